@@ -1,0 +1,102 @@
+#include "TwLib/Streams/ChunkedMemStream.h"
+
+#include <cstring>
+
+#include "TwLib/Memory/Memory.h"
+#include "TwLib/Streams/FileException.h"
+
+namespace Tw {
+
+CChunkedMemStream::CChunkedMemStream(const char* name) : m_Name(name) { SetSize(0); }
+
+CChunkedMemStream::~CChunkedMemStream() {
+    for (uint8_t* chunk : m_Chunks) CheckedFree(chunk);
+}
+
+uint32_t CChunkedMemStream::GetSize() const { return m_ChunksInUse * kChunkSize + m_BytesInLast - kChunkSize; }
+
+void CChunkedMemStream::EnsureChunks(uint64_t size) {
+    if (size > 0xFFFFFFFFu) ThrowOutOfMemory(static_cast<size_t>(size));
+    const uint64_t needed = size / kChunkSize + 1;
+    while (m_Chunks.size() < needed) m_Chunks.push_back(static_cast<uint8_t*>(CheckedAlloc(kChunkSize)));
+}
+
+void CChunkedMemStream::SetSize(uint32_t size) {
+    EnsureChunks(size);
+    m_ChunksInUse = size / kChunkSize + 1;
+    m_BytesInLast = size % kChunkSize;
+    if (m_Position > size) m_Position = size;
+}
+
+uint32_t CChunkedMemStream::Read(void* buffer, uint32_t count, uint32_t flags) {
+    if (buffer == nullptr || count == 0) return 0;
+    const uint32_t size = GetSize();
+    // A position placed beyond the end leaves nothing to read.
+    const uint32_t remaining = m_Position < size ? size - m_Position : 0;
+    if (remaining < count) {
+        if ((flags & ReadAllowShort) == 0) ThrowEndOfFile(m_Name);
+        count = remaining;
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t chunk = m_Position / kChunkSize;
+        const uint32_t offset = m_Position % kChunkSize;
+        uint32_t piece = kChunkSize - offset;
+        if (piece > count - done) piece = count - done;
+        memcpy(out + done, m_Chunks[chunk] + offset, piece);
+        done += piece;
+        m_Position += piece;
+    }
+    return count;
+}
+
+uint32_t CChunkedMemStream::Seek(int32_t offset, int32_t origin) {
+    const uint32_t size = GetSize();
+    switch (origin) {
+        case SeekStart:
+            if (offset < 0) m_Position = 0;
+            else m_Position = static_cast<uint32_t>(offset) > size ? size : static_cast<uint32_t>(offset);
+            break;
+        case SeekCurrent:
+            if (offset >= 0) {
+                const uint64_t target = uint64_t{m_Position} + static_cast<uint32_t>(offset);
+                m_Position = target > size ? size : static_cast<uint32_t>(target);
+            } else {
+                const uint64_t back = static_cast<uint64_t>(-static_cast<int64_t>(offset));
+                m_Position = back > m_Position ? 0 : m_Position - static_cast<uint32_t>(back);
+            }
+            break;
+        case SeekEnd: {
+            const uint64_t back = offset < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(offset)) : 0;
+            m_Position = back > size ? 0 : size - static_cast<uint32_t>(back);
+            break;
+        }
+        default:
+            break;
+    }
+    return m_Position;
+}
+
+void CChunkedMemStream::Write(const void* buffer, uint32_t count) {
+    if (buffer == nullptr || count == 0) return;
+    const uint32_t size = GetSize();
+    const uint64_t end = uint64_t{m_Position} + count;
+    const uint64_t newSize = end > size ? end : size;
+    EnsureChunks(newSize);
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t chunk = m_Position / kChunkSize;
+        const uint32_t offset = m_Position % kChunkSize;
+        uint32_t piece = kChunkSize - offset;
+        if (piece > count - done) piece = count - done;
+        memcpy(m_Chunks[chunk] + offset, in + done, piece);
+        done += piece;
+        m_Position += piece;
+    }
+    m_ChunksInUse = static_cast<uint32_t>(newSize / kChunkSize + 1);
+    m_BytesInLast = static_cast<uint32_t>(newSize % kChunkSize);
+}
+
+}  // namespace Tw

@@ -1,0 +1,139 @@
+#include "TwLib/Streams/MemoryStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "TwLib/Memory/Memory.h"
+#include "TwLib/Streams/FileException.h"
+
+namespace Tw {
+
+CMemoryStream::~CMemoryStream() { CheckedFree(m_Data); }
+
+void CMemoryStream::SetCapacity(uint32_t capacity) {
+    if (capacity < m_Size) capacity = m_Size;
+    if (capacity == 0) {
+        CheckedFree(m_Data);
+        m_Data = nullptr;
+        m_Capacity = 0;
+        return;
+    }
+    if (capacity == m_Capacity) return;
+    auto* fresh = static_cast<uint8_t*>(CheckedAlloc(capacity));
+    if (m_Size > 0) memcpy(fresh, m_Data, m_Size);
+    CheckedFree(m_Data);
+    m_Data = fresh;
+    m_Capacity = capacity;
+}
+
+void CMemoryStream::Resize(uint32_t size, bool zeroFill) {
+    if (size > m_Size) {
+        if (m_Capacity < size) SetCapacity(size);
+        if (zeroFill) memset(m_Data + m_Size, 0, size - m_Size);
+        m_Size = size;
+    } else {
+        m_Size = size;
+        if (m_Position > size) m_Position = size;
+    }
+}
+
+void CMemoryStream::Grow(uint32_t size) {
+    if (size > m_Size) {
+        if (m_Capacity < size) {
+            const uint64_t doubled = uint64_t{m_Capacity} * 2;
+            uint64_t wanted = std::max<uint64_t>({doubled, 1024, size});
+            if (wanted > 0xFFFFFFFFu) wanted = 0xFFFFFFFFu;
+            SetCapacity(static_cast<uint32_t>(wanted));
+        }
+        m_Size = size;
+    } else {
+        Resize(size, false);
+    }
+}
+
+void CMemoryStream::Clear() {
+    m_Size = 0;
+    m_Position = 0;
+    SetCapacity(0);
+}
+
+uint32_t CMemoryStream::Read(void* buffer, uint32_t count, uint32_t flags) {
+    if (buffer == nullptr || count == 0) return 0;
+    const uint32_t remaining = m_Size - m_Position;
+    if (remaining < count) {
+        if ((flags & ReadAllowShort) == 0) ThrowEndOfFile(m_Name);
+        if (remaining == 0) return 0;
+        count = remaining;
+    }
+    memcpy(buffer, m_Data + m_Position, count);
+    m_Position += count;
+    return count;
+}
+
+uint32_t CMemoryStream::Seek(int32_t offset, int32_t origin) {
+    switch (origin) {
+        case SeekStart:
+            if (offset < 0) m_Position = 0;
+            else m_Position = static_cast<uint32_t>(offset) > m_Size ? m_Size : static_cast<uint32_t>(offset);
+            break;
+        case SeekCurrent:
+            if (offset >= 0) {
+                const uint64_t target = uint64_t{m_Position} + static_cast<uint32_t>(offset);
+                m_Position = target > m_Size ? m_Size : static_cast<uint32_t>(target);
+            } else {
+                const uint64_t back = static_cast<uint64_t>(-static_cast<int64_t>(offset));
+                m_Position = back > m_Position ? 0 : m_Position - static_cast<uint32_t>(back);
+            }
+            break;
+        case SeekEnd:
+            if (offset >= 0) {
+                m_Position = m_Size;
+            } else {
+                const uint64_t back = static_cast<uint64_t>(-static_cast<int64_t>(offset));
+                m_Position = back > m_Size ? 0 : m_Size - static_cast<uint32_t>(back);
+            }
+            break;
+        default:
+            break;
+    }
+    return m_Position;
+}
+
+void CMemoryStream::Write(const void* buffer, uint32_t count) {
+    if (buffer == nullptr || count == 0) return;
+    const uint64_t end = uint64_t{m_Position} + count;
+    if (end > 0xFFFFFFFFu) ThrowOutOfMemory(static_cast<size_t>(end));
+    if (end > m_Size) Grow(static_cast<uint32_t>(end));
+    memcpy(m_Data + m_Position, buffer, count);
+    m_Position += count;
+}
+
+uint32_t CMemoryStream::LoadFromStream(IStream& source, uint32_t extraCapacity) {
+    const uint32_t size = source.GetSize();
+    m_Name = source.GetName();
+    m_Position = 0;
+    if (extraCapacity != 0) {
+        Clear();
+        const uint64_t wanted = uint64_t{size} + extraCapacity;
+        SetCapacity(wanted > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(wanted));
+    }
+    Resize(size, false);
+    source.SetPosition(0);
+    try {
+        return source.Read(m_Data, size, 0);
+    } catch (...) {
+        Resize(0, false);
+        throw;
+    }
+}
+
+void CMemoryStream::AppendFromStream(IStream& source, uint32_t count) {
+    if (count == 0) return;
+    const uint64_t end = uint64_t{m_Position} + count;
+    if (end > 0xFFFFFFFFu) ThrowOutOfMemory(static_cast<size_t>(end));
+    if (end > m_Size) Grow(static_cast<uint32_t>(end));
+    source.Read(m_Data + m_Position, count, 0);
+    m_Position += count;
+}
+
+}  // namespace Tw
