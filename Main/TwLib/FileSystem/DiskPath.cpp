@@ -1,0 +1,245 @@
+#include "TwLib/FileSystem/DiskPath.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Tw {
+namespace {
+
+// A folder's names, kept while the folder's modification time says that
+// nothing was added, removed or renamed in it.
+struct SFolderListing {
+    timespec ModifiedTime{};
+    ino_t Inode = 0;
+    dev_t Device = 0;
+    // The listing was read long enough after the last change that a later
+    // change must show in the modification time (its clock is coarse).
+    bool Settled = false;
+    std::unordered_set<std::string> Names;
+    std::unordered_map<std::string, std::string> ByFoldedName;  // lower case -> name on the disk
+};
+
+constexpr size_t kMaxCachedFolders = 2048;
+constexpr int64_t kSettleNanoseconds = 200'000'000;
+
+struct SDiskPathState {
+    std::mutex Lock;
+    std::unordered_map<std::string, SFolderListing> Folders;
+    std::unordered_map<std::string, std::string> ResolvedFolders;  // as asked -> on the disk
+    std::string DriveRoots[26];
+};
+
+SDiskPathState& State() {
+    static SDiskPathState state;
+    return state;
+}
+
+std::string FoldCase(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return folded;
+}
+
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The listing of a folder, read again when it may have changed.  Null when
+// the folder cannot be listed.  Called with the lock held.
+const SFolderListing* GetListing(SDiskPathState& state, const std::string& folder) {
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+    auto found = state.Folders.find(folder);
+    if (found != state.Folders.end()) {
+        const SFolderListing& cached = found->second;
+        if (cached.Settled && SameTime(cached.ModifiedTime, info.st_mtim) && cached.Inode == info.st_ino &&
+            cached.Device == info.st_dev) {
+            return &cached;
+        }
+    }
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return nullptr;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    closedir(dir);
+    // Sorted, so that of names differing only in case the same one is taken each time.
+    std::sort(names.begin(), names.end());
+    if (state.Folders.size() >= kMaxCachedFolders) state.Folders.clear();
+    SFolderListing& listing = state.Folders[folder];
+    listing = SFolderListing{};
+    listing.ModifiedTime = info.st_mtim;
+    listing.Inode = info.st_ino;
+    listing.Device = info.st_dev;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    listing.Settled = Nanoseconds(now) - Nanoseconds(info.st_mtim) > kSettleNanoseconds;
+    for (std::string& name : names) {
+        listing.ByFoldedName.emplace(FoldCase(name), name);
+        listing.Names.insert(std::move(name));
+    }
+    return &listing;
+}
+
+const std::string* FindName(const SFolderListing& listing, const std::string& name) {
+    const auto exact = listing.Names.find(name);
+    if (exact != listing.Names.end()) return &*exact;
+    const auto match = listing.ByFoldedName.find(FoldCase(name));
+    return match != listing.ByFoldedName.end() ? &match->second : nullptr;
+}
+
+// The disk form of a folder path ending with "/" (or empty for the current
+// folder): each segment that does not exist with the exact name is taken as
+// the folder's name that matches it without regard to case.  `found` is false
+// when a segment matches nothing; the rest is then kept as given.  Resolved
+// folders are remembered while they exist.  Called with the lock held.
+std::string ResolveFolder(SDiskPathState& state, const std::string& folder, bool& found) {
+    found = true;
+    if (folder.empty()) return folder;
+    struct stat info;
+    // Relative folders are remembered per current folder.
+    std::string key;
+    if (folder[0] != '/') {
+        if (stat(".", &info) != 0) return folder;
+        key = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":";
+    }
+    key += folder;
+    const auto cached = state.ResolvedFolders.find(key);
+    if (cached != state.ResolvedFolders.end()) {
+        if (stat(cached->second.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return cached->second;
+        state.ResolvedFolders.erase(cached);
+    }
+    if (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return folder;
+
+    std::string result = folder[0] == '/' ? "/" : "";
+    size_t start = 0;
+    while (start < folder.size()) {
+        size_t end = folder.find('/', start);
+        if (end == std::string::npos) end = folder.size();
+        const std::string segment = folder.substr(start, end - start);
+        start = end + 1;
+        if (segment.empty()) continue;
+        if (!found || segment == "." || segment == "..") {
+            result += segment;
+        } else {
+            const std::string exact = result + segment;
+            if (stat(exact.c_str(), &info) == 0) {
+                result = exact;
+            } else {
+                const SFolderListing* listing = GetListing(state, result.empty() ? std::string(".") : result);
+                const std::string* onDisk = listing != nullptr ? FindName(*listing, segment) : nullptr;
+                if (onDisk == nullptr) found = false;
+                result += onDisk != nullptr ? *onDisk : segment;
+            }
+        }
+        result += '/';
+    }
+    if (found) {
+        if (state.ResolvedFolders.size() >= kMaxCachedFolders) state.ResolvedFolders.clear();
+        state.ResolvedFolders[key] = result;
+    }
+    return result;
+}
+
+bool IsDriveLetterPath(std::string_view path) {
+    if (path.size() < 2 || path[1] != ':') return false;
+    const char c = path[0];
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+}  // namespace
+
+bool ToDiskPath(std::string_view path, std::string& diskPath) {
+    diskPath.clear();
+    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+    SDiskPathState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+
+    std::string joined;
+    if (IsDriveLetterPath(path)) {
+        const std::string& root = state.DriveRoots[(path[0] | 0x20) - 'a'];
+        if (root.empty()) return false;
+        joined = root;
+        joined += '/';
+        joined.append(path.substr(2));
+    } else {
+        joined.assign(path);
+    }
+    std::replace(joined.begin(), joined.end(), '\\', '/');
+    if (joined.size() >= PATH_MAX) return false;
+
+    struct stat info;
+    if (stat(joined.c_str(), &info) == 0) {
+        diskPath = std::move(joined);
+        return true;
+    }
+    // The folder part, then the last segment in that folder.
+    const size_t slash = joined.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : joined.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? joined : joined.substr(slash + 1);
+    bool folderFound = true;
+    std::string result = ResolveFolder(state, folder, folderFound);
+    if (folderFound && !name.empty() && name != "." && name != "..") {
+        const SFolderListing* listing = GetListing(state, result.empty() ? std::string(".") : result);
+        const std::string* onDisk = listing != nullptr ? FindName(*listing, name) : nullptr;
+        result += onDisk != nullptr ? *onDisk : name;
+    } else {
+        result += name;
+    }
+    if (result.empty()) return false;
+    diskPath = std::move(result);
+    return true;
+}
+
+std::string ToDiskPath(std::string_view path) {
+    std::string diskPath;
+    ToDiskPath(path, diskPath);
+    return diskPath;
+}
+
+bool IsContainedRelativePath(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return false;
+    if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view segment = path.substr(start, end - start);
+        if (segment == ".." || segment.find(':') != std::string_view::npos) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void SetDriveLetterRoot(char letter, const CStr& root) {
+    const char lower = AsciiToLower(letter);
+    if (lower < 'a' || lower > 'z') return;
+    SDiskPathState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+    std::string& slot = state.DriveRoots[lower - 'a'];
+    slot.assign(root.View());
+    std::replace(slot.begin(), slot.end(), '\\', '/');
+    while (slot.size() > 1 && slot.back() == '/') slot.pop_back();
+}
+
+void ClearDiskPathCache() {
+    SDiskPathState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+    state.Folders.clear();
+    state.ResolvedFolders.clear();
+}
+
+}  // namespace Tw

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TwLib/FileSystem/DiskPath.h"
+#include "TwLib/FileSystem/PathUtils.h"
+#include "TwLib/FileSystem/tests/TempFolder.h"
+
+namespace {
+
+using namespace Tw;
+using Testing::CTempFolder;
+
+TEST(PathUtilsTest, AbsolutePathsAndSplitting) {
+    struct SAbsolute {
+        const char* Path;
+        bool Absolute;
+    };
+    for (const SAbsolute& c : {SAbsolute{"c:\\data", true},
+                               {"X:", true},
+                               {"\\share", true},
+                               {"/home/x", true},
+                               {"config\\a.xml", false},
+                               {":x", false},
+                               {"", false},
+                               {"a", false}}) {
+        EXPECT_EQ(IsAbsolutePath(c.Path), c.Absolute) << c.Path;
+    }
+    EXPECT_FALSE(IsAbsolutePath(static_cast<const char*>(nullptr)));
+
+    struct SSplit {
+        const char* Path;
+        const char* Directory;
+        const char* Title;
+        const char* Extension;
+    };
+    for (const SSplit& c : {SSplit{"maps\\user\\map.kmmap", "maps\\user\\", "map", ".kmmap"},
+                            {"a/b.c/file", "a/b.c/", "file", ""},
+                            {"c:name.tar.gz", "c:", "name.tar", ".gz"},
+                            {"noext", "", "noext", ""},
+                            {"dir\\", "dir\\", "", ""}}) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(GetPathDirectory(c.Path), c.Directory);
+        EXPECT_EQ(GetPathFileTitle(c.Path), c.Title);
+        EXPECT_STREQ(GetFileExtension(c.Path), c.Extension);
+    }
+    const char16_t* wide = u"a\\b.txt";
+    const char16_t* name = nullptr;
+    const char16_t* extension = nullptr;
+    SplitPath(wide, &name, &extension);
+    EXPECT_EQ(name - wide, 2);
+    EXPECT_EQ(extension - wide, 3);
+    const char* narrowName = "x";
+    SplitPath(static_cast<const char*>(nullptr), &narrowName, nullptr);
+    EXPECT_EQ(narrowName, nullptr);
+}
+
+TEST(PathUtilsTest, TrailingBackslashAndNormalising) {
+    CStr path("maps");
+    AddTrailingBackslash(path);
+    EXPECT_EQ(path, "maps\\");
+    AddTrailingBackslash(path);
+    EXPECT_EQ(path, "maps\\");
+    CStr empty;
+    AddTrailingBackslash(empty);
+    EXPECT_TRUE(empty.IsEmpty());
+
+    char buffer[6] = "abcd";
+    AddTrailingBackslash(buffer, sizeof(buffer));
+    EXPECT_STREQ(buffer, "abcd\\");
+    char full[5] = "abcd";
+    AddTrailingBackslash(full, sizeof(full));  // no room for it and the terminator
+    EXPECT_STREQ(full, "abcd");
+
+    char text[] = "Config/Entities\\PB_Tower.XML";
+    NormalizePath(text);
+    EXPECT_STREQ(text, "config\\entities\\pb_tower.xml");
+    CStr other("A/B");
+    NormalizePath(other);
+    EXPECT_EQ(other, "a\\b");
+}
+
+TEST(DiskPathTest, ResolvesEachSegmentWithoutRegardToCase) {
+    CTempFolder folder;
+    folder.Write("Data/Config/Logic.XML", "x");
+    const std::string exact = folder / "Data/Config/Logic.XML";
+    for (const std::string& asked :
+         {folder.Path() + "\\data\\config\\logic.xml", folder.Path() + "/DATA/config/LOGIC.xml", exact}) {
+        EXPECT_EQ(ToDiskPath(asked), exact) << asked;
+    }
+    // The missing rest stays as given, below the folders that exist.
+    EXPECT_EQ(ToDiskPath(folder.Path() + "\\data\\CONFIG\\New\\x.xml"), folder / "Data/Config/New/x.xml");
+    // A file created after a lookup is found by the next one.
+    EXPECT_EQ(ToDiskPath(folder.Path() + "\\data\\config\\later.xml"), folder / "Data/Config/later.xml");
+    folder.Write("Data/Config/Later.XML", "y");
+    EXPECT_EQ(ToDiskPath(folder.Path() + "\\data\\config\\later.xml"), folder / "Data/Config/Later.XML");
+    EXPECT_EQ(ToDiskPath(""), "");
+
+    EXPECT_TRUE(DeleteDiskFile((folder.Path() + "\\DATA\\config\\later.xml").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Data/Config/Later.XML"));
+    EXPECT_FALSE(DeleteDiskFile(CStr()));
+}
+
+TEST(DiskPathTest, DriveLettersMapThroughTheDriveTable) {
+    CTempFolder folder;
+    folder.Write("Maps/Map1.kmmap", "m");
+    std::string disk;
+    EXPECT_FALSE(ToDiskPath("q:\\maps\\map1.kmmap", disk));
+    SetDriveLetterRoot('Q', folder.Path().c_str());
+    EXPECT_EQ(ToDiskPath("q:\\maps\\map1.kmmap"), folder / "Maps/Map1.kmmap");
+    EXPECT_EQ(ToDiskPath("Q:/MAPS/MAP1.KMMAP"), folder / "Maps/Map1.kmmap");
+    SetDriveLetterRoot('q', CStr());
+    EXPECT_FALSE(ToDiskPath("q:\\maps\\map1.kmmap", disk));
+}
+
+TEST(DiskPathTest, ContainedRelativePaths) {
+    struct SCase {
+        const char* Path;
+        bool Contained;
+    };
+    for (const SCase& c : {SCase{"config\\logic.xml", true},
+                           {"", true},
+                           {"a/./b", true},
+                           {"a..b\\...", true},
+                           {"..", false},
+                           {"..\\secret", false},
+                           {"maps\\user\\..\\..\\x", false},
+                           {"a/../b", false},
+                           {"x\\..", false},
+                           {"c:\\x", false},
+                           {"c:x", false},
+                           {"a\\b:c", false},
+                           {"\\x", false},
+                           {"/etc/passwd", false}}) {
+        EXPECT_EQ(IsContainedRelativePath(c.Path), c.Contained) << c.Path;
+    }
+}
+
+}  // namespace
