@@ -1,0 +1,109 @@
+#pragma once
+// Tw::CIDManager: a named table that numbers names from 1 (0 means none),
+// compared without regard to ASCII case, and the process-wide table of
+// managers registered under fixed 32-bit keys.
+
+#include <cstdint>
+#include <vector>
+
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Memory/PagedStrArray.h"
+#include "TwLib/Strings/Str.h"
+
+namespace Tw {
+
+class ISerializer;
+
+// Open-addressing index from name hashes to numbers; the load stays under
+// one half by doubling.
+class CIDHashIndex {
+public:
+    explicit CIDHashIndex(uint32_t slotCount);
+    CIDHashIndex(const CIDHashIndex&) = delete;
+    CIDHashIndex& operator=(const CIDHashIndex&) = delete;
+    ~CIDHashIndex();
+
+    // Stores number in the first empty slot from (hash AND mask) on and
+    // answers true; when the index is half full it is rebuilt empty with
+    // twice the slots and the answer is false (nothing stored).
+    bool Insert(uint32_t hash, uint32_t number);
+
+    uint32_t GetSlotCount() const { return m_Mask + 1; }
+    uint32_t GetUsedCount() const { return m_Used; }
+    uint32_t GetMask() const { return m_Mask; }
+    uint32_t GetSlot(uint32_t i) const { return m_Slots[i]; }
+
+private:
+    void Reset(uint32_t slotCount);
+
+    uint32_t* m_Slots = nullptr;
+    uint32_t m_Mask = 0;
+    uint32_t m_Used = 0;
+};
+
+// The highest number a manager accepts on request or from a saved file; a
+// number from a file must not size the tables beyond reason.
+constexpr uint32_t kMaxIDNumber = 0x000FFFFFu;
+
+class CIDManager {
+public:
+    // key != 0 enters the manager into the global table.
+    explicit CIDManager(uint32_t key = 0, const char* name = nullptr);
+    CIDManager(const CIDManager&) = delete;
+    CIDManager& operator=(const CIDManager&) = delete;
+    virtual ~CIDManager();
+
+    uint32_t RegisterID(const CStr& name, uint32_t requested = 0);
+    uint32_t RegisterID(const char* name, uint32_t requested = 0);
+    uint32_t GetIDByName(const CStr& name) const;
+    uint32_t GetIDByName(const char* name) const;
+    const CStr& GetName(uint32_t number) const;
+    uint32_t GetNumberOfIDs() const { return m_Entries.GetCount(); }
+    bool IsValidID(uint32_t number) const;
+    void Lock() { m_Locked = true; }
+    bool IsLocked() const { return m_Locked; }
+
+    // Reads or writes the names as a collection of blocks with the attribute
+    // "Value" and the name as text.
+    void Serialize(ISerializer* serializer, const char* collectionName = "IDs", const char* itemName = "ID");
+
+    const CStr& GetManagerName() const { return m_Name; }
+    uint32_t GetGlobalIndex() const { return m_GlobalIndex; }
+    uint32_t GetNameCount() const { return m_NameCount; }
+    const CIDHashIndex& GetHashIndex() const { return m_Index; }
+
+    // Load-time translation from numbers stored in a saved file to the
+    // numbers the same names have now (0: unknown now).
+    std::vector<uint32_t>& GetRemapTable() { return m_Remap; }
+    const std::vector<uint32_t>& GetRemapTable() const { return m_Remap; }
+    uint32_t TranslateStoredID(uint32_t stored) const {
+        return stored < m_Remap.size() ? m_Remap[stored] : 0;
+    }
+
+private:
+    const char* DisplayName() const;
+    uint32_t FindByHash(const char* name, uint32_t hash) const;
+
+    uint32_t m_NextHint = 1;
+    uint32_t m_NameCount = 0;
+    CPagedStrArray m_Entries;
+    CIDHashIndex m_Index;
+    CStr m_Name;
+    uint32_t m_GlobalIndex = 0;
+    bool m_Locked = false;
+    std::vector<uint32_t> m_Remap;
+};
+
+// An unnamed, unregistered manager.
+CIDManager* CreateIDManager();
+
+// The global table: at most 63 managers, indices 1 to 63.
+constexpr uint32_t kMaxIDManagers = 63;
+uint32_t RegisterIDManager(CIDManager* manager, uint32_t key);
+uint32_t FindIDManagerIndex(uint32_t key);
+CIDManager* GetIDManagerByIndex(uint32_t index);
+uint32_t GetIDManagerKeyByIndex(uint32_t index);
+// Indices in use so far, index 0 included.
+uint32_t GetIDManagerTableCount();
+
+}  // namespace Tw

@@ -1,0 +1,110 @@
+#pragma once
+// Tw::CBinarySerializationReader: reads the "bin1" form.  The reader with
+// mapping reads the member-description footer first and maps members stored
+// under an older layout onto the current tables by name; it also translates
+// stored IDs through the ID managers' load-time remap tables.
+//
+// Every size and count read from the stream is checked against the bytes
+// that remain before anything is allocated or skipped.
+
+#include <cstdint>
+#include <vector>
+
+#include "TwLib/Serialization/Serializer.h"
+
+namespace Tw {
+
+class CMemoryStream;
+
+class CBinarySerializationReader : public ISerializationReader {
+public:
+    // The stream is positioned after the 12-byte header.
+    CBinarySerializationReader(CMemoryStream* stream, bool ownsStream);
+    ~CBinarySerializationReader() override;
+
+    uint32_t BeginOfBlock(const char* name, uint32_t minVersion, uint32_t version, uint32_t flags) override;
+    void EndOfBlock() override;
+    uint32_t BeginOfCollection(const char* name, uint32_t count, uint32_t flags) override;
+    void EndOfCollection() override;
+    uint32_t BeginOfClassFactoryBlock(const char* name, uint32_t& classId, uint32_t version, uint32_t flags) override;
+    void EndOfClassFactoryBlock() override;
+    void SerializeAttributeStr(CStr& value, const char* name, uint32_t flags) override;
+    void SerializeAttributeUInt32(uint32_t& value, const char* name, uint32_t flags) override;
+    void SerializeAttributeID(uint32_t& id, CIDManager* manager, const char* name, uint32_t flags) override;
+    void SerializeWStr(CWStr& value, const char* name, uint32_t flags) override;
+    void SerializeStr(CStr& value, const char* name, uint32_t flags) override;
+    void SerializeUInt64(uint64_t& value, const char* name, uint32_t flags) override;
+    void SerializeUInt32(uint32_t& value, const char* name, uint32_t flags) override;
+    void SerializeUInt16(uint16_t& value, const char* name, uint32_t flags) override;
+    void SerializeUInt8(uint8_t& value, const char* name, uint32_t flags) override;
+    void SerializeInt64(int64_t& value, const char* name, uint32_t flags) override;
+    void SerializeInt32(int32_t& value, const char* name, uint32_t flags) override;
+    void SerializeInt16(int16_t& value, const char* name, uint32_t flags) override;
+    void SerializeInt8(int8_t& value, const char* name, uint32_t flags) override;
+    void SerializeDouble(double& value, const char* name, uint32_t flags) override;
+    void SerializeFloat(float& value, const char* name, uint32_t flags) override;
+    void SerializeBool(bool& value, const char* name, uint32_t flags) override;
+    void SerializeChar(char& value, const char* name, uint32_t flags) override;
+    void SerializeID(uint32_t& id, CIDManager* manager, const char* name, uint32_t flags) override;
+    void SerializeIDOrRegister(uint32_t& id, CIDManager* manager, const char* name, uint32_t flags) override;
+    void SerializeClassID(uint32_t& classId, const char* name, uint32_t flags) override;
+    void SerializeTextW(CWStr& text) override;
+    void SerializeText(CStr& text) override;
+    void SerializeBytes(void* buffer, uint32_t count, const char* name, uint32_t flags) override;
+    void SerializeFormatted(void* object, const SValueSerializer* valueSerializer, const char* name,
+                            uint32_t flags) override;
+    void SerializeMembers(void* object, SMemberDescriptor* table, int32_t tableIndex) override;
+    bool NeedsMemberMapping() override { return !m_StoredTables.empty(); }
+
+    // Reads a chunk header, checks its tag and answers the payload size (the
+    // lean body has no block headers: 0 without reading).
+    virtual uint32_t ReadChunkHeader(const char* tag);
+
+    CMemoryStream* GetStream() const { return m_Stream; }
+
+    // One entry of a stored member table (from the footer).
+    struct SStoredEntry {
+        CStr name;
+        bool hasName = false;
+        int32_t kind = 0;
+        uint32_t offset = 0;
+        uint32_t size = 0;
+        uint32_t flags = 0;
+        uint32_t idManagerKey = 0;
+        uint32_t match = 0;  // position of the matching current entry (from 1)
+    };
+    using SStoredTable = std::vector<SStoredEntry>;
+    const std::vector<SStoredTable>& GetStoredTables() const { return m_StoredTables; }
+
+protected:
+    [[noreturn]] void Fail(const char* format) const;
+    uint32_t Remaining() const;
+    void ReadRaw(void* data, uint32_t size);
+    uint32_t ReadUInt32();
+    void Skip(uint32_t size);
+    // A "Str_" chunk (always with its header).
+    void ReadString(CStr& value);
+    uint32_t ReadFullChunkHeader(const char* tag);
+    void ReadMemberPlain(void* object, SMemberDescriptor* entry);
+    // Reads the footer when there is one (reader with mapping).
+    void ReadFooter();
+    void MatchTables(SMemberDescriptor* table, SStoredTable& stored);
+    void SkipStoredMember(const SStoredEntry& stored);
+
+    CMemoryStream* m_Stream;
+    bool m_OwnsStream;
+    bool m_Lean = false;
+    bool m_ReadingFooter = false;
+    bool m_Mapping = false;
+    std::vector<SStoredTable> m_StoredTables;
+    // Per stored table: the current table it was matched against.
+    std::vector<SMemberDescriptor*> m_MatchedTables;
+    std::vector<bool> m_MatchNeedsMapping;
+};
+
+class CBinarySerializationReaderWithMapping : public CBinarySerializationReader {
+public:
+    CBinarySerializationReaderWithMapping(CMemoryStream* stream, bool ownsStream);
+};
+
+}  // namespace Tw

@@ -1,0 +1,293 @@
+#include "TwLib/Serialization/Binary/BinarySerializationWriter.h"
+
+#include <cstring>
+#include <exception>
+
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/GzipSerializationWriters.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace Tw {
+namespace {
+
+class CChunkState final : public ISerializationWriter::CState {
+public:
+    std::vector<uint32_t> starts;
+};
+
+void PatchChunkSize(IStream& stream, uint32_t start) {
+    const uint32_t end = stream.GetPosition();
+    const uint32_t size = end - start - 8;
+    stream.SetPosition(start + 4);
+    stream.Write(&size, 4);
+    stream.SetPosition(end);
+}
+
+}  // namespace
+
+CBinarySerializationWriter::CBinarySerializationWriter(IStream* stream, bool writeMemberDescriptions)
+    : ISerializationWriter(),
+      m_Stream(stream),
+      m_WriteDescriptions(writeMemberDescriptions),
+      m_UncaughtAtStart(std::uncaught_exceptions()) {
+    if (m_WriteDescriptions) {
+        StartSerializationEpoch();
+        m_FooterSlot = m_Stream->GetPosition();
+        WriteUInt32(kBinaryFooterMagic);
+        WriteUInt32(0);
+    }
+}
+
+CBinarySerializationWriter::~CBinarySerializationWriter() {
+    // While an exception unwinds, the half-written document is abandoned.
+    if (std::uncaught_exceptions() <= m_UncaughtAtStart) CBinarySerializationWriter::Finish();
+}
+
+void CBinarySerializationWriter::Finish() {
+    if (m_FooterWritten) return;
+    m_FooterWritten = true;
+    if (m_WriteDescriptions) WriteFooter();
+    m_Tables.clear();
+}
+
+void CBinarySerializationWriter::WriteRaw(const void* data, uint32_t size) {
+    if (size != 0) m_Stream->Write(data, size);
+}
+
+void CBinarySerializationWriter::WriteString(const char* text, uint32_t length) {
+    WriteRaw("Str_", 4);
+    if (length == 0) {
+        WriteUInt32(0);
+        return;
+    }
+    WriteUInt32(length + 1);
+    WriteRaw(text, length);
+    const char terminator = '\0';
+    WriteRaw(&terminator, 1);
+}
+
+void CBinarySerializationWriter::BeginChunk(const char* tag) {
+    if (m_OpenChunks >= kBinaryMaxChunkDepth) ThrowFormattedError("Too many levels!");
+    m_ChunkStarts[m_OpenChunks++] = m_Stream->GetPosition();
+    if (IsLeanNow()) return;
+    WriteRaw(tag, 4);
+    WriteUInt32(0);
+}
+
+void CBinarySerializationWriter::EndChunk() {
+    if (m_OpenChunks == 0) ThrowFormattedError("End of block or collection without begin of block or collection!");
+    const uint32_t start = m_ChunkStarts[--m_OpenChunks];
+    if (IsLeanNow()) return;
+    PatchChunkSize(*m_Stream, start);
+}
+
+// ---------------------------------------------------------------------------
+// Structure
+
+uint32_t CBinarySerializationWriter::BeginOfBlock(const char* /*name*/, uint32_t /*minVersion*/, uint32_t version,
+                                                 uint32_t /*flags*/) {
+    BeginChunk("Bloc");
+    WriteUInt32(version);
+    return version;
+}
+
+void CBinarySerializationWriter::EndOfBlock() { EndChunk(); }
+
+uint32_t CBinarySerializationWriter::BeginOfCollection(const char* /*name*/, uint32_t count, uint32_t /*flags*/) {
+    // Collections keep their full header in the lean form too.
+    if (m_OpenChunks >= kBinaryMaxChunkDepth) ThrowFormattedError("Too many levels!");
+    m_ChunkStarts[m_OpenChunks++] = m_Stream->GetPosition();
+    WriteRaw("Coll", 4);
+    WriteUInt32(0);
+    WriteUInt32(count);
+    return count;
+}
+
+void CBinarySerializationWriter::EndOfCollection() {
+    if (m_OpenChunks == 0) ThrowFormattedError("End of block or collection without begin of block or collection!");
+    WriteRaw("coll", 4);
+    const uint32_t start = m_ChunkStarts[--m_OpenChunks];
+    if (IsLeanNow()) return;  // the lean form leaves the size 0
+    PatchChunkSize(*m_Stream, start);
+}
+
+uint32_t CBinarySerializationWriter::BeginOfClassFactoryBlock(const char* /*name*/, uint32_t& classId,
+                                                             uint32_t version, uint32_t /*flags*/) {
+    BeginChunk("CID_");
+    WriteUInt32(classId);
+    BeginChunk("Bloc");
+    WriteUInt32(version);
+    return version;
+}
+
+void CBinarySerializationWriter::EndOfClassFactoryBlock() {
+    EndChunk();
+    EndChunk();
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+void CBinarySerializationWriter::SerializeAttributeStr(CStr& value, const char*, uint32_t) {
+    WriteString(value.c_str(), value.GetLength());
+}
+void CBinarySerializationWriter::SerializeAttributeUInt32(uint32_t& value, const char*, uint32_t) { WriteRaw(&value, 4); }
+void CBinarySerializationWriter::SerializeAttributeID(uint32_t& id, CIDManager*, const char*, uint32_t) {
+    WriteRaw(&id, 4);
+}
+void CBinarySerializationWriter::SerializeWStr(CWStr& value, const char*, uint32_t) {
+    const CStr utf8 = value.ToUtf8();
+    WriteString(utf8.c_str(), utf8.GetLength());
+}
+void CBinarySerializationWriter::SerializeStr(CStr& value, const char*, uint32_t) {
+    WriteString(value.c_str(), value.GetLength());
+}
+void CBinarySerializationWriter::SerializeUInt64(uint64_t& value, const char*, uint32_t) { WriteRaw(&value, 8); }
+void CBinarySerializationWriter::SerializeUInt32(uint32_t& value, const char*, uint32_t) { WriteRaw(&value, 4); }
+void CBinarySerializationWriter::SerializeUInt16(uint16_t& value, const char*, uint32_t) { WriteRaw(&value, 2); }
+void CBinarySerializationWriter::SerializeUInt8(uint8_t& value, const char*, uint32_t) { WriteRaw(&value, 1); }
+void CBinarySerializationWriter::SerializeInt64(int64_t& value, const char*, uint32_t) { WriteRaw(&value, 8); }
+void CBinarySerializationWriter::SerializeInt32(int32_t& value, const char*, uint32_t) { WriteRaw(&value, 4); }
+void CBinarySerializationWriter::SerializeInt16(int16_t& value, const char*, uint32_t) { WriteRaw(&value, 2); }
+void CBinarySerializationWriter::SerializeInt8(int8_t& value, const char*, uint32_t) { WriteRaw(&value, 1); }
+void CBinarySerializationWriter::SerializeDouble(double& value, const char*, uint32_t) { WriteRaw(&value, 8); }
+void CBinarySerializationWriter::SerializeFloat(float& value, const char*, uint32_t) { WriteRaw(&value, 4); }
+void CBinarySerializationWriter::SerializeBool(bool& value, const char*, uint32_t) {
+    const uint8_t byte = value ? 1 : 0;
+    WriteRaw(&byte, 1);
+}
+void CBinarySerializationWriter::SerializeChar(char& value, const char*, uint32_t) { WriteRaw(&value, 1); }
+void CBinarySerializationWriter::SerializeID(uint32_t& id, CIDManager*, const char*, uint32_t) { WriteRaw(&id, 4); }
+void CBinarySerializationWriter::SerializeIDOrRegister(uint32_t&, CIDManager*, const char*, uint32_t) {}
+void CBinarySerializationWriter::SerializeClassID(uint32_t& classId, const char*, uint32_t) { WriteRaw(&classId, 4); }
+void CBinarySerializationWriter::SerializeTextW(CWStr& text) {
+    const CStr utf8 = text.ToUtf8();
+    WriteString(utf8.c_str(), utf8.GetLength());
+}
+void CBinarySerializationWriter::SerializeText(CStr& text) { WriteString(text.c_str(), text.GetLength()); }
+void CBinarySerializationWriter::SerializeBytes(void* buffer, uint32_t count, const char*, uint32_t) {
+    WriteRaw(buffer, count);
+}
+void CBinarySerializationWriter::SerializeFormatted(void* object, const SValueSerializer* valueSerializer, const char*,
+                                                    uint32_t) {
+    if (valueSerializer != nullptr && valueSerializer->writeBinary != nullptr) {
+        valueSerializer->writeBinary(this, *m_Stream, object);
+    }
+}
+
+void CBinarySerializationWriter::SerializeMembers(void* object, SMemberDescriptor* table, int32_t tableIndex) {
+    if (table == nullptr) return;
+    if (m_WriteDescriptions) WriteRaw(&tableIndex, 4);
+    auto* base = static_cast<uint8_t*>(object);
+    for (SMemberDescriptor* e = table + 1; e->kind != MemberKindEnd; ++e) {
+        void* p = base + e->offset;
+        switch (e->kind) {
+            case MemberKindStr: SerializeStr(*static_cast<CStr*>(p), e->name, e->flags); break;
+            case MemberKindWStr: SerializeWStr(*static_cast<CWStr*>(p), e->name, e->flags); break;
+            case MemberKindBaseClass:
+                if (e->helper != nullptr) e->helper->Serialize(this, object, nullptr, 0);
+                break;
+            case MemberKindMemberObject:
+                if (e->helper != nullptr) e->helper->Serialize(this, p, e->name, e->flags);
+                break;
+            case MemberKindBool: {
+                const uint8_t byte = *static_cast<bool*>(p) ? 1 : 0;
+                WriteRaw(&byte, 1);
+                break;
+            }
+            default: WriteRaw(p, e->size); break;
+        }
+    }
+}
+
+int32_t CBinarySerializationWriter::RegisterMemberTable(SMemberDescriptor* table) {
+    if (!m_WriteDescriptions) return 0;
+    m_Tables.push_back(table);
+    return static_cast<int32_t>(m_Tables.size() - 1);
+}
+
+void CBinarySerializationWriter::WriteFooter() {
+    const uint32_t end = m_Stream->GetPosition();
+    m_Stream->SetPosition(m_FooterSlot);
+    WriteUInt32(kBinaryFooterMagic);
+    WriteUInt32(end);
+    m_Stream->SetPosition(end);
+
+    m_WritingFooter = true;
+    BeginOfBlock("MemberDescRoot", 1, 1, 0);
+    BeginOfCollection("MemberDescDesc", static_cast<uint32_t>(m_Tables.size()), 0);
+    for (SMemberDescriptor* table : m_Tables) {
+        BeginOfCollection("MemberDesc", CountMemberEntries(table), 0);
+        for (SMemberDescriptor* e = table + 1; e->kind != MemberKindEnd; ++e) {
+            CStr name(e->name != nullptr ? e->name : "");
+            int32_t kind = e->kind;
+            auto offset = static_cast<int32_t>(e->offset);
+            auto size = static_cast<int32_t>(e->size);
+            auto flags = static_cast<int32_t>(e->flags);
+            uint32_t key = e->idManagerKey;
+            BeginOfBlock("Entry", 1, 1, 0);
+            BeginOfBlock("Name", 1, 1, 0);
+            SerializeText(name);
+            EndOfBlock();
+            SerializeInt32(kind, "Type", 0);
+            SerializeInt32(offset, "Offset", 0);
+            SerializeInt32(size, "Length", 0);
+            SerializeInt32(flags, "Flags", 0);
+            SerializeUInt32(key, "IDMgrUniqueID", 0);
+            EndOfBlock();
+        }
+        EndOfCollection();
+    }
+    EndOfCollection();
+    EndOfBlock();
+    m_WritingFooter = false;
+}
+
+// ---------------------------------------------------------------------------
+// Saved states
+
+void CBinarySerializationWriter::CloseBlockOnState(IStream& stream, CState* state) {
+    auto* saved = dynamic_cast<CChunkState*>(state);
+    if (saved == nullptr || saved->starts.empty()) return;
+    const uint32_t start = saved->starts.back();
+    saved->starts.pop_back();
+    if (!IsLeanNow()) PatchChunkSize(stream, start);
+}
+
+void CBinarySerializationWriter::CloseCollectionOnState(IStream& stream, CState* state) {
+    auto* saved = dynamic_cast<CChunkState*>(state);
+    if (saved == nullptr || saved->starts.empty()) return;
+    stream.Write("coll", 4);
+    const uint32_t start = saved->starts.back();
+    saved->starts.pop_back();
+    if (!IsLeanNow()) PatchChunkSize(stream, start);
+}
+
+ISerializationWriter::CState* CBinarySerializationWriter::SaveState() {
+    auto* saved = new CChunkState();
+    saved->starts.assign(m_ChunkStarts, m_ChunkStarts + m_OpenChunks);
+    return saved;
+}
+
+void CBinarySerializationWriter::FreeState(CState* state) { delete state; }
+
+// ---------------------------------------------------------------------------
+// Gzip
+
+CBinarySerializationWriterGZip::CBinarySerializationWriterGZip(IStream* target, std::unique_ptr<CMemoryStream> buffer,
+                                                               bool writeMemberDescriptions)
+    : CBinarySerializationWriter(buffer.get(), writeMemberDescriptions), m_Buffer(std::move(buffer)), m_Target(target) {}
+
+CBinarySerializationWriterGZip::~CBinarySerializationWriterGZip() {
+    if (std::uncaught_exceptions() <= m_UncaughtAtStart) Finish();
+}
+
+void CBinarySerializationWriterGZip::Finish() {
+    CBinarySerializationWriter::Finish();  // the footer first, once
+    if (m_Compressed) return;
+    m_Compressed = true;
+    WriteGzipCompressed(*m_Target, *m_Buffer);
+}
+
+}  // namespace Tw

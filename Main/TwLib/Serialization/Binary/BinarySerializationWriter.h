@@ -1,0 +1,109 @@
+#pragma once
+// Tw::CBinarySerializationWriter: the "bin1" form.  Values are raw
+// little-endian bytes; structure is tagged chunks (tag, size, payload):
+// "Bloc" blocks, "Coll" collections ending in "coll", "CID_" class-factory
+// blocks and "Str_" strings.  With member descriptions every member loop
+// starts with its table index and a footer at the end records the tables.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "TwLib/Serialization/Serializer.h"
+
+namespace Tw {
+
+class CMemoryStream;
+
+constexpr uint32_t kBinaryFooterMagic = 0x05CA7E85;
+constexpr uint32_t kBinaryMaxChunkDepth = 128;
+
+class CBinarySerializationWriter : public ISerializationWriter {
+public:
+    // The stream holds the 12-byte header already.
+    CBinarySerializationWriter(IStream* stream, bool writeMemberDescriptions);
+    ~CBinarySerializationWriter() override;
+
+    uint32_t BeginOfBlock(const char* name, uint32_t minVersion, uint32_t version, uint32_t flags) override;
+    void EndOfBlock() override;
+    uint32_t BeginOfCollection(const char* name, uint32_t count, uint32_t flags) override;
+    void EndOfCollection() override;
+    uint32_t BeginOfClassFactoryBlock(const char* name, uint32_t& classId, uint32_t version, uint32_t flags) override;
+    void EndOfClassFactoryBlock() override;
+    void SerializeAttributeStr(CStr& value, const char* name, uint32_t flags) override;
+    void SerializeAttributeUInt32(uint32_t& value, const char* name, uint32_t flags) override;
+    void SerializeAttributeID(uint32_t& id, CIDManager* manager, const char* name, uint32_t flags) override;
+    void SerializeWStr(CWStr& value, const char* name, uint32_t flags) override;
+    void SerializeStr(CStr& value, const char* name, uint32_t flags) override;
+    void SerializeUInt64(uint64_t& value, const char* name, uint32_t flags) override;
+    void SerializeUInt32(uint32_t& value, const char* name, uint32_t flags) override;
+    void SerializeUInt16(uint16_t& value, const char* name, uint32_t flags) override;
+    void SerializeUInt8(uint8_t& value, const char* name, uint32_t flags) override;
+    void SerializeInt64(int64_t& value, const char* name, uint32_t flags) override;
+    void SerializeInt32(int32_t& value, const char* name, uint32_t flags) override;
+    void SerializeInt16(int16_t& value, const char* name, uint32_t flags) override;
+    void SerializeInt8(int8_t& value, const char* name, uint32_t flags) override;
+    void SerializeDouble(double& value, const char* name, uint32_t flags) override;
+    void SerializeFloat(float& value, const char* name, uint32_t flags) override;
+    void SerializeBool(bool& value, const char* name, uint32_t flags) override;
+    void SerializeChar(char& value, const char* name, uint32_t flags) override;
+    void SerializeID(uint32_t& id, CIDManager* manager, const char* name, uint32_t flags) override;
+    void SerializeIDOrRegister(uint32_t& id, CIDManager* manager, const char* name, uint32_t flags) override;
+    void SerializeClassID(uint32_t& classId, const char* name, uint32_t flags) override;
+    void SerializeTextW(CWStr& text) override;
+    void SerializeText(CStr& text) override;
+    void SerializeBytes(void* buffer, uint32_t count, const char* name, uint32_t flags) override;
+    void SerializeFormatted(void* object, const SValueSerializer* valueSerializer, const char* name,
+                            uint32_t flags) override;
+    void SerializeMembers(void* object, SMemberDescriptor* table, int32_t tableIndex) override;
+    int32_t RegisterMemberTable(SMemberDescriptor* table) override;
+
+    void CloseBlockOnState(IStream& stream, CState* state) override;
+    void CloseCollectionOnState(IStream& stream, CState* state) override;
+    CState* SaveState() override;
+    void FreeState(CState* state) override;
+
+    virtual void BeginChunk(const char* tag);
+    virtual void EndChunk();
+
+    // Writes the member-description footer once (when descriptions are on).
+    void Finish() override;
+
+protected:
+    // Lean bodies drop block and class-factory chunk headers; the footer is
+    // always in the full form.
+    bool IsLeanNow() const { return m_LeanBody && !m_WritingFooter; }
+    void WriteRaw(const void* data, uint32_t size);
+    void WriteUInt32(uint32_t value) { WriteRaw(&value, 4); }
+    void WriteString(const char* text, uint32_t length);
+    void WriteFooter();
+
+    IStream* m_Stream;
+    bool m_LeanBody = false;
+    bool m_WritingFooter = false;
+    bool m_FooterWritten = false;
+    uint32_t m_OpenChunks = 0;
+    uint32_t m_ChunkStarts[kBinaryMaxChunkDepth] = {};
+    bool m_WriteDescriptions;
+    uint32_t m_FooterSlot = 0;
+    std::vector<SMemberDescriptor*> m_Tables;
+    int m_UncaughtAtStart;
+};
+
+// Writes the whole output gzip-compressed to the target when it finishes.
+class CBinarySerializationWriterGZip final : public CBinarySerializationWriter {
+public:
+    // buffer holds the 12-byte header already.
+    CBinarySerializationWriterGZip(IStream* target, std::unique_ptr<CMemoryStream> buffer,
+                                   bool writeMemberDescriptions);
+    ~CBinarySerializationWriterGZip() override;
+
+    void Finish() override;
+
+private:
+    std::unique_ptr<CMemoryStream> m_Buffer;
+    IStream* m_Target;
+    bool m_Compressed = false;
+};
+
+}  // namespace Tw

@@ -1,0 +1,172 @@
+#include "TwLib/Serialization/SerializerFactory.h"
+
+#include <cstring>
+#include <memory>
+
+#include "TwLib/Compression/Gzip.h"
+#include "TwLib/Core/Object.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Errors/UserNotify.h"
+#include "TwLib/FileSystem/FileSystem.h"
+#include "TwLib/Serialization/Binary/BinaryFactory.h"
+#include "TwLib/Serialization/GzipSerializationWriters.h"
+#include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/Streams/OpenFlags.h"
+#include "TwLib/Strings/Utf.h"
+#include "TwLib/Xml/XmlSerializationReader.h"
+#include "TwLib/Xml/XmlSerializationWriter.h"
+
+namespace Tw {
+namespace {
+
+bool InflateGzip(CMemoryStream& target, const void* data, uint32_t size) { return GzipInflate(target, data, size); }
+
+GzipInflaterFunction g_GzipInflater = &InflateGzip;
+
+constexpr uint8_t kUtf8Bom[3] = {0xEF, 0xBB, 0xBF};
+
+void WriteBinaryHeader(IStream& stream, bool lean) {
+    const uint32_t header[3] = {0x316E6962u /* "bin1" */, 1u, lean ? 1u : 0u};
+    uint8_t bytes[12];
+    for (int i = 0; i < 3; ++i) {
+        for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(header[i] >> (8 * b));
+    }
+    stream.Write(bytes, sizeof bytes);
+}
+
+uint32_t ReadUInt32(CMemoryStream& stream) {
+    uint8_t bytes[4];
+    stream.Read(bytes, 4, 0);
+    return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24);
+}
+
+ISerializationReader* CreateXmlReader(const CMemoryStream& stream, uint32_t offset) {
+    auto document = std::make_unique<CXmlDocument>();
+    document->Parse(reinterpret_cast<const char*>(stream.GetData()) + offset, stream.GetSize() - offset,
+                    stream.GetName());
+    auto* reader = new CXmlSerializationReader(document.get(), true);
+    document.release();
+    return reader;
+}
+
+}  // namespace
+
+void SetGzipInflater(GzipInflaterFunction inflater) { g_GzipInflater = inflater; }
+
+GzipInflaterFunction GetGzipInflater() { return g_GzipInflater; }
+
+ISerializationReader* CreateSerializationReader(CMemoryStream* stream, bool ownsStream, bool withMapping) {
+    std::unique_ptr<CMemoryStream> owned(ownsStream ? stream : nullptr);
+    if (stream == nullptr) ThrowFormattedError("Invalid stream (none)");
+    CMemoryStream* current = stream;
+
+    // gzip: inflate first; the inflated stream belongs to the reader.
+    if (current->GetSize() >= 2 && current->GetData()[0] == 0x1F && current->GetData()[1] == 0x8B) {
+        if (g_GzipInflater == nullptr) ThrowFormattedError("Gzip compressed streams aren't supported");
+        auto inflated = std::make_unique<CMemoryStream>();
+        inflated->SetName(current->GetName().c_str());
+        bool ok = false;
+        try {
+            ok = g_GzipInflater(*inflated, current->GetData(), current->GetSize());
+        } catch (const CException&) {
+            ok = false;
+        }
+        if (!ok) ThrowFormattedError("Invalid gzip compressed stream %s", current->GetName().c_str());
+        owned = std::move(inflated);
+        current = owned.get();
+    }
+
+    current->SetPosition(0);
+    uint8_t head[7] = {};
+    const uint32_t headLength = current->Read(head, 4, ReadAllowShort);
+    if (headLength == 4 && memcmp(head, "bin1", 4) == 0) {
+        ReadUInt32(*current);  // format version, not checked
+        const uint32_t lean = ReadUInt32(*current);
+        const bool ownsCurrent = owned != nullptr;
+        owned.release();
+        return CreateBinarySerializationReader(current, ownsCurrent, lean != 0, withMapping);
+    }
+    if (headLength == 4 && memcmp(head, "<?xm", 4) == 0) return CreateXmlReader(*current, 0);
+
+    current->SetPosition(0);
+    const uint32_t bomLength = current->Read(head, 7, ReadAllowShort);
+    if (bomLength == 7 && memcmp(head, kUtf8Bom, 3) == 0 && memcmp(head + 3, "<?xm", 4) == 0) {
+        return CreateXmlReader(*current, 3);
+    }
+    ThrowFormattedError("Invalid stream %s (no valid header)", current->GetName().c_str());
+}
+
+ISerializationReader* CreateSerializationReaderFromStream(IStream& stream, bool withMapping) {
+    auto copy = std::make_unique<CMemoryStream>();
+    copy->LoadFromStream(stream, 4);
+    return CreateSerializationReader(copy.release(), true, withMapping);
+}
+
+ISerializationReader* CreateSerializationReaderFromFile(IFileSystem& fileSystem, const CStr& path,
+                                                        bool dontThrowWhenMissing, bool withMapping) {
+    const uint32_t flags = dontThrowWhenMissing ? kOpenFlagsReadQuiet : kOpenFlagsReadExisting;
+    std::unique_ptr<IStream> file = fileSystem.OpenFile(path, flags);
+    if (file == nullptr) {
+        if (dontThrowWhenMissing) return nullptr;
+        ThrowFormattedError("File not found: %s", path.c_str());
+    }
+    return CreateSerializationReaderFromStream(*file, withMapping);
+}
+
+ISerializationWriter* CreateSerializationWriter(uint32_t mode, IStream* stream, bool writeMemberDescriptions) {
+    if (stream == nullptr) ThrowFormattedError("Invalid stream (none)");
+    switch (mode) {
+        case SerializationModeXml:
+            stream->Write(GetXmlProlog(), GetXmlPrologLength());
+            return new CXmlSerializationWriter(stream);
+        case SerializationModeBinary:
+        case SerializationModeLeanBinary: {
+            const bool lean = mode == SerializationModeLeanBinary;
+            WriteBinaryHeader(*stream, lean);
+            return CreateBinarySerializationWriter(stream, lean, writeMemberDescriptions);
+        }
+        default:
+            ThrowFormattedError("Invalid serialization mode %u", mode);
+    }
+}
+
+ISerializationWriter* CreateGzipSerializationWriter(bool binary, IStream* target, bool writeMemberDescriptions) {
+    if (target == nullptr) ThrowFormattedError("Invalid stream (none)");
+    auto buffer = std::make_unique<CMemoryStream>();
+    if (binary) {
+        WriteBinaryHeader(*buffer, false);
+        return CreateBinarySerializationWriterGZip(target, std::move(buffer), writeMemberDescriptions);
+    }
+    buffer->Write(GetXmlProlog(), GetXmlPrologLength());
+    return new CXmlSerializationWriterGZip(target, std::move(buffer));
+}
+
+void LoadObjectFromStream(IObject* object, IStream& stream, const char* topBlockName) {
+    std::unique_ptr<ISerializationReader> reader(CreateSerializationReaderFromStream(stream, true));
+    const uint32_t version =
+        reader->BeginOfBlock(topBlockName, 1, object != nullptr ? object->GetSerializationVersion() : 0, 0);
+    if (object != nullptr) object->Serialize(reader.get(), version);
+    reader->EndOfBlock();
+}
+
+void LoadObjectFromXml(IObject* object, IFileSystem& fileSystem, const CStr& path, const char* topBlockName) {
+    std::unique_ptr<ISerializationReader> reader(CreateSerializationReaderFromFile(fileSystem, path, false, true));
+    const uint32_t version =
+        reader->BeginOfBlock(topBlockName, 1, object != nullptr ? object->GetSerializationVersion() : 0, 0);
+    if (object != nullptr) object->Serialize(reader.get(), version);
+    reader->EndOfBlock();
+}
+
+int32_t CopyTextToClipboard(const char* text) {
+    GetUserNotifySink().SetClipboardText(text != nullptr ? text : "");
+    return 1;
+}
+
+SFileVersionNumbers GetFileVersionNumbers(const char16_t* /*path*/) { return SFileVersionNumbers{}; }
+
+SFileVersionNumbers GetFileVersionNumbers(const CStr& path) {
+    const std::u16string wide = Utf8ToUtf16(path.View());
+    return GetFileVersionNumbers(wide.c_str());
+}
+
+}  // namespace Tw

@@ -1,0 +1,213 @@
+#include "TwLib/Serialization/TextValues.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Memory/Hex.h"
+
+namespace Tw {
+namespace {
+
+bool IsBlank(char c) { return c >= 1 && c <= 32; }
+
+const char* SkipBlanks(const char* p) {
+    while (IsBlank(*p)) ++p;
+    return p;
+}
+
+// Parses digits up to the next byte at or below 32; answers false for any
+// other byte or when the value exceeds limit.
+bool ParseDigits(const char*& p, uint64_t limit, uint64_t& value) {
+    value = 0;
+    while (static_cast<unsigned char>(*p) > 32) {
+        const char c = *p;
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > limit) return false;
+        ++p;
+    }
+    return true;
+}
+
+bool OnlyBlanksFollow(const char* p) {
+    while (*p != '\0') {
+        if (!IsBlank(*p)) return false;
+        ++p;
+    }
+    return true;
+}
+
+[[noreturn]] void ThrowInvalidInteger() { ThrowFormattedError("Invalid integer number!"); }
+
+locale_t ClassicLocale() {
+    static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+void AppendReference(std::string& out, uint8_t byte) {
+    char high;
+    char low;
+    ByteToHex(byte, high, low);
+    const char reference[6] = {'&', '#', 'x', high, low, ';'};
+    out.append(reference, 6);
+}
+
+template <bool kAttribute>
+void AppendEscaped(std::string& out, const char* text, size_t length) {
+    size_t runStart = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        const bool escape = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == '&' || c == '<' || c == '>' ||
+                            (kAttribute && c == '"');
+        if (!escape) continue;
+        out.append(text + runStart, i - runStart);
+        AppendReference(out, c);
+        runStart = i + 1;
+    }
+    out.append(text + runStart, length - runStart);
+}
+
+}  // namespace
+
+uint32_t ParseUnsignedDecimal(const char* text) {
+    if (text == nullptr) return 0;
+    const char* p = SkipBlanks(text);
+    uint64_t value = 0;
+    if (!ParseDigits(p, 0xFFFFFFFFu, value) || !OnlyBlanksFollow(p)) ThrowInvalidInteger();
+    return static_cast<uint32_t>(value);
+}
+
+int32_t ParseSignedDecimal(const char* text) {
+    if (text == nullptr) return 0;
+    const char* p = SkipBlanks(text);
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    uint64_t value = 0;
+    if (!ParseDigits(p, negative ? 2147483648u : 2147483647u, value) || !OnlyBlanksFollow(p)) ThrowInvalidInteger();
+    return negative ? static_cast<int32_t>(-static_cast<int64_t>(value)) : static_cast<int32_t>(value);
+}
+
+int64_t ParseInt64Decimal(const char* text) {
+    if (text == nullptr) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = strtoll(text, &end, 10);
+    if (errno == ERANGE) ThrowInvalidInteger();
+    for (const char* p = end; *p != '\0'; ++p) {
+        if (static_cast<unsigned char>(*p) > 32) ThrowInvalidInteger();
+    }
+    return static_cast<int64_t>(value);
+}
+
+uint64_t ParseUInt64Decimal(const char* text) {
+    if (text == nullptr) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = strtoull(text, &end, 10);
+    if (errno == ERANGE) ThrowInvalidInteger();
+    for (const char* p = end; *p != '\0'; ++p) {
+        if (static_cast<unsigned char>(*p) > 32) ThrowInvalidInteger();
+    }
+    return static_cast<uint64_t>(value);
+}
+
+double ParseFloatText(const char* text) {
+    if (text == nullptr) return 0.0;
+    char* end = nullptr;
+    errno = 0;
+    const double value = strtod_l(text, &end, ClassicLocale());
+    if (errno == ERANGE && std::isinf(value)) ThrowFormattedError("Invalid float number!");
+    for (const char* p = end; *p != '\0'; ++p) {
+        if (!IsBlank(*p) && *p != 'f' && *p != 'F') ThrowFormattedError("Invalid float number!");
+    }
+    return value;
+}
+
+void FormatFloatText(double value, char (&buffer)[kFloatTextSize]) {
+    if (std::isnan(value)) {
+        snprintf(buffer, sizeof buffer, "%s", std::signbit(value) ? "-nan" : "nan");
+        return;
+    }
+    if (std::isinf(value)) {
+        snprintf(buffer, sizeof buffer, "%s", value < 0 ? "-inf" : "inf");
+        return;
+    }
+    // 20 significant digits, correctly rounded, and the decimal exponent.
+    char scientific[64];
+    snprintf(scientific, sizeof scientific, "%.19e", value);
+    const char* p = scientific;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    char digits[20];
+    int n = 0;
+    for (; *p != 'e' && *p != '\0'; ++p) {
+        if (*p >= '0' && *p <= '9' && n < 20) digits[n++] = *p;
+    }
+    while (n < 20) digits[n++] = '0';
+    const int exponent = *p == 'e' ? atoi(p + 1) : 0;
+    const int point = exponent + 1;  // position of the decimal point after the first digit
+
+    char* out = buffer;
+    if (negative) *out++ = '-';
+    if (point < 0 || point > 20) {
+        *out++ = digits[0];
+        *out++ = '.';
+        memcpy(out, digits + 1, 19);
+        out += 19;
+        while (out[-1] == '0') --out;
+        snprintf(out, static_cast<size_t>(buffer + kFloatTextSize - out), "e%c%03d", exponent < 0 ? '-' : '+',
+                 exponent < 0 ? -exponent : exponent);
+        return;
+    }
+    if (point == 0) {
+        *out++ = '0';
+    } else {
+        memcpy(out, digits, static_cast<size_t>(point));
+        out += point;
+    }
+    *out++ = '.';
+    memcpy(out, digits + point, static_cast<size_t>(20 - point));
+    out += 20 - point;
+    while (out[-1] == '0') --out;
+    *out = '\0';
+}
+
+void AppendFloatText(std::string& out, double value) {
+    char buffer[kFloatTextSize];
+    FormatFloatText(value, buffer);
+    out.append(buffer);
+}
+
+void AppendEscapedText(std::string& out, const char* text, size_t length) { AppendEscaped<false>(out, text, length); }
+
+void AppendEscapedAttribute(std::string& out, const char* text, size_t length) {
+    AppendEscaped<true>(out, text, length);
+}
+
+void AppendEscapedChar(std::string& out, char c) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x20 || c == '&' || c == '<' || c == '>') {
+        AppendReference(out, byte);
+    } else {
+        out.push_back(c);
+    }
+}
+
+void AppendHexBytes(std::string& out, const uint8_t* bytes, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i != 0) out.push_back(' ');
+        char high;
+        char low;
+        ByteToHex(bytes[i], high, low);
+        out.push_back(high);
+        out.push_back(low);
+    }
+}
+
+}  // namespace Tw

@@ -1,0 +1,39 @@
+#pragma once
+// Text forms of values shared by the text serializers: the number parsers,
+// the 20-digit float text and the character-reference escaping.
+
+#include <cstdint>
+#include <string>
+
+namespace Tw {
+
+// Leading bytes 1 to 32 are skipped, then decimal digits; only bytes 1 to 32
+// may follow.  An empty text gives 0.  Failures throw "Invalid integer
+// number!".
+uint32_t ParseUnsignedDecimal(const char* text);
+int32_t ParseSignedDecimal(const char* text);
+int64_t ParseInt64Decimal(const char* text);
+uint64_t ParseUInt64Decimal(const char* text);
+// Anything after the number other than bytes 1 to 32 and "f"/"F", or an
+// overflow, throws "Invalid float number!".
+double ParseFloatText(const char* text);
+
+// The float text with 20 significant digits: fixed form while the decimal
+// point lies within the 20 digits (and the value is at least 0.1), else
+// one digit, 19 decimals and a three-digit exponent; trailing zeros are
+// removed but the decimal point stays ("1.", "100.", "0.5").
+constexpr uint32_t kFloatTextSize = 64;
+void FormatFloatText(double value, char (&buffer)[kFloatTextSize]);
+void AppendFloatText(std::string& out, double value);
+
+// Escaping: bytes below 0x20 other than tab, LF and CR, and "&", "<", ">"
+// become "&#x" two lower-case hex digits ";".  The attribute form also
+// escapes the double quote.
+void AppendEscapedText(std::string& out, const char* text, size_t length);
+void AppendEscapedAttribute(std::string& out, const char* text, size_t length);
+// A character value: every byte below 0x20 and "&", "<", ">" as a reference.
+void AppendEscapedChar(std::string& out, char c);
+// Lower-case hex pairs separated by one blank (3n - 1 characters).
+void AppendHexBytes(std::string& out, const uint8_t* bytes, uint32_t count);
+
+}  // namespace Tw

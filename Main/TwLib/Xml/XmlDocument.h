@@ -1,0 +1,98 @@
+#pragma once
+// Tw::CXmlDocument: the library's own XML parser.  It reads a whole buffer
+// into a tree of element nodes whose names, texts and attributes live in
+// one pool per nesting depth; the tree is freed at once.
+//
+// Texts keep every byte as written (no trimming); the only references are
+// hexadecimal character references ("&#x3c;").  Depth is limited to 128
+// levels and an element to 31 attributes.
+
+#include <cstdint>
+
+#include "TwLib/Memory/Arena.h"
+#include "TwLib/Strings/Str.h"
+
+namespace Tw {
+
+struct SXmlAttribute {
+    const char* name;
+    const char* value;
+};
+
+struct SXmlAttributes {
+    uint32_t count;
+    SXmlAttribute* pairs;
+};
+
+struct SXmlNode {
+    const char* name;
+    const char* text;  // null for an element that has child elements
+    uint32_t childCount;
+    SXmlNode* parent;
+    SXmlNode* firstChild;
+    SXmlNode* nextSibling;
+    SXmlAttributes* attributes;  // null when the element has none
+
+    // The value of the attribute of exactly this name, or null.
+    const char* FindAttribute(const char* attributeName) const;
+    // The first child element of exactly this name, or null.
+    const SXmlNode* FindChild(const char* childName) const;
+};
+
+class IXmlDocument {
+public:
+    virtual ~IXmlDocument() = default;
+    virtual void Parse(const char* buffer, uint32_t size, const CStr& fileName) = 0;
+    virtual const SXmlNode* GetDocumentNode() const = 0;
+    virtual const CStr& GetFileName() const = 0;
+};
+
+class CXmlDocument final : public IXmlDocument {
+public:
+    static constexpr uint32_t kMaxDepth = 128;
+    static constexpr uint32_t kMaxAttributes = 31;
+    static constexpr uint32_t kPoolChunkSize = 16 * 1024;
+
+    CXmlDocument();
+    CXmlDocument(const CXmlDocument&) = delete;
+    CXmlDocument& operator=(const CXmlDocument&) = delete;
+    ~CXmlDocument() override;
+
+    // Resets the document and parses the buffer; a null buffer or size 0
+    // leaves it empty.  Failures throw Tw::CException with the line and
+    // column of the fault and leave the document empty.
+    void Parse(const char* buffer, uint32_t size, const CStr& fileName) override;
+    const SXmlNode* GetDocumentNode() const override { return &m_DocumentNode; }
+    const CStr& GetFileName() const override { return m_FileName; }
+    // The root element, or null for an empty document.
+    const SXmlNode* GetRoot() const { return m_DocumentNode.firstChild; }
+
+private:
+    void Reset();
+    void* Allocate(uint32_t depth, uint32_t size);
+    char* CopyText(uint32_t depth, const char* begin, const char* end);
+    char* CopyDecodedText(uint32_t depth, const char* begin, const char* end);
+    char* CopyAttributeValue(uint32_t depth, const char* begin, const char* end);
+
+    SXmlNode* ParseElement(uint32_t depth, SXmlNode* parent);
+    const char* ParseName(const char* context);
+    void ParseAttributes(uint32_t depth, SXmlNode* node, bool& empty);
+    void CheckReferences(const char* begin, const char* end);
+    void SkipComment();
+    void SkipWhitespaceAndComments();
+
+    [[noreturn]] void Fail(const char* message, const char* context);
+    [[noreturn]] void FailAt(const char* position, const char* message, const char* context);
+
+    const char* m_Cursor = nullptr;
+    const char* m_Start = nullptr;
+    const char* m_End = nullptr;
+    CStr m_FileName;
+    SXmlNode m_DocumentNode{};
+    CBlockArena m_Pools[kMaxDepth];
+};
+
+// Creates a document and parses the buffer into it (the caller owns it).
+CXmlDocument* ParseXmlDocument(const char* buffer, uint32_t size, const CStr& fileName);
+
+}  // namespace Tw

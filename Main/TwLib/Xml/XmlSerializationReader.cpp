@@ -1,0 +1,392 @@
+#include "TwLib/Xml/XmlSerializationReader.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Memory/Hex.h"
+#include "TwLib/Serialization/TextValues.h"
+#include "TwLib/Strings/BoundedString.h"
+
+namespace Tw {
+
+CXmlSerializationReader::CXmlSerializationReader(IXmlDocument* document, bool ownsDocument)
+    : m_Document(document), m_OwnsDocument(ownsDocument) {
+    memset(m_Levels, 0, sizeof m_Levels);
+    m_Levels[0].element = document != nullptr ? document->GetDocumentNode() : nullptr;
+}
+
+CXmlSerializationReader::~CXmlSerializationReader() {
+    if (m_OwnsDocument) delete m_Document;
+}
+
+void CXmlSerializationReader::Fail(const char* failingName, const char* format, ...) {
+    char message[4096];
+    message[0] = '\0';
+    if (format != nullptr) {
+        va_list args;
+        va_start(args, format);
+        FormatBoundedV(message, sizeof message, format, args);
+        va_end(args);
+    }
+    std::string text = "Error while reading XML file";
+    if (m_Document != nullptr && !m_Document->GetFileName().IsEmpty()) {
+        text += " \"";
+        text += m_Document->GetFileName().c_str();
+        text += "\"";
+    }
+    text += "!\n";
+    if (m_Depth > 0 || failingName != nullptr) {
+        text += "The error location is ";
+        for (uint32_t i = 1; i <= m_Depth; ++i) {
+            text += "<";
+            text += m_Levels[i].element != nullptr ? m_Levels[i].element->name : "Unknown";
+            text += ">";
+        }
+        if (failingName != nullptr) {
+            text += "<";
+            text += failingName;
+            text += ">";
+        }
+        text += ".\n";
+    }
+    if (message[0] != '\0') {
+        text += message;
+        text += "!";
+    } else {
+        text += "Unknown error!";
+    }
+    throw CException(text.c_str(), nullptr, 0);
+}
+
+void CXmlSerializationReader::ThrowMemberIDManagerMissing(uint32_t key) {
+    Fail(nullptr, "ID manager 0x%08x not registered", key);
+}
+
+void CXmlSerializationReader::PushLevel(const SXmlNode* element, uint32_t mode, bool useOwnElement) {
+    SLevel& level = m_Levels[++m_Depth];
+    level.element = element;
+    level.cursor = nullptr;
+    level.mode = mode;
+    level.baseCounter = 0;
+    level.useOwnElement = useOwnElement;
+}
+
+const SXmlNode* CXmlSerializationReader::FindElement(const char* name, uint32_t flags) {
+    SLevel& level = m_Levels[m_Depth];
+    if (level.element == nullptr) return nullptr;
+    if (level.mode != LevelBlock) {
+        const SXmlNode* next = level.mode == LevelCollectionStart ? level.element->firstChild
+                                                                  : level.cursor->nextSibling;
+        if (next == nullptr) Fail(name, "Collection size mismatch");
+        level.mode = LevelCollectionIterating;
+        level.cursor = next;
+        return next;
+    }
+    if (level.useOwnElement) return level.element;
+    const SXmlNode* found = level.element->FindChild(name);
+    if (found == nullptr && (flags & SerializationFlagOptional) == 0) {
+        Fail(name, "Element not found: %s", name != nullptr ? name : "");
+    }
+    return found;
+}
+
+const char* CXmlSerializationReader::FindValueText(const char* name, uint32_t flags) {
+    const SXmlNode* element = FindElement(name, flags);
+    return element != nullptr ? element->text : nullptr;
+}
+
+const char* CXmlSerializationReader::FindAttributeText(const char* name, uint32_t flags) {
+    const SXmlNode* element = m_Levels[m_Depth].element;
+    const char* value = element != nullptr ? element->FindAttribute(name) : nullptr;
+    if (value == nullptr && (flags & SerializationFlagOptional) == 0) {
+        Fail(name, "Attribute not found: %s", name != nullptr ? name : "");
+    }
+    return value;
+}
+
+// ---------------------------------------------------------------------------
+// Structure
+
+uint32_t CXmlSerializationReader::BeginOfBlock(const char* name, uint32_t minVersion, uint32_t version,
+                                              uint32_t flags) {
+    if (version == 0) version = minVersion;
+    if ((flags & SerializationFlagBaseClass) != 0) {
+        if (m_Depth == 0) Fail(name, "SerializationFlagBaseClass flag set at level 0");
+        ++m_Levels[m_Depth].baseCounter;
+        return version;
+    }
+    if (m_Depth >= kMaxDepth) Fail(name, "Too many levels");
+    const SXmlNode* element = FindElement(name, flags);
+    PushLevel(element, LevelBlock, (flags & SerializationFlagUseOwnElement) != 0);
+    return element != nullptr ? version : 0;
+}
+
+void CXmlSerializationReader::EndOfBlock() {
+    if (m_Depth == 0) Fail(nullptr, "End of block without begin of block mismatch");
+    SLevel& level = m_Levels[m_Depth];
+    if (level.baseCounter > 0) {
+        --level.baseCounter;
+        return;
+    }
+    --m_Depth;
+}
+
+uint32_t CXmlSerializationReader::BeginOfCollection(const char* name, uint32_t /*count*/, uint32_t flags) {
+    if (m_Depth > kMaxDepth - 1) Fail(name, "Too many levels");
+    const SXmlNode* element;
+    if ((flags & SerializationFlagNamelessCollection) != 0) {
+        const SLevel& level = m_Levels[m_Depth];
+        if (m_Depth == 0 || level.mode != LevelBlock) {
+            ThrowFormattedError(
+                "BeginOfCollection() for a nameless collection must be called directly after BeginOfBlock()!");
+        }
+        element = level.element;
+    } else {
+        element = FindElement(name, flags);
+    }
+    PushLevel(element, LevelCollectionStart, false);
+    return element != nullptr ? element->childCount : 0;
+}
+
+void CXmlSerializationReader::EndOfCollection() {
+    if (m_Depth == 0 || m_Levels[m_Depth].mode == LevelBlock) {
+        Fail(nullptr, "End of collection without begin of collection mismatch");
+    }
+    --m_Depth;
+}
+
+uint32_t CXmlSerializationReader::BeginOfClassFactoryBlock(const char* name, uint32_t& classId, uint32_t version,
+                                                          uint32_t flags) {
+    const uint32_t result = BeginOfBlock(name, 1, version, flags);
+    CStr className;
+    SerializeAttributeStr(className, "classname", flags);
+    if (!className.IsEmpty()) classId = GetClassFactory()->GetClassIDByName(className.c_str());
+    return result;
+}
+
+void CXmlSerializationReader::EndOfClassFactoryBlock() { EndOfBlock(); }
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+void CXmlSerializationReader::SerializeAttributeStr(CStr& value, const char* name, uint32_t flags) {
+    const char* text = FindAttributeText(name, flags);
+    if (text != nullptr) {
+        value = text;
+    } else if ((flags & SerializationFlagResetIfMissing) != 0) {
+        value.Clear();
+    }
+}
+
+void CXmlSerializationReader::SerializeAttributeUInt32(uint32_t& value, const char* name, uint32_t flags) {
+    const char* text = FindAttributeText(name, flags);
+    if (text != nullptr) {
+        value = ParseUnsignedDecimal(text);
+    } else if ((flags & SerializationFlagResetIfMissing) != 0) {
+        value = 0;
+    }
+}
+
+void CXmlSerializationReader::SerializeAttributeID(uint32_t& id, CIDManager* manager, const char* name,
+                                                  uint32_t flags) {
+    const char* text = FindAttributeText(name, flags);
+    if (text == nullptr) {
+        if ((flags & SerializationFlagResetIfMissing) != 0) id = 0;
+        return;
+    }
+    const uint32_t found = manager != nullptr ? manager->GetIDByName(text) : 0;
+    if (found == 0) Fail(name, "Invalid ID \"%s\" for attribute \"%s\"", text, name != nullptr ? name : "");
+    id = found;
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+namespace {
+
+template <class T>
+bool ReadText(const char* text, T& value, uint32_t flags) {
+    if (text != nullptr) return true;
+    if ((flags & SerializationFlagResetIfMissing) != 0) value = T{};
+    return false;
+}
+
+}  // namespace
+
+void CXmlSerializationReader::SerializeWStr(CWStr& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (text != nullptr) {
+        value.AssignUtf8(text);
+    } else if ((flags & SerializationFlagResetIfMissing) != 0) {
+        value.clear();
+    }
+}
+
+void CXmlSerializationReader::SerializeStr(CStr& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (text != nullptr) {
+        value = text;
+    } else if ((flags & SerializationFlagResetIfMissing) != 0) {
+        value.Clear();
+    }
+}
+
+void CXmlSerializationReader::SerializeUInt64(uint64_t& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (ReadText(text, value, flags)) value = ParseUInt64Decimal(text);
+}
+
+void CXmlSerializationReader::SerializeUInt32(uint32_t& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (ReadText(text, value, flags)) value = ParseUnsignedDecimal(text);
+}
+
+void CXmlSerializationReader::SerializeUInt16(uint16_t& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (!ReadText(text, value, flags)) return;
+    const uint32_t parsed = ParseUnsignedDecimal(text);
+    if (parsed > 65535u) Fail(name, "Out of range: %s", text);
+    value = static_cast<uint16_t>(parsed);
+}
+
+void CXmlSerializationReader::SerializeUInt8(uint8_t& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (!ReadText(text, value, flags)) return;
+    const uint32_t parsed = ParseUnsignedDecimal(text);
+    if (parsed > 255u) Fail(name, "Out of range: %s", text);
+    value = static_cast<uint8_t>(parsed);
+}
+
+void CXmlSerializationReader::SerializeInt64(int64_t& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (ReadText(text, value, flags)) value = ParseInt64Decimal(text);
+}
+
+void CXmlSerializationReader::SerializeInt32(int32_t& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (ReadText(text, value, flags)) value = ParseSignedDecimal(text);
+}
+
+void CXmlSerializationReader::SerializeInt16(int16_t& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (!ReadText(text, value, flags)) return;
+    const int32_t parsed = ParseSignedDecimal(text);
+    if (parsed < -32768 || parsed > 32767) Fail(name, "Out of range: %s", text);
+    value = static_cast<int16_t>(parsed);
+}
+
+void CXmlSerializationReader::SerializeInt8(int8_t& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (!ReadText(text, value, flags)) return;
+    const int32_t parsed = ParseSignedDecimal(text);
+    if (parsed < -128 || parsed > 127) Fail(name, "Out of range: %s", text);
+    value = static_cast<int8_t>(parsed);
+}
+
+void CXmlSerializationReader::SerializeDouble(double& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (ReadText(text, value, flags)) value = ParseFloatText(text);
+}
+
+void CXmlSerializationReader::SerializeFloat(float& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (ReadText(text, value, flags)) value = static_cast<float>(ParseFloatText(text));
+}
+
+void CXmlSerializationReader::SerializeBool(bool& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (!ReadText(text, value, flags)) return;
+    if (CompareStringsNoCase(text, "true") == 0) {
+        value = true;
+    } else if (CompareStringsNoCase(text, "false") == 0) {
+        value = false;
+    } else {
+        Fail(name, "Invalid boolean value: %s", text);
+    }
+}
+
+void CXmlSerializationReader::SerializeChar(char& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (ReadText(text, value, flags)) value = text[0];
+}
+
+void CXmlSerializationReader::SerializeID(uint32_t& id, CIDManager* manager, const char* name, uint32_t flags) {
+    if ((flags & SerializationFlagIDMustExist) == 0) {
+        SerializeIDOrRegister(id, manager, name, flags);
+        return;
+    }
+    const char* text = FindValueText(name, flags);
+    if (!ReadText(text, id, flags)) return;
+    if (text[0] == '\0') {
+        id = 0;
+        return;
+    }
+    if (manager == nullptr) Fail(name, "No ID manager for the ID \"%s\"", text);
+    const uint32_t found = manager->GetIDByName(text);
+    if (found == 0) Fail(name, "Invalid ID \"%s\"", text);
+    id = found;
+}
+
+void CXmlSerializationReader::SerializeIDOrRegister(uint32_t& id, CIDManager* manager, const char* name,
+                                                   uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (!ReadText(text, id, flags)) return;
+    if (text[0] == '\0') {
+        id = 0;
+        return;
+    }
+    if (manager == nullptr) Fail(name, "No ID manager for the ID \"%s\"", text);
+    id = manager->RegisterID(text);
+}
+
+void CXmlSerializationReader::SerializeClassID(uint32_t& classId, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (ReadText(text, classId, flags)) classId = GetClassFactory()->GetClassIDByName(text);
+}
+
+void CXmlSerializationReader::SerializeTextW(CWStr& text) {
+    const SXmlNode* element = m_Levels[m_Depth].element;
+    if (element != nullptr && element->text != nullptr) {
+        text.AssignUtf8(element->text);
+    } else {
+        text.clear();
+    }
+}
+
+void CXmlSerializationReader::SerializeText(CStr& text) {
+    const SXmlNode* element = m_Levels[m_Depth].element;
+    if (element != nullptr && element->text != nullptr) {
+        text = element->text;
+    } else {
+        text.Clear();
+    }
+}
+
+void CXmlSerializationReader::SerializeBytes(void* buffer, uint32_t count, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    if (text == nullptr) {
+        if (count != 0) memset(bytes, 0, count);
+        return;
+    }
+    // Each byte takes two digits and one separating blank: refuse a shorter
+    // text instead of reading past its end.
+    if (count != 0 && strlen(text) < uint64_t{count} * 3 - 1) {
+        Fail(name, "Too few bytes in %s (%u expected)", name != nullptr ? name : "", count);
+    }
+    for (uint32_t i = 0; i < count; ++i) bytes[i] = HexToByte(text[3 * i], text[3 * i + 1]);
+}
+
+void CXmlSerializationReader::SerializeFormatted(void* object, const SValueSerializer* valueSerializer,
+                                                 const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (text != nullptr && valueSerializer != nullptr && valueSerializer->parse != nullptr) {
+        valueSerializer->parse(object, text);
+    }
+}
+
+}  // namespace Tw

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/Xml/XmlDocument.h"
+#include "TwLib/Xml/XmlSerializationReader.h"
+
+namespace {
+
+using namespace Tw;
+
+std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const CException& e) {
+        return e.GetMessage().c_str();
+    }
+    return "<no exception>";
+}
+
+// A reader over an inline document (no declaration needed: the document is
+// parsed directly).
+std::unique_ptr<CXmlSerializationReader> ReaderFor(const std::string& xml, const char* fileName = "f") {
+    auto* document = new CXmlDocument();
+    try {
+        document->Parse(xml.data(), static_cast<uint32_t>(xml.size()), fileName);
+    } catch (...) {
+        delete document;
+        throw;
+    }
+    return std::make_unique<CXmlSerializationReader>(document, true);
+}
+
+std::string ParseError(const std::string& xml, const char* fileName = "f") {
+    return MessageOf([&] {
+        CXmlDocument document;
+        document.Parse(xml.data(), static_cast<uint32_t>(xml.size()), fileName);
+    });
+}
+
+TEST(XmlParser, TextsOfEmptyElementsAndBlanksAreKeptExactly) {
+    CXmlDocument document;
+    const std::string xml = "<?xml version=\"1.0\"?>\n<r><a/><b></b><c>   </c><d>&#x3c;x&#x3E;&#x09;</d><e><![CDATA[<&#x41;>]]></e></r>";
+    document.Parse(xml.data(), static_cast<uint32_t>(xml.size()), "f");
+    const SXmlNode* root = document.GetRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->name, "r");
+    EXPECT_EQ(root->text, nullptr);  // an element with children keeps no text
+    EXPECT_EQ(root->childCount, 5u);
+    EXPECT_STREQ(root->FindChild("a")->text, "");
+    EXPECT_STREQ(root->FindChild("b")->text, "");
+    EXPECT_STREQ(root->FindChild("c")->text, "   ");
+    EXPECT_STREQ(root->FindChild("d")->text, "<x>\t");
+    EXPECT_STREQ(root->FindChild("e")->text, "<A>");
+    EXPECT_EQ(document.GetDocumentNode()->childCount, 1u);
+}
+
+TEST(XmlParser, AttributesDecodeHexReferencesAndKeepOtherAmpersands) {
+    CXmlDocument document;
+    const std::string xml = "<r a='x&#x22;y' b = \"&amp;&#65;\"c=\"1\"/>";
+    document.Parse(xml.data(), static_cast<uint32_t>(xml.size()), "");
+    const SXmlNode* root = document.GetRoot();
+    EXPECT_STREQ(root->FindAttribute("a"), "x\"y");
+    EXPECT_STREQ(root->FindAttribute("b"), "&amp;&#65;");
+    EXPECT_STREQ(root->FindAttribute("c"), "1");
+    EXPECT_EQ(root->FindAttribute("A"), nullptr);  // exact match only
+}
+
+TEST(XmlParser, ErrorsNameFileLineColumnAndContext) {
+    struct SCase {
+        std::string xml;
+        std::string expected;
+    };
+    const SCase cases[] = {
+        {"<?xml version=\"1.0\"?>\r\n<a>\r\n  <b></c>\r\n</a>",
+         "Error while parsing XML file \"f\" at line 3, column 8: End tag differs from start tag! (ETag)"},
+        {"<?xml", "Error while parsing XML file \"f\" at line 1, column 6: Unexpected end of buffer! (XMLDecl)"},
+        {"<a>x &amp; y</a>", "Error while parsing XML file \"f\" at line 1, column 7: Unexpected character! (CharRef)"},
+        {"<a>&#xg;</a>", "Error while parsing XML file \"f\" at line 1, column 7: Hexadecimal digit expected! (CharRef)"},
+        {"<a>&#65;</a>", "Error while parsing XML file \"f\" at line 1, column 4: Unsupported! (CharRef)"},
+        {"<a>&#x100;</a>", "Error while parsing XML file \"f\" at line 1, column 4: Unsupported! (CharRef)"},
+        {"<a><!-- x -- y --></a>", "Error while parsing XML file \"f\" at line 1, column 13: Unexpected character! (Comment)"},
+        {"<a><b/>x<!-- open", "Error while parsing XML file \"f\" at line 1, column 18: Unexpected end of buffer! (Comment)"},
+        {"\n\n  <1a/>", "Error while parsing XML file \"f\" at line 3, column 4: Unexpected character! (Name)"},
+        {"<a>text", "Error while parsing XML file \"f\" at line 1, column 8: Unexpected end of buffer! (Content)"},
+        {"<a b=1/>", "Error while parsing XML file \"f\" at line 1, column 6: Unexpected character! (Attribute)"},
+        {"<a></a  x>", "Error while parsing XML file \"f\" at line 1, column 9: Unexpected character! (ETag)"},
+    };
+    for (const SCase& c : cases) EXPECT_EQ(ParseError(c.xml), c.expected) << c.xml;
+    EXPECT_EQ(ParseError("<a></b>", ""), "Error while parsing XML file at line 1, column 6: End tag differs from start tag! (ETag)");
+}
+
+TEST(XmlParser, LimitsOfDepthAndAttributes) {
+    std::string deep;
+    for (int i = 0; i < 128; ++i) deep += "<l>";
+    for (int i = 0; i < 128; ++i) deep += "</l>";
+    CXmlDocument document;
+    document.Parse(deep.data(), static_cast<uint32_t>(deep.size()), "");
+    EXPECT_NE(document.GetRoot(), nullptr);
+
+    const std::string tooDeep = "<l>" + deep + "</l>";
+    EXPECT_EQ(ParseError(tooDeep), "Error while parsing XML file \"f\" at line 1, column 385: Too many levels!");
+
+    std::string attributes = "<a";
+    for (int i = 0; i < 31; ++i) attributes += " x" + std::to_string(i) + "=\"\"";
+    CXmlDocument withAll;
+    const std::string ok = attributes + "/>";
+    withAll.Parse(ok.data(), static_cast<uint32_t>(ok.size()), "");
+    EXPECT_EQ(withAll.GetRoot()->attributes->count, 31u);
+    const std::string tooMany = attributes + " y=\"\"/>";
+    const std::string message = ParseError(tooMany);
+    EXPECT_NE(message.find("Too many attributes!"), std::string::npos) << message;
+    EXPECT_NE(message.find("column " + std::to_string(attributes.size() + 2)), std::string::npos) << message;
+}
+
+TEST(XmlParser, RootAfterWhitespaceAndCommentsWithoutDeclarationIsParsed) {
+    CXmlDocument document;
+    const std::string xml = "  \r\n<!-- c --> <r>1</r> trailing bytes are ignored";
+    document.Parse(xml.data(), static_cast<uint32_t>(xml.size()), "");
+    EXPECT_STREQ(document.GetRoot()->text, "1");
+    document.Parse(nullptr, 0, "");
+    EXPECT_EQ(document.GetRoot(), nullptr);
+}
+
+TEST(XmlReader, EmptyTextsReadAsZeroButNotAsBool) {
+    auto reader = ReaderFor("<r><a/><b></b><c>   </c></r>");
+    reader->BeginOfBlock("r", 1, 1, 0);
+    uint32_t a = 9, b = 9, c = 9;
+    reader->SerializeUInt32(a, "a", 0);
+    reader->SerializeUInt32(b, "b", 0);
+    reader->SerializeUInt32(c, "c", 0);
+    EXPECT_EQ(a, 0u);
+    EXPECT_EQ(b, 0u);
+    EXPECT_EQ(c, 0u);
+    bool flag = true;
+    EXPECT_EQ(MessageOf([&] { reader->SerializeBool(flag, "a", 0); }),
+              "Error while reading XML file \"f\"!\nThe error location is <r><a>.\nInvalid boolean value: !");
+}
+
+TEST(XmlReader, DuplicateChildrenBlockFindsFirstCollectionReturnsAll) {
+    auto reader = ReaderFor("<r><v>1</v><v>2</v></r>");
+    reader->BeginOfBlock("r", 1, 1, 0);
+    uint32_t first = 0, again = 0;
+    reader->SerializeUInt32(first, "v", 0);
+    reader->SerializeUInt32(again, "v", 0);
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(again, 1u);
+    reader->EndOfBlock();
+
+    ASSERT_EQ(reader->BeginOfCollection("r", 0, 0), 2u);
+    uint32_t x = 0, y = 0, z = 0;
+    reader->SerializeUInt32(x, "v", 0);
+    reader->SerializeUInt32(y, "anything", 0);  // items are taken in order, whatever their name
+    EXPECT_EQ(x, 1u);
+    EXPECT_EQ(y, 2u);
+    EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(z, "v", 0); }),
+              "Error while reading XML file \"f\"!\nThe error location is <r><v>.\nCollection size mismatch!");
+}
+
+TEST(XmlReader, ElementWithChildrenReadsAsMissing) {
+    auto reader = ReaderFor("<r><v><x/></v><s>kept</s></r>");
+    reader->BeginOfBlock("r", 1, 1, 0);
+    uint32_t value = 5;
+    reader->SerializeUInt32(value, "v", 0);
+    EXPECT_EQ(value, 5u);
+    reader->SerializeUInt32(value, "v", SerializationFlagResetIfMissing);
+    EXPECT_EQ(value, 0u);
+    CStr missing = "old";
+    reader->SerializeStr(missing, "absent", SerializationFlagOptional);
+    EXPECT_STREQ(missing.c_str(), "old");
+    reader->SerializeStr(missing, "absent", SerializationFlagOptional | SerializationFlagResetIfMissing);
+    EXPECT_TRUE(missing.IsEmpty());
+}
+
+TEST(XmlReader, ValueConversionsAndTheirErrors) {
+    auto reader = ReaderFor(
+        "<r><i8>-129</i8><u8>256</u8><i16>-32768</i16><u16>65535</u16><b>TRUE</b><f>1.5f</f><d>1e-5 </d>"
+        "<bad>12x</bad><big>4294967296</big><neg>-2147483648</neg><ch>&#x0a;</ch><i64>-9223372036854775808</i64>"
+        "<hex>00 a7 ff</hex><short>00 a7</short></r>");
+    reader->BeginOfBlock("r", 1, 1, 0);
+    int8_t i8 = 0;
+    uint8_t u8 = 0;
+    int16_t i16 = 0;
+    uint16_t u16 = 0;
+    EXPECT_EQ(MessageOf([&] { reader->SerializeInt8(i8, "i8", 0); }),
+              "Error while reading XML file \"f\"!\nThe error location is <r><i8>.\nOut of range: -129!");
+    EXPECT_EQ(MessageOf([&] { reader->SerializeUInt8(u8, "u8", 0); }),
+              "Error while reading XML file \"f\"!\nThe error location is <r><u8>.\nOut of range: 256!");
+    reader->SerializeInt16(i16, "i16", 0);
+    reader->SerializeUInt16(u16, "u16", 0);
+    EXPECT_EQ(i16, -32768);
+    EXPECT_EQ(u16, 65535);
+    bool b = false;
+    reader->SerializeBool(b, "b", 0);
+    EXPECT_TRUE(b);
+    float f = 0;
+    double d = 0;
+    reader->SerializeFloat(f, "f", 0);
+    reader->SerializeDouble(d, "d", 0);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(d, 1e-5);
+    uint32_t u32 = 0;
+    int32_t i32 = 0;
+    // The number parsers' own errors are not wrapped.
+    EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(u32, "bad", 0); }), "Invalid integer number!");
+    EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(u32, "big", 0); }), "Invalid integer number!");
+    reader->SerializeInt32(i32, "neg", 0);
+    EXPECT_EQ(i32, INT32_MIN);
+    char ch = 0;
+    reader->SerializeChar(ch, "ch", 0);
+    EXPECT_EQ(ch, '\n');
+    int64_t i64 = 0;
+    reader->SerializeInt64(i64, "i64", 0);
+    EXPECT_EQ(i64, INT64_MIN);
+    uint8_t bytes[3] = {};
+    reader->SerializeBytes(bytes, 3, "hex", 0);
+    EXPECT_EQ(bytes[1], 0xA7);
+    EXPECT_EQ(bytes[2], 0xFF);
+    // A text too short for the byte count is refused, not read past its end.
+    EXPECT_NE(MessageOf([&] { reader->SerializeBytes(bytes, 3, "short", 0); }).find("Too few bytes in short"),
+              std::string::npos);
+    reader->SerializeBytes(bytes, 3, "missing", SerializationFlagOptional);
+    EXPECT_EQ(bytes[1], 0);
+}
+
+TEST(XmlReader, BlocksVersionsAndErrorLocation) {
+    auto reader = ReaderFor("<r><a><b>x</b></a></r>");
+    EXPECT_EQ(reader->BeginOfBlock("r", 3, 0, 0), 3u);  // version 0 gives the minimum
+    EXPECT_EQ(reader->BeginOfBlock("a", 1, 2, 0), 2u);
+    EXPECT_EQ(reader->BeginOfBlock("opt", 1, 2, SerializationFlagOptional), 0u);
+    uint32_t untouched = 7;
+    reader->SerializeUInt32(untouched, "inside", 0);  // a missing block yields nothing
+    EXPECT_EQ(untouched, 7u);
+    reader->EndOfBlock();
+    uint32_t value = 0;
+    EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(value, "missing", 0); }),
+              "Error while reading XML file \"f\"!\nThe error location is <r><a><missing>.\nElement not found: missing!");
+    CStr attribute;
+    EXPECT_EQ(MessageOf([&] { reader->SerializeAttributeStr(attribute, "id", 0); }),
+              "Error while reading XML file \"f\"!\nThe error location is <r><a><id>.\nAttribute not found: id!");
+    reader->EndOfBlock();
+    reader->EndOfBlock();
+    EXPECT_EQ(MessageOf([&] { reader->EndOfBlock(); }),
+              "Error while reading XML file \"f\"!\nEnd of block without begin of block mismatch!");
+    EXPECT_EQ(MessageOf([&] { reader->EndOfCollection(); }),
+              "Error while reading XML file \"f\"!\nEnd of collection without begin of collection mismatch!");
+
+    auto unnamed = ReaderFor("<r/>", "");
+    EXPECT_EQ(MessageOf([&] { unnamed->BeginOfBlock(nullptr, 1, 1, SerializationFlagBaseClass); }),
+              "Error while reading XML file!\nSerializationFlagBaseClass flag set at level 0!");
+}
+
+TEST(XmlReader, UseOwnElementAndNamelessCollection) {
+    auto reader = ReaderFor("<r><Item Value=\"3\">42</Item><Item>43</Item></r>");
+    reader->BeginOfBlock("r", 1, 1, 0);
+    const uint32_t count = reader->BeginOfCollection(nullptr, 0, SerializationFlagNamelessCollection);
+    ASSERT_EQ(count, 2u);
+    uint32_t values[2] = {};
+    uint32_t attribute = 0;
+    for (uint32_t& v : values) {
+        reader->BeginOfBlock("Item", 1, 1, SerializationFlagUseOwnElement);
+        reader->SerializeAttributeUInt32(attribute, "Value", SerializationFlagOptional);
+        reader->SerializeUInt32(v, "ignored", 0);
+        reader->EndOfBlock();
+    }
+    reader->EndOfCollection();
+    EXPECT_EQ(values[0], 42u);
+    EXPECT_EQ(values[1], 43u);
+    EXPECT_EQ(attribute, 3u);
+    reader->EndOfBlock();
+    // A nameless collection needs a block level.
+    EXPECT_EQ(MessageOf([&] { reader->BeginOfCollection(nullptr, 0, SerializationFlagNamelessCollection); }),
+              "BeginOfCollection() for a nameless collection must be called directly after BeginOfBlock()!");
+}
+
+TEST(XmlReader, DepthLimitIs128Levels) {
+    std::string xml;
+    for (int i = 0; i < 128; ++i) xml += "<l>";
+    for (int i = 0; i < 128; ++i) xml += "</l>";
+    auto reader = ReaderFor(xml);
+    for (int i = 0; i < 128; ++i) ASSERT_EQ(reader->BeginOfBlock("l", 1, 1, 0), 1u);
+    const std::string message = MessageOf([&] { reader->BeginOfBlock("l", 1, 1, 0); });
+    EXPECT_NE(message.find("\nToo many levels!"), std::string::npos) << message;
+    EXPECT_NE(MessageOf([&] { reader->BeginOfCollection("c", 0, 0); }).find("Too many levels!"), std::string::npos);
+}
+
+TEST(XmlReader, IDsByNameWithAndWithoutRegistration) {
+    CIDManager manager(0, "Goods");
+    manager.RegisterID("Wood");
+    auto reader = ReaderFor("<r a=\"Stone\" w=\"WOOD\"><k>wood</k><n>Iron</n><e></e></r>");
+    reader->BeginOfBlock("r", 1, 1, 0);
+    uint32_t id = 0;
+    reader->SerializeID(id, &manager, "k", SerializationFlagIDMustExist);
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(MessageOf([&] { reader->SerializeID(id, &manager, "n", SerializationFlagIDMustExist); }),
+              "Error while reading XML file \"f\"!\nThe error location is <r><n>.\nInvalid ID \"Iron\"!");
+    reader->SerializeID(id, &manager, "n", 0);  // unknown names are registered
+    EXPECT_EQ(id, 2u);
+    reader->SerializeID(id, &manager, "e", 0);
+    EXPECT_EQ(id, 0u);
+    reader->SerializeAttributeID(id, &manager, "w", 0);
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(MessageOf([&] { reader->SerializeAttributeID(id, &manager, "a", 0); }),
+              "Error while reading XML file \"f\"!\nThe error location is <r><a>.\nInvalid ID \"Stone\" for attribute \"a\"!");
+    id = 5;
+    manager.Lock();
+    reader->SerializeIDOrRegister(id, &manager, "e", 0);  // an empty name registers nothing
+    EXPECT_EQ(id, 0u);
+}
+
+TEST(XmlReader, LockedManagerRefusesNewNamesWithItsOwnException) {
+    CIDManager manager(0, "Locked");
+    manager.Lock();
+    auto reader = ReaderFor("<r><n>New</n></r>");
+    reader->BeginOfBlock("r", 1, 1, 0);
+    uint32_t id = 0;
+    EXPECT_THROW(reader->SerializeIDOrRegister(id, &manager, "n", 0), CIDManagerLockedException);
+}
+
+}  // namespace
