@@ -1,8 +1,25 @@
 # tw_add_component(<name> <dir> [DEPS ...])
-#   Builds a static library from every .cpp below <dir> except those in
-#   tests/ folders, and a GoogleTest executable from the .cpp files in those
-#   tests/ folders (if any).  Include paths are rooted at Main/ (and the
-#   repository root for MapEditor/ and Platform/).
+#   Builds an object library from every .cpp below <dir> except those in
+#   tests/ folders, and a GoogleTest executable from the .cpp files in each
+#   tests/ folder.  Include paths are rooted at Main/ (and the repository
+#   root for MapEditor/ and Platform/).
+#
+#   Components are object libraries so that every object file reaches the
+#   programs: classes, member tables and script bindings register themselves
+#   from static initialisers, which a static archive would drop when nothing
+#   references their file.  Executables link a component's whole closure
+#   with tw_link_components().
+
+# tw_link_components(<target> <component>...)
+function(tw_link_components target)
+  set(closure "")
+  foreach(component IN LISTS ARGN)
+    get_property(deps GLOBAL PROPERTY TW_CLOSURE_${component})
+    list(APPEND closure ${component} ${deps})
+  endforeach()
+  list(REMOVE_DUPLICATES closure)
+  target_link_libraries(${target} PRIVATE ${closure})
+endfunction()
 function(tw_add_component name dir)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_src CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -15,12 +32,31 @@ function(tw_add_component name dir)
       list(APPEND lib_src "${f}")
     endif()
   endforeach()
-  add_library(${name} STATIC ${lib_src})
-  target_include_directories(${name} PUBLIC
-    ${PROJECT_SOURCE_DIR}/Main ${PROJECT_SOURCE_DIR})
-  if(ARG_DEPS)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  # A component without sources yet is an interface target, so that its
+  # users can already name it.
+  if(lib_src)
+    add_library(${name} OBJECT ${lib_src})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
   endif()
+  target_include_directories(${name} ${scope}
+    ${PROJECT_SOURCE_DIR}/Main ${PROJECT_SOURCE_DIR})
+  set(closure "")
+  if(ARG_DEPS)
+    target_link_libraries(${name} ${scope} ${ARG_DEPS})
+    foreach(dep IN LISTS ARG_DEPS)
+      get_property(is_component GLOBAL PROPERTY TW_COMPONENT_${dep})
+      if(is_component)
+        get_property(dep_closure GLOBAL PROPERTY TW_CLOSURE_${dep})
+        list(APPEND closure ${dep} ${dep_closure})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES closure)
+  endif()
+  set_property(GLOBAL PROPERTY TW_COMPONENT_${name} TRUE)
+  set_property(GLOBAL PROPERTY TW_CLOSURE_${name} "${closure}")
   # One test executable per folder that has a tests/ subfolder, so that the
   # concerns of a large component build and run independently.
   if(TW_BUILD_TESTS AND test_src)
@@ -40,8 +76,8 @@ function(tw_add_component name dir)
       endif()
       file(GLOB_RECURSE group_src CONFIGURE_DEPENDS "${group_dir}/tests/*.cpp")
       add_executable(${test_name} ${group_src})
-      target_link_libraries(${test_name} PRIVATE ${name} ${ARG_TEST_DEPS}
-        GTest::gtest GTest::gmock GTest::gtest_main)
+      tw_link_components(${test_name} ${name} ${ARG_TEST_DEPS})
+      target_link_libraries(${test_name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
       target_compile_definitions(${test_name} PRIVATE
         TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
       set_target_properties(${test_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
