@@ -1,1 +1,11 @@
-int main() { return 0; }
+#include "StartUp.h"
+#include "TwLib/Log/LogFile.h"
+#include "TwLib/System/Registry.h"
+#include "Version.h"
+
+int main(int argc, char** argv) {
+    Tw::SetEngineRegistryKey("Software\\Varnel\\Kelmarsh");
+    Tw::SetProgramFileVersion(kEditorVersion[0], kEditorVersion[1], kEditorVersion[2], kEditorVersion[3]);
+    Tw::InitDevelopmentMachineFlag();
+    return RunEditor(ParseCommandLine(argc, argv));
+}

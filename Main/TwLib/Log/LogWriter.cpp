@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/Strings/BoundedString.h"
 
 namespace Tw {
@@ -142,7 +143,9 @@ bool OpenLogFile(const char* path, uint32_t flags) {
     }
     int openFlags = O_WRONLY | O_CREAT | O_CLOEXEC;
     openFlags |= (flags & LogOpenAppend) != 0 ? O_APPEND : O_TRUNC;
-    g_Log.fd = ::open(path, openFlags, 0644);
+    // Program paths may use "\\" and any letter case.
+    const std::string diskPath = ToDiskPath(path);
+    g_Log.fd = diskPath.empty() ? -1 : ::open(diskPath.c_str(), openFlags, 0644);
     ResetLogState();
     errno = savedErrno;
     return g_Log.fd >= 0;

@@ -1,0 +1,150 @@
+#include "StartUp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "EditorPaths.h"
+#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
+#include "TwLib/DataFolders/DataFolders.h"
+#include "TwLib/DataFolders/Language.h"
+#include "TwLib/DataFolders/Mount.h"
+#include "TwLib/Errors/ErrorReport.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/FileSystem/DiskPath.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/FileSystem/OSFileSystem.h"
+#include "TwLib/Log/CrashHandler.h"
+#include "TwLib/Log/LocalTime.h"
+#include "TwLib/Log/LogFile.h"
+#include "TwLib/Log/LogWriter.h"
+#include "TwLib/System/CurrentDir.h"
+#include "TwLib/System/ProgramPath.h"
+#include "TwLib/System/Registry.h"
+#include "TwLib/UserFolders/UserFolders.h"
+
+namespace {
+
+const char* const kEditorDisplayName = "Kelmarsh Map Editor";
+// The program folder of the game's own build layout.
+const char* const kProgramFolderSuffix = "\\prg\\km\\_tmp\\bin\\";
+
+bool IsDataRoot(const Tw::CStr& folder) {
+    Tw::CStr languageFile(folder);
+    languageFile.Append("/base/twa/kmlng.ini");
+    const Tw::SFileInfo info = Tw::GetOSFileSystem().GetFileInfo(languageFile, 0, nullptr);
+    return info.Exists && !info.IsDirectory;
+}
+
+// Makes the data root the current folder: the one given, or the "Data"
+// folder beside the build tree the program was built in
+// (<repository>/<build>/bin/MapEditor -> <repository>/Data).
+bool EnterDataRoot(const SCommandLine& commandLine) {
+    if (!commandLine.DataRoot.IsEmpty()) {
+        const std::string disk = Tw::ToDiskPath(commandLine.DataRoot.View());
+        if (disk.empty() || !Tw::SetCurrentDir(Tw::CStr(disk.c_str()))) {
+            fprintf(stderr, "MapEditor: the data root \"%s\" cannot be entered.\n", commandLine.DataRoot.c_str());
+            return false;
+        }
+        return true;
+    }
+    Tw::CStr besideBuildTree = Tw::GetProgramFolder();
+    besideBuildTree.Append("/../../Data");
+    if (IsDataRoot(besideBuildTree)) Tw::SetCurrentDir(Tw::CStr(Tw::ToDiskPath(besideBuildTree.View()).c_str()));
+    return true;
+}
+
+Tw::CStr DatedLogPath(const Tw::CStr& logsFolder) {
+    Tw::SLocalTime now;
+    Tw::GetLocalTime(now);
+    char name[64];
+    snprintf(name, sizeof name, "_%.4d-%.2d-%.2d_%.2d-%.2d-%.2d.%s", now.year, now.month, now.day, now.hour,
+             now.minute, now.second, "log");
+    Tw::CStr path(logsFolder);
+    path.Append("\\KmMapEditor");
+    path.Append(name);
+    return path;
+}
+
+}  // namespace
+
+SCommandLine ParseCommandLine(int argc, const char* const* argv) {
+    SCommandLine commandLine;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (strcmp(arg, "-base") == 0) {
+            commandLine.DataLevel = 0;
+        } else if (strcmp(arg, "-extra") == 0 && i + 1 < argc) {
+            const char* number = argv[++i];
+            if (number[0] < '1' || number[0] > '9' || number[1] != '\0') {
+                commandLine.Error.Append("-extra needs an add-on number from 1 to 9");
+            } else {
+                commandLine.DataLevel = number[0] - '0';
+            }
+        } else if (strcmp(arg, "-data") == 0 && i + 1 < argc) {
+            commandLine.DataRoot = argv[++i];
+        } else if (strcmp(arg, "-nosound") == 0) {
+            commandLine.NoSound = true;
+        } else if (strcmp(arg, "-nosplash") == 0) {
+            commandLine.NoSplash = true;
+        } else {
+            commandLine.Error = "unknown option ";
+            commandLine.Error.Append(arg);
+        }
+    }
+    if (commandLine.DataRoot.IsEmpty()) {
+        const char* root = getenv("TW_DATA_ROOT");
+        if (root != nullptr) commandLine.DataRoot = root;
+    }
+    return commandLine;
+}
+
+int RunEditor(const SCommandLine& commandLine) {
+    if (!commandLine.Error.IsEmpty()) {
+        fprintf(stderr, "MapEditor: %s.\nUsage: MapEditor [-base | -extra <n>] [-data <data root>] [-nosound] "
+                        "[-nosplash]\n", commandLine.Error.c_str());
+        return 2;
+    }
+    Tw::SetDataLevel(commandLine.DataLevel);
+    if (!EnterDataRoot(commandLine)) return 1;
+    const int32_t level = Tw::FindDataFolder({Tw::CStr(kProgramFolderSuffix)});
+    if (level < 0) {
+        fprintf(stderr,
+                "MapEditor: no game data found (a folder holding base/twa/kmlng.ini); give it with -data <path> or "
+                "TW_DATA_ROOT.\n");
+        return 1;
+    }
+
+    Tw::CStr logPath;
+    uint32_t mounted = 0;
+    Tw::SLanguageChoice language;
+    try {
+        Tw::RegisterArchiveCodecs();
+        language = Tw::ChooseLanguage();
+        InitEditorPaths(language.Title.c_str());
+        const Tw::CStr& logs = EditorPaths().User.Logs;
+        Tw::PruneOldFiles(logs, "KmMapEditor*.log", 10);
+        Tw::PruneOldFiles(logs, "KmMapEditor*.dmp", 10);
+        logPath = DatedLogPath(logs);
+        if (!Tw::OpenProgramLog(logPath.c_str(), 0)) {
+            fprintf(stderr, "MapEditor: the log \"%s\" cannot be written.\n", logPath.c_str());
+        }
+        Tw::WriteLogHeader(kEditorDisplayName, nullptr);
+        Tw::SetCrashDumpLocation(logs.c_str(), "\\KmMapEditor");
+        Tw::MountDataFileSystems(language.Language, level, language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
+        mounted = Tw::GetFileSystemMgr()->GetMountCount();
+    } catch (const Tw::CException& e) {
+        Tw::ReportError(0, __FILE__, __LINE__, "Start-up", e.GetMessage().c_str());
+        return 1;
+    }
+
+    Tw::WriteLocalTime();
+    Tw::LogWrite("The program is exiting correctly\n");
+    Tw::CloseLog();
+    printf("MapEditor: data folder \"%s\" (level %d, language %s%s), %u data sources mounted, log \"%s\"; no editor "
+           "shell yet, exiting.\n",
+           Tw::GetCurrentDir().c_str(), level, language.Language.c_str(),
+           language.DeveloperMode ? ", developer mode" : "", mounted, Tw::ToDiskPath(logPath.View()).c_str());
+    return 0;
+}
