@@ -4,6 +4,7 @@
 
 #include "TwLib/Memory/Memory.h"
 #include "TwLib/Streams/FileException.h"
+#include "TwLib/Streams/SeekPosition.h"
 
 namespace Tw {
 
@@ -52,29 +53,9 @@ uint32_t CChunkedMemStream::Read(void* buffer, uint32_t count, uint32_t flags) {
 }
 
 uint32_t CChunkedMemStream::Seek(int32_t offset, int32_t origin) {
+    // A position set beyond the size counts from the size.
     const uint32_t size = GetSize();
-    switch (origin) {
-        case SeekStart:
-            if (offset < 0) m_Position = 0;
-            else m_Position = static_cast<uint32_t>(offset) > size ? size : static_cast<uint32_t>(offset);
-            break;
-        case SeekCurrent:
-            if (offset >= 0) {
-                const uint64_t target = uint64_t{m_Position} + static_cast<uint32_t>(offset);
-                m_Position = target > size ? size : static_cast<uint32_t>(target);
-            } else {
-                const uint64_t back = static_cast<uint64_t>(-static_cast<int64_t>(offset));
-                m_Position = back > m_Position ? 0 : m_Position - static_cast<uint32_t>(back);
-            }
-            break;
-        case SeekEnd: {
-            const uint64_t back = offset < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(offset)) : 0;
-            m_Position = back > size ? 0 : size - static_cast<uint32_t>(back);
-            break;
-        }
-        default:
-            break;
-    }
+    m_Position = ComputeSeekPosition(m_Position < size ? m_Position : size, size, offset, origin);
     return m_Position;
 }
 

@@ -5,6 +5,7 @@
 
 #include "TwLib/Memory/Memory.h"
 #include "TwLib/Streams/FileException.h"
+#include "TwLib/Streams/SeekPosition.h"
 
 namespace Tw {
 
@@ -71,31 +72,7 @@ uint32_t CMemoryStream::Read(void* buffer, uint32_t count, uint32_t flags) {
 }
 
 uint32_t CMemoryStream::Seek(int32_t offset, int32_t origin) {
-    switch (origin) {
-        case SeekStart:
-            if (offset < 0) m_Position = 0;
-            else m_Position = static_cast<uint32_t>(offset) > m_Size ? m_Size : static_cast<uint32_t>(offset);
-            break;
-        case SeekCurrent:
-            if (offset >= 0) {
-                const uint64_t target = uint64_t{m_Position} + static_cast<uint32_t>(offset);
-                m_Position = target > m_Size ? m_Size : static_cast<uint32_t>(target);
-            } else {
-                const uint64_t back = static_cast<uint64_t>(-static_cast<int64_t>(offset));
-                m_Position = back > m_Position ? 0 : m_Position - static_cast<uint32_t>(back);
-            }
-            break;
-        case SeekEnd:
-            if (offset >= 0) {
-                m_Position = m_Size;
-            } else {
-                const uint64_t back = static_cast<uint64_t>(-static_cast<int64_t>(offset));
-                m_Position = back > m_Size ? 0 : m_Size - static_cast<uint32_t>(back);
-            }
-            break;
-        default:
-            break;
-    }
+    m_Position = ComputeSeekPosition(m_Position, m_Size, offset, origin);
     return m_Position;
 }
 

@@ -13,15 +13,11 @@
 #include "TwLib/Errors/UserNotify.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/System/ProgramPath.h"
+#include "TwLib/Testing/TestSupport.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Tw::Testing::ReadFileBytes;
 
 struct SRecordingSink : Tw::IUserNotifySink {
     std::vector<std::string> captions, boxes, clipboard, debug;
@@ -53,7 +49,7 @@ protected:
     }
     std::string Log() {
         Tw::CloseLog();
-        const std::string text = ReadFile(m_LogPath);
+        const std::string text = ReadFileBytes(m_LogPath);
         Tw::OpenLogFile(m_LogPath.c_str(), Tw::LogOpenAppend);
         return text;
     }
@@ -140,7 +136,7 @@ TEST_F(ErrorReportDeathTest, FatalReportExitsWithCodeOneAfterFlushingTheLog) {
             Tw::ReportError(0, "fatal.cpp", 99, "x != 0", "boom");
         },
         ::testing::ExitedWithCode(1), "");
-    const std::string log = ReadFile(path);
+    const std::string log = ReadFileBytes(path);
     EXPECT_NE(log.find("before the report\r\n"), std::string::npos);
     EXPECT_NE(log.find("] ERROR: FATAL ERROR!\r\n"), std::string::npos);
     EXPECT_NE(log.find("    Error: boom\r\n"), std::string::npos);
@@ -161,7 +157,7 @@ TEST_F(ErrorReportDeathTest, FatalReportInsideAReportEndsTheProcess) {
             Tw::LogWrite("caller went on\n");
         },
         ::testing::ExitedWithCode(1), "");
-    const std::string log = ReadFile(path);
+    const std::string log = ReadFileBytes(path);
     EXPECT_NE(log.find("ERROR: Second chance FATAL ERROR!"), std::string::npos);
     EXPECT_EQ(log.find("caller went on"), std::string::npos);
 }

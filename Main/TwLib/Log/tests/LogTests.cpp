@@ -22,6 +22,7 @@
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Log/MemoryStatus.h"
 #include "TwLib/Log/SafeFormat.h"
+#include "TwLib/Testing/TestSupport.h"
 
 // Present in sanitizer builds: lets the crash test see every allocation.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
@@ -30,12 +31,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Tw::Testing::ReadFileBytes;
 
 class LogFileTest : public ::testing::Test {
 protected:
@@ -50,7 +46,7 @@ protected:
     }
     std::string Close() {
         Tw::CloseLog();
-        return ReadFile(m_Path);
+        return ReadFileBytes(m_Path);
     }
     std::string m_Path;
 };
@@ -198,7 +194,7 @@ TEST(LogCrashHandlerDeathTest, SegmentationFaultWritesTheReportAndStackWithoutAl
             FaultOnWrite(static_cast<volatile int*>(page));
         },
         ::testing::KilledBySignal(SIGSEGV), "^$");
-    const std::string log = ReadFile(path);
+    const std::string log = ReadFileBytes(path);
     unlink(path.c_str());
     EXPECT_TRUE(std::regex_search(
         log, std::regex(R"(before the fault\r\n\r\n\[ \d{4}/\d\d/\d\d \d\d:\d\d:\d\d \] ERROR: Exception 0xc0000005 at 0x[0-9a-f]{8,}!\r\n)")))
@@ -273,7 +269,7 @@ TEST(LogCrashHandlerDeathTest, UncaughtExceptionIsReportedAsACppException) {
             NothingEscapes();
         },
         ::testing::KilledBySignal(SIGABRT), "");
-    const std::string log = ReadFile(path);
+    const std::string log = ReadFileBytes(path);
     unlink(path.c_str());
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\] ERROR: Exception 0xe06d7363 at 0x[0-9a-f]{8,}!\r\n)"))) << log;
     EXPECT_NE(log.find(" caused a C++ exception exception in\r\n"), std::string::npos);
@@ -288,7 +284,7 @@ TEST(LogCrashHandlerDeathTest, PureVirtualCallIsReportedAndEndsWithExitCodeOne) 
             abi::__cxa_pure_virtual();
         },
         ::testing::ExitedWithCode(1), "Pure virtual function call!");
-    const std::string log = ReadFile(path);
+    const std::string log = ReadFileBytes(path);
     unlink(path.c_str());
     EXPECT_TRUE(std::regex_search(
         log, std::regex(R"(\r\nPure virtual function called! The return address to the function where the problem occurred is 0x[0-9a-f]{8,}\.\r\n)")))

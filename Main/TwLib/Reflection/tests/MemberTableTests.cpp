@@ -11,8 +11,11 @@
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/Testing/TestSupport.h"
 
 namespace {
+
+using Tw::Testing::MessageOf;
 
 using namespace Tw;
 
@@ -192,15 +195,6 @@ public:
 CIDManager& WeaponManager() {
     static CIDManager manager(kWeaponKey, "Weapons");
     return manager;
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CException& e) {
-        return e.GetMessage().c_str();
-    }
-    return "<no exception>";
 }
 
 TEST(MemberTable, LoopDispatchesEveryKindInTableOrder) {

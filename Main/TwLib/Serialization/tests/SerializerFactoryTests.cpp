@@ -17,27 +17,14 @@
 #include "TwLib/Serialization/tests/InMemoryFileSystem.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/Xml/XmlSerializationReader.h"
+#include "TwLib/Testing/TestSupport.h"
 
 namespace {
 
+using Tw::Testing::MessageOf;
+using Tw::Testing::StreamWith;
+
 using namespace Tw;
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CException& e) {
-        return e.GetMessage().c_str();
-    }
-    return "<no exception>";
-}
-
-std::unique_ptr<CMemoryStream> StreamWith(const std::string& bytes, const char* name = "s") {
-    auto stream = std::make_unique<CMemoryStream>();
-    stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    stream->SetPosition(0);
-    stream->SetName(name);
-    return stream;
-}
 
 std::string Text(const CMemoryStream& stream) {
     return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());

@@ -11,19 +11,13 @@
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/Xml/XmlDocument.h"
 #include "TwLib/Xml/XmlSerializationReader.h"
+#include "TwLib/Testing/TestSupport.h"
 
 namespace {
 
-using namespace Tw;
+using Tw::Testing::MessageOf;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CException& e) {
-        return e.GetMessage().c_str();
-    }
-    return "<no exception>";
-}
+using namespace Tw;
 
 // A reader over an inline document (no declaration needed: the document is
 // parsed directly).

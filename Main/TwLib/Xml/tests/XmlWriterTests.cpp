@@ -13,19 +13,14 @@
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/Xml/XmlSerializationWriter.h"
+#include "TwLib/Testing/TestSupport.h"
 
 namespace {
 
+using Tw::Testing::StreamText;
+using Tw::Testing::ReadFileBytes;
+
 using namespace Tw;
-
-std::string StreamText(const CMemoryStream& stream) {
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
-}
-
-std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string ExpectThrowMessage(const std::function<void()>& action) {
     try {

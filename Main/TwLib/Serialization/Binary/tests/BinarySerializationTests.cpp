@@ -13,19 +13,13 @@
 #include "TwLib/Serialization/Binary/BinaryLeanSerialization.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/Testing/TestSupport.h"
 
 namespace {
 
-using namespace Tw;
+using Tw::Testing::MessageOf;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CException& e) {
-        return e.GetMessage().c_str();
-    }
-    return "<no exception>";
-}
+using namespace Tw;
 
 std::vector<uint8_t> Bytes(const CMemoryStream& stream) {
     return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
