@@ -210,4 +210,11 @@ void AppendHexBytes(std::string& out, const uint8_t* bytes, uint32_t count) {
     }
 }
 
+bool ParseHexBytes(const char* text, uint8_t* bytes, uint32_t count) {
+    // Each byte takes two digits and one separating blank.
+    if (count != 0 && (text == nullptr || strlen(text) < uint64_t{count} * 3 - 1)) return false;
+    for (uint32_t i = 0; i < count; ++i) bytes[i] = HexToByte(text[3 * i], text[3 * i + 1]);
+    return true;
+}
+
 }  // namespace Tw

@@ -35,5 +35,8 @@ void AppendEscapedAttribute(std::string& out, const char* text, size_t length);
 void AppendEscapedChar(std::string& out, char c);
 // Lower-case hex pairs separated by one blank (3n - 1 characters).
 void AppendHexBytes(std::string& out, const uint8_t* bytes, uint32_t count);
+// Reads count bytes from such a text; false (nothing read) when the text is
+// too short to hold them.
+bool ParseHexBytes(const char* text, uint8_t* bytes, uint32_t count);
 
 }  // namespace Tw

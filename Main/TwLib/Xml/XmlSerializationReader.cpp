@@ -373,12 +373,10 @@ void CXmlSerializationReader::SerializeBytes(void* buffer, uint32_t count, const
         if (count != 0) memset(bytes, 0, count);
         return;
     }
-    // Each byte takes two digits and one separating blank: refuse a shorter
-    // text instead of reading past its end.
-    if (count != 0 && strlen(text) < uint64_t{count} * 3 - 1) {
+    // A text too short for the bytes is refused instead of read past its end.
+    if (!ParseHexBytes(text, bytes, count)) {
         Fail(name, "Too few bytes in %s (%u expected)", name != nullptr ? name : "", count);
     }
-    for (uint32_t i = 0; i < count; ++i) bytes[i] = HexToByte(text[3 * i], text[3 * i + 1]);
 }
 
 void CXmlSerializationReader::SerializeFormatted(void* object, const SValueSerializer* valueSerializer,

@@ -19,37 +19,7 @@ public:
     explicit CXmlSerializationWriter(IStream* stream);
     ~CXmlSerializationWriter() override;
 
-    uint32_t BeginOfBlock(const char* name, uint32_t minVersion, uint32_t version, uint32_t flags) override;
-    void EndOfBlock() override;
-    uint32_t BeginOfCollection(const char* name, uint32_t count, uint32_t flags) override;
-    void EndOfCollection() override;
-    uint32_t BeginOfClassFactoryBlock(const char* name, uint32_t& classId, uint32_t version, uint32_t flags) override;
-    void EndOfClassFactoryBlock() override;
-    void SerializeAttributeStr(CStr& value, const char* name, uint32_t flags) override;
-    void SerializeAttributeUInt32(uint32_t& value, const char* name, uint32_t flags) override;
-    void SerializeAttributeID(uint32_t& id, CIDManager* manager, const char* name, uint32_t flags) override;
-    void SerializeWStr(CWStr& value, const char* name, uint32_t flags) override;
-    void SerializeStr(CStr& value, const char* name, uint32_t flags) override;
-    void SerializeUInt64(uint64_t& value, const char* name, uint32_t flags) override;
-    void SerializeUInt32(uint32_t& value, const char* name, uint32_t flags) override;
-    void SerializeUInt16(uint16_t& value, const char* name, uint32_t flags) override;
-    void SerializeUInt8(uint8_t& value, const char* name, uint32_t flags) override;
-    void SerializeInt64(int64_t& value, const char* name, uint32_t flags) override;
-    void SerializeInt32(int32_t& value, const char* name, uint32_t flags) override;
-    void SerializeInt16(int16_t& value, const char* name, uint32_t flags) override;
-    void SerializeInt8(int8_t& value, const char* name, uint32_t flags) override;
-    void SerializeDouble(double& value, const char* name, uint32_t flags) override;
-    void SerializeFloat(float& value, const char* name, uint32_t flags) override;
-    void SerializeBool(bool& value, const char* name, uint32_t flags) override;
-    void SerializeChar(char& value, const char* name, uint32_t flags) override;
-    void SerializeID(uint32_t& id, CIDManager* manager, const char* name, uint32_t flags) override;
-    void SerializeIDOrRegister(uint32_t& id, CIDManager* manager, const char* name, uint32_t flags) override;
-    void SerializeClassID(uint32_t& classId, const char* name, uint32_t flags) override;
-    void SerializeTextW(CWStr& text) override;
-    void SerializeText(CStr& text) override;
-    void SerializeBytes(void* buffer, uint32_t count, const char* name, uint32_t flags) override;
-    void SerializeFormatted(void* object, const SValueSerializer* valueSerializer, const char* name,
-                            uint32_t flags) override;
+    TW_SERIALIZER_OPERATIONS_OVERRIDE
 
     void CloseBlockOnState(IStream& stream, CState* state) override;
     void CloseCollectionOnState(IStream& stream, CState* state) override;
