@@ -256,47 +256,44 @@ double CLuaState::CallGlobalFuncDoublePassingInt(const char* name, int32_t a) {
 
 // --- table functions -----------------------------------------------------------
 
-void CLuaState::CallTableFunc(const char* table, const char* function) {
+namespace {
+
+// Calls table.function, passing one text when passText is set (a null text
+// as nil); what the lookups miss is only traced.
+void CallTableFunction(CLuaState* state, const char* table, const char* function, bool passText, const char* text,
+                       const char* noTableTrace, const char* noFunctionTrace) {
     if (table == nullptr || function == nullptr) return;
-    lua_State* L = GetLua();
+    lua_State* L = state->GetLua();
     if (lua_checkstack(L, 6) == 0) return;
     const int top = lua_gettop(L);
     Internal::PushFieldProtected(L, LUA_GLOBALSINDEX, table);
     if (!lua_istable(L, -1)) {
-        TraceScript("CLuaState::CallTableFunc(): Table \"%s\" does not exist!\n", table);
+        TraceScript(noTableTrace, table);
     } else {
-        PushErrorHandler();
+        state->PushErrorHandler();
         Internal::PushFieldProtected(L, top + 1, function);
         if (!lua_isfunction(L, -1)) {
-            TraceScript("CLuaState::CallTableFunc(): Function \"%s\" does not exist!\n", function);
+            TraceScript(noFunctionTrace, function);
         } else {
-            const int status = ProtectedCall(0, 0, top + 2);
-            if (status != 0) ReportScriptError(this, status, nullptr);
+            if (passText) lua_pushstring(L, text);
+            const int status = state->ProtectedCall(passText ? 1 : 0, 0, top + 2);
+            if (status != 0) ReportScriptError(state, status, nullptr);
         }
     }
     lua_settop(L, top);
 }
 
+}  // namespace
+
+void CLuaState::CallTableFunc(const char* table, const char* function) {
+    CallTableFunction(this, table, function, false, nullptr, "CLuaState::CallTableFunc(): Table \"%s\" does not exist!\n",
+                      "CLuaState::CallTableFunc(): Function \"%s\" does not exist!\n");
+}
+
 void CLuaState::CallTableFuncPassingString(const char* table, const char* function, const char* text) {
-    if (table == nullptr || function == nullptr) return;
-    lua_State* L = GetLua();
-    if (lua_checkstack(L, 6) == 0) return;
-    const int top = lua_gettop(L);
-    Internal::PushFieldProtected(L, LUA_GLOBALSINDEX, table);
-    if (!lua_istable(L, -1)) {
-        TraceScript("CLuaState::CallTableFuncPassingString (): %s is not a table!\n", table);
-    } else {
-        PushErrorHandler();
-        Internal::PushFieldProtected(L, top + 1, function);
-        if (!lua_isfunction(L, -1)) {
-            TraceScript("CLuaState::CallTableFuncPassingString (): %s is not a function!\n", function);
-        } else {
-            lua_pushstring(L, text);
-            const int status = ProtectedCall(1, 0, top + 2);
-            if (status != 0) ReportScriptError(this, status, nullptr);
-        }
-    }
-    lua_settop(L, top);
+    CallTableFunction(this, table, function, true, text,
+                      "CLuaState::CallTableFuncPassingString (): %s is not a table!\n",
+                      "CLuaState::CallTableFuncPassingString (): %s is not a function!\n");
 }
 
 // --- chunks -----------------------------------------------------------------------
