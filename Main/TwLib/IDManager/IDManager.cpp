@@ -99,6 +99,11 @@ CIDManager::~CIDManager() {
     }
 }
 
+uint32_t CIDManager::RegisterGlobally(uint32_t key) {
+    if (m_GlobalIndex == 0 && key != 0) m_GlobalIndex = RegisterIDManager(this, key);
+    return m_GlobalIndex;
+}
+
 CIDManager* CreateIDManager() { return new CIDManager(0, nullptr); }
 
 const char* CIDManager::DisplayName() const { return m_Name.IsEmpty() ? "<nameless>" : m_Name.c_str(); }

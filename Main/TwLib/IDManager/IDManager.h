@@ -61,6 +61,10 @@ public:
     uint32_t GetNumberOfIDs() const { return m_Entries.GetCount(); }
     bool IsValidID(uint32_t number) const;
     void Lock() { m_Locked = true; }
+    // Enters a manager made without a key into the global table under key
+    // (its destructor then clears the slot again); answers the global index,
+    // 0 when the key's slot is taken or the table is full.
+    uint32_t RegisterGlobally(uint32_t key);
     bool IsLocked() const { return m_Locked; }
 
     // Reads or writes the names as a collection of blocks with the attribute

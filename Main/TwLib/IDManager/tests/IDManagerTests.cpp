@@ -133,6 +133,21 @@ TEST(IDManager, SameKeyWhileTheFirstManagerLivesIsNotEntered) {
     EXPECT_EQ(GetIDManagerByIndex(FindIDManagerIndex(0x7E5B0001)), &first);
 }
 
+TEST(IDManager, AManagerMadeWithoutAKeyCanBeEnteredLaterAndLeavesOnDestruction) {
+    const uint32_t key = 0x7E5B0002;
+    {
+        CIDManager groups;  // made without a key, as the ID groups make theirs
+        EXPECT_EQ(groups.GetGlobalIndex(), 0u);
+        const uint32_t index = groups.RegisterGlobally(key);
+        ASSERT_NE(index, 0u);
+        EXPECT_EQ(groups.RegisterGlobally(key), index);  // already entered
+        EXPECT_EQ(GetIDManagerByIndex(FindIDManagerIndex(key)), &groups);
+        CIDManager other;
+        EXPECT_EQ(other.RegisterGlobally(key), 0u);  // the slot is taken
+    }
+    EXPECT_EQ(GetIDManagerByIndex(FindIDManagerIndex(key)), nullptr);
+}
+
 TEST(IDManager, SerializeRoundTripKeepsNumbers) {
     CIDManager source(0, "Src");
     source.RegisterID("A", 3);
