@@ -1,0 +1,64 @@
+#include "EDisplay/Props/TerrainDisplayProps.h"
+
+#include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/Serializer.h"
+
+namespace TwRw {
+
+void CRwRGBA::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindUInt8, "R", TW_MEMBER_OFFSET(CRwRGBA, R), 1, 0, 0, nullptr);
+        Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindUInt8, "G", TW_MEMBER_OFFSET(CRwRGBA, G), 1, 0, 0, nullptr);
+        Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindUInt8, "B", TW_MEMBER_OFFSET(CRwRGBA, B), 1, 0, 0, nullptr);
+        Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindUInt8, "A", TW_MEMBER_OFFSET(CRwRGBA, A), 1, 0, 0, nullptr);
+    });
+    table.Serialize(serializer, this);
+}
+
+}  // namespace TwRw
+
+namespace ED {
+namespace {
+
+constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
+
+}  // namespace
+
+void CTerrainTypeProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, Priority), "Priority", kOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, BaseTexture),
+                                   kTerrainTexturesIDManagerKey, "BaseTexture", kOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, BaseBumpTexture),
+                                   kTerrainTexturesIDManagerKey, "BaseBumpTexture", kOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, TransitionsTexture),
+                                   kTerrainTexturesIDManagerKey, "TransitionsTexture", kOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, TransitionsColorModulate),
+                               "TransitionsColorModulate", kOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, Quads), "Quads", kOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, BaseBumpQuads), "BaseBumpQuads",
+                                kOptional);
+        Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, ReplacementTerrainType),
+                                    "ReplacementTerrainType", kOptional);
+        Tw::InitMemberDescMemberObject<TwRw::CRwRGBA>(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, Color), "Color",
+                                                      kOptional);
+    });
+    table.Serialize(serializer, this);
+}
+
+void CTerrainProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainProps, TransitionTexture), "TransitionTexture",
+                                    kOptional);
+        Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainProps, SnowTransitionTexture),
+                                    "SnowTransitionTexture", kOptional);
+    });
+    table.Serialize(serializer, this);
+}
+
+const CTerrainTypeProps& CTerrainProps::GetTerrainTypeProps(uint32_t type) const {
+    static const CTerrainTypeProps s_Default;
+    return type < m_Types.size() ? m_Types[type] : s_Default;
+}
+
+}  // namespace ED

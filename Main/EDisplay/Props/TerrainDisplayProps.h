@@ -1,0 +1,79 @@
+#pragma once
+// Display props of the terrain types: ED::CTerrainTypeProps (one terrain
+// type's textures and colour), ED::CTerrainProps (the `Display` block of
+// Config\Terrain.xml with the table of terrain types), and the colour
+// member TwRw::CRwRGBA.  Only the data is kept here.
+
+#include <cstdint>
+#include <vector>
+
+#include "TwLib/Strings/Str.h"
+
+namespace Tw {
+class CIDManager;
+class ISerializer;
+}  // namespace Tw
+
+namespace TwRw {
+
+// A colour as four bytes R, G, B, A, written as a block of these members.
+struct CRwRGBA {
+    uint8_t R = 0;
+    uint8_t G = 0;
+    uint8_t B = 0;
+    uint8_t A = 0;
+
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+};
+
+}  // namespace TwRw
+
+namespace ED {
+
+constexpr uint32_t kTerrainTexturesIDManagerKey = 0x39987C54u;
+
+class CTerrainTypeProps {
+public:
+    CTerrainTypeProps() { Color.A = 0xFF; }
+
+    int32_t Priority = 0;
+    uint32_t BaseTexture = 0;         // terrain texture names
+    uint32_t BaseBumpTexture = 0;
+    uint32_t TransitionsTexture = 0;
+    int32_t Quads = 0;
+    int32_t BaseBumpQuads = 0;
+    TwRw::CRwRGBA Color;              // the colour word 0xFF000000 when new
+    Tw::CStr ReplacementTerrainType;
+    bool TransitionsColorModulate = false;
+
+    // The member table, each member optional.
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+};
+
+class CTerrainProps {
+public:
+    Tw::CStr TransitionTexture;
+    Tw::CStr SnowTransitionTexture;
+
+    // The member table (both members optional).
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+
+    Tw::CIDManager* GetTerrainTypeIDManager() const { return m_TerrainTypes; }
+    Tw::CIDManager* GetTerrainTextureIDManager() const { return m_TerrainTextures; }
+    void SetIDManagers(Tw::CIDManager* terrainTypes, Tw::CIDManager* terrainTextures) {
+        m_TerrainTypes = terrainTypes;
+        m_TerrainTextures = terrainTextures;
+    }
+
+    // The record of a type; a shared default record for an ID beyond the list.
+    const CTerrainTypeProps& GetTerrainTypeProps(uint32_t type) const;
+    std::vector<CTerrainTypeProps>& GetTerrainTypes() { return m_Types; }
+    const std::vector<CTerrainTypeProps>& GetTerrainTypes() const { return m_Types; }
+
+private:
+    Tw::CIDManager* m_TerrainTypes = nullptr;
+    Tw::CIDManager* m_TerrainTextures = nullptr;
+    std::vector<CTerrainTypeProps> m_Types;
+};
+
+}  // namespace ED

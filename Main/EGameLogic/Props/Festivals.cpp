@@ -1,0 +1,204 @@
+#include "EGameLogic/Props/Festivals.h"
+
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/Serializer.h"
+
+namespace EGL {
+namespace {
+
+constexpr uint32_t kEntityTypesKey = 0x68D5322Du;
+constexpr uint32_t kEffectTypesKey = 0x94849E7Du;
+constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
+
+TW_REGISTER_CLASS(CBachlorette, CBachlorette::kClassId);
+TW_REGISTER_CLASS(CFestivalTable, CFestivalTable::kClassId);
+TW_REGISTER_CLASS(CFestivalEffect, CFestivalEffect::kClassId);
+TW_REGISTER_CLASS(CFestivalDecor, CFestivalDecor::kClassId);
+TW_REGISTER_CLASS(CFestivalProperties, CFestivalProperties::kClassId);
+TW_REGISTER_CLASS(CFestivalsProperties, CFestivalsProperties::kClassId);
+
+// An optional collection of blocks, each an element of the list; reading
+// empties the list first and appends in file order.
+template <class T>
+void SerializeBlockList(Tw::ISerializer* serializer, std::vector<T>& list, const char* collection,
+                        const char* item) {
+    if (serializer->IsReading()) {
+        list.clear();
+        const uint32_t count = serializer->BeginOfCollection(collection, 0, kOptional);
+        for (uint32_t i = 0; i < count; ++i) {
+            T element;
+            const uint32_t version = serializer->BeginOfBlock(item, 1, 1, 0);
+            element.Serialize(serializer, version);
+            serializer->EndOfBlock();
+            list.push_back(std::move(element));
+        }
+        serializer->EndOfCollection();
+        return;
+    }
+    serializer->BeginOfCollection(collection, static_cast<uint32_t>(list.size()), kOptional);
+    for (T& element : list) {
+        const uint32_t version = serializer->BeginOfBlock(item, 1, 1, 0);
+        element.Serialize(serializer, version);
+        serializer->EndOfBlock();
+    }
+    serializer->EndOfCollection();
+}
+
+void SerializeParticipantLimits(Tw::ISerializer* serializer, std::vector<uint32_t>& limits) {
+    if (serializer->IsReading()) {
+        limits.clear();
+        const uint32_t count = serializer->BeginOfCollection("ParticipantLimits", 0, kOptional);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t limit = 0;
+            serializer->SerializeUInt32(limit, "ParticipantLimit", 0);
+            limits.push_back(limit);
+        }
+        serializer->EndOfCollection();
+        return;
+    }
+    serializer->BeginOfCollection("ParticipantLimits", static_cast<uint32_t>(limits.size()), kOptional);
+    for (uint32_t& limit : limits) serializer->SerializeUInt32(limit, "ParticipantLimit", 0);
+    serializer->EndOfCollection();
+}
+
+}  // namespace
+
+void CBachlorette::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CBachlorette, EntityType), kEntityTypesKey,
+                                   "EntityType", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CBachlorette, Probability), "Probability", kOptional);
+    });
+    table.Serialize(serializer, this);
+}
+
+void CFestivalTable::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, EntityType), kEntityTypesKey,
+                                   "EntityType", kOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, EffectOnCreation), kEffectTypesKey,
+                                   "EffectOnCreation", kOptional);
+        Tw::InitMemberDescMemberObject<CGoodAmounts>(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, OfferedGoods),
+                                                     "OfferedGoods", kOptional);
+    });
+    table.Serialize(serializer, this);
+}
+
+void CFestivalEffect::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalEffect, EffectType), kEffectTypesKey,
+                                   "EffectType", kOptional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CFestivalEffect, Offset), "Offset", kOptional);
+    });
+    table.Serialize(serializer, this);
+}
+
+void CFestivalDecor::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EffectOnCreation), kEffectTypesKey,
+                                   "EffectOnCreation", kOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EffectOnDestruction),
+                                   kEffectTypesKey, "EffectOnDestruction", kOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EntityType), kEntityTypesKey,
+                                   "EntityType", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, Orientation), "Orientation", kOptional);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, Position), "Position",
+                                                  kOptional);
+    });
+    table.Serialize(serializer, this);
+}
+
+void CFestivalProperties::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalProperties, BachloretteToBachlorRatio),
+                                "BachloretteToBachlorRatio", kOptional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CFestivalProperties, DurationInSeconds),
+                                 "DurationInSeconds", kOptional);
+        Tw::InitMemberDescFloat(b.Next(),
+                                TW_MEMBER_OFFSET(CFestivalProperties, TurnBachloretteIntoSpouseProbability),
+                                "TurnBachloretteIntoSpouseProbability", kOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CFestivalProperties, IgnoresFestivalInterval),
+                               "IgnoresFestivalInterval", kOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CFestivalProperties, CostDependsOnCitySettlers),
+                               "CostDependsOnCitySettlers", kOptional);
+    });
+    table.Serialize(serializer, this);
+    SerializeBlockList(serializer, Bachlorettes, "Bachlorettes", "Bachlorette");
+    SerializeBlockList(serializer, Tables, "Tables", "Table");
+    SerializeBlockList(serializer, Effects, "Effects", "Effect");
+    SerializeBlockList(serializer, Decors, "Decors", "Decor");
+    SerializeParticipantLimits(serializer, ParticipantLimits);
+    SerializeBlockList(serializer, Costs, "Costs", "Cost");
+}
+
+const CBachlorette& CFestivalProperties::GetBachlorette(uint32_t index) const {
+    static const CBachlorette s_Default;
+    return index < Bachlorettes.size() ? Bachlorettes[index] : s_Default;
+}
+
+const CFestivalTable& CFestivalProperties::GetTable(uint32_t index) const {
+    static const CFestivalTable s_Default;
+    return index < Tables.size() ? Tables[index] : s_Default;
+}
+
+const CFestivalEffect& CFestivalProperties::GetEffect(uint32_t index) const {
+    static const CFestivalEffect s_Default;
+    return index < Effects.size() ? Effects[index] : s_Default;
+}
+
+const CFestivalDecor& CFestivalProperties::GetDecor(uint32_t index) const {
+    static const CFestivalDecor s_Default;
+    return index < Decors.size() ? Decors[index] : s_Default;
+}
+
+const CGoodAmounts& CFestivalProperties::GetCostsForUpgradeLevel(uint32_t level) const {
+    static const CGoodAmounts s_Empty;
+    if (Costs.empty()) return s_Empty;
+    return level < Costs.size() ? Costs[level] : Costs.back();
+}
+
+uint32_t CFestivalProperties::GetParticipantLimit(uint32_t level) const {
+    if (ParticipantLimits.empty()) return kDefaultParticipantLimit;
+    return level < ParticipantLimits.size() ? ParticipantLimits[level] : ParticipantLimits.back();
+}
+
+void CFestivalsProperties::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, FestivalIntervalInMonths),
+                                 "FestivalIntervalInMonths", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, MinimalBachloretteDistance),
+                                "MinimalBachloretteDistance", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, BachloretteWobbleDistance),
+                                "BachloretteWobbleDistance", kOptional);
+        Tw::InitMemberDescUInt32(b.Next(),
+                                 TW_MEMBER_OFFSET(CFestivalsProperties, MinNumberOfSpectatorsPerEntertainer),
+                                 "MinNumberOfSpectatorsPerEntertainer", kOptional);
+        Tw::InitMemberDescUInt32(b.Next(),
+                                 TW_MEMBER_OFFSET(CFestivalsProperties, MaxNumberOfSpectatorsPerEntertainer),
+                                 "MaxNumberOfSpectatorsPerEntertainer", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, EntertainerKeepOutRange),
+                                "EntertainerKeepOutRange", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, DancingCoupleKeepOutRange),
+                                "DancingCoupleKeepOutRange", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, TableKeepOutRange),
+                                "TableKeepOutRange", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, FestivalRadius), "FestivalRadius",
+                                kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, SpeakerKeepOutRange),
+                                "SpeakerKeepOutRange", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, FestivalAlmostOverFactor),
+                                "FestivalAlmostOverFactor", kOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, GoldPerCitySettler),
+                                "GoldPerCitySettler", kOptional);
+    });
+    table.Serialize(serializer, this);
+    SerializeBlockList(serializer, Festivals, "Festivals", "Festival");
+}
+
+const CFestivalProperties& CFestivalsProperties::GetFestival(uint32_t index) const {
+    static const CFestivalProperties s_Default;
+    return index < Festivals.size() ? Festivals[index] : s_Default;
+}
+
+}  // namespace EGL

@@ -1,0 +1,38 @@
+#pragma once
+// The surroundings the entities props manager expects: a mounted Config
+// tree and the ID managers that other props managers own (on-screen icons,
+// goods, effect types, climate zones).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Props/ClimateZoneModels.h"
+#include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
+#include "GGlue/Entities/EntitiesPropsMgr.h"
+#include "GGlue/Loading/IDListFile.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/IDManager/IDManager.h"
+
+namespace GGlue::Testing {
+
+class COtherManagers {
+public:
+    // Reads the climate zones when the mounted data has "Config\Climates.xml".
+    void LoadClimates() {
+        LoadIDListFileIfExists(&m_Zones, *Tw::GetFileSystemMgr(), "Config\\Climates.xml", "Climate");
+        EGL::CStaticClimateZoneID::GetList().ResolveAll();
+    }
+
+    Tw::CIDManager m_Icons{EGL::kOnScreenIconsIDManagerKey};
+    Tw::CIDManager m_Goods{EGL::kGoodsIDManagerKey};
+    Tw::CIDManager m_Effects{EGL::kEffectTypesIDManagerKey};
+    Tw::CIDManager m_Zones{EGL::kClimateZonesIDManagerKey};
+};
+
+}  // namespace GGlue::Testing
