@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <locale.h>
 
 #include "TwLib/Errors/Exception.h"
@@ -208,6 +209,12 @@ void AppendHexBytes(std::string& out, const uint8_t* bytes, uint32_t count) {
         out.push_back(high);
         out.push_back(low);
     }
+}
+
+float NarrowToFloat(double value) {
+    if (value > static_cast<double>(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+    if (value < -static_cast<double>(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);  // NaN stays NaN
 }
 
 bool ParseHexBytes(const char* text, uint8_t* bytes, uint32_t count) {

@@ -17,6 +17,9 @@ uint64_t ParseUInt64Decimal(const char* text);
 // Anything after the number other than bytes 1 to 32 and "f"/"F", or an
 // overflow, throws "Invalid float number!".
 double ParseFloatText(const char* text);
+// A parsed number as float: values beyond the float range become infinite
+// (as the hardware conversion gives) instead of an undefined conversion.
+float NarrowToFloat(double value);
 
 // The float text with 20 significant digits: fixed form while the decimal
 // point lies within the 20 digits (and the value is at least 0.1), else

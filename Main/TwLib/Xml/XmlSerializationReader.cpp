@@ -294,7 +294,7 @@ void CXmlSerializationReader::SerializeDouble(double& value, const char* name, u
 
 void CXmlSerializationReader::SerializeFloat(float& value, const char* name, uint32_t flags) {
     const char* text = FindValueText(name, flags);
-    if (ReadText(text, value, flags)) value = static_cast<float>(ParseFloatText(text));
+    if (ReadText(text, value, flags)) value = NarrowToFloat(ParseFloatText(text));
 }
 
 void CXmlSerializationReader::SerializeBool(bool& value, const char* name, uint32_t flags) {

@@ -259,7 +259,7 @@ void CObjectTreeSerializationReader::SerializeDouble(double& value, const char* 
 
 void CObjectTreeSerializationReader::SerializeFloat(float& value, const char* name, uint32_t flags) {
     const char* text = ValueText(ObjectTreeTypeFloat, name, flags);
-    if (Present(text, value, flags)) value = static_cast<float>(ParseFloatText(text));
+    if (Present(text, value, flags)) value = NarrowToFloat(ParseFloatText(text));
 }
 
 void CObjectTreeSerializationReader::SerializeBool(bool& value, const char* name, uint32_t flags) {

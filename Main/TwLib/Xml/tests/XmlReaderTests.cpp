@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -177,7 +179,7 @@ TEST(XmlReader, ValueConversionsAndTheirErrors) {
     auto reader = ReaderFor(
         "<r><i8>-129</i8><u8>256</u8><i16>-32768</i16><u16>65535</u16><b>TRUE</b><f>1.5f</f><d>1e-5 </d>"
         "<bad>12x</bad><big>4294967296</big><neg>-2147483648</neg><ch>&#x0a;</ch><i64>-9223372036854775808</i64>"
-        "<hex>00 a7 ff</hex><short>00 a7</short></r>");
+        "<hex>00 a7 ff</hex><short>00 a7</short><hugef>1e39</hugef><tinyf>-1e300</tinyf></r>");
     reader->BeginOfBlock("r", 1, 1, 0);
     int8_t i8 = 0;
     uint8_t u8 = 0;
@@ -200,6 +202,11 @@ TEST(XmlReader, ValueConversionsAndTheirErrors) {
     reader->SerializeDouble(d, "d", 0);
     EXPECT_EQ(f, 1.5f);
     EXPECT_EQ(d, 1e-5);
+    // Beyond the float range: infinite, never an undefined conversion.
+    reader->SerializeFloat(f, "hugef", 0);
+    EXPECT_EQ(f, std::numeric_limits<float>::infinity());
+    reader->SerializeFloat(f, "tinyf", 0);
+    EXPECT_EQ(f, -std::numeric_limits<float>::infinity());
     uint32_t u32 = 0;
     int32_t i32 = 0;
     // The number parsers' own errors are not wrapped.
