@@ -6,6 +6,13 @@
 #include <string>
 
 #include "EditorPaths.h"
+#include "GGlue/Effects/EffectsPropsMgr.h"
+#include "GGlue/Entities/EntitiesPropsMgr.h"
+#include "GGlue/Goods/GoodsPropsMgr.h"
+#include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "GGlue/Terrain/TerrainPropsMgr.h"
+#include "GGlue/Water/GlueWaterPropsMgr.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/DataFolders/DataFolders.h"
 #include "TwLib/DataFolders/Language.h"
@@ -67,6 +74,22 @@ Tw::CStr DatedLogPath(const Tw::CStr& logsFolder) {
     return path;
 }
 
+uint32_t NameCount(const Tw::CIDManager* manager) { return manager != nullptr ? manager->GetNameCount() : 0; }
+
+// What the type data holds, in one line for the log and the console.
+Tw::CStr DescribeTypeData(const GGlue::CGluePropsMgr& typeData) {
+    Tw::CStr text(256u);
+    text.Format("%u entity types, %u goods, %u effects, %u terrain types, %u water types, %u animations, %u icons",
+                NameCount(typeData.GetEntitiesPropsMgr()->GetEntityTypeIDManager()),
+                NameCount(typeData.GetGoodsPropsMgr()->GetGoodTypeIDManager()),
+                NameCount(typeData.GetEffectsPropsMgr()->GetEffectTypeIDManager()),
+                NameCount(typeData.GetTerrainPropsMgr()->GetTerrainTypeIDManager()),
+                NameCount(typeData.GetWaterPropsMgr()->GetWaterTypeIDManager()),
+                NameCount(typeData.GetEntitiesPropsMgr()->GetAnimationIDManager()),
+                NameCount(GGlue::GetOnScreenIconIDManager()));
+    return text;
+}
+
 }  // namespace
 
 SCommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -118,6 +141,9 @@ int RunEditor(const SCommandLine& commandLine) {
 
     Tw::CStr logPath;
     uint32_t mounted = 0;
+    // The type data lives as long as the map document would.
+    GGlue::CGluePropsMgr typeData;
+    Tw::CStr typeDataText;
     Tw::SLanguageChoice language;
     try {
         Tw::RegisterArchiveCodecs();
@@ -134,6 +160,9 @@ int RunEditor(const SCommandLine& commandLine) {
         Tw::SetCrashDumpLocation(logs.c_str(), "\\KmMapEditor");
         Tw::MountDataFileSystems(language.Language, level, language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
         mounted = Tw::GetFileSystemMgr()->GetMountCount();
+        typeData.LoadAll(false);
+        typeDataText = DescribeTypeData(typeData);
+        Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());
     } catch (const Tw::CException& e) {
         Tw::ReportError(0, __FILE__, __LINE__, "Start-up", e.GetMessage().c_str());
         return 1;
@@ -142,9 +171,10 @@ int RunEditor(const SCommandLine& commandLine) {
     Tw::WriteLocalTime();
     Tw::LogWrite("The program is exiting correctly\n");
     Tw::CloseLog();
-    printf("MapEditor: data folder \"%s\" (level %d, language %s%s), %u data sources mounted, log \"%s\"; no editor "
-           "shell yet, exiting.\n",
+    printf("MapEditor: data folder \"%s\" (level %d, language %s%s), %u data sources mounted, type data loaded (%s), "
+           "log \"%s\"; no editor shell yet, exiting.\n",
            Tw::GetCurrentDir().c_str(), level, language.Language.c_str(),
-           language.DeveloperMode ? ", developer mode" : "", mounted, Tw::ToDiskPath(logPath.View()).c_str());
+           language.DeveloperMode ? ", developer mode" : "", mounted, typeDataText.c_str(),
+           Tw::ToDiskPath(logPath.View()).c_str());
     return 0;
 }
