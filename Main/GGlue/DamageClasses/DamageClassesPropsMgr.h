@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EGameLogic/Props/DamageClassProps.h"
+#include "GGlue/Loading/SingleTableMgr.h"
 #include "TwLib/Strings/Str.h"
 
 namespace Tw {
@@ -34,30 +35,24 @@ public:
     virtual void SaveDamageClasses(const Tw::CStr& path) = 0;
 };
 
-class CDamageClassesPropsMgr final : public IDamageClassPropsMgr {
+struct SDamageClassesTraits {
+    static constexpr uint32_t kIDManagerKey = kDamageClassesIDManagerKey;
+    static constexpr const char* kCollection = "DamageClasses";
+    static constexpr const char* kElement = "DamageClass";
+    static std::vector<EGL::CDamageClassProps*>& Items(EGL::CDamageClassesProps& props) {
+        return props.GetDamageClasses();
+    }
+    static Tw::CIDManager*& PublishedIDManager();
+};
+
+class CDamageClassesPropsMgr final
+    : public TSingleTableMgr<IDamageClassPropsMgr, EGL::CDamageClassesProps, EGL::CDamageClassProps, SDamageClassesTraits> {
 public:
-    // Creates the damage class ID manager (key 0xF198A5F4) and publishes it.
-    CDamageClassesPropsMgr();
-    CDamageClassesPropsMgr(const CDamageClassesPropsMgr&) = delete;
-    CDamageClassesPropsMgr& operator=(const CDamageClassesPropsMgr&) = delete;
-    ~CDamageClassesPropsMgr() override;
-
-    void Delete() override { delete this; }
-    Tw::CIDManager* GetDamageClassIDManager() const override { return m_IDManager.get(); }
-    EGL::CDamageClassesProps* GetDamageClassesProps() override { return &m_Props; }
-    // Reads the collection "DamageClasses" of "DamageClass" elements (each
-    // with a required Logic block); every ID without data gets default props
-    // (all factors 0).
-    void LoadDamageClasses(const Tw::CStr& path) override;
-    void SaveDamageClasses(const Tw::CStr& path) override;
-
-    // The manager's member table: Logic, optional.
-    void SerializeMembers(Tw::ISerializer& serializer);
-
-private:
-    std::unique_ptr<Tw::CIDManager> m_IDManager;
-    EGL::CDamageClassesProps m_Props;
-    std::vector<std::unique_ptr<EGL::CDamageClassProps>> m_Reading;
+    Tw::CIDManager* GetDamageClassIDManager() const override { return IDManager(); }
+    EGL::CDamageClassesProps* GetDamageClassesProps() override { return &GetProps(); }
+    // Missing damage classes get default props (all factors 0).
+    void LoadDamageClasses(const Tw::CStr& path) override { Load(path); }
+    void SaveDamageClasses(const Tw::CStr& path) override { Save(path); }
 };
 
 // Null when the allocation fails.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EGameLogic/Props/TaskCategoryProps.h"
+#include "GGlue/Loading/SingleTableMgr.h"
 #include "TwLib/Strings/Str.h"
 
 namespace Tw {
@@ -34,30 +35,24 @@ public:
     virtual void SaveTaskCategories(const Tw::CStr& path) = 0;
 };
 
-class CTaskCategoryMgr final : public ITaskCategoryMgr {
+struct STaskCategoriesTraits {
+    static constexpr uint32_t kIDManagerKey = kTaskCategoriesIDManagerKey;
+    static constexpr const char* kCollection = "TaskCategories";
+    static constexpr const char* kElement = "Category";
+    static std::vector<EGL::CTaskCategoryProps*>& Items(EGL::CTaskCategoriesProps& props) {
+        return props.GetTaskCategories();
+    }
+    static Tw::CIDManager*& PublishedIDManager();
+};
+
+class CTaskCategoryMgr final
+    : public TSingleTableMgr<ITaskCategoryMgr, EGL::CTaskCategoriesProps, EGL::CTaskCategoryProps, STaskCategoriesTraits> {
 public:
-    // Creates the task category ID manager (key 0x32491EC5) and publishes it.
-    CTaskCategoryMgr();
-    CTaskCategoryMgr(const CTaskCategoryMgr&) = delete;
-    CTaskCategoryMgr& operator=(const CTaskCategoryMgr&) = delete;
-    ~CTaskCategoryMgr() override;
-
-    void Delete() override { delete this; }
-    Tw::CIDManager* GetTaskCategoryIDManager() const override { return m_IDManager.get(); }
-    EGL::CTaskCategoriesProps* GetTaskCategoriesProps() override { return &m_Props; }
-    // Reads the collection "TaskCategories" of "Category" elements (each
-    // with a required Logic block); every ID without data gets default props
-    // (priority 0).
-    void LoadTaskCategories(const Tw::CStr& path) override;
-    void SaveTaskCategories(const Tw::CStr& path) override;
-
-    // The manager's member table: Logic, optional.
-    void SerializeMembers(Tw::ISerializer& serializer);
-
-private:
-    std::unique_ptr<Tw::CIDManager> m_IDManager;
-    EGL::CTaskCategoriesProps m_Props;
-    std::vector<std::unique_ptr<EGL::CTaskCategoryProps>> m_Reading;
+    Tw::CIDManager* GetTaskCategoryIDManager() const override { return IDManager(); }
+    EGL::CTaskCategoriesProps* GetTaskCategoriesProps() override { return &GetProps(); }
+    // Missing task categories get default props (priority 0).
+    void LoadTaskCategories(const Tw::CStr& path) override { Load(path); }
+    void SaveTaskCategories(const Tw::CStr& path) override { Save(path); }
 };
 
 // Null when the allocation fails.
