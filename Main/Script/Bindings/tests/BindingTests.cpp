@@ -127,14 +127,14 @@ TEST_F(ScriptBinding, IDTablesUseUnderscoresForSlashes) {
     EXPECT_FALSE(EScr::IsRegisteredTable("NullIDTestTable"));
 }
 
-struct SStubScriptNames : EScr::IEntityScriptNames {
+struct SScriptNameMap : EScr::IEntityScriptNames {
     int32_t GetEntityIDByScriptName(const char* name) const override {
         return std::string(name) == "Hero" ? 42 : 0;
     }
 };
 
 TEST_F(ScriptBinding, ArgumentReaders) {
-    SStubScriptNames names;
+    SScriptNameMap names;
     Run("args = {'12', 12.7, 'Hero', 'Unknown', nil, {}, -3, 0, 0.5, '7', true, 1, 'true', -2.9}");
     const struct {
         int slot;
