@@ -55,10 +55,10 @@ public:
     int32_t GetMode() const { return m_Mode; }
 
 private:
-    uint32_t m_Reserved0 = 0;
-    uint32_t m_Reserved1 = 0;
+    [[maybe_unused]] uint32_t m_Reserved0 = 0;
+    [[maybe_unused]] uint32_t m_Reserved1 = 0;
     int32_t m_Mode;
-    uint32_t m_Flag = 1;
+    [[maybe_unused]] uint32_t m_Flag = 1;
 };
 
 // Deletes the current instance, if any, and creates one with mode 1.
