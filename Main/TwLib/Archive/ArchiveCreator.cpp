@@ -354,18 +354,14 @@ bool CTwArchiveCreatorV4::AddFile(const CStr& path) {
         Fail(path, "the archive creator is not initialized");
         return false;
     }
-    CMemoryStream contents;
-    uint64_t time = 0;
+    CFileStream file;
     try {
-        CFileStream file;
         file.Open(path, kOpenFlagsReadExisting);
-        time = file.GetTime();
-        contents.LoadFromStream(file, 0);
     } catch (const CException& e) {
         Fail(path, e.GetMessage().c_str());
         return false;
     }
-    return AddWithData(path, [&](SRecord& record) { AddData(record, contents.GetData(), contents.GetSize(), time); });
+    return AddStream(path, file);
 }
 
 bool CTwArchiveCreatorV4::AddStream(const CStr& path, IStream& source) {

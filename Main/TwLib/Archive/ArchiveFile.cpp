@@ -461,10 +461,30 @@ bool CTwArchiveFileV4::OpenRaw(const CStr& path, RawFileHandle& handle, uint32_t
 
 // --- raw copies ----------------------------------------------------------------
 
+namespace {
+
+// Runs a raw copy and puts the file position back where it was, also when
+// the copy fails (its error goes on).
+template <class F>
+void KeepingFilePosition(IStream& file, const F& copy) {
+    const uint32_t saved = file.GetPosition();
+    try {
+        copy();
+    } catch (...) {
+        try {
+            file.SetPosition(saved);
+        } catch (...) {
+        }
+        throw;
+    }
+    file.SetPosition(saved);
+}
+
+}  // namespace
+
 void CTwArchiveFileV4::CopyRawHeaders(CMemoryStream& output) {
     if (!m_File) throw CFileException(FileErrorGeneral, m_Name);
-    const uint32_t saved = m_File->GetPosition();
-    try {
+    KeepingFilePosition(*m_File, [&] {
         uint8_t header[kArchiveHeaderSize];
         m_File->SetPosition(0);
         m_File->Read(header, kArchiveHeaderSize, 0);
@@ -474,33 +494,18 @@ void CTwArchiveFileV4::CopyRawHeaders(CMemoryStream& output) {
         m_File->Read(rest.data(), following, 0);
         AppendToEnd(output, header, kArchiveHeaderSize);
         AppendToEnd(output, rest.data(), following);
-        m_File->SetPosition(saved);
-    } catch (...) {
-        try {
-            m_File->SetPosition(saved);
-        } catch (...) {
-        }
-        throw;
-    }
+    });
 }
 
 void CTwArchiveFileV4::CopyRawDirectory(CMemoryStream& output, uint64_t& position) {
     if (!m_File) throw CFileException(FileErrorGeneral, m_Name);
     position = m_DirectoryPosition;
-    const uint32_t saved = m_File->GetPosition();
-    try {
+    KeepingFilePosition(*m_File, [&] {
         std::vector<uint8_t> stored(m_DirectorySize);
         m_File->SetPosition(static_cast<uint32_t>(m_DirectoryPosition));
         m_File->Read(stored.data(), m_DirectorySize, 0);
         AppendToEnd(output, stored.data(), m_DirectorySize);
-        m_File->SetPosition(saved);
-    } catch (...) {
-        try {
-            m_File->SetPosition(saved);
-        } catch (...) {
-        }
-        throw;
-    }
+    });
 }
 
 void CTwArchiveFileV4::ListAll(std::vector<CStr>& names, uint32_t flags) {
