@@ -1,5 +1,7 @@
 #include "TwLib/Xml/XmlSerializationReader.h"
 
+#include <type_traits>
+#include <limits>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -235,6 +237,20 @@ void CXmlSerializationReader::SerializeStr(CStr& value, const char* name, uint32
     }
 }
 
+template <class T>
+void CXmlSerializationReader::ReadNarrowInteger(T& value, const char* name, uint32_t flags) {
+    const char* text = FindValueText(name, flags);
+    if (!ReadText(text, value, flags)) return;
+    // Read at 32 bits in the type's own signedness, then checked against its range.
+    using Wide = std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>;
+    const Wide parsed = std::is_signed_v<T> ? static_cast<Wide>(ParseSignedDecimal(text))
+                                            : static_cast<Wide>(ParseUnsignedDecimal(text));
+    if (parsed < std::numeric_limits<T>::min() || parsed > std::numeric_limits<T>::max()) {
+        Fail(name, "Out of range: %s", text);
+    }
+    value = static_cast<T>(parsed);
+}
+
 void CXmlSerializationReader::SerializeUInt64(uint64_t& value, const char* name, uint32_t flags) {
     const char* text = FindValueText(name, flags);
     if (ReadText(text, value, flags)) value = ParseUInt64Decimal(text);
@@ -246,19 +262,11 @@ void CXmlSerializationReader::SerializeUInt32(uint32_t& value, const char* name,
 }
 
 void CXmlSerializationReader::SerializeUInt16(uint16_t& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
-    if (!ReadText(text, value, flags)) return;
-    const uint32_t parsed = ParseUnsignedDecimal(text);
-    if (parsed > 65535u) Fail(name, "Out of range: %s", text);
-    value = static_cast<uint16_t>(parsed);
+    ReadNarrowInteger(value, name, flags);
 }
 
 void CXmlSerializationReader::SerializeUInt8(uint8_t& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
-    if (!ReadText(text, value, flags)) return;
-    const uint32_t parsed = ParseUnsignedDecimal(text);
-    if (parsed > 255u) Fail(name, "Out of range: %s", text);
-    value = static_cast<uint8_t>(parsed);
+    ReadNarrowInteger(value, name, flags);
 }
 
 void CXmlSerializationReader::SerializeInt64(int64_t& value, const char* name, uint32_t flags) {
@@ -272,19 +280,11 @@ void CXmlSerializationReader::SerializeInt32(int32_t& value, const char* name, u
 }
 
 void CXmlSerializationReader::SerializeInt16(int16_t& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
-    if (!ReadText(text, value, flags)) return;
-    const int32_t parsed = ParseSignedDecimal(text);
-    if (parsed < -32768 || parsed > 32767) Fail(name, "Out of range: %s", text);
-    value = static_cast<int16_t>(parsed);
+    ReadNarrowInteger(value, name, flags);
 }
 
 void CXmlSerializationReader::SerializeInt8(int8_t& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
-    if (!ReadText(text, value, flags)) return;
-    const int32_t parsed = ParseSignedDecimal(text);
-    if (parsed < -128 || parsed > 127) Fail(name, "Out of range: %s", text);
-    value = static_cast<int8_t>(parsed);
+    ReadNarrowInteger(value, name, flags);
 }
 
 void CXmlSerializationReader::SerializeDouble(double& value, const char* name, uint32_t flags) {

@@ -19,6 +19,13 @@ public:
 
     TW_SERIALIZER_OPERATIONS_OVERRIDE
 
+private:
+    // 8- and 16-bit values: read, range-checked, stored.
+    template <class T>
+    void ReadNarrowInteger(T& value, const char* name, uint32_t flags);
+
+public:
+
     IXmlDocument* GetDocument() const { return m_Document; }
     uint32_t GetDepth() const { return m_Depth; }
 
