@@ -3,9 +3,13 @@
 # phase: wall and CPU time of the install check, configure, build, fuzz runs
 # and tests, and the build's compiled lines per second.
 #
-#   scripts/ci-timing.sh [--fresh] [--cores LIST] [--grow N]
+#   scripts/ci-timing.sh [--fresh [--dir DIR] [--ccache]] [--cores LIST] [--grow N]
 #     --fresh       run on a fresh clone of HEAD in a temporary folder with
-#                   an empty compiler cache (CCACHE_DISABLE=1), as CI does
+#                   the compiler cache off (CCACHE_DISABLE=1), as CI's first
+#                   run on a machine
+#     --dir DIR     clone into DIR (emptied first) instead
+#     --ccache      keep the compiler cache on: a second CI run in the same
+#                   folder
 #     --cores LIST  pin the run to these cores, e.g. 0,1 for CI's two cores
 #     --grow N      also project the run to N times today's code: compile and
 #                   test time grow with the code, the fuzz runs with the
@@ -17,23 +21,35 @@ repo=$(pwd)
 fresh=0
 cores=""
 grow=10
+dir=""
+ccache=0
 while [ $# -gt 0 ]; do
   case $1 in
     --fresh) fresh=1 ;;
+    --dir) dir=$2; shift ;;
+    --ccache) ccache=1 ;;
     --cores) cores=$2; shift ;;
     --grow) grow=$2; shift ;;
-    *) echo "usage: $0 [--fresh] [--cores LIST] [--grow N]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--fresh [--dir DIR] [--ccache]] [--cores LIST] [--grow N]" >&2; exit 2 ;;
   esac
   shift
 done
 
 workdir=$repo
 if [ $fresh = 1 ]; then
-  tmp=$(mktemp -d -t tw-ci-timing.XXXXXX)
-  git clone -q "$repo" "$tmp/repo"
-  workdir=$tmp/repo
-  export CCACHE_DISABLE=1
-  echo "ci-timing: fresh clone of $(git -C "$repo" rev-parse --short HEAD) in $workdir, ccache off"
+  if [ -n "$dir" ]; then
+    rm -rf "$dir"
+    workdir=$dir
+  else
+    workdir=$(mktemp -d -t tw-ci-timing.XXXXXX)/repo
+  fi
+  git clone -q "$repo" "$workdir"
+  cache="ccache on"
+  if [ $ccache = 0 ]; then
+    export CCACHE_DISABLE=1
+    cache="ccache off"
+  fi
+  echo "ci-timing: fresh clone of $(git -C "$repo" rev-parse --short HEAD) in $workdir, $cache"
 fi
 pin=()
 if [ -n "$cores" ]; then
