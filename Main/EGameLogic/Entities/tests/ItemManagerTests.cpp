@@ -90,7 +90,9 @@ TEST_F(ItemTable, CounterWrapsAtThe16384thHandOut) {
     for (int i = 1; i <= 16384; ++i) {
         CSlotTestItem* item = New();
         id = item->ID;
-        if (i == 16383) EXPECT_EQ(id, 0x3FFF0001u);
+        if (i == 16383) {
+            EXPECT_EQ(id, 0x3FFF0001u);
+        }
         Drop(item);
     }
     EXPECT_EQ(id, 1u);  // counter 0: the bare slot index
