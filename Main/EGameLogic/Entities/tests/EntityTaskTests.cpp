@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "EGameLogic/Entities/SpouseBehaviors.h"
 #include "EGameLogic/Entities/tests/EntityTestWorld.h"
 #include "EGameLogic/Entities/tests/TestBehaviors.h"
 #include "EGameLogic/Props/RandomSource.h"
@@ -166,6 +167,66 @@ TEST_F(Tasks, PushRandomTLWithOneListStillDrawsOnce) {
     const uint32_t index = expected % 3;
     m_Entity->HandleTask(task);
     EXPECT_EQ(m_Entity->GetCurrentTaskListItem()->TaskListID, task.TaskLists[index].Name);
+}
+
+// A building of a given level, for the workplace checks.
+class CLevelledBuilding : public CEntity {
+public:
+    int32_t GetBuildingLevel() const override { return Level; }
+    int32_t Level = 0;
+};
+
+std::vector<std::string>& TaskDrawCallers() {
+    static std::vector<std::string> callers;
+    return callers;
+}
+
+Tw::CRandom16& TaskDrawRecorder(const char* caller) {
+    static Tw::CRandom16 random;
+    TaskDrawCallers().push_back(caller);
+    return random;
+}
+
+TEST_F(Tasks, PushRandomTLNarrowsByTheWorkplaceAndNamesItsDraws) {
+    for (uint32_t id : {1u, 2u, 3u, 4u}) List(id, 1, {kTaskWait, kTaskWait, kTaskWait});
+    m_Entity->SetTaskList(1, false, false);
+    const EGL::Random16Getter previous = SetRandom16Getter(&TaskDrawRecorder);
+    TaskDrawCallers().clear();
+    Tw::CRandom16& random = TaskDrawRecorder("seed");
+    TaskDrawCallers().clear();
+
+    auto* workplace = new CLevelledBuilding();
+    workplace->Level = 1;
+    m_Entity->AddObservedEntity(CEntityAttachments::kWorkerWorkplace, workplace->GetID(), 0);
+    CTaskArgsTaskListIDs task;
+    task.TaskType = TASK_PUSH_RANDOM_TL;
+    task.TaskLists = {{2, 0}, {3, 0}, {4, 0}};
+    task.CheckType = 2;  // level 1: the first two lists
+    random.Seed = 5;
+    const uint32_t draw = ((5u * Tw::CRandom16::kMultiplier + 1u) >> 16) % 2;
+    m_Entity->HandleTask(task);
+    EXPECT_EQ(m_Entity->GetCurrentTaskListItem()->TaskListID, task.TaskLists[draw].Name);
+    ASSERT_EQ(TaskDrawCallers().size(), 1u);
+    EXPECT_EQ(TaskDrawCallers()[0],
+              "void __thiscall EGL::CEntity::HandleTaskPushRandomTL(class EGL::CTaskArgsTaskListIDs &)");
+
+    // Spouse animations: the first list and the allowed ones, the first
+    // counting twice; without allowed lists the first is taken undrawn.
+    auto* anims = new CBuildingSpouseAnimsBehavior();
+    workplace->AddBehavior(anims);
+    task.CheckType = 1;
+    TaskDrawCallers().clear();
+    m_Entity->HandleTask(task);
+    EXPECT_EQ(m_Entity->GetCurrentTaskListItem()->TaskListID, 2u);
+    EXPECT_TRUE(TaskDrawCallers().empty());
+    anims->AllowedTaskLists = {4, 2};
+    random.Seed = 11;
+    const uint32_t pick = ((11u * Tw::CRandom16::kMultiplier + 1u) >> 16) % 3;
+    m_Entity->HandleTask(task);
+    EXPECT_EQ(m_Entity->GetCurrentTaskListItem()->TaskListID, (std::vector<uint32_t>{2, 2, 4}[pick]));
+    EXPECT_EQ(TaskDrawCallers().size(), 1u);
+    SetRandom16Getter(previous);
+    delete workplace;
 }
 
 TEST_F(Tasks, LeavingTheQueuedStateSendsTheQueuedEvent) {
