@@ -1,6 +1,8 @@
 // Feeds arbitrary saved entity tables (the entity manager's part of a saved
 // logic state, any serialized form) to a fresh entity manager, then sets the
-// entities up after loading and deletes them.  Bad input must end in
+// entities up after loading and deletes them.  The first byte chooses: odd
+// for one saved entity alone (much faster to fuzz), even for a whole table;
+// the rest is the file.  Bad input must end in
 // Tw::CException, never in a crash, a hang, unbounded memory or an entity
 // left in a wrong slot.
 
@@ -56,19 +58,27 @@ void EntityStateFuzzWriteSeeds() {
         entity->InitFromCreator(creator);
     }
     delete manager->GetSlot(2).Item;  // a free slot between used ones
-    for (uint32_t mode : {Tw::SerializationModeBinary, Tw::SerializationModeXml}) {
-        Tw::CMemoryStream out;
-        {
-            std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &out, false));
-            writer->BeginOfBlock("root", 1, 1, 0);
-            manager->Serialize(writer.get());
-            writer->EndOfBlock();
-            writer->Finish();
-        }
-        const std::string path = std::string(folder) + "/table-" + std::to_string(mode);
-        if (FILE* file = fopen(path.c_str(), "wb")) {
-            fwrite(out.GetData(), 1, out.GetSize(), file);
-            fclose(file);
+    for (uint8_t single : {0, 1}) {
+        for (uint32_t mode : {Tw::SerializationModeBinary, Tw::SerializationModeXml}) {
+            Tw::CMemoryStream out;
+            {
+                std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &out, false));
+                writer->BeginOfBlock("root", 1, 1, 0);
+                if (single != 0) {
+                    writer->WriteObject(manager->GetSlot(3).Item, "Entity", 0);
+                } else {
+                    manager->Serialize(writer.get());
+                }
+                writer->EndOfBlock();
+                writer->Finish();
+            }
+            const std::string path =
+                std::string(folder) + (single != 0 ? "/entity-" : "/table-") + std::to_string(mode);
+            if (FILE* file = fopen(path.c_str(), "wb")) {
+                fwrite(&single, 1, 1, file);
+                fwrite(out.GetData(), 1, out.GetSize(), file);
+                fclose(file);
+            }
         }
     }
     EntityStateFuzzClear(manager);
@@ -79,15 +89,21 @@ void EntityStateFuzzWriteSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EntityStateFuzzWriteSeeds();
-    if (size > (8u << 20)) return 0;
+    if (size < 1 || size > (8u << 20)) return 0;
     EGL::CEntityManager* manager = EntityStateFuzzManager();
+    const bool single = (data[0] & 1) != 0;
     try {
         Tw::CMemoryStream stream;
-        stream.Write(data, static_cast<uint32_t>(size));
+        stream.Write(data + 1, static_cast<uint32_t>(size - 1));
         stream.SetPosition(0);
         std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
         reader->BeginOfBlock("root", 1, 1, 0);
-        manager->Serialize(reader.get());
+        if (single) {
+            std::unique_ptr<Tw::IObject> entity(reader->ReadNewObject("Entity", 0));
+            if (auto* read = dynamic_cast<EGL::CEntity*>(entity.get())) read->InitEntityAfterLoad();
+        } else {
+            manager->Serialize(reader.get());
+        }
         reader->EndOfBlock();
         manager->InitEntitiesAfterLoad();
         // Every entity stands in the slot of its own identifier.

@@ -167,6 +167,11 @@ CEntity::~CEntity() {
     if (GetEntityHooks().Destruction != nullptr) GetEntityHooks().Destruction(m_ExtensionHandle);
     m_ExtensionHandle = 0;
     if (!IsRemoved() && IsRegistered()) CEntity::RemoveFromWorld(false);
+    // An entity read with its removed flag set still holds its slot.
+    if (IsRegistered()) {
+        if (CEntityManager* manager = GetEntityManager()) manager->FreeItemSlot(m_EntityID);
+        m_Registration &= ~kRegisteredBit;
+    }
     for (CBehavior* behavior : m_Behaviors) delete behavior;
     m_Behaviors.clear();
     for (IStateHandler* handler : m_StateHandlers) delete handler;

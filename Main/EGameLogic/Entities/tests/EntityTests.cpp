@@ -155,6 +155,15 @@ TEST_F(Entity, LeavingTheWorldEndsTheIdentifierAtOnceButNotTheObject) {
     m_Logic.DeleteQueued();
 }
 
+TEST_F(Entity, AnEntityReadWithItsRemovedFlagStillGivesItsSlotBack) {
+    auto* entity = new CEntity();
+    const uint32_t id = entity->GetID();
+    entity->EntityFlags |= CEntity::kFlagRemoved;  // as a saved file may say
+    delete entity;
+    EXPECT_EQ(m_Manager->LookupEntityByID(id), nullptr);
+    EXPECT_EQ(m_Manager->GetNumberOfItems(), 0);
+}
+
 TEST_F(Entity, CreatorFlagKeepsTheEntityOutOfTheRegionGrid) {
     CEntity* unplaced = Create(TypePlain, C2DVector(500, 500), 1, CEntityCreator::kFlagNotInRegionLists);
     EXPECT_FALSE(unplaced->IsInRegionLists());
