@@ -87,8 +87,12 @@ void EntityStateFuzzWriteSeeds() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     EntityStateFuzzWriteSeeds();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (8u << 20)) return 0;
     EGL::CEntityManager* manager = EntityStateFuzzManager();
     const bool single = (data[0] & 1) != 0;
