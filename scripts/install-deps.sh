@@ -15,6 +15,8 @@ PACKAGES=(
   libpng-dev
   clang
   libclang-rt-14-dev
+  lld
+  ccache
   liblua5.1-0-dev
   libtinyxml-dev
 )
