@@ -15,6 +15,17 @@
 
 namespace Tw {
 
+namespace {
+
+// The ID manager's message without its closing "!", which DescribeError adds.
+std::string XmlReaderWithoutFinalMark(const CStr& message) {
+    std::string text = message.c_str();
+    if (!text.empty() && text.back() == '!') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
 CXmlSerializationReader::CXmlSerializationReader(IXmlDocument* document, bool ownsDocument)
     : m_Document(document), m_OwnsDocument(ownsDocument) {
     memset(m_Levels, 0, sizeof m_Levels);
@@ -34,6 +45,10 @@ void CXmlSerializationReader::Fail(const char* failingName, const char* format, 
         FormatBoundedV(message, sizeof message, format, args);
         va_end(args);
     }
+    throw CException(DescribeError(failingName, std::string(message)).c_str(), nullptr, 0);
+}
+
+std::string CXmlSerializationReader::DescribeError(const char* failingName, const std::string& message) const {
     std::string text = "Error while reading XML file";
     if (m_Document != nullptr && !m_Document->GetFileName().IsEmpty()) {
         text += " \"";
@@ -55,13 +70,13 @@ void CXmlSerializationReader::Fail(const char* failingName, const char* format, 
         }
         text += ".\n";
     }
-    if (message[0] != '\0') {
+    if (message.empty()) {
+        text += "Unknown error!";
+    } else {
         text += message;
         text += "!";
-    } else {
-        text += "Unknown error!";
     }
-    throw CException(text.c_str(), nullptr, 0);
+    return text;
 }
 
 void CXmlSerializationReader::ThrowMemberIDManagerMissing(uint32_t key) {
@@ -340,7 +355,15 @@ void CXmlSerializationReader::SerializeIDOrRegister(uint32_t& id, CIDManager* ma
         return;
     }
     if (manager == nullptr) Fail(name, "No ID manager for the ID \"%s\"", text);
-    id = manager->RegisterID(text);
+    // A name a locked manager refuses is reported with the file and the
+    // element, so a misspelt name in the game data can be found; the
+    // exception keeps its class.
+    try {
+        id = manager->RegisterID(text);
+    } catch (const CIDManagerLockedException& e) {
+        throw CIDManagerLockedException(DescribeError(name, XmlReaderWithoutFinalMark(e.GetMessage())).c_str(),
+                                        nullptr, 0);
+    }
 }
 
 void CXmlSerializationReader::SerializeClassID(uint32_t& classId, const char* name, uint32_t flags) {

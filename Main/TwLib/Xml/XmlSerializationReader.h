@@ -4,6 +4,7 @@
 // (collections hand out their children in order, whatever their names).
 
 #include <cstdint>
+#include <string>
 
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/Xml/XmlDocument.h"
@@ -51,6 +52,9 @@ private:
     void PushLevel(const SXmlNode* element, uint32_t mode, bool useOwnElement);
 
     [[noreturn]] void Fail(const char* failingName, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // "Error while reading XML file "<file>"!", the element path down to
+    // failingName, then the message.
+    std::string DescribeError(const char* failingName, const std::string& message) const;
 
     IXmlDocument* m_Document;
     bool m_OwnsDocument;
