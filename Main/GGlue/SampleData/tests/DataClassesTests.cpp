@@ -19,6 +19,8 @@
 #include "EDisplay/Props/EffectDisplayProps.h"
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Props/GoodDisplayProps.h"
+#include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/DamageClassProps.h"
 #include "EGameLogic/Props/EffectProps.h"
@@ -26,6 +28,7 @@
 #include "EGameLogic/Props/GoodProps.h"
 #include "EGameLogic/Props/TaskCategoryProps.h"
 #include "GGlue/OnScreenIcons/OnScreenIconProps.h"
+#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/SampleData/tests/SampleDataSupport.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Xml/XmlDocument.h"
@@ -33,6 +36,7 @@
 namespace {
 
 using namespace GGlue::SampleData;
+using GGlue::Testing::SampleSharedDataFolder;
 
 // Where a class name stands and the kind of class it must be: the element
 // that names it (its parent's and its own name) and whether the name is the
@@ -96,7 +100,7 @@ struct SClassHalf {
 TEST(DataClasses, EveryClassTheDataNamesIsOfTheKindItsPlaceAsks) {
     const std::map<std::string, SDataClass> classes = ReadDataClasses();
     std::map<std::string, uint32_t> perKind;
-    ForEachXmlFile(SharedDataFolder(), [&](const std::string& file, const Tw::SXmlNode& root) {
+    ForEachXmlFile(SampleSharedDataFolder(), [&](const std::string& file, const Tw::SXmlNode& root) {
         std::function<void(const Tw::SXmlNode&)> walk = [&](const Tw::SXmlNode& node) {
             for (const Tw::SXmlNode* child = node.firstChild; child != nullptr; child = child->nextSibling) {
                 std::vector<std::pair<bool, std::string>> names;
@@ -145,7 +149,7 @@ TEST(DataClasses, EntityBehaviorAndEffectClassesGetThePropsClassTheyNeed) {
     };
     uint32_t types = 0;
     uint32_t effects = 0;
-    ForEachXmlFile(SharedDataFolder(), [&](const std::string& file, const Tw::SXmlNode& root) {
+    ForEachXmlFile(SampleSharedDataFolder(), [&](const std::string& file, const Tw::SXmlNode& root) {
         if (file.rfind("config/entities/", 0) == 0) {
             ++types;
             const SClassHalf logic = half(root.FindChild("Logic"));
@@ -196,7 +200,7 @@ TEST(DataClasses, TasksNameTheArgumentClassOfTheirTaskType) {
         if (entry.kind == "task-type") argumentClass[entry.name] = entry.detail;
     }
     uint32_t tasks = 0;
-    ForEachXmlFile(SharedDataFolder(), [&](const std::string& file, const Tw::SXmlNode& root) {
+    ForEachXmlFile(SampleSharedDataFolder(), [&](const std::string& file, const Tw::SXmlNode& root) {
         if (file.rfind("config/tasklists/", 0) != 0) return;
         std::function<void(const Tw::SXmlNode&)> walk = [&](const Tw::SXmlNode& node) {
             for (const Tw::SXmlNode* child = node.firstChild; child != nullptr; child = child->nextSibling) {
@@ -222,6 +226,8 @@ TEST(DataClasses, TasksNameTheArgumentClassOfTheirTaskType) {
 // The root class of the built classes of a kind, as a test of an object.
 const std::map<std::string, std::function<bool(Tw::IObject*)>>& ClassKindTests() {
     static const std::map<std::string, std::function<bool(Tw::IObject*)>> tests = {
+        {"entity", [](Tw::IObject* o) { return dynamic_cast<EGL::CEntity*>(o) != nullptr; }},
+        {"behavior", [](Tw::IObject* o) { return dynamic_cast<EGL::CBehavior*>(o) != nullptr; }},
         {"entity-props", [](Tw::IObject* o) { return dynamic_cast<EGL::CEntityProps*>(o) != nullptr; }},
         {"behavior-props", [](Tw::IObject* o) { return dynamic_cast<EGL::CBehaviorProps*>(o) != nullptr; }},
         {"effect-props", [](Tw::IObject* o) { return dynamic_cast<EGL::CEffectProps*>(o) != nullptr; }},
@@ -259,7 +265,7 @@ TEST(DataClasses, BuiltClassesAreFactoryMadeUnderTheirIdentifierAndOfTheirKind) 
             }
         }
     }
-    EXPECT_GE(built, 11u);
+    EXPECT_GE(built, 12u);
 }
 
 }  // namespace

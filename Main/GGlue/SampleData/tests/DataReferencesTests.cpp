@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/SampleData/tests/SampleDataSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Xml/XmlDocument.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace GGlue::SampleData;
+using GGlue::Testing::SampleSharedDataFolder;
 
 // path: the element's name, or its parent's and its own ("Parent/Element");
 // a path of "*TL" matches every element whose name ends in "TL".  kind: the
@@ -262,10 +264,10 @@ std::vector<SReference> UndefinedReferences(CLockedDataLoad& data, const std::st
 }
 
 TEST(DataReferences, EveryNameTheDataRefersToIsDefined) {
-    CLockedDataLoad data(SharedDataFolder());
+    CLockedDataLoad data(SampleSharedDataFolder());
     ASSERT_TRUE(LoadsWithLockedManagers(data));
     std::map<std::string, uint32_t> perKind;
-    for (const SReference& reference : UndefinedReferences(data, SharedDataFolder(), &perKind)) {
+    for (const SReference& reference : UndefinedReferences(data, SampleSharedDataFolder(), &perKind)) {
         if (reference.kind.empty()) {
             ADD_FAILURE() << reference.file << ": <" << reference.path << "> holds the name " << reference.name
                           << ", but no rule says what kind of name it is";
@@ -345,7 +347,7 @@ TEST(DataReferences, AMisspeltNameOfEachKindFails) {
     namespace fs = std::filesystem;
     const fs::path copy = fs::temp_directory_path() / ("tw-sample-data-" + std::to_string(getpid()));
     fs::remove_all(copy);
-    fs::copy(SharedDataFolder(), copy, fs::copy_options::recursive);
+    fs::copy(SampleSharedDataFolder(), copy, fs::copy_options::recursive);
     for (const SReferenceTypo& typo : kReferenceTypos) {
         SCOPED_TRACE(std::string(typo.file) + ": " + typo.typo);
         const fs::path file = copy / "config" / typo.file;
@@ -371,7 +373,8 @@ TEST(DataReferences, AMisspeltNameOfEachKindFails) {
             refused = true;
             const std::string message = e.what();
             EXPECT_NE(message.find(name), std::string::npos) << message;
-            EXPECT_NE(ReferenceLowerCase(message).find(fs::path(typo.file).filename().string()), std::string::npos) << message;
+            const std::string fileName = fs::path(typo.file).filename().string();
+            EXPECT_NE(ReferenceLowerCase(message).find(fileName), std::string::npos) << message;
             EXPECT_NE(message.find("locked"), std::string::npos) << message;
         } catch (const std::exception& e) {
             ADD_FAILURE() << "not the locked-manager exception: " << e.what();

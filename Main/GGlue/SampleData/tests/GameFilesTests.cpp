@@ -20,6 +20,7 @@
 #include "GGlue/Anims/GlueAnimsPropsMgr.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
 #include "GGlue/Festivals/FestivalsPropsMgr.h"
+#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/SampleData/tests/SampleDataSupport.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Xml/XmlDocument.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace GGlue::SampleData;
+using GGlue::Testing::SampleSharedDataFolder;
 
 class GameFiles : public ::testing::Test {
 protected:
@@ -39,7 +41,7 @@ protected:
     }
     const EGL::CEntityProps& Type(const char* name) { return m_Data.LogicPart(ID("entity-type", name)); }
 
-    CLockedDataLoad m_Data{SharedDataFolder()};
+    CLockedDataLoad m_Data{SampleSharedDataFolder()};
 };
 
 TEST_F(GameFiles, EveryAnimationSetHasItsFileWithCategories) {
@@ -149,7 +151,7 @@ TEST_F(GameFiles, EveryTaskListHasItsFileAndEveryFileItsList) {
     }
     EXPECT_GE(expected.size(), 40u);
     std::set<std::string> files;
-    ForEachXmlFile(SharedDataFolder(), [&](const std::string& file, const Tw::SXmlNode& root) {
+    ForEachXmlFile(SampleSharedDataFolder(), [&](const std::string& file, const Tw::SXmlNode& root) {
         if (file.rfind("config/tasklists/", 0) != 0) return;
         files.insert(file);
         EXPECT_STREQ(root.name, "root") << file;

@@ -12,6 +12,7 @@
 #include "GGlue/Anims/AnimationCache.h"
 #include "GGlue/Loading/IDListFile.h"
 #include "GGlue/Loading/TypedListReader.h"
+#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/OnScreenIcons/OnScreenIconManager.h"
 #include "GGlue/SampleData/tests/SampleDataSupport.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
@@ -25,7 +26,7 @@ using EGL::CLogicProperties;
 class SampleData : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_Files.MountDirectory(GGlue::SampleData::SharedDataFolder().c_str(), false, {}));
+        ASSERT_TRUE(m_Files.MountDirectory(GGlue::Testing::SampleSharedDataFolder().c_str(), false, {}));
         for (uint32_t key :
              {CLogicProperties::kEntityTypesKey, EGL::kGoodsIDManagerKey, CLogicProperties::kEntityCategoriesKey,
               CLogicProperties::kUpgradeCategoriesKey, CLogicProperties::kTaskListsKey,

@@ -9,6 +9,7 @@
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
+#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/SampleData/tests/SampleDataSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -16,9 +17,10 @@
 namespace {
 
 using namespace GGlue::SampleData;
+using GGlue::Testing::SampleSharedDataFolder;
 
 TEST(LookedUpNames, TheDataDefinesEveryNameTheSystemLooksUpAndNothingItLeavesOut) {
-    CLockedDataLoad data(SharedDataFolder());
+    CLockedDataLoad data(SampleSharedDataFolder());
     ASSERT_TRUE(LoadsWithLockedManagers(data));
     uint32_t checked = 0;
     for (const SLookedUpName& entry : ReadLookedUpNames()) {
@@ -85,7 +87,7 @@ uint32_t ResolveStaticID(const std::string& kind, const std::string& name) {
 }
 
 TEST(LookedUpNames, StaticIDsAndLogicConstantsResolveOnTheData) {
-    CLockedDataLoad data(SharedDataFolder());
+    CLockedDataLoad data(SampleSharedDataFolder());
     ASSERT_TRUE(LoadsWithLockedManagers(data));
     EGL::CStaticEntityTypeID::SetIDManager(data.Manager("entity-type"));
     EGL::CStaticGoodTypeID::SetIDManager(data.Manager("good"));

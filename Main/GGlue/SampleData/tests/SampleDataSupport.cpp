@@ -166,12 +166,6 @@ std::vector<SClimateMonth> ReadClimate(Tw::ISerializer& reader, Tw::CIDManager* 
 
 }  // namespace
 
-std::string SharedDataFolder() {
-    const char* root = std::getenv("TW_DATA_ROOT");
-    const std::string data = root != nullptr && root[0] != '\0' ? root : std::string(TW_SOURCE_DIR) + "/Data";
-    return data + "/base/shr";
-}
-
 std::vector<SLookedUpName> ReadLookedUpNames() {
     std::vector<SLookedUpName> names;
     for (std::vector<std::string>& row : ReadTable("LookedUpNames.csv")) {

@@ -44,9 +44,6 @@ class ITerrainPropsMgr;
 
 namespace GGlue::SampleData {
 
-// Data/base/shr of the source tree (or of TW_DATA_ROOT).
-std::string SharedDataFolder();
-
 // One line of LookedUpNames.csv.
 struct SLookedUpName {
     std::string kind;

@@ -20,11 +20,11 @@
 #include "GGlue/Festivals/FestivalsPropsMgr.h"
 #include "GGlue/Goods/GoodsPropsMgr.h"
 #include "GGlue/Loading/IDListFile.h"
+#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/Seasons/SeasonsHandlerPropsMgr.h"
 #include "GGlue/TaskCategories/TaskCategoryMgr.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "GGlue/Water/GlueWaterPropsMgr.h"
-#include "GGlue/SampleData/tests/SampleDataSupport.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -38,7 +38,7 @@ class SampleDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Tw::GetFileSystemMgr()->UnmountAll();
-        const std::string folder = GGlue::SampleData::SharedDataFolder();
+        const std::string folder = GGlue::Testing::SampleSharedDataFolder();
         ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(folder.c_str(), false, {}));
         ASSERT_NE(EGL::CreateEntityCategoriesManager(), nullptr);
     }
