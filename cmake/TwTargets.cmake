@@ -121,7 +121,13 @@ function(tw_add_component name dir)
   endforeach()
   # A component without sources yet is an interface target, so that its
   # users can already name it.
-  if(lib_src AND TW_SHARED_COMPONENTS)
+  # Test support that links GoogleTest stays an object library: a shared
+  # copy of GoogleTest beside the one in each test program would be two.
+  set(links_gtest FALSE)
+  if(ARG_DEPS MATCHES "GTest::")
+    set(links_gtest TRUE)
+  endif()
+  if(lib_src AND TW_SHARED_COMPONENTS AND NOT links_gtest)
     add_library(${name} SHARED ${lib_src})
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
     set(scope PUBLIC)
