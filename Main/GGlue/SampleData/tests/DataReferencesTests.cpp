@@ -198,15 +198,18 @@ bool ReferenceEndsWith(const std::string& text, const char* end) {
 // The rule for an element, preferring "Parent/Element" over "Element" over
 // "*Suffix"; null when none applies.
 const SReferenceRule* ReferenceRuleFor(const std::string& parent, const std::string& element) {
-    const std::string both = parent + "/" + element;
-    const SReferenceRule* plain = nullptr;
-    const SReferenceRule* suffix = nullptr;
+    static const std::map<std::string, const SReferenceRule*> s_ByPath = [] {
+        std::map<std::string, const SReferenceRule*> byPath;
+        for (const SReferenceRule& rule : kReferenceRules) byPath.emplace(rule.path, &rule);
+        return byPath;
+    }();
+    auto found = s_ByPath.find(parent + "/" + element);
+    if (found == s_ByPath.end()) found = s_ByPath.find(element);
+    if (found != s_ByPath.end()) return found->second;
     for (const SReferenceRule& rule : kReferenceRules) {
-        if (both == rule.path) return &rule;
-        if (element == rule.path) plain = &rule;
-        if (rule.path[0] == '*' && ReferenceEndsWith(element, rule.path + 1)) suffix = &rule;
+        if (rule.path[0] == '*' && ReferenceEndsWith(element, rule.path + 1)) return &rule;
     }
-    return plain != nullptr ? plain : suffix;
+    return nullptr;
 }
 
 // A text that reads as a name (not a number, not a truth value).
@@ -226,11 +229,11 @@ struct SReference {
     std::string name;
 };
 
-// Every name-like leaf of the data with the rule's kind ("" when no rule
-// applies).
-std::vector<SReference> CollectReferences(const std::string& folder) {
+// Every name-like leaf of the data (of one file when onlyFile is given) with
+// the rule's kind ("" when no rule applies).
+std::vector<SReference> CollectReferences(const std::string& folder, const std::string& onlyFile) {
     std::vector<SReference> references;
-    ForEachXmlFile(folder, [&](const std::string& file, const Tw::SXmlNode& root) {
+    ForEachXmlFile(folder, onlyFile, [&](const std::string& file, const Tw::SXmlNode& root) {
         std::function<void(const Tw::SXmlNode&)> walk = [&](const Tw::SXmlNode& element) {
             for (const Tw::SXmlNode* child = element.firstChild; child != nullptr; child = child->nextSibling) {
                 const std::string text = LeafText(*child);
@@ -247,12 +250,13 @@ std::vector<SReference> CollectReferences(const std::string& folder) {
     return references;
 }
 
-// The references of the data in folder whose names the loaded data does not
-// define, and those no rule classifies (kind "").
+// The references of the data in folder (or only in its file onlyFile) whose
+// names the loaded data does not define, and those no rule classifies (kind "").
 std::vector<SReference> UndefinedReferences(CLockedDataLoad& data, const std::string& folder,
-                                            std::map<std::string, uint32_t>* perKind = nullptr) {
+                                            std::map<std::string, uint32_t>* perKind = nullptr,
+                                            const std::string& onlyFile = "") {
     std::vector<SReference> undefined;
-    for (const SReference& reference : CollectReferences(folder)) {
+    for (const SReference& reference : CollectReferences(folder, onlyFile)) {
         if (reference.kind == "free") continue;
         if (reference.kind.empty() || data.Names(reference.kind).count(reference.name) == 0) {
             undefined.push_back(reference);
@@ -382,8 +386,9 @@ TEST(DataReferences, AMisspeltNameOfEachKindFails) {
         EXPECT_EQ(refused, typo.loaderReadsIt);
         if (!refused) {
             bool found = false;
-            for (const SReference& reference : UndefinedReferences(data, copy.string())) {
-                found = found || (reference.name == name && reference.file == std::string("config/") + typo.file);
+            const std::string changedFile = std::string("config/") + typo.file;
+            for (const SReference& reference : UndefinedReferences(data, copy.string(), nullptr, changedFile)) {
+                found = found || reference.name == name;
             }
             EXPECT_TRUE(found) << "the references check missed it";
         }

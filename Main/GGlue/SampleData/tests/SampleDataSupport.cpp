@@ -187,9 +187,18 @@ std::map<std::string, SDataClass> ReadDataClasses() {
 
 void ForEachXmlFile(const std::string& folder,
                     const std::function<void(const std::string& path, const Tw::SXmlNode& root)>& visit) {
+    ForEachXmlFile(folder, "", visit);
+}
+
+void ForEachXmlFile(const std::string& folder, const std::string& onlyFile,
+                    const std::function<void(const std::string& path, const Tw::SXmlNode& root)>& visit) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".xml") files.push_back(entry.path());
+    if (!onlyFile.empty()) {
+        files.push_back(std::filesystem::path(folder) / onlyFile);
+    } else {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".xml") files.push_back(entry.path());
+        }
     }
     std::sort(files.begin(), files.end());
     for (const std::filesystem::path& file : files) {

@@ -68,6 +68,9 @@ std::map<std::string, SDataClass> ReadDataClasses();
 // the folder ('/' separators) and its root element.
 void ForEachXmlFile(const std::string& folder,
                     const std::function<void(const std::string& path, const Tw::SXmlNode& root)>& visit);
+// The same for one file of the folder (its relative path; "" for all).
+void ForEachXmlFile(const std::string& folder, const std::string& onlyFile,
+                    const std::function<void(const std::string& path, const Tw::SXmlNode& root)>& visit);
 
 // The text of a leaf element, or "" for an element with children or none.
 std::string LeafText(const Tw::SXmlNode& element);
