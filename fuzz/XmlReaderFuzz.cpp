@@ -16,6 +16,9 @@
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/Xml/XmlDocument.h"
+#include "TwLib/Xml/tests/XmlSampleDocuments.h"
+#include "FuzzSupport.h"
+#include "ReadEverything.h"
 
 namespace {
 
@@ -27,60 +30,6 @@ uint32_t Walk(const Tw::SXmlNode* node, uint32_t depth) {
         sum += Walk(child, depth + 1);
     }
     return sum;
-}
-
-void ReadEverything(Tw::ISerializer& r, Tw::CIDManager& ids) {
-    using namespace Tw;
-    const uint32_t optional = SerializationFlagOptional;
-    r.BeginOfBlock("root", 1, 1, optional);
-    CStr s;
-    uint32_t u32 = 0;
-    r.SerializeAttributeStr(s, "id", optional);
-    r.SerializeAttributeUInt32(u32, "value", optional);
-    bool b = false;
-    float f = 0;
-    double d = 0;
-    int8_t i8 = 0;
-    int16_t i16 = 0;
-    int32_t i32 = 0;
-    int64_t i64 = 0;
-    uint8_t u8 = 0;
-    uint16_t u16 = 0;
-    uint64_t u64 = 0;
-    char c = 0;
-    CWStr w;
-    uint8_t bytes[8];
-    r.SerializeBool(b, "b", optional);
-    r.SerializeFloat(f, "f", optional);
-    r.SerializeDouble(d, "d", optional);
-    r.SerializeInt8(i8, "i8", optional);
-    r.SerializeInt16(i16, "i16", optional);
-    r.SerializeInt32(i32, "i32", optional);
-    r.SerializeInt64(i64, "i64", optional);
-    r.SerializeUInt8(u8, "u8", optional);
-    r.SerializeUInt16(u16, "u16", optional);
-    r.SerializeUInt32(u32, "u32", optional);
-    r.SerializeUInt64(u64, "u64", optional);
-    r.SerializeChar(c, "c", optional);
-    r.SerializeStr(s, "s", optional);
-    r.SerializeWStr(w, "w", optional);
-    r.SerializeBytes(bytes, sizeof bytes, "bytes", optional);
-    uint32_t id = 0;
-    r.SerializeID(id, &ids, "id", optional);
-    r.SerializeID(id, &ids, "known", optional | SerializationFlagIDMustExist);
-    r.SerializeClassID(u32, "class", optional);
-    const uint32_t count = r.BeginOfCollection("list", 0, optional);
-    for (uint32_t i = 0; i < count; ++i) {
-        r.BeginOfBlock("item", 1, 1, optional | SerializationFlagUseOwnElement);
-        r.SerializeAttributeID(id, &ids, "ref", optional);
-        r.SerializeText(s);
-        r.EndOfBlock();
-    }
-    r.EndOfCollection();
-    uint32_t classId = 0;
-    r.BeginOfClassFactoryBlock("object", classId, 1, optional);
-    r.EndOfClassFactoryBlock();
-    r.EndOfBlock();
 }
 
 }  // namespace
@@ -100,13 +49,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         "<?xml?><root><known>Unknown</known><i16>40000</i16></root>",
     };
     int n = 0;
-    for (const char* seed : seeds) {
-        const std::string path = std::string(folder) + "/seed-" + std::to_string(n++);
-        if (FILE* file = fopen(path.c_str(), "wb")) {
-            fwrite(seed, 1, strlen(seed), file);
-            fclose(file);
-        }
-    }
+    for (const char* seed : seeds) TwFuzz::WriteSeed(folder, "seed-" + std::to_string(n++), seed);
+    // Real shapes: a type file of the sample data and a map's "MapData.xml"
+    // of 3200 entities, as large as libFuzzer takes an input (1 MiB).
+    TwFuzz::WriteSeed(folder, "goods.xml", TwFuzz::ReadDiskFile(TwFuzz::SampleSharedFolder() / "config" / "goods.xml"));
+    TwFuzz::WriteSeed(folder, "mapdata.xml", Tw::Testing::MakeMapData(3200));
     exit(0);
 }
 
@@ -126,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
         Tw::CIDManager ids(0, "Fuzz");
         ids.RegisterID("Known");
-        ReadEverything(*reader, ids);
+        TwFuzz::ReadEverything(*reader, ids);
     } catch (const Tw::CException&) {
     }
     return 0;

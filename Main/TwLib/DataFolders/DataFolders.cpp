@@ -170,6 +170,10 @@ SLanguageCode ReadLanguageFile() {
     const uint32_t size = stream->GetSize() < kMaxLanguageFileBytes ? stream->GetSize() : kMaxLanguageFileBytes;
     std::string text(size, '\0');
     if (size > 0) text.resize(stream->Read(text.data(), size, ReadAllowShort));
+    return ParseLanguageFileText(text, path);
+}
+
+SLanguageCode ParseLanguageFileText(std::string_view text, const CStr& path) {
     if (text.empty()) text = "[Kelmarsh]\r\nLanguage=en\r\n";
     const size_t key = text.find("Language");
     const size_t equals = key == std::string::npos ? std::string::npos : text.find('=', key + 8);

@@ -6,6 +6,7 @@
 // and "twa" (archives).
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "TwLib/Strings/Str.h"
@@ -55,6 +56,8 @@ bool LanguageFileExists(const CStr& folder);
 // "[Kelmarsh]\r\nLanguage=en\r\n".  Anything but two letters there throws
 // "Invalid file %s!".
 SLanguageCode ReadLanguageFile();
+// The same from the file's text (path names the file in the error).
+SLanguageCode ParseLanguageFileText(std::string_view text, const CStr& path);
 
 // Makes the data folder the current folder, searching from the program's
 // folder with the caller's program-folder suffixes; answers the data level

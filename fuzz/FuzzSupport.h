@@ -1,0 +1,102 @@
+#pragma once
+// Shared pieces of the fuzz targets: the sample game data, seed files, and a
+// file system that serves the input under a fixed name.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "TwLib/FileSystem/FileSystem.h"
+#include "TwLib/FileSystem/PathUtils.h"
+#include "TwLib/Streams/FileException.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace TwFuzz {
+
+// The sample game data (TW_DATA_ROOT, else the repository's Data folder).
+inline std::filesystem::path SampleDataFolder() {
+    const char* root = std::getenv("TW_DATA_ROOT");
+    return root != nullptr && root[0] != '\0' ? std::filesystem::path(root)
+                                              : std::filesystem::path(TW_SOURCE_DIR) / "Data";
+}
+
+inline std::filesystem::path SampleSharedFolder() { return SampleDataFolder() / "base" / "shr"; }
+
+// The folder seeds go to when TW_FUZZ_WRITE_SEEDS is set, else null.
+inline const char* SeedFolder() { return std::getenv("TW_FUZZ_WRITE_SEEDS"); }
+
+inline void WriteSeed(const char* folder, const std::string& name, std::string_view bytes) {
+    const std::string path = std::string(folder) + "/" + name;
+    if (FILE* file = fopen(path.c_str(), "wb")) {
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+    }
+}
+
+inline std::string ReadDiskFile(const std::filesystem::path& path) {
+    std::string bytes;
+    if (FILE* file = fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+        fclose(file);
+    }
+    return bytes;
+}
+
+// A file system holding files in memory under data paths (any case, either
+// separator), so a target can put its input where a reader looks for it.
+class CFuzzFileSystem final : public Tw::IFileSystem {
+public:
+    void Set(const char* path, std::string_view bytes) { m_Files[Key(path)] = std::string(bytes); }
+    void Clear() { m_Files.clear(); }
+
+    void Enumerate(Tw::FileNameSet&, const Tw::CStr&, uint32_t) override {}
+    Tw::SFileInfo GetFileInfo(const Tw::CStr& path, uint32_t, Tw::CStr*) override {
+        Tw::SFileInfo info;
+        const auto it = m_Files.find(Key(path.c_str()));
+        if (it != m_Files.end()) {
+            info.Exists = true;
+            info.Size = static_cast<uint32_t>(it->second.size());
+        }
+        return info;
+    }
+    std::unique_ptr<Tw::IStream> OpenFile(const Tw::CStr& path, uint32_t openFlags) override {
+        const auto it = m_Files.find(Key(path.c_str()));
+        if (it == m_Files.end()) {
+            if (openFlags != Tw::kOpenFlagsDefault && (openFlags & Tw::OpenQuiet) != 0) return nullptr;
+            throw Tw::CFileException(Tw::FileErrorNotFound, path);
+        }
+        auto stream = std::make_unique<Tw::CMemoryStream>();
+        stream->Write(it->second.data(), static_cast<uint32_t>(it->second.size()));
+        stream->SetPosition(0);
+        stream->SetName(path.c_str());
+        return stream;
+    }
+    bool OpenRaw(const Tw::CStr&, Tw::RawFileHandle& handle, uint32_t& size) override {
+        handle = Tw::kInvalidRawFileHandle;
+        size = 0;
+        return false;
+    }
+    bool ReadWholeFile(Tw::CMemoryStream& output, const Tw::CStr& path, uint32_t openFlags) override {
+        std::unique_ptr<Tw::IStream> file = OpenFile(path, openFlags);
+        if (file == nullptr) return false;
+        output.LoadFromStream(*file, 0);
+        output.SetPosition(0);
+        return true;
+    }
+
+private:
+    static std::string Key(const char* path) {
+        Tw::CStr key(path);
+        Tw::NormalizePath(key);
+        return key.c_str();
+    }
+    std::map<std::string, std::string> m_Files;
+};
+
+}  // namespace TwFuzz
