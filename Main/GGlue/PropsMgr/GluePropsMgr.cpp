@@ -79,7 +79,7 @@ void DeleteManager(T*& manager) {
 
 // The creation functions answer null when they cannot allocate.
 template <class T>
-T* Created(T* manager, const char* what) {
+T* RequireCreatedManager(T* manager, const char* what) {
     if (manager == nullptr) Tw::ThrowFormattedError("Out of memory: the %s could not be created!", what);
     return manager;
 }
@@ -152,16 +152,16 @@ void CGluePropsMgr::LoadAll(bool keepEntityIDsOpen) {
     // Step 3: the managers.  A second LoadAll starts them afresh, so that
     // their ID managers find their keys' slots free again.
     DestroyManagers();
-    m_Anims = Created(m_Factories.Anims(), "animation props manager");
-    m_Effects = Created(m_Factories.Effects(), "effects props manager");
-    m_Entities = Created(m_Factories.Entities(), "entities props manager");  // reads Config\EntityCategories.xml
-    m_Goods = Created(m_Factories.Goods(), "goods props manager");
-    m_TaskCategories = Created(m_Factories.TaskCategories(), "task category manager");
-    m_DamageClasses = Created(m_Factories.DamageClasses(), "damage class manager");
-    m_Terrain = Created(m_Factories.Terrain(), "terrain props manager");
-    m_Water = Created(m_Factories.Water(), "water props manager");
-    m_Seasons = Created(m_Factories.Seasons(), "seasons props manager");  // reads Config\Climates.xml
-    m_Festivals = Created(m_Factories.Festivals(), "festivals props manager");
+    m_Anims = RequireCreatedManager(m_Factories.Anims(), "animation props manager");
+    m_Effects = RequireCreatedManager(m_Factories.Effects(), "effects props manager");
+    m_Entities = RequireCreatedManager(m_Factories.Entities(), "entities props manager");  // reads Config\EntityCategories.xml
+    m_Goods = RequireCreatedManager(m_Factories.Goods(), "goods props manager");
+    m_TaskCategories = RequireCreatedManager(m_Factories.TaskCategories(), "task category manager");
+    m_DamageClasses = RequireCreatedManager(m_Factories.DamageClasses(), "damage class manager");
+    m_Terrain = RequireCreatedManager(m_Factories.Terrain(), "terrain props manager");
+    m_Water = RequireCreatedManager(m_Factories.Water(), "water props manager");
+    m_Seasons = RequireCreatedManager(m_Factories.Seasons(), "seasons props manager");  // reads Config\Climates.xml
+    m_Festivals = RequireCreatedManager(m_Factories.Festivals(), "festivals props manager");
     m_AnimCache = std::make_unique<CAnimCache>();
     m_Icons = GGUI::GetOnScreenIconManager();
     UseShared(PropsSharedIconManager);

@@ -265,18 +265,23 @@ void WriteSentSignalReport(int signalNumber, const siginfo_t* info, const SFault
     WriteMemoryStatus();
 }
 
-void TopLevelExceptionFilter(int signalNumber, const siginfo_t* info, const void* raw) {
+void ReportSentSignal(int signalNumber, const siginfo_t* info, const void* raw) {
     SFaultContext fault = ReadFaultContext(info, raw);
+    // si_addr shares its place with the sender's process number.
+    if (fault.context == nullptr) fault.pc = 0;
+    if (sigsetjmp(g_Crash.guards[0], 1) == 0) {
+        g_Crash.guardDepth = 1;
+        WriteSentSignalReport(signalNumber, info, fault);
+    }
+    g_Crash.guardDepth = 0;
+}
+
+void TopLevelExceptionFilter(int signalNumber, const siginfo_t* info, const void* raw) {
     if (IsSentSignal(signalNumber, info)) {
-        // si_addr shares its place with the sender's process number.
-        if (fault.context == nullptr) fault.pc = 0;
-        if (sigsetjmp(g_Crash.guards[0], 1) == 0) {
-            g_Crash.guardDepth = 1;
-            WriteSentSignalReport(signalNumber, info, fault);
-        }
-        g_Crash.guardDepth = 0;
+        ReportSentSignal(signalNumber, info, raw);
         return;
     }
+    const SFaultContext fault = ReadFaultContext(info, raw);
     const bool stackFault = signalNumber == SIGSEGV && info != nullptr && fault.sp != 0 &&
                             reinterpret_cast<uintptr_t>(info->si_addr) < fault.sp + 256 &&
                             fault.sp - reinterpret_cast<uintptr_t>(info->si_addr) < 256 * 1024;
