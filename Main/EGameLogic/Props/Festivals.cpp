@@ -7,7 +7,7 @@
 namespace EGL {
 namespace {
 
-constexpr uint32_t kEntityTypesKey = 0x68D5322Du;
+constexpr uint32_t kFestivalsEntityTypesKey = 0x68D5322Du;
 constexpr uint32_t kEffectTypesKey = 0x94849E7Du;
 constexpr uint32_t kFestivalsOptional = Tw::SerializationFlagOptional;
 
@@ -66,7 +66,7 @@ void SerializeParticipantLimits(Tw::ISerializer* serializer, std::vector<uint32_
 
 void CBachlorette::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CBachlorette, EntityType), kEntityTypesKey,
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CBachlorette, EntityType), kFestivalsEntityTypesKey,
                                    "EntityType", kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CBachlorette, Probability), "Probability", kFestivalsOptional);
     });
@@ -75,7 +75,7 @@ void CBachlorette::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
 
 void CFestivalTable::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, EntityType), kEntityTypesKey,
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, EntityType), kFestivalsEntityTypesKey,
                                    "EntityType", kFestivalsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, EffectOnCreation), kEffectTypesKey,
                                    "EffectOnCreation", kFestivalsOptional);
@@ -100,7 +100,7 @@ void CFestivalDecor::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/
                                    "EffectOnCreation", kFestivalsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EffectOnDestruction),
                                    kEffectTypesKey, "EffectOnDestruction", kFestivalsOptional);
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EntityType), kEntityTypesKey,
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EntityType), kFestivalsEntityTypesKey,
                                    "EntityType", kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, Orientation), "Orientation", kFestivalsOptional);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, Position), "Position",
