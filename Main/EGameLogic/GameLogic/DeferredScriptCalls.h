@@ -37,7 +37,7 @@ struct SDeferredScriptCall {
 class CDeferredScriptCalls {
 public:
     static constexpr uint32_t kMaxWaiting = 100000;
-    static constexpr uint32_t kMaxRunsPerFlush = 100000;
+    static constexpr uint32_t kMaxRunsPerFlush = 10000;
 
     // The record to fill next, cleared to kind 1 with empty texts and zeros
     // (appended when every record is in use); null when kMaxWaiting records
