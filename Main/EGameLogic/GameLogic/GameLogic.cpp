@@ -24,6 +24,7 @@
 #include "EGameLogic/Props/Technologies.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/Tasks/TaskList.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Checksums/Crc32Msb.h"
 #include "TwLib/Errors/Exception.h"

@@ -12,6 +12,9 @@
 
 namespace EGL {
 
+CStaticEntityTypeID g_AmmunitionCartType("U_AmmunitionCart");
+CStaticEntityTypeID g_ThiefType("U_Thief");
+
 namespace {
 
 // Event ids the handlers deliver.

@@ -13,6 +13,7 @@
 
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 
 namespace EGL {
 
@@ -26,6 +27,10 @@ enum ECommandId : uint32_t {
     COMMAND_REFRESH = 0x21042,
     COMMAND_SET_TRAITOR_TYPE = 0x21063,
 };
+
+// The entity types the commands that buy a unit make.
+extern CStaticEntityTypeID g_AmmunitionCartType;  // "U_AmmunitionCart"
+extern CStaticEntityTypeID g_ThiefType;           // "U_Thief"
 
 class CGameLogicCommands {
 public:

@@ -112,23 +112,19 @@ class CGameLogicParts {
 public:
     virtual ~CGameLogicParts() = default;
 
-    virtual std::unique_ptr<ILogicPart> CreateRoadManager() { return nullptr; }
-    virtual std::unique_ptr<IEffectManager> CreateEffectManager() { return nullptr; }
-    virtual std::unique_ptr<IMetaFormationManager> CreateMetaFormationManager() { return nullptr; }
-    virtual std::unique_ptr<ILogicPart> CreateWallManager() { return nullptr; }
-    virtual std::unique_ptr<ILogicPart> CreateTerritoryManager() { return nullptr; }
-    virtual std::unique_ptr<ISeasonsHandler> CreateSeasonsHandler() { return nullptr; }
-    virtual std::unique_ptr<ILogicPart> CreateAnimationSets() { return nullptr; }
-    virtual std::unique_ptr<ITaskListSource> CreateTaskListManager() { return nullptr; }
+    virtual std::unique_ptr<ILogicPart> CreateRoadManager();
+    virtual std::unique_ptr<IEffectManager> CreateEffectManager();
+    virtual std::unique_ptr<IMetaFormationManager> CreateMetaFormationManager();
+    virtual std::unique_ptr<ILogicPart> CreateWallManager();
+    virtual std::unique_ptr<ILogicPart> CreateTerritoryManager();
+    virtual std::unique_ptr<ISeasonsHandler> CreateSeasonsHandler();
+    virtual std::unique_ptr<ILogicPart> CreateAnimationSets();
+    virtual std::unique_ptr<ITaskListSource> CreateTaskListManager();
     // Made when either state exists.
-    virtual std::unique_ptr<Tw::IPostEvent> CreateScriptTriggerSystem(EScr::CLuaState* /*local*/,
-                                                                     EScr::CLuaState* /*global*/) {
-        return nullptr;
-    }
-    virtual std::unique_ptr<IWeatherHandler> CreateWeatherHandler() { return nullptr; }
-    virtual std::unique_ptr<IScripting> CreateScripting(EScr::CLuaState* /*local*/, EScr::CLuaState* /*global*/) {
-        return nullptr;
-    }
+    virtual std::unique_ptr<Tw::IPostEvent> CreateScriptTriggerSystem(EScr::CLuaState* local,
+                                                                     EScr::CLuaState* global);
+    virtual std::unique_ptr<IWeatherHandler> CreateWeatherHandler();
+    virtual std::unique_ptr<IScripting> CreateScripting(EScr::CLuaState* local, EScr::CLuaState* global);
 };
 
 // The parts object the next logic is made with (null: the default one);

@@ -2,12 +2,16 @@
 // profiling report and the deletion of queued objects.
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
 #include "EGameLogic/Props/RandomSource.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/System/MessageTracer.h"
 
 namespace GameLogicTest {
@@ -157,6 +161,28 @@ TEST_F(CGameLogicTurn, EntityCreationIsTracedWithTheTypesNameAsText) {
     m_IDManagers.clear();
     EXPECT_EQ(TurnTraceText(trace, trace + 3), "Created Entity " + std::to_string(id) + " of type PU_Logged%s%d\n");
     EXPECT_EQ(Tw::GetMessageTracer()->GetFrozenIndex(), trace + 3);
+}
+
+// The dump starts with its heading and the turn, then the records oldest
+// first; a dump once the logic is gone shows the frozen ring.
+TEST_F(CGameLogicTurn, TheTracerIsDumpedToTheLogWithItsHeading) {
+    Create();
+    m_Logic->ExecuteTurn();
+    char path[] = "/tmp/twlogictrace-XXXXXX";
+    close(mkstemp(path));
+    Tw::OpenLogFile(path, 0);
+    m_Logic->DumpMessageTracer();
+    Destroy();
+    Tw::GetMessageTracer()->Dump();
+    Tw::CloseLog();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(path);
+    const std::string turn =
+        "CGameLogic::ExecuteTurn() called! New turn: 1\r\nSingle precision at start of turn\r\n"
+        "Single precision at end of turn\r\n";
+    EXPECT_EQ(text.str(), "\r\nWriting now contents of logic MessageTracer in turn 1: \r\n\r\n" + turn + turn);
 }
 
 TEST_F(CGameLogicTurn, ProfilingReportHasItsFixedForm) {
