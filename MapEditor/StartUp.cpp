@@ -142,6 +142,7 @@ int RunEditor(const SCommandLine& commandLine) {
     }
 
     Tw::CStr logPath;
+    bool logOpen = false;
     uint32_t mounted = 0;
     uint32_t handlers = 0;
     // The type data lives as long as the map document would.
@@ -156,9 +157,8 @@ int RunEditor(const SCommandLine& commandLine) {
         Tw::PruneOldFiles(logs, "KmMapEditor*.log", 10);
         Tw::PruneOldFiles(logs, "KmMapEditor*.dmp", 10);
         logPath = DatedLogPath(logs);
-        if (!Tw::OpenProgramLog(logPath.c_str(), 0)) {
-            fprintf(stderr, "MapEditor: the log \"%s\" cannot be written.\n", logPath.c_str());
-        }
+        logOpen = Tw::OpenProgramLog(logPath.c_str(), 0);
+        if (!logOpen) fprintf(stderr, "MapEditor: the log \"%s\" cannot be written.\n", logPath.c_str());
         Tw::WriteLogHeader(kEditorDisplayName, nullptr);
         Tw::SetCrashDumpLocation(logs.c_str(), "\\KmMapEditor");
         Tw::MountDataFileSystems(language.Language, level, language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
@@ -192,9 +192,9 @@ int RunEditor(const SCommandLine& commandLine) {
     Tw::LogWrite("The program is exiting correctly\n");
     Tw::CloseLog();
     printf("MapEditor: data folder \"%s\" (level %d, language %s%s), %u data sources mounted, type data loaded (%s), "
-           "game logic created and destroyed (%u command handlers), log \"%s\"; no editor shell yet, exiting.\n",
+           "game logic created and destroyed (%u command handlers), %s \"%s\"%s; no editor shell yet, exiting.\n",
            Tw::GetCurrentDir().c_str(), level, language.Language.c_str(),
            language.DeveloperMode ? ", developer mode" : "", mounted, typeDataText.c_str(), handlers,
-           Tw::ToDiskPath(logPath.View()).c_str());
+           logOpen ? "log" : "no log:", Tw::ToDiskPath(logPath.View()).c_str(), logOpen ? "" : " could not be written");
     return 0;
 }

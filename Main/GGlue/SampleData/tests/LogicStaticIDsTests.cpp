@@ -16,12 +16,9 @@
 
 namespace {
 
-// Names the sample data does not define yet, each with its reason.  An entry
+// Names the sample data does not define, each with its reason.  An entry
 // that resolves must leave the list.
-const std::set<std::string> kStaticIDOmissions = {
-    "EntityType U_AmmunitionCart",  // the ammunition cart comes with the fuller sample data
-    "EntityType U_Thief",           // the thief comes with the fuller sample data
-};
+const std::set<std::string> kStaticIDOmissions = {};
 
 template <class TStatic>
 void CollectUnresolvedStaticIDs(const char* family, std::vector<std::string>& unresolved) {
