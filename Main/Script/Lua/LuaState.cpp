@@ -142,11 +142,14 @@ CLuaState* CLuaState::GetMainState() {
     return block != nullptr ? From(block->m_MainState) : this;
 }
 
-void CLuaState::SetScriptLimits(size_t memoryBytes, uint64_t instructionBudget) {
+void CLuaState::SetScriptLimits(const SScriptLimits& limits) {
     SLuaStateBlock* block = GetLuaStateBlock(GetLua());
-    if (block == nullptr) return;
-    block->m_MemoryLimit = memoryBytes;
-    block->m_InstructionBudget = instructionBudget;
+    if (block != nullptr) block->m_Limits = limits;
+}
+
+SScriptLimits CLuaState::GetScriptLimits() {
+    const SLuaStateBlock* block = GetLuaStateBlock(GetLua());
+    return block != nullptr ? block->m_Limits : SScriptLimits{};
 }
 
 // --- stack access ------------------------------------------------------------
@@ -205,7 +208,7 @@ void CLuaState::SetGlobalFunction(const char* name, lua_CFunction function) {
     if (name == nullptr) return;
     lua_State* L = GetLua();
     lua_pushstring(L, name);
-    lua_pushcfunction(L, function);
+    Internal::PushScriptFunction(L, function);
     lua_rawset(L, LUA_GLOBALSINDEX);
 }
 
