@@ -9,6 +9,7 @@
 #include "Script/Lua/LuaInternal.h"
 #include "Script/Lua/LuaStateBlock.h"
 #include "Script/Lua/RegisteredTables.h"
+#include "Script/Sandbox/SandboxLibrary.h"
 
 namespace EScr {
 namespace Internal {
@@ -105,6 +106,7 @@ CLuaState* CreateLuaState(ILuaStateObserver* observer, int32_t value) {
     OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
     OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
     for (const char* name : {"string", "math", "table", "_G", "_LOADED", "coroutine"}) AddRegisteredTable(name);
+    Sandbox::InstallSandboxLibrary(L);
 
     if (observer != nullptr) observer->OnStateCreated(state, value);
 

@@ -44,6 +44,11 @@ TEST_F(ScriptLimits, TimeLimitStopsLoopsAndLongLibraryCalls) {
     m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, UINT64_MAX, 100});
     const char* const kScripts[] = {
         "while true do end",
+        // One library call that would run for hours.
+        "string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')",
+        "local t = {} table.insert(t, -2^40, 1)",
+        // A loop without instructions worth counting: the call hook sees it.
+        "local t = {} for i = 1, 1e5 do t[i] = i end while true do table.sort(t, rawequal) end",
     };
     for (const char* script : kScripts) {
         const std::string report = ReportOf(script);
@@ -181,6 +186,22 @@ TEST_F(ScriptLimits, CallsBackIntoScriptsAreLimitedAgain) {
     ASSERT_GE(m_Sink.boxes.size(), 1u);
     EXPECT_NE(m_Sink.boxes[0].find("script stopped: instruction budget exhausted"), std::string::npos);
     ExpectUsable();
+}
+
+// A host function that ends in a Lua error after all (which the program's
+// own never do) leaves nothing suspended: the protected run that catches it,
+// or coroutine.resume, puts the limits back.
+TEST_F(ScriptLimits, AFailingHostFunctionLeavesTheLimitsInForce) {
+    m_State->RegisterFunction("Test", "Fail", [](lua_State* T) -> int { return luaL_error(T, "host failure"); },
+                              nullptr);
+    lua_register(L(), "limits", ReportsLimits);
+    Run("ok = coroutine.resume(coroutine.create(function() Test.Fail() end)) active = limits()");
+    EXPECT_EQ(Global("ok"), "false");
+    EXPECT_EQ(Global("active"), "true");
+    EXPECT_FALSE(m_State->RunString("Test.Fail()"));
+    EXPECT_EQ(Block()->m_HostDepth, 0u);
+    Run("active = limits()");
+    EXPECT_EQ(Global("active"), "true");
 }
 
 TEST_F(ScriptLimits, LimitsAreKeptPerState) {
