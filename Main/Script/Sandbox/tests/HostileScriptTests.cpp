@@ -72,4 +72,50 @@ TEST(HostileScripts, EveryScriptEndsWithAReportAndLeavesTheStateUsable) {
     Tw::SetUserNotifySink(previous);
 }
 
+std::string RepeatText(const std::string& text, int count) {
+    std::string result;
+    for (int i = 0; i < count; i++) result += text;
+    return result;
+}
+
+// Texts too long for a line of the table: deeply nested code is refused by
+// the compiler, and long flat code compiles and runs.
+TEST(HostileScripts, DeeplyNestedTextIsRefusedByTheCompiler) {
+    const struct {
+        std::string script;
+        const char* expected;
+    } cases[] = {
+        {"x = " + RepeatText("(", 100000) + "1" + RepeatText(")", 100000), "LUA_ERRSYNTAX"},
+        {"x = " + RepeatText("{", 100000) + RepeatText("}", 100000), "LUA_ERRSYNTAX"},
+        {"x = " + RepeatText("-", 100000) + "1", "LUA_ERRSYNTAX"},
+        {"x = " + RepeatText("not ", 100000) + "1", "LUA_ERRSYNTAX"},
+        {"x = 1" + RepeatText(" .. 1", 100000), "LUA_ERRSYNTAX"},
+        {RepeatText("do ", 100000) + RepeatText("end ", 100000), "LUA_ERRSYNTAX"},
+        {RepeatText("function f() ", 10000) + RepeatText("end ", 10000), "LUA_ERRSYNTAX"},
+        {RepeatText("if x then ", 100000), "LUA_ERRSYNTAX"},
+        {"x = function() return " + RepeatText("function() return ", 10000) + "1" + RepeatText(" end", 10001),
+         "LUA_ERRSYNTAX"},
+        {"local a" + RepeatText(", a", 300) + " = 1", "LUA_ERRSYNTAX"},
+        {"x = a" + RepeatText(".a", 100000), "attempt to index global 'a'"},
+        {"x = {" + RepeatText("1, ", 100000) + "} y = #x + nil", "attempt to perform arithmetic"},
+        {"x = 1" + RepeatText(" + 1", 100000) + " + nil", "attempt to perform arithmetic"},
+    };
+    EScrTest::SRecordingSink sink;
+    Tw::IUserNotifySink* previous = Tw::SetUserNotifySink(&sink);
+    for (const auto& c : cases) {
+        const std::string where = c.script.substr(0, 40);
+        EScrTest::CScriptWatchdog watchdog(where, std::chrono::seconds(60));
+        const std::unique_ptr<EScr::CLuaState, void (*)(EScr::CLuaState*)> owner(EScr::CreateLuaState(nullptr, 0),
+                                                                                   EScr::CloseLuaState);
+        EScr::CLuaState* state = owner.get();
+        ASSERT_TRUE(state->RunString("g_DisplayScriptErrors = true"));
+        sink.boxes.clear();
+        state->DoString(c.script.c_str(), "Generated", 0);
+        ASSERT_EQ(sink.boxes.size(), 1u) << where;
+        EXPECT_NE(sink.boxes[0].find(c.expected), std::string::npos) << where << "\n" << sink.boxes[0].substr(0, 300);
+        EXPECT_TRUE(state->RunString("z = 1")) << where;
+    }
+    Tw::SetUserNotifySink(previous);
+}
+
 }  // namespace
