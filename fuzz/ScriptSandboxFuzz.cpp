@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (64u << 10)) return 0;
     EScr::CLuaState* state = EScr::CreateLuaState(nullptr, 0);
     if (state == nullptr) return 0;
-    state->SetScriptLimits({size_t{8} << 20, 200000, 1000});
+    state->SetScriptLimits({size_t{8} << 20, 200000, 100});
     state->DoBuffer(reinterpret_cast<const char*>(data), static_cast<uint32_t>(size), "Fuzz", 0);
     // The script may keep all its memory in globals: the host's own check
     // gets the default limit.
