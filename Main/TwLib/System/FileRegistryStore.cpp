@@ -246,6 +246,22 @@ std::string FormatHive(const CHive& hive) {
     return out;
 }
 
+bool IsValidKeyPath(const CStr& keyPath) {
+    if (keyPath.IsEmpty()) return false;
+    for (uint32_t i = 0; i < keyPath.GetLength(); ++i) {
+        if (keyPath[i] == '\n' || keyPath[i] == '\r' || keyPath[i] == ']') return false;
+    }
+    return true;
+}
+
+// The key itself, or a key below it.
+bool IsKeyOrBelow(const CStr& path, const CStr& keyPath) {
+    if (path.GetLength() < keyPath.GetLength()) return false;
+    const CStr head = path.Mid(0, keyPath.GetLength());
+    if (!EqualNoCase(head, keyPath)) return false;
+    return path.GetLength() == keyPath.GetLength() || path[keyPath.GetLength()] == '\\';
+}
+
 bool CreateParentFolders(const std::string& file) {
     for (size_t i = 1; i < file.size(); ++i) {
         if (file[i] != '/') continue;
@@ -340,10 +356,7 @@ bool CFileRegistryStore::QueryValue(ERegistryHive hive, const CStr& keyPath, con
 bool CFileRegistryStore::SetValue(ERegistryHive hive, const CStr& keyPath, const CStr& name,
                                   const SRegistryValue& value) {
     const CStr& file = GetFile(hive);
-    if (file.IsEmpty()) return false;
-    for (uint32_t i = 0; i < keyPath.GetLength(); ++i) {
-        if (keyPath[i] == '\n' || keyPath[i] == '\r' || keyPath[i] == ']') return false;
-    }
+    if (file.IsEmpty() || !IsValidKeyPath(keyPath)) return false;
     for (uint32_t i = 0; i < name.GetLength(); ++i) {
         if (name[i] == '\n' || name[i] == '\r') return false;
     }
@@ -367,6 +380,33 @@ bool CFileRegistryStore::SetValue(ERegistryHive hive, const CStr& keyPath, const
         }
     }
     if (!replaced) key->values.emplace_back(name, value);
+    return ReplaceFile(file, FormatHive(keys));
+}
+
+bool CFileRegistryStore::KeyExists(ERegistryHive hive, const CStr& keyPath) {
+    const CStr& file = GetFile(hive);
+    if (file.IsEmpty() || keyPath.IsEmpty()) return false;
+    std::string text;
+    if (!ReadWholeFile(file, text)) return false;
+    CHive keys;
+    ParseHive(text, keys);
+    for (const SKey& key : keys) {
+        if (IsKeyOrBelow(key.path, keyPath)) return true;
+    }
+    return false;
+}
+
+bool CFileRegistryStore::CreateKey(ERegistryHive hive, const CStr& keyPath) {
+    const CStr& file = GetFile(hive);
+    if (file.IsEmpty() || !IsValidKeyPath(keyPath)) return false;
+    std::string text;
+    if (!ReadWholeFile(file, text)) return false;
+    CHive keys;
+    ParseHive(text, keys);
+    for (const SKey& key : keys) {
+        if (IsKeyOrBelow(key.path, keyPath)) return true;
+    }
+    keys.push_back(SKey{keyPath, {}});
     return ReplaceFile(file, FormatHive(keys));
 }
 
