@@ -1,0 +1,182 @@
+#include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "EGameLogic/Core/TurnSource.h"
+
+namespace EGL {
+namespace {
+
+CRectangleAreaDefinitionCache* g_RectangleAreaDefinitionCache = nullptr;
+
+bool RectangleAreaCornersCoincide(const C2DVector& a, const C2DVector& b) { return a.IsNearlyEqual(b, 1e-10f); }
+
+}  // namespace
+
+// ---- handles ---------------------------------------------------------------
+
+CRectangleAreaDefinitionCache::CHandle::CHandle(CEntry* entry) : m_Entry(entry) {
+    if (m_Entry != nullptr) ++m_Entry->m_ReferenceCount;
+}
+
+CRectangleAreaDefinitionCache::CHandle::CHandle(const CHandle& other) : CHandle(other.m_Entry) {}
+
+CRectangleAreaDefinitionCache::CHandle::CHandle(CHandle&& other) noexcept : m_Entry(other.m_Entry) {
+    other.m_Entry = nullptr;
+}
+
+CRectangleAreaDefinitionCache::CHandle& CRectangleAreaDefinitionCache::CHandle::operator=(const CHandle& other) {
+    if (other.m_Entry != nullptr) ++other.m_Entry->m_ReferenceCount;
+    Release();
+    m_Entry = other.m_Entry;
+    return *this;
+}
+
+CRectangleAreaDefinitionCache::CHandle& CRectangleAreaDefinitionCache::CHandle::operator=(CHandle&& other) noexcept {
+    if (this != &other) {
+        Release();
+        m_Entry = other.m_Entry;
+        other.m_Entry = nullptr;
+    }
+    return *this;
+}
+
+void CRectangleAreaDefinitionCache::CHandle::Release() {
+    CEntry* entry = m_Entry;
+    if (entry == nullptr) return;
+    m_Entry = nullptr;
+    --entry->m_ReferenceCount;
+    if (entry->m_ReferenceCount == 0 && entry->m_Owner == CEntry::OwnerHandles) delete entry;
+}
+
+const CRectangleAreaDefinition& CRectangleAreaDefinitionCache::CHandle::GetDefinition() const {
+    return m_Entry != nullptr ? m_Entry->m_Definition : SharedEmptyEntry()->m_Definition;
+}
+
+// ---- the cache -------------------------------------------------------------
+
+CRectangleAreaDefinitionCache::CRectangleAreaDefinitionCache(const ITurnSource& turns) : m_Turns(turns) {}
+
+CRectangleAreaDefinitionCache::~CRectangleAreaDefinitionCache() {
+    if (g_RectangleAreaDefinitionCache == this) g_RectangleAreaDefinitionCache = nullptr;
+    for (CEntry* entry : m_Entries) {
+        if (entry->m_ReferenceCount == 0) {
+            delete entry;
+        } else {
+            entry->m_Owner = CEntry::OwnerHandles;
+        }
+    }
+}
+
+CRectangleAreaDefinitionCache::CEntry* CRectangleAreaDefinitionCache::SharedEmptyEntry() {
+    // Kept until the process ends, like the handles that may refer to it.
+    static CEntry* const empty = [] {
+        auto* entry = new CEntry();
+        entry->m_Owner = CEntry::OwnerNobody;
+        return entry;
+    }();
+    return empty;
+}
+
+const CRectangleAreaDefinitionCache::CEntry& CRectangleAreaDefinitionCache::GetSharedEmptyEntry() {
+    return *SharedEmptyEntry();
+}
+
+bool CRectangleAreaDefinitionCache::IsBetter(const CEntry& x, const CEntry& y) {
+    return x.m_LastUseTurn > y.m_LastUseTurn || (x.m_LastUseTurn == y.m_LastUseTurn && x.m_UseCount > y.m_UseCount);
+}
+
+int32_t CRectangleAreaDefinitionCache::GetNow() const { return static_cast<int32_t>(m_Turns.GetCurrentTurn()); }
+
+CRectangleAreaDefinitionCache::CHandle CRectangleAreaDefinitionCache::Lookup(const C2DVector& a, const C2DVector& b,
+                                                                             float angle) {
+    if (RectangleAreaCornersCoincide(a, b)) return CHandle(SharedEmptyEntry());
+    Prune();
+    m_Scratch.Set(a, b, angle);
+    size_t index = 0;
+    while (index < m_Entries.size() && !(m_Entries[index]->m_Definition == m_Scratch)) ++index;
+    if (index == m_Entries.size()) {
+        auto* entry = new CEntry();
+        m_Entries.push_back(entry);
+        entry->m_Definition.Swap(m_Scratch);
+    }
+    CEntry* entry = m_Entries[index];
+    ++entry->m_UseCount;
+    entry->m_LastUseTurn = GetNow();
+    while (index > 0 && IsBetter(*m_Entries[index], *m_Entries[index - 1])) {
+        std::swap(m_Entries[index], m_Entries[index - 1]);
+        --index;
+    }
+    return CHandle(entry);
+}
+
+CRectangleAreaDefinitionCache::CHandle CRectangleAreaDefinitionCache::BuildUncached(const C2DVector& a,
+                                                                                    const C2DVector& b, float angle) {
+    if (RectangleAreaCornersCoincide(a, b)) return CHandle(SharedEmptyEntry());
+    auto* entry = new CEntry();
+    entry->m_Owner = CEntry::OwnerHandles;
+    entry->m_Definition.Set(a, b, angle);
+    return CHandle(entry);
+}
+
+void CRectangleAreaDefinitionCache::SetMaxEntries(uint32_t maxEntries) {
+    if (maxEntries == m_MaxEntries) return;
+    m_MaxEntries = maxEntries;
+    Prune();
+}
+
+void CRectangleAreaDefinitionCache::SetMaxEntriesFromScript(int64_t size) {
+    const auto asUnsigned = static_cast<uint32_t>(size);
+    if (static_cast<int64_t>(asUnsigned) != size || asUnsigned > kMaxScriptSize) return;
+    SetMaxEntries(asUnsigned);
+}
+
+void CRectangleAreaDefinitionCache::Prune() {
+    const int32_t now = GetNow();
+    if (static_cast<int64_t>(now) >= static_cast<int64_t>(m_LastPruneTurn) + m_MaxAge) {
+        m_LastPruneTurn = now;
+        const int64_t oldest = static_cast<int64_t>(now) - m_MaxAge;
+        size_t kept = 0;
+        for (CEntry* entry : m_Entries) {
+            if (entry->m_ReferenceCount != 0 || entry->m_LastUseTurn > oldest) {
+                m_Entries[kept++] = entry;
+            } else {
+                delete entry;
+            }
+        }
+        m_Entries.resize(kept);
+    }
+    if (m_Entries.size() > m_MaxEntries) {
+        m_LastPruneTurn = now;
+        const auto firstFree = std::stable_partition(m_Entries.begin(), m_Entries.end(),
+                                                     [](const CEntry* e) { return e->m_ReferenceCount != 0; });
+        // Held entries stay whatever their number; when they alone reach the
+        // maximum every unreferenced entry goes, so that a small maximum (0
+        // from a script) or many held shapes cannot let the cache grow
+        // without bound.
+        const size_t referenced = static_cast<size_t>(firstFree - m_Entries.begin());
+        const size_t keep = std::max(referenced, static_cast<size_t>(m_MaxEntries));
+        std::stable_sort(firstFree, m_Entries.end(), [](const CEntry* x, const CEntry* y) { return IsBetter(*x, *y); });
+        for (size_t i = keep; i < m_Entries.size(); ++i) delete m_Entries[i];
+        m_Entries.resize(keep);
+    }
+}
+
+// ---- the logic's cache -----------------------------------------------------
+
+CRectangleAreaDefinitionCache* GetRectangleAreaDefinitionCache() { return g_RectangleAreaDefinitionCache; }
+
+CRectangleAreaDefinitionCache* SetRectangleAreaDefinitionCache(CRectangleAreaDefinitionCache* cache) {
+    CRectangleAreaDefinitionCache* previous = g_RectangleAreaDefinitionCache;
+    g_RectangleAreaDefinitionCache = cache;
+    return previous;
+}
+
+CRectangleAreaDefinitionCache::CHandle LookupRectangleAreaDefinition(const C2DVector& a, const C2DVector& b,
+                                                                     float angle) {
+    if (CRectangleAreaDefinitionCache* cache = GetRectangleAreaDefinitionCache()) return cache->Lookup(a, b, angle);
+    return CRectangleAreaDefinitionCache::BuildUncached(a, b, angle);
+}
+
+}  // namespace EGL

@@ -1,0 +1,140 @@
+#include "EGameLogic/Search/SpiralPositionIterator.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "EGameLogic/Landscape/CoordConverter.h"
+
+namespace EGL {
+namespace {
+
+struct SSpiralTables {
+    CSpiralPositionIterator::SOffset Offsets[CSpiralPositionIterator::kOffsetCount];
+    CSpiralPositionIterator::SRingRange Rings[CSpiralPositionIterator::kMaxRing + 1];
+};
+
+// floor(sqrt(n)) for 0 <= n < 2^31, exact.
+int32_t SpiralIntegerSqrt(int32_t n) {
+    int32_t r = 0;
+    while ((r + 1) * (r + 1) <= n) ++r;
+    return r;
+}
+
+SSpiralTables* BuildSpiralTables() {
+    constexpr int32_t maxRing = CSpiralPositionIterator::kMaxRing;
+    constexpr int32_t limit = maxRing * maxRing;  // floor(d) <= 63  <=>  d² < 64²
+    struct SCandidate {
+        int32_t SquaredDistance;
+        int32_t Dx;
+        int32_t Dy;
+    };
+    std::vector<SCandidate> candidates;
+    for (int32_t dx = -(maxRing - 1); dx <= maxRing - 1; ++dx) {
+        for (int32_t dy = -(maxRing - 1); dy <= maxRing - 1; ++dy) {
+            const int32_t d2 = dx * dx + dy * dy;
+            if (d2 < limit) candidates.push_back(SCandidate{d2, dx, dy});
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const SCandidate& a, const SCandidate& b) {
+        if (a.SquaredDistance != b.SquaredDistance) return a.SquaredDistance < b.SquaredDistance;
+        if (a.Dx != b.Dx) return a.Dx < b.Dx;
+        return a.Dy < b.Dy;
+    });
+    // The rule gives exactly kOffsetCount offsets.
+    const auto count = std::min(candidates.size(), static_cast<size_t>(CSpiralPositionIterator::kOffsetCount));
+
+    auto* tables = new SSpiralTables();
+    for (auto& ring : tables->Rings) ring = {0, 0};
+    for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {
+        const SCandidate& c = candidates[static_cast<size_t>(i)];
+        const auto ring = static_cast<uint8_t>(1 + SpiralIntegerSqrt(c.SquaredDistance));
+        tables->Offsets[i] = {static_cast<int8_t>(c.Dx), static_cast<int8_t>(c.Dy), ring};
+        CSpiralPositionIterator::SRingRange& range = tables->Rings[ring];
+        if (range.Last == 0 && ring >= 2) range.First = static_cast<uint16_t>(i);
+        range.Last = static_cast<uint16_t>(i);
+    }
+    // Ring 1 is the centre alone: (0, 0) like the unused entry 0.
+    return tables;
+}
+
+const SSpiralTables& GetSpiralTables() {
+    static const SSpiralTables* const tables = BuildSpiralTables();
+    return *tables;
+}
+
+}  // namespace
+
+const CSpiralPositionIterator::SOffset* CSpiralPositionIterator::GetOffsetTable() { return GetSpiralTables().Offsets; }
+
+const CSpiralPositionIterator::SRingRange* CSpiralPositionIterator::GetRingTable() { return GetSpiralTables().Rings; }
+
+CSpiralPositionIterator::CSpiralPositionIterator(const CSquareGridBounds& grid, int32_t centreX, int32_t centreY,
+                                                 int32_t radius, int32_t startRing)
+    : m_Grid(grid), m_Centre(centreX, centreY) {
+    Initialise(radius, startRing);
+}
+
+CSpiralPositionIterator::CSpiralPositionIterator(const CSquareGridBounds& grid, const C2DVector& position,
+                                                 int32_t radius, int32_t startRing)
+    : m_Grid(grid), m_Centre(CCoordConverter::WorldToGridPos(position)) {
+    const int32_t last = std::max(grid.Side - 1, 0);
+    m_Centre.X = std::clamp(m_Centre.X, 0, last);
+    m_Centre.Y = std::clamp(m_Centre.Y, 0, last);
+    Initialise(radius, startRing);
+}
+
+CSpiralPositionIterator::CSpiralPositionIterator(const CSquareGridBounds& grid, const C2DVector& position,
+                                                 float radius, float startRing)
+    : m_Grid(grid), m_Centre(CCoordConverter::WorldToGridPos(position)) {
+    Initialise(CCoordConverter::WorldToGridCoord(radius, WorldToGridNearest),
+               CCoordConverter::WorldToGridCoord(startRing, WorldToGridNearest));
+}
+
+void CSpiralPositionIterator::Initialise(int32_t radius, int32_t startRing) {
+    const int32_t r = std::clamp(radius, 1, kMaxRing);
+    if (!m_Grid.IsInside(m_Centre)) {
+        m_Current = 0;
+        m_End = 0;
+        return;
+    }
+    const SRingRange* rings = GetRingTable();
+    m_Current = 0;
+    m_End = rings[r].Last + 1;
+    // A start ring at or beyond the radius (or below 0) is ignored.
+    if (startRing > 0 && startRing < r) {
+        m_StartRing = startRing;
+        m_Current = rings[startRing].Last + 1;
+    }
+}
+
+CGridPosition CSpiralPositionIterator::CellAt(int32_t index) const {
+    const SOffset& offset = GetOffsetTable()[index];
+    return CGridPosition(m_Centre.X + offset.Dx, m_Centre.Y + offset.Dy);
+}
+
+CGridPosition CSpiralPositionIterator::GetFirstCellOfRing(int32_t startRing) {
+    CGridPosition cell = m_Centre;
+    if (startRing > 0) {
+        const int32_t ring = std::min(startRing, kMaxRing - 1) + 1;
+        cell = CellAt(GetRingTable()[ring].First);
+    }
+    if (!IsAtEnd() && !m_Grid.IsInside(cell)) cell = Next();
+    return cell;
+}
+
+CGridPosition CSpiralPositionIterator::Next() {
+    while (m_Current < m_End) {
+        ++m_Current;
+        if (m_Current >= m_End) break;
+        const CGridPosition cell = CellAt(m_Current);
+        if (m_Grid.IsInside(cell)) return cell;
+    }
+    return m_Centre;
+}
+
+int32_t CSpiralPositionIterator::GetCurrentRing() const {
+    if (m_Current >= kOffsetCount) return kMaxRing + 1;
+    return GetOffsetTable()[m_Current].Ring;
+}
+
+}  // namespace EGL
