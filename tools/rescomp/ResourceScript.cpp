@@ -146,15 +146,63 @@ const SNamedKey kNamedKeys[] = {
     {"?", W::VK_OEM_2, true},
 };
 
+// The offset of the first byte that is not part of well-formed UTF-8 text
+// (a zero byte counts as such); npos when there is none.
+size_t FirstInvalidUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0) return i;
+        size_t n = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return i;
+        }
+        if (i + n >= text.size()) return i;
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char follow = static_cast<unsigned char>(text[i + k]);
+            if ((follow & 0xC0) != 0x80) return i;
+            cp = (cp << 6) | (follow & 0x3F);
+        }
+        const uint32_t least = n == 1 ? 0x80 : n == 2 ? 0x800 : 0x10000;
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+        i += n + 1;
+    }
+    return std::string_view::npos;
+}
+
 class CScriptReader {
 public:
     CScriptReader(const std::string& file, SResourceSet& set, std::vector<SDiagnostic>& errors)
         : m_File(file), m_Set(set), m_Errors(errors) {}
 
     bool Read(const std::string& text) {
+        // The XML parser trusts its input to be well-formed UTF-8 and may
+        // read past the end after a cut-off sequence: check first, and leave
+        // it room at the end all the same.
+        const size_t bad = FirstInvalidUtf8(text);
+        if (bad != std::string::npos) {
+            const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(bad), '\n'));
+            Error(line, text[bad] == '\0' ? "malformed XML: a zero byte" : "malformed XML: not UTF-8");
+            return false;
+        }
+        std::string padded = text;
+        padded.append(16, '\0');
         TiXmlBase::SetCondenseWhiteSpace(false);
         TiXmlDocument document;
-        document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
         if (document.Error()) {
             Error(document.ErrorRow() > 0 ? document.ErrorRow() : 1,
                   std::string("malformed XML: ") + document.ErrorDesc());
@@ -437,8 +485,9 @@ private:
             key = static_cast<uint16_t>(name[0]);
             return true;
         }
-        if (name.size() >= 2 && name[0] == 'F' && std::all_of(name.begin() + 1, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-            const int n = std::stoi(name.substr(1));
+        if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' &&
+            std::all_of(name.begin() + 1, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            const int n = name.size() == 2 ? name[1] - '0' : (name[1] - '0') * 10 + (name[2] - '0');
             if (n >= 1 && n <= 12) {
                 key = static_cast<uint16_t>(W::VK_F1 + n - 1);
                 return true;

@@ -30,7 +30,7 @@ Tw::CStr RegistryText(std::u16string_view text) {
 
 LONG CRegKey::Open(HKEY root, std::u16string_view path, REGSAM access) {
     Close();
-    Tw::ERegistryHive hive;
+    Tw::ERegistryHive hive = Tw::RegistryHiveCurrentUser;
     if (!RegistryHiveOf(root, hive) || path.empty()) return ERROR_INVALID_PARAMETER;
     const Tw::CStr keyPath = RegistryText(path);
     if (!Tw::GetRegistryStore().KeyExists(hive, keyPath)) return ERROR_FILE_NOT_FOUND;
@@ -43,7 +43,7 @@ LONG CRegKey::Open(HKEY root, std::u16string_view path, REGSAM access) {
 
 LONG CRegKey::Create(HKEY root, std::u16string_view path, REGSAM access) {
     Close();
-    Tw::ERegistryHive hive;
+    Tw::ERegistryHive hive = Tw::RegistryHiveCurrentUser;
     if (!RegistryHiveOf(root, hive) || path.empty()) return ERROR_INVALID_PARAMETER;
     const Tw::CStr keyPath = RegistryText(path);
     if (!Tw::GetRegistryStore().CreateKey(hive, keyPath)) return ERROR_ACCESS_DENIED;
@@ -64,7 +64,7 @@ LONG CRegKey::Close() {
 LONG CRegKey::Query(std::u16string_view name, uint32_t& kind, std::u16string& text, DWORD& number) {
     if (!m_Open) return ERROR_INVALID_HANDLE;
     if ((m_Access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
-    Tw::ERegistryHive hive;
+    Tw::ERegistryHive hive = Tw::RegistryHiveCurrentUser;
     RegistryHiveOf(m_Root, hive);
     Tw::SRegistryValue value;
     if (!Tw::GetRegistryStore().QueryValue(hive, m_Path, RegistryText(name), value)) return ERROR_FILE_NOT_FOUND;
@@ -140,7 +140,7 @@ LONG CRegKey::SetStringValue(std::u16string_view name, std::u16string_view value
     }
     stored.data.push_back(0);
     stored.data.push_back(0);
-    Tw::ERegistryHive hive;
+    Tw::ERegistryHive hive = Tw::RegistryHiveCurrentUser;
     RegistryHiveOf(m_Root, hive);
     return Tw::GetRegistryStore().SetValue(hive, m_Path, RegistryText(name), stored) ? ERROR_SUCCESS
                                                                                        : ERROR_ACCESS_DENIED;
@@ -152,7 +152,7 @@ LONG CRegKey::SetDWORDValue(std::u16string_view name, DWORD value) {
     Tw::SRegistryValue stored;
     stored.kind = REG_DWORD;
     for (int b = 0; b < 4; ++b) stored.data.push_back(static_cast<uint8_t>(value >> (8 * b)));
-    Tw::ERegistryHive hive;
+    Tw::ERegistryHive hive = Tw::RegistryHiveCurrentUser;
     RegistryHiveOf(m_Root, hive);
     return Tw::GetRegistryStore().SetValue(hive, m_Path, RegistryText(name), stored) ? ERROR_SUCCESS
                                                                                        : ERROR_ACCESS_DENIED;

@@ -56,6 +56,8 @@ TEST(Rescomp, EachMistakeFailsWithFileLineAndMessage) {
          "a.xml:1: unknown escape '\\q' in <s>\n"},
         {"<resources><accelerators id=\"1\">\n<key vk=\"Pling\" cmd=\"5\"/></accelerators></resources>",
          "a.xml:2: unknown key 'Pling' of <key>\n"},
+        {"<resources><accelerators id=\"1\">\n<key vk=\"F99999999999\" cmd=\"5\"/></accelerators></resources>",
+         "a.xml:2: unknown key 'F99999999999' of <key>\n"},
         {"<resources><accelerators id=\"1\">\n<key vk=\"Z\" mods=\"ctrl+hyper\" cmd=\"5\"/></accelerators></resources>",
          "a.xml:2: unknown modifier 'hyper' of <key>\n"},
         {"<resources><image id=\"1\" kind=\"sound\" file=\"a.wav\" width=\"1\" height=\"1\"/></resources>",
@@ -65,11 +67,17 @@ TEST(Rescomp, EachMistakeFailsWithFileLineAndMessage) {
         {"<resources><menu id=\"1\"><popup text=\"x\">\n<item text=\"y\"/></popup></menu></resources>",
          "a.xml:2: <item> has no 'id'\n"},
         {"<resources>\n  stray\n</resources>", "a.xml:2: unexpected text in <resources>\n"},
+        {"<resources>\n<strings><s id=\"1\">cut \xC3", "a.xml:2: malformed XML: not UTF-8\n"},
+        {"<resources>\n\n<strings><s id=\"1\">\xED\xA0\x80</s></strings></resources>", "a.xml:3: malformed XML: not UTF-8\n"},
     };
     for (const SBadScript& c : cases) {
         const std::string errors = ParseErrors(c.text);
         EXPECT_EQ(errors.rfind(c.error, 0), 0u) << c.text << "\n gave: " << errors;
     }
+}
+
+TEST(Rescomp, AZeroByteIsMalformed) {
+    EXPECT_EQ(ParseErrors(std::string("<resources>\n\0</resources>", 25)), "a.xml:2: malformed XML: a zero byte\n");
 }
 
 TEST(Rescomp, EntitiesAndEscapesBecomeTheirCharacters) {
