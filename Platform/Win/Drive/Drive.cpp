@@ -1,10 +1,9 @@
 #include "Platform/Win/Drive/Drive.h"
 
-#include <gtest/gtest.h>
-
 #include <deque>
 #include <sstream>
 
+#include "Platform/Common/Violations.h"
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/System/Clipboard.h"
@@ -19,7 +18,7 @@
 #include "Platform/Win/Ui/UserInput.h"
 #include "Platform/Win/Ui/Window.h"
 #include "Platform/Win/Ui/WindowModel.h"
-#include "TwLib/Strings/Utf.h"
+#include "Platform/Common/Utf16.h"
 
 namespace Platform::Win::Drive {
 namespace {
@@ -50,7 +49,26 @@ SDriveState& DriveState() {
     return state;
 }
 
-std::string Utf8(std::u16string_view text) { return Tw::Utf16ToUtf8(text); }
+// A violation that Drive reports (test programs fail the running test on
+// it): the text is streamed in and reported when the statement ends.
+class DriveViolation {
+public:
+    explicit DriveViolation(const char* code) : m_Code(code) {}
+    DriveViolation(const DriveViolation&) = delete;
+    DriveViolation& operator=(const DriveViolation&) = delete;
+    ~DriveViolation() { Platform::ReportViolation(m_Code, m_Text.str()); }
+    template <class T>
+    DriveViolation& operator<<(const T& value) {
+        m_Text << value;
+        return *this;
+    }
+
+private:
+    const char* m_Code;
+    std::ostringstream m_Text;
+};
+
+std::string Utf8(std::u16string_view text) { return Platform::Utf16ToUtf8(text); }
 
 // "dialog 203" or "window <class>" for the top-level window that holds it.
 std::string DescribeOwner(HWND dialog) {
@@ -83,13 +101,13 @@ bool Touchable(const Target& target, const char* action) {
         problem = "disabled";
     }
     if (problem == nullptr) return true;
-    ADD_FAILURE() << "Drive::" << action << ": " << DescribeTarget(target) << " is " << problem;
+    DriveViolation("win.drive.touch") << "Drive::" << action << ": " << DescribeTarget(target) << " is " << problem;
     return false;
 }
 
 bool IsClass(HWND window, const char* className, const Target& target, const char* action) {
     if (GetClassName(window) == className) return true;
-    ADD_FAILURE() << "Drive::" << action << ": " << DescribeTarget(target) << " is a " << GetClassName(window)
+    DriveViolation("win.drive.touch") << "Drive::" << action << ": " << DescribeTarget(target) << " is a " << GetClassName(window)
                   << ", not a " << className;
     return false;
 }
@@ -166,7 +184,7 @@ public:
     void RunModal(HWND dialog, int resourceId) override {
         auto& modals = DriveState().modals;
         if (modals.empty() || modals.front().resourceId != resourceId) {
-            ADD_FAILURE() << "Drive: modal dialog " << resourceId << " (\"" << Utf8(GetWindowText(dialog))
+            DriveViolation("win.modal.unscripted") << "Drive: modal dialog " << resourceId << " (\"" << Utf8(GetWindowText(dialog))
                           << "\") opened without a script"
                           << (modals.empty() ? std::string()
                                              : "; the next script is for dialog " +
@@ -181,21 +199,21 @@ public:
     }
 
     void ModalLeftOpen(HWND dialog, int resourceId) override {
-        ADD_FAILURE() << "Drive: modal dialog " << resourceId << " (\"" << Utf8(GetWindowText(dialog))
+        DriveViolation("win.modal.open") << "Drive: modal dialog " << resourceId << " (\"" << Utf8(GetWindowText(dialog))
                       << "\") is still open when its script has ended; it ends with IDCANCEL";
     }
 
     int AnswerMessageBox(HWND /*owner*/, std::u16string_view text, std::u16string_view caption, UINT type) override {
         auto& boxes = DriveState().boxes;
         if (boxes.empty() || text.find(boxes.front().text) == std::u16string_view::npos) {
-            ADD_FAILURE() << "Drive: unexpected message box [" << Utf8(caption) << "] \"" << Utf8(text) << "\""
+            DriveViolation("win.box.unexpected") << "Drive: unexpected message box [" << Utf8(caption) << "] \"" << Utf8(text) << "\""
                           << (boxes.empty() ? std::string() : "; expected one with \"" + Utf8(boxes.front().text) + "\"");
             return DefaultMessageBoxAnswer(type);
         }
         const int answer = boxes.front().answer;
         boxes.pop_front();
         if (!BoxOffers(type, answer)) {
-            ADD_FAILURE() << "Drive: message box [" << Utf8(caption) << "] has no button " << answer;
+            DriveViolation("win.box.button") << "Drive: message box [" << Utf8(caption) << "] has no button " << answer;
             return DefaultMessageBoxAnswer(type);
         }
         return answer;
@@ -204,7 +222,7 @@ public:
     int AnswerPopupMenu(HMENU menu, UINT /*flags*/, POINT /*at*/, HWND /*owner*/) override {
         auto& answers = DriveState().popupMenus;
         if (answers.empty()) {
-            ADD_FAILURE() << "Drive: popup menu shown without an answer; it is dismissed";
+            DriveViolation("win.popup.unanswered") << "Drive: popup menu shown without an answer; it is dismissed";
             return 0;
         }
         const int command = answers.front();
@@ -213,11 +231,11 @@ public:
         HMENU popup = nullptr;
         int position = 0;
         if (!FindMenuCommand(menu, static_cast<UINT>(command), &popup, &position)) {
-            ADD_FAILURE() << "Drive: the popup menu has no item " << command;
+            DriveViolation("win.popup.item") << "Drive: the popup menu has no item " << command;
             return 0;
         }
         if ((GetMenuState(menu, static_cast<UINT>(command), MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) != 0) {
-            ADD_FAILURE() << "Drive: item " << command << " of the popup menu is disabled";
+            DriveViolation("win.popup.item") << "Drive: item " << command << " of the popup menu is disabled";
             return 0;
         }
         return command;
@@ -270,13 +288,13 @@ Session::Session() {
 Session::~Session() {
     SDriveState& state = DriveState();
     for (const SModalScript& modal : state.modals) {
-        ADD_FAILURE() << "Drive: the script for modal dialog " << modal.resourceId << " was never used";
+        DriveViolation("win.modal.unused") << "Drive: the script for modal dialog " << modal.resourceId << " was never used";
     }
     for (const SExpectedBox& box : state.boxes) {
-        ADD_FAILURE() << "Drive: the expected message box \"" << Utf8(box.text) << "\" was never shown";
+        DriveViolation("win.box.unused") << "Drive: the expected message box \"" << Utf8(box.text) << "\" was never shown";
     }
     for (int command : state.popupMenus) {
-        ADD_FAILURE() << "Drive: the popup menu answer " << command << " was never used";
+        DriveViolation("win.popup.unused") << "Drive: the popup menu answer " << command << " was never used";
     }
     state = SDriveState{};
     ResetWindowSystem();
@@ -329,7 +347,7 @@ void Click(Target button) {
 void SetText(Target edit, std::u16string_view text, bool thenKillFocus) {
     if (!Touchable(edit, "SetText") || !IsClass(edit, WC_EDIT, edit, "SetText")) return;
     if ((GetWindowLongPtr(edit, GWL_STYLE) & ES_READONLY) != 0) {
-        ADD_FAILURE() << "Drive::SetText: " << DescribeTarget(edit) << " is read-only";
+        DriveViolation("win.drive.touch") << "Drive::SetText: " << DescribeTarget(edit) << " is read-only";
         return;
     }
     UserInput::TypeText(edit, text, thenKillFocus);
@@ -339,7 +357,7 @@ void SetText(Target edit, std::u16string_view text, bool thenKillFocus) {
 void SelectCombo(Target combo, int index) {
     if (!Touchable(combo, "SelectCombo") || !IsClass(combo, WC_COMBOBOX, combo, "SelectCombo")) return;
     if (index < 0 || index >= CComboBox(combo).GetCount()) {
-        ADD_FAILURE() << "Drive::SelectCombo: " << DescribeTarget(combo) << " has no item " << index;
+        DriveViolation("win.drive.item") << "Drive::SelectCombo: " << DescribeTarget(combo) << " has no item " << index;
         return;
     }
     UserInput::SelectListItem(combo, index);
@@ -349,7 +367,7 @@ void SelectCombo(Target combo, int index) {
 void SelectCombo(Target combo, std::u16string_view text) {
     const int index = IsWindow(combo) ? CComboBox(combo).FindStringExact(-1, text) : -1;
     if (IsWindow(combo) && index < 0) {
-        ADD_FAILURE() << "Drive::SelectCombo: " << DescribeTarget(combo) << " has no item \"" << Utf8(text) << "\"";
+        DriveViolation("win.drive.item") << "Drive::SelectCombo: " << DescribeTarget(combo) << " has no item \"" << Utf8(text) << "\"";
         return;
     }
     SelectCombo(combo, index);
@@ -358,7 +376,7 @@ void SelectCombo(Target combo, std::u16string_view text) {
 void SelectListBox(Target list, int index) {
     if (!Touchable(list, "SelectListBox") || !IsClass(list, WC_LISTBOX, list, "SelectListBox")) return;
     if (index < 0 || index >= CListBox(list).GetCount()) {
-        ADD_FAILURE() << "Drive::SelectListBox: " << DescribeTarget(list) << " has no item " << index;
+        DriveViolation("win.drive.item") << "Drive::SelectListBox: " << DescribeTarget(list) << " has no item " << index;
         return;
     }
     UserInput::SelectListItem(list, index);
@@ -368,7 +386,7 @@ void SelectListBox(Target list, int index) {
 void SelectListBox(Target list, std::u16string_view text) {
     const int index = IsWindow(list) ? CListBox(list).FindStringExact(-1, text) : -1;
     if (IsWindow(list) && index < 0) {
-        ADD_FAILURE() << "Drive::SelectListBox: " << DescribeTarget(list) << " has no item \"" << Utf8(text) << "\"";
+        DriveViolation("win.drive.item") << "Drive::SelectListBox: " << DescribeTarget(list) << " has no item \"" << Utf8(text) << "\"";
         return;
     }
     SelectListBox(list, index);
@@ -384,7 +402,7 @@ void SelectTreeItem(Target tree, std::initializer_list<std::u16string_view> path
     if (!Touchable(tree, "SelectTreeItem") || !IsClass(tree, WC_TREEVIEW, tree, "SelectTreeItem")) return;
     const HTREEITEM item = FindTreePath(tree, path);
     if (item == nullptr) {
-        ADD_FAILURE() << "Drive::SelectTreeItem: " << DescribeTarget(tree) << " has no item " << DescribePath(path);
+        DriveViolation("win.drive.item") << "Drive::SelectTreeItem: " << DescribeTarget(tree) << " has no item " << DescribePath(path);
         return;
     }
     CTreeViewCtrl(tree).EnsureVisible(item);
@@ -396,7 +414,7 @@ void RightClickTreeItem(Target tree, std::initializer_list<std::u16string_view> 
     if (!Touchable(tree, "RightClickTreeItem") || !IsClass(tree, WC_TREEVIEW, tree, "RightClickTreeItem")) return;
     const HTREEITEM item = FindTreePath(tree, path);
     if (item == nullptr) {
-        ADD_FAILURE() << "Drive::RightClickTreeItem: " << DescribeTarget(tree) << " has no item " << DescribePath(path);
+        DriveViolation("win.drive.item") << "Drive::RightClickTreeItem: " << DescribeTarget(tree) << " has no item " << DescribePath(path);
         return;
     }
     CTreeViewCtrl(tree).EnsureVisible(item);
@@ -414,11 +432,11 @@ void EditTreeLabel(Target tree, std::u16string_view newText) {
     auto* state = ControlStateOf<STreeState>(tree);
     const HTREEITEM item = state->editing != nullptr ? state->editing : state->selected;
     if (item == nullptr) {
-        ADD_FAILURE() << "Drive::EditTreeLabel: " << DescribeTarget(tree) << " has no item being edited or selected";
+        DriveViolation("win.drive.item") << "Drive::EditTreeLabel: " << DescribeTarget(tree) << " has no item being edited or selected";
         return;
     }
     if (state->editing == nullptr && (GetWindowLongPtr(tree, GWL_STYLE) & TVS_EDITLABELS) == 0) {
-        ADD_FAILURE() << "Drive::EditTreeLabel: the labels of " << DescribeTarget(tree) << " cannot be edited";
+        DriveViolation("win.drive.touch") << "Drive::EditTreeLabel: the labels of " << DescribeTarget(tree) << " cannot be edited";
         return;
     }
     UserInput::EditTreeLabel(tree, item, newText);
@@ -434,7 +452,7 @@ void ClickListRow(Target list, int row, int column, bool doubleClick, bool right
 void ClickListHeader(Target list, int column) {
     if (!Touchable(list, "ClickListHeader") || !IsClass(list, WC_LISTVIEW, list, "ClickListHeader")) return;
     if (column < 0 || column >= CListViewCtrl(list).GetColumnCount()) {
-        ADD_FAILURE() << "Drive::ClickListHeader: " << DescribeTarget(list) << " has no column " << column;
+        DriveViolation("win.drive.item") << "Drive::ClickListHeader: " << DescribeTarget(list) << " has no column " << column;
         return;
     }
     UserInput::ClickListHeader(list, column);
@@ -454,7 +472,7 @@ void ClickToolBarButton(Target toolBar, int command) {
                           : !bar.IsButtonEnabled(command) ? "disabled"
                                                           : nullptr;
     if (problem != nullptr) {
-        ADD_FAILURE() << "Drive::ClickToolBarButton: button " << command << " of " << DescribeTarget(toolBar) << " is "
+        DriveViolation("win.drive.touch") << "Drive::ClickToolBarButton: button " << command << " of " << DescribeTarget(toolBar) << " is "
                       << problem;
         return;
     }
@@ -465,11 +483,11 @@ void ClickToolBarButton(Target toolBar, int command) {
 void Command(int commandId) {
     const HWND frame = MainFrame();
     if (frame == nullptr) {
-        ADD_FAILURE() << "Drive::Command(" << commandId << "): there is no main frame";
+        DriveViolation("win.drive.command") << "Drive::Command(" << commandId << "): there is no main frame";
         return;
     }
     if (!IsWindowEnabled(frame)) {
-        ADD_FAILURE() << "Drive::Command(" << commandId << "): the main frame is disabled";
+        DriveViolation("win.drive.command") << "Drive::Command(" << commandId << "): the main frame is disabled";
         return;
     }
     const HMENU menu = GetFrameMenu(frame);
@@ -479,7 +497,7 @@ void Command(int commandId) {
             SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(opened), 0);
         }
         if ((GetMenuState(menu, static_cast<UINT>(commandId), MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) != 0) {
-            ADD_FAILURE() << "Drive::Command(" << commandId << "): the menu item is disabled";
+            DriveViolation("win.drive.command") << "Drive::Command(" << commandId << "): the menu item is disabled";
             return;
         }
         PostMessage(frame, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(commandId), 0), 0);
@@ -492,7 +510,7 @@ void Command(int commandId) {
         ClickToolBarButton(window, commandId);
         return;
     }
-    ADD_FAILURE() << "Drive::Command(" << commandId << "): no menu item or toolbar button of the main frame has it";
+    DriveViolation("win.drive.command") << "Drive::Command(" << commandId << "): no menu item or toolbar button of the main frame has it";
 }
 
 void Key(HWND window, int virtualKey, uint32_t modifiers) {
@@ -527,7 +545,7 @@ void Char(HWND window, char16_t character) {
 
 void Mouse(HWND window, UINT message, int x, int y, uint32_t modifiers, int wheelDelta) {
     if (!IsWindow(window)) {
-        ADD_FAILURE() << "Drive::Mouse: the window is absent";
+        DriveViolation("win.drive.touch") << "Drive::Mouse: the window is absent";
         return;
     }
     POINT screen{x, y};
@@ -564,11 +582,11 @@ void Mouse(HWND window, UINT message, int x, int y, uint32_t modifiers, int whee
 
 void Close(HWND window) {
     if (!IsWindow(window)) {
-        ADD_FAILURE() << "Drive::Close: the window is absent";
+        DriveViolation("win.drive.touch") << "Drive::Close: the window is absent";
         return;
     }
     if (!IsWindowEnabled(window)) {
-        ADD_FAILURE() << "Drive::Close: " << DescribeOwner(window) << " is disabled";
+        DriveViolation("win.drive.touch") << "Drive::Close: " << DescribeOwner(window) << " is disabled";
         return;
     }
     PostMessage(window, WM_CLOSE);
@@ -577,7 +595,7 @@ void Close(HWND window) {
 
 void Resize(HWND window, int width, int height) {
     if (!IsWindow(window)) {
-        ADD_FAILURE() << "Drive::Resize: the window is absent";
+        DriveViolation("win.drive.touch") << "Drive::Resize: the window is absent";
         return;
     }
     SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
@@ -597,7 +615,7 @@ void AnswerPopupMenu(int command) { DriveState().popupMenus.push_back(command); 
 bool RunLoopUntil(std::function<bool()> done, int maxIterations) {
     CMessageLoop* loop = g_Module.GetMessageLoop();
     if (loop == nullptr) {
-        ADD_FAILURE() << "Drive::RunLoopUntil: no message loop is registered with the module";
+        DriveViolation("win.loop.none") << "Drive::RunLoopUntil: no message loop is registered with the module";
         return false;
     }
     SMessageState& state = MessageState();
@@ -610,14 +628,14 @@ bool RunLoopUntil(std::function<bool()> done, int maxIterations) {
     loop->Run();
     const bool capHit = state.runUntil.capHit;
     state.runUntil = saved;
-    if (capHit) ADD_FAILURE() << "Drive::RunLoopUntil: the condition did not hold within " << maxIterations << " passes";
+    if (capHit) DriveViolation("win.loop.cap") << "Drive::RunLoopUntil: the condition did not hold within " << maxIterations << " passes";
     return done();
 }
 
 void PumpPending() {
     for (int handled = 0; PumpOneMessage(); ++handled) {
         if (handled >= kPumpLimit) {
-            ADD_FAILURE() << "Drive::PumpPending: messages keep coming (" << kPumpLimit << " handled)";
+            DriveViolation("win.loop.endless") << "Drive::PumpPending: messages keep coming (" << kPumpLimit << " handled)";
             return;
         }
     }

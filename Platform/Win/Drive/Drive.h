@@ -1,6 +1,8 @@
 #pragma once
 // Drive: tests act on the window model as a user would, and answer what a
-// user would answer.  Test-only (it reports through GoogleTest).
+// user would answer.  Test-only.  What goes wrong is reported as a platform
+// violation ("win.*" codes, Platform/Common/Violations.h), which fails the
+// running test unless the test expects it.
 //
 // - Touching a control that is absent, hidden or disabled (or whose window
 //   is disabled, as under a modal dialog) fails the test, naming the dialog

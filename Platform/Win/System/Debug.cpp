@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Platform/Win/System/Record.h"
-#include "TwLib/Strings/Utf.h"
+#include "Platform/Common/Utf16.h"
 
 namespace Platform::Win {
 
@@ -19,6 +19,6 @@ void OutputDebugString(std::string_view text) {
     }
 }
 
-void OutputDebugString(std::u16string_view text) { OutputDebugString(std::string_view(Tw::Utf16ToUtf8(text))); }
+void OutputDebugString(std::u16string_view text) { OutputDebugString(std::string_view(Platform::Utf16ToUtf8(text))); }
 
 }  // namespace Platform::Win

@@ -4,7 +4,7 @@
 #include "Platform/Win/System/Debug.h"
 #include "Platform/Win/Ui/MessageBox.h"
 #include "TwLib/Errors/UserNotify.h"
-#include "TwLib/Strings/Utf.h"
+#include "Platform/Common/Utf16.h"
 
 namespace Platform::Win {
 namespace {
@@ -12,13 +12,13 @@ namespace {
 class CWinNotifySink final : public Tw::IUserNotifySink {
 public:
     void ShowMessageBox(const char* caption, const char* text, uint32_t style) override {
-        MessageBox(nullptr, Tw::Utf8ToUtf16(text != nullptr ? text : ""), Tw::Utf8ToUtf16(caption != nullptr ? caption : ""),
+        MessageBox(nullptr, Platform::Utf8ToUtf16(text != nullptr ? text : ""), Platform::Utf8ToUtf16(caption != nullptr ? caption : ""),
                    style);
     }
     void SetClipboardText(const char* text) override {
         if (!OpenClipboard()) return;
         EmptyClipboard();
-        ::Platform::Win::SetClipboardText(Tw::Utf8ToUtf16(text != nullptr ? text : ""));
+        ::Platform::Win::SetClipboardText(Platform::Utf8ToUtf16(text != nullptr ? text : ""));
         CloseClipboard();
     }
     void DebugOutput(const char* text) override { OutputDebugString(std::string_view(text != nullptr ? text : "")); }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Platform/Win/Ui/Messages.h"
-#include "TwLib/Strings/Utf.h"
+#include "Platform/Common/Utf16.h"
 #include "TwLib/System/Registry.h"
 
 namespace Platform::Win {
@@ -22,7 +22,7 @@ bool RegistryHiveOf(HKEY root, Tw::ERegistryHive& hive) {
 }
 
 Tw::CStr RegistryText(std::u16string_view text) {
-    const std::string utf8 = Tw::Utf16ToUtf8(text);
+    const std::string utf8 = Platform::Utf16ToUtf8(text);
     return Tw::CStr(utf8.c_str(), static_cast<uint32_t>(utf8.size()));
 }
 

@@ -1,7 +1,7 @@
 #include "Platform/Win/System/Shell.h"
 
 #include "TwLib/Log/LogFile.h"
-#include "TwLib/Strings/Utf.h"
+#include "Platform/Common/Utf16.h"
 #include "TwLib/System/DocumentsFolder.h"
 #include "TwLib/System/ProgramPath.h"
 
@@ -12,13 +12,13 @@ BOOL SHGetSpecialFolderPath(HWND /*owner*/, std::u16string& path, int folder, BO
     if (folder != CSIDL_PERSONAL) return FALSE;
     Tw::CStr documents;
     if (!Tw::GetDocumentsFolder(documents)) return FALSE;
-    path = Tw::Utf8ToUtf16(std::string_view(documents.c_str(), documents.GetLength()));
+    path = Platform::Utf8ToUtf16(std::string_view(documents.c_str(), documents.GetLength()));
     return TRUE;
 }
 
 std::u16string GetModuleFileName() {
     const Tw::CStr path = Tw::GetProgramPath();
-    return Tw::Utf8ToUtf16(std::string_view(path.c_str(), path.GetLength()));
+    return Platform::Utf8ToUtf16(std::string_view(path.c_str(), path.GetLength()));
 }
 
 FileVersion GetProgramFileVersion() {

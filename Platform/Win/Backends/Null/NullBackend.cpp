@@ -4,7 +4,7 @@
 
 #include "Platform/Win/System/Record.h"
 #include "Platform/Win/Ui/Messages.h"
-#include "TwLib/Strings/Utf.h"
+#include "Platform/Common/Utf16.h"
 
 namespace Platform::Win {
 namespace {
@@ -46,8 +46,8 @@ public:
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) override {
         if (g_NullResponder != nullptr) return g_NullResponder->AnswerMessageBox(owner, text, caption, type);
         const int answer = DefaultMessageBoxAnswer(type);
-        fprintf(stderr, "Win: message box [%s] %s answered %d\n", Tw::Utf16ToUtf8(caption).c_str(),
-                Tw::Utf16ToUtf8(text).c_str(), answer);
+        fprintf(stderr, "Win: message box [%s] %s answered %d\n", Platform::Utf16ToUtf8(caption).c_str(),
+                Platform::Utf16ToUtf8(text).c_str(), answer);
         return answer;
     }
     int TrackPopupMenu(HMENU menu, UINT flags, POINT at, HWND owner) override {

@@ -2,13 +2,13 @@
 // Helpers of the window tests: a window that logs what reaches it, and a
 // capture of the test failures that Drive reports.
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Platform/Common/Violations.h"
 #include "Platform/Win/Ui/Dialog.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Notify.h"
@@ -82,22 +82,21 @@ public:
 
 };
 
-// Test failures reported while it lives are collected instead of failing
-// the test.
+// The window system's violations reported while it lives are collected
+// instead of failing the test.
 class CFailureCapture {
 public:
-    CFailureCapture()
-        : m_Reporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &m_Results) {}
-    int Count() const { return m_Results.size(); }
+    int Count() const { return static_cast<int>(m_Expected.Count()); }
     std::string All() const {
         std::string all;
-        for (int i = 0; i < m_Results.size(); ++i) all += std::string(m_Results.GetTestPartResult(i).message()) + "\n";
+        for (const Platform::Violation& violation : m_Expected.Seen()) {
+            all += "[" + violation.code + "] " + violation.text + "\n";
+        }
         return all;
     }
 
 private:
-    ::testing::TestPartResultArray m_Results;
-    ::testing::ScopedFakeTestPartResultReporter m_Reporter;
+    Platform::ExpectViolations m_Expected{"win.*"};
 };
 
 // A dialog of the fixture's templates that logs what reaches it and ends
