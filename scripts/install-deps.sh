@@ -14,6 +14,8 @@ PACKAGES=(
   zlib1g-dev
   clang
   libclang-rt-14-dev
+  lld
+  ccache
   liblua5.1-0-dev
   libtinyxml-dev
 )

@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 BUILD_DIR=${TW_BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_BUILD_TESTS=OFF >/dev/null
+cmake --preset release -B "$BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target MapEditor
 exec "$BUILD_DIR/bin/MapEditor" "$@"

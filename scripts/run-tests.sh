@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every test with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs them through ctest.
+# Installs what is missing, builds every test and fuzz target with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer in one build tree, runs each
+# fuzz target briefly from its corpus and then every test through ctest.
+# Ends with the wall and CPU time of each phase.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+source scripts/lib/phases.sh
+source scripts/lib/test-tree.sh
 
 BUILD_DIR=${TW_TEST_BUILD_DIR:-build-test}
 JOBS=$(nproc)
+mkdir -p "$BUILD_DIR"
+export TW_PHASE_FILE=${TW_PHASE_FILE:-$BUILD_DIR/ci-phases.txt}
+: >"$TW_PHASE_FILE"
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTW_SANITIZE=ON -DTW_BUILD_TESTS=ON -DTW_BUILD_BENCH=ON >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS"
+run_tests() {
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+}
 
-# The fuzz targets run briefly first, so that ctest's summary closes the run.
-if [ -x scripts/run-fuzz.sh ]; then
-  ./scripts/run-fuzz.sh
-fi
-
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+status=0
+tw_phase install ./scripts/install-deps.sh &&
+  tw_phase configure tw_configure_test_tree "$BUILD_DIR" &&
+  tw_phase build cmake --build "$BUILD_DIR" -j "$JOBS" &&
+  tw_phase fuzz env TW_FUZZ_BUILD_DIR="$BUILD_DIR" TW_FUZZ_PREBUILT=1 ./scripts/run-fuzz.sh &&
+  tw_phase tests run_tests || status=$?
+tw_phase_summary
+exit $status

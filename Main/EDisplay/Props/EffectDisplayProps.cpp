@@ -8,14 +8,14 @@
 namespace ED {
 namespace {
 
-constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
+constexpr uint32_t kEffectDisplayPropsOptional = Tw::SerializationFlagOptional;
 
 TW_REGISTER_CLASS(CEffectProps, CEffectProps::kClassId);
 
 Tw::CMemberTable& EffectTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindClassID, "Class", TW_MEMBER_OFFSET(CEffectProps, Class), 4,
-                                 kOptional, 0, nullptr);
+                                 kEffectDisplayPropsOptional, 0, nullptr);
     });
     return table;
 }
@@ -36,7 +36,7 @@ void CEffectProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
     Tw::CIDManager* textures = TextureNames();
     if (serializer->IsReading()) {
         Textures.clear();
-        const uint32_t count = serializer->BeginOfCollection("Textures", 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection("Textures", 0, kEffectDisplayPropsOptional);
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t texture = 0;
             serializer->SerializeIDOrRegister(texture, textures, "Texture", 0);
@@ -45,7 +45,7 @@ void CEffectProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
         serializer->EndOfCollection();
         return;
     }
-    serializer->BeginOfCollection("Textures", static_cast<uint32_t>(Textures.size()), kOptional);
+    serializer->BeginOfCollection("Textures", static_cast<uint32_t>(Textures.size()), kEffectDisplayPropsOptional);
     for (uint32_t& texture : Textures) serializer->SerializeIDOrRegister(texture, textures, "Texture", 0);
     serializer->EndOfCollection();
 }

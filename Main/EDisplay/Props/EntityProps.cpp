@@ -10,51 +10,49 @@ namespace ED {
 
 namespace {
 
-constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
+constexpr uint32_t kEntityPropsOptional = Tw::SerializationFlagOptional;
 
 Tw::CMemberTable& EntityPropsTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityProps, Model), kModelsIDManagerKey, "Model",
-                                   kOptional);
+                                   kEntityPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityProps, Model2), kModelsIDManagerKey, "Model2",
-                                   kOptional);
+                                   kEntityPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityProps, Model3), kModelsIDManagerKey, "Model3",
-                                   kOptional);
+                                   kEntityPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityProps, Model4), kModelsIDManagerKey, "Model4",
-                                   kOptional);
+                                   kEntityPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityProps, SpeedTree), kTreeModelsIDManagerKey,
-                                   "SpeedTree", kOptional);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, DrawPlayerColor), "DrawPlayerColor", kOptional);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, CastShadow), "CastShadow", kOptional);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, RenderInFoW), "RenderInFoW", kOptional);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, HighQualityOnly), "HighQualityOnly", kOptional);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, AlignToTerrain), "AlignToTerrain", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, OnScreenOffset), "OnScreenOffset", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, SnowFactor), "SnowFactor", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, LodDistance), "LodDistance", kOptional);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, SquareAura), "SquareAura", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, AuraXScale), "AuraXScale", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, AuraYScale), "AuraYScale", kOptional);
+                                   "SpeedTree", kEntityPropsOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, DrawPlayerColor), "DrawPlayerColor", kEntityPropsOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, CastShadow), "CastShadow", kEntityPropsOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, RenderInFoW), "RenderInFoW", kEntityPropsOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, HighQualityOnly), "HighQualityOnly", kEntityPropsOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, AlignToTerrain), "AlignToTerrain", kEntityPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, OnScreenOffset), "OnScreenOffset", kEntityPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, SnowFactor), "SnowFactor", kEntityPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, LodDistance), "LodDistance", kEntityPropsOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, SquareAura), "SquareAura", kEntityPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, AuraXScale), "AuraXScale", kEntityPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, AuraYScale), "AuraYScale", kEntityPropsOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, PermanentParticleEmitter),
-                               "PermanentParticleEmitter", kOptional);
+                               "PermanentParticleEmitter", kEntityPropsOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, HasMapEditorModel), "HasMapEditorModel",
-                               kOptional);
+                               kEntityPropsOptional);
         Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindClassID, "Class", TW_MEMBER_OFFSET(CEntityProps, Class), 4,
-                                 kOptional, 0, nullptr);
+                                 kEntityPropsOptional, 0, nullptr);
     });
     return table;
 }
-
-Tw::CIDManager* ManagerByKey(uint32_t key) { return Tw::GetIDManagerByIndex(Tw::FindIDManagerIndex(key)); }
 
 }  // namespace
 
 void CEntityProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     EntityPropsTable().Serialize(serializer, this);
-    Tw::CIDManager* animations = ManagerByKey(kAnimationsIDManagerKey);
+    Tw::CIDManager* animations = Tw::GetIDManagerByKey(kAnimationsIDManagerKey);
     if (serializer->IsReading()) {
         Anims.clear();
-        const uint32_t count = serializer->BeginOfCollection("Anims", 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection("Anims", 0, kEntityPropsOptional);
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t id = 0;
             serializer->SerializeID(id, animations, "Anim", 0);
@@ -62,7 +60,7 @@ void CEntityProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
         }
         serializer->EndOfCollection();
         if (LodDistance > 0.0f) {
-            Tw::CIDManager* models = ManagerByKey(kModelsIDManagerKey);
+            Tw::CIDManager* models = Tw::GetIDManagerByKey(kModelsIDManagerKey);
             if (models != nullptr && Model != 0) {
                 Tw::CStr lodName(models->GetName(Model));
                 lodName.Append("_lo");
@@ -71,7 +69,7 @@ void CEntityProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
         }
         return;
     }
-    serializer->BeginOfCollection("Anims", static_cast<uint32_t>(Anims.size()), kOptional);
+    serializer->BeginOfCollection("Anims", static_cast<uint32_t>(Anims.size()), kEntityPropsOptional);
     for (uint32_t& id : Anims) serializer->SerializeID(id, animations, "Anim", 0);
     serializer->EndOfCollection();
 }

@@ -20,28 +20,28 @@ void CRwRGBA::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
 namespace ED {
 namespace {
 
-constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
+constexpr uint32_t kTerrainDisplayPropsOptional = Tw::SerializationFlagOptional;
 
 }  // namespace
 
 void CTerrainTypeProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, Priority), "Priority", kOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, Priority), "Priority", kTerrainDisplayPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, BaseTexture),
-                                   kTerrainTexturesIDManagerKey, "BaseTexture", kOptional);
+                                   kTerrainTexturesIDManagerKey, "BaseTexture", kTerrainDisplayPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, BaseBumpTexture),
-                                   kTerrainTexturesIDManagerKey, "BaseBumpTexture", kOptional);
+                                   kTerrainTexturesIDManagerKey, "BaseBumpTexture", kTerrainDisplayPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, TransitionsTexture),
-                                   kTerrainTexturesIDManagerKey, "TransitionsTexture", kOptional);
+                                   kTerrainTexturesIDManagerKey, "TransitionsTexture", kTerrainDisplayPropsOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, TransitionsColorModulate),
-                               "TransitionsColorModulate", kOptional);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, Quads), "Quads", kOptional);
+                               "TransitionsColorModulate", kTerrainDisplayPropsOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, Quads), "Quads", kTerrainDisplayPropsOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, BaseBumpQuads), "BaseBumpQuads",
-                                kOptional);
+                                kTerrainDisplayPropsOptional);
         Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, ReplacementTerrainType),
-                                    "ReplacementTerrainType", kOptional);
+                                    "ReplacementTerrainType", kTerrainDisplayPropsOptional);
         Tw::InitMemberDescMemberObject<TwRw::CRwRGBA>(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, Color), "Color",
-                                                      kOptional);
+                                                      kTerrainDisplayPropsOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -49,9 +49,9 @@ void CTerrainTypeProps::Serialize(Tw::ISerializer* serializer, uint32_t /*versio
 void CTerrainProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainProps, TransitionTexture), "TransitionTexture",
-                                    kOptional);
+                                    kTerrainDisplayPropsOptional);
         Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainProps, SnowTransitionTexture),
-                                    "SnowTransitionTexture", kOptional);
+                                    "SnowTransitionTexture", kTerrainDisplayPropsOptional);
     });
     table.Serialize(serializer, this);
 }

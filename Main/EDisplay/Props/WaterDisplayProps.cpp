@@ -7,7 +7,7 @@
 namespace ED {
 namespace {
 
-constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
+constexpr uint32_t kWaterDisplayPropsOptional = Tw::SerializationFlagOptional;
 constexpr uint32_t kTerrainTexturesKey = 0x39987C54u;
 
 // value x 255, truncated toward zero and held in 0 .. 255.
@@ -37,34 +37,34 @@ CWaterTypeProps::CWaterTypeProps() {
 void CWaterTypeProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, TransparencyFactor), "TransparencyFactor",
-                                kOptional);
+                                kWaterDisplayPropsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, TransparencyOffset), "TransparencyOffset",
-                                kOptional);
+                                kWaterDisplayPropsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, TransparencyMin), "TransparencyMin",
-                                kOptional);
+                                kWaterDisplayPropsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, TransparencyMax), "TransparencyMax",
-                                kOptional);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, DrawShoreWave), "DrawShoreWave", kOptional);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, Freezes), "Freezes", kOptional);
+                                kWaterDisplayPropsOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, DrawShoreWave), "DrawShoreWave", kWaterDisplayPropsOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, Freezes), "Freezes", kWaterDisplayPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, WaterAnimId),
-                                   kWaterAnimationsIDManagerKey, "WaterAnimId", kOptional);
+                                   kWaterAnimationsIDManagerKey, "WaterAnimId", kWaterDisplayPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, WaterNormalLayer2), kTerrainTexturesKey,
-                                   "WaterNormalLayer2", kOptional);
+                                   "WaterNormalLayer2", kWaterDisplayPropsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, WindSpeedFactor), "WindSpeedFactor",
-                                kOptional);
+                                kWaterDisplayPropsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, WindBumpFactor), "WindBumpFactor",
-                                kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, BumpFactor), "BumpFactor", kOptional);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, Flowing), "Flowing", kOptional);
+                                kWaterDisplayPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, BumpFactor), "BumpFactor", kWaterDisplayPropsOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, Flowing), "Flowing", kWaterDisplayPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, ShoreWaveType),
-                                   kShoreWaveTypesIDManagerKey, "ShoreWaveType", kOptional);
+                                   kShoreWaveTypesIDManagerKey, "ShoreWaveType", kWaterDisplayPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, ShoreWaveType2),
-                                   kShoreWaveTypesIDManagerKey, "ShoreWaveType2", kOptional);
-        Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, EffectName), "EffectName", kOptional);
+                                   kShoreWaveTypesIDManagerKey, "ShoreWaveType2", kWaterDisplayPropsOptional);
+        Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, EffectName), "EffectName", kWaterDisplayPropsOptional);
         Tw::InitMemberDescMemberObject<Tw::CARGB>(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, DeepColor), "DeepColor",
-                                                  kOptional);
+                                                  kWaterDisplayPropsOptional);
         Tw::InitMemberDescMemberObject<Tw::CARGB>(b.Next(), TW_MEMBER_OFFSET(CWaterTypeProps, Color), "Color",
-                                                  kOptional);
+                                                  kWaterDisplayPropsOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -90,15 +90,15 @@ CWaterProps::~CWaterProps() = default;
 void CWaterProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CWaterProps, ReflectionRasterSize), "ReflectionRasterSize",
-                                 kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CWaterProps, WaterFlowSpeed), "WaterFlowSpeed", kOptional);
+                                 kWaterDisplayPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CWaterProps, WaterFlowSpeed), "WaterFlowSpeed", kWaterDisplayPropsOptional);
         Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CWaterProps, WaterBumpTexName), "WaterBumpTexName",
-                                    kOptional);
+                                    kWaterDisplayPropsOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CWaterProps, WaterBumpTexNum), "WaterBumpTexNum",
-                                kOptional);
+                                kWaterDisplayPropsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CWaterProps, WaterAnimDuration), "WaterAnimDuration",
-                                kOptional);
-        Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CWaterProps, SkyTexName), "SkyTexName", kOptional);
+                                kWaterDisplayPropsOptional);
+        Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CWaterProps, SkyTexName), "SkyTexName", kWaterDisplayPropsOptional);
     });
     table.Serialize(serializer, this);
 }

@@ -11,7 +11,6 @@ namespace EGL {
 
 namespace {
 
-Tw::CIDManager* ManagerByKey(uint32_t key) { return Tw::GetIDManagerByIndex(Tw::FindIDManagerIndex(key)); }
 
 Tw::CMemberTable& ModelProbabilityTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
@@ -64,7 +63,7 @@ void CClimateZoneDependentModels::CollectClimateZoneModels(uint32_t zone, std::v
 }
 
 void CClimateZoneDependentModels::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
-    Tw::CIDManager* climateZones = ManagerByKey(kClimateZonesIDManagerKey);
+    Tw::CIDManager* climateZones = Tw::GetIDManagerByKey(kClimateZonesIDManagerKey);
     if (serializer->IsReading()) {
         Zones.clear();
         const uint32_t count = serializer->BeginOfCollection(nullptr, 0, Tw::SerializationFlagNamelessCollection);

@@ -9,7 +9,7 @@ namespace EGL {
 namespace {
 
 constexpr uint32_t kLogicSoundsKey = 0xDBC9684Du;
-constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
+constexpr uint32_t kEffectPropsOptional = Tw::SerializationFlagOptional;
 // One logic turn lasts 0.1 seconds.
 constexpr float kTurnsPerSecond = 1.0f / 0.1f;
 
@@ -18,13 +18,13 @@ TW_REGISTER_CLASS(CEffectProps, CEffectProps::kClassId);
 Tw::CMemberTable& EffectPropsTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindClassID, "Class", TW_MEMBER_OFFSET(CEffectProps, Class), 4,
-                                 kOptional, 0, nullptr);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEffectProps, Global), "Global", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEffectProps, Duration), "Duration", kOptional);
+                                 kEffectPropsOptional, 0, nullptr);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEffectProps, Global), "Global", kEffectPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEffectProps, Duration), "Duration", kEffectPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEffectProps, SoundID), kLogicSoundsKey, "SoundID",
-                                   kOptional);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEffectProps, SoundVolume), "SoundVolume", kOptional);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEffectProps, SoundLooped), "SoundLooped", kOptional);
+                                   kEffectPropsOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEffectProps, SoundVolume), "SoundVolume", kEffectPropsOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEffectProps, SoundLooped), "SoundLooped", kEffectPropsOptional);
     });
     return table;
 }

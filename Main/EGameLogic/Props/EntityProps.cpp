@@ -16,7 +16,7 @@ namespace EGL {
 
 namespace {
 
-constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
+constexpr uint32_t kEntityPropsOptional = Tw::SerializationFlagOptional;
 
 const char* const kAccessCategoryNames[AccessCategoryCount] = {
     "AccessCategoryNone",          "AccessCategorySoldier",           "AccessCategoryAttackableSettler",
@@ -70,58 +70,58 @@ Tw::CMemberTable& EntityPropsTable() {
         using Tw::InitMemberDescInt32;
         using Tw::InitIDMemberDescriptor;
         Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindClassID, "Class", TW_MEMBER_OFFSET(CEntityProps, Class), 4,
-                                 kOptional, 0, nullptr);
-        InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, ApproachR), "ApproachR", kOptional);
-        InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityProps, NumBlockedPoints), "NumBlockedPoints", kOptional);
-        InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, SnapTolerance), "SnapTolerance", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, RemovableBlocking), "RemovableBlocking", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, MayRemoveEntities), "MayRemoveEntities", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, CanFloat), "CanFloat", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, CanDrown), "CanDrown", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, MapFileDontSave), "MapFileDontSave", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, NeedsPlayer), "NeedsPlayer", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, ForceNoPlayer), "ForceNoPlayer", kOptional);
-        InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityProps, MaxHealth), "MaxHealth", kOptional);
+                                 kEntityPropsOptional, 0, nullptr);
+        InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, ApproachR), "ApproachR", kEntityPropsOptional);
+        InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityProps, NumBlockedPoints), "NumBlockedPoints", kEntityPropsOptional);
+        InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, SnapTolerance), "SnapTolerance", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, RemovableBlocking), "RemovableBlocking", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, MayRemoveEntities), "MayRemoveEntities", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, CanFloat), "CanFloat", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, CanDrown), "CanDrown", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, MapFileDontSave), "MapFileDontSave", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, NeedsPlayer), "NeedsPlayer", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, ForceNoPlayer), "ForceNoPlayer", kEntityPropsOptional);
+        InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityProps, MaxHealth), "MaxHealth", kEntityPropsOptional);
         InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, AdjustWalkAnimSpeed), "AdjustWalkAnimSpeed",
-                           kOptional);
-        InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, Exploration), "Exploration", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, Visible), "Visible", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, AffectsFoW), "AffectsFoW", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, DoNotExecute), "DoNotExecute", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, IsSelectable), "IsSelectable", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, DbgStackable), "DbgStackable", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, DeleteWhenBuiltOn), "DeleteWhenBuiltOn", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, DividesTwoSectors), "DividesTwoSectors", kOptional);
-        InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, ShowInMiniMap), "ShowInMiniMap", kOptional);
+                           kEntityPropsOptional);
+        InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, Exploration), "Exploration", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, Visible), "Visible", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, AffectsFoW), "AffectsFoW", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, DoNotExecute), "DoNotExecute", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, IsSelectable), "IsSelectable", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, DbgStackable), "DbgStackable", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, DeleteWhenBuiltOn), "DeleteWhenBuiltOn", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, DividesTwoSectors), "DividesTwoSectors", kEntityPropsOptional);
+        InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, ShowInMiniMap), "ShowInMiniMap", kEntityPropsOptional);
         InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityProps, OnScreenIcon), kOnScreenIconsIDManagerKey,
-                               "OnScreenIcon", kOptional);
+                               "OnScreenIcon", kEntityPropsOptional);
         InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityProps, GoodIcon), kOnScreenIconsIDManagerKey,
-                               "GoodIcon", kOptional);
+                               "GoodIcon", kEntityPropsOptional);
         InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityProps, ResourceIcon), kOnScreenIconsIDManagerKey,
-                               "ResourceIcon", kOptional);
+                               "ResourceIcon", kEntityPropsOptional);
         InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityProps, ResourceIconNonCritical),
-                               kOnScreenIconsIDManagerKey, "ResourceIconNonCritical", kOptional);
+                               kOnScreenIconsIDManagerKey, "ResourceIconNonCritical", kEntityPropsOptional);
         InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityProps, SoundLoopID), kLogicSoundsIDManagerKey,
-                               "SoundLoopID", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, IsHeightLocking), "IsHeightLocking", kOptional);
+                               "SoundLoopID", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, IsHeightLocking), "IsHeightLocking", kEntityPropsOptional);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CEntityProps, ApproachPos), "ApproachPos",
-                                                  kOptional);
+                                                  kEntityPropsOptional);
         Tw::InitMemberDescMemberObject<CModelSet>(b.Next(), TW_MEMBER_OFFSET(CEntityProps, ModelSet), "ModelSet",
-                                                  kOptional);
-        InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityProps, BlockSize), "BlockSize", kOptional);
-        InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, BlockRadius), "BlockRadius", kOptional);
+                                                  kEntityPropsOptional);
+        InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityProps, BlockSize), "BlockSize", kEntityPropsOptional);
+        InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityProps, BlockRadius), "BlockRadius", kEntityPropsOptional);
         InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, ResistsSplashDamage), "ResistsSplashDamage",
-                           kOptional);
+                           kEntityPropsOptional);
         InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityProps, SoundImpactType), kSoundImpactTypesIDManagerKey,
-                               "SoundImpactType", kOptional);
+                               "SoundImpactType", kEntityPropsOptional);
         InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityProps, SoundProjectileType),
-                               kSoundProjectileTypesIDManagerKey, "SoundProjectileType", kOptional);
-        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, IsAttackable), "IsAttackable", kOptional);
+                               kSoundProjectileTypesIDManagerKey, "SoundProjectileType", kEntityPropsOptional);
+        InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, IsAttackable), "IsAttackable", kEntityPropsOptional);
         InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityProps, CostsCanBeModified), "CostsCanBeModified",
-                           kOptional);
+                           kEntityPropsOptional);
         Tw::InitMemberDescMemberObject<CClimateZoneDependentModels>(
             b.Next(), TW_MEMBER_OFFSET(CEntityProps, ClimateZoneDependentModels), "ClimateZoneDependentModels",
-            kOptional);
+            kEntityPropsOptional);
     });
     return table;
 }
@@ -129,11 +129,11 @@ Tw::CMemberTable& EntityPropsTable() {
 Tw::CMemberTable& DecorationalEffectTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(SDecorationalEffect, Type), kEffectTypesIDManagerKey,
-                                   "Type", kOptional);
+                                   "Type", kEntityPropsOptional);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(SDecorationalEffect, Position),
-                                                  "Position", kOptional);
+                                                  "Position", kEntityPropsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(SDecorationalEffect, Orientation), "Orientation",
-                                kOptional);
+                                kEntityPropsOptional);
     });
     return table;
 }
@@ -164,21 +164,21 @@ void CEntityProps::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     Tw::CIDManager* categories = GetEntityCategoriesManager();
     if (reading) {
         EntityCategories.clear();
-        const uint32_t count = serializer->BeginOfCollection("EntityCategories", 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection("EntityCategories", 0, kEntityPropsOptional);
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t id = 0;
             serializer->SerializeID(id, categories, "EntityCategory", 0);
             EntityCategories.push_back(id);
         }
     } else {
-        serializer->BeginOfCollection("EntityCategories", static_cast<uint32_t>(EntityCategories.size()), kOptional);
+        serializer->BeginOfCollection("EntityCategories", static_cast<uint32_t>(EntityCategories.size()), kEntityPropsOptional);
         for (uint32_t& id : EntityCategories) serializer->SerializeID(id, categories, "EntityCategory", 0);
     }
     serializer->EndOfCollection();
 
     if (reading) {
         BlockingAreas.clear();
-        const uint32_t count = serializer->BeginOfCollection("BlockingAreas", 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection("BlockingAreas", 0, kEntityPropsOptional);
         for (uint32_t i = 0; i < count; ++i) {
             CBlockingRect rect;
             const uint32_t itemVersion = serializer->BeginOfBlock("BlockingArea", 1, 1, 0);
@@ -187,7 +187,7 @@ void CEntityProps::Serialize(Tw::ISerializer* serializer, uint32_t version) {
             BlockingAreas.push_back(rect);
         }
     } else {
-        serializer->BeginOfCollection("BlockingAreas", static_cast<uint32_t>(BlockingAreas.size()), kOptional);
+        serializer->BeginOfCollection("BlockingAreas", static_cast<uint32_t>(BlockingAreas.size()), kEntityPropsOptional);
         for (CBlockingRect& rect : BlockingAreas) {
             const uint32_t itemVersion = serializer->BeginOfBlock("BlockingArea", 1, 1, 0);
             rect.Serialize(serializer, itemVersion);
@@ -201,24 +201,24 @@ void CEntityProps::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     SerializeEnumName(serializer, AccessCategory, kAccessCategoryNames, AccessCategoryCount, "AccessCategory", 0,
                       nullptr);
     SerializeEnumName(serializer, MilMetaFormationMemberType, kMemberTypeNames, MilMetaFormationMemberTypeCount,
-                      "MilMetaFormationMemberType", kOptional, nullptr);
+                      "MilMetaFormationMemberType", kEntityPropsOptional, nullptr);
 
     {
-        const uint32_t costVersion = serializer->BeginOfBlock("Cost", 1, 1, kOptional);
+        const uint32_t costVersion = serializer->BeginOfBlock("Cost", 1, 1, kEntityPropsOptional);
         Cost.Serialize(serializer, costVersion);
         serializer->EndOfBlock();
     }
 
     if (reading) {
         AttackPoints.clear();
-        const uint32_t count = serializer->BeginOfCollection("AttackPoints", 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection("AttackPoints", 0, kEntityPropsOptional);
         for (uint32_t i = 0; i < count; ++i) {
             C2DVector point;
             SerializeC2DVector(serializer, point, "AttackPoint", 0);
             AttackPoints.push_back(point);
         }
     } else {
-        serializer->BeginOfCollection("AttackPoints", static_cast<uint32_t>(AttackPoints.size()), kOptional);
+        serializer->BeginOfCollection("AttackPoints", static_cast<uint32_t>(AttackPoints.size()), kEntityPropsOptional);
         for (C2DVector& point : AttackPoints) SerializeC2DVector(serializer, point, "AttackPoint", 0);
     }
     serializer->EndOfCollection();
@@ -234,12 +234,12 @@ void CEntityProps::Serialize(Tw::ISerializer* serializer, uint32_t version) {
         uint32_t sectorType = PlayerSectorType;
         bool matched = false;
         if (SerializeEnumName(serializer, sectorType, kPlayerSectorTypeNames, PlayerSectorTypeCount,
-                              "PlayerSectorType", kOptional, &matched)) {
+                              "PlayerSectorType", kEntityPropsOptional, &matched)) {
             PlayerSectorType = matched ? sectorType : PlayerSectorTypeNone;
         }
     } else {
         SerializeEnumName(serializer, PlayerSectorType, kPlayerSectorTypeNames, PlayerSectorTypeCount,
-                          "PlayerSectorType", kOptional, nullptr);
+                          "PlayerSectorType", kEntityPropsOptional, nullptr);
     }
 
     // A unit size indexes the unit-size layers 1 to 4: 0 or a negative size
@@ -249,10 +249,10 @@ void CEntityProps::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     if (BlockRadius > kMaxBlockRadius) BlockRadius = kMaxBlockRadius;
 
     if (version >= 2 || dynamic_cast<Tw::CXmlSerializationReader*>(serializer) != nullptr) {
-        const uint32_t effectVersion = serializer->BeginOfBlock("DecorationalEffect", 1, 1, kOptional);
+        const uint32_t effectVersion = serializer->BeginOfBlock("DecorationalEffect", 1, 1, kEntityPropsOptional);
         DecorationalEffect.Serialize(serializer, effectVersion);
         serializer->EndOfBlock();
-        serializer->SerializeBool(UseTerrainBlocking, "UseTerrainBlocking", kOptional);
+        serializer->SerializeBool(UseTerrainBlocking, "UseTerrainBlocking", kEntityPropsOptional);
     }
 }
 

@@ -181,6 +181,9 @@ public:
     std::vector<uint32_t> EntityCategories;
     uint64_t CategoryMask = 0;  // bit n for every listed category n below 64
     CClimateZoneDependentModels ClimateZoneDependentModels;
+    // Number of per-entity values the display reads by index (type slot
+    // values); not part of the type file.
+    uint32_t TypeSlotCount = 0;
 };
 
 }  // namespace EGL

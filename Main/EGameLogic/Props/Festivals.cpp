@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t kEntityTypesKey = 0x68D5322Du;
 constexpr uint32_t kEffectTypesKey = 0x94849E7Du;
-constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
+constexpr uint32_t kFestivalsOptional = Tw::SerializationFlagOptional;
 
 TW_REGISTER_CLASS(CBachlorette, CBachlorette::kClassId);
 TW_REGISTER_CLASS(CFestivalTable, CFestivalTable::kClassId);
@@ -25,7 +25,7 @@ void SerializeBlockList(Tw::ISerializer* serializer, std::vector<T>& list, const
                         const char* item) {
     if (serializer->IsReading()) {
         list.clear();
-        const uint32_t count = serializer->BeginOfCollection(collection, 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection(collection, 0, kFestivalsOptional);
         for (uint32_t i = 0; i < count; ++i) {
             T element;
             const uint32_t version = serializer->BeginOfBlock(item, 1, 1, 0);
@@ -36,7 +36,7 @@ void SerializeBlockList(Tw::ISerializer* serializer, std::vector<T>& list, const
         serializer->EndOfCollection();
         return;
     }
-    serializer->BeginOfCollection(collection, static_cast<uint32_t>(list.size()), kOptional);
+    serializer->BeginOfCollection(collection, static_cast<uint32_t>(list.size()), kFestivalsOptional);
     for (T& element : list) {
         const uint32_t version = serializer->BeginOfBlock(item, 1, 1, 0);
         element.Serialize(serializer, version);
@@ -48,7 +48,7 @@ void SerializeBlockList(Tw::ISerializer* serializer, std::vector<T>& list, const
 void SerializeParticipantLimits(Tw::ISerializer* serializer, std::vector<uint32_t>& limits) {
     if (serializer->IsReading()) {
         limits.clear();
-        const uint32_t count = serializer->BeginOfCollection("ParticipantLimits", 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection("ParticipantLimits", 0, kFestivalsOptional);
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t limit = 0;
             serializer->SerializeUInt32(limit, "ParticipantLimit", 0);
@@ -57,7 +57,7 @@ void SerializeParticipantLimits(Tw::ISerializer* serializer, std::vector<uint32_
         serializer->EndOfCollection();
         return;
     }
-    serializer->BeginOfCollection("ParticipantLimits", static_cast<uint32_t>(limits.size()), kOptional);
+    serializer->BeginOfCollection("ParticipantLimits", static_cast<uint32_t>(limits.size()), kFestivalsOptional);
     for (uint32_t& limit : limits) serializer->SerializeUInt32(limit, "ParticipantLimit", 0);
     serializer->EndOfCollection();
 }
@@ -67,8 +67,8 @@ void SerializeParticipantLimits(Tw::ISerializer* serializer, std::vector<uint32_
 void CBachlorette::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CBachlorette, EntityType), kEntityTypesKey,
-                                   "EntityType", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CBachlorette, Probability), "Probability", kOptional);
+                                   "EntityType", kFestivalsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CBachlorette, Probability), "Probability", kFestivalsOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -76,11 +76,11 @@ void CBachlorette::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
 void CFestivalTable::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, EntityType), kEntityTypesKey,
-                                   "EntityType", kOptional);
+                                   "EntityType", kFestivalsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, EffectOnCreation), kEffectTypesKey,
-                                   "EffectOnCreation", kOptional);
+                                   "EffectOnCreation", kFestivalsOptional);
         Tw::InitMemberDescMemberObject<CGoodAmounts>(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, OfferedGoods),
-                                                     "OfferedGoods", kOptional);
+                                                     "OfferedGoods", kFestivalsOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -88,8 +88,8 @@ void CFestivalTable::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/
 void CFestivalEffect::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalEffect, EffectType), kEffectTypesKey,
-                                   "EffectType", kOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CFestivalEffect, Offset), "Offset", kOptional);
+                                   "EffectType", kFestivalsOptional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CFestivalEffect, Offset), "Offset", kFestivalsOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -97,14 +97,14 @@ void CFestivalEffect::Serialize(Tw::ISerializer* serializer, uint32_t /*version*
 void CFestivalDecor::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EffectOnCreation), kEffectTypesKey,
-                                   "EffectOnCreation", kOptional);
+                                   "EffectOnCreation", kFestivalsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EffectOnDestruction),
-                                   kEffectTypesKey, "EffectOnDestruction", kOptional);
+                                   kEffectTypesKey, "EffectOnDestruction", kFestivalsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EntityType), kEntityTypesKey,
-                                   "EntityType", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, Orientation), "Orientation", kOptional);
+                                   "EntityType", kFestivalsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, Orientation), "Orientation", kFestivalsOptional);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, Position), "Position",
-                                                  kOptional);
+                                                  kFestivalsOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -112,16 +112,16 @@ void CFestivalDecor::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/
 void CFestivalProperties::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalProperties, BachloretteToBachlorRatio),
-                                "BachloretteToBachlorRatio", kOptional);
+                                "BachloretteToBachlorRatio", kFestivalsOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CFestivalProperties, DurationInSeconds),
-                                 "DurationInSeconds", kOptional);
+                                 "DurationInSeconds", kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(),
                                 TW_MEMBER_OFFSET(CFestivalProperties, TurnBachloretteIntoSpouseProbability),
-                                "TurnBachloretteIntoSpouseProbability", kOptional);
+                                "TurnBachloretteIntoSpouseProbability", kFestivalsOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CFestivalProperties, IgnoresFestivalInterval),
-                               "IgnoresFestivalInterval", kOptional);
+                               "IgnoresFestivalInterval", kFestivalsOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CFestivalProperties, CostDependsOnCitySettlers),
-                               "CostDependsOnCitySettlers", kOptional);
+                               "CostDependsOnCitySettlers", kFestivalsOptional);
     });
     table.Serialize(serializer, this);
     SerializeBlockList(serializer, Bachlorettes, "Bachlorettes", "Bachlorette");
@@ -166,31 +166,31 @@ uint32_t CFestivalProperties::GetParticipantLimit(uint32_t level) const {
 void CFestivalsProperties::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, FestivalIntervalInMonths),
-                                 "FestivalIntervalInMonths", kOptional);
+                                 "FestivalIntervalInMonths", kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, MinimalBachloretteDistance),
-                                "MinimalBachloretteDistance", kOptional);
+                                "MinimalBachloretteDistance", kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, BachloretteWobbleDistance),
-                                "BachloretteWobbleDistance", kOptional);
+                                "BachloretteWobbleDistance", kFestivalsOptional);
         Tw::InitMemberDescUInt32(b.Next(),
                                  TW_MEMBER_OFFSET(CFestivalsProperties, MinNumberOfSpectatorsPerEntertainer),
-                                 "MinNumberOfSpectatorsPerEntertainer", kOptional);
+                                 "MinNumberOfSpectatorsPerEntertainer", kFestivalsOptional);
         Tw::InitMemberDescUInt32(b.Next(),
                                  TW_MEMBER_OFFSET(CFestivalsProperties, MaxNumberOfSpectatorsPerEntertainer),
-                                 "MaxNumberOfSpectatorsPerEntertainer", kOptional);
+                                 "MaxNumberOfSpectatorsPerEntertainer", kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, EntertainerKeepOutRange),
-                                "EntertainerKeepOutRange", kOptional);
+                                "EntertainerKeepOutRange", kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, DancingCoupleKeepOutRange),
-                                "DancingCoupleKeepOutRange", kOptional);
+                                "DancingCoupleKeepOutRange", kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, TableKeepOutRange),
-                                "TableKeepOutRange", kOptional);
+                                "TableKeepOutRange", kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, FestivalRadius), "FestivalRadius",
-                                kOptional);
+                                kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, SpeakerKeepOutRange),
-                                "SpeakerKeepOutRange", kOptional);
+                                "SpeakerKeepOutRange", kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, FestivalAlmostOverFactor),
-                                "FestivalAlmostOverFactor", kOptional);
+                                "FestivalAlmostOverFactor", kFestivalsOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CFestivalsProperties, GoldPerCitySettler),
-                                "GoldPerCitySettler", kOptional);
+                                "GoldPerCitySettler", kFestivalsOptional);
     });
     table.Serialize(serializer, this);
     SerializeBlockList(serializer, Festivals, "Festivals", "Festival");

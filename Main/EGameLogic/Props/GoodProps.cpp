@@ -9,16 +9,16 @@ namespace {
 
 constexpr uint32_t kAnimationCategoriesKey = 0xE2E1812Du;
 constexpr uint32_t kEntityCategoriesKey = 0x6C908ECDu;
-constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
+constexpr uint32_t kGoodPropsOptional = Tw::SerializationFlagOptional;
 
 TW_REGISTER_CLASS(CGoodProps, CGoodProps::kClassId);
 
 Tw::CMemberTable& RequiredResourceTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(SRequiredResource, ProviderCategory),
-                                   kEntityCategoriesKey, "ProviderCategory", kOptional);
+                                   kEntityCategoriesKey, "ProviderCategory", kGoodPropsOptional);
         Tw::InitMemberDescMemberObject<CGoodAmount>(b.Next(), TW_MEMBER_OFFSET(SRequiredResource, GoodAmount),
-                                                    "GoodAmount", kOptional);
+                                                    "GoodAmount", kGoodPropsOptional);
     });
     return table;
 }
@@ -26,17 +26,17 @@ Tw::CMemberTable& RequiredResourceTable() {
 Tw::CMemberTable& GoodPropsTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CGoodProps, GoodCategory), kGoodCategoriesIDManagerKey,
-                                   "GoodCategory", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CGoodProps, Value), "Value", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CGoodProps, HygieneFactor), "HygieneFactor", kOptional);
+                                   "GoodCategory", kGoodPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CGoodProps, Value), "Value", kGoodPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CGoodProps, HygieneFactor), "HygieneFactor", kGoodPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CGoodProps, StandCarryAnimationCategory),
-                                   kAnimationCategoriesKey, "StandCarryAnimationCategory", kOptional);
+                                   kAnimationCategoriesKey, "StandCarryAnimationCategory", kGoodPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CGoodProps, WalkCarryAnimationCategory),
-                                   kAnimationCategoriesKey, "WalkCarryAnimationCategory", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CGoodProps, Worth), "Worth", kOptional);
+                                   kAnimationCategoriesKey, "WalkCarryAnimationCategory", kGoodPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CGoodProps, Worth), "Worth", kGoodPropsOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CGoodProps, ProductionTime), "ProductionTime",
-                                kOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CGoodProps, WealthSlot), "WealthSlot", kOptional);
+                                kGoodPropsOptional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CGoodProps, WealthSlot), "WealthSlot", kGoodPropsOptional);
     });
     return table;
 }
@@ -51,7 +51,7 @@ void CGoodProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     GoodPropsTable().Serialize(serializer, this);
     if (serializer->IsReading()) {
         RequiredResources.clear();
-        const uint32_t count = serializer->BeginOfCollection("RequiredResources", 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection("RequiredResources", 0, kGoodPropsOptional);
         for (uint32_t i = 0; i < count; ++i) {
             SRequiredResource resource;
             const uint32_t version = serializer->BeginOfBlock("Resource", 1, 1, 0);
@@ -62,7 +62,7 @@ void CGoodProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
         serializer->EndOfCollection();
         return;
     }
-    serializer->BeginOfCollection("RequiredResources", static_cast<uint32_t>(RequiredResources.size()), kOptional);
+    serializer->BeginOfCollection("RequiredResources", static_cast<uint32_t>(RequiredResources.size()), kGoodPropsOptional);
     for (SRequiredResource& resource : RequiredResources) {
         const uint32_t version = serializer->BeginOfBlock("Resource", 1, 1, 0);
         resource.Serialize(serializer, version);

@@ -22,7 +22,7 @@ const char* const CLogicProperties::kUpgradeExtensionName = "Config\\BuildingUpg
 
 namespace {
 
-constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
+constexpr uint32_t kLogicPropertiesOptional = Tw::SerializationFlagOptional;
 
 // The entity type used when the file names no tax collector.
 CStaticEntityTypeID s_TaxCollectorType("U_TaxCollector");
@@ -53,7 +53,7 @@ template <class T>
 void SerializeRecordList(Tw::ISerializer* serializer, std::vector<T>& list, const char* collection, const char* item) {
     if (serializer->IsReading()) {
         list.clear();
-        const uint32_t count = serializer->BeginOfCollection(collection, 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection(collection, 0, kLogicPropertiesOptional);
         for (uint32_t i = 0; i < count; ++i) {
             T record;
             const uint32_t version = serializer->BeginOfBlock(item, 1, 1, 0);
@@ -62,7 +62,7 @@ void SerializeRecordList(Tw::ISerializer* serializer, std::vector<T>& list, cons
             list.push_back(record);
         }
     } else {
-        serializer->BeginOfCollection(collection, static_cast<uint32_t>(list.size()), kOptional);
+        serializer->BeginOfCollection(collection, static_cast<uint32_t>(list.size()), kLogicPropertiesOptional);
         for (T& record : list) {
             const uint32_t version = serializer->BeginOfBlock(item, 1, 1, 0);
             record.Serialize(serializer, version);
@@ -77,14 +77,14 @@ template <class T, class F>
 void SerializeValueList(Tw::ISerializer* serializer, std::vector<T>& list, const char* collection, F serialize) {
     if (serializer->IsReading()) {
         list.clear();
-        const uint32_t count = serializer->BeginOfCollection(collection, 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection(collection, 0, kLogicPropertiesOptional);
         for (uint32_t i = 0; i < count; ++i) {
             T value{};
             serialize(value);
             list.push_back(value);
         }
     } else {
-        serializer->BeginOfCollection(collection, static_cast<uint32_t>(list.size()), kOptional);
+        serializer->BeginOfCollection(collection, static_cast<uint32_t>(list.size()), kLogicPropertiesOptional);
         for (T& value : list) serialize(value);
     }
     serializer->EndOfCollection();
@@ -118,11 +118,11 @@ void SerializeFloatList(Tw::ISerializer* serializer, std::vector<float>& list, c
 void CLogicProperties::SBuildingUpgradeCategory::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(SBuildingUpgradeCategory, m_FirstBuilding),
-                                   kEntityTypesKey, "FirstBuilding", kOptional);
+                                   kEntityTypesKey, "FirstBuilding", kLogicPropertiesOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(SBuildingUpgradeCategory, m_Category),
-                                   kUpgradeCategoriesKey, "Category", kOptional);
+                                   kUpgradeCategoriesKey, "Category", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(SBuildingUpgradeCategory, m_NumScholars), "NumScholars",
-                                kOptional);
+                                kLogicPropertiesOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -130,24 +130,24 @@ void CLogicProperties::SBuildingUpgradeCategory::Serialize(Tw::ISerializer* seri
 void CLogicProperties::SSettlerUpgradeCategory::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(SSettlerUpgradeCategory, m_FirstSettler),
-                                   kEntityCategoriesKey, "FirstSettler", kOptional);
+                                   kEntityCategoriesKey, "FirstSettler", kLogicPropertiesOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(SSettlerUpgradeCategory, m_Category),
-                                   kUpgradeCategoriesKey, "Category", kOptional);
+                                   kUpgradeCategoriesKey, "Category", kLogicPropertiesOptional);
     });
     table.Serialize(serializer, this);
 }
 
 void CLogicProperties::STradeResource::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_BasePrice), "BasePrice", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_MinPrice), "MinPrice", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_MaxPrice), "MaxPrice", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_Inflation), "Inflation", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_Deflation), "Deflation", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_WorkAmount), "WorkAmount", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_BasePrice), "BasePrice", kLogicPropertiesOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_MinPrice), "MinPrice", kLogicPropertiesOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_MaxPrice), "MaxPrice", kLogicPropertiesOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_Inflation), "Inflation", kLogicPropertiesOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_Deflation), "Deflation", kLogicPropertiesOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_WorkAmount), "WorkAmount", kLogicPropertiesOptional);
         // The key of the lookups by good type.
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(STradeResource, m_GoodType), kGoodsIDManagerKey,
-                                   "GoodType", kOptional);
+                                   "GoodType", kLogicPropertiesOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -156,7 +156,7 @@ void CLogicProperties::SLuxuryGood::Serialize(Tw::ISerializer* serializer, uint3
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(SLuxuryGood, m_GoodType), kGoodsIDManagerKey, "GoodType",
                                    0);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(SLuxuryGood, m_SpouseOnly), "SpouseOnly", kOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(SLuxuryGood, m_SpouseOnly), "SpouseOnly", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(SLuxuryGood, m_DurationInSeconds), "DurationInSeconds", 0);
     });
     table.Serialize(serializer, this);
@@ -164,8 +164,8 @@ void CLogicProperties::SLuxuryGood::Serialize(Tw::ISerializer* serializer, uint3
 
 void CLogicProperties::STaxLevel::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STaxLevel, m_Factor), "Factor", kOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(STaxLevel, m_Amount), "Amount", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(STaxLevel, m_Factor), "Factor", kLogicPropertiesOptional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(STaxLevel, m_Amount), "Amount", kLogicPropertiesOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -176,100 +176,100 @@ void CLogicProperties::STaxLevel::Serialize(Tw::ISerializer* serializer, uint32_
 Tw::CMemberTable& CLogicProperties::GetMemberTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_CompensationOnBuildingSale),
-                                "CompensationOnBuildingSale", kOptional);
+                                "CompensationOnBuildingSale", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(),
                                 TW_MEMBER_OFFSET(CLogicProperties, m_BuildingUnderConstructionExplorationFactor),
-                                "BuildingUnderConstructionExplorationFactor", kOptional);
+                                "BuildingUnderConstructionExplorationFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_BuildingPlacementSnapDistance),
-                                "BuildingPlacementSnapDistance", kOptional);
+                                "BuildingPlacementSnapDistance", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WallTurretPlacementSnapDistance),
-                                "WallTurretPlacementSnapDistance", kOptional);
+                                "WallTurretPlacementSnapDistance", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_BuildingPlacementRoadSnapDistance),
-                                "BuildingPlacementRoadSnapDistance", kOptional);
+                                "BuildingPlacementRoadSnapDistance", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_RoadPlacementSnapDistance),
-                                "RoadPlacementSnapDistance", kOptional);
+                                "RoadPlacementSnapDistance", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WeatherExplorationBuildingRainFactor),
-                                "WeatherExplorationBuildingRainFactor", kOptional);
+                                "WeatherExplorationBuildingRainFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WeatherExplorationSettlerRainFactor),
-                                "WeatherExplorationSettlerRainFactor", kOptional);
+                                "WeatherExplorationSettlerRainFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WeatherMoveSpeedRainFactor),
-                                "WeatherMoveSpeedRainFactor", kOptional);
+                                "WeatherMoveSpeedRainFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WeatherExplorationBuildingSnowFactor),
-                                "WeatherExplorationBuildingSnowFactor", kOptional);
+                                "WeatherExplorationBuildingSnowFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WeatherExplorationSettlerSnowFactor),
-                                "WeatherExplorationSettlerSnowFactor", kOptional);
+                                "WeatherExplorationSettlerSnowFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WeatherMoveSpeedSnowFactor),
-                                "WeatherMoveSpeedSnowFactor", kOptional);
+                                "WeatherMoveSpeedSnowFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WeatherMissChanceChangeRain),
-                                "WeatherMissChanceChangeRain", kOptional);
+                                "WeatherMissChanceChangeRain", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WeatherMissChanceChangeSnow),
-                                "WeatherMissChanceChangeSnow", kOptional);
+                                "WeatherMissChanceChangeSnow", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_AttackMoveRange), "AttackMoveRange",
-                                kOptional);
+                                kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_ResourceDoodadWarnAmount),
-                                "ResourceDoodadWarnAmount", kOptional);
+                                "ResourceDoodadWarnAmount", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FeedbackHandlerUpdateFrequency),
-                                "FeedbackHandlerUpdateFrequency", kOptional);
+                                "FeedbackHandlerUpdateFrequency", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FeedbackHandlerTimeStaysInSystem),
-                                "FeedbackHandlerTimeStaysInSystem", kOptional);
+                                "FeedbackHandlerTimeStaysInSystem", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_HeroResurrectionTime),
-                                "HeroResurrectionTime", kOptional);
+                                "HeroResurrectionTime", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_HeroResurrectionSlippage),
-                                "HeroResurrectionSlippage", kOptional);
+                                "HeroResurrectionSlippage", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_HeroResurrectionRadius),
-                                "HeroResurrectionRadius", kOptional);
+                                "HeroResurrectionRadius", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_HeroResurrectionHealthFactor),
-                                "HeroResurrectionHealthFactor", kOptional);
+                                "HeroResurrectionHealthFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_HeroResurrectionActionPointFactor),
-                                "HeroResurrectionActionPointFactor", kOptional);
+                                "HeroResurrectionActionPointFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_HeroComatoseExploration),
-                                "HeroComatoseExploration", kOptional);
+                                "HeroComatoseExploration", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WorkerFlightDistance),
-                                "WorkerFlightDistance", kOptional);
+                                "WorkerFlightDistance", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MaxExperiencePoints),
-                                "MaxExperiencePoints", kOptional);
+                                "MaxExperiencePoints", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_EnergyRequiredForWeatherChange),
-                                "EnergyRequiredForWeatherChange", kOptional);
+                                "EnergyRequiredForWeatherChange", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_DefaultDurationOfWeatherChange),
-                                "DefaultDurationOfWeatherChange", kOptional);
+                                "DefaultDurationOfWeatherChange", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_EnergyDeductedFromOtherPlayers),
-                                "EnergyDeductedFromOtherPlayers", kOptional);
+                                "EnergyDeductedFromOtherPlayers", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_ConstructionSiteHealthFactor),
-                                "ConstructionSiteHealthFactor", kOptional);
+                                "ConstructionSiteHealthFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_GuardMaxDistanceBuilding),
-                                "GuardMaxDistanceBuilding", kOptional);
+                                "GuardMaxDistanceBuilding", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_GuardMoveDistanceBuilding),
-                                "GuardMoveDistanceBuilding", kOptional);
+                                "GuardMoveDistanceBuilding", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_GuardMoveDistanceBuildingSecond),
-                                "GuardMoveDistanceBuilding", kOptional);
+                                "GuardMoveDistanceBuilding", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_GuardMoveDistanceOther),
-                                "GuardMoveDistanceOther", kOptional);
+                                "GuardMoveDistanceOther", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_NPCInteractionDistance),
-                                "NPCInteractionDistance", kOptional);
+                                "NPCInteractionDistance", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_ObjectInteractionDistance),
-                                "ObjectInteractionDistance", kOptional);
+                                "ObjectInteractionDistance", kLogicPropertiesOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WeatherTowerAnim),
-                                   CLogicProperties::kAnimationsKey, "WeatherTowerAnim", kOptional);
+                                   CLogicProperties::kAnimationsKey, "WeatherTowerAnim", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_RoadMinimumLength), "RoadMinimumLength",
-                                kOptional);
+                                kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_RoadMetersPerRoadUnit),
-                                "RoadMetersPerRoadUnit", kOptional);
+                                "RoadMetersPerRoadUnit", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FireHealthDecreasePerSecond),
-                                 "FireHealthDecreasePerSecond", kOptional);
+                                 "FireHealthDecreasePerSecond", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FireSpreadConstant),
-                                "FireSpreadConstant", kOptional);
+                                "FireSpreadConstant", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FireAlarmRadius), "FireAlarmRadius",
-                                kOptional);
+                                kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_EffectOfPercipitationOnFireModifier),
                                 "EffectOfPercipitationOnFireModifier", 0);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FireProjectileDecreasePerSecond),
                                 "FireProjectileDecreasePerSecond", 0);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_SettlerHealingSeconds),
-                                "SettlerHealingSeconds", kOptional);
+                                "SettlerHealingSeconds", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_SettlerHealingPoints),
-                                "SettlerHealingPoints", kOptional);
+                                "SettlerHealingPoints", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_RepairHealthIncreasePerSecond),
-                                 "RepairHealthIncreasePerSecond", kOptional);
+                                 "RepairHealthIncreasePerSecond", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MaxDeltaForCityTerrain),
                                 "MaxDeltaForCityTerrain", 0);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MaxDeltaForOuterRimTerrain),
@@ -306,148 +306,148 @@ Tw::CMemberTable& CLogicProperties::GetMemberTable() {
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_SemiFertileSoilYieldModifier),
                                 "SemiFertileSoilYieldModifier", 0);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FertileSoilGrowSpeedModifier),
-                                "FertileSoilGrowSpeedModifier", kOptional);
+                                "FertileSoilGrowSpeedModifier", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_SemiFertileSoilGrowSpeedModifier),
-                                "SemiFertileSoilGrowSpeedModifier", kOptional);
+                                "SemiFertileSoilGrowSpeedModifier", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WorkerMourningDuration),
-                                "WorkerMourningDuration", kOptional);
+                                "WorkerMourningDuration", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_CollectAmount), "CollectAmount",
-                                 kOptional);
+                                 kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_ProviderSearchNumGoodsFactor),
-                                "ProviderSearchNumGoodsFactor", kOptional);
+                                "ProviderSearchNumGoodsFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_ProviderSearchDistanceFactor),
-                                "ProviderSearchDistanceFactor", kOptional);
+                                "ProviderSearchDistanceFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WellWaterAmountWarning),
-                                 "WellWaterAmountWarning", kOptional);
+                                 "WellWaterAmountWarning", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FleeSpeedModifier), "FleeSpeedModifier",
-                                kOptional);
+                                kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_RepairAlarmRadius), "RepairAlarmRadius",
-                                kOptional);
+                                kLogicPropertiesOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FireAlarmGood), kGoodsIDManagerKey,
-                                   "FireAlarmGood", kOptional);
+                                   "FireAlarmGood", kLogicPropertiesOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FireAlarmTL),
-                                   CLogicProperties::kTaskListsKey, "FireAlarmTL", kOptional);
+                                   CLogicProperties::kTaskListsKey, "FireAlarmTL", kLogicPropertiesOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FireAlarmGoodProviderCategory),
-                                   CLogicProperties::kEntityCategoriesKey, "FireAlarmGoodProviderCategory", kOptional);
+                                   CLogicProperties::kEntityCategoriesKey, "FireAlarmGoodProviderCategory", kLogicPropertiesOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_RepairAlarmGood), kGoodsIDManagerKey,
-                                   "RepairAlarmGood", kOptional);
+                                   "RepairAlarmGood", kLogicPropertiesOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_RepairAlarmTL),
-                                   CLogicProperties::kTaskListsKey, "RepairAlarmTL", kOptional);
+                                   CLogicProperties::kTaskListsKey, "RepairAlarmTL", kLogicPropertiesOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_RepairAlarmGoodProviderCategory),
                                    CLogicProperties::kEntityCategoriesKey, "RepairAlarmGoodProviderCategory",
-                                   kOptional);
+                                   kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WaterDepthBlockingThreshold),
-                                "WaterDepthBlockingThreshold", kOptional);
+                                "WaterDepthBlockingThreshold", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_ConstructionSiteHealth),
-                                 "ConstructionSiteHealth", kOptional);
+                                 "ConstructionSiteHealth", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_KnockDownTimeFactor),
-                                "KnockDownTimeFactor", kOptional);
+                                "KnockDownTimeFactor", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(),
                                 TW_MEMBER_OFFSET(CLogicProperties, m_FireSizeModificationAmountPerFireAlarmGood),
-                                "FireSizeModificationAmountPerFireAlarmGood", kOptional);
+                                "FireSizeModificationAmountPerFireAlarmGood", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(
             b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_DamageModificationAmountPerRepairAlarmGoodBuilding),
-            "DamageModificationAmountPerRepairAlarmGoodBuilding", kOptional);
+            "DamageModificationAmountPerRepairAlarmGoodBuilding", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(),
                                 TW_MEMBER_OFFSET(CLogicProperties, m_DamageModificationAmountPerRepairAlarmGoodWall),
-                                "DamageModificationAmountPerRepairAlarmGoodWall", kOptional);
+                                "DamageModificationAmountPerRepairAlarmGoodWall", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_DamageModificationAmountPerTurnBuilding),
-                                "DamageModificationAmountPerTurnBuilding", kOptional);
+                                "DamageModificationAmountPerTurnBuilding", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_DamageModificationAmountPerTurnWall),
-                                "DamageModificationAmountPerTurnWall", kOptional);
+                                "DamageModificationAmountPerTurnWall", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WallMetersPerWallUnit),
-                                "WallMetersPerWallUnit", kOptional);
+                                "WallMetersPerWallUnit", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WealthGoodDecayPerSecond),
-                                "WealthGoodDecayPerSecond", kOptional);
+                                "WealthGoodDecayPerSecond", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_TrailSpeedModifier),
-                                "TrailSpeedModifier", kOptional);
+                                "TrailSpeedModifier", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MaxSmoothHeight), "MaxSmoothHeight",
-                                kOptional);
+                                kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_SmoothBorder), "SmoothBorder", 0);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_BuildingHeightChoiceRange),
                                 "BuildingHeightChoiceRange", 0);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MarketHeightChoiceRange),
                                 "MarketHeightChoiceRange", 0);
         Tw::InitMemberDescMemberObject<CGoodAmounts>(
-            b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_RoadCostPerRoadUnit), "RoadCostPerRoadUnit", kOptional);
+            b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_RoadCostPerRoadUnit), "RoadCostPerRoadUnit", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FindBuildingDelta), "FindBuildingDelta",
                                 0);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_DisableReservationPriorities),
-                               "DisableReservationPriorities", kOptional);
+                               "DisableReservationPriorities", kLogicPropertiesOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_LogResourceReservations),
-                               "LogResourceReservations", kOptional);
+                               "LogResourceReservations", kLogicPropertiesOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_WealthGoodUsedForBuildingLights),
-                                   kGoodsIDManagerKey, "WealthGoodUsedForBuildingLights", kOptional);
+                                   kGoodsIDManagerKey, "WealthGoodUsedForBuildingLights", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MaxSpecialUpgradeResourceCarried),
-                                "MaxSpecialUpgradeResourceCarried", kOptional);
+                                "MaxSpecialUpgradeResourceCarried", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_SpecialUpgradeMaxRadius),
                                 "SpecialUpgradeMaxRadius", 0);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_SecurityIncreasePerSecond),
-                                "SecurityIncreasePerSecond", kOptional);
+                                "SecurityIncreasePerSecond", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_TerritoryBonus), "TerritoryBonus",
-                                kOptional);
+                                kLogicPropertiesOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_ShallowWaterResourceType),
                                    CLogicProperties::kEntityTypesKey, "ShallowWaterResourceType", 0);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FoWWasSeenFactor), "FoWWasSeenFactor",
-                                kOptional);
+                                kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_FoWVisibilityThreshold),
-                                "FoWVisibilityThreshold", kOptional);
+                                "FoWVisibilityThreshold", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MaxBuildingEarnings),
-                                 "MaxBuildingEarnings", kOptional);
+                                 "MaxBuildingEarnings", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_DefaultTaxLevel), "DefaultTaxLevel",
-                                 kOptional);
+                                 kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_CarnivoreHealingSeconds),
-                                "CarnivoreHealingSeconds", kOptional);
+                                "CarnivoreHealingSeconds", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_CarnivoreHealingPoints),
-                                "CarnivoreHealingPoints", kOptional);
+                                "CarnivoreHealingPoints", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_TerritoryPriceLow), "TerritoryPriceLow",
-                                 kOptional);
+                                 kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_TerritoryPriceNormal),
-                                 "TerritoryPriceNormal", kOptional);
+                                 "TerritoryPriceNormal", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_TerritoryPriceHigh),
-                                 "TerritoryPriceHigh", kOptional);
+                                 "TerritoryPriceHigh", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_TerritoryPriceExpensive),
-                                 "TerritoryPriceExpensive", kOptional);
+                                 "TerritoryPriceExpensive", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_TerritoryPriceVeryExpensive),
-                                 "TerritoryPriceVeryExpensive", kOptional);
+                                 "TerritoryPriceVeryExpensive", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MetaFormationDefaultRowDistance),
-                                "MetaFormationDefaultRowDistance", kOptional);
+                                "MetaFormationDefaultRowDistance", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MetaFormationDefaultColDistance),
-                                "MetaFormationDefaultColDistance", kOptional);
+                                "MetaFormationDefaultColDistance", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MetaFormationCartRowDistance),
-                                "MetaFormationCartRowDistance", kOptional);
+                                "MetaFormationCartRowDistance", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MetaFormationCartColDistance),
-                                "MetaFormationCartColDistance", kOptional);
+                                "MetaFormationCartColDistance", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MetaFormationEngineRowDistance),
-                                "MetaFormationEngineRowDistance", kOptional);
+                                "MetaFormationEngineRowDistance", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_MetaFormationEngineColDistance),
-                                "MetaFormationEngineColDistance", kOptional);
+                                "MetaFormationEngineColDistance", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_InitialIllnessProbability),
-                                "InitialIllnessProbability", kOptional);
+                                "InitialIllnessProbability", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_InitialIllnessNumSettlers),
-                                "InitialIllnessNumSettlers", kOptional);
+                                "InitialIllnessNumSettlers", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_IllnessProbabilityBySettlersAmount),
-                                "IllnessProbabilityBySettlersAmount", kOptional);
+                                "IllnessProbabilityBySettlersAmount", kLogicPropertiesOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_IllnessProbabilityBySettlersNumSettlers),
-                                "IllnessProbabilityBySettlersNumSettlers", kOptional);
+                                "IllnessProbabilityBySettlersNumSettlers", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_IllnessProbabilityPerDirtyBuilding),
-                                "IllnessProbabilityPerDirtyBuilding", kOptional);
+                                "IllnessProbabilityPerDirtyBuilding", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_StorehouseFullWarningLimit),
-                                 "StorehouseFullWarningLimit", kOptional);
+                                 "StorehouseFullWarningLimit", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_StorehouseAlmostFullWarningLimit),
-                                 "StorehouseAlmostFullWarningLimit", kOptional);
+                                 "StorehouseAlmostFullWarningLimit", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_CityReputationAdjustPerSecond),
-                                "CityReputationAdjustPerSecond", kOptional);
+                                "CityReputationAdjustPerSecond", kLogicPropertiesOptional);
         Tw::InitMemberDescFloat(b.Next(),
                                 TW_MEMBER_OFFSET(CLogicProperties, m_DistanceToMarketplaceToCountStrikingWorker),
-                                "DistanceToMarketplaceToCountStrikingWorker", kOptional);
+                                "DistanceToMarketplaceToCountStrikingWorker", kLogicPropertiesOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_TaxCollectorType),
-                                   CLogicProperties::kEntityTypesKey, "TaxCollectorType", kOptional);
+                                   CLogicProperties::kEntityTypesKey, "TaxCollectorType", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CLogicProperties, m_NumberOfBuildingsPerTaxCollector),
-                                 "NumberOfBuildingsPerTaxCollector", kOptional);
+                                 "NumberOfBuildingsPerTaxCollector", kLogicPropertiesOptional);
         Tw::InitMemberDescUInt32(b.Next(),
                                  TW_MEMBER_OFFSET(CLogicProperties, m_MaxNumberOfTaxCollectorsPerTaxCollection),
-                                 "MaxNumberOfTaxCollectorsPerTaxCollection", kOptional);
+                                 "MaxNumberOfTaxCollectorsPerTaxCollection", kLogicPropertiesOptional);
     });
     return table;
 }
@@ -486,7 +486,7 @@ void CLogicProperties::SerializeLists(Tw::ISerializer* serializer) {
     // City status costs: one goods list per block.
     if (serializer->IsReading()) {
         m_CityStatusCosts.clear();
-        const uint32_t count = serializer->BeginOfCollection("CityStatusCosts", 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection("CityStatusCosts", 0, kLogicPropertiesOptional);
         for (uint32_t i = 0; i < count; ++i) {
             CGoodAmounts costs;
             const uint32_t version = serializer->BeginOfBlock("CityStatusCost", 1, 1, 0);
@@ -495,7 +495,7 @@ void CLogicProperties::SerializeLists(Tw::ISerializer* serializer) {
             m_CityStatusCosts.push_back(std::move(costs));
         }
     } else {
-        serializer->BeginOfCollection("CityStatusCosts", static_cast<uint32_t>(m_CityStatusCosts.size()), kOptional);
+        serializer->BeginOfCollection("CityStatusCosts", static_cast<uint32_t>(m_CityStatusCosts.size()), kLogicPropertiesOptional);
         for (CGoodAmounts& costs : m_CityStatusCosts) {
             const uint32_t version = serializer->BeginOfBlock("CityStatusCost", 1, 1, 0);
             costs.Serialize(serializer, version);

@@ -5,13 +5,9 @@
 
 namespace EGL {
 
-namespace {
-Tw::CIDManager* ManagerByKey(uint32_t key) { return Tw::GetIDManagerByIndex(Tw::FindIDManagerIndex(key)); }
-}  // namespace
-
 void CModelSet::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
-    Tw::CIDManager* models = ManagerByKey(kModelsIDManagerKey);
-    serializer->SerializeID(SpeedTree, ManagerByKey(kTreeModelsIDManagerKey), "SpeedTree",
+    Tw::CIDManager* models = Tw::GetIDManagerByKey(kModelsIDManagerKey);
+    serializer->SerializeID(SpeedTree, Tw::GetIDManagerByKey(kTreeModelsIDManagerKey), "SpeedTree",
                             Tw::SerializationFlagOptional);
     if (serializer->IsReading()) {
         Models.clear();

@@ -52,11 +52,6 @@ uint32_t LookUp(const Tw::CIDManager* manager, const Tw::CStr& name) {
     return manager != nullptr ? manager->GetIDByName(name) : 0;
 }
 
-Tw::CIDManager* ManagerByKey(uint32_t key) {
-    const uint32_t index = Tw::FindIDManagerIndex(key);
-    return index != 0 ? Tw::GetIDManagerByIndex(index) : nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -91,7 +86,7 @@ CStaticListEx& CStaticEntityCategoryID::GetList() { return ListOf<CStaticEntityC
     ClassName::ClassName(const char* name, uint32_t id) : CStaticEntry(GetList(), name, kFixed ? id : 0) {} \
     CStaticListEx& ClassName::GetList() { return ListOf<ClassName>(); }                          \
     void ClassName::Resolve() {                                                                  \
-        Tw::CIDManager* manager = ManagerByKey(kIDManagerKey);                                   \
+        Tw::CIDManager* manager = Tw::GetIDManagerByKey(kIDManagerKey);                          \
         if (manager == nullptr) return;                                                          \
         if constexpr (kFixed) {                                                                  \
             manager->RegisterID(m_Name, m_ID);                                                   \

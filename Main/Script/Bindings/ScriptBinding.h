@@ -48,11 +48,15 @@ public:
 #define ESCR_BINDING_CONCAT(a, b) ESCR_BINDING_CONCAT2(a, b)
 
 // Declares a node for function under (table, name) and pushes it onto the
-// list returned by listAccessor before main() runs.
-#define ESCR_SCRIPT_BINDING(listAccessor, table, name, function)                                         \
-    static ::EScr::SScriptBindingNode ESCR_BINDING_CONCAT(s_ScriptBindingNode, __LINE__){                  \
-        nullptr, table, name, function, nullptr};                                                          \
-    static const ::EScr::CScriptBindingPusher ESCR_BINDING_CONCAT(s_ScriptBindingPusher, __LINE__)(      \
-        listAccessor(), &ESCR_BINDING_CONCAT(s_ScriptBindingNode, __LINE__))
+// list returned by listAccessor before main() runs.  The objects are named by
+// __COUNTER__, so that files built together in one unity translation unit
+// never clash.
+#define ESCR_SCRIPT_BINDING(listAccessor, table, name, function) \
+    ESCR_SCRIPT_BINDING_NUMBERED(listAccessor, table, name, function, __COUNTER__)
+#define ESCR_SCRIPT_BINDING_NUMBERED(listAccessor, table, name, function, number)                     \
+    static ::EScr::SScriptBindingNode ESCR_BINDING_CONCAT(s_ScriptBindingNode, number){                \
+        nullptr, table, name, function, nullptr};                                                        \
+    static const ::EScr::CScriptBindingPusher ESCR_BINDING_CONCAT(s_ScriptBindingPusher, number)(      \
+        listAccessor(), &ESCR_BINDING_CONCAT(s_ScriptBindingNode, number))
 
 }  // namespace EScr

@@ -311,9 +311,13 @@ void CTwArchiveCreatorV4::AddChunkedData(SRecord& record, CChunkedMemStream& dat
         uint32_t storedCrc = 0;
         uint64_t storedSize = 0;
         data.SetPosition(0);
-        for (uint32_t done = 0; done < size;) {
-            const uint32_t count = std::min(kArchiveChunkSize, size - done);
-            data.Read(chunk.data(), count, 0);
+        // The stream's chunks in use: size / 1 MiB + 1, the last one holding
+        // the rest, so an empty stream or one of whole mebibytes ends with an
+        // empty chunk.
+        const uint32_t chunks = size / kArchiveChunkSize + 1;
+        for (uint32_t index = 0; index < chunks; ++index) {
+            const uint32_t count = std::min(kArchiveChunkSize, size - index * kArchiveChunkSize);
+            if (count != 0) data.Read(chunk.data(), count, 0);
             crc = UpdateCrc32(chunk.data(), count, crc);
             SEncoded encoded;
             if (!m_Encoders[ArchiveMethodBlock](chunk.data(), count, &encoded.Data, &encoded.Length, CheckedAlloc,
@@ -327,7 +331,6 @@ void CTwArchiveCreatorV4::AddChunkedData(SRecord& record, CChunkedMemStream& dat
             m_File.Write(encoded.Data, encoded.Length);
             storedSize += uint64_t{encoded.Length} + 4;
             storedCrc = UpdateCrc32(encoded.Data, encoded.Length, storedCrc);
-            done += count;
         }
         StoreLE64(record.Entry + kEntryTimeOffset, data.GetTime());
         StoreLE32(record.Entry + kEntrySizeOffset, size);
@@ -349,7 +352,7 @@ void CTwArchiveCreatorV4::AddChunkedData(SRecord& record, CChunkedMemStream& dat
     }
 }
 
-bool CTwArchiveCreatorV4::AddFile(const CStr& path) {
+bool CTwArchiveCreatorV4::AddFile(const CStr& path, uint64_t time) {
     if (m_State != EState::Created) {
         Fail(path, "the archive creator is not initialized");
         return false;
@@ -361,18 +364,17 @@ bool CTwArchiveCreatorV4::AddFile(const CStr& path) {
         Fail(path, e.GetMessage().c_str());
         return false;
     }
-    return AddStream(path, file);
+    return AddStream(path, file, time);
 }
 
-bool CTwArchiveCreatorV4::AddStream(const CStr& path, IStream& source) {
+bool CTwArchiveCreatorV4::AddStream(const CStr& path, IStream& source, uint64_t time) {
     if (m_State != EState::Created) {
         Fail(path, "the archive creator is not initialized");
         return false;
     }
     CMemoryStream contents;
-    uint64_t time = 0;
     try {
-        time = source.GetTime();
+        if (time == kArchiveTimeFromSource) time = source.GetTime();
         contents.LoadFromStream(source, 0);
     } catch (const CException& e) {
         Fail(path, e.GetMessage().c_str());
@@ -390,7 +392,7 @@ bool CTwArchiveCreatorV4::AddChunked(const CStr& path, CChunkedMemStream& source
     return AddWithData(path, [&](SRecord& record) { AddChunkedData(record, source); });
 }
 
-bool CTwArchiveCreatorV4::AddFolder(const CStr& folder, const CStr& pattern, bool recurse) {
+bool CTwArchiveCreatorV4::AddFolder(const CStr& folder, const CStr& pattern, bool recurse, uint64_t time) {
     CStr base = folder;
     NormalizePath(base);
     AddTrailingBackslash(base);
@@ -421,8 +423,8 @@ bool CTwArchiveCreatorV4::AddFolder(const CStr& folder, const CStr& pattern, boo
         CStr item = base;
         item.Append(name.c_str());
         if (S_ISDIR(info.st_mode)) {
-            if (recurse && !AddFolder(item, pattern, recurse)) allAdded = false;
-        } else if (!AddFile(item)) {
+            if (recurse && !AddFolder(item, pattern, recurse, time)) allAdded = false;
+        } else if (!AddFile(item, time)) {
             allAdded = false;
         }
     }

@@ -22,6 +22,12 @@
 
 namespace Tw {
 
+// The time stamp an addition stores: kArchiveTimeNone (0, what a memory
+// stream reports) unless the caller passes one; kArchiveTimeFromSource takes
+// the source's own (the disk file's modification time for files).
+constexpr uint64_t kArchiveTimeNone = 0;
+constexpr uint64_t kArchiveTimeFromSource = ~uint64_t{0};
+
 class IArchiveCreator {
 public:
     virtual ~IArchiveCreator() = default;
@@ -32,13 +38,15 @@ public:
     // with every addition made.
     virtual bool Finish() = 0;
     // Stores the disk file at the path under that path.
-    virtual bool AddFile(const CStr& path) = 0;
-    virtual bool AddStream(const CStr& path, IStream& source) = 0;
+    virtual bool AddFile(const CStr& path, uint64_t time = kArchiveTimeNone) = 0;
+    virtual bool AddStream(const CStr& path, IStream& source, uint64_t time = kArchiveTimeNone) = 0;
     virtual bool AddChunked(const CStr& path, CChunkedMemStream& source) = 0;
     virtual bool AddMemory(const CStr& path, CMemoryStream& source) = 0;
     // Adds the files of a disk folder matching the pattern ("*" when empty),
-    // and of its matching subfolders when recurse is set.
-    virtual bool AddFolder(const CStr& folder, const CStr& pattern, bool recurse) = 0;
+    // and of its matching subfolders when recurse is set; each file with the
+    // time given.
+    virtual bool AddFolder(const CStr& folder, const CStr& pattern, bool recurse,
+                           uint64_t time = kArchiveTimeNone) = 0;
     // Texts 3 and 4 of the prefix.
     virtual void SetTexts(const CStr& text3, const CStr& text4) = 0;
 
@@ -59,11 +67,12 @@ public:
 
     void Create(const CStr& path, uint32_t directoryCodec, bool writePrefix, const CStr& description) override;
     bool Finish() override;
-    bool AddFile(const CStr& path) override;
-    bool AddStream(const CStr& path, IStream& source) override;
+    bool AddFile(const CStr& path, uint64_t time = kArchiveTimeNone) override;
+    bool AddStream(const CStr& path, IStream& source, uint64_t time = kArchiveTimeNone) override;
     bool AddChunked(const CStr& path, CChunkedMemStream& source) override;
     bool AddMemory(const CStr& path, CMemoryStream& source) override;
-    bool AddFolder(const CStr& folder, const CStr& pattern, bool recurse) override;
+    bool AddFolder(const CStr& folder, const CStr& pattern, bool recurse,
+                   uint64_t time = kArchiveTimeNone) override;
     void SetTexts(const CStr& text3, const CStr& text4) override;
 
     // Writes the directory with this encoder instead of the registered one

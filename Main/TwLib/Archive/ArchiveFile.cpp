@@ -324,8 +324,12 @@ void CTwArchiveFileV4::ReadEntryData(uint32_t entry, CMemoryStream& output) {
     std::vector<uint8_t> stored;
     if (method == ArchiveMethodChunked) {
         // Pieces of at most 1 MiB, each a length word and one block of the
-        // codec of method 1 with the chunk key; each must add at least one
-        // byte and none may go beyond the entry's size.
+        // codec of method 1 with the chunk key, read until they add up to the
+        // entry's size; each must add at least one byte and none may go
+        // beyond the size.  Writers that store every chunk of a chunked
+        // stream end an entry of 0 bytes or of whole mebibytes with one
+        // chunk of 0 bytes, which is read as well.  The stored CRC covers
+        // every chunk, so the chunks must use up the stored size exactly.
         const BlockDecodeFunction decode = m_Decoders[ArchiveMethodBlock];
         if (decode == nullptr) invalid();
         const auto chunkKey = CodecKeyBytes(GetArchiveCodecSettings().ChunkKey);
@@ -335,7 +339,8 @@ void CTwArchiveFileV4::ReadEntryData(uint32_t entry, CMemoryStream& output) {
         uint64_t at = position;
         uint64_t storedLeft = storedSize;
         uint32_t crc = 0;
-        while (done < size) {
+        bool emptyChunkRead = false;
+        while (done < size || (storedLeft != 0 && !emptyChunkRead)) {
             uint8_t lengthWord[4];
             if (storedLeft < 4) invalid();
             m_File->SetPosition(static_cast<uint32_t>(at));
@@ -351,14 +356,18 @@ void CTwArchiveFileV4::ReadEntryData(uint32_t entry, CMemoryStream& output) {
             SCodecOutput piece;
             const uint32_t room = std::min(kArchiveChunkSize, size - done);
             if (!decode(stored.data(), chunkLength, &piece.Data, &piece.Length, CheckedAlloc, chunkKey.data(),
-                        static_cast<uint32_t>(chunkKey.size()), room) ||
-                piece.Length == 0) {
+                        static_cast<uint32_t>(chunkKey.size()), room)) {
                 invalid();
+            }
+            if (piece.Length == 0) {
+                // Only as the chunk behind the last byte.
+                if (done < size) invalid();
+                emptyChunkRead = true;
             }
             output.Write(piece.Data, piece.Length);
             done += piece.Length;
         }
-        if (crc != storedCrc) invalid();
+        if (storedLeft != 0 || crc != storedCrc) invalid();
         return;
     }
 

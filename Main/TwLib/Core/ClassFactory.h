@@ -130,9 +130,11 @@ struct TClassRegistration {
 
 // Registers a class with the factory at start-up:
 //   TW_REGISTER_CLASS(Tw::CEvent, 0x472E2780)
+// The registration object is named by __COUNTER__, not __LINE__, so that
+// files built together in one unity translation unit never clash.
 #define TW_REGISTER_CLASS_CONCAT2(a, b) a##b
 #define TW_REGISTER_CLASS_CONCAT(a, b) TW_REGISTER_CLASS_CONCAT2(a, b)
-#define TW_REGISTER_CLASS(Type, Id)                                                                  \
-    static const ::Tw::TClassRegistration<Type> TW_REGISTER_CLASS_CONCAT(s_ClassRegistration_, __LINE__) { \
-        Id                                                                                           \
+#define TW_REGISTER_CLASS(Type, Id)                                                                     \
+    static const ::Tw::TClassRegistration<Type> TW_REGISTER_CLASS_CONCAT(s_ClassRegistration_, __COUNTER__) { \
+        Id                                                                                              \
     }

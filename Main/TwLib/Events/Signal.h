@@ -70,15 +70,78 @@ private:
 };
 
 // A signal owns its slots, in connection order.
+//
+// Slots may disconnect any owner while the signal is being emitted, their own
+// included: a slot disconnected then is no longer called in that emission and
+// is deleted when the outermost emission ends, so the emission never steps
+// through a slot that is gone.  Slots connected during an emission are called
+// in it when the emission reaches them.
 template <class Slot>
 class TSignal {
 public:
-    std::list<std::unique_ptr<Slot>>& Slots() { return m_Slots; }
-    const std::list<std::unique_ptr<Slot>>& Slots() const { return m_Slots; }
-    bool IsEmpty() const { return m_Slots.empty(); }
+    TSignal() = default;
+    TSignal(const TSignal&) = delete;
+    TSignal& operator=(const TSignal&) = delete;
+
+    bool IsEmpty() const { return GetSlotCount() == 0; }
+    // The connected slots.
+    size_t GetSlotCount() const {
+        size_t count = 0;
+        for (const SEntry& entry : m_Slots) count += entry.Connected ? 1 : 0;
+        return count;
+    }
+
+    void Append(std::unique_ptr<Slot> slot) { m_Slots.push_back(SEntry{std::move(slot), true}); }
+
+    // Deletes every slot of the owner (during an emission: once it ends);
+    // the others keep their order.
+    void DisconnectOwner(const void* owner) {
+        if (m_Emitting == 0) {
+            m_Slots.remove_if([owner](const SEntry& entry) { return entry.Item->GetOwner() == owner; });
+            return;
+        }
+        for (SEntry& entry : m_Slots) {
+            if (entry.Connected && entry.Item->GetOwner() == owner) {
+                entry.Connected = false;
+                m_HasDisconnected = true;
+            }
+        }
+    }
+
+    // Calls `call` (slot) for every connected slot in order.
+    template <class Call>
+    void Emit(const Call& call) {
+        CEmission emission(*this);
+        for (auto it = m_Slots.begin(); it != m_Slots.end(); ++it) {
+            if (it->Connected) call(*it->Item);
+        }
+    }
 
 private:
-    std::list<std::unique_ptr<Slot>> m_Slots;
+    struct SEntry {
+        std::unique_ptr<Slot> Item;
+        bool Connected;
+    };
+    // Counts nested emissions; the last one to end deletes the slots
+    // disconnected meanwhile (also when a slot throws).
+    class CEmission {
+    public:
+        explicit CEmission(TSignal& signal) : m_Signal(signal) { ++m_Signal.m_Emitting; }
+        CEmission(const CEmission&) = delete;
+        CEmission& operator=(const CEmission&) = delete;
+        ~CEmission() {
+            if (--m_Signal.m_Emitting != 0 || !m_Signal.m_HasDisconnected) return;
+            m_Signal.m_HasDisconnected = false;
+            m_Signal.m_Slots.remove_if([](const SEntry& entry) { return !entry.Connected; });
+        }
+
+    private:
+        TSignal& m_Signal;
+    };
+
+    std::list<SEntry> m_Slots;
+    uint32_t m_Emitting = 0;
+    bool m_HasDisconnected = false;
 };
 
 using CSignal0 = TSignal<ISlot0>;
@@ -89,48 +152,37 @@ using TSignal2 = TSignal<TSlot2<A, B>>;
 
 template <class O>
 void Connect(CSignal0& signal, O* owner, void (O::*function)()) {
-    signal.Slots().push_back(std::make_unique<TSlotEx0<O>>(owner, function));
+    signal.Append(std::make_unique<TSlotEx0<O>>(owner, function));
 }
 
 template <class O, class A>
 void Connect(TSignal1<A>& signal, O* owner, void (O::*function)(A)) {
-    signal.Slots().push_back(std::make_unique<TSlotEx1<O, A>>(owner, function));
+    signal.Append(std::make_unique<TSlotEx1<O, A>>(owner, function));
 }
 
 template <class O, class A, class B>
 void Connect(TSignal2<A, B>& signal, O* owner, void (O::*function)(A, B)) {
-    signal.Slots().push_back(std::make_unique<TSlotEx2<O, A, B>>(owner, function));
+    signal.Append(std::make_unique<TSlotEx2<O, A, B>>(owner, function));
 }
 
-// Emission steps to the next slot before calling, so a slot may disconnect
-// its own owner while it runs.
 inline void InvokeSlots0(CSignal0& signal) {
-    for (auto it = signal.Slots().begin(); it != signal.Slots().end();) {
-        ISlot0* slot = (it++)->get();
-        slot->Call();
-    }
+    signal.Emit([](ISlot0& slot) { slot.Call(); });
 }
 
 template <class A>
 void EmitSignal1(TSignal1<A>& signal, A a) {
-    for (auto it = signal.Slots().begin(); it != signal.Slots().end();) {
-        TSlot1<A>* slot = (it++)->get();
-        slot->Call(a);
-    }
+    signal.Emit([&a](TSlot1<A>& slot) { slot.Call(a); });
 }
 
 template <class A, class B>
 void EmitSignal2(TSignal2<A, B>& signal, A a, B b) {
-    for (auto it = signal.Slots().begin(); it != signal.Slots().end();) {
-        TSlot2<A, B>* slot = (it++)->get();
-        slot->Call(a, b);
-    }
+    signal.Emit([&a, &b](TSlot2<A, B>& slot) { slot.Call(a, b); });
 }
 
 // Deletes every slot of the owner; the others keep their order.
 template <class Slot>
 void DisconnectSlotsOf(TSignal<Slot>& signal, const void* owner) {
-    signal.Slots().remove_if([owner](const std::unique_ptr<Slot>& slot) { return slot->GetOwner() == owner; });
+    signal.DisconnectOwner(owner);
 }
 
 }  // namespace Tw

@@ -12,18 +12,6 @@
 #include "TwLib/Streams/FileStream.h"
 
 namespace Tw {
-namespace {
-
-constexpr uint64_t kFileTimeEpochOffset = 11644473600ull;
-
-uint64_t ToFileTime(const timespec& t) {
-    if (t.tv_sec < 0 && static_cast<uint64_t>(-t.tv_sec) > kFileTimeEpochOffset) return 0;
-    return static_cast<uint64_t>(t.tv_sec + static_cast<int64_t>(kFileTimeEpochOffset)) * 10'000'000ull +
-           static_cast<uint64_t>(t.tv_nsec) / 100;
-}
-
-}  // namespace
-
 COSFileSystem& GetOSFileSystem() {
     static COSFileSystem fileSystem;
     return fileSystem;

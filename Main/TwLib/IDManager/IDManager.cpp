@@ -257,6 +257,8 @@ CIDManager* GetIDManagerByIndex(uint32_t index) {
     return index != 0 && index < table.count ? table.managers[index] : nullptr;
 }
 
+CIDManager* GetIDManagerByKey(uint32_t key) { return GetIDManagerByIndex(FindIDManagerIndex(key)); }
+
 uint32_t GetIDManagerKeyByIndex(uint32_t index) {
     const SGlobalIDManagerTable& table = GlobalTable();
     return index != 0 && index < table.count ? table.keys[index] : 0;

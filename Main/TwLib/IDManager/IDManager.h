@@ -106,6 +106,8 @@ constexpr uint32_t kMaxIDManagers = 63;
 uint32_t RegisterIDManager(CIDManager* manager, uint32_t key);
 uint32_t FindIDManagerIndex(uint32_t key);
 CIDManager* GetIDManagerByIndex(uint32_t index);
+// The manager registered under key, or null.
+CIDManager* GetIDManagerByKey(uint32_t key);
 uint32_t GetIDManagerKeyByIndex(uint32_t index);
 // Indices in use so far, index 0 included.
 uint32_t GetIDManagerTableCount();

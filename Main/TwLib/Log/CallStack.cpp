@@ -12,14 +12,14 @@ namespace Tw {
 namespace {
 
 constexpr int kMaxDumpFrames = 24;
-constexpr int kMaxWalkFrames = 64;
+constexpr int kCallStackMaxFrames = 64;
 
 std::atomic<int> g_DumpCounter{-1};
 
 // The asking thread's frames, taken by the asking thread itself; the dump
 // thread symbolises and writes them while the asker waits.
 struct SStackSnapshot {
-    void* frames[kMaxWalkFrames];
+    void* frames[kCallStackMaxFrames];
     int count;
     uint16_t codeSegment;
 };
@@ -55,10 +55,10 @@ void* TraceStackDumpThreadProc(void* argument) {
 
 // Not inlined: the walk leaves out exactly this one frame.
 __attribute__((noinline)) void TakeSnapshot(SStackSnapshot& snapshot) {
-    void* frames[kMaxWalkFrames + 1];
-    const int count = backtrace(frames, kMaxWalkFrames + 1);
+    void* frames[kCallStackMaxFrames + 1];
+    const int count = backtrace(frames, kCallStackMaxFrames + 1);
     snapshot.count = 0;
-    for (int i = 1; i < count && snapshot.count < kMaxWalkFrames; ++i) {
+    for (int i = 1; i < count && snapshot.count < kCallStackMaxFrames; ++i) {
         snapshot.frames[snapshot.count++] = frames[i];
     }
     snapshot.codeSegment = GetCodeSegment();

@@ -27,7 +27,7 @@ namespace {
 constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr size_t kAltStackSize = 128 * 1024;
 constexpr int kMaxReportFrames = 16;
-constexpr int kMaxWalkFrames = 64;
+constexpr int kCrashMaxWalkFrames = 64;
 
 struct SCrashState {
     // -1 failed, 0 not tried, 1 ready.
@@ -57,14 +57,6 @@ struct SCrashState {
 SCrashState g_Crash;
 alignas(16) char g_AltStack[kAltStackSize];
 
-const char* BaseName(const char* path) {
-    if (path == nullptr) return "";
-    const char* name = path;
-    for (const char* p = path; *p != '\0'; ++p) {
-        if (*p == '/' || *p == '\\') name = p + 1;
-    }
-    return name;
-}
 
 struct SExceptionName {
     uint32_t code;
@@ -188,8 +180,8 @@ void WriteFaultStack(const SFaultContext& fault) {
         LogWrite("    <Symbol handler not initialized>\n");
         return;
     }
-    void* frames[kMaxWalkFrames];
-    const int count = backtrace(frames, kMaxWalkFrames);
+    void* frames[kCrashMaxWalkFrames];
+    const int count = backtrace(frames, kCrashMaxWalkFrames);
     // The walk starts inside this handler; the faulting thread's own frames
     // begin at the frame of the faulting program counter.
     int first = 0;
@@ -219,7 +211,7 @@ void WriteExceptionReport(uint32_t code, const siginfo_t* info, const SFaultCont
     uintptr_t moduleBase = 0;
     Dl_info where{};
     if (fault.pc != 0 && dladdr(reinterpret_cast<void*>(fault.pc), &where) != 0 && where.dli_fname != nullptr) {
-        moduleName = where.dli_fname[0] != '\0' ? BaseName(where.dli_fname) : g_Crash.programName;
+        moduleName = where.dli_fname[0] != '\0' ? SafeBaseName(where.dli_fname) : g_Crash.programName;
         moduleStamp = GetModuleTimeStamp(where.dli_fname[0] != '\0' ? where.dli_fname : g_Crash.programPath);
         moduleBase = reinterpret_cast<uintptr_t>(where.dli_fbase);
     }
@@ -454,7 +446,7 @@ size_t FormatFrameText(char* buffer, size_t size, uintptr_t programCounter, uint
     Dl_info info{};
     if (programCounter != 0 && dladdr(reinterpret_cast<void*>(programCounter), &info) != 0 &&
         info.dli_fname != nullptr) {
-        const char* module = info.dli_fname[0] != '\0' ? BaseName(info.dli_fname) : g_Crash.programName;
+        const char* module = info.dli_fname[0] != '\0' ? SafeBaseName(info.dli_fname) : g_Crash.programName;
         const unsigned long offset =
             static_cast<unsigned long>(programCounter - reinterpret_cast<uintptr_t>(info.dli_fbase));
         n += SafeFormat(buffer + n, size - n, "%s(%s+0x%lx)", symbolLength > 0 ? "  " : "", module, offset);

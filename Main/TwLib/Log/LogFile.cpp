@@ -12,6 +12,7 @@
 #include "TwLib/Log/LocalTime.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Log/MemoryStatus.h"
+#include "TwLib/Log/SafeFormat.h"
 #include "TwLib/Strings/BoundedString.h"
 #include "TwLib/System/Cpu.h"
 #include "TwLib/System/ProgramPath.h"
@@ -20,14 +21,6 @@ namespace Tw {
 namespace {
 
 uint16_t g_ProgramFileVersion[4] = {0, 0, 0, 0};
-
-const char* BaseName(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p != '\0'; ++p) {
-        if (*p == '/' || *p == '\\') name = p + 1;
-    }
-    return name;
-}
 
 // The numbers behind ".so." of a library's file name, e.g. 6.0.30 for
 // "libstdc++.so.6.0.30".
@@ -76,7 +69,7 @@ int WriteModuleLine(struct dl_phdr_info* info, size_t, void* data) {
     SLocalTime when;
     SecondsToCalendar(static_cast<int64_t>(stamp) + 3600, when);
     LogPrintf("0x%08lx (0x%08lx)  %-20s  (%-18s 0x%08x, %04u/%02u/%02u %02u:%02u)\n",
-              static_cast<unsigned long>(low), static_cast<unsigned long>(high - low), BaseName(path), versionText,
+              static_cast<unsigned long>(low), static_cast<unsigned long>(high - low), SafeBaseName(path), versionText,
               stamp, static_cast<unsigned>(when.year), static_cast<unsigned>(when.month),
               static_cast<unsigned>(when.day), static_cast<unsigned>(when.hour), static_cast<unsigned>(when.minute));
     return 0;
@@ -155,7 +148,7 @@ void GetModuleFileVersion(const char* modulePath, bool isProgram, uint16_t versi
     }
     if (modulePath == nullptr || modulePath[0] == '\0') return;
     char real[PATH_MAX];
-    VersionFromLibraryName(BaseName(realpath(modulePath, real) != nullptr ? real : modulePath), version);
+    VersionFromLibraryName(SafeBaseName(realpath(modulePath, real) != nullptr ? real : modulePath), version);
 }
 
 void WriteModuleList() {

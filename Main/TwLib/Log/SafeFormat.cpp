@@ -175,4 +175,13 @@ void SafeLogPrintf(const char* format, ...) {
     LogWrite(buffer);
 }
 
+const char* SafeBaseName(const char* path) {
+    if (path == nullptr) return "";
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') name = p + 1;
+    }
+    return name;
+}
+
 }  // namespace Tw

@@ -18,4 +18,7 @@ size_t SafeFormatV(char* buffer, size_t size, const char* format, va_list args);
 // Formats into a stack buffer of 1024 bytes and hands the text to LogWrite.
 void SafeLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The file name part of a path ("/" and "\\" separate), "" for null.
+const char* SafeBaseName(const char* path);
+
 }  // namespace Tw

@@ -17,7 +17,8 @@ template <class Derived, class Base>
 void TSerializationSerializeBaseClass<Derived, Base>::Serialize(ISerializer* serializer, void* pointer,
                                                                const char* /*name*/, uint32_t /*flags*/) {
     Base* base = pointer != nullptr ? static_cast<Base*>(static_cast<Derived*>(pointer)) : nullptr;
-    const uint32_t baseVersion = base != nullptr ? base->Base::GetSerializationVersion() : 0;
+    uint32_t baseVersion = base != nullptr ? base->Base::GetSerializationVersion() : 0;
+    if (!serializer->IsReading()) baseVersion = WrittenSerializationVersion(baseVersion);
     const uint32_t version = serializer->BeginOfBlock(nullptr, 1, baseVersion, SerializationFlagBaseClass);
     if (base != nullptr) base->Base::Serialize(serializer, version);
     serializer->EndOfBlock();

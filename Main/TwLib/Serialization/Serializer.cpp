@@ -92,7 +92,8 @@ void ISerializer::ReadIntoObject(IObject* object, const char* name, uint32_t fla
 void ISerializer::WriteObject(IObject* object, const char* name, uint32_t flags) {
     if (object != nullptr) {
         uint32_t classId = object->GetClassIdentifier();
-        const uint32_t version = BeginOfClassFactoryBlock(name, classId, object->GetSerializationVersion(), flags);
+        const uint32_t version =
+            BeginOfClassFactoryBlock(name, classId, WrittenSerializationVersion(object->GetSerializationVersion()), flags);
         object->Serialize(this, version);
     } else {
         uint32_t classId = 0;

@@ -29,6 +29,11 @@ struct SValueSerializer {
 
 constexpr uint32_t kFormattedValueBufferSize = 1024;
 
+// The version written for an object or base-class part: every reader asks
+// for at least version 1, so a class that answers 0 (the default of
+// IObject) is written as version 1.
+constexpr uint32_t WrittenSerializationVersion(uint32_t version) { return version != 0 ? version : 1; }
+
 class ISerializer {
 public:
     // Deleting a writer completes its output and may throw when that fails.

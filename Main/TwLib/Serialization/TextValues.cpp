@@ -1,5 +1,6 @@
 #include "TwLib/Serialization/TextValues.h"
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -19,6 +20,12 @@ bool IsBlank(char c) { return c >= 1 && c <= 32; }
 
 const char* SkipBlanks(const char* p) {
     while (IsBlank(*p)) ++p;
+    return p;
+}
+
+// What the C runtime's conversions skip before a number.
+const char* SkipBlanksAndSpaces(const char* p) {
+    while (isspace(static_cast<unsigned char>(*p))) ++p;
     return p;
 }
 
@@ -108,6 +115,8 @@ int64_t ParseInt64Decimal(const char* text) {
 
 uint64_t ParseUInt64Decimal(const char* text) {
     if (text == nullptr) return 0;
+    // The C runtime's conversion takes "-1" as the largest value.
+    if (*SkipBlanksAndSpaces(text) == '-') ThrowInvalidInteger();
     char* end = nullptr;
     errno = 0;
     const unsigned long long value = strtoull(text, &end, 10);
@@ -217,11 +226,17 @@ float NarrowToFloat(double value) {
     return static_cast<float>(value);  // NaN stays NaN
 }
 
-bool ParseHexBytes(const char* text, uint8_t* bytes, uint32_t count) {
+EHexBytesResult ParseHexBytes(const char* text, uint8_t* bytes, uint32_t count) {
     // Each byte takes two digits and one separating blank.
-    if (count != 0 && (text == nullptr || strlen(text) < uint64_t{count} * 3 - 1)) return false;
-    for (uint32_t i = 0; i < count; ++i) bytes[i] = HexToByte(text[3 * i], text[3 * i + 1]);
-    return true;
+    if (count != 0 && (text == nullptr || strlen(text) < uint64_t{count} * 3 - 1)) return EHexBytesResult::TooShort;
+    for (uint32_t i = 0; i < 2 * count; ++i) {
+        if (!isxdigit(static_cast<unsigned char>(text[3 * (i / 2) + i % 2]))) return EHexBytesResult::NotHex;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        bytes[i] = HexToByte(static_cast<char>(tolower(static_cast<unsigned char>(text[3 * i]))),
+                             static_cast<char>(tolower(static_cast<unsigned char>(text[3 * i + 1]))));
+    }
+    return EHexBytesResult::Read;
 }
 
 }  // namespace Tw

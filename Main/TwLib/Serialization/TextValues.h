@@ -38,8 +38,10 @@ void AppendEscapedAttribute(std::string& out, const char* text, size_t length);
 void AppendEscapedChar(std::string& out, char c);
 // Lower-case hex pairs separated by one blank (3n - 1 characters).
 void AppendHexBytes(std::string& out, const uint8_t* bytes, uint32_t count);
-// Reads count bytes from such a text; false (nothing read) when the text is
-// too short to hold them.
-bool ParseHexBytes(const char* text, uint8_t* bytes, uint32_t count);
+// Reads count bytes from such a text.  Nothing is read from a text too short
+// to hold them or with a character other than a hex digit (either case)
+// where a digit belongs.
+enum class EHexBytesResult { Read, TooShort, NotHex };
+EHexBytesResult ParseHexBytes(const char* text, uint8_t* bytes, uint32_t count);
 
 }  // namespace Tw

@@ -12,16 +12,16 @@
 #include "TwLib/Streams/FileException.h"
 
 namespace Tw {
-namespace {
-
-// Seconds from 1601-01-01 (the file-time epoch) to 1970-01-01.
-constexpr uint64_t kFileTimeEpochOffset = 11644473600ull;
 
 uint64_t ToFileTime(const timespec& t) {
+    // Seconds from 1601-01-01 (the file-time epoch) to 1970-01-01.
+    constexpr uint64_t kFileTimeEpochOffset = 11644473600ull;
     if (t.tv_sec < 0 && static_cast<uint64_t>(-t.tv_sec) > kFileTimeEpochOffset) return 0;
     return (static_cast<uint64_t>(t.tv_sec + static_cast<int64_t>(kFileTimeEpochOffset))) * 10'000'000ull +
            static_cast<uint64_t>(t.tv_nsec) / 100;
 }
+
+namespace {
 
 int SystemFlags(uint32_t flags) {
     int systemFlags = O_CLOEXEC;

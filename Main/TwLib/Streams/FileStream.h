@@ -5,6 +5,7 @@
 // Paths may use "\\" or "/" and any letter case; they are mapped to the disk
 // by the file-system layer (TwLib/FileSystem/DiskPath.h).
 
+#include <ctime>
 #include <memory>
 
 #include "TwLib/Streams/OpenFlags.h"
@@ -82,5 +83,9 @@ public:
 private:
     std::unique_ptr<IStream> m_Stream;
 };
+
+// A file time (100 ns units since 1601-01-01) from a POSIX time; times
+// before 1601 give 0.
+uint64_t ToFileTime(const timespec& t);
 
 }  // namespace Tw

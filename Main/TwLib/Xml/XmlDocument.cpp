@@ -101,7 +101,21 @@ char* CXmlDocument::CopyText(uint32_t depth, const char* begin, const char* end)
     return copy;
 }
 
+void CXmlDocument::CheckNoNul(const char* begin, const char* end, const char* context) {
+    const char* nul = static_cast<const char*>(memchr(begin, '\0', static_cast<size_t>(end - begin)));
+    if (nul != nullptr) FailAt(nul, "NUL byte in a value", context);
+}
+
+uint32_t CXmlDocument::LineOf(const char* position) {
+    if (position > m_LineCursor) {
+        for (const char* p = m_LineCursor; p < position; ++p) m_Line += *p == '\n' ? 1u : 0u;
+        m_LineCursor = position;
+    }
+    return m_Line;
+}
+
 char* CXmlDocument::CopyDecodedText(uint32_t depth, const char* begin, const char* end) {
+    CheckNoNul(begin, end, "Content");
     const char* amp = static_cast<const char*>(memchr(begin, '&', static_cast<size_t>(end - begin)));
     if (amp == nullptr) return CopyText(depth, begin, end);
     auto* copy = static_cast<char*>(Allocate(depth, static_cast<uint32_t>(end - begin) + 1));
@@ -113,6 +127,7 @@ char* CXmlDocument::CopyDecodedText(uint32_t depth, const char* begin, const cha
         uint32_t value = 0;
         const char* next = ReadHexReference(amp, end, value);
         if (next == nullptr || value > 255) FailAt(amp, "Unsupported", "CharRef");
+        if (value == 0) FailAt(amp, "Character reference to 0", "CharRef");
         *out++ = static_cast<char>(value);
         p = next;
         amp = static_cast<const char*>(memchr(p, '&', static_cast<size_t>(end - p)));
@@ -124,6 +139,7 @@ char* CXmlDocument::CopyDecodedText(uint32_t depth, const char* begin, const cha
 }
 
 char* CXmlDocument::CopyAttributeValue(uint32_t depth, const char* begin, const char* end) {
+    CheckNoNul(begin, end, "Attribute");
     const char* amp = static_cast<const char*>(memchr(begin, '&', static_cast<size_t>(end - begin)));
     if (amp == nullptr) return CopyText(depth, begin, end);
     // Hexadecimal references are decoded (the writer escapes attribute
@@ -134,6 +150,7 @@ char* CXmlDocument::CopyAttributeValue(uint32_t depth, const char* begin, const 
     while (p < end) {
         uint32_t value = 0;
         const char* next = *p == '&' ? ReadHexReference(p, end, value) : nullptr;
+        if (next != nullptr && value == 0) FailAt(p, "Character reference to 0", "CharRef");
         if (next != nullptr && value < 256) {
             *out++ = static_cast<char>(value);
             p = next;
@@ -152,6 +169,8 @@ void CXmlDocument::Parse(const char* buffer, uint32_t size, const CStr& fileName
     m_Start = buffer;
     m_End = buffer + size;
     m_Cursor = buffer;
+    m_LineCursor = buffer;
+    m_Line = 1;
     try {
         if (size >= 2 && buffer[0] == '<' && buffer[1] == '?') {
             const char* close = static_cast<const char*>(memchr(buffer + 2, '>', size - 2));
@@ -164,11 +183,11 @@ void CXmlDocument::Parse(const char* buffer, uint32_t size, const CStr& fileName
         m_DocumentNode.childCount = 1;
         SkipWhitespaceAndComments();
     } catch (...) {
-        m_Cursor = m_Start = m_End = nullptr;
+        m_Cursor = m_Start = m_End = m_LineCursor = nullptr;
         Reset();
         throw;
     }
-    m_Cursor = m_Start = m_End = nullptr;
+    m_Cursor = m_Start = m_End = m_LineCursor = nullptr;
 }
 
 void CXmlDocument::SkipWhitespaceAndComments() {
@@ -286,6 +305,7 @@ SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
     if (depth >= kMaxDepth) FailAt(m_Cursor, "Too many levels", nullptr);
     if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", "Name");
     if (*m_Cursor != '<') FailAt(m_Cursor, "Unexpected character", "Name");
+    const uint32_t line = LineOf(m_Cursor);
     ++m_Cursor;
     const char* nameBegin = ParseName("Name");
     const auto nameLength = static_cast<size_t>(m_Cursor - nameBegin);
@@ -293,6 +313,7 @@ SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
     auto* node = static_cast<SXmlNode*>(Allocate(depth, sizeof(SXmlNode)));
     *node = SXmlNode{};
     node->parent = parent;
+    node->line = line;
     node->name = CopyText(depth, nameBegin, m_Cursor);
 
     bool empty = false;

@@ -4,8 +4,9 @@
 // one pool per nesting depth; the tree is freed at once.
 //
 // Texts keep every byte as written (no trimming); the only references are
-// hexadecimal character references ("&#x3c;").  Depth is limited to 128
-// levels and an element to 31 attributes.
+// hexadecimal character references ("&#x3c;").  A value cannot hold a NUL
+// byte: one written raw or as a reference is an error.  Depth is limited to
+// 128 levels and an element to 31 attributes.
 
 #include <cstdint>
 
@@ -32,6 +33,7 @@ struct SXmlNode {
     SXmlNode* firstChild;
     SXmlNode* nextSibling;
     SXmlAttributes* attributes;  // null when the element has none
+    uint32_t line;               // of the element's start tag, from 1 (0 for the document node)
 
     // The value of the attribute of exactly this name, or null.
     const char* FindAttribute(const char* attributeName) const;
@@ -78,6 +80,9 @@ private:
     const char* ParseName(const char* context);
     void ParseAttributes(uint32_t depth, SXmlNode* node, bool& empty);
     void CheckReferences(const char* begin, const char* end);
+    void CheckNoNul(const char* begin, const char* end, const char* context);
+    // The line of a position at or after the last one asked for.
+    uint32_t LineOf(const char* position);
     void SkipComment();
     void SkipWhitespaceAndComments();
 
@@ -87,6 +92,8 @@ private:
     const char* m_Cursor = nullptr;
     const char* m_Start = nullptr;
     const char* m_End = nullptr;
+    const char* m_LineCursor = nullptr;
+    uint32_t m_Line = 1;
     CStr m_FileName;
     SXmlNode m_DocumentNode{};
     CBlockArena m_Pools[kMaxDepth];

@@ -34,6 +34,17 @@ void CXmlSerializationReader::Fail(const char* failingName, const char* format, 
         FormatBoundedV(message, sizeof message, format, args);
         va_end(args);
     }
+    if (message[0] != '\0') {
+        const size_t length = strlen(message);
+        if (length + 1 < sizeof message) {
+            message[length] = '!';
+            message[length + 1] = '\0';
+        }
+    }
+    ThrowReport(failingName, message);
+}
+
+void CXmlSerializationReader::ThrowReport(const char* failingName, const char* message) {
     std::string text = "Error while reading XML file";
     if (m_Document != nullptr && !m_Document->GetFileName().IsEmpty()) {
         text += " \"";
@@ -53,14 +64,14 @@ void CXmlSerializationReader::Fail(const char* failingName, const char* format, 
             text += failingName;
             text += ">";
         }
+        const SXmlNode* element = m_LastElement != nullptr ? m_LastElement : m_Levels[m_Depth].element;
+        if (element != nullptr && element->line != 0) {
+            text += " in line ";
+            text += std::to_string(element->line);
+        }
         text += ".\n";
     }
-    if (message[0] != '\0') {
-        text += message;
-        text += "!";
-    } else {
-        text += "Unknown error!";
-    }
+    text += message != nullptr && message[0] != '\0' ? message : "Unknown error!";
     throw CException(text.c_str(), nullptr, 0);
 }
 
@@ -78,6 +89,7 @@ void CXmlSerializationReader::PushLevel(const SXmlNode* element, uint32_t mode, 
 }
 
 const SXmlNode* CXmlSerializationReader::FindElement(const char* name, uint32_t flags) {
+    m_LastElement = nullptr;
     SLevel& level = m_Levels[m_Depth];
     if (level.element == nullptr) return nullptr;
     if (level.mode != LevelBlock) {
@@ -98,11 +110,13 @@ const SXmlNode* CXmlSerializationReader::FindElement(const char* name, uint32_t 
 
 const char* CXmlSerializationReader::FindValueText(const char* name, uint32_t flags) {
     const SXmlNode* element = FindElement(name, flags);
+    m_LastElement = element;
     return element != nullptr ? element->text : nullptr;
 }
 
 const char* CXmlSerializationReader::FindAttributeText(const char* name, uint32_t flags) {
     const SXmlNode* element = m_Levels[m_Depth].element;
+    m_LastElement = element;
     const char* value = element != nullptr ? element->FindAttribute(name) : nullptr;
     if (value == nullptr && (flags & SerializationFlagOptional) == 0) {
         Fail(name, "Attribute not found: %s", name != nullptr ? name : "");
@@ -187,7 +201,11 @@ void CXmlSerializationReader::SerializeAttributeStr(CStr& value, const char* nam
 void CXmlSerializationReader::SerializeAttributeUInt32(uint32_t& value, const char* name, uint32_t flags) {
     const char* text = FindAttributeText(name, flags);
     if (text != nullptr) {
-        value = ParseUnsignedDecimal(text);
+        try {
+            value = ParseUnsignedDecimal(text);
+        } catch (const CException& e) {
+            ThrowReport(name, e.GetMessage().c_str());
+        }
     } else if ((flags & SerializationFlagResetIfMissing) != 0) {
         value = 0;
     }
@@ -237,28 +255,37 @@ void CXmlSerializationReader::SerializeStr(CStr& value, const char* name, uint32
     }
 }
 
-template <class T>
-void CXmlSerializationReader::ReadNarrowInteger(T& value, const char* name, uint32_t flags) {
+template <class T, class Parse>
+void CXmlSerializationReader::ReadParsedValue(T& value, const char* name, uint32_t flags, Parse parse) {
     const char* text = FindValueText(name, flags);
     if (!ReadText(text, value, flags)) return;
-    // Read at 32 bits in the type's own signedness, then checked against its range.
-    using Wide = std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>;
-    const Wide parsed = std::is_signed_v<T> ? static_cast<Wide>(ParseSignedDecimal(text))
-                                            : static_cast<Wide>(ParseUnsignedDecimal(text));
-    if (parsed < std::numeric_limits<T>::min() || parsed > std::numeric_limits<T>::max()) {
-        Fail(name, "Out of range: %s", text);
+    try {
+        value = parse(text);
+    } catch (const CException& e) {
+        ThrowReport(name, e.GetMessage().c_str());
     }
-    value = static_cast<T>(parsed);
+}
+
+template <class T>
+void CXmlSerializationReader::ReadNarrowInteger(T& value, const char* name, uint32_t flags) {
+    ReadParsedValue(value, name, flags, [](const char* text) {
+        // Read at 32 bits in the type's own signedness, then checked against its range.
+        using Wide = std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>;
+        const Wide parsed = std::is_signed_v<T> ? static_cast<Wide>(ParseSignedDecimal(text))
+                                                : static_cast<Wide>(ParseUnsignedDecimal(text));
+        if (parsed < std::numeric_limits<T>::min() || parsed > std::numeric_limits<T>::max()) {
+            ThrowFormattedError("Out of range: %s!", text);
+        }
+        return static_cast<T>(parsed);
+    });
 }
 
 void CXmlSerializationReader::SerializeUInt64(uint64_t& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
-    if (ReadText(text, value, flags)) value = ParseUInt64Decimal(text);
+    ReadParsedValue(value, name, flags, ParseUInt64Decimal);
 }
 
 void CXmlSerializationReader::SerializeUInt32(uint32_t& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
-    if (ReadText(text, value, flags)) value = ParseUnsignedDecimal(text);
+    ReadParsedValue(value, name, flags, ParseUnsignedDecimal);
 }
 
 void CXmlSerializationReader::SerializeUInt16(uint16_t& value, const char* name, uint32_t flags) {
@@ -270,13 +297,11 @@ void CXmlSerializationReader::SerializeUInt8(uint8_t& value, const char* name, u
 }
 
 void CXmlSerializationReader::SerializeInt64(int64_t& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
-    if (ReadText(text, value, flags)) value = ParseInt64Decimal(text);
+    ReadParsedValue(value, name, flags, ParseInt64Decimal);
 }
 
 void CXmlSerializationReader::SerializeInt32(int32_t& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
-    if (ReadText(text, value, flags)) value = ParseSignedDecimal(text);
+    ReadParsedValue(value, name, flags, ParseSignedDecimal);
 }
 
 void CXmlSerializationReader::SerializeInt16(int16_t& value, const char* name, uint32_t flags) {
@@ -288,13 +313,11 @@ void CXmlSerializationReader::SerializeInt8(int8_t& value, const char* name, uin
 }
 
 void CXmlSerializationReader::SerializeDouble(double& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
-    if (ReadText(text, value, flags)) value = ParseFloatText(text);
+    ReadParsedValue(value, name, flags, ParseFloatText);
 }
 
 void CXmlSerializationReader::SerializeFloat(float& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
-    if (ReadText(text, value, flags)) value = NarrowToFloat(ParseFloatText(text));
+    ReadParsedValue(value, name, flags, [](const char* text) { return NarrowToFloat(ParseFloatText(text)); });
 }
 
 void CXmlSerializationReader::SerializeBool(bool& value, const char* name, uint32_t flags) {
@@ -374,8 +397,11 @@ void CXmlSerializationReader::SerializeBytes(void* buffer, uint32_t count, const
         return;
     }
     // A text too short for the bytes is refused instead of read past its end.
-    if (!ParseHexBytes(text, bytes, count)) {
-        Fail(name, "Too few bytes in %s (%u expected)", name != nullptr ? name : "", count);
+    switch (ParseHexBytes(text, bytes, count)) {
+        case EHexBytesResult::Read: break;
+        case EHexBytesResult::TooShort:
+            Fail(name, "Too few bytes in %s (%u expected)", name != nullptr ? name : "", count);
+        case EHexBytesResult::NotHex: Fail(name, "Invalid hexadecimal digit in %s", name != nullptr ? name : "");
     }
 }
 

@@ -23,6 +23,10 @@ private:
     // 8- and 16-bit values: read, range-checked, stored.
     template <class T>
     void ReadNarrowInteger(T& value, const char* name, uint32_t flags);
+    // A value parsed from its element's text; a parser's error is reported
+    // with the file, the element and its line.
+    template <class T, class Parse>
+    void ReadParsedValue(T& value, const char* name, uint32_t flags, Parse parse);
 
 public:
 
@@ -50,12 +54,18 @@ private:
     const char* FindAttributeText(const char* name, uint32_t flags);
     void PushLevel(const SXmlNode* element, uint32_t mode, bool useOwnElement);
 
+    // Throws the reader's report: the file, the element path (with the
+    // failing name) and the line of the element last found, then the message.
     [[noreturn]] void Fail(const char* failingName, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    [[noreturn]] void ThrowReport(const char* failingName, const char* message);
 
     IXmlDocument* m_Document;
     bool m_OwnsDocument;
     uint32_t m_Depth = 0;
     SLevel m_Levels[kMaxDepth + 1];
+    // The element the last value or attribute came from (null when it was
+    // missing): reports give its line.
+    const SXmlNode* m_LastElement = nullptr;
 };
 
 }  // namespace Tw

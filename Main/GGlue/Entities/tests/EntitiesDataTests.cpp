@@ -10,19 +10,15 @@
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "GGlue/Entities/tests/EntitiesTestEnvironment.h"
+#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "TwLib/IDManager/IDGroups.h"
 
 namespace {
 
-std::string DataRoot() {
-    const char* root = std::getenv("TW_DATA_ROOT");
-    return root != nullptr && root[0] != '\0' ? std::string(root) : std::string(TW_SOURCE_DIR) + "/Data";
-}
-
 class SampleEntitiesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_Files.MountDirectory((DataRoot() + "/base/shr").c_str(), false, {}));
+        ASSERT_TRUE(m_Files.MountDirectory(GGlue::Testing::SampleSharedDataFolder().c_str(), false, {}));
         m_Others.LoadClimates();
     }
 

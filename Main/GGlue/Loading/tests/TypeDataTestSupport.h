@@ -4,6 +4,7 @@
 // other managers would own in a full load.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,14 @@ public:
 private:
     Tw::Testing::CTempFolder m_Folder;
 };
+
+// The shared folder of the sample game data (base/shr below Data/, or below
+// TW_DATA_ROOT when that is set).
+inline std::string SampleSharedDataFolder() {
+    const char* root = std::getenv("TW_DATA_ROOT");
+    const std::string data = root != nullptr && root[0] != '\0' ? root : std::string(TW_SOURCE_DIR) + "/Data";
+    return data + "/base/shr";
+}
 
 // An ID manager registered under key for the life of the object.
 inline std::unique_ptr<Tw::CIDManager> MakeIDManager(uint32_t key, const char* name = nullptr) {

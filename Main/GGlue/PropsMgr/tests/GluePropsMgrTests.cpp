@@ -15,6 +15,7 @@
 #include "GGlue/Effects/EffectsPropsMgr.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
 #include "GGlue/Goods/GoodsPropsMgr.h"
+#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/OnScreenIcons/OnScreenIconManager.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
@@ -22,12 +23,6 @@
 #include "TwLib/System/InitCheckpoint.h"
 
 namespace {
-
-std::string SharedDataFolder() {
-    const char* root = std::getenv("TW_DATA_ROOT");
-    const std::string data = root != nullptr && root[0] != '\0' ? root : std::string(TW_SOURCE_DIR) + "/Data";
-    return data + "/base/shr";
-}
 
 std::vector<int32_t> g_Checkpoints;
 void RecordCheckpoint(const char* source, int32_t line, int32_t) {
@@ -41,7 +36,7 @@ class GluePropsMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Tw::GetFileSystemMgr()->UnmountAll();
-        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(SharedDataFolder().c_str(), false, {}));
+        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(GGlue::Testing::SampleSharedDataFolder().c_str(), false, {}));
         g_Checkpoints.clear();
         m_PreviousHook = Tw::SetInitCheckpointHook(&RecordCheckpoint);
     }

@@ -12,6 +12,7 @@
 #include "GGlue/Anims/AnimationCache.h"
 #include "GGlue/Loading/IDListFile.h"
 #include "GGlue/Loading/TypedListReader.h"
+#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/OnScreenIcons/OnScreenIconManager.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -21,15 +22,10 @@ namespace {
 
 using EGL::CLogicProperties;
 
-std::string SharedDataFolder() {
-    const char* root = getenv("TW_DATA_ROOT");
-    return std::string(root != nullptr ? root : TW_SOURCE_DIR "/Data") + "/base/shr";
-}
-
 class SampleData : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_Files.MountDirectory(SharedDataFolder().c_str(), false, {}));
+        ASSERT_TRUE(m_Files.MountDirectory(GGlue::Testing::SampleSharedDataFolder().c_str(), false, {}));
         for (uint32_t key :
              {CLogicProperties::kEntityTypesKey, EGL::kGoodsIDManagerKey, CLogicProperties::kEntityCategoriesKey,
               CLogicProperties::kUpgradeCategoriesKey, CLogicProperties::kTaskListsKey,

@@ -26,6 +26,7 @@
 #include "GGlue/Festivals/FestivalsPropsMgr.h"
 #include "GGlue/Goods/GoodsPropsMgr.h"
 #include "GGlue/Loading/IDListFile.h"
+#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/Seasons/SeasonsHandlerPropsMgr.h"
 #include "GGlue/TaskCategories/TaskCategoryMgr.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
@@ -36,12 +37,6 @@
 namespace {
 
 using namespace GGlue;
-
-std::string SharedDataFolder() {
-    const char* root = std::getenv("TW_DATA_ROOT");
-    const std::string data = root != nullptr && root[0] != '\0' ? root : std::string(TW_SOURCE_DIR) + "/Data";
-    return data + "/base/shr";
-}
 
 // Every name in the files below the folder that the pattern's first group
 // catches.
@@ -62,7 +57,7 @@ class SampleDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Tw::GetFileSystemMgr()->UnmountAll();
-        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(SharedDataFolder().c_str(), false, {}));
+        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(GGlue::Testing::SampleSharedDataFolder().c_str(), false, {}));
         ASSERT_NE(EGL::CreateEntityCategoriesManager(), nullptr);
     }
     void TearDown() override {
@@ -171,7 +166,7 @@ TEST_F(SampleDataTest, NamesUsedByTheEntityTypeFilesAreDefined) {
     CAnimCache cache;
     LoadAnimations(cache, m_Animations);
 
-    const std::string entities = SharedDataFolder() + "/config/entities";
+    const std::string entities = GGlue::Testing::SampleSharedDataFolder() + "/config/entities";
     ASSERT_TRUE(std::filesystem::is_directory(entities));
     struct SCheck {
         const char* what;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,52 @@ TEST_F(ArchiveTest, OneTopLevelFileGivesTheFileThenTheRootAndEightSlots) {
     archive->Close();
     EXPECT_EQ(archive->GetEntryCount(), 0u);
     EXPECT_FALSE(archive->GetFileInfo("readme.txt", 0, nullptr).Exists);
+}
+
+TEST_F(ArchiveTest, HashTableSlotsOfASmallArchive) {
+    CTwArchiveCreatorV4 creator;
+    creator.CreateDefault(Path("slots.twa").c_str());
+    for (const char* name : {"maps\\m68.xml", "maps\\m69.png", "readme68.txt", "config\\c68.xml", "config\\d204.xml"}) {
+        AddText(creator, name, name);
+    }
+    ASSERT_TRUE(creator.Finish());
+    Testing::SArchiveParts parts;
+    ASSERT_TRUE(Testing::DecodeArchiveDirectory(Bytes(Path("slots.twa")), parts));
+    const std::vector<uint8_t>& directory = parts.Directory;
+
+    // Entry order: each file, then its folders as they first appear.
+    const std::vector<std::string> order = {"maps\\m68.xml", "maps", ".", "maps\\m69.png", "readme68.txt",
+                                            "config\\c68.xml", "config", "config\\d204.xml"};
+    for (uint32_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(Testing::DirectoryEntryIndex(directory, order[i]), static_cast<int32_t>(i)) << order[i];
+    }
+    // 8 entries: s = 2^(floor(log2 9) + 1) = 16, 16 < 12 is false, 32 slots.  Home slot = CRC-32 AND 31:
+    // 30, 5, 2, 29, 29, 30, 28, 31 in entry order.  The first pass places every entry whose home is free,
+    // "config\d204.xml" in 31 among them; the second pass then sends "readme68.txt" from 29 past 30 and 31
+    // around to 0, and "config\c68.xml" from 30 around to 1.  Worked out by hand from the names' CRC-32.
+    const std::map<uint32_t, std::string> expected = {
+        {30, "maps\\m68.xml"}, {5, "maps"},   {2, "."},       {29, "maps\\m69.png"}, {0, "readme68.txt"},
+        {1, "config\\c68.xml"}, {28, "config"}, {31, "config\\d204.xml"}};
+    const uint32_t b = Testing::DirectoryWord(directory, 4);
+    const uint32_t c = Testing::DirectoryWord(directory, 8);
+    ASSERT_EQ(Testing::DirectoryWord(directory, c), 32u);
+    for (uint32_t slot = 0; slot < 32; ++slot) {
+        SCOPED_TRACE(slot);
+        const uint32_t crc = Testing::DirectoryWord(directory, c + 4 + 8 * slot);
+        const uint32_t offset = Testing::DirectoryWord(directory, c + 8 + 8 * slot);
+        const auto found = expected.find(slot);
+        if (found == expected.end()) {
+            EXPECT_EQ(crc, 0u);
+            continue;
+        }
+        const std::string& name = found->second;
+        EXPECT_EQ(crc, crc32(0, reinterpret_cast<const Bytef*>(name.data()), static_cast<uInt>(name.size())));
+        EXPECT_EQ(b + 4 + offset,
+                  Testing::DirectoryEntryAt(directory, static_cast<uint32_t>(Testing::DirectoryEntryIndex(directory, name))));
+    }
+    // Every name is found through the table.
+    std::unique_ptr<CTwArchiveFileV4> archive = OpenArchive(Path("slots.twa").c_str(), 0);
+    for (const std::string& name : order) EXPECT_TRUE(archive->GetFileInfo(name.c_str(), 0, nullptr).Exists) << name;
 }
 
 TEST_F(ArchiveTest, StorageMethodsRoundTrip) {
@@ -377,10 +425,11 @@ TEST_F(ArchiveTest, EntriesBeyond8192AreRefused) {
     EXPECT_FALSE(creator.Finish());
 }
 
-TEST_F(ArchiveTest, AddFolderAndAddFileKeepTheDiskFiles) {
+TEST_F(ArchiveTest, AddFolderAndAddFileStoreNoTimeUnlessAskedTo) {
     m_Disk.Write("Folder/A.xml", "a");
     m_Disk.Write("Folder/Sub/B.png", "b");
     m_Disk.Write("Folder/skip.txt", "s");
+    m_Disk.Write("Kept/C.xml", "c");
     char saved[PATH_MAX];
     ASSERT_NE(getcwd(saved, sizeof(saved)), nullptr);
     ASSERT_EQ(chdir(m_Disk.Path().c_str()), 0);
@@ -388,14 +437,114 @@ TEST_F(ArchiveTest, AddFolderAndAddFileKeepTheDiskFiles) {
     creator.CreateDefault("out.twa");
     EXPECT_TRUE(creator.AddFolder("folder", "*.XML", false));
     EXPECT_TRUE(creator.AddFolder("FOLDER\\sub", "", true));
+    EXPECT_TRUE(creator.AddFolder("kept", "", false, kArchiveTimeFromSource));
+    EXPECT_TRUE(creator.AddFile("Folder/skip.txt", kArchiveTimeFromSource));
+    CMemoryStream source;
+    source.Write("d", 1);
+    EXPECT_TRUE(creator.AddStream("d.xml", source, 0x01D0000012345678ull));
     EXPECT_TRUE(creator.Finish());
     std::unique_ptr<CTwArchiveFileV4> archive = OpenArchive("OUT.TWA", 0);
     std::vector<CStr> names;
     archive->ListAll(names, EnumerateNoDirectories);
-    EXPECT_EQ(names, (std::vector<CStr>{"folder\\a.xml", "folder\\sub\\b.png"}));
-    EXPECT_EQ(archive->GetFileInfo("folder\\a.xml", 0, nullptr).Time,
-              GetOSFileSystem().GetFileInfo("Folder/A.xml", 0, nullptr).Time);
+    EXPECT_EQ(names, (std::vector<CStr>{"folder\\a.xml", "folder\\sub\\b.png", "kept\\c.xml", "folder\\skip.txt",
+                                        "d.xml"}));
+    // A file read from the disk goes through a memory stream, whose time is 0.
+    EXPECT_EQ(archive->GetFileInfo("folder\\a.xml", 0, nullptr).Time, 0u);
+    EXPECT_EQ(archive->GetFileInfo("folder\\sub\\b.png", 0, nullptr).Time, 0u);
+    const uint64_t diskTime = GetOSFileSystem().GetFileInfo("Kept/C.xml", 0, nullptr).Time;
+    EXPECT_NE(diskTime, 0u);
+    EXPECT_EQ(archive->GetFileInfo("kept\\c.xml", 0, nullptr).Time, diskTime);
+    EXPECT_EQ(archive->GetFileInfo("folder\\skip.txt", 0, nullptr).Time,
+              GetOSFileSystem().GetFileInfo("Folder/skip.txt", 0, nullptr).Time);
+    EXPECT_EQ(archive->GetFileInfo("d.xml", 0, nullptr).Time, 0x01D0000012345678ull);
     ASSERT_EQ(chdir(saved), 0);
+}
+
+// The decoded length of each stored chunk of a chunked entry.
+std::vector<uint32_t> StoredChunkSizes(const std::vector<uint8_t>& file, const CTwArchiveFileV4::SEntryInfo& info) {
+    const auto key = CodecKeyBytes(GetArchiveCodecSettings().ChunkKey);
+    std::vector<uint32_t> sizes;
+    for (uint64_t at = info.Position; at < info.Position + info.StoredSize;) {
+        const uint32_t length = LoadLE32(file.data() + at);
+        std::vector<uint8_t> block(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                   file.begin() + static_cast<std::ptrdiff_t>(at + 4 + length));
+        EXPECT_TRUE(MixBlockHead(block.data(), length, key.data(), 16, false));
+        sizes.push_back(LoadLE32(block.data() + 4));
+        at += 4 + length;
+    }
+    return sizes;
+}
+
+TEST_F(ArchiveTest, ChunkedEntriesOfNoBytesOrWholeMebibytesEndWithAnEmptyChunkAndReadBack) {
+    struct SCase {
+        const char* Name;
+        uint32_t Size;
+        std::vector<uint32_t> Chunks;
+    };
+    const SCase cases[] = {
+        {"empty.bin", 0, {0}},
+        {"one.bin", kArchiveChunkSize, {kArchiveChunkSize, 0}},
+        {"two.bin", 2 * kArchiveChunkSize, {kArchiveChunkSize, kArchiveChunkSize, 0}},
+        {"more.bin", kArchiveChunkSize + 1, {kArchiveChunkSize, 1}},
+        {"less.bin", kArchiveChunkSize - 1, {kArchiveChunkSize - 1}},
+    };
+    CTwArchiveCreatorV4 creator;
+    creator.CreateDefault(Path("chunks.twa").c_str());
+    std::vector<std::string> contents;
+    for (const SCase& c : cases) {
+        contents.push_back(SampleText(c.Size, c.Size));
+        CChunkedMemStream chunked;
+        chunked.Write(contents.back().data(), c.Size);
+        EXPECT_TRUE(creator.AddChunked(c.Name, chunked));
+    }
+    ASSERT_TRUE(creator.Finish());
+    const std::vector<uint8_t> file = Bytes(Path("chunks.twa"));
+    Testing::SArchiveParts parts;
+    ASSERT_TRUE(Testing::DecodeArchiveDirectory(file, parts));
+
+    // Also the form without the empty last chunk, as older writers stored it.
+    Testing::SArchiveParts older = parts;
+    {
+        std::unique_ptr<CTwArchiveFileV4> archive = OpenArchive(Path("chunks.twa").c_str(), 0);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const SCase& c = cases[i];
+            SCOPED_TRACE(c.Name);
+            CTwArchiveFileV4::SEntryInfo info;
+            ASSERT_TRUE(archive->GetEntryInfo(c.Name, info));
+            EXPECT_EQ(info.Method, 2u);
+            EXPECT_EQ(StoredChunkSizes(file, info), c.Chunks);
+            // The stored CRC covers every chunk without its length word.
+            uint32_t storedCrc = 0;
+            uint32_t withoutEmpty = 0;
+            uint32_t withoutEmptySize = 0;
+            for (uint64_t at = info.Position; at < info.Position + info.StoredSize;) {
+                const uint32_t length = LoadLE32(file.data() + at);
+                if (c.Chunks.back() != 0 || at + 4 + length < info.Position + info.StoredSize) {
+                    withoutEmpty = UpdateCrc32(file.data() + at + 4, length, withoutEmpty);
+                    withoutEmptySize += 4 + length;
+                }
+                storedCrc = UpdateCrc32(file.data() + at + 4, length, storedCrc);
+                at += 4 + length;
+            }
+            EXPECT_EQ(info.StoredCrc, storedCrc);
+            CMemoryStream whole;
+            ASSERT_TRUE(archive->ReadWholeFile(whole, c.Name, kOpenFlagsDefault));
+            EXPECT_TRUE(Text(whole) == contents[i]);
+
+            const uint32_t entry = Testing::DirectoryEntryAt(
+                older.Directory, static_cast<uint32_t>(Testing::DirectoryEntryIndex(older.Directory, c.Name)));
+            StoreLE32(older.Directory.data() + entry + kEntryStoredSizeOffset, withoutEmptySize);
+            StoreLE32(older.Directory.data() + entry + kEntryStoredCrcOffset, withoutEmpty);
+        }
+    }
+    WriteBytes(Path("older.twa"), Testing::AssembleArchive(older));
+    std::unique_ptr<CTwArchiveFileV4> archive = OpenArchive(Path("older.twa").c_str(), 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        CMemoryStream whole;
+        ASSERT_TRUE(archive->ReadWholeFile(whole, cases[i].Name, kOpenFlagsDefault));
+        EXPECT_TRUE(Text(whole) == contents[i]);
+    }
 }
 
 TEST_F(ArchiveTest, RawCopies) {
@@ -684,6 +833,34 @@ TEST_F(CorruptArchiveTest, BrokenEntriesAreInvalidWhenRead) {
              Set(p, entry + kEntrySizeOffset, 5);
              Set(p, entry + kEntryStoredCrcOffset,
                  UpdateCrc32(m_EmptyChunk.data(), static_cast<uint32_t>(m_EmptyChunk.size()), 0));
+         }},
+        {"chunks behind the empty last chunk", "b.png",
+         [&](auto& p) {
+             // b.png becomes a chunked entry of 5 bytes stored at the end of the
+             // data: [5 bytes][empty chunk][one chunk too many], its CRC over
+             // the first two, so only the stored size tells.
+             const auto key = CodecKeyBytes(GetArchiveCodecSettings().ChunkKey);
+             const std::vector<uint8_t> five =
+                 Testing::EncodeWith(GetBlockEncoder(kMixingCodecId), {'a', 'b', 'c', 'd', 'e'}, key.data(), 16);
+             const uint32_t entry = Entry("b.png");
+             const uint64_t position = kArchiveDataStart + p.Data.size();
+             uint32_t storedCrc = 0;
+             uint32_t storedSize = 0;
+             const std::vector<uint8_t>* chunks[] = {&five, &m_EmptyChunk, &m_EmptyChunk};
+             for (size_t i = 0; i < std::size(chunks); ++i) {
+                 const std::vector<uint8_t>& chunk = *chunks[i];
+                 uint8_t length[4];
+                 StoreLE32(length, static_cast<uint32_t>(chunk.size()));
+                 p.Data.insert(p.Data.end(), length, length + 4);
+                 p.Data.insert(p.Data.end(), chunk.begin(), chunk.end());
+                 if (i < 2) storedCrc = UpdateCrc32(chunk.data(), static_cast<uint32_t>(chunk.size()), storedCrc);
+                 storedSize += 4 + static_cast<uint32_t>(chunk.size());
+             }
+             Set(p, entry + kEntryFlagsOffset, ArchiveMethodChunked);
+             Set(p, entry + kEntrySizeOffset, 5);
+             StoreLE64(p.Directory.data() + entry + kEntryPositionOffset, position);
+             Set(p, entry + kEntryStoredSizeOffset, storedSize);
+             Set(p, entry + kEntryStoredCrcOffset, storedCrc);
          }},
         {"entry size larger than its chunks", "c.bin",
          [&](auto& p) { Set(p, Entry("c.bin") + kEntrySizeOffset, kArchiveChunkSize + 101); }},

@@ -1,5 +1,7 @@
 // g++ 12 warns about its own std::regex internals at -O2 (a known false positive).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -135,7 +137,11 @@ TEST(LogSafeFormat, MatchesThePrintfFamilyForTheFormsItSupports) {
     TW_CHECK_FORMAT("%016lx %lu %ld %llu %zu", 0xdeadbeefcafeul, 18446744073709551615ul, -9223372036854775807l - 1,
                     12345678901234ull, static_cast<size_t>(99));
     TW_CHECK_FORMAT("%s|%-20s|%20s|%.3s|%c|%%|%3c", "abc", "left", "right", "truncate", 'z', 'y');
+    // %hu and %hhx truncate a wider argument, which is what is checked here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
     TW_CHECK_FORMAT("%.4d|%hu|%hhx", 42, 70000u, 0x1ffu);
+#pragma GCC diagnostic pop
 #undef TW_CHECK_FORMAT
     // Bounded and always terminated.
     char small[6];

@@ -238,7 +238,7 @@ TEST(MemberTable, IDMemberWithoutManagerFails) {
     std::unique_ptr<ISerializationReader> reader(CreateSerializationReader(&in, false, false));
     reader->BeginOfBlock("root", 1, 1, 0);
     EXPECT_EQ(MessageOf([&] { object.Serialize(reader.get(), 1); }),
-              "Error while reading XML file!\nThe error location is <root>.\nID manager 0x7e57dead not registered!");
+              "Error while reading XML file!\nThe error location is <root> in line 1.\nID manager 0x7e57dead not registered!");
 }
 
 TEST(MemberTable, XmlRoundTripOfEveryKindWithBasePartInsideTheDerivedElement) {

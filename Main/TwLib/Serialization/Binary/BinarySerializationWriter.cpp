@@ -49,6 +49,7 @@ void CBinarySerializationWriter::Finish() {
     m_FooterWritten = true;
     if (m_WriteDescriptions) WriteFooter();
     m_Tables.clear();
+    m_TableIndexes.clear();
 }
 
 void CBinarySerializationWriter::WriteRaw(const void* data, uint32_t size) {
@@ -176,9 +177,16 @@ void CBinarySerializationWriter::SerializeFormatted(void* object, const SValueSe
     }
 }
 
-void CBinarySerializationWriter::SerializeMembers(void* object, SMemberDescriptor* table, int32_t tableIndex) {
+void CBinarySerializationWriter::SerializeMembers(void* object, SMemberDescriptor* table, int32_t /*tableIndex*/) {
     if (table == nullptr) return;
-    if (m_WriteDescriptions) WriteRaw(&tableIndex, 4);
+    // The index the class kept from its registration step belongs to the
+    // serializer that ran the step in this epoch, which may be another one
+    // (an XML writer, a second binary writer) while this one is open; the
+    // index in this file is this writer's own.
+    if (m_WriteDescriptions) {
+        const int32_t index = RegisterMemberTable(table);
+        WriteRaw(&index, 4);
+    }
     auto* base = static_cast<uint8_t*>(object);
     for (SMemberDescriptor* e = table + 1; e->kind != MemberKindEnd; ++e) {
         void* p = base + e->offset;
@@ -203,8 +211,9 @@ void CBinarySerializationWriter::SerializeMembers(void* object, SMemberDescripto
 
 int32_t CBinarySerializationWriter::RegisterMemberTable(SMemberDescriptor* table) {
     if (!m_WriteDescriptions) return 0;
-    m_Tables.push_back(table);
-    return static_cast<int32_t>(m_Tables.size() - 1);
+    const auto [found, added] = m_TableIndexes.emplace(table, static_cast<int32_t>(m_Tables.size()));
+    if (added) m_Tables.push_back(table);
+    return found->second;
 }
 
 void CBinarySerializationWriter::WriteFooter() {

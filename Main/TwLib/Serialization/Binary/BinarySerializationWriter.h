@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "TwLib/Serialization/Serializer.h"
@@ -56,7 +57,9 @@ protected:
     uint32_t m_ChunkStarts[kBinaryMaxChunkDepth] = {};
     bool m_WriteDescriptions;
     uint32_t m_FooterSlot = 0;
+    // The tables in footer order, and each one's index there.
     std::vector<SMemberDescriptor*> m_Tables;
+    std::unordered_map<const SMemberDescriptor*, int32_t> m_TableIndexes;
     int m_UncaughtAtStart;
 };
 

@@ -87,7 +87,7 @@ uint32_t CObjectTreeSerializationReader::BeginOfBlock(const char* name, uint32_t
 
 void CObjectTreeSerializationReader::EndOfBlock() {
     CObjectTreeBlockNode* current = Current();
-    if (current->GetParent() == nullptr) ThrowFormattedError("End of block without begin of block mismatch!");
+    // A base-class part has no node of its own, so it also ends at the root.
     if (current->GetBaseClassCounter() > 0) {
         current->DecrementBaseClassCounter();
         return;
@@ -319,8 +319,10 @@ void CObjectTreeSerializationReader::SerializeBytes(void* buffer, uint32_t count
         return;
     }
     // A text too short for the bytes is refused instead of read past its end.
-    if (!ParseHexBytes(text, bytes, count)) {
-        ThrowFormattedError("Too few bytes in %s (%u expected)!", NameText(name), count);
+    switch (ParseHexBytes(text, bytes, count)) {
+        case EHexBytesResult::Read: break;
+        case EHexBytesResult::TooShort: ThrowFormattedError("Too few bytes in %s (%u expected)!", NameText(name), count);
+        case EHexBytesResult::NotHex: ThrowFormattedError("Invalid hexadecimal digit in %s!", NameText(name));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Errors/UserNotify.h"
+#include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/GzipSerializationWriters.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Serialization/tests/InMemoryFileSystem.h"
@@ -69,6 +70,29 @@ struct SConfig : public IObject {
         s->SerializeUInt32(m_Limit, "Limit", 0);
     }
 };
+
+// Classes answering version 0 (the default of IObject), one as the base part
+// of the other.
+class CUnversionedBase : public IObject {
+public:
+    int32_t m_Base = 0;
+    uint32_t GetClassIdentifier() const override { return 0x7E570205; }
+    void Serialize(ISerializer* s, uint32_t) override { s->SerializeInt32(m_Base, "Base", 0); }
+};
+
+class CUnversioned : public CUnversionedBase {
+public:
+    int32_t m_Own = 0;
+    uint32_t GetClassIdentifier() const override { return 0x7E570206; }
+    void Serialize(ISerializer* s, uint32_t) override {
+        static CMemberTable table([](CMemberTable::CBuilder& b) {
+            InitMemberDescBaseClass<CUnversioned, CUnversionedBase>(b.Next(), nullptr, 0);
+            InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CUnversioned, m_Own), "Own", 0);
+        });
+        table.Serialize(s, this);
+    }
+};
+const TClassRegistration<CUnversioned> s_UnversionedRegistration(0x7E570206, "CUnversioned");
 
 std::string WriteXml(const std::function<void(ISerializationWriter&)>& body) {
     CMemoryStream out;
@@ -241,6 +265,41 @@ TEST(SerializerFactory, PolymorphicObjects) {
         CPointLike target;
         reader->ReadIntoObject(&target, "Point", SerializationFlagOptional);
         EXPECT_EQ(target.m_X, 3);
+    }
+}
+
+TEST(SerializerFactory, ObjectsAndBasePartsOfVersionZeroAreWrittenAsVersionOneInEveryForm) {
+    struct SCase {
+        const char* Name;
+        uint32_t Mode;
+        bool Descriptions;
+    };
+    const SCase cases[] = {{"XML", SerializationModeXml, false},
+                           {"binary", SerializationModeBinary, false},
+                           {"binary with descriptions", SerializationModeBinary, true},
+                           {"lean binary", SerializationModeLeanBinary, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CUnversioned object;
+        object.m_Base = 5;
+        object.m_Own = -6;
+        CMemoryStream out;
+        {
+            std::unique_ptr<ISerializationWriter> writer(CreateSerializationWriter(c.Mode, &out, c.Descriptions));
+            writer->BeginOfBlock("r", 1, 1, 0);
+            writer->WriteObject(&object, "Object", 0);
+            writer->EndOfBlock();
+            writer->Finish();
+        }
+        out.SetPosition(0);
+        std::unique_ptr<ISerializationReader> reader(CreateSerializationReader(&out, false, c.Descriptions));
+        reader->BeginOfBlock("r", 1, 1, 0);
+        std::unique_ptr<IObject> read;
+        ASSERT_NO_THROW(read.reset(reader->ReadNewObject("Object", 0)));
+        auto* copy = dynamic_cast<CUnversioned*>(read.get());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->m_Base, 5);
+        EXPECT_EQ(copy->m_Own, -6);
     }
 }
 

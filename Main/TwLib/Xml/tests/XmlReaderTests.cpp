@@ -88,9 +88,31 @@ TEST(XmlParser, ErrorsNameFileLineColumnAndContext) {
         {"<a>text", "Error while parsing XML file \"f\" at line 1, column 8: Unexpected end of buffer! (Content)"},
         {"<a b=1/>", "Error while parsing XML file \"f\" at line 1, column 6: Unexpected character! (Attribute)"},
         {"<a></a  x>", "Error while parsing XML file \"f\" at line 1, column 9: Unexpected character! (ETag)"},
+        // A value never ends early at a NUL byte.
+        {"<a>\n x&#x0;</a>", "Error while parsing XML file \"f\" at line 2, column 3: Character reference to 0! (CharRef)"},
+        {"<a>&#x00;</a>", "Error while parsing XML file \"f\" at line 1, column 4: Character reference to 0! (CharRef)"},
+        {std::string("<a>x\0y</a>", 10),
+         "Error while parsing XML file \"f\" at line 1, column 5: NUL byte in a value! (Content)"},
+        {std::string("<a><![CDATA[x\0]]></a>", 21),
+         "Error while parsing XML file \"f\" at line 1, column 14: NUL byte in a value! (Content)"},
+        {"<a b='x&#x0;'/>", "Error while parsing XML file \"f\" at line 1, column 8: Character reference to 0! (CharRef)"},
+        {std::string("<a b='\0'/>", 10),
+         "Error while parsing XML file \"f\" at line 1, column 7: NUL byte in a value! (Attribute)"},
     };
     for (const SCase& c : cases) EXPECT_EQ(ParseError(c.xml), c.expected) << c.xml;
     EXPECT_EQ(ParseError("<a></b>", ""), "Error while parsing XML file at line 1, column 6: End tag differs from start tag! (ETag)");
+}
+
+TEST(XmlParser, ElementsKnowTheLineOfTheirStartTag) {
+    CXmlDocument document;
+    const std::string xml = "<?xml version=\"1.0\"?>\r\n<r>\r\n <a/><b>\n\n</b>\r\n <!-- x\n -->\n <c x='\n'/>\n</r>";
+    document.Parse(xml.data(), static_cast<uint32_t>(xml.size()), "f");
+    const SXmlNode* root = document.GetRoot();
+    EXPECT_EQ(root->line, 2u);
+    EXPECT_EQ(root->FindChild("a")->line, 3u);
+    EXPECT_EQ(root->FindChild("b")->line, 3u);
+    EXPECT_EQ(root->FindChild("c")->line, 8u);
+    EXPECT_EQ(document.GetDocumentNode()->line, 0u);
 }
 
 TEST(XmlParser, LimitsOfDepthAndAttributes) {
@@ -137,7 +159,7 @@ TEST(XmlReader, EmptyTextsReadAsZeroButNotAsBool) {
     EXPECT_EQ(c, 0u);
     bool flag = true;
     EXPECT_EQ(MessageOf([&] { reader->SerializeBool(flag, "a", 0); }),
-              "Error while reading XML file \"f\"!\nThe error location is <r><a>.\nInvalid boolean value: !");
+              "Error while reading XML file \"f\"!\nThe error location is <r><a> in line 1.\nInvalid boolean value: !");
 }
 
 TEST(XmlReader, DuplicateChildrenBlockFindsFirstCollectionReturnsAll) {
@@ -157,7 +179,7 @@ TEST(XmlReader, DuplicateChildrenBlockFindsFirstCollectionReturnsAll) {
     EXPECT_EQ(x, 1u);
     EXPECT_EQ(y, 2u);
     EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(z, "v", 0); }),
-              "Error while reading XML file \"f\"!\nThe error location is <r><v>.\nCollection size mismatch!");
+              "Error while reading XML file \"f\"!\nThe error location is <r><v> in line 1.\nCollection size mismatch!");
 }
 
 TEST(XmlReader, ElementWithChildrenReadsAsMissing) {
@@ -186,9 +208,9 @@ TEST(XmlReader, ValueConversionsAndTheirErrors) {
     int16_t i16 = 0;
     uint16_t u16 = 0;
     EXPECT_EQ(MessageOf([&] { reader->SerializeInt8(i8, "i8", 0); }),
-              "Error while reading XML file \"f\"!\nThe error location is <r><i8>.\nOut of range: -129!");
+              "Error while reading XML file \"f\"!\nThe error location is <r><i8> in line 1.\nOut of range: -129!");
     EXPECT_EQ(MessageOf([&] { reader->SerializeUInt8(u8, "u8", 0); }),
-              "Error while reading XML file \"f\"!\nThe error location is <r><u8>.\nOut of range: 256!");
+              "Error while reading XML file \"f\"!\nThe error location is <r><u8> in line 1.\nOut of range: 256!");
     reader->SerializeInt16(i16, "i16", 0);
     reader->SerializeUInt16(u16, "u16", 0);
     EXPECT_EQ(i16, -32768);
@@ -209,9 +231,11 @@ TEST(XmlReader, ValueConversionsAndTheirErrors) {
     EXPECT_EQ(f, -std::numeric_limits<float>::infinity());
     uint32_t u32 = 0;
     int32_t i32 = 0;
-    // The number parsers' own errors are not wrapped.
-    EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(u32, "bad", 0); }), "Invalid integer number!");
-    EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(u32, "big", 0); }), "Invalid integer number!");
+    // The number parsers' errors keep their text in the reader's report.
+    EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(u32, "bad", 0); }),
+              "Error while reading XML file \"f\"!\nThe error location is <r><bad> in line 1.\nInvalid integer number!");
+    EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(u32, "big", 0); }),
+              "Error while reading XML file \"f\"!\nThe error location is <r><big> in line 1.\nInvalid integer number!");
     reader->SerializeInt32(i32, "neg", 0);
     EXPECT_EQ(i32, INT32_MIN);
     char ch = 0;
@@ -231,6 +255,44 @@ TEST(XmlReader, ValueConversionsAndTheirErrors) {
     EXPECT_EQ(bytes[1], 0);
 }
 
+TEST(XmlReader, ValueErrorsNameTheFileTheElementAndItsLine) {
+    auto reader = ReaderFor(
+        "<?xml version=\"1.0\"?>\r\n<r>\r\n <ok>1</ok>\r\n <bad>12x</bad>\r\n <neg>-1</neg>\r\n <negSpaced>\t-7</negSpaced>\r\n"
+        " <hex>0a 1g</hex>\r\n <upper>0A FF</upper>\r\n <b a=\"x\"/>\r\n <f>1.5.5</f>\r\n</r>",
+        "Config\\Goods.xml");
+    reader->BeginOfBlock("r", 1, 1, 0);
+    uint32_t u32 = 0;
+    uint64_t u64 = 0;
+    float f = 0;
+    uint8_t bytes[2] = {};
+    reader->SerializeUInt32(u32, "ok", 0);
+    EXPECT_EQ(u32, 1u);
+    const std::string head = "Error while reading XML file \"Config\\Goods.xml\"!\nThe error location is <r>";
+    struct SCase {
+        std::function<void()> Read;
+        std::string Expected;
+    };
+    const SCase cases[] = {
+        {[&] { reader->SerializeUInt32(u32, "bad", 0); }, head + "<bad> in line 4.\nInvalid integer number!"},
+        // The C runtime's conversion would take "-1" as 2^64 - 1.
+        {[&] { reader->SerializeUInt64(u64, "neg", 0); }, head + "<neg> in line 5.\nInvalid integer number!"},
+        {[&] { reader->SerializeUInt64(u64, "negSpaced", 0); },
+         head + "<negSpaced> in line 6.\nInvalid integer number!"},
+        {[&] { reader->SerializeBytes(bytes, 2, "hex", 0); }, head + "<hex> in line 7.\nInvalid hexadecimal digit in hex!"},
+        {[&] { reader->SerializeFloat(f, "f", 0); }, head + "<f> in line 10.\nInvalid float number!"},
+        {[&] { reader->SerializeUInt32(u32, "gone", 0); }, head + "<gone> in line 2.\nElement not found: gone!"},
+    };
+    for (const SCase& c : cases) EXPECT_EQ(MessageOf(c.Read), c.Expected);
+    EXPECT_EQ(u64, 0u);
+    // Upper-case digits are hex digits too.
+    reader->SerializeBytes(bytes, 2, "upper", 0);
+    EXPECT_EQ(bytes[0], 0x0A);
+    EXPECT_EQ(bytes[1], 0xFF);
+    reader->BeginOfBlock("b", 1, 1, 0);
+    EXPECT_EQ(MessageOf([&] { reader->SerializeAttributeUInt32(u32, "a", 0); }),
+              head + "<b><a> in line 9.\nInvalid integer number!");
+}
+
 TEST(XmlReader, BlocksVersionsAndErrorLocation) {
     auto reader = ReaderFor("<r><a><b>x</b></a></r>");
     EXPECT_EQ(reader->BeginOfBlock("r", 3, 0, 0), 3u);  // version 0 gives the minimum
@@ -242,10 +304,10 @@ TEST(XmlReader, BlocksVersionsAndErrorLocation) {
     reader->EndOfBlock();
     uint32_t value = 0;
     EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(value, "missing", 0); }),
-              "Error while reading XML file \"f\"!\nThe error location is <r><a><missing>.\nElement not found: missing!");
+              "Error while reading XML file \"f\"!\nThe error location is <r><a><missing> in line 1.\nElement not found: missing!");
     CStr attribute;
     EXPECT_EQ(MessageOf([&] { reader->SerializeAttributeStr(attribute, "id", 0); }),
-              "Error while reading XML file \"f\"!\nThe error location is <r><a><id>.\nAttribute not found: id!");
+              "Error while reading XML file \"f\"!\nThe error location is <r><a><id> in line 1.\nAttribute not found: id!");
     reader->EndOfBlock();
     reader->EndOfBlock();
     EXPECT_EQ(MessageOf([&] { reader->EndOfBlock(); }),
@@ -301,7 +363,7 @@ TEST(XmlReader, IDsByNameWithAndWithoutRegistration) {
     reader->SerializeID(id, &manager, "k", SerializationFlagIDMustExist);
     EXPECT_EQ(id, 1u);
     EXPECT_EQ(MessageOf([&] { reader->SerializeID(id, &manager, "n", SerializationFlagIDMustExist); }),
-              "Error while reading XML file \"f\"!\nThe error location is <r><n>.\nInvalid ID \"Iron\"!");
+              "Error while reading XML file \"f\"!\nThe error location is <r><n> in line 1.\nInvalid ID \"Iron\"!");
     reader->SerializeID(id, &manager, "n", 0);  // unknown names are registered
     EXPECT_EQ(id, 2u);
     reader->SerializeID(id, &manager, "e", 0);
@@ -309,7 +371,7 @@ TEST(XmlReader, IDsByNameWithAndWithoutRegistration) {
     reader->SerializeAttributeID(id, &manager, "w", 0);
     EXPECT_EQ(id, 1u);
     EXPECT_EQ(MessageOf([&] { reader->SerializeAttributeID(id, &manager, "a", 0); }),
-              "Error while reading XML file \"f\"!\nThe error location is <r><a>.\nInvalid ID \"Stone\" for attribute \"a\"!");
+              "Error while reading XML file \"f\"!\nThe error location is <r><a> in line 1.\nInvalid ID \"Stone\" for attribute \"a\"!");
     id = 5;
     manager.Lock();
     reader->SerializeIDOrRegister(id, &manager, "e", 0);  // an empty name registers nothing

@@ -514,4 +514,62 @@ TEST(BinaryWriter, EachWriterWithDescriptionsStartsItsOwnTableIndexes) {
     }
 }
 
+TEST(BinaryWriter, WritersOpenSideBySideResolveTheirOwnTableIndexes) {
+    SPart part;
+    part.m_V = 7;
+    SOldFlat flat;
+    flat.m_Keep = 11;
+    flat.m_RemovedText = "text";
+    flat.m_Second = 22;
+    CMemoryStream fileA;
+    CMemoryStream fileB;
+    CMemoryStream xml;
+    std::unique_ptr<ISerializationWriter> a(CreateSerializationWriter(SerializationModeBinary, &fileA, true));
+    part.Serialize(a.get(), 1);
+    {
+        // An XML writer runs the registration step of SOldFlat in a's epoch.
+        std::unique_ptr<ISerializationWriter> x(CreateSerializationWriter(SerializationModeXml, &xml, false));
+        x->BeginOfBlock("root", 1, 1, 0);
+        flat.Serialize(x.get(), 1);
+        x->EndOfBlock();
+        x->Finish();
+    }
+    flat.Serialize(a.get(), 1);
+    // A second binary writer starts a new epoch while a is still open.
+    std::unique_ptr<ISerializationWriter> b(CreateSerializationWriter(SerializationModeBinary, &fileB, true));
+    flat.Serialize(b.get(), 1);
+    part.Serialize(a.get(), 1);
+    part.Serialize(b.get(), 1);
+    flat.Serialize(a.get(), 1);
+    a->Finish();
+    b->Finish();
+
+    struct SCase {
+        const char* Name;
+        CMemoryStream* File;
+        std::vector<char> Order;  // 'p' SPart, 'f' SOldFlat
+    };
+    const SCase cases[] = {{"first writer", &fileA, {'p', 'f', 'p', 'f'}}, {"second writer", &fileB, {'f', 'p'}}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<ISerializationReader> reader(Read(*c.File, true));
+        auto* mapping = dynamic_cast<CBinarySerializationReader*>(reader.get());
+        ASSERT_NE(mapping, nullptr);
+        EXPECT_EQ(mapping->GetStoredTables().size(), 2u);
+        for (char kind : c.Order) {
+            if (kind == 'p') {
+                SPart read;
+                read.Serialize(reader.get(), 1);
+                EXPECT_EQ(read.m_V, 7u);
+            } else {
+                SOldFlat read;
+                read.Serialize(reader.get(), 1);
+                EXPECT_EQ(read.m_Keep, 11u);
+                EXPECT_EQ(read.m_RemovedText, "text");
+                EXPECT_EQ(read.m_Second, 22u);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -330,6 +330,25 @@ TEST(ObjectTree, WritesEveryKindAsNodesWithTypeCodesAndReadsThemBack) {
     ExpectSameProbe(again, source);
 }
 
+TEST(ObjectTree, AnObjectWithABasePartWrittenAtTheRootReadsBack) {
+    CProbe source = MakeProbe();
+    CObjectTree tree("CProbe");
+    CObjectTreeSerializationWriter writer(&tree);
+    source.Serialize(&writer, 1);
+    // The base part's members sit among the object's own, at the root.
+    EXPECT_NE(Value(&tree, "Serial"), nullptr);
+    EXPECT_EQ(tree.GetBaseClassCounter(), 0);
+    tree.ResetReading();
+    CObjectTreeSerializationReader reader(&tree);
+    CProbe copy;
+    ASSERT_NO_THROW(copy.Serialize(&reader, 1));
+    ExpectSameProbe(copy, source);
+    EXPECT_EQ(tree.GetCurrentNode(), &tree);
+    EXPECT_EQ(tree.GetBaseClassCounter(), 0);
+    // An end of block at the root without a base part is still a mismatch.
+    EXPECT_EQ(MessageOf([&] { reader.EndOfBlock(); }), "End of block without begin of block mismatch!");
+}
+
 TEST(ObjectTree, EditedTextsAreReadIntoTheObject) {
     CProbe probe = MakeProbe();
     std::unique_ptr<CObjectTree> tree = WriteProbe(probe);
@@ -510,6 +529,8 @@ TEST(ObjectTree, ReaderAndWriterFailures) {
         {"Bool", "True", [](ISerializer& r) { bool v = {}; r.SerializeBool(v, "Bool", 0); }, "Read failed!"},
         {"Raw", "01 0", [](ISerializer& r) { uint8_t v[2] = {}; r.SerializeBytes(v, 2, "Raw", 0); },
          "Too few bytes in Raw (2 expected)!"},
+        {"Raw", "01 x2", [](ISerializer& r) { uint8_t v[2] = {}; r.SerializeBytes(v, 2, "Raw", 0); },
+         "Invalid hexadecimal digit in Raw!"},
         {"Owner", "Nope", [](ISerializer& r) { uint32_t v = {}; r.SerializeAttributeID(v, &Tools(), "Owner", 0); },
          "Invalid ID \"Nope\" for attribute \"Owner\""},
         {"U32", "1", [](ISerializer& r) { uint32_t v = {}; r.SerializeUInt32(v, "Missing", 0); },

@@ -1,0 +1,184 @@
+#pragma once
+// Handler objects and the sorted handler table of every receiver.
+//
+// EGL::IHandler<TArg> binds nothing by itself: EGL::THandler calls a member
+// function of its owner with the argument converted to the class the owner
+// expects.  A receiver keeps its handlers in an EGL::THandlerTable, sorted by
+// id, the handlers of one id in the order of registration; the table owns
+// them.  Events (Tw::CEvent) and tasks (EGL::CTaskArgs) use the same table.
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace EGL {
+
+template <class TArg, class TResult = void>
+class IHandler {
+public:
+    virtual ~IHandler() = default;
+    virtual TResult Handle(TArg& argument) = 0;
+};
+
+// Calls owner->*function with the argument as TArgClass.  An argument of
+// another class (a task list naming a task type with the wrong argument
+// class) is not passed on: the call is skipped.
+template <class TArg, class TArgClass, class TOwner>
+class THandler final : public IHandler<TArg, void> {
+public:
+    using Function = void (TOwner::*)(TArgClass&);
+
+    THandler(TOwner* owner, Function function) : m_Owner(owner), m_Function(function) {}
+
+    void Handle(TArg& argument) override {
+        if constexpr (std::is_same_v<TArg, TArgClass>) {
+            (m_Owner->*m_Function)(argument);
+        } else {
+            if (auto* typed = dynamic_cast<TArgClass*>(&argument)) (m_Owner->*m_Function)(*typed);
+        }
+    }
+
+private:
+    TOwner* m_Owner;
+    Function m_Function;
+};
+
+// NewHandler<Tw::CEvent>(this, &COwner::HandleEventX) and
+// NewHandler<EGL::CTaskArgs>(this, &COwner::HandleTaskX).
+template <class TArg, class TArgClass, class TOwner>
+IHandler<TArg>* NewHandler(TOwner* owner, void (TOwner::*function)(TArgClass&)) {
+    return new THandler<TArg, TArgClass, TOwner>(owner, function);
+}
+
+// The state handlers of entities: given the remaining time budget of the
+// turn, they answer the time used, or -1.
+class IStateHandler {
+public:
+    virtual ~IStateHandler() = default;
+    virtual int32_t Handle(int32_t budget) = 0;
+};
+
+template <class TOwner>
+class TStateHandler final : public IStateHandler {
+public:
+    using Function = int32_t (TOwner::*)(int32_t);
+
+    TStateHandler(TOwner* owner, Function function) : m_Owner(owner), m_Function(function) {}
+    int32_t Handle(int32_t budget) override { return (m_Owner->*m_Function)(budget); }
+
+private:
+    TOwner* m_Owner;
+    Function m_Function;
+};
+
+// A small list of handlers collected for one dispatch: up to eight without
+// allocating.
+template <class THandlerType>
+class THandlerList {
+public:
+    void Add(THandlerType* handler) {
+        if (m_Count < kInline) {
+            m_Inline[m_Count] = handler;
+        } else {
+            if (m_More.empty()) m_More.assign(m_Inline, m_Inline + kInline);
+            m_More.push_back(handler);
+        }
+        ++m_Count;
+    }
+    uint32_t Size() const { return m_Count; }
+    THandlerType* operator[](uint32_t i) const { return m_More.empty() ? m_Inline[i] : m_More[i]; }
+
+private:
+    static constexpr uint32_t kInline = 8;
+    THandlerType* m_Inline[kInline] = {};
+    std::vector<THandlerType*> m_More;
+    uint32_t m_Count = 0;
+};
+
+// A vector of (id, handler) pairs sorted by id, owning its handlers.
+template <class THandlerType>
+class THandlerTable {
+public:
+    using Entry = std::pair<int32_t, THandlerType*>;
+
+    THandlerTable() = default;
+    THandlerTable(const THandlerTable&) = delete;
+    THandlerTable& operator=(const THandlerTable&) = delete;
+    ~THandlerTable() { Clear(); }
+
+    bool IsAccepting() const { return m_Accepting; }
+    // A table that no longer accepts keeps what it holds but dispatches
+    // nothing and refuses new handlers.
+    void SetAccepting(bool accepting) { m_Accepting = accepting; }
+
+    // Inserts after the handlers already held for the id; a refused handler
+    // is deleted at once.
+    void Add(int32_t id, THandlerType* handler) {
+        if (handler == nullptr) return;
+        if (!m_Accepting) {
+            delete handler;
+            return;
+        }
+        m_Entries.insert(UpperBound(id), Entry(id, handler));
+    }
+
+    // One handler per id: an existing one is replaced and deleted.
+    void Replace(int32_t id, THandlerType* handler) {
+        if (handler == nullptr) return;
+        if (!m_Accepting) {
+            delete handler;
+            return;
+        }
+        auto it = LowerBound(id);
+        if (it != m_Entries.end() && it->first == id) {
+            THandlerType* old = it->second;
+            it->second = handler;
+            delete old;
+        } else {
+            m_Entries.insert(it, Entry(id, handler));
+        }
+    }
+
+    // The first handler of the id; none while the table does not accept.
+    THandlerType* Find(int32_t id) const {
+        if (!m_Accepting) return nullptr;
+        auto it = LowerBound(id);
+        return it != m_Entries.end() && it->first == id ? it->second : nullptr;
+    }
+
+    // Appends every handler of the id in table order; nothing while the table
+    // does not accept.
+    template <class TList>
+    void Collect(int32_t id, TList& list) const {
+        if (!m_Accepting) return;
+        for (auto it = LowerBound(id); it != m_Entries.end() && it->first == id; ++it) list.Add(it->second);
+    }
+
+    uint32_t Size() const { return static_cast<uint32_t>(m_Entries.size()); }
+    const std::vector<Entry>& GetEntries() const { return m_Entries; }
+
+    void Clear() {
+        for (Entry& entry : m_Entries) delete entry.second;
+        m_Entries.clear();
+    }
+
+private:
+    static bool LessId(const Entry& entry, int32_t id) { return entry.first < id; }
+    static bool IdLess(int32_t id, const Entry& entry) { return id < entry.first; }
+    typename std::vector<Entry>::iterator LowerBound(int32_t id) {
+        return std::lower_bound(m_Entries.begin(), m_Entries.end(), id, LessId);
+    }
+    typename std::vector<Entry>::const_iterator LowerBound(int32_t id) const {
+        return std::lower_bound(m_Entries.begin(), m_Entries.end(), id, LessId);
+    }
+    typename std::vector<Entry>::iterator UpperBound(int32_t id) {
+        return std::upper_bound(m_Entries.begin(), m_Entries.end(), id, IdLess);
+    }
+
+    std::vector<Entry> m_Entries;
+    bool m_Accepting = true;
+};
+
+}  // namespace EGL

@@ -1,0 +1,19 @@
+#pragma once
+// EGL::IAIInterface: the AI core's notifications of entity changes.
+
+#include <cstdint>
+
+namespace EGL {
+
+class IAIInterface {
+public:
+    virtual ~IAIInterface() = default;
+
+    virtual void EntityCreated(uint32_t entityId) = 0;
+    virtual void EntityRemoved(uint32_t entityId) = 0;
+    virtual void EntityHealed(uint32_t entityId, int32_t amount) = 0;
+    virtual void EntityHurt(uint32_t entityId, int32_t damage) = 0;
+    virtual void EntityKilled(uint32_t entityId) = 0;
+};
+
+}  // namespace EGL

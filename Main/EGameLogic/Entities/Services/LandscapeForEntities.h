@@ -1,0 +1,36 @@
+#pragma once
+// EGL::ILandscapeForEntities: the landscape's answers an entity needs:
+// blocking of its type's area, heights, sectors, water and wall heights, and
+// the snapping of a position to the blocking grid.
+
+#include <cstdint>
+
+#include "EGameLogic/Core/2DVector.h"
+
+namespace EGL {
+
+class ILandscapeForEntities {
+public:
+    virtual ~ILandscapeForEntities() = default;
+
+    virtual void BlockEntityTypeArea(uint32_t entityType, const C2DVector& position, float orientation) = 0;
+    virtual void UnblockEntityTypeArea(uint32_t entityType, const C2DVector& position, float orientation) = 0;
+
+    // Integer height of the ground at a world position (nearest height node).
+    virtual int32_t GetHeightAtPosition(const C2DVector& position) const = 0;
+    virtual int32_t GetSectorAtPositionForSize(const C2DVector& position, int32_t unitSize) const = 0;
+    virtual int32_t GetPlayerSectorAt(int32_t player, int32_t sectorType, int32_t column, int32_t row,
+                                      int32_t unitSize) const = 0;
+    // The square holds a water-type entry.
+    virtual bool HasWaterTypeEntryAt(const C2DVector& position) const = 0;
+    // Outside the map counts as blocked.
+    virtual bool IsSquareBlocked(int32_t column, int32_t row) const = 0;
+    virtual bool IsPositionBlockedForSize(const C2DVector& position, int32_t unitSize) const = 0;
+    // The height of the wall the entity walks on; negative when it stands on
+    // none.
+    virtual float GetWallWalkHeight(uint32_t entityId) const = 0;
+    // The position snapped by a type's blocked-point count and tolerance.
+    virtual C2DVector SnapPosition(const C2DVector& position, int32_t numBlockedPoints, float tolerance) const = 0;
+};
+
+}  // namespace EGL

@@ -1,0 +1,38 @@
+#pragma once
+// EGL::ILogicForEntities: what an entity asks of the game logic object: the
+// turn, the climate zone, the deletion queue, the current-entity record for
+// tracing, and the effects it places beside itself.
+
+#include <cstdint>
+
+#include "EGameLogic/Core/2DVector.h"
+
+namespace EGL {
+
+class CEntity;
+
+class ILogicForEntities {
+public:
+    virtual ~ILogicForEntities() = default;
+
+    virtual int32_t GetCurrentTurn() const = 0;
+    virtual uint32_t GetClimateZone() const = 0;
+    // Takes the entity: it is destroyed when the logic deletes its queued
+    // objects at the end of the turn.
+    virtual void QueueEntityForDeletion(CEntity* entity) = 0;
+    // The entity being updated (identifier and object), for tracing.
+    virtual void SetCurrentEntity(uint32_t id, CEntity* entity) = 0;
+
+    // Effects: create one of a type at a position (its identifier, 0 on
+    // failure), place it, tell it to leave the world (nothing for an
+    // identifier that names no live effect).
+    virtual uint32_t CreateEffect(uint32_t effectType, const C2DVector& position, int32_t playerId) = 0;
+    virtual void SetEffectPlacement(uint32_t effectId, const C2DVector& position, float height) = 0;
+    virtual void RemoveEffect(uint32_t effectId) = 0;
+
+    // The water flag of the entity's resource type properties: -1 when the
+    // entity has none, else 0 or 1.
+    virtual int32_t GetResourceWaterFlag(const CEntity& entity) const = 0;
+};
+
+}  // namespace EGL

@@ -1,0 +1,31 @@
+#pragma once
+// EGL::IPlayersForEntities: the players' side of an entity: the per-player
+// lists of entities by type, the explorers, and the few player queries the
+// entity manager answers through.
+
+#include <cstdint>
+#include <vector>
+
+namespace EGL {
+
+class CEntity;
+
+class IPlayersForEntities {
+public:
+    virtual ~IPlayersForEntities() = default;
+
+    // The entity's player's per-type lists and type counts.
+    virtual void AddEntity(CEntity& entity) = 0;
+    virtual void RemoveEntity(CEntity& entity) = 0;
+    virtual void MoveEntity(CEntity& entity, int32_t oldColumn, int32_t oldRow) = 0;
+    // The entities of a type of a player, in insertion order; null when none.
+    virtual const std::vector<uint32_t>* GetEntitiesOfType(int32_t player, uint32_t entityType) const = 0;
+
+    virtual void AddExplorer(int32_t player, CEntity& entity) = 0;
+    virtual void RemoveExplorer(int32_t player, CEntity& entity) = 0;
+
+    virtual bool PlayerExists(int32_t player) const = 0;
+    virtual uint32_t GetPrimaryKnightID(int32_t player) const = 0;
+};
+
+}  // namespace EGL

@@ -1,0 +1,30 @@
+#pragma once
+// The two behaviors whose presence the entity's random task-list choice
+// asks about: the settler's spouse behavior and the building's spouse
+// animations with the task lists they allow.
+
+#include <cstdint>
+#include <vector>
+
+#include "EGameLogic/Entities/Behavior.h"
+
+namespace EGL {
+
+class CSpouseBehavior : public CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x55F039F3u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+};
+
+class CBuildingSpouseAnimsBehavior : public CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x8699ED05u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+
+    // May be empty.
+    std::vector<uint32_t> AllowedTaskLists;
+};
+
+}  // namespace EGL

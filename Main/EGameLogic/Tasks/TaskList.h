@@ -1,0 +1,62 @@
+#pragma once
+// EGL::CTaskList: a numbered sequence of tasks with a task category, an
+// optional task for the case that the list is left before its end, and an
+// optional script text.  The list owns its tasks.
+//
+// EGL::ITaskListSource: where entities find task lists by number and learn
+// which task types are go-to tasks (the task-list manager and the task-type
+// registry).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "EGameLogic/Tasks/TaskArgs.h"
+#include "TwLib/Strings/Str.h"
+
+namespace EGL {
+
+class CTaskList {
+public:
+    explicit CTaskList(uint32_t number = 0) : m_Number(number) {}
+    CTaskList(const CTaskList&) = delete;
+    CTaskList& operator=(const CTaskList&) = delete;
+
+    uint32_t GetNumber() const { return m_Number; }
+    uint32_t GetTaskCount() const { return static_cast<uint32_t>(m_Tasks.size()); }
+    // The task at the index; the last one for an index at or beyond the end,
+    // none for a list without tasks.
+    CTaskArgs* GetTask(uint32_t index) const {
+        if (m_Tasks.empty()) return nullptr;
+        return index < m_Tasks.size() ? m_Tasks[index].get() : m_Tasks.back().get();
+    }
+    CTaskArgs* GetAbortTask() const { return m_AbortTask.get(); }
+    uint32_t GetCategory() const { return m_Category; }
+    const Tw::CStr& GetScript() const { return m_Script; }
+
+    void AddTask(CTaskArgs* task) { m_Tasks.emplace_back(task); }
+    void SetAbortTask(CTaskArgs* task) { m_AbortTask.reset(task); }
+    void SetCategory(uint32_t category) { m_Category = category; }
+    void SetScript(const Tw::CStr& script) { m_Script = script; }
+    void ClearTasks() {
+        while (!m_Tasks.empty()) m_Tasks.pop_back();
+    }
+
+private:
+    std::vector<std::unique_ptr<CTaskArgs>> m_Tasks;
+    uint32_t m_Number;
+    uint32_t m_Category = 0;
+    std::unique_ptr<CTaskArgs> m_AbortTask;
+    Tw::CStr m_Script;
+};
+
+class ITaskListSource {
+public:
+    virtual ~ITaskListSource() = default;
+    // The list of a number, none for 0 and unknown numbers.
+    virtual const CTaskList* GetTaskList(uint32_t taskListId) = 0;
+    // The task type is one of the go-to and move-to tasks.
+    virtual bool IsGoToTaskType(uint32_t taskType) const = 0;
+};
+
+}  // namespace EGL

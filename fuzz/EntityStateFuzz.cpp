@@ -1,0 +1,122 @@
+// Feeds arbitrary saved entity tables (the entity manager's part of a saved
+// logic state, any serialized form) to a fresh entity manager, then sets the
+// entities up after loading and deletes them.  The first byte chooses: odd
+// for one saved entity alone (much faster to fuzz), even for a whole table;
+// the rest is the file.  Bad input must end in
+// Tw::CException, never in a crash, a hang, unbounded memory or an entity
+// left in a wrong slot.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace {
+
+constexpr uint32_t kEntityStateFuzzKeys[] = {0x68D5322Du, 0xC861F72Du, 0x044356DDu, 0x2106257Du};
+
+EGL::CEntityManager* EntityStateFuzzManager() {
+    static EGL::CEntityManager* manager = [] {
+        for (uint32_t key : kEntityStateFuzzKeys) {
+            if (Tw::FindIDManagerIndex(key) == 0) {
+                auto* ids = new Tw::CIDManager(key, "EntityStateFuzz");
+                ids->RegisterID("First");
+                ids->RegisterID("Second");
+            }
+        }
+        return EGL::CreateEntityManager();
+    }();
+    return manager;
+}
+
+void EntityStateFuzzClear(EGL::CEntityManager* manager) {
+    while (manager->GetHighestUsedSlot() > 0) delete manager->GetSlot(manager->GetHighestUsedSlot()).Item;
+}
+
+// With TW_FUZZ_WRITE_SEEDS set, writes saved tables of a few entities in
+// the binary and the XML form and ends.
+void EntityStateFuzzWriteSeeds() {
+    const char* folder = getenv("TW_FUZZ_WRITE_SEEDS");
+    if (folder == nullptr) return;
+    EGL::CEntityManager* manager = EntityStateFuzzManager();
+    for (uint32_t i = 0; i < 3; ++i) {
+        EGL::CEntity* entity = EGL::NewEntityOfClass(0);
+        EGL::CEntityCreator creator;
+        creator.EntityType = 1 + i % 2;
+        creator.Position = EGL::C2DVector(100.0f * static_cast<float>(i), 250.0f);
+        creator.Name = i == 1 ? "Named" : "";
+        entity->InitFromCreator(creator);
+    }
+    delete manager->GetSlot(2).Item;  // a free slot between used ones
+    for (uint8_t single : {0, 1}) {
+        for (uint32_t mode : {Tw::SerializationModeBinary, Tw::SerializationModeXml}) {
+            Tw::CMemoryStream out;
+            {
+                std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &out, false));
+                writer->BeginOfBlock("root", 1, 1, 0);
+                if (single != 0) {
+                    writer->WriteObject(manager->GetSlot(3).Item, "Entity", 0);
+                } else {
+                    manager->Serialize(writer.get());
+                }
+                writer->EndOfBlock();
+                writer->Finish();
+            }
+            const std::string path =
+                std::string(folder) + (single != 0 ? "/entity-" : "/table-") + std::to_string(mode);
+            if (FILE* file = fopen(path.c_str(), "wb")) {
+                fwrite(&single, 1, 1, file);
+                fwrite(out.GetData(), 1, out.GetSize(), file);
+                fclose(file);
+            }
+        }
+    }
+    EntityStateFuzzClear(manager);
+    exit(0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    EntityStateFuzzWriteSeeds();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (8u << 20)) return 0;
+    EGL::CEntityManager* manager = EntityStateFuzzManager();
+    const bool single = (data[0] & 1) != 0;
+    try {
+        Tw::CMemoryStream stream;
+        stream.Write(data + 1, static_cast<uint32_t>(size - 1));
+        stream.SetPosition(0);
+        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
+        reader->BeginOfBlock("root", 1, 1, 0);
+        if (single) {
+            std::unique_ptr<Tw::IObject> entity(reader->ReadNewObject("Entity", 0));
+            if (auto* read = dynamic_cast<EGL::CEntity*>(entity.get())) read->InitEntityAfterLoad();
+        } else {
+            manager->Serialize(reader.get());
+        }
+        reader->EndOfBlock();
+        manager->InitEntitiesAfterLoad();
+        // Every entity stands in the slot of its own identifier.
+        for (int32_t i = 1; i <= manager->GetHighestUsedSlot(); ++i) {
+            EGL::CEntity* entity = manager->GetSlot(i).Item;
+            if (entity != nullptr && (entity->GetID() & 0xFFFF) != static_cast<uint32_t>(i)) abort();
+        }
+    } catch (const Tw::CException&) {
+    }
+    EntityStateFuzzClear(manager);
+    return 0;
+}
