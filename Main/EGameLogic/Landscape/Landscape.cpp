@@ -171,16 +171,18 @@ void CLandscape::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     if (version > 1 || dynamic_cast<Tw::CXmlSerializationReader*>(serializer) != nullptr) {
         serializer->SerializeBool(m_ShallowWaterFlooded, "ShallowWaterFlooded", 0);
     }
-    if (reading) {
-        CheckTerrainSizes(*m_HiRes, *m_LowRes);
-        if (GetGrid().GetSide() != RoundGridSide(m_HiRes->GetTotalSizeX())) {
-            Tw::ThrowFormattedError("Pathing: grid size %d does not match the map size %d", GetGrid().GetSide(),
-                                    m_HiRes->GetSizeX());
-        }
-        ConnectGrids();
-        SetLandscapeSize(GetSizeX(), GetSizeY());
-        CreateDerivedGrids();
+    if (reading) FinishRead();
+}
+
+void CLandscape::FinishRead() {
+    CheckTerrainSizes(*m_HiRes, *m_LowRes);
+    if (GetGrid().GetSide() != RoundGridSide(m_HiRes->GetTotalSizeX())) {
+        Tw::ThrowFormattedError("Pathing: grid size %d does not match the map size %d", GetGrid().GetSide(),
+                                m_HiRes->GetSizeX());
     }
+    ConnectGrids();
+    SetLandscapeSize(GetSizeX(), GetSizeY());
+    CreateDerivedGrids();
 }
 
 void CLandscape::Save(Tw::IStream& stream) {
@@ -209,14 +211,7 @@ void CLandscape::ReadFromStream(Tw::IStateReader& reader) {
     m_HiRes->ReadFromStream(reader);
     m_LowRes->ReadFromStream(reader);
     reader.EndSection();
-    CheckTerrainSizes(*m_HiRes, *m_LowRes);
-    if (GetGrid().GetSide() != RoundGridSide(m_HiRes->GetTotalSizeX())) {
-        Tw::ThrowFormattedError("Pathing: grid size %d does not match the map size %d", GetGrid().GetSide(),
-                                m_HiRes->GetSizeX());
-    }
-    ConnectGrids();
-    SetLandscapeSize(GetSizeX(), GetSizeY());
-    CreateDerivedGrids();
+    FinishRead();
 }
 
 // ---- type data ----------------------------------------------------------------

@@ -26,7 +26,7 @@ class IStream;
 
 namespace EGL {
 
-class CTerrainTypeProps;
+struct CTerrainTypeProps;
 
 class CLandscape : public CLandscapeBase, private ITerrainRegionListener {
 public:
@@ -164,6 +164,10 @@ private:
     void ConnectGrids();
     void DisconnectGrids();
     void CreateDerivedGrids();
+    // After a read: every size checked against the others (terrain against
+    // the map limits, the pathing against the terrain), then the grids
+    // connected and the derived grids made.
+    void FinishRead();
     void ApplyMapSize();
     const CTerrainTypeProps& GetTerrainTypeProps(uint32_t type) const;
     bool DoesWaterTypeFreeze(uint32_t type) const;

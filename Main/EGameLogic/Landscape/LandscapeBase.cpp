@@ -341,20 +341,21 @@ void CLandscapeBase::GetAreasBounds(CAreaList areas, C2DVector& lower, C2DVector
 
 // ---- sectors ------------------------------------------------------------------
 
-uint32_t CLandscapeBase::GetTileAtForSize(const C2DVector& position, int32_t size) const {
+uint32_t CLandscapeBase::AskTilingAt(const C2DVector& position, int32_t size,
+                                     uint32_t (ITiling::*query)(int32_t) const) const {
     const ITiling* tiling = GetTiling(size);
     int32_t x = 0;
     int32_t y = 0;
     if (tiling == nullptr || !GetGridSquare(position, x, y)) return 0;
-    return tiling->GetTileAt(GetGrid().GetIndex(x, y));
+    return (tiling->*query)(GetGrid().GetIndex(x, y));
+}
+
+uint32_t CLandscapeBase::GetTileAtForSize(const C2DVector& position, int32_t size) const {
+    return AskTilingAt(position, size, &ITiling::GetTileAt);
 }
 
 uint32_t CLandscapeBase::GetSectorAtPositionForSize(const C2DVector& position, int32_t size) const {
-    const ITiling* tiling = GetTiling(size);
-    int32_t x = 0;
-    int32_t y = 0;
-    if (tiling == nullptr || !GetGridSquare(position, x, y)) return 0;
-    return tiling->GetSectorAt(GetGrid().GetIndex(x, y));
+    return AskTilingAt(position, size, &ITiling::GetSectorAt);
 }
 
 uint32_t CLandscapeBase::GetSectorAtCell(int32_t column, int32_t row, int32_t size) const {

@@ -191,6 +191,10 @@ protected:
     // The square of a world position inside the grid, or false.
     bool GetGridSquare(const C2DVector& position, int32_t& column, int32_t& row) const;
     uint32_t GetWordAt(const C2DVector& position, bool& inside) const;
+    // A square index query of the tiling of the size at a position; 0 without
+    // tiling or outside the grid.
+    uint32_t AskTilingAt(const C2DVector& position, int32_t size,
+                         uint32_t (EPath::ITiling::*query)(int32_t) const) const;
 
     std::unique_ptr<EPath::CSystem> m_System;
 

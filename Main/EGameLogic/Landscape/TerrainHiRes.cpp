@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "EGameLogic/Landscape/TerrainGridSizes.h"
+
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -52,22 +54,12 @@ void CTerrainHiResDisplay::ResetToEmpty() {
     m_Changes.Clear();
 }
 
-namespace {
-
-// Sizes read from a file: nodes 0 .. kMaxNodes with totals of size + 2.
-bool TerrainHiResSizesValid(int64_t sizeX, int64_t sizeY, int64_t totalX, int64_t totalY) {
-    return sizeX >= 0 && sizeY >= 0 && sizeX <= CTerrainHiResDisplay::kMaxNodes &&
-           sizeY <= CTerrainHiResDisplay::kMaxNodes && totalX == sizeX + 2 && totalY == sizeY + 2;
-}
-
-}  // namespace
-
 void CTerrainHiResDisplay::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     DisplayMemberTable().Serialize(serializer, this);
     if (serializer->IsReading()) {
         const int32_t sizeX = m_SizeX;
         const int32_t sizeY = m_SizeY;
-        if (!TerrainHiResSizesValid(sizeX, sizeY, m_TotalSizeX, m_TotalSizeY)) {
+        if (!AreTerrainGridSizesValid(sizeX, sizeY, m_TotalSizeX, m_TotalSizeY, kMaxNodes)) {
             const int32_t totalX = m_TotalSizeX;
             const int32_t totalY = m_TotalSizeY;
             ResetToEmpty();
@@ -87,7 +79,7 @@ void CTerrainHiResDisplay::ReadFromStream(Tw::IStateReader& reader) {
     const int32_t sizeY = reader.ReadInt32();
     const int32_t totalX = reader.ReadInt32();
     const int32_t totalY = reader.ReadInt32();
-    if (!TerrainHiResSizesValid(sizeX, sizeY, totalX, totalY)) {
+    if (!AreTerrainGridSizesValid(sizeX, sizeY, totalX, totalY, kMaxNodes)) {
         ResetToEmpty();
         Tw::ThrowFormattedError("TerrainHiRes: invalid size %d x %d (total %d x %d)", sizeX, sizeY, totalX, totalY);
     }

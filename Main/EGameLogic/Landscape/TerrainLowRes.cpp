@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "EGameLogic/Landscape/TerrainGridSizes.h"
 #include "EGameLogic/Props/TerrainTypeProps.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
@@ -19,11 +20,6 @@ TW_REGISTER_CLASS(CTerrainLowRes, CTerrainLowRes::kClassId);
 const Tw::SStateSectionTag& TerrainLowResSectionTag() {
     static const Tw::SStateSectionTag tag{Tw::ComputeStringHash("CTerrainLowResDisplay"), 1, "CTerrainLowResDisplay"};
     return tag;
-}
-
-bool TerrainLowResSizesValid(int64_t sizeX, int64_t sizeY, int64_t totalX, int64_t totalY) {
-    return sizeX >= 0 && sizeY >= 0 && sizeX <= CTerrainLowResDisplay::kMaxNodes &&
-           sizeY <= CTerrainLowResDisplay::kMaxNodes && totalX == sizeX + 2 && totalY == sizeY + 2;
 }
 
 constexpr uint32_t kCarriedBits = 0xC0000000u;
@@ -71,7 +67,7 @@ void CTerrainLowResDisplay::Serialize(Tw::ISerializer* serializer, uint32_t /*ve
         const int32_t sizeY = m_SizeY;
         const int32_t totalX = m_TotalSizeX;
         const int32_t totalY = m_TotalSizeY;
-        if (!TerrainLowResSizesValid(sizeX, sizeY, totalX, totalY)) {
+        if (!AreTerrainGridSizesValid(sizeX, sizeY, totalX, totalY, kMaxNodes)) {
             ResetToEmpty();
             Tw::ThrowFormattedError("TerrainLowRes: invalid size %d x %d (total %d x %d)", sizeX, sizeY, totalX,
                                     totalY);
@@ -89,7 +85,7 @@ void CTerrainLowResDisplay::ReadFromStream(Tw::IStateReader& reader) {
     const int32_t sizeY = reader.ReadInt32();
     const int32_t totalX = reader.ReadInt32();
     const int32_t totalY = reader.ReadInt32();
-    if (!TerrainLowResSizesValid(sizeX, sizeY, totalX, totalY)) {
+    if (!AreTerrainGridSizesValid(sizeX, sizeY, totalX, totalY, kMaxNodes)) {
         ResetToEmpty();
         Tw::ThrowFormattedError("TerrainLowRes: invalid size %d x %d (total %d x %d)", sizeX, sizeY, totalX, totalY);
     }

@@ -96,17 +96,7 @@ void CGridMaxUnitSizes::OnCellBecameBlocked(const CGrid& grid, int32_t x, int32_
     uint8_t& own = m_Elements[static_cast<size_t>(index)];
     own = std::min(own, value);
     LowerRings(index);
-    for (int32_t dy = -3; dy <= 3; ++dy) {
-        for (int32_t dx = -3; dx <= 3; ++dx) {
-            const int32_t cx = x + dx;
-            const int32_t cy = y + dy;
-            if (!grid.IsInside(cx, cy)) continue;
-            const uint8_t old = before[(dy + 3) * 7 + dx + 3];
-            for (int32_t i = Get(cx, cy); i < old; ++i) {
-                if (tilings[i] != nullptr) tilings[i]->OnCellBlocked(cx, cy);
-            }
-        }
-    }
+    TellTilings(grid, x, y, before, tilings);
 }
 
 void CGridMaxUnitSizes::OnCellBecameFree(const CGrid& grid, int32_t x, int32_t y, ITiling* const tilings[4]) {
@@ -120,13 +110,23 @@ void CGridMaxUnitSizes::OnCellBecameFree(const CGrid& grid, int32_t x, int32_t y
             if (j >= 0 && j < m_CellCount) m_Elements[static_cast<size_t>(j)] = Recompute(grid, j);
         });
     }
+    TellTilings(grid, x, y, before, tilings);
+}
+
+void CGridMaxUnitSizes::TellTilings(const CGrid& grid, int32_t x, int32_t y, const uint8_t before[49],
+                                    ITiling* const tilings[4]) const {
     for (int32_t dy = -3; dy <= 3; ++dy) {
         for (int32_t dx = -3; dx <= 3; ++dx) {
             const int32_t cx = x + dx;
             const int32_t cy = y + dy;
             if (!grid.IsInside(cx, cy)) continue;
-            const uint8_t old = before[(dy + 3) * 7 + dx + 3];
-            for (int32_t i = old; i < Get(cx, cy); ++i) {
+            const int32_t old = before[(dy + 3) * 7 + dx + 3];
+            const int32_t now = Get(cx, cy);
+            // Unit size i + 1 fits where the value exceeds i.
+            for (int32_t i = now; i < old; ++i) {
+                if (tilings[i] != nullptr) tilings[i]->OnCellBlocked(cx, cy);
+            }
+            for (int32_t i = old; i < now; ++i) {
                 if (tilings[i] != nullptr) tilings[i]->OnCellFreed(cx, cy);
             }
         }

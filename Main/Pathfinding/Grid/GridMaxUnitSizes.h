@@ -53,6 +53,9 @@ private:
     uint8_t Recompute(const CGrid& grid, int32_t index) const;
     void LowerRings(int32_t index);
     void SaveWindow(int32_t x, int32_t y, uint8_t window[49]) const;
+    // Tells the tiling of every unit size that a cell of the 7 x 7 window
+    // around (x, y) crossed (down: blocked, up: freed).
+    void TellTilings(const CGrid& grid, int32_t x, int32_t y, const uint8_t before[49], ITiling* const tilings[4]) const;
 
     int32_t m_Side = 0;
     int32_t m_CellCount = 0;

@@ -47,10 +47,11 @@ TEST_F(CLandscapeTest, ANew64By64Map) {
 }
 
 TEST_F(CLandscapeTest, UnsupportedSizesAreRefused) {
-    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1026, 1026}, {64, 65}, {-4, -4}}) {
-        EXPECT_NE(Tw::Testing::MessageOf([&] { CLandscape(&m_Host, x, y); }).find("unsupported map size"),
+    for (const auto& size : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1026, 1026}, {64, 65}, {-4, -4}}) {
+        EXPECT_NE(Tw::Testing::MessageOf([&] { CLandscape(&m_Host, size.first, size.second); })
+                      .find("unsupported map size"),
                   std::string::npos)
-            << x << "x" << y;
+            << size.first << "x" << size.second;
     }
     // The largest map: 1025 nodes, a grid of 1024 and region marks inside the block.
     CLandscape large(&m_Host, 1025, 1025);
