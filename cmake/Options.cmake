@@ -30,6 +30,27 @@ if(TW_BUILD_FUZZ)
   set(TW_FUZZ_INSTRUMENTATION -fsanitize=fuzzer-no-link)
 endif()
 
+# The tests' own code is compiled without optimisation in the sanitized tree:
+# that halves the time to compile it, and the sanitizers check it just as
+# much.  The code under test keeps the build type's optimisation.
+set(TW_TEST_CODE_OPTIONS "")
+if(TW_SANITIZE)
+  set(TW_TEST_CODE_OPTIONS -O0)
+endif()
+
+# Shared components: each component is linked once, into its own library,
+# and every test executable and fuzz target links only its own objects
+# against them.  (Linking the components' objects into every executable
+# costs the number of executables times the size of the engine.)  A shared
+# library keeps every object file, so the static registrations all run, as
+# with the object libraries of the Release build.
+# Everything is compiled as -fPIC (not -fPIE for programs), so that every
+# target can reuse the same precompiled headers.
+if(TW_SHARED_COMPONENTS)
+  add_compile_options(-fPIC)
+  add_link_options(LINKER:--no-as-needed)
+endif()
+
 # --- Debug information -----------------------------------------------------
 # Sanitizer reports and the crash handler need file and line only; full debug
 # information would cost a good part of the sanitized build's compile and link

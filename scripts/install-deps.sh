@@ -12,6 +12,7 @@ PACKAGES=(
   libgmock-dev
   libbenchmark-dev
   zlib1g-dev
+  libpng-dev
   clang
   libclang-rt-14-dev
   lld

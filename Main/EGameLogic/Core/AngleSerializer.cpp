@@ -52,7 +52,7 @@ void FormatAngleText(float radians, char* buffer, uint32_t bufferSize) {
 
 float ParseAngleText(const char* text) {
     float degrees = static_cast<float>(Tw::ParseFloatText(text != nullptr ? text : ""));
-    if (degrees < -360.0f || degrees > 360.0f) degrees = 0.0f;
+    if (!(degrees >= -360.0f && degrees <= 360.0f)) degrees = 0.0f;  // NaN too
     if (degrees < 0.0f) degrees += 360.0f;
     return degrees * kRadiansPerDegree;
 }

@@ -10,6 +10,7 @@
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Serialization/TextValues.h"
 #include "TwLib/Xml/XmlSerializationReader.h"
 
 namespace EGL {
@@ -246,7 +247,8 @@ void CEntityProps::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     // from a file must not reach them.
     if (BlockSize > kMaxBlockSize) BlockSize = kMaxBlockSize;
     if (BlockSize < 1) BlockSize = 1;
-    if (BlockRadius > kMaxBlockRadius) BlockRadius = kMaxBlockRadius;
+    // NaN and negative radii from a file mean "none" (0: derived from the unit size).
+    BlockRadius = Tw::ClampFloat(BlockRadius, 0.0f, kMaxBlockRadius);
 
     if (version >= 2 || dynamic_cast<Tw::CXmlSerializationReader*>(serializer) != nullptr) {
         const uint32_t effectVersion = serializer->BeginOfBlock("DecorationalEffect", 1, 1, kEntityPropsOptional);

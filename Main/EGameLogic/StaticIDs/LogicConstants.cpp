@@ -6,6 +6,7 @@
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Serialization/TextValues.h"
 
 namespace EGL {
 
@@ -64,12 +65,8 @@ void CLogicConstantsEx1::SerializeLogic(Tw::ISerializer* serializer) {
     serializer->SerializeFloat(DeredoDadezEvidevar, "DeredoDadezEvidevar", kOptional);
     serializer->SerializeBool(NewWaterConsumptionSemantics, "NewWaterConsumptionSemantics", kOptional);
     if (!serializer->IsReading()) return;
-    auto clamp01 = [](float& value) {
-        if (value < 0.0f) value = 0.0f;
-        if (value > 1.0f) value = 1.0f;
-    };
-    clamp01(GeologistRefillMineMin);
-    clamp01(GeologistRefillMineMax);
+    GeologistRefillMineMin = Tw::ClampFloat(GeologistRefillMineMin, 0.0f, 1.0f);
+    GeologistRefillMineMax = Tw::ClampFloat(GeologistRefillMineMax, 0.0f, 1.0f);
     if (GeologistRefillMineMax < GeologistRefillMineMin) GeologistRefillMineMin = GeologistRefillMineMax;
 }
 

@@ -1,6 +1,7 @@
 #include "GGlue/Entities/EntitiesPropsMgr.h"
 
 #include <new>
+#include <utility>
 
 #include "EDisplay/Props/BehaviorProps.h"
 #include "EDisplay/Props/BuildingBannerStates.h"
@@ -72,24 +73,47 @@ int32_t AskDisplayBehaviorPriority(uint32_t classId) {
 // Construction and destruction
 
 CEntitiesPropsMgr::CEntitiesPropsMgr() {
-    m_AnimCategories = std::make_unique<Tw::CIDManager>(kAnimationCategoriesIDManagerKey);
-    m_AnimSets = std::make_unique<Tw::CIDManager>(kAnimationSetsIDManagerKey);
+    // The ID managers in the order of the fields (the entity categories and
+    // the static-ID list are registered by their makers), then registered
+    // under their keys in a fixed order, which sets their places in the
+    // global table and so in saved ID-manager files.  The armour classes are
+    // made at their place in that order: resolving their static list needs
+    // the manager registered.
+    m_AnimCategories = std::make_unique<Tw::CIDManager>();
+    m_AnimSets = std::make_unique<Tw::CIDManager>();
     m_EntityCategories = EGL::CreateEntityCategoriesManager();
     try {
-        m_EntityTypes = std::make_unique<Tw::CIDManager>(kEntityTypesIDManagerKey);
-        m_Animations = std::make_unique<Tw::CIDManager>(kAnimationsIDManagerKey);
-        m_Models = std::make_unique<Tw::CIDManager>(kModelsIDManagerKey);
-        m_DisplayEntities = std::make_unique<Tw::CIDManager>(kDisplayEntitiesIDManagerKey);
-        m_TaskLists = std::make_unique<Tw::CIDManager>(kTaskListsIDManagerKey);
-        m_UpgradeCategories = std::make_unique<Tw::CIDManager>(kUpgradeCategoriesIDManagerKey);
+        m_EntityTypes = std::make_unique<Tw::CIDManager>();
+        m_Animations = std::make_unique<Tw::CIDManager>();
+        m_Models = std::make_unique<Tw::CIDManager>();
+        m_DisplayEntities = std::make_unique<Tw::CIDManager>();
+        m_TaskLists = std::make_unique<Tw::CIDManager>();
+        m_UpgradeCategories = std::make_unique<Tw::CIDManager>();
         m_LogicFurther = std::make_unique<Tw::CIDManager>();
-        m_TreeModels = std::make_unique<Tw::CIDManager>(kTreeModelsIDManagerKey);
-        m_LogicSounds = std::make_unique<Tw::CIDManager>(kLogicSoundsIDManagerKey);
-        m_SoundImpactTypes = std::make_unique<Tw::CIDManager>(kSoundImpactTypesIDManagerKey);
-        m_SoundProjectileTypes = std::make_unique<Tw::CIDManager>(kSoundProjectileTypesIDManagerKey);
+        m_TreeModels = std::make_unique<Tw::CIDManager>();
+        m_LogicSounds = std::make_unique<Tw::CIDManager>();
+        m_SoundImpactTypes = std::make_unique<Tw::CIDManager>();
+        m_SoundProjectileTypes = std::make_unique<Tw::CIDManager>();
         m_BannerStates.reset(ED::CreateBuildingBannerStates());
         m_StaticIDList.reset(EGL::CreateEmptyStaticIDListManager());
+
+        const std::pair<Tw::CIDManager*, uint32_t> beforeArmorClasses[] = {
+            {m_AnimCategories.get(), kAnimationCategoriesIDManagerKey},
+            {m_AnimSets.get(), kAnimationSetsIDManagerKey},
+            {m_EntityTypes.get(), kEntityTypesIDManagerKey},
+            {m_Animations.get(), kAnimationsIDManagerKey},
+            {m_Models.get(), kModelsIDManagerKey},
+            {m_DisplayEntities.get(), kDisplayEntitiesIDManagerKey},
+            {m_TaskLists.get(), kTaskListsIDManagerKey},
+            {m_UpgradeCategories.get(), kUpgradeCategoriesIDManagerKey}};
+        for (const auto& [manager, key] : beforeArmorClasses) manager->RegisterGlobally(key);
         m_ArmorClasses.reset(EGL::CreateArmorClassIDManager());
+        const std::pair<Tw::CIDManager*, uint32_t> afterArmorClasses[] = {
+            {m_TreeModels.get(), kTreeModelsIDManagerKey},
+            {m_LogicSounds.get(), kLogicSoundsIDManagerKey},
+            {m_SoundImpactTypes.get(), kSoundImpactTypesIDManagerKey},
+            {m_SoundProjectileTypes.get(), kSoundProjectileTypesIDManagerKey}};
+        for (const auto& [manager, key] : afterArmorClasses) manager->RegisterGlobally(key);
     } catch (...) {
         EGL::DestroyEntityCategoriesManager();
         throw;
@@ -301,10 +325,15 @@ bool CEntitiesPropsMgr::CheckData(const char* /*context*/) {
 
 bool CEntitiesPropsMgr::HasLogicProps(uint32_t typeId) const { return m_LogicProps.GetProps(typeId) != nullptr; }
 
-EGL::CEntityProps* CEntitiesPropsMgr::GetLogicProps(uint32_t typeId) const {
-    static EGL::CEntityProps s_Default;
-    EGL::CEntityProps* props = m_LogicProps.GetProps(typeId);
-    return props != nullptr ? props : &s_Default;
+const EGL::CEntityProps* CEntitiesPropsMgr::GetLogicProps(uint32_t typeId) const {
+    // Completed as the loader completes every type.
+    struct SDefaultEntityProps {
+        EGL::CEntityProps Props;
+        SDefaultEntityProps() { Props.ComputeDerivedValues(); }
+    };
+    static const SDefaultEntityProps s_Default;
+    const EGL::CEntityProps* props = m_LogicProps.GetProps(typeId);
+    return props != nullptr ? props : &s_Default.Props;
 }
 
 const CGlueEntityProps& CEntitiesPropsMgr::GetTypeRecord(uint32_t typeId) const {

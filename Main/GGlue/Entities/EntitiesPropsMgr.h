@@ -58,7 +58,7 @@ public:
     virtual bool LoadEntityTypes() = 0;
     virtual void Delete() = 0;
     virtual bool HasLogicProps(uint32_t typeId) const = 0;
-    virtual EGL::CEntityProps* GetLogicProps(uint32_t typeId) const = 0;
+    virtual const EGL::CEntityProps* GetLogicProps(uint32_t typeId) const = 0;
     virtual void Reserved() {}
     virtual uint32_t LoadEntityTypeFile(const Tw::CStr& path, const Tw::CStr& name) = 0;
     virtual Tw::CIDManager* GetEntityTypeIDManager() const = 0;
@@ -102,8 +102,9 @@ public:
     bool LoadEntityTypes() override;
     void Delete() override { delete this; }
     bool HasLogicProps(uint32_t typeId) const override;
-    // Never null: an ID without props answers a shared default object.
-    EGL::CEntityProps* GetLogicProps(uint32_t typeId) const override;
+    // Never null: an ID without props answers a shared default object, read
+    // only and with its derived values computed.
+    const EGL::CEntityProps* GetLogicProps(uint32_t typeId) const override;
     // Reads the file into the type of that name (registering the name).
     uint32_t LoadEntityTypeFile(const Tw::CStr& path, const Tw::CStr& name) override;
     Tw::CIDManager* GetEntityTypeIDManager() const override { return m_EntityTypes.get(); }

@@ -1,5 +1,7 @@
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 
+#include <utility>
+
 #include "EDisplay/Core/DisplayInit.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Props/Technologies.h"
@@ -17,6 +19,7 @@
 #include "GGlue/Terrain/TerrainMapEditorProps.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "GGlue/Water/GlueWaterPropsMgr.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/System/InitCheckpoint.h"
 
@@ -26,26 +29,44 @@ const char* const g_GluePropsMgrCheckpointSource = "Main/GGlue/Src/GGlue_GluePro
 
 namespace {
 
-// The six process-wide ID managers LoadAll owns.
-struct SOwnedIDManagers {
-    Tw::CIDManager* territory = nullptr;
-    Tw::CIDManager* icons = nullptr;
-    Tw::CIDManager* formationTypes = nullptr;
-    Tw::CIDManager* orientationStyles = nullptr;
-    Tw::CIDManager* loot = nullptr;
-    Tw::CIDManager* heroAbilities = nullptr;
+// The process-wide objects LoadAll makes, shared by the loaders that used
+// them (each a bit of CGluePropsMgr::m_SharedInUse) and deleted with the last
+// of those: the five once-only ID managers, the hero-ability and technology
+// ID managers (made anew by every LoadAll) and the on-screen icon manager.
+enum EPropsShared : uint32_t {
+    PropsSharedTerritory,
+    PropsSharedIcons,
+    PropsSharedFormationTypes,
+    PropsSharedOrientationStyles,
+    PropsSharedLoot,
+    PropsSharedHeroAbilities,
+    PropsSharedTechnologies,
+    PropsSharedIconManager,
+    PropsSharedCount
 };
 
-SOwnedIDManagers g_Owned;
+struct SPropsSharedObject {
+    Tw::CIDManager* Manager = nullptr;  // null for the last two, which have accessors of their own
+    uint32_t Users = 0;
+};
 
-Tw::CIDManager* CreateIfAbsent(Tw::CIDManager*& slot, uint32_t key, const char* name = nullptr) {
-    if (slot == nullptr) slot = new Tw::CIDManager(key, name);
-    return slot;
+SPropsSharedObject g_PropsShared[PropsSharedCount];
+
+void CreateSharedIfAbsent(uint32_t shared, uint32_t key) {
+    if (g_PropsShared[shared].Manager == nullptr) g_PropsShared[shared].Manager = new Tw::CIDManager(key);
 }
 
-void Delete(Tw::CIDManager*& slot) {
-    delete slot;
-    slot = nullptr;
+void ReleaseShared(uint32_t shared) {
+    SPropsSharedObject& object = g_PropsShared[shared];
+    if (object.Users == 0 || --object.Users != 0) return;
+    if (shared == PropsSharedIconManager) {
+        GGUI::DestroyOnScreenIconManager();
+    } else if (shared == PropsSharedTechnologies) {
+        EGL::DestroyTechnologyIDManager();
+    } else {
+        delete object.Manager;
+        object.Manager = nullptr;
+    }
 }
 
 void Checkpoint(int32_t step) { Tw::InitCheckpoint(g_GluePropsMgrCheckpointSource, step, 0); }
@@ -56,26 +77,45 @@ void DeleteManager(T*& manager) {
     manager = nullptr;
 }
 
+// The creation functions answer null when they cannot allocate.
+template <class T>
+T* Created(T* manager, const char* what) {
+    if (manager == nullptr) Tw::ThrowFormattedError("Out of memory: the %s could not be created!", what);
+    return manager;
+}
+
 }  // namespace
 
-Tw::CIDManager* GetTerritoryIDManager() { return g_Owned.territory; }
-Tw::CIDManager* GetOnScreenIconIDManager() { return g_Owned.icons; }
-Tw::CIDManager* GetFormationTypeIDManager() { return g_Owned.formationTypes; }
-Tw::CIDManager* GetFormationOrientationStyleIDManager() { return g_Owned.orientationStyles; }
-Tw::CIDManager* GetLootIDManager() { return g_Owned.loot; }
-Tw::CIDManager* GetHeroAbilityIDManager() { return g_Owned.heroAbilities; }
+const SPropsMgrFactories& GetDefaultPropsMgrFactories() {
+    static const SPropsMgrFactories factories = {
+        &CreateAnimsPropsMgr,         &CreateEffectsPropsMgr, &CreateEntitiesPropsMgr,      &CreateGoodsPropsMgr,
+        &CreateTaskCategoryMgr,       &CreateDamageClassPropsMgr, &CreateTerrainPropsMgr, &CreateGlueWaterPropsMgr,
+        &CreateSeasonsHandlerPropsMgr, &CreateFestivalsPropsMgr};
+    return factories;
+}
+
+Tw::CIDManager* GetTerritoryIDManager() { return g_PropsShared[PropsSharedTerritory].Manager; }
+Tw::CIDManager* GetOnScreenIconIDManager() { return g_PropsShared[PropsSharedIcons].Manager; }
+Tw::CIDManager* GetFormationTypeIDManager() { return g_PropsShared[PropsSharedFormationTypes].Manager; }
+Tw::CIDManager* GetFormationOrientationStyleIDManager() { return g_PropsShared[PropsSharedOrientationStyles].Manager; }
+Tw::CIDManager* GetLootIDManager() { return g_PropsShared[PropsSharedLoot].Manager; }
+Tw::CIDManager* GetHeroAbilityIDManager() { return g_PropsShared[PropsSharedHeroAbilities].Manager; }
 
 CGluePropsMgr::~CGluePropsMgr() {
-    Delete(g_Owned.territory);
-    Delete(g_Owned.icons);
-    Delete(g_Owned.formationTypes);
-    Delete(g_Owned.orientationStyles);
-    Delete(g_Owned.loot);
-    Delete(g_Owned.heroAbilities);
-    EGL::DestroyTechnologyIDManager();
+    // The ID managers, then the technologies, the managers, the icon manager.
+    for (uint32_t shared = 0; shared < PropsSharedIconManager; ++shared) {
+        if ((m_SharedInUse & (1u << shared)) != 0) ReleaseShared(shared);
+    }
     DestroyManagers();
-    GGUI::DestroyOnScreenIconManager();
+    if ((m_SharedInUse & (1u << PropsSharedIconManager)) != 0) ReleaseShared(PropsSharedIconManager);
+    m_SharedInUse = 0;
     m_Icons = nullptr;
+}
+
+void CGluePropsMgr::UseShared(uint32_t shared) {
+    if ((m_SharedInUse & (1u << shared)) != 0) return;
+    m_SharedInUse |= 1u << shared;
+    ++g_PropsShared[shared].Users;
 }
 
 void CGluePropsMgr::DestroyManagers() {
@@ -94,11 +134,16 @@ void CGluePropsMgr::DestroyManagers() {
 
 void CGluePropsMgr::LoadAll(bool keepEntityIDsOpen) {
     // Step 1: the once-only ID managers and their static lists.
-    CreateIfAbsent(g_Owned.territory, kTerritoryIDManagerKey);
-    CreateIfAbsent(g_Owned.icons, GGUI::kOnScreenIconIDManagerKey);
-    CreateIfAbsent(g_Owned.formationTypes, EGL::CStaticFormationTypeID::kIDManagerKey);
-    CreateIfAbsent(g_Owned.orientationStyles, EGL::CStaticFormationOrientationStyleID::kIDManagerKey);
-    CreateIfAbsent(g_Owned.loot, EGL::CStaticLootID::kIDManagerKey);
+    const std::pair<uint32_t, uint32_t> onceOnly[] = {
+        {PropsSharedTerritory, kTerritoryIDManagerKey},
+        {PropsSharedIcons, GGUI::kOnScreenIconIDManagerKey},
+        {PropsSharedFormationTypes, EGL::CStaticFormationTypeID::kIDManagerKey},
+        {PropsSharedOrientationStyles, EGL::CStaticFormationOrientationStyleID::kIDManagerKey},
+        {PropsSharedLoot, EGL::CStaticLootID::kIDManagerKey}};
+    for (const auto& [shared, key] : onceOnly) {
+        CreateSharedIfAbsent(shared, key);
+        UseShared(shared);
+    }
     EGL::CStaticFormationTypeID::GetList().ResolveAll();
     EGL::CStaticFormationOrientationStyleID::GetList().ResolveAll();
     EGL::CStaticLootID::GetList().ResolveAll();
@@ -107,27 +152,32 @@ void CGluePropsMgr::LoadAll(bool keepEntityIDsOpen) {
     // Step 3: the managers.  A second LoadAll starts them afresh, so that
     // their ID managers find their keys' slots free again.
     DestroyManagers();
-    m_Anims = CreateAnimsPropsMgr();
-    m_Effects = CreateEffectsPropsMgr();
-    m_Entities = CreateEntitiesPropsMgr();  // reads Config\EntityCategories.xml
-    m_Goods = CreateGoodsPropsMgr();
-    m_TaskCategories = CreateTaskCategoryMgr();
-    m_DamageClasses = CreateDamageClassPropsMgr();
-    m_Terrain = CreateTerrainPropsMgr();
-    m_Water = CreateGlueWaterPropsMgr();
-    m_Seasons = CreateSeasonsHandlerPropsMgr();  // reads Config\Climates.xml
-    m_Festivals = CreateFestivalsPropsMgr();
+    m_Anims = Created(m_Factories.Anims(), "animation props manager");
+    m_Effects = Created(m_Factories.Effects(), "effects props manager");
+    m_Entities = Created(m_Factories.Entities(), "entities props manager");  // reads Config\EntityCategories.xml
+    m_Goods = Created(m_Factories.Goods(), "goods props manager");
+    m_TaskCategories = Created(m_Factories.TaskCategories(), "task category manager");
+    m_DamageClasses = Created(m_Factories.DamageClasses(), "damage class manager");
+    m_Terrain = Created(m_Factories.Terrain(), "terrain props manager");
+    m_Water = Created(m_Factories.Water(), "water props manager");
+    m_Seasons = Created(m_Factories.Seasons(), "seasons props manager");  // reads Config\Climates.xml
+    m_Festivals = Created(m_Factories.Festivals(), "festivals props manager");
     m_AnimCache = std::make_unique<CAnimCache>();
     m_Icons = GGUI::GetOnScreenIconManager();
+    UseShared(PropsSharedIconManager);
 
     // Step 4: technologies.
+    UseShared(PropsSharedTechnologies);
     EGL::LoadTechnologies();
 
     // Step 5: the hero abilities, made anew by every LoadAll.
-    Delete(g_Owned.heroAbilities);
-    g_Owned.heroAbilities = new Tw::CIDManager(kHeroAbilityIDManagerKey, "HeroAbility");
+    UseShared(PropsSharedHeroAbilities);
+    Tw::CIDManager*& heroAbilities = g_PropsShared[PropsSharedHeroAbilities].Manager;
+    delete heroAbilities;
+    heroAbilities = nullptr;
+    heroAbilities = new Tw::CIDManager(kHeroAbilityIDManagerKey, "HeroAbility");
     EGL::CStaticHeroAbilityID::GetList().ResolveAll();
-    g_Owned.heroAbilities->Lock();
+    heroAbilities->Lock();
 
     m_Terrain->LoadTerrain(g_TerrainFileName, g_TerrainExFileName);
     Checkpoint(153);
@@ -153,7 +203,7 @@ void CGluePropsMgr::LoadAll(bool keepEntityIDsOpen) {
     Checkpoint(204);
     LoadBuffs(g_BuffCategoriesFileName, g_BuffsFileName, g_BuffCategoriesExFileName, g_BuffsExFileName);
     Checkpoint(209);
-    GGUI::LoadOnScreenIcons(m_Icons, g_Owned.icons, GGUI::g_OnScreenIconsFileName, GGUI::g_OnScreenIconsExFileName);
+    GGUI::LoadOnScreenIcons(m_Icons, GetOnScreenIconIDManager(), GGUI::g_OnScreenIconsFileName, GGUI::g_OnScreenIconsExFileName);
     Checkpoint(214);
 }
 
@@ -168,7 +218,7 @@ void CGluePropsMgr::FillLogicInitRecord(EGL::SGameLogicInit& record) const {
     record.WaterProps = m_Water->GetLogicWaterProps();
     record.AnimSetIDManager = m_Entities->GetAnimSetIDManager();
     record.ModelIDManager = m_Entities->GetModelIDManager();
-    record.IconIDManager = g_Owned.icons;
+    record.IconIDManager = GetOnScreenIconIDManager();
     record.GoodsProps = m_Goods->GetLogicGoodsProps();
     record.TaskCategoriesProps = m_TaskCategories->GetTaskCategoriesProps();
     record.DamageClassesProps = m_DamageClasses->GetDamageClassesProps();

@@ -43,16 +43,39 @@ constexpr uint32_t kLootIDManagerKey = 0x4EDA3F05u;
 constexpr uint32_t kFormationOrientationStyleIDManagerKey = 0x62D8F9B5u;
 constexpr uint32_t kHeroAbilityIDManagerKey = 0xC8B72CBDu;
 
+// The creation functions of the managers (each answers null when it cannot
+// allocate); the defaults are the managers' own.
+struct SPropsMgrFactories {
+    IAnimsPropsMgr* (*Anims)();
+    IEffectsPropsMgr* (*Effects)();
+    IEntitiesPropsMgr* (*Entities)();
+    IGoodsPropsMgr* (*Goods)();
+    ITaskCategoryMgr* (*TaskCategories)();
+    IDamageClassPropsMgr* (*DamageClasses)();
+    ITerrainPropsMgr* (*Terrain)();
+    IGlueWaterPropsMgr* (*Water)();
+    ISeasonsHandlerPropsMgr* (*Seasons)();
+    IFestivalsPropsMgr* (*Festivals)();
+};
+const SPropsMgrFactories& GetDefaultPropsMgrFactories();
+
+// The process-wide objects LoadAll makes (the once-only ID managers, the
+// hero-ability and technology ID managers it makes anew each time, the
+// on-screen icon manager) are shared between loaders, since an old
+// document's and a new one's may live side by side: each lives until the
+// last loader that used it is destroyed.
 class CGluePropsMgr {
 public:
-    CGluePropsMgr() = default;
+    explicit CGluePropsMgr(const SPropsMgrFactories& factories = GetDefaultPropsMgrFactories())
+        : m_Factories(factories) {}
     CGluePropsMgr(const CGluePropsMgr&) = delete;
     CGluePropsMgr& operator=(const CGluePropsMgr&) = delete;
     virtual ~CGluePropsMgr();
 
     // Creates everything and reads the type files in their fixed order.
     // false locks the entity-type ID manager once its lists are read.
-    // Errors propagate; what was made before stays owned here.
+    // Errors propagate (a manager that cannot be allocated throws
+    // Tw::CException); what was made before stays owned here.
     void LoadAll(bool keepEntityIDsOpen);
 
     // Only after LoadAll.
@@ -78,6 +101,11 @@ public:
 
 private:
     void DestroyManagers();
+    // Takes part in the shared object (a bit of m_SharedInUse) once.
+    void UseShared(uint32_t shared);
+
+    SPropsMgrFactories m_Factories;
+    uint32_t m_SharedInUse = 0;
 
     IAnimsPropsMgr* m_Anims = nullptr;
     IEffectsPropsMgr* m_Effects = nullptr;

@@ -3,49 +3,44 @@
 #include <atomic>
 #include <ctime>
 
+#include "Platform/Common/Clock.h"
+
 namespace Tw {
 namespace {
 
 std::atomic<int64_t> g_UtcOffsetSeconds{0};
 
+// Seconds since 1970 of a calendar time (proleptic Gregorian calendar).
+int64_t LocalTimeToSeconds(const Platform::SystemTime& t) {
+    const int64_t year = int64_t{t.year} - (t.month <= 2 ? 1 : 0);
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t month = t.month;
+    const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + t.day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const int64_t days = era * 146097 + dayOfEra - 719468;
+    return days * 86400 + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + t.second;
+}
+
 }  // namespace
 
 void SecondsToCalendar(int64_t seconds, SLocalTime& time) {
-    int64_t days = seconds / 86400;
-    int64_t rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    time.hour = static_cast<int32_t>(rest / 3600);
-    time.minute = static_cast<int32_t>((rest % 3600) / 60);
-    time.second = static_cast<int32_t>(rest % 60);
-    // Civil date from a day count (proleptic Gregorian calendar).
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t dayOfEra = z - era * 146097;
-    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t mp = (5 * dayOfYear + 2) / 153;
-    const int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    time.year = static_cast<int32_t>(year);
-    time.month = static_cast<int32_t>(month);
-    time.day = static_cast<int32_t>(day);
+    Platform::SystemTime t{};
+    Platform::MillisecondsToSystemTime(seconds * 1000, &t);
+    time = SLocalTime{t.year, t.month, t.day, t.hour, t.minute, t.second};
 }
 
 void GetLocalTime(SLocalTime& time) {
-    const time_t now = ::time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    g_UtcOffsetSeconds.store(local.tm_gmtoff, std::memory_order_relaxed);
-    time.year = local.tm_year + 1900;
-    time.month = local.tm_mon + 1;
-    time.day = local.tm_mday;
-    time.hour = local.tm_hour;
-    time.minute = local.tm_min;
-    time.second = local.tm_sec;
+    // From the program's clock, so a test clock also drives the log's times.
+    Platform::Clock& clock = Platform::Clock::Get();
+    Platform::SystemTime local{}, utc{};
+    clock.LocalTime(&local);
+    clock.UtcTime(&utc);
+    // The offset in whole minutes: the two readings may straddle a second.
+    const int64_t difference = LocalTimeToSeconds(local) - LocalTimeToSeconds(utc);
+    const int64_t minutes = (difference >= 0 ? difference + 30 : difference - 30) / 60;
+    g_UtcOffsetSeconds.store(minutes * 60, std::memory_order_relaxed);
+    time = SLocalTime{local.year, local.month, local.day, local.hour, local.minute, local.second};
 }
 
 void PrimeLocalTime() {

@@ -23,8 +23,10 @@ CXmlSerializationWriterGZip::CXmlSerializationWriterGZip(IStream* target, std::u
       m_UncaughtAtStart(std::uncaught_exceptions()) {}
 
 CXmlSerializationWriterGZip::~CXmlSerializationWriterGZip() {
-    // While an exception unwinds, the half-written document is abandoned.
-    if (!m_Finished && std::uncaught_exceptions() <= m_UncaughtAtStart) Finish();
+    if (m_Finished) return;
+    FinishOnDeletion("gzip XML serialization writer", m_UncaughtAtStart, [](ISerializationWriter& writer) {
+        static_cast<CXmlSerializationWriterGZip&>(writer).CXmlSerializationWriterGZip::Finish();
+    }, *this);
 }
 
 void CXmlSerializationWriterGZip::Finish() {

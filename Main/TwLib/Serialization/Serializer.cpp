@@ -1,8 +1,11 @@
 #include "TwLib/Serialization/Serializer.h"
 
+#include <exception>
+
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Core/Object.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/Reflection/MemberTable.h"
 
 namespace Tw {
@@ -100,6 +103,22 @@ void ISerializer::WriteObject(IObject* object, const char* name, uint32_t flags)
         BeginOfClassFactoryBlock(name, classId, 1, flags);
     }
     EndOfClassFactoryBlock();
+}
+
+void ISerializationWriter::FinishOnDeletion(const char* writerKind, int uncaughtAtStart,
+                                            void (*finish)(ISerializationWriter&),
+                                            ISerializationWriter& writer) noexcept {
+    if (std::uncaught_exceptions() > uncaughtAtStart) return;
+    try {
+        finish(writer);
+    } catch (const CException& e) {
+        LogPrintf("The %s was deleted without Finish and could not complete its output: %s\n", writerKind,
+                  e.GetMessage().c_str());
+    } catch (const std::exception& e) {
+        LogPrintf("The %s was deleted without Finish and could not complete its output: %s\n", writerKind, e.what());
+    } catch (...) {
+        LogPrintf("The %s was deleted without Finish and could not complete its output.\n", writerKind);
+    }
 }
 
 }  // namespace Tw

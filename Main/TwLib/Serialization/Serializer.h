@@ -36,8 +36,10 @@ constexpr uint32_t WrittenSerializationVersion(uint32_t version) { return versio
 
 class ISerializer {
 public:
-    // Deleting a writer completes its output and may throw when that fails.
-    virtual ~ISerializer() noexcept(false) = default;
+    // Deleting a writer completes its output when Finish did not run; it
+    // never throws (a writer is often deleted by a smart pointer, where a
+    // throw would end the process), so a failure there is only logged.
+    virtual ~ISerializer() = default;
 
     virtual uint32_t BeginOfBlock(const char* name, uint32_t minVersion, uint32_t version, uint32_t flags) = 0;
     virtual void EndOfBlock() = 0;
@@ -119,12 +121,18 @@ public:
     virtual CState* SaveState() = 0;
     virtual void FreeState(CState* state) = 0;
 
-    // Completes the output (footers, compression) once.  Deletion calls it
-    // when it has not run; call it first to see failures where they happen.
+    // Completes the output (footers, compression) once and throws when that
+    // fails.  Call it on every path that keeps the output: deletion calls it
+    // when it has not run, but can only log a failure.
     virtual void Finish() {}
 
 protected:
     ISerializationWriter() : ISerializer(0) {}
+    // For destructors: runs finish unless an exception is unwinding past the
+    // writer (the half-written document is then abandoned); a failure is
+    // logged with the writer's kind.
+    static void FinishOnDeletion(const char* writerKind, int uncaughtAtStart, void (*finish)(ISerializationWriter&),
+                                 ISerializationWriter& writer) noexcept;
 };
 
 }  // namespace Tw

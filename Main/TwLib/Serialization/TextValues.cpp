@@ -226,6 +226,11 @@ float NarrowToFloat(double value) {
     return static_cast<float>(value);  // NaN stays NaN
 }
 
+float ClampFloat(float value, float low, float high) {
+    if (!(value >= low)) return low;
+    return value > high ? high : value;
+}
+
 EHexBytesResult ParseHexBytes(const char* text, uint8_t* bytes, uint32_t count) {
     // Each byte takes two digits and one separating blank.
     if (count != 0 && (text == nullptr || strlen(text) < uint64_t{count} * 3 - 1)) return EHexBytesResult::TooShort;

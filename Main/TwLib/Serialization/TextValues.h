@@ -20,6 +20,9 @@ double ParseFloatText(const char* text);
 // A parsed number as float: values beyond the float range become infinite
 // (as the hardware conversion gives) instead of an undefined conversion.
 float NarrowToFloat(double value);
+// A value from a file held in [low, high]; NaN, which no comparison
+// catches, gives low.
+float ClampFloat(float value, float low, float high);
 
 // The float text with 20 significant digits: fixed form while the decimal
 // point lies within the 20 digits (and the value is at least 0.1), else

@@ -1,5 +1,6 @@
 #include "TwLib/Streams/ChunkedMemStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "TwLib/Memory/Memory.h"
@@ -22,8 +23,21 @@ void CChunkedMemStream::EnsureChunks(uint64_t size) {
     while (m_Chunks.size() < needed) m_Chunks.push_back(static_cast<uint8_t*>(CheckedAlloc(kChunkSize)));
 }
 
+void CChunkedMemStream::ZeroRange(uint32_t from, uint32_t to) {
+    while (from < to) {
+        const uint32_t offset = from % kChunkSize;
+        const uint32_t piece = std::min(kChunkSize - offset, to - from);
+        memset(m_Chunks[from / kChunkSize] + offset, 0, piece);
+        from += piece;
+    }
+}
+
 void CChunkedMemStream::SetSize(uint32_t size) {
     EnsureChunks(size);
+    // Chunks are kept when the stream shrinks: the bytes it grows over
+    // again are zero, never what was there before (or never written).
+    const uint32_t oldSize = GetSize();
+    if (size > oldSize) ZeroRange(oldSize, size);
     m_ChunksInUse = size / kChunkSize + 1;
     m_BytesInLast = size % kChunkSize;
     if (m_Position > size) m_Position = size;
@@ -65,6 +79,8 @@ void CChunkedMemStream::Write(const void* buffer, uint32_t count) {
     const uint64_t end = uint64_t{m_Position} + count;
     const uint64_t newSize = end > size ? end : size;
     EnsureChunks(newSize);
+    // A write placed beyond the end leaves zero bytes between.
+    if (m_Position > size) ZeroRange(size, m_Position);
     const auto* in = static_cast<const uint8_t*>(buffer);
     uint32_t done = 0;
     while (done < count) {

@@ -33,6 +33,7 @@ public:
 
 private:
     void EnsureChunks(uint64_t size);
+    void ZeroRange(uint32_t from, uint32_t to);
 
     std::vector<uint8_t*> m_Chunks;
     uint32_t m_ChunksInUse = 0;

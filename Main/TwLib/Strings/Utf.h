@@ -1,18 +1,14 @@
 #pragma once
-// UTF-8 <-> UTF-16 conversion.  Ill-formed input is replaced by U+FFFD, as
-// the system converter does, so a conversion never fails.
+// UTF-8 <-> UTF-16 conversion.  The converter lives in the platform layer;
+// the library's names forward to it.
 
-#include <cstddef>
-#include <string>
-#include <string_view>
+#include "Platform/Common/Utf16.h"
 
 namespace Tw {
 
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
-
-// Convenience for the wide formatter, which works on wchar_t (UTF-32 here).
-std::wstring Utf16ToWide(std::u16string_view utf16);
-std::u16string WideToUtf16(std::wstring_view wide);
+using Platform::Utf16ToUtf8;
+using Platform::Utf16ToWide;
+using Platform::Utf8ToUtf16;
+using Platform::WideToUtf16;
 
 }  // namespace Tw

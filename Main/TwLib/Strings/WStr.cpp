@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "TwLib/Memory/Memory.h"
 #include "TwLib/Strings/Utf.h"
 
 namespace Tw {
@@ -17,7 +18,16 @@ CWStr& CWStr::operator=(const char16_t* wide) {
     // Through a copy: the source may lie inside this string.
     const std::u16string copy(wide);
     std::u16string::assign(copy);
+    FitCapacity();
     return *this;
+}
+
+void CWStr::Reserve(uint32_t n) {
+    if (m_Capacity >= n) return;
+    const uint64_t rounded = (uint64_t{n} + 7u) & ~uint64_t{7};
+    if (rounded > 0x7FFFFFF8u) ThrowOutOfMemory(static_cast<size_t>(rounded) * sizeof(char16_t));
+    reserve(static_cast<size_t>(rounded));
+    m_Capacity = static_cast<uint32_t>(rounded);
 }
 
 void CWStr::AssignUtf8(const char* source, uint32_t count) {
@@ -26,6 +36,7 @@ void CWStr::AssignUtf8(const char* source, uint32_t count) {
         return;
     }
     std::u16string::assign(Utf8ToUtf16(std::string_view(source, count)));
+    FitCapacity();
 }
 
 void CWStr::AssignUtf8(const char* source) {
@@ -36,7 +47,7 @@ namespace {
 void AppendFormatV(CWStr& s, const wchar_t* format, va_list args) {
     if (format == nullptr) return;
     const size_t oldLength = s.size();
-    const size_t capacity = s.capacity();
+    const size_t capacity = s.GetCapacity();
     if (capacity <= oldLength + 1) return;
     const size_t room = capacity - oldLength;  // includes the terminator
     std::vector<wchar_t> buffer(room);

@@ -1,56 +1,45 @@
 #include "TwLib/System/Clock.h"
 
-#include <ctime>
+#include <atomic>
+
+#include "Platform/Common/Clock.h"
 
 namespace Tw {
 namespace {
 
-struct SClock {
-    uint64_t frequency;
-    long double secondsPerCount;
-    long double millisecondsPerCount;
-    uint64_t startCount;
+// For a replaced clock (tests): its counter at the first call.
+struct SClockStart {
+    std::atomic<Platform::Clock*> clock{nullptr};
+    std::atomic<uint64_t> count{0};
 };
 
-uint64_t ReadCounter() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
-}
+SClockStart g_ClockStart;
+// The system clock's counter when the program was loaded.
+const uint64_t g_ClockProcessStart = Platform::SystemClock().PerfCounter();
 
-const SClock& Clock() {
-    static const SClock clock = [] {
-        SClock c{};
-        c.frequency = 1000000000ull;
-        c.secondsPerCount = 1.0L / static_cast<long double>(c.frequency);
-        c.millisecondsPerCount = 1000.0L / static_cast<long double>(c.frequency);
-        c.startCount = ReadCounter();
-        return c;
-    }();
-    return clock;
+double ClockSeconds(uint64_t counts) {
+    const uint64_t frequency = Platform::Clock::Get().PerfFrequency();
+    return frequency == 0 ? 0.0 : static_cast<double>(static_cast<long double>(counts) / frequency);
 }
 
 }  // namespace
 
-uint64_t GetCount() {
-    Clock();
-    return ReadCounter();
-}
+// The stopwatches read the program's clock (Platform::Clock), so a test
+// clock drives them too.
+uint64_t GetCount() { return Platform::Clock::Get().PerfCounter(); }
 
-uint64_t GetCountFrequency() { return Clock().frequency; }
+uint64_t GetCountFrequency() { return Platform::Clock::Get().PerfFrequency(); }
 
 double GetSecondsSinceStart() {
-    const SClock& c = Clock();
-    const int64_t delta = static_cast<int64_t>(ReadCounter() - c.startCount);
-    return static_cast<double>(static_cast<long double>(delta) * c.secondsPerCount);
+    Platform::Clock& clock = Platform::Clock::Get();
+    const uint64_t now = clock.PerfCounter();
+    if (dynamic_cast<Platform::SystemClock*>(&clock) != nullptr) return ClockSeconds(now - g_ClockProcessStart);
+    if (g_ClockStart.clock.exchange(&clock) != &clock) g_ClockStart.count = now;
+    return ClockSeconds(now - g_ClockStart.count);
 }
 
-double GetStopwatchSeconds(const SStopwatch& watch) {
-    return static_cast<double>(static_cast<long double>(watch.stop - watch.start) * Clock().secondsPerCount);
-}
+double GetStopwatchSeconds(const SStopwatch& watch) { return ClockSeconds(watch.stop - watch.start); }
 
-double GetStopwatchMilliseconds(const SStopwatch& watch) {
-    return static_cast<double>(static_cast<long double>(watch.stop - watch.start) * Clock().millisecondsPerCount);
-}
+double GetStopwatchMilliseconds(const SStopwatch& watch) { return ClockSeconds(watch.stop - watch.start) * 1000.0; }
 
 }  // namespace Tw

@@ -116,7 +116,7 @@ TEST(AngleSerializer, DegreesInTextRadiansInMemory) {
     };
     const SCase cases[] = {
         {"90", kPi / 2}, {"-90", 3 * kPi / 2}, {"360", 2 * kPi},      {"-360", 0.0f},
-        {"361", 0.0f},   {"-400", 0.0f},       {"1.800000e+02", kPi},
+        {"361", 0.0f},   {"-400", 0.0f},       {"1.800000e+02", kPi}, {"nan", 0.0f}, {"-inf", 0.0f},
     };
     for (const SCase& c : cases) EXPECT_NEAR(EGL::ParseAngleText(c.text), c.radians, 1e-5f) << c.text;
     EXPECT_ANY_THROW(EGL::ParseAngleText("north"));

@@ -205,6 +205,10 @@ TEST_F(EntityPropsTest, ClampsAfterReading) {
         {"<BlockSize>3</BlockSize><BlockRadius>120</BlockRadius>", 3, 120.0f},
         {"<BlockSize>0</BlockSize>", 1, 0.0f},
         {"<BlockSize>-2</BlockSize>", 1, 0.0f},
+        // Unsafe floats from a file: NaN and negative radii mean none.
+        {"<BlockRadius>nan</BlockRadius>", 1, 0.0f},
+        {"<BlockRadius>-50</BlockRadius>", 1, 0.0f},
+        {"<BlockRadius>inf</BlockRadius>", 1, 424.26407f},
     };
     for (const Case& c : cases) {
         CEntityProps props;

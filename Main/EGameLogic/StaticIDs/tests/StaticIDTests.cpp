@@ -170,6 +170,9 @@ TEST_F(LogicConstantsTest, FileValuesAreReadAndTheRefillBoundsClamped) {
         {"-0.5", "2", 0.0f, 1.0f},
         {"0.2", "0.3", 0.2f, 0.3f},
         {"0.9", "0.4", 0.4f, 0.4f},
+        {"nan", "nan", 0.0f, 0.0f},
+        {"0.3", "-nan", 0.0f, 0.0f},
+        {"nan", "0.8", 0.0f, 0.8f},
     };
     for (const Case& c : cases) {
         m_Disk.Write("config/logicex1.xml",

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "EDisplay/Props/BehaviorProps.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "GGlue/Entities/tests/EntitiesTestEnvironment.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/FileSystem/tests/TempFolder.h"
@@ -183,6 +188,9 @@ TEST_F(EntitiesPropsMgrTest, LoadsTypesInListOrderWithDefaultsForMissingParts) {
     ASSERT_NE(manager->GetLogicProps(0xFFFFFFFFu), nullptr);
     EXPECT_EQ(manager->GetLogicProps(5)->MaxHealth, 100);
     EXPECT_EQ(manager->GetLogicProps(0), manager->GetLogicProps(77));
+    // The shared default is read-only and complete like every loaded type.
+    static_assert(std::is_const_v<std::remove_pointer_t<decltype(manager->GetLogicProps(0))>>);
+    EXPECT_EQ(manager->GetLogicProps(77)->BlockingRadius, 0.0f);
 
     // The managers are published under their keys while the manager lives.
     EXPECT_EQ(GGlue::GetEntityTypeIDManager(), types);
@@ -194,6 +202,37 @@ TEST_F(EntitiesPropsMgrTest, LoadsTypesInListOrderWithDefaultsForMissingParts) {
     EXPECT_EQ(GGlue::GetArmorClassIDManager(), nullptr);
     EXPECT_EQ(EGL::GetEntityCategoriesManager(), nullptr);
     EXPECT_EQ(Tw::GetIDManagerByIndex(Tw::FindIDManagerIndex(GGlue::kEntityTypesIDManagerKey)), nullptr);
+}
+
+// Makes a manager, ends the process with 0 when its ID managers took their
+// places in the global table in the fixed order, 1 otherwise.
+[[noreturn]] void ExitWithTheRegistrationOrder() {
+    CEntitiesPropsMgr manager;
+    const uint32_t keys[] = {
+        GGlue::kAnimationCategoriesIDManagerKey, GGlue::kAnimationSetsIDManagerKey, GGlue::kEntityTypesIDManagerKey,
+        GGlue::kAnimationsIDManagerKey,          GGlue::kModelsIDManagerKey,        GGlue::kDisplayEntitiesIDManagerKey,
+        GGlue::kTaskListsIDManagerKey,           GGlue::kUpgradeCategoriesIDManagerKey, EGL::kArmorClassIDManagerKey,
+        GGlue::kTreeModelsIDManagerKey,          GGlue::kLogicSoundsIDManagerKey,   GGlue::kSoundImpactTypesIDManagerKey,
+        GGlue::kSoundProjectileTypesIDManagerKey};
+    bool inOrder = manager.GetArmorClassIDManager()->GetIDByName("ArmorClassFur") == 7;
+    uint32_t previous = 0;
+    for (const uint32_t key : keys) {
+        const uint32_t index = Tw::FindIDManagerIndex(key);
+        fprintf(stderr, "%08x at %u\n", key, index);
+        inOrder = inOrder && index != 0 && (previous == 0 || index == previous + 1) &&
+                  Tw::GetIDManagerByIndex(index) != nullptr;
+        previous = index;
+    }
+    // The static-ID list, registered by its maker, comes before them.
+    inOrder = inOrder && Tw::FindIDManagerIndex(EGL::kEmptyStaticIDListManagerKey) <
+                             Tw::FindIDManagerIndex(GGlue::kAnimationCategoriesIDManagerKey);
+    _exit(inOrder ? 0 : 1);
+}
+
+TEST_F(EntitiesPropsMgrTest, IDManagersTakeTheirPlacesInTheGlobalTableInTheirFixedOrder) {
+    // In a process of its own, where none of these keys has a place yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWithTheRegistrationOrder(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(EntitiesPropsMgrTest, DisplayBehaviorsSortByPriorityAndKeepFileOrderOnTies) {

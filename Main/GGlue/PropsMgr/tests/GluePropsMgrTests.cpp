@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/System/InitCheckpoint.h"
+#include "TwLib/Testing/TestSupport.h"
 
 namespace {
 
@@ -155,6 +157,80 @@ TEST_F(GluePropsMgrTest, DestructionClearsEveryAccessor) {
         const uint32_t key = Tw::GetIDManagerKeyByIndex(index);
         if (key == EGL::kBuffCategoryIDManagerKey || key == EGL::kBuffTypeIDManagerKey) continue;
         EXPECT_EQ(Tw::GetIDManagerByIndex(index), nullptr) << std::hex << key;
+    }
+}
+
+// What a loaded document uses of the process-wide managers.
+void ExpectProcessWideManagersUsable() {
+    Tw::CIDManager* const managers[] = {GGlue::GetTerritoryIDManager(),
+                                        GGlue::GetOnScreenIconIDManager(),
+                                        GGlue::GetFormationTypeIDManager(),
+                                        GGlue::GetFormationOrientationStyleIDManager(),
+                                        GGlue::GetLootIDManager(),
+                                        GGlue::GetHeroAbilityIDManager(),
+                                        EGL::GetTechnologyIDManager()};
+    for (Tw::CIDManager* manager : managers) {
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->GetIDByName("NoSuchName"), 0u);
+        EXPECT_EQ(Tw::GetIDManagerByIndex(manager->GetGlobalIndex()), manager);
+    }
+    EXPECT_NE(GGlue::GetLootIDManager()->GetIDByName("Gold"), 0u);
+    EXPECT_NE(GGlue::GetOnScreenIconIDManager()->GetNameCount(), 0u);
+    ASSERT_NE(GGUI::GetOnScreenIconManager(), nullptr);
+    EXPECT_NE(GGUI::GetOnScreenIconManager()->GetIconCount(), 0u);
+}
+
+TEST_F(GluePropsMgrTest, TwoLoadersNeverPullManagersFromUnderEachOther) {
+    for (const bool oldGoesFirst : {true, false}) {
+        SCOPED_TRACE(oldGoesFirst ? "the old document goes first" : "the new document goes first");
+        auto oldDocument = std::make_unique<GGlue::CGluePropsMgr>();
+        oldDocument->LoadAll(false);
+        auto newDocument = std::make_unique<GGlue::CGluePropsMgr>();
+        newDocument->LoadAll(false);
+        GGlue::CGluePropsMgr* const survivor = oldGoesFirst ? newDocument.get() : oldDocument.get();
+        (oldGoesFirst ? oldDocument : newDocument).reset();
+        ExpectProcessWideManagersUsable();
+        EXPECT_EQ(survivor->GetOnScreenIconManager(), GGUI::GetOnScreenIconManager());
+        EXPECT_NE(survivor->GetOnScreenIconManager()->GetIconCount(), 0u);
+        EGL::SGameLogicInit logic;
+        survivor->FillLogicInitRecord(logic);
+        EXPECT_EQ(logic.IconIDManager, GGlue::GetOnScreenIconIDManager());
+        oldDocument.reset();
+        newDocument.reset();
+        EXPECT_EQ(GGlue::GetTerritoryIDManager(), nullptr);
+        EXPECT_EQ(GGlue::GetOnScreenIconIDManager(), nullptr);
+        EXPECT_EQ(GGlue::GetHeroAbilityIDManager(), nullptr);
+        EXPECT_EQ(EGL::GetTechnologyIDManager(), nullptr);
+    }
+}
+
+GGlue::IGoodsPropsMgr* FailToAllocateGoods() { return nullptr; }
+GGlue::IFestivalsPropsMgr* FailToAllocateFestivals() { return nullptr; }
+
+TEST_F(GluePropsMgrTest, AManagerThatCannotBeAllocatedIsAClearError) {
+    struct SCase {
+        const char* Message;
+        std::function<void(GGlue::SPropsMgrFactories&)> Break;
+    };
+    const SCase cases[] = {
+        {"Out of memory: the goods props manager could not be created!",
+         [](GGlue::SPropsMgrFactories& f) { f.Goods = &FailToAllocateGoods; }},
+        {"Out of memory: the festivals props manager could not be created!",
+         [](GGlue::SPropsMgrFactories& f) { f.Festivals = &FailToAllocateFestivals; }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.Message);
+        GGlue::SPropsMgrFactories factories = GGlue::GetDefaultPropsMgrFactories();
+        c.Break(factories);
+        {
+            GGlue::CGluePropsMgr loader(factories);
+            EXPECT_EQ(Tw::Testing::MessageOf([&] { loader.LoadAll(false); }), c.Message);
+            EGL::SGameLogicInit logic;
+            loader.FillLogicInitRecord(logic);
+            EXPECT_EQ(logic.EntitiesProps, nullptr);
+            EXPECT_FALSE(loader.LoadAnimationProperties(nullptr));
+        }
+        EXPECT_EQ(GGlue::GetTerritoryIDManager(), nullptr);
     }
 }
 

@@ -40,8 +40,9 @@ CBinarySerializationWriter::CBinarySerializationWriter(IStream* stream, bool wri
 }
 
 CBinarySerializationWriter::~CBinarySerializationWriter() {
-    // While an exception unwinds, the half-written document is abandoned.
-    if (std::uncaught_exceptions() <= m_UncaughtAtStart) CBinarySerializationWriter::Finish();
+    FinishOnDeletion("binary serialization writer", m_UncaughtAtStart, [](ISerializationWriter& writer) {
+        static_cast<CBinarySerializationWriter&>(writer).CBinarySerializationWriter::Finish();
+    }, *this);
 }
 
 void CBinarySerializationWriter::Finish() {
@@ -289,7 +290,9 @@ CBinarySerializationWriterGZip::CBinarySerializationWriterGZip(IStream* target, 
     : CBinarySerializationWriter(buffer.get(), writeMemberDescriptions), m_Buffer(std::move(buffer)), m_Target(target) {}
 
 CBinarySerializationWriterGZip::~CBinarySerializationWriterGZip() {
-    if (std::uncaught_exceptions() <= m_UncaughtAtStart) Finish();
+    FinishOnDeletion("gzip binary serialization writer", m_UncaughtAtStart, [](ISerializationWriter& writer) {
+        static_cast<CBinarySerializationWriterGZip&>(writer).CBinarySerializationWriterGZip::Finish();
+    }, *this);
 }
 
 void CBinarySerializationWriterGZip::Finish() {

@@ -12,6 +12,8 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Errors/UserNotify.h"
+#include "TwLib/FileSystem/tests/TempFolder.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/GzipSerializationWriters.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -192,6 +194,69 @@ TEST(SerializerFactory, GzipWriterFinishesOnDeletionAndRefusesWithoutInflater) {
     const std::string message = MessageOf([&] { CreateSerializationReader(&target, false, false); });
     SetGzipInflater(previous);
     EXPECT_EQ(message, "Gzip compressed streams aren't supported");
+}
+
+// A stream that refuses every write once it is full.
+class CFullingStream final : public CMemoryStream {
+public:
+    bool m_Full = false;
+    void Write(const void* buffer, uint32_t count) override {
+        if (m_Full && count != 0) ThrowFormattedError("The disk is full!");
+        CMemoryStream::Write(buffer, count);
+    }
+};
+
+TEST(SerializerFactory, WritersThatCannotCompleteThrowFromFinishAndOnlyLogWhenDeleted) {
+    struct SCase {
+        const char* Name;
+        std::function<ISerializationWriter*(IStream*)> Create;
+    };
+    const SCase cases[] = {
+        {"binary with descriptions", [](IStream* s) { return CreateSerializationWriter(SerializationModeBinary, s, true); }},
+        {"lean binary with descriptions",
+         [](IStream* s) { return CreateSerializationWriter(SerializationModeLeanBinary, s, true); }},
+        {"gzip XML", [](IStream* s) { return CreateGzipSerializationWriter(false, s, false); }},
+        {"gzip binary", [](IStream* s) { return CreateGzipSerializationWriter(true, s, true); }},
+    };
+    Testing::CTempFolder folder;
+    const std::string logPath = folder / "run.log";
+    ASSERT_TRUE(OpenLogFile(logPath.c_str(), 0));
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto writeBody = [](ISerializationWriter& writer) {
+            CPoint point;
+            point.m_X = 4;
+            writer.BeginOfBlock("r", 1, 1, 0);
+            writer.WriteObject(&point, "Point", 0);
+            writer.EndOfBlock();
+        };
+        {
+            CFullingStream target;
+            std::unique_ptr<ISerializationWriter> writer(c.Create(&target));
+            writeBody(*writer);
+            target.m_Full = true;
+            EXPECT_EQ(MessageOf([&] { writer->Finish(); }), "The disk is full!");
+        }
+        {
+            // Deleted without Finish by its smart pointer: the failure is
+            // logged; the process goes on.
+            CFullingStream target;
+            std::unique_ptr<ISerializationWriter> writer(c.Create(&target));
+            writeBody(*writer);
+            target.m_Full = true;
+            writer.reset();
+        }
+    }
+    CloseLog();
+    const std::string log = Testing::ReadFileBytes(logPath);
+    for (const char* kind : {"The binary serialization writer", "The gzip XML serialization writer",
+                             "The gzip binary serialization writer"}) {
+        EXPECT_NE(log.find(std::string(kind) +
+                           " was deleted without Finish and could not complete its output: The disk is full!"),
+                  std::string::npos)
+            << kind << "\n"
+            << log;
+    }
 }
 
 TEST(SerializerFactory, WriterModesAndHeaders) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -98,6 +99,48 @@ TEST(ChunkedMemStream, SetSizeKeepsChunksAndBoundsThePosition) {
     s.SetPosition(2);
     s.Write(&byte, 1);
     EXPECT_EQ(s.GetSize(), 10u);
+}
+
+TEST(ChunkedMemStream, GrowingAgainGivesZerosNotStaleBytes) {
+    const std::vector<uint8_t> full = Pattern(2 * kMiB + 100, 5);
+    struct SCase {
+        const char* Name;
+        uint32_t ShrinkTo;
+        uint32_t GrowTo;
+        bool ByWrite;  // grow by writing one byte at the end instead of SetSize
+    };
+    const SCase cases[] = {
+        {"inside the first chunk", 10, 200, false},
+        {"across chunk borders", 5, 2 * kMiB + 100, false},
+        {"to empty and back", 0, kMiB + 1, false},
+        {"a write beyond the end", 7, kMiB + 30, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Tw::CChunkedMemStream s;
+        s.Write(full.data(), static_cast<uint32_t>(full.size()));
+        s.SetSize(c.ShrinkTo);
+        if (c.ByWrite) {
+            const uint8_t last = 0xEE;
+            s.SetPosition(c.GrowTo - 1);
+            s.Write(&last, 1);
+        } else {
+            s.SetSize(c.GrowTo);
+        }
+        ASSERT_EQ(s.GetSize(), c.GrowTo);
+        std::vector<uint8_t> read(c.GrowTo);
+        s.SetPosition(0);
+        ASSERT_EQ(s.Read(read.data(), c.GrowTo, 0), c.GrowTo);
+        EXPECT_TRUE(std::equal(read.begin(), read.begin() + c.ShrinkTo, full.begin()));
+        const uint32_t zerosEnd = c.ByWrite ? c.GrowTo - 1 : c.GrowTo;
+        EXPECT_EQ(std::count(read.begin() + c.ShrinkTo, read.begin() + zerosEnd, 0), zerosEnd - c.ShrinkTo);
+    }
+    // A fresh stream set to a size reads zeros too.
+    Tw::CChunkedMemStream fresh;
+    fresh.SetSize(kMiB + 3);
+    std::vector<uint8_t> read(kMiB + 3, 1);
+    fresh.Read(read.data(), kMiB + 3, 0);
+    EXPECT_EQ(std::count(read.begin(), read.end(), 0), kMiB + 3);
 }
 
 }  // namespace

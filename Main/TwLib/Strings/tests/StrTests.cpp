@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "TwLib/Strings/BoundedString.h"
@@ -149,15 +150,54 @@ TEST(Str, Utf16RoundTrip) {
 
 TEST(WStr, FormatStaysWithinCapacity) {
     Tw::CWStr w(8u);
-    const size_t capacity = w.capacity();
+    EXPECT_EQ(w.GetCapacity(), 8u);
     w.Format(L"%d:%ls", 42, L"abcdefghijklmnopqrstuvwxyz");
-    EXPECT_LE(w.size(), capacity - 1);
-    EXPECT_EQ(w.substr(0, 3), u"42:");
+    EXPECT_EQ(static_cast<const std::u16string&>(w), u"42:abcd");
     w = u"x";
     w += u"yz";
     EXPECT_EQ(static_cast<const std::u16string&>(w), u"xyz");
     w = w.c_str();  // a source inside the string itself
     EXPECT_EQ(static_cast<const std::u16string&>(w), u"xyz");
+}
+
+TEST(WStr, CapacityGrowsByTheRuleOfCStr) {
+    const wchar_t* kLong = L"0123456789abcdefghijklmnopqrstuvwxyz0123456789";
+    struct SCase {
+        const char* Name;
+        std::function<void(Tw::CWStr&)> Prepare;
+        uint32_t Capacity;  // what a CStr of the same text and reservations would have
+        const char16_t* Formatted;
+    };
+    const SCase cases[] = {
+        {"never reserved", [](Tw::CWStr&) {}, 0, u""},
+        {"reserved 1", [](Tw::CWStr& w) { w.Reserve(1); }, 8, u"0123456"},
+        {"reserved 9", [](Tw::CWStr& w) { w.Reserve(9); }, 16, u"0123456789abcde"},
+        {"reserved 10 through the constructor", [](Tw::CWStr& w) { w = Tw::CWStr(10u); }, 16, u"0123456789abcde"},
+        {"grown by a text of 20 units", [](Tw::CWStr& w) { w = u"abcdefghijklmnopqrst"; }, 24,
+         u"0123456789abcdefghijklm"},
+        {"grown by appending", [](Tw::CWStr& w) {
+             w = "abc";
+             w += u"defghijkl";
+         },
+         16, u"0123456789abcde"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Tw::CWStr w;
+        c.Prepare(w);
+        EXPECT_EQ(w.GetCapacity(), c.Capacity);
+        w.Format(L"%ls", kLong);
+        EXPECT_EQ(static_cast<const std::u16string&>(w), c.Formatted);
+        EXPECT_EQ(w.GetCapacity(), c.Capacity);
+    }
+    // AppendFormat fills what is left behind the text.
+    Tw::CWStr w(16u);
+    w = u"abc";
+    w.AppendFormat(L"%ls", kLong);
+    EXPECT_EQ(static_cast<const std::u16string&>(w), u"abc0123456789ab");
+    // A smaller request changes nothing.
+    w.Reserve(3);
+    EXPECT_EQ(w.GetCapacity(), 16u);
 }
 
 TEST(BoundedString, NeverWritesBeyondTheBuffer) {

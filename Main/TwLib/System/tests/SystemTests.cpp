@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/Common/Clock.h"
+#include "TwLib/Log/LocalTime.h"
 #include "TwLib/System/Clock.h"
 #include "TwLib/System/Cpu.h"
 #include "TwLib/System/CurrentDir.h"
@@ -57,6 +59,25 @@ TEST(Clock, CountsForwardAndStopwatchesMeasure) {
     EXPECT_NEAR(Tw::GetStopwatchSeconds(watch) * 1000.0, Tw::GetStopwatchMilliseconds(watch), 1e-6);
     EXPECT_GT(Tw::GetSecondsSinceStart(), 0.0);
     EXPECT_GT(Tw::GetCountFrequency(), 0u);
+}
+
+TEST(Clock, StopwatchesAndLocalTimeFollowTheProgramClock) {
+    // 2001-09-09 01:46:40 UTC, two hours east.
+    Platform::ManualClock manual(0, 1000000000, 120);
+    Platform::ScopedClock installed(manual);
+    Tw::SStopwatch watch;
+    Tw::StartStopwatch(watch);
+    manual.Sleep(1500);
+    Tw::StopStopwatch(watch);
+    EXPECT_DOUBLE_EQ(Tw::GetStopwatchMilliseconds(watch), 1500.0);
+    Tw::SLocalTime local{};
+    Tw::GetLocalTime(local);
+    EXPECT_EQ(local.year, 2001);
+    EXPECT_EQ(local.month, 9);
+    EXPECT_EQ(local.day, 9);
+    EXPECT_EQ(local.hour, 3);
+    EXPECT_EQ(local.minute, 46);
+    EXPECT_EQ(local.second, 41);
 }
 
 TEST(CurrentDir, SplitPathListDropsEmptyItems) {

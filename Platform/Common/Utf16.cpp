@@ -1,14 +1,14 @@
-#include "TwLib/Strings/Utf.h"
+#include "Platform/Common/Utf16.h"
 
 #include <cstdint>
 
-namespace Tw {
+namespace Platform {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kUtf16Replacement = 0xFFFD;
 
 // Decodes one code point from UTF-8 at [i, end); advances i past it.
-char32_t DecodeUtf8(std::string_view s, size_t& i) {
+char32_t Utf16DecodeUtf8(std::string_view s, size_t& i) {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
     const uint8_t b0 = byte(i);
     if (b0 < 0x80) {
@@ -26,22 +26,22 @@ char32_t DecodeUtf8(std::string_view s, size_t& i) {
         need = 3; cp = b0 & 0x07; minimum = 0x10000;
     } else {
         ++i;
-        return kReplacement;
+        return kUtf16Replacement;
     }
     size_t k = i + 1;
     for (size_t n = 0; n < need; ++n, ++k) {
         if (k >= s.size() || (byte(k) & 0xC0) != 0x80) {
             i = k;  // skip the broken sequence up to the offending byte
-            return kReplacement;
+            return kUtf16Replacement;
         }
         cp = (cp << 6) | (byte(k) & 0x3F);
     }
     i = k;
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kUtf16Replacement;
     return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+void Utf16AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -59,7 +59,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
+void Utf16AppendUtf16(std::u16string& out, char32_t cp) {
     if (cp < 0x10000) {
         out.push_back(static_cast<char16_t>(cp));
     } else {
@@ -70,16 +70,16 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 }
 
 // Decodes one code point from UTF-16; lone surrogates become U+FFFD.
-char32_t DecodeUtf16(std::u16string_view s, size_t& i) {
+char32_t Utf16DecodeUtf16(std::u16string_view s, size_t& i) {
     const char16_t u = s[i++];
     if (u >= 0xD800 && u <= 0xDBFF) {
         if (i < s.size() && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
             const char16_t lo = s[i++];
             return 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (lo - 0xDC00);
         }
-        return kReplacement;
+        return kUtf16Replacement;
     }
-    if (u >= 0xDC00 && u <= 0xDFFF) return kReplacement;
+    if (u >= 0xDC00 && u <= 0xDFFF) return kUtf16Replacement;
     return u;
 }
 
@@ -88,21 +88,21 @@ char32_t DecodeUtf16(std::u16string_view s, size_t& i) {
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) AppendUtf16(out, DecodeUtf8(utf8, i));
+    for (size_t i = 0; i < utf8.size();) Utf16AppendUtf16(out, Utf16DecodeUtf8(utf8, i));
     return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size();) AppendUtf8(out, DecodeUtf16(utf16, i));
+    for (size_t i = 0; i < utf16.size();) Utf16AppendUtf8(out, Utf16DecodeUtf16(utf16, i));
     return out;
 }
 
 std::wstring Utf16ToWide(std::u16string_view utf16) {
     std::wstring out;
     out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size();) out.push_back(static_cast<wchar_t>(DecodeUtf16(utf16, i)));
+    for (size_t i = 0; i < utf16.size();) out.push_back(static_cast<wchar_t>(Utf16DecodeUtf16(utf16, i)));
     return out;
 }
 
@@ -111,10 +111,10 @@ std::u16string WideToUtf16(std::wstring_view wide) {
     out.reserve(wide.size());
     for (wchar_t w : wide) {
         char32_t cp = static_cast<char32_t>(w);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-        AppendUtf16(out, cp);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kUtf16Replacement;
+        Utf16AppendUtf16(out, cp);
     }
     return out;
 }
 
-}  // namespace Tw
+}  // namespace Platform
