@@ -11,6 +11,7 @@
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/FileSystem.h"
 #include "TwLib/Log/LogWriter.h"
+#include "TwLib/Serialization/GzipSerializationWriters.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -39,16 +40,27 @@ void ReadWaterFlowBlock(Tw::ISerializationReader& reader, CTerrainWaterFlow& flo
 }  // namespace
 
 void WriteTerrainDataFile(Tw::IStream& target, CTerrainHiRes& hiRes, CTerrainLowRes& lowRes, bool gzip) {
-    std::unique_ptr<Tw::ISerializationWriter> writer(
-        gzip ? Tw::CreateGzipSerializationWriter(true, &target, false)
-             : Tw::CreateSerializationWriter(Tw::SerializationModeBinary, &target, false));
-    writer->BeginOfBlock("TerrainHiRes", 1, 1, 0);
-    hiRes.Serialize(writer.get(), 1);
-    writer->EndOfBlock();
-    writer->BeginOfBlock("TerrainLowRes", 1, 1, 0);
-    lowRes.Serialize(writer.get(), 1);
-    writer->EndOfBlock();
-    writer->Finish();
+    // The plain form goes into a buffer of the size it will have (grids of
+    // megabytes would otherwise be copied as the buffer grows), then is
+    // compressed into the target as a whole.
+    Tw::CMemoryStream buffer;
+    Tw::IStream& plain = gzip ? static_cast<Tw::IStream&>(buffer) : target;
+    if (gzip) {
+        const uint64_t bytes = uint64_t{hiRes.GetNodes().size()} * 3 + uint64_t{lowRes.GetNodes().size()} * 4 + 256;
+        if (bytes < 0xFFFFFFFFu) buffer.SetCapacity(static_cast<uint32_t>(bytes));
+    }
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(
+            Tw::CreateSerializationWriter(Tw::SerializationModeBinary, &plain, false));
+        writer->BeginOfBlock("TerrainHiRes", 1, 1, 0);
+        hiRes.Serialize(writer.get(), 1);
+        writer->EndOfBlock();
+        writer->BeginOfBlock("TerrainLowRes", 1, 1, 0);
+        lowRes.Serialize(writer.get(), 1);
+        writer->EndOfBlock();
+        writer->Finish();
+    }
+    if (gzip) Tw::WriteGzipCompressed(target, buffer);
 }
 
 STerrainData ReadTerrainDataFile(Tw::IStream& source) {

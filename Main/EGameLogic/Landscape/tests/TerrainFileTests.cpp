@@ -73,10 +73,16 @@ TEST_F(TerrainFileTest, TerrainDataRoundTripsBitForBit) {
     EXPECT_EQ(data.LowRes->GetTotalSizeX(), 19);
     EXPECT_FALSE(data.HiRes->GetChangeFlags().IsAnyChanged());
 
-    // Written again, the same bytes.
+    // Written again, the same bytes; the plain form is what the gzip form
+    // holds, and reads the same.
     auto again = std::make_unique<Tw::CMemoryStream>();
     EGL::WriteTerrainDataFile(*again, *data.HiRes, *data.LowRes);
     EXPECT_EQ(Inflate(*again), Inflate(*stream));
+    Tw::CMemoryStream plain;
+    EGL::WriteTerrainDataFile(plain, *data.HiRes, *data.LowRes, false);
+    EXPECT_EQ(Tw::Testing::StreamText(plain), Inflate(*stream));
+    plain.SetPosition(0);
+    EXPECT_EQ(EGL::ReadTerrainDataFile(plain).HiRes->GetNodes(), HiRes().GetNodes());
 
     m_Landscape->SetTerrain(std::move(data.HiRes), std::move(data.LowRes));
     EXPECT_EQ(HiRes().GetHeight(5, 35), 1000 + 5 * 13);
