@@ -45,6 +45,10 @@ void CXmlSerializationReader::Fail(const char* failingName, const char* format, 
 }
 
 void CXmlSerializationReader::ThrowReport(const char* failingName, const char* message) {
+    throw CException(DescribeError(failingName, message).c_str(), nullptr, 0);
+}
+
+std::string CXmlSerializationReader::DescribeError(const char* failingName, const char* message) const {
     std::string text = "Error while reading XML file";
     if (m_Document != nullptr && !m_Document->GetFileName().IsEmpty()) {
         text += " \"";
@@ -72,7 +76,7 @@ void CXmlSerializationReader::ThrowReport(const char* failingName, const char* m
         text += ".\n";
     }
     text += message != nullptr && message[0] != '\0' ? message : "Unknown error!";
-    throw CException(text.c_str(), nullptr, 0);
+    return text;
 }
 
 void CXmlSerializationReader::ThrowMemberIDManagerMissing(uint32_t key) {
@@ -363,7 +367,14 @@ void CXmlSerializationReader::SerializeIDOrRegister(uint32_t& id, CIDManager* ma
         return;
     }
     if (manager == nullptr) Fail(name, "No ID manager for the ID \"%s\"", text);
-    id = manager->RegisterID(text);
+    // A name a locked manager refuses is reported with the file and the
+    // element, so a misspelt name in the game data can be found; the
+    // exception keeps its class.
+    try {
+        id = manager->RegisterID(text);
+    } catch (const CIDManagerLockedException& e) {
+        throw CIDManagerLockedException(DescribeError(name, e.GetMessage().c_str()).c_str(), nullptr, 0);
+    }
 }
 
 void CXmlSerializationReader::SerializeClassID(uint32_t& classId, const char* name, uint32_t flags) {

@@ -4,6 +4,7 @@
 // (collections hand out their children in order, whatever their names).
 
 #include <cstdint>
+#include <string>
 
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/Xml/XmlDocument.h"
@@ -58,6 +59,9 @@ private:
     // failing name) and the line of the element last found, then the message.
     [[noreturn]] void Fail(const char* failingName, const char* format, ...) __attribute__((format(printf, 3, 4)));
     [[noreturn]] void ThrowReport(const char* failingName, const char* message);
+    // The report's text: "Error while reading XML file "<file>"!", the
+    // element path down to failingName, then the message.
+    std::string DescribeError(const char* failingName, const char* message) const;
 
     IXmlDocument* m_Document;
     bool m_OwnsDocument;

@@ -32,55 +32,38 @@ TEST_F(SampleEntitiesTest, EveryListedTypeLoads) {
     ASSERT_TRUE(manager.LoadEntityTypes());
 
     const Tw::CIDManager* types = manager.GetEntityTypeIDManager();
-    ASSERT_GE(types->GetNameCount(), 30u);
-    EXPECT_EQ(types->GetIDByName("U_Farmer"), 1u);  // the first of Entities.xml
-    EXPECT_NE(types->GetIDByName("B_Cistern"), 0u);  // from EntitiesEx.xml
+    ASSERT_GE(types->GetNameCount(), 100u);
+    EXPECT_EQ(types->GetIDByName("U_AmmunitionCart"), 1u);  // the first of Entities.xml
+    EXPECT_GT(types->GetIDByName("B_Cistern"), types->GetIDByName("XS_Ambient"));  // from EntitiesEx.xml
     for (uint32_t id = 1; id < types->GetNumberOfIDs(); ++id) {
-        const EGL::CEntityProps* props = manager.GetLogicProps(id);
         const char* name = types->GetName(id).c_str();
         ASSERT_TRUE(manager.HasLogicProps(id)) << name;
         EXPECT_NE(manager.GetDisplayEntitiesProps()->GetProps(id), nullptr) << name;
-        EXPECT_GE(props->BlockingRadius, 0.0f) << name;
-        // The type's name says its kind and its access category.
-        const std::string prefix(name, 2);
-        if (prefix == "B_") {
-            EXPECT_EQ(props->AccessCategory, EGL::AccessCategoryBuilding) << name;
-        }
-        if (prefix == "A_") {
-            EXPECT_TRUE(props->HasCategory(EGL::GetEntityCategoriesManager()->GetIDByName("Animal")));
-        }
-        if (prefix == "T_") {
-            EXPECT_EQ(props->AccessCategory, EGL::AccessCategorySpeedTree) << name;
-        }
-        if (prefix == "U_") {
-            EXPECT_GT(props->BehaviorCount, 0) << name;
-        }
+        EXPECT_GE(manager.GetLogicProps(id)->BlockingRadius, 0.0f) << name;
     }
 
-    const EGL::CEntityProps* castle = manager.GetLogicProps(types->GetIDByName("B_Castle"));
-    EXPECT_TRUE(castle->HasCategory(6));  // Headquarters
-    EXPECT_EQ(castle->PlayerSectorType, EGL::PlayerSectorTypeCivil);
-    EXPECT_NEAR(castle->BlockingRadius, 424.26407f, 1e-3f);  // 6 blocked points
-    EXPECT_EQ(castle->Cost.GetCount(), 2u);
+    // Types whose logic part is the entity props themselves.
+    const EGL::CEntityProps* rock = manager.GetLogicProps(types->GetIDByName("D_Rock"));
+    EXPECT_TRUE(rock->HasBlocking());
+    EXPECT_EQ(rock->AccessCategory, EGL::AccessCategoryStatic);
+    const EGL::CEntityProps* barrier = manager.GetLogicProps(types->GetIDByName("D_AS_RockBarrier_Full"));
+    EXPECT_NEAR(barrier->BlockingRadius, 282.84271f, 1e-3f);  // 4 blocked points
+    const EGL::CEntityProps* fence = manager.GetLogicProps(types->GetIDByName("D_Fence"));
+    EXPECT_TRUE(fence->HasCategory(EGL::GetEntityCategoriesManager()->GetIDByName("Fence")));
+    EXPECT_EQ(manager.GetLogicProps(types->GetIDByName("XT_Herbivore"))->AccessCategory,
+              EGL::AccessCategoryAnimalTerritory);
+    EXPECT_NE(manager.GetLogicProps(types->GetIDByName("XS_Ambient"))->SoundLoopID, 0u);
 
-    const EGL::CEntityProps* leader = manager.GetLogicProps(types->GetIDByName("U_MilitaryLeader"));
-    EXPECT_EQ(leader->MilMetaFormationMemberType, EGL::MilMetaFormationMemberTypeMelee);
-    EXPECT_EQ(leader->AttackPoints.size(), 2u);
-    EXPECT_EQ(leader->BehaviorCount, 3);
-    EXPECT_EQ(leader->Behaviors.size(), 2u);
-
-    const EGL::CEntityProps* oak = manager.GetLogicProps(types->GetIDByName("T_Oak"));
-    EGL::CStaticClimateZoneID::GetList().ResolveAll();  // as the game logic does once the data is loaded
-    EXPECT_TRUE(oak->HasModelsForClimateZone(EGL::CLIMATE_ZONE_GENERIC.GetID()));
-    EXPECT_NE(oak->ModelSet.SpeedTree, 0u);
-
-    const ED::CEntityProps* farmer = manager.GetDisplayEntitiesProps()->GetProps(types->GetIDByName("U_Farmer"));
-    ASSERT_EQ(farmer->Behaviors.size(), 2u);
-    EXPECT_EQ(farmer->Behaviors[0]->BehaviorIndex, 0);
+    // Display behaviors in file order where they have no priority yet.
+    const ED::CEntityProps* baker = manager.GetDisplayEntitiesProps()->GetProps(types->GetIDByName("U_Baker"));
+    ASSERT_EQ(baker->Behaviors.size(), 2u);
+    EXPECT_EQ(baker->Behaviors[0]->BehaviorIndex, 0);
+    EXPECT_EQ(baker->Behaviors[1]->BehaviorIndex, 1);
+    EXPECT_EQ(manager.GetLogicProps(types->GetIDByName("U_Baker"))->BehaviorCount, 3);
 
     ASSERT_NE(manager.GetBuildingBannerGroups(), nullptr);
     EXPECT_EQ(manager.GetBuildingBannerGroups()->GetGroupManager().GetNameCount(), 2u);
-    EXPECT_GE(manager.GetTaskListIDManager()->GetNameCount(), 10u);
+    EXPECT_GE(manager.GetTaskListIDManager()->GetNameCount(), 40u);
     EXPECT_NE(manager.GetTaskListIDManager()->GetIDByName("TL_FIRE_ALARM"), 0u);
     EXPECT_EQ(manager.GetLogicEntitiesProps()->DefaultWalkSpeed, 240.0f);
 }

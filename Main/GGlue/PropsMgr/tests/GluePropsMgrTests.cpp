@@ -59,10 +59,10 @@ TEST_F(GluePropsMgrTest, LoadsEverythingInItsOrderAndFillsTheInitRecords) {
     // Names landed in their own managers.
     GGlue::IEntitiesPropsMgr* entities = loader.GetEntitiesPropsMgr();
     ASSERT_NE(entities, nullptr);
-    EXPECT_NE(entities->GetEntityTypeIDManager()->GetIDByName("U_Farmer"), 0u);
+    EXPECT_NE(entities->GetEntityTypeIDManager()->GetIDByName("U_Baker"), 0u);
     EXPECT_TRUE(entities->GetEntityTypeIDManager()->IsLocked());
     EXPECT_NE(loader.GetGoodsPropsMgr()->GetGoodTypeIDManager()->GetIDByName("G_Wood"), 0u);
-    EXPECT_EQ(loader.GetGoodsPropsMgr()->GetGoodTypeIDManager()->GetIDByName("U_Farmer"), 0u);
+    EXPECT_EQ(loader.GetGoodsPropsMgr()->GetGoodTypeIDManager()->GetIDByName("U_Baker"), 0u);
     EXPECT_NE(loader.GetEffectsPropsMgr()->GetEffectTypeIDManager()->GetIDByName("FX_CastleFlag"), 0u);
     EXPECT_NE(GGlue::GetOnScreenIconIDManager()->GetIDByName("Status_Hungry"), 0u);
     EXPECT_NE(EGL::GetTechnologyIDManager(), nullptr);

@@ -14,6 +14,7 @@
 #include "GGlue/Loading/TypedListReader.h"
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/OnScreenIcons/OnScreenIconManager.h"
+#include "GGlue/SampleData/tests/SampleDataSupport.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Serialization/Serializer.h"
@@ -104,11 +105,13 @@ TEST_F(SampleData, LogicNamesExistInTheOtherTypeFiles) {
     GGlue::CAnimCache cache;
     GGlue::LoadAnimations(cache, *Manager(CLogicProperties::kAnimationsKey), &m_Files);
 
-    // The needs are the logic's own names.
+    // The needs are the logic's own names, with their numbers.
     Tw::CIDManager* needs = Manager(CLogicProperties::kNeedsKey);
-    const char* needNames[] = {"Nutrition", "Hygiene", "Entertainment", "Wealth",
-                               "Security",  "Clothes", "Medicine",      "Prosperity"};
-    for (uint32_t i = 0; i < 8; ++i) needs->RegisterID(needNames[i], i + 1);
+    for (const GGlue::SampleData::SLookedUpName& entry : GGlue::SampleData::ReadLookedUpNames()) {
+        if (entry.kind == "need") needs->RegisterID(entry.name.c_str(), std::stoul(entry.detail));
+    }
+    EXPECT_EQ(needs->GetIDByName("NeedNutrition"), 1u);
+    EXPECT_EQ(needs->GetIDByName("NeedProsperity"), 8u);
 
     for (uint32_t key :
          {CLogicProperties::kEntityTypesKey, CLogicProperties::kTaskListsKey, CLogicProperties::kEntityCategoriesKey,

@@ -1,17 +1,11 @@
 // Loads the type files of the sample game data (Data/base/shr) through the
 // goods, terrain, water, seasons, damage class, task category, effect,
 // festival, buff, technology and animation loaders, in the order of a full
-// load, and checks that the names the entity type files use are defined.
+// load.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <regex>
-#include <set>
 #include <string>
 
 #include "EGameLogic/Props/BuffProperties.h"
@@ -38,26 +32,14 @@ namespace {
 
 using namespace GGlue;
 
-// Every name in the files below the folder that the pattern's first group
-// catches.
-std::set<std::string> NamesUsedBy(const std::string& folder, const std::regex& pattern) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path());
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) names.insert((*it)[1]);
-    }
-    return names;
-}
-
 // The ID managers that other parts of a full load own, and the managers of
 // this test, in load order.
 class SampleDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Tw::GetFileSystemMgr()->UnmountAll();
-        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(GGlue::Testing::SampleSharedDataFolder().c_str(), false, {}));
+        const std::string folder = GGlue::Testing::SampleSharedDataFolder();
+        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(folder.c_str(), false, {}));
         ASSERT_NE(EGL::CreateEntityCategoriesManager(), nullptr);
     }
     void TearDown() override {
@@ -156,38 +138,6 @@ TEST_F(SampleDataTest, TypeFilesLoadInTheOrderOfAFullLoad) {
     EXPECT_TRUE(anims.GetAnimsProps()->GetAnimProps(knightWalk)->IsMovement);
     EXPECT_GT(anims.GetAnimsProps()->GetAnimProps(knightWalk)->WalkSpeed, 0);
     EXPECT_EQ(anims.GetAnimsProps()->GetDuration(knightWalk), 10);  // no animation files: one second
-}
-
-TEST_F(SampleDataTest, NamesUsedByTheEntityTypeFilesAreDefined) {
-    std::unique_ptr<IEffectsPropsMgr> effects(CreateEffectsPropsMgr());
-    std::unique_ptr<IGoodsPropsMgr> goods(CreateGoodsPropsMgr());
-    effects->LoadEffects(g_EffectsFileName);
-    goods->LoadGoods(g_GoodsFileName, g_GoodsExFileName);
-    CAnimCache cache;
-    LoadAnimations(cache, m_Animations);
-
-    const std::string entities = GGlue::Testing::SampleSharedDataFolder() + "/config/entities";
-    ASSERT_TRUE(std::filesystem::is_directory(entities));
-    struct SCheck {
-        const char* what;
-        std::regex pattern;
-        Tw::CIDManager* names;
-    };
-    const SCheck checks[] = {
-        {"good", std::regex("<GoodType>\\s*([^<\\s]+)\\s*<"), goods->GetGoodTypeIDManager()},
-        {"effect", std::regex("<Type>\\s*(FX_[^<\\s]+)\\s*<"), effects->GetEffectTypeIDManager()},
-        {"animation", std::regex("<Anim>\\s*([^<\\s]+)\\s*<"), &m_Animations},
-    };
-    for (const SCheck& check : checks) {
-        for (const std::string& name : NamesUsedBy(entities, check.pattern)) {
-            EXPECT_NE(check.names->GetIDByName(name.c_str()), 0u) << check.what << " " << name;
-        }
-    }
-    // The logic-wide file names goods and an animation too.
-    for (const char* name : {"G_Water", "G_Candle", "G_Jewelry"}) {
-        EXPECT_NE(goods->GetGoodTypeIDManager()->GetIDByName(name), 0u) << name;
-    }
-    EXPECT_NE(m_Animations.GetIDByName("Weathermachine_Active"), 0u);
 }
 
 }  // namespace

@@ -378,13 +378,28 @@ TEST(XmlReader, IDsByNameWithAndWithoutRegistration) {
     EXPECT_EQ(id, 0u);
 }
 
-TEST(XmlReader, LockedManagerRefusesNewNamesWithItsOwnException) {
+// A refused name keeps the ID manager's exception class and says where in
+// which file it stands, so a misspelt name in the game data can be found.
+TEST(XmlReader, LockedManagerRefusesNewNamesWithItsOwnExceptionNamingTheFile) {
     CIDManager manager(0, "Locked");
+    manager.RegisterID("Known", 3);
     manager.Lock();
-    auto reader = ReaderFor("<r><n>New</n></r>");
+    auto reader = ReaderFor("<r><b><n>New</n><k>Known</k></b></r>", "Config\\Entities\\U_Test.xml");
     reader->BeginOfBlock("r", 1, 1, 0);
+    reader->BeginOfBlock("b", 1, 1, 0);
     uint32_t id = 0;
-    EXPECT_THROW(reader->SerializeIDOrRegister(id, &manager, "n", 0), CIDManagerLockedException);
+    reader->SerializeIDOrRegister(id, &manager, "k", 0);
+    EXPECT_EQ(id, 3u);
+    try {
+        reader->SerializeIDOrRegister(id, &manager, "n", 0);
+        ADD_FAILURE() << "a locked manager took a new name";
+    } catch (const CIDManagerLockedException& e) {
+        EXPECT_STREQ(e.what(),
+                     "Error while reading XML file \"Config\\Entities\\U_Test.xml\"!\n"
+                     "The error location is <r><b><n> in line 1.\n"
+                     "ID \"New\" can't be registered, because the ID manager is locked "
+                     "(ID manager: \"Locked\", 0x00000000)!");
+    }
 }
 
 }  // namespace
