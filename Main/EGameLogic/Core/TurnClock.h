@@ -1,31 +1,33 @@
 #pragma once
-// EGL::CTurnClock: the game logic's record of time: the current turn, the
-// length of a turn and a logic-wide move-speed factor.  Saved as the block
-// "GameInfo" of a saved game; the length of a turn is not stored.
+// EGL::CTurnClock: the game logic's turn counter and two logic-wide time
+// values.  The logic advances CurrentTurn by one at the start of each turn;
+// a turn is 100 ms (not stored); a saved game keeps the record as the block
+// "GameInfo" of "GlobalGameInfo.bin".
 
 #include <cstdint>
 
 namespace Tw {
-class CMemberTable;
 class ISerializer;
+class IStream;
 }  // namespace Tw
 
 namespace EGL {
 
 class CTurnClock {
 public:
-    static constexpr int32_t kMillisecondsPerTurn = 100;
-
-    // The member table: CurrentTurn (u32), GlobalMoveSpeedModifier (float).
-    void Serialize(Tw::ISerializer* serializer, uint32_t version);
-    static Tw::CMemberTable& MemberTable();
-
-    // The game time: CurrentTurn x milliseconds per turn, in 32 bits.
-    int32_t GetTimeMs() const { return static_cast<int32_t>(CurrentTurn * static_cast<uint32_t>(MillisecondsPerTurn)); }
+    static constexpr uint32_t kMillisecondsPerTurn = 100;
 
     uint32_t CurrentTurn = 0;
-    int32_t MillisecondsPerTurn = kMillisecondsPerTurn;
+    uint32_t MillisecondsPerTurn = kMillisecondsPerTurn;
     float GlobalMoveSpeedModifier = 1.0f;
+
+    // "CurrentTurn" (unsigned 32-bit), then "GlobalMoveSpeedModifier".
+    void Serialize(Tw::ISerializer* serializer);
+
+    // The saved game's "GlobalGameInfo.bin": a binary stream with the block
+    // "GameInfo" (version 1).  Reading keeps 100 ms per turn.
+    void Save(Tw::IStream& stream);
+    void Load(Tw::IStream& stream);
 };
 
 }  // namespace EGL

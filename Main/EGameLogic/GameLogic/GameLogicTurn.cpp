@@ -54,7 +54,11 @@ void CGameLogic::ExecuteTurn() {
 
 double CGameLogic::GetTime() const { return static_cast<double>(GetTimeMs()) / 1000.0; }
 
-int32_t CGameLogic::GetTimeMs() const { return m_TurnClock != nullptr ? m_TurnClock->GetTimeMs() : 0; }
+// The 32-bit product of the turn and its length.
+int32_t CGameLogic::GetTimeMs() const {
+    return m_TurnClock != nullptr ? static_cast<int32_t>(m_TurnClock->CurrentTurn * m_TurnClock->MillisecondsPerTurn)
+                                  : 0;
+}
 
 Tw::CRandom16& CGameLogic::GetRandom16(const char* caller) {
     Tw::GetMessageTracer()->AddTraceRecord(
