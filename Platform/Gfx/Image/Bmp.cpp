@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Platform/Gfx/Image/ImageBytes.h"
+
 namespace Platform::Gfx {
 namespace {
 
@@ -11,13 +13,8 @@ constexpr uint32_t kBmpRle8 = 1;
 constexpr uint32_t kBmpRle4 = 2;
 constexpr uint32_t kBmpBitFields = 3;
 
-uint32_t BmpU32(const uint8_t* p, size_t offset) {
-    uint32_t v;
-    std::memcpy(&v, p + offset, 4);
-    return v;
-}
-
-uint16_t BmpU16(const uint8_t* p, size_t offset) { return static_cast<uint16_t>(p[offset] | (p[offset + 1] << 8)); }
+uint32_t BmpU32(const uint8_t* p, size_t offset) { return ImageReadLE32(p + offset); }
+uint16_t BmpU16(const uint8_t* p, size_t offset) { return ImageReadLE16(p + offset); }
 
 void BmpPut32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -28,10 +25,7 @@ void BmpPut16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-Result BmpFail(std::string* error, const std::string& message) {
-    if (error != nullptr) *error = "BMP: " + message;
-    return ERR_INVALIDDATA;
-}
+Result BmpFail(std::string* error, const std::string& message) { return ImageFail(error, "BMP", message); }
 
 // What DecodeBmp needs beyond the public header.
 struct BmpLayout {

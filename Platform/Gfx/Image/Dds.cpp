@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Platform/Gfx/Formats.h"
+#include "Platform/Gfx/Image/ImageBytes.h"
 #include "Platform/Gfx/Image/PixelConvert.h"
 
 namespace Platform::Gfx {
@@ -19,16 +20,9 @@ constexpr uint32_t kDdsPfFourCC = 0x4;
 constexpr uint32_t kDdsPfRgb = 0x40;
 constexpr uint32_t kDdsPfLuminance = 0x20000;
 
-uint32_t DdsU32(const uint8_t* p, size_t offset) {
-    uint32_t v;
-    std::memcpy(&v, p + offset, 4);
-    return v;
-}
+uint32_t DdsU32(const uint8_t* p, size_t offset) { return ImageReadLE32(p + offset); }
 
-Result DdsFail(std::string* error, const std::string& message) {
-    if (error != nullptr) *error = "DDS: " + message;
-    return ERR_INVALIDDATA;
-}
+Result DdsFail(std::string* error, const std::string& message) { return ImageFail(error, "DDS", message); }
 
 std::string DdsHex(uint32_t v) {
     char text[16];

@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "Platform/Gfx/Image/ImageBytes.h"
 #include "Platform/Gfx/Types.h"
 
 namespace Platform::Gfx {
 namespace {
-
-uint16_t DxtReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 Rgba8 DxtExpand565(uint16_t c) {
     const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
@@ -24,7 +23,7 @@ uint8_t DxtMix(uint32_t a, uint32_t wa, uint32_t b, uint32_t wb) {
 // three colours plus transparent black when c0 <= c1; the other formats
 // always use four colours.
 void DxtDecodeColour(const uint8_t* block, bool allowThreeColour, Rgba8 out[16]) {
-    const uint16_t c0 = DxtReadU16(block), c1 = DxtReadU16(block + 2);
+    const uint16_t c0 = ImageReadLE16(block), c1 = ImageReadLE16(block + 2);
     Rgba8 palette[4];
     palette[0] = DxtExpand565(c0);
     palette[1] = DxtExpand565(c1);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "Platform/Gfx/Image/ImageBytes.h"
+
 namespace Platform::Gfx {
 namespace {
 
@@ -108,10 +110,7 @@ bool PngReadRowsRaw(png_structp png, png_infop info, png_bytepp rows) {
     return true;
 }
 
-Result PngFail(std::string* error, const std::string& message) {
-    if (error != nullptr) *error = "PNG: " + message;
-    return ERR_INVALIDDATA;
-}
+Result PngFail(std::string* error, const std::string& message) { return ImageFail(error, "PNG", message); }
 
 // Opens `data` and reads its header; on failure the message is in `error`.
 Result PngOpen(const void* data, size_t size, PngReader& reader, PngSource& source, PngFacts* facts,

@@ -78,38 +78,48 @@ Vec3* Vec3TransformNormal(Vec3* out, const Vec3* v, const Matrix* m) {
     return out;
 }
 
-Vec3* Vec3TransformCoordArray(Vec3* out, uint32_t outStride, const Vec3* in, uint32_t inStride, const Matrix* m,
-                              uint32_t count) {
-    // Points are copied through memcpy: strided arrays need not be aligned.
-    const Matrix a = *m;
+namespace {
+
+// Applies `transform` to `count` points `inStride` bytes apart, writing them
+// `outStride` bytes apart.  Points are copied through memcpy: strided arrays
+// need not be aligned.
+template <class Transform>
+void VectorTransformStrided(Vec3* out, uint32_t outStride, const Vec3* in, uint32_t inStride, uint32_t count,
+                            Transform&& transform) {
     const uint8_t* source = reinterpret_cast<const uint8_t*>(in);
     uint8_t* target = reinterpret_cast<uint8_t*>(out);
     for (uint32_t i = 0; i < count; ++i) {
         float p[3];
         std::memcpy(p, source + size_t{i} * inStride, sizeof(p));
+        float r[3];
+        transform(p, r);
+        std::memcpy(target + size_t{i} * outStride, r, sizeof(r));
+    }
+}
+
+}  // namespace
+
+Vec3* Vec3TransformCoordArray(Vec3* out, uint32_t outStride, const Vec3* in, uint32_t inStride, const Matrix* m,
+                              uint32_t count) {
+    const Matrix a = *m;
+    VectorTransformStrided(out, outStride, in, inStride, count, [&a](const float* p, float* r) {
         const float x = p[0] * a.m[0][0] + p[1] * a.m[1][0] + p[2] * a.m[2][0] + a.m[3][0];
         const float y = p[0] * a.m[0][1] + p[1] * a.m[1][1] + p[2] * a.m[2][1] + a.m[3][1];
         const float z = p[0] * a.m[0][2] + p[1] * a.m[1][2] + p[2] * a.m[2][2] + a.m[3][2];
         const float w = p[0] * a.m[0][3] + p[1] * a.m[1][3] + p[2] * a.m[2][3] + a.m[3][3];
-        const float r[3] = {x / w, y / w, z / w};
-        std::memcpy(target + size_t{i} * outStride, r, sizeof(r));
-    }
+        r[0] = x / w;
+        r[1] = y / w;
+        r[2] = z / w;
+    });
     return out;
 }
 
 Vec3* Vec3TransformNormalArray(Vec3* out, uint32_t outStride, const Vec3* in, uint32_t inStride, const Matrix* m,
                                uint32_t count) {
     const Matrix a = *m;
-    const uint8_t* source = reinterpret_cast<const uint8_t*>(in);
-    uint8_t* target = reinterpret_cast<uint8_t*>(out);
-    for (uint32_t i = 0; i < count; ++i) {
-        float p[3];
-        std::memcpy(p, source + size_t{i} * inStride, sizeof(p));
-        const float r[3] = {p[0] * a.m[0][0] + p[1] * a.m[1][0] + p[2] * a.m[2][0],
-                            p[0] * a.m[0][1] + p[1] * a.m[1][1] + p[2] * a.m[2][1],
-                            p[0] * a.m[0][2] + p[1] * a.m[1][2] + p[2] * a.m[2][2]};
-        std::memcpy(target + size_t{i} * outStride, r, sizeof(r));
-    }
+    VectorTransformStrided(out, outStride, in, inStride, count, [&a](const float* p, float* r) {
+        for (int c = 0; c < 3; ++c) r[c] = p[0] * a.m[0][c] + p[1] * a.m[1][c] + p[2] * a.m[2][c];
+    });
     return out;
 }
 

@@ -1,6 +1,8 @@
 // Resources: contents through locks, strict-driver violations, device loss,
 // queries and capability answers.
 
+#include <gtest/gtest-spi.h>
+
 #include <functional>
 #include <string>
 
@@ -387,6 +389,15 @@ TEST_F(RecordingResources, ClearWritesTheTargetsAndReadPixelsDecodesThem) {
     uint32_t word = 0;
     std::memcpy(&word, depthBytes.data(), 4);
     EXPECT_EQ(word, (0xFFFFFFu << 8) | 7u);  // D24S8: depth 1.0, stencil 7
+}
+
+TEST(RecordingBackend, AnUnexpectedViolationFailsTheRunningTest) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ComPtr<Device> strict = Device::Create();
+            strict->EndScene();
+        },
+        "platform violation [scene.unbalanced]: EndScene without BeginScene");
 }
 
 TEST(RecordingBackend, IsChosenAtRunTime) {
