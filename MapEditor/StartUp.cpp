@@ -140,6 +140,7 @@ int RunEditor(const SCommandLine& commandLine) {
     }
 
     Tw::CStr logPath;
+    bool logOpen = false;
     uint32_t mounted = 0;
     // The type data lives as long as the map document would.
     GGlue::CGluePropsMgr typeData;
@@ -153,9 +154,8 @@ int RunEditor(const SCommandLine& commandLine) {
         Tw::PruneOldFiles(logs, "KmMapEditor*.log", 10);
         Tw::PruneOldFiles(logs, "KmMapEditor*.dmp", 10);
         logPath = DatedLogPath(logs);
-        if (!Tw::OpenProgramLog(logPath.c_str(), 0)) {
-            fprintf(stderr, "MapEditor: the log \"%s\" cannot be written.\n", logPath.c_str());
-        }
+        logOpen = Tw::OpenProgramLog(logPath.c_str(), 0);
+        if (!logOpen) fprintf(stderr, "MapEditor: the log \"%s\" cannot be written.\n", logPath.c_str());
         Tw::WriteLogHeader(kEditorDisplayName, nullptr);
         Tw::SetCrashDumpLocation(logs.c_str(), "\\KmMapEditor");
         Tw::MountDataFileSystems(language.Language, level, language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
@@ -172,9 +172,9 @@ int RunEditor(const SCommandLine& commandLine) {
     Tw::LogWrite("The program is exiting correctly\n");
     Tw::CloseLog();
     printf("MapEditor: data folder \"%s\" (level %d, language %s%s), %u data sources mounted, type data loaded (%s), "
-           "log \"%s\"; no editor shell yet, exiting.\n",
+           "%s \"%s\"%s; no editor shell yet, exiting.\n",
            Tw::GetCurrentDir().c_str(), level, language.Language.c_str(),
-           language.DeveloperMode ? ", developer mode" : "", mounted, typeDataText.c_str(),
-           Tw::ToDiskPath(logPath.View()).c_str());
+           language.DeveloperMode ? ", developer mode" : "", mounted, typeDataText.c_str(), logOpen ? "log" : "no log:",
+           Tw::ToDiskPath(logPath.View()).c_str(), logOpen ? "" : " could not be written");
     return 0;
 }

@@ -8,7 +8,9 @@ namespace Platform {
 namespace {
 
 std::string TraceQuote(const TraceRecord& record) {
-    return "#" + std::to_string(record.index) + " " + record.ToString();
+    std::string quoted(1, '#');
+    quoted.append(std::to_string(record.index)).append(1, ' ').append(record.ToString());
+    return quoted;
 }
 
 }  // namespace

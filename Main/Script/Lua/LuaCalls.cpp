@@ -340,10 +340,9 @@ bool CLuaState::CheckSyntax(const char* text, Tw::CStr& out) {
 // --- error handler and report ----------------------------------------------------
 
 int LuaErrorHandler(lua_State* L) {
-    // The script may have hit its memory limit: building the report must not
-    // fail on it.
-    SLuaStateBlock* block = GetLuaStateBlock(L);
-    if (block != nullptr) ++block->m_LimitSuspended;
+    // The script may have hit one of its limits: building the report must
+    // not fail on it.
+    SLuaStateBlock* block = EnterHostFunction(L);
     CLuaState* state = CLuaState::From(L);
     Tw::CStr text;
     const int type = lua_type(L, 1);
@@ -356,7 +355,7 @@ int LuaErrorHandler(lua_State* L) {
     text.Append(state->GetCallStackText());
     lua_settop(L, 0);
     state->PushString(text);
-    if (block != nullptr) --block->m_LimitSuspended;
+    LeaveHostFunction(block);
     return 1;
 }
 

@@ -21,6 +21,12 @@ void PushFieldProtected(lua_State* L, int tableIndex, const char* key);
 // and Lua 5.1 does not check bytecode.
 int LoadScriptText(lua_State* L, const char* data, size_t length, const char* chunkName);
 
+// Pushes a script function of the host: a closure that runs the function
+// under the host's calling convention (see LuaRegistration.cpp).  With
+// pointer, the closure's first upvalue is that light user data.
+void PushScriptFunction(lua_State* L, lua_CFunction function);
+void PushScriptFunctionWithPointer(lua_State* L, lua_CFunction function, void* pointer);
+
 // After a run of script code that ran out of memory: collects the garbage
 // at once when no other run is under way.
 void CollectAfterMemoryError(lua_State* L, int status);

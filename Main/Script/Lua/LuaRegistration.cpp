@@ -4,13 +4,40 @@
 
 #include <cstring>
 
+#include "Script/Lua/LuaInternal.h"
 #include "Script/Lua/LuaState.h"
+#include "Script/Lua/LuaStateBlock.h"
 #include "Script/Lua/RegisteredTables.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Strings/BoundedString.h"
+#include "TwLib/System/Fpu.h"
 
 namespace EScr {
 namespace {
+
+// The calling convention of every script function of the host, kept in
+// this one place so that no function can miss it: the floating-point mode
+// of the game is set before the body runs, and the script's limits are
+// suspended while it runs (a body never sees an allocation fail or a stop
+// raised because of what the script used).  A body that returns puts the
+// limits back at once; should one end in a Lua error after all, the
+// protected run that catches it puts them back.
+int RunScriptFunctionBody(lua_State* L, lua_CFunction body) {
+    Tw::SetFpuSinglePrecision();
+    SLuaStateBlock* block = EnterHostFunction(L);
+    const int results = body(L);
+    LeaveHostFunction(block);
+    return results;
+}
+
+// Closure without a pointer: the body is upvalue 1.
+int RunScriptFunction(lua_State* L) { return RunScriptFunctionBody(L, lua_tocfunction(L, lua_upvalueindex(1))); }
+
+// Closure with a pointer: the body reads the pointer at upvalue 1 and is
+// itself upvalue 2.
+int RunScriptFunctionWithPointer(lua_State* L) {
+    return RunScriptFunctionBody(L, lua_tocfunction(L, lua_upvalueindex(2)));
+}
 
 constexpr uint32_t kHelpKeySize = 1024;
 constexpr uint32_t kIDNameSize = 2048;
@@ -43,11 +70,26 @@ bool CanRegister(lua_State* L, const char* table, const char* name) {
 
 }  // namespace
 
+namespace Internal {
+
+void PushScriptFunction(lua_State* L, lua_CFunction function) {
+    lua_pushcfunction(L, function);
+    lua_pushcclosure(L, RunScriptFunction, 1);
+}
+
+void PushScriptFunctionWithPointer(lua_State* L, lua_CFunction function, void* pointer) {
+    lua_pushlightuserdata(L, pointer);
+    lua_pushcfunction(L, function);
+    lua_pushcclosure(L, RunScriptFunctionWithPointer, 2);
+}
+
+}  // namespace Internal
+
 void CLuaState::RegisterFunction(const char* table, const char* name, lua_CFunction function, const char* help) {
     lua_State* L = GetLua();
     if (function == nullptr || !CanRegister(L, table, name)) return;
     PushBindingTable(L, table);
-    lua_pushcclosure(L, function, 0);
+    Internal::PushScriptFunction(L, function);
     StoreField(L, table, name);
     RegisterHelpText(table, name, help);
 }
@@ -57,8 +99,7 @@ void CLuaState::RegisterFunctionWithUpvalue(const char* table, const char* name,
     lua_State* L = GetLua();
     if (function == nullptr || !CanRegister(L, table, name)) return;
     PushBindingTable(L, table);
-    lua_pushlightuserdata(L, pointer);
-    lua_pushcclosure(L, function, 1);
+    Internal::PushScriptFunctionWithPointer(L, function, pointer);
     StoreField(L, table, name);
 }
 

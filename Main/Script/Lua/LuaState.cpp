@@ -9,6 +9,7 @@
 #include "Script/Lua/LuaInternal.h"
 #include "Script/Lua/LuaStateBlock.h"
 #include "Script/Lua/RegisteredTables.h"
+#include "Script/Sandbox/SandboxLibrary.h"
 
 namespace EScr {
 namespace Internal {
@@ -105,6 +106,7 @@ CLuaState* CreateLuaState(ILuaStateObserver* observer, int32_t value) {
     OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
     OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
     for (const char* name : {"string", "math", "table", "_G", "_LOADED", "coroutine"}) AddRegisteredTable(name);
+    Sandbox::InstallSandboxLibrary(L);
 
     if (observer != nullptr) observer->OnStateCreated(state, value);
 
@@ -142,11 +144,14 @@ CLuaState* CLuaState::GetMainState() {
     return block != nullptr ? From(block->m_MainState) : this;
 }
 
-void CLuaState::SetScriptLimits(size_t memoryBytes, uint64_t instructionBudget) {
+void CLuaState::SetScriptLimits(const SScriptLimits& limits) {
     SLuaStateBlock* block = GetLuaStateBlock(GetLua());
-    if (block == nullptr) return;
-    block->m_MemoryLimit = memoryBytes;
-    block->m_InstructionBudget = instructionBudget;
+    if (block != nullptr) block->m_Limits = limits;
+}
+
+SScriptLimits CLuaState::GetScriptLimits() {
+    const SLuaStateBlock* block = GetLuaStateBlock(GetLua());
+    return block != nullptr ? block->m_Limits : SScriptLimits{};
 }
 
 // --- stack access ------------------------------------------------------------
@@ -205,7 +210,7 @@ void CLuaState::SetGlobalFunction(const char* name, lua_CFunction function) {
     if (name == nullptr) return;
     lua_State* L = GetLua();
     lua_pushstring(L, name);
-    lua_pushcfunction(L, function);
+    Internal::PushScriptFunction(L, function);
     lua_rawset(L, LUA_GLOBALSINDEX);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Script/Lua/LuaApi.h"
+#include "Script/Lua/LuaStateBlock.h"
 #include "Script/Lua/LuaStateUserData.h"
 #include "Script/Persistence/LuaPersistence.h"
 #include "TwLib/Strings/Str.h"
@@ -52,7 +53,8 @@ public:
     CLuaState* GetMainState();
 
     // Limits of one call into script code from the host (see LuaStateBlock.h).
-    void SetScriptLimits(size_t memoryBytes, uint64_t instructionBudget);
+    void SetScriptLimits(const SScriptLimits& limits);
+    SScriptLimits GetScriptLimits();
 
     // --- stack access -------------------------------------------------------
     static int UpvalueIndex(int i) { return lua_upvalueindex(i); }
@@ -91,6 +93,8 @@ public:
     // sure of 20 free slots: check before pushing more.
     bool EnsureStack(int n);
 
+    // Like every registration of a script function, through the host's
+    // calling convention (RegisterFunction).
     void SetGlobalFunction(const char* name, lua_CFunction function);
     bool IsGlobalFunction(const char* name);
 

@@ -1,12 +1,18 @@
 #include "Script/Lua/LuaStateBlock.h"
 
+#include <time.h>
+
 #include <cstdlib>
 #include <new>
 
+#include "Script/Lua/LuaState.h"
 #include "TwLib/Errors/ErrorReport.h"
 
 namespace EScr {
 namespace {
+
+constexpr const char* kInstructionBudgetMessage = "script stopped: instruction budget exhausted";
+constexpr const char* kTimeLimitMessage = "script stopped: time limit exceeded";
 
 void* AllocateForLua(void* ud, void* ptr, size_t osize, size_t nsize) {
     SLuaStateBlock* block = static_cast<SLuaStateBlock*>(ud);
@@ -16,9 +22,10 @@ void* AllocateForLua(void* ud, void* ptr, size_t osize, size_t nsize) {
         return nullptr;
     }
     const size_t held = ptr != nullptr ? osize : 0;
-    if (nsize > held && block->m_ScriptDepth > 0 && block->m_LimitSuspended == 0) {
+    if (nsize > held && AreScriptLimitsActive(block)) {
         const size_t growth = nsize - held;
-        if (growth > block->m_MemoryLimit || block->m_MemoryInUse > block->m_MemoryLimit - growth) {
+        const size_t limit = block->m_Limits.m_MemoryBytes;
+        if (growth > limit || block->m_MemoryInUse > limit - growth) {
             return nullptr;  // Lua raises a memory error inside the protected run
         }
     }
@@ -34,14 +41,48 @@ int OnLuaPanic(lua_State* L) {
     return 0;
 }
 
-void CountInstructions(lua_State* L, lua_Debug*) {
+// A clock that is cheap enough to read on every function call of a script;
+// its few milliseconds of resolution are plenty for a limit of seconds.
+uint64_t ReadScriptClockNs() {
+    timespec now{};
+#ifdef CLOCK_MONOTONIC_COARSE
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+#else
+    clock_gettime(CLOCK_MONOTONIC, &now);
+#endif
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+bool IsPastDeadline(const SLuaStateBlock* block) {
+    return block->m_DeadlineNs != 0 && ReadScriptClockNs() >= block->m_DeadlineNs;
+}
+
+// The error handler is called like any function, so the hook sees it too;
+// stopping it there would replace the script's error by a second one.
+bool IsErrorHandlerCall(lua_State* L, lua_Debug* ar) {
+    if (lua_getinfo(L, "f", ar) == 0) return false;
+    const bool handler = lua_tocfunction(L, -1) == LuaErrorHandler;
+    lua_pop(L, 1);
+    return handler;
+}
+
+// Runs every kScriptHookInterval instructions and on every function call.
+// Once a limit is passed, every later event raises again, so a script that
+// catches the error (coroutine.resume) is stopped at its next step.
+void WatchScript(lua_State* L, lua_Debug* ar) {
     SLuaStateBlock* block = GetLuaStateBlock(L);
-    if (block == nullptr || block->m_ScriptDepth == 0) return;
-    block->m_InstructionsUsed += kScriptHookInterval;
-    if (block->m_InstructionsUsed > block->m_InstructionBudget) {
-        lua_pushliteral(L, "script stopped: instruction budget exhausted");
-        lua_error(L);
+    if (!AreScriptLimitsActive(block)) return;
+    if (ar->event == LUA_HOOKCOUNT) block->m_InstructionsUsed += kScriptHookInterval;
+    const char* message = nullptr;
+    if (block->m_InstructionsUsed > block->m_Limits.m_InstructionBudget) {
+        message = kInstructionBudgetMessage;
+    } else if (IsPastDeadline(block)) {
+        message = kTimeLimitMessage;
     }
+    if (message == nullptr) return;
+    if (ar->event == LUA_HOOKCALL && IsErrorHandlerCall(L, ar)) return;
+    lua_pushstring(L, message);
+    lua_error(L);
 }
 
 }  // namespace
@@ -57,7 +98,7 @@ lua_State* NewLuaStateWithBlock() {
     block->m_MainState = L;
     lua_atpanic(L, OnLuaPanic);
     // Threads created later inherit the hook from the main state.
-    lua_sethook(L, CountInstructions, LUA_MASKCOUNT, kScriptHookInterval);
+    lua_sethook(L, WatchScript, LUA_MASKCOUNT | LUA_MASKCALL, kScriptHookInterval);
     return L;
 }
 
@@ -75,13 +116,49 @@ SLuaStateBlock* GetLuaStateBlock(lua_State* L) {
     return static_cast<SLuaStateBlock*>(ud);
 }
 
+bool AreScriptLimitsActive(const SLuaStateBlock* block) {
+    return block != nullptr && block->m_ScriptDepth > 0 && block->m_HostDepth == 0;
+}
+
+void EnforceScriptDeadline(lua_State* L) {
+    const SLuaStateBlock* block = GetLuaStateBlock(L);
+    if (!AreScriptLimitsActive(block) || !IsPastDeadline(block)) return;
+    lua_pushstring(L, kTimeLimitMessage);
+    lua_error(L);
+}
+
+size_t GetScriptMemoryRoom(lua_State* L) {
+    const SLuaStateBlock* block = GetLuaStateBlock(L);
+    if (!AreScriptLimitsActive(block)) return SIZE_MAX;
+    const size_t limit = block->m_Limits.m_MemoryBytes;
+    return block->m_MemoryInUse < limit ? limit - block->m_MemoryInUse : 0;
+}
+
 CScriptRunScope::CScriptRunScope(lua_State* L) : m_Block(GetLuaStateBlock(L)) {
     if (m_Block == nullptr) return;
-    if (m_Block->m_ScriptDepth++ == 0) m_Block->m_InstructionsUsed = 0;
+    m_OuterHostDepth = m_Block->m_HostDepth;
+    m_Block->m_HostDepth = 0;
+    if (m_Block->m_ScriptDepth++ == 0) {
+        m_Block->m_InstructionsUsed = 0;
+        const uint32_t timeLimitMs = m_Block->m_Limits.m_TimeLimitMs;
+        m_Block->m_DeadlineNs = timeLimitMs == 0 ? 0 : ReadScriptClockNs() + uint64_t{timeLimitMs} * 1000000u;
+    }
 }
 
 CScriptRunScope::~CScriptRunScope() {
-    if (m_Block != nullptr) --m_Block->m_ScriptDepth;
+    if (m_Block == nullptr) return;
+    --m_Block->m_ScriptDepth;
+    m_Block->m_HostDepth = m_OuterHostDepth;
+}
+
+SLuaStateBlock* EnterHostFunction(lua_State* L) {
+    SLuaStateBlock* block = GetLuaStateBlock(L);
+    if (block != nullptr) ++block->m_HostDepth;
+    return block;
+}
+
+void LeaveHostFunction(SLuaStateBlock* block) {
+    if (block != nullptr && block->m_HostDepth > 0) --block->m_HostDepth;
 }
 
 }  // namespace EScr

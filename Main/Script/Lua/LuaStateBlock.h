@@ -3,6 +3,14 @@
 // the user slot, the main state, and the limits under which script code
 // runs.  The block is the state's allocator argument, so every thread of a
 // state reaches the same block without touching the Lua stack.
+//
+// Scripts come with downloaded maps.  One call into script code from the
+// host (and every script it runs in turn) is held to a memory limit, an
+// instruction budget and a time limit; past one of them the script stops
+// with an error report and the state stays usable.  Script functions of the
+// host run with the limits suspended, so they never see an allocation fail
+// or an error raised because of the script's own consumption; a call back
+// into scripts from one of them is limited again.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,28 +19,42 @@
 
 namespace EScr {
 
-// Scripts come with downloaded maps: what one call into script code may
-// use before it is stopped with an error.
 constexpr size_t kDefaultScriptMemoryLimit = size_t{512} * 1024 * 1024;
 constexpr uint64_t kDefaultScriptInstructionBudget = 1000000000u;
-// The instruction hook runs once per this many virtual-machine instructions.
+constexpr uint32_t kDefaultScriptTimeLimitMs = 5000;
+// The instruction hook runs once per this many virtual-machine instructions
+// (and on every function call, so that loops over library functions are
+// seen too).
 constexpr int kScriptHookInterval = 1000;
+
+// What one call into script code may use before it is stopped.
+struct SScriptLimits {
+    size_t m_MemoryBytes = kDefaultScriptMemoryLimit;
+    uint64_t m_InstructionBudget = kDefaultScriptInstructionBudget;
+    // Wall-clock time from the host's call until the script is stopped;
+    // 0 for no time limit.
+    uint32_t m_TimeLimitMs = kDefaultScriptTimeLimitMs;
+};
 
 struct SLuaStateBlock {
     void* m_UserSlot = nullptr;
     lua_State* m_MainState = nullptr;
     // Bytes the state holds now.
     size_t m_MemoryInUse = 0;
-    size_t m_MemoryLimit = kDefaultScriptMemoryLimit;
+    SScriptLimits m_Limits;
     // Nesting depth of protected runs of script code; the limits hold only
     // while it is above zero, so the host's own pushes outside a protected
     // run never fail.
     uint32_t m_ScriptDepth = 0;
-    // Set while the error handler builds its text: it must not fail on the
-    // memory limit the script has just hit.
-    uint32_t m_LimitSuspended = 0;
+    // Host functions (script functions of the host, the error handler)
+    // running inside the innermost run: while above zero the limits are
+    // suspended.  Every protected run starts with zero and puts the outer
+    // count back when it ends, also after an error.
+    uint32_t m_HostDepth = 0;
     uint64_t m_InstructionsUsed = 0;
-    uint64_t m_InstructionBudget = kDefaultScriptInstructionBudget;
+    // Coarse monotonic clock reading at which the outermost run stops; 0
+    // when it has no time limit.
+    uint64_t m_DeadlineNs = 0;
 };
 
 // Creates a state with a block (null when out of memory) and closes it.
@@ -42,8 +64,22 @@ void CloseLuaStateWithBlock(lua_State* L);
 // The block of a state created above, or null for any other state.
 SLuaStateBlock* GetLuaStateBlock(lua_State* L);
 
+// True while script code runs under its limits (inside a protected run and
+// not inside a host function).
+bool AreScriptLimitsActive(const SLuaStateBlock* block);
+
+// For library functions that work long inside one call: raises the Lua
+// error that stops the script when the running call is past its time.
+// Does nothing while the limits are not active.
+void EnforceScriptDeadline(lua_State* L);
+
+// Bytes the running script may still allocate; SIZE_MAX while the limits
+// are not active.
+size_t GetScriptMemoryRoom(lua_State* L);
+
 // Marks a protected run of script code; the outermost one starts a fresh
-// instruction budget.
+// instruction budget and time limit.  Host functions running around it are
+// not counted inside it.
 class CScriptRunScope {
 public:
     explicit CScriptRunScope(lua_State* L);
@@ -53,6 +89,13 @@ public:
 
 private:
     SLuaStateBlock* m_Block;
+    uint32_t m_OuterHostDepth = 0;
 };
+
+// Enter and leave a host function: the limits are suspended in between.
+// Plain calls rather than a scope object, because the code between them may
+// end in a Lua error; a protected run around it puts the count right.
+SLuaStateBlock* EnterHostFunction(lua_State* L);
+void LeaveHostFunction(SLuaStateBlock* block);
 
 }  // namespace EScr

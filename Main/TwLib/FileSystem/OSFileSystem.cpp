@@ -67,11 +67,13 @@ bool COSFileSystem::OpenRaw(const CStr& path, RawFileHandle& handle, uint32_t& s
     if (!ToDiskPath(path.View(), disk)) return false;
     int fd;
     do {
-        fd = open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking on a pipe; only regular files are handed out.
+        fd = open(disk.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < startOffset ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
         (startOffset != 0 && lseek(fd, static_cast<off_t>(startOffset), SEEK_SET) < 0)) {
         close(fd);
         return false;

@@ -25,6 +25,7 @@ struct SStackSnapshot {
 };
 
 void* TraceStackDumpThreadProc(void* argument) {
+    const CThreadCrashStack crashStack;
     const SStackSnapshot& snapshot = *static_cast<const SStackSnapshot*>(argument);
     GetUserNotifySink().DebugOutput("TraceStackDumpThreadProc()...\n");
     bool wroteFrame = false;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <execinfo.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -243,8 +244,39 @@ void WriteExceptionReport(uint32_t code, const siginfo_t* info, const SFaultCont
     WriteMemoryStatus();
 }
 
+// A signal another process (or this one, other than by abort) sent with
+// kill or its kin is no fault: its siginfo holds the sender, not an address.
+bool IsSentSignal(int signalNumber, const siginfo_t* info) {
+    if (info == nullptr || info->si_code > 0) return false;
+    return !(signalNumber == SIGABRT && info->si_pid == getpid());
+}
+
+void WriteSentSignalReport(int signalNumber, const siginfo_t* info, const SFaultContext& fault) {
+    SLocalTime now;
+    GetLocalTimeSafe(now);
+    SafeLogPrintf("\n\n[ %04i/%02i/%02i %02i:%02i:%02i ] ERROR: Signal %d sent by process %d (user %u)!\n\n",
+                  now.year, now.month, now.day, now.hour, now.minute, now.second, signalNumber,
+                  static_cast<int>(info->si_pid), static_cast<unsigned>(info->si_uid));
+    SafeLogPrintf("\n\n  %s was stopped by a signal from %s, not by a fault of its own; it was at %04x:%08lx.\n\n",
+                  g_Crash.programName, info->si_pid == getpid() ? "itself" : "another process", fault.cs,
+                  static_cast<unsigned long>(fault.pc));
+    WriteRegisters(fault);
+    WriteFaultStack(fault);
+    WriteMemoryStatus();
+}
+
 void TopLevelExceptionFilter(int signalNumber, const siginfo_t* info, const void* raw) {
-    const SFaultContext fault = ReadFaultContext(info, raw);
+    SFaultContext fault = ReadFaultContext(info, raw);
+    if (IsSentSignal(signalNumber, info)) {
+        // si_addr shares its place with the sender's process number.
+        if (fault.context == nullptr) fault.pc = 0;
+        if (sigsetjmp(g_Crash.guards[0], 1) == 0) {
+            g_Crash.guardDepth = 1;
+            WriteSentSignalReport(signalNumber, info, fault);
+        }
+        g_Crash.guardDepth = 0;
+        return;
+    }
     const bool stackFault = signalNumber == SIGSEGV && info != nullptr && fault.sp != 0 &&
                             reinterpret_cast<uintptr_t>(info->si_addr) < fault.sp + 256 &&
                             fault.sp - reinterpret_cast<uintptr_t>(info->si_addr) < 256 * 1024;
@@ -487,6 +519,32 @@ void InstallCrashHandler() {
 }
 
 bool IsCrashHandlerInstalled() { return g_Crash.installed.load(); }
+
+CThreadCrashStack::CThreadCrashStack() {
+    void* memory = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = kAltStackSize;
+    if (sigaltstack(&stack, &m_Previous) != 0) {
+        munmap(memory, kAltStackSize);
+        return;
+    }
+    m_Base = memory;
+}
+
+CThreadCrashStack::~CThreadCrashStack() {
+    if (m_Base == nullptr) return;
+    // Back to what the thread had (none for a thread of its own).
+    if ((m_Previous.ss_flags & SS_DISABLE) != 0 || m_Previous.ss_sp == nullptr) {
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+    } else {
+        sigaltstack(&m_Previous, nullptr);
+    }
+    munmap(m_Base, kAltStackSize);
+}
 
 }  // namespace Tw
 

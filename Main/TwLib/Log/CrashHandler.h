@@ -5,6 +5,8 @@
 // process.  The handler never allocates: everything it needs is prepared
 // when it is installed.
 
+#include <signal.h>
+
 #include <cstdint>
 
 #include "TwLib/Log/LocalTime.h"
@@ -77,5 +79,23 @@ size_t FormatSymbolText(char* buffer, size_t size, uintptr_t programCounter, boo
 
 // The code segment register of the running thread (0 where it has none).
 uint16_t GetCodeSegment();
+
+// An alternate signal stack for the thread that makes it, so that the crash
+// handler can report a stack overflow of that thread (signal stacks belong
+// to threads; InstallCrashHandler gives one to its own).  Every thread the
+// program starts makes one first thing; it is taken down with the object.
+class CThreadCrashStack {
+public:
+    CThreadCrashStack();
+    CThreadCrashStack(const CThreadCrashStack&) = delete;
+    CThreadCrashStack& operator=(const CThreadCrashStack&) = delete;
+    ~CThreadCrashStack();
+    // The stack's memory, null when it could not be set up.
+    const void* GetBase() const { return m_Base; }
+
+private:
+    void* m_Base = nullptr;
+    stack_t m_Previous{};
+};
 
 }  // namespace Tw

@@ -1,11 +1,12 @@
 #include "TwLib/Streams/FileException.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace Tw {
 namespace {
 
-CStr ComposeMessage(int32_t kind, const CStr& path) {
+CStr ComposeMessage(int32_t kind, const CStr& path, const CStr& cause) {
     const char* begin;
     const char* before;
     const char* after;
@@ -22,14 +23,26 @@ CStr ComposeMessage(int32_t kind, const CStr& path) {
         message.Append(path);
         message.Append(after);
     }
+    if (!cause.IsEmpty() && kind != FileErrorNotFound && kind != FileErrorEndOfFile && kind != FileErrorInvalid) {
+        message.Append(": ");
+        message.Append(cause);
+    }
     message.Append(end);
     return message;
 }
 
 }  // namespace
 
-CFileException::CFileException(int32_t kind, const CStr& path)
-    : CException(ComposeMessage(kind, path), nullptr, 0), m_Kind(kind), m_Path(path) {}
+CFileException::CFileException(int32_t kind, const CStr& path, const CStr& cause)
+    : CException(ComposeMessage(kind, path, cause), nullptr, 0), m_Kind(kind), m_Path(path), m_Cause(cause) {}
+
+CStr GetSystemErrorText(int systemError) {
+    char buffer[256];
+    buffer[0] = '\0';
+    // The GNU form answers the text, which may or may not be in the buffer.
+    const char* text = strerror_r(systemError, buffer, sizeof buffer);
+    return CStr(text != nullptr ? text : "");
+}
 
 int32_t FileErrorKindFromSystemError(int systemError) {
     switch (systemError) {
@@ -43,7 +56,8 @@ int32_t FileErrorKindFromSystemError(int systemError) {
 }
 
 void ThrowFileError(int systemError, const CStr& path) {
-    throw CFileException(FileErrorKindFromSystemError(systemError), path);
+    throw CFileException(FileErrorKindFromSystemError(systemError), path,
+                         systemError != 0 ? GetSystemErrorText(systemError) : CStr());
 }
 
 void ThrowEndOfFile(const CStr& path) { throw CFileException(FileErrorEndOfFile, path); }

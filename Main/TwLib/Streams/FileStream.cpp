@@ -51,27 +51,35 @@ bool CFileStream::Open(const CStr& path, uint32_t flags) {
     flags = ResolveOpenFlags(flags);
     std::string disk;
     int error = 0;
+    bool notRegular = false;
     int handle = -1;
     if (!ToDiskPath(path.View(), disk)) {
         error = ENOENT;
     } else {
+        // Without blocking: opening a pipe waits for its other end.
         do {
-            handle = open(disk.c_str(), SystemFlags(flags), 0666);
+            handle = open(disk.c_str(), SystemFlags(flags) | O_NONBLOCK, 0666);
         } while (handle < 0 && errno == EINTR);
+        struct stat info;
         if (handle < 0) {
             error = errno;
-        } else {
-            struct stat info;
-            if (fstat(handle, &info) != 0)
-                error = errno;
-            else if (S_ISDIR(info.st_mode))
-                error = EISDIR;  // a folder is not a file stream
-            if (error != 0) {
-                close(handle);
-                handle = -1;
-            }
+            // A pipe without a reader refuses a writer with "no such device".
+            if (error == ENXIO && stat(disk.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) notRegular = true;
+        } else if (fstat(handle, &info) != 0) {
+            error = errno;
+        } else if (S_ISDIR(info.st_mode)) {
+            error = EISDIR;  // a folder is not a file stream
+        } else if (!S_ISREG(info.st_mode)) {
+            notRegular = true;  // a pipe, a socket or a device would block or never end
+        } else if (fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0) {
+            error = errno;
+        }
+        if (handle >= 0 && (error != 0 || notRegular)) {
+            close(handle);
+            handle = -1;
         }
     }
+    if (notRegular) throw CFileException(FileErrorGeneral, path, "Not a regular file (a pipe, socket or device)");
     if (handle < 0) {
         if ((flags & OpenQuiet) != 0 && IsOpenExistingMode(flags) &&
             FileErrorKindFromSystemError(error) == FileErrorNotFound) {

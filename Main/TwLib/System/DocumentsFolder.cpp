@@ -13,7 +13,11 @@ CStr g_Override;
 
 // The documents entry of "user-dirs.dirs": XDG_DOCUMENTS_DIR="$HOME/Documents".
 std::string FromUserDirsFile(const std::string& configHome, const std::string& home) {
-    std::ifstream file(configHome + "/user-dirs.dirs");
+    // Only a regular file: reading a pipe would wait for a writer.
+    const std::string path = configHome + "/user-dirs.dirs";
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
+    std::ifstream file(path);
     std::string line;
     int lines = 0;
     while (std::getline(file, line) && ++lines < 1000) {

@@ -17,22 +17,38 @@ namespace {
 // A hive file larger than this is not read.
 constexpr size_t kMaxHiveFileBytes = 4u << 20;
 
-struct SKey {
-    CStr path;
-    std::vector<std::pair<CStr, SRegistryValue>> values;
+// A hive file as its lines, every one kept as it was: a rewrite changes or
+// adds only the line of the value it sets, so nothing it could not read (a
+// line in another form, a key or name holding a NUL byte) is ever lost.
+struct SHiveValue {
+    CStr Key;
+    CStr Name;
+    SRegistryValue Value;
+    size_t Line;
 };
 
-using CHive = std::vector<SKey>;
+struct SHiveText {
+    std::vector<std::string> Lines;  // without their line feeds
+    std::vector<SHiveValue> Values;  // the lines that could be read as values, in file order
+    // For each key header that could be read: its path and the last line of its section.
+    std::vector<std::pair<CStr, size_t>> Sections;
+};
 
 bool EqualNoCase(const CStr& a, const CStr& b) {
     return a.GetLength() == b.GetLength() && CompareStringsNoCase(a, b) == 0;
 }
 
-// Answers false when the file exists but cannot be read whole.
+// Answers false when the file exists but cannot be read whole (or is no
+// regular file: a pipe would make the read wait).
 bool ReadWholeFile(const CStr& path, std::string& text) {
     text.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     bool ok = true;
     char buffer[65536];
     for (;;) {
@@ -139,50 +155,54 @@ bool ParseValue(const std::string& text, SRegistryValue& value) {
     return false;
 }
 
-void ParseHive(const std::string& text, CHive& hive) {
-    hive.clear();
-    SKey* key = nullptr;
-    size_t start = 0;
-    while (start < text.size()) {
+bool HasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+void ParseHive(const std::string& text, SHiveText& hive) {
+    hive = SHiveText{};
+    for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
+        hive.Lines.push_back(text.substr(start, end - start));
         start = end + 1;
+    }
+    // The section the current line belongs to: -1 before the first header
+    // or below one that cannot be read (its values cannot be addressed).
+    int64_t section = -1;
+    for (size_t index = 0; index < hive.Lines.size(); ++index) {
+        std::string line = hive.Lines[index];
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t i = line.find_first_not_of(" \t");
         if (i == std::string::npos || line[i] == ';') continue;
         if (line[i] == '[') {
             const size_t close = line.rfind(']');
-            if (close == std::string::npos || close <= i + 1) {
-                key = nullptr;
-                continue;
-            }
-            const CStr path(line.c_str() + i + 1, static_cast<uint32_t>(close - i - 1));
-            key = nullptr;
-            for (SKey& k : hive) {
-                if (EqualNoCase(k.path, path)) key = &k;
-            }
-            if (key == nullptr) {
-                hive.push_back(SKey{path, {}});
-                key = &hive.back();
-            }
+            section = -1;
+            if (close == std::string::npos || close <= i + 1) continue;
+            const std::string path = line.substr(i + 1, close - i - 1);
+            if (HasNul(path)) continue;
+            hive.Sections.emplace_back(CStr(path.c_str(), static_cast<uint32_t>(path.size())), index);
+            section = static_cast<int64_t>(hive.Sections.size()) - 1;
             continue;
         }
-        if (key == nullptr || line[i] != '"') continue;
+        if (section < 0) continue;
+        hive.Sections[static_cast<size_t>(section)].second = index;
+        if (line[i] != '"') continue;
         std::string name;
-        if (!ParseQuoted(line, i, name) || i >= line.size() || line[i] != '=') continue;
+        if (!ParseQuoted(line, i, name) || i >= line.size() || line[i] != '=' || HasNul(name)) continue;
         SRegistryValue value;
         if (!ParseValue(line.substr(i + 1), value)) continue;
-        const CStr valueName(name.c_str(), static_cast<uint32_t>(name.size()));
-        bool replaced = false;
-        for (auto& entry : key->values) {
-            if (EqualNoCase(entry.first, valueName)) {
-                entry.second = value;
-                replaced = true;
-            }
-        }
-        if (!replaced) key->values.emplace_back(valueName, std::move(value));
+        hive.Values.push_back(SHiveValue{hive.Sections[static_cast<size_t>(section)].first,
+                                         CStr(name.c_str(), static_cast<uint32_t>(name.size())), std::move(value),
+                                         index});
     }
+}
+
+// The last value line of that key and name (later lines win), or null.
+const SHiveValue* FindHiveValue(const SHiveText& hive, const CStr& keyPath, const CStr& name) {
+    const SHiveValue* found = nullptr;
+    for (const SHiveValue& entry : hive.Values) {
+        if (EqualNoCase(entry.Key, keyPath) && EqualNoCase(entry.Name, name)) found = &entry;
+    }
+    return found;
 }
 
 void AppendQuoted(std::string& out, const std::string& text) {
@@ -210,39 +230,41 @@ bool StringValueText(const SRegistryValue& value, std::string& utf8) {
     return Utf8ToUtf16(utf8) == units;
 }
 
-std::string FormatHive(const CHive& hive) {
-    std::string out = "; Registry values\n";
+std::string FormatValueLine(const CStr& name, const SRegistryValue& value) {
+    std::string out;
     char hex[16];
-    for (const SKey& key : hive) {
-        out += "\n[";
-        out += key.path.c_str();
-        out += "]\n";
-        for (const auto& [name, value] : key.values) {
-            AppendQuoted(out, std::string(name.c_str(), name.GetLength()));
-            out.push_back('=');
-            std::string text;
-            if (StringValueText(value, text)) {
-                AppendQuoted(out, text);
-            } else if (value.kind == RegistryValueDword && value.data.size() == 4) {
-                const uint32_t v = static_cast<uint32_t>(value.data[0]) | (value.data[1] << 8) |
-                                   (value.data[2] << 16) | (static_cast<uint32_t>(value.data[3]) << 24);
-                snprintf(hex, sizeof hex, "dword:%08x", v);
-                out += hex;
-            } else {
-                if (value.kind == RegistryValueBinary) {
-                    out += "hex:";
-                } else {
-                    snprintf(hex, sizeof hex, "hex(%x):", value.kind);
-                    out += hex;
-                }
-                for (size_t i = 0; i < value.data.size(); ++i) {
-                    snprintf(hex, sizeof hex, i == 0 ? "%02x" : ",%02x", value.data[i]);
-                    out += hex;
-                }
-            }
-            out.push_back('\n');
+    AppendQuoted(out, std::string(name.c_str(), name.GetLength()));
+    out.push_back('=');
+    std::string text;
+    if (StringValueText(value, text)) {
+        AppendQuoted(out, text);
+    } else if (value.kind == RegistryValueDword && value.data.size() == 4) {
+        const uint32_t v = static_cast<uint32_t>(value.data[0]) | (value.data[1] << 8) | (value.data[2] << 16) |
+                           (static_cast<uint32_t>(value.data[3]) << 24);
+        snprintf(hex, sizeof hex, "dword:%08x", v);
+        out += hex;
+    } else {
+        if (value.kind == RegistryValueBinary) {
+            out += "hex:";
+        } else {
+            snprintf(hex, sizeof hex, "hex(%x):", value.kind);
+            out += hex;
+        }
+        for (size_t i = 0; i < value.data.size(); ++i) {
+            snprintf(hex, sizeof hex, i == 0 ? "%02x" : ",%02x", value.data[i]);
+            out += hex;
         }
     }
+    return out;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i != 0) out.push_back('\n');
+        out += lines[i];
+    }
+    if (!lines.empty()) out.push_back('\n');
     return out;
 }
 
@@ -323,18 +345,12 @@ bool CFileRegistryStore::QueryValue(ERegistryHive hive, const CStr& keyPath, con
     if (file.IsEmpty()) return false;
     std::string text;
     if (!ReadWholeFile(file, text)) return false;
-    CHive keys;
-    ParseHive(text, keys);
-    for (const SKey& key : keys) {
-        if (!EqualNoCase(key.path, keyPath)) continue;
-        for (const auto& entry : key.values) {
-            if (EqualNoCase(entry.first, name)) {
-                value = entry.second;
-                return true;
-            }
-        }
-    }
-    return false;
+    SHiveText contents;
+    ParseHive(text, contents);
+    const SHiveValue* found = FindHiveValue(contents, keyPath, name);
+    if (found == nullptr) return false;
+    value = found->Value;
+    return true;
 }
 
 bool CFileRegistryStore::SetValue(ERegistryHive hive, const CStr& keyPath, const CStr& name,
@@ -342,32 +358,40 @@ bool CFileRegistryStore::SetValue(ERegistryHive hive, const CStr& keyPath, const
     const CStr& file = GetFile(hive);
     if (file.IsEmpty()) return false;
     for (uint32_t i = 0; i < keyPath.GetLength(); ++i) {
-        if (keyPath[i] == '\n' || keyPath[i] == '\r' || keyPath[i] == ']') return false;
+        if (keyPath[i] == '\n' || keyPath[i] == '\r' || keyPath[i] == ']' || keyPath[i] == '\0') return false;
     }
     for (uint32_t i = 0; i < name.GetLength(); ++i) {
-        if (name[i] == '\n' || name[i] == '\r') return false;
+        if (name[i] == '\n' || name[i] == '\r' || name[i] == '\0') return false;
     }
     std::string text;
     if (!ReadWholeFile(file, text)) return false;
-    CHive keys;
-    ParseHive(text, keys);
-    SKey* key = nullptr;
-    for (SKey& k : keys) {
-        if (EqualNoCase(k.path, keyPath)) key = &k;
-    }
-    if (key == nullptr) {
-        keys.push_back(SKey{keyPath, {}});
-        key = &keys.back();
-    }
-    bool replaced = false;
-    for (auto& entry : key->values) {
-        if (EqualNoCase(entry.first, name)) {
-            entry.second = value;
-            replaced = true;
+    SHiveText contents;
+    ParseHive(text, contents);
+    std::string line = FormatValueLine(name, value);
+    if (const SHiveValue* found = FindHiveValue(contents, keyPath, name)) {
+        // In place, keeping a carriage return the line ended with.
+        const std::string& old = contents.Lines[found->Line];
+        if (!old.empty() && old.back() == '\r') line.push_back('\r');
+        contents.Lines[found->Line] = line;
+    } else {
+        size_t sectionEnd = 0;
+        bool hasSection = false;
+        for (const auto& [path, last] : contents.Sections) {
+            if (EqualNoCase(path, keyPath)) {
+                sectionEnd = last;
+                hasSection = true;
+            }
+        }
+        if (hasSection) {
+            contents.Lines.insert(contents.Lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd) + 1, line);
+        } else {
+            if (contents.Lines.empty()) contents.Lines.push_back("; Registry values");
+            contents.Lines.push_back("");
+            contents.Lines.push_back("[" + std::string(keyPath.c_str(), keyPath.GetLength()) + "]");
+            contents.Lines.push_back(line);
         }
     }
-    if (!replaced) key->values.emplace_back(name, value);
-    return ReplaceFile(file, FormatHive(keys));
+    return ReplaceFile(file, JoinLines(contents.Lines));
 }
 
 }  // namespace Tw

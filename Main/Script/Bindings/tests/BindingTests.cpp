@@ -1,11 +1,17 @@
 #include <string>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <fpu_control.h>
+#include <xmmintrin.h>
+#endif
+
 #include "Script/Bindings/ScriptArguments.h"
 #include "Script/Bindings/ScriptBinding.h"
 #include "Script/Bindings/TableBuilder.h"
 #include "Script/Lua/RegisteredTables.h"
 #include "Script/Lua/tests/LuaTestSupport.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/System/Fpu.h"
 
 namespace {
 
@@ -103,6 +109,48 @@ TEST_F(ScriptBinding, RegistrationIgnoresScriptMetatables) {
     Run("rawset(_G, 'r', rawget(_G, 'Guarded').F())");
     EXPECT_EQ(Global("r"), "2");
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// True when the game's floating-point mode is set: 24-bit x87 precision,
+// and SSE rounding to nearest with every exception masked.
+int ReportsFpuMode(lua_State* L) {
+    const unsigned csr = _mm_getcsr();
+    lua_pushboolean(L, Tw::IsFpuSinglePrecision() && (csr & 0x6000u) == 0 && (csr & 0x1F80u) == 0x1F80u);
+    return 1;
+}
+
+// Every way a script function is registered runs it in the game's
+// floating-point mode, whatever mode the caller left.
+TEST_F(ScriptBinding, ScriptFunctionsRunInTheGamesFloatingPointMode) {
+    fpu_control_t savedControl = 0;
+    _FPU_GETCW(savedControl);
+    const unsigned savedCsr = _mm_getcsr();
+
+    EScr::SScriptBindingNode node{nullptr, "FromList", "Mode", ReportsFpuMode, nullptr};
+    EScr::RegisterScriptBindings(&node, m_State, nullptr);
+    m_State->RegisterFunction("Plain", "Mode", ReportsFpuMode, nullptr);
+    m_State->RegisterFunctionWithUpvalue("WithPointer", "Mode", ReportsFpuMode, &node);
+    m_State->SetGlobalFunction("GlobalMode", ReportsFpuMode);
+    for (const char* call : {"FromList.Mode()", "Plain.Mode()", "WithPointer.Mode()", "GlobalMode()",
+                             "coroutine.wrap(function() return Plain.Mode() end)()"}) {
+        Tw::SetFpuDoublePrecision();
+        _mm_setcsr((savedCsr & ~0x6000u) | 0x6000u);  // round toward zero
+        Run(std::string("mode = ") + call);
+        EXPECT_EQ(Global("mode"), "true") << call;
+    }
+    // The check itself tells the modes apart.
+    Tw::SetFpuDoublePrecision();
+    lua_pushcfunction(L(), ReportsFpuMode);
+    lua_call(L(), 0, 1);
+    EXPECT_FALSE(lua_toboolean(L(), -1));
+    lua_pop(L(), 1);
+
+    _mm_setcsr(savedCsr);
+    _FPU_SETCW(savedControl);
+}
+
+#endif
 
 TEST_F(ScriptBinding, IDTablesUseUnderscoresForSlashes) {
     Tw::CIDManager manager;

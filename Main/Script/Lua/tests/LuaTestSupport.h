@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Script/Lua/LuaState.h"
@@ -28,6 +35,38 @@ inline std::string ScriptReportBox(const std::string& report) {
 inline bool IsReportStartingWith(const std::string& box, const std::string& start) {
     return box.rfind("Assertion failed!\n\nExpression: Lua Error\nError: " + start, 0) == 0;
 }
+
+// Ends the test program, naming the case, when the case has not ended
+// within the time given: a script that hangs must fail the run, not stall it.
+class CScriptWatchdog {
+public:
+    CScriptWatchdog(std::string what, std::chrono::seconds limit)
+        : m_What(std::move(what)), m_Thread([this, limit] {
+              std::unique_lock<std::mutex> lock(m_Mutex);
+              if (!m_Ended.wait_for(lock, limit, [this] { return m_Done; })) {
+                  fprintf(stderr, "Script case still running after %lld s: %s\n",
+                          static_cast<long long>(limit.count()), m_What.c_str());
+                  std::abort();
+              }
+          }) {}
+    CScriptWatchdog(const CScriptWatchdog&) = delete;
+    CScriptWatchdog& operator=(const CScriptWatchdog&) = delete;
+    ~CScriptWatchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Done = true;
+        }
+        m_Ended.notify_all();
+        m_Thread.join();
+    }
+
+private:
+    std::string m_What;
+    std::mutex m_Mutex;
+    std::condition_variable m_Ended;
+    bool m_Done = false;
+    std::thread m_Thread;
+};
 
 class CLuaTest : public ::testing::Test {
 protected:

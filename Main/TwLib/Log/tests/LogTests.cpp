@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cxxabi.h>
 #include <stdexcept>
@@ -15,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "TwLib/Errors/UserNotify.h"
@@ -280,6 +283,94 @@ TEST(LogCrashHandlerDeathTest, UncaughtExceptionIsReportedAsACppException) {
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\] ERROR: Exception 0xe06d7363 at 0x[0-9a-f]{8,}!\r\n)"))) << log;
     EXPECT_NE(log.find(" caused a C++ exception exception in\r\n"), std::string::npos);
     EXPECT_NE(log.find("\r\n  Stack dump:\r\n"), std::string::npos);
+}
+
+TEST(LogCrashHandlerDeathTest, ASignalSentByAnotherProcessIsNoAccessViolation) {
+    const std::string path = CrashLogPath("sent");
+    EXPECT_EXIT(
+        {
+            Tw::OpenProgramLog(path.c_str(), 0);
+            const pid_t self = getpid();
+            if (fork() == 0) {
+                kill(self, SIGSEGV);
+                _exit(0);
+            }
+            for (;;) pause();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    const std::string log = ReadFileBytes(path);
+    unlink(path.c_str());
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\] ERROR: Signal 11 sent by process \d+ \(user \d+\)!\r\n)"))) << log;
+    EXPECT_NE(log.find("was stopped by a signal from another process, not by a fault of its own"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("access violation"), std::string::npos) << log;
+    EXPECT_NE(log.find("\r\n  Registers:\r\n"), std::string::npos);
+}
+
+// Recurses until the thread's stack runs out.
+__attribute__((noinline)) int Overflow(int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth == INT_MAX) return frame[0];
+    return Overflow(depth + 1) + frame[0];
+}
+
+void* OverflowInThread(void*) {
+    const Tw::CThreadCrashStack crashStack;
+    return reinterpret_cast<void*>(static_cast<intptr_t>(Overflow(0)));
+}
+
+TEST(LogCrashHandlerDeathTest, AStackOverflowInAnotherThreadIsReported) {
+    // The child runs this body again in a process of its own: it takes the
+    // log path from the environment.
+    const char* inherited = getenv("TW_TEST_OVERFLOW_LOG");
+    const std::string path = inherited != nullptr ? inherited : CrashLogPath("overflow");
+    setenv("TW_TEST_OVERFLOW_LOG", path.c_str(), 1);
+    // In a fresh process where the address sanitizer (when built with it)
+    // gives threads no signal stack of its own: the thread's must do.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* sanitizerOptions = getenv("ASAN_OPTIONS");
+    const std::string savedOptions = sanitizerOptions != nullptr ? sanitizerOptions : "";
+    setenv("ASAN_OPTIONS", (savedOptions + ":use_sigaltstack=0").c_str(), 1);
+    EXPECT_EXIT(
+        {
+            Tw::OpenProgramLog(path.c_str(), 0);
+            pthread_attr_t attributes;
+            pthread_attr_init(&attributes);
+            pthread_attr_setstacksize(&attributes, 1 << 20);
+            pthread_t thread;
+            pthread_create(&thread, &attributes, OverflowInThread, nullptr);
+            pthread_join(thread, nullptr);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    if (sanitizerOptions != nullptr) {
+        setenv("ASAN_OPTIONS", savedOptions.c_str(), 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
+    unsetenv("TW_TEST_OVERFLOW_LOG");
+    const std::string log = ReadFileBytes(path);
+    unlink(path.c_str());
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\] ERROR: Exception 0xc00000fd at 0x[0-9a-f]{8,}!\r\n)"))) << log;
+    EXPECT_NE(log.find(" caused a stack overflow exception in\r\n"), std::string::npos) << log;
+}
+
+TEST(LogCrashHandler, AThreadCrashStackIsTheThreadsSignalStackWhileItLives) {
+    std::thread([] {
+        stack_t current{};
+        const void* base = nullptr;
+        {
+            const Tw::CThreadCrashStack crashStack;
+            base = crashStack.GetBase();
+            ASSERT_NE(base, nullptr);
+            ASSERT_EQ(sigaltstack(nullptr, &current), 0);
+            EXPECT_EQ(current.ss_sp, crashStack.GetBase());
+            EXPECT_EQ(current.ss_flags & SS_DISABLE, 0);
+        }
+        // Back to what the thread had before: never the memory given back.
+        ASSERT_EQ(sigaltstack(nullptr, &current), 0);
+        EXPECT_TRUE((current.ss_flags & SS_DISABLE) != 0 || current.ss_sp != base);
+    }).join();
 }
 
 TEST(LogCrashHandlerDeathTest, PureVirtualCallIsReportedAndEndsWithExitCodeOne) {

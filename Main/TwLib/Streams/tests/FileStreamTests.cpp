@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/FileSystem/OSFileSystem.h"
 #include "TwLib/FileSystem/tests/TempFolder.h"
 #include "TwLib/Streams/FileException.h"
 #include "TwLib/Streams/FileStream.h"
@@ -148,7 +149,45 @@ TEST(FileStreamTest, DataPathsReachTheCaseSensitiveDiskAndFoldersAreNoFiles) {
         ADD_FAILURE() << "a folder opened as a file";
     } catch (const CFileException& e) {
         EXPECT_EQ(e.GetKind(), FileErrorGeneral);
+        // A general error names its cause in the system's words.
+        EXPECT_EQ(e.GetMessage(), ("A file error occurred (\"" + (folder / "Sub") + "\"): Is a directory!").c_str());
     }
+}
+
+TEST(FileStreamTest, PipesAndDevicesFailAtOnceInsteadOfBlocking) {
+    CTempFolder folder;
+    const std::string pipe = folder / "data.xml";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct SCase {
+        const char* Path;
+        uint32_t Flags;
+    };
+    const SCase cases[] = {
+        {pipe.c_str(), kOpenFlagsDefault},                           // reading waits for a writer
+        {pipe.c_str(), OpenModeOpenOrCreate | OpenWrite},            // writing waits for a reader
+        {"/dev/zero", kOpenFlagsDefault},                            // a device never ends
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const time_t start = time(nullptr);
+        CFileStream stream;
+        try {
+            stream.Open(c.Path, c.Flags);
+            ADD_FAILURE() << "opened";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.GetKind(), FileErrorGeneral);
+            EXPECT_EQ(e.GetMessage(), (std::string("A file error occurred (\"") + c.Path +
+                                       "\"): Not a regular file (a pipe, socket or device)!")
+                                          .c_str());
+        }
+        EXPECT_LE(time(nullptr) - start, 2);
+    }
+    // The file systems say no as well.
+    RawFileHandle handle = kInvalidRawFileHandle;
+    uint32_t size = 0;
+    EXPECT_FALSE(GetOSFileSystem().OpenRaw(pipe.c_str(), handle, size));
+    CMemoryStream whole;
+    EXPECT_THROW(GetOSFileSystem().ReadWholeFile(whole, pipe.c_str(), kOpenFlagsDefault), CFileException);
 }
 
 TEST(FileStreamExTest, ForwardsToWhatTheFileSystemManagerOpens) {

@@ -5,7 +5,10 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <iterator>
 
 #include "TwLib/System/FileRegistryStore.h"
 #include "TwLib/System/Registry.h"
@@ -107,6 +110,47 @@ TEST_F(RegistryTest, WritesGoToTheFirstWritableHiveAndKeepOtherValues) {
     EXPECT_TRUE(Tw::ReadRegistryString(1, kEngineKey, "MapEditor", "MapPath", text));
     EXPECT_TRUE(Tw::WriteRegistryString(2, kEngineKey, "Development", "Language", "fr"));
     EXPECT_EQ(ReadString(1, "Language"), "fr");
+}
+
+TEST_F(RegistryTest, RewritingAHiveKeepsEveryLineItCouldNotRead) {
+    const std::string engine = std::string(kEngineKey) + "\\Development";
+    const std::string original = std::string("; written by hand\r\n") +
+                                 "[" + engine + "]\r\n" +
+                                 "\"Language\"=\"de\"\r\n" +
+                                 "\"Broken\"=nonsense\r\n" +
+                                 "a line in no known form\r\n" +
+                                 "\r\n" +
+                                 "[]\n" +
+                                 "\"UnderNoKey\"=dword:00000002\n" +
+                                 std::string("[Software\0Hidden]\n", 18) +
+                                 "\"Kept\"=dword:00000001\n" +
+                                 std::string("[Other]\n\"Na\0me\"=dword:00000003\n", 30) +
+                                 "[Other]\n" +
+                                 "\"Later\"=dword:00000004\n";
+    WriteHive("user", original);
+    EXPECT_EQ(ReadString(1, "Language"), "de");
+    // A new value goes behind the key's last line; a known one changes in place.
+    EXPECT_TRUE(Tw::WriteRegistryString(1, kEngineKey, "Development", "Added", "x"));
+    EXPECT_TRUE(Tw::WriteRegistryString(1, kEngineKey, "Development", "language", "fr"));
+    EXPECT_TRUE(Tw::WriteRegistryDword(1, "Other", nullptr, "New", 5));
+    std::ifstream file(m_Folder + "/user/CurrentUser.reg", std::ios::binary);
+    const std::string rewritten((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string expected = original;
+    expected.replace(expected.find("\"Language\"=\"de\""), 15, "\"language\"=\"fr\"");
+    expected.insert(expected.find("\r\n\r\n[]") + 2, "\"Added\"=\"x\"\n");
+    expected += "\"New\"=dword:00000005\n";
+    EXPECT_EQ(rewritten, expected);
+    EXPECT_EQ(ReadString(1, "Language"), "fr");
+    EXPECT_EQ(ReadString(1, "Added"), "x");
+    uint32_t number = 0;
+    EXPECT_TRUE(Tw::ReadRegistryDword(1, "Other", nullptr, "Later", number));
+    EXPECT_EQ(number, 4u);
+    // A hive that is no regular file is not read (and does not block).
+    const std::string pipe = m_Folder + "/machine/LocalMachine.reg";
+    mkdir((m_Folder + "/machine").c_str(), 0755);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(ReadString(0, "Language"), "<none>");
+    EXPECT_FALSE(Tw::WriteRegistryString(0, kEngineKey, "Development", "Language", "de"));
 }
 
 TEST_F(RegistryTest, NamesAndSizesAreBounded) {

@@ -1,0 +1,219 @@
+// The limits of a call into script code: the time limit stops loops and
+// single long library calls, host functions run with the limits suspended,
+// and whatever ends a run, the state stays usable.
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "Script/Lua/LuaStateBlock.h"
+#include "Script/Lua/tests/LuaTestSupport.h"
+
+namespace {
+
+using EScrTest::CLuaTest;
+using EScrTest::CScriptWatchdog;
+
+constexpr size_t kTestMemoryLimit = size_t{8} * 1024 * 1024;
+
+class ScriptLimits : public CLuaTest {
+protected:
+    void SetUp() override {
+        CLuaTest::SetUp();
+        Run("g_DisplayScriptErrors = true");
+    }
+    // Runs a chunk and answers its one report ("" when none).
+    std::string ReportOf(const std::string& code) {
+        m_Sink.boxes.clear();
+        CScriptWatchdog watchdog(code, std::chrono::seconds(60));
+        m_State->DoString(code.c_str(), "Limits", 0);
+        EXPECT_LE(m_Sink.boxes.size(), 1u) << code;
+        return m_Sink.boxes.empty() ? "" : m_Sink.boxes[0];
+    }
+    void ExpectUsable() {
+        m_Sink.boxes.clear();
+        Run("function answer() return 42 end");
+        EXPECT_EQ(m_State->CallGlobalFuncInt("answer"), 42);
+        EXPECT_TRUE(m_Sink.boxes.empty());
+        EXPECT_EQ(m_State->GetTop(), 0);
+    }
+    EScr::SLuaStateBlock* Block() { return EScr::GetLuaStateBlock(L()); }
+};
+
+TEST_F(ScriptLimits, TimeLimitStopsLoopsAndLongLibraryCalls) {
+    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, UINT64_MAX, 100});
+    const char* const kScripts[] = {
+        "while true do end",
+        // One library call that would run for hours.
+        "string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')",
+        "local t = {} table.insert(t, -2^40, 1)",
+        // A loop without instructions worth counting: the call hook sees it.
+        "local t = {} for i = 1, 1e5 do t[i] = i end while true do table.sort(t, rawequal) end",
+    };
+    for (const char* script : kScripts) {
+        const std::string report = ReportOf(script);
+        EXPECT_NE(report.find("LUA_ERRRUN: script stopped: time limit exceeded"), std::string::npos)
+            << script << "\n" << report.substr(0, 200);
+        ExpectUsable();
+    }
+    // Every call starts with its own time.
+    Run("function spin() while true do end end");
+    for (int i = 0; i < 2; i++) {
+        m_Sink.boxes.clear();
+        m_State->CallGlobalFunc("spin");
+        ASSERT_EQ(m_Sink.boxes.size(), 1u);
+        EXPECT_NE(m_Sink.boxes[0].find("time limit exceeded"), std::string::npos);
+    }
+    ExpectUsable();
+}
+
+// A limit passed while an error is on its way: the report is the script's
+// error, not a second one raised at the error handler's call.
+TEST_F(ScriptLimits, TheErrorHandlerIsNeverStopped) {
+    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, UINT64_MAX, 10});
+    lua_register(L(), "sleepThenFail", [](lua_State* T) -> int {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return luaL_error(T, "the script's own failure");
+    });
+    const std::string report = ReportOf("sleepThenFail()");
+    EXPECT_NE(report.find("LUA_ERRRUN: [string \"Limits\"]:1: the script's own failure"), std::string::npos) << report;
+    ExpectUsable();
+}
+
+// Error values that are not text, with a __tostring that never ends or
+// fails: the report has the call stack only, and nothing runs the
+// metamethod.
+TEST_F(ScriptLimits, ErrorObjectsWithBadMetamethodsAreReported) {
+    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, UINT64_MAX, 200});
+    lua_register(L(), "raise", [](lua_State* T) -> int { return lua_error(T); });
+    for (const char* script : {
+             "raise(setmetatable({}, {__tostring = function() while true do end end}))",
+             "raise(setmetatable({}, {__tostring = function() return nil + 1 end}))",
+             "raise(setmetatable({}, {__tostring = function() return {} end, __index = function() return 1 + nil end}))",
+             "raise()",
+         }) {
+        const std::string report = ReportOf(script);
+        EXPECT_TRUE(EScrTest::IsReportStartingWith(report, "LUA_ERRRUN: Stacklevel: 0 Type: C")) << script << report;
+        ExpectUsable();
+    }
+}
+
+// A host function that holds a C++ object around calls that allocate while
+// the script has used up its memory: the calls succeed (the limit is
+// suspended), the object is destroyed exactly once, and the limit applies
+// again as soon as the function returns.
+int g_Destroyed = 0;
+bool g_LimitsActiveInside = true;
+
+struct SCountsDestruction {
+    ~SCountsDestruction() { g_Destroyed++; }
+};
+
+int HoldsAnObjectAroundAllocations(lua_State* L) {
+    SCountsDestruction guard;
+    EScr::CLuaState* state = EScr::CLuaState::From(L);
+    g_LimitsActiveInside = EScr::AreScriptLimitsActive(EScr::GetLuaStateBlock(L));
+    const int top = state->GetTop();
+    if (!state->EnsureStack(4000)) return 0;
+    for (int i = 0; i < 4000; i++) state->PushInteger(i);
+    state->NewTable();
+    const std::string big(1 << 20, 'b');
+    for (int i = 0; i < 4; i++) {
+        state->PushInteger(i);
+        lua_pushlstring(L, big.data(), big.size() - static_cast<size_t>(i));
+        state->SetTable(-3);
+    }
+    lua_settop(L, top);
+    state->PushBoolean(1);
+    return 1;
+}
+
+int ReportsLimits(lua_State* L) {
+    EScr::SLuaStateBlock* block = EScr::GetLuaStateBlock(L);
+    lua_pushboolean(L, EScr::AreScriptLimitsActive(block));
+    lua_pushnumber(L, static_cast<lua_Number>(EScr::GetScriptMemoryRoom(L)));
+    return 2;
+}
+
+TEST_F(ScriptLimits, HostFunctionsRunWithTheLimitsSuspended) {
+    m_State->SetScriptLimits({kTestMemoryLimit, EScr::kDefaultScriptInstructionBudget, 0});
+    m_State->RegisterFunction("Test", "Hold", HoldsAnObjectAroundAllocations, nullptr);
+    lua_register(L(), "limits", ReportsLimits);  // not a host function: sees what the script sees
+    g_Destroyed = 0;
+    const std::string report = ReportOf(
+        "keep = {}\n"
+        "local filler = coroutine.create(function() while true do keep[#keep + 1] = {#keep, #keep, #keep} end end)\n"
+        "full, fullError = coroutine.resume(filler)\n"
+        "result = Test.Hold()\n"
+        "active, room = limits()\n"
+        "local more = {}\n"
+        "for i = 1, 1e6 do more[i] = {i} end\n");
+    EXPECT_EQ(Global("full"), "false");
+    EXPECT_EQ(Global("fullError"), "not enough memory");
+    EXPECT_EQ(Global("result"), "true");
+    EXPECT_EQ(g_Destroyed, 1);
+    EXPECT_FALSE(g_LimitsActiveInside);
+    EXPECT_EQ(Global("active"), "true");
+    EXPECT_EQ(Global("room"), "0");  // the function's garbage still counts
+    EXPECT_TRUE(EScrTest::IsReportStartingWith(report, "LUA_ERRMEM: not enough memory")) << report;
+    // The script holds its memory in a global: the host lets go of it.
+    lua_pushnil(L());
+    lua_setglobal(L(), "keep");
+    lua_gc(L(), LUA_GCCOLLECT, 0);
+    ExpectUsable();
+}
+
+// A host function that calls back into scripts: that call is limited again,
+// and the host function gets control back when it is stopped.
+bool g_CalledBack = false;
+
+int CallsBackIntoScripts(lua_State* L) {
+    EScr::CLuaState::From(L)->CallGlobalFunc("spin");
+    g_CalledBack = true;
+    return 0;
+}
+
+TEST_F(ScriptLimits, CallsBackIntoScriptsAreLimitedAgain) {
+    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, 100000, 0});
+    m_State->RegisterFunction("Test", "CallBack", CallsBackIntoScripts, nullptr);
+    g_CalledBack = false;
+    m_Sink.boxes.clear();
+    {
+        CScriptWatchdog watchdog("call back", std::chrono::seconds(60));
+        m_State->DoString("function spin() while true do end end Test.CallBack()", "Outer", 0);
+    }
+    EXPECT_TRUE(g_CalledBack);
+    ASSERT_GE(m_Sink.boxes.size(), 1u);
+    EXPECT_NE(m_Sink.boxes[0].find("script stopped: instruction budget exhausted"), std::string::npos);
+    ExpectUsable();
+}
+
+// A host function that ends in a Lua error after all (which the program's
+// own never do) leaves nothing suspended: the protected run that catches it,
+// or coroutine.resume, puts the limits back.
+TEST_F(ScriptLimits, AFailingHostFunctionLeavesTheLimitsInForce) {
+    m_State->RegisterFunction("Test", "Fail", [](lua_State* T) -> int { return luaL_error(T, "host failure"); },
+                              nullptr);
+    lua_register(L(), "limits", ReportsLimits);
+    Run("ok = coroutine.resume(coroutine.create(function() Test.Fail() end)) active = limits()");
+    EXPECT_EQ(Global("ok"), "false");
+    EXPECT_EQ(Global("active"), "true");
+    EXPECT_FALSE(m_State->RunString("Test.Fail()"));
+    EXPECT_EQ(Block()->m_HostDepth, 0u);
+    Run("active = limits()");
+    EXPECT_EQ(Global("active"), "true");
+}
+
+TEST_F(ScriptLimits, LimitsAreKeptPerState) {
+    const EScr::SScriptLimits defaults = m_State->GetScriptLimits();
+    EXPECT_EQ(defaults.m_MemoryBytes, EScr::kDefaultScriptMemoryLimit);
+    EXPECT_EQ(defaults.m_InstructionBudget, EScr::kDefaultScriptInstructionBudget);
+    EXPECT_EQ(defaults.m_TimeLimitMs, EScr::kDefaultScriptTimeLimitMs);
+    m_State->SetScriptLimits({kTestMemoryLimit, 5, 7});
+    EXPECT_EQ(m_State->GetScriptLimits().m_TimeLimitMs, 7u);
+    EScr::CLuaState* other = EScr::CreateLuaState(nullptr, 0);
+    EXPECT_EQ(other->GetScriptLimits().m_TimeLimitMs, EScr::kDefaultScriptTimeLimitMs);
+    EScr::CloseLuaState(other);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs the editor program on broken game data and checks its exit code and
+# the one message that says what is wrong.
+#   BrokenData.sh <editor program> <sample data folder> <case>
+set -uo pipefail
+editor=$1
+sample=$2
+case=$3
+
+work=$(mktemp -d)
+trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
+home=$work/home
+mkdir -p "$home"
+data=$work/data
+cp -R "$sample" "$data"
+config=$data/base/shr/config
+
+expected_code=1
+data_arg=$data
+case $case in
+  missing-folder)
+    data_arg=$work/no-such-folder
+    message="MapEditor: the data root \"$work/no-such-folder\" cannot be entered."
+    ;;
+  empty-folder)
+    data_arg=$work/empty
+    mkdir -p "$data_arg"
+    message="MapEditor: no game data found (a folder holding base/twa/kmlng.ini)"
+    ;;
+  garbage-language-file)
+    printf 'garbage \001\002 without a language' >"$data/base/twa/kmlng.ini"
+    message='Error: Invalid file base\twa\kmlng.ini!'
+    ;;
+  truncated-type-file)
+    head -c 300 "$config/goods.xml" >"$work/goods.xml" && mv "$work/goods.xml" "$config/goods.xml"
+    message='Error: Error while parsing XML file "base\shr\Config\Goods.xml" at line 10, column 28: Unexpected end of buffer! (Attribute)'
+    ;;
+  unreadable-file)
+    rm "$config/goods.xml"
+    if [ "$(id -u)" = 0 ]; then
+      # Permissions do not stop root: a pipe cannot be read as a file either
+      # (and must not make the program wait for a writer).
+      mkfifo "$config/goods.xml"
+      message='Error: A file error occurred ("base\shr\Config\Goods.xml"): Not a regular file (a pipe, socket or device)!'
+    else
+      echo '<root/>' >"$config/goods.xml"
+      chmod 000 "$config/goods.xml"
+      message='Error: A file error occurred ("base\shr\Config\Goods.xml"): Permission denied!'
+    fi
+    ;;
+  unwritable-log-folder)
+    # The logs belong below Documents/Kelmarsh/Temp, which is a file here.
+    mkdir -p "$home/Documents/Kelmarsh"
+    touch "$home/Documents/Kelmarsh/Temp"
+    expected_code=0
+    message='could not be written; no editor shell yet, exiting.'
+    ;;
+  *)
+    echo "BrokenData.sh: unknown case $case" >&2
+    exit 2
+    ;;
+esac
+
+output=$(cd "$work" && XDG_DOCUMENTS_DIR=$home/Documents XDG_CONFIG_HOME=$home/config XDG_CONFIG_DIRS=$home/machine \
+         timeout 60 "$editor" -data "$data_arg" -nosplash 2>&1)
+code=$?
+status=0
+if [ "$code" != "$expected_code" ]; then
+  echo "BrokenData.sh: $case: exit code $code, expected $expected_code" >&2
+  status=1
+fi
+count=$(grep -cF -- "$message" <<<"$output")
+if [ "$count" != 1 ]; then
+  echo "BrokenData.sh: $case: the message \"$message\" appears $count times, expected once" >&2
+  status=1
+fi
+if [ $status != 0 ]; then
+  echo "--- output:" >&2
+  echo "$output" >&2
+fi
+exit $status

@@ -1,0 +1,214 @@
+#include "Platform/Gfx/Names.h"
+
+#include <cstdio>
+
+#include "Platform/Gfx/Types.h"
+
+namespace Platform::Gfx {
+namespace {
+
+struct NamedValue {
+    uint32_t value;
+    const char* name;
+};
+
+constexpr NamedValue kRenderStateNames[] = {
+    {RS_ZENABLE, "ZENABLE"},
+    {RS_FILLMODE, "FILLMODE"},
+    {RS_SHADEMODE, "SHADEMODE"},
+    {RS_ZWRITEENABLE, "ZWRITEENABLE"},
+    {RS_ALPHATESTENABLE, "ALPHATESTENABLE"},
+    {RS_LASTPIXEL, "LASTPIXEL"},
+    {RS_SRCBLEND, "SRCBLEND"},
+    {RS_DESTBLEND, "DESTBLEND"},
+    {RS_CULLMODE, "CULLMODE"},
+    {RS_ZFUNC, "ZFUNC"},
+    {RS_ALPHAREF, "ALPHAREF"},
+    {RS_ALPHAFUNC, "ALPHAFUNC"},
+    {RS_DITHERENABLE, "DITHERENABLE"},
+    {RS_ALPHABLENDENABLE, "ALPHABLENDENABLE"},
+    {RS_FOGENABLE, "FOGENABLE"},
+    {RS_SPECULARENABLE, "SPECULARENABLE"},
+    {RS_FOGCOLOR, "FOGCOLOR"},
+    {RS_FOGTABLEMODE, "FOGTABLEMODE"},
+    {RS_FOGSTART, "FOGSTART"},
+    {RS_FOGEND, "FOGEND"},
+    {RS_FOGDENSITY, "FOGDENSITY"},
+    {RS_RANGEFOGENABLE, "RANGEFOGENABLE"},
+    {RS_STENCILENABLE, "STENCILENABLE"},
+    {RS_STENCILFAIL, "STENCILFAIL"},
+    {RS_STENCILZFAIL, "STENCILZFAIL"},
+    {RS_STENCILPASS, "STENCILPASS"},
+    {RS_STENCILFUNC, "STENCILFUNC"},
+    {RS_STENCILREF, "STENCILREF"},
+    {RS_STENCILMASK, "STENCILMASK"},
+    {RS_STENCILWRITEMASK, "STENCILWRITEMASK"},
+    {RS_TEXTUREFACTOR, "TEXTUREFACTOR"},
+    {RS_WRAP0, "WRAP0"},
+    {RS_WRAP0 + 1, "WRAP1"},
+    {RS_WRAP0 + 2, "WRAP2"},
+    {RS_WRAP0 + 3, "WRAP3"},
+    {RS_WRAP0 + 4, "WRAP4"},
+    {RS_WRAP0 + 5, "WRAP5"},
+    {RS_WRAP0 + 6, "WRAP6"},
+    {RS_WRAP0 + 7, "WRAP7"},
+    {RS_CLIPPING, "CLIPPING"},
+    {RS_LIGHTING, "LIGHTING"},
+    {RS_AMBIENT, "AMBIENT"},
+    {RS_FOGVERTEXMODE, "FOGVERTEXMODE"},
+    {RS_COLORVERTEX, "COLORVERTEX"},
+    {RS_LOCALVIEWER, "LOCALVIEWER"},
+    {RS_NORMALIZENORMALS, "NORMALIZENORMALS"},
+    {RS_DIFFUSEMATERIALSOURCE, "DIFFUSEMATERIALSOURCE"},
+    {RS_SPECULARMATERIALSOURCE, "SPECULARMATERIALSOURCE"},
+    {RS_AMBIENTMATERIALSOURCE, "AMBIENTMATERIALSOURCE"},
+    {RS_EMISSIVEMATERIALSOURCE, "EMISSIVEMATERIALSOURCE"},
+    {RS_VERTEXBLEND, "VERTEXBLEND"},
+    {RS_CLIPPLANEENABLE, "CLIPPLANEENABLE"},
+    {RS_POINTSIZE, "POINTSIZE"},
+    {RS_POINTSIZE_MIN, "POINTSIZE_MIN"},
+    {RS_POINTSPRITEENABLE, "POINTSPRITEENABLE"},
+    {RS_POINTSCALEENABLE, "POINTSCALEENABLE"},
+    {RS_POINTSCALE_A, "POINTSCALE_A"},
+    {RS_POINTSCALE_B, "POINTSCALE_B"},
+    {RS_POINTSCALE_C, "POINTSCALE_C"},
+    {RS_MULTISAMPLEANTIALIAS, "MULTISAMPLEANTIALIAS"},
+    {RS_MULTISAMPLEMASK, "MULTISAMPLEMASK"},
+    {RS_PATCHEDGESTYLE, "PATCHEDGESTYLE"},
+    {RS_DEBUGMONITORTOKEN, "DEBUGMONITORTOKEN"},
+    {RS_POINTSIZE_MAX, "POINTSIZE_MAX"},
+    {RS_INDEXEDVERTEXBLENDENABLE, "INDEXEDVERTEXBLENDENABLE"},
+    {RS_COLORWRITEENABLE, "COLORWRITEENABLE"},
+    {RS_TWEENFACTOR, "TWEENFACTOR"},
+    {RS_BLENDOP, "BLENDOP"},
+    {RS_POSITIONDEGREE, "POSITIONDEGREE"},
+    {RS_NORMALDEGREE, "NORMALDEGREE"},
+    {RS_SCISSORTESTENABLE, "SCISSORTESTENABLE"},
+    {RS_SLOPESCALEDEPTHBIAS, "SLOPESCALEDEPTHBIAS"},
+    {RS_ANTIALIASEDLINEENABLE, "ANTIALIASEDLINEENABLE"},
+    {RS_MINTESSELLATIONLEVEL, "MINTESSELLATIONLEVEL"},
+    {RS_MAXTESSELLATIONLEVEL, "MAXTESSELLATIONLEVEL"},
+    {RS_ADAPTIVETESS_X, "ADAPTIVETESS_X"},
+    {RS_ADAPTIVETESS_X + 1, "ADAPTIVETESS_Y"},
+    {RS_ADAPTIVETESS_X + 2, "ADAPTIVETESS_Z"},
+    {RS_ADAPTIVETESS_X + 3, "ADAPTIVETESS_W"},
+    {RS_ENABLEADAPTIVETESSELLATION, "ENABLEADAPTIVETESSELLATION"},
+    {RS_TWOSIDEDSTENCILMODE, "TWOSIDEDSTENCILMODE"},
+    {RS_CCW_STENCILFAIL, "CCW_STENCILFAIL"},
+    {RS_CCW_STENCILZFAIL, "CCW_STENCILZFAIL"},
+    {RS_CCW_STENCILPASS, "CCW_STENCILPASS"},
+    {RS_CCW_STENCILFUNC, "CCW_STENCILFUNC"},
+    {RS_COLORWRITEENABLE1, "COLORWRITEENABLE1"},
+    {RS_COLORWRITEENABLE2, "COLORWRITEENABLE2"},
+    {RS_COLORWRITEENABLE3, "COLORWRITEENABLE3"},
+    {RS_BLENDFACTOR, "BLENDFACTOR"},
+    {RS_SRGBWRITEENABLE, "SRGBWRITEENABLE"},
+    {RS_DEPTHBIAS, "DEPTHBIAS"},
+    {RS_WRAP8, "WRAP8"},
+    {RS_WRAP8 + 1, "WRAP9"},
+    {RS_WRAP8 + 2, "WRAP10"},
+    {RS_WRAP8 + 3, "WRAP11"},
+    {RS_WRAP8 + 4, "WRAP12"},
+    {RS_WRAP8 + 5, "WRAP13"},
+    {RS_WRAP8 + 6, "WRAP14"},
+    {RS_WRAP8 + 7, "WRAP15"},
+    {RS_SEPARATEALPHABLENDENABLE, "SEPARATEALPHABLENDENABLE"},
+    {RS_SRCBLENDALPHA, "SRCBLENDALPHA"},
+    {RS_DESTBLENDALPHA, "DESTBLENDALPHA"},
+    {RS_BLENDOPALPHA, "BLENDOPALPHA"},
+};
+
+constexpr NamedValue kSamplerStateNames[] = {
+    {SAMP_ADDRESSU, "ADDRESSU"},         {SAMP_ADDRESSV, "ADDRESSV"},     {SAMP_ADDRESSW, "ADDRESSW"},
+    {SAMP_BORDERCOLOR, "BORDERCOLOR"},   {SAMP_MAGFILTER, "MAGFILTER"},   {SAMP_MINFILTER, "MINFILTER"},
+    {SAMP_MIPFILTER, "MIPFILTER"},       {SAMP_MIPMAPLODBIAS, "MIPMAPLODBIAS"},
+    {SAMP_MAXMIPLEVEL, "MAXMIPLEVEL"},   {SAMP_MAXANISOTROPY, "MAXANISOTROPY"},
+    {SAMP_SRGBTEXTURE, "SRGBTEXTURE"},   {SAMP_ELEMENTINDEX, "ELEMENTINDEX"},
+    {SAMP_DMAPOFFSET, "DMAPOFFSET"},
+};
+
+constexpr NamedValue kStageStateNames[] = {
+    {TSS_COLOROP, "COLOROP"},
+    {TSS_COLORARG1, "COLORARG1"},
+    {TSS_COLORARG2, "COLORARG2"},
+    {TSS_ALPHAOP, "ALPHAOP"},
+    {TSS_ALPHAARG1, "ALPHAARG1"},
+    {TSS_ALPHAARG2, "ALPHAARG2"},
+    {TSS_BUMPENVMAT00, "BUMPENVMAT00"},
+    {TSS_BUMPENVMAT01, "BUMPENVMAT01"},
+    {TSS_BUMPENVMAT10, "BUMPENVMAT10"},
+    {TSS_BUMPENVMAT11, "BUMPENVMAT11"},
+    {TSS_TEXCOORDINDEX, "TEXCOORDINDEX"},
+    {TSS_BUMPENVLSCALE, "BUMPENVLSCALE"},
+    {TSS_BUMPENVLOFFSET, "BUMPENVLOFFSET"},
+    {TSS_TEXTURETRANSFORMFLAGS, "TEXTURETRANSFORMFLAGS"},
+    {TSS_COLORARG0, "COLORARG0"},
+    {TSS_ALPHAARG0, "ALPHAARG0"},
+    {TSS_RESULTARG, "RESULTARG"},
+    {TSS_CONSTANT, "CONSTANT"},
+};
+
+constexpr NamedValue kPrimitiveNames[] = {
+    {PT_POINTLIST, "POINTLIST"},         {PT_LINELIST, "LINELIST"},         {PT_LINESTRIP, "LINESTRIP"},
+    {PT_TRIANGLELIST, "TRIANGLELIST"},   {PT_TRIANGLESTRIP, "TRIANGLESTRIP"}, {PT_TRIANGLEFAN, "TRIANGLEFAN"},
+};
+
+constexpr NamedValue kLockFlagNames[] = {
+    {LOCK_READONLY, "READONLY"},       {LOCK_NOSYSLOCK, "NOSYSLOCK"},   {LOCK_NOOVERWRITE, "NOOVERWRITE"},
+    {LOCK_DISCARD, "DISCARD"},         {LOCK_DONOTWAIT, "DONOTWAIT"},   {LOCK_NO_DIRTY_UPDATE, "NO_DIRTY_UPDATE"},
+};
+
+template <size_t N>
+std::string NamesLookup(const NamedValue (&table)[N], uint32_t value) {
+    for (const NamedValue& entry : table) {
+        if (entry.value == value) return entry.name;
+    }
+    return std::to_string(value);
+}
+
+}  // namespace
+
+std::string RenderStateName(uint32_t state) { return NamesLookup(kRenderStateNames, state); }
+std::string SamplerStateName(uint32_t type) { return NamesLookup(kSamplerStateNames, type); }
+std::string StageStateName(uint32_t type) { return NamesLookup(kStageStateNames, type); }
+std::string PrimitiveTypeName(uint32_t type) { return NamesLookup(kPrimitiveNames, type); }
+
+std::string TransformName(uint32_t type) {
+    if (type == TS_VIEW) return "VIEW";
+    if (type == TS_PROJECTION) return "PROJECTION";
+    if (type >= TS_TEXTURE0 && type < TS_TEXTURE0 + 8) return "TEXTURE" + std::to_string(type - TS_TEXTURE0);
+    if (type == TS_WORLD) return "WORLD";
+    if (type > TS_WORLD && type < TS_WORLD + 4) return "WORLD" + std::to_string(type - TS_WORLD);
+    return std::to_string(type);
+}
+
+std::string PoolName(uint32_t pool) {
+    switch (pool) {
+        case POOL_DEFAULT: return "DEFAULT";
+        case POOL_MANAGED: return "MANAGED";
+        case POOL_SYSTEMMEM: return "SYSTEMMEM";
+        case POOL_SCRATCH: return "SCRATCH";
+        default: return std::to_string(pool);
+    }
+}
+
+std::string LockFlagsName(uint32_t flags) {
+    if (flags == 0) return "0";
+    std::string s;
+    uint32_t rest = flags;
+    for (const NamedValue& entry : kLockFlagNames) {
+        if ((flags & entry.value) == 0) continue;
+        if (!s.empty()) s += "|";
+        s += entry.name;
+        rest &= ~entry.value;
+    }
+    if (rest != 0) {
+        if (!s.empty()) s += "|";
+        char hex[16];
+        std::snprintf(hex, sizeof(hex), "0x%X", rest);
+        s += hex;
+    }
+    return s;
+}
+
+}  // namespace Platform::Gfx
