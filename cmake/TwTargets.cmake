@@ -1,8 +1,9 @@
-# tw_add_component(<name> <dir> [DEPS ...] [TEST_DEPS ...])
+# tw_add_component(<name> <dir> [DEPS ...] [TEST_DEPS ...] [EXCLUDE <subdir>...])
 #   Builds an object library from every .cpp below <dir> except those in
 #   tests/ folders, and a GoogleTest executable from the .cpp files in each
-#   tests/ folder.  Include paths are rooted at Main/ (and the repository
-#   root for MapEditor/ and Platform/).
+#   tests/ folder.  EXCLUDE leaves out subfolders of <dir> (with their
+#   tests), which another component builds.  Include paths are rooted at
+#   Main/ (and the repository root for MapEditor/ and Platform/).
 #
 #   Components are object libraries so that every object file reaches the
 #   programs: classes, member tables and script bindings register themselves
@@ -108,11 +109,21 @@ function(tw_link_components target)
 endfunction()
 
 function(tw_add_component name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE all_src CONFIGURE_DEPENDS "${dir}/*.cpp")
   set(lib_src "")
   set(test_src "")
   foreach(f IN LISTS all_src)
+    set(excluded FALSE)
+    foreach(sub IN LISTS ARG_EXCLUDE)
+      string(FIND "${f}" "${dir}/${sub}/" at)
+      if(at EQUAL 0)
+        set(excluded TRUE)
+      endif()
+    endforeach()
+    if(excluded)
+      continue()
+    endif()
     if(f MATCHES "/tests/")
       list(APPEND test_src "${f}")
     else()

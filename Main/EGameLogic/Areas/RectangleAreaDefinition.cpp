@@ -25,7 +25,21 @@ void CRectangleAreaDefinition::Set(const C2DVector& a, const C2DVector& b, float
         m_Lower.Y = a.Y;
     }
     m_Angle = WrapAngleToFullTurn(angle);
-    BuildRuns();
+    C2DVector corners[4] = {
+        C2DVector(m_Lower.X, m_Lower.Y),
+        C2DVector(m_Upper.X, m_Lower.Y),
+        C2DVector(m_Upper.X, m_Upper.Y),
+        C2DVector(m_Lower.X, m_Upper.Y),
+    };
+    for (C2DVector& corner : corners) corner.Rotate(m_Angle);
+    BuildRuns(corners);
+}
+
+void CRectangleAreaDefinition::SetFromCorners(const C2DVector corners[4]) {
+    m_Upper = C2DVector(0, 0);
+    m_Lower = C2DVector(0, 0);
+    m_Angle = 0.0f;
+    BuildRuns(corners);
 }
 
 bool CRectangleAreaDefinition::operator==(const CRectangleAreaDefinition& other) const {
@@ -45,18 +59,12 @@ int32_t CRectangleAreaDefinition::GetCellCount() const {
     return count;
 }
 
-void CRectangleAreaDefinition::BuildRuns() {
+void CRectangleAreaDefinition::BuildRuns(const C2DVector corners[4]) {
     m_Runs.clear();
-    const C2DVector corners[4] = {
-        C2DVector(m_Lower.X, m_Lower.Y),
-        C2DVector(m_Upper.X, m_Lower.Y),
-        C2DVector(m_Upper.X, m_Upper.Y),
-        C2DVector(m_Lower.X, m_Upper.Y),
-    };
     int32_t xs[4];
     int32_t ys[4];
     for (int i = 0; i < 4; ++i) {
-        const CGridPosition cell = CCoordConverter::WorldToGridPos(corners[i].GetRotated(m_Angle));
+        const CGridPosition cell = CCoordConverter::WorldToGridPos(corners[i]);
         xs[i] = std::clamp(cell.X, -kMaxSquareOffset, kMaxSquareOffset);
         ys[i] = std::clamp(cell.Y, -kMaxSquareOffset, kMaxSquareOffset);
     }

@@ -37,6 +37,9 @@ public:
     // lower X = b.X, else the reverse; likewise for Y).  The angle is wrapped
     // into [0, 2 pi); the runs are rebuilt.
     void Set(const C2DVector& a, const C2DVector& b, float angle);
+    // A quadrilateral given by four corners in world units relative to the
+    // origin square, in order around it (stored corners (0, 0), angle 0).
+    void SetFromCorners(const C2DVector corners[4]);
 
     // The same angle and the same two stored corners, exactly.
     bool operator==(const CRectangleAreaDefinition& other) const;
@@ -53,7 +56,8 @@ public:
     int32_t GetCellCount() const;
 
 private:
-    void BuildRuns();
+    // Scan-converts the quadrilateral of the corners' nearest squares.
+    void BuildRuns(const C2DVector corners[4]);
 
     C2DVector m_Upper;
     C2DVector m_Lower;

@@ -120,6 +120,13 @@ CRectangleAreaDefinitionCache::CHandle CRectangleAreaDefinitionCache::BuildUncac
     return CHandle(entry);
 }
 
+CRectangleAreaDefinitionCache::CHandle CRectangleAreaDefinitionCache::BuildFromCornerSquares(const C2DVector corners[4]) {
+    auto* entry = new CEntry();
+    entry->m_Owner = CEntry::OwnerHandles;
+    entry->m_Definition.SetFromCorners(corners);
+    return CHandle(entry);
+}
+
 void CRectangleAreaDefinitionCache::SetMaxEntries(uint32_t maxEntries) {
     if (maxEntries == m_MaxEntries) return;
     m_MaxEntries = maxEntries;

@@ -88,6 +88,8 @@ public:
     CHandle Lookup(const C2DVector& a, const C2DVector& b, float angle);
     // A definition built for one use, outside any cache.
     static CHandle BuildUncached(const C2DVector& a, const C2DVector& b, float angle);
+    // The same for a quadrilateral (CRectangleAreaDefinition::SetFromCorners).
+    static CHandle BuildFromCornerSquares(const C2DVector corners[4]);
 
     // Stores a different maximum and prunes at once.
     void SetMaxEntries(uint32_t maxEntries);

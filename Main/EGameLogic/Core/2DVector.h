@@ -3,6 +3,7 @@
 // square is 100 world units).  Angles are radians, counter-clockwise from the
 // positive x axis, in [0, 2 pi).  All arithmetic is single precision.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -77,6 +78,19 @@ public:
         copy.Rotate(angle);
         return copy;
     }
+    // Turned by the angle's absolute value, whatever its sign.
+    void RotateByAbsoluteAngle(float angle) { Rotate(std::fabs(angle)); }
+
+    // One component first raised to lo, then lowered to hi.
+    void ClampX(float lo, float hi) { X = std::min(std::max(X, lo), hi); }
+    void ClampY(float lo, float hi) { Y = std::min(std::max(Y, lo), hi); }
+
+    C2DVector& operator/=(float divisor) {
+        X /= divisor;
+        Y /= divisor;
+        return *this;
+    }
+    C2DVector operator/(float divisor) const { return C2DVector(X / divisor, Y / divisor); }
 
     // The direction in [0, 2 pi); 0 for a vector not longer than 1e-5.
     float GetAngle() const;

@@ -36,6 +36,10 @@ int32_t CCoordConverter::WorldToGridCoord(float x, int32_t mode) {
     return CoordConverterRound(v, mode);
 }
 
+int32_t CCoordConverter::WorldToGridTruncated(float x) {
+    return CoordConverterToInt(std::trunc(x * GetConstants().WorldToGrid));
+}
+
 CGridPosition CCoordConverter::WorldToGridPos(const C2DVector& position) {
     return CGridPosition(WorldToGridCoord(position.X, WorldToGridNearest),
                          WorldToGridCoord(position.Y, WorldToGridNearest));

@@ -32,6 +32,8 @@ public:
     // else floor(v + 0.5).  Values beyond the 32-bit range saturate, NaN
     // gives 0.
     static int32_t WorldToGridCoord(float x, int32_t mode);
+    // x * 0.01 truncated toward zero (saturating; NaN gives 0).
+    static int32_t WorldToGridTruncated(float x);
     // Nearest mode on both axes.
     static CGridPosition WorldToGridPos(const C2DVector& position);
     static CGridPosition WorldVectorToCell(const C2DVector& position) { return WorldToGridPos(position); }

@@ -4,6 +4,13 @@
 // the binding lists; when a state is set up, the owner of a list registers
 // all its nodes into the state under one table name.
 //
+// Registration runs every function under the host's calling convention: the
+// game's floating-point mode is set before its body, and the script's
+// memory, instruction and time limits are suspended while it runs.  A
+// function body never raises a Lua error and runs no script code
+// unprotected: it reads script tables raw (or through a protected call), so
+// that a script's metamethods cannot reach past it.
+//
 // Note for callers: a node in a source file that nothing else references is
 // only linked in when the file's object is (static libraries drop unused
 // objects).

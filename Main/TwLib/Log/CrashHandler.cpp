@@ -52,6 +52,8 @@ struct SCrashState {
     sigjmp_buf guards[2];
 
     volatile sig_atomic_t terminateCalled = 0;
+    std::atomic<CrashFilter> filter{nullptr};
+    volatile sig_atomic_t filterSignal = 0;
     std::terminate_handler previousTerminate = nullptr;
 };
 
@@ -265,7 +267,7 @@ void WriteSentSignalReport(int signalNumber, const siginfo_t* info, const SFault
     WriteMemoryStatus();
 }
 
-void TopLevelExceptionFilter(int signalNumber, const siginfo_t* info, const void* raw) {
+uint32_t TopLevelExceptionFilter(int signalNumber, const siginfo_t* info, const void* raw) {
     SFaultContext fault = ReadFaultContext(info, raw);
     if (IsSentSignal(signalNumber, info)) {
         // si_addr shares its place with the sender's process number.
@@ -275,7 +277,7 @@ void TopLevelExceptionFilter(int signalNumber, const siginfo_t* info, const void
             WriteSentSignalReport(signalNumber, info, fault);
         }
         g_Crash.guardDepth = 0;
-        return;
+        return 0;
     }
     const bool stackFault = signalNumber == SIGSEGV && info != nullptr && fault.sp != 0 &&
                             reinterpret_cast<uintptr_t>(info->si_addr) < fault.sp + 256 &&
@@ -301,6 +303,7 @@ void TopLevelExceptionFilter(int signalNumber, const siginfo_t* info, const void
         WriteMiniDump(info != nullptr);
     }
     g_Crash.guardDepth = 0;
+    return code;
 }
 
 // Lets the system's default handling end the process.  It returns (when the
@@ -319,6 +322,32 @@ void ContinueDefaultHandling(int signalNumber) {
     raise(signalNumber);
 }
 
+// A filter that does not finish in time: the crash ends the process as if
+// the filter had returned.
+void CrashFilterTimeout(int) { ContinueDefaultHandling(g_Crash.filterSignal); }
+
+void RunCrashFilter(int signalNumber, uint32_t code, const siginfo_t* info, const void* raw) {
+    const CrashFilter filter = g_Crash.filter.load();
+    if (filter == nullptr) return;
+    SCrashFilterInfo filterInfo;
+    filterInfo.signalNumber = signalNumber;
+    filterInfo.exceptionCode = code;
+    filterInfo.faultAddress = info != nullptr ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
+    filterInfo.programCounter = ReadFaultContext(info, raw).pc;
+    g_Crash.filterSignal = signalNumber;
+    struct sigaction timeout {};
+    timeout.sa_handler = CrashFilterTimeout;
+    sigemptyset(&timeout.sa_mask);
+    sigaction(SIGALRM, &timeout, nullptr);
+    alarm(10);
+    if (sigsetjmp(g_Crash.guards[0], 1) == 0) {
+        g_Crash.guardDepth = 1;
+        filter(filterInfo);
+    }
+    g_Crash.guardDepth = 0;
+    alarm(0);
+}
+
 void CrashSignalHandler(int signalNumber, siginfo_t* info, void* raw) {
     if (g_Crash.guardDepth > 0 && pthread_equal(g_Crash.owner, pthread_self())) {
         // A fault inside a guarded step of the report: skip the step.
@@ -335,7 +364,8 @@ void CrashSignalHandler(int signalNumber, siginfo_t* info, void* raw) {
     }
     g_Crash.owner = pthread_self();
     const int savedErrno = errno;
-    TopLevelExceptionFilter(signalNumber, info, raw);
+    const uint32_t code = TopLevelExceptionFilter(signalNumber, info, raw);
+    RunCrashFilter(signalNumber, code, info, raw);
     errno = savedErrno;
     ContinueDefaultHandling(signalNumber);
 }
@@ -519,6 +549,10 @@ void InstallCrashHandler() {
 }
 
 bool IsCrashHandlerInstalled() { return g_Crash.installed.load(); }
+
+CrashFilter SetCrashFilter(CrashFilter filter) { return g_Crash.filter.exchange(filter); }
+
+CrashFilter GetCrashFilter() { return g_Crash.filter.load(); }
 
 CThreadCrashStack::CThreadCrashStack() {
     void* memory = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -57,6 +57,23 @@ CStr MakeMiniDumpFileName(const CStr& folder, const CStr& name, const SLocalTime
 // Safe in a signal handler.
 void WriteMiniDump(bool withExceptionInformation);
 
+// What a crash filter learns of the crash.
+struct SCrashFilterInfo {
+    int signalNumber = 0;
+    uint32_t exceptionCode = 0;
+    uintptr_t faultAddress = 0;
+    uintptr_t programCounter = 0;
+};
+
+// The program's last word on a crash: runs once, on the crashing thread,
+// after the report is written and before the signal's default action ends
+// the process (whatever the filter answers).  It runs for at most ten
+// seconds.  Installing one answers the one it replaces, so that a filter can
+// hand the crash on to it.
+using CrashFilter = int (*)(const SCrashFilterInfo& info);
+CrashFilter SetCrashFilter(CrashFilter filter);
+CrashFilter GetCrashFilter();
+
 // Installs the signal handlers (once; again after a fork is harmless) and
 // the pure-call handler, and prepares everything the handler needs.
 void InstallCrashHandler();

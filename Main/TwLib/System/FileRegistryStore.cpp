@@ -268,6 +268,22 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
+bool IsValidKeyPath(const CStr& keyPath) {
+    if (keyPath.IsEmpty()) return false;
+    for (uint32_t i = 0; i < keyPath.GetLength(); ++i) {
+        if (keyPath[i] == '\n' || keyPath[i] == '\r' || keyPath[i] == ']' || keyPath[i] == '\0') return false;
+    }
+    return true;
+}
+
+// The key itself, or a key below it.
+bool IsKeyOrBelow(const CStr& path, const CStr& keyPath) {
+    if (path.GetLength() < keyPath.GetLength()) return false;
+    const CStr head = path.Mid(0, keyPath.GetLength());
+    if (!EqualNoCase(head, keyPath)) return false;
+    return path.GetLength() == keyPath.GetLength() || path[keyPath.GetLength()] == '\\';
+}
+
 bool CreateParentFolders(const std::string& file) {
     for (size_t i = 1; i < file.size(); ++i) {
         if (file[i] != '/') continue;
@@ -356,10 +372,7 @@ bool CFileRegistryStore::QueryValue(ERegistryHive hive, const CStr& keyPath, con
 bool CFileRegistryStore::SetValue(ERegistryHive hive, const CStr& keyPath, const CStr& name,
                                   const SRegistryValue& value) {
     const CStr& file = GetFile(hive);
-    if (file.IsEmpty()) return false;
-    for (uint32_t i = 0; i < keyPath.GetLength(); ++i) {
-        if (keyPath[i] == '\n' || keyPath[i] == '\r' || keyPath[i] == ']' || keyPath[i] == '\0') return false;
-    }
+    if (file.IsEmpty() || !IsValidKeyPath(keyPath)) return false;
     for (uint32_t i = 0; i < name.GetLength(); ++i) {
         if (name[i] == '\n' || name[i] == '\r' || name[i] == '\0') return false;
     }
@@ -391,6 +404,35 @@ bool CFileRegistryStore::SetValue(ERegistryHive hive, const CStr& keyPath, const
             contents.Lines.push_back(line);
         }
     }
+    return ReplaceFile(file, JoinLines(contents.Lines));
+}
+
+bool CFileRegistryStore::KeyExists(ERegistryHive hive, const CStr& keyPath) {
+    const CStr& file = GetFile(hive);
+    if (file.IsEmpty() || keyPath.IsEmpty()) return false;
+    std::string text;
+    if (!ReadWholeFile(file, text)) return false;
+    SHiveText contents;
+    ParseHive(text, contents);
+    for (const auto& [path, last] : contents.Sections) {
+        if (IsKeyOrBelow(path, keyPath)) return true;
+    }
+    return false;
+}
+
+bool CFileRegistryStore::CreateKey(ERegistryHive hive, const CStr& keyPath) {
+    const CStr& file = GetFile(hive);
+    if (file.IsEmpty() || !IsValidKeyPath(keyPath)) return false;
+    std::string text;
+    if (!ReadWholeFile(file, text)) return false;
+    SHiveText contents;
+    ParseHive(text, contents);
+    for (const auto& [path, last] : contents.Sections) {
+        if (IsKeyOrBelow(path, keyPath)) return true;
+    }
+    if (contents.Lines.empty()) contents.Lines.push_back("; Registry values");
+    contents.Lines.push_back("");
+    contents.Lines.push_back("[" + std::string(keyPath.c_str(), keyPath.GetLength()) + "]");
     return ReplaceFile(file, JoinLines(contents.Lines));
 }
 

@@ -23,6 +23,8 @@ public:
 
     bool QueryValue(ERegistryHive hive, const CStr& keyPath, const CStr& name, SRegistryValue& value) override;
     bool SetValue(ERegistryHive hive, const CStr& keyPath, const CStr& name, const SRegistryValue& value) override;
+    bool KeyExists(ERegistryHive hive, const CStr& keyPath) override;
+    bool CreateKey(ERegistryHive hive, const CStr& keyPath) override;
 
     const CStr& GetFile(ERegistryHive hive) const {
         return hive == RegistryHiveCurrentUser ? m_UserFile : m_MachineFile;

@@ -52,6 +52,11 @@ public:
     // Creates the key when missing and sets the value; false when the hive
     // cannot be written.
     virtual bool SetValue(ERegistryHive hive, const CStr& keyPath, const CStr& name, const SRegistryValue& value) = 0;
+    // True when the key exists, by itself or as the parent of another key.
+    virtual bool KeyExists(ERegistryHive hive, const CStr& keyPath) = 0;
+    // Creates the key (its parents exist with it) when missing; false when
+    // the hive cannot be written.
+    virtual bool CreateKey(ERegistryHive hive, const CStr& keyPath) = 0;
 };
 
 // Installs a store (null restores the default file store); answers the

@@ -132,4 +132,23 @@ TEST(AngleSerializer, DegreesInTextRadiansInMemory) {
     EXPECT_EQ(back, 1.25f);
 }
 
+TEST(TwoDVector, ClampDivideAndAbsoluteTurns) {
+    C2DVector v(5.0f, -7.0f);
+    v.ClampX(-1.0f, 2.0f);
+    v.ClampY(-1.0f, 2.0f);
+    EXPECT_EQ(v, C2DVector(2.0f, -1.0f));
+    C2DVector inverted(1.0f, 1.0f);
+    inverted.ClampX(3.0f, 2.0f);  // raised to lo first, then lowered to hi
+    EXPECT_EQ(inverted.X, 2.0f);
+    EXPECT_EQ(C2DVector(3.0f, -6.0f) / 3.0f, C2DVector(1.0f, -2.0f));
+    C2DVector d(3.0f, -6.0f);
+    d /= -3.0f;
+    EXPECT_EQ(d, C2DVector(-1.0f, 2.0f));
+    C2DVector a(1.0f, 0.0f);
+    C2DVector b(1.0f, 0.0f);
+    a.RotateByAbsoluteAngle(-kPi / 2);
+    b.Rotate(kPi / 2);
+    EXPECT_EQ(a, b);
+}
+
 }  // namespace

@@ -1,0 +1,103 @@
+#pragma once
+// EPath::CSystem: the pathfinding data of one map: the blocking grid, the
+// road counts per block, the largest unit size per cell and one tiling per
+// unit size 1 to 4.  The landscape creates it with the map, changes cells
+// through grid manipulators, brackets batches of changes with Begin/EndUpdate
+// and serializes it with the map.
+
+#include <cstdint>
+#include <memory>
+
+#include "Pathfinding/Grid/Grid.h"
+#include "Pathfinding/Grid/GridManipulator.h"
+#include "Pathfinding/Grid/GridMaxUnitSizes.h"
+#include "Pathfinding/Grid/SquareGrid.h"
+#include "Pathfinding/Tiling/Tiling.h"
+
+namespace Tw {
+class ISerializer;
+class IStateReader;
+}  // namespace Tw
+
+namespace EPath {
+
+class CSystem {
+public:
+    static constexpr int32_t kUnitSizeCount = 4;
+
+    // Empty grids (side 0), no tilings.
+    CSystem() = default;
+    virtual ~CSystem();
+    CSystem(const CSystem&) = delete;
+    CSystem& operator=(const CSystem&) = delete;
+
+    // Reads the three grids from a sectioned stream ("EPath::CSystem" with
+    // "CGrid", "CSquareGrid" and the largest-unit-size section) and builds
+    // the tilings.  A side above 1024 or sections of different sides throw
+    // CException.
+    virtual void ReadFromStream(Tw::IStateReader& reader);
+
+    // New grids for the side (rounded down to a multiple of 16; every cell
+    // 0x4000000), no tilings.
+    void Create(int32_t side);
+    // With clear: every cell 0 and the outermost ring blocked (0x100).
+    // Always marks a rebuild as needed.
+    void ResetGrid(bool clear);
+    // Recomputes the largest unit sizes and builds the four tilings (made by
+    // the tiling factory when missing).
+    void Rebuild();
+    bool IsRebuildNeeded() const { return m_RebuildNeeded; }
+
+    // A batch of changes: ResetGrid(clear), manipulators in raw mode until
+    // EndUpdate, which rebuilds.
+    void BeginUpdate(bool clear);
+    void EndUpdate();
+    bool IsUpdating() const { return m_BulkUpdate; }
+
+    CGrid& GetGrid() { return m_Grid; }
+    const CGrid& GetGrid() const { return m_Grid; }
+    CSquareGrid& GetRoadSquares() { return m_RoadSquares; }
+    const CSquareGrid& GetRoadSquares() const { return m_RoadSquares; }
+    CGridMaxUnitSizes& GetMaxUnitSizes() { return m_MaxUnitSizes; }
+    const CGridMaxUnitSizes& GetMaxUnitSizes() const { return m_MaxUnitSizes; }
+    // Unit size 1 to 4; null outside or while the tiling does not exist.
+    ITiling* GetTiling(int32_t unitSize) const;
+
+    // A manipulator for one mask (raw while updating).
+    CGridManipulator MakeManipulator(uint32_t mask);
+    // A manipulator that replaces the owner byte with the player.
+    CGridManipulator MakeOwnerManipulator(uint32_t player);
+
+    // Road marks (mask 0x20000 or 0x40000): a cell that already has a road
+    // of either kind gets the shared-road bit; the block's count goes up.
+    // Unmarking clears the mask and the shared-road bit, counts down and
+    // answers whether the shared-road bit was set.  Cells outside the grid
+    // are ignored.
+    void MarkRoad(int32_t x, int32_t y, uint32_t roadMask);
+    bool UnmarkRoad(int32_t x, int32_t y, uint32_t roadMask);
+
+    // Blocks "Grid" (Size, BitArea), "SquareGrid" (Size, RoadSquares) and
+    // "GridMaxUnitSizes" (Size, Elements); reading checks every size before
+    // allocating and builds the tilings afterwards.
+    void Serialize(Tw::ISerializer* serializer);
+
+    void ClampToGrid(int32_t& x, int32_t& y) const;
+    // b - a folded into [-pi, pi].
+    static float AngleDelta(float a, float b);
+
+private:
+    void BuildTilings();
+    ITiling* const* TilingPointers();
+    // The side read from a file: at most 1024.
+    static int32_t CheckedSide(int64_t side, const char* what);
+
+    CGrid m_Grid;
+    CSquareGrid m_RoadSquares;
+    std::unique_ptr<ITiling> m_Tilings[kUnitSizeCount];
+    ITiling* m_TilingPointers[kUnitSizeCount] = {};
+    CGridMaxUnitSizes m_MaxUnitSizes;
+    bool m_RebuildNeeded = false;
+    bool m_BulkUpdate = false;
+};
+
+}  // namespace EPath

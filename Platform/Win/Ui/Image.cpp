@@ -1,0 +1,151 @@
+#include "Platform/Win/Ui/Image.h"
+
+#include <map>
+
+#include "Platform/Win/Resources/Resources.h"
+
+namespace Platform::Win {
+namespace {
+
+struct SBitmapObject {
+    int width = 0;
+    int height = 0;
+    int resourceId = 0;
+};
+
+struct SImageListObject {
+    int cx = 0;
+    int cy = 0;
+    UINT flags = 0;
+    int count = 0;
+    COLORREF maskColour = 0;
+};
+
+struct SImageTables {
+    std::map<uintptr_t, SBitmapObject> bitmaps;
+    std::map<uintptr_t, SImageListObject> lists;
+    std::map<int, uintptr_t> icons;
+    std::map<uintptr_t, int> iconIds;
+    uintptr_t nextHandle = 1;
+};
+
+SImageTables& Images() {
+    static SImageTables tables;
+    return tables;
+}
+
+SBitmapObject* LookUpBitmap(HBITMAP bitmap) {
+    auto& bitmaps = Images().bitmaps;
+    auto found = bitmaps.find(reinterpret_cast<uintptr_t>(bitmap));
+    return found != bitmaps.end() ? &found->second : nullptr;
+}
+
+SImageListObject* LookUpImageList(HIMAGELIST list) {
+    auto& lists = Images().lists;
+    auto found = lists.find(reinterpret_cast<uintptr_t>(list));
+    return found != lists.end() ? &found->second : nullptr;
+}
+
+HBITMAP NewBitmap(int width, int height, int resourceId) {
+    SImageTables& tables = Images();
+    const uintptr_t handle = tables.nextHandle++;
+    tables.bitmaps[handle] = SBitmapObject{width, height, resourceId};
+    return reinterpret_cast<HBITMAP>(handle);
+}
+
+}  // namespace
+
+HBITMAP LoadBitmap(int id) {
+    const Resources::SImage* image = Resources::FindImage(static_cast<uint32_t>(id), Resources::ImageBitmap);
+    if (image == nullptr) return nullptr;
+    return NewBitmap(image->width, image->height, id);
+}
+
+HBITMAP CreateBitmapObject(int width, int height) {
+    if (width < 0 || height < 0) return nullptr;
+    return NewBitmap(width, height, 0);
+}
+
+BOOL GetBitmapSize(HBITMAP bitmap, SIZE* size) {
+    const SBitmapObject* object = LookUpBitmap(bitmap);
+    if (object == nullptr || size == nullptr) return FALSE;
+    *size = SIZE{object->width, object->height};
+    return TRUE;
+}
+
+int GetObject(HBITMAP bitmap, int size, BITMAP* info) {
+    const SBitmapObject* object = LookUpBitmap(bitmap);
+    if (object == nullptr || info == nullptr || size < static_cast<int>(sizeof(BITMAP))) return 0;
+    *info = BITMAP{};
+    info->bmWidth = object->width;
+    info->bmHeight = object->height;
+    info->bmWidthBytes = object->width * 4;
+    return static_cast<int>(sizeof(BITMAP));
+}
+
+BOOL DeleteObject(HBITMAP bitmap) { return Images().bitmaps.erase(reinterpret_cast<uintptr_t>(bitmap)) != 0; }
+
+int GetBitmapResourceId(HBITMAP bitmap) {
+    const SBitmapObject* object = LookUpBitmap(bitmap);
+    return object != nullptr ? object->resourceId : 0;
+}
+
+HICON LoadIcon(int id) {
+    if (Resources::FindImage(static_cast<uint32_t>(id), Resources::ImageIcon) == nullptr) return nullptr;
+    SImageTables& tables = Images();
+    auto found = tables.icons.find(id);
+    if (found != tables.icons.end()) return reinterpret_cast<HICON>(found->second);
+    const uintptr_t handle = tables.nextHandle++;
+    tables.icons[id] = handle;
+    tables.iconIds[handle] = id;
+    return reinterpret_cast<HICON>(handle);
+}
+
+int GetIconId(HICON icon) {
+    const auto& ids = Images().iconIds;
+    auto found = ids.find(reinterpret_cast<uintptr_t>(icon));
+    return found != ids.end() ? found->second : 0;
+}
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int /*initial*/, int /*grow*/) {
+    if (cx <= 0 || cy <= 0) return nullptr;
+    SImageTables& tables = Images();
+    const uintptr_t handle = tables.nextHandle++;
+    tables.lists[handle] = SImageListObject{cx, cy, flags, 0, 0};
+    return reinterpret_cast<HIMAGELIST>(handle);
+}
+
+BOOL ImageList_Destroy(HIMAGELIST list) { return Images().lists.erase(reinterpret_cast<uintptr_t>(list)) != 0; }
+
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP /*mask*/) {
+    SImageListObject* object = LookUpImageList(list);
+    const SBitmapObject* bitmap = LookUpBitmap(image);
+    if (object == nullptr || bitmap == nullptr) return -1;
+    const int added = bitmap->width / object->cx;
+    if (added <= 0) return -1;
+    const int first = object->count;
+    object->count += added;
+    return first;
+}
+
+int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF maskColour) {
+    SImageListObject* object = LookUpImageList(list);
+    if (object == nullptr) return -1;
+    object->maskColour = maskColour;
+    return ImageList_Add(list, image, nullptr);
+}
+
+int ImageList_GetImageCount(HIMAGELIST list) {
+    const SImageListObject* object = LookUpImageList(list);
+    return object != nullptr ? object->count : 0;
+}
+
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
+    const SImageListObject* object = LookUpImageList(list);
+    if (object == nullptr || cx == nullptr || cy == nullptr) return FALSE;
+    *cx = object->cx;
+    *cy = object->cy;
+    return TRUE;
+}
+
+}  // namespace Platform::Win

@@ -1,0 +1,28 @@
+#pragma once
+// Sending, posting and taking messages.  A send calls the window's message
+// maps at once (re-entrantly); a post joins the queue, which keeps the
+// order of posts.  PeekMessage hands out posted messages first, then lets
+// the backend bring in one native event, then the quit message, and only
+// when nothing else is pending WM_PAINT for a window that needs painting.
+// Nothing here ever waits.
+
+#include "Platform/Win/Ui/Types.h"
+
+namespace Platform::Win {
+
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+void PostQuitMessage(int exitCode);
+BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
+// Posts WM_CHAR (WM_SYSCHAR) for a key-down that makes a character, to be
+// taken next.
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessage(const MSG* msg);
+DWORD GetMessageTime();
+// Whether any message, quit or paint is pending.
+BOOL HasPendingMessages();
+
+}  // namespace Platform::Win

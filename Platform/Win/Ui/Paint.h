@@ -1,0 +1,32 @@
+#pragma once
+// Painting: the update region of a window (kept as one rectangle),
+// WM_PAINT, and the device contexts that painting draws into.  What a DC
+// draws belongs to GDI.
+
+#include "Platform/Win/Ui/Types.h"
+
+namespace Platform::Win {
+
+struct PAINTSTRUCT {
+    HDC hdc = nullptr;
+    BOOL fErase = FALSE;
+    RECT rcPaint;
+};
+
+// Sends WM_ERASEBKGND when the background is to be erased, then validates
+// the window; the DC lives until EndPaint.
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+// The window a DC draws into; null for a DC that has been released.
+HWND WindowFromDC(HDC dc);
+
+// A null window invalidates every window.
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND window, const RECT* rect);
+// Paints the window at once (WM_PAINT) when it needs it.
+BOOL UpdateWindow(HWND window);
+BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
+
+}  // namespace Platform::Win

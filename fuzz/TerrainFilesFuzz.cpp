@@ -1,0 +1,87 @@
+// Feeds arbitrary bytes to the landscape's file readers: the map's
+// "TerrainData.bin" and "WaterFlow.bin", and the saved game's
+// "GlobalLandscape.bin" with its pathing.  The first byte selects the
+// reader; the rest is the file (plain binary, as the gzip wrapping only
+// checks and inflates).  Bad input must end in Tw::CException, never in a
+// crash, a hang or unbounded memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainDataFile.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace {
+
+void TerrainFuzzWriteSeed(const char* folder, uint8_t selector, const Tw::CMemoryStream& body) {
+    const std::string path = std::string(folder) + "/terrain-" + std::to_string(selector);
+    if (FILE* file = fopen(path.c_str(), "wb")) {
+        fwrite(&selector, 1, 1, file);
+        fwrite(body.GetData(), 1, body.GetSize(), file);
+        fclose(file);
+    }
+}
+
+}  // namespace
+
+// With TW_FUZZ_WRITE_SEEDS set, writes one seed per reader (made by our own
+// writers from a small shaped map) and ends.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* folder = getenv("TW_FUZZ_WRITE_SEEDS");
+    if (folder == nullptr) return 0;
+    EGL::CLandscape landscape(nullptr, 33, 33);
+    landscape.GetTerrainHiRes()->SetHeight(4, 5, 2100);
+    landscape.GetTerrainLowRes()->SetWaterHeight(EGL::CTerrainCursorLowRes(2, 2), 2300);
+    landscape.RecomputeAllTerrainBlocking();
+    landscape.FinishPathfindingUpdate();
+    landscape.GetWaterFlowAt(3, 3)->X = 1.0f;
+    Tw::CMemoryStream terrain;
+    EGL::WriteTerrainDataFile(terrain, *landscape.GetTerrainHiRes(), *landscape.GetTerrainLowRes(), false);
+    TerrainFuzzWriteSeed(folder, 0, terrain);
+    Tw::CMemoryStream flow;
+    EGL::WriteWaterFlowFile(flow, *landscape.GetWaterFlow(), EGL::kWaterFlowBlockName, false);
+    TerrainFuzzWriteSeed(folder, 1, flow);
+    Tw::CMemoryStream saved;
+    landscape.Save(saved);
+    TerrainFuzzWriteSeed(folder, 2, saved);
+    exit(0);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (4u << 20)) return 0;
+    Tw::CMemoryStream stream;
+    stream.Write(data + 1, static_cast<uint32_t>(size - 1));
+    stream.SetPosition(0);
+    try {
+        switch (data[0] % 3) {
+            case 0: {
+                EGL::STerrainData terrain = EGL::ReadTerrainDataFile(stream);
+                EGL::CLandscape landscape(nullptr);
+                landscape.SetTerrain(std::move(terrain.HiRes), std::move(terrain.LowRes));
+                landscape.RecomputeAllTerrainBlocking();
+                landscape.FinishPathfindingUpdate();
+                break;
+            }
+            case 1: {
+                EGL::CTerrainWaterFlow flow(32);
+                EGL::ReadWaterFlowFile(stream, flow);
+                break;
+            }
+            default: {
+                EGL::CLandscape landscape(nullptr);
+                landscape.Load(stream);
+                landscape.RecomputeAllTerrainBlocking();
+                landscape.FinishPathfindingUpdate();
+                break;
+            }
+        }
+    } catch (const Tw::CException&) {
+    }
+    return 0;
+}
