@@ -6,6 +6,8 @@
 #include <string>
 
 #include "EditorPaths.h"
+#include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "GGlue/Effects/EffectsPropsMgr.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
 #include "GGlue/Goods/GoodsPropsMgr.h"
@@ -142,6 +144,7 @@ int RunEditor(const SCommandLine& commandLine) {
     Tw::CStr logPath;
     bool logOpen = false;
     uint32_t mounted = 0;
+    uint32_t handlers = 0;
     // The type data lives as long as the map document would.
     GGlue::CGluePropsMgr typeData;
     Tw::CStr typeDataText;
@@ -163,18 +166,35 @@ int RunEditor(const SCommandLine& commandLine) {
         typeData.LoadAll(false);
         typeDataText = DescribeTypeData(typeData);
         Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());
+
+        // The game logic over the type data, as a new map starts it; the
+        // editor never shows the fog of war.
+        EGL::SGameLogicInit init{};
+        typeData.FillLogicInitRecord(init);
+        init.TerritoryClaimsOff = 1;
+        init.ExtraNumber = static_cast<uint32_t>(commandLine.DataLevel);
+        EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
+        logic->IsFoWActive = false;
+        handlers = logic->GetHandlers().Size();
+        Tw::LogPrintf("Game logic created: turn %u, %u command handlers, add-on %u.\n", logic->GetCurrentTurn(),
+                      handlers, logic->GetExtraNumber());
     } catch (const Tw::CException& e) {
         Tw::ReportError(0, __FILE__, __LINE__, "Start-up", e.GetMessage().c_str());
         return 1;
     }
 
+    // Shutdown: the logic goes before the type data it was made over.
+    if (EGL::CGameLogic* logic = EGL::GetGameLogic()) {
+        logic->Destroy();
+        Tw::LogWrite("Game logic destroyed.\n");
+    }
     Tw::WriteLocalTime();
     Tw::LogWrite("The program is exiting correctly\n");
     Tw::CloseLog();
     printf("MapEditor: data folder \"%s\" (level %d, language %s%s), %u data sources mounted, type data loaded (%s), "
-           "%s \"%s\"%s; no editor shell yet, exiting.\n",
+           "game logic created and destroyed (%u command handlers), %s \"%s\"%s; no editor shell yet, exiting.\n",
            Tw::GetCurrentDir().c_str(), level, language.Language.c_str(),
-           language.DeveloperMode ? ", developer mode" : "", mounted, typeDataText.c_str(), logOpen ? "log" : "no log:",
-           Tw::ToDiskPath(logPath.View()).c_str(), logOpen ? "" : " could not be written");
+           language.DeveloperMode ? ", developer mode" : "", mounted, typeDataText.c_str(), handlers,
+           logOpen ? "log" : "no log:", Tw::ToDiskPath(logPath.View()).c_str(), logOpen ? "" : " could not be written");
     return 0;
 }

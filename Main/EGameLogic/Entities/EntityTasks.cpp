@@ -31,7 +31,7 @@ const CTaskList* EntityTaskList(uint32_t id) {
 
 int32_t EntityCurrentTurn() {
     ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? logic->GetCurrentTurn() : 0;
+    return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
 }
 
 bool EntityListContains(const CTaskList* list, const CTaskArgs* task) {

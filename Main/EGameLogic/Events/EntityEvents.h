@@ -1,10 +1,15 @@
 #pragma once
-// The event classes the entity base sends and posts, with their ids.  Each
-// is a Tw::CEvent carrying a few values; the fields are public members named
-// as in the stored forms.
+// The event classes the entity base and the logic send to entities, with
+// their ids.  Each is a Tw::CEvent carrying a few values; the fields are
+// public members named as in the stored forms.  Net events and queued
+// events have headers of their own.
 
 #include <cstdint>
 
+#include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
+#include "EGameLogic/Props/GoodAmounts.h"
 #include "TwLib/Events/Event.h"
 
 namespace EGL {
@@ -19,6 +24,7 @@ enum EEntityEventId : uint32_t {
     EVENT_TASK_LIST_STARTED = 0x20077,
     EVENT_INITIALIZATION_COMPLETE = 0x20115,
     EVENT_SOUND_3D = 0x22002,
+    EVENT_SOUND_COMBAT = 0x22003,
     EVENT_FEEDBACK_SIMPLE = 0x23004,
     EVENT_ENTITY_LEFT_WORLD = 0x23010,
     EVENT_QUEUED_TASK_STATE_LEFT = 0x30004,
@@ -43,17 +49,6 @@ public:
     bool IsAfterDeserialization;
 };
 
-// An order on a unit.
-class CQueuedEvent : public Tw::CEvent {
-public:
-    static constexpr uint32_t kClassId = 0x8B9E3DE5u;
-    CQueuedEvent(uint32_t eventId = 0, int32_t processingFlag = 0)
-        : Tw::CEvent(eventId), ProcessingFlag(processingFlag) {}
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-
-    int32_t ProcessingFlag;
-};
-
 // A sound at a place, started or stopped; posted to the sound object.
 class CEventSound3d : public Tw::CEvent {
 public:
@@ -73,39 +68,122 @@ public:
     int32_t Value = 0;  // volume
 };
 
-// A player command; PlayerID is the issuing player, the queue stamp belongs
-// to the command queue.
-class CNetEvent : public Tw::CEvent {
+// The entity events that the logic builds on its stack and hands to an
+// entity's HandleEvent.  Their stored forms come with the event families.
+
+class CEventPlayerID : public Tw::CEvent {
 public:
-    static constexpr uint32_t kClassId = 0x0B22B355u;
-    CNetEvent(uint32_t eventId = 0, int32_t playerId = 0) : Tw::CEvent(eventId), PlayerID(playerId) {}
+    static constexpr uint32_t kClassId = 0xE2540573u;
+    CEventPlayerID(uint32_t eventId = 0, int32_t playerId = 0) : Tw::CEvent(eventId), PlayerID(playerId) {}
     uint32_t GetClassIdentifier() const override { return kClassId; }
 
     int32_t PlayerID;
-    uint32_t QueueStamp = 0;
 };
 
-class CNetEventEntityID : public CNetEvent {
+class CEventPosition : public Tw::CEvent {
 public:
-    static constexpr uint32_t kClassId = 0xDD5C5BD7u;
-    CNetEventEntityID(uint32_t eventId = 0, int32_t playerId = 0, int32_t entityId = 0)
-        : CNetEvent(eventId, playerId), EntityID(entityId) {}
+    static constexpr uint32_t kClassId = 0x0175247Du;
+    CEventPosition(uint32_t eventId = 0, C2DVector position = C2DVector()) : Tw::CEvent(eventId), Position(position) {}
     uint32_t GetClassIdentifier() const override { return kClassId; }
 
-    int32_t EntityID;
+    C2DVector Position;
 };
 
-// An entity reports something about itself to its player's interface.
-class CFeedbackEventSimple : public CNetEventEntityID {
+class CEventPositionAndEntityType : public Tw::CEvent {
 public:
-    static constexpr uint32_t kClassId = 0xBFA50746u;
-    CFeedbackEventSimple(uint32_t eventId = 0, int32_t playerId = 0, int32_t entityId = 0, int32_t type = 0,
-                         int32_t reason = 0)
-        : CNetEventEntityID(eventId, playerId, entityId), Type(type), Reason(reason) {}
+    static constexpr uint32_t kClassId = 0x03D0140Du;
+    CEventPositionAndEntityType(uint32_t eventId = 0, C2DVector position = C2DVector(), uint32_t entityType = 0)
+        : Tw::CEvent(eventId), EntityType(entityType), Position(position) {}
     uint32_t GetClassIdentifier() const override { return kClassId; }
 
-    int32_t Type;
-    int32_t Reason;
+    uint32_t EntityType;
+    C2DVector Position;
+};
+
+class CEventPositionAndEntityTypeGetBool : public CEventPositionAndEntityType {
+public:
+    static constexpr uint32_t kClassId = 0x18AEDAC5u;
+    CEventPositionAndEntityTypeGetBool(uint32_t eventId = 0, C2DVector position = C2DVector(), uint32_t entityType = 0)
+        : CEventPositionAndEntityType(eventId, position, entityType) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+
+    bool Result = false;  // written by the receiver
+};
+
+// Answers the identifier of Tw::CEvent.
+class CEvent2Entities : public Tw::CEvent {
+public:
+    CEvent2Entities(uint32_t eventId = 0, int32_t entity1 = 0, int32_t entity2 = 0)
+        : Tw::CEvent(eventId), EntityID1(entity1), EntityID2(entity2) {}
+
+    int32_t EntityID1;
+    int32_t EntityID2;
+};
+
+// Always sent under EVENT_SOUND_COMBAT.
+class CEventSoundCombat : public Tw::CEvent {
+public:
+    static constexpr uint32_t kClassId = 0x9E99A715u;
+    CEventSoundCombat(float x = 0.0f, float y = 0.0f, int32_t attackingPlayer = 0, int32_t attackedPlayer = 0)
+        : Tw::CEvent(EVENT_SOUND_COMBAT), X(x), Y(y), AttackingPlayer(attackingPlayer), AttackedPlayer(attackedPlayer) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+
+    float X;
+    float Y;
+    int32_t AttackingPlayer;
+    int32_t AttackedPlayer;
+};
+
+class CEventAttachmentTypeGetInteger : public Tw::CEvent {
+public:
+    static constexpr uint32_t kClassId = 0x8745CA77u;
+    CEventAttachmentTypeGetInteger(uint32_t eventId = 0, int32_t attachmentType = 0)
+        : Tw::CEvent(eventId), AttachmentType(attachmentType) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+
+    int32_t AttachmentType;
+    int32_t Result = 0;  // written by the receiver
+};
+
+// Answers the identifier of Tw::CEvent.
+class CEventGoodAmount : public Tw::CEvent {
+public:
+    CEventGoodAmount(uint32_t eventId = 0, CGoodAmount amount = CGoodAmount()) : Tw::CEvent(eventId), GoodAmount(amount) {}
+
+    CGoodAmount GoodAmount;
+};
+
+class CEventAddSoldier : public Tw::CEvent {
+public:
+    static constexpr uint32_t kClassId = 0x37DA92E5u;
+    CEventAddSoldier(uint32_t eventId = 0, int32_t soldier = 0, int32_t flags = 0)
+        : Tw::CEvent(eventId), SoldierID(soldier), Flags(flags) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+
+    int32_t SoldierID;
+    int32_t Flags;
+};
+
+class CEventCapture : public Tw::CEvent {
+public:
+    static constexpr uint32_t kClassId = 0x0C60F005u;
+    CEventCapture(uint32_t eventId = 0, int32_t attackerPlayer = 0)
+        : Tw::CEvent(eventId), AttackerPlayerID(attackerPlayer) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+
+    int32_t AttackerPlayerID;
+    int32_t Result = 0;  // the new entity, written by the receiver
+};
+
+class CEventWeaponTypeAndSlot : public Tw::CEvent {
+public:
+    static constexpr uint32_t kClassId = 0xD7F7C1B5u;
+    CEventWeaponTypeAndSlot(uint32_t eventId = 0, int32_t weaponType = 0, int32_t slot = 0)
+        : Tw::CEvent(eventId), WeaponType(weaponType), SlotIdx(slot) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+
+    int32_t WeaponType;
+    int32_t SlotIdx;
 };
 
 }  // namespace EGL

@@ -7,8 +7,8 @@
 namespace EGL {
 namespace {
 
-constexpr uint32_t kEntityTypesKey = 0x68D5322Du;
-constexpr uint32_t kEffectTypesKey = 0x94849E7Du;
+constexpr uint32_t kFestivalsEntityTypesKey = 0x68D5322Du;
+constexpr uint32_t kFestivalsEffectTypesKey = 0x94849E7Du;
 constexpr uint32_t kFestivalsOptional = Tw::SerializationFlagOptional;
 
 TW_REGISTER_CLASS(CBachlorette, CBachlorette::kClassId);
@@ -66,7 +66,7 @@ void SerializeParticipantLimits(Tw::ISerializer* serializer, std::vector<uint32_
 
 void CBachlorette::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CBachlorette, EntityType), kEntityTypesKey,
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CBachlorette, EntityType), kFestivalsEntityTypesKey,
                                    "EntityType", kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CBachlorette, Probability), "Probability", kFestivalsOptional);
     });
@@ -75,9 +75,9 @@ void CBachlorette::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
 
 void CFestivalTable::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, EntityType), kEntityTypesKey,
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, EntityType), kFestivalsEntityTypesKey,
                                    "EntityType", kFestivalsOptional);
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, EffectOnCreation), kEffectTypesKey,
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, EffectOnCreation), kFestivalsEffectTypesKey,
                                    "EffectOnCreation", kFestivalsOptional);
         Tw::InitMemberDescMemberObject<CGoodAmounts>(b.Next(), TW_MEMBER_OFFSET(CFestivalTable, OfferedGoods),
                                                      "OfferedGoods", kFestivalsOptional);
@@ -87,7 +87,7 @@ void CFestivalTable::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/
 
 void CFestivalEffect::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalEffect, EffectType), kEffectTypesKey,
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalEffect, EffectType), kFestivalsEffectTypesKey,
                                    "EffectType", kFestivalsOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CFestivalEffect, Offset), "Offset", kFestivalsOptional);
     });
@@ -96,11 +96,11 @@ void CFestivalEffect::Serialize(Tw::ISerializer* serializer, uint32_t /*version*
 
 void CFestivalDecor::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EffectOnCreation), kEffectTypesKey,
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EffectOnCreation), kFestivalsEffectTypesKey,
                                    "EffectOnCreation", kFestivalsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EffectOnDestruction),
-                                   kEffectTypesKey, "EffectOnDestruction", kFestivalsOptional);
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EntityType), kEntityTypesKey,
+                                   kFestivalsEffectTypesKey, "EffectOnDestruction", kFestivalsOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, EntityType), kFestivalsEntityTypesKey,
                                    "EntityType", kFestivalsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, Orientation), "Orientation", kFestivalsOptional);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CFestivalDecor, Position), "Position",

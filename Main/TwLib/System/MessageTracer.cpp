@@ -41,6 +41,16 @@ void CMessageTracer::AddTraceRecord(const char* format, uintptr_t a, uintptr_t b
     record->arguments[2] = c;
 }
 
+void CMessageTracer::AddTraceText(const char* text) {
+    STraceRecord* record = NextTraceRecord();
+    if (record == nullptr) return;
+    size_t length = text != nullptr ? strnlen(text, STraceRecord::kTextSize - 1) : 0;
+    memcpy(record->text, text != nullptr ? text : "", length);
+    record->text[length] = '\0';
+    record->format = "%s";
+    record->arguments[0] = reinterpret_cast<uintptr_t>(record->text);
+}
+
 void CMessageTracer::Dump() const {
     const int32_t position = m_FrozenIndex >= 0 ? m_FrozenIndex : m_WriteIndex;
     if (position < 0 || m_Records[0].format == nullptr) return;

@@ -9,8 +9,13 @@
 namespace Tw {
 
 struct STraceRecord {
-    const char* format;     // null marks an empty record
+    static constexpr uint32_t kTextSize = 48;
+
+    const char* format;      // null marks an empty record
     uintptr_t arguments[5];  // integers or pointers to static texts
+    // A text copied into the record (a name that may not outlive the
+    // record), shown by AddTraceText's records.
+    char text[kTextSize];
 };
 
 class CMessageTracer {
@@ -24,6 +29,10 @@ public:
     // The next record (the ring overwrites its oldest), or null while stopped.
     STraceRecord* NextTraceRecord();
     void AddTraceRecord(const char* format, uintptr_t a = 0, uintptr_t b = 0, uintptr_t c = 0);
+    // A record showing a copy of the text (cut to kTextSize - 1 bytes): the
+    // text is never read as a format, and the record stays valid when the
+    // text's owner is gone.
+    void AddTraceText(const char* text);
     // Writes the records in order, oldest first, to the log.
     void Dump() const;
 

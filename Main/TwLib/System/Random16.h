@@ -8,6 +8,9 @@
 
 namespace Tw {
 
+class CMemberTable;
+class ISerializer;
+
 class CRandom16 {
 public:
     static constexpr uint32_t kMultiplier = 0x6C078965u;  // 1812433253
@@ -36,6 +39,10 @@ public:
         const float offset = scaled * v;
         return a + offset;
     }
+
+    // The member table: one unsigned 32-bit "Seed".
+    void Serialize(ISerializer* serializer, uint32_t version);
+    static CMemberTable& MemberTable();
 
     uint32_t Seed = kInitialSeed;
 };

@@ -6,16 +6,16 @@
 #include <cstdint>
 
 #include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Core/TurnSource.h"
 
 namespace EGL {
 
 class CEntity;
 
-class ILogicForEntities {
+class ILogicForEntities : public ITurnSource {
 public:
     virtual ~ILogicForEntities() = default;
 
-    virtual int32_t GetCurrentTurn() const = 0;
     virtual uint32_t GetClimateZone() const = 0;
     // Takes the entity: it is destroyed when the logic deletes its queued
     // objects at the end of the turn.

@@ -35,7 +35,7 @@ using namespace EGL;
 
 class CFakeLogic : public ILogicForEntities {
 public:
-    int32_t GetCurrentTurn() const override { return Turn; }
+    uint32_t GetCurrentTurn() const override { return static_cast<uint32_t>(Turn); }
     uint32_t GetClimateZone() const override { return 0; }
     void QueueEntityForDeletion(CEntity* entity) override { Queued.push_back(entity); }
     void SetCurrentEntity(uint32_t id, CEntity*) override { CurrentEntity = id; }

@@ -57,15 +57,34 @@ TEST(MessageTracer, WrappedRingDumpsOldestFirst) {
     EXPECT_EQ(text.size(), 4096u * 6u);
 }
 
+// A name in a trace record is a copy shown through "%s": a "%" in it is
+// text, and the record outlives the string it came from.
+TEST(MessageTracer, TextRecordsHoldACopyThatIsNeverAFormat) {
+    auto tracer = std::make_unique<Tw::CMessageTracer>();
+    tracer->Start();
+    auto name = std::make_unique<std::string>("PU_%s%n%d_100%");
+    tracer->AddTraceRecord("Created Entity %d of type ", 7);
+    tracer->AddTraceText(name->c_str());
+    tracer->AddTraceRecord("\n");
+    name.reset();
+    tracer->AddTraceText(std::string(100, 'x').c_str());
+    tracer->AddTraceText(nullptr);
+    tracer->Stop();
+    const std::string longest(Tw::STraceRecord::kTextSize - 1, 'x');
+    EXPECT_EQ(DumpToText(*tracer), "Created Entity 7 of type PU_%s%n%d_100%\r\n" + longest + "\r\n");
+    EXPECT_STREQ(tracer->GetRecord(4).format, "%s");
+    EXPECT_STREQ(tracer->GetRecord(4).text, "");
+}
+
 TEST(MessageTracer, FormatsEachConversionFromItsOwnWord) {
     Tw::STraceRecord record{"[%5d|%-3u|%x|%c|%.2s|%%|%q]", {static_cast<uintptr_t>(-42), 7, 255, 'Z',
-                                                            reinterpret_cast<uintptr_t>("abc")}};
+                                                            reinterpret_cast<uintptr_t>("abc")}, {}};
     char buffer[64];
     Tw::FormatTraceRecord(buffer, sizeof buffer, record);
     EXPECT_STREQ(buffer, "[  -42|7  |ff|Z|ab|%|%q]");
     Tw::FormatTraceRecord(buffer, 8, record);
     EXPECT_STREQ(buffer, "[  -42|");
-    Tw::STraceRecord nullText{"%s and more conversions than words: %d %d %d %d %d", {0, 1, 2, 3, 4}};
+    Tw::STraceRecord nullText{"%s and more conversions than words: %d %d %d %d %d", {0, 1, 2, 3, 4}, {}};
     Tw::FormatTraceRecord(buffer, sizeof buffer, nullText);
     EXPECT_STREQ(buffer, "(null) and more conversions than words: 1 2 3 4 0");
 }

@@ -1,0 +1,245 @@
+#pragma once
+// EGL::CGameLogic: the single game-logic object of the process.  It holds
+// the synchronized state (turn clock, random source, entities and the parts
+// other subsystems build), runs the turns of 100 ms, dispatches events and
+// player commands to its handlers, queues the deferred script calls and
+// deletes the objects queued for deletion at the end of each turn.
+//
+// Made by CreateGameLogic from the init record after the type data is
+// loaded, deleted through Destroy.  The constructor fills the process-wide
+// pointers (LogicPointers.h) and the entity services; the destructor clears
+// them again.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/Core/Handler.h"
+#include "EGameLogic/Core/TurnClock.h"
+#include "EGameLogic/Entities/Services/LogicForEntities.h"
+#include "EGameLogic/GameLogic/DeferredScriptCalls.h"
+#include "EGameLogic/GameLogic/ExecuteTurnProfiling.h"
+#include "EGameLogic/GameLogic/LogicNeighbours.h"
+#include "TwLib/Events/Event.h"
+#include "TwLib/System/Random16.h"
+
+namespace Tw {
+class CIDManager;
+class IObject;
+}  // namespace Tw
+
+namespace EGL {
+
+class CEntity;
+class CEntityCreator;
+class CEntityManager;
+class CGameLogic;
+class CGameLogicCommands;
+class CLogicProperties;
+class CLogicConstantsEx1;
+class CRectangleAreaDefinitionCache;
+class CTechnologyCategories;
+class CTechnologyTable;
+class IScriptState;
+
+using IEventHandler = IHandler<Tw::CEvent>;
+
+// Source identifier of the constructor's start-up checkpoints; the line
+// argument is the construction step (1 to 15).
+extern const char* const g_GameLogicCheckpointSource;  // "Main/EGameLogic/Src/EGL_GameLogicImpl"
+
+// The logic as the display, the sound, the AI and the editor see it.
+class IGameLogic : public Tw::IPostEvent {
+public:
+    virtual void Destroy() = 0;
+
+    // Null until a map is loaded or made.
+    virtual ILogicLandscape* GetLandscape() const = 0;
+    virtual IPlayerManager* GetPlayerManager() const = 0;
+    virtual ILogicPart* GetTerritoryManager() const = 0;
+    virtual IWeatherHandler* GetWeatherHandler() const = 0;
+    virtual CAnimsProps* GetAnimsProps() const = 0;
+
+    virtual void ExecuteTurn() = 0;
+    virtual void WriteProfilingReport(char* buffer, uint32_t size) const = 0;
+    virtual void ResetProfiling() = 0;
+    // 0 when there is no turn clock.
+    virtual uint32_t GetCurrentTurn() const = 0;
+    virtual CGameLogic* GetGameLogic() = 0;
+    virtual void DumpMessageTracer() const = 0;
+    virtual void DeleteQueuedObjects() = 0;
+    virtual uint32_t GetExtraNumber() const = 0;
+};
+
+class CGameLogic final : public IGameLogic, public ILogicForEntities {
+public:
+    CGameLogic(const CGameLogic&) = delete;
+    CGameLogic& operator=(const CGameLogic&) = delete;
+    ~CGameLogic() override;
+
+    // --- IGameLogic ----------------------------------------------------------
+    void Destroy() override { delete this; }
+    ILogicLandscape* GetLandscape() const override { return m_Landscape.get(); }
+    IPlayerManager* GetPlayerManager() const override { return m_PlayerManager.get(); }
+    ILogicPart* GetTerritoryManager() const override { return m_TerritoryManager.get(); }
+    IWeatherHandler* GetWeatherHandler() const override { return m_WeatherHandler.get(); }
+    CAnimsProps* GetAnimsProps() const override { return m_Init.AnimsProps; }
+    void ExecuteTurn() override;
+    void WriteProfilingReport(char* buffer, uint32_t size) const override;
+    void ResetProfiling() override;
+    uint32_t GetCurrentTurn() const override { return m_TurnClock != nullptr ? m_TurnClock->CurrentTurn : 0; }
+    CGameLogic* GetGameLogic() override { return this; }
+    void DumpMessageTracer() const override;
+    void DeleteQueuedObjects() override;
+    uint32_t GetExtraNumber() const override { return m_ExtraNumber; }
+
+    // --- events ----------------------------------------------------------------
+    // Adds to the logic's handler table (the table owns the handler).
+    void AddHandler(uint32_t eventId, IEventHandler* handler);
+    // Runs every handler of the event's id, collected before the first is
+    // called.  A net event whose sender slot is negative, or positive and
+    // not the setup slot of its player, is dropped.  The caller keeps the
+    // event.
+    void PostEvent(Tw::CEvent& event) override;
+    const THandlerTable<IEventHandler>& GetHandlers() const { return m_Handlers; }
+
+    // --- time and random ---------------------------------------------------------
+    CTurnClock* GetTurnClock() const { return m_TurnClock.get(); }
+    // The game time in seconds and milliseconds.
+    double GetTime() const;
+    int32_t GetTimeMs() const;
+    // The random source of every synchronized draw; traces the draw with
+    // the caller's text (a text that lives as long as the process).
+    Tw::CRandom16& GetRandom16(const char* caller);
+    const Tw::CRandom16& GetRNG() const { return m_RNG; }
+    bool IsBetweenTurns() const { return m_BetweenTurns; }
+    const CExecuteTurnProfiling& GetProfiling() const { return *m_Profiling; }
+
+    // --- entities ------------------------------------------------------------------
+    // An entity of the creator's type made through the class factory and set
+    // up from the creator (and, when asked, from its type's properties);
+    // its identifier, 0 when the type has no properties or no slot is free.
+    uint32_t CreateEntity(const CEntityCreator& creator, bool initFromProperties);
+    // The entity when the identifier is in use and it belongs to the player.
+    CEntity* GetOwnedEntity(uint32_t entityId, int32_t playerId) const;
+    // Takes the object: it is deleted at the end of the turn.  Objects are
+    // deleted in the order they were queued, each once.
+    void QueueObjectForDeletion(Tw::IObject* object);
+    uint32_t GetQueuedObjectCount() const { return static_cast<uint32_t>(m_DeletionQueue.size()); }
+    uint32_t GetEntityLifeTimeCRC() const { return m_EntityLifeTimeCRC; }
+    uint32_t GetCurrentEntityID() const { return m_CurrentEntityID; }
+
+    // --- ILogicForEntities -----------------------------------------------------------
+    uint32_t GetClimateZone() const override { return m_ClimateZone; }
+    void QueueEntityForDeletion(CEntity* entity) override;
+    void SetCurrentEntity(uint32_t id, CEntity* entity) override;
+    uint32_t CreateEffect(uint32_t effectType, const C2DVector& position, int32_t playerId) override;
+    void SetEffectPlacement(uint32_t effectId, const C2DVector& position, float height) override;
+    void RemoveEffect(uint32_t effectId) override;
+    int32_t GetResourceWaterFlag(const CEntity& entity) const override;
+
+    // --- script calls ------------------------------------------------------------------
+    // The two script states (the same one in the editor); null when absent.
+    IScriptState* GetGlobalScript() const { return m_GlobalScript.get(); }
+    IScriptState* GetLocalScript() const { return m_LocalScript.get(); }
+    // Deferred calls, run in the local state at the end of the turn.
+    void QueueScriptCall(const char* name, int32_t i1 = 0, int32_t i2 = 0, int32_t i3 = 0, int32_t i4 = 0,
+                         int32_t i5 = 0, int32_t i6 = 0, int32_t i7 = 0, int32_t i8 = 0);
+    void QueueScriptCallWithText(const char* name, const char* text, int32_t i1, int32_t i2, int32_t i3);
+    void QueueScriptCallWithFloats(const char* name, int32_t i1, int32_t i2, int32_t i3, float f1, float f2);
+    void QueueScriptCallSixWithFloats(const char* name, const int32_t (&integers)[6], float f1, float f2);
+    void QueueScriptText(const char* text);
+    void FlushScriptCalls();
+    const CDeferredScriptCalls& GetDeferredScriptCalls() const { return m_ScriptCalls; }
+
+    // --- parts made with a map ------------------------------------------------------------
+    void SetLandscape(std::unique_ptr<ILogicLandscape> landscape);
+    void SetPlayerManager(std::unique_ptr<IPlayerManager> players);
+    void ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather);
+    void SetClimateZone(uint32_t zone) { m_ClimateZone = zone; }
+    bool IsMapLoading() const { return m_MapLoading; }
+    void SetMapLoading(bool loading) { m_MapLoading = loading; }
+
+    // --- flags ----------------------------------------------------------------------------
+    bool GlobalInvulnerability = false;
+    bool IsFoWActive = true;
+    bool GetReservationPrioritiesOff() const { return m_ReservationPrioritiesOff; }
+    bool GetTerritoryClaimsOff() const { return m_TerritoryClaimsOff; }
+    bool AreScriptCommandsAllowed() const { return m_ScriptCommandsAllowed; }
+    void SetScriptCommandsAllowed(bool allowed) { m_ScriptCommandsAllowed = allowed; }
+    // The game setup's network flag.
+    bool IsNetworkGame() const { return m_IsNetworkGame; }
+    void SetNetworkGame(bool network) { m_IsNetworkGame = network; }
+    const CLogicProperties* GetLogicProperties() const { return m_LogicProperties.get(); }
+    const SGameLogicInit& GetInitRecord() const { return m_Init; }
+
+    // The process-wide one (null while none exists).
+    static CGameLogic* Get();
+
+private:
+    friend CGameLogic* CreateGameLogic(const SGameLogicInit& init);
+    explicit CGameLogic(const SGameLogicInit& init);
+
+    void RegisterHandlers();
+    void TearDown();
+    void PublishTypeData();
+    void CreateFixedIDManagers();
+    void ClearPublished();
+
+    SGameLogicInit m_Init;
+    CGameLogicParts& m_Parts;
+
+    // Owned parts, in the order of the construction.
+    std::unique_ptr<ISeasonsHandler> m_SeasonsHandler;
+    std::unique_ptr<Tw::CIDManager> m_NeedIDs;
+    std::unique_ptr<CExecuteTurnProfiling> m_Profiling;
+    std::unique_ptr<CLogicProperties> m_LogicProperties;
+    CEntityManager* m_EntityManager = nullptr;
+    std::unique_ptr<ILogicPart> m_RoadManager;
+    std::unique_ptr<IEffectManager> m_EffectManager;
+    std::unique_ptr<IMetaFormationManager> m_MetaFormationManager;
+    std::unique_ptr<ILogicPart> m_WallManager;
+    std::unique_ptr<ILogicPart> m_TerritoryManager;
+    std::unique_ptr<CTurnClock> m_TurnClock;
+    std::unique_ptr<CRectangleAreaDefinitionCache> m_AreaCache;
+    std::unique_ptr<ILogicPart> m_AnimationSets;
+    std::unique_ptr<ITaskListSource> m_TaskListManager;
+    std::unique_ptr<IScriptState> m_GlobalScript;
+    std::unique_ptr<IScriptState> m_LocalScript;
+    std::unique_ptr<Tw::IPostEvent> m_ScriptTriggerSystem;
+    std::vector<std::unique_ptr<Tw::CIDManager>> m_FixedIDManagers;  // attachment types ... logger tasks
+    std::unique_ptr<CTechnologyCategories> m_TechnologyCategories;
+    std::unique_ptr<CTechnologyTable> m_Technologies;
+    std::unique_ptr<IWeatherHandler> m_WeatherHandler;
+    std::unique_ptr<CGameLogicCommands> m_Commands;
+    std::unique_ptr<IScripting> m_Scripting;
+    // Made with a map.
+    std::unique_ptr<ILogicLandscape> m_Landscape;
+    std::unique_ptr<IPlayerManager> m_PlayerManager;
+
+    THandlerTable<IEventHandler> m_Handlers;
+    Tw::CRandom16 m_RNG;
+    std::vector<Tw::IObject*> m_DeletionQueue;
+    std::set<Tw::IObject*> m_Queued;  // what m_DeletionQueue holds
+    CDeferredScriptCalls m_ScriptCalls;
+
+    uint32_t m_EntityLifeTimeCRC = 0xFFFFFFFFu;
+    uint32_t m_CurrentEntityID = 0;
+    uint32_t m_ClimateZone = 0;
+    uint32_t m_ExtraNumber = 0;
+    bool m_ReservationPrioritiesOff = false;
+    bool m_MapLoading = false;
+    bool m_BetweenTurns = true;
+    bool m_TerritoryClaimsOff = false;
+    bool m_ScriptCommandsAllowed = false;
+    bool m_IsNetworkGame = false;
+};
+
+// Makes the logic when none exists; answers the process-wide one in every
+// case.
+CGameLogic* CreateGameLogic(const SGameLogicInit& init);
+inline CGameLogic* GetGameLogic() { return CGameLogic::Get(); }
+
+}  // namespace EGL

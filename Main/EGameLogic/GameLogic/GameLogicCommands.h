@@ -1,0 +1,86 @@
+#pragma once
+// EGL::CGameLogicCommands: the game logic's handlers of the player commands
+// (net events 0x21002 to 0x2106D), one registration per command id and two
+// for 0x21042 and 0x2103B: 103 registrations for 101 ids.
+//
+// A handler checks the command against the current state and drops it
+// silently when a check fails.  Commands whose work belongs to a subsystem
+// that does not exist yet (roads, walls, buildings, players' economy,
+// behaviors) are registered with their command class and dropped by
+// HandleEventCommandNotCarriedOut until their handler is written.
+
+#include <cstdint>
+
+#include "EGameLogic/Core/Handler.h"
+#include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
+
+namespace EGL {
+
+class CGameLogic;
+class CEntity;
+
+// Command ids with a handler of their own here.
+enum ECommandId : uint32_t {
+    COMMAND_SCRIPT_COMMAND = 0x2100A,
+    COMMAND_REPLACE_ENTITY = 0x2103B,
+    COMMAND_REFRESH = 0x21042,
+    COMMAND_SET_TRAITOR_TYPE = 0x21063,
+};
+
+// The entity types the commands that buy a unit make.
+extern CStaticEntityTypeID g_AmmunitionCartType;  // "U_AmmunitionCart"
+extern CStaticEntityTypeID g_ThiefType;           // "U_Thief"
+
+class CGameLogicCommands {
+public:
+    explicit CGameLogicCommands(CGameLogic& logic) : m_Logic(logic) {}
+
+    // The (id, handler) pairs in registration order, each handler new and
+    // bound to this object.
+    void RegisterAll();
+
+    // --- handlers ---------------------------------------------------------
+    template <class TEvent>
+    void HandleEventCommandNotCarriedOut(TEvent& /*command*/) {}
+
+    // The entity of the command's player receives the plain event.
+    template <uint32_t EventId>
+    void HandleEventDeliverToOwnEntity(CNetEventEntityID& command);
+    // The same, then the feedback 0x23012 with the value is posted.
+    template <uint32_t EventId, int32_t FeedbackValue>
+    void HandleEventDeliverWithFeedback(CNetEventEntityID& command);
+    // The unit of the command's player receives a plain queued order.
+    template <uint32_t OrderId>
+    void HandleEventQueuePlainOrder(CNetEventQueuible& command);
+    // ... or a queued order to the command's position.
+    template <uint32_t OrderId>
+    void HandleEventQueuePositionOrder(CNetEventQueuiblePosition& command);
+
+    void HandleEventScriptCommand(CNetEventScriptCommand& command);
+    void HandleEventSetEntityFlag(CNetEventEntityIDAndBool& command);
+    void HandleEventOrderDefenseWeapon(CNetEventOrderDefenseWeapon& command);
+    void HandleEventReplaceEntity(CNetEventEntityID& command);
+    void HandleEventRefreshPathfinding(CNetEvent& command);
+    void HandleEventClearGlobalReferences(CNetEvent& command);
+    void HandleEventSetRallyPoint(CNetEventEntityIDAndPos& command);
+    void HandleEventSetEntityTypeValue(CNetEventEntityIDAndEntityType& command);
+    void HandleEventFillBattalion(CNetEvent2Entities& command);
+    void HandleEventMountBuilding(CNetEventQueuibleTargetID& command);
+    void HandleEventInteractWithObject(CNetEventEntityID& command);
+    void HandleEventSetTraitorType(CNetEventScriptCommand& command);
+    void HandleEventGoodsSentDuringQuest(CNetEventInteger& command);
+
+    uint32_t GetLastRefreshTurn() const { return m_LastRefreshTurn; }
+    uint32_t GetLastReferenceCleanTurn() const { return m_LastReferenceCleanTurn; }
+
+private:
+    bool PlayerExists(int32_t player) const;
+    void PostFeedback(Tw::CEvent& event) const;
+
+    CGameLogic& m_Logic;
+    uint32_t m_LastRefreshTurn = 0;
+    uint32_t m_LastReferenceCleanTurn = 0;
+};
+
+}  // namespace EGL

@@ -1,0 +1,135 @@
+#pragma once
+// The parts of the game logic that other subsystems build, as the logic
+// object sees them: what it creates, ticks once per turn and destroys.
+//
+// The logic creates its parts through EGL::CGameLogicParts.  The default
+// parts object makes what exists; a part it does not make is absent, and
+// the steps that need it are skipped.  Tests install a parts object of
+// their own (recording stubs) before the logic is created.
+
+#include <cstdint>
+#include <memory>
+
+#include "EGameLogic/Core/2DVector.h"
+
+namespace Tw {
+class IPostEvent;
+}
+namespace EScr {
+class CLuaState;
+}
+
+namespace EGL {
+
+class ITaskListSource;
+
+// An owned part whose working the logic does not use (road and wall
+// managers, territory manager, animation sets): it is only created and
+// destroyed in its place of the order.
+class ILogicPart {
+public:
+    virtual ~ILogicPart() = default;
+};
+
+// The military meta-formations; ticked first in every turn.
+class IMetaFormationManager {
+public:
+    virtual ~IMetaFormationManager() = default;
+    virtual void ExecuteTurn() = 0;
+    // Removes every formation (the logic empties the manager before it goes).
+    virtual void RemoveAll() = 0;
+};
+
+// The effects: ticked after the entities; every effect is removed when the
+// logic goes.
+class IEffectManager {
+public:
+    virtual ~IEffectManager() = default;
+    virtual void ExecuteTurn() = 0;
+    virtual void RemoveAll() = 0;
+    // An effect of a type at a position: its identifier, 0 when none was made.
+    virtual uint32_t CreateEffect(uint32_t effectType, const C2DVector& position, int32_t playerId) = 0;
+    virtual void SetEffectPlacement(uint32_t effectId, const C2DVector& position, float height) = 0;
+    // Nothing for an identifier that names no live effect.
+    virtual void RemoveEffect(uint32_t effectId) = 0;
+};
+
+// The AI core as the logic's outside listener (given in the init record,
+// not owned): ticked with the turn after the effects, and told of hurt,
+// re-created and captured entities.
+class IOutsideListener {
+public:
+    virtual ~IOutsideListener() = default;
+    virtual void ExecuteTurn(uint32_t turn) = 0;
+    virtual void EntityHurt(uint32_t victimId, uint32_t attackerId) = 0;
+    virtual void EntityRecreated(uint32_t newEntityId, int32_t playerId) = 0;
+    virtual void EntityCaptured(uint32_t captorId, int32_t captorPlayer, uint32_t capturedId, int32_t capturedPlayer,
+                                uint32_t newEntityId) = 0;
+};
+
+// The scripting object over the two script states: raises the every-turn
+// and every-second trigger events.
+class IScripting {
+public:
+    virtual ~IScripting() = default;
+    virtual void ExecuteTurn() = 0;
+};
+
+class ISeasonsHandler {
+public:
+    virtual ~ISeasonsHandler() = default;
+    virtual void ExecuteTurn() = 0;
+};
+
+class IWeatherHandler {
+public:
+    virtual ~IWeatherHandler() = default;
+    virtual void ExecuteTurn() = 0;
+};
+
+// The players: made with a map (null until then); ticked after the
+// seasons.
+class IPlayerManager {
+public:
+    virtual ~IPlayerManager() = default;
+    virtual void ExecuteTurn() = 0;
+    virtual bool PlayerExists(int32_t playerId) const = 0;
+    // The game-setup slot given to the player; -1 for a missing player.
+    virtual int32_t GetPlayerSetupSlot(int32_t playerId) const = 0;
+};
+
+// The landscape as the logic's own operations use it: made with a map (null
+// until then).
+class ILogicLandscape {
+public:
+    virtual ~ILogicLandscape() = default;
+    virtual void RefreshPathfindingLayers() = 0;
+};
+
+// Makes the logic's parts, each in its place of the construction order.
+// Every operation may answer null: the part is then absent.
+class CGameLogicParts {
+public:
+    virtual ~CGameLogicParts() = default;
+
+    virtual std::unique_ptr<ILogicPart> CreateRoadManager();
+    virtual std::unique_ptr<IEffectManager> CreateEffectManager();
+    virtual std::unique_ptr<IMetaFormationManager> CreateMetaFormationManager();
+    virtual std::unique_ptr<ILogicPart> CreateWallManager();
+    virtual std::unique_ptr<ILogicPart> CreateTerritoryManager();
+    virtual std::unique_ptr<ISeasonsHandler> CreateSeasonsHandler();
+    virtual std::unique_ptr<ILogicPart> CreateAnimationSets();
+    virtual std::unique_ptr<ITaskListSource> CreateTaskListManager();
+    // Made when either state exists.
+    virtual std::unique_ptr<Tw::IPostEvent> CreateScriptTriggerSystem(EScr::CLuaState* local,
+                                                                     EScr::CLuaState* global);
+    virtual std::unique_ptr<IWeatherHandler> CreateWeatherHandler();
+    virtual std::unique_ptr<IScripting> CreateScripting(EScr::CLuaState* local, EScr::CLuaState* global);
+};
+
+// The parts object the next logic is made with (null: the default one);
+// answers the previous one.  Not owned.
+CGameLogicParts* SetGameLogicParts(CGameLogicParts* parts);
+CGameLogicParts& GetGameLogicParts();
+
+}  // namespace EGL

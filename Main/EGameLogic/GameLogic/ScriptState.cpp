@@ -1,0 +1,33 @@
+#include "EGameLogic/GameLogic/ScriptState.h"
+
+#include "Script/Lua/LuaState.h"
+
+namespace EGL {
+
+void CLuaScriptState::DoString(const char* text, const char* chunkName) { m_State->DoString(text, chunkName, 0); }
+
+void CLuaScriptState::CallGlobalFunc(const char* name) { m_State->CallGlobalFunc(name); }
+
+void CLuaScriptState::CallGlobalFuncPassingInt(const char* name, int32_t a) {
+    m_State->CallGlobalFuncPassingInt(name, a);
+}
+
+void CLuaScriptState::CallGlobalFuncPassingInt8(const char* name, const int32_t (&v)[8]) {
+    m_State->CallGlobalFuncPassingInt8(name, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+}
+
+void CLuaScriptState::CallGlobalFuncPassingStringIntIntInt(const char* name, const char* text, int32_t a, int32_t b,
+                                                           int32_t c) {
+    m_State->CallGlobalFuncPassingStringIntIntInt(name, text, a, b, c);
+}
+
+void CLuaScriptState::CallGlobalFuncPassingIntIntIntFloatFloat(const char* name, int32_t a, int32_t b, int32_t c,
+                                                               float d, float e) {
+    m_State->CallGlobalFuncPassingIntIntIntFloatFloat(name, a, b, c, d, e);
+}
+
+void CLuaScriptState::CallGlobalFuncPassingInt6Float2(const char* name, const int32_t (&v)[6], float a, float b) {
+    m_State->CallGlobalFuncPassingInt6Float2(name, v[0], v[1], v[2], v[3], v[4], v[5], a, b);
+}
+
+}  // namespace EGL

@@ -1,0 +1,51 @@
+#pragma once
+// EGL::IScriptState: a script state as the game logic calls into it: run a
+// text chunk, call a global function with the argument lists the logic
+// uses.  A missing function is skipped; script errors are reported by the
+// script host and never reach the caller.
+//
+// EGL::CLuaScriptState is the one over a Lua state of the script host.
+
+#include <cstdint>
+
+#include "EGameLogic/Entities/Services/GlobalScriptState.h"
+
+namespace EScr {
+class CLuaState;
+}
+
+namespace EGL {
+
+class IScriptState : public IGlobalScriptState {
+public:
+    virtual void CallGlobalFunc(const char* name) = 0;
+    virtual void CallGlobalFuncPassingInt(const char* name, int32_t a) = 0;
+    virtual void CallGlobalFuncPassingInt8(const char* name, const int32_t (&values)[8]) = 0;
+    virtual void CallGlobalFuncPassingStringIntIntInt(const char* name, const char* text, int32_t a, int32_t b,
+                                                      int32_t c) = 0;
+    virtual void CallGlobalFuncPassingIntIntIntFloatFloat(const char* name, int32_t a, int32_t b, int32_t c, float d,
+                                                          float e) = 0;
+    virtual void CallGlobalFuncPassingInt6Float2(const char* name, const int32_t (&values)[6], float a, float b) = 0;
+};
+
+class CLuaScriptState final : public IScriptState {
+public:
+    explicit CLuaScriptState(EScr::CLuaState* state) : m_State(state) {}
+
+    EScr::CLuaState* GetLuaState() const { return m_State; }
+
+    void DoString(const char* text, const char* chunkName) override;
+    void CallGlobalFunc(const char* name) override;
+    void CallGlobalFuncPassingInt(const char* name, int32_t a) override;
+    void CallGlobalFuncPassingInt8(const char* name, const int32_t (&values)[8]) override;
+    void CallGlobalFuncPassingStringIntIntInt(const char* name, const char* text, int32_t a, int32_t b,
+                                              int32_t c) override;
+    void CallGlobalFuncPassingIntIntIntFloatFloat(const char* name, int32_t a, int32_t b, int32_t c, float d,
+                                                  float e) override;
+    void CallGlobalFuncPassingInt6Float2(const char* name, const int32_t (&values)[6], float a, float b) override;
+
+private:
+    EScr::CLuaState* m_State;
+};
+
+}  // namespace EGL

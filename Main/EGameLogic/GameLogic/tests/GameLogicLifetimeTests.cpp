@@ -1,0 +1,176 @@
+// Creation and destruction of the game logic: the singleton, the fixed
+// orders, the process-wide pointers and the command registrations.
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
+#include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/System/MessageTracer.h"
+#include "TwLib/System/Registry.h"
+
+namespace GameLogicTest {
+
+namespace {
+
+using CGameLogicLifetime = CGameLogicTest;
+
+TEST_F(CGameLogicLifetime, CreationIsASingletonAndDestroyClearsEveryAccessor) {
+    EGL::CGameLogic* logic = Create();
+    ASSERT_NE(logic, nullptr);
+    EXPECT_EQ(EGL::CreateGameLogic(MakeInit()), logic);
+    EXPECT_EQ(std::count(m_Log.begin(), m_Log.end(), "make roads"), 1);
+    EXPECT_EQ(EGL::GetGameLogic(), logic);
+
+    const EGL::SLogicPointers& published = EGL::GetLogicPointers();
+    EXPECT_EQ(published.GameLogic, logic);
+    EXPECT_EQ(published.EntityManager, EGL::GetEntityManager());
+    EXPECT_NE(published.LogicProperties, nullptr);
+    EXPECT_EQ(published.EntitiesProps, &m_EntitiesProps);
+    EXPECT_EQ(published.OutsideListener, &m_AI);
+    for (Tw::CIDManager* manager :
+         {published.Needs, published.AttachmentTypes, published.PlacementStates, published.HistoryTaskTypes,
+          published.HistoryTaskFailures, published.HistoryFleeReasons, published.HistoryIdleReasons,
+          published.LoggerTasks, published.Technologies, published.TechnologyCategories, published.EntityTypes}) {
+        EXPECT_NE(manager, nullptr);
+    }
+    EXPECT_EQ(EGL::GetEntityServices().Logic, logic);
+    EXPECT_NE(EGL::GetRectangleAreaDefinitionCache(), nullptr);
+    EXPECT_GE(Tw::GetMessageTracer()->GetWriteIndex(), 0);
+    EXPECT_EQ(logic->GetCurrentTurn(), 0u);
+    EXPECT_TRUE(logic->IsBetweenTurns());
+    EXPECT_TRUE(logic->IsFoWActive);
+    EXPECT_FALSE(logic->GlobalInvulnerability);
+    EXPECT_EQ(logic->GetPlayerManager(), nullptr);
+    EXPECT_EQ(logic->GetLandscape(), nullptr);
+
+    Destroy();
+    EXPECT_EQ(EGL::GetGameLogic(), nullptr);
+    EXPECT_EQ(EGL::GetLogicPointers(), EGL::SLogicPointers());
+    EXPECT_EQ(EGL::GetEntityManager(), nullptr);
+    EXPECT_EQ(EGL::GetEntityServices().Logic, nullptr);
+    EXPECT_EQ(EGL::GetEntityServices().ScriptTriggers, nullptr);
+    EXPECT_EQ(EGL::GetRectangleAreaDefinitionCache(), nullptr);
+    EXPECT_EQ(EGL::GetLogicConstantsEx1(), nullptr);
+    EXPECT_EQ(EGL::CStaticEntityTypeID::GetIDManager(), nullptr);
+    EXPECT_EQ(Tw::GetMessageTracer()->GetWriteIndex(), -1);  // frozen
+    EXPECT_EQ(Tw::GetIDManagerByKey(EGL::CStaticNeedID::kIDManagerKey), nullptr);
+    EXPECT_EQ(Tw::GetIDManagerByKey(EGL::CStaticAttachmentTypeID::kIDManagerKey), nullptr);
+
+    // A new one can be made once the old is gone.
+    EXPECT_NE(Create(), nullptr);
+}
+
+TEST_F(CGameLogicLifetime, PartsAreMadeAndDeletedInTheirOrder) {
+    MakeLuaState();
+    Create();
+    EXPECT_EQ(m_Log, (TLog{"make seasons", "checkpoint 1", "checkpoint 2", "checkpoint 3", "checkpoint 4",
+                           "make roads", "make effects", "make meta-formations", "make walls", "checkpoint 5",
+                           "make territories", "checkpoint 6", "make animation sets", "make task lists",
+                           "make triggers", "checkpoint 7", "checkpoint 8", "checkpoint 9", "checkpoint 10",
+                           "checkpoint 11", "make weather", "checkpoint 12", "checkpoint 13", "make scripting",
+                           "checkpoint 14", "checkpoint 15"}));
+    m_Log.clear();
+    Destroy();
+    EXPECT_EQ(m_Log, (TLog{"delete effects", "delete territories", "delete walls", "delete weather",
+                           "delete scripting", "delete roads", "delete meta-formations", "delete task lists",
+                           "delete animation sets", "delete triggers", "delete seasons"}));
+}
+
+TEST_F(CGameLogicLifetime, WithoutScriptStatesThereIsNoTriggerSystem) {
+    Create();
+    EXPECT_EQ(std::count(m_Log.begin(), m_Log.end(), "make triggers"), 0);
+    EXPECT_EQ(m_Logic->GetGlobalScript(), nullptr);
+    EXPECT_EQ(EGL::GetLogicPointers().ScriptTriggerSystem, nullptr);
+}
+
+TEST_F(CGameLogicLifetime, LiveEntitiesAreDeletedBeforeTheEntityManagerGoes) {
+    Create();
+    EGL::CEntityCreator creator;
+    creator.EntityType = kLoggedType;
+    const uint32_t first = m_Logic->CreateEntity(creator, false);
+    const uint32_t second = m_Logic->CreateEntity(creator, false);
+    ASSERT_NE(first, 0u);
+    m_Log.clear();
+    Destroy();
+    EXPECT_EQ(m_Log, (TLog{"delete effects", "delete entity " + std::to_string(first),
+                           "delete entity " + std::to_string(second), "delete territories", "delete walls",
+                           "delete weather", "delete scripting", "delete roads", "delete meta-formations",
+                           "delete task lists", "delete animation sets", "delete seasons"}));
+}
+
+TEST_F(CGameLogicLifetime, AddOnConstantsExistOnlyWithExtraNumberOne) {
+    for (uint32_t extra : {0u, 2u, 1u}) {
+        EGL::SGameLogicInit init = MakeInit();
+        init.ExtraNumber = extra;
+        Create(init);
+        EXPECT_EQ(m_Logic->GetExtraNumber(), extra);
+        EXPECT_EQ(EGL::GetLogicConstantsEx1() != nullptr, extra == 1) << extra;
+        Destroy();
+        EXPECT_EQ(EGL::GetLogicConstantsEx1(), nullptr);
+    }
+}
+
+TEST_F(CGameLogicLifetime, InitRecordFlagsAndLogicProperties) {
+    EGL::SGameLogicInit init = MakeInit();
+    init.TerritoryClaimsOff = 1;
+    init.Reserved = 77;
+    Create(init);
+    EXPECT_TRUE(m_Logic->GetTerritoryClaimsOff());
+    EXPECT_EQ(EGL::GetLogicPointers().Reserved, 77u);
+    EXPECT_EQ(m_Logic->GetReservationPrioritiesOff(),
+              m_Logic->GetLogicProperties()->GetDisableReservationPriorities());
+    EXPECT_EQ(m_Logic->AreScriptCommandsAllowed(), Tw::IsDevelopmentMachine());
+}
+
+// 101 command ids from 0x21002 to 0x2106D, 0x21042 and 0x2103B twice; the
+// ids without a command are left out.
+TEST_F(CGameLogicLifetime, CommandHandlersAre103RegistrationsFor101Ids) {
+    Create();
+    const auto& entries = m_Logic->GetHandlers().GetEntries();
+    EXPECT_EQ(entries.size(), 103u);
+    std::set<int32_t> ids;
+    std::map<int32_t, int> counts;
+    for (const auto& entry : entries) {
+        ids.insert(entry.first);
+        ++counts[entry.first];
+        EXPECT_GE(entry.first, 0x21002);
+        EXPECT_LE(entry.first, 0x2106D);
+    }
+    EXPECT_EQ(ids.size(), 101u);
+    EXPECT_EQ(counts[0x21042], 2);
+    EXPECT_EQ(counts[0x2103B], 2);
+    for (int32_t missing : {0x21001, 0x2100C, 0x21018, 0x21019, 0x2101A, 0x2101E, 0x21033, 0x21043}) {
+        EXPECT_EQ(ids.count(missing), 0u) << std::hex << missing;
+    }
+}
+
+// A constructor that fails (no Logic.xml) leaves nothing behind: the next
+// logic can be made.
+TEST_F(CGameLogicLifetime, AFailedConstructionLeavesNothingSet) {
+    Tw::GetFileSystemMgr()->UnmountAll();
+    EXPECT_THROW(Create(), Tw::CException);
+    m_Logic = nullptr;
+    EXPECT_EQ(EGL::GetGameLogic(), nullptr);
+    EXPECT_EQ(EGL::GetLogicPointers(), EGL::SLogicPointers());
+    EXPECT_EQ(EGL::GetEntityManager(), nullptr);
+    EXPECT_EQ(std::count(m_Log.begin(), m_Log.end(), "make seasons"),
+              std::count(m_Log.begin(), m_Log.end(), "delete seasons"));
+    MountSampleData();
+    EXPECT_NE(Create(), nullptr);
+}
+
+}  // namespace
+
+}  // namespace GameLogicTest
