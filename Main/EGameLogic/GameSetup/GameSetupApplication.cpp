@@ -46,6 +46,8 @@ void CGameLogicSetup::Apply(const CGameSetup& setup, IGameSetupTarget& target) {
     }
 
     // 4. The players of the slots.
+    IGameSetupPlayers* players = target.GetSetupPlayers();
+    const auto exists = [players](int32_t player) { return players != nullptr && players->HasPlayer(player); };
     std::map<int32_t, std::vector<int32_t>> teams;
     for (int32_t i = 1; i <= m_Setup.Slotcount; ++i) {
         CPlayerSlot& slot = *m_Setup.FindSlot(i);
@@ -61,41 +63,47 @@ void CGameLogicSetup::Apply(const CGameSetup& setup, IGameSetupTarget& target) {
             Tw::LogPrintf(1, "Game setup: slot %d names player %d, who cannot exist; the slot is left out\n", i, player);
             continue;
         }
-        if (!target.HasPlayer(player)) continue;
-        target.SetPlayerHuman(player, slot.Status == PlayerSlotHuman);
-        if (target.GetPlayerGameState(player) != GameSetupPlayerPlaying) {
-            target.SetPlayerGameState(player, GameSetupPlayerPlaying);
-        }
-        if (target.GetPlayerSetupSlot(player) == 0) target.SetPlayerName(player, Tw::CWStr(slot.Name));
-        target.SetPlayerTeam(player, slot.TeamID);
-        target.SetPlayerSetupSlot(player, i);
-        if (m_Setup.ResourceModificatorIndex >= 0) {
-            target.CallSetupScript("GameCallback_InitMPResources", m_Setup.ResourceModificatorIndex + 1, player);
-        }
-        if (slot.ColorIndex != -1) target.SetPlayerColors(player, slot.ColorIndex, slot.LogoIndex, slot.PatternIndex);
-        if (slot.KnightIndex >= 0) {
-            target.CallSetupScript("GameCallback_CreateKnightByTypeOrIndex", slot.KnightIndex + 1, player);
+        // The player's own values; the traitor type is the game's, so it is
+        // posted even while there are no players.
+        const bool playerExists = exists(player);
+        if (playerExists) {
+            players->SetPlayerHuman(player, slot.Status == PlayerSlotHuman);
+            if (players->GetPlayerGameState(player) != GameSetupPlayerPlaying) {
+                players->SetPlayerGameState(player, GameSetupPlayerPlaying);
+            }
+            if (players->GetPlayerSetupSlot(player) == 0) players->SetPlayerName(player, Tw::CWStr(slot.Name));
+            players->SetPlayerTeam(player, slot.TeamID);
+            players->SetPlayerSetupSlot(player, i);
+            if (m_Setup.ResourceModificatorIndex >= 0) {
+                target.CallSetupScript("GameCallback_InitMPResources", m_Setup.ResourceModificatorIndex + 1, player);
+            }
+            if (slot.ColorIndex != -1) {
+                players->SetPlayerColors(player, slot.ColorIndex, slot.LogoIndex, slot.PatternIndex);
+            }
+            if (slot.KnightIndex >= 0) {
+                target.CallSetupScript("GameCallback_CreateKnightByTypeOrIndex", slot.KnightIndex + 1, player);
+            }
         }
         if (i == 1 && !slot.TraitorTypeName.IsEmpty()) target.PostTraitorType(player, slot.TraitorTypeName);
-        teams[slot.TeamID].push_back(player);
+        if (playerExists) teams[slot.TeamID].push_back(player);
     }
 
     // 5. The players nobody plays.
     for (int32_t player : free) {
-        if (!target.HasPlayer(player)) continue;
-        if (target.GetPlayerGameState(player) != GameSetupPlayerNotPlaying) {
-            target.SetPlayerGameState(player, GameSetupPlayerNotPlaying);
+        if (!exists(player)) continue;
+        if (players->GetPlayerGameState(player) != GameSetupPlayerNotPlaying) {
+            players->SetPlayerGameState(player, GameSetupPlayerNotPlaying);
         }
-        target.DeletePlayerEntities(player);
+        players->DeletePlayerEntities(player);
     }
 
     // 6. Diplomacy, once every player is recorded.
-    for (const auto& [team, players] : teams) {
+    for (const auto& [team, members] : teams) {
         for (const auto& [otherTeam, others] : teams) {
             const int32_t state = team == otherTeam ? GameSetupDiplomacyFriendly : GameSetupDiplomacyHostile;
-            for (int32_t player : players) {
+            for (int32_t player : members) {
                 for (int32_t other : others) {
-                    if (player != other) target.SetDiplomacyState(player, other, state);
+                    if (player != other) players->SetDiplomacyState(player, other, state);
                 }
             }
         }

@@ -51,18 +51,11 @@ enum EGameSetupDiplomacy : int32_t {
     GameSetupDiplomacyHostile = 3,
 };
 
-// The logic as applying a setup changes it.  Player operations are only
-// called for players that exist.
-class IGameSetupTarget {
+// The players as applying a setup changes them (the player manager's side).
+// Player operations are only called for players that exist.
+class IGameSetupPlayers {
 public:
-    virtual ~IGameSetupTarget() = default;
-
-    // The logic's random source (seeded here without a trace record).
-    virtual Tw::CRandom16& GetSetupRandomSource() = 0;
-    // Calls a global script function with two numbers.
-    virtual void CallSetupScript(const char* name, int32_t a, int32_t b) = 0;
-    // Posts the net event 0x21063 of the player, carrying the type's name.
-    virtual void PostTraitorType(int32_t player, const Tw::CStr& typeName) = 0;
+    virtual ~IGameSetupPlayers() = default;
 
     virtual bool HasPlayer(int32_t player) const = 0;
     virtual void SetPlayerHuman(int32_t player, bool human) = 0;
@@ -78,6 +71,21 @@ public:
     virtual void DeletePlayerEntities(int32_t player) = 0;
     // The player's view of the other; the setup sets both directions.
     virtual void SetDiplomacyState(int32_t player, int32_t other, int32_t state) = 0;
+};
+
+// The game logic as applying a setup changes it.
+class IGameSetupTarget {
+public:
+    virtual ~IGameSetupTarget() = default;
+
+    // The logic's random source (seeded here without a trace record).
+    virtual Tw::CRandom16& GetSetupRandomSource() = 0;
+    // Calls a global script function with two numbers.
+    virtual void CallSetupScript(const char* name, int32_t a, int32_t b) = 0;
+    // Posts the net event 0x21063 of the player, carrying the type's name.
+    virtual void PostTraitorType(int32_t player, const Tw::CStr& typeName) = 0;
+    // Null while the logic has no players (no map yet): no player is changed.
+    virtual IGameSetupPlayers* GetSetupPlayers() = 0;
 };
 
 class CGameLogicSetup {

@@ -20,7 +20,7 @@ using EGL::CGameSetup;
 using Tw::Testing::MessageOf;
 
 // Players 1 to 8 of a map, recording what the setup does to them.
-class CGameSetupRecorder final : public EGL::IGameSetupTarget {
+class CGameSetupRecorder final : public EGL::IGameSetupTarget, public EGL::IGameSetupPlayers {
 public:
     struct SPlayer {
         bool Human = false;
@@ -43,6 +43,7 @@ public:
     void PostTraitorType(int32_t player, const Tw::CStr& typeName) override {
         Calls.push_back("traitor " + std::to_string(player) + " " + typeName.c_str());
     }
+    EGL::IGameSetupPlayers* GetSetupPlayers() override { return this; }
     bool HasPlayer(int32_t player) const override { return Players.count(player) != 0; }
     void SetPlayerHuman(int32_t player, bool human) override { Players.at(player).Human = human; }
     int32_t GetPlayerGameState(int32_t player) const override { return Players.at(player).GameState; }
