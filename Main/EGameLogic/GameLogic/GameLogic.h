@@ -21,6 +21,7 @@
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/GameLogic/DeferredScriptCalls.h"
 #include "EGameLogic/GameLogic/ExecuteTurnProfiling.h"
+#include "EGameLogic/GameSetup/GameSetupApplication.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "TwLib/Events/Event.h"
 #include "TwLib/System/Random16.h"
@@ -172,6 +173,15 @@ public:
     // The game setup's network flag.
     bool IsNetworkGame() const { return m_IsNetworkGame; }
     void SetNetworkGame(bool network) { m_IsNetworkGame = network; }
+
+    // --- game setup (GameLogicSetup.cpp) ---------------------------------------------------
+    // Copies the setup into the logic and applies it to the random source, the
+    // players and the scripts (see GameSetupApplication.h); throws
+    // Tw::CException, changing nothing, for a setup that cannot be applied.
+    void ApplyGameSetup(const CGameSetup& setup);
+    // The logic's copy: one closed slot until a setup is applied, then the
+    // applied one with the drawn player numbers.
+    const CGameSetup& GetGameSetup() const { return m_GameSetup.Get(); }
     const CLogicProperties* GetLogicProperties() const { return m_LogicProperties.get(); }
     const SGameLogicInit& GetInitRecord() const { return m_Init; }
 
@@ -235,6 +245,7 @@ private:
     bool m_TerritoryClaimsOff = false;
     bool m_ScriptCommandsAllowed = false;
     bool m_IsNetworkGame = false;
+    CGameLogicSetup m_GameSetup;
 };
 
 // Makes the logic when none exists; answers the process-wide one in every

@@ -21,6 +21,7 @@ class CLuaState;
 
 namespace EGL {
 
+class IGameSetupPlayers;
 class ITaskListSource;
 
 // An owned part whose working the logic does not use (road and wall
@@ -96,6 +97,8 @@ public:
     virtual bool PlayerExists(int32_t playerId) const = 0;
     // The game-setup slot given to the player; -1 for a missing player.
     virtual int32_t GetPlayerSetupSlot(int32_t playerId) const = 0;
+    // The players as a game setup changes them; null when they cannot be.
+    virtual IGameSetupPlayers* GetGameSetupPlayers() { return nullptr; }
 };
 
 // The landscape as the logic's own operations use it: made with a map (null

@@ -12,6 +12,10 @@ void CLuaScriptState::CallGlobalFuncPassingInt(const char* name, int32_t a) {
     m_State->CallGlobalFuncPassingInt(name, a);
 }
 
+void CLuaScriptState::CallGlobalFuncPassingIntInt(const char* name, int32_t a, int32_t b) {
+    m_State->CallGlobalFuncPassingIntInt(name, a, b);
+}
+
 void CLuaScriptState::CallGlobalFuncPassingInt8(const char* name, const int32_t (&v)[8]) {
     m_State->CallGlobalFuncPassingInt8(name, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
 }

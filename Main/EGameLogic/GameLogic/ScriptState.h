@@ -20,6 +20,7 @@ class IScriptState : public IGlobalScriptState {
 public:
     virtual void CallGlobalFunc(const char* name) = 0;
     virtual void CallGlobalFuncPassingInt(const char* name, int32_t a) = 0;
+    virtual void CallGlobalFuncPassingIntInt(const char* name, int32_t a, int32_t b) = 0;
     virtual void CallGlobalFuncPassingInt8(const char* name, const int32_t (&values)[8]) = 0;
     virtual void CallGlobalFuncPassingStringIntIntInt(const char* name, const char* text, int32_t a, int32_t b,
                                                       int32_t c) = 0;
@@ -37,6 +38,7 @@ public:
     void DoString(const char* text, const char* chunkName) override;
     void CallGlobalFunc(const char* name) override;
     void CallGlobalFuncPassingInt(const char* name, int32_t a) override;
+    void CallGlobalFuncPassingIntInt(const char* name, int32_t a, int32_t b) override;
     void CallGlobalFuncPassingInt8(const char* name, const int32_t (&values)[8]) override;
     void CallGlobalFuncPassingStringIntIntInt(const char* name, const char* text, int32_t a, int32_t b,
                                               int32_t c) override;

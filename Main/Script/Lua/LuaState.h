@@ -10,11 +10,13 @@
 #include "Script/Lua/LuaApi.h"
 #include "Script/Lua/LuaStateBlock.h"
 #include "Script/Lua/LuaStateUserData.h"
+#include "Script/Persistence/LuaPersistence.h"
 #include "TwLib/Strings/Str.h"
 
 namespace Tw {
 class CIDManager;
-}
+class ISerializer;
+}  // namespace Tw
 
 namespace EScr {
 
@@ -177,6 +179,17 @@ public:
     void RegisterNumberConstant(const char* table, const char* name, int32_t value, const char* help);
     void RegisterIDTable(const char* table, const Tw::CIDManager* manager);
     void RegisterHelpText(const char* table, const char* name, const char* help);
+
+    // --- persistence (Persistence/LuaSerializationContext.h) ----------------
+    // Saves or loads the globals table through the serializer, as its
+    // direction says, into or from the serializer's open block; the version
+    // (that of the caller's block) is not used.  Loading takes function code
+    // only when it is trusted (see LuaPersistence.h); the result says what
+    // was left out.  Errors are Tw::CExceptions, and a load that fails
+    // changes nothing.
+    SLuaGlobalsLoadResult SerializeGlobals(Tw::ISerializer* serializer, uint32_t version);
+    SLuaGlobalsLoadResult SerializeGlobals(Tw::ISerializer* serializer, uint32_t version,
+                                           ELuaFunctionCode functionCode);
 };
 
 // Creates a sandboxed state: base, string, math and table libraries (and

@@ -80,6 +80,12 @@ public:
 
     bool IsReading() const { return m_Reading != 0; }
 
+    // Reading: no value still to be read can take more bytes of input than
+    // this (a bound, not a count), so that a length read from a file can be
+    // checked before anything is allocated for it.  Readers that cannot
+    // tell answer the largest number.
+    virtual uint64_t GetInputBytesLeft() const { return UINT64_MAX; }
+
     // Polymorphic objects through the class factory.
     IObject* ReadNewObject(const char* name, uint32_t flags);
     void ReadIntoObject(IObject* object, const char* name, uint32_t flags);

@@ -1,36 +1,14 @@
 #include "TwLib/System/Uuid.h"
 
+#include "TwLib/System/RandomBytes.h"
+
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 namespace Tw {
 namespace {
-
-bool FillRandom(uint8_t* bytes, size_t count) {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = getrandom(bytes + done, count - done, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    if (done == count) return true;
-    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    while (done < count) {
-        const ssize_t n = ::read(fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return done == count;
-}
 
 // Without a random source: the clock, the process and a counter, mixed.
 void FillFallback(uint8_t* bytes, size_t count) {
@@ -53,7 +31,7 @@ void FillFallback(uint8_t* bytes, size_t count) {
 
 void CreateUuidString(CStr& result) {
     uint8_t bytes[16];
-    if (!FillRandom(bytes, sizeof bytes)) FillFallback(bytes, sizeof bytes);
+    if (!FillSystemRandom(bytes, sizeof bytes)) FillFallback(bytes, sizeof bytes);
     bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // variant 1
     static const char kDigits[] = "0123456789abcdef";

@@ -114,10 +114,13 @@ uint32_t CXmlDocument::LineOf(const char* position) {
     return m_Line;
 }
 
-char* CXmlDocument::CopyDecodedText(uint32_t depth, const char* begin, const char* end) {
+char* CXmlDocument::CopyDecodedText(uint32_t depth, const char* begin, const char* end, uint32_t& length) {
     CheckNoNul(begin, end, "Content");
     const char* amp = static_cast<const char*>(memchr(begin, '&', static_cast<size_t>(end - begin)));
-    if (amp == nullptr) return CopyText(depth, begin, end);
+    if (amp == nullptr) {
+        length = static_cast<uint32_t>(end - begin);
+        return CopyText(depth, begin, end);
+    }
     auto* copy = static_cast<char*>(Allocate(depth, static_cast<uint32_t>(end - begin) + 1));
     char* out = copy;
     const char* p = begin;
@@ -127,13 +130,13 @@ char* CXmlDocument::CopyDecodedText(uint32_t depth, const char* begin, const cha
         uint32_t value = 0;
         const char* next = ReadHexReference(amp, end, value);
         if (next == nullptr || value > 255) FailAt(amp, "Unsupported", "CharRef");
-        if (value == 0) FailAt(amp, "Character reference to 0", "CharRef");
         *out++ = static_cast<char>(value);
         p = next;
         amp = static_cast<const char*>(memchr(p, '&', static_cast<size_t>(end - p)));
     }
     memcpy(out, p, static_cast<size_t>(end - p));
     out += end - p;
+    length = static_cast<uint32_t>(out - copy);
     *out = '\0';
     return copy;
 }
@@ -383,7 +386,7 @@ SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
     }
 
     if (node->childCount == 0) {
-        node->text = textBegin == textEnd ? kEmptyText : CopyDecodedText(depth, textBegin, textEnd);
+        node->text = textBegin == textEnd ? kEmptyText : CopyDecodedText(depth, textBegin, textEnd, node->textLength);
     }
     return node;
 }

@@ -4,9 +4,11 @@
 // one pool per nesting depth; the tree is freed at once.
 //
 // Texts keep every byte as written (no trimming); the only references are
-// hexadecimal character references ("&#x3c;").  A value cannot hold a NUL
-// byte: one written raw or as a reference is an error.  Depth is limited to
-// 128 levels and an element to 31 attributes.
+// hexadecimal character references ("&#x3c;").  A NUL byte written raw is an
+// error anywhere, and so is a reference to 0 in an attribute; an element's
+// text may hold one written as a reference ("&#x0;", as the writer escapes
+// it), which its length counts.  Depth is limited to 128 levels and an
+// element to 31 attributes.
 
 #include <cstdint>
 
@@ -28,6 +30,7 @@ struct SXmlAttributes {
 struct SXmlNode {
     const char* name;
     const char* text;  // null for an element that has child elements
+    uint32_t textLength;  // bytes of the text; more than strlen(text) when it holds a NUL byte
     uint32_t childCount;
     SXmlNode* parent;
     SXmlNode* firstChild;
@@ -73,7 +76,7 @@ private:
     void Reset();
     void* Allocate(uint32_t depth, uint32_t size);
     char* CopyText(uint32_t depth, const char* begin, const char* end);
-    char* CopyDecodedText(uint32_t depth, const char* begin, const char* end);
+    char* CopyDecodedText(uint32_t depth, const char* begin, const char* end, uint32_t& length);
     char* CopyAttributeValue(uint32_t depth, const char* begin, const char* end);
 
     SXmlNode* ParseElement(uint32_t depth, SXmlNode* parent);

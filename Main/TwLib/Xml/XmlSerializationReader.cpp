@@ -112,10 +112,20 @@ const SXmlNode* CXmlSerializationReader::FindElement(const char* name, uint32_t 
     return found;
 }
 
-const char* CXmlSerializationReader::FindValueText(const char* name, uint32_t flags) {
+const char* CXmlSerializationReader::FindValueBytes(const char* name, uint32_t flags, uint32_t& length) {
     const SXmlNode* element = FindElement(name, flags);
     m_LastElement = element;
+    length = element != nullptr && element->text != nullptr ? element->textLength : 0;
     return element != nullptr ? element->text : nullptr;
+}
+
+const char* CXmlSerializationReader::FindValueText(const char* name, uint32_t flags) {
+    uint32_t length = 0;
+    const char* text = FindValueBytes(name, flags, length);
+    if (text != nullptr && memchr(text, '\0', length) != nullptr) {
+        Fail(name, "NUL character in the value of %s", name != nullptr ? name : "");
+    }
+    return text;
 }
 
 const char* CXmlSerializationReader::FindAttributeText(const char* name, uint32_t flags) {
@@ -242,18 +252,20 @@ bool ReadText(const char* text, T& value, uint32_t flags) {
 }  // namespace
 
 void CXmlSerializationReader::SerializeWStr(CWStr& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
+    uint32_t length = 0;
+    const char* text = FindValueBytes(name, flags, length);
     if (text != nullptr) {
-        value.AssignUtf8(text);
+        value.AssignUtf8(text, length);
     } else if ((flags & SerializationFlagResetIfMissing) != 0) {
         value.clear();
     }
 }
 
 void CXmlSerializationReader::SerializeStr(CStr& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
+    uint32_t length = 0;
+    const char* text = FindValueBytes(name, flags, length);
     if (text != nullptr) {
-        value = text;
+        value.Assign(text, length);
     } else if ((flags & SerializationFlagResetIfMissing) != 0) {
         value.Clear();
     }
@@ -337,7 +349,8 @@ void CXmlSerializationReader::SerializeBool(bool& value, const char* name, uint3
 }
 
 void CXmlSerializationReader::SerializeChar(char& value, const char* name, uint32_t flags) {
-    const char* text = FindValueText(name, flags);
+    uint32_t length = 0;
+    const char* text = FindValueBytes(name, flags, length);
     if (ReadText(text, value, flags)) value = text[0];
 }
 
@@ -385,7 +398,7 @@ void CXmlSerializationReader::SerializeClassID(uint32_t& classId, const char* na
 void CXmlSerializationReader::SerializeTextW(CWStr& text) {
     const SXmlNode* element = m_Levels[m_Depth].element;
     if (element != nullptr && element->text != nullptr) {
-        text.AssignUtf8(element->text);
+        text.AssignUtf8(element->text, element->textLength);
     } else {
         text.clear();
     }
@@ -394,7 +407,7 @@ void CXmlSerializationReader::SerializeTextW(CWStr& text) {
 void CXmlSerializationReader::SerializeText(CStr& text) {
     const SXmlNode* element = m_Levels[m_Depth].element;
     if (element != nullptr && element->text != nullptr) {
-        text = element->text;
+        text.Assign(element->text, element->textLength);
     } else {
         text.Clear();
     }

@@ -48,8 +48,11 @@ private:
     };
 
     const SXmlNode* FindElement(const char* name, uint32_t flags);
-    // The text of a value element, or null when the value is missing.
+    // The text of a value element, or null when the value is missing.  A
+    // text holding a NUL byte is refused: only texts read with their length
+    // (FindValueBytes) may hold one.
     const char* FindValueText(const char* name, uint32_t flags);
+    const char* FindValueBytes(const char* name, uint32_t flags, uint32_t& length);
     // The value of an attribute of the current element, or null when missing
     // and optional.
     const char* FindAttributeText(const char* name, uint32_t flags);

@@ -24,6 +24,7 @@ public:
     }
     void CallGlobalFunc(const char* name) override { Record(name, ""); }
     void CallGlobalFuncPassingInt(const char* name, int32_t a) override { Record(name, std::to_string(a)); }
+    void CallGlobalFuncPassingIntInt(const char* name, int32_t a, int32_t b) override { Record(name, Join({a, b})); }
     void CallGlobalFuncPassingInt8(const char* name, const int32_t (&v)[8]) override {
         Record(name, Join({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}));
     }

@@ -25,6 +25,7 @@ public:
     TW_SERIALIZER_OPERATIONS_OVERRIDE
     void SerializeMembers(void* object, SMemberDescriptor* table, int32_t tableIndex) override;
     bool NeedsMemberMapping() override { return !m_StoredTables.empty(); }
+    uint64_t GetInputBytesLeft() const override { return Remaining(); }
 
     // Reads a chunk header, checks its tag and answers the payload size (the
     // lean body has no block headers: 0 without reading).

@@ -88,9 +88,8 @@ TEST(XmlParser, ErrorsNameFileLineColumnAndContext) {
         {"<a>text", "Error while parsing XML file \"f\" at line 1, column 8: Unexpected end of buffer! (Content)"},
         {"<a b=1/>", "Error while parsing XML file \"f\" at line 1, column 6: Unexpected character! (Attribute)"},
         {"<a></a  x>", "Error while parsing XML file \"f\" at line 1, column 9: Unexpected character! (ETag)"},
-        // A value never ends early at a NUL byte.
-        {"<a>\n x&#x0;</a>", "Error while parsing XML file \"f\" at line 2, column 3: Character reference to 0! (CharRef)"},
-        {"<a>&#x00;</a>", "Error while parsing XML file \"f\" at line 1, column 4: Character reference to 0! (CharRef)"},
+        // A value never ends early at a NUL byte: a raw one is refused (an
+        // element's text may hold one as a reference, see below).
         {std::string("<a>x\0y</a>", 10),
          "Error while parsing XML file \"f\" at line 1, column 5: NUL byte in a value! (Content)"},
         {std::string("<a><![CDATA[x\0]]></a>", 21),
@@ -195,6 +194,63 @@ TEST(XmlReader, ElementWithChildrenReadsAsMissing) {
     EXPECT_STREQ(missing.c_str(), "old");
     reader->SerializeStr(missing, "absent", SerializationFlagOptional | SerializationFlagResetIfMissing);
     EXPECT_TRUE(missing.IsEmpty());
+}
+
+TEST(XmlReader, NulBytesComeOnlyFromReferencesAndOnlyIntoTextsReadWithTheirLength) {
+    const std::string xml = "<r>\n<s>a&#x0;b&#x00;</s>\n<n>1&#x0;2</n>\n<c>&#x0;</c>\n<w>x&#x0;</w>\n<b>&#x0;</b></r>";
+    CXmlDocument document;
+    document.Parse(xml.data(), static_cast<uint32_t>(xml.size()), "f");
+    const SXmlNode* s = document.GetRoot()->FindChild("s");
+    EXPECT_EQ(std::string(s->text, s->textLength), std::string("a\0b\0", 4));
+
+    auto reader = ReaderFor(xml);
+    reader->BeginOfBlock("r", 1, 1, 0);
+    CStr text;
+    reader->SerializeStr(text, "s", 0);
+    EXPECT_EQ(std::string(text.c_str(), text.GetLength()), std::string("a\0b\0", 4));
+    char c = 'x';
+    reader->SerializeChar(c, "c", 0);
+    EXPECT_EQ(c, '\0');
+    CWStr wide;
+    reader->SerializeWStr(wide, "w", 0);
+    EXPECT_EQ(wide.size(), 2u);
+    // A number, a truth value or an ID never reads up to a NUL byte and ignores the rest.
+    int32_t number = 0;
+    EXPECT_EQ(MessageOf([&] { reader->SerializeInt32(number, "n", 0); }),
+              "Error while reading XML file \"f\"!\nThe error location is <r><n> in line 3.\nNUL character in the value of n!");
+    bool flag = false;
+    EXPECT_NE(MessageOf([&] { reader->SerializeBool(flag, "b", 0); }).find("NUL character in the value of b"),
+              std::string::npos);
+    EXPECT_EQ(number, 0);
+}
+
+TEST(XmlReader, StringsAndCharactersWithNulBytesRoundTrip) {
+    auto stream = std::make_unique<CMemoryStream>();
+    std::unique_ptr<ISerializationWriter> writer(CreateSerializationWriter(SerializationModeXml, stream.get(), false));
+    CStr text;
+    text.Assign("x\0y\0", 4);
+    char c = '\0';
+    CStr wideUtf8;
+    wideUtf8.Assign("w\0", 2);
+    CWStr wide(wideUtf8);
+    writer->BeginOfBlock("r", 1, 1, 0);
+    writer->SerializeStr(text, "s", 0);
+    writer->SerializeChar(c, "c", 0);
+    writer->SerializeWStr(wide, "w", 0);
+    writer->EndOfBlock();
+    writer->Finish();
+    stream->SetPosition(0);
+    std::unique_ptr<ISerializationReader> reader(CreateSerializationReader(stream.release(), true, false));
+    reader->BeginOfBlock("r", 1, 1, 0);
+    CStr readText;
+    char readChar = 'x';
+    CWStr readWide;
+    reader->SerializeStr(readText, "s", 0);
+    reader->SerializeChar(readChar, "c", 0);
+    reader->SerializeWStr(readWide, "w", 0);
+    EXPECT_EQ(std::string(readText.c_str(), readText.GetLength()), std::string("x\0y\0", 4));
+    EXPECT_EQ(readChar, '\0');
+    EXPECT_TRUE(readWide == wide);
 }
 
 TEST(XmlReader, ValueConversionsAndTheirErrors) {
