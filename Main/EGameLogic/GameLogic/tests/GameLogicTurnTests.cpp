@@ -77,7 +77,9 @@ TEST_F(CGameLogicTurn, RandomDrawsFromSeed1000AreTraced) {
     for (int i = 0; i < 5; ++i) {
         const uint32_t value = m_Logic->GetRandom16("Caller(int)").Step();
         EXPECT_EQ(value, expectedValues[i]) << i;
-        if (i < 2) EXPECT_EQ(m_Logic->GetRNG().Seed, expectedSeeds[i]) << i;
+        if (i < 2) {
+            EXPECT_EQ(m_Logic->GetRNG().Seed, expectedSeeds[i]) << i;
+        }
         char expected[256];
         snprintf(expected, sizeof expected,
                  "CGameLogic::GetRandom16() called from Caller(int), RandomSeed is %u before the random call, "
