@@ -46,6 +46,9 @@ struct SDriveState {
     std::deque<SModalScript> modals;
     std::deque<SExpectedBox> boxes;
     std::deque<int> popupMenus;
+    std::deque<std::optional<std::u16string>> fileAnswers;
+    std::deque<std::optional<std::u16string>> folderAnswers;
+    std::deque<std::optional<COLORREF>> colourAnswers;
     HWND mainFrame = nullptr;
 };
 
@@ -246,11 +249,32 @@ public:
         return command;
     }
 
+    std::optional<std::u16string> AnswerFileDialog(const FileDialogRequest& request) override {
+        return TakeAnswer(DriveState().fileAnswers, request.open ? "an open file dialog" : "a save file dialog");
+    }
+    std::optional<std::u16string> AnswerFolderDialog(const FolderDialogRequest& request) override {
+        return TakeAnswer(DriveState().folderAnswers, "the folder dialog \"" + Utf8(request.title) + "\"");
+    }
+    std::optional<COLORREF> AnswerColourDialog(const ColourDialogRequest& /*request*/) override {
+        return TakeAnswer(DriveState().colourAnswers, "a colour dialog");
+    }
+
     void Misuse(std::string_view code, const std::string& text) override {
         DriveViolation(code) << text;
     }
 
 private:
+    template <class T>
+    static std::optional<T> TakeAnswer(std::deque<std::optional<T>>& answers, const std::string& what) {
+        if (answers.empty()) {
+            DriveViolation("win.dialog.unscripted") << "Drive: " << what << " was shown without an answer; it is cancelled";
+            return std::nullopt;
+        }
+        std::optional<T> answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+
     static bool BoxOffers(UINT type, int answer) {
         switch (type & MB_TYPEMASK) {
             case MB_OK:
@@ -306,6 +330,17 @@ Session::~Session() {
     }
     for (int command : state.popupMenus) {
         DriveViolation("win.popup.unused") << "Drive: the popup menu answer " << command << " was never used";
+    }
+    for (const auto& answer : state.fileAnswers) {
+        DriveViolation("win.dialog.unused") << "Drive: the file dialog answer \"" << Utf8(answer.value_or(u"(cancel)"))
+                                            << "\" was never used";
+    }
+    for (const auto& answer : state.folderAnswers) {
+        DriveViolation("win.dialog.unused") << "Drive: the folder dialog answer \"" << Utf8(answer.value_or(u"(cancel)"))
+                                            << "\" was never used";
+    }
+    if (!state.colourAnswers.empty()) {
+        DriveViolation("win.dialog.unused") << "Drive: " << state.colourAnswers.size() << " colour dialog answer(s) were never used";
     }
     state = SDriveState{};
     ResetWindowModel();
@@ -626,6 +661,14 @@ void ExpectMessageBox(std::u16string_view textContains, int answer) {
 }
 
 void AnswerPopupMenu(int command) { DriveState().popupMenus.push_back(command); }
+
+void AnswerFileDialog(std::optional<std::u16string> path) { DriveState().fileAnswers.push_back(std::move(path)); }
+
+void AnswerFolderDialog(std::optional<std::u16string> folder) {
+    DriveState().folderAnswers.push_back(std::move(folder));
+}
+
+void AnswerColour(std::optional<COLORREF> colour) { DriveState().colourAnswers.push_back(colour); }
 
 bool RunLoopUntil(std::function<bool()> done, int maxIterations) {
     CMessageLoop* loop = g_Module.GetMessageLoop();

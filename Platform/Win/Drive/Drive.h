@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,12 @@ void OnModal(int resourceId, std::function<void(HWND dialog)> script);
 void ExpectMessageBox(std::u16string_view textContains, int answer);
 // The command picked from the next popup menu; 0 dismisses it.
 void AnswerPopupMenu(int command);
+// The choice in the next file, folder or colour dialog; none cancels it.
+// What each dialog was asked is in Recorded().fileDialogs, folderDialogs and
+// colourDialogs.
+void AnswerFileDialog(std::optional<std::u16string> path);
+void AnswerFolderDialog(std::optional<std::u16string> folder);
+void AnswerColour(std::optional<COLORREF> colour);
 
 // Runs the registered message loop's own Run until the condition holds (it
 // then gets a quit message); a loop that runs more passes than the cap
