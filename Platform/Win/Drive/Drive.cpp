@@ -17,6 +17,7 @@
 #include "Platform/Win/Ui/Gdi/GdiModel.h"
 #include "Platform/Win/Ui/Gdi/ScrollBars.h"
 #include "Platform/Win/Ui/Paint.h"
+#include "Platform/Win/Ui/Sheets/PropertySheet.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/MessageLoop.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -527,6 +528,26 @@ void ClickToolBarButton(Target toolBar, int command) {
         return;
     }
     UserInput::ClickToolBarButton(toolBar, command);
+    PumpPending();
+}
+
+void WizardNext(HWND sheet) { Click(Control(sheet, ID_WIZNEXT)); }
+
+void WizardBack(HWND sheet) { Click(Control(sheet, ID_WIZBACK)); }
+
+void WizardFinish(HWND sheet) { Click(Control(sheet, ID_WIZFINISH)); }
+
+void SelectSheetPage(HWND sheet, int index) {
+    if (!IsWindow(sheet) || GetDlgItem(sheet, IDOK) == nullptr || GetDlgItem(sheet, ID_WIZNEXT) != nullptr) {
+        DriveViolation("win.drive.touch") << "Drive::SelectSheetPage: " << DescribeOwner(sheet)
+                                          << " is no properties sheet (a wizard has no tabs)";
+        return;
+    }
+    if (!IsWindowEnabled(sheet)) {
+        DriveViolation("win.drive.touch") << "Drive::SelectSheetPage: " << DescribeOwner(sheet) << " is disabled";
+        return;
+    }
+    SendMessage(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
     PumpPending();
 }
 

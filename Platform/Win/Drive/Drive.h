@@ -79,6 +79,14 @@ void EditTreeLabel(Target tree, std::u16string_view newText);
 void ClickListRow(Target list, int row, int column = 0, bool doubleClick = false, bool right = false);
 void ClickListHeader(Target list, int column);
 void ClickToolBarButton(Target toolBar, int command);
+// A property sheet's buttons as a user presses them (failing the test when
+// the button is hidden or disabled): Next, Back and Finish of a wizard; OK,
+// Cancel and Apply of a properties sheet through Click(Control(sheet, id)).
+void WizardNext(HWND sheet);
+void WizardBack(HWND sheet);
+void WizardFinish(HWND sheet);
+// A properties sheet's tab.
+void SelectSheetPage(HWND sheet, int index);
 // The main frame's command as a user gives it: from its menu (opening the
 // pop-ups that lead to it) or else from a toolbar button.
 void Command(int commandId);
