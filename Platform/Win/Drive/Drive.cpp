@@ -17,6 +17,7 @@
 #include "Platform/Win/Ui/Gdi/GdiModel.h"
 #include "Platform/Win/Ui/Gdi/ScrollBars.h"
 #include "Platform/Win/Ui/Paint.h"
+#include "Platform/Win/Ui/PropertyList/PropertyListModel.h"
 #include "Platform/Win/Ui/Sheets/PropertySheet.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/MessageLoop.h"
@@ -529,6 +530,74 @@ void ClickToolBarButton(Target toolBar, int command) {
     }
     UserInput::ClickToolBarButton(toolBar, command);
     PumpPending();
+}
+
+namespace {
+
+void EditProperty(Target list, const std::u16string_view* category, std::u16string_view name,
+                  std::u16string_view value) {
+    if (!Touchable(list, "SetProperty")) return;
+    SPropertyListModel* model = FindPropertyList(list);
+    if (model == nullptr) {
+        DriveViolation("win.drive.touch") << "Drive::SetProperty: " << DescribeTarget(list) << " is no property list";
+        return;
+    }
+    HPROPERTY wanted = nullptr;
+    HPROPERTY inCategory = nullptr;
+    for (const SPropertyItem& item : model->items) {
+        if (category != nullptr && item.kind == PROPKIND_CATEGORY && item.name == *category) inCategory = item.handle;
+        if (item.kind != PROPKIND_CATEGORY && item.name == name && (category == nullptr || item.category == inCategory) &&
+            (category == nullptr || inCategory != nullptr)) {
+            wanted = item.handle;
+            break;
+        }
+    }
+    const std::string where = DescribeTarget(list) + (category != nullptr ? " " + Utf8(*category) + " >" : "") + " \"" +
+                              Utf8(name) + "\"";
+    SPropertyItem* item = wanted != nullptr ? FindPropertyItem(*model, wanted) : nullptr;
+    if (item == nullptr) {
+        DriveViolation("win.drive.item") << "Drive::SetProperty: " << where << " is no item";
+        return;
+    }
+    if (!item->enabled) {
+        DriveViolation("win.drive.touch") << "Drive::SetProperty: " << where << " is disabled";
+        return;
+    }
+    std::string why;
+    if (!PropertyValueFits(*item, value, &why)) {
+        DriveViolation("win.drive.value") << "Drive::SetProperty: " << where << " " << why << "; \"" << Utf8(value)
+                                          << "\" cannot be given";
+        return;
+    }
+    const std::u16string text(value);
+    NMPROPERTYITEM changing;
+    changing.hdr.code = PIN_ITEMCHANGING;
+    changing.prop = wanted;
+    changing.newValue = text.c_str();
+    if (NotifyParent(list, changing.hdr) != 0) {
+        PumpPending();
+        return;
+    }
+    model = FindPropertyList(list);
+    item = model != nullptr ? FindPropertyItem(*model, wanted) : nullptr;
+    if (item == nullptr) return;
+    StorePropertyValue(*item, text);
+    ShowPropertyList(list);
+    NMPROPERTYITEM changed;
+    changed.hdr.code = PIN_ITEMCHANGED;
+    changed.prop = wanted;
+    NotifyParent(list, changed.hdr);
+    PumpPending();
+}
+
+}  // namespace
+
+void SetProperty(Target list, std::u16string_view name, std::u16string_view value) {
+    EditProperty(list, nullptr, name, value);
+}
+
+void SetProperty(Target list, std::u16string_view category, std::u16string_view name, std::u16string_view value) {
+    EditProperty(list, &category, name, value);
 }
 
 void WizardNext(HWND sheet) { Click(Control(sheet, ID_WIZNEXT)); }

@@ -79,6 +79,16 @@ void EditTreeLabel(Target tree, std::u16string_view newText);
 void ClickListRow(Target list, int row, int column = 0, bool doubleClick = false, bool right = false);
 void ClickListHeader(Target list, int column);
 void ClickToolBarButton(Target toolBar, int command);
+// A user's edit of a property list item, found by its name (under the
+// category of that name, when one is given).  The parent is asked first
+// ("may change"); when it refuses, nothing more happens; otherwise the value
+// is stored and the parent told it changed.  Editing a disabled, read-only
+// or category item fails the test, and so does a value the item cannot take
+// (not one of a list's choices, not a whole number for an integer, anything
+// but "True" or "False").
+void SetProperty(Target propertyList, std::u16string_view name, std::u16string_view value);
+void SetProperty(Target propertyList, std::u16string_view category, std::u16string_view name,
+                 std::u16string_view value);
 // A property sheet's buttons as a user presses them (failing the test when
 // the button is hidden or disabled): Next, Back and Finish of a wizard; OK,
 // Cancel and Apply of a properties sheet through Click(Control(sheet, id)).
