@@ -17,6 +17,7 @@
 #include "Platform/Win/Ui/Gdi/GdiModel.h"
 #include "Platform/Win/Ui/Gdi/ScrollBars.h"
 #include "Platform/Win/Ui/Paint.h"
+#include "Platform/Win/Ui/PropertyGrid/PropertyGridModel.h"
 #include "Platform/Win/Ui/PropertyList/PropertyListModel.h"
 #include "Platform/Win/Ui/Sheets/PropertySheet.h"
 #include "Platform/Win/Ui/Menu.h"
@@ -598,6 +599,40 @@ void SetProperty(Target list, std::u16string_view name, std::u16string_view valu
 
 void SetProperty(Target list, std::u16string_view category, std::u16string_view name, std::u16string_view value) {
     EditProperty(list, &category, name, value);
+}
+
+void SetGridCell(Target grid, int row, int column, std::u16string_view value) {
+    if (!Touchable(grid, "SetGridCell")) return;
+    SPropertyGridModel* model = FindPropertyGrid(grid);
+    if (model == nullptr) {
+        DriveViolation("win.drive.touch") << "Drive::SetGridCell: " << DescribeTarget(grid) << " is no property grid";
+        return;
+    }
+    const std::string where = DescribeTarget(grid) + " cell (" + std::to_string(row) + ", " + std::to_string(column) + ")";
+    SGridCell* cell = FindGridCell(*model, row, column);
+    if (cell == nullptr) {
+        DriveViolation("win.drive.item") << "Drive::SetGridCell: " << where << " does not exist";
+        return;
+    }
+    if (!cell->enabled) {
+        DriveViolation("win.drive.touch") << "Drive::SetGridCell: " << where << " is disabled";
+        return;
+    }
+    std::string why;
+    if (!GridValueFits(*cell, value, &why)) {
+        DriveViolation("win.drive.value") << "Drive::SetGridCell: " << where << " " << why << "; \"" << Utf8(value)
+                                          << "\" cannot be given";
+        return;
+    }
+    const LPARAM key = cell->key;
+    StoreGridValue(grid, row, column, value);
+    NMPROPERTYGRID changed;
+    changed.hdr.code = PGN_ITEMCHANGED;
+    changed.iItem = row;
+    changed.iSubItem = column;
+    changed.lParam = key;
+    NotifyParent(grid, changed.hdr);
+    PumpPending();
 }
 
 void WizardNext(HWND sheet) { Click(Control(sheet, ID_WIZNEXT)); }

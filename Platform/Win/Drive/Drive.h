@@ -89,6 +89,12 @@ void ClickToolBarButton(Target toolBar, int command);
 void SetProperty(Target propertyList, std::u16string_view name, std::u16string_view value);
 void SetProperty(Target propertyList, std::u16string_view category, std::u16string_view name,
                  std::u16string_view value);
+// A user's edit of a property grid cell: the value is stored, then the
+// parent gets PGN_ITEMCHANGED with the row, column and the cell's key.  A
+// list window's cell takes the index of the entry chosen ("2").  Editing a
+// read-only or disabled cell fails the test, and so does a value the cell
+// cannot take.
+void SetGridCell(Target grid, int row, int column, std::u16string_view value);
 // A property sheet's buttons as a user presses them (failing the test when
 // the button is hidden or disabled): Next, Back and Finish of a wizard; OK,
 // Cancel and Apply of a properties sheet through Click(Control(sheet, id)).
