@@ -113,10 +113,17 @@ private:
         return "?";
     }
     void Expect(char c, const std::string& where) {
-        if (!Accept(c)) Fail(Peek().at, std::string("expected '") + c + "' " + where + ", found " + Describe(Peek()));
+        if (Accept(c)) return;
+        std::string message = "expected '";
+        message.append(1, c).append("' ").append(where).append(", found ").append(Describe(Peek()));
+        Fail(Peek().at, message);
     }
     const Token& ExpectIdentifier(const char* what) {
-        if (Peek().kind != TokenKind::Identifier) Fail(Peek().at, std::string("expected ") + what + ", found " + Describe(Peek()));
+        if (Peek().kind != TokenKind::Identifier) {
+            std::string message = "expected ";
+            message.append(what).append(", found ").append(Describe(Peek()));
+            Fail(Peek().at, message);
+        }
         return Next();
     }
     uint32_t ExpectCount(const char* what, uint32_t limit) {

@@ -67,9 +67,12 @@ void PsRegisterBlock(const EffectData& data, RegisterFile file, const char* bloc
     uint32_t next = 0;
     for (const Parameter* p : bound) {
         if (p->registerIndex > next) {
-            *out += "    vec4 " + std::string(gap) + std::to_string(next) + "[" + std::to_string(p->registerIndex - next) + "];\n";
+            out->append("    vec4 ").append(gap).append(std::to_string(next));
+            out->append("[").append(std::to_string(p->registerIndex - next)).append("];\n");
         }
-        *out += "    vec4 " + p->name + (p->elements != 0 ? "[" + std::to_string(p->elements) + "]" : "") + ";\n";
+        out->append("    vec4 ").append(p->name);
+        if (p->elements != 0) out->append("[").append(std::to_string(p->elements)).append("]");
+        out->append(";\n");
         next = p->registerIndex + p->Count();
     }
     *out += "};\n";

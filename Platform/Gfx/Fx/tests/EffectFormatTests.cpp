@@ -10,6 +10,21 @@ using FormatTest = FxTest;
 
 const std::string kHead = "// tw-effect 1\n";
 
+TEST_F(FormatTest, AnEffectAsTheDisplayWritesThemCompiles) {
+    include.files["Common.fxh"] = kCommonInclude;
+    const ComPtr<IEffect> effect = Make(kExampleEffect, nullptr, "graphics\\effects\\SkyDome.fx");
+    ASSERT_TRUE(effect);
+    const char* option = nullptr;
+    EXPECT_EQ(effect->GetString(effect->GetAnnotationByName(effect->GetTechnique(1), "option"), &option), S_OK);
+    EXPECT_STREQ(option, "-HighQuality");
+    int32_t priority = 0;
+    EXPECT_EQ(effect->GetInt(effect->GetParameterByName(nullptr, "EffectProperty_Priority"), &priority), S_OK);
+    EXPECT_EQ(priority, -2);
+    EXPECT_EQ(effect->ValidateTechnique(effect->GetTechnique(0)), S_OK);
+    EXPECT_EQ(Count(device->GetTrace(), "CreateVertexShader(SkyDome/High/P0=*)"), 1u);
+    EXPECT_NE(effect->GetTechniqueByName("nop"), nullptr);
+}
+
 TEST_F(FormatTest, IncludesNestThroughTheHandlerWithBalancedOpensAndCloses) {
     include.files["Outer.fxh"] = "#include \"Inner.fxh\"\nfloat4 Outer;\n";
     include.files["Inner.fxh"] = "#define INNER_SIZE 3\nfloat Inner[INNER_SIZE];\n";

@@ -12,42 +12,6 @@
 namespace Platform::Gfx::Fx::Testing {
 namespace {
 
-const char* const kCommonInclude =
-    "shared float4x4 ViewProjection : VIEWPROJECTION;\n"
-    "glsl_common {{ vec4 ToClip(vec4 p) { return ViewProjection * p; } }}\n";
-
-const char* const kPassEffect =
-    "// tw-effect 1\n"
-    "#include \"Common.fxh\"\n"
-    "float4x4 World : WORLD;\n"
-    "float4 Tint = {1, 1, 1, 1};\n"
-    "float4 Unused;\n"
-    "texture Diffuse0 : DIFFUSE0;\n"
-    "texture Detail;\n"
-    "float CutOff = 100;\n"
-    "float4 TreePosition : register(c12);\n"
-    "float4 Instances[3] : register(c20);\n"
-    "float4 PixelConst : register(pc2) = {0.5, 0.5, 0.5, 1};\n"
-    "sampler2D DiffuseSampler { Texture = <Diffuse0>; MinFilter = Linear; MagFilter = Linear; AddressU = Wrap; }\n"
-    "sampler2D DetailSampler { Texture = <Detail>; MipFilter = Point; }\n"
-    "glsl_vertex VS {{\n"
-    "  layout(location = TW_LOC_POSITION) in vec3 p;\n"
-    "  out vec2 uv;\n"
-    "  void main() { uv = p.xy; tw_Output(ToClip(World * vec4(p + TreePosition.xyz + Instances[0].xyz, 1.0))); }\n"
-    "}}\n"
-    "glsl_fragment PSHigh {{ in vec2 uv;\n"
-    "  void main() { tw_FragColor = tw_Fragment(texture(DiffuseSampler, uv) * Tint * PixelConst); } }}\n"
-    "glsl_fragment PSLow {{ in vec2 uv;\n"
-    "  void main() { tw_FragColor = tw_Fragment(texture(DetailSampler, uv)); /* Tint */ } }}\n"
-    "technique High <string option = \"+High\";> requires(ps >= 2.0) {\n"
-    "  pass P0 { VertexShader = VS; PixelShader = PSHigh; CullMode = CCW; ZWriteEnable = true; }\n"
-    "}\n"
-    "technique Low <string option = \"-High\";> {\n"
-    "  pass P0 { VertexShader = VS; PixelShader = PSLow; }\n"
-    "  pass P1 { VertexShader = VS; PixelShader = PSLow; AlphaTestEnable = true; }\n"
-    "}\n"
-    "technique Fixed { pass P0 { AlphaRef = <CutOff>; AlphaTestEnable = true; Texture[0] = <Diffuse0>; ColorOp[0] = Modulate; } }\n";
-
 class PassTest : public FxTest {
 public:
     void SetUp() override {

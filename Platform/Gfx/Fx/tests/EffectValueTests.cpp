@@ -8,20 +8,6 @@
 namespace Platform::Gfx::Fx::Testing {
 namespace {
 
-const char* const kValueEffect =
-    "// tw-effect 1\n"
-    "shared float4x4 ViewProjection : VIEWPROJECTION;\n"
-    "float4x4 World : WORLD <string UIName = \"World\"; int Order = 3; bool Hidden = true; float Scale = 2.5;>;\n"
-    "float3 LightDir : LIGHT_DIRECT_DIR_0 = {0, 0, -1};\n"
-    "float4 Bones[6] : BONES;\n"
-    "float FogEnd : FogEnd = 1000;\n"
-    "int Count = 4;\n"
-    "bool Enabled = true;\n"
-    "texture Diffuse0 : DIFFUSE0;\n"
-    "string EffectProperty_FallbackEffect = \"Fallback\";\n"
-    "technique Main <string option = \"+High\";> { pass P0 <int Index = 0;> { ZEnable = true; } pass P1 { } }\n"
-    "technique Low { pass Only { } }\n";
-
 class ValueTest : public FxTest {
 public:
     void SetUp() override {

@@ -13,6 +13,7 @@
 #include "Platform/Common/ComPtr.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Gfx/Fx/Effect.h"
+#include "Platform/Gfx/Fx/Testing/FxFixtures.h"
 #include "Platform/Gfx/Names.h"
 
 namespace Platform::Gfx::Fx::Testing {
@@ -133,10 +134,5 @@ public:
     ComPtr<Recording::Device> device;
     MapInclude include;
 };
-
-// Programs that satisfy the compiler, for effects whose GLSL does not matter.
-inline const char* kFxPassThroughPrograms =
-    "glsl_vertex VS {{ layout(location = TW_LOC_POSITION) in vec3 p; void main() { tw_Output(vec4(p, 1.0)); } }}\n"
-    "glsl_fragment PS {{ void main() { tw_FragColor = tw_Fragment(vec4(1.0)); } }}\n";
 
 }  // namespace Platform::Gfx::Fx::Testing
