@@ -400,7 +400,10 @@ bool CFileRegistryStore::SetValue(ERegistryHive hive, const CStr& keyPath, const
         } else {
             if (contents.Lines.empty()) contents.Lines.push_back("; Registry values");
             contents.Lines.push_back("");
-            contents.Lines.push_back("[" + std::string(keyPath.c_str(), keyPath.GetLength()) + "]");
+            std::string section = "[";
+    section.append(keyPath.c_str(), keyPath.GetLength());
+    section += ']';
+    contents.Lines.push_back(std::move(section));
             contents.Lines.push_back(line);
         }
     }
@@ -432,7 +435,10 @@ bool CFileRegistryStore::CreateKey(ERegistryHive hive, const CStr& keyPath) {
     }
     if (contents.Lines.empty()) contents.Lines.push_back("; Registry values");
     contents.Lines.push_back("");
-    contents.Lines.push_back("[" + std::string(keyPath.c_str(), keyPath.GetLength()) + "]");
+    std::string section = "[";
+    section.append(keyPath.c_str(), keyPath.GetLength());
+    section += ']';
+    contents.Lines.push_back(std::move(section));
     return ReplaceFile(file, JoinLines(contents.Lines));
 }
 
