@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +17,7 @@
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Players/tests/LogicPropertiesFixture.h"
+#include "EGameLogic/Players/tests/XmlTestDocuments.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/GoodsProps.h"
 
@@ -189,13 +189,6 @@ private:
         return found != buildings.end() ? found->second : 0;
     }
 };
-
-// A document of one block written in the XML form by body, and a document
-// read back through body.
-std::string WriteXml(const char* block, const std::function<void(Tw::ISerializer*)>& body);
-void ReadXml(const std::string& xml, const char* block, const std::function<void(Tw::ISerializer*)>& body);
-// The text with the first occurrence of a part replaced.
-std::string ReplaceFirst(std::string text, const std::string& part, const std::string& replacement);
 
 // Installs the fake services and the logic's hook that makes a new
 // player's status; Manager is the manager under test.
