@@ -39,18 +39,20 @@ bool IsOpenLandCell(const ITerritoryWorld& world, int32_t column, int32_t row) {
 }  // namespace
 
 void CTerritoryManager::RebuildBorderPins() {
+    RecomputeTerritories(false);
+    for (STerritoryRecord& record : m_Records) record.BorderPins.clear();
+    // The cells of each territory in row order, gathered in one walk.
+    std::vector<std::vector<uint32_t>> cellsOf(kTerritoryIDCount);
+    for (uint32_t index = 0; index < m_Grid.size(); ++index) cellsOf[m_Grid[index]].push_back(index);
     std::vector<uint8_t> occupied(m_Grid.size(), 0);
     for (uint32_t id = GetFirstTerritoryID(); id != kNoTerritory; id = GetNextTerritoryID(id)) {
-        RecomputeTerritory(id, false);
-        if (STerritoryRecord* record = FindRecord(id)) record->BorderPins.clear();
-    }
-    for (uint32_t id = GetFirstTerritoryID(); id != kNoTerritory; id = GetNextTerritoryID(id)) {
-        if (STerritoryRecord* record = FindRecord(id)) ComputeBorderPins(*record, occupied);
+        if (STerritoryRecord* record = FindRecord(id)) ComputeBorderPins(*record, cellsOf[id], occupied);
     }
     ++m_ChangeCounter;
 }
 
-void CTerritoryManager::ComputeBorderPins(STerritoryRecord& territory, std::vector<uint8_t>& occupied) {
+void CTerritoryManager::ComputeBorderPins(STerritoryRecord& territory, const std::vector<uint32_t>& cells,
+                                          std::vector<uint8_t>& occupied) {
     if (m_X == 0 || m_Y == 0) return;
     const ITerritoryWorld& world = GetTerritoryWorld();
     const int32_t width = static_cast<int32_t>(m_X);
@@ -71,30 +73,31 @@ void CTerritoryManager::ComputeBorderPins(STerritoryRecord& territory, std::vect
         }
         return true;
     };
-    // The box as stored may come from a file: only its part inside the grid
-    // is walked.
-    const int32_t maxRow = static_cast<int32_t>(std::min<uint32_t>(territory.MaxY, m_Y - 1));
-    const int32_t maxColumn = static_cast<int32_t>(std::min<uint32_t>(territory.MaxX, m_X - 1));
-    for (int32_t row = static_cast<int32_t>(territory.MinY); row <= maxRow; ++row) {
-        for (int32_t column = static_cast<int32_t>(territory.MinX); column <= maxColumn; ++column) {
-            if (CellIndex(column, row) == UINT32_MAX || m_Grid[CellIndex(column, row)] != id) continue;
-            const uint32_t mask = (inTerritory(column + 1, row) ? 1u : 0u) | (inTerritory(column, row - 1) ? 2u : 0u) |
-                                  (inTerritory(column - 1, row) ? 4u : 0u) | (inTerritory(column, row + 1) ? 8u : 0u);
-            const EPinDirection direction = kPinDirectionOfMask[mask];
-            if (direction == PinNone || !isFree(column, row) || !IsOpenLandCell(world, column, row)) continue;
-            const int32_t outColumn = column + kPinColumnStep[direction];
-            const int32_t outRow = row + kPinRowStep[direction];
-            const uint32_t outIndex = CellIndex(outColumn, outRow);
-            if (outIndex == UINT32_MAX || outIndex == 0 || occupied[outIndex] != 0 ||
-                !IsOpenLandCell(world, outColumn, outRow)) {
-                continue;
-            }
-            occupied[CellIndex(column, row)] = 1;
-            occupied[outIndex] = 1;
-            territory.BorderPins.push_back(CellPosition(column, row));
-            if (STerritoryRecord* outside = FindRecord(m_Grid[outIndex])) {
-                outside->BorderPins.push_back(CellPosition(outColumn, outRow));
-            }
+    // The territory's cells within its box, row by row (a box stored in a
+    // file may differ from the cells).
+    for (uint32_t cell : cells) {
+        const int32_t column = static_cast<int32_t>(cell % m_X);
+        const int32_t row = static_cast<int32_t>(cell / m_X);
+        if (static_cast<uint32_t>(column) < territory.MinX || static_cast<uint32_t>(column) > territory.MaxX ||
+            static_cast<uint32_t>(row) < territory.MinY || static_cast<uint32_t>(row) > territory.MaxY) {
+            continue;
+        }
+        const uint32_t mask = (inTerritory(column + 1, row) ? 1u : 0u) | (inTerritory(column, row - 1) ? 2u : 0u) |
+                              (inTerritory(column - 1, row) ? 4u : 0u) | (inTerritory(column, row + 1) ? 8u : 0u);
+        const EPinDirection direction = kPinDirectionOfMask[mask];
+        if (direction == PinNone || !isFree(column, row) || !IsOpenLandCell(world, column, row)) continue;
+        const int32_t outColumn = column + kPinColumnStep[direction];
+        const int32_t outRow = row + kPinRowStep[direction];
+        const uint32_t outIndex = CellIndex(outColumn, outRow);
+        if (outIndex == UINT32_MAX || outIndex == 0 || occupied[outIndex] != 0 ||
+            !IsOpenLandCell(world, outColumn, outRow)) {
+            continue;
+        }
+        occupied[CellIndex(column, row)] = 1;
+        occupied[outIndex] = 1;
+        territory.BorderPins.push_back(CellPosition(column, row));
+        if (STerritoryRecord* outside = FindRecord(m_Grid[outIndex])) {
+            outside->BorderPins.push_back(CellPosition(outColumn, outRow));
         }
     }
 }

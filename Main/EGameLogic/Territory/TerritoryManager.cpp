@@ -336,11 +336,44 @@ bool CTerritoryManager::RecomputeTerritory(uint32_t id, bool force) {
     return true;
 }
 
+bool CTerritoryManager::RecomputeTerritories(bool force) {
+    std::array<STerritoryRecord*, kTerritoryIDCount> pending{};
+    bool any = false;
+    for (STerritoryRecord& record : m_Records) {
+        if (!force && !record.Dirty) continue;
+        if (FindRecord(record.m_ID) != &record) continue;  // not reached by its ID
+        record.MinX = m_GridX;
+        record.MinY = m_GridY;
+        record.MaxX = 0;
+        record.MaxY = 0;
+        record.SizeInGridPoints = 0;
+        pending[record.m_ID] = &record;
+        any = true;
+    }
+    if (!any) return false;
+    for (uint32_t row = 0; row < m_Y; ++row) {
+        const uint8_t* cells = m_Grid.data() + static_cast<size_t>(row) * m_X;
+        for (uint32_t column = 0; column < m_X; ++column) {
+            STerritoryRecord* record = pending[cells[column]];
+            if (record == nullptr) continue;
+            record->MinX = std::min(record->MinX, column);
+            record->MinY = std::min(record->MinY, row);
+            record->MaxX = std::max(record->MaxX, column);
+            record->MaxY = std::max(record->MaxY, row);
+            ++record->SizeInGridPoints;
+        }
+    }
+    for (STerritoryRecord* record : pending) {
+        if (record == nullptr) continue;
+        RebuildRegionCover(*record);
+        record->Dirty = false;
+    }
+    return true;
+}
+
 void CTerritoryManager::Rebuild() {
     RebuildIDIndex();
-    for (uint32_t id = GetFirstTerritoryID(); id != kNoTerritory; id = GetNextTerritoryID(id)) {
-        RecomputeTerritory(id, true);
-    }
+    RecomputeTerritories(true);
     RebuildBorderPins();
 }
 

@@ -188,8 +188,12 @@ private:
     STerritoryRecord* FindRecordToChange(uint32_t id, bool allowZero);
     void RebuildIDIndex();
     void RebuildRegionCover(STerritoryRecord& record) const;
+    // RecomputeTerritory for every territory in one walk over the grid;
+    // whether any territory was recomputed.
+    bool RecomputeTerritories(bool force);
     uint32_t CellIndex(int32_t column, int32_t row) const;
-    void ComputeBorderPins(STerritoryRecord& territory, std::vector<uint8_t>& occupied);
+    void ComputeBorderPins(STerritoryRecord& territory, const std::vector<uint32_t>& cells,
+                           std::vector<uint8_t>& occupied);
     void Write(Tw::ISerializer* serializer);
 
     std::vector<STerritoryRecord> m_Records;

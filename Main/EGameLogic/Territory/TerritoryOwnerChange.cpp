@@ -21,11 +21,8 @@ constexpr float kTerritoryCellSize = 100.0f;
 
 void CTerritoryManager::UpdateAfterMapLoad() {
     ITerritoryWorld& world = GetTerritoryWorld();
-    bool anyDirty = false;
-    for (uint32_t id = GetFirstTerritoryID(); id != kNoTerritory; id = GetNextTerritoryID(id)) {
-        anyDirty = RecomputeTerritory(id, false) || anyDirty;
-        if (STerritoryRecord* record = FindRecord(id)) RebuildRegionCover(*record);
-    }
+    const bool anyDirty = RecomputeTerritories(false);
+    for (STerritoryRecord& record : m_Records) RebuildRegionCover(record);
     if (anyDirty) RebuildBorderPins();
 
     // A territory holding all four corners of the map is the border around
