@@ -110,6 +110,14 @@ TEST_F(CGameLogicPlayersTest, AResearchedTechnologyReachesTheLocalScriptAndTheCo
     EGL::SetEntityServices(services);
 }
 
+TEST_F(CGameLogicPlayersTest, TheDiplomacyStatesAreScriptConstants) {
+    MakeLuaState();
+    EGL::RegisterDiplomacyConstants(nullptr);
+    EGL::RegisterDiplomacyConstants(m_Lua);
+    Run("Names = Diplomacy.Friendly .. Diplomacy.Neutral .. Diplomacy.Hostile");
+    EXPECT_EQ(Global("Names"), "123");
+}
+
 TEST_F(CGameLogicPlayersTest, TheTerritoryManagerIsAPartOfTheLogic) {
     EGL::SetGameLogicParts(nullptr);  // the logic's own parts
     Create();
