@@ -497,13 +497,19 @@ void EditTreeLabel(Target tree, std::u16string_view newText) {
 }
 
 void ClickListRow(Target list, int row, int column, bool doubleClick, bool right) {
-    if (!Touchable(list, "ClickListRow") || !IsClass(list, WC_LISTVIEW, list, "ClickListRow")) return;
+    if (!Touchable(list, "ClickListRow") ||
+        (GetClassName(list) != PROPERTYGRID_CLASS && !IsClass(list, WC_LISTVIEW, list, "ClickListRow"))) {
+        return;
+    }
     UserInput::ClickListRow(list, row, column, doubleClick, right);
     PumpPending();
 }
 
 void ClickListHeader(Target list, int column) {
-    if (!Touchable(list, "ClickListHeader") || !IsClass(list, WC_LISTVIEW, list, "ClickListHeader")) return;
+    if (!Touchable(list, "ClickListHeader") ||
+        (GetClassName(list) != PROPERTYGRID_CLASS && !IsClass(list, WC_LISTVIEW, list, "ClickListHeader"))) {
+        return;
+    }
     if (column < 0 || column >= CListViewCtrl(list).GetColumnCount()) {
         DriveViolation("win.drive.item") << "Drive::ClickListHeader: " << DescribeTarget(list) << " has no column " << column;
         return;
