@@ -559,8 +559,11 @@ void EditProperty(Target list, const std::u16string_view* category, std::u16stri
             break;
         }
     }
-    const std::string where = DescribeTarget(list) + (category != nullptr ? " " + Utf8(*category) + " >" : "") + " \"" +
-                              Utf8(name) + "\"";
+    std::ostringstream whereText;
+    whereText << DescribeTarget(list);
+    if (category != nullptr) whereText << " " << Utf8(*category) << " >";
+    whereText << " \"" << Utf8(name) << "\"";
+    const std::string where = whereText.str();
     SPropertyItem* item = wanted != nullptr ? FindPropertyItem(*model, wanted) : nullptr;
     if (item == nullptr) {
         DriveViolation("win.drive.item") << "Drive::SetProperty: " << where << " is no item";
