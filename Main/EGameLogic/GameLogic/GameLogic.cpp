@@ -16,6 +16,7 @@
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Props/EffectProps.h"
+#include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -341,6 +342,7 @@ void CGameLogic::TearDown() {
     m_TaskListManager.reset();
     m_AnimationSets.reset();
     m_TurnClock.reset();
+    m_QuestLoader.reset();
     m_Landscape.reset();
     if (GetRectangleAreaDefinitionCache() == m_AreaCache.get()) SetRectangleAreaDefinitionCache(nullptr);
     m_AreaCache.reset();
@@ -369,6 +371,11 @@ void CGameLogic::ClearPublished() {
 // --- parts made with a map ------------------------------------------------------------
 
 void CGameLogic::SetLandscape(std::unique_ptr<ILogicLandscape> landscape) { m_Landscape = std::move(landscape); }
+
+CQuestLoader& CGameLogic::ReplaceQuestLoader() {
+    m_QuestLoader = std::make_unique<CQuestLoader>();
+    return *m_QuestLoader;
+}
 
 void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) {
     SEntityServices services = GetEntityServices();

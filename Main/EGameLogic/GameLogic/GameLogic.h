@@ -43,6 +43,7 @@ class CLogicConstantsEx1;
 class CNetEventTechnology;
 class CPlayerManager;
 class CPlayerStatus;
+class CQuestLoader;
 class CRectangleAreaDefinitionCache;
 class CTechnologyCategories;
 class CTechnologyTable;
@@ -169,6 +170,10 @@ public:
     void SetClimateZone(uint32_t zone) { m_ClimateZone = zone; }
     bool IsMapLoading() const { return m_MapLoading; }
     void SetMapLoading(bool loading) { m_MapLoading = loading; }
+    // The map's quests; null until a map is loaded or made.
+    CQuestLoader* GetQuestLoader() const { return m_QuestLoader.get(); }
+    // A new, empty quest loader in place of the old one.
+    CQuestLoader& ReplaceQuestLoader();
 
     // --- flags ----------------------------------------------------------------------------
     bool GlobalInvulnerability = false;
@@ -248,6 +253,7 @@ private:
     // Made with a map.
     std::unique_ptr<ILogicLandscape> m_Landscape;
     std::unique_ptr<IPlayerManager> m_PlayerManager;
+    std::unique_ptr<CQuestLoader> m_QuestLoader;
 
     THandlerTable<IEventHandler> m_Handlers;
     Tw::CRandom16 m_RNG;
