@@ -47,6 +47,13 @@ CScriptTrigger* CLuaStateSpecificTriggerSystem::FindTrigger(uint32_t uniqueID) c
     return found != m_Triggers.end() ? found->second.get() : nullptr;
 }
 
+std::vector<uint32_t> CLuaStateSpecificTriggerSystem::GetTriggerIDs() const {
+    std::vector<uint32_t> ids;
+    ids.reserve(m_Triggers.size());
+    for (const auto& entry : m_Triggers) ids.push_back(entry.first);
+    return ids;
+}
+
 std::vector<uint32_t> CLuaStateSpecificTriggerSystem::GetEventList(uint32_t eventType) const {
     const auto found = m_EventLists.find(eventType);
     return found != m_EventLists.end() ? found->second : std::vector<uint32_t>();

@@ -80,6 +80,8 @@ public:
     // --- inspection ----------------------------------------------------------------------
     CScriptTrigger* FindTrigger(uint32_t uniqueID) const;
     uint32_t GetTriggerCount() const { return static_cast<uint32_t>(m_Triggers.size()); }
+    // The unique numbers of all triggers, ascending.
+    std::vector<uint32_t> GetTriggerIDs() const;
     uint32_t GetNextUniqueID() const { return m_NextUniqueID.UniqueID; }
     bool HasEventList(uint32_t eventType) const { return m_EventLists.count(eventType) != 0; }
     // The unique numbers waiting for the event type, in dispatch order.

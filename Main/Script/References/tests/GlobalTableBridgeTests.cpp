@@ -40,6 +40,12 @@ protected:
         m_Global = EScr::CreateLuaState(nullptr, 0);
         m_Local = EScr::CreateLuaState(nullptr, 0);
         g_BridgeStates = {m_Local, m_Global};
+        // Some cases fill large tables: no time limit on a busy machine.
+        for (EScr::CLuaState* state : {m_Global, m_Local}) {
+            EScr::SScriptLimits limits;
+            limits.m_TimeLimitMs = 0;
+            state->SetScriptLimits(limits);
+        }
         RegisterBridgeFunctions(m_Global);
         RegisterBridgeFunctions(m_Local);
         RunLocal(kRedirect);

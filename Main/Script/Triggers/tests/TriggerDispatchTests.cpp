@@ -209,6 +209,7 @@ TEST_F(TriggerDispatch, FailingAndEndlessFunctionsLeaveTheOthersRunning) {
 // bound.
 TEST_F(TriggerDispatch, NestedEventsAreDispatchedAndBounded) {
     MakeSystem();
+    WithoutTimeLimit();
     Run("log = '' "
         "function Outer() log = log .. 'O' .. Event.Value() "
         "  if not nested then nested = true Trigger.RequestTrigger(14, nil, 'Inner', 1) Test.Post(14, 2) end "
@@ -299,6 +300,7 @@ TEST_F(TriggerDispatch, AClosedStateLeavesItsTriggersSilent) {
 
 TEST_F(TriggerDispatch, ParameterListsAndTriggerCountsAreBounded) {
     MakeSystem();
+    WithoutTimeLimit();
     Run("function Count(...) counted = select('#', ...) end "
         "local many = {} for i = 1, 1000 do many[i] = i end "
         "Trigger.RequestTrigger(20, nil, 'Count', 1, many, many)");

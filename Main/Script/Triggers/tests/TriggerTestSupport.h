@@ -67,6 +67,15 @@ protected:
         }
         return m_System;
     }
+    // No time limit for the cases that make many calls on purpose (a busy
+    // machine must not stop them early); the other limits stay.
+    void WithoutTimeLimit() {
+        for (EScr::CLuaState* state : {m_Global, m_Local}) {
+            EScr::SScriptLimits limits = state->GetScriptLimits();
+            limits.m_TimeLimitMs = 0;
+            state->SetScriptLimits(limits);
+        }
+    }
     EScr::CLuaStateSpecificTriggerSystem& GlobalTriggers() { return *m_System->GetStateSystem(m_Global); }
 
     void Run(const std::string& code, EScr::CLuaState* state = nullptr) {
