@@ -2,19 +2,22 @@
 
 #include "EGameLogic/Scripting/Scripting.h"
 #include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "Script/Triggers/ScriptTriggerSystem.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Events/Event.h"
 
 namespace EGL {
 
-// What exists of the logic's parts: the script trigger system and the
-// scripting object.
+// What exists of the logic's parts: the territory manager, the script
+// trigger system and the scripting object.
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateRoadManager() { return nullptr; }
 std::unique_ptr<IEffectManager> CGameLogicParts::CreateEffectManager() { return nullptr; }
 std::unique_ptr<IMetaFormationManager> CGameLogicParts::CreateMetaFormationManager() { return nullptr; }
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateWallManager() { return nullptr; }
-std::unique_ptr<ILogicPart> CGameLogicParts::CreateTerritoryManager() { return nullptr; }
+std::unique_ptr<ILogicPart> CGameLogicParts::CreateTerritoryManager() {
+    return std::make_unique<CTerritoryManager>();
+}
 std::unique_ptr<ISeasonsHandler> CGameLogicParts::CreateSeasonsHandler() { return nullptr; }
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateAnimationSets() { return nullptr; }
 std::unique_ptr<ITaskListSource> CGameLogicParts::CreateTaskListManager() { return nullptr; }
