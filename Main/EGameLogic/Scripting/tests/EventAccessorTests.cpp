@@ -9,6 +9,7 @@
 
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/EventFieldInterfaces.h"
+#include "EGameLogic/Events/PlayerEvents.h"
 #include "EGameLogic/Events/ScriptTriggerEvents.h"
 #include "EGameLogic/Scripting/EventAccessors.h"
 #include "Script/Lua/LuaState.h"
@@ -97,6 +98,17 @@ TEST(EventAccessors, TheLogicsEventsAnswerTheirInterfaces) {
     EXPECT_EQ(EGL::EventGetEntityID1(&hurt), 11);
     EXPECT_EQ(EGL::EventGetEntityID2(&hurt), 12);
     EXPECT_EQ(hurt.GetClassIdentifier(), Tw::CEvent::kClassId);
+    // Both players of a diplomacy change or a tribute, and their own field.
+    EGL::CEventDiplomacyChanged diplomacy(1, 2, 3);
+    EXPECT_EQ(EGL::EventGetSourcePlayerID(&diplomacy), 1);
+    EXPECT_EQ(EGL::EventGetTargetPlayerID(&diplomacy), 2);
+    EXPECT_EQ(EGL::EventGetDiplomacyState(&diplomacy), 3);
+    EXPECT_EQ(EGL::EventGetTributeUniqueID(&diplomacy), 0);
+    EGL::CEventTributePaid tribute(4, 0, 9);
+    EXPECT_EQ(EGL::EventGetSourcePlayerID(&tribute), 4);
+    EXPECT_EQ(EGL::EventGetTargetPlayerID(&tribute), 0);
+    EXPECT_EQ(EGL::EventGetTributeUniqueID(&tribute), 9);
+    EXPECT_EQ(EGL::EventGetDiplomacyState(&tribute), 0);
 }
 
 TEST(EventAccessors, ClassFieldsAreReadFromTheirClassesOnly) {
