@@ -35,7 +35,7 @@ Tw::CMemberTable& ConstructionSiteShortTable() {
 TW_REGISTER_CLASS(EGL::CConstructionSiteCreator, CConstructionSiteCreator::kClassId);
 
 void CConstructionSiteCreator::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    if (version == 1) {
+    if (GetStoredVersion(serializer, version, "Building") == 1) {
         ConstructionSiteLongTable().Serialize(serializer, this);
         return;
     }

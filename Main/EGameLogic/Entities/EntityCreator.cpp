@@ -3,6 +3,7 @@
 #include "EGameLogic/Core/AngleSerializer.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Xml/XmlSerializationReader.h"
 
 namespace EGL {
 namespace {
@@ -52,6 +53,19 @@ Tw::CMemberTable& EntityCreatorShortTable() {
 
 }  // namespace
 
+uint32_t CEntityCreator::GetStoredVersion(Tw::ISerializer* serializer, uint32_t version, const char* longName) {
+    // The XML form stores no versions: its reader always answers 1, also
+    // for what the class writes in its short form.  A block without the
+    // long form's required member is in the short form.
+    if (version != 1 || !serializer->IsReading() ||
+        dynamic_cast<Tw::CXmlSerializationReader*>(serializer) == nullptr) {
+        return version;
+    }
+    const bool longForm = serializer->BeginOfBlock(longName, 1, 1, Tw::SerializationFlagOptional) != 0;
+    serializer->EndOfBlock();
+    return longForm ? 1 : 2;
+}
+
 TW_REGISTER_CLASS(EGL::CEntityCreator, CEntityCreator::kClassId);
 
 CEntityCreator& CEntityCreator::operator=(const CEntityCreator& other) {
@@ -71,7 +85,7 @@ CEntityCreator& CEntityCreator::operator=(const CEntityCreator& other) {
 }
 
 void CEntityCreator::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    if (version == 1) {
+    if (GetStoredVersion(serializer, version, "Type") == 1) {
         EntityCreatorLongTable().Serialize(serializer, this);
         serializer->SerializeFormatted(&Orientation, GetAngleSerializer(), "Orientation", kCreatorLongFlags);
         return;

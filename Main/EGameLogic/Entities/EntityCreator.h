@@ -6,7 +6,9 @@
 //
 // Two stored forms: version 1 with long member names ("Type", "Position",
 // ...) and version 2 with short ones ("T", "P", ...); the orientation is
-// kept in radians and stored in degrees in the text forms.
+// kept in radians and stored in degrees in the text forms.  The XML form
+// keeps no versions, so its reader tells the two forms apart by their
+// names.
 
 #include <cstdint>
 
@@ -45,6 +47,12 @@ public:
     // Kept for the AI players; the entity does not read it.
     int32_t AIBuildingOrder = 0;
     bool FB = false;  // becomes entity flag 0x100000
+
+protected:
+    // The version of what is being read: the serializer's, except that a
+    // block of the XML form (which stores no versions) without the long
+    // form's required member longName is read as version 2.
+    static uint32_t GetStoredVersion(Tw::ISerializer* serializer, uint32_t version, const char* longName);
 };
 
 }  // namespace EGL

@@ -38,7 +38,7 @@ Tw::CMemberTable& ResourceDoodadShortTable() {
 TW_REGISTER_CLASS(EGL::CResourceDoodadCreator, CResourceDoodadCreator::kClassId);
 
 void CResourceDoodadCreator::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    if (version == 1) {
+    if (GetStoredVersion(serializer, version, "GoodType") == 1) {
         ResourceDoodadLongTable().Serialize(serializer, this);
         return;
     }
