@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "EGameLogic/Effects/EffectManager.h"
@@ -232,7 +233,11 @@ protected:
         props->Duration = seconds;
         props->ComputeDuration();
         list.push_back(props);
-        return static_cast<uint32_t>(list.size() - 1);
+        const uint32_t type = static_cast<uint32_t>(list.size() - 1);
+        Tw::CIDManager* names = Tw::GetIDManagerByKey(kEffectTypesIDManagerKey);
+        const std::string name = "FX_Test" + std::to_string(type);
+        if (names->GetIDByName(name.c_str()) == 0) names->RegisterID(name.c_str(), type);
+        return type;
     }
 
     // The end of the turn.
