@@ -64,8 +64,9 @@ bool CAttachmentList::Remove(int32_t type, int32_t id, SAttachmentPair* removed)
     if (index + 1 < m_Entries.size()) {
         m_Entries[index] = std::move(m_Entries.back());
         m_Entries.pop_back();
-        std::stable_sort(m_Entries.begin() + static_cast<std::ptrdiff_t>(index), m_Entries.end(),
-                         [](const SAttachmentEntry& a, const SAttachmentEntry& b) { return a.UseCounter > b.UseCounter; });
+        std::stable_sort(
+            m_Entries.begin() + static_cast<std::ptrdiff_t>(index), m_Entries.end(),
+            [](const SAttachmentEntry& a, const SAttachmentEntry& b) { return a.UseCounter > b.UseCounter; });
     } else {
         m_Entries.pop_back();
     }

@@ -25,7 +25,8 @@ Tw::CMemberTable& ConstructionSiteShortTable() {
         Tw::InitMemberDescBaseClass<CConstructionSiteCreator, CEntityCreator>(b.Next(), nullptr,
                                                                              Tw::SerializationFlagOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CConstructionSiteCreator, BuildingType),
-                                   kSiteCreatorEntityTypesKey, "B", kSiteCreatorShortFlags | Tw::SerializationFlagIDMustExist);
+                                   kSiteCreatorEntityTypesKey, "B",
+                                   kSiteCreatorShortFlags | Tw::SerializationFlagIDMustExist);
     });
     return table;
 }

@@ -30,7 +30,8 @@ private:
 class CEntityPredicateDisjunction : public IEntityPredicate {
 public:
     CEntityPredicateDisjunction() = default;
-    explicit CEntityPredicateDisjunction(std::vector<const IEntityPredicate*> members) : m_Members(std::move(members)) {}
+    explicit CEntityPredicateDisjunction(std::vector<const IEntityPredicate*> members)
+        : m_Members(std::move(members)) {}
     void Add(const IEntityPredicate* member) {
         if (member != nullptr) m_Members.push_back(member);
     }

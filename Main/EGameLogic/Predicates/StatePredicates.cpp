@@ -63,7 +63,8 @@ bool CHasHusband::Test(CEntity* entity) const {
 }
 
 bool CIsUnfit::Test(CEntity* entity) const {
-    const auto* needs = dynamic_cast<const IWorkerNeedsConditions*>(entity->GetBehaviorByClass(kWorkerNeedsBehaviorClassId));
+    const auto* needs =
+        dynamic_cast<const IWorkerNeedsConditions*>(entity->GetBehaviorByClass(kWorkerNeedsBehaviorClassId));
     return needs != nullptr && needs->IsUnfit();
 }
 

@@ -150,7 +150,9 @@ protected:
     void SetUp() override {
         // Entity types, effect types, models, task lists, goods.
         for (uint32_t key : {0x68D5322Du, kEffectTypesIDManagerKey, 0xC861F72Du, 0x044356DDu, 0xD9EDD2FDu}) {
-            if (Tw::GetIDManagerByKey(key) == nullptr) m_IDManagers.push_back(std::make_unique<Tw::CIDManager>(key, "Test"));
+            if (Tw::GetIDManagerByKey(key) == nullptr) {
+                m_IDManagers.push_back(std::make_unique<Tw::CIDManager>(key, "Test"));
+            }
         }
         Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
         const char* names[] = {"", "U_Soldier", "U_Settler", "B_Building", "R_Tree", "XD_Ornament", "XS_None",

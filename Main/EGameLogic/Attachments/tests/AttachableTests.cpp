@@ -136,7 +136,8 @@ TEST_F(Attachable, AWallLeavingTellsItsObserverWhichDropsItsLinkSilently) {
 
     const uint32_t wallId = wall->GetID();
     wall->Delete(false);
-    EXPECT_EQ(m_Heard.Events, (std::vector<SHeard>{{unit->GetID(), kEventForUnit, static_cast<int32_t>(wallId), false}}));
+    EXPECT_EQ(m_Heard.Events,
+              (std::vector<SHeard>{{unit->GetID(), kEventForUnit, static_cast<int32_t>(wallId), false}}));
     EXPECT_TRUE(unit->ObservedEntities.IsEmpty());
     EXPECT_FALSE(unit->IsOnWallSegment());
 }

@@ -134,9 +134,11 @@ TEST(AttachmentList, ReadingRecountsTheTotalFromThePairs) {
     const std::string xml =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>\r\n <ObservedEntities>\r\n  <Size>40</Size>\r\n"
         "  <Items>\r\n"
-        "   <Item><AttachmentType>5</AttachmentType><Infos><Info><ID>1</ID><EventID>2</EventID></Info></Infos></Item>\r\n"
+        "   <Item><AttachmentType>5</AttachmentType>\r\n"
+        "    <Infos><Info><ID>1</ID><EventID>2</EventID></Info></Infos></Item>\r\n"
         "   <Item><AttachmentType>2</AttachmentType><Infos></Infos></Item>\r\n"
-        "   <Item><AttachmentType>5</AttachmentType><Infos><Info><ID>3</ID><EventID>4</EventID></Info></Infos></Item>\r\n"
+        "   <Item><AttachmentType>5</AttachmentType>\r\n"
+        "    <Infos><Info><ID>3</ID><EventID>4</EventID></Info></Infos></Item>\r\n"
         "  </Items>\r\n </ObservedEntities>\r\n</root>\r\n";
     CAttachmentList list;
     ReadList(list, xml);

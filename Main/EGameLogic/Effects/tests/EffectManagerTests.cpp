@@ -198,7 +198,8 @@ TEST_F(Effects, EffectsAreMadeAtTheEntitiesAroundAPlace) {
     CEntity* near = Create(LogicTest::TypeBuilding, C2DVector(1000, 1000));
     CEntity* edge = Create(LogicTest::TypeSettler, C2DVector(1000, 1500));
     CEntity* far = Create(LogicTest::TypeBuilding, C2DVector(1000, 1501));
-    CEntity* unlisted = Create(LogicTest::TypeBuilding, C2DVector(1100, 1000), 1, CEntityCreator::kFlagNotInRegionLists);
+    CEntity* unlisted =
+        Create(LogicTest::TypeBuilding, C2DVector(1100, 1000), 1, CEntityCreator::kFlagNotInRegionLists);
     EXPECT_EQ(m_Effects->CreateEffectsAtEntities(C2DVector(1000, 1000), 500.0f, nullptr, classless), 0u);
     EXPECT_EQ(m_Effects->CreateEffectsAtEntities(C2DVector(1000, 1000), 500.0f, nullptr, fire), 3u);
     std::vector<std::pair<uint32_t, C2DVector>> made;

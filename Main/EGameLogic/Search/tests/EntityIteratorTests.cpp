@@ -122,9 +122,11 @@ TEST_F(EntityIterators, RegionSearchesMatchAScanOverAllEntities) {
             uint32_t viaGrid[40] = {};
             uint32_t byScan[40] = {};
             const float squared = place.Radius * place.Radius;
-            const uint32_t found = m_Manager->GetEntitiesInArea(viaGrid, place.Centre, squared, type, 40, nullptr, false);
+            const uint32_t found =
+                m_Manager->GetEntitiesInArea(viaGrid, place.Centre, squared, type, 40, nullptr, false);
             SetEntityRegionGrids(nullptr);
-            const uint32_t scanned = m_Manager->GetEntitiesInArea(byScan, place.Centre, squared, type, 40, nullptr, false);
+            const uint32_t scanned =
+                m_Manager->GetEntitiesInArea(byScan, place.Centre, squared, type, 40, nullptr, false);
             SetEntityRegionGrids(&m_Grids);
             ASSERT_EQ(found, scanned);
             EXPECT_TRUE(std::equal(viaGrid, viaGrid + found, byScan)) << place.Centre.X << "," << place.Centre.Y;
