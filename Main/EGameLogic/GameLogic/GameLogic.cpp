@@ -14,6 +14,9 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Props/EffectProps.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
@@ -202,12 +205,14 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         SEntityServices services = GetEntityServices();
         services.Logic = this;
         services.RegionLists = m_RegionGrids.get();
+        services.Territory = GetTerritories();
         services.GlobalScript = m_GlobalScript.get();
         services.ScriptTriggers = m_ScriptTriggerSystem.get();
         services.TaskLists = m_TaskListManager.get();
         services.EntitiesProps = init.EntitiesProps;
         services.TaskCategories = init.TaskCategoriesProps;
         SetEntityServices(services);
+        InstallPlayerServices();
         GameLogicCheckpoint(7);
 
         // 8. Static IDs of the type data.
@@ -336,6 +341,7 @@ void CGameLogic::TearDown() {
     m_TechnologyCategories.reset();
     m_FixedIDManagers.clear();
     m_NeedIDs.reset();
+    SetPlayerHooks(SPlayerHooks());
     m_PlayerManager.reset();
     m_LogicProperties.reset();
     m_Profiling.reset();
@@ -354,6 +360,7 @@ void CGameLogic::TearDown() {
     m_ScriptTriggerSystem.reset();
     m_GlobalScript.reset();
     m_LocalScript.reset();
+    RemovePlayerServices();
     ClearPublished();
 }
 
@@ -389,7 +396,12 @@ void CGameLogic::RebuildRegionGrids() {
 
 CRegionInfo& CGameLogic::GetRegionInfo() const { return m_RegionGrids->GetRegionInfo(); }
 
-void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) { m_PlayerManager = std::move(players); }
+void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) {
+    SEntityServices services = GetEntityServices();
+    services.Players = players != nullptr ? players->GetPlayersForEntities() : nullptr;
+    SetEntityServices(services);
+    m_PlayerManager = std::move(players);
+}
 
 void CGameLogic::ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather) {
     m_WeatherHandler = std::move(weather);
