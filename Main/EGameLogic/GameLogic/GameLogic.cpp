@@ -81,6 +81,13 @@ uintptr_t CreateEntityGameSpecifics(CEntity& entity) {
 
 void DestroyEntityGameSpecifics(uintptr_t handle) { delete reinterpret_cast<CEntityGameSpecifics*>(handle); }
 
+// A player's own region grid, kept by the player manager.
+CEntityRegionArray* LogicPlayerRegionGrid(int32_t player) {
+    const CGameLogic* logic = CGameLogic::Get();
+    CPlayerManager* players = logic != nullptr ? logic->GetPlayers() : nullptr;
+    return players != nullptr ? dynamic_cast<CEntityRegionArray*>(players->GetRegionEntityLists(player)) : nullptr;
+}
+
 void InstallEntityGameHooks() {
     SEntityHooks hooks;
     hooks.Create = &CreateEntityGameSpecifics;
@@ -164,7 +171,9 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         }
         published.EntityManager = m_EntityManager;
         m_RegionGrids = std::make_unique<CEntityRegionGrids>();
+        m_RegionGrids->SetPlayerGridSource(&LogicPlayerRegionGrid);
         SetEntityRegionGrids(m_RegionGrids.get());
+        SetRegionEntityListsFactory(&CreatePlayerEntityRegionArray);
         m_RoadManager = m_Parts.CreateRoadManager();
         published.RoadManager = m_RoadManager.get();
         m_EffectManager = m_Parts.CreateEffectManager();
@@ -355,7 +364,10 @@ void CGameLogic::TearDown() {
     if (GetRectangleAreaDefinitionCache() == m_AreaCache.get()) SetRectangleAreaDefinitionCache(nullptr);
     m_AreaCache.reset();
     SetEntityServices(SEntityServices());
-    if (::EGL::GetEntityRegionGrids() == m_RegionGrids.get()) SetEntityRegionGrids(nullptr);
+    if (::EGL::GetEntityRegionGrids() == m_RegionGrids.get()) {
+        SetEntityRegionGrids(nullptr);
+        SetRegionEntityListsFactory(nullptr);
+    }
     m_RegionGrids.reset();
     m_ScriptTriggerSystem.reset();
     m_GlobalScript.reset();

@@ -27,7 +27,7 @@ uint32_t PredicateExistingPlayers() {
 
 uint32_t PredicateTerritoryAt(const CEntity& entity) {
     const ITerritoryForEntities* territory = GetEntityServices().Territory;
-    if (territory == nullptr) return ITerritoryForEntities::kNoTerritory;
+    if (territory == nullptr) return ITerritoryForEntities::kNoTerritoryID;
     int32_t column = 0;
     int32_t row = 0;
     entity.GetSquare(column, row);
@@ -99,7 +99,7 @@ int32_t CDiplomacyStatePredicate::GetPlayerIDs(uint32_t& players) const {
 bool CPlayerTerritoryPredicate::Test(CEntity* entity) const {
     const uint32_t at = PredicateTerritoryAt(*entity);
     const ITerritoryForEntities* territory = GetEntityServices().Territory;
-    return at != ITerritoryForEntities::kNoTerritory && territory != nullptr &&
+    return at != ITerritoryForEntities::kNoTerritoryID && territory != nullptr &&
            territory->GetTerritoryOwner(at) == m_Player;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Landscape/LandscapeSize.h"
 
 namespace EGL {
 
@@ -18,6 +19,11 @@ void CEntityRegionArray::Rebuild(int32_t nodesX, int32_t nodesY, bool updateLogi
     m_WorldSize = C2DVector(static_cast<float>(nodesX - 1) * 100.0f, static_cast<float>(nodesY - 1) * 100.0f);
     m_Regions.resize(static_cast<size_t>(m_Columns) * static_cast<size_t>(m_Rows));
     for (CEntityRegion& region : m_Regions) region.SetUpdateLogic(updateLogic, updateLogic ? info : nullptr);
+}
+
+void CEntityRegionArray::Rebuild(bool updateLogic) {
+    const SLandscapeSize& size = GetLandscapeSize();
+    Rebuild(size.HiResX, size.HiResY, updateLogic, nullptr);
 }
 
 void CEntityRegionArray::Clear() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Players/PlayerEntityGrids.h"
 #include "EGameLogic/Regions/EntityRegion.h"
 
 namespace EGL {
@@ -25,7 +26,7 @@ namespace EGL {
 class CEntity;
 class CRegionInfo;
 
-class CEntityRegionArray {
+class CEntityRegionArray final : public IRegionEntityLists {
 public:
     static constexpr int32_t kNodesPerRegion = 32;
     static constexpr float kRegionSize = 3200.0f;
@@ -37,6 +38,9 @@ public:
     // (into info as well, when given).  Entities re-enter as they are set
     // up again.
     void Rebuild(int32_t nodesX, int32_t nodesY, bool updateLogic, CRegionInfo* info);
+    // IRegionEntityLists: the same for the current landscape, counting into
+    // no logic counters.
+    void Rebuild(bool updateLogic) override;
     void Clear();
 
     // -1 outside the world.

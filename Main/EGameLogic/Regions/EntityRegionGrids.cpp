@@ -9,6 +9,12 @@ CEntityRegionGrids* g_EntityRegionGrids = nullptr;
 
 }  // namespace
 
+std::unique_ptr<IRegionEntityLists> CreatePlayerEntityRegionArray() {
+    auto grid = std::make_unique<CEntityRegionArray>();
+    grid->Rebuild(false);
+    return grid;
+}
+
 CEntityRegionGrids* GetEntityRegionGrids() { return g_EntityRegionGrids; }
 
 CEntityRegionGrids* SetEntityRegionGrids(CEntityRegionGrids* grids) {
@@ -22,7 +28,9 @@ CEntityRegionGrids::~CEntityRegionGrids() {
 }
 
 CEntityRegionArray* CEntityRegionGrids::GetPlayerGrid(int32_t player) const {
-    return player >= 0 && player < kPlayerCount ? m_Players[player].get() : nullptr;
+    if (player < 0 || player >= kPlayerCount) return nullptr;
+    if (m_Players[player] != nullptr) return m_Players[player].get();
+    return m_PlayerGridSource != nullptr ? m_PlayerGridSource(player) : nullptr;
 }
 
 CEntityRegionArray* CEntityRegionGrids::CreatePlayerGrid(int32_t player) {
@@ -47,8 +55,8 @@ void CEntityRegionGrids::Rebuild(int32_t nodesX, int32_t nodesY) {
     m_NodesX = nodesX;
     m_NodesY = nodesY;
     m_Global.Rebuild(nodesX, nodesY, true, &m_Info);
-    for (auto& grid : m_Players) {
-        if (grid != nullptr) grid->Rebuild(nodesX, nodesY, false, nullptr);
+    for (int32_t player = 0; player < kPlayerCount; ++player) {
+        if (CEntityRegionArray* grid = GetPlayerGrid(player)) grid->Rebuild(nodesX, nodesY, false, nullptr);
     }
 }
 

@@ -2,8 +2,11 @@
 // EGL::CEntityRegionGrids: the spatial index of entities as the entities
 // keep it: the global grid (every entity in the region lists) and one grid
 // per player (only that player's entities).  The game logic owns one and
-// installs it as the process-wide grids and as the entities' region lists;
-// the player manager makes and drops the players' grids.
+// installs it as the process-wide grids and as the entities' region lists.
+// The players' grids belong to the players (made through
+// CreatePlayerEntityRegionArray, found through the player-grid source the
+// logic installs); grids made here with CreatePlayerGrid serve where there
+// are no players.
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +41,9 @@ public:
     const CEntityRegionArray& GetGlobal() const { return m_Global; }
     // Null for a player outside 0..8 or without a grid.
     CEntityRegionArray* GetPlayerGrid(int32_t player) const;
+    // Where the players' own grids are found (null: only those made here).
+    using PlayerGridSource = CEntityRegionArray* (*)(int32_t player);
+    void SetPlayerGridSource(PlayerGridSource source) { m_PlayerGridSource = source; }
     // Makes the player's grid (sized like the global one) when it has none.
     CEntityRegionArray* CreatePlayerGrid(int32_t player);
     void DestroyPlayerGrid(int32_t player);
@@ -52,9 +58,14 @@ private:
     CEntityRegionArray m_Global;
     std::unique_ptr<CEntityRegionArray> m_Players[kPlayerCount];
     CRegionInfo m_Info;
+    PlayerGridSource m_PlayerGridSource = nullptr;
     int32_t m_NodesX = 0;
     int32_t m_NodesY = 0;
 };
+
+// A player's grid for the players' factory (sized for the current
+// landscape).
+std::unique_ptr<IRegionEntityLists> CreatePlayerEntityRegionArray();
 
 // The process-wide grids (null while none is installed).
 CEntityRegionGrids* GetEntityRegionGrids();

@@ -126,7 +126,7 @@ public:
     void RemoveFromFoWLists(CEntity&) override {}
     void MoveInFoWLists(CEntity&, int32_t, int32_t) override {}
     uint32_t GetTerritoryAtSquare(int32_t column, int32_t) const override {
-        return column >= 0 && column < 100 ? static_cast<uint32_t>(column / 10) : kNoTerritory;
+        return column >= 0 && column < 100 ? static_cast<uint32_t>(column / 10) : kNoTerritoryID;
     }
     int32_t GetTerritoryOwner(uint32_t territory) const override { return static_cast<int32_t>(territory % 9); }
 };

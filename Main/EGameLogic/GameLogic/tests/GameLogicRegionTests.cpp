@@ -7,8 +7,13 @@
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/PlayersForEntities.h"
+#include "EGameLogic/Entities/Services/TerritoryForEntities.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
+#include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
+#include "EGameLogic/Search/RegionEntityIterator.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Testing/TestSupport.h"
 
@@ -60,6 +65,54 @@ TEST_F(CGameLogicRegions, TheRegionListingChecksItsRegion) {
     EXPECT_NE(log.find("Region (8, 0) lies outside"), std::string::npos) << log;
     EXPECT_NE(log.find("Region (-1, 2147483647) lies outside"), std::string::npos) << log;
     EXPECT_NE(log.find("Region (1, 0) category 3: 1 entities"), std::string::npos) << log;
+}
+
+// The players keep their own grids, which the logic's searches for a
+// player walk; the players and the territories answer the predicates'
+// questions.
+TEST_F(CGameLogicRegions, PlayersKeepTheirOwnGrids) {
+    m_OtherProps.AccessCategory = EGL::AccessCategorySettler;
+    EGL::CGameLogic* logic = Create();
+    auto owned = std::make_unique<EGL::CPlayerManager>();
+    EGL::CPlayerManager* players = owned.get();
+    logic->SetPlayerManager(std::move(owned));
+    players->AddPlayer(1);
+    players->AddPlayer(2);
+    logic->GetEntityRegionGrids().Rebuild(257, 257);
+    auto* own = dynamic_cast<EGL::CEntityRegionArray*>(players->GetRegionEntityLists(2));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetColumns(), 8);
+    EXPECT_EQ(logic->GetEntityRegionGrids().GetPlayerGrid(2), own);
+    EXPECT_NE(logic->GetEntityRegionGrids().GetPlayerGrid(0), nullptr);
+
+    EGL::CEntityCreator creator;
+    creator.EntityType = kOtherType;
+    creator.Position = EGL::C2DVector(3300, 100);
+    creator.PlayerID = 2;
+    const uint32_t mine = logic->CreateEntity(creator, true);
+    creator.PlayerID = 1;
+    const uint32_t theirs = logic->CreateEntity(creator, true);
+    ASSERT_EQ(own->GetRegion(1, 0)->GetList(EGL::AccessCategorySettler).size(), 1u);
+    EGL::CRegionEntityIterator it(2, 1, 0, 0xFFFFFFFFu);
+    ASSERT_TRUE(it.NextForPlayer());
+    EXPECT_EQ(it.GetCurrent()->GetID(), mine);
+    EXPECT_FALSE(it.NextForPlayer());
+    EGL::CRegionEntityIterator all(-1, 1, 0, 0xFFFFFFFFu);
+    int found = 0;
+    while (all.Next()) ++found;
+    EXPECT_EQ(found, 2);
+    EXPECT_NE(theirs, 0u);
+
+    players->SetDiplomacyState(1, 2, EGL::DiplomacyStateHostile);
+    const EGL::IPlayersForEntities* forEntities = EGL::GetEntityServices().Players;
+    ASSERT_NE(forEntities, nullptr);
+    EXPECT_EQ(forEntities->GetDiplomacyState(1, 2), EGL::DiplomacyStateHostile);
+    EXPECT_EQ(forEntities->GetDiplomacyState(1, 5), 0);
+    EGL::CTerritoryManager territories;
+    const EGL::ITerritoryForEntities& forPredicates = territories;
+    EXPECT_EQ(forPredicates.GetTerritoryAtSquare(-1, 0), EGL::ITerritoryForEntities::kNoTerritoryID);
+    EXPECT_EQ(forPredicates.GetTerritoryAtSquare(0, 0), territories.GetTerritoryIDAt(0, 0));
+    EXPECT_EQ(forPredicates.GetTerritoryOwner(0), territories.GetTerritoryPlayerID(0));
 }
 
 // The default parts make the effect manager, which the logic's turn ticks.
