@@ -1,5 +1,6 @@
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 
+#include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Scripting/Scripting.h"
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -9,10 +10,12 @@
 
 namespace EGL {
 
-// What exists of the logic's parts: the territory manager, the script
-// trigger system and the scripting object.
+// What exists of the logic's parts: the effect manager, the territory
+// manager, the script trigger system and the scripting object so far.
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateRoadManager() { return nullptr; }
-std::unique_ptr<IEffectManager> CGameLogicParts::CreateEffectManager() { return nullptr; }
+std::unique_ptr<IEffectManager> CGameLogicParts::CreateEffectManager() {
+    return std::unique_ptr<IEffectManager>(::EGL::CreateEffectManager());
+}
 std::unique_ptr<IMetaFormationManager> CGameLogicParts::CreateMetaFormationManager() { return nullptr; }
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateWallManager() { return nullptr; }
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateTerritoryManager() {
