@@ -11,6 +11,8 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/MapData/MapProps.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
@@ -263,8 +265,9 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         published.TechnologyCategories = m_TechnologyCategories->GetIDManager();
         GameLogicCheckpoint(11);
 
-        // 12. Weather.
+        // 12. Weather and the clutter regions.
         m_WeatherHandler = m_Parts.CreateWeatherHandler();
+        m_ClutterRegions = m_Parts.CreateClutterRegionArray();
         GlobalInvulnerability = false;
         GameLogicCheckpoint(12);
 
@@ -362,6 +365,8 @@ void CGameLogic::TearDown() {
     m_AnimationSets.reset();
     m_TurnClock.reset();
     m_QuestLoader.reset();
+    m_MapProps.reset();
+    m_ClutterRegions.reset();
     m_Landscape.reset();
     if (GetRectangleAreaDefinitionCache() == m_AreaCache.get()) SetRectangleAreaDefinitionCache(nullptr);
     m_AreaCache.reset();
@@ -435,6 +440,7 @@ uint32_t CGameLogic::CreateEntity(const CEntityCreator& creator, bool initFromPr
     CEntity* entity = NewEntityOfClass(props->Class);
     if (entity == nullptr) return 0;
     const uint32_t id = entity->GetID();
+    MixIntoEntityLifeTimeCRC(id);
     Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
     tracer->AddTraceRecord("Created Entity %d of type ", id);
     const Tw::CIDManager* types = all->GetEntityTypeIDManager();
@@ -458,11 +464,14 @@ void CGameLogic::QueueObjectForDeletion(Tw::IObject* object) {
 
 void CGameLogic::QueueEntityForDeletion(CEntity* entity) {
     if (entity == nullptr) return;
-    const uint32_t id = entity->GetID();
+    MixIntoEntityLifeTimeCRC(entity->GetID());
+    QueueObjectForDeletion(entity);
+}
+
+void CGameLogic::MixIntoEntityLifeTimeCRC(uint32_t id) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
                               static_cast<uint8_t>(id >> 24)};
     m_EntityLifeTimeCRC = Tw::UpdateCrc32Msb(m_EntityLifeTimeCRC, bytes, sizeof bytes);
-    QueueObjectForDeletion(entity);
 }
 
 void CGameLogic::SetCurrentEntity(uint32_t id, CEntity* /*entity*/) { m_CurrentEntityID = id; }
