@@ -486,4 +486,65 @@ TW_REGISTER_CLASS(CFeedbackEventRemapSelectionID, CFeedbackEventRemapSelectionID
 TW_REGISTER_CLASS(CFeedbackEventBattling, CFeedbackEventBattling::kClassId);
 TW_REGISTER_CLASS(CFeedbackEventPlayerIDMapPositionInteger, CFeedbackEventPlayerIDMapPositionInteger::kClassId);
 
+namespace {
+const uint32_t kNetEventClassIds[] = {
+    CNetEvent::kClassId,
+    CNetEventEntityID::kClassId,
+    CNetEventEntityIDAndBool::kClassId,
+    CNetEventEntityIDAndPos::kClassId,
+    CNetEventEntityIDAndPosArray::kClassId,
+    CNetEventEntityIDAndEntityType::kClassId,
+    CNetEventEntityIDAndInteger::kClassId,
+    CNetEventEntityIDAnd2Integer::kClassId,
+    CNetEventEntityIDAnd3Integer::kClassId,
+    CNetEventEntityIDAndUpgradeCategory::kClassId,
+    CNetEventReplacementBuildingCreator::kClassId,
+    CNetEventReplacementBuildingAndWeaponCreator::kClassId,
+    CNetEventOrderDefenseWeapon::kClassId,
+    CNetEventStockParams::kClassId,
+    CNetEvent2Entities::kClassId,
+    CNetEvent2EntitiesAndFlag::kClassId,
+    CNetEventInteger::kClassId,
+    CNetEventFloat::kClassId,
+    CNetEvent2Values::kClassId,
+    CNetEvent4Values::kClassId,
+    CNetEventPosition::kClassId,
+    CNetEventEntityCreator::kClassId,
+    CNetEventBuildingCreator::kClassId,
+    CNetEventRoadCreator::kClassId,
+    CNetEventBuildWall::kClassId,
+    CNetEventBuildWallGate::kClassId,
+    CNetEventCreateEntityAtBuilding::kClassId,
+    CNetEventTechnology::kClassId,
+    CNetEventGoodTypeAndInteger::kClassId,
+    CNetEventGoodTypeCategoryAdjustment::kClassId,
+    CNetEventEntityHurt::kClassId,
+    CNetEventScriptCommand::kClassId,
+    CNetEventChatMessage::kClassId,
+    CNetEventStrW::kClassId,
+    CNetEventSetPlayerName::kClassId,
+    CNetEventSetPlayerColorData::kClassId,
+    CNetEventQueuibleWithoutReceiver::kClassId,
+    CNetEventQueuible::kClassId,
+    CNetEventQueuiblePosition::kClassId,
+    CNetEventQueuiblePositionAndOrientation::kClassId,
+    CNetEventQueuibleTargetID::kClassId,
+    CNetEventQueuibleAttack::kClassId,
+    CNetEventQueuibleMetaFormationMove::kClassId,
+    CNetEventQueuibleMetaFormationAttack::kClassId,
+    CFeedbackEventSimple::kClassId,
+    CFeedBackEventNoPathFound::kClassId,
+    CFeedbackEventRemapSelectionID::kClassId,
+    CFeedbackEventBattling::kClassId,
+    CFeedbackEventPlayerIDMapPositionInteger::kClassId,
+};
+}  // namespace
+
+bool IsNetEventClassId(uint32_t classId) {
+    for (uint32_t known : kNetEventClassIds) {
+        if (known == classId) return true;
+    }
+    return false;
+}
+
 }  // namespace EGL

@@ -2,7 +2,11 @@
 // before calling, the checked handler class, and the command handlers that
 // hand a command on to an entity or a script state.
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
+#include "TwLib/Log/LogWriter.h"
 
 namespace GameLogicTest {
 
@@ -93,11 +98,28 @@ TEST_F(CGameLogicDispatch, HandlersAreCollectedBeforeTheFirstIsCalled) {
 TEST_F(CGameLogicDispatch, ACommandOfTheWrongClassIsDropped) {
     MakeLuaState();
     Create();
+    CDispatchProbe probe;
+    m_Logic->AddHandler(EGL::COMMAND_SCRIPT_COMMAND, EGL::NewHandler<Tw::CEvent>(&probe, &CDispatchProbe::Record));
+    char path[] = "/tmp/twlogicdrop-XXXXXX";
+    close(mkstemp(path));
+    Tw::OpenLogFile(path, 0);
     EGL::CNetEventEntityID wrong(EGL::COMMAND_SCRIPT_COMMAND, 1, 12345);
     m_Logic->PostEvent(wrong);
+    Tw::CloseLog();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream logged;
+    logged << in.rdbuf();
+    unlink(path);
+    // None of the id's handlers runs, not even one that takes any event.
+    EXPECT_TRUE(probe.Calls.empty());
+    EXPECT_NE(logged.str().find("Command 0x2100a carries a EGL::CNetEventEntityID instead of a "
+                                "EGL::CNetEventScriptCommand; it is dropped"),
+              std::string::npos)
+        << logged.str();
     EGL::CNetEventScriptCommand right(EGL::COMMAND_SCRIPT_COMMAND, 1, "ran = 'yes'", true);
     m_Logic->PostEvent(right);
     EXPECT_EQ(Global("ran"), "yes");
+    EXPECT_EQ(probe.Calls.size(), 1u);
     // Through the handler object itself: no crash, nothing run.
     Run("ran = nil");
     EGL::CNetEventInteger other(EGL::COMMAND_SCRIPT_COMMAND, 1, 7);
