@@ -13,6 +13,9 @@
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Props/EffectProps.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
@@ -195,6 +198,7 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         }
         SEntityServices services = GetEntityServices();
         services.Logic = this;
+        services.Territory = GetTerritories();
         services.GlobalScript = m_GlobalScript.get();
         services.ScriptTriggers = m_ScriptTriggerSystem.get();
         services.CommandQueue = &g_NetEventPoster;
@@ -202,6 +206,7 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         services.EntitiesProps = init.EntitiesProps;
         services.TaskCategories = init.TaskCategoriesProps;
         SetEntityServices(services);
+        InstallPlayerServices();
         GameLogicCheckpoint(7);
 
         // 8. Static IDs of the type data.
@@ -330,6 +335,7 @@ void CGameLogic::TearDown() {
     m_TechnologyCategories.reset();
     m_FixedIDManagers.clear();
     m_NeedIDs.reset();
+    SetPlayerHooks(SPlayerHooks());
     m_PlayerManager.reset();
     m_LogicProperties.reset();
     m_Profiling.reset();
@@ -347,6 +353,7 @@ void CGameLogic::TearDown() {
     m_ScriptTriggerSystem.reset();
     m_GlobalScript.reset();
     m_LocalScript.reset();
+    RemovePlayerServices();
     ClearPublished();
 }
 
@@ -368,7 +375,12 @@ void CGameLogic::ClearPublished() {
 
 void CGameLogic::SetLandscape(std::unique_ptr<ILogicLandscape> landscape) { m_Landscape = std::move(landscape); }
 
-void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) { m_PlayerManager = std::move(players); }
+void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) {
+    SEntityServices services = GetEntityServices();
+    services.Players = players != nullptr ? players->GetPlayersForEntities() : nullptr;
+    SetEntityServices(services);
+    m_PlayerManager = std::move(players);
+}
 
 void CGameLogic::ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather) {
     m_WeatherHandler = std::move(weather);
