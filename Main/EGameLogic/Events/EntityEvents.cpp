@@ -492,6 +492,9 @@ EGL_EVENT_I32(EntityID, "EntityID", kEntityEventOptional);
 EGL_EVENT_F32(SellAmount, "SellAmount", kEntityEventOptional);
 EGL_EVENT_TABLE_END
 EGL_EVENT_SERIALIZE(CEventGoodsTraded)
+void* CEventGoodsTraded::CastToIdentifier(uint32_t interfaceId) {
+    return interfaceId == IEventEntityID::kInterfaceId ? static_cast<IEventEntityID*>(this) : nullptr;
+}
 
 EGL_EVENT_TABLE(CEventResearchDone, CEventPlayerID)
 EGL_EVENT_I32(TechnologyType, "TechnologyType", kEntityEventOptional);

@@ -18,7 +18,7 @@
 
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Events/EventClass.h"
-#include "EGameLogic/Events/EventInterfaces.h"
+#include "EGameLogic/Events/EventFieldInterfaces.h"
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
@@ -40,25 +40,10 @@ enum EEntityEventId : uint32_t {
     EVENT_SOUND_3D = 0x22002,
     EVENT_SOUND_COMBAT = 0x22003,
     EVENT_SOUND_POINT = 0x22004,
-    EVENT_SOUND_IMPACT = 0x22005,
     EVENT_SOUND_VOICE = 0x22006,
     EVENT_FEEDBACK_SIMPLE = 0x23004,
     EVENT_ENTITY_LEFT_WORLD = 0x23010,
     EVENT_QUEUED_TASK_STATE_LEFT = 0x30004,
-};
-
-// Events posted to the script trigger system, under the scripts' names.
-enum EScriptTriggerEventId : uint32_t {
-    LOGIC_EVENT_EVERY_SECOND = 0x20008,          // Tw::CEvent
-    LOGIC_EVENT_EVERY_TURN = 0x20009,            // Tw::CEvent
-    LOGIC_EVENT_ENTITY_CREATED = 0x2001A,        // CEvent1Entity
-    LOGIC_EVENT_ENTITY_DESTROYED = 0x2001B,      // CEvent1Entity
-    LOGIC_EVENT_PLAYER_DIED = 0x2001C,           // never posted
-    LOGIC_EVENT_ENTITY_IN_RANGE_OF_ENTITY = 0x2001D,  // CEventEntityInRangeOfEntity, never posted
-    LOGIC_EVENT_RESEARCH_DONE = 0x19004,         // CEventResearchDone, never posted
-    LOGIC_EVENT_GOODS_TRADED = 0x19005,          // CEventGoodsTraded, never posted
-    LOGIC_EVENT_WEATHER_STATE_CHANGED = 0x19006,  // CEventWeatherStateChanged
-    LOGIC_EVENT_ENTITY_HURT_ENTITY = 0x19007,    // CEvent2Entities: attacker, target
 };
 
 // ID managers of the ID members of entity events.
@@ -261,15 +246,6 @@ public:
     uint32_t DurationInTurns;
 };
 
-class CEvent1Effect : public Tw::CEvent {
-    EGL_SERIALIZABLE_EVENT_CLASS(0x38FA92DDu);
-
-public:
-    CEvent1Effect(uint32_t eventId = 0, int32_t effectId = 0) : Tw::CEvent(eventId), EffectID(effectId) {}
-
-    int32_t EffectID;  // stored as "EGL_EffectID"
-};
-
 class CEventSetOnFire : public Tw::CEvent {
     EGL_SERIALIZABLE_EVENT_CLASS(0xABE0E305u);
 
@@ -281,24 +257,13 @@ public:
     float FireCap;
 };
 
-// --- the weather ----------------------------------------------------------------------
-
-class CEventWeatherStateChanged : public Tw::CEvent {
-    EGL_SERIALIZABLE_EVENT_CLASS(0x5ACF5113u);
-
-public:
-    CEventWeatherStateChanged(int32_t oldState = 0, int32_t newState = 0)
-        : Tw::CEvent(LOGIC_EVENT_WEATHER_STATE_CHANGED), OldWeatherState(oldState), NewWeatherState(newState) {}
-
-    int32_t OldWeatherState;
-    int32_t NewWeatherState;
-};
-
 }  // namespace EGL
 
 #include "EGameLogic/Events/AnimationEvents.h"
+#include "EGameLogic/Events/EffectEvents.h"
 #include "EGameLogic/Events/EventsWithoutIdentifier.h"
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/PlayerEvents.h"
+#include "EGameLogic/Events/ScriptTriggerEvents.h"
 #include "EGameLogic/Events/SoundEvents.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Entity events with a member table but no class identifier of their own:
 // each answers its base's identifier (that of Tw::CEvent for most).  Some
-// are taken by handlers under the ids given; the script constants of the
-// range, research and trade events exist, but nothing posts these events.
+// are taken by handlers under the ids given.  Those of the script triggers
+// are in ScriptTriggerEvents.h.
 
 #include <cstdint>
 
@@ -62,17 +62,6 @@ public:
 
     C2DVector Position;
     float Orientation;
-};
-
-// LOGIC_EVENT_ENTITY_IN_RANGE_OF_ENTITY.
-class CEventEntityInRangeOfEntity : public CEvent2Entities {
-    EGL_SERIALIZABLE_EVENT_MEMBERS();
-
-public:
-    CEventEntityInRangeOfEntity(uint32_t eventId = 0, int32_t entity1 = 0, int32_t entity2 = 0, float distance = 0.0f)
-        : CEvent2Entities(eventId, entity1, entity2), Distance(distance) {}
-
-    float Distance;
 };
 
 class CEvent2EntitiesAndType : public CEvent2Entities {
@@ -265,32 +254,6 @@ public:
     int32_t SellResource;
     int32_t BuyResource;
     float BuyAmount;
-};
-
-// LOGIC_EVENT_GOODS_TRADED.
-class CEventGoodsTraded : public CEventTransaction {
-    EGL_SERIALIZABLE_EVENT_MEMBERS();
-
-public:
-    CEventGoodsTraded(int32_t sellResource = 0, int32_t buyResource = 0, float buyAmount = 0.0f, int32_t entityId = 0,
-                      float sellAmount = 0.0f)
-        : CEventTransaction(LOGIC_EVENT_GOODS_TRADED, sellResource, buyResource, buyAmount),
-          EntityID(entityId),
-          SellAmount(sellAmount) {}
-
-    int32_t EntityID;
-    float SellAmount;
-};
-
-// LOGIC_EVENT_RESEARCH_DONE.
-class CEventResearchDone : public CEventPlayerID {
-    EGL_SERIALIZABLE_EVENT_MEMBERS();
-
-public:
-    CEventResearchDone(int32_t playerId = 0, int32_t technology = 0)
-        : CEventPlayerID(LOGIC_EVENT_RESEARCH_DONE, playerId), TechnologyType(technology) {}
-
-    int32_t TechnologyType;
 };
 
 class CEventPositionAnd2EntityTypes : public CEventPosition {

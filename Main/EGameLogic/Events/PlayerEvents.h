@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "EGameLogic/Events/EventClass.h"
-#include "EGameLogic/Events/EventInterfaces.h"
+#include "EGameLogic/Events/EventFieldInterfaces.h"
 #include "TwLib/Events/Event.h"
 
 namespace EGL {

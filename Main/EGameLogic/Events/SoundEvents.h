@@ -1,6 +1,7 @@
 #pragma once
 // The events the logic posts to the sound object (group 0x22).  They carry
 // their fields only for the call: each stores nothing but its event id.
+// The impact sound of effects is in EffectEvents.h.
 
 #include <cstdint>
 
@@ -80,21 +81,6 @@ public:
     float X = 0.0f;
     float Y = 0.0f;
     float Z = 0.0f;
-};
-
-class CEventSoundImpact : public Tw::CEvent {
-    EGL_SOUND_EVENT_CLASS(0x4B28D375u);
-
-public:
-    CEventSoundImpact(uint32_t projectileType = 0, uint32_t impactType = 0, float x = 0.0f, float y = 0.0f,
-                      float z = 0.0f)
-        : Tw::CEvent(0x22005), ProjectileType(projectileType), ImpactType(impactType), X(x), Y(y), Z(z) {}
-
-    uint32_t ProjectileType;
-    uint32_t ImpactType;
-    float X;
-    float Y;
-    float Z;
 };
 
 class CEventSoundVoice : public Tw::CEvent {

@@ -128,7 +128,7 @@ const SLogicEventRow kLogicEventRows[] = {
     {"EGL::CEventPositionAndTaskState", 0x0175247Du, false, EGL_E "Position X Y TaskState", kNoInterface},
     {"EGL::CEventRowColumn", kCEvent, false, EGL_E "Row Column", kNoInterface},
     {"EGL::CEventPositionAndOrientation", kCEvent, false, EGL_E "Orientation Position X Y", kNoInterface},
-    {"EGL::CEventEntityInRangeOfEntity", kCEvent, false, EGL_E "EntityID1 EntityID2 Distance", kTwoEntities},
+    {"EGL::CEventEntityInRangeOfEntity", 0xEDDB5003u, false, EGL_E "EntityID1 EntityID2 Distance", kTwoEntities},
     {"EGL::CEvent2EntitiesAndType", kCEvent, false, EGL_E "EntityID1 EntityID2 Type", kTwoEntities},
     {"EGL::CEventGoodType", kCEvent, false, EGL_E "GoodType", kNoInterface},
     {"EGL::CEventGoodTypeAndPosition", kCEvent, false, EGL_E "GoodType Position X Y", kNoInterface},
@@ -147,8 +147,8 @@ const SLogicEventRow kLogicEventRows[] = {
     {"EGL::CEventDamageAmountGetNumberOfDeaths", kCEvent, false, EGL_E "DamageAmount EntityID NumberOfDeaths",
      kNoInterface},
     {"EGL::CEventTransaction", kCEvent, false, EGL_E "SellResource BuyResource BuyAmount", kNoInterface},
-    {"EGL::CEventGoodsTraded", kCEvent, false, EGL_E "SellResource BuyResource BuyAmount EntityID SellAmount",
-     kNoInterface},
+    {"EGL::CEventGoodsTraded", 0x90CC5403u, false, EGL_E "SellResource BuyResource BuyAmount EntityID SellAmount",
+     kEntity},
     {"EGL::CEventResearchDone", 0xE2540573u, false, EGL_E "PlayerID TechnologyType", kPlayer},
     {"EGL::CEventPositionAnd2EntityTypes", 0x0175247Du, false, EGL_E "Position X Y EntityType1 EntityType2",
      kNoInterface},
@@ -232,7 +232,7 @@ TEST_F(LogicEventClasses, FieldInterfacesReadTheFields) {
     EGL::CEventReservationCancelled cancelled(0x200A7, 42, 0);
     Tw::CEvent& plain = cancelled;
     EXPECT_EQ(EGL::CastEventTo<EGL::IEventEntityID>(plain)->GetEntityID(), 42);
-    EGL::CEvent2Entities hurt(EGL::LOGIC_EVENT_ENTITY_HURT_ENTITY, 7, 9);
+    EGL::CEvent2Entities hurt(EGL::EVENT_SCRIPT_ENTITY_HURT_ENTITY, 7, 9);
     auto* two = EGL::CastEventTo<EGL::IEvent2Entities>(hurt);
     EXPECT_EQ(two->GetEntityID1(), 7);
     EXPECT_EQ(two->GetEntityID2(), 9);

@@ -1,8 +1,8 @@
 #pragma once
-// Field interfaces of the logic's events: a handler that needs one field
-// asks the event for the interface by its identifier (CastToIdentifier) and
-// reads the field through it, whatever the event's exact class.  Each is a
-// sub-object of the events that offer it.
+// The field interfaces of the logic's events: a reader that needs one field
+// asks the event for the interface by identifier (CastToIdentifier) and
+// reads it through the interface's getter.  Each is a sub-object of the
+// event; an event that has no such field answers null.
 
 #include <cstdint>
 
