@@ -114,10 +114,13 @@ struct ModelRead {
         for (Atomic* a : atomics) Atomic::Destroy(a);
         for (Geometry* g : geometries) Geometry::Destroy(g);
         HAnimHierarchy::Destroy(hierarchy);
-        // Roots first would destroy their children: destroy the roots only.
+        // Destroying a root destroys the frames below it: find the roots
+        // first, then destroy them.
+        std::vector<Frame*> roots;
         for (Frame* f : frames) {
-            if (f != nullptr && f->GetParent() == nullptr) Frame::Destroy(f);
+            if (f->GetParent() == nullptr) roots.push_back(f);
         }
+        for (Frame* f : roots) Frame::Destroy(f);
     }
 
     bool Fail(std::string text) {
