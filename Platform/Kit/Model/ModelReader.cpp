@@ -54,6 +54,13 @@ public:
         m_Left -= n;
         return p;
     }
+    // n bytes into dst (which may be null when n is 0).
+    bool Copy(void* dst, size_t n) {
+        const uint8_t* p = Take(n);
+        if (p == nullptr) return false;
+        if (n > 0) std::memcpy(dst, p, n);
+        return true;
+    }
     bool U8(uint8_t* v) {
         const uint8_t* p = Take(1);
         if (p != nullptr) *v = *p;
@@ -368,7 +375,7 @@ bool ModelRead::SkinChunk(ReaderCursor c, Geometry* g, uint32_t vertices, Skin**
     if (bones == 0 || bones > MF::kMaxBones) return Fail("'SKIN': " + std::to_string(bones) + " bones");
     if (used > bones || !c.Need(used)) return Fail("'SKIN': " + std::to_string(used) + " used bones");
     std::vector<uint8_t> usedBones(used);
-    std::memcpy(usedBones.data(), c.Take(used), used);
+    c.Copy(usedBones.data(), used);
     for (uint8_t b : usedBones) {
         if (b >= bones) return Fail("'SKIN': used bone " + std::to_string(b) + " out of range");
     }
@@ -380,7 +387,7 @@ bool ModelRead::SkinChunk(ReaderCursor c, Geometry* g, uint32_t vertices, Skin**
     std::unique_ptr<Skin> holder(skin);
     skin->SetUsedBones(std::move(usedBones));
     skin->SetMaxWeightsPerVertex(maxWeights);
-    std::memcpy(skin->VertexBoneIndicesWritable(), c.Take(size_t{vertices} * 4), size_t{vertices} * 4);
+    c.Copy(skin->VertexBoneIndicesWritable(), size_t{vertices} * 4);
     for (uint32_t i = 0; i < vertices * 4; ++i) {
         if (skin->GetVertexBoneIndices()[i] >= bones) {
             return Fail("'SKIN': vertex " + std::to_string(i / 4) + " names bone " +
@@ -403,7 +410,7 @@ bool ModelRead::SkinChunk(ReaderCursor c, Geometry* g, uint32_t vertices, Skin**
         uint32_t n = 0, first = 0, count = 0;
         if (!c.U32(&n) || n > MF::kMaxBones || !c.Need(n)) return Fail("'SKIN': batch " + std::to_string(i) + " is cut");
         std::vector<uint8_t> batchBones(n);
-        std::memcpy(batchBones.data(), c.Take(n), n);
+        c.Copy(batchBones.data(), n);
         for (uint8_t b : batchBones) {
             if (b >= bones) return Fail("'SKIN': batch " + std::to_string(i) + " names bone " + std::to_string(b));
         }

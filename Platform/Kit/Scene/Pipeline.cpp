@@ -68,6 +68,7 @@ bool PipelineBuildInstance(Geometry* g) {
         uint32_t at = 0;
         for (uint32_t i = 0; i < header->numMeshes; ++i) {
             inst.firstIndex.push_back(at);
+            if (header->meshes[i].numIndices == 0) continue;
             std::memcpy(static_cast<uint16_t*>(data) + at, header->meshes[i].indices, header->meshes[i].numIndices * 2);
             at += header->meshes[i].numIndices;
         }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,13 +17,26 @@
 namespace {
 
 using namespace Platform::Kit;
-using KitFiles = Platform::Kit::Testing::KitDataTest;
 using Platform::Kit::Testing::MemoryFileSystem;
+
+// A new folder, removed again when the test ends.
+std::vector<std::string> g_KitTempFolders;
 
 std::string TempFolder() {
     std::string folder = ::testing::TempDir() + "tw_kit_fs_XXXXXX";
-    return mkdtemp(folder.data()) != nullptr ? folder : std::string();
+    if (mkdtemp(folder.data()) == nullptr) return std::string();
+    g_KitTempFolders.push_back(folder);
+    return folder;
 }
+
+class KitFiles : public Platform::Kit::Testing::KitDataTest {
+protected:
+    void TearDown() override {
+        for (const std::string& f : g_KitTempFolders) std::filesystem::remove_all(f);
+        g_KitTempFolders.clear();
+        KitDataTest::TearDown();
+    }
+};
 
 TEST_F(KitFiles, ReadsGoThroughTheDefaultFileSystemHostUntilOneIsRegistered) {
     const std::string folder = TempFolder();
