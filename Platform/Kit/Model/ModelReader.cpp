@@ -438,7 +438,7 @@ bool ModelRead::GeometryChunk(ReaderCursor c, Geometry** out) {
     if (sets > MF::kMaxTexSets) return Fail("'GHDR': " + std::to_string(sets) + " texture-coordinate sets");
     // The triangles, at 8 bytes each, must fit in the geometry's bytes.
     if (!Fits(c, triangles, 8, "'GHDR'") || !Fits(c, vertices, 12, "'GHDR'")) return false;
-    const uint32_t kitFlags = (flags & (GEO_NORMALS | GEO_PRELIT)) | (sets > 0 ? GEO_TEXTURED : 0);
+    const uint32_t kitFlags = (flags & (GEO_NORMALS | GEO_PRELIT)) | (sets > 0 ? uint32_t{GEO_TEXTURED} : 0u);
     Geometry* g = Geometry::Create(static_cast<int>(vertices), static_cast<int>(triangles), kitFlags, static_cast<int>(sets));
     if (g == nullptr) return Fail("'GHDR': refused");
     geometries.push_back(g);
