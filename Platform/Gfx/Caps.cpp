@@ -80,6 +80,13 @@ std::optional<Platform::Profile> MakeProfile(std::string_view name) {
         SetProfileFormat(p, FMT_INST, false);
         return p;
     }
+    if (name == "noInst") {
+        p.SetName("noInst");
+        p.SetNumber(ProfileKey::VertexShaderVersion, VertexShaderVersion(2, 0));
+        p.SetNumber(ProfileKey::PixelShaderVersion, PixelShaderVersion(2, 0));
+        SetProfileFormat(p, FMT_INST, false);
+        return p;
+    }
     if (name == "noShort4n") {
         p.SetName("noShort4n");
         p.SetNumber(ProfileKey::DeclTypes, p.GetNumber(ProfileKey::DeclTypes) & ~uint64_t{DTCAPS_SHORT4N});
@@ -102,7 +109,9 @@ std::optional<Platform::Profile> MakeProfile(std::string_view name) {
     return std::nullopt;
 }
 
-std::vector<std::string_view> ProfileNames() { return {"default", "ps14", "noShort4n", "maxTexture1024", "golden"}; }
+std::vector<std::string_view> ProfileNames() {
+    return {"default", "ps14", "noInst", "noShort4n", "maxTexture1024", "golden"};
+}
 
 Caps CapsFromProfile(const Platform::Profile& p) {
     static const Platform::Profile defaults = CapsDefaultProfile();

@@ -12,6 +12,8 @@
 //   queries (type 5) no;
 // - "ps14": pixel shader 1.4 (0xFFFF0104) with vertex shader 1.1, the card
 //   class that runs the reduced effect set;
+// - "noInst": shader model 2.0 (vertex and pixel) without the INST format,
+//   a card that cannot instance;
 // - "noShort4n": "default" without SHORT4N;
 // - "maxTexture1024": "default" limited to 1024 x 1024 textures;
 // - "golden": "default" without multisampling, anisotropy 1 and fixed memory
@@ -92,8 +94,8 @@ inline constexpr std::string_view FormatPrefix = "gfx.format.";
 inline constexpr std::string_view QueryPrefix = "gfx.query.";
 }  // namespace ProfileKey
 
-// A preset by name ("default", "ps14", "noShort4n", "maxTexture1024",
-// "golden"); empty for an unknown name.
+// A preset by name ("default", "ps14", "noInst", "noShort4n",
+// "maxTexture1024", "golden"); empty for an unknown name.
 std::optional<Platform::Profile> MakeProfile(std::string_view name);
 std::vector<std::string_view> ProfileNames();
 

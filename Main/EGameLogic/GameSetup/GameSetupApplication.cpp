@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -14,6 +15,18 @@ namespace EGL {
 namespace {
 
 bool GameSetupIsPlayerNumber(int32_t id) { return id >= 1 && id <= CGameSetup::kMaxPlayers; }
+
+// The scripts number a choice from 1 (index + 1).  False for no choice
+// (below 0) and for an index that no number can follow, which is logged.
+bool GameSetupChoiceNumber(int32_t index, const char* what, int32_t& number) {
+    if (index < 0) return false;
+    if (index == INT32_MAX) {
+        Tw::LogPrintf(1, "Game setup: the %s index %d is out of range; it is left out\n", what, index);
+        return false;
+    }
+    number = index + 1;
+    return true;
+}
 
 }  // namespace
 
@@ -41,8 +54,9 @@ void CGameLogicSetup::Apply(const CGameSetup& setup, IGameSetupTarget& target) {
     }
 
     // 3. The victory condition.
-    if (m_Setup.VictoryConditionIndex >= 0) {
-        target.CallSetupScript("GameCallback_InitVictoryCondition", m_Setup.VictoryConditionIndex + 1, 0);
+    int32_t choice = 0;
+    if (GameSetupChoiceNumber(m_Setup.VictoryConditionIndex, "victory condition", choice)) {
+        target.CallSetupScript("GameCallback_InitVictoryCondition", choice, 0);
     }
 
     // 4. The players of the slots.
@@ -74,14 +88,14 @@ void CGameLogicSetup::Apply(const CGameSetup& setup, IGameSetupTarget& target) {
             if (players->GetPlayerSetupSlot(player) == 0) players->SetPlayerName(player, Tw::CWStr(slot.Name));
             players->SetPlayerTeam(player, slot.TeamID);
             players->SetPlayerSetupSlot(player, i);
-            if (m_Setup.ResourceModificatorIndex >= 0) {
-                target.CallSetupScript("GameCallback_InitMPResources", m_Setup.ResourceModificatorIndex + 1, player);
+            if (GameSetupChoiceNumber(m_Setup.ResourceModificatorIndex, "starting resources", choice)) {
+                target.CallSetupScript("GameCallback_InitMPResources", choice, player);
             }
             if (slot.ColorIndex != -1) {
                 players->SetPlayerColors(player, slot.ColorIndex, slot.LogoIndex, slot.PatternIndex);
             }
-            if (slot.KnightIndex >= 0) {
-                target.CallSetupScript("GameCallback_CreateKnightByTypeOrIndex", slot.KnightIndex + 1, player);
+            if (GameSetupChoiceNumber(slot.KnightIndex, "knight", choice)) {
+                target.CallSetupScript("GameCallback_CreateKnightByTypeOrIndex", choice, player);
             }
         }
         if (i == 1 && !slot.TraitorTypeName.IsEmpty()) target.PostTraitorType(player, slot.TraitorTypeName);

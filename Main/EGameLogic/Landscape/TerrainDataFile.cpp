@@ -1,8 +1,10 @@
 #include "EGameLogic/Landscape/TerrainDataFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -35,6 +37,44 @@ void ReadWaterFlowBlock(Tw::ISerializationReader& reader, CTerrainWaterFlow& flo
     reader.BeginOfBlock(kWaterFlowBlockName, 1, 1, 0);
     flow.Serialize(&reader);
     reader.EndOfBlock();
+}
+
+// True when the folder, with every link in its path followed, is the map
+// folder or lies below it: a link inside the map folder must not lead a
+// script's write elsewhere.
+bool IsFolderInsideMapFolder(const std::string& folder, const std::string& mapFolder) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(folder, error);
+    if (error) return false;
+    const std::filesystem::path realRoot = std::filesystem::canonical(mapFolder, error);
+    if (error) return false;
+    auto inRoot = realRoot.begin();
+    auto inFolder = real.begin();
+    for (; inRoot != realRoot.end(); ++inRoot, ++inFolder) {
+        if (inFolder == real.end() || *inFolder != *inRoot) return false;
+    }
+    return true;
+}
+
+// Writes the bytes into a new file of that name; an existing file or link
+// of the name is removed first and never followed.
+void WriteNewFile(const std::string& path, const Tw::CMemoryStream& bytes) {
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) Tw::ThrowFormattedError("cannot write %s", path.c_str());
+    const char* data = reinterpret_cast<const char*>(bytes.GetData());
+    size_t left = bytes.GetSize();
+    bool ok = true;
+    while (ok && left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        ok = written > 0;
+        if (ok) {
+            data += written;
+            left -= static_cast<size_t>(written);
+        }
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) Tw::ThrowFormattedError("cannot write %s", path.c_str());
 }
 
 }  // namespace
@@ -125,8 +165,14 @@ bool SaveWaterFlowToMapFolder(CTerrainWaterFlow& flow, const char* relativeFolde
         return false;
     }
     std::string folder;
+    std::string mapFolder;
     if (!Tw::ToDiskPath(std::string(root.c_str()) + "/" + relative, folder) || !std::filesystem::is_directory(folder)) {
         Tw::LogPrintf("SaveWaterFlow: the folder \"%s\" does not exist\n", relative.c_str());
+        return false;
+    }
+    if (!Tw::ToDiskPath(std::string(root.c_str()), mapFolder) || !IsFolderInsideMapFolder(folder, mapFolder)) {
+        Tw::LogPrintf("SaveWaterFlow: refused the folder \"%s\" (it leads out of the map folder)\n",
+                      relative.c_str());
         return false;
     }
     const std::string target = folder + "/" + kWaterFlowFileName;
@@ -134,12 +180,7 @@ bool SaveWaterFlowToMapFolder(CTerrainWaterFlow& flow, const char* relativeFolde
     try {
         Tw::CMemoryStream buffer;
         WriteWaterFlowFile(buffer, flow, kScriptWaterFlowBlockName, true);
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(buffer.GetData()), static_cast<std::streamsize>(buffer.GetSize()));
-            out.close();
-            if (!out) Tw::ThrowFormattedError("cannot write %s", temporary.c_str());
-        }
+        WriteNewFile(temporary, buffer);
         std::error_code error;
         std::filesystem::rename(temporary, target, error);
         if (error) Tw::ThrowFormattedError("cannot replace %s", target.c_str());

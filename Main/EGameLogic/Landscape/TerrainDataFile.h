@@ -55,9 +55,11 @@ void SetScriptMapFolder(const Tw::CStr& diskFolder);
 const Tw::CStr& GetScriptMapFolder();
 // The script function's save: "WaterFlow.bin.gz" with the block
 // "CTerrainWaterFlow" into a folder given relative to the current map's
-// folder (no absolute path, drive or ".." segment; the folder must exist).
-// The file is written beside the target and renamed over it, so a failed
-// save keeps the old file.  Answers success; refusals are logged.
+// folder (no absolute path, drive or ".." segment; the folder must exist,
+// and links in its path must not lead out of the map folder).  The file is
+// written as a new file beside the target (never through a link) and
+// renamed over it, so a failed save keeps the old file.  Answers success;
+// refusals are logged.
 bool SaveWaterFlowToMapFolder(CTerrainWaterFlow& flow, const char* relativeFolder);
 
 }  // namespace EGL

@@ -170,7 +170,10 @@ TEST(GfxCaps, NamedProfiles) {
     EXPECT_EQ(golden.GetNumber(ProfileKey::MaxMultiSample), 0u);
     EXPECT_EQ(CapsFromProfile(golden).MaxAnisotropy, 1u);
     EXPECT_FALSE(MakeProfile("nonsense").has_value());
-    EXPECT_EQ(ProfileNames().size(), 5u);
+    const Platform::Profile noInst = *MakeProfile("noInst");
+    EXPECT_EQ(CapsFromProfile(noInst).VertexShaderVersion, 0xFFFE0200u);
+    EXPECT_FALSE(ProfileSupportsFormat(noInst, FMT_INST));
+    EXPECT_EQ(ProfileNames().size(), 6u);
 
     // A derived profile changes only what it sets.
     Platform::Profile custom = *MakeProfile("default");

@@ -1,6 +1,9 @@
 #include "Platform/Win/Backends/Backend.h"
 
+#include <cstdio>
+
 #include "Platform/Win/Backends/Null/NullBackend.h"
+#include "Platform/Win/System/Record.h"
 #include "Platform/Win/Ui/Messages.h"
 
 namespace Platform::Win {
@@ -27,6 +30,15 @@ void ShutdownBackend() { g_ActiveBackend = nullptr; }
 Backend CurrentBackend() { return GetBackend().Kind(); }
 
 IBackend& GetBackend() { return g_ActiveBackend != nullptr ? *g_ActiveBackend : GetNullBackend(); }
+
+void IBackend::Misuse(std::string_view code, const std::string& text) {
+    fprintf(stderr, "Win: %.*s: %s\n", static_cast<int>(code.size()), code.data(), text.c_str());
+}
+
+void ReportMisuse(std::string_view code, std::string text) {
+    GetRecord().errors.push_back(UiError{std::string(code), text});
+    GetBackend().Misuse(code, text);
+}
 
 int DefaultMessageBoxAnswer(UINT type) { return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL; }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "Platform/Win/System/Process.h"
+#include "Platform/Win/Ui/Gdi/DcCall.h"
 #include "Platform/Win/Ui/Types.h"
 
 namespace Platform::Win {
@@ -62,6 +63,15 @@ public:
         (void)window;
         (void)what;
     }
+
+    // A drawing call with the DC's state (the headless backend records it).
+    virtual void Draw(const SDcCall& call) { (void)call; }
+
+    // Code misused the window system (a selected object deleted, bits too
+    // short for their image, ...); the call has been refused.  Windowed
+    // backends write it to standard error; the headless one hands it to its
+    // responder (Drive fails the test with it).
+    virtual void Misuse(std::string_view code, const std::string& text);
 };
 
 // Chooses the backend; false when it cannot start (the null backend always
@@ -70,6 +80,9 @@ bool InitBackend(Backend kind, int argc = 0, char** argv = nullptr);
 void ShutdownBackend();
 Backend CurrentBackend();
 IBackend& GetBackend();
+
+// Records a misuse (GetRecord().errors) and tells the backend.
+void ReportMisuse(std::string_view code, std::string text);
 
 // The answer of a box that nobody answers: IDOK for an OK-only box, else
 // IDCANCEL.

@@ -6,12 +6,17 @@
 #include "Platform/Common/Violations.h"
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
+#include "Platform/Win/Backends/Null/RecordingDc.h"
 #include "Platform/Win/System/Clipboard.h"
 #include "Platform/Win/Ui/CommandBar.h"
 #include "Platform/Win/Ui/ControlStates.h"
 #include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Cursor.h"
 #include "Platform/Win/Ui/Dialog.h"
+#include "Platform/Win/Ui/Gdi/Gdi.h"
+#include "Platform/Win/Ui/Gdi/GdiModel.h"
+#include "Platform/Win/Ui/Gdi/ScrollBars.h"
+#include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/MessageLoop.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -53,7 +58,7 @@ SDriveState& DriveState() {
 // it): the text is streamed in and reported when the statement ends.
 class DriveViolation {
 public:
-    explicit DriveViolation(const char* code) : m_Code(code) {}
+    explicit DriveViolation(std::string_view code) : m_Code(code) {}
     DriveViolation(const DriveViolation&) = delete;
     DriveViolation& operator=(const DriveViolation&) = delete;
     ~DriveViolation() { Platform::ReportViolation(m_Code, m_Text.str()); }
@@ -64,7 +69,7 @@ public:
     }
 
 private:
-    const char* m_Code;
+    std::string m_Code;
     std::ostringstream m_Text;
 };
 
@@ -241,6 +246,10 @@ public:
         return command;
     }
 
+    void Misuse(std::string_view code, const std::string& text) override {
+        DriveViolation(code) << text;
+    }
+
 private:
     static bool BoxOffers(UINT type, int answer) {
         switch (type & MB_TYPEMASK) {
@@ -266,6 +275,8 @@ CDriveResponder g_DriveResponder;
 
 void ResetWindowSystem() {
     ResetWindowModel();
+    ResetGdiModel();
+    RecordedDrawing().Clear();
     ResetRecord();
     ResetCursorState();
     g_Module.Term();
@@ -297,6 +308,10 @@ Session::~Session() {
         DriveViolation("win.popup.unused") << "Drive: the popup menu answer " << command << " was never used";
     }
     state = SDriveState{};
+    ResetWindowModel();
+    for (const SGdiObjectInfo& leak : LiveGdiObjects()) {
+        DriveViolation("win.gdi.leak") << "Drive: a " << leak.description << " is still alive when the session ends";
+    }
     ResetWindowSystem();
     SetHeadlessResponder(nullptr);
 }
@@ -641,7 +656,61 @@ void PumpPending() {
     }
 }
 
+void Scroll(HWND window, int bar, int code, int position) {
+    if (!IsWindow(window)) {
+        DriveViolation("win.drive.touch") << "Drive::Scroll: the window is absent";
+        return;
+    }
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+    const bool hasBar = bar == SB_HORZ   ? (style & WS_HSCROLL) != 0
+                        : bar == SB_VERT ? (style & WS_VSCROLL) != 0
+                        : bar == SB_CTL  ? GetClassName(window) == WC_SCROLLBAR
+                                         : false;
+    if (!hasBar) {
+        DriveViolation("win.drive.touch") << "Drive::Scroll: the " << GetClassName(window) << " window has no scroll bar "
+                                          << bar;
+        return;
+    }
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window) || !IsWindowEnabled(GetTopLevelParent(window))) {
+        DriveViolation("win.drive.touch") << "Drive::Scroll: the " << GetClassName(window)
+                                          << " window is hidden or disabled";
+        return;
+    }
+    WORD thumb = 0;
+    if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
+        SWindow* object = FindWindowObject(window);
+        SScrollBarInfo& state = object->scrollBars[bar == SB_VERT ? 1 : 0];
+        const int last = std::max(state.minimum, state.maximum - std::max(state.page - 1, 0));
+        state.trackPosition = std::clamp(position, state.minimum, last);
+        thumb = static_cast<WORD>(state.trackPosition);
+    }
+    const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(code), thumb);
+    if (bar == SB_CTL) {
+        const bool vertical = (style & 0x1) != 0;  // SBS_VERT
+        SendMessage(GetParent(window), vertical ? WM_VSCROLL : WM_HSCROLL, wParam, reinterpret_cast<LPARAM>(window));
+    } else {
+        SendMessage(window, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, wParam, 0);
+    }
+    PumpPending();
+}
+
+void Paint(HWND window) {
+    UpdateWindow(window);
+    PumpPending();
+}
+
+void Repaint(HWND window) {
+    InvalidateRect(window, nullptr, TRUE);
+    Paint(window);
+}
+
 const Record& Recorded() { return GetRecord(); }
+
+std::vector<SDcCall> DcCalls(HWND window) { return RecordedDrawing().CallsOf(window); }
+
+std::vector<SDcCall> DcCallsOf(HDC dc) { return RecordedDrawing().CallsOfDc(dc); }
+
+void ClearDcCalls() { RecordedDrawing().Clear(); }
 
 void ResetRecord() { ::Platform::Win::ResetRecord(); }
 

@@ -10,6 +10,10 @@
 // - Control actions change the model, then send the notifications a user's
 //   action sends.  Keys, characters and mouse messages go into the queue
 //   and through the running loop (filters, accelerators, dialog keys).
+// - Misuse that the window system refuses (ReportMisuse: a selected object
+//   deleted, short image bits, a backwards scroll range, ...) fails the test.
+// - GDI objects and DCs made during the session and still alive when it
+//   ends (after its windows are gone) fail the test as leaks.
 // - Every modal dialog, message box and popup menu needs a scripted answer,
 //   consumed in order.  An unscripted modal dialog fails the test and ends
 //   with IDCANCEL; an unexpected box fails it and gets IDCANCEL (IDOK when it
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "Platform/Win/System/Record.h"
+#include "Platform/Win/Ui/Gdi/DcCall.h"
 #include "Platform/Win/Ui/Types.h"
 
 namespace Platform::Win::Drive {
@@ -108,7 +113,22 @@ bool RunLoopUntil(std::function<bool()> done, int maxIterations = 10000);
 // Handles every pending message as the running loop would.
 void PumpPending();
 
+// A user's scroll: WM_HSCROLL (SB_HORZ) or WM_VSCROLL (SB_VERT) to the
+// window, or to a scroll bar control's parent (SB_CTL), with the code and,
+// for SB_THUMBPOSITION and SB_THUMBTRACK, the position (clamped to the bar,
+// and kept as its track position).  The window needs that scroll bar.
+void Scroll(HWND window, int bar, int code, int position = 0);
+// Paints the window now when it needs painting (after an invalidation).
+void Paint(HWND window);
+// Invalidates and paints the window.
+void Repaint(HWND window);
+
 const Record& Recorded();
+// What was drawn in the window (its own DCs and memory DCs made from them),
+// and into one DC, in order.
+std::vector<SDcCall> DcCalls(HWND window);
+std::vector<SDcCall> DcCallsOf(HDC dc);
+void ClearDcCalls();
 void ResetRecord();
 std::u16string ClipboardText();
 

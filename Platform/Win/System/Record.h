@@ -27,6 +27,12 @@ struct ShownPopupMenu {
     int command = 0;  // the chosen command, 0 when dismissed
 };
 
+// A call that the window system refused because code misused it.
+struct UiError {
+    std::string code;  // "win.gdi.delete-selected", ...
+    std::string text;
+};
+
 struct Record {
     std::vector<ShownBox> messageBoxes;
     std::vector<int> dialogsOpened;  // template numbers of modal and modeless dialogs, in order
@@ -38,6 +44,7 @@ struct Record {
     // Each ClipCursor call: the rectangle, or none for a released clip.
     std::vector<std::optional<RECT>> cursorClips;
     std::vector<std::string> debugOutput;
+    std::vector<UiError> errors;
 };
 
 Record& GetRecord();

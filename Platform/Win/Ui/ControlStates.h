@@ -47,6 +47,10 @@ struct SListItem {
 struct SListState : SControlState {
     std::vector<SListItem> items;
     int selection = -1;
+    // Owner-drawn list boxes: the item height their parent measured (at
+    // creation, once) and the first item shown.
+    int itemHeight = 0;
+    int topIndex = 0;
 };
 
 struct STrackBarState : SControlState {
@@ -96,13 +100,26 @@ struct SListRow {
     UINT state = 0;
     int image = 0;
 };
+// How a cell was drawn in the last paint pass: the colours that custom
+// drawing left for it (CLR_DEFAULT resolved) and the item state it kept.
+struct SListCellDrawn {
+    int row = 0;
+    int column = 0;
+    COLORREF text = 0;
+    COLORREF back = 0;
+    UINT itemState = 0;  // CDIS_*
+    bool drawnByList = true;  // false when the parent answered CDRF_SKIPDEFAULT
+};
 struct SListViewState : SControlState {
     std::vector<SListColumn> columns;
     std::vector<SListRow> rows;
     DWORD extendedStyle = 0;
     HIMAGELIST images = nullptr;
     HIMAGELIST smallImages = nullptr;
+    std::vector<SListCellDrawn> drawn;  // the last paint pass, row by row
 };
+// The cell as the last paint pass drew it, or null.
+const SListCellDrawn* FindDrawnCell(const SListViewState& list, int row, int column);
 
 struct SStatusBarState : SControlState {
     std::vector<int> rightEdges;

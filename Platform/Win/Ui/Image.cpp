@@ -3,15 +3,11 @@
 #include <map>
 
 #include "Platform/Win/Resources/Resources.h"
+#include "Platform/Win/Ui/Gdi/Gdi.h"
+#include "Platform/Win/Ui/Gdi/GdiModel.h"
 
 namespace Platform::Win {
 namespace {
-
-struct SBitmapObject {
-    int width = 0;
-    int height = 0;
-    int resourceId = 0;
-};
 
 struct SImageListObject {
     int cx = 0;
@@ -22,7 +18,6 @@ struct SImageListObject {
 };
 
 struct SImageTables {
-    std::map<uintptr_t, SBitmapObject> bitmaps;
     std::map<uintptr_t, SImageListObject> lists;
     std::map<int, uintptr_t> icons;
     std::map<uintptr_t, int> iconIds;
@@ -34,10 +29,9 @@ SImageTables& Images() {
     return tables;
 }
 
-SBitmapObject* LookUpBitmap(HBITMAP bitmap) {
-    auto& bitmaps = Images().bitmaps;
-    auto found = bitmaps.find(reinterpret_cast<uintptr_t>(bitmap));
-    return found != bitmaps.end() ? &found->second : nullptr;
+const SGdiObject* LookUpBitmap(HBITMAP bitmap) {
+    const SGdiObject* object = FindGdiObject(bitmap);
+    return object != nullptr && object->kind == EGdiKind::Bitmap ? object : nullptr;
 }
 
 SImageListObject* LookUpImageList(HIMAGELIST list) {
@@ -46,35 +40,28 @@ SImageListObject* LookUpImageList(HIMAGELIST list) {
     return found != lists.end() ? &found->second : nullptr;
 }
 
-HBITMAP NewBitmap(int width, int height, int resourceId) {
-    SImageTables& tables = Images();
-    const uintptr_t handle = tables.nextHandle++;
-    tables.bitmaps[handle] = SBitmapObject{width, height, resourceId};
-    return reinterpret_cast<HBITMAP>(handle);
-}
-
 }  // namespace
 
 HBITMAP LoadBitmap(int id) {
     const Resources::SImage* image = Resources::FindImage(static_cast<uint32_t>(id), Resources::ImageBitmap);
     if (image == nullptr) return nullptr;
-    return NewBitmap(image->width, image->height, id);
+    return NewGdiBitmap(image->width, image->height, id);
 }
 
 HBITMAP CreateBitmapObject(int width, int height) {
     if (width < 0 || height < 0) return nullptr;
-    return NewBitmap(width, height, 0);
+    return NewGdiBitmap(width, height, 0);
 }
 
 BOOL GetBitmapSize(HBITMAP bitmap, SIZE* size) {
-    const SBitmapObject* object = LookUpBitmap(bitmap);
+    const SGdiObject* object = LookUpBitmap(bitmap);
     if (object == nullptr || size == nullptr) return FALSE;
     *size = SIZE{object->width, object->height};
     return TRUE;
 }
 
 int GetObject(HBITMAP bitmap, int size, BITMAP* info) {
-    const SBitmapObject* object = LookUpBitmap(bitmap);
+    const SGdiObject* object = LookUpBitmap(bitmap);
     if (object == nullptr || info == nullptr || size < static_cast<int>(sizeof(BITMAP))) return 0;
     *info = BITMAP{};
     info->bmWidth = object->width;
@@ -83,10 +70,10 @@ int GetObject(HBITMAP bitmap, int size, BITMAP* info) {
     return static_cast<int>(sizeof(BITMAP));
 }
 
-BOOL DeleteObject(HBITMAP bitmap) { return Images().bitmaps.erase(reinterpret_cast<uintptr_t>(bitmap)) != 0; }
+BOOL DeleteObject(HBITMAP bitmap) { return DeleteObject(static_cast<HGDIOBJ>(bitmap)); }
 
 int GetBitmapResourceId(HBITMAP bitmap) {
-    const SBitmapObject* object = LookUpBitmap(bitmap);
+    const SGdiObject* object = LookUpBitmap(bitmap);
     return object != nullptr ? object->resourceId : 0;
 }
 
@@ -119,7 +106,7 @@ BOOL ImageList_Destroy(HIMAGELIST list) { return Images().lists.erase(reinterpre
 
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP /*mask*/) {
     SImageListObject* object = LookUpImageList(list);
-    const SBitmapObject* bitmap = LookUpBitmap(image);
+    const SGdiObject* bitmap = LookUpBitmap(image);
     if (object == nullptr || bitmap == nullptr) return -1;
     const int added = bitmap->width / object->cx;
     if (added <= 0) return -1;

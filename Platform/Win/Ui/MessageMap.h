@@ -29,6 +29,14 @@ protected:
     ~CMessageMap() = default;
 };
 
+// The control that a parent's message comes from (WM_COMMAND, WM_NOTIFY,
+// WM_DRAWITEM, WM_MEASUREITEM, WM_CTLCOLOR*, WM_HSCROLL, WM_VSCROLL) gets it
+// back as OCM__BASE + message; `handled` is cleared for other messages and
+// when there is no such control.
+LRESULT ReflectNotifications(HWND parent, UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+// The default answers of reflected messages that the control leaves alone.
+BOOL DefaultReflectionHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
 }  // namespace Platform::Win
 
 #define BEGIN_MSG_MAP(theClass)                                                                                     \
@@ -116,6 +124,21 @@ public:                                                                         
         if ((theChainMember).ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult))     \
             return ::Platform::Win::TRUE;                                                   \
     }
+
+// Hands the notifications of child controls back to the control that sent
+// them, as OCM_* messages (the control's own map answers them).
+#define REFLECT_NOTIFICATIONS()                                                                   \
+    {                                                                                             \
+        bHandled = ::Platform::Win::TRUE;                                                         \
+        lResult = ::Platform::Win::ReflectNotifications(hWnd, uMsg, wParam, lParam, bHandled);    \
+        if (bHandled) return ::Platform::Win::TRUE;                                               \
+    }
+
+// In a control's map: the reflected messages it does not answer get the
+// system's default answer.
+#define DEFAULT_REFLECTION_HANDLER()                                                              \
+    if (::Platform::Win::DefaultReflectionHandler(hWnd, uMsg, wParam, lParam, lResult))           \
+        return ::Platform::Win::TRUE;
 
 #define ALT_MSG_MAP(msgMapID) \
     break;                    \

@@ -1,6 +1,7 @@
 #pragma once
 // The records that WM_NOTIFY carries, with the fields the editor reads.
 
+#include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Types.h"
 
 namespace Platform::Win {
@@ -77,6 +78,49 @@ struct NMRBAUTOSIZE {
     BOOL fChanged = FALSE;
     RECT rcTarget;
     RECT rcActual;
+};
+
+// NM_CUSTOMDRAW's record.  dwItemSpec is the row, lItemlParam its data.
+struct NMCUSTOMDRAW {
+    NMHDR hdr;
+    DWORD dwDrawStage = 0;
+    HDC hdc = nullptr;
+    RECT rc;
+    DWORD_PTR dwItemSpec = 0;
+    UINT uItemState = 0;
+    LPARAM lItemlParam = 0;
+};
+
+// A list view's NM_CUSTOMDRAW record: the colours the parent may change for
+// the row or cell being drawn (CLR_DEFAULT leaves them to the list).
+struct NMLVCUSTOMDRAW {
+    NMCUSTOMDRAW nmcd;
+    COLORREF clrText = CLR_DEFAULT;
+    COLORREF clrTextBk = CLR_DEFAULT;
+    int iSubItem = 0;
+};
+
+// WM_MEASUREITEM's record: the answer goes into itemHeight (and itemWidth).
+struct MEASUREITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemWidth = 0;
+    UINT itemHeight = 0;
+    ULONG_PTR itemData = 0;
+};
+
+// WM_DRAWITEM's record.
+struct DRAWITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemAction = 0;
+    UINT itemState = 0;
+    HWND hwndItem = nullptr;
+    HDC hDC = nullptr;
+    RECT rcItem;
+    ULONG_PTR itemData = 0;
 };
 
 // WM_CREATE's record.

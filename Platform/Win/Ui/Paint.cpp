@@ -1,31 +1,14 @@
 #include "Platform/Win/Ui/Paint.h"
 
 #include <algorithm>
-#include <map>
 
+#include "Platform/Win/Ui/Gdi/GdiModel.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Window.h"
 #include "Platform/Win/Ui/WindowModel.h"
 
 namespace Platform::Win {
 namespace {
-
-struct SPaintDcTable {
-    std::map<uintptr_t, HWND> live;
-    uintptr_t nextHandle = 1;
-};
-
-SPaintDcTable& PaintDcs() {
-    static SPaintDcTable table;
-    return table;
-}
-
-HDC NewPaintDc(HWND window) {
-    SPaintDcTable& table = PaintDcs();
-    const uintptr_t number = table.nextHandle++;
-    table.live[number] = window;
-    return reinterpret_cast<HDC>(number);
-}
 
 void InvalidateOne(SWindow& window, const RECT* rect, BOOL erase) {
     RECT client;
@@ -53,7 +36,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     const bool erase = object->eraseBackground;
     object->invalid = false;
     object->eraseBackground = false;
-    paint->hdc = NewPaintDc(window);
+    paint->hdc = NewWindowDc(window, EDcKind::Paint, paint->rcPaint);
     paint->fErase = FALSE;
     if (erase) {
         paint->fErase = SendMessage(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0 ? TRUE : FALSE;
@@ -63,21 +46,21 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
 
 BOOL EndPaint(HWND /*window*/, const PAINTSTRUCT* paint) {
     if (paint == nullptr) return FALSE;
-    PaintDcs().live.erase(reinterpret_cast<uintptr_t>(paint->hdc));
-    return TRUE;
+    return EndWindowDc(paint->hdc);
 }
 
 HDC GetDC(HWND window) {
     if (window != nullptr && FindWindowObject(window) == nullptr) return nullptr;
-    return NewPaintDc(window);
+    RECT client{0, 0, kScreenWidth, kScreenHeight};
+    if (window != nullptr) GetClientRect(window, &client);
+    return NewWindowDc(window, EDcKind::Window, client);
 }
 
-int ReleaseDC(HWND /*window*/, HDC dc) { return PaintDcs().live.erase(reinterpret_cast<uintptr_t>(dc)) != 0 ? 1 : 0; }
+int ReleaseDC(HWND /*window*/, HDC dc) { return EndWindowDc(dc) ? 1 : 0; }
 
 HWND WindowFromDC(HDC dc) {
-    const auto& live = PaintDcs().live;
-    const auto found = live.find(reinterpret_cast<uintptr_t>(dc));
-    return found != live.end() ? found->second : nullptr;
+    const SDc* found = FindDc(dc);
+    return found != nullptr && found->kind != EDcKind::Memory ? found->window : nullptr;
 }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {

@@ -59,6 +59,15 @@ struct SDialogState {
     SIZE minTrackSize;  // zero: none
 };
 
+// A window's scroll bar (or a scroll bar control's own).
+struct SScrollBarInfo {
+    int minimum = 0;
+    int maximum = 100;
+    int page = 0;
+    int position = 0;
+    int trackPosition = 0;
+};
+
 struct SWindow {
     HWND handle = nullptr;
     SWindowClass* windowClass = nullptr;
@@ -84,6 +93,7 @@ struct SWindow {
     RECT invalidRect;
     bool destroying = false;
     int showCount = 0;  // how often ShowWindow made it visible
+    SScrollBarInfo scrollBars[2];  // horizontal (also a scroll bar control's own), vertical
 };
 
 // The window behind a handle; null for a destroyed or unknown handle.

@@ -11,6 +11,7 @@
 #include "EGameLogic/Tasks/TaskTypes.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/Testing/TestSupport.h"
 
 namespace EntityTest {
 namespace {
@@ -325,6 +326,44 @@ TEST_F(Entity, SerializationRoundTripsEveryStoredValue) {
         ASSERT_NE(behavior, nullptr);
         EXPECT_EQ(behavior->Counter, 17);
     }
+}
+
+// A stored entity whose behaviors, stacked task lists or scripting values
+// outnumber what an entity can hold is refused before anything is read
+// into it.
+TEST_F(Entity, ReadingRefusesCountsBeyondWhatAnEntityHolds) {
+    CEntity* entity = Create(TypePlain);
+    const std::string xml = Tw::Testing::StreamText(*WriteEntity(entity, Tw::SerializationModeXml));
+    const struct {
+        const char* collection;
+        const char* item;
+        const char* message;
+    } cases[] = {
+        {"TaskListStack", "<TaskListItem/>", "1025 task lists on an entity's stack"},
+        {"Behaviors", "<Behavior/>", "1025 behaviors on an entity"},
+        {"ScriptingValues", "<ScriptingValue>0</ScriptingValue>", "1028 scripting values on an entity"},
+    };
+    for (const auto& c : cases) {
+        std::string items;
+        for (int i = 0; i < 1025; ++i) items += c.item;
+        std::string changed = xml;
+        const std::string open = std::string("<") + c.collection;
+        const size_t at = changed.find(open);
+        ASSERT_NE(at, std::string::npos) << xml;
+        const size_t end = changed.find('>', at);
+        if (changed[end - 1] == '/') {
+            changed.replace(end - 1, 2, ">" + items + "</" + c.collection + ">");
+        } else {
+            changed.insert(end + 1, items);
+        }
+        const std::string message = Tw::Testing::MessageOf([&] {
+            std::unique_ptr<CEntity> read(ReadEntity(*Tw::Testing::StreamWith(changed)));
+        });
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.collection << ": " << message;
+    }
+    // At the limits the entity reads back.
+    std::unique_ptr<CEntity> back(ReadEntity(*Tw::Testing::StreamWith(xml)));
+    EXPECT_NE(back, nullptr);
 }
 
 }  // namespace

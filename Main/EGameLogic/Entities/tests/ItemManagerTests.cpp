@@ -190,11 +190,24 @@ TEST_F(ItemTable, RestoringHandsOutTheStoredIdentifiers) {
 }
 
 TEST_F(ItemTable, RestoreCursorStopsAtTheLastSlot) {
+    // Slots 1 and 3 hold items; every other slot has been used and freed.
+    std::vector<CSlotTestItem*> items;
+    for (int i = 0; i < 1024; ++i) items.push_back(New());
+    const uint32_t first = items[0]->ID;
+    const uint32_t third = items[2]->ID;
+    for (int i = 0; i < 1024; ++i) {
+        if (i != 0 && i != 2) Drop(items[i]);
+    }
+    // The cursor skips the free slots, hands out the held identifiers in
+    // slot order, then walks to the last slot and stops there (the address
+    // checker watches the slot array's end).
     m_Table->SetRestoring(true);
-    // Every slot is free or unused: the cursor finds nothing and stops.
+    EXPECT_EQ(m_Table->AllocateItemSlot(nullptr), first);
+    EXPECT_EQ(m_Table->AllocateItemSlot(nullptr), third);
     EXPECT_EQ(m_Table->AllocateItemSlot(nullptr), 0u);
     EXPECT_EQ(m_Table->AllocateItemSlot(nullptr), 0u);
     m_Table->SetRestoring(false);
+    EXPECT_EQ(m_Table->GetNumberOfItems(), 2);
 }
 
 // A stored table whose slot count, counts or slot identifiers do not fit is

@@ -239,7 +239,9 @@ TEST_F(EventClasses, EveryClassRoundTripsThroughTheFactoryInXmlAndBinary) {
         EXPECT_EQ(made->GetClassIdentifier(), row.classId);
         EXPECT_EQ(made->GetSerializationVersion(), 1u);
         EXPECT_EQ(made->CastToIdentifier(Tw::kIObjectCreatorId), nullptr);
-        if (row.name != nullptr) EXPECT_STREQ(Tw::GetClassFactory()->GetClassName(row.classId), row.name);
+        if (row.name != nullptr) {
+            EXPECT_STREQ(Tw::GetClassFactory()->GetClassName(row.classId), row.name);
+        }
 
         const std::string defaults = EventClassesWrite(*made, 0);
         CFillingReader filler;
@@ -255,7 +257,9 @@ TEST_F(EventClasses, EveryClassRoundTripsThroughTheFactoryInXmlAndBinary) {
             ASSERT_NE(read, nullptr);
             EXPECT_EQ(read->GetClassIdentifier(), row.classId);
             EXPECT_EQ(EventClassesWrite(*read, 0), xml);
-            if (command != nullptr) EXPECT_EQ(dynamic_cast<EGL::CNetEvent&>(*read).SenderSlot, 0);
+            if (command != nullptr) {
+                EXPECT_EQ(dynamic_cast<EGL::CNetEvent&>(*read).SenderSlot, 0);
+            }
         }
     }
 }

@@ -50,7 +50,10 @@ private:
     }
     static std::string Join(std::initializer_list<int32_t> values) {
         std::string text;
-        for (int32_t value : values) text += (text.empty() ? "" : ",") + std::to_string(value);
+        for (int32_t value : values) {
+            if (!text.empty()) text += ',';
+            text += std::to_string(value);
+        }
         return text;
     }
     static std::string Float(float value) {

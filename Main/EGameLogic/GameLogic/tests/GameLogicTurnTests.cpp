@@ -77,7 +77,9 @@ TEST_F(CGameLogicTurn, RandomDrawsFromSeed1000AreTraced) {
     for (int i = 0; i < 5; ++i) {
         const uint32_t value = m_Logic->GetRandom16("Caller(int)").Step();
         EXPECT_EQ(value, expectedValues[i]) << i;
-        if (i < 2) EXPECT_EQ(m_Logic->GetRNG().Seed, expectedSeeds[i]) << i;
+        if (i < 2) {
+            EXPECT_EQ(m_Logic->GetRNG().Seed, expectedSeeds[i]) << i;
+        }
         char expected[256];
         snprintf(expected, sizeof expected,
                  "CGameLogic::GetRandom16() called from Caller(int), RandomSeed is %u before the random call, "
@@ -87,7 +89,11 @@ TEST_F(CGameLogicTurn, RandomDrawsFromSeed1000AreTraced) {
         ++trace;
         seedBefore = m_Logic->GetRNG().Seed;
     }
-    EXPECT_EQ(64880u % 10u, 0u);
+    // The integer draw takes the value modulo the range: 64880 % 10 = 0.
+    Tw::CRandom16& rng = m_Logic->GetRandom16("Caller(int)");
+    rng.Seed = 1000;
+    EXPECT_EQ(rng.Random(10), 0u);
+    EXPECT_EQ(m_Logic->GetRNG().Seed, expectedSeeds[0]);
     // The props' random source is the logic's while the logic exists.
     const uint32_t seed = m_Logic->GetRNG().Seed;
     EGL::GetLogicRandom16("Props()").Step();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,20 +49,24 @@ public:
     int32_t GetPlayerGameState(int32_t player) const override { return Players.at(player).GameState; }
     void SetPlayerGameState(int32_t player, int32_t state) override { Players.at(player).GameState = state; }
     int32_t GetPlayerSetupSlot(int32_t player) const override { return Players.at(player).Slot; }
-    void SetPlayerSetupSlot(int32_t player, int32_t slot) override { Players.at(player).Slot = slot; }
+    void SetPlayerSetupSlot(int32_t player, int32_t slot) override {
+        EXPECT_FALSE(DiplomacyBegun) << "player " << player << " recorded after the diplomacy began";
+        Players.at(player).Slot = slot;
+    }
     void SetPlayerName(int32_t player, const Tw::CWStr& name) override { Players.at(player).Name = name; }
-    void SetPlayerTeam(int32_t player, int32_t team) override { Players.at(player).Team = team; }
+    void SetPlayerTeam(int32_t player, int32_t team) override {
+        EXPECT_FALSE(DiplomacyBegun) << "player " << player << " joins a team after the diplomacy began";
+        Players.at(player).Team = team;
+    }
     void SetPlayerColors(int32_t player, int32_t color, int32_t logo, int32_t pattern) override {
         Players.at(player).Colors = {color, logo, pattern};
     }
     void DeletePlayerEntities(int32_t player) override { ++Players.at(player).EntityDeletions; }
     void SetDiplomacyState(int32_t player, int32_t other, int32_t state) override {
-        // Every pair is set once per direction, and only after every player
-        // has its slot (the setup has recorded them all by then).
+        // Every pair is set once per direction, and only once every player
+        // is recorded: no player takes a slot or a team afterwards.
         EXPECT_EQ(Diplomacy.count({player, other}), 0u);
-        for (const auto& [number, record] : Players) {
-            if (record.GameState == 1) EXPECT_NE(record.Slot, 0) << "diplomacy before player " << number;
-        }
+        DiplomacyBegun = true;
         Diplomacy[{player, other}] = state;
     }
 
@@ -70,6 +74,7 @@ public:
     std::map<int32_t, SPlayer> Players;
     std::vector<std::string> Calls;
     std::map<std::pair<int32_t, int32_t>, int32_t> Diplomacy;
+    bool DiplomacyBegun = false;
 };
 
 // A setup of n slots, each (status, ID, team) in order.
@@ -202,6 +207,40 @@ TEST(GameSetup, SlotCountsAndPlayerNumbersOutsideTheGameAreRefused) {
     EXPECT_EQ(held.Get().GetSlotID(2) >= 1 && held.Get().GetSlotID(2) <= 2, true);
     EXPECT_EQ(fewer.Players.size(), 2u);
     EXPECT_TRUE(fewer.Diplomacy.empty());  // one player in the game
+
+    // Choices the scripts cannot be given a number for (index + 1) are left out.
+    CGameSetup largest = MakeSetup({{1, 1, 1}});
+    largest.VictoryConditionIndex = INT32_MAX;
+    largest.ResourceModificatorIndex = INT32_MAX;
+    largest.Slots[0].KnightIndex = INT32_MAX;
+    largest.Slots[0].TraitorTypeName = "U_Traitor";
+    CGameSetupRecorder one(1);
+    held.Apply(largest, one);
+    EXPECT_EQ(one.Calls, std::vector<std::string>{"traitor 1 U_Traitor"});
+    EXPECT_EQ(one.Players[1].GameState, 1);
+}
+
+// A setup in a block "GameSetup", in the form (Tw::ESerializationMode).
+std::string WriteSetup(CGameSetup& setup, uint32_t mode) {
+    Tw::CMemoryStream stream;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
+        writer->BeginOfBlock("GameSetup", 1, 1, 0);
+        setup.Serialize(writer.get(), 1);
+        writer->EndOfBlock();
+        writer->Finish();
+    }
+    std::string bytes = Tw::Testing::StreamText(stream);
+    if (mode == Tw::SerializationModeXml) bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+    return bytes;
+}
+
+void ReadSetup(const std::string& bytes, CGameSetup& setup) {
+    std::unique_ptr<Tw::ISerializationReader> reader(
+        Tw::CreateSerializationReader(Tw::Testing::StreamWith(bytes).release(), true, false));
+    reader->BeginOfBlock("GameSetup", 1, 1, 0);
+    setup.Serialize(reader.get(), 1);
+    reader->EndOfBlock();
 }
 
 TEST(GameSetup, StoredUnderItsMemberTableNames) {
@@ -239,13 +278,7 @@ TEST(GameSetup, StoredUnderItsMemberTableNames) {
 </GameSetup>
 )";
     CGameSetup read(5);
-    {
-        std::unique_ptr<Tw::ISerializationReader> reader(
-            Tw::CreateSerializationReader(Tw::Testing::StreamWith(xml).release(), true, false));
-        reader->BeginOfBlock("GameSetup", 1, 1, 0);
-        read.Serialize(reader.get(), 1);
-        reader->EndOfBlock();
-    }
+    ReadSetup(xml, read);
     ASSERT_EQ(read.Slots.size(), 2u);
     EXPECT_STREQ(read.Slots[0].Name.c_str(), "Anna");
     EXPECT_EQ(read.GetSlotPatternIndex(1), 5);
@@ -254,19 +287,11 @@ TEST(GameSetup, StoredUnderItsMemberTableNames) {
     EXPECT_EQ(read.RandomSeed, 4000000000u);
     EXPECT_TRUE(read.IsNetworkGame);
 
-    // Written again, it is the same text; the binary form reads back equal.
-    Tw::CMemoryStream text;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(
-            Tw::CreateSerializationWriter(Tw::SerializationModeXml, &text, false));
-        writer->BeginOfBlock("GameSetup", 1, 1, 0);
-        read.Serialize(writer.get(), 1);
-        writer->EndOfBlock();
-        writer->Finish();
-    }
-    std::string written = Tw::Testing::StreamText(text);
-    written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
-    EXPECT_EQ(written, xml);
+    // Written again, it is the same text; through the binary form too.
+    EXPECT_EQ(WriteSetup(read, Tw::SerializationModeXml), xml);
+    CGameSetup again;
+    ReadSetup(WriteSetup(read, Tw::SerializationModeBinary), again);
+    EXPECT_EQ(WriteSetup(again, Tw::SerializationModeXml), xml);
 }
 
 }  // namespace

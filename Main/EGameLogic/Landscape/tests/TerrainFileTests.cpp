@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -284,6 +285,22 @@ TEST_F(CScriptLandscapeTest, SaveWaterFlowStaysInsideTheMapFolder) {
         Run("Logic.SaveWaterFlow([[" + folder + "]])");
     }
     EXPECT_TRUE(std::filesystem::is_empty(outside));
+
+    // Links inside the map folder: a folder link that leads out is refused,
+    // and a link where the new file is written is replaced, not followed.
+    std::filesystem::create_directory_symlink(outside, m_Disk / "flow/away");
+    EXPECT_FALSE(EGL::SaveWaterFlowToMapFolder(*m_Landscape->GetWaterFlow(), "flow/away"));
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    std::filesystem::create_directory(m_Disk / "flow/inner");
+    std::filesystem::create_directory_symlink(m_Disk / "flow/inner", m_Disk / "flow/near");
+    EXPECT_TRUE(EGL::SaveWaterFlowToMapFolder(*m_Landscape->GetWaterFlow(), "flow/near"));
+    EXPECT_TRUE(std::filesystem::exists(m_Disk / "flow/inner/WaterFlow.bin.gz"));
+    const std::string victim = outside + "/victim";
+    { std::ofstream(victim) << "keep"; }
+    std::filesystem::create_symlink(victim, m_Disk / "flow/WaterFlow.bin.gz.part");
+    EXPECT_TRUE(EGL::SaveWaterFlowToMapFolder(*m_Landscape->GetWaterFlow(), "flow"));
+    EXPECT_EQ(Tw::Testing::ReadFileBytes(victim), "keep");
+    EXPECT_FALSE(std::filesystem::exists(m_Disk / "flow/WaterFlow.bin.gz.part"));
     EGL::SetScriptMapFolder("");
     EXPECT_FALSE(EGL::SaveWaterFlowToMapFolder(*m_Landscape->GetWaterFlow(), "flow"));
 }

@@ -162,6 +162,12 @@ TEST(TerrainVertexColors, NeutralCellsAverageAndBounds) {
 
     colors.SetTerrainColorCell(-1, -1, {{1, 1, 2, 0}});  // the border cell at index 0
     EXPECT_EQ(colors.GetTerrainColorCell(-1, -1), (EGL::CTerrainVertexColors::SCell{{1, 1, 2, 1}}));
+    // Vertex (x, y) is cell (y + 1) x 66 + (x + 1) of the 66 x 66 cells: the
+    // border vertex (-1, -1) is the first and (64, 64) the last.
+    const EGL::CTerrainVertexColors::SCell* first = &colors.GetTerrainColorCell(-1, -1);
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{0, -1}, {-1, 0}, {10, 20}, {64, 64}}) {
+        EXPECT_EQ(&colors.GetTerrainColorCell(x, y) - first, (y + 1) * 66 + (x + 1)) << x << "," << y;
+    }
     colors.GetChangeFlags().Clear();
     colors.SetTerrainColorCell(65, 3, {{0, 0, 0, 0}});  // x = width - 1: ignored
     colors.SetTerrainColorCell(-2, 0, {{0, 0, 0, 0}});

@@ -10,6 +10,8 @@
 #include "Script/Persistence/LuaPersistence.h"
 #include "Script/Persistence/LuaStateSnapshot.h"
 #include "Script/Persistence/tests/LuaPersistenceTestSupport.h"
+#include "TwLib/Serialization/ObjectTree/ObjectTreeSerializationReader.h"
+#include "TwLib/Serialization/ObjectTree/ObjectTreeSerializationWriter.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Serialization/TextValues.h"
 
@@ -67,6 +69,21 @@ TEST_P(LuaPersistenceRoundTrip, EveryStructureComesBack) {
 INSTANTIATE_TEST_SUITE_P(Forms, LuaPersistenceRoundTrip,
                          ::testing::Values(Tw::SerializationModeXml, Tw::SerializationModeBinary,
                                            Tw::SerializationModeLeanBinary));
+
+// The object tree (the form the editor shows and edits) takes the same state.
+TEST_F(CLuaPersistenceTest, TheObjectTreeCarriesEveryStructure) {
+    Run(kPersistenceStructures);
+    Tw::CObjectTree tree("root");
+    {
+        Tw::CObjectTreeSerializationWriter writer(&tree);
+        m_State->SerializeGlobals(&writer, 1);
+    }
+    tree.ResetReading();
+    Tw::CObjectTreeSerializationReader reader(&tree);
+    EXPECT_TRUE(m_Target->SerializeGlobals(&reader, 1, ELuaFunctionCode::Trusted).AllLoaded());
+    EXPECT_EQ(Evaluate("number .. #text .. list[2] .. list.name .. tostring(selfish.me.me == selfish)"), "42.5320xtrue");
+    EXPECT_EQ(Evaluate("tostring(shared == alias) .. select(1, f()) .. factorial(4) .. decorated.y"), "true724y!");
+}
 
 TEST_F(CLuaPersistenceTest, WhatIsSavedAndInWhichOrder) {
     m_State->RegisterFunction("Logic", "PersistenceProbe", PersistenceProbe, "");

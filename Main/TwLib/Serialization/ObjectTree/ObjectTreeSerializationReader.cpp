@@ -204,9 +204,10 @@ void CObjectTreeSerializationReader::SerializeWStr(CWStr& value, const char* nam
 }
 
 void CObjectTreeSerializationReader::SerializeStr(CStr& value, const char* name, uint32_t flags) {
-    const char* text = ValueText(ObjectTreeTypeStr, name, flags);
-    if (text != nullptr) {
-        value = text;
+    // The whole text: strings may hold zero bytes (saved script strings do).
+    const CStr* text = ReadValueNode(ObjectTreeTypeStr, name, flags);
+    if (text != nullptr && !text->IsEmpty()) {
+        value = *text;
     } else if ((flags & SerializationFlagResetIfMissing) != 0) {
         value.Clear();
     }

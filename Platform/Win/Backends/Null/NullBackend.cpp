@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Platform/Win/Backends/Null/RecordingDc.h"
 #include "Platform/Win/System/Record.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Common/Utf16.h"
@@ -56,11 +57,25 @@ public:
         return 0;
     }
 
+    void Draw(const SDcCall& call) override { RecordedDrawing().Add(call); }
+
+    void Misuse(std::string_view code, const std::string& text) override {
+        if (g_NullResponder != nullptr) {
+            g_NullResponder->Misuse(code, text);
+            return;
+        }
+        IBackend::Misuse(code, text);
+    }
+
 private:
     std::u16string m_Clipboard;
 };
 
 }  // namespace
+
+void IHeadlessResponder::Misuse(std::string_view code, const std::string& text) {
+    fprintf(stderr, "Win: %.*s: %s\n", static_cast<int>(code.size()), code.data(), text.c_str());
+}
 
 IHeadlessResponder* SetHeadlessResponder(IHeadlessResponder* responder) {
     IHeadlessResponder* previous = g_NullResponder;

@@ -5,6 +5,7 @@
 // default answer and popup menus are dismissed, each with a line on
 // standard error.
 
+#include <string>
 #include <string_view>
 
 #include "Platform/Win/Backends/Backend.h"
@@ -18,6 +19,8 @@ public:
     virtual void ModalLeftOpen(HWND dialog, int resourceId) = 0;
     virtual int AnswerMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) = 0;
     virtual int AnswerPopupMenu(HMENU menu, UINT flags, POINT at, HWND owner) = 0;
+    // A refused misuse (ReportMisuse); by default a line on standard error.
+    virtual void Misuse(std::string_view code, const std::string& text);
 };
 
 // Installs the responder (null removes it); answers the previous one.

@@ -1,16 +1,23 @@
 // Combo boxes and list boxes: one item list each.
+#include <algorithm>
 #include <memory>
 
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Ui/ControlStates.h"
 #include "Platform/Win/Ui/Controls.h"
+#include "Platform/Win/Ui/Gdi/Gdi.h"
 #include "Platform/Win/Ui/Messages.h"
+#include "Platform/Win/Ui/Notify.h"
+#include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/UserInput.h"
 
 namespace Platform::Win {
 namespace {
 
 constexpr int kListError = -1;
+// The item height of an owner-drawn list box whose parent measures nothing:
+// a line of the system font.
+constexpr int kDefaultItemHeight = 16;
 
 struct SListMessages {
     UINT addString, insertString, deleteString, resetContent, setCurSel, getCurSel, getCount, getItemData,
@@ -37,15 +44,29 @@ void ShowSelectionText(SWindow& window, const SListState& state) {
     }
 }
 
+// An owner-drawn list box without LBS_HASSTRINGS keeps item data where
+// others keep texts.
+bool KeepsDataOnly(const SWindow& window) {
+    return window.windowClass->name == WC_LISTBOX && (window.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0 &&
+           (window.style & LBS_HASSTRINGS) == 0;
+}
+
 LRESULT ListMessage(SWindow& window, const SListMessages& m, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     auto* state = static_cast<SListState*>(window.control.get());
     handled = true;
-    const auto changed = [&window] { GetBackend().WindowChanged(window.handle, WindowChangeControl); };
+    const auto changed = [&window] {
+        GetBackend().WindowChanged(window.handle, WindowChangeControl);
+        InvalidateRect(window.handle, nullptr, TRUE);
+    };
     if (message == m.addString || message == m.insertString) {
-        const char16_t* text = reinterpret_cast<const char16_t*>(lParam);
-        SListItem item{text != nullptr ? std::u16string(text) : std::u16string(), 0};
+        SListItem item;
+        if (KeepsDataOnly(window)) {
+            item.data = static_cast<uintptr_t>(lParam);
+        } else if (const char16_t* text = reinterpret_cast<const char16_t*>(lParam)) {
+            item.text = text;
+        }
         size_t at = state->items.size();
-        if (message == m.addString && (window.style & m.sortStyle) != 0) {
+        if (message == m.addString && (window.style & m.sortStyle) != 0 && !KeepsDataOnly(window)) {
             at = 0;
             while (at < state->items.size() && CompareTextNoCase(state->items[at].text, item.text) <= 0) ++at;
         } else if (message == m.insertString && static_cast<intptr_t>(wParam) != -1) {
@@ -139,10 +160,103 @@ LRESULT ComboProc(SWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcOf(window, message, wParam, lParam);
 }
 
+bool IsOwnerDrawn(HWND window) {
+    return (GetWindowLongPtr(window, GWL_STYLE) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+}
+
+// An owner-drawn list box asks its parent once, when it is made, how high
+// its items are.
+void MeasureItems(HWND handle) {
+    SListState* state = ControlStateOf<SListState>(handle);
+    const HWND parent = GetParent(handle);
+    if (state == nullptr || parent == nullptr) return;
+    RECT client;
+    GetClientRect(handle, &client);
+    MEASUREITEMSTRUCT measure;
+    measure.CtlType = ODT_LISTBOX;
+    measure.CtlID = static_cast<UINT>(GetDlgCtrlID(handle));
+    measure.itemWidth = static_cast<UINT>(client.right);
+    measure.itemHeight = kDefaultItemHeight;
+    SendMessage(parent, WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
+    state = ControlStateOf<SListState>(handle);
+    if (state != nullptr) state->itemHeight = measure.itemHeight > 0 ? static_cast<int>(measure.itemHeight) : kDefaultItemHeight;
+}
+
+// Each visible item is drawn by the parent (WM_DRAWITEM), from the top item.
+void PaintOwnerDrawnList(HWND handle, HDC dc, const RECT& area) {
+    const HWND parent = GetParent(handle);
+    SListState* state = ControlStateOf<SListState>(handle);
+    if (state == nullptr || parent == nullptr) return;
+    RECT client;
+    GetClientRect(handle, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+    const bool disabled = !IsWindowEnabled(handle);
+    const bool focused = GetFocus() == handle;
+    const int height = state->itemHeight > 0 ? state->itemHeight : kDefaultItemHeight;
+    for (int index = std::max(state->topIndex, 0);; ++index) {
+        state = ControlStateOf<SListState>(handle);
+        if (state == nullptr || index >= static_cast<int>(state->items.size())) break;
+        const RECT item{0, (index - state->topIndex) * height, client.right, (index - state->topIndex + 1) * height};
+        if (item.top >= client.bottom) break;
+        if (item.bottom <= area.top || item.top >= area.bottom) continue;
+        DRAWITEMSTRUCT draw;
+        draw.CtlType = ODT_LISTBOX;
+        draw.CtlID = static_cast<UINT>(GetDlgCtrlID(handle));
+        draw.itemID = static_cast<UINT>(index);
+        draw.itemAction = ODA_DRAWENTIRE;
+        const bool selected = index == state->selection;
+        draw.itemState = (selected ? ODS_SELECTED : 0) | (disabled ? ODS_DISABLED : 0) | (selected && focused ? ODS_FOCUS : 0);
+        draw.hwndItem = handle;
+        draw.hDC = dc;
+        draw.rcItem = item;
+        draw.itemData = state->items[static_cast<size_t>(index)].data;
+        SendMessage(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
+    }
+}
+
 LRESULT ListBoxProc(SWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
     bool handled = false;
     const LRESULT result = ListMessage(window, kListBoxMessages, message, wParam, lParam, handled);
-    return handled ? result : DefWindowProcOf(window, message, wParam, lParam);
+    if (handled) return result;
+    auto* state = static_cast<SListState*>(window.control.get());
+    switch (message) {
+        case WM_CREATE:
+            if (IsOwnerDrawn(window.handle)) MeasureItems(window.handle);
+            return 0;
+        case LB_SETITEMHEIGHT:
+            if (lParam <= 0 || lParam > 255) return kListError;
+            state->itemHeight = static_cast<int>(lParam);
+            InvalidateRect(window.handle, nullptr, TRUE);
+            return 0;
+        case LB_GETITEMHEIGHT:
+            return state->itemHeight > 0 ? state->itemHeight : kDefaultItemHeight;
+        case LB_GETTOPINDEX:
+            return state->topIndex;
+        case LB_SETTOPINDEX:
+            if (wParam >= state->items.size() && !(wParam == 0 && state->items.empty())) return kListError;
+            state->topIndex = static_cast<int>(wParam);
+            InvalidateRect(window.handle, nullptr, TRUE);
+            return 0;
+        case WM_PAINT:
+        case WM_PRINTCLIENT:
+            if (IsOwnerDrawn(window.handle)) {
+                const HWND handle = window.handle;
+                if (message == WM_PRINTCLIENT) {
+                    RECT client;
+                    GetClientRect(handle, &client);
+                    PaintOwnerDrawnList(handle, reinterpret_cast<HDC>(wParam), client);
+                    return 0;
+                }
+                PAINTSTRUCT paint;
+                const HDC dc = BeginPaint(handle, &paint);
+                PaintOwnerDrawnList(handle, dc, paint.rcPaint);
+                EndPaint(handle, &paint);
+                return 0;
+            }
+            return DefWindowProcOf(window, message, wParam, lParam);
+        default:
+            return DefWindowProcOf(window, message, wParam, lParam);
+    }
 }
 
 std::unique_ptr<SControlState> MakeListState() { return std::unique_ptr<SControlState>(new SListState); }
@@ -213,6 +327,7 @@ void UserInput::SelectListItem(HWND list, int index) {
     state->selection = index;
     ShowSelectionText(*object, *state);
     GetBackend().WindowChanged(list, WindowChangeControl);
+    InvalidateRect(list, nullptr, TRUE);
     if (combo) {
         NotifyParentCommand(list, CBN_SELCHANGE);
     } else if ((object->style & LBS_NOTIFY) != 0) {

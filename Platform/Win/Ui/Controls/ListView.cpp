@@ -5,6 +5,8 @@
 #include "Platform/Win/Ui/ControlStates.h"
 #include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Cursor.h"
+#include "Platform/Win/Ui/Gdi/Gdi.h"
+#include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Notify.h"
 #include "Platform/Win/Ui/UserInput.h"
@@ -18,7 +20,119 @@ SListViewState* ListState(HWND list) { return ControlStateOf<SListViewState>(lis
 
 bool InRows(const SListViewState& list, int row) { return row >= 0 && row < static_cast<int>(list.rows.size()); }
 
-void ChangedList(HWND list) { GetBackend().WindowChanged(list, WindowChangeControl); }
+// A change is shown at the next paint.
+void ChangedList(HWND list) {
+    GetBackend().WindowChanged(list, WindowChangeControl);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+bool Intersects(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+COLORREF Resolved(COLORREF colour, int sysColour) { return colour == CLR_DEFAULT ? GetSysColor(sysColour) : colour; }
+
+LRESULT SendCustomDraw(HWND list, NMLVCUSTOMDRAW& draw, DWORD stage) {
+    draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+    draw.nmcd.dwDrawStage = stage;
+    return NotifyParent(list, draw.nmcd.hdr);
+}
+
+// One paint pass: the parent is asked through NM_CUSTOMDRAW before the
+// list, per row when it asks for item notifications, and per cell when an
+// item answer asks for sub-item notifications; the colours it leaves are
+// those the cell is drawn with, and are kept for the pass.
+void PaintListView(HWND handle, HDC dc, const RECT& area) {
+    SListViewState* list = ListState(handle);
+    if (list == nullptr) return;
+    list->drawn.clear();
+    RECT client;
+    GetClientRect(handle, &client);
+    const bool focused = GetFocus() == handle;
+    const bool showSelection = focused || (GetWindowLongPtr(handle, GWL_STYLE) & LVS_SHOWSELALWAYS) != 0;
+
+    NMLVCUSTOMDRAW whole;
+    whole.nmcd.hdc = dc;
+    whole.nmcd.rc = client;
+    const LRESULT answer = SendCustomDraw(handle, whole, CDDS_PREPAINT);
+    if ((answer & CDRF_SKIPDEFAULT) != 0) return;
+    const HFONT font = reinterpret_cast<HFONT>(SendMessage(handle, WM_GETFONT));
+    const HGDIOBJ oldFont = font != nullptr ? SelectObject(dc, static_cast<HGDIOBJ>(font)) : nullptr;
+
+    // The header.
+    list = ListState(handle);
+    if (list == nullptr) return;
+    for (int column = 0; column < static_cast<int>(list->columns.size()); ++column) {
+        RECT cell = ListViewCellRect(*list, -1, column);
+        if (!Intersects(cell, area)) continue;
+        FillRect(dc, &cell, GetSysColorBrush(COLOR_BTNFACE));
+        DrawText(dc, list->columns[static_cast<size_t>(column)].text, &cell, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+
+    const size_t rowCount = list->rows.size();
+    for (size_t row = 0; row < rowCount; ++row) {
+        list = ListState(handle);
+        if (list == nullptr || row >= list->rows.size()) break;
+        RECT rowRect = ListViewCellRect(*list, static_cast<int>(row), 0);
+        rowRect.left = 0;
+        rowRect.right = client.right;
+        if (rowRect.top >= client.bottom) break;
+        if (!Intersects(rowRect, area)) continue;
+        const SListRow& model = list->rows[row];
+        NMLVCUSTOMDRAW item;
+        item.nmcd.hdc = dc;
+        item.nmcd.rc = rowRect;
+        item.nmcd.dwItemSpec = row;
+        item.nmcd.lItemlParam = model.data;
+        item.nmcd.uItemState = ((model.state & LVIS_SELECTED) != 0 ? CDIS_SELECTED : 0) |
+                               ((model.state & LVIS_FOCUSED) != 0 && focused ? CDIS_FOCUS : 0);
+        item.clrText = CLR_DEFAULT;
+        item.clrTextBk = CLR_DEFAULT;
+        LRESULT itemAnswer = CDRF_DODEFAULT;
+        if ((answer & CDRF_NOTIFYITEMDRAW) != 0) itemAnswer = SendCustomDraw(handle, item, CDDS_ITEMPREPAINT);
+        list = ListState(handle);
+        if (list == nullptr || row >= list->rows.size()) break;
+        const int columns = std::max<int>(1, static_cast<int>(list->columns.size()));
+        for (int column = 0; column < columns && (itemAnswer & CDRF_SKIPDEFAULT) == 0; ++column) {
+            NMLVCUSTOMDRAW cell = item;
+            cell.iSubItem = column;
+            cell.nmcd.rc = ListViewCellRect(*list, static_cast<int>(row), column);
+            LRESULT cellAnswer = CDRF_DODEFAULT;
+            if ((itemAnswer & CDRF_NOTIFYSUBITEMDRAW) != 0) {
+                cellAnswer = SendCustomDraw(handle, cell, CDDS_ITEMPREPAINT | CDDS_SUBITEM);
+                list = ListState(handle);
+                if (list == nullptr || row >= list->rows.size()) return;
+            }
+            // A selected row keeps the selection colours unless the parent
+            // took its selected state away.
+            const bool selected = (cell.nmcd.uItemState & CDIS_SELECTED) != 0 && showSelection;
+            SListCellDrawn drawn;
+            drawn.row = static_cast<int>(row);
+            drawn.column = column;
+            drawn.text = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : Resolved(cell.clrText, COLOR_WINDOWTEXT);
+            drawn.back = selected ? GetSysColor(COLOR_HIGHLIGHT) : Resolved(cell.clrTextBk, COLOR_WINDOW);
+            drawn.itemState = cell.nmcd.uItemState;
+            drawn.drawnByList = (cellAnswer & CDRF_SKIPDEFAULT) == 0;
+            if (drawn.drawnByList) {
+                const RECT box = cell.nmcd.rc;
+                SetTextColor(dc, drawn.text);
+                SetBkColor(dc, drawn.back);
+                const std::vector<std::u16string>& texts = list->rows[row].texts;
+                ExtTextOut(dc, box.left + 2, box.top + 1, ETO_OPAQUE | ETO_CLIPPED, &box,
+                           static_cast<size_t>(column) < texts.size() ? texts[static_cast<size_t>(column)] : u"");
+            }
+            list->drawn.push_back(drawn);
+            if ((cellAnswer & CDRF_NOTIFYPOSTPAINT) != 0) {
+                SendCustomDraw(handle, cell, CDDS_ITEMPOSTPAINT | CDDS_SUBITEM);
+                list = ListState(handle);
+                if (list == nullptr || row >= list->rows.size()) return;
+            }
+        }
+        if ((itemAnswer & CDRF_NOTIFYPOSTPAINT) != 0) SendCustomDraw(handle, item, CDDS_ITEMPOSTPAINT);
+    }
+    if (oldFont != nullptr && FindWindowObject(handle) != nullptr) SelectObject(dc, oldFont);
+    if ((answer & CDRF_NOTIFYPOSTPAINT) != 0) SendCustomDraw(handle, whole, CDDS_POSTPAINT);
+}
 
 // Sets a row's selection and focus as a user's click does, telling the
 // parent of each row whose state changed.
@@ -45,6 +159,20 @@ void ClickSelectRow(HWND window, int row) {
 }
 
 LRESULT ListViewProc(SWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        const HWND handle = window.handle;
+        PAINTSTRUCT paint;
+        const HDC dc = BeginPaint(handle, &paint);
+        PaintListView(handle, dc, paint.rcPaint);
+        EndPaint(handle, &paint);
+        return 0;
+    }
+    if (message == WM_PRINTCLIENT) {
+        RECT client;
+        GetClientRect(window.handle, &client);
+        PaintListView(window.handle, reinterpret_cast<HDC>(wParam), client);
+        return 0;
+    }
     if (message == WM_KEYDOWN) {
         NMLVKEYDOWN key;
         key.hdr.code = LVN_KEYDOWN;
@@ -62,6 +190,13 @@ const bool g_ListViewClassRegistered = [] {
 }();
 
 }  // namespace
+
+const SListCellDrawn* FindDrawnCell(const SListViewState& list, int row, int column) {
+    for (const SListCellDrawn& cell : list.drawn) {
+        if (cell.row == row && cell.column == column) return &cell;
+    }
+    return nullptr;
+}
 
 RECT ListViewCellRect(const SListViewState& list, int row, int column) {
     int left = 0;

@@ -48,10 +48,11 @@ struct CMessageLog {
         }
         return commands;
     }
+    // The notification codes, without the paint passes' NM_CUSTOMDRAW.
     std::vector<int> NotifyCodes() const {
         std::vector<int> codes;
         for (const SLogged& entry : log) {
-            if (entry.message == WM_NOTIFY) codes.push_back(entry.code);
+            if (entry.message == WM_NOTIFY && entry.code != NM_CUSTOMDRAW) codes.push_back(entry.code);
         }
         return codes;
     }
