@@ -148,7 +148,9 @@ TEST_F(KitFiles, SeeksMoveByOriginInMemoryAndOnTheHost) {
     memory.Set(folder + "/ten", std::string_view("0123456789"));
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "host" : "memory");
-        if (pass == 1) ASSERT_TRUE(memory.Install());
+        if (pass == 1) {
+            ASSERT_TRUE(memory.Install());
+        }
         FSFile* f = FS::Open((folder + "/ten").c_str(), FS_ACCESS_READ);
         ASSERT_NE(f, nullptr);
         char c = 0;

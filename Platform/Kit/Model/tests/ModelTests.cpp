@@ -100,7 +100,9 @@ void ExpectSameGeometry(Geometry* a, Geometry* b) {
     const int n = a->GetNumVertices();
     const MorphTarget *ta = a->GetMorphTarget(0), *tb = b->GetMorphTarget(0);
     EXPECT_EQ(std::memcmp(ta->positions, tb->positions, n * sizeof(Vec3)), 0);
-    if (ta->normals != nullptr) EXPECT_EQ(std::memcmp(ta->normals, tb->normals, n * sizeof(Vec3)), 0);
+    if (ta->normals != nullptr) {
+        EXPECT_EQ(std::memcmp(ta->normals, tb->normals, n * sizeof(Vec3)), 0);
+    }
     if (a->GetPreLightColors() != nullptr) {
         EXPECT_EQ(std::memcmp(a->GetPreLightColors(), b->GetPreLightColors(), n * sizeof(RGBA)), 0);
     }
