@@ -1,14 +1,18 @@
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 
+#include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "TwLib/Events/Event.h"
 
 namespace EGL {
 
-// What exists of the logic's parts: the territory manager so far.
+// What exists of the logic's parts: the effect manager and the territory
+// manager so far.
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateRoadManager() { return nullptr; }
-std::unique_ptr<IEffectManager> CGameLogicParts::CreateEffectManager() { return nullptr; }
+std::unique_ptr<IEffectManager> CGameLogicParts::CreateEffectManager() {
+    return std::unique_ptr<IEffectManager>(::EGL::CreateEffectManager());
+}
 std::unique_ptr<IMetaFormationManager> CGameLogicParts::CreateMetaFormationManager() { return nullptr; }
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateWallManager() { return nullptr; }
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateTerritoryManager() {
