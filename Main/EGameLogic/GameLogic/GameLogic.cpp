@@ -12,6 +12,9 @@
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Props/EffectProps.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
@@ -192,12 +195,14 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         }
         SEntityServices services = GetEntityServices();
         services.Logic = this;
+        services.Territory = GetTerritories();
         services.GlobalScript = m_GlobalScript.get();
         services.ScriptTriggers = m_ScriptTriggerSystem.get();
         services.TaskLists = m_TaskListManager.get();
         services.EntitiesProps = init.EntitiesProps;
         services.TaskCategories = init.TaskCategoriesProps;
         SetEntityServices(services);
+        InstallPlayerServices();
         GameLogicCheckpoint(7);
 
         // 8. Static IDs of the type data.
@@ -326,6 +331,7 @@ void CGameLogic::TearDown() {
     m_TechnologyCategories.reset();
     m_FixedIDManagers.clear();
     m_NeedIDs.reset();
+    SetPlayerHooks(SPlayerHooks());
     m_PlayerManager.reset();
     m_LogicProperties.reset();
     m_Profiling.reset();
@@ -342,6 +348,7 @@ void CGameLogic::TearDown() {
     m_ScriptTriggerSystem.reset();
     m_GlobalScript.reset();
     m_LocalScript.reset();
+    RemovePlayerServices();
     ClearPublished();
 }
 
@@ -363,7 +370,12 @@ void CGameLogic::ClearPublished() {
 
 void CGameLogic::SetLandscape(std::unique_ptr<ILogicLandscape> landscape) { m_Landscape = std::move(landscape); }
 
-void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) { m_PlayerManager = std::move(players); }
+void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) {
+    SEntityServices services = GetEntityServices();
+    services.Players = players != nullptr ? players->GetPlayersForEntities() : nullptr;
+    SetEntityServices(services);
+    m_PlayerManager = std::move(players);
+}
 
 void CGameLogic::ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather) {
     m_WeatherHandler = std::move(weather);

@@ -40,10 +40,16 @@ class CGameLogic;
 class CGameLogicCommands;
 class CLogicProperties;
 class CLogicConstantsEx1;
+class CNetEventTechnology;
+class CPlayerManager;
+class CPlayerStatus;
 class CRectangleAreaDefinitionCache;
 class CTechnologyCategories;
 class CTechnologyTable;
+class CTerritoryManager;
+class IPlayerServices;
 class IScriptState;
+class ITerritoryWorld;
 
 using IEventHandler = IHandler<Tw::CEvent>;
 
@@ -157,6 +163,7 @@ public:
 
     // --- parts made with a map ------------------------------------------------------------
     void SetLandscape(std::unique_ptr<ILogicLandscape> landscape);
+    // The players also become the entities' players.
     void SetPlayerManager(std::unique_ptr<IPlayerManager> players);
     void ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather);
     void SetClimateZone(uint32_t zone) { m_ClimateZone = zone; }
@@ -185,6 +192,16 @@ public:
     const CLogicProperties* GetLogicProperties() const { return m_LogicProperties.get(); }
     const SGameLogicInit& GetInitRecord() const { return m_Init; }
 
+    // --- players and territories (GameLogicPlayers.cpp) ----------------------------------
+    // The player manager and the territory manager as what they are; null
+    // while the logic holds none (or another kind).
+    CPlayerManager* GetPlayers() const;
+    CTerritoryManager* GetTerritories() const;
+    // The logic's slot on the status's technology signal: a researched
+    // technology calls "GameCallback_Feedback_OnTechnologyResearched" in the
+    // local state and posts the feedback event 0x23013.
+    void ConnectTechnologySignal(CPlayerStatus& status);
+
     // The process-wide one (null while none exists).
     static CGameLogic* Get();
 
@@ -197,6 +214,9 @@ private:
     void PublishTypeData();
     void CreateFixedIDManagers();
     void ClearPublished();
+    void InstallPlayerServices();
+    void RemovePlayerServices();
+    void OnTechnologyResearched(const CNetEventTechnology& event);
 
     SGameLogicInit m_Init;
     CGameLogicParts& m_Parts;
@@ -246,6 +266,9 @@ private:
     bool m_ScriptCommandsAllowed = false;
     bool m_IsNetworkGame = false;
     CGameLogicSetup m_GameSetup;
+    // What the players and the territories reach the logic through.
+    std::unique_ptr<IPlayerServices> m_PlayerServices;
+    std::unique_ptr<ITerritoryWorld> m_TerritoryWorld;
 };
 
 // Makes the logic when none exists; answers the process-wide one in every

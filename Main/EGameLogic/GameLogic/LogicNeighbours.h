@@ -21,7 +21,9 @@ class CLuaState;
 
 namespace EGL {
 
+class CLandscapeBase;
 class IGameSetupPlayers;
+class IPlayersForEntities;
 class ITaskListSource;
 
 // An owned part whose working the logic does not use (road and wall
@@ -99,6 +101,8 @@ public:
     virtual int32_t GetPlayerSetupSlot(int32_t playerId) const = 0;
     // The players as a game setup changes them; null when they cannot be.
     virtual IGameSetupPlayers* GetGameSetupPlayers() { return nullptr; }
+    // The players' side of the entities; null when there is none.
+    virtual IPlayersForEntities* GetPlayersForEntities() { return nullptr; }
 };
 
 // The landscape as the logic's own operations use it: made with a map (null
@@ -107,6 +111,8 @@ class ILogicLandscape {
 public:
     virtual ~ILogicLandscape() = default;
     virtual void RefreshPathfindingLayers() = 0;
+    // The blocking grid and its player sectors; null when there is none.
+    virtual CLandscapeBase* GetLandscapeBase() { return nullptr; }
 };
 
 // Makes the logic's parts, each in its place of the construction order.
@@ -119,6 +125,7 @@ public:
     virtual std::unique_ptr<IEffectManager> CreateEffectManager();
     virtual std::unique_ptr<IMetaFormationManager> CreateMetaFormationManager();
     virtual std::unique_ptr<ILogicPart> CreateWallManager();
+    // The default one makes an EGL::CTerritoryManager.
     virtual std::unique_ptr<ILogicPart> CreateTerritoryManager();
     virtual std::unique_ptr<ISeasonsHandler> CreateSeasonsHandler();
     virtual std::unique_ptr<ILogicPart> CreateAnimationSets();
