@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Events/EventFieldInterfaces.h"
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Props/GoodAmounts.h"
@@ -30,11 +31,16 @@ enum EEntityEventId : uint32_t {
     EVENT_QUEUED_TASK_STATE_LEFT = 0x30004,
 };
 
-class CEvent1Entity : public Tw::CEvent {
+// Answers IEventEntityID, as every class derived from it does.
+class CEvent1Entity : public Tw::CEvent, public IEventEntityID {
 public:
     static constexpr uint32_t kClassId = 0x3B55826Du;
     CEvent1Entity(uint32_t eventId = 0, int32_t entityId = 0) : Tw::CEvent(eventId), EntityID(entityId) {}
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    void* CastToIdentifier(uint32_t interfaceId) override {
+        return interfaceId == IEventEntityID::kInterfaceId ? static_cast<IEventEntityID*>(this) : nullptr;
+    }
+    int32_t GetEntityID() const override { return EntityID; }
 
     int32_t EntityID;
 };
@@ -71,11 +77,15 @@ public:
 // The entity events that the logic builds on its stack and hands to an
 // entity's HandleEvent.  Their stored forms come with the event families.
 
-class CEventPlayerID : public Tw::CEvent {
+class CEventPlayerID : public Tw::CEvent, public IEventPlayerID {
 public:
     static constexpr uint32_t kClassId = 0xE2540573u;
     CEventPlayerID(uint32_t eventId = 0, int32_t playerId = 0) : Tw::CEvent(eventId), PlayerID(playerId) {}
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    void* CastToIdentifier(uint32_t interfaceId) override {
+        return interfaceId == IEventPlayerID::kInterfaceId ? static_cast<IEventPlayerID*>(this) : nullptr;
+    }
+    int32_t GetPlayerID() const override { return PlayerID; }
 
     int32_t PlayerID;
 };
@@ -110,11 +120,17 @@ public:
     bool Result = false;  // written by the receiver
 };
 
-// Answers the identifier of Tw::CEvent.
-class CEvent2Entities : public Tw::CEvent {
+// Answers the identifier of Tw::CEvent.  Posted to the script triggers as
+// an entity's hit on another (attacker, target).
+class CEvent2Entities : public Tw::CEvent, public IEvent2Entities {
 public:
     CEvent2Entities(uint32_t eventId = 0, int32_t entity1 = 0, int32_t entity2 = 0)
         : Tw::CEvent(eventId), EntityID1(entity1), EntityID2(entity2) {}
+    void* CastToIdentifier(uint32_t interfaceId) override {
+        return interfaceId == IEvent2Entities::kInterfaceId ? static_cast<IEvent2Entities*>(this) : nullptr;
+    }
+    int32_t GetEntityID1() const override { return EntityID1; }
+    int32_t GetEntityID2() const override { return EntityID2; }
 
     int32_t EntityID1;
     int32_t EntityID2;

@@ -5,6 +5,7 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
+#include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -12,6 +13,7 @@
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
+#include "EGameLogic/Landscape/LandscapeSize.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -25,6 +27,7 @@
 #include "EGameLogic/Props/ModelSet.h"
 #include "EGameLogic/Props/RandomSource.h"
 #include "EGameLogic/Props/Technologies.h"
+#include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskList.h"
@@ -77,6 +80,13 @@ uintptr_t CreateEntityGameSpecifics(CEntity& entity) {
 }
 
 void DestroyEntityGameSpecifics(uintptr_t handle) { delete reinterpret_cast<CEntityGameSpecifics*>(handle); }
+
+// A player's own region grid, kept by the player manager.
+CEntityRegionArray* LogicPlayerRegionGrid(int32_t player) {
+    const CGameLogic* logic = CGameLogic::Get();
+    CPlayerManager* players = logic != nullptr ? logic->GetPlayers() : nullptr;
+    return players != nullptr ? dynamic_cast<CEntityRegionArray*>(players->GetRegionEntityLists(player)) : nullptr;
+}
 
 void InstallEntityGameHooks() {
     SEntityHooks hooks;
@@ -160,10 +170,18 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
                                  __LINE__);
         }
         published.EntityManager = m_EntityManager;
+        m_RegionGrids = std::make_unique<CEntityRegionGrids>();
+        m_RegionGrids->SetPlayerGridSource(&LogicPlayerRegionGrid);
+        SetEntityRegionGrids(m_RegionGrids.get());
+        SetRegionEntityListsFactory(&CreatePlayerEntityRegionArray);
         m_RoadManager = m_Parts.CreateRoadManager();
         published.RoadManager = m_RoadManager.get();
         m_EffectManager = m_Parts.CreateEffectManager();
         published.EffectManager = m_EffectManager.get();
+        if (auto* effects = dynamic_cast<CEffectManager*>(m_EffectManager.get())) {
+            effects->SetTurnSource(this);
+            effects->SetEffectsProps(init.EffectsProps);
+        }
         m_MetaFormationManager = m_Parts.CreateMetaFormationManager();
         published.MetaFormationManager = m_MetaFormationManager.get();
         m_WallManager = m_Parts.CreateWallManager();
@@ -195,6 +213,7 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         }
         SEntityServices services = GetEntityServices();
         services.Logic = this;
+        services.RegionLists = m_RegionGrids.get();
         services.Territory = GetTerritories();
         services.GlobalScript = m_GlobalScript.get();
         services.ScriptTriggers = m_ScriptTriggerSystem.get();
@@ -345,6 +364,11 @@ void CGameLogic::TearDown() {
     if (GetRectangleAreaDefinitionCache() == m_AreaCache.get()) SetRectangleAreaDefinitionCache(nullptr);
     m_AreaCache.reset();
     SetEntityServices(SEntityServices());
+    if (::EGL::GetEntityRegionGrids() == m_RegionGrids.get()) {
+        SetEntityRegionGrids(nullptr);
+        SetRegionEntityListsFactory(nullptr);
+    }
+    m_RegionGrids.reset();
     m_ScriptTriggerSystem.reset();
     m_GlobalScript.reset();
     m_LocalScript.reset();
@@ -368,7 +392,21 @@ void CGameLogic::ClearPublished() {
 
 // --- parts made with a map ------------------------------------------------------------
 
-void CGameLogic::SetLandscape(std::unique_ptr<ILogicLandscape> landscape) { m_Landscape = std::move(landscape); }
+void CGameLogic::SetLandscape(std::unique_ptr<ILogicLandscape> landscape) {
+    m_Landscape = std::move(landscape);
+    RebuildRegionGrids();
+}
+
+void CGameLogic::RebuildRegionGrids() {
+    const SLandscapeSize& size = GetLandscapeSize();
+    if (m_Landscape != nullptr && size.HiResX > 0 && size.HiResY > 0) {
+        m_RegionGrids->Rebuild(size.HiResX, size.HiResY);
+    } else {
+        m_RegionGrids->Rebuild(0, 0);
+    }
+}
+
+CRegionInfo& CGameLogic::GetRegionInfo() const { return m_RegionGrids->GetRegionInfo(); }
 
 void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) {
     SEntityServices services = GetEntityServices();

@@ -36,6 +36,7 @@ namespace EGL {
 class CEntity;
 class CEntityCreator;
 class CEntityManager;
+class CEntityRegionGrids;
 class CGameLogic;
 class CGameLogicCommands;
 class CLogicProperties;
@@ -44,6 +45,7 @@ class CNetEventTechnology;
 class CPlayerManager;
 class CPlayerStatus;
 class CRectangleAreaDefinitionCache;
+class CRegionInfo;
 class CTechnologyCategories;
 class CTechnologyTable;
 class CTerritoryManager;
@@ -137,6 +139,13 @@ public:
     uint32_t GetQueuedObjectCount() const { return static_cast<uint32_t>(m_DeletionQueue.size()); }
     uint32_t GetEntityLifeTimeCRC() const { return m_EntityLifeTimeCRC; }
     uint32_t GetCurrentEntityID() const { return m_CurrentEntityID; }
+    // The spatial index of the entities (the global grid and the players'),
+    // and the counters of the changes the display batches per region.
+    CEntityRegionGrids& GetEntityRegionGrids() const { return *m_RegionGrids; }
+    CRegionInfo& GetRegionInfo() const;
+    // Sizes every region grid for the current landscape (empty without
+    // one); made before the entities of a new or loaded map enter them.
+    void RebuildRegionGrids();
 
     // --- ILogicForEntities -----------------------------------------------------------
     uint32_t GetClimateZone() const override { return m_ClimateZone; }
@@ -151,6 +160,8 @@ public:
     // The two script states (the same one in the editor); null when absent.
     IScriptState* GetGlobalScript() const { return m_GlobalScript.get(); }
     IScriptState* GetLocalScript() const { return m_LocalScript.get(); }
+    // The scripting object (null when the parts made none).
+    IScripting* GetScripting() const { return m_Scripting.get(); }
     // Deferred calls, run in the local state at the end of the turn.
     void QueueScriptCall(const char* name, int32_t i1 = 0, int32_t i2 = 0, int32_t i3 = 0, int32_t i4 = 0,
                          int32_t i5 = 0, int32_t i6 = 0, int32_t i7 = 0, int32_t i8 = 0);
@@ -227,6 +238,7 @@ private:
     std::unique_ptr<CExecuteTurnProfiling> m_Profiling;
     std::unique_ptr<CLogicProperties> m_LogicProperties;
     CEntityManager* m_EntityManager = nullptr;
+    std::unique_ptr<CEntityRegionGrids> m_RegionGrids;
     std::unique_ptr<ILogicPart> m_RoadManager;
     std::unique_ptr<IEffectManager> m_EffectManager;
     std::unique_ptr<IMetaFormationManager> m_MetaFormationManager;

@@ -297,6 +297,11 @@ void CPlayerManager::RemoveExplorer(int32_t player, CEntity& entity) {
     if (CPlayerStatus* status = GetPlayerStatus(player)) status->RemoveExploringEntity(entity.GetID());
 }
 
+int32_t CPlayerManager::GetDiplomacyState(int32_t player, int32_t towards) const {
+    const CPlayerStatus* status = DoesPlayerExist(player) ? GetPlayerStatus(player) : nullptr;
+    return status != nullptr && DoesPlayerExist(towards) ? status->GetDiplomacyData().GetDiplomacyState(towards) : 0;
+}
+
 uint32_t CPlayerManager::GetPrimaryKnightID(int32_t player) const {
     const CPlayerStatus* status = GetPlayerStatus(player);
     return status != nullptr ? static_cast<uint32_t>(status->FindPrimaryKnight()) : 0;

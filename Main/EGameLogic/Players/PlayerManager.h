@@ -193,6 +193,7 @@ public:
     void AddExplorer(int32_t player, CEntity& entity) override;
     void RemoveExplorer(int32_t player, CEntity& entity) override;
     uint32_t GetPrimaryKnightID(int32_t player) const override;
+    int32_t GetDiplomacyState(int32_t player, int32_t towards) const override;
 
     // --- IGameSetupPlayers (also IPlayerManager's setup slot: -1 for a missing player) ---------
     bool HasPlayer(int32_t player) const override { return DoesPlayerExist(player); }

@@ -91,6 +91,8 @@ public:
     void AddToFoWLists(CEntity& entity) override;
     void RemoveFromFoWLists(CEntity& entity) override;
     void MoveInFoWLists(CEntity& entity, int32_t oldColumn, int32_t oldRow) override;
+    uint32_t GetTerritoryAtSquare(int32_t column, int32_t row) const override { return GetTerritoryIDAt(column, row); }
+    int32_t GetTerritoryOwner(uint32_t territory) const override { return GetTerritoryPlayerID(territory); }
 
     // --- records ------------------------------------------------------------------------
     bool HasTerritory(uint32_t id) const { return FindRecord(id) != nullptr; }

@@ -497,13 +497,19 @@ void EditTreeLabel(Target tree, std::u16string_view newText) {
 }
 
 void ClickListRow(Target list, int row, int column, bool doubleClick, bool right) {
-    if (!Touchable(list, "ClickListRow") || !IsClass(list, WC_LISTVIEW, list, "ClickListRow")) return;
+    if (!Touchable(list, "ClickListRow") ||
+        (GetClassName(list) != PROPERTYGRID_CLASS && !IsClass(list, WC_LISTVIEW, list, "ClickListRow"))) {
+        return;
+    }
     UserInput::ClickListRow(list, row, column, doubleClick, right);
     PumpPending();
 }
 
 void ClickListHeader(Target list, int column) {
-    if (!Touchable(list, "ClickListHeader") || !IsClass(list, WC_LISTVIEW, list, "ClickListHeader")) return;
+    if (!Touchable(list, "ClickListHeader") ||
+        (GetClassName(list) != PROPERTYGRID_CLASS && !IsClass(list, WC_LISTVIEW, list, "ClickListHeader"))) {
+        return;
+    }
     if (column < 0 || column >= CListViewCtrl(list).GetColumnCount()) {
         DriveViolation("win.drive.item") << "Drive::ClickListHeader: " << DescribeTarget(list) << " has no column " << column;
         return;
@@ -553,8 +559,11 @@ void EditProperty(Target list, const std::u16string_view* category, std::u16stri
             break;
         }
     }
-    const std::string where = DescribeTarget(list) + (category != nullptr ? " " + Utf8(*category) + " >" : "") + " \"" +
-                              Utf8(name) + "\"";
+    std::ostringstream whereText;
+    whereText << DescribeTarget(list);
+    if (category != nullptr) whereText << " " << Utf8(*category) << " >";
+    whereText << " \"" << Utf8(name) << "\"";
+    const std::string where = whereText.str();
     SPropertyItem* item = wanted != nullptr ? FindPropertyItem(*model, wanted) : nullptr;
     if (item == nullptr) {
         DriveViolation("win.drive.item") << "Drive::SetProperty: " << where << " is no item";

@@ -232,4 +232,28 @@ TEST_F(PropertyListTest, APropertyListWindowOfItsOwnClassWorksAlike) {
     EXPECT_EQ(m_Notes.size(), 2u);
 }
 
+TEST(PropertyListHostTest, AListViewShowsTheNamesAndValuesInTwoColumns) {
+    Drive::Session session;
+    SetResourceLanguage(LANG_ID_ENGLISH_US);
+    CLoggingWindow owner;
+    owner.Create(nullptr, RECT{0, 0, 600, 400}, u"Tool", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    CTestDialog page(212);
+    ASSERT_NE(page.Create(owner), nullptr);
+    page.ShowWindow(SW_SHOW);
+    CPropertyListCtrl list;
+    ASSERT_TRUE(list.SubclassWindow(page.GetDlgItem(1183)));
+    EXPECT_FALSE(CPropertyListCtrl().SubclassWindow(owner)) << "only lists can be taken over";
+    const HPROPERTY category = list.AddCategory(u"Options");
+    const HPROPERTY name = list.AddItem(category, u"Name", PROPKIND_TEXT, u"North Hill");
+    list.AddItem(category, u"Price", PROPKIND_LIST, u"Normal", {u"Cheap", u"Normal", u"Expensive"});
+    Drive::SetProperty(Drive::Control(page, 1183), u"Price", u"Cheap");
+    CListViewCtrl view(list);
+    ASSERT_EQ(view.GetItemCount(), 3);
+    EXPECT_EQ(view.GetItemText(1, 0), u"Name");
+    EXPECT_EQ(view.GetItemText(1, 1), u"North Hill");
+    EXPECT_EQ(view.GetItemText(2, 1), u"Cheap");
+    EXPECT_EQ(reinterpret_cast<HPROPERTY>(view.GetItemData(1)), name);
+    SetResourceLanguage(0);
+}
+
 }  // namespace
