@@ -14,6 +14,7 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
+#include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -361,6 +362,7 @@ void CGameLogic::TearDown() {
     m_AnimationSets.reset();
     m_TurnClock.reset();
     m_Landscape.reset();
+    m_MapProps.reset();
     if (GetRectangleAreaDefinitionCache() == m_AreaCache.get()) SetRectangleAreaDefinitionCache(nullptr);
     m_AreaCache.reset();
     SetEntityServices(SEntityServices());
@@ -396,6 +398,8 @@ void CGameLogic::SetLandscape(std::unique_ptr<ILogicLandscape> landscape) {
     m_Landscape = std::move(landscape);
     RebuildRegionGrids();
 }
+
+void CGameLogic::SetMapProps(std::unique_ptr<CMapProps> props) { m_MapProps = std::move(props); }
 
 void CGameLogic::RebuildRegionGrids() {
     const SLandscapeSize& size = GetLandscapeSize();

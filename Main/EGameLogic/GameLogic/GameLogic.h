@@ -41,6 +41,7 @@ class CGameLogic;
 class CGameLogicCommands;
 class CLogicProperties;
 class CLogicConstantsEx1;
+class CMapProps;
 class CNetEventTechnology;
 class CPlayerManager;
 class CPlayerStatus;
@@ -176,6 +177,12 @@ public:
     void SetPlayerManager(std::unique_ptr<IPlayerManager> players);
     void ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather);
     void SetClimateZone(uint32_t zone) { m_ClimateZone = zone; }
+    // The wall manager (null while the logic has none).
+    ILogicPart* GetWallManager() const { return m_WallManager.get(); }
+    // The map's properties, as a map file carries them (null until a map
+    // is made or loaded).
+    CMapProps* GetMapProps() const { return m_MapProps.get(); }
+    void SetMapProps(std::unique_ptr<CMapProps> props);
     bool IsMapLoading() const { return m_MapLoading; }
     void SetMapLoading(bool loading) { m_MapLoading = loading; }
 
@@ -258,6 +265,7 @@ private:
     // Made with a map.
     std::unique_ptr<ILogicLandscape> m_Landscape;
     std::unique_ptr<IPlayerManager> m_PlayerManager;
+    std::unique_ptr<CMapProps> m_MapProps;
 
     THandlerTable<IEventHandler> m_Handlers;
     Tw::CRandom16 m_RNG;
