@@ -161,6 +161,8 @@ public:
     // The two script states (the same one in the editor); null when absent.
     IScriptState* GetGlobalScript() const { return m_GlobalScript.get(); }
     IScriptState* GetLocalScript() const { return m_LocalScript.get(); }
+    // The scripting object (null when the parts made none).
+    IScripting* GetScripting() const { return m_Scripting.get(); }
     // Deferred calls, run in the local state at the end of the turn.
     void QueueScriptCall(const char* name, int32_t i1 = 0, int32_t i2 = 0, int32_t i3 = 0, int32_t i4 = 0,
                          int32_t i5 = 0, int32_t i6 = 0, int32_t i7 = 0, int32_t i8 = 0);

@@ -70,12 +70,23 @@ public:
                                 uint32_t newEntityId) = 0;
 };
 
-// The scripting object over the two script states: raises the every-turn
-// and every-second trigger events.
+// The scripting object over the two script states (Scripting/Scripting.h):
+// runs the map's scripts, calls the start-of-game callbacks and raises the
+// every-turn and every-second trigger events.
 class IScripting {
 public:
     virtual ~IScripting() = default;
+    // Keeps a copy of the text and runs it in the global (local) state.
+    virtual void SetGlobalMapScript(const char* text) = 0;
+    // The last text given; null when none was.
+    virtual const char* GetGlobalMapScript() const = 0;
+    virtual void SetLocalMapScript(const char* text) = 0;
+    virtual void CallSetDefaultValues() = 0;
+    virtual void CallNewGame() = 0;
     virtual void ExecuteTurn() = 0;
+    // After a loaded game: the next every-second event falls on the next
+    // full second of logic time.
+    virtual void ResetSecondTimer() = 0;
 };
 
 class ISeasonsHandler {

@@ -76,7 +76,13 @@ public:
 class CLoggedScripting final : public EGL::IScripting, public CLogged {
 public:
     using CLogged::CLogged;
+    void SetGlobalMapScript(const char*) override {}
+    const char* GetGlobalMapScript() const override { return nullptr; }
+    void SetLocalMapScript(const char*) override {}
+    void CallSetDefaultValues() override {}
+    void CallNewGame() override {}
     void ExecuteTurn() override { Turn(); }
+    void ResetSecondTimer() override {}
 };
 
 class CLoggedTriggers final : public Tw::IPostEvent, public CLogged {
