@@ -29,6 +29,7 @@
 namespace Tw {
 class CIDManager;
 class IObject;
+class ISerializer;
 }  // namespace Tw
 
 namespace EGL {
@@ -36,6 +37,7 @@ namespace EGL {
 class CEntity;
 class CEntityCreator;
 class CEntityManager;
+class CEffectRegionArray;
 class CEntityRegionGrids;
 class CGameLogic;
 class CGameLogicCommands;
@@ -145,8 +147,11 @@ public:
     CEntityRegionGrids& GetEntityRegionGrids() const { return *m_RegionGrids; }
     CRegionInfo& GetRegionInfo() const;
     // Sizes every region grid for the current landscape (empty without
-    // one); made before the entities of a new or loaded map enter them.
+    // one), and takes every live effect into the effect regions; made
+    // before the entities of a new or loaded map enter them.
     void RebuildRegionGrids();
+    // The effects by region (installed as the effects' region index).
+    CEffectRegionArray& GetEffectRegionArray() const { return *m_EffectRegions; }
 
     // --- ILogicForEntities -----------------------------------------------------------
     uint32_t GetClimateZone() const override { return m_ClimateZone; }
@@ -187,6 +192,13 @@ public:
     void SetMapProps(std::unique_ptr<CMapProps> props);
     bool IsMapLoading() const { return m_MapLoading; }
     void SetMapLoading(bool loading) { m_MapLoading = loading; }
+
+    // --- stored values (GameLogicPersistence.cpp) ------------------------------------------
+    // The logic's own members at the start of its saved block, in this
+    // order and each optional when read: GlobalInvulnerability, IsFoWActive,
+    // the random source ("RNG") and the effect regions
+    // ("EffectRegionArray").
+    void SerializePersistentMembers(Tw::ISerializer* serializer);
 
     // --- flags ----------------------------------------------------------------------------
     bool GlobalInvulnerability = false;
@@ -248,6 +260,7 @@ private:
     std::unique_ptr<CEntityRegionGrids> m_RegionGrids;
     std::unique_ptr<ILogicPart> m_RoadManager;
     std::unique_ptr<IEffectManager> m_EffectManager;
+    std::unique_ptr<CEffectRegionArray> m_EffectRegions;
     std::unique_ptr<IMetaFormationManager> m_MetaFormationManager;
     std::unique_ptr<ILogicPart> m_WallManager;
     std::unique_ptr<ILogicPart> m_TerritoryManager;

@@ -116,6 +116,7 @@ const char* CMapDataXmlReader::FindValueText(const char* name, uint32_t flags) {
     if (level.mode != LevelBlock) {
         const Tw::SXmlNode* element = FindElement(name, flags);
         m_LastElement = element;
+        if (element == nullptr) return nullptr;  // inside a missing collection
         if (element->text != nullptr && memchr(element->text, '\0', element->textLength) != nullptr) {
             Fail(name, "NUL character in the value of %s", name != nullptr ? name : "");
         }
