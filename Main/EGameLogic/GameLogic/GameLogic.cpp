@@ -10,6 +10,7 @@
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Events/NetEventSignal.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
@@ -50,6 +51,8 @@ CGameLogic* g_GameLogic = nullptr;
 CGameLogic* g_CreatedGameLogic = nullptr;  // the creation function's own pointer
 SLogicPointers g_LogicPointers;
 CGameLogicParts g_DefaultGameLogicParts;
+// Where the logic's feedback to the player's interface goes.
+CNetEventPoster g_NetEventPoster;
 CGameLogicParts* g_GameLogicParts = nullptr;
 
 // Keys of the ID managers the logic makes and looks up.
@@ -217,6 +220,7 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         services.Territory = GetTerritories();
         services.GlobalScript = m_GlobalScript.get();
         services.ScriptTriggers = m_ScriptTriggerSystem.get();
+        services.CommandQueue = &g_NetEventPoster;
         services.TaskLists = m_TaskListManager.get();
         services.EntitiesProps = init.EntitiesProps;
         services.TaskCategories = init.TaskCategoriesProps;
@@ -364,6 +368,7 @@ void CGameLogic::TearDown() {
     if (GetRectangleAreaDefinitionCache() == m_AreaCache.get()) SetRectangleAreaDefinitionCache(nullptr);
     m_AreaCache.reset();
     SetEntityServices(SEntityServices());
+    DestroyNetEventSignal();
     if (::EGL::GetEntityRegionGrids() == m_RegionGrids.get()) {
         SetEntityRegionGrids(nullptr);
         SetRegionEntityListsFactory(nullptr);
@@ -437,6 +442,10 @@ uint32_t CGameLogic::CreateEntity(const CEntityCreator& creator, bool initFromPr
     entity->InitFromCreator(creator);
     if (initFromProperties) entity->InitEntityFromProperties();
     return id;
+}
+
+uint32_t CGameLogic::CreateMetaFormation() {
+    return m_MetaFormationManager != nullptr ? m_MetaFormationManager->CreateMetaFormation() : 0;
 }
 
 CEntity* CGameLogic::GetOwnedEntity(uint32_t entityId, int32_t playerId) const {

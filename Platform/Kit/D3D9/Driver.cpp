@@ -288,6 +288,34 @@ void SetRasterTexture(uint32_t stage, Raster* raster) {
 
 void SetTexture(uint32_t stage, Texture* texture) {
     SetRasterTexture(stage, texture != nullptr ? texture->GetRaster() : nullptr);
+    if (texture == nullptr || stage >= KitDriver().textureStages) return;
+    // The texture's filtering and addressing go to its sampler.
+    struct FilterStates {
+        uint32_t mag, min, mip;
+    };
+    static const FilterStates filters[] = {
+        {Gfx::TEXF_POINT, Gfx::TEXF_POINT, Gfx::TEXF_NONE},     // NEAREST
+        {Gfx::TEXF_LINEAR, Gfx::TEXF_LINEAR, Gfx::TEXF_NONE},   // LINEAR
+        {Gfx::TEXF_POINT, Gfx::TEXF_POINT, Gfx::TEXF_POINT},    // MIPNEAREST
+        {Gfx::TEXF_POINT, Gfx::TEXF_POINT, Gfx::TEXF_LINEAR},   // MIPLINEAR
+        {Gfx::TEXF_LINEAR, Gfx::TEXF_LINEAR, Gfx::TEXF_POINT},  // LINEARMIPNEAREST
+        {Gfx::TEXF_LINEAR, Gfx::TEXF_LINEAR, Gfx::TEXF_LINEAR}, // LINEARMIPLINEAR
+    };
+    const int mode = texture->GetFilterMode();
+    if (mode >= FILTER_NEAREST && mode <= FILTER_LINEARMIPLINEAR) {
+        const FilterStates& f = filters[mode - FILTER_NEAREST];
+        SetSamplerState(stage, Gfx::SAMP_MAGFILTER, f.mag);
+        SetSamplerState(stage, Gfx::SAMP_MINFILTER, f.min);
+        SetSamplerState(stage, Gfx::SAMP_MIPFILTER, f.mip);
+    }
+    // The kit's addressing modes are the device's numbers.
+    const auto address = [](int m) { return m >= ADDRESS_WRAP && m <= ADDRESS_BORDER; };
+    if (address(texture->GetAddressingU())) {
+        SetSamplerState(stage, Gfx::SAMP_ADDRESSU, static_cast<uint32_t>(texture->GetAddressingU()));
+    }
+    if (address(texture->GetAddressingV())) {
+        SetSamplerState(stage, Gfx::SAMP_ADDRESSV, static_cast<uint32_t>(texture->GetAddressingV()));
+    }
 }
 
 void SetFVF(uint32_t fvf) {

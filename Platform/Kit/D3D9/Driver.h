@@ -63,6 +63,8 @@ void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
 void GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value);
 void SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value);
 void GetSamplerState(uint32_t sampler, uint32_t type, uint32_t* value);
+// Binds the texture's raster and sets the stage's sampler from the texture's
+// filter mode and addressing.
 void SetTexture(uint32_t stage, Texture* texture);
 void SetRasterTexture(uint32_t stage, Raster* raster);
 void SetD3DTexture(uint32_t stage, Gfx::IBaseTexture* texture);

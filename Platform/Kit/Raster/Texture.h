@@ -23,6 +23,7 @@ namespace Platform::Kit {
 
 inline constexpr int FILTER_NEAREST = 1, FILTER_LINEAR = 2, FILTER_MIPNEAREST = 3, FILTER_MIPLINEAR = 4,
                      FILTER_LINEARMIPNEAREST = 5, FILTER_LINEARMIPLINEAR = 6;
+// Addressing modes: the device's numbers.
 inline constexpr int ADDRESS_WRAP = 1, ADDRESS_MIRROR = 2, ADDRESS_CLAMP = 3, ADDRESS_BORDER = 4;
 
 class Texture {

@@ -186,6 +186,15 @@ TEST_F(KitDriver, TheDynamicVertexBufferAppendsAndDiscardsWhenItWraps) {
     EXPECT_EQ(locks[3].flags, Gfx::LOCK_DISCARD);
     EXPECT_EQ(locks[3].offset, 0u);
     EXPECT_FALSE(D3D9::DynamicVertexBufferLock(0, 4, &buffer, &data, &base));
+    // Buffers of their own are managed and survive a device reset.
+    Gfx::IVertexBuffer* own = nullptr;
+    uint32_t offset = 7;
+    ASSERT_TRUE(D3D9::CreateVertexBuffer(32, 3200, &own, &offset));
+    EXPECT_EQ(offset, 0u);
+    own->GetDesc(&desc);
+    EXPECT_EQ(desc.Pool, Gfx::POOL_MANAGED);
+    EXPECT_EQ(desc.Size, 3200u);
+    own->Release();
 }
 
 TEST_F(KitDriver, QualityAndMultisamplingStayInTheirRanges) {

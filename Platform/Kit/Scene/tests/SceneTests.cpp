@@ -308,6 +308,7 @@ TEST_F(KitWorlds, TheDefaultPipelineModulatesTexturesAndUsesTheMaterialColourWit
     red->SetColor({255, 0, 0, 255});
     Raster* pixels = Raster::Create(4, 4, 32, RASTER_TEXTURE);
     Texture* texture = Texture::Create(pixels);
+    texture->SetFilterMode(FILTER_MIPNEAREST)->SetAddressingU(ADDRESS_CLAMP)->SetAddressingV(ADDRESS_MIRROR);
     red->SetTexture(texture);
     Texture::Destroy(texture);
     plain->TriangleSetVertexIndices(&plain->GetTriangles()[0], 0, 1, 2)->TriangleSetMaterial(&plain->GetTriangles()[0], red);
@@ -324,6 +325,11 @@ TEST_F(KitWorlds, TheDefaultPipelineModulatesTexturesAndUsesTheMaterialColourWit
     EXPECT_EQ(state.StageState(0, Gfx::TSS_COLOROP), Gfx::TOP_MODULATE);
     EXPECT_EQ(state.StageState(0, Gfx::TSS_COLORARG2), Gfx::TA_TFACTOR);
     EXPECT_TRUE(state.Texture(0).Is(pixels->GetD3DTexture()));
+    // The texture's filtering and addressing reach its sampler.
+    EXPECT_EQ(state.SamplerState(0, Gfx::SAMP_MINFILTER), Gfx::TEXF_POINT);
+    EXPECT_EQ(state.SamplerState(0, Gfx::SAMP_MIPFILTER), Gfx::TEXF_POINT);
+    EXPECT_EQ(state.SamplerState(0, Gfx::SAMP_ADDRESSU), Gfx::TADDRESS_CLAMP);
+    EXPECT_EQ(state.SamplerState(0, Gfx::SAMP_ADDRESSV), Gfx::TADDRESS_MIRROR);
     EXPECT_EQ(a->GetPipeline(), Pipeline::GetDefaultAtomicPipeline());
     EXPECT_EQ(Pipeline::GetSkinPipeline()->PluginID(), PLUGIN_SKIN_PIPELINE);
     // A program's own pipeline replaces the default one.
