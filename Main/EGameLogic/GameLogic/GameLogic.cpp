@@ -455,6 +455,10 @@ uint32_t CGameLogic::CreateEntity(const CEntityCreator& creator, bool initFromPr
     return id;
 }
 
+uint32_t CGameLogic::CreateMetaFormation() {
+    return m_MetaFormationManager != nullptr ? m_MetaFormationManager->CreateMetaFormation() : 0;
+}
+
 CEntity* CGameLogic::GetOwnedEntity(uint32_t entityId, int32_t playerId) const {
     CEntity* entity = m_EntityManager != nullptr ? m_EntityManager->LookupEntityByID(entityId) : nullptr;
     return entity != nullptr && entity->PlayerID == playerId ? entity : nullptr;

@@ -130,6 +130,9 @@ public:
     const CExecuteTurnProfiling& GetProfiling() const { return *m_Profiling; }
 
     // --- entities ------------------------------------------------------------------
+    // A new meta-formation of the meta-formation manager: its ID, 0 when the
+    // logic has no such manager (or it is full).
+    uint32_t CreateMetaFormation();
     // An entity of the creator's type made through the class factory and set
     // up from the creator (and, when asked, from its type's properties);
     // its identifier, 0 when the type has no properties or no slot is free.

@@ -88,6 +88,20 @@ TEST_F(CGameLogicLifetime, EachLogicKnowsTheAttachmentTypesByTheirNumbers) {
     }
 }
 
+// Meta-formations are made by their manager; without one there is none.
+TEST_F(CGameLogicLifetime, MetaFormationsComeFromTheirManager) {
+    Create();
+    EXPECT_EQ(m_Logic->CreateMetaFormation(), 1u);
+    EXPECT_EQ(m_Logic->CreateMetaFormation(), 2u);
+    Destroy();
+    EGL::CGameLogicParts none;
+    EGL::CGameLogicParts* previous = EGL::SetGameLogicParts(&none);
+    Create();
+    EXPECT_EQ(m_Logic->CreateMetaFormation(), 0u);
+    Destroy();
+    EGL::SetGameLogicParts(previous);
+}
+
 TEST_F(CGameLogicLifetime, PartsAreMadeAndDeletedInTheirOrder) {
     MakeLuaState();
     Create();
