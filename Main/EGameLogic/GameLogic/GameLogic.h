@@ -25,7 +25,6 @@
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Props/PreloadResourceIDs.h"
 #include "TwLib/Events/Event.h"
-#include "TwLib/Events/Signal.h"
 #include "TwLib/Strings/Str.h"
 #include "TwLib/System/Random16.h"
 
@@ -41,6 +40,7 @@ namespace EGL {
 class CEntity;
 class CEntityCreator;
 class CEntityManager;
+class CEffectRegionArray;
 class CEntityRegionGrids;
 class CGameLogic;
 class CGameLogicLandscape;
@@ -179,8 +179,11 @@ public:
     CEntityRegionGrids& GetEntityRegionGrids() const { return *m_RegionGrids; }
     CRegionInfo& GetRegionInfo() const;
     // Sizes every region grid for the current landscape (empty without
-    // one); made before the entities of a new or loaded map enter them.
+    // one), and takes every live effect into the effect regions; made
+    // before the entities of a new or loaded map enter them.
     void RebuildRegionGrids();
+    // The effects by region (installed as the effects' region index).
+    CEffectRegionArray& GetEffectRegionArray() const { return *m_EffectRegions; }
 
     // --- ILogicForEntities -----------------------------------------------------------
     uint32_t GetClimateZone() const override { return m_ClimateZone; }
@@ -213,6 +216,12 @@ public:
     void SetPlayerManager(std::unique_ptr<IPlayerManager> players);
     void ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather);
     void SetClimateZone(uint32_t zone) { m_ClimateZone = zone; }
+    // The wall manager (null while the logic has none).
+    ILogicPart* GetWallManager() const { return m_WallManager.get(); }
+    // The map's properties, as a map file carries them (null until a map
+    // is made or loaded).
+    CMapProps* GetMapProps() const { return m_MapProps.get(); }
+    void SetMapProps(std::unique_ptr<CMapProps> props);
     bool IsMapLoading() const { return m_MapLoading; }
     void SetMapLoading(bool loading) { m_MapLoading = loading; }
     // The map's quests; null until a map is loaded or made.
@@ -247,14 +256,9 @@ public:
     void PlaceShallowWaterResources();
     // Adds the types the map needs and their resources to the hints.
     void CollectPreloadHints(SPreloadHints& hints);
-    // Null until a map is loaded or made.
-    CMapProps* GetMapProps() const { return m_MapProps.get(); }
     CGameLogicLandscape* GetMapLandscape() const;
     // Null when the parts made none.
     IClutterRegionArray* GetClutterRegionArray() const { return m_ClutterRegions.get(); }
-    // Emitted with the blocking grid's side (width, height) when a map is
-    // loaded, made or a saved state is read.
-    Tw::TSignal2<int32_t, int32_t>& GetMapSizeSignal() { return m_MapSizeSignal; }
 
     // --- saved state (GameLogicSave.cpp) -------------------------------------------------------
     // Writes the synchronized state as its sixteen files into the sink: the
@@ -271,6 +275,13 @@ public:
     bool Load(const Tw::CStr& path, bool readerOption);
     // The CRC of the synchronized state into the accumulator; answers it.
     uint32_t* ComputeStateChecksum(uint32_t* accumulator) const;
+
+    // --- stored values (GameLogicPersistence.cpp) ------------------------------------------
+    // The logic's own members at the start of its saved block, in this
+    // order and each optional when read: GlobalInvulnerability, IsFoWActive,
+    // the random source ("RNG") and the effect regions
+    // ("EffectRegionArray").
+    void SerializePersistentMembers(Tw::ISerializer* serializer);
 
     // --- flags ----------------------------------------------------------------------------
     bool GlobalInvulnerability = false;
@@ -316,7 +327,8 @@ private:
     // The map parts of LoadMap and CreateNewMap (GameLogicMap.cpp).
     void InstallLandscape(std::unique_ptr<CGameLogicLandscape> landscape);
     void CreatePlayersOfMap();
-    void EmitMapSize();
+    // The map-size signal with the blocking grid's side.
+    void AnnounceMapSize();
     void OnLandscapeBlockingRemoved(const C2DVector& position, float radius);
     // The saved state's parts (GameLogicSave.cpp).
     void SerializeLogicBlock(Tw::ISerializer* serializer);
@@ -340,6 +352,7 @@ private:
     std::unique_ptr<CEntityRegionGrids> m_RegionGrids;
     std::unique_ptr<ILogicPart> m_RoadManager;
     std::unique_ptr<IEffectManager> m_EffectManager;
+    std::unique_ptr<CEffectRegionArray> m_EffectRegions;
     std::unique_ptr<IMetaFormationManager> m_MetaFormationManager;
     std::unique_ptr<ILogicPart> m_WallManager;
     std::unique_ptr<ILogicPart> m_TerritoryManager;
@@ -359,10 +372,9 @@ private:
     // Made with a map.
     std::unique_ptr<ILogicLandscape> m_Landscape;
     std::unique_ptr<IPlayerManager> m_PlayerManager;
-    std::unique_ptr<CQuestLoader> m_QuestLoader;
     std::unique_ptr<CMapProps> m_MapProps;
+    std::unique_ptr<CQuestLoader> m_QuestLoader;
     std::unique_ptr<IClutterRegionArray> m_ClutterRegions;
-    Tw::TSignal2<int32_t, int32_t> m_MapSizeSignal;
 
     THandlerTable<IEventHandler> m_Handlers;
     Tw::CRandom16 m_RNG;

@@ -15,8 +15,10 @@
 #include "EGameLogic/Landscape/TerrainDataFile.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
-#include "EGameLogic/MapData/MapDataLoader.h"
-#include "EGameLogic/MapData/MapProps.h"
+#include "EGameLogic/GameLogic/GameLogicSignals.h"
+#include "EGameLogic/MapLoader/Loader.h"
+#include "EGameLogic/MapLoader/MapFolderWriter.h"
+#include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Props/EffectProps.h"
@@ -140,10 +142,10 @@ void CGameLogic::OnLandscapeBlockingRemoved(const C2DVector& position, float rad
     }
 }
 
-void CGameLogic::EmitMapSize() {
+void CGameLogic::AnnounceMapSize() {
     const CLandscapeBase* landscape = m_Landscape != nullptr ? m_Landscape->GetLandscapeBase() : nullptr;
     const int32_t side = landscape != nullptr ? landscape->GetGrid().GetSide() : 0;
-    Tw::EmitSignal2(m_MapSizeSignal, side, side);
+    EmitMapSize(side, side);
 }
 
 void CGameLogic::CreatePlayersOfMap() {
@@ -211,15 +213,12 @@ bool CGameLogic::LoadMap(const Tw::CStr& path, const CMapInfo& info) {
     MapLoadCheckpoint(2);
 
     // 5. The map data: entities are made while it is read.
-    std::unique_ptr<IMapDataLoader> loader = CreateMapDataLoader(info);
+    CLoader loader(info.Version);
     {
-        std::unique_ptr<Tw::ISerializationReader> reader(
-            Tw::CreateSerializationReaderFromFile(files, MapFilePath(mapPath, kMapDataFileName), false, false));
-        if (reader->BeginOfBlock("root", 1, 1, 0) == 0) {
-            Tw::ThrowFormattedError("%s holds no block \"root\"", kMapDataFileName);
-        }
-        loader->Serialize(reader.get());
-        reader->EndOfBlock();
+        const Tw::CStr mapDataPath = MapFilePath(mapPath, kMapDataFileName);
+        std::unique_ptr<Tw::IStream> stream = files.OpenFile(mapDataPath, Tw::kOpenFlagsReadExisting);
+        if (stream == nullptr) Tw::ThrowFormattedError("File not found: %s", mapDataPath.c_str());
+        ReadMapData(loader, *stream, mapDataPath.c_str());
     }
     MapLoadCheckpoint(3);
 
@@ -239,13 +238,13 @@ bool CGameLogic::LoadMap(const Tw::CStr& path, const CMapInfo& info) {
     MapLoadCheckpoint(5);
 
     // 9. - 11. Map size, clutter, water flow.
-    EmitMapSize();
+    AnnounceMapSize();
     if (m_ClutterRegions != nullptr) m_ClutterRegions->LoadFromDataFolder(files, dataFolder);
     if (CTerrainWaterFlow* flow = landscape.GetWaterFlow()) LoadMapWaterFlow(files, mapPath, *flow);
     MapLoadCheckpoint(6);
 
     // 12. Map properties and players.
-    m_MapProps = loader->TakeMapProps();
+    m_MapProps = loader.TakeReadMapProps();
     CreatePlayersOfMap();
     MapLoadCheckpoint(7);
 
@@ -288,7 +287,8 @@ bool CGameLogic::LoadMap(const Tw::CStr& path, const CMapInfo& info) {
     }
 
     // 19. Walls and roads.
-    loader->BuildDeferred();
+    loader.BuildWalls();
+    if (loader.HasRoadCreators()) loader.BuildRoads();
     MapLoadCheckpoint(13);
 
     // 20. The map's scripts and the start-of-game callbacks.
@@ -306,6 +306,7 @@ bool CGameLogic::LoadMap(const Tw::CStr& path, const CMapInfo& info) {
         Tw::CEvent loaded(kEventMapLoaded);
         queue->PostEvent(loaded);
     }
+    EmitMapLoaded();
     Tw::LogPrintf("Finished loading map %s.\n", mapPath.c_str());
 
     // 24. Quests.
@@ -316,7 +317,7 @@ bool CGameLogic::LoadMap(const Tw::CStr& path, const CMapInfo& info) {
     m_BetweenTurns = true;
     Tw::StopStopwatch(watch);
     Tw::LogPrintf("LoadMap() took %.3fs.\n", Tw::GetStopwatchSeconds(watch));
-    return loader->AreEntitiesBuilt() && loader->AreWallsBuilt();
+    return loader.GetEntitiesSucceeded() && loader.GetWallsSucceeded();
 }
 
 void CGameLogic::LoadMapScript(IScripting& scripting, const Tw::CStr& path, bool global) {
@@ -369,7 +370,7 @@ void CGameLogic::CreateNewMap(const SNewMapSize& size) {
     PlaceShallowWaterResources();
 
     // 5., 6.
-    EmitMapSize();
+    AnnounceMapSize();
     ReplaceQuestLoader();
 }
 

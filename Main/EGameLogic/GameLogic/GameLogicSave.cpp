@@ -11,9 +11,11 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/GameLogic/GameLogicSignals.h"
+#include "EGameLogic/GameLogic/LogicExFiles.h"
 #include "EGameLogic/Core/TypedObjectReader.h"
 #include "EGameLogic/Landscape/TerrainDataFile.h"
-#include "EGameLogic/MapData/MapProps.h"
+#include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Players/PlayerStatus.h"
@@ -38,8 +40,6 @@ namespace {
 
 constexpr uint32_t kEventStateLoaded = 0x23003;
 
-constexpr const char* kSaveWeather = "GlobalWeatherHandlerEx.bin";
-constexpr const char* kSavePlayers = "GlobalPlayerManagerEx.bin";
 constexpr const char* kSaveLogic = "GlobalGameLogic.bin";
 constexpr const char* kSaveRoads = "GlobalRoadItemMgr.bin";
 constexpr const char* kSaveMetaFormations = "GlobalMilMetaFormationMgr.bin";
@@ -130,6 +130,45 @@ private:
     Tw::CMemoryStream m_Stream;
 };
 
+// The sink as the players' and weather's file writer sees it: a file the
+// sink refuses is remembered.
+class CSinkSaveSet final : public ILogicSaveSet {
+public:
+    explicit CSinkSaveSet(ISaveSink& sink) : m_Sink(sink) {}
+    void AddStream(const char* name, Tw::IStream& stream) override {
+        Tw::CMemoryStream copy;
+        stream.SetPosition(0);
+        copy.LoadFromStream(stream, 0);
+        copy.SetPosition(0);
+        if (!m_Sink.Store(name, copy)) {
+            Tw::LogPrintf("Saving the game state: \"%s\" could not be stored.\n", name);
+            m_Refused = true;
+        }
+    }
+    std::unique_ptr<Tw::IStream> OpenStream(const char*) override { return nullptr; }
+    bool AllStored() const { return !m_Refused; }
+
+private:
+    ISaveSink& m_Sink;
+    bool m_Refused = false;
+};
+
+// The saved-game file system as the players' and weather's file reader sees
+// it: a missing file is the file error that ends a load.
+class CFileSaveSet final : public ILogicSaveSet {
+public:
+    explicit CFileSaveSet(Tw::IFileSystem& files) : m_Files(files) {}
+    void AddStream(const char*, Tw::IStream&) override {}
+    std::unique_ptr<Tw::IStream> OpenStream(const char* name) override {
+        std::unique_ptr<Tw::IStream> stream = m_Files.OpenFile(name, Tw::kOpenFlagsReadExisting);
+        if (stream == nullptr) throw Tw::CFileException(Tw::FileErrorNotFound, Tw::CStr(name));
+        return stream;
+    }
+
+private:
+    Tw::IFileSystem& m_Files;
+};
+
 // Reads the files of a save through the saved-game file system.
 class CSaveReader {
 public:
@@ -168,6 +207,8 @@ public:
         read(*reader);
     }
 
+    Tw::IFileSystem& GetFiles() const { return m_Files; }
+
 private:
     Tw::IFileSystem& m_Files;
     bool m_Option;
@@ -178,14 +219,15 @@ private:
 
 void CGameLogic::SerializeLogicBlock(Tw::ISerializer* serializer) {
     const bool reading = serializer->IsReading();
-    serializer->SerializeBool(GlobalInvulnerability, "GlobalInvulnerability", 0);
-    serializer->SerializeBool(IsFoWActive, "IsFoWActive", 0);
-    SerializeSavedBlock(serializer, "RNG", [this](Tw::ISerializer* s) { m_RNG.Serialize(s, 1); });
-    SerializeSavedBlock(serializer, "EffectRegionArray", [](Tw::ISerializer*) {});
-    SerializeSavedBlock(serializer, "RoadRegionArray", [](Tw::ISerializer*) {});
-    SerializeSavedBlock(serializer, "ClutterRegionArray", [](Tw::ISerializer*) {});
-    SerializeSavedBlock(serializer, "SeasonsHandler",
-                        [this](Tw::ISerializer* s) { SerializeSavedPart(s, m_SeasonsHandler.get()); });
+    SerializePersistentMembers(serializer);
+    const auto part = [serializer](const char* name, const TPartFunction& content) {
+        const uint32_t version = serializer->BeginOfBlock(name, 1, 1, Tw::SerializationFlagOptional);
+        if (version != 0 || !serializer->IsReading()) content(serializer);
+        serializer->EndOfBlock();
+    };
+    part("RoadRegionArray", [](Tw::ISerializer*) {});
+    part("ClutterRegionArray", [](Tw::ISerializer*) {});
+    part("SeasonsHandler", [this](Tw::ISerializer* s) { SerializeSavedPart(s, m_SeasonsHandler.get()); });
     if (reading) {
         m_MapProps = ReadObjectOfClass<CMapProps>(serializer, "MapProps", 0);
     } else {
@@ -227,13 +269,18 @@ bool CGameLogic::Save(ISaveSink& sink, bool form, bool binaryOption) {
         });
     };
     try {
+        // Files 1 and 2: the weather's and the players' files.
+        CSinkSaveSet exSet(sink);
+        // A logic whose players are not the player manager writes an empty
+        // one (made only then: a manager registers itself while it lives).
+        CPlayerManager* players = GetPlayers();
+        std::unique_ptr<CPlayerManager> none;
+        if (players == nullptr) none = std::make_unique<CPlayerManager>();
+        WriteLogicExFiles(
+            exSet, form, binaryOption, [this](Tw::ISerializer* s) { SerializeSavedPart(s, m_WeatherHandler.get()); },
+            players != nullptr ? *players : *none);
+        if (!exSet.AllStored()) return false;
         bool stored =
-            writer.Write(kSaveWeather, mode, "WeatherHandlerEx", 1,
-                         [this](Tw::ISerializer* s) { SerializeSavedPart(s, m_WeatherHandler.get()); }) &&
-            writer.Write(kSavePlayers, mode, "PlayerManagerEx", 1,
-                         [this](Tw::ISerializer* s) {
-                             if (CPlayerManager* players = GetPlayers()) players->Serialize(s);
-                         }) &&
             writer.Write(kSaveLogic, mode, "GameLogic", 1, [this](Tw::ISerializer* s) { SerializeLogicBlock(s); }) &&
             writer.Write(kSaveRoads, mode, "root", 1,
                          [this](Tw::ISerializer* s) { SerializeSavedPart(s, m_RoadManager.get()); }) &&
@@ -325,7 +372,7 @@ bool CGameLogic::Load(const Tw::CStr& /*path*/, bool readerOption) {
             Tw::CMemoryStream& stream = reader.ReadWhole(kSaveWaterFlow);
             ReadWaterFlowFile(stream, *landscape.GetWaterFlow());
         }
-        EmitMapSize();
+        AnnounceMapSize();
         if (m_Scripting != nullptr) m_Scripting->ResetSecondTimer();
 
         // 7. The item managers, each handing out its stored identifiers.
@@ -353,11 +400,10 @@ bool CGameLogic::Load(const Tw::CStr& /*path*/, bool readerOption) {
         restoring(false);
 
         // 8. A new player manager; the weather.
-        auto players = std::make_unique<CPlayerManager>();
-        reader.Read(kSavePlayers, "PlayerManagerEx", 1, [&players](Tw::ISerializer* s) { players->Serialize(s); });
-        SetPlayerManager(std::move(players));
-        reader.Read(kSaveWeather, "WeatherHandlerEx", 1,
-                    [this](Tw::ISerializer* s) { SerializeSavedPart(s, m_WeatherHandler.get()); });
+        CFileSaveSet exSet(reader.GetFiles());
+        SetPlayerManager(ReadLogicExFiles(exSet, readerOption, [this](Tw::ISerializer* s) {
+            SerializeSavedPart(s, m_WeatherHandler.get());
+        }));
 
         // 9. The script triggers.
         Tw::IPostEvent* triggers = m_ScriptTriggerSystem.get();
@@ -412,6 +458,7 @@ bool CGameLogic::Load(const Tw::CStr& /*path*/, bool readerOption) {
 
     // 16.
     m_BetweenTurns = true;
+    EmitMapLoaded();
     return true;
 }
 

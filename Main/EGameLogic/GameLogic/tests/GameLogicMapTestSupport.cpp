@@ -17,6 +17,7 @@
 #include "TwLib/DataFolders/Mount.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/FileSystem/PathUtils.h"
+#include "TwLib/IDManager/IDManagerFiles.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/Streams/FileException.h"
@@ -241,9 +242,9 @@ std::string CMapTest::InfoXml(int32_t version) {
 
 std::string CMapTest::MapDataXml(const std::string& entities, int32_t numberOfPlayer) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<root>\r\n"
-           "<MapProps classname=\"EGL::CMapProps\"><NumberOfPlayer>" +
+           "<MapProps classname=\"EGL::CMapProps\" NumberOfPlayer=\"" +
            std::to_string(numberOfPlayer) +
-           "</NumberOfPlayer><CityLevels/></MapProps>\r\n"
+           "\"><CityLevels/></MapProps>\r\n"
            "<Entities><EntityCollection>" +
            entities +
            "</EntityCollection></Entities>\r\n<Roads><RoadsCollection/></Roads>\r\n"
@@ -315,11 +316,18 @@ EGL::CMapInfo CMapTest::MapInfo(int32_t version) const {
     return info;
 }
 
-bool CMapTest::SaveToMemory(CRecordingSink& sink, bool form) { return m_Logic->Save(sink, form, false); }
+bool CMapTest::SaveToMemory(CRecordingSink& sink, bool form) {
+    // The ID managers' names beside the set, as the editor keeps them.
+    Tw::CMemoryStream ids;
+    Tw::SaveAllIDManagers(ids, true);
+    m_SavedIDManagers = StreamBytes(ids);
+    return m_Logic->Save(sink, form, false);
+}
 
 void CMapTest::ServeSavedState(const CRecordingSink& sink) {
     for (const auto& [name, bytes] : sink.Files) m_SavedState.Set(name, bytes);
     Tw::SetLogicFileSystems(nullptr, &m_SavedState);
+    Tw::LoadAllIDManagers(*Tw::Testing::StreamWith(m_SavedIDManagers));
 }
 
 uint32_t CMapTest::Checksum() const {

@@ -129,8 +129,9 @@ protected:
     void MountFolder(const std::string& folder);
     EGL::CMapInfo MapInfo(int32_t version = 2) const;
 
-    // Saves the logic into a recording sink; the files then serve the saved
-    // game file system.
+    // Saves the logic into a recording sink (and the ID managers' names
+    // beside it); the files then serve the saved game file system and the ID
+    // managers take their remap tables from the names.
     bool SaveToMemory(CRecordingSink& sink, bool form = true);
     void ServeSavedState(const CRecordingSink& sink);
     uint32_t Checksum() const;
@@ -145,6 +146,7 @@ protected:
     EScr::CLuaState* m_Lua = nullptr;
     Tw::IUserNotifySink* m_PreviousSink = nullptr;
     std::string m_LogPath;
+    std::string m_SavedIDManagers;
 };
 
 }  // namespace MapTest

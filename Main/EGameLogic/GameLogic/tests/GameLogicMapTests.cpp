@@ -8,9 +8,10 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/GameLogic/GameLogicSignals.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
-#include "EGameLogic/MapData/MapProps.h"
+#include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -25,10 +26,16 @@ namespace {
 namespace fs = std::filesystem;
 using Tw::Testing::MessageOf;
 
-// Receives the map-size signal.
+// Receives the map-size signal while it lives.
 class CMapSizeReceiver {
 public:
-    void OnMapSize(int32_t width, int32_t height) { Sizes.push_back(std::to_string(width) + "x" + std::to_string(height)); }
+    CMapSizeReceiver() { Tw::Connect(EGL::GetMapSizeSignal(), this, &CMapSizeReceiver::OnMapSize); }
+    CMapSizeReceiver(const CMapSizeReceiver&) = delete;
+    CMapSizeReceiver& operator=(const CMapSizeReceiver&) = delete;
+    ~CMapSizeReceiver() { Tw::DisconnectSlotsOf(EGL::GetMapSizeSignal(), this); }
+    void OnMapSize(const EGL::SMapSquareSize& size) {
+        Sizes.push_back(std::to_string(size.X) + "x" + std::to_string(size.Y));
+    }
     std::vector<std::string> Sizes;
 };
 
@@ -44,11 +51,10 @@ protected:
 };
 
 TEST_F(CMapLoadTest, AMapFolderLoadsIntoTheLogic) {
-    MountedFixture("<E><T>D_Rock</T><P><X>1000</X><Y>1500</Y></P><Pl>1</Pl><SC>RockScript = 'ran'</SC><O>90</O></E>"
-                   "<E><T>D_Rock</T><P><X>5000</X><Y>5000</Y></P><N>Rock2</N><O>0</O></E>");
+    MountedFixture("<E T=\"D_Rock\" Pl=\"1\" SC=\"RockScript = 'ran'\" O=\"90\"><P X=\"1000\" Y=\"1500\"/></E>"
+                   "<E T=\"D_Rock\" N=\"Rock2\" O=\"0\"><P X=\"5000\" Y=\"5000\"/></E>");
     Create();
     CMapSizeReceiver sizes;
-    Tw::Connect(m_Logic->GetMapSizeSignal(), &sizes, &CMapSizeReceiver::OnMapSize);
     TakeLog();
 
     EXPECT_TRUE(m_Logic->LoadMap("Fixture", MapInfo()));
@@ -159,27 +165,28 @@ TEST_F(CMapLoadTest, MissingOrBadRequiredFilesAreClearErrors) {
     Create();
     EXPECT_NE(MessageOf([&] { m_Logic->LoadMap("fixture", MapInfo()); }), "<no exception>");
     Destroy();
-    std::ofstream(root + "/fixture/MapData.xml") << MapDataXml("<E><T>D_Unknown</T><P><X>1</X><Y>1</Y></P><O>0</O></E>");
+    std::ofstream(root + "/fixture/MapData.xml") << MapDataXml("<E T=\"D_Unknown\" O=\"0\"><P X=\"1\" Y=\"1\"/></E>");
     Create();
     EXPECT_NE(MessageOf([&] { m_Logic->LoadMap("fixture", MapInfo()); }), "<no exception>");
 }
 
 TEST_F(CMapLoadTest, AnObjectThatCannotBeBuiltMakesTheResultFalse) {
-    MountedFixture("<E><T>D_Broken</T><P><X>1200</X><Y>800</Y></P><O>0</O></E><E><T>D_Rock</T><P><X>1</X><Y>1</Y></P><O>0</O></E>");
+    MountedFixture("<E T=\"D_Broken\" O=\"0\"><P X=\"1200\" Y=\"800\"/></E><E T=\"D_Rock\" O=\"0\"><P X=\"1\" Y=\"1\"/></E>");
     Create();
     TakeLog();
     EXPECT_FALSE(m_Logic->LoadMap("fixture", MapInfo()));
     EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 1);
     EXPECT_NE(TakeLog().find("Couldn't build entity (D_Broken) at position (1200.00, 800.00)"), std::string::npos);
 
-    // Roads and walls are read past and counted as not built.
+    // Walls are not built without a wall manager.
     Destroy();
     const std::string root = TestFolder();
     WriteMapFolder(root + "/fixture");
     std::ofstream(root + "/fixture/MapData.xml")
         << "<?xml version=\"1.0\"?><root><MapProps classname=\"EGL::CMapProps\"/><Entities><EntityCollection/>"
-           "</Entities><Roads><RoadsCollection><R P=\"1\"><S X=\"0\" Y=\"0\"/><E X=\"500\" Y=\"0\"/></R>"
-           "</RoadsCollection></Roads></root>";
+           "</Entities><Roads><RoadsCollection/></Roads><Walls><WallGateCollection>"
+           "<WallGate PlayerId=\"1\" GateType=\"D_Rock\" Orientation=\"90\" BuildImmediately=\"false\">"
+           "<Pivot X=\"100\" Y=\"200\"/></WallGate></WallGateCollection><WallCollection/></Walls></root>";
     MountSampleData();
     MountFolder(root);
     Create();
@@ -218,7 +225,7 @@ TEST_F(CMapLoadTest, AMapPathNamingAFileReadsTerrainAndClutterBesideIt) {
 
 TEST_F(CMapLoadTest, AMapArchiveLoadsLikeAFolder) {
     const std::string root = TestFolder();
-    WriteMapFolder(root + "/fixture", "<E><T>D_Rock</T><P><X>700</X><Y>700</Y></P><O>0</O></E>");
+    WriteMapFolder(root + "/fixture", "<E T=\"D_Rock\" O=\"0\"><P X=\"700\" Y=\"700\"/></E>");
     const std::string archive = root + "/fixture.s5x";
     {
         Tw::CTwArchiveCreatorV4 creator;
@@ -244,7 +251,6 @@ TEST_F(CMapLoadTest, AMapArchiveLoadsLikeAFolder) {
 TEST_F(CMapLoadTest, ANewMapHasEightPlayersATerritoryGridAndAnEmptyQuestList) {
     Create();
     CMapSizeReceiver sizes;
-    Tw::Connect(m_Logic->GetMapSizeSignal(), &sizes, &CMapSizeReceiver::OnMapSize);
     m_Logic->CreateNewMap(EGL::SNewMapSize{129, 129});
     for (int32_t player = 1; player <= 8; ++player) EXPECT_TRUE(m_Logic->GetPlayers()->DoesPlayerExist(player));
     EXPECT_FALSE(m_Logic->GetPlayerManager()->PlayerExists(9));
@@ -300,7 +306,7 @@ TEST_F(CMapLoadTest, ShallowWaterGetsItsResourcesForTheOwnerOfTheTerritory) {
 }
 
 TEST_F(CMapLoadTest, PreloadHintsHoldTheTypesOfTheMap) {
-    MountedFixture("<E><T>D_Rock</T><P><X>700</X><Y>700</Y></P><O>0</O></E><E><T>D_Rock</T><P><X>900</X><Y>700</Y></P><O>0</O></E>");
+    MountedFixture("<E T=\"D_Rock\" O=\"0\"><P X=\"700\" Y=\"700\"/></E><E T=\"D_Rock\" O=\"0\"><P X=\"900\" Y=\"700\"/></E>");
     m_Props[kRockType]->ModelSet.Models = {7, 3, 7};
     Create();
     ASSERT_TRUE(m_Logic->LoadMap("fixture", MapInfo()));

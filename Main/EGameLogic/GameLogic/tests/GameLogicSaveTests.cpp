@@ -12,7 +12,7 @@
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/LogicSnapshot.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
-#include "EGameLogic/MapData/MapProps.h"
+#include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -74,9 +74,9 @@ protected:
     void MakeRunningMap() {
         const std::string root = TestFolder();
         WriteMapFolder(root + "/fixture",
-                       "<E><T>D_Rock</T><P><X>1000</X><Y>1500</Y></P><Pl>1</Pl><N>Rock1</N><O>45</O></E>"
-                       "<E><T>D_Rock</T><P><X>4000</X><Y>2500</Y></P><Pl>2</Pl><O>0</O></E>"
-                       "<E><T>B_Tower</T><P><X>2000</X><Y>2000</Y></P><Pl>1</Pl><O>0</O></E>");
+                       "<E T=\"D_Rock\" Pl=\"1\" N=\"Rock1\" O=\"45\"><P X=\"1000\" Y=\"1500\"/></E>"
+                       "<E T=\"D_Rock\" Pl=\"2\" O=\"0\"><P X=\"4000\" Y=\"2500\"/></E>"
+                       "<E T=\"B_Tower\" Pl=\"1\" O=\"0\"><P X=\"2000\" Y=\"2000\"/></E>");
         MountFolder(root);
         Create();
         ASSERT_TRUE(m_Logic->LoadMap("fixture", MapInfo()));

@@ -12,6 +12,8 @@
 
 namespace EGL {
 
+constexpr const char* kMapDataFileName = "MapData.xml";
+
 class CGameLogic;
 class CMapInfo;
 

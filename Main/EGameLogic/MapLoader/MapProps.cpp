@@ -1,4 +1,4 @@
-#include "EGameLogic/MapData/MapProps.h"
+#include "EGameLogic/MapLoader/MapProps.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 namespace EGL {
 namespace {
 
-Tw::CMemberTable& MapPropsTable() {
+Tw::CMemberTable& MapPropsMemberTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CMapProps, NumberOfPlayer), "NumberOfPlayer",
                                 Tw::SerializationFlagOptional);
@@ -17,19 +17,22 @@ Tw::CMemberTable& MapPropsTable() {
     return table;
 }
 
-TW_REGISTER_CLASS(CMapProps, CMapProps::kClassId);
-
 }  // namespace
 
+TW_REGISTER_CLASS(EGL::CMapProps, CMapProps::kClassId);
+
+CMapProps::CMapProps() : CityLevels(kMaxPlayers, -1) {}
+
 void CMapProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
-    const bool reading = serializer->IsReading();
-    MapPropsTable().Serialize(serializer, this);
+    MapPropsMemberTable().Serialize(serializer, this);
     const uint32_t count = serializer->BeginOfCollection("CityLevels", static_cast<uint32_t>(CityLevels.size()),
                                                          Tw::SerializationFlagOptional);
-    if (reading) {
+    if (serializer->IsReading()) {
+        // The count is the file's: levels are appended one by one as they
+        // are read, and at most one per player is kept.
         CityLevels.clear();
         for (uint32_t i = 0; i < count; ++i) {
-            int32_t level = kCityLevelNotSet;
+            int32_t level = -1;
             serializer->SerializeInt32(level, "Height", 0);
             if (CityLevels.size() < static_cast<size_t>(kMaxPlayers)) CityLevels.push_back(level);
         }
@@ -37,9 +40,11 @@ void CMapProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
         for (int32_t& level : CityLevels) serializer->SerializeInt32(level, "Height", 0);
     }
     serializer->EndOfCollection();
-    if (reading) {
+    if (serializer->IsReading()) {
         NumberOfPlayer = std::clamp(NumberOfPlayer, 0, kMaxPlayers);
-        CityLevels.resize(static_cast<size_t>(NumberOfPlayer), kCityLevelNotSet);
+        if (static_cast<size_t>(NumberOfPlayer) != CityLevels.size()) {
+            CityLevels.resize(static_cast<size_t>(NumberOfPlayer), -1);
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-#include "EGameLogic/MapData/MapFolderWriter.h"
+#include "EGameLogic/MapLoader/MapFolderWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/Landscape/TerrainDataFile.h"
-#include "EGameLogic/MapData/MapDataLoader.h"
+#include "EGameLogic/MapLoader/Loader.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Territory/TerritoryFile.h"
@@ -87,9 +87,9 @@ void WriteMapFolder(CGameLogic& logic, const Tw::CStr& diskFolder, const CMapInf
     try {
         files.Write(kMapInfoFileName, [&info](Tw::CMemoryStream& s) { const_cast<CMapInfo&>(info).Save(s); });
         files.Write(kMapDataFileName, [&](Tw::CMemoryStream& s) {
-            CMapDataFile file(info);
-            file.SetMapProps(logic.GetMapProps());
-            file.Write(s);
+            CLoader loader(info.Version);
+            loader.SetMapProps(logic.GetMapProps());
+            WriteMapData(loader, s);
         });
         if (CTerritoryManager* territories = logic.GetTerritories()) {
             files.Write(kTerritoryFileName,
