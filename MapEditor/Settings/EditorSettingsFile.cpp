@@ -1,5 +1,6 @@
 #include "MapEditor/Settings/EditorSettingsFile.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -51,6 +52,10 @@ void SerializeEditorSettings(Tw::ISerializer* serializer, SWindowRect& mainWindo
 SWindowRect CorrectMainWindowRect(SWindowRect rect) {
     if (rect.Left < 0) rect.Left = 0;
     if (rect.Top < 0) rect.Top = 0;
+    // Off every screen: kept where the enlarged rectangle still fits the
+    // coordinate range.
+    if (rect.Left > INT32_MAX - kMinMainWindowWidth) rect.Left = INT32_MAX - kMinMainWindowWidth;
+    if (rect.Top > INT32_MAX - kMinMainWindowHeight) rect.Top = INT32_MAX - kMinMainWindowHeight;
     if (static_cast<int64_t>(rect.Right) - rect.Left < kMinMainWindowWidth) rect.Right = rect.Left + kMinMainWindowWidth;
     if (static_cast<int64_t>(rect.Bottom) - rect.Top < kMinMainWindowHeight) {
         rect.Bottom = rect.Top + kMinMainWindowHeight;
