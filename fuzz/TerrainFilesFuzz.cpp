@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the landscape's file readers: the map's
 // "TerrainData.bin" and "WaterFlow.bin", and the saved game's
 // "GlobalLandscape.bin" with its pathing, and the water-flow calculator's
-// "WaterFlowCalculator.xml" over a small lake.  The first byte selects the
+// "WaterFlowCalculator.xml" over a small lake, and the clutter file
+// "Clutter.bin".  The first byte selects the
 // reader; the rest is the file (plain binary, as the gzip wrapping only
 // checks and inflates).  Bad input must end in Tw::CException, never in a
 // crash, a hang or unbounded memory.
@@ -13,11 +14,13 @@
 #include <memory>
 #include <string>
 
+#include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/TerrainDataFile.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/System/Random16.h"
 
 namespace {
 
@@ -68,6 +71,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         writer->Finish();
     }
     TerrainFuzzWriteSeed(folder, 3, arrows);
+    EGL::CClutterRegionArray clutter(65, 65);
+    Tw::CRandom16 random;
+    clutter.GetRegion(1)->AddClutter(0, EGL::C2DVector(4000, 1000), 900, 0.3f, 0xFF336699, random);
+    Tw::CMemoryStream clutterFile;
+    clutter.WriteToStream(clutterFile, false);
+    TerrainFuzzWriteSeed(folder, 4, clutterFile);
     exit(0);
 }
 
@@ -77,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.Write(data + 1, static_cast<uint32_t>(size - 1));
     stream.SetPosition(0);
     try {
-        switch (data[0] % 4) {
+        switch (data[0] % 5) {
             case 0: {
                 EGL::STerrainData terrain = EGL::ReadTerrainDataFile(stream);
                 EGL::CLandscape landscape(nullptr);
@@ -99,6 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::unique_ptr<Tw::ISerializationReader> reader(
                     Tw::CreateSerializationReaderFromStream(stream, false));
                 landscape.GetWaterFlowCalculator()->Serialize(reader.get());
+                break;
+            }
+            case 4: {
+                EGL::CClutterRegionArray clutter(65, 65);
+                clutter.ReadFromStream(stream);
                 break;
             }
             default: {

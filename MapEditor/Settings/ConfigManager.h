@@ -3,6 +3,7 @@
 // expert mode, tool dialogs, balloon tips, grid alignment ...), named by the
 // ID manager "ConfigManager" and kept as number -> 32-bit value.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
