@@ -5,7 +5,7 @@
 // The logic creates its parts through EGL::CGameLogicParts.  The default
 // parts object makes what exists; a part it does not make is absent, and
 // the steps that need it are skipped.  Tests install a parts object of
-// their own (recording stubs) before the logic is created.
+// their own (recording fakes) before the logic is created.
 
 #include <cstdint>
 #include <memory>
