@@ -1,6 +1,9 @@
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 
 #include "EGameLogic/Effects/EffectManager.h"
+#include "EGameLogic/Landscape/ClutterRegions.h"
+#include "EGameLogic/Landscape/LandscapeSize.h"
+#include "TwLib/Serialization/Serializer.h"
 #include "EGameLogic/Scripting/Scripting.h"
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -9,6 +12,34 @@
 #include "TwLib/Events/Event.h"
 
 namespace EGL {
+
+namespace {
+
+// The clutter regions of the landscape in place: sized to it whenever they
+// are read or emptied.
+class CLogicClutterRegions final : public IClutterRegionArray, public ISavedState {
+public:
+    void LoadFromDataFolder(Tw::IFileSystem& fileSystem, const Tw::CStr& dataFolder) override {
+        SizeToLandscape();
+        m_Regions.LoadFromMapFolder(fileSystem, dataFolder);
+    }
+    void Reset() override { SizeToLandscape(); }
+    CClutterRegionArray* GetRegions() override { return &m_Regions; }
+    void SerializeState(Tw::ISerializer* serializer) override {
+        if (serializer->IsReading()) SizeToLandscape();
+        m_Regions.SerializeRegions(serializer);
+    }
+
+private:
+    void SizeToLandscape() {
+        const SLandscapeSize& size = GetLandscapeSize();
+        m_Regions.SetMapSize(size.HiResX > 0 ? size.HiResX : 0, size.HiResY > 0 ? size.HiResY : 0);
+    }
+
+    CClutterRegionArray m_Regions;
+};
+
+}  // namespace
 
 // What exists of the logic's parts: the effect manager, the territory
 // manager, the script trigger system and the scripting object so far.
@@ -37,6 +68,8 @@ std::unique_ptr<IWeatherHandler> CGameLogicParts::CreateWeatherHandler() { retur
 std::unique_ptr<IScripting> CGameLogicParts::CreateScripting(EScr::CLuaState* local, EScr::CLuaState* global) {
     return CScripting::CreateScripting(local, global);
 }
-std::unique_ptr<IClutterRegionArray> CGameLogicParts::CreateClutterRegionArray() { return nullptr; }
+std::unique_ptr<IClutterRegionArray> CGameLogicParts::CreateClutterRegionArray() {
+    return std::make_unique<CLogicClutterRegions>();
+}
 
 }  // namespace EGL

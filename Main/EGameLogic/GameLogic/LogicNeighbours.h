@@ -24,6 +24,7 @@ class CLuaState;
 
 namespace EGL {
 
+class CClutterRegionArray;
 class CLandscape;
 class CLandscapeBase;
 class IGameSetupPlayers;
@@ -156,6 +157,9 @@ public:
     // up; throws Tw::CException for a bad file.
     virtual void LoadFromDataFolder(Tw::IFileSystem& fileSystem, const Tw::CStr& dataFolder) = 0;
     virtual void Reset() = 0;
+    // The regions themselves (their map file is written from them); null
+    // for a part that keeps none.
+    virtual CClutterRegionArray* GetRegions() { return nullptr; }
 };
 
 // Makes the logic's parts, each in its place of the construction order.
@@ -178,6 +182,8 @@ public:
                                                                      EScr::CLuaState* global);
     virtual std::unique_ptr<IWeatherHandler> CreateWeatherHandler();
     virtual std::unique_ptr<IScripting> CreateScripting(EScr::CLuaState* local, EScr::CLuaState* global);
+    // The default one keeps an EGL::CClutterRegionArray sized to the
+    // landscape.
     virtual std::unique_ptr<IClutterRegionArray> CreateClutterRegionArray();
 };
 

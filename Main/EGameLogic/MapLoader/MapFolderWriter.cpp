@@ -9,6 +9,7 @@
 
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Landscape/TerrainDataFile.h"
 #include "EGameLogic/MapLoader/Loader.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
@@ -53,6 +54,13 @@ private:
     fs::path m_Folder;
     bool m_LowerCase;
 };
+
+// "Clutter.bin.gz".
+void WriteClutter(const CMapFolderFiles& files, CClutterRegionArray& regions) {
+    std::string name(kClutterFileName);
+    name += ".gz";
+    files.Write(name.c_str(), [&regions](Tw::CMemoryStream& s) { regions.WriteToStream(s, true); });
+}
 
 void RemoveMapFolderQuietly(const fs::path& folder) {
     std::error_code error;
@@ -102,6 +110,10 @@ void WriteMapFolder(CGameLogic& logic, const Tw::CStr& diskFolder, const CMapInf
         if (CTerrainWaterFlow* flow = landscape.GetWaterFlow()) {
             files.Write(kWaterFlowFileName,
                                [flow](Tw::CMemoryStream& s) { WriteWaterFlowFile(s, *flow, kWaterFlowBlockName, true); });
+        }
+        IClutterRegionArray* clutter = logic.GetClutterRegionArray();
+        if (CClutterRegionArray* regions = clutter != nullptr ? clutter->GetRegions() : nullptr) {
+            WriteClutter(files, *regions);
         }
         if (CQuestLoader* quests = logic.GetQuestLoader()) {
             files.Write(kQuestsFileName, [quests](Tw::CMemoryStream& s) { quests->Save(s); });

@@ -1,7 +1,8 @@
 #pragma once
 // Writes the game logic's part of a map folder on disk: "Info.xml",
 // "MapData.xml", "Territory.bin.gz", "TerrainData.bin.gz",
-// "WaterFlow.bin.gz", "Quests.xml" and the two map scripts.  What LoadMap
+// "WaterFlow.bin.gz", "Clutter.bin.gz", "Quests.xml" and the two map
+// scripts.  What LoadMap
 // reads back gives the same map.
 //
 // The files are written into a new folder beside the target, which then

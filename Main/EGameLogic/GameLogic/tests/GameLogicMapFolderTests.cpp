@@ -8,6 +8,8 @@
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/ClutterRegions.h"
+#include "TwLib/System/Random16.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/MapLoader/MapFolderWriter.h"
 #include "EGameLogic/MapLoader/MapProps.h"
@@ -97,6 +99,58 @@ TEST_F(CMapFolderTest, AFailedWriteKeepsTheFolderThatWasThere) {
               "<no exception>");
     EXPECT_EQ(Tw::Testing::ReadFileBytes(root + "/map/MapData.xml"), before);
     EXPECT_FALSE(fs::exists(root + "/map.part"));
+}
+
+}  // namespace
+}  // namespace MapTest
+
+namespace MapTest {
+namespace {
+
+// The clutter of the default parts goes into the map folder and the saved
+// state, and comes back.
+TEST_F(CMapFolderTest, TheClutterRegionsGoWithTheMapAndTheSavedState) {
+    // Clutter types are stored by name.
+    if (Tw::GetIDManagerByKey(EGL::kClutterIDManagerKey) == nullptr) {
+        m_IDManagers.push_back(std::make_unique<Tw::CIDManager>(EGL::kClutterIDManagerKey));
+    }
+    ASSERT_EQ(Tw::GetIDManagerByKey(EGL::kClutterIDManagerKey)->RegisterID("C_Grass", 3), 3u);
+    EGL::SetGameLogicParts(nullptr);
+    Create();
+    m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
+    EGL::CClutterRegionArray* regions = m_Logic->GetClutterRegionArray()->GetRegions();
+    ASSERT_NE(regions, nullptr);
+    ASSERT_EQ(regions->GetRegionCount(), 4u);
+    Tw::CRandom16 random;
+    regions->AddClutterInRect(3, EGL::C2DVector(1000.0f, 1000.0f), EGL::C2DVector(2000.0f, 2000.0f), 1.0f,
+                              0xFF336699u, random);
+    const auto items = [](EGL::CClutterRegionArray& array) {
+        size_t count = 0;
+        for (uint32_t i = 0; i < array.GetRegionCount(); ++i) {
+            if (const std::vector<EGL::SClutterItem>* list = array.GetRegion(i)->GetItems(3)) count += list->size();
+        }
+        return count;
+    };
+    const size_t placed = items(*regions);
+    ASSERT_GT(placed, 0u);
+
+    CRecordingSink sink;
+    ASSERT_TRUE(SaveToMemory(sink));
+    const std::string root = TestFolder();
+    EGL::WriteMapFolder(*m_Logic, (root + "/map").c_str(), MapInfo(), {});
+    EXPECT_TRUE(fs::exists(root + "/map/Clutter.bin.gz"));
+    Destroy();
+
+    MountFolder(root);
+    Create();
+    ASSERT_TRUE(m_Logic->LoadMap("map", MapInfo()));
+    EXPECT_EQ(items(*m_Logic->GetClutterRegionArray()->GetRegions()), placed);
+    Destroy();
+
+    Create();
+    ServeSavedState(sink);
+    ASSERT_TRUE(m_Logic->Load("ignored", false));
+    EXPECT_EQ(items(*m_Logic->GetClutterRegionArray()->GetRegions()), placed);
 }
 
 }  // namespace
