@@ -8,6 +8,11 @@
 #include "EditorPaths.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/MapInfo/MapInfo.h"
+#include "EGameLogic/MapLoader/MapFolder.h"
+#include "Script/Lua/LuaState.h"
+#include "TwLib/FileSystem/PathUtils.h"
 #include "GGlue/Effects/EffectsPropsMgr.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
 #include "GGlue/Goods/GoodsPropsMgr.h"
@@ -75,6 +80,40 @@ Tw::CStr DatedLogPath(const Tw::CStr& logsFolder) {
     path.Append("\\KmMapEditor");
     path.Append(name);
     return path;
+}
+
+// The sample map of the data, loaded into the logic as the editor opens a
+// map: what it holds in one line for the log and the console.
+const char* const kSampleMapPath = "maps\\sample";
+
+Tw::CStr LoadSampleMap(EGL::CGameLogic& logic) {
+    Tw::CStr text(256u);
+    Tw::CStr info(kSampleMapPath);
+    info.Append("\\info.xml");
+    if (!Tw::Exists(*Tw::GetFileSystemMgr(), info, 0)) {
+        text.Format("no sample map \"%s\"", kSampleMapPath);
+        return text;
+    }
+    try {
+        EGL::CMapInfo mapInfo;
+        if (!EGL::ReadMapFolder(logic, kSampleMapPath, mapInfo)) {
+            Tw::LogPrintf("At least one object couldn't be build!\nCheck out the log for more information.\n");
+        }
+        int32_t players = 0;
+        for (int32_t player = 1; player <= 8; ++player) {
+            if (logic.GetPlayerManager() != nullptr && logic.GetPlayerManager()->PlayerExists(player)) ++players;
+        }
+        uint32_t checksum = 0;
+        logic.ComputeStateChecksum(&checksum);
+        const EGL::CEntityManager* entities = EGL::GetEntityManager();
+        text.Format("sample map \"%s\" loaded (%d entities, %d players, checksum 0x%08X)", kSampleMapPath,
+                    entities != nullptr ? entities->GetNumberOfItems() : 0, players, checksum);
+    } catch (const Tw::CException& e) {
+        Tw::LogPrintf("The sample map \"%s\" could not be loaded: %s\n", kSampleMapPath, e.GetMessage().c_str());
+        text.Format("sample map \"%s\" not loaded (see the log)", kSampleMapPath);
+    }
+    Tw::LogPrintf("%s.\n", text.c_str());
+    return text;
 }
 
 uint32_t NameCount(const Tw::CIDManager* manager) { return manager != nullptr ? manager->GetNameCount() : 0; }
@@ -146,8 +185,12 @@ int RunEditor(const SCommandLine& commandLine) {
     bool logOpen = false;
     uint32_t mounted = 0;
     uint32_t handlers = 0;
-    // The type data lives as long as the map document would.
+    Tw::CStr sampleMapText;
+    // The type data lives as long as the map document would; the script
+    // state (one for the logic's global and local scripts, as in the
+    // editor) as long as the logic.
     GGlue::CGluePropsMgr typeData;
+    EScr::CLuaState* scripts = nullptr;
     Tw::CStr typeDataText;
     Tw::SLanguageChoice language;
     try {
@@ -174,28 +217,36 @@ int RunEditor(const SCommandLine& commandLine) {
         typeData.FillLogicInitRecord(init);
         init.TerritoryClaimsOff = 1;
         init.ExtraNumber = static_cast<uint32_t>(commandLine.DataLevel);
+        scripts = EScr::CreateLuaState(nullptr, 0);
+        init.GlobalScriptState = scripts;
+        init.LocalScriptState = scripts;
         EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
         logic->IsFoWActive = false;
         handlers = logic->GetHandlers().Size();
         Tw::LogPrintf("Game logic created: turn %u, %u command handlers, add-on %u.\n", logic->GetCurrentTurn(),
                       handlers, logic->GetExtraNumber());
+        sampleMapText = LoadSampleMap(*logic);
     } catch (const Tw::CException& e) {
         Tw::ReportError(0, __FILE__, __LINE__, "Start-up", e.GetMessage().c_str());
         return 1;
     }
 
-    // Shutdown: the logic goes before the type data it was made over.
+    // Shutdown: the logic goes before the type data it was made over and the
+    // script state it ran in.
     if (EGL::CGameLogic* logic = EGL::GetGameLogic()) {
         logic->Destroy();
         Tw::LogWrite("Game logic destroyed.\n");
     }
+    if (scripts != nullptr) EScr::CloseLuaState(scripts);
     Tw::WriteLocalTime();
     Tw::LogWrite("The program is exiting correctly\n");
     Tw::CloseLog();
     printf("MapEditor: data folder \"%s\" (level %d, language %s%s), %u data sources mounted, type data loaded (%s), "
-           "game logic created and destroyed (%u command handlers), %s \"%s\"%s; no editor shell yet, exiting.\n",
+           "game logic created and destroyed (%u command handlers), %s, %s \"%s\"%s; no editor shell yet, "
+           "exiting.\n",
            Tw::GetCurrentDir().c_str(), level, language.Language.c_str(),
            language.DeveloperMode ? ", developer mode" : "", mounted, typeDataText.c_str(), handlers,
+           sampleMapText.c_str(),
            logOpen ? "log" : "no log:", Tw::ToDiskPath(logPath.View()).c_str(), logOpen ? "" : " could not be written");
     return 0;
 }

@@ -55,6 +55,18 @@ case $case in
     expected_code=0
     message='could not be written; no editor shell yet, exiting.'
     ;;
+  broken-sample-map)
+    # A map is outside input: a bad one is reported and the editor goes on.
+    printf '<?xml version="1.0"?><root><MapProps' >"$data/base/shr/maps/sample/mapdata.xml"
+    expected_code=0
+    message='sample map "maps\sample" not loaded (see the log)'
+    ;;
+  truncated-sample-terrain)
+    map=$data/base/shr/maps/sample
+    head -c 100 "$map/terraindata.bin.gz" >"$work/terrain" && mv "$work/terrain" "$map/terraindata.bin.gz"
+    expected_code=0
+    message='sample map "maps\sample" not loaded (see the log)'
+    ;;
   *)
     echo "BrokenData.sh: unknown case $case" >&2
     exit 2

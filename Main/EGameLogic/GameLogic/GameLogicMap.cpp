@@ -17,7 +17,7 @@
 #include "EGameLogic/Landscape/TerrainLowRes.h"
 #include "EGameLogic/GameLogic/GameLogicSignals.h"
 #include "EGameLogic/MapLoader/Loader.h"
-#include "EGameLogic/MapLoader/MapFolderWriter.h"
+#include "EGameLogic/MapLoader/MapFolder.h"
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/Players/PlayerManager.h"

@@ -11,7 +11,7 @@
 #include "EGameLogic/Landscape/ClutterRegions.h"
 #include "TwLib/System/Random16.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
-#include "EGameLogic/MapLoader/MapFolderWriter.h"
+#include "EGameLogic/MapLoader/MapFolder.h"
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Quests/QuestLoader.h"

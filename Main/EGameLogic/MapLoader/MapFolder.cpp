@@ -1,4 +1,4 @@
-#include "EGameLogic/MapLoader/MapFolderWriter.h"
+#include "EGameLogic/MapLoader/MapFolder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -16,9 +16,13 @@
 #include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Territory/TerritoryFile.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
+#include "TwLib/DataFolders/Mount.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/Streams/OpenFlags.h"
+#include "TwLib/Streams/Stream.h"
 
 namespace EGL {
 namespace {
@@ -68,6 +72,18 @@ void RemoveMapFolderQuietly(const fs::path& folder) {
 }
 
 }  // namespace
+
+bool ReadMapFolder(CGameLogic& logic, const Tw::CStr& path, CMapInfo& info) {
+    Tw::IFileSystem* files = Tw::GetLogicMapFileSystem();
+    if (files == nullptr) files = Tw::GetFileSystemMgr();
+    Tw::CStr infoPath(path);
+    infoPath += "\\";
+    infoPath += kMapInfoFileName;
+    std::unique_ptr<Tw::IStream> stream = files->OpenFile(infoPath, Tw::kOpenFlagsReadExisting);
+    if (stream == nullptr) Tw::ThrowFormattedError("File not found: %s", infoPath.c_str());
+    info.Load(*stream);
+    return logic.LoadMap(path, info);
+}
 
 void WriteMapFolder(CGameLogic& logic, const Tw::CStr& diskFolder, const CMapInfo& info,
                     const SMapFolderScripts& scripts) {

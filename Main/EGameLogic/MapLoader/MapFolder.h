@@ -1,5 +1,6 @@
 #pragma once
-// Writes the game logic's part of a map folder on disk: "Info.xml",
+// The game logic's part of a map folder: read into the logic (its
+// information, then LoadMap), and written on disk: "Info.xml",
 // "MapData.xml", "Territory.bin.gz", "TerrainData.bin.gz",
 // "WaterFlow.bin.gz", "Clutter.bin.gz", "Quests.xml" and the two map
 // scripts.  What LoadMap
@@ -27,6 +28,12 @@ struct SMapFolderScripts {
     // (the file systems find a name in any case).
     bool LowerCaseNames = false;
 };
+
+// Reads the map folder's "Info.xml" through the map file system into info,
+// then loads the map into the logic (CGameLogic::LoadMap, whose answer it
+// gives).  A missing or bad information file throws Tw::CException before
+// the logic changes.
+bool ReadMapFolder(CGameLogic& logic, const Tw::CStr& path, CMapInfo& info);
 
 // Throws Tw::CException when the logic has no map or a file cannot be
 // written.

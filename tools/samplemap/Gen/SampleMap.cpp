@@ -1,0 +1,177 @@
+#include "SampleMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/MapInfo/MapInfo.h"
+#include "EGameLogic/MapLoader/MapFolder.h"
+#include "EGameLogic/MapLoader/MapProps.h"
+#include "EGameLogic/Props/ClimateZoneModels.h"
+#include "EGameLogic/Quests/QuestLoader.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
+#include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
+#include "TwLib/DataFolders/DataFolders.h"
+#include "TwLib/DataFolders/Language.h"
+#include "TwLib/DataFolders/Mount.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/FileSystem/DiskPath.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/System/CurrentDir.h"
+
+namespace SampleMap {
+namespace {
+
+constexpr int32_t kNodes = 65;  // 64 x 64 squares
+
+const char* const kGlobalScript =
+    "-- The sample map's global script.\n"
+    "SampleMapLoaded = true\n"
+    "SampleMapEvents = \"\"\n"
+    "function GameCallback_SetDefaultValues()\n"
+    "    SampleMapEvents = SampleMapEvents .. \"defaults;\"\n"
+    "end\n"
+    "function GameCallback_NewGame()\n"
+    "    SampleMapEvents = SampleMapEvents .. \"new game;\"\n"
+    "end\n"
+    "-- The quests are read after the start of the game.\n"
+    "function SampleMap_CountQuests()\n"
+    "    return table.getn(Logic.Quest_GetQuestNames())\n"
+    "end\n";
+
+const char* const kLocalScript =
+    "-- The sample map's local script.\n"
+    "SampleMapLocal = \"ready\"\n";
+
+uint32_t SampleType(const char* name) {
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
+    const uint32_t type = types != nullptr ? types->GetIDByName(name) : 0;
+    if (type == 0) Tw::ThrowFormattedError("Sample map: the type data has no entity type %s", name);
+    return type;
+}
+
+void PlaceSampleEntity(EGL::CGameLogic& logic, const char* type, float x, float y, float degrees, int32_t player,
+                       const char* name = "") {
+    EGL::CEntityCreator creator;
+    creator.EntityType = SampleType(type);
+    creator.Position = EGL::C2DVector(x, y);
+    creator.Orientation = degrees * 3.14159265f / 180.0f;
+    creator.PlayerID = player;
+    creator.Name = name;
+    if (logic.CreateEntity(creator, true) == 0) {
+        Tw::ThrowFormattedError("Sample map: an entity of type %s could not be made", type);
+    }
+}
+
+}  // namespace
+
+void MakeSampleMap(EGL::CGameLogic& logic, const std::string& folder) {
+    logic.CreateNewMap(EGL::SNewMapSize{kNodes, kNodes});
+
+    // A hill in the middle of a plain.
+    EGL::CTerrainHiRes& terrain = *logic.GetMapLandscape()->Get().GetTerrainHiRes();
+    for (int32_t y = 0; y < kNodes; ++y) {
+        for (int32_t x = 0; x < kNodes; ++x) {
+            const double distance = std::sqrt(static_cast<double>((x - 32) * (x - 32) + (y - 32) * (y - 32)));
+            const int32_t rise = std::max(0, 600 - static_cast<int32_t>(distance * 40.0));
+            terrain.SetHeight(x, y, static_cast<uint16_t>(2000 + rise));
+        }
+    }
+    logic.GetMapLandscape()->Get().RebuildAll();
+
+    // Two players, each with a territory: the west and the east strip.
+    logic.GetMapProps()->NumberOfPlayer = 2;
+    logic.GetMapProps()->CityLevels.resize(2, -1);
+    EGL::CTerritoryManager& territories = *logic.GetTerritories();
+    const uint32_t west = territories.CreateTerritory(1, "West", 0xFF3050C0u);
+    const uint32_t east = territories.CreateTerritory(2, "East", 0xFFC03030u);
+    for (int32_t row = 0; row < 64; ++row) {
+        for (int32_t column = 0; column < 20; ++column) territories.SetTerritoryIDAt(west, column, row);
+        for (int32_t column = 44; column < 64; ++column) territories.SetTerritoryIDAt(east, column, row);
+    }
+    territories.Rebuild();
+
+    // Rocks, fences and flowers.
+    PlaceSampleEntity(logic, "D_Rock", 3200.0f, 3200.0f, 0.0f, 0, "SampleRock");
+    PlaceSampleEntity(logic, "D_Rock", 800.0f, 5200.0f, 45.0f, 1);
+    PlaceSampleEntity(logic, "D_Rock", 5600.0f, 900.0f, 300.0f, 2);
+    for (int i = 0; i < 3; ++i) {
+        PlaceSampleEntity(logic, "D_Fence", 1000.0f + 300.0f * static_cast<float>(i), 1500.0f, 90.0f, 1);
+    }
+    for (int i = 0; i < 5; ++i) {
+        const float offset = 250.0f * static_cast<float>(i);
+        PlaceSampleEntity(logic, "D_Flowers", 4700.0f + offset, 4200.0f + offset / 2.0f, 36.0f * static_cast<float>(i),
+                          i % 2 == 0 ? 2 : 0);
+    }
+
+    // A quest for player 1.
+    EGL::CQuest quest;
+    quest.QuestGiver = 2;
+    quest.QuestReceiver = 1;
+    quest.QuestTime = 600;
+    quest.Description = "Find the rock in the middle of the map.";
+    quest.StartMessage = "Go east.";
+    quest.SuccessMessage = "Found.";
+    EGL::CQuestBehavior goal("Goal_EntityFound");
+    goal.Parameters = {"SampleRock", "1"};
+    EGL::CQuestBehavior reward("Reward_Prestige");
+    reward.Parameters = {"10"};
+    quest.Behaviors = {goal, reward};
+    logic.GetQuestLoader()->InsertQuest("Q_FindTheRock", quest);
+
+    EGL::CMapInfo info;
+    info.Version = 2;
+    info.Name = "Sample";
+    info.Desc = "The sample map of the build's data.";
+    info.SizeX = 64;
+    info.SizeY = 64;
+    info.MaxPlayers = 2;
+    const Tw::CIDManager* climates = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey);
+    info.ClimateZone = climates != nullptr ? climates->GetIDByName("Generic") : 0;
+    info.GUID.GUID = "{5A3B7C1D-0E2F-4A6B-8C9D-1E2F3A4B5C6D}";
+    info.PlayerInfos[1].Name = Tw::CWStr("West");
+    info.PlayerInfos[2].Name = Tw::CWStr("East");
+    info.PlayerInfos[1].Diplomacy[2] = 3;
+    info.PlayerInfos[2].Diplomacy[1] = 3;
+    info.StartGoods["G_Gold"] = 500;
+    info.StartPositions = {EGL::C2DVector(800.0f, 3200.0f), EGL::C2DVector(5600.0f, 3200.0f)};
+
+    EGL::SMapFolderScripts scripts;
+    scripts.Global = kGlobalScript;
+    scripts.Local = kLocalScript;
+    scripts.LowerCaseNames = true;
+    EGL::WriteMapFolder(logic, folder.c_str(), info, scripts);
+}
+
+void WriteSampleMap(const std::string& dataRoot, const std::string& folder) {
+    if (!Tw::SetCurrentDir(Tw::CStr(dataRoot.c_str()))) {
+        Tw::ThrowFormattedError("Sample map: the data root %s cannot be entered", dataRoot.c_str());
+    }
+    Tw::RegisterArchiveCodecs();
+    Tw::SetDataLevel(0);
+    const int32_t level = Tw::FindDataFolder({});
+    if (level < 0) Tw::ThrowFormattedError("Sample map: no game data in %s", dataRoot.c_str());
+    const Tw::SLanguageChoice language = Tw::ChooseLanguage();
+    Tw::MountDataFileSystems(language.Language, level,
+                             language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
+    GGlue::CGluePropsMgr typeData;
+    typeData.LoadAll(false);
+    EGL::SGameLogicInit init{};
+    typeData.FillLogicInitRecord(init);
+    init.TerritoryClaimsOff = 1;
+    EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
+    try {
+        MakeSampleMap(*logic, folder);
+    } catch (...) {
+        logic->Destroy();
+        throw;
+    }
+    logic->Destroy();
+}
+
+}  // namespace SampleMap

@@ -1,0 +1,132 @@
+// The sample map: the build's copy is what the generator makes now, and it
+// loads into a game logic over the sample type data with its entities,
+// players, territories, quest and scripts.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/MapInfo/MapInfo.h"
+#include "EGameLogic/MapLoader/MapFolder.h"
+#include "EGameLogic/MapLoader/MapProps.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Quests/QuestLoader.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
+#include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "Gen/SampleMap.h"
+#include "Script/Lua/LuaState.h"
+#include "TwLib/Errors/UserNotify.h"
+#include "TwLib/System/CurrentDir.h"
+#include "TwLib/Testing/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string SampleMapDataRoot() {
+    const char* root = std::getenv("TW_DATA_ROOT");
+    return root != nullptr && root[0] != '\0' ? root : std::string(TW_SOURCE_DIR) + "/Data";
+}
+
+std::map<std::string, std::string> FilesOf(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = Tw::Testing::ReadFileBytes(entry.path().string());
+    }
+    return files;
+}
+
+struct SQuietNotify : Tw::IUserNotifySink {
+    void ShowMessageBox(const char*, const char*, uint32_t) override {}
+    void SetClipboardText(const char*) override {}
+    void DebugOutput(const char*) override {}
+};
+
+class SampleMapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_PreviousNotify = Tw::SetUserNotifySink(&m_Notify);
+        m_PreviousFolder = Tw::GetCurrentDir();
+    }
+    void TearDown() override {
+        Tw::SetCurrentDir(m_PreviousFolder);
+        Tw::SetUserNotifySink(m_PreviousNotify);
+    }
+
+    SQuietNotify m_Notify;
+    Tw::IUserNotifySink* m_PreviousNotify = nullptr;
+    Tw::CStr m_PreviousFolder;
+};
+
+TEST_F(SampleMapTest, TheBuildsCopyIsWhatTheGeneratorMakes) {
+    const fs::path copy = fs::path(SampleMapDataRoot()) / SampleMap::kSampleMapFolder;
+    ASSERT_TRUE(fs::exists(copy / "info.xml")) << copy;
+    const fs::path fresh = fs::path(::testing::TempDir()) / "samplemap-fresh";
+    fs::remove_all(fresh);
+    SampleMap::WriteSampleMap(SampleMapDataRoot(), fresh.string());
+    const std::map<std::string, std::string> made = FilesOf(fresh);
+    const std::map<std::string, std::string> kept = FilesOf(copy);
+    ASSERT_EQ(made.size(), kept.size());
+    for (const auto& [name, bytes] : made) {
+        ASSERT_EQ(kept.count(name), 1u) << name;
+        EXPECT_TRUE(kept.at(name) == bytes) << name << " differs";
+    }
+    for (const char* name : {"info.xml", "mapdata.xml", "territory.bin.gz", "terraindata.bin.gz", "waterflow.bin.gz",
+                             "clutter.bin.gz", "quests.xml", "mapscript.lua", "localmapscript.lua"}) {
+        EXPECT_EQ(made.count(name), 1u) << name;
+    }
+    fs::remove_all(fresh);
+}
+
+TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
+    // The data mounted as the editor mounts it (the generator's run does).
+    const fs::path fresh = fs::path(::testing::TempDir()) / "samplemap-load";
+    fs::remove_all(fresh);
+    SampleMap::WriteSampleMap(SampleMapDataRoot(), fresh.string());
+    fs::remove_all(fresh);
+
+    GGlue::CGluePropsMgr typeData;
+    typeData.LoadAll(false);
+    EScr::CLuaState* lua = EScr::CreateLuaState(nullptr, 0);
+    EGL::SGameLogicInit init{};
+    typeData.FillLogicInitRecord(init);
+    init.GlobalScriptState = lua;
+    init.LocalScriptState = lua;
+    EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
+    EGL::CMapInfo info;
+    EXPECT_TRUE(EGL::ReadMapFolder(*logic, SampleMap::kSampleMapPath, info));
+    EXPECT_EQ(info.Name, Tw::CStr("Sample"));
+    EXPECT_EQ(info.MaxPlayers, 2);
+    EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 11);
+    EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SampleRock"), 0u);
+    EXPECT_EQ(logic->GetMapProps()->NumberOfPlayer, 2);
+    EXPECT_TRUE(logic->GetPlayers()->DoesPlayerExist(2));
+    EXPECT_FALSE(logic->GetPlayers()->DoesPlayerExist(3));
+    EGL::CTerritoryManager* territories = logic->GetTerritories();
+    EXPECT_EQ(territories->GetNumberOfTerritories(), 3u);
+    EXPECT_EQ(territories->GetTerritoryPlayerID(territories->GetTerritoryIDAt(2, 10)), 1);
+    EXPECT_EQ(territories->GetTerritoryPlayerID(territories->GetTerritoryIDAt(60, 10)), 2);
+    ASSERT_NE(logic->GetQuestLoader()->FindQuest("Q_FindTheRock"), nullptr);
+    EXPECT_EQ(logic->GetQuestLoader()->FindQuest("Q_FindTheRock")->Behaviors.size(), 2u);
+    const auto global = [lua](const char* name) {
+        lua_getglobal(lua->GetLua(), name);
+        const char* text = lua_tostring(lua->GetLua(), -1);
+        const std::string value = text != nullptr ? text : "nil";
+        lua_pop(lua->GetLua(), 1);
+        return value;
+    };
+    EXPECT_EQ(global("SampleMapEvents"), "defaults;new game;");
+    ASSERT_TRUE(lua->RunString("SampleQuests = SampleMap_CountQuests()"));
+    EXPECT_EQ(global("SampleQuests"), "1");
+    EXPECT_EQ(global("SampleMapLocal"), "ready");
+    logic->Destroy();
+    EScr::CloseLuaState(lua);
+}
+
+}  // namespace
