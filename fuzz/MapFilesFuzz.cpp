@@ -41,7 +41,7 @@ std::string MapFilesFuzzBinary(T& object, const char* block, uint32_t mode) {
 
 void MapFilesFuzzWriteSeeds(const char* folder) {
     // The sample map's own files, when they are there.
-    const auto sampleMap = TwFuzz::SampleDataFolder() / "maps" / "sample";
+    const auto sampleMap = TwFuzz::SampleSharedFolder() / "maps" / "sample";
     const std::string info = TwFuzz::ReadDiskFile(sampleMap / "info.xml");
     const std::string quests = TwFuzz::ReadDiskFile(sampleMap / "quests.xml");
     if (!info.empty()) TwFuzz::WriteSeed(folder, "sample-info", "I" + info);

@@ -40,6 +40,7 @@
 #include "TwLib/Checksums/Crc32Msb.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/System/Fpu.h"
 #include "TwLib/System/InitCheckpoint.h"
 #include "TwLib/System/MessageTracer.h"

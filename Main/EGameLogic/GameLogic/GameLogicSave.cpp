@@ -98,7 +98,8 @@ void SerializeTriggers(Tw::ISerializer* serializer, EScr::CLuaStateSpecificTrigg
 // Writes the files of a save into the sink, one memory stream for all.
 class CSaveWriter {
 public:
-    CSaveWriter(ISaveSink& sink, bool option) : m_Sink(sink), m_Option(option) {}
+    CSaveWriter(ISaveSink& sink, bool option, Tw::CMemoryStream& stream)
+        : m_Sink(sink), m_Option(option), m_Stream(stream) {}
 
     // A document of the mode whose root block the part fills.
     bool Write(const char* file, uint32_t mode, const char* root, uint32_t version, const TPartFunction& part) {
@@ -127,7 +128,7 @@ public:
 private:
     ISaveSink& m_Sink;
     bool m_Option;
-    Tw::CMemoryStream m_Stream;
+    Tw::CMemoryStream& m_Stream;
 };
 
 // The sink as the players' and weather's file writer sees it: a file the
@@ -177,15 +178,22 @@ public:
                                                                 : *Tw::GetFileSystemMgr()),
           m_Option(option) {}
 
-    // The whole file; a missing one throws Tw::CFileException.
+    // The whole file; a missing one throws Tw::CFileException.  A file the
+    // file system hands out in memory is read where it is.
     Tw::CMemoryStream& ReadWhole(const char* file) {
+        m_Opened = m_Files.OpenFile(file, Tw::kOpenFlagsReadExisting);
+        if (m_Opened == nullptr) throw Tw::CFileException(Tw::FileErrorNotFound, Tw::CStr(file));
+        if (auto* memory = dynamic_cast<Tw::CMemoryStream*>(m_Opened.get())) {
+            memory->SetPosition(0);
+            memory->SetName(file);
+            return *memory;
+        }
         m_Stream.Resize(0, false);
         m_Stream.SetPosition(0);
-        std::unique_ptr<Tw::IStream> stream = m_Files.OpenFile(file, Tw::kOpenFlagsReadExisting);
-        if (stream == nullptr) throw Tw::CFileException(Tw::FileErrorNotFound, Tw::CStr(file));
-        m_Stream.LoadFromStream(*stream, 0);
+        m_Stream.LoadFromStream(*m_Opened, 0);
         m_Stream.SetPosition(0);
         m_Stream.SetName(file);
+        m_Opened.reset();
         return m_Stream;
     }
     // withMapping: read through the file's member descriptions whatever the
@@ -212,6 +220,7 @@ public:
 private:
     Tw::IFileSystem& m_Files;
     bool m_Option;
+    std::unique_ptr<Tw::IStream> m_Opened;  // the file read last
     Tw::CMemoryStream m_Stream;
 };
 
@@ -252,7 +261,9 @@ bool CGameLogic::Save(ISaveSink& sink, bool form, bool binaryOption) {
         return false;
     }
     const uint32_t mode = form ? Tw::SerializationModeLeanBinary : Tw::SerializationModeXml;
-    CSaveWriter writer(sink, binaryOption);
+    // One stream for every file, kept for the next save.
+    if (m_SaveStream == nullptr) m_SaveStream = std::make_unique<Tw::CMemoryStream>();
+    CSaveWriter writer(sink, binaryOption, *m_SaveStream);
     CEntityManager* entities = m_EntityManager;
     CEffectManager* effects = dynamic_cast<CEffectManager*>(m_EffectManager.get());
     Tw::IPostEvent* triggers = m_ScriptTriggerSystem.get();

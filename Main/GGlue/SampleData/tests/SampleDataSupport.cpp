@@ -196,8 +196,14 @@ void ForEachXmlFile(const std::string& folder, const std::string& onlyFile,
     if (!onlyFile.empty()) {
         files.push_back(std::filesystem::path(folder) / onlyFile);
     } else {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file() && entry.path().extension() == ".xml") files.push_back(entry.path());
+        const std::filesystem::path maps = std::filesystem::path(folder) / "maps";
+        for (auto entry = std::filesystem::recursive_directory_iterator(folder);
+             entry != std::filesystem::recursive_directory_iterator(); ++entry) {
+            if (entry->is_directory() && entry->path() == maps) {
+                entry.disable_recursion_pending();
+                continue;
+            }
+            if (entry->is_regular_file() && entry->path().extension() == ".xml") files.push_back(entry->path());
         }
     }
     std::sort(files.begin(), files.end());

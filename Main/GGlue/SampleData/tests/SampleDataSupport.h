@@ -64,8 +64,10 @@ struct SDataClass {
 };
 std::map<std::string, SDataClass> ReadDataClasses();
 
-// Calls visit for every XML file below the folder with its path relative to
-// the folder ('/' separators) and its root element.
+// Calls visit for every XML file of the type data below the folder with its
+// path relative to the folder ('/' separators) and its root element.  The
+// map folders in its "maps" folder are no type data (the map load and its
+// tests check them) and are left out.
 void ForEachXmlFile(const std::string& folder,
                     const std::function<void(const std::string& path, const Tw::SXmlNode& root)>& visit);
 // The same for one file of the folder (its relative path; "" for all).

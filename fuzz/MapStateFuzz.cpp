@@ -1,0 +1,198 @@
+// Feeds arbitrary files to a whole map load and to a whole saved-state load
+// of the game logic over the sample type data.  The first byte chooses the
+// file: below 16 one of the sample map's files (the rest of the map is the
+// sample map), from 16 on one of the sixteen files of a saved state of the
+// sample map (the rest of the set as saved).  Each input gets a fresh logic.
+// Maps and saved states are outside input: bad files must end in
+// Tw::CException (or a load answering false), never in a crash, a hang or
+// unbounded memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/MapInfo/MapInfo.h"
+#include "EGameLogic/MapLoader/MapFolder.h"
+#include "FuzzSupport.h"
+#include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "Script/Lua/LuaState.h"
+#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
+#include "TwLib/DataFolders/DataFolders.h"
+#include "TwLib/DataFolders/Language.h"
+#include "TwLib/DataFolders/Mount.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Errors/UserNotify.h"
+#include "TwLib/IDManager/IDManagerFiles.h"
+#include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/System/CurrentDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The map's files that are read by the logic (its scripts run in the script
+// host, which has a fuzz target of its own).
+const char* const kMapStateFuzzMapFiles[] = {"info.xml", "mapdata.xml", "territory.bin.gz", "terraindata.bin.gz",
+                                             "waterflow.bin.gz", "clutter.bin.gz", "quests.xml"};
+constexpr const char* kMapStateFuzzMap = "maps\\fuzz";
+
+struct SMapStateFuzzNotify : Tw::IUserNotifySink {
+    void ShowMessageBox(const char*, const char*, uint32_t) override {}
+    void SetClipboardText(const char*) override {}
+    void DebugOutput(const char*) override {}
+};
+
+// Keeps every stored file.
+class CMapStateFuzzSink final : public EGL::ISaveSink {
+public:
+    bool Store(const char* name, Tw::CMemoryStream& stream) override {
+        Names.emplace_back(name);
+        Files[name] = std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+        return true;
+    }
+    std::vector<std::string> Names;
+    std::map<std::string, std::string> Files;
+};
+
+struct SMapStateFuzzWorld {
+    SMapStateFuzzNotify Notify;
+    GGlue::CGluePropsMgr TypeData;
+    EGL::SGameLogicInit Init{};
+    std::map<std::string, std::string> MapFiles;  // by name
+    std::vector<std::string> StateNames;          // in save order
+    std::map<std::string, std::string> StateFiles;
+    std::string IDManagers;
+    TwFuzz::CFuzzFileSystem Files;
+};
+
+SMapStateFuzzWorld* g_MapStateFuzz = nullptr;
+
+// A fresh logic with a fresh script state; runs the action and destroys both.
+template <class F>
+void WithMapStateFuzzLogic(F&& action) {
+    EScr::CLuaState* lua = EScr::CreateLuaState(nullptr, 0);
+    EGL::SGameLogicInit init = g_MapStateFuzz->Init;
+    init.GlobalScriptState = lua;
+    init.LocalScriptState = lua;
+    EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
+    try {
+        action(*logic);
+    } catch (...) {
+        logic->Destroy();
+        EScr::CloseLuaState(lua);
+        throw;
+    }
+    logic->Destroy();
+    EScr::CloseLuaState(lua);
+}
+
+void MapStateFuzzServeMap(const std::map<std::string, std::string>& files) {
+    g_MapStateFuzz->Files.Clear();
+    for (const auto& [name, bytes] : files) {
+        g_MapStateFuzz->Files.Set((std::string(kMapStateFuzzMap) + "\\" + name).c_str(), bytes);
+    }
+}
+
+void MapStateFuzzServeState(const std::map<std::string, std::string>& files) {
+    g_MapStateFuzz->Files.Clear();
+    for (const auto& [name, bytes] : files) g_MapStateFuzz->Files.Set(name.c_str(), bytes);
+}
+
+// The sample type data mounted; the sample map read from the data and saved
+// once, as the seeds and the files around a fuzzed one.
+void MapStateFuzzSetUp() {
+    g_MapStateFuzz = new SMapStateFuzzWorld();
+    Tw::SetUserNotifySink(&g_MapStateFuzz->Notify);
+    const fs::path data = TwFuzz::SampleDataFolder();
+    Tw::SetCurrentDir(Tw::CStr(data.c_str()));
+    Tw::RegisterArchiveCodecs();
+    Tw::SetDataLevel(0);
+    const int32_t level = Tw::FindDataFolder({});
+    const Tw::SLanguageChoice language = Tw::ChooseLanguage();
+    Tw::MountDataFileSystems(language.Language, level >= 0 ? level : 0,
+                             language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
+    g_MapStateFuzz->TypeData.LoadAll(false);
+    g_MapStateFuzz->TypeData.FillLogicInitRecord(g_MapStateFuzz->Init);
+    g_MapStateFuzz->Init.TerritoryClaimsOff = 1;
+
+    const fs::path sample = TwFuzz::SampleSharedFolder() / "maps" / "sample";
+    for (const char* name : kMapStateFuzzMapFiles) g_MapStateFuzz->MapFiles[name] = TwFuzz::ReadDiskFile(sample / name);
+    Tw::SetLogicFileSystems(&g_MapStateFuzz->Files, &g_MapStateFuzz->Files);
+    MapStateFuzzServeMap(g_MapStateFuzz->MapFiles);
+    try {
+        WithMapStateFuzzLogic([](EGL::CGameLogic& logic) {
+            EGL::CMapInfo info;
+            EGL::ReadMapFolder(logic, kMapStateFuzzMap, info);
+            CMapStateFuzzSink sink;
+            logic.Save(sink, true, false);
+            g_MapStateFuzz->StateNames = sink.Names;
+            g_MapStateFuzz->StateFiles = sink.Files;
+        });
+    } catch (const Tw::CException& e) {
+        fprintf(stderr, "MapStateFuzz: the sample map cannot be loaded: %s\n", e.GetMessage().c_str());
+    }
+    Tw::CMemoryStream ids;
+    Tw::SaveAllIDManagers(ids, true);
+    g_MapStateFuzz->IDManagers.assign(reinterpret_cast<const char*>(ids.GetData()), ids.GetSize());
+}
+
+void MapStateFuzzWriteSeeds(const char* folder) {
+    uint8_t selector = 0;
+    for (const char* name : kMapStateFuzzMapFiles) {
+        const std::string& bytes = g_MapStateFuzz->MapFiles[name];
+        if (!bytes.empty()) TwFuzz::WriteSeed(folder, std::string("map-") + name, std::string(1, static_cast<char>(selector)) + bytes);
+        ++selector;
+    }
+    for (size_t i = 0; i < g_MapStateFuzz->StateNames.size(); ++i) {
+        const std::string& name = g_MapStateFuzz->StateNames[i];
+        TwFuzz::WriteSeed(folder, "state-" + name,
+                          std::string(1, static_cast<char>(16 + i)) + g_MapStateFuzz->StateFiles[name]);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    MapStateFuzzSetUp();
+    if (const char* folder = TwFuzz::SeedFolder()) {
+        MapStateFuzzWriteSeeds(folder);
+        exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (1u << 20)) return 0;
+    const uint8_t selector = data[0];
+    const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    try {
+        if (selector < 16) {
+            std::map<std::string, std::string> files = g_MapStateFuzz->MapFiles;
+            files[kMapStateFuzzMapFiles[selector % std::size(kMapStateFuzzMapFiles)]] = bytes;
+            MapStateFuzzServeMap(files);
+            WithMapStateFuzzLogic([](EGL::CGameLogic& logic) {
+                EGL::CMapInfo info;
+                EGL::ReadMapFolder(logic, kMapStateFuzzMap, info);
+            });
+        } else if (!g_MapStateFuzz->StateNames.empty()) {
+            std::map<std::string, std::string> files = g_MapStateFuzz->StateFiles;
+            files[g_MapStateFuzz->StateNames[(selector - 16u) % g_MapStateFuzz->StateNames.size()]] = bytes;
+            MapStateFuzzServeState(files);
+            Tw::CMemoryStream ids;
+            ids.Write(g_MapStateFuzz->IDManagers.data(), static_cast<uint32_t>(g_MapStateFuzz->IDManagers.size()));
+            ids.SetPosition(0);
+            Tw::LoadAllIDManagers(ids);
+            WithMapStateFuzzLogic([](EGL::CGameLogic& logic) { logic.Load("fuzz", false); });
+        }
+    } catch (const Tw::CException&) {
+    }
+    return 0;
+}
