@@ -389,27 +389,6 @@ void CEntity::RemoveFromTerritoryLists() {
     m_InFoWLists = false;
 }
 
-void CEntity::DetachAllAttachments() {
-    CEntityManager* manager = GetEntityManager();
-    for (const SAttachment& link : ObservedEntities) {
-        CEntity* target = manager != nullptr ? manager->LookupEntityByID(link.EntityID) : nullptr;
-        if (target != nullptr) target->RemoveObserverEntity(link.AttachmentType, m_EntityID);
-    }
-    ObservedEntities.clear();
-    for (const SAttachment& link : ObserverEntities) {
-        CEntity* observer = manager != nullptr ? manager->LookupEntityByID(link.EntityID) : nullptr;
-        if (observer == nullptr) continue;
-        auto& forward = observer->ObservedEntities;
-        for (auto it = forward.begin(); it != forward.end(); ++it) {
-            if (it->AttachmentType == link.AttachmentType && it->EntityID == m_EntityID) {
-                forward.erase(it);
-                break;
-            }
-        }
-    }
-    ObserverEntities.clear();
-}
-
 void CEntity::RemoveFromWorld(bool keepEffect) {
     const SEntityServices& services = GetEntityServices();
     if (keepEffect) {
@@ -435,7 +414,7 @@ void CEntity::RemoveFromWorld(bool keepEffect) {
     RemoveFromTerritoryLists();
     if (m_IsExplorer && services.Players != nullptr) services.Players->RemoveExplorer(PlayerID, *this);
     m_IsExplorer = false;
-    if (!keepEffect) DetachAllAttachments();
+    if (!keepEffect) DetachAll();
 
     m_TaskHandlers.SetAccepting(false);
     m_EventHandlers.SetAccepting(false);
@@ -501,15 +480,17 @@ void CEntity::SetPosition(const C2DVector& position) {
     EntityFlags &= ~kFlagBlockingRemoved;
     ApplyBlocking();
     if (m_InPlayerLists && services.Players != nullptr) services.Players->MoveEntity(*this, oldX, oldY);
-    if (m_InRegionGrid && services.RegionLists != nullptr && !services.RegionLists->Move(*this, oldX, oldY)) {
-        // Outside the map: back where it was, then gone.
+    if (m_InRegionGrid && services.RegionLists != nullptr && !services.RegionLists->Move(*this, oldPosition)) {
+        // Outside the map: the move is refused and the entity stays where it
+        // was, blocking and listed as before.
         RemoveBlocking();
         const int32_t newX = m_SquareX;
         const int32_t newY = m_SquareY;
         Position = oldPosition;
         UpdateSquare();
         if (m_InPlayerLists && services.Players != nullptr) services.Players->MoveEntity(*this, newX, newY);
-        Delete(false);
+        EntityFlags &= ~kFlagBlockingRemoved;
+        ApplyBlocking();
         return;
     }
     if (m_InFoWLists && services.Territory != nullptr) services.Territory->MoveInFoWLists(*this, oldX, oldY);
@@ -833,8 +814,8 @@ void CEntity::AddToChecksum(uint32_t& crc) {
     for (size_t i = 0; i < m_Behaviors.size() && IsRegistered(); ++i) m_Behaviors[i]->AddToChecksum(crc);
     EntityCrcAdd(crc, EntityFloatBits(Position.X));
     EntityCrcAdd(crc, EntityFloatBits(Position.Y));
-    EntityCrcAdd(crc, static_cast<uint32_t>(ObservedEntities.size()));
-    EntityCrcAdd(crc, static_cast<uint32_t>(ObserverEntities.size()));
+    EntityCrcAdd(crc, static_cast<uint32_t>(ObservedEntities.GetTotal()));
+    EntityCrcAdd(crc, static_cast<uint32_t>(ObserverEntities.GetTotal()));
     EntityCrcAdd(crc, EntityType);
 }
 

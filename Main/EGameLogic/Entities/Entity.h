@@ -334,7 +334,6 @@ private:
     void SendInitializationComplete(bool loaded);
     void PlaceAttachedEffect();
     void RemoveFromTerritoryLists();
-    void DetachAllAttachments();
 
     void StartTaskList(uint32_t taskListId);
     void RestartTaskList(STaskListItem& item, const CTaskList* list);

@@ -1,48 +1,66 @@
 #pragma once
-// EGL::CEntityAttachments: the attachable part of an entity: typed links to
-// the entities it observes (forward) and to those that observe it (reverse).
-// Holds the links and answers the queries the entity base needs; the
-// notifying detach and the effect links come with the attachment machinery.
+// The attachable part of an entity (EGL::TGLEAttachable bound to
+// EGL::CEntity) with the entity's queries over its links: walls, mountable
+// buildings, siege towers, attack and guard targets, war machines.
 
 #include <cstdint>
-#include <vector>
 
-namespace Tw {
-class ISerializer;
-}
+#include "EGameLogic/Attachments/Attachable.h"
+#include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 
 namespace EGL {
 
-struct SAttachment {
-    int32_t AttachmentType;
-    uint32_t EntityID;
-    int32_t EventID;
+class CEntity;
+
+struct CEntityAttachmentProxy {
+    static constexpr EAttachableKind kKind = EAttachableKind::Entity;
+    static uint32_t GetOwnerID(const CAttachablePart& part);
 };
 
-class CEntityAttachments {
+using CEntityAttachable = TGLEAttachable<CEntity, CEntityAttachmentProxy>;
+
+class CEntityAttachments : public CEntityAttachable {
 public:
-    // Attachment types the entity base asks for.
-    static constexpr int32_t kWorkerWorkplace = 11;           // ATTACHMENT_WORKER_WORKPLACE
-    static constexpr int32_t kSpouseWorkplace = 39;           // ATTACHMENT_SPOUSE_WORKPLACE
-    static constexpr int32_t kEntityOnWallSegment = 58;       // ATTACHMENT_ENTITY_ON_WALLSEGMENT
+    // Attachment types the entity asks for (134 names no type).
+    static constexpr int32_t kWorkerWorkplace = ATTACHMENT_WORKER_WORKPLACE;
+    static constexpr int32_t kAttackerTarget = ATTACHMENT_ATTACKER_TARGET;
+    static constexpr int32_t kSpouseWorkplace = ATTACHMENT_SPOUSE_WORKPLACE;
+    static constexpr int32_t kEntityOnWallSegment = ATTACHMENT_ENTITY_ON_WALLSEGMENT;
+    static constexpr int32_t kEntityBlockingWallSegment = ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT;
+    static constexpr int32_t kEntityBlockingMountableBuilding = ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING;
+    static constexpr int32_t kEntityOnMountableBuilding = ATTACHMENT_ENTITY_ON_MOUNTABLE_BUILDING;
+    static constexpr int32_t kLeaderGuardTarget = ATTACHMENT_LEADER_GUARDTARGET;
+    static constexpr int32_t kLeaderAttachedToWarMachine = ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE;
+    static constexpr int32_t kBattalionBlockingSiegeTower = ATTACHMENT_BATTALION_BLOCKING_SIEGETOWER;
+    static constexpr int32_t kAttachmentType134 = 134;
+    // The class of military leaders.
+    static constexpr uint32_t kMilitaryLeaderClassId = 0x82FB5DE5u;
 
-    void AddObservedEntity(int32_t type, uint32_t id, int32_t eventId) {
-        ObservedEntities.push_back({type, id, eventId});
-    }
-    void AddObserverEntity(int32_t type, uint32_t id, int32_t eventId) {
-        ObserverEntities.push_back({type, id, eventId});
-    }
-    void RemoveObserverEntity(int32_t type, uint32_t id);
-    // The identifier of the last observed entity of the type, 0 when none.
-    uint32_t GetAttachedEntityOfType(int32_t type) const;
-    bool ObservesEntityOfType(int32_t type) const { return GetAttachedEntityOfType(type) != 0; }
+    bool IsOnWallSegment() { return ObservedEntities.Count(kEntityOnWallSegment) != 0; }
+    bool IsOnMountableBuilding() { return ObservedEntities.Count(kEntityOnMountableBuilding) != 0; }
+    bool HasAttackerTarget() { return ObservedEntities.Count(kAttackerTarget) != 0; }
+    bool ObservesAttachmentType134() { return ObservedEntities.Count(kAttachmentType134) != 0; }
+    // The identifiers of what the entity blocks; 0 when nothing.
+    uint32_t GetBlockedWallSegmentID() { return GetAttachedEntityOfType(kEntityBlockingWallSegment); }
+    uint32_t GetBlockedMountableBuildingID() { return GetAttachedEntityOfType(kEntityBlockingMountableBuilding); }
+    uint32_t GetBlockedSiegeTowerID() { return GetAttachedEntityOfType(kBattalionBlockingSiegeTower); }
+    bool HasGuardTarget() { return ObserverEntities.Count(kLeaderGuardTarget) != 0; }
+    // The military leader guarding the entity; null when none.
+    CEntity* GetGuardTarget();
+    bool IsAttachedToWarMachine() { return ObserverEntities.Count(kLeaderAttachedToWarMachine) != 0; }
 
-    // The part as a base-class block of its entity.
-    void Serialize(Tw::ISerializer* serializer, uint32_t version);
-    uint32_t GetSerializationVersion() const { return 1; }
-
-    std::vector<SAttachment> ObserverEntities;
-    std::vector<SAttachment> ObservedEntities;
+    // The type does not resist splash damage and the entity blocks no wall
+    // segment, siege tower or mountable building.
+    bool IsBlockingNothing();
+    // Where the object the entity blocks wants a unit of the size: the
+    // mountable building's approach position (when not (0, 0)), else the
+    // wall segment's answer, else the siege tower's position; false when
+    // none applies.
+    bool GetBlockingObjectPosition(C2DVector& position, C2DVector& second, int32_t unitSize);
+    // The landscape sectors of those positions for the unit size (0 for a
+    // position that is (0, 0)); false when there is no blocking object.
+    bool GetBlockingObjectSectors(int32_t unitSize, int32_t& sector, int32_t& secondSector);
 };
 
 }  // namespace EGL

@@ -1,11 +1,16 @@
 #include "EGameLogic/Entities/EntityManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityPredicate.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Regions/EntityRegionGrids.h"
+#include "EGameLogic/Search/EntityIterator.h"
 #include "TwLib/Errors/Exception.h"
 
 namespace EGL {
@@ -110,6 +115,36 @@ uint32_t CEntityManager::GetEntityIDByScriptName(const char* name) const {
 uint32_t CEntityManager::GetEntitiesInArea(uint32_t* ids, const C2DVector& centre, float squaredRadius,
                                            uint32_t entityType, uint32_t capacity,
                                            const IEntityPredicate* predicate, bool includeUnplaced) const {
+    // A bounded search of the entities in the region lists visits only the
+    // regions the circle covers; the answer is the one of the walk over all
+    // entities: sorted by distance, equal distances in slot order.
+    const CEntityRegionGrids* grids = GetEntityRegionGrids();
+    if (squaredRadius > 0.0f && !includeUnplaced && grids != nullptr && !grids->GetGlobal().IsEmpty()) {
+        struct SFound {
+            float Distance;
+            uint32_t Slot;
+            uint32_t ID;
+        };
+        std::vector<SFound> found;
+        // One unit of slack keeps the rounding of the root from losing an
+        // entity on the circle.
+        const float reach = std::sqrt(squaredRadius) + 1.0f;
+        ForEachEntityInGridArea(centre - C2DVector(reach, reach), centre + C2DVector(reach, reach),
+                                [&](CEntity* entity) {
+                                    if (entityType != 0 && entity->EntityType != entityType) return;
+                                    float distance;
+                                    if (EntityAreaAccepts(entity, centre, squaredRadius, predicate, false, distance)) {
+                                        found.push_back({distance, entity->GetID() & kItemSlotMask, entity->GetID()});
+                                    }
+                                });
+        std::sort(found.begin(), found.end(), [](const SFound& a, const SFound& b) {
+            return a.Distance != b.Distance ? a.Distance < b.Distance : a.Slot < b.Slot;
+        });
+        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(found.size(), capacity));
+        for (uint32_t i = 0; i < count; ++i) ids[i] = found[i].ID;
+        return count;
+    }
+
     CEntityAreaSelection selection(ids, capacity);
     const int32_t bound = GetHighestUsedSlot();
     for (int32_t i = 1; i <= bound; ++i) {

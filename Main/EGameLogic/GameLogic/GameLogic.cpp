@@ -5,13 +5,19 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
+#include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Events/NetEventSignal.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
+#include "EGameLogic/Landscape/LandscapeSize.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Props/EffectProps.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
@@ -22,6 +28,7 @@
 #include "EGameLogic/Props/ModelSet.h"
 #include "EGameLogic/Props/RandomSource.h"
 #include "EGameLogic/Props/Technologies.h"
+#include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskList.h"
@@ -44,6 +51,8 @@ CGameLogic* g_GameLogic = nullptr;
 CGameLogic* g_CreatedGameLogic = nullptr;  // the creation function's own pointer
 SLogicPointers g_LogicPointers;
 CGameLogicParts g_DefaultGameLogicParts;
+// Where the logic's feedback to the player's interface goes.
+CNetEventPoster g_NetEventPoster;
 CGameLogicParts* g_GameLogicParts = nullptr;
 
 // Keys of the ID managers the logic makes and looks up.
@@ -74,6 +83,13 @@ uintptr_t CreateEntityGameSpecifics(CEntity& entity) {
 }
 
 void DestroyEntityGameSpecifics(uintptr_t handle) { delete reinterpret_cast<CEntityGameSpecifics*>(handle); }
+
+// A player's own region grid, kept by the player manager.
+CEntityRegionArray* LogicPlayerRegionGrid(int32_t player) {
+    const CGameLogic* logic = CGameLogic::Get();
+    CPlayerManager* players = logic != nullptr ? logic->GetPlayers() : nullptr;
+    return players != nullptr ? dynamic_cast<CEntityRegionArray*>(players->GetRegionEntityLists(player)) : nullptr;
+}
 
 void InstallEntityGameHooks() {
     SEntityHooks hooks;
@@ -157,10 +173,18 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
                                  __LINE__);
         }
         published.EntityManager = m_EntityManager;
+        m_RegionGrids = std::make_unique<CEntityRegionGrids>();
+        m_RegionGrids->SetPlayerGridSource(&LogicPlayerRegionGrid);
+        SetEntityRegionGrids(m_RegionGrids.get());
+        SetRegionEntityListsFactory(&CreatePlayerEntityRegionArray);
         m_RoadManager = m_Parts.CreateRoadManager();
         published.RoadManager = m_RoadManager.get();
         m_EffectManager = m_Parts.CreateEffectManager();
         published.EffectManager = m_EffectManager.get();
+        if (auto* effects = dynamic_cast<CEffectManager*>(m_EffectManager.get())) {
+            effects->SetTurnSource(this);
+            effects->SetEffectsProps(init.EffectsProps);
+        }
         m_MetaFormationManager = m_Parts.CreateMetaFormationManager();
         published.MetaFormationManager = m_MetaFormationManager.get();
         m_WallManager = m_Parts.CreateWallManager();
@@ -192,12 +216,16 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         }
         SEntityServices services = GetEntityServices();
         services.Logic = this;
+        services.RegionLists = m_RegionGrids.get();
+        services.Territory = GetTerritories();
         services.GlobalScript = m_GlobalScript.get();
         services.ScriptTriggers = m_ScriptTriggerSystem.get();
+        services.CommandQueue = &g_NetEventPoster;
         services.TaskLists = m_TaskListManager.get();
         services.EntitiesProps = init.EntitiesProps;
         services.TaskCategories = init.TaskCategoriesProps;
         SetEntityServices(services);
+        InstallPlayerServices();
         GameLogicCheckpoint(7);
 
         // 8. Static IDs of the type data.
@@ -326,6 +354,7 @@ void CGameLogic::TearDown() {
     m_TechnologyCategories.reset();
     m_FixedIDManagers.clear();
     m_NeedIDs.reset();
+    SetPlayerHooks(SPlayerHooks());
     m_PlayerManager.reset();
     m_LogicProperties.reset();
     m_Profiling.reset();
@@ -339,9 +368,16 @@ void CGameLogic::TearDown() {
     if (GetRectangleAreaDefinitionCache() == m_AreaCache.get()) SetRectangleAreaDefinitionCache(nullptr);
     m_AreaCache.reset();
     SetEntityServices(SEntityServices());
+    DestroyNetEventSignal();
+    if (::EGL::GetEntityRegionGrids() == m_RegionGrids.get()) {
+        SetEntityRegionGrids(nullptr);
+        SetRegionEntityListsFactory(nullptr);
+    }
+    m_RegionGrids.reset();
     m_ScriptTriggerSystem.reset();
     m_GlobalScript.reset();
     m_LocalScript.reset();
+    RemovePlayerServices();
     ClearPublished();
 }
 
@@ -361,9 +397,28 @@ void CGameLogic::ClearPublished() {
 
 // --- parts made with a map ------------------------------------------------------------
 
-void CGameLogic::SetLandscape(std::unique_ptr<ILogicLandscape> landscape) { m_Landscape = std::move(landscape); }
+void CGameLogic::SetLandscape(std::unique_ptr<ILogicLandscape> landscape) {
+    m_Landscape = std::move(landscape);
+    RebuildRegionGrids();
+}
 
-void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) { m_PlayerManager = std::move(players); }
+void CGameLogic::RebuildRegionGrids() {
+    const SLandscapeSize& size = GetLandscapeSize();
+    if (m_Landscape != nullptr && size.HiResX > 0 && size.HiResY > 0) {
+        m_RegionGrids->Rebuild(size.HiResX, size.HiResY);
+    } else {
+        m_RegionGrids->Rebuild(0, 0);
+    }
+}
+
+CRegionInfo& CGameLogic::GetRegionInfo() const { return m_RegionGrids->GetRegionInfo(); }
+
+void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) {
+    SEntityServices services = GetEntityServices();
+    services.Players = players != nullptr ? players->GetPlayersForEntities() : nullptr;
+    SetEntityServices(services);
+    m_PlayerManager = std::move(players);
+}
 
 void CGameLogic::ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather) {
     m_WeatherHandler = std::move(weather);
@@ -387,6 +442,10 @@ uint32_t CGameLogic::CreateEntity(const CEntityCreator& creator, bool initFromPr
     entity->InitFromCreator(creator);
     if (initFromProperties) entity->InitEntityFromProperties();
     return id;
+}
+
+uint32_t CGameLogic::CreateMetaFormation() {
+    return m_MetaFormationManager != nullptr ? m_MetaFormationManager->CreateMetaFormation() : 0;
 }
 
 CEntity* CGameLogic::GetOwnedEntity(uint32_t entityId, int32_t playerId) const {

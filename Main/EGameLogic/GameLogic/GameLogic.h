@@ -36,14 +36,22 @@ namespace EGL {
 class CEntity;
 class CEntityCreator;
 class CEntityManager;
+class CEntityRegionGrids;
 class CGameLogic;
 class CGameLogicCommands;
 class CLogicProperties;
 class CLogicConstantsEx1;
+class CNetEventTechnology;
+class CPlayerManager;
+class CPlayerStatus;
 class CRectangleAreaDefinitionCache;
+class CRegionInfo;
 class CTechnologyCategories;
 class CTechnologyTable;
+class CTerritoryManager;
+class IPlayerServices;
 class IScriptState;
+class ITerritoryWorld;
 
 using IEventHandler = IHandler<Tw::CEvent>;
 
@@ -119,6 +127,9 @@ public:
     const CExecuteTurnProfiling& GetProfiling() const { return *m_Profiling; }
 
     // --- entities ------------------------------------------------------------------
+    // A new meta-formation of the meta-formation manager: its ID, 0 when the
+    // logic has no such manager (or it is full).
+    uint32_t CreateMetaFormation();
     // An entity of the creator's type made through the class factory and set
     // up from the creator (and, when asked, from its type's properties);
     // its identifier, 0 when the type has no properties or no slot is free.
@@ -131,6 +142,13 @@ public:
     uint32_t GetQueuedObjectCount() const { return static_cast<uint32_t>(m_DeletionQueue.size()); }
     uint32_t GetEntityLifeTimeCRC() const { return m_EntityLifeTimeCRC; }
     uint32_t GetCurrentEntityID() const { return m_CurrentEntityID; }
+    // The spatial index of the entities (the global grid and the players'),
+    // and the counters of the changes the display batches per region.
+    CEntityRegionGrids& GetEntityRegionGrids() const { return *m_RegionGrids; }
+    CRegionInfo& GetRegionInfo() const;
+    // Sizes every region grid for the current landscape (empty without
+    // one); made before the entities of a new or loaded map enter them.
+    void RebuildRegionGrids();
 
     // --- ILogicForEntities -----------------------------------------------------------
     uint32_t GetClimateZone() const override { return m_ClimateZone; }
@@ -145,6 +163,8 @@ public:
     // The two script states (the same one in the editor); null when absent.
     IScriptState* GetGlobalScript() const { return m_GlobalScript.get(); }
     IScriptState* GetLocalScript() const { return m_LocalScript.get(); }
+    // The scripting object (null when the parts made none).
+    IScripting* GetScripting() const { return m_Scripting.get(); }
     // Deferred calls, run in the local state at the end of the turn.
     void QueueScriptCall(const char* name, int32_t i1 = 0, int32_t i2 = 0, int32_t i3 = 0, int32_t i4 = 0,
                          int32_t i5 = 0, int32_t i6 = 0, int32_t i7 = 0, int32_t i8 = 0);
@@ -157,6 +177,7 @@ public:
 
     // --- parts made with a map ------------------------------------------------------------
     void SetLandscape(std::unique_ptr<ILogicLandscape> landscape);
+    // The players also become the entities' players.
     void SetPlayerManager(std::unique_ptr<IPlayerManager> players);
     void ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather);
     void SetClimateZone(uint32_t zone) { m_ClimateZone = zone; }
@@ -185,6 +206,16 @@ public:
     const CLogicProperties* GetLogicProperties() const { return m_LogicProperties.get(); }
     const SGameLogicInit& GetInitRecord() const { return m_Init; }
 
+    // --- players and territories (GameLogicPlayers.cpp) ----------------------------------
+    // The player manager and the territory manager as what they are; null
+    // while the logic holds none (or another kind).
+    CPlayerManager* GetPlayers() const;
+    CTerritoryManager* GetTerritories() const;
+    // The logic's slot on the status's technology signal: a researched
+    // technology calls "GameCallback_Feedback_OnTechnologyResearched" in the
+    // local state and posts the feedback event 0x23013.
+    void ConnectTechnologySignal(CPlayerStatus& status);
+
     // The process-wide one (null while none exists).
     static CGameLogic* Get();
 
@@ -197,6 +228,9 @@ private:
     void PublishTypeData();
     void CreateFixedIDManagers();
     void ClearPublished();
+    void InstallPlayerServices();
+    void RemovePlayerServices();
+    void OnTechnologyResearched(const CNetEventTechnology& event);
 
     SGameLogicInit m_Init;
     CGameLogicParts& m_Parts;
@@ -207,6 +241,7 @@ private:
     std::unique_ptr<CExecuteTurnProfiling> m_Profiling;
     std::unique_ptr<CLogicProperties> m_LogicProperties;
     CEntityManager* m_EntityManager = nullptr;
+    std::unique_ptr<CEntityRegionGrids> m_RegionGrids;
     std::unique_ptr<ILogicPart> m_RoadManager;
     std::unique_ptr<IEffectManager> m_EffectManager;
     std::unique_ptr<IMetaFormationManager> m_MetaFormationManager;
@@ -246,6 +281,9 @@ private:
     bool m_ScriptCommandsAllowed = false;
     bool m_IsNetworkGame = false;
     CGameLogicSetup m_GameSetup;
+    // What the players and the territories reach the logic through.
+    std::unique_ptr<IPlayerServices> m_PlayerServices;
+    std::unique_ptr<ITerritoryWorld> m_TerritoryWorld;
 };
 
 // Makes the logic when none exists; answers the process-wide one in every

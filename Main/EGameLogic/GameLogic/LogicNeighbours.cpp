@@ -1,23 +1,41 @@
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 
+#include "EGameLogic/Effects/EffectManager.h"
+#include "EGameLogic/Scripting/Scripting.h"
 #include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
+#include "Script/Triggers/ScriptTriggerSystem.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/Events/Event.h"
 
 namespace EGL {
 
-// What exists of the logic's parts: none of them yet.
+// What exists of the logic's parts: the effect manager, the territory
+// manager, the script trigger system and the scripting object so far.
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateRoadManager() { return nullptr; }
-std::unique_ptr<IEffectManager> CGameLogicParts::CreateEffectManager() { return nullptr; }
+std::unique_ptr<IEffectManager> CGameLogicParts::CreateEffectManager() {
+    return std::unique_ptr<IEffectManager>(::EGL::CreateEffectManager());
+}
 std::unique_ptr<IMetaFormationManager> CGameLogicParts::CreateMetaFormationManager() { return nullptr; }
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateWallManager() { return nullptr; }
-std::unique_ptr<ILogicPart> CGameLogicParts::CreateTerritoryManager() { return nullptr; }
+std::unique_ptr<ILogicPart> CGameLogicParts::CreateTerritoryManager() {
+    return std::make_unique<CTerritoryManager>();
+}
 std::unique_ptr<ISeasonsHandler> CGameLogicParts::CreateSeasonsHandler() { return nullptr; }
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateAnimationSets() { return nullptr; }
 std::unique_ptr<ITaskListSource> CGameLogicParts::CreateTaskListManager() { return nullptr; }
-std::unique_ptr<Tw::IPostEvent> CGameLogicParts::CreateScriptTriggerSystem(EScr::CLuaState*, EScr::CLuaState*) {
-    return nullptr;
+// The logic owns the process-wide trigger system it makes.
+std::unique_ptr<Tw::IPostEvent> CGameLogicParts::CreateScriptTriggerSystem(EScr::CLuaState* local,
+                                                                         EScr::CLuaState* global) {
+    if (EScr::GetScriptTriggerSystem() != nullptr) {
+        throw Tw::CException("The game logic cannot be made while another script trigger system exists.", __FILE__,
+                             __LINE__);
+    }
+    return std::unique_ptr<Tw::IPostEvent>(EScr::CreateScriptTriggerSystem(global, local));
 }
 std::unique_ptr<IWeatherHandler> CGameLogicParts::CreateWeatherHandler() { return nullptr; }
-std::unique_ptr<IScripting> CGameLogicParts::CreateScripting(EScr::CLuaState*, EScr::CLuaState*) { return nullptr; }
+std::unique_ptr<IScripting> CGameLogicParts::CreateScripting(EScr::CLuaState* local, EScr::CLuaState* global) {
+    return CScripting::CreateScripting(local, global);
+}
 
 }  // namespace EGL

@@ -21,7 +21,9 @@ class CLuaState;
 
 namespace EGL {
 
+class CLandscapeBase;
 class IGameSetupPlayers;
+class IPlayersForEntities;
 class ITaskListSource;
 
 // An owned part whose working the logic does not use (road and wall
@@ -39,6 +41,9 @@ public:
     virtual void ExecuteTurn() = 0;
     // Removes every formation (the logic empties the manager before it goes).
     virtual void RemoveAll() = 0;
+    // Makes a new, empty meta-formation entered into the manager; its ID, 0
+    // when the manager is full.
+    virtual uint32_t CreateMetaFormation() = 0;
 };
 
 // The effects: ticked after the entities; every effect is removed when the
@@ -68,12 +73,23 @@ public:
                                 uint32_t newEntityId) = 0;
 };
 
-// The scripting object over the two script states: raises the every-turn
-// and every-second trigger events.
+// The scripting object over the two script states (Scripting/Scripting.h):
+// runs the map's scripts, calls the start-of-game callbacks and raises the
+// every-turn and every-second trigger events.
 class IScripting {
 public:
     virtual ~IScripting() = default;
+    // Keeps a copy of the text and runs it in the global (local) state.
+    virtual void SetGlobalMapScript(const char* text) = 0;
+    // The last text given; null when none was.
+    virtual const char* GetGlobalMapScript() const = 0;
+    virtual void SetLocalMapScript(const char* text) = 0;
+    virtual void CallSetDefaultValues() = 0;
+    virtual void CallNewGame() = 0;
     virtual void ExecuteTurn() = 0;
+    // After a loaded game: the next every-second event falls on the next
+    // full second of logic time.
+    virtual void ResetSecondTimer() = 0;
 };
 
 class ISeasonsHandler {
@@ -99,6 +115,8 @@ public:
     virtual int32_t GetPlayerSetupSlot(int32_t playerId) const = 0;
     // The players as a game setup changes them; null when they cannot be.
     virtual IGameSetupPlayers* GetGameSetupPlayers() { return nullptr; }
+    // The players' side of the entities; null when there is none.
+    virtual IPlayersForEntities* GetPlayersForEntities() { return nullptr; }
 };
 
 // The landscape as the logic's own operations use it: made with a map (null
@@ -107,6 +125,8 @@ class ILogicLandscape {
 public:
     virtual ~ILogicLandscape() = default;
     virtual void RefreshPathfindingLayers() = 0;
+    // The blocking grid and its player sectors; null when there is none.
+    virtual CLandscapeBase* GetLandscapeBase() { return nullptr; }
 };
 
 // Makes the logic's parts, each in its place of the construction order.
@@ -119,6 +139,7 @@ public:
     virtual std::unique_ptr<IEffectManager> CreateEffectManager();
     virtual std::unique_ptr<IMetaFormationManager> CreateMetaFormationManager();
     virtual std::unique_ptr<ILogicPart> CreateWallManager();
+    // The default one makes an EGL::CTerritoryManager.
     virtual std::unique_ptr<ILogicPart> CreateTerritoryManager();
     virtual std::unique_ptr<ISeasonsHandler> CreateSeasonsHandler();
     virtual std::unique_ptr<ILogicPart> CreateAnimationSets();

@@ -34,4 +34,16 @@ void CLuaScriptState::CallGlobalFuncPassingInt6Float2(const char* name, const in
     m_State->CallGlobalFuncPassingInt6Float2(name, v[0], v[1], v[2], v[3], v[4], v[5], a, b);
 }
 
+void CLuaScriptState::CallGlobalFuncPassingIntIntInt(const char* name, int32_t a, int32_t b, int32_t c) {
+    m_State->CallGlobalFuncPassingIntIntInt(name, a, b, c);
+}
+
+double CLuaScriptState::CallGlobalFuncDoublePassingInt(const char* name, int32_t a) {
+    return m_State->CallGlobalFuncDoublePassingInt(name, a);
+}
+
+int32_t CLuaScriptState::CallGlobalFuncIntPassingIntInt(const char* name, int32_t a, int32_t b) {
+    return m_State->CallGlobalFuncIntPassingIntInt(name, a, b);
+}
+
 }  // namespace EGL

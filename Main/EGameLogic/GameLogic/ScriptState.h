@@ -27,6 +27,11 @@ public:
     virtual void CallGlobalFuncPassingIntIntIntFloatFloat(const char* name, int32_t a, int32_t b, int32_t c, float d,
                                                           float e) = 0;
     virtual void CallGlobalFuncPassingInt6Float2(const char* name, const int32_t (&values)[6], float a, float b) = 0;
+    // The calls of the players; states that do not run them answer 0.
+    virtual void CallGlobalFuncPassingIntIntInt(const char* /*name*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
+    // The function's number result (0 for none).
+    virtual double CallGlobalFuncDoublePassingInt(const char* /*name*/, int32_t /*a*/) { return 0.0; }
+    virtual int32_t CallGlobalFuncIntPassingIntInt(const char* /*name*/, int32_t /*a*/, int32_t /*b*/) { return 0; }
 };
 
 class CLuaScriptState final : public IScriptState {
@@ -45,6 +50,9 @@ public:
     void CallGlobalFuncPassingIntIntIntFloatFloat(const char* name, int32_t a, int32_t b, int32_t c, float d,
                                                   float e) override;
     void CallGlobalFuncPassingInt6Float2(const char* name, const int32_t (&values)[6], float a, float b) override;
+    void CallGlobalFuncPassingIntIntInt(const char* name, int32_t a, int32_t b, int32_t c) override;
+    double CallGlobalFuncDoublePassingInt(const char* name, int32_t a) override;
+    int32_t CallGlobalFuncIntPassingIntInt(const char* name, int32_t a, int32_t b) override;
 
 private:
     EScr::CLuaState* m_State;

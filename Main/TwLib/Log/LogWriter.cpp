@@ -145,7 +145,13 @@ bool OpenLogFile(const char* path, uint32_t flags) {
     openFlags |= (flags & LogOpenAppend) != 0 ? O_APPEND : O_TRUNC;
     // Program paths may use "\\" and any letter case.
     const std::string diskPath = ToDiskPath(path);
-    g_Log.fd = diskPath.empty() ? -1 : ::open(diskPath.c_str(), openFlags, 0644);
+    // Without blocking: a pipe with no reader fails at once instead of
+    // holding up the start; writes then block as they would on a file.
+    g_Log.fd = diskPath.empty() ? -1 : ::open(diskPath.c_str(), openFlags | O_NONBLOCK, 0644);
+    if (g_Log.fd >= 0 && ::fcntl(g_Log.fd, F_SETFL, ::fcntl(g_Log.fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(g_Log.fd);
+        g_Log.fd = -1;
+    }
     ResetLogState();
     errno = savedErrno;
     return g_Log.fd >= 0;

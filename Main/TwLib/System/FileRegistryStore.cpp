@@ -268,6 +268,17 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
+// "[key path]", built in one string (g++ 12 misjudges a chain of
+// temporaries here in optimised builds).
+std::string KeyHeaderLine(const CStr& keyPath) {
+    std::string line;
+    line.reserve(keyPath.GetLength() + 2);
+    line.push_back('[');
+    line.append(keyPath.c_str(), keyPath.GetLength());
+    line.push_back(']');
+    return line;
+}
+
 bool IsValidKeyPath(const CStr& keyPath) {
     if (keyPath.IsEmpty()) return false;
     for (uint32_t i = 0; i < keyPath.GetLength(); ++i) {
@@ -400,10 +411,7 @@ bool CFileRegistryStore::SetValue(ERegistryHive hive, const CStr& keyPath, const
         } else {
             if (contents.Lines.empty()) contents.Lines.push_back("; Registry values");
             contents.Lines.push_back("");
-            std::string section = "[";
-    section.append(keyPath.c_str(), keyPath.GetLength());
-    section += ']';
-    contents.Lines.push_back(std::move(section));
+            contents.Lines.push_back(KeyHeaderLine(keyPath));
             contents.Lines.push_back(line);
         }
     }
@@ -435,10 +443,7 @@ bool CFileRegistryStore::CreateKey(ERegistryHive hive, const CStr& keyPath) {
     }
     if (contents.Lines.empty()) contents.Lines.push_back("; Registry values");
     contents.Lines.push_back("");
-    std::string section = "[";
-    section.append(keyPath.c_str(), keyPath.GetLength());
-    section += ']';
-    contents.Lines.push_back(std::move(section));
+    contents.Lines.push_back(KeyHeaderLine(keyPath));
     return ReplaceFile(file, JoinLines(contents.Lines));
 }
 

@@ -10,10 +10,12 @@
 // InitBackend chooses another.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "Platform/Win/System/Process.h"
+#include "Platform/Win/Ui/CommonDialogs/DialogRequests.h"
 #include "Platform/Win/Ui/Gdi/DcCall.h"
 #include "Platform/Win/Ui/Types.h"
 
@@ -58,6 +60,10 @@ public:
     virtual int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) = 0;
     // The command chosen from the popup menu, 0 when dismissed.
     virtual int TrackPopupMenu(HMENU menu, UINT flags, POINT at, HWND owner) = 0;
+    // The common dialogs: the choice, none when cancelled.
+    virtual std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::u16string> ShowFolderDialog(const FolderDialogRequest& request) = 0;
+    virtual std::optional<COLORREF> ShowColourDialog(const ColourDialogRequest& request) = 0;
 
     virtual void WindowChanged(HWND window, uint32_t what) {
         (void)window;

@@ -17,6 +17,9 @@
 #include "Platform/Win/Ui/Gdi/GdiModel.h"
 #include "Platform/Win/Ui/Gdi/ScrollBars.h"
 #include "Platform/Win/Ui/Paint.h"
+#include "Platform/Win/Ui/PropertyGrid/PropertyGridModel.h"
+#include "Platform/Win/Ui/PropertyList/PropertyListModel.h"
+#include "Platform/Win/Ui/Sheets/PropertySheet.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/MessageLoop.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -46,6 +49,9 @@ struct SDriveState {
     std::deque<SModalScript> modals;
     std::deque<SExpectedBox> boxes;
     std::deque<int> popupMenus;
+    std::deque<std::optional<std::u16string>> fileAnswers;
+    std::deque<std::optional<std::u16string>> folderAnswers;
+    std::deque<std::optional<COLORREF>> colourAnswers;
     HWND mainFrame = nullptr;
 };
 
@@ -246,11 +252,32 @@ public:
         return command;
     }
 
+    std::optional<std::u16string> AnswerFileDialog(const FileDialogRequest& request) override {
+        return TakeAnswer(DriveState().fileAnswers, request.open ? "an open file dialog" : "a save file dialog");
+    }
+    std::optional<std::u16string> AnswerFolderDialog(const FolderDialogRequest& request) override {
+        return TakeAnswer(DriveState().folderAnswers, "the folder dialog \"" + Utf8(request.title) + "\"");
+    }
+    std::optional<COLORREF> AnswerColourDialog(const ColourDialogRequest& /*request*/) override {
+        return TakeAnswer(DriveState().colourAnswers, "a colour dialog");
+    }
+
     void Misuse(std::string_view code, const std::string& text) override {
         DriveViolation(code) << text;
     }
 
 private:
+    template <class T>
+    static std::optional<T> TakeAnswer(std::deque<std::optional<T>>& answers, const std::string& what) {
+        if (answers.empty()) {
+            DriveViolation("win.dialog.unscripted") << "Drive: " << what << " was shown without an answer; it is cancelled";
+            return std::nullopt;
+        }
+        std::optional<T> answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+
     static bool BoxOffers(UINT type, int answer) {
         switch (type & MB_TYPEMASK) {
             case MB_OK:
@@ -306,6 +333,17 @@ Session::~Session() {
     }
     for (int command : state.popupMenus) {
         DriveViolation("win.popup.unused") << "Drive: the popup menu answer " << command << " was never used";
+    }
+    for (const auto& answer : state.fileAnswers) {
+        DriveViolation("win.dialog.unused") << "Drive: the file dialog answer \"" << Utf8(answer.value_or(u"(cancel)"))
+                                            << "\" was never used";
+    }
+    for (const auto& answer : state.folderAnswers) {
+        DriveViolation("win.dialog.unused") << "Drive: the folder dialog answer \"" << Utf8(answer.value_or(u"(cancel)"))
+                                            << "\" was never used";
+    }
+    if (!state.colourAnswers.empty()) {
+        DriveViolation("win.dialog.unused") << "Drive: " << state.colourAnswers.size() << " colour dialog answer(s) were never used";
     }
     state = SDriveState{};
     ResetWindowModel();
@@ -459,13 +497,19 @@ void EditTreeLabel(Target tree, std::u16string_view newText) {
 }
 
 void ClickListRow(Target list, int row, int column, bool doubleClick, bool right) {
-    if (!Touchable(list, "ClickListRow") || !IsClass(list, WC_LISTVIEW, list, "ClickListRow")) return;
+    if (!Touchable(list, "ClickListRow") ||
+        (GetClassName(list) != PROPERTYGRID_CLASS && !IsClass(list, WC_LISTVIEW, list, "ClickListRow"))) {
+        return;
+    }
     UserInput::ClickListRow(list, row, column, doubleClick, right);
     PumpPending();
 }
 
 void ClickListHeader(Target list, int column) {
-    if (!Touchable(list, "ClickListHeader") || !IsClass(list, WC_LISTVIEW, list, "ClickListHeader")) return;
+    if (!Touchable(list, "ClickListHeader") ||
+        (GetClassName(list) != PROPERTYGRID_CLASS && !IsClass(list, WC_LISTVIEW, list, "ClickListHeader"))) {
+        return;
+    }
     if (column < 0 || column >= CListViewCtrl(list).GetColumnCount()) {
         DriveViolation("win.drive.item") << "Drive::ClickListHeader: " << DescribeTarget(list) << " has no column " << column;
         return;
@@ -492,6 +536,131 @@ void ClickToolBarButton(Target toolBar, int command) {
         return;
     }
     UserInput::ClickToolBarButton(toolBar, command);
+    PumpPending();
+}
+
+namespace {
+
+void EditProperty(Target list, const std::u16string_view* category, std::u16string_view name,
+                  std::u16string_view value) {
+    if (!Touchable(list, "SetProperty")) return;
+    SPropertyListModel* model = FindPropertyList(list);
+    if (model == nullptr) {
+        DriveViolation("win.drive.touch") << "Drive::SetProperty: " << DescribeTarget(list) << " is no property list";
+        return;
+    }
+    HPROPERTY wanted = nullptr;
+    HPROPERTY inCategory = nullptr;
+    for (const SPropertyItem& item : model->items) {
+        if (category != nullptr && item.kind == PROPKIND_CATEGORY && item.name == *category) inCategory = item.handle;
+        if (item.kind != PROPKIND_CATEGORY && item.name == name && (category == nullptr || item.category == inCategory) &&
+            (category == nullptr || inCategory != nullptr)) {
+            wanted = item.handle;
+            break;
+        }
+    }
+    std::ostringstream whereText;
+    whereText << DescribeTarget(list);
+    if (category != nullptr) whereText << " " << Utf8(*category) << " >";
+    whereText << " \"" << Utf8(name) << "\"";
+    const std::string where = whereText.str();
+    SPropertyItem* item = wanted != nullptr ? FindPropertyItem(*model, wanted) : nullptr;
+    if (item == nullptr) {
+        DriveViolation("win.drive.item") << "Drive::SetProperty: " << where << " is no item";
+        return;
+    }
+    if (!item->enabled) {
+        DriveViolation("win.drive.touch") << "Drive::SetProperty: " << where << " is disabled";
+        return;
+    }
+    std::string why;
+    if (!PropertyValueFits(*item, value, &why)) {
+        DriveViolation("win.drive.value") << "Drive::SetProperty: " << where << " " << why << "; \"" << Utf8(value)
+                                          << "\" cannot be given";
+        return;
+    }
+    const std::u16string text(value);
+    NMPROPERTYITEM changing;
+    changing.hdr.code = PIN_ITEMCHANGING;
+    changing.prop = wanted;
+    changing.newValue = text.c_str();
+    if (NotifyParent(list, changing.hdr) != 0) {
+        PumpPending();
+        return;
+    }
+    model = FindPropertyList(list);
+    item = model != nullptr ? FindPropertyItem(*model, wanted) : nullptr;
+    if (item == nullptr) return;
+    StorePropertyValue(*item, text);
+    ShowPropertyList(list);
+    NMPROPERTYITEM changed;
+    changed.hdr.code = PIN_ITEMCHANGED;
+    changed.prop = wanted;
+    NotifyParent(list, changed.hdr);
+    PumpPending();
+}
+
+}  // namespace
+
+void SetProperty(Target list, std::u16string_view name, std::u16string_view value) {
+    EditProperty(list, nullptr, name, value);
+}
+
+void SetProperty(Target list, std::u16string_view category, std::u16string_view name, std::u16string_view value) {
+    EditProperty(list, &category, name, value);
+}
+
+void SetGridCell(Target grid, int row, int column, std::u16string_view value) {
+    if (!Touchable(grid, "SetGridCell")) return;
+    SPropertyGridModel* model = FindPropertyGrid(grid);
+    if (model == nullptr) {
+        DriveViolation("win.drive.touch") << "Drive::SetGridCell: " << DescribeTarget(grid) << " is no property grid";
+        return;
+    }
+    const std::string where = DescribeTarget(grid) + " cell (" + std::to_string(row) + ", " + std::to_string(column) + ")";
+    SGridCell* cell = FindGridCell(*model, row, column);
+    if (cell == nullptr) {
+        DriveViolation("win.drive.item") << "Drive::SetGridCell: " << where << " does not exist";
+        return;
+    }
+    if (!cell->enabled) {
+        DriveViolation("win.drive.touch") << "Drive::SetGridCell: " << where << " is disabled";
+        return;
+    }
+    std::string why;
+    if (!GridValueFits(*cell, value, &why)) {
+        DriveViolation("win.drive.value") << "Drive::SetGridCell: " << where << " " << why << "; \"" << Utf8(value)
+                                          << "\" cannot be given";
+        return;
+    }
+    const LPARAM key = cell->key;
+    StoreGridValue(grid, row, column, value);
+    NMPROPERTYGRID changed;
+    changed.hdr.code = PGN_ITEMCHANGED;
+    changed.iItem = row;
+    changed.iSubItem = column;
+    changed.lParam = key;
+    NotifyParent(grid, changed.hdr);
+    PumpPending();
+}
+
+void WizardNext(HWND sheet) { Click(Control(sheet, ID_WIZNEXT)); }
+
+void WizardBack(HWND sheet) { Click(Control(sheet, ID_WIZBACK)); }
+
+void WizardFinish(HWND sheet) { Click(Control(sheet, ID_WIZFINISH)); }
+
+void SelectSheetPage(HWND sheet, int index) {
+    if (!IsWindow(sheet) || GetDlgItem(sheet, IDOK) == nullptr || GetDlgItem(sheet, ID_WIZNEXT) != nullptr) {
+        DriveViolation("win.drive.touch") << "Drive::SelectSheetPage: " << DescribeOwner(sheet)
+                                          << " is no properties sheet (a wizard has no tabs)";
+        return;
+    }
+    if (!IsWindowEnabled(sheet)) {
+        DriveViolation("win.drive.touch") << "Drive::SelectSheetPage: " << DescribeOwner(sheet) << " is disabled";
+        return;
+    }
+    SendMessage(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
     PumpPending();
 }
 
@@ -626,6 +795,14 @@ void ExpectMessageBox(std::u16string_view textContains, int answer) {
 }
 
 void AnswerPopupMenu(int command) { DriveState().popupMenus.push_back(command); }
+
+void AnswerFileDialog(std::optional<std::u16string> path) { DriveState().fileAnswers.push_back(std::move(path)); }
+
+void AnswerFolderDialog(std::optional<std::u16string> folder) {
+    DriveState().folderAnswers.push_back(std::move(folder));
+}
+
+void AnswerColour(std::optional<COLORREF> colour) { DriveState().colourAnswers.push_back(colour); }
 
 bool RunLoopUntil(std::function<bool()> done, int maxIterations) {
     CMessageLoop* loop = g_Module.GetMessageLoop();

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,30 @@ void EditTreeLabel(Target tree, std::u16string_view newText);
 void ClickListRow(Target list, int row, int column = 0, bool doubleClick = false, bool right = false);
 void ClickListHeader(Target list, int column);
 void ClickToolBarButton(Target toolBar, int command);
+// A user's edit of a property list item, found by its name (under the
+// category of that name, when one is given).  The parent is asked first
+// ("may change"); when it refuses, nothing more happens; otherwise the value
+// is stored and the parent told it changed.  Editing a disabled, read-only
+// or category item fails the test, and so does a value the item cannot take
+// (not one of a list's choices, not a whole number for an integer, anything
+// but "True" or "False").
+void SetProperty(Target propertyList, std::u16string_view name, std::u16string_view value);
+void SetProperty(Target propertyList, std::u16string_view category, std::u16string_view name,
+                 std::u16string_view value);
+// A user's edit of a property grid cell: the value is stored, then the
+// parent gets PGN_ITEMCHANGED with the row, column and the cell's key.  A
+// list window's cell takes the index of the entry chosen ("2").  Editing a
+// read-only or disabled cell fails the test, and so does a value the cell
+// cannot take.
+void SetGridCell(Target grid, int row, int column, std::u16string_view value);
+// A property sheet's buttons as a user presses them (failing the test when
+// the button is hidden or disabled): Next, Back and Finish of a wizard; OK,
+// Cancel and Apply of a properties sheet through Click(Control(sheet, id)).
+void WizardNext(HWND sheet);
+void WizardBack(HWND sheet);
+void WizardFinish(HWND sheet);
+// A properties sheet's tab.
+void SelectSheetPage(HWND sheet, int index);
 // The main frame's command as a user gives it: from its menu (opening the
 // pop-ups that lead to it) or else from a toolbar button.
 void Command(int commandId);
@@ -105,6 +130,12 @@ void OnModal(int resourceId, std::function<void(HWND dialog)> script);
 void ExpectMessageBox(std::u16string_view textContains, int answer);
 // The command picked from the next popup menu; 0 dismisses it.
 void AnswerPopupMenu(int command);
+// The choice in the next file, folder or colour dialog; none cancels it.
+// What each dialog was asked is in Recorded().fileDialogs, folderDialogs and
+// colourDialogs.
+void AnswerFileDialog(std::optional<std::u16string> path);
+void AnswerFolderDialog(std::optional<std::u16string> folder);
+void AnswerColour(std::optional<COLORREF> colour);
 
 // Runs the registered message loop's own Run until the condition holds (it
 // then gets a quit message); a loop that runs more passes than the cap

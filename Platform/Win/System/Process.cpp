@@ -11,6 +11,7 @@
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/System/LastError.h"
 #include "Platform/Win/Ui/Messages.h"
+#include "TwLib/Log/CrashHandler.h"
 
 extern char** environ;
 
@@ -98,6 +99,8 @@ bool SpawnProcess(const ProcessSpec& spec, PROCESS_INFORMATION* info) {
         info->processId = pid;
     } else {
         std::thread([pid] {
+            // Like every thread of the program: a signal stack of its own for the crash handler.
+            const Tw::CThreadCrashStack crashStack;
             int status = 0;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }

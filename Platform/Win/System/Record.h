@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Win/System/Process.h"
+#include "Platform/Win/Ui/CommonDialogs/DialogRequests.h"
 #include "Platform/Win/Ui/Types.h"
 
 namespace Platform::Win {
@@ -45,6 +46,9 @@ struct Record {
     std::vector<std::optional<RECT>> cursorClips;
     std::vector<std::string> debugOutput;
     std::vector<UiError> errors;
+    std::vector<FileDialogRequest> fileDialogs;
+    std::vector<FolderDialogRequest> folderDialogs;
+    std::vector<ColourDialogRequest> colourDialogs;
 };
 
 Record& GetRecord();

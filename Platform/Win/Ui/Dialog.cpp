@@ -93,7 +93,7 @@ bool QuitIsPending() {
 
 }  // namespace
 
-HWND CreateDialogFromTemplate(int resourceId, HWND parent, CWindowImplRoot* object, bool modal) {
+HWND CreateDialogFromTemplate(int resourceId, HWND parent, CWindowImplRoot* object, bool modal, bool asChild) {
     const Resources::SDialog* dialog = Resources::FindDialog(static_cast<uint32_t>(resourceId));
     if (dialog == nullptr) {
         SetLastError(kErrorResourceNotFound);
@@ -101,6 +101,9 @@ HWND CreateDialogFromTemplate(int resourceId, HWND parent, CWindowImplRoot* obje
     }
     SWindow probe;
     probe.style = dialog->style & ~WS_VISIBLE;
+    if (asChild) {
+        probe.style = (probe.style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME)) | WS_CHILD;
+    }
     probe.exStyle = dialog->exStyle;
     const RECT insets = NonClientInsets(probe);
     const bool child = (probe.style & WS_CHILD) != 0;
@@ -142,7 +145,13 @@ INT_PTR DialogBoxParam(int resourceId, HWND parent, CWindowImplRoot* object, LPA
     const HWND owner = parent != nullptr ? GetTopLevelParent(parent) : nullptr;
     const HWND dialog = CreateDialogFromTemplate(resourceId, owner, object, true);
     if (dialog == nullptr) return -1;
+    return RunModalDialog(dialog, owner, init);
+}
+
+INT_PTR RunModalDialog(HWND dialog, HWND owner, LPARAM init) {
     std::shared_ptr<SWindow> held = HoldWindowObject(dialog);
+    if (!held || !held->dialog) return -1;
+    const int resourceId = held->dialog->resourceId;
     SMessageState& state = MessageState();
     ModalDialogs().push_back(dialog);
     ++state.modalDepth;

@@ -31,9 +31,15 @@ constexpr int kDialogBaseUnitY = 13;
 
 // Creates the dialog of a template, with its controls, hidden; answers
 // null for an unknown template.  The object's message map is attached.
-HWND CreateDialogFromTemplate(int resourceId, HWND parent, CWindowImplRoot* object, bool modal);
+// asChild makes it a child window of the parent whatever the template says
+// (a property page).
+HWND CreateDialogFromTemplate(int resourceId, HWND parent, CWindowImplRoot* object, bool modal, bool asChild = false);
 
 INT_PTR DialogBoxParam(int resourceId, HWND parent, CWindowImplRoot* object, LPARAM init);
+// Runs a modal dialog window that has been made hidden, owned by `owner`:
+// WM_INITDIALOG, then the modal loop as DialogBoxParam runs it; destroys the
+// dialog and answers EndDialog's result (IDCANCEL when nothing ended it).
+INT_PTR RunModalDialog(HWND dialog, HWND owner, LPARAM init);
 HWND CreateDialogParam(int resourceId, HWND parent, CWindowImplRoot* object, LPARAM init);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 // Handles the dialog's keys (Enter, Escape, Tab) and dispatches its other

@@ -7,6 +7,7 @@
 #include "Platform/Win/System/Time.h"
 #include "Platform/Win/Ui/MessageMap.h"
 #include "Platform/Win/Ui/Messages.h"
+#include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/Window.h"
 #include "Platform/Win/Ui/WindowModel.h"
 
@@ -252,6 +253,7 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessage(const MSG* msg) {
     if (msg == nullptr || msg->hwnd == nullptr) return 0;
+    if (msg->message == WM_PAINT) EraseBeforePaint(msg->hwnd);
     return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

@@ -27,6 +27,18 @@ void InvalidateOne(SWindow& window, const RECT* rect, BOOL erase) {
 
 }  // namespace
 
+void EraseBeforePaint(HWND window) {
+    SWindow* object = FindWindowObject(window);
+    if (object == nullptr || !object->eraseBackground) return;
+    RECT client;
+    GetClientRect(window, &client);
+    const HDC dc = NewWindowDc(window, EDcKind::Paint, object->invalid ? object->invalidRect : client);
+    object->eraseBackground = false;
+    const bool unanswered = SendMessage(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) == 0;
+    EndWindowDc(dc);
+    if ((object = FindWindowObject(window)) != nullptr) object->eraseLeftToPaint = unanswered;
+}
+
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     SWindow* object = FindWindowObject(window);
     if (object == nullptr || paint == nullptr) return nullptr;
@@ -34,13 +46,13 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     GetClientRect(window, &client);
     paint->rcPaint = object->invalid ? object->invalidRect : client;
     const bool erase = object->eraseBackground;
+    bool leftToPaint = object->eraseLeftToPaint;
     object->invalid = false;
     object->eraseBackground = false;
+    object->eraseLeftToPaint = false;
     paint->hdc = NewWindowDc(window, EDcKind::Paint, paint->rcPaint);
-    paint->fErase = FALSE;
-    if (erase) {
-        paint->fErase = SendMessage(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0 ? TRUE : FALSE;
-    }
+    if (erase) leftToPaint = SendMessage(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;
+    paint->fErase = leftToPaint ? TRUE : FALSE;
     return paint->hdc;
 }
 
@@ -81,13 +93,17 @@ BOOL ValidateRect(HWND window, const RECT* /*rect*/) {
     if (object == nullptr) return FALSE;
     object->invalid = false;
     object->eraseBackground = false;
+    object->eraseLeftToPaint = false;
     return TRUE;
 }
 
 BOOL UpdateWindow(HWND window) {
     SWindow* object = FindWindowObject(window);
     if (object == nullptr) return FALSE;
-    if (object->invalid && IsWindowVisible(window)) SendMessage(window, WM_PAINT);
+    if (object->invalid && IsWindowVisible(window)) {
+        EraseBeforePaint(window);
+        SendMessage(window, WM_PAINT);
+    }
     return TRUE;
 }
 

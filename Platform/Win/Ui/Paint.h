@@ -13,8 +13,9 @@ struct PAINTSTRUCT {
     RECT rcPaint;
 };
 
-// Sends WM_ERASEBKGND when the background is to be erased, then validates
-// the window; the DC lives until EndPaint.
+// Gives the rectangle to paint and whether the background still needs
+// erasing (fErase: an erase is pending and WM_ERASEBKGND answered 0), then
+// validates the window; the DC lives until EndPaint.
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 HDC GetDC(HWND window);
@@ -28,5 +29,9 @@ BOOL ValidateRect(HWND window, const RECT* rect);
 // Paints the window at once (WM_PAINT) when it needs it.
 BOOL UpdateWindow(HWND window);
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
+// A window whose background is to be erased gets WM_ERASEBKGND before its
+// WM_PAINT (the dispatch of WM_PAINT and UpdateWindow call this; BeginPaint
+// erases itself when nothing did).
+void EraseBeforePaint(HWND window);
 
 }  // namespace Platform::Win

@@ -268,6 +268,7 @@ LRESULT DefWindowProcOf(SWindow& window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_PAINT:
             window.invalid = false;
             window.eraseBackground = false;
+            window.eraseLeftToPaint = false;
             return 0;
         case WM_ERASEBKGND:
             return 1;

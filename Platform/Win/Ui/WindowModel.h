@@ -90,6 +90,7 @@ struct SWindow {
     std::unique_ptr<SDialogState> dialog;
     bool invalid = false;
     bool eraseBackground = false;
+    bool eraseLeftToPaint = false;  // WM_ERASEBKGND came and answered 0
     RECT invalidRect;
     bool destroying = false;
     int showCount = 0;  // how often ShowWindow made it visible

@@ -9,6 +9,8 @@
 
 namespace EGL {
 
+class CEntity;
+
 class ILandscapeForEntities {
 public:
     virtual ~ILandscapeForEntities() = default;
@@ -31,6 +33,15 @@ public:
     virtual float GetWallWalkHeight(uint32_t entityId) const = 0;
     // The position snapped by a type's blocked-point count and tolerance.
     virtual C2DVector SnapPosition(const C2DVector& position, int32_t numBlockedPoints, float tolerance) const = 0;
+
+    // The wall logic: whether the entity stands on the same side of the walls
+    // as the reference (true without walls), and where a wall segment makes
+    // a unit of a size that blocks it stand (false when it does not).
+    virtual bool IsOnSameSideOfWall(const CEntity& /*entity*/, const CEntity& /*reference*/) const { return true; }
+    virtual bool GetWallSegmentBlockingPosition(uint32_t /*segmentId*/, uint32_t /*entityId*/, C2DVector& /*position*/,
+                                                C2DVector& /*second*/, int32_t /*unitSize*/) const {
+        return false;
+    }
 };
 
 }  // namespace EGL

@@ -26,6 +26,9 @@ public:
 
     virtual bool PlayerExists(int32_t player) const = 0;
     virtual uint32_t GetPrimaryKnightID(int32_t player) const = 0;
+    // The diplomacy state of a player towards another (1 friendly, 2
+    // neutral, 3 hostile; 0 when either does not exist).
+    virtual int32_t GetDiplomacyState(int32_t /*player*/, int32_t /*towards*/) const { return 0; }
 };
 
 }  // namespace EGL

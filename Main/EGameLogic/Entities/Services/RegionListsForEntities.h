@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "EGameLogic/Core/2DVector.h"
+
 namespace EGL {
 
 class CEntity;
@@ -14,10 +16,10 @@ public:
 
     virtual void Insert(CEntity& entity) = 0;
     virtual void Remove(CEntity& entity) = 0;
-    // Moves the entity from the region of its old square to that of its
-    // position; false when the position lies outside the map (the entity is
-    // left where it was).
-    virtual bool Move(CEntity& entity, int32_t oldColumn, int32_t oldRow) = 0;
+    // Moves the entity from the region of its old position to that of its
+    // position; false, changing nothing, when the position lies outside the
+    // map (the entity then goes back to the old position).
+    virtual bool Move(CEntity& entity, const C2DVector& oldPosition) = 0;
 };
 
 }  // namespace EGL

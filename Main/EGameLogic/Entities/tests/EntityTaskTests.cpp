@@ -197,7 +197,7 @@ TEST_F(Tasks, PushRandomTLNarrowsByTheWorkplaceAndNamesItsDraws) {
 
     auto* workplace = new CLevelledBuilding();
     workplace->Level = 1;
-    m_Entity->AddObservedEntity(CEntityAttachments::kWorkerWorkplace, workplace->GetID(), 0);
+    m_Entity->AttachEntity(CEntityAttachments::kWorkerWorkplace, workplace->GetID(), 0, 0);
     CTaskArgsTaskListIDs task;
     task.TaskType = TASK_PUSH_RANDOM_TL;
     task.TaskLists = {{2, 0}, {3, 0}, {4, 0}};

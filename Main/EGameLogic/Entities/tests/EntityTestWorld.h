@@ -105,7 +105,7 @@ class CFakeRegionLists : public IRegionListsForEntities {
 public:
     void Insert(CEntity& e) override { Members.insert(e.GetID()); }
     void Remove(CEntity& e) override { Members.erase(e.GetID()); }
-    bool Move(CEntity& e, int32_t, int32_t) override {
+    bool Move(CEntity& e, const C2DVector&) override {
         const C2DVector p = e.GetPosition();
         return p.X >= 0 && p.Y >= 0 && p.X < 10000 && p.Y < 10000;
     }

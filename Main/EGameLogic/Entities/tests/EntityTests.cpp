@@ -227,18 +227,25 @@ TEST_F(Entity, BehaviorsAreCreatedInOrderAndSetupStopsWhenTheEntityLeaves) {
     Props(TypePlain).Behaviors.clear();
 }
 
-TEST_F(Entity, APositionOutsideTheMapMovesTheEntityBackAndDeletesIt) {
+// A move outside the map is refused: the entity stays where it was, alive,
+// blocking and listed, instead of being deleted.
+TEST_F(Entity, APositionOutsideTheMapIsRefusedAndTheEntityStays) {
     CEntity* entity = Create(TypePlain, C2DVector(500, 500));
     entity->SetPosition(C2DVector(1250, 349));
     int32_t column, row;
     entity->GetSquare(column, row);
     EXPECT_EQ(column, 13);
     EXPECT_EQ(row, 3);
+    const int32_t blocked = m_Landscape.Blocked;
     entity->SetPosition(C2DVector(-300, 500));
     EXPECT_EQ(entity->GetPosition(), C2DVector(1250, 349));
-    EXPECT_TRUE(entity->IsRemoved());
-    EXPECT_EQ(m_Logic.Queued.size(), 1u);
-    EXPECT_EQ(m_Landscape.Blocked, 0);
+    entity->GetSquare(column, row);
+    EXPECT_EQ(column, 13);
+    EXPECT_FALSE(entity->IsRemoved());
+    EXPECT_TRUE(entity->IsRegistered());
+    EXPECT_TRUE(m_Logic.Queued.empty());
+    EXPECT_EQ(m_Landscape.Blocked, blocked);
+    EXPECT_EQ(m_Regions.Members.count(entity->GetID()), 1u);
 }
 
 TEST_F(Entity, TypeSlotValuesAreRangeChecked) {

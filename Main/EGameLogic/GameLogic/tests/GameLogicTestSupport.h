@@ -49,6 +49,8 @@ public:
     using CLogged::CLogged;
     void ExecuteTurn() override { Turn(); }
     void RemoveAll() override {}
+    uint32_t CreateMetaFormation() override { return ++Made; }
+    uint32_t Made = 0;
 };
 
 class CLoggedEffects final : public EGL::IEffectManager, public CLogged {
@@ -76,7 +78,13 @@ public:
 class CLoggedScripting final : public EGL::IScripting, public CLogged {
 public:
     using CLogged::CLogged;
+    void SetGlobalMapScript(const char*) override {}
+    const char* GetGlobalMapScript() const override { return nullptr; }
+    void SetLocalMapScript(const char*) override {}
+    void CallSetDefaultValues() override {}
+    void CallNewGame() override {}
     void ExecuteTurn() override { Turn(); }
+    void ResetSecondTimer() override {}
 };
 
 class CLoggedTriggers final : public Tw::IPostEvent, public CLogged {

@@ -19,6 +19,7 @@
 #include "EDisplay/Props/EffectDisplayProps.h"
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Props/GoodDisplayProps.h"
+#include "EGameLogic/Effects/Effect.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Props/BehaviorProps.h"
@@ -228,6 +229,7 @@ const std::map<std::string, std::function<bool(Tw::IObject*)>>& ClassKindTests()
     static const std::map<std::string, std::function<bool(Tw::IObject*)>> tests = {
         {"entity", [](Tw::IObject* o) { return dynamic_cast<EGL::CEntity*>(o) != nullptr; }},
         {"behavior", [](Tw::IObject* o) { return dynamic_cast<EGL::CBehavior*>(o) != nullptr; }},
+        {"effect", [](Tw::IObject* o) { return dynamic_cast<EGL::CEffect*>(o) != nullptr; }},
         {"entity-props", [](Tw::IObject* o) { return dynamic_cast<EGL::CEntityProps*>(o) != nullptr; }},
         {"behavior-props", [](Tw::IObject* o) { return dynamic_cast<EGL::CBehaviorProps*>(o) != nullptr; }},
         {"effect-props", [](Tw::IObject* o) { return dynamic_cast<EGL::CEffectProps*>(o) != nullptr; }},

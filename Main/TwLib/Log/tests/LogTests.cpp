@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cxxabi.h>
+#include <fcntl.h>
 #include <stdexcept>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <thread>
 #include <pthread.h>
 #include <unistd.h>
@@ -75,6 +78,39 @@ TEST_F(LogFileTest, TabsNeverCarryALineBeyondItsLimit) {
     // The tab fills the line to exactly 1024; then everything is dropped.
     Tw::LogWrite((std::string(1021, 'x') + "\t\tx\n").c_str());
     EXPECT_EQ(Close(), std::string(1021, 'x') + "   \r\n");
+}
+
+TEST(LogOpen, APipeWithoutAReaderFailsAtOnceAndOneWithAReaderTakesTheLog) {
+    const std::string pipe = ::testing::TempDir() + "tw_log_pipe_" + std::to_string(getpid());
+    unlink(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Opening it for writing would wait for a reader that never comes: a
+    // reader opened after two seconds releases an open that waits.
+    std::atomic<bool> done{false};
+    bool opened = true;
+    std::thread opener([&] {
+        opened = Tw::OpenLogFile(pipe.c_str(), 0);
+        done = true;
+    });
+    for (int i = 0; i < 200 && !done; ++i) usleep(10000);
+    const bool waited = !done;
+    const int releaser = waited ? open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    opener.join();
+    if (releaser >= 0) close(releaser);
+    Tw::CloseLog();
+    EXPECT_FALSE(waited);
+    EXPECT_FALSE(opened);
+
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(Tw::OpenLogFile(pipe.c_str(), 0));
+    Tw::LogWrite("through the pipe\n");
+    Tw::CloseLog();
+    char buffer[64] = {};
+    const ssize_t got = read(reader, buffer, sizeof buffer - 1);
+    close(reader);
+    unlink(pipe.c_str());
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), "through the pipe\r\n");
 }
 
 TEST(LogVersion, VersionTextAddsTheLetterOfTheFourthNumber) {

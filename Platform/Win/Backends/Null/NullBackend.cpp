@@ -57,6 +57,22 @@ public:
         return 0;
     }
 
+    std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request) override {
+        if (g_NullResponder != nullptr) return g_NullResponder->AnswerFileDialog(request);
+        fprintf(stderr, "Win: %s dialog has no answer; it is cancelled\n", request.open ? "open" : "save");
+        return std::nullopt;
+    }
+    std::optional<std::u16string> ShowFolderDialog(const FolderDialogRequest& request) override {
+        if (g_NullResponder != nullptr) return g_NullResponder->AnswerFolderDialog(request);
+        fprintf(stderr, "Win: folder dialog has no answer; it is cancelled\n");
+        return std::nullopt;
+    }
+    std::optional<COLORREF> ShowColourDialog(const ColourDialogRequest& request) override {
+        if (g_NullResponder != nullptr) return g_NullResponder->AnswerColourDialog(request);
+        fprintf(stderr, "Win: colour dialog has no answer; it is cancelled\n");
+        return std::nullopt;
+    }
+
     void Draw(const SDcCall& call) override { RecordedDrawing().Add(call); }
 
     void Misuse(std::string_view code, const std::string& text) override {
@@ -76,6 +92,14 @@ private:
 void IHeadlessResponder::Misuse(std::string_view code, const std::string& text) {
     fprintf(stderr, "Win: %.*s: %s\n", static_cast<int>(code.size()), code.data(), text.c_str());
 }
+
+std::optional<std::u16string> IHeadlessResponder::AnswerFileDialog(const FileDialogRequest&) { return std::nullopt; }
+
+std::optional<std::u16string> IHeadlessResponder::AnswerFolderDialog(const FolderDialogRequest&) {
+    return std::nullopt;
+}
+
+std::optional<COLORREF> IHeadlessResponder::AnswerColourDialog(const ColourDialogRequest&) { return std::nullopt; }
 
 IHeadlessResponder* SetHeadlessResponder(IHeadlessResponder* responder) {
     IHeadlessResponder* previous = g_NullResponder;

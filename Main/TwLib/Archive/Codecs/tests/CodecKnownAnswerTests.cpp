@@ -45,6 +45,17 @@ protected:
     }
 };
 
+TEST_F(CodecKnownAnswerTest, BlockTeaGivesItsPublishedAnswer) {
+    // Two zero words under a zero key, 6 + 52 / 2 = 32 rounds of the
+    // standard delta: 053704ab 575d8c80.
+    const Bytes expected = {0xAB, 0x04, 0x37, 0x05, 0x80, 0x8C, 0x5D, 0x57};
+    Bytes block(8, 0);
+    ASSERT_TRUE(XxteaEncipher(block.data(), 8, CodecKey{0, 0, 0, 0}, 32, kStandardXxteaDelta));
+    EXPECT_EQ(block, expected);
+    ASSERT_TRUE(XxteaDecipher(block.data(), 8, CodecKey{0, 0, 0, 0}, 32, kStandardXxteaDelta));
+    EXPECT_EQ(block, Bytes(8, 0));
+}
+
 TEST_F(CodecKnownAnswerTest, CipherStepsOfThirtyTwoBytes) {
     const SArchiveCodecSettings& s = GetArchiveCodecSettings();
     struct SCase {

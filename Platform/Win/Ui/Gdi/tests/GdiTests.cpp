@@ -330,12 +330,16 @@ TEST_F(GdiTest, BeginPaintGivesTheInvalidRectangleAndTheEraseFlag) {
     EXPECT_FALSE(seen.fErase);
     EXPECT_EQ(m_Window.order, (std::vector<std::string>{"paint", "begun"}));
 
-    // A pending erase comes first, from BeginPaint, before anything is
-    // drawn; the window leaves it to the system, so it is done.
+    // A pending erase comes before the paint; the window leaves it to the
+    // system, so it is done.
     m_Window.order.clear();
     InvalidateRect(m_Window, nullptr, TRUE);
     Drive::Paint(m_Window);
-    EXPECT_EQ(m_Window.order, (std::vector<std::string>{"paint", "erase", "begun"}));
+    EXPECT_EQ(m_Window.order, (std::vector<std::string>{"erase", "paint", "begun"}));
+    m_Window.order.clear();
+    InvalidateRect(m_Window, nullptr, TRUE);
+    Drive::PumpPending();
+    EXPECT_EQ(m_Window.order, (std::vector<std::string>{"erase", "paint", "begun"})) << "from the queue too";
     EXPECT_FALSE(seen.fErase);
     RECT client;
     m_Window.GetClientRect(&client);

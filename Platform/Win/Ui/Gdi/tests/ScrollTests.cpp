@@ -2,6 +2,7 @@
 
 #include "Platform/Common/Violations.h"
 #include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/Ui/Gdi/DC.h"
 #include "Platform/Win/Ui/Gdi/ScrollBars.h"
 #include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/tests/WinTestSupport.h"
@@ -136,6 +137,87 @@ TEST_F(ScrollTest, ScrollWindowExInvalidatesTheUncoveredStrip) {
     EXPECT_EQ(ScrollWindowEx(m_Window, 0, 0, nullptr, nullptr, nullptr, &updated, SW_INVALIDATE), NULLREGION);
     Drive::PumpPending();
     EXPECT_EQ(m_Window.Count(WM_PAINT), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A time-bar-like control: double-buffered painting of one row of second
+// ticks, scrolled by its horizontal bar.
+class CTicks : public CWindowImpl<CTicks>, public CDoubleBufferImpl<CTicks> {
+public:
+    int offset = 0;
+    int erases = 0;
+
+    BEGIN_MSG_MAP(CTicks)
+        MESSAGE_HANDLER(WM_HSCROLL, OnScroll)
+        CHAIN_MSG_MAP(CDoubleBufferImpl<CTicks>)
+    END_MSG_MAP()
+
+    void DoPaint(CDCHandle dc) {
+        RECT client;
+        GetClientRect(&client);
+        dc.FillRect(&client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        for (int unit = 0; unit <= client.right / 20; ++unit) {
+            if ((unit + offset) % 5 != 0) continue;
+            dc.MoveTo(unit * 20, 0);
+            dc.LineTo(unit * 20, client.bottom);
+        }
+    }
+    LRESULT OnScroll(UINT, WPARAM wParam, LPARAM, BOOL&) {
+        int position = GetScrollPos(m_hWnd, SB_HORZ);
+        if (LOWORD(wParam) == SB_LINERIGHT) ++position;
+        if (LOWORD(wParam) == SB_THUMBTRACK) position = HIWORD(wParam);
+        SetScrollPos(m_hWnd, SB_HORZ, position, TRUE);
+        const int moved = GetScrollPos(m_hWnd, SB_HORZ) - offset;
+        offset += moved;
+        ScrollWindowEx(m_hWnd, -moved * 20, 0, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+        return 0;
+    }
+};
+
+TEST(DoubleBufferTest, PaintingAndPrintingGoThroughAMemoryDcAndScrollingRepaintsTheStrip) {
+    Drive::Session session;
+    CTicks ticks;
+    ASSERT_NE(ticks.Create(nullptr, RECT{0, 0, 216, 60}, u"Time", WS_POPUP | WS_HSCROLL | WS_VISIBLE), nullptr);
+    SetScrollRange(ticks, SB_HORZ, 0, 1000, TRUE);
+    Drive::ClearDcCalls();
+    Drive::Repaint(ticks);
+    std::vector<SDcCall> calls = Drive::DcCalls(ticks);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_TRUE(calls.front().memory);
+    EXPECT_EQ(calls.front().op, "FillRect");
+    EXPECT_EQ(calls.back().op, "BitBlt");
+    EXPECT_FALSE(calls.back().memory);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const SDcCall& call) { return call.op == "LineTo"; }), 3);
+
+    // Printing draws the same into the DC given, through a buffer of its own.
+    {
+        CDC target;
+        target.CreateCompatibleDC(nullptr);
+        Drive::ClearDcCalls();
+        ticks.SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(target.m_hDC), PRF_CLIENT);
+        const std::vector<SDcCall> printed = Drive::DcCallsOf(target);
+        ASSERT_EQ(printed.size(), 1u);
+        EXPECT_EQ(printed[0].op, "BitBlt");
+    }
+
+    // One step right moves the content 20 pixels left and repaints the strip.
+    Drive::ClearDcCalls();
+    Drive::Scroll(ticks, SB_HORZ, SB_LINERIGHT);
+    calls = Drive::DcCalls(ticks);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().op, "ScrollWindowEx");
+    EXPECT_EQ(calls.front().from, (POINT{-20, 0}));
+    EXPECT_EQ(calls.back().op, "BitBlt");
+    RECT client;
+    ticks.GetClientRect(&client);
+    EXPECT_EQ(calls.back().rect, (RECT{client.right - 20, 0, client.right, client.bottom}));
+    EXPECT_EQ(ticks.offset, 1);
+    Drive::Scroll(ticks, SB_HORZ, SB_THUMBTRACK, 400);
+    EXPECT_EQ(ticks.offset, 400);
+    EXPECT_TRUE(LiveGdiObjects().empty());
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "EGameLogic/Players/BuildingUpgradeManager.h"
+
+#include "EGameLogic/Props/LogicProperties.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/Serializer.h"
+
+namespace EGL {
+namespace {
+
+Tw::CMemberTable& UpgradeManagerTable() {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CUpgradeManager, PlayerID), "PlayerID",
+                                Tw::SerializationFlagOptional);
+    });
+    return table;
+}
+
+Tw::CMemberTable& BuildingUpgradeManagerTable() {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescBaseClass<CBuildingUpgradeManager, CUpgradeManager>(b.Next(), nullptr,
+                                                                             Tw::SerializationFlagOptional);
+    });
+    return table;
+}
+
+Tw::CMemberTable& ScholarInfoTable() {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CBuildingUpgradeManager::SScholarInfo, CurrentAmount),
+                                "CurrentAmount", Tw::SerializationFlagOptional);
+    });
+    return table;
+}
+
+}  // namespace
+
+void CUpgradeManager::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    UpgradeManagerTable().Serialize(serializer, this);
+}
+
+CBuildingUpgradeManager::CBuildingUpgradeManager(int32_t player, const CLogicProperties& properties)
+    : CUpgradeManager(player) {
+    for (const CLogicProperties::SBuildingUpgradeCategory& category : properties.GetBuildingUpgradeCategories()) {
+        m_Jobs[category.m_Category] = SJob{0, category.m_FirstBuilding};
+        m_Scholars[category.m_Category] = SScholarInfo{category.m_NumScholars, 0};
+    }
+}
+
+void CBuildingUpgradeManager::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    BuildingUpgradeManagerTable().Serialize(serializer, this);
+    Tw::CIDManager* categories = Tw::GetIDManagerByKey(kUpgradeCategoriesKey);
+    const uint32_t count =
+        serializer->BeginOfCollection("ScholarInfoCollection", static_cast<uint32_t>(m_Scholars.size()), 0);
+    if (serializer->IsReading()) {
+        m_Scholars.clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t category = 0;
+            SScholarInfo info;
+            serializer->BeginOfBlock("ScholarInfoElement", 1, 1, 0);
+            serializer->SerializeID(category, categories, "Category", Tw::SerializationFlagIDMustExist);
+            serializer->BeginOfBlock("ScholarInfo", 1, 1, 0);
+            ScholarInfoTable().Serialize(serializer, &info);
+            serializer->EndOfBlock();
+            serializer->EndOfBlock();
+            m_Scholars[category] = info;
+        }
+    } else {
+        for (auto& [category, info] : m_Scholars) {
+            uint32_t id = category;
+            serializer->BeginOfBlock("ScholarInfoElement", 1, 1, 0);
+            serializer->SerializeID(id, categories, "Category", Tw::SerializationFlagIDMustExist);
+            serializer->BeginOfBlock("ScholarInfo", 1, 1, 0);
+            ScholarInfoTable().Serialize(serializer, &info);
+            serializer->EndOfBlock();
+            serializer->EndOfBlock();
+        }
+    }
+    serializer->EndOfCollection();
+}
+
+TW_REGISTER_CLASS(CBuildingUpgradeManager, CBuildingUpgradeManager::kClassId);
+
+}  // namespace EGL

@@ -1,0 +1,64 @@
+#pragma once
+// EGL::CBuildingUpgradeManager: one player's building-upgrade manager: per
+// building-upgrade category of the logic properties a job record (which
+// building type is being upgraded) and the category's scholars.  Made with
+// the player status and saved with it as the object
+// "BuildingUpgradeManager".  Starting and running upgrades belongs to the
+// economy's upgradable buildings.
+
+#include <cstdint>
+#include <map>
+
+#include "TwLib/Core/Object.h"
+
+namespace EGL {
+
+class CLogicProperties;
+
+class CUpgradeManager : public Tw::IObject {
+public:
+    struct SJob {
+        int32_t State = 0;
+        uint32_t BuildingType = 0;
+    };
+
+    explicit CUpgradeManager(int32_t player = 0) : PlayerID(player) {}
+    // The member table (PlayerID).
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    uint32_t GetSerializationVersion() const override { return 1; }
+
+    const std::map<uint32_t, SJob>& GetJobs() const { return m_Jobs; }
+
+    int32_t PlayerID = 0;
+
+protected:
+    std::map<uint32_t, SJob> m_Jobs;  // by upgrade category
+};
+
+class CBuildingUpgradeManager : public CUpgradeManager {
+public:
+    static constexpr uint32_t kClassId = 0x6987C1B3u;
+    static constexpr uint32_t kUpgradeCategoriesKey = 0x644B28E4u;
+
+    struct SScholarInfo {
+        int32_t NumberOfScholars = 0;  // not saved
+        int32_t CurrentAmount = 0;
+    };
+
+    // The class factory's: player 0, no categories.
+    CBuildingUpgradeManager() = default;
+    CBuildingUpgradeManager(int32_t player, const CLogicProperties& properties);
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    // The base part as a nameless base-class block, then the collection
+    // "ScholarInfoCollection" of "ScholarInfoElement" blocks ("Category" by
+    // name, which must be known, and the block "ScholarInfo").
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+
+    const std::map<uint32_t, SScholarInfo>& GetScholarInfo() const { return m_Scholars; }
+
+private:
+    std::map<uint32_t, SScholarInfo> m_Scholars;
+};
+
+}  // namespace EGL

@@ -1,0 +1,132 @@
+#pragma once
+// EGL::CGameStatistics: what happened to one player over the game: the war
+// counters, ten time lines sampled once a minute of game time, a monthly
+// log, the researched technologies and upgraded buildings with their
+// turns, and production and consumption times per good.  Part of the player
+// status, saved with it as its member "Statistics".
+//
+// Built here: the records, their saved form and the sampling of the time
+// lines in the status's turn.  The monthly bookkeeping and the production
+// counts are added to by the economy.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "TwLib/Core/Object.h"
+
+namespace Tw {
+class ISerializer;
+}
+
+namespace EGL {
+
+class CStatisticTimeLine {
+public:
+    // Appends a sample when none was taken yet or more than 600 turns have
+    // passed since the last one.
+    void Gather(uint32_t value, int32_t turn);
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+
+    std::vector<uint32_t> Amounts;
+    int32_t PlayerID = 0;
+    int32_t LastGatherTurn = 0;
+};
+
+class CMonthlyLog {
+public:
+    struct SWorker {
+        int32_t DiedInBattle = 0;
+        void Serialize(Tw::ISerializer* serializer, uint32_t version);
+    };
+    struct SEntry {
+        SWorker Worker;
+        int32_t Taxes = 0;
+        int32_t Collect = 0;
+        int32_t TradeIncome = 0;
+    };
+
+    // One zero entry.
+    CMonthlyLog() : Entries(1) {}
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+
+    int32_t FirstMonth = 1;
+    int32_t CurrentMonth = 0;
+    std::vector<SEntry> Entries;
+};
+
+class CGlobalProductionStatistics : public Tw::IObject {
+public:
+    static constexpr uint32_t kClassId = 0x73744D05u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    uint32_t GetSerializationVersion() const override { return 1; }
+
+    std::deque<uint32_t> ProductionTimes;
+    std::deque<uint32_t> ConsumptionTimes;
+};
+
+class CResourceStatistics {
+public:
+    struct SData {
+        float AmountMined = 0.0f;
+        float AmountRefined = 0.0f;
+        CStatisticTimeLine TimeLine;
+    };
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+
+    std::vector<SData> Data;
+};
+
+class CGameStatistics {
+public:
+    static constexpr uint32_t kClassId = 0x964BEA57u;
+    // Entity categories whose entities the time lines count.
+    static constexpr uint32_t kCategoryWorker = 13;
+    static constexpr uint32_t kCategoryHero = 16;
+    static constexpr uint32_t kCategoryLeader = 17;
+    static constexpr uint32_t kCategorySoldier = 19;
+
+    explicit CGameStatistics(int32_t player = 0);
+    virtual ~CGameStatistics() = default;
+
+    // Samples the time lines (nothing for player 0); called in every turn of
+    // the player status.
+    void GatherTimeLines();
+
+    // The member table, then the collections "ResearchedTechnologies",
+    // "UpgradedBuildings" and "ProductionStatistics".
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+
+    struct STimedType {
+        int32_t Type = 0;
+        int32_t Time = 0;
+    };
+
+    // Member table order.
+    int32_t PlayerID = 0;
+    uint32_t NumberOfUnitsKilled = 0;
+    uint32_t NumberOfUnitsDied = 0;
+    uint32_t NumberOfBuildingsDestroyed = 0;
+    uint32_t NumberOfBuildingsLost = 0;
+    CResourceStatistics ResourceStatistics;
+    CStatisticTimeLine UnitsKilledTimeLine;
+    CStatisticTimeLine UnitsDiedTimeLine;
+    CStatisticTimeLine BuildingsDestroyedTimeLine;
+    CStatisticTimeLine BuildingsLostTimeLine;
+    CStatisticTimeLine WorkerTimeLine;
+    CStatisticTimeLine LeaderTimeLine;
+    CStatisticTimeLine HeroTimeLine;
+    CStatisticTimeLine SoldierTimeLine;
+    CStatisticTimeLine BuildingTimeLine;
+    CStatisticTimeLine MotivationTimeLine;
+    CMonthlyLog MonthlyLog;
+    CGlobalProductionStatistics WaterConsumptionDueToFire;
+
+    std::vector<STimedType> ResearchedTechnologies;
+    std::vector<STimedType> UpgradedBuildings;
+    std::map<int32_t, CGlobalProductionStatistics> ProductionStatistics;
+};
+
+}  // namespace EGL

@@ -1,0 +1,72 @@
+#pragma once
+// The states of entities that the predicates and the attachment queries ask
+// about, answered by the entity and behavior classes that have them
+// (buildings, moving entities, spouses, workers' needs, stocks).  A class
+// offers a state by deriving from the interface; an entity or behavior
+// without it answers the neutral value.
+
+#include <cstdint>
+
+#include "EGameLogic/Core/2DVector.h"
+
+namespace EGL {
+
+class CEntity;
+
+// Buildings.
+class IBuildingConditions {
+public:
+    virtual ~IBuildingConditions() = default;
+    virtual float GetFireSize() const = 0;
+    virtual bool IsCollapsing() const = 0;
+    virtual bool IsBeingKnockedDown() const = 0;
+    // The approach position for a unit size (and the second position of
+    // two-sided approaches); (0, 0) when there is none.
+    virtual void GetApproachPosition(int32_t unitSize, C2DVector& position, C2DVector& second) const = 0;
+};
+
+// Entities that move.
+class IMovingEntityConditions {
+public:
+    virtual ~IMovingEntityConditions() = default;
+    virtual bool IsMoving() const = 0;
+};
+
+// The spouse behavior of a settler.
+class ISpouseConditions {
+public:
+    virtual ~ISpouseConditions() = default;
+    virtual bool HasSpouse() const = 0;
+    virtual bool HasHusband() const = 0;
+};
+
+// The worker-needs behavior of a settler.
+class IWorkerNeedsConditions {
+public:
+    virtual ~IWorkerNeedsConditions() = default;
+    virtual bool IsUnfit() const = 0;
+};
+
+// A stock behavior.
+class IGoodStockQueries {
+public:
+    virtual ~IGoodStockQueries() = default;
+    // A good of the goods category the stock holds for the parameter; 0 when
+    // none.
+    virtual uint32_t FindGoodOfCategory(uint32_t goodCategory, int32_t parameter) const = 0;
+    virtual int32_t GetAmount(uint32_t goodType) const = 0;
+};
+
+// The behavior class identifiers of the stocks and of the workers' needs.
+constexpr uint32_t kStockOutBehaviorClassId = 0xC249A9FDu;
+constexpr uint32_t kStockInOutBehaviorClassId = 0x254783FDu;
+constexpr uint32_t kStockInBehaviorClassId = 0x59793B9Du;
+constexpr uint32_t kWorkerNeedsBehaviorClassId = 0xD190440Du;
+
+// The entity's out-stock (the stock-out behavior, else the stock-in-out
+// one) or in-stock (the stock-in behavior, else the stock-in-out one) as
+// stock queries; null when it has none.
+const IGoodStockQueries* GetOutStockQueries(const CEntity& entity);
+const IGoodStockQueries* GetInStockQueries(const CEntity& entity);
+
+}  // namespace EGL
