@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes to the kit's model reader (Clump::StreamRead).  Bad
 // input must end in null with the kit's last error set, never in a crash, a
 // hang or memory the file cannot justify.  A model that reads is written
-// again and must read back.  Seeds: models written by the kit's own writer.
+// again and must read back.  Seeds: models written by the kit's own writer,
+// and the models of the build's sample data (TW_DATA_ROOT).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,20 @@ void KitFuzzSeeds() {
     Clump* grid = Testing::MakeGridClump(64);
     save("grid.dff", KitFuzzWrite(grid, true));
     Clump::Destroy(grid);
+    // The models of the build's sample data.
+    const std::filesystem::path models = TwFuzz::SampleSharedFolder() / "graphics" / "models";
+    std::error_code ec;
+    if (std::filesystem::is_directory(models, ec)) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(models, ec)) {
+            if (entry.path().extension() == ".dff") files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const std::filesystem::path& file : files) {
+            const std::string bytes = TwFuzz::ReadDiskFile(file);
+            if (!bytes.empty()) TwFuzz::WriteSeed(folder, "data-" + file.filename().string(), bytes);
+        }
+    }
     std::exit(0);
 }
 

@@ -46,9 +46,13 @@ std::string WriteManifest(const CAssetSet& set) {
     for (const auto& [path, asset] : set.Files()) {
         char numbers[64];
         std::snprintf(numbers, sizeof numbers, "\t%zu\t%08" PRIx32 "\t", asset.Bytes.size(), Crc32(asset.Bytes));
-        text += path + numbers + (asset.Origin == EOrigin::Copied ? "copied" : "generated") + "\n";
+        text += path;
+        text += numbers;
+        text += asset.Origin == EOrigin::Copied ? "copied\n" : "generated\n";
     }
-    text += kManifestEnd + std::to_string(set.Files().size()) + "\n";
+    text += kManifestEnd;
+    text += std::to_string(set.Files().size());
+    text += "\n";
     return text;
 }
 

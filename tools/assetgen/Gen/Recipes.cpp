@@ -15,6 +15,7 @@ const std::vector<SRecipe>& Recipes() {
         {"textures", &MakeEngineTextures},
         {"images", &MakeEditorImages},
         {"brushes", &MakeBrushes},
+        {"models", &MakeModels},
     };
     return recipes;
 }

@@ -21,6 +21,9 @@ void MakeEngineTextures(CAssetSet& set);
 void MakeEditorImages(CAssetSet& set);
 // The terrain brushes: 8-bit palettised bitmaps with a grey ramp.
 void MakeBrushes(CAssetSet& set);
+// The fallback box, the debug sphere, the editor's stand-in tree and two
+// buildings, with their textures.
+void MakeModels(CAssetSet& set);
 
 // Every recipe, in the order they run.
 const std::vector<SRecipe>& Recipes();

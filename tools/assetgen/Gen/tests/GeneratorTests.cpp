@@ -6,10 +6,13 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Gen/AssetSet.h"
@@ -33,9 +36,10 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-// Runs the generator as a process of its own.
-RunResult RunAssetGen(const std::string& arguments) {
-    const std::string command = Quote(TW_ASSETGEN) + " " + arguments + " 2>&1";
+// Runs the generator as a process of its own, after `setup` (shell words
+// run first: a folder change, environment variables).
+RunResult RunAssetGen(const std::string& arguments, const std::string& setup = "") {
+    const std::string command = setup + Quote(TW_ASSETGEN) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {-1, "popen failed"};
     std::string output;
@@ -83,17 +87,29 @@ std::vector<SManifestEntry> ManifestOf(const fs::path& folder) {
 
 // ------------------------------------------------------------------ the program
 TEST(AssetGenProgram, TwoSeparateRunsWriteIdenticalFiles) {
+    // The runs differ in everything that must not matter: the time (a second
+    // apart, in time zones 26 hours apart), the current folder, the output
+    // folder's name, where memory lies, and what fresh heap memory holds
+    // (the sanitizer fills it with another byte), so neither time stamps nor
+    // pointer order nor unset bytes can come out the same by chance.
     TempFolder first, second;
-    const RunResult a = RunAssetGen("--source " + Quote(SourceData()) + " --out " + Quote(first.Path() / "Data"));
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = asan != nullptr && asan[0] != '\0' ? std::string(asan) + ":" : "";
+    const RunResult a = RunAssetGen("--source " + Quote(SourceData()) + " --out " + Quote(first.Path() / "Data"),
+                                    "cd " + Quote(first.Path()) + " && TZ=Pacific/Kiritimati ASAN_OPTIONS=" +
+                                        Quote(options + "malloc_fill_byte=190:max_malloc_fill_size=268435456") + " ");
     ASSERT_EQ(a.status, 0) << a.output;
-    const RunResult b = RunAssetGen("--source " + Quote(SourceData()) + " --out " + Quote(second.Path() / "Data"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const RunResult b = RunAssetGen("--source " + Quote(SourceData()) + " --out " + Quote(second.Path() / "Out"),
+                                    "cd / && TZ=Pacific/Pago_Pago ASAN_OPTIONS=" +
+                                        Quote(options + "malloc_fill_byte=17:max_malloc_fill_size=268435456") + " ");
     ASSERT_EQ(b.status, 0) << b.output;
     // It says what it did and how long each family took.
     EXPECT_NE(a.output.find("files generated"), std::string::npos) << a.output;
     EXPECT_NE(a.output.find("textures "), std::string::npos) << a.output;
 
     const auto filesA = FilesBelow(first.Path() / "Data");
-    const auto filesB = FilesBelow(second.Path() / "Data");
+    const auto filesB = FilesBelow(second.Path() / "Out");
     ASSERT_EQ(filesA.size(), filesB.size());
     for (const auto& [path, bytes] : filesA) {
         const auto other = filesB.find(path);

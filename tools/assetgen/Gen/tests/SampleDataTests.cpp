@@ -78,6 +78,7 @@ TEST(SampleData, EveryGeneratedPictureReadsBack) {
         }
     }
     EXPECT_GE(pictures, 9u);
+    EXPECT_EQ(textureFormats.count(FMT_DXT1), 1u);
     EXPECT_EQ(textureFormats.count(FMT_DXT5), 1u);
     EXPECT_EQ(textureFormats.count(FMT_A8R8G8B8), 1u);
 }
