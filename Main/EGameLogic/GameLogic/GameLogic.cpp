@@ -6,19 +6,23 @@
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
 #include "EGameLogic/Effects/EffectManager.h"
+#include "EGameLogic/Effects/EffectRegionArray.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/NetEventSignal.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
+#include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Props/EffectProps.h"
+#include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -179,6 +183,8 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         SetRegionEntityListsFactory(&CreatePlayerEntityRegionArray);
         m_RoadManager = m_Parts.CreateRoadManager();
         published.RoadManager = m_RoadManager.get();
+        m_EffectRegions = std::make_unique<CEffectRegionArray>();
+        SetEffectRegionIndex(m_EffectRegions.get());
         m_EffectManager = m_Parts.CreateEffectManager();
         published.EffectManager = m_EffectManager.get();
         if (auto* effects = dynamic_cast<CEffectManager*>(m_EffectManager.get())) {
@@ -266,8 +272,9 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         published.TechnologyCategories = m_TechnologyCategories->GetIDManager();
         GameLogicCheckpoint(11);
 
-        // 12. Weather.
+        // 12. Weather and the clutter regions.
         m_WeatherHandler = m_Parts.CreateWeatherHandler();
+        m_ClutterRegions = m_Parts.CreateClutterRegionArray();
         GlobalInvulnerability = false;
         GameLogicCheckpoint(12);
 
@@ -338,6 +345,8 @@ void CGameLogic::TearDown() {
     Tw::GetMessageTracer()->Stop();
     if (m_EffectManager != nullptr) m_EffectManager->RemoveAll();
     m_EffectManager.reset();
+    if (GetEffectRegionIndex() == m_EffectRegions.get()) SetEffectRegionIndex(nullptr);
+    m_EffectRegions.reset();
     if (m_EntityManager != nullptr) {
         for (int32_t i = 1; i <= m_EntityManager->GetHighestUsedSlot(); ++i) {
             if (CEntity* entity = m_EntityManager->GetSlot(i).Item) entity->Delete(false);
@@ -364,7 +373,10 @@ void CGameLogic::TearDown() {
     m_TaskListManager.reset();
     m_AnimationSets.reset();
     m_TurnClock.reset();
+    m_QuestLoader.reset();
+    m_ClutterRegions.reset();
     m_Landscape.reset();
+    m_MapProps.reset();
     if (GetRectangleAreaDefinitionCache() == m_AreaCache.get()) SetRectangleAreaDefinitionCache(nullptr);
     m_AreaCache.reset();
     SetEntityServices(SEntityServices());
@@ -402,16 +414,25 @@ void CGameLogic::SetLandscape(std::unique_ptr<ILogicLandscape> landscape) {
     RebuildRegionGrids();
 }
 
+void CGameLogic::SetMapProps(std::unique_ptr<CMapProps> props) { m_MapProps = std::move(props); }
+
 void CGameLogic::RebuildRegionGrids() {
     const SLandscapeSize& size = GetLandscapeSize();
     if (m_Landscape != nullptr && size.HiResX > 0 && size.HiResY > 0) {
         m_RegionGrids->Rebuild(size.HiResX, size.HiResY);
+        m_EffectRegions->Rebuild(size.HiResX, size.HiResY);
     } else {
         m_RegionGrids->Rebuild(0, 0);
+        m_EffectRegions->Rebuild(0, 0);
     }
 }
 
 CRegionInfo& CGameLogic::GetRegionInfo() const { return m_RegionGrids->GetRegionInfo(); }
+
+CQuestLoader& CGameLogic::ReplaceQuestLoader() {
+    m_QuestLoader = std::make_unique<CQuestLoader>();
+    return *m_QuestLoader;
+}
 
 void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) {
     SEntityServices services = GetEntityServices();
@@ -433,6 +454,7 @@ uint32_t CGameLogic::CreateEntity(const CEntityCreator& creator, bool initFromPr
     CEntity* entity = NewEntityOfClass(props->Class);
     if (entity == nullptr) return 0;
     const uint32_t id = entity->GetID();
+    MixIntoEntityLifeTimeCRC(id);
     Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
     tracer->AddTraceRecord("Created Entity %d of type ", id);
     const Tw::CIDManager* types = all->GetEntityTypeIDManager();
@@ -460,11 +482,14 @@ void CGameLogic::QueueObjectForDeletion(Tw::IObject* object) {
 
 void CGameLogic::QueueEntityForDeletion(CEntity* entity) {
     if (entity == nullptr) return;
-    const uint32_t id = entity->GetID();
+    MixIntoEntityLifeTimeCRC(entity->GetID());
+    QueueObjectForDeletion(entity);
+}
+
+void CGameLogic::MixIntoEntityLifeTimeCRC(uint32_t id) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
                               static_cast<uint8_t>(id >> 24)};
     m_EntityLifeTimeCRC = Tw::UpdateCrc32Msb(m_EntityLifeTimeCRC, bytes, sizeof bytes);
-    QueueObjectForDeletion(entity);
 }
 
 void CGameLogic::SetCurrentEntity(uint32_t id, CEntity* /*entity*/) { m_CurrentEntityID = id; }
