@@ -43,9 +43,11 @@ GLFormat GlfCompressed(uint32_t internalFormat) {
 GLFormat GLFormatOf(uint32_t format, bool decodeCompressed) {
     switch (format) {
         case FMT_A8R8G8B8: return GlfMake(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, true);
-        case FMT_X8R8G8B8: return GlfSwizzled(GlfMake(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, true), 0, 0, 0, GL_ONE);
+        // Without alpha storage, so that blending reads a destination alpha
+        // of 1 as it does for this format.
+        case FMT_X8R8G8B8: return GlfMake(GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, true);
         case FMT_A8B8G8R8: return GlfMake(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, true);
-        case FMT_X8B8G8R8: return GlfSwizzled(GlfMake(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, true), 0, 0, 0, GL_ONE);
+        case FMT_X8B8G8R8: return GlfMake(GL_RGB8, GL_RGBA, GL_UNSIGNED_BYTE, true);
         case FMT_R5G6B5: return GlfMake(GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true);
         case FMT_X1R5G5B5:
             return GlfSwizzled(GlfMake(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, true), 0, 0, 0, GL_ONE);

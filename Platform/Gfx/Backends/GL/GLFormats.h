@@ -2,7 +2,7 @@
 // How each device format is stored in GL: internal format, the upload
 // format and type of its bytes as the device keeps them (Direct3D's byte
 // order, top row first), and a swizzle for formats GL lacks (L8 is a red
-// texture read as (r, r, r, 1), X8R8G8B8 an RGBA texture whose alpha reads
+// texture read as (r, r, r, 1), X8R8G8B8 an RGB texture whose alpha reads
 // 1).
 
 #include <cstdint>
