@@ -64,6 +64,7 @@ GdrAttribute GdrAttributeOf(uint32_t type) {
     }
 }
 
+// Only for types PrimitiveVertexCount knows.
 GLenum GdrMode(uint32_t type) {
     switch (type) {
         case PT_POINTLIST: return GL_POINTS;
@@ -71,8 +72,7 @@ GLenum GdrMode(uint32_t type) {
         case PT_LINESTRIP: return GL_LINE_STRIP;
         case PT_TRIANGLELIST: return GL_TRIANGLES;
         case PT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-        case PT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
-        default: return GL_NONE;
+        default: return GL_TRIANGLE_FAN;
     }
 }
 
@@ -334,7 +334,7 @@ bool Device::DrawAllowed(const char* op, uint32_t type) {
         Platform::Log(LOG_ERROR, "%s outside BeginScene/EndScene", op);
         return false;
     }
-    if (GdrMode(type) == GL_NONE) {
+    if (PrimitiveVertexCount(type, 1) == 0) {
         Platform::Log(LOG_ERROR, "%s: unknown primitive type %u", op, type);
         return false;
     }

@@ -12,11 +12,21 @@
 #include <vector>
 
 #include "Platform/Common/ComPtr.h"
+#include "Platform/Common/Log.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Formats.h"
 #include "Platform/Gfx/Image/PixelConvert.h"
 
 namespace Platform::Gfx::GL::Testing {
+
+// The device's error log goes to the test's output.
+inline void GLTestLogSink(int level, const char* text) {
+    if (level <= LOG_WARNING) std::fprintf(stderr, "[gl log] %s\n", text);
+}
+inline const bool g_GLTestLogSinkInstalled = [] {
+    Platform::SetLogSink(&GLTestLogSink);
+    return true;
+}();
 
 inline ComPtr<IDevice> MakeGLDevice(uint32_t width, uint32_t height, const char* profile = "golden",
                                     Format depth = FMT_D24S8) {
