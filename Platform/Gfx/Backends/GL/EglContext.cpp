@@ -31,11 +31,11 @@ std::string EglErrorText(const char* what) {
 // The process's surfaceless display, initialised on first use.
 EGLDisplay EglDisplay(std::string* error) {
     std::lock_guard<std::mutex> lock(g_EglMutex);
-    if (g_EglDisplay != EGL_NO_DISPLAY) return g_EglDisplay;
     if (FailPoints::Hit("gfx.gl.egl.display")) {
         *error = "EGL: no display (the EGL library or Mesa's EGL driver is missing)";
         return EGL_NO_DISPLAY;
     }
+    if (g_EglDisplay != EGL_NO_DISPLAY) return g_EglDisplay;
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!EglHasExtension(clientExtensions, "EGL_MESA_platform_surfaceless") ||
         !EglHasExtension(clientExtensions, "EGL_EXT_platform_base")) {
