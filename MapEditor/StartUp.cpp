@@ -46,9 +46,10 @@ bool IsDataRoot(const Tw::CStr& folder) {
     return info.Exists && !info.IsDirectory;
 }
 
-// Makes the data root the current folder: the one given, or the "Data"
-// folder beside the build tree the program was built in
-// (<repository>/<build>/bin/MapEditor -> <repository>/Data).
+// Makes the data root the current folder: the one given, or the sample data
+// of the build tree the program was built in (<build>/bin/MapEditor ->
+// <build>/Data, which the build writes from the repository's Data folder and
+// the asset generator).
 bool EnterDataRoot(const SCommandLine& commandLine) {
     if (!commandLine.DataRoot.IsEmpty()) {
         const std::string disk = Tw::ToDiskPath(commandLine.DataRoot.View());
@@ -59,7 +60,7 @@ bool EnterDataRoot(const SCommandLine& commandLine) {
         return true;
     }
     Tw::CStr besideBuildTree = Tw::GetProgramFolder();
-    besideBuildTree.Append("/../../Data");
+    besideBuildTree.Append("/../Data");
     if (IsDataRoot(besideBuildTree)) Tw::SetCurrentDir(Tw::CStr(Tw::ToDiskPath(besideBuildTree.View()).c_str()));
     return true;
 }

@@ -206,16 +206,18 @@ function(tw_add_component name dir)
         TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
       tw_target_setup(${test_name} TEST)
       set_target_properties(${test_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+      # Tests read the sample data of the build (tools/assetgen).
+      add_dependencies(${test_name} data)
       # By default ctest runs each test executable once, so every process
       # start (and the leak check at its end) is paid per executable, not per
       # test case; run single cases with --gtest_filter.
       if(TW_TEST_PER_CASE)
         gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST
-          PROPERTIES ENVIRONMENT "TW_DATA_ROOT=${PROJECT_SOURCE_DIR}/Data")
+          PROPERTIES ENVIRONMENT "TW_DATA_ROOT=${PROJECT_BINARY_DIR}/Data")
       else()
         add_test(NAME ${test_name} COMMAND ${test_name})
         set_tests_properties(${test_name} PROPERTIES
-          ENVIRONMENT "TW_DATA_ROOT=${PROJECT_SOURCE_DIR}/Data")
+          ENVIRONMENT "TW_DATA_ROOT=${PROJECT_BINARY_DIR}/Data")
       endif()
     endforeach()
   endif()

@@ -8,7 +8,7 @@
 #include "fuzz/ImageSeeds.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ImageFuzz::WriteSeedsIfAsked(ImageFuzz::BmpSeeds());
+    ImageFuzz::WriteSeedsIfAsked(ImageFuzz::WithSampleDataFiles(ImageFuzz::BmpSeeds(), ".bmp"));
     return 0;
 }
 

@@ -8,7 +8,7 @@
 #include "fuzz/ImageSeeds.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ImageFuzz::WriteSeedsIfAsked(ImageFuzz::DdsSeeds());
+    ImageFuzz::WriteSeedsIfAsked(ImageFuzz::WithSampleDataFiles(ImageFuzz::DdsSeeds(), ".dds"));
     return 0;
 }
 

@@ -3,9 +3,11 @@
 // readers accept, and the body that feeds one input through a reader, the
 // image information and texture creation on a recording device.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,36 @@ inline std::vector<std::vector<uint8_t>> BmpSeeds() {
     argb.masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
     argb.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
     seeds.push_back(BmpBytes(argb));
+    return seeds;
+}
+
+// The files of the build's sample data (TW_DATA_ROOT) whose names end in
+// `extension`, added to `seeds` in path order: the generator's textures,
+// images and brushes, which the readers must take.
+inline std::vector<std::vector<uint8_t>> WithSampleDataFiles(std::vector<std::vector<uint8_t>> seeds,
+                                                             const std::string& extension) {
+    const char* root = getenv("TW_DATA_ROOT");
+    std::error_code ec;
+    if (root == nullptr || !std::filesystem::is_directory(root, ec)) return seeds;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(ec) && name.size() > extension.size() &&
+            name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+            files.push_back(it->path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& path : files) {
+        std::vector<uint8_t> bytes;
+        if (FILE* file = fopen(path.c_str(), "rb")) {
+            uint8_t buffer[65536];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+            fclose(file);
+        }
+        if (!bytes.empty() && bytes.size() <= (1u << 20)) seeds.push_back(std::move(bytes));
+    }
     return seeds;
 }
 

@@ -9,7 +9,7 @@
 #include "fuzz/ImageSeeds.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ImageFuzz::WriteSeedsIfAsked(ImageFuzz::PngSeeds());
+    ImageFuzz::WriteSeedsIfAsked(ImageFuzz::WithSampleDataFiles(ImageFuzz::PngSeeds(), ".png"));
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the landscape's file readers: the map's
 // "TerrainData.bin" and "WaterFlow.bin", and the saved game's
-// "GlobalLandscape.bin" with its pathing.  The first byte selects the
+// "GlobalLandscape.bin" with its pathing, and the water-flow calculator's
+// "WaterFlowCalculator.xml" over a small lake, and the clutter file
+// "Clutter.bin".  The first byte selects the
 // reader; the rest is the file (plain binary, as the gzip wrapping only
 // checks and inflates).  Bad input must end in Tw::CException, never in a
 // crash, a hang or unbounded memory.
@@ -12,10 +14,13 @@
 #include <memory>
 #include <string>
 
+#include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/TerrainDataFile.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/System/Random16.h"
 
 namespace {
 
@@ -50,6 +55,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Tw::CMemoryStream saved;
     landscape.Save(saved);
     TerrainFuzzWriteSeed(folder, 2, saved);
+    const auto& grid = landscape.GetGrid();
+    for (int32_t i = 0, arrows = 0; i < grid.GetCellCount() && arrows < 2; ++i) {
+        if ((grid.GetCellAt(i) & EGL::CWaterFlowCalculator::kWaterMask) == 0) continue;
+        arrows += landscape.GetWaterFlowCalculator()->AddDirection(i % grid.GetSide(), i / grid.GetSide(),
+                                                                   EGL::C2DVector(1, 0.5f * arrows))
+                      ? 1
+                      : 0;
+    }
+    Tw::CMemoryStream arrows;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(
+            Tw::CreateSerializationWriter(Tw::SerializationModeXml, &arrows, false));
+        landscape.GetWaterFlowCalculator()->Serialize(writer.get());
+        writer->Finish();
+    }
+    TerrainFuzzWriteSeed(folder, 3, arrows);
+    EGL::CClutterRegionArray clutter(65, 65);
+    Tw::CRandom16 random;
+    clutter.GetRegion(1)->AddClutter(0, EGL::C2DVector(4000, 1000), 900, 0.3f, 0xFF336699, random);
+    Tw::CMemoryStream clutterFile;
+    clutter.WriteToStream(clutterFile, false);
+    TerrainFuzzWriteSeed(folder, 4, clutterFile);
     exit(0);
 }
 
@@ -59,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.Write(data + 1, static_cast<uint32_t>(size - 1));
     stream.SetPosition(0);
     try {
-        switch (data[0] % 3) {
+        switch (data[0] % 5) {
             case 0: {
                 EGL::STerrainData terrain = EGL::ReadTerrainDataFile(stream);
                 EGL::CLandscape landscape(nullptr);
@@ -71,6 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 1: {
                 EGL::CTerrainWaterFlow flow(32);
                 EGL::ReadWaterFlowFile(stream, flow);
+                break;
+            }
+            case 3: {
+                EGL::CLandscape landscape(nullptr, 33, 33);
+                landscape.GetTerrainLowRes()->SetWaterHeight(EGL::CTerrainCursorLowRes(2, 2), 2300);
+                landscape.RecomputeAllTerrainBlocking();
+                landscape.FinishPathfindingUpdate();
+                std::unique_ptr<Tw::ISerializationReader> reader(
+                    Tw::CreateSerializationReaderFromStream(stream, false));
+                landscape.GetWaterFlowCalculator()->Serialize(reader.get());
+                break;
+            }
+            case 4: {
+                EGL::CClutterRegionArray clutter(65, 65);
+                clutter.ReadFromStream(stream);
                 break;
             }
             default: {

@@ -32,6 +32,8 @@ if [ "${TW_FUZZ_PREBUILT:-}" != 1 ]; then
   cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
 fi
 
+# Seeds from the sample data of the build (written with the targets).
+export TW_DATA_ROOT=${TW_DATA_ROOT:-$(cd "$BUILD_DIR" && pwd)/Data}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 

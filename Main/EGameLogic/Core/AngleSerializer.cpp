@@ -39,9 +39,27 @@ void WriteAngle(Tw::ISerializer* /*serializer*/, Tw::IStream& stream, const void
 
 const Tw::SValueSerializer s_AngleSerializer = {&ParseAngle, &FormatAngle, &ReadAngle, &WriteAngle};
 
+void ParsePlainAngle(void* object, const char* text) { *static_cast<float*>(object) = ParsePlainAngleText(text); }
+
+void FormatPlainAngle(Tw::ISerializer* /*serializer*/, char* buffer, uint32_t bufferSize, const void* object) {
+    FormatPlainAngleText(*static_cast<const float*>(object), buffer, bufferSize);
+}
+
+const Tw::SValueSerializer s_PlainAngleSerializer = {&ParsePlainAngle, &FormatPlainAngle, &ReadAngle, &WriteAngle};
+
 }  // namespace
 
 const Tw::SValueSerializer* GetAngleSerializer() { return &s_AngleSerializer; }
+const Tw::SValueSerializer* GetPlainAngleSerializer() { return &s_PlainAngleSerializer; }
+
+void FormatPlainAngleText(float radians, char* buffer, uint32_t bufferSize) {
+    if (buffer == nullptr || bufferSize == 0) return;
+    snprintf(buffer, bufferSize, "%e", static_cast<double>(radians) * kDegreesPerRadian);
+}
+
+float ParsePlainAngleText(const char* text) {
+    return Tw::NarrowToFloat(Tw::ParseFloatText(text != nullptr ? text : "")) * kRadiansPerDegree;
+}
 
 void FormatAngleText(float radians, char* buffer, uint32_t bufferSize) {
     if (buffer == nullptr || bufferSize == 0) return;
@@ -51,7 +69,7 @@ void FormatAngleText(float radians, char* buffer, uint32_t bufferSize) {
 }
 
 float ParseAngleText(const char* text) {
-    float degrees = static_cast<float>(Tw::ParseFloatText(text != nullptr ? text : ""));
+    float degrees = Tw::NarrowToFloat(Tw::ParseFloatText(text != nullptr ? text : ""));
     if (!(degrees >= -360.0f && degrees <= 360.0f)) degrees = 0.0f;  // NaN too
     if (degrees < 0.0f) degrees += 360.0f;
     return degrees * kRadiansPerDegree;

@@ -62,16 +62,14 @@ CEffect::CEffect() {
         StartTurn = static_cast<int32_t>(manager->GetCurrentTurn());
         m_EffectID = manager->AllocateItemSlot(this);
     }
-    if (m_EffectID != 0 && g_EffectRegionIndex != nullptr) {
-        g_EffectRegionIndex->AddEffect(*this);
-        m_Indexed = true;
-    }
+    if (m_EffectID != 0 && g_EffectRegionIndex != nullptr) g_EffectRegionIndex->AddEffect(*this);
 }
 
 CEffect::~CEffect() {
     CEffect::RemoveFromLogic(false);
-    if (m_Indexed && g_EffectRegionIndex != nullptr) g_EffectRegionIndex->RemoveEffect(*this);
-    m_Indexed = false;
+    // Also an effect made before the index: the index may have taken it in
+    // since (a rebuild takes every live effect).
+    if (g_EffectRegionIndex != nullptr) g_EffectRegionIndex->RemoveEffect(*this);
     if (m_EffectID != 0) {
         if (CEffectManager* manager = GetEffectManager()) manager->FreeItemSlot(m_EffectID);
     }
@@ -147,7 +145,7 @@ void CEffect::HandleEvent(Tw::CEvent& event) {
 void CEffect::SetPosition(const C2DVector& position) {
     const C2DVector old = Position;
     Position = position;
-    if (m_Indexed && g_EffectRegionIndex != nullptr) g_EffectRegionIndex->MoveEffect(*this, old);
+    if (g_EffectRegionIndex != nullptr) g_EffectRegionIndex->MoveEffect(*this, old);
 }
 
 void CEffect::GetPlacement(int32_t& startTurn, int32_t& duration, float& x, float& y, float& orientation) const {
@@ -161,7 +159,7 @@ void CEffect::GetPlacement(int32_t& startTurn, int32_t& duration, float& x, floa
 void CEffect::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     const C2DVector old = Position;
     EffectMemberTable().Serialize(serializer, this);
-    if (serializer->IsReading() && m_Indexed && g_EffectRegionIndex != nullptr) {
+    if (serializer->IsReading() && g_EffectRegionIndex != nullptr) {
         g_EffectRegionIndex->MoveEffect(*this, old);
     }
 }

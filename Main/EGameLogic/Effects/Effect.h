@@ -106,7 +106,6 @@ public:
 private:
     uint32_t m_EffectID = 0;
     int32_t m_LoopedSoundHandle = 0;
-    bool m_Indexed = false;
     THandlerTable<IHandler<Tw::CEvent>> m_EventHandlers;
 };
 

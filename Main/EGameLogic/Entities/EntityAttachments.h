@@ -7,6 +7,7 @@
 
 #include "EGameLogic/Attachments/Attachable.h"
 #include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 
 namespace EGL {
 
@@ -21,17 +22,17 @@ using CEntityAttachable = TGLEAttachable<CEntity, CEntityAttachmentProxy>;
 
 class CEntityAttachments : public CEntityAttachable {
 public:
-    // Attachment types the entity asks for (ATTACHMENT_...).
-    static constexpr int32_t kWorkerWorkplace = 11;                  // WORKER_WORKPLACE
-    static constexpr int32_t kAttackerTarget = 14;                   // ATTACKER_TARGET
-    static constexpr int32_t kSpouseWorkplace = 39;                  // SPOUSE_WORKPLACE
-    static constexpr int32_t kEntityOnWallSegment = 58;              // ENTITY_ON_WALLSEGMENT
-    static constexpr int32_t kEntityBlockingWallSegment = 59;        // ENTITY_BLOCKING_WALLSEGMENT
-    static constexpr int32_t kEntityBlockingMountableBuilding = 60;  // ENTITY_BLOCKING_MOUNTABLE_BUILDING
-    static constexpr int32_t kEntityOnMountableBuilding = 61;        // ENTITY_ON_MOUNTABLE_BUILDING
-    static constexpr int32_t kLeaderGuardTarget = 113;               // LEADER_GUARDTARGET
-    static constexpr int32_t kLeaderAttachedToWarMachine = 124;      // LEADER_ATTACHED_TO_WAR_MACHINE
-    static constexpr int32_t kBattalionBlockingSiegeTower = 133;     // BATTALION_BLOCKING_SIEGETOWER
+    // Attachment types the entity asks for (134 names no type).
+    static constexpr int32_t kWorkerWorkplace = ATTACHMENT_WORKER_WORKPLACE;
+    static constexpr int32_t kAttackerTarget = ATTACHMENT_ATTACKER_TARGET;
+    static constexpr int32_t kSpouseWorkplace = ATTACHMENT_SPOUSE_WORKPLACE;
+    static constexpr int32_t kEntityOnWallSegment = ATTACHMENT_ENTITY_ON_WALLSEGMENT;
+    static constexpr int32_t kEntityBlockingWallSegment = ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT;
+    static constexpr int32_t kEntityBlockingMountableBuilding = ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING;
+    static constexpr int32_t kEntityOnMountableBuilding = ATTACHMENT_ENTITY_ON_MOUNTABLE_BUILDING;
+    static constexpr int32_t kLeaderGuardTarget = ATTACHMENT_LEADER_GUARDTARGET;
+    static constexpr int32_t kLeaderAttachedToWarMachine = ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE;
+    static constexpr int32_t kBattalionBlockingSiegeTower = ATTACHMENT_BATTALION_BLOCKING_SIEGETOWER;
     static constexpr int32_t kAttachmentType134 = 134;
     // The class of military leaders.
     static constexpr uint32_t kMilitaryLeaderClassId = 0x82FB5DE5u;

@@ -19,15 +19,15 @@ Tw::CMemberTable& EntityCreatorLongTable() {
         constexpr uint32_t o = kCreatorLongFlags;
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, EntityType), kCreatorEntityTypesKey,
                                    "Type", Tw::SerializationFlagIDMustExist);
-        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Position), "Position", o);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Flags), "Flags", o);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, PlayerID), "PlayerID", o);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Health), "Health", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Scale), "Scale", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, AIBuildingOrder), "AIBuildingOrder", o);
         Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Name), "Name", o);
         Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, ScriptCommandLine), "ScriptCommandLine",
                                     o);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Scale), "Scale", o);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, AIBuildingOrder), "AIBuildingOrder", o);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Position), "Position", o);
     });
     return table;
 }
@@ -38,15 +38,15 @@ Tw::CMemberTable& EntityCreatorShortTable() {
         constexpr uint32_t o = Tw::SerializationFlagOptional;
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, EntityType), kCreatorEntityTypesKey, "T",
                                    kCreatorShortTypeFlags);
-        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Position), "P", o);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Flags), "F", s);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, PlayerID), "Pl", s);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Health), "H", s);
-        Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Name), "N", s);
-        Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, ScriptCommandLine), "SC", s);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Scale), "S", o);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, AIBuildingOrder), "A", s);
+        Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Name), "N", s);
+        Tw::InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, ScriptCommandLine), "SC", s);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, FB), "FB", s);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CEntityCreator, Position), "P", o);
     });
     return table;
 }
@@ -87,11 +87,12 @@ CEntityCreator& CEntityCreator::operator=(const CEntityCreator& other) {
 void CEntityCreator::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     if (GetStoredVersion(serializer, version, "Type") == 1) {
         EntityCreatorLongTable().Serialize(serializer, this);
-        serializer->SerializeFormatted(&Orientation, GetAngleSerializer(), "Orientation", kCreatorLongFlags);
+        serializer->SerializeFormatted(&Orientation, GetAngleSerializer(), "Orientation", 0);
         return;
     }
     EntityCreatorShortTable().Serialize(serializer, this);
-    serializer->SerializeFormatted(&Orientation, GetAngleSerializer(), "O", kCreatorShortFlags);
+    // Always written, and required when read.
+    serializer->SerializeFormatted(&Orientation, GetAngleSerializer(), "O", 0);
     if (serializer->IsReading() && !(Scale > 0.0f)) Scale = 1.0f;
 }
 

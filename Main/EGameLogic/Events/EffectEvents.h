@@ -1,11 +1,11 @@
 #pragma once
 // The events of logic effects: the detach notification an effect sends
 // (the counterpart of EGL::CEvent1Entity) and the impact sound an effect
-// posts to the sound object when it dies.  Their stored forms come with the
-// event families.
+// posts to the sound object when it dies (which stores its event id only).
 
 #include <cstdint>
 
+#include "EGameLogic/Events/EventClass.h"
 #include "TwLib/Events/Event.h"
 
 namespace EGL {
@@ -15,12 +15,12 @@ enum EEffectEventId : uint32_t {
 };
 
 class CEvent1Effect : public Tw::CEvent {
-public:
-    static constexpr uint32_t kClassId = 0x38FA92DDu;
-    CEvent1Effect(uint32_t eventId = 0, int32_t effectId = 0) : Tw::CEvent(eventId), EffectID(effectId) {}
-    uint32_t GetClassIdentifier() const override { return kClassId; }
+    EGL_SERIALIZABLE_EVENT_CLASS(0x38FA92DDu);
 
-    int32_t EffectID;
+public:
+    CEvent1Effect(uint32_t eventId = 0, int32_t effectId = 0) : Tw::CEvent(eventId), EffectID(effectId) {}
+
+    int32_t EffectID;  // stored as "EGL_EffectID"
 };
 
 // Always sent under EVENT_SOUND_IMPACT.

@@ -22,6 +22,10 @@ namespace EGL {
 // holds a number its ID manager does not know.
 void CheckEventIDMembersForWriting(Tw::CMemberTable& table, const void* object);
 
+// Throws the same error for one ID kept outside a member table (inside a
+// member object) when the ID manager under the key does not know it.
+void CheckEventIDForWriting(uint32_t idManagerKey, uint32_t id, const char* name);
+
 // The writing check, then the member loop.
 void SerializeEventMembers(Tw::ISerializer* serializer, Tw::CMemberTable& table, void* object);
 
@@ -33,6 +37,14 @@ void SerializeEventMembers(Tw::ISerializer* serializer, Tw::CMemberTable& table,
 public:                                                                              \
     static constexpr uint32_t kClassId = ClassIdValue;                               \
     uint32_t GetClassIdentifier() const override { return kClassId; }                \
+    uint32_t GetSerializationVersion() const override { return 1; }                  \
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;          \
+    static Tw::CMemberTable& MemberTable()
+
+// The same for a class without an identifier of its own: it answers its
+// base's identifier.
+#define EGL_SERIALIZABLE_EVENT_MEMBERS()                                             \
+public:                                                                              \
     uint32_t GetSerializationVersion() const override { return 1; }                  \
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;          \
     static Tw::CMemberTable& MemberTable()

@@ -72,4 +72,10 @@ protected:
     ~IEventTributeUniqueID() = default;
 };
 
+// The interface of the identifier on an event, or null.
+template <class TInterface, class TObject>
+TInterface* CastEventTo(TObject& event) {
+    return static_cast<TInterface*>(event.CastToIdentifier(TInterface::kInterfaceId));
+}
+
 }  // namespace EGL

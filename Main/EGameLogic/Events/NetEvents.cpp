@@ -9,27 +9,6 @@
 
 namespace EGL {
 
-// --- shared -------------------------------------------------------------------
-
-void CheckEventIDMembersForWriting(Tw::CMemberTable& table, const void* object) {
-    for (Tw::SMemberDescriptor* entry = table.GetTable() + 1; entry->kind != Tw::MemberKindEnd; ++entry) {
-        if (entry->kind != Tw::MemberKindID) continue;
-        const uint32_t id = *reinterpret_cast<const uint32_t*>(static_cast<const char*>(object) + entry->offset);
-        if (id == 0) continue;
-        const Tw::CIDManager* manager = Tw::GetMemberIDManager(entry);
-        if (manager == nullptr || !manager->IsValidID(id)) {
-            Tw::ThrowFormattedError(
-                "You are attempting to serialize an ID which doesn't exist in the ID manager! (%s = %u)", entry->name,
-                id);
-        }
-    }
-}
-
-void SerializeEventMembers(Tw::ISerializer* serializer, Tw::CMemberTable& table, void* object) {
-    if (!serializer->IsReading()) CheckEventIDMembersForWriting(table, object);
-    table.Serialize(serializer, object);
-}
-
 namespace {
 
 constexpr uint32_t kNetEventOptional = Tw::SerializationFlagOptional;
@@ -180,14 +159,7 @@ EGL_NET_EVENT_TABLE_END
 
 void CNetEventStockParams::Serialize(Tw::ISerializer* serializer, uint32_t) {
     // The good type lies in a member object: check it here.
-    if (!serializer->IsReading() && GoodAmount.GoodType != 0) {
-        const Tw::CIDManager* goods = Tw::GetIDManagerByIndex(Tw::FindIDManagerIndex(kNetEventGoodsKey));
-        if (goods == nullptr || !goods->IsValidID(GoodAmount.GoodType)) {
-            Tw::ThrowFormattedError(
-                "You are attempting to serialize an ID which doesn't exist in the ID manager! (GoodType = %u)",
-                GoodAmount.GoodType);
-        }
-    }
+    if (!serializer->IsReading()) CheckEventIDForWriting(kNetEventGoodsKey, GoodAmount.GoodType, "GoodType");
     SerializeEventMembers(serializer, MemberTable(), this);
 }
 
@@ -513,5 +485,66 @@ TW_REGISTER_CLASS(CFeedBackEventNoPathFound, CFeedBackEventNoPathFound::kClassId
 TW_REGISTER_CLASS(CFeedbackEventRemapSelectionID, CFeedbackEventRemapSelectionID::kClassId);
 TW_REGISTER_CLASS(CFeedbackEventBattling, CFeedbackEventBattling::kClassId);
 TW_REGISTER_CLASS(CFeedbackEventPlayerIDMapPositionInteger, CFeedbackEventPlayerIDMapPositionInteger::kClassId);
+
+namespace {
+const uint32_t kNetEventClassIds[] = {
+    CNetEvent::kClassId,
+    CNetEventEntityID::kClassId,
+    CNetEventEntityIDAndBool::kClassId,
+    CNetEventEntityIDAndPos::kClassId,
+    CNetEventEntityIDAndPosArray::kClassId,
+    CNetEventEntityIDAndEntityType::kClassId,
+    CNetEventEntityIDAndInteger::kClassId,
+    CNetEventEntityIDAnd2Integer::kClassId,
+    CNetEventEntityIDAnd3Integer::kClassId,
+    CNetEventEntityIDAndUpgradeCategory::kClassId,
+    CNetEventReplacementBuildingCreator::kClassId,
+    CNetEventReplacementBuildingAndWeaponCreator::kClassId,
+    CNetEventOrderDefenseWeapon::kClassId,
+    CNetEventStockParams::kClassId,
+    CNetEvent2Entities::kClassId,
+    CNetEvent2EntitiesAndFlag::kClassId,
+    CNetEventInteger::kClassId,
+    CNetEventFloat::kClassId,
+    CNetEvent2Values::kClassId,
+    CNetEvent4Values::kClassId,
+    CNetEventPosition::kClassId,
+    CNetEventEntityCreator::kClassId,
+    CNetEventBuildingCreator::kClassId,
+    CNetEventRoadCreator::kClassId,
+    CNetEventBuildWall::kClassId,
+    CNetEventBuildWallGate::kClassId,
+    CNetEventCreateEntityAtBuilding::kClassId,
+    CNetEventTechnology::kClassId,
+    CNetEventGoodTypeAndInteger::kClassId,
+    CNetEventGoodTypeCategoryAdjustment::kClassId,
+    CNetEventEntityHurt::kClassId,
+    CNetEventScriptCommand::kClassId,
+    CNetEventChatMessage::kClassId,
+    CNetEventStrW::kClassId,
+    CNetEventSetPlayerName::kClassId,
+    CNetEventSetPlayerColorData::kClassId,
+    CNetEventQueuibleWithoutReceiver::kClassId,
+    CNetEventQueuible::kClassId,
+    CNetEventQueuiblePosition::kClassId,
+    CNetEventQueuiblePositionAndOrientation::kClassId,
+    CNetEventQueuibleTargetID::kClassId,
+    CNetEventQueuibleAttack::kClassId,
+    CNetEventQueuibleMetaFormationMove::kClassId,
+    CNetEventQueuibleMetaFormationAttack::kClassId,
+    CFeedbackEventSimple::kClassId,
+    CFeedBackEventNoPathFound::kClassId,
+    CFeedbackEventRemapSelectionID::kClassId,
+    CFeedbackEventBattling::kClassId,
+    CFeedbackEventPlayerIDMapPositionInteger::kClassId,
+};
+}  // namespace
+
+bool IsNetEventClassId(uint32_t classId) {
+    for (uint32_t known : kNetEventClassIds) {
+        if (known == classId) return true;
+    }
+    return false;
+}
 
 }  // namespace EGL

@@ -28,6 +28,10 @@ constexpr uint32_t kNetEventTechnologiesKey = 0x01B9E44Du;
 constexpr uint32_t kNetEventUpgradeCategoriesKey = 0x644B28E4u;
 constexpr uint32_t kNetEventEntityCategoriesKey = 0x6C908ECDu;
 
+// Whether the class factory makes a net event (a command or feedback class)
+// for the class identifier.
+bool IsNetEventClassId(uint32_t classId);
+
 // The first and last command ids.
 constexpr uint32_t kFirstCommandId = 0x21002;
 constexpr uint32_t kLastCommandId = 0x2106D;

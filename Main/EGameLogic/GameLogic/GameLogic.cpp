@@ -6,14 +6,17 @@
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
 #include "EGameLogic/Effects/EffectManager.h"
+#include "EGameLogic/Effects/EffectRegionArray.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Events/NetEventSignal.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
+#include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -50,6 +53,8 @@ CGameLogic* g_GameLogic = nullptr;
 CGameLogic* g_CreatedGameLogic = nullptr;  // the creation function's own pointer
 SLogicPointers g_LogicPointers;
 CGameLogicParts g_DefaultGameLogicParts;
+// Where the logic's feedback to the player's interface goes.
+CNetEventPoster g_NetEventPoster;
 CGameLogicParts* g_GameLogicParts = nullptr;
 
 // Keys of the ID managers the logic makes and looks up.
@@ -176,6 +181,8 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         SetRegionEntityListsFactory(&CreatePlayerEntityRegionArray);
         m_RoadManager = m_Parts.CreateRoadManager();
         published.RoadManager = m_RoadManager.get();
+        m_EffectRegions = std::make_unique<CEffectRegionArray>();
+        SetEffectRegionIndex(m_EffectRegions.get());
         m_EffectManager = m_Parts.CreateEffectManager();
         published.EffectManager = m_EffectManager.get();
         if (auto* effects = dynamic_cast<CEffectManager*>(m_EffectManager.get())) {
@@ -217,6 +224,7 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         services.Territory = GetTerritories();
         services.GlobalScript = m_GlobalScript.get();
         services.ScriptTriggers = m_ScriptTriggerSystem.get();
+        services.CommandQueue = &g_NetEventPoster;
         services.TaskLists = m_TaskListManager.get();
         services.EntitiesProps = init.EntitiesProps;
         services.TaskCategories = init.TaskCategoriesProps;
@@ -334,6 +342,8 @@ void CGameLogic::TearDown() {
     Tw::GetMessageTracer()->Stop();
     if (m_EffectManager != nullptr) m_EffectManager->RemoveAll();
     m_EffectManager.reset();
+    if (GetEffectRegionIndex() == m_EffectRegions.get()) SetEffectRegionIndex(nullptr);
+    m_EffectRegions.reset();
     if (m_EntityManager != nullptr) {
         for (int32_t i = 1; i <= m_EntityManager->GetHighestUsedSlot(); ++i) {
             if (CEntity* entity = m_EntityManager->GetSlot(i).Item) entity->Delete(false);
@@ -361,9 +371,11 @@ void CGameLogic::TearDown() {
     m_AnimationSets.reset();
     m_TurnClock.reset();
     m_Landscape.reset();
+    m_MapProps.reset();
     if (GetRectangleAreaDefinitionCache() == m_AreaCache.get()) SetRectangleAreaDefinitionCache(nullptr);
     m_AreaCache.reset();
     SetEntityServices(SEntityServices());
+    DestroyNetEventSignal();
     if (::EGL::GetEntityRegionGrids() == m_RegionGrids.get()) {
         SetEntityRegionGrids(nullptr);
         SetRegionEntityListsFactory(nullptr);
@@ -397,12 +409,16 @@ void CGameLogic::SetLandscape(std::unique_ptr<ILogicLandscape> landscape) {
     RebuildRegionGrids();
 }
 
+void CGameLogic::SetMapProps(std::unique_ptr<CMapProps> props) { m_MapProps = std::move(props); }
+
 void CGameLogic::RebuildRegionGrids() {
     const SLandscapeSize& size = GetLandscapeSize();
     if (m_Landscape != nullptr && size.HiResX > 0 && size.HiResY > 0) {
         m_RegionGrids->Rebuild(size.HiResX, size.HiResY);
+        m_EffectRegions->Rebuild(size.HiResX, size.HiResY);
     } else {
         m_RegionGrids->Rebuild(0, 0);
+        m_EffectRegions->Rebuild(0, 0);
     }
 }
 
@@ -437,6 +453,10 @@ uint32_t CGameLogic::CreateEntity(const CEntityCreator& creator, bool initFromPr
     entity->InitFromCreator(creator);
     if (initFromProperties) entity->InitEntityFromProperties();
     return id;
+}
+
+uint32_t CGameLogic::CreateMetaFormation() {
+    return m_MetaFormationManager != nullptr ? m_MetaFormationManager->CreateMetaFormation() : 0;
 }
 
 CEntity* CGameLogic::GetOwnedEntity(uint32_t entityId, int32_t playerId) const {

@@ -29,6 +29,7 @@
 namespace Tw {
 class CIDManager;
 class IObject;
+class ISerializer;
 }  // namespace Tw
 
 namespace EGL {
@@ -36,11 +37,13 @@ namespace EGL {
 class CEntity;
 class CEntityCreator;
 class CEntityManager;
+class CEffectRegionArray;
 class CEntityRegionGrids;
 class CGameLogic;
 class CGameLogicCommands;
 class CLogicProperties;
 class CLogicConstantsEx1;
+class CMapProps;
 class CNetEventTechnology;
 class CPlayerManager;
 class CPlayerStatus;
@@ -127,6 +130,9 @@ public:
     const CExecuteTurnProfiling& GetProfiling() const { return *m_Profiling; }
 
     // --- entities ------------------------------------------------------------------
+    // A new meta-formation of the meta-formation manager: its ID, 0 when the
+    // logic has no such manager (or it is full).
+    uint32_t CreateMetaFormation();
     // An entity of the creator's type made through the class factory and set
     // up from the creator (and, when asked, from its type's properties);
     // its identifier, 0 when the type has no properties or no slot is free.
@@ -144,8 +150,11 @@ public:
     CEntityRegionGrids& GetEntityRegionGrids() const { return *m_RegionGrids; }
     CRegionInfo& GetRegionInfo() const;
     // Sizes every region grid for the current landscape (empty without
-    // one); made before the entities of a new or loaded map enter them.
+    // one), and takes every live effect into the effect regions; made
+    // before the entities of a new or loaded map enter them.
     void RebuildRegionGrids();
+    // The effects by region (installed as the effects' region index).
+    CEffectRegionArray& GetEffectRegionArray() const { return *m_EffectRegions; }
 
     // --- ILogicForEntities -----------------------------------------------------------
     uint32_t GetClimateZone() const override { return m_ClimateZone; }
@@ -178,8 +187,21 @@ public:
     void SetPlayerManager(std::unique_ptr<IPlayerManager> players);
     void ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather);
     void SetClimateZone(uint32_t zone) { m_ClimateZone = zone; }
+    // The wall manager (null while the logic has none).
+    ILogicPart* GetWallManager() const { return m_WallManager.get(); }
+    // The map's properties, as a map file carries them (null until a map
+    // is made or loaded).
+    CMapProps* GetMapProps() const { return m_MapProps.get(); }
+    void SetMapProps(std::unique_ptr<CMapProps> props);
     bool IsMapLoading() const { return m_MapLoading; }
     void SetMapLoading(bool loading) { m_MapLoading = loading; }
+
+    // --- stored values (GameLogicPersistence.cpp) ------------------------------------------
+    // The logic's own members at the start of its saved block, in this
+    // order and each optional when read: GlobalInvulnerability, IsFoWActive,
+    // the random source ("RNG") and the effect regions
+    // ("EffectRegionArray").
+    void SerializePersistentMembers(Tw::ISerializer* serializer);
 
     // --- flags ----------------------------------------------------------------------------
     bool GlobalInvulnerability = false;
@@ -241,6 +263,7 @@ private:
     std::unique_ptr<CEntityRegionGrids> m_RegionGrids;
     std::unique_ptr<ILogicPart> m_RoadManager;
     std::unique_ptr<IEffectManager> m_EffectManager;
+    std::unique_ptr<CEffectRegionArray> m_EffectRegions;
     std::unique_ptr<IMetaFormationManager> m_MetaFormationManager;
     std::unique_ptr<ILogicPart> m_WallManager;
     std::unique_ptr<ILogicPart> m_TerritoryManager;
@@ -260,6 +283,7 @@ private:
     // Made with a map.
     std::unique_ptr<ILogicLandscape> m_Landscape;
     std::unique_ptr<IPlayerManager> m_PlayerManager;
+    std::unique_ptr<CMapProps> m_MapProps;
 
     THandlerTable<IEventHandler> m_Handlers;
     Tw::CRandom16 m_RNG;

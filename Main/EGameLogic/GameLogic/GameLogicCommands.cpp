@@ -52,16 +52,31 @@ IEventHandler* MakeCommandHandler(CGameLogicCommands* owner) {
     return NewHandler<Tw::CEvent>(owner, Function);
 }
 
+template <class TEvent>
+bool IsCommandOfClass(const Tw::CEvent& event) {
+    return dynamic_cast<const TEvent*>(&event) != nullptr;
+}
+
 struct SCommandRegistration {
     uint32_t Id;
     TCommandHandlerFactory Make;
+    SCommandClass Class;
 };
 
-#define EGL_COMMAND(id, Class, Function) {id, &MakeCommandHandler<Class, &CGameLogicCommands::Function>}
-#define EGL_COMMAND_LATER(id, Class) \
-    {id, &MakeCommandHandler<Class, &CGameLogicCommands::HandleEventCommandNotCarriedOut<Class>>}
-#define EGL_COMMAND_DELIVER(id, EventId) \
-    {id, &MakeCommandHandler<CNetEventEntityID, &CGameLogicCommands::HandleEventDeliverToOwnEntity<EventId>>}
+#define EGL_COMMAND_CLASS(id, Class) \
+    SCommandClass { id, "EGL::" #Class, &IsCommandOfClass<Class> }
+#define EGL_COMMAND(id, Class, Function) \
+    {id, &MakeCommandHandler<Class, &CGameLogicCommands::Function>, EGL_COMMAND_CLASS(id, Class)}
+#define EGL_COMMAND_LATER(id, Class)                                                                    \
+    {id, &MakeCommandHandler<Class, &CGameLogicCommands::HandleEventCommandNotCarriedOut<Class>>,       \
+     EGL_COMMAND_CLASS(id, Class)}
+#define EGL_COMMAND_DELIVER(id, EventId)                                                                \
+    {id, &MakeCommandHandler<CNetEventEntityID, &CGameLogicCommands::HandleEventDeliverToOwnEntity<EventId>>, \
+     EGL_COMMAND_CLASS(id, CNetEventEntityID)}
+#define EGL_COMMAND_WITH_FEEDBACK(id, EventId, Value)                                                   \
+    {id,                                                                                                \
+     &MakeCommandHandler<CNetEventEntityID, &CGameLogicCommands::HandleEventDeliverWithFeedback<EventId, Value>>, \
+     EGL_COMMAND_CLASS(id, CNetEventEntityID)}
 
 // Every registration, in order: ascending ids, 0x21042 twice and 0x2103B a
 // second time after 0x21049.
@@ -88,10 +103,8 @@ const SCommandRegistration kCommandRegistrations[] = {
     EGL_COMMAND_LATER(0x21016, CNetEventQueuibleTargetID),
     EGL_COMMAND_LATER(0x21017, CNetEventInteger),
     EGL_COMMAND_LATER(0x2101B, CNetEvent2Entities),
-    {0x2101C, &MakeCommandHandler<CNetEventEntityID, &CGameLogicCommands::HandleEventDeliverWithFeedback<
-                                                         COMMAND_EVENT_RANGED_ABILITY, 7>>},
-    {0x2101D, &MakeCommandHandler<CNetEventEntityID, &CGameLogicCommands::HandleEventDeliverWithFeedback<
-                                                         COMMAND_EVENT_SECOND_ABILITY, 8>>},
+    EGL_COMMAND_WITH_FEEDBACK(0x2101C, COMMAND_EVENT_RANGED_ABILITY, 7),
+    EGL_COMMAND_WITH_FEEDBACK(0x2101D, COMMAND_EVENT_SECOND_ABILITY, 8),
     EGL_COMMAND_DELIVER(0x2101F, COMMAND_EVENT_BARRACKS_FIRST),
     EGL_COMMAND_DELIVER(0x21020, COMMAND_EVENT_BARRACKS_SECOND),
     EGL_COMMAND_LATER(0x21021, CNetEventEntityIDAndInteger),
@@ -173,11 +186,20 @@ const SCommandRegistration kCommandRegistrations[] = {
     EGL_COMMAND_LATER(0x2106D, CNetEventEntityID),
 };
 
+#undef EGL_COMMAND_CLASS
 #undef EGL_COMMAND
 #undef EGL_COMMAND_LATER
 #undef EGL_COMMAND_DELIVER
+#undef EGL_COMMAND_WITH_FEEDBACK
 
 }  // namespace
+
+const SCommandClass* FindCommandClass(uint32_t commandId) {
+    for (const SCommandRegistration& registration : kCommandRegistrations) {
+        if (registration.Id == commandId) return &registration.Class;
+    }
+    return nullptr;
+}
 
 void CGameLogicCommands::RegisterAll() {
     for (const SCommandRegistration& registration : kCommandRegistrations) {

@@ -28,6 +28,17 @@ enum ECommandId : uint32_t {
     COMMAND_SET_TRAITOR_TYPE = 0x21063,
 };
 
+// The command class that a command id carries: a command of another class
+// under the id is refused, one of a class derived from it is taken.
+struct SCommandClass {
+    uint32_t Id;
+    const char* ClassName;  // "EGL::CNetEventEntityID"
+    bool (*Accepts)(const Tw::CEvent& event);
+};
+
+// Null for an id that no command has.
+const SCommandClass* FindCommandClass(uint32_t commandId);
+
 // The entity types the commands that buy a unit make.
 extern CStaticEntityTypeID g_AmmunitionCartType;  // "U_AmmunitionCart"
 extern CStaticEntityTypeID g_ThiefType;           // "U_Thief"

@@ -41,6 +41,9 @@ public:
     virtual void ExecuteTurn() = 0;
     // Removes every formation (the logic empties the manager before it goes).
     virtual void RemoveAll() = 0;
+    // Makes a new, empty meta-formation entered into the manager; its ID, 0
+    // when the manager is full.
+    virtual uint32_t CreateMetaFormation() = 0;
 };
 
 // The effects: ticked after the entities; every effect is removed when the

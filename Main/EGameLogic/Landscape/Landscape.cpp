@@ -100,6 +100,7 @@ CLandscape::CLandscape(ILandscapeHost* host, int32_t sizeX, int32_t sizeY) {
 
 CLandscape::~CLandscape() {
     if (GetLogicLandscape() == this) SetLogicLandscape(nullptr);
+    m_WaterFlowCalculator.reset();
     m_WaterFlow.reset();
     ResetLandscapeSize();
     m_VertexColors.reset();
@@ -125,6 +126,7 @@ void CLandscape::DisconnectGrids() {
 void CLandscape::CreateDerivedGrids() {
     m_VertexColors = std::make_unique<CTerrainVertexColors>(GetSizeX(), GetSizeY());
     m_WaterFlow = std::make_unique<CTerrainWaterFlow>(GetGrid().GetSide());
+    m_WaterFlowCalculator = std::make_unique<CWaterFlowCalculator>(*this);
 }
 
 void CLandscape::ApplyMapSize() {

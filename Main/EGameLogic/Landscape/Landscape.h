@@ -19,6 +19,7 @@
 #include "EGameLogic/Landscape/TerrainLowRes.h"
 #include "EGameLogic/Landscape/TerrainVertexColors.h"
 #include "EGameLogic/Landscape/TerrainWaterFlow.h"
+#include "EGameLogic/Landscape/WaterFlowCalculator.h"
 
 namespace Tw {
 class IStream;
@@ -73,6 +74,9 @@ public:
     const CTerrainLowRes* GetTerrainLowRes() const { return m_LowRes.get(); }
     CTerrainVertexColors* GetVertexColors() { return m_VertexColors.get(); }
     CTerrainWaterFlow* GetWaterFlow() { return m_WaterFlow.get(); }
+    // The arrows of the water-vector tool over the flow grid; made anew with
+    // the flow grid (a new map, a map's terrain, a loaded game).
+    CWaterFlowCalculator* GetWaterFlowCalculator() { return m_WaterFlowCalculator.get(); }
     // Null outside the flow grid.
     CTerrainWaterFlow::SFlow* GetWaterFlowAt(int32_t x, int32_t y);
     int32_t GetSizeX() const { return m_HiRes ? m_HiRes->GetSizeX() : 0; }
@@ -189,6 +193,7 @@ private:
     bool m_ShallowWaterFlooded = false;
     bool m_UpdateInProgress = false;
     std::unique_ptr<CTerrainWaterFlow> m_WaterFlow;
+    std::unique_ptr<CWaterFlowCalculator> m_WaterFlowCalculator;
 };
 
 }  // namespace EGL

@@ -27,19 +27,39 @@ RegionEntityListsFactory SetRegionEntityListsFactory(RegionEntityListsFactory fa
 // New lists from the factory, null without one.
 std::unique_ptr<IRegionEntityLists> CreateRegionEntityLists();
 
-class CCoarseEntityGrid {
+class CEntity;
+
+// How many of a player's military entities (entity category 18) stand near
+// each cell of 4 x 4 squares: an entity counts in the cell of its square and
+// in the 24 cells around it at a distance below 3 cells.  The entity base
+// keeps the counts as entities enter, leave and move; the grid is not saved
+// (the entities enter it again as they are loaded).
+class CMilitaryPresenceGrid {
 public:
-    // Sizing takes the blocking grid's side; the grid gets side / 4 cells
-    // each way, every cell 0.
-    void Resize(int32_t blockingGridSide);
+    static constexpr uint32_t kMilitaryCategory = 18;
+    static constexpr int32_t kNeighbourhoodRadius = 3;
+
+    // Sized for the blocking grid's side in squares: side / 4 cells each
+    // way, rounded down to a multiple of 16; every count 0.
+    void Init(int32_t blockingGridSide);
     int32_t GetSide() const { return m_Side; }
     // 0 outside the grid.
-    uint32_t GetCell(int32_t column, int32_t row) const;
-    uint32_t* GetCellForWriting(int32_t column, int32_t row);
+    int32_t GetCell(int32_t column, int32_t row) const;
+
+    // Entities whose type does not carry category 18 change nothing.
+    void AddEntity(const CEntity& entity);
+    void RemoveEntity(const CEntity& entity);
+    // The entity's current square against the square it stood on.
+    void MoveEntity(const CEntity& entity, int32_t oldColumn, int32_t oldRow);
+
+    static bool IsMilitary(const CEntity& entity);
 
 private:
+    // Adds delta to the neighbourhood of the square's cell.
+    void AddAround(int32_t squareColumn, int32_t squareRow, int32_t delta);
+
     int32_t m_Side = 0;
-    std::vector<uint32_t> m_Cells;
+    std::vector<int32_t> m_Cells;
 };
 
 }  // namespace EGL

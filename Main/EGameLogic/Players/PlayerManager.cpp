@@ -113,10 +113,10 @@ IRegionEntityLists* CPlayerManager::GetRegionEntityLists(int32_t player) const {
     return status != nullptr ? status->GetRegionEntityLists() : nullptr;
 }
 
-CCoarseEntityGrid* CPlayerManager::GetCoarseEntityGrid(int32_t player) {
-    if (player == 0) return &m_CoarseEntityGrid;
+CMilitaryPresenceGrid* CPlayerManager::GetMilitaryPresenceGrid(int32_t player) {
+    if (player == 0) return &m_MilitaryPresenceGrid;
     CPlayerStatus* status = GetPlayerStatus(player);
-    return status != nullptr ? &status->GetCoarseEntityGrid() : nullptr;
+    return status != nullptr ? &status->GetMilitaryPresenceGrid() : nullptr;
 }
 
 CPlayerExplorationUpdate& CPlayerManager::GetExplorationUpdate() {
@@ -183,7 +183,7 @@ void CPlayerManager::ResetEntityGrids() {
     const int32_t side = GetPlayerServices().GetBlockingGridWidth();
     for (int32_t player = 0; player <= kMaxPlayer; ++player) {
         if (IRegionEntityLists* lists = GetRegionEntityLists(player)) lists->Rebuild(false);
-        if (CCoarseEntityGrid* grid = GetCoarseEntityGrid(player)) grid->Resize(side);
+        if (CMilitaryPresenceGrid* grid = GetMilitaryPresenceGrid(player)) grid->Init(side);
     }
 }
 
@@ -274,15 +274,21 @@ void CPlayerManager::AddEntity(CEntity& entity) {
     if (CEntityVectorMap* entities = GetEntityVectorMap(entity.PlayerID)) {
         entities->AddEntity(entity.EntityType, entity.GetID());
     }
+    if (CMilitaryPresenceGrid* grid = GetMilitaryPresenceGrid(entity.PlayerID)) grid->AddEntity(entity);
 }
 
 void CPlayerManager::RemoveEntity(CEntity& entity) {
     if (CEntityVectorMap* entities = GetEntityVectorMap(entity.PlayerID)) {
         entities->RemoveEntity(entity.EntityType, entity.GetID());
     }
+    if (CMilitaryPresenceGrid* grid = GetMilitaryPresenceGrid(entity.PlayerID)) grid->RemoveEntity(entity);
 }
 
-void CPlayerManager::MoveEntity(CEntity& /*entity*/, int32_t /*oldColumn*/, int32_t /*oldRow*/) {}
+void CPlayerManager::MoveEntity(CEntity& entity, int32_t oldColumn, int32_t oldRow) {
+    if (CMilitaryPresenceGrid* grid = GetMilitaryPresenceGrid(entity.PlayerID)) {
+        grid->MoveEntity(entity, oldColumn, oldRow);
+    }
+}
 
 const std::vector<uint32_t>* CPlayerManager::GetEntitiesOfType(int32_t player, uint32_t entityType) const {
     const CEntityVectorMap* entities = GetEntityVectorMap(player);

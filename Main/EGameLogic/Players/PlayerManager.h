@@ -130,7 +130,7 @@ public:
     CEntityVectorMap* GetEntityVectorMap(int32_t player) const;
     // For 0 the manager's own, for an existing player its status's, else null.
     IRegionEntityLists* GetRegionEntityLists(int32_t player) const;
-    CCoarseEntityGrid* GetCoarseEntityGrid(int32_t player);
+    CMilitaryPresenceGrid* GetMilitaryPresenceGrid(int32_t player);
     // Made on first use.
     CPlayerExplorationUpdate& GetExplorationUpdate();
     CPlayerExplorationUpdate* FindExplorationUpdate() const { return m_ExplorationUpdate.get(); }
@@ -215,7 +215,7 @@ private:
     std::array<SPlayerRecord, kRecordCount> m_Records;
     std::unique_ptr<CPlayerExplorationUpdate> m_ExplorationUpdate;
     std::unique_ptr<IRegionEntityLists> m_RegionEntityLists;  // of player 0
-    CCoarseEntityGrid m_CoarseEntityGrid;                     // of player 0
+    CMilitaryPresenceGrid m_MilitaryPresenceGrid;                     // of player 0
 };
 
 // Walks the entities of one player whose types lie in a list, in list

@@ -1,12 +1,12 @@
 #include "EGameLogic/Players/PlayerServices.h"
 
+#include "EGameLogic/Core/InstalledService.h"
 #include "EGameLogic/Props/LogicProperties.h"
 
 namespace EGL {
 namespace {
 
-IPlayerServices g_NeutralPlayerServices;
-IPlayerServices* g_PlayerServices = nullptr;
+constinit CInstalledService<IPlayerServices> g_PlayerServices;
 
 }  // namespace
 
@@ -15,14 +15,8 @@ const CLogicProperties& IPlayerServices::GetLogicProperties() const {
     return s_Defaults;
 }
 
-IPlayerServices& GetPlayerServices() {
-    return g_PlayerServices != nullptr ? *g_PlayerServices : g_NeutralPlayerServices;
-}
+IPlayerServices& GetPlayerServices() { return g_PlayerServices.Get(); }
 
-IPlayerServices* SetPlayerServices(IPlayerServices* services) {
-    IPlayerServices* previous = g_PlayerServices;
-    g_PlayerServices = services;
-    return previous;
-}
+IPlayerServices* SetPlayerServices(IPlayerServices* services) { return g_PlayerServices.Install(services); }
 
 }  // namespace EGL

@@ -213,7 +213,7 @@ public:
     CBuildingUpgradeManager* GetBuildingUpgradeManager() const { return m_BuildingUpgradeManager.get(); }
     CTradeManager* GetTradeManager() const { return m_TradeManager.get(); }
     IRegionEntityLists* GetRegionEntityLists() const { return m_RegionEntityLists.get(); }
-    CCoarseEntityGrid& GetCoarseEntityGrid() { return m_CoarseEntityGrid; }
+    CMilitaryPresenceGrid& GetMilitaryPresenceGrid() { return m_MilitaryPresenceGrid; }
     // The player's entities that explore (no duplicates); not saved.
     void AddExploringEntity(uint32_t entityId);
     void RemoveExploringEntity(uint32_t entityId);
@@ -278,7 +278,7 @@ private:
     std::unique_ptr<CBuildingUpgradeManager> m_BuildingUpgradeManager;
     std::unique_ptr<CTradeManager> m_TradeManager;
     std::unique_ptr<IRegionEntityLists> m_RegionEntityLists;
-    CCoarseEntityGrid m_CoarseEntityGrid;
+    CMilitaryPresenceGrid m_MilitaryPresenceGrid;
     std::vector<uint32_t> m_ExploringEntities;
     int32_t m_LastStrikingWorkerCountTurn = 0;
     int32_t m_GameSetupSlot = 0;

@@ -1,21 +1,16 @@
 #include "EGameLogic/Territory/TerritoryWorld.h"
 
+#include "EGameLogic/Core/InstalledService.h"
+
 namespace EGL {
 namespace {
 
-ITerritoryWorld g_NeutralTerritoryWorld;
-ITerritoryWorld* g_TerritoryWorld = nullptr;
+constinit CInstalledService<ITerritoryWorld> g_TerritoryWorld;
 
 }  // namespace
 
-ITerritoryWorld& GetTerritoryWorld() {
-    return g_TerritoryWorld != nullptr ? *g_TerritoryWorld : g_NeutralTerritoryWorld;
-}
+ITerritoryWorld& GetTerritoryWorld() { return g_TerritoryWorld.Get(); }
 
-ITerritoryWorld* SetTerritoryWorld(ITerritoryWorld* world) {
-    ITerritoryWorld* previous = g_TerritoryWorld;
-    g_TerritoryWorld = world;
-    return previous;
-}
+ITerritoryWorld* SetTerritoryWorld(ITerritoryWorld* world) { return g_TerritoryWorld.Install(world); }
 
 }  // namespace EGL

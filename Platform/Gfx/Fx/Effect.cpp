@@ -5,6 +5,7 @@
 
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Gfx/Fx/FxLimits.h"
+#include "Platform/Gfx/Fx/FxText.h"
 #include "Platform/Gfx/Fx/Parser.h"
 #include "Platform/Gfx/Fx/Preprocessor.h"
 #include "Platform/Gfx/Fx/ProgramSource.h"
@@ -18,22 +19,11 @@ const InterfaceId IID_IEffect = {0x7A1D0105, 0x5F3C, 0x4E21, {0x9B, 0x10, 0x6A, 
 
 namespace {
 
-bool EfSameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // "graphics\effects\SkyDome.fx" -> "SkyDome".
 std::string EfLabelName(std::string_view name) {
     const size_t slash = name.find_last_of("/\\");
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    if (name.size() > 3 && EfSameText(name.substr(name.size() - 3), ".fx")) name.remove_suffix(3);
+    if (name.size() > 3 && Text::SameNoCase(name.substr(name.size() - 3), ".fx")) name.remove_suffix(3);
     return name.empty() ? std::string("memory") : std::string(name);
 }
 
@@ -273,7 +263,7 @@ Handle Effect::GetParameterBySemantic(Handle parent, const char* semantic) {
     if (parent != nullptr || semantic == nullptr) return nullptr;
     for (uint32_t p = 0; p < m_Data->parameters.size(); ++p) {
         const std::string& s = m_Data->parameters[p].semantic;
-        if (!s.empty() && EfSameText(s, semantic)) return &m_Handles[p];
+        if (!s.empty() && Text::SameNoCase(s, semantic)) return &m_Handles[p];
     }
     return nullptr;
 }

@@ -3,13 +3,10 @@
 #include <string_view>
 
 #include "Platform/Gfx/Fx/FxLimits.h"
+#include "Platform/Gfx/Fx/FxText.h"
 
 namespace Platform::Gfx::Fx {
 namespace {
-
-bool LexIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool LexDigit(char c) { return c >= '0' && c <= '9'; }
-bool LexIdentChar(char c) { return LexIdentStart(c) || LexDigit(c); }
 
 constexpr std::string_view kLexPunctuation = ";:,=<>[](){}-+|";
 
@@ -40,17 +37,17 @@ public:
                     i += 2;
                 } else if (text.compare(i, 2, "{{") == 0) {
                     i = Glsl(i + 2);
-                } else if (LexIdentStart(c)) {
+                } else if (Text::IsIdentStart(c)) {
                     size_t j = i + 1;
-                    while (j < text.size() && LexIdentChar(text[j])) ++j;
+                    while (j < text.size() && Text::IsIdentChar(text[j])) ++j;
                     Push(TokenKind::Identifier, 0, text.substr(i, j - i), at);
                     i = j;
-                } else if (LexDigit(c) || (c == '.' && i + 1 < text.size() && LexDigit(text[i + 1]))) {
+                } else if (Text::IsDigit(c) || (c == '.' && i + 1 < text.size() && Text::IsDigit(text[i + 1]))) {
                     size_t j = i + 1;
                     const bool hex = c == '0' && j < text.size() && (text[j] == 'x' || text[j] == 'X');
                     while (j < text.size()) {
                         const char d = text[j];
-                        if (LexIdentChar(d) || d == '.') {
+                        if (Text::IsIdentChar(d) || d == '.') {
                             ++j;
                         } else if ((d == '+' || d == '-') && !hex && (text[j - 1] == 'e' || text[j - 1] == 'E')) {
                             ++j;

@@ -4,12 +4,11 @@
 
 #include "Platform/Gfx/Fx/EffectInterfaces.h"
 #include "Platform/Gfx/Fx/FxLimits.h"
+#include "Platform/Gfx/Fx/FxText.h"
 
 namespace Platform::Gfx::Fx {
 namespace {
 
-bool PpIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool PpIdentChar(char c) { return PpIdentStart(c) || (c >= '0' && c <= '9'); }
 bool PpSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string_view PpTrim(std::string_view s) {
@@ -18,22 +17,11 @@ std::string_view PpTrim(std::string_view s) {
     return s;
 }
 
-bool PpSameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Reads an identifier at the start of `s`; empty when there is none.
 std::string_view PpIdentifier(std::string_view s) {
-    if (s.empty() || !PpIdentStart(s[0])) return {};
+    if (s.empty() || !Text::IsIdentStart(s[0])) return {};
     size_t n = 1;
-    while (n < s.size() && PpIdentChar(s[n])) ++n;
+    while (n < s.size() && Text::IsIdentChar(s[n])) ++n;
     return s.substr(0, n);
 }
 
@@ -215,7 +203,7 @@ private:
                                name + "\"");
         }
         for (const std::string& outer : m_Stack) {
-            if (PpSameText(outer, name)) m_Out.Fail(at, "include cycle: \"" + name + "\" includes itself");
+            if (Text::SameNoCase(outer, name)) m_Out.Fail(at, "include cycle: \"" + name + "\" includes itself");
         }
         if (++m_Opens > Limits::kIncludeOpens) m_Out.Fail(at, "too many #include directives");
         const void* data = nullptr;
@@ -268,12 +256,12 @@ private:
                 i = j;
                 continue;
             }
-            if (PpIdentChar(c)) {
+            if (Text::IsIdentChar(c)) {
                 size_t j = i + 1;
-                while (j < text.size() && PpIdentChar(text[j])) ++j;
+                while (j < text.size() && Text::IsIdentChar(text[j])) ++j;
                 const std::string_view word = text.substr(i, j - i);
                 i = j;
-                const auto macro = PpIdentStart(c) ? m_Macros.find(word) : m_Macros.end();
+                const auto macro = Text::IsIdentStart(c) ? m_Macros.find(word) : m_Macros.end();
                 bool blocked = macro == m_Macros.end();
                 for (std::string_view d : disabled) blocked = blocked || d == word;
                 if (blocked) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Gfx/Fx/FxText.h"
 #include "Platform/Gfx/Names.h"
 #include "Platform/Gfx/Types.h"
 
@@ -73,17 +74,6 @@ constexpr StEnumerator kStEnumerators[] = {
     {ValueSet::TransformFlags, "Count4", TTFF_COUNT4}, {ValueSet::TransformFlags, "Projected", TTFF_PROJECTED},
 };
 
-bool StSame(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 ValueSet StRenderValues(uint32_t state) {
     switch (state) {
         case RS_ZENABLE: return ValueSet::ZEnable;
@@ -133,7 +123,7 @@ ValueSet StSamplerValues(uint32_t type) {
 }  // namespace
 
 bool FindPassState(std::string_view name, StateInfo* info) {
-    if (StSame(name, "Texture")) {
+    if (Text::SameNoCase(name, "Texture")) {
         *info = StateInfo{StateKind::Texture, 0, ValueSet::Number};
         return true;
     }
@@ -149,7 +139,7 @@ bool FindPassState(std::string_view name, StateInfo* info) {
         return t;
     }();
     for (const auto& [known, found] : table) {
-        if (StSame(name, known)) {
+        if (Text::SameNoCase(name, known)) {
             *info = found;
             return true;
         }
@@ -166,7 +156,7 @@ bool FindSamplerState(std::string_view name, StateInfo* info) {
         return t;
     }();
     for (const auto& [known, found] : table) {
-        if (StSame(name, known)) {
+        if (Text::SameNoCase(name, known)) {
             *info = found;
             return true;
         }
@@ -176,7 +166,7 @@ bool FindSamplerState(std::string_view name, StateInfo* info) {
 
 bool FindEnumerator(ValueSet set, std::string_view name, uint32_t* value) {
     for (const StEnumerator& e : kStEnumerators) {
-        if (e.set == set && StSame(name, e.name)) {
+        if (e.set == set && Text::SameNoCase(name, e.name)) {
             *value = e.value;
             return true;
         }

@@ -3,11 +3,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/Gfx/Fx/FxText.h"
+
 namespace Platform::Gfx::Fx {
 namespace {
-
-bool UsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool UsIdentChar(char c) { return UsIdentStart(c) || (c >= '0' && c <= '9'); }
 
 // Calls `word(name, end)` for each identifier; stops when it answers false.
 template <class Visit>
@@ -20,13 +19,13 @@ void UsForEachIdentifier(std::string_view code, Visit visit) {
         } else if (code.compare(i, 2, "/*") == 0) {
             const size_t end = code.find("*/", i + 2);
             i = end == std::string_view::npos ? code.size() : end + 2;
-        } else if (UsIdentStart(code[i])) {
+        } else if (Text::IsIdentStart(code[i])) {
             size_t j = i + 1;
-            while (j < code.size() && UsIdentChar(code[j])) ++j;
+            while (j < code.size() && Text::IsIdentChar(code[j])) ++j;
             if (!visit(code.substr(i, j - i), j)) return;
             i = j;
-        } else if (UsIdentChar(code[i])) {
-            while (i < code.size() && (UsIdentChar(code[i]) || code[i] == '.')) ++i;  // a number
+        } else if (Text::IsIdentChar(code[i])) {
+            while (i < code.size() && (Text::IsIdentChar(code[i]) || code[i] == '.')) ++i;  // a number
         } else {
             ++i;
         }

@@ -34,6 +34,7 @@ struct BmpLayout {
     uint64_t stride;
     size_t paletteOffset;
     uint32_t paletteEntries;
+    bool alphaMask;  // bit fields that name the fourth byte alpha
 };
 
 Result BmpReadLayout(const void* data, size_t size, BmpLayout* out, std::string* error) {
@@ -65,6 +66,7 @@ Result BmpReadLayout(const void* data, size_t size, BmpLayout* out, std::string*
         return BmpFail(error, std::to_string(bits) + " bits a pixel are not supported (8, 24 or 32)");
     }
     size_t masksBytes = 0;
+    bool alphaMask = false;
     if (compression == kBmpBitFields) {
         if (bits != 32) return BmpFail(error, "bit fields with " + std::to_string(bits) + " bits a pixel");
         // The masks follow a 40-byte header; larger headers contain them.
@@ -73,12 +75,15 @@ Result BmpReadLayout(const void* data, size_t size, BmpLayout* out, std::string*
         if (maskOffset + 12 > size) return BmpFail(error, "bit masks run past the end of the file");
         const uint32_t r = BmpU32(p, maskOffset), g = BmpU32(p, maskOffset + 4), b = BmpU32(p, maskOffset + 8);
         if (r != 0xFF0000 || g != 0xFF00 || b != 0xFF) return BmpFail(error, "unsupported bit masks");
+        // Headers from 56 bytes on carry an alpha mask after the three.
+        alphaMask = headerSize >= 56 && BmpU32(p, maskOffset + 12) == 0xFF000000u;
     } else if (compression != kBmpRgb) {
         return BmpFail(error, "compression " + std::to_string(compression) + " is not supported");
     }
     BmpLayout layout{};
     layout.header = BmpHeader{static_cast<uint32_t>(width), static_cast<uint32_t>(height), bits, rawHeight < 0};
     layout.paletteOffset = kBmpFileHeaderBytes + headerSize + masksBytes;
+    layout.alphaMask = alphaMask;
     if (bits == 8) {
         if (colorsUsed > 256) {
             return BmpFail(error, "palette overflow: " + std::to_string(colorsUsed) + " entries (at most 256)");
@@ -150,7 +155,7 @@ Result DecodeBmp(const void* data, size_t size, Image* out, std::string* error) 
             anyAlpha = anyAlpha || (step == 4 && s[3] != 0);
         }
     }
-    if (h.bitsPerPixel == 32 && !anyAlpha) {
+    if (h.bitsPerPixel == 32 && !anyAlpha && !layout.alphaMask) {
         for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
     }
     *out = std::move(image);
@@ -168,7 +173,10 @@ Result EncodeBmp(const Image& image, std::vector<uint8_t>* out, std::string* err
     const uint32_t bits = palettised ? 8 : 32;
     const uint32_t stride = ((image.width * bits + 31) / 32) * 4;
     const uint32_t paletteBytes = palettised ? 1024 : 0;
-    const uint32_t pixelOffset = 14 + 40 + paletteBytes;
+    // 32-bit files name their alpha byte in a version-4 header, so a wholly
+    // transparent image reads back transparent.
+    const uint32_t headerBytes = palettised ? 40 : 108;
+    const uint32_t pixelOffset = 14 + headerBytes + paletteBytes;
     const uint32_t total = pixelOffset + stride * image.height;
     std::vector<uint8_t> b;
     b.reserve(total);
@@ -177,17 +185,25 @@ Result EncodeBmp(const Image& image, std::vector<uint8_t>* out, std::string* err
     BmpPut32(b, total);
     BmpPut32(b, 0);
     BmpPut32(b, pixelOffset);
-    BmpPut32(b, 40);
+    BmpPut32(b, headerBytes);
     BmpPut32(b, image.width);
     BmpPut32(b, image.height);  // positive: bottom-up
     BmpPut16(b, 1);
     BmpPut16(b, static_cast<uint16_t>(bits));
-    BmpPut32(b, kBmpRgb);
+    BmpPut32(b, palettised ? kBmpRgb : kBmpBitFields);
     BmpPut32(b, stride * image.height);
     BmpPut32(b, 2835);  // 72 dpi
     BmpPut32(b, 2835);
     BmpPut32(b, palettised ? 256 : 0);
     BmpPut32(b, 0);
+    if (!palettised) {
+        BmpPut32(b, 0xFF0000);
+        BmpPut32(b, 0xFF00);
+        BmpPut32(b, 0xFF);
+        BmpPut32(b, 0xFF000000u);
+        BmpPut32(b, 0x73524742);                // colour space "sRGB"
+        for (int i = 0; i < 12; ++i) BmpPut32(b, 0);  // end points and gamma, unused with sRGB
+    }
     if (palettised) {
         for (uint32_t i = 0; i < 256; ++i) {
             const Rgba8 c = i < image.palette.size() ? image.palette[i] : Rgba8{0, 0, 0, 255};

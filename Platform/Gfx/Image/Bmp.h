@@ -4,7 +4,8 @@
 // BI_BITFIELDS with the standard 32-bit masks).  RLE-compressed and 1-, 4-
 // and 16-bit files are refused.  8-bit files read as palettised images
 // (palette entries R, G, B, A with A 255), the others as RGBA; a 32-bit file
-// whose fourth bytes are all 0 reads as opaque.
+// whose fourth bytes are all 0 reads as opaque unless its bit fields name
+// that byte alpha.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +27,10 @@ struct BmpHeader {
 // not a well-formed BMP of the supported kinds.
 Result ReadBmpHeader(const void* data, size_t size, BmpHeader* out, std::string* error);
 Result DecodeBmp(const void* data, size_t size, Image* out, std::string* error);
-// Writes a palettised image as 8 bits a pixel, an RGBA one as 32 bits
-// (BI_RGB, alpha in the fourth byte); rows bottom-up.
+// Writes a palettised image as 8 bits a pixel (256 palette entries; BMP
+// palettes carry no alpha, so entries read back opaque), an RGBA one as 32
+// bits with a version-4 header whose bit fields name the fourth byte alpha;
+// rows bottom-up.  Both read back exactly.
 Result EncodeBmp(const Image& image, std::vector<uint8_t>* out, std::string* error);
 
 }  // namespace Platform::Gfx

@@ -29,6 +29,9 @@ inline constexpr const char* COMMANDBAR_CLASS = "TwCommandBar";
 
 // Case-blind comparison of texts, as sorted lists and searches use it.
 int CompareTextNoCase(std::u16string_view a, std::u16string_view b);
+// Whether the text is a whole number of 32 bits, a sign allowed ("-12",
+// "+7"), as the property cells take numbers.
+bool IsWholeNumberText(std::u16string_view text);
 
 struct SButtonState : SControlState {
     int check = 0;

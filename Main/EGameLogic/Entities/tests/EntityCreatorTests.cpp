@@ -182,20 +182,23 @@ TEST_F(Creators, OrientationsAreDegreesInText) {
 // it reads.
 TEST_F(Creators, AScaleNotAboveZeroReadsAsOneInVersionTwo) {
     for (const char* scale : {"0", "-2.5", "nan"}) {
-        std::unique_ptr<CEntityCreator> back = Read(Doc(std::string("<T>U_Soldier</T><S>") + scale + "</S>", 2));
+        std::unique_ptr<CEntityCreator> back = Read(Doc(std::string("<T>U_Soldier</T><S>") + scale + "</S><O>0</O>", 2));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->Scale, 1.0f) << scale;
     }
-    std::unique_ptr<CEntityCreator> back = Read(Doc("<Type>U_Soldier</Type><Scale>-2.5</Scale>", 1));
+    std::unique_ptr<CEntityCreator> back = Read(Doc("<Type>U_Soldier</Type><Scale>-2.5</Scale><Orientation>0</Orientation>", 1));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Scale, -2.5f);
 }
 
 TEST_F(Creators, UnknownTypeNamesAreRefused) {
-    EXPECT_THROW(Read(Doc("<T>U_Nobody</T>", 2)), Tw::CException);
-    EXPECT_THROW(Read(Doc("<Type>U_Nobody</Type>", 1)), Tw::CException);
+    EXPECT_THROW(Read(Doc("<T>U_Nobody</T><O>0</O>", 2)), Tw::CException);
+    EXPECT_THROW(Read(Doc("<Type>U_Nobody</Type><Orientation>0</Orientation>", 1)), Tw::CException);
+    // The orientation is required in either form.
+    EXPECT_THROW(Read(Doc("<T>U_Soldier</T>", 2)), Tw::CException);
+    EXPECT_THROW(Read(Doc("<Type>U_Soldier</Type>", 1)), Tw::CException);
     // Without a type nothing can be made of it (the logic refuses type 0).
-    std::unique_ptr<CEntityCreator> back = Read(Doc("<Health>3</Health>", 1));
+    std::unique_ptr<CEntityCreator> back = Read(Doc("<H>3</H><O>0</O>", 1));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->EntityType, 0u);
 }

@@ -2,7 +2,11 @@
 // before calling, the checked handler class, and the command handlers that
 // hand a command on to an entity or a script state.
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,9 +15,11 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/NetEventSignal.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
+#include "TwLib/Log/LogWriter.h"
 
 namespace GameLogicTest {
 
@@ -92,11 +98,28 @@ TEST_F(CGameLogicDispatch, HandlersAreCollectedBeforeTheFirstIsCalled) {
 TEST_F(CGameLogicDispatch, ACommandOfTheWrongClassIsDropped) {
     MakeLuaState();
     Create();
+    CDispatchProbe probe;
+    m_Logic->AddHandler(EGL::COMMAND_SCRIPT_COMMAND, EGL::NewHandler<Tw::CEvent>(&probe, &CDispatchProbe::Record));
+    char path[] = "/tmp/twlogicdrop-XXXXXX";
+    close(mkstemp(path));
+    Tw::OpenLogFile(path, 0);
     EGL::CNetEventEntityID wrong(EGL::COMMAND_SCRIPT_COMMAND, 1, 12345);
     m_Logic->PostEvent(wrong);
+    Tw::CloseLog();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream logged;
+    logged << in.rdbuf();
+    unlink(path);
+    // None of the id's handlers runs, not even one that takes any event.
+    EXPECT_TRUE(probe.Calls.empty());
+    EXPECT_NE(logged.str().find("Command 0x2100a carries a EGL::CNetEventEntityID instead of a "
+                                "EGL::CNetEventScriptCommand; it is dropped"),
+              std::string::npos)
+        << logged.str();
     EGL::CNetEventScriptCommand right(EGL::COMMAND_SCRIPT_COMMAND, 1, "ran = 'yes'", true);
     m_Logic->PostEvent(right);
     EXPECT_EQ(Global("ran"), "yes");
+    EXPECT_EQ(probe.Calls.size(), 1u);
     // Through the handler object itself: no crash, nothing run.
     Run("ran = nil");
     EGL::CNetEventInteger other(EGL::COMMAND_SCRIPT_COMMAND, 1, 7);
@@ -246,6 +269,69 @@ TEST_F(CGameLogicDispatch, CommandsReachTheEntitiesOfTheirPlayer) {
     m_Logic->PostEvent(toNobody);
     EXPECT_TRUE(probe.Seen.empty());
     Destroy();  // while the feedback recorder lives
+}
+
+class CNetEventRecorder {
+public:
+    void OnEvent(Tw::CEvent& event) {
+        auto* entity = dynamic_cast<EGL::CNetEventEntityID*>(&event);
+        Seen.push_back(std::to_string(event.GetEventId()) + ":" + std::to_string(entity ? entity->EntityID : -1));
+    }
+    std::vector<std::string> Seen;
+};
+
+// The logic's feedback leaves through the net-event signal, which goes
+// with the logic: the next logic's signal has none of the old slots.
+TEST_F(CGameLogicDispatch, FeedbackLeavesThroughTheNetEventSignalOfTheLogic) {
+    Create();
+    CNetEventRecorder recorder;
+    Tw::Connect(EGL::GetNetEventSignal(), &recorder, &CNetEventRecorder::OnEvent);
+    EGL::CEntityCreator creator;
+    creator.EntityType = kOtherType;
+    creator.PlayerID = 1;
+    const int32_t id = static_cast<int32_t>(m_Logic->CreateEntity(creator, true));
+    EGL::CNetEventEntityID ability(0x2101C, 1, id);
+    m_Logic->PostEvent(ability);
+    EGL::CEntity* leaving = EGL::GetEntityManager()->LookupEntityByID(static_cast<uint32_t>(id));
+    leaving->RemoveFromWorld(false);
+    leaving->Delete(false);
+    const std::string entity = std::to_string(id);
+    EXPECT_EQ(recorder.Seen, (std::vector<std::string>{std::to_string(0x23012) + ":" + entity,
+                                                       std::to_string(0x23010) + ":" + entity}));
+    Destroy();
+    EXPECT_TRUE(EGL::GetNetEventSignal().IsEmpty());
+    Create();
+    recorder.Seen.clear();
+    EGL::CFeedbackEventSimple simple(0x23004, 1, 5, 3, 0);
+    EGL::PostNetEvent(simple);
+    EXPECT_TRUE(recorder.Seen.empty());
+}
+
+// A handler that posts a further command runs it before it goes on.
+class CNestingProbe {
+public:
+    void Outer(Tw::CEvent& event) {
+        Calls.push_back("outer begins");
+        EGL::CNetEvent inner(event.GetEventId() + 1, 1);
+        Logic->PostEvent(inner);
+        Calls.push_back("outer ends");
+    }
+    void Inner(Tw::CEvent&) { Calls.push_back("inner"); }
+    void Second(Tw::CEvent&) { Calls.push_back("second"); }
+    std::vector<std::string> Calls;
+    EGL::CGameLogic* Logic = nullptr;
+};
+
+TEST_F(CGameLogicDispatch, NestedCommandsRunInsideTheirPoster) {
+    Create();
+    CNestingProbe probe;
+    probe.Logic = m_Logic;
+    m_Logic->AddHandler(kDispatchProbeId, EGL::NewHandler<Tw::CEvent>(&probe, &CNestingProbe::Outer));
+    m_Logic->AddHandler(kDispatchProbeId, EGL::NewHandler<Tw::CEvent>(&probe, &CNestingProbe::Second));
+    m_Logic->AddHandler(kDispatchProbeId + 1, EGL::NewHandler<Tw::CEvent>(&probe, &CNestingProbe::Inner));
+    EGL::CNetEvent command(kDispatchProbeId, 1);
+    m_Logic->PostEvent(command);
+    EXPECT_EQ(probe.Calls, (std::vector<std::string>{"outer begins", "inner", "outer ends", "second"}));
 }
 
 TEST_F(CGameLogicDispatch, ReplacingAnEntityTakesItOutOfTheWorldOnce) {

@@ -13,6 +13,7 @@
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "TwLib/Errors/Exception.h"
@@ -70,6 +71,35 @@ TEST_F(CGameLogicLifetime, CreationIsASingletonAndDestroyClearsEveryAccessor) {
 
     // A new one can be made once the old is gone.
     EXPECT_NE(Create(), nullptr);
+}
+
+// Every logic enters the attachment types into a manager of its own, with
+// the same numbers each time.
+TEST_F(CGameLogicLifetime, EachLogicKnowsTheAttachmentTypesByTheirNumbers) {
+    for (int round = 0; round < 2; ++round) {
+        Create();
+        const Tw::CIDManager* attachments = EGL::GetLogicPointers().AttachmentTypes;
+        ASSERT_NE(attachments, nullptr);
+        EXPECT_EQ(Tw::GetIDManagerByKey(EGL::CStaticAttachmentTypeID::kIDManagerKey), attachments);
+        EXPECT_EQ(attachments->GetIDByName("ATTACHMENT_LEADER_SOLDIER"), 12u);
+        EXPECT_STREQ(attachments->GetName(0x20001).c_str(), "ATTACHMENT_FIRE_BURNING_ENTITY");
+        EXPECT_EQ(attachments->GetNameCount(), EGL::kAttachmentTypeCount);
+        Destroy();
+    }
+}
+
+// Meta-formations are made by their manager; without one there is none.
+TEST_F(CGameLogicLifetime, MetaFormationsComeFromTheirManager) {
+    Create();
+    EXPECT_EQ(m_Logic->CreateMetaFormation(), 1u);
+    EXPECT_EQ(m_Logic->CreateMetaFormation(), 2u);
+    Destroy();
+    EGL::CGameLogicParts none;
+    EGL::CGameLogicParts* previous = EGL::SetGameLogicParts(&none);
+    Create();
+    EXPECT_EQ(m_Logic->CreateMetaFormation(), 0u);
+    Destroy();
+    EGL::SetGameLogicParts(previous);
 }
 
 TEST_F(CGameLogicLifetime, PartsAreMadeAndDeletedInTheirOrder) {

@@ -49,6 +49,8 @@ public:
     using CLogged::CLogged;
     void ExecuteTurn() override { Turn(); }
     void RemoveAll() override {}
+    uint32_t CreateMetaFormation() override { return ++Made; }
+    uint32_t Made = 0;
 };
 
 class CLoggedEffects final : public EGL::IEffectManager, public CLogged {

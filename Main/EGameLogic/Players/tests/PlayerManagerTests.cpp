@@ -249,12 +249,15 @@ TEST_F(PlayerManagerTest, EntityGridsFollowTheMap) {
     m_Manager->AddPlayer(1);
     m_Services.BlockingGridWidth = 64;
     m_Manager->ResetEntityGrids();
-    EXPECT_EQ(m_Manager->GetCoarseEntityGrid(0)->GetSide(), 16);
-    EXPECT_EQ(m_Manager->GetCoarseEntityGrid(1)->GetSide(), 16);
-    EXPECT_EQ(m_Manager->GetCoarseEntityGrid(2), nullptr);
-    EXPECT_EQ(m_Manager->GetCoarseEntityGrid(1)->GetCell(15, 15), 0u);
-    EXPECT_EQ(m_Manager->GetCoarseEntityGrid(1)->GetCell(16, 0), 0u);
-    EXPECT_EQ(m_Manager->GetCoarseEntityGrid(1)->GetCellForWriting(16, 0), nullptr);
+    EXPECT_EQ(m_Manager->GetMilitaryPresenceGrid(0)->GetSide(), 16);
+    EXPECT_EQ(m_Manager->GetMilitaryPresenceGrid(1)->GetSide(), 16);
+    EXPECT_EQ(m_Manager->GetMilitaryPresenceGrid(2), nullptr);
+    EXPECT_EQ(m_Manager->GetMilitaryPresenceGrid(1)->GetCell(15, 15), 0);
+    EXPECT_EQ(m_Manager->GetMilitaryPresenceGrid(1)->GetCell(16, 0), 0);
+    // A side that is no multiple of 16 cells is rounded down.
+    m_Services.BlockingGridWidth = 127;
+    m_Manager->ResetEntityGrids();
+    EXPECT_EQ(m_Manager->GetMilitaryPresenceGrid(0)->GetSide(), 16);
 }
 
 TEST_F(PlayerManagerTest, VictoryConditionCallsTheScriptWithItsNumber) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "TwLib/Errors/Exception.h"
@@ -119,6 +120,32 @@ TEST(StaticID, FixedIDsFailOnConflictsAndLockedManagers) {
         EGL::CStaticNeedID need("NeedTest", 2);
         EXPECT_THROW(EGL::CStaticNeedID::GetList().ResolveAll(), Tw::CInvalidIDException);
     }
+}
+
+// Every attachment type enters its fixed number; the second registration of
+// 133 changes nothing, and the numbers without a type stay free.
+TEST(StaticID, AttachmentTypesRegisterTheirFixedNumbers) {
+    CIDManager attachments(EGL::CStaticAttachmentTypeID::kIDManagerKey);
+    EGL::CStaticAttachmentTypeID::GetList().ResolveAll();
+    EXPECT_EQ(attachments.GetIDByName("ATTACHMENT_LEADER_SOLDIER"), 12u);
+    EXPECT_EQ(attachments.GetIDByName("ATTACHMENT_GATHERER_RESOURCE_DOODAD"), 1u);
+    EXPECT_EQ(attachments.GetIDByName("ATTACHMENT_BACHLORETTE_AT_FESTIVAL"), 66u);
+    EXPECT_EQ(attachments.GetIDByName("ATTACHMENT_BATTALION_BLOCKING_SIEGETOWER"), 133u);
+    EXPECT_EQ(attachments.GetIDByName("ATTACHMENT_GEOLOGIST_OBJECT"), 159u);
+    EXPECT_EQ(attachments.GetIDByName("ATTACHMENT_BUILDING_CRUSHEFFECT"), 0x10001u);
+    EXPECT_STREQ(attachments.GetName(0x20001).c_str(), "ATTACHMENT_FIRE_BURNING_ENTITY");
+    EXPECT_STREQ(attachments.GetName(0x20003).c_str(), "ATTACHMENT_ENTTIY_UNDER_BEE_ATTACK");
+    EXPECT_EQ(attachments.GetNameCount(), EGL::kAttachmentTypeCount);
+    for (uint32_t free : {64u, 76u, 87u, 88u, 90u, 91u, 92u, 93u, 134u, 160u, 0x10002u}) {
+        EXPECT_FALSE(attachments.IsValidID(free)) << free;
+    }
+    // The numbers code uses are those of the manager.
+    EXPECT_EQ(EGL::ATTACHMENT_LEADER_SOLDIER, 12);
+    EXPECT_EQ(EGL::ATTACHMENT_ENTTIY_IS_BEE_ATTACK_TARGET, 0x20002);
+    EXPECT_EQ(attachments.GetIDByName("ATTACHMENT_SETTLER_BUILDING_TO_LEAVE"),
+              static_cast<uint32_t>(EGL::ATTACHMENT_SETTLER_BUILDING_TO_LEAVE));
+    EXPECT_NO_THROW(EGL::CStaticAttachmentTypeID::GetList().ResolveAll());
+    EXPECT_EQ(attachments.GetNameCount(), EGL::kAttachmentTypeCount);
 }
 
 // ---------------------------------------------------------------------------

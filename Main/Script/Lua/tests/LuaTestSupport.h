@@ -68,6 +68,24 @@ private:
     std::thread m_Thread;
 };
 
+// The value on top of the stack as text, popped: "nil", "true" or "false",
+// a string or number as it stands, else the name of its type.
+inline std::string PopValueText(lua_State* L) {
+    std::string text = lua_isnil(L, -1)       ? "nil"
+                       : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
+                       : lua_isstring(L, -1)  ? lua_tostring(L, -1)
+                                              : lua_typename(L, lua_type(L, -1));
+    lua_pop(L, 1);
+    return text;
+}
+
+// The value of an expression run in the state, as text (see PopValueText).
+inline std::string ExpressionText(EScr::CLuaState* state, const std::string& expression) {
+    EXPECT_TRUE(state->RunString(("__probe = " + expression).c_str())) << expression;
+    lua_getglobal(state->GetLua(), "__probe");
+    return PopValueText(state->GetLua());
+}
+
 class CLuaTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,15 +100,10 @@ protected:
 
     lua_State* L() { return m_State->GetLua(); }
     void Run(const std::string& code) { ASSERT_TRUE(m_State->RunString(code.c_str())) << code; }
-    // A global as text ("nil" for nil), read raw.
+    // A global as text (see PopValueText), read raw.
     std::string Global(const char* name) {
         lua_getglobal(L(), name);
-        std::string text = lua_isnil(L(), -1) ? "nil"
-                           : lua_isboolean(L(), -1) ? (lua_toboolean(L(), -1) ? "true" : "false")
-                           : lua_isstring(L(), -1) ? lua_tostring(L(), -1)
-                                                     : lua_typename(L(), lua_type(L(), -1));
-        lua_pop(L(), 1);
-        return text;
+        return PopValueText(L());
     }
 
     SRecordingSink m_Sink;

@@ -61,15 +61,7 @@ protected:
     void RunLocal(const std::string& code) { ASSERT_TRUE(m_Local->RunString(code.c_str())) << code; }
     std::string LocalValue(const std::string& expression) { return Value(m_Local, expression); }
     static std::string Value(EScr::CLuaState* state, const std::string& expression) {
-        lua_State* L = state->GetLua();
-        EXPECT_TRUE(state->RunString(("__probe = " + expression).c_str())) << expression;
-        lua_getglobal(L, "__probe");
-        std::string text = lua_isnil(L, -1)       ? "nil"
-                           : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-                           : lua_isstring(L, -1)  ? lua_tostring(L, -1)
-                                                  : lua_typename(L, lua_type(L, -1));
-        lua_pop(L, 1);
-        return text;
+        return EScrTest::ExpressionText(state, expression);
     }
 
     EScrTest::SRecordingSink m_Sink;

@@ -83,16 +83,7 @@ protected:
         ASSERT_TRUE(target->RunString(code.c_str())) << code;
     }
     std::string Value(const std::string& expression, EScr::CLuaState* state = nullptr) {
-        EScr::CLuaState* target = state != nullptr ? state : m_Global;
-        lua_State* L = target->GetLua();
-        EXPECT_TRUE(target->RunString(("__probe = " + expression).c_str())) << expression;
-        lua_getglobal(L, "__probe");
-        std::string text = lua_isnil(L, -1)       ? "nil"
-                           : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-                           : lua_isstring(L, -1)  ? lua_tostring(L, -1)
-                                                  : lua_typename(L, lua_type(L, -1));
-        lua_pop(L, 1);
-        return text;
+        return ExpressionText(state != nullptr ? state : m_Global, expression);
     }
     void Post(uint32_t eventId, int32_t value = 0) {
         CStubEvent event(eventId, value);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <sstream>
+#include <utility>
 
 #include "Platform/Common/Utf16.h"
 #include "Platform/Win/Backends/Backend.h"

@@ -6,6 +6,7 @@
 
 #include "Platform/Win/Ui/ControlStates.h"
 #include "Platform/Win/Ui/Controls.h"
+#include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/PropertyGrid/PropertyGridModel.h"
 #include "Platform/Win/Ui/WindowModel.h"
 
@@ -28,17 +29,6 @@ std::map<HWND, std::unique_ptr<CPropertyGridKit>>& GridKits() {
 }
 
 void CPropertyGridKit::OnFinalMessage(HWND window) { GridKits().erase(window); }
-
-bool IsWholeNumber(std::u16string_view text) {
-    size_t at = !text.empty() && (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
-    if (at == text.size() || text.size() - at > 10) return false;
-    int64_t value = 0;
-    for (; at < text.size(); ++at) {
-        if (text[at] < u'0' || text[at] > u'9') return false;
-        value = value * 10 + (text[at] - u'0');
-    }
-    return value <= (text[0] == u'-' ? 2147483648ll : 2147483647ll);
-}
 
 int ListWindowCount(HWND list) { return IsWindow(list) ? CListBox(list).GetCount() : 0; }
 
@@ -120,7 +110,7 @@ bool GridValueFits(const SGridCell& cell, std::u16string_view value, std::string
             *why = "is read-only";
             return false;
         case PGK_INTEGER:
-            if (IsWholeNumber(value)) return true;
+            if (IsWholeNumberText(value)) return true;
             *why = "takes whole numbers only";
             return false;
         case PGK_LIST:
@@ -128,7 +118,7 @@ bool GridValueFits(const SGridCell& cell, std::u16string_view value, std::string
             *why = "has no such choice";
             return false;
         case PGK_LISTWINDOW:
-            if (IsWholeNumber(value) && value[0] != u'-' && value[0] != u'+') {
+            if (IsWholeNumberText(value) && value[0] != u'-' && value[0] != u'+') {
                 const int64_t index = std::stoll(std::string(value.begin(), value.end()));
                 if (index < ListWindowCount(cell.listWindow)) return true;
             }
@@ -222,7 +212,7 @@ BOOL CPropertyGridCtrl::SetCell(int row, int column, int kind, std::u16string_vi
     cell->listWindow = nullptr;
     cell->text.clear();
     cell->choice = -1;
-    if (kind == PGK_INTEGER && !IsWholeNumber(value)) value = u"0";
+    if (kind == PGK_INTEGER && !IsWholeNumberText(value)) value = u"0";
     StoreGridValue(m_hWnd, row, column, value);
     return TRUE;
 }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Ui/ControlStates.h"
 #include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Gdi/Gdi.h"
+#include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/PropertyList/PropertyListModel.h"
 #include "Platform/Win/Ui/WindowModel.h"
 
@@ -74,18 +76,6 @@ void CPropertyListKit::OnFinalMessage(HWND window) {
 uintptr_t& NextPropertyHandle() {
     static uintptr_t next = 1;
     return next;
-}
-
-bool IsNumber(std::u16string_view text) {
-    size_t at = 0;
-    if (!text.empty() && (text[0] == u'-' || text[0] == u'+')) at = 1;
-    if (at == text.size() || text.size() - at > 10) return false;
-    int64_t value = 0;
-    for (; at < text.size(); ++at) {
-        if (text[at] < u'0' || text[at] > u'9') return false;
-        value = value * 10 + (text[at] - u'0');
-    }
-    return value <= (text[0] == u'-' ? 2147483648ll : 2147483647ll);
 }
 
 bool SameNoCase(std::u16string_view a, std::u16string_view b) { return CompareTextNoCase(a, b) == 0; }
@@ -159,7 +149,7 @@ bool PropertyValueFits(const SPropertyItem& item, std::u16string_view value, std
             *why = "is read-only";
             return false;
         case PROPKIND_INTEGER:
-            if (IsNumber(value)) return true;
+            if (IsWholeNumberText(value)) return true;
             *why = "takes whole numbers only";
             return false;
         case PROPKIND_BOOL:
@@ -186,7 +176,7 @@ bool StorePropertyValue(SPropertyItem& item, std::u16string_view value) {
             }
             return false;
         case PROPKIND_INTEGER:
-            if (!IsNumber(value)) return false;
+            if (!IsWholeNumberText(value)) return false;
             item.text = std::u16string(value);
             if (!item.text.empty() && item.text[0] == u'+') item.text.erase(0, 1);
             return true;
@@ -271,7 +261,7 @@ HPROPERTY CPropertyListCtrl::AddItem(HPROPERTY category, std::u16string_view nam
     item.name = std::u16string(name);
     item.kind = kind;
     item.choices = choices;
-    if (kind == PROPKIND_INTEGER && !IsNumber(value)) value = u"0";
+    if (kind == PROPKIND_INTEGER && !IsWholeNumberText(value)) value = u"0";
     if (kind != PROPKIND_CATEGORY) StorePropertyValue(item, value);
     // Categories go last; an item goes last among its category's (items
     // without a category go before every category).

@@ -1,0 +1,188 @@
+// The body of the model effects: an atomic drawn lit by the shared lights,
+// textured by its material, fogged.  Before including it an effect may
+// #define
+//   TW_UV_ANIM     texture coordinates moved by the material's UV animation
+//   TW_SKINNED     positions and normals blended from the bone palette
+//   TW_UNTEXTURED  no texture: the material colour alone (for geometry
+//                  without texture coordinates)
+// Two techniques: per-pixel light for shader model 2 cards, light per
+// vertex for the older ones.  Skinned geometry reads the blend weights and
+// indices the effect pipeline adds; other geometry has none, and the
+// programs leave them unread.
+
+// Set by the effect pipeline for each atomic, when the technique uses them.
+float4x4 World : World;
+float4x4 WorldView : WorldView;
+float4x4 WorldViewProjection : WorldViewProjection;
+float4 ObjectSpaceLightDirection : ObjectSpaceLightDirection = {0, 0, -1, 0};
+float4 ObjectSpaceEyePosition : ObjectSpaceEyePosition = {0, 0, 0, 1};
+float4 BoundingSphere : BoundingSphere = {0, 0, 0, 1};
+float4 PlayerColor : PlayerColor = {1, 1, 1, 1};
+float TextureCoordinateMultiplyer : TextureCoordinateMultiplyer = 1;
+// Set by the display.
+float4 MaterialDiffuseAmbient : MaterialDiffuseAmbient = {1, 1, 1, 1};
+float4 MaterialEmissive : MaterialEmissive = {0, 0, 0, 0};
+float4 MultiplyColor : MultiplyColor = {1, 1, 1, 1};
+float Luminance : Luminance = 1;
+float4 g_VisibleInFoW = {1, 0, 0, 0};
+float g_ShadowTransparency = 0;
+
+#ifdef TW_UV_ANIM
+float4x4 TextureTransform0 : TextureTransform0;
+#endif
+
+#ifdef TW_SKINNED
+// Three rows a bone (the transposed 3 x 4 of bone-to-skin times the bone's
+// world matrix), at most 56 bones; which two of the four bone indices and
+// weights a vertex uses (0, 1 for the full skeleton, 2, 3 for the reduced).
+float4 Bones[168] : Bones;
+float4 BoneLodOffset : BoneLodOffset = {0, 1, 0, 0};
+#endif
+
+#ifndef TW_UNTEXTURED
+texture Diffuse0 : Diffuse0;
+sampler2D DiffuseSampler {
+    Texture = <Diffuse0>;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = Linear;
+    AddressU = Wrap; AddressV = Wrap;
+}
+#endif
+
+glsl_common {{
+// Where a model's vertex goes: clip position, world normal, fog factor and
+// texture coordinates.
+struct TwObjectVertex {
+    vec4 clip;
+    vec3 normal;
+    float fog;
+    vec2 uv;
+};
+
+#ifdef TW_SKINNED
+// A point (w 1) or direction (w 0) through one bone of the palette.
+vec3 tw_BoneTransform(int bone, vec4 v) {
+    return vec3(dot(Bones[bone * 3], v), dot(Bones[bone * 3 + 1], v), dot(Bones[bone * 3 + 2], v));
+}
+#endif
+
+// `weights` and `indices` as they arrive: weights as a colour (B, G, R, A
+// bytes), indices as bytes.
+TwObjectVertex tw_ObjectVertex(vec3 position, vec3 normal, vec2 uv, vec4 weights, vec4 indices) {
+    TwObjectVertex v;
+    vec4 p = vec4(position, 1.0);
+#ifdef TW_SKINNED
+    vec4 w = weights.zyxw;
+    int i0 = int(BoneLodOffset.x);
+    int i1 = int(BoneLodOffset.y);
+    int bone0 = int(indices[i0] + 0.5);
+    int bone1 = int(indices[i1] + 0.5);
+    float w0 = w[i0];
+    float w1 = w[i1];
+    float sum = max(w0 + w1, 1e-4);
+    vec4 n = vec4(normal, 0.0);
+    vec4 world = vec4((tw_BoneTransform(bone0, p) * w0 + tw_BoneTransform(bone1, p) * w1) / sum, 1.0);
+    v.normal = (tw_BoneTransform(bone0, n) * w0 + tw_BoneTransform(bone1, n) * w1) / sum;
+    v.fog = tw_FogFactor((View * world).z);
+    v.clip = ViewProjection * world;
+#else
+    v.normal = (World * vec4(normal, 0.0)).xyz;
+    v.fog = tw_FogFactor((WorldView * p).z);
+    v.clip = WorldViewProjection * p;
+#endif
+    v.uv = uv * TextureCoordinateMultiplyer;
+#ifdef TW_UV_ANIM
+    v.uv = (TextureTransform0 * vec4(v.uv, 1.0, 0.0)).xy;
+#endif
+    return v;
+}
+
+// The texture's colour (white without one).
+vec4 tw_ObjectTexel(vec2 uv) {
+#ifdef TW_UNTEXTURED
+    return vec4(1.0);
+#else
+    return texture(DiffuseSampler, uv);
+#endif
+}
+
+vec3 tw_ObjectLight(vec3 normal) {
+    return tw_Lighting(normal) * MaterialDiffuseAmbient.rgb + MaterialEmissive.rgb;
+}
+
+vec4 tw_ObjectColour(vec4 texel, vec3 light, float fog) {
+    vec3 colour = texel.rgb * light * MultiplyColor.rgb * Luminance;
+    return vec4(tw_ApplyFog(colour, fog), texel.a * MaterialDiffuseAmbient.a);
+}
+}}
+
+// Per-pixel light.
+glsl_vertex ObjectVS {{
+layout(location = TW_LOC_POSITION) in vec3 inPosition;
+layout(location = TW_LOC_NORMAL) in vec3 inNormal;
+layout(location = TW_LOC_TEXCOORD0) in vec2 inUV;
+layout(location = TW_LOC_BLENDWEIGHT) in vec4 inWeights;
+layout(location = TW_LOC_BLENDINDICES) in vec4 inIndices;
+out vec2 vUV;
+out vec3 vNormal;
+out float vFog;
+void main() {
+    TwObjectVertex v = tw_ObjectVertex(inPosition, inNormal, inUV, inWeights, inIndices);
+    vUV = v.uv;
+    vNormal = v.normal;
+    vFog = v.fog;
+    tw_Output(v.clip);
+}
+}}
+
+glsl_fragment ObjectPS {{
+in vec2 vUV;
+in vec3 vNormal;
+in float vFog;
+void main() {
+    tw_FragColor = tw_Fragment(tw_ObjectColour(tw_ObjectTexel(vUV), tw_ObjectLight(vNormal), vFog));
+}
+}}
+
+// Light per vertex.
+glsl_vertex ObjectVSLow {{
+layout(location = TW_LOC_POSITION) in vec3 inPosition;
+layout(location = TW_LOC_NORMAL) in vec3 inNormal;
+layout(location = TW_LOC_TEXCOORD0) in vec2 inUV;
+layout(location = TW_LOC_BLENDWEIGHT) in vec4 inWeights;
+layout(location = TW_LOC_BLENDINDICES) in vec4 inIndices;
+out vec2 vUV;
+out vec3 vLight;
+out float vFog;
+void main() {
+    TwObjectVertex v = tw_ObjectVertex(inPosition, inNormal, inUV, inWeights, inIndices);
+    vUV = v.uv;
+    vLight = tw_ObjectLight(v.normal);
+    vFog = v.fog;
+    tw_Output(v.clip);
+}
+}}
+
+glsl_fragment ObjectPSLow {{
+in vec2 vUV;
+in vec3 vLight;
+in float vFog;
+void main() {
+    tw_FragColor = tw_Fragment(tw_ObjectColour(tw_ObjectTexel(vUV), vLight, vFog));
+}
+}}
+
+technique Shader20 requires(vs >= 2.0, ps >= 2.0) {
+    pass P0 {
+        VertexShader = ObjectVS; PixelShader = ObjectPS;
+        ZEnable = true; ZWriteEnable = true; CullMode = CCW;
+        AlphaTestEnable = true; AlphaFunc = GreaterEqual; AlphaRef = 128;
+    }
+}
+
+technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
+    pass P0 {
+        VertexShader = ObjectVSLow; PixelShader = ObjectPSLow;
+        ZEnable = true; ZWriteEnable = true; CullMode = CCW;
+        AlphaTestEnable = true; AlphaFunc = GreaterEqual; AlphaRef = 128;
+    }
+}

@@ -1,0 +1,14 @@
+// tw-effect 1
+// Models without skin or UV animation.
+#define TW_OCCLUSION_RECEIVER true
+#define TW_OCCLUSION_CASTER true
+#include "Common.fxh"
+#include "Properties.fxh"
+
+string EffectProperty_PS13Effect = "SimpleObject";
+string EffectProperty_FallbackEffect = "Fallback";
+string EffectProperty_ShadowMapEffect = "GenerateHWShadowMap";
+string EffectProperty_PlanarShadowEffect = "ShadowMapPlanarGenerate";
+string EffectProperty_FoWEffect = "";
+
+#include "Object.fxh"

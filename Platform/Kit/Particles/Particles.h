@@ -1,0 +1,130 @@
+#pragma once
+// Particle emitters and particle tanks as data.  A particle atomic carries
+// particle data: its emitters, each with the properties read from the model
+// and the particle tank that would draw it.  Tank flags, blend, orientation,
+// texture, colour and point size are kept for the program's particle
+// renderer.  Emitters do not simulate yet: they have no live particles.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Common/ComPtr.h"
+#include "Platform/Gfx/Device.h"
+#include "Platform/Kit/Core/Types.h"
+
+namespace Platform::Kit {
+
+class Atomic;
+class Texture;
+
+// Emitter flags.
+inline constexpr uint32_t EMITTER_EMIT = 0x08, EMITTER_LOOP = 0x10;
+// Emitter shapes.
+inline constexpr uint32_t EMITTER_SHAPE_POINT = 0, EMITTER_SHAPE_BOX = 1, EMITTER_SHAPE_SPHERE = 2;
+// Particles one tank may hold (the model reader refuses more).
+inline constexpr uint32_t kMaxTankParticles = 65535;
+
+struct EmitterProps {
+    uint32_t flags = EMITTER_EMIT;
+    uint32_t maxParticles = 0;
+    uint32_t shape = EMITTER_SHAPE_POINT;
+    Vec3 extent{0, 0, 0};
+    float rate = 0, rateVariance = 0;
+    float life = 0, lifeVariance = 0;
+    Vec3 direction{0, 0, 1};
+    float coneAngle = 0, speed = 0, speedVariance = 0;
+    Vec3 gravity{0, 0, 0};
+    RGBA colourStart{255, 255, 255, 255}, colourEnd{255, 255, 255, 255};
+    float sizeStart = 1, sizeEnd = 1;
+    std::string texture;
+    uint8_t srcBlend = 5, dstBlend = 2;
+    bool hasRandomSeed = false;
+    uint32_t randomSeed = 0;
+    bool pointSprites = false;
+};
+
+// Data flags of a tank (which per-particle values it keeps).
+inline constexpr uint32_t PTANK_DATA_POSITION = 0x1, PTANK_DATA_SIZE = 0x2, PTANK_DATA_UV = 0x4,
+                          PTANK_DATA_COLOR = 0x8, PTANK_DATA_NORMAL = 0x10;
+// Tank flags.
+inline constexpr uint32_t PTANK_POINTSIZE = 0x4, PTANK_MATRIXSET = 0x8000, PTANK_BLENDSET = 0x10000000;
+
+class PTank {
+public:
+    static PTank* Create(int maxParticles, uint32_t dataFlags, uint32_t platformFlags);
+    static bool Destroy(PTank* tank);
+    PTank* Clone() const;
+
+    uint32_t& Flags() { return m_Flags; }
+    uint32_t VertexDataFlags() const { return m_DataFlags; }
+    uint32_t PlatformFlags() const { return m_PlatformFlags; }
+    int GetMaxParticles() const { return m_MaxParticles; }
+    int GetActiveCount() const { return m_Active; }
+    // Sets the blend and the BLENDSET flag.
+    void SetBlend(uint8_t src, uint8_t dst);
+    void GetBlend(uint8_t* src, uint8_t* dst) const;
+    // Sets the orientation and the MATRIXSET flag.
+    void SetOrientation(const Matrix& orientation);
+    const Matrix& GetOrientation() const { return m_Orientation; }
+    // Counts the texture up (and the old one down).
+    void SetTexture(Texture* texture);
+    Texture* GetTexture() const { return m_Texture; }
+    void SetConstantColour(const RGBA& colour) { m_Colour = colour; }
+    RGBA GetConstantColour() const { return m_Colour; }
+    void SetPointSize(float size) { m_PointSize = size; }
+    float GetPointSize() const { return m_PointSize; }
+    // The per-particle values of one PTANK_DATA_* property (allocated on the
+    // first lock): `stride` bytes apart, GetMaxParticles() of them.
+    bool Lock(uint32_t property, void** data, uint32_t* stride);
+    void Unlock() {}
+
+    using RenderCallBack = bool (*)(PTank* tank, void* data);
+    void SetRenderCallBack(RenderCallBack callback, void* data);
+    RenderCallBack GetRenderCallBack() const { return m_Callback; }
+    void* GetRenderCallBackData() const { return m_CallbackData; }
+
+private:
+    PTank() = default;
+    ~PTank();
+
+    int m_MaxParticles = 0;
+    uint32_t m_DataFlags = 0, m_PlatformFlags = 0, m_Flags = 0;
+    uint8_t m_Src = 5, m_Dst = 2;
+    Matrix m_Orientation = MatrixIdentityKit();
+    Texture* m_Texture = nullptr;
+    RGBA m_Colour{255, 255, 255, 255};
+    float m_PointSize = 1.0f;
+    int m_Active = 0;
+    std::vector<std::vector<uint8_t>> m_Properties;  // by property bit
+    RenderCallBack m_Callback = nullptr;
+    void* m_CallbackData = nullptr;
+};
+
+class Emitter {
+public:
+    explicit Emitter(const EmitterProps& props);
+    ~Emitter();
+    Emitter(const Emitter&) = delete;
+    Emitter& operator=(const Emitter&) = delete;
+    Emitter* Clone() const;
+
+    EmitterProps& Props() { return m_Props; }
+    uint32_t& Flags() { return m_Props.flags; }
+    uint32_t GetLiveCount() const { return 0; }
+    PTank* GetTank() const { return m_Tank; }
+    bool HasRandomSeedProperty() const { return m_Props.hasRandomSeed; }
+    void SetRandomSeed(uint32_t seed) { m_Props.randomSeed = seed; }
+
+private:
+    EmitterProps m_Props;
+    PTank* m_Tank = nullptr;
+};
+
+struct ParticleData {
+    std::vector<std::unique_ptr<Emitter>> emitters;
+    ParticleData* Clone() const;
+};
+
+}  // namespace Platform::Kit

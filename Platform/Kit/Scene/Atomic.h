@@ -1,0 +1,105 @@
+#pragma once
+// Atomics: a geometry placed by a frame, with flags, a pipeline and a render
+// callback, and the plug-in data programs attach (Core/Plugin.h).  An atomic
+// of a clump belongs to it; a clone shares the geometry.
+
+#include <cstdint>
+#include <memory>
+
+#include "Platform/Kit/Core/Plugin.h"
+#include "Platform/Kit/Core/Types.h"
+#include "Platform/Kit/Scene/Object.h"
+
+namespace Platform::Kit {
+
+class Clump;
+class Geometry;
+class HAnimHierarchy;
+class Pipeline;
+class Skin;
+class World;
+struct ParticleData;
+
+// Flag bits the kit reads; the others belong to the program.
+enum AtomicFlag : uint8_t { ATOMIC_COLLISIONTEST = 0x01, ATOMIC_RENDER = 0x04 };
+
+class Atomic final : public Object {
+public:
+    static Atomic* Create();
+    // Also takes the atomic out of its clump and world.
+    static bool Destroy(Atomic* atomic);
+    // Same geometry, flags, pipeline and callback; plug-in data and particle
+    // data copied; no frame, not in a clump or world.
+    Atomic* Clone();
+
+    Atomic* SetFrame(Frame* frame);
+    Frame* GetFrame() const { return GetObjectFrame(); }
+    // Counts the geometry up (and the old one down).  `flags` is accepted.
+    Atomic* SetGeometry(Geometry* geometry, uint32_t flags);
+    Geometry* GetGeometry() const { return m_Geometry; }
+    Clump* GetClump() const { return m_Clump; }
+    World* GetWorld() const;
+
+    uint8_t GetFlags() const { return m_Flags; }
+    Atomic* SetFlags(uint8_t flags);
+
+    // The geometry's bounding sphere placed by the frame's LTM (refreshed
+    // when the frame moved or the geometry was unlocked).
+    const Sphere* GetWorldBoundingSphere();
+
+    using RenderCallBack = Atomic* (*)(Atomic*);
+    RenderCallBack GetRenderCallBack() const { return m_Callback; }
+    Atomic* SetRenderCallBack(RenderCallBack callback);
+    // Runs the atomic's pipeline.
+    static Atomic* DefaultRenderCallBack(Atomic* atomic);
+    Pipeline* GetPipeline() const;
+    Atomic* SetPipeline(Pipeline* pipeline);
+    // Runs the render callback.
+    Atomic* Render();
+
+    // Each triangle the line meets, with its index, the fraction t along the
+    // line (0 at start, 1 at end) and the point, in world space; stops when
+    // the callback answers false.
+    using IntersectionCallBack = bool (*)(Atomic*, int triangle, float t, const Vec3& point, void* data);
+    Atomic* ForAllIntersections(const Line& line, IntersectionCallBack callback, void* data);
+
+    uint8_t* PluginData(int32_t offset) { return m_Plugins.At(offset); }
+
+    Skin* GetSkin() const;
+    HAnimHierarchy* GetHAnimHierarchy() const { return m_Hierarchy; }
+    void SetHAnimHierarchy(HAnimHierarchy* hierarchy) { m_Hierarchy = hierarchy; }
+    // Particle data (null: not a particle atomic).  The atomic takes ownership.
+    ParticleData* GetParticleData() const { return m_Particles.get(); }
+    void SetParticleData(ParticleData* data);
+
+    // Used by clumps and worlds.
+    void SetClump(Clump* clump) { m_Clump = clump; }
+    void SetWorld(World* world) { m_World = world; }
+    uint64_t RenderStamp = 0;  // worlds render each atomic once a frame
+
+private:
+    struct ParticleDeleter {
+        void operator()(ParticleData* data) const;
+    };
+    Atomic();
+    ~Atomic();
+
+    Geometry* m_Geometry = nullptr;
+    uint8_t m_Flags = ATOMIC_RENDER | ATOMIC_COLLISIONTEST;
+    Clump* m_Clump = nullptr;
+    World* m_World = nullptr;
+    Pipeline* m_Pipeline = nullptr;
+    RenderCallBack m_Callback;
+    Detail::PluginBlock m_Plugins;
+    Sphere m_WorldSphere{{0, 0, 0}, 0};
+    uint64_t m_SphereFrameVersion = 0;
+    uint32_t m_SphereGeometrySerial = 0;
+    const Geometry* m_SphereGeometry = nullptr;
+    const Frame* m_SphereFrame = nullptr;
+    HAnimHierarchy* m_Hierarchy = nullptr;
+    std::unique_ptr<ParticleData, ParticleDeleter> m_Particles;
+};
+
+ParticleData* AtomicGetParticleData(Atomic* atomic);
+
+}  // namespace Platform::Kit

@@ -1,0 +1,77 @@
+#include "Platform/Kit/Scene/HAnim.h"
+
+#include "Platform/Gfx/Math/Matrix.h"
+#include "Platform/Kit/Core/Error.h"
+#include "Platform/Kit/Scene/Frame.h"
+
+namespace Platform::Kit {
+
+HAnimHierarchy* HAnimHierarchy::Create(int numNodes, const uint32_t* nodeFlags, const int32_t* nodeIDs,
+                                       uint32_t flags, int maxKeyFrameSize) {
+    if (numNodes < 1 || numNodes > kMaxHAnimNodes) {
+        SetError(0, ERR_INVALID_ARGUMENT, "a hierarchy has 1 to 256 nodes");
+        return nullptr;
+    }
+    auto* h = new HAnimHierarchy;
+    h->m_Nodes.resize(static_cast<size_t>(numNodes));
+    for (int i = 0; i < numNodes; ++i) {
+        h->m_Nodes[static_cast<size_t>(i)] =
+            HAnimNodeInfo{nodeIDs != nullptr ? nodeIDs[i] : 0, i, nodeFlags != nullptr ? nodeFlags[i] : 0, nullptr};
+    }
+    Gfx::Matrix identity;
+    Gfx::MatrixIdentity(&identity);
+    if ((flags & HANIM_NOMATRICES) == 0) h->m_Matrices.assign(static_cast<size_t>(numNodes), identity);
+    h->m_Flags = flags;
+    h->m_MaxKeyFrameSize = maxKeyFrameSize;
+    return h;
+}
+
+bool HAnimHierarchy::Destroy(HAnimHierarchy* hierarchy) {
+    if (hierarchy == nullptr) return false;
+    if (Frame* f = hierarchy->m_ParentFrame; f != nullptr && f->GetHAnimHierarchy() == hierarchy) {
+        f->ReleaseHAnimHierarchy();
+    }
+    delete hierarchy;
+    return true;
+}
+
+HAnimHierarchy* HAnimHierarchy::Clone() const {
+    auto* h = new HAnimHierarchy(*this);
+    for (HAnimNodeInfo& n : h->m_Nodes) n.frame = nullptr;
+    h->m_ParentFrame = nullptr;
+    return h;
+}
+
+namespace {
+void HAnimFindNodeFrames(Frame* frame, HAnimHierarchy* h) {
+    const int32_t id = frame->GetHAnimNodeID();
+    if (id >= 0) {
+        const int index = h->IDGetIndex(id);
+        if (index >= 0 && h->Nodes()[index].frame == nullptr) h->Nodes()[index].frame = frame;
+    }
+    for (Frame* child : frame->Children()) HAnimFindNodeFrames(child, h);
+}
+}  // namespace
+
+HAnimHierarchy* HAnimHierarchy::Attach() {
+    for (HAnimNodeInfo& n : m_Nodes) n.frame = nullptr;
+    if (m_ParentFrame != nullptr) HAnimFindNodeFrames(m_ParentFrame, this);
+    return this;
+}
+
+int HAnimHierarchy::IDGetIndex(int32_t nodeID) const {
+    for (size_t i = 0; i < m_Nodes.size(); ++i) {
+        if (m_Nodes[i].nodeID == nodeID) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+HAnimHierarchy* HAnimFrameGetHierarchy(Frame* frame) { return frame != nullptr ? frame->GetHAnimHierarchy() : nullptr; }
+
+bool HAnimFrameSetHierarchy(Frame* frame, HAnimHierarchy* hierarchy) {
+    if (frame == nullptr) return false;
+    frame->SetHAnimHierarchy(hierarchy);
+    return true;
+}
+
+}  // namespace Platform::Kit

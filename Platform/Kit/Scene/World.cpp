@@ -1,0 +1,143 @@
+#include "Platform/Kit/Scene/World.h"
+
+#include <algorithm>
+
+#include "Platform/Kit/Core/Error.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Camera.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Light.h"
+
+namespace Platform::Kit {
+
+namespace {
+uint64_t g_KitWorldRenderStamp = 0;
+
+template <class T>
+bool WorldErase(std::vector<T*>& list, T* item) {
+    const auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+}  // namespace
+
+World* World::Create(const BBox& box) {
+    auto* world = new World;
+    world->m_Box = box;
+    world->m_Sector = box;
+    return world;
+}
+
+World::~World() {
+    for (Clump* c : m_Clumps) c->SetWorld(nullptr);
+    for (Atomic* a : m_Atomics) a->SetWorld(nullptr);
+    for (Camera* c : m_Cameras) c->SetWorld(nullptr);
+    for (Light* l : m_Lights) l->SetWorld(nullptr);
+}
+
+bool World::Destroy(World* world) {
+    if (world == nullptr) return false;
+    delete world;
+    return true;
+}
+
+World* World::AddCamera(Camera* camera) {
+    if (camera == nullptr) return nullptr;
+    if (camera->GetWorld() != nullptr && camera->GetWorld() != this) camera->GetWorld()->RemoveCamera(camera);
+    if (camera->GetWorld() != this) m_Cameras.push_back(camera);
+    camera->SetWorld(this);
+    return this;
+}
+
+World* World::RemoveCamera(Camera* camera) {
+    if (camera == nullptr || !WorldErase(m_Cameras, camera)) return nullptr;
+    camera->SetWorld(nullptr);
+    return this;
+}
+
+World* World::AddLight(Light* light) {
+    if (light == nullptr) return nullptr;
+    if (light->GetWorld() != nullptr && light->GetWorld() != this) light->GetWorld()->RemoveLight(light);
+    if (light->GetWorld() != this) m_Lights.push_back(light);
+    light->SetWorld(this);
+    return this;
+}
+
+World* World::RemoveLight(Light* light) {
+    if (light == nullptr || !WorldErase(m_Lights, light)) return nullptr;
+    light->SetWorld(nullptr);
+    return this;
+}
+
+World* World::AddClump(Clump* clump) {
+    if (clump == nullptr) return nullptr;
+    if (clump->GetWorld() != nullptr && clump->GetWorld() != this) clump->GetWorld()->RemoveClump(clump);
+    if (clump->GetWorld() != this) m_Clumps.push_back(clump);
+    clump->SetWorld(this);
+    return this;
+}
+
+World* World::RemoveClump(Clump* clump) {
+    if (clump == nullptr || !WorldErase(m_Clumps, clump)) return nullptr;
+    clump->SetWorld(nullptr);
+    return this;
+}
+
+World* World::AddAtomic(Atomic* atomic) {
+    if (atomic == nullptr) return nullptr;
+    if (std::find(m_Atomics.begin(), m_Atomics.end(), atomic) == m_Atomics.end()) m_Atomics.push_back(atomic);
+    atomic->SetWorld(this);
+    return this;
+}
+
+World* World::RemoveAtomic(Atomic* atomic) {
+    if (atomic == nullptr || !WorldErase(m_Atomics, atomic)) return nullptr;
+    atomic->SetWorld(nullptr);
+    return this;
+}
+
+World* World::Render() {
+    m_LastRendered = 0;
+    Camera* camera = Camera::GetCurrentCamera();
+    if (camera == nullptr) {
+        SetError(0, ERR_OUT_OF_ORDER, "a world renders between a camera's BeginUpdate and EndUpdate");
+        return nullptr;
+    }
+    const uint64_t stamp = ++g_KitWorldRenderStamp;
+    const auto visit = [&](Atomic* a) {
+        if (a->RenderStamp == stamp) return;  // in a clump and added on its own: once
+        a->RenderStamp = stamp;
+        if ((a->GetFlags() & ATOMIC_RENDER) == 0) return;
+        if (camera->FrustumTestSphere(*a->GetWorldBoundingSphere()) == FrustumTest::Outside) return;
+        a->Render();
+        ++m_LastRendered;
+    };
+    const std::vector<Clump*> clumps = m_Clumps;
+    for (Clump* c : clumps) {
+        const std::vector<Atomic*> atomics = c->Atomics();
+        for (Atomic* a : atomics) visit(a);
+    }
+    const std::vector<Atomic*> atomics = m_Atomics;
+    for (Atomic* a : atomics) visit(a);
+    return this;
+}
+
+bool World::SetSectorBBox(int sector, const BBox& box) {
+    if (sector != 0) return SetError(0, ERR_INVALID_ARGUMENT, "a world has one sector");
+    m_Sector = box;
+    return true;
+}
+
+const BBox* World::GetSectorBBox(int sector) const { return sector == 0 ? &m_Sector : nullptr; }
+
+World* World::ForAllClumps(Clump* (*callback)(Clump*, void*), void* data) {
+    if (callback == nullptr) return this;
+    const std::vector<Clump*> clumps = m_Clumps;
+    for (Clump* c : clumps) {
+        if (callback(c, data) == nullptr) break;
+    }
+    return this;
+}
+
+}  // namespace Platform::Kit

@@ -1,0 +1,87 @@
+// The static textures the engine's texture manager registers at start-up:
+// the selection rings under units and heroes, the build-aid area and the
+// shore-wave foam.
+
+#include <cmath>
+
+#include "Paint.h"
+#include "Recipes.h"
+
+namespace AssetGen {
+namespace {
+
+// A ring of `colour` between radii (in texels from the centre), soft by one
+// texel at each side, on transparent black.
+Image EtRing(uint32_t size, float inner, float outer, Rgba8 colour, float glow) {
+    Image image = Canvas(size, size, Rgba8{0, 0, 0, 0});
+    const float centre = (float(size) - 1) * 0.5f;
+    for (uint32_t y = 0; y < size; ++y) {
+        for (uint32_t x = 0; x < size; ++x) {
+            const float r = std::hypot(float(x) - centre, float(y) - centre);
+            const float band = SmoothStep(inner - 1, inner, r) * (1 - SmoothStep(outer, outer + 1, r));
+            // A faint glow inside the ring.
+            const float halo = glow * SmoothStep(inner * 0.6f, inner, r) * (1 - SmoothStep(inner, outer, r));
+            const float alpha = Clamp01(band + halo);
+            if (alpha > 0) Put(image, x, y, WithAlpha(colour, alpha));
+        }
+    }
+    return image;
+}
+
+Image EtHeroRing() {
+    Image image = EtRing(64, 25, 29.5f, Rgba8{255, 214, 96, 255}, 0.25f);
+    // Eight marks around the ring point outwards.
+    const float centre = 31.5f;
+    for (int mark = 0; mark < 8; ++mark) {
+        const float angle = float(mark) * 0.785398163f;
+        for (float d = 18; d <= 24; d += 0.25f) {
+            const float x = centre + std::cos(angle) * d, y = centre + std::sin(angle) * d;
+            Put(image, uint32_t(std::lround(x)), uint32_t(std::lround(y)), Rgba8{255, 240, 180, 230});
+        }
+    }
+    return image;
+}
+
+// A grid of squares with bright edges over a faint fill: the area a
+// building will take.
+Image EtBuildAidArea() {
+    Image image = Canvas(64, 64, Rgba8{0, 0, 0, 0});
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t gx = x % 16, gy = y % 16;
+            const bool line = gx == 0 || gx == 15 || gy == 0 || gy == 15;
+            const float fill = 0.18f + 0.06f * Fractal(float(x) / 16, float(y) / 16, 7, 2);
+            Put(image, x, y, line ? Rgba8{140, 255, 140, 200} : WithAlpha(Rgba8{60, 200, 80, 255}, fill));
+        }
+    }
+    return image;
+}
+
+// Foam along the shore: opaque white at the wave's crest (v about 0.3),
+// fading out towards both sides, broken up by noise along u.
+Image EtShoreWave() {
+    Image image = Canvas(128, 32, Rgba8{0, 0, 0, 0});
+    for (uint32_t y = 0; y < 32; ++y) {
+        const float v = (float(y) + 0.5f) / 32;
+        const float crest = SmoothStep(0.05f, 0.3f, v) * (1 - SmoothStep(0.3f, 0.95f, v));
+        for (uint32_t x = 0; x < 128; ++x) {
+            const float foam = Fractal(float(x) / 16, float(y) / 8, 31, 3);
+            const float alpha = Clamp01(crest * (0.55f + 0.7f * foam));
+            const Rgba8 colour = Mix(Rgba8{190, 220, 230, 255}, Rgba8{255, 255, 255, 255}, foam);
+            Put(image, x, y, WithAlpha(colour, alpha));
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+void MakeEngineTextures(CAssetSet& set) {
+    using namespace Platform::Gfx;
+    AddTexture(set, "Selection", EtRing(64, 26, 30, Rgba8{255, 255, 255, 255}, 0.2f), FMT_DXT5);
+    AddTexture(set, "Selection_Hero", EtHeroRing(), FMT_DXT5);
+    AddTexture(set, "B_BuildAidArea", EtBuildAidArea(), FMT_A8R8G8B8);
+    AddTexture(set, "Water/ShoreWave", EtShoreWave(), FMT_DXT5);
+}
+
+}  // namespace AssetGen

@@ -1,0 +1,253 @@
+// The static models the engine and the editor name, and two buildings of
+// the sample entity types, with every texture they name.
+//
+// Buildings follow the data's hierarchy conventions: node 199 is where the
+// out-stock pile stands, nodes from 300 on are where fires burn; the ground
+// patch under each is a decal atomic ("decal=doodad").
+
+#include <cmath>
+
+#include "ModelBuilder.h"
+#include "Paint.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Recipes.h"
+
+namespace AssetGen {
+namespace {
+
+using namespace Platform::Kit;
+using Platform::Gfx::FMT_DXT1;
+using Platform::Gfx::FMT_DXT5;
+
+// ------------------------------------------------------------------ textures
+
+// Planks with dark gaps and a frame: the fallback box.
+Image MdCrate() {
+    Image image = Canvas(128, 128, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 128; ++y) {
+        for (uint32_t x = 0; x < 128; ++x) {
+            const float grain = Fractal(float(x) / 4, float(y) / 32, 41, 3);
+            Rgba8 c = Mix(Rgba8{150, 104, 58, 255}, Rgba8{196, 150, 92, 255}, grain);
+            if (y % 32 == 0 || y % 32 == 31) c = Rgba8{70, 46, 24, 255};
+            if (x < 10 || x >= 118 || y < 10 || y >= 118) c = Mix(Rgba8{92, 60, 30, 255}, c, 0.3f);
+            Put(image, x, y, c);
+        }
+    }
+    return image;
+}
+
+// Latitude and longitude lines over a bright ground: the debug sphere.
+Image MdDebugGrid() {
+    Image image = Canvas(64, 32, Rgba8{240, 240, 240, 255});
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            if (x % 8 == 0 || y % 8 == 0) Put(image, x, y, Rgba8{220, 30, 200, 255});
+        }
+    }
+    return image;
+}
+
+Image MdBark() {
+    Image image = Canvas(64, 64, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float furrow = Fractal(float(x) / 3, float(y) / 16, 43, 3);
+            Put(image, x, y, Mix(Rgba8{52, 38, 26, 255}, Rgba8{120, 96, 70, 255}, furrow));
+        }
+    }
+    return image;
+}
+
+// Clusters of leaves; the gaps between them are clear.
+Image MdLeaves() {
+    Image image = Canvas(128, 128, Rgba8{0, 0, 0, 0});
+    for (uint32_t y = 0; y < 128; ++y) {
+        for (uint32_t x = 0; x < 128; ++x) {
+            const float cover = Fractal(float(x) / 12, float(y) / 12, 47, 4);
+            const float shade = Fractal(float(x) / 5, float(y) / 5, 53, 2);
+            const Rgba8 green = Mix(Rgba8{34, 82, 26, 255}, Rgba8{110, 160, 60, 255}, shade);
+            Put(image, x, y, WithAlpha(green, SmoothStep(0.42f, 0.5f, cover)));
+        }
+    }
+    return image;
+}
+
+// A building's atlas: walls on the left half (plaster between timbers over
+// a stone base), roof on the right half (courses of tiles or slates).
+Image MdBuildingAtlas(Rgba8 plaster, Rgba8 timber, Rgba8 roofLight, Rgba8 roofDark, uint32_t seed) {
+    Image image = Canvas(256, 256, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 256; ++y) {
+        for (uint32_t x = 0; x < 256; ++x) {
+            Rgba8 c;
+            if (x < 128) {
+                const float n = Fractal(float(x) / 8, float(y) / 8, seed, 3);
+                if (y >= 208) {
+                    const bool joint = y % 16 == 0 || (x + (y / 16) * 8) % 32 == 0;
+                    c = joint ? Rgba8{90, 88, 82, 255} : Mix(Rgba8{128, 124, 116, 255}, Rgba8{170, 166, 156, 255}, n);
+                } else {
+                    const bool beam = x % 64 < 6 || y % 104 < 6 || (x % 64 == (y % 104) * 64 / 104 && y % 104 > 6);
+                    c = beam ? Mix(timber, Rgba8{30, 20, 12, 255}, n * 0.4f) : Mix(plaster, Rgba8{255, 250, 235, 255}, n * 0.5f);
+                }
+            } else {
+                const uint32_t row = y / 12;
+                const uint32_t column = (x + (row % 2) * 8) / 16;
+                const float n = Hash01(int32_t(column), int32_t(row), seed + 1);
+                c = y % 12 < 2 ? roofDark : Mix(roofDark, roofLight, 0.5f + 0.5f * n);
+            }
+            Put(image, x, y, c);
+        }
+    }
+    return image;
+}
+
+// Trodden earth fading out towards the edges.
+Image MdGroundDecal() {
+    Image image = Canvas(128, 128, Rgba8{0, 0, 0, 0});
+    for (uint32_t y = 0; y < 128; ++y) {
+        for (uint32_t x = 0; x < 128; ++x) {
+            const float u = (float(x) + 0.5f) / 64 - 1, v = (float(y) + 0.5f) / 64 - 1;
+            const float edge = std::max(std::fabs(u), std::fabs(v));
+            const float n = Fractal(float(x) / 10, float(y) / 10, 59, 4);
+            const float alpha = (1 - SmoothStep(0.6f, 1.0f, edge + 0.25f * (n - 0.5f))) * 0.85f;
+            Put(image, x, y, WithAlpha(Mix(Rgba8{92, 72, 48, 255}, Rgba8{140, 116, 84, 255}, n), alpha));
+        }
+    }
+    return image;
+}
+
+// ------------------------------------------------------------------ models
+
+const SUVRect kMdWalls{0.0f, 0.0f, 0.5f, 0.8f};
+const SUVRect kMdBase{0.0f, 0.8125f, 0.5f, 1.0f};
+const SUVRect kMdRoof{0.5f, 0.0f, 1.0f, 1.0f};
+
+Clump* MdBox() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("ZXBox100", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder box;
+    box.AddBox({-50, -50, 0}, {50, 50, 100}, SUVRect{}, box.AddMaterial("ZXBox100"));
+    AddAtomic(clump, root, box.Build());
+    return clump;
+}
+
+Clump* MdDebugSphere() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("ZXDebugSphere", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder sphere;
+    sphere.AddSphere({0, 0, 0}, 50, 12, 24, SUVRect{}, sphere.AddMaterial("ZXDebugSphere"));
+    AddAtomic(clump, root, sphere.Build());
+    return clump;
+}
+
+Clump* MdDummyTree() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("XD_DummyTree", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder trunk;
+    trunk.AddCylinder({0, 0, 0}, 14, 8, 240, 10, SUVRect{0, 0, 2, 3}, trunk.AddMaterial("XD_DummyTree_Bark"));
+    AddAtomic(clump, MakeFrame("Trunk", -1, root, {0, 0, 0}), trunk.Build());
+    CMeshBuilder crown;
+    const int leaves = crown.AddMaterial("XD_DummyTree_Leaves");
+    crown.AddSphere({0, 0, 0}, 110, 8, 12, SUVRect{0, 0, 3, 2}, leaves);
+    crown.AddCylinder({0, 0, -60}, 90, 0, 120, 12, SUVRect{0, 0, 2, 1}, leaves);
+    Frame* crownFrame = MakeFrame("Crown", -1, root, {0, 0, 310});
+    SetUserProperties(crownFrame, {"alphablendmode=onepass"});
+    AddAtomic(clump, crownFrame, crown.Build());
+    return clump;
+}
+
+// A building: walls with a roof (and chimneys) on a "Body" frame, the
+// stock node, fire nodes and the ground decal.
+struct SMdBuilding {
+    const char* name;
+    Vec3 wallsMin, wallsMax;
+    float ridge;
+    bool ridgeAlongY;
+    std::vector<Vec3> chimneys;  // foot of each chimney (its fire burns on top)
+    Vec3 stock;
+    std::vector<Vec3> fires;     // further fire nodes (hearths, forges)
+    float decalHalf;
+};
+
+Clump* MdBuilding(const SMdBuilding& b) {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame(b.name, -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+
+    CMeshBuilder body;
+    const int material = body.AddMaterial(b.name);
+    const float baseTop = b.wallsMin.z + 40;
+    body.AddBox(b.wallsMin, {b.wallsMax.x, b.wallsMax.y, baseTop}, kMdBase, material, false);
+    body.AddBox({b.wallsMin.x + 4, b.wallsMin.y + 4, baseTop}, {b.wallsMax.x - 4, b.wallsMax.y - 4, b.wallsMax.z},
+                kMdWalls, material, false);
+    body.AddGableRoof({b.wallsMin.x - 30, b.wallsMin.y - 30, b.wallsMax.z}, {b.wallsMax.x + 30, b.wallsMax.y + 30, 0},
+                      b.ridge, b.ridgeAlongY, kMdRoof, kMdWalls, material);
+    for (const Vec3& c : b.chimneys) body.AddBox({c.x - 22, c.y - 22, c.z}, {c.x + 22, c.y + 22, b.ridge + 60}, kMdBase, material);
+    Frame* bodyFrame = MakeFrame("Body", 1, root, {0, 0, 0});
+    SetUserProperties(bodyFrame, {"effect=SimpleObject", "alphablendmode=building"});
+    AddAtomic(clump, bodyFrame, body.Build());
+
+    CMeshBuilder decal;
+    const float h = b.decalHalf;
+    decal.AddQuad({-h, -h, 2}, {h, -h, 2}, {h, h, 2}, {-h, h, 2}, SUVRect{}, decal.AddMaterial("B_Ground_Decal"));
+    Frame* decalFrame = MakeFrame("Decal", -1, root, {0, 0, 0});
+    SetUserProperties(decalFrame, {"decal=doodad", "alphablendmode = onepass", "effect = SimpleObject"});
+    AddAtomic(clump, decalFrame, decal.Build());
+
+    MakeFrame("Stock", 199, root, b.stock);
+    int32_t node = 300;
+    for (const Vec3& c : b.chimneys) {
+        MakeFrame("Fire" + std::to_string(node - 299), node, root, {c.x, c.y, b.ridge + 62});
+        ++node;
+    }
+    for (const Vec3& f : b.fires) {
+        MakeFrame("Fire" + std::to_string(node - 299), node, root, f);
+        ++node;
+    }
+    AttachHierarchy(root);
+    return clump;
+}
+
+// Starts the kit for the models and brings it down again, whatever happens.
+class CMdKit {
+public:
+    CMdKit() {
+        if (!Engine::Init(nullptr, 0, 0)) throw CAssetError("the 3D engine kit does not start");
+    }
+    ~CMdKit() { Engine::Term(); }
+    CMdKit(const CMdKit&) = delete;
+    CMdKit& operator=(const CMdKit&) = delete;
+};
+
+}  // namespace
+
+void MakeModels(CAssetSet& set) {
+    AddTexture(set, "ZXBox100", MdCrate(), FMT_DXT1);
+    AddTexture(set, "ZXDebugSphere", MdDebugGrid(), FMT_DXT1);
+    AddTexture(set, "XD_DummyTree_Bark", MdBark(), FMT_DXT1);
+    AddTexture(set, "XD_DummyTree_Leaves", MdLeaves(), FMT_DXT5);
+    AddTexture(set, "B_Blacksmith",
+               MdBuildingAtlas({214, 196, 160, 255}, {84, 58, 36, 255}, {110, 112, 122, 255}, {58, 60, 70, 255}, 61),
+               FMT_DXT1);
+    AddTexture(set, "B_Tavern",
+               MdBuildingAtlas({232, 220, 188, 255}, {96, 62, 34, 255}, {176, 78, 52, 255}, {104, 42, 28, 255}, 67),
+               FMT_DXT1);
+    AddTexture(set, "B_Ground_Decal", MdGroundDecal(), FMT_DXT5);
+
+    const CMdKit kit;
+    AddModel(set, "ZXBox100", MdBox());
+    AddModel(set, "ZXDebugSphere", MdDebugSphere());
+    AddModel(set, "XD_DummyTree", MdDummyTree());
+    AddModel(set, "B_Blacksmith",
+             MdBuilding(SMdBuilding{"B_Blacksmith", {-200, -150, 0}, {200, 150, 250}, 400, false,
+                                    {{140, 60, 200}}, {0, -270, 0}, {{-120, -175, 80}}, 320}));
+    AddModel(set, "B_Tavern",
+             MdBuilding(SMdBuilding{"B_Tavern", {-220, -180, 0}, {220, 180, 320}, 480, true,
+                                    {{-150, 100, 280}, {150, -100, 280}}, {270, 0, 0}, {{0, -190, 60}}, 340}));
+}
+
+}  // namespace AssetGen

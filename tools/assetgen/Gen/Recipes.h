@@ -1,0 +1,49 @@
+#pragma once
+// The recipes of the sample data: one function per family of assets, each
+// adding its files to the set from code and fixed seeds.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AssetSet.h"
+
+namespace AssetGen {
+
+struct SRecipe {
+    const char* Family;
+    void (*Make)(CAssetSet& set);
+};
+
+// The static textures the engine registers by name.
+void MakeEngineTextures(CAssetSet& set);
+// The editor's pictures: the map-preview template.
+void MakeEditorImages(CAssetSet& set);
+// The terrain brushes: 8-bit palettised bitmaps with a grey ramp.
+void MakeBrushes(CAssetSet& set);
+// The fallback box, the debug sphere, the editor's stand-in tree and two
+// buildings, with their textures.
+void MakeModels(CAssetSet& set);
+
+// Every recipe, in the order they run.
+const std::vector<SRecipe>& Recipes();
+
+struct SFamilyReport {
+    std::string Family;
+    double Seconds;
+    size_t Files;
+    uint64_t Bytes;
+};
+
+// Copies every file of the data folders below `source` (its sub-folders;
+// files at its top, such as its read-me, are not data) into the set.
+// Throws CAssetError for an unreadable file or a path the data layout does
+// not allow.
+void CopySourceData(const std::filesystem::path& source, CAssetSet& set);
+
+// Runs every recipe.  A recipe that throws, or whose fail point
+// "assetgen.<family>" is armed, stops the run with CAssetError naming the
+// family.
+std::vector<SFamilyReport> RunRecipes(CAssetSet& set);
+
+}  // namespace AssetGen

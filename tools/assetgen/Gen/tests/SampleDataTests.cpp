@@ -1,0 +1,151 @@
+// The binary sample data of the build (TW_DATA_ROOT): textures, images and
+// brushes, each read back through the readers the engine uses.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Gen/Manifest.h"
+#include "Gen/Output.h"
+#include "Platform/Gfx/Formats.h"
+#include "Platform/Gfx/Image/Dds.h"
+#include "Platform/Gfx/Image/ImageFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace AssetGen;
+using namespace Platform;
+using namespace Platform::Gfx;
+
+fs::path DataRoot() {
+    const char* root = std::getenv("TW_DATA_ROOT");
+    return root != nullptr ? fs::path(root) : fs::path();
+}
+
+std::vector<uint8_t> DataFile(const std::string& path) { return ReadWholeFile(DataRoot() / path); }
+
+std::vector<SManifestEntry> Generated() {
+    const std::vector<uint8_t> bytes = DataFile(kManifestName);
+    std::vector<SManifestEntry> entries, generated;
+    std::string error;
+    EXPECT_TRUE(ReadManifest(std::string(bytes.begin(), bytes.end()), &entries, &error)) << error;
+    for (const SManifestEntry& e : entries) {
+        if (e.Origin == EOrigin::Generated) generated.push_back(e);
+    }
+    return generated;
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+Image Decode(const std::string& path) {
+    const std::vector<uint8_t> bytes = DataFile(path);
+    Image image;
+    std::string error;
+    EXPECT_EQ(DecodeImageFile(bytes.data(), bytes.size(), &image, &error), S_OK) << path << ": " << error;
+    return image;
+}
+
+TEST(SampleData, EveryGeneratedPictureReadsBack) {
+    size_t pictures = 0;
+    std::set<uint32_t> textureFormats;
+    for (const SManifestEntry& entry : Generated()) {
+        const std::vector<uint8_t> bytes = DataFile(entry.Path);
+        ASSERT_EQ(bytes.size(), entry.Size) << entry.Path;
+        if (EndsWith(entry.Path, ".dds")) {
+            ++pictures;
+            EXPECT_EQ(entry.Path.rfind("base/shr/graphics/textures/", 0), 0u) << entry.Path;
+            DdsFile dds;
+            std::string error;
+            ASSERT_EQ(ParseDds(bytes.data(), bytes.size(), &dds, &error), S_OK) << entry.Path << ": " << error;
+            EXPECT_EQ(dds.levels, FullMipCount(dds.width, dds.height)) << entry.Path;
+            textureFormats.insert(dds.format);
+            for (uint32_t level = 0; level < dds.levels; ++level) {
+                Image image;
+                ASSERT_EQ(DecodeDds(bytes.data(), bytes.size(), level, &image, &error), S_OK) << entry.Path << error;
+            }
+        } else if (EndsWith(entry.Path, ".png") || EndsWith(entry.Path, ".bmp")) {
+            ++pictures;
+            const Image image = Decode(entry.Path);
+            EXPECT_GT(image.width, 0u) << entry.Path;
+        }
+    }
+    EXPECT_GE(pictures, 9u);
+    EXPECT_EQ(textureFormats.count(FMT_DXT1), 1u);
+    EXPECT_EQ(textureFormats.count(FMT_DXT5), 1u);
+    EXPECT_EQ(textureFormats.count(FMT_A8R8G8B8), 1u);
+}
+
+TEST(SampleData, TheEnginesStaticTextures) {
+    const struct {
+        const char* path;
+        uint32_t width, height;
+        Format format;
+    } table[] = {
+        {"base/shr/graphics/textures/water/shorewave.dds", 128, 32, FMT_DXT5},
+        {"base/shr/graphics/textures/selection.dds", 64, 64, FMT_DXT5},
+        {"base/shr/graphics/textures/selection_hero.dds", 64, 64, FMT_DXT5},
+        {"base/shr/graphics/textures/b_buildaidarea.dds", 64, 64, FMT_A8R8G8B8},
+    };
+    for (const auto& row : table) {
+        const std::vector<uint8_t> bytes = DataFile(row.path);
+        ImageInfo info{};
+        std::string error;
+        ASSERT_EQ(GetImageInfoFromFileInMemory(bytes.data(), uint32_t(bytes.size()), &info, &error), S_OK) << row.path;
+        EXPECT_EQ(info.Width, row.width) << row.path;
+        EXPECT_EQ(info.Height, row.height) << row.path;
+        EXPECT_EQ(info.Format, row.format) << row.path;
+        EXPECT_EQ(info.MipLevels, FullMipCount(row.width, row.height)) << row.path;
+    }
+    // The selection ring: opaque on the ring, clear at the centre and corners.
+    const Image ring = Decode("base/shr/graphics/textures/selection.dds");
+    EXPECT_EQ(ring.At(32, 32).a, 0);
+    EXPECT_EQ(ring.At(0, 0).a, 0);
+    EXPECT_GT(ring.At(32, 4).a, 200);
+    EXPECT_GT(ring.At(60, 32).a, 200);
+}
+
+TEST(SampleData, MapPreviewFrame) {
+    const Image frame = Decode("base/shr/mapeditor/defaultmap.png");
+    // The 130 x 130 preview goes to (32, 25).
+    EXPECT_GE(frame.width, 32u + 130u);
+    EXPECT_GE(frame.height, 25u + 130u);
+    for (size_t i = 3; i < frame.pixels.size(); i += 4) ASSERT_EQ(frame.pixels[i], 255) << i;
+}
+
+TEST(SampleData, BrushesArePalettisedWithAGreyRamp) {
+    const std::vector<std::string> names = {"noise", "round", "soft", "square"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const Image brush = Decode("base/shr/mapeditor/brushes/" + name + ".bmp");
+        ASSERT_TRUE(brush.IsPalettised());
+        ASSERT_EQ(brush.palette.size(), 256u);
+        for (uint32_t i = 0; i < 256; ++i) {
+            ASSERT_EQ(brush.palette[i], (Rgba8{uint8_t(i), uint8_t(i), uint8_t(i), 255})) << i;
+        }
+        // The weight is 1 - red / 255: strong (dark) in the middle.
+        EXPECT_LT(brush.At(brush.width / 2, brush.height / 2).r, 128);
+    }
+    const Image round = Decode("base/shr/mapeditor/brushes/round.bmp");
+    EXPECT_EQ(round.At(0, 0).r, 255);
+    EXPECT_EQ(round.At(32, 32).r, 0);
+    EXPECT_EQ(round.At(32, 3).r, 0);
+    const Image square = Decode("base/shr/mapeditor/brushes/square.bmp");
+    EXPECT_TRUE(std::all_of(square.pixels.begin(), square.pixels.end(), [](uint8_t p) { return p == 0; }));
+    // The soft brush fades steadily from the centre to the edge.
+    const Image soft = Decode("base/shr/mapeditor/brushes/soft.bmp");
+    for (uint32_t x = 33; x < 63; ++x) EXPECT_LE(soft.At(x - 1, 32).r, soft.At(x, 32).r) << x;
+    EXPECT_GT(soft.At(63, 32).r, 240);
+    const Image noise = Decode("base/shr/mapeditor/brushes/noise.bmp");
+    std::set<uint8_t> values(noise.pixels.begin(), noise.pixels.end());
+    EXPECT_GT(values.size(), 64u);
+}
+
+}  // namespace
