@@ -47,7 +47,12 @@ std::string Number(float v) {
     return text;
 }
 
-std::string Vector(const Vec3& v) { return "(" + Number(v.x) + ", " + Number(v.y) + ", " + Number(v.z) + ")"; }
+std::string Vector(const Vec3& v) {
+    char text[112];
+    std::snprintf(text, sizeof text, "(%g, %g, %g)", static_cast<double>(v.x), static_cast<double>(v.y),
+                  static_cast<double>(v.z));
+    return text;
+}
 
 void CollectFrames(Frame* f, std::vector<Frame*>& out) {
     // Depth first, parents before children, iteratively (trees may be deep).

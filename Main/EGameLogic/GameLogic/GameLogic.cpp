@@ -13,6 +13,7 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/NetEventSignal.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
@@ -21,6 +22,7 @@
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Props/EffectProps.h"
+#include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -270,8 +272,9 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         published.TechnologyCategories = m_TechnologyCategories->GetIDManager();
         GameLogicCheckpoint(11);
 
-        // 12. Weather.
+        // 12. Weather and the clutter regions.
         m_WeatherHandler = m_Parts.CreateWeatherHandler();
+        m_ClutterRegions = m_Parts.CreateClutterRegionArray();
         GlobalInvulnerability = false;
         GameLogicCheckpoint(12);
 
@@ -370,6 +373,8 @@ void CGameLogic::TearDown() {
     m_TaskListManager.reset();
     m_AnimationSets.reset();
     m_TurnClock.reset();
+    m_QuestLoader.reset();
+    m_ClutterRegions.reset();
     m_Landscape.reset();
     m_MapProps.reset();
     if (GetRectangleAreaDefinitionCache() == m_AreaCache.get()) SetRectangleAreaDefinitionCache(nullptr);
@@ -424,6 +429,11 @@ void CGameLogic::RebuildRegionGrids() {
 
 CRegionInfo& CGameLogic::GetRegionInfo() const { return m_RegionGrids->GetRegionInfo(); }
 
+CQuestLoader& CGameLogic::ReplaceQuestLoader() {
+    m_QuestLoader = std::make_unique<CQuestLoader>();
+    return *m_QuestLoader;
+}
+
 void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) {
     SEntityServices services = GetEntityServices();
     services.Players = players != nullptr ? players->GetPlayersForEntities() : nullptr;
@@ -444,6 +454,7 @@ uint32_t CGameLogic::CreateEntity(const CEntityCreator& creator, bool initFromPr
     CEntity* entity = NewEntityOfClass(props->Class);
     if (entity == nullptr) return 0;
     const uint32_t id = entity->GetID();
+    MixIntoEntityLifeTimeCRC(id);
     Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
     tracer->AddTraceRecord("Created Entity %d of type ", id);
     const Tw::CIDManager* types = all->GetEntityTypeIDManager();
@@ -471,11 +482,14 @@ void CGameLogic::QueueObjectForDeletion(Tw::IObject* object) {
 
 void CGameLogic::QueueEntityForDeletion(CEntity* entity) {
     if (entity == nullptr) return;
-    const uint32_t id = entity->GetID();
+    MixIntoEntityLifeTimeCRC(entity->GetID());
+    QueueObjectForDeletion(entity);
+}
+
+void CGameLogic::MixIntoEntityLifeTimeCRC(uint32_t id) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
                               static_cast<uint8_t>(id >> 24)};
     m_EntityLifeTimeCRC = Tw::UpdateCrc32Msb(m_EntityLifeTimeCRC, bytes, sizeof bytes);
-    QueueObjectForDeletion(entity);
 }
 
 void CGameLogic::SetCurrentEntity(uint32_t id, CEntity* /*entity*/) { m_CurrentEntityID = id; }

@@ -23,11 +23,14 @@
 #include "EGameLogic/GameLogic/ExecuteTurnProfiling.h"
 #include "EGameLogic/GameSetup/GameSetupApplication.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
+#include "EGameLogic/Props/PreloadResourceIDs.h"
 #include "TwLib/Events/Event.h"
+#include "TwLib/Strings/Str.h"
 #include "TwLib/System/Random16.h"
 
 namespace Tw {
 class CIDManager;
+class CMemoryStream;
 class IObject;
 class ISerializer;
 }  // namespace Tw
@@ -40,13 +43,16 @@ class CEntityManager;
 class CEffectRegionArray;
 class CEntityRegionGrids;
 class CGameLogic;
+class CGameLogicLandscape;
+class CMapInfo;
+class CMapProps;
 class CGameLogicCommands;
 class CLogicProperties;
 class CLogicConstantsEx1;
-class CMapProps;
 class CNetEventTechnology;
 class CPlayerManager;
 class CPlayerStatus;
+class CQuestLoader;
 class CRectangleAreaDefinitionCache;
 class CRegionInfo;
 class CTechnologyCategories;
@@ -61,6 +67,29 @@ using IEventHandler = IHandler<Tw::CEvent>;
 // Source identifier of the constructor's start-up checkpoints; the line
 // argument is the construction step (1 to 15).
 extern const char* const g_GameLogicCheckpointSource;  // "Main/EGameLogic/Src/EGL_GameLogicImpl"
+
+// Where a saved logic state goes: a store of named byte streams (the editor
+// passes a data-archive creator).
+class ISaveSink {
+public:
+    virtual ~ISaveSink() = default;
+    // Keeps the stream's bytes under the name; false when that failed.
+    virtual bool Store(const char* name, Tw::CMemoryStream& stream) = 0;
+};
+
+// The size of a new map in squares.
+struct SNewMapSize {
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+// What the display should load before it shows a map: the entity and effect
+// types the map needs and the resources of their types.
+struct SPreloadHints {
+    std::vector<uint32_t> EntityTypes;
+    std::vector<uint32_t> EffectTypes;
+    SPreloadResourceIDs Resources;
+};
 
 // The logic as the display, the sound, the AI and the editor see it.
 class IGameLogic : public Tw::IPostEvent {
@@ -195,6 +224,57 @@ public:
     void SetMapProps(std::unique_ptr<CMapProps> props);
     bool IsMapLoading() const { return m_MapLoading; }
     void SetMapLoading(bool loading) { m_MapLoading = loading; }
+    // The map's quests; null until a map is loaded or made.
+    CQuestLoader* GetQuestLoader() const { return m_QuestLoader.get(); }
+    // A new, empty quest loader in place of the old one.
+    CQuestLoader& ReplaceQuestLoader();
+
+    // --- maps (GameLogicMap.cpp) -----------------------------------------------------------
+    // Loads the logic's part of a map: the map data, the territories, the
+    // terrain, the clutter, the water flow, the quests and the two map
+    // scripts, all through the map file system (Tw::GetLogicMapFileSystem).
+    // The path names the map folder; when it names a file (a map archive),
+    // the terrain and the clutter are read from the folder the file is in.
+    // A Version below 2 throws Tw::CException "Invalid map format!" before
+    // anything changes; a missing "MapData.xml", territory or terrain file
+    // and bad files throw the readers' exceptions.  Missing water flow,
+    // quests and scripts are skipped.  Answers whether every object of the
+    // map data could be built.
+    bool LoadMap(const Tw::CStr& path, const CMapInfo& info);
+    // "MapScript.lua" (global) or "LocalMapScript.lua" (local) of the map
+    // folder, run through the scripting object; a missing or empty file is
+    // skipped.
+    void LoadMapScript(IScripting& scripting, const Tw::CStr& path, bool global);
+    // An empty world of the size: landscape, map properties, players 1 to 8,
+    // territory grid, quests.  An unsupported size throws Tw::CException
+    // before anything changes.
+    void CreateNewMap(const SNewMapSize& size);
+    // Every square of shallow water without the logic properties'
+    // ShallowWaterResourceType within 400 world units (600 in the first
+    // add-on's Asian climate) gets one at its centre, of the owner of the
+    // square's territory.
+    void PlaceShallowWaterResources();
+    // Adds the types the map needs and their resources to the hints.
+    void CollectPreloadHints(SPreloadHints& hints);
+    CGameLogicLandscape* GetMapLandscape() const;
+    // Null when the parts made none.
+    IClutterRegionArray* GetClutterRegionArray() const { return m_ClutterRegions.get(); }
+
+    // --- saved state (GameLogicSave.cpp) -------------------------------------------------------
+    // Writes the synchronized state as its sixteen files into the sink: the
+    // logic's files in the lean binary form when form is set, else in XML;
+    // binaryOption is handed to their writers.  False, writing nothing,
+    // inside a turn; false when a file could not be written or the sink did
+    // not take it.
+    bool Save(ISaveSink& sink, bool form, bool binaryOption);
+    // Reads the files of a saved state through the saved-game file system
+    // (Tw::GetLogicSaveGameFileSystem) into this logic, which must be fresh
+    // (no map, no entities).  False when a file is missing or ends early
+    // (what was read stays: the caller discards the logic); other reading
+    // errors throw.  The path is not read.
+    bool Load(const Tw::CStr& path, bool readerOption);
+    // The CRC of the synchronized state into the accumulator; answers it.
+    uint32_t* ComputeStateChecksum(uint32_t* accumulator) const;
 
     // --- stored values (GameLogicPersistence.cpp) ------------------------------------------
     // The logic's own members at the start of its saved block, in this
@@ -243,6 +323,15 @@ private:
     explicit CGameLogic(const SGameLogicInit& init);
 
     void RegisterHandlers();
+    void MixIntoEntityLifeTimeCRC(uint32_t id);
+    // The map parts of LoadMap and CreateNewMap (GameLogicMap.cpp).
+    void InstallLandscape(std::unique_ptr<CGameLogicLandscape> landscape);
+    void CreatePlayersOfMap();
+    // The map-size signal with the blocking grid's side.
+    void AnnounceMapSize();
+    void OnLandscapeBlockingRemoved(const C2DVector& position, float radius);
+    // The saved state's parts (GameLogicSave.cpp).
+    void SerializeLogicBlock(Tw::ISerializer* serializer);
     void TearDown();
     void PublishTypeData();
     void CreateFixedIDManagers();
@@ -284,6 +373,8 @@ private:
     std::unique_ptr<ILogicLandscape> m_Landscape;
     std::unique_ptr<IPlayerManager> m_PlayerManager;
     std::unique_ptr<CMapProps> m_MapProps;
+    std::unique_ptr<CQuestLoader> m_QuestLoader;
+    std::unique_ptr<IClutterRegionArray> m_ClutterRegions;
 
     THandlerTable<IEventHandler> m_Handlers;
     Tw::CRandom16 m_RNG;

@@ -37,5 +37,6 @@ std::unique_ptr<IWeatherHandler> CGameLogicParts::CreateWeatherHandler() { retur
 std::unique_ptr<IScripting> CGameLogicParts::CreateScripting(EScr::CLuaState* local, EScr::CLuaState* global) {
     return CScripting::CreateScripting(local, global);
 }
+std::unique_ptr<IClutterRegionArray> CGameLogicParts::CreateClutterRegionArray() { return nullptr; }
 
 }  // namespace EGL

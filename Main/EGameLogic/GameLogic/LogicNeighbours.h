@@ -5,7 +5,7 @@
 // The logic creates its parts through EGL::CGameLogicParts.  The default
 // parts object makes what exists; a part it does not make is absent, and
 // the steps that need it are skipped.  Tests install a parts object of
-// their own (recording stubs) before the logic is created.
+// their own (recording fakes) before the logic is created.
 
 #include <cstdint>
 #include <memory>
@@ -13,18 +13,33 @@
 #include "EGameLogic/Core/2DVector.h"
 
 namespace Tw {
+class IFileSystem;
 class IPostEvent;
-}
+class ISerializer;
+class CStr;
+}  // namespace Tw
 namespace EScr {
 class CLuaState;
 }
 
 namespace EGL {
 
+class CLandscape;
 class CLandscapeBase;
 class IGameSetupPlayers;
 class IPlayersForEntities;
 class ITaskListSource;
+
+// A part whose state a saved game keeps: it reads or writes its state
+// inside the block the logic opens for it.  Parts without this interface
+// leave their block empty (and find nothing in it when a game is loaded).
+class ISavedState {
+public:
+    virtual void SerializeState(Tw::ISerializer* serializer) = 0;
+
+protected:
+    ~ISavedState() = default;
+};
 
 // An owned part whose working the logic does not use (road and wall
 // managers, territory manager, animation sets): it is only created and
@@ -127,6 +142,20 @@ public:
     virtual void RefreshPathfindingLayers() = 0;
     // The blocking grid and its player sectors; null when there is none.
     virtual CLandscapeBase* GetLandscapeBase() { return nullptr; }
+    // The terrain grids with the blocking grid; null when there are none.
+    virtual CLandscape* GetTerrainLandscape() { return nullptr; }
+};
+
+// The clutter regions of the map (grass and small plants the display
+// scatters): read with a map from its data folder, emptied for a new map
+// and kept in a saved game (ISavedState).
+class IClutterRegionArray {
+public:
+    virtual ~IClutterRegionArray() = default;
+    // Reads the clutter grid of the map's data folder and sets the regions
+    // up; throws Tw::CException for a bad file.
+    virtual void LoadFromDataFolder(Tw::IFileSystem& fileSystem, const Tw::CStr& dataFolder) = 0;
+    virtual void Reset() = 0;
 };
 
 // Makes the logic's parts, each in its place of the construction order.
@@ -149,6 +178,7 @@ public:
                                                                      EScr::CLuaState* global);
     virtual std::unique_ptr<IWeatherHandler> CreateWeatherHandler();
     virtual std::unique_ptr<IScripting> CreateScripting(EScr::CLuaState* local, EScr::CLuaState* global);
+    virtual std::unique_ptr<IClutterRegionArray> CreateClutterRegionArray();
 };
 
 // The parts object the next logic is made with (null: the default one);

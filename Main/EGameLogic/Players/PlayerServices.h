@@ -11,6 +11,7 @@
 // (GameLogic/GameLogicPlayers.cpp); tests install fakes.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     virtual void AddAmount(uint32_t goodType, uint32_t amount) = 0;
     // Room for the amount; false for a good the stock does not hold.
     virtual bool CanStoreAmount(uint32_t goodType, uint32_t amount) const = 0;
+    // Every entry of the stock in its order: good type and available amount.
+    virtual void ForEachAvailableAmount(const std::function<void(uint32_t, uint32_t)>& /*visit*/) const {}
 };
 
 // The knight parameters of a hero's properties, in the order of their kinds

@@ -42,7 +42,7 @@ public:
     virtual bool SetClipboardText(std::u16string_view text) = 0;
     virtual bool GetClipboardText(std::u16string& text) = 0;
 
-    // Starts (or records) a program; the spec has been checked.
+    // Starts (or records) a program whose description the caller has checked.
     virtual bool LaunchProcess(const ProcessSpec& spec, PROCESS_INFORMATION* info) = 0;
 
     // Handles one pending native event; false when there is none.  Never

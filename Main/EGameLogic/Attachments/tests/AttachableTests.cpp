@@ -210,7 +210,7 @@ TEST_F(Attachable, TheEntityQueriesReadTheirTypes) {
     unit->AttachEntity(CEntityAttachments::kEntityBlockingWallSegment, segment->GetID(), 0, 0);
     EXPECT_EQ(unit->GetBlockedWallSegmentID(), segment->GetID());
     EXPECT_FALSE(unit->IsBlockingNothing());
-    // The landscape stub knows no wall: the segment gives no position.
+    // The landscape fake knows no wall: the segment gives no position.
     EXPECT_FALSE(unit->GetBlockingObjectPosition(position, second, 1));
     unit->DetachEntity(CEntityAttachments::kEntityBlockingWallSegment, segment->GetID(), false);
 
@@ -220,7 +220,7 @@ TEST_F(Attachable, TheEntityQueriesReadTheirTypes) {
     EXPECT_EQ(position, C2DVector(4200, 900));
     int32_t sector = 0, secondSector = -1;
     ASSERT_TRUE(unit->GetBlockingObjectSectors(2, sector, secondSector));
-    EXPECT_EQ(sector, 42);  // the stub: thousands of x times 10 plus the size
+    EXPECT_EQ(sector, 42);  // the fake: thousands of x times 10 plus the size
     EXPECT_EQ(secondSector, 0);
 
     // Guards observe their target; only a military leader counts as one.

@@ -22,7 +22,7 @@ using LogicTest::CLogicWorld;
 
 // An effect class that records its turns and the entity it was placed at,
 // and may spawn an effect of its type as it leaves.
-class CStubEffect : public CEffect {
+class CFakeEffect : public CEffect {
 public:
     static constexpr uint32_t kClassId = 0x7E57EFF1u;
     uint32_t GetClassIdentifier() const override { return kClassId; }
@@ -49,7 +49,7 @@ public:
     uint32_t GetClassIdentifier() const override { return kClassId; }
 };
 
-TW_REGISTER_CLASS(EffectTest::CStubEffect, CStubEffect::kClassId);
+TW_REGISTER_CLASS(EffectTest::CFakeEffect, CFakeEffect::kClassId);
 TW_REGISTER_CLASS(EffectTest::CNotAnEffect, CNotAnEffect::kClassId);
 
 class CSoundLog : public Tw::IPostEvent {
@@ -68,7 +68,7 @@ public:
 
 class Effects : public CLogicWorld {
 protected:
-    CStubEffect* Stub(uint32_t id) { return dynamic_cast<CStubEffect*>(m_Effects->LookupEntityByID(id)); }
+    CFakeEffect* Fake(uint32_t id) { return dynamic_cast<CFakeEffect*>(m_Effects->LookupEntityByID(id)); }
     void Turn(uint32_t turn) {
         m_Turn.Turn = turn;
         m_Effects->ExecuteTurn();
@@ -78,39 +78,39 @@ protected:
 // A lifetime of N turns: alive in the tick of StartTurn + N, gone in the
 // first tick after.
 TEST_F(Effects, ExpiringEffectsGoAfterTheirLifetime) {
-    const uint32_t twentyTurns = AddEffectType(CStubEffect::kClassId, 2.0f);
-    const uint32_t forever = AddEffectType(CStubEffect::kClassId, 0.0f);
+    const uint32_t twentyTurns = AddEffectType(CFakeEffect::kClassId, 2.0f);
+    const uint32_t forever = AddEffectType(CFakeEffect::kClassId, 0.0f);
     m_Turn.Turn = 100;
     const uint32_t id = m_Effects->CreateEffect(twentyTurns, C2DVector(100, 100), 1);
     const uint32_t lasting = m_Effects->CreateEffect(forever, C2DVector(100, 100), 1);
-    ASSERT_NE(Stub(id), nullptr);
-    EXPECT_EQ(Stub(id)->StartTurn, 100);
-    EXPECT_TRUE(Stub(id)->Expires());
-    EXPECT_EQ(Stub(id)->Duration, 2);
-    EXPECT_FALSE(Stub(lasting)->Expires());
+    ASSERT_NE(Fake(id), nullptr);
+    EXPECT_EQ(Fake(id)->StartTurn, 100);
+    EXPECT_TRUE(Fake(id)->Expires());
+    EXPECT_EQ(Fake(id)->Duration, 2);
+    EXPECT_FALSE(Fake(lasting)->Expires());
     Turn(120);
-    ASSERT_NE(Stub(id), nullptr);
-    EXPECT_EQ(Stub(id)->Turns, 1);
+    ASSERT_NE(Fake(id), nullptr);
+    EXPECT_EQ(Fake(id)->Turns, 1);
     Turn(121);
     EXPECT_EQ(m_Effects->LookupEntityByID(id), nullptr);
     EXPECT_FALSE(m_Effects->IsUsedID(id));
     Turn(5000);
-    EXPECT_EQ(Stub(lasting)->Turns, 3);
+    EXPECT_EQ(Fake(lasting)->Turns, 3);
 }
 
 // An effect made during the expiry pass in a slot above the bound read at
 // its start is not tested for expiry then, but gets its turn.
 TEST_F(Effects, EffectsMadeDuringThePassWaitForTheNextExpiry) {
-    const uint32_t brief = AddEffectType(CStubEffect::kClassId, 0.5f);  // 5 turns
+    const uint32_t brief = AddEffectType(CFakeEffect::kClassId, 0.5f);  // 5 turns
     m_Turn.Turn = 10;
     const uint32_t first = m_Effects->CreateEffect(brief, C2DVector(), 0);
-    Stub(first)->SpawnOnRemoval = true;
+    Fake(first)->SpawnOnRemoval = true;
     Turn(16);
-    EXPECT_EQ(Stub(first), nullptr);
+    EXPECT_EQ(Fake(first), nullptr);
     // The spawn took slot 2 while the first still held slot 1.
     ASSERT_EQ(m_Effects->GetHighestUsedSlot(), 2);
     ASSERT_NE(m_Effects->GetSlot(2).Item, nullptr);
-    CStubEffect* spawned = Stub(m_Effects->GetSlot(2).Item->GetID());
+    CFakeEffect* spawned = Fake(m_Effects->GetSlot(2).Item->GetID());
     ASSERT_NE(spawned, nullptr);
     EXPECT_EQ(spawned->Turns, 1);
     EXPECT_EQ(spawned->StartTurn, 0);
@@ -193,7 +193,7 @@ TEST_F(Effects, SoundsStartWithTheEffectAndStopWithIt) {
 }
 
 TEST_F(Effects, EffectsAreMadeAtTheEntitiesAroundAPlace) {
-    const uint32_t fire = AddEffectType(CStubEffect::kClassId, 0.0f);
+    const uint32_t fire = AddEffectType(CFakeEffect::kClassId, 0.0f);
     const uint32_t classless = AddEffectType(0, 0.0f);
     CEntity* near = Create(LogicTest::TypeBuilding, C2DVector(1000, 1000));
     CEntity* edge = Create(LogicTest::TypeSettler, C2DVector(1000, 1500));
@@ -204,10 +204,10 @@ TEST_F(Effects, EffectsAreMadeAtTheEntitiesAroundAPlace) {
     EXPECT_EQ(m_Effects->CreateEffectsAtEntities(C2DVector(1000, 1000), 500.0f, nullptr, fire), 3u);
     std::vector<std::pair<uint32_t, C2DVector>> made;
     for (int32_t i = 1; i <= m_Effects->GetHighestUsedSlot(); ++i) {
-        auto* stub = dynamic_cast<CStubEffect*>(m_Effects->GetSlot(i).Item);
-        ASSERT_NE(stub, nullptr);
-        EXPECT_EQ(stub->EffectType, fire);
-        made.emplace_back(stub->PlacedAt, stub->Position);
+        auto* fake = dynamic_cast<CFakeEffect*>(m_Effects->GetSlot(i).Item);
+        ASSERT_NE(fake, nullptr);
+        EXPECT_EQ(fake->EffectType, fire);
+        made.emplace_back(fake->PlacedAt, fake->Position);
     }
     // In slot order of the entities; the walk over all entities finds the
     // unlisted one too.
@@ -222,7 +222,7 @@ TEST_F(Effects, EffectsAreMadeAtTheEntitiesAroundAPlace) {
 }
 
 TEST_F(Effects, TheTableIsStoredAndReadBackWithItsIdentifiers) {
-    const uint32_t fire = AddEffectType(CStubEffect::kClassId, 3.0f);
+    const uint32_t fire = AddEffectType(CFakeEffect::kClassId, 3.0f);
     m_Turn.Turn = 7;
     const uint32_t a = m_Effects->CreateEffect(fire, C2DVector(10, 20), 3);
     const uint32_t b = m_Effects->CreateEffect(0, C2DVector(30, 40), 1);
@@ -246,11 +246,11 @@ TEST_F(Effects, TheTableIsStoredAndReadBackWithItsIdentifiers) {
         m_Effects->Serialize(reader.get());
         reader->EndOfBlock();
         m_Effects->InitEffectsAfterLoad();
-        ASSERT_NE(Stub(a), nullptr) << mode;
-        EXPECT_EQ(Stub(a)->StartTurn, 7);
-        EXPECT_EQ(Stub(a)->PlayerID, 3u);
-        EXPECT_EQ(Stub(a)->Position, C2DVector(10, 20));
-        EXPECT_TRUE(Stub(a)->Expires());
+        ASSERT_NE(Fake(a), nullptr) << mode;
+        EXPECT_EQ(Fake(a)->StartTurn, 7);
+        EXPECT_EQ(Fake(a)->PlayerID, 3u);
+        EXPECT_EQ(Fake(a)->Position, C2DVector(10, 20));
+        EXPECT_TRUE(Fake(a)->Expires());
         EXPECT_EQ(m_Effects->LookupEntityByID(b), nullptr);
         ASSERT_NE(m_Effects->LookupEntityByID(c), nullptr);
         EXPECT_EQ(m_Effects->LookupEntityByID(c)->GetID(), c);

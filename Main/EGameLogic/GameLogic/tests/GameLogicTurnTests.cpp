@@ -248,7 +248,7 @@ TEST_F(CGameLogicTurn, QueuedObjectsAreDeletedInQueueOrder) {
     EXPECT_EQ(m_Log.back(), "delete late");
 }
 
-TEST_F(CGameLogicTurn, DeletedEntitiesAreMixedIntoTheLifetimeCRC) {
+TEST_F(CGameLogicTurn, MadeAndDeletedEntitiesAreMixedIntoTheLifetimeCRC) {
     Create();
     EXPECT_EQ(m_Logic->GetEntityLifeTimeCRC(), 0xFFFFFFFFu);
     EGL::CEntityCreator creator;
@@ -257,9 +257,10 @@ TEST_F(CGameLogicTurn, DeletedEntitiesAreMixedIntoTheLifetimeCRC) {
     EGL::GetEntityManager()->LookupEntityByID(id)->Delete(false);
     EXPECT_FALSE(EGL::IsValidEntityId(id));
     EXPECT_EQ(m_Logic->GetQueuedObjectCount(), 1u);
+    // Mixed in once when it was made and once when it was queued.
     uint32_t crc = 0xFFFFFFFFu;
-    for (int i = 0; i < 4; ++i) {
-        crc ^= ((id >> (8 * i)) & 0xFFu) << 24;
+    for (int i = 0; i < 8; ++i) {
+        crc ^= ((id >> (8 * (i % 4))) & 0xFFu) << 24;
         for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
     }
     EXPECT_EQ(m_Logic->GetEntityLifeTimeCRC(), crc);

@@ -1,5 +1,5 @@
 // The functions of "Event": each reads its field through the event's
-// interfaces (stub events answer all seven) or by class; other events and
+// interfaces (fake events answer all seven) or by class; other events and
 // no event give 0; through a trigger a script reads the dispatched event.
 
 #include <gtest/gtest.h>

@@ -295,7 +295,7 @@ TEST_F(TriggerDispatch, AClosedStateLeavesItsTriggersSilent) {
     EXPECT_EQ(local->GetState(), nullptr);
     Post(19);
     EXPECT_EQ(local->FindTrigger(1)->GetActionFunc().GetLuaState(), nullptr);
-    m_System->RegisterEventFunction("Other", EScrTest::ReadStubValue);  // skips the closed state
+    m_System->RegisterEventFunction("Other", EScrTest::ReadFakeValue);  // skips the closed state
 }
 
 TEST_F(TriggerDispatch, ParameterListsAndTriggerCountsAreBounded) {

@@ -1,6 +1,6 @@
 #pragma once
 // Fixtures of the trigger tests: a global and a local state (or the
-// editor's one state) with a trigger system over them, stub events that
+// editor's one state) with a trigger system over them, fake events that
 // answer interface identifiers, and a script function that posts events.
 
 #include <gtest/gtest.h>
@@ -18,24 +18,24 @@
 namespace EScrTest {
 
 // An event that answers one interface identifier with itself.
-class CStubEvent final : public Tw::CEvent {
+class CFakeEvent final : public Tw::CEvent {
 public:
     static constexpr uint32_t kInterface = 0x51AB0001u;
-    CStubEvent(uint32_t eventId, int32_t value) : Tw::CEvent(eventId), Value(value) {}
+    CFakeEvent(uint32_t eventId, int32_t value) : Tw::CEvent(eventId), Value(value) {}
     void* CastToIdentifier(uint32_t id) override { return id == kInterface ? this : nullptr; }
     int32_t Value;
 };
 
-inline int32_t ReadStubValue(Tw::CEvent* event) {
-    const auto* stub = static_cast<CStubEvent*>(event->CastToIdentifier(CStubEvent::kInterface));
-    return stub != nullptr ? stub->Value : 0;
+inline int32_t ReadFakeValue(Tw::CEvent* event) {
+    const auto* fake = static_cast<CFakeEvent*>(event->CastToIdentifier(CFakeEvent::kInterface));
+    return fake != nullptr ? fake->Value : 0;
 }
 
-// "Test.Post(eventId, value)": posts a stub event to the trigger system.
-inline int PostStubEventFromScript(lua_State* L) {
+// "Test.Post(eventId, value)": posts a fake event to the trigger system.
+inline int PostFakeEventFromScript(lua_State* L) {
     EScr::CLuaState* state = EScr::CLuaState::From(L);
     if (EScr::CScriptTriggerSystem* system = EScr::GetScriptTriggerSystem()) {
-        CStubEvent event(static_cast<uint32_t>(state->ToInteger(1)), state->ToInteger(2));
+        CFakeEvent event(static_cast<uint32_t>(state->ToInteger(1)), state->ToInteger(2));
         system->PostEvent(event);
     }
     return 0;
@@ -56,13 +56,13 @@ protected:
     }
 
     // The trigger system over both states (or over the global one twice);
-    // "Event.Value" reads the stub events.
+    // "Event.Value" reads the fake events.
     EScr::CScriptTriggerSystem* MakeSystem(bool oneState = false) {
         EScr::CLuaState* local = oneState ? m_Global : m_Local;
         m_System = EScr::CreateScriptTriggerSystem(m_Global, local);
-        m_System->RegisterEventFunction("Value", ReadStubValue);
+        m_System->RegisterEventFunction("Value", ReadFakeValue);
         for (EScr::CLuaState* state : {m_Global, local}) {
-            state->RegisterFunction("Test", "Post", PostStubEventFromScript, nullptr);
+            state->RegisterFunction("Test", "Post", PostFakeEventFromScript, nullptr);
             EScr::RegisterEventsTable(state);
         }
         return m_System;
@@ -86,7 +86,7 @@ protected:
         return ExpressionText(state != nullptr ? state : m_Global, expression);
     }
     void Post(uint32_t eventId, int32_t value = 0) {
-        CStubEvent event(eventId, value);
+        CFakeEvent event(eventId, value);
         m_System->PostEvent(event);
     }
 

@@ -1,0 +1,103 @@
+// Writing the logic's map folder and reading it back.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
+#include "EGameLogic/MapLoader/MapFolderWriter.h"
+#include "EGameLogic/MapLoader/MapProps.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Quests/QuestLoader.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
+#include "TwLib/Testing/TestSupport.h"
+
+namespace MapTest {
+namespace {
+
+namespace fs = std::filesystem;
+using Tw::Testing::MessageOf;
+
+using CMapFolderTest = CMapTest;
+
+TEST_F(CMapFolderTest, AWrittenMapFolderLoadsBackAsTheSameMap) {
+    Create();
+    m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
+    m_Logic->GetMapProps()->NumberOfPlayer = 3;
+    EGL::CTerritoryManager* territories = m_Logic->GetTerritories();
+    const uint32_t west = territories->CreateTerritory(3, "West", 0);
+    for (int32_t row = 0; row < 64; ++row) territories->SetTerritoryIDAt(west, 2, row);
+    m_Logic->GetMapLandscape()->Get().GetTerrainHiRes()->SetHeight(7, 9, 3456);
+    const struct {
+        uint32_t type;
+        float x, y;
+        const char* name;
+    } placed[] = {{kRockType, 1000.0f, 1200.0f, "First"}, {kRockType, 2500.0f, 800.0f, ""},
+                  {kTowerType, 4000.0f, 4000.0f, "Tower"}};
+    for (const auto& p : placed) {
+        EGL::CEntityCreator creator;
+        creator.EntityType = p.type;
+        creator.Position = EGL::C2DVector(p.x, p.y);
+        creator.PlayerID = 3;
+        creator.Name = p.name;
+        ASSERT_NE(m_Logic->CreateEntity(creator, true), 0u);
+    }
+    EGL::CQuest quest;
+    quest.Description = "Written";
+    m_Logic->GetQuestLoader()->InsertQuest("Q_Written", quest);
+
+    const std::string root = TestFolder();
+    fs::create_directories(root + "/map");
+    std::ofstream(root + "/map/stale.txt") << "from before";
+    EGL::CMapInfo info = MapInfo();
+    info.Name = "Written";
+    EGL::SMapFolderScripts scripts;
+    scripts.Global = "WrittenGlobal = 1";
+    scripts.LowerCaseNames = true;
+    EGL::WriteMapFolder(*m_Logic, (root + "/map").c_str(), info, scripts);
+    EXPECT_FALSE(fs::exists(root + "/map/stale.txt"));
+    EXPECT_TRUE(fs::exists(root + "/map/mapdata.xml"));
+    EXPECT_FALSE(fs::exists(root + "/map/LocalMapScript.lua"));
+    EXPECT_FALSE(fs::exists(root + "/map/localmapscript.lua"));
+    std::ofstream(root + "/map/clutter.bin.gz") << "clutter";
+    Destroy();
+
+    MountFolder(root);
+    Create();
+    EXPECT_TRUE(m_Logic->LoadMap("map", info));
+    EXPECT_EQ(m_Logic->GetMapProps()->NumberOfPlayer, 3);
+    EXPECT_TRUE(m_Logic->GetPlayers()->DoesPlayerExist(3));
+    EXPECT_EQ(m_Logic->GetTerritories()->GetTerritoryPlayerID(m_Logic->GetTerritories()->GetTerritoryIDAt(2, 30)), 3);
+    EXPECT_EQ(m_Logic->GetMapLandscape()->Get().GetHiResHeightAtCell(EGL::CGridPosition(7, 9)), 3456);
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    ASSERT_EQ(entities->GetNumberOfItems(), 3);
+    for (int32_t slot = 1; slot <= 3; ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        ASSERT_NE(entity, nullptr);
+        EXPECT_EQ(entity->EntityType, placed[slot - 1].type);
+        EXPECT_EQ(entity->GetPosition(), EGL::C2DVector(placed[slot - 1].x, placed[slot - 1].y));
+        EXPECT_EQ(entity->PlayerID, 3);
+        EXPECT_EQ(entity->Name, Tw::CStr(placed[slot - 1].name));
+    }
+    EXPECT_NE(m_Logic->GetQuestLoader()->FindQuest("Q_Written"), nullptr);
+    EXPECT_EQ(Global("WrittenGlobal"), "1");
+}
+
+TEST_F(CMapFolderTest, AFailedWriteKeepsTheFolderThatWasThere) {
+    const std::string root = TestFolder();
+    WriteMapFolder(root + "/map");
+    const std::string before = Tw::Testing::ReadFileBytes(root + "/map/MapData.xml");
+    Create();
+    // No map in the logic: nothing to write.
+    EXPECT_NE(MessageOf([&] { EGL::WriteMapFolder(*m_Logic, (root + "/map").c_str(), MapInfo(), {}); }),
+              "<no exception>");
+    EXPECT_EQ(Tw::Testing::ReadFileBytes(root + "/map/MapData.xml"), before);
+    EXPECT_FALSE(fs::exists(root + "/map.part"));
+}
+
+}  // namespace
+}  // namespace MapTest
