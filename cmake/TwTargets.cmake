@@ -1,8 +1,11 @@
-# tw_add_component(<name> <dir> [DEPS ...] [TEST_DEPS ...] [EXCLUDE <subdir>...])
+# tw_add_component(<name> <dir> [DEPS ...] [TEST_DEPS ...] [EXCLUDE <subdir>...]
+#                  [DIRS <dir>...])
 #   Builds an object library from every .cpp below <dir> except those in
 #   tests/ folders, and a GoogleTest executable from the .cpp files in each
 #   tests/ folder.  EXCLUDE leaves out subfolders of <dir> (with their
-#   tests), which another component builds.  Include paths are rooted at
+#   tests), which another component builds.  DIRS adds further folders whose
+#   sources belong to the same component (their test executables are named
+#   after the folder).  Include paths are rooted at
 #   Main/ (and the repository root for MapEditor/ and Platform/).
 #
 #   Components are object libraries so that every object file reaches the
@@ -109,8 +112,12 @@ function(tw_link_components target)
 endfunction()
 
 function(tw_add_component name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE;DIRS" ${ARGN})
   file(GLOB_RECURSE all_src CONFIGURE_DEPENDS "${dir}/*.cpp")
+  foreach(extra IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE extra_src CONFIGURE_DEPENDS "${extra}/*.cpp")
+    list(APPEND all_src ${extra_src})
+  endforeach()
   set(lib_src "")
   set(test_src "")
   foreach(f IN LISTS all_src)
@@ -176,7 +183,15 @@ function(tw_add_component name dir)
     endforeach()
     list(REMOVE_DUPLICATES groups)
     foreach(group_dir IN LISTS groups)
-      file(RELATIVE_PATH rel "${dir}" "${group_dir}")
+      set(base "${dir}")
+      foreach(extra IN LISTS ARG_DIRS)
+        string(FIND "${group_dir}/" "${extra}/" at)
+        if(at EQUAL 0)
+          get_filename_component(extra_parent "${extra}" DIRECTORY)
+          set(base "${extra_parent}")
+        endif()
+      endforeach()
+      file(RELATIVE_PATH rel "${base}" "${group_dir}")
       if(rel STREQUAL "")
         set(test_name ${name}_tests)
       else()

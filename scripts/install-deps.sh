@@ -19,6 +19,13 @@ PACKAGES=(
   ccache
   liblua5.1-0-dev
   libtinyxml-dev
+  libepoxy-dev
+  libgl1-mesa-dri
+  libegl-mesa0
+  # The archive reader inflates whole blocks with libdeflate.
+  libdeflate-dev
+  # Only a benchmark anchor (bench/XmlBench.cpp, bench/LoadAllBench.cpp).
+  libpugixml-dev
 )
 
 missing=()

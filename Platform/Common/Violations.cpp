@@ -14,6 +14,8 @@ thread_local ExpectViolations* g_ViolationInnermost = nullptr;
 
 ViolationHandler SetViolationHandler(ViolationHandler handler) { return g_ViolationHandler.exchange(handler); }
 
+bool HasViolationHandler() { return g_ViolationHandler.load() != nullptr; }
+
 void ReportViolation(std::string_view code, std::string text) {
     for (ExpectViolations* scope = g_ViolationInnermost; scope != nullptr; scope = scope->m_Outer) {
         if (WildcardMatch(scope->m_Pattern, code)) {

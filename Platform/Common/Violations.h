@@ -26,6 +26,9 @@ using ViolationHandler = void (*)(const Violation& violation);
 ViolationHandler SetViolationHandler(ViolationHandler handler);
 
 void ReportViolation(std::string_view code, std::string text);
+// Whether a handler is installed (a test program): backends whose misuse is
+// a fault of their own (a GL error) report it then, and only log otherwise.
+bool HasViolationHandler();
 
 // While alive, violations whose code matches `codePattern` ('*' matches any
 // run of characters) are collected here instead of reaching the handler.

@@ -95,7 +95,11 @@ Result CreateEffect(IDevice* device, const void* source, uint32_t bytes, const M
 // ------------------------------------------------------------------ lifetime
 
 Effect::Effect(IDevice* device, EffectPool* pool, std::shared_ptr<const EffectData> data)
-    : m_Device(device), m_Recorder(Recording::Device::From(device)), m_Pool(pool), m_Data(std::move(data)) {
+    : m_Device(device),
+      m_Recorder(Recording::Device::From(device)),
+      m_Host(ProgramHostOf(device)),
+      m_Pool(pool),
+      m_Data(std::move(data)) {
     const auto& parameters = m_Data->parameters;
     m_Values.reserve(parameters.size());
     for (uint32_t p = 0; p < parameters.size(); ++p) {

@@ -20,7 +20,11 @@
 // "Effect.<Call>(<effect>,<parameter>,<values>)".  Programs are labelled
 // "<effect>/<technique>/<pass>".
 //
-// Programs are compiled when a technique is validated or begun.
+// Programs are compiled when a technique is validated or begun.  On a
+// device with a program host (the GL device) both stages of each pass are
+// compiled and linked by the driver then, a failure makes validation fail
+// with the driver's messages (CompileErrors), and plain uniforms are
+// uploaded to the linked program through the host.
 
 #include <list>
 #include <memory>
@@ -32,6 +36,7 @@
 #include "Platform/Gfx/Fx/EffectData.h"
 #include "Platform/Gfx/Fx/EffectInterfaces.h"
 #include "Platform/Gfx/Fx/EffectPool.h"
+#include "Platform/Gfx/ProgramHost.h"
 
 namespace Platform::Gfx::Recording {
 class Device;
@@ -70,6 +75,12 @@ public:
     uint32_t BeginFlags() const { return m_BeginFlags; }
     // The compiled program text of a pass (empty for fixed function).
     std::string PassSource(Handle pass, bool vertex) const;
+    // The driver's messages of the last pass that failed to compile or link
+    // ("file(line): ..."), empty when none failed.
+    const std::string& CompileErrors() const { return m_CompileErrors; }
+    // Uniform values handed to the program host so far (each a value that
+    // changed since its program last received it).
+    uint64_t UniformUploads() const { return m_UniformUploads; }
 
     // ---- IUnknownLike
     Result QueryInterface(const InterfaceId& id, void** object) override;
@@ -217,6 +228,9 @@ private:
 
     ComPtr<IDevice> m_Device;
     Recording::Device* m_Recorder;  // m_Device when it records, else null
+    IProgramHost* m_Host;           // m_Device's program host, else null
+    std::string m_CompileErrors;
+    uint64_t m_UniformUploads = 0;
     ComPtr<EffectPool> m_Pool;
     std::shared_ptr<const EffectData> m_Data;
     std::vector<std::shared_ptr<ParameterValue>> m_Values;

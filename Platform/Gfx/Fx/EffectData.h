@@ -83,6 +83,7 @@ struct Program {
     bool vertex = true;
     std::string code;
     SourceLocation at;
+    std::vector<SourceLocation> lines;  // where each line of `code` comes from
 };
 
 struct PassState {
@@ -126,6 +127,8 @@ struct EffectData {
     uint32_t flags = 0;
     std::vector<std::pair<std::string, std::string>> defines;
     std::string common;  // every glsl_common block, in order
+    std::vector<SourceLocation> commonLines;  // where each line of `common` comes from
+    std::vector<std::string> files;           // names of SourceLocation::file
     std::vector<Parameter> parameters;
     std::vector<Sampler> samplers;
     std::vector<Program> programs;

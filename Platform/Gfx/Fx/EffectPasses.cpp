@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "Platform/Common/Log.h"
+
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Gfx/Formats.h"
 #include "Platform/Gfx/Fx/Effect.h"
@@ -13,6 +15,19 @@ namespace Platform::Gfx::Fx {
 namespace {
 
 uint32_t EpVersionWord(uint32_t version) { return version & 0xFFFFu; }
+
+UniformDesc EpUniform(const Parameter& p) {
+    UniformDesc u;
+    if (p.registerFile != RegisterFile::None || !p.shape.Numeric()) return u;
+    u.name = p.name;
+    u.kind = p.shape.type == ValueType::Float ? UniformKind::Float
+             : p.shape.type == ValueType::Int ? UniformKind::Int
+                                              : UniformKind::Bool;
+    u.rows = p.shape.rows;
+    u.columns = p.shape.columns;
+    u.elements = p.elements;
+    return u;
+}
 
 }  // namespace
 
@@ -100,8 +115,32 @@ Result Effect::CompileTechnique(uint32_t technique) {
             const std::string label = ProgramLabel(*m_Data, tech, pass);
             const std::string vertex = ProgramSource(*m_Data, pass, true);
             const std::string fragment = ProgramSource(*m_Data, pass, false);
-            if (Failed(m_Device->CreateVertexShader(ShaderSource{label, vertex}, programs.vertex.ReleaseAndGetAddressOf())) ||
-                Failed(m_Device->CreatePixelShader(ShaderSource{label, fragment}, programs.pixel.ReleaseAndGetAddressOf()))) {
+            if (m_Host != nullptr) {
+                const std::vector<std::string> vertexOrigins = ProgramLineOrigins(*m_Data, pass, true);
+                const std::vector<std::string> fragmentOrigins = ProgramLineOrigins(*m_Data, pass, false);
+                ProgramDesc desc;
+                desc.label = label;
+                desc.vertexSource = vertex;
+                desc.fragmentSource = fragment;
+                desc.vertexOrigins = &vertexOrigins;
+                desc.fragmentOrigins = &fragmentOrigins;
+                for (uint32_t stage = 0; stage < pass.samplers.size(); ++stage) {
+                    desc.samplers.push_back(SamplerBinding{m_Data->samplers[pass.samplers[stage]].name, stage});
+                }
+                for (const Parameter& p : m_Data->parameters) desc.uniforms.push_back(EpUniform(p));
+                std::string log;
+                if (Failed(m_Host->CreateProgram(desc, programs.vertex.ReleaseAndGetAddressOf(),
+                                                 programs.pixel.ReleaseAndGetAddressOf(), &log))) {
+                    programs.vertex = nullptr;
+                    programs.pixel = nullptr;
+                    m_CompileErrors = log.empty() ? label + ": the program could not be made" : log;
+                    Platform::Log(LOG_ERROR, "Effect %s: %s", label.c_str(), m_CompileErrors.c_str());
+                    return E_FAIL;
+                }
+            } else if (Failed(m_Device->CreateVertexShader(ShaderSource{label, vertex},
+                                                           programs.vertex.ReleaseAndGetAddressOf())) ||
+                       Failed(m_Device->CreatePixelShader(ShaderSource{label, fragment},
+                                                          programs.pixel.ReleaseAndGetAddressOf()))) {
                 programs.vertex = nullptr;
                 programs.pixel = nullptr;
                 return E_FAIL;
@@ -240,6 +279,7 @@ void Effect::Upload() {
     const Pass& pass = m_Data->techniques[m_Technique].passes[m_Pass];
     if (pass.vertexProgram < 0) return;
     std::vector<uint64_t>& uploaded = m_Uploaded[PassNumber(m_Technique, m_Pass)];
+    IVertexShader* programs = m_Programs[PassNumber(m_Technique, m_Pass)].vertex.Get();
     if (uploaded.empty()) uploaded.assign(m_Data->parameters.size(), 0);
     std::string label;
     for (uint32_t p = 0; p < m_Data->parameters.size(); ++p) {
@@ -247,6 +287,11 @@ void Effect::Upload() {
         if (!pass.uses[p] || decl.registerFile != RegisterFile::None || !decl.shape.Numeric()) continue;
         if (uploaded[p] == m_Values[p]->version) continue;
         uploaded[p] = m_Values[p]->version;
+        if (m_Host != nullptr && programs != nullptr) {
+            const ParameterValue& value = *m_Values[p];
+            m_Host->SetProgramUniform(programs, p, value.words.data(), static_cast<uint32_t>(value.words.size()));
+            ++m_UniformUploads;
+        }
         if (Tracing()) {
             if (label.empty()) label = ProgramLabel(*m_Data, m_Data->techniques[m_Technique], pass);
             Record("Effect.Upload", label + "," + decl.name);

@@ -84,7 +84,7 @@ private:
 
     void Push(TokenKind kind, char punct, std::string text, SourceLocation at) {
         if (m_Tokens.size() >= Limits::kTokens) m_Source.Fail(at, "too many tokens");
-        m_Tokens.push_back(Token{kind, punct, std::move(text), at});
+        m_Tokens.push_back(Token{kind, punct, std::move(text), at, {}});
     }
 
     size_t String(const std::string& text, size_t i, SourceLocation at) {
@@ -108,6 +108,7 @@ private:
     size_t Glsl(size_t i) {
         const SourceLocation start = m_Source.lines[m_Line].at;
         std::string code;
+        std::vector<SourceLocation> lines;
         int depth = 0;
         bool comment = false;
         for (; m_Line < m_Source.lines.size(); ++m_Line, i = 0) {
@@ -139,7 +140,9 @@ private:
                 } else if (c == '}') {
                     if (depth == 0 && text.compare(i, 2, "}}") == 0) {
                         code.append(text, from, i - from);
+                        lines.push_back(m_Source.lines[m_Line].at);
                         Push(TokenKind::Glsl, 0, std::move(code), start);
+                        m_Tokens.back().lines = std::move(lines);
                         return i + 2;
                     }
                     if (depth == 0) m_Source.Fail(m_Source.lines[m_Line].at, "'}' without '{' in GLSL code");
@@ -149,6 +152,7 @@ private:
             }
             code.append(text, from, std::string::npos);
             code.push_back('\n');
+            lines.push_back(m_Source.lines[m_Line].at);
         }
         m_Source.Fail(start, "GLSL block not closed with }}");
     }

@@ -18,6 +18,7 @@ struct Token {
     char punct = 0;    // TokenKind::Punct
     std::string text;  // identifier, number as written, string value, GLSL code
     SourceLocation at;
+    std::vector<SourceLocation> lines;  // GLSL code: where each of its lines comes from
 };
 
 // Ends with one TokenKind::End token.  Throws CompileError.

@@ -63,6 +63,7 @@ public:
     EffectData Run(std::string name, uint32_t flags) {
         m_Data.name = std::move(name);
         m_Data.flags = flags;
+        m_Data.files = m_Source.files;
         m_Data.defines = m_Source.defines;
         while (Peek().kind != TokenKind::End) TopLevel();
         ComputeUsage(&m_Data);
@@ -147,6 +148,7 @@ private:
             if (code.kind != TokenKind::Glsl) Fail(code.at, "expected a GLSL block {{ ... }} after glsl_common");
             m_Data.common += code.text;
             m_Data.common += "\n";
+            m_Data.commonLines.insert(m_Data.commonLines.end(), code.lines.begin(), code.lines.end());
             return;
         }
         if (t.text == "glsl_vertex" || t.text == "glsl_fragment") return ParseProgram();
@@ -431,7 +433,7 @@ private:
         }
         Count(&m_ProgramCount, 1, Limits::kPrograms, name.at, "programs");
         (vertex ? m_VertexPrograms : m_FragmentPrograms).emplace(name.text, static_cast<int32_t>(m_Data.programs.size()));
-        m_Data.programs.push_back(Program{name.text, vertex, code.text, code.at});
+        m_Data.programs.push_back(Program{name.text, vertex, code.text, code.at, code.lines});
     }
 
     // ------------------------------------------------------------ techniques

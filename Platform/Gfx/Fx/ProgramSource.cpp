@@ -78,9 +78,7 @@ void PsRegisterBlock(const EffectData& data, RegisterFile file, const char* bloc
     *out += "};\n";
 }
 
-}  // namespace
-
-std::string ProgramSource(const EffectData& data, const Pass& pass, bool vertex) {
+std::string PsPrelude(const EffectData& data, bool vertex) {
     std::string s = "#version 330 core\n";
     for (const auto& [name, value] : data.defines) s += "#define " + name + (value.empty() ? "" : " " + value) + "\n";
     s += vertex ? "#define TW_VERTEX 1\n" : "#define TW_FRAGMENT 1\n";
@@ -95,10 +93,34 @@ std::string ProgramSource(const EffectData& data, const Pass& pass, bool vertex)
     PsRegisterBlock(data, RegisterFile::Vertex, "TwVsRegisters", "tw_VsGap", &s);
     PsRegisterBlock(data, RegisterFile::Pixel, "TwPsRegisters", "tw_PsGap", &s);
     s += vertex ? kPsVertexBuiltins : kPsFragmentBuiltins;
+    return s;
+}
+
+void PsOrigins(const EffectData& data, const std::vector<SourceLocation>& lines, std::vector<std::string>* out) {
+    for (const SourceLocation& at : lines) {
+        const std::string& file = at.file < data.files.size() ? data.files[at.file] : data.name;
+        out->push_back(file + "(" + std::to_string(at.line) + ")");
+    }
+}
+
+}  // namespace
+
+std::string ProgramSource(const EffectData& data, const Pass& pass, bool vertex) {
+    std::string s = PsPrelude(data, vertex);
     s += data.common;
     const int32_t program = vertex ? pass.vertexProgram : pass.pixelProgram;
     if (program >= 0) s += data.programs[program].code;
     return s;
+}
+
+std::vector<std::string> ProgramLineOrigins(const EffectData& data, const Pass& pass, bool vertex) {
+    const std::string prelude = PsPrelude(data, vertex);
+    const size_t preludeLines = static_cast<size_t>(std::count(prelude.begin(), prelude.end(), '\n'));
+    std::vector<std::string> out(preludeLines);
+    PsOrigins(data, data.commonLines, &out);
+    const int32_t program = vertex ? pass.vertexProgram : pass.pixelProgram;
+    if (program >= 0) PsOrigins(data, data.programs[program].lines, &out);
+    return out;
 }
 
 std::string ProgramLabel(const EffectData& data, const Technique& technique, const Pass& pass) {

@@ -16,12 +16,16 @@
 //                                      for "out vec4 tw_FragColor".
 
 #include <string>
+#include <vector>
 
 #include "Platform/Gfx/Fx/EffectData.h"
 
 namespace Platform::Gfx::Fx {
 
 std::string ProgramSource(const EffectData& data, const Pass& pass, bool vertex);
+// Where each line of ProgramSource's text comes from: "file(line)" of the
+// effect file or an include, empty for the generated prelude.
+std::vector<std::string> ProgramLineOrigins(const EffectData& data, const Pass& pass, bool vertex);
 // "Effect/Technique/Pass", the name traces and tests read.
 std::string ProgramLabel(const EffectData& data, const Technique& technique, const Pass& pass);
 
