@@ -92,12 +92,12 @@ TEST_F(CMapFolderTest, AWrittenMapFolderLoadsBackAsTheSameMap) {
 TEST_F(CMapFolderTest, AFailedWriteKeepsTheFolderThatWasThere) {
     const std::string root = TestFolder();
     WriteMapFolder(root + "/map");
-    const std::string before = Tw::Testing::ReadFileBytes(root + "/map/MapData.xml");
+    const std::string before = Tw::Testing::ReadFileBytes(root + "/map/mapdata.xml");
     Create();
     // No map in the logic: nothing to write.
     EXPECT_NE(MessageOf([&] { EGL::WriteMapFolder(*m_Logic, (root + "/map").c_str(), MapInfo(), {}); }),
               "<no exception>");
-    EXPECT_EQ(Tw::Testing::ReadFileBytes(root + "/map/MapData.xml"), before);
+    EXPECT_EQ(Tw::Testing::ReadFileBytes(root + "/map/mapdata.xml"), before);
     EXPECT_FALSE(fs::exists(root + "/map.part"));
 }
 
@@ -137,8 +137,10 @@ TEST_F(CMapFolderTest, TheClutterRegionsGoWithTheMapAndTheSavedState) {
     CRecordingSink sink;
     ASSERT_TRUE(SaveToMemory(sink));
     const std::string root = TestFolder();
-    EGL::WriteMapFolder(*m_Logic, (root + "/map").c_str(), MapInfo(), {});
-    EXPECT_TRUE(fs::exists(root + "/map/Clutter.bin.gz"));
+    EGL::SMapFolderScripts lowerCase;
+    lowerCase.LowerCaseNames = true;
+    EGL::WriteMapFolder(*m_Logic, (root + "/map").c_str(), MapInfo(), lowerCase);
+    EXPECT_TRUE(fs::exists(root + "/map/clutter.bin.gz"));
     Destroy();
 
     MountFolder(root);

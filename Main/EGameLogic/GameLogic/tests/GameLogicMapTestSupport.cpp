@@ -1,5 +1,6 @@
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -302,7 +303,11 @@ void CMapTest::WriteMapFolder(const std::string& folder, const std::string& enti
     for (const auto& [name, bytes] : files) {
         bool left = false;
         for (const std::string& out : leaveOut) left = left || out == name;
-        if (!left) WriteDiskFile(path / name, bytes);
+        if (left) continue;
+        // In lower case, as data folders keep their names.
+        std::string diskName = name;
+        for (char& c : diskName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        WriteDiskFile(path / diskName, bytes);
     }
 }
 

@@ -117,7 +117,8 @@ protected:
     // default) and MapProps, Territory.bin.gz (a 64 x 64 grid: territory 1
     // of player 1 in the west half, 2 of player 2 in the north-east),
     // TerrainData.bin.gz (65 x 65 nodes), Clutter.bin.gz, Quests.xml and
-    // the two scripts setting globals.  Files can be left out.
+    // the two scripts setting globals, named in lower case.  Files can be
+    // left out (by these names).
     void WriteMapFolder(const std::string& folder, const std::string& entities = "",
                         const std::vector<std::string>& leaveOut = {});
     static std::string InfoXml(int32_t version);

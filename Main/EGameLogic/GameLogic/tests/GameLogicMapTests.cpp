@@ -161,11 +161,11 @@ TEST_F(CMapLoadTest, MissingOrBadRequiredFilesAreClearErrors) {
 
     // A broken MapData.xml and an unknown type.
     const std::string root = MountedFixture();
-    std::ofstream(root + "/fixture/MapData.xml") << "<?xml version=\"1.0\"?><root><MapProps";
+    std::ofstream(root + "/fixture/mapdata.xml") << "<?xml version=\"1.0\"?><root><MapProps";
     Create();
     EXPECT_NE(MessageOf([&] { m_Logic->LoadMap("fixture", MapInfo()); }), "<no exception>");
     Destroy();
-    std::ofstream(root + "/fixture/MapData.xml") << MapDataXml("<E T=\"D_Unknown\" O=\"0\"><P X=\"1\" Y=\"1\"/></E>");
+    std::ofstream(root + "/fixture/mapdata.xml") << MapDataXml("<E T=\"D_Unknown\" O=\"0\"><P X=\"1\" Y=\"1\"/></E>");
     Create();
     EXPECT_NE(MessageOf([&] { m_Logic->LoadMap("fixture", MapInfo()); }), "<no exception>");
 }
@@ -182,7 +182,7 @@ TEST_F(CMapLoadTest, AnObjectThatCannotBeBuiltMakesTheResultFalse) {
     Destroy();
     const std::string root = TestFolder();
     WriteMapFolder(root + "/fixture");
-    std::ofstream(root + "/fixture/MapData.xml")
+    std::ofstream(root + "/fixture/mapdata.xml")
         << "<?xml version=\"1.0\"?><root><MapProps classname=\"EGL::CMapProps\"/><Entities><EntityCollection/>"
            "</Entities><Roads><RoadsCollection/></Roads><Walls><WallGateCollection>"
            "<WallGate PlayerId=\"1\" GateType=\"D_Rock\" Orientation=\"90\" BuildImmediately=\"false\">"
@@ -200,8 +200,8 @@ TEST_F(CMapLoadTest, TerrainAndClutterComeFromTheMapFolderEvenWhenItsNameHasADot
     // A folder named "My.Map" holds its own terrain; the folder around it
     // has other terrain that must not be read.
     const std::string root = TestFolder();
-    WriteMapFolder(root + "/My.Map");
-    std::ofstream(root + "/TerrainData.bin.gz") << "not terrain";
+    WriteMapFolder(root + "/my.map");
+    std::ofstream(root + "/terraindata.bin.gz") << "not terrain";
     MountFolder(root);
     Create();
     EXPECT_TRUE(m_Logic->LoadMap("My.Map", MapInfo()));
