@@ -59,6 +59,18 @@ std::string MissingRequirements(const ContextFacts& facts) {
 
 const std::string& LastCreateError() { return t_LastCreateError; }
 
+bool ContextProfile(const Platform::Profile* base, Platform::Profile* out) {
+    DeviceParams params;
+    params.kind = BackendKind::GL;
+    params.profile = base;
+    params.present.BackBufferWidth = params.present.BackBufferHeight = 1;
+    params.present.EnableAutoDepthStencil = false;
+    ComPtr<Device> device = Device::Create(params);
+    if (!device) return false;
+    *out = device->GetProfile();
+    return true;
+}
+
 // ------------------------------------------------------------ construction
 ComPtr<Device> Device::Create(const DeviceParams& params) {
     t_LastCreateError.clear();
