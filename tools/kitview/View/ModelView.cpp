@@ -73,14 +73,6 @@ Texture* MvReadTexture(const char* name, const char* mask) {
     return lower == (name != nullptr ? name : "") ? nullptr : Texture::DefaultRead(lower.c_str(), lowerMask.c_str());
 }
 
-struct MvKit {
-    ~MvKit() {
-        if (Engine::GetState() == EngineState::Started) Engine::Stop();
-        if (Engine::GetState() == EngineState::Opened) Engine::Close();
-        if (Engine::GetState() == EngineState::Initialised) Engine::Term();
-    }
-};
-
 }  // namespace
 
 Framing FrameSphere(const Sphere& sphere) {
@@ -113,8 +105,18 @@ bool ProjectToPicture(const Framing& f, uint32_t size, const Vec3& point, float*
     return true;
 }
 
-bool DrawModel(const std::string& path, uint32_t size, ModelPicture* out, std::string* error) {
-    MvKit kit;
+ModelScene::~ModelScene() {
+    if (m_Camera != nullptr) Camera::Destroy(m_Camera);
+    if (m_Raster != nullptr) Raster::Destroy(m_Raster);
+    if (m_ZRaster != nullptr) Raster::Destroy(m_ZRaster);
+    if (m_Frame != nullptr) Frame::Destroy(m_Frame);
+    if (m_Clump != nullptr) Clump::Destroy(m_Clump);
+    if (Engine::GetState() == EngineState::Started) Engine::Stop();
+    if (Engine::GetState() == EngineState::Opened) Engine::Close();
+    if (Engine::GetState() == EngineState::Initialised) Engine::Term();
+}
+
+bool ModelScene::Open(const std::string& path, uint32_t size, std::string* error) {
     Profile profile;
     if (!Gfx::GL::ContextProfile(nullptr, &profile)) {
         *error = Gfx::GL::LastCreateError();
@@ -141,57 +143,66 @@ bool DrawModel(const std::string& path, uint32_t size, ModelPicture* out, std::s
         return false;
     }
     Stream* stream = Stream::OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    Clump* clump = stream != nullptr ? Clump::StreamRead(stream) : nullptr;
+    m_Clump = stream != nullptr ? Clump::StreamRead(stream) : nullptr;
     if (stream != nullptr) stream->Close();
-    if (clump == nullptr) {
+    if (m_Clump == nullptr) {
         *error = GetLastErrorMessage();
         return false;
     }
-    Sphere sphere{};
-    if (!MvBoundingSphere(clump, &sphere)) {
-        Clump::Destroy(clump);
+    if (!MvBoundingSphere(m_Clump, &m_Sphere)) {
         *error = "the model has nothing to draw";
         return false;
     }
-    const Framing framing = FrameSphere(sphere);
+    m_Framing = FrameSphere(m_Sphere);
+    m_Frame = Frame::Create();
+    m_Raster = Raster::Create(static_cast<int>(size), static_cast<int>(size), 32, RASTER_CAMERA);
+    m_ZRaster = Raster::Create(static_cast<int>(size), static_cast<int>(size), 24, RASTER_ZBUFFER);
+    m_Camera = Camera::Create();
+    if (m_Raster == nullptr || m_ZRaster == nullptr || m_Camera == nullptr) {
+        *error = "the camera cannot be made: " + GetLastErrorMessage();
+        return false;
+    }
+    Matrix* m = m_Frame->GetMatrix();
+    m->at = m_Framing.at;
+    m->up = m_Framing.up;
+    m->right = MvCross(m_Framing.up, m_Framing.at);
+    m->pos = m_Framing.eye;
+    m_Frame->UpdateObjects();
+    m_Camera->SetFrame(m_Frame)->SetRaster(m_Raster)->SetZRaster(m_ZRaster);
+    m_Camera->SetNearClipPlane(m_Framing.nearPlane)->SetFarClipPlane(m_Framing.farPlane);
+    m_Camera->SetViewWindow({m_Framing.window, m_Framing.window});
+    return true;
+}
 
-    Frame* frame = Frame::Create();
-    Raster* raster = Raster::Create(static_cast<int>(size), static_cast<int>(size), 32, RASTER_CAMERA);
-    Raster* zraster = Raster::Create(static_cast<int>(size), static_cast<int>(size), 24, RASTER_ZBUFFER);
-    Camera* camera = Camera::Create();
-    Matrix* m = frame->GetMatrix();
-    m->at = framing.at;
-    m->up = framing.up;
-    m->right = MvCross(framing.up, framing.at);
-    m->pos = framing.eye;
-    frame->UpdateObjects();
-    camera->SetFrame(frame)->SetRaster(raster)->SetZRaster(zraster);
-    camera->SetNearClipPlane(framing.nearPlane)->SetFarClipPlane(framing.farPlane);
-    camera->SetViewWindow({framing.window, framing.window});
+bool ModelScene::Draw(bool withModel) {
+    if (m_Camera == nullptr) return false;
     const RGBA background{static_cast<uint8_t>(kBackground >> 16), static_cast<uint8_t>(kBackground >> 8),
                           static_cast<uint8_t>(kBackground), 255};
-    camera->Clear(&background, CAMERA_CLEAR_IMAGE | CAMERA_CLEAR_Z);
-    bool drawn = false;
-    if (camera->BeginUpdate() != nullptr) {
-        clump->Render();
-        camera->EndUpdate();
-        drawn = true;
-    }
-    Gfx::Image image;
-    ComPtr<Gfx::ISurface> back;
+    m_Camera->Clear(&background, CAMERA_CLEAR_IMAGE | CAMERA_CLEAR_Z);
+    if (m_Camera->BeginUpdate() == nullptr) return false;
+    if (withModel) m_Clump->Render();
+    m_Camera->EndUpdate();
+    return true;
+}
+
+bool ModelScene::Read(Gfx::Image* out) {
     Gfx::IDevice* device = Engine::GetDevice();
-    drawn = drawn && Succeeded(device->GetBackBuffer(back.ReleaseAndGetAddressOf())) &&
-            Succeeded(device->ReadPixels(back.Get(), &image));
-    if (!drawn) *error = "the model could not be drawn: " + GetLastErrorMessage();
-    Camera::Destroy(camera);
-    Raster::Destroy(raster);
-    Raster::Destroy(zraster);
-    Frame::Destroy(frame);
-    Clump::Destroy(clump);
-    if (!drawn) return false;
+    ComPtr<Gfx::ISurface> back;
+    return device != nullptr && Succeeded(device->GetBackBuffer(back.ReleaseAndGetAddressOf())) &&
+           Succeeded(device->ReadPixels(back.Get(), out));
+}
+
+bool DrawModel(const std::string& path, uint32_t size, ModelPicture* out, std::string* error) {
+    ModelScene scene;
+    if (!scene.Open(path, size, error)) return false;
+    Gfx::Image image;
+    if (!scene.Draw(true) || !scene.Read(&image)) {
+        *error = "the model could not be drawn: " + GetLastErrorMessage();
+        return false;
+    }
     out->image = std::move(image);
-    out->sphere = sphere;
-    out->framing = framing;
+    out->sphere = scene.GetSphere();
+    out->framing = scene.GetFraming();
     return true;
 }
 

@@ -12,6 +12,13 @@
 #include "Platform/Gfx/Image/Image.h"
 #include "Platform/Kit/Core/Types.h"
 
+namespace Platform::Kit {
+class Camera;
+class Clump;
+class Frame;
+class Raster;
+}  // namespace Platform::Kit
+
 namespace KitView {
 
 inline constexpr uint32_t kBackground = 0xFF3A4A5Au;
@@ -27,6 +34,36 @@ struct Framing {
     float nearPlane, farPlane;
 };
 Framing FrameSphere(const Platform::Kit::Sphere& sphere);
+
+// A model ready to draw: the kit started on a headless GL device, the model
+// read, a camera framing it.  One at a time (the kit is process-wide); the
+// kit stops when the scene goes.
+class ModelScene {
+public:
+    ModelScene() = default;
+    ~ModelScene();
+    ModelScene(const ModelScene&) = delete;
+    ModelScene& operator=(const ModelScene&) = delete;
+
+    // False with one line of reason in `error`.
+    bool Open(const std::string& path, uint32_t size, std::string* error);
+    // One frame: the background cleared, then the model (or nothing).
+    bool Draw(bool withModel);
+    // Waits for the frame and reads it back.
+    bool Read(Platform::Gfx::Image* out);
+
+    const Platform::Kit::Sphere& GetSphere() const { return m_Sphere; }
+    const Framing& GetFraming() const { return m_Framing; }
+
+private:
+    Platform::Kit::Sphere m_Sphere{};
+    Framing m_Framing{};
+    Platform::Kit::Clump* m_Clump = nullptr;
+    Platform::Kit::Frame* m_Frame = nullptr;
+    Platform::Kit::Raster* m_Raster = nullptr;
+    Platform::Kit::Raster* m_ZRaster = nullptr;
+    Platform::Kit::Camera* m_Camera = nullptr;
+};
 
 struct ModelPicture {
     Platform::Gfx::Image image;
