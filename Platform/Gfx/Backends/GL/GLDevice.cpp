@@ -208,6 +208,7 @@ Device::~Device() {
     for (auto& [declaration, array] : m_DeclarationArrays) glDeleteVertexArrays(1, &array.name);
     for (auto& [pair, program] : m_LinkedPairs) glDeleteProgram(program->name);
     for (auto& [key, program] : m_FixedPrograms) glDeleteProgram(program->name);
+    for (auto& [text, shader] : m_FixedShaders) glDeleteShader(shader);
     glDeleteBuffers(2, m_RegisterBuffers);
     glDeleteBuffers(2, m_Ring);
     glFinish();

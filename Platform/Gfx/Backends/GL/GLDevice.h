@@ -377,6 +377,7 @@ private:
     std::unordered_map<FixedFunction::FixedFunctionKey, std::shared_ptr<LinkedProgram>,
                        FixedFunction::FixedFunctionKeyHash>
         m_FixedPrograms;
+    std::map<std::string, uint32_t> m_FixedShaders;  // compiled stages of fixed-function programs, by text
     LinkedProgram* m_Program = nullptr;  // the program of the last draw
     uint32_t m_UsedProgram = 0;          // glUseProgram's current name
     uint32_t m_RegisterBuffers[2] = {0, 0};
