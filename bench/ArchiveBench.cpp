@@ -1,16 +1,19 @@
 // Archive reading and virtual-file-system lookups.
 //
-// BM_ArchiveReadAll reads every entry of a generated archive of mixed
-// compressible data; BM_ZlibUncompressBaseline uncompresses the same zlib
-// blocks with plain zlib, the limit the archive can approach.
-// BM_ArchiveReadVsUncompress measures both in one run and reports the ratio
-// (archive time / zlib time) as the counter "ratio".
+// BM_ArchiveRead reads every entry of a generated archive of mixed
+// compressible data (48 entries of one block, one entry of 1 MiB chunks)
+// and, in the same paired rounds, inflates the same zlib streams with plain
+// zlib (uncompress) and with libdeflate (whole buffers of known size, the
+// fastest inflater at hand) into reused buffers.  Counters (medians of the
+// rounds' ratios): "x_zlib" and "x_libdeflate" are that anchor's time
+// divided by the archive's (above 1: the archive read is faster).
 //
 // BM_VfsOpen* open present and missing files through a file-system manager
 // with 30 mounts (24 archives, 6 folders), as the game's data set-up makes.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "PairedRounds.h"
 #include "TwLib/Archive/ArchiveCreator.h"
 #include "TwLib/Archive/ArchiveFile.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
@@ -191,59 +195,56 @@ SArchiveFixture& ArchiveFixture() {
     return fixture;
 }
 
-double ReadArchive(SArchiveFixture& f, CMemoryStream& output) {
-    const auto start = std::chrono::steady_clock::now();
+void ReadArchive(SArchiveFixture& f, CMemoryStream& output) {
     for (const CStr& name : f.Names) {
         f.Archive->ReadWholeFile(output, name, kOpenFlagsDefault);
         benchmark::DoNotOptimize(output.GetData());
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double UncompressBlocks(SArchiveFixture& f, std::vector<uint8_t>& buffer) {
-    const auto start = std::chrono::steady_clock::now();
+void UncompressWithZlib(SArchiveFixture& f, std::vector<uint8_t>& buffer) {
     for (size_t i = 0; i < f.Blocks.size(); ++i) {
         uLongf length = f.RawSizes[i];
         if (buffer.size() < length) buffer.resize(length);
         uncompress(buffer.data(), &length, f.Blocks[i].data(), f.Blocks[i].size());
         benchmark::DoNotOptimize(buffer.data());
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_ArchiveReadAll(benchmark::State& state) {
-    SArchiveFixture& f = ArchiveFixture();
-    CMemoryStream output;
-    for (auto _ : state) ReadArchive(f, output);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.TotalRaw));
-}
-
-void BM_ZlibUncompressBaseline(benchmark::State& state) {
-    SArchiveFixture& f = ArchiveFixture();
-    std::vector<uint8_t> buffer;
-    for (auto _ : state) UncompressBlocks(f, buffer);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.TotalRaw));
-}
-
-void BM_ArchiveReadVsUncompress(benchmark::State& state) {
-    SArchiveFixture& f = ArchiveFixture();
-    CMemoryStream output;
-    std::vector<uint8_t> buffer;
-    double archiveSeconds = 0;
-    double zlibSeconds = 0;
-    for (auto _ : state) {
-        const double archive = ReadArchive(f, output);
-        zlibSeconds += UncompressBlocks(f, buffer);
-        archiveSeconds += archive;
-        state.SetIterationTime(archive);
+void UncompressWithLibdeflate(SArchiveFixture& f, libdeflate_decompressor* decompressor, std::vector<uint8_t>& buffer) {
+    for (size_t i = 0; i < f.Blocks.size(); ++i) {
+        if (buffer.size() < f.RawSizes[i]) buffer.resize(f.RawSizes[i]);
+        libdeflate_zlib_decompress(decompressor, f.Blocks[i].data(), f.Blocks[i].size(), buffer.data(), f.RawSizes[i],
+                                   nullptr);
+        benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.TotalRaw));
-    state.counters["ratio"] = zlibSeconds > 0 ? archiveSeconds / zlibSeconds : 0;
 }
 
-BENCHMARK(BM_ArchiveReadAll)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_ZlibUncompressBaseline)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_ArchiveReadVsUncompress)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);
+void BM_ArchiveRead(benchmark::State& state) {
+    SArchiveFixture& f = ArchiveFixture();
+    CMemoryStream output;
+    std::vector<uint8_t> buffer;
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    enum : size_t { SideArchive, SideZlib, SideLibdeflate, SideCount };
+    const auto run = [&](size_t side) {
+        if (side == SideArchive) {
+            ReadArchive(f, output);
+        } else if (side == SideZlib) {
+            UncompressWithZlib(f, buffer);
+        } else {
+            UncompressWithLibdeflate(f, decompressor, buffer);
+        }
+    };
+    for (size_t side = 0; side < SideCount; ++side) run(side);  // warm
+    TwBench::CPairedRounds rounds(SideCount);
+    for (auto _ : state) state.SetIterationTime(rounds.Round(run));
+    libdeflate_free_decompressor(decompressor);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.TotalRaw));
+    state.counters["x_zlib"] = rounds.SpeedOver(SideZlib);
+    state.counters["x_libdeflate"] = rounds.SpeedOver(SideLibdeflate);
+}
+
+BENCHMARK(BM_ArchiveRead)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 
 // --- virtual file system ---------------------------------------------------------
 

@@ -1,14 +1,21 @@
 // The master type-data loader over a generated type set of about 600 entity
 // type files (20 to 30 MB of XML), mounted from a folder and from an archive.
 //
-// BM_LoadAllFromFolder / BM_LoadAllFromArchive time LoadAll and report, as
-// counters, the share of that time the XML parser alone needs for the same
-// files ("xml_share") and, for the archive, the share plain zlib needs to
-// uncompress the same bytes ("zlib_share").  BM_ParseXmlOnly and
-// BM_ZlibOnly measure those two parts on their own.
+// BM_LoadAllFromFolder / BM_LoadAllFromArchive run LoadAll once to warm up,
+// then in paired rounds LoadAll and its floor: reading the same files (the
+// ones LoadAll reads, in the same order) and parsing them with pugixml; from
+// the archive the floor inflates the same zlib streams with libdeflate
+// instead of reading files.  The counter "over_floor" is the median of the
+// rounds' ratios LoadAll time / floor time (1.5 means 50% slower than the
+// floor); "xml_share" is the share of LoadAll's time our XML parser alone
+// needs for the same files.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <pugixml.hpp>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -17,13 +24,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "PairedRounds.h"
 #include "TwLib/Archive/ArchiveCreator.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
+#include "TwLib/FileSystem/DirectoryFileSystem.h"
+#include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/System/CurrentDir.h"
 #include "TwLib/Xml/XmlDocument.h"
@@ -72,7 +83,10 @@ std::string GeneratedType(int index) {
 struct STypeSet {
     fs::path root;
     fs::path archive;
+    std::vector<std::string> paths;
     std::vector<std::string> xmlFiles;
+    std::map<std::string, size_t> indexOfPath;  // disk path -> index in xmlFiles
+    std::vector<size_t> readByLoadAll;          // the files LoadAll reads, in its order
     uint64_t xmlBytes = 0;
     std::vector<std::vector<Bytef>> compressed;
     std::vector<uLong> rawSizes;
@@ -99,6 +113,8 @@ struct STypeSet {
 
         for (const auto& entry : fs::recursive_directory_iterator(root / "config")) {
             if (!entry.is_regular_file()) continue;
+            indexOfPath[entry.path().lexically_normal().string()] = xmlFiles.size();
+            paths.push_back(entry.path().string());
             xmlFiles.push_back(ReadAll(entry.path()));
             xmlBytes += xmlFiles.back().size();
             const uLong raw = static_cast<uLong>(xmlFiles.back().size());
@@ -131,30 +147,116 @@ STypeSet& TypeSet() {
     return set;
 }
 
-double ParseSeconds() {
-    const STypeSet& set = TypeSet();
-    const auto start = std::chrono::steady_clock::now();
-    for (const std::string& text : set.xmlFiles) {
-        Tw::CXmlDocument document;
-        document.Parse(text.data(), static_cast<uint32_t>(text.size()), "bench");
+// A mounted folder that notes every file it hands out.
+class CRecordingFileSystem final : public Tw::IFileSystem {
+public:
+    CRecordingFileSystem(std::unique_ptr<Tw::IFileSystem> inner, std::vector<Tw::CStr>& opened)
+        : m_Inner(std::move(inner)), m_Opened(opened) {}
+    void Enumerate(Tw::FileNameSet& names, const Tw::CStr& directory, uint32_t flags) override {
+        m_Inner->Enumerate(names, directory, flags);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Tw::SFileInfo GetFileInfo(const Tw::CStr& path, uint32_t flags, Tw::CStr* resolvedName) override {
+        return m_Inner->GetFileInfo(path, flags, resolvedName);
+    }
+    std::unique_ptr<Tw::IStream> OpenFile(const Tw::CStr& path, uint32_t openFlags) override {
+        std::unique_ptr<Tw::IStream> stream = m_Inner->OpenFile(path, openFlags);
+        if (stream) m_Opened.push_back(path);
+        return stream;
+    }
+    bool OpenRaw(const Tw::CStr& path, Tw::RawFileHandle& handle, uint32_t& size) override {
+        return m_Inner->OpenRaw(path, handle, size);
+    }
+    bool ReadWholeFile(Tw::CMemoryStream& output, const Tw::CStr& path, uint32_t openFlags) override {
+        const bool read = m_Inner->ReadWholeFile(output, path, openFlags);
+        if (read) m_Opened.push_back(path);
+        return read;
+    }
+
+private:
+    std::unique_ptr<Tw::IFileSystem> m_Inner;
+    std::vector<Tw::CStr>& m_Opened;
+};
+
+// Runs LoadAll once over the folder and notes which files it reads.
+void RecordFilesRead(STypeSet& set) {
+    if (!set.readByLoadAll.empty()) return;
+    Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
+    files->UnmountAll();
+    std::vector<Tw::CStr> opened;
+    files->Mount(std::make_unique<CRecordingFileSystem>(
+                     Tw::CreateDirectoryFileSystem(Tw::CStr(set.root.c_str()), false, {}), opened),
+                 false);
+    {
+        GGlue::CGluePropsMgr loader;
+        loader.LoadAll(false);
+    }
+    files->UnmountAll();
+    for (const Tw::CStr& path : opened) {
+        const std::string disk = Tw::ToDiskPath((set.root.string() + "/" + path.c_str()));
+        const auto found = set.indexOfPath.find(fs::path(disk).lexically_normal().string());
+        if (found != set.indexOfPath.end()) set.readByLoadAll.push_back(found->second);
+    }
 }
 
-double ZlibSeconds() {
-    const STypeSet& set = TypeSet();
-    std::vector<Bytef> out;
-    const auto start = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < set.compressed.size(); ++i) {
-        out.resize(set.rawSizes[i]);
-        uLongf size = set.rawSizes[i];
-        uncompress(out.data(), &size, set.compressed[i].data(), static_cast<uLong>(set.compressed[i].size()));
+// A file's bytes as they are read from the disk into a reused buffer: one
+// open, fstat and read.
+void ReadWithSystemCalls(const std::string& path, std::vector<char>& bytes, size_t& size) {
+    size = 0;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info;
+    if (fstat(fd, &info) == 0) {
+        if (bytes.size() < static_cast<size_t>(info.st_size)) bytes.resize(static_cast<size_t>(info.st_size));
+        const ssize_t got = read(fd, bytes.data(), static_cast<size_t>(info.st_size));
+        size = got > 0 ? static_cast<size_t>(got) : 0;
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    close(fd);
+}
+
+constexpr unsigned kPugiFlags = pugi::parse_minimal | pugi::parse_escapes | pugi::parse_ws_pcdata_single;
+
+// The floor from the folder: read every file and parse it with pugixml.
+void FolderFloor(const STypeSet& set, std::vector<char>& buffer) {
+    for (const size_t index : set.readByLoadAll) {
+        size_t size = 0;
+        ReadWithSystemCalls(set.paths[index], buffer, size);
+        pugi::xml_document document;
+        document.load_buffer(buffer.data(), size, kPugiFlags, pugi::encoding_utf8);
+        benchmark::DoNotOptimize(document.first_child());
+    }
+}
+
+// The floor from the archive: inflate every stream with libdeflate and parse it.
+void ArchiveFloor(const STypeSet& set, libdeflate_decompressor* decompressor, std::vector<char>& buffer) {
+    for (const size_t i : set.readByLoadAll) {
+        if (buffer.size() < set.rawSizes[i]) buffer.resize(set.rawSizes[i]);
+        libdeflate_zlib_decompress(decompressor, set.compressed[i].data(), set.compressed[i].size(), buffer.data(),
+                                   set.rawSizes[i], nullptr);
+        pugi::xml_document document;
+        document.load_buffer(buffer.data(), set.rawSizes[i], kPugiFlags, pugi::encoding_utf8);
+        benchmark::DoNotOptimize(document.first_child());
+    }
+}
+
+double ParseSeconds() {
+    const STypeSet& set = TypeSet();
+    return TwBench::TimeOnce([&] {
+        for (const size_t index : set.readByLoadAll) {
+            const std::string& text = set.xmlFiles[index];
+            Tw::CXmlDocument document;
+            document.Parse(text.data(), static_cast<uint32_t>(text.size()), "bench");
+        }
+    });
+}
+
+void LoadAllOnce() {
+    GGlue::CGluePropsMgr loader;
+    loader.LoadAll(false);
 }
 
 void RunLoadAll(benchmark::State& state, bool fromArchive) {
     STypeSet& set = TypeSet();
+    RecordFilesRead(set);
     Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
     files->UnmountAll();
     const bool mounted = fromArchive ? files->MountArchive(Tw::CStr(set.archive.c_str()), false, 0)
@@ -163,37 +265,34 @@ void RunLoadAll(benchmark::State& state, bool fromArchive) {
         state.SkipWithError("the type set could not be mounted");
         return;
     }
-    double loadSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        GGlue::CGluePropsMgr loader;
-        loader.LoadAll(false);
-        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    std::vector<char> buffer;
+    const auto run = [&](size_t side) {
+        if (side == 0) {
+            LoadAllOnce();
+        } else if (fromArchive) {
+            ArchiveFloor(set, decompressor, buffer);
+        } else {
+            FolderFloor(set, buffer);
+        }
+    };
+    run(0);  // warm-up: code, data and the file system's caches
+    run(1);
+    TwBench::CPairedRounds rounds(2);
+    for (auto _ : state) state.SetIterationTime(rounds.Round(run));
+    libdeflate_free_decompressor(decompressor);
     files->UnmountAll();
-    const double perLoad = loadSeconds / static_cast<double>(state.iterations());
     state.counters["xml_MB"] = static_cast<double>(set.xmlBytes) / (1024.0 * 1024.0);
-    state.counters["files"] = static_cast<double>(set.xmlFiles.size());
-    state.counters["xml_share"] = ParseSeconds() / perLoad;
-    if (fromArchive) state.counters["zlib_share"] = ZlibSeconds() / perLoad;
+    state.counters["files"] = static_cast<double>(set.readByLoadAll.size());
+    state.counters["over_floor"] = rounds.TimeOver(1);
+    state.counters["floor_ms"] = rounds.MedianTime(1) * 1e3;
+    state.counters["xml_share"] = ParseSeconds() / rounds.MedianTime(0);
 }
 
 void BM_LoadAllFromFolder(benchmark::State& state) { RunLoadAll(state, false); }
 void BM_LoadAllFromArchive(benchmark::State& state) { RunLoadAll(state, true); }
 
-void BM_ParseXmlOnly(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(ParseSeconds());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TypeSet().xmlBytes));
-}
-
-void BM_ZlibOnly(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(ZlibSeconds());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TypeSet().xmlBytes));
-}
-
-BENCHMARK(BM_LoadAllFromFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadAllFromArchive)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ParseXmlOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAllFromFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_LoadAllFromArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 }  // namespace

@@ -1,60 +1,130 @@
-// Parsing speed of the library's XML parser against TinyXML on the same
-// bytes in the same run: a large generated type file (several MB) and a
-// typical map "MapData.xml".  The counter "tinyxml_over_ours" is TinyXML's
-// time divided by ours (above 1: ours is faster).
+// Parsing speed of the library's XML parser against pugixml and TinyXML on
+// the same bytes in the same run: a large generated type file (several MB),
+// a typical map "MapData.xml" and the sample data's XML files, each parsed
+// as a document of its own.
+//
+// Every parser builds the same tree: elements, attributes and the texts of
+// elements without children, character references decoded (pugixml with
+// parse_escapes and the whitespace-only text of a childless element kept;
+// it copies the buffer, as ours leaves it untouched).  Each round runs the
+// three one after the other in alternating order; each one's time holds
+// making the document, parsing and freeing it, so none pays for another's
+// clean-up and each starts from the heap state the last one left behind.
+//
+// Counters (medians of the rounds' ratios): "x_pugixml" and "x_tinyxml" are
+// that parser's time divided by ours (above 1: ours is faster).
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 #include <tinyxml.h>
 
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "PairedRounds.h"
 #include "TwLib/Xml/XmlDocument.h"
 #include "TwLib/Xml/tests/XmlSampleDocuments.h"
 
 namespace {
 
-void ParseBoth(benchmark::State& state, const std::string& xml) {
-    double oursSeconds = 0;
-    double tinySeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        Tw::CXmlDocument ours;
-        ours.Parse(xml.data(), static_cast<uint32_t>(xml.size()), "bench.xml");
-        benchmark::DoNotOptimize(ours.GetRoot());
-        const auto t1 = std::chrono::steady_clock::now();
-        TiXmlDocument tiny;
-        tiny.Parse(xml.c_str());
-        benchmark::DoNotOptimize(tiny.RootElement());
-        const auto t2 = std::chrono::steady_clock::now();
-        if (tiny.Error() || ours.GetRoot() == nullptr) {
-            state.SkipWithError("a parser refused the generated document");
-            break;
+constexpr unsigned kPugiFlags = pugi::parse_minimal | pugi::parse_escapes | pugi::parse_ws_pcdata_single;
+
+enum ESide : size_t { SideOurs, SidePugixml, SideTinyxml, SideCount };
+
+bool ParseWith(size_t side, const std::string& xml) {
+    switch (side) {
+        case SideOurs: {
+            Tw::CXmlDocument document;
+            document.Parse(xml.data(), static_cast<uint32_t>(xml.size()), "bench.xml");
+            benchmark::DoNotOptimize(document.GetRoot());
+            return document.GetRoot() != nullptr;
         }
-        const double a = std::chrono::duration<double>(t1 - t0).count();
-        const double b = std::chrono::duration<double>(t2 - t1).count();
-        oursSeconds += a;
-        tinySeconds += b;
-        state.SetIterationTime(a);
+        case SidePugixml: {
+            pugi::xml_document document;
+            const pugi::xml_parse_result result = document.load_buffer(xml.data(), xml.size(), kPugiFlags,
+                                                                       pugi::encoding_utf8);
+            benchmark::DoNotOptimize(document.first_child());
+            return static_cast<bool>(result);
+        }
+        default: {
+            TiXmlDocument document;
+            document.Parse(xml.c_str());
+            benchmark::DoNotOptimize(document.RootElement());
+            return !document.Error();
+        }
     }
-    const double megabytes = static_cast<double>(xml.size()) * static_cast<double>(state.iterations()) / 1e6;
-    state.counters["bytes"] = static_cast<double>(xml.size());
-    state.counters["ours_MBps"] = oursSeconds > 0 ? megabytes / oursSeconds : 0;
-    state.counters["tinyxml_MBps"] = tinySeconds > 0 ? megabytes / tinySeconds : 0;
-    state.counters["tinyxml_over_ours"] = oursSeconds > 0 ? tinySeconds / oursSeconds : 0;
+}
+
+void ParseAll(benchmark::State& state, const std::vector<std::string>& documents) {
+    uint64_t bytes = 0;
+    for (const std::string& xml : documents) bytes += xml.size();
+    bool refused = false;
+    // One round outside the timing: every parser's code and data are warm.
+    for (size_t side = 0; side < SideCount; ++side) {
+        for (const std::string& xml : documents) refused |= !ParseWith(side, xml);
+    }
+    if (refused) {
+        state.SkipWithError("a parser refused a document");
+        return;
+    }
+    TwBench::CPairedRounds rounds(SideCount);
+    for (auto _ : state) {
+        state.SetIterationTime(rounds.Round([&](size_t side) {
+            for (const std::string& xml : documents) ParseWith(side, xml);
+        }));
+    }
+    const double megabytes = static_cast<double>(bytes) / 1e6;
+    state.counters["documents"] = static_cast<double>(documents.size());
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["ours_MBps"] = megabytes / rounds.MedianTime(SideOurs);
+    state.counters["pugixml_MBps"] = megabytes / rounds.MedianTime(SidePugixml);
+    state.counters["x_pugixml"] = rounds.SpeedOver(SidePugixml);
+    state.counters["x_tinyxml"] = rounds.SpeedOver(SideTinyxml);
 }
 
 void BM_ParseLargeTypeFile(benchmark::State& state) {
-    static const std::string xml = Tw::Testing::MakeTypeFile(8000);
-    ParseBoth(state, xml);
+    static const std::vector<std::string> documents = {Tw::Testing::MakeTypeFile(8000)};
+    ParseAll(state, documents);
 }
-BENCHMARK(BM_ParseLargeTypeFile)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseLargeTypeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_ParseMapData(benchmark::State& state) {
-    static const std::string xml = Tw::Testing::MakeMapData(6000);
-    ParseBoth(state, xml);
+    static const std::vector<std::string> documents = {Tw::Testing::MakeMapData(6000)};
+    ParseAll(state, documents);
 }
-BENCHMARK(BM_ParseMapData)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseMapData)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The sample data's XML files (Data/, or TW_DATA_ROOT), each a document.
+std::vector<std::string> SampleFiles() {
+    namespace fs = std::filesystem;
+    const char* dataRoot = std::getenv("TW_DATA_ROOT");
+    const fs::path root = dataRoot != nullptr ? fs::path(dataRoot) : fs::path(TW_SOURCE_DIR) / "Data";
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".xml") paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> documents;
+    for (const fs::path& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        documents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return documents;
+}
+
+void BM_ParseSampleFiles(benchmark::State& state) {
+    static const std::vector<std::string> documents = SampleFiles();
+    if (documents.empty()) {
+        state.SkipWithError("no sample XML files");
+        return;
+    }
+    ParseAll(state, documents);
+}
+BENCHMARK(BM_ParseSampleFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

@@ -22,6 +22,10 @@ PACKAGES=(
   libepoxy-dev
   libgl1-mesa-dri
   libegl-mesa0
+  # The archive reader inflates whole blocks with libdeflate.
+  libdeflate-dev
+  # Only a benchmark anchor (bench/XmlBench.cpp, bench/LoadAllBench.cpp).
+  libpugixml-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // assetgen: writes the sample data of the build (<build>/Data): the source
-// data folders copied, the binary assets made by the recipes, and
+// data folders copied, the binary assets made by the recipes (among them the
+// archives packed from source folders named "<name>.twa"), and
 // "assetgen.manifest" listing every file.
 //   assetgen --source <Data folder> --out <folder> [--arm <fail point>]...
 // Failures go to standard error as "assetgen: <path>: <reason>"; the exit

@@ -1,5 +1,6 @@
 #include "EGameLogic/Props/EntityProps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -180,6 +181,8 @@ void CEntityProps::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     if (reading) {
         BlockingAreas.clear();
         const uint32_t count = serializer->BeginOfCollection("BlockingAreas", 0, kEntityPropsOptional);
+        // Room at once for as many as a file of sound size may list (types hold up to hundreds).
+        BlockingAreas.reserve(std::min<uint32_t>(count, 4096));
         for (uint32_t i = 0; i < count; ++i) {
             CBlockingRect rect;
             const uint32_t itemVersion = serializer->BeginOfBlock("BlockingArea", 1, 1, 0);

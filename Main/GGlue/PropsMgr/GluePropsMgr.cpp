@@ -20,6 +20,7 @@
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "GGlue/Water/GlueWaterPropsMgr.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/System/InitCheckpoint.h"
 
@@ -133,6 +134,9 @@ void CGluePropsMgr::DestroyManagers() {
 }
 
 void CGluePropsMgr::LoadAll(bool keepEntityIDsOpen) {
+    // Hundreds of files are looked up in every mounted folder: each folder's
+    // listing is checked against the disk once for all of them.
+    Tw::CFileLookupBurst lookupBurst;
     // Step 1: the once-only ID managers and their static lists.
     const std::pair<uint32_t, uint32_t> onceOnly[] = {
         {PropsSharedTerritory, kTerritoryIDManagerKey},

@@ -1,6 +1,9 @@
 #include "TwLib/Archive/ArchiveFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "TwLib/Archive/ArchiveFileStream.h"
@@ -18,6 +21,9 @@ namespace {
 // No directory written by an archive creator comes near this (8192 entries
 // and their hash table take about 3 MiB).
 constexpr uint32_t kMaxDirectorySize = 64u << 20;
+
+// The most the buffer for stored bytes keeps between two entries.
+constexpr size_t kMaxKeptStoredBytes = 4u << 20;
 
 // Owns a block produced by a codec.
 struct SCodecOutput {
@@ -44,6 +50,8 @@ void CTwArchiveFileV4::Open(std::shared_ptr<IStream> file, const CStr& name, con
                             uint32_t expectedDirectoryCodec) {
     Close();
     m_File = std::move(file);
+    const auto* diskFile = dynamic_cast<const CFileStream*>(m_File.get());
+    m_FileHandle = diskFile != nullptr ? diskFile->GetHandle() : -1;
     m_Name = name;
     m_DiskPath = diskPath;
     try {
@@ -139,10 +147,12 @@ void CTwArchiveFileV4::ValidateDirectory(const uint8_t* header, const uint8_t* s
         m_Codecs[method] = id;
         m_Decoders[method] = nullptr;
         m_Exports[method] = nullptr;
+        m_DecodersInto[method] = nullptr;
         if (id == 0) continue;
         m_Decoders[method] = GetBlockDecoder(id);
         if (m_Decoders[method] == nullptr) ThrowInvalid();
         m_Exports[method] = GetBlockExport(id);
+        m_DecodersInto[method] = GetBlockDecodeInto(m_Decoders[method]);
     }
 
     // Entries: each one and its name lie inside the entry block, and what it
@@ -204,6 +214,9 @@ void CTwArchiveFileV4::ValidateDirectory(const uint8_t* header, const uint8_t* s
 
 void CTwArchiveFileV4::Close() {
     m_File.reset();
+    m_FileHandle = -1;
+    m_Stored.clear();
+    m_Stored.shrink_to_fit();
     m_Directory.clear();
     m_Directory.shrink_to_fit();
     m_EntryCount = 0;
@@ -214,6 +227,7 @@ void CTwArchiveFileV4::Close() {
         m_Codecs[i] = 0;
         m_Decoders[i] = nullptr;
         m_Exports[i] = nullptr;
+        m_DecodersInto[i] = nullptr;
     }
 }
 
@@ -293,11 +307,135 @@ void CTwArchiveFileV4::CheckOpenFlags(uint32_t openFlags) const {
     }
 }
 
+bool CTwArchiveFileV4::ReadAt(uint64_t position, void* buffer, uint32_t count, bool allowShort) {
+    if (m_FileHandle < 0) {
+        m_File->SetPosition(static_cast<uint32_t>(position));
+        return m_File->Read(buffer, count, allowShort ? uint32_t{ReadAllowShort} : 0u) == count;
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        // As the stream reads: at the 32-bit position of the stream.
+        const ssize_t got = pread(m_FileHandle, out + done, count - done, static_cast<off_t>(uint32_t(position) + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ThrowFileError(errno, m_File->GetName());
+        }
+        if (got == 0) break;
+        done += static_cast<uint32_t>(got);
+    }
+    if (done < count && !allowShort) ThrowEndOfFile(m_File->GetName());
+    return done == count;
+}
+
 void CTwArchiveFileV4::ReadStoredBytes(uint32_t entry, uint64_t position, uint32_t count, std::vector<uint8_t>& bytes) {
     if (position + count > m_DirectoryPosition) throw CFileException(FileErrorInvalid, EntryErrorName(entry));
-    bytes.resize(count);
-    m_File->SetPosition(static_cast<uint32_t>(position));
-    m_File->Read(bytes.data(), count, 0);
+    if (bytes.size() < count) bytes.resize(count);
+    ReadAt(position, bytes.data(), count, false);
+}
+
+uint32_t CTwArchiveFileV4::DecodeChunks(uint32_t entry, uint8_t* stored, uint32_t size, uint32_t storedSize,
+                                        CMemoryStream& output) {
+    // Pieces of at most 1 MiB, each a length word and one block of the
+    // codec of method 1 with the chunk key, read until they add up to the
+    // entry's size; each must add at least one byte and none may go
+    // beyond the size.  Writers that store every chunk of a chunked
+    // stream end an entry of 0 bytes or of whole mebibytes with one
+    // chunk of 0 bytes, which is read as well.  The stored CRC covers
+    // every chunk, so the chunks must use up the stored size exactly.  A
+    // failure leaves the output holding the chunks decoded before it.
+    uint32_t done = 0;
+    uint32_t crc = 0;  // of the chunks without their length words
+    const auto invalid = [&]() {
+        output.Resize(done, false);
+        output.SetPosition(done);
+        throw CFileException(FileErrorInvalid, EntryErrorName(entry));
+    };
+    const BlockDecodeFunction decode = m_Decoders[ArchiveMethodBlock];
+    const BlockDecodeIntoFunction decodeInto = m_DecodersInto[ArchiveMethodBlock];
+    if (decode == nullptr) invalid();
+    const auto chunkKey = CodecKeyBytes(GetArchiveCodecSettings().ChunkKey);
+    // The claimed size is only believed as far as the stored bytes can hold it.
+    output.SetCapacity(static_cast<uint32_t>(std::min<uint64_t>(size, MaxInflatedLength(storedSize))));
+    uint32_t at = 0;
+    bool emptyChunkRead = false;
+    while (done < size || (at != storedSize && !emptyChunkRead)) {
+        if (storedSize - at < 4) invalid();
+        const uint32_t chunkLength = LoadLE32(stored + at);
+        at += 4;
+        if (chunkLength < 8 || chunkLength > storedSize - at) invalid();
+        uint8_t* chunk = stored + at;
+        crc = UpdateCrc32(chunk, chunkLength, crc);  // before it is deciphered in place
+        at += chunkLength;
+        const uint32_t room = std::min(kArchiveChunkSize, size - done);
+        uint32_t length = 0;
+        if (decodeInto != nullptr) {
+            output.Resize(done + room, false);
+            if (!decodeInto(chunk, chunkLength, output.GetData() + done, room, &length, chunkKey.data(),
+                            static_cast<uint32_t>(chunkKey.size()))) {
+                invalid();
+            }
+            output.Resize(done + length, false);
+        } else {
+            SCodecOutput piece;
+            if (!decode(chunk, chunkLength, &piece.Data, &piece.Length, CheckedAlloc, chunkKey.data(),
+                        static_cast<uint32_t>(chunkKey.size()), room)) {
+                invalid();
+            }
+            output.SetPosition(done);
+            output.Write(piece.Data, piece.Length);
+            length = piece.Length;
+        }
+        if (length == 0) {
+            // Only as the chunk behind the last byte.
+            if (done < size) invalid();
+            emptyChunkRead = true;
+        }
+        done += length;
+    }
+    output.SetPosition(done);
+    if (at != storedSize) invalid();
+    return crc;
+}
+
+void CTwArchiveFileV4::ReadChunksOneByOne(uint32_t entry, uint64_t position, uint32_t size, uint32_t storedSize,
+                                          uint32_t storedCrc, CMemoryStream& output) {
+    const auto invalid = [&]() { throw CFileException(FileErrorInvalid, EntryErrorName(entry)); };
+    const BlockDecodeFunction decode = m_Decoders[ArchiveMethodBlock];
+    const auto chunkKey = CodecKeyBytes(GetArchiveCodecSettings().ChunkKey);
+    output.SetCapacity(static_cast<uint32_t>(std::min<uint64_t>(size, MaxInflatedLength(storedSize))));
+    std::vector<uint8_t> stored;
+    uint32_t done = 0;
+    uint64_t at = position;
+    uint64_t storedLeft = storedSize;
+    uint32_t crc = 0;
+    bool emptyChunkRead = false;
+    while (done < size || (storedLeft != 0 && !emptyChunkRead)) {
+        uint8_t lengthWord[4];
+        if (storedLeft < 4) invalid();
+        ReadAt(at, lengthWord, 4, false);
+        const uint32_t chunkLength = LoadLE32(lengthWord);
+        at += 4;
+        storedLeft -= 4;
+        if (chunkLength < 8 || chunkLength > storedLeft) invalid();
+        ReadStoredBytes(entry, at, chunkLength, stored);
+        crc = UpdateCrc32(stored.data(), chunkLength, crc);
+        at += chunkLength;
+        storedLeft -= chunkLength;
+        SCodecOutput piece;
+        const uint32_t room = std::min(kArchiveChunkSize, size - done);
+        if (!decode(stored.data(), chunkLength, &piece.Data, &piece.Length, CheckedAlloc, chunkKey.data(),
+                    static_cast<uint32_t>(chunkKey.size()), room)) {
+            invalid();
+        }
+        if (piece.Length == 0) {
+            if (done < size) invalid();
+            emptyChunkRead = true;
+        }
+        output.Write(piece.Data, piece.Length);
+        done += piece.Length;
+    }
+    if (storedLeft != 0 || crc != storedCrc) invalid();
 }
 
 void CTwArchiveFileV4::ReadEntryData(uint32_t entry, CMemoryStream& output) {
@@ -306,79 +444,63 @@ void CTwArchiveFileV4::ReadEntryData(uint32_t entry, CMemoryStream& output) {
     const uint64_t position = EntryWord64(entry, kEntryPositionOffset);
     const uint32_t storedSize = EntryWord(entry, kEntryStoredSizeOffset);
     const uint32_t storedCrc = EntryWord(entry, kEntryStoredCrcOffset);
-    const auto invalid = [&]() { throw CFileException(FileErrorInvalid, EntryErrorName(entry)); };
+    const auto invalid = [&]() {
+        output.Resize(0, false);
+        throw CFileException(FileErrorInvalid, EntryErrorName(entry));
+    };
     output.Resize(0, false);
     output.SetPosition(0);
+    // The buffer of stored bytes is kept for the next entry unless it grew large.
+    struct SKeepSmall {
+        std::vector<uint8_t>& Stored;
+        ~SKeepSmall() {
+            if (Stored.capacity() > kMaxKeptStoredBytes) std::vector<uint8_t>().swap(Stored);
+        }
+    } keepSmall{m_Stored};
 
     if (method == ArchiveMethodStored) {
         output.Resize(size, false);
-        m_File->SetPosition(static_cast<uint32_t>(position));
-        m_File->Read(output.GetData(), size, 0);
-        if (UpdateCrc32(output.GetData(), size, 0) != storedCrc) {
-            output.Resize(0, false);
-            invalid();
-        }
+        ReadAt(position, output.GetData(), size, false);
+        if (UpdateCrc32(output.GetData(), size, 0) != storedCrc) invalid();
         return;
     }
 
-    std::vector<uint8_t> stored;
     if (method == ArchiveMethodChunked) {
-        // Pieces of at most 1 MiB, each a length word and one block of the
-        // codec of method 1 with the chunk key, read until they add up to the
-        // entry's size; each must add at least one byte and none may go
-        // beyond the size.  Writers that store every chunk of a chunked
-        // stream end an entry of 0 bytes or of whole mebibytes with one
-        // chunk of 0 bytes, which is read as well.  The stored CRC covers
-        // every chunk, so the chunks must use up the stored size exactly.
-        const BlockDecodeFunction decode = m_Decoders[ArchiveMethodBlock];
-        if (decode == nullptr) invalid();
-        const auto chunkKey = CodecKeyBytes(GetArchiveCodecSettings().ChunkKey);
-        // The claimed size is only believed as far as the stored bytes can hold it.
-        output.SetCapacity(static_cast<uint32_t>(std::min<uint64_t>(size, MaxInflatedLength(storedSize))));
-        uint32_t done = 0;
-        uint64_t at = position;
-        uint64_t storedLeft = storedSize;
-        uint32_t crc = 0;
-        bool emptyChunkRead = false;
-        while (done < size || (storedLeft != 0 && !emptyChunkRead)) {
-            uint8_t lengthWord[4];
-            if (storedLeft < 4) invalid();
-            m_File->SetPosition(static_cast<uint32_t>(at));
-            m_File->Read(lengthWord, 4, 0);
-            const uint32_t chunkLength = LoadLE32(lengthWord);
-            at += 4;
-            storedLeft -= 4;
-            if (chunkLength < 8 || chunkLength > storedLeft) invalid();
-            ReadStoredBytes(entry, at, chunkLength, stored);
-            crc = UpdateCrc32(stored.data(), chunkLength, crc);
-            at += chunkLength;
-            storedLeft -= chunkLength;
-            SCodecOutput piece;
-            const uint32_t room = std::min(kArchiveChunkSize, size - done);
-            if (!decode(stored.data(), chunkLength, &piece.Data, &piece.Length, CheckedAlloc, chunkKey.data(),
-                        static_cast<uint32_t>(chunkKey.size()), room)) {
-                invalid();
-            }
-            if (piece.Length == 0) {
-                // Only as the chunk behind the last byte.
-                if (done < size) invalid();
-                emptyChunkRead = true;
-            }
-            output.Write(piece.Data, piece.Length);
-            done += piece.Length;
+        if (m_Decoders[ArchiveMethodBlock] == nullptr) throw CFileException(FileErrorInvalid, EntryErrorName(entry));
+        // All stored bytes at once (they lie before the directory, as opening
+        // checked); a file that has become shorter since it was opened is
+        // read chunk by chunk, as far as it goes.
+        if (m_Stored.size() < storedSize) m_Stored.resize(storedSize);
+        if (position + storedSize > m_DirectoryPosition || !ReadAt(position, m_Stored.data(), storedSize, true)) {
+            ReadChunksOneByOne(entry, position, size, storedSize, storedCrc, output);
+            return;
         }
-        if (storedLeft != 0 || crc != storedCrc) invalid();
+        // The CRC is compared last, as when the chunks are read one by one.
+        const uint32_t crc = DecodeChunks(entry, m_Stored.data(), size, storedSize, output);
+        if (crc != storedCrc) throw CFileException(FileErrorInvalid, EntryErrorName(entry));
         return;
     }
 
     const BlockDecodeFunction decode = m_Decoders[method];
     if (decode == nullptr) invalid();
-    ReadStoredBytes(entry, position, storedSize, stored);
-    if (UpdateCrc32(stored.data(), storedSize, 0) != storedCrc) invalid();
+    ReadStoredBytes(entry, position, storedSize, m_Stored);
+    if (UpdateCrc32(m_Stored.data(), storedSize, 0) != storedCrc) invalid();
     uint8_t key[kEntryFixedSize];
     memcpy(key, m_Directory.data() + entry, kEntryFixedSize);
+    if (const BlockDecodeIntoFunction decodeInto = m_DecodersInto[method]) {
+        // Straight into the output; a size the stored bytes cannot hold is
+        // refused before anything is allocated for it.
+        if (size > MaxInflatedLength(storedSize)) invalid();
+        output.Resize(size, false);
+        uint32_t length = 0;
+        if (!decodeInto(m_Stored.data(), storedSize, output.GetData(), size, &length, key, kEntryFixedSize) ||
+            length != size) {
+            invalid();
+        }
+        return;
+    }
     SCodecOutput decoded;
-    if (!decode(stored.data(), storedSize, &decoded.Data, &decoded.Length, CheckedAlloc, key, kEntryFixedSize, size) ||
+    if (!decode(m_Stored.data(), storedSize, &decoded.Data, &decoded.Length, CheckedAlloc, key, kEntryFixedSize, size) ||
         decoded.Length != size) {
         invalid();
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TwLib/Archive/ArchiveFormat.h"
+#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/Archive/Codecs/CodecRegistry.h"
 #include "TwLib/FileSystem/FileSystem.h"
 
@@ -90,10 +91,23 @@ private:
     void CheckOpenFlags(uint32_t openFlags) const;
     void ReadEntryData(uint32_t entry, CMemoryStream& output);
     void ReadStoredBytes(uint32_t entry, uint64_t position, uint32_t count, std::vector<uint8_t>& bytes);
+    // Reads count bytes at a position of the file: one pread for a disk
+    // file (the file position stays), a seek and a read otherwise; a short
+    // read answers false when allowShort is set and throws the end-of-file
+    // error otherwise.
+    bool ReadAt(uint64_t position, void* buffer, uint32_t count, bool allowShort);
+    // Chunked entries: the pieces of the stored bytes (deciphered in place),
+    // decoded into output (answering the CRC of the chunks); or read from the
+    // file one by one.
+    uint32_t DecodeChunks(uint32_t entry, uint8_t* stored, uint32_t size, uint32_t storedSize, CMemoryStream& output);
+    void ReadChunksOneByOne(uint32_t entry, uint64_t position, uint32_t size, uint32_t storedSize, uint32_t storedCrc,
+                            CMemoryStream& output);
     void ValidateDirectory(const uint8_t* header, const uint8_t* secondHeader, uint32_t version, uint32_t headerCipher);
     [[noreturn]] void ThrowInvalid() const;
 
     std::shared_ptr<IStream> m_File;
+    int m_FileHandle = -1;  // the descriptor of a disk file, read with pread
+    std::vector<uint8_t> m_Stored;  // the stored bytes of the entry being read, kept for the next
     CStr m_Name;
     CStr m_DiskPath;  // empty when the archive is not a disk file
     std::vector<uint8_t> m_Directory;
@@ -109,6 +123,7 @@ private:
     uint32_t m_Codecs[kArchiveMethodCount] = {};
     BlockDecodeFunction m_Decoders[kArchiveMethodCount] = {};
     BlockDecodeFunction m_Exports[kArchiveMethodCount] = {};
+    BlockDecodeIntoFunction m_DecodersInto[kArchiveMethodCount] = {};
 };
 
 // Opens the archive at a disk path (kind 2 when it is missing, kind 4 when it

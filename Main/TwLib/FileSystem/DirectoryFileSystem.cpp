@@ -1,5 +1,7 @@
 #include "TwLib/FileSystem/DirectoryFileSystem.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "TwLib/FileSystem/DiskPath.h"
@@ -9,6 +11,19 @@
 #include "TwLib/Streams/FileStream.h"
 
 namespace Tw {
+namespace {
+
+// What the disk file system answers for a path it found.
+SFileInfo FileInfoOf(const struct stat& info) {
+    SFileInfo fileInfo;
+    fileInfo.Time = ToFileTime(info.st_mtim);
+    fileInfo.Size = static_cast<uint32_t>(info.st_size);
+    fileInfo.Exists = true;
+    fileInfo.IsDirectory = S_ISDIR(info.st_mode);
+    return fileInfo;
+}
+
+}  // namespace
 
 // --- open-file-only folder ---------------------------------------------
 
@@ -92,9 +107,20 @@ void CDirectoryFileSystem::Enumerate(FileNameSet& names, const CStr& directory, 
 
 SFileInfo CDirectoryFileSystem::GetFileInfo(const CStr& path, uint32_t flags, CStr* resolvedName) {
     CStr disk;
-    if (!PassesFilter(path) || !MakeDiskPath(path, disk)) {
+    std::string known;
+    const EFolderLookup lookup = PassesFilter(path) && MakeDiskPath(path, disk)
+                                     ? LookupBelowFolder(GetRoot().View(), path.View(), known)
+                                     : EFolderLookup::Missing;
+    if (lookup == EFolderLookup::Missing) {
         if (resolvedName != nullptr) resolvedName->Clear();
         return SFileInfo{};
+    }
+    if (lookup == EFolderLookup::Found) {
+        struct stat info;
+        if (stat(known.c_str(), &info) == 0) {
+            if (resolvedName != nullptr) *resolvedName = CStr(known.c_str(), static_cast<uint32_t>(known.size()));
+            return FileInfoOf(info);
+        }
     }
     return GetOSFileSystem().GetFileInfo(disk, flags, resolvedName);
 }
@@ -102,6 +128,16 @@ SFileInfo CDirectoryFileSystem::GetFileInfo(const CStr& path, uint32_t flags, CS
 std::unique_ptr<IStream> CDirectoryFileSystem::OpenFile(const CStr& path, uint32_t openFlags) {
     CStr disk;
     if (!PassesFilter(path) || !MakeDiskPath(path, disk)) return nullptr;
+    std::string known;
+    const EFolderLookup lookup = LookupBelowFolder(GetRoot().View(), path.View(), known);
+    const uint32_t flags = ResolveOpenFlags(openFlags);
+    const bool quietMiss = (flags & OpenQuiet) != 0 && IsOpenExistingMode(flags);
+    if (lookup == EFolderLookup::Missing && quietMiss) return nullptr;
+    if (lookup == EFolderLookup::Found && IsOpenExistingMode(flags)) {
+        auto stream = std::make_unique<CFileStream>();
+        if (!stream->OpenKnown(disk, known, flags)) return nullptr;
+        return stream;
+    }
     return CreateFileStream(disk, openFlags);
 }
 
@@ -116,7 +152,15 @@ bool CDirectoryFileSystem::ReadWholeFile(CMemoryStream& output, const CStr& path
     output.Resize(0, false);
     CStr disk;
     if (!PassesFilter(path) || !MakeDiskPath(path, disk)) return false;
-    std::unique_ptr<CFileStream> stream = CreateFileStream(disk, kOpenFlagsReadQuiet);
+    std::string known;
+    const EFolderLookup lookup = LookupBelowFolder(GetRoot().View(), path.View(), known);
+    std::unique_ptr<CFileStream> stream;
+    if (lookup == EFolderLookup::Found) {
+        stream = std::make_unique<CFileStream>();
+        if (!stream->OpenKnown(disk, known, kOpenFlagsReadQuiet)) stream.reset();
+    } else if (lookup == EFolderLookup::Unknown) {
+        stream = CreateFileStream(disk, kOpenFlagsReadQuiet);
+    }
     if (!stream) {
         if (openFlags != kOpenFlagsDefault && (openFlags & OpenQuiet) != 0) return false;
         throw CFileException(FileErrorNotFound, path);

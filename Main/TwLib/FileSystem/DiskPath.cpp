@@ -23,6 +23,8 @@ struct SFolderListing {
     // The listing was read long enough after the last change that a later
     // change must show in the modification time (its clock is coarse).
     bool Settled = false;
+    // The lookup burst it was last checked in (0: none).
+    uint64_t CheckedInBurst = 0;
     std::unordered_set<std::string> Names;
     std::unordered_map<std::string, std::string> ByFoldedName;  // lower case -> name on the disk
 };
@@ -35,6 +37,8 @@ struct SDiskPathState {
     std::unordered_map<std::string, SFolderListing> Folders;
     std::unordered_map<std::string, std::string> ResolvedFolders;  // as asked -> on the disk
     std::string DriveRoots[26];
+    uint32_t BurstDepth = 0;
+    uint64_t BurstId = 0;
 };
 
 SDiskPathState& State() {
@@ -57,13 +61,17 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 // The listing of a folder, read again when it may have changed.  Null when
 // the folder cannot be listed.  Called with the lock held.
 const SFolderListing* GetListing(SDiskPathState& state, const std::string& folder) {
+    const uint64_t burst = state.BurstDepth > 0 ? state.BurstId : 0;
+    auto found = state.Folders.find(folder);
+    // Within a lookup burst a folder is checked against the disk once.
+    if (found != state.Folders.end() && burst != 0 && found->second.CheckedInBurst == burst) return &found->second;
     struct stat info;
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
-    auto found = state.Folders.find(folder);
     if (found != state.Folders.end()) {
-        const SFolderListing& cached = found->second;
+        SFolderListing& cached = found->second;
         if (cached.Settled && SameTime(cached.ModifiedTime, info.st_mtim) && cached.Inode == info.st_ino &&
             cached.Device == info.st_dev) {
+            cached.CheckedInBurst = burst;
             return &cached;
         }
     }
@@ -87,6 +95,7 @@ const SFolderListing* GetListing(SDiskPathState& state, const std::string& folde
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     listing.Settled = Nanoseconds(now) - Nanoseconds(info.st_mtim) > kSettleNanoseconds;
+    listing.CheckedInBurst = burst;
     for (std::string& name : names) {
         listing.ByFoldedName.emplace(FoldCase(name), name);
         listing.Names.insert(std::move(name));
@@ -162,13 +171,12 @@ bool IsDriveLetterPath(std::string_view path) {
 
 }  // namespace
 
-bool ToDiskPath(std::string_view path, std::string& diskPath) {
-    diskPath.clear();
-    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
-    SDiskPathState& state = State();
-    std::lock_guard<std::mutex> guard(state.Lock);
+namespace {
 
-    std::string joined;
+// JoinDiskPath with the lock held.
+bool JoinLocked(SDiskPathState& state, std::string_view path, std::string& joined) {
+    joined.clear();
+    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
     if (IsDriveLetterPath(path)) {
         const std::string& root = state.DriveRoots[(path[0] | 0x20) - 'a'];
         if (root.empty()) return false;
@@ -179,7 +187,28 @@ bool ToDiskPath(std::string_view path, std::string& diskPath) {
         joined.assign(path);
     }
     std::replace(joined.begin(), joined.end(), '\\', '/');
-    if (joined.size() >= PATH_MAX) return false;
+    if (joined.size() >= PATH_MAX) {
+        joined.clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool JoinDiskPath(std::string_view path, std::string& joined) {
+    SDiskPathState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+    return JoinLocked(state, path, joined);
+}
+
+bool ToDiskPath(std::string_view path, std::string& diskPath) {
+    diskPath.clear();
+    SDiskPathState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+
+    std::string joined;
+    if (!JoinLocked(state, path, joined)) return false;
 
     struct stat info;
     if (stat(joined.c_str(), &info) == 0) {
@@ -233,6 +262,47 @@ void SetDriveLetterRoot(char letter, const CStr& root) {
     slot.assign(root.View());
     std::replace(slot.begin(), slot.end(), '\\', '/');
     while (slot.size() > 1 && slot.back() == '/') slot.pop_back();
+}
+
+EFolderLookup LookupBelowFolder(std::string_view root, std::string_view relative, std::string& diskPath) {
+    diskPath.clear();
+    if (relative.empty() || relative[0] == '\\' || relative[0] == '/') return EFolderLookup::Unknown;
+    SDiskPathState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+    std::string folder;
+    // A root with an empty segment is spelt differently once its case is looked up.
+    if (!JoinLocked(state, root, folder) || folder.back() != '/' || folder.find("//", 1) != std::string::npos) {
+        return EFolderLookup::Unknown;
+    }
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = relative.size();
+        const std::string_view segment = relative.substr(start, end - start);
+        if (segment.empty() || segment == "." || segment == "..") return EFolderLookup::Unknown;
+        const SFolderListing* listing = GetListing(state, folder);
+        if (listing == nullptr) return EFolderLookup::Unknown;
+        const std::string* onDisk = FindName(*listing, std::string(segment));
+        if (onDisk == nullptr) return EFolderLookup::Missing;
+        folder += *onDisk;
+        if (end == relative.size()) break;
+        folder += '/';
+        start = end + 1;
+    }
+    diskPath = std::move(folder);
+    return EFolderLookup::Found;
+}
+
+CFileLookupBurst::CFileLookupBurst() {
+    SDiskPathState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+    if (state.BurstDepth++ == 0) ++state.BurstId;
+}
+
+CFileLookupBurst::~CFileLookupBurst() {
+    SDiskPathState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+    --state.BurstDepth;
 }
 
 void ClearDiskPathCache() {

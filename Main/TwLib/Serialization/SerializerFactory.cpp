@@ -1,5 +1,8 @@
 #include "TwLib/Serialization/SerializerFactory.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +13,8 @@
 #include "TwLib/FileSystem/FileSystem.h"
 #include "TwLib/Serialization/Binary/BinaryFactory.h"
 #include "TwLib/Serialization/GzipSerializationWriters.h"
+#include "TwLib/Streams/FileException.h"
+#include "TwLib/Streams/FileStream.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/Streams/OpenFlags.h"
 #include "TwLib/Strings/Utf.h"
@@ -46,6 +51,90 @@ ISerializationReader* CreateXmlReader(const CMemoryStream& stream, uint32_t offs
                     stream.GetName());
     auto* reader = new CXmlSerializationReader(document.get(), true);
     document.release();
+    return reader;
+}
+
+// Whole streams are read into this buffer, kept from one to the next: an
+// XML document keeps a copy of its own, so the buffer is free again once it
+// is parsed.  Binary and gzip streams take the buffer over.
+constexpr uint32_t kMaxKeptReadBuffer = 16u << 20;
+
+CMemoryStream& ReadBuffer() {
+    thread_local CMemoryStream buffer;
+    return buffer;
+}
+
+// As LoadFromStream(source, 4): the name, the whole stream from its first
+// byte, position 0, room for 4 more bytes.  A disk file that was just opened
+// for this is read with one pread, at the size it had when it was opened.
+void LoadWholeStream(CMemoryStream& target, IStream& source, bool justOpened) {
+    target.Resize(0, false);
+    target.SetPosition(0);
+    target.SetName(source.GetName().c_str());
+    auto* file = justOpened ? dynamic_cast<CFileStream*>(&source) : nullptr;
+    const uint32_t size = file != nullptr ? static_cast<uint32_t>(file->GetSizeAtOpen()) : source.GetSize();
+    const uint64_t wanted = uint64_t{size} + 4;
+    if (target.GetCapacity() < wanted) target.SetCapacity(wanted > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(wanted));
+    target.Resize(size, false);
+    try {
+        if (file == nullptr) {
+            source.SetPosition(0);
+            source.Read(target.GetData(), size, 0);
+            return;
+        }
+        uint32_t done = 0;
+        while (done < size) {
+            const ssize_t got = pread(file->GetHandle(), target.GetData() + done, size - done, done);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                ThrowFileError(errno, source.GetName());
+            }
+            if (got == 0) ThrowEndOfFile(source.GetName());
+            done += static_cast<uint32_t>(got);
+        }
+    } catch (...) {
+        target.Resize(0, false);
+        throw;
+    }
+}
+
+// Whether CreateSerializationReader takes the stream for XML (no gzip, no "bin1").
+bool IsXmlStream(const CMemoryStream& stream) {
+    const uint8_t* data = stream.GetData();
+    const uint32_t size = stream.GetSize();
+    if (size >= 2 && data[0] == 0x1F && data[1] == 0x8B) return false;
+    if (size >= 4 && memcmp(data, "bin1", 4) == 0) return false;
+    if (size >= 4 && memcmp(data, "<?xm", 4) == 0) return true;
+    return size >= 7 && memcmp(data, kUtf8Bom, 3) == 0 && memcmp(data + 3, "<?xm", 4) == 0;
+}
+
+ISerializationReader* CreateReaderOfWholeStream(IStream& stream, bool withMapping, bool justOpened) {
+    CMemoryStream& buffer = ReadBuffer();
+    auto* memory = justOpened ? dynamic_cast<CMemoryStream*>(&stream) : nullptr;
+    if (memory != nullptr) {
+        // A stream in memory that was opened for this (an archive's entry)
+        // is taken as it is: the same bytes, name and room as a copy.
+        buffer.Swap(*memory);
+        buffer.SetPosition(0);
+        if (buffer.GetCapacity() < uint64_t{buffer.GetSize()} + 4 && buffer.GetSize() <= 0xFFFFFFFBu) {
+            buffer.SetCapacity(buffer.GetSize() + 4);
+        }
+    } else {
+        LoadWholeStream(buffer, stream, justOpened);
+    }
+    if (!IsXmlStream(buffer)) {
+        auto owned = std::make_unique<CMemoryStream>();
+        owned->Swap(buffer);
+        return CreateSerializationReader(owned.release(), true, withMapping);
+    }
+    ISerializationReader* reader = nullptr;
+    try {
+        reader = CreateSerializationReader(&buffer, false, withMapping);
+    } catch (...) {
+        if (buffer.GetCapacity() > kMaxKeptReadBuffer) buffer.Clear();
+        throw;
+    }
+    if (buffer.GetCapacity() > kMaxKeptReadBuffer) buffer.Clear();
     return reader;
 }
 
@@ -97,9 +186,7 @@ ISerializationReader* CreateSerializationReader(CMemoryStream* stream, bool owns
 }
 
 ISerializationReader* CreateSerializationReaderFromStream(IStream& stream, bool withMapping) {
-    auto copy = std::make_unique<CMemoryStream>();
-    copy->LoadFromStream(stream, 4);
-    return CreateSerializationReader(copy.release(), true, withMapping);
+    return CreateReaderOfWholeStream(stream, withMapping, false);
 }
 
 ISerializationReader* CreateSerializationReaderFromFile(IFileSystem& fileSystem, const CStr& path,
@@ -110,7 +197,7 @@ ISerializationReader* CreateSerializationReaderFromFile(IFileSystem& fileSystem,
         if (dontThrowWhenMissing) return nullptr;
         ThrowFormattedError("File not found: %s", path.c_str());
     }
-    return CreateSerializationReaderFromStream(*file, withMapping);
+    return CreateReaderOfWholeStream(*file, withMapping, true);
 }
 
 ISerializationWriter* CreateSerializationWriter(uint32_t mode, IStream* stream, bool writeMemberDescriptions) {

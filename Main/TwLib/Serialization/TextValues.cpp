@@ -1,6 +1,7 @@
 #include "TwLib/Serialization/TextValues.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -127,8 +128,78 @@ uint64_t ParseUInt64Decimal(const char* text) {
     return static_cast<uint64_t>(value);
 }
 
+namespace {
+
+// What strtod skips before a number.
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Plain decimal numbers ("-12", "0.25", "100.", ".5") followed by nothing
+// but blanks and "f": their value, correctly rounded as strtod rounds it,
+// without the C runtime.  False for any other text, which then goes the C
+// runtime's way.
+bool ParsePlainDecimal(const char* text, double& value) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text;
+    while (IsCSpace(*p)) ++p;
+    const char* number = p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    uint64_t mantissa = 0;
+    int digits = 0;           // significant digits taken into the mantissa
+    int fractionDigits = 0;
+    bool anyDigit = false;
+    bool exact = true;        // the mantissa holds every digit
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        anyDigit = true;
+        if (mantissa == 0 && *p == '0') continue;
+        if (digits < 19) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            ++digits;
+        } else {
+            exact = false;
+        }
+    }
+    if (*p == '.') {
+        for (++p; *p >= '0' && *p <= '9'; ++p) {
+            anyDigit = true;
+            if (digits < 19 && (mantissa != 0 || *p != '0')) {
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+                ++digits;
+                ++fractionDigits;
+            } else if (mantissa == 0) {
+                ++fractionDigits;  // a leading zero of the fraction
+            } else {
+                exact = false;
+            }
+        }
+    }
+    if (!anyDigit) return false;
+    const char* end = p;
+    for (; *p != '\0'; ++p) {
+        if (!IsBlank(*p) && *p != 'f' && *p != 'F') return false;
+    }
+    if (exact && mantissa < (uint64_t{1} << 53) && fractionDigits <= 22) {
+        // Both operands are exact, so the one division is correctly rounded.
+        const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+        value = negative ? -magnitude : magnitude;
+        return true;
+    }
+    // Locale-free and correctly rounded; anything it cannot represent goes
+    // the C runtime's way, which reports it as the reader always did.
+    double parsed = 0;
+    const std::from_chars_result result = std::from_chars(number, end, parsed, std::chars_format::fixed);
+    if (result.ec != std::errc() || result.ptr != end) return false;
+    value = parsed;
+    return true;
+}
+
+}  // namespace
+
 double ParseFloatText(const char* text) {
     if (text == nullptr) return 0.0;
+    double plain = 0;
+    if (ParsePlainDecimal(text, plain)) return plain;
     char* end = nullptr;
     errno = 0;
     const double value = strtod_l(text, &end, ClassicLocale());

@@ -45,7 +45,13 @@ int SystemFlags(uint32_t flags) {
 
 CFileStream::~CFileStream() { Close(); }
 
-bool CFileStream::Open(const CStr& path, uint32_t flags) {
+bool CFileStream::Open(const CStr& path, uint32_t flags) { return OpenAt(path, nullptr, flags); }
+
+bool CFileStream::OpenKnown(const CStr& name, const std::string& diskPath, uint32_t flags) {
+    return OpenAt(name, &diskPath, flags);
+}
+
+bool CFileStream::OpenAt(const CStr& path, const std::string* knownDiskPath, uint32_t flags) {
     Close();
     m_Name = path;
     flags = ResolveOpenFlags(flags);
@@ -53,13 +59,25 @@ bool CFileStream::Open(const CStr& path, uint32_t flags) {
     int error = 0;
     bool notRegular = false;
     int handle = -1;
-    if (!ToDiskPath(path.View(), disk)) {
-        error = ENOENT;
-    } else {
+    const auto openDisk = [&]() {
         // Without blocking: opening a pipe waits for its other end.
         do {
             handle = open(disk.c_str(), SystemFlags(flags) | O_NONBLOCK, 0666);
         } while (handle < 0 && errno == EINTR);
+    };
+    const bool readOnly = IsOpenExistingMode(flags) && (flags & OpenWrite) == 0;
+    // A file read as it is named on the disk is opened at once; the letter
+    // case is looked up (ToDiskPath) only when that fails.
+    if (readOnly && knownDiskPath != nullptr) {
+        disk = *knownDiskPath;
+        openDisk();
+    } else if (readOnly && JoinDiskPath(path.View(), disk)) {
+        openDisk();
+    }
+    if (handle < 0 && !ToDiskPath(path.View(), disk)) {
+        error = ENOENT;
+    } else {
+        if (handle < 0) openDisk();
         struct stat info;
         if (handle < 0) {
             error = errno;
@@ -71,8 +89,11 @@ bool CFileStream::Open(const CStr& path, uint32_t flags) {
             error = EISDIR;  // a folder is not a file stream
         } else if (!S_ISREG(info.st_mode)) {
             notRegular = true;  // a pipe, a socket or a device would block or never end
-        } else if (fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0) {
+        } else if (!readOnly && fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0) {
+            // (Reading a regular file never blocks, so a reader keeps the flag.)
             error = errno;
+        } else {
+            m_SizeAtOpen = static_cast<uint64_t>(info.st_size);
         }
         if (handle >= 0 && (error != 0 || notRegular)) {
             close(handle);
@@ -94,6 +115,7 @@ bool CFileStream::Open(const CStr& path, uint32_t flags) {
 }
 
 void CFileStream::Close() {
+    m_SizeAtOpen = 0;
     if (m_Handle >= 0) {
         close(m_Handle);
         m_Handle = -1;

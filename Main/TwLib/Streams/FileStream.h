@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include "TwLib/Streams/OpenFlags.h"
 #include "TwLib/Streams/Stream.h"
@@ -24,6 +25,10 @@ public:
     // that an open-existing open with OpenQuiet of a missing file answers
     // false.  The name is set to the path in either case.
     bool Open(const CStr& path, uint32_t flags);
+    // As Open(name, flags) for a file already known to be at diskPath (the
+    // name as the disk spells it): that path is opened first, and only when
+    // that fails does Open look the name up.
+    bool OpenKnown(const CStr& name, const std::string& diskPath, uint32_t flags);
     void Close();
     bool IsOpen() const { return m_Handle >= 0; }
 
@@ -39,9 +44,14 @@ public:
 
     // The system handle (a file descriptor), -1 while closed.
     int GetHandle() const { return m_Handle; }
+    // The size the file had when it was opened (no system call).
+    uint64_t GetSizeAtOpen() const { return m_SizeAtOpen; }
 
 private:
+    bool OpenAt(const CStr& path, const std::string* knownDiskPath, uint32_t flags);
+
     int m_Handle = -1;
+    uint64_t m_SizeAtOpen = 0;
     CStr m_Name;
 };
 

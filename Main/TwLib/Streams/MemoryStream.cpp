@@ -1,5 +1,7 @@
 #include "TwLib/Streams/MemoryStream.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstring>
 
@@ -50,6 +52,14 @@ void CMemoryStream::Grow(uint32_t size) {
     } else {
         Resize(size, false);
     }
+}
+
+void CMemoryStream::Swap(CMemoryStream& other) noexcept {
+    std::swap(m_Data, other.m_Data);
+    std::swap(m_Size, other.m_Size);
+    std::swap(m_Capacity, other.m_Capacity);
+    std::swap(m_Position, other.m_Position);
+    std::swap(m_Name, other.m_Name);
 }
 
 void CMemoryStream::Clear() {

@@ -27,6 +27,8 @@ public:
     void Resize(uint32_t size, bool zeroFill);
     void Grow(uint32_t size);
     void Clear();
+    // Exchanges contents, name, size, capacity and position with another stream.
+    void Swap(CMemoryStream& other) noexcept;
     void SetName(const char* name) { m_Name = name; }
     uint32_t LoadFromStream(IStream& source, uint32_t extraCapacity);
     void AppendFromStream(IStream& source, uint32_t count);

@@ -1,8 +1,15 @@
 #include "TwLib/Xml/XmlDocument.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/Memory/Memory.h"
 
 namespace Tw {
 namespace {
@@ -48,6 +55,145 @@ const char* ReadHexReference(const char* p, const char* end, uint32_t& value) {
     return q + 1;
 }
 
+// The number of LF bytes in [p, end); bytes up to limit (at or after end)
+// may be read.  The spans between two start tags are short.
+inline uint32_t CountNewlines(const char* p, const char* end, const char* limit) {
+    uint32_t count = 0;
+#if defined(__SSE2__)
+    // 16 bytes of 0xFF, then 16 of 0: 16 - n bytes in, the first n are set.
+    static const uint8_t kFirstBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    for (;;) {
+        // Each byte of the counters counts at most 255 steps before they are summed.
+        const char* stop = end - p > 16 * 255 ? p + 16 * 255 : end;
+        __m128i counters = zero;
+        for (; stop - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, newline));
+        }
+        if (p == end) {
+        } else if (stop == end && limit - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytes + 16 - (end - p)));
+            counters = _mm_sub_epi8(counters, _mm_and_si128(_mm_cmpeq_epi8(bytes, newline), first));
+            p = end;
+        }
+        const __m128i sums = _mm_sad_epu8(counters, zero);
+        count += static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        if (stop == end) break;
+    }
+#else
+    (void)limit;
+#endif
+    for (; p < end; ++p) count += *p == '\n' ? 1u : 0u;
+    return count;
+}
+
+// Whether the n bytes at a and at b are the same; bytes up to limit may be
+// read, and a lies before b.  Tag names are short.
+inline bool SameName(const char* a, const char* b, size_t n, const char* limit) {
+    if (n <= 8 && limit - b >= 8) {
+        uint64_t x;
+        uint64_t y;
+        memcpy(&x, a, 8);
+        memcpy(&y, b, 8);
+        const uint64_t used = n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1u;  // the first n bytes
+        return ((x ^ y) & used) == 0;
+    }
+    return memcmp(a, b, n) == 0;
+}
+
+// The end of the name characters that start at p (at most up to end).
+inline const char* NameEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // Name characters: "-", ".", "0"-"9", ":", "A"-"Z", "_", "a"-"z"; bytes
+    // from 0x80 on compare as negative and so fall outside every range.
+    const auto between = [](__m128i bytes, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i name = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(between(bytes, '-', '.'), between(bytes, '0', ':')), between(bytes, 'A', 'Z')),
+            _mm_or_si128(between(bytes, 'a', 'z'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))));
+        const auto others = ~static_cast<uint32_t>(_mm_movemask_epi8(name)) & 0xFFFFu;
+        if (others != 0) return p + __builtin_ctz(others);
+    }
+#endif
+    while (p < end && kChars.name[U(*p)]) ++p;
+    return p;
+}
+
+enum ESeenBytes : uint32_t { SeenAmpersand = 1, SeenNul = 2 };
+
+inline uint32_t CountBits(uint32_t bits) {
+    uint32_t count = 0;
+    for (; bits != 0; bits &= bits - 1) ++count;  // a few at most
+    return count;
+}
+
+// The first "<" in [p, end), or end; `seen` tells whether an "&" or a NUL
+// byte came before it, `newlines` how many LF bytes.
+inline const char* FindTagStart(const char* p, const char* end, uint32_t& seen, uint32_t& newlines) {
+    seen = 0;
+    newlines = 0;
+#if defined(__SSE2__)
+    const __m128i lessThan = _mm_set1_epi8('<');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto tags = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lessThan)));
+        const auto amps = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ampersand)));
+        const auto nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        const auto lfs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline)));
+        if (tags != 0) {
+            const uint32_t before = (tags & (0u - tags)) - 1u;  // the bits below the first "<"
+            if ((amps & before) != 0) seen |= SeenAmpersand;
+            if ((nuls & before) != 0) seen |= SeenNul;
+            newlines += CountBits(lfs & before);
+            return p + __builtin_ctz(tags);
+        }
+        if (amps != 0) seen |= SeenAmpersand;
+        if (nuls != 0) seen |= SeenNul;
+        newlines += CountBits(lfs);
+    }
+#endif
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == '<') return p;
+        if (c == '&') seen |= SeenAmpersand;
+        if (c == '\0') seen |= SeenNul;
+        if (c == '\n') ++newlines;
+    }
+    return end;
+}
+
+// Memory of freed documents, kept for the next ones: blocks of one standard
+// size, and the largest block that held a copy of a big buffer.  The amount
+// kept is bounded; the rest goes back to the system.
+constexpr size_t kBlockSize = 64 * 1024;
+constexpr size_t kMaxCachedBlocks = 384;          // 24 MiB
+constexpr size_t kMaxCachedLargeBlock = 16u << 20;
+
+struct SBlockCache {
+    std::mutex Lock;
+    void* Blocks[kMaxCachedBlocks] = {};
+    size_t Count = 0;
+    void* Large = nullptr;
+    size_t LargeSize = 0;
+};
+
+// Never destroyed, so documents freed during the process's exit still find it.
+SBlockCache& BlockCache() {
+    static SBlockCache* cache = new SBlockCache();
+    return *cache;
+}
+
 }  // namespace
 
 const char* SXmlNode::FindAttribute(const char* attributeName) const {
@@ -66,9 +212,10 @@ const SXmlNode* SXmlNode::FindChild(const char* childName) const {
     return nullptr;
 }
 
-CXmlDocument::CXmlDocument() {
-    for (CBlockArena& pool : m_Pools) pool.InitArena(kPoolChunkSize);
-}
+struct CXmlDocument::SBlock {
+    SBlock* next;
+    size_t size;  // bytes of the whole block, this header included
+};
 
 CXmlDocument::~CXmlDocument() { Reset(); }
 
@@ -84,21 +231,84 @@ CXmlDocument* ParseXmlDocument(const char* buffer, uint32_t size, const CStr& fi
 }
 
 void CXmlDocument::Reset() {
-    for (CBlockArena& pool : m_Pools) pool.ArenaFreeAll();
+    SBlockCache& cache = BlockCache();
+    SBlock* block = m_Blocks;
+    while (block != nullptr) {
+        SBlock* next = block->next;
+        void* release = block;
+        {
+            std::lock_guard<std::mutex> guard(cache.Lock);
+            if (block->size == kBlockSize) {
+                if (cache.Count < kMaxCachedBlocks) {
+                    cache.Blocks[cache.Count++] = block;
+                    release = nullptr;
+                }
+            } else if (block->size <= kMaxCachedLargeBlock && block->size > cache.LargeSize) {
+                release = cache.Large;
+                cache.Large = block;
+                cache.LargeSize = block->size;
+            }
+        }
+        CheckedFree(release);
+        block = next;
+    }
+    m_Blocks = nullptr;
+    m_Free = m_Limit = nullptr;
+    m_Copy = nullptr;
     m_DocumentNode = SXmlNode{};
 }
 
-void* CXmlDocument::Allocate(uint32_t depth, uint32_t size) {
+void* CXmlDocument::Allocate(size_t size) {
     // Whole multiples of 8 keep every piece aligned for the node pointers.
-    return m_Pools[depth].ArenaAlloc((size + 7u) & ~7u);
+    const size_t rounded = (size + 7u) & ~size_t{7};
+    if (static_cast<size_t>(m_Limit - m_Free) < rounded) return AllocateFromNewBlock(rounded);
+    void* piece = m_Free;
+    m_Free += rounded;
+    return piece;
 }
 
-char* CXmlDocument::CopyText(uint32_t depth, const char* begin, const char* end) {
-    const auto length = static_cast<uint32_t>(end - begin);
-    auto* copy = static_cast<char*>(Allocate(depth, length + 1));
-    memcpy(copy, begin, length);
-    copy[length] = '\0';
-    return copy;
+void* CXmlDocument::AllocateFromNewBlock(size_t size) {
+    constexpr size_t kHeader = (sizeof(SBlock) + 15u) & ~size_t{15};
+    SBlockCache& cache = BlockCache();
+    SBlock* block = nullptr;
+    const size_t wanted = kHeader + size;
+    if (wanted > kBlockSize) {
+        // A block of its own; the current block stays the one to cut from.
+        {
+            std::lock_guard<std::mutex> guard(cache.Lock);
+            if (cache.Large != nullptr && cache.LargeSize >= wanted) {
+                block = static_cast<SBlock*>(cache.Large);
+                cache.Large = nullptr;
+                cache.LargeSize = 0;
+            }
+        }
+        if (block == nullptr) {
+            block = static_cast<SBlock*>(CheckedAlloc(wanted));
+            block->size = wanted;
+        }
+        block->next = m_Blocks;
+        m_Blocks = block;
+        return reinterpret_cast<char*>(block) + kHeader;
+    }
+    {
+        std::lock_guard<std::mutex> guard(cache.Lock);
+        if (cache.Count > 0) block = static_cast<SBlock*>(cache.Blocks[--cache.Count]);
+    }
+    if (block == nullptr) {
+        block = static_cast<SBlock*>(CheckedAlloc(kBlockSize));
+        block->size = kBlockSize;
+    }
+    block->next = m_Blocks;
+    m_Blocks = block;
+    char* data = reinterpret_cast<char*>(block) + kHeader;
+    m_Free = data + size;
+    m_Limit = reinterpret_cast<char*>(block) + kBlockSize;
+    return data;
+}
+
+inline char* CXmlDocument::EndText(const char* begin, const char* end) {
+    *Out(end) = '\0';
+    return Out(begin);
 }
 
 void CXmlDocument::CheckNoNul(const char* begin, const char* end, const char* context) {
@@ -108,22 +318,25 @@ void CXmlDocument::CheckNoNul(const char* begin, const char* end, const char* co
 
 uint32_t CXmlDocument::LineOf(const char* position) {
     if (position > m_LineCursor) {
-        for (const char* p = m_LineCursor; p < position; ++p) m_Line += *p == '\n' ? 1u : 0u;
+        m_Line += CountNewlines(m_LineCursor, position, m_End);
         m_LineCursor = position;
     }
     return m_Line;
 }
 
-char* CXmlDocument::CopyDecodedText(uint32_t depth, const char* begin, const char* end, uint32_t& length) {
-    CheckNoNul(begin, end, "Content");
-    const char* amp = static_cast<const char*>(memchr(begin, '&', static_cast<size_t>(end - begin)));
+char* CXmlDocument::DecodeText(const char* begin, const char* end, uint32_t seen, uint32_t& length) {
+    if ((seen & SeenNul) != 0) CheckNoNul(begin, end, "Content");
+    const char* amp = (seen & SeenAmpersand) == 0
+                          ? nullptr
+                          : static_cast<const char*>(memchr(begin, '&', static_cast<size_t>(end - begin)));
     if (amp == nullptr) {
         length = static_cast<uint32_t>(end - begin);
-        return CopyText(depth, begin, end);
+        return EndText(begin, end);
     }
-    auto* copy = static_cast<char*>(Allocate(depth, static_cast<uint32_t>(end - begin) + 1));
-    char* out = copy;
-    const char* p = begin;
+    // Decoded in the copy, which only ever gets shorter than the buffer.
+    char* copy = Out(begin);
+    char* out = Out(amp);
+    const char* p = amp;
     while (amp != nullptr) {
         memcpy(out, p, static_cast<size_t>(amp - p));
         out += amp - p;
@@ -141,15 +354,15 @@ char* CXmlDocument::CopyDecodedText(uint32_t depth, const char* begin, const cha
     return copy;
 }
 
-char* CXmlDocument::CopyAttributeValue(uint32_t depth, const char* begin, const char* end) {
+char* CXmlDocument::DecodeAttributeValue(const char* begin, const char* end) {
     CheckNoNul(begin, end, "Attribute");
     const char* amp = static_cast<const char*>(memchr(begin, '&', static_cast<size_t>(end - begin)));
-    if (amp == nullptr) return CopyText(depth, begin, end);
+    if (amp == nullptr) return EndText(begin, end);
     // Hexadecimal references are decoded (the writer escapes attribute
     // values); any other "&" stays as it is, as older files may hold one.
-    auto* copy = static_cast<char*>(Allocate(depth, static_cast<uint32_t>(end - begin) + 1));
-    char* out = copy;
-    const char* p = begin;
+    char* copy = Out(begin);
+    char* out = Out(amp);
+    const char* p = amp;
     while (p < end) {
         uint32_t value = 0;
         const char* next = *p == '&' ? ReadHexReference(p, end, value) : nullptr;
@@ -175,6 +388,10 @@ void CXmlDocument::Parse(const char* buffer, uint32_t size, const CStr& fileName
     m_LineCursor = buffer;
     m_Line = 1;
     try {
+        // One byte more: a name or text running to the buffer's end is ended there.
+        m_Copy = static_cast<char*>(Allocate(size_t{size} + 1));
+        memcpy(m_Copy, buffer, size);
+        m_Copy[size] = '\0';
         if (size >= 2 && buffer[0] == '<' && buffer[1] == '?') {
             const char* close = static_cast<const char*>(memchr(buffer + 2, '>', size - 2));
             if (close == nullptr) FailAt(m_End, "Unexpected end of buffer", "XMLDecl");
@@ -226,15 +443,15 @@ void CXmlDocument::SkipComment() {
     }
 }
 
-const char* CXmlDocument::ParseName(const char* context) {
+inline const char* CXmlDocument::ParseName(const char* context) {
     if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", context);
     if (!kChars.nameStart[U(*m_Cursor)]) FailAt(m_Cursor, "Unexpected character", context);
-    const char* begin = m_Cursor++;
-    while (m_Cursor < m_End && kChars.name[U(*m_Cursor)]) ++m_Cursor;
+    const char* begin = m_Cursor;
+    m_Cursor = NameEnd(m_Cursor + 1, m_End);
     return begin;
 }
 
-void CXmlDocument::ParseAttributes(uint32_t depth, SXmlNode* node, bool& empty) {
+void CXmlDocument::ParseAttributes(SXmlNode* node, bool& empty) {
     SXmlAttribute scratch[kMaxAttributes];
     uint32_t count = 0;
     for (;;) {
@@ -269,14 +486,14 @@ void CXmlDocument::ParseAttributes(uint32_t depth, SXmlNode* node, bool& empty) 
             static_cast<const char*>(memchr(valueBegin, quote, static_cast<size_t>(m_End - valueBegin)));
         if (valueEnd == nullptr) FailAt(m_End, "Unexpected end of buffer", "Attribute");
         m_Cursor = valueEnd + 1;
-        scratch[count].name = CopyText(depth, nameBegin, nameEnd);
-        scratch[count].value = CopyAttributeValue(depth, valueBegin, valueEnd);
+        scratch[count].name = EndText(nameBegin, nameEnd);
+        scratch[count].value = DecodeAttributeValue(valueBegin, valueEnd);
         ++count;
     }
     if (count == 0) return;
-    auto* record = static_cast<SXmlAttributes*>(Allocate(depth, sizeof(SXmlAttributes)));
+    auto* record = static_cast<SXmlAttributes*>(Allocate(sizeof(SXmlAttributes)));
     record->count = count;
-    record->pairs = static_cast<SXmlAttribute*>(Allocate(depth, count * sizeof(SXmlAttribute)));
+    record->pairs = static_cast<SXmlAttribute*>(Allocate(count * sizeof(SXmlAttribute)));
     memcpy(record->pairs, scratch, count * sizeof(SXmlAttribute));
     node->attributes = record;
 }
@@ -313,14 +530,21 @@ SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
     const char* nameBegin = ParseName("Name");
     const auto nameLength = static_cast<size_t>(m_Cursor - nameBegin);
 
-    auto* node = static_cast<SXmlNode*>(Allocate(depth, sizeof(SXmlNode)));
+    auto* node = static_cast<SXmlNode*>(Allocate(sizeof(SXmlNode)));
     *node = SXmlNode{};
     node->parent = parent;
     node->line = line;
-    node->name = CopyText(depth, nameBegin, m_Cursor);
+    node->name = EndText(nameBegin, m_Cursor);
 
     bool empty = false;
-    ParseAttributes(depth, node, empty);
+    if (m_Cursor < m_End && *m_Cursor == '>') {
+        ++m_Cursor;  // no attributes
+        // The lines are followed along where the bytes are looked at anyway:
+        // "<name>" holds no line break.
+        m_LineCursor = m_Cursor;
+    } else {
+        ParseAttributes(node, empty);
+    }
     if (empty) {
         node->text = kEmptyText;
         return node;
@@ -329,7 +553,8 @@ SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
     // Content: a CDATA section or the text up to the next "<".
     const char* textBegin;
     const char* textEnd;
-    if (m_End - m_Cursor >= 9 && memcmp(m_Cursor, "<![CDATA[", 9) == 0) {
+    uint32_t textSeen = SeenAmpersand | SeenNul;  // unknown: both are looked for
+    if (m_End - m_Cursor >= 9 && m_Cursor[0] == '<' && m_Cursor[1] == '!' && memcmp(m_Cursor, "<![CDATA[", 9) == 0) {
         textBegin = m_Cursor + 9;
         const char* close = nullptr;
         for (const char* p = textBegin; m_End - p >= 3; ++p) {
@@ -345,9 +570,13 @@ SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
         m_Cursor = close + 3;
     } else {
         textBegin = m_Cursor;
-        const char* lt = static_cast<const char*>(memchr(m_Cursor, '<', static_cast<size_t>(m_End - m_Cursor)));
-        textEnd = lt != nullptr ? lt : m_End;
-        CheckReferences(textBegin, textEnd);
+        uint32_t newlines = 0;
+        textEnd = FindTagStart(m_Cursor, m_End, textSeen, newlines);
+        if (m_LineCursor == textBegin) {
+            m_LineCursor = textEnd;
+            m_Line += newlines;
+        }
+        if ((textSeen & SeenAmpersand) != 0) CheckReferences(textBegin, textEnd);
         m_Cursor = textEnd;
     }
 
@@ -356,10 +585,17 @@ SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
         if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", "Content");
         if (*m_Cursor != '<') FailAt(m_Cursor, "Unexpected character", "Content");
         if (m_End - m_Cursor >= 2 && m_Cursor[1] == '/') {
+            const char* endTag = m_Cursor;
             m_Cursor += 2;
             const char* endName = m_Cursor;
-            while (m_Cursor < m_End && kChars.name[U(*m_Cursor)]) ++m_Cursor;
-            if (static_cast<size_t>(m_Cursor - endName) != nameLength || memcmp(endName, nameBegin, nameLength) != 0) {
+            // The start tag's name, not followed by another name character.
+            const bool same = static_cast<size_t>(m_End - endName) >= nameLength &&
+                              SameName(nameBegin, endName, nameLength, m_End) &&
+                              (static_cast<size_t>(m_End - endName) == nameLength || !kChars.name[U(endName[nameLength])]);
+            if (same) {
+                m_Cursor = endName + nameLength;
+            } else {
+                while (m_Cursor < m_End && kChars.name[U(*m_Cursor)]) ++m_Cursor;
                 if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", "ETag");
                 FailAt(endName, "End tag differs from start tag", "ETag");
             }
@@ -367,6 +603,8 @@ SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
             if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", "ETag");
             if (*m_Cursor != '>') FailAt(m_Cursor, "Unexpected character", "ETag");
             ++m_Cursor;
+            // "</name>" without blanks holds no line break.
+            if (m_LineCursor == endTag && m_Cursor == endName + nameLength + 1) m_LineCursor = m_Cursor;
             break;
         }
         if (m_End - m_Cursor >= 2 && m_Cursor[1] == '!') {
@@ -381,12 +619,25 @@ SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
             last = child;
             ++node->childCount;
         }
-        const char* lt = static_cast<const char*>(memchr(m_Cursor, '<', static_cast<size_t>(m_End - m_Cursor)));
-        m_Cursor = lt != nullptr ? lt : m_End;
+        const char* skipFrom = m_Cursor;
+        uint32_t skipped = 0;
+        uint32_t newlines = 0;
+        m_Cursor = FindTagStart(m_Cursor, m_End, skipped, newlines);
+        if (m_LineCursor == skipFrom) {
+            m_LineCursor = m_Cursor;
+            m_Line += newlines;
+        }
     }
 
     if (node->childCount == 0) {
-        node->text = textBegin == textEnd ? kEmptyText : CopyDecodedText(depth, textBegin, textEnd, node->textLength);
+        if (textBegin == textEnd) {
+            node->text = kEmptyText;
+        } else if (textSeen == 0) {
+            node->textLength = static_cast<uint32_t>(textEnd - textBegin);
+            node->text = EndText(textBegin, textEnd);
+        } else {
+            node->text = DecodeText(textBegin, textEnd, textSeen, node->textLength);
+        }
     }
     return node;
 }
@@ -412,6 +663,5 @@ void CXmlDocument::FailAt(const char* position, const char* message, const char*
                         withContext ? context : "", withContext ? ")" : "");
 }
 
-void CXmlDocument::Fail(const char* message, const char* context) { FailAt(m_Cursor, message, context); }
 
 }  // namespace Tw

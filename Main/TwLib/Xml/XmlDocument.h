@@ -1,7 +1,10 @@
 #pragma once
 // Tw::CXmlDocument: the library's own XML parser.  It reads a whole buffer
-// into a tree of element nodes whose names, texts and attributes live in
-// one pool per nesting depth; the tree is freed at once.
+// into a tree of element nodes.  The document keeps one copy of the buffer
+// in which names, texts and attribute values are ended in place (and texts
+// decoded in place); nodes and that copy come from blocks that freed
+// documents hand back to a process-wide cache, so parsing one file after
+// another reuses memory instead of asking the system for it again.
 //
 // Texts keep every byte as written (no trimming); the only references are
 // hexadecimal character references ("&#x3c;").  A NUL byte written raw is an
@@ -10,9 +13,9 @@
 // it), which its length counts.  Depth is limited to 128 levels and an
 // element to 31 attributes.
 
+#include <cstddef>
 #include <cstdint>
 
-#include "TwLib/Memory/Arena.h"
 #include "TwLib/Strings/Str.h"
 
 namespace Tw {
@@ -56,9 +59,8 @@ class CXmlDocument final : public IXmlDocument {
 public:
     static constexpr uint32_t kMaxDepth = 128;
     static constexpr uint32_t kMaxAttributes = 31;
-    static constexpr uint32_t kPoolChunkSize = 16 * 1024;
 
-    CXmlDocument();
+    CXmlDocument() = default;
     CXmlDocument(const CXmlDocument&) = delete;
     CXmlDocument& operator=(const CXmlDocument&) = delete;
     ~CXmlDocument() override;
@@ -73,15 +75,21 @@ public:
     const SXmlNode* GetRoot() const { return m_DocumentNode.firstChild; }
 
 private:
+    struct SBlock;
+
     void Reset();
-    void* Allocate(uint32_t depth, uint32_t size);
-    char* CopyText(uint32_t depth, const char* begin, const char* end);
-    char* CopyDecodedText(uint32_t depth, const char* begin, const char* end, uint32_t& length);
-    char* CopyAttributeValue(uint32_t depth, const char* begin, const char* end);
+    void* Allocate(size_t size);
+    void* AllocateFromNewBlock(size_t size);
+    // The position in the document's copy of a position in the buffer.
+    char* Out(const char* position) const { return m_Copy + (position - m_Start); }
+    char* EndText(const char* begin, const char* end);
+    // seen: whether an "&" or a NUL byte may stand in the text (bits as FindTagStart sets them).
+    char* DecodeText(const char* begin, const char* end, uint32_t seen, uint32_t& length);
+    char* DecodeAttributeValue(const char* begin, const char* end);
 
     SXmlNode* ParseElement(uint32_t depth, SXmlNode* parent);
     const char* ParseName(const char* context);
-    void ParseAttributes(uint32_t depth, SXmlNode* node, bool& empty);
+    void ParseAttributes(SXmlNode* node, bool& empty);
     void CheckReferences(const char* begin, const char* end);
     void CheckNoNul(const char* begin, const char* end, const char* context);
     // The line of a position at or after the last one asked for.
@@ -89,17 +97,21 @@ private:
     void SkipComment();
     void SkipWhitespaceAndComments();
 
-    [[noreturn]] void Fail(const char* message, const char* context);
     [[noreturn]] void FailAt(const char* position, const char* message, const char* context);
 
+    // The buffer being parsed; it is only read.  Names and texts are ended
+    // and decoded in the copy (m_Copy) at the same offsets.
     const char* m_Cursor = nullptr;
     const char* m_Start = nullptr;
     const char* m_End = nullptr;
     const char* m_LineCursor = nullptr;
     uint32_t m_Line = 1;
+    char* m_Copy = nullptr;
     CStr m_FileName;
     SXmlNode m_DocumentNode{};
-    CBlockArena m_Pools[kMaxDepth];
+    SBlock* m_Blocks = nullptr;  // the blocks in use, newest first
+    char* m_Free = nullptr;      // the unused part of the newest block
+    char* m_Limit = nullptr;
 };
 
 // Creates a document and parses the buffer into it (the caller owns it).

@@ -19,6 +19,7 @@ CXmlSerializationReader::CXmlSerializationReader(IXmlDocument* document, bool ow
     : m_Document(document), m_OwnsDocument(ownsDocument) {
     memset(m_Levels, 0, sizeof m_Levels);
     m_Levels[0].element = document != nullptr ? document->GetDocumentNode() : nullptr;
+    m_Levels[0].next = m_Levels[0].element != nullptr ? m_Levels[0].element->firstChild : nullptr;
 }
 
 CXmlSerializationReader::~CXmlSerializationReader() {
@@ -90,6 +91,45 @@ void CXmlSerializationReader::PushLevel(const SXmlNode* element, uint32_t mode, 
     level.mode = mode;
     level.baseCounter = 0;
     level.useOwnElement = useOwnElement;
+    level.next = element != nullptr ? element->firstChild : nullptr;
+    level.seenNames = 0;
+    level.childNames = 0;
+    level.childNamesKnown = false;
+}
+
+namespace {
+
+// One of 64 bits for a name.
+uint64_t NameBit(const char* name) {
+    uint32_t hash = 2166136261u;
+    for (; *name != '\0'; ++name) hash = (hash ^ static_cast<uint8_t>(*name)) * 16777619u;
+    return uint64_t{1} << (hash >> 26);
+}
+
+}  // namespace
+
+const SXmlNode* CXmlSerializationReader::FindChildInOrder(SLevel& level, const char* name) {
+    if (name == nullptr) return nullptr;
+    const uint64_t bit = NameBit(name);
+    const SXmlNode* next = level.next;
+    if (next != nullptr && (level.seenNames & bit) == 0 && strcmp(next->name, name) == 0) {
+        level.seenNames |= bit;
+        level.next = next->nextSibling;
+        return next;
+    }
+    if (!level.childNamesKnown) {
+        for (const SXmlNode* child = level.element->firstChild; child != nullptr; child = child->nextSibling) {
+            level.childNames |= NameBit(child->name);
+        }
+        level.childNamesKnown = true;
+    }
+    if ((level.childNames & bit) == 0) return nullptr;  // (optional members that are left out)
+    const SXmlNode* found = level.element->FindChild(name);
+    if (found != nullptr && found == next) {
+        level.seenNames |= bit;
+        level.next = next->nextSibling;
+    }
+    return found;
 }
 
 const SXmlNode* CXmlSerializationReader::FindElement(const char* name, uint32_t flags) {
@@ -105,7 +145,7 @@ const SXmlNode* CXmlSerializationReader::FindElement(const char* name, uint32_t 
         return next;
     }
     if (level.useOwnElement) return level.element;
-    const SXmlNode* found = level.element->FindChild(name);
+    const SXmlNode* found = FindChildInOrder(level, name);
     if (found == nullptr && (flags & SerializationFlagOptional) == 0) {
         Fail(name, "Element not found: %s", name != nullptr ? name : "");
     }

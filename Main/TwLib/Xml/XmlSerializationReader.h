@@ -45,9 +45,22 @@ private:
         uint32_t mode;
         uint32_t baseCounter;
         bool useOwnElement;
+        // Members are read in the order they are written: a name is looked
+        // for first in the child after the last one found in order (next).
+        // seenNames holds a bit for the name of each child before next, so
+        // that child is known to be the first of its name when the bit of
+        // the name is clear.
+        const SXmlNode* next;
+        uint64_t seenNames;
+        // The bits of the names of all children, taken when a name is first
+        // looked for past next: a name whose bit is clear is not there.
+        uint64_t childNames;
+        bool childNamesKnown;
     };
 
     const SXmlNode* FindElement(const char* name, uint32_t flags);
+    // The level element's first child of this name (as FindChild).
+    const SXmlNode* FindChildInOrder(SLevel& level, const char* name);
     // The text of a value element, or null when the value is missing.  A
     // text holding a NUL byte is refused: only texts read with their length
     // (FindValueBytes) may hold one.

@@ -35,6 +35,9 @@ public:
 
     const std::map<std::string, SAsset>& Files() const { return m_Files; }
     bool Has(const std::string& path) const { return m_Files.count(path) != 0; }
+    // Takes a file out of the set (a source that a recipe turns into another
+    // file); false when the set does not hold it.
+    bool Remove(const std::string& path) { return m_Files.erase(path) != 0; }
     size_t Count(EOrigin origin) const;
     uint64_t Bytes(EOrigin origin) const;
 

@@ -1,9 +1,11 @@
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "TwLib/Archive/Codecs/LittleEndian.h"
@@ -128,6 +130,11 @@ bool DecodeMixing(void* input, uint32_t inputLength, uint8_t** output, uint32_t*
                               maxOutputLength);
 }
 
+bool DecodeMixingInto(void* input, uint32_t inputLength, uint8_t* output, uint32_t capacity, uint32_t* outputLength,
+                      const void* key, uint32_t keyLength) {
+    return DecodeArchiveBlockInto(input, inputLength, output, capacity, outputLength, MixingDecipher, key, keyLength);
+}
+
 bool EncodeBlock1(const void* input, uint32_t inputLength, uint8_t** output, uint32_t* outputLength,
                   BlockAllocator allocate, const void* key, uint32_t keyLength) {
     return EncodeArchiveBlock(input, inputLength, output, outputLength, allocate, Block1Encipher, key, keyLength,
@@ -140,10 +147,20 @@ bool DecodeBlock1(void* input, uint32_t inputLength, uint8_t** output, uint32_t*
                               maxOutputLength);
 }
 
+bool DecodeBlock1Into(void* input, uint32_t inputLength, uint8_t* output, uint32_t capacity, uint32_t* outputLength,
+                      const void* key, uint32_t keyLength) {
+    return DecodeArchiveBlockInto(input, inputLength, output, capacity, outputLength, Block1Decipher, key, keyLength);
+}
+
 bool DecodeBlock2(void* input, uint32_t inputLength, uint8_t** output, uint32_t* outputLength, BlockAllocator allocate,
                   const void* key, uint32_t keyLength, uint32_t maxOutputLength) {
     return DecodeArchiveBlock(input, inputLength, output, outputLength, allocate, Block2Decipher, key, keyLength,
                               maxOutputLength);
+}
+
+bool DecodeBlock2Into(void* input, uint32_t inputLength, uint8_t* output, uint32_t capacity, uint32_t* outputLength,
+                      const void* key, uint32_t keyLength) {
+    return DecodeArchiveBlockInto(input, inputLength, output, capacity, outputLength, Block2Decipher, key, keyLength);
 }
 
 bool DecodeBlock3(void* input, uint32_t inputLength, uint8_t** output, uint32_t* outputLength, BlockAllocator allocate,
@@ -152,7 +169,47 @@ bool DecodeBlock3(void* input, uint32_t inputLength, uint8_t** output, uint32_t*
                               maxOutputLength);
 }
 
+bool DecodeBlock3Into(void* input, uint32_t inputLength, uint8_t* output, uint32_t capacity, uint32_t* outputLength,
+                      const void* key, uint32_t keyLength) {
+    return DecodeArchiveBlockInto(input, inputLength, output, capacity, outputLength, Block3Decipher, key, keyLength);
+}
+
+struct SDecompressorDeleter {
+    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+// One per thread, made on first use (null when it cannot be allocated: zlib then inflates).
+libdeflate_decompressor* Decompressor() {
+    thread_local std::unique_ptr<libdeflate_decompressor, SDecompressorDeleter> decompressor(
+        libdeflate_alloc_decompressor());
+    return decompressor.get();
+}
+
 }  // namespace
+
+BlockDecodeIntoFunction GetBlockDecodeInto(BlockDecodeFunction decode) {
+    if (decode == DecodeMixing) return DecodeMixingInto;
+    if (decode == DecodeBlock1) return DecodeBlock1Into;
+    if (decode == DecodeBlock2) return DecodeBlock2Into;
+    if (decode == DecodeBlock3) return DecodeBlock3Into;
+    return nullptr;
+}
+
+bool InflateZlibExactly(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t outputLength) {
+    static uint8_t nothing = 0;
+    if (output == nullptr) output = &nothing;  // only for a length of 0
+    // libdeflate checks the stream as zlib does (header, Huffman codes,
+    // distances, the Adler-32) and needs the exact length, which every
+    // block states.  Whatever it refuses goes to zlib, so that no stream zlib
+    // reads is refused here.
+    libdeflate_decompressor* decompressor = Decompressor();
+    if (decompressor != nullptr && libdeflate_zlib_decompress(decompressor, input, inputLength, output, outputLength,
+                                                              nullptr) == LIBDEFLATE_SUCCESS) {
+        return true;
+    }
+    uLongf produced = outputLength;
+    return uncompress(output, &produced, input, inputLength) == Z_OK && produced == outputLength;
+}
 
 bool XxteaEncipher(void* block, uint32_t length, const CodecKey& key, uint32_t rounds, uint32_t delta) {
     if (block == nullptr || length < 8 || length % 4 != 0 || rounds == 0) return false;
@@ -247,13 +304,25 @@ bool DecodeArchiveBlock(void* input, uint32_t inputLength, uint8_t** output, uin
     if (rawLength > maxOutputLength || rawLength > MaxInflatedLength(compressedLength)) return false;
     auto* buffer = static_cast<uint8_t*>(allocate(rawLength));
     if (buffer == nullptr) return false;
-    uLongf produced = rawLength;
-    const int result = uncompress(buffer, &produced, bytes + 8, compressedLength);
-    if (result != Z_OK || produced != rawLength) {
+    if (!InflateZlibExactly(bytes + 8, compressedLength, buffer, rawLength)) {
         CheckedFree(buffer);
         return false;
     }
     *output = buffer;
+    *outputLength = rawLength;
+    return true;
+}
+
+bool DecodeArchiveBlockInto(void* input, uint32_t inputLength, uint8_t* output, uint32_t capacity,
+                            uint32_t* outputLength, CipherFunction decipher, const void* key, uint32_t keyLength) {
+    if (input == nullptr || inputLength < 8 || outputLength == nullptr || decipher == nullptr) return false;
+    if (!decipher(input, inputLength, key, keyLength)) return false;
+    const auto* bytes = static_cast<const uint8_t*>(input);
+    const uint32_t compressedLength = LoadLE32(bytes);
+    const uint32_t rawLength = LoadLE32(bytes + 4);
+    if (compressedLength > inputLength - 8) return false;
+    if (rawLength > capacity || rawLength > MaxInflatedLength(compressedLength)) return false;
+    if (!InflateZlibExactly(bytes + 8, compressedLength, output, rawLength)) return false;
     *outputLength = rawLength;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The archive codecs: block framing over zlib (compress2 level 9 and
-// uncompress), the XXTEA ciphers with fixed round counts, the 16-byte mixing
+// The archive codecs: block framing over zlib (compress2 level 9; whole
+// blocks are inflated by libdeflate, and by zlib's uncompress wherever
+// libdeflate refuses one, so zlib has the last word on what is refused), the XXTEA ciphers with fixed round counts, the 16-byte mixing
 // codec, and their registration.
 //
 // A framed block: word 0 = compressed length, word 1 = raw length, then the
@@ -37,6 +38,21 @@ bool EncodeArchiveBlock(const void* input, uint32_t inputLength, uint8_t** outpu
 bool DecodeArchiveBlock(void* input, uint32_t inputLength, uint8_t** output, uint32_t* outputLength,
                         BlockAllocator allocate, CipherFunction decipher, const void* key, uint32_t keyLength,
                         uint32_t maxOutputLength);
+
+// Decodes a block straight into a buffer: the same checks and the same
+// answer as the codec's decode operation with maxOutputLength = capacity; the
+// decoded length goes to *outputLength.  Output may be null when capacity is 0.
+using BlockDecodeIntoFunction = bool (*)(void* input, uint32_t inputLength, uint8_t* output, uint32_t capacity,
+                                         uint32_t* outputLength, const void* key, uint32_t keyLength);
+// The decode-into form of a decode operation registered by
+// RegisterArchiveCodecs; null for any other.
+BlockDecodeIntoFunction GetBlockDecodeInto(BlockDecodeFunction decode);
+bool DecodeArchiveBlockInto(void* input, uint32_t inputLength, uint8_t* output, uint32_t capacity,
+                            uint32_t* outputLength, CipherFunction decipher, const void* key, uint32_t keyLength);
+
+// Inflates a zlib stream into exactly outputLength bytes (false for anything
+// else, as zlib's uncompress would answer).
+bool InflateZlibExactly(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t outputLength);
 
 // Corrected block TEA over length / 4 little-endian words with a fixed round
 // count.  The length must be a multiple of 4 and at least 8 (false otherwise).

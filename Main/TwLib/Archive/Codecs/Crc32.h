@@ -1,6 +1,7 @@
 #pragma once
 // The IEEE 802.3 CRC-32 as zlib computes it (reflected polynomial 0xEDB88320,
-// the running value inverted before and after), eight bytes per loop step.
+// the running value inverted before and after), computed by libdeflate
+// (carry-less multiplication where the processor has it).
 
 #include <cstdint>
 

@@ -272,3 +272,31 @@ TEST_F(VirtualFileSystemTest, ProcessWideManager) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file added to a mounted folder after a miss: within a lookup burst the
+// folder's listing is not looked at again; once the burst is over, the
+// folder's change time has moved and the file is found.
+TEST_F(VirtualFileSystemTest, AFileAddedAfterAMissIsFoundOnceTheFolderChanges) {
+    m_Disk.Write("data/config/present.xml", "here");
+    ASSERT_TRUE(m_Manager.MountDirectory((m_Disk.Path() + "/data").c_str(), false, {}));
+    EXPECT_EQ(m_Manager.OpenFile("Config\\Added.xml", kOpenFlagsReadQuiet), nullptr);
+    m_Disk.Write("data/config/added.xml", "first");
+    EXPECT_EQ(OpenAndRead(m_Manager, "Config\\Added.xml"), "first");  // outside a burst: at once
+
+    {
+        CFileLookupBurst burst;
+        EXPECT_EQ(m_Manager.OpenFile("Config\\Later.xml", kOpenFlagsReadQuiet), nullptr);
+        EXPECT_FALSE(m_Manager.GetFileInfo("config\\later.xml", 0, nullptr).Exists);
+        m_Disk.Write("data/config/later.xml", "second");
+        EXPECT_EQ(m_Manager.OpenFile("config\\later.xml", kOpenFlagsReadQuiet), nullptr);
+        EXPECT_EQ(OpenAndRead(m_Manager, "CONFIG\\PRESENT.XML"), "here");
+    }
+    EXPECT_EQ(OpenAndRead(m_Manager, "Config\\Later.xml"), "second");
+    CStr resolved;
+    ASSERT_TRUE(m_Manager.ResolvePath(resolved, "Config\\Later.xml"));
+    EXPECT_EQ(std::string(resolved.c_str()), m_Disk.Path() + "/data/config/later.xml");
+}
+
+}  // namespace

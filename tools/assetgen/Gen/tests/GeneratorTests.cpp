@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include "Gen/Manifest.h"
 #include "Gen/Output.h"
 #include "Gen/Recipes.h"
+#include "TwLib/Archive/ArchiveFile.h"
+#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 
 namespace {
 
@@ -143,7 +146,8 @@ TEST(AssetGenProgram, TheBuildsDataIsWhatTheGeneratorWrites) {
     EXPECT_FALSE(fs::exists(fs::path(SourceData()) / kManifestName));
     for (const SManifestEntry& entry : ManifestOf(fresh.Path())) {
         if (entry.Origin == EOrigin::Generated) {
-            EXPECT_FALSE(fs::exists(fs::path(SourceData()) / entry.Path)) << entry.Path << " is in the source tree";
+            // (An archive's text source is a folder of the archive's name.)
+            EXPECT_FALSE(fs::is_regular_file(fs::path(SourceData()) / entry.Path)) << entry.Path << " is in the source tree";
         }
     }
 }
@@ -290,6 +294,55 @@ TEST(AssetGenPieces, OutputKeepsUnchangedFilesRemovesStaleOnesAndLeavesOthersAlo
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
     const std::vector<uint8_t> written = ReadWholeFile(folder.Path() / "base/c.txt");
     EXPECT_EQ(std::string(written.begin(), written.end()), "three");
+}
+
+TEST(AssetGenPieces, ArchiveFoldersArePackedWithTheEnginesCreator) {
+    const auto make = [] {
+        CAssetSet set;
+        set.Add("base/twa/lngxxcfg0.twa/config/language.xml", std::string("<root/>"), EOrigin::Copied);
+        set.Add("base/twa/lngxxcfg0.twa/config/deep/b.txt", std::string("bee"), EOrigin::Copied);
+        set.Add("base/twa/lngxxcfg0.twa/a.txt", std::string(""), EOrigin::Copied);
+        set.Add("base/twa/kmlng.ini", std::string("[x]"), EOrigin::Copied);
+        set.Add("base/shr/.twa/loose.txt", std::string("no archive's name"), EOrigin::Copied);
+        MakeArchives(set);
+        return set;
+    };
+    const CAssetSet set = make();
+    std::vector<std::string> paths;
+    for (const auto& [path, asset] : set.Files()) paths.push_back(path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"base/shr/.twa/loose.txt", "base/twa/kmlng.ini", "base/twa/lngxxcfg0.twa"}));
+    const SAsset& packed = set.Files().at("base/twa/lngxxcfg0.twa");
+    EXPECT_EQ(packed.Origin, EOrigin::Generated);
+    EXPECT_TRUE(packed.Bytes == make().Files().at("base/twa/lngxxcfg0.twa").Bytes) << "the archive differs between runs";
+
+    TempFolder folder;
+    WriteOutput(set, folder.Path());
+    Tw::RegisterArchiveCodecs();
+    std::unique_ptr<Tw::CTwArchiveFileV4> archive =
+        Tw::OpenArchive(Tw::CStr((folder.Path() / "base/twa/lngxxcfg0.twa").c_str()), 0);
+    std::vector<Tw::CStr> names;
+    archive->ListAll(names, 1);
+    std::vector<std::string> members;
+    for (const Tw::CStr& name : names) members.emplace_back(name.c_str());
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::string>{"a.txt", "config\\deep\\b.txt", "config\\language.xml"}));
+    for (const auto& [name, text] : std::map<std::string, std::string>{
+             {"a.txt", ""}, {"config\\deep\\b.txt", "bee"}, {"config\\language.xml", "<root/>"}}) {
+        Tw::CMemoryStream data;
+        ASSERT_TRUE(archive->ReadWholeFile(data, Tw::CStr(name.c_str()), Tw::kOpenFlagsDefault)) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.GetData()), data.GetSize()), text) << name;
+        EXPECT_EQ(archive->GetFileInfo(Tw::CStr(name.c_str()), Tw::kOpenFlagsDefault, nullptr).Time, 0u) << name;
+    }
+
+    // A name the archive cannot hold stops the run, naming the archive.
+    CAssetSet tooLong;
+    tooLong.Add("base/twa/x.twa/" + std::string(300, 'n') + ".xml", std::string("x"), EOrigin::Copied);
+    try {
+        MakeArchives(tooLong);
+        ADD_FAILURE() << "a name of 304 characters was packed";
+    } catch (const CAssetError& e) {
+        EXPECT_NE(std::string(e.what()).find("base/twa/x.twa: "), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace

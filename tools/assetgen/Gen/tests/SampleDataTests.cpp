@@ -1,5 +1,5 @@
-// The binary sample data of the build (TW_DATA_ROOT): textures, images and
-// brushes, each read back through the readers the engine uses.
+// The binary sample data of the build (TW_DATA_ROOT): textures, images,
+// brushes and archives, each read back through the readers the engine uses.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,11 @@
 #include "Platform/Gfx/Formats.h"
 #include "Platform/Gfx/Image/Dds.h"
 #include "Platform/Gfx/Image/ImageFile.h"
+#include "TwLib/Archive/ArchiveFile.h"
+#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
+#include "TwLib/DataFolders/Language.h"
+#include "TwLib/FileSystem/FileSystem.h"
+#include "TwLib/Serialization/SerializerFactory.h"
 
 namespace {
 
@@ -146,6 +151,35 @@ TEST(SampleData, BrushesArePalettisedWithAGreyRamp) {
     const Image noise = Decode("base/shr/mapeditor/brushes/noise.bmp");
     std::set<uint8_t> values(noise.pixels.begin(), noise.pixels.end());
     EXPECT_GT(values.size(), 64u);
+}
+
+TEST(SampleData, DeveloperLanguageArchiveHoldsTheLanguageOptions) {
+    // What the start-up reads in developer mode ("Language=tw"): the archive's
+    // only file is its text source, and it asks for the loose folders.
+    Tw::RegisterArchiveCodecs();
+    const fs::path path = DataRoot() / "base/twa/lngtwcfg0.twa";
+    std::unique_ptr<Tw::CTwArchiveFileV4> archive = Tw::OpenArchive(Tw::CStr(path.c_str()), 0);
+    std::vector<Tw::CStr> names;
+    archive->ListAll(names, 1);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_STREQ(names[0].c_str(), "config\\language.xml");
+    const Tw::SFileInfo info = archive->GetFileInfo("config\\language.xml", Tw::kOpenFlagsDefault, nullptr);
+    EXPECT_EQ(info.Time, 0u);
+
+    Tw::CMemoryStream text;
+    ASSERT_TRUE(archive->ReadWholeFile(text, "config\\language.xml", Tw::kOpenFlagsDefault));
+    const std::vector<uint8_t> source =
+        ReadWholeFile(fs::path(TW_SOURCE_DIR) / "Data/base/twa/lngtwcfg0.twa/config/language.xml");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.GetData()), text.GetSize()),
+              std::string(source.begin(), source.end()));
+
+    Tw::CLanguageOptions options;
+    options.VideoSubtitles = options.UseArialUnicode = true;
+    text.SetPosition(0);
+    Tw::LoadObjectFromStream(&options, text, "root");
+    EXPECT_FALSE(options.VideoSubtitles);
+    EXPECT_FALSE(options.UseArialUnicode);
+    EXPECT_TRUE(options.NoTwaFiles);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+// Paired rounds: each round times our code and its anchors (the baseline
+// the ratio is taken against) one after the other on the same input, in an
+// order that alternates from round to round, and keeps the ratio of each
+// round.  The counters report the median of those ratios, so a busy machine
+// that slows one round down moves neither side alone.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace TwBench {
+
+inline double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Times a callable once.
+template <class F>
+double TimeOnce(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return Seconds(start);
+}
+
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The times of each side over the rounds.  Side 0 is ours.
+class CPairedRounds {
+public:
+    explicit CPairedRounds(size_t sides) : m_Times(sides) {}
+
+    // Runs one round: every side once, in alternating order, and answers our
+    // time (for SetIterationTime).
+    template <class RunSide>
+    double Round(RunSide&& runSide) {
+        const size_t sides = m_Times.size();
+        std::vector<double> times(sides);
+        for (size_t k = 0; k < sides; ++k) {
+            const size_t side = m_Round % 2 == 0 ? k : sides - 1 - k;
+            times[side] = TimeOnce([&] { runSide(side); });
+        }
+        for (size_t side = 0; side < sides; ++side) m_Times[side].push_back(times[side]);
+        ++m_Round;
+        return times[0];
+    }
+
+    // Median over the rounds of (side's time / our time): above 1, ours is
+    // faster than that side.
+    double SpeedOver(size_t side) const { return Median(Ratios(side, 0)); }
+    // Median over the rounds of (our time / side's time).
+    double TimeOver(size_t side) const { return Median(Ratios(0, side)); }
+    double MedianTime(size_t side) const { return Median(m_Times[side]); }
+
+private:
+    std::vector<double> Ratios(size_t numerator, size_t denominator) const {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < m_Times[0].size(); ++i) {
+            if (m_Times[denominator][i] > 0) ratios.push_back(m_Times[numerator][i] / m_Times[denominator][i]);
+        }
+        return ratios;
+    }
+
+    std::vector<std::vector<double>> m_Times;
+    size_t m_Round = 0;
+};
+
+}  // namespace TwBench
