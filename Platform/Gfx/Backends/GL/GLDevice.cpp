@@ -59,6 +59,18 @@ std::string MissingRequirements(const ContextFacts& facts) {
 
 const std::string& LastCreateError() { return t_LastCreateError; }
 
+bool ContextProfile(const Platform::Profile* base, Platform::Profile* out) {
+    DeviceParams params;
+    params.kind = BackendKind::GL;
+    params.profile = base;
+    params.present.BackBufferWidth = params.present.BackBufferHeight = 1;
+    params.present.EnableAutoDepthStencil = false;
+    ComPtr<Device> device = Device::Create(params);
+    if (!device) return false;
+    *out = device->GetProfile();
+    return true;
+}
+
 // ------------------------------------------------------------ construction
 ComPtr<Device> Device::Create(const DeviceParams& params) {
     t_LastCreateError.clear();
@@ -196,6 +208,7 @@ Device::~Device() {
     for (auto& [declaration, array] : m_DeclarationArrays) glDeleteVertexArrays(1, &array.name);
     for (auto& [pair, program] : m_LinkedPairs) glDeleteProgram(program->name);
     for (auto& [key, program] : m_FixedPrograms) glDeleteProgram(program->name);
+    for (auto& [text, shader] : m_FixedShaders) glDeleteShader(shader);
     glDeleteBuffers(2, m_RegisterBuffers);
     glDeleteBuffers(2, m_Ring);
     glFinish();
@@ -556,15 +569,18 @@ Result Device::Present(NativeWindow) {
         // The window's framebuffer stores its bottom row first: the blit
         // flips.
         const uint32_t w = m_BackBuffer->Width(), h = m_BackBuffer->Height();
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer(m_BackBuffer, nullptr));
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_Context->WindowFramebuffer());
+        const uint32_t source = Framebuffer(m_BackBuffer, nullptr);
+        const uint32_t window = m_Context->WindowFramebuffer();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, window);
         glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         uint32_t ww = 0, wh = 0;
         m_Context->Size(&ww, &wh);
         glBlitFramebuffer(0, 0, static_cast<GLint>(w), static_cast<GLint>(h), 0, static_cast<GLint>(wh),
                           static_cast<GLint>(ww), 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         m_BoundFramebuffer = ~0u;
-        m_Dirty |= kGdDirtyFramebuffer | kGdDirtyScissor;
+        m_Dirty |= kGdDirtyFramebuffer | kGdDirtyScissor | kGdDirtyColorMask;
         m_Context->SwapBuffers();
     } else {
         glFlush();

@@ -72,6 +72,12 @@ std::string MissingRequirements(const ContextFacts& facts);
 // success).
 const std::string& LastCreateError();
 
+// The profile a headless GL device has over `base` (null: "default"): the
+// context's texture limit, its renderer as adapter description and as the
+// kit's sub-system name.  For programs that hand the kit its profile before
+// the device exists.  False (with LastCreateError) without a GL context.
+bool ContextProfile(const Platform::Profile* base, Platform::Profile* out);
+
 // A linked program: the pair made by the program host, or a pair linked on
 // first use from shaders made one at a time, or a fixed-function program.
 struct LinkedProgram {
@@ -371,6 +377,7 @@ private:
     std::unordered_map<FixedFunction::FixedFunctionKey, std::shared_ptr<LinkedProgram>,
                        FixedFunction::FixedFunctionKeyHash>
         m_FixedPrograms;
+    std::map<std::string, uint32_t> m_FixedShaders;  // compiled stages of fixed-function programs, by text
     LinkedProgram* m_Program = nullptr;  // the program of the last draw
     uint32_t m_UsedProgram = 0;          // glUseProgram's current name
     uint32_t m_RegisterBuffers[2] = {0, 0};

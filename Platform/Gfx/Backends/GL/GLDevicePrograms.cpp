@@ -343,14 +343,20 @@ LinkedProgram* Device::FixedFunctionProgram(uint32_t primitiveType) {
     if (it != m_FixedPrograms.end()) return it->second.get();
     const FixedFunction::FixedFunctionSource source = FixedFunction::GenerateProgram(key);
     std::string log;
-    const GLuint vs = PgCompile(GL_VERTEX_SHADER, source.vertex, nullptr, "fixed function", &log);
-    const GLuint fs = PgCompile(GL_FRAGMENT_SHADER, source.fragment, nullptr, "fixed function", &log);
+    // Many keys share a stage's text: each text is compiled once.
+    const auto compiled = [&](GLenum stage, const std::string& text) -> GLuint {
+        auto it = m_FixedShaders.find(text);
+        if (it != m_FixedShaders.end()) return it->second;
+        const GLuint shader = PgCompile(stage, text, nullptr, "fixed function", &log);
+        if (shader != 0) m_FixedShaders.emplace(text, shader);
+        return shader;
+    };
+    const GLuint vs = compiled(GL_VERTEX_SHADER, source.vertex);
+    const GLuint fs = compiled(GL_FRAGMENT_SHADER, source.fragment);
     auto program = std::make_shared<LinkedProgram>();
     program->label = "fixed function";
     program->fixedFunction = true;
     const bool linked = vs != 0 && fs != 0 && Link(program.get(), vs, fs, nullptr, nullptr, &log);
-    if (vs != 0) glDeleteShader(vs);
-    if (fs != 0) glDeleteShader(fs);
     if (!linked) {
         // A fault of the generator, never of the caller.
         Platform::Log(LOG_ERROR, "fixed-function program: %s", log.c_str());

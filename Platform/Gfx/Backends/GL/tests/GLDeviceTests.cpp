@@ -6,6 +6,8 @@
 
 #include "Platform/Common/FailPoints.h"
 #include "Platform/Common/Violations.h"
+#include "Platform/Gfx/Backends/GL/EglContext.h"
+#include "Platform/Kit/Core/Engine.h"
 #include "Platform/Gfx/Backends/GL/tests/GLTestSupport.h"
 
 namespace Platform::Gfx::GL {
@@ -100,6 +102,120 @@ TEST(GLDeviceErrors, AGlErrorIsAViolationOfTheRunningTest) {
     device->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
     ASSERT_EQ(expected.Count(), 1u);
     EXPECT_NE(expected.Seen()[0].text.find("0x0500 after Clear"), std::string::npos) << expected.Seen()[0].text;
+}
+
+}  // namespace
+}  // namespace Platform::Gfx::GL
+
+namespace Platform::Gfx::GL {
+namespace {
+
+// The kit names its sub-system by the GL renderer when it is handed the
+// context's profile before the device exists.
+TEST(GLDeviceCreation, TheKitsSubSystemIsTheGlRenderer) {
+    Platform::Profile profile;
+    ASSERT_TRUE(ContextProfile(nullptr, &profile)) << LastCreateError();
+    const std::string renderer = profile.GetText(ProfileKey::AdapterDescription);
+    EXPECT_NE(renderer.find("llvmpipe"), std::string::npos) << renderer;
+    Kit::Engine::SetDeviceBackend(BackendKind::GL, &profile);
+    Kit::EngineOpenParams open;
+    open.width = open.height = 16;
+    ASSERT_TRUE(Kit::Engine::Init(nullptr, 0, 16u << 20) && Kit::Engine::Open(&open));
+    ASSERT_EQ(Kit::Engine::GetNumSubSystems(), 1);
+    Kit::SubSystemInfo info{};
+    ASSERT_TRUE(Kit::Engine::GetSubSystemInfo(&info, 0));
+    EXPECT_EQ(std::string(info.name), renderer.substr(0, sizeof(info.name) - 1));
+    ASSERT_TRUE(Kit::Engine::Start());
+    AdapterIdentifier id{};
+    Kit::Engine::GetDevice()->GetAdapterIdentifier(&id);
+    EXPECT_EQ(std::string(id.Description), renderer);
+    Kit::Engine::Stop();
+    Kit::Engine::Close();
+    Kit::Engine::Term();
+}
+
+}  // namespace
+}  // namespace Platform::Gfx::GL
+
+namespace Platform::Gfx::GL {
+namespace {
+
+// A window as the window stand-in would hand it over: its own context and a
+// framebuffer standing for the window's, which stores its bottom row first
+// as a window's does.
+class TestWindow final : public IGLContextProvider {
+public:
+    TestWindow() {
+        std::string error;
+        m_Context = EglContext::Create(&error);
+        EXPECT_TRUE(m_Context) << error;
+    }
+    ~TestWindow() override {
+        if (m_Framebuffer != 0 && MakeCurrent()) {
+            glDeleteFramebuffers(1, &m_Framebuffer);
+            glDeleteRenderbuffers(1, &m_Renderbuffer);
+        }
+    }
+    bool MakeCurrent() override { return m_Context && m_Context->MakeCurrent(); }
+    void SwapBuffers() override { ++swaps; }
+    void Size(uint32_t* width, uint32_t* height) override {
+        *width = 24;
+        *height = 16;
+    }
+    uint32_t WindowFramebuffer() override {
+        if (m_Framebuffer == 0) {
+            glGenRenderbuffers(1, &m_Renderbuffer);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffer);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 24, 16);
+            glGenFramebuffers(1, &m_Framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Renderbuffer);
+        }
+        return m_Framebuffer;
+    }
+    bool HasWindow() override { return true; }
+    // The window's pixels as a person sees them: its bottom row last.
+    Image Shown() {
+        MakeCurrent();
+        Image image = Image::Rgba(24, 16);
+        std::vector<uint8_t> rows(24 * 16 * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Framebuffer);
+        glReadPixels(0, 0, 24, 16, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        for (uint32_t y = 0; y < 16; ++y) std::memcpy(&image.pixels[y * 24 * 4], &rows[(15 - y) * 24 * 4], 24 * 4);
+        return image;
+    }
+    int swaps = 0;
+
+private:
+    std::unique_ptr<EglContext> m_Context;
+    GLuint m_Framebuffer = 0, m_Renderbuffer = 0;
+};
+
+// The back buffer takes the window's size; Present blits it to the window's
+// framebuffer turned the window's way up and swaps.
+TEST(GLDeviceWindowed, PresentShowsTheBackBufferTopRowAtTheTopOfTheWindow) {
+    TestWindow window;
+    DeviceParams params;
+    params.kind = BackendKind::GL;
+    params.context = &window;
+    params.window = reinterpret_cast<NativeWindow>(&window);
+    ComPtr<IDevice> device;
+    ASSERT_EQ(CreateDevice(params, device.ReleaseAndGetAddressOf()), S_OK) << LastCreateError();
+    PresentParameters present{};
+    device->GetPresentParameters(&present);
+    EXPECT_EQ(present.BackBufferWidth, 24u);
+    EXPECT_EQ(present.BackBufferHeight, 16u);
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+    device->BeginScene();
+    DrawT(device.Get(), Rectangle(0, 0, 24, 4, 0xFFFF0000u));
+    device->EndScene();
+    ASSERT_EQ(device->Present(nullptr), S_OK);
+    EXPECT_EQ(window.swaps, 1);
+    const Image shown = window.Shown();
+    EXPECT_PIXEL(shown, 10, 1, Rgb(255, 0, 0));
+    EXPECT_PIXEL(shown, 10, 14, Rgb(0, 0, 255));
 }
 
 }  // namespace
