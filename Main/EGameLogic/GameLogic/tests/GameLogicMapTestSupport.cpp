@@ -1,5 +1,7 @@
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +51,10 @@ struct SMapTestSilentSink : Tw::IUserNotifySink {
     void DebugOutput(const char*) override {}
 };
 SMapTestSilentSink g_MapTestSink;
+
+// The folders of this process's tests: other processes (other test runs on
+// the machine) keep theirs apart.
+fs::path MapTestRoot() { return fs::path(::testing::TempDir()) / ("maptest-" + std::to_string(::getpid())); }
 
 void WriteDiskFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -178,7 +184,7 @@ void CMapTest::TearDown() {
     EGL::DestroyTechnologyIDManager();
     m_IDManagers.clear();
     Tw::GetFileSystemMgr()->UnmountAll();
-    fs::remove_all(fs::path(::testing::TempDir()) / "maptest", error);
+    fs::remove_all(MapTestRoot(), error);
 }
 
 EGL::CGameLogic* CMapTest::Create() {
@@ -222,7 +228,7 @@ std::string CMapTest::TakeLog() {
 
 std::string CMapTest::TestFolder() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path folder = fs::path(::testing::TempDir()) / "maptest" / info->name();
+    const fs::path folder = MapTestRoot() / info->name();
     std::error_code error;
     fs::remove_all(folder, error);
     fs::create_directories(folder);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -67,7 +69,7 @@ protected:
 TEST_F(SampleMapTest, TheBuildsCopyIsWhatTheGeneratorMakes) {
     const fs::path copy = fs::path(SampleMapDataRoot()) / SampleMap::kSampleMapFolder;
     ASSERT_TRUE(fs::exists(copy / "info.xml")) << copy;
-    const fs::path fresh = fs::path(::testing::TempDir()) / "samplemap-fresh";
+    const fs::path fresh = fs::path(::testing::TempDir()) / ("samplemap-fresh-" + std::to_string(::getpid()));
     fs::remove_all(fresh);
     SampleMap::WriteSampleMap(SampleMapDataRoot(), fresh.string());
     const std::map<std::string, std::string> made = FilesOf(fresh);
@@ -86,7 +88,7 @@ TEST_F(SampleMapTest, TheBuildsCopyIsWhatTheGeneratorMakes) {
 
 TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     // The data mounted as the editor mounts it (the generator's run does).
-    const fs::path fresh = fs::path(::testing::TempDir()) / "samplemap-load";
+    const fs::path fresh = fs::path(::testing::TempDir()) / ("samplemap-load-" + std::to_string(::getpid()));
     fs::remove_all(fresh);
     SampleMap::WriteSampleMap(SampleMapDataRoot(), fresh.string());
     fs::remove_all(fresh);
