@@ -46,9 +46,12 @@ run_target() {
   local artifacts="$BUILD_DIR/fuzz-artifacts/$target/"
   local log="$BUILD_DIR/fuzz-$target.log"
   mkdir -p "$corpus" "$artifacts"
+  # Absolute paths: a target may change its working folder while it sets up.
+  corpus=$(cd "$corpus" && pwd)
+  artifacts=$(cd "$artifacts" && pwd)/
   # Targets that know TW_FUZZ_WRITE_SEEDS write their seeds and end; -runs=0
   # ends the others at once.
-  TW_FUZZ_WRITE_SEEDS="$(cd "$corpus" && pwd)" "$binary" -runs=0 "$corpus" >/dev/null 2>&1 || true
+  TW_FUZZ_WRITE_SEEDS="$corpus" "$binary" -runs=0 "$corpus" >/dev/null 2>&1 || true
   local files
   files=$(ls "$corpus" | wc -l)
   if ! "$binary" -max_total_time="$FUZZ_SECONDS" -timeout=60 -rss_limit_mb=2048 \

@@ -1,7 +1,7 @@
 #pragma once
 // A small logic for the tests of the entity parts (header only, never
 // linked into the library): the entity and effect managers, the region
-// grids over a landscape stub of a given size, a few entity types with
+// grids over a landscape fake of a given size, a few entity types with
 // access categories and entity categories, and fakes of the players
 // (existence, diplomacy), the territories and the logic's turn, installed
 // as the entity services for one test.
@@ -56,7 +56,7 @@ public:
 };
 
 // Flat ground of height 100, nothing blocked.
-class CLandscapeStub : public ILandscapeForEntities {
+class CLandscapeFake : public ILandscapeForEntities {
 public:
     void BlockEntityTypeArea(uint32_t, const C2DVector&, float) override {}
     void UnblockEntityTypeArea(uint32_t, const C2DVector&, float) override {}
@@ -82,7 +82,7 @@ public:
 
 // Players 1..8 exist unless listed as missing; diplomacy from a table
 // (default neutral).
-class CPlayersStub : public IPlayersForEntities {
+class CPlayersFake : public IPlayersForEntities {
 public:
     void AddEntity(CEntity& e) override { Lists[e.PlayerID][e.EntityType].push_back(e.GetID()); }
     void RemoveEntity(CEntity& e) override {
@@ -120,7 +120,7 @@ public:
 
 // Territory t covers the squares with column / 10 == t (columns 0..99 give
 // territories 0..9); territory t is owned by player t % 9.
-class CTerritoryStub : public ITerritoryForEntities {
+class CTerritoryFake : public ITerritoryForEntities {
 public:
     void AddToFoWLists(CEntity&) override {}
     void RemoveFromFoWLists(CEntity&) override {}
@@ -249,9 +249,9 @@ protected:
     }
 
     CTestTurn m_Turn;
-    CLandscapeStub m_Landscape;
-    CPlayersStub m_Players;
-    CTerritoryStub m_Territory;
+    CLandscapeFake m_Landscape;
+    CPlayersFake m_Players;
+    CTerritoryFake m_Territory;
     CEntityRegionGrids m_Grids;
     CEntitiesProps m_EntitiesProps;
     CEffectsProps m_EffectsProps;

@@ -69,7 +69,7 @@ std::string StreamBytes(const Tw::CMemoryStream& stream) {
 
 // --- stand-ins ----------------------------------------------------------------------------
 
-void CClutterStub::LoadFromDataFolder(Tw::IFileSystem& fileSystem, const Tw::CStr& dataFolder) {
+void CClutterFake::LoadFromDataFolder(Tw::IFileSystem& fileSystem, const Tw::CStr& dataFolder) {
     Tw::CStr path(dataFolder);
     path += "\\Clutter.bin.gz";
     std::unique_ptr<Tw::IStream> file = fileSystem.OpenFile(path, Tw::kOpenFlagsReadExisting);
@@ -78,7 +78,7 @@ void CClutterStub::LoadFromDataFolder(Tw::IFileSystem& fileSystem, const Tw::CSt
     Count = file->GetSize();
 }
 
-void CClutterStub::SerializeState(Tw::ISerializer* serializer) { serializer->SerializeUInt32(Count, "Count", 0); }
+void CClutterFake::SerializeState(Tw::ISerializer* serializer) { serializer->SerializeUInt32(Count, "Count", 0); }
 
 std::string CMemoryFileSystem::Key(const std::string& path) {
     Tw::CStr key(path.c_str());
@@ -215,8 +215,8 @@ std::string CMapTest::Global(const char* name) {
     return value;
 }
 
-CClutterStub* CMapTest::Clutter() const {
-    return m_Logic != nullptr ? dynamic_cast<CClutterStub*>(m_Logic->GetClutterRegionArray()) : nullptr;
+CClutterFake* CMapTest::Clutter() const {
+    return m_Logic != nullptr ? dynamic_cast<CClutterFake*>(m_Logic->GetClutterRegionArray()) : nullptr;
 }
 
 std::string CMapTest::TakeLog() {

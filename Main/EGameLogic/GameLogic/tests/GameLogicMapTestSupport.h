@@ -30,7 +30,7 @@ namespace MapTest {
 // The clutter regions as a recording stand-in: the data folder it read
 // from and a count that the saved state keeps.  A data folder without
 // "Clutter.bin.gz" is refused, as a missing grid file is.
-class CClutterStub final : public EGL::IClutterRegionArray, public EGL::ISavedState {
+class CClutterFake final : public EGL::IClutterRegionArray, public EGL::ISavedState {
 public:
     void LoadFromDataFolder(Tw::IFileSystem& fileSystem, const Tw::CStr& dataFolder) override;
     void Reset() override {
@@ -48,7 +48,7 @@ public:
 class CMapTestParts final : public EGL::CGameLogicParts {
 public:
     std::unique_ptr<EGL::IClutterRegionArray> CreateClutterRegionArray() override {
-        return std::make_unique<CClutterStub>();
+        return std::make_unique<CClutterFake>();
     }
 };
 
@@ -105,7 +105,7 @@ protected:
     // Runs a chunk in the Lua state; a global's text ("nil" when unset).
     void Run(const std::string& code);
     std::string Global(const char* name);
-    CClutterStub* Clutter() const;
+    CClutterFake* Clutter() const;
 
     // The log written since the last call.
     std::string TakeLog();
