@@ -112,6 +112,27 @@ uint32_t DeclTypeCapsBit(uint32_t type) {
     }
 }
 
+DeclarationFault ReadDeclaration(const VertexElement* elements, uint32_t maxStreams, uint32_t declTypes,
+                                 std::vector<VertexElement>& out, size_t* faultIndex) {
+    out.clear();
+    const uint32_t length = DeclarationLength(elements);
+    if (length >= kMaxDeclLength) return DeclarationFault::TooLong;
+    out.assign(elements, elements + length);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (faultIndex != nullptr) *faultIndex = i;
+        const VertexElement& e = out[i];
+        if (DeclTypeSize(e.Type) == 0 || e.Stream >= maxStreams || e.Usage > DECLUSAGE_SAMPLE) {
+            return DeclarationFault::BadElement;
+        }
+        const uint32_t bit = DeclTypeCapsBit(e.Type);
+        if (bit != 0 && (declTypes & bit) == 0) return DeclarationFault::TypeNotSupported;
+        for (size_t j = 0; j < i; ++j) {
+            if (out[j].Usage == e.Usage && out[j].UsageIndex == e.UsageIndex) return DeclarationFault::DuplicateUsage;
+        }
+    }
+    return DeclarationFault::None;
+}
+
 uint32_t DeclarationStreamExtent(const std::vector<VertexElement>& elements, uint32_t stream) {
     uint32_t extent = 0;
     for (const VertexElement& e : elements) {

@@ -110,6 +110,14 @@ uint32_t DeclarationLength(const VertexElement* elements);
 uint32_t DeclTypeSize(uint32_t type);
 // The DTCAPS bit a type needs, 0 when none.
 uint32_t DeclTypeCapsBit(uint32_t type);
+// Why CreateVertexDeclaration refuses a declaration.
+enum class DeclarationFault { None, TooLong, BadElement, TypeNotSupported, DuplicateUsage };
+// Copies a declaration (without its end marker) into `out` and checks it as
+// every device does: its length, each element's type, stream and usage, the
+// declaration types the device supports (`declTypes`, DTCAPS_* bits) and
+// usages named twice.  `faultIndex` gets the element at fault.
+DeclarationFault ReadDeclaration(const VertexElement* elements, uint32_t maxStreams, uint32_t declTypes,
+                                 std::vector<VertexElement>& out, size_t* faultIndex = nullptr);
 // Bytes a vertex of `stream` spans: the largest offset + size of its elements.
 uint32_t DeclarationStreamExtent(const std::vector<VertexElement>& elements, uint32_t stream);
 // The declaration an FVF stands for (stream 0, without the end marker);

@@ -105,19 +105,9 @@ Result Device::CreateIndexBuffer(uint32_t bytes, uint32_t usage, Format format, 
 Result Device::CreateVertexDeclaration(const VertexElement* elements, IVertexDeclaration** declaration) {
     if (declaration == nullptr || elements == nullptr) return ERR_INVALIDCALL;
     *declaration = nullptr;
-    const uint32_t length = DeclarationLength(elements);
-    if (length >= kMaxDeclLength) return ERR_INVALIDCALL;
-    std::vector<VertexElement> list(elements, elements + length);
-    for (size_t i = 0; i < list.size(); ++i) {
-        const VertexElement& e = list[i];
-        if (DeclTypeSize(e.Type) == 0 || e.Stream >= m_Caps.MaxStreams || e.Usage > DECLUSAGE_SAMPLE) {
-            return ERR_INVALIDCALL;
-        }
-        const uint32_t bit = DeclTypeCapsBit(e.Type);
-        if (bit != 0 && (m_Caps.DeclTypes & bit) == 0) return ERR_INVALIDCALL;
-        for (size_t j = 0; j < i; ++j) {
-            if (list[j].Usage == e.Usage && list[j].UsageIndex == e.UsageIndex) return ERR_INVALIDCALL;
-        }
+    std::vector<VertexElement> list;
+    if (ReadDeclaration(elements, m_Caps.MaxStreams, m_Caps.DeclTypes, list) != DeclarationFault::None) {
+        return ERR_INVALIDCALL;
     }
     *declaration = new GLDeclaration(this, std::move(list));
     return S_OK;

@@ -1019,28 +1019,20 @@ Result Device::CreateIndexBuffer(uint32_t bytes, uint32_t usage, Format format, 
 Result Device::CreateVertexDeclaration(const VertexElement* elements, IVertexDeclaration** declaration) {
     if (declaration == nullptr || elements == nullptr) return ERR_INVALIDCALL;
     *declaration = nullptr;
-    const uint32_t length = DeclarationLength(elements);
-    if (length >= kMaxDeclLength) return ERR_INVALIDCALL;
-    std::vector<VertexElement> list(elements, elements + length);
-    for (size_t i = 0; i < list.size(); ++i) {
-        const VertexElement& e = list[i];
-        if (DeclTypeSize(e.Type) == 0 || e.Stream >= m_Caps.MaxStreams || e.Usage > DECLUSAGE_SAMPLE) {
-            return ERR_INVALIDCALL;
-        }
-        const uint32_t bit = DeclTypeCapsBit(e.Type);
-        if (bit != 0 && (m_Caps.DeclTypes & bit) == 0) {
-            Violate("declaration.type", "declaration type " + std::to_string(e.Type) +
+    std::vector<VertexElement> list;
+    size_t fault = 0;
+    switch (ReadDeclaration(elements, m_Caps.MaxStreams, m_Caps.DeclTypes, list, &fault)) {
+        case DeclarationFault::None: break;
+        case DeclarationFault::TypeNotSupported:
+            Violate("declaration.type", "declaration type " + std::to_string(list[fault].Type) +
                                             " is not among the device's declaration types " +
                                             DeviceHex(m_Caps.DeclTypes));
             return ERR_INVALIDCALL;
-        }
-        for (size_t j = 0; j < i; ++j) {
-            if (list[j].Usage == e.Usage && list[j].UsageIndex == e.UsageIndex) return ERR_INVALIDCALL;
-        }
+        default: return ERR_INVALIDCALL;
     }
     if (FailPoints::Hit("gfx.CreateVertexDeclaration")) return E_OUTOFMEMORY;
     auto* created = new RecordingDeclaration(this, std::move(list));
-    TraceCall("CreateVertexDeclaration", std::to_string(length) + "=" + created->Name());
+    TraceCall("CreateVertexDeclaration", std::to_string(list.size()) + "=" + created->Name());
     *declaration = created;
     return S_OK;
 }
