@@ -102,6 +102,18 @@ inline bool SameName(const char* a, const char* b, size_t n, const char* limit) 
         const uint64_t used = n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1u;  // the first n bytes
         return ((x ^ y) & used) == 0;
     }
+#if defined(__SSE2__)
+    if (n <= 32 && limit - b >= 32) {
+        const auto* x = reinterpret_cast<const __m128i*>(a);
+        const auto* y = reinterpret_cast<const __m128i*>(b);
+        const auto low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(x), _mm_loadu_si128(y))));
+        const auto high = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(x + 1), _mm_loadu_si128(y + 1))));
+        const uint32_t differing = ~(low | (high << 16));
+        const uint32_t used = n == 32 ? ~0u : (1u << n) - 1u;  // the first n bytes
+        return (differing & used) == 0;
+    }
+#endif
     return memcmp(a, b, n) == 0;
 }
 
@@ -173,8 +185,36 @@ inline const char* FindTagStart(const char* p, const char* end, uint32_t& seen, 
     return end;
 }
 
+// The first quote byte in [p, end), or null; `seen` tells whether an "&" or
+// a NUL byte came before it.
+inline const char* FindQuote(const char* p, const char* end, char quote, uint32_t& seen) {
+    seen = 0;
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quotes)));
+        const auto others = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand), _mm_cmpeq_epi8(bytes, zero))));
+        if (ends != 0) {
+            if ((others & ((ends & (0u - ends)) - 1u)) != 0) seen = SeenAmpersand | SeenNul;
+            return p + __builtin_ctz(ends);
+        }
+        if (others != 0) seen = SeenAmpersand | SeenNul;
+    }
+#endif
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == quote) return p;
+        if (c == '&' || c == '\0') seen = SeenAmpersand | SeenNul;
+    }
+    return nullptr;
+}
+
 // Memory of freed documents, kept for the next ones: blocks of one standard
-// size, and the largest block that held a copy of a big buffer.  The amount
+// size, and the largest block that held one big text.  The amount
 // kept is bounded; the rest goes back to the system.
 constexpr size_t kBlockSize = 64 * 1024;
 constexpr size_t kMaxCachedBlocks = 384;          // 24 MiB
@@ -254,7 +294,6 @@ void CXmlDocument::Reset() {
     }
     m_Blocks = nullptr;
     m_Free = m_Limit = nullptr;
-    m_Copy = nullptr;
     m_DocumentNode = SXmlNode{};
 }
 
@@ -306,9 +345,24 @@ void* CXmlDocument::AllocateFromNewBlock(size_t size) {
     return data;
 }
 
-inline char* CXmlDocument::EndText(const char* begin, const char* end) {
-    *Out(end) = '\0';
-    return Out(begin);
+inline char* CXmlDocument::CopyText(const char* begin, const char* end) {
+    const auto length = static_cast<size_t>(end - begin);
+    char* copy = static_cast<char*>(Allocate(length + 1));
+#if defined(__SSE2__)
+    // Short pieces move in one or two 16-byte steps; the bytes stored past
+    // the piece fall in the unused part of the block.
+    if (length < 32 && m_End - begin >= 32 && m_Limit - copy >= 32) {
+        const auto* from = reinterpret_cast<const __m128i*>(begin);
+        auto* to = reinterpret_cast<__m128i*>(copy);
+        _mm_storeu_si128(to, _mm_loadu_si128(from));
+        if (length >= 16) _mm_storeu_si128(to + 1, _mm_loadu_si128(from + 1));
+        copy[length] = '\0';
+        return copy;
+    }
+#endif
+    memcpy(copy, begin, length);
+    copy[length] = '\0';
+    return copy;
 }
 
 void CXmlDocument::CheckNoNul(const char* begin, const char* end, const char* context) {
@@ -331,11 +385,12 @@ char* CXmlDocument::DecodeText(const char* begin, const char* end, uint32_t seen
                           : static_cast<const char*>(memchr(begin, '&', static_cast<size_t>(end - begin)));
     if (amp == nullptr) {
         length = static_cast<uint32_t>(end - begin);
-        return EndText(begin, end);
+        return CopyText(begin, end);
     }
-    // Decoded in the copy, which only ever gets shorter than the buffer.
-    char* copy = Out(begin);
-    char* out = Out(amp);
+    // Decoded texts only ever get shorter.
+    char* copy = static_cast<char*>(Allocate(static_cast<size_t>(end - begin) + 1));
+    memcpy(copy, begin, static_cast<size_t>(amp - begin));
+    char* out = copy + (amp - begin);
     const char* p = amp;
     while (amp != nullptr) {
         memcpy(out, p, static_cast<size_t>(amp - p));
@@ -354,14 +409,16 @@ char* CXmlDocument::DecodeText(const char* begin, const char* end, uint32_t seen
     return copy;
 }
 
-char* CXmlDocument::DecodeAttributeValue(const char* begin, const char* end) {
+char* CXmlDocument::DecodeAttributeValue(const char* begin, const char* end, uint32_t seen) {
+    if (seen == 0) return CopyText(begin, end);
     CheckNoNul(begin, end, "Attribute");
     const char* amp = static_cast<const char*>(memchr(begin, '&', static_cast<size_t>(end - begin)));
-    if (amp == nullptr) return EndText(begin, end);
+    if (amp == nullptr) return CopyText(begin, end);
     // Hexadecimal references are decoded (the writer escapes attribute
     // values); any other "&" stays as it is, as older files may hold one.
-    char* copy = Out(begin);
-    char* out = Out(amp);
+    char* copy = static_cast<char*>(Allocate(static_cast<size_t>(end - begin) + 1));
+    memcpy(copy, begin, static_cast<size_t>(amp - begin));
+    char* out = copy + (amp - begin);
     const char* p = amp;
     while (p < end) {
         uint32_t value = 0;
@@ -388,10 +445,6 @@ void CXmlDocument::Parse(const char* buffer, uint32_t size, const CStr& fileName
     m_LineCursor = buffer;
     m_Line = 1;
     try {
-        // One byte more: a name or text running to the buffer's end is ended there.
-        m_Copy = static_cast<char*>(Allocate(size_t{size} + 1));
-        memcpy(m_Copy, buffer, size);
-        m_Copy[size] = '\0';
         if (size >= 2 && buffer[0] == '<' && buffer[1] == '?') {
             const char* close = static_cast<const char*>(memchr(buffer + 2, '>', size - 2));
             if (close == nullptr) FailAt(m_End, "Unexpected end of buffer", "XMLDecl");
@@ -482,19 +535,24 @@ void CXmlDocument::ParseAttributes(SXmlNode* node, bool& empty) {
         const char quote = *m_Cursor;
         if (quote != '"' && quote != '\'') FailAt(m_Cursor, "Unexpected character", "Attribute");
         const char* valueBegin = ++m_Cursor;
-        const char* valueEnd =
-            static_cast<const char*>(memchr(valueBegin, quote, static_cast<size_t>(m_End - valueBegin)));
+        uint32_t valueSeen = 0;
+        const char* valueEnd = FindQuote(valueBegin, m_End, quote, valueSeen);
         if (valueEnd == nullptr) FailAt(m_End, "Unexpected end of buffer", "Attribute");
         m_Cursor = valueEnd + 1;
-        scratch[count].name = EndText(nameBegin, nameEnd);
-        scratch[count].value = DecodeAttributeValue(valueBegin, valueEnd);
+        scratch[count].name = CopyText(nameBegin, nameEnd);
+        scratch[count].value = DecodeAttributeValue(valueBegin, valueEnd, valueSeen);
         ++count;
     }
     if (count == 0) return;
-    auto* record = static_cast<SXmlAttributes*>(Allocate(sizeof(SXmlAttributes)));
+    // The record and its pairs in one piece.
+    auto* record = static_cast<SXmlAttributes*>(Allocate(sizeof(SXmlAttributes) + count * sizeof(SXmlAttribute)));
     record->count = count;
-    record->pairs = static_cast<SXmlAttribute*>(Allocate(count * sizeof(SXmlAttribute)));
-    memcpy(record->pairs, scratch, count * sizeof(SXmlAttribute));
+    record->pairs = reinterpret_cast<SXmlAttribute*>(record + 1);
+    if (count == 1) {
+        record->pairs[0] = scratch[0];
+    } else {
+        memcpy(record->pairs, scratch, count * sizeof(SXmlAttribute));
+    }
     node->attributes = record;
 }
 
@@ -522,28 +580,38 @@ void CXmlDocument::CheckReferences(const char* begin, const char* end) {
 }
 
 SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
-    if (depth >= kMaxDepth) FailAt(m_Cursor, "Too many levels", nullptr);
-    if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", "Name");
-    if (*m_Cursor != '<') FailAt(m_Cursor, "Unexpected character", "Name");
-    const uint32_t line = LineOf(m_Cursor);
-    ++m_Cursor;
-    const char* nameBegin = ParseName("Name");
-    const auto nameLength = static_cast<size_t>(m_Cursor - nameBegin);
+    // The cursor lives in a local and goes back to m_Cursor only around
+    // calls: stores of names and texts could otherwise alias the member and
+    // make every step reload it.
+    const char* const end = m_End;
+    const char* p = m_Cursor;
+    if (depth >= kMaxDepth) FailAt(p, "Too many levels", nullptr);
+    if (p >= end) FailAt(end, "Unexpected end of buffer", "Name");
+    if (*p != '<') FailAt(p, "Unexpected character", "Name");
+    const uint32_t line = LineOf(p);
+    ++p;
+    if (p >= end) FailAt(end, "Unexpected end of buffer", "Name");
+    if (!kChars.nameStart[U(*p)]) FailAt(p, "Unexpected character", "Name");
+    const char* nameBegin = p;
+    p = NameEnd(p + 1, end);
+    const auto nameLength = static_cast<size_t>(p - nameBegin);
 
     auto* node = static_cast<SXmlNode*>(Allocate(sizeof(SXmlNode)));
     *node = SXmlNode{};
     node->parent = parent;
     node->line = line;
-    node->name = EndText(nameBegin, m_Cursor);
+    node->name = CopyText(nameBegin, p);
 
     bool empty = false;
-    if (m_Cursor < m_End && *m_Cursor == '>') {
-        ++m_Cursor;  // no attributes
+    if (p < end && *p == '>') {
+        ++p;  // no attributes
         // The lines are followed along where the bytes are looked at anyway:
         // "<name>" holds no line break.
-        m_LineCursor = m_Cursor;
+        m_LineCursor = p;
     } else {
+        m_Cursor = p;
         ParseAttributes(node, empty);
+        p = m_Cursor;
     }
     if (empty) {
         node->text = kEmptyText;
@@ -554,60 +622,61 @@ SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
     const char* textBegin;
     const char* textEnd;
     uint32_t textSeen = SeenAmpersand | SeenNul;  // unknown: both are looked for
-    if (m_End - m_Cursor >= 9 && m_Cursor[0] == '<' && m_Cursor[1] == '!' && memcmp(m_Cursor, "<![CDATA[", 9) == 0) {
-        textBegin = m_Cursor + 9;
+    if (end - p >= 9 && p[0] == '<' && p[1] == '!' && memcmp(p, "<![CDATA[", 9) == 0) {
+        textBegin = p + 9;
         const char* close = nullptr;
-        for (const char* p = textBegin; m_End - p >= 3; ++p) {
-            p = static_cast<const char*>(memchr(p, ']', static_cast<size_t>(m_End - p)));
-            if (p == nullptr || m_End - p < 3) break;
-            if (p[1] == ']' && p[2] == '>') {
-                close = p;
+        for (const char* q = textBegin; end - q >= 3; ++q) {
+            q = static_cast<const char*>(memchr(q, ']', static_cast<size_t>(end - q)));
+            if (q == nullptr || end - q < 3) break;
+            if (q[1] == ']' && q[2] == '>') {
+                close = q;
                 break;
             }
         }
-        if (close == nullptr) FailAt(m_End, "Unexpected end of buffer", "CDATA");
+        if (close == nullptr) FailAt(end, "Unexpected end of buffer", "CDATA");
         textEnd = close;
-        m_Cursor = close + 3;
+        p = close + 3;
     } else {
-        textBegin = m_Cursor;
+        textBegin = p;
         uint32_t newlines = 0;
-        textEnd = FindTagStart(m_Cursor, m_End, textSeen, newlines);
+        textEnd = FindTagStart(p, end, textSeen, newlines);
         if (m_LineCursor == textBegin) {
             m_LineCursor = textEnd;
             m_Line += newlines;
         }
         if ((textSeen & SeenAmpersand) != 0) CheckReferences(textBegin, textEnd);
-        m_Cursor = textEnd;
+        p = textEnd;
     }
 
     SXmlNode* last = nullptr;
+    uint32_t childCount = 0;
     for (;;) {
-        if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", "Content");
-        if (*m_Cursor != '<') FailAt(m_Cursor, "Unexpected character", "Content");
-        if (m_End - m_Cursor >= 2 && m_Cursor[1] == '/') {
-            const char* endTag = m_Cursor;
-            m_Cursor += 2;
-            const char* endName = m_Cursor;
+        if (p >= end) FailAt(end, "Unexpected end of buffer", "Content");
+        if (*p != '<') FailAt(p, "Unexpected character", "Content");
+        if (end - p >= 2 && p[1] == '/') {
+            const char* endTag = p;
+            const char* endName = p + 2;
             // The start tag's name, not followed by another name character.
-            const bool same = static_cast<size_t>(m_End - endName) >= nameLength &&
-                              SameName(nameBegin, endName, nameLength, m_End) &&
-                              (static_cast<size_t>(m_End - endName) == nameLength || !kChars.name[U(endName[nameLength])]);
-            if (same) {
-                m_Cursor = endName + nameLength;
-            } else {
-                while (m_Cursor < m_End && kChars.name[U(*m_Cursor)]) ++m_Cursor;
-                if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", "ETag");
+            const bool same = static_cast<size_t>(end - endName) >= nameLength &&
+                              SameName(nameBegin, endName, nameLength, end) &&
+                              (static_cast<size_t>(end - endName) == nameLength || !kChars.name[U(endName[nameLength])]);
+            if (!same) {
+                const char* q = endName;
+                while (q < end && kChars.name[U(*q)]) ++q;
+                if (q >= end) FailAt(end, "Unexpected end of buffer", "ETag");
                 FailAt(endName, "End tag differs from start tag", "ETag");
             }
-            while (m_Cursor < m_End && IsWhitespace(*m_Cursor)) ++m_Cursor;
-            if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", "ETag");
-            if (*m_Cursor != '>') FailAt(m_Cursor, "Unexpected character", "ETag");
-            ++m_Cursor;
+            p = endName + nameLength;
+            while (p < end && IsWhitespace(*p)) ++p;
+            if (p >= end) FailAt(end, "Unexpected end of buffer", "ETag");
+            if (*p != '>') FailAt(p, "Unexpected character", "ETag");
+            ++p;
             // "</name>" without blanks holds no line break.
-            if (m_LineCursor == endTag && m_Cursor == endName + nameLength + 1) m_LineCursor = m_Cursor;
+            if (m_LineCursor == endTag && p == endName + nameLength + 1) m_LineCursor = p;
             break;
         }
-        if (m_End - m_Cursor >= 2 && m_Cursor[1] == '!') {
+        m_Cursor = p;
+        if (end - p >= 2 && p[1] == '!') {
             SkipComment();
         } else {
             SXmlNode* child = ParseElement(depth + 1, node);
@@ -617,27 +686,28 @@ SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
                 last->nextSibling = child;
             }
             last = child;
-            ++node->childCount;
+            ++childCount;
         }
         const char* skipFrom = m_Cursor;
         uint32_t skipped = 0;
         uint32_t newlines = 0;
-        m_Cursor = FindTagStart(m_Cursor, m_End, skipped, newlines);
+        p = FindTagStart(skipFrom, end, skipped, newlines);
         if (m_LineCursor == skipFrom) {
-            m_LineCursor = m_Cursor;
+            m_LineCursor = p;
             m_Line += newlines;
         }
     }
+    m_Cursor = p;
 
-    if (node->childCount == 0) {
-        if (textBegin == textEnd) {
-            node->text = kEmptyText;
-        } else if (textSeen == 0) {
-            node->textLength = static_cast<uint32_t>(textEnd - textBegin);
-            node->text = EndText(textBegin, textEnd);
-        } else {
-            node->text = DecodeText(textBegin, textEnd, textSeen, node->textLength);
-        }
+    if (childCount != 0) {
+        node->childCount = childCount;
+    } else if (textBegin == textEnd) {
+        node->text = kEmptyText;
+    } else if (textSeen == 0) {
+        node->textLength = static_cast<uint32_t>(textEnd - textBegin);
+        node->text = CopyText(textBegin, textEnd);
+    } else {
+        node->text = DecodeText(textBegin, textEnd, textSeen, node->textLength);
     }
     return node;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Tw::CXmlDocument: the library's own XML parser.  It reads a whole buffer
-// into a tree of element nodes.  The document keeps one copy of the buffer
-// in which names, texts and attribute values are ended in place (and texts
-// decoded in place); nodes and that copy come from blocks that freed
-// documents hand back to a process-wide cache, so parsing one file after
-// another reuses memory instead of asking the system for it again.
+// into a tree of element nodes.  The document keeps its own copies of the
+// names, texts and attribute values (texts decoded), so the buffer is free
+// again once Parse returns; nodes and those copies come from blocks that
+// freed documents hand back to a process-wide cache, so parsing one file
+// after another reuses memory instead of asking the system for it again.
 //
 // Texts keep every byte as written (no trimming); the only references are
 // hexadecimal character references ("&#x3c;").  A NUL byte written raw is an
@@ -80,12 +80,12 @@ private:
     void Reset();
     void* Allocate(size_t size);
     void* AllocateFromNewBlock(size_t size);
-    // The position in the document's copy of a position in the buffer.
-    char* Out(const char* position) const { return m_Copy + (position - m_Start); }
-    char* EndText(const char* begin, const char* end);
+    // A copy of the bytes, ended by a NUL.
+    char* CopyText(const char* begin, const char* end);
     // seen: whether an "&" or a NUL byte may stand in the text (bits as FindTagStart sets them).
     char* DecodeText(const char* begin, const char* end, uint32_t seen, uint32_t& length);
-    char* DecodeAttributeValue(const char* begin, const char* end);
+    // seen: whether an "&" or a NUL byte may stand in the value (0: neither does).
+    char* DecodeAttributeValue(const char* begin, const char* end, uint32_t seen);
 
     SXmlNode* ParseElement(uint32_t depth, SXmlNode* parent);
     const char* ParseName(const char* context);
@@ -99,14 +99,12 @@ private:
 
     [[noreturn]] void FailAt(const char* position, const char* message, const char* context);
 
-    // The buffer being parsed; it is only read.  Names and texts are ended
-    // and decoded in the copy (m_Copy) at the same offsets.
+    // The buffer being parsed; it is only read.
     const char* m_Cursor = nullptr;
     const char* m_Start = nullptr;
     const char* m_End = nullptr;
     const char* m_LineCursor = nullptr;
     uint32_t m_Line = 1;
-    char* m_Copy = nullptr;
     CStr m_FileName;
     SXmlNode m_DocumentNode{};
     SBlock* m_Blocks = nullptr;  // the blocks in use, newest first
