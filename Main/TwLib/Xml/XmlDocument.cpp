@@ -11,6 +11,11 @@
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Memory/Memory.h"
 
+// The scans below run for every tag; they must be inlined into the parser
+// even where the unity build makes the unit too large for the compiler's
+// own choice.
+#define TW_XML_HOT inline __attribute__((always_inline))
+
 namespace Tw {
 namespace {
 
@@ -93,7 +98,7 @@ inline uint32_t CountNewlines(const char* p, const char* end, const char* limit)
 
 // Whether the n bytes at a and at b are the same; bytes up to limit may be
 // read, and a lies before b.  Tag names are short.
-inline bool SameName(const char* a, const char* b, size_t n, const char* limit) {
+TW_XML_HOT bool SameName(const char* a, const char* b, size_t n, const char* limit) {
     if (n <= 8 && limit - b >= 8) {
         uint64_t x;
         uint64_t y;
@@ -118,19 +123,21 @@ inline bool SameName(const char* a, const char* b, size_t n, const char* limit) 
 }
 
 // The end of the name characters that start at p (at most up to end).
-inline const char* NameEnd(const char* p, const char* end) {
+TW_XML_HOT const char* NameEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
-    // Name characters: "-", ".", "0"-"9", ":", "A"-"Z", "_", "a"-"z"; bytes
-    // from 0x80 on compare as negative and so fall outside every range.
-    const auto between = [](__m128i bytes, char low, char high) {
-        return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
-                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
+    // Name characters: "-", ".", "0"-"9", ":" (from "-" to ":" but "/"),
+    // letters (either case: bit 5 set makes them "a"-"z") and "_".  A byte
+    // lies in [low, low + n) when, moved so that low becomes -128, it is
+    // below -128 + n as a signed byte; bytes from 0x80 on fall outside.
+    const auto within = [](__m128i bytes, char low, int n) {
+        const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(-128 - low)));
+        return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + n)));
     };
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i name = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(between(bytes, '-', '.'), between(bytes, '0', ':')), between(bytes, 'A', 'Z')),
-            _mm_or_si128(between(bytes, 'a', 'z'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'))));
+        const __m128i letters = within(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+        const __m128i marks = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')), within(bytes, '-', 14));
+        const __m128i name = _mm_or_si128(_mm_or_si128(letters, marks), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
         const auto others = ~static_cast<uint32_t>(_mm_movemask_epi8(name)) & 0xFFFFu;
         if (others != 0) return p + __builtin_ctz(others);
     }
@@ -139,17 +146,18 @@ inline const char* NameEnd(const char* p, const char* end) {
     return p;
 }
 
-enum ESeenBytes : uint32_t { SeenAmpersand = 1, SeenNul = 2 };
+enum ESeenBytes : uint32_t { SeenAmpersand = 1, SeenNul = 2, SeenEither = SeenAmpersand | SeenNul };
 
-inline uint32_t CountBits(uint32_t bits) {
+TW_XML_HOT uint32_t CountBits(uint32_t bits) {
     uint32_t count = 0;
     for (; bits != 0; bits &= bits - 1) ++count;  // a few at most
     return count;
 }
 
 // The first "<" in [p, end), or end; `seen` tells whether an "&" or a NUL
-// byte came before it, `newlines` how many LF bytes.
-inline const char* FindTagStart(const char* p, const char* end, uint32_t& seen, uint32_t& newlines) {
+// byte may have come before it (SeenEither, or 0 when neither did),
+// `newlines` how many LF bytes did.
+TW_XML_HOT const char* FindTagStart(const char* p, const char* end, uint32_t& seen, uint32_t& newlines) {
     seen = 0;
     newlines = 0;
 #if defined(__SSE2__)
@@ -160,26 +168,23 @@ inline const char* FindTagStart(const char* p, const char* end, uint32_t& seen, 
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const auto tags = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lessThan)));
-        const auto amps = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ampersand)));
-        const auto nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        const auto others = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand), _mm_cmpeq_epi8(bytes, zero))));
         const auto lfs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline)));
         if (tags != 0) {
             const uint32_t before = (tags & (0u - tags)) - 1u;  // the bits below the first "<"
-            if ((amps & before) != 0) seen |= SeenAmpersand;
-            if ((nuls & before) != 0) seen |= SeenNul;
+            if ((others & before) != 0) seen = SeenEither;
             newlines += CountBits(lfs & before);
             return p + __builtin_ctz(tags);
         }
-        if (amps != 0) seen |= SeenAmpersand;
-        if (nuls != 0) seen |= SeenNul;
+        if (others != 0) seen = SeenEither;
         newlines += CountBits(lfs);
     }
 #endif
     for (; p < end; ++p) {
         const char c = *p;
         if (c == '<') return p;
-        if (c == '&') seen |= SeenAmpersand;
-        if (c == '\0') seen |= SeenNul;
+        if (c == '&' || c == '\0') seen = SeenEither;
         if (c == '\n') ++newlines;
     }
     return end;
@@ -187,7 +192,7 @@ inline const char* FindTagStart(const char* p, const char* end, uint32_t& seen, 
 
 // The first quote byte in [p, end), or null; `seen` tells whether an "&" or
 // a NUL byte came before it.
-inline const char* FindQuote(const char* p, const char* end, char quote, uint32_t& seen) {
+TW_XML_HOT const char* FindQuote(const char* p, const char* end, char quote, uint32_t& seen) {
     seen = 0;
 #if defined(__SSE2__)
     const __m128i quotes = _mm_set1_epi8(quote);
@@ -199,16 +204,16 @@ inline const char* FindQuote(const char* p, const char* end, char quote, uint32_
         const auto others = static_cast<uint32_t>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand), _mm_cmpeq_epi8(bytes, zero))));
         if (ends != 0) {
-            if ((others & ((ends & (0u - ends)) - 1u)) != 0) seen = SeenAmpersand | SeenNul;
+            if ((others & ((ends & (0u - ends)) - 1u)) != 0) seen = SeenEither;
             return p + __builtin_ctz(ends);
         }
-        if (others != 0) seen = SeenAmpersand | SeenNul;
+        if (others != 0) seen = SeenEither;
     }
 #endif
     for (; p < end; ++p) {
         const char c = *p;
         if (c == quote) return p;
-        if (c == '&' || c == '\0') seen = SeenAmpersand | SeenNul;
+        if (c == '&' || c == '\0') seen = SeenEither;
     }
     return nullptr;
 }
@@ -217,6 +222,9 @@ inline const char* FindQuote(const char* p, const char* end, char quote, uint32_
 // size, and the largest block that held one big text.  The amount
 // kept is bounded; the rest goes back to the system.
 constexpr size_t kBlockSize = 64 * 1024;
+// Bytes at the end of every standard block that no piece takes, so a short
+// text can be copied in whole 16-byte steps past its piece's end.
+constexpr size_t kBlockSlack = 32;
 constexpr size_t kMaxCachedBlocks = 384;          // 24 MiB
 constexpr size_t kMaxCachedLargeBlock = 16u << 20;
 
@@ -297,7 +305,7 @@ void CXmlDocument::Reset() {
     m_DocumentNode = SXmlNode{};
 }
 
-void* CXmlDocument::Allocate(size_t size) {
+TW_XML_HOT void* CXmlDocument::Allocate(size_t size) {
     // Whole multiples of 8 keep every piece aligned for the node pointers.
     const size_t rounded = (size + 7u) & ~size_t{7};
     if (static_cast<size_t>(m_Limit - m_Free) < rounded) return AllocateFromNewBlock(rounded);
@@ -311,7 +319,7 @@ void* CXmlDocument::AllocateFromNewBlock(size_t size) {
     SBlockCache& cache = BlockCache();
     SBlock* block = nullptr;
     const size_t wanted = kHeader + size;
-    if (wanted > kBlockSize) {
+    if (wanted + kBlockSlack > kBlockSize) {
         // A block of its own; the current block stays the one to cut from.
         {
             std::lock_guard<std::mutex> guard(cache.Lock);
@@ -341,17 +349,18 @@ void* CXmlDocument::AllocateFromNewBlock(size_t size) {
     m_Blocks = block;
     char* data = reinterpret_cast<char*>(block) + kHeader;
     m_Free = data + size;
-    m_Limit = reinterpret_cast<char*>(block) + kBlockSize;
+    m_Limit = reinterpret_cast<char*>(block) + kBlockSize - kBlockSlack;
     return data;
 }
 
-inline char* CXmlDocument::CopyText(const char* begin, const char* end) {
+TW_XML_HOT char* CXmlDocument::CopyText(const char* begin, const char* end) {
     const auto length = static_cast<size_t>(end - begin);
     char* copy = static_cast<char*>(Allocate(length + 1));
 #if defined(__SSE2__)
     // Short pieces move in one or two 16-byte steps; the bytes stored past
-    // the piece fall in the unused part of the block.
-    if (length < 32 && m_End - begin >= 32 && m_Limit - copy >= 32) {
+    // the piece fall in the unused part of the block (a piece this short
+    // always comes from a standard block, which keeps kBlockSlack bytes).
+    if (length < kBlockSlack && m_End - begin >= 32) {
         const auto* from = reinterpret_cast<const __m128i*>(begin);
         auto* to = reinterpret_cast<__m128i*>(copy);
         _mm_storeu_si128(to, _mm_loadu_si128(from));
@@ -370,7 +379,7 @@ void CXmlDocument::CheckNoNul(const char* begin, const char* end, const char* co
     if (nul != nullptr) FailAt(nul, "NUL byte in a value", context);
 }
 
-uint32_t CXmlDocument::LineOf(const char* position) {
+TW_XML_HOT uint32_t CXmlDocument::LineOf(const char* position) {
     if (position > m_LineCursor) {
         m_Line += CountNewlines(m_LineCursor, position, m_End);
         m_LineCursor = position;
@@ -496,7 +505,7 @@ void CXmlDocument::SkipComment() {
     }
 }
 
-inline const char* CXmlDocument::ParseName(const char* context) {
+TW_XML_HOT const char* CXmlDocument::ParseName(const char* context) {
     if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", context);
     if (!kChars.nameStart[U(*m_Cursor)]) FailAt(m_Cursor, "Unexpected character", context);
     const char* begin = m_Cursor;
@@ -735,3 +744,5 @@ void CXmlDocument::FailAt(const char* position, const char* message, const char*
 
 
 }  // namespace Tw
+
+#undef TW_XML_HOT
