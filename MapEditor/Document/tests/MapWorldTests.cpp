@@ -4,6 +4,7 @@
 // information, and a save cut off half-way.
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -311,7 +312,15 @@ TEST_F(MapWorldFilesTest, AMapWithoutOrWithABrokenInformationFileIsRefused) {
     const std::string badInfo = Folder("broken/badinfo");
     fs::copy(folder, badInfo, fs::copy_options::overwrite_existing);
     std::ofstream(badInfo + "/Info.xml") << "<?xml version=\"1.0\"?><MapInfo><SizeX>x</SizeX></MapInfo>";
-    for (const std::string& path : {root + "/garbage.kmmap", root + "/renamed.kmmap", noInfo, badInfo,
+    // The document's top element must be the block "MapInfo".
+    const std::string otherTop = Folder("broken/othertop");
+    fs::copy(folder, otherTop, fs::copy_options::overwrite_existing);
+    std::string text = Tw::Testing::ReadFileBytes(folder + "/Info.xml");
+    for (const char* tag : {"<MapInfo>", "</MapInfo>"}) {
+        text.replace(text.find(tag), strlen(tag), tag[1] == '/' ? "</root>" : "<root>");
+    }
+    std::ofstream(otherTop + "/Info.xml") << text;
+    for (const std::string& path : {root + "/garbage.kmmap", root + "/renamed.kmmap", noInfo, badInfo, otherTop,
                                     root + "/missing.kmmap"}) {
         EGL::CMapInfo read;
         Tw::CStr a("A"), b, q;

@@ -88,7 +88,9 @@ TEST_F(SoundPointsTest, ReadingMakesTheMissingSoundPointsOnceAndSkipsUnknownType
 
     // A bad record makes nothing at all.
     for (const std::string& bad : {File(Record(m_Type, "700", "700") + Record(m_Type, "x", "700")),
-                                   File(Record(m_Type, "700", "1e300")), std::string("<root><SoundPoints>")}) {
+                                   File(Record(m_Type, "700", "1e300")), std::string("<root><SoundPoints>"),
+                                   std::string("<?xml version=\"1.0\"?><MapInfo><SoundPoints>") +
+                                       Record(m_Type, "700", "700") + "</SoundPoints></MapInfo>"}) {
         EXPECT_THROW(Read(list, bad), Tw::CException);
         EXPECT_EQ(Count(), before + 2);
     }
