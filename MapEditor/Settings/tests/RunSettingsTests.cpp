@@ -144,6 +144,11 @@ TEST(EditorRunSettingsTest, ReadAtStartUpIntoTheProcessAndWrittenOnClosing) {
     EXPECT_EQ(written, Tw::Testing::StreamText(expected));
     EXPECT_EQ(written.find("<ID>ToolDialog</ID>"), std::string::npos);
     EXPECT_NE(written.find("<ID>ExpertMode</ID>\r\n    <Value>1</Value>"), std::string::npos);
+    // The next run reads it and writes it back byte for byte.
+    SWindowRect next;
+    ASSERT_TRUE(ReadEditorSettingsAtStartUp(folder.Folder(), next));
+    ASSERT_TRUE(WriteEditorSettingsOnClose(folder.Folder(), next));
+    EXPECT_EQ(Tw::Testing::ReadFileBytes(folder.File("MapEditorSettings.xml")), written);
 
     // A file broken after the main window: start-up goes on with the
     // rectangle read before the error.
