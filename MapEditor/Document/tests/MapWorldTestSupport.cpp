@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -14,6 +15,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -36,6 +38,7 @@ struct STypeData {
     GGlue::CGluePropsMgr Props;
     EGL::SGameLogicInit Init{};
     std::string Scripts;  // the folder of the start-up scripts
+    std::unique_ptr<Tw::CIDManager> ClutterTypes;
 };
 
 STypeData& TypeData() {
@@ -51,6 +54,13 @@ STypeData& TypeData() {
         auto* made = new STypeData;
         made->Props.LoadAll(false);
         made->Props.FillLogicInitRecord(made->Init);
+        // The clutter types come with the display's data, which the sample
+        // data does not have yet: one is named here.
+        if (Tw::GetIDManagerByKey(EGL::kClutterIDManagerKey) == nullptr) {
+            made->ClutterTypes = std::make_unique<Tw::CIDManager>(EGL::kClutterIDManagerKey);
+        }
+        Tw::CIDManager* clutter = Tw::GetIDManagerByKey(EGL::kClutterIDManagerKey);
+        if (!clutter->IsValidID(1)) clutter->RegisterID("Grass", 1);
         made->Scripts =
             (fs::path(::testing::TempDir()) / ("mapworld-scripts-" + std::to_string(::getpid()))).string();
         fs::create_directories(made->Scripts + "/script/global");
@@ -69,6 +79,10 @@ std::string CMapWorldTest::DataRoot() {
     const char* root = std::getenv("TW_DATA_ROOT");
     return root != nullptr && root[0] != '\0' ? root : std::string(TW_SOURCE_DIR) + "/Data";
 }
+
+const EGL::SGameLogicInit& CMapWorldTest::TypeDataInit() { return TypeData().Init; }
+
+std::string CMapWorldTest::ScriptsFolder() { return TypeData().Scripts; }
 
 void CMapWorldTest::SetUp() {
     TypeData();

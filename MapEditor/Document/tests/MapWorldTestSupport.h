@@ -35,6 +35,9 @@ class CMapWorldTest : public ::testing::Test {
 public:
     // The sample data's build folder.
     static std::string DataRoot();
+    // The type data's init record, and the folder of the start-up scripts.
+    static const EGL::SGameLogicInit& TypeDataInit();
+    static std::string ScriptsFolder();
 
 protected:
     void SetUp() override;

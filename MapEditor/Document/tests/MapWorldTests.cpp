@@ -12,6 +12,8 @@
 
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/GameLogic/LogicNeighbours.h"
+#include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
@@ -27,7 +29,10 @@
 #include "Script/Lua/LuaApi.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Streams/FileException.h"
 #include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/System/Random16.h"
 #include "TwLib/Testing/TestSupport.h"
 
 namespace MapWorldTest {
@@ -95,6 +100,11 @@ protected:
         EXPECT_NE(Place("D_Rock", 1000.0f, 1200.0f), 0u);
         EXPECT_NE(Place("D_Rock", 4100.0f, 900.0f), 0u);
         EXPECT_NE(Place(SoundPointType().c_str(), 2500.0f, 3300.0f), 0u);
+        Tw::CRandom16 random;
+        const Tw::CIDManager* clutterTypes = Tw::GetIDManagerByKey(EGL::kClutterIDManagerKey);
+        EXPECT_TRUE(clutterTypes != nullptr && clutterTypes->IsValidID(1));
+        Logic().GetClutterRegionArray()->GetRegions()->AddClutterInRect(
+            1, EGL::C2DVector(300.0f, 300.0f), EGL::C2DVector(1500.0f, 900.0f), 0.5f, 0xFF80A040u, random);
         EGL::CQuest quest;
         quest.Description = "Synthetic";
         Logic().GetQuestLoader()->InsertQuest("Q_Synthetic", quest);
@@ -113,6 +123,9 @@ protected:
 
     // What must come back: the grids, the entities, the arrows, the quests.
     struct SMapState {
+        // The grid files as the writer makes them now.
+        std::vector<std::string> GridFiles;
+        std::string Clutter;
         std::vector<uint16_t> Heights;
         std::vector<uint32_t> LowRes;
         std::vector<std::string> Entities;
@@ -121,6 +134,28 @@ protected:
     };
     SMapState State() {
         SMapState state;
+        CRecordingSink sink;
+        EGL::CMapInfo info;
+        WriteMapFiles(Logic(), sink, info, {}, nullptr, nullptr, {});
+        for (size_t i = 0; i < sink.Names.size(); ++i) {
+            if (sink.Names[i].find(".bin.gz") != std::string::npos && sink.Names[i] != "Clutter.bin.gz") {
+                state.GridFiles.push_back(sink.Files[i]);
+            }
+        }
+        EXPECT_EQ(state.GridFiles.size(), 3u);
+        // The clutter items of each region and type (reading orders them).
+        const EGL::CClutterRegionArray& clutter = *Logic().GetClutterRegionArray()->GetRegions();
+        for (uint32_t index = 0; index < clutter.GetRegionCount(); ++index) {
+            for (const auto& [type, items] : clutter.GetRegion(index)->GetInfoMap()) {
+                std::vector<std::string> texts;
+                for (const EGL::SClutterItem& item : items) {
+                    texts.push_back(std::to_string(item.X) + "," + std::to_string(item.Y) + "," +
+                                    std::to_string(item.Red) + "," + std::to_string(item.Cover));
+                }
+                std::sort(texts.begin(), texts.end());
+                for (const std::string& text : texts) state.Clutter += std::to_string(index) + ":" + std::to_string(type) + ":" + text + " ";
+            }
+        }
         state.Heights = Landscape().GetTerrainHiRes()->GetNodes();
         state.LowRes = Landscape().GetTerrainLowRes()->GetNodes();
         state.Entities = Entities();
@@ -131,6 +166,9 @@ protected:
         return state;
     }
     static void ExpectSameState(const SMapState& a, const SMapState& b) {
+        ASSERT_EQ(a.GridFiles.size(), b.GridFiles.size());
+        for (size_t i = 0; i < a.GridFiles.size(); ++i) EXPECT_TRUE(a.GridFiles[i] == b.GridFiles[i]) << i;
+        EXPECT_EQ(a.Clutter, b.Clutter);
         EXPECT_TRUE(a.Heights == b.Heights);
         EXPECT_TRUE(a.LowRes == b.LowRes);
         EXPECT_EQ(a.Entities, b.Entities);
@@ -333,9 +371,9 @@ TEST_F(MapWorldFilesTest, AMapWithoutOrWithABrokenInformationFileIsRefused) {
 }
 
 TEST_F(MapWorldFilesTest, AnInformationFileWithShortPlayerListsReadsAsNinePlayersOfNineStates) {
-    EGL::CMapInfo info = MakeSyntheticMap();
+    EGL::CMapInfo info = MakeSyntheticMap(1);
     const std::string folder = Folder("players");
-    World().WriteMap(folder.c_str(), info, "", "", "", nullptr, false);
+    World(1).WriteMap(folder.c_str(), info, "", "", "", nullptr, false);
     // The information block "MapInfo" with every member in order and three
     // players whose diplomacy lists are short.
     std::ofstream(folder + "/Info.xml")
@@ -353,7 +391,7 @@ TEST_F(MapWorldFilesTest, AnInformationFileWithShortPlayerListsReadsAsNinePlayer
            "  <Info><Name>Three</Name><Head>H3</Head><AI>1</AI><Diplomacy></Diplomacy></Info>\r\n"
            " </PlayerInfos>\r\n"
            " <StartGoods><Good><Type>G_Gold</Type><Amount>300</Amount></Good></StartGoods>\r\n"
-           " <Keys></Keys>\r\n"
+           " <Keys><Key>1</Key></Keys>\r\n"
            " <StartPositions><StartPosition><X>0.5</X><Y>0.25</Y></StartPosition></StartPositions>\r\n"
            " <ValidPlayerColors><ValidPlayerColor>2</ValidPlayerColor></ValidPlayerColors>\r\n"
            " <ValidKnightNames></ValidKnightNames><ValidResourceModificators></ValidResourceModificators>\r\n"
@@ -363,8 +401,9 @@ TEST_F(MapWorldFilesTest, AnInformationFileWithShortPlayerListsReadsAsNinePlayer
            "</MapInfo>\r\n";
     EGL::CMapInfo read;
     Tw::CStr a, b, q;
-    ASSERT_TRUE(World().ReadMap(folder.c_str(), read, a, b, q));
+    ASSERT_TRUE(World(1).ReadMap(folder.c_str(), read, a, b, q));
     EXPECT_EQ(read.Name, Tw::CStr("Three"));
+    EXPECT_EQ(read.Keys, std::vector<int32_t>{1});
     EXPECT_EQ(read.PlayListBackgroundWinter, Tw::CStr("Winter"));
     EXPECT_FALSE(read.PreloadModels);
     ASSERT_EQ(read.PlayerInfos.size(), 9u);
@@ -459,6 +498,29 @@ TEST_F(MapWorldFilesTest, TheSampleMapIsWrittenBackInBothFormsAndReloadsEqual) {
             EXPECT_TRUE(b == localScript);
         }
     }
+}
+
+TEST_F(MapWorldFilesTest, TheWorldRunsItsStartUpScriptsAndRefusesToStartWithoutThem) {
+    World();
+    EXPECT_EQ(LuaGlobal(World().GetScriptState(), "WorldGlobal"), "ready");
+    EXPECT_EQ(LuaGlobal(World().GetScriptState(), "WorldLocal"), "ready");
+    EXPECT_EQ(World().GetKeys(), std::vector<uint32_t>{});
+    EXPECT_EQ(World(1).GetKeys(), std::vector<uint32_t>{1});
+    // Functions and texts of the script state.
+    EXPECT_TRUE(World().RunString("function Counted() Count = (Count or 0) + 1 end"));
+    EXPECT_FALSE(World().RunString("this is no script"));
+    EXPECT_TRUE(World().CallFunction("Counted"));
+    EXPECT_FALSE(World().CallFunction("NoSuchFunction"));
+    EXPECT_EQ(LuaGlobal(World().GetScriptState(), "Count"), "1");
+    EXPECT_FALSE(World().RunFile("Script\\Global\\Missing.lua"));
+    EXPECT_TRUE(World().RunFile("Script\\Global\\GlobalScript.lua"));
+
+    // A required start-up script that is missing stops the world.
+    m_World.reset();
+    const std::string script = ScriptsFolder() + "/script/local/localscript.lua";
+    fs::rename(script, script + ".away");
+    EXPECT_THROW(MapWorld(TypeDataInit(), 0), Tw::CFileException);
+    fs::rename(script + ".away", script);
 }
 
 TEST(MapFileLocationTest, ArchivePathsFolderAndExtensionRules) {
