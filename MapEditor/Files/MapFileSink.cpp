@@ -97,7 +97,10 @@ void CMapFolderSink::Begin() {
     fs::path target = fs::path(disk).lexically_normal();
     if (!target.has_filename()) target = target.parent_path();
     std::error_code error;
-    if (!fs::is_directory(fs::symlink_status(target, error))) throw Tw::CFileException(Tw::FileErrorNotFound, m_Folder);
+    if (!fs::is_directory(target, error)) throw Tw::CFileException(Tw::FileErrorNotFound, m_Folder);
+    // A folder reached through a link is replaced where it really lies.
+    target = fs::canonical(target, error);
+    if (error) throw Tw::CFileException(Tw::FileErrorNotFound, m_Folder);
     m_Target = target.string();
     m_Fresh = MakeSiblingFolder(m_Target, "saving");
 }

@@ -96,5 +96,16 @@ TEST_F(SoundPointsTest, ReadingMakesTheMissingSoundPointsOnceAndSkipsUnknownType
     }
 }
 
+TEST_F(SoundPointsTest, TheSoundDataAloneIsSavedIntoAnExistingMapFolder) {
+    Place(m_Type.c_str(), 2500.0f, 3300.0f);
+    const std::string folder = Folder("sounds");
+    SaveSoundPointsToFolder(folder.c_str());
+    const std::string text = Tw::Testing::ReadFileBytes(folder + "/SoundPoints.xml");
+    EXPECT_NE(text.find("<Name>" + m_Type + "</Name>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<X>2500</X>"), std::string::npos) << text;
+    EXPECT_THROW(SaveSoundPointsToFolder((folder + "/missing").c_str()), Tw::CException);
+    EXPECT_EQ(Tw::Testing::ReadFileBytes(folder + "/SoundPoints.xml"), text);
+}
+
 }  // namespace
 }  // namespace MapWorldTest
