@@ -6,6 +6,8 @@
 #include <string>
 
 #include "EditorPaths.h"
+#include "MapEditor/Settings/EditorRunSettings.h"
+#include "Platform/Win/Ui/Window.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -193,6 +195,11 @@ int RunEditor(const SCommandLine& commandLine) {
     EScr::CLuaState* scripts = nullptr;
     Tw::CStr typeDataText;
     Tw::SLanguageChoice language;
+    // The main window's rectangle, as the settings file keeps it (there is no
+    // main window yet to show it).
+    SWindowRect mainWindow = DefaultMainWindowRect(Platform::Win::GetSystemMetrics(Platform::Win::SM_CXSCREEN),
+                                                   Platform::Win::GetSystemMetrics(Platform::Win::SM_CYSCREEN));
+    bool settingsRead = false;
     try {
         Tw::RegisterArchiveCodecs();
         language = Tw::ChooseLanguage();
@@ -226,10 +233,17 @@ int RunEditor(const SCommandLine& commandLine) {
         Tw::LogPrintf("Game logic created: turn %u, %u command handlers, add-on %u.\n", logic->GetCurrentTurn(),
                       handlers, logic->GetExtraNumber());
         sampleMapText = LoadSampleMap(*logic);
+
+        // The settings file, read once the document and the main window
+        // would exist; a missing or broken file leaves the defaults.
+        settingsRead = ReadEditorSettingsAtStartUp(EditorPaths().Editor.EditorUser, mainWindow);
     } catch (const Tw::CException& e) {
         Tw::ReportError(0, __FILE__, __LINE__, "Start-up", e.GetMessage().c_str());
         return 1;
     }
+
+    // Closing: the settings file is written as the main window closes.
+    const bool settingsWritten = WriteEditorSettingsOnClose(EditorPaths().Editor.EditorUser, mainWindow);
 
     // Shutdown: the logic goes before the type data it was made over and the
     // script state it ran in.
@@ -248,5 +262,8 @@ int RunEditor(const SCommandLine& commandLine) {
            language.DeveloperMode ? ", developer mode" : "", mounted, typeDataText.c_str(), handlers,
            sampleMapText.c_str(),
            logOpen ? "log" : "no log:", Tw::ToDiskPath(logPath.View()).c_str(), logOpen ? "" : " could not be written");
+    printf("MapEditor: settings \"%s\" %s, %s on closing.\n",
+           Tw::ToDiskPath(EditorSettingsPath(EditorPaths().Editor.EditorUser).View()).c_str(),
+           settingsRead ? "read" : "not read", settingsWritten ? "written" : "not written");
     return 0;
 }

@@ -26,6 +26,8 @@ PACKAGES=(
   libdeflate-dev
   # Only a benchmark anchor (bench/XmlBench.cpp, bench/LoadAllBench.cpp).
   libpugixml-dev
+  # Records the files the editor's start-up reads (bench/StartUpBench.cpp).
+  strace
 )
 
 missing=()

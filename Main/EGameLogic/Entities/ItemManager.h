@@ -6,7 +6,10 @@
 // item is not updated each turn.  The table does not own its items.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "TwLib/Core/Object.h"
 #include "TwLib/Errors/Exception.h"
@@ -32,8 +35,13 @@ public:
         uint32_t ID;
         T* Item;
     };
+    static_assert(std::is_trivial_v<SItemSlot>, "slots are zeroed memory");
 
-    TGLEItemManager() : m_Slots(new SItemSlot[kSlotCount]()) {}
+    // The table comes zeroed from calloc: a large one is fresh memory the
+    // system hands out zeroed, so only the slots used are ever touched.
+    TGLEItemManager() : m_Slots(static_cast<SItemSlot*>(std::calloc(kSlotCount, sizeof(SItemSlot)))) {
+        if (m_Slots == nullptr) throw std::bad_alloc();
+    }
     TGLEItemManager(const TGLEItemManager&) = delete;
     TGLEItemManager& operator=(const TGLEItemManager&) = delete;
     virtual ~TGLEItemManager() = default;
@@ -138,7 +146,10 @@ public:
     }
 
 protected:
-    std::unique_ptr<SItemSlot[]> m_Slots;
+    struct SFreeSlots {
+        void operator()(SItemSlot* slots) const { std::free(slots); }
+    };
+    std::unique_ptr<SItemSlot[], SFreeSlots> m_Slots;
 
 private:
     uint32_t AllocateRestoredSlot() {

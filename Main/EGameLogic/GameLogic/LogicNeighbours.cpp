@@ -22,6 +22,9 @@ public:
     void LoadFromDataFolder(Tw::IFileSystem& fileSystem, const Tw::CStr& dataFolder) override {
         SizeToLandscape();
         m_Regions.LoadFromMapFolder(fileSystem, dataFolder);
+        // Cover counts in the file are those of the buildings of the map
+        // that wrote it; the entities made by this load cover theirs anew.
+        m_Regions.ShowAllClutter();
     }
     void Reset() override { SizeToLandscape(); }
     CClutterRegionArray* GetRegions() override { return &m_Regions; }

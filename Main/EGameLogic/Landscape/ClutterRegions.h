@@ -35,6 +35,8 @@ struct SClutterItem {
     uint8_t Green = 0;
     uint8_t Blue = 0;
     uint8_t Cover = 1;  // 1 visible; each covering building or road adds 1
+
+    bool operator==(const SClutterItem&) const = default;
 };
 #pragma pack(pop)
 static_assert(sizeof(SClutterItem) == 8);
@@ -84,6 +86,18 @@ public:
     bool RemoveInsideCircle(const C2DVector& centre, float radius);
     bool RemoveOutsideCircle(const C2DVector& centre, float radius);
     bool RemoveInsideRect(const C2DVector& minimum, const C2DVector& maximum);
+    // Appends the items of every type of the source whose position (this
+    // region's minimum corner + the item's offset) lies within the radius,
+    // the edge included; answers whether any was appended.  The clutter
+    // tool's brush copies a template this way.
+    bool CopyWithinCircle(const C2DVector& centre, float radius, const CClutterRegion& source);
+    // Moves the rectangle; the items keep their offsets.
+    void Translate(const C2DVector& offset);
+    // Turns the rectangle about the pivot (the corners become the minimum
+    // and maximum of the turned corners) and every item's offset about the
+    // region's own centre; offsets are truncated to whole units.
+    void Rotate(const C2DVector& pivot, int32_t degrees);
+
     // Squared distance from the centre to the region's centre below
     // (half the diagonal + radius) squared.
     bool IntersectsCircle(const C2DVector& centre, float radius) const;
@@ -102,6 +116,8 @@ public:
     void Serialize(Tw::ISerializer* serializer);
 
 private:
+    friend class CClutterRegionArray;
+
     template <class Keep>
     bool RemoveWhere(Keep&& remove);
 
@@ -154,6 +170,19 @@ public:
     // 2: outside the circle, in every region; other kinds nothing.
     void RemoveClutter(const C2DVector& minimum, const C2DVector& maximum, int32_t kind);
     void RemoveAllClutter();
+    // Appends a copy of every region whose rectangle meets [minimum, maximum]
+    // (edges inclusive), in index order.
+    void CollectRegionsInRect(const C2DVector& minimum, const C2DVector& maximum,
+                              std::vector<CClutterRegion>& regions) const;
+    // PasteRegion for every source whose rectangle comes within the radius.
+    void PasteRegions(const C2DVector& centre, float radius, const std::vector<CClutterRegion>& sources);
+    // Every region whose rectangle comes within the radius takes the items of
+    // the source (placed by the source's corner, which may lie anywhere) that
+    // lie strictly within the radius and inside that region (its minimum
+    // edges included, its maximum edges not), as offsets of its own.  A
+    // region changed is saved into the open undo step first.  A negative or
+    // undefined radius pastes nothing.
+    void PasteRegion(const C2DVector& centre, float radius, const CClutterRegion& source);
     void BeginUndoStep();
     void UndoLastStep();
     void ClearUndoSteps() { m_UndoSteps.clear(); }

@@ -25,6 +25,28 @@ constexpr uint32_t kMaxDirectorySize = 64u << 20;
 // The most the buffer for stored bytes keeps between two entries.
 constexpr size_t kMaxKeptStoredBytes = 4u << 20;
 
+// The stream an unpacked entry is handed out in.  It starts on a spare
+// buffer kept from the entries before and, when it is destroyed, leaves its
+// buffer (emptied, unless it grew large) as the spare for the next one: the
+// reader that takes the entry's bytes over hands it the buffer it had.
+class CRecycledEntryStream final : public CMemoryStream {
+public:
+    CRecycledEntryStream() { Swap(Spare()); }
+    ~CRecycledEntryStream() override {
+        Resize(0, false);
+        SetPosition(0);
+        SetName("");
+        CMemoryStream& spare = Spare();
+        if (GetCapacity() <= kMaxKeptStoredBytes && GetCapacity() > spare.GetCapacity()) Swap(spare);
+    }
+
+private:
+    static CMemoryStream& Spare() {
+        thread_local CMemoryStream spare;
+        return spare;
+    }
+};
+
 // Owns a block produced by a codec.
 struct SCodecOutput {
     uint8_t* Data = nullptr;
@@ -555,7 +577,7 @@ std::unique_ptr<IStream> CTwArchiveFileV4::OpenFile(const CStr& path, uint32_t o
                                                       EntryWord(entry, kEntrySizeOffset), path,
                                                       EntryWord64(entry, kEntryTimeOffset));
     }
-    auto stream = std::make_unique<CMemoryStream>();
+    auto stream = std::make_unique<CRecycledEntryStream>();
     ReadEntryData(entry, *stream);
     if (method != ArchiveMethodChunked) stream->SetName(path.c_str());
     stream->SetPosition(0);

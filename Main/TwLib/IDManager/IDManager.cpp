@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <utility>
 
 #include "TwLib/Memory/Memory.h"
 #include "TwLib/Serialization/Serializer.h"
@@ -179,8 +180,8 @@ uint32_t CIDManager::RegisterID(const CStr& name, uint32_t requested) {
             complete = true;
             const uint32_t count = m_Entries.GetCount();
             for (uint32_t i = 1; i < count && complete; ++i) {
-                CStr& e = m_Entries[i];
-                if (!e.IsEmpty()) complete = m_Index.Insert(e.GetHash(), i);
+                // (read through the const side, which makes no pages)
+                if (!std::as_const(m_Entries)[i].IsEmpty()) complete = m_Index.Insert(m_Entries[i].GetHash(), i);
             }
         }
     }
@@ -214,9 +215,10 @@ void CIDManager::Serialize(ISerializer* serializer, const char* collectionName, 
     serializer->BeginOfCollection(collectionName, m_NameCount, 0);
     const uint32_t size = m_Entries.GetCount();
     for (uint32_t number = 1; number < size; ++number) {
-        if (m_Entries[number].IsEmpty()) continue;
+        const CStr& entry = std::as_const(m_Entries)[number];
+        if (entry.IsEmpty()) continue;
         uint32_t value = number;
-        CStr name = m_Entries[number];
+        CStr name = entry;
         serializer->BeginOfBlock(itemName, 1, 1, 0);
         serializer->SerializeAttributeUInt32(value, "Value", 0);
         serializer->SerializeText(name);

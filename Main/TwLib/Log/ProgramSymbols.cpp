@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <mutex>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,8 +24,21 @@ struct SSymbol {
 
 struct SProgramSymbols {
     std::vector<SSymbol> symbols;  // sorted by start
-    std::vector<char> names;
+    // The string table: mapped from the program file (pages are only read
+    // when a name is looked up), or a copy when it cannot be mapped.
+    const char* names = nullptr;
+    std::vector<char> copiedNames;
 };
+
+// Maps a byte range of a file read-only for the rest of the process (the
+// running program's file cannot be written to); null on failure.
+const char* MapForever(int fd, uint64_t offset, uint64_t size) {
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t start = offset - offset % page;
+    void* mapped = ::mmap(nullptr, size + (offset - start), PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
+    if (mapped == MAP_FAILED) return nullptr;
+    return static_cast<const char*>(mapped) + (offset - start);
+}
 
 SProgramSymbols* g_Symbols = nullptr;
 std::atomic<bool> g_Loaded{false};
@@ -80,17 +94,37 @@ SProgramSymbols* Load() {
     dl_iterate_phdr(FindProgramBias, &bias);
 
     auto* result = new SProgramSymbols;
-    result->names.resize(strings.sh_size + 1);
-    std::vector<ElfW(Sym)> entries(table->sh_size / sizeof(ElfW(Sym)));
-    if (!ReadAt(fd, result->names.data(), strings.sh_size, strings.sh_offset) ||
-        !ReadAt(fd, entries.data(), entries.size() * sizeof(ElfW(Sym)), table->sh_offset)) {
-        delete result;
-        return nullptr;
+    // The table ends in a NUL when it was written as it should be; then
+    // every name in it ends, and it is mapped rather than copied.
+    char last = 1;
+    if (strings.sh_size > 0 && ReadAt(fd, &last, 1, strings.sh_offset + strings.sh_size - 1) && last == '\0') {
+        result->names = MapForever(fd, strings.sh_offset, strings.sh_size);
     }
-    result->names.back() = '\0';
-    for (const ElfW(Sym)& e : entries) {
-        if (ELF64_ST_TYPE(e.st_info) != STT_FUNC || e.st_value == 0 || e.st_name >= strings.sh_size) continue;
-        result->symbols.push_back({bias + e.st_value, e.st_size, e.st_name});
+    if (result->names == nullptr) {
+        result->copiedNames.resize(strings.sh_size + 1);
+        if (!ReadAt(fd, result->copiedNames.data(), strings.sh_size, strings.sh_offset)) {
+            delete result;
+            return nullptr;
+        }
+        result->copiedNames.back() = '\0';
+        result->names = result->copiedNames.data();
+    }
+    // The symbols, read a slice at a time.
+    const uint64_t count = table->sh_size / sizeof(ElfW(Sym));
+    result->symbols.reserve(static_cast<size_t>(count));
+    std::vector<ElfW(Sym)> entries(std::min<uint64_t>(count, 4096));
+    for (uint64_t done = 0; done < count;) {
+        const uint64_t slice = std::min<uint64_t>(count - done, entries.size());
+        if (!ReadAt(fd, entries.data(), slice * sizeof(ElfW(Sym)), table->sh_offset + done * sizeof(ElfW(Sym)))) {
+            delete result;
+            return nullptr;
+        }
+        for (uint64_t i = 0; i < slice; ++i) {
+            const ElfW(Sym)& e = entries[static_cast<size_t>(i)];
+            if (ELF64_ST_TYPE(e.st_info) != STT_FUNC || e.st_value == 0 || e.st_name >= strings.sh_size) continue;
+            result->symbols.push_back({bias + e.st_value, e.st_size, e.st_name});
+        }
+        done += slice;
     }
     std::sort(result->symbols.begin(), result->symbols.end(),
               [](const SSymbol& a, const SSymbol& b) { return a.start < b.start; });
@@ -122,7 +156,7 @@ bool FindProgramSymbol(uintptr_t address, const char*& name, uintptr_t& start) {
     if (low == 0) return false;
     const SSymbol& s = symbols[low - 1];
     if (address >= s.start + (s.size != 0 ? s.size : 1)) return false;
-    name = g_Symbols->names.data() + s.nameOffset;
+    name = g_Symbols->names + s.nameOffset;
     start = s.start;
     return true;
 }

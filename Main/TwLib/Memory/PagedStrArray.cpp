@@ -7,16 +7,15 @@
 
 namespace Tw {
 
+const CStr CPagedStrArray::s_Empty;
+
+CStr* CPagedStrArray::NewPage() {
+    auto* page = static_cast<CStr*>(CheckedAlloc(kElementsPerPage * sizeof(CStr)));
+    for (uint32_t i = 0; i < kElementsPerPage; ++i) new (page + i) CStr();
+    return page;
+}
+
 void CPagedStrArray::Reserve(uint32_t n) {
-    if (m_TableCapacity < n) {
-        const uint64_t doubled = uint64_t{m_TableCapacity} * 2;
-        const uint64_t capacity = doubled > n ? doubled : n;
-        auto** table = static_cast<CStr**>(CheckedAlloc(static_cast<size_t>(capacity) * sizeof(CStr*)));
-        if (m_Count > 0) memcpy(table, m_Table, m_Count * sizeof(CStr*));
-        CheckedFree(m_Table);
-        m_Table = table;
-        m_TableCapacity = static_cast<uint32_t>(capacity);
-    }
     const uint32_t pagesNeeded = static_cast<uint32_t>((uint64_t{n} + kElementsPerPage - 1) / kElementsPerPage);
     if (m_PageTableSize < pagesNeeded) {
         const uint64_t doubled = uint64_t{m_PageTableSize} * 2;
@@ -32,24 +31,30 @@ void CPagedStrArray::Reserve(uint32_t n) {
 
 void CPagedStrArray::Resize(uint32_t n) {
     Reserve(n);
-    for (uint32_t i = m_Count; i < n; ++i) {
-        CStr*& page = m_Pages[i / kElementsPerPage];
-        if (page == nullptr) page = static_cast<CStr*>(CheckedAlloc(kElementsPerPage * sizeof(CStr)));
-        m_Table[i] = new (page + i % kElementsPerPage) CStr();
+    for (uint32_t i = n; i < m_Count; ++i) {
+        CStr* page = m_Pages[i / kElementsPerPage];
+        if (page == nullptr) {
+            i |= kElementsPerPage - 1;  // (the whole page is empty)
+            continue;
+        }
+        CStr& element = page[i % kElementsPerPage];
+        element.~CStr();
+        new (&element) CStr();
     }
-    for (uint32_t i = n; i < m_Count; ++i) m_Table[i]->~CStr();
     m_Count = n;
 }
 
 void CPagedStrArray::Destroy() {
-    Resize(0);
-    CheckedFree(m_Table);
-    m_Table = nullptr;
-    m_TableCapacity = 0;
-    for (uint32_t i = 0; i < m_PageTableSize; ++i) CheckedFree(m_Pages[i]);
+    for (uint32_t p = 0; p < m_PageTableSize; ++p) {
+        CStr* page = m_Pages[p];
+        if (page == nullptr) continue;
+        for (uint32_t i = 0; i < kElementsPerPage; ++i) page[i].~CStr();
+        CheckedFree(page);
+    }
     CheckedFree(m_Pages);
     m_Pages = nullptr;
     m_PageTableSize = 0;
+    m_Count = 0;
 }
 
 }  // namespace Tw

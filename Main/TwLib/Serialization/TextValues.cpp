@@ -180,8 +180,10 @@ bool ParsePlainDecimal(const char* text, double& value) {
         if (!IsBlank(*p) && *p != 'f' && *p != 'F') return false;
     }
     if (exact && mantissa < (uint64_t{1} << 53) && fractionDigits <= 22) {
-        // Both operands are exact, so the one division is correctly rounded.
-        const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+        // Both operands are exact, so the one division is correctly rounded
+        // (and a whole number needs none).
+        const double whole = static_cast<double>(mantissa);
+        const double magnitude = fractionDigits == 0 ? whole : whole / kPowersOfTen[fractionDigits];
         value = negative ? -magnitude : magnitude;
         return true;
     }
@@ -198,6 +200,20 @@ bool ParsePlainDecimal(const char* text, double& value) {
 
 double ParseFloatText(const char* text) {
     if (text == nullptr) return 0.0;
+    // The most common text: a whole number of at most 15 digits, exact in a
+    // double, alone.
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    uint64_t whole = 0;
+    for (; static_cast<unsigned>(*p - '0') < 10u && p - digits < 16; ++p) {
+        whole = whole * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (*p == '\0' && p != digits && p - digits < 16) {
+        const double value = static_cast<double>(whole);
+        return negative ? -value : value;
+    }
     double plain = 0;
     if (ParsePlainDecimal(text, plain)) return plain;
     char* end = nullptr;

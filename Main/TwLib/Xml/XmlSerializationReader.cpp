@@ -99,27 +99,55 @@ void CXmlSerializationReader::PushLevel(const SXmlNode* element, uint32_t mode, 
 
 namespace {
 
-// One of 64 bits for a name.
-uint64_t NameBit(const char* name) {
-    uint32_t hash = 2166136261u;
-    for (; *name != '\0'; ++name) hash = (hash ^ static_cast<uint8_t>(*name)) * 16777619u;
+// One of 64 bits for a name, from its length and its first and last
+// characters, which the in-order look-up has at hand once it has compared
+// the name.  Equal names give equal bits; that is all the bits are used for.
+inline uint64_t NameBit(const char* name, size_t length) {
+    const uint32_t first = static_cast<uint8_t>(name[0]);
+    const uint32_t last = length > 0 ? static_cast<uint8_t>(name[length - 1]) : 0u;
+    const uint32_t hash = (first * 0x9E3779B1u) ^ (last * 0x85EBCA77u) ^ (static_cast<uint32_t>(length) * 0xC2B2AE3Du);
     return uint64_t{1} << (hash >> 26);
+}
+
+// Whether a text of this length holds a NUL byte; values are mostly a few
+// bytes long, so a short one is looked at here.
+inline bool HoldsNul(const char* text, uint32_t length) {
+    if (length > 32) return memchr(text, '\0', length) != nullptr;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (text[i] == '\0') return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-const SXmlNode* CXmlSerializationReader::FindChildInOrder(SLevel& level, const char* name) {
+inline const SXmlNode* CXmlSerializationReader::FindChildInOrder(SLevel& level, const char* name) {
     if (name == nullptr) return nullptr;
-    const uint64_t bit = NameBit(name);
     const SXmlNode* next = level.next;
-    if (next != nullptr && (level.seenNames & bit) == 0 && strcmp(next->name, name) == 0) {
-        level.seenNames |= bit;
-        level.next = next->nextSibling;
-        return next;
+    size_t length = 0;
+    if (next != nullptr) {
+        // Compares next's name with the one looked for, which gives its length.
+        const char* nextName = next->name;
+        while (nextName[length] == name[length] && name[length] != '\0') ++length;
+        if (nextName[length] == name[length]) {
+            const uint64_t bit = NameBit(name, length);
+            if ((level.seenNames & bit) == 0) {
+                level.seenNames |= bit;
+                level.next = next->nextSibling;
+                return next;
+            }
+        }
     }
+    return FindChildPastNext(level, name, length);
+}
+
+const SXmlNode* CXmlSerializationReader::FindChildPastNext(SLevel& level, const char* name, size_t comparedLength) {
+    const SXmlNode* next = level.next;
+    const size_t length = comparedLength + strlen(name + comparedLength);
+    const uint64_t bit = NameBit(name, length);
     if (!level.childNamesKnown) {
         for (const SXmlNode* child = level.element->firstChild; child != nullptr; child = child->nextSibling) {
-            level.childNames |= NameBit(child->name);
+            level.childNames |= NameBit(child->name, strlen(child->name));
         }
         level.childNamesKnown = true;
     }
@@ -162,7 +190,7 @@ const char* CXmlSerializationReader::FindValueBytes(const char* name, uint32_t f
 const char* CXmlSerializationReader::FindValueText(const char* name, uint32_t flags) {
     uint32_t length = 0;
     const char* text = FindValueBytes(name, flags, length);
-    if (text != nullptr && memchr(text, '\0', length) != nullptr) {
+    if (text != nullptr && HoldsNul(text, length)) {
         Fail(name, "NUL character in the value of %s", name != nullptr ? name : "");
     }
     return text;

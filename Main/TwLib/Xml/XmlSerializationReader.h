@@ -3,6 +3,7 @@
 // XML document.  Blocks, collections and values are elements found by name
 // (collections hand out their children in order, whatever their names).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -61,6 +62,9 @@ private:
     const SXmlNode* FindElement(const char* name, uint32_t flags);
     // The level element's first child of this name (as FindChild).
     const SXmlNode* FindChildInOrder(SLevel& level, const char* name);
+    // The same when the name is not next's (or next may not be the first of
+    // its name); comparedLength bytes of the name are known not to end it.
+    const SXmlNode* FindChildPastNext(SLevel& level, const char* name, size_t comparedLength);
     // The text of a value element, or null when the value is missing.  A
     // text holding a NUL byte is refused: only texts read with their length
     // (FindValueBytes) may hold one.

@@ -133,6 +133,19 @@ TEST_F(CMapFolderTest, TheClutterRegionsGoWithTheMapAndTheSavedState) {
     };
     const size_t placed = items(*regions);
     ASSERT_GT(placed, 0u);
+    // A building over the clutter when the map is written: the map load
+    // shows every item again (the buildings it makes hide theirs anew).
+    regions->HideUnderBox(EGL::C2DVector(1500.0f, 1500.0f), 1200.0f, 1200.0f, 0.0f);
+    const auto hidden = [](EGL::CClutterRegionArray& array) {
+        size_t count = 0;
+        for (uint32_t i = 0; i < array.GetRegionCount(); ++i) {
+            if (const std::vector<EGL::SClutterItem>* list = array.GetRegion(i)->GetItems(3)) {
+                for (const EGL::SClutterItem& item : *list) count += item.Cover != 1 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    ASSERT_GT(hidden(*regions), 0u);
 
     CRecordingSink sink;
     ASSERT_TRUE(SaveToMemory(sink));
@@ -147,6 +160,7 @@ TEST_F(CMapFolderTest, TheClutterRegionsGoWithTheMapAndTheSavedState) {
     Create();
     ASSERT_TRUE(m_Logic->LoadMap("map", MapInfo()));
     EXPECT_EQ(items(*m_Logic->GetClutterRegionArray()->GetRegions()), placed);
+    EXPECT_EQ(hidden(*m_Logic->GetClutterRegionArray()->GetRegions()), 0u);
     Destroy();
 
     Create();

@@ -50,6 +50,9 @@ TEST(FloatText, EveryTextGivesWhatTheCRuntimeGives) {
         "0", "-0", "1.5", "-12", "100.", ".5", "-.5", "0.1", "0.30000000000000004", "3.14159265358979323846264338327950288",
         "9007199254740993", "9007199254740992.5", "12345678901234567890.5", "0.000001", "25", "-10", "1000000000000000000000000",
         manyZeros.c_str(), longDigits.c_str(),
+        // whole numbers around the 15 digits taken without the general path
+        "007", "-0007", "999999999999999", "-999999999999999", "9999999999999999", "99999999999999999",
+        "000000000000000000001",
         // blanks and the "f" the reader allows behind a number
         " 5", "\t5\n", "5 ", "5f", "5F", "5ff", "5 f ", "f", "", "   ", "\x01" "5", "5\x01",
         // everything the C runtime reads besides

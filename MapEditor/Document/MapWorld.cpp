@@ -1,0 +1,150 @@
+#include "MapEditor/Document/MapWorld.h"
+
+#include <memory>
+#include <string>
+
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/MapInfo/MapInfo.h"
+#include "Script/Lua/LuaApi.h"
+#include "Script/Lua/LuaState.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/Log/LogWriter.h"
+#include "TwLib/Streams/FileException.h"
+#include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/Streams/OpenFlags.h"
+#include "TwLib/System/Fpu.h"
+
+namespace {
+
+// A start-up script larger than this is no script.
+constexpr uint32_t kMaxWorldScriptBytes = 64u << 20;
+
+}  // namespace
+
+MapWorld::MapWorld(const EGL::SGameLogicInit& typeData, uint32_t addOn) : m_TypeData(typeData), m_AddOn(addOn) {
+    m_Lua = EScr::CreateLuaState(nullptr, 0);
+    try {
+        RunScriptFile("Script\\Global\\GlobalScript.lua", true);
+        RunScriptFile("Script\\Local\\LocalScript.lua", true);
+        RunScriptFile("Script\\Global\\GlobalScriptEx1.lua", false);
+        RunScriptFile("Script\\Local\\LocalScriptEx1.lua", false);
+        NewWorld();
+    } catch (...) {
+        DestroyLogic();
+        EScr::CloseLuaState(m_Lua);
+        throw;
+    }
+    if (m_AddOn > 0) m_Keys.push_back(m_AddOn);
+}
+
+MapWorld::~MapWorld() {
+    DestroyLogic();
+    EScr::CloseLuaState(m_Lua);
+}
+
+void MapWorld::DestroyLogic() {
+    if (m_Logic == nullptr) return;
+    m_Logic->Destroy();
+    m_Logic = nullptr;
+}
+
+void MapWorld::RecreateLogic() {
+    DestroyLogic();
+    EGL::SGameLogicInit init = m_TypeData;
+    init.GlobalScriptState = m_Lua;
+    init.LocalScriptState = m_Lua;
+    init.TerritoryClaimsOff = 1;
+    init.ExtraNumber = m_AddOn;
+    m_Logic = EGL::CreateGameLogic(init);
+    // The editor never shows the fog of war.
+    m_Logic->IsFoWActive = false;
+    // The climate zone's set-up of the scripts, when they have one.
+    lua_State* L = m_Lua->GetLua();
+    lua_getglobal(L, "Logic");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "PreInitClimateZone");
+        if (lua_isfunction(L, -1)) {
+            if (m_Lua->ProtectedCall(0, 0, 0) != 0) lua_pop(L, 1);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+void MapWorld::NewWorld(int32_t size) {
+    RecreateLogic();
+    m_Logic->CreateNewMap(EGL::SNewMapSize{size, size});
+}
+
+bool MapWorld::ReadMap(const Tw::CStr& path, EGL::CMapInfo& info, Tw::CStr& mapScript, Tw::CStr& localMapScript,
+                       Tw::CStr& questScript) {
+    Tw::SetFpuSinglePrecision();
+    RecreateLogic();
+    SMapScripts scripts{mapScript, localMapScript, questScript};
+    if (::ReadMap(*m_Logic, path, m_AddOn, m_Keys, info, scripts) == EMapReadResult::Refused) {
+        // Nothing of a refused map stays behind.
+        RecreateLogic();
+        return false;
+    }
+    mapScript = scripts.Map;
+    localMapScript = scripts.LocalMap;
+    questScript = scripts.Quest;
+    return true;
+}
+
+Tw::CStr MapWorld::WriteMap(const Tw::CStr& path, EGL::CMapInfo& info, const Tw::CStr& mapScript,
+                            const Tw::CStr& localMapScript, const Tw::CStr& questScript,
+                            const Platform::Gfx::Image* preview, bool asArchive) {
+    const SMapScripts scripts{mapScript, localMapScript, questScript};
+    MapWriteProgress progress;
+    if (m_Progress != nullptr) {
+        progress = [this](int32_t step) { m_Progress(m_ProgressContext, step); };
+    }
+    return ::WriteMap(*m_Logic, path, m_AddOn, asArchive, info, m_Keys, scripts, preview, progress);
+}
+
+void MapWorld::SetProgressCallback(ProgressFunction function, void* context) {
+    m_Progress = function;
+    m_ProgressContext = context;
+}
+
+bool MapWorld::RunString(const char* text) { return m_Lua->RunString(text); }
+
+bool MapWorld::RunFile(const Tw::CStr& path) {
+    try {
+        return RunScriptFile(path, false);
+    } catch (const Tw::CException& e) {
+        Tw::LogPrintf("The script %s cannot be run: %s\n", path.c_str(), e.GetMessage().c_str());
+        return false;
+    }
+}
+
+bool MapWorld::RunScriptFile(const Tw::CStr& path, bool required) {
+    Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
+    const Tw::SFileInfo info = files->GetFileInfo(path, 0, nullptr);
+    Tw::CMemoryStream bytes;
+    if (!info.Exists || info.IsDirectory || info.Size > kMaxWorldScriptBytes ||
+        !files->ReadWholeFile(bytes, path, Tw::kOpenFlagsReadQuiet)) {
+        if (required) throw Tw::CFileException(Tw::FileErrorNotFound, path);
+        return false;
+    }
+    const std::string text(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
+    if (!m_Lua->RunString(text.c_str())) {
+        Tw::LogPrintf("The script %s failed.\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool MapWorld::CallFunction(const char* name) {
+    if (!m_Lua->IsGlobalFunction(name)) return false;
+    lua_State* L = m_Lua->GetLua();
+    lua_getglobal(L, name);
+    if (m_Lua->ProtectedCall(0, 0, 0) != 0) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
