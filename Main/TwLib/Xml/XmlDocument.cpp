@@ -356,6 +356,11 @@ void* CXmlDocument::AllocateFromNewBlock(size_t size) {
 TW_XML_HOT char* CXmlDocument::CopyText(const char* begin, const char* end) {
     const auto length = static_cast<size_t>(end - begin);
     char* copy = static_cast<char*>(Allocate(length + 1));
+    CopyInto(copy, begin, length);
+    return copy;
+}
+
+TW_XML_HOT void CXmlDocument::CopyInto(char* copy, const char* begin, size_t length) {
 #if defined(__SSE2__)
     // Short pieces move in one or two 16-byte steps; the bytes stored past
     // the piece fall in the unused part of the block (a piece this short
@@ -366,12 +371,11 @@ TW_XML_HOT char* CXmlDocument::CopyText(const char* begin, const char* end) {
         _mm_storeu_si128(to, _mm_loadu_si128(from));
         if (length >= 16) _mm_storeu_si128(to + 1, _mm_loadu_si128(from + 1));
         copy[length] = '\0';
-        return copy;
+        return;
     }
 #endif
     memcpy(copy, begin, length);
     copy[length] = '\0';
-    return copy;
 }
 
 void CXmlDocument::CheckNoNul(const char* begin, const char* end, const char* context) {
@@ -460,7 +464,7 @@ void CXmlDocument::Parse(const char* buffer, uint32_t size, const CStr& fileName
             m_Cursor = close + 1;
         }
         SkipWhitespaceAndComments();
-        SXmlNode* root = ParseElement(0, &m_DocumentNode);
+        SXmlNode* root = ParseElement(&m_DocumentNode);
         m_DocumentNode.firstChild = root;
         m_DocumentNode.childCount = 1;
         SkipWhitespaceAndComments();
@@ -505,64 +509,66 @@ void CXmlDocument::SkipComment() {
     }
 }
 
-TW_XML_HOT const char* CXmlDocument::ParseName(const char* context) {
-    if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", context);
-    if (!kChars.nameStart[U(*m_Cursor)]) FailAt(m_Cursor, "Unexpected character", context);
-    const char* begin = m_Cursor;
-    m_Cursor = NameEnd(m_Cursor + 1, m_End);
-    return begin;
-}
-
-void CXmlDocument::ParseAttributes(SXmlNode* node, bool& empty) {
+const char* CXmlDocument::ParseAttributes(const char* p, SXmlNode* node, bool& empty) {
+    const char* const end = m_End;
     SXmlAttribute scratch[kMaxAttributes];
     uint32_t count = 0;
+    const char* name = nullptr;
+    const char* value = nullptr;
     for (;;) {
-        while (m_Cursor < m_End && IsWhitespace(*m_Cursor)) ++m_Cursor;
-        if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", "Attribute");
-        const char c = *m_Cursor;
+        while (p < end && IsWhitespace(*p)) ++p;
+        if (p >= end) FailAt(end, "Unexpected end of buffer", "Attribute");
+        const char c = *p;
         if (c == '>') {
-            ++m_Cursor;
+            ++p;
             empty = false;
             break;
         }
         if (c == '/') {
-            if (m_Cursor + 1 >= m_End) FailAt(m_End, "Unexpected end of buffer", "Attribute");
-            if (m_Cursor[1] != '>') FailAt(m_Cursor + 1, "Unexpected character", "Attribute");
-            m_Cursor += 2;
+            if (p + 1 >= end) FailAt(end, "Unexpected end of buffer", "Attribute");
+            if (p[1] != '>') FailAt(p + 1, "Unexpected character", "Attribute");
+            p += 2;
             empty = true;
             break;
         }
-        if (count == kMaxAttributes) FailAt(m_Cursor, "Too many attributes", "Attribute");
-        const char* nameBegin = ParseName("Attribute");
-        const char* nameEnd = m_Cursor;
-        while (m_Cursor < m_End && IsWhitespace(*m_Cursor)) ++m_Cursor;
-        if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", "Attribute");
-        if (*m_Cursor != '=') FailAt(m_Cursor, "Unexpected character", "Attribute");
-        ++m_Cursor;
-        while (m_Cursor < m_End && IsWhitespace(*m_Cursor)) ++m_Cursor;
-        if (m_Cursor >= m_End) FailAt(m_End, "Unexpected end of buffer", "Attribute");
-        const char quote = *m_Cursor;
-        if (quote != '"' && quote != '\'') FailAt(m_Cursor, "Unexpected character", "Attribute");
-        const char* valueBegin = ++m_Cursor;
+        if (count == kMaxAttributes) FailAt(p, "Too many attributes", "Attribute");
+        if (!kChars.nameStart[U(c)]) FailAt(p, "Unexpected character", "Attribute");
+        const char* nameBegin = p;
+        p = NameEnd(p + 1, end);
+        const char* nameEnd = p;
+        while (p < end && IsWhitespace(*p)) ++p;
+        if (p >= end) FailAt(end, "Unexpected end of buffer", "Attribute");
+        if (*p != '=') FailAt(p, "Unexpected character", "Attribute");
+        ++p;
+        while (p < end && IsWhitespace(*p)) ++p;
+        if (p >= end) FailAt(end, "Unexpected end of buffer", "Attribute");
+        const char quote = *p;
+        if (quote != '"' && quote != '\'') FailAt(p, "Unexpected character", "Attribute");
+        const char* valueBegin = ++p;
         uint32_t valueSeen = 0;
-        const char* valueEnd = FindQuote(valueBegin, m_End, quote, valueSeen);
-        if (valueEnd == nullptr) FailAt(m_End, "Unexpected end of buffer", "Attribute");
-        m_Cursor = valueEnd + 1;
-        scratch[count].name = CopyText(nameBegin, nameEnd);
-        scratch[count].value = DecodeAttributeValue(valueBegin, valueEnd, valueSeen);
+        const char* valueEnd = FindQuote(valueBegin, end, quote, valueSeen);
+        if (valueEnd == nullptr) FailAt(end, "Unexpected end of buffer", "Attribute");
+        p = valueEnd + 1;
+        name = CopyText(nameBegin, nameEnd);
+        value = DecodeAttributeValue(valueBegin, valueEnd, valueSeen);
+        scratch[count].name = name;
+        scratch[count].value = value;
         ++count;
     }
-    if (count == 0) return;
+    if (count == 0) return p;
     // The record and its pairs in one piece.
     auto* record = static_cast<SXmlAttributes*>(Allocate(sizeof(SXmlAttributes) + count * sizeof(SXmlAttribute)));
     record->count = count;
     record->pairs = reinterpret_cast<SXmlAttribute*>(record + 1);
     if (count == 1) {
-        record->pairs[0] = scratch[0];
+        // Straight from the registers, not read back from the scratch pairs.
+        record->pairs[0].name = name;
+        record->pairs[0].value = value;
     } else {
         memcpy(record->pairs, scratch, count * sizeof(SXmlAttribute));
     }
     node->attributes = record;
+    return p;
 }
 
 void CXmlDocument::CheckReferences(const char* begin, const char* end) {
@@ -588,137 +594,200 @@ void CXmlDocument::CheckReferences(const char* begin, const char* end) {
     }
 }
 
-SXmlNode* CXmlDocument::ParseElement(uint32_t depth, SXmlNode* parent) {
-    // The cursor lives in a local and goes back to m_Cursor only around
-    // calls: stores of names and texts could otherwise alias the member and
-    // make every step reload it.
-    const char* const end = m_End;
-    const char* p = m_Cursor;
-    if (depth >= kMaxDepth) FailAt(p, "Too many levels", nullptr);
-    if (p >= end) FailAt(end, "Unexpected end of buffer", "Name");
-    if (*p != '<') FailAt(p, "Unexpected character", "Name");
-    const uint32_t line = LineOf(p);
-    ++p;
-    if (p >= end) FailAt(end, "Unexpected end of buffer", "Name");
-    if (!kChars.nameStart[U(*p)]) FailAt(p, "Unexpected character", "Name");
-    const char* nameBegin = p;
-    p = NameEnd(p + 1, end);
-    const auto nameLength = static_cast<size_t>(p - nameBegin);
+namespace {
 
-    auto* node = static_cast<SXmlNode*>(Allocate(sizeof(SXmlNode)));
-    *node = SXmlNode{};
-    node->parent = parent;
-    node->line = line;
-    node->name = CopyText(nameBegin, p);
-
-    bool empty = false;
-    if (p < end && *p == '>') {
-        ++p;  // no attributes
-        // The lines are followed along where the bytes are looked at anyway:
-        // "<name>" holds no line break.
-        m_LineCursor = p;
-    } else {
-        m_Cursor = p;
-        ParseAttributes(node, empty);
-        p = m_Cursor;
-    }
-    if (empty) {
-        node->text = kEmptyText;
-        return node;
-    }
-
-    // Content: a CDATA section or the text up to the next "<".
+// An element whose start tag has been read and whose end tag not yet.
+struct SOpenXmlElement {
+    SXmlNode* node;
+    const char* nameBegin;  // in the buffer
+    size_t nameLength;
+    SXmlNode* last;  // its last child so far
     const char* textBegin;
     const char* textEnd;
-    uint32_t textSeen = SeenAmpersand | SeenNul;  // unknown: both are looked for
-    if (end - p >= 9 && p[0] == '<' && p[1] == '!' && memcmp(p, "<![CDATA[", 9) == 0) {
-        textBegin = p + 9;
-        const char* close = nullptr;
-        for (const char* q = textBegin; end - q >= 3; ++q) {
-            q = static_cast<const char*>(memchr(q, ']', static_cast<size_t>(end - q)));
-            if (q == nullptr || end - q < 3) break;
-            if (q[1] == ']' && q[2] == '>') {
-                close = q;
-                break;
-            }
-        }
-        if (close == nullptr) FailAt(end, "Unexpected end of buffer", "CDATA");
-        textEnd = close;
-        p = close + 3;
-    } else {
-        textBegin = p;
-        uint32_t newlines = 0;
-        textEnd = FindTagStart(p, end, textSeen, newlines);
-        if (m_LineCursor == textBegin) {
-            m_LineCursor = textEnd;
-            m_Line += newlines;
-        }
-        if ((textSeen & SeenAmpersand) != 0) CheckReferences(textBegin, textEnd);
-        p = textEnd;
-    }
+    uint32_t childCount;
+    uint32_t textSeen;
+};
 
-    SXmlNode* last = nullptr;
-    uint32_t childCount = 0;
+TW_XML_HOT void Open(SOpenXmlElement& element, SXmlNode* node, const char* nameBegin, size_t nameLength,
+                     const char* textBegin, const char* textEnd, uint32_t textSeen) {
+    element.node = node;
+    element.nameBegin = nameBegin;
+    element.nameLength = nameLength;
+    element.last = nullptr;
+    element.textBegin = textBegin;
+    element.textEnd = textEnd;
+    element.childCount = 0;
+    element.textSeen = textSeen;
+}
+
+}  // namespace
+
+SXmlNode* CXmlDocument::ParseElement(SXmlNode* parent) {
+    // One loop over the elements with a stack of the open ones, rather than
+    // a call per element.  The cursor lives in a local and goes back to
+    // m_Cursor only around calls: stores of names and texts could otherwise
+    // alias the member and make every step reload it.
+    const char* const end = m_End;
+    const char* p = m_Cursor;
+    SOpenXmlElement open[kMaxDepth];
+    uint32_t depth = 0;  // elements open around the one at p
+    SXmlNode* root = nullptr;
     for (;;) {
-        if (p >= end) FailAt(end, "Unexpected end of buffer", "Content");
-        if (*p != '<') FailAt(p, "Unexpected character", "Content");
-        if (end - p >= 2 && p[1] == '/') {
-            const char* endTag = p;
-            const char* endName = p + 2;
-            // The start tag's name, not followed by another name character.
-            const bool same = static_cast<size_t>(end - endName) >= nameLength &&
-                              SameName(nameBegin, endName, nameLength, end) &&
-                              (static_cast<size_t>(end - endName) == nameLength || !kChars.name[U(endName[nameLength])]);
-            if (!same) {
-                const char* q = endName;
-                while (q < end && kChars.name[U(*q)]) ++q;
-                if (q >= end) FailAt(end, "Unexpected end of buffer", "ETag");
-                FailAt(endName, "End tag differs from start tag", "ETag");
-            }
-            p = endName + nameLength;
-            while (p < end && IsWhitespace(*p)) ++p;
-            if (p >= end) FailAt(end, "Unexpected end of buffer", "ETag");
-            if (*p != '>') FailAt(p, "Unexpected character", "ETag");
-            ++p;
-            // "</name>" without blanks holds no line break.
-            if (m_LineCursor == endTag && p == endName + nameLength + 1) m_LineCursor = p;
-            break;
-        }
-        m_Cursor = p;
-        if (end - p >= 2 && p[1] == '!') {
-            SkipComment();
+        if (depth >= kMaxDepth) FailAt(p, "Too many levels", nullptr);
+        if (p >= end) FailAt(end, "Unexpected end of buffer", "Name");
+        if (*p != '<') FailAt(p, "Unexpected character", "Name");
+        const uint32_t line = LineOf(p);
+        ++p;
+        if (p >= end) FailAt(end, "Unexpected end of buffer", "Name");
+        if (!kChars.nameStart[U(*p)]) FailAt(p, "Unexpected character", "Name");
+        const char* nameBegin = p;
+        p = NameEnd(p + 1, end);
+        const auto nameLength = static_cast<size_t>(p - nameBegin);
+
+        // The node and its name in one piece.
+        auto* node = static_cast<SXmlNode*>(Allocate(sizeof(SXmlNode) + nameLength + 1));
+        *node = SXmlNode{};
+        char* name = reinterpret_cast<char*>(node + 1);
+        CopyInto(name, nameBegin, nameLength);
+        node->name = name;
+        node->parent = parent;
+        node->line = line;
+        if (depth == 0) {
+            root = node;
         } else {
-            SXmlNode* child = ParseElement(depth + 1, node);
-            if (last == nullptr) {
-                node->firstChild = child;
+            SOpenXmlElement& up = open[depth - 1];
+            if (up.last == nullptr) {
+                up.node->firstChild = node;
             } else {
-                last->nextSibling = child;
+                up.last->nextSibling = node;
             }
-            last = child;
-            ++childCount;
+            up.last = node;
+            ++up.childCount;
         }
-        const char* skipFrom = m_Cursor;
-        uint32_t skipped = 0;
-        uint32_t newlines = 0;
-        p = FindTagStart(skipFrom, end, skipped, newlines);
-        if (m_LineCursor == skipFrom) {
+
+        bool empty = false;
+        if (p < end && *p == '>') {
+            ++p;  // no attributes
+            // The lines are followed along where the bytes are looked at anyway:
+            // "<name>" holds no line break.
             m_LineCursor = p;
-            m_Line += newlines;
+        } else {
+            p = ParseAttributes(p, node, empty);
         }
+        // Content: a CDATA section or the text up to the next "<".
+        bool closed = empty;
+        if (empty) {
+            node->text = kEmptyText;
+        } else if (end - p >= 9 && p[0] == '<' && p[1] == '!' && memcmp(p, "<![CDATA[", 9) == 0) {
+            const char* textBegin = p + 9;
+            const char* close = nullptr;
+            for (const char* q = textBegin; end - q >= 3; ++q) {
+                q = static_cast<const char*>(memchr(q, ']', static_cast<size_t>(end - q)));
+                if (q == nullptr || end - q < 3) break;
+                if (q[1] == ']' && q[2] == '>') {
+                    close = q;
+                    break;
+                }
+            }
+            if (close == nullptr) FailAt(end, "Unexpected end of buffer", "CDATA");
+            p = close + 3;
+            Open(open[depth++], node, nameBegin, nameLength, textBegin, close, SeenEither);
+        } else {
+            const char* textBegin = p;
+            uint32_t textSeen = 0;
+            uint32_t newlines = 0;
+            p = FindTagStart(p, end, textSeen, newlines);
+            if (m_LineCursor == textBegin) {
+                m_LineCursor = p;
+                m_Line += newlines;
+            }
+            if (textSeen != 0) CheckReferences(textBegin, p);
+            // The common leaf "<name>text</name>" is closed here at once.
+            const char* endName = p + (end - p >= 2 ? 2 : 0);
+            if (p != textBegin && end - p >= 2 && p[1] == '/' && static_cast<size_t>(end - endName) > nameLength &&
+                endName[nameLength] == '>' && SameName(nameBegin, endName, nameLength, end)) {
+                // No line break in "</name>".
+                if (m_LineCursor == p) m_LineCursor = endName + nameLength + 1;
+                if (textSeen == 0) {
+                    node->textLength = static_cast<uint32_t>(p - textBegin);
+                    node->text = CopyText(textBegin, p);
+                } else {
+                    node->text = DecodeText(textBegin, p, textSeen, node->textLength);
+                }
+                p = endName + nameLength + 1;
+                closed = true;
+            } else {
+                Open(open[depth++], node, nameBegin, nameLength, textBegin, p, textSeen);
+            }
+        }
+        if (closed && depth == 0) break;
+
+        // The content of the innermost open element, up to its next child.
+        bool skip = closed;  // whether p stands after a child or comment
+        for (;;) {
+            if (skip) {
+                const char* skipFrom = p;
+                uint32_t skipped = 0;
+                uint32_t newlines = 0;
+                p = FindTagStart(skipFrom, end, skipped, newlines);
+                if (m_LineCursor == skipFrom) {
+                    m_LineCursor = p;
+                    m_Line += newlines;
+                }
+            }
+            skip = true;
+            if (p >= end) FailAt(end, "Unexpected end of buffer", "Content");
+            if (*p != '<') FailAt(p, "Unexpected character", "Content");
+            if (end - p >= 2 && p[1] == '/') {
+                const SOpenXmlElement& element = open[depth - 1];
+                const char* endTag = p;
+                const char* endName = p + 2;
+                const size_t length = element.nameLength;
+                // The start tag's name, not followed by another name character.
+                const bool same = static_cast<size_t>(end - endName) >= length &&
+                                  SameName(element.nameBegin, endName, length, end) &&
+                                  (static_cast<size_t>(end - endName) == length || !kChars.name[U(endName[length])]);
+                if (!same) {
+                    const char* q = endName;
+                    while (q < end && kChars.name[U(*q)]) ++q;
+                    if (q >= end) FailAt(end, "Unexpected end of buffer", "ETag");
+                    FailAt(endName, "End tag differs from start tag", "ETag");
+                }
+                p = endName + length;
+                while (p < end && IsWhitespace(*p)) ++p;
+                if (p >= end) FailAt(end, "Unexpected end of buffer", "ETag");
+                if (*p != '>') FailAt(p, "Unexpected character", "ETag");
+                ++p;
+                // "</name>" without blanks holds no line break.
+                if (m_LineCursor == endTag && p == endName + length + 1) m_LineCursor = p;
+
+                SXmlNode* done = element.node;
+                if (element.childCount != 0) {
+                    done->childCount = element.childCount;
+                } else if (element.textBegin == element.textEnd) {
+                    done->text = kEmptyText;
+                } else if (element.textSeen == 0) {
+                    done->textLength = static_cast<uint32_t>(element.textEnd - element.textBegin);
+                    done->text = CopyText(element.textBegin, element.textEnd);
+                } else {
+                    done->text = DecodeText(element.textBegin, element.textEnd, element.textSeen, done->textLength);
+                }
+                if (--depth == 0) break;
+                continue;
+            }
+            if (end - p >= 2 && p[1] == '!') {
+                m_Cursor = p;
+                SkipComment();
+                p = m_Cursor;
+                continue;
+            }
+            break;  // a child element starts at p
+        }
+        if (depth == 0) break;
+        parent = open[depth - 1].node;
     }
     m_Cursor = p;
-
-    if (childCount != 0) {
-        node->childCount = childCount;
-    } else if (textBegin == textEnd) {
-        node->text = kEmptyText;
-    } else if (textSeen == 0) {
-        node->textLength = static_cast<uint32_t>(textEnd - textBegin);
-        node->text = CopyText(textBegin, textEnd);
-    } else {
-        node->text = DecodeText(textBegin, textEnd, textSeen, node->textLength);
-    }
-    return node;
+    return root;
 }
 
 void CXmlDocument::FailAt(const char* position, const char* message, const char* context) {

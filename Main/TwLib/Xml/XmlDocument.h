@@ -82,14 +82,18 @@ private:
     void* AllocateFromNewBlock(size_t size);
     // A copy of the bytes, ended by a NUL.
     char* CopyText(const char* begin, const char* end);
+    // Copies length bytes and a NUL to copy (a piece of length + 1 bytes).
+    void CopyInto(char* copy, const char* begin, size_t length);
     // seen: whether an "&" or a NUL byte may stand in the text (bits as FindTagStart sets them).
     char* DecodeText(const char* begin, const char* end, uint32_t seen, uint32_t& length);
     // seen: whether an "&" or a NUL byte may stand in the value (0: neither does).
     char* DecodeAttributeValue(const char* begin, const char* end, uint32_t seen);
 
-    SXmlNode* ParseElement(uint32_t depth, SXmlNode* parent);
-    const char* ParseName(const char* context);
-    void ParseAttributes(SXmlNode* node, bool& empty);
+    // Parses the element at the cursor, with everything in it, under parent.
+    SXmlNode* ParseElement(SXmlNode* parent);
+    // Parses the attributes from p to the end of the start tag, answers the
+    // position after it.
+    const char* ParseAttributes(const char* p, SXmlNode* node, bool& empty);
     void CheckReferences(const char* begin, const char* end);
     void CheckNoNul(const char* begin, const char* end, const char* context);
     // The line of a position at or after the last one asked for.
