@@ -7,6 +7,7 @@
 #include <link.h>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,7 +19,7 @@ constexpr uint64_t kMaxTableBytes = 256ull << 20;
 
 struct SSymbol {
     uintptr_t start;
-    uintptr_t size;
+    uint32_t size;  // (no function comes near 4 GiB)
     uint32_t nameOffset;
 };
 
@@ -93,11 +94,21 @@ SProgramSymbols* Load() {
     uintptr_t bias = 0;
     dl_iterate_phdr(FindProgramBias, &bias);
 
+    // Only bytes inside the file are mapped (a mapped page past its end
+    // faults when it is read); anything else goes the reading way, which
+    // refuses it.
+    struct stat fileInfo;
+    const uint64_t fileSize = ::fstat(fd, &fileInfo) == 0 ? static_cast<uint64_t>(fileInfo.st_size) : 0;
+    const auto inFile = [fileSize](uint64_t offset, uint64_t size) {
+        return offset <= fileSize && size <= fileSize - offset;
+    };
+
     auto* result = new SProgramSymbols;
     // The table ends in a NUL when it was written as it should be; then
     // every name in it ends, and it is mapped rather than copied.
     char last = 1;
-    if (strings.sh_size > 0 && ReadAt(fd, &last, 1, strings.sh_offset + strings.sh_size - 1) && last == '\0') {
+    if (strings.sh_size > 0 && inFile(strings.sh_offset, strings.sh_size) &&
+        ReadAt(fd, &last, 1, strings.sh_offset + strings.sh_size - 1) && last == '\0') {
         result->names = MapForever(fd, strings.sh_offset, strings.sh_size);
     }
     if (result->names == nullptr) {
@@ -109,22 +120,40 @@ SProgramSymbols* Load() {
         result->copiedNames.back() = '\0';
         result->names = result->copiedNames.data();
     }
-    // The symbols, read a slice at a time.
+    // The symbols: the table mapped while it is read, or read a slice at a
+    // time when it cannot be mapped.
     const uint64_t count = table->sh_size / sizeof(ElfW(Sym));
     result->symbols.reserve(static_cast<size_t>(count));
-    std::vector<ElfW(Sym)> entries(std::min<uint64_t>(count, 4096));
-    for (uint64_t done = 0; done < count;) {
-        const uint64_t slice = std::min<uint64_t>(count - done, entries.size());
-        if (!ReadAt(fd, entries.data(), slice * sizeof(ElfW(Sym)), table->sh_offset + done * sizeof(ElfW(Sym)))) {
-            delete result;
-            return nullptr;
-        }
-        for (uint64_t i = 0; i < slice; ++i) {
-            const ElfW(Sym)& e = entries[static_cast<size_t>(i)];
+    const auto take = [&](const ElfW(Sym)* entries, uint64_t n) {
+        for (uint64_t i = 0; i < n; ++i) {
+            const ElfW(Sym)& e = entries[i];
             if (ELF64_ST_TYPE(e.st_info) != STT_FUNC || e.st_value == 0 || e.st_name >= strings.sh_size) continue;
-            result->symbols.push_back({bias + e.st_value, e.st_size, e.st_name});
+            const uint32_t size = e.st_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(e.st_size);
+            result->symbols.push_back({bias + e.st_value, size, static_cast<uint32_t>(e.st_name)});
         }
-        done += slice;
+    };
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t mapStart = table->sh_offset - table->sh_offset % page;
+    const uint64_t mapLength = table->sh_offset - mapStart + count * sizeof(ElfW(Sym));
+    void* mapped = MAP_FAILED;
+    if (count > 0 && inFile(table->sh_offset, count * sizeof(ElfW(Sym)))) {
+        mapped = ::mmap(nullptr, mapLength, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(mapStart));
+    }
+    if (mapped != MAP_FAILED) {
+        take(reinterpret_cast<const ElfW(Sym)*>(static_cast<const char*>(mapped) + (table->sh_offset - mapStart)),
+             count);
+        ::munmap(mapped, mapLength);
+    } else {
+        std::vector<ElfW(Sym)> entries(std::min<uint64_t>(count, 4096));
+        for (uint64_t done = 0; done < count;) {
+            const uint64_t slice = std::min<uint64_t>(count - done, entries.size());
+            if (!ReadAt(fd, entries.data(), slice * sizeof(ElfW(Sym)), table->sh_offset + done * sizeof(ElfW(Sym)))) {
+                delete result;
+                return nullptr;
+            }
+            take(entries.data(), slice);
+            done += slice;
+        }
     }
     std::sort(result->symbols.begin(), result->symbols.end(),
               [](const SSymbol& a, const SSymbol& b) { return a.start < b.start; });
