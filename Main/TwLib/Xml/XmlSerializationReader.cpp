@@ -17,7 +17,9 @@ namespace Tw {
 
 CXmlSerializationReader::CXmlSerializationReader(IXmlDocument* document, bool ownsDocument)
     : m_Document(document), m_OwnsDocument(ownsDocument) {
-    memset(m_Levels, 0, sizeof m_Levels);
+    // Only the document's level is set here: every deeper one is set in
+    // full when it is entered, and none is read before.
+    m_Levels[0] = SLevel{};
     m_Levels[0].element = document != nullptr ? document->GetDocumentNode() : nullptr;
     m_Levels[0].next = m_Levels[0].element != nullptr ? m_Levels[0].element->firstChild : nullptr;
 }
