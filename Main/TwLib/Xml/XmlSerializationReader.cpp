@@ -403,7 +403,10 @@ void CXmlSerializationReader::SerializeDouble(double& value, const char* name, u
 }
 
 void CXmlSerializationReader::SerializeFloat(float& value, const char* name, uint32_t flags) {
-    ReadParsedValue(value, name, flags, [](const char* text) { return NarrowToFloat(ParseFloatText(text)); });
+    ReadParsedValue(value, name, flags, [](const char* text) {
+        double whole = 0;
+        return NarrowToFloat(ParseWholeNumberText(text, whole) ? whole : ParseFloatText(text));
+    });
 }
 
 void CXmlSerializationReader::SerializeBool(bool& value, const char* name, uint32_t flags) {
