@@ -292,7 +292,7 @@ void RunLoadAll(benchmark::State& state, bool fromArchive) {
 void BM_LoadAllFromFolder(benchmark::State& state) { RunLoadAll(state, false); }
 void BM_LoadAllFromArchive(benchmark::State& state) { RunLoadAll(state, true); }
 
-BENCHMARK(BM_LoadAllFromFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
-BENCHMARK(BM_LoadAllFromArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_LoadAllFromFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+BENCHMARK(BM_LoadAllFromArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
 
 }  // namespace

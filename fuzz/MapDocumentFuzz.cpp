@@ -22,19 +22,15 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "FuzzSupport.h"
+#include "SampleTypeData.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "MapEditor/Files/MapFileSink.h"
 #include "MapEditor/Files/MapFiles.h"
 #include "Script/Lua/LuaState.h"
-#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
-#include "TwLib/DataFolders/DataFolders.h"
-#include "TwLib/DataFolders/Language.h"
-#include "TwLib/DataFolders/Mount.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Errors/UserNotify.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/Streams/MemoryStream.h"
-#include "TwLib/System/CurrentDir.h"
 
 namespace {
 
@@ -96,17 +92,7 @@ void ServeMapDocumentFuzzMap(const std::map<std::string, std::string>& files) {
 void MapDocumentFuzzSetUp() {
     g_MapDocumentFuzz = new SMapDocumentFuzzWorld();
     Tw::SetUserNotifySink(&g_MapDocumentFuzz->Notify);
-    const fs::path data = TwFuzz::SampleDataFolder();
-    Tw::SetCurrentDir(Tw::CStr(data.c_str()));
-    Tw::RegisterArchiveCodecs();
-    Tw::SetDataLevel(0);
-    const int32_t level = Tw::FindDataFolder({});
-    const Tw::SLanguageChoice language = Tw::ChooseLanguage();
-    Tw::MountDataFileSystems(language.Language, level >= 0 ? level : 0,
-                             language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
-    g_MapDocumentFuzz->TypeData.LoadAll(false);
-    g_MapDocumentFuzz->TypeData.FillLogicInitRecord(g_MapDocumentFuzz->Init);
-    g_MapDocumentFuzz->Init.TerritoryClaimsOff = 1;
+    TwFuzz::LoadSampleTypeData(g_MapDocumentFuzz->TypeData, g_MapDocumentFuzz->Init);
 
     const fs::path temp = fs::temp_directory_path() / ("mapdocumentfuzz-" + std::to_string(::getpid()));
     fs::create_directories(temp);

@@ -22,17 +22,13 @@
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/MapLoader/MapFolder.h"
 #include "FuzzSupport.h"
+#include "SampleTypeData.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "Script/Lua/LuaState.h"
-#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
-#include "TwLib/DataFolders/DataFolders.h"
-#include "TwLib/DataFolders/Language.h"
-#include "TwLib/DataFolders/Mount.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Errors/UserNotify.h"
 #include "TwLib/IDManager/IDManagerFiles.h"
 #include "TwLib/Streams/MemoryStream.h"
-#include "TwLib/System/CurrentDir.h"
 
 namespace {
 
@@ -111,17 +107,7 @@ void MapStateFuzzServeState(const std::map<std::string, std::string>& files) {
 void MapStateFuzzSetUp() {
     g_MapStateFuzz = new SMapStateFuzzWorld();
     Tw::SetUserNotifySink(&g_MapStateFuzz->Notify);
-    const fs::path data = TwFuzz::SampleDataFolder();
-    Tw::SetCurrentDir(Tw::CStr(data.c_str()));
-    Tw::RegisterArchiveCodecs();
-    Tw::SetDataLevel(0);
-    const int32_t level = Tw::FindDataFolder({});
-    const Tw::SLanguageChoice language = Tw::ChooseLanguage();
-    Tw::MountDataFileSystems(language.Language, level >= 0 ? level : 0,
-                             language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
-    g_MapStateFuzz->TypeData.LoadAll(false);
-    g_MapStateFuzz->TypeData.FillLogicInitRecord(g_MapStateFuzz->Init);
-    g_MapStateFuzz->Init.TerritoryClaimsOff = 1;
+    TwFuzz::LoadSampleTypeData(g_MapStateFuzz->TypeData, g_MapStateFuzz->Init);
 
     const fs::path sample = TwFuzz::SampleSharedFolder() / "maps" / "sample";
     for (const char* name : kMapStateFuzzMapFiles) g_MapStateFuzz->MapFiles[name] = TwFuzz::ReadDiskFile(sample / name);

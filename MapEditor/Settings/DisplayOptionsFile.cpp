@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "MapEditor/Settings/SettingsDiskFile.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Settings/IniFile.h"
-#include "TwLib/Streams/FileStream.h"
 #include "TwLib/Streams/MemoryStream.h"
 
 namespace {
@@ -28,18 +28,8 @@ bool LoadDisplayOptions(const std::string& diskPath, Tw::IniFile& options) {
     std::error_code error;
     if (diskPath.empty() || !std::filesystem::exists(diskPath, error)) return false;
     try {
-        if (!std::filesystem::is_regular_file(diskPath, error)) {
-            Tw::ThrowFormattedError("\"%s\" is not a file", diskPath.c_str());
-        }
-        Tw::CFileStream file;
-        if (!file.Open(Tw::CStr(diskPath.c_str()), Tw::kOpenFlagsReadExisting)) {
-            Tw::ThrowFormattedError("Cannot open the file \"%s\"", diskPath.c_str());
-        }
-        if (file.GetSize() > kMaxDisplayOptionsSize) {
-            Tw::ThrowFormattedError("The file \"%s\" is too large", diskPath.c_str());
-        }
         Tw::CMemoryStream bytes;
-        bytes.LoadFromStream(file, 0);
+        ReadSettingsDiskFile(diskPath, kMaxDisplayOptionsSize, bytes);
         options.Load(bytes);
         return true;
     } catch (const Tw::CException& e) {

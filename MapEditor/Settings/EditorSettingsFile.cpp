@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "MapEditor/Settings/ConfigManager.h"
+#include "MapEditor/Settings/SettingsDiskFile.h"
 #include "MapEditor/Settings/ToolDialogPositions.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/ReplaceFile.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Serialization/SerializerFactory.h"
-#include "TwLib/Streams/FileStream.h"
 #include "TwLib/Streams/MemoryStream.h"
 
 namespace {
@@ -111,15 +111,8 @@ bool LoadEditorSettingsFile(const std::string& diskPath, SEditorSettingsRead& re
     std::error_code error;
     if (!std::filesystem::is_regular_file(diskPath, error)) return false;
     try {
-        Tw::CFileStream file;
-        if (!file.Open(Tw::CStr(diskPath.c_str()), Tw::kOpenFlagsReadExisting)) {
-            Tw::ThrowFormattedError("Cannot open the file \"%s\"", diskPath.c_str());
-        }
-        if (file.GetSize() > kMaxSettingsFileSize) {
-            Tw::ThrowFormattedError("The file \"%s\" is too large", diskPath.c_str());
-        }
         Tw::CMemoryStream stream;
-        stream.LoadFromStream(file, 0);
+        ReadSettingsDiskFile(diskPath, kMaxSettingsFileSize, stream);
         ReadEditorSettings(stream, result, config, tools);
         return true;
     } catch (const Tw::CException& e) {

@@ -1,12 +1,12 @@
 #include "TwLib/Log/ProgramSymbols.h"
 
-#include <algorithm>
 #include <atomic>
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,23 +16,22 @@ namespace {
 // A symbol table larger than this is not loaded.
 constexpr uint64_t kMaxTableBytes = 256ull << 20;
 
-struct SSymbol {
-    uintptr_t start;
-    uintptr_t size;
-    uint32_t nameOffset;
-};
-
+// The symbol and string tables, mapped from the program file for the rest
+// of the process (the running program's file cannot be written to), so
+// loading touches none of their pages: they are read when a symbol is looked
+// up.  Copies when they cannot be mapped.
 struct SProgramSymbols {
-    std::vector<SSymbol> symbols;  // sorted by start
-    // The string table: mapped from the program file (pages are only read
-    // when a name is looked up), or a copy when it cannot be mapped.
+    const ElfW(Sym)* symbols = nullptr;
+    uint64_t count = 0;
     const char* names = nullptr;
+    uint64_t namesSize = 0;
+    uintptr_t bias = 0;
+    std::vector<ElfW(Sym)> copiedSymbols;
     std::vector<char> copiedNames;
 };
 
-// Maps a byte range of a file read-only for the rest of the process (the
-// running program's file cannot be written to); null on failure.
-const char* MapForever(int fd, uint64_t offset, uint64_t size) {
+// Maps a byte range of a file read-only for good; null on failure.
+const void* MapForever(int fd, uint64_t offset, uint64_t size) {
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     const uint64_t start = offset - offset % page;
     void* mapped = ::mmap(nullptr, size + (offset - start), PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
@@ -90,15 +89,23 @@ SProgramSymbols* Load() {
         return nullptr;
     }
 
-    uintptr_t bias = 0;
-    dl_iterate_phdr(FindProgramBias, &bias);
-
     auto* result = new SProgramSymbols;
-    // The table ends in a NUL when it was written as it should be; then
-    // every name in it ends, and it is mapped rather than copied.
+    dl_iterate_phdr(FindProgramBias, &result->bias);
+    result->count = table->sh_size / sizeof(ElfW(Sym));
+    result->namesSize = strings.sh_size;
+
+    // Only bytes inside the file are mapped (a mapped page past its end
+    // faults when it is read), and only a string table that ends in a NUL,
+    // so every name in it ends; anything else goes the reading way.
+    struct stat fileInfo;
+    const uint64_t fileSize = ::fstat(fd, &fileInfo) == 0 ? static_cast<uint64_t>(fileInfo.st_size) : 0;
+    const auto inFile = [fileSize](uint64_t offset, uint64_t size) {
+        return size > 0 && offset <= fileSize && size <= fileSize - offset;
+    };
     char last = 1;
-    if (strings.sh_size > 0 && ReadAt(fd, &last, 1, strings.sh_offset + strings.sh_size - 1) && last == '\0') {
-        result->names = MapForever(fd, strings.sh_offset, strings.sh_size);
+    if (inFile(strings.sh_offset, strings.sh_size) &&
+        ReadAt(fd, &last, 1, strings.sh_offset + strings.sh_size - 1) && last == '\0') {
+        result->names = static_cast<const char*>(MapForever(fd, strings.sh_offset, strings.sh_size));
     }
     if (result->names == nullptr) {
         result->copiedNames.resize(strings.sh_size + 1);
@@ -109,25 +116,18 @@ SProgramSymbols* Load() {
         result->copiedNames.back() = '\0';
         result->names = result->copiedNames.data();
     }
-    // The symbols, read a slice at a time.
-    const uint64_t count = table->sh_size / sizeof(ElfW(Sym));
-    result->symbols.reserve(static_cast<size_t>(count));
-    std::vector<ElfW(Sym)> entries(std::min<uint64_t>(count, 4096));
-    for (uint64_t done = 0; done < count;) {
-        const uint64_t slice = std::min<uint64_t>(count - done, entries.size());
-        if (!ReadAt(fd, entries.data(), slice * sizeof(ElfW(Sym)), table->sh_offset + done * sizeof(ElfW(Sym)))) {
+    const uint64_t tableBytes = result->count * sizeof(ElfW(Sym));
+    if (inFile(table->sh_offset, tableBytes)) {
+        result->symbols = static_cast<const ElfW(Sym)*>(MapForever(fd, table->sh_offset, tableBytes));
+    }
+    if (result->symbols == nullptr) {
+        result->copiedSymbols.resize(static_cast<size_t>(result->count));
+        if (!ReadAt(fd, result->copiedSymbols.data(), tableBytes, table->sh_offset)) {
             delete result;
             return nullptr;
         }
-        for (uint64_t i = 0; i < slice; ++i) {
-            const ElfW(Sym)& e = entries[static_cast<size_t>(i)];
-            if (ELF64_ST_TYPE(e.st_info) != STT_FUNC || e.st_value == 0 || e.st_name >= strings.sh_size) continue;
-            result->symbols.push_back({bias + e.st_value, e.st_size, e.st_name});
-        }
-        done += slice;
+        result->symbols = result->copiedSymbols.data();
     }
-    std::sort(result->symbols.begin(), result->symbols.end(),
-              [](const SSymbol& a, const SSymbol& b) { return a.start < b.start; });
     return result;
 }
 
@@ -144,20 +144,24 @@ bool LoadProgramSymbols() {
 
 bool FindProgramSymbol(uintptr_t address, const char*& name, uintptr_t& start) {
     if (!g_Loaded.load(std::memory_order_acquire) || g_Symbols == nullptr) return false;
-    const std::vector<SSymbol>& symbols = g_Symbols->symbols;
-    // The last symbol starting at or before the address.
-    size_t low = 0;
-    size_t high = symbols.size();
-    while (low < high) {
-        const size_t mid = low + (high - low) / 2;
-        if (symbols[mid].start <= address) low = mid + 1;
-        else high = mid;
+    const SProgramSymbols& table = *g_Symbols;
+    // The function symbol starting last at or before the address (the first
+    // of those starting there).
+    const ElfW(Sym)* found = nullptr;
+    uintptr_t foundStart = 0;
+    for (uint64_t i = 0; i < table.count; ++i) {
+        const ElfW(Sym)& e = table.symbols[i];
+        if (ELF64_ST_TYPE(e.st_info) != STT_FUNC || e.st_value == 0 || e.st_name >= table.namesSize) continue;
+        const uintptr_t symbolStart = table.bias + e.st_value;
+        if (symbolStart <= address && (found == nullptr || symbolStart > foundStart)) {
+            found = &e;
+            foundStart = symbolStart;
+        }
     }
-    if (low == 0) return false;
-    const SSymbol& s = symbols[low - 1];
-    if (address >= s.start + (s.size != 0 ? s.size : 1)) return false;
-    name = g_Symbols->names + s.nameOffset;
-    start = s.start;
+    if (found == nullptr) return false;
+    if (address >= foundStart + (found->st_size != 0 ? found->st_size : 1)) return false;
+    name = table.names + found->st_name;
+    start = foundStart;
     return true;
 }
 

@@ -200,20 +200,8 @@ bool ParsePlainDecimal(const char* text, double& value) {
 
 double ParseFloatText(const char* text) {
     if (text == nullptr) return 0.0;
-    // The most common text: a whole number of at most 15 digits, exact in a
-    // double, alone.
-    const char* p = text;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    const char* digits = p;
-    uint64_t whole = 0;
-    for (; static_cast<unsigned>(*p - '0') < 10u && p - digits < 16; ++p) {
-        whole = whole * 10 + static_cast<unsigned>(*p - '0');
-    }
-    if (*p == '\0' && p != digits && p - digits < 16) {
-        const double value = static_cast<double>(whole);
-        return negative ? -value : value;
-    }
+    double whole = 0;
+    if (ParseWholeNumberText(text, whole)) return whole;
     double plain = 0;
     if (ParsePlainDecimal(text, plain)) return plain;
     char* end = nullptr;
@@ -305,12 +293,6 @@ void AppendHexBytes(std::string& out, const uint8_t* bytes, uint32_t count) {
         out.push_back(high);
         out.push_back(low);
     }
-}
-
-float NarrowToFloat(double value) {
-    if (value > static_cast<double>(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
-    if (value < -static_cast<double>(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);  // NaN stays NaN
 }
 
 float ClampFloat(float value, float low, float high) {

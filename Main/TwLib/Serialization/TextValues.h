@@ -3,6 +3,7 @@
 // the 20-digit float text and the character-reference escaping.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace Tw {
@@ -17,9 +18,29 @@ uint64_t ParseUInt64Decimal(const char* text);
 // Anything after the number other than bytes 1 to 32 and "f"/"F", or an
 // overflow, throws "Invalid float number!".
 double ParseFloatText(const char* text);
+// The most common float text, a whole number of at most 15 digits (exact in
+// a double) with an optional "-" and nothing around it: its value, as
+// ParseFloatText gives it.  False for any other text.
+inline bool ParseWholeNumberText(const char* text, double& value) {
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    uint64_t whole = 0;
+    for (; static_cast<unsigned>(*p - '0') < 10u && p - digits < 16; ++p) {
+        whole = whole * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (*p != '\0' || p == digits || p - digits >= 16) return false;
+    value = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+    return true;
+}
 // A parsed number as float: values beyond the float range become infinite
 // (as the hardware conversion gives) instead of an undefined conversion.
-float NarrowToFloat(double value);
+inline float NarrowToFloat(double value) {
+    if (value > static_cast<double>(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+    if (value < -static_cast<double>(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);  // NaN stays NaN
+}
 // A value from a file held in [low, high]; NaN, which no comparison
 // catches, gives low.
 float ClampFloat(float value, float low, float high);

@@ -15,7 +15,8 @@ CMessageTracer* GetMessageTracer() {
 void CMessageTracer::Start() {
     m_WriteIndex = 0;
     m_FrozenIndex = -1;
-    memset(m_Records, 0, sizeof m_Records);
+    memset(m_Records, 0, sizeof(STraceRecord) * static_cast<size_t>(m_UsedCount));
+    m_UsedCount = 0;
 }
 
 void CMessageTracer::Stop() {
@@ -28,6 +29,7 @@ void CMessageTracer::Stop() {
 STraceRecord* CMessageTracer::NextTraceRecord() {
     if (m_WriteIndex < 0) return nullptr;
     STraceRecord* record = &m_Records[m_WriteIndex];
+    if (m_WriteIndex >= m_UsedCount) m_UsedCount = m_WriteIndex + 1;
     m_WriteIndex = (m_WriteIndex + 1) & (kRecordCount - 1);
     return record;
 }

@@ -43,6 +43,10 @@ public:
 private:
     int32_t m_WriteIndex = -1;
     int32_t m_FrozenIndex = -1;
+    // Records from this one on have not been handed out since the ring was
+    // last emptied: they are empty already, and emptying the ring leaves
+    // them (and the pages they lie in) alone.
+    int32_t m_UsedCount = 0;
     STraceRecord m_Records[kRecordCount] = {};
 };
 

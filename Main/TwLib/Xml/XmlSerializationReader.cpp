@@ -17,7 +17,9 @@ namespace Tw {
 
 CXmlSerializationReader::CXmlSerializationReader(IXmlDocument* document, bool ownsDocument)
     : m_Document(document), m_OwnsDocument(ownsDocument) {
-    memset(m_Levels, 0, sizeof m_Levels);
+    // Only the document's level is set here: every deeper one is set in
+    // full when it is entered, and none is read before.
+    m_Levels[0] = SLevel{};
     m_Levels[0].element = document != nullptr ? document->GetDocumentNode() : nullptr;
     m_Levels[0].next = m_Levels[0].element != nullptr ? m_Levels[0].element->firstChild : nullptr;
 }
@@ -401,7 +403,10 @@ void CXmlSerializationReader::SerializeDouble(double& value, const char* name, u
 }
 
 void CXmlSerializationReader::SerializeFloat(float& value, const char* name, uint32_t flags) {
-    ReadParsedValue(value, name, flags, [](const char* text) { return NarrowToFloat(ParseFloatText(text)); });
+    ReadParsedValue(value, name, flags, [](const char* text) {
+        double whole = 0;
+        return NarrowToFloat(ParseWholeNumberText(text, whole) ? whole : ParseFloatText(text));
+    });
 }
 
 void CXmlSerializationReader::SerializeBool(bool& value, const char* name, uint32_t flags) {

@@ -57,6 +57,23 @@ TEST(MessageTracer, WrappedRingDumpsOldestFirst) {
     EXPECT_EQ(text.size(), 4096u * 6u);
 }
 
+// Starting again empties every record the run before wrote, whether it
+// wrapped round the ring or not.
+TEST(MessageTracer, StartEmptiesWhatTheRunBeforeWrote) {
+    auto tracer = std::make_unique<Tw::CMessageTracer>();
+    for (const uint32_t written : {5u, 4096u + 3u}) {
+        tracer->Start();
+        for (uint32_t i = 0; i < written; ++i) tracer->AddTraceRecord("old %u\n", i);
+        tracer->Stop();
+        tracer->Start();
+        tracer->AddTraceRecord("new\n");
+        EXPECT_EQ(DumpToText(*tracer), "new\r\n") << written;
+        for (int32_t i = 1; i < Tw::CMessageTracer::kRecordCount; ++i) {
+            ASSERT_EQ(tracer->GetRecord(i).format, nullptr) << written << " " << i;
+        }
+    }
+}
+
 // A name in a trace record is a copy shown through "%s": a "%" in it is
 // text, and the record outlives the string it came from.
 TEST(MessageTracer, TextRecordsHoldACopyThatIsNeverAFormat) {
