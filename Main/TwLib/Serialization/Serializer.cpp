@@ -7,6 +7,7 @@
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/MemberDispatch.h"
 
 namespace Tw {
 
@@ -17,44 +18,7 @@ void ISerializer::SerializeMembers(void* object, SMemberDescriptor* table, int32
 void ISerializer::ThrowMemberIDManagerMissing(uint32_t /*key*/) { ThrowFormattedError("ID manager not registered!"); }
 
 void ISerializer::SerializeMembersByOperations(void* object, SMemberDescriptor* table, bool plainValueFlagsZero) {
-    if (table == nullptr) return;
-    auto* base = static_cast<uint8_t*>(object);
-    for (SMemberDescriptor* e = table + 1; e->kind != MemberKindEnd; ++e) {
-        void* p = base + e->offset;
-        const char* name = e->name;
-        const uint32_t flags = plainValueFlagsZero ? 0 : e->flags;
-        switch (e->kind) {
-            case MemberKindBool: SerializeBool(*static_cast<bool*>(p), name, flags); break;
-            case MemberKindFloat: SerializeFloat(*static_cast<float*>(p), name, flags); break;
-            case MemberKindDouble: SerializeDouble(*static_cast<double*>(p), name, flags); break;
-            case MemberKindInt8: SerializeInt8(*static_cast<int8_t*>(p), name, flags); break;
-            case MemberKindInt16: SerializeInt16(*static_cast<int16_t*>(p), name, flags); break;
-            case MemberKindInt32: SerializeInt32(*static_cast<int32_t*>(p), name, flags); break;
-            case MemberKindInt64: SerializeInt64(*static_cast<int64_t*>(p), name, flags); break;
-            case MemberKindUInt8: SerializeUInt8(*static_cast<uint8_t*>(p), name, flags); break;
-            case MemberKindUInt16: SerializeUInt16(*static_cast<uint16_t*>(p), name, flags); break;
-            case MemberKindUInt32: SerializeUInt32(*static_cast<uint32_t*>(p), name, flags); break;
-            case MemberKindUInt64: SerializeUInt64(*static_cast<uint64_t*>(p), name, flags); break;
-            case MemberKindChar: SerializeChar(*static_cast<char*>(p), name, flags); break;
-            case MemberKindID: {
-                CIDManager* manager = GetMemberIDManager(e);
-                if (manager == nullptr) ThrowMemberIDManagerMissing(e->idManagerKey);
-                SerializeID(*static_cast<uint32_t*>(p), manager, name, e->flags);
-                break;
-            }
-            case MemberKindStr: SerializeStr(*static_cast<CStr*>(p), name, flags); break;
-            case MemberKindWStr: SerializeWStr(*static_cast<CWStr*>(p), name, flags); break;
-            case MemberKindClassID: SerializeClassID(*static_cast<uint32_t*>(p), name, flags); break;
-            case MemberKindBaseClass:
-                if (e->helper != nullptr) e->helper->Serialize(this, object, nullptr, 0);
-                break;
-            case MemberKindMemberObject:
-                if (e->helper != nullptr) e->helper->Serialize(this, p, name, e->flags);
-                break;
-            default:
-                ThrowFormattedError("Invalid member kind %d in a member table!", e->kind);
-        }
-    }
+    DispatchMembers(*this, object, table, plainValueFlagsZero);
 }
 
 IObject* ISerializer::ReadNewObject(const char* name, uint32_t flags) {

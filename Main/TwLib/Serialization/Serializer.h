@@ -100,6 +100,10 @@ protected:
     // operations.  plainValueFlags: pass 0 instead of the entry's flags for
     // plain values (member objects and ID members keep theirs).
     void SerializeMembersByOperations(void* object, SMemberDescriptor* table, bool plainValueFlagsZero);
+    // The same loop for a serializer of a known (final) class, whose value
+    // operations it then calls directly (TwLib/Serialization/MemberDispatch.h).
+    template <class Self>
+    static void DispatchMembers(Self& self, void* object, SMemberDescriptor* table, bool plainValueFlagsZero);
     // Kind 14 without a registered ID manager.
     [[noreturn]] virtual void ThrowMemberIDManagerMissing(uint32_t key);
 

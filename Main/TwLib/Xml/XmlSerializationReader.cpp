@@ -10,6 +10,7 @@
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Memory/Hex.h"
+#include "TwLib/Serialization/MemberDispatch.h"
 #include "TwLib/Serialization/TextValues.h"
 #include "TwLib/Strings/BoundedString.h"
 
@@ -508,6 +509,13 @@ void CXmlSerializationReader::SerializeFormatted(void* object, const SValueSeria
     if (text != nullptr && valueSerializer != nullptr && valueSerializer->parse != nullptr) {
         valueSerializer->parse(object, text);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Member tables
+
+void CXmlSerializationReader::SerializeMembers(void* object, SMemberDescriptor* table, int32_t /*tableIndex*/) {
+    DispatchMembers(*this, object, table, false);
 }
 
 }  // namespace Tw

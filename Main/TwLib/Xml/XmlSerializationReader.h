@@ -12,7 +12,7 @@
 
 namespace Tw {
 
-class CXmlSerializationReader : public ISerializationReader {
+class CXmlSerializationReader final : public ISerializationReader {
 public:
     static constexpr uint32_t kMaxDepth = 128;
 
@@ -20,6 +20,8 @@ public:
     ~CXmlSerializationReader() override;
 
     TW_SERIALIZER_OPERATIONS_OVERRIDE
+    // The member loop, calling this reader's value operations directly.
+    void SerializeMembers(void* object, SMemberDescriptor* table, int32_t tableIndex) override;
 
 private:
     // 8- and 16-bit values: read, range-checked, stored.
