@@ -163,7 +163,7 @@ const SXmlNode* CXmlSerializationReader::FindChildPastNext(SLevel& level, const 
     return found;
 }
 
-const SXmlNode* CXmlSerializationReader::FindElement(const char* name, uint32_t flags) {
+inline const SXmlNode* CXmlSerializationReader::FindElement(const char* name, uint32_t flags) {
     m_LastElement = nullptr;
     SLevel& level = m_Levels[m_Depth];
     if (level.element == nullptr) return nullptr;
@@ -183,14 +183,14 @@ const SXmlNode* CXmlSerializationReader::FindElement(const char* name, uint32_t 
     return found;
 }
 
-const char* CXmlSerializationReader::FindValueBytes(const char* name, uint32_t flags, uint32_t& length) {
+inline const char* CXmlSerializationReader::FindValueBytes(const char* name, uint32_t flags, uint32_t& length) {
     const SXmlNode* element = FindElement(name, flags);
     m_LastElement = element;
     length = element != nullptr && element->text != nullptr ? element->textLength : 0;
     return element != nullptr ? element->text : nullptr;
 }
 
-const char* CXmlSerializationReader::FindValueText(const char* name, uint32_t flags) {
+inline const char* CXmlSerializationReader::FindValueText(const char* name, uint32_t flags) {
     uint32_t length = 0;
     const char* text = FindValueBytes(name, flags, length);
     if (text != nullptr && HoldsNul(text, length)) {
