@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/Archive/Codecs/Crc32.h"
 #include "TwLib/Archive/Codecs/LittleEndian.h"
+#include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/OSFileSystem.h"
 #include "TwLib/Memory/Memory.h"
 #include "TwLib/Streams/FileException.h"
@@ -47,6 +49,100 @@ private:
     }
 };
 
+// Within a file lookup burst (loading the type data, say) the bytes of disk
+// archives are read in aligned blocks that are kept until the burst ends, so
+// the many small entries read one after the other cost a system call per
+// block rather than one per entry.  As with the folder listings, a change
+// made to an archive on the disk during a burst may not be seen before it
+// ends; outside a burst every read goes to the file.
+constexpr uint32_t kBurstBlockSize = 32u << 10;
+constexpr uint32_t kBurstBlockCount = 64;
+
+class CBurstBlocks {
+public:
+    // Copies count bytes at the position of the archive into out from the
+    // blocks kept in this burst, reading the blocks that are missing.  False
+    // when they do not hold all of it (a read error, the end of the file, a
+    // large read): the caller then reads the file itself.
+    bool Read(uint64_t archive, uint64_t burst, int handle, uint64_t position, uint8_t* out, uint32_t count) {
+        if (count == 0 || count > kBurstBlockSize) return false;
+        if (burst != m_Burst) {
+            for (SBlock& block : m_Blocks) block.Valid = false;
+            m_Burst = burst;
+        }
+        const uint64_t first = position / kBurstBlockSize;
+        const uint64_t last = (position + count - 1) / kBurstBlockSize;
+        const uint32_t offset = static_cast<uint32_t>(position % kBurstBlockSize);
+        const SBlock* head = Load(archive, handle, first);
+        if (head == nullptr) return false;
+        if (first == last) {
+            if (offset + count > head->Length) return false;
+            memcpy(out, head->Bytes.get() + offset, count);
+            return true;
+        }
+        // The block just loaded or used is the last one to be given up.
+        if (head->Length != kBurstBlockSize) return false;
+        const SBlock* tail = Load(archive, handle, last);
+        const uint32_t headCount = kBurstBlockSize - offset;
+        if (tail == nullptr || count - headCount > tail->Length) return false;
+        memcpy(out, head->Bytes.get() + offset, headCount);
+        memcpy(out + headCount, tail->Bytes.get(), count - headCount);
+        return true;
+    }
+
+private:
+    struct SBlock {
+        uint64_t Archive = 0;
+        uint64_t Index = 0;
+        uint64_t LastUse = 0;
+        uint32_t Length = 0;
+        bool Valid = false;
+        std::unique_ptr<uint8_t[]> Bytes;
+    };
+
+    const SBlock* Load(uint64_t archive, int handle, uint64_t index) {
+        SBlock* victim = &m_Blocks[0];
+        for (SBlock& block : m_Blocks) {
+            if (block.Valid && block.Archive == archive && block.Index == index) {
+                block.LastUse = ++m_Clock;
+                return &block;
+            }
+            if (victim->Valid && (!block.Valid || block.LastUse < victim->LastUse)) victim = &block;
+        }
+        victim->Valid = false;
+        if (!victim->Bytes) victim->Bytes = std::make_unique_for_overwrite<uint8_t[]>(kBurstBlockSize);
+        uint32_t done = 0;
+        while (done < kBurstBlockSize) {
+            const ssize_t got = pread(handle, victim->Bytes.get() + done, kBurstBlockSize - done,
+                                      static_cast<off_t>(index * kBurstBlockSize + done));
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return nullptr;
+            }
+            if (got == 0) break;
+            done += static_cast<uint32_t>(got);
+        }
+        victim->Archive = archive;
+        victim->Index = index;
+        victim->Length = done;
+        victim->LastUse = ++m_Clock;
+        victim->Valid = true;
+        return victim;
+    }
+
+    uint64_t m_Burst = 0;
+    uint64_t m_Clock = 0;
+    SBlock m_Blocks[kBurstBlockCount];
+};
+
+CBurstBlocks& BurstBlocks() {
+    thread_local CBurstBlocks blocks;
+    return blocks;
+}
+
+// Tells the opened archives apart in the burst blocks.
+std::atomic<uint64_t> g_ArchiveReadSerial{0};
+
 // Owns a block produced by a codec.
 struct SCodecOutput {
     uint8_t* Data = nullptr;
@@ -74,6 +170,7 @@ void CTwArchiveFileV4::Open(std::shared_ptr<IStream> file, const CStr& name, con
     m_File = std::move(file);
     const auto* diskFile = dynamic_cast<const CFileStream*>(m_File.get());
     m_FileHandle = diskFile != nullptr ? diskFile->GetHandle() : -1;
+    m_ReadSerial = ++g_ArchiveReadSerial;
     m_Name = name;
     m_DiskPath = diskPath;
     try {
@@ -335,9 +432,14 @@ bool CTwArchiveFileV4::ReadAt(uint64_t position, void* buffer, uint32_t count, b
         return m_File->Read(buffer, count, allowShort ? uint32_t{ReadAllowShort} : 0u) == count;
     }
     auto* out = static_cast<uint8_t*>(buffer);
+    // As the stream reads: at the 32-bit position of the stream.
+    const uint64_t start = uint32_t(position);
+    if (count <= kBurstBlockSize && start + count <= (uint64_t{1} << 32)) {
+        const uint64_t burst = GetCurrentFileLookupBurst();
+        if (burst != 0 && BurstBlocks().Read(m_ReadSerial, burst, m_FileHandle, start, out, count)) return true;
+    }
     uint32_t done = 0;
     while (done < count) {
-        // As the stream reads: at the 32-bit position of the stream.
         const ssize_t got = pread(m_FileHandle, out + done, count - done, static_cast<off_t>(uint32_t(position) + done));
         if (got < 0) {
             if (errno == EINTR) continue;

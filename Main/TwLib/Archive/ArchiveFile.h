@@ -107,6 +107,7 @@ private:
 
     std::shared_ptr<IStream> m_File;
     int m_FileHandle = -1;  // the descriptor of a disk file, read with pread
+    uint64_t m_ReadSerial = 0;  // new with every opening: names the file's bytes in the burst blocks
     std::vector<uint8_t> m_Stored;  // the stored bytes of the entry being read, kept for the next
     CStr m_Name;
     CStr m_DiskPath;  // empty when the archive is not a disk file

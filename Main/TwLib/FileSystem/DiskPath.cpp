@@ -305,6 +305,12 @@ CFileLookupBurst::~CFileLookupBurst() {
     --state.BurstDepth;
 }
 
+uint64_t GetCurrentFileLookupBurst() {
+    SDiskPathState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+    return state.BurstDepth > 0 ? state.BurstId : 0;
+}
+
 void ClearDiskPathCache() {
     SDiskPathState& state = State();
     std::lock_guard<std::mutex> guard(state.Lock);

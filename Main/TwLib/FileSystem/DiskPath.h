@@ -58,6 +58,11 @@ public:
     CFileLookupBurst& operator=(const CFileLookupBurst&) = delete;
 };
 
+// The lookup burst going on: a number no earlier burst had, or 0 outside a
+// burst.  Other caches that may serve what they read once during a burst
+// (archive bytes) key their contents by it.
+uint64_t GetCurrentFileLookupBurst();
+
 // Forgets the cached folder listings used for the case-insensitive lookup.
 void ClearDiskPathCache();
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -870,19 +871,102 @@ TEST_F(CorruptArchiveTest, BrokenEntriesAreInvalidWhenRead) {
          [&](auto& p) { Set(p, Entry("a\\one.xml") + kEntrySizeOffset, 2999); }},
         {"method without a codec", "a\\one.xml", [&](auto& p) { Set(p, Entry("a\\one.xml") + kEntryFlagsOffset, 5); }},
     };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        Testing::SArchiveParts parts = m_Parts;
-        c.Mutate(parts);
-        WriteBytes(Path("bad entry.twa"), Testing::AssembleArchive(parts));
-        std::unique_ptr<CTwArchiveFileV4> archive = OpenArchive(Path("bad entry.twa").c_str(), 0);
+    // Also inside one lookup burst, where every case writes another file at
+    // the same path.
+    for (const bool inBurst : {false, true}) {
+        std::optional<CFileLookupBurst> burst;
+        if (inBurst) burst.emplace();
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(inBurst ? "in a burst" : "outside a burst");
+            Testing::SArchiveParts parts = m_Parts;
+            c.Mutate(parts);
+            WriteBytes(Path("bad entry.twa"), Testing::AssembleArchive(parts));
+            std::unique_ptr<CTwArchiveFileV4> archive = OpenArchive(Path("bad entry.twa").c_str(), 0);
+            CMemoryStream whole;
+            try {
+                archive->ReadWholeFile(whole, c.Entry, kOpenFlagsDefault);
+                ADD_FAILURE() << "read";
+            } catch (const CFileException& e) {
+                EXPECT_EQ(e.GetKind(), FileErrorInvalid);
+                EXPECT_EQ(e.GetPath(), (Path("bad entry.twa") + "\\" + c.Entry).c_str());
+            }
+        }
+    }
+}
+
+// In a lookup burst an archive's bytes are read in blocks that are kept until
+// the burst ends.  Entries smaller and larger than a block, stored, coded and
+// chunked, read in any order and alternately from two archives of the same
+// layout, are what was stored; a change made on the disk shows in the next
+// burst and outside a burst.
+TEST_F(ArchiveTest, EntriesReadInALookupBurstAreWhatTheDiskHolds) {
+    const char* files[2] = {"first.twa", "second.twa"};
+    std::map<std::string, std::string> contents[2];
+    for (uint32_t a = 0; a < 2; ++a) {
+        CTwArchiveCreatorV4 creator;
+        creator.CreateDefault(Path(files[a]).c_str());
+        const uint32_t sizes[] = {1, 700, 3000, 20000, 70000, 300000};
+        for (uint32_t i = 0; i < std::size(sizes); ++i) {
+            for (const char* extension : {".xml", ".png"}) {
+                const std::string name = "data\\" + std::to_string(i) + extension;
+                contents[a][name] = SampleText(sizes[i], 100 * a + i);
+                AddText(creator, name.c_str(), contents[a][name]);
+            }
+        }
+        const std::string big = SampleText(kArchiveChunkSize + 5000, 50 + a);
+        contents[a]["save\\big.bin"] = big;
+        CChunkedMemStream chunked;
+        chunked.Write(big.data(), static_cast<uint32_t>(big.size()));
+        EXPECT_TRUE(creator.AddChunked("save\\big.bin", chunked));
+        ASSERT_TRUE(creator.Finish());
+    }
+    std::unique_ptr<CTwArchiveFileV4> archives[2] = {OpenArchive(Path(files[0]).c_str(), 0),
+                                                     OpenArchive(Path(files[1]).c_str(), 0)};
+    {
+        CFileLookupBurst burst;
+        // The second pass finds every block kept.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (auto it = contents[0].rbegin(); it != contents[0].rend(); ++it) {
+                for (uint32_t a = 0; a < 2; ++a) {
+                    SCOPED_TRACE(files[a] + (" " + it->first));
+                    CMemoryStream whole;
+                    ASSERT_TRUE(archives[a]->ReadWholeFile(whole, it->first.c_str(), kOpenFlagsDefault));
+                    EXPECT_EQ(Text(whole), contents[a][it->first]);
+                }
+            }
+        }
+    }
+
+    CTwArchiveFileV4::SEntryInfo info;
+    ASSERT_TRUE(archives[0]->GetEntryInfo("data\\2.xml", info));
+    ASSERT_GT(info.StoredSize, 10u);
+    const auto read = [&] {
         CMemoryStream whole;
+        archives[0]->ReadWholeFile(whole, "data\\2.xml", kOpenFlagsDefault);
+        return Text(whole);
+    };
+    {
+        CFileLookupBurst burst;
+        EXPECT_EQ(read(), contents[0]["data\\2.xml"]);
+    }
+    // A stored byte of the entry changed in place, in the file the archive has open.
+    FILE* file = fopen(Path(files[0]).c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fseek(file, static_cast<long>(info.Position + 10), SEEK_SET), 0);
+    const int old = fgetc(file);
+    ASSERT_EQ(fseek(file, static_cast<long>(info.Position + 10), SEEK_SET), 0);
+    fputc(old ^ 1, file);
+    fclose(file);
+    for (const bool inBurst : {true, false}) {
+        SCOPED_TRACE(inBurst ? "in the next burst" : "outside a burst");
+        std::optional<CFileLookupBurst> burst;
+        if (inBurst) burst.emplace();
         try {
-            archive->ReadWholeFile(whole, c.Entry, kOpenFlagsDefault);
+            read();
             ADD_FAILURE() << "read";
         } catch (const CFileException& e) {
             EXPECT_EQ(e.GetKind(), FileErrorInvalid);
-            EXPECT_EQ(e.GetPath(), (Path("bad entry.twa") + "\\" + c.Entry).c_str());
         }
     }
 }
