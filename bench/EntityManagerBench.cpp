@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSampleData.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -40,22 +41,12 @@ struct SEntityBenchWorld {
     bool Ready = false;
 };
 
-uint32_t BenchNext(uint32_t& seed) {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-}
-
 SEntityBenchWorld& BenchWorld() {
     static SEntityBenchWorld world;
     if (world.Ready) return world;
-    const char* root = std::getenv("TW_DATA_ROOT");
-    const std::string shared = std::string(root != nullptr ? root : TW_SOURCE_DIR "/Data") + "/base/shr";
-    Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
-    if (!files->MountDirectory(Tw::CStr(shared.c_str()), false, {})) return world;
-    world.Loader = new GGlue::CGluePropsMgr();
-    world.Loader->LoadAll(false);
     EGL::SGameLogicInit init{};
-    world.Loader->FillLogicInitRecord(init);
+    world.Loader = LoadBenchTypeData(init);
+    if (world.Loader == nullptr) return world;
     EGL::SEntityServices services;
     services.EntitiesProps = init.EntitiesProps;
     EGL::SetEntityServices(services);
@@ -71,8 +62,8 @@ SEntityBenchWorld& BenchWorld() {
         EGL::CEntity* entity = EGL::NewEntityOfClass(0);
         EGL::CEntityCreator creator;
         creator.EntityType = types[i % types.size()];
-        creator.Position = EGL::C2DVector(static_cast<float>(BenchNext(seed) % 50000u),
-                                          static_cast<float>(BenchNext(seed) % 50000u));
+        creator.Position = EGL::C2DVector(static_cast<float>(BenchNextRandom(seed) % 50000u),
+                                          static_cast<float>(BenchNextRandom(seed) % 50000u));
         creator.PlayerID = 1 + static_cast<int32_t>(i % 8);
         entity->InitFromCreator(creator);
         entity->InitEntityFromProperties();
@@ -96,7 +87,7 @@ void BM_LookupByID(benchmark::State& state) {
     EGL::CEntityManager* manager = EGL::GetEntityManager();
     std::vector<uint32_t> order(1000000);
     uint32_t seed = 7;
-    for (uint32_t& index : order) index = BenchNext(seed) % kBenchEntityCount;
+    for (uint32_t& index : order) index = BenchNextRandom(seed) % kBenchEntityCount;
     std::vector<uint32_t> ids(order.size());
     for (size_t i = 0; i < order.size(); ++i) ids[i] = world.Ids[order[i]];
     double managerSeconds = 0;
@@ -130,7 +121,7 @@ void BM_AreaQuery(benchmark::State& state) {
     std::vector<EGL::C2DVector> centres;
     uint32_t seed = 99;
     for (int i = 0; i < 1000; ++i) {
-        centres.emplace_back(static_cast<float>(BenchNext(seed) % 50000u), static_cast<float>(BenchNext(seed) % 50000u));
+        centres.emplace_back(static_cast<float>(BenchNextRandom(seed) % 50000u), static_cast<float>(BenchNextRandom(seed) % 50000u));
     }
     double managerSeconds = 0;
     double plainSeconds = 0;

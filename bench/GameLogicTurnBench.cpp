@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSampleData.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -33,21 +34,12 @@ struct STurnBenchWorld {
     bool Ready = false;
 };
 
-uint32_t TurnBenchNext(uint32_t& seed) {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-}
-
 STurnBenchWorld& TurnBenchWorld() {
     static STurnBenchWorld world;
     if (world.Ready) return world;
-    const char* root = std::getenv("TW_DATA_ROOT");
-    const std::string shared = std::string(root != nullptr ? root : TW_SOURCE_DIR "/Data") + "/base/shr";
-    if (!Tw::GetFileSystemMgr()->MountDirectory(Tw::CStr(shared.c_str()), false, {})) return world;
-    world.Loader = new GGlue::CGluePropsMgr();
-    world.Loader->LoadAll(false);
     EGL::SGameLogicInit init{};
-    world.Loader->FillLogicInitRecord(init);
+    world.Loader = LoadBenchTypeData(init);
+    if (world.Loader == nullptr) return world;
     init.TerritoryClaimsOff = 1;
     world.Logic = EGL::CreateGameLogic(init);
 
@@ -60,8 +52,8 @@ STurnBenchWorld& TurnBenchWorld() {
     for (uint32_t i = 0; i < kTurnBenchEntityCount; ++i) {
         EGL::CEntityCreator creator;
         creator.EntityType = types[i % types.size()];
-        creator.Position = EGL::C2DVector(static_cast<float>(TurnBenchNext(seed) % 50000u),
-                                          static_cast<float>(TurnBenchNext(seed) % 50000u));
+        creator.Position = EGL::C2DVector(static_cast<float>(BenchNextRandom(seed) % 50000u),
+                                          static_cast<float>(BenchNextRandom(seed) % 50000u));
         creator.PlayerID = 1 + static_cast<int32_t>(i % 8);
         const uint32_t id = world.Logic->CreateEntity(creator, true);
         if (EGL::CEntity* entity = EGL::GetEntityManager()->LookupEntityByID(id)) world.Plain.push_back(entity);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSampleData.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -98,20 +99,11 @@ struct SStateBenchWorld {
     bool Ready = false;
 };
 
-uint32_t StateBenchNext(uint32_t& seed) {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-}
-
 SStateBenchWorld& StateBenchWorld() {
     static SStateBenchWorld world;
     if (world.Ready) return world;
-    const char* root = std::getenv("TW_DATA_ROOT");
-    const std::string shared = std::string(root != nullptr ? root : TW_SOURCE_DIR "/Data") + "/base/shr";
-    if (!Tw::GetFileSystemMgr()->MountDirectory(Tw::CStr(shared.c_str()), false, {})) return world;
-    world.Loader = new GGlue::CGluePropsMgr();
-    world.Loader->LoadAll(false);
-    world.Loader->FillLogicInitRecord(world.Init);
+    world.Loader = LoadBenchTypeData(world.Init);
+    if (world.Loader == nullptr) return world;
     world.Init.TerritoryClaimsOff = 1;
     world.Logic = EGL::CreateGameLogic(world.Init);
     world.Logic->CreateNewMap(EGL::SNewMapSize{kStateBenchNodes, kStateBenchNodes});
@@ -126,8 +118,8 @@ SStateBenchWorld& StateBenchWorld() {
     for (uint32_t i = 0; i < kStateBenchEntityCount; ++i) {
         EGL::CEntityCreator creator;
         creator.EntityType = types[i % types.size()];
-        creator.Position = EGL::C2DVector(static_cast<float>(StateBenchNext(seed) % 102000u),
-                                          static_cast<float>(StateBenchNext(seed) % 102000u));
+        creator.Position = EGL::C2DVector(static_cast<float>(BenchNextRandom(seed) % 102000u),
+                                          static_cast<float>(BenchNextRandom(seed) % 102000u));
         creator.PlayerID = 1 + static_cast<int32_t>(i % 8);
         if (world.Logic->CreateEntity(creator, true) != 0) ++made;
     }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSampleData.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -43,11 +44,6 @@ struct SRegionBenchWorld {
     std::vector<EGL::C2DVector> Centres;
     bool Ready = false;
 };
-
-uint32_t RegionBenchNext(uint32_t& seed) {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-}
 
 SRegionBenchWorld& RegionBenchWorld() {
     static SRegionBenchWorld world;
@@ -74,15 +70,15 @@ SRegionBenchWorld& RegionBenchWorld() {
         EGL::CEntity* entity = EGL::NewEntityOfClass(0);
         EGL::CEntityCreator creator;
         creator.EntityType = 1 + i % 5;
-        creator.Position = EGL::C2DVector(static_cast<float>(RegionBenchNext(seed) % 51200u) * span / 51200.0f,
-                                          static_cast<float>(RegionBenchNext(seed) % 51200u) * span / 51200.0f);
+        creator.Position = EGL::C2DVector(static_cast<float>(BenchNextRandom(seed) % 51200u) * span / 51200.0f,
+                                          static_cast<float>(BenchNextRandom(seed) % 51200u) * span / 51200.0f);
         creator.PlayerID = static_cast<int32_t>(i % 9);
         entity->InitFromCreator(creator);
         entity->InitEntityFromProperties();
     }
     for (int i = 0; i < 1000; ++i) {
-        world.Centres.emplace_back(static_cast<float>(RegionBenchNext(seed) % 51200u),
-                                   static_cast<float>(RegionBenchNext(seed) % 51200u));
+        world.Centres.emplace_back(static_cast<float>(BenchNextRandom(seed) % 51200u),
+                                   static_cast<float>(BenchNextRandom(seed) % 51200u));
     }
     world.Ready = true;
     return world;

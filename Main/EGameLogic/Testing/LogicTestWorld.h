@@ -22,6 +22,7 @@
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
+#include "EGameLogic/Testing/EntityListsFake.h"
 #include "EGameLogic/Entities/Services/TerritoryForEntities.h"
 #include "EGameLogic/Props/EffectProps.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -82,25 +83,8 @@ public:
 
 // Players 1..8 exist unless listed as missing; diplomacy from a table
 // (default neutral).
-class CPlayersFake : public IPlayersForEntities {
+class CPlayersFake : public CEntityListsFake {
 public:
-    void AddEntity(CEntity& e) override { Lists[e.PlayerID][e.EntityType].push_back(e.GetID()); }
-    void RemoveEntity(CEntity& e) override {
-        auto& list = Lists[e.PlayerID][e.EntityType];
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (*it == e.GetID()) {
-                list.erase(it);
-                return;
-            }
-        }
-    }
-    void MoveEntity(CEntity&, int32_t, int32_t) override {}
-    const std::vector<uint32_t>* GetEntitiesOfType(int32_t player, uint32_t type) const override {
-        auto p = Lists.find(player);
-        if (p == Lists.end()) return nullptr;
-        auto t = p->second.find(type);
-        return t != p->second.end() ? &t->second : nullptr;
-    }
     void AddExplorer(int32_t, CEntity&) override {}
     void RemoveExplorer(int32_t, CEntity&) override {}
     bool PlayerExists(int32_t player) const override {
@@ -113,7 +97,6 @@ public:
         return found != Diplomacy.end() ? found->second : 2;
     }
 
-    std::map<int32_t, std::map<uint32_t, std::vector<uint32_t>>> Lists;
     std::set<int32_t> Missing;
     std::map<std::pair<int32_t, int32_t>, int32_t> Diplomacy;
 };

@@ -20,6 +20,7 @@
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
+#include "EGameLogic/Testing/EntityListsFake.h"
 #include "EGameLogic/Entities/Services/RegionListsForEntities.h"
 #include "EGameLogic/Entities/Services/TerritoryForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
@@ -72,31 +73,13 @@ public:
     int32_t Blocked = 0;
 };
 
-class CFakePlayers : public IPlayersForEntities {
+class CFakePlayers : public LogicTest::CEntityListsFake {
 public:
-    void AddEntity(CEntity& e) override { Lists[e.PlayerID][e.EntityType].push_back(e.GetID()); }
-    void RemoveEntity(CEntity& e) override {
-        auto& list = Lists[e.PlayerID][e.EntityType];
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (*it == e.GetID()) {
-                list.erase(it);
-                return;
-            }
-        }
-    }
-    void MoveEntity(CEntity&, int32_t, int32_t) override {}
-    const std::vector<uint32_t>* GetEntitiesOfType(int32_t player, uint32_t type) const override {
-        auto p = Lists.find(player);
-        if (p == Lists.end()) return nullptr;
-        auto t = p->second.find(type);
-        return t != p->second.end() ? &t->second : nullptr;
-    }
     void AddExplorer(int32_t, CEntity& e) override { Explorers.insert(e.GetID()); }
     void RemoveExplorer(int32_t, CEntity& e) override { Explorers.erase(e.GetID()); }
     bool PlayerExists(int32_t player) const override { return player >= 1 && player <= 8; }
     uint32_t GetPrimaryKnightID(int32_t player) const override { return 1000u + static_cast<uint32_t>(player); }
 
-    std::map<int32_t, std::map<uint32_t, std::vector<uint32_t>>> Lists;
     std::set<uint32_t> Explorers;
 };
 

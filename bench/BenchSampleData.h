@@ -1,0 +1,30 @@
+#pragma once
+// What the logic benchmarks share: the sample type data mounted and loaded,
+// and one small random sequence for placing things.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "EGameLogic/Core/GameLogicInit.h"
+#include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+
+// The next number of a linear congruential sequence (24 bits).
+inline uint32_t BenchNextRandom(uint32_t& seed) {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+}
+
+// Mounts the sample data's shared folder (TW_DATA_ROOT, else the
+// repository's Data), loads its types and fills `init` from them.  Null when
+// the folder cannot be mounted.  The loader lives as long as the benchmark.
+inline GGlue::CGluePropsMgr* LoadBenchTypeData(EGL::SGameLogicInit& init) {
+    const char* root = std::getenv("TW_DATA_ROOT");
+    const std::string shared = std::string(root != nullptr ? root : TW_SOURCE_DIR "/Data") + "/base/shr";
+    if (!Tw::GetFileSystemMgr()->MountDirectory(Tw::CStr(shared.c_str()), false, {})) return nullptr;
+    auto* loader = new GGlue::CGluePropsMgr();
+    loader->LoadAll(false);
+    loader->FillLogicInitRecord(init);
+    return loader;
+}
