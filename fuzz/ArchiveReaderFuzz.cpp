@@ -7,11 +7,17 @@
 //   odd:  the rest is [32-bit data length][data][plain directory], put together
 //         into an archive with a valid header, second header and directory
 //         CRC, so that the directory checks themselves are fuzzed.
+// With the second bit of the first byte set, the archive is read from a disk
+// file inside a file lookup burst (pread and the blocks kept for the burst)
+// instead of from memory.
+
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ArchiveSeeds.h"
@@ -19,6 +25,7 @@
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/Archive/tests/ArchiveTestSupport.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/Streams/MemoryStream.h"
 
 namespace {
@@ -41,6 +48,23 @@ std::vector<uint8_t> Assemble(const uint8_t* data, size_t size) {
     parts.Data.assign(data, data + dataLength);
     parts.Directory.assign(data + dataLength, data + size);
     return Testing::AssembleArchive(parts);
+}
+
+// The disk file of the disk form: removed as soon as it is made, written
+// through the descriptor kept here and opened again by its /proc name, so
+// nothing is left behind however the run ends.
+int g_DiskFile = -1;
+
+const std::string& DiskArchivePath() {
+    static const std::string path = [] {
+        std::string pattern =
+            access("/dev/shm", W_OK) == 0 ? "/dev/shm/tw-archive-fuzz-XXXXXX" : "/tmp/tw-archive-fuzz-XXXXXX";
+        g_DiskFile = mkstemp(pattern.data());
+        if (g_DiskFile < 0) abort();
+        unlink(pattern.c_str());
+        return "/proc/self/fd/" + std::to_string(g_DiskFile);
+    }();
+    return path;
 }
 
 void ReadEverything(CTwArchiveFileV4& archive) {
@@ -84,6 +108,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             std::vector<uint8_t> raw{0};
             raw.insert(raw.end(), archive.begin(), archive.end());
             TwFuzz::WriteSeed(folder, "archive-" + std::to_string(form), raw);
+            raw[0] = 2;
+            TwFuzz::WriteSeed(folder, "archive-disk-" + std::to_string(form), raw);
             Testing::SArchiveParts parts;
             if (form == 0 && Testing::DecodeArchiveDirectory(archive, parts)) {
                 std::vector<uint8_t> split{1, 0, 0, 0, 0};
@@ -102,6 +128,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::vector<uint8_t> file =
         (data[0] & 1) != 0 ? Assemble(data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);
+    if ((data[0] & 2) != 0) {
+        const std::string& path = DiskArchivePath();
+        if (ftruncate(g_DiskFile, 0) != 0 ||
+            pwrite(g_DiskFile, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size())) {
+            abort();
+        }
+        try {
+            CFileLookupBurst burst;
+            std::unique_ptr<CTwArchiveFileV4> archive = OpenArchive(path.c_str(), 0);
+            ReadEverything(*archive);
+        } catch (const CException&) {
+        }
+        return 0;
+    }
     auto stream = std::make_shared<CMemoryStream>();
     stream->Write(file.data(), static_cast<uint32_t>(file.size()));
     try {
