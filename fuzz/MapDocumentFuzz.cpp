@@ -68,18 +68,6 @@ struct SMapDocumentFuzzWorld {
 
 SMapDocumentFuzzWorld* g_MapDocumentFuzz = nullptr;
 
-template <class F>
-void WithMapDocumentFuzzLogic(F&& action) {
-    EScr::CLuaState* lua = EScr::CreateLuaState(nullptr, 0);
-    EGL::SGameLogicInit init = g_MapDocumentFuzz->Init;
-    init.GlobalScriptState = lua;
-    init.LocalScriptState = lua;
-    EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
-    action(*logic);
-    logic->Destroy();
-    EScr::CloseLuaState(lua);
-}
-
 void ServeMapDocumentFuzzMap(const std::map<std::string, std::string>& files) {
     g_MapDocumentFuzz->Files.Clear();
     for (const auto& [name, bytes] : files) {
@@ -98,7 +86,7 @@ void MapDocumentFuzzSetUp() {
     fs::create_directories(temp);
     g_MapDocumentFuzz->ArchivePath = (temp / "fuzz.kmmap").string();
     const std::string sample = (TwFuzz::SampleSharedFolder() / "maps" / "sample").string();
-    WithMapDocumentFuzzLogic([&](EGL::CGameLogic& logic) {
+    TwFuzz::WithFreshLogic(g_MapDocumentFuzz->Init, [&](EGL::CGameLogic& logic) {
         EGL::CMapInfo info;
         SMapScripts scripts;
         if (ReadMap(logic, sample.c_str(), 0, {}, info, scripts) == EMapReadResult::Refused) {
@@ -149,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
     const uint32_t mounts = files->GetMountCount();
-    WithMapDocumentFuzzLogic([&](EGL::CGameLogic& logic) {
+    TwFuzz::WithFreshLogic(g_MapDocumentFuzz->Init, [&](EGL::CGameLogic& logic) {
         EGL::CMapInfo info;
         SMapScripts scripts;
         if (selector < std::size(kMapDocumentFuzzFiles)) {

@@ -71,25 +71,6 @@ struct SMapStateFuzzWorld {
 
 SMapStateFuzzWorld* g_MapStateFuzz = nullptr;
 
-// A fresh logic with a fresh script state; runs the action and destroys both.
-template <class F>
-void WithMapStateFuzzLogic(F&& action) {
-    EScr::CLuaState* lua = EScr::CreateLuaState(nullptr, 0);
-    EGL::SGameLogicInit init = g_MapStateFuzz->Init;
-    init.GlobalScriptState = lua;
-    init.LocalScriptState = lua;
-    EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
-    try {
-        action(*logic);
-    } catch (...) {
-        logic->Destroy();
-        EScr::CloseLuaState(lua);
-        throw;
-    }
-    logic->Destroy();
-    EScr::CloseLuaState(lua);
-}
-
 void MapStateFuzzServeMap(const std::map<std::string, std::string>& files) {
     g_MapStateFuzz->Files.Clear();
     for (const auto& [name, bytes] : files) {
@@ -114,7 +95,7 @@ void MapStateFuzzSetUp() {
     Tw::SetLogicFileSystems(&g_MapStateFuzz->Files, &g_MapStateFuzz->Files);
     MapStateFuzzServeMap(g_MapStateFuzz->MapFiles);
     try {
-        WithMapStateFuzzLogic([](EGL::CGameLogic& logic) {
+        TwFuzz::WithFreshLogic(g_MapStateFuzz->Init, [](EGL::CGameLogic& logic) {
             EGL::CMapInfo info;
             EGL::ReadMapFolder(logic, kMapStateFuzzMap, info);
             CMapStateFuzzSink sink;
@@ -164,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::map<std::string, std::string> files = g_MapStateFuzz->MapFiles;
             files[kMapStateFuzzMapFiles[selector % std::size(kMapStateFuzzMapFiles)]] = bytes;
             MapStateFuzzServeMap(files);
-            WithMapStateFuzzLogic([](EGL::CGameLogic& logic) {
+            TwFuzz::WithFreshLogic(g_MapStateFuzz->Init, [](EGL::CGameLogic& logic) {
                 EGL::CMapInfo info;
                 EGL::ReadMapFolder(logic, kMapStateFuzzMap, info);
             });
@@ -176,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ids.Write(g_MapStateFuzz->IDManagers.data(), static_cast<uint32_t>(g_MapStateFuzz->IDManagers.size()));
             ids.SetPosition(0);
             Tw::LoadAllIDManagers(ids);
-            WithMapStateFuzzLogic([](EGL::CGameLogic& logic) { logic.Load("fuzz", false); });
+            TwFuzz::WithFreshLogic(g_MapStateFuzz->Init, [](EGL::CGameLogic& logic) { logic.Load("fuzz", false); });
         }
     } catch (const Tw::CException&) {
     }

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "FuzzSupport.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "Script/Lua/LuaState.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/DataFolders/DataFolders.h"
 #include "TwLib/DataFolders/Language.h"
@@ -29,6 +31,26 @@ inline void LoadSampleTypeData(GGlue::CGluePropsMgr& typeData, EGL::SGameLogicIn
     typeData.LoadAll(false);
     typeData.FillLogicInitRecord(init);
     init.TerritoryClaimsOff = 1;
+}
+
+// A fresh logic over `base` with a fresh script state: runs the action and
+// destroys both, also when the action throws.
+template <class F>
+void WithFreshLogic(const EGL::SGameLogicInit& base, F&& action) {
+    EScr::CLuaState* lua = EScr::CreateLuaState(nullptr, 0);
+    EGL::SGameLogicInit init = base;
+    init.GlobalScriptState = lua;
+    init.LocalScriptState = lua;
+    EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
+    try {
+        action(*logic);
+    } catch (...) {
+        logic->Destroy();
+        EScr::CloseLuaState(lua);
+        throw;
+    }
+    logic->Destroy();
+    EScr::CloseLuaState(lua);
 }
 
 }  // namespace TwFuzz
