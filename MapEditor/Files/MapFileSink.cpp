@@ -1,10 +1,7 @@
 #include "MapEditor/Files/MapFileSink.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +12,7 @@
 #include "TwLib/Archive/ArchiveCreator.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/DiskPath.h"
+#include "TwLib/FileSystem/ReplaceFile.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Streams/FileException.h"
 #include "TwLib/Streams/MemoryStream.h"
@@ -52,24 +50,8 @@ void RemoveQuietly(const std::string& path) {
 
 void WriteDiskFile(const std::string& path, const Tw::CMemoryStream& bytes) {
     // A new file in a folder of our own: never through a link.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) throw Tw::CFileException(Tw::FileErrorGeneral, Tw::CStr(path.c_str()), Tw::CStr(strerror(errno)));
-    const uint8_t* data = bytes.GetData();
-    size_t left = bytes.GetSize();
-    while (left > 0) {
-        const ssize_t n = write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int cause = errno;
-            close(fd);
-            throw Tw::CFileException(Tw::FileErrorGeneral, Tw::CStr(path.c_str()), Tw::CStr(strerror(cause)));
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        throw Tw::CFileException(Tw::FileErrorGeneral, Tw::CStr(path.c_str()), Tw::CStr(strerror(errno)));
-    }
+    const int failure = Tw::WriteNewFile(path, bytes.GetData(), bytes.GetSize());
+    if (failure != 0) throw Tw::CFileException(Tw::FileErrorGeneral, Tw::CStr(path.c_str()), Tw::CStr(strerror(failure)));
 }
 
 bool IsNameAmong(const std::string& name, const std::vector<std::string>& names) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "TwLib/Errors/Exception.h"
@@ -10,33 +11,35 @@
 
 namespace Tw {
 
-namespace {
-
-bool WriteAll(int fd, const char* data, size_t left) {
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written <= 0) return false;
-        data += written;
+int WriteNewFile(const std::string& diskPath, const void* data, size_t size) {
+    const int fd = ::open(diskPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return errno != 0 ? errno : EIO;
+    const char* next = static_cast<const char*>(data);
+    size_t left = size;
+    int failure = 0;
+    while (left > 0 && failure == 0) {
+        const ssize_t written = ::write(fd, next, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            failure = written < 0 ? errno : EIO;
+            break;
+        }
+        next += written;
         left -= static_cast<size_t>(written);
     }
-    return true;
+    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure != 0) ::unlink(diskPath.c_str());
+    return failure;
 }
-
-}  // namespace
 
 void WriteFileReplacing(const std::string& diskPath, const CMemoryStream& bytes) {
     const std::string temporary = diskPath + ".part";
     ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) ThrowFormattedError("Cannot create the file \"%s\"", temporary.c_str());
-    bool ok = WriteAll(fd, reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), diskPath.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        ThrowFormattedError("Cannot write the file \"%s\"", diskPath.c_str());
-    }
+    const int failure = WriteNewFile(temporary, bytes.GetData(), bytes.GetSize());
+    if (failure == 0 && std::rename(temporary.c_str(), diskPath.c_str()) == 0) return;
+    ::unlink(temporary.c_str());
+    ThrowFormattedError("Cannot write the file \"%s\"", diskPath.c_str());
 }
 
 }  // namespace Tw
