@@ -1,6 +1,7 @@
 #include "MapEditor/Settings/EditorSettingsFile.h"
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -19,6 +20,23 @@ constexpr int32_t kMinMainWindowWidth = 640;
 constexpr int32_t kMinMainWindowHeight = 480;
 // A settings file is a few kilobytes; anything far larger is not one.
 constexpr uint32_t kMaxSettingsFileSize = 16u << 20;
+
+// True when the file at the path already holds exactly these bytes.  Closing
+// the editor without a change then leaves the file alone: no rewrite, no
+// flush to the disk, no new file in its place.
+bool FileHolds(const std::string& diskPath, const Tw::CMemoryStream& bytes) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(diskPath, error);
+    if (error || size != bytes.GetSize()) return false;
+    try {
+        Tw::CMemoryStream current;
+        ReadSettingsDiskFile(diskPath, kMaxSettingsFileSize, current);
+        return current.GetSize() == bytes.GetSize() &&
+               (bytes.GetSize() == 0 || std::memcmp(current.GetData(), bytes.GetData(), bytes.GetSize()) == 0);
+    } catch (const Tw::CException&) {
+        return false;
+    }
+}
 
 // The file's blocks, in order, in either direction.
 void SerializeEditorSettings(Tw::ISerializer* serializer, SWindowRect& mainWindow, bool& mainWindowRead,
@@ -98,7 +116,7 @@ bool SaveEditorSettingsFile(const std::string& diskPath, const SWindowRect& main
     try {
         Tw::CMemoryStream stream;
         WriteEditorSettings(stream, mainWindow, config, tools);
-        Tw::WriteFileReplacing(diskPath, stream);
+        if (!FileHolds(diskPath, stream)) Tw::WriteFileReplacing(diskPath, stream);
         return true;
     } catch (const Tw::CException& e) {
         Tw::LogPrintf("The editor settings could not be saved: %s\n", e.GetMessage().c_str());

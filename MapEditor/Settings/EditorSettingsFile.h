@@ -39,7 +39,8 @@ void ReadEditorSettings(Tw::CMemoryStream& stream, SEditorSettingsRead& result, 
                         ToolDialogPositions& tools);
 
 // The file at a disk path: written beside it and renamed over it, so a
-// failed write keeps the old file; false (logged) on failure.
+// failed write keeps the old file; false (logged) on failure.  A file that
+// already holds the same bytes is left as it is.
 bool SaveEditorSettingsFile(const std::string& diskPath, const SWindowRect& mainWindow, ConfigManager& config,
                             ToolDialogPositions& tools);
 // Nothing when the file does not exist; a bad file is logged and what was

@@ -161,7 +161,8 @@ void CloseLog() {
     if (g_Log.fd >= 0) {
         // A pending, unterminated line is not lost.
         if (g_Log.lineLength > 0) EndLine();
-        ::fsync(g_Log.fd);
+        // Lines go to the file as they are written; the system writes them
+        // out after the close, so a clean exit does not wait for the disk.
         ::close(g_Log.fd);
         g_Log.fd = -1;
     }

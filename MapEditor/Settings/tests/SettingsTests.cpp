@@ -2,6 +2,7 @@
 // limits, and the settings file "MapEditorSettings.xml".
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -277,6 +278,23 @@ TEST(EditorSettingsFileTest, TheDiskFileIsReplacedWholeAndBadFilesKeepWhatWasRea
     ConfigManager readBack;
     EXPECT_TRUE(LoadEditorSettingsFile(path, result, readBack, tools));
     EXPECT_EQ(readBack.Get(ConfigDrawGrid), 1u);
+
+    // Saving the same settings again leaves the file itself alone (same
+    // inode, no aside file); a change replaces it.
+    const auto inode = [&path] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t first = inode();
+    ASSERT_TRUE(SaveEditorSettingsFile(path, SWindowRect{0, 0, 800, 600}, config, tools));
+    EXPECT_EQ(inode(), first);
+    config.Set(ConfigDrawGrid, 0);
+    ASSERT_TRUE(SaveEditorSettingsFile(path, SWindowRect{0, 0, 800, 600}, config, tools));
+    EXPECT_NE(inode(), first);
+    EXPECT_TRUE(LoadEditorSettingsFile(path, result, readBack, tools));
+    EXPECT_EQ(readBack.Get(ConfigDrawGrid), 0u);
+    config.Set(ConfigDrawGrid, 1);
+    ASSERT_TRUE(SaveEditorSettingsFile(path, SWindowRect{0, 0, 800, 600}, config, tools));
 
     // A write that cannot finish (the folder is gone) keeps nothing half
     // written; one into a read-only place fails and leaves the old file.
