@@ -32,6 +32,7 @@
 #include "TwLib/Archive/ArchiveFile.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/Archive/Codecs/LittleEndian.h"
+#include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/Memory/Memory.h"
 #include "TwLib/Streams/ChunkedMemStream.h"
@@ -325,7 +326,22 @@ void BM_VfsOpenMissing(benchmark::State& state) {
     state.counters["mounts"] = f.Manager->GetMountCount();
 }
 
+// The same misses inside one lookup burst, as LoadAll makes them: the
+// folder listings are checked once, so a warm miss makes no system call.
+void BM_VfsOpenMissingInBurst(benchmark::State& state) {
+    SVfsFixture& f = VfsFixture();
+    CFileLookupBurst burst;
+    size_t i = 0;
+    for (auto _ : state) {
+        std::unique_ptr<IStream> stream = f.Manager->OpenFile(f.Missing[i++ % f.Missing.size()], 0x10113);
+        benchmark::DoNotOptimize(stream.get());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.counters["mounts"] = f.Manager->GetMountCount();
+}
+
 BENCHMARK(BM_VfsOpenPresent)->MinTime(0.5);
 BENCHMARK(BM_VfsOpenMissing)->MinTime(0.5);
+BENCHMARK(BM_VfsOpenMissingInBurst)->MinTime(0.5);
 
 }  // namespace
