@@ -315,7 +315,8 @@ void BM_VfsOpenPresent(benchmark::State& state) {
     state.counters["mounts"] = f.Manager->GetMountCount();
 }
 
-void BM_VfsOpenMissing(benchmark::State& state) {
+// Opens the fixture's missing names in turn.
+void OpenMissingNames(benchmark::State& state) {
     SVfsFixture& f = VfsFixture();
     size_t i = 0;
     for (auto _ : state) {
@@ -326,18 +327,13 @@ void BM_VfsOpenMissing(benchmark::State& state) {
     state.counters["mounts"] = f.Manager->GetMountCount();
 }
 
+void BM_VfsOpenMissing(benchmark::State& state) { OpenMissingNames(state); }
+
 // The same misses inside one lookup burst, as LoadAll makes them: the
 // folder listings are checked once, so a warm miss makes no system call.
 void BM_VfsOpenMissingInBurst(benchmark::State& state) {
-    SVfsFixture& f = VfsFixture();
     CFileLookupBurst burst;
-    size_t i = 0;
-    for (auto _ : state) {
-        std::unique_ptr<IStream> stream = f.Manager->OpenFile(f.Missing[i++ % f.Missing.size()], 0x10113);
-        benchmark::DoNotOptimize(stream.get());
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    state.counters["mounts"] = f.Manager->GetMountCount();
+    OpenMissingNames(state);
 }
 
 BENCHMARK(BM_VfsOpenPresent)->MinTime(0.5);
