@@ -180,6 +180,10 @@ uint32_t CIDManager::RegisterID(const CStr& name, uint32_t requested) {
             complete = true;
             const uint32_t count = m_Entries.GetCount();
             for (uint32_t i = 1; i < count && complete; ++i) {
+                if (!m_Entries.IsPageMade(i)) {
+                    i |= CPagedStrArray::kElementsPerPage - 1;  // (a page never written holds no names)
+                    continue;
+                }
                 // (read through the const side, which makes no pages)
                 if (!std::as_const(m_Entries)[i].IsEmpty()) complete = m_Index.Insert(m_Entries[i].GetHash(), i);
             }

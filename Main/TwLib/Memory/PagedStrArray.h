@@ -31,6 +31,9 @@ public:
         if (page == nullptr) page = NewPage();
         return page[i % kElementsPerPage];
     }
+    // Whether the page holding element i has been made (a page not made
+    // holds only empty strings).
+    bool IsPageMade(uint32_t i) const { return i < m_Count && m_Pages[i / kElementsPerPage] != nullptr; }
     const CStr& operator[](uint32_t i) const {
         const CStr* page = m_Pages[i / kElementsPerPage];
         return page != nullptr ? page[i % kElementsPerPage] : s_Empty;

@@ -91,6 +91,23 @@ TEST(IDManager, IndexIsRebuiltWith128SlotsAtThe33rdName) {
     }
 }
 
+TEST(IDManager, IndexRebuildsFindNamesAcrossUnwrittenStretches) {
+    // Numbers far apart leave long stretches never written; the index is
+    // rebuilt twice below and must still hold every name.
+    CIDManager manager;
+    const uint32_t high[] = {31, 32, 63, 64, 1000, 40000, 0x20003};
+    for (uint32_t number : high) manager.RegisterID(("High" + std::to_string(number)).c_str(), number);
+    for (int i = 1; i <= 70; ++i) manager.RegisterID(("Name" + std::to_string(i)).c_str());
+    EXPECT_EQ(manager.GetHashIndex().GetSlotCount(), 256u);
+    EXPECT_EQ(manager.GetHashIndex().GetUsedCount(), 77u);
+    for (uint32_t number : high) EXPECT_EQ(manager.GetIDByName(("HIGH" + std::to_string(number)).c_str()), number);
+    for (int i = 1; i <= 70; ++i) {
+        const uint32_t number = manager.GetIDByName(("name" + std::to_string(i)).c_str());
+        ASSERT_NE(number, 0u) << i;
+        EXPECT_EQ(manager.GetName(number), CStr(("Name" + std::to_string(i)).c_str()));
+    }
+}
+
 TEST(IDManager, LockedManagerRefusesNewNames) {
     CIDManager manager(0, "Types");
     manager.RegisterID("Known");
