@@ -164,7 +164,7 @@ TEST(GridManipulator, OwnersAndTerritoryAttributesReachTheTilings) {
     owner3.Set(4, 4);
     EXPECT_EQ(w.grid.GetCell(4, 4) & CellOwnerMask, 3u);
     CGridManipulator owner5 = w.Make(5, false, true);
-    owner5.Set(4, 4);  // non-zero to non-zero: no territory change
+    owner5.Set(4, 4);  // handed from one player to another
     EXPECT_EQ(w.grid.GetCell(4, 4) & CellOwnerMask, 5u);
     CGridManipulator owner0 = w.Make(0, false, true);
     owner0.Set(4, 4);
@@ -176,7 +176,7 @@ TEST(GridManipulator, OwnersAndTerritoryAttributesReachTheTilings) {
     CGridManipulator a = w.Make(CellAttributeA);
     a.Set(4, 4);
     for (const auto& t : w.tilings) {
-        EXPECT_EQ(t->m_Events, (std::vector<std::string>{"territory 0>3 4,4", "territory 5>0 4,4", "B+ 4,4",
+        EXPECT_EQ(t->m_Events, (std::vector<std::string>{"territory 0>3 4,4", "territory 3>5 4,4", "territory 5>0 4,4", "B+ 4,4",
                                                          "B- 4,4", "A+ 4,4"}));
     }
 }
