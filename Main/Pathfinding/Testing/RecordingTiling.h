@@ -72,6 +72,11 @@ public:
     int32_t GetWaterCellCount() const override { return 0; }
     int32_t Check() override { return 0; }
     void Rebuild() override { ++m_Builds; }
+    bool HasPendingChanges() const override { return m_Pending; }
+    void ProcessPendingChanges() override {
+        ++m_Processed;
+        m_Pending = false;
+    }
 
     void Record(const std::string& what, int32_t x, int32_t y) {
         m_Events.push_back(what + " " + std::to_string(x) + "," + std::to_string(y));
@@ -83,8 +88,10 @@ public:
     int32_t m_UnitSize = 0;
     int m_Builds = 0;
     int m_PlayerSectorUpdates = 0;
+    int m_Processed = 0;
     bool m_PlayerSectorsEnabled = true;
     bool m_UpdatesEnabled = true;
+    bool m_Pending = false;
     std::vector<uint16_t> m_NoCells;
     std::vector<std::string> m_Events;
 };

@@ -59,6 +59,8 @@ public:
     int32_t GetWaterCellCount() const override { return m_WaterCells; }
     int32_t Check() override;
     void Rebuild() override;
+    bool HasPendingChanges() const override { return false; }
+    void ProcessPendingChanges() override {}
 
     // The owner and attributes of a tile for the player-sector pass test.
     const SSectorDividingElement* GetSectorDividingElement(uint32_t index) const override;

@@ -110,6 +110,10 @@ public:
     virtual int32_t Check() = 0;
     // The full build on the existing cell map.
     virtual void Rebuild() = 0;
+    // Deferred changes, processed on request (a tiling that applies every
+    // change at once never has any).
+    virtual bool HasPendingChanges() const = 0;
+    virtual void ProcessPendingChanges() = 0;
 };
 
 using TilingFactory = std::function<std::unique_ptr<ITiling>()>;

@@ -217,6 +217,42 @@ TEST(GridMaxUnitSizes, ABlockedCellLowersItsRingsAndTellsTheTilings) {
     EXPECT_EQ(w.sizes.Get(10, 10), 1);
 }
 
+TEST(GridMaxUnitSizes, TheGridEdgeCountsAsBlockedAndRingsNeverWrap) {
+    // A grid as Create leaves it: no blocked border ring.
+    CGrid grid(32);
+    CGridMaxUnitSizes sizes;
+    sizes.RebuildFrom(grid);
+    const int expected[5] = {1, 2, 3, 4, 4};
+    for (int d = 0; d < 5; ++d) {
+        EXPECT_EQ(sizes.Get(d, 16), expected[d]) << d;
+        EXPECT_EQ(sizes.Get(31 - d, 16), expected[d]) << d;
+        EXPECT_EQ(sizes.Get(16, d), expected[d]) << d;
+    }
+    // A block at the right edge does not reach the left edge of the next row.
+    grid.SetCellRaw(31, 10, CellBlocked);
+    sizes.RebuildFrom(grid);
+    EXPECT_EQ(sizes.Get(0, 11), 1);
+    EXPECT_EQ(sizes.Get(2, 11), 3);
+    EXPECT_EQ(sizes.Get(29, 11), 2);
+
+    // Incremental changes next to the edge give what the rebuild gives.
+    ITiling* none[4] = {};
+    std::mt19937 random(99);
+    for (int step = 0; step < 2000; ++step) {
+        const int32_t x = static_cast<int32_t>(random() % 32);
+        const int32_t y = random() % 2 == 0 ? static_cast<int32_t>(random() % 4) : static_cast<int32_t>(random() % 32);
+        CGridManipulator m(grid, none, sizes, random() % 3 == 0 ? CellShallowWater : CellBlocked, false, false);
+        if (random() % 2 == 0) {
+            m.Set(x, y);
+        } else {
+            m.Clear(x, y);
+        }
+    }
+    CGridMaxUnitSizes full;
+    full.RebuildFrom(grid);
+    for (int32_t i = 0; i < 32 * 32; ++i) ASSERT_EQ(sizes.GetElements()[i], full.GetElements()[i]) << i;
+}
+
 TEST(GridMaxUnitSizes, IncrementalUpdatesMatchAFullRebuild) {
     SManipulatorWorld w(48);
     std::mt19937 random(1234);
