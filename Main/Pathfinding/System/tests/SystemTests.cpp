@@ -115,6 +115,12 @@ TEST(PathfindingSystem, SerializationRoundTripBuildsTilingsWithoutRecomputing) {
 
 TEST(PathfindingSystem, XmlAndBinaryRoundTripsGiveEqualGridsAndWorkingTilings) {
     CSystem system;
+    system.Create(300);
+    EXPECT_EQ(system.GetGrid().GetSide(), 288);
+    EXPECT_EQ(system.GetRoadSquares().GetSide16(), 18);
+    EXPECT_EQ(system.GetRoadSquares().GetBlockCount(), 18 * 18);
+    EXPECT_EQ(system.GetMaxUnitSizes().GetSide(), 288);
+    EXPECT_EQ(system.GetTiling(1), nullptr);  // built by the first rebuild
     system.Create(64);
     system.ResetGrid(true);
     system.Rebuild();
