@@ -101,8 +101,8 @@ std::unique_ptr<ISystem> CreateOpenALLoopback(uint32_t sampleRate);
 // driver; false for a driver that is not a loopback driver.
 bool RenderLoopback(ISystem& system, Driver driver, float* out, int frames);
 // The real system when a default output device opens, else a virtual one
-// on the system clock, which plays nothing; logs which once.
-std::unique_ptr<ISystem> CreateDefault();
+// on the system clock, which plays nothing (`opened` says which).
+std::unique_ptr<ISystem> CreateDefault(bool* opened = nullptr);
 
 // Installs a system for the life of the object and restores none after.
 class ScopedSystem {

@@ -570,13 +570,12 @@ bool RenderLoopback(ISystem& system, Driver driver, float* out, int frames) {
     return openal != nullptr && openal->Render(driver, out, frames);
 }
 
-std::unique_ptr<ISystem> CreateDefault() {
-    if (ALCdevice* device = alcOpenDevice(nullptr)) {
-        alcCloseDevice(device);
-        return CreateOpenAL();
-    }
-    Platform::Log(Platform::LOG_WARNING, "Sound: no sound output device; running silent");
-    return CreateVirtual(nullptr);
+std::unique_ptr<ISystem> CreateDefault(bool* opened) {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (opened != nullptr) *opened = device != nullptr;
+    if (device == nullptr) return CreateVirtual(nullptr);
+    alcCloseDevice(device);
+    return CreateOpenAL();
 }
 
 }  // namespace Platform::Audio
