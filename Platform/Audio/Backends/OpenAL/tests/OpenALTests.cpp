@@ -158,9 +158,8 @@ TEST_F(Loopback, ThreeDSourcesPanByDirectionAndFallOffByDistance) {
     EXPECT_NEAR(front.left, front.right, 0.1 * front.left);
 }
 
-TEST(OpenAL, NoDeviceMeansNoDriverAndAReason) {
-    // The null backend is a device, so this checks only that a closed
-    // system answers sanely.
+// Handles the system never gave out are refused.
+TEST(OpenAL, UnknownHandlesAreRefused) {
     std::unique_ptr<ISystem> system = CreateOpenALLoopback(kRate);
     EXPECT_EQ(system->AllocateSampleHandle(nullptr), nullptr);
     EXPECT_EQ(system->OpenStream(nullptr, "x", 0), nullptr);
