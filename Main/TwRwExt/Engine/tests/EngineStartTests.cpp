@@ -7,6 +7,7 @@
 
 #include "Platform/Kit/D3D9/Driver.h"
 #include "Platform/Kit/FS/FileSystem.h"
+#include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Window.h"
@@ -51,8 +52,28 @@ TEST_F(CEngineTest, AWindowedStartMakesTheKitCallsInOrder) {
     EXPECT_FALSE(engine->m_DebugShaders);
     EXPECT_FALSE(Kit::D3D9::EngineGetSoftwareVertexProcessing());
 
-    // The atom data sits on every atomic with its defaults.
-    EXPECT_GE(TwRw::GetAtomDataOffset(), 0);
+    // The atom data sits on every atomic with its defaults and is copied
+    // with a clone.
+    Kit::Atomic* atomic = Kit::Atomic::Create();
+    TwRw::CAtomData* data = TwRw::GetAtomData(atomic);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Effect, nullptr);
+    EXPECT_EQ(data->Color[0] + data->Color[1] + data->Color[2] + data->Color[3], 4 * 255);
+    EXPECT_EQ(data->SourceBlend, 5);
+    EXPECT_EQ(data->DestinationBlend, 2);
+    EXPECT_EQ(data->PlayerColor, 0);
+    EXPECT_EQ(data->Flags, 0);
+    EXPECT_EQ(data->Value, 0.0f);
+    data->Flags = 0x18;
+    data->FurtherData[23] = 9;
+    data->Value = 2.5f;
+    Kit::Atomic* clone = atomic->Clone();
+    const TwRw::CAtomData* copied = TwRw::GetAtomData(clone);
+    EXPECT_EQ(copied->Flags, 0x18);
+    EXPECT_EQ(copied->FurtherData[23], 9);
+    EXPECT_EQ(copied->Value, 2.5f);
+    Kit::Atomic::Destroy(clone);
+    Kit::Atomic::Destroy(atomic);
 
     engine->Release();
     EXPECT_EQ(TwRw::GetEngine(), nullptr);
