@@ -31,6 +31,7 @@ namespace Win = Platform::Win;
 namespace {
 
 CEngine* g_Engine = nullptr;
+uint32_t g_PixelShaderVersion = 0;
 
 void EngineRestoreHook() {
     if (g_Engine != nullptr) g_Engine->OnDeviceRestore();
@@ -93,6 +94,8 @@ CEngine::~CEngine() {
 
 CEngine* GetEngine() { return g_Engine; }
 
+uint32_t GetPixelShaderVersion() { return g_PixelShaderVersion; }
+
 CEngine* CreateEngine(CEngineOptions* options) {
     if (options == nullptr) return nullptr;
     auto* engine = new CEngine;
@@ -143,6 +146,7 @@ void CEngine::Shutdown() {
         Kit::FSManager::Close();
         Kit::Engine::Term();
         SetPreviousTextureReadCallBack(nullptr);
+        g_PixelShaderVersion = 0;
         m_State = EngineClosed;
     }
     m_Window = nullptr;
@@ -215,7 +219,9 @@ void CEngine::ChooseVideoMode(CEngineOptions& options) {
     int mode = 0;
     if (display.Fullscreen != 0) {
         // The smallest mode of at least 800 x 600 (smaller in both width and
-        // height than the one before), over every fullscreen mode.
+        // height than the one before), over every fullscreen mode, also past
+        // the wanted one: the minimum is what a shortfall of video memory
+        // writes into the settings.
         int32_t minimumWidth = 4096, minimumHeight = 4096;
         int minimumMode = -1, wanted = -1;
         Kit::VideoMode info{};
@@ -232,12 +238,10 @@ void CEngine::ChooseVideoMode(CEngineOptions& options) {
                 wanted = i;
             }
         }
-        if (minimumMode >= 0) {
-            m_MinimumWidth = minimumWidth;
-            m_MinimumHeight = minimumHeight;
-        }
+        if (minimumMode < 0) ThrowCardMessage(EngineMessage::NoMinimumMode, __LINE__);
+        m_MinimumWidth = minimumWidth;
+        m_MinimumHeight = minimumHeight;
         if (wanted < 0) {
-            if (minimumMode < 0) ThrowCardMessage(EngineMessage::NoMinimumMode, __LINE__);
             wanted = minimumMode;
             Kit::Engine::GetVideoModeInfo(&info, wanted);
             display.Width = info.width;
@@ -293,6 +297,7 @@ void CEngine::CheckCard(CEngineOptions& options) {
     Platform::Gfx::IDevice* device = Kit::Engine::GetDevice();
     Platform::Gfx::Caps caps{};
     device->GetDeviceCaps(&caps);
+    g_PixelShaderVersion = caps.PixelShaderVersion;
     if (caps.PixelShaderVersion < Platform::Gfx::PixelShaderVersion(1, 3)) {
         ThrowCardMessage(EngineMessage::NoPixelShader13, __LINE__);
     }
@@ -393,6 +398,7 @@ void CEngine::OnDeviceRelease() {
 namespace Testing {
 void ResetEngineGlobals() {
     g_Engine = nullptr;
+    g_PixelShaderVersion = 0;
     Kit::D3D9::SetDeviceRestoreCallBack(nullptr);
     Kit::D3D9::SetDeviceReleaseCallBack(nullptr);
     SetPreviousTextureReadCallBack(nullptr);

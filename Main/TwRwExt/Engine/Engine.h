@@ -93,6 +93,9 @@ private:
 
 // The engine, or null.
 CEngine* GetEngine();
+// The pixel-shader version of the device the engine started on (0 before a
+// start and after the shutdown); it decides which effects the device runs.
+uint32_t GetPixelShaderVersion();
 
 // Makes and starts the engine, then sets the gamma ramp when the options ask
 // for it.  Throws after shutting the engine down again.
@@ -128,7 +131,8 @@ inline constexpr const char* TooLittleMemory =
 
 namespace Testing {
 // Clears the engine pointer, the kit's device and texture callbacks kept by
-// the engine, the suspended multisampling and the texture quality level.
+// the engine, the suspended multisampling, the pixel-shader version and the
+// texture quality level.
 void ResetEngineGlobals();
 }  // namespace Testing
 

@@ -29,6 +29,9 @@ TEST_F(CEngineTest, PixelShadersBelow13AreRefused) {
     ResetEngineWorld();
     m_Profile.SetNumber(Gfx::ProfileKey::PixelShaderVersion, 0xFFFF0103u);
     EXPECT_EQ(StartFailure(), "<started>");
+    EXPECT_EQ(TwRw::GetPixelShaderVersion(), 0xFFFF0103u);
+    TwRw::GetEngine()->Release();
+    EXPECT_EQ(TwRw::GetPixelShaderVersion(), 0u);
 }
 
 TEST_F(CEngineTest, VideoMemoryIsMeasuredAndLoggedInMegabytes) {
@@ -177,6 +180,21 @@ TEST_F(CEngineTest, TooLittleMemoryResetsTheSettingsOrNamesTheShortfall) {
     m_Options.Display.MultiSampling = 1;
     ResetEngineWorld();
     EXPECT_EQ(StartFailure(), TwRw::EngineMessage::ResetToMinimum);
+
+    // Fullscreen: the card's smallest mode of at least 800 x 600.
+    Tw::IniFile fullscreen;
+    fullscreen.Create();
+    m_Options.Display.SettingsStore = &fullscreen;
+    m_Options.Display.MultiSampling = 0;
+    m_Options.Display.Fullscreen = 1;
+    m_Options.Display.Width = 1280;
+    m_Options.Display.Height = 1024;
+    m_Profile.SetText("kit.VideoModes", "1280x1024x32;640x480x32;1024x768x16");
+    ResetEngineWorld();
+    EXPECT_EQ(StartFailure(), TwRw::EngineMessage::ResetToMinimum);
+    EXPECT_EQ(fullscreen.GetInt("Display", "ResolutionWidth", -1), 1024);
+    EXPECT_EQ(fullscreen.GetInt("Display", "ResolutionHeight", -1), 768);
+    EXPECT_EQ(fullscreen.GetInt("Display", "ResolutionDepth", -1), 32);
 }
 
 // ---------------------------------------------------------------- cards

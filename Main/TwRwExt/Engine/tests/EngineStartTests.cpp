@@ -169,6 +169,9 @@ TEST_F(CEngineTest, FullscreenModesAreChosenFromTheProfilesList) {
         {"1024x768x32;1280x720x32;900x700x16", 1920, 1080, 32, 3, 900, 700, 16},
         // 1280 x 600 is not smaller than 1024 x 768 in both: not a new minimum.
         {"1024x768x32;1280x600x32", 1920, 1080, 32, 1, 1024, 768, 32},
+        // A small wanted mode that is offered is taken while the card has a
+        // mode of at least 800 x 600, also one listed after it.
+        {"640x480x32;800x600x32", 640, 480, 32, 1, 640, 480, 32},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.modes);
@@ -199,6 +202,11 @@ TEST_F(CEngineTest, FullscreenModesAreChosenFromTheProfilesList) {
 TEST_F(CEngineTest, FullscreenWithoutAModeOfAtLeast800x600FailsAfterAFullShutdown) {
     m_Profile.SetText("kit.VideoModes", "640x480x32;800x480x32;1024x599x32");
     m_Options.Display.Fullscreen = 1;
+    EXPECT_EQ(StartFailure(), TwRw::EngineMessage::NoMinimumMode);
+    // Also when the wanted mode is one of them.
+    ResetEngineWorld();
+    m_Options.Display.Width = 640;
+    m_Options.Display.Height = 480;
     EXPECT_EQ(StartFailure(), TwRw::EngineMessage::NoMinimumMode);
     EXPECT_EQ(TwRw::GetEngine(), nullptr);
     EXPECT_EQ(Kit::Engine::GetState(), Kit::EngineState::Closed);
