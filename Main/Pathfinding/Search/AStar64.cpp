@@ -195,7 +195,7 @@ bool CAStar64::Search(uint32_t startCell, uint32_t goalCell, SAStar64Path& resul
                     // A closed cell already gave its children directions
                     // within 90 degrees of its own: it is reopened only when
                     // reached the same way again, so every path keeps that.
-                    if ((t.Directions[n] & 0x7Fu) != d) continue;
+                    if (static_cast<int32_t>(t.Directions[n] & 0x7Fu) != d) continue;
                 } else {
                     HeapRemove(t, static_cast<uint32_t>(t.HeapSlot[n]));
                 }

@@ -6,6 +6,7 @@
 
 #include "Pathfinding/Search/AStar64.h"
 #include "Pathfinding/Search/AStar64PlayerSector.h"
+#include "Pathfinding/Search/GridPositionSearch.h"
 #include "Pathfinding/Search/TileSearch.h"
 #include "Pathfinding/Search/Waypoints.h"
 #include "Pathfinding/Testing/SearchTestMaps.h"
@@ -404,6 +405,50 @@ TEST(TileSearch, UnreachableGoalAndBestEffort) {
     EXPECT_EQ(TileSearch(PackCell(5, 5), PackCell(30, 5), w, TileSearchLandOnly, system.GetGrid(), tiling, nullptr,
                          nullptr, refuseAll, nullptr),
               TileSearchFailed);
+}
+
+}  // namespace
+
+namespace {
+
+// --- ring searches ----------------------------------------------------------------
+
+class CRecordRing final : public EPath::IGridPositionPredicate {
+public:
+    bool Test(int32_t column, int32_t row) override {
+        tried.emplace_back(column, row);
+        return accept && column == acceptX && row == acceptY;
+    }
+    std::vector<std::pair<int32_t, int32_t>> tried;
+    bool accept = false;
+    int32_t acceptX = 0;
+    int32_t acceptY = 0;
+};
+
+TEST(RingSearch, SidesInOrderFromTheTopLeftCorner) {
+    EPath::CGrid grid(32);
+    CRecordRing ring;
+    int32_t x = 0;
+    int32_t y = 0;
+    // Maximum radius 0: the centre only.
+    EXPECT_FALSE(EPath::FindGridPositionNear(grid, 10, 10, x, y, 0, 0, ring));
+    EXPECT_EQ(ring.tried, (std::vector<std::pair<int32_t, int32_t>>{{10, 10}}));
+    // Ring 2: 4 cells per side, top (+x from (8, 12)), right (-y), bottom
+    // (-x), left (+y).
+    ring.tried.clear();
+    EXPECT_FALSE(EPath::FindGridPositionNear(grid, 10, 10, x, y, 2, 2, ring));
+    const std::vector<std::pair<int32_t, int32_t>> ring2 = {
+        {8, 12}, {9, 12}, {10, 12}, {11, 12}, {12, 12}, {12, 11}, {12, 10}, {12, 9},
+        {12, 8}, {11, 8}, {10, 8},  {9, 8},   {8, 8},   {8, 9},   {8, 10},  {8, 11}};
+    EXPECT_EQ(ring.tried, ring2);
+    // The first accepted cell wins: the centre before any ring.
+    ring.tried.clear();
+    ring.accept = true;
+    ring.acceptX = 10;
+    ring.acceptY = 10;
+    EXPECT_TRUE(EPath::FindGridPositionNear(grid, 10, 10, x, y, 0, 5, ring));
+    EXPECT_EQ(ring.tried.size(), 1u);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(10, 10));
 }
 
 }  // namespace
