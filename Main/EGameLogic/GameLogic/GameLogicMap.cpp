@@ -393,6 +393,9 @@ void CGameLogic::CollectPreloadHints(SPreloadHints& hints) {
         }
     }
 
+    // What the task lists use (their effects then join the closure).
+    if (m_TaskListManager != nullptr) m_TaskListManager->CollectPreloadHints(hints);
+
     // 3. The closure: types add what they need until nothing grows.
     std::vector<bool> visitedEntities;
     std::vector<bool> visitedEffects;
