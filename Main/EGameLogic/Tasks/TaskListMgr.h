@@ -59,6 +59,11 @@ public:
     Tw::CIDManager* GetTaskTypeIDManager() const { return m_TaskTypes.get(); }
     Tw::CIDManager* GetTaskListIDManager() const { return m_TaskListNames; }
     uint32_t GetListSlotCount() const { return static_cast<uint32_t>(m_Lists.size()); }
+    // The list held for a number without reading anything; none when it
+    // has not been read.
+    const CTaskList* GetLoadedTaskList(uint32_t number) const {
+        return number < m_Lists.size() ? m_Lists[number].get() : nullptr;
+    }
 
 private:
     // Reads the list of a number from its file (throws on any error).
