@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "EGameLogic/AnimSets/AnimationSets.h"
-#include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Props/RandomSource.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
-#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "GGlue/SampleData/tests/SampleDataSupport.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -26,14 +25,8 @@ bool SampleReputation(int32_t player, float& reputation) {
 }
 
 TEST(SampleDataLogic, EveryTaskListAndAnimationSetIsReadWhenTheLogicIsMade) {
-    Tw::GetFileSystemMgr()->UnmountAll();
-    ASSERT_TRUE(
-        Tw::GetFileSystemMgr()->MountDirectory(GGlue::Testing::SampleSharedDataFolder().c_str(), false, {}));
     GGlue::CGluePropsMgr typeData;
-    typeData.LoadAll(false);
-    EGL::SGameLogicInit init{};
-    typeData.FillLogicInitRecord(init);
-    EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
+    EGL::CGameLogic* logic = GGlue::SampleData::CreateSampleDataLogic(typeData);
     ASSERT_NE(logic, nullptr);
     const EGL::SLogicPointers& parts = EGL::GetLogicPointers();
 
