@@ -11,6 +11,7 @@
 #include "EGameLogic/AnimSets/AnimationSets.h"
 #include "EGameLogic/Props/RandomSource.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/IDManager/IDManagerFiles.h"
 #include "TwLib/Serialization/tests/InMemoryFileSystem.h"
 #include "TwLib/Testing/TestSupport.h"
 
@@ -37,10 +38,14 @@ protected:
     void SetUp() override {
         m_Animations = std::make_unique<Tw::CIDManager>(CAnimCategory::kAnimationsKey, "Test");
         m_Categories = std::make_unique<Tw::CIDManager>(CAnimCategory::kAnimCategoriesKey, "Test");
+        // Number 3 has no name.
+        m_Files.files["Config\\AnimSets.xml"] =
+            "<?xml version=\"1.0\"?><root><AnimSet>AS_Worker</AnimSet><AnimSet>AS_Plain</AnimSet></root>";
+        m_Files.files["Config\\AnimSetsEx.xml"] =
+            "<?xml version=\"1.0\"?><root><AnimSet Value=\"4\">AS_Nameless</AnimSet></root>";
         m_SetNames = std::make_unique<Tw::CIDManager>(0u, "AnimSets");
-        m_SetNames->RegisterID("AS_Worker");
-        m_SetNames->RegisterID("AS_Plain");
-        m_SetNames->RegisterID("AS_Nameless", 4);  // number 3 has no name
+        Tw::LoadIDManagerFile(m_SetNames.get(), m_Files, "Config\\AnimSets.xml", "AnimSet");
+        Tw::LoadIDManagerFile(m_SetNames.get(), m_Files, "Config\\AnimSetsEx.xml", "AnimSet");
         m_Files.files["Config\\AnimSets\\AS_Worker.xml"] = SetFile(
             Category("Walk", "U_Walk", "") +
             Category("Idle", "U_Idle", RandomAnim("U_Idle1", 1, 0) + RandomAnim("U_Idle2", 0, 0) + RandomAnim("U_Idle3", 3, 0)) +

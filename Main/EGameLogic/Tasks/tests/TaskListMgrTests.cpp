@@ -19,7 +19,8 @@ std::string Task(const char* className, const std::string& members, const char* 
 
 // TL_IDLE: a task of each class with a stored form of its own, a script and
 // an abort task; TL_WORK: three tasks, one under another element name;
-// TL_SEVEN: a plain list; TL_MISSING has no file.
+// TL_SEVEN: a plain list; TL_MISSING has no file; TL_EX (named by the
+// extension list): a go-to task between others.
 class TaskListMgrTest : public CTaskFixture {
 protected:
     void SetUp() override {
@@ -47,6 +48,13 @@ protected:
                                Task("EGL::CTaskArgsSubAnim", "<TaskType>TASK_SET_ANIM</TaskType><AnimID>U_Work</AnimID>",
                                     "Step") +
                                Task("EGL::CTaskArgsAnimation", "<TaskType>TASK_SET_ANIM</TaskType>") + "</Tasks>");
+        std::string plain;
+        for (const char* type : {"TASK_WAIT", "TASK_WAIT", "TASK_GO_TO_HQ", "TASK_WAIT", "TASK_WAIT"}) {
+            const bool goTo = std::string(type) == "TASK_GO_TO_HQ";
+            plain += Task(goTo ? "EGL::CTaskArgsMoveReason" : "EGL::CTaskArgsThousandths",
+                          std::string("<TaskType>") + type + "</TaskType>");
+        }
+        SetList("TL_EX", "<Category>TC_Work</Category><Tasks>" + plain + "</Tasks>");
         SetList("TL_SEVEN", "<Category>TC_Work</Category><Tasks>" +
                                 Task("EGL::CTaskArgsEffectType", "<TaskType>TASK_SPAWN_EFFECT</TaskType><EffectType>FX_Dust</EffectType>") +
                                 Task("EGL::CTaskArgsStateWorkWaitUntil",
@@ -79,6 +87,8 @@ TEST_F(TaskListMgrTest, LoadPassReadsEveryListSkipsMissingFilesAndLocksTheNames)
     EXPECT_EQ(work->GetTask(1)->GetClassIdentifier(), CTaskArgsSubAnim::kClassId);  // read from <Step>
     EXPECT_EQ(work->GetTask(7), work->GetTask(2));
     EXPECT_EQ(m_Manager->GetTaskListByName("TL_WORK"), work);
+    ASSERT_NE(m_Manager->GetLoadedTaskList(Number("TL_EX")), nullptr);
+    EXPECT_EQ(m_Manager->GetLoadedTaskList(Number("TL_EX"))->GetTaskCount(), 5u);
 
     EXPECT_EQ(m_Manager->GetTaskList(0), nullptr);
     EXPECT_EQ(m_Manager->GetTaskList(TaskLists()->GetNumberOfIDs() + 1), nullptr);
@@ -215,10 +225,14 @@ TEST_F(TaskListMgrTest, ItemsRestoreTheirPendingTasks) {
         EXPECT_EQ(back.CurrentTaskIndex, 5u);
         EXPECT_EQ(back.PendingTasks, (std::vector<const CTaskArgs*>{list->GetTask(6), list->GetTask(2)}));
     }
-    // Rewinding goes by the registry's go-to set: none here, so to 0.
+    // Rewinding goes by the registry's go-to set: none here, so to 0; in
+    // TL_EX to before its TASK_GO_TO_HQ at index 2.
     STaskListItem item{7, 5, {}};
     item.RewindToLastGoToTask(m_Manager.get());
     EXPECT_EQ(item.CurrentTaskIndex, 0u);
+    STaskListItem extension{Number("TL_EX"), 4, {}};
+    extension.RewindToLastGoToTask(m_Manager.get());
+    EXPECT_EQ(extension.CurrentTaskIndex, 1u);
 }
 
 }  // namespace

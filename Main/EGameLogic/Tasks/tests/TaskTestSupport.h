@@ -51,7 +51,9 @@ protected:
         m_Files.files["Config\\TLList.xml"] =
             "<?xml version=\"1.0\"?><root><TaskList>TL_IDLE</TaskList><TaskList>TL_WORK</TaskList>"
             "<TaskList Value=\"7\">TL_SEVEN</TaskList><TaskList>TL_MISSING</TaskList></root>";
+        m_Files.files["Config\\TLListEx.xml"] = "<?xml version=\"1.0\"?><root><TaskList>TL_EX</TaskList></root>";
         Tw::LoadIDManagerFile(TaskLists(), m_Files, "Config\\TLList.xml", "TaskList");
+        Tw::LoadIDManagerFile(TaskLists(), m_Files, "Config\\TLListEx.xml", "TaskList");
         m_Manager = std::make_unique<EGL::CTaskListMgr>(&m_Files);
     }
     void TearDown() override {
