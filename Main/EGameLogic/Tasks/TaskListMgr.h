@@ -11,6 +11,7 @@
 
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
+#include "TwLib/Core/Object.h"
 
 namespace Tw {
 class CIDManager;
@@ -20,7 +21,7 @@ class IFileSystem;
 
 namespace EGL {
 
-class CTaskListMgr final : public ITaskListSource {
+class CTaskListMgr final : public Tw::IObject, public ITaskListSource {
 public:
     static constexpr uint32_t kClassId = 0x36ECCE18u;
     static constexpr uint32_t kTaskListNamesKey = 0x044356DDu;
@@ -34,6 +35,10 @@ public:
     CTaskListMgr(const CTaskListMgr&) = delete;
     CTaskListMgr& operator=(const CTaskListMgr&) = delete;
     ~CTaskListMgr() override;
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    // The manager stores nothing of its own.
+    void Serialize(Tw::ISerializer* /*serializer*/, uint32_t /*version*/) override {}
 
     // Reads every list named in the task-list ID manager.  A missing or
     // unreadable file leaves its entry empty; any other error ends the pass
