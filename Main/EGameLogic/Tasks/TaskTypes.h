@@ -21,7 +21,6 @@ namespace EGL {
 constexpr uint32_t kTaskTypesIDManagerKey = 0x2106257Du;
 
 enum ETaskType : uint32_t {
-    TASK_NONE = 0,
 #define TW_TASK_TYPE(number, name, argsClass) name = number,
 #include "EGameLogic/Tasks/TaskTypeTable.inc"
 #undef TW_TASK_TYPE
