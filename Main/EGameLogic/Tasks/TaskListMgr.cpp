@@ -6,6 +6,7 @@
 #include "EGameLogic/Tasks/TaskArgsStored.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/System/MessageTracer.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/FileException.h"
@@ -57,9 +58,11 @@ void CTaskListMgr::LoadAllTaskLists() {
     for (uint32_t i = 1; i < count; ++i) {
         try {
             m_Lists[i] = ReadTaskList(i);
-        } catch (const Tw::CFileException&) {
-            // Tried again when the list is asked for.
+        } catch (const Tw::CFileException& error) {
+            // Tried again when the list is asked for; the log tells the
+            // data's maker which file is missing.
             m_Lists[i].reset();
+            Tw::LogPrintf("Task list %s was not read: %s\n", PathOf(i).c_str(), error.GetMessage().c_str());
         }
     }
     if (m_TaskListNames != nullptr) m_TaskListNames->Lock();

@@ -6,6 +6,8 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Tasks/TaskListItem.h"
 #include "EGameLogic/Tasks/tests/TaskTestSupport.h"
+#include "TwLib/FileSystem/tests/TempFolder.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/Streams/FileException.h"
 
 namespace {
@@ -66,7 +68,15 @@ protected:
 };
 
 TEST_F(TaskListMgrTest, LoadPassReadsEveryListSkipsMissingFilesAndLocksTheNames) {
+    // The log names the list file that could not be read.
+    Tw::Testing::CTempFolder folder;
+    ASSERT_TRUE(Tw::OpenLogFile((folder / "log.txt").c_str(), 0));
     m_Manager->LoadAllTaskLists();
+    Tw::CloseLog();
+    const std::string log = Tw::Testing::ReadFileBytes(folder / "log.txt");
+    EXPECT_NE(log.find("Task list Config\\TaskLists\\TL_MISSING.xml was not read"), std::string::npos) << log;
+    EXPECT_EQ(log.find("TL_WORK"), std::string::npos) << log;
+
     EXPECT_TRUE(TaskLists()->IsLocked());
     const CTaskList* idle = m_Manager->GetTaskList(Number("TL_IDLE"));
     ASSERT_NE(idle, nullptr);
