@@ -44,19 +44,46 @@ struct STaskListFuzzWorld {
     std::unique_ptr<Tw::CIDManager> SetNames;
 };
 
-// With TW_FUZZ_WRITE_SEEDS set, writes the sample data's task lists and
-// animation sets (each also in the binary form, for the lists), and ends.
+// A list read from a task-list file, written again in the binary form
+// (empty when the file does not read).
+std::string TaskListFuzzBinary(const std::string& file) {
+    TwFuzz::CFuzzFileSystem files;
+    files.Set("Config\\TaskLists\\TL_FUZZ.xml", file);
+    STaskListFuzzWorld world;
+    try {
+        EGL::CTaskListMgr manager(&files);
+        manager.LoadAllTaskLists();
+        EGL::CTaskList* list = manager.GetTaskListByName("TL_FUZZ");
+        if (list == nullptr) return std::string();
+        Tw::CMemoryStream out;
+        std::unique_ptr<Tw::ISerializationWriter> writer(
+            Tw::CreateSerializationWriter(Tw::SerializationModeBinary, &out, false));
+        writer->BeginOfBlock("root", 1, 1, 0);
+        list->Serialize(writer.get(), 1);
+        writer->EndOfBlock();
+        writer->Finish();
+        return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+    } catch (const Tw::CException&) {
+        return std::string();
+    }
+}
+
+// With TW_FUZZ_WRITE_SEEDS set, writes the sample data's task lists (each
+// also in the binary form) and animation sets, and ends.
 void TaskListFuzzWriteSeeds() {
     const char* folder = TwFuzz::SeedFolder();
     if (folder == nullptr) return;
     const std::filesystem::path config = TwFuzz::SampleSharedFolder() / "config";
     for (const char* sub : {"tasklists", "animsets"}) {
-        const char selector = sub[0] == 't' ? '\0' : '\1';
+        const bool lists = sub[0] == 't';
+        const char selector = lists ? '\0' : '\1';
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(config / sub, error)) {
             const std::string bytes = TwFuzz::ReadDiskFile(entry.path());
-            TwFuzz::WriteSeed(folder, std::string(sub) + "-" + entry.path().filename().string(),
-                              std::string(1, selector) + bytes);
+            const std::string name = std::string(sub) + "-" + entry.path().filename().string();
+            TwFuzz::WriteSeed(folder, name, std::string(1, selector) + bytes);
+            const std::string binary = lists ? TaskListFuzzBinary(bytes) : std::string();
+            if (!binary.empty()) TwFuzz::WriteSeed(folder, name + ".bin", std::string(1, selector) + binary);
         }
     }
     exit(0);
