@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a task-list file ("Config\TaskLists\<name>.xml",
-// any serialized form) to the task-list manager's load pass, or, with the
-// first byte odd, as an animation-set file to the animation sets.  Every
+// any serialized form) to the task-list manager's load pass; with the
+// first byte's low two bits 1 as an animation-set file to the animation
+// sets, with 2 as a stored task time logger.  Every
 // input gets fresh ID managers, so names it registers do not pile up.  Bad
 // input must end in Tw::CException, never in a crash, a hang or unbounded
 // memory.
@@ -15,6 +16,7 @@
 #include "EGameLogic/AnimSets/AnimationSets.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
+#include "EGameLogic/Tasks/TaskTimeLogger.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -86,6 +88,20 @@ void TaskListFuzzWriteSeeds() {
             if (!binary.empty()) TwFuzz::WriteSeed(folder, name + ".bin", std::string(1, selector) + binary);
         }
     }
+    EGL::CTaskTimeLogger logger;
+    logger.StartLogging(12, 40);
+    logger.OnEverySecond(1200, 1200);
+    logger.StartLogging(13, 1250);
+    for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
+        Tw::CMemoryStream out;
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &out, false));
+        writer->BeginOfBlock("root", 1, 1, 0);
+        writer->WriteObject(&logger, "Behavior", 0);
+        writer->EndOfBlock();
+        writer->Finish();
+        TwFuzz::WriteSeed(folder, "logger-" + std::to_string(mode),
+                          std::string(1, '\2') + std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize()));
+    }
     exit(0);
 }
 
@@ -98,12 +114,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
-    const bool animSet = (data[0] & 1) != 0;
+    const uint8_t mode = data[0] & 3;
+    const bool animSet = mode == 1;
     const std::string_view file(reinterpret_cast<const char*>(data + 1), size - 1);
     TwFuzz::CFuzzFileSystem files;
     STaskListFuzzWorld world;
     try {
-        if (animSet) {
+        if (mode == 2) {
+            Tw::CMemoryStream stream;
+            stream.Write(data + 1, static_cast<uint32_t>(size - 1));
+            stream.SetPosition(0);
+            std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
+            reader->BeginOfBlock("root", 1, 1, 0);
+            std::unique_ptr<Tw::IObject> object(reader->ReadNewObject("Behavior", 0));
+            reader->EndOfBlock();
+            if (auto* logger = dynamic_cast<EGL::CTaskTimeLogger*>(object.get())) {
+                // Whatever was stored, counting stays inside the counts.
+                if (logger->GetCurrentTask() < 0 || logger->GetCurrentTask() > 15) abort();
+                logger->StartLogging(3, logger->CurrentTaskStartTurn + 10);
+                logger->OnEverySecond(1200, 1200);
+            }
+        } else if (animSet) {
             files.Set("Config\\AnimSets\\AS_Fuzz.xml", file);
             EGL::CAnimationSets sets;
             sets.LoadAll(world.SetNames.get(), files);
