@@ -82,3 +82,5 @@ class CTaskArgsStateDependentRandomAnimation : public CTaskArgs {
 };
 
 }  // namespace EGL
+
+#undef EGL_TASK_ARGS_CLASS
