@@ -118,6 +118,9 @@ private:
                                     header.X, header.Y, resolution, CTerritoryManager::kMaxGridSide,
                                     CTerritoryManager::kMaxGridSide);
         }
+        if (header.NextID == 0) {
+            Tw::ThrowFormattedError("Territories: the next ID 0 would hand out territory 0 again");
+        }
         if (header.NextID > kTerritoryIDCount) {
             Tw::ThrowFormattedError("Territories: the next ID %u lies beyond the IDs 0 to 255", header.NextID);
         }
@@ -161,7 +164,8 @@ private:
                                         record.m_ID, record.PlayerID);
             }
         }
-        if (!records.empty() && records.front().m_ID != 0) {
+        if (records.empty()) Tw::ThrowFormattedError("Territories: the file holds no territory 0");
+        if (records.front().m_ID != 0) {
             Tw::ThrowFormattedError("Territories: the first territory is %u, not the territory 0 of every map",
                                     records.front().m_ID);
         }
