@@ -449,6 +449,8 @@ void CGameLogic::ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather)
 // --- entities ---------------------------------------------------------------------------
 
 uint32_t CGameLogic::CreateEntity(const CEntityCreator& creator, bool initFromProperties) {
+    // An entity at no number would answer every area query.
+    if (!creator.HasFinitePlacement()) return 0;
     const CEntitiesProps* all = m_Init.EntitiesProps;
     const CEntityProps* props = all != nullptr && creator.EntityType != 0 ? all->GetProps(creator.EntityType) : nullptr;
     if (props == nullptr) return 0;

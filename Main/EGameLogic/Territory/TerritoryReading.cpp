@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "TwLib/Errors/Exception.h"
@@ -45,6 +46,10 @@ void SerializeAnimalTerritories(Tw::ISerializer* serializer, std::vector<SAnimal
         SerializeC2DVector(serializer, territory.Center, "Center");
         serializer->SerializeFloat(territory.Radius, "Radius", 0);
         serializer->EndOfBlock();
+        if (serializer->IsReading() && (!std::isfinite(territory.Center.X) || !std::isfinite(territory.Center.Y) ||
+                                        !std::isfinite(territory.Radius))) {
+            Tw::ThrowFormattedError("Territories: an animal territory's centre or radius is no finite number");
+        }
     }
     serializer->EndOfCollection();
 }

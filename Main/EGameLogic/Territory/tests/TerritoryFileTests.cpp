@@ -154,6 +154,12 @@ TEST_F(TerritoryFileTest, BadFilesAreRefusedAndChangeNothing) {
          Version3(Header(1, 1, 2), zero + "<Territory>" + Record(1, 9, "") + "</Territory>", {0}), "player 9"},
         {"no territory 0 first", Version3(Header(1, 1, 2), one + zero, {0}), "first territory"},
         {"257 territories", Version3(Header(1, 1, 256), many, {0}), "257 territories"},
+        {"an animal territory at no number",
+         Version3(Header(1, 1, 1), zero, {0}).replace(
+             Version3(Header(1, 1, 1), zero, {0}).find("<HerbivoreTerritories/>"), 23,
+             "<HerbivoreTerritories><HerbivoreTerritory><Center><X>nan</X><Y>0</Y></Center><Radius>5</Radius>"
+             "</HerbivoreTerritory></HerbivoreTerritories>"),
+         "no finite number"},
     };
     CTerritoryManager manager;
     manager.Reset(3, 3);
