@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 
 // The map's files that are read by the logic (its scripts run in the script
 // host, which has a fuzz target of its own).
-const char* const kMapStateFuzzMapFiles[] = {"info.xml", "mapdata.xml", "territory.bin.gz", "terraindata.bin.gz",
-                                             "waterflow.bin.gz", "clutter.bin.gz", "quests.xml"};
+const char* const kMapStateFuzzMapFiles[] = {"Info.xml", "MapData.xml", "Territory.bin.gz", "TerrainData.bin.gz",
+                                             "WaterFlow.bin.gz", "Clutter.bin.gz", "Quests.xml"};
 constexpr const char* kMapStateFuzzMap = "maps\\fuzz";
 
 struct SMapStateFuzzNotify : Tw::IUserNotifySink {

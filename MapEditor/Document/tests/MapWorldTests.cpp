@@ -465,7 +465,7 @@ TEST_F(MapWorldFilesTest, ASaveCutOffHalfWayLeavesTheOldMapAsItWas) {
 
 TEST_F(MapWorldFilesTest, TheSampleMapIsWrittenBackInBothFormsAndReloadsEqual) {
     const std::string sample = DataRoot() + "/base/shr/maps/sample";
-    ASSERT_TRUE(fs::exists(sample + "/info.xml")) << sample;
+    ASSERT_TRUE(fs::exists(sample + "/Info.xml")) << sample;
     EGL::CMapInfo info;
     Tw::CStr mapScript, localScript, questScript;
     World();
@@ -474,8 +474,8 @@ TEST_F(MapWorldFilesTest, TheSampleMapIsWrittenBackInBothFormsAndReloadsEqual) {
     const SMapState original = State();
     EXPECT_GT(original.Entities.size(), 5u);
     // The sample folder's scripts, as the document would hold them.
-    mapScript = Tw::Testing::ReadFileBytes(sample + "/mapscript.lua").c_str();
-    localScript = Tw::Testing::ReadFileBytes(sample + "/localmapscript.lua").c_str();
+    mapScript = Tw::Testing::ReadFileBytes(sample + "/MapScript.lua").c_str();
+    localScript = Tw::Testing::ReadFileBytes(sample + "/LocalMapScript.lua").c_str();
 
     // Each save renews the map's identity; everything else stays.
     const std::string folder = Folder("sample-copy");
