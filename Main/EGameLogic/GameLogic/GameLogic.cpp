@@ -30,7 +30,7 @@
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Props/ModelSet.h"
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Props/Technologies.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"

@@ -116,7 +116,7 @@ void CGameLogicSetup::Apply(const CGameSetup& setup, IGameSetupTarget& target) {
     // 6. Diplomacy, once every player is recorded.
     for (const auto& [team, members] : teams) {
         for (const auto& [otherTeam, others] : teams) {
-            const int32_t state = team == otherTeam ? GameSetupDiplomacyFriendly : GameSetupDiplomacyHostile;
+            const int32_t state = team == otherTeam ? DiplomacyStateFriendly : DiplomacyStateHostile;
             for (int32_t player : members) {
                 for (int32_t other : others) {
                     if (player != other) players->SetDiplomacyState(player, other, state);

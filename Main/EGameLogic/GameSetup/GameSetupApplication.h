@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "EGameLogic/GameSetup/GameSetup.h"
+#include "EGameLogic/Players/DiplomacyState.h"
 #include "TwLib/Strings/WStr.h"
 
 namespace Tw {
@@ -44,12 +45,6 @@ namespace EGL {
 enum EGameSetupPlayerState : int32_t {
     GameSetupPlayerNotPlaying = 0,
     GameSetupPlayerPlaying = 1,
-};
-
-// Diplomacy states the setup sets.
-enum EGameSetupDiplomacy : int32_t {
-    GameSetupDiplomacyFriendly = 1,
-    GameSetupDiplomacyHostile = 3,
 };
 
 // The players as applying a setup changes them (the player manager's side).

@@ -1,6 +1,6 @@
 #include "EGameLogic/Players/GameStatistics.h"
 
-#include "EGameLogic/Players/EntityVectorMap.h"
+#include "EGameLogic/Entities/EntityVectorMap.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "TwLib/Core/ClassFactory.h"
