@@ -5,7 +5,7 @@
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/LogicProperties.h"
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EGameLogic/AnimSets/AnimationSets.h"
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/IDManager/IDManagerFiles.h"
 #include "TwLib/Serialization/tests/InMemoryFileSystem.h"

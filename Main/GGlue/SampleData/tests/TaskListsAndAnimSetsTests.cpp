@@ -8,7 +8,7 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/LogicProperties.h"
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "GGlue/SampleData/tests/SampleDataSupport.h"
