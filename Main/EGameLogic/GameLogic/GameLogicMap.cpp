@@ -28,6 +28,7 @@
 #include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Search/RegionEntityIterator.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Territory/TerritoryFile.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "Pathfinding/Grid/CellTests.h"
