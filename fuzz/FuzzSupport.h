@@ -54,25 +54,30 @@ class CFuzzFileSystem final : public Tw::IFileSystem {
 public:
     void Set(const char* path, std::string_view bytes) { m_Files[Key(path)] = std::string(bytes); }
     void Clear() { m_Files.clear(); }
+    // Every file below folder that was not set holds these bytes (none: no
+    // such files).
+    void SetFallback(const char* folder, std::string_view bytes) {
+        m_FallbackFolder = Key(folder);
+        m_Fallback = std::string(bytes);
+    }
 
     void Enumerate(Tw::FileNameSet&, const Tw::CStr&, uint32_t) override {}
     Tw::SFileInfo GetFileInfo(const Tw::CStr& path, uint32_t, Tw::CStr*) override {
         Tw::SFileInfo info;
-        const auto it = m_Files.find(Key(path.c_str()));
-        if (it != m_Files.end()) {
+        if (const std::string* bytes = Find(path)) {
             info.Exists = true;
-            info.Size = static_cast<uint32_t>(it->second.size());
+            info.Size = static_cast<uint32_t>(bytes->size());
         }
         return info;
     }
     std::unique_ptr<Tw::IStream> OpenFile(const Tw::CStr& path, uint32_t openFlags) override {
-        const auto it = m_Files.find(Key(path.c_str()));
-        if (it == m_Files.end()) {
+        const std::string* bytes = Find(path);
+        if (bytes == nullptr) {
             if (openFlags != Tw::kOpenFlagsDefault && (openFlags & Tw::OpenQuiet) != 0) return nullptr;
             throw Tw::CFileException(Tw::FileErrorNotFound, path);
         }
         auto stream = std::make_unique<Tw::CMemoryStream>();
-        stream->Write(it->second.data(), static_cast<uint32_t>(it->second.size()));
+        stream->Write(bytes->data(), static_cast<uint32_t>(bytes->size()));
         stream->SetPosition(0);
         stream->SetName(path.c_str());
         return stream;
@@ -91,12 +96,24 @@ public:
     }
 
 private:
+    const std::string* Find(const Tw::CStr& path) const {
+        const std::string key = Key(path.c_str());
+        const auto it = m_Files.find(key);
+        if (it != m_Files.end()) return &it->second;
+        if (!m_FallbackFolder.empty() && !m_Fallback.empty() && key.size() > m_FallbackFolder.size() &&
+            key.compare(0, m_FallbackFolder.size(), m_FallbackFolder) == 0) {
+            return &m_Fallback;
+        }
+        return nullptr;
+    }
     static std::string Key(const char* path) {
         Tw::CStr key(path);
         Tw::NormalizePath(key);
         return key.c_str();
     }
     std::map<std::string, std::string> m_Files;
+    std::string m_FallbackFolder;
+    std::string m_Fallback;
 };
 
 }  // namespace TwFuzz

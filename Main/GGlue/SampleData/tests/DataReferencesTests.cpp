@@ -379,7 +379,8 @@ TEST(DataReferences, AMisspeltNameOfEachKindFails) {
             EXPECT_NE(message.find(name), std::string::npos) << message;
             const std::string fileName = fs::path(typo.file).filename().string();
             EXPECT_NE(ReferenceLowerCase(message).find(fileName), std::string::npos) << message;
-            EXPECT_NE(message.find("locked"), std::string::npos) << message;
+            EXPECT_NE(message.find("Unknown name \"" + name + "\""), std::string::npos) << message;
+            EXPECT_EQ(message.find("locked"), std::string::npos) << message;
         } catch (const std::exception& e) {
             ADD_FAILURE() << "not the locked-manager exception: " << e.what();
         }
