@@ -90,15 +90,15 @@ void ReadBuffs() {
                      GGlue::g_BuffsExFileName);
 }
 void ReadLogic() { std::unique_ptr<EGL::CLogicProperties> logic(EGL::LoadLogicProperties()); }
-// The technology names, then a logic's second pass over them (the table)
-// and its technology categories.
+// The technology names, then a logic's technology categories and its
+// second pass over the names (the table).
 void ReadTechnologies() {
     try {
         EGL::LoadTechnologies();
+        EGL::CTechnologyCategories categories;  // (the table refers to them)
+        categories.LoadTechnologyCategories();
         EGL::CTechnologyTable table;
         table.LoadTechnologyTable();
-        EGL::CTechnologyCategories categories;
-        categories.LoadTechnologyCategories();
     } catch (...) {
         EGL::DestroyTechnologyIDManager();
         throw;
