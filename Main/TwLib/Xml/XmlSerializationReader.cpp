@@ -298,6 +298,20 @@ uint32_t CXmlSerializationReader::BeginOfClassFactoryBlock(const char* name, uin
     CStr className;
     SerializeAttributeStr(className, "classname", flags);
     if (!className.IsEmpty()) classId = GetClassFactory()->GetClassIDByName(className.c_str());
+    // The block of a class the factory does not know is passed over as a
+    // whole: none of its elements is an unknown one.
+    const SXmlNode* element = m_Levels[m_Depth].element;
+    if (m_ReadElements != nullptr && element != nullptr && !className.IsEmpty() && classId == 0) {
+        std::vector<const SXmlNode*> pending(1, element);
+        while (!pending.empty()) {
+            const SXmlNode* node = pending.back();
+            pending.pop_back();
+            m_ReadElements->insert(node);
+            for (const SXmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+                pending.push_back(child);
+            }
+        }
+    }
     return result;
 }
 

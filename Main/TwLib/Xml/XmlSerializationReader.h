@@ -45,7 +45,8 @@ public:
     void TrackReadElements();
     // Calls visit for each element below the document node that no read
     // found since TrackReadElements, in document order; the children of
-    // such an element are not visited.  Nothing without tracking.
+    // such an element are not visited, nor the elements of a class-factory
+    // block whose class is unknown.  Nothing without tracking.
     void ForEachUnreadElement(const std::function<void(const SXmlNode&)>& visit) const;
 
 protected:

@@ -491,11 +491,13 @@ TEST_F(EntitiesPropsMgrTest, TypeRecordWritesWhatItReads) {
 
 TEST_F(EntitiesPropsMgrTest, UnknownElementsOfATypeFileLeaveOneWarningEach) {
     // A misspelt member inside the logic part, a stray top-level block with
-    // children of its own (one warning for the block), and a full type whose
-    // every element is read.
+    // children of its own (one warning for the block), a part of a class the
+    // factory does not make (passed over whole, no warning), and a full type
+    // whose every element is read.
     WriteType("U_Typo", "<Logic classname=\"EGL::CEntityProps\"><MaxHealht>5</MaxHealht>"
                         "<AccessCategory>AccessCategoryAnimal</AccessCategory></Logic>\n"
-                        "<Extras><A>1</A><B>2</B></Extras>\n");
+                        "<Extras><A>1</A><B>2</B></Extras>\n"
+                        "<Display classname=\"ED::CNoSuchProps\"><Anything>1</Anything></Display>\n");
     WriteType("B_Full", kFullType);
     WriteTypes({"U_Typo", "B_Full"});
     const std::string logPath = m_Disk / "load.log";
