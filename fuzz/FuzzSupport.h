@@ -2,6 +2,11 @@
 // Shared pieces of the fuzz targets: the sample game data, seed files, and a
 // file system that serves the input under a fixed name.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +40,58 @@ inline void WriteSeed(const char* folder, const std::string& name, std::string_v
         fwrite(bytes.data(), 1, bytes.size(), file);
         fclose(file);
     }
+}
+
+// A fresh folder of this run's own below the temporary folder.  libFuzzer
+// ends a run without the exit handlers, so each run removes the folders of
+// runs whose process is gone ("tw-fuzz-<pid>-...").
+inline const std::filesystem::path& TempFolder() {
+    static const std::filesystem::path folder = [] {
+        const char* base = std::getenv("TMPDIR");
+        const std::filesystem::path parent(base != nullptr && base[0] == '/' ? base : "/tmp");
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(parent, ignored)) {
+            const std::string name = entry.path().filename().string();
+            if (name.compare(0, 8, "tw-fuzz-") != 0) continue;
+            const long owner = std::strtol(name.c_str() + 8, nullptr, 10);
+            if (owner > 0 && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+                std::filesystem::remove_all(entry.path(), ignored);
+            }
+        }
+        std::string pattern = (parent / ("tw-fuzz-" + std::to_string(getpid()) + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            fprintf(stderr, "fuzz: no temporary folder\n");
+            exit(1);
+        }
+        return std::filesystem::path(pattern);
+    }();
+    return folder;
+}
+
+// Puts the bytes into a disk file, made when missing.  The file is written
+// over and then cut to length, never emptied first: the file system would
+// write an emptied file's old blocks out at once, for every input.
+inline void ReplaceDiskFile(const std::string& path, std::string_view bytes) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) return;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pwrite(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (ftruncate(file, static_cast<off_t>(done)) != 0) done = 0;
+    close(file);
+}
+
+// Writes the bytes to a file below TempFolder() (its folders made) and
+// answers its disk path.
+inline std::string WriteTempFile(const std::string& relativePath, std::string_view bytes) {
+    const std::filesystem::path path = TempFolder() / relativePath;
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    ReplaceDiskFile(path.string(), bytes);
+    return path.string();
 }
 
 inline std::string ReadDiskFile(const std::filesystem::path& path) {
