@@ -148,7 +148,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > (1u << 20)) return 0;
+    // (the saved entity and effect tables are a little over 1 MiB)
+    if (size < 1 || size > (2u << 20)) return 0;
     const uint8_t selector = data[0];
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
