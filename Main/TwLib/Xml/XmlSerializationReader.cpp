@@ -508,8 +508,12 @@ void CXmlSerializationReader::SerializeIDOrRegister(uint32_t& id, CIDManager* ma
     } catch (const CIDManagerLockedException&) {
         // (a locked manager refuses only names it does not hold)
         char message[1024];
-        FormatBounded(message, sizeof message, "Unknown name \"%s\": no such name is declared for %s!", text,
+        FormatBounded(message, sizeof message, "Unknown name \"%s\" for %s", text,
                       name != nullptr && name[0] != '\0' ? name : "this element");
+        if (!manager->GetManagerName().IsEmpty()) {
+            AppendFormatBounded(message, sizeof message, " (not among the %s)", manager->GetManagerName().c_str());
+        }
+        AppendFormatBounded(message, sizeof message, "!");
         throw CIDManagerLockedException(DescribeError(name, message).c_str(), nullptr, 0);
     }
 }

@@ -453,7 +453,7 @@ TEST(XmlReader, LockedManagerRefusesNewNamesWithItsOwnExceptionNamingTheFile) {
         EXPECT_STREQ(e.what(),
                      "Error while reading XML file \"Config\\Entities\\U_Test.xml\"!\n"
                      "The error location is <r><b><n> in line 1.\n"
-                     "Unknown name \"New\": no such name is declared for n!");
+                     "Unknown name \"New\" for n (not among the Locked)!");
     }
 }
 
