@@ -44,8 +44,9 @@ C2DVector CCoarsePath::CellToWorld(uint32_t cell) {
 bool CCoarsePath::FilterTile(uint32_t tile, const EPath::STile& record, void* context) {
     const auto* path = static_cast<const CCoarsePath*>(context);
     if (!path->IgnorePlayerSectors && record.IsOwnedLand()) {
-        const auto* elements = dynamic_cast<const EPath::ISectorDividingElements*>(path->m_SearchTiling);
-        if (!EPath::IsSectorElementPassable(elements, path->PlayerSectorType, tile, path->PlayerID)) return false;
+        if (!EPath::IsSectorElementPassable(path->m_SearchElements, path->PlayerSectorType, tile, path->PlayerID)) {
+            return false;
+        }
     }
     return path->m_Filter == nullptr || path->m_Filter(tile, record, path->m_FilterContext);
 }
@@ -61,7 +62,7 @@ bool CCoarsePath::Calculate(const C2DVector& from, const C2DVector& to, bool bes
                            (ownedLand ? EPath::TileSearchLandAndOwnedLand : EPath::TileSearchLandOnly);
     EPath::TileFilterFunction filter = ownedLand ? FilterTile : m_Filter;
     void* filterContext = ownedLand ? this : m_FilterContext;
-    m_SearchTiling = tiling;
+    m_SearchElements = dynamic_cast<const EPath::ISectorDividingElements*>(tiling);
     void* costContext = m_Cost != nullptr ? m_CostContext : const_cast<EPath::CSquareGrid*>(&m_Landscape->GetRoadSquares());
 
     const auto player = static_cast<uint32_t>(PlayerID);

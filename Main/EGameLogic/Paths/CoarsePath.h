@@ -16,6 +16,10 @@ namespace Tw {
 class ISerializer;
 }
 
+namespace EPath {
+class ISectorDividingElements;
+}
+
 namespace EGL {
 
 class CEntity;
@@ -79,8 +83,8 @@ private:
     EPath::TileFilterFunction m_Filter = nullptr;
     void* m_FilterContext = nullptr;
     bool m_KeepEveryTile = false;
-    // The tiling of the search running (for the filter).
-    const EPath::ITiling* m_SearchTiling = nullptr;
+    // The owned-land tiles of the search running (for the filter).
+    const EPath::ISectorDividingElements* m_SearchElements = nullptr;
 };
 
 }  // namespace EGL

@@ -15,9 +15,7 @@ namespace {
 constexpr uint32_t kTiles = 32768;
 constexpr uint32_t kMaxPathSteps = 32768;
 
-// The process-wide tables of the tile search.  Keys are 64-bit: the sum
-// g + h above, g below, so that long routes on large maps never overflow
-// and equal sums pop the smaller g first.
+// The process-wide tables of the tile search.
 struct STileTables {
     int32_t Costs[kTiles];
     uint16_t Parents[kTiles];
@@ -71,8 +69,7 @@ void SiftDown(STileTables& t, uint32_t slot) {
 
 void Push(STileTables& t, int32_t g, int32_t h, uint16_t tile) {
     ++t.HeapCount;
-    Place(t, t.HeapCount, (static_cast<uint64_t>(static_cast<uint32_t>(g + h)) << 32) | static_cast<uint32_t>(g),
-          tile);
+    Place(t, t.HeapCount, TileHeapKey(g, h), tile);
     SiftUp(t, t.HeapCount);
 }
 

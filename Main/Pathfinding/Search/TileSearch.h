@@ -34,6 +34,13 @@ int32_t TileHeuristic(uint32_t cellA, uint32_t cellB);
 // roads in the block of the second anchor and doubled again below 25.
 int32_t DefaultTileCost(const STile& from, const STile& to, void* roadSquares);
 
+// The open list's key: the sum g + h above, g below, so that equal sums
+// pop the smaller g first; 64 bits, so that costs beyond 16 bits (long
+// routes on large maps) keep their order.
+constexpr uint64_t TileHeapKey(int32_t g, int32_t h) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(g + h)) << 32) | static_cast<uint32_t>(g);
+}
+
 enum ETileSearchResult : int32_t {
     TileSearchFailed = 0,
     TileSearchFound = 1,

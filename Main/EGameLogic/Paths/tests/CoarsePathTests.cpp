@@ -65,8 +65,13 @@ bool KeepPlayer1Out(const EPath::ISectorDividingElements* grid, int32_t, uint32_
     return player != 1 || e == nullptr || e->GetOwner() != 2;
 }
 
+struct SScopedPassTest {
+    SScopedPassTest() { EPath::SetPlayerSectorPassTest(KeepPlayer1Out, nullptr); }
+    ~SScopedPassTest() { EPath::SetPlayerSectorPassTest(nullptr, nullptr); }
+};
+
 TEST(CoarsePath, OwnedLandFollowsThePlayerSectors) {
-    EPath::SetPlayerSectorPassTest(KeepPlayer1Out, nullptr);
+    const SScopedPassTest passTest;
     auto landscape = RoomLandscape();
     landscape->GetPathfindingSystem().Rebuild();
     CCoarsePath path(*landscape);
@@ -78,7 +83,6 @@ TEST(CoarsePath, OwnedLandFollowsThePlayerSectors) {
     EXPECT_FALSE(path.Calculate(At(30, 30), At(10, 55), false, 1));
     path.SetIgnorePlayerSectors(true);
     EXPECT_TRUE(path.Calculate(At(30, 30), At(10, 55), false, 1));
-    EPath::SetPlayerSectorPassTest(nullptr, nullptr);
 }
 
 TEST(CoarsePath, RoundTripsInXmlAndBinary) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <queue>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Pathfinding/Search/AStar64.h"
@@ -191,6 +192,37 @@ TEST_P(CRandomSearches, TileSearchMatchesTheReference) {
     }
     EXPECT_GT(found, 20);
     EXPECT_GT(exact * 2, found);
+}
+
+TEST(LongRoutes, CostsBeyond16BitsKeepTheirOrder) {
+    // Walls every 64 columns with gaps alternating at the ends: the route
+    // winds across the whole 1,024 x 1,024 map, far beyond a cost of 65535.
+    const int32_t side = 1024;
+    std::vector<std::string> rows(static_cast<size_t>(side), std::string(static_cast<size_t>(side), '.'));
+    for (int32_t x = 64; x < side - 1; x += 64) {
+        const bool gapLow = (x / 64) % 2 == 0;
+        for (int32_t y = 1; y < side - 1; ++y) {
+            if (gapLow ? y > 8 : y < side - 9) rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+        }
+    }
+    CSystem system;
+    EPathTest::MakeAsciiSystem(system, side, rows);
+    const CGrid& grid = system.GetGrid();
+    const ITiling& tiling = *system.GetTiling(1);
+    CWaypoints w;
+    ASSERT_EQ(TileSearch(PackCell(10, 500), PackCell(1010, 500), w, TileSearchLandOnly, grid, tiling, nullptr,
+                         &system.GetRoadSquares(), nullptr, nullptr),
+              TileSearchFound);
+    const int32_t reference = ReferenceTileCost(system, tiling.GetTileAt(grid.GetIndex(10, 500)),
+                                                tiling.GetTileAt(grid.GetIndex(1010, 500)));
+    EXPECT_GT(reference, 65535);
+    EXPECT_GE(w.GetGoalDistance(), reference);
+    EXPECT_LE(w.GetGoalDistance(), reference * 5 / 4);
+    EXPECT_GT(w.GetWaypointsCount(), 800);
+    // Keys order by the sum, then by the smaller g, beyond 16 bits too.
+    EXPECT_LT(TileHeapKey(65000, 500), TileHeapKey(65000, 600));
+    EXPECT_LT(TileHeapKey(70000, 100), TileHeapKey(69000, 1200));
+    EXPECT_LT(TileHeapKey(60000, 10000), TileHeapKey(70000, 100));
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, CRandomSearches, ::testing::Values(EMapKind::Open, EMapKind::Rooms, EMapKind::Maze));
