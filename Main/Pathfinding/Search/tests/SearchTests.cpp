@@ -111,6 +111,19 @@ TEST(WindowSearch, TurnsArePricedAndStayWithin90Degrees) {
     ASSERT_TRUE(search.Search(PackCell(40, 40), PackCell(50, 40), path, system.GetGrid(), system.GetMaxUnitSizes(), 7,
                               1, 0));
     EXPECT_EQ(path.GetMove(0), 3);
+    // Of the equally long routes one with few turns wins: on in the unit's
+    // heading (straight or diagonal), then one turn.
+    for (int32_t heading : {1, 2}) {
+        ASSERT_TRUE(search.Search(PackCell(20, 20), PackCell(25, 40), path, system.GetGrid(),
+                                  system.GetMaxUnitSizes(), heading, 1, 0));
+        ASSERT_EQ(path.Count, 20);
+        int32_t changes = 0;
+        for (uint32_t i = 1; i < path.Count; ++i) changes += path.GetMove(i) != path.GetMove(i - 1) ? 1 : 0;
+        EXPECT_EQ(path.GetMove(0), heading);
+        // The goal is taken when first reached, so the last move may turn
+        // once more.
+        EXPECT_LE(changes, 2) << heading;
+    }
     // Around a wall, with and without a turn history.
     CSystem walled;
     MakeAsciiSystem(walled, 64, kWallWithGap);
