@@ -234,10 +234,11 @@ void IEffects::ComputeLightApproximation() {
     const SFloat4& d0 = m_LightDiffuse[0];
     const SFloat4& s = m_SkyColor;
     const float z0 = m_LightDir[0].z;
-    m_LightApproximation = SFloat4{std::min(i0.x, s.x + i0.x * d0.x * -z0), std::min(i0.y, s.y + i0.y * d0.y * -z0),
-                                   std::min(i0.z, s.z + i0.z * d0.z * -z0),
-                                   (s.y * 0.5f + s.x * 0.2f + s.z * 0.3f) * 0.8f};
-    SendSharedVector(Shared_LightApproximation, m_LightApproximation);
+    const SFloat4 approximation{std::min(i0.x, s.x + i0.x * d0.x * -z0), std::min(i0.y, s.y + i0.y * d0.y * -z0),
+                                std::min(i0.z, s.z + i0.z * d0.z * -z0), (s.y * 0.5f + s.x * 0.2f + s.z * 0.3f) * 0.8f};
+    // Like every shared value, sent only when it changed (the pool set-up
+    // sends the stored one).
+    SetSharedVector(Shared_LightApproximation, m_LightApproximation, approximation, false);
 }
 
 void IEffects::SetShadowLightDirection(const float* direction) {

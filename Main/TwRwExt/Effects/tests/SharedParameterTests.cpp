@@ -102,9 +102,9 @@ TEST_F(SharedParameters, Ps13LightsAreClampedAndLightsAreSentOnlyOnChange) {
     const size_t sets = DeviceTrace().Size();
     EXPECT_GT(Sets("LightDirectDiffuse0"), 0u);
     m_Effects->SetDirectionalLights({0.8f, 0.8f, 0.8f, 0.5f}, down, 2.0f, {0, 0, 0, 1}, down, 0.0f);
-    // Only the light approximation goes again.
-    EXPECT_EQ(DeviceTrace().Size(), sets + 1);
-    EXPECT_EQ(Sets("g_LightApproximation"), 2u);
+    // Nothing goes again, the derived light approximation included.
+    EXPECT_EQ(DeviceTrace().Size(), sets);
+    EXPECT_EQ(Sets("g_LightApproximation"), 1u);
 }
 
 TEST_F(SharedParameters, TheLightApproximationFollowsItsFormula) {
