@@ -413,6 +413,15 @@ TEST_F(CEffectsTest, PassesBeginEndAndRefuseTheOpenPass) {
     EXPECT_EQ(e->m_CurrentPass, -1);
     EXPECT_EQ(e->m_PassCount, 0u);
 
+    // A refused begin: the pass data is reset and the end hook called.
+    uint32_t passes = 0;
+    ASSERT_EQ(e->GetD3DXEffect()->Begin(&passes, 0), Platform::S_OK);
+    EXPECT_FALSE(e->BeginFirstPass());
+    EXPECT_EQ(manager->m_BeginDepth, 0);
+    EXPECT_EQ(e->m_CurrentPass, -1);
+    EXPECT_EQ(e->m_PassCount, 0u);
+    e->GetD3DXEffect()->End();
+
     CEffect* shader = Load("Shader");
     ASSERT_TRUE(shader->BeginFirstPass());
     EXPECT_EQ(Fx::Effect::From(shader->GetD3DXEffect())->BeginFlags(), Fx::FX_DONOTSAVESTATE);
