@@ -173,8 +173,13 @@ void BM_CheckEffectOptionsUnchanged(benchmark::State& state) {
     constexpr int kEffects = 200;
     CFxBenchFolder folder;
     folder.Add("Default.fx", kFxBenchDefault);
+    auto name = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "E%d", i);
+        return std::string(text);
+    };
     for (int i = 0; i < kEffects; ++i) {
-        folder.Add("E" + std::to_string(i) + ".fx",
+        folder.Add(name(i) + ".fx",
                    "// tw-effect 1\ntechnique A <string o = \"+Q\";> { pass P0 { } }\n"
                    "technique B <string o = \"-Q\";> { pass P0 { } }\n");
     }
@@ -184,7 +189,7 @@ void BM_CheckEffectOptionsUnchanged(benchmark::State& state) {
     }
     TwRw::IEffects* effects = TwRw::CreateEffects(Kit::Engine::GetDevice());
     for (int i = 0; i < kEffects; ++i) {
-        if (Tw::ResolveResourceProxy(effects->GetProxyByName(("E" + std::to_string(i)).c_str())) == nullptr) {
+        if (Tw::ResolveResourceProxy(effects->GetProxyByName(name(i).c_str())) == nullptr) {
             state.SkipWithError("an effect did not load");
             effects->Release();
             FxBenchStopKit();

@@ -178,6 +178,7 @@ public:
     SEffectFloat m_SlopeScaleDepthBiasEx;
     bool m_SkywardDirty = true;
     bool m_ViewProjectionStale = false;
+    bool m_AmbientQuantised = false;
     // How often the view-projection product was computed (kept for checks).
     uint32_t m_ViewProjectionComputations = 0;
 
@@ -193,7 +194,8 @@ public:
     std::string m_LastErrors;
 
 private:
-    void SetSharedVector(ESharedParameter parameter, SFloat4& stored, const SFloat4& value, bool colour);
+    // True when the value changed (and was sent).
+    bool SetSharedVector(ESharedParameter parameter, SFloat4& stored, const SFloat4& value, bool colour);
     void SendSharedVector(ESharedParameter parameter, const SFloat4& value);
     void SendSharedMatrix(ESharedParameter parameter, const Platform::Gfx::Matrix& value);
     void LookUpSharedHandles();

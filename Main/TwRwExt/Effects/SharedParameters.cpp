@@ -96,11 +96,12 @@ void IEffects::SendSharedMatrix(ESharedParameter parameter, const Gfx::Matrix& v
     shared->SetMatrix(m_SharedHandles[parameter], &value);
 }
 
-void IEffects::SetSharedVector(ESharedParameter parameter, SFloat4& stored, const SFloat4& value, bool colour) {
-    if (stored == value) return;
+bool IEffects::SetSharedVector(ESharedParameter parameter, SFloat4& stored, const SFloat4& value, bool colour) {
+    if (stored == value) return false;
     stored = value;
     SendSharedVector(parameter, value);
     if (colour) m_SkywardDirty = true;
+    return true;
 }
 
 void IEffects::SendStoredSharedValues() {
@@ -172,9 +173,13 @@ void IEffects::SetFog(float start, float end) {
 }
 
 void IEffects::SetAmbientColors(const SFloat4& sky, const SFloat4& ground) {
-    SetSharedVector(Shared_SkyColor, m_SkyColor, sky, true);
-    SetSharedVector(Shared_GroundColor, m_GroundColor, ground, true);
+    bool changed = SetSharedVector(Shared_SkyColor, m_SkyColor, sky, true);
+    changed |= SetSharedVector(Shared_GroundColor, m_GroundColor, ground, true);
     if (m_SkywardDirty) ComputeSkywardColors();
+    // Unchanged colours are quantised already, and what follows from them
+    // is what it was.
+    if (!changed && m_AmbientQuantised) return;
+    m_AmbientQuantised = true;
     for (SFloat4* c : {&m_SkyColor, &m_GroundColor}) {
         c->x = QuantiseColorComponent(c->x);
         c->y = QuantiseColorComponent(c->y);
@@ -195,20 +200,24 @@ void IEffects::SetDirectionalLights(const SFloat4& color0, const float* directio
     const SFloat4 colours[2] = {lit0, color1};
     const float* directions[2] = {direction0, direction1};
     const float intensities[2] = {intensity0, intensity1};
+    bool light0Changed = false;
     for (int n = 0; n < 2; ++n) {
-        SetSharedVector(static_cast<ESharedParameter>(Shared_LightDiffuse0 + n), m_LightDiffuse[n], colours[n], true);
+        bool changed =
+            SetSharedVector(static_cast<ESharedParameter>(Shared_LightDiffuse0 + n), m_LightDiffuse[n], colours[n], true);
         if (directions[n] != nullptr) {
             // Light 0's direction decides the skyward colours as much as its
             // colour does.
             const SFloat4 d{directions[n][0], directions[n][1], directions[n][2], 0.0f};
-            SetSharedVector(static_cast<ESharedParameter>(Shared_LightDir0 + n), m_LightDir[n], d, n == 0);
+            changed |= SetSharedVector(static_cast<ESharedParameter>(Shared_LightDir0 + n), m_LightDir[n], d, n == 0);
         }
         const float i = intensities[n];
-        SetSharedVector(static_cast<ESharedParameter>(Shared_LightIntensity0 + n), m_LightIntensity[n],
-                        SFloat4{i, i, i, 1.0f}, false);
+        changed |= SetSharedVector(static_cast<ESharedParameter>(Shared_LightIntensity0 + n), m_LightIntensity[n],
+                                   SFloat4{i, i, i, 1.0f}, false);
+        if (n == 0) light0Changed = changed;
     }
     if (m_SkywardDirty) ComputeSkywardColors();
-    ComputeLightApproximation();
+    // The approximation follows light 0 and the sky colour only.
+    if (light0Changed) ComputeLightApproximation();
 }
 
 void IEffects::ComputeSkywardColors() {

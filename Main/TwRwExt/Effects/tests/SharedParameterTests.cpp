@@ -59,6 +59,14 @@ TEST_F(SharedParameters, TheSkyColourIsStoredQuantisedSoTheSameColourIsSentAgain
     EXPECT_GE(TwRw::QuantiseColorComponent(1e30f), 0.0f);
 }
 
+TEST_F(SharedParameters, TheFirstCallQuantisesEvenTheStartingColours) {
+    m_Effects->SetAmbientColors({0.2f, 0.2f, 0.5f, 1.0f}, {0.1f, 0.3f, 0.1f, 1.0f});
+    EXPECT_EQ(Sets("g_SkyColor"), 0u);
+    EXPECT_FLOAT_EQ(m_Effects->m_SkyColor.z, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(m_Effects->m_GroundColor.x, 26.0f / 255.0f);
+    EXPECT_EQ(Sets("g_LightApproximation"), 1u);
+}
+
 TEST_F(SharedParameters, ALightPointingUpwardsGivesNoSkywardLight) {
     const float up[3] = {0, 0, 1};
     const float down[3] = {0, 0, -1};
