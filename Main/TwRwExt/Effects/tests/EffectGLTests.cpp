@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
+#include "Platform/Gfx/Fx/Effect.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "Platform/Gfx/VertexFormat.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
@@ -135,7 +136,7 @@ TEST_F(EffectsOnGL, EveryEffectOfTheDataIsCreatedUnderBothEffectSets) {
                                           &TwRw::g_EffectID_SimpleObjectUVAnim, &TwRw::g_EffectID_SkinnedObject,
                                           &TwRw::g_EffectID_Fallback,     &TwRw::g_EffectID_SimpleParticle,
                                           &TwRw::g_EffectID_SimpleParticleAdditive};
-    for (const char* profile : {"golden", "ps14"}) {
+    for (const char* profile : {"default", "ps14"}) {
         SCOPED_TRACE(profile);
         if (TwRw::GetEngine() != nullptr) TwRw::GetEngine()->Release();
         if (!StartOnGL(profile)) GTEST_SKIP() << "no EGL display: " << m_SkipReason;
@@ -145,6 +146,8 @@ TEST_F(EffectsOnGL, EveryEffectOfTheDataIsCreatedUnderBothEffectSets) {
             TwRw::CEffect* effect = m_Engine->ResolveEffect(id->GetID());
             ASSERT_NE(effect, nullptr) << id->GetName() << ": " << m_Engine->m_LastErrors;
             EXPECT_TRUE(effect->IsDrawable()) << id->GetName();
+            EXPECT_EQ(Platform::Gfx::Fx::Effect::From(effect->GetD3DXEffect())->CreateFlags(),
+                      ps13 ? TwRw::kEffectCompileFlagsPS13 : TwRw::kEffectCompileFlags);
         }
     }
 }

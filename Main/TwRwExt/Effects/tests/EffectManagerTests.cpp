@@ -288,6 +288,21 @@ TEST_F(CEffectsTest, OptionsChooseTheTechniqueAndNopEndsTheWalk) {
     EXPECT_FALSE(nop->BeginFirstPass());
 }
 
+TEST_F(CEffectsTest, OptionNamesBeyondTheOptionsRoomAskNothing) {
+    std::string annotations;
+    for (int i = 0; i < 30; ++i) annotations += "string o" + std::to_string(i) + " = \"+Name" + std::to_string(i) + "\";";
+    Add("Many.fx", kHead + "technique T <" + annotations + "> { pass P0 { } }\n");
+    Create();
+    TwRw::IEffectOptions* options = m_Effects->GetOptions();
+    for (int i = 0; i < 23; ++i) options->SetOption(("Name" + std::to_string(i)).c_str(), 1);
+    CEffect* e = Load("Many");
+    ASSERT_NE(e, nullptr);
+    // 23 names have switches (all on); the other seven are ignored.
+    EXPECT_TRUE(e->IsDrawable());
+    EXPECT_EQ(e->m_OptionMask, 0xFFFFFEu);
+    EXPECT_EQ(options->GetOptionID("Name29"), 0u);
+}
+
 TEST_F(CEffectsTest, WhenEveryQualifyingTechniqueFailsValidationNothingIsDrawn) {
     m_Profile = *Gfx::MakeProfile("ps14");
     Add("Three.fx", kThreeTechniques);
