@@ -168,3 +168,24 @@ TEST_F(FxTest, OwnThreeDKeepsTheSoundSystemsDistances) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SndRandom, OwnGeneratorDrawsFifteenBits) {
+    CSndRandom own;
+    own.Seed(12345);
+    uint32_t highest = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const uint32_t r = own.Next();
+        ASSERT_LE(r, kSndRandMax);
+        highest = std::max(highest, r);
+    }
+    EXPECT_GT(highest, kSndRandMax / 2);
+    // Seeding repeats the sequence.
+    CSndRandom a, b;
+    a.Seed(7);
+    b.Seed(7);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(a.Next(), b.Next());
+}
+
+}  // namespace
