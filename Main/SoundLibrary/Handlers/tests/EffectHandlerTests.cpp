@@ -152,6 +152,16 @@ TEST_F(FxTest, ElementsByOwnerAndNumber) {
     fx.SetVolume(-1.0f);
     EXPECT_EQ(fx.GetVolume(), 0.0f);
 
+    // Files of an element's effect, picked at random (r mod count).
+    fx.SetVolume(0.5f);
+    const uint32_t sword = fx.Add("SWORD", {0, 0, 0}, 0, 0, "me");
+    EXPECT_EQ(fx.GetFileCount(sword), 1u);
+    EXPECT_EQ(fx.GetFileCount(999), 0u);
+    std::string file;
+    EXPECT_TRUE(fx.PickFile(sword, &file));
+    EXPECT_EQ(file, "tone.wav");
+    EXPECT_FALSE(fx.PickFile(999, &file));
+
     CSndFXElementFX one(nullptr, 0, {}, 0, "x"), two(nullptr, 0, {}, 0, "y");
     EXPECT_THROW(one = two, std::runtime_error);
 }

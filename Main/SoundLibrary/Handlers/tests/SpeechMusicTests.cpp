@@ -269,6 +269,14 @@ TEST_F(MusicTest, SpeechEndsAndClears) {
     EXPECT_FALSE(System().speech.IsActive());
     EXPECT_EQ(System().speech.GetElementState(line), 0u);
 
+    // A line stopped by number goes in the next update.
+    const uint32_t stopped = System().speech.PlaySpeech("HELLO", {0, 0, 0}, "narrator");
+    ASSERT_NE(stopped, 0u);
+    EXPECT_TRUE(System().speech.StopElement(stopped));
+    System().Update();
+    EXPECT_EQ(System().speech.GetElementState(stopped), 0u);
+    EXPECT_FALSE(System().speech.IsActive());
+
     const uint32_t again = System().speech.PlaySpeech("HELLO", {0, 0, 0}, "narrator");
     System().speechManager.ClearResources();  // clears the handler first
     EXPECT_EQ(System().speech.GetElementState(again), 0u);
