@@ -11,7 +11,7 @@
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Entities/SpouseBehaviors.h"
 #include "EGameLogic/Events/EntityEvents.h"
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Props/TaskCategoryProps.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskList.h"

@@ -30,7 +30,7 @@
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Props/ModelSet.h"
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Props/Technologies.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
@@ -449,6 +449,8 @@ void CGameLogic::ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather)
 // --- entities ---------------------------------------------------------------------------
 
 uint32_t CGameLogic::CreateEntity(const CEntityCreator& creator, bool initFromProperties) {
+    // An entity at no number would answer every area query.
+    if (!creator.HasFinitePlacement()) return 0;
     const CEntitiesProps* all = m_Init.EntitiesProps;
     const CEntityProps* props = all != nullptr && creator.EntityType != 0 ? all->GetProps(creator.EntityType) : nullptr;
     if (props == nullptr) return 0;
