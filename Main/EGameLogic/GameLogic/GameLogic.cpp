@@ -5,6 +5,7 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
+#include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Effects/EffectRegionArray.h"
 #include "EGameLogic/Entities/Entity.h"

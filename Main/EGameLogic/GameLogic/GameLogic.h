@@ -38,6 +38,7 @@ class ISerializer;
 namespace EGL {
 
 class CEntity;
+class CEditingInterfaces;
 class CEntityCreator;
 class CEntityManager;
 class CEffectRegionArray;
@@ -58,6 +59,8 @@ class CRegionInfo;
 class CTechnologyCategories;
 class CTechnologyTable;
 class CTerritoryManager;
+class IEditingInterfaces;
+class IEntitiesEditing;
 class IPlayerServices;
 class IScriptState;
 class ITerritoryWorld;
@@ -260,6 +263,10 @@ public:
     // Adds the types the map needs and their resources to the hints.
     void CollectPreloadHints(SPreloadHints& hints);
     CGameLogicLandscape* GetMapLandscape() const;
+    // The editing facades, made on the first call (GameLogicEditing.cpp);
+    // the Ex form answers the entity facade.
+    IEditingInterfaces* GetEditingInterfaces();
+    IEntitiesEditing* GetEditingInterfacesEx();
     // Null when the parts made none.
     IClutterRegionArray* GetClutterRegionArray() const { return m_ClutterRegions.get(); }
 
@@ -400,6 +407,7 @@ private:
     // What the players and the territories reach the logic through.
     std::unique_ptr<IPlayerServices> m_PlayerServices;
     std::unique_ptr<ITerritoryWorld> m_TerritoryWorld;
+    std::unique_ptr<CEditingInterfaces> m_EditingInterfaces;
 };
 
 // Makes the logic when none exists; answers the process-wide one in every
