@@ -110,6 +110,9 @@ inline std::string ReadDiskFile(const std::filesystem::path& path) {
 class CFuzzFileSystem final : public Tw::IFileSystem {
 public:
     void Set(const char* path, std::string_view bytes) { m_Files[Key(path)] = std::string(bytes); }
+    // The bytes held under the path (made empty when missing), to be
+    // swapped with an input's without copying the files around it.
+    std::string& At(const char* path) { return m_Files[Key(path)]; }
     void Clear() { m_Files.clear(); }
     // Every file below folder that was not set holds these bytes (none: no
     // such files).

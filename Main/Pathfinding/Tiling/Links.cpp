@@ -5,7 +5,8 @@
 namespace EPath {
 
 void CLinks::Clear() {
-    for (auto& list : m_Lists) list.clear();
+    for (uint32_t tile = 0; tile < m_End; ++tile) m_Lists[tile].clear();
+    m_End = 0;
 }
 
 bool CLinks::Has(uint32_t a, uint32_t b) const {
@@ -15,6 +16,7 @@ bool CLinks::Has(uint32_t a, uint32_t b) const {
 
 bool CLinks::Add(uint32_t a, uint32_t b) {
     if (a == b || Has(a, b)) return false;
+    m_End = std::max({m_End, a + 1, b + 1});
     m_Lists[a].push_back(static_cast<uint16_t>(b));
     m_Lists[b].push_back(static_cast<uint16_t>(a));
     return true;

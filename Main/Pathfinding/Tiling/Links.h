@@ -11,6 +11,7 @@ class CLinks {
 public:
     explicit CLinks(uint32_t tableSize) : m_Lists(tableSize) {}
 
+    // Empties the lists of the tiles linked since the last clear.
     void Clear();
     // Links a and b both ways; false when they were linked already.
     bool Add(uint32_t a, uint32_t b);
@@ -22,6 +23,8 @@ public:
 private:
     std::vector<std::vector<uint16_t>> m_Lists;
     std::vector<uint16_t> m_Empty;
+    // One past the highest tile linked since the last clear.
+    uint32_t m_End = 0;
 };
 
 }  // namespace EPath

@@ -1,6 +1,7 @@
 #include "Pathfinding/Tiling/MapTiling.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "Pathfinding/Grid/CellTests.h"
@@ -28,12 +29,20 @@ bool Contains(const std::vector<T>& list, T value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// A small union-find over node indices.
+// A small union-find over node indices; up to a block's cells it needs no
+// heap.
 class CUnion {
 public:
-    explicit CUnion(size_t count) : m_Parent(count) {
+    explicit CUnion(size_t count) {
+        if (count > std::size(m_Inline)) {
+            m_Heap.resize(count);
+            m_Parent = m_Heap.data();
+        }
         for (size_t i = 0; i < count; ++i) m_Parent[i] = static_cast<uint32_t>(i);
     }
+    CUnion(const CUnion&) = delete;
+    CUnion& operator=(const CUnion&) = delete;
+
     uint32_t Find(uint32_t i) {
         while (m_Parent[i] != i) {
             m_Parent[i] = m_Parent[m_Parent[i]];
@@ -50,7 +59,9 @@ public:
     }
 
 private:
-    std::vector<uint32_t> m_Parent;
+    uint32_t m_Inline[kBlockEdge * kBlockEdge];
+    std::vector<uint32_t> m_Heap;
+    uint32_t* m_Parent = m_Inline;
 };
 
 }  // namespace
@@ -219,16 +230,21 @@ void CTiling::CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& ma
 
 void CTiling::LinkBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>* outside) {
     const int32_t blockIndex = blockX + blockY * CTileTable::kBlocksPerSide;
+    // Tiles never hold a cell of the outermost ring, so the neighbours of a
+    // tile's cell all lie on the grid, at fixed distances in the cell map.
+    const uint16_t* cells = m_CellMap.data();
+    int32_t step[8];
+    for (int32_t d = 0; d < 8; ++d) step[d] = kDirectionDx[d] + kDirectionDy[d] * m_Side;
     for (int32_t y = blockY * kBlockEdge; y < (blockY + 1) * kBlockEdge; ++y) {
         for (int32_t x = blockX * kBlockEdge; x < (blockX + 1) * kBlockEdge; ++x) {
-            const uint32_t tile = m_CellMap[static_cast<size_t>(m_Grid->GetIndex(x, y))];
-            if (tile == 0) continue;
+            const int32_t at = m_Grid->GetIndex(x, y);
+            const uint32_t tile = cells[at];
+            if (tile == 0 || IsOnOuterRing(x, y)) continue;
             for (int32_t d = 0; d < 8; ++d) {
+                const uint32_t other = cells[at + step[d]];
+                if (other == 0 || other == tile) continue;
                 const int32_t nx = x + kDirectionDx[d];
                 const int32_t ny = y + kDirectionDy[d];
-                if (!m_Grid->IsInside(nx, ny)) continue;
-                const uint32_t other = m_CellMap[static_cast<size_t>(m_Grid->GetIndex(nx, ny))];
-                if (other == 0 || other == tile) continue;
                 m_Links.Add(tile, other);
                 if (outside != nullptr && BlockIndexOfCell(nx, ny) != blockIndex) {
                     AddUnique(*outside, static_cast<uint16_t>(other));
