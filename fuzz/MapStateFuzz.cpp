@@ -83,23 +83,6 @@ std::string MapStateFuzzMapPath(const char* name) { return std::string(kMapState
 
 void MapStateFuzzServe(TwFuzz::CFuzzFileSystem& files) { Tw::SetLogicFileSystems(&files, &files); }
 
-// Puts an input in place of a served file, and the file back at the end:
-// the files around it (the saved tables are over 1 MiB each) are never
-// copied.
-class CMapStateFuzzSwap {
-public:
-    CMapStateFuzzSwap(std::string& served, std::string& input) : m_Served(served), m_Input(input) {
-        m_Served.swap(m_Input);
-    }
-    ~CMapStateFuzzSwap() { m_Served.swap(m_Input); }
-    CMapStateFuzzSwap(const CMapStateFuzzSwap&) = delete;
-    CMapStateFuzzSwap& operator=(const CMapStateFuzzSwap&) = delete;
-
-private:
-    std::string& m_Served;
-    std::string& m_Input;
-};
-
 // The sample type data mounted; the sample map read from the data and saved
 // once, as the seeds and the files around a fuzzed one.
 void MapStateFuzzSetUp() {
@@ -188,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         if (selector < 16) {
             const char* name = kMapStateFuzzMapFiles[selector % std::size(kMapStateFuzzMapFiles)];
-            CMapStateFuzzSwap swap(g_MapStateFuzz->MapFileSystem.At(MapStateFuzzMapPath(name).c_str()), bytes);
+            TwFuzz::CSwappedBytes swap(g_MapStateFuzz->MapFileSystem.At(MapStateFuzzMapPath(name).c_str()), bytes);
             MapStateFuzzServe(g_MapStateFuzz->MapFileSystem);
             TwFuzz::WithFreshLogic(g_MapStateFuzz->Init, [](EGL::CGameLogic& logic) {
                 EGL::CMapInfo info;
@@ -203,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             });
         } else if (!g_MapStateFuzz->StateNames.empty()) {
             const std::string& name = g_MapStateFuzz->StateNames[(selector - 16u) % g_MapStateFuzz->StateNames.size()];
-            CMapStateFuzzSwap swap(g_MapStateFuzz->StateFileSystem.At(name.c_str()), bytes);
+            TwFuzz::CSwappedBytes swap(g_MapStateFuzz->StateFileSystem.At(name.c_str()), bytes);
             MapStateFuzzServe(g_MapStateFuzz->StateFileSystem);
             Tw::CMemoryStream ids;
             ids.Write(g_MapStateFuzz->IDManagers.data(), static_cast<uint32_t>(g_MapStateFuzz->IDManagers.size()));

@@ -8,7 +8,10 @@ CTileTable::CTileTable()
     : m_Records(kTableSize),
       m_BlockFirst(kBlocksPerSide * kBlocksPerSide),
       m_BlockLast(kBlocksPerSide * kBlocksPerSide) {
-    Clear();
+    // New records are free: only the free list is missing.
+    for (uint32_t id = kFirstId; id < kLastId; ++id) m_Records[id].Next = static_cast<uint16_t>(id + 1);
+    m_FreeHead = kFirstId;
+    m_Touched = 0;
 }
 
 void CTileTable::Clear() {

@@ -50,7 +50,7 @@ private:
     uint32_t m_Used = 0;
     uint32_t m_Highest = 0;
     // The highest record written since the last clear.
-    uint32_t m_Touched = kTableSize - 1;
+    uint32_t m_Touched = 0;
 };
 
 }  // namespace EPath
