@@ -164,20 +164,32 @@ void CTiling::CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& ma
     for (int32_t i = 0; i < kCells; ++i) keys[i] = CellKey(x0 + i % kBlockEdge, y0 + i / kBlockEdge);
     m_UpdateCellVisits += kCells;
 
-    // Label the 8-connected pieces of equal key, row by row.
+    // Label the 8-connected pieces of equal key, row by row.  A neighbour
+    // already joined to another one of the cell's key needs no union: the
+    // cell above touches both upper corners and the left cell, which in turn
+    // touches the upper left corner.
     CUnion pieces(kCells);
     for (int32_t i = 0; i < kCells; ++i) {
-        if (keys[i] == 0) continue;
+        const uint32_t key = keys[i];
+        if (key == 0) continue;
         const int32_t lx = i % kBlockEdge;
-        const int32_t ly = i / kBlockEdge;
-        if (lx > 0 && keys[i - 1] == keys[i]) pieces.Unite(static_cast<uint32_t>(i), static_cast<uint32_t>(i - 1));
-        if (ly == 0) continue;
-        const int32_t up = i - kBlockEdge;
-        if (keys[up] == keys[i]) pieces.Unite(static_cast<uint32_t>(i), static_cast<uint32_t>(up));
-        if (lx > 0 && keys[up - 1] == keys[i]) pieces.Unite(static_cast<uint32_t>(i), static_cast<uint32_t>(up - 1));
-        if (lx + 1 < kBlockEdge && keys[up + 1] == keys[i]) {
-            pieces.Unite(static_cast<uint32_t>(i), static_cast<uint32_t>(up + 1));
+        const auto cell = static_cast<uint32_t>(i);
+        const bool left = lx > 0 && keys[i - 1] == key;
+        if (i < kBlockEdge) {
+            if (left) pieces.Unite(cell, cell - 1);
+            continue;
         }
+        const int32_t up = i - kBlockEdge;
+        if (keys[up] == key) {
+            pieces.Unite(cell, static_cast<uint32_t>(up));
+            continue;
+        }
+        if (left) {
+            pieces.Unite(cell, cell - 1);
+        } else if (lx > 0 && keys[up - 1] == key) {
+            pieces.Unite(cell, static_cast<uint32_t>(up - 1));
+        }
+        if (lx + 1 < kBlockEdge && keys[up + 1] == key) pieces.Unite(cell, static_cast<uint32_t>(up + 1));
     }
 
     int32_t tileOf[kCells];
