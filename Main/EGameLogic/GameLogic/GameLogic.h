@@ -303,6 +303,7 @@ public:
     // applied one with the drawn player numbers.
     const CGameSetup& GetGameSetup() const { return m_GameSetup.Get(); }
     const CLogicProperties* GetLogicProperties() const { return m_LogicProperties.get(); }
+    const CTechnologyTable* GetTechnologyTable() const { return m_Technologies.get(); }
     const SGameLogicInit& GetInitRecord() const { return m_Init; }
 
     // --- players and territories (GameLogicPlayers.cpp) ----------------------------------

@@ -1,0 +1,268 @@
+// The player commands for buildings, stocks, merchants and roads: checked
+// here, carried out by the command neighbours.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/CommandHelpers.h"
+#include "EGameLogic/GameLogic/CommandNeighbours.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/GameLogicCommands.h"
+#include "EGameLogic/GameLogic/ScriptState.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Props/LogicProperties.h"
+#include "TwLib/System/MessageTracer.h"
+
+namespace EGL {
+
+namespace {
+
+constexpr int32_t kAlarmFire = 1;
+constexpr int32_t kAlarmRepair = 2;
+constexpr int32_t kGateStateLocked = 1;
+
+// A float of a command that names a thing or an amount, as a whole number;
+// false for a value that is no finite number or does not fit.
+bool ToWhole(float value, int32_t& whole) {
+    if (!std::isfinite(value) || value < -2147483520.0f || value > 2147483520.0f) return false;
+    whole = static_cast<int32_t>(value);
+    return true;
+}
+
+bool IsPositiveAmount(uint32_t amount) {
+    return amount != 0 && amount <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+}
+
+// The cost of a road between the two points: the logic's cost per road unit
+// times the length in road units, each amount rounded up and at least 1.
+// False when the length is no finite number or an amount does not fit.
+bool ComputeRoadCost(const CLogicProperties& properties, const C2DVector& start, const C2DVector& end,
+                     CGoodAmounts& cost) {
+    const double dx = static_cast<double>(end.X) - start.X;
+    const double dy = static_cast<double>(end.Y) - start.Y;
+    const double meters = properties.GetRoadMetersPerRoadUnit();
+    const double units = std::sqrt(dx * dx + dy * dy) / 100.0 / (meters > 0.0 ? meters : 1.0);
+    if (!std::isfinite(units)) return false;
+    for (const CGoodAmount& pair : properties.GetRoadCostPerRoadUnit().Amounts) {
+        const double amount = std::ceil(static_cast<double>(pair.Amount) * units);
+        if (amount > static_cast<double>(std::numeric_limits<int32_t>::max())) return false;
+        cost.Amounts.emplace_back(pair.GoodType, amount < 1.0 ? 1u : static_cast<uint32_t>(amount));
+    }
+    return true;
+}
+
+}  // namespace
+
+CEntity* CGameLogicCommands::GetOwnedBuilding(int32_t entityId, int32_t player) const {
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    CEntity* entity = GetOwned(entityId, player);
+    return entity != nullptr && neighbours != nullptr && neighbours->IsBuilding(*entity) ? entity : nullptr;
+}
+
+template <int32_t Kind>
+void CGameLogicCommands::HandleEventAlarm(CNetEventEntityIDAndBool& command) {
+    CEntity* building = GetOwnedBuilding(command.EntityID, command.PlayerID);
+    if (building == nullptr) return;
+    ICommandNeighbours& neighbours = *GetCommandNeighbours();
+    const bool active = neighbours.IsAlarmActive(*building, Kind);
+    if (command.BoolValue && !active) neighbours.StartAlarm(*building, Kind);
+    if (!command.BoolValue && active) neighbours.StopAlarm(*building, Kind);
+}
+
+template void CGameLogicCommands::HandleEventAlarm<kAlarmFire>(CNetEventEntityIDAndBool&);
+template void CGameLogicCommands::HandleEventAlarm<kAlarmRepair>(CNetEventEntityIDAndBool&);
+
+void CGameLogicCommands::HandleEventStopBuilding(CNetEventEntityIDAndBool& command) {
+    if (CEntity* building = GetOwnedBuilding(command.EntityID, command.PlayerID)) {
+        GetCommandNeighbours()->SetBuildingStopped(*building, command.BoolValue);
+    }
+}
+
+void CGameLogicCommands::HandleEventKnockDown(CNetEventEntityID& command) {
+    if (!PlayerExists(command.PlayerID)) return;
+    CEntity* building = GetOwnedBuilding(command.EntityID, command.PlayerID);
+    if (building != nullptr && GetCommandNeighbours()->CanKnockDown(*building)) {
+        GetCommandNeighbours()->KnockDown(*building);
+    }
+}
+
+void CGameLogicCommands::HandleEventCancelKnockDown(CNetEventEntityID& command) {
+    if (CEntity* building = GetOwnedBuilding(command.EntityID, command.PlayerID)) {
+        GetCommandNeighbours()->CancelKnockDownIfWaiting(*building);
+    }
+}
+
+void CGameLogicCommands::HandleEventUpgradeBuilding(CNetEventEntityIDAndInteger& command) {
+    if (command.Value < 0 || command.Value > 2) return;
+    CEntity* building = GetOwnedBuilding(command.EntityID, command.PlayerID);
+    CPlayerStatus* status = GetPlayerStatusOf(m_Logic, command.PlayerID);
+    if (building == nullptr || status == nullptr) return;
+    CGoodAmounts costs;
+    if (!GetCommandNeighbours()->GetUpgradeCosts(*building, command.Value, costs)) return;
+    if (status->PayCosts(costs)) GetCommandNeighbours()->StartUpgrade(*building, command.Value);
+}
+
+void CGameLogicCommands::HandleEventCancelUpgrade(CNetEventEntityID& command) {
+    if (CEntity* building = GetOwnedBuilding(command.EntityID, command.PlayerID)) {
+        GetCommandNeighbours()->CancelUpgrade(*building);
+    }
+}
+
+template <int32_t Need>
+void CGameLogicCommands::HandleEventNeedThreshold(CNetEventEntityIDAndInteger& command) {
+    CEntity* building = GetOwnedBuilding(command.EntityID, command.PlayerID);
+    if (building == nullptr) return;
+    float threshold = static_cast<float>(command.Value) / 1000.0f;
+    threshold = threshold < 0.0f ? 0.0f : (threshold > 1.0f ? 1.0f : threshold);
+    GetCommandNeighbours()->SetNeedAttentionThreshold(*building, Need, threshold);
+}
+
+template void CGameLogicCommands::HandleEventNeedThreshold<1>(CNetEventEntityIDAndInteger&);
+template void CGameLogicCommands::HandleEventNeedThreshold<2>(CNetEventEntityIDAndInteger&);
+template void CGameLogicCommands::HandleEventNeedThreshold<3>(CNetEventEntityIDAndInteger&);
+template void CGameLogicCommands::HandleEventNeedThreshold<4>(CNetEventEntityIDAndInteger&);
+
+void CGameLogicCommands::HandleEventSetNeedActive(CNetEventEntityIDAnd2Integer& command) {
+    if (command.Value1 < 1 || command.Value1 > 8) return;
+    if (CEntity* building = GetOwnedBuilding(command.EntityID, command.PlayerID)) {
+        GetCommandNeighbours()->SetNeedActive(*building, command.Value1, command.Value2 != 0);
+    }
+}
+
+void CGameLogicCommands::HandleEventSetHuntable(CNetEventEntityIDAnd2Integer& command) {
+    if (command.Value1 != 1 && command.Value1 != 2) return;
+    CEntity* building = GetOwnedBuilding(command.EntityID, command.PlayerID);
+    if (building != nullptr && GetCommandNeighbours()->IsGathererBuilding(*building)) {
+        GetCommandNeighbours()->SetOptionalHuntableActive(*building, command.Value1, command.Value2 != 0);
+    }
+}
+
+void CGameLogicCommands::HandleEventTheatrePlay(CNetEventEntityID& command) {
+    CEntity* theatre = GetOwned(command.EntityID, command.PlayerID);
+    if (theatre != nullptr && GetCommandNeighbours() != nullptr) GetCommandNeighbours()->StartTheatrePlay(*theatre);
+}
+
+void CGameLogicCommands::HandleEventTradeSlot(CNetEventEntityIDAndInteger& command) {
+    CEntity* tradePost = GetOwned(command.EntityID, command.PlayerID);
+    if (tradePost != nullptr && GetCommandNeighbours() != nullptr) {
+        GetCommandNeighbours()->SetActiveTradeSlot(*tradePost, command.Value);
+    }
+}
+
+void CGameLogicCommands::HandleEventSermon(CNetEvent& command) {
+    if (PlayerExists(command.PlayerID) && GetCommandNeighbours() != nullptr) {
+        GetCommandNeighbours()->StartSermon(command.PlayerID);
+    }
+}
+
+void CGameLogicCommands::HandleEventTaxCollection(CNetEvent& command) {
+    if (PlayerExists(command.PlayerID) && GetCommandNeighbours() != nullptr) {
+        GetCommandNeighbours()->StartTaxCollection(command.PlayerID);
+    }
+}
+
+void CGameLogicCommands::HandleEventFestival(CNetEventInteger& command) {
+    if (command.Value < 0 || !PlayerExists(command.PlayerID) || GetCommandNeighbours() == nullptr) return;
+    GetCommandNeighbours()->StartFestival(command.PlayerID, command.Value);
+}
+
+void CGameLogicCommands::HandleEventRemoveFromStock(CNetEventStockParams& command) {
+    if (!PlayerExists(command.PlayerID) || !IsPositiveAmount(command.GoodAmount.Amount)) return;
+    CEntity* entity = GetOwned(command.EntityID, command.PlayerID);
+    if (entity == nullptr || GetCommandNeighbours() == nullptr) return;
+    GetCommandNeighbours()->RemoveFromStock(*entity, command.UseInStock, command.GoodAmount.GoodType,
+                                            command.GoodAmount.Amount);
+}
+
+void CGameLogicCommands::HandleEventGoodsDelivery(CNetEvent4Values& command) {
+    int32_t partner = 0, good = 0, amount = 0, factor = 0;
+    if (!ToWhole(command.Value1, partner) || !ToWhole(command.Value2, good) || !ToWhole(command.Value3, amount) ||
+        !ToWhole(command.Value4, factor)) {
+        return;
+    }
+    if (amount <= 0 || factor <= 0 || good <= 0) return;
+    if (!PlayerExists(command.PlayerID) || !PlayerExists(partner) || GetCommandNeighbours() == nullptr) return;
+    GetCommandNeighbours()->StartGoodsDelivery(command.PlayerID, partner, static_cast<uint32_t>(good),
+                                               static_cast<uint32_t>(amount), factor);
+}
+
+void CGameLogicCommands::HandleEventSendGold(CNetEvent2Values& command) {
+    int32_t receiver = 0, amount = 0;
+    if (!ToWhole(command.Value1, receiver) || !ToWhole(command.Value2, amount) || amount <= 0) return;
+    if (!PlayerExists(command.PlayerID) || !PlayerExists(receiver) || GetCommandNeighbours() == nullptr) return;
+    GetCommandNeighbours()->SendGold(command.PlayerID, receiver, static_cast<uint32_t>(amount));
+}
+
+void CGameLogicCommands::HandleEventMerchantOffer(CNetEventEntityIDAndInteger& command) {
+    CEntityManager* entities = GetEntityManager();
+    CEntity* merchant =
+        entities != nullptr ? entities->LookupEntityByID(static_cast<uint32_t>(command.EntityID)) : nullptr;
+    if (merchant == nullptr || !PlayerExists(command.PlayerID) || GetCommandNeighbours() == nullptr) return;
+    GetCommandNeighbours()->PerformMerchantOffer(*merchant, command.PlayerID, command.Value);
+    if (IScriptState* global = m_Logic.GetGlobalScript()) {
+        global->CallGlobalFuncPassingIntIntInt("GameCallback_MerchantInteraction", command.EntityID,
+                                               command.PlayerID, command.Value);
+    }
+}
+
+void CGameLogicCommands::HandleEventMerchantItem(CNetEventEntityIDAnd2Integer& command) {
+    CEntityManager* entities = GetEntityManager();
+    CEntity* merchant =
+        entities != nullptr ? entities->LookupEntityByID(static_cast<uint32_t>(command.EntityID)) : nullptr;
+    if (merchant == nullptr || !PlayerExists(command.PlayerID) || GetCommandNeighbours() == nullptr) return;
+    GetCommandNeighbours()->ApplyMerchantItem(*merchant, command.PlayerID, command.Value1, command.Value2);
+}
+
+void CGameLogicCommands::HandleEventWallGateState(CNetEventEntityIDAndBool& command) {
+    CEntity* gate = GetOwned(command.EntityID, command.PlayerID);
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    if (gate == nullptr || neighbours == nullptr || !neighbours->IsWallGate(*gate)) return;
+    if (neighbours->GetGateState(*gate) == kGateStateLocked) return;
+    neighbours->SetGateState(*gate, command.BoolValue ? 0 : 2);
+}
+
+// The goods paid for a road come back whenever no road results: when the
+// course is refused, and when the road manager fails to make it.
+void CGameLogicCommands::HandleEventRoad(CNetEventRoadCreator& command) {
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    if (!PlayerExists(command.PlayerID) || neighbours == nullptr) return;
+    CGoodAmounts cost;
+    CPlayerStatus* status = nullptr;
+    if (!command.Trail) {
+        const CLogicProperties* properties = m_Logic.GetLogicProperties();
+        status = GetPlayerStatusOf(m_Logic, command.PlayerID);
+        if (properties == nullptr || status == nullptr) return;
+        if (!ComputeRoadCost(*properties, command.StartPosition, command.EndPosition, cost)) return;
+        if (!status->PayCosts(cost)) return;
+    }
+    const SRoadBuild built =
+        neighbours->BuildRoad(command.PlayerID, command.Trail, command.StartPosition, command.EndPosition);
+    if (built.FailureTrace != nullptr) {
+        Tw::GetMessageTracer()->AddTraceRecord(built.FailureTrace, static_cast<uintptr_t>(command.PlayerID));
+    }
+    if (built.Result == ERoadBuildResult::Refused || built.Result == ERoadBuildResult::Failed) {
+        if (status != nullptr) status->AddGoods(cost);
+        return;
+    }
+    if (built.Result != ERoadBuildResult::Created) return;
+    const int32_t x = static_cast<int32_t>(built.FittedEnd.X);
+    const int32_t y = static_cast<int32_t>(built.FittedEnd.Y);
+    if (IScriptState* local = m_Logic.GetLocalScript()) {
+        local->CallGlobalFuncPassingIntIntInt("GameCallback_Street_Placed_Local", command.PlayerID, x, y);
+    }
+    if (IScriptState* global = m_Logic.GetGlobalScript()) {
+        global->CallGlobalFuncPassingIntIntInt("GameCallback_Street_Placed_Global", command.PlayerID, x, y);
+    }
+}
+
+void CGameLogicCommands::HandleEventRemoveRoad(CNetEventInteger& command) {
+    if (PlayerExists(command.PlayerID) && GetCommandNeighbours() != nullptr) {
+        GetCommandNeighbours()->RemoveRoad(command.PlayerID, command.Value);
+    }
+}
+
+}  // namespace EGL
