@@ -1,12 +1,14 @@
 #include "EGameLogic/GameLogic/CommandHelpers.h"
 
 #include <cmath>
+#include <limits>
 
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -51,11 +53,8 @@ bool CanAffordCosts(const CGameLogic& logic, const CGoodAmounts& costs, int32_t 
     ICommandNeighbours* neighbours = GetCommandNeighbours();
     for (const CGoodAmount& pair : costs.Amounts) {
         if (status != nullptr && status->HasGoodAmount(pair)) continue;
-        if (source != nullptr && neighbours != nullptr &&
-            neighbours->OutStockHolds(*source, pair.GoodType, pair.Amount)) {
-            continue;
-        }
-        return false;
+        const IGoodStock* stock = source != nullptr && neighbours != nullptr ? neighbours->GetOutStock(*source) : nullptr;
+        if (stock == nullptr || !stock->HasAvailableAmount(pair.GoodType, pair.Amount)) return false;
     }
     return true;
 }
@@ -69,12 +68,13 @@ void PayCosts(const CGameLogic& logic, const CGoodAmounts& costs, int32_t player
     }
     CPlayerStatus* status = GetPlayerStatusOf(logic, player);
     ICommandNeighbours* neighbours = GetCommandNeighbours();
+    IGoodStock* stock = source != nullptr && neighbours != nullptr ? neighbours->GetOutStock(*source) : nullptr;
     for (const CGoodAmount& pair : costs.Amounts) {
         if (status != nullptr && status->HasGoodAmount(pair)) {
             status->RemoveGoodAmount(pair);
-        } else if (source != nullptr && neighbours != nullptr &&
-                   neighbours->OutStockHolds(*source, pair.GoodType, pair.Amount)) {
-            neighbours->TakeFromOutStock(*source, pair.GoodType, pair.Amount);
+        } else if (stock != nullptr && stock->HasAvailableAmount(pair.GoodType, pair.Amount)) {
+            stock->RemoveAmount(pair.GoodType, pair.Amount);
+            neighbours->BookEarnedValue(*source, pair.GoodType, pair.Amount);
         }
     }
 }
@@ -89,6 +89,22 @@ float ShortestRotation(float a, float b, float* magnitude) {
     const bool goForward = forward <= backward;
     if (magnitude != nullptr) *magnitude = goForward ? forward : backward;
     return goForward ? forward : -backward;
+}
+
+bool ComputeRoadCost(const CGoodAmounts& costPerUnit, float metersPerUnit, const C2DVector& start,
+                     const C2DVector& end, CGoodAmounts& cost) {
+    const double dx = static_cast<double>(end.X) - start.X;
+    const double dy = static_cast<double>(end.Y) - start.Y;
+    // A unit length that is no positive number counts as one meter.
+    const double meters = metersPerUnit > 0.0f ? metersPerUnit : 1.0;
+    const double units = std::sqrt(dx * dx + dy * dy) / 100.0 / meters;
+    if (!std::isfinite(units)) return false;
+    for (const CGoodAmount& pair : costPerUnit.Amounts) {
+        const double amount = std::ceil(static_cast<double>(pair.Amount) * units);
+        if (amount > static_cast<double>(std::numeric_limits<int32_t>::max())) return false;
+        cost.Amounts.emplace_back(pair.GoodType, amount < 1.0 ? 1u : static_cast<uint32_t>(amount));
+    }
+    return true;
 }
 
 bool IsInsideBuilding(CEntity& unit) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "EGameLogic/Core/2DVector.h"
+
 namespace EGL {
 
 class CEntity;
@@ -31,6 +33,13 @@ void PayCosts(const CGameLogic& logic, const CGoodAmounts& costs, int32_t player
 // positive forward, negative backward.  The magnitude goes to *magnitude
 // when given.
 float ShortestRotation(float a, float b, float* magnitude = nullptr);
+
+// The cost of a road between the two points: each amount of the cost per
+// road unit times the length in road units (world units / 100 / meters per
+// unit), rounded up and at least 1.  False when the length is no finite
+// number or an amount does not fit.
+bool ComputeRoadCost(const CGoodAmounts& costPerUnit, float metersPerUnit, const C2DVector& start,
+                     const C2DVector& end, CGoodAmounts& cost);
 
 // The unit observes a barracks it trains in, or a building it is inside or
 // leaving.

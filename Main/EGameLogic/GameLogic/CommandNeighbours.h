@@ -17,6 +17,7 @@ namespace EGL {
 
 class CEntity;
 class CGoodAmounts;
+class IGoodStock;
 
 // What the road manager made of a road command.
 enum class ERoadBuildResult {
@@ -73,11 +74,12 @@ public:
     virtual void StartFestival(int32_t player, int32_t festival) = 0;
 
     // --- stocks -------------------------------------------------------------
-    // The building's out-stock holds the amount; false without an out-stock.
-    virtual bool OutStockHolds(CEntity& building, uint32_t goodType, uint32_t amount) = 0;
-    // Takes the amount out of the out-stock and books it as the building's
-    // earned value.
-    virtual void TakeFromOutStock(CEntity& building, uint32_t goodType, uint32_t amount) = 0;
+    // The building's out-stock; null when it has none.  The players' stocks
+    // are the out-stocks of their storehouse and headquarters.
+    virtual IGoodStock* GetOutStock(CEntity& building) = 0;
+    // Books goods taken out of the building's out-stock to pay for something
+    // as the building's earned value.
+    virtual void BookEarnedValue(CEntity& building, uint32_t goodType, uint32_t amount) = 0;
     // Takes up to the amount out of the in-stock or the out-stock.
     virtual void RemoveFromStock(CEntity& entity, bool inStock, uint32_t goodType, uint32_t amount) = 0;
     virtual void StartGoodsDelivery(int32_t player, int32_t partner, uint32_t goodType, uint32_t amount,

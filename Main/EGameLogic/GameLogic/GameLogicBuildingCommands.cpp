@@ -37,24 +37,6 @@ bool IsPositiveAmount(uint32_t amount) {
     return amount != 0 && amount <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
 }
 
-// The cost of a road between the two points: the logic's cost per road unit
-// times the length in road units, each amount rounded up and at least 1.
-// False when the length is no finite number or an amount does not fit.
-bool ComputeRoadCost(const CLogicProperties& properties, const C2DVector& start, const C2DVector& end,
-                     CGoodAmounts& cost) {
-    const double dx = static_cast<double>(end.X) - start.X;
-    const double dy = static_cast<double>(end.Y) - start.Y;
-    const double meters = properties.GetRoadMetersPerRoadUnit();
-    const double units = std::sqrt(dx * dx + dy * dy) / 100.0 / (meters > 0.0 ? meters : 1.0);
-    if (!std::isfinite(units)) return false;
-    for (const CGoodAmount& pair : properties.GetRoadCostPerRoadUnit().Amounts) {
-        const double amount = std::ceil(static_cast<double>(pair.Amount) * units);
-        if (amount > static_cast<double>(std::numeric_limits<int32_t>::max())) return false;
-        cost.Amounts.emplace_back(pair.GoodType, amount < 1.0 ? 1u : static_cast<uint32_t>(amount));
-    }
-    return true;
-}
-
 }  // namespace
 
 CEntity* CGameLogicCommands::GetOwnedBuilding(int32_t entityId, int32_t player) const {
@@ -236,7 +218,10 @@ void CGameLogicCommands::HandleEventRoad(CNetEventRoadCreator& command) {
         const CLogicProperties* properties = m_Logic.GetLogicProperties();
         status = GetPlayerStatusOf(m_Logic, command.PlayerID);
         if (properties == nullptr || status == nullptr) return;
-        if (!ComputeRoadCost(*properties, command.StartPosition, command.EndPosition, cost)) return;
+        if (!ComputeRoadCost(properties->GetRoadCostPerRoadUnit(), properties->GetRoadMetersPerRoadUnit(),
+                             command.StartPosition, command.EndPosition, cost)) {
+            return;
+        }
         if (!status->PayCosts(cost)) return;
     }
     const SRoadBuild built =

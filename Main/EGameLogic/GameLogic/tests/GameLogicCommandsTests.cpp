@@ -1,0 +1,568 @@
+// The player commands end to end: the logic's real players, entities with
+// recording handlers, a recording neighbour for the buildings, stocks,
+// merchants and roads, and the feedback that leaves through the command
+// queue.
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <span>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/CommandHelpers.h"
+#include "EGameLogic/GameLogic/CommandNeighbours.h"
+#include "EGameLogic/GameLogic/GameLogicCommands.h"
+#include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+
+namespace GameLogicTest {
+
+namespace {
+
+constexpr uint32_t kStone = 7;
+constexpr uint32_t kWood = 8;
+
+class CTestStock final : public EGL::IGoodStock {
+public:
+    bool HasAvailableAmount(uint32_t good, uint32_t amount) const override {
+        const auto found = Amounts.find(good);
+        return found != Amounts.end() && found->second >= amount;
+    }
+    void RemoveAmount(uint32_t good, uint32_t amount) override { Amounts[good] -= amount; }
+    void AddAmount(uint32_t good, uint32_t amount) override { Amounts[good] += amount; }
+    bool CanStoreAmount(uint32_t, uint32_t) const override { return true; }
+    std::map<uint32_t, uint32_t> Amounts;
+};
+
+// Every call is a line of the log; buildings, stocks and answers are set by
+// the test.
+class CRecordingNeighbours final : public EGL::ICommandNeighbours {
+public:
+    bool IsBuilding(EGL::CEntity& entity) override { return Buildings.count(entity.GetID()) != 0; }
+    bool IsAlarmActive(EGL::CEntity&, int32_t kind) override { return ActiveAlarms.count(kind) != 0; }
+    void StartAlarm(EGL::CEntity& b, int32_t kind) override { Log("start alarm " + std::to_string(kind), b); }
+    void StopAlarm(EGL::CEntity& b, int32_t kind) override { Log("stop alarm " + std::to_string(kind), b); }
+    void SetBuildingStopped(EGL::CEntity& b, bool stopped) override { Log("stopped " + std::to_string(stopped), b); }
+    bool CanKnockDown(EGL::CEntity&) override { return true; }
+    void KnockDown(EGL::CEntity& b) override { Log("knock down", b); }
+    void CancelKnockDownIfWaiting(EGL::CEntity& b) override { Log("cancel knock down", b); }
+    bool GetUpgradeCosts(EGL::CEntity&, int32_t, EGL::CGoodAmounts& costs) override {
+        costs.Amounts.emplace_back(kStone, 2);
+        return true;
+    }
+    void StartUpgrade(EGL::CEntity& b, int32_t kind) override { Log("upgrade " + std::to_string(kind), b); }
+    void CancelUpgrade(EGL::CEntity& b) override { Log("cancel upgrade", b); }
+    void SetNeedAttentionThreshold(EGL::CEntity& b, int32_t need, float threshold) override {
+        Log("threshold " + std::to_string(need) + " " + Number(threshold), b);
+    }
+    void SetNeedActive(EGL::CEntity& b, int32_t need, bool active) override {
+        Log("need " + std::to_string(need) + " " + std::to_string(active), b);
+    }
+    bool IsGathererBuilding(EGL::CEntity&) override { return true; }
+    void SetOptionalHuntableActive(EGL::CEntity& b, int32_t huntable, bool active) override {
+        Log("huntable " + std::to_string(huntable) + " " + std::to_string(active), b);
+    }
+    bool IsMarketplace(EGL::CEntity&) override { return true; }
+    void StartTheatrePlay(EGL::CEntity& e) override { Log("play", e); }
+    void SetActiveTradeSlot(EGL::CEntity& e, int32_t slot) override { Log("trade slot " + std::to_string(slot), e); }
+    bool GetDoor(EGL::CEntity&, EGL::C2DVector&, EGL::C2DVector&) override { return false; }
+    void StartSermon(int32_t player) override { Lines.push_back("sermon " + std::to_string(player)); }
+    void StartTaxCollection(int32_t player) override { Lines.push_back("taxes " + std::to_string(player)); }
+    void StartFestival(int32_t player, int32_t festival) override {
+        Lines.push_back("festival " + std::to_string(player) + " " + std::to_string(festival));
+    }
+    EGL::IGoodStock* GetOutStock(EGL::CEntity& building) override {
+        const auto found = Stocks.find(building.GetID());
+        return found != Stocks.end() ? &found->second : nullptr;
+    }
+    void BookEarnedValue(EGL::CEntity& b, uint32_t good, uint32_t amount) override {
+        Log("earned " + std::to_string(good) + " " + std::to_string(amount), b);
+    }
+    void RemoveFromStock(EGL::CEntity& e, bool inStock, uint32_t good, uint32_t amount) override {
+        Log("remove " + std::to_string(inStock) + " " + std::to_string(good) + " " + std::to_string(amount), e);
+    }
+    void StartGoodsDelivery(int32_t player, int32_t partner, uint32_t good, uint32_t amount, int32_t factor) override {
+        Lines.push_back("deliver " + std::to_string(player) + " " + std::to_string(partner) + " " +
+                        std::to_string(good) + " " + std::to_string(amount) + " " + std::to_string(factor));
+    }
+    void SendGold(int32_t player, int32_t receiver, uint32_t amount) override {
+        Lines.push_back("gold " + std::to_string(player) + " " + std::to_string(receiver) + " " +
+                        std::to_string(amount));
+    }
+    void PerformMerchantOffer(EGL::CEntity& m, int32_t player, int32_t offer) override {
+        Log("offer " + std::to_string(player) + " " + std::to_string(offer), m);
+    }
+    void ApplyMerchantItem(EGL::CEntity& m, int32_t player, int32_t item, int32_t value) override {
+        Log("item " + std::to_string(player) + " " + std::to_string(item) + " " + std::to_string(value), m);
+    }
+    EGL::SRoadBuild BuildRoad(int32_t player, bool trail, const EGL::C2DVector& start,
+                              const EGL::C2DVector& end) override {
+        Lines.push_back("road " + std::to_string(player) + " " + std::to_string(trail) + " " + Number(start.X) + " " +
+                        Number(end.X));
+        return Road;
+    }
+    void RemoveRoad(int32_t player, int32_t road) override {
+        Lines.push_back("remove road " + std::to_string(player) + " " + std::to_string(road));
+    }
+    bool IsWallSegmentFreeToMount(EGL::CEntity&) override { return true; }
+    bool IsWallGate(EGL::CEntity&) override { return true; }
+    int32_t GetGateState(EGL::CEntity&) override { return GateState; }
+    void SetGateState(EGL::CEntity& g, int32_t state) override { Log("gate " + std::to_string(state), g); }
+
+    static std::string Number(float value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        return text;
+    }
+    void Log(const std::string& what, EGL::CEntity& entity) {
+        Lines.push_back(what + " @" + std::to_string(entity.GetID()));
+    }
+
+    std::vector<std::string> Lines;
+    std::set<uint32_t> Buildings;
+    std::set<int32_t> ActiveAlarms;
+    std::map<uint32_t, CTestStock> Stocks;
+    EGL::SRoadBuild Road;
+    int32_t GateState = 0;
+};
+
+// The logic's services with a storehouse per player, so that the players'
+// stocks are the recording neighbour's.
+class CStockServices final : public EGL::IPlayerServices {
+public:
+    CStockServices(EGL::IPlayerServices& logic, std::map<int32_t, uint32_t> storehouses)
+        : m_Logic(logic), m_Storehouses(std::move(storehouses)) {}
+    const EGL::CLogicProperties& GetLogicProperties() const override { return m_Logic.GetLogicProperties(); }
+    EGL::CPlayerManager* GetPlayerManager() const override { return m_Logic.GetPlayerManager(); }
+    void CallGlobalScript(const char* name, std::span<const int32_t> arguments) override {
+        m_Logic.CallGlobalScript(name, arguments);
+    }
+    void QueueScriptCall(const char* name, std::span<const int32_t> arguments) override {
+        m_Logic.QueueScriptCall(name, arguments);
+    }
+    uint32_t GetStoreHouseID(int32_t player) const override {
+        const auto found = m_Storehouses.find(player);
+        return found != m_Storehouses.end() ? found->second : 0;
+    }
+    EGL::IGoodStock* GetOutStock(uint32_t building) const override { return m_Logic.GetOutStock(building); }
+
+private:
+    EGL::IPlayerServices& m_Logic;
+    std::map<int32_t, uint32_t> m_Storehouses;
+};
+
+// Records the events an entity receives: id and the payload that matters.
+class CEntityProbe {
+public:
+    void Record(Tw::CEvent& event) {
+        std::string line = ToHex(event.GetEventId());
+        if (auto* move = dynamic_cast<EGL::CQueuedEventMove*>(&event)) {
+            line += " move " + std::to_string(move->ProcessingFlag) + " to " + CRecordingNeighbours::Number(move->Position.X);
+        } else if (auto* attack = dynamic_cast<EGL::CQueuedEventAttack*>(&event)) {
+            line += " attack " + std::to_string(attack->TargetID);
+        } else if (auto* target = dynamic_cast<EGL::CQueuedEventEntityID*>(&event)) {
+            line += " order on " + std::to_string(target->EntityID);
+        } else if (auto* one = dynamic_cast<EGL::CEvent1Entity*>(&event)) {
+            line += " entity " + std::to_string(one->EntityID);
+        } else if (auto* value = dynamic_cast<EGL::CEventValueInt*>(&event)) {
+            line += " value " + std::to_string(value->Value);
+        }
+        Seen.push_back(line);
+    }
+    static std::string ToHex(uint32_t id) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%x", id);
+        return text;
+    }
+    std::vector<std::string> Seen;
+};
+
+class CFeedbackQueue final : public Tw::IPostEvent {
+public:
+    void PostEvent(Tw::CEvent& event) override {
+        std::string line = CEntityProbe::ToHex(event.GetEventId());
+        if (auto* simple = dynamic_cast<EGL::CFeedbackEventSimple*>(&event)) {
+            line += " type " + std::to_string(simple->Type) + " @" + std::to_string(simple->EntityID);
+        } else if (auto* integer = dynamic_cast<EGL::CNetEventEntityIDAndInteger*>(&event)) {
+            line += " value " + std::to_string(integer->Value) + " @" + std::to_string(integer->EntityID);
+        } else if (auto* entity = dynamic_cast<EGL::CNetEventEntityID*>(&event)) {
+            line += " @" + std::to_string(entity->EntityID);
+        }
+        Seen.push_back(line);
+    }
+    std::vector<std::string> Seen;
+};
+
+class CGameLogicCommandsTest : public CGameLogicTest {
+protected:
+    void SetUp() override {
+        CGameLogicTest::SetUp();
+        MakeLuaState();
+        Create();
+        auto owned = std::make_unique<EGL::CPlayerManager>();
+        m_Players = owned.get();
+        m_Logic->SetPlayerManager(std::move(owned));
+        for (int32_t player : {1, 2, 3, 4, 6}) m_Players->AddPlayer(player);
+        m_PreviousNeighbours = EGL::SetCommandNeighbours(&m_Neighbours);
+        EGL::SEntityServices services = EGL::GetEntityServices();
+        services.CommandQueue = &m_Feedback;
+        EGL::SetEntityServices(services);
+        m_Own = Make(1);
+        m_Foreign = Make(2);
+        m_Storehouse = Make(1);
+        m_Neighbours.Stocks[m_Storehouse];
+        m_LogicServices = &EGL::GetPlayerServices();
+        m_Services = std::make_unique<CStockServices>(*m_LogicServices, std::map<int32_t, uint32_t>{{1, m_Storehouse}});
+        EGL::SetPlayerServices(m_Services.get());
+    }
+    void TearDown() override {
+        EGL::SetPlayerServices(m_LogicServices);
+        EGL::SetCommandNeighbours(m_PreviousNeighbours);
+        Destroy();
+        CGameLogicTest::TearDown();
+    }
+    uint32_t Make(int32_t player) {
+        EGL::CEntityCreator creator;
+        creator.EntityType = kOtherType;
+        creator.PlayerID = player;
+        const uint32_t id = m_Logic->CreateEntity(creator, true);
+        return id;
+    }
+    EGL::CEntity& Entity(uint32_t id) { return *EGL::GetEntityManager()->LookupEntityByID(id); }
+    void Probe(uint32_t id, std::initializer_list<uint32_t> events) {
+        for (uint32_t event : events) {
+            Entity(id).AddEventHandler(event, EGL::NewHandler<Tw::CEvent>(&m_Probe, &CEntityProbe::Record));
+        }
+    }
+    uint32_t& PlayerStock(uint32_t good) { return m_Neighbours.Stocks[m_Storehouse].Amounts[good]; }
+    void Post(EGL::CNetEvent&& command) { m_Logic->PostEvent(command); }
+    void Post(EGL::CNetEvent& command) { m_Logic->PostEvent(command); }
+    std::string Calls() {
+        m_Logic->FlushScriptCalls();
+        return Global("Calls");
+    }
+
+    EGL::CPlayerManager* m_Players = nullptr;
+    CRecordingNeighbours m_Neighbours;
+    EGL::ICommandNeighbours* m_PreviousNeighbours = nullptr;
+    CFeedbackQueue m_Feedback;
+    CEntityProbe m_Probe;
+    EGL::IPlayerServices* m_LogicServices = nullptr;
+    std::unique_ptr<CStockServices> m_Services;
+    uint32_t m_Own = 0;
+    uint32_t m_Foreign = 0;
+    uint32_t m_Storehouse = 0;
+};
+
+constexpr float kDegree = 3.14159265358979f / 180.0f;
+
+TEST(CommandHelpers, TheShortestRotationTakesTheShorterWayRound) {
+    struct SCase {
+        float from, to, turn;
+    };
+    const SCase cases[] = {
+        {350, 10, 20}, {10, 350, -20}, {0, 90, 90}, {720 + 5, -5, -10}, {-90, 80, 170},
+    };
+    for (const SCase& c : cases) {
+        float magnitude = 0.0f;
+        const float turn = EGL::ShortestRotation(c.from * kDegree, c.to * kDegree, &magnitude);
+        EXPECT_NEAR(turn / kDegree, c.turn, 1e-3) << c.from << " -> " << c.to;
+        EXPECT_NEAR(magnitude / kDegree, std::fabs(c.turn), 1e-3);
+    }
+}
+
+TEST(CommandHelpers, ARoadCostsEachGoodPerRoadUnitRoundedUpAndAtLeastOne) {
+    EGL::CGoodAmounts perUnit;
+    perUnit.Amounts = {{kStone, 2}, {kWood, 0}};
+    EGL::CGoodAmounts cost;
+    ASSERT_TRUE(EGL::ComputeRoadCost(perUnit, 1.0f, {100, 0}, {250, 0}, cost));  // 150 world units
+    EXPECT_EQ(cost.Amounts, (std::vector<EGL::CGoodAmount>{{kStone, 3}, {kWood, 1}}));
+    // No length at all, and a unit length that is no positive number.
+    cost.Amounts.clear();
+    ASSERT_TRUE(EGL::ComputeRoadCost(perUnit, 0.0f, {0, 0}, {0, 0}, cost));
+    EXPECT_EQ(cost.Amounts, (std::vector<EGL::CGoodAmount>{{kStone, 1}, {kWood, 1}}));
+    // Positions from another machine that are no numbers or too far apart.
+    cost.Amounts.clear();
+    EXPECT_FALSE(EGL::ComputeRoadCost(perUnit, 1.0f, {0, 0}, {NAN, 0}, cost));
+    EXPECT_FALSE(EGL::ComputeRoadCost(perUnit, 1e-30f, {0, 0}, {3e38f, 0}, cost));
+}
+
+// The player's stock first, then the building's out-stock; a building of
+// another player is no source, one that does not exist pays nothing.
+TEST_F(CGameLogicCommandsTest, CostsArePaidFromThePlayerAndThenFromTheBuilding) {
+    PlayerStock(kStone) = 5;
+    m_Neighbours.Stocks[m_Own].Amounts = {{kWood, 4}};
+    m_Neighbours.Stocks[m_Foreign].Amounts = {{kWood, 4}};
+    EGL::CGoodAmounts costs;
+    costs.Amounts = {{kStone, 3}, {kWood, 2}};
+    EXPECT_FALSE(EGL::CanAffordCosts(*m_Logic, costs, 1, 0));
+    EXPECT_TRUE(EGL::CanAffordCosts(*m_Logic, costs, 1, m_Own));
+    EXPECT_FALSE(EGL::CanAffordCosts(*m_Logic, costs, 1, m_Foreign));
+    EXPECT_FALSE(EGL::CanAffordCosts(*m_Logic, costs, 1, 0x7FFF0001));
+
+    EGL::PayCosts(*m_Logic, costs, 1, 0x7FFF0001);
+    EXPECT_EQ(PlayerStock(kStone), 5u);
+    EGL::PayCosts(*m_Logic, costs, 1, m_Own);
+    EXPECT_EQ(PlayerStock(kStone), 2u);
+    EXPECT_EQ(m_Neighbours.Stocks[m_Own].Amounts[kWood], 2u);
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"earned 8 2 @" + std::to_string(m_Own)}));
+}
+
+// A busy unit is refused with feedback and gets no order; a free one gets
+// the order and the feedback of the row.
+TEST_F(CGameLogicCommandsTest, OrdersForBusyUnitsAreRefusedWithFeedback) {
+    const uint32_t barracks = Make(1);
+    const uint32_t inTraining = Make(1);
+    Entity(inTraining).AttachEntity(EGL::ATTACHMENT_FIGHTER_BARRACKS, barracks, 0, 0);
+    const uint32_t inside = Make(1);
+    Entity(inside).AttachEntity(EGL::ATTACHMENT_SETTLER_ENTERED_BUILDING, barracks, 0, 0);
+    for (uint32_t unit : {m_Own, inTraining, inside}) Probe(unit, {0x30003, 0x30007, 0x30008, 0x3000D, 0x14008});
+
+    Post(EGL::CNetEventQueuiblePositionAndOrientation(0x2100D, 1, true, static_cast<int32_t>(inTraining), {300, 0}));
+    Post(EGL::CNetEventQueuibleAttack(0x21011, 1, false, static_cast<int32_t>(inside), static_cast<int32_t>(m_Foreign)));
+    Post(EGL::CNetEventEntityIDAndInteger(0x21012, 1, static_cast<int32_t>(inTraining), 2));
+    EXPECT_TRUE(m_Probe.Seen.empty());
+    const std::string refusal = "23004 type 1 @";
+    EXPECT_EQ(m_Feedback.Seen, (std::vector<std::string>{refusal + std::to_string(inTraining),
+                                                         refusal + std::to_string(inside),
+                                                         refusal + std::to_string(inTraining)}));
+
+    m_Feedback.Seen.clear();
+    const std::string own = std::to_string(m_Own);
+    Post(EGL::CNetEventQueuiblePositionAndOrientation(0x2100D, 1, true, static_cast<int32_t>(m_Own), {300, 0}));
+    Post(EGL::CNetEventQueuiblePositionAndOrientation(0x21015, 1, false, static_cast<int32_t>(m_Own), {400, 0}));
+    Post(EGL::CNetEventQueuibleAttack(0x21011, 1, false, static_cast<int32_t>(m_Own), static_cast<int32_t>(m_Foreign)));
+    // A guard order needs a free target too; the attack a live one.
+    Post(EGL::CNetEventQueuibleTargetID(0x21016, 1, false, static_cast<int32_t>(m_Own), static_cast<int32_t>(inside)));
+    Post(EGL::CNetEventQueuibleTargetID(0x21016, 1, false, static_cast<int32_t>(m_Own), static_cast<int32_t>(m_Foreign)));
+    Post(EGL::CNetEventQueuibleAttack(0x21011, 1, false, static_cast<int32_t>(m_Own), 0x7FFF0001));
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30007 move 1 to 300", "30008 move 0 to 400",
+                                                      "30003 attack " + std::to_string(m_Foreign),
+                                                      "3000d order on " + std::to_string(m_Foreign)}));
+    EXPECT_EQ(m_Feedback.Seen, (std::vector<std::string>{"23004 type 0 @" + own, "2300e @" + own,
+                                                         "23011 value 1 @" + own, "23004 type 3 @" + own}));
+    // Orders for units of another player do nothing at all.
+    m_Probe.Seen.clear();
+    m_Feedback.Seen.clear();
+    Post(EGL::CNetEventQueuiblePositionAndOrientation(0x2100D, 2, true, static_cast<int32_t>(m_Own), {300, 0}));
+    Post(EGL::CNetEventQueuibleAttack(0x21011, 2, false, static_cast<int32_t>(m_Own), static_cast<int32_t>(m_Foreign)));
+    EXPECT_TRUE(m_Probe.Seen.empty());
+    EXPECT_TRUE(m_Feedback.Seen.empty());
+}
+
+TEST_F(CGameLogicCommandsTest, OnlyTheListedKnightAbilitiesAreUsed) {
+    Run("Calls = '' function GameCallback_KnightAbilityUsed(p, t) Calls = Calls .. p .. ':' .. t .. ' ' end");
+    Probe(m_Own, {0x15017, 0x15018, 0x1501C, 0x1900B});
+    for (int32_t value : {2, 18, 25, -1, 1, 19, 23, 24}) {
+        Post(EGL::CNetEventEntityIDAndInteger(0x21022, 1, static_cast<int32_t>(m_Own), value));
+    }
+    Post(EGL::CNetEventEntityIDAndInteger(0x21022, 2, static_cast<int32_t>(m_Own), 1));  // not the player's
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"15017", "15018", "1501c", "1900b"}));
+    EXPECT_EQ(Global("Calls"), "1:2 1:2 1:2 1:2 ");
+}
+
+TEST_F(CGameLogicCommandsTest, ChatMessagesReachTheirRecipients) {
+    Run("Calls = '' function GameCallback_ChatMessageReceived(text, sender, mask, kind) "
+        "Calls = Calls .. text .. ':' .. sender .. ':' .. mask .. ':' .. kind .. ' ' end");
+    m_Players->GetPlayerStatus(2)->TeamId = 1;
+    m_Players->GetPlayerStatus(4)->TeamId = 1;
+    m_Players->GetPlayerStatus(6)->TeamId = 1;
+    m_Players->GetPlayerStatus(3)->TeamId = 2;
+    Post(EGL::CNetEventChatMessage(0x21034, 2, "team", 0, 3));
+    Post(EGL::CNetEventChatMessage(0x21034, 7, "whisper", 3, 2));  // the sender need not exist
+    Post(EGL::CNetEventChatMessage(0x21034, 1, "all", 0, 1));
+    Post(EGL::CNetEventChatMessage(0x21034, 7, "nobody", 0, 1));
+    Post(EGL::CNetEventChatMessage(0x21034, 1, "kind4", 3, 4));
+    for (int32_t target : {0, -1, 9, 33, 0x7FFFFFFF}) Post(EGL::CNetEventChatMessage(0x21034, 1, "bad", target, 2));
+    EXPECT_EQ(Calls(), "team:2:40:3 whisper:7:4:2 all:1:46:1 ");
+}
+
+TEST_F(CGameLogicCommandsTest, TaxLevelsAndCityStatusStayInTheirRange) {
+    EGL::CPlayerStatus& status = *m_Players->GetPlayerStatus(1);
+    const uint32_t levels = m_Logic->GetLogicProperties()->GetNumberOfTaxLevels();
+    ASSERT_GE(levels, 2u);
+    Post(EGL::CNetEventInteger(0x21030, 1, 1));
+    EXPECT_EQ(status.GetTaxLevel(), 1u);
+    Post(EGL::CNetEventInteger(0x21030, 1, -5));
+    EXPECT_EQ(status.GetTaxLevel(), 0u);
+    Post(EGL::CNetEventInteger(0x21030, 1, 1000));
+    EXPECT_EQ(status.GetTaxLevel(), levels - 1);  // the status's own bound
+
+    // The next city status only, and only when paid.
+    const EGL::CGoodAmounts& cost = m_Logic->GetLogicProperties()->GetCityStatusCost(1);
+    Post(EGL::CNetEventInteger(0x21023, 1, 1));
+    EXPECT_EQ(status.CityStatus, cost.IsEmpty() ? 1u : 0u);
+    for (const EGL::CGoodAmount& pair : cost.Amounts) PlayerStock(pair.GoodType) += pair.Amount;
+    Post(EGL::CNetEventInteger(0x21023, 1, 2 + static_cast<int32_t>(status.CityStatus)));
+    Post(EGL::CNetEventInteger(0x21023, 1, 1));
+    EXPECT_EQ(status.CityStatus, 1u);
+    for (const EGL::CGoodAmount& pair : cost.Amounts) EXPECT_EQ(PlayerStock(pair.GoodType), 0u);
+}
+
+// The road is paid before it is built, and the goods come back whenever no
+// road results.
+TEST_F(CGameLogicCommandsTest, ARoadIsPaidAndRefundedWhenNoneResults) {
+    Run("Calls = '' function GameCallback_Street_Placed_Global(p, x, y) Calls = Calls .. p .. ':' .. x .. ':' .. y end");
+    const EGL::CLogicProperties& properties = *m_Logic->GetLogicProperties();
+    ASSERT_EQ(properties.GetRoadCostPerRoadUnit().GetCount(), 1u);
+    const EGL::CGoodAmount perUnit = properties.GetRoadCostPerRoadUnit().Amounts[0];
+    // Three road units.
+    const float length = 300.0f * properties.GetRoadMetersPerRoadUnit();
+    uint32_t& stock = PlayerStock(perUnit.GoodType);
+    stock = 3 * perUnit.Amount;
+
+    for (EGL::ERoadBuildResult result : {EGL::ERoadBuildResult::Refused, EGL::ERoadBuildResult::Failed}) {
+        m_Neighbours.Road.Result = result;
+        m_Neighbours.Road.FailureTrace = result == EGL::ERoadBuildResult::Failed
+                                             ? "Failed to create new road for player %d\n"
+                                             : nullptr;
+        Post(EGL::CNetEventRoadCreator(0x21002, 1, {0, 0}, {length, 0}, false));
+        EXPECT_EQ(stock, 3 * perUnit.Amount);
+    }
+    m_Neighbours.Road = {EGL::ERoadBuildResult::Created, {length - 5, 40}, nullptr};
+    Post(EGL::CNetEventRoadCreator(0x21002, 1, {0, 0}, {length, 0}, false));
+    EXPECT_EQ(stock, 0u);
+    EXPECT_EQ(Global("Calls"), "1:" + std::to_string(static_cast<int32_t>(length - 5)) + ":40");
+    // Nothing more to pay with: no road is asked for.  A trail is free.
+    Post(EGL::CNetEventRoadCreator(0x21002, 1, {0, 0}, {length, 0}, false));
+    Post(EGL::CNetEventRoadCreator(0x21002, 1, {0, 0}, {length, 0}, true));
+    Post(EGL::CNetEventRoadCreator(0x21002, 5, {0, 0}, {length, 0}, true));  // no such player
+    const std::string road = "road 1 0 0 " + CRecordingNeighbours::Number(length);
+    EXPECT_EQ(m_Neighbours.Lines,
+              (std::vector<std::string>{road, road, road, "road 1 1 0 " + CRecordingNeighbours::Number(length)}));
+}
+
+// Building commands act on the player's own buildings only; merchants of
+// any owner serve every existing player.
+TEST_F(CGameLogicCommandsTest, BuildingCommandsReachTheNeighbourForOwnBuildings) {
+    Run("Calls = '' function GameCallback_MerchantInteraction(e, p, v) Calls = Calls .. p .. ':' .. v end");
+    m_Neighbours.Buildings = {static_cast<uint32_t>(m_Own), static_cast<uint32_t>(m_Foreign)};
+    m_Neighbours.ActiveAlarms = {2};
+    PlayerStock(kStone) = 2;
+    const int32_t own = static_cast<int32_t>(m_Own);
+    const int32_t foreign = static_cast<int32_t>(m_Foreign);
+    std::vector<std::unique_ptr<EGL::CNetEvent>> commands;
+    auto add = [&](EGL::CNetEvent* command) { commands.emplace_back(command); };
+    add(new EGL::CNetEventEntityIDAndBool(0x21004, 1, own, true));   // fire alarm off: started
+    add(new EGL::CNetEventEntityIDAndBool(0x21005, 1, own, true));   // repair alarm on: nothing
+    add(new EGL::CNetEventEntityIDAndBool(0x21005, 1, own, false));  // ... stopped
+    add(new EGL::CNetEventEntityIDAndBool(0x21007, 1, own, true));
+    add(new EGL::CNetEventEntityID(0x2100F, 1, own));
+    add(new EGL::CNetEventEntityIDAndInteger(0x21010, 1, own, 3));  // no such upgrade kind
+    add(new EGL::CNetEventEntityIDAndInteger(0x21010, 1, own, 1));
+    add(new EGL::CNetEventEntityIDAndInteger(0x21010, 1, own, 1));  // paid already: nothing left
+    add(new EGL::CNetEventEntityID(0x21014, 1, own));
+    add(new EGL::CNetEventEntityIDAndInteger(0x21028, 1, own, 250));
+    add(new EGL::CNetEventEntityIDAndInteger(0x2102B, 1, own, 5000));
+    add(new EGL::CNetEventEntityIDAnd2Integer(0x21036, 1, own, 9, 1));  // no need 9
+    add(new EGL::CNetEventEntityIDAnd2Integer(0x21036, 1, own, 8, 1));
+    add(new EGL::CNetEventEntityID(0x21037, 1, own));
+    add(new EGL::CNetEventEntityIDAnd2Integer(0x2103F, 1, own, 2, 0));
+    add(new EGL::CNetEventStockParams(0x2103E, 1, own, EGL::CGoodAmount(kWood, 0), true));  // nothing to take
+    add(new EGL::CNetEventStockParams(0x2103E, 1, own, EGL::CGoodAmount(kWood, 0x80000000u), true));
+    add(new EGL::CNetEventStockParams(0x2103E, 1, own, EGL::CGoodAmount(kWood, 3), true));
+    add(new EGL::CNetEventEntityIDAndBool(0x21058, 1, own, false));
+    add(new EGL::CNetEventEntityID(0x2105C, 1, own));
+    add(new EGL::CNetEventEntityIDAndInteger(0x2106B, 1, own, 2));
+    add(new EGL::CNetEventEntityIDAndInteger(0x21021, 1, foreign, 0x10002));
+    add(new EGL::CNetEventEntityIDAnd2Integer(0x2104D, 1, foreign, 5, 6));
+    add(new EGL::CNetEvent(0x21006, 1));
+    add(new EGL::CNetEvent(0x2102F, 1));
+    add(new EGL::CNetEventInteger(0x21031, 1, -1));
+    add(new EGL::CNetEventInteger(0x21031, 1, 2));
+    add(new EGL::CNetEvent4Values(0x21057, 1, 2, kWood, -4, 1));  // a negative amount
+    add(new EGL::CNetEvent4Values(0x21057, 1, 5, kWood, 4, 1));   // no such partner
+    add(new EGL::CNetEvent4Values(0x21057, 1, 2, kWood, NAN, 1));
+    add(new EGL::CNetEvent4Values(0x21057, 1, 2, kWood, 4, 1.5f));
+    add(new EGL::CNetEvent2Values(0x21061, 1, 3, -10));
+    add(new EGL::CNetEvent2Values(0x21061, 1, 3, 10));
+    add(new EGL::CNetEventInteger(0x21003, 1, 12));
+    for (auto& command : commands) Post(*command);
+    const std::string at = " @" + std::to_string(m_Own);
+    const std::string atForeign = " @" + std::to_string(m_Foreign);
+    EXPECT_EQ(m_Neighbours.Lines,
+              (std::vector<std::string>{"start alarm 1" + at, "stop alarm 2" + at, "stopped 1" + at, "knock down" + at,
+                                        "upgrade 1" + at, "cancel upgrade" + at, "threshold 1 0.25" + at,
+                                        "threshold 4 1" + at, "need 8 1" + at, "cancel knock down" + at,
+                                        "huntable 2 0" + at, "remove 1 8 3" + at, "gate 2" + at, "play" + at,
+                                        "trade slot 2" + at, "offer 1 65538" + atForeign, "item 1 5 6" + atForeign,
+                                        "sermon 1", "taxes 1", "festival 1 2", "deliver 1 2 8 4 1", "gold 1 3 10",
+                                        "remove road 1 12"}));
+    EXPECT_EQ(Global("Calls"), "1:65538");
+
+    // The same commands from another player, or without a neighbour, change
+    // nothing (the merchants serve player 2 as well).
+    m_Neighbours.Lines.clear();
+    for (auto& command : commands) {
+        command->PlayerID = 5;  // no such player
+        Post(*command);
+    }
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    EGL::SetCommandNeighbours(nullptr);
+    for (auto& command : commands) {
+        command->PlayerID = 1;
+        Post(*command);
+    }
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+}
+
+// Name and colours of a player change only by a command made on this
+// machine or by the player itself.
+TEST_F(CGameLogicCommandsTest, PlayersFromOtherMachinesChangeOnlyTheirOwnColours) {
+    Run("Calls = '' function GameCallback_Feedback_EventSetPlayerColorDataProcessed() Calls = Calls .. 'c' end");
+    m_Players->GetPlayerStatus(2)->SetGameSetupSlot(2);
+    EGL::CNetEventSetPlayerColorData foreign(0x2106A, 2, 3, 5, 6, 7);
+    foreign.SenderSlot = 2;
+    Post(foreign);
+    EXPECT_EQ(m_Players->GetPlayerStatus(3)->PlayerColorIndex, -1);
+    EGL::CNetEventSetPlayerColorData own(0x2106A, 2, 2, 5, 6, 7);
+    own.SenderSlot = 2;
+    Post(own);
+    EXPECT_EQ(m_Players->GetPlayerStatus(2)->PlayerColorIndex, 5);
+    EXPECT_EQ(m_Players->GetPlayerStatus(2)->PlayerPatternIndex, 7);
+    Post(EGL::CNetEventSetPlayerColorData(0x2106A, 1, 3, 8, 8, 8));  // made here: any player
+    EXPECT_EQ(m_Players->GetPlayerStatus(3)->PlayerLogoIndex, 8);
+    EXPECT_EQ(Calls(), "cc");
+
+    EGL::CNetEventSetPlayerName rename(0x21069, 2, Tw::CWStr("Other"), 3);
+    rename.SenderSlot = 2;
+    Post(rename);
+    EXPECT_TRUE(m_Players->GetPlayerStatus(3)->PlayerName.empty());
+    Post(EGL::CNetEventSetPlayerName(0x21069, 1, Tw::CWStr("Here"), 3));
+    EXPECT_EQ(m_Players->GetPlayerStatus(3)->PlayerName, Tw::CWStr("Here"));
+}
+
+TEST_F(CGameLogicCommandsTest, KnightTitlesRiseWithinTheTitlesOnly) {
+    EGL::CPlayerStatus& status = *m_Players->GetPlayerStatus(1);
+    const int32_t titles = static_cast<int32_t>(m_Logic->GetLogicProperties()->GetKnightTitles().size());
+    ASSERT_GE(titles, 2);
+    Post(EGL::CNetEventInteger(0x21067, 1, titles));
+    Post(EGL::CNetEventInteger(0x21067, 1, -1));
+    EXPECT_EQ(status.KnightTitle, 0u);
+    Run("Asked = '' function CanKnightBePromoted(p, t) Asked = Asked .. p .. ':' .. t .. ' ' return p == 1 end");
+    Post(EGL::CNetEvent(0x21060, 1));
+    Post(EGL::CNetEvent(0x21060, 2));
+    EXPECT_EQ(status.KnightTitle, 1u);
+    EXPECT_EQ(m_Players->GetPlayerStatus(2)->KnightTitle, 0u);
+    EXPECT_EQ(Global("Asked"), "1:1 2:1 ");
+    Post(EGL::CNetEventInteger(0x21067, 1, titles - 1));
+    EXPECT_EQ(status.KnightTitle, static_cast<uint32_t>(titles - 1));
+}
+
+}  // namespace
+
+}  // namespace GameLogicTest
