@@ -168,6 +168,22 @@ public:
     uint32_t CreateEntity(const CEntityCreator& creator, bool initFromProperties);
     // The entity when the identifier is in use and it belongs to the player.
     CEntity* GetOwnedEntity(uint32_t entityId, int32_t playerId) const;
+
+    // --- hurting, capturing and changing owners (GameLogicHurt.cpp) -------
+    // The attacker (null: none) hurts the victim: the AI, the victim, both
+    // players and the scripts are told, and kills are counted.
+    void HurtEntity(CEntity* attacker, CEntity& victim, int32_t damage);
+    // The new entity's ID; 0 when the captured entity refuses.
+    uint32_t CaptureEntity(CEntity& captor, CEntity& captured);
+    // 0 for an ID not in use; the ID itself when the player does not exist
+    // or owns the entity already; else the ID of the re-created entity.
+    uint32_t ReassignEntityToPlayer(uint32_t entityId, int32_t player);
+    uint32_t RecreateLeaderForPlayer(CEntity& leader, int32_t player);
+    // The ID unchanged for a missing player; 0 for ID 0 or no entity.
+    uint32_t ChangeSettlerPlayerID(uint32_t entityId, int32_t player);
+    // The entity made anew for the player with its state kept; 0 when none
+    // could be made.
+    uint32_t RecreateEntity(CEntity& entity, int32_t player);
     // Takes the object: it is deleted at the end of the turn.  Objects are
     // deleted in the order they were queued, each once.
     void QueueObjectForDeletion(Tw::IObject* object);

@@ -207,12 +207,27 @@ public:
     std::vector<std::string> Seen;
 };
 
+class CRecordingListener final : public EGL::IOutsideListener {
+public:
+    void ExecuteTurn(uint32_t) override {}
+    void EntityHurt(uint32_t victim, uint32_t attacker) override {
+        Lines.push_back("hurt " + std::to_string(victim) + " by " + std::to_string(attacker));
+    }
+    void EntityRecreated(uint32_t entity, int32_t player) override {
+        Lines.push_back("recreated " + std::to_string(entity) + " for " + std::to_string(player));
+    }
+    void EntityCaptured(uint32_t, int32_t, uint32_t, int32_t, uint32_t) override {}
+    std::vector<std::string> Lines;
+};
+
 class CGameLogicCommandsTest : public CGameLogicTest {
 protected:
     void SetUp() override {
         CGameLogicTest::SetUp();
         MakeLuaState();
-        Create();
+        EGL::SGameLogicInit init = MakeInit();
+        init.OutsideListener = &m_Listener;
+        Create(init);
         auto owned = std::make_unique<EGL::CPlayerManager>();
         m_Players = owned.get();
         m_Logic->SetPlayerManager(std::move(owned));
@@ -256,6 +271,7 @@ protected:
         return Global("Calls");
     }
 
+    CRecordingListener m_Listener;
     EGL::CPlayerManager* m_Players = nullptr;
     CRecordingNeighbours m_Neighbours;
     EGL::ICommandNeighbours* m_PreviousNeighbours = nullptr;
@@ -561,6 +577,100 @@ TEST_F(CGameLogicCommandsTest, KnightTitlesRiseWithinTheTitlesOnly) {
     EXPECT_EQ(Global("Asked"), "1:1 2:1 ");
     Post(EGL::CNetEventInteger(0x21067, 1, titles - 1));
     EXPECT_EQ(status.KnightTitle, static_cast<uint32_t>(titles - 1));
+}
+
+EGL::CEntity& Attackable(EGL::CEntity& entity) {
+    entity.EntityFlags |= EGL::CEntity::kFlagAttackable;
+    entity.SetHealth(100);
+    return entity;
+}
+
+TEST_F(CGameLogicCommandsTest, NothingIsHurtWhileInvulnerableOrInsideABuilding) {
+    EGL::CEntity& victim = Attackable(Entity(m_Own));
+    EGL::CEntity& attacker = Entity(m_Foreign);
+    m_Logic->GlobalInvulnerability = true;
+    m_Logic->HurtEntity(&attacker, victim, 30);
+    EXPECT_EQ(victim.Health, 100);
+    EXPECT_TRUE(m_Listener.Lines.empty());
+    m_Logic->GlobalInvulnerability = false;
+    victim.AttachEntity(EGL::ATTACHMENT_SETTLER_ENTERED_BUILDING, m_Storehouse, 0, 0);
+    m_Logic->HurtEntity(&attacker, victim, 30);
+    EXPECT_EQ(victim.Health, 100);
+    EXPECT_EQ(m_Listener.Lines, (std::vector<std::string>{"hurt " + std::to_string(m_Own) + " by " +
+                                                          std::to_string(m_Foreign)}));
+    EXPECT_TRUE(m_Feedback.Seen.empty());
+}
+
+// Within a player: damage and the kill count, no feedback and no script.
+// Between players: both feedback events and the callbacks; a soldier whose
+// leader lives gets no killed feedback.
+TEST_F(CGameLogicCommandsTest, HurtingTellsThePlayersOnlyAcrossPlayers) {
+    Run("Calls = '' function GameCallback_EntityHurt(v, vp, a, ap) Calls = Calls .. 'hurt' .. vp .. ap .. ' ' end "
+        "function GameCallback_EntityKilled(v, vp, a, ap) Calls = Calls .. 'killed' .. vp .. ap .. ' ' end "
+        "function GameCallback_Feedback_EntityKilled(v, vp, a, ap) Calls = Calls .. 'feedback' .. vp .. ap .. ' ' end");
+    Probe(m_Own, {0x14005, 0x20099});
+    EGL::CEntity& victim = Attackable(Entity(m_Own));
+    EGL::CEntity& friendAttacker = Entity(Make(1));
+    m_Logic->HurtEntity(&friendAttacker, victim, 40);
+    EXPECT_EQ(victim.Health, 60);
+    m_Logic->HurtEntity(&friendAttacker, victim, 70);
+    EXPECT_EQ(victim.Health, 0);
+    EXPECT_EQ(Calls(), "");
+    EXPECT_TRUE(m_Feedback.Seen.empty());
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"20099 entity " + std::to_string(friendAttacker.GetID())}));
+    const EGL::CGameStatistics& one = m_Players->GetPlayerStatus(1)->GetStatistics();
+    EXPECT_EQ(one.NumberOfUnitsKilled, 1u);
+    EXPECT_EQ(one.NumberOfUnitsDied, 1u);
+
+    // A soldier of player 1 whose leader lives, hurt and killed by player 2.
+    const uint32_t soldier = Make(1);
+    const uint32_t leader = Make(1);
+    Entity(leader).AttachEntity(EGL::ATTACHMENT_LEADER_SOLDIER, soldier, 0, 0);
+    EGL::CEntity& enemy = Entity(m_Foreign);
+    m_Logic->HurtEntity(&enemy, Attackable(Entity(soldier)), 50);
+    m_Logic->HurtEntity(&enemy, Entity(soldier), 50);
+    EXPECT_EQ(Calls(), "hurt12 hurt12 killed12 ");
+    const std::string foreign = std::to_string(m_Foreign);
+    EXPECT_EQ(m_Feedback.Seen, (std::vector<std::string>{"2300d @" + foreign, "23008", "2300d @" + foreign, "23008"}));
+    EXPECT_EQ(m_Players->GetPlayerStatus(2)->GetStatistics().NumberOfUnitsKilled, 1u);
+    // Without a leader the kill is fed back.
+    Run("Calls = ''");
+    m_Logic->HurtEntity(&enemy, Attackable(Entity(Make(1))), 500);
+    EXPECT_EQ(Calls(), "hurt12 killed12 feedback12 ");
+}
+
+TEST_F(CGameLogicCommandsTest, EntitiesChangeOwnerByBeingMadeAnew) {
+    EXPECT_EQ(m_Logic->ChangeSettlerPlayerID(m_Own, 5), m_Own);  // no such player
+    EXPECT_EQ(m_Logic->ChangeSettlerPlayerID(0, 2), 0u);
+    EXPECT_EQ(m_Logic->ChangeSettlerPlayerID(0x7FFF0001, 2), 0u);
+    EXPECT_EQ(m_Logic->ChangeSettlerPlayerID(m_Own, 1), m_Own);
+    Entity(m_Own).SetHealth(35);
+    const uint32_t moved = m_Logic->ChangeSettlerPlayerID(m_Own, 2);
+    ASSERT_NE(moved, 0u);
+    EXPECT_EQ(Entity(moved).PlayerID, 2);
+    EXPECT_EQ(Entity(moved).Health, 35);
+    EXPECT_EQ(EGL::GetEntityManager()->LookupEntityByID(m_Own), nullptr);
+    EXPECT_EQ(m_Listener.Lines, (std::vector<std::string>{"recreated " + std::to_string(moved) + " for 2"}));
+
+    // A leader with three soldiers: a new leader with the same health and
+    // three new soldiers; the old ones are gone.
+    const uint32_t leader = Make(1);
+    Entity(leader).SetHealth(70);
+    std::vector<uint32_t> soldiers = {Make(1), Make(1), Make(1)};
+    for (uint32_t soldier : soldiers) Entity(leader).AttachEntity(EGL::ATTACHMENT_LEADER_SOLDIER, soldier, 0, 0);
+    const uint32_t newLeader = m_Logic->RecreateLeaderForPlayer(Entity(leader), 3);
+    ASSERT_NE(newLeader, 0u);
+    EXPECT_EQ(Entity(newLeader).PlayerID, 3);
+    EXPECT_EQ(Entity(newLeader).Health, 70);
+    EXPECT_EQ(EGL::GetEntityManager()->LookupEntityByID(leader), nullptr);
+    for (uint32_t soldier : soldiers) EXPECT_EQ(EGL::GetEntityManager()->LookupEntityByID(soldier), nullptr);
+    const EGL::CEntityManager& entities = *EGL::GetEntityManager();
+    uint32_t ofPlayer3 = 0;
+    for (int32_t slot = 1; slot <= entities.GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = entities.GetSlot(slot).Item;
+        if (entity != nullptr && !entity->IsRemoved() && entity->PlayerID == 3) ++ofPlayer3;
+    }
+    EXPECT_EQ(ofPlayer3, 4u);
 }
 
 }  // namespace
