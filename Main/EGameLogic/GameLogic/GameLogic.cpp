@@ -36,6 +36,7 @@
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Tasks/TaskListMgr.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Checksums/Crc32Msb.h"
 #include "TwLib/Errors/Exception.h"
@@ -290,6 +291,9 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         // 15. The first add-on's constants.
         if (m_ExtraNumber == 1) CreateLogicConstantsEx1()->InitLogicConstants();
         GameLogicCheckpoint(15);
+
+        // 16. Every task list, once, so that no file is read during turns.
+        if (auto* lists = dynamic_cast<CTaskListMgr*>(m_TaskListManager.get())) lists->LoadAllTaskLists();
     } catch (...) {
         TearDown();
         throw;
