@@ -5,6 +5,7 @@
 
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Players/PlayerManager.h"
@@ -105,6 +106,15 @@ bool ComputeRoadCost(const CGoodAmounts& costPerUnit, float metersPerUnit, const
         cost.Amounts.emplace_back(pair.GoodType, amount < 1.0 ? 1u : static_cast<uint32_t>(amount));
     }
     return true;
+}
+
+void PostToCommandQueue(Tw::CEvent& event) {
+    if (Tw::IPostEvent* queue = GetEntityServices().CommandQueue) queue->PostEvent(event);
+}
+
+CEntity* LookupLiveEntity(uint32_t id) {
+    CEntityManager* entities = GetEntityManager();
+    return entities != nullptr ? entities->LookupEntityByID(id) : nullptr;
 }
 
 bool IsInsideBuilding(CEntity& unit) {

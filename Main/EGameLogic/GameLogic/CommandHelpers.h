@@ -8,6 +8,10 @@
 
 #include "EGameLogic/Core/2DVector.h"
 
+namespace Tw {
+class CEvent;
+}
+
 namespace EGL {
 
 class CEntity;
@@ -40,6 +44,11 @@ float ShortestRotation(float a, float b, float* magnitude = nullptr);
 // number or an amount does not fit.
 bool ComputeRoadCost(const CGoodAmounts& costPerUnit, float metersPerUnit, const C2DVector& start,
                      const C2DVector& end, CGoodAmounts& cost);
+
+// Feedback and other net events go into the net-event queue.
+void PostToCommandQueue(Tw::CEvent& event);
+// The live entity of an identifier; null for one not in use.
+CEntity* LookupLiveEntity(uint32_t id);
 
 // The unit observes a barracks it trains in, or a building it is inside or
 // leaving.

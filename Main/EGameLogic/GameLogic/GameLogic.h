@@ -187,6 +187,11 @@ public:
     // The entity made anew for the player with its state kept; 0 when none
     // could be made.
     uint32_t RecreateEntity(CEntity& entity, int32_t player);
+
+    // --- converting a unit to another type (GameLogicConvert.cpp) ---------
+    bool CanConvertEntity(uint32_t entityId, int32_t player, uint32_t newType, bool useTypeQuery, bool force);
+    // The new entity's ID, 0 when the entity may not be converted.
+    uint32_t ConvertEntityType(uint32_t entityId, int32_t player, uint32_t newType, bool force);
     // Takes the object: it is deleted at the end of the turn.  Objects are
     // deleted in the order they were queued, each once.
     void QueueObjectForDeletion(Tw::IObject* object);

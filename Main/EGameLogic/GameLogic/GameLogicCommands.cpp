@@ -5,6 +5,7 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/CommandHelpers.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -134,7 +135,7 @@ const SCommandRegistration kCommandRegistrations[] = {
     EGL_COMMAND_LATER(0x21039, CNetEventReplacementBuildingAndWeaponCreator),
     EGL_COMMAND(0x2103A, CNetEventOrderDefenseWeapon, HandleEventOrderDefenseWeapon),
     EGL_COMMAND(COMMAND_REPLACE_ENTITY, CNetEventEntityID, HandleEventReplaceEntity),
-    EGL_COMMAND_LATER(0x2103C, CNetEventEntityIDAndEntityType),
+    EGL_COMMAND(0x2103C, CNetEventEntityIDAndEntityType, HandleEventConvertEntity),
     EGL_COMMAND(0x2103D, CNetEventGoodTypeCategoryAdjustment, HandleEventReservationCategory),
     EGL_COMMAND(0x2103E, CNetEventStockParams, HandleEventRemoveFromStock),
     EGL_COMMAND(0x2103F, CNetEventEntityIDAnd2Integer, HandleEventSetHuntable),
@@ -213,9 +214,7 @@ bool CGameLogicCommands::PlayerExists(int32_t player) const {
     return players != nullptr && players->PlayerExists(player);
 }
 
-void CGameLogicCommands::PostFeedback(Tw::CEvent& event) const {
-    if (Tw::IPostEvent* queue = GetEntityServices().CommandQueue) queue->PostEvent(event);
-}
+void CGameLogicCommands::PostFeedback(Tw::CEvent& event) const { PostToCommandQueue(event); }
 
 template <uint32_t EventId>
 void CGameLogicCommands::HandleEventDeliverToOwnEntity(CNetEventEntityID& command) {

@@ -101,6 +101,7 @@ public:
     template <int32_t AttachmentType, uint32_t EventId>
     void HandleEventNotifyObserver(CNetEventEntityID& command);
     void HandleEventEntertainAtMarketplace(CNetEventEntityID& command);
+    void HandleEventConvertEntity(CNetEventEntityIDAndEntityType& command);
 
     // Buildings, stocks, merchants, roads (GameLogicBuildingCommands.cpp).
     template <int32_t Kind>

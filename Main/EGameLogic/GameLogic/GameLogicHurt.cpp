@@ -39,15 +39,6 @@ enum EHurtEventId : uint32_t {
 
 constexpr uint32_t kCategoryWorker = 13;
 
-void PostToQueue(Tw::CEvent& event) {
-    if (Tw::IPostEvent* queue = GetEntityServices().CommandQueue) queue->PostEvent(event);
-}
-
-CEntity* Lookup(uint32_t id) {
-    CEntityManager* entities = GetEntityManager();
-    return entities != nullptr ? entities->LookupEntityByID(id) : nullptr;
-}
-
 bool AskBool(CEntity& entity, uint32_t query) {
     CEventGetValueBool event(query);
     entity.HandleEvent(event);
@@ -97,9 +88,9 @@ void CGameLogic::HurtEntity(CEntity* attacker, CEntity& victim, int32_t damage) 
         const C2DVector at = attacker->Position;
         if (victimPlayer != 0 && attackerPlayer != victimPlayer) {
             CFeedbackEventBattling battling(HURT_FEEDBACK_BATTLING, attackerPlayer, attackerId, victimPlayer, at.X, at.Y);
-            PostToQueue(battling);
+            PostToCommandQueue(battling);
             CNetEventEntityHurt hurt(HURT_FEEDBACK_HURT, victimPlayer, victimId, attackerPlayer, attackerId, damage);
-            PostToQueue(hurt);
+            PostToCommandQueue(hurt);
             if (Tw::IPostEvent* sound = GetEntityServices().Sound) {
                 CEventSoundCombat combat(at.X, at.Y, attackerPlayer, victimPlayer);
                 sound->PostEvent(combat);
@@ -125,7 +116,7 @@ void CGameLogic::HurtEntity(CEntity* attacker, CEntity& victim, int32_t damage) 
                     {victimId, victimPlayer, attackerId, attackerPlayer, victimType, attackerType});
             const uint32_t leader = CEntityAttachments::GetAttachedEntityOfType(victim.ObserverEntities,
                                                                                 ATTACHMENT_LEADER_SOLDIER);
-            if (Lookup(leader) == nullptr) {
+            if (LookupLiveEntity(leader) == nullptr) {
                 QueueScriptCall("GameCallback_Feedback_EntityKilled", victimId, victimPlayer, attackerId,
                                 attackerPlayer, victimType, attackerType, static_cast<int32_t>(victim.Position.X),
                                 static_cast<int32_t>(victim.Position.Y));
@@ -183,7 +174,7 @@ uint32_t CGameLogic::RecreateEntity(CEntity& entity, int32_t player) {
     creator.PlayerID = player;
     creator.FB = true;
     const uint32_t newId = CreateEntity(creator, true);
-    CEntity* made = Lookup(newId);
+    CEntity* made = LookupLiveEntity(newId);
     if (made != nullptr && snapshot != nullptr) made->RestoreStateSnapshot(snapshot);
     if (snapshot != nullptr) (made != nullptr ? *made : entity).FreeStateSnapshot(snapshot);
     return made != nullptr ? newId : 0;
@@ -198,13 +189,13 @@ uint32_t CGameLogic::RecreateLeaderForPlayer(CEntity& leader, int32_t player) {
     leader.FillEntityCreator(creator);
     creator.PlayerID = player;
     const uint32_t newLeaderId = CreateEntity(creator, true);
-    CEntity* newLeader = Lookup(newLeaderId);
+    CEntity* newLeader = LookupLiveEntity(newLeaderId);
     if (newLeader != nullptr) newLeader->SetHealth(leader.Health);
     for (uint32_t soldierId : soldiers) {
-        CEntity* soldier = Lookup(soldierId);
+        CEntity* soldier = LookupLiveEntity(soldierId);
         if (soldier == nullptr) continue;
         const uint32_t newSoldier = RecreateEntity(*soldier, player);
-        newLeader = Lookup(newLeaderId);
+        newLeader = LookupLiveEntity(newLeaderId);
         if (newSoldier != 0 && newLeader != nullptr) {
             CEventAddSoldier add(HURT_EVENT_ADD_SOLDIER, static_cast<int32_t>(newSoldier), 0);
             newLeader->HandleEvent(add);
@@ -217,7 +208,7 @@ uint32_t CGameLogic::RecreateLeaderForPlayer(CEntity& leader, int32_t player) {
 }
 
 uint32_t CGameLogic::ReassignEntityToPlayer(uint32_t entityId, int32_t player) {
-    CEntity* entity = Lookup(entityId);
+    CEntity* entity = LookupLiveEntity(entityId);
     if (entity == nullptr) return 0;
     IPlayerManager* players = GetPlayerManager();
     if (players == nullptr || !players->PlayerExists(player) || entity->PlayerID == player) return entityId;
@@ -231,7 +222,7 @@ uint32_t CGameLogic::ReassignEntityToPlayer(uint32_t entityId, int32_t player) {
 uint32_t CGameLogic::ChangeSettlerPlayerID(uint32_t entityId, int32_t player) {
     IPlayerManager* players = GetPlayerManager();
     if (players == nullptr || !players->PlayerExists(player)) return entityId;
-    CEntity* entity = entityId != 0 ? Lookup(entityId) : nullptr;
+    CEntity* entity = entityId != 0 ? LookupLiveEntity(entityId) : nullptr;
     if (entity == nullptr) return 0;
     if (entity->PlayerID == player) return entityId;
     return ReassignEntityToPlayer(entityId, player);

@@ -43,10 +43,7 @@ uint32_t KnightAbilityEvent(int32_t value) {
     return 0;
 }
 
-CEntity* LookupLive(int32_t id) {
-    CEntityManager* entities = GetEntityManager();
-    return entities != nullptr ? entities->LookupEntityByID(static_cast<uint32_t>(id)) : nullptr;
-}
+CEntity* LookupLive(int32_t id) { return LookupLiveEntity(static_cast<uint32_t>(id)); }
 
 }  // namespace
 
@@ -212,6 +209,10 @@ void CGameLogicCommands::HandleEventEntertainAtMarketplace(CNetEventEntityID& co
             receiver->HandleEvent(event);
         }
     }
+}
+
+void CGameLogicCommands::HandleEventConvertEntity(CNetEventEntityIDAndEntityType& command) {
+    m_Logic.ConvertEntityType(static_cast<uint32_t>(command.EntityID), command.PlayerID, command.EntityType, false);
 }
 
 }  // namespace EGL

@@ -16,6 +16,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/CommandHelpers.h"
@@ -671,6 +672,54 @@ TEST_F(CGameLogicCommandsTest, EntitiesChangeOwnerByBeingMadeAnew) {
         if (entity != nullptr && !entity->IsRemoved() && entity->PlayerID == 3) ++ofPlayer3;
     }
     EXPECT_EQ(ofPlayer3, 4u);
+}
+
+// Answers the conversion queries of an entity.
+class CConvertible {
+public:
+    void Answer(Tw::CEvent& event) {
+        if (auto* query = dynamic_cast<EGL::CEventPositionAndEntityTypeGetBool*>(&event)) query->Result = Allowed;
+        if (auto* goods = dynamic_cast<EGL::CEventGoodAmount*>(&event)) goods->GoodAmount = {kWood, 6};
+    }
+    bool Allowed = true;
+};
+
+TEST_F(CGameLogicCommandsTest, AConvertedUnitKeepsItsShareOfHealthItsGoodsAndItsLeader) {
+    CConvertible convertible;
+    const uint32_t soldier = Make(1);
+    const uint32_t leader = Make(1);
+    Entity(leader).AttachEntity(EGL::ATTACHMENT_LEADER_SOLDIER, soldier, 0, 0);
+    Probe(leader, {0x3000E});
+    for (uint32_t event : {0x2008Cu, 0x20039u}) {
+        Entity(soldier).AddEventHandler(event, EGL::NewHandler<Tw::CEvent>(&convertible, &CConvertible::Answer));
+    }
+    Entity(soldier).SetHealth(30);
+    // Another player's unit, a refusing unit, and type 0 are not converted.
+    Post(EGL::CNetEventEntityIDAndEntityType(0x2103C, 2, static_cast<int32_t>(soldier), kLoggedType));
+    Post(EGL::CNetEventEntityIDAndEntityType(0x2103C, 1, static_cast<int32_t>(soldier), 0));
+    convertible.Allowed = false;
+    Post(EGL::CNetEventEntityIDAndEntityType(0x2103C, 1, static_cast<int32_t>(soldier), kLoggedType));
+    ASSERT_NE(EGL::GetEntityManager()->LookupEntityByID(soldier), nullptr);
+    EXPECT_TRUE(m_Feedback.Seen.empty());
+
+    convertible.Allowed = true;
+    m_LoggedProps.MaxHealth = 200;
+    const uint32_t made = m_Logic->ConvertEntityType(soldier, 1, kLoggedType, false);
+    ASSERT_NE(made, 0u);
+    EXPECT_EQ(EGL::GetEntityManager()->LookupEntityByID(soldier), nullptr);
+    EXPECT_EQ(Entity(made).Health, 60);
+    EXPECT_EQ(Entity(made).PlayerID, 1);
+    // The old unit's own leaving (0x23010) follows the two of the conversion.
+    EXPECT_EQ(m_Feedback.Seen, (std::vector<std::string>{"2300b", "2300c", "23010 @" + std::to_string(soldier)}));
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"3000e order on " + std::to_string(made)}));
+
+    // An old type without maximum health: the new unit at its maximum.
+    m_OtherProps.MaxHealth = 0;
+    const uint32_t fragile = Make(1);
+    Entity(fragile).AddEventHandler(0x2008C, EGL::NewHandler<Tw::CEvent>(&convertible, &CConvertible::Answer));
+    const uint32_t sturdy = m_Logic->ConvertEntityType(fragile, 1, kLoggedType, false);
+    ASSERT_NE(sturdy, 0u);
+    EXPECT_EQ(Entity(sturdy).Health, 200);
 }
 
 }  // namespace
