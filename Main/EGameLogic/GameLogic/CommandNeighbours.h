@@ -36,9 +36,40 @@ struct SRoadBuild {
     const char* FailureTrace = nullptr;
 };
 
+// The building properties of a type that placing reads.
+struct SBuildingTypeInfo {
+    bool PlacementAcquiresTerritoryOwnership = false;
+    int32_t MaxWorkers = 0;
+    uint32_t Worker = 0;  // entity type of its worker, 0: none
+    bool RequiresFertileSoilToBuild = false;
+};
+
+struct SConstructionSite {
+    uint32_t SiteID = 0;      // 0: no site was made
+    uint32_t BuildingID = 0;  // the building the site reports
+};
+
 class ICommandNeighbours {
 public:
     virtual ~ICommandNeighbours() = default;
+
+    // --- placing ------------------------------------------------------------
+    // False for a type without building properties.
+    virtual bool GetBuildingTypeInfo(uint32_t type, SBuildingTypeInfo& info) = 0;
+    // 0 when the building may stand there ("OK").
+    virtual int32_t GetBuildingPlacementState(uint32_t type, int32_t player, const C2DVector& position,
+                                              float orientation, uint32_t flags) = 0;
+    virtual bool IsFertileSoil(uint32_t type, int32_t player, const C2DVector& position, float orientation) = 0;
+    // A construction site for the type (ready at once when asked).
+    virtual SConstructionSite PlaceConstructionSite(uint32_t type, int32_t player, const C2DVector& position,
+                                                    float orientation, bool ready) = 0;
+    // The square at the position is blocked for a unit of the block size.
+    virtual bool IsBlocked(const C2DVector& position, int32_t blockSize) = 0;
+    // The nearest free place for the type within the radius (squares) of
+    // the position; false when there is none.
+    virtual bool FindFreePlace(uint32_t type, const C2DVector& near, int32_t radius, C2DVector& place) = 0;
+    // The building is built (its construction complete).
+    virtual bool IsConstructionComplete(CEntity& building) = 0;
 
     // --- buildings --------------------------------------------------------
     virtual bool IsBuilding(CEntity& entity) = 0;

@@ -39,6 +39,7 @@ namespace EGL {
 
 class CEntity;
 class CEntityCreator;
+class CGoodAmounts;
 class CEntityManager;
 class CEffectRegionArray;
 class CEntityRegionGrids;
@@ -192,6 +193,29 @@ public:
     bool CanConvertEntity(uint32_t entityId, int32_t player, uint32_t newType, bool useTypeQuery, bool force);
     // The new entity's ID, 0 when the entity may not be converted.
     uint32_t ConvertEntityType(uint32_t entityId, int32_t player, uint32_t newType, bool force);
+
+    // --- placing buildings and buying units (GameLogicPlacement.cpp) -------
+    // The result codes of PlaceBuilding.
+    enum EPlaceResult : int32_t {
+        PLACE_OK = 0,
+        PLACE_NO_PLAYER = 1,
+        PLACE_CANNOT_AFFORD = 2,
+        PLACE_BAD_PLACE = 3,
+        PLACE_WORKER_LIMIT = 4,
+        PLACE_NO_FERTILE_SOIL = 5,
+        PLACE_SECOND_CATHEDRAL = 6,
+        PLACE_NO_RESULT = 8,
+    };
+    // Appends the territory price at the position in gold.
+    void AddTerritoryPrice(CGoodAmounts& costs, const C2DVector& position) const;
+    bool CanAffordEntityType(uint32_t type, int32_t player, const C2DVector& position, uint32_t building) const;
+    void PayForEntityType(uint32_t type, int32_t player, const C2DVector& position, uint32_t building) const;
+    uint32_t PlaceBuilding(int32_t player, uint32_t otherEntity, uint32_t type, const C2DVector& position,
+                           float orientation, int32_t& result, uint32_t placementFlags, bool ignoreCosts,
+                           bool ignorePlacement, bool ignoreWorkerLimit);
+    uint32_t CreateEntityAtBuilding(uint32_t type, uint32_t building);
+    uint32_t BuyEntityAtPosition(uint32_t type, int32_t player, const C2DVector& position);
+    uint32_t ReplaceBuilding(int32_t player, CEntity& building);
     // Takes the object: it is deleted at the end of the turn.  Objects are
     // deleted in the order they were queued, each once.
     void QueueObjectForDeletion(Tw::IObject* object);

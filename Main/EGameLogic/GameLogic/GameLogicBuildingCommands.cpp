@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/CommandHelpers.h"
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
@@ -24,6 +26,12 @@ namespace {
 constexpr int32_t kAlarmFire = 1;
 constexpr int32_t kAlarmRepair = 2;
 constexpr int32_t kGateStateLocked = 1;
+// Every placement flag but bit 5.
+constexpr uint32_t kPlacementFlagsOfCommands = 0xFFFFFFDFu;
+constexpr uint32_t kFeedbackCannotAfford = 0x23007;
+constexpr uint32_t kQueryWeaponSlot = 0x2007E;
+constexpr uint32_t kEventWeaponType = 0x20086;
+constexpr int32_t kCreateAtBuildingRadius = 20;
 
 // A float of a command that names a thing or an amount, as a whole number;
 // false for a value that is no finite number or does not fit.
@@ -242,6 +250,60 @@ void CGameLogicCommands::HandleEventRoad(CNetEventRoadCreator& command) {
     if (IScriptState* global = m_Logic.GetGlobalScript()) {
         global->CallGlobalFuncPassingIntIntInt("GameCallback_Street_Placed_Global", command.PlayerID, x, y);
     }
+}
+
+void CGameLogicCommands::HandleEventPlaceBuilding(CNetEventBuildingCreator& command) {
+    int32_t result = CGameLogic::PLACE_NO_RESULT;
+    m_Logic.PlaceBuilding(command.PlayerID, static_cast<uint32_t>(command.OtherEntityID), command.EntityType,
+                          command.Position, command.Orientation, result, kPlacementFlagsOfCommands, false, false,
+                          false);
+    if (result == CGameLogic::PLACE_CANNOT_AFFORD) {
+        CNetEvent refused(kFeedbackCannotAfford, command.PlayerID);
+        PostFeedback(refused);
+    }
+}
+
+void CGameLogicCommands::HandleEventSpawnInBuilding(CNetEventEntityIDAndEntityType& command) {
+    if (GetOwnedBuilding(command.EntityID, command.PlayerID) == nullptr) return;
+    m_Logic.CreateEntityAtBuilding(command.EntityType, static_cast<uint32_t>(command.EntityID));
+}
+
+void CGameLogicCommands::HandleEventReplaceBuilding(CNetEventReplacementBuildingCreator& command) {
+    if (CEntity* building = GetOwnedBuilding(command.EntityID, command.PlayerID)) {
+        m_Logic.ReplaceBuilding(command.PlayerID, *building);
+    }
+}
+
+void CGameLogicCommands::HandleEventReplaceBuildingWithWeapon(CNetEventReplacementBuildingAndWeaponCreator& command) {
+    CEntity* building = GetOwnedBuilding(command.EntityID, command.PlayerID);
+    if (building == nullptr) return;
+    CEntity* replacement = LookupLiveEntity(m_Logic.ReplaceBuilding(command.PlayerID, *building));
+    if (replacement == nullptr) return;
+    CEventGetValueBool hasSlot(kQueryWeaponSlot);
+    replacement->HandleEvent(hasSlot);
+    if (!hasSlot.Result) return;
+    CEventValueInt weapon(kEventWeaponType, static_cast<int32_t>(command.WeaponType));
+    replacement->HandleEvent(weapon);
+}
+
+// Any entity type, for free, at any building: taken only from this machine
+// (the editor and the map script).
+void CGameLogicCommands::HandleEventCreateEntityAtBuilding(CNetEventCreateEntityAtBuilding& command) {
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    CEntity* building = LookupLiveEntity(static_cast<uint32_t>(command.BuildingID));
+    if (!IsLocalCommand(command) || neighbours == nullptr || building == nullptr || command.EntityType == 0) return;
+    if (!neighbours->IsBuilding(*building)) return;
+    C2DVector door;
+    C2DVector leave;
+    C2DVector place;
+    if (!neighbours->GetDoor(*building, door, leave)) return;
+    if (!neighbours->FindFreePlace(command.EntityType, door, kCreateAtBuildingRadius, place)) return;
+    CEntityCreator creator;
+    creator.EntityType = command.EntityType;
+    creator.Position = place;
+    creator.Orientation = command.Orientation;
+    creator.PlayerID = command.PlayerID;
+    m_Logic.CreateEntity(creator, true);
 }
 
 void CGameLogicCommands::HandleEventRemoveRoad(CNetEventInteger& command) {

@@ -127,6 +127,11 @@ public:
     void HandleEventMerchantItem(CNetEventEntityIDAnd2Integer& command);
     void HandleEventWallGateState(CNetEventEntityIDAndBool& command);
     void HandleEventRoad(CNetEventRoadCreator& command);
+    void HandleEventPlaceBuilding(CNetEventBuildingCreator& command);
+    void HandleEventSpawnInBuilding(CNetEventEntityIDAndEntityType& command);
+    void HandleEventReplaceBuilding(CNetEventReplacementBuildingCreator& command);
+    void HandleEventReplaceBuildingWithWeapon(CNetEventReplacementBuildingAndWeaponCreator& command);
+    void HandleEventCreateEntityAtBuilding(CNetEventCreateEntityAtBuilding& command);
     void HandleEventRemoveRoad(CNetEventInteger& command);
 
     // The player's own state (GameLogicPlayerCommands.cpp).

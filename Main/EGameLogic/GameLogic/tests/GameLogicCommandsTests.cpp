@@ -29,6 +29,7 @@
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 
 namespace GameLogicTest {
 
@@ -36,6 +37,7 @@ namespace {
 
 constexpr uint32_t kStone = 7;
 constexpr uint32_t kWood = 8;
+constexpr uint32_t kGold = 9;
 
 class CTestStock final : public EGL::IGoodStock {
 public:
@@ -53,7 +55,32 @@ public:
 // the test.
 class CRecordingNeighbours final : public EGL::ICommandNeighbours {
 public:
-    bool IsBuilding(EGL::CEntity& entity) override { return Buildings.count(entity.GetID()) != 0; }
+    bool GetBuildingTypeInfo(uint32_t type, EGL::SBuildingTypeInfo& info) override {
+        const auto found = TypeInfos.find(type);
+        if (found == TypeInfos.end()) return false;
+        info = found->second;
+        return true;
+    }
+    int32_t GetBuildingPlacementState(uint32_t, int32_t, const EGL::C2DVector&, float, uint32_t flags) override {
+        Lines.push_back("placement flags " + std::to_string(flags));
+        return PlacementState;
+    }
+    bool IsFertileSoil(uint32_t, int32_t, const EGL::C2DVector&, float) override { return Fertile; }
+    EGL::SConstructionSite PlaceConstructionSite(uint32_t, int32_t player, const EGL::C2DVector&, float,
+                                                 bool ready) override {
+        Lines.push_back("site for " + std::to_string(player) + (ready ? " ready" : ""));
+        return Site;
+    }
+    bool IsBlocked(const EGL::C2DVector&, int32_t) override { return false; }
+    bool FindFreePlace(uint32_t, const EGL::C2DVector& near, int32_t radius, EGL::C2DVector& place) override {
+        Lines.push_back("free place within " + std::to_string(radius));
+        place = near;
+        return true;
+    }
+    bool IsConstructionComplete(EGL::CEntity&) override { return Complete; }
+    bool IsBuilding(EGL::CEntity& entity) override {
+        return Buildings.count(entity.GetID()) != 0 || BuildingTypes.count(entity.EntityType) != 0;
+    }
     bool IsAlarmActive(EGL::CEntity&, int32_t kind) override { return ActiveAlarms.count(kind) != 0; }
     void StartAlarm(EGL::CEntity& b, int32_t kind) override { Log("start alarm " + std::to_string(kind), b); }
     void StopAlarm(EGL::CEntity& b, int32_t kind) override { Log("stop alarm " + std::to_string(kind), b); }
@@ -135,10 +162,16 @@ public:
 
     std::vector<std::string> Lines;
     std::set<uint32_t> Buildings;
+    std::set<uint32_t> BuildingTypes;
     std::set<int32_t> ActiveAlarms;
     std::map<uint32_t, CTestStock> Stocks;
     EGL::SRoadBuild Road;
     int32_t GateState = 0;
+    std::map<uint32_t, EGL::SBuildingTypeInfo> TypeInfos;
+    int32_t PlacementState = 0;
+    bool Fertile = true;
+    EGL::SConstructionSite Site;
+    bool Complete = false;
 };
 
 // The logic's services with a storehouse per player, so that the players'
@@ -155,6 +188,8 @@ public:
     void QueueScriptCall(const char* name, std::span<const int32_t> arguments) override {
         m_Logic.QueueScriptCall(name, arguments);
     }
+    uint32_t GetGoldGoodType() const override { return kGold; }
+    uint32_t GetHeadquartersID(int32_t player) const override { return GetStoreHouseID(player); }
     uint32_t GetStoreHouseID(int32_t player) const override {
         const auto found = m_Storehouses.find(player);
         return found != m_Storehouses.end() ? found->second : 0;
@@ -225,7 +260,9 @@ class CGameLogicCommandsTest : public CGameLogicTest {
 protected:
     void SetUp() override {
         CGameLogicTest::SetUp();
+        BeforeCreate();
         MakeLuaState();
+        EGL::SetGameLogicParts(nullptr);  // the logic's own parts: real territories
         EGL::SGameLogicInit init = MakeInit();
         init.OutsideListener = &m_Listener;
         Create(init);
@@ -242,7 +279,7 @@ protected:
         m_Storehouse = Make(1);
         m_Neighbours.Stocks[m_Storehouse];
         m_LogicServices = &EGL::GetPlayerServices();
-        m_Services = std::make_unique<CStockServices>(*m_LogicServices, std::map<int32_t, uint32_t>{{1, m_Storehouse}});
+        m_Services = std::make_unique<CStockServices>(*m_LogicServices, std::map<int32_t, uint32_t>{{1, m_Storehouse}, {3, m_Storehouse}});
         EGL::SetPlayerServices(m_Services.get());
     }
     void TearDown() override {
@@ -251,6 +288,7 @@ protected:
         Destroy();
         CGameLogicTest::TearDown();
     }
+    virtual void BeforeCreate() {}
     uint32_t Make(int32_t player) {
         EGL::CEntityCreator creator;
         creator.EntityType = kOtherType;
@@ -720,6 +758,120 @@ TEST_F(CGameLogicCommandsTest, AConvertedUnitKeepsItsShareOfHealthItsGoodsAndIts
     const uint32_t sturdy = m_Logic->ConvertEntityType(fragile, 1, kLoggedType, false);
     ASSERT_NE(sturdy, 0u);
     EXPECT_EQ(Entity(sturdy).Health, 200);
+}
+
+class CPlacementTest : public CGameLogicCommandsTest {
+protected:
+    void BeforeCreate() override {
+        // Every entity of the other type is a cathedral of its player.
+        m_OtherProps.EntityCategories.push_back(1);
+        m_OtherProps.CategoryMask |= uint64_t{1} << 1;
+        m_OtherProps.Cost.Amounts = {{kStone, 2}};
+    }
+    void SetUp() override {
+        CGameLogicCommandsTest::SetUp();
+        m_Neighbours.TypeInfos[kOtherType] = EGL::SBuildingTypeInfo{};
+        m_Neighbours.BuildingTypes = {kOtherType};
+    }
+    int32_t Place(int32_t player, bool ignoreCosts = false, bool ignorePlacement = false) {
+        int32_t result = -1;
+        m_Placed = m_Logic->PlaceBuilding(player, 0, m_Type, {250, 250}, 0.0f, result, 0xFFFFFFDFu, ignoreCosts,
+                                          ignorePlacement, false);
+        return result;
+    }
+    uint32_t m_Type = kOtherType;
+    uint32_t m_Placed = 0;
+};
+
+TEST_F(CPlacementTest, EachRefusalHasItsCode) {
+    EXPECT_EQ(Place(0), 1);
+    EXPECT_EQ(Place(5), 1);
+    EXPECT_EQ(Place(3), 2);  // nothing to pay with
+    PlayerStock(kStone) = 10;
+    m_Neighbours.PlacementState = 7;
+    EXPECT_EQ(Place(3), 3);
+    m_Neighbours.PlacementState = 0;
+    m_Type = kLoggedType;  // no building
+    EXPECT_EQ(Place(3), 8);
+    m_Type = kOtherType;
+    m_Neighbours.TypeInfos[kOtherType].MaxWorkers = 2;
+    EGL::CPlayerStatus& status = *m_Players->GetPlayerStatus(3);
+    for (int i = 0; i < 10000 && !status.IsWorkerLimitReached(); ++i) status.IncreaseNumberOfWorkers();
+    ASSERT_TRUE(status.IsWorkerLimitReached());
+    EXPECT_EQ(Place(3), 4);
+    m_Neighbours.TypeInfos[kOtherType].MaxWorkers = 0;
+    m_Neighbours.TypeInfos[kOtherType].RequiresFertileSoilToBuild = true;
+    m_Neighbours.Fertile = false;
+    EXPECT_EQ(Place(3), 5);
+    EXPECT_EQ(Place(3, false, true), 0);  // placement ignored: no soil test
+    EXPECT_EQ(PlayerStock(kStone), 8u);
+    m_Neighbours.Fertile = true;
+    EXPECT_EQ(Place(3), 6);  // the first one is a cathedral
+    EXPECT_EQ(Place(1), 6);
+    EXPECT_EQ(PlayerStock(kStone), 8u);
+}
+
+TEST_F(CPlacementTest, TheTerritoryPriceIsAddedInGoldAndIgnoredCostsPayNothing) {
+    m_OtherProps.EntityCategories.clear();
+    m_OtherProps.CategoryMask = 0;
+    m_Neighbours.TypeInfos[kOtherType].PlacementAcquiresTerritoryOwnership = true;
+    m_Neighbours.Site = {0x7FFF0002, 0};  // a site that reports no building
+    EGL::CTerritoryManager& territories = *m_Logic->GetTerritories();
+    territories.Reset(8, 8);
+    // One territory only: no price.
+    PlayerStock(kStone) = 2;
+    EXPECT_EQ(Place(3), 0);
+    EXPECT_EQ(PlayerStock(kStone), 0u);
+    const uint32_t territory = territories.CreateTerritory(0, "Hills", 0);
+    territories.SetTerritoryIDAt(territory, 2, 2);
+    territories.SetTerritoryPriceCategory(territory, 0);
+    const uint32_t price = territories.GetTerritoryPrice(territory);
+    ASSERT_GT(price, 0u);
+    PlayerStock(kStone) = 2;
+    PlayerStock(kGold) = price - 1;
+    EXPECT_EQ(Place(3), 2);
+    PlayerStock(kGold) = price;
+    EXPECT_EQ(Place(3), 0);
+    EXPECT_EQ(PlayerStock(kStone), 0u);
+    EXPECT_EQ(PlayerStock(kGold), 0u);
+    EXPECT_EQ(Place(3, true), 0);
+    EXPECT_EQ(Place(3, true, true), 0);
+    EXPECT_EQ(m_Neighbours.Lines,
+              (std::vector<std::string>{"placement flags 4294967263", "site for 3", "placement flags 4294967263",
+                                        "site for 3", "placement flags 4294967263", "site for 3",
+                                        "site for 3 ready"}));
+}
+
+// The building command tells the player that it cannot pay; the placed
+// building, without a site, is made at once.
+TEST_F(CPlacementTest, ThePlacingCommandReportsMissingGoods) {
+    m_OtherProps.EntityCategories.clear();
+    m_OtherProps.CategoryMask = 0;
+    Post(EGL::CNetEventBuildingCreator(0x2100E, 3, kOtherType, {250, 250}, 0.0f, 0));
+    EXPECT_EQ(m_Feedback.Seen, (std::vector<std::string>{"23007"}));
+    PlayerStock(kStone) = 2;
+    m_Feedback.Seen.clear();
+    Post(EGL::CNetEventBuildingCreator(0x2100E, 3, kOtherType, {250, 250}, 0.0f, 0));
+    EXPECT_TRUE(m_Feedback.Seen.empty());
+    EXPECT_EQ(PlayerStock(kStone), 0u);
+}
+
+TEST_F(CPlacementTest, ABuildingUnderConstructionIsNotReplaced) {
+    class CReplaceable {
+    public:
+        void Answer(Tw::CEvent& event) {
+            if (auto* query = dynamic_cast<EGL::CEventGetValueBool*>(&event)) query->Result = event.GetEventId() == 0x2007B;
+            if (auto* replace = dynamic_cast<EGL::CEventGetValueInt*>(&event)) replace->Result = 4242;
+        }
+    } replaceable;
+    m_Neighbours.Buildings = {static_cast<uint32_t>(m_Own)};
+    for (uint32_t query : {0x2007Bu, 0x2007Du, 0x2007Cu}) {
+        Entity(m_Own).AddEventHandler(query, EGL::NewHandler<Tw::CEvent>(&replaceable, &CReplaceable::Answer));
+    }
+    EXPECT_EQ(m_Logic->ReplaceBuilding(1, Entity(m_Own)), 0u);
+    m_Neighbours.Complete = true;
+    EXPECT_EQ(m_Logic->ReplaceBuilding(2, Entity(m_Own)), 0u);  // not the player's
+    EXPECT_EQ(m_Logic->ReplaceBuilding(1, Entity(m_Own)), 4242u);
 }
 
 }  // namespace
