@@ -117,6 +117,11 @@ CEntity* LookupLiveEntity(uint32_t id) {
     return entities != nullptr ? entities->LookupEntityByID(id) : nullptr;
 }
 
+int32_t FurtherSoldierCount(int32_t soldierCount, int32_t limit) {
+    const int32_t total = soldierCount >= 1 && soldierCount <= limit ? soldierCount : limit;
+    return total > 1 ? total - 1 : 0;
+}
+
 bool IsInsideBuilding(CEntity& unit) {
     return unit.ObservesEntityOfType(ATTACHMENT_SETTLER_ENTERED_BUILDING) ||
            unit.ObservesEntityOfType(ATTACHMENT_SETTLER_BUILDING_TO_LEAVE);

@@ -50,6 +50,10 @@ void PostToCommandQueue(Tw::CEvent& event);
 // The live entity of an identifier; null for one not in use.
 CEntity* LookupLiveEntity(uint32_t id);
 
+// How many soldiers a battalion gets besides its first: the count asked for
+// when it lies in 1 to the limit, else the limit, less the first one.
+int32_t FurtherSoldierCount(int32_t soldierCount, int32_t limit);
+
 // The unit observes a barracks it trains in, or a building it is inside or
 // leaving.
 bool IsBusyUnit(CEntity& unit);

@@ -216,6 +216,12 @@ public:
     uint32_t CreateEntityAtBuilding(uint32_t type, uint32_t building);
     uint32_t BuyEntityAtPosition(uint32_t type, int32_t player, const C2DVector& position);
     uint32_t ReplaceBuilding(int32_t player, CEntity& building);
+
+    // --- battalions (GameLogicBattalion.cpp) ----------------------------------
+    // A "U_MilitaryLeader" with soldiers of the type at the position: the
+    // leader's ID, 0 when none was made.
+    uint32_t CreateBattalion(uint32_t soldierType, const C2DVector& position, float orientation, int32_t player,
+                             int32_t soldierCount, bool testPlacement);
     // Takes the object: it is deleted at the end of the turn.  Objects are
     // deleted in the order they were queued, each once.
     void QueueObjectForDeletion(Tw::IObject* object);

@@ -215,6 +215,10 @@ bool CGameLogicCommands::PlayerExists(int32_t player) const {
     return players != nullptr && players->PlayerExists(player);
 }
 
+CEntity* CGameLogicCommands::GetOwned(int32_t entityId, int32_t player) const {
+    return m_Logic.GetOwnedEntity(static_cast<uint32_t>(entityId), player);
+}
+
 void CGameLogicCommands::PostFeedback(Tw::CEvent& event) const { PostToCommandQueue(event); }
 
 template <uint32_t EventId>

@@ -160,9 +160,7 @@ private:
     // The player's building as the neighbours see it; null when the entity
     // is not the player's, is no building or no neighbour is installed.
     CEntity* GetOwnedBuilding(int32_t entityId, int32_t player) const;
-    CEntity* GetOwned(int32_t entityId, int32_t player) const {
-        return m_Logic.GetOwnedEntity(static_cast<uint32_t>(entityId), player);
-    }
+    CEntity* GetOwned(int32_t entityId, int32_t player) const;
     // A command made on this machine (sender slot 0): the editor, the map
     // script or the local player.
     static bool IsLocalCommand(const CNetEvent& command) { return command.SenderSlot == 0; }

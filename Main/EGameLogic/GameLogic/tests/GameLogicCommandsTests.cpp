@@ -760,6 +760,45 @@ TEST_F(CGameLogicCommandsTest, AConvertedUnitKeepsItsShareOfHealthItsGoodsAndIts
     EXPECT_EQ(Entity(sturdy).Health, 200);
 }
 
+TEST(CommandHelpers, ABattalionGetsTheSoldiersAskedForUpToItsLimit) {
+    struct SCase {
+        int32_t asked, limit, further;
+    };
+    // The first soldier is always made; these are the others.
+    const SCase cases[] = {{0, 8, 7}, {3, 8, 2}, {12, 8, 7}, {1, 8, 0}, {-4, 8, 7}, {5, 0, 0}};
+    for (const SCase& c : cases) {
+        EXPECT_EQ(EGL::FurtherSoldierCount(c.asked, c.limit), c.further) << c.asked << " of " << c.limit;
+    }
+}
+
+class CBattalionTest : public CGameLogicCommandsTest {
+protected:
+    void BeforeCreate() override {
+        Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
+        m_LeaderType = types->RegisterID("U_MilitaryLeader", 3);
+        m_EntitiesProps.Reset(types);
+        m_EntitiesProps.SetProps(kLoggedType, &m_LoggedProps);
+        m_EntitiesProps.SetProps(kOtherType, &m_OtherProps);
+        m_LeaderProps.ForceNoPlayer = false;
+        m_EntitiesProps.SetProps(m_LeaderType, &m_LeaderProps);
+    }
+    uint32_t m_LeaderType = 0;
+    EGL::CEntityProps m_LeaderProps;
+};
+
+// Without soldiers' behaviors no limit is known: the leader gets its first
+// soldier only.  Big units and players without status get no battalion.
+TEST_F(CBattalionTest, ABattalionIsALeaderWithItsFirstSoldier) {
+    ASSERT_EQ(m_LeaderType, 3u);
+    const uint32_t leader = m_Logic->CreateBattalion(kOtherType, {500, 500}, 0.0f, 1, 8, false);
+    ASSERT_NE(leader, 0u);
+    EXPECT_EQ(Entity(leader).EntityType, m_LeaderType);
+    EXPECT_EQ(Entity(leader).PlayerID, 1);
+    EXPECT_EQ(m_Logic->CreateBattalion(kOtherType, {500, 500}, 0.0f, 5, 8, false), 0u);
+    m_OtherProps.BlockSize = 2;
+    EXPECT_EQ(m_Logic->CreateBattalion(kOtherType, {500, 500}, 0.0f, 1, 8, false), 0u);
+}
+
 class CPlacementTest : public CGameLogicCommandsTest {
 protected:
     void BeforeCreate() override {
