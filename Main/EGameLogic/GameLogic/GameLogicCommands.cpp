@@ -177,7 +177,7 @@ const SCommandRegistration kCommandRegistrations[] = {
     EGL_COMMAND(0x21061, CNetEvent2Values, HandleEventSendGold),
     EGL_COMMAND(0x21062, CNetEventGoodTypeAndInteger, HandleEventGoodLock),
     EGL_COMMAND(COMMAND_SET_TRAITOR_TYPE, CNetEventScriptCommand, HandleEventSetTraitorType),
-    EGL_COMMAND_LATER(0x21064, CNetEventInteger),
+    EGL_COMMAND(0x21064, CNetEventInteger, HandleEventAddBuff),
     EGL_COMMAND(0x21065, CNetEventFloat, HandleEventSoldierPayment),
     EGL_COMMAND(0x21066, CNetEventInteger, HandleEventGoodsSentDuringQuest),
     EGL_COMMAND(0x21067, CNetEventInteger, HandleEventKnightTitle),

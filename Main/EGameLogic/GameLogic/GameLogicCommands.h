@@ -146,6 +146,7 @@ public:
     void HandleEventGoodLock(CNetEventGoodTypeAndInteger& command);
     void HandleEventSoldierPayment(CNetEventFloat& command);
     void HandleEventKnightTitle(CNetEventInteger& command);
+    void HandleEventAddBuff(CNetEventInteger& command);
     void HandleEventPlayerName(CNetEventSetPlayerName& command);
     void HandleEventPlayerColors(CNetEventSetPlayerColorData& command);
 

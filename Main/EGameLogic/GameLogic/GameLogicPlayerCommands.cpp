@@ -8,9 +8,11 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
+#include "EGameLogic/Players/PlayerBuffs.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Players/TributeHandler.h"
+#include "EGameLogic/Props/BuffProperties.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Props/Technologies.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -139,6 +141,14 @@ void CGameLogicCommands::HandleEventKnightTitle(CNetEventInteger& command) {
     if (status == nullptr || properties == nullptr || command.Value < 0) return;
     if (static_cast<uint32_t>(command.Value) >= properties->GetKnightTitles().size()) return;
     status->SetKnightTitle(static_cast<uint32_t>(command.Value));
+}
+
+void CGameLogicCommands::HandleEventAddBuff(CNetEventInteger& command) {
+    CPlayerStatus* status = GetPlayerStatusOf(m_Logic, command.PlayerID);
+    const CBuffTable& buffs = GetBuffTable();
+    if (status == nullptr || command.Value <= 0 || static_cast<uint32_t>(command.Value) >= buffs.GetBuffCount()) return;
+    const uint32_t buff = static_cast<uint32_t>(command.Value);
+    status->AddBuff(MakeBuffRecord(buff, buffs.GetBuffProperties(buff)));
 }
 
 // A player from another machine may change only its own name and colours.

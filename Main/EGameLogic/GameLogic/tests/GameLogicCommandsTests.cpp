@@ -24,6 +24,7 @@
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Props/BuffProperties.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/GoodAmounts.h"
@@ -797,6 +798,23 @@ TEST_F(CBattalionTest, ABattalionIsALeaderWithItsFirstSoldier) {
     EXPECT_EQ(m_Logic->CreateBattalion(kOtherType, {500, 500}, 0.0f, 5, 8, false), 0u);
     m_OtherProps.BlockSize = 2;
     EXPECT_EQ(m_Logic->CreateBattalion(kOtherType, {500, 500}, 0.0f, 1, 8, false), 0u);
+}
+
+TEST_F(CGameLogicCommandsTest, ABuffIsGivenForAKnownBuffTypeOnly) {
+    EGL::CBuffTable& buffs = EGL::GetBuffTable();
+    buffs.Reset();
+    EGL::CBuffProperties festive;
+    festive.BuffCategory = 1;
+    festive.DurationInSeconds = 3.0f;
+    festive.CityReputationModifier = 0.2f;
+    buffs.SetBuffProperties(2, festive);
+    for (int32_t value : {0, -1, 3, 0x7FFFFFFF}) Post(EGL::CNetEventInteger(0x21064, 1, value));
+    Post(EGL::CNetEventInteger(0x21064, 5, 2));  // no such player
+    EXPECT_TRUE(m_Players->GetPlayerStatus(1)->GetBuffs().empty());
+    Post(EGL::CNetEventInteger(0x21064, 1, 2));
+    ASSERT_EQ(m_Players->GetPlayerStatus(1)->GetBuffs().size(), 1u);
+    EXPECT_EQ(m_Players->GetPlayerStatus(1)->GetBuffs()[0].TurnsLeft, 30u);
+    buffs.Reset();
 }
 
 class CPlacementTest : public CGameLogicCommandsTest {
