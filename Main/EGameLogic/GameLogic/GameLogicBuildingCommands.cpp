@@ -7,7 +7,9 @@
 
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/CommandHelpers.h"
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
@@ -32,6 +34,8 @@ constexpr uint32_t kFeedbackCannotAfford = 0x23007;
 constexpr uint32_t kQueryWeaponSlot = 0x2007E;
 constexpr uint32_t kEventWeaponType = 0x20086;
 constexpr int32_t kCreateAtBuildingRadius = 20;
+constexpr int32_t kFreeCellRadius = 32;
+constexpr uint32_t kOrderMove = 0x30007;
 
 // A float of a command that names a thing or an amount, as a whole number;
 // false for a value that is no finite number or does not fit.
@@ -261,6 +265,28 @@ void CGameLogicCommands::HandleEventPlaceBuilding(CNetEventBuildingCreator& comm
         CNetEvent refused(kFeedbackCannotAfford, command.PlayerID);
         PostFeedback(refused);
     }
+}
+
+// The cart appears at the storehouse's door; when that spot is taken it is
+// sent to the nearest free place.
+void CGameLogicCommands::HandleEventBuyAmmunitionCart(CNetEvent& command) {
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    const uint32_t cartType = g_AmmunitionCartType;
+    if (!PlayerExists(command.PlayerID) || neighbours == nullptr || cartType == 0) return;
+    CEntity* storehouse = LookupLiveEntity(GetPlayerServices().GetStoreHouseID(command.PlayerID));
+    C2DVector door;
+    C2DVector leave;
+    if (storehouse == nullptr || !neighbours->GetDoor(*storehouse, door, leave)) return;
+    CEntityCreator creator;
+    creator.EntityType = cartType;
+    creator.Position = door;
+    creator.PlayerID = command.PlayerID;
+    CEntity* cart = LookupLiveEntity(m_Logic.CreateEntity(creator, true));
+    if (cart == nullptr || !neighbours->IsBlocked(door, cart->GetBlockSize())) return;
+    C2DVector place;
+    if (!neighbours->FindFreePlace(cartType, door, kFreeCellRadius, place)) return;
+    CQueuedEventMove move(kOrderMove, 0, place);
+    cart->HandleEvent(move);
 }
 
 void CGameLogicCommands::HandleEventSpawnInBuilding(CNetEventEntityIDAndEntityType& command) {

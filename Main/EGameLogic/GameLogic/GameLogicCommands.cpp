@@ -158,7 +158,7 @@ const SCommandRegistration kCommandRegistrations[] = {
     EGL_COMMAND(0x21044, CNetEventEntityIDAndPos, HandleEventSetRallyPoint),
     EGL_COMMAND(0x21045, CNetEventEntityIDAndEntityType, HandleEventSetEntityTypeValue),
     EGL_COMMAND(0x21046, CNetEvent2Entities, HandleEventFillBattalion),
-    EGL_COMMAND_LATER(0x21047, CNetEvent),
+    EGL_COMMAND(0x21047, CNetEvent, HandleEventBuyAmmunitionCart),
     EGL_COMMAND_DELIVER(0x21048, COMMAND_EVENT_LEADER),
     EGL_COMMAND(0x2104A, CNetEventQueuible, HandleEventQueuePlainOrder<0x30004>),
     EGL_COMMAND(0x2104B, CNetEventQueuible, HandleEventQueuePlainOrder<0x30006>),

@@ -128,6 +128,7 @@ public:
     void HandleEventWallGateState(CNetEventEntityIDAndBool& command);
     void HandleEventRoad(CNetEventRoadCreator& command);
     void HandleEventPlaceBuilding(CNetEventBuildingCreator& command);
+    void HandleEventBuyAmmunitionCart(CNetEvent& command);
     void HandleEventSpawnInBuilding(CNetEventEntityIDAndEntityType& command);
     void HandleEventReplaceBuilding(CNetEventReplacementBuildingCreator& command);
     void HandleEventReplaceBuildingWithWeapon(CNetEventReplacementBuildingAndWeaponCreator& command);

@@ -72,7 +72,7 @@ public:
         Lines.push_back("site for " + std::to_string(player) + (ready ? " ready" : ""));
         return Site;
     }
-    bool IsBlocked(const EGL::C2DVector&, int32_t) override { return false; }
+    bool IsBlocked(const EGL::C2DVector&, int32_t) override { return Blocked; }
     bool FindFreePlace(uint32_t, const EGL::C2DVector& near, int32_t radius, EGL::C2DVector& place) override {
         Lines.push_back("free place within " + std::to_string(radius));
         place = near;
@@ -108,7 +108,11 @@ public:
     bool IsMarketplace(EGL::CEntity&) override { return true; }
     void StartTheatrePlay(EGL::CEntity& e) override { Log("play", e); }
     void SetActiveTradeSlot(EGL::CEntity& e, int32_t slot) override { Log("trade slot " + std::to_string(slot), e); }
-    bool GetDoor(EGL::CEntity&, EGL::C2DVector&, EGL::C2DVector&) override { return false; }
+    bool GetDoor(EGL::CEntity&, EGL::C2DVector& door, EGL::C2DVector& leave) override {
+        door = Door;
+        leave = Door + EGL::C2DVector(0, 100);
+        return HasDoor;
+    }
     void StartSermon(int32_t player) override { Lines.push_back("sermon " + std::to_string(player)); }
     void StartTaxCollection(int32_t player) override { Lines.push_back("taxes " + std::to_string(player)); }
     void StartFestival(int32_t player, int32_t festival) override {
@@ -173,6 +177,9 @@ public:
     bool Fertile = true;
     EGL::SConstructionSite Site;
     bool Complete = false;
+    bool Blocked = false;
+    bool HasDoor = false;
+    EGL::C2DVector Door;
 };
 
 // The logic's services with a storehouse per player, so that the players'
@@ -777,15 +784,51 @@ protected:
     void BeforeCreate() override {
         Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
         m_LeaderType = types->RegisterID("U_MilitaryLeader", 3);
+        m_CartType = types->RegisterID("U_AmmunitionCart", 4);
         m_EntitiesProps.Reset(types);
         m_EntitiesProps.SetProps(kLoggedType, &m_LoggedProps);
         m_EntitiesProps.SetProps(kOtherType, &m_OtherProps);
         m_LeaderProps.ForceNoPlayer = false;
         m_EntitiesProps.SetProps(m_LeaderType, &m_LeaderProps);
+        m_CartProps.ForceNoPlayer = false;
+        m_EntitiesProps.SetProps(m_CartType, &m_CartProps);
+    }
+    uint32_t CountOfType(uint32_t type, int32_t player) {
+        const EGL::CEntityManager& entities = *EGL::GetEntityManager();
+        uint32_t count = 0;
+        for (int32_t slot = 1; slot <= entities.GetHighestUsedSlot(); ++slot) {
+            const EGL::CEntity* entity = entities.GetSlot(slot).Item;
+            if (entity != nullptr && !entity->IsRemoved() && entity->EntityType == type && entity->PlayerID == player) {
+                ++count;
+            }
+        }
+        return count;
     }
     uint32_t m_LeaderType = 0;
+    uint32_t m_CartType = 0;
     EGL::CEntityProps m_LeaderProps;
+    EGL::CEntityProps m_CartProps;
 };
+
+// Player 1's storehouse has a door; a cart bought there moves on when the
+// door is taken.  Player 2 has no storehouse.
+TEST_F(CBattalionTest, AnAmmunitionCartIsMadeAtTheStorehouse) {
+    ASSERT_EQ(m_CartType, 4u);
+    Post(EGL::CNetEvent(0x21047, 1));  // no door
+    EXPECT_EQ(CountOfType(m_CartType, 1), 0u);
+    m_Neighbours.HasDoor = true;
+    m_Neighbours.Door = EGL::C2DVector(700, 800);
+    Post(EGL::CNetEvent(0x21047, 1));
+    Post(EGL::CNetEvent(0x21047, 2));
+    Post(EGL::CNetEvent(0x21047, 5));
+    EXPECT_EQ(CountOfType(m_CartType, 1), 1u);
+    EXPECT_EQ(CountOfType(m_CartType, 2), 0u);
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    m_Neighbours.Blocked = true;
+    Post(EGL::CNetEvent(0x21047, 1));
+    EXPECT_EQ(CountOfType(m_CartType, 1), 2u);
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"free place within 32"}));
+}
 
 // Without soldiers' behaviors no limit is known: the leader gets its first
 // soldier only.  Big units and players without status get no battalion.
