@@ -13,6 +13,7 @@
 #include "EGameLogic/Core/RandomSource.h"
 #include "Script/Bindings/ScriptBinding.h"
 #include "TwLib/Log/LogWriter.h"
+#include "Script/Bindings/ScriptBinding.h"
 #include "TwLib/System/MessageTracer.h"
 
 namespace GameLogicTest {
