@@ -254,11 +254,10 @@ void CBuilding::RemoveFromWorld(bool quiet) {
         if (props != nullptr && !props->BuildOns.empty()) {
             ReleaseBuildingBase();
         } else {
-            EntityFlags |= kFlagBlockingRemoved;
+            // The blocking goes now; the entity part must not lift it again.
             IsTriggeringUpdateOfBlocking = true;
-            EntityFlags &= ~kFlagBlockingRemoved;
             RemoveBuildingBlocking();
-            CEntity::RemoveBlocking();
+            RemoveBlocking();
             IsTriggeringUpdateOfBlocking = false;
             EnableBlockingUpdates = false;
         }

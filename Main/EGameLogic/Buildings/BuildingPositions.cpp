@@ -86,7 +86,9 @@ void CBuilding::ApplyBlocking() {
 }
 
 void CBuilding::RemoveBlocking() {
-    if (!EnableBlockingUpdates) return;
+    // An unbuilt building never blocked: lifting would free squares that
+    // others block.
+    if (!EnableBlockingUpdates || !ConstructionStarted) return;
     const CEntityProps* props = GetTypeProps();
     ILandscapeForEntities* landscape = Landscape();
     if (props != nullptr && props->IsHeightLocking && landscape != nullptr) {

@@ -27,6 +27,11 @@ TEST_F(BuildingTest, UnbuiltBuildingBlocksNothingUntilABuilderArrives) {
     EXPECT_FALSE(house->WasEverFullyConstructed());
     EXPECT_TRUE(m_Recorder.Calls.empty());
     EXPECT_TRUE(m_Calls.Callbacks.empty());
+    // Moving or removing it lifts nothing either.
+    CBuilding* other = Build(TypeHouse, C2DVector(9000, 9000), 1, CBuilding::kCreatorFlagUnbuilt);
+    other->SetPosition(C2DVector(9500, 9000));
+    other->Delete(false);
+    EXPECT_TRUE(m_Recorder.Calls.empty());
 
     CEntity* builder = Settler();
     house->AddApproachingBuilder(builder->GetID());
@@ -62,6 +67,13 @@ TEST_F(BuildingTest, FinishedAtCreationCompletesOnceForEachReachingOfOne) {
     EXPECT_EQ(m_Calls.Count(queued), 1);
     const std::string type = std::to_string(TypeHouse);
     EXPECT_EQ(m_Recorder.Count("build-block " + type), 1);
+
+    // Moving and removing lift exactly what was applied.
+    house->SetPosition(C2DVector(5200, 5000));
+    CBuilding* gone = Build(TypeHouse, C2DVector(9000, 9000));
+    gone->Delete(false);
+    EXPECT_EQ(m_Recorder.Count("block " + type), m_Recorder.Count("unblock " + type) + 2);
+    EXPECT_EQ(m_Recorder.Count("build-block " + type), m_Recorder.Count("build-unblock " + type) + 1);
 
     // Storing 1.0 again, or more, is no new completion.
     house->SetConstructionProgress(1.0f);
