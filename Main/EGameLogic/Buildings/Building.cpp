@@ -531,9 +531,22 @@ uint32_t CBuilding::GetFreeWorkTaskList() const {
 }
 
 int32_t CBuilding::SumWorkerTaskTimes(std::vector<int32_t>& out, uint32_t row) const {
-    out.assign(16, 0);
-    (void)row;
-    return 0;
+    out.assign(CTaskTimeLogger::kLogTypeCount, 0);
+    int32_t total = 0;
+    if (const SAttachmentEntry* entry =
+            const_cast<CAttachmentList&>(ObserverEntities).FindEntry(ATTACHMENT_WORKER_WORKPLACE)) {
+        for (const SAttachmentPair& pair : entry->Pairs) {
+            CEntity* worker = LookupEntity(static_cast<uint32_t>(pair.ID));
+            const CTaskTimeLogger* logger = worker != nullptr ? worker->GetBehavior<CTaskTimeLogger>() : nullptr;
+            if (logger == nullptr) continue;
+            const CTaskTimeLogger::CMonthLog& log = logger->GetMonthLog(row);
+            for (uint32_t i = 0; i < CTaskTimeLogger::kLogTypeCount; ++i) {
+                out[i] += static_cast<int32_t>(log[i]);
+                total += static_cast<int32_t>(log[i]);
+            }
+        }
+    }
+    return total;
 }
 
 void CBuilding::GetCosts(CGoodAmounts& costs) const {

@@ -7,6 +7,8 @@
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Props/BehaviorProps.h"
+#include "EGameLogic/Tasks/TaskTimeLogger.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -417,6 +419,38 @@ TEST_F(BuildingTest, SaveAndLoadKeepTheFields) {
     EXPECT_EQ(copy->Position, house->Position);
     EXPECT_EQ(write(*copy), text);
     delete copy;
+}
+
+}  // namespace
+}  // namespace BuildingTest
+
+namespace BuildingTest {
+namespace {
+
+TEST_F(CBuildingWorld, WorkerTaskTimesAreSummedOverTheWorkersWithLoggers) {
+    CBehaviorProps loggerProps;
+    loggerProps.Class = CTaskTimeLogger::kClassId;
+    m_Props[LogicTest::TypeSettler]->Behaviors = {&loggerProps};
+    CEntity* first = Settler();
+    CEntity* second = Settler();
+    m_Props[LogicTest::TypeSettler]->Behaviors.clear();
+    CEntity* without = Settler();
+    CBuilding* house = Build(TypeHouse);
+    for (CEntity* worker : {first, second}) house->AttachWorker(worker->GetID());
+    house->AttachWorker(without->GetID());  // beyond MaxWorkers: refused, not counted
+    first->GetBehavior<CTaskTimeLogger>()->StartLogging(3, 0);
+    first->GetBehavior<CTaskTimeLogger>()->StartLogging(5, 20);
+    second->GetBehavior<CTaskTimeLogger>()->StartLogging(3, 0);
+    second->GetBehavior<CTaskTimeLogger>()->StartLogging(4, 7);
+    second->GetBehavior<CTaskTimeLogger>()->StartLogging(0, 10);
+
+    std::vector<int32_t> times{1, 2};
+    EXPECT_EQ(house->SumWorkerTaskTimes(times, 0), 30);
+    ASSERT_EQ(times.size(), 16u);
+    EXPECT_EQ(times[3], 27);
+    EXPECT_EQ(times[4], 3);
+    EXPECT_EQ(times[0], 0);
+    EXPECT_EQ(house->SumWorkerTaskTimes(times, 1), 0);
 }
 
 }  // namespace
