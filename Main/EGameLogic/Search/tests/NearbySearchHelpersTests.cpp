@@ -77,12 +77,14 @@ TEST(NearbyRegionList, RadiusDecidesByTheNearestSquareOfEachRegion) {
         EXPECT_EQ(Regions(list), (RegionSet{{3, 3}})) << inside;
     }
 
-    // In the middle of a region of a big map the corners of the 5 x 5
-    // block are 4900 units away in both directions (6930 diagonally).
+    // On square 16 of its region the far columns of the 5 x 5 block are
+    // 4900 units to the left and 4800 to the right; diagonally the corners
+    // lie 6930, 6859 and 6788 units away.
     const EGL::C2DVector middle(10.0f * 3200.0f + 1650.0f, 10.0f * 3200.0f + 1650.0f);
-    list.Init(middle, 6900.0f, 32, 32);
-    EXPECT_EQ(list.GetCount(), 21);
+    list.Init(middle, 6800.0f, 32, 32);
+    EXPECT_EQ(list.GetCount(), 22);
     EXPECT_FALSE(Regions(list).count({8, 8}));
+    EXPECT_TRUE(Regions(list).count({12, 12}));
     list.Init(middle, 7000.0f, 32, 32);
     EXPECT_EQ(list.GetCount(), 25);
     EXPECT_EQ(Regions(list).size(), 25u);
