@@ -7,6 +7,8 @@
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/MovingEntities/OccupationGrid.h"
+#include "EGameLogic/Search/SpiralPositionIterator.h"
 #include "EGameLogic/Regions/EntityRegionArray.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
@@ -74,6 +76,12 @@ CMovingEntity::CMovingEntity() {
     SetStateHandler(kTaskStateWaiting, new TStateHandler<CMovingEntity>(this, &CMovingEntity::HandleStateWaiting));
 }
 
+CMovingEntity::~CMovingEntity() {
+    // A unit destroyed without leaving the world must not stay in a cell's
+    // list.
+    EnsureOutOfOccupationGrid();
+}
+
 void CMovingEntity::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     MovingEntityMemberTable().Serialize(serializer, this);
 }
@@ -88,13 +96,107 @@ void CMovingEntity::InitFromCreator(const CEntityCreator& creator) {
 }
 
 void CMovingEntity::SetPosition(const C2DVector& position) {
+    int32_t oldX = 0;
+    int32_t oldY = 0;
+    GetSquare(oldX, oldY);
     CEntity::SetPosition(position);
+    MoveInOccupationGrid(oldX, oldY);
     MovingEntityFlags |= kFlagRepositioned;
     PrevTurnPosition = Position;
     if (!IsMoving()) TargetPos = Position;
 }
 
-void CMovingEntity::SetPositionKeepTarget(const C2DVector& position) { CEntity::SetPosition(position); }
+void CMovingEntity::SetPositionKeepTarget(const C2DVector& position) {
+    int32_t oldX = 0;
+    int32_t oldY = 0;
+    GetSquare(oldX, oldY);
+    CEntity::SetPosition(position);
+    MoveInOccupationGrid(oldX, oldY);
+}
+
+void CMovingEntity::AddToOccupancyGrid(COccupationGrid& grid, int32_t x, int32_t y) {
+    CSpiralPositionIterator it(grid.GetBounds(), x, y, GetBlockSize(), 0);
+    for (CGridPosition cell = it.GetFirstCell(); !it.IsAtEnd(); cell = it.Next()) grid.AddCount(cell.X, cell.Y);
+}
+
+void CMovingEntity::RemoveFromOccupancyGrid(COccupationGrid& grid, int32_t x, int32_t y) {
+    CSpiralPositionIterator it(grid.GetBounds(), x, y, GetBlockSize(), 0);
+    for (CGridPosition cell = it.GetFirstCell(); !it.IsAtEnd(); cell = it.Next()) grid.RemoveCount(cell.X, cell.Y);
+}
+
+void CMovingEntity::LinkIntoOccupationCell(COccupationGrid& grid, int32_t x, int32_t y) {
+    COccupationGrid::SCell* cell = grid.GetCell(x, y);
+    if (cell == nullptr) return;
+    m_OccupationGrid = &grid;
+    m_OccupationHead = &cell->First;
+    m_OccupationX = x;
+    m_OccupationY = y;
+    m_PrevInCell = nullptr;
+    m_NextInCell = cell->First;
+    if (m_NextInCell != nullptr) m_NextInCell->m_PrevInCell = this;
+    cell->First = this;
+}
+
+void CMovingEntity::UnlinkFromOccupationCell() {
+    if (m_OccupationHead == nullptr) return;
+    if (m_PrevInCell != nullptr) m_PrevInCell->m_NextInCell = m_NextInCell;
+    else *m_OccupationHead = m_NextInCell;
+    if (m_NextInCell != nullptr) m_NextInCell->m_PrevInCell = m_PrevInCell;
+    m_OccupationGrid = nullptr;
+    m_OccupationHead = nullptr;
+    m_PrevInCell = nullptr;
+    m_NextInCell = nullptr;
+}
+
+void CMovingEntity::OnRegionListsEntered() {
+    CEntity::OnRegionListsEntered();
+    COccupationGrid* grid = GetEntityServices().OccupationGrid;
+    if (!IsInRegionLists() || grid == nullptr || IsInOccupationGrid()) return;
+    int32_t x = 0;
+    int32_t y = 0;
+    GetSquare(x, y);
+    if (grid->GetCell(x, y) == nullptr) return;
+    LinkIntoOccupationCell(*grid, x, y);
+    AddToOccupancyGrid(*grid, x, y);
+}
+
+void CMovingEntity::OnRegionListsLeft() {
+    CEntity::OnRegionListsLeft();
+    // Unlinked whatever the flags say, so that no cell keeps a unit that
+    // has gone.
+    if (!IsInOccupationGrid()) return;
+    // The counts go from the square the unit was linked at, which is its
+    // last square on the grid.
+    COccupationGrid& grid = *m_OccupationGrid;
+    const int32_t x = m_OccupationX;
+    const int32_t y = m_OccupationY;
+    UnlinkFromOccupationCell();
+    RemoveFromOccupancyGrid(grid, x, y);
+}
+
+void CMovingEntity::EnsureInOccupationGrid() {
+    if (!IsInOccupationGrid()) OnRegionListsEntered();
+}
+
+void CMovingEntity::EnsureOutOfOccupationGrid() {
+    if (IsInOccupationGrid()) OnRegionListsLeft();
+}
+
+void CMovingEntity::MoveInOccupationGrid(int32_t /*oldX*/, int32_t /*oldY*/) {
+    if (!IsInOccupationGrid()) return;
+    COccupationGrid& grid = *m_OccupationGrid;
+    int32_t x = 0;
+    int32_t y = 0;
+    GetSquare(x, y);
+    // Off the grid the unit stays where it was linked last.
+    if (grid.GetCell(x, y) == nullptr || (x == m_OccupationX && y == m_OccupationY)) return;
+    const int32_t oldX = m_OccupationX;
+    const int32_t oldY = m_OccupationY;
+    RemoveFromOccupancyGrid(grid, oldX, oldY);
+    UnlinkFromOccupationCell();
+    LinkIntoOccupationCell(grid, x, y);
+    AddToOccupancyGrid(grid, x, y);
+}
 
 void CMovingEntity::ExecuteTurn() {
     PrevTurnPosition = Position;

@@ -15,6 +15,7 @@
 
 namespace EGL {
 
+class COccupationGrid;
 class CTaskArgsThousandths;
 
 // The angle wrapped into [0, 2 pi).
@@ -39,6 +40,7 @@ public:
     static constexpr uint32_t kTurnsPerSecond = 10;
 
     CMovingEntity();
+    ~CMovingEntity() override;
 
     // Tw::IObject
     uint32_t GetClassIdentifier() const override { return kClassId; }
@@ -53,11 +55,17 @@ public:
     bool Hurt(int32_t damage) override;
     void ApplyBlocking() override {}
     void RemoveBlocking() override {}
+    void OnRegionListsEntered() override;
+    void OnRegionListsLeft() override;
 
     virtual bool IsMoving() const { return GetMovementState() == StateMoving; }
     virtual bool HasMovingFlagsValue3() const { return GetMovementState() == StateBrokenOff; }
     virtual int32_t GetHealingSeconds() const { return 1; }
     virtual int32_t GetHealingPoints() const { return 0; }
+    // Counts the squares of the unit's block around (x, y): the square
+    // itself for block size 1, the 3 x 3 block for size 2, and so on.
+    virtual void AddToOccupancyGrid(COccupationGrid& grid, int32_t x, int32_t y);
+    virtual void RemoveFromOccupancyGrid(COccupationGrid& grid, int32_t x, int32_t y);
 
     // Movement.  StartMovement answers flag 0x800 as set (non-zero when the
     // start square lies in no player sector of the unit).
@@ -91,6 +99,19 @@ public:
     void SetTimeToWait(int32_t milliseconds);
     int32_t HandleStateWaiting(int32_t budget);
 
+    // The occupation grid of the entity services.  The unit is linked into
+    // the cell of its square exactly while it is in the region lists.
+    void EnsureInOccupationGrid();
+    void EnsureOutOfOccupationGrid();
+    bool IsInOccupationGrid() const { return m_OccupationGrid != nullptr; }
+    // Moves the link and the counts from the square linked at to the
+    // current one; off the grid the unit stays linked where it was.
+    void MoveInOccupationGrid(int32_t oldX, int32_t oldY);
+    CMovingEntity* GetNextInOccupationCell() const { return m_NextInCell; }
+    // Leaves the cell's list without touching the counts (the grid calls
+    // this when it is resized).
+    void UnlinkFromOccupationCell();
+
     C2DVector TargetPos;
     C2DVector PrevTurnPosition;
     C2DVector LastFailedMovementTargetPosition;
@@ -106,8 +127,17 @@ public:
 private:
     void SetMovementState(uint32_t state) { MovingEntityFlags = (MovingEntityFlags & ~kStateMask) | (state & kStateMask); }
     void HealingStep();
+    void LinkIntoOccupationCell(COccupationGrid& grid, int32_t x, int32_t y);
     void HandleTaskWait(CTaskArgsThousandths& task);
     void HandleEventSetTimeToWait(Tw::CEvent& event);
+
+    // Not stored.
+    COccupationGrid* m_OccupationGrid = nullptr;
+    CMovingEntity** m_OccupationHead = nullptr;
+    CMovingEntity* m_PrevInCell = nullptr;
+    CMovingEntity* m_NextInCell = nullptr;
+    int32_t m_OccupationX = 0;  // the square linked at
+    int32_t m_OccupationY = 0;
 };
 
 }  // namespace EGL

@@ -11,6 +11,7 @@
 #include "EGameLogic/Entities/tests/EntityTestWorld.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -245,6 +246,128 @@ TEST_F(CMovingEntityWorld, StoredFormKeepsTheMovementState) {
         EXPECT_EQ(back->MetaFormationID, 4);
         EXPECT_EQ(back->Position.X, 1200.0f);
     }
+}
+
+}  // namespace
+}  // namespace EntityTest
+
+namespace EntityTest {
+namespace {
+
+// Units on a 64 x 64 occupation grid installed as the logic's.
+class COccupationWorld : public CMovingEntityWorld {
+protected:
+    void SetUp() override {
+        CMovingEntityWorld::SetUp();
+        m_Grid.SetSize(64);
+        SEntityServices services = GetEntityServices();
+        services.OccupationGrid = &m_Grid;
+        SetEntityServices(services);
+        Props(TypePlain).BlockSize = 1;
+        Props(TypeNeedsPlayer).BlockSize = 2;
+    }
+    CMovingEntity* Unit(uint32_t type, float x, float y) {
+        return dynamic_cast<CMovingEntity*>(Create(type, C2DVector(x, y), 1, 0, -1, CMovingEntity::kClassId));
+    }
+    // The counts of the 5 x 5 squares around (x, y), row by row.
+    std::vector<int> Counts(int32_t x, int32_t y) {
+        std::vector<int> counts;
+        for (int32_t dy = -2; dy <= 2; ++dy) {
+            for (int32_t dx = -2; dx <= 2; ++dx) counts.push_back(m_Grid.GetCount(x + dx, y + dy));
+        }
+        return counts;
+    }
+    int Total() {
+        int total = 0;
+        for (int32_t y = 0; y < 64; ++y) {
+            for (int32_t x = 0; x < 64; ++x) total += m_Grid.GetCount(x, y);
+        }
+        return total;
+    }
+    COccupationGrid m_Grid;
+};
+
+TEST_F(COccupationWorld, CountsFollowBlockSizeMovesAndLeaving) {
+    // Square (10, 10): 1049 is still square 10 (squares are the nearest).
+    CMovingEntity* small = Unit(TypePlain, 1000.0f, 1049.0f);
+    ASSERT_NE(small, nullptr);
+    EXPECT_TRUE(small->IsInOccupationGrid());
+    EXPECT_EQ(m_Grid.GetFirstEntity(10, 10), small);
+    EXPECT_EQ(Counts(10, 10), std::vector<int>({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0,
+                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    CMovingEntity* big = Unit(TypeNeedsPlayer, 2000.0f, 2000.0f);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(Counts(20, 20), std::vector<int>({0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0,
+                                                0, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Total(), 10);
+
+    // Linking twice counts once.
+    big->EnsureInOccupationGrid();
+    EXPECT_EQ(Total(), 10);
+
+    // Moving inside a square changes nothing; to another square moves the
+    // link and the counts.
+    big->SetPosition(C2DVector(2049.0f, 1951.0f));
+    EXPECT_EQ(Total(), 10);
+    big->SetPosition(C2DVector(2050.0f, 2000.0f));
+    EXPECT_EQ(m_Grid.GetCount(19, 20), 0);
+    EXPECT_EQ(m_Grid.GetCount(22, 20), 1);
+    EXPECT_EQ(m_Grid.GetFirstEntity(20, 20), nullptr);
+    EXPECT_EQ(m_Grid.GetFirstEntity(21, 20), big);
+    EXPECT_EQ(Total(), 10);
+
+    // Off the grid it stays where it was linked; leaving the region lists
+    // takes its counts from there.
+    big->SetPosition(C2DVector(-500.0f, 2000.0f));
+    EXPECT_EQ(m_Grid.GetFirstEntity(21, 20), big);
+    big->RemoveFromRegionLists();
+    EXPECT_FALSE(big->IsInOccupationGrid());
+    EXPECT_EQ(m_Grid.GetFirstEntity(21, 20), nullptr);
+    EXPECT_EQ(Total(), 1);
+    big->RemoveFromRegionLists();
+    EXPECT_EQ(Total(), 1);
+    big->SetPosition(C2DVector(3000.0f, 3000.0f));
+    big->AddToRegionLists();
+    EXPECT_EQ(m_Grid.GetFirstEntity(30, 30), big);
+    EXPECT_EQ(Total(), 10);
+
+    // A unit deleted while linked leaves no dangling entry.
+    delete small;
+    EXPECT_EQ(m_Grid.GetFirstEntity(10, 10), nullptr);
+    EXPECT_EQ(Total(), 9);
+    big->Delete(false);
+    EXPECT_EQ(Total(), 0);
+    m_Logic.DeleteQueued();
+}
+
+TEST_F(COccupationWorld, CellIteratorWalksNearestSquaresFirst) {
+    // Two units on one square: the later first; a third two squares away.
+    CMovingEntity* first = Unit(TypePlain, 1100.0f, 1000.0f);
+    CMovingEntity* second = Unit(TypePlain, 1110.0f, 1010.0f);
+    CMovingEntity* far = Unit(TypePlain, 1000.0f, 1200.0f);
+    std::vector<CMovingEntity*> seen;
+    std::vector<int32_t> rings;
+    for (NearbyCellIterator it(m_Grid, C2DVector(1000.0f, 1000.0f), 5, 0); !it.IsExhausted();
+         it.NearbyCellIteratorNext()) {
+        ASSERT_NE(it.GetCurrent(), nullptr);
+        seen.push_back(it.GetCurrent());
+        rings.push_back(it.GetCurrentRing());
+    }
+    EXPECT_EQ(seen, std::vector<CMovingEntity*>({second, first, far}));
+    EXPECT_EQ(rings, std::vector<int32_t>({2, 2, 3}));
+
+    // A radius that does not reach them, and a neighbourhood with nobody.
+    NearbyCellIterator near(m_Grid, C2DVector(1000.0f, 1000.0f), 1, 0);
+    EXPECT_TRUE(near.IsExhausted());
+    EXPECT_EQ(near.GetCurrent(), nullptr);
+    NearbyCellIterator empty(m_Grid, C2DVector(5000.0f, 5000.0f), 300.0f, 0.0f);
+    EXPECT_TRUE(empty.IsExhausted());
+    EXPECT_EQ(empty.GetCurrent(), nullptr);
+    empty.NearbyCellIteratorNext();
+    EXPECT_TRUE(empty.IsExhausted());
+    // Centred on a unit, with the float radius in world units.
+    NearbyCellIterator on(m_Grid, C2DVector(1040.0f, 1240.0f), 100.0f, 0.0f);
+    EXPECT_EQ(on.GetCurrent(), far);
 }
 
 }  // namespace
