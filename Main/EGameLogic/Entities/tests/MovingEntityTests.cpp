@@ -12,6 +12,7 @@
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
+#include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -137,6 +138,23 @@ TEST_F(CMovingEntityWorld, MovementStateEventsAndTheLastFailedTarget) {
     unit->StartMovement(C2DVector(100, 100), 0);
     EXPECT_EQ(unit->MovingEntityFlags & (CMovingEntity::kFlagNoStartSectorCheck |
                                          CMovingEntity::kFlagTargetSetFromOutside), 0u);
+}
+
+TEST_F(CMovingEntityWorld, ATargetOutsideTheWorldFailsAtOnce) {
+    CEntityRegionGrids grids;
+    grids.Rebuild(64, 64);
+    CEntityRegionGrids* previous = SetEntityRegionGrids(&grids);
+    CMovingEntity* unit = CreateUnit(C2DVector(500, 500));
+    for (const C2DVector& outside : {C2DVector(-1.0f, 500.0f), C2DVector(500.0f, 64.0f * 100.0f + 50.0f)}) {
+        m_Events.clear();
+        unit->MoveToPositionWithEvents(outside, kSucceeded, kFailed, 0, 4);
+        EXPECT_EQ(unit->GetMovementState(), 2u);
+        EXPECT_EQ(m_Events, std::vector<uint32_t>({kFailed}));
+        EXPECT_EQ(unit->TargetPos.X, 500.0f);
+    }
+    unit->StartMovement(C2DVector(1500.0f, 1500.0f), 0);
+    EXPECT_TRUE(unit->IsMoving());
+    SetEntityRegionGrids(previous);
 }
 
 TEST_F(CMovingEntityWorld, AnglesAndTargetOrientation) {
