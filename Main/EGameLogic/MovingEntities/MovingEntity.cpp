@@ -21,6 +21,10 @@ namespace EGL {
 namespace {
 
 constexpr uint32_t kEventSetTimeToWait = 0x12004;
+constexpr uint32_t kEventIsNotFighting = 0x20103;
+constexpr uint32_t kEventIsFighting = 0x20100;
+constexpr uint32_t kEventGetMetaFormation = 0x20104;
+constexpr uint32_t kEventLeaveMetaFormation = 0x20106;
 // Task states that keep a running movement alive.
 constexpr int32_t kMovementTaskStates[] = {4, 5, 9, 11, 45, 47};
 
@@ -73,6 +77,11 @@ float AngleDifference(float a, float b) {
 CMovingEntity::CMovingEntity() {
     AddTaskHandler(TASK_WAIT, NewHandler<CTaskArgs>(this, &CMovingEntity::HandleTaskWait));
     AddEventHandler(kEventSetTimeToWait, NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventSetTimeToWait));
+    AddEventHandler(kEventIsNotFighting, NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventIsNotFighting));
+    AddEventHandler(kEventGetMetaFormation,
+                    NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventGetMetaFormation));
+    AddEventHandler(kEventLeaveMetaFormation,
+                    NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventLeaveMetaFormation));
     SetStateHandler(kTaskStateWaiting, new TStateHandler<CMovingEntity>(this, &CMovingEntity::HandleStateWaiting));
 }
 
@@ -349,5 +358,21 @@ void CMovingEntity::HandleTaskWait(CTaskArgsThousandths& task) { SetTimeToWait(t
 void CMovingEntity::HandleEventSetTimeToWait(Tw::CEvent& event) {
     if (auto* value = dynamic_cast<CEventValueInt*>(&event)) SetTimeToWait(value->Value);
 }
+
+// The opposite of the fight behaviors' answer; no answer counts as not
+// fighting.
+void CMovingEntity::HandleEventIsNotFighting(Tw::CEvent& event) {
+    auto* query = dynamic_cast<CEventGetValueBool*>(&event);
+    if (query == nullptr) return;
+    CEventGetValueBool fighting(kEventIsFighting);
+    HandleEvent(fighting);
+    query->Result = !fighting.Result;
+}
+
+void CMovingEntity::HandleEventGetMetaFormation(Tw::CEvent& event) {
+    if (auto* query = dynamic_cast<CEventGetValueInt*>(&event)) query->Result = MetaFormationID;
+}
+
+void CMovingEntity::HandleEventLeaveMetaFormation(Tw::CEvent& /*event*/) { MetaFormationID = 0; }
 
 }  // namespace EGL

@@ -130,6 +130,9 @@ private:
     void LinkIntoOccupationCell(COccupationGrid& grid, int32_t x, int32_t y);
     void HandleTaskWait(CTaskArgsThousandths& task);
     void HandleEventSetTimeToWait(Tw::CEvent& event);
+    void HandleEventIsNotFighting(Tw::CEvent& event);
+    void HandleEventGetMetaFormation(Tw::CEvent& event);
+    void HandleEventLeaveMetaFormation(Tw::CEvent& event);
 
     // Not stored.
     COccupationGrid* m_OccupationGrid = nullptr;

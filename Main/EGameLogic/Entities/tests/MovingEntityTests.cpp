@@ -157,6 +157,34 @@ TEST_F(CMovingEntityWorld, ATargetOutsideTheWorldFailsAtOnce) {
     SetEntityRegionGrids(previous);
 }
 
+// Answers the fight query 0x20100 with a fixed value.
+class CFightAnswer final : public IEventHandler {
+public:
+    explicit CFightAnswer(bool fighting) : m_Fighting(fighting) {}
+    void Handle(Tw::CEvent& event) override { static_cast<CEventGetValueBool&>(event).Result = m_Fighting; }
+
+private:
+    bool m_Fighting;
+};
+
+TEST_F(CMovingEntityWorld, FightAndMetaFormationQueries) {
+    CMovingEntity* unit = CreateUnit();
+    CEventGetValueBool notFighting(0x20103);
+    unit->HandleEvent(notFighting);
+    EXPECT_TRUE(notFighting.Result);  // nobody answers: not fighting
+    unit->AddEventHandler(0x20100, new CFightAnswer(true));
+    unit->HandleEvent(notFighting);
+    EXPECT_FALSE(notFighting.Result);
+
+    unit->MetaFormationID = 12;
+    CEventGetValueInt formation(0x20104);
+    unit->HandleEvent(formation);
+    EXPECT_EQ(formation.Result, 12);
+    Tw::CEvent leave(0x20106);
+    unit->HandleEvent(leave);
+    EXPECT_EQ(unit->MetaFormationID, 0);
+}
+
 TEST_F(CMovingEntityWorld, AnglesAndTargetOrientation) {
     EXPECT_NEAR(NormalizeAngle(-7.0f), 5.566f, 1e-3f);
     EXPECT_NEAR(AngleDifference(0.1f, 6.2f), 0.1832f, 1e-3f);
