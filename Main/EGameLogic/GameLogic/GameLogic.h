@@ -39,6 +39,7 @@ namespace EGL {
 
 class CEntity;
 class CEditingInterfaces;
+class COccupationGrid;
 class CEntityCreator;
 class CGoodAmounts;
 class CEntityManager;
@@ -241,6 +242,8 @@ public:
     void RebuildRegionGrids();
     // The effects by region (installed as the effects' region index).
     CEffectRegionArray& GetEffectRegionArray() const { return *m_EffectRegions; }
+    // The moving entities by square, sized with the region grids.
+    COccupationGrid& GetOccupationGrid() const { return *m_OccupationGrid; }
 
     // --- ILogicForEntities -----------------------------------------------------------
     uint32_t GetClimateZone() const override { return m_ClimateZone; }
@@ -416,6 +419,7 @@ private:
     std::unique_ptr<ILogicPart> m_RoadManager;
     std::unique_ptr<IEffectManager> m_EffectManager;
     std::unique_ptr<CEffectRegionArray> m_EffectRegions;
+    std::unique_ptr<COccupationGrid> m_OccupationGrid;
     std::unique_ptr<IMetaFormationManager> m_MetaFormationManager;
     std::unique_ptr<ILogicPart> m_WallManager;
     std::unique_ptr<ILogicPart> m_TerritoryManager;
