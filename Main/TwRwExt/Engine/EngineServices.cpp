@@ -1,5 +1,7 @@
 #include "TwRwExt/Engine/EngineServices.h"
 
+#include "TwRwExt/Resources/DynamicIB16.h"
+
 namespace TwRw {
 namespace {
 
@@ -7,6 +9,7 @@ SEngineServiceMakers& ServiceMakers() {
     static SEngineServiceMakers makers = [] {
         SEngineServiceMakers m;
         m.CreateEffects = &CreateEffects;
+        m.CreateDynamicIB16 = &CreateDynamicIB16;
         return m;
     }();
     return makers;
