@@ -57,7 +57,7 @@ TEST_F(CEngineTest, AWindowedStartMakesTheKitCallsInOrder) {
     Kit::Atomic* atomic = Kit::Atomic::Create();
     TwRw::CAtomData* data = TwRw::GetAtomData(atomic);
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->Effect, nullptr);
+    EXPECT_EQ(data->Effect.Get(), nullptr);
     EXPECT_EQ(data->Color[0] + data->Color[1] + data->Color[2] + data->Color[3], 4 * 255);
     EXPECT_EQ(data->SourceBlend, 5);
     EXPECT_EQ(data->DestinationBlend, 2);
