@@ -11,6 +11,7 @@
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Skin.h"
+#include "Platform/Kit/Testing/KitTest.h"
 #include "TwRwExt/Models/BoneReduction.h"
 
 namespace Kit = Platform::Kit;
@@ -142,7 +143,11 @@ struct SChainModel {
     ~SChainModel() { Kit::Clump::Destroy(clump); }
 };
 
-TEST(BoneReduction, SkinBelowTheLimitIsLeftAlone) {
+// Kit objects live between the kit's start and end, so each test leaves
+// the kit as it found it.
+using BoneReductionModel = Kit::Testing::KitDataTest;
+
+TEST_F(BoneReductionModel, SkinBelowTheLimitIsLeftAlone) {
     SChainModel model(20, 20);
     std::vector<TwRw::SBoneRemap> remap;
     EXPECT_FALSE(TwRw::ReduceSkinBones(model.clump, 24, 56, remap, "chain"));
@@ -153,7 +158,7 @@ TEST(BoneReduction, SkinBelowTheLimitIsLeftAlone) {
     }
 }
 
-TEST(BoneReduction, ChainReducedToTheSmallerLimit) {
+TEST_F(BoneReductionModel, ChainReducedToTheSmallerLimit) {
     SChainModel model(30, 30);
     std::vector<TwRw::SBoneRemap> remap;
     ASSERT_TRUE(TwRw::ReduceSkinBones(model.clump, 56, 24, remap, "chain"));
@@ -174,7 +179,7 @@ TEST(BoneReduction, ChainReducedToTheSmallerLimit) {
     EXPECT_EQ(weights[29 * 4 + 3], 0.25f);
 }
 
-TEST(BoneReduction, HierarchyThatDoesNotFitIsRefused) {
+TEST_F(BoneReductionModel, HierarchyThatDoesNotFitIsRefused) {
     SChainModel model(30, 12);
     std::vector<TwRw::SBoneRemap> remap;
     EXPECT_FALSE(TwRw::ReduceSkinBones(model.clump, 24, 24, remap, "mismatch"));
