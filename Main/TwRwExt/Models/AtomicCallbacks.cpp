@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "Platform/Common/Rand15.h"
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
@@ -18,7 +19,8 @@ namespace Kit = Platform::Kit;
 namespace TwRw {
 namespace {
 
-uint32_t g_Random15Seed = 1;
+// The process's C-run-time-style random source (seeds only).
+Platform::Rand15 g_Random15;
 
 template <class Body>
 void ForEachEmitter(Kit::Atomic* atomic, Body body) {
@@ -45,12 +47,9 @@ void SetEmitting(Kit::Atomic* atomic, bool force, bool on) {
 
 bool IsParticleAtomic(Kit::Atomic* atomic) { return (atomic->GetFlags() & kAtomicParticles) != 0; }
 
-uint32_t Random15() {
-    g_Random15Seed = g_Random15Seed * 214013u + 2531011u;
-    return (g_Random15Seed >> 16) & 0x7FFFu;
-}
+uint32_t Random15() { return static_cast<uint32_t>(g_Random15.Next()); }
 
-void SetRandom15Seed(uint32_t seed) { g_Random15Seed = seed; }
+void SetRandom15Seed(uint32_t seed) { g_Random15.Seed(seed); }
 
 Kit::Atomic* ApplyAlphaMode(Kit::Atomic* atomic, void*) {
     const uint8_t mode = ParseAlphaMode(GetUserProperty(atomic, "alphablendmode"));

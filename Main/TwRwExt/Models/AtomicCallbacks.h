@@ -19,7 +19,8 @@ inline constexpr uint8_t kAtomicParticles = 0x08;
 inline constexpr uint8_t kAtomicUVAnimated = 0x10;
 inline constexpr uint8_t kAtomicAlphaModeMask = 0xC0;
 
-// The program's own 15-bit random source (0 .. 32767) for emitter seeds.
+// Emitter seeds come from the platform's 15-bit generator (0 .. 32767),
+// never from the host's C library.
 uint32_t Random15();
 void SetRandom15Seed(uint32_t seed);
 
