@@ -11,6 +11,7 @@
 #include "Platform/Kit/Scene/Material.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
+#include "Platform/Kit/Scene/UVAnim.h"
 #include "TwRwExt/Engine/AtomData.h"
 #include "TwRwExt/Models/UserProperties.h"
 
@@ -177,6 +178,22 @@ Kit::Atomic* UpdateAlphaFlag(Kit::Atomic* atomic, void* value) {
                        *static_cast<uint8_t*>(value) != 0 && (flags & kAtomicAlphaModeMask) == 0;
     atomic->SetFlags(static_cast<uint8_t>(alpha ? (flags | kAtomicAlphaFlag) : (flags & ~kAtomicAlphaFlag)));
     return atomic;
+}
+
+Kit::Atomic* ResetUVAnimations(Kit::Atomic* atomic, void*) {
+    Kit::Geometry* geometry = atomic->GetGeometry();
+    if ((atomic->GetFlags() & kAtomicUVAnimated) == 0 || geometry == nullptr) return atomic;
+    for (int i = 0; i < geometry->GetNumMaterials(); ++i) {
+        Kit::Material* material = geometry->GetMaterial(i);
+        if (material == nullptr || !material->UVAnimExists()) continue;
+        Kit::UVAnimAddAnimTime(material, 0.0f);
+        Kit::UVAnimApplyUpdate(material);
+    }
+    return atomic;
+}
+
+Kit::UVAnimDictionary* ReadUVAnimDictionary(const char* path) {
+    return path == nullptr ? nullptr : Kit::UVAnimDictionary::Read(path);
 }
 
 void PrepareModel(Kit::Clump* clump, bool keepEmitterBlends) {

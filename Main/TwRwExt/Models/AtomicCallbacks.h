@@ -9,6 +9,7 @@
 namespace Platform::Kit {
 class Atomic;
 class Clump;
+class UVAnimDictionary;
 }  // namespace Platform::Kit
 
 namespace TwRw {
@@ -44,6 +45,8 @@ Platform::Kit::Atomic* SetAtomFlag2(Platform::Kit::Atomic* atomic, void*);
 Platform::Kit::Atomic* SetAtomFlag4(Platform::Kit::Atomic* atomic, void*);
 Platform::Kit::Atomic* MarkGeometryForTangents(Platform::Kit::Atomic* atomic, void*);
 Platform::Kit::Atomic* UpdateAlphaFlag(Platform::Kit::Atomic* atomic, void* value);  // uint8_t*
+// A UV-animated atomic's animated materials advanced by 0 and applied.
+Platform::Kit::Atomic* ResetUVAnimations(Platform::Kit::Atomic* atomic, void*);
 
 bool IsParticleAtomic(Platform::Kit::Atomic* atomic);
 bool IsSkinnedAtomic(Platform::Kit::Atomic* atomic);
@@ -53,5 +56,8 @@ bool HasUVAnimation(Platform::Kit::Atomic* atomic);
 // `keepEmitterBlends`, the emitters' blends), alpha modes, UV-animation and
 // skin marks.
 void PrepareModel(Platform::Kit::Clump* clump, bool keepEmitterBlends);
+
+// The UV-animation dictionary of a kit stream file (chunk 0x2B), or null.
+Platform::Kit::UVAnimDictionary* ReadUVAnimDictionary(const char* path);
 
 }  // namespace TwRw

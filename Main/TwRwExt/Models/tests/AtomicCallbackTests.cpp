@@ -11,6 +11,7 @@
 #include "Platform/Kit/Scene/Material.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
+#include "Platform/Kit/Scene/UVAnim.h"
 #include "TwRwExt/Effects/tests/EffectTestSupport.h"
 #include "TwRwExt/Engine/AtomData.h"
 #include "TwRwExt/Models/AtomicCallbacks.h"
@@ -276,6 +277,33 @@ TEST_F(AtomicCallbackTest, AssignmentRules) {
     TwRw::AssignAtomicEffectFromUserData(textured, &bumpy);
     EXPECT_EQ(EffectName(textured), "Bumpy");
     EXPECT_EQ(textured->GetGeometry()->D3D9Usage(), 0x10000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AtomicCallbackTest, ResetUVAnimationsAppliesTheSlots) {
+    auto anim = std::make_shared<const Kit::UVAnim>(
+        Kit::UVAnim{"flow", 1.0f, {{0, 1, 1, 0, 0.25f, 0}, {1.0f, 1, 1, 0, 0.25f, 0}}});
+    Kit::Atomic* atomic = MakeAtomic();
+    Kit::Material* material = Kit::Material::Create();
+    material->UVAnimSlots().push_back({"flow", 0, anim, 0.0f});
+    atomic->GetGeometry()->AddMaterial(material);
+    Kit::Material::Destroy(material);
+    material = atomic->GetGeometry()->GetMaterial(0);
+    const Kit::Matrix* base = nullptr;
+    const Kit::Matrix* dual = nullptr;
+    TwRw::ResetUVAnimations(atomic, nullptr);
+    material->GetUVTransformMatrices(&base, &dual);
+    EXPECT_EQ(base, nullptr) << "not flagged UV-animated: untouched";
+    TwRw::MarkUVAnimatedAtomic(atomic, nullptr);
+    TwRw::ResetUVAnimations(atomic, nullptr);
+    material->GetUVTransformMatrices(&base, &dual);
+    ASSERT_NE(base, nullptr);
+    EXPECT_FLOAT_EQ(base->pos.x, 0.25f);
+    EXPECT_EQ(material->UVAnimSlots()[0].time, 0.0f);
+    EXPECT_EQ(TwRw::ReadUVAnimDictionary(nullptr), nullptr);
 }
 
 }  // namespace
