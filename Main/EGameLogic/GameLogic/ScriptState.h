@@ -32,6 +32,27 @@ public:
     // The function's number result (0 for none).
     virtual double CallGlobalFuncDoublePassingInt(const char* /*name*/, int32_t /*a*/) { return 0.0; }
     virtual int32_t CallGlobalFuncIntPassingIntInt(const char* /*name*/, int32_t /*a*/, int32_t /*b*/) { return 0; }
+    // A turn of the calls into the state: all calls between the two share
+    // the state's time budget per turn.  Turns may nest (the inner one
+    // joins the outer); every BeginTurn is matched by one EndTurn.
+    virtual void BeginTurn() {}
+    virtual void EndTurn() {}
+};
+
+// Begins a turn of the state (none for null) and ends it when left.
+class CScriptTurn {
+public:
+    explicit CScriptTurn(IScriptState* state) : m_State(state) {
+        if (m_State != nullptr) m_State->BeginTurn();
+    }
+    CScriptTurn(const CScriptTurn&) = delete;
+    CScriptTurn& operator=(const CScriptTurn&) = delete;
+    ~CScriptTurn() {
+        if (m_State != nullptr) m_State->EndTurn();
+    }
+
+private:
+    IScriptState* m_State;
 };
 
 class CLuaScriptState final : public IScriptState {
@@ -53,6 +74,8 @@ public:
     void CallGlobalFuncPassingIntIntInt(const char* name, int32_t a, int32_t b, int32_t c) override;
     double CallGlobalFuncDoublePassingInt(const char* name, int32_t a) override;
     int32_t CallGlobalFuncIntPassingIntInt(const char* name, int32_t a, int32_t b) override;
+    void BeginTurn() override;
+    void EndTurn() override;
 
 private:
     EScr::CLuaState* m_State;

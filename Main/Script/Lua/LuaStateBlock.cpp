@@ -195,15 +195,21 @@ void ReleaseHostMemory(lua_State* L, size_t bytes) {
     block->m_HostMemoryInUse -= bytes < block->m_HostMemoryInUse ? bytes : block->m_HostMemoryInUse;
 }
 
-CScriptTurnScope::CScriptTurnScope(lua_State* L) : m_Block(GetLuaStateBlock(L)) {
-    if (m_Block == nullptr) return;
+void BeginScriptTurn(lua_State* L) {
+    SLuaStateBlock* block = GetLuaStateBlock(L);
+    if (block == nullptr) return;
     // A turn opened inside a run joins the run's own accounting.
-    if (m_Block->m_TurnDepth++ == 0 && m_Block->m_ScriptDepth == 0) StartTurn(m_Block);
+    if (block->m_TurnDepth++ == 0 && block->m_ScriptDepth == 0) StartTurn(block);
 }
 
-CScriptTurnScope::~CScriptTurnScope() {
-    if (m_Block != nullptr) --m_Block->m_TurnDepth;
+void EndScriptTurn(lua_State* L) {
+    SLuaStateBlock* block = GetLuaStateBlock(L);
+    if (block != nullptr && block->m_TurnDepth > 0) --block->m_TurnDepth;
 }
+
+CScriptTurnScope::CScriptTurnScope(lua_State* L) : m_State(L) { BeginScriptTurn(L); }
+
+CScriptTurnScope::~CScriptTurnScope() { EndScriptTurn(m_State); }
 
 CScriptRunScope::CScriptRunScope(lua_State* L) : m_Block(GetLuaStateBlock(L)) {
     if (m_Block == nullptr) return;

@@ -124,7 +124,11 @@ bool ReserveHostMemory(lua_State* L, size_t bytes);
 void ReleaseHostMemory(lua_State* L, size_t bytes);
 
 // One turn of the calls into a state: every run inside shares the turn's
-// time budget.  Nested scopes join the outer turn.
+// time budget.  Nested turns join the outer one; each Begin is matched by
+// one End.
+void BeginScriptTurn(lua_State* L);
+void EndScriptTurn(lua_State* L);
+
 class CScriptTurnScope {
 public:
     explicit CScriptTurnScope(lua_State* L);
@@ -133,7 +137,7 @@ public:
     ~CScriptTurnScope();
 
 private:
-    SLuaStateBlock* m_Block;
+    lua_State* m_State;
 };
 
 // Marks a protected run of script code; the outermost one starts a fresh

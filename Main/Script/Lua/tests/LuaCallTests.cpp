@@ -304,7 +304,7 @@ TEST_F(LuaCall, ExceptionsOfHostFunctionsBecomeScriptErrors) {
     EXPECT_EQ(Global("caught"), "false: host function failed: too long");
     EXPECT_EQ(m_State->GetTop(), 1);
     // The limits hold again after the failed body.
-    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, 100000, 0});
+    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, 100000, 0, 0});
     EXPECT_FALSE(m_State->RunString("while true do end"));
 }
 

@@ -136,7 +136,7 @@ int ReportsLimits(lua_State* L) {
 }
 
 TEST_F(ScriptLimits, HostFunctionsRunWithTheLimitsSuspended) {
-    m_State->SetScriptLimits({kTestMemoryLimit, EScr::kDefaultScriptInstructionBudget, 0});
+    m_State->SetScriptLimits({kTestMemoryLimit, EScr::kDefaultScriptInstructionBudget, 0, 0});
     m_State->RegisterFunction("Test", "Hold", HoldsAnObjectAroundAllocations, nullptr);
     lua_register(L(), "limits", ReportsLimits);  // not a host function: sees what the script sees
     g_Destroyed = 0;
@@ -174,7 +174,7 @@ int CallsBackIntoScripts(lua_State* L) {
 }
 
 TEST_F(ScriptLimits, CallsBackIntoScriptsAreLimitedAgain) {
-    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, 100000, 0});
+    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, 100000, 0, 0});
     m_State->RegisterFunction("Test", "CallBack", CallsBackIntoScripts, nullptr);
     g_CalledBack = false;
     m_Sink.boxes.clear();

@@ -51,7 +51,7 @@ TEST(HostileScripts, EveryScriptEndsWithAReportAndLeavesTheStateUsable) {
         // Scripts that should be stopped get little time; the others end by
         // themselves and must not be stopped first.
         const bool stops = hostile.expected.find("script stopped") != std::string::npos;
-        state->SetScriptLimits({size_t{8} * 1024 * 1024, EScr::kDefaultScriptInstructionBudget, stops ? 150u : 20000u});
+        state->SetScriptLimits({size_t{8} * 1024 * 1024, EScr::kDefaultScriptInstructionBudget, stops ? 150u : 20000u, stops ? 150u : 20000u});
         ASSERT_TRUE(state->RunString("g_DisplayScriptErrors = true"));
         sink.boxes.clear();
 

@@ -198,8 +198,13 @@ TEST_F(TriggerDispatch, FailingAndEndlessFunctionsLeaveTheOthersRunning) {
     Post(13);
     Post(13);
     EXPECT_EQ(Value("log"), "FF");
-    EXPECT_EQ(m_Sink.boxes.size(), 8u);
+    // The failing ones report at both events; the endless ones were stopped
+    // by the limit at the first and are switched off since.
+    EXPECT_EQ(m_Sink.boxes.size(), 6u);
     EXPECT_EQ(GlobalTriggers().GetTriggerCount(), 5u);
+    for (uint32_t id = 1; id <= 5; ++id) {
+        EXPECT_EQ(GlobalTriggers().IsTriggerEnabled(id), id != 2 && id != 4) << id;
+    }
     EXPECT_EQ(lua_gettop(m_Global->GetLua()), 0);
 }
 
