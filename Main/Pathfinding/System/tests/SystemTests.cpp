@@ -19,11 +19,11 @@ namespace {
 using namespace EPath;
 using EPathTest::CRecordingTilingScope;
 
-std::unique_ptr<Tw::CMemoryStream> SaveSystem(CSystem& system) {
+std::unique_ptr<Tw::CMemoryStream> SaveSystem(CSystem& system,
+                                              Tw::ESerializationMode mode = Tw::SerializationModeBinary) {
     auto stream = std::make_unique<Tw::CMemoryStream>();
     {
-        std::unique_ptr<Tw::ISerializationWriter> writer(
-            Tw::CreateSerializationWriter(Tw::SerializationModeBinary, stream.get(), false));
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, stream.get(), false));
         writer->BeginOfBlock("Pathing", 1, 1, 0);
         system.Serialize(writer.get());
         writer->EndOfBlock();
@@ -111,6 +111,44 @@ TEST(PathfindingSystem, SerializationRoundTripBuildsTilingsWithoutRecomputing) {
     EXPECT_EQ(loaded.GetMaxUnitSizes().GetElements()[100], 3);
     ASSERT_NE(loaded.GetTiling(4), nullptr);
     EXPECT_EQ(static_cast<EPathTest::CRecordingTiling*>(loaded.GetTiling(4))->m_Builds, 1);
+}
+
+TEST(PathfindingSystem, XmlAndBinaryRoundTripsGiveEqualGridsAndWorkingTilings) {
+    CSystem system;
+    system.Create(300);
+    EXPECT_EQ(system.GetGrid().GetSide(), 288);
+    EXPECT_EQ(system.GetRoadSquares().GetSide16(), 18);
+    EXPECT_EQ(system.GetRoadSquares().GetBlockCount(), 18 * 18);
+    EXPECT_EQ(system.GetMaxUnitSizes().GetSide(), 288);
+    EXPECT_EQ(system.GetTiling(1), nullptr);  // built by the first rebuild
+    system.Create(64);
+    system.ResetGrid(true);
+    system.Rebuild();
+    CGridManipulator wall = system.MakeManipulator(CellBlocked);
+    for (int32_t y = 1; y < 63; ++y) wall.Set(30, y);
+    system.MakeOwnerManipulator(3).Set(10, 10);
+    system.MarkRoad(40, 41, CellTrail);
+    for (Tw::ESerializationMode mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
+        auto stream = SaveSystem(system, mode);
+        CSystem loaded;
+        LoadSystem(loaded, *stream);
+        ASSERT_EQ(loaded.GetGrid().GetSide(), 64) << mode;
+        EXPECT_EQ(0, std::memcmp(loaded.GetGrid().GetCells(), system.GetGrid().GetCells(), 64 * 64 * 4)) << mode;
+        EXPECT_EQ(0, std::memcmp(loaded.GetMaxUnitSizes().GetElements(), system.GetMaxUnitSizes().GetElements(),
+                                 64 * 64))
+            << mode;
+        EXPECT_EQ(loaded.GetRoadSquares().GetCount(40, 41), 1) << mode;
+        // The loaded tilings are built: the wall splits the map in two.
+        for (int32_t size = 1; size <= 4; ++size) {
+            const ITiling* tiling = loaded.GetTiling(size);
+            ASSERT_NE(tiling, nullptr);
+            const uint32_t west = tiling->GetSectorAt(loaded.GetGrid().GetIndex(15, 40));
+            const uint32_t east = tiling->GetSectorAt(loaded.GetGrid().GetIndex(45, 40));
+            EXPECT_NE(west, 0u) << size;
+            EXPECT_NE(east, 0u) << size;
+            EXPECT_NE(west, east) << size;
+        }
+    }
 }
 
 TEST(PathfindingSystem, ReadingRefusesBadSizesAndShortBlocks) {
