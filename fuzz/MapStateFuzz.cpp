@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 
 // The map's files that are read by the logic (its scripts run in the script
 // host, which has a fuzz target of its own).
-const char* const kMapStateFuzzMapFiles[] = {"info.xml", "mapdata.xml", "territory.bin.gz", "terraindata.bin.gz",
-                                             "waterflow.bin.gz", "clutter.bin.gz", "quests.xml"};
+const char* const kMapStateFuzzMapFiles[] = {"Info.xml", "MapData.xml", "Territory.bin.gz", "TerrainData.bin.gz",
+                                             "WaterFlow.bin.gz", "Clutter.bin.gz", "Quests.xml"};
 constexpr const char* kMapStateFuzzMap = "maps\\fuzz";
 
 struct SMapStateFuzzNotify : Tw::IUserNotifySink {
@@ -122,6 +122,23 @@ void MapStateFuzzWriteSeeds(const char* folder) {
         const std::string& name = g_MapStateFuzz->StateNames[i];
         TwFuzz::WriteSeed(folder, "state-" + name,
                           std::string(1, static_cast<char>(16 + i)) + g_MapStateFuzz->StateFiles[name]);
+        // The saved pathing data with a largest unit size of 5 (their range
+        // is 0 to 4): the unit sizes are the first 4,096 bytes of the map's
+        // 64 x 64 grid that all lie in that range, most of them 4.
+        if (name.find("Landscape") == std::string::npos) continue;
+        std::string spoilt = g_MapStateFuzz->StateFiles[name];
+        constexpr size_t kCells = 64 * 64;
+        size_t found = std::string::npos;
+        for (size_t start = 0; start + kCells <= spoilt.size() && found == std::string::npos; ++start) {
+            size_t fours = 0;
+            size_t k = start;
+            for (; k < start + kCells && static_cast<uint8_t>(spoilt[k]) <= 4; ++k) fours += spoilt[k] == 4 ? 1 : 0;
+            if (k == start + kCells && fours > kCells * 3 / 4) found = start;
+            if (k < start + kCells) start = k;  // no window can hold the byte that ended this one
+        }
+        if (found == std::string::npos) continue;
+        spoilt[found + kCells / 2] = 5;
+        TwFuzz::WriteSeed(folder, "state-unit-size-5", std::string(1, static_cast<char>(16 + i)) + spoilt);
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
-#include "EGameLogic/Props/RandomSource.h"
 
 namespace EGL {
 

@@ -89,6 +89,9 @@ struct SPreloadHints {
     std::vector<uint32_t> EntityTypes;
     std::vector<uint32_t> EffectTypes;
     SPreloadResourceIDs Resources;
+    // What the task lists name besides effects and sounds.
+    std::vector<uint32_t> Animations;
+    std::vector<uint32_t> Goods;
 };
 
 // The logic as the display, the sound, the AI and the editor see it.

@@ -72,7 +72,13 @@ void LoadWholeStream(CMemoryStream& target, IStream& source, bool justOpened) {
     target.SetPosition(0);
     target.SetName(source.GetName().c_str());
     auto* file = justOpened ? dynamic_cast<CFileStream*>(&source) : nullptr;
-    const uint32_t size = file != nullptr ? static_cast<uint32_t>(file->GetSizeAtOpen()) : source.GetSize();
+    uint32_t size = 0;
+    if (file != nullptr) {
+        CheckWholeReadSize(file->GetSizeAtOpen(), source.GetName());
+        size = static_cast<uint32_t>(file->GetSizeAtOpen());
+    } else {
+        size = GetWholeReadSize(source);
+    }
     const uint64_t wanted = uint64_t{size} + 4;
     if (target.GetCapacity() < wanted) target.SetCapacity(wanted > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(wanted));
     target.Resize(size, false);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,39 @@ TEST(PathfindingSystem, ReadingRefusesBadSizesAndShortBlocks) {
     EXPECT_NE(Tw::Testing::MessageOf([&] { LoadSystem(loaded, *Tw::Testing::StreamWith(cut)); }), "<no exception>");
 }
 
+TEST(PathfindingSystem, ReadingRefusesValuesOutsideTheirRanges) {
+    // A largest unit size of 5 would send the next blocking change past the
+    // four tilings; a negative or impossible road count breaks the marks.
+    struct SCase {
+        const char* Name;
+        std::function<void(CSystem&)> Spoil;
+        const char* Message;
+    };
+    const SCase cases[] = {
+        {"unit size 5", [](CSystem& s) { s.GetMaxUnitSizes().GetElements()[100] = 5; }, "outside 0..4"},
+        {"unit size 255", [](CSystem& s) { s.GetMaxUnitSizes().GetElements()[0] = 255; }, "outside 0..4"},
+        {"road count -1", [](CSystem& s) { s.GetRoadSquares().GetCounts()[1] = -1; }, "outside 0..512"},
+        {"road count 513", [](CSystem& s) { s.GetRoadSquares().GetCounts()[0] = 513; }, "outside 0..512"},
+    };
+    for (const SCase& c : cases) {
+        CSystem system;
+        system.Create(32);
+        c.Spoil(system);
+        auto stream = SaveSystem(system);
+        CSystem loaded;
+        EXPECT_NE(Tw::Testing::MessageOf([&] { LoadSystem(loaded, *stream); }).find(c.Message), std::string::npos)
+            << c.Name;
+    }
+    CSystem edge;
+    edge.Create(32);
+    edge.GetMaxUnitSizes().GetElements()[3] = 4;
+    edge.GetRoadSquares().GetCounts()[2] = 512;
+    auto stream = SaveSystem(edge);
+    CSystem loaded;
+    LoadSystem(loaded, *stream);
+    EXPECT_EQ(loaded.GetMaxUnitSizes().GetElements()[3], 4);
+}
+
 TEST(PathfindingSystem, StateStreamSections) {
     CRecordingTilingScope scope;
     const Tw::SStateSectionTag systemTag{0x12BADFA3u, 1, "EPath::CSystem"};
@@ -220,6 +254,9 @@ TEST(PathfindingSystem, StateStreamSections) {
     EXPECT_NE(Tw::Testing::MessageOf([&] { system.ReadFromStream(*script(5000, 16)); }).find("outside"),
               std::string::npos);
     EXPECT_NE(Tw::Testing::MessageOf([&] { system.ReadFromStream(*script(16, 32)); }).find("does not match"),
+              std::string::npos);
+    sizes[17] = 5;
+    EXPECT_NE(Tw::Testing::MessageOf([&] { system.ReadFromStream(*script(16, 16)); }).find("outside 0..4"),
               std::string::npos);
 }
 

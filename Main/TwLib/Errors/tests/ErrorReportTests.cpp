@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Common/Clock.h"
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/Common/Clock.h"
 #include "TwLib/Errors/ErrorReport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Errors/UserNotify.h"
@@ -94,6 +97,14 @@ TEST_F(ErrorReport, NonFatalKindsAndTexts) {
         EXPECT_EQ(m_Sink.clipboard[0], expected);
         EXPECT_EQ(m_Sink.captions[0], std::string(Tw::GetProgramFileName().c_str()) + " - Error");
         EXPECT_NE(Log().find(std::string("] ERROR: ") + c.logWord + "!\r\n"), std::string::npos);
+    }
+    // The time of the entry comes from the program's clock.
+    {
+        Platform::ManualClock clock(0, 1767225600 /* 2026-01-01 00:00:00 UTC */, 90);
+        Platform::ScopedClock installed(clock);
+        clock.Advance(3723000);  // 1 h 2 min 3 s
+        Tw::ReportError(0x41, "Main/y.cpp", 3, "c", "d");
+        EXPECT_NE(Log().find("[ 2026/01/01 02:32:03 ] ERROR: DEBUG ERROR!"), std::string::npos) << Log();
     }
     const std::string log = Log();
     // Details are indented by one level in the log; no call stack for these.

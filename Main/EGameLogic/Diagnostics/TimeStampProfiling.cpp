@@ -1,4 +1,4 @@
-#include "EGameLogic/ECore/TimeStampProfiling.h"
+#include "EGameLogic/Diagnostics/TimeStampProfiling.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>

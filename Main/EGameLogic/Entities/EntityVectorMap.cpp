@@ -1,4 +1,4 @@
-#include "EGameLogic/Players/EntityVectorMap.h"
+#include "EGameLogic/Entities/EntityVectorMap.h"
 
 #include <algorithm>
 

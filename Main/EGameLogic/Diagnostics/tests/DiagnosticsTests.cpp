@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "EGameLogic/ECore/CheckData.h"
-#include "EGameLogic/ECore/TimeStampProfiling.h"
+#include "EGameLogic/Diagnostics/CheckData.h"
+#include "EGameLogic/Diagnostics/TimeStampProfiling.h"
 
 namespace {
 

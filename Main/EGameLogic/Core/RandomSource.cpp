@@ -1,4 +1,4 @@
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 
 namespace EGL {
 

@@ -1,4 +1,4 @@
-#include "EGameLogic/ECore/CheckData.h"
+#include "EGameLogic/Diagnostics/CheckData.h"
 
 #include <cstring>
 
