@@ -82,9 +82,8 @@ void MapDocumentFuzzSetUp() {
     Tw::SetUserNotifySink(&g_MapDocumentFuzz->Notify);
     TwFuzz::LoadSampleTypeData(g_MapDocumentFuzz->TypeData, g_MapDocumentFuzz->Init);
 
-    const fs::path temp = fs::temp_directory_path() / ("mapdocumentfuzz-" + std::to_string(::getpid()));
-    fs::create_directories(temp);
-    g_MapDocumentFuzz->ArchivePath = (temp / "fuzz.kmmap").string();
+    const fs::path temp = TwFuzz::TempFolder();
+    g_MapDocumentFuzz->ArchivePath = TwFuzz::WriteTempFile("fuzz.kmmap", "");
     const std::string sample = (TwFuzz::SampleSharedFolder() / "maps" / "sample").string();
     TwFuzz::WithFreshLogic(g_MapDocumentFuzz->Init, [&](EGL::CGameLogic& logic) {
         EGL::CMapInfo info;
@@ -147,10 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Tw::SetLogicFileSystems(&g_MapDocumentFuzz->Files, &g_MapDocumentFuzz->Files);
             ReadMap(logic, kMapDocumentFuzzMap, 0, {}, info, scripts);
         } else {
-            if (FILE* file = fopen(g_MapDocumentFuzz->ArchivePath.c_str(), "wb")) {
-                fwrite(bytes.data(), 1, bytes.size(), file);
-                fclose(file);
-            }
+            TwFuzz::ReplaceDiskFile(g_MapDocumentFuzz->ArchivePath, bytes);
             Tw::SetLogicFileSystems(files, files);
             ReadMap(logic, g_MapDocumentFuzz->ArchivePath.c_str(), 0, {}, info, scripts);
         }

@@ -1,8 +1,10 @@
 // Feeds arbitrary files to a whole map load and to a whole saved-state load
 // of the game logic over the sample type data.  The first byte chooses the
 // file: below 16 one of the sample map's files (the rest of the map is the
-// sample map), from 16 on one of the sixteen files of a saved state of the
-// sample map (the rest of the set as saved).  Each input gets a fresh logic.
+// sample map), from 16 to 127 one of the sixteen files of a saved state of
+// the sample map (the rest of the set as saved), from 128 on the editor's
+// snapshot archive of the logic (a disk file: the saved state and the ID
+// managers in one archive).  Each input gets a fresh logic.
 // Maps and saved states are outside input: bad files must end in
 // Tw::CException (or a load answering false), never in a crash, a hang or
 // unbounded memory.
@@ -19,6 +21,7 @@
 
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicSnapshot.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/MapLoader/MapFolder.h"
 #include "FuzzSupport.h"
@@ -66,6 +69,7 @@ struct SMapStateFuzzWorld {
     std::vector<std::string> StateNames;          // in save order
     std::map<std::string, std::string> StateFiles;
     std::string IDManagers;
+    std::string Snapshot;  // the snapshot archive's bytes
     TwFuzz::CFuzzFileSystem Files;
 };
 
@@ -102,6 +106,10 @@ void MapStateFuzzSetUp() {
             logic.Save(sink, true, false);
             g_MapStateFuzz->StateNames = sink.Names;
             g_MapStateFuzz->StateFiles = sink.Files;
+            const std::string snapshot = (TwFuzz::TempFolder() / "seed-snapshot.twa").string();
+            if (EGL::WriteLogicSnapshot(logic, Tw::CStr(snapshot.c_str()))) {
+                g_MapStateFuzz->Snapshot = TwFuzz::ReadDiskFile(snapshot);
+            }
         });
     } catch (const Tw::CException& e) {
         fprintf(stderr, "MapStateFuzz: the sample map cannot be loaded: %s\n", e.GetMessage().c_str());
@@ -140,6 +148,9 @@ void MapStateFuzzWriteSeeds(const char* folder) {
         spoilt[found + kCells / 2] = 5;
         TwFuzz::WriteSeed(folder, "state-unit-size-5", std::string(1, static_cast<char>(16 + i)) + spoilt);
     }
+    if (!g_MapStateFuzz->Snapshot.empty()) {
+        TwFuzz::WriteSeed(folder, "snapshot.twa", std::string(1, static_cast<char>(128)) + g_MapStateFuzz->Snapshot);
+    }
 }
 
 }  // namespace
@@ -154,7 +165,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > (1u << 20)) return 0;
+    // (the saved entity and effect tables are a little over 1 MiB)
+    if (size < 1 || size > (2u << 20)) return 0;
     const uint8_t selector = data[0];
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
@@ -165,6 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             TwFuzz::WithFreshLogic(g_MapStateFuzz->Init, [](EGL::CGameLogic& logic) {
                 EGL::CMapInfo info;
                 EGL::ReadMapFolder(logic, kMapStateFuzzMap, info);
+            });
+        } else if (selector >= 128) {
+            static const std::string path = TwFuzz::WriteTempFile("snapshot.twa", "");
+            TwFuzz::ReplaceDiskFile(path, bytes);
+            MapStateFuzzServeState({});
+            TwFuzz::WithFreshLogic(g_MapStateFuzz->Init, [](EGL::CGameLogic& logic) {
+                EGL::ReadLogicSnapshot(logic, Tw::CStr(path.c_str()));
             });
         } else if (!g_MapStateFuzz->StateNames.empty()) {
             std::map<std::string, std::string> files = g_MapStateFuzz->StateFiles;

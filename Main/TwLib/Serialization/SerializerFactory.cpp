@@ -196,12 +196,21 @@ ISerializationReader* CreateSerializationReaderFromStream(IStream& stream, bool 
 }
 
 ISerializationReader* CreateSerializationReaderFromFile(IFileSystem& fileSystem, const CStr& path,
-                                                        bool dontThrowWhenMissing, bool withMapping) {
+                                                        bool dontThrowWhenMissing, bool withMapping,
+                                                        uint64_t maxSize) {
     const uint32_t flags = dontThrowWhenMissing ? kOpenFlagsReadQuiet : kOpenFlagsReadExisting;
     std::unique_ptr<IStream> file = fileSystem.OpenFile(path, flags);
     if (file == nullptr) {
         if (dontThrowWhenMissing) return nullptr;
         ThrowFormattedError("File not found: %s", path.c_str());
+    }
+    if (maxSize != 0) {
+        const auto* diskFile = dynamic_cast<const CFileStream*>(file.get());
+        const uint64_t size = diskFile != nullptr ? diskFile->GetSizeAtOpen() : file->GetSize();
+        if (size > maxSize) {
+            ThrowFormattedError("%s is too large (%llu bytes; at most %llu are read)", path.c_str(),
+                                static_cast<unsigned long long>(size), static_cast<unsigned long long>(maxSize));
+        }
     }
     return CreateReaderOfWholeStream(*file, withMapping, true);
 }

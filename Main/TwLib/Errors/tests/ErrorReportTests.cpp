@@ -3,6 +3,7 @@
 #include "Platform/Common/Clock.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -154,6 +155,30 @@ TEST_F(ErrorReportDeathTest, FatalReportExitsWithCodeOneAfterFlushingTheLog) {
     EXPECT_NE(log.find("    File: fatal.cpp\r\n    Line: 99\r\n"), std::string::npos);
     EXPECT_NE(log.find("Dumping call stack..."), std::string::npos);
     EXPECT_NE(log.find("Dumping of call stack finished."), std::string::npos);
+}
+
+// A fatal error about bad data shows its message on the console; the stack
+// dump goes to the log only (debugger output is echoed on request).
+TEST_F(ErrorReportDeathTest, FatalReportShowsTheMessageAndLogsTheStackDump) {
+    const std::string path = m_LogPath;
+    const std::string errPath = m_LogPath + ".err";
+    EXPECT_EXIT(
+        {
+            unsetenv("TW_DEBUG_OUTPUT");
+            if (freopen(errPath.c_str(), "w", stderr) == nullptr) _exit(3);
+            Tw::SetUserNotifySink(nullptr);
+            Tw::OpenLogFile(path.c_str(), 0);
+            Tw::ReportError(0, "start.cpp", 7, "Start-up", "Unknown name \"U_Bogus\"");
+        },
+        ::testing::ExitedWithCode(1), "");
+    const std::string console = ReadFileBytes(errPath);
+    unlink(errPath.c_str());
+    EXPECT_NE(console.find("Fatal error!"), std::string::npos) << console;
+    EXPECT_NE(console.find("Error: Unknown name \"U_Bogus\""), std::string::npos) << console;
+    EXPECT_EQ(console.find("TraceStackDump"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Stack dump"), std::string::npos) << console;
+    const std::string log = ReadFileBytes(path);
+    EXPECT_NE(log.find("Stack dump"), std::string::npos);
 }
 
 TEST_F(ErrorReportDeathTest, FatalReportInsideAReportEndsTheProcess) {
