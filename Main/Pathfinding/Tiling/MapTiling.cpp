@@ -14,8 +14,6 @@ constexpr int32_t kBlockEdge = 16;
 constexpr uint32_t kAttributeA = 0x100;
 constexpr uint32_t kAttributeB = 0x200;
 
-uint32_t PackCell(int32_t x, int32_t y) { return static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16); }
-
 template <class T>
 bool AddUnique(std::vector<T>& list, T value) {
     if (std::find(list.begin(), list.end(), value) != list.end()) return false;

@@ -188,6 +188,20 @@ const SReferenceRule kReferenceRules[] = {
     {"Display/WaterAnimId", "free"},
     {"Display/WaterBumpTexName", "free"},
     {"Display/WaterNormalLayer2", "free"},
+    // The sound descriptions: names of the sound library's own resources,
+    // which its readers check (and the play-list entry kinds).
+    {"FXCategory/Name", "free"},
+    {"FX/Name", "free"},
+    {"FX/Category", "free"},
+    {"FX2D/Name", "free"},
+    {"FX2D/Category", "free"},
+    {"FXSoundPoint/Name", "free"},
+    {"FXSoundPoint/Category", "free"},
+    {"FXGroup/Name", "free"},
+    {"FXGroup/Category", "free"},
+    {"FXSpeech/Name", "free"},
+    {"FXAtmoSet/Name", "free"},
+    {"PlayListEntry/Type", "free"},
 };
 
 bool ReferenceEndsWith(const std::string& text, const char* end) {
