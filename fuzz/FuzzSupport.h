@@ -105,11 +105,31 @@ inline std::string ReadDiskFile(const std::filesystem::path& path) {
     return bytes;
 }
 
+// Puts an input in place of a file's bytes (CFuzzFileSystem::At) for its
+// lifetime, and the file back at the end: the files around it are never
+// copied.
+class CSwappedBytes {
+public:
+    CSwappedBytes(std::string& served, std::string& input) : m_Served(served), m_Input(input) {
+        m_Served.swap(m_Input);
+    }
+    ~CSwappedBytes() { m_Served.swap(m_Input); }
+    CSwappedBytes(const CSwappedBytes&) = delete;
+    CSwappedBytes& operator=(const CSwappedBytes&) = delete;
+
+private:
+    std::string& m_Served;
+    std::string& m_Input;
+};
+
 // A file system holding files in memory under data paths (any case, either
 // separator), so a target can put its input where a reader looks for it.
 class CFuzzFileSystem final : public Tw::IFileSystem {
 public:
     void Set(const char* path, std::string_view bytes) { m_Files[Key(path)] = std::string(bytes); }
+    // The bytes held under the path (made empty when missing), to be
+    // swapped with an input's without copying the files around it.
+    std::string& At(const char* path) { return m_Files[Key(path)]; }
     void Clear() { m_Files.clear(); }
     // Every file below folder that was not set holds these bytes (none: no
     // such files).

@@ -70,22 +70,18 @@ struct SMapStateFuzzWorld {
     std::map<std::string, std::string> StateFiles;
     std::string IDManagers;
     std::string Snapshot;  // the snapshot archive's bytes
-    TwFuzz::CFuzzFileSystem Files;
+    // The map's files and the saved state's, served as they are but for the
+    // one an input replaces; none for the snapshot archive.
+    TwFuzz::CFuzzFileSystem MapFileSystem;
+    TwFuzz::CFuzzFileSystem StateFileSystem;
+    TwFuzz::CFuzzFileSystem NoFiles;
 };
 
 SMapStateFuzzWorld* g_MapStateFuzz = nullptr;
 
-void MapStateFuzzServeMap(const std::map<std::string, std::string>& files) {
-    g_MapStateFuzz->Files.Clear();
-    for (const auto& [name, bytes] : files) {
-        g_MapStateFuzz->Files.Set((std::string(kMapStateFuzzMap) + "\\" + name).c_str(), bytes);
-    }
-}
+std::string MapStateFuzzMapPath(const char* name) { return std::string(kMapStateFuzzMap) + "\\" + name; }
 
-void MapStateFuzzServeState(const std::map<std::string, std::string>& files) {
-    g_MapStateFuzz->Files.Clear();
-    for (const auto& [name, bytes] : files) g_MapStateFuzz->Files.Set(name.c_str(), bytes);
-}
+void MapStateFuzzServe(TwFuzz::CFuzzFileSystem& files) { Tw::SetLogicFileSystems(&files, &files); }
 
 // The sample type data mounted; the sample map read from the data and saved
 // once, as the seeds and the files around a fuzzed one.
@@ -96,8 +92,10 @@ void MapStateFuzzSetUp() {
 
     const fs::path sample = TwFuzz::SampleSharedFolder() / "maps" / "sample";
     for (const char* name : kMapStateFuzzMapFiles) g_MapStateFuzz->MapFiles[name] = TwFuzz::ReadDiskFile(sample / name);
-    Tw::SetLogicFileSystems(&g_MapStateFuzz->Files, &g_MapStateFuzz->Files);
-    MapStateFuzzServeMap(g_MapStateFuzz->MapFiles);
+    for (const auto& [name, bytes] : g_MapStateFuzz->MapFiles) {
+        g_MapStateFuzz->MapFileSystem.Set(MapStateFuzzMapPath(name.c_str()).c_str(), bytes);
+    }
+    MapStateFuzzServe(g_MapStateFuzz->MapFileSystem);
     try {
         TwFuzz::WithFreshLogic(g_MapStateFuzz->Init, [](EGL::CGameLogic& logic) {
             EGL::CMapInfo info;
@@ -106,6 +104,7 @@ void MapStateFuzzSetUp() {
             logic.Save(sink, true, false);
             g_MapStateFuzz->StateNames = sink.Names;
             g_MapStateFuzz->StateFiles = sink.Files;
+            for (const auto& [name, bytes] : sink.Files) g_MapStateFuzz->StateFileSystem.Set(name.c_str(), bytes);
             const std::string snapshot = (TwFuzz::TempFolder() / "seed-snapshot.twa").string();
             if (EGL::WriteLogicSnapshot(logic, Tw::CStr(snapshot.c_str()))) {
                 g_MapStateFuzz->Snapshot = TwFuzz::ReadDiskFile(snapshot);
@@ -168,12 +167,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // (the saved entity and effect tables are a little over 1 MiB)
     if (size < 1 || size > (2u << 20)) return 0;
     const uint8_t selector = data[0];
-    const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
         if (selector < 16) {
-            std::map<std::string, std::string> files = g_MapStateFuzz->MapFiles;
-            files[kMapStateFuzzMapFiles[selector % std::size(kMapStateFuzzMapFiles)]] = bytes;
-            MapStateFuzzServeMap(files);
+            const char* name = kMapStateFuzzMapFiles[selector % std::size(kMapStateFuzzMapFiles)];
+            TwFuzz::CSwappedBytes swap(g_MapStateFuzz->MapFileSystem.At(MapStateFuzzMapPath(name).c_str()), bytes);
+            MapStateFuzzServe(g_MapStateFuzz->MapFileSystem);
             TwFuzz::WithFreshLogic(g_MapStateFuzz->Init, [](EGL::CGameLogic& logic) {
                 EGL::CMapInfo info;
                 EGL::ReadMapFolder(logic, kMapStateFuzzMap, info);
@@ -181,14 +180,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (selector >= 128) {
             static const std::string path = TwFuzz::WriteTempFile("snapshot.twa", "");
             TwFuzz::ReplaceDiskFile(path, bytes);
-            MapStateFuzzServeState({});
+            MapStateFuzzServe(g_MapStateFuzz->NoFiles);
             TwFuzz::WithFreshLogic(g_MapStateFuzz->Init, [](EGL::CGameLogic& logic) {
                 EGL::ReadLogicSnapshot(logic, Tw::CStr(path.c_str()));
             });
         } else if (!g_MapStateFuzz->StateNames.empty()) {
-            std::map<std::string, std::string> files = g_MapStateFuzz->StateFiles;
-            files[g_MapStateFuzz->StateNames[(selector - 16u) % g_MapStateFuzz->StateNames.size()]] = bytes;
-            MapStateFuzzServeState(files);
+            const std::string& name = g_MapStateFuzz->StateNames[(selector - 16u) % g_MapStateFuzz->StateNames.size()];
+            TwFuzz::CSwappedBytes swap(g_MapStateFuzz->StateFileSystem.At(name.c_str()), bytes);
+            MapStateFuzzServe(g_MapStateFuzz->StateFileSystem);
             Tw::CMemoryStream ids;
             ids.Write(g_MapStateFuzz->IDManagers.data(), static_cast<uint32_t>(g_MapStateFuzz->IDManagers.size()));
             ids.SetPosition(0);

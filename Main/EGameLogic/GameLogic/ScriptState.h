@@ -32,6 +32,10 @@ public:
     // The function's number result (0 for none).
     virtual double CallGlobalFuncDoublePassingInt(const char* /*name*/, int32_t /*a*/) { return 0.0; }
     virtual int32_t CallGlobalFuncIntPassingIntInt(const char* /*name*/, int32_t /*a*/, int32_t /*b*/) { return 0; }
+    // The calls of the player commands; states that do not run them answer
+    // false.
+    virtual void CallGlobalFuncPassingIntFloat(const char* /*name*/, int32_t /*a*/, float /*b*/) {}
+    virtual bool CallGlobalFuncBoolPassingIntInt(const char* /*name*/, int32_t /*a*/, int32_t /*b*/) { return false; }
     // A turn of the calls into the state: all calls between the two share
     // the state's time budget per turn.  Turns may nest (the inner one
     // joins the outer); every BeginTurn is matched by one EndTurn.
@@ -74,6 +78,8 @@ public:
     void CallGlobalFuncPassingIntIntInt(const char* name, int32_t a, int32_t b, int32_t c) override;
     double CallGlobalFuncDoublePassingInt(const char* name, int32_t a) override;
     int32_t CallGlobalFuncIntPassingIntInt(const char* name, int32_t a, int32_t b) override;
+    void CallGlobalFuncPassingIntFloat(const char* name, int32_t a, float b) override;
+    bool CallGlobalFuncBoolPassingIntInt(const char* name, int32_t a, int32_t b) override;
     void BeginTurn() override;
     void EndTurn() override;
 

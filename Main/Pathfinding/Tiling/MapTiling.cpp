@@ -1,6 +1,7 @@
 #include "Pathfinding/Tiling/MapTiling.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "Pathfinding/Grid/CellTests.h"
@@ -26,12 +27,20 @@ bool Contains(const std::vector<T>& list, T value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// A small union-find over node indices.
+// A small union-find over node indices; up to a block's cells it needs no
+// heap.
 class CUnion {
 public:
-    explicit CUnion(size_t count) : m_Parent(count) {
+    explicit CUnion(size_t count) {
+        if (count > std::size(m_Inline)) {
+            m_Heap.resize(count);
+            m_Parent = m_Heap.data();
+        }
         for (size_t i = 0; i < count; ++i) m_Parent[i] = static_cast<uint32_t>(i);
     }
+    CUnion(const CUnion&) = delete;
+    CUnion& operator=(const CUnion&) = delete;
+
     uint32_t Find(uint32_t i) {
         while (m_Parent[i] != i) {
             m_Parent[i] = m_Parent[m_Parent[i]];
@@ -48,7 +57,9 @@ public:
     }
 
 private:
-    std::vector<uint32_t> m_Parent;
+    uint32_t m_Inline[kBlockEdge * kBlockEdge];
+    std::vector<uint32_t> m_Heap;
+    uint32_t* m_Parent = m_Inline;
 };
 
 }  // namespace
@@ -151,20 +162,32 @@ void CTiling::CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& ma
     for (int32_t i = 0; i < kCells; ++i) keys[i] = CellKey(x0 + i % kBlockEdge, y0 + i / kBlockEdge);
     m_UpdateCellVisits += kCells;
 
-    // Label the 8-connected pieces of equal key, row by row.
+    // Label the 8-connected pieces of equal key, row by row.  A neighbour
+    // already joined to another one of the cell's key needs no union: the
+    // cell above touches both upper corners and the left cell, which in turn
+    // touches the upper left corner.
     CUnion pieces(kCells);
     for (int32_t i = 0; i < kCells; ++i) {
-        if (keys[i] == 0) continue;
+        const uint32_t key = keys[i];
+        if (key == 0) continue;
         const int32_t lx = i % kBlockEdge;
-        const int32_t ly = i / kBlockEdge;
-        if (lx > 0 && keys[i - 1] == keys[i]) pieces.Unite(static_cast<uint32_t>(i), static_cast<uint32_t>(i - 1));
-        if (ly == 0) continue;
-        const int32_t up = i - kBlockEdge;
-        if (keys[up] == keys[i]) pieces.Unite(static_cast<uint32_t>(i), static_cast<uint32_t>(up));
-        if (lx > 0 && keys[up - 1] == keys[i]) pieces.Unite(static_cast<uint32_t>(i), static_cast<uint32_t>(up - 1));
-        if (lx + 1 < kBlockEdge && keys[up + 1] == keys[i]) {
-            pieces.Unite(static_cast<uint32_t>(i), static_cast<uint32_t>(up + 1));
+        const auto cell = static_cast<uint32_t>(i);
+        const bool left = lx > 0 && keys[i - 1] == key;
+        if (i < kBlockEdge) {
+            if (left) pieces.Unite(cell, cell - 1);
+            continue;
         }
+        const int32_t up = i - kBlockEdge;
+        if (keys[up] == key) {
+            pieces.Unite(cell, static_cast<uint32_t>(up));
+            continue;
+        }
+        if (left) {
+            pieces.Unite(cell, cell - 1);
+        } else if (lx > 0 && keys[up - 1] == key) {
+            pieces.Unite(cell, static_cast<uint32_t>(up - 1));
+        }
+        if (lx + 1 < kBlockEdge && keys[up + 1] == key) pieces.Unite(cell, static_cast<uint32_t>(up + 1));
     }
 
     int32_t tileOf[kCells];
@@ -217,16 +240,21 @@ void CTiling::CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& ma
 
 void CTiling::LinkBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>* outside) {
     const int32_t blockIndex = blockX + blockY * CTileTable::kBlocksPerSide;
+    // Tiles never hold a cell of the outermost ring, so the neighbours of a
+    // tile's cell all lie on the grid, at fixed distances in the cell map.
+    const uint16_t* cells = m_CellMap.data();
+    int32_t step[8];
+    for (int32_t d = 0; d < 8; ++d) step[d] = kDirectionDx[d] + kDirectionDy[d] * m_Side;
     for (int32_t y = blockY * kBlockEdge; y < (blockY + 1) * kBlockEdge; ++y) {
         for (int32_t x = blockX * kBlockEdge; x < (blockX + 1) * kBlockEdge; ++x) {
-            const uint32_t tile = m_CellMap[static_cast<size_t>(m_Grid->GetIndex(x, y))];
-            if (tile == 0) continue;
+            const int32_t at = m_Grid->GetIndex(x, y);
+            const uint32_t tile = cells[at];
+            if (tile == 0 || IsOnOuterRing(x, y)) continue;
             for (int32_t d = 0; d < 8; ++d) {
+                const uint32_t other = cells[at + step[d]];
+                if (other == 0 || other == tile) continue;
                 const int32_t nx = x + kDirectionDx[d];
                 const int32_t ny = y + kDirectionDy[d];
-                if (!m_Grid->IsInside(nx, ny)) continue;
-                const uint32_t other = m_CellMap[static_cast<size_t>(m_Grid->GetIndex(nx, ny))];
-                if (other == 0 || other == tile) continue;
                 m_Links.Add(tile, other);
                 if (outside != nullptr && BlockIndexOfCell(nx, ny) != blockIndex) {
                     AddUnique(*outside, static_cast<uint16_t>(other));

@@ -9,8 +9,10 @@ namespace EPath {
 CSectorTable::CSectorTable() : m_InUse(kSlotCount), m_CellCounts(kSlotCount) { Clear(); }
 
 void CSectorTable::Clear() {
-    std::fill(m_InUse.begin(), m_InUse.end(), 0);
-    std::fill(m_CellCounts.begin(), m_CellCounts.end(), -1);
+    // Ids past the highest one handed out are still as the last clear left them.
+    std::fill_n(m_InUse.begin(), m_End, 0);
+    std::fill_n(m_CellCounts.begin(), m_End, -1);
+    m_End = 1;
     m_InUse[0] = 1;  // 0 is "no sector"
     m_Cursor = 1;
     m_Used = 0;
@@ -24,6 +26,7 @@ uint32_t CSectorTable::Allocate() {
     }
     while (m_InUse[m_Cursor] != 0) m_Cursor = (m_Cursor + 1) % kSlotCount;
     const uint32_t sector = m_Cursor;
+    m_End = std::max(m_End, sector + 1);
     m_InUse[sector] = 1;
     m_CellCounts[sector] = 0;
     ++m_Used;

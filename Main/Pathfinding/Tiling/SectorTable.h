@@ -33,6 +33,8 @@ public:
 private:
     std::vector<uint8_t> m_InUse;
     std::vector<int32_t> m_CellCounts;
+    // One past the highest id handed out since the last clear.
+    uint32_t m_End = kSlotCount;
     uint32_t m_Cursor = 1;
     uint32_t m_Used = 0;
     uint32_t m_ChangeCounter = 0;

@@ -19,7 +19,8 @@ public:
 
     CTileTable();
 
-    // Every record free, every block list empty.
+    // Every record free, every block list empty.  Only the records written
+    // since the last clear are reset: the others are still as it left them.
     void Clear();
     // A new tile in the block's list (flags 0, no sector); 0 when the
     // table is full.
@@ -27,7 +28,10 @@ public:
     // Takes the tile out of its block's list and onto the free list.
     void Free(uint32_t tile, int32_t blockIndex);
 
-    STile& operator[](uint32_t tile) { return m_Records[tile]; }
+    STile& operator[](uint32_t tile) {
+        if (tile > m_Touched) m_Touched = tile;
+        return m_Records[tile];
+    }
     const STile& operator[](uint32_t tile) const { return m_Records[tile]; }
     const STile* Find(uint32_t tile) const { return tile < kTableSize ? &m_Records[tile] : nullptr; }
     bool IsInUse(uint32_t tile) const { return tile < kTableSize && m_Records[tile].IsInUse(); }
@@ -45,6 +49,8 @@ private:
     uint32_t m_FreeHead = 0;
     uint32_t m_Used = 0;
     uint32_t m_Highest = 0;
+    // The highest record written since the last clear.
+    uint32_t m_Touched = 0;
 };
 
 }  // namespace EPath

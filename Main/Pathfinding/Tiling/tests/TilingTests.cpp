@@ -456,6 +456,83 @@ TEST(Tiling, RandomChangesKeepTheTilingEqualToAFreshBuild) {
     }
 }
 
+// The tables reset only what was written since they were last cleared: a
+// tiling rebuilt after many changes must hold exactly what a new tiling
+// builds, down to the ids, the free records and the order of the links.
+TEST(TilingTables, ARebuildAfterChangesEqualsANewTilingRecordForRecord) {
+    CSystem system;
+    MakeSystem(system, kTerritories);
+    std::mt19937 random(3);
+    for (int step = 0; step < 3000; ++step) {
+        const int32_t x = static_cast<int32_t>(random() % 48);
+        const int32_t y = static_cast<int32_t>(random() % 48);
+        if (random() % 3 == 0) {
+            system.MakeOwnerManipulator(random() % 4).Set(x, y);
+        } else if (random() % 2 == 0) {
+            system.MakeManipulator(CellBlocked).Set(x, y);
+        } else {
+            system.MakeManipulator(CellBlocked).Clear(x, y);
+        }
+    }
+    system.Rebuild();
+    for (int32_t size = 1; size <= 4; ++size) {
+        CTiling& rebuilt = TilingOf(system, size);
+        CTiling fresh;
+        fresh.SetWorld(&system.GetGrid(), &system.GetMaxUnitSizes(), size);
+        fresh.Build();
+        ASSERT_EQ(rebuilt.GetCellMap(), fresh.GetCellMap()) << "size " << size;
+        ASSERT_EQ(rebuilt.GetTileCount(), fresh.GetTileCount()) << "size " << size;
+        for (uint32_t id = 0; id < CTileTable::kTableSize; ++id) {
+            const STile& a = *rebuilt.GetTile(id);
+            const STile& b = *fresh.GetTile(id);
+            ASSERT_TRUE(a.Flags == b.Flags && a.Sector == b.Sector && a.Anchor == b.Anchor &&
+                        a.Previous == b.Previous && a.Next == b.Next && a.Territory.State == b.Territory.State)
+                << "size " << size << " record " << id;
+            ASSERT_EQ(rebuilt.GetLinks(id), fresh.GetLinks(id)) << "size " << size << " links of " << id;
+        }
+        for (uint32_t sector = 0; sector < CSectorTable::kSlotCount; ++sector) {
+            ASSERT_EQ(rebuilt.GetSectorCellCount(sector), fresh.GetSectorCellCount(sector)) << "sector " << sector;
+        }
+    }
+}
+
+TEST(TilingTables, ClearedTablesHandOutIdsAsNewOnes) {
+    CTileTable tiles;
+    CSectorTable sectors;
+    CLinks links(CTileTable::kTableSize);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<uint32_t> made;
+        for (int i = 0; i < 900; ++i) made.push_back(tiles.Allocate(i % 7));
+        for (size_t i = 0; i < made.size(); i += 3) tiles.Free(made[i], static_cast<int32_t>(i % 7));
+        for (int i = 0; i < 500; ++i) links.Add(made[static_cast<size_t>(i)], made[static_cast<size_t>(i) + 1]);
+        for (int i = 0; i < 700; ++i) sectors.AddCells(sectors.Allocate(), i);
+        for (uint32_t sector = 5; sector < 600; sector += 4) sectors.Free(sector);
+        tiles.Clear();
+        sectors.Clear();
+        links.Clear();
+        const CTileTable newTiles;
+        const CTileTable& cleared = tiles;
+        for (uint32_t id = 0; id < CTileTable::kTableSize; ++id) {
+            const STile& a = cleared[id];
+            const STile& b = newTiles[id];
+            ASSERT_TRUE(a.Flags == b.Flags && a.Sector == b.Sector && a.Next == b.Next && a.Previous == b.Previous)
+                << "record " << id;
+            ASSERT_TRUE(links.Get(id).empty()) << "links of " << id;
+        }
+        EXPECT_EQ(tiles.GetUsedCount(), 0u);
+        EXPECT_EQ(tiles.GetHighestId(), 0u);
+        EXPECT_EQ(tiles.GetFirstOfBlock(3), 0u);
+        for (uint32_t sector = 0; sector < CSectorTable::kSlotCount; ++sector) {
+            ASSERT_EQ(sectors.IsInUse(sector), false) << "sector " << sector;
+            ASSERT_EQ(sectors.GetCellCount(sector), 0) << "sector " << sector;
+        }
+        EXPECT_EQ(tiles.Allocate(0), 2u);
+        EXPECT_EQ(sectors.Allocate(), 1u);
+        tiles.Clear();
+        sectors.Clear();
+    }
+}
+
 TEST(TilingTables, TileAndSectorIdsRunOutGracefully) {
     CTileTable tiles;
     std::set<uint32_t> ids;
