@@ -184,6 +184,7 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.time = timeGetTime();
     msg.pt = state.cursorPos;
     state.queue.push_back(msg);
+    GetBackend().WakeUp();
     return TRUE;
 }
 
@@ -191,6 +192,7 @@ void PostQuitMessage(int exitCode) {
     SMessageState& state = MessageState();
     state.quitPosted = true;
     state.quitCode = exitCode;
+    GetBackend().WakeUp();
 }
 
 BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
