@@ -89,6 +89,15 @@ HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::u16string_vi
 
 BOOL IsWindow(HWND window) { return FindWindowObject(window) != nullptr ? TRUE : FALSE; }
 
+NativeWindow ToNativeWindow(HWND window) {
+    return IsWindow(window) ? reinterpret_cast<NativeWindow>(window) : nullptr;
+}
+
+HWND FromNativeWindow(NativeWindow window) {
+    const HWND handle = reinterpret_cast<HWND>(window);
+    return IsWindow(handle) ? handle : nullptr;
+}
+
 BOOL IsWindowVisible(HWND window) {
     SWindow* object = FindWindowObject(window);
     if (object == nullptr) return FALSE;
