@@ -47,6 +47,7 @@ namespace {
 struct SContextTable {
     std::mutex lock;
     std::map<NativeWindow, std::shared_ptr<IGLContextProvider>> providers;
+    ContextProviderSource source = nullptr;
 };
 
 SContextTable& Contexts() {
@@ -70,10 +71,25 @@ void RegisterContextProvider(NativeWindow window, std::shared_ptr<IGLContextProv
 }
 
 std::shared_ptr<IGLContextProvider> FindContextProvider(NativeWindow window) {
+    if (window == nullptr) return nullptr;
+    SContextTable& table = Contexts();
+    ContextProviderSource source = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(table.lock);
+        const auto found = table.providers.find(window);
+        if (found != table.providers.end()) return found->second;
+        source = table.source;
+    }
+    if (source == nullptr) return nullptr;
+    std::shared_ptr<IGLContextProvider> made = source(window);
+    if (made != nullptr) RegisterContextProvider(window, made);
+    return made;
+}
+
+void SetContextProviderSource(ContextProviderSource source) {
     SContextTable& table = Contexts();
     std::lock_guard<std::mutex> guard(table.lock);
-    const auto found = table.providers.find(window);
-    return found != table.providers.end() ? found->second : nullptr;
+    table.source = source;
 }
 
 Result CreateDevice(const DeviceParams& params, IDevice** device) {

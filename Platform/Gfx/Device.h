@@ -290,7 +290,12 @@ void RegisterDeviceBackend(BackendKind kind, DeviceFactory factory);
 // GL view it makes (null removes it), and a device started on that window
 // looks it up.  The provider outlives its window while a device holds it.
 void RegisterContextProvider(NativeWindow window, std::shared_ptr<IGLContextProvider> provider);
-// Null when the window has none.
+// Null when the window has none and the source (below) makes none.
 std::shared_ptr<IGLContextProvider> FindContextProvider(NativeWindow window);
+// Makes the context of a window that has none yet (the windowed window
+// stand-in gives its view a GL canvas); null when the window cannot have
+// one.  What it makes is registered for the window.
+using ContextProviderSource = std::shared_ptr<IGLContextProvider> (*)(NativeWindow window);
+void SetContextProviderSource(ContextProviderSource source);
 
 }  // namespace Platform::Gfx

@@ -1,0 +1,431 @@
+#include "Platform/Win/Backends/Wx/WxBackend.h"
+
+#include <wx/wx.h>
+
+#include <wx/evtloop.h>
+#include <wx/glcanvas.h>
+// wx brings C macros of these names; the window model has constants.
+#undef TRUE
+#undef FALSE
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Platform/Common/Utf16.h"
+#include "Platform/Gfx/Backends/GL/ContextProvider.h"
+#include "Platform/Gfx/Device.h"
+#include "Platform/Gfx/Image/Image.h"
+#include "Platform/Win/Backends/Backend.h"
+#include "Platform/Win/Backends/Null/NullBackend.h"
+#include "Platform/Win/Ui/Messages.h"
+#include "Platform/Win/Ui/Paint.h"
+#include "Platform/Win/Ui/Window.h"
+#include "Platform/Win/Ui/WindowModel.h"
+
+// X's headers last: their macros (None, True, Status, ...) would clash with
+// names above.
+#include <GL/glx.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+namespace Platform::Win::Wx {
+namespace {
+
+wxString ToWx(std::u16string_view text) { return wxString::FromUTF8(Platform::Utf16ToUtf8(text)); }
+
+// The application object wx needs; its loop is never run.
+class CApp final : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+class CBackend;
+CBackend* g_Backend = nullptr;
+
+// ------------------------------------------------------------ the GL view
+
+// The context of a view's canvas.  It outlives the canvas while a device
+// holds it: without its window it is made current with no drawable (GL 3.3
+// core contexts allow that), so the device can release what it made.
+class CCanvasContext final : public Gfx::IGLContextProvider {
+public:
+    CCanvasContext(wxGLCanvas* canvas, std::unique_ptr<wxGLContext> context)
+        : m_Canvas(canvas), m_Context(std::move(context)) {}
+    ~CCanvasContext() override {
+        if (m_Glx != nullptr && glXGetCurrentContext() == m_Glx) glXMakeContextCurrent(m_Display, None, None, nullptr);
+        // wxGLContext's destructor destroys the GLX context.
+        m_Context.reset();
+    }
+
+    bool MakeCurrent() override {
+        if (m_Canvas != nullptr) {
+            if (!m_Context->SetCurrent(*m_Canvas)) return false;
+            m_Glx = glXGetCurrentContext();
+            m_Display = glXGetCurrentDisplay();
+            return true;
+        }
+        return m_Glx != nullptr && glXMakeContextCurrent(m_Display, None, None, m_Glx) == True;
+    }
+    bool IsCurrent() override { return m_Glx != nullptr && glXGetCurrentContext() == m_Glx; }
+    void SwapBuffers() override {
+        if (m_Canvas != nullptr) m_Canvas->SwapBuffers();
+    }
+    void Size(uint32_t* width, uint32_t* height) override {
+        wxSize size = m_Canvas != nullptr ? m_Canvas->GetClientSize() : wxSize(0, 0);
+        const double scale = m_Canvas != nullptr ? m_Canvas->GetContentScaleFactor() : 1.0;
+        if (width != nullptr) *width = static_cast<uint32_t>(std::max(0, size.x) * scale + 0.5);
+        if (height != nullptr) *height = static_cast<uint32_t>(std::max(0, size.y) * scale + 0.5);
+    }
+    bool HasWindow() override { return m_Canvas != nullptr; }
+
+    // The canvas is being destroyed.
+    void LoseWindow() {
+        if (m_Canvas != nullptr && IsCurrent()) glXMakeContextCurrent(m_Display, None, None, m_Glx);
+        m_Canvas = nullptr;
+    }
+
+private:
+    wxGLCanvas* m_Canvas;
+    std::unique_ptr<wxGLContext> m_Context;
+    GLXContext m_Glx = nullptr;
+    Display* m_Display = nullptr;
+};
+
+// ------------------------------------------------------------ the backend
+
+struct SMirror {
+    wxWindow* widget = nullptr;   // what shows the window
+    wxGLCanvas* canvas = nullptr;  // a view's GL canvas, filling the widget
+    std::shared_ptr<CCanvasContext> context;
+};
+
+class CBackend final : public IBackend {
+public:
+    CBackend() : m_Loop(new wxGUIEventLoop) { wxEventLoopBase::SetActive(m_Loop.get()); }
+    ~CBackend() override = default;
+
+    Backend Kind() const override { return Backend::Wx; }
+
+    // The clipboard and launches stay as the headless backend keeps them
+    // until the windowed ones are built.
+    bool SetClipboardText(std::u16string_view text) override { return GetNullBackend().SetClipboardText(text); }
+    bool GetClipboardText(std::u16string& text) override { return GetNullBackend().GetClipboardText(text); }
+    bool LaunchProcess(const ProcessSpec& spec, PROCESS_INFORMATION* info) override {
+        return GetNullBackend().LaunchProcess(spec, info);
+    }
+
+    bool PumpNativeEvent() override {
+        if (m_Loop->Pending()) {
+            m_Loop->Dispatch();
+            return true;
+        }
+        if (wxTheApp != nullptr && wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+            return true;
+        }
+        return false;
+    }
+    bool WaitForNativeEvent() override {
+        // wx's deferred work (window deletion, property-grid updates) runs
+        // before the loop sleeps; more of it means no sleep.
+        if (wxTheApp != nullptr && wxTheApp->ProcessIdle()) return true;
+        if (m_Woken) {
+            m_Woken = false;
+            return true;
+        }
+        m_Loop->Dispatch();
+        return true;
+    }
+    void WakeUp() override {
+        m_Woken = true;
+        wxWakeUpIdle();
+    }
+
+    // Modal dialogs, boxes, menus and choosers are answered as the headless
+    // backend answers them until their windowed forms are built.
+    void RunModal(HWND dialog, int resourceId) override { GetNullBackend().RunModal(dialog, resourceId); }
+    void ModalLeftOpen(HWND dialog, int resourceId) override { GetNullBackend().ModalLeftOpen(dialog, resourceId); }
+    int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) override {
+        return GetNullBackend().ShowMessageBox(owner, text, caption, type);
+    }
+    int TrackPopupMenu(HMENU menu, UINT flags, POINT at, HWND owner) override {
+        return GetNullBackend().TrackPopupMenu(menu, flags, at, owner);
+    }
+    std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request) override {
+        return GetNullBackend().ShowFileDialog(request);
+    }
+    std::optional<std::u16string> ShowFolderDialog(const FolderDialogRequest& request) override {
+        return GetNullBackend().ShowFolderDialog(request);
+    }
+    std::optional<COLORREF> ShowColourDialog(const ColourDialogRequest& request) override {
+        return GetNullBackend().ShowColourDialog(request);
+    }
+    void Draw(const SDcCall& call) override { GetNullBackend().Draw(call); }
+    void Misuse(std::string_view code, const std::string& text) override { GetNullBackend().Misuse(code, text); }
+
+    void WindowChanged(HWND window, uint32_t what) override {
+        if ((what & WindowChangeDestroyed) != 0) {
+            Forget(window);
+            return;
+        }
+        if ((what & WindowChangeCreated) != 0) Make(window);
+        SMirror* mirror = Find(window);
+        if (mirror == nullptr) return;
+        if ((what & (WindowChangePlacement | WindowChangeCreated)) != 0) Place(window, *mirror);
+        if ((what & (WindowChangeStyle | WindowChangeCreated)) != 0) ApplyStyle(window, *mirror);
+        if ((what & (WindowChangeText | WindowChangeCreated)) != 0) {
+            if (auto* frame = dynamic_cast<wxTopLevelWindow*>(mirror->widget)) frame->SetTitle(ToWx(GetWindowText(window)));
+        }
+    }
+
+    void Shutdown() override {
+        Gfx::SetContextProviderSource(nullptr);
+        // Windows the program left open go with the backend.
+        while (!m_Mirrors.empty()) Forget(m_Mirrors.begin()->first);
+        while (PumpNativeEvent()) {
+        }
+        if (wxTheApp != nullptr) wxTheApp->ProcessIdle();
+        wxEventLoopBase::SetActive(nullptr);
+        m_Loop.reset();
+        g_Backend = nullptr;
+        wxEntryCleanup();
+        delete this;
+    }
+
+    SMirror* Find(HWND window) {
+        const auto found = m_Mirrors.find(window);
+        return found != m_Mirrors.end() ? &found->second : nullptr;
+    }
+
+    // A view's context: a GL canvas filling the window's widget.
+    std::shared_ptr<Gfx::IGLContextProvider> ContextFor(HWND window) {
+        SMirror* mirror = Find(window);
+        if (mirror == nullptr || mirror->widget == nullptr || dynamic_cast<wxTopLevelWindow*>(mirror->widget) != nullptr) {
+            return nullptr;
+        }
+        if (mirror->context != nullptr) return mirror->context;
+        wxGLAttributes display;
+        display.PlatformDefaults().RGBA().DoubleBuffer().EndList();
+        wxGLContextAttrs attributes;
+        attributes.PlatformDefaults().CoreProfile().OGLVersion(3, 3).EndList();
+        auto* canvas = new wxGLCanvas(mirror->widget, display, wxID_ANY, wxPoint(0, 0), mirror->widget->GetClientSize(),
+                                      wxFULL_REPAINT_ON_RESIZE);
+        auto context = std::make_unique<wxGLContext>(canvas, nullptr, &attributes);
+        if (!context->IsOK()) {
+            canvas->Destroy();
+            return nullptr;
+        }
+        // Realised now, hidden or not: the engine starts on it before the
+        // frame is shown.
+        gtk_widget_realize(canvas->m_wxwindow);
+        canvas->Bind(wxEVT_PAINT, [window](wxPaintEvent&) {
+            // GTK draws only here: the window paints synchronously.
+            if (g_Backend != nullptr) {
+                SMirror* found = g_Backend->Find(window);
+                if (found != nullptr && found->canvas != nullptr) wxPaintDC dc(found->canvas);
+            }
+            InvalidateRect(window, nullptr, FALSE);
+            UpdateWindow(window);
+        });
+        canvas->Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+        mirror->canvas = canvas;
+        mirror->context = std::make_shared<CCanvasContext>(canvas, std::move(context));
+        return mirror->context;
+    }
+
+private:
+    wxWindow* WidgetOf(HWND window) {
+        SMirror* mirror = Find(window);
+        return mirror != nullptr ? mirror->widget : nullptr;
+    }
+
+    void Make(HWND window) {
+        if (Find(window) != nullptr) return;
+        const DWORD style = static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+        const bool child = (style & WS_CHILD) != 0;
+        wxWindow* parent = WidgetOf(GetParent(window));
+        if (child && parent == nullptr) return;  // under a window that is not shown
+        wxWindow* widget = nullptr;
+        if (child) {
+            widget = new wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE);
+        } else {
+            long frameStyle = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxCLIP_CHILDREN;
+            if ((style & WS_THICKFRAME) != 0) frameStyle |= wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX;
+            if ((style & WS_CAPTION) != WS_CAPTION) frameStyle = wxBORDER_NONE | wxCLIP_CHILDREN;
+            widget = new wxFrame(parent, wxID_ANY, ToWx(GetWindowText(window)), wxDefaultPosition, wxDefaultSize,
+                                 frameStyle);
+            widget->Bind(wxEVT_CLOSE_WINDOW, [window](wxCloseEvent& event) {
+                // The model decides: WM_CLOSE destroys the window unless the
+                // program keeps it.
+                if (event.CanVeto()) event.Veto();
+                SendMessage(window, WM_CLOSE, 0, 0);
+            });
+        }
+        widget->Hide();
+        widget->Bind(wxEVT_SIZE, [this, window](wxSizeEvent& event) {
+            event.Skip();
+            Resized(window);
+        });
+        m_Mirrors[window].widget = widget;
+    }
+
+    void Forget(HWND window) {
+        const auto found = m_Mirrors.find(window);
+        if (found == m_Mirrors.end()) return;
+        SMirror mirror = found->second;
+        m_Mirrors.erase(found);
+        // The children's widgets go with their parent's.
+        for (auto it = m_Mirrors.begin(); it != m_Mirrors.end();) {
+            if (it->second.widget != nullptr && mirror.widget != nullptr &&
+                mirror.widget->IsDescendant(it->second.widget)) {
+                if (it->second.context != nullptr) it->second.context->LoseWindow();
+                Gfx::RegisterContextProvider(reinterpret_cast<NativeWindow>(it->first), nullptr);
+                it = m_Mirrors.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (mirror.context != nullptr) mirror.context->LoseWindow();
+        Gfx::RegisterContextProvider(reinterpret_cast<NativeWindow>(window), nullptr);
+        if (mirror.widget != nullptr) mirror.widget->Destroy();
+    }
+
+    void Place(HWND window, SMirror& mirror) {
+        RECT rect{};
+        RECT client{};
+        GetWindowRect(window, &rect);
+        GetClientRect(window, &client);
+        m_Placing = true;
+        if (dynamic_cast<wxTopLevelWindow*>(mirror.widget) != nullptr) {
+            mirror.widget->SetPosition(wxPoint(rect.left, rect.top));
+            mirror.widget->SetClientSize(client.right, client.bottom);
+        } else {
+            POINT at{rect.left, rect.top};
+            ScreenToClient(GetParent(window), &at);
+            mirror.widget->SetSize(at.x, at.y, rect.right - rect.left, rect.bottom - rect.top);
+        }
+        if (mirror.canvas != nullptr) mirror.canvas->SetSize(0, 0, client.right, client.bottom);
+        m_Placing = false;
+    }
+
+    void ApplyStyle(HWND window, SMirror& mirror) {
+        const DWORD style = static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+        mirror.widget->Enable((style & WS_DISABLED) == 0);
+        mirror.widget->Show((style & WS_VISIBLE) != 0);
+    }
+
+    // A size the user (or the window manager) gave: into the model.
+    void Resized(HWND window) {
+        if (m_Placing) return;
+        SMirror* mirror = Find(window);
+        if (mirror == nullptr) return;
+        const wxSize size = mirror->widget->GetClientSize();
+        if (mirror->canvas != nullptr) mirror->canvas->SetSize(0, 0, size.x, size.y);
+        if (dynamic_cast<wxTopLevelWindow*>(mirror->widget) == nullptr) return;
+        RECT rect{};
+        RECT client{};
+        GetWindowRect(window, &rect);
+        GetClientRect(window, &client);
+        if (client.right == size.x && client.bottom == size.y) return;
+        const int width = (rect.right - rect.left) - client.right + size.x;
+        const int height = (rect.bottom - rect.top) - client.bottom + size.y;
+        SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    std::unique_ptr<wxGUIEventLoop> m_Loop;
+    std::map<HWND, SMirror> m_Mirrors;
+    bool m_Placing = false;
+    bool m_Woken = false;
+};
+
+std::shared_ptr<Gfx::IGLContextProvider> ViewContext(NativeWindow window) {
+    const HWND handle = FromNativeWindow(window);
+    if (g_Backend == nullptr || handle == nullptr) return nullptr;
+    return g_Backend->ContextFor(handle);
+}
+
+void ReportAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message) {
+    ReportMisuse("win.wx.assert", std::string(file.utf8_str()) + ":" + std::to_string(line) + " " +
+                                      std::string(function.utf8_str()) + ": " + std::string(condition.utf8_str()) +
+                                      (message.empty() ? "" : " (" + std::string(message.utf8_str()) + ")"));
+}
+
+IBackend* Start(int argc, char** argv, std::string* error) {
+    if (g_Backend != nullptr) return g_Backend;
+    wxSetAssertHandler(&ReportAssert);
+    wxApp::SetInstance(new CApp);
+    static char name[] = "tw";
+    static char* defaultArgv[] = {name, nullptr};
+    int count = argc > 0 && argv != nullptr ? argc : 1;
+    char** values = argc > 0 && argv != nullptr ? argv : defaultArgv;
+    // GTK prints why it cannot start; the reason also goes to the caller.
+    if (!wxEntryStart(count, values)) {
+        *error = "wxWidgets could not start (is DISPLAY set to a running X server?)";
+        wxEntryCleanup();
+        return nullptr;
+    }
+    if (!wxTheApp->CallOnInit()) {
+        *error = "the wx application did not initialise";
+        wxEntryCleanup();
+        return nullptr;
+    }
+    g_Backend = new CBackend;
+    Gfx::SetContextProviderSource(&ViewContext);
+    return g_Backend;
+}
+
+[[maybe_unused]] const bool g_Registered = [] {
+    RegisterBackend(Backend::Wx, &Start);
+    return true;
+}();
+
+}  // namespace
+
+unsigned long NativeXWindow(HWND window) {
+    if (g_Backend == nullptr) return 0;
+    SMirror* mirror = g_Backend->Find(window);
+    if (mirror == nullptr) return 0;
+    wxWindow* widget = mirror->canvas != nullptr ? static_cast<wxWindow*>(mirror->canvas) : mirror->widget;
+    GdkWindow* gdk = gtk_widget_get_window(widget->m_wxwindow != nullptr ? widget->m_wxwindow : widget->m_widget);
+    return gdk != nullptr ? gdk_x11_window_get_xid(gdk) : 0;
+}
+
+bool ReadScreen(HWND window, Gfx::Image* image) {
+    const unsigned long xid = NativeXWindow(window);
+    SMirror* mirror = g_Backend != nullptr ? g_Backend->Find(window) : nullptr;
+    if (xid == 0 || mirror == nullptr || image == nullptr) return false;
+    wxWindow* shown = mirror->canvas != nullptr ? static_cast<wxWindow*>(mirror->canvas) : mirror->widget;
+    const wxSize size = shown->GetClientSize();
+    if (size.x <= 0 || size.y <= 0) return false;
+    Display* display = gdk_x11_get_default_xdisplay();
+    XSync(display, False);
+    XImage* shot = XGetImage(display, xid, 0, 0, static_cast<unsigned>(size.x), static_cast<unsigned>(size.y), AllPlanes,
+                             ZPixmap);
+    if (shot == nullptr) return false;
+    *image = Gfx::Image::Rgba(static_cast<uint32_t>(size.x), static_cast<uint32_t>(size.y));
+    for (int y = 0; y < size.y; ++y) {
+        for (int x = 0; x < size.x; ++x) {
+            const unsigned long p = XGetPixel(shot, x, y);
+            uint8_t* out = &image->pixels[(static_cast<size_t>(y) * static_cast<size_t>(size.x) + static_cast<size_t>(x)) * 4];
+            out[0] = static_cast<uint8_t>((p >> 16) & 0xFF);
+            out[1] = static_cast<uint8_t>((p >> 8) & 0xFF);
+            out[2] = static_cast<uint8_t>(p & 0xFF);
+            out[3] = 255;
+        }
+    }
+    XDestroyImage(shot);
+    return true;
+}
+
+wxWindow* MirrorWidget(HWND window) {
+    SMirror* mirror = g_Backend != nullptr ? g_Backend->Find(window) : nullptr;
+    return mirror != nullptr ? mirror->widget : nullptr;
+}
+
+void Link() {}
+
+}  // namespace Platform::Win::Wx

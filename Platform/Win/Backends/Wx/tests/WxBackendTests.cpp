@@ -1,0 +1,248 @@
+// The windowed backend on an X server (the test command starts Xvfb): wx
+// starts through InitBackend alone, the model's windows are mirrored, and
+// the 3D view's GL canvas shows what the kit's engine draws, read back from
+// the X server.  Without a display these tests fail; they never skip.
+
+#include <gtest/gtest.h>
+
+#include <wx/wx.h>
+// wx brings C macros of these names; the window model has constants.
+#undef TRUE
+#undef FALSE
+
+#include <array>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <functional>
+#include <string>
+
+#include "Platform/Common/Profile.h"
+#include "Platform/Gfx/Caps.h"
+#include "Platform/Gfx/Device.h"
+#include "Platform/Gfx/Image/Image.h"
+#include "Platform/Gfx/Testing/GoldenImage.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/Core/Error.h"
+#include "Platform/Win/Backends/Backend.h"
+#include "Platform/Win/Backends/Wx/WxBackend.h"
+#include "Platform/Win/Ui/Messages.h"
+#include "Platform/Win/Ui/MessageQueue.h"
+#include "Platform/Win/Ui/Paint.h"
+#include "Platform/Win/Ui/Window.h"
+
+namespace {
+
+using namespace Platform::Win;
+namespace Gfx = Platform::Gfx;
+namespace Kit = Platform::Kit;
+
+// wx starts once for the program and stops at its end.
+class CWxEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the display tests need DISPLAY (the test command starts Xvfb)";
+        ASSERT_TRUE(InitBackend(Backend::Wx)) << "the windowed backend did not start";
+    }
+    void TearDown() override { ShutdownBackend(); }
+};
+
+const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new CWxEnvironment);
+
+// Handles messages and native events until `done` holds.  Waits only for
+// events; a condition that never comes ends in the test's time-out.
+bool PumpUntil(const std::function<bool()>& done, int rounds = 100000) {
+    for (int i = 0; i < rounds; ++i) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        if (done()) return true;
+        GetBackend().WaitForNativeEvent();
+    }
+    return done();
+}
+
+// A window that counts its paints and runs `paint` inside them.
+class CView : public CWindowImpl<CView> {
+public:
+    int paints = 0;
+    std::function<void()> paint;
+
+    BEGIN_MSG_MAP(CView)
+        MESSAGE_HANDLER(WM_PAINT, OnPaint)
+        MESSAGE_HANDLER(WM_ERASEBKGND, OnErase)
+    END_MSG_MAP()
+
+    LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&) {
+        PAINTSTRUCT ps;
+        BeginPaint(m_hWnd, &ps);
+        if (paint) paint();
+        EndPaint(m_hWnd, &ps);
+        ++paints;
+        return 0;
+    }
+    LRESULT OnErase(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
+};
+
+class CFrame : public CWindowImpl<CFrame> {
+public:
+    int closes = 0;
+
+    BEGIN_MSG_MAP(CFrame)
+        MESSAGE_HANDLER(WM_CLOSE, OnClose)
+    END_MSG_MAP()
+
+    LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL& handled) {
+        ++closes;
+        handled = FALSE;
+        return 0;
+    }
+};
+
+std::string KeepScreenshot(const char* test, const Gfx::Image& image) {
+    const std::filesystem::path folder = std::filesystem::path(TW_BINARY_DIR) / "test-output" / test;
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "screen.png").string();
+    std::string error;
+    EXPECT_TRUE(Gfx::Testing::WritePngFile(path, image, &error)) << error;
+    return path;
+}
+
+TEST(WxBackend, MirrorsWindowsPlacementVisibilityAndText) {
+    EXPECT_EQ(CurrentBackend(), Backend::Wx);
+    CFrame frame;
+    ASSERT_NE(frame.Create(nullptr, RECT{40, 40, 440, 340}, u"Mirror", WS_OVERLAPPEDWINDOW), nullptr);
+    CView child;
+    ASSERT_NE(child.Create(frame, RECT{10, 20, 110, 70}, u"", WS_CHILD | WS_VISIBLE), nullptr);
+    wxWindow* frameWidget = Wx::MirrorWidget(frame);
+    wxWindow* childWidget = Wx::MirrorWidget(child);
+    ASSERT_NE(frameWidget, nullptr);
+    ASSERT_NE(childWidget, nullptr);
+    RECT client{};
+    frame.GetClientRect(&client);
+    EXPECT_EQ(frameWidget->GetClientSize(), wxSize(client.right, client.bottom));
+    EXPECT_EQ(childWidget->GetPosition(), wxPoint(10, 20));
+    EXPECT_EQ(childWidget->GetSize(), wxSize(100, 50));
+    EXPECT_EQ(static_cast<wxFrame*>(frameWidget)->GetTitle(), "Mirror");
+    EXPECT_FALSE(frameWidget->IsShown());
+
+    frame.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(frameWidget->IsShown());
+    frame.SetWindowText(u"Renamed");
+    EXPECT_EQ(static_cast<wxFrame*>(frameWidget)->GetTitle(), "Renamed");
+    child.MoveWindow(30, 40, 60, 20, TRUE);
+    EXPECT_EQ(childWidget->GetPosition(), wxPoint(30, 40));
+    EXPECT_EQ(childWidget->GetSize(), wxSize(60, 20));
+    child.EnableWindow(FALSE);
+    EXPECT_FALSE(childWidget->IsEnabled());
+
+    // A post made while the loop waits wakes it with no native event.
+    bool posted = false;
+    wxTheApp->CallAfter([&posted, &frame] {
+        posted = true;
+        frame.PostMessage(WM_NULL);
+    });
+    EXPECT_TRUE(PumpUntil([&posted] { return posted; }));
+
+    frame.DestroyWindow();
+    EXPECT_EQ(Wx::MirrorWidget(frame), nullptr);
+    EXPECT_EQ(Wx::MirrorWidget(child), nullptr);
+}
+
+// The engine starts on the view while the frame is hidden and draws its
+// first frame; the frame is shown and the first paint shows that frame.
+// The picture is read from the X server, as shown.  The frame (and the
+// view with it) goes before the engine stops.
+TEST(WxBackend, TheViewShowsTheEnginesFirstFrameAfterTheFrameIsShown) {
+    constexpr uint32_t kSize = 256;
+    CFrame frame;
+    ASSERT_NE(frame.Create(nullptr, RECT{0, 0, 400, 400}, u"View", WS_OVERLAPPEDWINDOW), nullptr);
+    CView view;
+    ASSERT_NE(view.Create(frame, RECT{0, 0, static_cast<int>(kSize), static_cast<int>(kSize)}, u"",
+                          WS_CHILD | WS_VISIBLE),
+              nullptr);
+
+    const std::optional<Platform::Profile> golden = Gfx::MakeProfile("golden");
+    Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &*golden);
+    Kit::EngineOpenParams open;
+    open.displayID = ToNativeWindow(view);
+    ASSERT_TRUE(Kit::Engine::Init(nullptr, 0, 16u << 20));
+    ASSERT_TRUE(Kit::Engine::Open(&open));
+    ASSERT_TRUE(Kit::Engine::Start()) << Kit::GetLastErrorMessage();
+    Gfx::IDevice* device = Kit::Engine::GetDevice();
+    ASSERT_NE(device, nullptr);
+    Gfx::PresentParameters present{};
+    device->GetPresentParameters(&present);
+    EXPECT_EQ(present.BackBufferWidth, kSize);
+    EXPECT_EQ(present.BackBufferHeight, kSize);
+    EXPECT_FALSE(frame.IsWindowVisible());
+
+    // The first frame, drawn while hidden.
+    ASSERT_EQ(device->Clear(0, nullptr, Gfx::CLEAR_TARGET, 0xFF4C5576u, 1.0f, 0), Platform::S_OK);
+    ASSERT_EQ(device->Present(nullptr), Platform::S_OK);
+    view.paint = [device] { device->Present(nullptr); };
+
+    frame.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&view] { return view.paints > 0; }));
+    Gfx::Image shown;
+    ASSERT_TRUE(Wx::ReadScreen(view, &shown));
+    ASSERT_EQ(shown.width, kSize);
+    ASSERT_EQ(shown.height, kSize);
+    const std::string kept = KeepScreenshot("view3d_smoke", shown);
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {128u, 128u}, {255u, 255u}, {255u, 0u}, {0u, 255u}}) {
+        const Gfx::Rgba8 pixel = shown.At(x, y);
+        EXPECT_EQ((std::array<int, 3>{pixel.r, pixel.g, pixel.b}), (std::array<int, 3>{76, 85, 118}))
+            << "at (" << x << ", " << y << "); the screenshot is " << kept;
+    }
+
+    frame.DestroyWindow();
+    EXPECT_TRUE(Kit::Engine::Stop());
+    EXPECT_TRUE(Kit::Engine::Close());
+    EXPECT_TRUE(Kit::Engine::Term());
+}
+
+// Run only as the child of the test below: a widget of ours that nobody
+// destroys.
+TEST(WxLeakProbe, DISABLED_LeaksAViewOfOurs) {
+    auto* leaked = new CView;
+    leaked->paints = 1;
+    leaked = nullptr;
+}
+
+// The suppressions name third-party modules only: a leak of ours is still
+// reported with them in place.
+TEST(WxLeakProbe, ALeakOfOursIsStillReportedUnderTheSuppressions) {
+    if (std::getenv("LSAN_OPTIONS") == nullptr || std::string(std::getenv("LSAN_OPTIONS")).find("suppressions=") ==
+                                                      std::string::npos) {
+        FAIL() << "the display tests run with the leak suppressions (LSAN_OPTIONS) set by CTest";
+    }
+    const std::filesystem::path output =
+        std::filesystem::path(TW_BINARY_DIR) / "test-output" / "leak_probe" / std::to_string(getpid());
+    std::filesystem::create_directories(output.parent_path());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=WxLeakProbe.DISABLED_LeaksAViewOfOurs";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* arguments[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, arguments, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::ifstream in(output);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << report;
+    EXPECT_NE(report.find("LeakSanitizer: detected memory leaks"), std::string::npos) << report;
+    EXPECT_NE(report.find("DISABLED_LeaksAViewOfOurs"), std::string::npos) << report;
+    std::filesystem::remove(output);
+}
+
+}  // namespace
