@@ -140,6 +140,10 @@ public:
     // WaitForNativeEvent returns.  May be called from another thread.
     virtual void WakeUp() {}
 
+    // Whether typed characters arrive as WM_CHAR messages of their own (with
+    // the keyboard layout's character); TranslateMessage then adds none.
+    virtual bool DeliversCharacters() const { return false; }
+
     // Ends what InitBackend started (the backend is replaced by the null one
     // after this).
     virtual void Shutdown() {}

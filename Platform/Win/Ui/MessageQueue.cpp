@@ -245,6 +245,8 @@ BOOL TranslateMessage(const MSG* msg) {
     const bool alt = msg->message == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
     const char16_t character = CharacterOfKey(static_cast<int>(msg->wParam & 0xFF), shift, control, alt);
     if (character == 0) return FALSE;
+    // The native keyboard already sent the character, as its layout types it.
+    if (GetBackend().DeliversCharacters()) return TRUE;
     MSG charMsg = *msg;
     charMsg.message = alt ? WM_SYSCHAR : WM_CHAR;
     charMsg.wParam = character;

@@ -19,6 +19,7 @@
 #include "Platform/Gfx/Image/Image.h"
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
+#include "Platform/Win/Backends/Wx/WxInput.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/Window.h"
@@ -108,6 +109,7 @@ public:
     ~CBackend() override = default;
 
     Backend Kind() const override { return Backend::Wx; }
+    bool DeliversCharacters() const override { return true; }
 
     // The clipboard and launches stay as the headless backend keeps them
     // until the windowed ones are built.
@@ -179,6 +181,15 @@ public:
         if ((what & (WindowChangeText | WindowChangeCreated)) != 0) {
             if (auto* frame = dynamic_cast<wxTopLevelWindow*>(mirror->widget)) frame->SetTitle(ToWx(GetWindowText(window)));
         }
+        if ((what & WindowChangeFocus) != 0 && GetFocus() == window) {
+            wxWindow* focus = mirror->canvas != nullptr ? static_cast<wxWindow*>(mirror->canvas) : mirror->widget;
+            if (wxWindow::FindFocus() != focus) focus->SetFocus();
+        }
+    }
+
+    void ActiveWindowChanged(HWND window) override {
+        SMirror* mirror = Find(window);
+        if (mirror != nullptr && mirror->widget->IsShown()) mirror->widget->Raise();
     }
 
     void Shutdown() override {
@@ -231,6 +242,7 @@ public:
             UpdateWindow(window);
         });
         canvas->Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+        ForwardInput(canvas, window);
         mirror->canvas = canvas;
         mirror->context = std::make_shared<CCanvasContext>(canvas, std::move(context));
         return mirror->context;
@@ -265,6 +277,7 @@ private:
             });
         }
         widget->Hide();
+        ForwardInput(widget, window);
         widget->Bind(wxEVT_SIZE, [this, window](wxSizeEvent& event) {
             event.Skip();
             Resized(window);
@@ -394,23 +407,37 @@ unsigned long NativeXWindow(HWND window) {
     return gdk != nullptr ? gdk_x11_window_get_xid(gdk) : 0;
 }
 
-bool ReadScreen(HWND window, Gfx::Image* image) {
+bool ScreenSize(HWND window, uint32_t* width, uint32_t* height) {
     const unsigned long xid = NativeXWindow(window);
-    SMirror* mirror = g_Backend != nullptr ? g_Backend->Find(window) : nullptr;
-    if (xid == 0 || mirror == nullptr || image == nullptr) return false;
-    wxWindow* shown = mirror->canvas != nullptr ? static_cast<wxWindow*>(mirror->canvas) : mirror->widget;
-    const wxSize size = shown->GetClientSize();
-    if (size.x <= 0 || size.y <= 0) return false;
+    if (xid == 0) return false;
+    Display* display = gdk_x11_get_default_xdisplay();
+    XWindowAttributes attributes{};
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    const Status got = XGetWindowAttributes(display, xid, &attributes);
+    if (gdk_x11_display_error_trap_pop(gdk_display_get_default()) != 0 || got == 0) return false;
+    if (attributes.map_state != IsViewable) return false;
+    *width = static_cast<uint32_t>(attributes.width);
+    *height = static_cast<uint32_t>(attributes.height);
+    return true;
+}
+
+bool ReadScreen(HWND window, Gfx::Image* image) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (image == nullptr || !ScreenSize(window, &width, &height) || width == 0 || height == 0) return false;
     Display* display = gdk_x11_get_default_xdisplay();
     XSync(display, False);
-    XImage* shot = XGetImage(display, xid, 0, 0, static_cast<unsigned>(size.x), static_cast<unsigned>(size.y), AllPlanes,
-                             ZPixmap);
-    if (shot == nullptr) return false;
-    *image = Gfx::Image::Rgba(static_cast<uint32_t>(size.x), static_cast<uint32_t>(size.y));
-    for (int y = 0; y < size.y; ++y) {
-        for (int x = 0; x < size.x; ++x) {
-            const unsigned long p = XGetPixel(shot, x, y);
-            uint8_t* out = &image->pixels[(static_cast<size_t>(y) * static_cast<size_t>(size.x) + static_cast<size_t>(x)) * 4];
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    XImage* shot = XGetImage(display, NativeXWindow(window), 0, 0, width, height, AllPlanes, ZPixmap);
+    if (gdk_x11_display_error_trap_pop(gdk_display_get_default()) != 0 || shot == nullptr) {
+        if (shot != nullptr) XDestroyImage(shot);
+        return false;
+    }
+    *image = Gfx::Image::Rgba(width, height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(shot, static_cast<int>(x), static_cast<int>(y));
+            uint8_t* out = &image->pixels[(static_cast<size_t>(y) * width + x) * 4];
             out[0] = static_cast<uint8_t>((p >> 16) & 0xFF);
             out[1] = static_cast<uint8_t>((p >> 8) & 0xFF);
             out[2] = static_cast<uint8_t>(p & 0xFF);

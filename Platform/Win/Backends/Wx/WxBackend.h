@@ -34,6 +34,8 @@ wxWindow* MirrorWidget(HWND window);
 // 0 when it has none.  Tests read the screen through it.
 unsigned long NativeXWindow(HWND window);
 
+// The size of the window's X window while it is on the screen (viewable).
+bool ScreenSize(HWND window, uint32_t* width, uint32_t* height);
 // The window's client area as the X server holds it (what is on screen),
 // top row first; false when it is not shown.
 bool ReadScreen(HWND window, Gfx::Image* image);

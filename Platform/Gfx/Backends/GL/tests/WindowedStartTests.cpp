@@ -131,3 +131,33 @@ TEST(WindowedStartLife, AContextMadeCurrentBehindTheDevicesBackDoesNotTakeItsDra
 
 }  // namespace
 }  // namespace Platform::Gfx::GL
+
+namespace Platform::Gfx::GL {
+namespace {
+
+// Taking and dropping the surface of a default-pool texture leaves the
+// count of live default-pool objects as it was: a reset (a window's new
+// size) is refused while the texture lives and allowed once it is gone.
+TEST(WindowedStartLife, ResetCountsTheLevelsOfDefaultPoolTexturesOnce) {
+    ComPtr<IDevice> device = Testing::MakeGLDevice(8, 8);
+    ASSERT_TRUE(device);
+    ComPtr<ITexture> target;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                    target.ReleaseAndGetAddressOf()),
+              S_OK);
+    for (int i = 0; i < 3; ++i) {
+        ComPtr<ISurface> level;
+        ASSERT_EQ(target->GetSurfaceLevel(0, level.ReleaseAndGetAddressOf()), S_OK);
+    }
+    PresentParameters present{};
+    device->GetPresentParameters(&present);
+    present.BackBufferWidth = 12;
+    EXPECT_EQ(device->Reset(&present), ERR_INVALIDCALL);
+    target = nullptr;
+    EXPECT_EQ(device->Reset(&present), S_OK);
+    device->GetPresentParameters(&present);
+    EXPECT_EQ(present.BackBufferWidth, 12u);
+}
+
+}  // namespace
+}  // namespace Platform::Gfx::GL

@@ -20,13 +20,18 @@
 #include <functional>
 #include <string>
 
+#include "Platform/Common/Log.h"
 #include "Platform/Common/Profile.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Device.h"
 #include "Platform/Gfx/Image/Image.h"
+#include "Platform/Gfx/Testing/DeviceDrawing.h"
 #include "Platform/Gfx/Testing/GoldenImage.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Core/Error.h"
+#include "Platform/Kit/D3D9/Driver.h"
+#include "Platform/Kit/Testing/KitConventions.h"
+#include "Platform/Kit/Testing/KitTest.h"
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Wx/WxBackend.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -52,6 +57,14 @@ public:
 
 const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new CWxEnvironment);
 
+// The device's and the kit's errors go to the test's output.
+const bool g_LogSinkInstalled = [] {
+    Platform::SetLogSink([](int level, const char* text) {
+        if (level <= Platform::LOG_WARNING) std::fprintf(stderr, "[log] %s\n", text);
+    });
+    return true;
+}();
+
 // Handles messages and native events until `done` holds.  Waits only for
 // events; a condition that never comes ends in the test's time-out.
 bool PumpUntil(const std::function<bool()>& done, int rounds = 100000) {
@@ -72,11 +85,18 @@ class CView : public CWindowImpl<CView> {
 public:
     int paints = 0;
     std::function<void()> paint;
+    std::function<void(int, int)> onSize;
 
     BEGIN_MSG_MAP(CView)
         MESSAGE_HANDLER(WM_PAINT, OnPaint)
         MESSAGE_HANDLER(WM_ERASEBKGND, OnErase)
+        MESSAGE_HANDLER(WM_SIZE, OnSize)
     END_MSG_MAP()
+
+    LRESULT OnSize(UINT, WPARAM, LPARAM lParam, BOOL&) {
+        if (onSize) onSize(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    }
 
     LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&) {
         PAINTSTRUCT ps;
@@ -154,56 +174,140 @@ TEST(WxBackend, MirrorsWindowsPlacementVisibilityAndText) {
     EXPECT_EQ(Wx::MirrorWidget(child), nullptr);
 }
 
+// A frame with the 3D view as its child, the engine started on the view as
+// the editor starts it: through the kit, on the GL device (a headless test
+// process would get the recording one), with the golden profile.
+class ViewTest : public ::testing::Test {
+protected:
+    static constexpr uint32_t kSize = 256;
+
+    void SetUp() override {
+        ASSERT_NE(frame.Create(nullptr, RECT{0, 0, 400, 400}, u"View", WS_OVERLAPPEDWINDOW), nullptr);
+        ASSERT_NE(view.Create(frame, RECT{0, 0, static_cast<int>(kSize), static_cast<int>(kSize)}, u"",
+                              WS_CHILD | WS_VISIBLE),
+                  nullptr);
+        const std::optional<Platform::Profile> golden = Gfx::MakeProfile("golden");
+        Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &*golden);
+        Kit::EngineOpenParams open;
+        open.displayID = ToNativeWindow(view);
+        ASSERT_TRUE(Kit::Engine::Init(nullptr, 0, 16u << 20));
+        ASSERT_TRUE(Kit::Engine::Open(&open));
+        ASSERT_TRUE(Kit::Engine::Start()) << Kit::GetLastErrorMessage();
+        device = Kit::Engine::GetDevice();
+        ASSERT_NE(device, nullptr);
+    }
+    void TearDown() override {
+        // The frame, and the view with it, goes before the engine stops.
+        if (frame.IsWindow()) frame.DestroyWindow();
+        Kit::Testing::ShutKitDown();
+    }
+
+    // Shows the frame and waits for the view's next paint.
+    void ShowAndPaint() {
+        const int before = view.paints;
+        frame.ShowWindow(SW_SHOW);
+        view.Invalidate();
+        ASSERT_TRUE(PumpUntil([this, before] {
+            uint32_t width = 0, height = 0;
+            return view.paints > before && Wx::ScreenSize(view, &width, &height);
+        }));
+    }
+
+    CFrame frame;
+    CView view;
+    Gfx::IDevice* device = nullptr;
+};
+
 // The engine starts on the view while the frame is hidden and draws its
 // first frame; the frame is shown and the first paint shows that frame.
-// The picture is read from the X server, as shown.  The frame (and the
-// view with it) goes before the engine stops.
-TEST(WxBackend, TheViewShowsTheEnginesFirstFrameAfterTheFrameIsShown) {
-    constexpr uint32_t kSize = 256;
-    CFrame frame;
-    ASSERT_NE(frame.Create(nullptr, RECT{0, 0, 400, 400}, u"View", WS_OVERLAPPEDWINDOW), nullptr);
-    CView view;
-    ASSERT_NE(view.Create(frame, RECT{0, 0, static_cast<int>(kSize), static_cast<int>(kSize)}, u"",
-                          WS_CHILD | WS_VISIBLE),
-              nullptr);
-
-    const std::optional<Platform::Profile> golden = Gfx::MakeProfile("golden");
-    Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &*golden);
-    Kit::EngineOpenParams open;
-    open.displayID = ToNativeWindow(view);
-    ASSERT_TRUE(Kit::Engine::Init(nullptr, 0, 16u << 20));
-    ASSERT_TRUE(Kit::Engine::Open(&open));
-    ASSERT_TRUE(Kit::Engine::Start()) << Kit::GetLastErrorMessage();
-    Gfx::IDevice* device = Kit::Engine::GetDevice();
-    ASSERT_NE(device, nullptr);
+// The picture is read from the X server, as shown.
+TEST_F(ViewTest, ShowsTheEnginesFirstFrameAfterTheFrameIsShown) {
     Gfx::PresentParameters present{};
     device->GetPresentParameters(&present);
     EXPECT_EQ(present.BackBufferWidth, kSize);
     EXPECT_EQ(present.BackBufferHeight, kSize);
     EXPECT_FALSE(frame.IsWindowVisible());
 
-    // The first frame, drawn while hidden.
     ASSERT_EQ(device->Clear(0, nullptr, Gfx::CLEAR_TARGET, 0xFF4C5576u, 1.0f, 0), Platform::S_OK);
     ASSERT_EQ(device->Present(nullptr), Platform::S_OK);
-    view.paint = [device] { device->Present(nullptr); };
-
-    frame.ShowWindow(SW_SHOW);
-    ASSERT_TRUE(PumpUntil([&view] { return view.paints > 0; }));
+    view.paint = [this] { device->Present(nullptr); };
+    ShowAndPaint();
     Gfx::Image shown;
     ASSERT_TRUE(Wx::ReadScreen(view, &shown));
     ASSERT_EQ(shown.width, kSize);
     ASSERT_EQ(shown.height, kSize);
-    const std::string kept = KeepScreenshot("view3d_smoke", shown);
     for (const auto& [x, y] : {std::pair{0u, 0u}, {128u, 128u}, {255u, 255u}, {255u, 0u}, {0u, 255u}}) {
         const Gfx::Rgba8 pixel = shown.At(x, y);
         EXPECT_EQ((std::array<int, 3>{pixel.r, pixel.g, pixel.b}), (std::array<int, 3>{76, 85, 118}))
-            << "at (" << x << ", " << y << "); the screenshot is " << kept;
+            << "at (" << x << ", " << y << ")";
     }
+}
 
-    frame.DestroyWindow();
-    EXPECT_TRUE(Kit::Engine::Stop());
-    EXPECT_TRUE(Kit::Engine::Close());
-    EXPECT_TRUE(Kit::Engine::Term());
+// view3d_smoke: the conventions scene drawn through the kit on the view and
+// read from the screen passes the headless golden's probes and matches it.
+TEST_F(ViewTest, View3dSmokeTheConventionsSceneOnScreenMatchesTheHeadlessGolden) {
+    Kit::Testing::DrawKitConventions();
+    Gfx::Testing::DrawDeviceConventions(device);
+    ASSERT_EQ(device->Present(nullptr), Platform::S_OK);
+    view.paint = [this] { device->Present(nullptr); };
+    ShowAndPaint();
+    Gfx::Image shown;
+    ASSERT_TRUE(Wx::ReadScreen(view, &shown));
+    KeepScreenshot("view3d_smoke", shown);
+    ASSERT_EQ(shown.width, kSize);
+    ASSERT_EQ(shown.height, kSize);
+    Kit::Testing::ExpectKitConventions(shown);
+    Gfx::Testing::ExpectDeviceConventions(shown);
+    Gfx::Image golden;
+    std::string error;
+    ASSERT_TRUE(Gfx::Testing::ReadPngFile(std::string(TW_GOLDEN_DIR) + "/gfx_conventions.png", &golden, &error))
+        << error;
+    const Gfx::Testing::GoldenComparison comparison = Gfx::Testing::CompareWithGolden(shown, golden);
+    EXPECT_TRUE(comparison.Passed()) << comparison.Describe();
+}
+
+// A view that takes a new size redraws at that size, unstretched: the
+// device's back buffer is resized as the kit resizes it (the same steps as
+// after a device loss), the Fs drawn in pixels keep their places and sizes
+// and the clear colour fills the new strip at the right.
+TEST_F(ViewTest, AResizedViewRedrawsAtItsNewSizeUnstretched) {
+    const auto draw = [this] {
+        device->Clear(0, nullptr, Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0xFF4C5576u, 1.0f, 0);
+        Gfx::Testing::DrawDeviceConventions(device);
+        device->Present(nullptr);
+    };
+    view.paint = draw;
+    ShowAndPaint();
+    view.onSize = [](int width, int height) {
+        EXPECT_TRUE(Kit::D3D9::ResizeBackBuffer(width, height)) << Kit::GetLastErrorMessage();
+    };
+    view.MoveWindow(0, 0, 320, 200, TRUE);
+    Gfx::PresentParameters present{};
+    device->GetPresentParameters(&present);
+    EXPECT_EQ(present.BackBufferWidth, 320u);
+    EXPECT_EQ(present.BackBufferHeight, 200u);
+    // The X window takes the size; then a paint draws at it.
+    ASSERT_TRUE(PumpUntil([this] {
+        uint32_t width = 0, height = 0;
+        return Wx::ScreenSize(view, &width, &height) && width == 320 && height == 200;
+    }));
+    const int before = view.paints;
+    view.Invalidate();
+    ASSERT_TRUE(PumpUntil([this, before] { return view.paints > before; }));
+    Gfx::Image shown;
+    ASSERT_TRUE(Wx::ReadScreen(view, &shown));
+    KeepScreenshot("view3d_resize", shown);
+    ASSERT_EQ(shown.width, 320u);
+    ASSERT_EQ(shown.height, 200u);
+    Gfx::Testing::ExpectF(shown, 16, 16, 96, "back buffer after the resize");
+    Gfx::Testing::ExpectF(shown, 144, 16, 96, "render target after the resize");
+    for (const uint32_t y : {5u, 100u, 195u}) {
+        for (const uint32_t x : {260u, 300u, 318u}) {
+            const Gfx::Rgba8 pixel = shown.At(x, y);
+            EXPECT_EQ((std::array<int, 3>{pixel.r, pixel.g, pixel.b}), (std::array<int, 3>{76, 85, 118}))
+                << "the new strip at (" << x << ", " << y << ")";
+        }
+    }
 }
 
 // Run only as the child of the test below: a widget of ours that nobody

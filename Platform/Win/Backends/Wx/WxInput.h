@@ -1,0 +1,29 @@
+#pragma once
+// Keys and the mouse on windows that are not native text widgets (the 3D
+// view, frames, plain windows): each native event becomes a queued message,
+// with its time and cursor position, that PeekMessage returns; our loops
+// then filter, translate and dispatch it as they do every message.
+
+#include "Platform/Win/Ui/Types.h"
+
+class wxWindow;
+class wxKeyEvent;
+class wxMouseEvent;
+
+namespace Platform::Win::Wx {
+
+// The Win32 virtual-key code of a wx key code (0 for none).
+int VirtualKeyOf(int wxKeyCode);
+
+// Posts what the event means for `window`: WM_KEYDOWN / WM_KEYUP
+// (WM_SYSKEYDOWN / WM_SYSKEYUP with Alt), WM_CHAR with the layout's
+// character.
+void PostKey(HWND window, const wxKeyEvent& event);
+// Button, double-click, move and wheel messages (the wheel in screen
+// coordinates, 120 a notch), with MK_ flags.
+void PostMouse(HWND window, const wxMouseEvent& event);
+
+// Sends the widget's keys and mouse to `window` as above.
+void ForwardInput(wxWindow* widget, HWND window);
+
+}  // namespace Platform::Win::Wx
