@@ -14,11 +14,13 @@
 #include <string>
 
 #include "Platform/Common/Utf16.h"
+#include "Platform/Win/Backends/Wx/WxText.h"
 #include "Platform/Gfx/Backends/GL/ContextProvider.h"
 #include "Platform/Gfx/Device.h"
 #include "Platform/Gfx/Image/Image.h"
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
+#include "Platform/Win/Backends/Wx/WxControls.h"
 #include "Platform/Win/Backends/Wx/WxInput.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Paint.h"
@@ -35,7 +37,6 @@
 namespace Platform::Win::Wx {
 namespace {
 
-wxString ToWx(std::u16string_view text) { return wxString::FromUTF8(Platform::Utf16ToUtf8(text)); }
 
 // The application object wx needs; its loop is never run.
 class CApp final : public wxApp {
@@ -181,6 +182,9 @@ public:
         if ((what & (WindowChangeText | WindowChangeCreated)) != 0) {
             if (auto* frame = dynamic_cast<wxTopLevelWindow*>(mirror->widget)) frame->SetTitle(ToWx(GetWindowText(window)));
         }
+        if ((what & (WindowChangeText | WindowChangeControl | WindowChangeStyle | WindowChangeCreated)) != 0) {
+            ShowControlState(window, mirror->widget);
+        }
         if ((what & WindowChangeFocus) != 0 && GetFocus() == window) {
             wxWindow* focus = mirror->canvas != nullptr ? static_cast<wxWindow*>(mirror->canvas) : mirror->widget;
             if (wxWindow::FindFocus() != focus) focus->SetFocus();
@@ -261,8 +265,13 @@ private:
         wxWindow* parent = WidgetOf(GetParent(window));
         if (child && parent == nullptr) return;  // under a window that is not shown
         wxWindow* widget = nullptr;
+        bool control = false;
         if (child) {
-            widget = new wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE);
+            widget = MakeControlWidget(window, parent);
+            control = widget != nullptr;
+            if (widget == nullptr) {
+                widget = new wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE);
+            }
         } else {
             long frameStyle = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxCLIP_CHILDREN;
             if ((style & WS_THICKFRAME) != 0) frameStyle |= wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX;
@@ -277,7 +286,16 @@ private:
             });
         }
         widget->Hide();
-        ForwardInput(widget, window);
+        if (control) {
+            // Native widgets take their keys and clicks themselves; their
+            // mouse moves still reach the loop.
+            widget->Bind(wxEVT_MOTION, [window](wxMouseEvent& event) {
+                PostMouse(window, event);
+                event.Skip();
+            });
+        } else {
+            ForwardInput(widget, window);
+        }
         widget->Bind(wxEVT_SIZE, [this, window](wxSizeEvent& event) {
             event.Skip();
             Resized(window);
