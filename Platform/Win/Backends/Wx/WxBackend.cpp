@@ -22,6 +22,8 @@
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Backends/Wx/WxControls.h"
 #include "Platform/Win/Backends/Wx/WxInput.h"
+#include "Platform/Win/Backends/Wx/WxMenus.h"
+#include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/Window.h"
@@ -102,6 +104,7 @@ struct SMirror {
     wxWindow* widget = nullptr;   // what shows the window
     wxGLCanvas* canvas = nullptr;  // a view's GL canvas, filling the widget
     std::shared_ptr<CCanvasContext> context;
+    std::shared_ptr<CMenuBarMirror> menuBar;  // frames
 };
 
 class CBackend final : public IBackend {
@@ -188,6 +191,12 @@ public:
         if ((what & WindowChangeFocus) != 0 && GetFocus() == window) {
             wxWindow* focus = mirror->canvas != nullptr ? static_cast<wxWindow*>(mirror->canvas) : mirror->widget;
             if (wxWindow::FindFocus() != focus) focus->SetFocus();
+        }
+    }
+
+    void MenuChanged(HMENU menu, int position, uint32_t what) override {
+        for (auto& [window, mirror] : m_Mirrors) {
+            if (mirror.menuBar != nullptr && mirror.menuBar->MenuChanged(menu, position, what)) return;
         }
     }
 
@@ -344,6 +353,10 @@ private:
 
     void ApplyStyle(HWND window, SMirror& mirror) {
         const DWORD style = static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+        if (auto* frame = dynamic_cast<wxFrame*>(mirror.widget)) {
+            if (mirror.menuBar == nullptr) mirror.menuBar = std::make_shared<CMenuBarMirror>(window, frame);
+            if (mirror.menuBar->Bar() != GetMenu(window)) mirror.menuBar->Rebuild();
+        }
         mirror.widget->Enable((style & WS_DISABLED) == 0);
         mirror.widget->Show((style & WS_VISIBLE) != 0);
     }

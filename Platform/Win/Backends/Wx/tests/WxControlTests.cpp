@@ -180,3 +180,60 @@ TEST_F(WxControls, TrackAndProgressBarsShowRangeAndPositionAndReportUsersMoves) 
 }
 
 }  // namespace
+
+#include "Platform/Win/Resources/Resources.h"
+#include "Platform/Win/Ui/Accelerator.h"
+#include "Platform/Win/Ui/Menu.h"
+
+namespace {
+
+using namespace Platform::Win;
+
+// The frame's menu 128 of the editor's resources as a wx menu bar: labels
+// with their shortcut text but no native accelerator, states from the
+// model, and a chosen item as WM_COMMAND.
+TEST_F(WxControls, TheFramesMenuBarShowsTheModelsMenusWithoutNativeAccelerators) {
+    SetResourceLanguage(LANG_ID_ENGLISH_US);
+    const HMENU menu = LoadMenu(128);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(parent.SetMenu(menu));
+    auto* frame = dynamic_cast<wxFrame*>(Wx::MirrorWidget(parent));
+    ASSERT_NE(frame, nullptr);
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(static_cast<int>(bar->GetMenuCount()), GetMenuItemCount(menu));
+    wxMenuItem* undo = nullptr;
+    for (size_t m = 0; m < bar->GetMenuCount() && undo == nullptr; ++m) {
+        for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+            if (item->GetItemLabelText().StartsWith("Undo")) undo = item;
+        }
+    }
+    ASSERT_NE(undo, nullptr);
+    EXPECT_NE(undo->GetItemLabel().Find("Ctrl+Z"), wxNOT_FOUND);
+    EXPECT_EQ(undo->GetAccel(), nullptr);
+
+    EnableMenuItem(menu, 32814, MF_BYCOMMAND | MF_GRAYED);
+    EXPECT_FALSE(undo->IsEnabled());
+    EnableMenuItem(menu, 32814, MF_BYCOMMAND | MF_ENABLED);
+    EXPECT_TRUE(undo->IsEnabled());
+    // A checked item may need the bar made again: look it up anew.
+    CheckMenuItem(menu, 32814, MF_BYCOMMAND | MF_CHECKED);
+    bar = frame->GetMenuBar();
+    undo = nullptr;
+    for (size_t m = 0; m < bar->GetMenuCount() && undo == nullptr; ++m) {
+        for (wxMenuItem* item : frame->GetMenuBar()->GetMenu(m)->GetMenuItems()) {
+            if (item->GetItemLabelText().StartsWith("Undo")) undo = item;
+        }
+    }
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->IsChecked());
+
+    parent.log.clear();
+    wxCommandEvent chosen(wxEVT_MENU, undo->GetId());
+    chosen.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(parent.log, (std::vector<std::string>{"32814/0"}));
+    SetResourceLanguage(0);
+}
+
+}  // namespace
