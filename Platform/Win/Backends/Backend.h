@@ -140,9 +140,17 @@ public:
     // WaitForNativeEvent returns.  May be called from another thread.
     virtual void WakeUp() {}
 
-    // Whether typed characters arrive as WM_CHAR messages of their own (with
-    // the keyboard layout's character); TranslateMessage then adds none.
-    virtual bool DeliversCharacters() const { return false; }
+    // Whether the native keyboard says which character a key typed (its
+    // layout's); TranslateMessage then makes WM_CHAR from TypedCharacter
+    // instead of from the key.
+    virtual bool TypesCharacters() const { return false; }
+    // The character the native key-down typed, 0 for none; asked once per
+    // key-down that TranslateMessage sees (a key taken by an accelerator is
+    // never translated, so it types nothing).
+    virtual char16_t TypedCharacter(const MSG& keyDown) {
+        (void)keyDown;
+        return 0;
+    }
 
     // Ends what InitBackend started (the backend is replaced by the null one
     // after this).

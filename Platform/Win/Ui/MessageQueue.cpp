@@ -243,10 +243,11 @@ BOOL TranslateMessage(const MSG* msg) {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool control = GetKeyState(VK_CONTROL) < 0;
     const bool alt = msg->message == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
-    const char16_t character = CharacterOfKey(static_cast<int>(msg->wParam & 0xFF), shift, control, alt);
+    // The native keyboard knows the character its layout types.
+    const char16_t character = GetBackend().TypesCharacters()
+                                   ? GetBackend().TypedCharacter(*msg)
+                                   : CharacterOfKey(static_cast<int>(msg->wParam & 0xFF), shift, control, alt);
     if (character == 0) return FALSE;
-    // The native keyboard already sent the character, as its layout types it.
-    if (GetBackend().DeliversCharacters()) return TRUE;
     MSG charMsg = *msg;
     charMsg.message = alt ? WM_SYSCHAR : WM_CHAR;
     charMsg.wParam = character;

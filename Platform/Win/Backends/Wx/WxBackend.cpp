@@ -113,7 +113,8 @@ public:
     ~CBackend() override = default;
 
     Backend Kind() const override { return Backend::Wx; }
-    bool DeliversCharacters() const override { return true; }
+    bool TypesCharacters() const override { return true; }
+    char16_t TypedCharacter(const MSG& keyDown) override { return TakeTypedCharacter(keyDown); }
 
     // The clipboard and launches stay as the headless backend keeps them
     // until the windowed ones are built.

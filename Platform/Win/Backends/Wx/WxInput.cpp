@@ -1,5 +1,7 @@
 #include "Platform/Win/Backends/Wx/WxInput.h"
 
+#include <deque>
+
 #include <wx/wx.h>
 // wx brings C macros of these names; the window model has constants.
 #undef TRUE
@@ -57,6 +59,22 @@ WPARAM MouseFlags(const wxMouseEvent& event) {
     return flags;
 }
 
+// The characters typed by posted key-downs, oldest first.
+struct STyped {
+    MSG keyDown;
+    char16_t character = 0;
+};
+std::deque<STyped>& Typed() {
+    static std::deque<STyped> typed;
+    return typed;
+}
+constexpr size_t kTypedKept = 64;
+
+bool SameKeyDown(const MSG& a, const MSG& b) {
+    return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam &&
+           a.time == b.time;
+}
+
 // Posts with the event's cursor position (on the screen) as the message's.
 void PostAt(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT screen) {
     MessageState().cursorPos = screen;
@@ -84,9 +102,14 @@ void PostKey(HWND window, const wxKeyEvent& event) {
     if (type == wxEVT_CHAR) {
         const wxChar character = event.GetUnicodeKey();
         // Delete types nothing, as on the system the messages come from.
-        if (character == WXK_NONE || character == WXK_DELETE) return;
-        PostAt(window, event.AltDown() ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(character), KeyData(event, false),
-               screen);
+        if (character == WXK_NONE || character == WXK_DELETE || character > 0xFFFF) return;
+        // The character belongs to the key-down just posted for the window.
+        for (auto it = Typed().rbegin(); it != Typed().rend(); ++it) {
+            if (it->keyDown.hwnd == window) {
+                if (it->character == 0) it->character = static_cast<char16_t>(character);
+                break;
+            }
+        }
         return;
     }
     const int vk = VirtualKeyOf(event.GetKeyCode());
@@ -95,6 +118,22 @@ void PostKey(HWND window, const wxKeyEvent& event) {
     const bool system = event.AltDown() || vk == VK_MENU;
     const UINT message = up ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
     PostAt(window, message, static_cast<WPARAM>(vk), KeyData(event, up), screen);
+    if (!up && !MessageState().queue.empty()) {
+        Typed().push_back(STyped{MessageState().queue.back(), 0});
+        if (Typed().size() > kTypedKept) Typed().pop_front();
+    }
+}
+
+char16_t TakeTypedCharacter(const MSG& keyDown) {
+    auto& typed = Typed();
+    for (auto it = typed.begin(); it != typed.end(); ++it) {
+        if (!SameKeyDown(it->keyDown, keyDown)) continue;
+        const char16_t character = it->character;
+        // Older key-downs were taken without translation: they type nothing.
+        typed.erase(typed.begin(), it + 1);
+        return character;
+    }
+    return 0;
 }
 
 void PostMouse(HWND window, const wxMouseEvent& event) {

@@ -16,9 +16,12 @@ namespace Platform::Win::Wx {
 int VirtualKeyOf(int wxKeyCode);
 
 // Posts what the event means for `window`: WM_KEYDOWN / WM_KEYUP
-// (WM_SYSKEYDOWN / WM_SYSKEYUP with Alt), WM_CHAR with the layout's
-// character.
+// (WM_SYSKEYDOWN / WM_SYSKEYUP with Alt).  The character event that follows
+// a key-down is kept for it: TranslateMessage makes the WM_CHAR, so a key an
+// accelerator takes types nothing.
 void PostKey(HWND window, const wxKeyEvent& event);
+// The character kept for the posted key-down, 0 for none (taken once).
+char16_t TakeTypedCharacter(const MSG& keyDown);
 // Button, double-click, move and wheel messages (the wheel in screen
 // coordinates, 120 a notch), with MK_ flags.
 void PostMouse(HWND window, const wxMouseEvent& event);

@@ -19,6 +19,8 @@
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Wx/WxBackend.h"
 #include "Platform/Win/Backends/Wx/WxInput.h"
+#include "Platform/Win/Resources/Resources.h"
+#include "Platform/Win/Ui/Accelerator.h"
 #include "Platform/Win/Ui/MessageLoop.h"
 #include "Platform/Win/Ui/MessageQueue.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -68,9 +70,15 @@ public:
 class CInputFrame : public CWindowImpl<CInputFrame> {
 public:
     int closes = 0;
+    std::vector<std::pair<WORD, WORD>> commands;
     BEGIN_MSG_MAP(CInputFrame)
         MESSAGE_HANDLER(WM_CLOSE, OnClose)
+        MESSAGE_HANDLER(WM_COMMAND, OnCommand)
     END_MSG_MAP()
+    LRESULT OnCommand(UINT, WPARAM wParam, LPARAM, BOOL&) {
+        commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    }
     LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL& handled) {
         ++closes;
         handled = FALSE;
@@ -82,6 +90,7 @@ public:
 // input, then the loop waits; paint, mouse moves and timer messages do not
 // re-arm it.
 struct SLoop {
+    std::function<bool(MSG*)> filter;  // the loop's PreTranslateMessage
     int idles = 0;
     bool idle = true;  // the loop's idle flag, kept across its runs
     std::vector<UINT> taken;
@@ -101,6 +110,7 @@ struct SLoop {
             }
             if (CMessageLoop::IsIdleMessage(&msg)) idle = true;
             taken.push_back(msg.message);
+            if (filter && filter(&msg)) continue;
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
@@ -165,6 +175,26 @@ TEST_F(WxInput, ABurstOfMouseMovesDoesNotRearmTheIdleNotification) {
     EXPECT_EQ(m_View.Count(WM_LBUTTONDOWN), 1);
     ASSERT_TRUE(m_Loop.RunUntil([] { return !HasPendingMessages(); }));
     EXPECT_GE(m_Loop.idles, idlesBefore + 1);
+}
+
+// The frame's accelerator table 128 (the editor's resources) in the loop's
+// filter: Ctrl+Z typed on the focused view becomes WM_COMMAND(32814, 1) on
+// the frame, once, and the view gets no key-down of Z.
+TEST_F(WxInput, AShortcutReachesTheFramesFilterOnceAndNotTheFocusedChild) {
+    SetResourceLanguage(LANG_ID_ENGLISH_US);
+    const HACCEL table = LoadAccelerators(128);
+    ASSERT_NE(table, nullptr);
+    const HWND frame = m_Frame;
+    m_Loop.filter = [frame, table](MSG* msg) { return TranslateAccelerator(frame, table, msg) != 0; };
+    wxUIActionSimulator input;
+    input.Char('z', wxMOD_CONTROL);
+    ASSERT_TRUE(m_Loop.RunUntil([this] { return !m_Frame.commands.empty() && m_View.Count(WM_KEYUP) >= 2; }));
+    EXPECT_EQ(m_Frame.commands, (std::vector<std::pair<WORD, WORD>>{{32814, 1}}));
+    for (const MSG& m : m_View.input) {
+        EXPECT_FALSE(m.message == WM_KEYDOWN && m.wParam == 'Z') << "the view got the key-down of Z";
+        EXPECT_NE(m.message, WM_CHAR) << "the view got a character";
+    }
+    SetResourceLanguage(0);
 }
 
 }  // namespace
