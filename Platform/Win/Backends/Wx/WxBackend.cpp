@@ -9,6 +9,7 @@
 #undef FALSE
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +49,12 @@ public:
 
 class CBackend;
 CBackend* g_Backend = nullptr;
+
+// A test that answers modal dialogs, boxes, menus and choosers by script.
+bool ScriptedUi() {
+    const char* value = std::getenv("TW_TEST_UI");
+    return value != nullptr && std::string(value) == "1";
+}
 
 // ------------------------------------------------------------ the GL view
 
@@ -151,10 +158,19 @@ public:
         wxWakeUpIdle();
     }
 
-    // Modal dialogs, boxes, menus and choosers are answered as the headless
-    // backend answers them until their windowed forms are built.
-    void RunModal(HWND dialog, int resourceId) override { GetNullBackend().RunModal(dialog, resourceId); }
-    void ModalLeftOpen(HWND dialog, int resourceId) override { GetNullBackend().ModalLeftOpen(dialog, resourceId); }
+    // A modal dialog runs in our own nested loop (DoModal), shown as a real
+    // window.  Under a scripted test (TW_TEST_UI=1) the installed headless
+    // responder answers it, as it answers boxes, popup menus and choosers;
+    // otherwise the person at the screen does.  Boxes, popup menus and
+    // choosers have no windowed form yet: outside scripted tests they are
+    // answered as the headless backend answers them (with a line on
+    // standard error).
+    void RunModal(HWND dialog, int resourceId) override {
+        if (ScriptedUi()) GetNullBackend().RunModal(dialog, resourceId);
+    }
+    void ModalLeftOpen(HWND dialog, int resourceId) override {
+        if (ScriptedUi()) GetNullBackend().ModalLeftOpen(dialog, resourceId);
+    }
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) override {
         return GetNullBackend().ShowMessageBox(owner, text, caption, type);
     }
@@ -286,8 +302,15 @@ private:
             long frameStyle = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxCLIP_CHILDREN;
             if ((style & WS_THICKFRAME) != 0) frameStyle |= wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX;
             if ((style & WS_CAPTION) != WS_CAPTION) frameStyle = wxBORDER_NONE | wxCLIP_CHILDREN;
-            widget = new wxFrame(parent, wxID_ANY, ToWx(GetWindowText(window)), wxDefaultPosition, wxDefaultSize,
-                                 frameStyle);
+            const SWindow* object = FindWindowObject(window);
+            if (object != nullptr && object->dialog != nullptr) {
+                // Shown and hidden like any window; never wx's modal loop.
+                widget = new wxDialog(parent, wxID_ANY, ToWx(GetWindowText(window)), wxDefaultPosition, wxDefaultSize,
+                                      frameStyle & ~(wxMAXIMIZE_BOX | wxMINIMIZE_BOX));
+            } else {
+                widget = new wxFrame(parent, wxID_ANY, ToWx(GetWindowText(window)), wxDefaultPosition,
+                                     wxDefaultSize, frameStyle);
+            }
             widget->Bind(wxEVT_CLOSE_WINDOW, [window](wxCloseEvent& event) {
                 // The model decides: WM_CLOSE destroys the window unless the
                 // program keeps it.
@@ -306,8 +329,10 @@ private:
         } else {
             ForwardInput(widget, window);
         }
-        widget->Bind(wxEVT_SIZE, [this, window](wxSizeEvent& event) {
-            event.Skip();
+        widget->Bind(wxEVT_SIZE, [this, window, child](wxSizeEvent& event) {
+            // A top-level window's own layout would stretch a lone child over
+            // it: the model places every child.
+            if (child) event.Skip();
             Resized(window);
         });
         m_Mirrors[window].widget = widget;

@@ -237,3 +237,102 @@ TEST_F(WxControls, TheFramesMenuBarShowsTheModelsMenusWithoutNativeAccelerators)
 }
 
 }  // namespace
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Platform/Gfx/Image/Image.h"
+#include "Platform/Gfx/Testing/GoldenImage.h"
+#include "Platform/Win/Backends/Null/NullBackend.h"
+#include "Platform/Win/Ui/Dialog.h"
+#include "Platform/Win/Ui/MessageQueue.h"
+#include "Platform/Win/Ui/WindowModel.h"
+
+namespace {
+
+using namespace Platform::Win;
+
+// A dialog of a template that ends on its buttons.
+class CTemplateDialog : public CDialogImplBase {
+public:
+    explicit CTemplateDialog(int id) : CDialogImplBase(id) {}
+    BEGIN_MSG_MAP(CTemplateDialog)
+        MESSAGE_HANDLER(WM_COMMAND, OnCommand)
+    END_MSG_MAP()
+    LRESULT OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled) {
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(LOWORD(wParam));
+            return 0;
+        }
+        handled = FALSE;
+        return 0;
+    }
+};
+
+// Answers each modal dialog with `script`.
+class CScript final : public IHeadlessResponder {
+public:
+    std::function<void(HWND, int)> script;
+    void RunModal(HWND dialog, int resourceId) override { script(dialog, resourceId); }
+    void ModalLeftOpen(HWND, int resourceId) override { ADD_FAILURE() << "dialog " << resourceId << " left open"; }
+    int AnswerMessageBox(HWND, std::u16string_view, std::u16string_view, UINT) override { return IDCANCEL; }
+    int AnswerPopupMenu(HMENU, UINT, POINT, HWND) override { return 0; }
+};
+
+// Each dialog template of the editor's resources opens through DoModal as a
+// real GTK dialog in our own nested loop, its controls at their laid-out
+// rectangles; the script keeps a screenshot and closes it.
+TEST_F(WxControls, TheEditorsDialogTemplatesOpenAsRealDialogsAndCloseByScript) {
+    SetResourceLanguage(LANG_ID_ENGLISH_US);
+    setenv("TW_TEST_UI", "1", 1);
+    CScript script;
+    IHeadlessResponder* previous = SetHeadlessResponder(&script);
+    script.script = [](HWND dialog, int resourceId) {
+        wxWindow* widget = Wx::MirrorWidget(dialog);
+        ASSERT_NE(dynamic_cast<wxDialog*>(widget), nullptr) << resourceId;
+        // Shown on the X server.
+        for (int i = 0; i < 100000; ++i) {
+            uint32_t width = 0, height = 0;
+            if (Wx::ScreenSize(dialog, &width, &height)) break;
+            GetBackend().WaitForNativeEvent();
+        }
+        int controls = 0;
+        for (HWND child : AllWindows()) {
+            if (GetParent(child) != dialog || (GetWindowLongPtr(child, GWL_STYLE) & WS_CHILD) == 0) continue;
+            wxWindow* shown = Wx::MirrorWidget(child);
+            ASSERT_NE(shown, nullptr) << "dialog " << resourceId << " control " << GetDlgCtrlID(child);
+            RECT rect{};
+            GetWindowRect(child, &rect);
+            POINT at{rect.left, rect.top};
+            ScreenToClient(dialog, &at);
+            EXPECT_EQ(shown->GetPosition(), wxPoint(at.x, at.y)) << "dialog " << resourceId << " control "
+                                                                  << GetDlgCtrlID(child);
+            EXPECT_EQ(shown->GetSize(), wxSize(rect.right - rect.left, rect.bottom - rect.top))
+                << "dialog " << resourceId << " control " << GetDlgCtrlID(child);
+            EXPECT_EQ(shown->IsShown(), (GetWindowLongPtr(child, GWL_STYLE) & WS_VISIBLE) != 0);
+            ++controls;
+        }
+        EXPECT_GT(controls, 0) << "dialog " << resourceId;
+        Platform::Gfx::Image screen;
+        if (Wx::ReadScreen(dialog, &screen)) {
+            const std::filesystem::path folder = std::filesystem::path(TW_BINARY_DIR) / "test-output" / "dialogs";
+            std::filesystem::create_directories(folder);
+            std::string error;
+            Platform::Gfx::Testing::WritePngFile((folder / (std::to_string(resourceId) + ".png")).string(), screen,
+                                                 &error);
+        } else {
+            ADD_FAILURE() << "dialog " << resourceId << " is not on the screen";
+        }
+        EndDialog(dialog, IDCANCEL);
+    };
+    for (const int id : {177, 192, 208, 220, 225}) {
+        CTemplateDialog dialog(id);
+        EXPECT_EQ(dialog.DoModal(parent), IDCANCEL) << id;
+        EXPECT_TRUE(IsWindowEnabled(parent)) << id;
+    }
+    SetHeadlessResponder(previous);
+    unsetenv("TW_TEST_UI");
+    SetResourceLanguage(0);
+}
+
+}  // namespace
