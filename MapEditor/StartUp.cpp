@@ -6,6 +6,7 @@
 #include <string>
 
 #include "EditorPaths.h"
+#include "SoundOutput.h"
 #include "MapEditor/Settings/EditorRunSettings.h"
 #include "Platform/Win/Ui/Window.h"
 #include "EGameLogic/Core/GameLogicInit.h"
@@ -212,6 +213,7 @@ int RunEditor(const SCommandLine& commandLine) {
         if (!logOpen) fprintf(stderr, "MapEditor: the log \"%s\" cannot be written.\n", logPath.c_str());
         Tw::WriteLogHeader(kEditorDisplayName, nullptr);
         Tw::SetCrashDumpLocation(logs.c_str(), "\\KmMapEditor");
+        if (!commandLine.NoSound) OpenSoundOutput();
         Tw::MountDataFileSystems(language.Language, level, language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
         mounted = Tw::GetFileSystemMgr()->GetMountCount();
         typeData.LoadAll(false);

@@ -26,6 +26,9 @@ PACKAGES=(
   libdeflate-dev
   # Only a benchmark anchor (bench/XmlBench.cpp, bench/LoadAllBench.cpp).
   libpugixml-dev
+  # The sound system: OpenAL Soft plays, libsndfile decodes WAV and MP3.
+  libopenal-dev
+  libsndfile1-dev
   # Records the files the editor's start-up reads (bench/StartUpBench.cpp).
   strace
   # The windowed backend of the window system (wxWidgets 3.2 on GTK 3, its

@@ -23,6 +23,7 @@ struct EngineGlobals {
     EngineOpenParams openParams;
     std::optional<Gfx::BackendKind> backend;
     std::optional<Platform::Profile> profile;
+    uint32_t arenaSize = 0;
     int subSystem = 0;
     int videoMode = 0;
     ComPtr<Gfx::IDevice> device;
@@ -126,7 +127,7 @@ void LogKitCall(std::string_view op, std::string args) { KitCallLog().Add("kit",
 
 namespace Engine {
 
-bool Init(const MemoryFunctions*, uint32_t, uint32_t) {
+bool Init(const MemoryFunctions*, uint32_t, uint32_t arenaSize) {
     if (KitEngine().state == EngineState::Closed) KitCallLog().Clear();
     if (!KitInState(EngineState::Closed, "Init")) return KitLogged("Init", false);
     if (FailPoints::Hit("kit.engine.init")) {
@@ -134,6 +135,7 @@ bool Init(const MemoryFunctions*, uint32_t, uint32_t) {
         return KitLogged("Init", false);
     }
     KitEngine().state = EngineState::Initialised;
+    KitEngine().arenaSize = arenaSize;
     return KitLogged("Init", true);
 }
 
@@ -281,6 +283,8 @@ bool Term() {
 }
 
 EngineState GetState() { return KitEngine().state; }
+
+uint32_t GetArenaSize() { return KitEngine().arenaSize; }
 
 Gfx::IDevice* GetDevice() { return KitEngine().device.Get(); }
 

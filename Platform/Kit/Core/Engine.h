@@ -95,6 +95,8 @@ bool Close();
 bool Term();
 
 EngineState GetState();
+// The arena size Init was given (0 while closed).
+uint32_t GetArenaSize();
 // The device while started, else null.
 Gfx::IDevice* GetDevice();
 // The backend and profile Start uses (copied).  Until set: the recording

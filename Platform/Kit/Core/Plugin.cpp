@@ -1,8 +1,10 @@
 #include "Platform/Kit/Core/Plugin.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Core/Error.h"
 #include "Platform/Kit/Core/Globals.h"
 
@@ -91,7 +93,11 @@ void ResetPluginGlobals() {
 }  // namespace Detail
 
 int32_t RegisterAtomicPlugin(int32_t size, uint32_t pluginID, PluginCtor ctor, PluginCtor dtor, PluginCopy copy) {
-    return Detail::AtomicPlugins().Register(size, pluginID, ctor, dtor, copy);
+    const int32_t offset = Detail::AtomicPlugins().Register(size, pluginID, ctor, dtor, copy);
+    char args[48];
+    std::snprintf(args, sizeof args, "0x%08x,%d", pluginID, offset >= 0 ? size : -1);
+    Detail::LogKitCall("RegisterAtomicPlugin", args);
+    return offset;
 }
 
 int32_t RegisterClumpPlugin(int32_t size, uint32_t pluginID, PluginCtor ctor, PluginCtor dtor, PluginCopy copy) {

@@ -21,6 +21,8 @@ namespace Platform::Kit {
 using PluginCtor = void* (*)(void* object, int32_t offset, int32_t size);
 using PluginCopy = void* (*)(void* dst, const void* src, int32_t offset, int32_t size);
 
+// Atomic registrations appear in Engine::CallLog() as
+// "RegisterAtomicPlugin(0x<id>,<size>)" (size -1 when refused).
 // The offset, or -1 (with the last error set) when objects of the kind were
 // created since the kit was last terminated, the size is negative, or the
 // plug-in id is registered already.

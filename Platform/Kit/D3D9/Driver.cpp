@@ -176,7 +176,10 @@ void DriverReleaseForLoss() {
 
 namespace D3D9 {
 
-void SetRefreshRate(uint32_t hz) { KitDriver().refreshRate = hz; }
+void SetRefreshRate(uint32_t hz) {
+    KitDriver().refreshRate = hz;
+    Detail::LogKitCall("SetRefreshRate", std::to_string(hz));
+}
 uint32_t GetRefreshRate() { return KitDriver().refreshRate; }
 
 uint32_t GetMaxMultiSamplingLevels() {

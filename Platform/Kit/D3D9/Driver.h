@@ -31,6 +31,7 @@ class Raster;
 
 namespace Platform::Kit::D3D9 {
 
+// Appears in Engine::CallLog() as "SetRefreshRate(<hz>)".
 void SetRefreshRate(uint32_t hz);
 uint32_t GetRefreshRate();
 // Levels the capability profile offers (at least 1).

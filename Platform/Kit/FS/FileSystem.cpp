@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Common/FailPoints.h"
+#include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Core/Error.h"
 #include "Platform/Kit/Core/Globals.h"
 
@@ -154,9 +156,18 @@ FileSystem* HostFileSystem() { return &HostSystem(); }
 namespace FSManager {
 
 bool Open(int maxFileSystems) {
-    if (KitFS().open) return SetError(0, ERR_OUT_OF_ORDER, "the file-system manager is open already");
+    const std::string limit = std::to_string(maxFileSystems);
+    if (KitFS().open) {
+        Detail::LogKitCall("FSManagerOpen", limit + ",failed");
+        return SetError(0, ERR_OUT_OF_ORDER, "the file-system manager is open already");
+    }
+    if (FailPoints::Hit("kit.fsmanager.open")) {
+        Detail::LogKitCall("FSManagerOpen", limit + ",failed");
+        return SetError(0, ERR_FAILED, "the file-system manager failed to open");
+    }
     KitFS().open = true;
     KitFS().limit = maxFileSystems;
+    Detail::LogKitCall("FSManagerOpen", limit + ",ok");
     return true;
 }
 
@@ -173,6 +184,7 @@ bool Register(FileSystem* fs) {
         return SetError(0, ERR_LIMIT, "no room for another file system");
     }
     m.systems.push_back(fs);
+    Detail::LogKitCall("FSManagerRegister", fs->name);
     return true;
 }
 
@@ -191,6 +203,7 @@ bool SetDefault(FileSystem* fs) {
         return SetError(0, ERR_NOT_FOUND, "only a registered file system can be the default");
     }
     m.defaultSystem = fs;
+    Detail::LogKitCall("FSManagerSetDefault", fs != nullptr ? fs->name : "");
     return true;
 }
 

@@ -54,6 +54,10 @@ struct FileSystem {
 // are filled in).
 void InitFileSystem(FileSystem* fs, const char* name);
 
+// The manager's Open, Register and SetDefault appear in Engine::CallLog() as
+// "FSManagerOpen(<limit>,ok)", "FSManagerRegister(<name>)" and
+// "FSManagerSetDefault(<name>)".  Open is the fail point
+// "kit.fsmanager.open".
 namespace FSManager {
 // maxFileSystems -1: unlimited.
 bool Open(int maxFileSystems);

@@ -8,6 +8,7 @@
 #include "Platform/Gfx/Image/Bmp.h"
 #include "Platform/Gfx/Image/PixelConvert.h"
 #include "Platform/Gfx/Image/Png.h"
+#include "Platform/Common/FailPoints.h"
 #include "Platform/Kit/Core/Error.h"
 #include "Platform/Kit/Core/Globals.h"
 #include "Platform/Kit/FS/FileSystem.h"
@@ -265,6 +266,10 @@ bool Image::RegisterImageFormat(const char* extension, Reader reader, Writer wri
     if (extension == nullptr || extension[0] == '\0') {
         return SetError(0, ERR_INVALID_ARGUMENT, "an image format needs an extension");
     }
+    if (FailPoints::Hit("kit.image.registerformat") ||
+        FailPoints::Hit(std::string("kit.image.registerformat.") + ImageLower(extension))) {
+        return SetError(0, ERR_FAILED, std::string("the image format \"") + extension + "\" could not be registered");
+    }
     const std::string ext = ImageLower(extension);
     for (ImageFormatEntry& e : KitImages().formats) {
         if (e.extension == ext) {
@@ -287,6 +292,14 @@ Image::Reader Image::FindReader(const char* extension) {
     const std::string ext = ImageLower(extension != nullptr ? extension : "");
     for (const ImageFormatEntry& e : KitImages().formats) {
         if (e.extension == ext) return e.reader;
+    }
+    return nullptr;
+}
+
+Image::Writer Image::FindWriter(const char* extension) {
+    const std::string ext = ImageLower(extension != nullptr ? extension : "");
+    for (const ImageFormatEntry& e : KitImages().formats) {
+        if (e.extension == ext) return e.writer;
     }
     return nullptr;
 }

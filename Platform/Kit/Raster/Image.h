@@ -58,11 +58,13 @@ public:
     using Writer = Image* (*)(Image* image, const char* path);
     // A format may have neither reader nor writer (it is then known but
     // cannot be read or written here).  Registering an extension again
-    // replaces its functions.
+    // replaces its functions.  Fail points "kit.image.registerformat" (any
+    // extension) and "kit.image.registerformat.<extension>".
     static bool RegisterImageFormat(const char* extension, Reader reader, Writer writer);
     // Extensions in registration order.
     static std::vector<std::string> RegisteredFormats();
     static Reader FindReader(const char* extension);
+    static Writer FindWriter(const char* extension);
 
     static Image* PNGRead(const char* path);
     static Image* PNGWrite(Image* image, const char* path);

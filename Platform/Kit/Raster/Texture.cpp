@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "Platform/Common/FailPoints.h"
 #include "Platform/Gfx/Formats.h"
 #include "Platform/Gfx/Image/Dds.h"
 #include "Platform/Gfx/Image/PixelConvert.h"
@@ -192,7 +193,13 @@ Texture* Texture::SetAddressingV(int mode) {
 }
 
 Texture::ReadCallBack Texture::GetReadCallBack() { return KitTextures().read; }
-void Texture::SetReadCallBack(ReadCallBack callback) { KitTextures().read = callback; }
+bool Texture::SetReadCallBack(ReadCallBack callback) {
+    if (FailPoints::Hit("kit.texture.setreadcallback")) {
+        return SetError(0, ERR_FAILED, "the texture read callback could not be set");
+    }
+    KitTextures().read = callback;
+    return true;
+}
 Texture::FindCallBack Texture::GetFindCallBack() { return KitTextures().find; }
 void Texture::SetFindCallBack(FindCallBack callback) { KitTextures().find = callback; }
 

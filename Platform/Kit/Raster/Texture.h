@@ -53,7 +53,8 @@ public:
     using ReadCallBack = Texture* (*)(const char* name, const char* mask);
     using FindCallBack = Texture* (*)(const char* name);
     static ReadCallBack GetReadCallBack();
-    static void SetReadCallBack(ReadCallBack callback);
+    // Fail point "kit.texture.setreadcallback" (the callback stays).
+    static bool SetReadCallBack(ReadCallBack callback);
     static FindCallBack GetFindCallBack();
     static void SetFindCallBack(FindCallBack callback);
     // The default find callback: the cached texture of the name, counted up.

@@ -188,3 +188,22 @@ TEST_F(KitFiles, HostWritesReplaceAFileOnlyWhenComplete) {
 }
 
 }  // namespace
+
+namespace {
+
+// The manager's open can be made to fail; the failure is logged and leaves
+// it closed, so the next open succeeds.
+TEST_F(KitFiles, TheManagersOpenHasAFailPoint) {
+    FSManager::Close();
+    Platform::FailPoints::Arm("kit.fsmanager.open", 1);
+    EXPECT_FALSE(FSManager::Open(-1));
+    Error e{};
+    GetLastError(&e);
+    EXPECT_EQ(e.errorCode, ERR_FAILED);
+    EXPECT_FALSE(FSManager::IsOpen());
+    EXPECT_TRUE(FSManager::Open(-1));
+    EXPECT_TRUE(Platform::ExpectSubsequence(Engine::CallLog(), {"FSManagerOpen(-1,failed)", "FSManagerOpen(-1,ok)"}))
+        << Engine::CallLog().Dump();
+}
+
+}  // namespace

@@ -122,3 +122,25 @@ TEST_F(KitImages, ResampleAveragesTheCoveredAreaOfEachPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Registration can be made to fail: the format stays unknown until a later
+// registration succeeds, which also makes its writer known.
+TEST_F(KitImages, RegistrationHasAFailPoint) {
+    Platform::FailPoints::Arm("kit.image.registerformat", 1);
+    EXPECT_FALSE(Platform::Kit::Image::RegisterImageFormat("png", &Platform::Kit::Image::PNGRead,
+                                                           &Platform::Kit::Image::PNGWrite));
+    Platform::Kit::Error e{};
+    EXPECT_EQ(Platform::Kit::GetLastError(&e)->errorCode, Platform::Kit::ERR_FAILED);
+    EXPECT_EQ(Platform::Kit::Image::FindReader("png"), nullptr);
+    ASSERT_TRUE(Platform::Kit::Image::RegisterImageFormat("png", &Platform::Kit::Image::PNGRead,
+                                                          &Platform::Kit::Image::PNGWrite));
+    EXPECT_EQ(Platform::Kit::Image::FindWriter("PNG"), &Platform::Kit::Image::PNGWrite);
+    // One extension's fail point leaves the others alone.
+    Platform::FailPoints::Arm("kit.image.registerformat.bmp", 1);
+    EXPECT_TRUE(Platform::Kit::Image::RegisterImageFormat("dds", nullptr, nullptr));
+    EXPECT_FALSE(Platform::Kit::Image::RegisterImageFormat("BMP", &Platform::Kit::Image::BMPRead, nullptr));
+}
+
+}  // namespace

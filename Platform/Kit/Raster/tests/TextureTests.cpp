@@ -170,3 +170,18 @@ TEST_F(KitTextures, TheDdsReaderLeavesOutTheTopLevelsOfTheQualityReduction) {
 }
 
 }  // namespace
+
+namespace {
+
+// Setting the read callback can be made to fail; the callback in place stays.
+TEST_F(KitTextures, SettingTheReadCallbackHasAFailPoint) {
+    const Texture::ReadCallBack before = Texture::GetReadCallBack();
+    const Texture::ReadCallBack other = [](const char*, const char*) -> Texture* { return nullptr; };
+    Platform::FailPoints::Arm("kit.texture.setreadcallback", 1);
+    EXPECT_FALSE(Texture::SetReadCallBack(other));
+    EXPECT_EQ(Texture::GetReadCallBack(), before);
+    EXPECT_TRUE(Texture::SetReadCallBack(other));
+    EXPECT_EQ(Texture::GetReadCallBack(), other);
+}
+
+}  // namespace

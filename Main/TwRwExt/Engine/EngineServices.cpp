@@ -1,0 +1,17 @@
+#include "TwRwExt/Engine/EngineServices.h"
+
+namespace TwRw {
+namespace {
+
+SEngineServiceMakers& ServiceMakers() {
+    static SEngineServiceMakers makers;
+    return makers;
+}
+
+}  // namespace
+
+void SetEngineServiceMakers(const SEngineServiceMakers& makers) { ServiceMakers() = makers; }
+
+const SEngineServiceMakers& GetEngineServiceMakers() { return ServiceMakers(); }
+
+}  // namespace TwRw

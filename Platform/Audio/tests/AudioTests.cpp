@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstring>
+
+#include "Platform/Audio/Backends/Virtual/VirtualSystem.h"
+#include "Platform/Audio/Decode.h"
+#include "Platform/Audio/StreamName.h"
+#include "Platform/Audio/Testing/BehaviourSuite.h"
+#include "Platform/Common/Clock.h"
+
+namespace Platform::Audio {
+namespace {
+
+struct VirtualRig {
+    Platform::ManualClock clock{5000};
+    VirtualSystem system{&clock};
+    Driver driver = system.OpenDigitalDriver(44100, 16, 16, 0);
+    ISystem& System() { return system; }
+    Driver Drv() { return driver; }
+    void Advance(uint32_t ms) { clock.Advance(ms); }
+};
+
+}  // namespace
+
+namespace Testing {
+INSTANTIATE_TYPED_TEST_SUITE_P(Virtual, AudioBehaviour, VirtualRig);
+}
+
+namespace {
+
+TEST(StreamName, RoundTripsAndRefusesOtherShapes) {
+    const std::string name = MakeStreamName(7, 5120, 300, "Sounds\\Music\\Theme.mp3");
+    EXPECT_EQ(name, "\\\\\\\\7,5120,300.mp3");
+    StreamWindow window;
+    ASSERT_TRUE(ParseStreamName(name, &window));
+    EXPECT_EQ(window.fd, 7);
+    EXPECT_EQ(window.length, 5120);
+    EXPECT_EQ(window.offset, 300);
+    EXPECT_EQ(window.extension, ".mp3");
+    for (const char* bad : {"", "\\\\\\\\", "\\\\\\7,1,2.mp3", "\\\\\\\\7,1.mp3", "\\\\\\\\7,,2.mp3",
+                            "\\\\\\\\-7,1,2.mp3", "\\\\\\\\7,1,2x.mp3", "\\\\\\\\99999999999,1,2.mp3",
+                            "\\\\\\\\7,9223372036854775807,9.mp3", "\\\\\\\\7,1,99999999999999999999.mp3"}) {
+        EXPECT_FALSE(ParseStreamName(bad, &window)) << bad;
+    }
+}
+
+TEST(Decode, WavGivesItsSamplesAndLength) {
+    const std::string wav = Testing::MakeToneWav(250, 8000, 2);
+    Pcm pcm;
+    std::string error;
+    ASSERT_TRUE(DecodeImage(wav.data(), wav.size(), &pcm, &error)) << error;
+    EXPECT_EQ(pcm.channels, 2);
+    EXPECT_EQ(pcm.rate, 8000);
+    EXPECT_EQ(pcm.Frames(), 2000);
+    EXPECT_EQ(pcm.DurationMs(), 250u);
+}
+
+// An MP3 made with libsndfile's own encoder decodes by content, whatever the
+// name, to about its length.
+TEST(Decode, Mp3DecodesByContent) {
+    struct Sink {
+        std::string bytes;
+        sf_count_t position = 0;
+    } sink;
+    SF_VIRTUAL_IO io = {
+        [](void* u) -> sf_count_t { return sf_count_t(static_cast<Sink*>(u)->bytes.size()); },
+        [](sf_count_t offset, int whence, void* u) -> sf_count_t {
+            Sink* s = static_cast<Sink*>(u);
+            s->position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s->position + offset
+                                                                           : sf_count_t(s->bytes.size()) + offset;
+            return s->position;
+        },
+        [](void*, sf_count_t, void*) -> sf_count_t { return 0; },
+        [](const void* data, sf_count_t count, void* u) -> sf_count_t {
+            Sink* s = static_cast<Sink*>(u);
+            if (size_t(s->position + count) > s->bytes.size()) s->bytes.resize(size_t(s->position + count));
+            memcpy(&s->bytes[size_t(s->position)], data, size_t(count));
+            s->position += count;
+            return count;
+        },
+        [](void* u) -> sf_count_t { return static_cast<Sink*>(u)->position; }};
+    SF_INFO info = {};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    SNDFILE* out = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    if (out == nullptr) GTEST_SKIP() << "libsndfile cannot write MP3 here: " << sf_strerror(nullptr);
+    std::vector<int16_t> tone(44100 / 2);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(i * 0.06));
+    sf_writef_short(out, tone.data(), sf_count_t(tone.size()));
+    sf_close(out);
+
+    Pcm pcm;
+    std::string error;
+    ASSERT_TRUE(DecodeImage(sink.bytes.data(), sink.bytes.size(), &pcm, &error)) << error;
+    EXPECT_EQ(pcm.rate, 44100);
+    EXPECT_NEAR(double(pcm.DurationMs()), 500.0, 80.0);
+}
+
+TEST(VirtualSystem, DriverFailsForChosenSpeakerCodes) {
+    Platform::ManualClock clock;
+    VirtualSystem system(&clock);
+    system.FailDriverFor(96);
+    EXPECT_EQ(system.OpenDigitalDriver(44100, 16, 96, 0), nullptr);
+    EXPECT_STRNE(system.LastError(), "");
+    Driver driver = system.OpenDigitalDriver(44100, 16, 16, 0);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_STREQ(system.LastError(), "");
+    EXPECT_EQ(system.ListenerOf(driver)->speakerCode, 16);
+    EXPECT_EQ(system.CallsStartingWith("OpenDigitalDriver"),
+              (std::vector<std::string>{"OpenDigitalDriver(44100,16,96,0)", "OpenDigitalDriver(44100,16,16,0)"}));
+}
+
+TEST(VirtualSystem, MsCountFollowsTheClockAndWraps) {
+    Platform::ManualClock clock(0xFFFFFFF0ull);
+    VirtualSystem system(&clock);
+    Driver driver = system.OpenDigitalDriver(44100, 16, 2, 0);
+    const std::string tone = Testing::MakeToneWav(100);
+    Sample sample = system.AllocateSampleHandle(driver);
+    ASSERT_TRUE(system.SetSampleFile(sample, tone.data(), tone.size()));
+    EXPECT_EQ(system.MsCount(), 0xFFFFFFF0u);
+    system.StartSample(sample);
+    clock.Advance(50);  // past the wrap
+    EXPECT_EQ(system.MsCount(), 0x22u);
+    EXPECT_EQ(system.SampleStatus(sample), SMP_PLAYING);
+    clock.Advance(50);
+    EXPECT_EQ(system.SampleStatus(sample), SMP_DONE);
+}
+
+}  // namespace
+}  // namespace Platform::Audio
