@@ -87,6 +87,8 @@ int ShowCursor(BOOL show) {
     return state.showCount;
 }
 
+int GetCursorShowCount() { return Cursors().showCount; }
+
 BOOL GetCursorPos(POINT* point) {
     if (point == nullptr) return FALSE;
     *point = MessageState().cursorPos;

@@ -24,6 +24,7 @@
 #include "Platform/Win/Backends/Wx/WxControls.h"
 #include "Platform/Win/Backends/Wx/WxInput.h"
 #include "Platform/Win/Backends/Wx/WxMenus.h"
+#include "Platform/Win/Ui/Cursor.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Paint.h"
@@ -107,6 +108,19 @@ private:
 
 // ------------------------------------------------------------ the backend
 
+wxCursor StockCursor(int id) {
+    switch (id) {
+        case IDC_IBEAM: return wxCursor(wxCURSOR_IBEAM);
+        case IDC_WAIT: return wxCursor(wxCURSOR_WAIT);
+        case IDC_CROSS: return wxCursor(wxCURSOR_CROSS);
+        case IDC_SIZEALL: return wxCursor(wxCURSOR_SIZING);
+        case IDC_NO: return wxCursor(wxCURSOR_NO_ENTRY);
+        case IDC_HAND: return wxCursor(wxCURSOR_HAND);
+        case IDC_APPSTARTING: return wxCursor(wxCURSOR_ARROWWAIT);
+        default: return wxCursor(wxCURSOR_ARROW);
+    }
+}
+
 struct SMirror {
     wxWindow* widget = nullptr;   // what shows the window
     wxGLCanvas* canvas = nullptr;  // a view's GL canvas, filling the widget
@@ -123,10 +137,27 @@ public:
     bool TypesCharacters() const override { return true; }
     char16_t TypedCharacter(const MSG& keyDown) override { return TakeTypedCharacter(keyDown); }
 
-    // The clipboard and launches stay as the headless backend keeps them
-    // until the windowed ones are built.
-    bool SetClipboardText(std::u16string_view text) override { return GetNullBackend().SetClipboardText(text); }
-    bool GetClipboardText(std::u16string& text) override { return GetNullBackend().GetClipboardText(text); }
+    // The system's clipboard (in memory under a scripted test, so tests
+    // touch nothing of the desktop's).  Text from other programs is outside
+    // input: ill-formed UTF-8 arrives with replacement characters.
+    bool SetClipboardText(std::u16string_view text) override {
+        if (ScriptedUi()) return GetNullBackend().SetClipboardText(text);
+        const std::string utf8 = Platform::Utf16ToUtf8(text);
+        GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        gtk_clipboard_set_text(clipboard, utf8.data(), static_cast<gint>(utf8.size()));
+        gtk_clipboard_store(clipboard);
+        return true;
+    }
+    bool GetClipboardText(std::u16string& text) override {
+        if (ScriptedUi()) return GetNullBackend().GetClipboardText(text);
+        text.clear();
+        gchar* utf8 = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+        if (utf8 == nullptr) return true;
+        text = Platform::Utf8ToUtf16(utf8);
+        g_free(utf8);
+        return true;
+    }
+    // Launches stay recorded, as headless, until the windowed form exists.
     bool LaunchProcess(const ProcessSpec& spec, PROCESS_INFORMATION* info) override {
         return GetNullBackend().LaunchProcess(spec, info);
     }
@@ -214,6 +245,24 @@ public:
     void MenuChanged(HMENU menu, int position, uint32_t what) override {
         for (auto& [window, mirror] : m_Mirrors) {
             if (mirror.menuBar != nullptr && mirror.menuBar->MenuChanged(menu, position, what)) return;
+        }
+    }
+
+    // The cursor's shape (the system shapes; the program's own cursors show
+    // as the arrow until their images exist), a hidden cursor while the show
+    // count is below 0, and the pointer warped where the program puts it.
+    // A clip rectangle is only recorded (X offers none without a grab).
+    void CursorChanged(uint32_t what) override {
+        if ((what & (CursorChangeShape | CursorChangeShowCount)) != 0) {
+            wxSetCursor(GetCursorShowCount() < 0 ? wxCursor(wxCURSOR_BLANK) : StockCursor(GetCursorId(GetCursor())));
+        }
+        if ((what & CursorChangePosition) != 0) {
+            POINT at{};
+            GetCursorPos(&at);
+            GdkDisplay* display = gdk_display_get_default();
+            GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+            gdk_device_warp(pointer, gdk_display_get_default_screen(display), at.x, at.y);
+            gdk_display_flush(display);
         }
     }
 

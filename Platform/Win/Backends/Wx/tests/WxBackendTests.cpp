@@ -350,3 +350,49 @@ TEST(WxLeakProbe, ALeakOfOursIsStillReportedUnderTheSuppressions) {
 }
 
 }  // namespace
+
+#include "Platform/Win/System/Clipboard.h"
+#include "Platform/Win/System/Record.h"
+#include "Platform/Win/Ui/Cursor.h"
+
+namespace {
+
+using namespace Platform::Win;
+
+// A failed wx assertion is a misuse report, never a dialog.
+TEST(WxBackendMisuse, AFailedWxAssertionIsReportedAsMisuse) {
+    const size_t before = GetRecord().errors.size();
+    ::testing::internal::CaptureStderr();
+    wxFAIL_MSG("a probe of the assertion handler");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(GetRecord().errors.size(), before + 1);
+    EXPECT_EQ(GetRecord().errors.back().code, "win.wx.assert");
+    EXPECT_NE(GetRecord().errors.back().text.find("a probe of the assertion handler"), std::string::npos);
+    EXPECT_NE(said.find("win.wx.assert"), std::string::npos);
+}
+
+// The system's clipboard outside scripted tests: text goes through as
+// UTF-16, characters outside the basic plane and long texts included.
+TEST(WxBackendSystem, TheClipboardCarriesTextThroughTheSystem) {
+    unsetenv("TW_TEST_UI");
+    const std::u16string text = u"Stra\u00dfe \U0001F600 " + std::u16string(100000, u'x');
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(SetClipboardText(text));
+    std::u16string read;
+    ASSERT_TRUE(GetClipboardText(read));
+    CloseClipboard();
+    EXPECT_EQ(read.size(), text.size());
+    EXPECT_TRUE(read == text);
+}
+
+// The pointer goes where the program puts it.
+TEST(WxBackendSystem, SetCursorPosWarpsThePointer) {
+    ASSERT_TRUE(SetCursorPos(321, 123));
+    EXPECT_EQ(wxGetMousePosition(), wxPoint(321, 123));
+    ASSERT_TRUE(SetCursorPos(40, 50));
+    EXPECT_EQ(wxGetMousePosition(), wxPoint(40, 50));
+    SetCursor(LoadCursor(IDC_WAIT));
+    SetCursor(LoadCursor(IDC_ARROW));
+}
+
+}  // namespace
