@@ -264,6 +264,8 @@ LRESULT DispatchMessage(const MSG* msg) {
 
 DWORD GetMessageTime() { return MessageState().messageTime; }
 
+void TakeInputStateOf(const MSG& msg) { TakeInputState(msg); }
+
 BOOL HasPendingMessages() {
     const SMessageState& state = MessageState();
     return !state.queue.empty() || state.quitPosted || FindWindowToPaint(nullptr) != nullptr ? TRUE : FALSE;

@@ -6,6 +6,7 @@
 #undef FALSE
 
 #include "Platform/Common/Utf16.h"
+#include "Platform/Win/Backends/Wx/WxInput.h"
 #include "Platform/Win/Backends/Wx/WxText.h"
 #include "Platform/Win/Ui/ControlStates.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -94,6 +95,15 @@ wxWindow* MakeControlWidget(HWND control, wxWindow* parent) {
         widget = slider;
     } else if (kind == PROGRESS_CLASS) {
         widget = new wxGauge(parent, wxID_ANY, 100);
+    }
+    if (IsTextWidget(widget)) {
+        // Keys go to the loop's filters first; what they leave, the field
+        // types.
+        for (const wxEventTypeTag<wxKeyEvent>& type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+            widget->Bind(type, [control](wxKeyEvent& event) {
+                if (!OfferTextKey(control, event)) event.Skip();
+            });
+        }
     }
     if (widget != nullptr) {
         // A user moving into a native widget moves the model's focus there.

@@ -7,6 +7,8 @@
 #undef TRUE
 #undef FALSE
 
+#include "Platform/Win/System/Time.h"
+#include "Platform/Win/Ui/MessageLoop.h"
 #include "Platform/Win/Ui/MessageQueue.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Window.h"
@@ -122,6 +124,21 @@ void PostKey(HWND window, const wxKeyEvent& event) {
         Typed().push_back(STyped{MessageState().queue.back(), 0});
         if (Typed().size() > kTypedKept) Typed().pop_front();
     }
+}
+
+bool OfferTextKey(HWND window, const wxKeyEvent& event) {
+    const int vk = VirtualKeyOf(event.GetKeyCode());
+    if (vk == 0) return false;
+    const bool up = event.GetEventType() == wxEVT_KEY_UP;
+    const bool system = event.AltDown() || vk == VK_MENU;
+    MSG msg{};
+    msg.hwnd = window;
+    msg.message = up ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
+    msg.wParam = static_cast<WPARAM>(vk);
+    msg.lParam = KeyData(event, up);
+    msg.time = timeGetTime();
+    msg.pt = MessageState().cursorPos;
+    return OfferNativeTextKey(&msg) != 0;
 }
 
 char16_t TakeTypedCharacter(const MSG& keyDown) {

@@ -26,6 +26,11 @@ char16_t TakeTypedCharacter(const MSG& keyDown);
 // coordinates, 120 a notch), with MK_ flags.
 void PostMouse(HWND window, const wxMouseEvent& event);
 
+// A key on a native text field: offered at once to the loop's filters or
+// the modal dialog's key handling (OfferNativeTextKey); true when taken, so
+// the field must not get it.
+bool OfferTextKey(HWND window, const wxKeyEvent& event);
+
 // Sends the widget's keys and mouse to `window` as above.
 void ForwardInput(wxWindow* widget, HWND window);
 

@@ -21,6 +21,7 @@
 #include "Platform/Win/Backends/Wx/WxInput.h"
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Accelerator.h"
+#include "Platform/Win/Ui/Dialog.h"
 #include "Platform/Win/Ui/MessageLoop.h"
 #include "Platform/Win/Ui/MessageQueue.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -194,6 +195,69 @@ TEST_F(WxInput, AShortcutReachesTheFramesFilterOnceAndNotTheFocusedChild) {
         EXPECT_FALSE(m.message == WM_KEYDOWN && m.wParam == 'Z') << "the view got the key-down of Z";
         EXPECT_NE(m.message, WM_CHAR) << "the view got a character";
     }
+    SetResourceLanguage(0);
+}
+
+// A modeless dialog of the editor's resources (192) that logs its commands.
+class CModelessDialog : public CDialogImplBase {
+public:
+    CModelessDialog() : CDialogImplBase(192) {}
+    std::vector<std::pair<WORD, WORD>> commands;
+    BEGIN_MSG_MAP(CModelessDialog)
+        MESSAGE_HANDLER(WM_COMMAND, OnCommand)
+    END_MSG_MAP()
+    LRESULT OnCommand(UINT, WPARAM wParam, LPARAM, BOOL&) {
+        commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    }
+    int Count(WORD id, WORD code) const {
+        int n = 0;
+        for (const auto& c : commands) n += c.first == id && c.second == code ? 1 : 0;
+        return n;
+    }
+};
+
+// A loop registered as the program's: its filter takes F5.
+class CFilterLoop : public CMessageLoop {
+public:
+    int taken = 0;
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN && msg->wParam == 116) {
+            ++taken;
+            return TRUE;
+        }
+        return CMessageLoop::PreTranslateMessage(msg);
+    }
+};
+
+// Typing into a native edit of a modeless dialog: the loop's filters see
+// each key first, what they leave the edit types, and each character gives
+// one EN_CHANGE with the model's text following.
+TEST_F(WxInput, TypingIntoANativeEditOfAModelessDialogReachesTheModelOneChangeACharacter) {
+    SetResourceLanguage(LANG_ID_ENGLISH_US);
+    CFilterLoop loop;
+    ASSERT_TRUE(g_Module.AddMessageLoop(&loop));
+    CModelessDialog dialog;
+    ASSERT_NE(dialog.Create(m_Frame), nullptr);
+    dialog.ShowWindow(SW_SHOW);
+    const HWND edit = dialog.GetDlgItem(1077);
+    ASSERT_NE(edit, nullptr);
+    SetFocus(edit);
+    wxWindow* field = Wx::MirrorWidget(edit);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(m_Loop.RunUntil([field] { return field->IsShownOnScreen() && wxWindow::FindFocus() == field; }));
+    dialog.commands.clear();
+
+    wxUIActionSimulator input;
+    input.Text("ab");
+    input.Char(WXK_F5);
+    ASSERT_TRUE(m_Loop.RunUntil([&] { return GetWindowText(edit) == u"ab" && loop.taken == 1; }));
+    EXPECT_EQ(dialog.Count(1077, EN_CHANGE), 2);
+    EXPECT_EQ(loop.taken, 1);
+    // The key state followed the keys the field typed.
+    EXPECT_GE(GetKeyState('A'), 0);
+    dialog.DestroyWindow();
+    g_Module.RemoveMessageLoop();
     SetResourceLanguage(0);
 }
 
