@@ -310,6 +310,45 @@ TEST_F(ViewTest, AResizedViewRedrawsAtItsNewSizeUnstretched) {
     }
 }
 
+// Runs one disabled test of this program in a child process, with `extra`
+// added to the environment; its exit status and what it wrote (standard
+// output and error).
+struct SChild {
+    int status = -1;
+    std::string err;
+};
+SChild RunChildTest(const std::string& test, const std::vector<std::string>& extra = {}) {
+    SChild result;
+    const std::filesystem::path output = std::filesystem::path(TW_BINARY_DIR) / "test-output" / "child_tests" /
+                                         (test + "." + std::to_string(getpid()));
+    std::filesystem::create_directories(output.parent_path());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=" + test;
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* arguments[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    for (const std::string& e : extra) environment.push_back(e);
+    std::vector<char*> pointers;
+    for (std::string& e : environment) pointers.push_back(e.data());
+    pointers.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, arguments, pointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return result;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(output);
+    result.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::filesystem::remove(output);
+    return result;
+}
+
 // Run only as the child of the test below: a widget of ours that nobody
 // destroys.
 TEST(WxLeakProbe, DISABLED_LeaksAViewOfOurs) {
@@ -321,32 +360,44 @@ TEST(WxLeakProbe, DISABLED_LeaksAViewOfOurs) {
 // The suppressions name third-party modules only: a leak of ours is still
 // reported with them in place.
 TEST(WxLeakProbe, ALeakOfOursIsStillReportedUnderTheSuppressions) {
-    if (std::getenv("LSAN_OPTIONS") == nullptr || std::string(std::getenv("LSAN_OPTIONS")).find("suppressions=") ==
-                                                      std::string::npos) {
-        FAIL() << "the display tests run with the leak suppressions (LSAN_OPTIONS) set by CTest";
+    const char* options = std::getenv("LSAN_OPTIONS");
+    ASSERT_TRUE(options != nullptr && std::string(options).find("suppressions=") != std::string::npos)
+        << "the display tests run with the leak suppressions (LSAN_OPTIONS) set by CTest";
+    const SChild run = RunChildTest("WxLeakProbe.DISABLED_LeaksAViewOfOurs");
+    EXPECT_NE(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("LeakSanitizer: detected memory leaks"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("DISABLED_LeaksAViewOfOurs"), std::string::npos) << run.err;
+}
+
+// Run only as the child of the test below, under GDK_SCALE=2.
+TEST_F(ViewTest, DISABLED_ScaledViewDrawsInPhysicalPixels) {
+    ASSERT_EQ(Wx::MirrorWidget(view)->GetContentScaleFactor(), 2.0);
+    Gfx::PresentParameters present{};
+    device->GetPresentParameters(&present);
+    EXPECT_EQ(present.BackBufferWidth, 2 * kSize);
+    EXPECT_EQ(present.BackBufferHeight, 2 * kSize);
+    view.paint = [this] {
+        device->Clear(0, nullptr, Gfx::CLEAR_TARGET, 0xFF4C5576u, 1.0f, 0);
+        device->Present(nullptr);
+    };
+    ShowAndPaint();
+    Gfx::Image shown;
+    ASSERT_TRUE(Wx::ReadScreen(view, &shown));
+    ASSERT_EQ(shown.width, 2 * kSize);
+    ASSERT_EQ(shown.height, 2 * kSize);
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {511u, 511u}, {511u, 0u}, {0u, 511u}, {256u, 256u}}) {
+        const Gfx::Rgba8 pixel = shown.At(x, y);
+        EXPECT_EQ((std::array<int, 3>{pixel.r, pixel.g, pixel.b}), (std::array<int, 3>{76, 85, 118}))
+            << "at (" << x << ", " << y << ")";
     }
-    const std::filesystem::path output =
-        std::filesystem::path(TW_BINARY_DIR) / "test-output" / "leak_probe" / std::to_string(getpid());
-    std::filesystem::create_directories(output.parent_path());
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=WxLeakProbe.DISABLED_LeaksAViewOfOurs";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* arguments[] = {self.data(), filter.data(), disabled.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, arguments, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    std::ifstream in(output);
-    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << report;
-    EXPECT_NE(report.find("LeakSanitizer: detected memory leaks"), std::string::npos) << report;
-    EXPECT_NE(report.find("DISABLED_LeaksAViewOfOurs"), std::string::npos) << report;
-    std::filesystem::remove(output);
+}
+
+// On a display scaled by 2 (GTK honours GDK_SCALE on X11) the view's GL
+// context answers physical pixels, and the picture fills the window.
+TEST(WxScaled, TheViewsContextAnswersPhysicalPixelsUnderGdkScale) {
+    const SChild run = RunChildTest("ViewTest.DISABLED_ScaledViewDrawsInPhysicalPixels", {"GDK_SCALE=2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("[  PASSED  ] 1 test"), std::string::npos) << run.err;
 }
 
 }  // namespace
