@@ -20,14 +20,25 @@ namespace {
 
 DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
 
+// The widget's items become the model's: items added at the end are
+// appended (filling a list one item at a time stays linear), any other
+// change sets them all.
 void ShowItems(const SListState& state, wxItemContainer* items) {
-    bool same = items->GetCount() == state.items.size();
-    for (size_t i = 0; same && i < state.items.size(); ++i) same = FromWx(items->GetString(static_cast<unsigned>(i))) == state.items[i].text;
-    if (!same) {
-        wxArrayString texts;
-        for (const SListItem& item : state.items) texts.Add(ToWx(item.text));
-        items->Set(texts);
+    const size_t shown = items->GetCount();
+    size_t same = 0;
+    while (same < shown && same < state.items.size() &&
+           FromWx(items->GetString(static_cast<unsigned>(same))) == state.items[same].text) {
+        ++same;
     }
+    if (same == shown && same == state.items.size()) return;
+    wxArrayString texts;
+    if (same == shown) {
+        for (size_t i = shown; i < state.items.size(); ++i) texts.Add(ToWx(state.items[i].text));
+        items->Append(texts);
+        return;
+    }
+    for (const SListItem& item : state.items) texts.Add(ToWx(item.text));
+    items->Set(texts);
 }
 
 }  // namespace

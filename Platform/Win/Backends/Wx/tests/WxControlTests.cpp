@@ -145,6 +145,20 @@ TEST_F(WxControls, ListsShowItemsAndSelectionAndReportUsersSelection) {
     CListBox(list).SetCurSel(1);
     EXPECT_EQ(box->GetSelection(), 1);
     EXPECT_TRUE(parent.log.empty());
+    // Items put before others, and a list emptied and filled again.
+    CListBox(list).InsertString(0, u"first");
+    EXPECT_EQ(box->GetCount(), 3u);
+    EXPECT_EQ(box->GetString(0), "first");
+    EXPECT_EQ(box->GetString(2), "beta");
+    CComboBox(combo).ResetContent();
+    EXPECT_EQ(choice->GetCount(), 0u);
+    CComboBox(combo).AddString(u"one");
+    CComboBox(combo).AddString(u"two");
+    CComboBox(combo).SetCurSel(1);
+    EXPECT_EQ(choice->GetCount(), 2u);
+    CListBox(list).DeleteString(0);
+    EXPECT_EQ(box->GetCount(), 2u);
+    EXPECT_EQ(box->GetString(0), "alpha");
 
     choice->SetSelection(0);
     UserEvent(choice, wxEVT_CHOICE, 0);
