@@ -24,6 +24,7 @@
 #include "Platform/Win/Backends/Wx/WxControls.h"
 #include "Platform/Win/Backends/Wx/WxInput.h"
 #include "Platform/Win/Backends/Wx/WxMenus.h"
+#include "Platform/Win/Backends/Wx/WxMessageBox.h"
 #include "Platform/Win/Ui/Cursor.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -192,10 +193,10 @@ public:
     // A modal dialog runs in our own nested loop (DoModal), shown as a real
     // window.  Under a scripted test (TW_TEST_UI=1) the installed headless
     // responder answers it, as it answers boxes, popup menus and choosers;
-    // otherwise the person at the screen does.  Boxes, popup menus and
-    // choosers have no windowed form yet: outside scripted tests they are
-    // answered as the headless backend answers them (with a line on
-    // standard error).
+    // otherwise the person at the screen does.  Message boxes are a dialog
+    // of our own (WxMessageBox.h).  Popup menus and choosers have no
+    // windowed form yet: outside scripted tests they are answered as the
+    // headless backend answers them (with a line on standard error).
     void RunModal(HWND dialog, int resourceId) override {
         if (ScriptedUi()) GetNullBackend().RunModal(dialog, resourceId);
     }
@@ -203,7 +204,9 @@ public:
         if (ScriptedUi()) GetNullBackend().ModalLeftOpen(dialog, resourceId);
     }
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) override {
-        return GetNullBackend().ShowMessageBox(owner, text, caption, type);
+        if (ScriptedUi()) return GetNullBackend().ShowMessageBox(owner, text, caption, type);
+        SMirror* mirror = Find(GetAncestorOrSelf(owner));
+        return RunMessageBox(mirror != nullptr ? mirror->widget : nullptr, text, caption, type);
     }
     int TrackPopupMenu(HMENU menu, UINT flags, POINT at, HWND owner) override {
         return GetNullBackend().TrackPopupMenu(menu, flags, at, owner);
@@ -284,6 +287,8 @@ public:
         wxEntryCleanup();
         delete this;
     }
+
+    static HWND GetAncestorOrSelf(HWND window) { return window != nullptr ? GetTopLevelParent(window) : nullptr; }
 
     SMirror* Find(HWND window) {
         const auto found = m_Mirrors.find(window);

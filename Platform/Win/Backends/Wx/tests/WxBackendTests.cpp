@@ -447,3 +447,72 @@ TEST(WxBackendSystem, SetCursorPosWarpsThePointer) {
 }
 
 }  // namespace
+
+#include "Platform/Win/Ui/MessageBox.h"
+
+namespace {
+
+using namespace Platform::Win;
+
+// A message box outside scripted tests is a dialog of our own with exactly
+// the buttons of its type, answered with their codes; its close box answers
+// Cancel (or OK for an OK-only box).
+TEST(WxMessageBoxes, ExactButtonsAnswerTheirCodes) {
+    unsetenv("TW_TEST_UI");
+    CFrame frame;
+    ASSERT_NE(frame.Create(nullptr, RECT{0, 0, 300, 200}, u"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE), nullptr);
+    struct SCase {
+        UINT type;
+        std::vector<std::string> labels;
+        int press;  // the button pressed; -1 closes the box
+        int answer;
+    };
+    const SCase cases[] = {
+        {MB_OK, {"OK"}, 0, IDOK},
+        {MB_OK, {"OK"}, -1, IDOK},
+        {MB_OKCANCEL, {"OK", "Cancel"}, 1, IDCANCEL},
+        {MB_OKCANCEL, {"OK", "Cancel"}, -1, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, {"Abort", "Retry", "Ignore"}, 2, IDIGNORE},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, {"Yes", "No", "Cancel"}, 1, IDNO},
+        {MB_YESNO, {"Yes", "No"}, 0, IDYES},
+        {MB_RETRYCANCEL, {"Retry", "Cancel"}, 0, IDRETRY},
+    };
+    for (const SCase& c : cases) {
+        std::vector<std::string> shown;
+        bool ownerDisabled = false;
+        wxTheApp->CallAfter([&] {
+            // The box on the screen (boxes closed before wait for wx's idle
+            // time to be deleted).
+            wxWindow* box = nullptr;
+            for (wxWindow* top : wxTopLevelWindows) {
+                if (top->GetName() == "tw-message-box" && top->IsShown()) box = top;
+            }
+            ASSERT_NE(box, nullptr);
+            ownerDisabled = !Wx::MirrorWidget(frame)->IsEnabled();
+            std::vector<wxButton*> buttons;
+            for (wxWindow* child : box->GetChildren()) {
+                if (auto* button = dynamic_cast<wxButton*>(child)) {
+                    buttons.push_back(button);
+                    shown.push_back(std::string(wxStripMenuCodes(button->GetLabel()).utf8_str()));
+                }
+            }
+            if (c.press < 0) {
+                box->Close();
+                return;
+            }
+            ASSERT_FALSE(buttons.empty());
+            // A missing button fails below; the first one still ends the box.
+            wxButton* button = buttons[std::min(static_cast<size_t>(c.press), buttons.size() - 1)];
+            wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
+            pressed.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(pressed);
+        });
+        EXPECT_EQ(MessageBox(frame, u"Save the map?", u"Map Editor", c.type), c.answer) << "type " << c.type;
+        EXPECT_EQ(shown, c.labels) << "type " << c.type;
+        EXPECT_TRUE(ownerDisabled);
+        EXPECT_TRUE(Wx::MirrorWidget(frame)->IsEnabled());
+    }
+    frame.DestroyWindow();
+}
+
+}  // namespace
