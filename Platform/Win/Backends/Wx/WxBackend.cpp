@@ -163,16 +163,23 @@ public:
         return GetNullBackend().LaunchProcess(spec, info);
     }
 
+    // Handles one pending native event.  True only when it brought a
+    // message or a quit into our queue: wx's idle work counts as pending for
+    // GTK and may ask for more of itself without end, so an event that
+    // brings nothing lets PeekMessage answer; the loop then comes back
+    // through WaitForNativeEvent.
     bool PumpNativeEvent() override {
+        const SMessageState& state = MessageState();
+        const size_t queued = state.queue.size();
+        const bool quit = state.quitPosted;
         if (m_Loop->Pending()) {
             m_Loop->Dispatch();
-            return true;
-        }
-        if (wxTheApp != nullptr && wxTheApp->HasPendingEvents()) {
+        } else if (wxTheApp != nullptr && wxTheApp->HasPendingEvents()) {
             wxTheApp->ProcessPendingEvents();
-            return true;
+        } else {
+            return false;
         }
-        return false;
+        return state.queue.size() != queued || state.quitPosted != quit;
     }
     bool WaitForNativeEvent() override {
         // wx's deferred work (window deletion, property-grid updates) runs
