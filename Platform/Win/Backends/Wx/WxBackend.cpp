@@ -182,13 +182,18 @@ public:
         return state.queue.size() != queued || state.quitPosted != quit;
     }
     bool WaitForNativeEvent() override {
-        // wx's deferred work (window deletion, property-grid updates) runs
-        // before the loop sleeps; more of it means no sleep.
-        if (wxTheApp != nullptr && wxTheApp->ProcessIdle()) return true;
+        // wx's queued calls and deferred work (window deletion, property-grid
+        // updates) run before the loop sleeps; more of it means no sleep.
+        if (wxTheApp != nullptr && wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+            return true;
+        }
+        if (m_Loop->ProcessIdle()) return true;
         if (m_Woken) {
             m_Woken = false;
             return true;
         }
+        if (wxTheApp != nullptr && wxTheApp->HasPendingEvents()) return true;
         m_Loop->Dispatch();
         return true;
     }
