@@ -7,9 +7,17 @@
 // Counters (medians of the rounds' ratios): "x_floor_text" is the floor's
 // time divided by the text path's, "x_floor_hashed" divided by the
 // pre-hashed path's (above 1: ours is faster).
+//
+// Registration: 100,000 names that differ only in their last characters
+// ("Banner_000001", ...) against 100,000 names of random text of the same
+// length, each into a fresh manager, in paired rounds.  Counter
+// "x_serial_random": the serial names' time divided by the random names'
+// (goal: at most 1.5, registration stays linear whatever the names).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -71,5 +79,37 @@ void BM_GetIDByName(benchmark::State& state) {
     state.counters["x_floor_hashed"] = hashedOverFloor;
 }
 BENCHMARK(BM_GetIDByName)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+
+constexpr int kRegistered = 100000;
+
+void BM_RegisterID(benchmark::State& state) {
+    std::vector<std::string> serial;
+    std::vector<std::string> random;
+    std::mt19937 generator(77);
+    std::uniform_int_distribution<int> letter(0, 35);
+    char name[32];
+    for (int i = 1; i <= kRegistered; ++i) {
+        snprintf(name, sizeof name, "Banner_%06d", i);
+        serial.emplace_back(name);
+        std::string text(serial.back().size(), ' ');
+        for (char& c : text) {
+            const int k = letter(generator);
+            c = static_cast<char>(k < 26 ? 'a' + k : '0' + (k - 26));
+        }
+        random.push_back(text);
+    }
+    const auto run = [&](size_t side) {
+        Tw::CIDManager manager(0, "Bench");
+        for (const std::string& text : side == 0 ? serial : random) manager.RegisterID(text.c_str());
+        benchmark::DoNotOptimize(manager.GetNumberOfIDs());
+    };
+    run(0);
+    run(1);
+    TwBench::CPairedRounds rounds(2);
+    for (auto _ : state) state.SetIterationTime(rounds.Round(run));
+    state.SetItemsProcessed(state.iterations() * kRegistered);
+    state.counters["x_serial_random"] = rounds.TimeOver(1);
+}
+BENCHMARK(BM_RegisterID)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 
 }  // namespace

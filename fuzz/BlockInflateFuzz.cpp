@@ -2,7 +2,8 @@
 // with zlib deciding whatever libdeflate refuses) and to zlib's uncompress
 // with the same output length: every stream zlib reads must be read here to
 // the same bytes.  The input is a 4-byte little-endian output length (at
-// most 1 MiB) and the stream.
+// most 1 MiB) and the stream.  The stream's blocks are walked first, for
+// coverage features from inside the decoders (InflateShapes.h).
 
 #include <zlib.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "InflateShapes.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 
 namespace {
@@ -49,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              (uint32_t{data[3]} << 24)) % (kMaxOutput + 1);
     const uint8_t* stream = data + 4;
     const auto streamLength = static_cast<uint32_t>(size - 4);
+    TwFuzz::WalkDeflateBlocks(stream, streamLength, 15);
 
     std::vector<uint8_t> ours(length + 1);
     std::vector<uint8_t> reference(length + 1);

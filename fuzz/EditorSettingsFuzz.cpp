@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the editor's settings file reader
-// ("MapEditorSettings.xml").  Bad input must end in Tw::CException, never in
+// ("MapEditorSettings.xml"), through a disk file as the start-up reads it
+// (its file-type and size checks first).  Bad input must end in Tw::CException, never in
 // a crash, a hang or unbounded memory; the main window's rectangle that is
 // read must come out corrected.
 
@@ -39,15 +40,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    Tw::CMemoryStream stream;
-    stream.Write(data, static_cast<uint32_t>(size));
+    static const std::string path = TwFuzz::WriteTempFile("MapEditorSettings.xml", "");
+    TwFuzz::ReplaceDiskFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
     ConfigManager config;
     ToolDialogPositions tools;
     SEditorSettingsRead result;
-    try {
-        ReadEditorSettings(stream, result, config, tools);
-    } catch (const Tw::CException&) {
-    }
+    LoadEditorSettingsFile(path, result, config, tools);  // (errors go to the log)
     if (result.MainWindowRead) {
         const SWindowRect& r = result.MainWindow;
         if (r.Left < 0 || r.Top < 0 || static_cast<int64_t>(r.Right) - r.Left < 640 ||

@@ -65,6 +65,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         TwFuzz::WriteSeed(folder, "pass.fx", EffectFuzzSeed(T::kPassEffect, T::kCommonInclude));
         TwFuzz::WriteSeed(folder, "example.fx", EffectFuzzSeed(T::kExampleEffect, T::kCommonInclude));
         TwFuzz::WriteSeed(folder, "values.fx", T::kValueEffect);
+        // A whole-number state far outside the integer range.
+        TwFuzz::WriteSeed(folder, "state-range.fx",
+                          "// tw-effect 1\nsampler2D S { MinFilter = 1e30; }\n"
+                          "technique T { pass P { StencilRef = -1e30; } }\n");
         TwFuzz::WriteSeed(folder, "programs.fx",
                           std::string("// tw-effect 1\n#define N 2\nfloat4 R[N] : register(c4);\n#ifdef N\n") +
                               T::kFxPassThroughPrograms +

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,14 @@ void EntityCreatorFuzzWriteSeeds() {
             }
         }
     }
+    // Placements that are no finite number, which the logic refuses.
+    EGL::CEntityCreator nowhere = plain;
+    nowhere.Position.X = std::numeric_limits<float>::quiet_NaN();
+    nowhere.Orientation = std::numeric_limits<float>::infinity();
+    TwFuzz::WriteSeed(folder, "creator-not-finite", EntityCreatorFuzzWrite(nowhere, Tw::SerializationModeBinary, 2));
+    TwFuzz::WriteSeed(folder, "creator-overflowing.xml",
+                      "<?xml version=\"1.0\"?><root><Creator classname=\"EGL::CEntityCreator\"><T>U_First</T>"
+                      "<P><X>1e300</X><Y>0</Y></P><O>0</O></Creator></root>");
     exit(0);
 }
 
@@ -110,7 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     auto* creator = dynamic_cast<EGL::CEntityCreator*>(object.get());
     if (creator == nullptr) return 0;
-    // What was read makes an entity the way the logic makes one.
+    // What was read makes an entity the way the logic makes one: never at a
+    // placement that is no finite number.
+    if (!creator->HasFinitePlacement()) return 0;
     if (EGL::CEntity* entity = EGL::NewEntityOfClass(0)) {
         entity->InitFromCreator(*creator);
         const float orientation = entity->Orientation;

@@ -2,6 +2,11 @@
 // Shared pieces of the fuzz targets: the sample game data, seed files, and a
 // file system that serves the input under a fixed name.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +42,58 @@ inline void WriteSeed(const char* folder, const std::string& name, std::string_v
     }
 }
 
+// A fresh folder of this run's own below the temporary folder.  libFuzzer
+// ends a run without the exit handlers, so each run removes the folders of
+// runs whose process is gone ("tw-fuzz-<pid>-...").
+inline const std::filesystem::path& TempFolder() {
+    static const std::filesystem::path folder = [] {
+        const char* base = std::getenv("TMPDIR");
+        const std::filesystem::path parent(base != nullptr && base[0] == '/' ? base : "/tmp");
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(parent, ignored)) {
+            const std::string name = entry.path().filename().string();
+            if (name.compare(0, 8, "tw-fuzz-") != 0) continue;
+            const long owner = std::strtol(name.c_str() + 8, nullptr, 10);
+            if (owner > 0 && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+                std::filesystem::remove_all(entry.path(), ignored);
+            }
+        }
+        std::string pattern = (parent / ("tw-fuzz-" + std::to_string(getpid()) + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            fprintf(stderr, "fuzz: no temporary folder\n");
+            exit(1);
+        }
+        return std::filesystem::path(pattern);
+    }();
+    return folder;
+}
+
+// Puts the bytes into a disk file, made when missing.  The file is written
+// over and then cut to length, never emptied first: the file system would
+// write an emptied file's old blocks out at once, for every input.
+inline void ReplaceDiskFile(const std::string& path, std::string_view bytes) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) return;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pwrite(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (ftruncate(file, static_cast<off_t>(done)) != 0) done = 0;
+    close(file);
+}
+
+// Writes the bytes to a file below TempFolder() (its folders made) and
+// answers its disk path.
+inline std::string WriteTempFile(const std::string& relativePath, std::string_view bytes) {
+    const std::filesystem::path path = TempFolder() / relativePath;
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    ReplaceDiskFile(path.string(), bytes);
+    return path.string();
+}
+
 inline std::string ReadDiskFile(const std::filesystem::path& path) {
     std::string bytes;
     if (FILE* file = fopen(path.c_str(), "rb")) {
@@ -48,31 +105,56 @@ inline std::string ReadDiskFile(const std::filesystem::path& path) {
     return bytes;
 }
 
+// Puts an input in place of a file's bytes (CFuzzFileSystem::At) for its
+// lifetime, and the file back at the end: the files around it are never
+// copied.
+class CSwappedBytes {
+public:
+    CSwappedBytes(std::string& served, std::string& input) : m_Served(served), m_Input(input) {
+        m_Served.swap(m_Input);
+    }
+    ~CSwappedBytes() { m_Served.swap(m_Input); }
+    CSwappedBytes(const CSwappedBytes&) = delete;
+    CSwappedBytes& operator=(const CSwappedBytes&) = delete;
+
+private:
+    std::string& m_Served;
+    std::string& m_Input;
+};
+
 // A file system holding files in memory under data paths (any case, either
 // separator), so a target can put its input where a reader looks for it.
 class CFuzzFileSystem final : public Tw::IFileSystem {
 public:
     void Set(const char* path, std::string_view bytes) { m_Files[Key(path)] = std::string(bytes); }
+    // The bytes held under the path (made empty when missing), to be
+    // swapped with an input's without copying the files around it.
+    std::string& At(const char* path) { return m_Files[Key(path)]; }
     void Clear() { m_Files.clear(); }
+    // Every file below folder that was not set holds these bytes (none: no
+    // such files).
+    void SetFallback(const char* folder, std::string_view bytes) {
+        m_FallbackFolder = Key(folder);
+        m_Fallback = std::string(bytes);
+    }
 
     void Enumerate(Tw::FileNameSet&, const Tw::CStr&, uint32_t) override {}
     Tw::SFileInfo GetFileInfo(const Tw::CStr& path, uint32_t, Tw::CStr*) override {
         Tw::SFileInfo info;
-        const auto it = m_Files.find(Key(path.c_str()));
-        if (it != m_Files.end()) {
+        if (const std::string* bytes = Find(path)) {
             info.Exists = true;
-            info.Size = static_cast<uint32_t>(it->second.size());
+            info.Size = static_cast<uint32_t>(bytes->size());
         }
         return info;
     }
     std::unique_ptr<Tw::IStream> OpenFile(const Tw::CStr& path, uint32_t openFlags) override {
-        const auto it = m_Files.find(Key(path.c_str()));
-        if (it == m_Files.end()) {
+        const std::string* bytes = Find(path);
+        if (bytes == nullptr) {
             if (openFlags != Tw::kOpenFlagsDefault && (openFlags & Tw::OpenQuiet) != 0) return nullptr;
             throw Tw::CFileException(Tw::FileErrorNotFound, path);
         }
         auto stream = std::make_unique<Tw::CMemoryStream>();
-        stream->Write(it->second.data(), static_cast<uint32_t>(it->second.size()));
+        stream->Write(bytes->data(), static_cast<uint32_t>(bytes->size()));
         stream->SetPosition(0);
         stream->SetName(path.c_str());
         return stream;
@@ -91,12 +173,24 @@ public:
     }
 
 private:
+    const std::string* Find(const Tw::CStr& path) const {
+        const std::string key = Key(path.c_str());
+        const auto it = m_Files.find(key);
+        if (it != m_Files.end()) return &it->second;
+        if (!m_FallbackFolder.empty() && !m_Fallback.empty() && key.size() > m_FallbackFolder.size() &&
+            key.compare(0, m_FallbackFolder.size(), m_FallbackFolder) == 0) {
+            return &m_Fallback;
+        }
+        return nullptr;
+    }
     static std::string Key(const char* path) {
         Tw::CStr key(path);
         Tw::NormalizePath(key);
         return key.c_str();
     }
     std::map<std::string, std::string> m_Files;
+    std::string m_FallbackFolder;
+    std::string m_Fallback;
 };
 
 }  // namespace TwFuzz

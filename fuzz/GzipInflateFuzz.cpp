@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to GzipInflate with a small output limit, and
 // checks that what it answers is consistent.  Bad input must answer false,
-// never crash, hang or allocate beyond the limit.
+// never crash, hang or allocate beyond the limit.  The stream's blocks are
+// walked first, for coverage features from inside zlib (InflateShapes.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "TwLib/Compression/Gzip.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "FuzzSupport.h"
+#include "InflateShapes.h"
 
 namespace {
 constexpr uint32_t kGzipFuzzLimit = 4u << 20;
@@ -32,6 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
+    TwFuzz::WalkDeflateBlocks(data, static_cast<uint32_t>(size), 31);
     Tw::CMemoryStream output;
     if (Tw::GzipInflate(output, data, static_cast<uint32_t>(size), kGzipFuzzLimit)) {
         // The trailer's length is what came out, within the limit.

@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes as the language file ("kmlng.ini") and, behind a
-// NUL byte when there is one, as the language archive's options
-// ("config\language.xml").  Bad input must end in Tw::CException, never in a
+// Feeds arbitrary bytes as the language file ("kmlng.ini", written to a
+// data folder of the run's own and read from the disk as the start-up reads
+// it) and, behind a NUL byte when there is one, as the language archive's
+// options ("config\language.xml").  Bad input must end in Tw::CException, never in a
 // crash, a hang or unbounded memory.
 
 #include <cstddef>
@@ -14,11 +15,23 @@
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/System/CurrentDir.h"
 #include "FuzzSupport.h"
+
+namespace {
+std::string g_LanguageFilePath;  // the disk path of the level's language file
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* folder = TwFuzz::SeedFolder();
-    if (folder == nullptr) return 0;
+    if (folder == nullptr) {
+        Tw::SetDataLevel(0);
+        Tw::CStr relative = Tw::GetLanguageFilePath(0);
+        relative.ReplaceChar('\\', '/');
+        g_LanguageFilePath = TwFuzz::WriteTempFile(relative.c_str(), "");
+        Tw::SetCurrentDir(Tw::CStr(TwFuzz::TempFolder().c_str()));
+        return 0;
+    }
     const std::string options = TwFuzz::ReadDiskFile(TwFuzz::SampleDataFolder() / "base" / "twa" / "kmlng.ini");
     const std::string languageXml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<root>\r\n <VideoSubtitles>true</VideoSubtitles>\r\n"
@@ -34,8 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const size_t nul = input.find('\0');
+    const std::string_view file = input.substr(0, nul);
+    TwFuzz::ReplaceDiskFile(g_LanguageFilePath, file);
     try {
-        const Tw::SLanguageCode code = Tw::ParseLanguageFileText(input.substr(0, nul), "base\\twa\\kmlng.ini");
+        const Tw::SLanguageCode code = Tw::ReadLanguageFile();
         volatile char sink = code.c_str()[0];
         (void)sink;
     } catch (const Tw::CException&) {

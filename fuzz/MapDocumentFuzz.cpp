@@ -68,12 +68,7 @@ struct SMapDocumentFuzzWorld {
 
 SMapDocumentFuzzWorld* g_MapDocumentFuzz = nullptr;
 
-void ServeMapDocumentFuzzMap(const std::map<std::string, std::string>& files) {
-    g_MapDocumentFuzz->Files.Clear();
-    for (const auto& [name, bytes] : files) {
-        g_MapDocumentFuzz->Files.Set((std::string(kMapDocumentFuzzMap) + "\\" + name).c_str(), bytes);
-    }
-}
+std::string MapDocumentFuzzPath(const std::string& name) { return std::string(kMapDocumentFuzzMap) + "\\" + name; }
 
 // The sample type data; the sample map read and written by the editor's
 // writer, as a folder in memory and as an archive.
@@ -82,9 +77,8 @@ void MapDocumentFuzzSetUp() {
     Tw::SetUserNotifySink(&g_MapDocumentFuzz->Notify);
     TwFuzz::LoadSampleTypeData(g_MapDocumentFuzz->TypeData, g_MapDocumentFuzz->Init);
 
-    const fs::path temp = fs::temp_directory_path() / ("mapdocumentfuzz-" + std::to_string(::getpid()));
-    fs::create_directories(temp);
-    g_MapDocumentFuzz->ArchivePath = (temp / "fuzz.kmmap").string();
+    const fs::path temp = TwFuzz::TempFolder();
+    g_MapDocumentFuzz->ArchivePath = TwFuzz::WriteTempFile("fuzz.kmmap", "");
     const std::string sample = (TwFuzz::SampleSharedFolder() / "maps" / "sample").string();
     TwFuzz::WithFreshLogic(g_MapDocumentFuzz->Init, [&](EGL::CGameLogic& logic) {
         EGL::CMapInfo info;
@@ -97,6 +91,10 @@ void MapDocumentFuzzSetUp() {
         scripts.Quest = "QuestSeed = 1";
         WriteMapFiles(logic, sink, info, {}, &scripts, nullptr, {});
         g_MapDocumentFuzz->MapFiles = sink.Files;
+        // Served as written; an input takes the place of one of them.
+        for (const auto& [name, bytes] : sink.Files) {
+            g_MapDocumentFuzz->Files.Set(MapDocumentFuzzPath(name).c_str(), bytes);
+        }
         const Tw::CStr archive =
             WriteMap(logic, (temp / "seed").c_str(), 0, true, info, {}, scripts, nullptr, {});
         g_MapDocumentFuzz->Archive = TwFuzz::ReadDiskFile(archive.c_str());
@@ -134,23 +132,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20) || g_MapDocumentFuzz->MapFiles.empty()) return 0;
     const uint8_t selector = data[0] % 5;
-    const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
     const uint32_t mounts = files->GetMountCount();
     TwFuzz::WithFreshLogic(g_MapDocumentFuzz->Init, [&](EGL::CGameLogic& logic) {
         EGL::CMapInfo info;
         SMapScripts scripts;
         if (selector < std::size(kMapDocumentFuzzFiles)) {
-            std::map<std::string, std::string> map = g_MapDocumentFuzz->MapFiles;
-            map[kMapDocumentFuzzFiles[selector]] = bytes;
-            ServeMapDocumentFuzzMap(map);
+            const std::string path = MapDocumentFuzzPath(kMapDocumentFuzzFiles[selector]);
+            TwFuzz::CSwappedBytes swap(g_MapDocumentFuzz->Files.At(path.c_str()), bytes);
             Tw::SetLogicFileSystems(&g_MapDocumentFuzz->Files, &g_MapDocumentFuzz->Files);
             ReadMap(logic, kMapDocumentFuzzMap, 0, {}, info, scripts);
         } else {
-            if (FILE* file = fopen(g_MapDocumentFuzz->ArchivePath.c_str(), "wb")) {
-                fwrite(bytes.data(), 1, bytes.size(), file);
-                fclose(file);
-            }
+            TwFuzz::ReplaceDiskFile(g_MapDocumentFuzz->ArchivePath, bytes);
             Tw::SetLogicFileSystems(files, files);
             ReadMap(logic, g_MapDocumentFuzz->ArchivePath.c_str(), 0, {}, info, scripts);
         }

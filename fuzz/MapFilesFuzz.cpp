@@ -42,8 +42,8 @@ std::string MapFilesFuzzBinary(T& object, const char* block, uint32_t mode) {
 void MapFilesFuzzWriteSeeds(const char* folder) {
     // The sample map's own files, when they are there.
     const auto sampleMap = TwFuzz::SampleSharedFolder() / "maps" / "sample";
-    const std::string info = TwFuzz::ReadDiskFile(sampleMap / "info.xml");
-    const std::string quests = TwFuzz::ReadDiskFile(sampleMap / "quests.xml");
+    const std::string info = TwFuzz::ReadDiskFile(sampleMap / "Info.xml");
+    const std::string quests = TwFuzz::ReadDiskFile(sampleMap / "Quests.xml");
     if (!info.empty()) TwFuzz::WriteSeed(folder, "sample-info", "I" + info);
     if (!quests.empty()) TwFuzz::WriteSeed(folder, "sample-quests", "Q" + quests);
 

@@ -1,8 +1,10 @@
 // Feeds arbitrary files to a whole map load and to a whole saved-state load
 // of the game logic over the sample type data.  The first byte chooses the
 // file: below 16 one of the sample map's files (the rest of the map is the
-// sample map), from 16 on one of the sixteen files of a saved state of the
-// sample map (the rest of the set as saved).  Each input gets a fresh logic.
+// sample map), from 16 to 127 one of the sixteen files of a saved state of
+// the sample map (the rest of the set as saved), from 128 on the editor's
+// snapshot archive of the logic (a disk file: the saved state and the ID
+// managers in one archive).  Each input gets a fresh logic.
 // Maps and saved states are outside input: bad files must end in
 // Tw::CException (or a load answering false), never in a crash, a hang or
 // unbounded memory.
@@ -19,6 +21,7 @@
 
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicSnapshot.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/MapLoader/MapFolder.h"
 #include "FuzzSupport.h"
@@ -36,8 +39,8 @@ namespace fs = std::filesystem;
 
 // The map's files that are read by the logic (its scripts run in the script
 // host, which has a fuzz target of its own).
-const char* const kMapStateFuzzMapFiles[] = {"info.xml", "mapdata.xml", "territory.bin.gz", "terraindata.bin.gz",
-                                             "waterflow.bin.gz", "clutter.bin.gz", "quests.xml"};
+const char* const kMapStateFuzzMapFiles[] = {"Info.xml", "MapData.xml", "Territory.bin.gz", "TerrainData.bin.gz",
+                                             "WaterFlow.bin.gz", "Clutter.bin.gz", "Quests.xml"};
 constexpr const char* kMapStateFuzzMap = "maps\\fuzz";
 
 struct SMapStateFuzzNotify : Tw::IUserNotifySink {
@@ -66,22 +69,19 @@ struct SMapStateFuzzWorld {
     std::vector<std::string> StateNames;          // in save order
     std::map<std::string, std::string> StateFiles;
     std::string IDManagers;
-    TwFuzz::CFuzzFileSystem Files;
+    std::string Snapshot;  // the snapshot archive's bytes
+    // The map's files and the saved state's, served as they are but for the
+    // one an input replaces; none for the snapshot archive.
+    TwFuzz::CFuzzFileSystem MapFileSystem;
+    TwFuzz::CFuzzFileSystem StateFileSystem;
+    TwFuzz::CFuzzFileSystem NoFiles;
 };
 
 SMapStateFuzzWorld* g_MapStateFuzz = nullptr;
 
-void MapStateFuzzServeMap(const std::map<std::string, std::string>& files) {
-    g_MapStateFuzz->Files.Clear();
-    for (const auto& [name, bytes] : files) {
-        g_MapStateFuzz->Files.Set((std::string(kMapStateFuzzMap) + "\\" + name).c_str(), bytes);
-    }
-}
+std::string MapStateFuzzMapPath(const char* name) { return std::string(kMapStateFuzzMap) + "\\" + name; }
 
-void MapStateFuzzServeState(const std::map<std::string, std::string>& files) {
-    g_MapStateFuzz->Files.Clear();
-    for (const auto& [name, bytes] : files) g_MapStateFuzz->Files.Set(name.c_str(), bytes);
-}
+void MapStateFuzzServe(TwFuzz::CFuzzFileSystem& files) { Tw::SetLogicFileSystems(&files, &files); }
 
 // The sample type data mounted; the sample map read from the data and saved
 // once, as the seeds and the files around a fuzzed one.
@@ -92,8 +92,10 @@ void MapStateFuzzSetUp() {
 
     const fs::path sample = TwFuzz::SampleSharedFolder() / "maps" / "sample";
     for (const char* name : kMapStateFuzzMapFiles) g_MapStateFuzz->MapFiles[name] = TwFuzz::ReadDiskFile(sample / name);
-    Tw::SetLogicFileSystems(&g_MapStateFuzz->Files, &g_MapStateFuzz->Files);
-    MapStateFuzzServeMap(g_MapStateFuzz->MapFiles);
+    for (const auto& [name, bytes] : g_MapStateFuzz->MapFiles) {
+        g_MapStateFuzz->MapFileSystem.Set(MapStateFuzzMapPath(name.c_str()).c_str(), bytes);
+    }
+    MapStateFuzzServe(g_MapStateFuzz->MapFileSystem);
     try {
         TwFuzz::WithFreshLogic(g_MapStateFuzz->Init, [](EGL::CGameLogic& logic) {
             EGL::CMapInfo info;
@@ -102,6 +104,11 @@ void MapStateFuzzSetUp() {
             logic.Save(sink, true, false);
             g_MapStateFuzz->StateNames = sink.Names;
             g_MapStateFuzz->StateFiles = sink.Files;
+            for (const auto& [name, bytes] : sink.Files) g_MapStateFuzz->StateFileSystem.Set(name.c_str(), bytes);
+            const std::string snapshot = (TwFuzz::TempFolder() / "seed-snapshot.twa").string();
+            if (EGL::WriteLogicSnapshot(logic, Tw::CStr(snapshot.c_str()))) {
+                g_MapStateFuzz->Snapshot = TwFuzz::ReadDiskFile(snapshot);
+            }
         });
     } catch (const Tw::CException& e) {
         fprintf(stderr, "MapStateFuzz: the sample map cannot be loaded: %s\n", e.GetMessage().c_str());
@@ -122,6 +129,26 @@ void MapStateFuzzWriteSeeds(const char* folder) {
         const std::string& name = g_MapStateFuzz->StateNames[i];
         TwFuzz::WriteSeed(folder, "state-" + name,
                           std::string(1, static_cast<char>(16 + i)) + g_MapStateFuzz->StateFiles[name]);
+        // The saved pathing data with a largest unit size of 5 (their range
+        // is 0 to 4): the unit sizes are the first 4,096 bytes of the map's
+        // 64 x 64 grid that all lie in that range, most of them 4.
+        if (name.find("Landscape") == std::string::npos) continue;
+        std::string spoilt = g_MapStateFuzz->StateFiles[name];
+        constexpr size_t kCells = 64 * 64;
+        size_t found = std::string::npos;
+        for (size_t start = 0; start + kCells <= spoilt.size() && found == std::string::npos; ++start) {
+            size_t fours = 0;
+            size_t k = start;
+            for (; k < start + kCells && static_cast<uint8_t>(spoilt[k]) <= 4; ++k) fours += spoilt[k] == 4 ? 1 : 0;
+            if (k == start + kCells && fours > kCells * 3 / 4) found = start;
+            if (k < start + kCells) start = k;  // no window can hold the byte that ended this one
+        }
+        if (found == std::string::npos) continue;
+        spoilt[found + kCells / 2] = 5;
+        TwFuzz::WriteSeed(folder, "state-unit-size-5", std::string(1, static_cast<char>(16 + i)) + spoilt);
+    }
+    if (!g_MapStateFuzz->Snapshot.empty()) {
+        TwFuzz::WriteSeed(folder, "snapshot.twa", std::string(1, static_cast<char>(128)) + g_MapStateFuzz->Snapshot);
     }
 }
 
@@ -137,22 +164,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > (1u << 20)) return 0;
+    // (the saved entity and effect tables are a little over 1 MiB)
+    if (size < 1 || size > (2u << 20)) return 0;
     const uint8_t selector = data[0];
-    const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
         if (selector < 16) {
-            std::map<std::string, std::string> files = g_MapStateFuzz->MapFiles;
-            files[kMapStateFuzzMapFiles[selector % std::size(kMapStateFuzzMapFiles)]] = bytes;
-            MapStateFuzzServeMap(files);
+            const char* name = kMapStateFuzzMapFiles[selector % std::size(kMapStateFuzzMapFiles)];
+            TwFuzz::CSwappedBytes swap(g_MapStateFuzz->MapFileSystem.At(MapStateFuzzMapPath(name).c_str()), bytes);
+            MapStateFuzzServe(g_MapStateFuzz->MapFileSystem);
             TwFuzz::WithFreshLogic(g_MapStateFuzz->Init, [](EGL::CGameLogic& logic) {
                 EGL::CMapInfo info;
                 EGL::ReadMapFolder(logic, kMapStateFuzzMap, info);
             });
+        } else if (selector >= 128) {
+            static const std::string path = TwFuzz::WriteTempFile("snapshot.twa", "");
+            TwFuzz::ReplaceDiskFile(path, bytes);
+            MapStateFuzzServe(g_MapStateFuzz->NoFiles);
+            TwFuzz::WithFreshLogic(g_MapStateFuzz->Init, [](EGL::CGameLogic& logic) {
+                EGL::ReadLogicSnapshot(logic, Tw::CStr(path.c_str()));
+            });
         } else if (!g_MapStateFuzz->StateNames.empty()) {
-            std::map<std::string, std::string> files = g_MapStateFuzz->StateFiles;
-            files[g_MapStateFuzz->StateNames[(selector - 16u) % g_MapStateFuzz->StateNames.size()]] = bytes;
-            MapStateFuzzServeState(files);
+            const std::string& name = g_MapStateFuzz->StateNames[(selector - 16u) % g_MapStateFuzz->StateNames.size()];
+            TwFuzz::CSwappedBytes swap(g_MapStateFuzz->StateFileSystem.At(name.c_str()), bytes);
+            MapStateFuzzServe(g_MapStateFuzz->StateFileSystem);
             Tw::CMemoryStream ids;
             ids.Write(g_MapStateFuzz->IDManagers.data(), static_cast<uint32_t>(g_MapStateFuzz->IDManagers.size()));
             ids.SetPosition(0);

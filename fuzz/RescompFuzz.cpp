@@ -1,6 +1,9 @@
 // Feeds arbitrary text to the resource compiler as a resource script: it
 // must report errors with a file and a line and never crash or hang.  The
-// seeds are the editor's and the window tests' resource scripts.
+// text is parsed in memory and then read from the disk as the English and
+// German script of a resource folder (the folder reader, its language sets
+// and their cross-checks).  The seeds are the editor's and the window
+// tests' resource scripts.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "ResourceScript.h"
 
 namespace {
@@ -57,6 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool parsed = Rescomp::ParseScript("en/a.xml", text, sets[0], errors);
     for (const Rescomp::SDiagnostic& error : errors) {
         if (error.line < 1 || error.message.empty()) abort();
+    }
+    static const std::string english = TwFuzz::WriteTempFile("res/en/a.xml", "");
+    static const std::string german = TwFuzz::WriteTempFile("res/de/a.xml", "");
+    static const std::string folder = (TwFuzz::TempFolder() / "res").string();
+    for (const std::string* path : {&english, &german}) TwFuzz::ReplaceDiskFile(*path, text);
+    std::vector<Rescomp::SResourceSet> folderSets;
+    std::vector<Rescomp::SDiagnostic> folderErrors;
+    Rescomp::ReadFolder(folder, folderSets, folderErrors);
+    for (const Rescomp::SDiagnostic& error : folderErrors) {
+        if (error.line < 1 || error.message.empty() || error.file.empty()) abort();
     }
     if (!parsed) return 0;
     Rescomp::ParseScript("de/a.xml", text, sets[1], errors);

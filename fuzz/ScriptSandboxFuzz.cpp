@@ -1,18 +1,26 @@
 // Runs arbitrary text as a map script in a fresh sandboxed state with small
-// limits.  Whatever the text does, the run must end, nothing may crash or
-// leak, and the state must still run a script afterwards and close cleanly.
+// limits: from memory, or (when the first byte is odd) from a script file
+// the state loads through the file systems.  Whatever the text does, the run
+// must end, nothing may crash or leak, and the state must still run a
+// script afterwards and close cleanly.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "Script/Lua/LuaState.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/Errors/UserNotify.h"
 
 namespace {
+
+TwFuzz::CFuzzFileSystem* g_ScriptFiles = nullptr;
+constexpr const char* kScriptFuzzFile = "Maps\\Fuzz\\MapScript.lua";
 
 struct SScriptFuzzSilentSink : Tw::IUserNotifySink {
     void ShowMessageBox(const char*, const char*, uint32_t) override {}
@@ -58,6 +66,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     static SScriptFuzzSilentSink sink;
     Tw::SetUserNotifySink(&sink);
+    auto files = std::make_unique<TwFuzz::CFuzzFileSystem>();
+    g_ScriptFiles = files.get();
+    Tw::GetFileSystemMgr()->Mount(std::move(files), true);
     return 0;
 }
 
@@ -66,7 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EScr::CLuaState* state = EScr::CreateLuaState(nullptr, 0);
     if (state == nullptr) return 0;
     state->SetScriptLimits({size_t{8} << 20, 200000, 100});
-    state->DoBuffer(reinterpret_cast<const char*>(data), static_cast<uint32_t>(size), "Fuzz", 0);
+    if (size > 0 && (data[0] & 1) != 0) {
+        g_ScriptFiles->Set(kScriptFuzzFile, std::string_view(reinterpret_cast<const char*>(data), size));
+        state->DoFile(kScriptFuzzFile, 0);
+    } else {
+        state->DoBuffer(reinterpret_cast<const char*>(data), static_cast<uint32_t>(size), "Fuzz", 0);
+    }
     // The script may keep all its memory in globals: the host's own check
     // gets the default limit.
     state->SetScriptLimits({});

@@ -128,6 +128,30 @@ void WriteTerritoryPlayersSeeds() {
     WriteTerritoryFuzzSeed(folder, "territory-binary", 0,
                            std::string(reinterpret_cast<const char*>(binary.GetData()), binary.GetSize()));
 
+    // The XML form with a next ID of 0 (which would hand out territory 0
+    // again), and an animal territory at no number.
+    {
+        Tw::CMemoryStream xml;
+        std::unique_ptr<Tw::ISerializationWriter> writer(
+            Tw::CreateSerializationWriter(Tw::SerializationModeXml, &xml, false));
+        writer->BeginOfBlock(EGL::kTerritoryBlockName, 1, EGL::CTerritoryManager::kSerializationVersion, 0);
+        territories.Serialize(writer.get(), EGL::CTerritoryManager::kSerializationVersion);
+        writer->EndOfBlock();
+        writer->Finish();
+        std::string text(reinterpret_cast<const char*>(xml.GetData()), xml.GetSize());
+        const size_t next = text.find("<NextID>");
+        if (next != std::string::npos) {
+            WriteTerritoryFuzzSeed(folder, "territory-next-id-0", 0,
+                                   text.substr(0, next) + "<NextID>0</NextID>" +
+                                       text.substr(text.find("</NextID>", next) + 9));
+        }
+        const size_t centre = text.find("<X>500");
+        if (centre != std::string::npos) {
+            WriteTerritoryFuzzSeed(folder, "territory-animal-nan", 0,
+                                   text.substr(0, centre) + "<X>nan" + text.substr(centre + 6));
+        }
+    }
+
     EGL::CPlayerManager players;
     g_PlayersFuzzServices.Manager = &players;
     players.AddPlayer(1);
@@ -142,6 +166,11 @@ void WriteTerritoryPlayersSeeds() {
     status->GetQuests().AddOrUpdateQuest(2, 1, "Quest", "Text", EGL::C2DVector());
     WriteTerritoryFuzzSeed(folder, "players-xml", 1, WritePlayers(players, Tw::SerializationModeXml));
     WriteTerritoryFuzzSeed(folder, "players-binary", 1, WritePlayers(players, Tw::SerializationModeBinary));
+    // Stored turns at the end of the range: the next updates are computed
+    // without overflow.
+    status->LastPrestigePointsUpdateTurn = INT32_MAX;
+    status->LastCityReputationUpdateTurn = INT32_MAX;
+    WriteTerritoryFuzzSeed(folder, "players-last-turns", 1, WritePlayers(players, Tw::SerializationModeBinary));
     g_PlayersFuzzServices.Manager = nullptr;
     exit(0);
 }

@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes as one of the Config type files that the props
 // managers read (goods, good categories, terrain, water, damage classes, task
 // categories, effects, festivals, seasons, climates, logic, on-screen icons,
-// buffs, technologies, animation props, the entity list).  The first byte
+// buffs, technologies, animation props, the entity list, the entity
+// categories, the banner groups, the animations, the add-on constants, the
+// name lists, and every extension file, which is merged into the sample's
+// base file), or as the saved ID managers of a saved game.  The first byte
 // chooses the file; the rest replaces it in front of the sample game data,
 // and a fresh manager reads it.  Bad input must end in Tw::CException, never
 // in a crash, a hang or unbounded memory.
@@ -12,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "EDisplay/Props/BuildingBannerStates.h"
+#include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Props/Technologies.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "GGlue/Anims/AnimationCache.h"
@@ -20,6 +26,7 @@
 #include "GGlue/Buffs/LoadBuffs.h"
 #include "GGlue/DamageClasses/DamageClassesPropsMgr.h"
 #include "GGlue/Effects/EffectsPropsMgr.h"
+#include "GGlue/Entities/EntitiesPropsMgr.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
 #include "GGlue/Festivals/FestivalsPropsMgr.h"
 #include "GGlue/Goods/GoodsPropsMgr.h"
@@ -30,6 +37,9 @@
 #include "GGlue/TaskCategories/TaskCategoryMgr.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "GGlue/Water/GlueWaterPropsMgr.h"
+#include "TwLib/IDManager/IDGroups.h"
+#include "TwLib/IDManager/IDManagerFiles.h"
+#include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -53,49 +63,107 @@ struct STypedListCase {
     void (*Read)();
 };
 
+// The saved ID managers stand in a file of the input's own.
+const char* const kSavedIDManagersFile = "Fuzz\\IDManagers.xml";
+
+void ReadGoods() {
+    Run<GGlue::IGoodsPropsMgr>(GGlue::CreateGoodsPropsMgr(),
+                               [](auto& m) { m.LoadGoods(GGlue::g_GoodsFileName, GGlue::g_GoodsExFileName); });
+}
+void ReadTerrain() {
+    Run<GGlue::ITerrainPropsMgr>(GGlue::CreateTerrainPropsMgr(),
+                                 [](auto& m) { m.LoadTerrain(GGlue::g_TerrainFileName, GGlue::g_TerrainExFileName); });
+}
+void ReadWater() {
+    Run<GGlue::IGlueWaterPropsMgr>(GGlue::CreateGlueWaterPropsMgr(), [](auto& m) { m.LoadWater(GGlue::g_WaterFileName); });
+}
+void ReadEffects() {
+    Run<GGlue::IEffectsPropsMgr>(GGlue::CreateEffectsPropsMgr(), [](auto& m) { m.LoadEffects(GGlue::g_EffectsFileName); });
+}
+void ReadIcons() {
+    GGUI::COnScreenIconManager icons;
+    Tw::CIDManager names;
+    GGUI::LoadOnScreenIcons(&icons, &names, GGUI::g_OnScreenIconsFileName, GGUI::g_OnScreenIconsExFileName);
+}
+void ReadBuffs() {
+    GGlue::LoadBuffs(GGlue::g_BuffCategoriesFileName, GGlue::g_BuffsFileName, GGlue::g_BuffCategoriesExFileName,
+                     GGlue::g_BuffsExFileName);
+}
+void ReadLogic() { std::unique_ptr<EGL::CLogicProperties> logic(EGL::LoadLogicProperties()); }
+// The technology names, then a logic's technology categories and its
+// second pass over the names (the table).
+void ReadTechnologies() {
+    try {
+        EGL::LoadTechnologies();
+        EGL::CTechnologyCategories categories;  // (the table refers to them)
+        categories.LoadTechnologyCategories();
+        EGL::CTechnologyTable table;
+        table.LoadTechnologyTable();
+    } catch (...) {
+        EGL::DestroyTechnologyIDManager();
+        throw;
+    }
+    EGL::DestroyTechnologyIDManager();
+}
+void ReadAnimations() {
+    GGlue::CAnimCache cache;
+    Tw::CIDManager animations;
+    GGlue::LoadAnimations(cache, animations);
+}
+// The entity manager's name lists (sounds, entity types, task lists,
+// animation sets, each with its extension); its constructor reads the
+// entity categories through the ID manager's own serialization.
+void ReadEntityNameLists() {
+    GGlue::CEntitiesPropsMgr entities;
+    entities.LoadIDLists(false);
+}
+void ReadBannerGroups() {
+    std::unique_ptr<Tw::CIDManager> states(ED::CreateBuildingBannerStates());
+    Tw::CIDManager models;
+    Tw::CIDGroupsEx* groups =
+        Tw::LoadIDGroups(states.get(), &models, *Tw::GetFileSystemMgr(), GGlue::g_BuildingBannersFileName);
+    if (groups != nullptr) groups->Destroy();
+}
+void ReadLogicConstants() {
+    EGL::CLogicConstantsEx1 constants;
+    constants.InitLogicConstants();
+}
+// The remap tables grow with the stored numbers: they are emptied again
+// after every input.
+void ReadSavedIDManagers() {
+    struct SClearRemaps {
+        ~SClearRemaps() {
+            for (uint32_t index = 1; index < Tw::GetIDManagerTableCount(); ++index) {
+                if (Tw::CIDManager* manager = Tw::GetIDManagerByIndex(index)) {
+                    std::vector<uint32_t>().swap(manager->GetRemapTable());
+                }
+            }
+        }
+    } clear;
+    std::unique_ptr<Tw::IStream> file = Tw::GetFileSystemMgr()->OpenFile(kSavedIDManagersFile, Tw::kOpenFlagsReadExisting);
+    Tw::LoadAllIDManagers(*file);
+}
+
 const STypedListCase kTypedListCases[] = {
-    {GGlue::g_GoodsFileName,
-     [] { Run<GGlue::IGoodsPropsMgr>(GGlue::CreateGoodsPropsMgr(), [](auto& m) { m.LoadGoods(GGlue::g_GoodsFileName, GGlue::g_GoodsExFileName); }); }},
-    {GGlue::g_GoodCategoriesFileName,
-     [] { Run<GGlue::IGoodsPropsMgr>(GGlue::CreateGoodsPropsMgr(), [](auto& m) { m.LoadGoods(GGlue::g_GoodsFileName, GGlue::g_GoodsExFileName); }); }},
-    {GGlue::g_TerrainFileName,
-     [] { Run<GGlue::ITerrainPropsMgr>(GGlue::CreateTerrainPropsMgr(), [](auto& m) { m.LoadTerrain(GGlue::g_TerrainFileName, GGlue::g_TerrainExFileName); }); }},
-    {GGlue::g_WaterFileName,
-     [] { Run<GGlue::IGlueWaterPropsMgr>(GGlue::CreateGlueWaterPropsMgr(), [](auto& m) { m.LoadWater(GGlue::g_WaterFileName); }); }},
+    {GGlue::g_GoodsFileName, ReadGoods},
+    {GGlue::g_GoodCategoriesFileName, ReadGoods},
+    {GGlue::g_TerrainFileName, ReadTerrain},
+    {GGlue::g_WaterFileName, ReadWater},
     {GGlue::g_DamageClassesFileName,
      [] { Run<GGlue::IDamageClassPropsMgr>(GGlue::CreateDamageClassPropsMgr(), [](auto& m) { m.LoadDamageClasses(GGlue::g_DamageClassesFileName); }); }},
     {GGlue::g_TaskCategoriesFileName,
      [] { Run<GGlue::ITaskCategoryMgr>(GGlue::CreateTaskCategoryMgr(), [](auto& m) { m.LoadTaskCategories(GGlue::g_TaskCategoriesFileName); }); }},
-    {GGlue::g_EffectsFileName,
-     [] { Run<GGlue::IEffectsPropsMgr>(GGlue::CreateEffectsPropsMgr(), [](auto& m) { m.LoadEffects(GGlue::g_EffectsFileName); }); }},
+    {GGlue::g_EffectsFileName, ReadEffects},
     {GGlue::g_FestivalsFileName,
      [] { Run<GGlue::IFestivalsPropsMgr>(GGlue::CreateFestivalsPropsMgr(), [](auto& m) { m.LoadFestivals(GGlue::g_FestivalsFileName); }); }},
     {GGlue::g_SeasonsFileName,
      [] { Run<GGlue::ISeasonsHandlerPropsMgr>(GGlue::CreateSeasonsHandlerPropsMgr(), [](auto& m) { m.LoadSeasons(GGlue::g_SeasonsFileName); }); }},
     {GGlue::g_ClimatesFileName,  // read by the seasons manager's constructor
      [] { Run<GGlue::ISeasonsHandlerPropsMgr>(GGlue::CreateSeasonsHandlerPropsMgr(), [](auto&) {}); }},
-    {"Config\\Logic.xml", [] { std::unique_ptr<EGL::CLogicProperties> logic(EGL::LoadLogicProperties()); }},
-    {GGUI::g_OnScreenIconsFileName,
-     [] {
-         GGUI::COnScreenIconManager icons;
-         Tw::CIDManager names;
-         GGUI::LoadOnScreenIcons(&icons, &names, GGUI::g_OnScreenIconsFileName, GGUI::g_OnScreenIconsExFileName);
-     }},
-    {GGlue::g_BuffsFileName,
-     [] {
-         GGlue::LoadBuffs(GGlue::g_BuffCategoriesFileName, GGlue::g_BuffsFileName, GGlue::g_BuffCategoriesExFileName,
-                          GGlue::g_BuffsExFileName);
-     }},
-    {"Config\\Technologies.xml",
-     [] {
-         try {
-             EGL::LoadTechnologies();
-         } catch (...) {
-             EGL::DestroyTechnologyIDManager();
-             throw;
-         }
-         EGL::DestroyTechnologyIDManager();
-     }},
+    {"Config\\Logic.xml", ReadLogic},
+    {GGUI::g_OnScreenIconsFileName, ReadIcons},
+    {GGlue::g_BuffsFileName, ReadBuffs},
+    {"Config\\Technologies.xml", ReadTechnologies},
     {GGlue::g_AnimPropsFileName,
      [] {
          Run<GGlue::IAnimsPropsMgr>(GGlue::CreateAnimsPropsMgr(), [](auto& m) {
@@ -109,6 +177,34 @@ const STypedListCase kTypedListCases[] = {
          Tw::CIDManager entities;
          GGlue::LoadIDListFile(&entities, *Tw::GetFileSystemMgr(), GGlue::g_EntitiesFileName, "Entity");
      }},
+    // Selectors added later keep the numbers of those above.
+    {EGL::g_EntityCategoriesFileName, [] {
+         EGL::CreateEntityCategoriesManager();
+         EGL::DestroyEntityCategoriesManager();
+     }},
+    {GGlue::g_BuildingBannersFileName, ReadBannerGroups},
+    {GGlue::g_AnimationsFileName, ReadAnimations},
+    {GGlue::g_AnimationsExFileName, ReadAnimations},
+    {EGL::g_LogicEx1FileName, ReadLogicConstants},
+    {EGL::CLogicProperties::kUpgradeExtensionName, ReadLogic},
+    {EGL::g_TechnologiesExFileName, ReadTechnologies},
+    {EGL::g_TechnologyCategoriesFileName, ReadTechnologies},
+    {kSavedIDManagersFile, ReadSavedIDManagers},
+    {GGlue::g_GoodsExFileName, ReadGoods},
+    {GGlue::g_TerrainExFileName, ReadTerrain},
+    {GGlue::g_WaterTypesExFileName, ReadWater},
+    {GGlue::g_EffectsExFileName, ReadEffects},
+    {GGUI::g_OnScreenIconsExFileName, ReadIcons},
+    {GGlue::g_BuffCategoriesFileName, ReadBuffs},
+    {GGlue::g_BuffCategoriesExFileName, ReadBuffs},
+    {GGlue::g_BuffsExFileName, ReadBuffs},
+    {"Config\\EntitiesEx.xml", ReadEntityNameLists},
+    {"Config\\TLList.xml", ReadEntityNameLists},
+    {"Config\\TLListEx.xml", ReadEntityNameLists},
+    {"Config\\AnimSets.xml", ReadEntityNameLists},
+    {"Config\\AnimSetsEx.xml", ReadEntityNameLists},
+    {"Config\\Sound\\LogicSounds.xml", ReadEntityNameLists},
+    {"Config\\Sound\\LogicSoundsEx.xml", ReadEntityNameLists},
 };
 constexpr size_t kTypedListCaseCount = sizeof kTypedListCases / sizeof kTypedListCases[0];
 
@@ -130,6 +226,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             std::string seed(1, static_cast<char>(i));
             seed.append(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
             TwFuzz::WriteSeed(folder, "typed-list-" + std::to_string(i), seed);
+        }
+        // The saved ID managers of the sample data, in both forms.
+        GGlue::CGluePropsMgr loader;
+        loader.LoadAll(true);
+        for (size_t i = 0; i < kTypedListCaseCount; ++i) {
+            if (kTypedListCases[i].File != kSavedIDManagersFile) continue;
+            for (const bool binary : {false, true}) {
+                Tw::CMemoryStream saved;
+                Tw::SaveAllIDManagers(saved, binary);
+                std::string seed(1, static_cast<char>(i));
+                seed.append(reinterpret_cast<const char*>(saved.GetData()), saved.GetSize());
+                TwFuzz::WriteSeed(folder, std::string("saved-id-managers") + (binary ? ".bin" : ".xml"), seed);
+            }
         }
         exit(0);
     }

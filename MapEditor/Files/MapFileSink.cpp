@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "Platform/Common/FailPoints.h"
@@ -13,6 +12,7 @@
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/ReplaceFile.h"
+#include "TwLib/FileSystem/ReplaceFolder.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Streams/FileException.h"
 #include "TwLib/Streams/MemoryStream.h"
@@ -27,19 +27,6 @@ void ThrowIfStoreCutOff(const char* name) {
     if (Platform::FailPoints::Hit(kMapStoreFailPoint)) {
         Tw::ThrowFormattedError("Writing the map file %s was cut off", name);
     }
-}
-
-// A new folder "<base>.<tag>-<random>" beside the target; its path.
-std::string MakeSiblingFolder(const std::string& base, const char* tag) {
-    std::random_device seed;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[32];
-        snprintf(suffix, sizeof suffix, ".%s-%08x", tag, seed());
-        const std::string path = base + suffix;
-        std::error_code error;
-        if (fs::create_directory(path, error)) return path;
-    }
-    Tw::ThrowFormattedError("No folder can be made beside %s", base.c_str());
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -78,13 +65,17 @@ void CMapFolderSink::Begin() {
     }
     fs::path target = fs::path(disk).lexically_normal();
     if (!target.has_filename()) target = target.parent_path();
+    // A save killed between its two renames left the old map beside its path.
+    Tw::RecoverFolderLeftBeside(target.string());
     std::error_code error;
     if (!fs::is_directory(target, error)) throw Tw::CFileException(Tw::FileErrorNotFound, m_Folder);
     // A folder reached through a link is replaced where it really lies.
     target = fs::canonical(target, error);
     if (error) throw Tw::CFileException(Tw::FileErrorNotFound, m_Folder);
     m_Target = target.string();
-    m_Fresh = MakeSiblingFolder(m_Target, "saving");
+    // What earlier saves of this map that were killed left beside it goes.
+    Tw::RemoveFoldersLeftBeside(m_Target);
+    m_Fresh = Tw::MakeFolderBeside(m_Target, "saving");
 }
 
 void CMapFolderSink::Store(const char* name, Tw::CMemoryStream& bytes) {
@@ -113,21 +104,9 @@ void CMapFolderSink::Commit() {
                                 error.message().c_str());
     }
 
-    // The new folder takes the old one's place; the old one goes last.
-    const std::string old = MakeSiblingFolder(m_Target, "old");
-    fs::remove(old, error);
-    fs::rename(m_Target, old, error);
-    if (error) {
-        Tw::ThrowFormattedError("The map folder %s cannot be replaced: %s", m_Target.c_str(), error.message().c_str());
-    }
-    fs::rename(m_Fresh, m_Target, error);
-    if (error) {
-        std::error_code back;
-        fs::rename(old, m_Target, back);
-        Tw::ThrowFormattedError("The map folder %s cannot be replaced: %s", m_Target.c_str(), error.message().c_str());
-    }
+    // The new folder takes the old one's place in one step; the old one goes last.
+    Tw::ReplaceFolderWith(m_Target, m_Fresh);
     m_Committed = true;
-    RemoveQuietly(old);
 }
 
 // --- map archive -----------------------------------------------------------

@@ -22,6 +22,8 @@
 #include "MapEditor/Files/MapPreviewImage.h"
 #include "MapEditor/Files/SoundPoints.h"
 #include "Platform/Gfx/Image/Image.h"
+#include "TwLib/FileSystem/DiskPath.h"
+#include "TwLib/FileSystem/ReplaceFolder.h"
 #include "TwLib/DataFolders/Mount.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Errors/UserNotify.h"
@@ -214,6 +216,13 @@ EMapReadResult ReadMap(EGL::CGameLogic& logic, const Tw::CStr& path, uint32_t ad
         if (archive) {
             mounted = std::make_unique<CMountedMapArchive>(path);
             location = GetArchiveMapFolder(path);
+        } else {
+            // A save killed between its two renames left the old map beside its path.
+            std::string disk;
+            if (Tw::ToDiskPath(path.View(), disk) && !disk.empty()) {
+                while (disk.size() > 1 && disk.back() == '/') disk.pop_back();
+                Tw::RecoverFolderLeftBeside(disk);
+            }
         }
 
         // 3. The information; 4. the keys.

@@ -57,13 +57,13 @@ case $case in
     ;;
   broken-sample-map)
     # A map is outside input: a bad one is reported and the editor goes on.
-    printf '<?xml version="1.0"?><root><MapProps' >"$data/base/shr/maps/sample/mapdata.xml"
+    printf '<?xml version="1.0"?><root><MapProps' >"$data/base/shr/maps/sample/MapData.xml"
     expected_code=0
     message='sample map "maps\sample" not loaded (see the log)'
     ;;
   truncated-sample-terrain)
     map=$data/base/shr/maps/sample
-    head -c 100 "$map/terraindata.bin.gz" >"$work/terrain" && mv "$work/terrain" "$map/terraindata.bin.gz"
+    head -c 100 "$map/TerrainData.bin.gz" >"$work/terrain" && mv "$work/terrain" "$map/TerrainData.bin.gz"
     expected_code=0
     message='sample map "maps\sample" not loaded (see the log)'
     ;;

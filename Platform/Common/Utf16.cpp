@@ -8,8 +8,13 @@ namespace {
 constexpr char32_t kUtf16Replacement = 0xFFFD;
 
 // Decodes one code point from UTF-8 at [i, end); advances i past it.
-char32_t Utf16DecodeUtf8(std::string_view s, size_t& i) {
+// Ill-formed input gives U+FFFD and clears *wellFormed when given.
+char32_t Utf16DecodeUtf8(std::string_view s, size_t& i, bool* wellFormed = nullptr) {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+    const auto broken = [wellFormed]() {
+        if (wellFormed != nullptr) *wellFormed = false;
+        return kUtf16Replacement;
+    };
     const uint8_t b0 = byte(i);
     if (b0 < 0x80) {
         ++i;
@@ -26,18 +31,18 @@ char32_t Utf16DecodeUtf8(std::string_view s, size_t& i) {
         need = 3; cp = b0 & 0x07; minimum = 0x10000;
     } else {
         ++i;
-        return kUtf16Replacement;
+        return broken();
     }
     size_t k = i + 1;
     for (size_t n = 0; n < need; ++n, ++k) {
         if (k >= s.size() || (byte(k) & 0xC0) != 0x80) {
             i = k;  // skip the broken sequence up to the offending byte
-            return kUtf16Replacement;
+            return broken();
         }
         cp = (cp << 6) | (byte(k) & 0x3F);
     }
     i = k;
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kUtf16Replacement;
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return broken();
     return cp;
 }
 
@@ -90,6 +95,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) Utf16AppendUtf16(out, Utf16DecodeUtf8(utf8, i));
     return out;
+}
+
+size_t FindIllFormedUtf8(std::string_view utf8) {
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t start = i;
+        bool wellFormed = true;
+        Utf16DecodeUtf8(utf8, i, &wellFormed);
+        if (!wellFormed) return start;
+    }
+    return std::string_view::npos;
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {

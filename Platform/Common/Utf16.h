@@ -10,6 +10,9 @@
 namespace Platform {
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
+// The offset of the first ill-formed sequence of the text (what
+// Utf8ToUtf16 would replace), npos when the text is well-formed.
+size_t FindIllFormedUtf8(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // For formatters that work on wchar_t (UTF-32 on Linux).

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "Platform/Common/Utf16.h"
 #include "Platform/Win/Ui/Messages.h"
 
 namespace Rescomp {
@@ -149,38 +150,7 @@ const SNamedKey kNamedKeys[] = {
 // The offset of the first byte that is not part of well-formed UTF-8 text
 // (a zero byte counts as such); npos when there is none.
 size_t FirstInvalidUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == 0) return i;
-        size_t n = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            cp = c & 0x07;
-        } else {
-            return i;
-        }
-        if (i + n >= text.size()) return i;
-        for (size_t k = 1; k <= n; ++k) {
-            const unsigned char follow = static_cast<unsigned char>(text[i + k]);
-            if ((follow & 0xC0) != 0x80) return i;
-            cp = (cp << 6) | (follow & 0x3F);
-        }
-        const uint32_t least = n == 1 ? 0x80 : n == 2 ? 0x800 : 0x10000;
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
-        i += n + 1;
-    }
-    return std::string_view::npos;
+    return std::min(text.find('\0'), Platform::FindIllFormedUtf8(text));
 }
 
 class CScriptReader {
@@ -343,7 +313,7 @@ private:
             }
             ++i;
         }
-        out = Utf8ToUtf16(decoded);
+        out = Platform::Utf8ToUtf16(decoded);
         return true;
     }
 
@@ -357,36 +327,6 @@ private:
         return Text(e, text, out);
     }
 
-    static std::u16string Utf8ToUtf16(const std::string& utf8) {
-        std::u16string out;
-        for (size_t i = 0; i < utf8.size();) {
-            const unsigned char c = static_cast<unsigned char>(utf8[i]);
-            uint32_t cp = 0xFFFD;
-            size_t n = 1;
-            if (c < 0x80) {
-                cp = c;
-            } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-                cp = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
-                n = 2;
-            } else if ((c & 0xF0) == 0xE0 && i + 2 < utf8.size()) {
-                cp = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
-                n = 3;
-            } else if ((c & 0xF8) == 0xF0 && i + 3 < utf8.size()) {
-                cp = ((c & 0x07) << 18) | ((utf8[i + 1] & 0x3F) << 12) | ((utf8[i + 2] & 0x3F) << 6) | (utf8[i + 3] & 0x3F);
-                n = 4;
-            }
-            if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-            if (cp >= 0x10000) {
-                cp -= 0x10000;
-                out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-                out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-            } else {
-                out.push_back(static_cast<char16_t>(cp));
-            }
-            i += n;
-        }
-        return out;
-    }
 
     // Applies the style words of the attribute to style and exStyle.
     void Styles(const TiXmlElement* e, const char* attribute, const std::vector<const SWord*>& words, uint32_t& style,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
@@ -47,6 +48,86 @@ void C2DBitArray<Bits>::Serialize(Tw::ISerializer* serializer, uint32_t /*versio
         m_Array.assign(m_BufferSize, 0);
     }
     serializer->SerializeBytes(m_Array.data(), m_BufferSize, "Array", 0);
+}
+
+template <uint32_t Bits>
+uint32_t C2DBitArray<Bits>::Get(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= m_SizeX || y >= m_SizeY) return 0;
+    const uint64_t bit = (static_cast<uint64_t>(y) * static_cast<uint64_t>(m_SizeXEx) + static_cast<uint64_t>(x)) * Bits;
+    if constexpr (Bits == 32) {
+        uint32_t value = 0;
+        for (uint32_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(m_Array[bit / 8 + i]) << (8 * i);
+        return value;
+    } else {
+        return (m_Array[bit / 8] >> (bit % 8)) & ((1u << Bits) - 1u);
+    }
+}
+
+template <uint32_t Bits>
+void C2DBitArray<Bits>::Set(int32_t x, int32_t y, uint32_t value) {
+    if (x < 0 || y < 0 || x >= m_SizeX || y >= m_SizeY) return;
+    const uint64_t bit = (static_cast<uint64_t>(y) * static_cast<uint64_t>(m_SizeXEx) + static_cast<uint64_t>(x)) * Bits;
+    if constexpr (Bits == 32) {
+        for (uint32_t i = 0; i < 4; ++i) m_Array[bit / 8 + i] = static_cast<uint8_t>(value >> (8 * i));
+    } else {
+        const uint32_t mask = ((1u << Bits) - 1u) << (bit % 8);
+        uint8_t& byte = m_Array[bit / 8];
+        byte = static_cast<uint8_t>((byte & ~mask) | ((value << (bit % 8)) & mask));
+    }
+}
+
+namespace {
+
+template <class TArray, class TBase>
+void SerializeConcreteArray(TArray* array, Tw::ISerializer* serializer) {
+    static Tw::CMemberTable table(
+        [](Tw::CMemberTable::CBuilder& b) { Tw::InitMemberDescBaseClass<TArray, TBase>(b.Next(), nullptr, 0); });
+    table.Serialize(serializer, array);
+}
+
+TW_REGISTER_CLASS(C2DArray8Bit, C2DArray8Bit::kClassId);
+TW_REGISTER_CLASS(C2DArray4Bit, C2DArray4Bit::kClassId);
+TW_REGISTER_CLASS(C2DArray1Bit, C2DArray1Bit::kClassId);
+
+}  // namespace
+
+void C2DArray8Bit::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    SerializeConcreteArray<C2DArray8Bit, C2DBitArray<8>>(this, serializer);
+}
+
+void C2DArray4Bit::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    SerializeConcreteArray<C2DArray4Bit, C2DBitArray<4>>(this, serializer);
+}
+
+void C2DArray1Bit::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    SerializeConcreteArray<C2DArray1Bit, C2DBitArray<1>>(this, serializer);
+}
+
+void C2DArray1Bit::SetRun(int32_t x, int32_t y, int32_t length) {
+    if (y < 0 || y >= m_SizeY) return;
+    const int64_t first = std::max<int64_t>(x, 0);
+    const int64_t last = std::min<int64_t>(static_cast<int64_t>(x) + length, m_SizeX - 1);
+    for (int64_t i = first; i <= last; ++i) Set(static_cast<int32_t>(i), y, 1);
+}
+
+void C2DArray1Bit::FillCircle(int32_t centreX, int32_t centreY, int32_t radius) {
+    if (radius < 0) return;
+    int32_t x = radius;
+    int32_t y = 0;
+    int32_t error = 1 - radius;
+    while (x >= y) {
+        SetRun(centreX - x, centreY + y, 2 * x);  // the middle bands
+        SetRun(centreX - x, centreY - y, 2 * x);
+        SetRun(centreX - y, centreY + x, 2 * y);  // the caps
+        SetRun(centreX - y, centreY - x, 2 * y);
+        ++y;
+        if (error < 0) {
+            error += 2 * y + 1;
+        } else {
+            --x;
+            error += 2 * (y - x) + 1;
+        }
+    }
 }
 
 template class C2DBitArray<1>;

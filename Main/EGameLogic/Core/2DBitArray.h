@@ -32,6 +32,12 @@ public:
     uint32_t GetBufferSize() const { return m_BufferSize; }
     const std::vector<uint8_t>& GetArray() const { return m_Array; }
 
+    // Element (x, y) lies at element index y * SizeXEx + x, packed least
+    // significant first.  Cells outside the array read 0 and are not
+    // written.
+    uint32_t Get(int32_t x, int32_t y) const;
+    void Set(int32_t x, int32_t y, uint32_t value);
+
     // "SizeX", "SizeY", "SizeXEx", "BufferSize", then the bytes "Array".
     // Reading checks the sizes (the buffer at most 64 MiB and large enough
     // for the stride and height) before replacing the array with a zeroed
@@ -47,6 +53,35 @@ protected:
     int32_t m_SizeXEx = 0;
     uint32_t m_BufferSize = 0;
     std::vector<uint8_t> m_Array;
+};
+
+// The concrete arrays stored through the class factory; each serializes
+// one base-class block.
+class C2DArray8Bit : public C2DBitArray<8> {
+public:
+    static constexpr uint32_t kClassId = 0x0F998B0Du;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+};
+
+class C2DArray4Bit : public C2DBitArray<4> {
+public:
+    static constexpr uint32_t kClassId = 0xB745CEC3u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+};
+
+class C2DArray1Bit : public C2DBitArray<1> {
+public:
+    static constexpr uint32_t kClassId = 0xEE435293u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+
+    // Sets bits x to x + length of row y (both ends), clamped to the row;
+    // a row outside the array or a run wholly outside it changes nothing.
+    void SetRun(int32_t x, int32_t y, int32_t length);
+    // Sets the filled disc (midpoint circle, as horizontal runs).
+    void FillCircle(int32_t centreX, int32_t centreY, int32_t radius);
 };
 
 extern template class C2DBitArray<1>;

@@ -1,5 +1,7 @@
 #include "EGameLogic/Effects/Effect.h"
 
+#include <cmath>
+
 #include "EGameLogic/Effects/EffectCreator.h"
 #include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Effects/EffectRegionIndex.h"
@@ -10,6 +12,7 @@
 #include "EGameLogic/Props/EffectProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
 
 namespace EGL {
@@ -159,9 +162,13 @@ void CEffect::GetPlacement(int32_t& startTurn, int32_t& duration, float& x, floa
 void CEffect::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     const C2DVector old = Position;
     EffectMemberTable().Serialize(serializer, this);
-    if (serializer->IsReading() && g_EffectRegionIndex != nullptr) {
-        g_EffectRegionIndex->MoveEffect(*this, old);
+    if (!serializer->IsReading()) return;
+    // A saved effect at no number would answer every area query.
+    if (!std::isfinite(Position.X) || !std::isfinite(Position.Y) || !std::isfinite(Orientation)) {
+        Position = old;
+        Tw::ThrowFormattedError("A saved effect's position or orientation is no finite number");
     }
+    if (g_EffectRegionIndex != nullptr) g_EffectRegionIndex->MoveEffect(*this, old);
 }
 
 }  // namespace EGL

@@ -888,6 +888,14 @@ void CEntity::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     serializer->EndOfCollection();
 
     if (reading) {
+        // A saved entity at no number would answer every area query.
+        const std::pair<const char*, float> placement[] = {
+            {"position", Position.X},      {"position", Position.Y},    {"orientation", Orientation},
+            {"scale", Scale},              {"height offset", HeightOffset}, {"fixed height", FixedHeight},
+            {"exploration range", ExplorationRange}};
+        for (const auto& [what, value] : placement) {
+            if (!std::isfinite(value)) Tw::ThrowFormattedError("A saved entity's %s is no finite number", what);
+        }
         UpdateSquare();
         Orientation = WrapOrientation(Orientation);
         m_TypeProps = nullptr;

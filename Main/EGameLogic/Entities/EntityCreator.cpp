@@ -1,5 +1,7 @@
 #include "EGameLogic/Entities/EntityCreator.h"
 
+#include <cmath>
+
 #include "EGameLogic/Core/AngleSerializer.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -82,6 +84,11 @@ CEntityCreator& CEntityCreator::operator=(const CEntityCreator& other) {
     AIBuildingOrder = other.AIBuildingOrder;
     FB = other.FB;
     return *this;
+}
+
+bool CEntityCreator::HasFinitePlacement() const {
+    return std::isfinite(Position.X) && std::isfinite(Position.Y) && std::isfinite(Orientation) &&
+           std::isfinite(Scale);
 }
 
 void CEntityCreator::Serialize(Tw::ISerializer* serializer, uint32_t version) {

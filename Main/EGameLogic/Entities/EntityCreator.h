@@ -35,6 +35,11 @@ public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     uint32_t GetSerializationVersion() const override { return 2; }
 
+    // Position, orientation and scale are finite numbers (a file may hold
+    // "nan", "inf" or a value beyond the float range); a creator without
+    // makes no entity.
+    bool HasFinitePlacement() const;
+
     uint32_t EntityType = 0;
     C2DVector Position;
     float Orientation = 0.0f;  // radians

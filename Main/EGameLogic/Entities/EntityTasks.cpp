@@ -11,7 +11,7 @@
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Entities/SpouseBehaviors.h"
 #include "EGameLogic/Events/EntityEvents.h"
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Props/TaskCategoryProps.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskList.h"
@@ -196,7 +196,7 @@ int32_t CEntity::HandleStateSetTaskList(int32_t /*budget*/) {
 }
 
 void CEntity::HandleTaskPushRandomTL(CTaskArgsTaskListIDs& task) {
-    const std::vector<STaskListWithProps>& lists = task.TaskLists;
+    const std::vector<CTaskListWithProps>& lists = task.TaskLists;
     if (lists.empty()) return;
     const uint32_t first = lists[0].Name;
     LastRandomTaskListFallback = static_cast<int32_t>(first);
@@ -211,7 +211,7 @@ void CEntity::HandleTaskPushRandomTL(CTaskArgsTaskListIDs& task) {
                 workplace != nullptr ? workplace->GetBuildingSpouseAnimsBehavior() : nullptr;
             if (anims != nullptr && !anims->AllowedTaskLists.empty()) {
                 std::vector<uint32_t> candidates{first};
-                for (const STaskListWithProps& entry : lists) {
+                for (const CTaskListWithProps& entry : lists) {
                     const auto& allowed = anims->AllowedTaskLists;
                     if (std::find(allowed.begin(), allowed.end(), entry.Name) != allowed.end()) {
                         candidates.push_back(entry.Name);

@@ -93,11 +93,15 @@ void RunDeferredScriptCall(IScriptState& state, const SDeferredScriptCall& recor
 }  // namespace
 
 void CDeferredScriptCalls::Flush(IScriptState* state) {
+    // A script run by the flush may flush again: the inner flush does nothing,
+    // the outer one runs what it queued.
+    if (m_Flushing) return;
+    m_Flushing = true;
     uint32_t i = 0;
     for (; i < m_Count && i < kMaxRunsPerFlush; ++i) {
-        // Kept in place while it runs: a callback may queue more records.
-        const SDeferredScriptCall& record = m_Records[i];
-        if (record.Name.IsEmpty() || state == nullptr) continue;
+        if (m_Records[i].Name.IsEmpty() || state == nullptr) continue;
+        // Run from a copy: the scripts may queue more records meanwhile.
+        const SDeferredScriptCall record = m_Records[i];
         RunDeferredScriptCall(*state, record);
     }
     const uint32_t left = m_Count - i;
@@ -110,6 +114,7 @@ void CDeferredScriptCalls::Flush(IScriptState* state) {
     }
     m_Count = left;
     m_Dropped = 0;
+    m_Flushing = false;
 }
 
 }  // namespace EGL

@@ -53,7 +53,8 @@ public:
     // Runs the waiting records in order in the state (none without one),
     // re-reading the count before every record; records with an empty name
     // or an unknown kind are skipped.  The count is then 0 (or the number of
-    // records left over for the next flush).
+    // records left over for the next flush).  A record runs from a copy;
+    // a flush called while one runs does nothing.
     void Flush(IScriptState* state);
 
     uint32_t GetCount() const { return m_Count; }
@@ -63,11 +64,10 @@ public:
     uint32_t GetDroppedCount() const { return m_Dropped; }
 
 private:
-    // A deque: records appended by a callback during the flush leave the
-    // record being run where it is.
     std::deque<SDeferredScriptCall> m_Records;
     uint32_t m_Count = 0;
     uint32_t m_Dropped = 0;
+    bool m_Flushing = false;
 };
 
 }  // namespace EGL

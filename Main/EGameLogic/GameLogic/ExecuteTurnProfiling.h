@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "EGameLogic/ECore/TimeStampProfiling.h"
+#include "EGameLogic/Diagnostics/TimeStampProfiling.h"
 
 namespace EGL {
 

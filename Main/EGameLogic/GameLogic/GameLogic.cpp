@@ -30,12 +30,13 @@
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Props/ModelSet.h"
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Props/Technologies.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Tasks/TaskListMgr.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Checksums/Crc32Msb.h"
 #include "TwLib/Errors/Exception.h"
@@ -290,6 +291,9 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         // 15. The first add-on's constants.
         if (m_ExtraNumber == 1) CreateLogicConstantsEx1()->InitLogicConstants();
         GameLogicCheckpoint(15);
+
+        // 16. Every task list, once, so that no file is read during turns.
+        if (auto* lists = dynamic_cast<CTaskListMgr*>(m_TaskListManager.get())) lists->LoadAllTaskLists();
     } catch (...) {
         TearDown();
         throw;
@@ -449,6 +453,8 @@ void CGameLogic::ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather)
 // --- entities ---------------------------------------------------------------------------
 
 uint32_t CGameLogic::CreateEntity(const CEntityCreator& creator, bool initFromProperties) {
+    // An entity at no number would answer every area query.
+    if (!creator.HasFinitePlacement()) return 0;
     const CEntitiesProps* all = m_Init.EntitiesProps;
     const CEntityProps* props = all != nullptr && creator.EntityType != 0 ? all->GetProps(creator.EntityType) : nullptr;
     if (props == nullptr) return 0;

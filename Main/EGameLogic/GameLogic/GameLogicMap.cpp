@@ -28,6 +28,7 @@
 #include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Search/RegionEntityIterator.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Territory/TerritoryFile.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "Pathfinding/Grid/CellTests.h"
@@ -392,6 +393,9 @@ void CGameLogic::CollectPreloadHints(SPreloadHints& hints) {
             }
         }
     }
+
+    // What the task lists use (their effects then join the closure).
+    if (m_TaskListManager != nullptr) m_TaskListManager->CollectPreloadHints(hints);
 
     // 3. The closure: types add what they need until nothing grows.
     std::vector<bool> visitedEntities;

@@ -1,11 +1,15 @@
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 
+#include "EGameLogic/AnimSets/AnimationSets.h"
 #include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "EGameLogic/Scripting/Scripting.h"
 #include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Tasks/TaskListMgr.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "Script/Triggers/ScriptTriggerSystem.h"
 #include "TwLib/Errors/Exception.h"
@@ -56,8 +60,19 @@ std::unique_ptr<ILogicPart> CGameLogicParts::CreateTerritoryManager() {
     return std::make_unique<CTerritoryManager>();
 }
 std::unique_ptr<ISeasonsHandler> CGameLogicParts::CreateSeasonsHandler() { return nullptr; }
-std::unique_ptr<ILogicPart> CGameLogicParts::CreateAnimationSets() { return nullptr; }
-std::unique_ptr<ITaskListSource> CGameLogicParts::CreateTaskListManager() { return nullptr; }
+// The sets named by the animation-set ID manager, read from the process-wide
+// file system; none without that manager.
+std::unique_ptr<ILogicPart> CGameLogicParts::CreateAnimationSets() {
+    const Tw::CIDManager* names = Tw::GetIDManagerByKey(CAnimationSets::kAnimSetsKey);
+    if (names == nullptr) return nullptr;
+    auto sets = std::make_unique<CAnimationSets>();
+    sets->LoadAll(names, *Tw::GetFileSystemMgr());
+    return sets;
+}
+// The logic runs the manager's load pass at the end of its construction.
+std::unique_ptr<ITaskListSource> CGameLogicParts::CreateTaskListManager() {
+    return std::make_unique<CTaskListMgr>();
+}
 // The logic owns the process-wide trigger system it makes.
 std::unique_ptr<Tw::IPostEvent> CGameLogicParts::CreateScriptTriggerSystem(EScr::CLuaState* local,
                                                                          EScr::CLuaState* global) {

@@ -77,8 +77,8 @@ void CGameLogicSetup::Apply(const CGameSetup& setup, IGameSetupTarget& target) {
             Tw::LogPrintf(1, "Game setup: slot %d names player %d, who cannot exist; the slot is left out\n", i, player);
             continue;
         }
-        // The player's own values; the traitor type is the game's, so it is
-        // posted even while there are no players.
+        // The player's own values; the traitor type is posted even while
+        // there are no players.
         const bool playerExists = exists(player);
         if (playerExists) {
             players->SetPlayerHuman(player, slot.Status == PlayerSlotHuman);
@@ -98,7 +98,9 @@ void CGameLogicSetup::Apply(const CGameSetup& setup, IGameSetupTarget& target) {
                 target.CallSetupScript("GameCallback_CreateKnightByTypeOrIndex", choice, player);
             }
         }
-        if (i == 1 && !slot.TraitorTypeName.IsEmpty()) target.PostTraitorType(player, slot.TraitorTypeName);
+        // The traitor type is the game's, not the slot player's: posted as
+        // player 1's event whichever player slot 1 holds.
+        if (i == 1 && !slot.TraitorTypeName.IsEmpty()) target.PostTraitorType(1, slot.TraitorTypeName);
         if (playerExists) teams[slot.TeamID].push_back(player);
     }
 
@@ -114,7 +116,7 @@ void CGameLogicSetup::Apply(const CGameSetup& setup, IGameSetupTarget& target) {
     // 6. Diplomacy, once every player is recorded.
     for (const auto& [team, members] : teams) {
         for (const auto& [otherTeam, others] : teams) {
-            const int32_t state = team == otherTeam ? GameSetupDiplomacyFriendly : GameSetupDiplomacyHostile;
+            const int32_t state = team == otherTeam ? DiplomacyStateFriendly : DiplomacyStateHostile;
             for (int32_t player : members) {
                 for (int32_t other : others) {
                     if (player != other) players->SetDiplomacyState(player, other, state);

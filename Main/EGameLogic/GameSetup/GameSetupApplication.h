@@ -18,7 +18,8 @@
 //     player becomes human or computer and playing; it takes the slot's name
 //     when it has no slot yet, then its team and the slot's number;
 //     starting resources, colours (only with a ColorIndex) and knight; slot
-//     1's traitor type is posted; the player joins its team;
+//     1's traitor type is posted as player 1's event (whichever player the
+//     slot holds); the player joins its team;
 //  5. every number still free is a player not in the game: it stops playing
 //     and its entities are deleted;
 //  6. once every player is recorded: players of one team are friends
@@ -31,6 +32,7 @@
 #include <cstdint>
 
 #include "EGameLogic/GameSetup/GameSetup.h"
+#include "EGameLogic/Players/DiplomacyState.h"
 #include "TwLib/Strings/WStr.h"
 
 namespace Tw {
@@ -43,12 +45,6 @@ namespace EGL {
 enum EGameSetupPlayerState : int32_t {
     GameSetupPlayerNotPlaying = 0,
     GameSetupPlayerPlaying = 1,
-};
-
-// Diplomacy states the setup sets.
-enum EGameSetupDiplomacy : int32_t {
-    GameSetupDiplomacyFriendly = 1,
-    GameSetupDiplomacyHostile = 3,
 };
 
 // The players as applying a setup changes them (the player manager's side).

@@ -1,5 +1,7 @@
 #include "EGameLogic/MapInfo/MapInfo.h"
 
+#include <cmath>
+
 #include <memory>
 #include <utility>
 
@@ -151,6 +153,13 @@ void CMapInfo::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
                                position.Serialize(serializer, version);
                                serializer->EndOfBlock();
                            });
+    if (reading) {
+        for (const C2DVector& position : StartPositions) {
+            if (!std::isfinite(position.X) || !std::isfinite(position.Y)) {
+                Tw::ThrowFormattedError("The map information's start position is no finite number");
+            }
+        }
+    }
     SerializeMapInfoValues(serializer, ValidPlayerColors, "ValidPlayerColors", "ValidPlayerColor", int32Value);
     SerializeMapInfoValues(serializer, ValidKnightNames, "ValidKnightNames", "ValidKnightName", textValue);
     SerializeMapInfoValues(serializer, ValidResourceModificators, "ValidResourceModificators",

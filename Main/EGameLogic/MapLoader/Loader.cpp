@@ -15,6 +15,7 @@
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Log/LogWriter.h"
+#include "TwLib/Streams/FileStream.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/System/InitCheckpoint.h"
 #include "TwLib/Xml/XmlDocument.h"
@@ -273,6 +274,7 @@ void CLoader::BuildRoads() {
 // The file
 
 void ReadMapData(CLoader& loader, Tw::IStream& source, const char* fileName) {
+    Tw::GetWholeReadSize(source);  // refuses a file beyond the bound before reading it
     Tw::CMemoryStream copy;
     copy.LoadFromStream(source, 0);
     const char* bytes = reinterpret_cast<const char*>(copy.GetData());

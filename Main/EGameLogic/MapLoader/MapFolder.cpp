@@ -16,6 +16,7 @@
 #include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Territory/TerritoryFile.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
+#include "TwLib/FileSystem/ReplaceFolder.h"
 #include "TwLib/DataFolders/Mount.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
@@ -98,15 +99,17 @@ void WriteMapFolder(CGameLogic& logic, const Tw::CStr& diskFolder, const CMapInf
     const fs::path target = fs::path(disk).lexically_normal();
     const fs::path parent = target.has_filename() ? target.parent_path() : target.parent_path().parent_path();
     const fs::path name = target.has_filename() ? target.filename() : target.parent_path().filename();
-    const fs::path final = parent / name;
-    const fs::path fresh = parent / (name.string() + ".part");
-    const fs::path old = parent / (name.string() + ".old");
+    const std::string final = (parent / name).string();
 
-    RemoveMapFolderQuietly(fresh);
+    // The files go into a new folder beside the target, which then takes
+    // its place as the editor's map saves do.
     std::error_code error;
-    if (!fs::create_directories(fresh, error) && !fs::is_directory(fresh)) {
-        Tw::ThrowFormattedError("The map folder %s cannot be made", fresh.c_str());
+    if (!fs::create_directories(parent, error) && !fs::is_directory(parent)) {
+        Tw::ThrowFormattedError("The map folder %s cannot be made", final.c_str());
     }
+    Tw::RecoverFolderLeftBeside(final);
+    Tw::RemoveFoldersLeftBeside(final);
+    const fs::path fresh = Tw::MakeFolderBeside(final, "saving");
     const CMapFolderFiles files(fresh, scripts.LowerCaseNames);
     try {
         files.Write(kMapInfoFileName, [&info](Tw::CMemoryStream& s) { const_cast<CMapInfo&>(info).Save(s); });
@@ -146,23 +149,12 @@ void WriteMapFolder(CGameLogic& logic, const Tw::CStr& diskFolder, const CMapInf
         throw;
     }
 
-    // The new folder takes the old one's place.
-    RemoveMapFolderQuietly(old);
-    const bool hadFolder = fs::exists(final);
-    if (hadFolder) {
-        fs::rename(final, old, error);
-        if (error) {
-            RemoveMapFolderQuietly(fresh);
-            Tw::ThrowFormattedError("The map folder %s cannot be replaced", final.c_str());
-        }
-    }
-    fs::rename(fresh, final, error);
-    if (error) {
-        if (hadFolder) fs::rename(old, final, error);
+    try {
+        Tw::ReplaceFolderWith(final, fresh.string());
+    } catch (...) {
         RemoveMapFolderQuietly(fresh);
-        Tw::ThrowFormattedError("The map folder %s cannot be replaced", final.c_str());
+        throw;
     }
-    RemoveMapFolderQuietly(old);
 }
 
 }  // namespace EGL

@@ -1,6 +1,6 @@
 #include "EGameLogic/Players/GameStatistics.h"
 
-#include "EGameLogic/Players/EntityVectorMap.h"
+#include "EGameLogic/Entities/EntityVectorMap.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -158,7 +158,7 @@ uint32_t CountPlayerEntitiesOfCategory(int32_t player, uint32_t category) {
 }  // namespace
 
 void CStatisticTimeLine::Gather(uint32_t value, int32_t turn) {
-    if (LastGatherTurn != 0 && turn <= LastGatherTurn + kTurnsBetweenSamples) return;
+    if (LastGatherTurn != 0 && int64_t{turn} <= int64_t{LastGatherTurn} + kTurnsBetweenSamples) return;
     Amounts.push_back(value);
     LastGatherTurn = turn;
 }

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include "EGameLogic/Players/DiplomacyState.h"
+
 namespace Tw {
 class ISerializer;
 }
@@ -19,13 +21,6 @@ class CLuaState;
 namespace EGL {
 
 class CPlayerManager;
-
-enum EDiplomacyState : int32_t {
-    DiplomacyStateNone = 0,
-    DiplomacyStateFriendly = 1,
-    DiplomacyStateNeutral = 2,
-    DiplomacyStateHostile = 3,
-};
 
 class CPlayerDiplomacyData {
 public:

@@ -24,7 +24,7 @@
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/GameSetup/GameSetupApplication.h"
-#include "EGameLogic/Players/EntityVectorMap.h"
+#include "EGameLogic/Entities/EntityVectorMap.h"
 #include "EGameLogic/Players/Exploration.h"
 #include "EGameLogic/Players/PlayerEntityGrids.h"
 #include "EGameLogic/Players/PlayerStatus.h"

@@ -161,7 +161,7 @@ bool CPlayerStatus::SetPlayerGameState(int32_t state) {
 
 void CPlayerStatus::UpdateCityReputation(int32_t turn) {
     IPlayerServices& services = GetPlayerServices();
-    if (turn > LastCityReputationUpdateTurn + kTurnsBetweenReputationUpdates) {
+    if (int64_t{turn} > int64_t{LastCityReputationUpdateTurn} + kTurnsBetweenReputationUpdates) {
         LastCityReputationUpdateTurn = turn;
         BaseCityReputation = static_cast<float>(services.CallGlobalScriptForNumber("GameCallback_GetCityReputation",
                                                                                    PlayerID));
@@ -177,7 +177,7 @@ void CPlayerStatus::UpdateCityReputation(int32_t turn) {
 }
 
 void CPlayerStatus::UpdatePrestigePoints(int32_t turn) {
-    if (turn < LastPrestigePointsUpdateTurn + kTurnsBetweenPrestigeUpdates) return;
+    if (int64_t{turn} < int64_t{LastPrestigePointsUpdateTurn} + kTurnsBetweenPrestigeUpdates) return;
     LastPrestigePointsUpdateTurn = turn;
     const int32_t arguments[] = {PlayerID};
     GetPlayerServices().CallGlobalScript("GameCallback_UpdatePrestigePoints", arguments);

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "EGameLogic/ECore/CheckData.h"
+#include "EGameLogic/Diagnostics/CheckData.h"
 #include "TwLib/Core/Object.h"
 
 namespace EGL {

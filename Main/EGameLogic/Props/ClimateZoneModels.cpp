@@ -1,7 +1,7 @@
 #include "EGameLogic/Props/ClimateZoneModels.h"
 
 #include "EGameLogic/Props/ModelSet.h"
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"

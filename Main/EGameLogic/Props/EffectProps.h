@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "EGameLogic/ECore/CheckData.h"
+#include "EGameLogic/Diagnostics/CheckData.h"
 #include "EGameLogic/Props/PreloadResourceIDs.h"
 #include "TwLib/Core/Object.h"
 

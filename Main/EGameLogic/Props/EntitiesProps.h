@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "EGameLogic/ECore/CheckData.h"
+#include "EGameLogic/Diagnostics/CheckData.h"
 
 namespace Tw {
 class CIDManager;

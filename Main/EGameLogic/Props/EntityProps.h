@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
-#include "EGameLogic/ECore/CheckData.h"
+#include "EGameLogic/Diagnostics/CheckData.h"
 #include "EGameLogic/Props/BlockingRect.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/GoodAmounts.h"

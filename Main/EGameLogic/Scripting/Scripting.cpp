@@ -2,6 +2,7 @@
 
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Players/DiplomacyState.h"
 #include "EGameLogic/Props/BuffProperties.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/DamageClassProps.h"
@@ -32,7 +33,8 @@ struct SScriptingConstant {
     int32_t Value;
 };
 
-const SScriptingConstant kDiplomacyConstants[] = {{"Friendly", 1}, {"Neutral", 2}, {"Hostile", 3}};
+const SScriptingConstant kDiplomacyConstants[] = {
+    {"Friendly", DiplomacyStateFriendly}, {"Neutral", DiplomacyStateNeutral}, {"Hostile", DiplomacyStateHostile}};
 const SScriptingConstant kTechnologyStateConstants[] = {
     {"Prohibited", 0}, {"Locked", 1}, {"Unlocked", 2}, {"Researched", 3}};
 const SScriptingConstant kNeedConstants[] = {{"Nutrition", 1}, {"Hygiene", 2},  {"Entertainment", 3},

@@ -16,13 +16,29 @@
 
 namespace EGL {
 
-class CTaskList {
+struct SPreloadHints;
+
+class CTaskList : public Tw::IObject {
 public:
+    static constexpr uint32_t kClassId = 0xA7170A28u;
+    // The task-category ID manager's key.
+    static constexpr uint32_t kTaskCategoriesKey = 0x32491EC5u;
+
     explicit CTaskList(uint32_t number = 0) : m_Number(number) {}
     CTaskList(const CTaskList&) = delete;
     CTaskList& operator=(const CTaskList&) = delete;
+    ~CTaskList() override;
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    // The task-list file's content below "root": Script, Category, Tasks
+    // (one class-factory block per task) and OnAbort.  A task of a class
+    // the factory does not know, or of another class than its task type
+    // carries, fails the reading.
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    uint32_t GetSerializationVersion() const override { return 1; }
 
     uint32_t GetNumber() const { return m_Number; }
+    void SetNumber(uint32_t number) { m_Number = number; }
     uint32_t GetTaskCount() const { return static_cast<uint32_t>(m_Tasks.size()); }
     // The task at the index; the last one for an index at or beyond the end,
     // none for a list without tasks.
@@ -32,12 +48,14 @@ public:
     }
     CTaskArgs* GetAbortTask() const { return m_AbortTask.get(); }
     uint32_t GetCategory() const { return m_Category; }
+    uint32_t GetReserved() const { return 0; }
     const Tw::CStr& GetScript() const { return m_Script; }
 
     void AddTask(CTaskArgs* task) { m_Tasks.emplace_back(task); }
     void SetAbortTask(CTaskArgs* task) { m_AbortTask.reset(task); }
     void SetCategory(uint32_t category) { m_Category = category; }
     void SetScript(const Tw::CStr& script) { m_Script = script; }
+    // Deletes the tasks from the last to the first.
     void ClearTasks() {
         while (!m_Tasks.empty()) m_Tasks.pop_back();
     }
@@ -57,6 +75,12 @@ public:
     virtual const CTaskList* GetTaskList(uint32_t taskListId) = 0;
     // The task type is one of the go-to and move-to tasks.
     virtual bool IsGoToTaskType(uint32_t taskType) const = 0;
+    // Adds what the loaded lists use (effects, animations, goods, sounds).
+    virtual void CollectPreloadHints(SPreloadHints& /*hints*/) const {}
 };
+
+// Whether an argument class is the class or derives from it (both among the
+// task-argument classes).
+bool IsTaskArgsClassOrDerived(uint32_t classId, uint32_t baseClassId);
 
 }  // namespace EGL

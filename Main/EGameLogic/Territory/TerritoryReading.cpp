@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "TwLib/Errors/Exception.h"
@@ -45,6 +46,10 @@ void SerializeAnimalTerritories(Tw::ISerializer* serializer, std::vector<SAnimal
         SerializeC2DVector(serializer, territory.Center, "Center");
         serializer->SerializeFloat(territory.Radius, "Radius", 0);
         serializer->EndOfBlock();
+        if (serializer->IsReading() && (!std::isfinite(territory.Center.X) || !std::isfinite(territory.Center.Y) ||
+                                        !std::isfinite(territory.Radius))) {
+            Tw::ThrowFormattedError("Territories: an animal territory's centre or radius is no finite number");
+        }
     }
     serializer->EndOfCollection();
 }
@@ -118,6 +123,9 @@ private:
                                     header.X, header.Y, resolution, CTerritoryManager::kMaxGridSide,
                                     CTerritoryManager::kMaxGridSide);
         }
+        if (header.NextID == 0) {
+            Tw::ThrowFormattedError("Territories: the next ID 0 would hand out territory 0 again");
+        }
         if (header.NextID > kTerritoryIDCount) {
             Tw::ThrowFormattedError("Territories: the next ID %u lies beyond the IDs 0 to 255", header.NextID);
         }
@@ -161,7 +169,8 @@ private:
                                         record.m_ID, record.PlayerID);
             }
         }
-        if (!records.empty() && records.front().m_ID != 0) {
+        if (records.empty()) Tw::ThrowFormattedError("Territories: the file holds no territory 0");
+        if (records.front().m_ID != 0) {
             Tw::ThrowFormattedError("Territories: the first territory is %u, not the territory 0 of every map",
                                     records.front().m_ID);
         }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "EDisplay/Props/EffectDisplayProps.h"
-#include "EGameLogic/ECore/CheckData.h"
+#include "EGameLogic/Diagnostics/CheckData.h"
 #include "EGameLogic/Props/EffectProps.h"
 #include "TwLib/Strings/Str.h"
 

@@ -15,9 +15,11 @@
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDGroups.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/System/InitCheckpoint.h"
+#include "TwLib/Xml/XmlSerializationReader.h"
 
 namespace GGlue {
 
@@ -65,6 +67,22 @@ int32_t AskDisplayBehaviorPriority(uint32_t classId) {
     const int32_t priority = behavior != nullptr ? behavior->GetPriority() : -1;
     delete object;
     return priority;
+}
+
+// One warning for each element of a type file that no member asked for
+// (a misspelt or misplaced element is otherwise silently left out), the
+// first kMaxListed of them.
+void LogUnknownElements(const Tw::CXmlSerializationReader& reader, const Tw::CStr& path) {
+    constexpr uint32_t kMaxListed = 16;
+    uint32_t count = 0;
+    reader.ForEachUnreadElement([&](const Tw::SXmlNode& element) {
+        if (++count > kMaxListed) return;
+        Tw::LogPrintf("Warning: unknown element <%s> in line %u of \"%s\" is ignored.\n", element.name, element.line,
+                      path.c_str());
+    });
+    if (count > kMaxListed) {
+        Tw::LogPrintf("Warning: %u more unknown elements in \"%s\" are ignored.\n", count - kMaxListed, path.c_str());
+    }
 }
 
 }  // namespace
@@ -255,12 +273,16 @@ void CEntitiesPropsMgr::SerializeMembers(Tw::ISerializer* serializer) {
 void CEntitiesPropsMgr::ReadTypeFile(uint32_t typeId, const Tw::CStr& path) {
     CGlueEntityProps record(typeId);
     try {
-        std::unique_ptr<Tw::ISerializationReader> reader = OpenTypeFileReader(*Tw::GetFileSystemMgr(), path);
+        std::unique_ptr<Tw::ISerializationReader> reader =
+            OpenTypeFileReader(*Tw::GetFileSystemMgr(), path, kMaxEntityTypeFileSize);
         // Entry 0 stays empty: no type without a name is read.
         if (typeId == 0) Tw::ThrowFormattedError("%s names no entity type!", path.c_str());
+        auto* xml = dynamic_cast<Tw::CXmlSerializationReader*>(reader.get());
+        if (xml != nullptr) xml->TrackReadElements();
         const uint32_t version = reader->BeginOfBlock("root", 1, record.GetSerializationVersion(), 0);
         record.Serialize(reader.get(), version);
         reader->EndOfBlock();
+        if (xml != nullptr) LogUnknownElements(*xml, path);
         Attach(record);
     } catch (...) {
         record.DeleteParts();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "EDisplay/Props/EntityProps.h"
-#include "EGameLogic/ECore/CheckData.h"
+#include "EGameLogic/Diagnostics/CheckData.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "GGlue/Anims/AnimationCache.h"
 #include "GGlue/Entities/GlueEntityProps.h"

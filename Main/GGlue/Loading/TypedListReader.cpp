@@ -12,9 +12,10 @@ bool TypeFileExists(Tw::IFileSystem& fileSystem, const Tw::CStr& path) {
     return Tw::Exists(fileSystem, path, Tw::ExistsNoDirectories);
 }
 
-std::unique_ptr<Tw::ISerializationReader> OpenTypeFileReader(Tw::IFileSystem& fileSystem, const Tw::CStr& path) {
+std::unique_ptr<Tw::ISerializationReader> OpenTypeFileReader(Tw::IFileSystem& fileSystem, const Tw::CStr& path,
+                                                             uint64_t maxSize) {
     return std::unique_ptr<Tw::ISerializationReader>(
-        Tw::CreateSerializationReaderFromFile(fileSystem, path, false, false));
+        Tw::CreateSerializationReaderFromFile(fileSystem, path, false, false, maxSize));
 }
 
 void CheckTypeNumber(uint32_t id, const char* what) {

@@ -61,9 +61,16 @@ struct STypedListCallbacks {
 // True when the path names an existing file (a directory answers false).
 bool TypeFileExists(Tw::IFileSystem& fileSystem, const Tw::CStr& path);
 
+// The largest files read: an entity type file describes one type, a list
+// file (Entities.xml, Goods.xml, ...) every type of its kind.
+constexpr uint64_t kMaxEntityTypeFileSize = uint64_t{4} << 20;
+constexpr uint64_t kMaxTypeListFileSize = uint64_t{64} << 20;
+
 // A reader for the whole file, copied into memory first.  A missing file
-// throws the file system's error.
-std::unique_ptr<Tw::ISerializationReader> OpenTypeFileReader(Tw::IFileSystem& fileSystem, const Tw::CStr& path);
+// throws the file system's error, one larger than maxSize an error naming it
+// before anything is read.
+std::unique_ptr<Tw::ISerializationReader> OpenTypeFileReader(Tw::IFileSystem& fileSystem, const Tw::CStr& path,
+                                                             uint64_t maxSize = kMaxTypeListFileSize);
 
 // Registers name with the requested number (0: next free) and answers the
 // number; refuses numbers above kMaxTypeNumber.  An empty name answers 0

@@ -20,6 +20,13 @@ namespace EPath {
 constexpr int32_t kDirectionDx[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 constexpr int32_t kDirectionDy[8] = {1, 1, 1, 0, -1, -1, -1, 0};
 
+// A cell packed (waypoints, tile anchors, search ends) as x + (y << 16).
+constexpr uint32_t PackCell(int32_t x, int32_t y) {
+    return static_cast<uint32_t>(x) + (static_cast<uint32_t>(y) << 16);
+}
+constexpr int32_t CellX(uint32_t cell) { return static_cast<int32_t>(cell & 0xFFFFu); }
+constexpr int32_t CellY(uint32_t cell) { return static_cast<int32_t>(cell >> 16); }
+
 // The largest map side in cells (the tilings keep 64 x 64 blocks of 16).
 constexpr int32_t kMaxGridSide = 1024;
 

@@ -40,7 +40,9 @@ void CGridManipulator::Set(int32_t x, int32_t y) {
     if (m_PlayerMode) {
         const uint32_t oldOwner = before & CellOwnerMask;
         const uint32_t newOwner = after & CellOwnerMask;
-        if ((oldOwner == 0) != (newOwner == 0)) {
+        // Any change of owner re-cuts the tiles: owned land of different
+        // players never shares a tile or a sector.
+        if (oldOwner != newOwner) {
             for (ITiling* tiling : m_Tilings) {
                 if (tiling != nullptr) tiling->OnTerritoryChanged(x, y, newOwner, oldOwner);
             }

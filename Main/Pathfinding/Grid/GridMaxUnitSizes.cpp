@@ -26,25 +26,34 @@ void CGridMaxUnitSizes::Create(int32_t side) {
 }
 
 // A ring of distance r is walked from its corner at r times direction 0,
-// 2r steps each in directions 3, 5, 7 and 1; indices outside the cell array
-// are passed on as they are (callers decide).
+// 2r steps each in directions 3, 5, 7 and 1; cells outside the grid are
+// skipped (the ring never wraps into the next row).
 template <class F>
-void CGridMaxUnitSizes::ForEachRingIndex(int32_t centre, int32_t distance, F&& visit) const {
+void CGridMaxUnitSizes::ForEachRingCell(int32_t x, int32_t y, int32_t distance, F&& visit) const {
     static constexpr int kRingDirections[4] = {3, 5, 7, 1};
-    int32_t index = centre + distance * m_NeighbourOffsets[0];
+    int32_t cx = x + distance * kDirectionDx[0];
+    int32_t cy = y + distance * kDirectionDy[0];
     for (int d : kRingDirections) {
         for (int32_t s = 0; s < 2 * distance; ++s) {
-            index += m_NeighbourOffsets[d];
-            visit(index);
+            cx += kDirectionDx[d];
+            cy += kDirectionDy[d];
+            if (static_cast<uint32_t>(cx) < static_cast<uint32_t>(m_Side) &&
+                static_cast<uint32_t>(cy) < static_cast<uint32_t>(m_Side)) {
+                visit(cx, cy);
+            }
         }
     }
 }
 
-void CGridMaxUnitSizes::LowerRings(int32_t index) {
+uint8_t CGridMaxUnitSizes::EdgeDistance(int32_t x, int32_t y) const {
+    const int32_t distance = std::min({x + 1, y + 1, m_Side - x, m_Side - y, int32_t{kMaxUnitSize}});
+    return static_cast<uint8_t>(std::max(distance, 0));
+}
+
+void CGridMaxUnitSizes::LowerRings(int32_t x, int32_t y) {
     for (int32_t r = 1; r < kMaxUnitSize; ++r) {
-        ForEachRingIndex(index, r, [&](int32_t j) {
-            if (j < 0 || j >= m_CellCount) return;
-            uint8_t& value = m_Elements[static_cast<size_t>(j)];
+        ForEachRingCell(x, y, r, [&](int32_t cx, int32_t cy) {
+            uint8_t& value = m_Elements[static_cast<size_t>(cx + cy * m_Side)];
             value = std::min(value, static_cast<uint8_t>(r));
         });
     }
@@ -52,27 +61,32 @@ void CGridMaxUnitSizes::LowerRings(int32_t index) {
 
 void CGridMaxUnitSizes::RebuildFrom(const CGrid& grid) {
     if (grid.GetSide() != m_Side) Create(grid.GetSide());
-    std::fill(m_Elements.begin(), m_Elements.end(), kMaxUnitSize);
-    for (int32_t i = 0; i < m_CellCount; ++i) {
-        const uint8_t own = MaxUnitSizeOwnValue(grid.GetCellAt(i));
-        if (own == kMaxUnitSize) continue;
-        uint8_t& value = m_Elements[static_cast<size_t>(i)];
-        value = std::min(value, own);
-        LowerRings(i);
+    for (int32_t y = 0; y < m_Side; ++y) {
+        for (int32_t x = 0; x < m_Side; ++x) m_Elements[static_cast<size_t>(x + y * m_Side)] = EdgeDistance(x, y);
+    }
+    for (int32_t y = 0; y < m_Side; ++y) {
+        for (int32_t x = 0; x < m_Side; ++x) {
+            const uint8_t own = MaxUnitSizeOwnValue(grid.GetCell(x, y));
+            if (own == kMaxUnitSize) continue;
+            uint8_t& value = m_Elements[static_cast<size_t>(x + y * m_Side)];
+            value = std::min(value, own);
+            LowerRings(x, y);
+        }
     }
 }
 
-uint8_t CGridMaxUnitSizes::Recompute(const CGrid& grid, int32_t index) const {
-    const uint8_t own = MaxUnitSizeOwnValue(grid.GetCellAt(index));
-    if (own == 0) return 0;
-    for (int32_t r = 1; r < kMaxUnitSize && r < own; ++r) {
+uint8_t CGridMaxUnitSizes::Recompute(const CGrid& grid, int32_t x, int32_t y) {
+    ++m_UpdateCellVisits;
+    const uint8_t limit = std::min(MaxUnitSizeOwnValue(grid.GetCell(x, y)), EdgeDistance(x, y));
+    for (int32_t r = 1; r < limit; ++r) {
         bool found = false;
-        ForEachRingIndex(index, r, [&](int32_t j) {
-            found = found || j < 0 || j >= m_CellCount || MaxUnitSizeOwnValue(grid.GetCellAt(j)) != kMaxUnitSize;
+        ForEachRingCell(x, y, r, [&](int32_t cx, int32_t cy) {
+            found = found || MaxUnitSizeOwnValue(grid.GetCell(cx, cy)) != kMaxUnitSize;
         });
+        m_UpdateCellVisits += static_cast<uint64_t>(8 * r);
         if (found) return static_cast<uint8_t>(r);
     }
-    return own;
+    return limit;
 }
 
 void CGridMaxUnitSizes::SaveWindow(int32_t x, int32_t y, uint8_t window[49]) const {
@@ -92,10 +106,10 @@ void CGridMaxUnitSizes::OnCellBecameBlocked(const CGrid& grid, int32_t x, int32_
     if (grid.GetSide() != m_Side || !grid.IsInside(x, y)) return;
     uint8_t before[49];
     SaveWindow(x, y, before);
-    const int32_t index = x + y * m_Side;
-    uint8_t& own = m_Elements[static_cast<size_t>(index)];
+    uint8_t& own = m_Elements[static_cast<size_t>(x + y * m_Side)];
     own = std::min(own, value);
-    LowerRings(index);
+    LowerRings(x, y);
+    m_UpdateCellVisits += 49;
     TellTilings(grid, x, y, before, tilings);
 }
 
@@ -103,11 +117,11 @@ void CGridMaxUnitSizes::OnCellBecameFree(const CGrid& grid, int32_t x, int32_t y
     if (grid.GetSide() != m_Side || !grid.IsInside(x, y)) return;
     uint8_t before[49];
     SaveWindow(x, y, before);
-    const int32_t index = x + y * m_Side;
-    m_Elements[static_cast<size_t>(index)] = Recompute(grid, index);
-    for (int32_t r = 1; r <= kMaxUnitSize; ++r) {
-        ForEachRingIndex(index, r, [&](int32_t j) {
-            if (j >= 0 && j < m_CellCount) m_Elements[static_cast<size_t>(j)] = Recompute(grid, j);
+    m_Elements[static_cast<size_t>(x + y * m_Side)] = Recompute(grid, x, y);
+    // Only cells within distance 3 can have been lowered by this one.
+    for (int32_t r = 1; r < kMaxUnitSize; ++r) {
+        ForEachRingCell(x, y, r, [&](int32_t cx, int32_t cy) {
+            m_Elements[static_cast<size_t>(cx + cy * m_Side)] = Recompute(grid, cx, cy);
         });
     }
     TellTilings(grid, x, y, before, tilings);

@@ -1,8 +1,9 @@
 #pragma once
 // EPath::CGridMaxUnitSizes: per cell, the largest unit size (1 to 4) that
 // may stand on it: 0 on a blocking cell, at most 1 on a wadeable cell, and
-// otherwise the Chebyshev distance to the nearest blocking or wadeable cell,
-// capped at 4.  A unit of size s may stand where the value is at least s.
+// otherwise the Chebyshev distance to the nearest blocking or wadeable cell
+// or to the nearest cell outside the grid, capped at 4.  A unit of size s
+// may stand where the value is at least s.
 //
 // The values are rebuilt in full from the blocking grid, or kept up to date
 // cell by cell: a change of one cell touches only its 9 x 9 neighbourhood,
@@ -33,9 +34,10 @@ public:
     uint8_t* GetElements() { return m_Elements.data(); }
     const uint8_t* GetElements() const { return m_Elements.data(); }
 
-    // The full rebuild: every value 4; each blocking cell 0 and each
-    // wadeable cell at most 1, and the cells on the square rings at distance
-    // 1 to 3 around such a cell lowered to at most that distance.
+    // The full rebuild: every value its distance to outside the grid (at
+    // most 4); each blocking cell 0 and each wadeable cell at most 1, and
+    // the cells on the square rings at distance 1 to 3 around such a cell
+    // lowered to at most that distance.
     void RebuildFrom(const CGrid& grid);
 
     // The cell became blocking (value 0) or wadeable (value 1).
@@ -44,14 +46,19 @@ public:
     // blocking to wadeable.
     void OnCellBecameFree(const CGrid& grid, int32_t x, int32_t y, ITiling* const tilings[4]);
 
+    // Cells whose value was computed or lowered by the updates (the full
+    // rebuild does not count).
+    uint64_t GetUpdateCellVisits() const { return m_UpdateCellVisits; }
+
 private:
+    // The cells of the square ring at the distance that lie inside the grid.
     template <class F>
-    void ForEachRingIndex(int32_t centre, int32_t distance, F&& visit) const;
+    void ForEachRingCell(int32_t x, int32_t y, int32_t distance, F&& visit) const;
     // The value of a cell from the grid: its own state, then the first ring
-    // (1 to 3) holding a blocking or wadeable cell or reaching outside the
-    // cell array.
-    uint8_t Recompute(const CGrid& grid, int32_t index) const;
-    void LowerRings(int32_t index);
+    // (1 to 3) holding a blocking or wadeable cell, then the grid's edge.
+    uint8_t Recompute(const CGrid& grid, int32_t x, int32_t y);
+    void LowerRings(int32_t x, int32_t y);
+    uint8_t EdgeDistance(int32_t x, int32_t y) const;
     void SaveWindow(int32_t x, int32_t y, uint8_t window[49]) const;
     // Tells the tiling of every unit size that a cell of the 7 x 7 window
     // around (x, y) crossed (down: blocked, up: freed).
@@ -61,6 +68,7 @@ private:
     int32_t m_CellCount = 0;
     int32_t m_NeighbourOffsets[8] = {};
     std::vector<uint8_t> m_Elements;
+    uint64_t m_UpdateCellVisits = 0;
 };
 
 }  // namespace EPath

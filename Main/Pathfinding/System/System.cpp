@@ -106,6 +106,26 @@ int32_t CSystem::CheckedSide(int64_t side, const char* what) {
     return static_cast<int32_t>(side);
 }
 
+void CSystem::CheckLoadedValues() const {
+    // A block of 16 x 16 cells holds at most two marks (road and trail) per cell.
+    constexpr int32_t kMaxRoadCount = 2 * CSquareGrid::kBlockEdge * CSquareGrid::kBlockEdge;
+    const int32_t* counts = m_RoadSquares.GetCounts();
+    for (int32_t i = 0; i < m_RoadSquares.GetBlockCount(); ++i) {
+        if (counts[i] < 0 || counts[i] > kMaxRoadCount) {
+            Tw::ThrowFormattedError("Pathing: road count %d of block %d is outside 0..%d", counts[i], i,
+                                    kMaxRoadCount);
+        }
+    }
+    const uint8_t* sizes = m_MaxUnitSizes.GetElements();
+    for (int32_t i = 0; i < m_MaxUnitSizes.GetCellCount(); ++i) {
+        if (sizes[i] > CGridMaxUnitSizes::kMaxUnitSize) {
+            Tw::ThrowFormattedError("Pathing: largest unit size %u of cell %d is outside 0..%u",
+                                    static_cast<unsigned>(sizes[i]), i,
+                                    static_cast<unsigned>(CGridMaxUnitSizes::kMaxUnitSize));
+        }
+    }
+}
+
 void CSystem::Serialize(Tw::ISerializer* serializer) {
     const bool reading = serializer->IsReading();
     serializer->BeginOfBlock("Grid", 1, 1, 0);
@@ -143,6 +163,7 @@ void CSystem::Serialize(Tw::ISerializer* serializer) {
     serializer->EndOfBlock();
 
     if (reading) {
+        CheckLoadedValues();
         BuildTilings();
         m_RebuildNeeded = false;
     }
@@ -174,6 +195,7 @@ void CSystem::ReadFromStream(Tw::IStateReader& reader) {
     reader.EndSection();
 
     reader.EndSection();
+    CheckLoadedValues();
     BuildTilings();
     m_RebuildNeeded = false;
 }

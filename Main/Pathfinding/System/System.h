@@ -90,6 +90,8 @@ private:
     ITiling* const* TilingPointers();
     // The side read from a file: at most 1024.
     static int32_t CheckedSide(int64_t side, const char* what);
+    // Every loaded road count and largest unit size within its range.
+    void CheckLoadedValues() const;
 
     CGrid m_Grid;
     CSquareGrid m_RoadSquares;

@@ -56,6 +56,22 @@ public:
         return kind == 1 ? sector + player * 1000 : 0;
     }
     bool AreTilesLinked(uint32_t a, uint32_t b) const override { return a + 1 == b || b + 1 == a; }
+    uint32_t GetFirstTileOfBlock(int32_t, int32_t) const override { return 0; }
+    uint32_t GetFirstTileOfBlockAtCell(int32_t, int32_t) const override { return 0; }
+    const EPath::STile* GetTile(uint32_t) const override { return nullptr; }
+    bool IsSamePlayerSector(uint32_t player, uint32_t kind, int32_t a, int32_t b) const override {
+        const uint32_t sector = GetPlayerSectorAt(player, kind, a);
+        return sector != 0 && sector == GetPlayerSectorAt(player, kind, b);
+    }
+    const std::vector<uint16_t>& GetCellMap() const override { return m_NoCells; }
+    const std::vector<uint16_t>& GetLinks(uint32_t) const override { return m_NoCells; }
+    bool AreBlocksLinked(uint32_t, uint32_t) const override { return false; }
+    int32_t GetSectorCellCount(uint32_t) const override { return 0; }
+    int32_t GetCellCount() const override { return 1; }
+    int32_t GetLandCellCount() const override { return 1; }
+    int32_t GetWaterCellCount() const override { return 0; }
+    int32_t Check() override { return 0; }
+    void Rebuild() override { ++m_Builds; }
     bool HasPendingChanges() const override { return m_Pending; }
     void ProcessPendingChanges() override {
         ++m_Processed;
@@ -76,6 +92,7 @@ public:
     bool m_PlayerSectorsEnabled = true;
     bool m_UpdatesEnabled = true;
     bool m_Pending = false;
+    std::vector<uint16_t> m_NoCells;
     std::vector<std::string> m_Events;
 };
 

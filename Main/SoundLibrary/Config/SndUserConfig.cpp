@@ -51,7 +51,7 @@ void LoadSoundUserConfig(const std::string& path) {
     const std::string provider = config.GetString(kSection, "SoundProvider", current);
     const int32_t quality = config.GetInt(kSection, "Quality", 0);
     if (system != nullptr) {
-        system->handlerVolumes = read;
+        system->SetHandlerVolumes(read);
         system->volumes.SetGlobalFactor(global);
         system->quality = quality;
     }
@@ -63,7 +63,7 @@ void LoadSoundUserConfig(const std::string& path) {
 
 void SaveSoundUserConfig(const std::string& path) {
     CSndSystem* system = GetSndSystem();
-    const SSndHandlerVolumes v = system != nullptr ? system->handlerVolumes : SSndHandlerVolumes();
+    const SSndHandlerVolumes v = system != nullptr ? system->GetHandlerVolumes() : SSndHandlerVolumes();
     // The global factor as set, also while muted: muting is not a setting.
     const float global = system != nullptr ? system->volumes.GetGlobalFactor() : 1.0f;
     const int32_t volumes[7] = {Percent(v.atmo),   Percent(v.fx),    Percent(v.fx2D),  Percent(v.soundPoint),

@@ -15,6 +15,7 @@
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/PathUtils.h"
+#include "TwLib/FileSystem/ReplaceFile.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Memory/Memory.h"
 #include "TwLib/Streams/FileException.h"
@@ -23,7 +24,7 @@
 namespace Tw {
 namespace {
 
-constexpr uint32_t kCreateFlags = 0x131;  // create or empty, read and write, others may read
+constexpr uint32_t kCreateFlags = 0x132;  // create new (never through a link), read and write, others may read
 constexpr uint32_t kFillerMultiplier = 0x6C078965u;
 constexpr uint32_t kMaxFolderLength = 511;
 constexpr const char* kPlainExtensions[] = {".bik", ".mp3", ".png", ".wav", ".gz"};
@@ -109,6 +110,9 @@ void CTwArchiveCreatorV4::Create(const CStr& path, uint32_t directoryCodec, bool
     if (!ToDiskPath(path.View(), m_TargetDiskPath)) throw CFileException(FileErrorNotFound, path);
     m_TargetPath = path;
     m_PartDiskPath = m_TargetDiskPath + ".part";
+    // What a killed save left there (or a link planted there) goes; the
+    // temporary is then made new, so nothing is written through a link.
+    unlink(m_PartDiskPath.c_str());
     m_File.Open(CStr(m_PartDiskPath.c_str()), kCreateFlags);
     m_State = EState::Created;
     try {
@@ -553,6 +557,7 @@ bool CTwArchiveCreatorV4::Finish() {
         Abandon();
         ThrowFileError(error, m_TargetPath);
     }
+    SyncFolderOf(m_TargetDiskPath);
     m_State = EState::Finished;
     Reset();
     return true;

@@ -7,6 +7,7 @@
 
 #include "TwLib/Errors/UserNotify.h"
 #include "TwLib/Log/CallStack.h"
+#include "TwLib/Log/LocalTime.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Strings/BoundedString.h"
 #include "TwLib/System/ProgramPath.h"
@@ -76,12 +77,12 @@ bool ReportError(uint32_t flags, const char* file, uint32_t line, const char* ex
         return false;
     }
 
-    time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
+    // The time from the program's clock, as the log's other times.
+    SLocalTime local{};
+    GetLocalTime(local);
     LogWrite("\n\n");
-    LogPrintf("[ %04i/%02i/%02i %02i:%02i:%02i ] ERROR: %s!\n\n", local.tm_year + 1900, local.tm_mon + 1,
-              local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, logWord);
+    LogPrintf("[ %04i/%02i/%02i %02i:%02i:%02i ] ERROR: %s!\n\n", local.year, local.month, local.day, local.hour,
+              local.minute, local.second, logWord);
 
     static char detail[kReportBufferSize];
     detail[0] = '\0';

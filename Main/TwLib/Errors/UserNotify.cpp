@@ -1,6 +1,8 @@
 #include "TwLib/Errors/UserNotify.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace Tw {
 namespace {
@@ -12,8 +14,12 @@ public:
         fflush(stderr);
     }
     void SetClipboardText(const char*) override {}
+    // Debugger output is for a developer, as the Windows debugger channel
+    // is: echoed to standard error only when TW_DEBUG_OUTPUT is 1 (a fatal
+    // error's console text stays the message; its stack dump is in the log).
     void DebugOutput(const char* text) override {
-        if (text != nullptr) fputs(text, stderr);
+        const char* echo = getenv("TW_DEBUG_OUTPUT");
+        if (text != nullptr && echo != nullptr && strcmp(echo, "1") == 0) fputs(text, stderr);
     }
 };
 

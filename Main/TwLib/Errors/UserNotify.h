@@ -1,7 +1,8 @@
 #pragma once
 // Where the library's message boxes, clipboard texts and debugger output go.
-// The default sink writes to standard error and never waits for anyone, so
-// a headless run can never block; the editor installs a windowed sink.
+// The default sink writes boxes to standard error (debugger output only
+// when TW_DEBUG_OUTPUT is 1) and never waits for anyone, so a headless run
+// can never block; the editor installs a windowed sink.
 
 #include <cstdint>
 

@@ -33,11 +33,23 @@ int WriteNewFile(const std::string& diskPath, const void* data, size_t size) {
     return failure;
 }
 
+void SyncFolderOf(const std::string& diskPath) {
+    const size_t slash = diskPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : diskPath.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 void WriteFileReplacing(const std::string& diskPath, const CMemoryStream& bytes) {
     const std::string temporary = diskPath + ".part";
     ::unlink(temporary.c_str());
     const int failure = WriteNewFile(temporary, bytes.GetData(), bytes.GetSize());
-    if (failure == 0 && std::rename(temporary.c_str(), diskPath.c_str()) == 0) return;
+    if (failure == 0 && std::rename(temporary.c_str(), diskPath.c_str()) == 0) {
+        SyncFolderOf(diskPath);
+        return;
+    }
     ::unlink(temporary.c_str());
     ThrowFormattedError("Cannot write the file \"%s\"", diskPath.c_str());
 }

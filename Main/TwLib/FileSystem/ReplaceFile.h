@@ -20,4 +20,8 @@ void WriteFileReplacing(const std::string& diskPath, const CMemoryStream& bytes)
 // write leaves no file behind.
 int WriteNewFile(const std::string& diskPath, const void* data, size_t size);
 
+// Flushes the folder that holds the path to the disk, so that a rename into
+// it outlasts a crash.  Failures are ignored (not every file system can).
+void SyncFolderOf(const std::string& diskPath);
+
 }  // namespace Tw

@@ -64,7 +64,7 @@ void CIDHashIndex::Reset(uint32_t slotCount) {
 
 bool CIDHashIndex::Insert(uint32_t hash, uint32_t number) {
     if (2 * m_Used < m_Mask) {
-        const uint32_t start = hash & m_Mask;
+        const uint32_t start = HomeSlot(hash, m_Mask);
         for (uint32_t i = start; i <= m_Mask; ++i) {
             if (m_Slots[i] == 0) {
                 m_Slots[i] = number;
@@ -111,7 +111,7 @@ const char* CIDManager::DisplayName() const { return m_Name.IsEmpty() ? "<namele
 
 uint32_t CIDManager::FindByHash(const char* name, uint32_t hash) const {
     const uint32_t mask = m_Index.GetMask();
-    for (uint32_t i = hash & mask, probes = 0; probes <= mask; i = (i + 1) & mask, ++probes) {
+    for (uint32_t i = CIDHashIndex::HomeSlot(hash, mask), probes = 0; probes <= mask; i = (i + 1) & mask, ++probes) {
         const uint32_t number = m_Index.GetSlot(i);
         if (number == 0) return 0;
         const CStr& entry = m_Entries[number];

@@ -18,12 +18,25 @@ class ISerializer;
 // one half by doubling.
 class CIDHashIndex {
 public:
+    // The first slot a hash is tried in.  The name hash's low bits depend
+    // only on the first characters of a name, so names that differ only at
+    // the end would share a handful of home slots; the hash is mixed first so
+    // that every bit of it (every character) reaches the slot.
+    static uint32_t HomeSlot(uint32_t hash, uint32_t mask) {
+        hash ^= hash >> 16;
+        hash *= 0x85EBCA6Bu;
+        hash ^= hash >> 13;
+        hash *= 0xC2B2AE35u;
+        hash ^= hash >> 16;
+        return hash & mask;
+    }
+
     explicit CIDHashIndex(uint32_t slotCount);
     CIDHashIndex(const CIDHashIndex&) = delete;
     CIDHashIndex& operator=(const CIDHashIndex&) = delete;
     ~CIDHashIndex();
 
-    // Stores number in the first empty slot from (hash AND mask) on and
+    // Stores number in the first empty slot from HomeSlot(hash) on and
     // answers true; when the index is half full it is rebuilt empty with
     // twice the slots and the answer is false (nothing stored).
     bool Insert(uint32_t hash, uint32_t number);

@@ -72,7 +72,13 @@ void LoadWholeStream(CMemoryStream& target, IStream& source, bool justOpened) {
     target.SetPosition(0);
     target.SetName(source.GetName().c_str());
     auto* file = justOpened ? dynamic_cast<CFileStream*>(&source) : nullptr;
-    const uint32_t size = file != nullptr ? static_cast<uint32_t>(file->GetSizeAtOpen()) : source.GetSize();
+    uint32_t size = 0;
+    if (file != nullptr) {
+        CheckWholeReadSize(file->GetSizeAtOpen(), source.GetName());
+        size = static_cast<uint32_t>(file->GetSizeAtOpen());
+    } else {
+        size = GetWholeReadSize(source);
+    }
     const uint64_t wanted = uint64_t{size} + 4;
     if (target.GetCapacity() < wanted) target.SetCapacity(wanted > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(wanted));
     target.Resize(size, false);
@@ -190,12 +196,21 @@ ISerializationReader* CreateSerializationReaderFromStream(IStream& stream, bool 
 }
 
 ISerializationReader* CreateSerializationReaderFromFile(IFileSystem& fileSystem, const CStr& path,
-                                                        bool dontThrowWhenMissing, bool withMapping) {
+                                                        bool dontThrowWhenMissing, bool withMapping,
+                                                        uint64_t maxSize) {
     const uint32_t flags = dontThrowWhenMissing ? kOpenFlagsReadQuiet : kOpenFlagsReadExisting;
     std::unique_ptr<IStream> file = fileSystem.OpenFile(path, flags);
     if (file == nullptr) {
         if (dontThrowWhenMissing) return nullptr;
         ThrowFormattedError("File not found: %s", path.c_str());
+    }
+    if (maxSize != 0) {
+        const auto* diskFile = dynamic_cast<const CFileStream*>(file.get());
+        const uint64_t size = diskFile != nullptr ? diskFile->GetSizeAtOpen() : file->GetSize();
+        if (size > maxSize) {
+            ThrowFormattedError("%s is too large (%llu bytes; at most %llu are read)", path.c_str(),
+                                static_cast<unsigned long long>(size), static_cast<unsigned long long>(maxSize));
+        }
     }
     return CreateReaderOfWholeStream(*file, withMapping, true);
 }

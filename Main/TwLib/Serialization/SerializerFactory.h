@@ -33,9 +33,11 @@ ISerializationReader* CreateSerializationReader(CMemoryStream* stream, bool owns
 // Copies any stream into a memory stream first.
 ISerializationReader* CreateSerializationReaderFromStream(IStream& stream, bool withMapping);
 // Opens the file through the file system; null when it is missing and
-// dontThrowWhenMissing is set (otherwise the file system's error).
+// dontThrowWhenMissing is set (otherwise the file system's error).  A
+// maxSize above 0 refuses a larger file before any of it is read.
 ISerializationReader* CreateSerializationReaderFromFile(IFileSystem& fileSystem, const CStr& path,
-                                                        bool dontThrowWhenMissing, bool withMapping);
+                                                        bool dontThrowWhenMissing, bool withMapping,
+                                                        uint64_t maxSize = 0);
 
 // A writer on the stream (mode 0 XML, 1 binary, 2 lean binary) after the
 // form's header.  The caller deletes the writer when done; call Finish()

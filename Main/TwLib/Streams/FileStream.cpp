@@ -9,6 +9,7 @@
 
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/Streams/FileException.h"
 
 namespace Tw {
@@ -135,6 +136,32 @@ uint32_t CFileStream::GetSize() const {
     struct stat info;
     if (fstat(m_Handle, &info) != 0) ThrowFileError(errno, m_Name);
     return static_cast<uint32_t>(info.st_size);
+}
+
+uint64_t CFileStream::GetFullSize() const {
+    if (m_Handle < 0) return 0;
+    struct stat info;
+    if (fstat(m_Handle, &info) != 0) ThrowFileError(errno, m_Name);
+    return static_cast<uint64_t>(info.st_size);
+}
+
+void CheckWholeReadSize(uint64_t size, const CStr& name) {
+    if (size > kMaxWholeReadBytes) {
+        ThrowFormattedError("%s is too large to read (%llu bytes, at most %llu)", name.c_str(),
+                            static_cast<unsigned long long>(size), static_cast<unsigned long long>(kMaxWholeReadBytes));
+    }
+}
+
+uint32_t GetWholeReadSize(const IStream& stream) {
+    const IStream* inner = &stream;
+    while (const auto* forwarding = dynamic_cast<const CFileStreamEx*>(inner)) {
+        if (forwarding->GetForwardedStream() == nullptr) break;
+        inner = forwarding->GetForwardedStream();
+    }
+    const auto* file = dynamic_cast<const CFileStream*>(inner);
+    const uint64_t size = file != nullptr ? file->GetFullSize() : stream.GetSize();
+    CheckWholeReadSize(size, stream.GetName());
+    return static_cast<uint32_t>(size);
 }
 
 void CFileStream::SetSize(uint32_t size) {

@@ -46,6 +46,8 @@ public:
     int GetHandle() const { return m_Handle; }
     // The size the file had when it was opened (no system call).
     uint64_t GetSizeAtOpen() const { return m_SizeAtOpen; }
+    // The file's present size, not cut to 32 bits as GetSize cuts it.
+    uint64_t GetFullSize() const;
 
 private:
     bool OpenAt(const CStr& path, const std::string* knownDiskPath, uint32_t flags);
@@ -89,10 +91,23 @@ public:
     void Write(const void* buffer, uint32_t count) override {
         if (m_Stream) m_Stream->Write(buffer, count);
     }
+    // The stream this one forwards to (null while closed).
+    const IStream* GetForwardedStream() const { return m_Stream.get(); }
 
 private:
     std::unique_ptr<IStream> m_Stream;
 };
+
+// The most a whole-file read (a map's XML files, a file handed to the
+// serializer factory) takes into memory.
+constexpr uint64_t kMaxWholeReadBytes = uint64_t{64} << 20;
+
+// The size of a stream about to be read whole into memory: a disk file by
+// its full 64-bit size.  Throws CException naming the stream when it
+// exceeds kMaxWholeReadBytes.
+uint32_t GetWholeReadSize(const IStream& stream);
+// The same check for a size already known.
+void CheckWholeReadSize(uint64_t size, const CStr& name);
 
 // A file time (100 ns units since 1601-01-01) from a POSIX time; times
 // before 1601 give 0.

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
+#include <string_view>
 #include <string>
 #include <sys/stat.h>
 
@@ -17,19 +19,8 @@ std::string FromUserDirsFile(const std::string& configHome, const std::string& h
     const std::string path = configHome + "/user-dirs.dirs";
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
-    std::ifstream file(path);
-    std::string line;
-    int lines = 0;
-    while (std::getline(file, line) && ++lines < 1000) {
-        const std::string key = "XDG_DOCUMENTS_DIR=\"";
-        if (line.compare(0, key.size(), key) != 0) continue;
-        const size_t end = line.find('"', key.size());
-        if (end == std::string::npos) return std::string();
-        std::string value = line.substr(key.size(), end - key.size());
-        if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
-        return value.size() > 1 && value[0] == '/' ? value : std::string();
-    }
-    return std::string();
+    std::ifstream file(path, std::ios::binary);
+    return ReadUserDirsDocumentsEntry(file, home);
 }
 
 std::string SystemDocumentsFolder() {
@@ -46,6 +37,32 @@ std::string SystemDocumentsFolder() {
 }
 
 }  // namespace
+
+std::string ReadUserDirsDocumentsEntry(std::istream& in, const std::string& home) {
+    const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    std::string line(kMaxUserDirsLineLength + 1, '\0');
+    for (int lines = 0; lines < kMaxUserDirsLines; ++lines) {
+        in.getline(line.data(), static_cast<std::streamsize>(line.size()));
+        if (in.bad()) break;
+        if (in.fail()) {
+            if (in.eof()) break;  // (nothing left)
+            // A longer line is no entry of ours: skipped, never kept whole.
+            in.clear();
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            continue;
+        }
+        const std::string_view text(line.c_str());
+        if (text.compare(0, key.size(), key) == 0) {
+            const size_t end = text.find('"', key.size());
+            if (end == std::string_view::npos) return std::string();
+            std::string value(text.substr(key.size(), end - key.size()));
+            if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+            return value.size() > 1 && value[0] == '/' ? value : std::string();
+        }
+        if (in.eof()) break;
+    }
+    return std::string();
+}
 
 bool GetDocumentsFolder(CStr& folder) {
     folder.Clear();

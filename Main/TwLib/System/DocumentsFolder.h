@@ -4,6 +4,9 @@
 // when missing.  Tests put a folder of their own in its place, or make it
 // unavailable.
 
+#include <istream>
+#include <string>
+
 #include "TwLib/Strings/Str.h"
 
 namespace Tw {
@@ -16,5 +19,13 @@ bool GetDocumentsFolder(CStr& folder);
 // ClearDocumentsFolderOverride.
 void OverrideDocumentsFolder(const CStr& folder);
 void ClearDocumentsFolderOverride();
+
+// The documents folder a "user-dirs.dirs" text names (its line
+// XDG_DOCUMENTS_DIR="$HOME/..." or an absolute path), "$HOME" replaced by
+// home; empty when there is none.  Reads at most kMaxUserDirsLines lines;
+// a line longer than kMaxUserDirsLineLength is skipped unread.
+constexpr int kMaxUserDirsLines = 1000;
+constexpr size_t kMaxUserDirsLineLength = 4096;
+std::string ReadUserDirsDocumentsEntry(std::istream& in, const std::string& home);
 
 }  // namespace Tw

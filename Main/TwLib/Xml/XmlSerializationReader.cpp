@@ -1,6 +1,8 @@
 #include "TwLib/Xml/XmlSerializationReader.h"
 
+#include <algorithm>
 #include <type_traits>
+#include <vector>
 #include <limits>
 #include <cstdarg>
 #include <cstring>
@@ -173,6 +175,7 @@ inline const SXmlNode* CXmlSerializationReader::FindElement(const char* name, ui
         if (next == nullptr) Fail(name, "Collection size mismatch");
         level.mode = LevelCollectionIterating;
         level.cursor = next;
+        if (m_ReadElements != nullptr) m_ReadElements->insert(next);
         return next;
     }
     if (level.useOwnElement) return level.element;
@@ -180,7 +183,36 @@ inline const SXmlNode* CXmlSerializationReader::FindElement(const char* name, ui
     if (found == nullptr && (flags & SerializationFlagOptional) == 0) {
         Fail(name, "Element not found: %s", name != nullptr ? name : "");
     }
+    if (m_ReadElements != nullptr && found != nullptr) m_ReadElements->insert(found);
     return found;
+}
+
+void CXmlSerializationReader::TrackReadElements() {
+    if (m_ReadElements == nullptr) m_ReadElements = std::make_unique<std::unordered_set<const SXmlNode*>>();
+}
+
+void CXmlSerializationReader::ForEachUnreadElement(const std::function<void(const SXmlNode&)>& visit) const {
+    if (m_ReadElements == nullptr || m_Document == nullptr || m_Document->GetDocumentNode() == nullptr) return;
+    // Depth first, in document order, without recursion.
+    std::vector<const SXmlNode*> pending;
+    for (const SXmlNode* child = m_Document->GetDocumentNode()->firstChild; child != nullptr;
+         child = child->nextSibling) {
+        pending.push_back(child);
+    }
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        const SXmlNode* element = pending.back();
+        pending.pop_back();
+        if (m_ReadElements->count(element) == 0) {
+            visit(*element);
+            continue;
+        }
+        const size_t first = pending.size();
+        for (const SXmlNode* child = element->firstChild; child != nullptr; child = child->nextSibling) {
+            pending.push_back(child);
+        }
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    }
 }
 
 inline const char* CXmlSerializationReader::FindValueBytes(const char* name, uint32_t flags, uint32_t& length) {
@@ -266,6 +298,20 @@ uint32_t CXmlSerializationReader::BeginOfClassFactoryBlock(const char* name, uin
     CStr className;
     SerializeAttributeStr(className, "classname", flags);
     if (!className.IsEmpty()) classId = GetClassFactory()->GetClassIDByName(className.c_str());
+    // The block of a class the factory does not know is passed over as a
+    // whole: none of its elements is an unknown one.
+    const SXmlNode* element = m_Levels[m_Depth].element;
+    if (m_ReadElements != nullptr && element != nullptr && !className.IsEmpty() && classId == 0) {
+        std::vector<const SXmlNode*> pending(1, element);
+        while (!pending.empty()) {
+            const SXmlNode* node = pending.back();
+            pending.pop_back();
+            m_ReadElements->insert(node);
+            for (const SXmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+                pending.push_back(child);
+            }
+        }
+    }
     return result;
 }
 
@@ -454,13 +500,21 @@ void CXmlSerializationReader::SerializeIDOrRegister(uint32_t& id, CIDManager* ma
         return;
     }
     if (manager == nullptr) Fail(name, "No ID manager for the ID \"%s\"", text);
-    // A name a locked manager refuses is reported with the file and the
-    // element, so a misspelt name in the game data can be found; the
-    // exception keeps its class.
+    // A name a locked manager refuses is unknown: it is reported as such,
+    // with the file and the element, so a misspelt name in the game data can
+    // be found; the exception keeps its class.
     try {
         id = manager->RegisterID(text);
-    } catch (const CIDManagerLockedException& e) {
-        throw CIDManagerLockedException(DescribeError(name, e.GetMessage().c_str()).c_str(), nullptr, 0);
+    } catch (const CIDManagerLockedException&) {
+        // (a locked manager refuses only names it does not hold)
+        char message[1024];
+        FormatBounded(message, sizeof message, "Unknown name \"%s\" for %s", text,
+                      name != nullptr && name[0] != '\0' ? name : "this element");
+        if (!manager->GetManagerName().IsEmpty()) {
+            AppendFormatBounded(message, sizeof message, " (not among the %s)", manager->GetManagerName().c_str());
+        }
+        AppendFormatBounded(message, sizeof message, "!");
+        throw CIDManagerLockedException(DescribeError(name, message).c_str(), nullptr, 0);
     }
 }
 

@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/Xml/XmlDocument.h"
@@ -36,6 +39,15 @@ public:
 
     IXmlDocument* GetDocument() const { return m_Document; }
     uint32_t GetDepth() const { return m_Depth; }
+
+    // From now on remembers each element a read finds, so that the elements
+    // no read asked for can be listed once the reading is done.
+    void TrackReadElements();
+    // Calls visit for each element below the document node that no read
+    // found since TrackReadElements, in document order; the children of
+    // such an element are not visited, nor the elements of a class-factory
+    // block whose class is unknown.  Nothing without tracking.
+    void ForEachUnreadElement(const std::function<void(const SXmlNode&)>& visit) const;
 
 protected:
     [[noreturn]] void ThrowMemberIDManagerMissing(uint32_t key) override;
@@ -92,6 +104,8 @@ private:
     // The element the last value or attribute came from (null when it was
     // missing): reports give its line.
     const SXmlNode* m_LastElement = nullptr;
+    // The elements found since TrackReadElements (null: not tracking).
+    std::unique_ptr<std::unordered_set<const SXmlNode*>> m_ReadElements;
 };
 
 }  // namespace Tw

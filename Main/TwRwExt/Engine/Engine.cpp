@@ -14,6 +14,7 @@
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Settings/IniFile.h"
 #include "TwLib/System/Registry.h"
+#include "TwRwExt/Effects/Effects.h"
 #include "TwRwExt/Engine/AtomData.h"
 #include "TwRwExt/Engine/Gamma.h"
 #include "TwRwExt/Engine/GraphicsCards.h"

@@ -4,7 +4,11 @@ namespace TwRw {
 namespace {
 
 SEngineServiceMakers& ServiceMakers() {
-    static SEngineServiceMakers makers;
+    static SEngineServiceMakers makers = [] {
+        SEngineServiceMakers m;
+        m.CreateEffects = &CreateEffects;
+        return m;
+    }();
     return makers;
 }
 

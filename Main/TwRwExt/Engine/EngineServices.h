@@ -4,7 +4,8 @@
 // shared 16-bit dynamic index buffer and the dynamic-texture manager.  The
 // engine knows them only by what it calls around device loss and at
 // shutdown; the parts that implement them register their makers here, and
-// a maker left null means the service is not made.
+// a maker left null means the service is not made.  The effect manager's
+// maker is there from the start.
 
 #include <cstdint>
 
@@ -12,13 +13,9 @@
 
 namespace TwRw {
 
-class IEffects {
-public:
-    virtual ~IEffects() = default;
-    virtual void Release() = 0;
-    virtual void OnDeviceLost() = 0;
-    virtual void OnDeviceRestored() = 0;
-};
+// The effect manager (TwRwExt/Effects/Effects.h).
+class IEffects;
+IEffects* CreateEffects(Platform::Gfx::IDevice* device);
 
 class IRwTextures {
 public:

@@ -3,6 +3,9 @@
 // archive's name and entries, the key check, the scripts, the map
 // information, and a save cut off half-way.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -463,9 +466,60 @@ TEST_F(MapWorldFilesTest, ASaveCutOffHalfWayLeavesTheOldMapAsItWas) {
     EXPECT_FALSE(fs::exists(root + "/nowhere"));
 }
 
+// A save killed at any step of putting the new folder in place leaves a
+// complete map at the path, the old or the new one (after a kill between
+// the two renames of a file system without the exchange, the read puts the
+// old one back); the next save clears what the killed one left beside it.
+TEST_F(MapWorldFilesTest, ASaveKilledWhileItPutsTheMapInPlaceLeavesACompleteMap) {
+    struct SCase {
+        const char* KillPoint;
+        bool WithoutExchange;
+        bool NewMap;  // which map the path holds afterwards
+    };
+    const SCase cases[] = {
+        {"tw.folder.replace.before", false, false},  {"tw.folder.replace.exchanged", false, true},
+        {"tw.folder.replace.aside", true, false},    {"tw.folder.replace.renamed", true, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.KillPoint) + (c.WithoutExchange ? " without exchange" : ""));
+        EGL::CMapInfo info = MakeSyntheticMap();
+        const std::string root = Folder("killed-" + std::to_string(&c - cases));
+        const std::string folder = root + "/map";
+        fs::create_directories(folder);
+        World().WriteMap(folder.c_str(), info, "", "", "", nullptr, false);
+        const std::vector<std::string> oldEntities = Entities();
+        Place("D_Rock", 3000.0f, 3000.0f);
+        const std::vector<std::string> newEntities = Entities();
+
+        const pid_t child = fork();
+        if (child == 0) {
+            Platform::FailPoints::Arm(c.KillPoint, 1);
+            if (c.WithoutExchange) Platform::FailPoints::Arm("tw.folder.replace.no-exchange", -1);
+            try {
+                World().WriteMap(folder.c_str(), info, "", "", "", nullptr, false);
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 70);
+
+        EGL::CMapInfo read;
+        Tw::CStr mapScript, localScript, questScript;
+        ASSERT_TRUE(World().ReadMap(folder.c_str(), read, mapScript, localScript, questScript));
+        EXPECT_EQ(Entities(), c.NewMap ? newEntities : oldEntities);
+        EXPECT_GT(FolderNames(root).size(), 1u);  // the killed save left a folder beside it
+        World().WriteMap(folder.c_str(), read, "", "", "", nullptr, false);
+        EXPECT_EQ(FolderNames(root), std::vector<std::string>{"map"});
+    }
+}
+
 TEST_F(MapWorldFilesTest, TheSampleMapIsWrittenBackInBothFormsAndReloadsEqual) {
     const std::string sample = DataRoot() + "/base/shr/maps/sample";
-    ASSERT_TRUE(fs::exists(sample + "/info.xml")) << sample;
+    ASSERT_TRUE(fs::exists(sample + "/Info.xml")) << sample;
     EGL::CMapInfo info;
     Tw::CStr mapScript, localScript, questScript;
     World();
@@ -474,8 +528,8 @@ TEST_F(MapWorldFilesTest, TheSampleMapIsWrittenBackInBothFormsAndReloadsEqual) {
     const SMapState original = State();
     EXPECT_GT(original.Entities.size(), 5u);
     // The sample folder's scripts, as the document would hold them.
-    mapScript = Tw::Testing::ReadFileBytes(sample + "/mapscript.lua").c_str();
-    localScript = Tw::Testing::ReadFileBytes(sample + "/localmapscript.lua").c_str();
+    mapScript = Tw::Testing::ReadFileBytes(sample + "/MapScript.lua").c_str();
+    localScript = Tw::Testing::ReadFileBytes(sample + "/LocalMapScript.lua").c_str();
 
     // Each save renews the map's identity; everything else stays.
     const std::string folder = Folder("sample-copy");

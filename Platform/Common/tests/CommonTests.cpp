@@ -329,6 +329,13 @@ TEST(PlatformUtf16, Conversions) {
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(Utf16ToWide(u"\U0001F600x"), std::wstring(L"\U0001F600x"));
     EXPECT_EQ(WideToUtf16(L"\U0001F600"), u"\U0001F600");
+    // Where the first ill-formed sequence starts (what would be replaced).
+    for (const auto& row : wellFormed) EXPECT_EQ(FindIllFormedUtf8(row.utf8), std::string_view::npos);
+    EXPECT_EQ(FindIllFormedUtf8("ab\xFF"), 2u);
+    EXPECT_EQ(FindIllFormedUtf8("a\xE2\x82"), 1u);
+    EXPECT_EQ(FindIllFormedUtf8("\xC3\xA9\xC0\xAF"), 2u);
+    EXPECT_EQ(FindIllFormedUtf8("x\xED\xA0\x80"), 1u);
+    EXPECT_EQ(FindIllFormedUtf8("\xF4\x90\x80\x80"), 0u);  // beyond U+10FFFF
 }
 
 TEST(PlatformTestEnv, HeadlessSwitch) {

@@ -369,7 +369,11 @@ private:
                 v.literal = word;
             } else {
                 if (f != std::floor(f)) Fail(at, "state '" + stateName + "' needs a whole number");
-                v.literal = static_cast<uint32_t>(static_cast<int64_t>(f));
+                const double whole = f;
+                if (whole < -2147483648.0 || whole > 4294967295.0) {
+                    Fail(at, "state '" + stateName + "' needs a whole number from -2147483648 to 4294967295");
+                }
+                v.literal = static_cast<uint32_t>(static_cast<int64_t>(whole));
             }
             return v;
         }

@@ -24,6 +24,8 @@ void MakeBrushes(CAssetSet& set);
 // The fallback box, the debug sphere, the editor's stand-in tree and two
 // buildings, with their textures.
 void MakeModels(CAssetSet& set);
+// The sample sounds: tones and noise bursts as WAV, music as MP3.
+void MakeSounds(CAssetSet& set);
 // The data archives: every source folder named "<name>.twa" becomes the
 // archive of that name, holding the folder's files under their paths in it
 // ("config\\language.xml"), with no time stamps; the loose files leave the

@@ -2,19 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
-#include "EGameLogic/MapLoader/MapFolder.h"
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "MapEditor/Files/MapFileSink.h"
+#include "MapEditor/Files/MapFiles.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/DataFolders/DataFolders.h"
 #include "TwLib/DataFolders/Language.h"
@@ -125,27 +128,32 @@ void MakeSampleMap(EGL::CGameLogic& logic, const std::string& folder) {
     logic.GetQuestLoader()->InsertQuest("Q_FindTheRock", quest);
 
     EGL::CMapInfo info;
-    info.Version = 2;
     info.Name = "Sample";
     info.Desc = "The sample map of the build's data.";
-    info.SizeX = 64;
-    info.SizeY = 64;
+    // The size in nodes, as the map-info wizard stores it.
+    info.SizeX = kNodes;
+    info.SizeY = kNodes;
     info.MaxPlayers = 2;
     const Tw::CIDManager* climates = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey);
     info.ClimateZone = climates != nullptr ? climates->GetIDByName("Generic") : 0;
-    info.GUID.GUID = "{5A3B7C1D-0E2F-4A6B-8C9D-1E2F3A4B5C6D}";
     info.PlayerInfos[1].Name = Tw::CWStr("West");
     info.PlayerInfos[2].Name = Tw::CWStr("East");
     info.PlayerInfos[1].Diplomacy[2] = 3;
     info.PlayerInfos[2].Diplomacy[1] = 3;
     info.StartGoods["G_Gold"] = 500;
-    info.StartPositions = {EGL::C2DVector(800.0f, 3200.0f), EGL::C2DVector(5600.0f, 3200.0f)};
+    // Start positions in preview coordinates (0 to 1 across the map): the
+    // west and the east strip, half-way up.
+    info.StartPositions = {EGL::C2DVector(0.125f, 0.5f), EGL::C2DVector(0.875f, 0.5f)};
 
-    EGL::SMapFolderScripts scripts;
-    scripts.Global = kGlobalScript;
-    scripts.Local = kLocalScript;
-    scripts.LowerCaseNames = true;
-    EGL::WriteMapFolder(logic, folder.c_str(), info, scripts);
+    // Written as the editor saves a map (the form, a new GUID, the sound
+    // points and the water-flow arrows included), with its two scripts.
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    SMapScripts scripts;
+    scripts.Map = kGlobalScript;
+    scripts.LocalMap = kLocalScript;
+    CMapFolderSink sink(folder.c_str());
+    WriteMapFiles(logic, sink, info, {}, &scripts, nullptr, {});
 }
 
 void WriteSampleMap(const std::string& dataRoot, const std::string& folder) {

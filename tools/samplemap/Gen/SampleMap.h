@@ -1,9 +1,9 @@
 #pragma once
 // The sample map of the build's data: a 64 x 64 map folder with entities
 // of several sample types, two players with a territory each, a quest and
-// the two map scripts, made through the game logic and written by its map
-// folder writer.  Everything is made from code, so every run writes the
-// same map.
+// the two map scripts, made through the game logic and written by the
+// editor's map writer.  Everything is made from code, so every run writes
+// the same map but for the GUID, which every save renews.
 
 #include <string>
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
 #include "EGameLogic/Areas/tests/AreaTestSupport.h"
@@ -103,6 +104,34 @@ TEST_F(RectangleAreaCache, LaterUseMovesAnEntryForward) {
     LookupKey(*m_Cache, 1);
     EXPECT_EQ(m_Cache->GetEntry(0).GetLastUseTurn(), 3);
     EXPECT_TRUE(HoldsKey(*m_Cache, 1));
+}
+
+// An entry moves ahead only of entries used in an earlier turn, or as often
+// in the same turn but less; on a full tie the one ahead stays ahead, and
+// the count prune drops from the back.
+TEST_F(RectangleAreaCache, OnATieTheEntryAheadStaysAhead) {
+    const auto keyAt = [this](size_t index) {
+        return static_cast<int>(std::lround((m_Cache->GetEntry(index).GetDefinition().GetLowerCorner().X - 100.0f) /
+                                            100.0f));
+    };
+    const auto keys = [&]() {
+        std::vector<int> order;
+        for (size_t i = 0; i < m_Cache->GetEntryCount(); ++i) order.push_back(keyAt(i));
+        return order;
+    };
+    m_Turns.m_Turn = 5;
+    LookupKey(*m_Cache, 1);
+    LookupKey(*m_Cache, 2);
+    LookupKey(*m_Cache, 3);
+    EXPECT_EQ(keys(), (std::vector<int>{1, 2, 3}));  // full ties: the order of first use
+    LookupKey(*m_Cache, 3);
+    EXPECT_EQ(keys(), (std::vector<int>{3, 1, 2}));
+    LookupKey(*m_Cache, 2);  // as often as 3 in the same turn: behind it
+    EXPECT_EQ(keys(), (std::vector<int>{3, 2, 1}));
+    m_Cache->SetMaxEntries(2);
+    EXPECT_EQ(keys(), (std::vector<int>{3, 2}));
+    m_Cache->SetMaxEntries(1);
+    EXPECT_EQ(keys(), (std::vector<int>{3}));
 }
 
 TEST_F(RectangleAreaCache, CountPruneDropsTheLeastValuableUnlessHeld) {

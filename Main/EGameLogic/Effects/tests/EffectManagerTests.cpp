@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/Testing/TestSupport.h"
 
 namespace EffectTest {
 
@@ -254,6 +256,42 @@ TEST_F(Effects, TheTableIsStoredAndReadBackWithItsIdentifiers) {
         EXPECT_EQ(m_Effects->LookupEntityByID(b), nullptr);
         ASSERT_NE(m_Effects->LookupEntityByID(c), nullptr);
         EXPECT_EQ(m_Effects->LookupEntityByID(c)->GetID(), c);
+    }
+}
+
+// A saved effect whose position or orientation is no finite number is
+// refused.
+TEST_F(Effects, ReadingRefusesPlacementsThatAreNoFiniteNumber) {
+    const uint32_t id = m_Effects->CreateEffect(0, C2DVector(10, 20), 1);
+    CEffect* effect = m_Effects->LookupEntityByID(id);
+    ASSERT_NE(effect, nullptr);
+    for (const float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        for (int field = 0; field < 3; ++field) {
+            CEffect* saved = m_Effects->LookupEntityByID(id);
+            const C2DVector position = saved->Position;
+            const float orientation = saved->Orientation;
+            if (field == 0) saved->Position.X = value;
+            if (field == 1) saved->Position.Y = value;
+            if (field == 2) saved->Orientation = value;
+            Tw::CMemoryStream stream;
+            {
+                std::unique_ptr<Tw::ISerializationWriter> writer(
+                    Tw::CreateSerializationWriter(Tw::SerializationModeBinary, &stream, false));
+                writer->BeginOfBlock("root", 1, 1, 0);
+                saved->Serialize(writer.get(), 1);
+                writer->EndOfBlock();
+                writer->Finish();
+            }
+            saved->Position = position;
+            saved->Orientation = orientation;
+            stream.SetPosition(0);
+            std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
+            reader->BeginOfBlock("root", 1, 1, 0);
+            EXPECT_NE(Tw::Testing::MessageOf([&] { saved->Serialize(reader.get(), 1); }).find("no finite number"),
+                      std::string::npos)
+                << field << " " << value;
+            EXPECT_EQ(saved->Position, position);
+        }
     }
 }
 

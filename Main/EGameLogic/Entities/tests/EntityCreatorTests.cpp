@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -189,6 +191,36 @@ TEST_F(Creators, AScaleNotAboveZeroReadsAsOneInVersionTwo) {
     std::unique_ptr<CEntityCreator> back = Read(Doc("<Type>U_Soldier</Type><Scale>-2.5</Scale><Orientation>0</Orientation>", 1));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Scale, -2.5f);
+}
+
+// A file may hold placements that are no finite number: read as they are,
+// such a creator tells so and makes no entity.
+TEST_F(Creators, PlacementsThatAreNoFiniteNumberAreFound) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* Name;
+        void (*Spoil)(CEntityCreator&, float);
+    } cases[] = {
+        {"X", [](CEntityCreator& c, float v) { c.Position.X = v; }},
+        {"Y", [](CEntityCreator& c, float v) { c.Position.Y = v; }},
+        {"orientation", [](CEntityCreator& c, float v) { c.Orientation = v; }},
+        {"scale", [](CEntityCreator& c, float v) { c.Scale = v; }},
+    };
+    CEntityCreator good;
+    good.Position = EGL::C2DVector(3.0e38f, -3.0e38f);
+    EXPECT_TRUE(good.HasFinitePlacement());
+    for (const auto& c : cases) {
+        for (const float value : {inf, -inf, nan}) {
+            CEntityCreator creator;
+            c.Spoil(creator, value);
+            EXPECT_FALSE(creator.HasFinitePlacement()) << c.Name << " " << value;
+        }
+    }
+    // "1e300" overflows the float it is read into.
+    std::unique_ptr<CEntityCreator> back = Read(Doc("<T>U_Soldier</T><P><X>1e300</X><Y>0</Y></P><O>0</O>", 2));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->HasFinitePlacement());
 }
 
 TEST_F(Creators, UnknownTypeNamesAreRefused) {

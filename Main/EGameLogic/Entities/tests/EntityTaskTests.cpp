@@ -7,7 +7,7 @@
 #include "EGameLogic/Entities/SpouseBehaviors.h"
 #include "EGameLogic/Entities/tests/EntityTestWorld.h"
 #include "EGameLogic/Entities/tests/TestBehaviors.h"
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
 #include "TwLib/Core/ClassFactory.h"
 

@@ -6,9 +6,10 @@
 namespace EntityTest {
 
 void CEntityWorld::SetUp() {
-    for (uint32_t key : {0x68D5322Du, kModelsIDManagerKey, 0x044356DDu, kTaskTypesIDManagerKey}) {
+    for (uint32_t key : {0x68D5322Du, kModelsIDManagerKey, 0x044356DDu}) {
         if (IDManager(key) == nullptr) m_IDManagers.push_back(std::make_unique<Tw::CIDManager>(key, "EntityTest"));
     }
+    m_TaskLists.Create();
     Tw::CIDManager* types = IDManager(0x68D5322Du);
     const char* names[] = {"", "U_Plain", "U_DoNotExecute", "U_NeedsPlayer", "U_NeedsAndForceNoPlayer",
                            "XS_SoundLoop"};
@@ -43,7 +44,7 @@ void CEntityWorld::SetUp() {
     services.RegionLists = &m_Regions;
     services.Territory = &m_Territory;
     services.AI = &m_AI;
-    services.TaskLists = &m_TaskLists;
+    services.TaskLists = m_TaskLists.Get();
     services.GlobalScript = &m_Script;
     services.Sound = &m_Sound;
     services.ScriptTriggers = &m_Triggers;
@@ -62,6 +63,7 @@ void CEntityWorld::TearDown() {
         delete m_Manager;
     }
     SetEntityServices(m_Previous);
+    m_TaskLists.Destroy();
 }
 
 CEntity* CEntityWorld::Create(uint32_t type, C2DVector position, int32_t player, uint32_t creatorFlags,

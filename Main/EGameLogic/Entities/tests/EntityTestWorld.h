@@ -28,6 +28,7 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/TaskCategoryProps.h"
 #include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Tasks/TaskListMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace EntityTest {
@@ -151,26 +152,26 @@ public:
     std::vector<std::string> Texts;
 };
 
-class CFakeTaskLists : public ITaskListSource {
+// The task-list manager over lists the tests build: Add names a list
+// "TL_<id>" with its number in the task-list ID manager and puts it in.
+class CTestTaskLists {
 public:
-    const CTaskList* GetTaskList(uint32_t id) override {
-        auto found = Lists.find(id);
-        return found != Lists.end() ? found->second.get() : nullptr;
-    }
-    bool IsGoToTaskType(uint32_t type) const override { return type == 3; }
-    // Also names the list "TL_<id>" in the task-list ID manager.
+    void Create() { m_Manager = std::make_unique<CTaskListMgr>(); }
+    void Destroy() { m_Manager.reset(); }
+    CTaskListMgr* Get() const { return m_Manager.get(); }
     CTaskList& Add(uint32_t id, uint32_t category) {
-        if (Tw::CIDManager* names = Tw::GetIDManagerByIndex(Tw::FindIDManagerIndex(0x044356DDu))) {
-            const std::string name = "TL_" + std::to_string(id);
+        const std::string name = "TL_" + std::to_string(id);
+        if (Tw::CIDManager* names = Tw::GetIDManagerByKey(0x044356DDu)) {
             if (names->GetIDByName(name.c_str()) == 0) names->RegisterID(name.c_str(), id);
         }
-        auto& list = Lists[id];
-        list = std::make_unique<CTaskList>(id);
+        auto* list = new CTaskList(id);
         list->SetCategory(category);
+        m_Manager->ReplaceTaskList(name.c_str(), list);
         return *list;
     }
 
-    std::map<uint32_t, std::unique_ptr<CTaskList>> Lists;
+private:
+    std::unique_ptr<CTaskListMgr> m_Manager;
 };
 
 // Type numbers of the mini type set.
@@ -204,7 +205,7 @@ protected:
     CRecordingReceiver m_Triggers;
     CRecordingReceiver m_Commands;
     CRecordingScript m_Script;
-    CFakeTaskLists m_TaskLists;
+    CTestTaskLists m_TaskLists;
     CEntitiesProps m_EntitiesProps;
     CTaskCategoriesProps m_TaskCategories;
     std::vector<std::unique_ptr<CTaskCategoryProps>> m_Categories;

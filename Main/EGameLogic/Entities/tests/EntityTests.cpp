@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <memory>
 
@@ -371,6 +373,33 @@ TEST_F(Entity, ReadingRefusesCountsBeyondWhatAnEntityHolds) {
     // At the limits the entity reads back.
     std::unique_ptr<CEntity> back(ReadEntity(*Tw::Testing::StreamWith(xml)));
     EXPECT_NE(back, nullptr);
+}
+
+// A saved entity whose placement is no finite number is refused.
+TEST_F(Entity, ReadingRefusesPlacementsThatAreNoFiniteNumber) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* Message;
+        void (*Spoil)(CEntity&, float);
+    } cases[] = {
+        {"position", [](CEntity& e, float v) { e.Position.X = v; }},
+        {"position", [](CEntity& e, float v) { e.Position.Y = v; }},
+        {"orientation", [](CEntity& e, float v) { e.Orientation = v; }},
+        {"scale", [](CEntity& e, float v) { e.Scale = v; }},
+        {"height offset", [](CEntity& e, float v) { e.HeightOffset = v; }},
+    };
+    for (const auto& c : cases) {
+        for (const float value : {inf, nan}) {
+            CEntity* entity = Create(TypePlain, C2DVector(100.0f, 100.0f));
+            c.Spoil(*entity, value);
+            auto stream = WriteEntity(entity, Tw::SerializationModeBinary);
+            const std::string message =
+                Tw::Testing::MessageOf([&] { std::unique_ptr<CEntity> read(ReadEntity(*stream)); });
+            EXPECT_NE(message.find(std::string("A saved entity's ") + c.Message), std::string::npos)
+                << c.Message << " " << value << ": " << message;
+        }
+    }
 }
 
 }  // namespace

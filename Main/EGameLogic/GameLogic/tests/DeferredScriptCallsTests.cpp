@@ -106,6 +106,27 @@ TEST(DeferredScriptCalls, CallsQueuedDuringTheFlushRunInItAndEmptyNamesAreSkippe
     EXPECT_TRUE(state.Calls.empty());
 }
 
+// A script run by the flush may queue calls and flush again: the running
+// record is not disturbed and every queued call runs once, in order.
+TEST(DeferredScriptCalls, AFlushFromInsideTheFlushRunsNothingTwice) {
+    EGL::CDeferredScriptCalls calls;
+    CRecordingScriptState state;
+    state.Callback = [&](const std::string& name) {
+        if (name.rfind("First", 0) != 0) return;
+        for (int32_t n = 0; n < 64; ++n) calls.Queue("Grown", {n, 0, 0, 0, 0, 0, 0, 0});
+        calls.Flush(&state);
+        calls.QueueWithText("Last", "text", 7, 8, 9);
+    };
+    calls.QueueWithText("First", "kept", 1, 2, 3);
+    calls.Flush(&state);
+    ASSERT_EQ(state.Calls.size(), 66u);
+    EXPECT_EQ(state.Calls.front(), "First('kept',1,2,3)");
+    EXPECT_EQ(state.Calls[1], "Grown(0,0,0,0,0,0,0,0)");
+    EXPECT_EQ(state.Calls[64], "Grown(63,0,0,0,0,0,0,0)");
+    EXPECT_EQ(state.Calls.back(), "Last('text',7,8,9)");
+    EXPECT_EQ(calls.GetCount(), 0u);
+}
+
 // A callback that queues itself again cannot make the flush endless: the
 // flush stops at its bound and the rest waits for the next one.
 TEST(DeferredScriptCalls, ASelfQueueingCallbackEndsTheFlushAtItsBound) {

@@ -98,7 +98,8 @@ TEST_F(CMapFolderTest, AFailedWriteKeepsTheFolderThatWasThere) {
     EXPECT_NE(MessageOf([&] { EGL::WriteMapFolder(*m_Logic, (root + "/map").c_str(), MapInfo(), {}); }),
               "<no exception>");
     EXPECT_EQ(Tw::Testing::ReadFileBytes(root + "/map/mapdata.xml"), before);
-    EXPECT_FALSE(fs::exists(root + "/map.part"));
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
 }
 
 }  // namespace

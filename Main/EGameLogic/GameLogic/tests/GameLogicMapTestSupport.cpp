@@ -39,11 +39,11 @@ std::string MapTestSharedData() {
     return data + "/base/shr";
 }
 
-// The ID managers of the type data that the logic's files name, and the
-// climate zones.
+// The ID managers of the type data that the logic's files (and the task
+// lists they name) name, and the climate zones.
 const uint32_t kMapTestTypeDataKeys[] = {0x68D5322Du, 0xD9EDD2FDu, 0x6C908ECDu, 0x644B28E4u, 0x044356DDu,
                                          0xA0773D5Du, 0xAF65A62Du, 0x94849E7Du, 0xC861F72Du,
-                                         EGL::kClimateZonesIDManagerKey};
+                                         EGL::kClimateZonesIDManagerKey, 0x32491EC5u, 0xE2E1812Du, 0xDBC9684Du};
 
 struct SMapTestSilentSink : Tw::IUserNotifySink {
     void ShowMessageBox(const char*, const char*, uint32_t) override {}

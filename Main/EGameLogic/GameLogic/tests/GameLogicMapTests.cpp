@@ -178,6 +178,20 @@ TEST_F(CMapLoadTest, AnObjectThatCannotBeBuiltMakesTheResultFalse) {
     EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 1);
     EXPECT_NE(TakeLog().find("Couldn't build entity (D_Broken) at position (1200.00, 800.00)"), std::string::npos);
 
+    // Placements that are no finite number are refused like any bad creator.
+    for (const char* bad : {"<E T=\"D_Rock\" O=\"0\"><P X=\"nan\" Y=\"800\"/></E>",
+                            "<E T=\"D_Rock\" O=\"0\"><P X=\"100\" Y=\"1e300\"/></E>",
+                            "<E T=\"D_Rock\" O=\"0\"><P X=\"-inf\" Y=\"100\"/></E>",
+                            "<E T=\"D_Rock\" O=\"0\" S=\"inf\"><P X=\"100\" Y=\"100\"/></E>"}) {
+        SCOPED_TRACE(bad);
+        Destroy();
+        MountSampleData();
+        MountedFixture(std::string(bad) + "<E T=\"D_Rock\" O=\"0\"><P X=\"1\" Y=\"1\"/></E>");
+        Create();
+        EXPECT_FALSE(m_Logic->LoadMap("fixture", MapInfo()));
+        EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 1);
+    }
+
     // Walls are not built without a wall manager.
     Destroy();
     const std::string root = TestFolder();

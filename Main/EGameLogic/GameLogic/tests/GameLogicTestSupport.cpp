@@ -21,9 +21,11 @@ std::string LogicTestSharedData() {
     return data + "/base/shr";
 }
 
-// The ID managers of the type data that the logic's files name.
-const uint32_t kLogicTestTypeDataKeys[] = {0x68D5322Du, 0xD9EDD2FDu, 0x6C908ECDu, 0x644B28E4u,
-                                           0x044356DDu, 0xA0773D5Du, 0xAF65A62Du, 0x94849E7Du};
+// The ID managers of the type data that the logic's files (and the task
+// lists they name) name.
+const uint32_t kLogicTestTypeDataKeys[] = {0x68D5322Du, 0xD9EDD2FDu, 0x6C908ECDu, 0x644B28E4u, 0x044356DDu,
+                                           0xA0773D5Du, 0xAF65A62Du, 0x94849E7Du, 0x32491EC5u, 0xE2E1812Du,
+                                           0xDBC9684Du, 0xC861F72Du};
 
 TLog* g_CheckpointLog = nullptr;
 

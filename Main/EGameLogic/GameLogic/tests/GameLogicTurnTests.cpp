@@ -10,8 +10,9 @@
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "TwLib/Log/LogWriter.h"
+#include "Script/Bindings/ScriptBinding.h"
 #include "TwLib/System/MessageTracer.h"
 
 namespace GameLogicTest {

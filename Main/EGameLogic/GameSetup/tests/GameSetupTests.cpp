@@ -165,6 +165,7 @@ TEST(GameSetup, SlotValuesReachTheirPlayers) {
     setup.Slots[0].KnightIndex = 1;
     setup.Slots[0].TraitorTypeName = "U_Traitor";
     // ColorIndex -1 ignores the logo; a traitor type on slot 2 has no effect.
+    // Slot 1 holds player 2: its traitor type is still player 1's event.
     setup.Slots[1].LogoIndex = 5;
     setup.Slots[1].TraitorTypeName = "U_Other";
     setup.Slots[1].Name = "Second";
@@ -175,7 +176,7 @@ TEST(GameSetup, SlotValuesReachTheirPlayers) {
     EGL::CGameLogicSetup().Apply(setup, logic);
     EXPECT_EQ(logic.Calls,
               (std::vector<std::string>{"GameCallback_InitVictoryCondition(1,0)", "GameCallback_InitMPResources(3,2)",
-                                        "GameCallback_CreateKnightByTypeOrIndex(2,2)", "traitor 2 U_Traitor",
+                                        "GameCallback_CreateKnightByTypeOrIndex(2,2)", "traitor 1 U_Traitor",
                                         "GameCallback_InitMPResources(3,1)"}));
     EXPECT_EQ(logic.Players[2].Name, u"K\u00e4the");
     EXPECT_EQ(logic.Players[2].Colors, std::make_tuple(4, 5, 6));

@@ -195,6 +195,10 @@ TEST_F(MapInfoTest, BadDocumentsAreRefusedAndTheRecordStaysAsItWas) {
          InfoXml("<PlayerInfos><Info><Diplomacy><State>99999999999</State></Diplomacy></Info></PlayerInfos>")},
         {"good without amount", InfoXml("<StartGoods><Good><Type>G_Gold</Type></Good></StartGoods>")},
         {"bad state", InfoXml("<PlayerInfos><Info><Diplomacy><State>x</State></Diplomacy></Info></PlayerInfos>")},
+        {"start position at no number",
+         InfoXml("<StartPositions><StartPosition><X>nan</X><Y>0.5</Y></StartPosition></StartPositions>")},
+        {"start position beyond the float range",
+         InfoXml("<StartPositions><StartPosition><X>0.5</X><Y>1e300</Y></StartPosition></StartPositions>")},
     };
     for (const auto& c : cases) {
         EGL::CMapInfo info;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "EGameLogic/Players/EntityVectorMap.h"
+#include "EGameLogic/Entities/EntityVectorMap.h"
 #include "EGameLogic/Players/PlayerEntityGrids.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
 #include "TwLib/Serialization/SerializerFactory.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,23 @@ TEST_F(PlayerStatusTest, PrestigePoints) {
     EXPECT_EQ(m_Services.LogOf("call GameCallback_UpdatePrestigePoints"),
               (TLines{"call GameCallback_UpdatePrestigePoints(4)", "call GameCallback_UpdatePrestigePoints(4)"}));
     EXPECT_EQ(status.LastPrestigePointsUpdateTurn, 20);
+}
+
+TEST_F(PlayerStatusTest, SavedTurnsNearTheLimitDoNotOverflow) {
+    // A save may hold any turn: the next update lies beyond the largest
+    // turn, so none comes, and nothing wraps on the way.
+    m_Manager->AddPlayer(2);
+    CPlayerStatus& status = Status(2);
+    status.LastPrestigePointsUpdateTurn = INT32_MAX;
+    status.LastCityReputationUpdateTurn = INT32_MAX - 3;
+    EGL::CStatisticTimeLine timeLine;
+    timeLine.LastGatherTurn = INT32_MAX;
+    status.UpdatePrestigePoints(INT32_MAX);
+    status.UpdateCityReputation(INT32_MAX);
+    timeLine.Gather(5, INT32_MAX);
+    EXPECT_TRUE(m_Services.LogOf("call GameCallback_UpdatePrestigePoints").empty());
+    EXPECT_TRUE(m_Services.LogOf("call GameCallback_GetCityReputation").empty());
+    EXPECT_TRUE(timeLine.Amounts.empty());
 }
 
 TEST_F(PlayerStatusTest, KnightTitleCallbacksAtOnceAndQueued) {

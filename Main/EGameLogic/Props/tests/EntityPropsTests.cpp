@@ -8,7 +8,7 @@
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/PreloadResourceIDs.h"
-#include "EGameLogic/Props/RandomSource.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Props/tests/PropsTestEnvironment.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"

@@ -118,6 +118,22 @@ TEST_F(RegionGrid, ListsShrinkOnlyWhenLargeAndMostlyEmpty) {
     small.Remove(at(0), 3);
     EXPECT_EQ(small.GetList(3).size(), 16u);
     EXPECT_EQ(small.GetList(3).capacity(), 64u);
+
+    // The edges of the rule: more than 16 left and less than half the
+    // capacity (rounded down) in use; exactly half shrinks nothing.
+    const struct {
+        size_t Reserved;
+        size_t Filled;  // one is removed
+        size_t Capacity;
+    } cases[] = {{64, 33, 64}, {64, 32, 31}, {65, 33, 65}, {65, 32, 31}, {40, 18, 17}, {40, 17, 40}};
+    for (const auto& c : cases) {
+        CEntityRegion edge;
+        edge.GetList(3).reserve(c.Reserved);
+        ASSERT_EQ(edge.GetList(3).capacity(), c.Reserved);
+        for (size_t i = 0; i < c.Filled; ++i) edge.Add(at(i), 3);
+        edge.Remove(at(0), 3);
+        EXPECT_EQ(edge.GetList(3).capacity(), c.Capacity) << c.Reserved << " " << c.Filled;
+    }
 }
 
 // Moving outside the world is refused: the entity stays where it was, in

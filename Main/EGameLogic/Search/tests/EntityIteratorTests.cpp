@@ -137,6 +137,68 @@ TEST_F(EntityIterators, RegionSearchesMatchAScanOverAllEntities) {
     EXPECT_GT(areaFound, 1000u);
 }
 
+// Many equal distances: entities on a lattice (some on one point), made in a
+// random order, some deleted and their slots reused.  The grid's query and
+// the walk over the slots give the same entities in the same order, also
+// where the capacity cuts through a group of equal distances.
+TEST_F(EntityIterators, TheGridAndTheSlotWalkAgreeOnTiesOfTheDistance) {
+    std::vector<C2DVector> points;
+    for (int32_t y = 0; y < 20; ++y) {
+        for (int32_t x = 0; x < 20; ++x) {
+            const C2DVector point(5600.0f + 100.0f * static_cast<float>(x), 5600.0f + 100.0f * static_cast<float>(y));
+            points.push_back(point);
+            if ((x + y) % 7 == 0) points.push_back(point);
+        }
+    }
+    uint32_t seed = 17;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (size_t i = points.size(); i > 1; --i) std::swap(points[i - 1], points[next(static_cast<uint32_t>(i))]);
+    std::vector<CEntity*> made;
+    for (const C2DVector& point : points) made.push_back(Create(1 + next(LogicTest::TypeEntityCount - 1), point));
+    // Free every fifth slot and fill it again at another lattice point.
+    for (size_t i = 0; i < made.size(); i += 5) delete made[i];
+    for (size_t i = 0; i < made.size(); i += 5) Create(1, points[next(static_cast<uint32_t>(points.size()))]);
+
+    size_t cutTies = 0;
+    const C2DVector centres[] = {C2DVector(6400, 6400), C2DVector(6450, 6450), C2DVector(6500, 6350),
+                                 C2DVector(5600, 7500)};
+    for (const C2DVector& centre : centres) {
+        for (const float radius : {100.0f, 150.0f, 250.0f, 700.0f}) {
+            for (const uint32_t capacity : {1u, 2u, 3u, 5u, 9u, 13u, 30u, 400u}) {
+                std::vector<uint32_t> viaGrid(capacity);
+                std::vector<uint32_t> byWalk(capacity);
+                const float squared = radius * radius;
+                const uint32_t found =
+                    m_Manager->GetEntitiesInArea(viaGrid.data(), centre, squared, 0, capacity, nullptr, false);
+                SetEntityRegionGrids(nullptr);
+                const uint32_t walked =
+                    m_Manager->GetEntitiesInArea(byWalk.data(), centre, squared, 0, capacity, nullptr, false);
+                SetEntityRegionGrids(&m_Grids);
+                ASSERT_EQ(found, walked) << centre.X << "," << centre.Y << " r " << radius << " cap " << capacity;
+                viaGrid.resize(found);
+                byWalk.resize(walked);
+                EXPECT_EQ(viaGrid, byWalk) << centre.X << "," << centre.Y << " r " << radius << " cap " << capacity;
+                // Whether the capacity cut a group of equal distances.
+                if (found == capacity && found < 400u) {
+                    std::vector<uint32_t> all(400);
+                    const uint32_t total =
+                        m_Manager->GetEntitiesInArea(all.data(), centre, squared, 0, 400, nullptr, false);
+                    if (total > capacity) {
+                        const auto distance = [&](uint32_t id) {
+                            return centre.GetSquaredDistance(m_Manager->LookupEntityByID(id)->GetPosition());
+                        };
+                        if (distance(all[capacity - 1]) == distance(all[capacity])) ++cutTies;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(cutTies, 10u);
+}
+
 TEST_F(EntityIterators, NearbyRadiiBelowZeroAndBeyondTheMap) {
     Scatter(200, 11);
     EXPECT_TRUE(Nearby(-1, C2DVector(5000, 5000), 0.0f, kEveryCategory).empty());

@@ -38,6 +38,19 @@ TEST_F(TerritoryBorderPinsTest, OnePairOnAnEightByEightMapWithTheExclusionWindow
     EXPECT_EQ(m_Manager.GetTerritorySize(id), 32u);
 }
 
+// On a 20 x 20 map with the border between columns 3 and 4 the pairs stand
+// every sixth row: a pin keeps every other pin more than five cells away in
+// one axis, and no further.
+TEST_F(TerritoryBorderPinsTest, PinsStandJustOutsideTheExclusionWindowOfEachOther) {
+    m_World.Side = 20;
+    m_Manager.Reset(20, 20);
+    const uint32_t id = m_Manager.CreateTerritory(1, "East", 0);
+    Paint(m_Manager, id, 4, 0, 19, 19);
+    m_Manager.Rebuild();
+    EXPECT_EQ(m_Manager.GetBorderPins(0), (TPins{C2DVector(300, 100), C2DVector(300, 700), C2DVector(300, 1300)}));
+    EXPECT_EQ(m_Manager.GetBorderPins(id), (TPins{C2DVector(400, 100), C2DVector(400, 700), C2DVector(400, 1300)}));
+}
+
 // With (3, 1) blocked in the landscape, the next cell on the border, (3, 2),
 // takes the pair; water or the map's edge refuse cells the same way.
 TEST_F(TerritoryBorderPinsTest, PinsOnlyStandOnOpenLand) {

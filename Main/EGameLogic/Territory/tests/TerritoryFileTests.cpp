@@ -107,6 +107,17 @@ TEST_F(TerritoryFileTest, TheGridIsCutOrFilledToItsSize) {
     EXPECT_EQ(manager.GetGrid().size(), 1u);
 }
 
+TEST_F(TerritoryFileTest, ANextIDOf256IsReadButHandsOutNothing) {
+    // The largest next ID a file may hold; with no free IDs left, the 8-bit
+    // grid has no number for another territory.
+    CTerritoryManager manager;
+    ReadVersion(manager, Version3(Header(1, 1, 256), "<Territory>" + Record(0, 0, "Land") + "</Territory>", {0}), 3);
+    EXPECT_EQ(manager.GetNextID(), 256u);
+    EXPECT_EQ(manager.GetNumberOfTerritories(), 1u);
+    EXPECT_EQ(manager.CreateTerritory(1, "", 0), EGL::kNoTerritory);
+    EXPECT_EQ(manager.GetNumberOfTerritories(), 1u);
+}
+
 TEST_F(TerritoryFileTest, BadFilesAreRefusedAndChangeNothing) {
     const std::string zero = "<Territory>" + Record(0, 0, "Land") + "</Territory>";
     const std::string one = "<Territory>" + Record(1, 2, "Hill") + "</Territory>";
@@ -131,6 +142,10 @@ TEST_F(TerritoryFileTest, BadFilesAreRefusedAndChangeNothing) {
         {"a territory ID of 256", Version3(Header(1, 1, 2), zero + "<Territory>" + Record(256, 0, "") + "</Territory>", {0}),
          "256"},
         {"a next ID beyond 256", Version3(Header(1, 1, 300), zero, {0}), "300"},
+        {"a next ID of 257", Version3(Header(1, 1, 257), zero, {0}), "257"},
+        {"a next ID of 0", Version3(Header(1, 1, 0), zero, {0}), "next ID 0"},
+        {"no territory 0 at all", Version3(Header(1, 1, 2), one, {0}), "first territory"},
+        {"no territories", Version3(Header(1, 1, 1), "", {0}), "no territory 0"},
         {"a free ID of 256", Version3(Header(1, 1, 256), zero, {0}, "<ID>256</ID>"), "256"},
         {"a free ID in use", Version3(Header(1, 1, 2), zero + one, {0}, "<ID>1</ID>"), "free ID"},
         {"an ID never handed out", Version3(Header(1, 1, 1), zero + one, {0}), "never handed out"},
@@ -139,6 +154,12 @@ TEST_F(TerritoryFileTest, BadFilesAreRefusedAndChangeNothing) {
          Version3(Header(1, 1, 2), zero + "<Territory>" + Record(1, 9, "") + "</Territory>", {0}), "player 9"},
         {"no territory 0 first", Version3(Header(1, 1, 2), one + zero, {0}), "first territory"},
         {"257 territories", Version3(Header(1, 1, 256), many, {0}), "257 territories"},
+        {"an animal territory at no number",
+         Version3(Header(1, 1, 1), zero, {0}).replace(
+             Version3(Header(1, 1, 1), zero, {0}).find("<HerbivoreTerritories/>"), 23,
+             "<HerbivoreTerritories><HerbivoreTerritory><Center><X>nan</X><Y>0</Y></Center><Radius>5</Radius>"
+             "</HerbivoreTerritory></HerbivoreTerritories>"),
+         "no finite number"},
     };
     CTerritoryManager manager;
     manager.Reset(3, 3);

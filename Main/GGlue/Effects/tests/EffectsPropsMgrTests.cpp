@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "EGameLogic/ECore/CheckData.h"
+#include "EGameLogic/Diagnostics/CheckData.h"
 #include "EGameLogic/Props/EffectProps.h"
 #include "GGlue/Effects/EffectsPropsMgr.h"
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"

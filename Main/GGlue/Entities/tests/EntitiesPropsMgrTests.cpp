@@ -16,7 +16,9 @@
 #include "GGlue/Entities/tests/EntitiesTestEnvironment.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/FileSystem/tests/TempFolder.h"
+#include "GGlue/Loading/TypedListReader.h"
 #include "TwLib/IDManager/IDGroups.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/System/InitCheckpoint.h"
@@ -343,6 +345,13 @@ TEST_F(EntitiesPropsMgrTest, LoadingErrors) {
              t.Write("Config/Entities.xml", List("Entity", {"..\\..\\..\\Secret"}));
          },
          "secret"},
+        // The bound is checked before the file is read.
+        {"oversized type file",
+         [](EntitiesPropsMgrTest& t) {
+             t.WriteType("U_Huge", "<!--" + std::string(GGlue::kMaxEntityTypeFileSize, '-') + "-->");
+             t.WriteTypes({"U_Huge"});
+         },
+         "u_huge.xml is too large"},
         {"missing banner groups",
          [](EntitiesPropsMgrTest& t) {
              t.WriteTypes({"U_Here"});
@@ -478,6 +487,38 @@ TEST_F(EntitiesPropsMgrTest, TypeRecordWritesWhatItReads) {
     EXPECT_EQ(copy->Behaviors.size(), 2u);
     EXPECT_EQ(again.GetDisplayEntitiesProps()->GetProps(2)->Behaviors.size(), 2u);
     EXPECT_EQ(again.GetDisplayEntitiesProps()->GetProps(2)->Behaviors[0]->Priority, 25);
+}
+
+TEST_F(EntitiesPropsMgrTest, UnknownElementsOfATypeFileLeaveOneWarningEach) {
+    // A misspelt member inside the logic part, a stray top-level block with
+    // children of its own (one warning for the block), a part of a class the
+    // factory does not make (passed over whole, no warning), and a full type
+    // whose every element is read.
+    WriteType("U_Typo", "<Logic classname=\"EGL::CEntityProps\"><MaxHealht>5</MaxHealht>"
+                        "<AccessCategory>AccessCategoryAnimal</AccessCategory></Logic>\n"
+                        "<Extras><A>1</A><B>2</B></Extras>\n"
+                        "<Display classname=\"ED::CNoSuchProps\"><Anything>1</Anything></Display>\n");
+    WriteType("B_Full", kFullType);
+    WriteTypes({"U_Typo", "B_Full"});
+    const std::string logPath = m_Disk / "load.log";
+    ASSERT_TRUE(Tw::OpenLogFile(logPath.c_str(), 0));
+    {
+        CEntitiesPropsMgr manager;
+        manager.LoadIDLists(false);
+        manager.LoadEntityTypes();
+        EXPECT_EQ(manager.GetLogicProps(1)->MaxHealth, 100);  // (the misspelt value is not taken)
+        EXPECT_EQ(manager.GetLogicProps(1)->AccessCategory, uint32_t{EGL::AccessCategoryAnimal});
+    }
+    Tw::CloseLog();
+    const std::string log = Tw::Testing::ReadFileBytes(logPath);
+    const auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Warning: unknown element <MaxHealht> in line 3 of \"Config\\Entities\\U_Typo.xml\""), 1u) << log;
+    EXPECT_EQ(count("Warning: unknown element <Extras> in line 4 of \"Config\\Entities\\U_Typo.xml\""), 1u) << log;
+    EXPECT_EQ(count("Warning:"), 2u) << log;
 }
 
 }  // namespace

@@ -157,7 +157,8 @@ TEST_F(FestivalsTest, LockedEntityTypesRefuseUnknownGuestTypes) {
     m_Data.WriteXml("Config\\Festivals.xml",
                     "<root><Festivals><Festival><Bachlorettes><Bachlorette><EntityType>U_Stranger</EntityType>"
                     "</Bachlorette></Bachlorettes></Festival></Festivals></root>");
-    EXPECT_NE(MessageOf([&] { m_Manager->LoadFestivals(g_FestivalsFileName); }).find("locked"), std::string::npos);
+    EXPECT_NE(MessageOf([&] { m_Manager->LoadFestivals(g_FestivalsFileName); }).find("Unknown name \"U_Stranger\" for EntityType"),
+              std::string::npos);
     m_Data.Write("Config\\Festivals.xml", "");
     EXPECT_NE(MessageOf([&] { m_Manager->LoadFestivals("Config\\Missing.xml"); }), "<no exception>");
 }

@@ -255,8 +255,9 @@ TEST_F(GoodsPropsMgrTest, EntityCategoriesThatAreLockedRefuseNewProviderNames) {
                     GoodsFile(Good("G_Bread", "<RequiredResources><Resource><ProviderCategory>Mill</ProviderCategory>"
                                               "</Resource></RequiredResources>")));
     const std::string message = MessageOf([&] { Manager().LoadGoods(g_GoodsFileName, g_GoodsExFileName); });
-    EXPECT_NE(message.find("locked"), std::string::npos) << message;
-    EXPECT_NE(message.find("EntityCategories"), std::string::npos) << message;
+    EXPECT_NE(message.find("Unknown name \"Mill\" for ProviderCategory (not among the EntityCategories)"),
+              std::string::npos)
+        << message;
 }
 
 TEST_F(GoodsPropsMgrTest, SaveGoodsWritesEveryGoodSoTheFileReadsBackTheSame) {

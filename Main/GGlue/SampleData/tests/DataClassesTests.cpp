@@ -28,6 +28,7 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodProps.h"
 #include "EGameLogic/Props/TaskCategoryProps.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
 #include "GGlue/OnScreenIcons/OnScreenIconProps.h"
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/SampleData/tests/SampleDataSupport.h"
@@ -242,6 +243,7 @@ const std::map<std::string, std::function<bool(Tw::IObject*)>>& ClassKindTests()
         {"task-category-props",
          [](Tw::IObject* o) { return dynamic_cast<EGL::CTaskCategoryProps*>(o) != nullptr; }},
         {"icon-props", [](Tw::IObject* o) { return dynamic_cast<GGUI::COnScreenIconProps*>(o) != nullptr; }},
+        {"task-args", [](Tw::IObject* o) { return dynamic_cast<EGL::CTaskArgs*>(o) != nullptr; }},
     };
     return tests;
 }

@@ -188,6 +188,20 @@ const SReferenceRule kReferenceRules[] = {
     {"Display/WaterAnimId", "free"},
     {"Display/WaterBumpTexName", "free"},
     {"Display/WaterNormalLayer2", "free"},
+    // The sound descriptions: names of the sound library's own resources,
+    // which its readers check (and the play-list entry kinds).
+    {"FXCategory/Name", "free"},
+    {"FX/Name", "free"},
+    {"FX/Category", "free"},
+    {"FX2D/Name", "free"},
+    {"FX2D/Category", "free"},
+    {"FXSoundPoint/Name", "free"},
+    {"FXSoundPoint/Category", "free"},
+    {"FXGroup/Name", "free"},
+    {"FXGroup/Category", "free"},
+    {"FXSpeech/Name", "free"},
+    {"FXAtmoSet/Name", "free"},
+    {"PlayListEntry/Type", "free"},
 };
 
 bool ReferenceEndsWith(const std::string& text, const char* end) {
@@ -325,6 +339,7 @@ const SReferenceTypo kReferenceTypos[] = {
     {"logic.xml", "<Need>NeedHygiene<", "<Need>Hygiene<", true},
     {"logic.xml", "<FireAlarmTL>TL_FIRE_ALARM<", "<FireAlarmTL>TL_FIRE_ALRAM<", true},
     {"logic.xml", "<TaxCollectorType>U_TaxCollector<", "<TaxCollectorType>U_TaxColector<", true},
+    {"buildingupgradecategoriesex1.xml", "<FirstBuilding>B_Tavern<", "<FirstBuilding>B_Tavren<", true},
     {"entities/b_bakery.xml", "<Worker>U_Baker<", "<Worker>U_Bakr<", false},
     {"entities/u_baker.xml", "<WorkBuilding>B_Bakery<", "<WorkBuilding>B_Bakrey<", false},
     {"entities/u_baker.xml", "<AnimSet>AS_Worker<", "<AnimSet>AS_Wroker<", false},
@@ -379,7 +394,8 @@ TEST(DataReferences, AMisspeltNameOfEachKindFails) {
             EXPECT_NE(message.find(name), std::string::npos) << message;
             const std::string fileName = fs::path(typo.file).filename().string();
             EXPECT_NE(ReferenceLowerCase(message).find(fileName), std::string::npos) << message;
-            EXPECT_NE(message.find("locked"), std::string::npos) << message;
+            EXPECT_NE(message.find("Unknown name \"" + name + "\""), std::string::npos) << message;
+            EXPECT_EQ(message.find("locked"), std::string::npos) << message;
         } catch (const std::exception& e) {
             ADD_FAILURE() << "not the locked-manager exception: " << e.what();
         }

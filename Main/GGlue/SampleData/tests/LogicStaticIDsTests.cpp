@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
-#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "GGlue/SampleData/tests/SampleDataSupport.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 
 namespace {
@@ -28,14 +27,8 @@ void CollectUnresolvedStaticIDs(const char* family, std::vector<std::string>& un
 }
 
 TEST(SampleDataLogic, EveryLookedUpStaticIDResolves) {
-    Tw::GetFileSystemMgr()->UnmountAll();
-    ASSERT_TRUE(
-        Tw::GetFileSystemMgr()->MountDirectory(GGlue::Testing::SampleSharedDataFolder().c_str(), false, {}));
     GGlue::CGluePropsMgr typeData;
-    typeData.LoadAll(false);
-    EGL::SGameLogicInit init{};
-    typeData.FillLogicInitRecord(init);
-    EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
+    EGL::CGameLogic* logic = GGlue::SampleData::CreateSampleDataLogic(typeData);
     ASSERT_NE(logic, nullptr);
 
     std::vector<std::string> unresolved;

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/BuffProperties.h"
 #include "EGameLogic/Props/EffectProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
@@ -26,6 +28,7 @@
 #include "GGlue/Goods/GoodsPropsMgr.h"
 #include "GGlue/Loading/TypedListReader.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/Seasons/SeasonsHandlerPropsMgr.h"
 #include "GGlue/TaskCategories/TaskCategoryMgr.h"
 #include "GGlue/Terrain/TerrainMapEditorProps.h"
@@ -453,6 +456,17 @@ namespace GGlue::SampleData {
         return ::testing::AssertionFailure() << "the data does not load with locked ID managers: " << e.what();
     }
     return ::testing::AssertionSuccess();
+}
+
+EGL::CGameLogic* CreateSampleDataLogic(GGlue::CGluePropsMgr& typeData) {
+    Tw::GetFileSystemMgr()->UnmountAll();
+    if (!Tw::GetFileSystemMgr()->MountDirectory(GGlue::Testing::SampleSharedDataFolder().c_str(), false, {})) {
+        return nullptr;
+    }
+    typeData.LoadAll(false);
+    EGL::SGameLogicInit init{};
+    typeData.FillLogicInitRecord(init);
+    return EGL::CreateGameLogic(init);
 }
 
 }  // namespace GGlue::SampleData

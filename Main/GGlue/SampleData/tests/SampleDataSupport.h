@@ -26,10 +26,12 @@ struct SXmlNode;
 }  // namespace Tw
 
 namespace EGL {
+class CGameLogic;
 class CLogicProperties;
 }
 
 namespace GGlue {
+class CGluePropsMgr;
 class IAnimsPropsMgr;
 class IDamageClassPropsMgr;
 class IEffectsPropsMgr;
@@ -175,5 +177,11 @@ private:
 
 // Loads data, answering the loader's message as the failure.
 ::testing::AssertionResult LoadsWithLockedManagers(CLockedDataLoad& data);
+
+// Mounts the sample data's shared folder as the only folder of the file
+// system, loads every type file into typeData and makes a game logic over
+// it (null when none could be made).  The caller destroys the logic and
+// unmounts the folder.
+EGL::CGameLogic* CreateSampleDataLogic(GGlue::CGluePropsMgr& typeData);
 
 }  // namespace GGlue::SampleData

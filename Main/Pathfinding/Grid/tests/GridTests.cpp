@@ -164,7 +164,7 @@ TEST(GridManipulator, OwnersAndTerritoryAttributesReachTheTilings) {
     owner3.Set(4, 4);
     EXPECT_EQ(w.grid.GetCell(4, 4) & CellOwnerMask, 3u);
     CGridManipulator owner5 = w.Make(5, false, true);
-    owner5.Set(4, 4);  // non-zero to non-zero: no territory change
+    owner5.Set(4, 4);  // handed from one player to another
     EXPECT_EQ(w.grid.GetCell(4, 4) & CellOwnerMask, 5u);
     CGridManipulator owner0 = w.Make(0, false, true);
     owner0.Set(4, 4);
@@ -176,7 +176,7 @@ TEST(GridManipulator, OwnersAndTerritoryAttributesReachTheTilings) {
     CGridManipulator a = w.Make(CellAttributeA);
     a.Set(4, 4);
     for (const auto& t : w.tilings) {
-        EXPECT_EQ(t->m_Events, (std::vector<std::string>{"territory 0>3 4,4", "territory 5>0 4,4", "B+ 4,4",
+        EXPECT_EQ(t->m_Events, (std::vector<std::string>{"territory 0>3 4,4", "territory 3>5 4,4", "territory 5>0 4,4", "B+ 4,4",
                                                          "B- 4,4", "A+ 4,4"}));
     }
 }
@@ -215,6 +215,42 @@ TEST(GridMaxUnitSizes, ABlockedCellLowersItsRingsAndTellsTheTilings) {
     EXPECT_EQ(w.sizes.Get(10, 10), 0);
     flood.Clear(10, 10);
     EXPECT_EQ(w.sizes.Get(10, 10), 1);
+}
+
+TEST(GridMaxUnitSizes, TheGridEdgeCountsAsBlockedAndRingsNeverWrap) {
+    // A grid as Create leaves it: no blocked border ring.
+    CGrid grid(32);
+    CGridMaxUnitSizes sizes;
+    sizes.RebuildFrom(grid);
+    const int expected[5] = {1, 2, 3, 4, 4};
+    for (int d = 0; d < 5; ++d) {
+        EXPECT_EQ(sizes.Get(d, 16), expected[d]) << d;
+        EXPECT_EQ(sizes.Get(31 - d, 16), expected[d]) << d;
+        EXPECT_EQ(sizes.Get(16, d), expected[d]) << d;
+    }
+    // A block at the right edge does not reach the left edge of the next row.
+    grid.SetCellRaw(31, 10, CellBlocked);
+    sizes.RebuildFrom(grid);
+    EXPECT_EQ(sizes.Get(0, 11), 1);
+    EXPECT_EQ(sizes.Get(2, 11), 3);
+    EXPECT_EQ(sizes.Get(29, 11), 2);
+
+    // Incremental changes next to the edge give what the rebuild gives.
+    ITiling* none[4] = {};
+    std::mt19937 random(99);
+    for (int step = 0; step < 2000; ++step) {
+        const int32_t x = static_cast<int32_t>(random() % 32);
+        const int32_t y = random() % 2 == 0 ? static_cast<int32_t>(random() % 4) : static_cast<int32_t>(random() % 32);
+        CGridManipulator m(grid, none, sizes, random() % 3 == 0 ? CellShallowWater : CellBlocked, false, false);
+        if (random() % 2 == 0) {
+            m.Set(x, y);
+        } else {
+            m.Clear(x, y);
+        }
+    }
+    CGridMaxUnitSizes full;
+    full.RebuildFrom(grid);
+    for (int32_t i = 0; i < 32 * 32; ++i) ASSERT_EQ(sizes.GetElements()[i], full.GetElements()[i]) << i;
 }
 
 TEST(GridMaxUnitSizes, IncrementalUpdatesMatchAFullRebuild) {

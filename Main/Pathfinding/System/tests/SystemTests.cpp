@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,11 +20,11 @@ namespace {
 using namespace EPath;
 using EPathTest::CRecordingTilingScope;
 
-std::unique_ptr<Tw::CMemoryStream> SaveSystem(CSystem& system) {
+std::unique_ptr<Tw::CMemoryStream> SaveSystem(CSystem& system,
+                                              Tw::ESerializationMode mode = Tw::SerializationModeBinary) {
     auto stream = std::make_unique<Tw::CMemoryStream>();
     {
-        std::unique_ptr<Tw::ISerializationWriter> writer(
-            Tw::CreateSerializationWriter(Tw::SerializationModeBinary, stream.get(), false));
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, stream.get(), false));
         writer->BeginOfBlock("Pathing", 1, 1, 0);
         system.Serialize(writer.get());
         writer->EndOfBlock();
@@ -113,6 +114,44 @@ TEST(PathfindingSystem, SerializationRoundTripBuildsTilingsWithoutRecomputing) {
     EXPECT_EQ(static_cast<EPathTest::CRecordingTiling*>(loaded.GetTiling(4))->m_Builds, 1);
 }
 
+TEST(PathfindingSystem, XmlAndBinaryRoundTripsGiveEqualGridsAndWorkingTilings) {
+    CSystem system;
+    system.Create(300);
+    EXPECT_EQ(system.GetGrid().GetSide(), 288);
+    EXPECT_EQ(system.GetRoadSquares().GetSide16(), 18);
+    EXPECT_EQ(system.GetRoadSquares().GetBlockCount(), 18 * 18);
+    EXPECT_EQ(system.GetMaxUnitSizes().GetSide(), 288);
+    EXPECT_EQ(system.GetTiling(1), nullptr);  // built by the first rebuild
+    system.Create(64);
+    system.ResetGrid(true);
+    system.Rebuild();
+    CGridManipulator wall = system.MakeManipulator(CellBlocked);
+    for (int32_t y = 1; y < 63; ++y) wall.Set(30, y);
+    system.MakeOwnerManipulator(3).Set(10, 10);
+    system.MarkRoad(40, 41, CellTrail);
+    for (Tw::ESerializationMode mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
+        auto stream = SaveSystem(system, mode);
+        CSystem loaded;
+        LoadSystem(loaded, *stream);
+        ASSERT_EQ(loaded.GetGrid().GetSide(), 64) << mode;
+        EXPECT_EQ(0, std::memcmp(loaded.GetGrid().GetCells(), system.GetGrid().GetCells(), 64 * 64 * 4)) << mode;
+        EXPECT_EQ(0, std::memcmp(loaded.GetMaxUnitSizes().GetElements(), system.GetMaxUnitSizes().GetElements(),
+                                 64 * 64))
+            << mode;
+        EXPECT_EQ(loaded.GetRoadSquares().GetCount(40, 41), 1) << mode;
+        // The loaded tilings are built: the wall splits the map in two.
+        for (int32_t size = 1; size <= 4; ++size) {
+            const ITiling* tiling = loaded.GetTiling(size);
+            ASSERT_NE(tiling, nullptr);
+            const uint32_t west = tiling->GetSectorAt(loaded.GetGrid().GetIndex(15, 40));
+            const uint32_t east = tiling->GetSectorAt(loaded.GetGrid().GetIndex(45, 40));
+            EXPECT_NE(west, 0u) << size;
+            EXPECT_NE(east, 0u) << size;
+            EXPECT_NE(west, east) << size;
+        }
+    }
+}
+
 TEST(PathfindingSystem, ReadingRefusesBadSizesAndShortBlocks) {
     CSystem system;
     system.Create(32);
@@ -143,6 +182,39 @@ TEST(PathfindingSystem, ReadingRefusesBadSizesAndShortBlocks) {
     // Cut inside the cell words.
     const std::string cut = good.substr(0, at + 4 + 100);
     EXPECT_NE(Tw::Testing::MessageOf([&] { LoadSystem(loaded, *Tw::Testing::StreamWith(cut)); }), "<no exception>");
+}
+
+TEST(PathfindingSystem, ReadingRefusesValuesOutsideTheirRanges) {
+    // A largest unit size of 5 would send the next blocking change past the
+    // four tilings; a negative or impossible road count breaks the marks.
+    struct SCase {
+        const char* Name;
+        std::function<void(CSystem&)> Spoil;
+        const char* Message;
+    };
+    const SCase cases[] = {
+        {"unit size 5", [](CSystem& s) { s.GetMaxUnitSizes().GetElements()[100] = 5; }, "outside 0..4"},
+        {"unit size 255", [](CSystem& s) { s.GetMaxUnitSizes().GetElements()[0] = 255; }, "outside 0..4"},
+        {"road count -1", [](CSystem& s) { s.GetRoadSquares().GetCounts()[1] = -1; }, "outside 0..512"},
+        {"road count 513", [](CSystem& s) { s.GetRoadSquares().GetCounts()[0] = 513; }, "outside 0..512"},
+    };
+    for (const SCase& c : cases) {
+        CSystem system;
+        system.Create(32);
+        c.Spoil(system);
+        auto stream = SaveSystem(system);
+        CSystem loaded;
+        EXPECT_NE(Tw::Testing::MessageOf([&] { LoadSystem(loaded, *stream); }).find(c.Message), std::string::npos)
+            << c.Name;
+    }
+    CSystem edge;
+    edge.Create(32);
+    edge.GetMaxUnitSizes().GetElements()[3] = 4;
+    edge.GetRoadSquares().GetCounts()[2] = 512;
+    auto stream = SaveSystem(edge);
+    CSystem loaded;
+    LoadSystem(loaded, *stream);
+    EXPECT_EQ(loaded.GetMaxUnitSizes().GetElements()[3], 4);
 }
 
 TEST(PathfindingSystem, StateStreamSections) {
@@ -182,6 +254,9 @@ TEST(PathfindingSystem, StateStreamSections) {
     EXPECT_NE(Tw::Testing::MessageOf([&] { system.ReadFromStream(*script(5000, 16)); }).find("outside"),
               std::string::npos);
     EXPECT_NE(Tw::Testing::MessageOf([&] { system.ReadFromStream(*script(16, 32)); }).find("does not match"),
+              std::string::npos);
+    sizes[17] = 5;
+    EXPECT_NE(Tw::Testing::MessageOf([&] { system.ReadFromStream(*script(16, 16)); }).find("outside 0..4"),
               std::string::npos);
 }
 

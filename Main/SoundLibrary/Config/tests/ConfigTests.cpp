@@ -189,7 +189,7 @@ TEST_F(UserConfig, MissingKeysReadTheirDefaults) {
                    "<SpeechVolume>12.5</SpeechVolume><SoundProvider>Stereo speakers</SoundProvider></Sound></Config>");
     CSndManager::Get()->Init(0);
     LoadSoundUserConfig(path);
-    const SSndHandlerVolumes& v = GetSndSystem()->handlerVolumes;
+    const SSndHandlerVolumes v = GetSndSystem()->GetHandlerVolumes();
     EXPECT_FLOAT_EQ(v.atmo, 0.5f);
     EXPECT_FLOAT_EQ(v.fx, 0.0f);
     EXPECT_FLOAT_EQ(v.fx2D, 0.5f);
@@ -205,13 +205,13 @@ TEST_F(UserConfig, MissingKeysReadTheirDefaults) {
     host.Put(path, "<Config><Sound>");  // unreadable: defaults, and a log line
     LoadSoundUserConfig(path);
     EXPECT_EQ(host.logs, (std::vector<std::string>{"error loading user config! using defaults."}));
-    EXPECT_FLOAT_EQ(GetSndSystem()->handlerVolumes.fx, 0.5f);
+    EXPECT_FLOAT_EQ(GetSndSystem()->GetHandlerVolumes().fx, 0.5f);
 }
 
 TEST_F(UserConfig, SavingTruncatesKeepsOtherKeysAndIgnoresMute) {
     host.Put(path, "<Config><Editor><Grid>1</Grid></Editor><Sound><Extra>x</Extra><FXVolume>10</FXVolume></Sound></Config>");
     CSndSystem* system = GetSndSystem();
-    system->handlerVolumes = {0.699999f, 1.0f, 0.0f, 0.5f, 0.45f, 0.555f};
+    system->SetHandlerVolumes({0.699999f, 1.0f, 0.0f, 0.5f, 0.45f, 0.555f});
     system->volumes.SetGlobalFactor(0.8f);
     system->volumes.SetMute(true);
     system->quality = 3;

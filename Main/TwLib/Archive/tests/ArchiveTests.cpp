@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -409,6 +410,35 @@ TEST_F(ArchiveTest, CreatorRefusesWhatItCannotStoreAndKeepsTheOldArchive) {
     EXPECT_FALSE(creator.AddMemory("late.xml", data));
     std::unique_ptr<CTwArchiveFileV4> archive = OpenArchive(target.c_str(), 0);
     EXPECT_EQ(archive->GetEntryCount(), 2u);
+}
+
+// The temporary beside the archive is made new: a stale one of a killed
+// save goes, and a link planted under its name is removed, never written
+// through.
+TEST_F(ArchiveTest, TheTemporaryIsMadeNewAndNeverWrittenThroughALink) {
+    const std::string victim = Path("victim.txt");
+    CTempFolder::WriteDiskFile(victim, "not to be touched");
+    for (const bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "a planted link" : "a stale file");
+        const std::string target = Path(planted ? "linked.twa" : "stale.twa");
+        const std::string part = target + ".part";
+        if (planted) {
+            ASSERT_EQ(symlink(victim.c_str(), part.c_str()), 0);
+        } else {
+            CTempFolder::WriteDiskFile(part, std::string(100000, 'x'));
+        }
+        CTwArchiveCreatorV4 creator;
+        creator.CreateDefault(target.c_str());
+        AddText(creator, "a.xml", "first");
+        ASSERT_TRUE(creator.Finish());
+        EXPECT_EQ(CTempFolder::ReadDiskFile(victim), "not to be touched");
+        struct stat info;
+        EXPECT_NE(lstat(part.c_str(), &info), 0);
+        ASSERT_EQ(lstat(target.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        std::unique_ptr<CTwArchiveFileV4> archive = OpenArchive(target.c_str(), 0);
+        EXPECT_EQ(archive->GetEntryCount(), 2u);
+    }
 }
 
 TEST_F(ArchiveTest, EntriesBeyond8192AreRefused) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Common/Clock.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -8,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/Common/Clock.h"
 #include "TwLib/Errors/ErrorReport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Errors/UserNotify.h"
@@ -95,6 +99,14 @@ TEST_F(ErrorReport, NonFatalKindsAndTexts) {
         EXPECT_EQ(m_Sink.captions[0], std::string(Tw::GetProgramFileName().c_str()) + " - Error");
         EXPECT_NE(Log().find(std::string("] ERROR: ") + c.logWord + "!\r\n"), std::string::npos);
     }
+    // The time of the entry comes from the program's clock.
+    {
+        Platform::ManualClock clock(0, 1767225600 /* 2026-01-01 00:00:00 UTC */, 90);
+        Platform::ScopedClock installed(clock);
+        clock.Advance(3723000);  // 1 h 2 min 3 s
+        Tw::ReportError(0x41, "Main/y.cpp", 3, "c", "d");
+        EXPECT_NE(Log().find("[ 2026/01/01 02:32:03 ] ERROR: DEBUG ERROR!"), std::string::npos) << Log();
+    }
     const std::string log = Log();
     // Details are indented by one level in the log; no call stack for these.
     EXPECT_NE(log.find("\r\n    Expression: a == b\r\n    Error: it broke\r\n"), std::string::npos);
@@ -143,6 +155,30 @@ TEST_F(ErrorReportDeathTest, FatalReportExitsWithCodeOneAfterFlushingTheLog) {
     EXPECT_NE(log.find("    File: fatal.cpp\r\n    Line: 99\r\n"), std::string::npos);
     EXPECT_NE(log.find("Dumping call stack..."), std::string::npos);
     EXPECT_NE(log.find("Dumping of call stack finished."), std::string::npos);
+}
+
+// A fatal error about bad data shows its message on the console; the stack
+// dump goes to the log only (debugger output is echoed on request).
+TEST_F(ErrorReportDeathTest, FatalReportShowsTheMessageAndLogsTheStackDump) {
+    const std::string path = m_LogPath;
+    const std::string errPath = m_LogPath + ".err";
+    EXPECT_EXIT(
+        {
+            unsetenv("TW_DEBUG_OUTPUT");
+            if (freopen(errPath.c_str(), "w", stderr) == nullptr) _exit(3);
+            Tw::SetUserNotifySink(nullptr);
+            Tw::OpenLogFile(path.c_str(), 0);
+            Tw::ReportError(0, "start.cpp", 7, "Start-up", "Unknown name \"U_Bogus\"");
+        },
+        ::testing::ExitedWithCode(1), "");
+    const std::string console = ReadFileBytes(errPath);
+    unlink(errPath.c_str());
+    EXPECT_NE(console.find("Fatal error!"), std::string::npos) << console;
+    EXPECT_NE(console.find("Error: Unknown name \"U_Bogus\""), std::string::npos) << console;
+    EXPECT_EQ(console.find("TraceStackDump"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Stack dump"), std::string::npos) << console;
+    const std::string log = ReadFileBytes(path);
+    EXPECT_NE(log.find("Stack dump"), std::string::npos);
 }
 
 TEST_F(ErrorReportDeathTest, FatalReportInsideAReportEndsTheProcess) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -303,6 +305,32 @@ TEST(IDManager, IDGroupsMapIndexNamesToValueNames) {
     EXPECT_EQ(models.GetIDByName("M_Other"), 0u);
     EXPECT_EQ(models.GetIDByName("M_X"), 0u);
     EXPECT_EQ(groups->GetValue(7, 1), 0u);
+}
+
+TEST(IDManager, NamesDifferingOnlyAtTheEndSpreadOverTheIndex) {
+    // "Banner_000001", "Banner_000002", ...: the name hash's low bits come
+    // from the first characters only, yet the home slots must spread.
+    constexpr uint32_t kNames = 4096;
+    constexpr uint32_t kMask = 16384 - 1;
+    std::set<uint32_t> homes;
+    char name[32];
+    for (uint32_t i = 1; i <= kNames; ++i) {
+        snprintf(name, sizeof name, "Banner_%06u", i);
+        homes.insert(CIDHashIndex::HomeSlot(ComputeStringHash(name), kMask));
+    }
+    // A random spread fills about 3,600 of them.
+    EXPECT_GT(homes.size(), 3000u);
+
+    CIDManager manager;
+    for (uint32_t i = 1; i <= 20000; ++i) {
+        snprintf(name, sizeof name, "Banner_%06u", i);
+        ASSERT_EQ(manager.RegisterID(name), i);
+    }
+    for (uint32_t i = 1; i <= 20000; i += 997) {
+        snprintf(name, sizeof name, "BANNER_%06u", i);
+        EXPECT_EQ(manager.GetIDByName(name), i);
+    }
+    EXPECT_EQ(manager.GetIDByName("Banner_020001"), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,8 @@
 #include "TwLib/Serialization/GzipSerializationWriters.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Serialization/tests/InMemoryFileSystem.h"
+#include "TwLib/FileSystem/OSFileSystem.h"
+#include "TwLib/Streams/FileStream.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/Xml/XmlSerializationReader.h"
 #include "TwLib/Testing/TestSupport.h"
@@ -257,6 +262,37 @@ TEST(SerializerFactory, WritersThatCannotCompleteThrowFromFinishAndOnlyLogWhenDe
             << kind << "\n"
             << log;
     }
+}
+
+// Files far beyond what a whole-file read may take are refused by their full
+// size before anything is allocated, also past 4 GiB where a 32-bit size
+// would wrap to a small one.
+TEST(SerializerFactory, WholeFileReadsRefuseHugeFilesByTheirFullSize) {
+    Testing::CTempFolder folder;
+    for (const uint64_t size : {uint64_t{3584} << 20, uint64_t{4505} << 20}) {
+        SCOPED_TRACE(size);
+        const std::string path = folder / "Huge.xml";
+        Testing::CTempFolder::WriteDiskFile(path, "<?xml version=\"1.0\"?><root/>");
+        const int handle = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(handle, 0);
+        const bool sparse = ftruncate(handle, static_cast<off_t>(size)) == 0;
+        close(handle);
+        if (!sparse) GTEST_SKIP() << "the temporary folder holds no sparse file of this size";
+        EXPECT_NE(MessageOf([&] { delete CreateSerializationReaderFromFile(GetOSFileSystem(), path.c_str(), false, false); })
+                      .find("too large to read"),
+                  std::string::npos);
+        CFileStream stream;
+        ASSERT_TRUE(stream.Open(path.c_str(), kOpenFlagsReadExisting));
+        EXPECT_NE(MessageOf([&] { delete CreateSerializationReaderFromStream(stream, false); }).find("too large to read"),
+                  std::string::npos);
+    }
+    // At the bound itself the file is read (and here found to be no document).
+    const std::string path = folder / "Bound.xml";
+    Testing::CTempFolder::WriteDiskFile(path, "");
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kMaxWholeReadBytes)), 0);
+    EXPECT_EQ(MessageOf([&] { delete CreateSerializationReaderFromFile(GetOSFileSystem(), path.c_str(), false, false); })
+                  .find("too large"),
+              std::string::npos);
 }
 
 TEST(SerializerFactory, WriterModesAndHeaders) {

@@ -453,8 +453,7 @@ TEST(XmlReader, LockedManagerRefusesNewNamesWithItsOwnExceptionNamingTheFile) {
         EXPECT_STREQ(e.what(),
                      "Error while reading XML file \"Config\\Entities\\U_Test.xml\"!\n"
                      "The error location is <r><b><n> in line 1.\n"
-                     "ID \"New\" can't be registered, because the ID manager is locked "
-                     "(ID manager: \"Locked\", 0x00000000)!");
+                     "Unknown name \"New\" for n (not among the Locked)!");
     }
 }
 

@@ -20,6 +20,7 @@
 #include "Platform/Kit/Testing/KitTest.h"
 #include "Platform/Win/System/Modules.h"
 #include "TwLib/Log/LogWriter.h"
+#include "TwRwExt/Effects/Effects.h"
 #include "TwRwExt/Engine/Engine.h"
 #include "TwRwExt/Engine/TextureQuality.h"
 

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Platform/Gfx/Image/PixelConvert.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
@@ -86,11 +90,99 @@ void KvExpectFramedModel(const KitView::ModelPicture& p, uint32_t size) {
     EXPECT_GT(colours.size(), 12u);
 }
 
+// Probes of the blacksmith's own shape that a mirrored or upside-down
+// picture fails: the picture's model extends exactly as far as the
+// projections of the building's outermost points (its ground decal's
+// corners, its roof's eaves and ridge, its chimney's top), and the one
+// chimney (north-east of the centre) stands where its top projects.  An
+// empty answer when every probe holds, else the first that fails.
+std::string KvBlacksmithProbeFailure(const KitView::ModelPicture& p, const Image& image) {
+    const uint32_t size = image.width;
+    const auto project = [&](float x, float y, float z, float* px, float* py) {
+        return KitView::ProjectToPicture(p.framing, size, Platform::Kit::Vec3{x, y, z}, px, py);
+    };
+    // The outermost points of the generated building (tools/assetgen).
+    std::vector<Platform::Kit::Vec3> outline;
+    for (const float x : {-320.0f, 320.0f}) {
+        for (const float y : {-320.0f, 320.0f}) outline.push_back({x, y, 2.0f});  // ground decal
+    }
+    for (const float x : {-230.0f, 230.0f}) {
+        for (const float y : {-180.0f, 180.0f}) outline.push_back({x, y, 250.0f});  // eaves
+        outline.push_back({x, 0.0f, 400.0f});                                      // ridge
+    }
+    for (const float x : {118.0f, 162.0f}) {
+        for (const float y : {38.0f, 82.0f}) outline.push_back({x, y, 460.0f});  // chimney top
+    }
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const auto& point : outline) {
+        float x = 0, y = 0;
+        if (!project(point.x, point.y, point.z, &x, &y)) return "a point of the outline lies behind the camera";
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    float seenLeft = 1e9f, seenRight = -1e9f, seenTop = 1e9f, seenBottom = -1e9f;
+    for (uint32_t y = 0; y < size; ++y) {
+        for (uint32_t x = 0; x < size; ++x) {
+            if (KvIsBackground(image.At(x, y))) continue;
+            seenLeft = std::min(seenLeft, static_cast<float>(x));
+            seenRight = std::max(seenRight, static_cast<float>(x + 1));
+            seenTop = std::min(seenTop, static_cast<float>(y));
+            seenBottom = std::max(seenBottom, static_cast<float>(y + 1));
+        }
+    }
+    const struct {
+        const char* Side;
+        float Expected;
+        float Seen;
+    } sides[] = {{"left", left, seenLeft}, {"right", right, seenRight}, {"top", top, seenTop}, {"bottom", bottom, seenBottom}};
+    for (const auto& side : sides) {
+        if (std::abs(side.Expected - side.Seen) > 2.0f) {
+            return std::string("the model's ") + side.Side + " edge lies at " + std::to_string(side.Seen) +
+                   ", its outline projects to " + std::to_string(side.Expected);
+        }
+    }
+    // A point inside the chimney, below its top: its box covers the point's
+    // projection.
+    float cx = 0, cy = 0;
+    project(140.0f, 60.0f, 430.0f, &cx, &cy);
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (KvIsBackground(image.At(static_cast<uint32_t>(cx) + dx, static_cast<uint32_t>(cy) + dy))) {
+                return "no chimney where its top projects (" + std::to_string(cx) + ", " + std::to_string(cy) + ")";
+            }
+        }
+    }
+    return "";
+}
+
+Image KvTurned(const Image& image, bool mirrored, bool upsideDown) {
+    Image turned = Image::Rgba(image.width, image.height);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const Rgba8 c = image.At(mirrored ? image.width - 1 - x : x, upsideDown ? image.height - 1 - y : y);
+            uint8_t* out = &turned.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
+            out[0] = c.r;
+            out[1] = c.g;
+            out[2] = c.b;
+            out[3] = c.a;
+        }
+    }
+    return turned;
+}
+
 TEST(GoldenKitModel, AGeneratedBuildingThroughTheKitsDefaultPipeline) {
     KitView::ModelPicture picture;
     std::string error;
     ASSERT_TRUE(KitView::DrawModel(KvModel("b_blacksmith.dff"), 256, &picture, &error)) << error;
     KvExpectFramedModel(picture, 256);
+    EXPECT_EQ(KvBlacksmithProbeFailure(picture, picture.image), "");
+    // The probes see a mirrored or upside-down picture.
+    for (const auto& [mirrored, upsideDown] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        EXPECT_NE(KvBlacksmithProbeFailure(picture, KvTurned(picture.image, mirrored, upsideDown)), "")
+            << "mirrored " << mirrored << ", upside down " << upsideDown;
+    }
     Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "kit_model", picture.image);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 
 #include "EGameLogic/Core/GameLogicInit.h"
@@ -44,6 +45,13 @@ std::map<std::string, std::string> FilesOf(const fs::path& folder) {
     return files;
 }
 
+// The text with every GUID in its standard form ("8-4-4-4-12" hex digits)
+// replaced by "GUID".
+std::string WithoutGuid(const std::string& text) {
+    static const std::regex guid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
+    return std::regex_replace(text, guid, "GUID");
+}
+
 struct SQuietNotify : Tw::IUserNotifySink {
     void ShowMessageBox(const char*, const char*, uint32_t) override {}
     void SetClipboardText(const char*) override {}
@@ -68,7 +76,7 @@ protected:
 
 TEST_F(SampleMapTest, TheBuildsCopyIsWhatTheGeneratorMakes) {
     const fs::path copy = fs::path(SampleMapDataRoot()) / SampleMap::kSampleMapFolder;
-    ASSERT_TRUE(fs::exists(copy / "info.xml")) << copy;
+    ASSERT_TRUE(fs::exists(copy / "Info.xml")) << copy;
     const fs::path fresh = fs::path(::testing::TempDir()) / ("samplemap-fresh-" + std::to_string(::getpid()));
     fs::remove_all(fresh);
     SampleMap::WriteSampleMap(SampleMapDataRoot(), fresh.string());
@@ -77,10 +85,12 @@ TEST_F(SampleMapTest, TheBuildsCopyIsWhatTheGeneratorMakes) {
     ASSERT_EQ(made.size(), kept.size());
     for (const auto& [name, bytes] : made) {
         ASSERT_EQ(kept.count(name), 1u) << name;
-        EXPECT_TRUE(kept.at(name) == bytes) << name << " differs";
+        // Every save gives the map a new GUID.
+        EXPECT_TRUE(WithoutGuid(kept.at(name)) == WithoutGuid(bytes)) << name << " differs";
     }
-    for (const char* name : {"info.xml", "mapdata.xml", "territory.bin.gz", "terraindata.bin.gz", "waterflow.bin.gz",
-                             "clutter.bin.gz", "quests.xml", "mapscript.lua", "localmapscript.lua"}) {
+    for (const char* name : {"Info.xml", "MapData.xml", "Territory.bin.gz", "TerrainData.bin.gz", "WaterFlow.bin.gz",
+                             "Clutter.bin.gz", "WaterFlowCalculator.xml", "Quests.xml", "SoundPoints.xml",
+                             "MapScript.lua", "LocalMapScript.lua"}) {
         EXPECT_EQ(made.count(name), 1u) << name;
     }
     fs::remove_all(fresh);
@@ -105,6 +115,16 @@ TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     EXPECT_TRUE(EGL::ReadMapFolder(*logic, SampleMap::kSampleMapPath, info));
     EXPECT_EQ(info.Name, Tw::CStr("Sample"));
     EXPECT_EQ(info.MaxPlayers, 2);
+    // The size in nodes, a GUID in its standard form, start positions in
+    // preview coordinates.
+    EXPECT_EQ(info.SizeX, 65);
+    EXPECT_EQ(info.SizeY, 65);
+    EXPECT_EQ(info.Version, 2);
+    EXPECT_EQ(WithoutGuid(info.GUID.GUID.c_str()), "GUID");
+    ASSERT_EQ(info.StartPositions.size(), 2u);
+    for (const EGL::C2DVector& start : info.StartPositions) {
+        EXPECT_TRUE(start.X >= 0.0f && start.X <= 1.0f && start.Y >= 0.0f && start.Y <= 1.0f);
+    }
     EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 11);
     EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SampleRock"), 0u);
     EXPECT_EQ(logic->GetMapProps()->NumberOfPlayer, 2);

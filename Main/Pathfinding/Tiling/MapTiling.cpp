@@ -1,0 +1,696 @@
+#include "Pathfinding/Tiling/MapTiling.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+#include "Pathfinding/Grid/CellTests.h"
+#include "Pathfinding/Grid/Grid.h"
+#include "Pathfinding/Grid/GridMaxUnitSizes.h"
+
+namespace EPath {
+namespace {
+
+constexpr int32_t kBlockEdge = 16;
+constexpr uint32_t kAttributeA = 0x100;
+constexpr uint32_t kAttributeB = 0x200;
+
+template <class T>
+bool AddUnique(std::vector<T>& list, T value) {
+    if (std::find(list.begin(), list.end(), value) != list.end()) return false;
+    list.push_back(value);
+    return true;
+}
+
+template <class T>
+bool Contains(const std::vector<T>& list, T value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// A small union-find over node indices; up to a block's cells it needs no
+// heap.
+class CUnion {
+public:
+    explicit CUnion(size_t count) {
+        if (count > std::size(m_Inline)) {
+            m_Heap.resize(count);
+            m_Parent = m_Heap.data();
+        }
+        for (size_t i = 0; i < count; ++i) m_Parent[i] = static_cast<uint32_t>(i);
+    }
+    CUnion(const CUnion&) = delete;
+    CUnion& operator=(const CUnion&) = delete;
+
+    uint32_t Find(uint32_t i) {
+        while (m_Parent[i] != i) {
+            m_Parent[i] = m_Parent[m_Parent[i]];
+            i = m_Parent[i];
+        }
+        return i;
+    }
+    void Unite(uint32_t a, uint32_t b) {
+        a = Find(a);
+        b = Find(b);
+        if (a == b) return;
+        if (b < a) std::swap(a, b);
+        m_Parent[b] = a;
+    }
+
+private:
+    uint32_t m_Inline[kBlockEdge * kBlockEdge];
+    std::vector<uint32_t> m_Heap;
+    uint32_t* m_Parent = m_Inline;
+};
+
+}  // namespace
+
+CTiling::CTiling() : m_Links(CTileTable::kTableSize), m_Marks(CTileTable::kTableSize, 0) {}
+
+void CTiling::SetWorld(const CGrid* grid, const CGridMaxUnitSizes* maxUnitSizes, int32_t unitSize) {
+    m_Grid = grid;
+    m_MaxUnitSizes = maxUnitSizes;
+    m_UnitSize = std::clamp(unitSize, 1, 4);
+    const bool usable = grid != nullptr && maxUnitSizes != nullptr && maxUnitSizes->GetSide() == grid->GetSide() &&
+                        grid->GetSide() <= kMaxGridSide;
+    m_Side = usable ? grid->GetSide() : 0;
+    m_CellCount = m_Side * m_Side;
+}
+
+bool CTiling::IsOnOuterRing(int32_t x, int32_t y) const {
+    return x == 0 || y == 0 || x == m_Side - 1 || y == m_Side - 1;
+}
+
+uint32_t CTiling::CellKey(int32_t x, int32_t y) const {
+    if (IsOnOuterRing(x, y)) return 0;
+    const uint32_t word = m_Grid->GetCell(x, y);
+    if (IsWaterCell(word) || m_MaxUnitSizes->Get(x, y) < m_UnitSize) return 0;
+    const uint32_t owner = word & CellOwnerMask;
+    if (owner == 0) return STile::kClassLand;
+    return STile::kClassOwnedLand | owner | ((word & CellAttributeA) ? kAttributeA : 0u) |
+           ((word & CellAttributeB) ? kAttributeB : 0u);
+}
+
+uint32_t CTiling::TileKey(const STile& tile) {
+    const uint32_t tileClass = tile.GetClass();
+    return tileClass == STile::kClassOwnedLand ? tileClass | (tile.Territory.State & 0x3FFu) : tileClass;
+}
+
+int32_t CTiling::BlockIndexOfTile(uint32_t tile) const {
+    const uint32_t anchor = m_Tiles[tile].Anchor;
+    return BlockIndexOfCell(static_cast<int32_t>(anchor & 0xFFFFu), static_cast<int32_t>(anchor >> 16));
+}
+
+// ---- full build ----------------------------------------------------------------
+
+void CTiling::ClearAll() {
+    m_Tiles.Clear();
+    m_Links.Clear();
+    m_Sectors.Clear();
+    std::fill(m_CellMap.begin(), m_CellMap.end(), 0);
+    m_BlockHalfWater.assign(static_cast<size_t>(CTileTable::kBlocksPerSide * CTileTable::kBlocksPerSide), 0);
+    m_WaterCells = 0;
+    m_UpdateCellVisits = 0;
+    m_BlockRecuts = 0;
+}
+
+void CTiling::Build() {
+    m_CellMap.assign(static_cast<size_t>(m_CellCount), 0);
+    Rebuild();
+}
+
+void CTiling::Rebuild() {
+    if (m_CellMap.size() != static_cast<size_t>(m_CellCount)) m_CellMap.assign(static_cast<size_t>(m_CellCount), 0);
+    ClearAll();
+    m_UpdatesEnabled = true;
+    m_PlayerSectorsEnabled = true;
+    const int32_t blocks = m_Side / kBlockEdge;
+    std::vector<uint16_t> made;
+    for (int32_t by = 0; by < blocks; ++by) {
+        for (int32_t bx = 0; bx < blocks; ++bx) {
+            made.clear();
+            CutBlock(bx, by, made);
+            int32_t water = 0;
+            for (int32_t y = by * kBlockEdge; y < (by + 1) * kBlockEdge; ++y) {
+                for (int32_t x = bx * kBlockEdge; x < (bx + 1) * kBlockEdge; ++x) {
+                    if (IsWaterCell(m_Grid->GetCell(x, y))) ++water;
+                }
+            }
+            m_WaterCells += water;
+            m_BlockHalfWater[static_cast<size_t>(bx + by * CTileTable::kBlocksPerSide)] = water / 2;
+        }
+    }
+    for (int32_t by = 0; by < blocks; ++by) {
+        for (int32_t bx = 0; bx < blocks; ++bx) LinkBlock(bx, by, nullptr);
+    }
+    AssignAllSectors();
+    UpdatePlayerSectors();
+    for (uint32_t id = CTileTable::kFirstId; id <= m_Tiles.GetHighestId(); ++id) {
+        const STile& tile = m_Tiles[id];
+        if (tile.IsInUse() && tile.Sector > 0) {
+            m_Sectors.AddCells(static_cast<uint32_t>(tile.Sector), static_cast<int32_t>(tile.GetCellCount()));
+        }
+    }
+    m_UpdateCellVisits = 0;
+}
+
+void CTiling::CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& made) {
+    constexpr int32_t kCells = kBlockEdge * kBlockEdge;
+    const int32_t x0 = blockX * kBlockEdge;
+    const int32_t y0 = blockY * kBlockEdge;
+    const int32_t blockIndex = blockX + blockY * CTileTable::kBlocksPerSide;
+    uint32_t keys[kCells];
+    for (int32_t i = 0; i < kCells; ++i) keys[i] = CellKey(x0 + i % kBlockEdge, y0 + i / kBlockEdge);
+    m_UpdateCellVisits += kCells;
+
+    // Label the 8-connected pieces of equal key, row by row.  A neighbour
+    // already joined to another one of the cell's key needs no union: the
+    // cell above touches both upper corners and the left cell, which in turn
+    // touches the upper left corner.
+    CUnion pieces(kCells);
+    for (int32_t i = 0; i < kCells; ++i) {
+        const uint32_t key = keys[i];
+        if (key == 0) continue;
+        const int32_t lx = i % kBlockEdge;
+        const auto cell = static_cast<uint32_t>(i);
+        const bool left = lx > 0 && keys[i - 1] == key;
+        if (i < kBlockEdge) {
+            if (left) pieces.Unite(cell, cell - 1);
+            continue;
+        }
+        const int32_t up = i - kBlockEdge;
+        if (keys[up] == key) {
+            pieces.Unite(cell, static_cast<uint32_t>(up));
+            continue;
+        }
+        if (left) {
+            pieces.Unite(cell, cell - 1);
+        } else if (lx > 0 && keys[up - 1] == key) {
+            pieces.Unite(cell, static_cast<uint32_t>(up - 1));
+        }
+        if (lx + 1 < kBlockEdge && keys[up + 1] == key) pieces.Unite(cell, static_cast<uint32_t>(up + 1));
+    }
+
+    int32_t tileOf[kCells];
+    int32_t count[kCells] = {};
+    int32_t sumX[kCells] = {};
+    int32_t sumY[kCells] = {};
+    std::fill(std::begin(tileOf), std::end(tileOf), -1);
+    for (int32_t i = 0; i < kCells; ++i) {
+        if (keys[i] == 0) continue;
+        const uint32_t root = pieces.Find(static_cast<uint32_t>(i));
+        if (tileOf[root] < 0) {
+            const uint32_t id = m_Tiles.Allocate(blockIndex);
+            tileOf[root] = static_cast<int32_t>(id);
+            if (id != 0) made.push_back(static_cast<uint16_t>(id));
+        }
+        ++count[root];
+        sumX[root] += x0 + i % kBlockEdge;
+        sumY[root] += y0 + i / kBlockEdge;
+        m_CellMap[static_cast<size_t>(m_Grid->GetIndex(x0 + i % kBlockEdge, y0 + i / kBlockEdge))] =
+            static_cast<uint16_t>(tileOf[root]);
+    }
+    const uint32_t parity = ((blockX & 1) ? STile::kParityX : 0u) | ((blockY & 1) ? STile::kParityY : 0u);
+    for (int32_t root = 0; root < kCells; ++root) {
+        if (tileOf[root] <= 0) continue;
+        const uint32_t id = static_cast<uint32_t>(tileOf[root]);
+        STile& tile = m_Tiles[id];
+        const uint32_t key = keys[root];
+        const uint32_t cells = static_cast<uint32_t>(std::min(count[root], 256));
+        tile.Flags = (cells << STile::kCountShift) | parity | (key & STile::kClassMask);
+        tile.Territory.State = (key & STile::kClassMask) == STile::kClassOwnedLand ? static_cast<uint16_t>(key & 0x3FFu) : 0;
+        tile.Sector = 0;
+        // The anchor: the centroid when it belongs to the tile, else the
+        // first cell of the tile in the 31 x 31 cells around it.
+        const int32_t cx = sumX[root] / count[root];
+        const int32_t cy = sumY[root] / count[root];
+        tile.Anchor = PackCell(cx, cy);
+        if (m_CellMap[static_cast<size_t>(m_Grid->GetIndex(cx, cy))] != id) {
+            bool found = false;
+            for (int32_t y = cy - 15; y <= cy + 15 && !found; ++y) {
+                for (int32_t x = cx - 15; x <= cx + 15; ++x) {
+                    if (!m_Grid->IsInside(x, y) || m_CellMap[static_cast<size_t>(m_Grid->GetIndex(x, y))] != id) continue;
+                    tile.Anchor = PackCell(x, y);
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void CTiling::LinkBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>* outside) {
+    const int32_t blockIndex = blockX + blockY * CTileTable::kBlocksPerSide;
+    // Tiles never hold a cell of the outermost ring, so the neighbours of a
+    // tile's cell all lie on the grid, at fixed distances in the cell map.
+    const uint16_t* cells = m_CellMap.data();
+    int32_t step[8];
+    for (int32_t d = 0; d < 8; ++d) step[d] = kDirectionDx[d] + kDirectionDy[d] * m_Side;
+    for (int32_t y = blockY * kBlockEdge; y < (blockY + 1) * kBlockEdge; ++y) {
+        for (int32_t x = blockX * kBlockEdge; x < (blockX + 1) * kBlockEdge; ++x) {
+            const int32_t at = m_Grid->GetIndex(x, y);
+            const uint32_t tile = cells[at];
+            if (tile == 0 || IsOnOuterRing(x, y)) continue;
+            for (int32_t d = 0; d < 8; ++d) {
+                const uint32_t other = cells[at + step[d]];
+                if (other == 0 || other == tile) continue;
+                const int32_t nx = x + kDirectionDx[d];
+                const int32_t ny = y + kDirectionDy[d];
+                m_Links.Add(tile, other);
+                if (outside != nullptr && BlockIndexOfCell(nx, ny) != blockIndex) {
+                    AddUnique(*outside, static_cast<uint16_t>(other));
+                }
+            }
+        }
+    }
+}
+
+void CTiling::AssignAllSectors() {
+    std::vector<uint32_t> queue;
+    for (uint32_t id = CTileTable::kFirstId; id <= m_Tiles.GetHighestId(); ++id) {
+        if (!m_Tiles[id].IsInUse() || m_Tiles[id].Sector != 0) continue;
+        const uint32_t sector = m_Sectors.Allocate();
+        if (sector == 0) return;
+        const uint32_t key = SectorKey(TileKey(m_Tiles[id]));
+        m_Tiles[id].Sector = static_cast<int32_t>(sector);
+        queue.assign(1, id);
+        while (!queue.empty()) {
+            const uint32_t tile = queue.back();
+            queue.pop_back();
+            for (uint16_t other : m_Links.Get(tile)) {
+                STile& record = m_Tiles[other];
+                if (record.Sector != 0 || SectorKey(TileKey(record)) != key) continue;
+                record.Sector = static_cast<int32_t>(sector);
+                queue.push_back(other);
+            }
+        }
+    }
+}
+
+// ---- updates -------------------------------------------------------------------
+
+void CTiling::UpdateCell(int32_t x, int32_t y) {
+    if (!m_UpdatesEnabled || m_Side == 0 || m_CellMap.size() != static_cast<size_t>(m_CellCount)) return;
+    if (!m_Grid->IsInside(x, y) || IsOnOuterRing(x, y)) return;
+    const uint32_t key = CellKey(x, y);
+    const uint32_t tile = m_CellMap[static_cast<size_t>(m_Grid->GetIndex(x, y))];
+    m_UpdateCellVisits += 1;
+    if (tile == 0 && key == 0) return;
+    if (tile != 0 && TileKey(m_Tiles[tile]) == key) return;
+    if (tile != 0 && key == 0 && TryLeaveTile(x, y, tile)) return;
+    if (tile == 0 && key != 0 && TryJoinTile(x, y, key)) return;
+    RecutBlock(x / kBlockEdge, y / kBlockEdge);
+}
+
+// The cell leaves its tile when the tile's cells around it stay connected
+// without it and every other tile next to it still touches the tile
+// elsewhere: then no tile, link or sector changes.
+bool CTiling::TryLeaveTile(int32_t x, int32_t y, uint32_t tile) {
+    uint32_t ring[8];
+    bool member[8];
+    int32_t members = 0;
+    for (int32_t d = 0; d < 8; ++d) {
+        ring[d] = m_CellMap[static_cast<size_t>(m_Grid->GetIndex(x + kDirectionDx[d], y + kDirectionDy[d]))];
+        member[d] = ring[d] == tile;
+        members += member[d] ? 1 : 0;
+    }
+    m_UpdateCellVisits += 8;
+    if (members == 0) return false;
+    // Ring neighbours touch the next one, and the side neighbours also the
+    // side neighbour after the corner between them.
+    CUnion groups(8);
+    for (uint32_t d = 0; d < 8; ++d) {
+        if (!member[d]) continue;
+        if (member[(d + 1) % 8]) groups.Unite(d, (d + 1) % 8);
+        if ((d % 2) == 1 && member[(d + 2) % 8]) groups.Unite(d, (d + 2) % 8);
+    }
+    uint32_t group = 8;
+    bool severed = false;
+    for (uint32_t d = 0; d < 8; ++d) {
+        if (!member[d]) continue;
+        if (group == 8) group = groups.Find(d);
+        severed = severed || groups.Find(d) != group;
+    }
+    // Parts of the ring that do not touch may still meet elsewhere in the
+    // block: follow the tile's cells from one of them, around the cell.
+    if (severed && !IsRingJoinedInBlock(x, y, tile, member)) return false;
+    for (int32_t d = 0; d < 8; ++d) {
+        const uint32_t other = ring[d];
+        if (other == 0 || other == tile) continue;
+        bool touches = false;
+        for (int32_t e = 0; e < 8 && !touches; ++e) {
+            if (ring[e] != other) continue;
+            const int32_t nx = x + kDirectionDx[e];
+            const int32_t ny = y + kDirectionDy[e];
+            for (int32_t f = 0; f < 8 && !touches; ++f) {
+                const int32_t mx = nx + kDirectionDx[f];
+                const int32_t my = ny + kDirectionDy[f];
+                if ((mx == x && my == y) || !m_Grid->IsInside(mx, my)) continue;
+                touches = m_CellMap[static_cast<size_t>(m_Grid->GetIndex(mx, my))] == tile;
+            }
+            m_UpdateCellVisits += 8;
+        }
+        if (!touches) return false;
+    }
+    m_CellMap[static_cast<size_t>(m_Grid->GetIndex(x, y))] = 0;
+    STile& record = m_Tiles[tile];
+    const uint32_t cells = record.GetCellCount();
+    record.Flags = (record.Flags & ~STile::kCountMask) | ((cells > 0 ? cells - 1 : 0) << STile::kCountShift);
+    if (record.Anchor == PackCell(x, y)) {
+        for (int32_t d = 0; d < 8; ++d) {
+            if (!member[d]) continue;
+            record.Anchor = PackCell(x + kDirectionDx[d], y + kDirectionDy[d]);
+            break;
+        }
+    }
+    return true;
+}
+
+bool CTiling::IsRingJoinedInBlock(int32_t x, int32_t y, uint32_t tile, const bool member[8]) {
+    const int32_t x0 = x & ~(kBlockEdge - 1);
+    const int32_t y0 = y & ~(kBlockEdge - 1);
+    bool seen[kBlockEdge * kBlockEdge] = {};
+    auto local = [&](int32_t cx, int32_t cy) { return (cx - x0) + (cy - y0) * kBlockEdge; };
+    seen[local(x, y)] = true;  // the leaving cell is no way through
+    int32_t stack[kBlockEdge * kBlockEdge];
+    int32_t top = 0;
+    for (int32_t d = 0; d < 8 && top == 0; ++d) {
+        if (!member[d]) continue;
+        stack[top++] = local(x + kDirectionDx[d], y + kDirectionDy[d]);
+        seen[stack[0]] = true;
+    }
+    while (top > 0) {
+        const int32_t at = stack[--top];
+        const int32_t cx = x0 + at % kBlockEdge;
+        const int32_t cy = y0 + at / kBlockEdge;
+        ++m_UpdateCellVisits;
+        for (int32_t d = 0; d < 8; ++d) {
+            const int32_t nx = cx + kDirectionDx[d];
+            const int32_t ny = cy + kDirectionDy[d];
+            if (nx < x0 || ny < y0 || nx >= x0 + kBlockEdge || ny >= y0 + kBlockEdge) continue;
+            const int32_t next = local(nx, ny);
+            if (seen[next] || m_CellMap[static_cast<size_t>(m_Grid->GetIndex(nx, ny))] != tile) continue;
+            seen[next] = true;
+            stack[top++] = next;
+        }
+    }
+    for (int32_t d = 0; d < 8; ++d) {
+        if (member[d] && !seen[local(x + kDirectionDx[d], y + kDirectionDy[d])]) return false;
+    }
+    return true;
+}
+
+// The cell joins the one tile of its key next to it in its block; the
+// tile gains links to the tiles around the cell, and sectors of its class
+// that it now touches merge into its own.
+bool CTiling::TryJoinTile(int32_t x, int32_t y, uint32_t key) {
+    const int32_t blockIndex = BlockIndexOfCell(x, y);
+    uint32_t tile = 0;
+    for (int32_t d = 0; d < 8; ++d) {
+        const int32_t nx = x + kDirectionDx[d];
+        const int32_t ny = y + kDirectionDy[d];
+        if (BlockIndexOfCell(nx, ny) != blockIndex) continue;
+        const uint32_t other = m_CellMap[static_cast<size_t>(m_Grid->GetIndex(nx, ny))];
+        if (other == 0 || TileKey(m_Tiles[other]) != key) continue;
+        if (tile != 0 && other != tile) return false;
+        tile = other;
+    }
+    m_UpdateCellVisits += 8;
+    if (tile == 0) return false;
+    const uint32_t sectorChanges = m_Sectors.GetChangeCounter();
+    m_CellMap[static_cast<size_t>(m_Grid->GetIndex(x, y))] = static_cast<uint16_t>(tile);
+    STile& record = m_Tiles[tile];
+    const uint32_t cells = std::min(record.GetCellCount() + 1, 256u);
+    record.Flags = (record.Flags & ~STile::kCountMask) | (cells << STile::kCountShift);
+    bool ownedLandTouched = false;
+    for (int32_t d = 0; d < 8; ++d) {
+        const uint32_t other =
+            m_CellMap[static_cast<size_t>(m_Grid->GetIndex(x + kDirectionDx[d], y + kDirectionDy[d]))];
+        if (other == 0 || other == tile) continue;
+        const STile& neighbour = m_Tiles[other];
+        if (m_Links.Add(tile, other) && (record.IsOwnedLand() || neighbour.IsOwnedLand())) ownedLandTouched = true;
+        if (SectorKey(TileKey(neighbour)) != SectorKey(key)) continue;
+        const int32_t absorbed = neighbour.Sector;
+        if (absorbed > 0 && record.Sector > 0 && absorbed != record.Sector) {
+            RenameSectorPart(other, absorbed, record.Sector);
+            m_Sectors.Free(static_cast<uint32_t>(absorbed));
+        }
+    }
+    AfterUpdate(sectorChanges, ownedLandTouched);
+    return true;
+}
+
+void CTiling::RenameSectorPart(uint32_t start, int32_t oldSector, int32_t newSector) {
+    if (m_Tiles[start].Sector != oldSector || oldSector == newSector) return;
+    std::vector<uint32_t> queue(1, start);
+    m_Tiles[start].Sector = newSector;
+    while (!queue.empty()) {
+        const uint32_t tile = queue.back();
+        queue.pop_back();
+        for (uint16_t other : m_Links.Get(tile)) {
+            if (m_Tiles[other].Sector != oldSector) continue;
+            m_Tiles[other].Sector = newSector;
+            queue.push_back(other);
+        }
+    }
+    m_Sectors.NoteChange();
+}
+
+// Re-cuts the block and mends links and sectors: the new tiles and the
+// tiles of other blocks that touched the old or touch the new ones are
+// grouped by their links and by the sectors that still join them away
+// from the block; each group keeps one sector id of its members where it
+// can, absorbs the others, and a sector cut in two gets a new id for each
+// further part.
+void CTiling::RecutBlock(int32_t blockX, int32_t blockY) {
+    ++m_BlockRecuts;
+    const uint32_t sectorChanges = m_Sectors.GetChangeCounter();
+    const int32_t blockIndex = blockX + blockY * CTileTable::kBlocksPerSide;
+    std::vector<uint16_t> oldTiles;
+    for (uint32_t t = m_Tiles.GetFirstOfBlock(blockIndex); t != 0; t = m_Tiles[t].Next) {
+        oldTiles.push_back(static_cast<uint16_t>(t));
+    }
+    std::vector<int32_t> affected;
+    std::vector<uint16_t> outside;
+    bool ownedLandTouched = false;
+    for (uint16_t t : oldTiles) {
+        if (m_Tiles[t].Sector > 0) AddUnique(affected, m_Tiles[t].Sector);
+        ownedLandTouched = ownedLandTouched || m_Tiles[t].IsOwnedLand();
+        for (uint16_t other : m_Links.Get(t)) {
+            if (BlockIndexOfTile(other) != blockIndex) AddUnique(outside, other);
+        }
+    }
+    for (uint16_t t : oldTiles) {
+        m_Links.RemoveAll(t);
+        m_Tiles.Free(t, blockIndex);
+    }
+    for (int32_t y = blockY * kBlockEdge; y < (blockY + 1) * kBlockEdge; ++y) {
+        std::fill_n(m_CellMap.begin() + m_Grid->GetIndex(blockX * kBlockEdge, y), kBlockEdge, 0);
+    }
+    std::vector<uint16_t> nodes;
+    CutBlock(blockX, blockY, nodes);
+    const size_t made = nodes.size();
+    LinkBlock(blockX, blockY, &outside);
+    nodes.insert(nodes.end(), outside.begin(), outside.end());
+    for (uint16_t t : nodes) ownedLandTouched = ownedLandTouched || m_Tiles[t].IsOwnedLand();
+    auto indexOf = [&](uint32_t tile) {
+        const auto it = std::find(nodes.begin(), nodes.end(), static_cast<uint16_t>(tile));
+        return static_cast<uint32_t>(it - nodes.begin());
+    };
+
+    CUnion groups(nodes.size());
+    for (size_t i = 0; i < made; ++i) {
+        const uint32_t key = SectorKey(TileKey(m_Tiles[nodes[i]]));
+        for (uint16_t other : m_Links.Get(nodes[i])) {
+            if (SectorKey(TileKey(m_Tiles[other])) == key) groups.Unite(static_cast<uint32_t>(i), indexOf(other));
+        }
+    }
+    // Tiles of a sector that had no tile in the block are still joined.
+    for (size_t i = made; i < nodes.size(); ++i) {
+        const int32_t sector = m_Tiles[nodes[i]].Sector;
+        if (sector <= 0 || Contains(affected, sector)) continue;
+        for (size_t j = made; j < i; ++j) {
+            if (m_Tiles[nodes[j]].Sector != sector) continue;
+            groups.Unite(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+            break;
+        }
+    }
+    // Parts of a sector that passed through the block may still be joined
+    // away from it: follow the sector's links from each part.
+    for (int32_t sector : affected) {
+        std::vector<uint32_t> parts;
+        for (size_t i = made; i < nodes.size(); ++i) {
+            if (m_Tiles[nodes[i]].Sector == sector) parts.push_back(static_cast<uint32_t>(i));
+        }
+        bool joined = true;
+        for (uint32_t part : parts) joined = joined && groups.Find(part) == groups.Find(parts.front());
+        if (joined) continue;
+        std::vector<bool> reached(parts.size(), false);
+        std::vector<uint32_t> queue;
+        for (size_t p = 0; p < parts.size(); ++p) {
+            if (reached[p]) continue;
+            ++m_Mark;
+            m_Marks[nodes[parts[p]]] = m_Mark;
+            queue.assign(1, nodes[parts[p]]);
+            while (!queue.empty()) {
+                const uint32_t tile = queue.back();
+                queue.pop_back();
+                for (uint16_t other : m_Links.Get(tile)) {
+                    if (m_Tiles[other].Sector != sector || m_Marks[other] == m_Mark) continue;
+                    m_Marks[other] = m_Mark;
+                    queue.push_back(other);
+                }
+            }
+            for (size_t q = p; q < parts.size(); ++q) {
+                if (m_Marks[nodes[parts[q]]] != m_Mark) continue;
+                reached[q] = true;
+                groups.Unite(parts[p], parts[q]);
+            }
+        }
+    }
+
+    // Name the groups.
+    std::vector<std::vector<uint32_t>> members(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) members[groups.Find(static_cast<uint32_t>(i))].push_back(static_cast<uint32_t>(i));
+    std::vector<int32_t> allCandidates;
+    for (size_t i = made; i < nodes.size(); ++i) {
+        if (m_Tiles[nodes[i]].Sector > 0) AddUnique(allCandidates, m_Tiles[nodes[i]].Sector);
+    }
+    std::vector<int32_t> claimed;
+    for (const std::vector<uint32_t>& group : members) {
+        if (group.empty()) continue;
+        std::vector<int32_t> candidates;
+        for (uint32_t i : group) {
+            if (i >= made && m_Tiles[nodes[i]].Sector > 0) AddUnique(candidates, m_Tiles[nodes[i]].Sector);
+        }
+        int32_t target = 0;
+        for (int32_t c : candidates) {
+            if (!Contains(claimed, c)) {
+                target = c;
+                break;
+            }
+        }
+        if (target == 0) {
+            for (int32_t s : affected) {
+                if (!Contains(claimed, s) && !Contains(allCandidates, s)) {
+                    target = s;
+                    break;
+                }
+            }
+        }
+        if (target == 0) target = static_cast<int32_t>(m_Sectors.Allocate());
+        if (target == 0) {
+            // Every sector id is in use: the group keeps what it has.
+            claimed.insert(claimed.end(), candidates.begin(), candidates.end());
+            continue;
+        }
+        claimed.push_back(target);
+        for (uint32_t i : group) {
+            if (i < made) {
+                m_Tiles[nodes[i]].Sector = target;
+            } else if (m_Tiles[nodes[i]].Sector != target) {
+                RenameSectorPart(nodes[i], m_Tiles[nodes[i]].Sector, target);
+            }
+        }
+    }
+    for (int32_t s : affected) {
+        if (!Contains(claimed, s)) m_Sectors.Free(static_cast<uint32_t>(s));
+    }
+    for (int32_t s : allCandidates) {
+        if (!Contains(claimed, s)) m_Sectors.Free(static_cast<uint32_t>(s));
+    }
+    AfterUpdate(sectorChanges, ownedLandTouched);
+}
+
+void CTiling::AfterUpdate(uint32_t sectorChangesBefore, bool ownedLandTouched) {
+    if (ownedLandTouched || m_Sectors.GetChangeCounter() != sectorChangesBefore) {
+        m_PlayerSectorsDirty = m_PlayerSectorsEnabled;
+    }
+}
+
+// ---- player sectors ------------------------------------------------------------
+
+void CTiling::UpdatePlayerSectors() {
+    m_PlayerSectorsDirty = true;
+    CatchUpPlayerSectors();
+}
+
+void CTiling::CatchUpPlayerSectors() const {
+    // The graphs of several cell changes in a row are recomputed once, on
+    // the first question after them.
+    if (!m_PlayerSectorsDirty) return;
+    m_PlayerSectorsDirty = false;
+    if (m_PlayerSectorsEnabled) m_PlayerSectors.Compute(m_Tiles, m_Links, this);
+}
+
+void CTiling::SetPlayerSectorsEnabled(bool enabled) {
+    const bool switchedOn = enabled && !m_PlayerSectorsEnabled;
+    m_PlayerSectorsEnabled = enabled;
+    if (switchedOn) UpdatePlayerSectors();
+}
+
+const SSectorDividingElement* CTiling::GetSectorDividingElement(uint32_t index) const {
+    return m_Tiles.IsInUse(index) ? &m_Tiles[index].Territory : nullptr;
+}
+
+int32_t CTiling::Check() {
+    CatchUpPlayerSectors();
+    auto scratch = std::make_unique<CPlayerSectors>();
+    scratch->Compute(m_Tiles, m_Links, this);
+    return m_PlayerSectors.CountDifferences(*scratch);
+}
+
+// ---- queries -------------------------------------------------------------------
+
+uint32_t CTiling::GetTileAt(int32_t cellIndex) const {
+    if (cellIndex < 0 || static_cast<size_t>(cellIndex) >= m_CellMap.size()) return 0;
+    return m_CellMap[static_cast<size_t>(cellIndex)];
+}
+
+uint32_t CTiling::GetFirstTileOfBlock(int32_t blockX, int32_t blockY) const {
+    const int32_t blocks = m_Side / kBlockEdge;
+    if (blockX < 0 || blockY < 0 || blockX >= blocks || blockY >= blocks) return 0;
+    return m_Tiles.GetFirstOfBlock(blockX + blockY * CTileTable::kBlocksPerSide);
+}
+
+uint32_t CTiling::GetFirstTileOfBlockAtCell(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0) return 0;
+    return GetFirstTileOfBlock(x / kBlockEdge, y / kBlockEdge);
+}
+
+uint32_t CTiling::GetSectorAt(int32_t cellIndex) const {
+    const uint32_t tile = GetTileAt(cellIndex);
+    return tile != 0 && m_Tiles[tile].Sector > 0 ? static_cast<uint32_t>(m_Tiles[tile].Sector) : 0;
+}
+
+uint32_t CTiling::GetPlayerSector(uint32_t player, uint32_t kind, uint32_t sector) const {
+    CatchUpPlayerSectors();
+    return m_PlayerSectors.Get(player, kind, sector);
+}
+
+uint32_t CTiling::GetPlayerSectorAt(uint32_t player, uint32_t kind, int32_t cellIndex) const {
+    return GetPlayerSector(player, kind, GetSectorAt(cellIndex));
+}
+
+bool CTiling::IsSamePlayerSector(uint32_t player, uint32_t kind, int32_t cellA, int32_t cellB) const {
+    const uint32_t a = GetPlayerSectorAt(player, kind, cellA);
+    return a != 0 && a == GetPlayerSectorAt(player, kind, cellB);
+}
+
+bool CTiling::AreBlocksLinked(uint32_t blockA, uint32_t blockB) const {
+    constexpr uint32_t kBlocks = CTileTable::kBlocksPerSide * CTileTable::kBlocksPerSide;
+    if (blockA >= kBlocks || blockB >= kBlocks) return false;
+    for (uint32_t t = m_Tiles.GetFirstOfBlock(static_cast<int32_t>(blockA)); t != 0; t = m_Tiles[t].Next) {
+        for (uint16_t other : m_Links.Get(t)) {
+            if (BlockIndexOfTile(other) == static_cast<int32_t>(blockB)) return true;
+        }
+    }
+    return false;
+}
+
+int32_t CTiling::GetBlockHalfWaterCells(int32_t blockX, int32_t blockY) const {
+    const int32_t blocks = m_Side / kBlockEdge;
+    if (blockX < 0 || blockY < 0 || blockX >= blocks || blockY >= blocks) return 0;
+    return m_BlockHalfWater[static_cast<size_t>(blockX + blockY * CTileTable::kBlocksPerSide)];
+}
+
+}  // namespace EPath

@@ -1,0 +1,169 @@
+// The searches of the pathfinding against a plain textbook A* (eight
+// directions, costs 10 and 14, the octile estimate, a binary heap and
+// fresh tables per search) over the same grid in the same run:
+//   BM_WindowSearch  the window search between cells up to 60 apart
+//   BM_CoarseSearch  the tile search between cells far apart in one sector
+// on open fields, rooms and mazes of 256 to 1,024 cells a side (made here
+// with a fixed seed).  Both sides run in every round, in alternating order;
+// the counter "speedup" is the median of textbook time / our time (the
+// goal for the coarse search on 1,024 x 1,024 maps: at least 10).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <queue>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "PairedRounds.h"
+#include "Pathfinding/Search/AStar64.h"
+#include "Pathfinding/Search/TileSearch.h"
+#include "Pathfinding/Search/Waypoints.h"
+#include "Pathfinding/Testing/SearchTestMaps.h"
+
+namespace {
+
+using EPathTest::EMapKind;
+
+constexpr size_t kPairs = 24;
+
+// The textbook A*: answers the path cost, -1 when unreachable.
+int32_t TextbookAStar(const EPath::CSystem& system, int32_t sx, int32_t sy, int32_t gx, int32_t gy) {
+    const EPath::CGridMaxUnitSizes& sizes = system.GetMaxUnitSizes();
+    const int32_t side = sizes.GetSide();
+    std::vector<int32_t> cost(static_cast<size_t>(side) * static_cast<size_t>(side), INT32_MAX);
+    std::vector<char> closed(cost.size(), 0);
+    auto estimate = [&](int32_t x, int32_t y) {
+        const int32_t dx = std::abs(x - gx);
+        const int32_t dy = std::abs(y - gy);
+        return 10 * std::max(dx, dy) + 4 * std::min(dx, dy);
+    };
+    using SItem = std::pair<int32_t, int32_t>;
+    std::priority_queue<SItem, std::vector<SItem>, std::greater<SItem>> open;
+    cost[static_cast<size_t>(sx + sy * side)] = 0;
+    open.emplace(estimate(sx, sy), sx + sy * side);
+    while (!open.empty()) {
+        const int32_t p = open.top().second;
+        open.pop();
+        if (closed[static_cast<size_t>(p)]) continue;
+        closed[static_cast<size_t>(p)] = 1;
+        const int32_t x = p % side;
+        const int32_t y = p / side;
+        if (x == gx && y == gy) return cost[static_cast<size_t>(p)];
+        for (int32_t d = 0; d < 8; ++d) {
+            const int32_t nx = x + EPath::kDirectionDx[d];
+            const int32_t ny = y + EPath::kDirectionDy[d];
+            if (nx < 0 || ny < 0 || nx >= side || ny >= side) continue;
+            if (sizes.Get(nx, ny) < 1 && !(nx == gx && ny == gy)) continue;
+            const int32_t n = nx + ny * side;
+            const int32_t next = cost[static_cast<size_t>(p)] + ((d & 1) != 0 ? 10 : 14);
+            if (next < cost[static_cast<size_t>(n)]) {
+                cost[static_cast<size_t>(n)] = next;
+                open.emplace(next + estimate(nx, ny), n);
+            }
+        }
+    }
+    return -1;
+}
+
+struct SBenchMap {
+    EPath::CSystem System;
+    std::vector<std::pair<uint32_t, uint32_t>> NearPairs;
+    std::vector<std::pair<uint32_t, uint32_t>> FarPairs;
+};
+
+SBenchMap& BenchMap(EMapKind kind, int32_t side) {
+    static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<SBenchMap>> maps;
+    auto& slot = maps[{static_cast<int32_t>(kind), side}];
+    if (slot) return *slot;
+    slot = std::make_unique<SBenchMap>();
+    EPath::CSystem& system = slot->System;
+    EPathTest::MakeRandomSystem(system, side, kind, 4242);
+    const EPath::ITiling& tiling = *system.GetTiling(1);
+    const EPath::CGrid& grid = system.GetGrid();
+    std::mt19937 random(77);
+    auto freeCell = [&] {
+        for (;;) {
+            const int32_t x = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(side - 2));
+            const int32_t y = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(side - 2));
+            if (tiling.GetTileAt(grid.GetIndex(x, y)) != 0) return std::make_pair(x, y);
+        }
+    };
+    auto sector = [&](std::pair<int32_t, int32_t> c) { return tiling.GetSectorAt(grid.GetIndex(c.first, c.second)); };
+    while (slot->NearPairs.size() < kPairs) {
+        const auto a = freeCell();
+        const int32_t bx = std::clamp(a.first + static_cast<int32_t>(random() % 121) - 60, 1, side - 2);
+        const int32_t by = std::clamp(a.second + static_cast<int32_t>(random() % 121) - 60, 1, side - 2);
+        if (tiling.GetTileAt(grid.GetIndex(bx, by)) == 0 || sector({bx, by}) != sector(a)) continue;
+        slot->NearPairs.emplace_back(EPath::PackCell(a.first, a.second), EPath::PackCell(bx, by));
+    }
+    while (slot->FarPairs.size() < kPairs) {
+        const auto a = freeCell();
+        const auto b = freeCell();
+        if (sector(a) != sector(b) || std::abs(a.first - b.first) + std::abs(a.second - b.second) < side / 2) continue;
+        slot->FarPairs.emplace_back(EPath::PackCell(a.first, a.second), EPath::PackCell(b.first, b.second));
+    }
+    return *slot;
+}
+
+void RunTextbook(const SBenchMap& map, const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+    for (const auto& [from, to] : pairs) {
+        benchmark::DoNotOptimize(TextbookAStar(map.System, EPath::CellX(from), EPath::CellY(from), EPath::CellX(to),
+                                               EPath::CellY(to)));
+    }
+}
+
+void BM_WindowSearch(benchmark::State& state) {
+    SBenchMap& map = BenchMap(static_cast<EMapKind>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    EPath::CAStar64Normal search;
+    EPath::SAStar64Path path;
+    TwBench::CPairedRounds rounds(2);
+    for (auto _ : state) {
+        const double ours = rounds.Round([&](size_t side) {
+            if (side == 1) return RunTextbook(map, map.NearPairs);
+            for (const auto& [from, to] : map.NearPairs) {
+                benchmark::DoNotOptimize(
+                    search.Search(from, to, path, map.System.GetGrid(), map.System.GetMaxUnitSizes(), 3, 1, 0));
+            }
+        });
+        state.SetIterationTime(ours / kPairs);
+    }
+    state.counters["search_us"] = rounds.MedianTime(0) / kPairs * 1e6;
+    state.counters["textbook_us"] = rounds.MedianTime(1) / kPairs * 1e6;
+    state.counters["speedup"] = rounds.SpeedOver(1);
+}
+
+void BM_CoarseSearch(benchmark::State& state) {
+    SBenchMap& map = BenchMap(static_cast<EMapKind>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    EPath::CWaypoints waypoints;
+    TwBench::CPairedRounds rounds(2);
+    for (auto _ : state) {
+        const double ours = rounds.Round([&](size_t side) {
+            if (side == 1) return RunTextbook(map, map.FarPairs);
+            for (const auto& [from, to] : map.FarPairs) {
+                benchmark::DoNotOptimize(EPath::TileSearch(from, to, waypoints, EPath::TileSearchLandOnly,
+                                                           map.System.GetGrid(), *map.System.GetTiling(1), nullptr,
+                                                           &map.System.GetRoadSquares(), nullptr, nullptr));
+            }
+        });
+        state.SetIterationTime(ours / kPairs);
+    }
+    state.counters["search_us"] = rounds.MedianTime(0) / kPairs * 1e6;
+    state.counters["textbook_us"] = rounds.MedianTime(1) / kPairs * 1e6;
+    state.counters["speedup"] = rounds.SpeedOver(1);
+}
+
+void MapArguments(benchmark::internal::Benchmark* b) {
+    for (EMapKind kind : {EMapKind::Open, EMapKind::Rooms, EMapKind::Maze}) {
+        for (int64_t side : {256, 512, 1024}) b->Args({static_cast<int64_t>(kind), side});
+    }
+    b->ArgNames({"map", "side"});
+}
+
+BENCHMARK(BM_WindowSearch)->Apply(MapArguments)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+BENCHMARK(BM_CoarseSearch)->Apply(MapArguments)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+
+}  // namespace

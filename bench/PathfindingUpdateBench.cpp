@@ -1,0 +1,90 @@
+// The pathfinding system of a 1,024 x 1,024 map kept up to date cell by cell
+// against a full rebuild in the same run:
+//   BM_CellBlockFreePair  blocking a free cell and freeing it again (the
+//                         largest unit sizes and the four tilings follow
+//                         each change), 256 pairs at scattered cells, vs
+//                         CSystem::Rebuild over the whole map.
+// Both sides run in every round, in alternating order; the counters give
+// the median time of one pair (microseconds), of one rebuild
+// (milliseconds), and the median ratio rebuild / pair (the goal is at least
+// 1,000).
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "PairedRounds.h"
+#include "Pathfinding/Grid/CellTests.h"
+#include "Pathfinding/System/System.h"
+
+namespace {
+
+constexpr int32_t kSide = 1024;
+constexpr size_t kPairs = 256;
+
+struct SPathingBenchWorld {
+    EPath::CSystem System;
+    std::vector<std::pair<int32_t, int32_t>> Cells;
+};
+
+SPathingBenchWorld& PathingBenchWorld() {
+    static SPathingBenchWorld world;
+    if (!world.Cells.empty()) return world;
+    EPath::CSystem& system = world.System;
+    system.Create(kSide);
+    system.ResetGrid(true);
+    std::mt19937 random(2024);
+    EPath::CGrid& grid = system.GetGrid();
+    // Scattered rocks, a few walls and two territories.
+    for (int i = 0; i < kSide * kSide / 20; ++i) {
+        grid.SetCellRaw(1 + static_cast<int32_t>(random() % (kSide - 2)), 1 + static_cast<int32_t>(random() % (kSide - 2)),
+                        EPath::CellBlocked);
+    }
+    for (int32_t y = 100; y < 900; y += 150) {
+        for (int32_t x = 50; x < 700; ++x) grid.SetCellRaw(x, y, EPath::CellBlocked);
+    }
+    for (int32_t y = 300; y < 500; ++y) {
+        for (int32_t x = 300; x < 500; ++x) {
+            if (!EPath::IsBlockingCell(grid.GetCell(x, y), false)) grid.SetCellRaw(x, y, 1 + (x >= 400 ? 1 : 0));
+        }
+    }
+    system.Rebuild();
+    while (world.Cells.size() < kPairs) {
+        const int32_t x = 8 + static_cast<int32_t>(random() % (kSide - 16));
+        const int32_t y = 8 + static_cast<int32_t>(random() % (kSide - 16));
+        if (!EPath::IsBlockingCell(grid.GetCell(x, y), false)) world.Cells.emplace_back(x, y);
+    }
+    return world;
+}
+
+void BM_CellBlockFreePair(benchmark::State& state) {
+    SPathingBenchWorld& world = PathingBenchWorld();
+    EPath::CSystem& system = world.System;
+    TwBench::CPairedRounds rounds(2);
+    for (auto _ : state) {
+        const double ours = rounds.Round([&](size_t side) {
+            if (side == 1) {
+                system.Rebuild();
+                return;
+            }
+            EPath::CGridManipulator block = system.MakeManipulator(EPath::CellBlocked);
+            for (const auto& [x, y] : world.Cells) {
+                block.Set(x, y);
+                block.Clear(x, y);
+            }
+        });
+        state.SetIterationTime(ours / kPairs);
+        benchmark::DoNotOptimize(system.GetTiling(1)->GetSectorAt(world.Cells[0].first + kSide * world.Cells[0].second));
+    }
+    const double pair = rounds.MedianTime(0) / kPairs;
+    const double rebuild = rounds.MedianTime(1);
+    state.counters["pair_us"] = pair * 1e6;
+    state.counters["rebuild_ms"] = rebuild * 1e3;
+    state.counters["rebuild_per_pair"] = rounds.SpeedOver(1) * kPairs;
+}
+
+BENCHMARK(BM_CellBlockFreePair)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(7);
+
+}  // namespace
