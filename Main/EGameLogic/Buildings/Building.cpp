@@ -47,6 +47,7 @@ constexpr uint32_t kMaxStoredSlots = 4096;
 constexpr uint32_t kMaxStoredStatistics = 65536;
 
 const char* const kIncreaseProgressCaller = "EGL::CBuilding::IncreaseConstructionProgress";
+const char* const kBookDepartureCaller = "int EGL::CBuilding::BookNextAvailableDepartureTurn()";
 
 const std::vector<CBlockingRect>& NoAreas() {
     static const std::vector<CBlockingRect> none;
@@ -386,6 +387,18 @@ void CBuilding::IncreaseConstructionProgress(float delta) {
     SetConstructionProgress(ConstructionProgress + delta);
     const uint32_t draws = GetLogicRandom16(kIncreaseProgressCaller).Random(4);
     for (uint32_t i = 0; i < draws; ++i) GetLogicRandom16(kIncreaseProgressCaller).Step();
+}
+
+int32_t CBuilding::BookNextAvailableDepartureTurn() {
+    const int32_t gap = static_cast<int32_t>(GetLogicRandom16(kBookDepartureCaller).Random(3)) + 10;
+    ILogicForEntities* logic = GetEntityServices().Logic;
+    const int64_t now = logic != nullptr ? logic->GetCurrentTurn() : 0;
+    if (MostRecentDepartureTurn != 0 && MostRecentDepartureTurn >= now - gap) {
+        MostRecentDepartureTurn += gap;
+    } else {
+        MostRecentDepartureTurn = static_cast<int32_t>(now + 1);
+    }
+    return MostRecentDepartureTurn;
 }
 
 void CBuilding::OnConstructionComplete() {

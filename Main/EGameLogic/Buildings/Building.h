@@ -132,6 +132,11 @@ public:
 
     // --- construction and workers --------------------------------------------------------
     float GetConstructionProgressPerTurn() const;
+
+    // The turn at which the next settler may leave: the next turn when no
+    // departure is pending, otherwise 10 to 12 turns after the last booked
+    // one (one draw on every call).
+    int32_t BookNextAvailableDepartureTurn();
     void IncreaseConstructionProgress(float delta);
     void AddApproachingBuilder(uint32_t settlerId);
     void AssignBuilderToApproach(uint32_t settlerId);

@@ -3,13 +3,12 @@
 // consumed units of one good, kept for a number of whole months.
 
 #include <cstdint>
-#include <deque>
-
+#include "EGameLogic/Buildings/ProductionTimeLog.h"
 #include "TwLib/Core/Object.h"
 
 namespace EGL {
 
-class CProductionStatistics : public Tw::IObject {
+class CProductionStatistics : public Tw::IObject, public CProductionTimeLog {
 public:
     static constexpr uint32_t kClassId = 0xCBB7A174u;
     // More stored entries than this are refused.
@@ -21,8 +20,13 @@ public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     uint32_t GetSerializationVersion() const override { return 1; }
 
-    std::deque<uint32_t> ProductionTimes;
-    std::deque<uint32_t> ConsumptionTimes;
+    // For months other than 0: keeps that many whole months and prunes.
+    void SetMonthsToLog(uint32_t now, uint32_t monthTurns, uint32_t months) {
+        if (months == 0) return;
+        NumberOfMonthsToLog = months;
+        Prune(now, monthTurns, months);
+    }
+
     uint32_t NumberOfMonthsToLog = 3;
 };
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "EGameLogic/Buildings/ProductionTimeLog.h"
 #include "TwLib/Core/Object.h"
 
 namespace Tw {
@@ -56,15 +57,12 @@ public:
     std::vector<SEntry> Entries;
 };
 
-class CGlobalProductionStatistics : public Tw::IObject {
+class CGlobalProductionStatistics : public Tw::IObject, public CProductionTimeLog {
 public:
     static constexpr uint32_t kClassId = 0x73744D05u;
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     uint32_t GetSerializationVersion() const override { return 1; }
-
-    std::deque<uint32_t> ProductionTimes;
-    std::deque<uint32_t> ConsumptionTimes;
 };
 
 class CResourceStatistics {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "EGameLogic/Buildings/tests/BuildingTestWorld.h"
 #include "EGameLogic/Core/RandomSource.h"
@@ -108,6 +109,28 @@ TEST_F(BuildingTest, ConstructionRateHealthAndRandomDraws) {
 
     Props(TypeHouse).ConstructionInfo.Time = 0;
     EXPECT_EQ(house->GetConstructionProgressPerTurn(), 0.0f);
+}
+
+TEST_F(BuildingTest, DeparturesAreSpacedByTenToTwelveTurns) {
+    CBuilding* house = Build(TypeHouse, C2DVector(5000, 5000), 1, 0);
+    ASSERT_NE(house, nullptr);
+    Tw::CRandom16& random = GetLogicRandom16("test");
+    m_Calls.Turn = 500;
+    // Every booking draws once, the first one too.
+    std::vector<int32_t> gaps;
+    for (int i = 0; i < 3; ++i) {
+        Tw::CRandom16 expected = random;
+        gaps.push_back(static_cast<int32_t>(expected.Random(3)) + 10);
+        const int32_t before = house->MostRecentDepartureTurn;
+        const int32_t turn = house->BookNextAvailableDepartureTurn();
+        EXPECT_EQ(random.Seed, expected.Seed) << i;
+        EXPECT_EQ(turn, i == 0 ? 501 : before + gaps.back()) << i;
+        EXPECT_GE(gaps.back(), 10);
+        EXPECT_LE(gaps.back(), 12);
+    }
+    // Once the last departure lies more than a gap behind, the next is at once.
+    m_Calls.Turn = 600;
+    EXPECT_EQ(house->BookNextAvailableDepartureTurn(), 601);
 }
 
 TEST_F(BuildingTest, BuilderArrivingAtAFinishedBuildingBecomesAWorker) {
