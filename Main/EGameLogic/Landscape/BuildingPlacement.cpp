@@ -1,0 +1,95 @@
+#include "EGameLogic/Landscape/BuildingPlacement.h"
+
+#include <algorithm>
+
+namespace EGL {
+
+namespace {
+
+struct SRect {
+    float MinX, MinY, MaxX, MaxY;
+};
+
+SRect RectOf(const SPlacedArea& area) {
+    return {std::min(area.CornerA.X, area.CornerB.X), std::min(area.CornerA.Y, area.CornerB.Y),
+            std::max(area.CornerA.X, area.CornerB.X), std::max(area.CornerA.Y, area.CornerB.Y)};
+}
+
+bool Contains(const SRect& r, const C2DVector& p) { return p.X >= r.MinX && p.X <= r.MaxX && p.Y >= r.MinY && p.Y <= r.MaxY; }
+
+// A point of the other area's frame expressed in this area's frame.
+C2DVector ToFrame(const C2DVector& point, const SPlacedArea& from, const SPlacedArea& to) {
+    const C2DVector world = point.GetRotated(from.Orientation) + from.Position;
+    return (world - to.Position).GetRotated(-to.Orientation);
+}
+
+enum : int { Inside = 0, Left = 1, Right = 2, Below = 4, Above = 8 };
+
+int OutCode(const SRect& r, const C2DVector& p) {
+    int code = Inside;
+    if (p.X < r.MinX) code |= Left;
+    else if (p.X > r.MaxX) code |= Right;
+    if (p.Y < r.MinY) code |= Below;
+    else if (p.Y > r.MaxY) code |= Above;
+    return code;
+}
+
+// Cohen-Sutherland: whether any part of the segment lies in the rectangle.
+bool SegmentCrosses(const SRect& r, C2DVector a, C2DVector b) {
+    int codeA = OutCode(r, a);
+    int codeB = OutCode(r, b);
+    for (int guard = 0; guard < 8; ++guard) {
+        if ((codeA | codeB) == 0) return true;
+        if ((codeA & codeB) != 0) return false;
+        const int out = codeA != 0 ? codeA : codeB;
+        C2DVector p;
+        if (out & Above) {
+            p = C2DVector(a.X + (b.X - a.X) * (r.MaxY - a.Y) / (b.Y - a.Y), r.MaxY);
+        } else if (out & Below) {
+            p = C2DVector(a.X + (b.X - a.X) * (r.MinY - a.Y) / (b.Y - a.Y), r.MinY);
+        } else if (out & Right) {
+            p = C2DVector(r.MaxX, a.Y + (b.Y - a.Y) * (r.MaxX - a.X) / (b.X - a.X));
+        } else {
+            p = C2DVector(r.MinX, a.Y + (b.Y - a.Y) * (r.MinX - a.X) / (b.X - a.X));
+        }
+        if (out == codeA) {
+            a = p;
+            codeA = OutCode(r, a);
+        } else {
+            b = p;
+            codeB = OutCode(r, b);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int32_t GetCityLevel(std::span<const int32_t> cityLevels, int32_t player) {
+    if (player <= 0 || static_cast<size_t>(player) >= cityLevels.size()) return -1;
+    return cityLevels[static_cast<size_t>(player)];
+}
+
+int32_t CheckCityLevel(std::span<const int32_t> cityLevels, int32_t player, int32_t lowest, int32_t highest,
+                       int32_t maxDelta) {
+    const int32_t level = GetCityLevel(cityLevels, player);
+    if (level == -1) return highest - lowest > maxDelta ? PlacementStateWrongCityLevel : PlacementStateOK;
+    const int32_t half = maxDelta >> 1;
+    return (level + half >= highest && level - half <= lowest) ? PlacementStateOK : PlacementStateWrongCityLevel;
+}
+
+bool DoPlacedAreasOverlap(const SPlacedArea& area, const SPlacedArea& other) {
+    const SRect rect = RectOf(area);
+    const SRect otherRect = RectOf(other);
+    const C2DVector corners[4] = {C2DVector(otherRect.MinX, otherRect.MinY), C2DVector(otherRect.MaxX, otherRect.MinY),
+                                  C2DVector(otherRect.MaxX, otherRect.MaxY), C2DVector(otherRect.MinX, otherRect.MaxY)};
+    C2DVector inFrame[4];
+    for (int k = 0; k < 4; ++k) inFrame[k] = ToFrame(corners[k], other, area);
+    if (Contains(rect, inFrame[0])) return true;
+    for (int k = 0; k < 4; ++k) {
+        if (SegmentCrosses(rect, inFrame[k], inFrame[(k + 1) % 4])) return true;
+    }
+    return Contains(otherRect, ToFrame(C2DVector(rect.MinX, rect.MinY), area, other));
+}
+
+}  // namespace EGL

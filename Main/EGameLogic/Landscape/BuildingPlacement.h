@@ -1,0 +1,60 @@
+#pragma once
+// The parts of the building placement check that need no entity data: the
+// placement states, the city-level height test and the overlap test between
+// two buildings' build-blocking rectangles.
+
+#include <cstdint>
+#include <span>
+
+#include "EGameLogic/Core/2DVector.h"
+
+namespace EGL {
+
+enum EPlacementState : int32_t {
+    PlacementStateOK = 0,
+    PlacementStateBlocked = 1,
+    PlacementStateWrongTerrain = 2,
+    PlacementStateWrongCityLevel = 3,
+    PlacementStateWrongBuildingBase = 4,
+    PlacementStateBuildingBaseOccupied = 5,
+    PlacementStateFogOfWar = 6,
+    PlacementStateUnreachable = 7,
+    PlacementStateWrongTerritory = 8,
+    PlacementStateTooSteep = 9,
+    PlacementStateTurretTypeMismatch = 10,
+    PlacementStateUnreachableFromKeep = 11,
+    PlacementStateUnknownProblem = 12,
+    PlacementStateDirectLinkExists = 13,
+    PlacementStateTurretsTooClose = 14,
+    PlacementStateCostCheckFailed = 15,
+    PlacementStateRoadTooShort = 16,
+    PlacementStateOtherRoad = 17,
+    PlacementStateInfertile = 18,
+    PlacementStateMiddleTurretInvalid = 19,
+};
+
+// A rectangle in a building's frame (two opposite corners, any order)
+// placed at a position with an orientation (radians).
+struct SPlacedArea {
+    C2DVector CornerA;
+    C2DVector CornerB;
+    C2DVector Position;
+    float Orientation = 0.0f;
+};
+
+// The city terrain height of a player: -1 for player 0 or below, or beyond
+// the map's list.
+int32_t GetCityLevel(std::span<const int32_t> cityLevels, int32_t player);
+
+// 0 or PlacementStateWrongCityLevel for the lowest and highest terrain
+// heights under a building. Without a city level the range must not exceed
+// maxDelta; with one, both heights must lie within maxDelta / 2 of it.
+int32_t CheckCityLevel(std::span<const int32_t> cityLevels, int32_t player, int32_t lowest, int32_t highest,
+                       int32_t maxDelta);
+
+// True when the two placed rectangles overlap: the other's first corner
+// inside this one, an edge of the other crossing this rectangle, or this
+// one's first corner inside the other.
+bool DoPlacedAreasOverlap(const SPlacedArea& area, const SPlacedArea& other);
+
+}  // namespace EGL
