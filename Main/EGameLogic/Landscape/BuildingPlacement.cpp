@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainFlattening.h"
+#include "EGameLogic/Props/LogicProperties.h"
+
 namespace EGL {
 
 namespace {
@@ -90,6 +94,34 @@ bool DoPlacedAreasOverlap(const SPlacedArea& area, const SPlacedArea& other) {
         if (SegmentCrosses(rect, inFrame[k], inFrame[(k + 1) % 4])) return true;
     }
     return Contains(otherRect, ToFrame(C2DVector(rect.MinX, rect.MinY), area, other));
+}
+
+int32_t CheckTerrainHeight(const CLandscape& landscape, SHeightRule rule, std::span<const int32_t> cityLevels,
+                           int32_t player, const C2DVector& position, const C2DVector& boundsMin,
+                           const C2DVector& boundsMax, float orientation) {
+    int32_t lowest = -1;
+    int32_t highest = -1;
+    if (!CLandscape::AreCornersInSameCell(boundsMin, boundsMax)) {
+        landscape.GetMinMaxHeightInArea(lowest, highest, position, boundsMin, boundsMax, orientation);
+    }
+    if (rule.IsWall) return PlacementStateOK;
+    const CLogicProperties& props = landscape.GetLogicPropertiesOrDefaults();
+    const int32_t range = highest - lowest;
+    if (rule.CanBeBuildOnOuterRim) {
+        return range > props.GetMaxDeltaForOuterRimTerrain() ? PlacementStateTooSteep : PlacementStateOK;
+    }
+    if (range > props.GetMaxDeltaForCityTerrain()) return PlacementStateWrongCityLevel;
+    return CheckCityLevel(cityLevels, player, lowest, highest, props.GetMaxDeltaForCityTerrain());
+}
+
+int32_t CheckFlattening(const CLandscape& landscape, const C2DVector& position, const C2DVector& boundsMin,
+                        const C2DVector& boundsMax, float orientation, bool mayRemoveEntities) {
+    CTerrainFlattening flattening;
+    flattening.Init(position, boundsMin, boundsMax, orientation, landscape.GetLogicPropertiesOrDefaults());
+    if (landscape.GatherFlattening(flattening, mayRemoveEntities) && flattening.CheckFeasibility()) {
+        return PlacementStateOK;
+    }
+    return PlacementStateTooSteep;
 }
 
 }  // namespace EGL

@@ -10,6 +10,8 @@
 
 namespace EGL {
 
+class CLandscape;
+
 enum EPlacementState : int32_t {
     PlacementStateOK = 0,
     PlacementStateBlocked = 1,
@@ -56,5 +58,23 @@ int32_t CheckCityLevel(std::span<const int32_t> cityLevels, int32_t player, int3
 // inside this one, an edge of the other crossing this rectangle, or this
 // one's first corner inside the other.
 bool DoPlacedAreasOverlap(const SPlacedArea& area, const SPlacedArea& other);
+
+// The height test of a building type whose build-blocking bounds are
+// [boundsMin, boundsMax], placed at the position: 0, 3 or 9. Walls never
+// fail; outer-rim types only test the range against
+// "MaxDeltaForOuterRimTerrain"; other types the range against
+// "MaxDeltaForCityTerrain", then the player's city level.
+struct SHeightRule {
+    bool IsWall = false;
+    bool CanBeBuildOnOuterRim = false;
+};
+int32_t CheckTerrainHeight(const CLandscape& landscape, SHeightRule rule, std::span<const int32_t> cityLevels,
+                           int32_t player, const C2DVector& position, const C2DVector& boundsMin,
+                           const C2DVector& boundsMax, float orientation);
+
+// 0 when the ground under the bounds can be levelled (the flattening record
+// gathers and passes its feasibility check), else PlacementStateTooSteep.
+int32_t CheckFlattening(const CLandscape& landscape, const C2DVector& position, const C2DVector& boundsMin,
+                        const C2DVector& boundsMax, float orientation, bool mayRemoveEntities);
 
 }  // namespace EGL

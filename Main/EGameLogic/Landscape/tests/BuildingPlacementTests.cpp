@@ -57,3 +57,63 @@ TEST(CBuildingPlacement, OverlapOfPlacedAreas) {
 }
 
 }  // namespace
+
+#include "EGameLogic/Landscape/tests/LandscapeTestSupport.h"
+
+namespace {
+
+// A 64 x 64 map at height 2000, city terrain delta 10, outer rim delta 300;
+// the building's bounds (-200, -200)-(200, 200) at (3000, 3000).
+class CPlacementHeightTest : public EGLTest::CLandscapeTest {
+protected:
+    void SetUp() override {
+        m_Host.SetLogicValues({{"MaxDeltaForCityTerrain", "10"}, {"MaxDeltaForOuterRimTerrain", "300"},
+                               {"MaxSmoothHeight", "100"}, {"SmoothBorder", "3"}});
+        CLandscapeTest::SetUp();
+    }
+    int32_t Height(EGL::SHeightRule rule, int32_t player = 1) {
+        return EGL::CheckTerrainHeight(*m_Landscape, rule, m_Levels, player, m_At, C2DVector(-200, -200),
+                                       C2DVector(200, 200), 0.0f);
+    }
+    int32_t Flattening() {
+        return EGL::CheckFlattening(*m_Landscape, m_At, C2DVector(-200, -200), C2DVector(200, 200), 0.0f, false);
+    }
+
+    std::vector<int32_t> m_Levels = {-1, -1, 2000};
+    const C2DVector m_At{3000, 3000};
+};
+
+TEST_F(CPlacementHeightTest, TerrainHeightByTypeAndCityLevel) {
+    const EGL::SHeightRule city;
+    const EGL::SHeightRule wall{true, false};
+    const EGL::SHeightRule rim{false, true};
+    struct Case {
+        int32_t bump, cityAnswer, levelAnswer, rimAnswer;
+    };
+    // One node of the area raised by the bump; player 1 has no city level,
+    // player 2 builds at 2000.
+    for (const Case& c : {Case{0, 0, 0, 0}, Case{5, 0, 0, 0}, Case{6, 0, 3, 0}, Case{10, 0, 3, 0},
+                          Case{11, 3, 3, 0}, Case{300, 3, 3, 0}, Case{301, 3, 3, 9}}) {
+        HiRes().SetHeight(30, 30, static_cast<uint16_t>(2000 + c.bump));
+        EXPECT_EQ(Height(city, 1), c.cityAnswer) << c.bump;
+        EXPECT_EQ(Height(city, 2), c.levelAnswer) << c.bump;
+        EXPECT_EQ(Height(rim, 1), c.rimAnswer) << c.bump;
+        EXPECT_EQ(Height(wall, 2), 0) << c.bump;
+    }
+}
+
+TEST_F(CPlacementHeightTest, FlatteningFeasibility) {
+    EXPECT_EQ(Flattening(), 0);
+    // Two fixed nodes of the platform at different heights.
+    HiRes().SetHeight(29, 30, 2500);
+    HiRes().SetFlags(29, 30, EGL::TerrainNodeFixedHeight);
+    HiRes().SetFlags(31, 30, EGL::TerrainNodeFixedHeight);
+    EXPECT_EQ(Flattening(), 9);
+    HiRes().SetFlags(29, 30, 0);
+    EXPECT_EQ(Flattening(), 0);
+    // Water beside the platform.
+    Paint(34, 30, {"~"});
+    EXPECT_EQ(Flattening(), 9);
+}
+
+}  // namespace
