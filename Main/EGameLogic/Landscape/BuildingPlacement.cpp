@@ -1,10 +1,13 @@
 #include "EGameLogic/Landscape/BuildingPlacement.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/TerrainFlattening.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "Pathfinding/Grid/CellTests.h"
 
 namespace EGL {
 
@@ -122,6 +125,52 @@ int32_t CheckFlattening(const CLandscape& landscape, const C2DVector& position, 
         return PlacementStateOK;
     }
     return PlacementStateTooSteep;
+}
+
+void GetRotatedRectBounds(const C2DVector& min, const C2DVector& max, float angle, C2DVector& outMin,
+                          C2DVector& outMax) {
+    const C2DVector corners[4] = {min, max, C2DVector(max.X, min.Y), C2DVector(min.X, max.Y)};
+    outMin = outMax = corners[0].GetRotated(angle);
+    for (int k = 1; k < 4; ++k) {
+        const C2DVector p = corners[k].GetRotated(angle);
+        outMin = C2DVector(std::min(outMin.X, p.X), std::min(outMin.Y, p.Y));
+        outMax = C2DVector(std::max(outMax.X, p.X), std::max(outMax.Y, p.Y));
+    }
+}
+
+bool IsPointInBox(const C2DVector& point, const C2DVector& min, const C2DVector& max) {
+    return min.X <= point.X && point.X <= max.X && min.Y <= point.Y && point.Y <= max.Y;
+}
+
+float GetRoadDirectionFacing(const C2DVector& roadStart, const C2DVector& roadEnd, const C2DVector& position) {
+    constexpr float kPi = std::numbers::pi_v<float>;
+    const float c = (roadEnd - roadStart).GetAngle();
+    const float f = (position - roadStart).GetAngle();
+    float d = f - c;
+    if (d < 0.0f) d += 2.0f * kPi;
+    if (d < kPi) return c;
+    float reversed = c + kPi;
+    if (reversed >= 2.0f * kPi) reversed -= 2.0f * kPi;
+    return reversed;
+}
+
+void AppendSquareSnapOffsets(const CLandscape& landscape, const C2DVector& position, std::vector<C2DVector>& out) {
+    constexpr uint32_t kSnapBits =
+        EPath::CellBlocked | EPath::CellLockedNode | EPath::CellDeepWater | EPath::CellFullyBlocked;
+    const C2DVector corner = position - C2DVector(1500.0f, 1500.0f);
+    const int32_t x0 = static_cast<int32_t>(std::floor(corner.X * 0.01f + 0.5f));
+    const int32_t y0 = static_cast<int32_t>(std::floor(corner.Y * 0.01f + 0.5f));
+    for (int32_t x = x0; x < x0 + 30; ++x) {
+        for (int32_t y = y0; y < y0 + 30; ++y) {
+            if (!landscape.IsInsideSquareGrid(x, y)) continue;
+            const uint32_t word = landscape.GetGrid().GetCell(x, y);
+            if (!(word & kSnapBits) || (word & EPath::CellBuildBlocked)) continue;
+            const C2DVector c(static_cast<float>(x) * 100.0f, static_cast<float>(y) * 100.0f);
+            for (const C2DVector& d : {C2DVector(-75, -75), C2DVector(-75, 75), C2DVector(75, -75), C2DVector(75, 75)}) {
+                out.push_back(position - (c + d));
+            }
+        }
+    }
 }
 
 }  // namespace EGL

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
 
@@ -76,5 +77,21 @@ int32_t CheckTerrainHeight(const CLandscape& landscape, SHeightRule rule, std::s
 // gathers and passes its feasibility check), else PlacementStateTooSteep.
 int32_t CheckFlattening(const CLandscape& landscape, const C2DVector& position, const C2DVector& boundsMin,
                         const C2DVector& boundsMax, float orientation, bool mayRemoveEntities);
+
+// Placement geometry shared by the snapping.
+// The component-wise bounds of the rectangle [min, max] turned by the angle
+// about the origin.
+void GetRotatedRectBounds(const C2DVector& min, const C2DVector& max, float angle, C2DVector& outMin,
+                          C2DVector& outMax);
+bool IsPointInBox(const C2DVector& point, const C2DVector& min, const C2DVector& max);
+// The road's direction (start to end), or its reverse, whichever has the
+// position on its left-hand turn side; in [0, 2 pi).
+float GetRoadDirectionFacing(const C2DVector& roadStart, const C2DVector& roadEnd, const C2DVector& position);
+// The snap offsets of blocked squares: over the 30 x 30 squares from the
+// square nearest position - (1500, 1500), columns outer, every square inside
+// the grid that carries 0x100, 0x1000, 0x2000 or 0x10000 but not 0x400
+// (ground kept for a building) appends position minus each of its corners
+// at +-75.
+void AppendSquareSnapOffsets(const CLandscape& landscape, const C2DVector& position, std::vector<C2DVector>& out);
 
 }  // namespace EGL

@@ -117,3 +117,45 @@ TEST_F(CPlacementHeightTest, FlatteningFeasibility) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CPlacementGeometry, RotatedBoundsBoxesAndRoadFacing) {
+    const float pi = std::numbers::pi_v<float>;
+    C2DVector lo;
+    C2DVector hi;
+    EGL::GetRotatedRectBounds(C2DVector(-100, -50), C2DVector(300, 50), pi / 2.0f, lo, hi);
+    EXPECT_NEAR(lo.X, -50.0f, 1e-3f);
+    EXPECT_NEAR(lo.Y, -100.0f, 1e-3f);
+    EXPECT_NEAR(hi.X, 50.0f, 1e-3f);
+    EXPECT_NEAR(hi.Y, 300.0f, 1e-3f);
+    EXPECT_TRUE(EGL::IsPointInBox(C2DVector(300, 50), C2DVector(-100, -50), C2DVector(300, 50)));
+    EXPECT_FALSE(EGL::IsPointInBox(C2DVector(300.5f, 0), C2DVector(-100, -50), C2DVector(300, 50)));
+
+    // A road along +x: a point on its line or to its left keeps the
+    // direction, one to its right turns it round.
+    const C2DVector start(1000, 1000);
+    const C2DVector end(2000, 1000);
+    EXPECT_NEAR(EGL::GetRoadDirectionFacing(start, end, C2DVector(1500, 1000)), 0.0f, 1e-4f);
+    EXPECT_NEAR(EGL::GetRoadDirectionFacing(start, end, C2DVector(1500, 1200)), 0.0f, 1e-4f);
+    EXPECT_NEAR(EGL::GetRoadDirectionFacing(start, end, C2DVector(1500, 800)), pi, 1e-4f);
+    // Reversed road: the answer stays within [0, 2 pi).
+    const float back = EGL::GetRoadDirectionFacing(end, start, C2DVector(1500, 1200));
+    EXPECT_NEAR(back, 0.0f, 1e-4f);
+}
+
+TEST_F(CPlacementHeightTest, SquareSnapOffsetsSkipKeptGround) {
+    std::vector<C2DVector> offsets;
+    EGL::AppendSquareSnapOffsets(*m_Landscape, m_At, offsets);
+    EXPECT_TRUE(offsets.empty());
+    Paint(20, 25, {"#"});
+    auto& grid = m_Landscape->GetPathfindingSystem().GetGrid();
+    grid.SetCellRaw(21, 25, EPath::CellBlocked | EPath::CellBuildBlocked);
+    grid.SetCellRaw(22, 25, EPath::CellBuildBlocked);
+    EGL::AppendSquareSnapOffsets(*m_Landscape, m_At, offsets);
+    const std::vector<C2DVector> expected = {m_At - C2DVector(1925, 2425), m_At - C2DVector(1925, 2575),
+                                             m_At - C2DVector(2075, 2425), m_At - C2DVector(2075, 2575)};
+    EXPECT_EQ(offsets, expected);
+}
+
+}  // namespace
