@@ -127,6 +127,20 @@ int32_t CheckFlattening(const CLandscape& landscape, const C2DVector& position, 
     return PlacementStateTooSteep;
 }
 
+int32_t CheckBuildBlockAreaBounds(const CLandscape& landscape, const C2DVector& cornerA, const C2DVector& cornerB,
+                                  const C2DVector& position, float orientation) {
+    C2DVector lo;
+    C2DVector hi;
+    GetRotatedRectBounds(cornerA, cornerB, orientation, lo, hi);
+    lo += position;
+    hi += position;
+    const C2DVector world = landscape.GetWorldSize();
+    const bool clear = hi.X + 200.0f < world.X && hi.Y + 200.0f < world.Y && lo.X - 200.0f > 0.0f &&
+                       lo.Y - 200.0f > 0.0f && landscape.IsPositionInWorld(lo) && landscape.IsPositionInWorld(hi) &&
+                       !landscape.IsAnyWaterInArea(position, cornerA, cornerB, orientation);
+    return clear ? PlacementStateOK : PlacementStateBlocked;
+}
+
 void GetRotatedRectBounds(const C2DVector& min, const C2DVector& max, float angle, C2DVector& outMin,
                           C2DVector& outMax) {
     const C2DVector corners[4] = {min, max, C2DVector(max.X, min.Y), C2DVector(min.X, max.Y)};

@@ -78,6 +78,12 @@ int32_t CheckTerrainHeight(const CLandscape& landscape, SHeightRule rule, std::s
 int32_t CheckFlattening(const CLandscape& landscape, const C2DVector& position, const C2DVector& boundsMin,
                         const C2DVector& boundsMax, float orientation, bool mayRemoveEntities);
 
+// The first test of each build-blocking area: PlacementStateBlocked unless
+// the turned area's bounds keep more than 200 world units from every map
+// edge and no square of the area is water; else 0.
+int32_t CheckBuildBlockAreaBounds(const CLandscape& landscape, const C2DVector& cornerA, const C2DVector& cornerB,
+                                  const C2DVector& position, float orientation);
+
 // Placement geometry shared by the snapping.
 // The component-wise bounds of the rectangle [min, max] turned by the angle
 // about the origin.

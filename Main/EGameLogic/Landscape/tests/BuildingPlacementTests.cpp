@@ -159,3 +159,27 @@ TEST_F(CPlacementHeightTest, SquareSnapOffsetsSkipKeptGround) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CPlacementHeightTest, AreasNearTheMapEdgeOrOnWaterAreBlocked) {
+    // World 6300 x 6300; the area reaches 200 from its position.
+    const C2DVector a(-200, -200);
+    const C2DVector b(200, 200);
+    struct Case {
+        C2DVector at;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{C2DVector(3000, 3000), 0}, Case{C2DVector(401, 3000), 0}, Case{C2DVector(400, 3000), 1},
+                          Case{C2DVector(3000, 5899), 0}, Case{C2DVector(3000, 5900), 1},
+                          Case{C2DVector(5899, 5899), 0}, Case{C2DVector(-3000, 3000), 1}}) {
+        EXPECT_EQ(EGL::CheckBuildBlockAreaBounds(*m_Landscape, a, b, c.at, 0.0f), c.expected) << c.at.X << "," << c.at.Y;
+    }
+    // Turned by 45 degrees the area reaches 283 from its position.
+    EXPECT_EQ(EGL::CheckBuildBlockAreaBounds(*m_Landscape, a, b, C2DVector(450, 3000), 0.785398f), 1);
+    EXPECT_EQ(EGL::CheckBuildBlockAreaBounds(*m_Landscape, a, b, C2DVector(490, 3000), 0.785398f), 0);
+    Paint(30, 30, {"~"});
+    EXPECT_EQ(EGL::CheckBuildBlockAreaBounds(*m_Landscape, a, b, C2DVector(3000, 3000), 0.0f), 1);
+}
+
+}  // namespace
