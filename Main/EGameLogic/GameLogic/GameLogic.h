@@ -247,6 +247,7 @@ public:
     void SetEffectPlacement(uint32_t effectId, const C2DVector& position, float height) override;
     void RemoveEffect(uint32_t effectId) override;
     int32_t GetResourceWaterFlag(const CEntity& entity) const override;
+    void CallScriptCallback(const char* name, int32_t count, int32_t a, int32_t b, int32_t c, bool deferred) override;
 
     // --- script calls ------------------------------------------------------------------
     // The two script states (the same one in the editor); null when absent.
