@@ -80,9 +80,9 @@ int32_t GetCityLevel(std::span<const int32_t> cityLevels, int32_t player) {
 int32_t CheckCityLevel(std::span<const int32_t> cityLevels, int32_t player, int32_t lowest, int32_t highest,
                        int32_t maxDelta) {
     const int32_t level = GetCityLevel(cityLevels, player);
-    if (level == -1) return highest - lowest > maxDelta ? PlacementStateWrongCityLevel : PlacementStateOK;
+    if (level == -1) return highest - lowest > maxDelta ? PlacementStates::PlacementStateWrongCityLevel : PlacementStates::PlacementStateOK;
     const int32_t half = maxDelta >> 1;
-    return (level + half >= highest && level - half <= lowest) ? PlacementStateOK : PlacementStateWrongCityLevel;
+    return (level + half >= highest && level - half <= lowest) ? PlacementStates::PlacementStateOK : PlacementStates::PlacementStateWrongCityLevel;
 }
 
 bool DoPlacedAreasOverlap(const SPlacedArea& area, const SPlacedArea& other) {
@@ -107,13 +107,13 @@ int32_t CheckTerrainHeight(const CLandscape& landscape, SHeightRule rule, std::s
     if (!CLandscape::AreCornersInSameCell(boundsMin, boundsMax)) {
         landscape.GetMinMaxHeightInArea(lowest, highest, position, boundsMin, boundsMax, orientation);
     }
-    if (rule.IsWall) return PlacementStateOK;
+    if (rule.IsWall) return PlacementStates::PlacementStateOK;
     const CLogicProperties& props = landscape.GetLogicPropertiesOrDefaults();
     const int32_t range = highest - lowest;
     if (rule.CanBeBuildOnOuterRim) {
-        return range > props.GetMaxDeltaForOuterRimTerrain() ? PlacementStateTooSteep : PlacementStateOK;
+        return range > props.GetMaxDeltaForOuterRimTerrain() ? PlacementStates::PlacementStateTooSteep : PlacementStates::PlacementStateOK;
     }
-    if (range > props.GetMaxDeltaForCityTerrain()) return PlacementStateWrongCityLevel;
+    if (range > props.GetMaxDeltaForCityTerrain()) return PlacementStates::PlacementStateWrongCityLevel;
     return CheckCityLevel(cityLevels, player, lowest, highest, props.GetMaxDeltaForCityTerrain());
 }
 
@@ -122,9 +122,9 @@ int32_t CheckFlattening(const CLandscape& landscape, const C2DVector& position, 
     CTerrainFlattening flattening;
     flattening.Init(position, boundsMin, boundsMax, orientation, landscape.GetLogicPropertiesOrDefaults());
     if (landscape.GatherFlattening(flattening, mayRemoveEntities) && flattening.CheckFeasibility()) {
-        return PlacementStateOK;
+        return PlacementStates::PlacementStateOK;
     }
-    return PlacementStateTooSteep;
+    return PlacementStates::PlacementStateTooSteep;
 }
 
 int32_t CheckBuildBlockAreaBounds(const CLandscape& landscape, const C2DVector& cornerA, const C2DVector& cornerB,
@@ -138,7 +138,7 @@ int32_t CheckBuildBlockAreaBounds(const CLandscape& landscape, const C2DVector& 
     const bool clear = hi.X + 200.0f < world.X && hi.Y + 200.0f < world.Y && lo.X - 200.0f > 0.0f &&
                        lo.Y - 200.0f > 0.0f && landscape.IsPositionInWorld(lo) && landscape.IsPositionInWorld(hi) &&
                        !landscape.IsAnyWaterInArea(position, cornerA, cornerB, orientation);
-    return clear ? PlacementStateOK : PlacementStateBlocked;
+    return clear ? PlacementStates::PlacementStateOK : PlacementStates::PlacementStateBlocked;
 }
 
 void GetRotatedRectBounds(const C2DVector& min, const C2DVector& max, float angle, C2DVector& outMin,

@@ -13,7 +13,10 @@ namespace EGL {
 
 class CLandscape;
 
-enum EPlacementState : int32_t {
+// The placement states as numbers (the script table "PlacementStates" names
+// them through static IDs of the same names).
+namespace PlacementStates {
+enum : int32_t {
     PlacementStateOK = 0,
     PlacementStateBlocked = 1,
     PlacementStateWrongTerrain = 2,
@@ -35,6 +38,7 @@ enum EPlacementState : int32_t {
     PlacementStateInfertile = 18,
     PlacementStateMiddleTurretInvalid = 19,
 };
+}  // namespace PlacementStates
 
 // A rectangle in a building's frame (two opposite corners, any order)
 // placed at a position with an orientation (radians).
@@ -49,7 +53,7 @@ struct SPlacedArea {
 // the map's list.
 int32_t GetCityLevel(std::span<const int32_t> cityLevels, int32_t player);
 
-// 0 or PlacementStateWrongCityLevel for the lowest and highest terrain
+// 0 or PlacementStates::PlacementStateWrongCityLevel for the lowest and highest terrain
 // heights under a building. Without a city level the range must not exceed
 // maxDelta; with one, both heights must lie within maxDelta / 2 of it.
 int32_t CheckCityLevel(std::span<const int32_t> cityLevels, int32_t player, int32_t lowest, int32_t highest,
