@@ -10,6 +10,7 @@
 #include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Landscape/TerrainFlattening.h"
 #include "EGameLogic/Props/TerrainTypeProps.h"
 #include "EGameLogic/Props/WaterTypeProps.h"
 #include "Pathfinding/Grid/CellTests.h"
@@ -232,12 +233,16 @@ bool CLandscape::DoesWaterTypeFreeze(uint32_t type) const {
     return (props != nullptr ? props->GetWaterTypeProps(type) : defaults).Freezes;
 }
 
-float CLandscape::GetWaterDepthBlockingThreshold() const {
+const CLogicProperties& CLandscape::GetLogicPropertiesOrDefaults() const {
     const ILandscapeHost* host = GetHost();
     const CLogicProperties* props = host != nullptr ? host->GetLogicProperties() : nullptr;
-    if (props != nullptr) return props->GetWaterDepthBlockingThreshold();
+    if (props != nullptr) return *props;
     static const CLogicProperties defaults;
-    return defaults.GetWaterDepthBlockingThreshold();
+    return defaults;
+}
+
+float CLandscape::GetWaterDepthBlockingThreshold() const {
+    return GetLogicPropertiesOrDefaults().GetWaterDepthBlockingThreshold();
 }
 
 // ---- positions ----------------------------------------------------------------
@@ -508,6 +513,36 @@ void CLandscape::ClearStaleHeightLocks(int32_t x0, int32_t y0, int32_t x1, int32
             if (!buildBlocked) SetNodeFlag(x, y, TerrainNodeHeightLocked, false);
         }
     }
+}
+
+bool CLandscape::GatherFlattening(CTerrainFlattening& flattening, bool mayRemoveEntities) const {
+    return flattening.Gather(*this, mayRemoveEntities);
+}
+
+void CLandscape::ApplyFlattening(const CTerrainFlattening& flattening) {
+    if (m_HiRes) flattening.Apply(*m_HiRes);
+}
+
+int32_t CLandscape::ChooseBuildingHeight(const C2DVector& /*position*/, const CTerrainFlattening& flattening) const {
+    using F = CTerrainFlattening;
+    const uint32_t lo = F::RangeMin(flattening.GetBuildingRange());
+    const uint32_t hi = F::RangeMax(flattening.GetBuildingRange());
+    if (GetTiling(1) == nullptr) return static_cast<int32_t>((lo + hi) / 2);
+    const uint32_t area = flattening.GetAreaRange();
+    const uint32_t all = flattening.GetAllNodesRange();
+    const uint32_t m1 = static_cast<uint16_t>((F::RangeMin(area) + F::RangeMax(area)) / 2);
+    const uint32_t m2 = static_cast<uint16_t>((F::RangeMin(all) + F::RangeMax(all)) / 2);
+    uint32_t height = (lo + hi) / 2;
+    if (lo <= m1 && m1 <= hi) {
+        height = m1;
+    } else if (lo <= m2 && m2 <= hi) {
+        height = m2;
+    } else if (m1 < lo && m2 < lo) {
+        height = lo;
+    } else if (m1 > hi && m2 > hi) {
+        height = hi;
+    }
+    return static_cast<int32_t>(std::clamp(height, lo, std::max(lo, hi)));
 }
 
 void CLandscape::SetWaterFrozen(bool frozen) {

@@ -28,6 +28,8 @@ class IStream;
 namespace EGL {
 
 struct CTerrainTypeProps;
+class CLogicProperties;
+class CTerrainFlattening;
 
 class CLandscape : public CLandscapeBase, private ITerrainRegionListener {
 public:
@@ -145,6 +147,14 @@ public:
     // Clears the height lock of every node of [x0, x1) x [y0, y1) whose
     // square is not build-blocked.
     void ClearStaleHeightLocks(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+    // The levelling of a building's ground (CTerrainFlattening): the terrain
+    // read into the record, the platform height chosen from it, the changed
+    // heights written back.
+    bool GatherFlattening(CTerrainFlattening& flattening, bool mayRemoveEntities) const;
+    void ApplyFlattening(const CTerrainFlattening& flattening);
+    int32_t ChooseBuildingHeight(const C2DVector& position, const CTerrainFlattening& flattening) const;
+    const CLogicProperties& GetLogicPropertiesOrDefaults() const;
 
     bool IsWaterFrozen() const { return m_WaterFrozen; }
     bool IsShallowWaterFlooded() const { return m_ShallowWaterFlooded; }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,10 @@ public:
 
     // Reads a Logic.xml fragment holding only the threshold (with the ID
     // managers Logic.xml refers to, made for the read when missing).
-    void SetWaterThreshold(const std::string& value) {
+    void SetWaterThreshold(const std::string& value) { SetLogicValues({{"WaterDepthBlockingThreshold", value}}); }
+
+    // The same with any fields of Logic.xml replaced.
+    void SetLogicValues(const std::map<std::string, std::string>& values) {
         std::vector<std::unique_ptr<Tw::CIDManager>> owned;
         for (uint32_t key : {EGL::CLogicProperties::kEntityTypesKey, EGL::kGoodsIDManagerKey,
                              EGL::CLogicProperties::kEntityCategoriesKey, EGL::CLogicProperties::kUpgradeCategoriesKey,
@@ -103,9 +107,13 @@ public:
             writer->Finish();
         }
         std::string xml = Tw::Testing::StreamText(written);
-        const std::string open = "<WaterDepthBlockingThreshold>";
-        const size_t from = xml.find(open) + open.size();
-        xml.replace(from, xml.find('<', from) - from, value);
+        for (const auto& [name, value] : values) {
+            const std::string open = "<" + name + ">";
+            const size_t at = xml.find(open);
+            if (at == std::string::npos) throw std::runtime_error("no field " + name);
+            const size_t from = at + open.size();
+            xml.replace(from, xml.find('<', from) - from, value);
+        }
         xml.insert(xml.rfind("</root>"), "<TaxCollectionFrequencyInMinutes>1</TaxCollectionFrequencyInMinutes>");
         auto stream = Tw::Testing::StreamWith(xml);
         m_Logic = std::make_unique<EGL::CLogicProperties>();

@@ -1,0 +1,319 @@
+#include "EGameLogic/Landscape/TerrainFlattening.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "EGameLogic/Areas/CellRunAreaHolder.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Props/LogicProperties.h"
+#include "Pathfinding/Grid/CellTests.h"
+
+namespace EGL {
+
+namespace {
+
+int32_t NearestInt(float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); }
+
+uint32_t WidenRange(uint32_t range, uint32_t h) {
+    return CTerrainFlattening::MakeRange(std::min(CTerrainFlattening::RangeMin(range), h),
+                                         std::max(CTerrainFlattening::RangeMax(range), h));
+}
+
+// [lo - m, hi + m] with the lower end held at 0 and the upper end at 0xFFFF.
+uint32_t SpreadRange(int32_t lo, int32_t hi, int32_t m) {
+    const int32_t a = std::max(lo - m, 0);
+    const int32_t b = hi + m >= 0xFFFF ? 0xFFFF : std::max(hi + m, 0);
+    return CTerrainFlattening::MakeRange(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+}
+
+constexpr int32_t kNeighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+
+}  // namespace
+
+bool CTerrainFlattening::IntersectRange(uint32_t& range, uint32_t other) {
+    const uint32_t a = RangeMin(range);
+    const uint32_t b = RangeMax(range);
+    const uint32_t c = RangeMin(other);
+    const uint32_t d = RangeMax(other);
+    if (b < c || d < a) return false;
+    range = MakeRange(std::max(a, c), std::min(b, d));
+    return true;
+}
+
+template <class F>
+void CTerrainFlattening::ForEachAreaNode(const C2DVector& a, const C2DVector& b, F&& visit) const {
+    ForEachCellOfAreaWalk(C2DVector(0.0f, 0.0f), a, b, m_Orientation, [&](int32_t cx, int32_t cy) {
+        const int32_t x = cx + m_OffsetX;
+        const int32_t y = cy + m_OffsetY;
+        if (x >= 0 && y >= 0 && x < m_W && y < m_H) visit(x, y);
+    });
+}
+
+bool CTerrainFlattening::Init(const C2DVector& position, const C2DVector& areaA, const C2DVector& areaB,
+                              float orientation, const CLogicProperties& props) {
+    m_Valid = false;
+    m_Position = position;
+    constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+    m_Orientation = std::fmod(orientation, kTwoPi);
+    if (m_Orientation < 0.0f) m_Orientation += kTwoPi;
+    if (m_Orientation >= kTwoPi) m_Orientation = 0.0f;
+    m_BuildingRange = m_AllNodesRange = m_AreaRange = kFullRange;
+    m_MaxSmoothHeight = props.GetMaxSmoothHeight();
+
+    m_AreaMin = C2DVector(std::min(areaA.X, areaB.X) - 100.0f, std::min(areaA.Y, areaB.Y) - 100.0f);
+    m_AreaMax = C2DVector(std::max(areaA.X, areaB.X) + 100.0f, std::max(areaA.Y, areaB.Y) + 100.0f);
+    const float border = static_cast<float>(props.GetSmoothBorder()) * 100.0f;
+    m_SmoothMin = m_AreaMin - C2DVector(border, border);
+    m_SmoothMax = m_AreaMax + C2DVector(border, border);
+    const C2DVector outerMin = m_SmoothMin - C2DVector(200.0f, 200.0f);
+    const C2DVector outerMax = m_SmoothMax + C2DVector(200.0f, 200.0f);
+    const C2DVector corners[4] = {outerMin, C2DVector(outerMax.X, outerMin.Y), outerMax,
+                                  C2DVector(outerMin.X, outerMax.Y)};
+    for (int k = 0; k < 4; ++k) {
+        const C2DVector turned = corners[k].GetRotated(m_Orientation);
+        if (k == 0) {
+            m_BoundsMin = m_BoundsMax = turned;
+            continue;
+        }
+        m_BoundsMin = C2DVector(std::min(m_BoundsMin.X, turned.X), std::min(m_BoundsMin.Y, turned.Y));
+        m_BoundsMax = C2DVector(std::max(m_BoundsMax.X, turned.X), std::max(m_BoundsMax.Y, turned.Y));
+    }
+    m_W = NearestInt((m_BoundsMax.X - m_BoundsMin.X) * 0.01f);
+    m_H = NearestInt((m_BoundsMax.Y - m_BoundsMin.Y) * 0.01f);
+    m_OffsetX = -NearestInt(m_BoundsMin.X * 0.01f);
+    m_OffsetY = -NearestInt(m_BoundsMin.Y * 0.01f);
+    const C2DVector baseAt = position + m_BoundsMin;
+    m_Base = CGridPosition(NearestInt(baseAt.X * 0.01f), NearestInt(baseAt.Y * 0.01f));
+    // The arrays hold kMaxNodes nodes: a larger (or empty) grid is refused
+    // instead of writing past them.
+    if (m_W <= 0 || m_H <= 0 || static_cast<int64_t>(m_W) * m_H > kMaxNodes) return false;
+
+    std::fill_n(m_Flags.begin(), m_W * m_H, static_cast<uint8_t>(NodeFixed));
+    std::fill_n(m_Ranges.begin(), m_W * m_H, kFullRange);
+    std::fill_n(m_Heights.begin(), m_W * m_H, 0u);
+    std::fill_n(m_WaterHeights.begin(), m_W * m_H, -1);
+    ForEachAreaNode(m_SmoothMin, m_SmoothMax, [&](int32_t x, int32_t y) { m_Flags[Index(x, y)] &= ~NodeFixed; });
+    ForEachAreaNode(m_AreaMin, m_AreaMax, [&](int32_t x, int32_t y) { m_Flags[Index(x, y)] |= NodePlatform; });
+    m_Valid = true;
+    return true;
+}
+
+bool CTerrainFlattening::Gather(const CLandscape& landscape, bool mayRemoveEntities) {
+    if (!m_Valid) return false;
+    const CTerrainHiRes* hiRes = landscape.GetTerrainHiRes();
+    const CTerrainLowRes* lowRes = landscape.GetTerrainLowRes();
+    if (hiRes == nullptr) return false;
+    const uint32_t obstacles = mayRemoveEntities ? 0x20FF7FFu : 0x20FFFFFu;
+    bool result = true;
+    uint32_t allNodes = kEmptyRange;
+    uint32_t area = kEmptyRange;
+    for (int32_t j = 0; j < m_H; ++j) {
+        for (int32_t i = 0; i < m_W; ++i) {
+            const int32_t index = Index(i, j);
+            uint8_t& flags = m_Flags[index];
+            flags &= ~NodeChanged;
+            const int32_t nx = m_Base.X + i;
+            const int32_t ny = m_Base.Y + j;
+            if (!hiRes->IsNodeInside(nx, ny)) {
+                flags |= 0x3F;
+                continue;
+            }
+            if (lowRes != nullptr) {
+                const int32_t lx = std::min(nx / 4, lowRes->GetSizeX() - 1);
+                const int32_t ly = std::min(ny / 4, lowRes->GetSizeY() - 1);
+                m_WaterHeights[index] = static_cast<int32_t>(lowRes->GetWaterHeight(lx, ly));
+            }
+            const uint32_t h = hiRes->GetHeight(nx, ny);
+            m_Heights[index] = (h << 16) | h;
+            allNodes = WidenRange(allNodes, h);
+            if (flags & NodePlatform) area = WidenRange(area, h);
+
+            bool water = false;
+            for (int32_t dy = -1; dy <= 1 && !water; ++dy) {
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    if (!landscape.IsInsideSquareGrid(nx + dx, ny + dy)) continue;
+                    if (landscape.GetGrid().GetCell(nx + dx, ny + dy) & (EPath::CellDeepWater | EPath::CellShallowWater)) {
+                        water = true;
+                        break;
+                    }
+                }
+            }
+            if (water) {
+                flags |= NodeFixedByWater;
+                if (flags & NodePlatform) result = false;
+            } else {
+                const uint8_t nodeFlags = hiRes->GetFlags(nx, ny);
+                if (nodeFlags & TerrainNodeFixedHeight) flags |= NodeFixedByTerrain;
+                if (nodeFlags & TerrainNodeHeightLocked) flags |= NodeFixedByLock;
+            }
+            if (IsFixed(index)) {
+                IntersectRange((flags & NodePlatform) ? m_BuildingRange : m_Ranges[index], MakeRange(h, h));
+            }
+            const bool obstacle = !landscape.IsInsideSquareGrid(nx, ny) || (landscape.GetGrid().GetCell(nx, ny) & obstacles);
+            if (obstacle) {
+                flags |= NodeObstacle;
+            } else {
+                flags &= ~NodeObstacle;
+            }
+        }
+    }
+    m_AreaRange = area;
+    m_AllNodesRange = allNodes;
+    return result;
+}
+
+void CTerrainFlattening::FixNode(int32_t i) {
+    const uint32_t h = m_Heights[i] >> 16;
+    m_Ranges[i] = MakeRange(h, h);
+    if (!IsFixed(i)) m_Flags[i] |= NodeFixed;
+}
+
+bool CTerrainFlattening::Constrain(int32_t x, int32_t y) {
+    if (x <= 0 || y <= 0 || x >= m_W - 1 || y >= m_H - 1) return true;
+    const int32_t index = Index(x, y);
+    const int32_t m = m_MaxSmoothHeight;
+    if (IsFixed(index)) FixNode(index);
+    bool conflict = false;
+    const int32_t water = m_WaterHeights[index];
+    if (water >= 0 && !IntersectRange(m_Ranges[index], MakeRange(static_cast<uint32_t>(water),
+                                                                  RangeMax(m_Ranges[index])))) {
+        FixNode(index);
+        conflict = true;
+    }
+    for (int k = 0; k < 8; ++k) {
+        if (k > 0 && conflict) break;
+        const int32_t n = Index(x + kNeighbours[k][0], y + kNeighbours[k][1]);
+        uint32_t allowed = kFullRange;
+        if (!(m_Flags[n] & NodeOutside)) {
+            if (IsFixed(n)) {
+                const int32_t v = static_cast<int32_t>(m_Heights[n] >> 16);
+                allowed = SpreadRange(v, v, m);
+            } else {
+                allowed = SpreadRange(static_cast<int32_t>(RangeMin(m_Ranges[n])),
+                                      static_cast<int32_t>(RangeMax(m_Ranges[n])), m);
+            }
+        }
+        if (!IntersectRange(m_Ranges[index], allowed)) {
+            FixNode(index);
+            conflict = true;
+        }
+    }
+    if (!(m_Flags[index] & NodePlatform)) return true;
+    if (m_Flags[index] & NodeOutside) return false;
+    if (!IntersectRange(m_BuildingRange, m_Ranges[index])) return false;
+    return !conflict;
+}
+
+bool CTerrainFlattening::CheckFeasibility() {
+    if (!m_Valid) return false;
+    const auto constrain = [&](int32_t x, int32_t y) {
+        if (Constrain(x, y)) return true;
+        const int32_t index = Index(x, y);
+        if (m_Flags[index] & NodePlatform) return false;
+        m_Flags[index] = NodeFixedMask;
+        return true;
+    };
+    const int32_t rings = (std::min(m_W, m_H) - 1) / 2;
+    for (int32_t i = 1; i <= rings; ++i) {
+        for (int32_t x = i; x <= m_W - i - 1; ++x) {
+            if (!constrain(x, i) || !constrain(x, m_H - i - 1)) return false;
+        }
+        for (int32_t y = i; y <= m_H - i - 1; ++y) {
+            if (!constrain(i, y) || !constrain(m_W - i - 1, y)) return false;
+        }
+    }
+    return true;
+}
+
+bool CTerrainFlattening::SetPlatformHeight(int32_t height, bool force) {
+    if (!m_Valid) return false;
+    const uint32_t c = static_cast<uint32_t>(std::clamp(height, 0, 0xFFFF));
+    const uint32_t target = MakeRange(c, c);
+    uint32_t probe = m_BuildingRange;
+    if (!IntersectRange(probe, target) && !force) return false;
+    bool ok = true;
+    ForEachAreaNode(m_AreaMin, m_AreaMax, [&](int32_t x, int32_t y) {
+        if (!ok) return;
+        const int32_t index = Index(x, y);
+        if ((m_Heights[index] >> 16) != c) {
+            SetNewHeight(index, c);
+            m_Flags[index] |= NodeChanged;
+        }
+        if (IntersectRange(m_Ranges[index], target) || force) {
+            m_Ranges[index] = target;
+            m_Flags[index] |= NodeFixedMask;
+        } else {
+            ok = false;
+        }
+    });
+    if (!ok) return false;
+    m_BuildingRange = target;
+    return true;
+}
+
+void CTerrainFlattening::Adjust(int32_t x, int32_t y) {
+    if (x <= 0 || y <= 0 || x >= m_W - 1 || y >= m_H - 1) return;
+    const int32_t index = Index(x, y);
+    int32_t sum = 0;
+    int32_t count = 0;
+    int32_t largest = 0;
+    for (const auto& d : kNeighbours) {
+        const int32_t n = Index(x + d[0], y + d[1]);
+        if (m_Flags[n] & NodeOutside) continue;
+        const int32_t move = static_cast<int32_t>(m_Heights[n] >> 16) - static_cast<int32_t>(m_Heights[n] & 0xFFFF);
+        if (move == 0) continue;
+        sum += move;
+        ++count;
+        largest = std::max(largest, std::abs(move));
+    }
+    if (largest == 0) return;
+    int32_t r = sum / (count + 1);
+    const int32_t lo = static_cast<int32_t>(RangeMin(m_Ranges[index]));
+    const int32_t hi = static_cast<int32_t>(RangeMax(m_Ranges[index]));
+    const int32_t old = static_cast<int32_t>(m_Heights[index] & 0xFFFF);
+    if (r > 0 && old + r > hi) r = hi - old;
+    if (r < 0 && old + r < lo) r = lo - old;
+    int32_t candidate = old + r;
+    if (candidate < lo) candidate = lo;
+    if (candidate > hi) candidate = hi;
+    if (!IsFixed(index) && static_cast<uint32_t>(candidate) != (m_Heights[index] >> 16)) {
+        SetNewHeight(index, static_cast<uint32_t>(candidate));
+        m_Flags[index] |= NodeChanged;
+    }
+}
+
+bool CTerrainFlattening::Propagate() {
+    if (!m_Valid) return false;
+    const auto step = [&](int32_t x, int32_t y) {
+        if (!Constrain(x, y)) return false;
+        if (!IsFixed(Index(x, y))) Adjust(x, y);
+        return true;
+    };
+    for (int32_t i = (std::min(m_W, m_H) - 1) / 2; i >= 1; --i) {
+        for (int32_t y = m_H - i - 1; y >= i; --y) {
+            if (!step(m_W - i - 1, y) || !step(i, y)) return false;
+        }
+        for (int32_t x = m_W - i - 1; x >= i; --x) {
+            if (!step(x, m_H - i - 1) || !step(x, i)) return false;
+        }
+    }
+    return true;
+}
+
+void CTerrainFlattening::Apply(CTerrainHiRes& hiRes) const {
+    if (!m_Valid) return;
+    for (int32_t j = 0; j < m_H; ++j) {
+        for (int32_t i = 0; i < m_W; ++i) {
+            const int32_t index = Index(i, j);
+            if (!(m_Flags[index] & NodeChanged)) continue;
+            const int32_t nx = m_Base.X + i;
+            const int32_t ny = m_Base.Y + j;
+            if (!hiRes.IsNodeInside(nx, ny)) continue;
+            hiRes.SetHeight(nx, ny, static_cast<uint16_t>(m_Heights[index] >> 16));
+        }
+    }
+}
+
+}  // namespace EGL
