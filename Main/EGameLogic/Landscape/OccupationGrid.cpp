@@ -100,8 +100,9 @@ uint32_t COccupationGrid::SumCounts(int32_t x, int32_t y, int32_t radius, int32_
 }
 
 bool COccupationGrid::IsBlockedCell(int32_t x, int32_t y) const {
-    if (m_Blocking == nullptr) return !m_Bounds.IsInside(x, y);
-    return !m_Blocking->IsInside(x, y) || EPath::IsBlockingCell(m_Blocking->GetCell(x, y), false);
+    const EPath::CGrid* blocking = GetBlocking();
+    if (blocking == nullptr) return !m_Bounds.IsInside(x, y);
+    return !blocking->IsInside(x, y) || EPath::IsBlockingCell(blocking->GetCell(x, y), false);
 }
 
 bool COccupationGrid::IsBlockedAt(const C2DVector& position) const {
@@ -115,18 +116,18 @@ bool COccupationGrid::IsFreeCell(int32_t x, int32_t y) const {
 }
 
 uint32_t COccupationGrid::SectorAt(int32_t x, int32_t y, int32_t unitSize) const {
-    return m_Sectors != nullptr ? m_Sectors->GetSectorAtCell(x, y, unitSize) : 0;
+    return m_View != nullptr ? m_View->GetSectorAtCell(x, y, unitSize) : 0;
 }
 
 uint32_t COccupationGrid::PlayerSectorAt(uint32_t player, uint32_t type, int32_t x, int32_t y,
                                          int32_t unitSize) const {
-    return m_Sectors != nullptr ? m_Sectors->GetPlayerSectorAt(player, type, x, y, unitSize) : 0;
+    return m_View != nullptr ? m_View->GetPlayerSectorAt(player, type, x, y, unitSize) : 0;
 }
 
 bool COccupationGrid::IsPositionFree(const C2DVector& position, const SOccupant* occupant,
                                      EPath::IGridPositionPredicate* predicate) {
     COccupantOut out(*this, occupant);
-    if (predicate != nullptr) predicate->SetGrid(m_Blocking);
+    if (predicate != nullptr) predicate->SetGrid(GetBlocking());
     int32_t x = 0;
     int32_t y = 0;
     if (!GetCellAt(position, x, y) || !IsFreeCell(x, y)) return false;
@@ -163,7 +164,7 @@ bool COccupationGrid::Search(const C2DVector& position, int32_t radius, CGridPos
 bool COccupationGrid::FindFreeCellNear(const C2DVector& position, int32_t radius, CGridPosition& out,
                                        const SOccupant* occupant, EPath::IGridPositionPredicate* predicate) {
     COccupantOut taken(*this, occupant);
-    if (predicate != nullptr) predicate->SetGrid(m_Blocking);
+    if (predicate != nullptr) predicate->SetGrid(GetBlocking());
     return Search(position, radius, out, nullptr, [&](int32_t x, int32_t y) {
         return IsFreeCell(x, y) && (predicate == nullptr || predicate->Test(x, y));
     });
@@ -200,7 +201,7 @@ bool COccupationGrid::FindFreeCellNearestTo(const C2DVector& position, int32_t r
                                             const C2DVector& target, const SOccupant* occupant,
                                             EPath::IGridPositionPredicate* predicate) {
     COccupantOut taken(*this, occupant);
-    if (predicate != nullptr) predicate->SetGrid(m_Blocking);
+    if (predicate != nullptr) predicate->SetGrid(GetBlocking());
     return Search(position, radius, out, &target, [&](int32_t x, int32_t y) {
         return IsFreeCell(x, y) && (predicate == nullptr || predicate->Test(x, y));
     });

@@ -22,15 +22,17 @@ namespace EGL {
 
 class COccupationGrid {
 public:
-    // The sector lookups of the searches (the landscape's).
-    class ISectors {
+    // The landscape as the searches see it: its blocking grid (null: none)
+    // and its sector lookups.
+    class ILandscapeView {
     public:
+        virtual const EPath::CGrid* GetBlockingGrid() const = 0;
         virtual uint32_t GetSectorAtCell(int32_t column, int32_t row, int32_t unitSize) const = 0;
         virtual uint32_t GetPlayerSectorAt(uint32_t player, uint32_t sectorType, int32_t column, int32_t row,
                                            int32_t unitSize) const = 0;
 
     protected:
-        ~ISectors() = default;
+        ~ILandscapeView() = default;
     };
 
     // A registered moving entity: its square and block size.  A search
@@ -43,9 +45,8 @@ public:
 
     // Side rounded down to a multiple of 16; both arrays zero.
     void Init(int32_t side);
-    // Not owned; null: nothing is blocked, every sector is 0.
-    void SetBlockingGrid(const EPath::CGrid* grid) { m_Blocking = grid; }
-    void SetSectors(const ISectors* sectors) { m_Sectors = sectors; }
+    // Not owned; without one nothing inside is blocked and every sector is 0.
+    void SetLandscapeView(const ILandscapeView* view) { m_View = view; }
 
     int32_t GetSide() const { return m_Bounds.Side; }
     int32_t GetCellCount() const { return static_cast<int32_t>(m_Counts.size()); }
@@ -114,8 +115,9 @@ private:
     CSquareGridBounds m_Bounds;
     std::vector<uint32_t> m_FirstEntities;
     std::vector<uint8_t> m_Counts;
-    const EPath::CGrid* m_Blocking = nullptr;
-    const ISectors* m_Sectors = nullptr;
+    const EPath::CGrid* GetBlocking() const { return m_View != nullptr ? m_View->GetBlockingGrid() : nullptr; }
+
+    const ILandscapeView* m_View = nullptr;
 };
 
 }  // namespace EGL

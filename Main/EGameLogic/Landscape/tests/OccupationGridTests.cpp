@@ -29,14 +29,19 @@ void Paint(EPath::CGrid& grid, int32_t x0, int32_t y0, const std::vector<std::st
 C2DVector At(int32_t x, int32_t y) { return C2DVector(static_cast<float>(x * 100), static_cast<float>(y * 100)); }
 
 // Sector: the column's tens; player sector: player * 100 + the row's tens.
-class CSectorsFake : public COccupationGrid::ISectors {
+class CViewFake : public COccupationGrid::ILandscapeView {
 public:
+    explicit CViewFake(const EPath::CGrid& grid) : m_Grid(grid) {}
+    const EPath::CGrid* GetBlockingGrid() const override { return &m_Grid; }
     uint32_t GetSectorAtCell(int32_t column, int32_t, int32_t unitSize) const override {
         return static_cast<uint32_t>(column / 10 + 1) * (unitSize > 2 ? 0u : 1u);
     }
     uint32_t GetPlayerSectorAt(uint32_t player, uint32_t, int32_t, int32_t row, int32_t) const override {
         return player * 100 + static_cast<uint32_t>(row / 10);
     }
+
+private:
+    const EPath::CGrid& m_Grid;
 };
 
 class OccupationGrid : public ::testing::Test {
@@ -47,13 +52,12 @@ protected:
             for (int32_t x = 0; x < 64; ++x) m_Blocking.SetCellRaw(x, y, 0);
         }
         m_Grid.Init(70);  // rounded down to 64
-        m_Grid.SetBlockingGrid(&m_Blocking);
-        m_Grid.SetSectors(&m_Sectors);
+        m_Grid.SetLandscapeView(&m_View);
     }
     int32_t Index(int32_t x, int32_t y) const { return y * m_Grid.GetSide() + x; }
 
     EPath::CGrid m_Blocking;
-    CSectorsFake m_Sectors;
+    CViewFake m_View{m_Blocking};
     COccupationGrid m_Grid;
 };
 
