@@ -101,6 +101,13 @@ void CInTorus::SetGrid(const EPath::CGrid* grid) {
     if (m_Predicate != nullptr) m_Predicate->SetGrid(grid);
 }
 
+CUnblockedWithSize::CUnblockedWithSize(int32_t unitSize) : m_Landscape(GetLogicLandscape()), m_UnitSize(unitSize) {}
+
+bool CUnblockedWithSize::Test(int32_t column, int32_t row) {
+    if (m_Landscape == nullptr || !m_Landscape->GetGrid().IsInside(column, row)) return false;
+    return static_cast<int32_t>(m_Landscape->GetMaxUnitSizeAt(column, row)) >= m_UnitSize;
+}
+
 bool CNonRepelling::Test(int32_t column, int32_t row) {
     if (m_Grid == nullptr) SetGrid(GridOrLandscape(nullptr));
     if (m_Grid == nullptr || !m_Grid->IsInside(column, row)) return false;

@@ -46,6 +46,20 @@ private:
     EPath::IGridPositionPredicate* m_Predicate;
 };
 
+// The square's largest unit size is at least the unit size (the landscape's
+// grid of largest sizes, the logic landscape's when none is given).
+class CUnblockedWithSize : public EPath::IGridPositionPredicate {
+public:
+    explicit CUnblockedWithSize(int32_t unitSize);
+    CUnblockedWithSize(const CLandscapeBase& landscape, int32_t unitSize)
+        : m_Landscape(&landscape), m_UnitSize(unitSize) {}
+    bool Test(int32_t column, int32_t row) override;
+
+private:
+    const CLandscapeBase* m_Landscape;
+    int32_t m_UnitSize;
+};
+
 // The square lacks the repelling mark.  Without a grid given, the logic
 // landscape's; squares outside refuse.
 class CNonRepelling : public EPath::IGridPositionPredicate {
