@@ -1,4 +1,4 @@
-// Feeds arbitrary saved entity tables (the entity manager's part of a saved
+// Feeds arbitrary saved entity tables (buildings among them) (the entity manager's part of a saved
 // logic state, any serialized form) to a fresh entity manager, then sets the
 // entities up after loading and deletes them.  The first byte chooses: odd
 // for one saved entity alone (much faster to fuzz), even for a whole table;
@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -50,7 +51,8 @@ void EntityStateFuzzWriteSeeds() {
     if (folder == nullptr) return;
     EGL::CEntityManager* manager = EntityStateFuzzManager();
     for (uint32_t i = 0; i < 3; ++i) {
-        EGL::CEntity* entity = EGL::NewEntityOfClass(0);
+        // The third (the single seed) is a building.
+        EGL::CEntity* entity = EGL::NewEntityOfClass(i == 2 ? EGL::CBuilding::kClassId : 0);
         EGL::CEntityCreator creator;
         creator.EntityType = 1 + i % 2;
         creator.Position = EGL::C2DVector(100.0f * static_cast<float>(i), 250.0f);

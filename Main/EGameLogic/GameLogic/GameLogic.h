@@ -39,6 +39,7 @@ namespace EGL {
 
 class CEntity;
 class CEntityCreator;
+class CGoodAmounts;
 class CEntityManager;
 class CEffectRegionArray;
 class CEntityRegionGrids;
@@ -173,6 +174,56 @@ public:
     uint32_t CreateEntity(const CEntityCreator& creator, bool initFromProperties);
     // The entity when the identifier is in use and it belongs to the player.
     CEntity* GetOwnedEntity(uint32_t entityId, int32_t playerId) const;
+
+    // --- hurting, capturing and changing owners (GameLogicHurt.cpp) -------
+    // The attacker (null: none) hurts the victim: the AI, the victim, both
+    // players and the scripts are told, and kills are counted.
+    void HurtEntity(CEntity* attacker, CEntity& victim, int32_t damage);
+    // The new entity's ID; 0 when the captured entity refuses.
+    uint32_t CaptureEntity(CEntity& captor, CEntity& captured);
+    // 0 for an ID not in use; the ID itself when the player does not exist
+    // or owns the entity already; else the ID of the re-created entity.
+    uint32_t ReassignEntityToPlayer(uint32_t entityId, int32_t player);
+    uint32_t RecreateLeaderForPlayer(CEntity& leader, int32_t player);
+    // The ID unchanged for a missing player; 0 for ID 0 or no entity.
+    uint32_t ChangeSettlerPlayerID(uint32_t entityId, int32_t player);
+    // The entity made anew for the player with its state kept; 0 when none
+    // could be made.
+    uint32_t RecreateEntity(CEntity& entity, int32_t player);
+
+    // --- converting a unit to another type (GameLogicConvert.cpp) ---------
+    bool CanConvertEntity(uint32_t entityId, int32_t player, uint32_t newType, bool useTypeQuery, bool force);
+    // The new entity's ID, 0 when the entity may not be converted.
+    uint32_t ConvertEntityType(uint32_t entityId, int32_t player, uint32_t newType, bool force);
+
+    // --- placing buildings and buying units (GameLogicPlacement.cpp) -------
+    // The result codes of PlaceBuilding.
+    enum EPlaceResult : int32_t {
+        PLACE_OK = 0,
+        PLACE_NO_PLAYER = 1,
+        PLACE_CANNOT_AFFORD = 2,
+        PLACE_BAD_PLACE = 3,
+        PLACE_WORKER_LIMIT = 4,
+        PLACE_NO_FERTILE_SOIL = 5,
+        PLACE_SECOND_CATHEDRAL = 6,
+        PLACE_NO_RESULT = 8,
+    };
+    // Appends the territory price at the position in gold.
+    void AddTerritoryPrice(CGoodAmounts& costs, const C2DVector& position) const;
+    bool CanAffordEntityType(uint32_t type, int32_t player, const C2DVector& position, uint32_t building) const;
+    void PayForEntityType(uint32_t type, int32_t player, const C2DVector& position, uint32_t building) const;
+    uint32_t PlaceBuilding(int32_t player, uint32_t otherEntity, uint32_t type, const C2DVector& position,
+                           float orientation, int32_t& result, uint32_t placementFlags, bool ignoreCosts,
+                           bool ignorePlacement, bool ignoreWorkerLimit);
+    uint32_t CreateEntityAtBuilding(uint32_t type, uint32_t building);
+    uint32_t BuyEntityAtPosition(uint32_t type, int32_t player, const C2DVector& position);
+    uint32_t ReplaceBuilding(int32_t player, CEntity& building);
+
+    // --- battalions (GameLogicBattalion.cpp) ----------------------------------
+    // A "U_MilitaryLeader" with soldiers of the type at the position: the
+    // leader's ID, 0 when none was made.
+    uint32_t CreateBattalion(uint32_t soldierType, const C2DVector& position, float orientation, int32_t player,
+                             int32_t soldierCount, bool testPlacement);
     // Takes the object: it is deleted at the end of the turn.  Objects are
     // deleted in the order they were queued, each once.
     void QueueObjectForDeletion(Tw::IObject* object);
@@ -200,6 +251,7 @@ public:
     void SetEffectPlacement(uint32_t effectId, const C2DVector& position, float height) override;
     void RemoveEffect(uint32_t effectId) override;
     int32_t GetResourceWaterFlag(const CEntity& entity) const override;
+    void CallScriptCallback(const char* name, int32_t count, int32_t a, int32_t b, int32_t c, bool deferred) override;
 
     // --- script calls ------------------------------------------------------------------
     // The two script states (the same one in the editor); null when absent.
@@ -310,6 +362,7 @@ public:
     // applied one with the drawn player numbers.
     const CGameSetup& GetGameSetup() const { return m_GameSetup.Get(); }
     const CLogicProperties* GetLogicProperties() const { return m_LogicProperties.get(); }
+    const CTechnologyTable* GetTechnologyTable() const { return m_Technologies.get(); }
     const SGameLogicInit& GetInitRecord() const { return m_Init; }
 
     // --- players and territories (GameLogicPlayers.cpp) ----------------------------------

@@ -5,9 +5,11 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/CommandHelpers.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "EGameLogic/Props/EntitiesProps.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace EGL {
@@ -65,8 +67,8 @@ struct SCommandRegistration {
 
 #define EGL_COMMAND_CLASS(id, Class) \
     SCommandClass { id, "EGL::" #Class, &IsCommandOfClass<Class> }
-#define EGL_COMMAND(id, Class, Function) \
-    {id, &MakeCommandHandler<Class, &CGameLogicCommands::Function>, EGL_COMMAND_CLASS(id, Class)}
+#define EGL_COMMAND(id, Class, ...) \
+    {id, &MakeCommandHandler<Class, &CGameLogicCommands::__VA_ARGS__>, EGL_COMMAND_CLASS(id, Class)}
 #define EGL_COMMAND_LATER(id, Class)                                                                    \
     {id, &MakeCommandHandler<Class, &CGameLogicCommands::HandleEventCommandNotCarriedOut<Class>>,       \
      EGL_COMMAND_CLASS(id, Class)}
@@ -78,110 +80,111 @@ struct SCommandRegistration {
      &MakeCommandHandler<CNetEventEntityID, &CGameLogicCommands::HandleEventDeliverWithFeedback<EventId, Value>>, \
      EGL_COMMAND_CLASS(id, CNetEventEntityID)}
 
-// Every registration, in order: ascending ids, 0x21042 twice and 0x2103B a
-// second time after 0x21049.
+// Every registration, in the order the logic registers them; 0x21042 twice
+// (the pathfinding refresh, then the script clean-up) and 0x2103B a second
+// time after 0x21049.
 const SCommandRegistration kCommandRegistrations[] = {
-    EGL_COMMAND_LATER(0x21002, CNetEventRoadCreator),
-    EGL_COMMAND_LATER(0x21003, CNetEventInteger),
-    EGL_COMMAND_LATER(0x21004, CNetEventEntityIDAndBool),
-    EGL_COMMAND_LATER(0x21005, CNetEventEntityIDAndBool),
-    EGL_COMMAND_LATER(0x21006, CNetEvent),
-    EGL_COMMAND_LATER(0x21007, CNetEventEntityIDAndBool),
+    EGL_COMMAND(0x21002, CNetEventRoadCreator, HandleEventRoad),
+    EGL_COMMAND(0x21004, CNetEventEntityIDAndBool, HandleEventAlarm<1>),
+    EGL_COMMAND(0x21005, CNetEventEntityIDAndBool, HandleEventAlarm<2>),
+    EGL_COMMAND(0x21006, CNetEvent, HandleEventSermon),
+    EGL_COMMAND(0x21007, CNetEventEntityIDAndBool, HandleEventStopBuilding),
     EGL_COMMAND_DELIVER(0x21008, COMMAND_EVENT_ENTERTAIN),
-    EGL_COMMAND_LATER(0x21009, CNetEventEntityID),
+    EGL_COMMAND(0x21009, CNetEventEntityID, HandleEventEntertainAtMarketplace),
     EGL_COMMAND(COMMAND_SCRIPT_COMMAND, CNetEventScriptCommand, HandleEventScriptCommand),
-    EGL_COMMAND_LATER(0x2100B, CNetEventEntityIDAndEntityType),
-    EGL_COMMAND_LATER(0x2100D, CNetEventQueuiblePositionAndOrientation),
-    EGL_COMMAND_LATER(0x2100E, CNetEventBuildingCreator),
-    EGL_COMMAND_LATER(0x2100F, CNetEventEntityID),
-    EGL_COMMAND_LATER(0x21010, CNetEventEntityIDAndInteger),
-    EGL_COMMAND_LATER(0x21011, CNetEventQueuibleAttack),
-    EGL_COMMAND_LATER(0x21012, CNetEventEntityIDAndInteger),
-    EGL_COMMAND_LATER(0x21013, CNetEventTechnology),
-    EGL_COMMAND_LATER(0x21014, CNetEventEntityID),
-    EGL_COMMAND_LATER(0x21015, CNetEventQueuiblePositionAndOrientation),
-    EGL_COMMAND_LATER(0x21016, CNetEventQueuibleTargetID),
-    EGL_COMMAND_LATER(0x21017, CNetEventInteger),
-    EGL_COMMAND_LATER(0x2101B, CNetEvent2Entities),
+    EGL_COMMAND(0x2100B, CNetEventEntityIDAndEntityType, HandleEventSpawnInBuilding),
+    EGL_COMMAND_LATER(0x21024, CNetEventBuildWall),
+    EGL_COMMAND_LATER(0x21025, CNetEventBuildWallGate),
+    EGL_COMMAND(0x2102C, CNetEventQueuibleTargetID, HandleEventMountWall),
+    EGL_COMMAND(0x2102D, CNetEventQueuiblePosition, HandleEventQueuePositionOrder<0x3000A>),
+    EGL_COMMAND(0x21053, CNetEventQueuibleTargetID, HandleEventMountBuilding),
+    EGL_COMMAND(0x21054, CNetEventQueuiblePosition, HandleEventQueuePositionOrder<0x3000C>),
+    EGL_COMMAND(0x21032, CNetEventEntityIDAndBool, HandleEventSetEntityFlag),
+    EGL_COMMAND_DELIVER(0x21026, COMMAND_EVENT_OPEN_GATE),
+    EGL_COMMAND_DELIVER(0x21027, COMMAND_EVENT_CLOSE_GATE),
+    EGL_COMMAND(0x21028, CNetEventEntityIDAndInteger, HandleEventNeedThreshold<1>),
+    EGL_COMMAND(0x21029, CNetEventEntityIDAndInteger, HandleEventNeedThreshold<2>),
+    EGL_COMMAND(0x2102A, CNetEventEntityIDAndInteger, HandleEventNeedThreshold<3>),
+    EGL_COMMAND(0x2102B, CNetEventEntityIDAndInteger, HandleEventNeedThreshold<4>),
+    EGL_COMMAND(0x2102E, CNetEventQueuibleTargetID, HandleEventTargetOrder<0x3000E, false>),
+    EGL_COMMAND(0x2104C, CNetEventQueuibleTargetID, HandleEventTargetOrder<0x3000F, false>),
+    EGL_COMMAND(0x21041, CNetEventEntityID, HandleEventNotifyObserver<ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, 0x200BD>),
+    EGL_COMMAND(0x21013, CNetEventTechnology, HandleEventResearch),
+    EGL_COMMAND(0x2100E, CNetEventBuildingCreator, HandleEventPlaceBuilding),
+    EGL_COMMAND(0x2100D, CNetEventQueuiblePositionAndOrientation, HandleEventMove),
+    EGL_COMMAND_LATER(0x2105D, CNetEventQueuibleMetaFormationMove),
+    EGL_COMMAND(0x2100F, CNetEventEntityID, HandleEventKnockDown),
+    EGL_COMMAND(0x21010, CNetEventEntityIDAndInteger, HandleEventUpgradeBuilding),
+    EGL_COMMAND(0x21014, CNetEventEntityID, HandleEventCancelUpgrade),
+    EGL_COMMAND(0x21011, CNetEventQueuibleAttack, HandleEventAttack),
+    EGL_COMMAND_LATER(0x2105F, CNetEventQueuibleMetaFormationAttack),
+    EGL_COMMAND(0x21012, CNetEventEntityIDAndInteger, HandleEventChangeFormation),
+    EGL_COMMAND(0x21015, CNetEventQueuiblePositionAndOrientation, HandleEventAttackMove),
+    EGL_COMMAND_LATER(0x2105E, CNetEventQueuibleMetaFormationMove),
+    EGL_COMMAND(0x21016, CNetEventQueuibleTargetID, HandleEventTargetOrder<0x3000D, true>),
+    EGL_COMMAND(0x21040, CNetEventEntityID, HandleEventNotifyObserver<ATTACHMENT_LEADER_GUARDTARGET, 0x200B4>),
+    EGL_COMMAND(0x21017, CNetEventInteger, HandleEventPayTribute),
+    EGL_COMMAND(0x2101B, CNetEvent2Entities, HandleEventHeroAbility<0x15011>),
+    EGL_COMMAND(0x21052, CNetEvent2Entities, HandleEventHeroAbility<0x1501D>),
+    EGL_COMMAND(0x21056, CNetEventEntityID, HandleEventInteractWithObject),
     EGL_COMMAND_WITH_FEEDBACK(0x2101C, COMMAND_EVENT_RANGED_ABILITY, 7),
     EGL_COMMAND_WITH_FEEDBACK(0x2101D, COMMAND_EVENT_SECOND_ABILITY, 8),
     EGL_COMMAND_DELIVER(0x2101F, COMMAND_EVENT_BARRACKS_FIRST),
     EGL_COMMAND_DELIVER(0x21020, COMMAND_EVENT_BARRACKS_SECOND),
-    EGL_COMMAND_LATER(0x21021, CNetEventEntityIDAndInteger),
-    EGL_COMMAND_LATER(0x21022, CNetEventEntityIDAndInteger),
-    EGL_COMMAND_LATER(0x21023, CNetEventInteger),
-    EGL_COMMAND_LATER(0x21024, CNetEventBuildWall),
-    EGL_COMMAND_LATER(0x21025, CNetEventBuildWallGate),
-    EGL_COMMAND_DELIVER(0x21026, COMMAND_EVENT_OPEN_GATE),
-    EGL_COMMAND_DELIVER(0x21027, COMMAND_EVENT_CLOSE_GATE),
-    EGL_COMMAND_LATER(0x21028, CNetEventEntityIDAndInteger),
-    EGL_COMMAND_LATER(0x21029, CNetEventEntityIDAndInteger),
-    EGL_COMMAND_LATER(0x2102A, CNetEventEntityIDAndInteger),
-    EGL_COMMAND_LATER(0x2102B, CNetEventEntityIDAndInteger),
-    EGL_COMMAND_LATER(0x2102C, CNetEventQueuibleTargetID),
-    EGL_COMMAND(0x2102D, CNetEventQueuiblePosition, HandleEventQueuePositionOrder<0x3000A>),
-    EGL_COMMAND_LATER(0x2102E, CNetEventQueuibleTargetID),
-    EGL_COMMAND_LATER(0x2102F, CNetEvent),
-    EGL_COMMAND_LATER(0x21030, CNetEventInteger),
-    EGL_COMMAND_LATER(0x21031, CNetEventInteger),
-    EGL_COMMAND(0x21032, CNetEventEntityIDAndBool, HandleEventSetEntityFlag),
-    EGL_COMMAND_LATER(0x21034, CNetEventChatMessage),
-    EGL_COMMAND_LATER(0x21035, CNetEventInteger),
-    EGL_COMMAND_LATER(0x21036, CNetEventEntityIDAnd2Integer),
-    EGL_COMMAND_LATER(0x21037, CNetEventEntityID),
-    EGL_COMMAND_LATER(0x21038, CNetEventReplacementBuildingCreator),
-    EGL_COMMAND_LATER(0x21039, CNetEventReplacementBuildingAndWeaponCreator),
+    EGL_COMMAND(0x21021, CNetEventEntityIDAndInteger, HandleEventMerchantOffer),
+    EGL_COMMAND(0x2104D, CNetEventEntityIDAnd2Integer, HandleEventMerchantItem),
+    EGL_COMMAND(0x21022, CNetEventEntityIDAndInteger, HandleEventKnightAbility),
+    EGL_COMMAND(0x21023, CNetEventInteger, HandleEventCityStatus),
+    EGL_COMMAND(0x2102F, CNetEvent, HandleEventTaxCollection),
+    EGL_COMMAND(0x21030, CNetEventInteger, HandleEventTaxLevel),
+    EGL_COMMAND(0x21031, CNetEventInteger, HandleEventFestival),
+    EGL_COMMAND(0x21034, CNetEventChatMessage, HandleEventChat),
+    EGL_COMMAND(0x21035, CNetEventInteger, HandleEventClaimTerritory),
+    EGL_COMMAND(0x21037, CNetEventEntityID, HandleEventCancelKnockDown),
+    EGL_COMMAND(0x21036, CNetEventEntityIDAnd2Integer, HandleEventSetNeedActive),
+    EGL_COMMAND(0x21003, CNetEventInteger, HandleEventRemoveRoad),
+    EGL_COMMAND(0x21038, CNetEventReplacementBuildingCreator, HandleEventReplaceBuilding),
+    EGL_COMMAND(0x21039, CNetEventReplacementBuildingAndWeaponCreator, HandleEventReplaceBuildingWithWeapon),
     EGL_COMMAND(0x2103A, CNetEventOrderDefenseWeapon, HandleEventOrderDefenseWeapon),
     EGL_COMMAND(COMMAND_REPLACE_ENTITY, CNetEventEntityID, HandleEventReplaceEntity),
-    EGL_COMMAND_LATER(0x2103C, CNetEventEntityIDAndEntityType),
-    EGL_COMMAND_LATER(0x2103D, CNetEventGoodTypeCategoryAdjustment),
-    EGL_COMMAND_LATER(0x2103E, CNetEventStockParams),
-    EGL_COMMAND_LATER(0x2103F, CNetEventEntityIDAnd2Integer),
-    EGL_COMMAND_LATER(0x21040, CNetEventEntityID),
-    EGL_COMMAND_LATER(0x21041, CNetEventEntityID),
+    EGL_COMMAND(0x2103C, CNetEventEntityIDAndEntityType, HandleEventConvertEntity),
+    EGL_COMMAND_LATER(0x21049, CNetEventEntityIDAndEntityType),
+    EGL_COMMAND(COMMAND_REPLACE_ENTITY, CNetEventEntityID, HandleEventReplaceEntity),
+    EGL_COMMAND(0x2103D, CNetEventGoodTypeCategoryAdjustment, HandleEventReservationCategory),
+    EGL_COMMAND(0x2103F, CNetEventEntityIDAnd2Integer, HandleEventSetHuntable),
+    EGL_COMMAND(0x2103E, CNetEventStockParams, HandleEventRemoveFromStock),
     EGL_COMMAND(COMMAND_REFRESH, CNetEvent, HandleEventRefreshPathfinding),
     EGL_COMMAND(COMMAND_REFRESH, CNetEvent, HandleEventClearGlobalReferences),
     EGL_COMMAND(0x21044, CNetEventEntityIDAndPos, HandleEventSetRallyPoint),
     EGL_COMMAND(0x21045, CNetEventEntityIDAndEntityType, HandleEventSetEntityTypeValue),
     EGL_COMMAND(0x21046, CNetEvent2Entities, HandleEventFillBattalion),
-    EGL_COMMAND_LATER(0x21047, CNetEvent),
+    EGL_COMMAND(0x21047, CNetEvent, HandleEventBuyAmmunitionCart),
     EGL_COMMAND_DELIVER(0x21048, COMMAND_EVENT_LEADER),
-    EGL_COMMAND_LATER(0x21049, CNetEventEntityIDAndEntityType),
-    EGL_COMMAND(COMMAND_REPLACE_ENTITY, CNetEventEntityID, HandleEventReplaceEntity),
     EGL_COMMAND(0x2104A, CNetEventQueuible, HandleEventQueuePlainOrder<0x30004>),
     EGL_COMMAND(0x2104B, CNetEventQueuible, HandleEventQueuePlainOrder<0x30006>),
-    EGL_COMMAND_LATER(0x2104C, CNetEventQueuibleTargetID),
-    EGL_COMMAND_LATER(0x2104D, CNetEventEntityIDAnd2Integer),
     EGL_COMMAND_DELIVER(0x2104E, COMMAND_EVENT_STATIONARY_FIGHT),
-    EGL_COMMAND_DELIVER(0x2104F, COMMAND_EVENT_TRAP_TRIGGER),
     EGL_COMMAND_DELIVER(0x21050, COMMAND_EVENT_TRAP_ARM),
-    EGL_COMMAND_LATER(0x21051, CNetEventQueuibleTargetID),
-    EGL_COMMAND_LATER(0x21052, CNetEvent2Entities),
-    EGL_COMMAND(0x21053, CNetEventQueuibleTargetID, HandleEventMountBuilding),
-    EGL_COMMAND(0x21054, CNetEventQueuiblePosition, HandleEventQueuePositionOrder<0x3000C>),
+    EGL_COMMAND_DELIVER(0x2104F, COMMAND_EVENT_TRAP_TRIGGER),
+    EGL_COMMAND(0x21051, CNetEventQueuibleTargetID, HandleEventTargetOrder<0x30011, false>),
     EGL_COMMAND(0x21055, CNetEventQueuiblePosition, HandleEventQueuePositionOrder<0x30010>),
-    EGL_COMMAND(0x21056, CNetEventEntityID, HandleEventInteractWithObject),
-    EGL_COMMAND_LATER(0x21057, CNetEvent4Values),
-    EGL_COMMAND_LATER(0x21058, CNetEventEntityIDAndBool),
-    EGL_COMMAND_LATER(0x21059, CNetEvent2Entities),
+    EGL_COMMAND(0x21057, CNetEvent4Values, HandleEventGoodsDelivery),
+    EGL_COMMAND(0x21058, CNetEventEntityIDAndBool, HandleEventWallGateState),
+    EGL_COMMAND(0x21059, CNetEvent2Entities, HandleEventStealFromBuilding),
     EGL_COMMAND_DELIVER(0x2105A, COMMAND_EVENT_THIEF),
     EGL_COMMAND_LATER(0x2105B, CNetEvent),
-    EGL_COMMAND_LATER(0x2105C, CNetEventEntityID),
-    EGL_COMMAND_LATER(0x2105D, CNetEventQueuibleMetaFormationMove),
-    EGL_COMMAND_LATER(0x2105E, CNetEventQueuibleMetaFormationMove),
-    EGL_COMMAND_LATER(0x2105F, CNetEventQueuibleMetaFormationAttack),
-    EGL_COMMAND_LATER(0x21060, CNetEvent),
-    EGL_COMMAND_LATER(0x21061, CNetEvent2Values),
-    EGL_COMMAND_LATER(0x21062, CNetEventGoodTypeAndInteger),
+    EGL_COMMAND(0x2105C, CNetEventEntityID, HandleEventTheatrePlay),
+    EGL_COMMAND(0x21060, CNetEvent, HandleEventPromoteKnight),
+    EGL_COMMAND(0x21061, CNetEvent2Values, HandleEventSendGold),
+    EGL_COMMAND(0x21062, CNetEventGoodTypeAndInteger, HandleEventGoodLock),
     EGL_COMMAND(COMMAND_SET_TRAITOR_TYPE, CNetEventScriptCommand, HandleEventSetTraitorType),
-    EGL_COMMAND_LATER(0x21064, CNetEventInteger),
-    EGL_COMMAND_LATER(0x21065, CNetEventFloat),
+    EGL_COMMAND(0x21064, CNetEventInteger, HandleEventAddBuff),
+    EGL_COMMAND(0x21065, CNetEventFloat, HandleEventSoldierPayment),
     EGL_COMMAND(0x21066, CNetEventInteger, HandleEventGoodsSentDuringQuest),
-    EGL_COMMAND_LATER(0x21067, CNetEventInteger),
-    EGL_COMMAND_LATER(0x21068, CNetEventCreateEntityAtBuilding),
-    EGL_COMMAND_LATER(0x21069, CNetEventSetPlayerName),
-    EGL_COMMAND_LATER(0x2106A, CNetEventSetPlayerColorData),
-    EGL_COMMAND_LATER(0x2106B, CNetEventEntityIDAndInteger),
+    EGL_COMMAND(0x21067, CNetEventInteger, HandleEventKnightTitle),
+    EGL_COMMAND(0x21068, CNetEventCreateEntityAtBuilding, HandleEventCreateEntityAtBuilding),
+    EGL_COMMAND(0x21069, CNetEventSetPlayerName, HandleEventPlayerName),
+    EGL_COMMAND(0x2106A, CNetEventSetPlayerColorData, HandleEventPlayerColors),
+    EGL_COMMAND(0x2106B, CNetEventEntityIDAndInteger, HandleEventTradeSlot),
     EGL_COMMAND_LATER(0x2106C, CNetEventEntityID),
     EGL_COMMAND_LATER(0x2106D, CNetEventEntityID),
 };
@@ -212,9 +215,11 @@ bool CGameLogicCommands::PlayerExists(int32_t player) const {
     return players != nullptr && players->PlayerExists(player);
 }
 
-void CGameLogicCommands::PostFeedback(Tw::CEvent& event) const {
-    if (Tw::IPostEvent* queue = GetEntityServices().CommandQueue) queue->PostEvent(event);
+CEntity* CGameLogicCommands::GetOwned(int32_t entityId, int32_t player) const {
+    return m_Logic.GetOwnedEntity(static_cast<uint32_t>(entityId), player);
 }
+
+void CGameLogicCommands::PostFeedback(Tw::CEvent& event) const { PostToCommandQueue(event); }
 
 template <uint32_t EventId>
 void CGameLogicCommands::HandleEventDeliverToOwnEntity(CNetEventEntityID& command) {

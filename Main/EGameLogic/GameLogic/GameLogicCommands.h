@@ -82,12 +82,90 @@ public:
     void HandleEventSetTraitorType(CNetEventScriptCommand& command);
     void HandleEventGoodsSentDuringQuest(CNetEventInteger& command);
 
+    // Orders for units (GameLogicUnitCommands.cpp).
+    void HandleEventMove(CNetEventQueuiblePositionAndOrientation& command);
+    void HandleEventAttackMove(CNetEventQueuiblePositionAndOrientation& command);
+    void HandleEventAttack(CNetEventQueuibleAttack& command);
+    // Receiver and target live, the receiver the player's and not busy (the
+    // target too when asked): the queued order with the target.
+    template <uint32_t OrderId, bool TargetMustBeFree>
+    void HandleEventTargetOrder(CNetEventQueuibleTargetID& command);
+    void HandleEventMountWall(CNetEventQueuibleTargetID& command);
+    void HandleEventChangeFormation(CNetEventEntityIDAndInteger& command);
+    template <uint32_t EventId>
+    void HandleEventHeroAbility(CNetEvent2Entities& command);
+    void HandleEventStealFromBuilding(CNetEvent2Entities& command);
+    void HandleEventKnightAbility(CNetEventEntityIDAndInteger& command);
+    // The entity observing the player's entity under the attachment type
+    // receives the event with the entity.
+    template <int32_t AttachmentType, uint32_t EventId>
+    void HandleEventNotifyObserver(CNetEventEntityID& command);
+    void HandleEventEntertainAtMarketplace(CNetEventEntityID& command);
+    void HandleEventConvertEntity(CNetEventEntityIDAndEntityType& command);
+
+    // Buildings, stocks, merchants, roads (GameLogicBuildingCommands.cpp).
+    template <int32_t Kind>
+    void HandleEventAlarm(CNetEventEntityIDAndBool& command);
+    void HandleEventStopBuilding(CNetEventEntityIDAndBool& command);
+    void HandleEventKnockDown(CNetEventEntityID& command);
+    void HandleEventCancelKnockDown(CNetEventEntityID& command);
+    void HandleEventUpgradeBuilding(CNetEventEntityIDAndInteger& command);
+    void HandleEventCancelUpgrade(CNetEventEntityID& command);
+    template <int32_t Need>
+    void HandleEventNeedThreshold(CNetEventEntityIDAndInteger& command);
+    void HandleEventSetNeedActive(CNetEventEntityIDAnd2Integer& command);
+    void HandleEventSetHuntable(CNetEventEntityIDAnd2Integer& command);
+    void HandleEventTheatrePlay(CNetEventEntityID& command);
+    void HandleEventTradeSlot(CNetEventEntityIDAndInteger& command);
+    void HandleEventSermon(CNetEvent& command);
+    void HandleEventTaxCollection(CNetEvent& command);
+    void HandleEventFestival(CNetEventInteger& command);
+    void HandleEventRemoveFromStock(CNetEventStockParams& command);
+    void HandleEventGoodsDelivery(CNetEvent4Values& command);
+    void HandleEventSendGold(CNetEvent2Values& command);
+    void HandleEventMerchantOffer(CNetEventEntityIDAndInteger& command);
+    void HandleEventMerchantItem(CNetEventEntityIDAnd2Integer& command);
+    void HandleEventWallGateState(CNetEventEntityIDAndBool& command);
+    void HandleEventRoad(CNetEventRoadCreator& command);
+    void HandleEventPlaceBuilding(CNetEventBuildingCreator& command);
+    void HandleEventBuyAmmunitionCart(CNetEvent& command);
+    void HandleEventSpawnInBuilding(CNetEventEntityIDAndEntityType& command);
+    void HandleEventReplaceBuilding(CNetEventReplacementBuildingCreator& command);
+    void HandleEventReplaceBuildingWithWeapon(CNetEventReplacementBuildingAndWeaponCreator& command);
+    void HandleEventCreateEntityAtBuilding(CNetEventCreateEntityAtBuilding& command);
+    void HandleEventRemoveRoad(CNetEventInteger& command);
+
+    // The player's own state (GameLogicPlayerCommands.cpp).
+    void HandleEventResearch(CNetEventTechnology& command);
+    void HandleEventPayTribute(CNetEventInteger& command);
+    void HandleEventCityStatus(CNetEventInteger& command);
+    void HandleEventTaxLevel(CNetEventInteger& command);
+    void HandleEventChat(CNetEventChatMessage& command);
+    void HandleEventClaimTerritory(CNetEventInteger& command);
+    void HandleEventReservationCategory(CNetEventGoodTypeCategoryAdjustment& command);
+    void HandleEventPromoteKnight(CNetEvent& command);
+    void HandleEventGoodLock(CNetEventGoodTypeAndInteger& command);
+    void HandleEventSoldierPayment(CNetEventFloat& command);
+    void HandleEventKnightTitle(CNetEventInteger& command);
+    void HandleEventAddBuff(CNetEventInteger& command);
+    void HandleEventPlayerName(CNetEventSetPlayerName& command);
+    void HandleEventPlayerColors(CNetEventSetPlayerColorData& command);
+
     uint32_t GetLastRefreshTurn() const { return m_LastRefreshTurn; }
     uint32_t GetLastReferenceCleanTurn() const { return m_LastReferenceCleanTurn; }
 
 private:
     bool PlayerExists(int32_t player) const;
     void PostFeedback(Tw::CEvent& event) const;
+    // The refusal feedback 0x23004 (type 1, reason 0) for a busy unit.
+    void PostRefusal(const CEntity& unit) const;
+    // The player's building as the neighbours see it; null when the entity
+    // is not the player's, is no building or no neighbour is installed.
+    CEntity* GetOwnedBuilding(int32_t entityId, int32_t player) const;
+    CEntity* GetOwned(int32_t entityId, int32_t player) const;
+    // A command made on this machine (sender slot 0): the editor, the map
+    // script or the local player.
+    static bool IsLocalCommand(const CNetEvent& command) { return command.SenderSlot == 0; }
 
     CGameLogic& m_Logic;
     uint32_t m_LastRefreshTurn = 0;

@@ -11,6 +11,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
@@ -104,6 +105,11 @@ public:
     uint32_t GetStoreHouseID(int32_t player) const override { return Buildings(player, &CEntityManager::GetStoreHouseID); }
     uint32_t GetMarketplaceID(int32_t player) const override { return Buildings(player, &CEntityManager::GetMarketplaceID); }
     uint32_t GetCathedralID(int32_t player) const override { return Buildings(player, &CEntityManager::GetCathedralID); }
+    IGoodStock* GetOutStock(uint32_t buildingId) const override {
+        CEntity* building = Lookup(buildingId);
+        ICommandNeighbours* neighbours = GetCommandNeighbours();
+        return building != nullptr && neighbours != nullptr ? neighbours->GetOutStock(*building) : nullptr;
+    }
     uint32_t GetGoldGoodType() const override {
         const CGoodsProps* goods = GetGoodsProps();
         return goods != nullptr ? goods->GetGoldGoodType() : 0;

@@ -9,6 +9,23 @@
 
 namespace EGL {
 
+void CGameLogic::CallScriptCallback(const char* name, int32_t count, int32_t a, int32_t b, int32_t c,
+                                    bool deferred) {
+    if (deferred) {
+        QueueScriptCall(name, a, count > 1 ? b : 0, count > 2 ? c : 0);
+        return;
+    }
+    IScriptState* state = GetGlobalScript();
+    if (state == nullptr) return;
+    if (count <= 1) {
+        state->CallGlobalFuncPassingInt(name, a);
+    } else if (count == 2) {
+        state->CallGlobalFuncPassingIntInt(name, a, b);
+    } else {
+        state->CallGlobalFuncPassingIntIntInt(name, a, b, c);
+    }
+}
+
 void CGameLogic::QueueScriptCall(const char* name, int32_t i1, int32_t i2, int32_t i3, int32_t i4, int32_t i5,
                                  int32_t i6, int32_t i7, int32_t i8) {
     const int32_t integers[8] = {i1, i2, i3, i4, i5, i6, i7, i8};

@@ -46,4 +46,12 @@ int32_t CLuaScriptState::CallGlobalFuncIntPassingIntInt(const char* name, int32_
     return m_State->CallGlobalFuncIntPassingIntInt(name, a, b);
 }
 
+void CLuaScriptState::CallGlobalFuncPassingIntFloat(const char* name, int32_t a, float b) {
+    m_State->CallGlobalFuncPassingIntFloat(name, a, b);
+}
+
+bool CLuaScriptState::CallGlobalFuncBoolPassingIntInt(const char* name, int32_t a, int32_t b) {
+    return m_State->CallGlobalFuncBoolPassingIntInt(name, a, b);
+}
+
 }  // namespace EGL

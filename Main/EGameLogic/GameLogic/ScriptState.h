@@ -32,6 +32,10 @@ public:
     // The function's number result (0 for none).
     virtual double CallGlobalFuncDoublePassingInt(const char* /*name*/, int32_t /*a*/) { return 0.0; }
     virtual int32_t CallGlobalFuncIntPassingIntInt(const char* /*name*/, int32_t /*a*/, int32_t /*b*/) { return 0; }
+    // The calls of the player commands; states that do not run them answer
+    // false.
+    virtual void CallGlobalFuncPassingIntFloat(const char* /*name*/, int32_t /*a*/, float /*b*/) {}
+    virtual bool CallGlobalFuncBoolPassingIntInt(const char* /*name*/, int32_t /*a*/, int32_t /*b*/) { return false; }
 };
 
 class CLuaScriptState final : public IScriptState {
@@ -53,6 +57,8 @@ public:
     void CallGlobalFuncPassingIntIntInt(const char* name, int32_t a, int32_t b, int32_t c) override;
     double CallGlobalFuncDoublePassingInt(const char* name, int32_t a) override;
     int32_t CallGlobalFuncIntPassingIntInt(const char* name, int32_t a, int32_t b) override;
+    void CallGlobalFuncPassingIntFloat(const char* name, int32_t a, float b) override;
+    bool CallGlobalFuncBoolPassingIntInt(const char* name, int32_t a, int32_t b) override;
 
 private:
     EScr::CLuaState* m_State;

@@ -93,13 +93,25 @@ public:
     void MoveInFoWLists(CEntity& entity, int32_t oldColumn, int32_t oldRow) override;
     uint32_t GetTerritoryAtSquare(int32_t column, int32_t row) const override { return GetTerritoryIDAt(column, row); }
     int32_t GetTerritoryOwner(uint32_t territory) const override { return GetTerritoryPlayerID(territory); }
+    bool IsTerritoryClaimable(uint32_t territory) const override;
+    int32_t GetAcquiringBuilding(uint32_t territory) const override { return GetTerritoryAcquiringBuildingID(territory); }
+    void SetTerritoryOwnerAndAcquirer(uint32_t territory, int32_t player, int32_t building) override {
+        SetTerritoryPlayerID(territory, player);
+        SetTerritoryAcquiringBuildingID(territory, building);
+    }
+    int32_t GetPlayerBuilding(uint32_t territory, int32_t player) const override {
+        return GetPlayerBuildingInTerritory(territory, player);
+    }
+    void SetPlayerBuilding(uint32_t territory, int32_t player, int32_t building) override {
+        SetPlayerBuildingInTerritory(territory, player, building);
+    }
+    void ConvertTerritoryEntities(uint32_t territory) override { TransferTerritoryResources(territory); }
 
     // --- records ------------------------------------------------------------------------
     bool HasTerritory(uint32_t id) const { return FindRecord(id) != nullptr; }
     const std::vector<STerritoryRecord>& GetRecords() const { return m_Records; }
     // Player 0 to 8.
     void SetTerritoryPlayerID(uint32_t id, int32_t player);
-    bool IsTerritoryClaimable(uint32_t id) const;
     void SetTerritoryClaimable(uint32_t id, bool claimable);
     bool IsTerrainBlocking(uint32_t id) const;
     void SetTerrainBlocking(uint32_t id, bool blocking);

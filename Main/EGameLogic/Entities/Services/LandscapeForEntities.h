@@ -38,6 +38,35 @@ public:
     // as the reference (true without walls), and where a wall segment makes
     // a unit of a size that blocks it stand (false when it does not).
     virtual bool IsOnSameSideOfWall(const CEntity& /*entity*/, const CEntity& /*reference*/) const { return true; }
+    // The build-blocking areas of a building type at a position, which keep
+    // other buildings off the ground (nothing without a landscape that
+    // keeps them).
+    virtual void BlockBuildBlockingAreas(uint32_t /*entityType*/, const C2DVector& /*position*/,
+                                         float /*orientation*/) {}
+    virtual void UnblockBuildBlockingAreas(uint32_t /*entityType*/, const C2DVector& /*position*/,
+                                           float /*orientation*/) {}
+    // The height lock under a type's build-blocking areas.
+    virtual void LockHeightInAreas(uint32_t /*entityType*/, const C2DVector& /*position*/, float /*orientation*/) {}
+    virtual void UnlockHeightInAreas(uint32_t /*entityType*/, const C2DVector& /*position*/, float /*orientation*/) {}
+    // The position of the nearest square around the target, within the
+    // distance, where a unit of the size may stand in the player's sector of
+    // the kind; false when there is none.
+    virtual bool FindNearestFreePosition(const C2DVector& /*target*/, int32_t /*player*/, int32_t /*sectorType*/,
+                                         int32_t /*unitSize*/, float /*maxDistance*/, C2DVector& /*found*/) const {
+        return false;
+    }
+    // The nearest unblocked position within the distance; false when there
+    // is none.
+    virtual bool FindNearestUnblockedPosition(const C2DVector& /*position*/, float /*maxDistance*/,
+                                              C2DVector& /*found*/) const {
+        return false;
+    }
+    // The square carries the grid's repelling flag.
+    virtual bool IsSquareRepelling(int32_t /*column*/, int32_t /*row*/) const { return false; }
+    // The map's width in world units (its squares times 100).
+    virtual float GetMapWidth() const { return 0.0f; }
+    virtual bool IsInsideMap(const C2DVector& /*position*/) const { return true; }
+
     virtual bool GetWallSegmentBlockingPosition(uint32_t /*segmentId*/, uint32_t /*entityId*/, C2DVector& /*position*/,
                                                 C2DVector& /*second*/, int32_t /*unitSize*/) const {
         return false;

@@ -33,6 +33,13 @@ public:
     // The water flag of the entity's resource type properties: -1 when the
     // entity has none, else 0 or 1.
     virtual int32_t GetResourceWaterFlag(const CEntity& entity) const = 0;
+    // A game callback of the map's scripts with its first count (1 to 3)
+    // integers: at once in the global state, or queued for the end of the
+    // turn in the local state.
+    virtual void CallScriptCallback(const char* /*name*/, int32_t /*count*/, int32_t /*a*/, int32_t /*b*/,
+                                    int32_t /*c*/, bool /*deferred*/) {}
+    // Whether buildings may change the owners of territories.
+    virtual bool AreTerritoryChangesAllowed() const { return true; }
 };
 
 }  // namespace EGL

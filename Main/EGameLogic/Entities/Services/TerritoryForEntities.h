@@ -21,6 +21,16 @@ public:
     virtual uint32_t GetTerritoryAtSquare(int32_t /*column*/, int32_t /*row*/) const { return kNoTerritoryID; }
     // The player owning a territory; 0 for none.
     virtual int32_t GetTerritoryOwner(uint32_t /*territory*/) const { return 0; }
+
+    // Claims by buildings: whether a territory may be claimed, the building
+    // that acquired it (0 for none), the building of a player recorded in
+    // it, and the conversion of its entities after an owner change.
+    virtual bool IsTerritoryClaimable(uint32_t /*territory*/) const { return false; }
+    virtual int32_t GetAcquiringBuilding(uint32_t /*territory*/) const { return 0; }
+    virtual void SetTerritoryOwnerAndAcquirer(uint32_t /*territory*/, int32_t /*player*/, int32_t /*building*/) {}
+    virtual int32_t GetPlayerBuilding(uint32_t /*territory*/, int32_t /*player*/) const { return 0; }
+    virtual void SetPlayerBuilding(uint32_t /*territory*/, int32_t /*player*/, int32_t /*building*/) {}
+    virtual void ConvertTerritoryEntities(uint32_t /*territory*/) {}
 };
 
 }  // namespace EGL

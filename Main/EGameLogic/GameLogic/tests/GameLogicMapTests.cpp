@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
@@ -287,6 +289,27 @@ TEST_F(CMapLoadTest, ANewMapHasEightPlayersATerritoryGridAndAnEmptyQuestList) {
     // An unsupported size changes nothing.
     EXPECT_NE(MessageOf([&] { m_Logic->CreateNewMap(EGL::SNewMapSize{2000, 2000}); }), "<no exception>");
     EXPECT_EQ(m_Logic->GetMapLandscape()->Get().GetSizeX(), 129);
+}
+
+TEST_F(CMapLoadTest, BuildingsLoadAsFinishedBuildings) {
+    // The tower as a building type of the entity class of buildings.
+    auto tower = std::make_unique<EGL::CBuildingProps>();
+    tower->Class = EGL::CBuilding::kClassId;
+    tower->AccessCategory = 7;
+    tower->MaxHealth = 400;
+    tower->ForceNoPlayer = false;
+    m_Props[kTowerType] = std::move(tower);
+    m_EntitiesProps.SetProps(kTowerType, m_Props[kTowerType].get());
+    MountedFixture("<E T=\"B_Tower\" Pl=\"1\" O=\"90\"><P X=\"2000\" Y=\"2000\"/></E>");
+    Create();
+    EXPECT_TRUE(m_Logic->LoadMap("fixture", MapInfo()));
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    ASSERT_EQ(entities->GetNumberOfItems(), 1);
+    EGL::CBuilding* building = EGL::CEntity::CastEntityToBuilding(entities->GetSlot(1).Item);
+    ASSERT_NE(building, nullptr);
+    ASSERT_NE(building->GetBuildingProps(), nullptr);
+    EXPECT_TRUE(building->IsFullyConstructed());
+    EXPECT_EQ(building->Health, building->GetMaxHealth());
 }
 
 TEST_F(CMapLoadTest, ShallowWaterGetsItsResourcesForTheOwnerOfTheTerritory) {

@@ -12,6 +12,7 @@
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "TwLib/Log/LogWriter.h"
+#include "Script/Bindings/ScriptBinding.h"
 #include "TwLib/System/MessageTracer.h"
 
 namespace GameLogicTest {

@@ -47,6 +47,9 @@ TEST(RegionChangeFlags, RegionEdgesMarkBothRegions) {
         {5, 40, {{3, 2}}},
         {-1, -1, {{1, 1}}},
         {1025, 1025, {{34, 34}}},
+        {33, 40, {{3, 3}}},
+        {32, 40, {{3, 2}, {3, 3}}},
+        {32, 64, {{3, 2}, {3, 3}, {4, 2}, {4, 3}}},
     };
     for (const SCase& c : cases) {
         CRegionChangeFlags flags;

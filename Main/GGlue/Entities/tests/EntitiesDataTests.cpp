@@ -42,6 +42,13 @@ TEST_F(SampleEntitiesTest, EveryListedTypeLoads) {
         EXPECT_GE(manager.GetLogicProps(id)->BlockingRadius, 0.0f) << name;
     }
 
+    // Buildings read their building props.
+    const auto* post = dynamic_cast<const EGL::CBuildingProps*>(manager.GetLogicProps(types->GetIDByName("B_TradePost")));
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(post->ConstructionInfo.Time, 60);
+    EXPECT_EQ(post->ApproachPos, EGL::C2DVector(0, -375));
+    EXPECT_TRUE(post->IsHeightLocking || !post->FlattenOnBuild);
+
     // Types whose logic part is the entity props themselves.
     const EGL::CEntityProps* rock = manager.GetLogicProps(types->GetIDByName("D_Rock"));
     EXPECT_TRUE(rock->HasBlocking());

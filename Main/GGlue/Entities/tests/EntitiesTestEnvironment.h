@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
@@ -33,6 +34,9 @@ public:
     Tw::CIDManager m_Goods{EGL::kGoodsIDManagerKey};
     Tw::CIDManager m_Effects{EGL::kEffectTypesIDManagerKey};
     Tw::CIDManager m_Zones{EGL::kClimateZonesIDManagerKey};
+    // Named by the building types (their military info and loot).
+    Tw::CIDManager m_DamageClasses{EGL::kDamageClassesIDManagerKey};
+    Tw::CIDManager m_Loot{EGL::kLootTypesIDManagerKey};
 };
 
 }  // namespace GGlue::Testing

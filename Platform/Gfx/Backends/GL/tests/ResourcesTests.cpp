@@ -439,7 +439,12 @@ TEST(GLQueries, OcclusionCountsSamplesThatPass) {
     device->EndScene();
     uint32_t samples = 0;
     Result r = S_FALSE;
-    for (int i = 0; i < 100000 && r == S_FALSE; ++i) r = query->GetData(&samples, sizeof samples, GETDATA_FLUSH);
+    // A loaded machine may take long to answer: wait on a deadline, not on a
+    // number of polls.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (r == S_FALSE && std::chrono::steady_clock::now() < until) {
+        r = query->GetData(&samples, sizeof samples, GETDATA_FLUSH);
+    }
     ASSERT_EQ(r, S_OK);
     EXPECT_EQ(samples, 100u);
 }

@@ -1,0 +1,243 @@
+#pragma once
+// EGL::CBuilding: the entity of every building.  It adds to the entity its
+// construction progress, fire and alarm state, workers and builders, cached
+// positions around its footprint and the approach interface units walk to.
+// The building kinds derive from it and override its virtual operations.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "EGameLogic/Buildings/Approachable.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+
+namespace EGL {
+
+class CBuildingProps;
+class CBlockingRect;
+class CEvent1Entity;
+class CProductionStatistics;
+
+// The display part of a building; made on demand and never saved.
+class IBuildingDisplay {
+public:
+    static constexpr uint32_t kPartId = 0x419FE991u;
+    explicit IBuildingDisplay(class CBuilding& building) : m_Building(building) {}
+    virtual ~IBuildingDisplay() = default;
+    CBuilding& GetBuilding() const { return m_Building; }
+
+private:
+    CBuilding& m_Building;
+};
+
+// The building's events.
+enum EBuildingEvent : uint32_t {
+    EVENT_WORKER_REFUSED = 0x13002,         // to a settler: the link to the building broke or was refused
+    EVENT_WORKER_START_WORK = 0x13003,      // to a settler: it is a worker now
+    EVENT_ATTACKED = 0x14005,
+    EVENT_BUILDING_CONSTRUCTION_COMPLETE = 0x16003,
+    EVENT_WORKER_DETACHED = 0x16004,
+    EVENT_KNOCK_DOWN_WORKER_DETACHED = 0x1600C,
+    EVENT_BUILDER_DETACHED = 0x1600D,
+    EVENT_APPROACHING_BUILDER_DETACHED = 0x1600E,
+    EVENT_BUILDING_BASE_RELEASED = 0x16011,
+    EVENT_CRUSH_EFFECT_ENDED = 0x16018,
+    EVENT_TRADE_POST_GONE = 0x1900A,
+    EVENT_REMOVED_BY_BUILDING = 0x20024,
+    EVENT_SET_ON_FIRE = 0x2002D,
+    EVENT_IS_BEING_REPLACED = 0x2007D,
+};
+
+class CBuilding : public CEntity, public IApproachable {
+public:
+    static constexpr uint32_t kClassId = 0x15EBDB60u;
+    static constexpr uint32_t kCreatorFlagUnbuilt = 0x2;
+    static constexpr uint32_t kFlagOwnedAndFlagged = 0x40000;
+    static constexpr int32_t kTaskStateCollapsing = 2;
+    static constexpr uint32_t kFootprintAccessMask = 0xBFE00;
+
+    CBuilding();
+    ~CBuilding() override;
+
+    // Tw::IObject
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    uint32_t GetSerializationVersion() const override { return 1; }
+
+    // CEntity
+    void AddToChecksum(uint32_t& crc) override;
+    void RemoveFromWorld(bool quiet) override;
+    void InitFromCreator(const CEntityCreator& creator) override;
+    void FillEntityCreator(CEntityCreator& creator) const override;
+    void InitEntityFromProperties() override;
+    void InitEntityAfterLoad() override;
+    void SetPosition(const C2DVector& position) override;
+    void SetOrientation(float radians) override;
+    int32_t GetSectorForSize(int32_t unitSize) const override;
+    int32_t GetSector() const override;
+    int32_t GetPlayerSectorFor(int32_t player, int32_t sectorType, int32_t unitSize) const override;
+    void ExecuteTurn() override;
+    void GetAttackPoints(std::vector<C2DVector>& points) const override;
+    void ApplyBlocking() override;
+    void RemoveBlocking() override;
+    CBuilding* CastToBuilding() override { return this; }
+    int32_t GetBuildingLevel() const override { return GetUpgradeLevel(); }
+    void CreateAttachedEffect() override {}
+    void* QueryDisplayPart(uint32_t partId) override;
+
+    // IApproachable
+    C2DVector GetApproachPositionForPlayer(int32_t player, int32_t playerSectorType, int32_t unitSize) const override;
+    C2DVector GetPosition() const override { return Position; }
+    float GetOrientation() const override { return Orientation; }
+    C2DVector GetApproachPos() const override { return CEntity::GetApproachPos(); }
+
+    // --- the building's own operations ---------------------------------------------------
+    virtual int32_t GetWorkerLimit() const;
+    virtual bool HasWorkers() const;
+    virtual void SetConstructionProgress(float value);
+    virtual float GetConstructionProgress() const { return ConstructionProgress; }
+    virtual void GetCosts(CGoodAmounts& costs) const;
+    virtual bool IsUpgradable() const { return false; }
+    virtual int32_t GetNumberOfUpgrades() const { return 0; }
+    virtual int32_t GetUpgradeLevel() const { return 0; }
+    virtual float GetUpgradeProgress() const { return 1.0f; }
+    virtual C2DVector GetBuilderSlotPosition(int32_t index) const;
+    virtual float GetBuilderSlotOrientation(int32_t index) const;
+    virtual int32_t GetBuilderSlotCount() const;
+    virtual C2DVector GetDoorPos() const;
+    virtual C2DVector GetLeavePos();
+    virtual C2DVector GetIdlePos() const;
+    virtual C2DVector GetOutstockPos() const;
+    virtual C2DVector GetDoorPosition() const;
+    virtual C2DVector GetIdlePosition();
+    virtual C2DVector GetOutstockPosition();
+    virtual C2DVector GetRandomPositionAtEdge(bool twoSidesOnly);
+    virtual const std::vector<CBlockingRect>& GetBlockingAreas() const;
+    virtual const std::vector<CBlockingRect>& GetBuildBlockingAreas() const;
+    virtual void OnApproachingBuilderLost();
+    virtual void OnBuilderLost();
+    virtual void OnWorkerLost() {}
+    virtual void OnCollapseFinished() { Delete(false); }
+    virtual bool IsOwnedAndFlagged() const { return (EntityFlags & kFlagOwnedAndFlagged) != 0 && PlayerID != 0; }
+    virtual void AfterConstructionComplete() {}
+    virtual void BeforeRemoval() {}
+    virtual void ApplyBuildingBlocking(bool pushEntities);
+    virtual void RemoveBuildingBlocking();
+    virtual void TransferConstructionWorkers();
+    virtual void OnConstructionComplete();
+    virtual void DeleteReplacedEntity();
+    virtual void CreateDisplayPart();
+
+    // --- construction and workers --------------------------------------------------------
+    float GetConstructionProgressPerTurn() const;
+    void IncreaseConstructionProgress(float delta);
+    void AddApproachingBuilder(uint32_t settlerId);
+    void AssignBuilderToApproach(uint32_t settlerId);
+    void OnBuilderArrived(uint32_t settlerId);
+    void AttachWorker(uint32_t settlerId);
+    void AddWorker(CEntity& settler);
+    void DispatchSettler(uint32_t settlerId);
+    void SendWorkerWithCart(uint32_t settlerId);
+    uint32_t GetFreeWorkTaskList() const;
+    int32_t SumWorkerTaskTimes(std::vector<int32_t>& out, uint32_t row) const;
+    void ClaimTerritory();
+    void ReleaseTerritory();
+    uint32_t GetWorkerCount() const;
+
+    // --- positions ---------------------------------------------------------------------------
+    C2DVector GetEntrancePosition() const;
+    C2DVector GetApproachPositionForSize(int32_t size) const;
+    C2DVector GetFreeLeavePosition();
+    void GetFootprintBounds(C2DVector& lower, C2DVector& upper) const;
+    void PushEntitiesOutOfFootprint();
+    void FlattenGround();
+    void PlaceOnGround(bool pushEntities);
+    void AttachToBuildingBase(bool clearGround);
+    void ReleaseBuildingBase();
+    void ClearFootprintAfterPlacement();
+    // A vector of the building's frame in world coordinates, and back.
+    C2DVector ToWorld(const C2DVector& relative) const;
+    C2DVector ToRelative(const C2DVector& world) const;
+
+    // --- state -------------------------------------------------------------------------------
+    const CBuildingProps* GetBuildingProps() const;
+    static const CBuildingProps* GetBuildingPropsByType(uint32_t entityType);
+    bool IsConstructionComplete() const { return EverBeenFullyConstructed || ConstructionProgress >= 1.0f; }
+    bool IsFullyConstructed() const { return EverBeenFullyConstructed && ConstructionProgress == 1.0f; }
+    bool WasEverFullyConstructed() const { return EverBeenFullyConstructed; }
+    void MarkEverBeenFullyConstructed() { EverBeenFullyConstructed = true; }
+    bool SetStopped(bool stopped) {
+        const bool changed = IsStopped != stopped;
+        IsStopped = stopped;
+        return changed;
+    }
+    bool IsBuildingStopped() const { return IsStopped || WaitingForKnockDown; }
+    CEntity* GetConstructionSite();
+    int32_t GetMaxWorkers() const;
+    uint32_t GetWorker() const;
+    bool CanBeKnockedDownByType() const;
+    float GetCollapseTime() const;
+    const std::map<int32_t, int32_t>& GetBuilderSlots() const { return m_BuilderSlots; }
+
+    bool ConstructionStarted = true;
+    float ConstructionProgress = 1.0f;
+    float RealFireSize = 0.0f;
+    float FireSize = 0.0f;
+    bool FireAlarmActive = false;
+    bool RepairAlarmActive = false;
+    bool WaitingForKnockDown = false;
+    int32_t CrushBuildingEffectID = 0;
+    C2DVector LeavePosition;
+    C2DVector OutstockPosition;
+    C2DVector IdlePosition;
+    bool EverBeenFullyConstructed = false;
+    bool IsTriggeringUpdateOfBlocking = false;
+    bool EnableBlockingUpdates = true;
+    bool IsActive = true;
+    bool IsStopped = false;
+    bool NoAutoRepair = false;
+    bool StillNeedToAdaptTerritoryEntities = false;
+    int32_t MostRecentDepartureTurn = 0;
+    int32_t ProductionPreviousMonth = -1;
+    int32_t ProductionCurrentMonth = -1;
+    uint32_t EarnedGold = 0;
+    int32_t LastTaxCollectionID = 0;
+    int32_t AIBuildingOrder = 0;
+
+protected:
+    void HandleEventWorkerDetached(CEvent1Entity& event);
+    void HandleEventSetOnFire(Tw::CEvent& event);
+    void HandleEventCrushEffectEnded(Tw::CEvent& event);
+    void HandleEventEverySecond(Tw::CEvent& event);
+    void HandleEventDestroyed(Tw::CEvent& event);
+    void HandleEventKnockDownWorkerDetached(Tw::CEvent& event);
+    void HandleEventIsBeingReplaced(Tw::CEvent& event);
+    void HandleEventApproachingBuilderDetached(CEvent1Entity& event);
+    void HandleEventBuilderDetached(CEvent1Entity& event);
+    void HandleEventAttacked(CEvent1Entity& event);
+    void HandleEventTradePostGone(CEvent1Entity& event);
+    int32_t HandleStateCollapsing(int32_t budget);
+    void CollapseStep();
+
+private:
+    // The cached world position (idle or out-stock) with its type position.
+    C2DVector CachedPosition(C2DVector& cache, const C2DVector& relative);
+    void RecomputeLeavePosition();
+    void ResetCachedPositions();
+    bool IsBlockedAt(const C2DVector& world) const;
+    uint32_t TerritoryOfSquare() const;
+    void LinkSettler(uint32_t settlerId, int32_t type, int32_t eventForBuilding, int32_t eventForSettler);
+    void UnlinkSettler(uint32_t settlerId, int32_t type);
+    std::vector<uint32_t> SettlersLinked(int32_t type);
+    void CollectEntitiesInAreas(const std::vector<CBlockingRect>& areas, uint32_t accessMask,
+                                std::vector<uint32_t>& ids) const;
+
+    std::map<int32_t, int32_t> m_BuilderSlots;  // slot index -> settler ID
+    std::map<int32_t, std::unique_ptr<CProductionStatistics>> m_ProductionStatistics;
+    std::unique_ptr<Tw::IObject> m_InhabitantAspect;
+    std::unique_ptr<IBuildingDisplay> m_DisplayPart;
+};
+
+}  // namespace EGL
