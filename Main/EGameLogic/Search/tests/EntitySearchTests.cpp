@@ -7,6 +7,7 @@
 #include "EGameLogic/Entities/EntityPredicate.h"
 #include "EGameLogic/Search/EntitySearch.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
+#include "EGameLogic/Search/RegionEntityIterator.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
 
 namespace {
@@ -240,6 +241,26 @@ TEST_F(EntitySearch, EveryRouteFindsWhatAScanFinds) {
         }
     }
     EXPECT_GT(checked, 100);
+}
+
+// The test landscape's sector of size 1 is x / 1000 * 10 + 1.
+TEST_F(EntitySearch, NearbyIteratorKeepsToItsSectorAndIncludesTheRadiusEdge) {
+    const C2DVector centre(3000, 3000);
+    CEntity* edge = Create(LogicTest::TypeSoldier, C2DVector(3000, 5000));  // exactly 2000 away, sector 31
+    CEntity* west = Create(LogicTest::TypeSoldier, C2DVector(2900, 3000));   // sector 21
+    Create(LogicTest::TypeSoldier, C2DVector(3000, 5000.5f));                // beyond the radius
+    auto walk = [&](int32_t sector) {
+        std::vector<uint32_t> ids;
+        CNearbyEntityIteratorWithoutPredicate it(centre, 2000.0f, 0x2);
+        it.SetSectorFilter(sector);
+        while (it.Next()) ids.push_back(it.GetCurrent()->GetID());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(walk(0), (std::vector<uint32_t>{edge->GetID(), west->GetID()}));
+    EXPECT_EQ(walk(31), (std::vector<uint32_t>{edge->GetID()}));
+    EXPECT_EQ(walk(21), (std::vector<uint32_t>{west->GetID()}));
+    EXPECT_TRUE(walk(5).empty());
 }
 
 TEST_F(EntitySearch, AMaximumOfOneEndsEveryRouteAtTheFirstCountedEntity) {
