@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "EGameLogic/Editing/AnimalTerritoryMarkers.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
@@ -99,6 +100,8 @@ void WriteMapFiles(EGL::CGameLogic& logic, IMapFileSink& sink, EGL::CMapInfo& in
         Tw::ThrowFormattedError("The game logic holds no map to write");
     }
     EGL::CLandscape& landscape = map->Get();
+    // The animal territories as the markers show them now.
+    EGL::StoreAnimalTerritoriesFromMarkers(logic);
 
     // 1. The information as written: form 2, a new identity, the keys.
     ReportProgress(progress, 0);
@@ -244,6 +247,7 @@ EMapReadResult ReadMap(EGL::CGameLogic& logic, const Tw::CStr& path, uint32_t ad
             Tw::GetUserNotifySink().ShowMessageBox(
                 "Warning", "At least one object couldn't be build!\nCheck out the log for more information.", Tw::MessageBoxOk);
         }
+        EGL::CreateAnimalTerritoryMarkers(logic);
 
         // 6. The water-flow arrows (a missing or bad file is passed over).
         EGL::CGameLogicLandscape* map = logic.GetMapLandscape();

@@ -3,20 +3,6 @@
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
-namespace TwRw {
-
-void CRwRGBA::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
-    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindUInt8, "R", TW_MEMBER_OFFSET(CRwRGBA, R), 1, 0, 0, nullptr);
-        Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindUInt8, "G", TW_MEMBER_OFFSET(CRwRGBA, G), 1, 0, 0, nullptr);
-        Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindUInt8, "B", TW_MEMBER_OFFSET(CRwRGBA, B), 1, 0, 0, nullptr);
-        Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindUInt8, "A", TW_MEMBER_OFFSET(CRwRGBA, A), 1, 0, 0, nullptr);
-    });
-    table.Serialize(serializer, this);
-}
-
-}  // namespace TwRw
-
 namespace ED {
 namespace {
 

@@ -1,32 +1,19 @@
 #pragma once
 // Display props of the terrain types: ED::CTerrainTypeProps (one terrain
-// type's textures and colour), ED::CTerrainProps (the `Display` block of
-// Config\Terrain.xml with the table of terrain types), and the colour
-// member TwRw::CRwRGBA.  Only the data is kept here.
+// type's textures and colour) and ED::CTerrainProps (the `Display` block of
+// Config\Terrain.xml with the table of terrain types).  Only the data is
+// kept here.
 
 #include <cstdint>
 #include <vector>
 
 #include "TwLib/Strings/Str.h"
+#include "TwRwExt/Utils/RwMembers.h"
 
 namespace Tw {
 class CIDManager;
 class ISerializer;
 }  // namespace Tw
-
-namespace TwRw {
-
-// A colour as four bytes R, G, B, A, written as a block of these members.
-struct CRwRGBA {
-    uint8_t R = 0;
-    uint8_t G = 0;
-    uint8_t B = 0;
-    uint8_t A = 0;
-
-    void Serialize(Tw::ISerializer* serializer, uint32_t version);
-};
-
-}  // namespace TwRw
 
 namespace ED {
 

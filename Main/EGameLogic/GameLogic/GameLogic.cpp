@@ -5,7 +5,9 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
+#include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Effects/EffectManager.h"
+#include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Effects/EffectRegionArray.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -181,6 +183,7 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         }
         published.EntityManager = m_EntityManager;
         m_RegionGrids = std::make_unique<CEntityRegionGrids>();
+        m_OccupationGrid = std::make_unique<COccupationGrid>();
         m_RegionGrids->SetPlayerGridSource(&LogicPlayerRegionGrid);
         SetEntityRegionGrids(m_RegionGrids.get());
         m_OccupationGrid = std::make_unique<CLogicOccupationGrid>([this]() -> const CLandscapeBase* {
@@ -229,6 +232,7 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         SEntityServices services = GetEntityServices();
         services.Logic = this;
         services.RegionLists = m_RegionGrids.get();
+        services.OccupationGrid = m_OccupationGrid.get();
         services.Territory = GetTerritories();
         services.GlobalScript = m_GlobalScript.get();
         services.ScriptTriggers = m_ScriptTriggerSystem.get();
@@ -433,9 +437,11 @@ void CGameLogic::RebuildRegionGrids() {
     if (m_Landscape != nullptr && size.HiResX > 0 && size.HiResY > 0) {
         m_RegionGrids->Rebuild(size.HiResX, size.HiResY);
         m_EffectRegions->Rebuild(size.HiResX, size.HiResY);
+        if (m_OccupationGrid != nullptr) m_OccupationGrid->SetSize(std::max(size.HiResX, size.HiResY));
     } else {
         m_RegionGrids->Rebuild(0, 0);
         m_EffectRegions->Rebuild(0, 0);
+        if (m_OccupationGrid != nullptr) m_OccupationGrid->SetSize(0);
     }
 }
 

@@ -38,6 +38,8 @@ class ISerializer;
 namespace EGL {
 
 class CEntity;
+class CEditingInterfaces;
+class COccupationGrid;
 class CEntityCreator;
 class CGoodAmounts;
 class CEntityManager;
@@ -61,6 +63,8 @@ class CRegionInfo;
 class CTechnologyCategories;
 class CTechnologyTable;
 class CTerritoryManager;
+class IEditingInterfaces;
+class IEntitiesEditing;
 class IPlayerServices;
 class IScriptState;
 class ITerritoryWorld;
@@ -242,6 +246,8 @@ public:
     void RebuildRegionGrids();
     // The effects by region (installed as the effects' region index).
     CEffectRegionArray& GetEffectRegionArray() const { return *m_EffectRegions; }
+    // The moving entities by square, sized with the region grids.
+    COccupationGrid& GetOccupationGrid() const { return *m_OccupationGrid; }
 
     // --- ILogicForEntities -----------------------------------------------------------
     uint32_t GetClimateZone() const override { return m_ClimateZone; }
@@ -316,6 +322,10 @@ public:
     // Adds the types the map needs and their resources to the hints.
     void CollectPreloadHints(SPreloadHints& hints);
     CGameLogicLandscape* GetMapLandscape() const;
+    // The editing facades, made on the first call (GameLogicEditing.cpp);
+    // the Ex form answers the entity facade.
+    IEditingInterfaces* GetEditingInterfaces();
+    IEntitiesEditing* GetEditingInterfacesEx();
     // Null when the parts made none.
     IClutterRegionArray* GetClutterRegionArray() const { return m_ClutterRegions.get(); }
 
@@ -414,6 +424,7 @@ private:
     std::unique_ptr<ILogicPart> m_RoadManager;
     std::unique_ptr<IEffectManager> m_EffectManager;
     std::unique_ptr<CEffectRegionArray> m_EffectRegions;
+    std::unique_ptr<COccupationGrid> m_OccupationGrid;
     std::unique_ptr<IMetaFormationManager> m_MetaFormationManager;
     std::unique_ptr<ILogicPart> m_WallManager;
     std::unique_ptr<ILogicPart> m_TerritoryManager;
@@ -458,6 +469,7 @@ private:
     // What the players and the territories reach the logic through.
     std::unique_ptr<IPlayerServices> m_PlayerServices;
     std::unique_ptr<ITerritoryWorld> m_TerritoryWorld;
+    std::unique_ptr<CEditingInterfaces> m_EditingInterfaces;
 };
 
 // Makes the logic when none exists; answers the process-wide one in every

@@ -15,7 +15,9 @@ namespace {
 
 bool IsTerritoryPlayer(int32_t player) { return player >= 0 && player < static_cast<int32_t>(kTerritoryPlayerCount); }
 
-const STerritoryRecord& TwilightZone() {
+}  // namespace
+
+const STerritoryRecord& GetDefaultTerritoryRecord() {
     static const STerritoryRecord s_Record = [] {
         STerritoryRecord record;
         record.Name = "The Twilight Zone";
@@ -24,7 +26,16 @@ const STerritoryRecord& TwilightZone() {
     return s_Record;
 }
 
-}  // namespace
+uint32_t GetTerritoryPriceOfCategory(const CLogicProperties& rules, int32_t category) {
+    switch (category) {
+        case 0: return rules.GetTerritoryPriceLow();
+        case 1: return rules.GetTerritoryPriceNormal();
+        case 2: return rules.GetTerritoryPriceHigh();
+        case 3: return rules.GetTerritoryPriceExpensive();
+        case 4: return rules.GetTerritoryPriceVeryExpensive();
+        default: return 0;
+    }
+}
 
 CTerritoryManager::CTerritoryManager() {
     m_IDIndex.fill(-1);
@@ -74,7 +85,7 @@ int32_t CTerritoryManager::GetTerritoryPlayerID(uint32_t id) const {
 
 const STerritoryRecord& CTerritoryManager::GetTerritory(uint32_t id) const {
     const STerritoryRecord* record = FindRecord(id);
-    return record != nullptr ? *record : TwilightZone();
+    return record != nullptr ? *record : GetDefaultTerritoryRecord();
 }
 
 uint32_t CTerritoryManager::GetTerritoryColor(uint32_t id) const {
@@ -163,15 +174,7 @@ void CTerritoryManager::SetTerritoryPriceCategory(uint32_t id, int32_t category)
 }
 
 uint32_t CTerritoryManager::GetTerritoryPrice(uint32_t id) const {
-    const CLogicProperties& rules = GetPlayerServices().GetLogicProperties();
-    switch (GetTerritoryPriceCategory(id)) {
-        case 0: return rules.GetTerritoryPriceLow();
-        case 1: return rules.GetTerritoryPriceNormal();
-        case 2: return rules.GetTerritoryPriceHigh();
-        case 3: return rules.GetTerritoryPriceExpensive();
-        case 4: return rules.GetTerritoryPriceVeryExpensive();
-        default: return 0;
-    }
+    return GetTerritoryPriceOfCategory(GetPlayerServices().GetLogicProperties(), GetTerritoryPriceCategory(id));
 }
 
 void CTerritoryManager::SetTerritoryName(uint32_t id, const Tw::CStr& name) {

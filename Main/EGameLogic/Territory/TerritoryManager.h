@@ -29,6 +29,11 @@ class ISerializer;
 
 namespace EGL {
 
+class CLogicProperties;
+
+// The logic property of a price category 0 to 4; 0 for any other category.
+uint32_t GetTerritoryPriceOfCategory(const CLogicProperties& rules, int32_t category);
+
 struct SAnimalTerritory {
     C2DVector Center;
     float Radius = 0.0f;

@@ -69,4 +69,7 @@ struct STerritoryRecord {
     void Serialize(Tw::ISerializer* serializer, uint32_t version);
 };
 
+// The record answered for an ID without territory: "The Twilight Zone".
+const STerritoryRecord& GetDefaultTerritoryRecord();
+
 }  // namespace EGL

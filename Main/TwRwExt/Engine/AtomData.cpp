@@ -1,5 +1,6 @@
 #include "TwRwExt/Engine/AtomData.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -14,23 +15,25 @@ CAtomData* AtomDataAt(void* object, int32_t offset) {
 }
 
 void* AtomDataConstruct(void* object, int32_t offset, int32_t) {
-    CAtomData* data = new (AtomDataAt(object, offset)) CAtomData{};
-    data->Color[0] = data->Color[1] = data->Color[2] = data->Color[3] = 255;
-    data->SourceBlend = 5;       // source alpha
-    data->DestinationBlend = 2;  // one
+    new (AtomDataAt(object, offset)) CAtomData();
     return object;
 }
 
 void* AtomDataDestruct(void* object, int32_t offset, int32_t) {
-    // The effect reference is dropped with the atomic.
-    AtomDataAt(object, offset)->Effect = nullptr;
+    // Releases the effect reference.
+    AtomDataAt(object, offset)->~CAtomData();
     return object;
 }
 
 void* AtomDataCopy(void* destination, const void* source, int32_t offset, int32_t) {
-    // The effect reference is shared; every other byte is copied.
-    std::memcpy(AtomDataAt(destination, offset),
-                reinterpret_cast<const CAtomData*>(static_cast<const uint8_t*>(source) + offset), sizeof(CAtomData));
+    // The effect reference is shared (counted up); every other byte is
+    // copied.  The destination's block was constructed first.
+    CAtomData* to = AtomDataAt(destination, offset);
+    const auto* from = reinterpret_cast<const CAtomData*>(static_cast<const uint8_t*>(source) + offset);
+    to->Effect = from->Effect;
+    constexpr size_t kAfterEffect = offsetof(CAtomData, Color);
+    std::memcpy(reinterpret_cast<uint8_t*>(to) + kAfterEffect, reinterpret_cast<const uint8_t*>(from) + kAfterEffect,
+                sizeof(CAtomData) - kAfterEffect);
     return destination;
 }
 

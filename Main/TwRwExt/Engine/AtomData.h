@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "TwRwExt/Effects/Effect.h"
+
 namespace Platform::Kit {
 class Atomic;
 }
@@ -16,17 +18,23 @@ namespace TwRw {
 inline constexpr uint32_t kAtomDataPluginID = 0x44574D00;
 
 struct CAtomData {
-    // The atomic's effect (a reference to an effect proxy; empty until the
-    // display sets one).
-    void* Effect;
-    uint8_t Color[4];  // red, green, blue, alpha
-    uint8_t SourceBlend;
-    uint8_t DestinationBlend;
-    uint8_t PlayerColor;  // bits 0-6 the index, bit 7 kept apart
-    uint8_t Flags;
-    uint8_t FurtherData[24];
-    float Value;
+    // The atomic's effect (a counted reference to an effect proxy; empty
+    // until one is assigned).
+    CEffectProxyRef Effect;
+    uint8_t Color[4] = {255, 255, 255, 255};  // red, green, blue, alpha
+    uint8_t SourceBlend = 5;                  // source alpha
+    uint8_t DestinationBlend = 2;             // one
+    uint8_t PlayerColor = 0;                  // bits 0-6 the index, bit 7 kept apart
+    uint8_t Flags = 0;
+    uint8_t FurtherData[24] = {};
+    float Value = 0.0f;
 };
+
+// Atom flags.
+inline constexpr uint8_t kAtomFlag2 = 0x02;
+inline constexpr uint8_t kAtomFlag4 = 0x04;
+inline constexpr uint8_t kAtomFlagSkinned = 0x08;
+inline constexpr uint8_t kAtomFlagUnit = 0x10;
 
 // Registers the record with the kit; the offset, or -1 when the kit refused.
 int32_t RegisterAtomDataPlugin();

@@ -4,8 +4,7 @@
 // shared 16-bit dynamic index buffer and the dynamic-texture manager.  The
 // engine knows them only by what it calls around device loss and at
 // shutdown; the parts that implement them register their makers here, and
-// a maker left null means the service is not made.  The effect manager's
-// maker is there from the start.
+// a maker left null means the service is not made.
 
 #include <cstdint>
 
@@ -48,6 +47,8 @@ struct SEngineServiceMakers {
     IDynTexMgr* (*CreateDynTexMgr)() = nullptr;
 };
 
+// The makers of the render extension's own services.
+SEngineServiceMakers DefaultEngineServiceMakers();
 // Replaces the makers (the next engine start uses them).
 void SetEngineServiceMakers(const SEngineServiceMakers& makers);
 const SEngineServiceMakers& GetEngineServiceMakers();

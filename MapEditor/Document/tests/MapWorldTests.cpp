@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
@@ -23,6 +24,8 @@
 #include "EGameLogic/Landscape/WaterFlowCalculator.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/Quests/QuestLoader.h"
+#include "EGameLogic/Search/EntityIterator.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/Files/MapFileLocation.h"
 #include "MapEditor/Files/MapFileSink.h"
@@ -84,7 +87,8 @@ std::string LuaGlobal(EScr::CLuaState* lua, const char* name) {
 class MapWorldFilesTest : public CMapWorldTest {
 protected:
     // A 65 x 65 map with a hill, a lake with a flow arrow, two rocks, a
-    // sound point and a quest, and its information.
+    // sound point, a herbivore and a carnivore territory marker and a
+    // quest, and its information.
     EGL::CMapInfo MakeSyntheticMap(uint32_t addOn = 0) {
         World(addOn).NewWorld(65);
         EGL::CTerrainHiRes& hiRes = *Landscape().GetTerrainHiRes();
@@ -103,6 +107,9 @@ protected:
         EXPECT_NE(Place("D_Rock", 1000.0f, 1200.0f), 0u);
         EXPECT_NE(Place("D_Rock", 4100.0f, 900.0f), 0u);
         EXPECT_NE(Place(SoundPointType().c_str(), 2500.0f, 3300.0f), 0u);
+        EGL::IEntitiesEditing* entities = Logic().GetEditingInterfacesEx();
+        EXPECT_TRUE(entities->SetScale(Place("XT_Herbivore", 2000.0f, 2200.0f), 2.5f));
+        EXPECT_TRUE(entities->SetScale(Place("XT_Carnivore", 5000.0f, 4000.0f), 1.25f));
         Tw::CRandom16 random;
         const Tw::CIDManager* clutterTypes = Tw::GetIDManagerByKey(EGL::kClutterIDManagerKey);
         EXPECT_TRUE(clutterTypes != nullptr && clutterTypes->IsValidID(1));
@@ -246,7 +253,24 @@ TEST_F(MapWorldFilesTest, AFolderMapReadsBackIntoAFreshLogicAndKeepsTheDocuments
     EXPECT_EQ(mapScript, Tw::CStr("Kept"));
     EXPECT_EQ(localScript, Tw::CStr("KeptLocal"));
     EXPECT_TRUE(m_Notify.Boxes.empty());
-    // Written and read again: the same entities, the sound point once.
+    // The markers came back from the territory lists, once each.
+    EGL::CTerritoryManager& territories = *Logic().GetTerritories();
+    ASSERT_EQ(territories.GetHerbivoreTerritories().size(), 1u);
+    EXPECT_EQ(territories.GetHerbivoreTerritories()[0].Center, EGL::C2DVector(2000.0f, 2200.0f));
+    EXPECT_FLOAT_EQ(territories.GetHerbivoreTerritories()[0].Radius, 2500.0f);
+    ASSERT_EQ(territories.GetCarnivoreTerritories().size(), 1u);
+    EXPECT_FLOAT_EQ(territories.GetCarnivoreTerritories()[0].Radius, 1250.0f);
+    std::vector<float> scales;
+    for (const uint32_t type : {TypeData().Init.EntitiesProps->GetEntityTypeIDManager()->GetIDByName("XT_Herbivore"),
+                                TypeData().Init.EntitiesProps->GetEntityTypeIDManager()->GetIDByName("XT_Carnivore")}) {
+        EGL::CEntityIterator markers;
+        while (markers.Next()) {
+            if (markers.GetCurrentEntity()->EntityType == type) scales.push_back(markers.GetCurrentEntity()->Scale);
+        }
+    }
+    EXPECT_EQ(scales, (std::vector<float>{2.5f, 1.25f}));
+    // Written and read again: the same entities, the sound point and the
+    // markers once.
     World().WriteMap(folder.c_str(), read, mapScript, localScript, questScript, nullptr, false);
     ASSERT_TRUE(World().ReadMap(folder.c_str(), read, mapScript, localScript, questScript));
     ExpectSameState(State(), before);

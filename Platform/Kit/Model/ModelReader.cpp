@@ -20,6 +20,7 @@
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/UVAnim.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
 #include "Platform/Kit/Writer/ModelWriter.h"
@@ -341,6 +342,8 @@ bool ModelRead::MaterialChunk(ReaderCursor c, Material* m) {
                     return Fail("'MUVA': cut");
                 }
                 if (slot.target > 1) return Fail("'MUVA': target " + std::to_string(slot.target));
+                if (const UVAnimDictionary* current = UVAnimDictionary::GetCurrent())
+                    slot.anim = current->FindShared(slot.name.c_str());
                 m->UVAnimSlots().push_back(std::move(slot));
             }
         }

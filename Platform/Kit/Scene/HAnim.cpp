@@ -59,6 +59,30 @@ HAnimHierarchy* HAnimHierarchy::Attach() {
     return this;
 }
 
+bool HAnimHierarchy::UpdateMatrices() {
+    if ((m_Flags & HANIM_NOMATRICES) != 0 || m_Matrices.size() != m_Nodes.size()) return false;
+    for (const HAnimNodeInfo& n : m_Nodes)
+        if (n.frame == nullptr) return false;
+    Matrix parent = MatrixIdentityKit();
+    if ((m_Flags & HANIM_LOCALSPACEMATRICES) == 0 && m_ParentFrame != nullptr) parent = *m_ParentFrame->GetLTM();
+    std::vector<Matrix> stack;
+    for (size_t i = 0; i < m_Nodes.size(); ++i) {
+        const Matrix world = MatrixMultiplyKit(*m_Nodes[i].frame->GetMatrix(), parent);
+        m_Matrices[i] = ToGfx(world);
+        const uint32_t flags = m_Nodes[i].flags;
+        if ((flags & HANIMNODE_PUSH) != 0) stack.push_back(parent);
+        if ((flags & HANIMNODE_POP) != 0) {
+            if (!stack.empty()) {
+                parent = stack.back();
+                stack.pop_back();
+            }
+        } else {
+            parent = world;
+        }
+    }
+    return true;
+}
+
 int HAnimHierarchy::IDGetIndex(int32_t nodeID) const {
     for (size_t i = 0; i < m_Nodes.size(); ++i) {
         if (m_Nodes[i].nodeID == nodeID) return static_cast<int>(i);

@@ -45,6 +45,12 @@ public:
 
     // Finds each node's frame by its node id below the parent frame.
     HAnimHierarchy* Attach();
+    // Writes the matrix array from the node frames' current modelling
+    // matrices, walking the push/pop flags: relative to the hierarchy's
+    // root with HANIM_LOCALSPACEMATRICES, else in world space (through the
+    // parent frame).  False with HANIM_NOMATRICES or a node without frame
+    // (call Attach first).
+    bool UpdateMatrices();
     // The index of a node id, -1 when none has it.
     int IDGetIndex(int32_t nodeID) const;
     uint32_t& Flags() { return m_Flags; }

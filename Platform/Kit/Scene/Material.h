@@ -4,6 +4,7 @@
 // counted: Destroy drops one reference.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,14 @@ enum class MatFXType : uint32_t { None = 0, UVTransform = 1, DualTexture = 2, UV
 
 // UV-animation slots of a material.
 inline constexpr int kMaxUVAnimSlots = 8;
+struct UVAnim;
 struct UVAnimSlot {
     std::string name;    // the UV animation's name in the dictionary
     uint32_t target;     // 0 the base transform, 1 the dual one
+    // Resolved from the current dictionary when the clump is read (null:
+    // none of that name); the slot's own time.
+    std::shared_ptr<const UVAnim> anim = nullptr;
+    float time = 0.0f;
 };
 
 class Material {

@@ -22,6 +22,7 @@ class CEntity;
 class CEntityCreator;
 class CEntitiesProps;
 class CTaskCategoriesProps;
+class COccupationGrid;
 class CTaskArgs;
 class CTaskList;
 class ILogicForEntities;
@@ -47,6 +48,7 @@ struct SEntityServices {
     Tw::IPostEvent* CommandQueue = nullptr;    // the net-event queue
     const CEntitiesProps* EntitiesProps = nullptr;
     const CTaskCategoriesProps* TaskCategories = nullptr;
+    COccupationGrid* OccupationGrid = nullptr;  // the moving entities by square
 };
 
 // The services in force; all null until set.

@@ -67,8 +67,8 @@ void CEntityWorld::TearDown() {
 }
 
 CEntity* CEntityWorld::Create(uint32_t type, C2DVector position, int32_t player, uint32_t creatorFlags,
-                              int32_t health) {
-    CEntity* entity = NewEntityOfClass(0);
+                              int32_t health, uint32_t classId) {
+    CEntity* entity = NewEntityOfClass(classId);
     if (entity == nullptr) return nullptr;
     CEntityCreator creator;
     creator.EntityType = type;

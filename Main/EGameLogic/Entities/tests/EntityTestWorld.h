@@ -190,8 +190,9 @@ protected:
     void TearDown() override;
 
     // A new entity of a type, initialised from a creator as the logic does.
+    // classId 0: the entity base.
     CEntity* Create(uint32_t type, C2DVector position = C2DVector(500, 500), int32_t player = 1,
-                    uint32_t creatorFlags = 0, int32_t health = -1);
+                    uint32_t creatorFlags = 0, int32_t health = -1, uint32_t classId = 0);
     CEntityProps& Props(uint32_t type) { return *m_Props[type]; }
     static Tw::CIDManager* IDManager(uint32_t key) { return Tw::GetIDManagerByIndex(Tw::FindIDManagerIndex(key)); }
 

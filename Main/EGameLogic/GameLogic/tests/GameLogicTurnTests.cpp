@@ -11,6 +11,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
 #include "EGameLogic/Core/RandomSource.h"
+#include "Script/Bindings/ScriptBinding.h"
 #include "TwLib/Log/LogWriter.h"
 #include "Script/Bindings/ScriptBinding.h"
 #include "TwLib/System/MessageTracer.h"

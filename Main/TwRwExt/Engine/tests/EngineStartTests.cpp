@@ -14,6 +14,7 @@
 #include "Platform/Win/Ui/WindowModel.h"
 #include "TwLib/System/Registry.h"
 #include "TwRwExt/Engine/AtomData.h"
+#include "TwRwExt/Resources/DynamicIB16.h"
 #include "TwRwExt/Engine/tests/EngineTestSupport.h"
 
 namespace {
@@ -52,12 +53,13 @@ TEST_F(CEngineTest, AWindowedStartMakesTheKitCallsInOrder) {
     EXPECT_FALSE(engine->m_DebugShaders);
     EXPECT_FALSE(Kit::D3D9::EngineGetSoftwareVertexProcessing());
 
+
     // The atom data sits on every atomic with its defaults and is copied
     // with a clone.
     Kit::Atomic* atomic = Kit::Atomic::Create();
     TwRw::CAtomData* data = TwRw::GetAtomData(atomic);
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->Effect, nullptr);
+    EXPECT_EQ(data->Effect.Get(), nullptr);
     EXPECT_EQ(data->Color[0] + data->Color[1] + data->Color[2] + data->Color[3], 4 * 255);
     EXPECT_EQ(data->SourceBlend, 5);
     EXPECT_EQ(data->DestinationBlend, 2);
@@ -80,6 +82,21 @@ TEST_F(CEngineTest, AWindowedStartMakesTheKitCallsInOrder) {
     EXPECT_EQ(Kit::Engine::GetState(), Kit::EngineState::Closed);
     EXPECT_TRUE(ExpectSequence(Kit::Engine::CallLog(), {"Stop(ok)", "Close(ok)", "Term(ok)"}))
         << Kit::Engine::CallLog().Dump();
+}
+
+TEST_F(CEngineTest, TheLastStepMakesTheResourceServices) {
+    TwRw::SEngineServiceMakers makers = TwRw::DefaultEngineServiceMakers();
+    makers.CreateEffects = nullptr;  // the effect manager has its own tests
+    TwRw::SetEngineServiceMakers(makers);
+    TwRw::CEngine* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_NE(engine->m_RwTextures, nullptr);
+    EXPECT_NE(engine->m_DynTexMgr, nullptr);
+    auto* ring = dynamic_cast<TwRw::CDynamicIB16*>(TwRw::GetDynamicIB16());
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->Capacity(), 0xFFF0u);
+    EXPECT_NE(ring->Buffer(), nullptr);
+    engine->Release();
 }
 
 TEST_F(CEngineTest, DebugSwitchesReachTheDriver) {

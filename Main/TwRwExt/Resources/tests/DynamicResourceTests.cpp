@@ -1,0 +1,189 @@
+// The index ring and the vertex pools on the recording device.
+
+#include <gtest/gtest.h>
+
+#include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
+#include "TwRwExt/Resources/DynamicIB16.h"
+#include "TwRwExt/Resources/VBPool.h"
+
+namespace Gfx = Platform::Gfx;
+namespace Rec = Platform::Gfx::Recording;
+
+namespace {
+
+TEST(DynamicIB16, RingUsesNoOverwriteThenWrapsWithDiscard) {
+    auto device = Rec::Device::Create();
+    TwRw::CDynamicIB16 ring(device.Get(), TwRw::kDynamicIB16Indices);
+    uint16_t* data = nullptr;
+    uint32_t first = 99;
+    EXPECT_FALSE(ring.Lock(10, &data, &first)) << "no buffer before the restore";
+    ring.OnDeviceRestored();
+    ASSERT_NE(ring.Buffer(), nullptr);
+    Gfx::IndexBufferDesc desc{};
+    ring.Buffer()->GetDesc(&desc);
+    EXPECT_EQ(desc.Usage, 0x208u);
+    EXPECT_EQ(desc.Pool, Gfx::POOL_DEFAULT);
+    EXPECT_EQ(desc.Format, Gfx::FMT_INDEX16);
+    EXPECT_EQ(desc.Size, 0xFFF0u * 2);
+
+    const uint32_t expectedFirst[] = {0, 30000, 0};
+    for (uint32_t expected : expectedFirst) {
+        ASSERT_TRUE(ring.Lock(30000, &data, &first));
+        EXPECT_NE(data, nullptr);
+        EXPECT_EQ(first, expected);
+        ring.Unlock();
+    }
+    const auto& locks = device->Locks(ring.Buffer());
+    ASSERT_EQ(locks.size(), 3u);
+    EXPECT_EQ(locks[0].flags, Gfx::LOCK_NOOVERWRITE);
+    EXPECT_EQ(locks[1].flags, Gfx::LOCK_NOOVERWRITE);
+    EXPECT_EQ(locks[1].offset, 60000u);
+    EXPECT_EQ(locks[2].flags, Gfx::LOCK_DISCARD);
+    EXPECT_EQ(locks[2].offset, 0u);
+    EXPECT_EQ(locks[2].size, 60000u);
+
+    data = reinterpret_cast<uint16_t*>(1);
+    EXPECT_FALSE(ring.Lock(70000, &data, &first));
+    EXPECT_EQ(data, nullptr);
+
+    ring.OnDeviceLost();
+    EXPECT_EQ(ring.Buffer(), nullptr);
+    EXPECT_FALSE(ring.Lock(1, &data, &first));
+    ring.OnDeviceRestored();
+    ASSERT_TRUE(ring.Lock(5, &data, &first));
+    EXPECT_EQ(first, 0u);
+    ring.Unlock();
+}
+
+TEST(DynamicIB16, SecondLockWhileLockedFails) {
+    auto device = Rec::Device::Create();
+    TwRw::CDynamicIB16 ring(device.Get(), 100);
+    ring.OnDeviceRestored();
+    uint16_t* data = nullptr;
+    uint32_t first = 0;
+    ASSERT_TRUE(ring.Lock(10, &data, &first));
+    EXPECT_FALSE(ring.Lock(10, &data, &first));
+    EXPECT_EQ(data, nullptr);
+    ring.Unlock();
+    EXPECT_TRUE(ring.Lock(10, &data, &first));
+    EXPECT_EQ(first, 10u);
+    ring.Unlock();
+}
+
+using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
+Ranges RangesOf(const TwRw::CVBFreeList& list) {
+    Ranges out;
+    for (const auto& r : list.Ranges()) out.emplace_back(r.Offset, r.Size);
+    return out;
+}
+
+TEST(VBFreeList, FreeMergesNeighboursAndIgnoresOverlaps) {
+    TwRw::CVBFreeList list;
+    list.Clear();
+    list.Free(0, 100);
+    list.Free(200, 100);
+    EXPECT_EQ(RangesOf(list), (Ranges{{0, 100}, {200, 100}}));
+    list.Free(250, 100);  // overlaps the next range
+    list.Free(50, 100);   // overlaps the previous range
+    EXPECT_EQ(RangesOf(list), (Ranges{{0, 100}, {200, 100}}));
+    list.Free(100, 100);
+    EXPECT_EQ(RangesOf(list), (Ranges{{0, 300}}));
+    EXPECT_EQ(list.Total(), 300u);
+
+    uint32_t offset = 99;
+    EXPECT_TRUE(list.Take(300, &offset));
+    EXPECT_EQ(offset, 0u);
+    EXPECT_TRUE(list.Ranges().empty());
+    EXPECT_FALSE(list.Take(1, &offset));
+}
+
+class VBPoolTest : public ::testing::Test {
+protected:
+    void SetUp() override { TwRw::SetFrameNumber(10); }
+    void TearDown() override { TwRw::SetFrameNumber(0); }
+    Platform::ComPtr<Rec::Device> m_Device = Rec::Device::Create();
+};
+
+TEST_F(VBPoolTest, StrideFollowsTheVertexFormat) {
+    const std::pair<uint32_t, uint32_t> cases[] = {{0x242, 32}, {0x112, 32}, {0x252, 44}};
+    for (const auto& [fvf, stride] : cases) {
+        TwRw::SVBPoolDesc desc;
+        desc.Device = m_Device.Get();
+        desc.VerticesPerBucket = 16;
+        desc.FVF = fvf;
+        std::unique_ptr<TwRw::CVBPool> pool(TwRw::CreateVBPool(desc));
+        EXPECT_EQ(pool->Desc().Stride, stride) << std::hex << fvf;
+        Gfx::VertexBufferDesc vb{};
+        pool->Bucket(0)->Buffer()->GetDesc(&vb);
+        EXPECT_EQ(vb.Size, stride * 16);
+        EXPECT_EQ(vb.FVF, fvf);
+        EXPECT_EQ(vb.Pool, Gfx::POOL_DEFAULT);
+    }
+}
+
+TEST_F(VBPoolTest, UsedAllocationsStayIdleOnesGiveWay) {
+    TwRw::SVBPoolDesc desc;
+    desc.Device = m_Device.Get();
+    desc.VerticesPerBucket = 10;
+    desc.Stride = 10;  // one bucket of 100 bytes
+    std::unique_ptr<TwRw::CVBPool> pool(TwRw::CreateVBPool(desc));
+    TwRw::CVBAllocation busy, idle, late;
+    void* data = nullptr;
+    ASSERT_TRUE(pool->Allocate(&idle, 50, &data));
+    EXPECT_EQ(idle.Refill, 1);
+    TwRw::UnlockAllocation(&idle);
+    EXPECT_EQ(idle.Refill, 0);
+    ASSERT_TRUE(pool->Allocate(&busy, 50, &data));
+    TwRw::UnlockAllocation(&busy);
+    EXPECT_EQ(busy.Offset, 50u);
+    for (uint32_t frame = 11; frame <= 13; ++frame) {
+        TwRw::SetFrameNumber(frame);
+        ASSERT_TRUE(pool->Allocate(&busy, 50, &data));
+        EXPECT_EQ(busy.Offset, 50u);
+        EXPECT_EQ(busy.Refill, 0) << "kept in place, its vertices are still there";
+        TwRw::UnlockAllocation(&busy);
+    }
+    // Out of room: the allocation idle since frame 10 gives way.
+    ASSERT_TRUE(pool->Allocate(&late, 50, &data));
+    TwRw::UnlockAllocation(&late);
+    EXPECT_EQ(late.Offset, 0u);
+    EXPECT_EQ(idle.Bucket, nullptr);
+    EXPECT_EQ(idle.Refill, 1);
+    EXPECT_EQ(busy.Bucket, pool->Bucket(0));
+
+    // Everything used recently: the last resort frees all.
+    TwRw::CVBAllocation big;
+    ASSERT_TRUE(pool->Allocate(&big, 100, &data));
+    TwRw::UnlockAllocation(&big);
+    EXPECT_EQ(busy.Bucket, nullptr);
+    EXPECT_EQ(late.Bucket, nullptr);
+    EXPECT_FALSE(pool->Allocate(&late, 101, &data));
+    EXPECT_EQ(late.Bucket, nullptr);
+}
+
+TEST_F(VBPoolTest, DeviceLossFreesEverythingAndRestoreRebuilds) {
+    TwRw::SVBPoolDesc desc;
+    desc.Device = m_Device.Get();
+    desc.VerticesPerBucket = 10;
+    desc.Buckets = 2;
+    desc.FVF = 0x112;
+    std::unique_ptr<TwRw::CVBPool> pool(TwRw::CreateVBPool(desc));
+    TwRw::CVBAllocation a;
+    void* data = nullptr;
+    ASSERT_TRUE(pool->Allocate(&a, 64, &data));
+    TwRw::UnlockAllocation(&a);
+    pool->OnDeviceLost();
+    EXPECT_EQ(a.Bucket, nullptr);
+    EXPECT_EQ(a.Refill, 1);
+    EXPECT_EQ(pool->Bucket(0)->Buffer(), nullptr);
+    EXPECT_FALSE(pool->Allocate(&a, 64, &data));
+    pool->OnDeviceRestored();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(pool->Bucket(i)->Buffer(), nullptr);
+        EXPECT_EQ(RangesOf(pool->Bucket(i)->FreeList()), (Ranges{{0, 320}}));
+    }
+    ASSERT_TRUE(pool->Allocate(&a, 64, &data));
+    TwRw::UnlockAllocation(&a);
+}
+
+}  // namespace
