@@ -34,7 +34,6 @@
 #include "EGameLogic/Props/ModelSet.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Props/Technologies.h"
-#include "EGameLogic/GameLogic/LogicOccupationGrid.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -186,9 +185,6 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         m_OccupationGrid = std::make_unique<COccupationGrid>();
         m_RegionGrids->SetPlayerGridSource(&LogicPlayerRegionGrid);
         SetEntityRegionGrids(m_RegionGrids.get());
-        m_OccupationGrid = std::make_unique<CLogicOccupationGrid>([this]() -> const CLandscapeBase* {
-            return m_Landscape != nullptr ? m_Landscape->GetLandscapeBase() : nullptr;
-        });
         SetRegionEntityListsFactory(&CreatePlayerEntityRegionArray);
         m_RoadManager = m_Parts.CreateRoadManager();
         published.RoadManager = m_RoadManager.get();
@@ -429,10 +425,7 @@ void CGameLogic::SetLandscape(std::unique_ptr<ILogicLandscape> landscape) {
 
 void CGameLogic::SetMapProps(std::unique_ptr<CMapProps> props) { m_MapProps = std::move(props); }
 
-COccupationGrid& CGameLogic::GetOccupationGrid() const { return *m_OccupationGrid; }
-
 void CGameLogic::RebuildRegionGrids() {
-    m_OccupationGrid->Rebuild();
     const SLandscapeSize& size = GetLandscapeSize();
     if (m_Landscape != nullptr && size.HiResX > 0 && size.HiResY > 0) {
         m_RegionGrids->Rebuild(size.HiResX, size.HiResY);

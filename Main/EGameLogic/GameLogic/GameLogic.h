@@ -45,8 +45,6 @@ class CGoodAmounts;
 class CEntityManager;
 class CEffectRegionArray;
 class CEntityRegionGrids;
-class CLogicOccupationGrid;
-class COccupationGrid;
 class CGameLogic;
 class CGameLogicLandscape;
 class CMapInfo;
@@ -237,8 +235,6 @@ public:
     // The spatial index of the entities (the global grid and the players'),
     // and the counters of the changes the display batches per region.
     CEntityRegionGrids& GetEntityRegionGrids() const { return *m_RegionGrids; }
-    // Sized with the blocking grid whenever the region lists are rebuilt.
-    COccupationGrid& GetOccupationGrid() const;
     CRegionInfo& GetRegionInfo() const;
     // Sizes every region grid for the current landscape (empty without
     // one), and takes every live effect into the effect regions; made
@@ -420,7 +416,6 @@ private:
     std::unique_ptr<CLogicProperties> m_LogicProperties;
     CEntityManager* m_EntityManager = nullptr;
     std::unique_ptr<CEntityRegionGrids> m_RegionGrids;
-    std::unique_ptr<CLogicOccupationGrid> m_OccupationGrid;
     std::unique_ptr<ILogicPart> m_RoadManager;
     std::unique_ptr<IEffectManager> m_EffectManager;
     std::unique_ptr<CEffectRegionArray> m_EffectRegions;

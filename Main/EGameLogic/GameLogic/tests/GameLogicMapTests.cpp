@@ -13,7 +13,6 @@
 #include "EGameLogic/GameLogic/GameLogicSignals.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
-#include "EGameLogic/Landscape/OccupationGrid.h"
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Quests/QuestLoader.h"
@@ -69,11 +68,6 @@ TEST_F(CMapLoadTest, AMapFolderLoadsIntoTheLogic) {
     EXPECT_EQ(landscape.GetHiResHeightAtCell(EGL::CGridPosition(3, 2)), 2032);
     EXPECT_EQ(landscape.GetGrid().GetSide(), 64);
     EXPECT_EQ(sizes.Sizes, std::vector<std::string>{"64x64"});
-    // The occupancy grid comes with the map, empty, over its blocking grid.
-    EGL::COccupationGrid& occupation = m_Logic->GetOccupationGrid();
-    EXPECT_EQ(occupation.GetSide(), 64);
-    EXPECT_EQ(occupation.SumCounts(32, 32, 64, 0), 0u);
-    EXPECT_EQ(occupation.IsBlockedAt(EGL::C2DVector(0, 0)), EPath::IsBlockingCell(landscape.GetGrid().GetCell(0, 0), false));
     EXPECT_EQ(EGL::GetLandscapeSize().HiResX, 65);
 
     // The map properties name two players; the territories their owners.
