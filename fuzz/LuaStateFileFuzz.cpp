@@ -1,8 +1,9 @@
 // Feeds arbitrary saved script states (the save game's "GlobalLuaState.bin"
 // in any serialized form, with or without a digest) to a fresh script
 // state.  The key is made anew for every run, so no input is ever trusted:
-// function code must never reach Lua, and bad input must end in
-// Tw::CException, never in a crash, a hang or unbounded memory.
+// function code must never reach Lua, the globals never get a metatable,
+// and bad input must end in Tw::CException, never in a crash, a hang or
+// unbounded memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,9 @@ constexpr const char* kLuaStateFuzzScripts[] = {
     "n = 1.5 s = 'a\\0b' t = {1, 2, x = 'y', [1e14] = true}",
     "shared = {v = 1} alias = shared selfish = {} selfish.me = selfish decorated = setmetatable({}, {__index = shared})",
     "local k = 7 function f() return k end local function g(n) return n > 0 and g(n - 1) or 0 end h = {g, g, f}",
+    // Deep enough for placeholders and their stored contents.
+    "chain = {} local t = chain for i = 1, 40 do t.n = {i = i} t = t.n end t.top = chain "
+    "setmetatable(t, {__index = chain}) setmetatable(_G, {__index = {d = 1}, __mode = 'k'})",
 };
 
 std::filesystem::path& LuaStateFuzzKeyFolder() {
@@ -87,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             abort();
         }
     } catch (const Tw::CException&) {
+    }
+    if (lua_getmetatable(state->GetLua(), LUA_GLOBALSINDEX) != 0) {
+        fprintf(stderr, "LuaStateFileFuzz: an untrusted input set a metatable on the globals\n");
+        abort();
     }
     EScr::CloseLuaState(state);
     return 0;

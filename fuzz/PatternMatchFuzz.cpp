@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         lua_call(g_PatternFuzzLibrary, 0, 0);
     }
     g_PatternFuzzSandbox = EScr::CreateLuaState(nullptr, 0);
-    g_PatternFuzzSandbox->SetScriptLimits({size_t{16} << 20, EScr::kDefaultScriptInstructionBudget, 10000});
+    g_PatternFuzzSandbox->SetScriptLimits({size_t{16} << 20, EScr::kDefaultScriptInstructionBudget, 10000, 10000});
     return 0;
 }
 

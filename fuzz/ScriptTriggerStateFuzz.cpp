@@ -3,7 +3,11 @@
 // serialized form) to a state's triggers that already hold some, then
 // dispatches the events of every loaded trigger and saves the result again.
 // Bad input must end in Tw::CException and change nothing; whatever loads
-// must dispatch and save without a crash, a hang or unbounded memory.
+// must dispatch and save without a crash, a hang or unbounded memory.  The
+// state runs at the default limits on a virtual clock (every reading a
+// millisecond later), and all dispatches of one input are one turn: the
+// turn's time budget, the host memory limit and the trigger bounds are
+// what keeps each input short, summed over all its calls.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +19,7 @@
 
 #include "FuzzSupport.h"
 #include "Script/Lua/LuaState.h"
+#include "Script/Lua/LuaStateBlock.h"
 #include "Script/Triggers/ScriptTriggerSystem.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -33,7 +38,13 @@ constexpr const char* kTriggerFuzzFunctions =
     "function Spawn(t) Trigger.RequestTrigger(t or 0, 'Cond', 'Act', 1, {1}, {2}) end "
     "function Raise(t) Test.Post(t or 0) end "
     "function Loop() while true do end end "
-    "function Fail() local x = nil return x.y end";
+    "function Fail() local x = nil return x.y end "
+    "function Again(t) Trigger.RequestTrigger(t or 0, nil, 'Again', 1, nil, {t}) end "
+    "function Hoard(t) local s = string.rep('x', 2^20) local p = {} for i = 1, 256 do p[i] = s end "
+    "  Trigger.RequestTrigger(t or 0, nil, 'Act', 1, nil, p) end "
+    "function Churn() for i = 1, 1000 do local id = Trigger.RequestTrigger(0, nil, 'Act', 1) "
+    "  Trigger.DisableTrigger(id) Trigger.UnrequestTrigger(id) end end "
+    "function Divert() setmetatable(_G, {__index = function() while true do end end}) end";
 
 // The scripts whose saved triggers are the seeds.
 constexpr const char* kTriggerFuzzSeedScripts[] = {
@@ -42,7 +53,14 @@ constexpr const char* kTriggerFuzzSeedScripts[] = {
     "Trigger.RequestTrigger(7, nil, 'Unrequest', 1, nil, {1}) Trigger.DisableTriggerSystem(1)",
     "Trigger.RequestTrigger(9, nil, 'Spawn', 1, nil, {9}) Trigger.RequestTrigger(9, nil, 'Raise', 1, nil, {9}) "
     "Trigger.RequestTrigger(9, 'Loop', 'Fail', 1)",
+    "for i = 1, 6 do Trigger.RequestTrigger(11, nil, 'Loop', 1) end Trigger.RequestTrigger(11, nil, 'Again', 1, nil, {11}) "
+    "Trigger.RequestTrigger(11, nil, 'Hoard', 1, nil, {11}) Trigger.RequestTrigger(11, nil, 'Churn', 1)",
+    "Trigger.RequestTrigger(12, nil, 'Divert', 1) Trigger.RequestTrigger(12, 'Missing', 'Missing', 1)",
 };
+
+// A clock that moves a millisecond at every reading.
+uint64_t g_TriggerFuzzClockNs = 1000000000u;
+uint64_t TriggerFuzzClock(void*) { return g_TriggerFuzzClockNs += 1000000u; }
 
 int TriggerFuzzPost(lua_State* L) {
     if (EScr::CScriptTriggerSystem* system = EScr::GetScriptTriggerSystem()) {
@@ -55,10 +73,7 @@ int TriggerFuzzPost(lua_State* L) {
 // A state with the functions and small limits, and the trigger system over it.
 EScr::CLuaState* TriggerFuzzMakeState() {
     EScr::CLuaState* state = EScr::CreateLuaState(nullptr, 0);
-    EScr::SScriptLimits limits;
-    limits.m_MemoryBytes = 32u << 20;
-    limits.m_InstructionBudget = 20000;
-    state->SetScriptLimits(limits);
+    EScr::SetScriptClock(state->GetLua(), TriggerFuzzClock, nullptr);
     state->RegisterFunction("Test", "Post", TriggerFuzzPost, nullptr);
     EScr::CreateScriptTriggerSystem(state, nullptr);
     if (!state->RunString(kTriggerFuzzFunctions)) {
@@ -138,10 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t id : system.GetTriggerIDs()) {
         types.insert(static_cast<uint32_t>(system.FindTrigger(id)->GetEventType()));
     }
-    for (int round = 0; round < 2; ++round) {
-        for (uint32_t type : types) {
-            Tw::CEvent event(type);
-            EScr::GetScriptTriggerSystem()->PostEvent(event);
+    {
+        EScr::CScriptTurnScope turn(state->GetLua());
+        for (int round = 0; round < 2; ++round) {
+            for (uint32_t type : types) {
+                Tw::CEvent event(type);
+                EScr::GetScriptTriggerSystem()->PostEvent(event);
+            }
         }
     }
     state->RunString("Trigger.RequestTrigger(0, 'Cond', 'Act', 1)");

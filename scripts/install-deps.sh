@@ -31,6 +31,15 @@ PACKAGES=(
   libsndfile1-dev
   # Records the files the editor's start-up reads (bench/StartUpBench.cpp).
   strace
+  # The windowed backend of the window system (wxWidgets 3.2 on GTK 3, its
+  # GL canvas), the X calls its tests make (reading the screen, XTest
+  # input), and the X server the on-screen tests run under.
+  libwxgtk3.2-dev
+  libgtk-3-dev
+  libx11-dev
+  libxtst-dev
+  xvfb
+  xauth
 )
 
 missing=()

@@ -4,6 +4,7 @@
 # benchmark, e.g. --benchmark_filter=Load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/xvfb.sh
 ./scripts/install-deps.sh
 
 BUILD_DIR=${TW_BUILD_DIR:-build}
@@ -20,5 +21,10 @@ fi
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target "${targets[@]}"
 for target in "${targets[@]}"; do
   echo "== $target"
-  "$BUILD_DIR/bench/$target" "$@"
+  if [ "$target" = WinMirrorBench ]; then
+    # The windowed backend draws on an X server of its own.
+    tw_with_xvfb "$BUILD_DIR/bench/$target" "$@"
+  else
+    "$BUILD_DIR/bench/$target" "$@"
+  fi
 done

@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/phases.sh
 source scripts/lib/test-tree.sh
+source scripts/lib/xvfb.sh
 
 BUILD_DIR=${TW_TEST_BUILD_DIR:-build-test}
 JOBS=$(nproc)
@@ -14,10 +15,16 @@ mkdir -p "$BUILD_DIR"
 export TW_PHASE_FILE=${TW_PHASE_FILE:-$BUILD_DIR/ci-phases.txt}
 : >"$TW_PHASE_FILE"
 
+# Two phases: every test but the on-screen ones with no display at all,
+# then the on-screen ones (label "display") on an X server of their own.
 run_tests() {
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+  local status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -LE display ||
+    status=$?
+  tw_with_xvfb ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -L display || status=$?
+  return "$status"
 }
 
 status=0

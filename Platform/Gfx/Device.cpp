@@ -1,6 +1,8 @@
 #include "Platform/Gfx/Device.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
 
 namespace Platform::Gfx {
 
@@ -38,6 +40,56 @@ uint64_t PrimitiveVertexCount(uint32_t type, uint32_t primitiveCount) {
 
 void RegisterDeviceBackend(BackendKind kind, DeviceFactory factory) {
     g_DeviceFactories[static_cast<int>(kind)].store(factory);
+}
+
+namespace {
+
+struct SContextTable {
+    std::mutex lock;
+    std::map<NativeWindow, std::shared_ptr<IGLContextProvider>> providers;
+    ContextProviderSource source = nullptr;
+};
+
+SContextTable& Contexts() {
+    static SContextTable* table = new SContextTable;  // used until the process ends
+    return *table;
+}
+
+}  // namespace
+
+void RegisterContextProvider(NativeWindow window, std::shared_ptr<IGLContextProvider> provider) {
+    if (window == nullptr) return;
+    SContextTable& table = Contexts();
+    std::shared_ptr<IGLContextProvider> dropped;  // released outside the lock
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (provider != nullptr) {
+        table.providers[window] = std::move(provider);
+    } else if (auto found = table.providers.find(window); found != table.providers.end()) {
+        dropped = std::move(found->second);
+        table.providers.erase(found);
+    }
+}
+
+std::shared_ptr<IGLContextProvider> FindContextProvider(NativeWindow window) {
+    if (window == nullptr) return nullptr;
+    SContextTable& table = Contexts();
+    ContextProviderSource source = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(table.lock);
+        const auto found = table.providers.find(window);
+        if (found != table.providers.end()) return found->second;
+        source = table.source;
+    }
+    if (source == nullptr) return nullptr;
+    std::shared_ptr<IGLContextProvider> made = source(window);
+    if (made != nullptr) RegisterContextProvider(window, made);
+    return made;
+}
+
+void SetContextProviderSource(ContextProviderSource source) {
+    SContextTable& table = Contexts();
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.source = source;
 }
 
 Result CreateDevice(const DeviceParams& params, IDevice** device) {

@@ -20,6 +20,7 @@
 // memory; ERR_DEVICELOST / ERR_DEVICENOTRESET while the device is lost.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "Platform/Common/NativeWindow.h"
@@ -272,6 +273,9 @@ struct DeviceParams {
     PresentParameters present;      // back-buffer size 0: 640 x 480 headless
     const Platform::Profile* profile = nullptr;  // null: the "default" preset
     IGLContextProvider* context = nullptr;       // windowed GL only
+    // Keeps a windowed context alive as long as the device (the window may
+    // go first).
+    std::shared_ptr<IGLContextProvider> sharedContext;
 };
 
 using DeviceFactory = Result (*)(const DeviceParams& params, IDevice** device);
@@ -281,5 +285,17 @@ using DeviceFactory = Result (*)(const DeviceParams& params, IDevice** device);
 Result CreateDevice(const DeviceParams& params, IDevice** device);
 // Backends linked into the program register themselves here.
 void RegisterDeviceBackend(BackendKind kind, DeviceFactory factory);
+
+// The GL contexts of windows: the window stand-in registers the one of each
+// GL view it makes (null removes it), and a device started on that window
+// looks it up.  The provider outlives its window while a device holds it.
+void RegisterContextProvider(NativeWindow window, std::shared_ptr<IGLContextProvider> provider);
+// Null when the window has none and the source (below) makes none.
+std::shared_ptr<IGLContextProvider> FindContextProvider(NativeWindow window);
+// Makes the context of a window that has none yet (the windowed window
+// stand-in gives its view a GL canvas); null when the window cannot have
+// one.  What it makes is registered for the window.
+using ContextProviderSource = std::shared_ptr<IGLContextProvider> (*)(NativeWindow window);
+void SetContextProviderSource(ContextProviderSource source);
 
 }  // namespace Platform::Gfx

@@ -11,12 +11,15 @@
 //   4  name(i1, ..., i6, f1, f2).
 // Integer and float fields a kind does not pass are 0.
 //
-// Records are reused from turn to turn; the array only grows.  A flush runs
-// the records queued while it runs as well.  Scripts cannot make the queue
-// endless: at most kMaxWaiting records wait at once (further ones are
+// Records are reused from turn to turn; the array only grows (a record
+// that held a long text gives its memory back once it ran).  A flush runs
+// the records queued while it runs as well, all in one turn of the state.
+// Scripts cannot make the queue endless: at most kMaxWaiting records and
+// kMaxWaitingBytes bytes of names and texts wait at once (further ones are
 // dropped and counted), and one flush runs at most kMaxRunsPerFlush records;
 // what is left waits for the next flush.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -38,11 +41,15 @@ class CDeferredScriptCalls {
 public:
     static constexpr uint32_t kMaxWaiting = 100000;
     static constexpr uint32_t kMaxRunsPerFlush = 10000;
+    static constexpr size_t kMaxWaitingBytes = size_t{16} << 20;
+    // Longer texts are not kept in a record once it ran.
+    static constexpr uint32_t kKeptTextCapacity = 1024;
 
     // The record to fill next, cleared to kind 1 with empty texts and zeros
     // (appended when every record is in use); null when kMaxWaiting records
-    // wait already.
-    SDeferredScriptCall* NextSlot();
+    // wait already, or when the texts of the record (bytes) would pass
+    // kMaxWaitingBytes.
+    SDeferredScriptCall* NextSlot(size_t bytes = 0);
 
     void QueueText(const char* text);                                    // kind 0
     void Queue(const char* name, const int32_t (&integers)[8]);          // kind 1
@@ -62,11 +69,14 @@ public:
     const SDeferredScriptCall& GetRecord(uint32_t index) const { return m_Records[index]; }
     // Records dropped because the queue was full, since the last flush.
     uint32_t GetDroppedCount() const { return m_Dropped; }
+    // Bytes of names and texts waiting.
+    size_t GetWaitingBytes() const { return m_WaitingBytes; }
 
 private:
     std::deque<SDeferredScriptCall> m_Records;
     uint32_t m_Count = 0;
     uint32_t m_Dropped = 0;
+    size_t m_WaitingBytes = 0;
     bool m_Flushing = false;
 };
 

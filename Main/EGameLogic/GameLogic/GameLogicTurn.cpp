@@ -20,6 +20,9 @@ void TraceTurnPrecision(const char* singleText, const char* notSingleText) {
 void CGameLogic::ExecuteTurn() {
     using ESection = CExecuteTurnProfiling::ESection;
     m_BetweenTurns = false;
+    // Every call into a script state during the turn shares its time budget.
+    const CScriptTurn globalTurn(m_GlobalScript.get());
+    const CScriptTurn localTurn(m_LocalScript.get());
     m_Profiling->Start();
     ++m_TurnClock->CurrentTurn;
     Tw::GetMessageTracer()->AddTraceRecord("CGameLogic::ExecuteTurn() called! New turn: %u\n",

@@ -1,8 +1,12 @@
 #include "EGameLogic/GameLogic/ScriptState.h"
 
 #include "Script/Lua/LuaState.h"
+#include "Script/Lua/LuaStateBlock.h"
 
 namespace EGL {
+
+void CLuaScriptState::BeginTurn() { EScr::BeginScriptTurn(m_State->GetLua()); }
+void CLuaScriptState::EndTurn() { EScr::EndScriptTurn(m_State->GetLua()); }
 
 void CLuaScriptState::DoString(const char* text, const char* chunkName) { m_State->DoString(text, chunkName, 0); }
 

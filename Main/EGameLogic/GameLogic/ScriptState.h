@@ -36,6 +36,27 @@ public:
     // false.
     virtual void CallGlobalFuncPassingIntFloat(const char* /*name*/, int32_t /*a*/, float /*b*/) {}
     virtual bool CallGlobalFuncBoolPassingIntInt(const char* /*name*/, int32_t /*a*/, int32_t /*b*/) { return false; }
+    // A turn of the calls into the state: all calls between the two share
+    // the state's time budget per turn.  Turns may nest (the inner one
+    // joins the outer); every BeginTurn is matched by one EndTurn.
+    virtual void BeginTurn() {}
+    virtual void EndTurn() {}
+};
+
+// Begins a turn of the state (none for null) and ends it when left.
+class CScriptTurn {
+public:
+    explicit CScriptTurn(IScriptState* state) : m_State(state) {
+        if (m_State != nullptr) m_State->BeginTurn();
+    }
+    CScriptTurn(const CScriptTurn&) = delete;
+    CScriptTurn& operator=(const CScriptTurn&) = delete;
+    ~CScriptTurn() {
+        if (m_State != nullptr) m_State->EndTurn();
+    }
+
+private:
+    IScriptState* m_State;
 };
 
 class CLuaScriptState final : public IScriptState {
@@ -59,6 +80,8 @@ public:
     int32_t CallGlobalFuncIntPassingIntInt(const char* name, int32_t a, int32_t b) override;
     void CallGlobalFuncPassingIntFloat(const char* name, int32_t a, float b) override;
     bool CallGlobalFuncBoolPassingIntInt(const char* name, int32_t a, int32_t b) override;
+    void BeginTurn() override;
+    void EndTurn() override;
 
 private:
     EScr::CLuaState* m_State;

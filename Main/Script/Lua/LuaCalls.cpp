@@ -374,6 +374,10 @@ const char* GetLuaStatusName(int status) {
 void ReportScriptError(CLuaState* state, int status, const char* chunkName) {
     if (state == nullptr || status == 0) return;
     lua_State* L = state->GetLua();
+    if (status == kScriptCallSkipped) {  // told once per turn by the skip itself
+        if (lua_gettop(L) > 0) lua_pop(L, 1);
+        return;
+    }
     char report[kScriptReportSize];
     const char* statusName = GetLuaStatusName(status);
     const char* message = lua_gettop(L) > 0 ? lua_tostring(L, -1) : nullptr;

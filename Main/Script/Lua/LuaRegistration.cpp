@@ -3,6 +3,7 @@
 // globals or on a binding table cannot intercept or break a registration.
 
 #include <cstring>
+#include <exception>
 
 #include "Script/Lua/LuaInternal.h"
 #include "Script/Lua/LuaState.h"
@@ -22,12 +23,26 @@ namespace {
 // raised because of what the script used).  A body that returns puts the
 // limits back at once; should one end in a Lua error after all, the
 // protected run that catches it puts them back.
+//
+// A C++ exception must never cross Lua's C frames (Lua unwinds with
+// longjmp): one that leaves a body is caught here and raised as a script
+// error once the body's frames are gone, with the exception's text.
 int RunScriptFunctionBody(lua_State* L, lua_CFunction body) {
     Tw::SetFpuSinglePrecision();
     SLuaStateBlock* block = EnterHostFunction(L);
-    const int results = body(L);
+    char message[512];
+    try {
+        const int results = body(L);
+        LeaveHostFunction(block);
+        return results;
+    } catch (const std::exception& error) {
+        Tw::FormatBounded(message, sizeof message, "host function failed: %s", error.what());
+    } catch (...) {
+        Tw::CopyStringBounded(message, sizeof message, "host function failed", static_cast<size_t>(-1));
+    }
     LeaveHostFunction(block);
-    return results;
+    lua_pushstring(L, message);
+    return lua_error(L);
 }
 
 // Closure without a pointer: the body is upvalue 1.

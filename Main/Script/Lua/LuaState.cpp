@@ -29,6 +29,10 @@ void PushFieldProtected(lua_State* L, int tableIndex, const char* key) {
     if (!lua_isnil(L, -1)) return;
     if (lua_getmetatable(L, tableIndex) == 0) return;  // nil stays
     lua_pop(L, 2);
+    if (SkipScriptCall(L)) {  // the metamethod would be a call of a spent turn
+        lua_pushnil(L);
+        return;
+    }
     lua_pushcfunction(L, GetFieldBody);
     lua_pushvalue(L, tableIndex);
     lua_pushstring(L, key);
@@ -246,6 +250,11 @@ bool CLuaState::RunString(const char* text) {
 }
 
 int CLuaState::ProtectedCall(int argumentCount, int resultCount, int handlerIndex) {
+    if (SkipScriptCall(GetLua())) {
+        lua_pop(GetLua(), argumentCount + 1);
+        lua_pushliteral(GetLua(), "script call skipped: the time budget of the turn is spent");
+        return kScriptCallSkipped;
+    }
     int status;
     {
         CScriptRunScope scope(GetLua());

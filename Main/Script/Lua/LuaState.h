@@ -107,7 +107,10 @@ public:
     // refused.
     bool RunString(const char* text);
 
-    // lua_pcall that counts as a run of script code (limits apply).
+    // lua_pcall that counts as a run of script code (limits apply).  When
+    // the turn's time budget is spent, an outermost call is skipped: the
+    // function and arguments are popped, a message is pushed and
+    // kScriptCallSkipped is answered.
     int ProtectedCall(int argumentCount, int resultCount, int handlerIndex);
 
     // --- debugging texts (appended within the reserved capacity) ----------

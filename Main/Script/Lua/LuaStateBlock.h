@@ -7,7 +7,10 @@
 // Scripts come with downloaded maps.  One call into script code from the
 // host (and every script it runs in turn) is held to a memory limit, an
 // instruction budget and a time limit; past one of them the script stops
-// with an error report and the state stays usable.  Script functions of the
+// with an error report and the state stays usable.  All calls into a state
+// during one turn (CScriptTurnScope; outside turns, during one outermost
+// call) share a time budget: once it is spent, further calls of the turn
+// are skipped, which the log says once.  Script functions of the
 // host run with the limits suspended, so they never see an allocation fail
 // or an error raised because of the script's own consumption; a call back
 // into scripts from one of them is limited again.
@@ -22,6 +25,12 @@ namespace EScr {
 constexpr size_t kDefaultScriptMemoryLimit = size_t{512} * 1024 * 1024;
 constexpr uint64_t kDefaultScriptInstructionBudget = 1000000000u;
 constexpr uint32_t kDefaultScriptTimeLimitMs = 5000;
+constexpr uint32_t kDefaultScriptTurnBudgetMs = 5000;
+constexpr size_t kDefaultScriptHostMemoryLimit = size_t{64} * 1024 * 1024;
+// The status ProtectedCall answers for a call skipped because the turn's
+// time budget is spent; its message is on the stack like an error's, and
+// the error report passes over it.
+constexpr int kScriptCallSkipped = 100;
 // The instruction hook runs once per this many virtual-machine instructions
 // (and on every function call, so that loops over library functions are
 // seen too).
@@ -34,7 +43,15 @@ struct SScriptLimits {
     // Wall-clock time from the host's call until the script is stopped;
     // 0 for no time limit.
     uint32_t m_TimeLimitMs = kDefaultScriptTimeLimitMs;
+    // Time all calls of one turn may take together; 0 for no budget.
+    uint32_t m_TurnBudgetMs = kDefaultScriptTurnBudgetMs;
+    // Bytes the host may copy out of the state's scripts and keep (trigger
+    // names and parameters, queued texts); past it such a request fails.
+    size_t m_HostMemoryBytes = kDefaultScriptHostMemoryLimit;
 };
+
+// The clock the limits read, in nanoseconds; tests put a virtual one in.
+using TScriptClock = uint64_t (*)(void* context);
 
 struct SLuaStateBlock {
     void* m_UserSlot = nullptr;
@@ -52,9 +69,21 @@ struct SLuaStateBlock {
     // count back when it ends, also after an error.
     uint32_t m_HostDepth = 0;
     uint64_t m_InstructionsUsed = 0;
-    // Coarse monotonic clock reading at which the outermost run stops; 0
-    // when it has no time limit.
+    // Clock reading at which the outermost run stops; 0 when it has no
+    // time limit.
     uint64_t m_DeadlineNs = 0;
+    TScriptClock m_Clock = nullptr;  // null: the coarse monotonic clock
+    void* m_ClockContext = nullptr;
+    // The turn: open turn scopes, time the runs of the turn took, the start
+    // of the outermost run, and whether a skip was told.
+    uint32_t m_TurnDepth = 0;
+    uint64_t m_TurnUsedNs = 0;
+    uint64_t m_RunStartNs = 0;
+    uint32_t m_SkippedCalls = 0;
+    // Runs stopped by a limit (instructions, time, memory), ever.
+    uint32_t m_LimitStops = 0;
+    // Bytes charged by ReserveHostMemory.
+    size_t m_HostMemoryInUse = 0;
 };
 
 // Creates a state with a block (null when out of memory) and closes it.
@@ -77,9 +106,43 @@ void EnforceScriptDeadline(lua_State* L);
 // are not active.
 size_t GetScriptMemoryRoom(lua_State* L);
 
+// The clock of the limits (null: the coarse monotonic clock).
+void SetScriptClock(lua_State* L, TScriptClock clock, void* context);
+
+// Runs of the state stopped by a limit so far (a caller compares two
+// readings to learn whether a call was stopped).
+uint32_t GetScriptLimitStops(lua_State* L);
+
+// True when a call starting now would be skipped: no run is under way and
+// the turn's time budget is spent.  The first skip of a turn is logged.
+bool SkipScriptCall(lua_State* L);
+
+// Charges bytes the host keeps for the state's scripts against the state's
+// host memory limit; false (nothing charged) when they do not fit.
+// Release gives back what was charged.
+bool ReserveHostMemory(lua_State* L, size_t bytes);
+void ReleaseHostMemory(lua_State* L, size_t bytes);
+
+// One turn of the calls into a state: every run inside shares the turn's
+// time budget.  Nested turns join the outer one; each Begin is matched by
+// one End.
+void BeginScriptTurn(lua_State* L);
+void EndScriptTurn(lua_State* L);
+
+class CScriptTurnScope {
+public:
+    explicit CScriptTurnScope(lua_State* L);
+    CScriptTurnScope(const CScriptTurnScope&) = delete;
+    CScriptTurnScope& operator=(const CScriptTurnScope&) = delete;
+    ~CScriptTurnScope();
+
+private:
+    lua_State* m_State;
+};
+
 // Marks a protected run of script code; the outermost one starts a fresh
-// instruction budget and time limit.  Host functions running around it are
-// not counted inside it.
+// instruction budget and time limit (outside a turn, also a fresh turn).
+// Host functions running around it are not counted inside it.
 class CScriptRunScope {
 public:
     explicit CScriptRunScope(lua_State* L);

@@ -26,14 +26,22 @@ struct SLuaGlobalsLoadResult {
     uint32_t RefusedFunctions = 0;
     // Function entries left out because Lua did not take their code.
     uint32_t BrokenFunctions = 0;
+    // What an untrusted state may not change in the host's globals, left
+    // out: a metatable on the globals table and top-level values under the
+    // names of the host's own tables ("Trigger", "Logic", ...).
+    uint32_t RefusedGlobals = 0;
 
-    bool AllLoaded() const { return RefusedFunctions == 0 && BrokenFunctions == 0; }
+    bool AllLoaded() const { return RefusedFunctions == 0 && BrokenFunctions == 0 && RefusedGlobals == 0; }
 };
 
 // Tables and functions nested deeper than this are neither saved nor
 // loaded: the save or load fails with a Tw::CException.  (The serializers'
-// writers stop at 128 open blocks and collections, about 40 tables, anyway.)
+// writers stop at 128 open blocks and collections, about 40 tables.)
 constexpr uint32_t kLuaStateMaxNesting = 200;
+// Saving writes a table met this many levels deep as a placeholder and its
+// contents later at a shallow place, so that a save never nests deeper
+// than the writers allow, however deep the script's tables are.
+constexpr uint32_t kLuaStateInlineNesting = 12;
 // The longest code of one saved function (its stored pieces included).
 constexpr uint32_t kLuaFunctionCodeMaxBytes = 64u << 20;
 

@@ -20,6 +20,47 @@ namespace {
 
 // Stack slots one level of nesting may use.
 constexpr int kLuaSerializationSlotsPerLevel = 16;
+// "RefID" values besides object numbers.
+constexpr int32_t kRefContentsFollow = -1;
+constexpr int32_t kRefContentsLater = -2;
+constexpr int32_t kRefDeferredTables = -3;
+
+// A writer that stores nothing: the first pass of a save runs through it to
+// learn how many tables the stored form will defer.
+class CLuaSerializationCountingPass final : public Tw::ISerializer {
+public:
+    CLuaSerializationCountingPass() : Tw::ISerializer(0) {}
+    uint32_t BeginOfBlock(const char*, uint32_t, uint32_t version, uint32_t) override { return version; }
+    void EndOfBlock() override {}
+    uint32_t BeginOfCollection(const char*, uint32_t count, uint32_t) override { return count; }
+    void EndOfCollection() override {}
+    uint32_t BeginOfClassFactoryBlock(const char*, uint32_t&, uint32_t version, uint32_t) override { return version; }
+    void EndOfClassFactoryBlock() override {}
+    void SerializeAttributeStr(Tw::CStr&, const char*, uint32_t) override {}
+    void SerializeAttributeUInt32(uint32_t&, const char*, uint32_t) override {}
+    void SerializeAttributeID(uint32_t&, Tw::CIDManager*, const char*, uint32_t) override {}
+    void SerializeWStr(Tw::CWStr&, const char*, uint32_t) override {}
+    void SerializeStr(Tw::CStr&, const char*, uint32_t) override {}
+    void SerializeUInt64(uint64_t&, const char*, uint32_t) override {}
+    void SerializeUInt32(uint32_t&, const char*, uint32_t) override {}
+    void SerializeUInt16(uint16_t&, const char*, uint32_t) override {}
+    void SerializeUInt8(uint8_t&, const char*, uint32_t) override {}
+    void SerializeInt64(int64_t&, const char*, uint32_t) override {}
+    void SerializeInt32(int32_t&, const char*, uint32_t) override {}
+    void SerializeInt16(int16_t&, const char*, uint32_t) override {}
+    void SerializeInt8(int8_t&, const char*, uint32_t) override {}
+    void SerializeDouble(double&, const char*, uint32_t) override {}
+    void SerializeFloat(float&, const char*, uint32_t) override {}
+    void SerializeBool(bool&, const char*, uint32_t) override {}
+    void SerializeChar(char&, const char*, uint32_t) override {}
+    void SerializeID(uint32_t&, Tw::CIDManager*, const char*, uint32_t) override {}
+    void SerializeIDOrRegister(uint32_t&, Tw::CIDManager*, const char*, uint32_t) override {}
+    void SerializeClassID(uint32_t&, const char*, uint32_t) override {}
+    void SerializeTextW(Tw::CWStr&) override {}
+    void SerializeText(Tw::CStr&) override {}
+    void SerializeBytes(void*, uint32_t, const char*, uint32_t) override {}
+    void SerializeFormatted(void*, const Tw::SValueSerializer*, const char*, uint32_t) override {}
+};
 
 // Restores the stack top when the context is done, however it ends.
 class CLuaSerializationStackGuard {
@@ -28,6 +69,7 @@ public:
     CLuaSerializationStackGuard(const CLuaSerializationStackGuard&) = delete;
     CLuaSerializationStackGuard& operator=(const CLuaSerializationStackGuard&) = delete;
     ~CLuaSerializationStackGuard() { lua_settop(L, m_Top); }
+    int GetTop() const { return m_Top; }
 
 private:
     lua_State* L;
@@ -138,30 +180,82 @@ void CLuaSerializationContext::EnterNesting() {
 
 void CLuaSerializationContext::SerializeGlobals() {
     CLuaSerializationStackGuard guard(L);
+    if (!m_Reading) {
+        // The first pass stores nothing; it learns how many tables the
+        // stored form defers, which the globals' entry count has to say.
+        Tw::ISerializer* target = m_Serializer;
+        CLuaSerializationCountingPass counting;
+        m_Serializer = &counting;
+        const uint32_t deferred = WriteGlobals(0);
+        m_Serializer = target;
+        lua_settop(L, guard.GetTop());
+        if (WriteGlobals(deferred) != deferred) {
+            Tw::ThrowFormattedError("Lua state: the tables changed while they were being saved!");
+        }
+        return;
+    }
+    ReadGlobals();
+}
+
+uint32_t CLuaSerializationContext::WriteGlobals(uint32_t deferredTables) {
+    m_Nesting = 0;
+    m_TableDepth = 0;
+    m_NextReference = 1;
+    m_DeferredCount = 0;
+    EnterNesting();
+    lua_newtable(L);
+    m_References = lua_gettop(L);
+    lua_newtable(L);
+    m_ReferenceNumbers = lua_gettop(L);
+    lua_newtable(L);
+    m_Deferred = lua_gettop(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    WriteTableContents(lua_gettop(L), deferredTables);
+    return m_DeferredCount;
+}
+
+void CLuaSerializationContext::ReadGlobals() {
     m_Nesting = 0;
     EnterNesting();
     lua_newtable(L);
     m_References = lua_gettop(L);
     lua_newtable(L);
     m_ReferenceNumbers = lua_gettop(L);
-    if (!m_Reading) {
-        lua_pushvalue(L, LUA_GLOBALSINDEX);
-        WriteTableContents(lua_gettop(L));
-        return;
-    }
+    lua_newtable(L);
+    m_Deferred = lua_gettop(L);
     // Read into a table of its own first: the globals change only once the
     // whole stored state has been read.  The globals table has no reference
     // number, so nothing stored can refer to it.
     lua_newtable(L);
     const int staging = lua_gettop(L);
     ReadTableContents(staging);
+    // A state this program did not write for this user takes no hold of the
+    // host: it cannot replace the host's own tables (the save leaves them
+    // out) nor divert, lock or weaken the globals with a metatable.
+    const bool trusted = m_FunctionCode == ELuaFunctionCode::Trusted;
     lua_pushnil(L);
     while (lua_next(L, staging) != 0) {
+        if (!trusted && lua_type(L, -2) == LUA_TSTRING) {
+            size_t length = 0;
+            const char* name = lua_tolstring(L, -2, &length);
+            if (length == strlen(name) && IsRegisteredTable(name)) {
+                ++m_LoadResult.RefusedGlobals;
+                lua_pop(L, 1);
+                continue;
+            }
+        }
         lua_pushvalue(L, -2);
         lua_insert(L, -2);
         lua_rawset(L, LUA_GLOBALSINDEX);
     }
-    if (lua_getmetatable(L, staging) != 0) lua_setmetatable(L, LUA_GLOBALSINDEX);
+    if (lua_getmetatable(L, staging) != 0) {
+        if (trusted) {
+            lua_setmetatable(L, LUA_GLOBALSINDEX);
+        } else {
+            ++m_LoadResult.RefusedGlobals;
+            lua_pop(L, 1);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -184,8 +278,9 @@ bool CLuaSerializationContext::PassesFilter(int valueIndex, const SEntryKey* key
     }
 }
 
-void CLuaSerializationContext::WriteTableContents(int tableIndex) {
+void CLuaSerializationContext::WriteTableContents(int tableIndex, uint32_t deferredTables) {
     ++m_TableDepth;
+    const bool globals = m_TableDepth == 1;
     // Each entry keeps the type and value of its own key, so t["1"] and t[1]
     // are two entries.
     std::vector<SEntryKey> keys;
@@ -218,7 +313,8 @@ void CLuaSerializationContext::WriteTableContents(int tableIndex) {
         return !a.IsIndex && b.IsIndex;
     });
 
-    m_Serializer->BeginOfCollection("Entries", static_cast<uint32_t>(keys.size()), 0);
+    const uint32_t extra = globals && deferredTables != 0 ? 1 : 0;
+    m_Serializer->BeginOfCollection("Entries", static_cast<uint32_t>(keys.size()) + extra, 0);
     for (const SEntryKey& key : keys) {
         if (key.IsIndex) {
             lua_pushnumber(L, key.Index);
@@ -228,6 +324,8 @@ void CLuaSerializationContext::WriteTableContents(int tableIndex) {
         lua_rawget(L, tableIndex);
         WriteObject(key.Text, key.IsIndex);
     }
+    // The first pass walks the deferred tables too, to count those they defer.
+    if (globals && (extra != 0 || m_DeferredCount != 0)) WriteDeferredTables(deferredTables);
     m_Serializer->EndOfCollection();
 
     bool hasMetatable = lua_getmetatable(L, tableIndex) != 0;
@@ -291,16 +389,60 @@ void CLuaSerializationContext::WriteRefObject(int32_t refType) {
         lua_pushvalue(L, object);
         lua_pushnumber(L, m_NextReference++);
         lua_rawset(L, m_ReferenceNumbers);
-        int32_t contentsFollow = -1;
-        m_Serializer->SerializeInt32(contentsFollow, "RefID", 0);
-        if (refType == 1) {
-            WriteTableContents(object);
+        if (refType == 1 && m_Nesting > kLuaStateInlineNesting) {
+            // Too deep to nest further: numbered here, contents stored later.
+            int32_t later = kRefContentsLater;
+            m_Serializer->SerializeInt32(later, "RefID", 0);
+            lua_pushvalue(L, object);
+            lua_rawseti(L, m_Deferred, static_cast<int>(++m_DeferredCount));
         } else {
-            WriteFunctionContents(object);
+            int32_t contentsFollow = kRefContentsFollow;
+            m_Serializer->SerializeInt32(contentsFollow, "RefID", 0);
+            if (refType == 1) {
+                WriteTableContents(object);
+            } else {
+                WriteFunctionContents(object);
+            }
         }
     }
     m_Serializer->EndOfBlock();
     LeaveNesting();
+}
+
+void CLuaSerializationContext::WriteDeferredTables(uint32_t deferredTables) {
+    m_Serializer->BeginOfBlock("Object", 1, 1, 0);
+    int32_t type = LUA_TTABLE;
+    m_Serializer->SerializeInt32(type, "Type", 0);
+    Tw::CStr key;
+    m_Serializer->SerializeStr(key, "Key", 0);
+    bool isIndex = false;
+    m_Serializer->SerializeBool(isIndex, "IsIndex", 0);
+    EnterNesting();
+    m_Serializer->BeginOfBlock("RefObject", 1, 2, 0);
+    int32_t refType = 1;
+    m_Serializer->SerializeInt32(refType, "RefType", 0);
+    int32_t refId = kRefDeferredTables;
+    m_Serializer->SerializeInt32(refId, "RefID", 0);
+    m_Serializer->BeginOfCollection("Tables", deferredTables, 0);
+    // The list grows while it is written: tables deep inside deferred ones
+    // are deferred again.
+    for (uint32_t i = 1; i <= m_DeferredCount; ++i) {
+        lua_rawgeti(L, m_Deferred, static_cast<int>(i));
+        const int table = lua_gettop(L);
+        lua_pushvalue(L, table);
+        lua_rawget(L, m_ReferenceNumbers);
+        auto number = static_cast<int32_t>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        m_Serializer->BeginOfBlock("Table", 1, 1, 0);
+        m_Serializer->SerializeInt32(number, "RefID", 0);
+        WriteTableContents(table);
+        m_Serializer->EndOfBlock();
+        lua_settop(L, table - 1);
+    }
+    m_Serializer->EndOfCollection();
+    m_Serializer->EndOfBlock();
+    LeaveNesting();
+    m_Serializer->EndOfBlock();
 }
 
 void CLuaSerializationContext::WriteFunctionContents(int functionIndex) {
@@ -425,7 +567,15 @@ void CLuaSerializationContext::ReadRefObject() {
     int32_t refId = -1;
     m_Serializer->SerializeInt32(refType, "RefType", Tw::SerializationFlagOptional);
     m_Serializer->SerializeInt32(refId, "RefID", Tw::SerializationFlagOptional);
-    if (refId != -1) {
+    if (refId == kRefContentsLater && refType == 1) {
+        lua_newtable(L);
+        lua_pushboolean(L, 1);
+        lua_rawseti(L, m_Deferred, static_cast<int>(m_NextReference));
+        AddReference(lua_gettop(L));
+    } else if (refId == kRefDeferredTables && refType == 1 && m_TableDepth == 1) {
+        ReadDeferredTables();
+        lua_pushnil(L);  // the entry itself loads as nothing
+    } else if (refId != kRefContentsFollow) {
         if (refId < 1 || static_cast<uint32_t>(refId) >= m_NextReference) {
             Tw::ThrowFormattedError("Lua state: reference %d to an object not read before!", refId);
         }
@@ -441,6 +591,27 @@ void CLuaSerializationContext::ReadRefObject() {
     }
     m_Serializer->EndOfBlock();
     LeaveNesting();
+}
+
+void CLuaSerializationContext::ReadDeferredTables() {
+    const uint32_t count = m_Serializer->BeginOfCollection("Tables", 0, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        m_Serializer->BeginOfBlock("Table", 1, 1, 0);
+        int32_t refId = 0;
+        m_Serializer->SerializeInt32(refId, "RefID", 0);
+        // Each placeholder takes its contents once.
+        lua_rawgeti(L, m_Deferred, refId);
+        const bool waiting = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (!waiting) Tw::ThrowFormattedError("Lua state: stored contents for %d, which awaits none!", refId);
+        lua_pushnil(L);
+        lua_rawseti(L, m_Deferred, refId);
+        lua_rawgeti(L, m_References, refId);
+        ReadTableContents(lua_gettop(L));
+        lua_pop(L, 1);
+        m_Serializer->EndOfBlock();
+    }
+    m_Serializer->EndOfCollection();
 }
 
 void CLuaSerializationContext::ReadFunctionCode(std::vector<uint8_t>& code) {

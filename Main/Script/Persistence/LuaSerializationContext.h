@@ -13,12 +13,21 @@
 //                    6 function), text "Key", bool "IsIndex", the "Value"
 //                    (bool, double, text, or a "RefObject" block);
 //   "RefObject" (v2): i32 "RefType" (1 table, 2 function), i32 "RefID"
-//                    (-1: the contents follow; else the number of an object
-//                    met before, in the order they were first met);
+//                    (-1: the contents follow; -2: a table whose contents
+//                    are stored later, see below; else the number of an
+//                    object met before, in the order they were first met);
 //   function:        u32 "Version" (2), u32 "Bytes", bytes "Code" (the
 //                    dump's pieces, each a u32 length and its bytes),
 //                    collection "Upvalues" of "Upvalue" blocks (i32 "Index"
 //                    and an "Object" with key "").
+//
+// Tables met kLuaStateInlineNesting levels deep are stored as placeholders
+// (RefID -2, numbered there) and their contents follow in one last entry of
+// the globals: an "Object" of type 5 with key "" whose "RefObject" has
+// RefID -3 and a collection "Tables" of "Table" blocks (i32 "RefID" of the
+// placeholder, then the table contents), in the order the placeholders were
+// met; a table met deep inside those is deferred again to the end of the
+// collection.  That entry loads as nothing.
 //
 // Booleans, numbers, strings, tables and script functions are saved; nil,
 // user data, threads and C functions are not, nor the tables the host puts
@@ -62,14 +71,21 @@ private:
     };
 
     // Saving
+    // One pass over the globals; deferredTables: the placeholders the
+    // stored form will hold (known from a first pass that writes nothing).
+    // Answers the number of placeholders made.
+    uint32_t WriteGlobals(uint32_t deferredTables);
     bool PassesFilter(int valueIndex, const SEntryKey* key) const;
-    void WriteTableContents(int tableIndex);
+    void WriteTableContents(int tableIndex, uint32_t deferredTables = 0);
+    void WriteDeferredTables(uint32_t deferredTables);
     void WriteObject(const Tw::CStr& keyText, bool isIndex);
     void WriteRefObject(int32_t refType);
     void WriteFunctionContents(int functionIndex);
 
     // Loading
+    void ReadGlobals();
     void ReadTableContents(int tableIndex);
+    void ReadDeferredTables();
     // Pushes the value read (nil for one that is left out).
     void ReadObject(Tw::CStr& keyText, bool& isIndex);
     void ReadRefObject();
@@ -90,6 +106,10 @@ private:
     // saving, of its reverse (object -> number).
     int m_References = 0;
     int m_ReferenceNumbers = 0;
+    // Saving: the placeholder tables in the order met (1-based); loading:
+    // number -> true for the placeholders whose contents are still to come.
+    int m_Deferred = 0;
+    uint32_t m_DeferredCount = 0;
     uint32_t m_NextReference = 1;
     // 1 while the globals table itself is handled, more inside nested tables.
     uint32_t m_TableDepth = 0;

@@ -10,6 +10,7 @@
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Strings/BoundedString.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/System/UserSecretKey.h"
 
@@ -110,6 +111,13 @@ SLuaStateFileResult ReadLuaStateFile(CLuaState* state, const void* data, size_t 
     } else if (result.BrokenFunctions != 0) {
         snprintf(message, sizeof message, "Lua state \"%s\": %u saved function(s) not loaded: Lua refused their code",
                  name, result.BrokenFunctions);
+    }
+    if (result.RefusedGlobals != 0) {
+        // The host's own tables and the globals' metatable stay the host's.
+        Tw::AppendFormatBounded(message, sizeof message, "%sLua state \"%s\": %u global value(s) not loaded (the host's "
+                                "tables or a metatable on the globals): %s",
+                                message[0] != '\0' ? "; " : "", name, result.RefusedGlobals,
+                                LuaStateFileReason(result.Digest));
     }
     result.Message = message;
     if (!result.Message.IsEmpty()) Tw::LogPrintf(1, "%s\n", result.Message.c_str());

@@ -4,6 +4,7 @@
 // for, whether it is switched on or marked for deletion, and the parameters
 // passed to each function.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -89,6 +90,8 @@ public:
     // its event's list (or in a dispatch's working list).
     uint32_t m_Running = 0;
     bool m_Listed = false;
+    // Bytes of the trigger charged to its state's host memory limit.
+    size_t m_HostBytes = 0;
 
 private:
     CLuaFuncRefGlobal m_ConditionFunc;  // "ConditionFunc"

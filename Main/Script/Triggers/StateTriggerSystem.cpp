@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Script/Lua/LuaStateBlock.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Events/Event.h"
@@ -13,12 +14,25 @@ namespace EScr {
 
 TW_REGISTER_CLASS(CLuaStateSpecificTriggerSystem, CLuaStateSpecificTriggerSystem::kClassId);
 
+namespace {
+
+// Stopped triggers told one by one in the log; further ones are counted.
+constexpr uint32_t kMaxStopReports = 32;
+
+}  // namespace
+
+size_t TriggerHostBytes(size_t conditionLength, size_t actionLength, size_t parameterCount, size_t parameterBytes) {
+    return sizeof(CScriptTrigger) + conditionLength + actionLength + parameterCount * sizeof(STriggerParameter) +
+           parameterBytes;
+}
+
 CLuaStateSpecificTriggerSystem::CLuaStateSpecificTriggerSystem(CLuaState* state) {
     m_NextUniqueID.UniqueID = 1;
     Bind(state);
 }
 
 CLuaStateSpecificTriggerSystem::~CLuaStateSpecificTriggerSystem() {
+    for (auto& entry : m_Triggers) ReleaseHostBytes(*entry.second);
     m_Triggers.clear();
     Bind(nullptr);
 }
@@ -39,7 +53,31 @@ void CLuaStateSpecificTriggerSystem::Bind(CLuaState* state) {
 // that nothing the closing walks over goes away).
 void CLuaStateSpecificTriggerSystem::DetachFromState() {
     Bind(nullptr);
-    for (auto& entry : m_Triggers) entry.second->BindToState(nullptr);
+    for (auto& entry : m_Triggers) {
+        entry.second->BindToState(nullptr);
+        entry.second->m_HostBytes = 0;  // the state's account goes with it
+    }
+}
+
+void CLuaStateSpecificTriggerSystem::ReleaseHostBytes(CScriptTrigger& trigger) {
+    if (m_State != nullptr && trigger.m_HostBytes != 0) ReleaseHostMemory(m_State->GetLua(), trigger.m_HostBytes);
+    trigger.m_HostBytes = 0;
+}
+
+void CLuaStateSpecificTriggerSystem::AddTypeUser(int32_t eventType) { ++m_TypeUsers[static_cast<uint32_t>(eventType)]; }
+
+void CLuaStateSpecificTriggerSystem::RemoveTypeUser(int32_t eventType) {
+    const auto type = static_cast<uint32_t>(eventType);
+    const auto found = m_TypeUsers.find(type);
+    if (found != m_TypeUsers.end() && --found->second == 0) m_TypeUsers.erase(found);
+    DropListIfUnused(type);
+}
+
+void CLuaStateSpecificTriggerSystem::DropListIfUnused(uint32_t eventType) {
+    const auto list = m_EventLists.find(eventType);
+    if (list != m_EventLists.end() && list->second.empty() && m_TypeUsers.count(eventType) == 0) {
+        m_EventLists.erase(list);
+    }
 }
 
 CScriptTrigger* CLuaStateSpecificTriggerSystem::FindTrigger(uint32_t uniqueID) const {
@@ -84,6 +122,8 @@ bool CLuaStateSpecificTriggerSystem::RequestTrigger(SRequest& request, uint32_t&
                           kMaxTriggersPerState);
             m_FullReported = true;
         }
+        if (m_State != nullptr) ReleaseHostMemory(m_State->GetLua(), request.HostBytes);
+        request.HostBytes = 0;
         return false;
     }
     eventType = request.EventType;
@@ -99,7 +139,10 @@ bool CLuaStateSpecificTriggerSystem::RequestTrigger(SRequest& request, uint32_t&
     }
     uniqueID = TakeUniqueID();
     trigger->SetUniqueID(uniqueID);
-    m_Triggers.emplace(uniqueID, std::move(trigger));
+    CScriptTrigger& entered = *m_Triggers.emplace(uniqueID, std::move(trigger)).first->second;
+    entered.m_HostBytes = request.HostBytes;
+    request.HostBytes = 0;
+    AddTypeUser(eventType);
     ListTrigger(*FindTrigger(uniqueID));
     return true;
 }
@@ -125,8 +168,32 @@ void CLuaStateSpecificTriggerSystem::ListTrigger(CScriptTrigger& trigger) {
 void CLuaStateSpecificTriggerSystem::EraseIfIdle(uint32_t uniqueID) {
     const auto found = m_Triggers.find(uniqueID);
     if (found == m_Triggers.end()) return;
-    const CScriptTrigger& trigger = *found->second;
-    if (trigger.IsMarkedForDeletion() && !trigger.m_Listed && trigger.m_Running == 0) m_Triggers.erase(found);
+    CScriptTrigger& trigger = *found->second;
+    if (!trigger.IsMarkedForDeletion() || trigger.m_Listed || trigger.m_Running != 0) return;
+    const int32_t eventType = trigger.GetEventType();
+    ReleaseHostBytes(trigger);
+    m_Triggers.erase(found);
+    RemoveTypeUser(eventType);
+}
+
+void CLuaStateSpecificTriggerSystem::SwitchOffStopped(CScriptTrigger& trigger) {
+    const uint32_t id = trigger.GetUniqueID();
+    if (m_StopReports < kMaxStopReports) {
+        Tw::LogPrintf("Script triggers: trigger %u (action \"%s\") was stopped by a script limit and is switched "
+                      "off.%s\n",
+                      id, trigger.GetActionFunc().GetFuncName().c_str(),
+                      m_StopReports + 1 == kMaxStopReports ? " Further ones are switched off without a report." : "");
+        ++m_StopReports;
+    }
+    DisableTrigger(id);
+}
+
+void CLuaStateSpecificTriggerSystem::ReportHostMemoryRefusal(size_t bytes) {
+    if (m_MemoryReported) return;
+    Tw::LogPrintf("Script triggers: a request that would keep %zu bytes passes the state's limit of what the host "
+                  "keeps for its scripts; it is refused, as are further ones that do not fit.\n",
+                  bytes);
+    m_MemoryReported = true;
 }
 
 void CLuaStateSpecificTriggerSystem::UnrequestTrigger(uint32_t uniqueID) {
@@ -190,6 +257,8 @@ void CLuaStateSpecificTriggerSystem::Dispatch(Tw::CEvent& event, uint32_t* calls
     const uint32_t type = event.GetEventId();
     const auto found = m_EventLists.find(type);
     if (found == m_EventLists.end() || found->second.empty()) return;
+    lua_State* L = m_State->GetLua();
+    CScriptTurnScope turn(L);
     std::vector<uint32_t> work;
     work.swap(found->second);
     ++m_Dispatching;
@@ -212,6 +281,7 @@ void CLuaStateSpecificTriggerSystem::Dispatch(Tw::CEvent& event, uint32_t* calls
             if (*callsLeft == 0) break;
             --*callsLeft;
         }
+        const uint32_t stopsBefore = GetScriptLimitStops(L);
         ++trigger->m_Running;
         const bool holds = !trigger->HasCondition() || trigger->CallCondition();
         const bool done = holds && trigger->CallAction();
@@ -220,12 +290,17 @@ void CLuaStateSpecificTriggerSystem::Dispatch(Tw::CEvent& event, uint32_t* calls
             trigger->MarkForDeletion();
             continue;
         }
+        if (GetScriptLimitStops(L) != stopsBefore) {
+            SwitchOffStopped(*trigger);
+            continue;  // dropped at this position now
+        }
         ++i;
     }
     --m_Dispatching;
     std::vector<uint32_t>& list = m_EventLists[type];
     work.insert(work.end(), list.begin(), list.end());
     list.swap(work);
+    DropListIfUnused(type);
 }
 
 // --- the stored form -----------------------------------------------------------------
@@ -302,11 +377,15 @@ void CLuaStateSpecificTriggerSystem::Serialize(Tw::ISerializer* serializer, uint
     ReadTriggers(serializer, loaded.m_Triggers);
 
     // Everything was read: the loaded triggers replace the old ones.
+    for (auto& entry : m_Triggers) ReleaseHostBytes(*entry.second);
     m_Disabled = loaded.m_Disabled;
     m_NextUniqueID.UniqueID = loaded.m_NextUniqueID.UniqueID != 0 ? loaded.m_NextUniqueID.UniqueID : 1;
     m_Triggers.swap(loaded.m_Triggers);
     m_EventLists.clear();
+    m_TypeUsers.clear();
     m_FullReported = false;
+    m_StopReports = 0;
+    m_MemoryReported = false;
     std::vector<uint32_t> ids;
     ids.reserve(m_Triggers.size());
     for (auto& entry : m_Triggers) {
@@ -318,6 +397,7 @@ void CLuaStateSpecificTriggerSystem::Serialize(Tw::ISerializer* serializer, uint
         ids.push_back(entry.first);
         // Every loaded trigger's type is taken, also while it is off.
         m_EventLists[static_cast<uint32_t>(trigger.GetEventType())];
+        AddTypeUser(trigger.GetEventType());
     }
     // Listing resolves the actions' names; a metamethod that runs meanwhile
     // may change the triggers, so each is looked up again.

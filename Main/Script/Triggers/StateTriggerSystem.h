@@ -57,6 +57,10 @@ public:
         bool On = false;
         std::vector<STriggerParameter> ConditionParameters;
         std::vector<STriggerParameter> ActionParameters;
+        // Bytes already charged to the state's host memory limit for the
+        // request (TriggerHostBytes); the trigger keeps them, a refused
+        // request gives them back.
+        size_t HostBytes = 0;
     };
     // Enters a trigger; false (nothing entered) when the state holds
     // kMaxTriggersPerState already.  Answers the unique number and the event
@@ -65,6 +69,9 @@ public:
     // Marks the trigger for deletion; it goes at its event's next dispatch,
     // or at once when it stands in no list.
     void UnrequestTrigger(uint32_t uniqueID);
+    // Logs (once until the next load) that a request did not fit into the
+    // state's host memory limit.
+    void ReportHostMemoryRefusal(size_t bytes);
     void EnableTrigger(uint32_t uniqueID);
     void DisableTrigger(uint32_t uniqueID);
     // Positive: off; 0: on; negative: toggles.
@@ -74,7 +81,10 @@ public:
 
     // Calls the triggers of the event's type (see the source for the order).
     // With callsLeft, each call takes one from it, and the dispatch stops
-    // (the triggers not reached stay listed) when none is left.
+    // (the triggers not reached stay listed) when none is left.  The
+    // dispatch is one turn of the state's calls unless a turn is open
+    // already; a trigger whose condition or action a script limit stopped
+    // is switched off, which the log says.
     void Dispatch(Tw::CEvent& event, uint32_t* callsLeft = nullptr);
 
     // --- inspection ----------------------------------------------------------------------
@@ -84,6 +94,7 @@ public:
     std::vector<uint32_t> GetTriggerIDs() const;
     uint32_t GetNextUniqueID() const { return m_NextUniqueID.UniqueID; }
     bool HasEventList(uint32_t eventType) const { return m_EventLists.count(eventType) != 0; }
+    uint32_t GetEventListCount() const { return static_cast<uint32_t>(m_EventLists.size()); }
     // The unique numbers waiting for the event type, in dispatch order.
     std::vector<uint32_t> GetEventList(uint32_t eventType) const;
 
@@ -113,6 +124,15 @@ private:
     void ListTrigger(CScriptTrigger& trigger);
     // Destroys a trigger unless one of its functions runs.
     void EraseIfIdle(uint32_t uniqueID);
+    // Counts the triggers of each event type; an empty list whose type no
+    // trigger has any more goes.
+    void AddTypeUser(int32_t eventType);
+    void RemoveTypeUser(int32_t eventType);
+    void DropListIfUnused(uint32_t eventType);
+    void ReleaseHostBytes(CScriptTrigger& trigger);
+    // Switches off a trigger stopped by a limit (it stays in the working
+    // list of the dispatch, which drops it).
+    void SwitchOffStopped(CScriptTrigger& trigger);
     void WriteTriggers(Tw::ISerializer* serializer);
     void ReadTriggers(Tw::ISerializer* serializer, TTriggerMap& triggers);
 
@@ -121,9 +141,15 @@ private:
     CUniqueTriggerID m_NextUniqueID;       // "UniqueTriggerID"
     TTriggerMap m_Triggers;                // "ScriptTriggerMap"
     std::map<uint32_t, std::vector<uint32_t>> m_EventLists;
+    std::map<uint32_t, uint32_t> m_TypeUsers;
     uint32_t m_Dispatching = 0;            // dispatches under way
     bool m_FullReported = false;
+    uint32_t m_StopReports = 0;
+    bool m_MemoryReported = false;
 };
+
+// The bytes the host keeps for a trigger with these names and parameters.
+size_t TriggerHostBytes(size_t conditionLength, size_t actionLength, size_t parameterCount, size_t parameterBytes);
 
 // The block "ScriptTriggerSystem" of the system's version around its part of
 // a saved game ("GlobalTriggerSystem.bin", "LocalTriggerSystem.bin").

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "Script/Lua/LuaStateBlock.h"
 #include "Script/Triggers/ScriptTriggerSystem.h"
 
 namespace EScr {
@@ -67,17 +68,51 @@ void ReadTriggerParameters(lua_State* L, int index, std::vector<STriggerParamete
     }
 }
 
+// The values ReadTriggerParameters would take from the table at the index,
+// and the bytes of their texts, without copying anything.
+void MeasureTriggerParameters(lua_State* L, int index, size_t& count, size_t& bytes) {
+    if (!lua_istable(L, index) || lua_checkstack(L, 3) == 0) return;
+    size_t taken = 0;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        if (taken >= kMaxTriggerParameters) {
+            lua_pop(L, 2);
+            break;
+        }
+        if (lua_type(L, -1) == LUA_TSTRING) bytes += lua_objlen(L, -1) + 1;
+        ++taken;
+        lua_pop(L, 1);
+    }
+    count += taken;
+}
+
 int TriggerRequestTrigger(lua_State* L) {
     CLuaStateSpecificTriggerSystem* system = CallersTriggerSystem(L);
     if (system == nullptr) return 0;
     CLuaState* state = CLuaState::From(L);
+    CLuaStateSpecificTriggerSystem::SRequest request;
     try {
-        CLuaStateSpecificTriggerSystem::SRequest request;
         request.EventType = state->ToInteger(1);
         request.Condition = state->ToString(2);
         request.Action = state->ToString(3);
         request.On = state->ToNumber(4) != 0.0;
-        if (request.Condition != nullptr || request.Action != nullptr) {
+        // What the trigger will keep is charged before anything is copied:
+        // a request too large for the state's host memory is refused.
+        size_t count = 0;
+        size_t bytes = 0;
+        const bool hasFunctions = request.Condition != nullptr || request.Action != nullptr;
+        if (hasFunctions) {
+            MeasureTriggerParameters(L, 5, count, bytes);
+            MeasureTriggerParameters(L, 6, count, bytes);
+        }
+        const size_t hostBytes = TriggerHostBytes(request.Condition != nullptr ? lua_objlen(L, 2) : 0,
+                                                  request.Action != nullptr ? lua_objlen(L, 3) : 0, count, bytes);
+        if (!ReserveHostMemory(L, hostBytes)) {
+            system->ReportHostMemoryRefusal(hostBytes);
+            return 0;
+        }
+        request.HostBytes = hostBytes;
+        if (hasFunctions) {
             ReadTriggerParameters(L, 5, request.ConditionParameters);
             ReadTriggerParameters(L, 6, request.ActionParameters);
         }
@@ -88,6 +123,7 @@ int TriggerRequestTrigger(lua_State* L) {
         state->PushInteger(eventType);
         return 2;
     } catch (const std::bad_alloc&) {
+        ReleaseHostMemory(L, request.HostBytes);
         return 0;
     }
 }

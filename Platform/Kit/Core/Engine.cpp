@@ -231,6 +231,15 @@ bool Start() {
     params.kind = engine.backend.value_or(Platform::IsHeadlessTest() ? Gfx::BackendKind::Recording
                                                                         : Gfx::BackendKind::GL);
     params.window = engine.openParams.displayID;
+    // A windowed GL device draws through the window's own context; without
+    // one it would draw off screen, unseen, and report success.
+    if (params.kind == Gfx::BackendKind::GL && params.window != nullptr) {
+        params.sharedContext = Gfx::FindContextProvider(params.window);
+        if (params.sharedContext == nullptr) {
+            SetError(0, ERR_DEVICE, "the display window has no GL context to draw with");
+            return KitLogged("Start", false);
+        }
+    }
     params.profile = &GetProfile();
     params.present.BackBufferWidth = engine.videoMode == 0 ? engine.openParams.width : static_cast<uint32_t>(mode.width);
     params.present.BackBufferHeight =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Platform/Common/ComPtr.h"
@@ -455,15 +456,11 @@ void SetTextureQualityReduction(int level) { KitDriver().qualityReduction = std:
 int GetTextureQualityReduction() { return KitDriver().qualityReduction; }
 void ResourcesFrameStep() {}
 
-bool CheckDevice() {
-    Gfx::IDevice* device = DriverDevice();
-    if (device == nullptr) return SetError(0, ERR_NO_DEVICE, "no started engine");
-    const Result level = device->TestCooperativeLevel();
-    if (level == S_OK) return true;
-    DriverReleaseForLoss();
-    if (level != ERR_DEVICENOTRESET) return SetError(0, ERR_DEVICE, "the device is lost");
-    Gfx::PresentParameters present{};
-    device->GetPresentParameters(&present);
+namespace {
+
+// Resets the device (its default-pool resources released already) with
+// `present`, then recreates them, sets the defaults and tells the program.
+bool DriverResetTo(Gfx::IDevice* device, Gfx::PresentParameters present) {
     present.MultiSampleType = KitDriver().present.type;
     present.MultiSampleQuality = KitDriver().present.quality;
     Detail::LogKitCall("Reset", {});
@@ -476,6 +473,36 @@ bool CheckDevice() {
     DriverSetDefaults();
     DriverRunCallback(d.restoreCallBack, "DeviceRestoreCallBack");
     return true;
+}
+
+}  // namespace
+
+bool CheckDevice() {
+    Gfx::IDevice* device = DriverDevice();
+    if (device == nullptr) return SetError(0, ERR_NO_DEVICE, "no started engine");
+    const Result level = device->TestCooperativeLevel();
+    if (level == S_OK) return true;
+    DriverReleaseForLoss();
+    if (level != ERR_DEVICENOTRESET) return SetError(0, ERR_DEVICE, "the device is lost");
+    Gfx::PresentParameters present{};
+    device->GetPresentParameters(&present);
+    return DriverResetTo(device, present);
+}
+
+bool ResizeBackBuffer(uint32_t width, uint32_t height) {
+    Gfx::IDevice* device = DriverDevice();
+    if (device == nullptr) return SetError(0, ERR_NO_DEVICE, "no started engine");
+    if (width == 0 || height == 0) {
+        return SetError(0, ERR_INVALID_ARGUMENT,
+                        "a back buffer of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    }
+    Gfx::PresentParameters present{};
+    device->GetPresentParameters(&present);
+    if (present.BackBufferWidth == width && present.BackBufferHeight == height) return true;
+    DriverReleaseForLoss();
+    present.BackBufferWidth = width;
+    present.BackBufferHeight = height;
+    return DriverResetTo(device, present);
 }
 
 }  // namespace D3D9

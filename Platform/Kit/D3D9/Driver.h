@@ -118,6 +118,11 @@ void ResourcesFrameStep();
 // Tests the device and, after a loss, resets it (see above).  True when it
 // can be drawn to.
 bool CheckDevice();
+// Gives the back buffer a new size (a window that took a new size): the
+// steps of a reset after a loss, from the release callback to the restore
+// callback, with the device reset to the new size.  Cameras drawing to the
+// back buffer then draw at that size.
+bool ResizeBackBuffer(uint32_t width, uint32_t height);
 
 }  // namespace Platform::Kit::D3D9
 

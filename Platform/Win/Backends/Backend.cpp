@@ -10,22 +10,50 @@ namespace Platform::Win {
 namespace {
 
 IBackend* g_ActiveBackend = nullptr;
+BackendFactory g_WxFactory = nullptr;
 
 }  // namespace
 
-bool InitBackend(Backend kind, int /*argc*/, char** /*argv*/) {
+void RegisterBackend(Backend kind, BackendFactory factory) {
+    if (kind == Backend::Wx) g_WxFactory = factory;
+}
+
+IBackend* UseBackend(IBackend* backend) {
+    IBackend* previous = g_ActiveBackend;
+    g_ActiveBackend = backend;
+    return previous;
+}
+
+bool InitBackend(Backend kind, int argc, char** argv) {
     switch (kind) {
         case Backend::Null:
+            ShutdownBackend();
             g_ActiveBackend = &GetNullBackend();
             return true;
-        case Backend::Wx:
-            // The windowed backend is not part of this build.
-            return false;
+        case Backend::Wx: {
+            if (g_WxFactory == nullptr) {
+                fprintf(stderr, "Win: the windowed backend is not linked into this program\n");
+                return false;
+            }
+            if (g_ActiveBackend != nullptr && g_ActiveBackend->Kind() == Backend::Wx) return true;
+            std::string error;
+            IBackend* started = g_WxFactory(argc, argv, &error);
+            if (started == nullptr) {
+                fprintf(stderr, "Win: the windowed backend cannot start: %s\n", error.c_str());
+                return false;
+            }
+            g_ActiveBackend = started;
+            return true;
+        }
     }
     return false;
 }
 
-void ShutdownBackend() { g_ActiveBackend = nullptr; }
+void ShutdownBackend() {
+    IBackend* active = g_ActiveBackend;
+    g_ActiveBackend = nullptr;
+    if (active != nullptr) active->Shutdown();
+}
 
 Backend CurrentBackend() { return GetBackend().Kind(); }
 

@@ -34,6 +34,42 @@ enum WindowChange : uint32_t {
     WindowChangeFocus = 0x40,
 };
 
+// What changed in a menu (MenuChanged).  `position` names the item in that
+// menu; -1 for the menu itself (created, destroyed).
+enum MenuChange : uint32_t {
+    MenuChangeCreated = 0x1,
+    MenuChangeDestroyed = 0x2,
+    MenuChangeInserted = 0x4,  // appended or inserted
+    MenuChangeRemoved = 0x8,
+    MenuChangeText = 0x10,
+    MenuChangeGreyed = 0x20,
+    MenuChangeChecked = 0x40,
+};
+
+// What changed about the cursor (CursorChanged).
+enum CursorChange : uint32_t {
+    CursorChangeShape = 0x1,
+    CursorChangePosition = 0x2,
+    CursorChangeShowCount = 0x4,
+    CursorChangeClip = 0x8,
+};
+
+// What happened to a bitmap, an image list or a memory DC.
+enum GdiChange : uint32_t {
+    GdiChangeCreated = 0x1,
+    GdiChangeDeleted = 0x2,
+    GdiChangePixels = 0x4,    // bitmaps: drawn into
+    GdiChangeImages = 0x8,    // image lists: images added
+    GdiChangeSelected = 0x10, // memory DCs: another bitmap selected
+};
+
+// What changed in a property-grid cell or a property-list item.
+enum CellChange : uint32_t {
+    CellChangeKind = 0x1,
+    CellChangeChoices = 0x2,
+    CellChangeEnabled = 0x4,
+};
+
 class IBackend {
 public:
     virtual ~IBackend() = default;
@@ -69,6 +105,56 @@ public:
         (void)window;
         (void)what;
     }
+    // Each of these is sent after the model changed.
+    virtual void MenuChanged(HMENU menu, int position, uint32_t what) {
+        (void)menu;
+        (void)position;
+        (void)what;
+    }
+    virtual void CursorChanged(uint32_t what) { (void)what; }
+    // The active (foreground) top-level window, null for none.
+    virtual void ActiveWindowChanged(HWND window) { (void)window; }
+    // The window holding the mouse capture, null for none.
+    virtual void CaptureChanged(HWND window) { (void)window; }
+    virtual void BitmapChanged(HBITMAP bitmap, uint32_t what) {
+        (void)bitmap;
+        (void)what;
+    }
+    virtual void ImageListChanged(HIMAGELIST list, uint32_t what) {
+        (void)list;
+        (void)what;
+    }
+    virtual void MemoryDcChanged(HDC dc, uint32_t what) {
+        (void)dc;
+        (void)what;
+    }
+    // A property-grid cell (row, column) or a property-list item (its
+    // handle as `row`, column -1).
+    virtual void CellChanged(HWND control, intptr_t row, int column, uint32_t what) {
+        (void)control;
+        (void)row;
+        (void)column;
+        (void)what;
+    }
+    // A message or a quit was posted: a backend waiting in
+    // WaitForNativeEvent returns.  May be called from another thread.
+    virtual void WakeUp() {}
+
+    // Whether the native keyboard says which character a key typed (its
+    // layout's); TranslateMessage then makes WM_CHAR from TypedCharacter
+    // instead of from the key.
+    virtual bool TypesCharacters() const { return false; }
+    // The character the native key-down typed, 0 for none; asked once per
+    // key-down that TranslateMessage sees (a key taken by an accelerator is
+    // never translated, so it types nothing).
+    virtual char16_t TypedCharacter(const MSG& keyDown) {
+        (void)keyDown;
+        return 0;
+    }
+
+    // Ends what InitBackend started (the backend is replaced by the null one
+    // after this).
+    virtual void Shutdown() {}
 
     // A drawing call with the DC's state (the headless backend records it).
     virtual void Draw(const SDcCall& call) { (void)call; }
@@ -81,8 +167,19 @@ public:
 };
 
 // Chooses the backend; false when it cannot start (the null backend always
-// can).  Shutting down returns to the null backend.
+// can), with the reason on standard error.  Shutting down returns to the
+// null backend.
 bool InitBackend(Backend kind, int argc = 0, char** argv = nullptr);
+
+// Starts a backend: the backend, or null with the reason in `error`.
+using BackendFactory = IBackend* (*)(int argc, char** argv, std::string* error);
+// Backends linked into the program register themselves here (the windowed
+// one lives in a library of its own, so the window model links no toolkit).
+void RegisterBackend(Backend kind, BackendFactory factory);
+// Puts a backend in place as it is, with no start-up (tests wrap the null
+// backend to watch what it is told); null returns to the null backend.
+// Answers the previous one.
+IBackend* UseBackend(IBackend* backend);
 void ShutdownBackend();
 Backend CurrentBackend();
 IBackend& GetBackend();

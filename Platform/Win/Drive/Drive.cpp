@@ -579,24 +579,7 @@ void EditProperty(Target list, const std::u16string_view* category, std::u16stri
                                           << "\" cannot be given";
         return;
     }
-    const std::u16string text(value);
-    NMPROPERTYITEM changing;
-    changing.hdr.code = PIN_ITEMCHANGING;
-    changing.prop = wanted;
-    changing.newValue = text.c_str();
-    if (NotifyParent(list, changing.hdr) != 0) {
-        PumpPending();
-        return;
-    }
-    model = FindPropertyList(list);
-    item = model != nullptr ? FindPropertyItem(*model, wanted) : nullptr;
-    if (item == nullptr) return;
-    StorePropertyValue(*item, text);
-    ShowPropertyList(list);
-    NMPROPERTYITEM changed;
-    changed.hdr.code = PIN_ITEMCHANGED;
-    changed.prop = wanted;
-    NotifyParent(list, changed.hdr);
+    UserInput::EditProperty(list, wanted, value);
     PumpPending();
 }
 
@@ -633,14 +616,7 @@ void SetGridCell(Target grid, int row, int column, std::u16string_view value) {
                                           << "\" cannot be given";
         return;
     }
-    const LPARAM key = cell->key;
-    StoreGridValue(grid, row, column, value);
-    NMPROPERTYGRID changed;
-    changed.hdr.code = PGN_ITEMCHANGED;
-    changed.iItem = row;
-    changed.iSubItem = column;
-    changed.lParam = key;
-    NotifyParent(grid, changed.hdr);
+    UserInput::EditGridCell(grid, row, column, value);
     PumpPending();
 }
 
@@ -853,21 +829,7 @@ void Scroll(HWND window, int bar, int code, int position) {
                                           << " window is hidden or disabled";
         return;
     }
-    WORD thumb = 0;
-    if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
-        SWindow* object = FindWindowObject(window);
-        SScrollBarInfo& state = object->scrollBars[bar == SB_VERT ? 1 : 0];
-        const int last = std::max(state.minimum, state.maximum - std::max(state.page - 1, 0));
-        state.trackPosition = std::clamp(position, state.minimum, last);
-        thumb = static_cast<WORD>(state.trackPosition);
-    }
-    const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(code), thumb);
-    if (bar == SB_CTL) {
-        const bool vertical = (style & 0x1) != 0;  // SBS_VERT
-        SendMessage(GetParent(window), vertical ? WM_VSCROLL : WM_HSCROLL, wParam, reinterpret_cast<LPARAM>(window));
-    } else {
-        SendMessage(window, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, wParam, 0);
-    }
+    UserInput::Scroll(window, bar, code, position);
     PumpPending();
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/System/Record.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -73,6 +74,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
     const HCURSOR previous = state.current;
     state.current = cursor;
     GetRecord().cursorKinds.push_back(GetCursorId(cursor));
+    if (cursor != previous) GetBackend().CursorChanged(CursorChangeShape);
     return previous;
 }
 
@@ -81,8 +83,11 @@ HCURSOR GetCursor() { return Cursors().current; }
 int ShowCursor(BOOL show) {
     SCursorState& state = Cursors();
     state.showCount += show ? 1 : -1;
+    GetBackend().CursorChanged(CursorChangeShowCount);
     return state.showCount;
 }
+
+int GetCursorShowCount() { return Cursors().showCount; }
 
 BOOL GetCursorPos(POINT* point) {
     if (point == nullptr) return FALSE;
@@ -92,6 +97,7 @@ BOOL GetCursorPos(POINT* point) {
 
 BOOL SetCursorPos(int x, int y) {
     MessageState().cursorPos = POINT{x, y};
+    GetBackend().CursorChanged(CursorChangePosition);
     return TRUE;
 }
 
@@ -99,6 +105,7 @@ BOOL ClipCursor(const RECT* rect) {
     SCursorState& state = Cursors();
     state.clip = rect != nullptr ? std::optional<RECT>(*rect) : std::nullopt;
     GetRecord().cursorClips.push_back(state.clip);
+    GetBackend().CursorChanged(CursorChangeClip);
     return TRUE;
 }
 

@@ -22,6 +22,9 @@ HCURSOR GetCursor();
 // Counts up for true, down for false; answers the new count (the cursor
 // shows while it is 0 or more).
 int ShowCursor(BOOL show);
+// The show count as ShowCursor left it (the cursor shows while it is 0 or
+// more).
+int GetCursorShowCount();
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
 // Null releases the clip.

@@ -240,6 +240,8 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         const WPARAM character = msg->wParam;
         if (character == 27 || character == u'\t' || (character == u'\r' && !WantsReturn(GetFocus()))) return TRUE;
     }
+    // A native text field types the rest itself.
+    if (IsOfferingNativeTextKey()) return FALSE;
     TranslateMessage(msg);
     DispatchMessage(msg);
     return TRUE;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Gdi/Gdi.h"
 #include "Platform/Win/Ui/Gdi/GdiModel.h"
@@ -99,10 +100,16 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int /*initial*/, int /*g
     SImageTables& tables = Images();
     const uintptr_t handle = tables.nextHandle++;
     tables.lists[handle] = SImageListObject{cx, cy, flags, 0, 0};
-    return reinterpret_cast<HIMAGELIST>(handle);
+    const HIMAGELIST list = reinterpret_cast<HIMAGELIST>(handle);
+    GetBackend().ImageListChanged(list, GdiChangeCreated);
+    return list;
 }
 
-BOOL ImageList_Destroy(HIMAGELIST list) { return Images().lists.erase(reinterpret_cast<uintptr_t>(list)) != 0; }
+BOOL ImageList_Destroy(HIMAGELIST list) {
+    if (Images().lists.erase(reinterpret_cast<uintptr_t>(list)) == 0) return FALSE;
+    GetBackend().ImageListChanged(list, GdiChangeDeleted);
+    return TRUE;
+}
 
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP /*mask*/) {
     SImageListObject* object = LookUpImageList(list);
@@ -112,6 +119,7 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP /*mask*/) {
     if (added <= 0) return -1;
     const int first = object->count;
     object->count += added;
+    GetBackend().ImageListChanged(list, GdiChangeImages);
     return first;
 }
 

@@ -46,7 +46,9 @@ HMENU NewMenu(bool popup) {
     SMenuTable& table = Menus();
     const uintptr_t handle = table.nextHandle++;
     table.menus[handle].popup = popup;
-    return reinterpret_cast<HMENU>(handle);
+    const HMENU menu = reinterpret_cast<HMENU>(handle);
+    GetBackend().MenuChanged(menu, -1, MenuChangeCreated);
+    return menu;
 }
 
 // The item named by position or command; the menu that holds it.
@@ -121,6 +123,7 @@ BOOL DestroyMenu(HMENU menu) {
     if (object == nullptr) return FALSE;
     const std::vector<SMenuEntry> items = object->items;
     Menus().menus.erase(reinterpret_cast<uintptr_t>(menu));
+    GetBackend().MenuChanged(menu, -1, MenuChangeDestroyed);
     for (const SMenuEntry& entry : items) {
         if ((entry.flags & MF_POPUP) != 0) DestroyMenu(entry.submenu);
     }
@@ -134,6 +137,7 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrMenu, std::u16string_view t
     if (object == nullptr) return FALSE;
     if ((flags & MF_POPUP) != 0 && LookUpMenu(reinterpret_cast<HMENU>(idOrMenu)) == nullptr) return FALSE;
     object->items.push_back(MakeMenuEntry(flags, idOrMenu, text));
+    GetBackend().MenuChanged(menu, static_cast<int>(object->items.size()) - 1, MenuChangeInserted);
     return TRUE;
 }
 
@@ -151,6 +155,7 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrMenu, std::u
     }
     SMenuObject* target = LookUpMenu(holder);
     target->items.insert(target->items.begin() + at, MakeMenuEntry(flags, idOrMenu, text));
+    GetBackend().MenuChanged(holder, at, MenuChangeInserted);
     return TRUE;
 }
 
@@ -160,6 +165,7 @@ BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
     if (FindMenuEntry(menu, position, flags, &holder, &at) == nullptr) return FALSE;
     SMenuObject* object = LookUpMenu(holder);
     object->items.erase(object->items.begin() + at);
+    GetBackend().MenuChanged(holder, at, MenuChangeRemoved);
     return TRUE;
 }
 
@@ -171,6 +177,7 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
     const HMENU submenu = (entry->flags & MF_POPUP) != 0 ? entry->submenu : nullptr;
     SMenuObject* object = LookUpMenu(holder);
     object->items.erase(object->items.begin() + at);
+    GetBackend().MenuChanged(holder, at, MenuChangeRemoved);
     if (submenu != nullptr) DestroyMenu(submenu);
     return TRUE;
 }
@@ -210,20 +217,29 @@ std::u16string GetMenuString(HMENU menu, UINT item, UINT flags) {
     return entry != nullptr ? entry->text : std::u16string();
 }
 
-UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
-    SMenuEntry* entry = FindMenuEntry(menu, item, flags);
+namespace {
+
+// Sets the item's `bits` to those of `flags`; the previous bits, -1 for no
+// such item.  A change reaches the backend as `change`.
+UINT SetMenuStateBits(HMENU menu, UINT item, UINT flags, UINT bits, uint32_t change) {
+    HMENU holder = nullptr;
+    int at = 0;
+    SMenuEntry* entry = FindMenuEntry(menu, item, flags, &holder, &at);
     if (entry == nullptr) return static_cast<UINT>(-1);
-    const UINT previous = entry->flags & (MF_GRAYED | MF_DISABLED);
-    entry->flags = (entry->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    const UINT previous = entry->flags & bits;
+    entry->flags = (entry->flags & ~bits) | (flags & bits);
+    if ((flags & bits) != previous) GetBackend().MenuChanged(holder, at, change);
     return previous;
 }
 
+}  // namespace
+
+UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+    return SetMenuStateBits(menu, item, flags, MF_GRAYED | MF_DISABLED, MenuChangeGreyed);
+}
+
 UINT CheckMenuItem(HMENU menu, UINT item, UINT flags) {
-    SMenuEntry* entry = FindMenuEntry(menu, item, flags);
-    if (entry == nullptr) return static_cast<UINT>(-1);
-    const UINT previous = entry->flags & MF_CHECKED;
-    entry->flags = (entry->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
-    return previous;
+    return SetMenuStateBits(menu, item, flags, MF_CHECKED, MenuChangeChecked);
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND owner, const RECT* /*rect*/) {

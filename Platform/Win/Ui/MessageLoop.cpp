@@ -110,6 +110,31 @@ BOOL PumpOneMessage() {
     return TRUE;
 }
 
+namespace {
+
+bool g_OfferingNativeTextKey = false;
+
+}  // namespace
+
+bool IsOfferingNativeTextKey() { return g_OfferingNativeTextKey; }
+
+BOOL OfferNativeTextKey(MSG* msg) {
+    if (msg == nullptr) return FALSE;
+    TakeInputStateOf(*msg);
+    const bool before = g_OfferingNativeTextKey;
+    g_OfferingNativeTextKey = true;
+    BOOL taken = FALSE;
+    if (HWND dialog = CurrentModalDialog()) {
+        taken = IsDialogMessage(dialog, msg);
+    } else if (CMessageLoop* loop = g_Module.GetMessageLoop()) {
+        taken = loop->PreTranslateMessage(msg);
+    }
+    g_OfferingNativeTextKey = before;
+    // Input for the loop's idle rule.
+    PostMessage(msg->hwnd, WM_NULL, 0, 0);
+    return taken;
+}
+
 LONG CAppModule::Init(HINSTANCE instance) {
     m_hInst = instance != nullptr ? instance : reinterpret_cast<HINSTANCE>(uintptr_t{1});
     m_bInit = true;

@@ -60,6 +60,17 @@ public:
 // a quit message is pending (which stays queued).
 BOOL PumpOneMessage();
 
+// A key aimed at a native text field (an edit, an editable combo box, a
+// label or cell being edited, shown by a windowed backend), offered at once
+// to what the loop would run on it: the modal dialog's key handling, else
+// the registered loop's filters.  A dialog's key handling takes only the
+// keys it acts on (Return, Escape, Tab).  TRUE when taken: the field then
+// does not get the key.  Either way the key counts as input for the loop's
+// idle notification and the key state follows it.
+BOOL OfferNativeTextKey(MSG* msg);
+// Whether such an offer is being made (IsDialogMessage asks).
+bool IsOfferingNativeTextKey();
+
 class CAppModule {
 public:
     LONG Init(HINSTANCE instance = nullptr);

@@ -184,6 +184,7 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.time = timeGetTime();
     msg.pt = state.cursorPos;
     state.queue.push_back(msg);
+    GetBackend().WakeUp();
     return TRUE;
 }
 
@@ -191,6 +192,7 @@ void PostQuitMessage(int exitCode) {
     SMessageState& state = MessageState();
     state.quitPosted = true;
     state.quitCode = exitCode;
+    GetBackend().WakeUp();
 }
 
 BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
@@ -241,7 +243,10 @@ BOOL TranslateMessage(const MSG* msg) {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool control = GetKeyState(VK_CONTROL) < 0;
     const bool alt = msg->message == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
-    const char16_t character = CharacterOfKey(static_cast<int>(msg->wParam & 0xFF), shift, control, alt);
+    // The native keyboard knows the character its layout types.
+    const char16_t character = GetBackend().TypesCharacters()
+                                   ? GetBackend().TypedCharacter(*msg)
+                                   : CharacterOfKey(static_cast<int>(msg->wParam & 0xFF), shift, control, alt);
     if (character == 0) return FALSE;
     MSG charMsg = *msg;
     charMsg.message = alt ? WM_SYSCHAR : WM_CHAR;
@@ -258,6 +263,8 @@ LRESULT DispatchMessage(const MSG* msg) {
 }
 
 DWORD GetMessageTime() { return MessageState().messageTime; }
+
+void TakeInputStateOf(const MSG& msg) { TakeInputState(msg); }
 
 BOOL HasPendingMessages() {
     const SMessageState& state = MessageState();

@@ -24,5 +24,8 @@ LRESULT DispatchMessage(const MSG* msg);
 DWORD GetMessageTime();
 // Whether any message, quit or paint is pending.
 BOOL HasPendingMessages();
+// The key and button state as a taken input message leaves it (for input
+// that reaches a native widget without passing through the queue).
+void TakeInputStateOf(const MSG& msg);
 
 }  // namespace Platform::Win

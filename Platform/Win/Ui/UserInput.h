@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "Platform/Win/Ui/PropertyList/PropertyList.h"
 #include "Platform/Win/Ui/Types.h"
 
 namespace Platform::Win::UserInput {
@@ -35,5 +36,17 @@ void ClickListRow(HWND list, int row, int column, bool doubleClick, bool right);
 void ClickListHeader(HWND list, int column);
 // A check button toggles first; WM_COMMAND(command, BN_CLICKED).
 void ClickToolBarButton(HWND toolBar, int command);
+// A property-list item takes a value that fits it: "may change"
+// (PIN_ITEMCHANGING), which the owner may refuse; then the value is stored
+// and shown, and "changed" (PIN_ITEMCHANGED) follows.  Answers whether the
+// value was taken.
+bool EditProperty(HWND list, HPROPERTY item, std::u16string_view value);
+// A property-grid cell takes a value that fits it: PGN_ITEMCHANGED.
+void EditGridCell(HWND grid, int row, int column, std::u16string_view value);
+// A scroll bar action on the window's bar (SB_HORZ, SB_VERT) or on a
+// scroll-bar control (SB_CTL): a thumb code first moves the tracked position
+// (clamped), then WM_HSCROLL or WM_VSCROLL goes to the window (to the
+// control's parent for SB_CTL).
+void Scroll(HWND window, int bar, int code, int position);
 
 }  // namespace Platform::Win::UserInput

@@ -89,6 +89,15 @@ HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::u16string_vi
 
 BOOL IsWindow(HWND window) { return FindWindowObject(window) != nullptr ? TRUE : FALSE; }
 
+NativeWindow ToNativeWindow(HWND window) {
+    return IsWindow(window) ? reinterpret_cast<NativeWindow>(window) : nullptr;
+}
+
+HWND FromNativeWindow(NativeWindow window) {
+    const HWND handle = reinterpret_cast<HWND>(window);
+    return IsWindow(handle) ? handle : nullptr;
+}
+
 BOOL IsWindowVisible(HWND window) {
     SWindow* object = FindWindowObject(window);
     if (object == nullptr) return FALSE;
@@ -131,6 +140,7 @@ BOOL ShowWindow(HWND window, int command) {
         if (state.focus != nullptr && WindowContains(window, state.focus)) SetFocus(child ? object->parent : nullptr);
         if (state.active == window) {
             state.active = nullptr;
+            GetBackend().ActiveWindowChanged(nullptr);
             SendMessage(window, WM_ACTIVATE, 0, 0);
             if (FindWindowObject(object->owner) != nullptr) SetActiveWindow(object->owner);
         }
@@ -455,6 +465,7 @@ HWND SetFocus(HWND window) {
         const HWND top = GetTopLevelParent(window);
         if (state.active != top) {
             state.active = top;
+            GetBackend().ActiveWindowChanged(top);
             if (FindWindowObject(old) != nullptr) SendMessage(GetTopLevelParent(old), WM_ACTIVATE, 0, 0);
             SendMessage(top, WM_ACTIVATE, 1, 0);
         }
@@ -476,6 +487,7 @@ HWND SetActiveWindow(HWND window) {
     const HWND old = state.active;
     if (window == old) return old;
     state.active = window;
+    GetBackend().ActiveWindowChanged(window);
     if (FindWindowObject(old) != nullptr) SendMessage(old, WM_ACTIVATE, 0, reinterpret_cast<LPARAM>(window));
     if (window != nullptr && FindWindowObject(window) != nullptr) {
         SendMessage(window, WM_ACTIVATE, 1, reinterpret_cast<LPARAM>(old));
@@ -509,6 +521,7 @@ HWND SetCapture(HWND window) {
     SMessageState& state = MessageState();
     const HWND old = state.capture;
     state.capture = window;
+    if (old != window) GetBackend().CaptureChanged(window);
     if (old != nullptr && old != window && FindWindowObject(old) != nullptr) {
         SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
     }
@@ -519,6 +532,7 @@ BOOL ReleaseCapture() {
     SMessageState& state = MessageState();
     const HWND old = state.capture;
     state.capture = nullptr;
+    if (old != nullptr) GetBackend().CaptureChanged(nullptr);
     if (old != nullptr && FindWindowObject(old) != nullptr) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "Platform/Common/NativeWindow.h"
 #include "Platform/Win/Ui/MessageMap.h"
 #include "Platform/Win/Ui/MessageQueue.h"
 #include "Platform/Win/Ui/Types.h"
@@ -25,6 +26,10 @@ HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::u16string_vi
                     int y, int width, int height, HWND parent, int id = 0, void* param = nullptr);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
+// The window as graphics and the kit know it (the 3D view's handle); null
+// for an unknown or destroyed window.
+NativeWindow ToNativeWindow(HWND window);
+HWND FromNativeWindow(NativeWindow window);
 BOOL IsWindowVisible(HWND window);  // it and all its parents have WS_VISIBLE
 BOOL IsWindowEnabled(HWND window);
 BOOL IsIconic(HWND window);

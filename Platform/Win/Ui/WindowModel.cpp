@@ -235,8 +235,14 @@ BOOL DestroyWindow(HWND window) {
     SMessageState& state = MessageState();
     const bool wasActive = state.active == window;
     if (state.focus != nullptr && ContainsWindow(window, state.focus)) state.focus = nullptr;
-    if (state.capture != nullptr && ContainsWindow(window, state.capture)) state.capture = nullptr;
-    if (wasActive) state.active = nullptr;
+    if (state.capture != nullptr && ContainsWindow(window, state.capture)) {
+        state.capture = nullptr;
+        GetBackend().CaptureChanged(nullptr);
+    }
+    if (wasActive) {
+        state.active = nullptr;
+        GetBackend().ActiveWindowChanged(nullptr);
+    }
     held->style &= ~WS_VISIBLE;
     SendDestroy(window);
     SendNcDestroy(window);

@@ -116,7 +116,7 @@ ModelScene::~ModelScene() {
     if (Engine::GetState() == EngineState::Initialised) Engine::Term();
 }
 
-bool ModelScene::Open(const std::string& path, uint32_t size, std::string* error) {
+bool ModelScene::Open(const std::string& path, uint32_t size, std::string* error, NativeWindow window) {
     Profile profile;
     if (!Gfx::GL::ContextProfile(nullptr, &profile)) {
         *error = Gfx::GL::LastCreateError();
@@ -126,6 +126,7 @@ bool ModelScene::Open(const std::string& path, uint32_t size, std::string* error
     EngineOpenParams open;
     open.width = size;
     open.height = size;
+    open.displayID = window;
     if (!Engine::Init(nullptr, 0, 16u << 20) || !Engine::Open(&open) || !Engine::Start()) {
         *error = "the engine does not start: " + GetLastErrorMessage();
         return false;
@@ -171,6 +172,26 @@ bool ModelScene::Open(const std::string& path, uint32_t size, std::string* error
     m_Camera->SetFrame(m_Frame)->SetRaster(m_Raster)->SetZRaster(m_ZRaster);
     m_Camera->SetNearClipPlane(m_Framing.nearPlane)->SetFarClipPlane(m_Framing.farPlane);
     m_Camera->SetViewWindow({m_Framing.window, m_Framing.window});
+    return true;
+}
+
+bool ModelScene::Resize(uint32_t width, uint32_t height) {
+    if (m_Camera == nullptr || width == 0 || height == 0) return false;
+    if (!D3D9::ResizeBackBuffer(width, height)) return false;
+    Raster* raster = Raster::Create(static_cast<int>(width), static_cast<int>(height), 32, RASTER_CAMERA);
+    Raster* zraster = Raster::Create(static_cast<int>(width), static_cast<int>(height), 24, RASTER_ZBUFFER);
+    if (raster == nullptr || zraster == nullptr) {
+        if (raster != nullptr) Raster::Destroy(raster);
+        if (zraster != nullptr) Raster::Destroy(zraster);
+        return false;
+    }
+    m_Camera->SetRaster(raster)->SetZRaster(zraster);
+    Raster::Destroy(m_Raster);
+    Raster::Destroy(m_ZRaster);
+    m_Raster = raster;
+    m_ZRaster = zraster;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    m_Camera->SetViewWindow({m_Framing.window * aspect, m_Framing.window});
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Platform/Common/NativeWindow.h"
 #include "Platform/Gfx/Image/Image.h"
 #include "Platform/Kit/Core/Types.h"
 
@@ -35,9 +36,9 @@ struct Framing {
 };
 Framing FrameSphere(const Platform::Kit::Sphere& sphere);
 
-// A model ready to draw: the kit started on a headless GL device, the model
-// read, a camera framing it.  One at a time (the kit is process-wide); the
-// kit stops when the scene goes.
+// A model ready to draw: the kit started on a GL device (headless, or on a
+// window's GL context), the model read, a camera framing it.  One at a time
+// (the kit is process-wide); the kit stops when the scene goes.
 class ModelScene {
 public:
     ModelScene() = default;
@@ -45,8 +46,13 @@ public:
     ModelScene(const ModelScene&) = delete;
     ModelScene& operator=(const ModelScene&) = delete;
 
-    // False with one line of reason in `error`.
-    bool Open(const std::string& path, uint32_t size, std::string* error);
+    // False with one line of reason in `error`.  With a window the device
+    // draws through the window's GL context and Present shows the frame.
+    bool Open(const std::string& path, uint32_t size, std::string* error, Platform::NativeWindow window = nullptr);
+    // The picture takes a new size (a resized window): the back buffer and
+    // the camera's rasters are remade at it, and the view window keeps the
+    // model's proportions (the width grows, the height stays framed).
+    bool Resize(uint32_t width, uint32_t height);
     // One frame: the background cleared, then the model (or nothing).
     bool Draw(bool withModel);
     // Waits for the frame and reads it back.

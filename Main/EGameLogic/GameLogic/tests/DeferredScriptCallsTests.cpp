@@ -10,6 +10,7 @@
 #include "EGameLogic/GameLogic/DeferredScriptCalls.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
+#include "Script/Lua/tests/LuaTestSupport.h"
 
 namespace GameLogicTest {
 
@@ -156,6 +157,44 @@ TEST(DeferredScriptCalls, AFullQueueDropsFurtherCalls) {
     EXPECT_EQ(calls.GetDroppedCount(), 3u);
     calls.Flush(nullptr);
     EXPECT_EQ(calls.GetDroppedCount(), 0u);
+}
+
+// Texts copied from scripts are bounded in bytes too: two thousand texts
+// of 1 MiB leave 16 waiting (the resident size shows the rest was never
+// copied), and records give a long text's memory back once it ran.
+TEST(DeferredScriptCalls, WaitingTextsAreBoundedInBytes) {
+    EGL::CDeferredScriptCalls calls;
+    const std::string text(size_t{1} << 20, 'x');
+    const uint64_t before = EScrTest::ResidentBytes();
+    for (int i = 0; i < 2000; ++i) calls.QueueText(text.c_str());
+    EXPECT_LT(EScrTest::ResidentBytes(), before + (uint64_t{256} << 20));
+    EXPECT_EQ(calls.GetCount(), 16u);
+    EXPECT_EQ(calls.GetDroppedCount(), 1984u);
+    EXPECT_EQ(calls.GetWaitingBytes(), EGL::CDeferredScriptCalls::kMaxWaitingBytes);
+    CRecordingScriptState state;
+    calls.Flush(&state);
+    EXPECT_EQ(state.Calls.size(), 16u);
+    EXPECT_EQ(calls.GetWaitingBytes(), 0u);
+    for (uint32_t i = 0; i < calls.GetRecordCount(); ++i) {
+        EXPECT_LE(calls.GetRecord(i).Name.GetCapacity(), EGL::CDeferredScriptCalls::kKeptTextCapacity);
+    }
+    calls.QueueText("x = 1");
+    EXPECT_EQ(calls.GetCount(), 1u);
+}
+
+// Queued texts that never end take the turn's budget together: the turn
+// ends within the budget and one call's limit (virtual clock).
+TEST_F(CGameLogicTest, EndlessDeferredTextsShareTheTurnsBudget) {
+    MakeLuaState();
+    Create();
+    EScrTest::SVirtualScriptClock clock;
+    clock.Attach(m_Lua);
+    for (int i = 0; i < 6; ++i) m_Logic->QueueScriptText("while true do end");
+    const uint64_t start = clock.Milliseconds();
+    m_Logic->ExecuteTurn();
+    EXPECT_LE(clock.Milliseconds() - start, EScr::kDefaultScriptTurnBudgetMs + EScr::kDefaultScriptTimeLimitMs);
+    EXPECT_GE(clock.Milliseconds() - start, EScr::kDefaultScriptTurnBudgetMs);
+    EXPECT_EQ(m_Logic->GetDeferredScriptCalls().GetCount(), 0u);
 }
 
 // Through the logic into a Lua state: the text arrives as a string, the

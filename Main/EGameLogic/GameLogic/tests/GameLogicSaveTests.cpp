@@ -184,6 +184,28 @@ TEST_F(CSaveTest, LoadingIntoAFreshLogicGivesTheSameState) {
     }
 }
 
+// A script's tables nested far deeper than the save's forms can nest do
+// not make the save fail; they load back whole.
+TEST_F(CSaveTest, ASaveSucceedsWithTablesNestedAnyDepth) {
+    for (bool form : {true, false}) {
+        SCOPED_TRACE(form ? "lean binary" : "XML");
+        MakeRunningMap();
+        Run("Chain = {} local t = Chain for i = 1, 1000 do t.n = {} t = t.n end");
+        CRecordingSink sink;
+        ASSERT_TRUE(SaveToMemory(sink, form));
+        Destroy();
+        Run("Chain = nil");
+        MountSampleData();
+        Create();
+        ServeSavedState(sink);
+        ASSERT_TRUE(m_Logic->Load("ignored", false));
+        Run("Depth = 0 local t = Chain while t.n do Depth, t = Depth + 1, t.n end");
+        EXPECT_EQ(Global("Depth"), "1000");
+        Destroy();
+        Tw::SetLogicFileSystems(nullptr, nullptr);
+    }
+}
+
 TEST_F(CSaveTest, ASetWithoutTheTerritoriesStopsAfterTheEarlierParts) {
     MakeRunningMap();
     CRecordingSink sink;

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "Script/Lua/tests/LuaTestSupport.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/Streams/FileException.h"
 
 namespace {
@@ -272,6 +274,38 @@ TEST_F(LuaCall, NestedCallsKeepTheCallersSlots) {
     Run("function Inner(a) return a * 10 end; function Failing() local x = nil; x() end; "
         "result = coroutine.wrap(function() return host(4) end)()");
     EXPECT_EQ(Global("result"), "40");
+}
+
+// A host function that throws ends the script call with a script error
+// carrying the exception's text; the process and the state go on, the
+// limits are back in force and the caller's stack is as it was.
+TEST_F(LuaCall, ExceptionsOfHostFunctionsBecomeScriptErrors) {
+    m_State->RegisterFunction("Test", "Throw", [](lua_State* T) -> int {
+        const std::string kind = EScr::CLuaState::From(T)->ToString(1);
+        if (kind == "host") Tw::ThrowFormattedError("bad %s", "map data");
+        if (kind == "std") throw std::length_error("too long");
+        throw 42;
+    }, nullptr);
+    Run("g_DisplayScriptErrors = true\n"
+        "function Call(kind) Test.Throw(kind) reached = true end\n"
+        "function Resume(kind) local ok, message = coroutine.resume(coroutine.create(function() Test.Throw(kind) end))\n"
+        "  caught = tostring(ok) .. ': ' .. message end");
+    m_State->PushInteger(7);
+    for (const char* kind : {"host", "std", "other"}) {
+        m_State->CallGlobalFuncIntPassingString("Call", kind);
+    }
+    ASSERT_EQ(m_Sink.boxes.size(), 3u);
+    EXPECT_TRUE(EScrTest::IsReportStartingWith(m_Sink.boxes[0], "LUA_ERRRUN: host function failed: bad map data"));
+    EXPECT_TRUE(EScrTest::IsReportStartingWith(m_Sink.boxes[1], "LUA_ERRRUN: host function failed: too long"));
+    EXPECT_TRUE(EScrTest::IsReportStartingWith(m_Sink.boxes[2], "LUA_ERRRUN: host function failed"));
+    EXPECT_EQ(Global("reached"), "nil");
+    // Caught inside a coroutine like any script error.
+    m_State->CallGlobalFuncIntPassingString("Resume", "std");
+    EXPECT_EQ(Global("caught"), "false: host function failed: too long");
+    EXPECT_EQ(m_State->GetTop(), 1);
+    // The limits hold again after the failed body.
+    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, 100000, 0, 0});
+    EXPECT_FALSE(m_State->RunString("while true do end"));
 }
 
 }  // namespace

@@ -366,13 +366,13 @@ TEST_F(LuaStack, HelpersLeaveTheErrorHandlerSlotsRight) {
 // stopped with an error report, and the state stays usable.
 TEST_F(LuaStack, ScriptLimitsStopRunawayScripts) {
     Run("g_DisplayScriptErrors = true");
-    m_State->SetScriptLimits({size_t{4} * 1024 * 1024, EScr::kDefaultScriptInstructionBudget, 0});
+    m_State->SetScriptLimits({size_t{4} * 1024 * 1024, EScr::kDefaultScriptInstructionBudget, 0, 0});
     m_State->DoString("local t = {} for i = 1, 1e8 do t[i] = string.rep('x', 64) .. i end", "Hog", 0);
     ASSERT_EQ(m_Sink.boxes.size(), 1u);
     EXPECT_NE(m_Sink.boxes[0].find("LUA_ERRMEM: not enough memory"), std::string::npos) << m_Sink.boxes[0];
     Run("x = 1");
 
-    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, 1000000, 0});
+    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, 1000000, 0, 0});
     const char* loops[] = {
         "while true do end",
         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "Script/Lua/LuaState.h"
+#include "Script/Lua/LuaStateBlock.h"
 #include "TwLib/Errors/UserNotify.h"
 
 namespace EScrTest {
@@ -67,6 +70,31 @@ private:
     bool m_Done = false;
     std::thread m_Thread;
 };
+
+// A clock for the script limits that moves only when read: every reading
+// is a millisecond later.  Time limits and turn budgets then count limit
+// checks, the same on any machine.
+struct SVirtualScriptClock {
+    uint64_t Now = 1000000000u;
+    static uint64_t Read(void* context) {
+        auto* clock = static_cast<SVirtualScriptClock*>(context);
+        clock->Now += 1000000u;
+        return clock->Now;
+    }
+    void Attach(EScr::CLuaState* state) { EScr::SetScriptClock(state->GetLua(), Read, this); }
+    uint64_t Milliseconds() const { return Now / 1000000u; }
+};
+
+// The process's resident size in bytes (0 when it cannot be read).
+inline uint64_t ResidentBytes() {
+    FILE* file = fopen("/proc/self/statm", "r");
+    if (file == nullptr) return 0;
+    unsigned long long pages = 0;
+    unsigned long long resident = 0;
+    const int read = fscanf(file, "%llu %llu", &pages, &resident);
+    fclose(file);
+    return read == 2 ? resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
 
 // The value on top of the stack as text, popped: "nil", "true" or "false",
 // a string or number as it stands, else the name of its type.

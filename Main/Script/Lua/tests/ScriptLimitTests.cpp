@@ -3,6 +3,7 @@
 // and whatever ends a run, the state stays usable.
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,50 @@ protected:
     }
     EScr::SLuaStateBlock* Block() { return EScr::GetLuaStateBlock(L()); }
 };
+
+// Every call of a turn takes from one time budget: once it is spent the
+// turn's further calls and global look-ups are skipped without a report,
+// so a turn lasts at most its budget and one call's limit, however many
+// calls it makes; the next turn has the budget again.
+TEST_F(ScriptLimits, CallsOfATurnShareItsTimeBudget) {
+    EScrTest::SVirtualScriptClock clock;
+    clock.Attach(m_State);
+    Run("function Loop() while true do end end");
+    struct SCase {
+        const char* what;
+        const char* setup;
+        std::function<void(EScr::CLuaState*, int)> call;
+    };
+    const SCase cases[] = {
+        {"looping calls", "", [](EScr::CLuaState* s, int) { s->CallGlobalFunc("Loop"); }},
+        {"looping look-ups", "setmetatable(_G, {__index = function() while true do end end})",
+         [](EScr::CLuaState* s, int i) {
+             s->CallGlobalFunc(("Missing" + std::to_string(i)).c_str());
+             EXPECT_FALSE(s->IsGlobalFunction("Other"));
+         }},
+    };
+    for (const SCase& c : cases) {
+        Run(c.setup);
+        for (int turn = 0; turn < 2; ++turn) {
+            m_Sink.boxes.clear();
+            const uint64_t start = clock.Milliseconds();
+            {
+                EScr::CScriptTurnScope scope(L());
+                for (int i = 0; i < 6; ++i) c.call(m_State, i);
+            }
+            const uint64_t used = clock.Milliseconds() - start;
+            EXPECT_GE(used, EScr::kDefaultScriptTurnBudgetMs) << c.what << " turn " << turn;
+            EXPECT_LE(used, EScr::kDefaultScriptTurnBudgetMs + EScr::kDefaultScriptTimeLimitMs) << c.what;
+            // Only the call that was stopped reports (look-ups never do).
+            EXPECT_EQ(m_Sink.boxes.size(), c.setup[0] == '\0' ? 1u : 0u) << c.what;
+        }
+        EXPECT_EQ(m_State->GetTop(), 0);
+    }
+    // Outside a turn every outermost call is a turn of its own.
+    lua_pushnil(L());
+    lua_setmetatable(L(), LUA_GLOBALSINDEX);
+    ExpectUsable();
+}
 
 TEST_F(ScriptLimits, TimeLimitStopsLoopsAndLongLibraryCalls) {
     m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, UINT64_MAX, 100});
@@ -136,7 +181,7 @@ int ReportsLimits(lua_State* L) {
 }
 
 TEST_F(ScriptLimits, HostFunctionsRunWithTheLimitsSuspended) {
-    m_State->SetScriptLimits({kTestMemoryLimit, EScr::kDefaultScriptInstructionBudget, 0});
+    m_State->SetScriptLimits({kTestMemoryLimit, EScr::kDefaultScriptInstructionBudget, 0, 0});
     m_State->RegisterFunction("Test", "Hold", HoldsAnObjectAroundAllocations, nullptr);
     lua_register(L(), "limits", ReportsLimits);  // not a host function: sees what the script sees
     g_Destroyed = 0;
@@ -174,7 +219,7 @@ int CallsBackIntoScripts(lua_State* L) {
 }
 
 TEST_F(ScriptLimits, CallsBackIntoScriptsAreLimitedAgain) {
-    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, 100000, 0});
+    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, 100000, 0, 0});
     m_State->RegisterFunction("Test", "CallBack", CallsBackIntoScripts, nullptr);
     g_CalledBack = false;
     m_Sink.boxes.clear();
@@ -209,6 +254,8 @@ TEST_F(ScriptLimits, LimitsAreKeptPerState) {
     EXPECT_EQ(defaults.m_MemoryBytes, EScr::kDefaultScriptMemoryLimit);
     EXPECT_EQ(defaults.m_InstructionBudget, EScr::kDefaultScriptInstructionBudget);
     EXPECT_EQ(defaults.m_TimeLimitMs, EScr::kDefaultScriptTimeLimitMs);
+    EXPECT_EQ(defaults.m_TurnBudgetMs, EScr::kDefaultScriptTurnBudgetMs);
+    EXPECT_EQ(defaults.m_HostMemoryBytes, EScr::kDefaultScriptHostMemoryLimit);
     m_State->SetScriptLimits({kTestMemoryLimit, 5, 7});
     EXPECT_EQ(m_State->GetScriptLimits().m_TimeLimitMs, 7u);
     EScr::CLuaState* other = EScr::CreateLuaState(nullptr, 0);

@@ -459,9 +459,30 @@ TEST_F(CLuaPersistenceTest, NestingIsLimited) {
               }).find("nested more than 200 levels"),
               std::string::npos);
     EXPECT_EQ(Evaluate("n"), "kept");
-    // Saving: the writers refuse what they cannot nest, with their own error.
-    Run("chain = {} local t = chain for i = 1, 100 do t.n = {} t = t.n end");
-    EXPECT_EQ(MessageOf([&] { EScrTest::SaveGlobals(m_State, Tw::SerializationModeBinary); }), "Too many levels!");
+}
+
+// However deep a script nests its tables, the save stays within the
+// writers' nesting and loads back as the same graph: the chain's links, a
+// metatable at the bottom, a table shared between the top and the bottom,
+// and the bottom's way back to the top.
+TEST_F(CLuaPersistenceTest, DeepTablesSaveInEveryForm) {
+    for (uint32_t depth : {42u, 1000u, 100000u}) {
+        Run("chain = {i = 0} shared = {v = 'shared'} local t = chain\n"
+            "for i = 1, " + std::to_string(depth) + " do t.n = {i = i} t = t.n end\n"
+            "t.top = chain t.shared = shared setmetatable(t, {__index = {meta = 'bottom'}})");
+        for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary, Tw::SerializationModeLeanBinary}) {
+            SCOPED_TRACE(std::to_string(depth) + " deep, form " + std::to_string(mode));
+            ASSERT_TRUE(m_Target->RunString("chain = nil shared = nil"));
+            std::string saved;
+            ASSERT_EQ(MessageOf([&] { saved = EScrTest::SaveGlobals(m_State, mode); }), "<no exception>");
+            EXPECT_TRUE(EScrTest::LoadGlobals(m_Target, saved, ELuaFunctionCode::Refuse).AllLoaded());
+            EXPECT_EQ(Evaluate("(function() local n, t = 0, chain while t.n do\n"
+                               "  if t.i ~= n then return 'broken at ' .. n end n, t = n + 1, t.n end\n"
+                               "  return n .. ',' .. tostring(t.top == chain) .. ',' .. tostring(t.shared == shared)\n"
+                               "    .. ',' .. shared.v .. ',' .. t.meta end)()"),
+                      std::to_string(depth) + ",true,true,shared,bottom");
+        }
+    }
 }
 
 TEST_F(CLuaPersistenceTest, SnapshotsPutTheGlobalsBackWithTheirFunctions) {

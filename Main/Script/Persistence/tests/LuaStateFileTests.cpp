@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "Script/Lua/RegisteredTables.h"
 #include "Script/Persistence/LuaStateFile.h"
 #include "Script/Persistence/tests/LuaPersistenceTestSupport.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -94,6 +95,49 @@ TEST_F(LuaStateFileTest, FromAnyOtherFileOnlyThePlainValuesLoad) {
         // The state's own function stays; the table keeps its plain entry only.
         EXPECT_EQ(Evaluate("twice() .. tostring(kept[1]) .. kept[2] .. greeting"), std::string("0nilx") + c.greeting)
             << c.what;
+    }
+}
+
+// A file this program did not sign cannot take hold of the host: no
+// metatable on the globals (weak, locked or diverting) and none of the
+// host's own tables replaced; both are counted and told.  A signed file
+// keeps what the state had.
+TEST_F(LuaStateFileTest, UnsignedFilesCannotTakeOverTheGlobals) {
+    EScr::AddRegisteredTable("Trigger");
+    struct SCase {
+        const char* what;
+        const char* metatable;
+    };
+    const SCase cases[] = {
+        {"weak", "{__mode = 'kv'}"},
+        {"locked", "{__metatable = 'locked'}"},
+        {"diverting", "{__index = {diverted = 'yes'}, __newindex = {}}"},
+    };
+    for (const SCase& c : cases) {
+        // Saved under a name of the same length, then renamed in the file.
+        Run(std::string("Trigxer = {RequestTrigger = 'replaced'} setmetatable(_G, ") + c.metatable + ")");
+        std::string signedFile = Write(Tw::SerializationModeBinary);
+        lua_pushnil(m_State->GetLua());
+        lua_setmetatable(m_State->GetLua(), LUA_GLOBALSINDEX);
+        Run("Trigxer = nil");
+        std::string unsignedFile = signedFile.substr(0, signedFile.size() - 40);
+        unsignedFile.replace(unsignedFile.find("Trigxer"), 7, "Trigger");
+
+        ASSERT_TRUE(m_Target->RunString("Trigger = {RequestTrigger = 'host'}"));
+        const EScr::SLuaStateFileResult result = Read(unsignedFile);
+        EXPECT_EQ(result.RefusedGlobals, 2u) << c.what;
+        EXPECT_NE(std::string(result.Message.c_str()).find("2 global value(s) not loaded"), std::string::npos)
+            << c.what << ": " << result.Message.c_str();
+        EXPECT_EQ(Evaluate("tostring(getmetatable(_G)) .. Trigger.RequestTrigger .. tostring(diverted) .. greeting"),
+                  "nilhostnilhello")
+            << c.what;
+        // Signed by this program: the metatable comes back as it was saved.
+        EXPECT_EQ(Read(signedFile).RefusedGlobals, 0u) << c.what;
+        lua_State* T = m_Target->GetLua();
+        EXPECT_NE(lua_getmetatable(T, LUA_GLOBALSINDEX), 0) << c.what;
+        lua_settop(T, 0);
+        lua_pushnil(T);
+        lua_setmetatable(T, LUA_GLOBALSINDEX);
     }
 }
 

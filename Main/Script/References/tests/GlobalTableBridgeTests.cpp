@@ -44,6 +44,7 @@ protected:
         for (EScr::CLuaState* state : {m_Global, m_Local}) {
             EScr::SScriptLimits limits;
             limits.m_TimeLimitMs = 0;
+            limits.m_TurnBudgetMs = 0;
             state->SetScriptLimits(limits);
         }
         RegisterBridgeFunctions(m_Global);

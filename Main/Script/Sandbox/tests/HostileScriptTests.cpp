@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Script/Lua/tests/LuaTestSupport.h"
+#include "Script/Triggers/EventsTable.h"
+#include "Script/Triggers/ScriptTriggerSystem.h"
+#include "TwLib/Errors/Exception.h"
 
 namespace {
 
@@ -18,6 +22,31 @@ struct SHostileScript {
     int line;
     std::string expected;
     std::string script;
+};
+
+// "Test.Throw(kind)" throws a host, a standard or another exception; the
+// trigger system serves the state ("Trigger", "Events").  Released before
+// the state closes.
+int ThrowFromHost(lua_State* L) {
+    const char* kind = EScr::CLuaState::From(L)->ToString(1);
+    const std::string text = kind != nullptr ? kind : "";
+    if (text == "host") Tw::ThrowFormattedError("bad map data");
+    if (text == "std") throw std::length_error("too long");
+    throw 1;
+}
+
+class CHostBindings {
+public:
+    explicit CHostBindings(EScr::CLuaState* state) : m_Triggers(EScr::CreateScriptTriggerSystem(state, nullptr)) {
+        state->RegisterFunction("Test", "Throw", ThrowFromHost, nullptr);
+        EScr::RegisterEventsTable(state);
+    }
+    CHostBindings(const CHostBindings&) = delete;
+    CHostBindings& operator=(const CHostBindings&) = delete;
+    ~CHostBindings() { m_Triggers->Release(); }
+
+private:
+    EScr::CScriptTriggerSystem* m_Triggers;
 };
 
 std::vector<SHostileScript> ReadHostileScripts() {
@@ -48,10 +77,11 @@ TEST(HostileScripts, EveryScriptEndsWithAReportAndLeavesTheStateUsable) {
                                                                                    EScr::CloseLuaState);
         EScr::CLuaState* state = owner.get();
         ASSERT_NE(state, nullptr);
+        const CHostBindings bindings(state);
         // Scripts that should be stopped get little time; the others end by
         // themselves and must not be stopped first.
         const bool stops = hostile.expected.find("script stopped") != std::string::npos;
-        state->SetScriptLimits({size_t{8} * 1024 * 1024, EScr::kDefaultScriptInstructionBudget, stops ? 150u : 20000u});
+        state->SetScriptLimits({size_t{8} * 1024 * 1024, EScr::kDefaultScriptInstructionBudget, stops ? 150u : 20000u, stops ? 150u : 20000u});
         ASSERT_TRUE(state->RunString("g_DisplayScriptErrors = true"));
         sink.boxes.clear();
 

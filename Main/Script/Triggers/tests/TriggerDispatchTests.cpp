@@ -198,8 +198,13 @@ TEST_F(TriggerDispatch, FailingAndEndlessFunctionsLeaveTheOthersRunning) {
     Post(13);
     Post(13);
     EXPECT_EQ(Value("log"), "FF");
-    EXPECT_EQ(m_Sink.boxes.size(), 8u);
+    // The failing ones report at both events; the endless ones were stopped
+    // by the limit at the first and are switched off since.
+    EXPECT_EQ(m_Sink.boxes.size(), 6u);
     EXPECT_EQ(GlobalTriggers().GetTriggerCount(), 5u);
+    for (uint32_t id = 1; id <= 5; ++id) {
+        EXPECT_EQ(GlobalTriggers().IsTriggerEnabled(id), id != 2 && id != 4) << id;
+    }
     EXPECT_EQ(lua_gettop(m_Global->GetLua()), 0);
 }
 
@@ -311,6 +316,97 @@ TEST_F(TriggerDispatch, ParameterListsAndTriggerCountsAreBounded) {
         "full = Trigger.RequestTrigger(21, nil, nil, 0)");
     EXPECT_EQ(GlobalTriggers().GetTriggerCount(), EScr::kMaxTriggersPerState);
     EXPECT_EQ(Value("full"), "nil");
+}
+
+// One event with endless triggers lasts at most the turn's budget and one
+// call, on a virtual clock: the trigger that was stopped is switched off,
+// the ones skipped because the budget was spent stay on and run (and are
+// stopped) at later events, one per event.
+TEST_F(TriggerDispatch, EndlessTriggersShareTheTurnsBudgetAndAreSwitchedOff) {
+    MakeSystem();
+    EScrTest::SVirtualScriptClock clock;
+    clock.Attach(m_Global);
+    Run("function Loops() while true do end end "
+        "for i = 1, 6 do Trigger.RequestTrigger(22, nil, 'Loops', 1) end");
+    for (uint32_t event = 1; event <= 6; ++event) {
+        const uint64_t start = clock.Milliseconds();
+        Post(22);
+        const uint64_t used = clock.Milliseconds() - start;
+        EXPECT_LE(used, EScr::kDefaultScriptTurnBudgetMs + EScr::kDefaultScriptTimeLimitMs) << event;
+        uint32_t on = 0;
+        for (uint32_t id = 1; id <= 6; ++id) on += GlobalTriggers().IsTriggerEnabled(id) ? 1 : 0;
+        EXPECT_EQ(on, 6 - event) << event;
+    }
+    EXPECT_TRUE(GlobalTriggers().GetEventList(22).empty());
+}
+
+// A trigger that requests itself again in its action at every turn
+// doubles its calls each turn; every turn still ends within its budget,
+// and the triggers stay within their bound.
+TEST_F(TriggerDispatch, SelfRequestingTriggersEndEveryTurnWithinTheBudget) {
+    MakeSystem();
+    EScrTest::SVirtualScriptClock clock;
+    clock.Attach(m_Global);
+    Run("function Again() Trigger.RequestTrigger(Events.LOGIC_EVENT_EVERY_TURN, nil, 'Again', 1) return 0 end "
+        "Trigger.RequestTrigger(Events.LOGIC_EVENT_EVERY_TURN, nil, 'Again', 1)");
+    for (int turn = 0; turn < 24; ++turn) {
+        const uint64_t start = clock.Milliseconds();
+        Post(EScr::LOGIC_EVENT_EVERY_TURN);
+        EXPECT_LE(clock.Milliseconds() - start, EScr::kDefaultScriptTurnBudgetMs + EScr::kDefaultScriptTimeLimitMs)
+            << turn;
+    }
+    EXPECT_GT(GlobalTriggers().GetTriggerCount(), 1000u);
+    EXPECT_LE(GlobalTriggers().GetTriggerCount(), EScr::kMaxTriggersPerState);
+}
+
+// What the host copies out of a script for a trigger counts against the
+// state's host memory limit before it is copied: a request far past it is
+// refused (the resident size shows nothing was copied), smaller ones go on
+// working, and an unrequested trigger gives its share back.
+TEST_F(TriggerDispatch, TriggerCopiesAreBoundedByTheHostMemoryLimit) {
+    MakeSystem();
+    WithoutTimeLimit();
+    Run("function Act() end huge = string.rep('x', 4 * 2^20) params = {} for i = 1, 256 do params[i] = huge end");
+    const uint64_t before = EScrTest::ResidentBytes();
+    Run("refused = Trigger.RequestTrigger(23, nil, 'Act', 1, nil, params)");
+    const uint64_t after = EScrTest::ResidentBytes();
+    EXPECT_EQ(Value("refused"), "nil");
+    EXPECT_LT(after, before + (uint64_t{256} << 20));
+    EXPECT_EQ(GlobalTriggers().GetTriggerCount(), 0u);
+    // 64 MiB hold 15 of them.
+    Run("ids = {} for i = 1, 20 do ids[i] = Trigger.RequestTrigger(23, nil, 'Act', 1, nil, {huge}) or false end");
+    EXPECT_EQ(GlobalTriggers().GetTriggerCount(), 15u);
+    Run("for i = 1, 15 do Trigger.UnrequestTrigger(ids[i]) end");
+    Post(23);  // unrequested triggers go at their event's next dispatch
+    Run("again = Trigger.RequestTrigger(23, nil, 'Act', 1, nil, {huge})");
+    EXPECT_NE(Value("again"), "nil");
+}
+
+// Requesting, switching off and unrequesting triggers of ever new event
+// types leaves no event lists behind; a new type stays taken while its
+// trigger lives, also switched off.
+TEST_F(TriggerDispatch, EventListsOfTypesNoTriggerUsesAreDropped) {
+    MakeSystem();
+    WithoutTimeLimit();
+    Run("function Act() end");
+    EScr::CLuaStateSpecificTriggerSystem& triggers = GlobalTriggers();
+    for (uint32_t i = 0; i < 1000000; ++i) {
+        EScr::CLuaStateSpecificTriggerSystem::SRequest request;
+        request.EventType = i % 2 == 0 ? 0 : static_cast<int32_t>(1000 + i);
+        request.Action = "Act";
+        request.On = true;
+        uint32_t id = 0;
+        int32_t type = 0;
+        ASSERT_TRUE(triggers.RequestTrigger(request, id, type));
+        triggers.DisableTrigger(id);
+        if (i == 0) {
+            EXPECT_EQ(type, static_cast<int32_t>(EScr::kFirstNewTriggerEventType));
+            EXPECT_TRUE(triggers.HasEventList(EScr::kFirstNewTriggerEventType));
+        }
+        triggers.UnrequestTrigger(id);
+    }
+    EXPECT_EQ(triggers.GetTriggerCount(), 0u);
+    EXPECT_EQ(triggers.GetEventListCount(), 0u);
 }
 
 TEST_F(TriggerDispatch, TheTablesCarryTheirConstantsAndHelpTexts) {

@@ -73,6 +73,7 @@ protected:
         for (EScr::CLuaState* state : {m_Global, m_Local}) {
             EScr::SScriptLimits limits = state->GetScriptLimits();
             limits.m_TimeLimitMs = 0;
+            limits.m_TurnBudgetMs = 0;
             state->SetScriptLimits(limits);
         }
     }

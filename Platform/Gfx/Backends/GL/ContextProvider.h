@@ -19,8 +19,13 @@ public:
     virtual void Size(uint32_t* width, uint32_t* height) = 0;
     // The GL name of the window's framebuffer, which Present blits to.
     virtual uint32_t WindowFramebuffer() { return 0; }
-    // Whether there is a window to present to.
+    // Whether there is a window to present to.  False once the window is
+    // gone: the context then stays usable (without a drawable) until the
+    // provider is destroyed, so a device can still release what it made.
     virtual bool HasWindow() = 0;
+    // Whether the context is still the current one of the calling thread
+    // (a toolkit's paint or size handler may make another one current).
+    virtual bool IsCurrent() { return false; }
 };
 
 }  // namespace Platform::Gfx

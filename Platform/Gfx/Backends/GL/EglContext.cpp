@@ -106,6 +106,8 @@ bool EglContext::MakeCurrent() {
                           static_cast<EGLContext>(m_Context)) == EGL_TRUE;
 }
 
+bool EglContext::IsCurrent() { return eglGetCurrentContext() == static_cast<EGLContext>(m_Context); }
+
 void EglContext::Size(uint32_t* width, uint32_t* height) {
     if (width != nullptr) *width = 0;
     if (height != nullptr) *height = 0;

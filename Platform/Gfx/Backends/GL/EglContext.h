@@ -26,6 +26,7 @@ public:
     void SwapBuffers() override {}
     void Size(uint32_t* width, uint32_t* height) override;
     bool HasWindow() override { return false; }
+    bool IsCurrent() override;
 
 private:
     EglContext(void* display, void* context) : m_Display(display), m_Context(context) {}

@@ -75,7 +75,7 @@ bool ContextProfile(const Platform::Profile* base, Platform::Profile* out) {
 ComPtr<Device> Device::Create(const DeviceParams& params) {
     t_LastCreateError.clear();
     std::unique_ptr<IGLContextProvider> owned;
-    IGLContextProvider* context = params.context;
+    IGLContextProvider* context = params.context != nullptr ? params.context : params.sharedContext.get();
     if (context == nullptr) {
         std::string error;
         std::unique_ptr<EglContext> egl = EglContext::Create(&error);
@@ -101,6 +101,7 @@ Device* Device::From(IDevice* device) { return dynamic_cast<Device*>(device); }
 
 Device::Device(const DeviceParams& params, std::unique_ptr<IGLContextProvider> owned, IGLContextProvider* context)
     : m_OwnedContext(std::move(owned)),
+      m_SharedContext(params.sharedContext),
       m_Context(context),
       m_Profile(params.profile != nullptr ? *params.profile : *MakeProfile("default")),
       m_Present(params.present) {
@@ -287,7 +288,8 @@ Result Device::QueryInterface(const InterfaceId& id, void** object) {
 
 // ------------------------------------------------------------- the context
 void Device::MakeCurrent() {
-    if (t_CurrentContext == m_Context) return;
+    // The cached answer holds only while nobody else made a context current.
+    if (t_CurrentContext == m_Context && m_Context->IsCurrent()) return;
     m_Context->MakeCurrent();
     t_CurrentContext = m_Context;
 }

@@ -314,6 +314,7 @@ private:
                        std::vector<uint8_t>* out);
 
     std::unique_ptr<IGLContextProvider> m_OwnedContext;
+    std::shared_ptr<IGLContextProvider> m_SharedContext;
     IGLContextProvider* m_Context;
     Platform::Profile m_Profile;
     Caps m_Caps;

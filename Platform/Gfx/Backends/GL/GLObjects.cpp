@@ -316,6 +316,9 @@ GLSurface::GLSurface(Device* device, GLTexture* container, uint32_t level)
       m_Width(container->Width(level)),
       m_Height(container->Height(level)) {
     container->AddRef();
+    // Counted as its destructor uncounts it: a level of a default-pool
+    // texture is a live default-pool object while anyone holds it.
+    device->ObjectCreated(this, 0);
 }
 
 GLSurface::~GLSurface() {

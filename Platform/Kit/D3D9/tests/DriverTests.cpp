@@ -155,6 +155,45 @@ TEST_F(KitDriver, DeviceLossReleasesResetsRecreatesAndRestoresInOrder) {
     Raster::Destroy(dynamic);
 }
 
+// A window that takes a new size resizes the back buffer through the same
+// steps as a reset after a loss; default-pool resources are released before
+// the reset (the recording device refuses a reset while any live) and come
+// back after it.
+TEST_F(KitDriver, ResizingTheBackBufferReleasesResetsToTheNewSizeAndRestores) {
+    g_DeviceEvents.clear();
+    D3D9::SetDeviceReleaseCallBack([] { g_DeviceEvents.push_back("release"); });
+    D3D9::SetDeviceRestoreCallBack([] { g_DeviceEvents.push_back("restore"); });
+    Raster* target = Raster::Create(64, 64, 32, RASTER_CAMERATEXTURE);
+    ASSERT_NE(target, nullptr);
+    ASSERT_GE(Device()->LiveCount(Gfx::POOL_DEFAULT), 1u);
+
+    ASSERT_TRUE(D3D9::ResizeBackBuffer(320, 200)) << GetLastErrorMessage();
+    EXPECT_EQ(g_DeviceEvents, (std::vector<std::string>{"release", "restore"}));
+    EXPECT_TRUE(ExpectSequence(Engine::CallLog(), {"DeviceReleaseCallBack", "ReleaseDefaultResources", "Reset",
+                                                   "RecreateDefaultResources", "DeviceRestoreCallBack"}))
+        << Engine::CallLog().Dump();
+    Gfx::PresentParameters present{};
+    Device()->GetPresentParameters(&present);
+    EXPECT_EQ(present.BackBufferWidth, 320u);
+    EXPECT_EQ(present.BackBufferHeight, 200u);
+    Gfx::ISurface* back = nullptr;
+    ASSERT_EQ(Device()->GetBackBuffer(&back), Platform::S_OK);
+    Gfx::SurfaceDesc desc{};
+    back->GetDesc(&desc);
+    back->Release();
+    EXPECT_EQ(desc.Width, 320u);
+    EXPECT_EQ(desc.Height, 200u);
+    EXPECT_NE(target->GetD3DTexture(), nullptr);
+    EXPECT_EQ(Count(DeviceTrace(), "Reset"), 1u);
+
+    // The same size again changes nothing; no size is refused.
+    ASSERT_TRUE(D3D9::ResizeBackBuffer(320, 200));
+    EXPECT_EQ(Count(DeviceTrace(), "Reset"), 1u);
+    EXPECT_FALSE(D3D9::ResizeBackBuffer(0, 200));
+    EXPECT_EQ(g_DeviceEvents.size(), 2u);
+    Raster::Destroy(target);
+}
+
 TEST_F(KitDriver, TheDynamicVertexBufferAppendsAndDiscardsWhenItWraps) {
     Gfx::IVertexBuffer* buffer = nullptr;
     void* data = nullptr;

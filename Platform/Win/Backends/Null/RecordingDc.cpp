@@ -9,6 +9,8 @@ void CRecordingDc::Add(const SDcCall& call) {
         m_Dropped += drop;
     }
     m_Calls.push_back(call);
+    // The bits belong to the caller; the record keeps their checksum.
+    m_Calls.back().dib.bits = nullptr;
 }
 
 void CRecordingDc::Clear() {

@@ -52,6 +52,10 @@ struct SDibInfo {
     DWORD compression = 0;
     DWORD masks[3] = {0, 0, 0};  // red, green, blue
     uint32_t checksum = 0;      // FNV-1a of the image's bytes
+    // The image's bytes (`size` of them, rows as the header lays them out),
+    // valid only while the backend handles the call.
+    const void* bits = nullptr;
+    uint64_t size = 0;
     RECT source;                // the part stretched
 };
 

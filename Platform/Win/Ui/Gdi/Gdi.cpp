@@ -272,7 +272,9 @@ BOOL DeleteObject(HGDIOBJ handle) {
                      "DeleteObject: " + HandleText(handle) + " is still selected into a DC");
         return FALSE;
     }
+    const bool bitmap = object->kind == EGdiKind::Bitmap;
     EraseGdiObject(handle);
+    if (bitmap) GetBackend().BitmapChanged(static_cast<HBITMAP>(handle), GdiChangeDeleted);
     return TRUE;
 }
 
@@ -300,7 +302,9 @@ HDC CreateCompatibleDC(HDC dc) {
     }
     memory.bitmap = placeholder;
     memory.paintRect = RECT{0, 0, 1, 1};
-    return NewDc(memory);
+    const HDC made = NewDc(memory);
+    GetBackend().MemoryDcChanged(made, GdiChangeCreated);
+    return made;
 }
 
 BOOL DeleteDC(HDC dc) {
@@ -311,6 +315,7 @@ BOOL DeleteDC(HDC dc) {
         return FALSE;
     }
     EraseDc(dc);
+    GetBackend().MemoryDcChanged(dc, GdiChangeDeleted);
     return TRUE;
 }
 
@@ -351,6 +356,7 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ selected) {
     if (SGdiObject* old = FindGdiObject(previous)) --old->selections;
     ++object->selections;
     *slot = selected;
+    if (object->kind == EGdiKind::Bitmap && previous != selected) GetBackend().MemoryDcChanged(handle, GdiChangeSelected);
     return previous;
 }
 
@@ -640,6 +646,8 @@ int StretchDIBits(HDC handle, int x, int y, int width, int height, int sourceX, 
         call.dib.masks[2] = 0x0000FF;
     }
     call.dib.checksum = Fnv1a(static_cast<const uint8_t*>(bits), static_cast<size_t>(needed));
+    call.dib.bits = bits;
+    call.dib.size = needed;
     call.dib.source = RECT{sourceX, sourceY, sourceX + sourceWidth, sourceY + sourceHeight};
     EmitDcCall(call);
     return sourceHeight;

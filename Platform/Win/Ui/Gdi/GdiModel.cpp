@@ -53,6 +53,7 @@ HGDIOBJ NewGdiObject(const SGdiObject& object) {
             stored.font.handle = reinterpret_cast<HFONT>(handle);
             break;
         case EGdiKind::Bitmap:
+            if (!stored.stock) GetBackend().BitmapChanged(reinterpret_cast<HBITMAP>(handle), GdiChangeCreated);
             break;
     }
     return reinterpret_cast<HGDIOBJ>(handle);
@@ -162,7 +163,13 @@ SDcCall NewDcCall(HDC handle, const SDc& dc, const char* op) {
     return call;
 }
 
-void EmitDcCall(const SDcCall& call) { GetBackend().Draw(call); }
+void EmitDcCall(const SDcCall& call) {
+    GetBackend().Draw(call);
+    // What is drawn into a memory DC lands in its bitmap.
+    if (!call.memory) return;
+    const SGdiObject* bitmap = FindGdiObject(call.bitmap);
+    if (bitmap != nullptr && !bitmap->stock) GetBackend().BitmapChanged(call.bitmap, GdiChangePixels);
+}
 
 std::vector<SGdiObjectInfo> LiveGdiObjects() {
     std::vector<SGdiObjectInfo> live;

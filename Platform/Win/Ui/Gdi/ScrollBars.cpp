@@ -6,6 +6,7 @@
 #include "Platform/Win/Ui/Gdi/GdiModel.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Paint.h"
+#include "Platform/Win/Ui/UserInput.h"
 #include "Platform/Win/Ui/Window.h"
 #include "Platform/Win/Ui/WindowModel.h"
 
@@ -152,6 +153,24 @@ int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* 
     if (dx == 0 && dy == 0) return NULLREGION;
     if ((flags & SW_INVALIDATE) != 0) InvalidateRect(window, &strip, (flags & SW_ERASE) != 0 ? TRUE : FALSE);
     return SIMPLEREGION;
+}
+
+void UserInput::Scroll(HWND window, int bar, int code, int position) {
+    SWindow* object = FindWindowObject(window);
+    if (object == nullptr) return;
+    WORD thumb = 0;
+    if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
+        SScrollBarInfo& state = object->scrollBars[bar == SB_VERT ? 1 : 0];
+        state.trackPosition = std::clamp(position, state.minimum, MaximumPosition(state));
+        thumb = static_cast<WORD>(state.trackPosition);
+    }
+    const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(code), thumb);
+    if (bar == SB_CTL) {
+        const bool vertical = (object->style & 0x1) != 0;  // SBS_VERT
+        SendMessage(GetParent(window), vertical ? WM_VSCROLL : WM_HSCROLL, wParam, reinterpret_cast<LPARAM>(window));
+    } else {
+        SendMessage(window, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, wParam, 0);
+    }
 }
 
 }  // namespace Platform::Win

@@ -4,10 +4,12 @@
 #include <map>
 #include <memory>
 
+#include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Ui/ControlStates.h"
 #include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/PropertyGrid/PropertyGridModel.h"
+#include "Platform/Win/Ui/UserInput.h"
 #include "Platform/Win/Ui/WindowModel.h"
 
 namespace Platform::Win {
@@ -214,6 +216,7 @@ BOOL CPropertyGridCtrl::SetCell(int row, int column, int kind, std::u16string_vi
     cell->choice = -1;
     if (kind == PGK_INTEGER && !IsWholeNumberText(value)) value = u"0";
     StoreGridValue(m_hWnd, row, column, value);
+    GetBackend().CellChanged(m_hWnd, row, column, CellChangeKind | CellChangeChoices);
     return TRUE;
 }
 
@@ -227,6 +230,7 @@ BOOL CPropertyGridCtrl::SetCellList(int row, int column, HWND listWindow, int se
     cell->choice = selection >= 0 && selection < ListWindowCount(listWindow) ? selection : -1;
     if (cell->choice >= 0) CListBox(listWindow).SetCurSel(cell->choice);
     ShowCell(m_hWnd, row, column);
+    GetBackend().CellChanged(m_hWnd, row, column, CellChangeKind | CellChangeChoices);
     return TRUE;
 }
 
@@ -273,7 +277,9 @@ LPARAM CPropertyGridCtrl::GetCellKey(int row, int column) const {
 BOOL CPropertyGridCtrl::EnableCell(int row, int column, BOOL enable) {
     SGridCell* cell = CellOf(m_hWnd, row, column);
     if (cell == nullptr) return FALSE;
+    const bool was = cell->enabled;
     cell->enabled = enable != FALSE;
+    if (was != cell->enabled) GetBackend().CellChanged(m_hWnd, row, column, CellChangeEnabled);
     ::Platform::Win::InvalidateRect(m_hWnd, nullptr, TRUE);
     return TRUE;
 }
@@ -281,6 +287,19 @@ BOOL CPropertyGridCtrl::EnableCell(int row, int column, BOOL enable) {
 BOOL CPropertyGridCtrl::IsCellEnabled(int row, int column) const {
     const SGridCell* cell = CellOf(m_hWnd, row, column);
     return cell != nullptr && cell->enabled ? TRUE : FALSE;
+}
+
+void UserInput::EditGridCell(HWND grid, int row, int column, std::u16string_view value) {
+    const SGridCell* cell = CellOf(grid, row, column);
+    if (cell == nullptr) return;
+    const LPARAM key = cell->key;
+    StoreGridValue(grid, row, column, value);
+    NMPROPERTYGRID changed;
+    changed.hdr.code = PGN_ITEMCHANGED;
+    changed.iItem = row;
+    changed.iSubItem = column;
+    changed.lParam = key;
+    NotifyParent(grid, changed.hdr);
 }
 
 }  // namespace Platform::Win

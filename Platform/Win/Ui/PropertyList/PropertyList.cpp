@@ -11,6 +11,7 @@
 #include "Platform/Win/Ui/Gdi/Gdi.h"
 #include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/PropertyList/PropertyListModel.h"
+#include "Platform/Win/Ui/UserInput.h"
 #include "Platform/Win/Ui/WindowModel.h"
 
 namespace Platform::Win {
@@ -423,6 +424,25 @@ void CPropertyListCtrl::SetColumnWidth(int width) {
 int CPropertyListCtrl::GetColumnWidth() const {
     const SPropertyListModel* model = ModelOrNull(m_hWnd);
     return model != nullptr ? model->columnWidth : 0;
+}
+
+bool UserInput::EditProperty(HWND list, HPROPERTY item, std::u16string_view value) {
+    const std::u16string text(value);
+    NMPROPERTYITEM changing;
+    changing.hdr.code = PIN_ITEMCHANGING;
+    changing.prop = item;
+    changing.newValue = text.c_str();
+    if (NotifyParent(list, changing.hdr) != 0) return false;
+    // The owner may have changed the list while it was asked.
+    SPropertyItem* found = ItemOf(list, item);
+    if (found == nullptr) return false;
+    StorePropertyValue(*found, text);
+    ShowPropertyList(list);
+    NMPROPERTYITEM changed;
+    changed.hdr.code = PIN_ITEMCHANGED;
+    changed.prop = item;
+    NotifyParent(list, changed.hdr);
+    return true;
 }
 
 }  // namespace Platform::Win

@@ -79,9 +79,16 @@ TEST_F(WindowModelTest, HandlesAreNeverReused) {
         const HWND window = CreateWindowEx(0, "TwWindow", u"", WS_POPUP, 0, 0, 10, 10, nullptr);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(seen.insert(window).second);
+        // Graphics know a live window by its native handle, a gone one not.
+        const Platform::NativeWindow native = ToNativeWindow(window);
+        ASSERT_NE(native, nullptr);
+        EXPECT_EQ(FromNativeWindow(native), window);
         DestroyWindow(window);
         EXPECT_FALSE(IsWindow(window));
+        EXPECT_EQ(ToNativeWindow(window), nullptr);
+        EXPECT_EQ(FromNativeWindow(native), nullptr);
     }
+    EXPECT_EQ(FromNativeWindow(nullptr), nullptr);
     EXPECT_EQ(CreateWindowEx(0, "NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, nullptr), nullptr);
     EXPECT_EQ(CreateWindowEx(0, "TwWindow", u"", WS_CHILD, 0, 0, 1, 1, nullptr), nullptr);
 }

@@ -8,6 +8,7 @@
 #include "Platform/Gfx/Backends/GL/tests/GLTestSupport.h"
 #include "Platform/Gfx/Math/Matrix.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
+#include "Platform/Kit/Testing/KitConventions.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Core/Error.h"
 #include "Platform/Kit/D3D9/Driver.h"
@@ -20,30 +21,6 @@ namespace Platform::Gfx::GL {
 namespace {
 
 using namespace Testing;
-
-// A vertex in world space with colour and texture coordinates (FVF XYZ |
-// DIFFUSE | TEX1).
-struct WVertex {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-constexpr uint32_t kWVertexFvf = 0x002 | 0x040 | 0x100;
-
-void DrawW(IDevice* device, const std::vector<WVertex>& vertices) {
-    device->SetFVF(kWVertexFvf);
-    EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, static_cast<uint32_t>(vertices.size() / 3), vertices.data(),
-                                      sizeof(WVertex)),
-              S_OK);
-}
-
-void IdentityTransforms(IDevice* device) {
-    Matrix identity;
-    MatrixIdentity(&identity);
-    device->SetTransform(TS_WORLD, identity);
-    device->SetTransform(TS_VIEW, identity);
-    device->SetTransform(TS_PROJECTION, identity);
-}
 
 class Conventions : public ::testing::Test {
 protected:
@@ -207,115 +184,9 @@ TEST_F(Conventions, CullModesCullTheNamedScreenWindingInEveryTarget) {
 }
 
 // ------------------------------------------------------------------ the golden
-// The kit's two camera conventions, drawn with the kit's immediate mode
-// through its cameras on the GL device:
-// - a kit camera 100 units above (-50, 50) looking down with north (+y) up
-//   and a view window of 1: world point (x, y, 0) lands at pixel
-//   (192 + 1.28 x, 192 - 1.28 y); a white square at the origin, a red one
-//   to the east (+x) and a green one to the north (+y);
-// - the GUI camera (frame scaled by (-1, -1, 1) and moved to (w/2, h/2),
-//   parallel, view window (w/2, h/2)): a yellow quad from GUI pixel (0, 0)
-//   to (12, 12) lands in the top-left corner.
-void KitSquare(float x0, float y0, float x1, float y1, float z, uint32_t argb) {
-    Kit::Im3DVertex v[4] = {{{x0, y0, z}, {0, 0, 1}, argb, 0, 0},
-                            {{x1, y0, z}, {0, 0, 1}, argb, 1, 0},
-                            {{x0, y1, z}, {0, 0, 1}, argb, 0, 1},
-                            {{x1, y1, z}, {0, 0, 1}, argb, 1, 1}};
-    const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
-    ASSERT_NE(Kit::Im3D::Transform(v, 4, nullptr, Kit::IM3D_VERTEXRGBA | Kit::IM3D_NOLIGHT), nullptr);
-    EXPECT_TRUE(Kit::Im3D::RenderIndexedPrimitive(Kit::PRIM_TRILIST, indices, 6));
-    Kit::Im3D::End();
-}
-
-void DrawKitConventions() {
-    using namespace Platform::Kit;
-    Frame* frame = Frame::Create();
-    Raster* raster = Raster::Create(256, 256, 32, RASTER_CAMERA);
-    Raster* zraster = Raster::Create(256, 256, 24, RASTER_ZBUFFER);
-    Camera* camera = Camera::Create();
-    camera->SetFrame(frame)->SetRaster(raster)->SetZRaster(zraster);
-    Kit::Matrix* m = frame->GetMatrix();
-    m->at = {0, 0, -1};
-    m->up = {0, 1, 0};
-    m->right = {-1, 0, 0};  // up x at: the screen's left
-    m->pos = {-50, 50, 100};
-    frame->UpdateObjects();
-    camera->SetNearClipPlane(1)->SetFarClipPlane(1000)->SetViewWindow({1, 1});
-    const RGBA grey{0x40, 0x40, 0x40, 0xFF};
-    camera->Clear(&grey, CAMERA_CLEAR_IMAGE | CAMERA_CLEAR_Z);
-    ASSERT_NE(camera->BeginUpdate(), nullptr) << GetLastErrorMessage();
-    D3D9::SetRenderState(Gfx::RS_CULLMODE, Gfx::CULL_NONE);
-    D3D9::SetRenderState(Gfx::RS_LIGHTING, 0);
-    KitSquare(-3, -3, 3, 3, 0, 0xFFFFFFFFu);
-    KitSquare(10, -4, 20, 4, 0, 0xFFFF0000u);
-    KitSquare(-4, 10, 4, 20, 0, 0xFF00FF00u);
-    camera->EndUpdate();
-
-    const float w = 256, h = 256;
-    frame->Scale({-1, -1, 1}, Combine::Replace)->Translate({w / 2, h / 2, 0}, Combine::PostConcat);
-    camera->SetProjection(Projection::Parallel)->SetViewWindow({w / 2, h / 2});
-    camera->SetNearClipPlane(100)->SetFarClipPlane(10000);
-    ASSERT_NE(camera->BeginUpdate(), nullptr) << GetLastErrorMessage();
-    KitSquare(0, 0, 12, 12, 200, 0xFFFFFF00u);
-    camera->EndUpdate();
-    Camera::Destroy(camera);
-    Raster::Destroy(raster);
-    Raster::Destroy(zraster);
-    Frame::Destroy(frame);
-}
-
-// Then, on the device itself: the F drawn straight into the back buffer
-// (top left), the F drawn into a render target that is then sampled onto
-// the back buffer (top right), and the F on a quad placed through world,
-// view and projection transforms (bottom left).
-void DrawDeviceConventions(IDevice* device) {
-    ComPtr<ITexture> f = MakeTexture(device, 16, 16, FTexel);
-    ComPtr<ITexture> target;
-    EXPECT_EQ(device->CreateTexture(64, 64, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
-                                    target.ReleaseAndGetAddressOf()),
-              S_OK);
-    ComPtr<ISurface> rt, back;
-    target->GetSurfaceLevel(0, rt.ReleaseAndGetAddressOf());
-    device->GetRenderTarget(0, back.ReleaseAndGetAddressOf());
-
-    device->SetRenderState(RS_LIGHTING, 0);
-    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
-    device->SetRenderState(RS_CULLMODE, CULL_CCW);
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
-    device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
-    device->SetTextureStageState(0, TSS_COLORARG2, TA_CURRENT);
-    PointClamp(device);
-    device->BeginScene();
-    device->SetRenderTarget(0, rt.Get());
-    device->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-    device->SetTexture(0, f.Get());
-    DrawT(device, Rectangle(0, 0, 64, 64, 0xFFFFFFFF));
-
-    device->SetRenderTarget(0, back.Get());
-    DrawT(device, Rectangle(16, 16, 112, 112, 0xFFFFFFFF));
-    device->SetTexture(0, target.Get());
-    DrawT(device, Rectangle(144, 16, 240, 112, 0xFFFFFFFF));
-
-    // World y up, x right: a 96-unit quad whose top-left corner is at world
-    // (16, 112), seen by an orthographic camera over (0, 0) .. (256, 256).
-    Matrix world, view, projection;
-    MatrixTranslation(&world, 16, 16, 0);
-    MatrixIdentity(&view);
-    MatrixOrthoOffCenterLH(&projection, 0, 256, 0, 256, -1, 1);
-    device->SetTransform(TS_WORLD, world);
-    device->SetTransform(TS_VIEW, view);
-    device->SetTransform(TS_PROJECTION, projection);
-    device->SetTexture(0, f.Get());
-    DrawW(device, {{0, 96, 0, 0xFFFFFFFF, 0, 0},
-                   {96, 96, 0, 0xFFFFFFFF, 1, 0},
-                   {0, 0, 0, 0xFFFFFFFF, 0, 1},
-                   {96, 96, 0, 0xFFFFFFFF, 1, 0},
-                   {96, 0, 0, 0xFFFFFFFF, 1, 1},
-                   {0, 0, 0, 0xFFFFFFFF, 0, 1}});
-    device->SetTexture(0, nullptr);
-    device->EndScene();
-}
-
+// The kit's cameras (DrawKitConventions) and the device's F three ways
+// (DrawDeviceConventions), one scene with one set of probes, shared with the
+// on-screen test of the 3D view.
 TEST(GoldenConventions, KitCamerasAndTheFUnmirroredStraightThroughARenderTargetAndThroughTransforms) {
     using namespace Platform::Kit;
     std::optional<Platform::Profile> profile = MakeProfile("golden");
@@ -326,28 +197,15 @@ TEST(GoldenConventions, KitCamerasAndTheFUnmirroredStraightThroughARenderTargetA
         << GetLastErrorMessage() << " " << LastCreateError();
     IDevice* device = Engine::GetDevice();
     ASSERT_NE(Device::From(device), nullptr);
-    DrawKitConventions();
+    Kit::Testing::DrawKitConventions();
     DrawDeviceConventions(device);
     const Image image = ReadBack(device);
     Engine::Stop();
     Engine::Close();
     Engine::Term();
 
-    // The kit camera: east on the right, north up.
-    EXPECT_PIXEL(image, 192, 192, Rgb(255, 255, 255));
-    EXPECT_PIXEL(image, 211, 192, Rgb(255, 0, 0));
-    EXPECT_PIXEL(image, 192, 173, Rgb(0, 255, 0));
-    EXPECT_PIXEL(image, 173, 192, Rgb(0x40, 0x40, 0x40));
-    EXPECT_PIXEL(image, 192, 211, Rgb(0x40, 0x40, 0x40));
-    // The GUI camera: pixel (0, 0) at the top left.
-    EXPECT_PIXEL(image, 1, 1, Rgb(255, 255, 0));
-    EXPECT_PIXEL(image, 10, 10, Rgb(255, 255, 0));
-    EXPECT_PIXEL(image, 14, 14, Rgb(0x40, 0x40, 0x40));
-    EXPECT_PIXEL(image, 241, 1, Rgb(0x40, 0x40, 0x40));
-    // The device's F, three times the right way round.
-    ExpectF(image, 16, 16, 96, "back buffer");
-    ExpectF(image, 144, 16, 96, "render target");
-    ExpectF(image, 16, 144, 96, "transformed");
+    Kit::Testing::ExpectKitConventions(image);
+    ExpectDeviceConventions(image);
     Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "gfx_conventions", image);
 }
 

@@ -140,56 +140,7 @@ TEST(GLDeviceCreation, TheKitsSubSystemIsTheGlRenderer) {
 namespace Platform::Gfx::GL {
 namespace {
 
-// A window as the window stand-in would hand it over: its own context and a
-// framebuffer standing for the window's, which stores its bottom row first
-// as a window's does.
-class TestWindow final : public IGLContextProvider {
-public:
-    TestWindow() {
-        std::string error;
-        m_Context = EglContext::Create(&error);
-        EXPECT_TRUE(m_Context) << error;
-    }
-    ~TestWindow() override {
-        if (m_Framebuffer != 0 && MakeCurrent()) {
-            glDeleteFramebuffers(1, &m_Framebuffer);
-            glDeleteRenderbuffers(1, &m_Renderbuffer);
-        }
-    }
-    bool MakeCurrent() override { return m_Context && m_Context->MakeCurrent(); }
-    void SwapBuffers() override { ++swaps; }
-    void Size(uint32_t* width, uint32_t* height) override {
-        *width = 24;
-        *height = 16;
-    }
-    uint32_t WindowFramebuffer() override {
-        if (m_Framebuffer == 0) {
-            glGenRenderbuffers(1, &m_Renderbuffer);
-            glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffer);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 24, 16);
-            glGenFramebuffers(1, &m_Framebuffer);
-            glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Renderbuffer);
-        }
-        return m_Framebuffer;
-    }
-    bool HasWindow() override { return true; }
-    // The window's pixels as a person sees them: its bottom row last.
-    Image Shown() {
-        MakeCurrent();
-        Image image = Image::Rgba(24, 16);
-        std::vector<uint8_t> rows(24 * 16 * 4);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Framebuffer);
-        glReadPixels(0, 0, 24, 16, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        for (uint32_t y = 0; y < 16; ++y) std::memcpy(&image.pixels[y * 24 * 4], &rows[(15 - y) * 24 * 4], 24 * 4);
-        return image;
-    }
-    int swaps = 0;
-
-private:
-    std::unique_ptr<EglContext> m_Context;
-    GLuint m_Framebuffer = 0, m_Renderbuffer = 0;
-};
+using Testing::TestWindow;
 
 // The back buffer takes the window's size; Present blits it to the window's
 // framebuffer turned the window's way up and swaps.

@@ -1,0 +1,581 @@
+#include "Platform/Win/Backends/Wx/WxBackend.h"
+
+#include <wx/wx.h>
+
+#include <wx/evtloop.h>
+#include <wx/glcanvas.h>
+// wx brings C macros of these names; the window model has constants.
+#undef TRUE
+#undef FALSE
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Platform/Common/Utf16.h"
+#include "Platform/Win/Backends/Wx/WxText.h"
+#include "Platform/Gfx/Backends/GL/ContextProvider.h"
+#include "Platform/Gfx/Device.h"
+#include "Platform/Gfx/Image/Image.h"
+#include "Platform/Win/Backends/Backend.h"
+#include "Platform/Win/Backends/Null/NullBackend.h"
+#include "Platform/Win/Backends/Wx/WxControls.h"
+#include "Platform/Win/Backends/Wx/WxInput.h"
+#include "Platform/Win/Backends/Wx/WxMenus.h"
+#include "Platform/Win/Backends/Wx/WxMessageBox.h"
+#include "Platform/Win/Ui/Cursor.h"
+#include "Platform/Win/Ui/Menu.h"
+#include "Platform/Win/Ui/Messages.h"
+#include "Platform/Win/Ui/Paint.h"
+#include "Platform/Win/Ui/Window.h"
+#include "Platform/Win/Ui/WindowModel.h"
+
+// X's headers last: their macros (None, True, Status, ...) would clash with
+// names above.
+#include <GL/glx.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+namespace Platform::Win::Wx {
+namespace {
+
+
+// The application object wx needs; its loop is never run.
+class CApp final : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+class CBackend;
+CBackend* g_Backend = nullptr;
+
+// A test that answers modal dialogs, boxes, menus and choosers by script.
+bool ScriptedUi() {
+    const char* value = std::getenv("TW_TEST_UI");
+    return value != nullptr && std::string(value) == "1";
+}
+
+// ------------------------------------------------------------ the GL view
+
+// The context of a view's canvas.  It outlives the canvas while a device
+// holds it: without its window it is made current with no drawable (GL 3.3
+// core contexts allow that), so the device can release what it made.
+class CCanvasContext final : public Gfx::IGLContextProvider {
+public:
+    CCanvasContext(wxGLCanvas* canvas, std::unique_ptr<wxGLContext> context)
+        : m_Canvas(canvas), m_Context(std::move(context)) {}
+    ~CCanvasContext() override {
+        if (m_Glx != nullptr && glXGetCurrentContext() == m_Glx) glXMakeContextCurrent(m_Display, None, None, nullptr);
+        // wxGLContext's destructor destroys the GLX context.
+        m_Context.reset();
+    }
+
+    bool MakeCurrent() override {
+        if (m_Canvas != nullptr) {
+            if (!m_Context->SetCurrent(*m_Canvas)) return false;
+            m_Glx = glXGetCurrentContext();
+            m_Display = glXGetCurrentDisplay();
+            return true;
+        }
+        return m_Glx != nullptr && glXMakeContextCurrent(m_Display, None, None, m_Glx) == True;
+    }
+    bool IsCurrent() override { return m_Glx != nullptr && glXGetCurrentContext() == m_Glx; }
+    void SwapBuffers() override {
+        if (m_Canvas != nullptr) m_Canvas->SwapBuffers();
+    }
+    void Size(uint32_t* width, uint32_t* height) override {
+        wxSize size = m_Canvas != nullptr ? m_Canvas->GetClientSize() : wxSize(0, 0);
+        const double scale = m_Canvas != nullptr ? m_Canvas->GetContentScaleFactor() : 1.0;
+        if (width != nullptr) *width = static_cast<uint32_t>(std::max(0, size.x) * scale + 0.5);
+        if (height != nullptr) *height = static_cast<uint32_t>(std::max(0, size.y) * scale + 0.5);
+    }
+    bool HasWindow() override { return m_Canvas != nullptr; }
+
+    // The canvas is being destroyed.
+    void LoseWindow() {
+        if (m_Canvas != nullptr && IsCurrent()) glXMakeContextCurrent(m_Display, None, None, m_Glx);
+        m_Canvas = nullptr;
+    }
+
+private:
+    wxGLCanvas* m_Canvas;
+    std::unique_ptr<wxGLContext> m_Context;
+    GLXContext m_Glx = nullptr;
+    Display* m_Display = nullptr;
+};
+
+// ------------------------------------------------------------ the backend
+
+wxCursor StockCursor(int id) {
+    switch (id) {
+        case IDC_IBEAM: return wxCursor(wxCURSOR_IBEAM);
+        case IDC_WAIT: return wxCursor(wxCURSOR_WAIT);
+        case IDC_CROSS: return wxCursor(wxCURSOR_CROSS);
+        case IDC_SIZEALL: return wxCursor(wxCURSOR_SIZING);
+        case IDC_NO: return wxCursor(wxCURSOR_NO_ENTRY);
+        case IDC_HAND: return wxCursor(wxCURSOR_HAND);
+        case IDC_APPSTARTING: return wxCursor(wxCURSOR_ARROWWAIT);
+        default: return wxCursor(wxCURSOR_ARROW);
+    }
+}
+
+struct SMirror {
+    wxWindow* widget = nullptr;   // what shows the window
+    wxGLCanvas* canvas = nullptr;  // a view's GL canvas, filling the widget
+    std::shared_ptr<CCanvasContext> context;
+    std::shared_ptr<CMenuBarMirror> menuBar;  // frames
+};
+
+class CBackend final : public IBackend {
+public:
+    CBackend() : m_Loop(new wxGUIEventLoop) { wxEventLoopBase::SetActive(m_Loop.get()); }
+    ~CBackend() override = default;
+
+    Backend Kind() const override { return Backend::Wx; }
+    bool TypesCharacters() const override { return true; }
+    char16_t TypedCharacter(const MSG& keyDown) override { return TakeTypedCharacter(keyDown); }
+
+    // The system's clipboard (in memory under a scripted test, so tests
+    // touch nothing of the desktop's).  Text from other programs is outside
+    // input: ill-formed UTF-8 arrives with replacement characters.
+    bool SetClipboardText(std::u16string_view text) override {
+        if (ScriptedUi()) return GetNullBackend().SetClipboardText(text);
+        const std::string utf8 = Platform::Utf16ToUtf8(text);
+        GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        gtk_clipboard_set_text(clipboard, utf8.data(), static_cast<gint>(utf8.size()));
+        gtk_clipboard_store(clipboard);
+        return true;
+    }
+    bool GetClipboardText(std::u16string& text) override {
+        if (ScriptedUi()) return GetNullBackend().GetClipboardText(text);
+        text.clear();
+        gchar* utf8 = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+        if (utf8 == nullptr) return true;
+        text = Platform::Utf8ToUtf16(utf8);
+        g_free(utf8);
+        return true;
+    }
+    // Launches stay recorded, as headless, until the windowed form exists.
+    bool LaunchProcess(const ProcessSpec& spec, PROCESS_INFORMATION* info) override {
+        return GetNullBackend().LaunchProcess(spec, info);
+    }
+
+    // Handles one pending native event.  True only when it brought a
+    // message or a quit into our queue: wx's idle work counts as pending for
+    // GTK and may ask for more of itself without end, so an event that
+    // brings nothing lets PeekMessage answer; the loop then comes back
+    // through WaitForNativeEvent.
+    bool PumpNativeEvent() override {
+        const SMessageState& state = MessageState();
+        const size_t queued = state.queue.size();
+        const bool quit = state.quitPosted;
+        if (m_Loop->Pending()) {
+            m_Loop->Dispatch();
+        } else if (wxTheApp != nullptr && wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+        } else {
+            return false;
+        }
+        return state.queue.size() != queued || state.quitPosted != quit;
+    }
+    bool WaitForNativeEvent() override {
+        // wx's queued calls and deferred work (window deletion, property-grid
+        // updates) run before the loop sleeps; more of it means no sleep.
+        if (wxTheApp != nullptr && wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+            return true;
+        }
+        if (m_Loop->ProcessIdle()) return true;
+        if (m_Woken) {
+            m_Woken = false;
+            return true;
+        }
+        if (wxTheApp != nullptr && wxTheApp->HasPendingEvents()) return true;
+        m_Loop->Dispatch();
+        return true;
+    }
+    void WakeUp() override {
+        m_Woken = true;
+        wxWakeUpIdle();
+    }
+
+    // A modal dialog runs in our own nested loop (DoModal), shown as a real
+    // window.  Under a scripted test (TW_TEST_UI=1) the installed headless
+    // responder answers it, as it answers boxes, popup menus and choosers;
+    // otherwise the person at the screen does.  Message boxes are a dialog
+    // of our own (WxMessageBox.h).  Popup menus and choosers have no
+    // windowed form yet: outside scripted tests they are answered as the
+    // headless backend answers them (with a line on standard error).
+    void RunModal(HWND dialog, int resourceId) override {
+        if (ScriptedUi()) GetNullBackend().RunModal(dialog, resourceId);
+    }
+    void ModalLeftOpen(HWND dialog, int resourceId) override {
+        if (ScriptedUi()) GetNullBackend().ModalLeftOpen(dialog, resourceId);
+    }
+    int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) override {
+        if (ScriptedUi()) return GetNullBackend().ShowMessageBox(owner, text, caption, type);
+        SMirror* mirror = Find(GetAncestorOrSelf(owner));
+        return RunMessageBox(mirror != nullptr ? mirror->widget : nullptr, text, caption, type);
+    }
+    int TrackPopupMenu(HMENU menu, UINT flags, POINT at, HWND owner) override {
+        return GetNullBackend().TrackPopupMenu(menu, flags, at, owner);
+    }
+    std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request) override {
+        return GetNullBackend().ShowFileDialog(request);
+    }
+    std::optional<std::u16string> ShowFolderDialog(const FolderDialogRequest& request) override {
+        return GetNullBackend().ShowFolderDialog(request);
+    }
+    std::optional<COLORREF> ShowColourDialog(const ColourDialogRequest& request) override {
+        return GetNullBackend().ShowColourDialog(request);
+    }
+    void Draw(const SDcCall& call) override { GetNullBackend().Draw(call); }
+    void Misuse(std::string_view code, const std::string& text) override { GetNullBackend().Misuse(code, text); }
+
+    void WindowChanged(HWND window, uint32_t what) override {
+        if ((what & WindowChangeDestroyed) != 0) {
+            Forget(window);
+            return;
+        }
+        if ((what & WindowChangeCreated) != 0) Make(window);
+        SMirror* mirror = Find(window);
+        if (mirror == nullptr) return;
+        if ((what & (WindowChangePlacement | WindowChangeCreated)) != 0) Place(window, *mirror);
+        if ((what & (WindowChangeStyle | WindowChangeCreated)) != 0) ApplyStyle(window, *mirror);
+        if ((what & (WindowChangeText | WindowChangeCreated)) != 0) {
+            if (auto* frame = dynamic_cast<wxTopLevelWindow*>(mirror->widget)) frame->SetTitle(ToWx(GetWindowText(window)));
+        }
+        if ((what & (WindowChangeText | WindowChangeControl | WindowChangeStyle | WindowChangeCreated)) != 0) {
+            ShowControlState(window, mirror->widget);
+        }
+        if ((what & WindowChangeFocus) != 0 && GetFocus() == window) {
+            wxWindow* focus = mirror->canvas != nullptr ? static_cast<wxWindow*>(mirror->canvas) : mirror->widget;
+            if (wxWindow::FindFocus() != focus) focus->SetFocus();
+        }
+    }
+
+    void MenuChanged(HMENU menu, int position, uint32_t what) override {
+        for (auto& [window, mirror] : m_Mirrors) {
+            if (mirror.menuBar != nullptr && mirror.menuBar->MenuChanged(menu, position, what)) return;
+        }
+    }
+
+    // The cursor's shape (the system shapes; the program's own cursors show
+    // as the arrow until their images exist), a hidden cursor while the show
+    // count is below 0, and the pointer warped where the program puts it.
+    // A clip rectangle is only recorded (X offers none without a grab).
+    void CursorChanged(uint32_t what) override {
+        if ((what & (CursorChangeShape | CursorChangeShowCount)) != 0) {
+            wxSetCursor(GetCursorShowCount() < 0 ? wxCursor(wxCURSOR_BLANK) : StockCursor(GetCursorId(GetCursor())));
+        }
+        if ((what & CursorChangePosition) != 0) {
+            POINT at{};
+            GetCursorPos(&at);
+            GdkDisplay* display = gdk_display_get_default();
+            GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+            gdk_device_warp(pointer, gdk_display_get_default_screen(display), at.x, at.y);
+            gdk_display_flush(display);
+        }
+    }
+
+    void ActiveWindowChanged(HWND window) override {
+        SMirror* mirror = Find(window);
+        if (mirror != nullptr && mirror->widget->IsShown()) mirror->widget->Raise();
+    }
+
+    void Shutdown() override {
+        Gfx::SetContextProviderSource(nullptr);
+        // Windows the program left open go with the backend.
+        while (!m_Mirrors.empty()) Forget(m_Mirrors.begin()->first);
+        while (PumpNativeEvent()) {
+        }
+        if (wxTheApp != nullptr) wxTheApp->ProcessIdle();
+        wxEventLoopBase::SetActive(nullptr);
+        m_Loop.reset();
+        g_Backend = nullptr;
+        wxEntryCleanup();
+        delete this;
+    }
+
+    static HWND GetAncestorOrSelf(HWND window) { return window != nullptr ? GetTopLevelParent(window) : nullptr; }
+
+    SMirror* Find(HWND window) {
+        const auto found = m_Mirrors.find(window);
+        return found != m_Mirrors.end() ? &found->second : nullptr;
+    }
+
+    // A view's context: a GL canvas filling the window's widget.
+    std::shared_ptr<Gfx::IGLContextProvider> ContextFor(HWND window) {
+        SMirror* mirror = Find(window);
+        if (mirror == nullptr || mirror->widget == nullptr || dynamic_cast<wxTopLevelWindow*>(mirror->widget) != nullptr) {
+            return nullptr;
+        }
+        if (mirror->context != nullptr) return mirror->context;
+        wxGLAttributes display;
+        display.PlatformDefaults().RGBA().DoubleBuffer().EndList();
+        wxGLContextAttrs attributes;
+        attributes.PlatformDefaults().CoreProfile().OGLVersion(3, 3).EndList();
+        auto* canvas = new wxGLCanvas(mirror->widget, display, wxID_ANY, wxPoint(0, 0), mirror->widget->GetClientSize(),
+                                      wxFULL_REPAINT_ON_RESIZE);
+        auto context = std::make_unique<wxGLContext>(canvas, nullptr, &attributes);
+        if (!context->IsOK()) {
+            canvas->Destroy();
+            return nullptr;
+        }
+        // Realised now, hidden or not: the engine starts on it before the
+        // frame is shown.
+        gtk_widget_realize(canvas->m_wxwindow);
+        canvas->Bind(wxEVT_PAINT, [window](wxPaintEvent&) {
+            // GTK draws only here: the window paints synchronously.
+            if (g_Backend != nullptr) {
+                SMirror* found = g_Backend->Find(window);
+                if (found != nullptr && found->canvas != nullptr) wxPaintDC dc(found->canvas);
+            }
+            InvalidateRect(window, nullptr, FALSE);
+            UpdateWindow(window);
+        });
+        canvas->Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+        ForwardInput(canvas, window);
+        mirror->canvas = canvas;
+        mirror->context = std::make_shared<CCanvasContext>(canvas, std::move(context));
+        return mirror->context;
+    }
+
+private:
+    wxWindow* WidgetOf(HWND window) {
+        SMirror* mirror = Find(window);
+        return mirror != nullptr ? mirror->widget : nullptr;
+    }
+
+    void Make(HWND window) {
+        if (Find(window) != nullptr) return;
+        const DWORD style = static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+        const bool child = (style & WS_CHILD) != 0;
+        wxWindow* parent = WidgetOf(GetParent(window));
+        if (child && parent == nullptr) return;  // under a window that is not shown
+        wxWindow* widget = nullptr;
+        bool control = false;
+        if (child) {
+            widget = MakeControlWidget(window, parent);
+            control = widget != nullptr;
+            if (widget == nullptr) {
+                widget = new wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE);
+            }
+        } else {
+            long frameStyle = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxCLIP_CHILDREN;
+            if ((style & WS_THICKFRAME) != 0) frameStyle |= wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX;
+            if ((style & WS_CAPTION) != WS_CAPTION) frameStyle = wxBORDER_NONE | wxCLIP_CHILDREN;
+            const SWindow* object = FindWindowObject(window);
+            if (object != nullptr && object->dialog != nullptr) {
+                // Shown and hidden like any window; never wx's modal loop.
+                widget = new wxDialog(parent, wxID_ANY, ToWx(GetWindowText(window)), wxDefaultPosition, wxDefaultSize,
+                                      frameStyle & ~(wxMAXIMIZE_BOX | wxMINIMIZE_BOX));
+            } else {
+                widget = new wxFrame(parent, wxID_ANY, ToWx(GetWindowText(window)), wxDefaultPosition,
+                                     wxDefaultSize, frameStyle);
+            }
+            widget->Bind(wxEVT_CLOSE_WINDOW, [window](wxCloseEvent& event) {
+                // The model decides: WM_CLOSE destroys the window unless the
+                // program keeps it.
+                if (event.CanVeto()) event.Veto();
+                SendMessage(window, WM_CLOSE, 0, 0);
+            });
+        }
+        widget->Hide();
+        if (control) {
+            // Native widgets take their keys and clicks themselves; their
+            // mouse moves still reach the loop.
+            widget->Bind(wxEVT_MOTION, [window](wxMouseEvent& event) {
+                PostMouse(window, event);
+                event.Skip();
+            });
+        } else {
+            ForwardInput(widget, window);
+        }
+        widget->Bind(wxEVT_SIZE, [this, window, child](wxSizeEvent& event) {
+            // A top-level window's own layout would stretch a lone child over
+            // it: the model places every child.
+            if (child) event.Skip();
+            Resized(window);
+        });
+        m_Mirrors[window].widget = widget;
+    }
+
+    void Forget(HWND window) {
+        const auto found = m_Mirrors.find(window);
+        if (found == m_Mirrors.end()) return;
+        SMirror mirror = found->second;
+        m_Mirrors.erase(found);
+        // The children's widgets go with their parent's.
+        for (auto it = m_Mirrors.begin(); it != m_Mirrors.end();) {
+            if (it->second.widget != nullptr && mirror.widget != nullptr &&
+                mirror.widget->IsDescendant(it->second.widget)) {
+                if (it->second.context != nullptr) it->second.context->LoseWindow();
+                Gfx::RegisterContextProvider(reinterpret_cast<NativeWindow>(it->first), nullptr);
+                it = m_Mirrors.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (mirror.context != nullptr) mirror.context->LoseWindow();
+        Gfx::RegisterContextProvider(reinterpret_cast<NativeWindow>(window), nullptr);
+        if (mirror.widget != nullptr) mirror.widget->Destroy();
+    }
+
+    void Place(HWND window, SMirror& mirror) {
+        RECT rect{};
+        RECT client{};
+        GetWindowRect(window, &rect);
+        GetClientRect(window, &client);
+        m_Placing = true;
+        if (dynamic_cast<wxTopLevelWindow*>(mirror.widget) != nullptr) {
+            mirror.widget->SetPosition(wxPoint(rect.left, rect.top));
+            mirror.widget->SetClientSize(client.right, client.bottom);
+        } else {
+            POINT at{rect.left, rect.top};
+            ScreenToClient(GetParent(window), &at);
+            mirror.widget->SetSize(at.x, at.y, rect.right - rect.left, rect.bottom - rect.top);
+        }
+        if (mirror.canvas != nullptr) mirror.canvas->SetSize(0, 0, client.right, client.bottom);
+        m_Placing = false;
+    }
+
+    void ApplyStyle(HWND window, SMirror& mirror) {
+        const DWORD style = static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+        if (auto* frame = dynamic_cast<wxFrame*>(mirror.widget)) {
+            if (mirror.menuBar == nullptr) mirror.menuBar = std::make_shared<CMenuBarMirror>(window, frame);
+            if (mirror.menuBar->Bar() != GetMenu(window)) mirror.menuBar->Rebuild();
+        }
+        mirror.widget->Enable((style & WS_DISABLED) == 0);
+        mirror.widget->Show((style & WS_VISIBLE) != 0);
+    }
+
+    // A size the user (or the window manager) gave: into the model.
+    void Resized(HWND window) {
+        if (m_Placing) return;
+        SMirror* mirror = Find(window);
+        if (mirror == nullptr) return;
+        const wxSize size = mirror->widget->GetClientSize();
+        if (mirror->canvas != nullptr) mirror->canvas->SetSize(0, 0, size.x, size.y);
+        if (dynamic_cast<wxTopLevelWindow*>(mirror->widget) == nullptr) return;
+        RECT rect{};
+        RECT client{};
+        GetWindowRect(window, &rect);
+        GetClientRect(window, &client);
+        if (client.right == size.x && client.bottom == size.y) return;
+        const int width = (rect.right - rect.left) - client.right + size.x;
+        const int height = (rect.bottom - rect.top) - client.bottom + size.y;
+        SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    std::unique_ptr<wxGUIEventLoop> m_Loop;
+    std::map<HWND, SMirror> m_Mirrors;
+    bool m_Placing = false;
+    bool m_Woken = false;
+};
+
+std::shared_ptr<Gfx::IGLContextProvider> ViewContext(NativeWindow window) {
+    const HWND handle = FromNativeWindow(window);
+    if (g_Backend == nullptr || handle == nullptr) return nullptr;
+    return g_Backend->ContextFor(handle);
+}
+
+void ReportAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message) {
+    ReportMisuse("win.wx.assert", std::string(file.utf8_str()) + ":" + std::to_string(line) + " " +
+                                      std::string(function.utf8_str()) + ": " + std::string(condition.utf8_str()) +
+                                      (message.empty() ? "" : " (" + std::string(message.utf8_str()) + ")"));
+}
+
+IBackend* Start(int argc, char** argv, std::string* error) {
+    if (g_Backend != nullptr) return g_Backend;
+    wxSetAssertHandler(&ReportAssert);
+    wxApp::SetInstance(new CApp);
+    static char name[] = "tw";
+    static char* defaultArgv[] = {name, nullptr};
+    int count = argc > 0 && argv != nullptr ? argc : 1;
+    char** values = argc > 0 && argv != nullptr ? argv : defaultArgv;
+    // GTK prints why it cannot start; the reason also goes to the caller.
+    if (!wxEntryStart(count, values)) {
+        *error = "wxWidgets could not start (is DISPLAY set to a running X server?)";
+        wxEntryCleanup();
+        return nullptr;
+    }
+    if (!wxTheApp->CallOnInit()) {
+        *error = "the wx application did not initialise";
+        wxEntryCleanup();
+        return nullptr;
+    }
+    g_Backend = new CBackend;
+    Gfx::SetContextProviderSource(&ViewContext);
+    return g_Backend;
+}
+
+[[maybe_unused]] const bool g_Registered = [] {
+    RegisterBackend(Backend::Wx, &Start);
+    return true;
+}();
+
+}  // namespace
+
+unsigned long NativeXWindow(HWND window) {
+    if (g_Backend == nullptr) return 0;
+    SMirror* mirror = g_Backend->Find(window);
+    if (mirror == nullptr) return 0;
+    wxWindow* widget = mirror->canvas != nullptr ? static_cast<wxWindow*>(mirror->canvas) : mirror->widget;
+    GdkWindow* gdk = gtk_widget_get_window(widget->m_wxwindow != nullptr ? widget->m_wxwindow : widget->m_widget);
+    return gdk != nullptr ? gdk_x11_window_get_xid(gdk) : 0;
+}
+
+bool ScreenSize(HWND window, uint32_t* width, uint32_t* height) {
+    const unsigned long xid = NativeXWindow(window);
+    if (xid == 0) return false;
+    Display* display = gdk_x11_get_default_xdisplay();
+    XWindowAttributes attributes{};
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    const Status got = XGetWindowAttributes(display, xid, &attributes);
+    if (gdk_x11_display_error_trap_pop(gdk_display_get_default()) != 0 || got == 0) return false;
+    if (attributes.map_state != IsViewable) return false;
+    *width = static_cast<uint32_t>(attributes.width);
+    *height = static_cast<uint32_t>(attributes.height);
+    return true;
+}
+
+bool ReadScreen(HWND window, Gfx::Image* image) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (image == nullptr || !ScreenSize(window, &width, &height) || width == 0 || height == 0) return false;
+    Display* display = gdk_x11_get_default_xdisplay();
+    XSync(display, False);
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    XImage* shot = XGetImage(display, NativeXWindow(window), 0, 0, width, height, AllPlanes, ZPixmap);
+    if (gdk_x11_display_error_trap_pop(gdk_display_get_default()) != 0 || shot == nullptr) {
+        if (shot != nullptr) XDestroyImage(shot);
+        return false;
+    }
+    *image = Gfx::Image::Rgba(width, height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(shot, static_cast<int>(x), static_cast<int>(y));
+            uint8_t* out = &image->pixels[(static_cast<size_t>(y) * width + x) * 4];
+            out[0] = static_cast<uint8_t>((p >> 16) & 0xFF);
+            out[1] = static_cast<uint8_t>((p >> 8) & 0xFF);
+            out[2] = static_cast<uint8_t>(p & 0xFF);
+            out[3] = 255;
+        }
+    }
+    XDestroyImage(shot);
+    return true;
+}
+
+wxWindow* MirrorWidget(HWND window) {
+    SMirror* mirror = g_Backend != nullptr ? g_Backend->Find(window) : nullptr;
+    return mirror != nullptr ? mirror->widget : nullptr;
+}
+
+void Link() {}
+
+}  // namespace Platform::Win::Wx
