@@ -8,7 +8,12 @@
 //                      with the grid vs the same query walking all slots;
 //   BM_AreaIterator    the entities in 1,000 boxes of 6,000 world units,
 //                      through the area iterator with the grid vs walking
-//                      all slots.
+//                      all slots;
+//   BM_EntitySearch     the nearest soldier and the nearest entity of any
+//                      category within 2,000 world units of 1,000 centres,
+//                      through the entity search vs choosing by testing
+//                      every entity (the goal: the search at least 20 times
+//                      faster, a ratio of 0.05 or less).
 // Each benchmark times both in every iteration, checks that both found the
 // same number of entities and reports the ratio grid / scan as a counter
 // (below 1: the grid is faster).
@@ -29,6 +34,8 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "EGameLogic/Search/EntityIterator.h"
+#include "EGameLogic/Search/EntitySearch.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Search/RegionEntityIterator.h"
 
 namespace {
@@ -177,8 +184,50 @@ void BM_AreaIterator(benchmark::State& state) {
     state.counters["ratio_to_scan"] = gridSeconds / scanSeconds;
 }
 
+void BM_EntitySearch(benchmark::State& state) {
+    SRegionBenchWorld& world = RegionBenchWorld();
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    constexpr float kRadius = 2000.0f;
+    const uint32_t masks[] = {0x2u, 0xFFFFFu};
+    double searchSeconds = 0;
+    double scanSeconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        // The sums of the nearest distances (ties may pick different
+        // entities at the same distance).
+        double viaSearch = 0;
+        for (const uint32_t mask : masks) {
+            for (const EGL::C2DVector& centre : world.Centres) {
+                EGL::CLineOfSightDistanceLess nearest(centre);
+                if (EGL::FindEntitiesInRange(nearest, centre, kRadius, mask) != 0) viaSearch += nearest.GetBestDistance();
+            }
+        }
+        benchmark::DoNotOptimize(viaSearch);
+        searchSeconds += RegionBenchSeconds(start);
+        start = std::chrono::steady_clock::now();
+        double byScan = 0;
+        for (const uint32_t mask : masks) {
+            for (const EGL::C2DVector& centre : world.Centres) {
+                EGL::CLineOfSightDistanceLess nearest(centre);
+                nearest.Reset();
+                for (int32_t slot = 1; slot <= manager->GetHighestUsedSlot(); ++slot) {
+                    EGL::CEntity* entity = manager->GetSlot(slot).Item;
+                    if (entity == nullptr || (mask & entity->GetAccessCategoryMask()) == 0) continue;
+                    if (centre.GetSquaredDistance(entity->GetPosition()) <= kRadius * kRadius) nearest.Consider(entity);
+                }
+                if (nearest.GetBest() != nullptr) byScan += nearest.GetBestDistance();
+            }
+        }
+        benchmark::DoNotOptimize(byScan);
+        scanSeconds += RegionBenchSeconds(start);
+        if (viaSearch != byScan) state.SkipWithError("the search and the scan chose different entities");
+    }
+    state.counters["ratio_to_scan"] = searchSeconds / scanSeconds;
+}
+
 }  // namespace
 
+BENCHMARK(BM_EntitySearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_NearbyIterator)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_AreaQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_AreaIterator)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -24,6 +24,9 @@
 namespace Tw {
 class IStream;
 }
+namespace EPath {
+class IGridPositionPredicate;
+}
 
 namespace EGL {
 
@@ -131,6 +134,45 @@ public:
     // the square * 100, or the position when none is found.
     C2DVector FindFreePositionWithSize(const C2DVector& position, uint32_t ignoredEntity, int32_t unitSize,
                                        float radius) const;
+    // The ring searches over the blocking grid (square results are the
+    // square * 100).  With the first ring 0 or 1 the start square is tried
+    // first.  Found: true with out set; else false, out unchanged.
+    bool FindNearestPositionWithPredicate(const C2DVector& position, float radius,
+                                          EPath::IGridPositionPredicate& predicate, C2DVector& out) const;
+    // Rings max(round(min / 100), 1) .. max(round(max / 100), 1), each with
+    // its rounding mode; out = position when nothing is found.
+    void FindNearestUnblockedPosition(C2DVector& out, const C2DVector& position, float maxRadius,
+                                      int32_t maxRounding, float minRadius, int32_t minRounding) const;
+    // Squares between the radii of the torus centre that the predicate
+    // accepts; out = position when nothing is found.
+    void FindPositionInTorus(C2DVector& out, const C2DVector& position, const C2DVector& torusCentre,
+                             EPath::IGridPositionPredicate* predicate, float outerRadius, float innerRadius) const;
+    void FindUnblockedPositionForSizeInTorus(C2DVector& out, const C2DVector& position, const C2DVector& torusCentre,
+                                             int32_t unitSize, float outerRadius, float innerRadius) const;
+    // A square whose block of half size ceil(blockSize / 100) is inside,
+    // unblocked and not repelling; out = (0, 0) when none.
+    void FindNonRepellingSquareNear(C2DVector& out, const C2DVector& position, float blockSize, float radius) const;
+    // Within 50 rings: unblocked and no moving entity heading (or, with the
+    // flag, standing) nearer than the radius; out = position when none, or
+    // when the start square itself qualifies.
+    void FindFreePositionNear(C2DVector& out, const C2DVector& position, uint32_t entityToIgnore, float radius) const;
+    void FindFreePositionNearEx(C2DVector& out, bool checkCurrentPositions, const C2DVector& position,
+                                uint32_t entityToIgnore, float radius) const;
+    // As FindFreePositionNear, and not repelling.
+    void FindNonRepellingPositionNear(C2DVector& out, const C2DVector& position, uint32_t entityToIgnore,
+                                      float radius) const;
+    // The first of (x, y), (x, y + 1), (x + 1, y + 1), (x + 1, y) inside the
+    // grid that the predicate accepts, (x, y) the position's square rounded
+    // down; false with -1, -1 when none.
+    bool FindCornerSquare(const C2DVector& position, EPath::IGridPositionPredicate& predicate, int32_t& outColumn,
+                          int32_t& outRow) const;
+    bool FindUnblockedCornerSquare(const C2DVector& position, int32_t unitSize, int32_t& outColumn,
+                                   int32_t& outRow) const;
+    // No moving entity of the categories 1 to 3 but the one ignored heads
+    // (or, with the flag, stands) nearer than the radius to the square.
+    bool IsSquareFreeOfMovingEntities(int32_t column, int32_t row, uint32_t entityToIgnore, float radius,
+                                      bool checkCurrentPositions) const;
+
     bool CanPlaceEntityType(uint32_t entityType, const C2DVector& position, float orientation,
                             uint32_t blockingMask) const;
 

@@ -23,6 +23,8 @@ class ILandscapeEntity {
 public:
     virtual uint32_t GetEntityID() const = 0;
     virtual C2DVector GetLandscapePosition() const = 0;
+    // Where a moving entity is heading (its position when it stands).
+    virtual C2DVector GetLandscapeTargetPosition() const { return GetLandscapePosition(); }
     // True for moving entities (settlers, soldiers, animals, carts).
     virtual bool IsMovingEntity() const = 0;
     virtual float GetBlockedAreaRadius() const = 0;

@@ -103,6 +103,7 @@ bool CNearbyEntityIteratorWithoutPredicate::Next() {
     while (!m_Finished) {
         if (m_Regions.NextForPlayer()) {
             CEntity* entity = m_Regions.GetCurrent();
+            if (m_Sector != 0 && entity->GetSector() != m_Sector) continue;
             if (limited && m_Centre.GetSquaredDistance(entity->GetPosition()) > m_SquaredRadius) continue;
             if (m_Predicate == nullptr || m_Predicate->Test(entity)) return true;
             continue;

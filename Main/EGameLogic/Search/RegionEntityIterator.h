@@ -69,6 +69,10 @@ public:
                                           const IEntityPredicate* predicate = nullptr)
         : CNearbyEntityIteratorWithoutPredicate(-1, centre, radius, categoryMask, predicate) {}
 
+    // 0: none; else only entities whose own sector (CEntity::GetSector) is
+    // this one.  Set before the first Next.
+    void SetSectorFilter(int32_t sector) { m_Sector = sector; }
+
     bool Next();
     CEntity* GetCurrent() const { return m_Regions.GetCurrent(); }
     // The squared radius, FLT_MAX when no distance is tested.
@@ -79,6 +83,7 @@ private:
     const IEntityPredicate* m_Predicate;
     C2DVector m_Centre;
     float m_SquaredRadius = 0.0f;
+    int32_t m_Sector = 0;
     int32_t m_LowestColumn = 0;
     int32_t m_HighestColumn = -1;
     int32_t m_LowestRow = 0;

@@ -49,6 +49,7 @@ public:
         : m_ID(id), m_Position(position), m_Radius(radius), m_Moving(moving) {}
     uint32_t GetEntityID() const override { return m_ID; }
     EGL::C2DVector GetLandscapePosition() const override { return m_Position; }
+    EGL::C2DVector GetLandscapeTargetPosition() const override { return m_HasTarget ? m_Target : m_Position; }
     bool IsMovingEntity() const override { return m_Moving; }
     float GetBlockedAreaRadius() const override { return m_Radius; }
     void ApplyBlocking() override { m_Calls += "A"; }
@@ -59,6 +60,8 @@ public:
     float m_Radius;
     bool m_Moving;
     std::string m_Calls;
+    EGL::C2DVector m_Target;
+    bool m_HasTarget = false;
 };
 
 class CFakeLandscapeHost final : public EGL::ILandscapeHost, public EGL::ITurnSource {
