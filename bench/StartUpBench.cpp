@@ -6,10 +6,15 @@
 //
 // The files are recorded once from a run of the editor under strace (every
 // regular file it opens for reading, outside the system's folders: the
-// program, its libraries and /proc are the process's own).  Then both
-// processes run once to warm up, and in paired rounds.  The counter
-// "over_floor" is the median of the rounds' ratios start-up time / floor
-// time (1.3 means 30% slower than the floor).
+// program, its libraries and /proc are the process's own).  The floor's list
+// follows the paths the calls name and the changes of folder; the editor's
+// is what the kernel opened (strace -y).  The benchmark fails, printing both
+// counts, when the floor's list is the shorter.  Then the processes run once
+// to warm up, and in paired rounds, with a third: the bare editor process,
+// stopped at the check of its command line.  The counter "over_floor" is the
+// median of the rounds' ratios start-up time / floor time (1.3 means 30%
+// slower than the floor); "bare_over_floor" the bare process's median time
+// over the floor's.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,9 +81,25 @@ bool QuotedArgument(const std::string& line, size_t from, std::string& text) {
     return false;
 }
 
+// Where a call's result starts: strace pads short calls with spaces before
+// the " = ", so the result is the last "=" that follows the call's closing
+// parenthesis with only spaces between.  npos when the line has none.
+size_t ResultStart(const std::string& line) {
+    for (size_t equals = line.rfind('='); equals != std::string::npos && equals > 0;
+         equals = line.rfind('=', equals - 1)) {
+        size_t before = equals;
+        while (before > 0 && line[before - 1] == ' ') --before;
+        if (before < equals && before > 0 && line[before - 1] == ')' && equals + 1 < line.size() &&
+            line[equals + 1] == ' ') {
+            return equals + 2;
+        }
+    }
+    return std::string::npos;
+}
+
 bool Succeeded(const std::string& line) {
-    const size_t equals = line.rfind(") = ");
-    return equals != std::string::npos && line.compare(equals + 4, 1, "-") != 0;
+    const size_t result = ResultStart(line);
+    return result != std::string::npos && result < line.size() && line[result] != '-';
 }
 
 bool IsSystemFile(const std::string& path) {
@@ -86,30 +109,96 @@ bool IsSystemFile(const std::string& path) {
     return false;
 }
 
-// The regular files a trace shows opened for reading, in order, with the
-// process's changes of folder followed.
-std::vector<std::string> FilesReadInTrace(const fs::path& trace, fs::path cwd) {
-    std::vector<std::string> files;
+bool OpensForReading(const std::string& line) {
+    return line.find("O_WRONLY") == std::string::npos && line.find("O_RDWR") == std::string::npos &&
+           line.find("O_DIRECTORY") == std::string::npos;
+}
+
+// The lines of a trace of several threads (strace -f -o) with the calls the
+// other threads interrupted joined again ("... <unfinished ...>" then
+// "<... openat resumed>...") and the thread ids taken off.
+std::vector<std::string> WholeCalls(const fs::path& trace) {
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::string, std::string>> pending;  // thread id, call so far
     std::ifstream in(trace);
     std::string line;
-    std::string path;
     while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string thread = line.substr(0, space);
+        std::string call = line.substr(space + 1);
+        const size_t unfinished = call.find(" <unfinished ...>");
+        if (unfinished != std::string::npos) {
+            pending.emplace_back(thread, call.substr(0, unfinished));
+            continue;
+        }
+        if (call.rfind("<... ", 0) == 0) {
+            const size_t resumed = call.find("resumed>");
+            for (auto it = pending.begin(); it != pending.end(); ++it) {
+                if (it->first != thread || resumed == std::string::npos) continue;
+                call = it->second + call.substr(resumed + 8);
+                pending.erase(it);
+                break;
+            }
+        }
+        calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
+struct SFilesRead {
+    // As the floor will read them: the paths the calls name, with the
+    // process's changes of folder followed.
+    std::vector<std::string> named;
+    // As the kernel opened them (strace -y shows the file behind each
+    // descriptor a call returns): what the editor read.
+    std::vector<std::string> opened;
+};
+
+// The regular files a trace (strace -f -y) shows opened for reading, in
+// order, outside the system's folders and other than the program: the
+// program, its libraries and /proc are the process's own.
+SFilesRead FilesReadInTrace(const fs::path& trace, fs::path cwd, const fs::path& program) {
+    SFilesRead files;
+    std::string path;
+    for (const std::string& line : WholeCalls(trace)) {
         if (!Succeeded(line)) continue;
-        const size_t chdir = line.find("chdir(\"");
-        if (chdir != std::string::npos) {
-            if (QuotedArgument(line, chdir, path)) cwd = (cwd / path).lexically_normal();
+        if (line.rfind("chdir(\"", 0) == 0) {
+            if (QuotedArgument(line, 0, path)) cwd = (cwd / path).lexically_normal();
             continue;
         }
-        const size_t call = line.find("open");
-        if (call == std::string::npos || !QuotedArgument(line, call, path)) continue;
-        if (line.find("O_WRONLY") != std::string::npos || line.find("O_RDWR") != std::string::npos ||
-            line.find("O_DIRECTORY") != std::string::npos) {
+        if (line.rfind("fchdir(", 0) == 0) {
+            const size_t from = line.find('<');
+            const size_t to = line.find(">)");
+            if (from != std::string::npos && to != std::string::npos && from < to) {
+                cwd = line.substr(from + 1, to - from - 1);
+            }
             continue;
         }
-        const fs::path full = (cwd / path).lexically_normal();
+        if (line.rfind("open", 0) != 0 || !OpensForReading(line)) continue;
+        const size_t result = ResultStart(line);
+        const size_t angle = line.find('<', result);
+        if (angle != std::string::npos && line.back() == '>') {
+            const std::string kernel = line.substr(angle + 1, line.size() - angle - 2);
+            std::error_code error;
+            if (!IsSystemFile(kernel) && fs::is_regular_file(kernel, error) && !fs::equivalent(kernel, program, error)) {
+                files.opened.push_back(kernel);
+            }
+        }
+        if (!QuotedArgument(line, 0, path)) continue;
+        // openat from a folder's descriptor: strace -y shows the folder.
+        fs::path base = cwd;
+        if (line.rfind("openat(", 0) == 0 && isdigit(static_cast<unsigned char>(line[7]))) {
+            const size_t from = line.find('<');
+            const size_t to = line.find(">, ");
+            if (from != std::string::npos && to != std::string::npos && from < to) {
+                base = line.substr(from + 1, to - from - 1);
+            }
+        }
+        const fs::path full = (base / path).lexically_normal();
         std::error_code error;
         if (IsSystemFile(full.string()) || !fs::is_regular_file(full, error)) continue;
-        files.push_back(full.string());
+        files.named.push_back(full.string());
     }
     return files;
 }
@@ -119,8 +208,10 @@ struct SStartUp {
     fs::path list;
     std::vector<std::string> editor;
     std::vector<std::string> floor;
+    std::vector<std::string> bare;
     std::vector<std::string> environment;
     std::vector<std::string> files;
+    size_t editorFiles = 0;
     uint64_t bytes = 0;
     std::string error;
 
@@ -136,6 +227,9 @@ struct SStartUp {
         environment.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
         environment.push_back("XDG_CONFIG_DIRS=" + (home / "machine").string());
         editor = {TW_MAPEDITOR, "-data", TW_DATA_DIR, "-nosplash"};
+        // The bare process: loaded, its statics built, stopped at the check
+        // of its command line (exit code 2).
+        bare = {TW_MAPEDITOR, "-stop-at-command-line"};
         list = home / "files.txt";
         floor = {TW_STARTUP_FLOOR, list.string()};
 
@@ -145,13 +239,26 @@ struct SStartUp {
             return;
         }
         const fs::path trace = home / "trace.txt";
-        std::vector<std::string> traced = {"strace", "-f", "-qq", "-e", "trace=open,openat,chdir", "-o", trace.string()};
+        std::vector<std::string> traced = {"strace", "-f", "-qq", "-y", "-e", "trace=open,openat,chdir,fchdir", "-o", trace.string()};
         traced.insert(traced.end(), editor.begin(), editor.end());
         if (RunProcess(traced, environment) != 0) {
             error = "the start-up could not be recorded (is strace installed?)";
             return;
         }
-        files = FilesReadInTrace(trace, fs::current_path());
+        const SFilesRead read = FilesReadInTrace(trace, fs::current_path(), TW_MAPEDITOR);
+        files = read.named;
+        editorFiles = read.opened.size();
+        fprintf(stderr, "StartUpBench: the editor reads %zu files, the floor %zu\n", editorFiles, files.size());
+        if (files.size() < editorFiles) {
+            for (const std::string& file : read.opened) {
+                if (std::find(files.begin(), files.end(), file) == files.end()) {
+                    fprintf(stderr, "StartUpBench: the floor misses %s\n", file.c_str());
+                }
+            }
+            error = "the floor reads " + std::to_string(files.size()) + " files, the editor " +
+                    std::to_string(editorFiles);
+            return;
+        }
         std::ofstream out(list);
         for (const std::string& file : files) {
             out << file << '\n';
@@ -175,21 +282,27 @@ void BM_EditorStartUp(benchmark::State& state) {
     }
     bool failed = false;
     const auto run = [&](size_t side) {
-        const int code = RunProcess(side == 0 ? startUp.editor : startUp.floor, startUp.environment);
-        if (code != 0) failed = true;
+        const std::vector<std::string>& arguments =
+            side == 0 ? startUp.editor : side == 1 ? startUp.floor : startUp.bare;
+        const int code = RunProcess(arguments, startUp.environment);
+        if (code != (side == 2 ? 2 : 0)) failed = true;
     };
     run(0);  // warm-up: the page cache, the user folders
     run(1);
-    TwBench::CPairedRounds rounds(2);
+    run(2);
+    TwBench::CPairedRounds rounds(3);
     for (auto _ : state) state.SetIterationTime(rounds.Round(run));
     if (failed) {
         state.SkipWithError("a start-up or floor run failed");
         return;
     }
     state.counters["files"] = static_cast<double>(startUp.files.size());
+    state.counters["editor_files"] = static_cast<double>(startUp.editorFiles);
     state.counters["files_MB"] = static_cast<double>(startUp.bytes) / (1024.0 * 1024.0);
     state.counters["over_floor"] = rounds.TimeOver(1);
     state.counters["floor_ms"] = rounds.MedianTime(1) * 1e3;
+    state.counters["bare_ms"] = rounds.MedianTime(2) * 1e3;
+    state.counters["bare_over_floor"] = rounds.MedianTime(2) / rounds.MedianTime(1);
 }
 
 BENCHMARK(BM_EditorStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
