@@ -197,7 +197,9 @@ SFilesRead FilesReadInTrace(const fs::path& trace, fs::path cwd, const fs::path&
         }
         const fs::path full = (base / path).lexically_normal();
         std::error_code error;
-        if (IsSystemFile(full.string()) || !fs::is_regular_file(full, error)) continue;
+        if (IsSystemFile(full.string()) || !fs::is_regular_file(full, error) || fs::equivalent(full, program, error)) {
+            continue;
+        }
         files.named.push_back(full.string());
     }
     return files;
