@@ -7,6 +7,7 @@
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Effects/EffectManager.h"
+#include "EGameLogic/GameLogic/LogicOccupationView.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Effects/EffectRegionArray.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -183,6 +184,10 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         published.EntityManager = m_EntityManager;
         m_RegionGrids = std::make_unique<CEntityRegionGrids>();
         m_OccupationGrid = std::make_unique<COccupationGrid>();
+        m_OccupationView = std::make_unique<CLogicOccupationView>([this]() -> const CLandscapeBase* {
+            return m_Landscape != nullptr ? m_Landscape->GetLandscapeBase() : nullptr;
+        });
+        m_OccupationGrid->SetLandscapeView(m_OccupationView.get());
         m_RegionGrids->SetPlayerGridSource(&LogicPlayerRegionGrid);
         SetEntityRegionGrids(m_RegionGrids.get());
         SetRegionEntityListsFactory(&CreatePlayerEntityRegionArray);

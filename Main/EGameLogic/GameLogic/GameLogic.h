@@ -40,6 +40,7 @@ namespace EGL {
 class CEntity;
 class CEditingInterfaces;
 class COccupationGrid;
+class CLogicOccupationView;
 class CEntityCreator;
 class CGoodAmounts;
 class CEntityManager;
@@ -419,6 +420,7 @@ private:
     std::unique_ptr<ILogicPart> m_RoadManager;
     std::unique_ptr<IEffectManager> m_EffectManager;
     std::unique_ptr<CEffectRegionArray> m_EffectRegions;
+    std::unique_ptr<CLogicOccupationView> m_OccupationView;  // before the grid, which points to it
     std::unique_ptr<COccupationGrid> m_OccupationGrid;
     std::unique_ptr<IMetaFormationManager> m_MetaFormationManager;
     std::unique_ptr<ILogicPart> m_WallManager;

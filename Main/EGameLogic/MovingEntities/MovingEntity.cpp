@@ -124,13 +124,11 @@ void CMovingEntity::SetPositionKeepTarget(const C2DVector& position) {
 }
 
 void CMovingEntity::AddToOccupancyGrid(COccupationGrid& grid, int32_t x, int32_t y) {
-    CSpiralPositionIterator it(grid.GetBounds(), x, y, GetBlockSize(), 0);
-    for (CGridPosition cell = it.GetFirstCell(); !it.IsAtEnd(); cell = it.Next()) grid.AddCount(cell.X, cell.Y);
+    grid.AddFootprint(x, y, GetBlockSize());
 }
 
 void CMovingEntity::RemoveFromOccupancyGrid(COccupationGrid& grid, int32_t x, int32_t y) {
-    CSpiralPositionIterator it(grid.GetBounds(), x, y, GetBlockSize(), 0);
-    for (CGridPosition cell = it.GetFirstCell(); !it.IsAtEnd(); cell = it.Next()) grid.RemoveCount(cell.X, cell.Y);
+    grid.RemoveFootprint(x, y, GetBlockSize());
 }
 
 void CMovingEntity::LinkIntoOccupationCell(COccupationGrid& grid, int32_t x, int32_t y) {

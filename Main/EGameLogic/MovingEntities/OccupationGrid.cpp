@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "Pathfinding/Grid/CellTests.h"
+#include "Pathfinding/Grid/Grid.h"
+#include "Pathfinding/Search/GridPositionSearch.h"
 
 namespace EGL {
 
@@ -22,6 +25,32 @@ int32_t WorldToRings(float world) {
     const float rings = std::round(world * 0.01f);
     if (!(rings > 0.0f)) return 0;
     return static_cast<int32_t>(std::min(rings, 1000.0f));
+}
+
+// Takes an occupant's footprint out of the grid while it lives.
+class COccupantOut {
+public:
+    COccupantOut(COccupationGrid& grid, const COccupationGrid::SOccupant* occupant)
+        : m_Grid(grid), m_Occupant(occupant) {
+        if (m_Occupant != nullptr) m_Grid.RemoveFootprint(m_Occupant->Cell.X, m_Occupant->Cell.Y, m_Occupant->BlockSize);
+    }
+    ~COccupantOut() {
+        if (m_Occupant != nullptr) m_Grid.AddFootprint(m_Occupant->Cell.X, m_Occupant->Cell.Y, m_Occupant->BlockSize);
+    }
+    COccupantOut(const COccupantOut&) = delete;
+    COccupantOut& operator=(const COccupantOut&) = delete;
+
+private:
+    COccupationGrid& m_Grid;
+    const COccupationGrid::SOccupant* m_Occupant;
+};
+
+template <class Visit>
+void ForEachSpiralCell(const CSquareGridBounds& bounds, int32_t x, int32_t y, int32_t radius, int32_t startRing,
+                       Visit&& visit) {
+    if (bounds.Side <= 0) return;
+    CSpiralPositionIterator it(bounds, x, y, radius, startRing);
+    for (CGridPosition cell = it.GetFirstCell(); !it.IsAtEnd(); cell = it.Next()) visit(cell);
 }
 
 }  // namespace
@@ -62,6 +91,156 @@ void COccupationGrid::AddCount(int32_t x, int32_t y) {
 
 void COccupationGrid::RemoveCount(int32_t x, int32_t y) {
     if (SCell* cell = GetCell(x, y); cell != nullptr && cell->Count > 0) --cell->Count;
+}
+
+void COccupationGrid::AddFootprint(int32_t x, int32_t y, int32_t blockSize) {
+    ForEachSpiralCell(m_Bounds, x, y, blockSize, 0, [&](const CGridPosition& c) { AddCount(c.X, c.Y); });
+}
+
+void COccupationGrid::RemoveFootprint(int32_t x, int32_t y, int32_t blockSize) {
+    ForEachSpiralCell(m_Bounds, x, y, blockSize, 0, [&](const CGridPosition& c) { RemoveCount(c.X, c.Y); });
+}
+
+uint32_t COccupationGrid::SumCounts(int32_t x, int32_t y, int32_t radius, int32_t startRing) const {
+    uint32_t sum = 0;
+    ForEachSpiralCell(m_Bounds, x, y, radius, startRing, [&](const CGridPosition& c) { sum += GetCount(c.X, c.Y); });
+    return sum;
+}
+
+bool COccupationGrid::IsBlockedCell(int32_t x, int32_t y) const {
+    if (!m_Bounds.IsInside(x, y)) return true;
+    const EPath::CGrid* blocking = GetBlocking();
+    if (blocking == nullptr) return false;
+    return !blocking->IsInside(x, y) || EPath::IsBlockingCell(blocking->GetCell(x, y), false);
+}
+
+bool COccupationGrid::IsBlockedAt(const C2DVector& position) const {
+    return IsBlockedCell(SquareOf(position.X), SquareOf(position.Y));
+}
+
+bool COccupationGrid::IsFreeCell(int32_t x, int32_t y) const { return GetCount(x, y) == 0 && !IsBlockedCell(x, y); }
+
+bool COccupationGrid::IsOnlyEntityIn(int32_t x, int32_t y, const CMovingEntity* entity) const {
+    if (m_Cells == nullptr || !m_Bounds.IsInside(x, y)) return false;
+    const SCell& cell = m_Cells[static_cast<size_t>(y) * m_Bounds.Side + x];
+    return cell.Count == 0 || (cell.Count == 1 && cell.First == entity);
+}
+
+uint32_t COccupationGrid::SectorAt(int32_t x, int32_t y, int32_t unitSize) const {
+    return m_View != nullptr ? m_View->GetSectorAtCell(x, y, unitSize) : 0;
+}
+
+uint32_t COccupationGrid::PlayerSectorAt(uint32_t player, uint32_t type, int32_t x, int32_t y,
+                                         int32_t unitSize) const {
+    return m_View != nullptr ? m_View->GetPlayerSectorAt(player, type, x, y, unitSize) : 0;
+}
+
+bool COccupationGrid::IsPositionFree(const C2DVector& position, const SOccupant* occupant,
+                                     EPath::IGridPositionPredicate* predicate) {
+    COccupantOut out(*this, occupant);
+    if (predicate != nullptr) predicate->SetGrid(GetBlocking());
+    const int32_t x = SquareOf(position.X);
+    const int32_t y = SquareOf(position.Y);
+    if (!IsFreeCell(x, y)) return false;
+    return predicate == nullptr || predicate->Test(x, y);
+}
+
+template <class Accept>
+bool COccupationGrid::Search(const C2DVector& position, int32_t radius, CGridPosition& out, const C2DVector* target,
+                             Accept&& accept) const {
+    out = CGridPosition(0, 0);
+    if (m_Bounds.Side <= 0) return false;
+    int64_t aimX = 0;
+    int64_t aimY = 0;
+    if (target != nullptr) {
+        aimX = SquareOf(target->X);
+        aimY = SquareOf(target->Y);
+    }
+    int64_t best = INT64_MAX;
+    bool found = false;
+    CSpiralPositionIterator it(m_Bounds, position, radius, 0);
+    for (CGridPosition cell = it.GetFirstCell(); !it.IsAtEnd(); cell = it.Next()) {
+        if (!accept(cell.X, cell.Y)) continue;
+        if (target == nullptr) {
+            out = cell;
+            return true;
+        }
+        const int64_t dx = cell.X - aimX;
+        const int64_t dy = cell.Y - aimY;
+        if (dx * dx + dy * dy < best) {
+            best = dx * dx + dy * dy;
+            out = cell;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool COccupationGrid::FindFreeCellNear(const C2DVector& position, int32_t radius, CGridPosition& out,
+                                       const SOccupant* occupant, EPath::IGridPositionPredicate* predicate) {
+    COccupantOut taken(*this, occupant);
+    if (predicate != nullptr) predicate->SetGrid(GetBlocking());
+    return Search(position, radius, out, nullptr, [&](int32_t x, int32_t y) {
+        return IsFreeCell(x, y) && (predicate == nullptr || predicate->Test(x, y));
+    });
+}
+
+bool COccupationGrid::FindFreeCellInSector(const C2DVector& position, int32_t radius, CGridPosition& out,
+                                           int32_t unitSize, uint32_t sector, const SOccupant* occupant) {
+    COccupantOut taken(*this, occupant);
+    return Search(position, radius, out, nullptr,
+                  [&](int32_t x, int32_t y) { return IsFreeCell(x, y) && SectorAt(x, y, unitSize) == sector; });
+}
+
+bool COccupationGrid::FindUnblockedCellNear(const C2DVector& position, int32_t radius, CGridPosition& out) const {
+    return Search(position, radius, out, nullptr, [&](int32_t x, int32_t y) { return !IsBlockedCell(x, y); });
+}
+
+bool COccupationGrid::FindUnblockedCellInPlayerSector(const C2DVector& position, int32_t radius, CGridPosition& out,
+                                                      uint32_t player, uint32_t sectorType, uint32_t playerSector,
+                                                      int32_t unitSize) const {
+    return Search(position, radius, out, nullptr, [&](int32_t x, int32_t y) {
+        return !IsBlockedCell(x, y) && PlayerSectorAt(player, sectorType, x, y, unitSize) == playerSector;
+    });
+}
+
+bool COccupationGrid::FindUnblockedCellWithPlayerSector(const C2DVector& position, int32_t radius,
+                                                        CGridPosition& out, uint32_t player, uint32_t sectorType,
+                                                        int32_t unitSize) const {
+    return Search(position, radius, out, nullptr, [&](int32_t x, int32_t y) {
+        return !IsBlockedCell(x, y) && PlayerSectorAt(player, sectorType, x, y, unitSize) != 0;
+    });
+}
+
+bool COccupationGrid::FindFreeCellNearestTo(const C2DVector& position, int32_t radius, CGridPosition& out,
+                                            const C2DVector& target, const SOccupant* occupant,
+                                            EPath::IGridPositionPredicate* predicate) {
+    COccupantOut taken(*this, occupant);
+    if (predicate != nullptr) predicate->SetGrid(GetBlocking());
+    return Search(position, radius, out, &target, [&](int32_t x, int32_t y) {
+        return IsFreeCell(x, y) && (predicate == nullptr || predicate->Test(x, y));
+    });
+}
+
+bool COccupationGrid::FindUnblockedCellInPlayerSectorNearestTo(const C2DVector& position, int32_t radius,
+                                                               CGridPosition& out, const C2DVector& target,
+                                                               uint32_t player, uint32_t sectorType,
+                                                               uint32_t playerSector, int32_t unitSize) const {
+    return Search(position, radius, out, &target, [&](int32_t x, int32_t y) {
+        return !IsBlockedCell(x, y) && PlayerSectorAt(player, sectorType, x, y, unitSize) == playerSector;
+    });
+}
+
+bool COccupationGrid::IsFreeInSector(int32_t x, int32_t y, int32_t unitSize, uint32_t sector,
+                                     const CMovingEntity* entity) const {
+    return IsOnlyEntityIn(x, y, entity) && !IsBlockedCell(x, y) && SectorAt(x, y, unitSize) == sector;
+}
+
+bool COccupationGrid::IsFreeInPlayerSector(int32_t x, int32_t y, int32_t unitSize, uint32_t player,
+                                           uint32_t sectorType, uint32_t playerSector,
+                                           const CMovingEntity* entity) const {
+    return IsOnlyEntityIn(x, y, entity) && !IsBlockedCell(x, y) &&
+           PlayerSectorAt(player, sectorType, x, y, unitSize) == playerSector;
 }
 
 NearbyCellIterator::NearbyCellIterator(COccupationGrid& grid, const C2DVector& position, int32_t radius,

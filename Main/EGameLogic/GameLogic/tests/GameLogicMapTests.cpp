@@ -14,6 +14,7 @@
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
 #include "EGameLogic/MapLoader/MapProps.h"
+#include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -69,6 +70,25 @@ TEST_F(CMapLoadTest, AMapFolderLoadsIntoTheLogic) {
     EXPECT_EQ(landscape.GetGrid().GetSide(), 64);
     EXPECT_EQ(sizes.Sizes, std::vector<std::string>{"64x64"});
     EXPECT_EQ(EGL::GetLandscapeSize().HiResX, 65);
+
+    // The occupancy grid is sized with the map and its searches see the
+    // landscape's blocking and sectors.
+    EGL::COccupationGrid& occupation = m_Logic->GetOccupationGrid();
+    ASSERT_EQ(occupation.GetSide(), 65);
+    bool sectorChecked = false;
+    for (int32_t y = 0; y < 64; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            const bool blocked = EPath::IsBlockingCell(landscape.GetGrid().GetCell(x, y), false);
+            ASSERT_EQ(occupation.IsBlockedCell(x, y), blocked) << x << "," << y;
+            const uint32_t sector = landscape.GetSectorAtCell(x, y, 1);
+            if (blocked || sector == 0 || sectorChecked) continue;
+            EGL::CGridPosition out;
+            ASSERT_TRUE(occupation.FindFreeCellInSector(EGL::C2DVector(x * 100.0f, y * 100.0f), 0, out, 1, sector, nullptr));
+            EXPECT_EQ(out, EGL::CGridPosition(x, y));
+            sectorChecked = true;
+        }
+    }
+    EXPECT_TRUE(sectorChecked);
 
     // The map properties name two players; the territories their owners.
     ASSERT_NE(m_Logic->GetMapProps(), nullptr);
