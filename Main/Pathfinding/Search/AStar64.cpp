@@ -5,6 +5,7 @@
 
 #include "Pathfinding/Grid/Grid.h"
 #include "Pathfinding/Grid/GridMaxUnitSizes.h"
+#include "Pathfinding/Search/IndexedHeap.h"
 
 namespace EPath {
 namespace {
@@ -44,53 +45,13 @@ int32_t Heuristic(uint32_t a, uint32_t b) {
     return 16 * small + 48 * large;
 }
 
-void HeapPlace(SWindowTables& t, uint32_t slot, uint64_t key, uint16_t p) {
-    t.HeapKeys[slot] = key;
-    t.HeapPositions[slot] = p;
-    t.HeapSlot[p] = static_cast<int16_t>(slot);
-}
+using CWindowHeap = TIndexedHeap<uint16_t, int16_t, -1>;
 
-void HeapUp(SWindowTables& t, uint32_t slot) {
-    const uint64_t key = t.HeapKeys[slot];
-    const uint16_t p = t.HeapPositions[slot];
-    while (slot > 1 && t.HeapKeys[slot / 2] > key) {
-        HeapPlace(t, slot, t.HeapKeys[slot / 2], t.HeapPositions[slot / 2]);
-        slot /= 2;
-    }
-    HeapPlace(t, slot, key, p);
-}
+CWindowHeap Heap(SWindowTables& t) { return {t.HeapKeys, t.HeapPositions, t.HeapSlot, t.HeapCount}; }
 
-void HeapDown(SWindowTables& t, uint32_t slot) {
-    const uint64_t key = t.HeapKeys[slot];
-    const uint16_t p = t.HeapPositions[slot];
-    for (;;) {
-        uint32_t child = slot * 2;
-        if (child > t.HeapCount) break;
-        if (child < t.HeapCount && t.HeapKeys[child + 1] < t.HeapKeys[child]) ++child;
-        if (t.HeapKeys[child] >= key) break;
-        HeapPlace(t, slot, t.HeapKeys[child], t.HeapPositions[child]);
-        slot = child;
-    }
-    HeapPlace(t, slot, key, p);
-}
+void HeapPush(SWindowTables& t, uint64_t key, uint16_t p) { Heap(t).Push(key, p); }
 
-void HeapPush(SWindowTables& t, uint64_t key, uint16_t p) {
-    ++t.HeapCount;
-    HeapPlace(t, t.HeapCount, key, p);
-    HeapUp(t, t.HeapCount);
-}
-
-void HeapRemove(SWindowTables& t, uint32_t slot) {
-    const uint32_t last = t.HeapCount--;
-    t.HeapSlot[t.HeapPositions[slot]] = -1;
-    if (slot == last) return;
-    HeapPlace(t, slot, t.HeapKeys[last], t.HeapPositions[last]);
-    if (slot > 1 && t.HeapKeys[slot] < t.HeapKeys[slot / 2]) {
-        HeapUp(t, slot);
-    } else {
-        HeapDown(t, slot);
-    }
-}
+void HeapRemove(SWindowTables& t, uint32_t slot) { Heap(t).Remove(slot); }
 
 // Keys order by g + h, then by position (the search stays deterministic).
 uint64_t Key(int32_t g, int32_t h, uint32_t p) { return (static_cast<uint64_t>(g + h) << 13) | p; }

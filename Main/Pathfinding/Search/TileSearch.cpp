@@ -6,6 +6,7 @@
 #include "Pathfinding/Grid/Grid.h"
 #include "Pathfinding/Grid/SquareGrid.h"
 #include "Pathfinding/Search/AStar64.h"
+#include "Pathfinding/Search/IndexedHeap.h"
 #include "Pathfinding/Search/Waypoints.h"
 #include "Pathfinding/Tiling/Tiling.h"
 
@@ -37,53 +38,13 @@ bool TestTileBit(const uint64_t* bits, uint32_t i) { return (bits[i >> 6] >> (i 
 void SetTileBit(uint64_t* bits, uint32_t i) { bits[i >> 6] |= uint64_t{1} << (i & 63); }
 void ClearTileBit(uint64_t* bits, uint32_t i) { bits[i >> 6] &= ~(uint64_t{1} << (i & 63)); }
 
-void Place(STileTables& t, uint32_t slot, uint64_t key, uint16_t tile) {
-    t.HeapKeys[slot] = key;
-    t.HeapTiles[slot] = tile;
-    t.HeapSlot[tile] = static_cast<int32_t>(slot);
-}
+using CTileHeap = TIndexedHeap<uint16_t, int32_t, 0>;
 
-void SiftUp(STileTables& t, uint32_t slot) {
-    const uint64_t key = t.HeapKeys[slot];
-    const uint16_t tile = t.HeapTiles[slot];
-    while (slot > 1 && t.HeapKeys[slot / 2] > key) {
-        Place(t, slot, t.HeapKeys[slot / 2], t.HeapTiles[slot / 2]);
-        slot /= 2;
-    }
-    Place(t, slot, key, tile);
-}
+CTileHeap Heap(STileTables& t) { return {t.HeapKeys, t.HeapTiles, t.HeapSlot, t.HeapCount}; }
 
-void SiftDown(STileTables& t, uint32_t slot) {
-    const uint64_t key = t.HeapKeys[slot];
-    const uint16_t tile = t.HeapTiles[slot];
-    for (;;) {
-        uint32_t child = slot * 2;
-        if (child > t.HeapCount) break;
-        if (child < t.HeapCount && t.HeapKeys[child + 1] < t.HeapKeys[child]) ++child;
-        if (t.HeapKeys[child] >= key) break;
-        Place(t, slot, t.HeapKeys[child], t.HeapTiles[child]);
-        slot = child;
-    }
-    Place(t, slot, key, tile);
-}
+void Push(STileTables& t, int32_t g, int32_t h, uint16_t tile) { Heap(t).Push(TileHeapKey(g, h), tile); }
 
-void Push(STileTables& t, int32_t g, int32_t h, uint16_t tile) {
-    ++t.HeapCount;
-    Place(t, t.HeapCount, TileHeapKey(g, h), tile);
-    SiftUp(t, t.HeapCount);
-}
-
-void Remove(STileTables& t, uint32_t slot) {
-    const uint32_t last = t.HeapCount--;
-    t.HeapSlot[t.HeapTiles[slot]] = 0;
-    if (slot == last) return;
-    Place(t, slot, t.HeapKeys[last], t.HeapTiles[last]);
-    if (slot > 1 && t.HeapKeys[slot] < t.HeapKeys[slot / 2]) {
-        SiftUp(t, slot);
-    } else {
-        SiftDown(t, slot);
-    }
-}
+void Remove(STileTables& t, uint32_t slot) { Heap(t).Remove(slot); }
 
 void AxisDistances(uint32_t a, uint32_t b, int32_t& small, int32_t& large) {
     const int32_t dx = std::abs(CellX(a) - CellX(b));

@@ -1,7 +1,5 @@
 #include "SoundLibrary/Config/SndConfig.h"
 
-#include <string>
-
 #include <tinyxml.h>
 #include <unistd.h>
 
@@ -35,13 +33,8 @@ bool CSndConfig::LoadDocument() {
     m_OwnsDocument = true;
     SndBuffer text = CSndFile::LoadTextFile(m_Path.c_str());
     if (!text) return true;
-    // The parser steps over a UTF-8 lead byte by the length it announces, so
-    // a lead byte among the last bytes of a file would carry it past a single
-    // terminating zero; eight zeros stop it whatever the step.
-    std::string padded(reinterpret_cast<const char*>(text->data()), text->size());
-    padded.append(8, '\0');
     auto* document = new TiXmlDocument;
-    document->Parse(padded.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    document->Parse(reinterpret_cast<const char*>(text->data()), nullptr, TIXML_ENCODING_UNKNOWN);
     if (document->Error()) {
         delete document;
         return false;

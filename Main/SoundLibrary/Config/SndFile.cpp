@@ -14,12 +14,16 @@ SndBuffer CSndFile::LoadFile(const char* path) {
 SndBuffer CSndFile::LoadTextFile(const char* path) {
     if (!Table().loadTextFile.IsBound()) return nullptr;
     SndBuffer text = Table().loadTextFile(path);
-    if (text && (text->empty() || text->back() != 0)) {
-        auto terminated = std::make_shared<std::vector<uint8_t>>(*text);
-        terminated->push_back(0);
-        return terminated;
-    }
-    return text;
+    if (!text) return text;
+    // The text comes back followed by zeros.  The XML parser steps over a
+    // UTF-8 lead byte by the length it announces, so a lead byte among the
+    // last bytes of a file would carry it past a single terminating zero;
+    // kTextPadding zeros stop it whatever the step.
+    auto padded = std::make_shared<std::vector<uint8_t>>();
+    padded->reserve(text->size() + kTextPadding);
+    padded->assign(text->begin(), text->end());
+    padded->insert(padded->end(), kTextPadding, 0);
+    return padded;
 }
 
 bool CSndFile::OpenStream(const char* path, SndFileHandle& handle, int64_t& size) {

@@ -4,6 +4,7 @@
 // false or null.  Exceptions thrown by a callback reach the caller as they
 // are.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,8 +37,8 @@ public:
 
     static bool FileExists(const char* path);
     static SndBuffer LoadFile(const char* path);
-    // The file with a terminating zero byte (added when the host's buffer
-    // lacks it).
+    // The file followed by kTextPadding zero bytes.
+    static constexpr size_t kTextPadding = 8;
     static SndBuffer LoadTextFile(const char* path);
     // Fills an open file positioned at the file's data and the data's size;
     // false (handle kSndNoFile) when it cannot.
