@@ -116,10 +116,25 @@ void RunTextbook(const SBenchMap& map, const std::vector<std::pair<uint32_t, uin
     }
 }
 
+// The pairs are drawn inside one sector, so the textbook A* must reach every
+// one of them; a pair it cannot reach means the map is not what the
+// benchmark claims to measure.
+bool TextbookReachesAll(const SBenchMap& map, const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+    for (const auto& [from, to] : pairs) {
+        if (TextbookAStar(map.System, EPath::CellX(from), EPath::CellY(from), EPath::CellX(to), EPath::CellY(to)) < 0)
+            return false;
+    }
+    return true;
+}
+
 void BM_WindowSearch(benchmark::State& state) {
     SBenchMap& map = BenchMap(static_cast<EMapKind>(state.range(0)), static_cast<int32_t>(state.range(1)));
     EPath::CAStar64Normal search;
     EPath::SAStar64Path path;
+    if (!TextbookReachesAll(map, map.NearPairs)) return state.SkipWithError("a near pair cannot be reached");
+    size_t found = 0;
+    for (const auto& [from, to] : map.NearPairs)
+        found += search.Search(from, to, path, map.System.GetGrid(), map.System.GetMaxUnitSizes(), 3, 1, 0) ? 1 : 0;
     TwBench::CPairedRounds rounds(2);
     for (auto _ : state) {
         const double ours = rounds.Round([&](size_t side) {
@@ -134,11 +149,20 @@ void BM_WindowSearch(benchmark::State& state) {
     state.counters["search_us"] = rounds.MedianTime(0) / kPairs * 1e6;
     state.counters["textbook_us"] = rounds.MedianTime(1) / kPairs * 1e6;
     state.counters["speedup"] = rounds.SpeedOver(1);
+    // Pairs whose way leaves the window are not found by the window search.
+    state.counters["window_found"] = static_cast<double>(found) / kPairs;
 }
 
 void BM_CoarseSearch(benchmark::State& state) {
     SBenchMap& map = BenchMap(static_cast<EMapKind>(state.range(0)), static_cast<int32_t>(state.range(1)));
     EPath::CWaypoints waypoints;
+    if (!TextbookReachesAll(map, map.FarPairs)) return state.SkipWithError("a far pair cannot be reached");
+    for (const auto& [from, to] : map.FarPairs) {
+        if (EPath::TileSearch(from, to, waypoints, EPath::TileSearchLandOnly, map.System.GetGrid(),
+                              *map.System.GetTiling(1), nullptr, &map.System.GetRoadSquares(), nullptr,
+                              nullptr) != EPath::TileSearchFound)
+            return state.SkipWithError("the coarse search missed a pair the textbook A* reaches");
+    }
     TwBench::CPairedRounds rounds(2);
     for (auto _ : state) {
         const double ours = rounds.Round([&](size_t side) {
