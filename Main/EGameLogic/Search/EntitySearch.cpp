@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "EGameLogic/Entities/EntityPredicate.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Predicates/AreaPredicates.h"
 #include "EGameLogic/Predicates/CompositePredicates.h"
 #include "EGameLogic/Predicates/TypePredicates.h"
@@ -46,6 +49,33 @@ void OfferPerPlayer(IEntitySearchPredicate& search, uint32_t players, const C2DV
     }
 }
 
+// The spiral walk over the occupancy grid's squares around the centre.  An
+// entity's square may lie up to one square per axis farther out than its
+// distance (both the centre's and its square are rounded), so the walk goes
+// out to radius / 100 + sqrt(2) squares; the distance is tested only from
+// the ring rings - 1 on, inside it every square lies within the radius.
+void OfferSpiral(IEntitySearchPredicate& search, COccupationGrid& grid, const C2DVector& centre, float radius,
+                 uint32_t mask, const IEntityPredicate* predicate) {
+    const CEntityAccessCategoryPredicate category(mask);
+    const CEntityDistancePredicate distance(centre, radius);
+    const int32_t rings = static_cast<int32_t>(std::floor(std::floor(radius) * 0.01f + 0.5f));
+    const int32_t extent = static_cast<int32_t>(std::ceil(radius * 0.01f + 1.4143f));
+    for (NearbyCellIterator it(grid, centre, extent, 0); !it.IsExhausted(); it.NearbyCellIteratorNext()) {
+        CEntity* entity = it.GetCurrent();
+        if (entity == nullptr) break;
+        if (!category.Test(entity)) continue;
+        if (it.GetCurrentRing() >= rings - 1 && !distance.Test(entity)) continue;
+        if (predicate != nullptr && !predicate->Test(entity)) continue;
+        search.Consider(entity);
+        if (search.IsFull()) return;
+    }
+}
+
+COccupationGrid* GetSearchGrid() {
+    COccupationGrid* grid = GetEntityServices().OccupationGrid;
+    return grid != nullptr && grid->GetSide() > 0 ? grid : nullptr;
+}
+
 uint32_t Finish(IEntitySearchPredicate& search) {
     search.Finish();
     return search.GetBestID();
@@ -85,13 +115,18 @@ uint32_t FindEntitiesInRange(IEntitySearchPredicate& search, const C2DVector& ce
 
 uint32_t FindNearestEntity(IEntitySearchPredicate& search, const C2DVector& centre, float radius,
                            uint32_t categoryMask, const IEntityPredicate* predicate) {
-    // The spiral plan needs the squares' chains of moving entities; until
-    // the moving entities keep them, a spiral search walks the nearby
-    // regions with the same radius, which yields the same entities.
     const SNearSearchPlan plan = PlanNearSearch(radius, categoryMask);
     search.Reset();
     uint32_t players = 0;
-    if (GetSearchPlayerSet(predicate, players)) {
+    const bool restricted = GetSearchPlayerSet(predicate, players);
+    // Without an occupancy grid (no map) a spiral search walks the nearby
+    // regions with the same radius.
+    COccupationGrid* grid = plan.Spiral ? GetSearchGrid() : nullptr;
+    if (restricted && players == 0) {
+        // Nobody can be accepted.
+    } else if (grid != nullptr) {
+        if (!search.IsFull()) OfferSpiral(search, *grid, centre, plan.Radius, categoryMask, predicate);
+    } else if (restricted) {
         OfferPerPlayer(search, players, centre, plan.Radius, categoryMask, predicate);
     } else if (!search.IsFull()) {
         OfferNearby(search, -1, centre, plan.Radius, categoryMask, predicate);

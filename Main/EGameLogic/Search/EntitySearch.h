@@ -2,8 +2,9 @@
 // The search for entities around a position: a search predicate is offered
 // the candidates within a radius whose access category is in a mask (and
 // that an optional entity predicate accepts) and chooses among them.  The
-// search picks the cheapest walk: the nearby-entity regions below the
-// iterator's limit (per player when the entity predicate names its
+// search picks the cheapest walk: the occupancy grid's squares in spiral
+// order for small radii of moving categories, the nearby-entity regions
+// below the iterator's limit (per player when the entity predicate names its
 // players), the region lists or a walk over all entities beyond it.
 
 #include <cstdint>

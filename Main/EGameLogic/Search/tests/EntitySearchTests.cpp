@@ -4,7 +4,11 @@
 #include <cfloat>
 #include <vector>
 
+#include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityPredicate.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Search/EntitySearch.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Search/RegionEntityIterator.h"
@@ -275,6 +279,112 @@ TEST_F(EntitySearch, AMaximumOfOneEndsEveryRouteAtTheFirstCountedEntity) {
             EXPECT_EQ(first.GetCount(), 1u);
         }
     }
+}
+
+// The world with an occupancy grid: units are moving entities linked into
+// its squares, so the small searches for moving categories walk the spiral.
+class EntitySpiralSearch : public EntitySearch {
+protected:
+    void SetUp() override {
+        EntitySearch::SetUp();
+        m_Occupation.SetSize(kDefaultNodes - 1);
+        SEntityServices services = GetEntityServices();
+        services.OccupationGrid = &m_Occupation;
+        SetEntityServices(services);
+    }
+
+    CEntity* CreateUnit(uint32_t type, const C2DVector& position, int32_t player = 1) {
+        CEntity* entity = NewEntityOfClass(CMovingEntity::kClassId);
+        CEntityCreator creator;
+        creator.EntityType = type;
+        creator.Position = position;
+        creator.PlayerID = player;
+        entity->InitFromCreator(creator);
+        entity->InitEntityFromProperties();
+        return entity;
+    }
+
+    COccupationGrid m_Occupation;
+};
+
+TEST_F(EntitySpiralSearch, SmallSearchesForUnitsWalkTheOccupancyGrid) {
+    CEntity* unit = CreateUnit(LogicTest::TypeSoldier, C2DVector(1030, 1000));
+    ASSERT_TRUE(static_cast<CMovingEntity*>(unit)->IsInOccupationGrid());
+    // A soldier that is no moving entity is in the regions only: the spiral
+    // does not see it, the nearby iterator does.
+    CEntity* plain = Create(LogicTest::TypeSoldier, C2DVector(1000, 1040));
+    CLineOfSightDistanceLess nearest(C2DVector(1000, 1000));
+    std::vector<uint32_t> found;
+    nearest.SetResults(&found);
+    EXPECT_EQ(FindEntitiesInRange(nearest, C2DVector(1000, 1000), 50.0f, 0x2), unit->GetID());
+    EXPECT_EQ(found, std::vector<uint32_t>{unit->GetID()});
+    EXPECT_EQ(FindEntitiesInRange(nearest, C2DVector(1000, 1000), 2000.0f, 0x2), unit->GetID());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<uint32_t>{unit->GetID(), plain->GetID()}));
+    // A category outside 1 to 6 in the mask: the nearby iterator.
+    EXPECT_EQ(FindEntitiesInRange(nearest, C2DVector(1000, 1000), 500.0f, 0x82), unit->GetID());
+    EXPECT_EQ(found.size(), 2u);
+    // An empty player set offers nothing on the spiral either.
+    CPlayersOf nobody(PredicateStatesOnly, 0);
+    EXPECT_EQ(FindEntitiesInRange(nearest, C2DVector(1000, 1000), 500.0f, 0x2, &nobody), 0u);
+}
+
+// Both the centre's and the unit's square are rounded: a unit 991 units
+// away on the diagonal stands 8 squares away on both axes, more than 11
+// squares from the centre's square, and is still found.
+TEST_F(EntitySpiralSearch, TheSpiralReachesUnitsWhoseSquareLiesBeyondTheirDistance) {
+    CEntity* unit = CreateUnit(LogicTest::TypeSoldier, C2DVector(1750, 1750));
+    CLineOfSightDistanceLess nearest(C2DVector(1049, 1049));
+    EXPECT_EQ(FindEntitiesInRange(nearest, C2DVector(1049, 1049), 1000.0f, 0x2), unit->GetID());
+    EXPECT_EQ(FindEntitiesInRange(nearest, C2DVector(1049, 1049), 990.0f, 0x2), 0u);
+}
+
+TEST_F(EntitySpiralSearch, TheSpiralFindsWhatAScanFinds) {
+    uint32_t seed = 17;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>((seed >> 8) % (range * 100u)) / 100.0f;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const C2DVector position(next(25500), next(25500));
+        const int32_t player = static_cast<int32_t>(i % 9);
+        if (i % 5 == 4) {
+            Create(LogicTest::TypeBuilding, position, player);
+        } else {
+            CreateUnit(i % 2 == 0 ? LogicTest::TypeSoldier : LogicTest::TypeSettler, position, player);
+        }
+    }
+    CPlayersOf some(PredicateStatesOnly, 0x2Au);
+    CPlayersOf any(PredicateStatesAny, 0);
+    const IEntityPredicate* predicates[] = {nullptr, &some, &any};
+    int checked = 0;
+    for (const float radius : {50.0f, 149.0f, 700.0f, 1000.0f, 1349.0f, 1900.0f}) {
+        for (const uint32_t mask : {0x2u, 0xAu, 0x7Eu}) {
+            for (const IEntityPredicate* predicate : predicates) {
+                for (int k = 0; k < 8; ++k) {
+                    const C2DVector centre(next(25600), next(25600));
+                    const float used = PlanNearSearch(radius, mask).Radius;
+                    const std::vector<uint32_t> expected = Scan(centre, used, mask, predicate);
+                    CLineOfSightDistanceLess nearest(centre);
+                    std::vector<uint32_t> found;
+                    nearest.SetResults(&found);
+                    const uint32_t best = FindEntitiesInRange(nearest, centre, radius, mask, predicate);
+                    std::sort(found.begin(), found.end());
+                    ASSERT_EQ(found, expected) << radius << " " << mask << " " << centre.X << "," << centre.Y;
+                    if (expected.empty()) continue;
+                    float bestScan = FLT_MAX;
+                    for (uint32_t id : expected) {
+                        bestScan = std::min(bestScan,
+                                            centre.GetSquaredDistance(m_Manager->LookupEntityByID(id)->GetPosition()));
+                    }
+                    EXPECT_EQ(nearest.GetBestDistance(), bestScan);
+                    EXPECT_EQ(best, nearest.GetBestID());
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 }  // namespace
