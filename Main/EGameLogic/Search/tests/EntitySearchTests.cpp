@@ -2,7 +2,15 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <string>
 #include <vector>
+
+#include "EGameLogic/Buildings/Approachable.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/LandscapeBase.h"
+#include "EGameLogic/Landscape/LogicLandscape.h"
+#include "EGameLogic/Search/LandscapeWalkDistance.h"
+#include "Pathfinding/Testing/SearchTestMaps.h"
 
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityPredicate.h"
@@ -157,7 +165,124 @@ TEST_F(EntitySearch, WalkDistanceComparatorAsksTheInstalledService) {
     EXPECT_EQ(walk.GetCount(), 1u);
     EXPECT_FLOAT_EQ(walk.GetBestDistance(), 1200.0f);
     SetWalkDistanceService(previous);
-    EXPECT_EQ(walk.GetDistance(far), FLT_MAX);  // no service: unreachable
+    EXPECT_EQ(walk.GetDistance(far), FLT_MAX);  // no service and no logic landscape: unreachable
+}
+
+// Records what the comparators ask of the walk: the straight line, doubled.
+struct CRecordingWalk : IWalkDistanceService {
+    float GetWalkDistance(int32_t player, int32_t type, const C2DVector& from, const C2DVector& to, float limit,
+                          int32_t size) const override {
+        Calls.push_back({player, type, size, limit});
+        Targets.push_back(to);
+        return from.GetDistance(to) * 2.0f;
+    }
+    struct SCall {
+        int32_t Player, Type, Size;
+        float Limit;
+    };
+    mutable std::vector<SCall> Calls;
+    mutable std::vector<C2DVector> Targets;
+};
+
+TEST_F(EntitySearch, ResourceSlotComparatorWalksToTheWorkPosition) {
+    CEntity* none = Create(LogicTest::TypeTree, C2DVector(1000, 1000));
+    CEntity* outside = Create(LogicTest::TypeTree, C2DVector(2000, 1000));
+    CEntity* tree = Create(LogicTest::TypeTree, C2DVector(3000, 1000));
+    struct CSlots : IResourcePositionService {
+        C2DVector FindPositionAtResource(int32_t player, int32_t type, const C2DVector& reference, uint32_t id,
+                                         bool flag) const override {
+            if (player != 4 || type != 2 || !flag || reference != C2DVector(500, 1000)) return C2DVector(0, 0);
+            if (id == Outside) return C2DVector(-100, 1000);
+            if (id == Tree) return C2DVector(3000, 1100);
+            return C2DVector(1e-12f, 0);  // the zero vector within 1e-10
+        }
+        uint32_t Outside = 0, Tree = 0;
+    } slots;
+    slots.Outside = outside->GetID();
+    slots.Tree = tree->GetID();
+    CRecordingWalk walk;
+    const IWalkDistanceService* previousWalk = SetWalkDistanceService(&walk);
+    CWalkDistanceToResourceSlotLess nearest(4, 2, C2DVector(500, 1000), 5000.0f, true);
+    EXPECT_EQ(nearest.GetDistance(tree), FLT_MAX);  // no resource search installed
+    const IResourcePositionService* previousSlots = SetResourcePositionService(&slots);
+    nearest.Reset();
+    for (CEntity* e : {none, outside, tree}) nearest.Consider(e);
+    EXPECT_EQ(nearest.GetBest(), tree);
+    EXPECT_EQ(nearest.GetCount(), 1u);
+    ASSERT_EQ(walk.Calls.size(), 1u);
+    EXPECT_EQ(walk.Targets[0], C2DVector(3000, 1100));
+    EXPECT_EQ(walk.Calls[0].Size, 1);
+    EXPECT_EQ(walk.Calls[0].Limit, 5000.0f);
+    SetResourcePositionService(previousSlots);
+    SetWalkDistanceService(previousWalk);
+}
+
+TEST_F(EntitySearch, ApproachComparatorWalksToTheApproachPosition) {
+    // Approached from 300 units to its west.
+    class CApproachable final : public CEntity, public IApproachable {
+    public:
+        C2DVector GetApproachPositionForPlayer(int32_t player, int32_t, int32_t size) const override {
+            return Position - C2DVector(300.0f * static_cast<float>(size), static_cast<float>(player));
+        }
+        C2DVector GetPosition() const override { return Position; }
+        float GetOrientation() const override { return Orientation; }
+        C2DVector GetApproachPos() const override { return CEntity::GetApproachPos(); }
+    };
+    CApproachable near;
+    near.Position = C2DVector(2000, 1000);
+    CApproachable far;
+    far.Position = C2DVector(3000, 1000);
+    CEntity* plain = Create(LogicTest::TypeBuilding, C2DVector(1100, 1000));
+    CRecordingWalk walk;
+    const IWalkDistanceService* previous = SetWalkDistanceService(&walk);
+    CWalkDistanceToApproachPositionLess nearest(5, 1, C2DVector(1000, 1000), 8000.0f, 2);
+    nearest.Reset();
+    for (CEntity* e : {static_cast<CEntity*>(&far), plain, static_cast<CEntity*>(&near)}) nearest.Consider(e);
+    EXPECT_EQ(nearest.GetBest(), &near);
+    EXPECT_EQ(nearest.GetCount(), 2u);  // the plain building cannot be approached
+    ASSERT_EQ(walk.Calls.size(), 2u);
+    EXPECT_EQ(walk.Targets[1], C2DVector(1400, 995));
+    EXPECT_EQ(walk.Calls[1].Player, 5);
+    EXPECT_EQ(walk.Calls[1].Type, 1);
+    EXPECT_EQ(walk.Calls[1].Size, 2);
+    EXPECT_EQ(walk.Calls[1].Limit, 8000.0f);
+    SetWalkDistanceService(previous);
+}
+
+// The logic's own service walks on the landscape: a closed room is
+// unreachable from outside.
+TEST_F(EntitySearch, LandscapeWalkDistanceWalksTheCoarsePaths) {
+    std::vector<std::string> rows(64, std::string(64, '.'));
+    for (size_t i = 40; i <= 60; ++i) rows[40][i] = rows[60][i] = rows[i][40] = rows[i][60] = '#';
+    CLandscapeBase landscape;
+    EPathTest::MakeAsciiSystem(landscape.GetPathfindingSystem(), 64, rows);
+    CEntity* inRoom = Create(LogicTest::TypeSoldier, C2DVector(5000, 5000));
+    CEntity* outside = Create(LogicTest::TypeSoldier, C2DVector(3000, 500));
+    CEntity* near = Create(LogicTest::TypeSoldier, C2DVector(1500, 500));
+    CLandscapeWalkDistance service(&landscape);
+    const IWalkDistanceService* previous = SetWalkDistanceService(&service);
+    CWalkDistanceLess walk(0, 0, C2DVector(500, 500));
+    walk.Reset();
+    for (CEntity* e : {inRoom, outside, near}) walk.Consider(e);
+    EXPECT_EQ(walk.GetBest(), near);
+    EXPECT_EQ(walk.GetCount(), 2u);
+    EXPECT_NEAR(walk.GetBestDistance(), 1000.0f, 1.0f);
+    CWalkDistanceLess limited(0, 0, C2DVector(500, 500), 2000.0f);
+    EXPECT_EQ(limited.GetDistance(outside), FLT_MAX);
+    EXPECT_NE(limited.GetDistance(near), FLT_MAX);
+    SetWalkDistanceService(previous);
+
+    // Installed by nobody, the service walks on the logic's landscape.
+    const IWalkDistanceService* installed = SetWalkDistanceService(nullptr);
+    {
+        CLandscape logic(nullptr);
+        EPathTest::MakeAsciiSystem(logic.GetPathfindingSystem(), 64, rows);
+        CLandscape* previousLogic = SetLogicLandscape(&logic);
+        EXPECT_NEAR(walk.GetDistance(near), 1000.0f, 1.0f);
+        EXPECT_EQ(walk.GetDistance(inRoom), FLT_MAX);
+        SetLogicLandscape(previousLogic);
+    }
+    SetWalkDistanceService(installed);
 }
 
 TEST(EntitySearchPlans, RoutesFollowRadiusAndMask) {
