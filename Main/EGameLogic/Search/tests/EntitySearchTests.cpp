@@ -12,7 +12,6 @@
 #include "EGameLogic/Search/LandscapeWalkDistance.h"
 #include "Pathfinding/Testing/SearchTestMaps.h"
 
-#include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityPredicate.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
@@ -419,14 +418,7 @@ protected:
     }
 
     CEntity* CreateUnit(uint32_t type, const C2DVector& position, int32_t player = 1) {
-        CEntity* entity = NewEntityOfClass(CMovingEntity::kClassId);
-        CEntityCreator creator;
-        creator.EntityType = type;
-        creator.Position = position;
-        creator.PlayerID = player;
-        entity->InitFromCreator(creator);
-        entity->InitEntityFromProperties();
-        return entity;
+        return Create(type, position, player, 0, CMovingEntity::kClassId);
     }
 
     COccupationGrid m_Occupation;
