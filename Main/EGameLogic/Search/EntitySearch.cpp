@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 #include "EGameLogic/Entities/EntityPredicate.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Predicates/AreaPredicates.h"
@@ -69,6 +72,25 @@ void OfferSpiral(IEntitySearchPredicate& search, COccupationGrid& grid, const C2
         search.Consider(entity);
         if (search.IsFull()) return;
     }
+}
+
+// A player's entities of the listed types, in list order, through the
+// filter; false once the search is full.
+bool OfferPlayerTypes(IEntitySearchPredicate& search, const IPlayersForEntities& lists, int32_t player,
+                      const std::vector<uint32_t>& types, const IEntityPredicate& filter) {
+    const CEntityManager* manager = GetEntityManager();
+    if (manager == nullptr) return true;
+    for (const uint32_t type : types) {
+        const std::vector<uint32_t>* ids = lists.GetEntitiesOfType(player, type);
+        if (ids == nullptr) continue;
+        for (size_t i = 0; i < ids->size(); ++i) {
+            CEntity* entity = manager->LookupEntityByID((*ids)[i]);
+            if (entity == nullptr || !filter.Test(entity)) continue;
+            search.Consider(entity);
+            if (search.IsFull()) return false;
+        }
+    }
+    return true;
 }
 
 COccupationGrid* GetSearchGrid() {
@@ -138,15 +160,19 @@ uint32_t FindEntitiesByIteration(IEntitySearchPredicate& search, const C2DVector
                                  uint32_t categoryMask, const IEntityPredicate* predicate) {
     uint32_t players = 0;
     const bool restricted = GetSearchPlayerSet(predicate, players);
-    search.Reset();
+    // The predicate's types, in a list of this call's own, so that a far
+    // search started by a predicate inside another cannot spoil it.
+    std::vector<uint32_t> types;
+    bool typesRestricted = false;
     if (restricted) {
-        OfferPerPlayer(search, players, centre, radius, categoryMask, predicate);
-        return Finish(search);
+        typesRestricted = predicate->GetEntityTypes(types) == PredicateStatesOnly;
+        if (types.size() > 1) {
+            std::sort(types.begin(), types.end());
+            types.erase(std::unique(types.begin(), types.end()), types.end());
+        }
     }
-    if (!DoesFarSearchWalkAllEntities(categoryMask)) {
-        OfferNearby(search, -1, centre, radius, categoryMask, predicate);
-        return Finish(search);
-    }
+    search.Reset();
+
     CEntityAccessCategoryPredicate category(categoryMask);
     CEntityDistancePredicate distance(centre, radius);
     TStaticEntityPredicateConjunction<16> filter;
@@ -158,6 +184,22 @@ uint32_t FindEntitiesByIteration(IEntitySearchPredicate& search, const C2DVector
     }
     if (limited) filter.Add(&distance);
     filter.Add(predicate);
+
+    if (restricted) {
+        const IPlayersForEntities* lists = GetEntityServices().Players;
+        for (int32_t player = 0; player < CEntityRegionGrids::kPlayerCount; ++player) {
+            if ((players & (1u << player)) == 0) continue;
+            const bool byType = typesRestricted && player >= 1 && lists != nullptr && lists->PlayerExists(player);
+            const bool goOn = byType ? OfferPlayerTypes(search, *lists, player, types, filter)
+                                     : OfferNearby(search, player, centre, radius, categoryMask, predicate);
+            if (!goOn) break;
+        }
+        return Finish(search);
+    }
+    if (!DoesFarSearchWalkAllEntities(categoryMask)) {
+        OfferNearby(search, -1, centre, radius, categoryMask, predicate);
+        return Finish(search);
+    }
     CEntityIterator it(&filter);
     while (!search.IsFull() && it.Next()) {
         if (CEntity* entity = it.GetCurrentEntity()) search.Consider(entity);

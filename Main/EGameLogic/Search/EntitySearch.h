@@ -5,7 +5,9 @@
 // search picks the cheapest walk: the occupancy grid's squares in spiral
 // order for small radii of moving categories, the nearby-entity regions
 // below the iterator's limit (per player when the entity predicate names its
-// players), the region lists or a walk over all entities beyond it.
+// players), the region lists or a walk over all entities beyond it; a far
+// search for named players and types walks those players' lists of the
+// types.
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EGameLogic/Buildings/Approachable.h"
@@ -42,6 +43,23 @@ public:
 private:
     int32_t m_Statement;
     uint32_t m_Players;
+};
+
+// Also states the types it accepts.
+class CTypesOf : public CPlayersOf {
+public:
+    CTypesOf(uint32_t players, std::vector<uint32_t> types)
+        : CPlayersOf(PredicateStatesOnly, players), m_Types(std::move(types)) {}
+    bool Test(CEntity* entity) const override {
+        return CPlayersOf::Test(entity) && std::find(m_Types.begin(), m_Types.end(), entity->EntityType) != m_Types.end();
+    }
+    int32_t GetEntityTypes(std::vector<uint32_t>& types) const override {
+        types.insert(types.end(), m_Types.begin(), m_Types.end());
+        return PredicateStatesOnly;
+    }
+
+private:
+    std::vector<uint32_t> m_Types;
 };
 
 // Records the protocol of a search.
@@ -336,7 +354,8 @@ TEST_F(EntitySearch, EveryRouteFindsWhatAScanFinds) {
     Scatter(3000, 11);
     CPlayersOf some(PredicateStatesOnly, 0x2Au);
     CPlayersOf any(PredicateStatesAny, 0);
-    const IEntityPredicate* predicates[] = {nullptr, &some, &any};
+    CTypesOf typed(0x1F3u, {LogicTest::TypeTree, LogicTest::TypeSoldier, LogicTest::TypeTree, LogicTest::TypeBuilding});
+    const IEntityPredicate* predicates[] = {nullptr, &some, &any, &typed};
     const uint32_t masks[] = {0x2, 0xA, 0x7E, 0x80, 0xFFFFF, 0xFFFF, 0x7FFF, 0x6482};
     const float radii[] = {50.0f, 100.0f, 1500.0f, 2000.0f, 6398.0f, 6399.0f, 9000.0f, 40000.0f};
     uint32_t seed = 5;
@@ -389,6 +408,32 @@ TEST_F(EntitySearch, NearbyIteratorKeepsToItsSectorAndIncludesTheRadiusEdge) {
     EXPECT_EQ(walk(31), (std::vector<uint32_t>{edge->GetID()}));
     EXPECT_EQ(walk(21), (std::vector<uint32_t>{west->GetID()}));
     EXPECT_TRUE(walk(5).empty());
+}
+
+// A far search restricted to players and types walks each player's lists
+// of those types, lowest type first; player 0 has no such lists and is
+// walked by region, category by category.
+TEST_F(EntitySearch, FarSearchesWalkThePlayersTypeLists) {
+    for (const int32_t player : {0, 2}) {
+        Create(LogicTest::TypeOrnament, C2DVector(3000, 3000), player);  // category 10
+        Create(LogicTest::TypeTree, C2DVector(3000, 3000), player);      // category 13
+    }
+    CTypesOf player2(0x4u, {LogicTest::TypeOrnament, LogicTest::TypeTree, LogicTest::TypeOrnament});
+    CTypesOf player0(0x1u, {LogicTest::TypeOrnament, LogicTest::TypeTree});
+    for (const auto& [predicate, first] : {std::pair{&player2, LogicTest::TypeTree}, std::pair{&player0, LogicTest::TypeOrnament}}) {
+        CPickFirst pick;
+        std::vector<uint32_t> found;
+        pick.SetResults(&found);
+        const uint32_t id = FindEntitiesInRange(pick, C2DVector(100, 100), 7000.0f, 0xFFFFF, predicate);
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(m_Manager->LookupEntityByID(id)->EntityType, static_cast<uint32_t>(first));
+        EXPECT_EQ(found.size(), 2u);
+    }
+    // Players that do not exist are walked by region.
+    m_Players.Missing.insert(2);
+    CPickFirst pick;
+    const uint32_t id = FindEntitiesInRange(pick, C2DVector(100, 100), 7000.0f, 0xFFFFF, &player2);
+    EXPECT_EQ(m_Manager->LookupEntityByID(id)->EntityType, static_cast<uint32_t>(LogicTest::TypeOrnament));
 }
 
 TEST_F(EntitySearch, AMaximumOfOneEndsEveryRouteAtTheFirstCountedEntity) {
