@@ -198,6 +198,10 @@ public:
     bool CanConvertEntity(uint32_t entityId, int32_t player, uint32_t newType, bool useTypeQuery, bool force);
     // The new entity's ID, 0 when the entity may not be converted.
     uint32_t ConvertEntityType(uint32_t entityId, int32_t player, uint32_t newType, bool force);
+    // The player's idle unit (unless the query is skipped) of a type the
+    // siege cart's behavior lists as its source.
+    bool CanConvertToSiegeType(uint32_t entityId, int32_t player, uint32_t newType, bool skipQuery);
+    uint32_t ConvertToSiegeType(uint32_t entityId, int32_t player, uint32_t newType, bool skipQuery);
 
     // --- placing buildings and buying units (GameLogicPlacement.cpp) -------
     // The result codes of PlaceBuilding.
@@ -391,6 +395,11 @@ private:
 
     void RegisterHandlers();
     void MixIntoEntityLifeTimeCRC(uint32_t id);
+    // The steps both conversions share: a new entity of the type in the
+    // old one's place with its goods, share of health and leader; the new
+    // one receives 0x200FF with the value, the leader the order.
+    uint32_t ReplaceByType(uint32_t entityId, int32_t player, uint32_t newType, int32_t convertedValue,
+                           uint32_t leaderOrder);
     // The map parts of LoadMap and CreateNewMap (GameLogicMap.cpp).
     void InstallLandscape(std::unique_ptr<CGameLogicLandscape> landscape);
     void CreatePlayersOfMap();
