@@ -228,10 +228,10 @@ void CGameLogicCommands::HandleEventWorkerLeave(CNetEventEntityID& command) {
     ICommandNeighbours* neighbours = GetCommandNeighbours();
     CEntity* worker = GetOwned(command.EntityID, command.PlayerID);
     const uint32_t leave = g_WorkerLeaveTL;
-    if (GetLogicConstantsEx1() == nullptr || neighbours == nullptr || worker == nullptr || leave == 0) return;
+    if (GetLogicConstantsEx1() == nullptr || neighbours == nullptr || worker == nullptr) return;
     neighbours->StopWork(*worker);
     const STaskListItem* current = worker->GetCurrentTaskListItem();
-    if (current == nullptr || current->TaskListID != leave) worker->SetTaskList(leave, true, false);
+    if (leave != 0 && (current == nullptr || current->TaskListID != leave)) worker->SetTaskList(leave, true, false);
 }
 
 }  // namespace EGL

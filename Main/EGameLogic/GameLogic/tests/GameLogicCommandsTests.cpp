@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -30,7 +31,10 @@
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
+#include "EGameLogic/Walls/WallPlan.h"
 
 namespace GameLogicTest {
 
@@ -155,7 +159,59 @@ public:
     bool IsWallGate(EGL::CEntity&) override { return true; }
     int32_t GetGateState(EGL::CEntity&) override { return GateState; }
     void SetGateState(EGL::CEntity& g, int32_t state) override { Log("gate " + std::to_string(state), g); }
+    bool AreWallEndsAtTurrets(EGL::CWallPlan& plan) override {
+        Lines.push_back(WallLine("wall ends", plan));
+        return WallEndsAtTurrets;
+    }
+    void RecalculateWallSegments(EGL::CWallPlan&) override { Lines.push_back("recalculate"); }
+    bool BuildWallFromPlan(EGL::CWallPlan& plan) override {
+        Lines.push_back(WallLine("build wall", plan));
+        return true;
+    }
+    bool PlaceWallConstructionSites(EGL::CWallPlan& plan) override {
+        Lines.push_back(WallLine("wall sites", plan));
+        return WallSitesPlaced;
+    }
+    uint32_t PlaceWallGateConstructionSite(EGL::CWallGatePlan& plan) override {
+        Lines.push_back("gate site " + std::to_string(plan.PlayerId) + (plan.IgnoreGateCost ? " free" : ""));
+        return 1;
+    }
+    int32_t GetSoldierCount(EGL::CEntity&) override { return SoldierCount; }
+    int32_t GetSoldierLimit(EGL::CEntity&) override { return SoldierLimit; }
+    int32_t GetThiefGold(EGL::CEntity&) override { return ThiefGold; }
+    void AddToTreasury(EGL::CEntity& hq, int32_t gold) override { Log("treasury " + std::to_string(gold), hq); }
+    bool SendGeologist(EGL::CEntity& geologist, EGL::CEntity& building) override {
+        Log("geologist " + std::to_string(geologist.GetID()) + " to", building);
+        return GeologistIsWorker;
+    }
+    void StopWork(EGL::CEntity& worker) override { Log("stop work", worker); }
+    bool IsSiegeCartSource(uint32_t cart, uint32_t source) override {
+        return SiegeSources.count({cart, source}) != 0;
+    }
+    uint32_t GetSiegeTowerEntity(EGL::CEntity&) override { return SiegeTower; }
+    bool GetMetaFormation(uint32_t formation, EGL::SMetaFormationInfo& info) override {
+        const auto found = Formations.find(formation);
+        if (found == Formations.end()) return false;
+        info = found->second;
+        return true;
+    }
+    void LeaveMetaFormation(EGL::CEntity& member, uint32_t formation) override {
+        Log("leave " + std::to_string(formation), member);
+    }
+    void SetUpMetaFormation(uint32_t formation, const EGL::C2DVector& target, float,
+                            const std::vector<uint32_t>& members,
+                            std::vector<EGL::SMetaFormationPlace>& places) override {
+        std::string line = "formation " + std::to_string(formation) + " to " + Number(target.X) + ":";
+        for (uint32_t member : members) line += " " + std::to_string(member);
+        Lines.push_back(line);
+        places = Places;
+        places.resize(members.size());
+    }
 
+    static std::string WallLine(const char* what, const EGL::CWallPlan& plan) {
+        return std::string(what) + " " + std::to_string(plan.PlayerId) + (plan.IgnoreCost ? " free" : "") +
+               (plan.ForceValid ? " forced" : "") + (plan.BuildImmediately ? " now" : "");
+    }
     static std::string Number(float value) {
         char text[32];
         std::snprintf(text, sizeof text, "%g", value);
@@ -180,6 +236,16 @@ public:
     bool Blocked = false;
     bool HasDoor = false;
     EGL::C2DVector Door;
+    bool WallEndsAtTurrets = true;
+    bool WallSitesPlaced = true;
+    int32_t SoldierCount = 0;
+    int32_t SoldierLimit = 0;
+    int32_t ThiefGold = 0;
+    bool GeologistIsWorker = true;
+    std::set<std::pair<uint32_t, uint32_t>> SiegeSources;
+    uint32_t SiegeTower = 0;
+    std::map<uint32_t, EGL::SMetaFormationInfo> Formations;
+    std::vector<EGL::SMetaFormationPlace> Places;
 };
 
 // The logic's services with a storehouse per player, so that the players'
@@ -270,7 +336,7 @@ protected:
         CGameLogicTest::SetUp();
         BeforeCreate();
         MakeLuaState();
-        EGL::SetGameLogicParts(nullptr);  // the logic's own parts: real territories
+        EGL::SetGameLogicParts(Parts());  // by default the logic's own: real territories
         EGL::SGameLogicInit init = MakeInit();
         init.OutsideListener = &m_Listener;
         Create(init);
@@ -297,6 +363,7 @@ protected:
         CGameLogicTest::TearDown();
     }
     virtual void BeforeCreate() {}
+    virtual EGL::CGameLogicParts* Parts() { return nullptr; }
     uint32_t Make(int32_t player) {
         EGL::CEntityCreator creator;
         creator.EntityType = kOtherType;
@@ -785,6 +852,7 @@ protected:
         Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
         m_LeaderType = types->RegisterID("U_MilitaryLeader", 3);
         m_CartType = types->RegisterID("U_AmmunitionCart", 4);
+        m_ThiefType = types->RegisterID("U_Thief");
         m_EntitiesProps.Reset(types);
         m_EntitiesProps.SetProps(kLoggedType, &m_LoggedProps);
         m_EntitiesProps.SetProps(kOtherType, &m_OtherProps);
@@ -792,6 +860,8 @@ protected:
         m_EntitiesProps.SetProps(m_LeaderType, &m_LeaderProps);
         m_CartProps.ForceNoPlayer = false;
         m_EntitiesProps.SetProps(m_CartType, &m_CartProps);
+        m_ThiefProps.ForceNoPlayer = false;
+        m_EntitiesProps.SetProps(m_ThiefType, &m_ThiefProps);
     }
     uint32_t CountOfType(uint32_t type, int32_t player) {
         const EGL::CEntityManager& entities = *EGL::GetEntityManager();
@@ -806,8 +876,10 @@ protected:
     }
     uint32_t m_LeaderType = 0;
     uint32_t m_CartType = 0;
+    uint32_t m_ThiefType = 0;
     EGL::CEntityProps m_LeaderProps;
     EGL::CEntityProps m_CartProps;
+    EGL::CEntityProps m_ThiefProps;
 };
 
 // Player 1's storehouse has a door; a cart bought there moves on when the
@@ -972,6 +1044,298 @@ TEST_F(CPlacementTest, ABuildingUnderConstructionIsNotReplaced) {
     m_Neighbours.Complete = true;
     EXPECT_EQ(m_Logic->ReplaceBuilding(2, Entity(m_Own)), 0u);  // not the player's
     EXPECT_EQ(m_Logic->ReplaceBuilding(1, Entity(m_Own)), 4242u);
+}
+
+EGL::CWallPlan WallPlanOf(int32_t player, bool overrides) {
+    EGL::CWallPlan plan;
+    plan.PlayerId = player;
+    plan.Points = {{100, 100}, {600, 100}, {900, 300}};
+    plan.IgnoreCost = plan.ForceValid = plan.BuildImmediately = overrides;
+    return plan;
+}
+
+// Only the sender's own plans; a plan from another machine loses its
+// overrides; placed sites call the scripts with the plan's last point.
+TEST_F(CGameLogicCommandsTest, WallsAreBuiltFromTheSendersOwnPlans) {
+    Run("Calls = '' function GameCallback_Wall_Placed_Global(p, x, y) Calls = Calls .. p .. ':' .. x .. ':' .. y end");
+    Post(EGL::CNetEventBuildWall(0x21024, 1, WallPlanOf(2, false)));  // another player's plan
+    Post(EGL::CNetEventBuildWall(0x21024, 5, WallPlanOf(5, false)));  // no such player
+    EGL::CWallPlan oneEnd = WallPlanOf(1, false);
+    oneEnd.Points.resize(1);
+    Post(EGL::CNetEventBuildWall(0x21024, 1, oneEnd));
+    EGL::CWallPlan notANumber = WallPlanOf(1, false);
+    notANumber.Points[1].Y = NAN;
+    Post(EGL::CNetEventBuildWall(0x21024, 1, notANumber));
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+
+    Post(EGL::CNetEventBuildWall(0x21024, 1, WallPlanOf(1, true)));  // the editor: built at once, free
+    EGL::CNetEventBuildWall remote(0x21024, 1, WallPlanOf(1, true));
+    remote.SenderSlot = 2;
+    m_Players->GetPlayerStatus(1)->SetGameSetupSlot(2);
+    Post(remote);
+    EXPECT_EQ(m_Neighbours.Lines,
+              (std::vector<std::string>{"wall ends 1 free forced now", "recalculate", "build wall 1 free forced now",
+                                        "wall ends 1", "recalculate", "wall sites 1"}));
+    EXPECT_EQ(Calls(), "1:900:300");
+
+    // Ends away from turrets, or no site placed: no callback.
+    m_Neighbours.Lines.clear();
+    m_Neighbours.WallEndsAtTurrets = false;
+    Post(EGL::CNetEventBuildWall(0x21024, 1, WallPlanOf(1, false)));
+    m_Neighbours.WallEndsAtTurrets = true;
+    m_Neighbours.WallSitesPlaced = false;
+    Post(EGL::CNetEventBuildWall(0x21024, 1, WallPlanOf(1, false)));
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"wall ends 1", "wall ends 1", "recalculate", "wall sites 1"}));
+    EXPECT_EQ(Calls(), "1:900:300");
+
+    // Gates: the sender's own plan; free only when made on this machine.
+    m_Neighbours.Lines.clear();
+    EGL::CWallGatePlan gate;
+    gate.PlayerId = 1;
+    gate.IgnoreGateCost = true;
+    Post(EGL::CNetEventBuildWallGate(0x21025, 1, gate));
+    EGL::CNetEventBuildWallGate remoteGate(0x21025, 1, gate);
+    remoteGate.SenderSlot = 2;
+    Post(remoteGate);
+    Post(EGL::CNetEventBuildWallGate(0x21025, 2, gate));
+    gate.Orientation = INFINITY;
+    Post(EGL::CNetEventBuildWallGate(0x21025, 1, gate));
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"gate site 1 free", "gate site 1"}));
+}
+
+// Group orders: repeated orders and other players' units are dropped;
+// each own unit leaves its formation and goes to its place in the new one.
+class CMetaFormationCommandsTest : public CGameLogicCommandsTest {
+protected:
+    // The logic's own parts with a meta-formation manager that numbers its
+    // formations.
+    class CParts final : public EGL::CGameLogicParts {
+    public:
+        std::unique_ptr<EGL::IMetaFormationManager> CreateMetaFormationManager() override {
+            return std::make_unique<CFormations>();
+        }
+    };
+    class CFormations final : public EGL::IMetaFormationManager {
+    public:
+        void ExecuteTurn() override {}
+        void RemoveAll() override {}
+        uint32_t CreateMetaFormation() override { return ++m_Made; }
+
+    private:
+        uint32_t m_Made = 0;
+    };
+    EGL::CGameLogicParts* Parts() override { return &m_Parts; }
+    void TearDown() override {
+        CGameLogicCommandsTest::TearDown();
+        EGL::SetGameLogicParts(nullptr);
+    }
+    CParts m_Parts;
+    void SetUp() override {
+        CGameLogicCommandsTest::SetUp();
+        m_Second = Make(1);
+        for (uint32_t unit : {m_Own, m_Second, m_Foreign}) {
+            Entity(unit).AddEventHandler(0x20104, EGL::NewHandler<Tw::CEvent>(this, &CMetaFormationCommandsTest::Formation));
+            Probe(unit, {0x30003, 0x30007, 0x30008});
+        }
+    }
+    void Formation(Tw::CEvent& event) {
+        if (auto* query = dynamic_cast<EGL::CEventGetValueInt*>(&event)) query->Result = m_Formation;
+    }
+    EGL::CNetEventQueuibleMetaFormationMove Move(uint32_t id, std::initializer_list<uint32_t> members) {
+        EGL::CNetEventQueuibleMetaFormationMove command(id, 1, true);
+        command.TargetPosition = {1000, 2000};
+        for (uint32_t member : members) command.AddMember(static_cast<int32_t>(member));
+        return command;
+    }
+    uint32_t m_Second = 0;
+    int32_t m_Formation = 0;
+};
+
+TEST_F(CMetaFormationCommandsTest, OwnUnitsFormANewFormationAndGoToTheirPlaces) {
+    Post(Move(0x2105D, {}));
+    Post(Move(0x2105D, {m_Foreign}));
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    EXPECT_TRUE(m_Probe.Seen.empty());
+
+    m_Formation = 7;  // every unit answers formation 7, which does not exist
+    m_Neighbours.Places = {{true, {1100, 2000}}, {true, {0, 0}}};
+    Post(Move(0x2105D, {m_Own, m_Foreign, m_Second}));
+    const std::string own = std::to_string(m_Own);
+    const std::string second = std::to_string(m_Second);
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"leave 7 @" + own, "leave 7 @" + second,
+                                                            "formation 1 to 1000: " + own + " " + second}));
+    // A place at the zero vector means the target itself.
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30007 move 1 to 1100", "30007 move 1 to 1000"}));
+
+    // The attack-move uses 0x30008; a member without a place gets nothing.
+    m_Probe.Seen.clear();
+    m_Neighbours.Places = {{false, {}}, {true, {1200, 0}}};
+    Post(Move(0x2105E, {m_Own, m_Second}));
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30008 move 1 to 1200"}));
+}
+
+TEST_F(CMetaFormationCommandsTest, ARepeatedOrderIsDropped) {
+    m_Formation = 4;
+    EGL::SMetaFormationInfo formation;
+    formation.Members = {m_Own, m_Second};
+    formation.Target = {1090, 1910};
+    formation.Ready = true;
+    m_Neighbours.Formations[4] = formation;
+    m_Neighbours.Places = {{true, {1, 1}}, {true, {2, 2}}};
+    Post(Move(0x2105D, {m_Second, m_Own}));
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    // The orientation counts when used: below 2 degrees is the same.
+    auto turned = Move(0x2105D, {m_Own});
+    turned.UseOrientation = true;
+    turned.Orientation = 0.03f;
+    Post(turned);
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    turned.Orientation = 0.04f;
+    Post(turned);
+    EXPECT_EQ(m_Neighbours.Lines.size(), 2u);  // leave, new formation
+
+    // Any difference makes it a new order: a member more, a far target, a
+    // formation not ready.
+    const std::vector<std::function<void()>> changes = {
+        [&] { m_Neighbours.Formations[4].Members = {m_Own}; },
+        [&] { m_Neighbours.Formations[4].Target = {1101, 2000}; },
+        [&] { m_Neighbours.Formations[4].Ready = false; },
+    };
+    for (const auto& change : changes) {
+        m_Neighbours.Formations[4] = formation;
+        change();
+        m_Neighbours.Lines.clear();
+        Post(Move(0x2105D, {m_Own, m_Second}));
+        EXPECT_EQ(m_Neighbours.Lines.size(), 3u);
+    }
+}
+
+TEST_F(CMetaFormationCommandsTest, AnAttackSendsMembersWithTargetsToAttack) {
+    EGL::CNetEventQueuibleMetaFormationAttack command(0x2105F, 1, false);
+    command.TargetPosition = {500, 500};
+    command.AddMember(static_cast<int32_t>(m_Own), static_cast<int32_t>(m_Foreign));
+    command.AddMember(static_cast<int32_t>(m_Second), 0);
+    m_Neighbours.Places = {{true, {600, 0}}, {true, {700, 0}}};
+    Post(command);
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30003 attack " + std::to_string(m_Foreign),
+                                                      "30008 move 0 to 700"}));
+}
+
+TEST_F(CBattalionTest, AThiefIsMadeWhileTheHeadquartersHasRoom) {
+    const uint32_t thiefType = m_ThiefType;
+    m_Neighbours.HasDoor = true;
+    m_Neighbours.SoldierCount = 4;
+    m_Neighbours.SoldierLimit = 4;
+    Post(EGL::CNetEvent(0x2105B, 1));
+    Post(EGL::CNetEvent(0x2105B, 2));  // no headquarters
+    EXPECT_EQ(CountOfType(thiefType, 1), 0u);
+    m_Neighbours.SoldierLimit = 5;
+    Post(EGL::CNetEvent(0x2105B, 1));
+    EXPECT_EQ(CountOfType(thiefType, 1), 1u);
+    m_Neighbours.Blocked = true;
+    Post(EGL::CNetEvent(0x2105B, 1));
+    EXPECT_EQ(CountOfType(thiefType, 1), 2u);
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"free place within 32"}));
+}
+
+// Only with the add-on constants; paid only when the geologist is a worker.
+TEST_F(CBattalionTest, AGeologistIsBoughtAtTheStorehouseForABuilding) {
+    Run("Calls = '' function GameCallback_Feedback_OnGeologistBought(p, id) Calls = Calls .. p .. ' ' end");
+    const uint32_t mine = Make(0);
+    m_Neighbours.HasDoor = true;
+    m_CartProps.Cost.Amounts = {{kStone, 2}};
+    Post(EGL::CNetEventEntityID(0x2106C, 1, static_cast<int32_t>(mine)));
+    EXPECT_EQ(CountOfType(m_CartType, 1), 0u);
+
+    EGL::CreateLogicConstantsEx1()->GeologistEntityType = m_CartType;
+    Post(EGL::CNetEventEntityID(0x2106C, 1, static_cast<int32_t>(mine)));  // cannot pay
+    EXPECT_EQ(CountOfType(m_CartType, 1), 0u);
+    PlayerStock(kStone) = 3;
+    m_Neighbours.GeologistIsWorker = false;
+    Post(EGL::CNetEventEntityID(0x2106C, 1, static_cast<int32_t>(mine)));
+    EXPECT_EQ(CountOfType(m_CartType, 1), 0u);
+    EXPECT_EQ(PlayerStock(kStone), 3u);
+    m_Neighbours.GeologistIsWorker = true;
+    Post(EGL::CNetEventEntityID(0x2106C, 1, static_cast<int32_t>(mine)));
+    Post(EGL::CNetEventEntityID(0x2106C, 1, 0x7FFF0001));  // no such building
+    EXPECT_EQ(CountOfType(m_CartType, 1), 1u);
+    EXPECT_EQ(PlayerStock(kStone), 1u);
+    EXPECT_EQ(Calls(), "1 ");
+    EXPECT_EQ(m_Neighbours.Lines.size(), 2u);
+    EGL::DestroyLogicConstantsEx1();
+}
+
+TEST_F(CGameLogicCommandsTest, AWorkerLeavesOnlyWithTheAddOnConstants) {
+    Post(EGL::CNetEventEntityID(0x2106D, 1, static_cast<int32_t>(m_Own)));
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    EGL::CreateLogicConstantsEx1();
+    Post(EGL::CNetEventEntityID(0x2106D, 1, static_cast<int32_t>(m_Foreign)));
+    Post(EGL::CNetEventEntityID(0x2106D, 1, static_cast<int32_t>(m_Own)));
+    EGL::DestroyLogicConstantsEx1();
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"stop work @" + std::to_string(m_Own)}));
+}
+
+TEST_F(CGameLogicCommandsTest, AUnitBecomesASiegeCartOfItsSourceType) {
+    class CSiegeUnit {
+    public:
+        void Answer(Tw::CEvent& event) {
+            if (auto* query = dynamic_cast<EGL::CEventGetValueBool*>(&event)) {
+                query->Result = event.GetEventId() == 0x200C2 ? Ready : false;
+            }
+        }
+        bool Ready = false;
+    } unit;
+    const uint32_t soldier = Make(1);
+    const uint32_t leader = Make(1);
+    const uint32_t tower = Make(1);
+    Entity(leader).AttachEntity(EGL::ATTACHMENT_LEADER_SOLDIER, soldier, 0, 0);
+    Probe(leader, {0x3000D, 0x3000E});
+    Probe(tower, {0x20102});
+    for (uint32_t event : {0x200C2u, 0x20100u}) {
+        Entity(soldier).AddEventHandler(event, EGL::NewHandler<Tw::CEvent>(&unit, &CSiegeUnit::Answer));
+    }
+    Post(EGL::CNetEventEntityIDAndEntityType(0x21049, 1, static_cast<int32_t>(soldier), kLoggedType));  // not ready
+    unit.Ready = true;
+    Post(EGL::CNetEventEntityIDAndEntityType(0x21049, 1, static_cast<int32_t>(soldier), kLoggedType));  // no source
+    m_Neighbours.SiegeSources.insert({kLoggedType, kOtherType});
+    Post(EGL::CNetEventEntityIDAndEntityType(0x21049, 2, static_cast<int32_t>(soldier), kLoggedType));
+    ASSERT_NE(EGL::GetEntityManager()->LookupEntityByID(soldier), nullptr);
+    EXPECT_TRUE(m_Probe.Seen.empty());
+
+    m_Neighbours.SiegeTower = tower;
+    Post(EGL::CNetEventEntityIDAndEntityType(0x21049, 1, static_cast<int32_t>(soldier), kLoggedType));
+    EXPECT_EQ(EGL::GetEntityManager()->LookupEntityByID(soldier), nullptr);
+    ASSERT_EQ(m_Probe.Seen.size(), 2u);
+    EXPECT_EQ(m_Probe.Seen[0], "20102");
+    EXPECT_EQ(m_Probe.Seen[1].substr(0, 15), "3000d order on ");
+}
+
+// A worker on a blocked square does not turn to fight; a killed thief's
+// gold goes to the attacker's headquarters.
+TEST_F(CGameLogicCommandsTest, HurtWorkersAndThieves) {
+    class CThief {
+    public:
+        void Answer(Tw::CEvent& event) {
+            if (auto* query = dynamic_cast<EGL::CEventGetValueBool*>(&event)) query->Result = true;
+        }
+    } thief;
+    m_OtherProps.CategoryMask |= uint64_t{1} << 13;  // "Worker"
+    const uint32_t worker = Make(2);
+    Probe(worker, {0x14005});
+    m_Neighbours.Blocked = true;
+    m_Logic->HurtEntity(&Entity(m_Own), Attackable(Entity(worker)), 10);
+    m_Neighbours.Blocked = false;
+    m_Logic->HurtEntity(&Entity(m_Own), Entity(worker), 10);
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"14005 entity " + std::to_string(m_Own)}));
+    EXPECT_EQ(Entity(worker).Health, 80);
+
+    const uint32_t thiefId = Make(2);
+    Entity(thiefId).AddEventHandler(0x200EE, EGL::NewHandler<Tw::CEvent>(&thief, &CThief::Answer));
+    m_Neighbours.ThiefGold = 75;
+    m_Logic->HurtEntity(&Entity(m_Own), Attackable(Entity(thiefId)), 10);
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    m_Logic->HurtEntity(&Entity(m_Own), Entity(thiefId), 500);
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"treasury 75 @" + std::to_string(m_Storehouse)}));
 }
 
 }  // namespace
