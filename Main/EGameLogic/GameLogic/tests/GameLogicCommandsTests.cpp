@@ -1338,6 +1338,257 @@ TEST_F(CGameLogicCommandsTest, HurtWorkersAndThieves) {
     EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"treasury 75 @" + std::to_string(m_Storehouse)}));
 }
 
+// --- every command id --------------------------------------------------------
+
+// Every id a command has: 0x21002 to 0x2106D but the eight without one.
+std::vector<uint32_t> AllCommandIds() {
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 0x21000; id <= 0x21070; ++id) {
+        if (EGL::FindCommandClass(id) != nullptr) ids.push_back(id);
+    }
+    return ids;
+}
+
+// What a command did: the events and orders the entity received, the
+// feedback, the neighbour's work and the script callbacks, each with the
+// entity's ID written as "E" and the target's as "T".
+class CEveryCommandTest : public CMetaFormationCommandsTest {
+protected:
+    void SetUp() override {
+        CMetaFormationCommandsTest::SetUp();
+        // Every callback a handler may call records its name.
+        Run("Calls = '' setmetatable(_G, {__index = function(t, name) "
+            "if type(name) == 'string' and name:find('^GameCallback_') then "
+            "return function() Calls = Calls .. name:sub(14) .. ' ' end end end})");
+        m_Neighbours.HasDoor = true;
+        m_Neighbours.Places = {{true, {500, 500}}};
+        PlayerStock(kStone) = 10;
+    }
+    // The command of the id's class with the entity in every entity field, the
+    // target as target and small values.
+    static std::unique_ptr<EGL::CNetEvent> MakeCommand(uint32_t id, int32_t player, uint32_t entity, uint32_t target) {
+        Tw::IClassFactory* factory = Tw::GetClassFactory();
+        Tw::IObject* object = factory->CreateObject(factory->GetClassIDByName(EGL::FindCommandClass(id)->ClassName));
+        std::unique_ptr<EGL::CNetEvent> command(dynamic_cast<EGL::CNetEvent*>(object));
+        if (command == nullptr) {
+            delete object;
+            return nullptr;
+        }
+        const auto own = static_cast<int32_t>(entity);
+        const auto other = static_cast<int32_t>(target);
+        command->SetEventId(id);
+        command->PlayerID = player;
+        EGL::CNetEvent* c = command.get();
+        if (auto* e = dynamic_cast<EGL::CNetEventEntityID*>(c)) e->EntityID = own;
+        if (auto* e = dynamic_cast<EGL::CNetEventEntityIDAndBool*>(c)) e->BoolValue = true;
+        if (auto* e = dynamic_cast<EGL::CNetEventEntityIDAndPos*>(c)) e->X = 300, e->Y = 400;
+        if (auto* e = dynamic_cast<EGL::CNetEventEntityIDAndEntityType*>(c)) e->EntityType = kLoggedType;
+        if (auto* e = dynamic_cast<EGL::CNetEventEntityIDAndInteger*>(c)) e->Value = 1;
+        if (auto* e = dynamic_cast<EGL::CNetEventEntityIDAnd2Integer*>(c)) e->Value1 = e->Value2 = 1;
+        if (auto* e = dynamic_cast<EGL::CNetEventOrderDefenseWeapon*>(c)) e->SlotIdx = 1;
+        if (auto* e = dynamic_cast<EGL::CNetEventStockParams*>(c)) e->GoodAmount = {kStone, 1};
+        if (auto* e = dynamic_cast<EGL::CNetEvent2Entities*>(c)) e->EntityID1 = own, e->EntityID2 = other;
+        if (auto* e = dynamic_cast<EGL::CNetEventInteger*>(c)) e->Value = 1;
+        if (auto* e = dynamic_cast<EGL::CNetEventFloat*>(c)) e->Value = 1.0f;
+        if (auto* e = dynamic_cast<EGL::CNetEvent2Values*>(c)) e->Value1 = 3.0f, e->Value2 = 1.0f;
+        if (auto* e = dynamic_cast<EGL::CNetEvent4Values*>(c)) e->Value1 = 3.0f, e->Value2 = kStone, e->Value3 = e->Value4 = 1.0f;
+        if (auto* e = dynamic_cast<EGL::CNetEventBuildingCreator*>(c)) e->EntityType = kOtherType;
+        if (auto* e = dynamic_cast<EGL::CNetEventRoadCreator*>(c)) e->EndPosition = {300, 0};
+        if (auto* e = dynamic_cast<EGL::CNetEventBuildWall*>(c)) e->WallPlan.PlayerId = player;
+        if (auto* e = dynamic_cast<EGL::CNetEventBuildWallGate*>(c)) e->WallGatePlan.PlayerId = player;
+        if (auto* e = dynamic_cast<EGL::CNetEventCreateEntityAtBuilding*>(c)) {
+            e->BuildingID = own;
+            e->EntityType = kLoggedType;
+        }
+        if (auto* e = dynamic_cast<EGL::CNetEventGoodTypeAndInteger*>(c)) e->GoodType = kStone, e->Value = 1;
+        if (auto* e = dynamic_cast<EGL::CNetEventScriptCommand*>(c)) e->ScriptCommand = "Calls = Calls .. 'script '";
+        if (auto* e = dynamic_cast<EGL::CNetEventChatMessage*>(c)) e->MessageType = 1;
+        if (auto* e = dynamic_cast<EGL::CNetEventSetPlayerName*>(c)) e->AffectedPlayerID = player;
+        if (auto* e = dynamic_cast<EGL::CNetEventSetPlayerColorData*>(c)) e->AffectedPlayerID = player;
+        if (auto* e = dynamic_cast<EGL::CNetEventQueuible*>(c)) e->ReceiverID = own;
+        if (auto* e = dynamic_cast<EGL::CNetEventQueuiblePosition*>(c)) e->Position = {300, 400};
+        if (auto* e = dynamic_cast<EGL::CNetEventQueuibleTargetID*>(c)) e->TargetID = other;
+        if (auto* e = dynamic_cast<EGL::CNetEventQueuibleMetaFormationMove*>(c)) e->AddMember(own);
+        if (auto* e = dynamic_cast<EGL::CNetEventQueuibleMetaFormationAttack*>(c)) e->AddMember(own, other);
+        return command;
+    }
+    std::string Carry(uint32_t id, int32_t player) {
+        const uint32_t entity = Make(1);
+        m_Neighbours.Buildings.insert(entity);
+        m_Neighbours.Stocks[entity].Amounts[kStone] = 5;
+        Probe(entity, kEntityEvents);
+        m_Probe.Seen.clear();
+        m_Feedback.Seen.clear();
+        m_Neighbours.Lines.clear();
+        Run("Calls = ''");
+        std::unique_ptr<EGL::CNetEvent> command = MakeCommand(id, player, entity, m_Foreign);
+        if (command == nullptr) return "no command";
+        EGL::CEntity* made = &Entity(entity);
+        m_Logic->PostEvent(*command);
+        // A replaced entity is only taken out of the world; its owner deletes it.
+        if (id == EGL::COMMAND_REPLACE_ENTITY && made->IsRemoved()) made->Delete(false);
+        std::string done;
+        auto add = [&](const std::vector<std::string>& lines) {
+            for (const std::string& line : lines) done += (done.empty() ? "" : "; ") + line;
+        };
+        add(m_Probe.Seen);
+        add(m_Feedback.Seen);
+        add(m_Neighbours.Lines);
+        const std::string calls = Calls();
+        if (!calls.empty()) done += (done.empty() ? "" : "; ") + calls.substr(0, calls.size() - 1);
+        for (auto [name, value] : {std::pair{"E", entity}, std::pair{"T", m_Foreign}}) {
+            const std::string number = std::to_string(value);
+            for (size_t at = done.find(number); at != std::string::npos; at = done.find(number, at)) {
+                done.replace(at, number.size(), name);
+            }
+        }
+        return done;
+    }
+    static constexpr std::initializer_list<uint32_t> kEntityEvents = {
+        0x14008, 0x1500C, 0x15011, 0x15012, 0x15017, 0x15018, 0x1501D, 0x1501E, 0x16013, 0x16014, 0x1900B,
+        0x20024, 0x20038, 0x20050, 0x20068, 0x20069, 0x2006A, 0x2007B, 0x20084, 0x200B4, 0x200BD, 0x200CD,
+        0x200D2, 0x200D5, 0x200D7, 0x200E1, 0x200E3, 0x200E4, 0x200EF, 0x200F1, 0x30003, 0x30004, 0x30006,
+        0x30007, 0x30008, 0x30009, 0x3000A, 0x3000B, 0x3000C, 0x3000D, 0x3000E, 0x3000F, 0x30010, 0x30011};
+};
+
+// What each id does for the player's own fresh building-like entity "E"
+// with the foreign entity "T" as target (entity events and orders, then
+// feedback, then the neighbour's work, then script callbacks).  An empty
+// row is a command whose checks refuse these values (no tribute 1, no
+// leader, no add-on constants, ...).
+struct SCommandRow {
+    uint32_t Id;
+    const char* Done;
+};
+const SCommandRow kEveryCommand[] = {
+    {0x21002, "road 1 1 0 300"},
+    {0x21003, "remove road 1 1"},
+    {0x21004, "start alarm 1 @E"},
+    {0x21005, "start alarm 2 @E"},
+    {0x21006, "sermon 1"},
+    {0x21007, "stopped 1 @E"},
+    {0x21008, "20038"},
+    {0x21009, ""},
+    {0x2100A, "script"},
+    {0x2100B, ""},
+    {0x2100D, "30007 move 0 to 300; 23004 type 0 @E; 2300e @E"},
+    {0x2100E, "placement flags 4294967263"},
+    {0x2100F, "knock down @E"},
+    {0x21010, "upgrade 1 @E"},
+    {0x21011, "30003 attack T; 23004 type 3 @E"},
+    {0x21012, ""},
+    {0x21013, ""},
+    {0x21014, "cancel upgrade @E"},
+    {0x21015, "30008 move 0 to 300; 23011 value 1 @E"},
+    {0x21016, "3000d order on T"},
+    {0x21017, ""},
+    {0x2101B, "15011 entity T; 23004 type 0 @E"},
+    {0x2101C, "1500c; 23012 value 7 @E"},
+    {0x2101D, "15012; 23012 value 8 @E"},
+    {0x2101F, "16013"},
+    {0x21020, "16014"},
+    {0x21021, "offer 1 1 @E; MerchantInteraction"},
+    {0x21022, "15017; KnightAbilityUsed"},
+    {0x21023, ""},
+    {0x21024, "wall ends 1; recalculate; wall sites 1; Wall_Placed_Local Wall_Placed_Global"},
+    {0x21025, "gate site 1"},
+    {0x21026, "20068"},
+    {0x21027, "20069"},
+    {0x21028, "threshold 1 0.001 @E"},
+    {0x21029, "threshold 2 0.001 @E"},
+    {0x2102A, "threshold 3 0.001 @E"},
+    {0x2102B, "threshold 4 0.001 @E"},
+    {0x2102C, "30009 order on T"},
+    {0x2102D, "3000a"},
+    {0x2102E, "3000e order on T"},
+    {0x2102F, "taxes 1"},
+    {0x21030, ""},
+    {0x21031, "festival 1 1"},
+    {0x21032, "2006a"},
+    {0x21034, "ChatMessageReceived"},
+    {0x21035, ""},
+    {0x21036, "need 1 1 @E"},
+    {0x21037, "cancel knock down @E"},
+    {0x21038, "2007b"},
+    {0x21039, "2007b"},
+    {0x2103A, "20084"},
+    {0x2103B, "20024; 23010 @E"},
+    {0x2103C, ""},
+    {0x2103D, ""},
+    {0x2103E, "remove 0 7 1 @E"},
+    {0x2103F, "huntable 1 1 @E"},
+    {0x21040, ""},
+    {0x21041, ""},
+    {0x21042, ""},
+    {0x21044, "200cd"},
+    {0x21045, "200d2"},
+    {0x21046, "200d5 entity T"},
+    {0x21047, ""},
+    {0x21048, "200d7"},
+    {0x21049, ""},
+    {0x2104A, "30004"},
+    {0x2104B, "30006"},
+    {0x2104C, "3000f order on T"},
+    {0x2104D, "item 1 1 1 @E"},
+    {0x2104E, "200e1"},
+    {0x2104F, "200e4"},
+    {0x21050, "200e3"},
+    {0x21051, "30011 order on T"},
+    {0x21052, "1501d entity T; 23004 type 0 @E"},
+    {0x21053, "3000b order on T"},
+    {0x21054, "3000c"},
+    {0x21055, "30010"},
+    {0x21056, "1501e"},
+    {0x21057, "deliver 1 3 7 1 1"},
+    {0x21058, "gate 0 @E"},
+    {0x21059, "200ef entity T"},
+    {0x2105A, "200f1"},
+    {0x2105B, ""},
+    {0x2105C, "play @E"},
+    {0x2105D, "30007 move 0 to 500; formation 1 to 0: E"},
+    {0x2105E, "30008 move 0 to 500; formation 2 to 0: E"},
+    {0x2105F, "30003 attack T; formation 3 to 0: E"},
+    {0x21060, ""},
+    {0x21061, "gold 1 3 1"},
+    {0x21062, ""},
+    {0x21063, "SetTraitorType"},
+    {0x21064, ""},
+    {0x21065, "SetSoldierPaymentLevel"},
+    {0x21066, "GoodsSendDuringQuest"},
+    {0x21067, "KnightTitleChanged Feedback_KnightTitleChanged"},
+    {0x21068, "free place within 20"},
+    {0x21069, ""},
+    {0x2106A, "Feedback_EventSetPlayerColorDataProcessed"},
+    {0x2106B, "trade slot 1 @E"},
+    {0x2106C, ""},
+    {0x2106D, ""},
+};
+
+TEST_F(CEveryCommandTest, EachCommandDoesWhatItsIdSays) {
+    const std::vector<uint32_t> ids = AllCommandIds();
+    ASSERT_EQ(ids.size(), std::size(kEveryCommand));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ASSERT_EQ(ids[i], kEveryCommand[i].Id);
+        EXPECT_EQ(Carry(ids[i], 1), kEveryCommand[i].Done) << std::hex << ids[i];
+    }
+}
+
+// The same commands from another player touch nothing of player 1's entity,
+// except the merchants, the interactive objects and the editor's entity
+// creation at any building.
+TEST_F(CEveryCommandTest, CommandsOfAnotherPlayerLeaveTheEntityAlone) {
+    const std::set<uint32_t> anyOwner = {0x21021, 0x2104D, 0x21056, 0x21068};
+    for (uint32_t id : AllCommandIds()) {
+        const std::string done = Carry(id, 2);
+        if (anyOwner.count(id) != 0) {
+            EXPECT_NE(done, "") << std::hex << id;
+        } else {
+            EXPECT_TRUE(m_Probe.Seen.empty()) << std::hex << id;
+            EXPECT_EQ(done.find("@E"), std::string::npos) << std::hex << id << ": " << done;
+        }
+    }
+}
+
 }  // namespace
 
 }  // namespace GameLogicTest
