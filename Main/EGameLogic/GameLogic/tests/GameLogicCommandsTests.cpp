@@ -15,6 +15,7 @@
 
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/GoodsEvents.h"
@@ -1219,6 +1220,52 @@ TEST_F(CMetaFormationCommandsTest, AnAttackSendsMembersWithTargetsToAttack) {
     Post(command);
     EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30003 attack " + std::to_string(m_Foreign),
                                                       "30008 move 0 to 700"}));
+}
+
+// The soldiers in use leave the entity for a new leader at the centre of
+// their box; on a blocked centre the leader goes to the nearest free
+// square, and soldiers on blocked spots join it there.
+TEST_F(CBattalionTest, SoldiersAreFormedIntoABattalionAtTheirCentre) {
+    class CRecordingAI final : public EGL::IAIInterface {
+    public:
+        void EntityCreated(uint32_t) override {}
+        void EntityRemoved(uint32_t) override {}
+        void EntityHealed(uint32_t, int32_t) override {}
+        void EntityHurt(uint32_t, int32_t) override {}
+        void EntityKilled(uint32_t) override {}
+        void SoldiersRegrouped(uint32_t entity, uint32_t leader) override { Regrouped.emplace_back(entity, leader); }
+        std::vector<std::pair<uint32_t, uint32_t>> Regrouped;
+    } ai;
+    struct SAIInstalled {
+        explicit SAIInstalled(EGL::IAIInterface* ai) : Previous(EGL::GetEntityServices().AI) { Set(ai); }
+        ~SAIInstalled() { Set(Previous); }
+        static void Set(EGL::IAIInterface* ai) {
+            EGL::SEntityServices services = EGL::GetEntityServices();
+            services.AI = ai;
+            EGL::SetEntityServices(services);
+        }
+        EGL::IAIInterface* Previous;
+    } installed(&ai);
+    const uint32_t first = Make(1);
+    const uint32_t second = Make(1);
+    Entity(first).SetPosition({100, 100});
+    Entity(second).SetPosition({300, 500});
+    Probe(m_Own, {0x14003});
+    Probe(first, {0x14002});
+    const uint32_t leader = m_Logic->FormBattalion(Entity(m_Own), {first, 0x7FFF0001, second});
+    ASSERT_NE(leader, 0u);
+    EXPECT_EQ(Entity(leader).EntityType, m_LeaderType);
+    EXPECT_EQ(Entity(leader).Position, EGL::C2DVector(200, 300));
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"14003 entity " + std::to_string(first),
+                                                      "14002 entity " + std::to_string(m_Own),
+                                                      "14003 entity " + std::to_string(second)}));
+    EXPECT_EQ(ai.Regrouped, (std::vector<std::pair<uint32_t, uint32_t>>{{m_Own, leader}}));
+
+    m_Neighbours.Blocked = true;
+    const uint32_t moved = m_Logic->FormBattalion(Entity(m_Own), {first});
+    ASSERT_NE(moved, 0u);
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"free place within 40"}));
+    EXPECT_EQ(Entity(first).Position, Entity(moved).Position);
 }
 
 TEST_F(CBattalionTest, AThiefIsMadeWhileTheHeadquartersHasRoom) {
