@@ -51,6 +51,7 @@ class CGameLogicLandscape;
 class CMapInfo;
 class CMapProps;
 class CGameLogicCommands;
+class ICommandNeighbours;
 class CLogicProperties;
 class CLogicConstantsEx1;
 class CNetEventTechnology;
@@ -449,6 +450,7 @@ private:
     std::unique_ptr<CTechnologyTable> m_Technologies;
     std::unique_ptr<IWeatherHandler> m_WeatherHandler;
     std::unique_ptr<CGameLogicCommands> m_Commands;
+    std::unique_ptr<ICommandNeighbours> m_CommandNeighbours;  // installed while no other is
     std::unique_ptr<IScripting> m_Scripting;
     // Made with a map.
     std::unique_ptr<ILogicLandscape> m_Landscape;
