@@ -1222,30 +1222,64 @@ TEST_F(CMetaFormationCommandsTest, AnAttackSendsMembersWithTargetsToAttack) {
                                                       "30008 move 0 to 700"}));
 }
 
+// An AI that hears nothing, and its installation for one test.
+class CQuietAI : public EGL::IAIInterface {
+public:
+    void EntityCreated(uint32_t) override {}
+    void EntityRemoved(uint32_t) override {}
+    void EntityHealed(uint32_t, int32_t) override {}
+    void EntityHurt(uint32_t, int32_t) override {}
+    void EntityKilled(uint32_t) override {}
+};
+
+struct SAIInstalled {
+    explicit SAIInstalled(EGL::IAIInterface* ai) : Previous(EGL::GetEntityServices().AI) { Set(ai); }
+    ~SAIInstalled() { Set(Previous); }
+    static void Set(EGL::IAIInterface* ai) {
+        EGL::SEntityServices services = EGL::GetEntityServices();
+        services.AI = ai;
+        EGL::SetEntityServices(services);
+    }
+    EGL::IAIInterface* Previous;
+};
+
+// Each new soldier answers the soldier limit of 8, as its limited
+// attachment behavior will: a battalion gets the count asked for, up to 8.
+TEST_F(CBattalionTest, ABattalionGetsItsSoldiersUpToTheLimitTheSoldierTells) {
+    class CLimitAnswering final : public CQuietAI {
+    public:
+        void EntityCreated(uint32_t id) override {
+            EGL::CEntity* entity = EGL::GetEntityManager()->LookupEntityByID(id);
+            if (entity != nullptr && entity->EntityType == CGameLogicTest::kOtherType) {
+                entity->AddEventHandler(0x18007, EGL::NewHandler<Tw::CEvent>(this, &CLimitAnswering::Answer));
+            }
+        }
+        void Answer(Tw::CEvent& event) {
+            auto* query = dynamic_cast<EGL::CEventAttachmentTypeGetInteger*>(&event);
+            if (query != nullptr && query->AttachmentType == EGL::ATTACHMENT_LEADER_SOLDIER) query->Result = 8;
+        }
+    } ai;
+    SAIInstalled installed(&ai);
+    const std::pair<int32_t, uint32_t> cases[] = {{0, 8}, {3, 3}, {12, 8}, {1, 1}};
+    int32_t player = 1;
+    for (auto [asked, made] : cases) {
+        player = player == 1 ? 3 : 1;
+        const uint32_t before = CountOfType(kOtherType, player);
+        ASSERT_NE(m_Logic->CreateBattalion(kOtherType, {500, 500}, 0.0f, player, asked, false), 0u);
+        EXPECT_EQ(CountOfType(kOtherType, player) - before, made) << asked;
+    }
+}
+
 // The soldiers in use leave the entity for a new leader at the centre of
 // their box; on a blocked centre the leader goes to the nearest free
 // square, and soldiers on blocked spots join it there.
 TEST_F(CBattalionTest, SoldiersAreFormedIntoABattalionAtTheirCentre) {
-    class CRecordingAI final : public EGL::IAIInterface {
+    class CRecordingAI final : public CQuietAI {
     public:
-        void EntityCreated(uint32_t) override {}
-        void EntityRemoved(uint32_t) override {}
-        void EntityHealed(uint32_t, int32_t) override {}
-        void EntityHurt(uint32_t, int32_t) override {}
-        void EntityKilled(uint32_t) override {}
         void SoldiersRegrouped(uint32_t entity, uint32_t leader) override { Regrouped.emplace_back(entity, leader); }
         std::vector<std::pair<uint32_t, uint32_t>> Regrouped;
     } ai;
-    struct SAIInstalled {
-        explicit SAIInstalled(EGL::IAIInterface* ai) : Previous(EGL::GetEntityServices().AI) { Set(ai); }
-        ~SAIInstalled() { Set(Previous); }
-        static void Set(EGL::IAIInterface* ai) {
-            EGL::SEntityServices services = EGL::GetEntityServices();
-            services.AI = ai;
-            EGL::SetEntityServices(services);
-        }
-        EGL::IAIInterface* Previous;
-    } installed(&ai);
+    SAIInstalled installed(&ai);
     const uint32_t first = Make(1);
     const uint32_t second = Make(1);
     Entity(first).SetPosition({100, 100});
