@@ -315,8 +315,8 @@ void CGameLogicCommands::HandleEventPlaceBuilding(CNetEventBuildingCreator& comm
     }
 }
 
-// The cart appears at the storehouse's door; when that spot is taken it is
-// sent to the nearest free place.
+// The unit appears at the building's door; when that spot is taken (and it
+// is to leave the door) it is sent to the nearest free place.
 CEntity* CGameLogicCommands::MakeUnitAtDoor(uint32_t type, int32_t player, CEntity& building, bool leaveDoor) {
     ICommandNeighbours* neighbours = GetCommandNeighbours();
     C2DVector door;
@@ -336,6 +336,7 @@ CEntity* CGameLogicCommands::MakeUnitAtDoor(uint32_t type, int32_t player, CEnti
     return unit;
 }
 
+// The cart is made at the player's storehouse.
 void CGameLogicCommands::HandleEventBuyAmmunitionCart(CNetEvent& command) {
     if (!PlayerExists(command.PlayerID)) return;
     if (CEntity* storehouse = LookupLiveEntity(GetPlayerServices().GetStoreHouseID(command.PlayerID))) {
