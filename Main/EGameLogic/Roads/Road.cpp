@@ -18,7 +18,7 @@ constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
 constexpr float kClutterWidth = 400.0f;
 constexpr float kBorderStep = 50.0f;
 constexpr float kBorderEndClearance = 100.0f;
-constexpr uint32_t kNoTerritory = 256;
+constexpr uint32_t kRoadNoTerritory = 256;
 
 Tw::CMemberTable& PointPairTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
@@ -153,7 +153,7 @@ bool CRoad::IsPointOnRoad(const C2DVector& point) const {
 void CRoad::AssignOwnerFromTerritory() {
     const uint32_t first = TerritoryAt(CCoordConverter::WorldVectorToCell(RoadPoints.First));
     const uint32_t second = TerritoryAt(CCoordConverter::WorldVectorToCell(RoadPoints.Second));
-    if (first == second && first != kNoTerritory) PlayerID = GetRoadWorld().GetTerritoryOwner(first);
+    if (first == second && first != kRoadNoTerritory) PlayerID = GetRoadWorld().GetTerritoryOwner(first);
 }
 
 C2DVector CRoad::FindTerritoryBorderPoint() const {

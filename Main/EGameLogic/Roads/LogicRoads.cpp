@@ -1,0 +1,127 @@
+#include "EGameLogic/Roads/LogicRoads.h"
+
+#include <set>
+
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Landscape/ClutterRegions.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/LandscapeBase.h"
+#include "EGameLogic/Landscape/LandscapeSize.h"
+#include "EGameLogic/Roads/RoadManager.h"
+#include "EGameLogic/Roads/RoadWorld.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
+
+namespace EGL {
+namespace {
+
+CLandscapeBase* LogicGrid() {
+    CGameLogic* logic = CGameLogic::Get();
+    ILogicLandscape* landscape = logic != nullptr ? logic->GetLandscape() : nullptr;
+    return landscape != nullptr ? landscape->GetLandscapeBase() : nullptr;
+}
+
+CLandscape* LogicLandscape() {
+    CGameLogic* logic = CGameLogic::Get();
+    ILogicLandscape* landscape = logic != nullptr ? logic->GetLandscape() : nullptr;
+    return landscape != nullptr ? landscape->GetTerrainLandscape() : nullptr;
+}
+
+CTerritoryManager* LogicTerritories() {
+    CGameLogic* logic = CGameLogic::Get();
+    return logic != nullptr ? logic->GetTerritories() : nullptr;
+}
+
+CClutterRegionArray* LogicClutter() {
+    CGameLogic* logic = CGameLogic::Get();
+    IClutterRegionArray* clutter = logic != nullptr ? logic->GetClutterRegionArray() : nullptr;
+    return clutter != nullptr ? clutter->GetRegions() : nullptr;
+}
+
+class CLogicRoadWorld final : public IRoadWorld {
+public:
+    void MarkRoadArea(const SRoadArea& area) override {
+        if (CLandscapeBase* grid = LogicGrid()) grid->MarkRoadArea(area);
+    }
+    void UnmarkRoadArea(const SRoadArea& area) override {
+        if (CLandscapeBase* grid = LogicGrid()) grid->UnmarkRoadArea(area);
+    }
+    void RemarkRoadsInRect(const SRoadArea& area) override {
+        if (CLandscapeBase* grid = LogicGrid()) grid->RemarkRoadsInRect(area);
+    }
+    void HideClutterAlong(const C2DVector& start, const C2DVector& end, float width) override {
+        if (CClutterRegionArray* clutter = LogicClutter()) clutter->HideAlongSegment(start, end, width);
+    }
+    void ShowClutterAlong(const C2DVector& start, const C2DVector& end, float width) override {
+        if (CClutterRegionArray* clutter = LogicClutter()) clutter->ShowAlongSegment(start, end, width);
+    }
+    uint32_t GetTerritoryAtCell(int32_t column, int32_t row) const override {
+        const CTerritoryManager* territories = LogicTerritories();
+        return territories != nullptr ? territories->GetTerritoryIDAt(column, row) : 256;
+    }
+    int32_t GetTerritoryOwner(uint32_t territory) const override {
+        const CTerritoryManager* territories = LogicTerritories();
+        return territories != nullptr ? territories->GetTerritoryPlayerID(territory) : 0;
+    }
+    bool IsPositionInWorld(const C2DVector& position) const override {
+        const CLandscape* landscape = LogicLandscape();
+        return landscape != nullptr && landscape->IsPositionInWorld(position);
+    }
+    uint32_t GetRoadSector(const C2DVector& position) const override {
+        const CLandscapeBase* grid = LogicGrid();
+        return grid != nullptr ? grid->GetSectorID(1, 4, position, 1) : 0;
+    }
+};
+
+CLogicRoadWorld g_LogicWorld;
+
+// The logic's road manager with its world installed.
+class CLogicRoadPart final : public ILogicPart, public ISavedState, public IMapRoadBuilder {
+public:
+    explicit CLogicRoadPart(std::unique_ptr<CRoadManager> manager)
+        : m_Manager(std::move(manager)), m_Previous(SetRoadWorld(&g_LogicWorld)) {}
+    ~CLogicRoadPart() override {
+        m_Manager.reset();
+        SetRoadWorld(m_Previous);
+    }
+    void SerializeState(Tw::ISerializer* serializer) override { m_Manager->SerializeState(serializer); }
+    uint32_t CreateRoad(const CRoadCreator& creator) override { return m_Manager->CreateRoad(creator); }
+    void SplitRoadAtTerritoryBorders(uint32_t roadId) override { m_Manager->SplitRoadAtTerritoryBorders(roadId); }
+    void AssignRoadOwnersFromTerritories() override { m_Manager->AssignRoadOwnersFromTerritories(); }
+    void ExportRoads(std::vector<SMapRoad>& roads) override { m_Manager->ExportRoads(roads); }
+
+private:
+    std::unique_ptr<CRoadManager> m_Manager;
+    IRoadWorld* m_Previous;
+};
+
+}  // namespace
+
+std::unique_ptr<ILogicPart> CreateLogicRoadManager() {
+    std::unique_ptr<CRoadManager> manager = CRoadManager::Create();
+    if (manager == nullptr) return nullptr;
+    return std::make_unique<CLogicRoadPart>(std::move(manager));
+}
+
+void ResetLogicRoadsForMap() {
+    CRoadManager* manager = CRoadManager::Get();
+    if (manager == nullptr) return;
+    const SLandscapeSize& size = GetLandscapeSize();
+    manager->Reset(size.HiResX > 0 ? size.HiResX : 0, size.HiResY > 0 ? size.HiResY : 0);
+}
+
+void ForEachLogicRoadInRegions(const C2DVector& lower, const C2DVector& upper,
+                               const std::function<void(const SRoadArea&)>& visit) {
+    CRoadManager* manager = CRoadManager::Get();
+    if (manager == nullptr) return;
+    const CRoadRegionArray& regions = manager->GetRegions();
+    std::set<int32_t> indices;
+    regions.CollectRegionsOfRect(lower.X, lower.Y, upper.X, upper.Y, indices);
+    std::set<const CRoad*> seen;
+    for (const int32_t index : indices) {
+        for (const CRoad* road : regions.GetRegion(index)->RoadVector) {
+            if (seen.insert(road).second) visit(road->GetBand());
+        }
+    }
+}
+
+}  // namespace EGL
