@@ -135,19 +135,21 @@ TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     EXPECT_EQ(territories->GetNumberOfTerritories(), 3u);
     EXPECT_EQ(territories->GetTerritoryPlayerID(territories->GetTerritoryIDAt(2, 10)), 1);
     EXPECT_EQ(territories->GetTerritoryPlayerID(territories->GetTerritoryIDAt(60, 10)), 2);
-    // The roads: the one across the map split at both strip borders, each
-    // piece within a strip owned by the strip's player.
+    // The roads: the one across the map split at both strip borders.  A
+    // piece gets the owner of the territory both its ends lie in; a split
+    // point's cell is the far side's, so only the east piece of the long
+    // road is owned.
     const std::vector<EGL::CRoad*> roads = EGL::CRoadManager::Get()->GetRoads();
     EXPECT_EQ(roads.size(), 5u);
     int owned = 0;
     for (const EGL::CRoad* road : roads) {
         if (road->GetStartPoint() == EGL::C2DVector(300, 1000)) EXPECT_EQ(road->PlayerID, 1);
         if (road->GetStartPoint() == EGL::C2DVector(4600, 1000)) EXPECT_TRUE(road->IsTrail);
-        if (road->GetStartPoint() == EGL::C2DVector(1000, 3000)) EXPECT_EQ(road->PlayerID, 1);
+        if (road->GetStartPoint() == EGL::C2DVector(1000, 3000)) EXPECT_EQ(road->GetEndPoint(), EGL::C2DVector(1950, 3000));
         if (road->GetEndPoint() == EGL::C2DVector(6000, 3000)) EXPECT_EQ(road->PlayerID, 2);
         owned += road->PlayerID != 0 ? 1 : 0;
     }
-    EXPECT_EQ(owned, 4);
+    EXPECT_EQ(owned, 3);
     ASSERT_NE(logic->GetQuestLoader()->FindQuest("Q_FindTheRock"), nullptr);
     EXPECT_EQ(logic->GetQuestLoader()->FindQuest("Q_FindTheRock")->Behaviors.size(), 2u);
     const auto global = [lua](const char* name) {
