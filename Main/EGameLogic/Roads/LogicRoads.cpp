@@ -2,7 +2,13 @@
 
 #include <set>
 
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Predicates/AreaPredicates.h"
+#include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Search/EntitySearch.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
@@ -10,6 +16,7 @@
 #include "EGameLogic/Roads/RoadManager.h"
 #include "EGameLogic/Roads/RoadWorld.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
+#include "TwLib/Serialization/Serializer.h"
 
 namespace EGL {
 namespace {
@@ -37,8 +44,67 @@ CClutterRegionArray* LogicClutter() {
     return clutter != nullptr ? clutter->GetRegions() : nullptr;
 }
 
+constexpr uint32_t kClearedCategories = 0xBFE00u;
+constexpr uint32_t kClearedBlockers[] = {0x0Eu, 0x80u};
+constexpr uint32_t kEventBuiltOn = 0x20024u;
+constexpr float kClearedWidth = 400.0f;
+constexpr float kClearedMinimumRadius = 400.0f;
+
+// Keeps every entity offered.
+class CCollectAll final : public IEntitySearchPredicate {
+public:
+    bool Consider(CEntity* entity) override {
+        Count(entity);
+        return true;
+    }
+};
+
+void CollectOnBand(const C2DVector& start, const C2DVector& end, uint32_t mask, std::vector<uint32_t>& ids) {
+    const float length = start.GetDistance(end);
+    const CEntityPredicateRectangle band(start, length, kClearedWidth, (end - start).GetAngle());
+    CCollectAll all;
+    all.SetResults(&ids);
+    FindEntitiesInRange(all, (start + end) * 0.5f, std::max(length, kClearedMinimumRadius), mask, &band);
+}
+
+// Deletes what a road built from start to end stands on: entities that give
+// way to buildings (without blocking, or with removable blocking), then the
+// removable blockers of the building and wall categories.
+void ClearBandOfLogic(const C2DVector& start, const C2DVector& end) {
+    CEntityManager* manager = GetEntityManager();
+    if (manager == nullptr) return;
+    std::vector<uint32_t> found;
+    CollectOnBand(start, end, kClearedCategories, found);
+    std::vector<uint32_t> doomed;
+    for (const uint32_t id : found) {
+        const CEntity* entity = manager->LookupEntityByID(id);
+        const CEntityProps* props = entity != nullptr ? entity->GetTypeProps() : nullptr;
+        if (props != nullptr && props->DeleteWhenBuiltOn &&
+            (props->RemovableBlocking || props->GetBlockingAreas().empty())) {
+            doomed.push_back(id);
+        }
+    }
+    for (const uint32_t mask : kClearedBlockers) {
+        found.clear();
+        CollectOnBand(start, end, mask, found);
+        for (const uint32_t id : found) {
+            const CEntity* entity = manager->LookupEntityByID(id);
+            const CEntityProps* props = entity != nullptr ? entity->GetTypeProps() : nullptr;
+            if (props != nullptr && props->RemovableBlocking) doomed.push_back(id);
+        }
+    }
+    for (const uint32_t id : doomed) {
+        CEntity* entity = manager->LookupEntityByID(id);
+        if (entity == nullptr) continue;  // listed twice, or gone with another
+        Tw::CEvent event(kEventBuiltOn);
+        entity->HandleEvent(event);
+        if ((entity = manager->LookupEntityByID(id)) != nullptr) entity->Delete(false);
+    }
+}
+
 class CLogicRoadWorld final : public IRoadWorld {
 public:
+    void ClearRoadBand(const C2DVector& start, const C2DVector& end) override { ClearBandOfLogic(start, end); }
     void MarkRoadArea(const SRoadArea& area) override {
         if (CLandscapeBase* grid = LogicGrid()) grid->MarkRoadArea(area);
     }
@@ -107,6 +173,24 @@ void ResetLogicRoadsForMap() {
     if (manager == nullptr) return;
     const SLandscapeSize& size = GetLandscapeSize();
     manager->Reset(size.HiResX > 0 ? size.HiResX : 0, size.HiResY > 0 ? size.HiResY : 0);
+}
+
+void SerializeLogicRoadRegions(Tw::ISerializer* serializer) {
+    CRoadManager* manager = CRoadManager::Get();
+    if (manager == nullptr) return;
+    CRoadRegionArray& regions = manager->GetRegions();
+    if (!serializer->IsReading()) {
+        regions.Serialize(serializer);
+        return;
+    }
+    const SLandscapeSize& size = GetLandscapeSize();
+    regions.Init(size.HiResX > 0 ? size.HiResX : 0, size.HiResY > 0 ? size.HiResY : 0);
+    regions.Serialize(serializer);
+    bool listed = false;
+    for (int32_t i = 0; i < regions.GetRegionCount() && !listed; ++i) listed = regions.RegionHasRoads(i);
+    if (!listed) {
+        for (CRoad* road : manager->GetRoads()) regions.AddRoad(road);
+    }
 }
 
 void ForEachLogicRoadInRegions(const C2DVector& lower, const C2DVector& upper,

@@ -8,6 +8,10 @@
 
 #include "EGameLogic/Landscape/LandscapeHost.h"
 
+namespace Tw {
+class ISerializer;
+}
+
 namespace EGL {
 
 class ILogicPart;
@@ -17,6 +21,10 @@ std::unique_ptr<ILogicPart> CreateLogicRoadManager();
 // Deletes every road and sizes the road regions to the current landscape
 // (a new or loaded map).
 void ResetLogicRoadsForMap();
+// The road regions' part of the logic's saved state (nothing without a road
+// manager).  Reading sizes them to the landscape first; when the block held
+// no lists, every road is listed anew.
+void SerializeLogicRoadRegions(Tw::ISerializer* serializer);
 // Every road listed in the road regions the world rectangle touches, once.
 void ForEachLogicRoadInRegions(const C2DVector& lower, const C2DVector& upper,
                                const std::function<void(const SRoadArea&)>& visit);

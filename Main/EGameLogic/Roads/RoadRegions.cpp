@@ -19,7 +19,8 @@ constexpr float kCrossingHalfWidth = 0.2f;
 
 Tw::CMemberTable& ArrayTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CRoadRegionArray, NumberOfChanges), "NumberOfChanges", 0);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CRoadRegionArray, NumberOfChanges), "NumberOfChanges",
+                                 Tw::SerializationFlagOptional);
     });
     return table;
 }
@@ -115,7 +116,13 @@ void CRoadRegionArray::Init(int32_t squaresX, int32_t squaresY) {
 void CRoadRegionArray::Serialize(Tw::ISerializer* serializer) {
     ArrayTable().Serialize(serializer, this);
     const bool reading = serializer->IsReading();
-    const uint32_t count = serializer->BeginOfCollection("Regions", static_cast<uint32_t>(m_Regions.size()), 0);
+    const uint32_t count = serializer->BeginOfCollection("Regions", static_cast<uint32_t>(m_Regions.size()),
+                                                         Tw::SerializationFlagOptional);
+    // No lists stored (an older save): the regions stay as they are.
+    if (reading && count == 0) {
+        serializer->EndOfCollection();
+        return;
+    }
     if (reading && count != m_Regions.size()) {
         Tw::ThrowFormattedError("The road regions hold %u regions, the map has %u", count,
                                 static_cast<uint32_t>(m_Regions.size()));

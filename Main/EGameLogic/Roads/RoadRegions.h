@@ -47,7 +47,8 @@ public:
     // NumberOfChanges is kept.
     void Init(int32_t squaresX, int32_t squaresY);
     // Reading replaces every region and looks the road IDs up in the road
-    // manager; IDs of no road are dropped.
+    // manager; IDs of no road are dropped.  A block without regions leaves
+    // them as they are; one with another number of regions is refused.
     void Serialize(Tw::ISerializer* serializer);
 
     // -1 outside the map.

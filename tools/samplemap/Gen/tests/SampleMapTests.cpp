@@ -23,6 +23,8 @@
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "Gen/SampleMap.h"
+#include "EGameLogic/Landscape/LandscapeBase.h"
+#include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Errors/UserNotify.h"
@@ -165,6 +167,55 @@ TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     EXPECT_EQ(global("SampleMapLocal"), "ready");
     logic->Destroy();
     EScr::CloseLuaState(lua);
+}
+
+// A road built over the sample map: it marks its band, deletes the flowers
+// it is laid over (they give way to buildings and block nothing) but not
+// the rock, and a road removed where two overlap leaves the other's marks.
+TEST_F(SampleMapTest, ARoadOnTheSampleMapMarksTheGridAndClearsItsBand) {
+    const fs::path fresh = fs::path(::testing::TempDir()) / ("samplemap-road-" + std::to_string(::getpid()));
+    fs::remove_all(fresh);
+    SampleMap::WriteSampleMap(SampleMapDataRoot(), fresh.string());
+    fs::remove_all(fresh);
+    GGlue::CGluePropsMgr typeData;
+    typeData.LoadAll(false);
+    EGL::SGameLogicInit init{};
+    typeData.FillLogicInitRecord(init);
+    EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
+    EGL::CMapInfo info;
+    EXPECT_TRUE(EGL::ReadMapFolder(*logic, SampleMap::kSampleMapPath, info));
+    EGL::CRoadManager* roads = EGL::CRoadManager::Get();
+    ASSERT_NE(roads, nullptr);
+    const EGL::CLandscapeBase* grid = logic->GetLandscape()->GetLandscapeBase();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(logic->GetQueuedObjectCount(), 0u);
+
+    const auto make = [roads](float x1, float y1, float x2, float y2) {
+        EGL::CRoadCreator creator;
+        creator.Start = EGL::C2DVector(x1, y1);
+        creator.End = EGL::C2DVector(x2, y2);
+        creator.PlayerID = 1;
+        return roads->CreateRoad(creator);
+    };
+    // Over the five flowers, from (4700, 4200) in steps of (250, 125).
+    ASSERT_NE(make(4600, 4150, 5800, 4750), 0u);
+    EXPECT_EQ(logic->GetQueuedObjectCount(), 5u);
+    // Past the rock in the middle: it stays.
+    ASSERT_NE(make(3000, 3100, 3600, 3100), 0u);
+    EXPECT_EQ(logic->GetQueuedObjectCount(), 5u);
+    EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SampleRock"), 0u);
+
+    const uint32_t along = make(1000, 5600, 3000, 5600);
+    const uint32_t across = make(2000, 5600, 2000, 6200);
+    ASSERT_NE(along, 0u);
+    ASSERT_NE(across, 0u);
+    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(2000, 5600), true));
+    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(2000, 6100), true));
+    roads->DeleteRoad(across);
+    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(2000, 5600), true));
+    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(1900, 5600), true));
+    EXPECT_FALSE(grid->HasRoadAt(EGL::C2DVector(2000, 6100), true));
+    logic->Destroy();
 }
 
 }  // namespace
