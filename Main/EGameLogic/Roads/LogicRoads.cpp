@@ -132,6 +132,29 @@ public:
         const CLandscape* landscape = LogicLandscape();
         return landscape != nullptr && landscape->IsPositionInWorld(position);
     }
+    void ForEachBuildingRectNear(const C2DVector& centre, float radius,
+                                 const std::function<void(const SRoadBuildingRect&)>& visit) const override {
+        CEntityManager* manager = GetEntityManager();
+        if (manager == nullptr) return;
+        std::vector<uint32_t> buildings;
+        CCollectAll all;
+        all.SetResults(&buildings);
+        FindEntitiesInRange(all, centre, radius, 1u << AccessCategoryBuilding);
+        for (const uint32_t id : buildings) {
+            const CEntity* building = manager->LookupEntityByID(id);
+            const CEntityProps* props = building != nullptr ? building->GetTypeProps() : nullptr;
+            if (props == nullptr) continue;
+            for (const CBlockingRect& rect : props->GetBlockingAreas()) {
+                visit(SRoadBuildingRect{rect.Blocked1, rect.Blocked2, building->GetPosition(), building->Orientation});
+            }
+        }
+    }
+    bool IsAreaInWorldWithoutWater(const C2DVector& position, const C2DVector& a,
+                                   const C2DVector& b) const override {
+        const CLandscape* landscape = LogicLandscape();
+        return landscape != nullptr && landscape->IsPositionInWorld(position + a) &&
+               landscape->IsPositionInWorld(position + b) && !landscape->IsAnyWaterInArea(position, a, b, 0.0f);
+    }
     uint32_t GetRoadSector(const C2DVector& position) const override {
         const CLandscapeBase* grid = LogicGrid();
         return grid != nullptr ? grid->GetSectorID(1, 4, position, 1) : 0;

@@ -215,6 +215,13 @@ TEST_F(SampleMapTest, ARoadOnTheSampleMapMarksTheGridAndClearsItsBand) {
     EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(2000, 5600), true));
     EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(1900, 5600), true));
     EXPECT_FALSE(grid->HasRoadAt(EGL::C2DVector(2000, 6100), true));
+
+    // A single road point needs its 400 x 400 area inside the map.
+    int32_t code = -1;
+    EXPECT_FALSE(roads->GetRegions().CheckRoadPoint(1, 100, 2500, code));
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(roads->GetRegions().CheckRoadPoint(1, 2500, 2500, code));
+    EXPECT_EQ(code, 0);
     logic->Destroy();
 }
 
