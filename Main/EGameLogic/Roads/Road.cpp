@@ -160,16 +160,35 @@ C2DVector CRoad::FindTerritoryBorderPoint() const {
     const C2DVector& start = RoadPoints.First;
     const C2DVector& end = RoadPoints.Second;
     const C2DVector d = end - start;
-    const float lengthSquared = d.X * d.X + d.Y * d.Y;
-    if (!(lengthSquared > 0.0f)) return C2DVector(0, 0);
-    const C2DVector step = d * (kBorderStep / std::sqrt(lengthSquared));
-    CGridPosition previousCell = CCoordConverter::WorldVectorToCell(start);
+    // In double: a road from a file may be long enough to overflow floats.
+    const double dx = d.X;
+    const double dy = d.Y;
+    const double lengthSquared = dx * dx + dy * dy;
+    if (!(lengthSquared > 0.0) || !std::isfinite(lengthSquared)) return C2DVector(0, 0);
+    const double length = std::sqrt(lengthSquared);
+    const C2DVector unit(static_cast<float>(dx / length), static_cast<float>(dy / length));
+    const C2DVector step = unit * kBorderStep;
+    // Beyond the territory grid (a cell around the map) every position has
+    // no territory: the walk covers only the road's part over the map.
+    const CRoadManager* manager = CRoadManager::Get();
+    if (manager == nullptr) return C2DVector(0, 0);
+    const CRoadRegionArray& regions = manager->GetRegions();
+    float t0 = 0.0f;
+    float t1 = 0.0f;
+    const C2DVector margin(2.0f * kBorderStep + 100.0f, 2.0f * kBorderStep + 100.0f);
+    if (!ClipRayToBox(start, unit, static_cast<float>(length), C2DVector(0, 0) - margin,
+                      C2DVector(regions.GetMapWidth(), regions.GetMapHeight()) + margin, t0, t1)) {
+        return C2DVector(0, 0);
+    }
+    double walked = std::floor(static_cast<double>(t0) / kBorderStep) * kBorderStep;
+    C2DVector position = start + unit * static_cast<float>(walked);
+    CGridPosition previousCell = CCoordConverter::WorldVectorToCell(position);
     uint32_t previous = TerritoryAt(previousCell);
-    C2DVector walked(0, 0);
-    C2DVector position = start;
-    while (walked.X * walked.X + walked.Y * walked.Y < lengthSquared) {
+    const double lastWalked = static_cast<double>(t1) + kBorderStep;
+    while (walked * walked < lengthSquared) {
         position += step;
-        walked += step;
+        walked += kBorderStep;
+        if (walked > lastWalked) break;
         const CGridPosition cell = CCoordConverter::WorldVectorToCell(position);
         const uint32_t territory = TerritoryAt(cell);
         if (territory != previous) {

@@ -48,10 +48,23 @@ bool EndInSector(const C2DVector& end, const C2DVector& other, uint32_t sector, 
     if (own != 0) return false;
     const C2DVector d = other - end;
     const float length = d.GetLength();
-    const int32_t n = static_cast<int32_t>(std::lround(length * 0.01f));
-    if (n <= 3) return false;
+    if (!std::isfinite(length)) return false;
+    const double n = std::round(static_cast<double>(length) * 0.01);
+    if (n <= 3.0) return false;
     const C2DVector step = d * (kSectorWalkStep / length);
-    for (int32_t i = 1; i < n; ++i) {
+    // Only the points over the map can lie in a sector.
+    const CRoadManager* manager = CRoadManager::Get();
+    if (manager == nullptr) return false;
+    const CRoadRegionArray& regions = manager->GetRegions();
+    float t0 = 0.0f;
+    float t1 = 0.0f;
+    if (!ClipRayToBox(end, d * (1.0f / length), length, C2DVector(0, 0),
+                      C2DVector(regions.GetMapWidth(), regions.GetMapHeight()), t0, t1)) {
+        return false;
+    }
+    const double first = std::max(1.0, std::ceil(static_cast<double>(t0) / kSectorWalkStep));
+    const double last = std::min(n - 1.0, std::floor(static_cast<double>(t1) / kSectorWalkStep));
+    for (double i = first; i <= last; i += 1.0) {
         const C2DVector p = end + step * static_cast<float>(i);
         if (SectorOf(p) == sector) {
             out = p;

@@ -1,5 +1,7 @@
 #include "EGameLogic/Roads/RoadManager.h"
 
+#include <cmath>
+
 #include "EGameLogic/MapLoader/Loader.h"
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "TwLib/Serialization/Serializer.h"
@@ -52,7 +54,11 @@ void CRoadManager::SerializeState(Tw::ISerializer* serializer) {
 }
 
 uint32_t CRoadManager::CreateRoad(const CRoadCreator& creator) {
-    if (!(creator.Start.GetDistance(creator.End) > 0.0f)) return 0;
+    // Points that are no numbers, or infinite, make no road either.
+    if (!(creator.Start.GetDistance(creator.End) > 0.0f) || !std::isfinite(creator.Start.X) ||
+        !std::isfinite(creator.Start.Y) || !std::isfinite(creator.End.X) || !std::isfinite(creator.End.Y)) {
+        return 0;
+    }
     auto* road = new CRoad(creator.Trail, creator.Start, creator.End, creator.PlayerID, true);
     const uint32_t id = road->GetRoadID();
     if (id == 0) delete road;

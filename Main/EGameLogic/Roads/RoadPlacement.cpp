@@ -158,6 +158,9 @@ bool CRoadRegionArray::CheckRoadPlacement(int32_t player, bool trail, float endX
         return fail(16);
     }
     IRoadWorld& world = GetRoadWorld();
+    // No territory lies beyond the map: a road reaching out of it is refused
+    // before its points are walked.
+    if (m_MapWidth > 0.0f && (!IsInsideMap(start) || !IsInsideMap(target))) return fail(8);
     const C2DVector direction = (target - start) * (1.0f / length);
     const int32_t steps = static_cast<int32_t>(std::floor(length / kTerritoryStep));
     for (int32_t i = 0; i < steps; ++i) {

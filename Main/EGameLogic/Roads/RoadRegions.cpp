@@ -56,6 +56,32 @@ uint32_t GetBoxOutcode(const C2DVector& p, const C2DVector& lo, const C2DVector&
     return code;
 }
 
+bool ClipRayToBox(const C2DVector& origin, const C2DVector& unit, float length, const C2DVector& lo,
+                  const C2DVector& hi, float& t0, float& t1) {
+    if (!std::isfinite(origin.X) || !std::isfinite(origin.Y) || !std::isfinite(unit.X) || !std::isfinite(unit.Y) ||
+        !std::isfinite(length)) {
+        return false;
+    }
+    t0 = 0.0f;
+    t1 = length;
+    const float o[2] = {origin.X, origin.Y};
+    const float d[2] = {unit.X, unit.Y};
+    const float l[2] = {lo.X, lo.Y};
+    const float h[2] = {hi.X, hi.Y};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (d[axis] == 0.0f) {
+            if (o[axis] < l[axis] || o[axis] > h[axis]) return false;
+            continue;
+        }
+        float a = (l[axis] - o[axis]) / d[axis];
+        float b = (h[axis] - o[axis]) / d[axis];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+    }
+    return t0 <= t1;
+}
+
 bool ClipSegmentToBox(C2DVector a, C2DVector b, const C2DVector& lo, const C2DVector& hi) {
     uint32_t codeA = GetBoxOutcode(a, lo, hi);
     uint32_t codeB = GetBoxOutcode(b, lo, hi);
@@ -185,6 +211,7 @@ bool CRoadRegionArray::RegionHasRoads(int32_t index) const {
 
 void CRoadRegionArray::CollectRegionsOfRect(float x1, float y1, float x2, float y2,
                                             std::set<int32_t>& indices) const {
+    if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
     const auto clampX = [this](float x) { return std::clamp(x, 0.0f, m_MapWidth); };
     const auto clampY = [this](float y) { return std::clamp(y, 0.0f, m_MapHeight); };
     x1 = clampX(x1);

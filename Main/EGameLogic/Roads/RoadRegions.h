@@ -62,6 +62,12 @@ public:
     int32_t GetRegionsY() const { return m_RegionsY; }
     bool RegionHasRoads(int32_t index) const;
     uint32_t GetNumberOfChanges() const { return NumberOfChanges; }
+    // The map's extent in world units (0 before Init).
+    float GetMapWidth() const { return m_MapWidth; }
+    float GetMapHeight() const { return m_MapHeight; }
+    bool IsInsideMap(const C2DVector& position) const {
+        return position.X >= 0.0f && position.Y >= 0.0f && position.X <= m_MapWidth && position.Y <= m_MapHeight;
+    }
 
     // The regions of the rectangle of two corners (any order), clamped to
     // the map.
@@ -115,6 +121,10 @@ float GetRoadMinimumLength();
 // Cohen-Sutherland: clips the segment against the box [lo, hi]; true when a
 // piece of it lies inside.
 bool ClipSegmentToBox(C2DVector a, C2DVector b, const C2DVector& lo, const C2DVector& hi);
+// The part [t0, t1] of [0, length] where origin + t x unit lies in the box
+// [lo, hi]; false when there is none (or a value is not finite).
+bool ClipRayToBox(const C2DVector& origin, const C2DVector& unit, float length, const C2DVector& lo,
+                  const C2DVector& hi, float& t0, float& t1);
 // The outcode bits of a point against the box: 1 left, 2 right, 4 below, 8
 // above.
 uint32_t GetBoxOutcode(const C2DVector& p, const C2DVector& lo, const C2DVector& hi);

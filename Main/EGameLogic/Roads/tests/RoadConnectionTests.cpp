@@ -115,6 +115,24 @@ TEST_F(RoadConnectionTest, AGridIsCrossedThroughTheOverflowList) {
     EXPECT_FLOAT_EQ(r.Length, 2.0f * kStep * (kSide - 1));
 }
 
+// A road end on the blocked line is moved along the road, in steps of 100,
+// to the first point in the sector; a road reaching far beyond the map is
+// walked only over the map.
+TEST_F(RoadConnectionTest, RoadEndsOutsideTheSectorMoveIntoIt) {
+    MakeRoad(25050, 1000, 20000, 1000);
+    MakeRoad(25050, 3000, 25050, 3300);  // too short to walk
+    MakeRoad(1000, 9000, 1e30f, 9000);
+    EGL::CRoadWaypointGraph graph(0.0f, 0.0f, -1.0f);
+    graph.AddRoadsOfSector(1, false);
+    graph.Finalize();
+    EXPECT_GE(graph.FindNode(C2DVector(24950, 1000)), 0);
+    EXPECT_GE(graph.FindNode(C2DVector(20000, 1000)), 0);
+    EXPECT_EQ(graph.FindNode(C2DVector(25050, 1000)), -1);
+    EXPECT_EQ(graph.FindNode(C2DVector(25050, 3300)), -1);
+    EXPECT_EQ(graph.GetNodes().size(), 2u);
+    EXPECT_EQ(Ask(C2DVector(1000, 9000), C2DVector(20000, 9000), false, 100.0f).Code, 2);
+}
+
 TEST_F(RoadConnectionTest, GraphEdgesAreUndirectedAndNotRepeated) {
     EGL::CRoadWaypointGraph graph(0.0f, 800.0f, -1.0f);
     EXPECT_TRUE(graph.AddEdge(C2DVector(0, 0), C2DVector(100, 0)));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "EGameLogic/Roads/tests/RoadTestSupport.h"
@@ -39,6 +40,33 @@ TEST_F(RoadsTest, StartEqualToEndMakesNoRoad) {
     EXPECT_EQ(MakeRoad(500, 500, 500, 500), 0u);
     EXPECT_TRUE(World.Marks.empty());
     EXPECT_EQ(Manager->GetNumberOfItems(), 0);
+}
+
+TEST_F(RoadsTest, PointsThatAreNoNumbersMakeNoRoad) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(MakeRoad(nan, 0, 100, 100), 0u);
+    EXPECT_EQ(MakeRoad(0, 0, inf, 100), 0u);
+    EXPECT_EQ(Manager->GetNumberOfItems(), 0);
+}
+
+// A road from a file may reach far beyond the map: the border walk covers
+// only the map (it would take 1e28 steps otherwise).
+TEST_F(RoadsTest, TheBorderWalkOfAFarRoadStaysOnTheMap) {
+    World.Territory = [](int32_t column, int32_t row) -> uint32_t {
+        return column < 0 || row < 0 || column >= 512 || row >= 512 ? 256u : (column < 100 ? 1u : 2u);
+    };
+    const uint32_t id = MakeRoad(500, 700, 1e30f, 700);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(Road(id)->FindTerritoryBorderPoint(), C2DVector(9950, 700));
+    Manager->SplitRoadAtTerritoryBorders(id);
+    // At the border and where the map ends.
+    EXPECT_EQ(Manager->GetNumberOfItems(), 3);
+    float x = 0;
+    float y = 0;
+    int32_t code = -1;
+    EXPECT_FALSE(Regions().CheckRoadPlacement(1, false, 1e30f, 900, x, y, 500, 900, -1.0f, code));
+    EXPECT_EQ(code, 8);
 }
 
 TEST_F(RoadsTest, SplitRoadOnlyAtInnerPointsOfSplittableRoads) {
