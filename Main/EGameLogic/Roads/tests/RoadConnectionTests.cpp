@@ -4,6 +4,8 @@
 
 #include "EGameLogic/Roads/RoadConnection.h"
 #include "EGameLogic/Roads/tests/RoadTestSupport.h"
+#include "Script/Bindings/ScriptBinding.h"
+#include "Script/Lua/tests/LuaTestSupport.h"
 
 namespace {
 
@@ -145,6 +147,47 @@ TEST_F(RoadConnectionTest, GraphEdgesAreUndirectedAndNotRepeated) {
     EXPECT_EQ(graph.FindNode(C2DVector(100, 1)), -1);
     // Joined within 800 after sorting: (0,500) and (100,0).
     EXPECT_EQ(graph.GetNodes()[2].Neighbours.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+class RoadConnectionScript : public EScrTest::CLuaTest {
+protected:
+    void SetUp() override {
+        CLuaTest::SetUp();
+        EScr::RegisterScriptBindings(EScr::GetLogicScriptBindingList(), m_State, "Logic");
+        m_Manager = EGL::CRoadManager::Create();
+        ASSERT_NE(m_Manager, nullptr);
+        m_Manager->Reset(512, 512);
+        EGL::CRoadCreator creator;
+        creator.Start = C2DVector(1000, 1000);
+        creator.End = C2DVector(5000, 1000);
+        creator.Trail = true;
+        m_Manager->CreateRoad(creator);
+    }
+    void TearDown() override {
+        m_Manager.reset();
+        CLuaTest::TearDown();
+    }
+    std::unique_ptr<EGL::CRoadManager> m_Manager;
+};
+
+TEST_F(RoadConnectionScript, AnswersFoundAndLength) {
+    Run("found, length = Logic.DoesRoadConnectionExist(1000, 1000, 5000, 1000, false, 100)");
+    EXPECT_EQ(Global("found"), "true");
+    EXPECT_EQ(Global("length"), "4000");
+    Run("found, length = Logic.DoesRoadConnectionExist(1000, 1000, 5000, 1000, true, 100)");
+    EXPECT_EQ(Global("found"), "false");
+    EXPECT_EQ(Global("length"), "0");
+    // The default radius of 1000 reaches from one position to the other.
+    Run("found, length = Logic.DoesRoadConnectionExist(1000, 1000, 1800, 1000, true)");
+    EXPECT_EQ(Global("found"), "true");
+    Run("found = Logic.DoesRoadConnectionExist(1000, 1000, 5000, 1000, false, nil, 3000)");
+    EXPECT_EQ(Global("found"), "false");
+    Run("found = Logic.DoesRoadConnectionExist(1000, 1000, 5000, 1000, false, -1)");
+    EXPECT_EQ(Global("found"), "false");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
+#include "EGameLogic/Roads/RoadsDisplay.h"
 #include "EGameLogic/Roads/tests/RoadTestSupport.h"
 
 namespace {
@@ -183,6 +185,32 @@ TEST_F(RoadRegionsTest, RoadCrossingTestKeepsToTheBoxEdges) {
                                           1.5707964f));
     // A box inside the road's thin quadrilateral crosses no edge.
     EXPECT_FALSE(region->AnyRoadCrossesBox(C2DVector(0, 0), C2DVector(999.9f, 1500), C2DVector(1000.1f, 1600), 0.0f));
+}
+
+TEST_F(RoadRegionsTest, TheDisplayWalksARegionsRoads) {
+    const EGL::CRoadsDisplay display;
+    const uint32_t a = MakeRoad(1000, 1000, 2000, 1000, 1, true);
+    const uint32_t b = MakeRoad(1000, 1500, 2000, 1500);
+    EXPECT_TRUE(display.RegionHasRoads(0, 0));
+    EXPECT_FALSE(display.RegionHasRoads(5, 5));
+    EXPECT_FALSE(display.RegionHasRoads(-1, 0));
+    EXPECT_FALSE(display.RegionHasRoads(16, 0));
+    EXPECT_EQ(display.GetModificationCounter(0, 0), 2u);
+    EXPECT_EQ(display.GetModificationCounter(0, 99), 0u);
+    std::unique_ptr<EGL::IRoadDisplayIterator> it(display.CreateRoadIterator(0, 0));
+    EXPECT_EQ(it->GetCurrent(), nullptr);
+    ASSERT_TRUE(it->Next());
+    EXPECT_EQ(it->GetCurrent()->GetRoadID(), a);
+    EXPECT_TRUE(it->GetCurrent()->GetIsTrail());
+    ASSERT_TRUE(it->Next());
+    EXPECT_EQ(it->GetCurrent()->GetStartPoint(), C2DVector(1000, 1500));
+    EXPECT_EQ(it->GetCurrent()->GetRoadID(), b);
+    EXPECT_FALSE(it->Next());
+    EXPECT_EQ(it->GetCurrent(), nullptr);
+    EXPECT_FALSE(it->Next());
+    std::unique_ptr<EGL::IRoadDisplayIterator> outside(display.CreateRoadIterator(-3, 2));
+    EXPECT_FALSE(outside->Next());
+    EXPECT_EQ(outside->GetCurrent(), nullptr);
 }
 
 TEST_F(RoadRegionsTest, RoadPointCodes) {
