@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Buildings/tests/BuildingTestWorld.h"
+#include "EGameLogic/Landscape/BuildingPlacement.h"
+#include "EGameLogic/Landscape/BuildingPlacementCheck.h"
+#include "EGameLogic/Landscape/FreeBuildingPosPredicate.h"
+#include "EGameLogic/Landscape/LogicLandscape.h"
+#include "EGameLogic/Landscape/tests/LandscapeTestSupport.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "Pathfinding/Search/GridPositionSearch.h"
+
+namespace {
+
+using namespace EGL;
+using namespace EGL::PlacementStates;
+
+// The placement types of the fixture (after the building world's types).
+enum : uint32_t {
+    TypePlain = BuildingTest::TypeLastBuilding,  // areas (-200, -200)-(200, 200), no levelling
+    TypeNoMilitary,                              // CannotBePlacedOnMilitaryUnits
+    TypeOuterRim,                                // CanBeBuildOnOuterRim
+    TypeFertile,                                 // RequiresFertileSoilToBuild
+    TypeFlatten,                                 // FlattenOnBuild
+    TypeWall,                                    // category Wall
+    TypeCross,                                   // a thin bar (-500, -40)-(500, 40)
+    TypeStorehouse,                              // category 8, entrance in front
+};
+
+std::string Areas(const char* lo, const char* hi) {
+    const std::string rect = std::string("<Blocked1>") + lo + "</Blocked1><Blocked2>" + hi + "</Blocked2>";
+    return "<AccessCategory>AccessCategoryBuilding</AccessCategory><BlockingAreas><BlockingArea>" + rect +
+           "</BlockingArea></BlockingAreas><BuildBlockingAreas><BuildBlockingArea>" + rect +
+           "</BuildBlockingArea></BuildBlockingAreas>";
+}
+const std::string kPlain = Areas("<X>-200</X><Y>-200</Y>", "<X>200</X><Y>200</Y>") +
+                           "<ApproachPos><X>0</X><Y>-300</Y></ApproachPos>";
+const std::string kNoLevelling = "<FlattenOnBuild>false</FlattenOnBuild>";
+
+// The building world over a real landscape of 257 x 257 nodes (25,600 world
+// units, flat at the new-map height) with city terrain delta 10, outer rim
+// delta 300, smoothing 100 over 3 nodes; city level 2000 for player 1.
+class CPlacementCheckTest : public BuildingTest::CBuildingWorld {
+protected:
+    void SetUp() override {
+        CBuildingWorld::SetUp();
+        m_Host.SetLogicValues({{"MaxDeltaForCityTerrain", "10"}, {"MaxDeltaForOuterRimTerrain", "300"},
+                               {"MaxSmoothHeight", "100"}, {"SmoothBorder", "3"}, {"BuildingHeightChoiceRange", "0"}});
+        m_PreviousCache = SetRectangleAreaDefinitionCache(&m_Cache);
+        m_Landscape = std::make_unique<CLandscape>(&m_Host, 257, 257);
+        m_Landscape->RecomputeAllTerrainBlocking();
+        m_Landscape->FinishPathfindingUpdate();
+        m_Context.Landscape = m_Landscape.get();
+        m_Context.CityLevels = m_Levels;
+
+        AddBuildingType(TypePlain, "B_Plain", kPlain + kNoLevelling);
+        AddBuildingType(TypeNoMilitary, "B_NoMilitary",
+                        kPlain + kNoLevelling + "<CannotBePlacedOnMilitaryUnits>true</CannotBePlacedOnMilitaryUnits>");
+        AddBuildingType(TypeOuterRim, "B_OuterRim",
+                        kPlain + kNoLevelling + "<CanBeBuildOnOuterRim>true</CanBeBuildOnOuterRim>");
+        AddBuildingType(TypeFertile, "B_Fertile",
+                        kPlain + kNoLevelling + "<RequiresFertileSoilToBuild>true</RequiresFertileSoilToBuild>");
+        AddBuildingType(TypeFlatten, "B_Flatten", kPlain + "<FlattenOnBuild>true</FlattenOnBuild>");
+        AddBuildingType(TypeWall, "B_Wall", kPlain + kNoLevelling);
+        SetCategories(TypeWall, {kEntityCategoryWall});
+        AddBuildingType(TypeCross, "B_Cross", Areas("<X>-500</X><Y>-40</Y>", "<X>500</X><Y>40</Y>") + kNoLevelling);
+        AddBuildingType(TypeStorehouse, "B_Storehouse", kPlain + kNoLevelling);
+        SetCategories(TypeStorehouse, {CEntityManager::kCategoryStorehouse});
+        m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+    }
+    void TearDown() override {
+        CBuildingWorld::TearDown();
+        m_Landscape.reset();
+        SetRectangleAreaDefinitionCache(m_PreviousCache);
+    }
+
+    int32_t State(uint32_t type, C2DVector at, uint32_t flags = 0, int32_t player = 1, float orientation = 0.0f) {
+        return GetBuildingPlacementState(m_Context, type, player, at, orientation, flags);
+    }
+    void SetHeights(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t height) {
+        for (int32_t y = y0; y <= y1; ++y) {
+            for (int32_t x = x0; x <= x1; ++x) m_Landscape->GetTerrainHiRes()->SetHeight(x, y, static_cast<uint16_t>(height));
+        }
+    }
+    void SetWord(int32_t x, int32_t y, uint32_t word) {
+        m_Landscape->GetPathfindingSystem().GetGrid().SetCellRaw(x, y, word);
+    }
+    // Territory 1 (player 1) covers columns 0..99, territory 2 (player 2)
+    // columns 100 and beyond.
+    void TwoTerritories() {
+        const uint32_t mine = m_Territories.CreateTerritory(1, "Mine", 0xFF0000FFu);
+        const uint32_t theirs = m_Territories.CreateTerritory(2, "Theirs", 0xFFFF0000u);
+        for (int32_t row = 0; row < 256; ++row) {
+            for (int32_t column = 0; column < 256; ++column) {
+                m_Territories.SetTerritoryIDAt(column < 100 ? mine : theirs, column, row);
+            }
+        }
+    }
+
+    EPathTest::CRecordingTilingScope m_Tilings;
+    EGLTest::CFakeLandscapeHost m_Host;
+    CRectangleAreaDefinitionCache m_Cache{m_Host};
+    CRectangleAreaDefinitionCache* m_PreviousCache = nullptr;
+    std::unique_ptr<CLandscape> m_Landscape;
+    std::vector<int32_t> m_Levels;
+    SPlacementContext m_Context;
+    const C2DVector m_At{5000, 5000};
+};
+
+TEST_F(CPlacementCheckTest, PlainBuildingOnFlatGroundIsOK) {
+    EXPECT_EQ(State(TypePlain, m_At, 0x3C), PlacementStateOK);
+    EXPECT_EQ(State(TypeFlatten, m_At, 0x3C), PlacementStateOK);
+    EXPECT_EQ(State(999, m_At), PlacementStateUnknownProblem);  // no such type
+    // An entity type without building props.
+    EXPECT_EQ(State(BuildingTest::TypeDoodad, m_At), PlacementStateUnknownProblem);
+}
+
+TEST_F(CPlacementCheckTest, BuildingBase) {
+    const C2DVector at(6000, 6000);
+    // No base within a world unit: unknown problem, not a wrong base.
+    EXPECT_EQ(State(BuildingTest::TypeOnBase, at), PlacementStateUnknownProblem);
+    CEntity* base = Create(BuildingTest::TypeBase, at + C2DVector(0.5f, 0.0f), 0);
+    Create(BuildingTest::TypeFirmDoodad, C2DVector(7000, 7000), 0);
+    EXPECT_EQ(State(BuildingTest::TypeOnBase, C2DVector(7000, 7000)), PlacementStateWrongBuildingBase);
+    EXPECT_EQ(State(BuildingTest::TypeOnBase, at + C2DVector(2.0f, 0.0f)), PlacementStateUnknownProblem);
+    EXPECT_EQ(State(BuildingTest::TypeOnBase, at), PlacementStateOK);
+    EXPECT_TRUE(IsBuildingBaseFree(base->GetID()));
+    // A building on the base takes it.
+    Build(BuildingTest::TypeOnBase, base->GetPosition());
+    EXPECT_FALSE(IsBuildingBaseFree(base->GetID()));
+    EXPECT_EQ(State(BuildingTest::TypeOnBase, at), PlacementStateBuildingBaseOccupied);
+    EXPECT_FALSE(IsBuildingBaseFree(0));
+    EXPECT_TRUE(NeedsBuildingBase(BuildingTest::TypeOnBase));
+    EXPECT_FALSE(NeedsBuildingBase(TypePlain));
+    EXPECT_TRUE(IsAllowedBuildingBase(BuildingTest::TypeOnBase, BuildingTest::TypeBase));
+    EXPECT_FALSE(IsAllowedBuildingBase(BuildingTest::TypeOnBase, BuildingTest::TypeFirmDoodad));
+}
+
+TEST_F(CPlacementCheckTest, MapEdgeMargin) {
+    // The world is 25,600 wide; the areas reach 200 from the position.
+    struct Case {
+        C2DVector at;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{C2DVector(401, 5000), PlacementStateOK}, Case{C2DVector(400, 5000), PlacementStateBlocked},
+                          Case{C2DVector(5000, 25199), PlacementStateOK},
+                          Case{C2DVector(5000, 25200), PlacementStateBlocked},
+                          Case{C2DVector(25300, 5000), PlacementStateBlocked},
+                          Case{C2DVector(-100, 5000), PlacementStateBlocked}}) {
+        EXPECT_EQ(State(TypePlain, c.at), c.expected) << c.at.X << "," << c.at.Y;
+    }
+}
+
+TEST_F(CPlacementCheckTest, BlockedGroundUnderTheAreas) {
+    SetWord(51, 51, EPath::CellBlocked);
+    EXPECT_EQ(State(TypePlain, m_At), PlacementStateBlocked);
+    // Removable blocking passes only for types that may remove entities.
+    SetWord(51, 51, EPath::CellRemovable);
+    EXPECT_EQ(State(TypePlain, m_At), PlacementStateBlocked);
+    EXPECT_EQ(CheckBuildingPlacement(m_Context, TypePlain, 1, m_At, 0.0f, 0, 0, true), PlacementStateOK);
+    // Ground kept for a building that nothing blocks refuses.
+    SetWord(51, 51, EPath::CellBuildBlocked);
+    EXPECT_EQ(State(TypePlain, m_At), PlacementStateBlocked);
+    SetWord(51, 51, 0);
+    EXPECT_EQ(State(TypePlain, m_At), PlacementStateOK);
+}
+
+TEST_F(CPlacementCheckTest, MilitaryUnits) {
+    Create(LogicTest::TypeSoldier, m_At + C2DVector(100, 100), 2);
+    // Flags 0 skip the unit checks ...
+    EXPECT_EQ(State(TypePlain, m_At, 0), PlacementStateOK);
+    EXPECT_EQ(State(TypePlain, m_At, PlacementCheckFlags::MilitaryUnits), PlacementStateBlocked);
+    // ... but a type that cannot stand on military units always checks.
+    EXPECT_EQ(State(TypeNoMilitary, m_At, 0), PlacementStateBlocked);
+    // A settler is no military unit; a soldier outside the circle is not near.
+    EXPECT_EQ(State(TypeNoMilitary, C2DVector(8000, 8000), 0), PlacementStateOK);
+    Create(LogicTest::TypeSettler, C2DVector(8000, 8000), 2);
+    Create(LogicTest::TypeSoldier, C2DVector(8300, 8000), 2);
+    EXPECT_EQ(State(TypeNoMilitary, C2DVector(8000, 8000), 0), PlacementStateOK);
+}
+
+TEST_F(CPlacementCheckTest, UnitsOfOtherPlayers) {
+    // Player 2 is neutral towards player 1 (the fake's default).
+    CEntity* settler = Create(LogicTest::TypeSettler, m_At + C2DVector(50, 50), 2);
+    EXPECT_EQ(State(TypePlain, m_At, 0), PlacementStateOK);
+    EXPECT_EQ(State(TypePlain, m_At, PlacementCheckFlags::Units), PlacementStateBlocked);
+    m_Players.Diplomacy[{2, 1}] = 1;  // friendly
+    EXPECT_EQ(State(TypePlain, m_At, PlacementCheckFlags::Units), PlacementStateOK);
+    m_Players.Diplomacy[{2, 1}] = 3;  // hostile
+    EXPECT_EQ(State(TypePlain, m_At, PlacementCheckFlags::Units), PlacementStateBlocked);
+    // Own units and units without a player are never in the way.
+    settler->PlayerID = 1;
+    EXPECT_EQ(State(TypePlain, m_At, PlacementCheckFlags::Units), PlacementStateOK);
+    // The editor's player 0 treats every player's unit as foreign.
+    settler->PlayerID = 2;
+    EXPECT_EQ(State(TypePlain, m_At, PlacementCheckFlags::Units, 0), PlacementStateBlocked);
+}
+
+TEST_F(CPlacementCheckTest, OtherBuildings) {
+    Build(TypeCross, m_At);
+    // The same bar turned a quarter: the two cross without either holding a
+    // corner of the other.
+    const float quarter = std::numbers::pi_v<float> / 2.0f;
+    EXPECT_EQ(State(TypeCross, m_At, 0, 1, quarter), PlacementStateBlocked);
+    EXPECT_EQ(State(TypePlain, m_At + C2DVector(0, 260)), PlacementStateOK);
+    EXPECT_EQ(State(TypePlain, m_At + C2DVector(0, 230)), PlacementStateBlocked);
+    // Buildings with removable blocking are no obstacle.
+    Props(TypeCross).RemovableBlocking = true;
+    EXPECT_EQ(State(TypeCross, m_At, 0, 1, quarter), PlacementStateOK);
+}
+
+TEST_F(CPlacementCheckTest, Territory) {
+    TwoTerritories();
+    EXPECT_EQ(State(TypePlain, m_At, PlacementCheckFlags::Territory), PlacementStateOK);
+    EXPECT_EQ(State(TypePlain, C2DVector(12000, 5000), PlacementCheckFlags::Territory), PlacementStateWrongTerritory);
+    EXPECT_EQ(State(TypePlain, C2DVector(12000, 5000), PlacementCheckFlags::Territory, 2), PlacementStateOK);
+    // The building's square is player 1's but its area reaches into player
+    // 2's: the placement tests the square only, the area check (as the wall
+    // planner calls it) every square.
+    const C2DVector border(9900, 5000);
+    EXPECT_EQ(State(TypePlain, border, PlacementCheckFlags::Territory), PlacementStateOK);
+    const CBuildingProps& plain = Props(TypePlain);
+    EXPECT_EQ(CheckBuildBlockAreas(m_Context, plain.GetBuildBlockingAreas(), plain.GetBlockingAreas(), 1, border, 0.0f,
+                                   PlacementCheckFlags::Territory, false),
+              PlacementStateWrongTerritory);
+    EXPECT_EQ(CheckBuildBlockAreas(m_Context, plain.GetBuildBlockingAreas(), plain.GetBlockingAreas(), 1, border, 0.0f,
+                                   0, false),
+              PlacementStateOK);
+    // Square tests: a missing player may use any owned land; no land at all.
+    m_Players.Missing.insert(3);
+    EXPECT_TRUE(IsSquareTerritoryAllowed(3, 120, 50));
+    EXPECT_FALSE(IsSquareTerritoryAllowed(1, 120, 50));
+    EXPECT_FALSE(IsSquareTerritoryAllowed(1, 300, 50));
+    EXPECT_TRUE(IsPositionTerritoryAllowed(1, m_At));
+    EXPECT_FALSE(IsTerritoryAllowedForType(TypePlain, 3, 50, 50));
+}
+
+TEST_F(CPlacementCheckTest, TerritoryClaimedByPlacement) {
+    const uint32_t free = m_Territories.CreateTerritory(0, "Free", 0xFF00FF00u);
+    for (int32_t column = 40; column < 60; ++column) {
+        for (int32_t row = 40; row < 60; ++row) m_Territories.SetTerritoryIDAt(free, column, row);
+    }
+    m_Territories.SetTerritoryClaimable(free, true);
+    // Without a primary knight in the territory the claim fails.
+    EXPECT_FALSE(IsTerritoryAllowedForType(BuildingTest::TypeClaimer, 1, 50, 50));
+    EXPECT_FALSE(IsTerritoryAllowedForType(TypePlain, 1, 50, 50));  // owned by nobody
+    // The unowned whole map counts only while it is the only territory.
+    EXPECT_FALSE(IsTerritoryAllowedForType(TypePlain, 1, 10, 10));
+}
+
+TEST_F(CPlacementCheckTest, TerrainHeight) {
+    // A 30 high step under the area.
+    SetHeights(50, 40, 60, 60, 2030);
+    EXPECT_EQ(State(TypePlain, m_At), PlacementStateWrongCityLevel);
+    EXPECT_EQ(State(TypeOuterRim, m_At), PlacementStateOK);
+    EXPECT_EQ(State(TypeWall, m_At), PlacementStateOK);
+    // City level: within half the delta of the level.
+    SetHeights(40, 40, 60, 60, 2004);
+    m_Levels = {-1, 2000};
+    m_Context.CityLevels = m_Levels;
+    EXPECT_EQ(State(TypePlain, m_At), PlacementStateOK);
+    SetHeights(40, 40, 60, 60, 2006);
+    EXPECT_EQ(State(TypePlain, m_At), PlacementStateWrongCityLevel);
+    EXPECT_EQ(State(TypePlain, m_At, 0, 2), PlacementStateOK);  // no level for player 2
+}
+
+TEST_F(CPlacementCheckTest, Levelling) {
+    // A steep ramp cannot be levelled within "MaxSmoothHeight".
+    for (int32_t x = 0; x < 257; ++x) SetHeights(x, 0, x, 256, 2000 + 250 * (x % 2));
+    EXPECT_EQ(State(TypeOuterRim, m_At), PlacementStateOK);
+    Props(TypeOuterRim).FlattenOnBuild = true;
+    EXPECT_EQ(State(TypeOuterRim, m_At), PlacementStateTooSteep);
+    EXPECT_EQ(TestBoxPlacement(*m_Landscape, C2DVector(-200, -200), C2DVector(200, 200), m_At, 0.0f, false),
+              PlacementStateTooSteep);
+}
+
+TEST_F(CPlacementCheckTest, Fertility) {
+    EXPECT_EQ(GetFertilityState(*m_Landscape, TypePlain, 1, m_At, 0.0f), -1);
+    EXPECT_EQ(GetFertilityState(*m_Landscape, TypeFertile, 1, m_At, 0.0f), 0);
+    for (int32_t y = 0; y < 64; ++y) {
+        for (int32_t x = 0; x < 64; ++x) m_Landscape->GetTerrainLowRes()->SetTerrainType(CTerrainCursorLowRes(x, y), EGLTest::kFertileType);
+    }
+    m_Landscape->RecomputeAllTerrainBlocking();
+    m_Landscape->FinishPathfindingUpdate();
+    EXPECT_EQ(GetFertilityState(*m_Landscape, TypeFertile, 1, m_At, 0.0f), 2);
+}
+
+TEST_F(CPlacementCheckTest, ReachabilityFromTheStorehouse) {
+    const uint32_t flags = PlacementCheckFlags::Reachability;
+    EXPECT_EQ(State(TypePlain, m_At, flags), PlacementStateOK);  // no storehouse: nothing to reach
+    // The test tilings give squares of one row a sector per 16 squares: the
+    // entrance (5600, 4700) shares the approach square (50, 47)'s.
+    Build(TypeStorehouse, C2DVector(5600, 5000));
+    EXPECT_EQ(State(TypePlain, m_At, flags), PlacementStateOK);
+    // The storehouse's entrance walled in.
+    const CBuilding* storehouse = dynamic_cast<const CBuilding*>(
+        m_Manager->LookupEntityByID(m_Manager->GetStoreHouseID(1)));
+    ASSERT_NE(storehouse, nullptr);
+    CGridPosition door;
+    door.SetGridPositionFromWorld(storehouse->GetEntrancePosition());
+    SetWord(door.X, door.Y, EPath::CellBlocked);
+    EXPECT_EQ(State(TypePlain, m_At, flags), PlacementStateUnreachable);
+    EXPECT_EQ(State(TypePlain, m_At, flags, 2), PlacementStateOK);  // player 2 has none
+    SetWord(door.X, door.Y, 0);
+    EXPECT_EQ(State(TypePlain, m_At + C2DVector(0, 1000), flags), PlacementStateUnreachable);  // another sector
+    // A blocked approach square moves to the nearest free one, (49, 48).
+    SetWord(50, 47, EPath::CellBlocked);
+    EXPECT_TRUE(IsApproachConnected(*m_Landscape, m_At, C2DVector(4900, 4800), TypePlain, 1, 0.0f));
+    EXPECT_FALSE(IsApproachConnected(*m_Landscape, m_At, C2DVector(5000, 4700), TypePlain, 1, 0.0f));
+}
+
+// ---- the free-building-position predicate ------------------------------------------
+
+TEST_F(CPlacementCheckTest, FreeBuildingPosPredicate) {
+    const std::vector<CBlockingRect> own = {{C2DVector(-100, -100), C2DVector(100, 100)}};
+    const std::vector<CBlockingRect> outer = {{C2DVector(-300, -300), C2DVector(300, 300)}};
+    CFreeBuildingPosPredicate free(*m_Landscape, own, outer, 0.0f, false, false);
+    EXPECT_EQ(free.GetBoundsMin(), C2DVector(-100, -100));
+    EXPECT_EQ(free.GetBoundsMax(), C2DVector(100, 100));
+    EXPECT_TRUE(free.Test(50, 50));
+    EXPECT_FALSE(free.Test(-1, 50));
+    EXPECT_FALSE(free.Test(50, 257));
+    // Ground kept for another building refuses in the outer areas; squares
+    // under another building (blocked and kept) pass.
+    SetWord(53, 50, EPath::CellBuildBlocked);
+    EXPECT_FALSE(free.Test(50, 50));
+    SetWord(53, 50, EPath::CellBuildBlocked | EPath::CellBlocked);
+    EXPECT_TRUE(free.Test(50, 50));
+    // Removable blocking under the own areas passes only with the option.
+    SetWord(50, 50, EPath::CellRemovable);
+    EXPECT_FALSE(free.Test(50, 50));
+    CFreeBuildingPosPredicate removing(*m_Landscape, own, outer, 0.0f, false, true);
+    EXPECT_TRUE(removing.Test(50, 50));
+    // Near the map edge only the squares inside the grid count (the
+    // landscape's blocked border taken away).
+    for (int32_t k = 0; k < 8; ++k) {
+        SetWord(k, 0, 0);
+        SetWord(0, k, 0);
+    }
+    EXPECT_TRUE(free.Test(1, 1));
+    SetWord(0, 4, EPath::CellBlocked);
+    EXPECT_FALSE(free.Test(1, 1));
+    // No areas: (0, 0) bounds, every inside square.
+    CFreeBuildingPosPredicate none(*m_Landscape, {}, {}, 0.0f, false, false);
+    EXPECT_EQ(none.GetBoundsMax(), C2DVector());
+    EXPECT_TRUE(none.Test(50, 50));
+}
+
+TEST_F(CPlacementCheckTest, FreeBuildingPosPredicateGroundCheckInARingSearch) {
+    // Steep ground west of column 60: only the placement check refuses it.
+    for (int32_t x = 0; x < 60; ++x) SetHeights(x, 0, x, 256, 2000 + 400 * (x % 2));
+    const std::vector<CBlockingRect> own = {{C2DVector(-200, -200), C2DVector(200, 200)}};
+    CFreeBuildingPosPredicate plain(*m_Landscape, own, own, 0.0f, false, false);
+    CFreeBuildingPosPredicate checked(*m_Landscape, own, own, 0.0f, true, false);
+    EXPECT_TRUE(plain.Test(50, 50));
+    EXPECT_FALSE(checked.Test(50, 50));
+    EXPECT_TRUE(checked.Test(80, 50));
+    int32_t x = -1;
+    int32_t y = -1;
+    ASSERT_TRUE(EPath::FindGridPositionNear(m_Landscape->GetGrid(), 50, 50, x, y, 0, 40, checked));
+    EXPECT_GT(x, 60);
+    EXPECT_FALSE(EPath::FindGridPositionNear(m_Landscape->GetGrid(), 30, 50, x, y, 0, 5, checked));
+    EXPECT_EQ(x, -1);
+    // Over the logic's landscape when none is given.
+    CLandscape* previous = SetLogicLandscape(m_Landscape.get());
+    CFreeBuildingPosPredicate logic(own, own, 0.0f, true, false);
+    EXPECT_FALSE(logic.Test(50, 50));
+    EXPECT_TRUE(logic.Test(80, 50));
+    SetLogicLandscape(previous);
+}
+
+}  // namespace
