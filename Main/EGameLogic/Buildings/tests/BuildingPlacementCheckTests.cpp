@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "EGameLogic/Landscape/BuildingPlacementCheck.h"
 #include "EGameLogic/Landscape/FreeBuildingPosPredicate.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
+#include "EGameLogic/Landscape/PlacementSnapping.h"
 #include "EGameLogic/Landscape/tests/LandscapeTestSupport.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "Pathfinding/Search/GridPositionSearch.h"
@@ -48,7 +50,8 @@ protected:
     void SetUp() override {
         CBuildingWorld::SetUp();
         m_Host.SetLogicValues({{"MaxDeltaForCityTerrain", "10"}, {"MaxDeltaForOuterRimTerrain", "300"},
-                               {"MaxSmoothHeight", "100"}, {"SmoothBorder", "3"}, {"BuildingHeightChoiceRange", "0"}});
+                               {"MaxSmoothHeight", "100"}, {"SmoothBorder", "3"}, {"BuildingHeightChoiceRange", "0"},
+                               {"BuildingPlacementRoadSnapDistance", "300"}});
         m_PreviousCache = SetRectangleAreaDefinitionCache(&m_Cache);
         m_Landscape = std::make_unique<CLandscape>(&m_Host, 257, 257);
         m_Landscape->RecomputeAllTerrainBlocking();
@@ -370,6 +373,118 @@ TEST_F(CPlacementCheckTest, FreeBuildingPosPredicateGroundCheckInARingSearch) {
     EXPECT_FALSE(logic.Test(50, 50));
     EXPECT_TRUE(logic.Test(80, 50));
     SetLogicLandscape(previous);
+}
+
+// ---- snapping --------------------------------------------------------------------------
+
+// Straight roads; a road's own snap offset is (factor, road index).
+class CFakeRoads : public IPlacementRoads {
+public:
+    bool FindNearestRoadPoint(const C2DVector& p, float distance, C2DVector& point) const override {
+        bool found = false;
+        for (const SPlacementRoad& road : Roads) {
+            const C2DVector d = road.End - road.Start;
+            float t = ((p.X - road.Start.X) * d.X + (p.Y - road.Start.Y) * d.Y) / (d.X * d.X + d.Y * d.Y);
+            t = std::clamp(t, 0.0f, 1.0f);
+            const C2DVector q = road.Start + d * t;
+            if (q.GetDistance(p) <= distance) {
+                distance = q.GetDistance(p);
+                point = q;
+                found = true;
+            }
+        }
+        return found;
+    }
+    void ForEachRoadInBox(const C2DVector& lo, const C2DVector& hi,
+                          const std::function<void(const SPlacementRoad&)>& visit) const override {
+        for (const SPlacementRoad& road : Roads) {
+            if (std::max(road.Start.X, road.End.X) >= lo.X && std::min(road.Start.X, road.End.X) <= hi.X &&
+                std::max(road.Start.Y, road.End.Y) >= lo.Y && std::min(road.Start.Y, road.End.Y) <= hi.Y) {
+                visit(road);
+            }
+        }
+    }
+    void AppendRoadSnapOffsets(const SPlacementRoad& road, const C2DVector&, float factor,
+                               std::vector<C2DVector>& out) const override {
+        out.push_back(C2DVector(factor, static_cast<float>(&road - Roads.data())));
+    }
+    std::vector<SPlacementRoad> Roads;
+};
+
+class CPlacementSnapTest : public CPlacementCheckTest {
+protected:
+    void SetUp() override {
+        CPlacementCheckTest::SetUp();
+        m_PreviousRoads = SetPlacementRoads(&m_Roads);
+    }
+    void TearDown() override {
+        SetPlacementRoads(m_PreviousRoads);
+        CPlacementCheckTest::TearDown();
+    }
+    CFakeRoads m_Roads;
+    IPlacementRoads* m_PreviousRoads = nullptr;
+};
+
+TEST_F(CPlacementSnapTest, SnapToRoad) {
+    float x = 0.0f;
+    float y = 0.0f;
+    float turned = 0.0f;
+    // No road: the inputs come back.
+    EXPECT_FALSE(SnapBuildingToRoad(*m_Landscape, TypePlain, 5000, 5250, 1.0f, x, y, turned, -1.0f));
+    EXPECT_EQ(C2DVector(x, y), C2DVector(5000, 5250));
+    EXPECT_EQ(turned, 1.0f);
+    m_Roads.Roads.push_back({C2DVector(3000, 5000), C2DVector(7000, 5000)});
+    // -1 takes "BuildingPlacementRoadSnapDistance" (300): 250 away is near, 350 is not.
+    EXPECT_FALSE(SnapBuildingToRoad(*m_Landscape, TypePlain, 5000, 5350, 1.0f, x, y, turned, -1.0f));
+    EXPECT_EQ(C2DVector(x, y), C2DVector(5000, 5350));
+    EXPECT_FALSE(SnapBuildingToRoad(*m_Landscape, TypePlain, 5000, 5250, 1.0f, x, y, turned, 200.0f));
+    EXPECT_FALSE(SnapBuildingToRoad(*m_Landscape, BuildingTest::TypeDoodad, 5000, 5250, 1.0f, x, y, turned, -1.0f));
+    ASSERT_TRUE(SnapBuildingToRoad(*m_Landscape, TypePlain, 5000, 5250, 1.0f, x, y, turned, -1.0f));
+    // Across the line to the road: the front edge (y = -200) 120 from the road.
+    EXPECT_NEAR(turned, 0.0f, 1e-5f);
+    EXPECT_NEAR(x, 5000.0f, 1e-3f);
+    EXPECT_NEAR(y, 5320.0f, 1e-3f);
+    // From the other side the building turns round and stands below.
+    ASSERT_TRUE(SnapBuildingToRoad(*m_Landscape, TypePlain, 5000, 4800, 0.0f, x, y, turned, -1.0f));
+    EXPECT_NEAR(turned, std::numbers::pi_v<float>, 1e-5f);
+    EXPECT_NEAR(y, 4680.0f, 1e-3f);
+    // On the road point itself it is pushed to its own side.
+    ASSERT_TRUE(SnapBuildingToRoad(*m_Landscape, TypePlain, 5000, 5000, 0.0f, x, y, turned, -1.0f));
+    EXPECT_NEAR(C2DVector(x, y).GetDistance(C2DVector(5000, 5000)), 320.0f, 1e-2f);
+}
+
+TEST_F(CPlacementSnapTest, OrientationAlongTheRoadWhoseEndIsTheRoadPoint) {
+    const C2DVector r(5000, 5000);
+    const C2DVector p(5300, 5500);
+    const float across = C2DVector(p.Y - r.Y, r.X - p.X).GetAngle();
+    m_Roads.Roads.push_back({C2DVector(3000, 5000), r});
+    EXPECT_FLOAT_EQ(GetRoadSnapOrientation(p, r), across);  // one end only
+    m_Roads.Roads.push_back({r, C2DVector(5000, 7000)});
+    EXPECT_FLOAT_EQ(GetRoadSnapOrientation(p, r), GetRoadDirectionFacing(r, C2DVector(5000, 7000), p));
+    // Roads not in use do not count.
+    m_Roads.Roads.back().InUse = false;
+    EXPECT_FLOAT_EQ(GetRoadSnapOrientation(p, r), across);
+}
+
+TEST_F(CPlacementSnapTest, SnapOffsetsInOrder) {
+    Build(TypePlain, C2DVector(5000, 5000));
+    m_Roads.Roads.push_back({C2DVector(5000, 6000), C2DVector(7000, 6000)});
+    SetWord(60, 50, EPath::CellBlocked);
+    SetWord(61, 50, EPath::CellBlocked | EPath::CellBuildBlocked);  // kept for a building: never used
+    const C2DVector p(5500, 5000);
+    std::vector<C2DVector> offsets;
+    CollectPlacementSnapOffsets(*m_Landscape, p, offsets);
+    ASSERT_EQ(offsets.size(), 4u + 1u + 4u);
+    // The building's area grown by 50: corners (-250, -250), (-250, 250), (250, -250), (250, 250).
+    EXPECT_EQ(offsets[0], p - C2DVector(4750, 4750));
+    EXPECT_EQ(offsets[1], p - C2DVector(4750, 5250));
+    EXPECT_EQ(offsets[2], p - C2DVector(5250, 4750));
+    EXPECT_EQ(offsets[3], p - C2DVector(5250, 5250));
+    EXPECT_EQ(offsets[4], C2DVector(0.6f, 0.0f));
+    EXPECT_EQ(offsets[5], p - C2DVector(5925, 4925));
+    offsets.clear();
+    CollectPlacementSnapOffsets(*m_Landscape, C2DVector(-10, 5000), offsets);
+    EXPECT_TRUE(offsets.empty());
 }
 
 }  // namespace
