@@ -103,6 +103,15 @@ bool IsWallType(uint32_t type);
 // The bounds of the type's build-blocking areas; (0, 0), (0, 0) without.
 void GetBuildBlockBounds(uint32_t type, C2DVector& min, C2DVector& max);
 
+// The building whose ground height a new platform at the position takes,
+// among the buildings within the larger of "BuildingHeightChoiceRange" and
+// "MarketHeightChoiceRange" in the sector of the position's square (types
+// of the category "DoesntAffectCityHeight" skipped): the nearest
+// marketplace when it lies within "MarketHeightChoiceRange", else the
+// nearest other building met before any marketplace.  False when there is
+// none (or both ranges are 0).
+bool FindHeightReferenceBuilding(const CLandscape& landscape, const C2DVector& position, C2DVector& reference);
+
 // The landscape's box test: 0 when the box [boxMin, boxMax], turned by the
 // angle and placed at the position, can be levelled for a building (option:
 // entities on the ground may be removed), else PlacementStateTooSteep.

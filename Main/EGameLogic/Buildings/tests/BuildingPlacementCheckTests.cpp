@@ -11,9 +11,12 @@
 #include "EGameLogic/Landscape/FreeBuildingPosPredicate.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Landscape/PlacementSnapping.h"
+#include "EGameLogic/Landscape/TerrainFlattening.h"
+#include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Landscape/tests/LandscapeTestSupport.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "Pathfinding/Search/GridPositionSearch.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
 
 namespace {
 
@@ -30,6 +33,7 @@ enum : uint32_t {
     TypeWall,                                    // category Wall
     TypeCross,                                   // a thin bar (-500, -40)-(500, 40)
     TypeStorehouse,                              // category 8, entrance in front
+    TypeMarket,                                  // category 2 (marketplace)
 };
 
 std::string Areas(const char* lo, const char* hi) {
@@ -47,6 +51,10 @@ const std::string kNoLevelling = "<FlattenOnBuild>false</FlattenOnBuild>";
 // delta 300, smoothing 100 over 3 nodes; city level 2000 for player 1.
 class CPlacementCheckTest : public BuildingTest::CBuildingWorld {
 protected:
+    // The file system the logic properties' reader asks for, gone with the
+    // test (so that later tests install their own).
+    Tw::CFileSystemMgr m_Files;
+
     void SetUp() override {
         CBuildingWorld::SetUp();
         m_Host.SetLogicValues({{"MaxDeltaForCityTerrain", "10"}, {"MaxDeltaForOuterRimTerrain", "300"},
@@ -72,6 +80,8 @@ protected:
         AddBuildingType(TypeCross, "B_Cross", Areas("<X>-500</X><Y>-40</Y>", "<X>500</X><Y>40</Y>") + kNoLevelling);
         AddBuildingType(TypeStorehouse, "B_Storehouse", kPlain + kNoLevelling);
         SetCategories(TypeStorehouse, {CEntityManager::kCategoryStorehouse});
+        AddBuildingType(TypeMarket, "B_Market", kPlain + kNoLevelling);
+        SetCategories(TypeMarket, {CEntityManager::kCategoryMarketplace});
         m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
     }
     void TearDown() override {
@@ -313,6 +323,55 @@ TEST_F(CPlacementCheckTest, ReachabilityFromTheStorehouse) {
     SetWord(50, 47, EPath::CellBlocked);
     EXPECT_TRUE(IsApproachConnected(*m_Landscape, m_At, C2DVector(4900, 4800), TypePlain, 1, 0.0f));
     EXPECT_FALSE(IsApproachConnected(*m_Landscape, m_At, C2DVector(5000, 4700), TypePlain, 1, 0.0f));
+}
+
+// The entities' sectors taken from the real landscape.
+class CSectorLandscape : public BuildingTest::CRecordingLandscape {
+public:
+    int32_t GetSectorAtPositionForSize(const C2DVector& p, int32_t size) const override {
+        return static_cast<int32_t>(Real->GetSectorAtPositionForSize(p, size));
+    }
+    const CLandscape* Real = nullptr;
+};
+
+TEST_F(CPlacementCheckTest, PlatformHeightFromNearbyBuildings) {
+    m_Host.SetLogicValues({{"MaxSmoothHeight", "100"}, {"SmoothBorder", "3"}, {"BuildingHeightChoiceRange", "1000"},
+                           {"MarketHeightChoiceRange", "1500"}});
+    CSectorLandscape sectors;
+    sectors.Real = m_Landscape.get();
+    SEntityServices services = GetEntityServices();
+    services.Landscape = &sectors;
+    SetEntityServices(services);
+    auto choose = [&] {
+        CTerrainFlattening record;
+        EXPECT_TRUE(record.Init(m_At, C2DVector(-200, -200), C2DVector(200, 200), 0.0f,
+                                m_Landscape->GetLogicPropertiesOrDefaults()));
+        EXPECT_TRUE(m_Landscape->GatherFlattening(record, false));
+        return m_Landscape->ChooseBuildingHeight(m_At, record);
+    };
+    EXPECT_EQ(choose(), 2000);  // the ground's own middle
+    // The test tilings give a row's squares a sector per 16: buildings
+    // whose entrance (300 in front) lies on row 50, columns 46..61, share
+    // the square (50, 50)'s.
+    SetHeights(56, 53, 56, 53, 2100);
+    Build(TypePlain, C2DVector(5600, 5300));
+    EXPECT_EQ(choose(), 2100);
+    // A nearer building of another sector does not count.
+    SetHeights(50, 55, 50, 55, 2050);
+    Build(TypePlain, C2DVector(5000, 5500));
+    EXPECT_EQ(choose(), 2100);
+    // A marketplace within its range wins over a nearer building.
+    SetHeights(61, 53, 61, 53, 2200);
+    Build(TypeMarket, C2DVector(6100, 5300));
+    EXPECT_EQ(choose(), 2200);
+    // ... unless its type leaves the city height alone.
+    Tw::CIDManager* categories = Tw::GetIDManagerByKey(kEntityCategoriesIDManagerKey);
+    if (categories->GetIDByName("DoesntAffectCityHeight") == 0) categories->RegisterID("DoesntAffectCityHeight", 41);
+    SetCategories(TypeMarket, {CEntityManager::kCategoryMarketplace,
+                               categories->GetIDByName("DoesntAffectCityHeight")});
+    EXPECT_EQ(choose(), 2100);
+    services.Landscape = &m_Recorder;
+    SetEntityServices(services);
 }
 
 // ---- the free-building-position predicate ------------------------------------------
