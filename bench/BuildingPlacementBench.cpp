@@ -1,11 +1,15 @@
 // The building placement check as the placer tool calls it on every mouse
 // move: the sample building types (those that stand on their own ground)
-// at 2,000 seeded positions and orientations over a flat 512 x 512 map
+// at 2,000 seeded positions in drags of 50 (one type, one orientation in the
+// placer's steps of 15 degrees, per drag), over a flat 512 x 512 map
 // with 2,000 buildings already standing, with the unit, military and road
 // checks on.  The baseline, run in the same rounds, walks the same
 // footprint squares (the type's blocking and build-blocking areas placed at
 // the position) and reads each square's word.  The counter ratio_to_walk
-// is the median of check time / walk time (goal: at most 3).
+// is the median of check time / walk time (goal: at most 3);
+// unlevelled_ratio_to_walk is the same for the check without its levelling
+// test, which builds the flattening record over the building's ground and
+// its smoothing border.
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +36,9 @@ namespace {
 constexpr int32_t kPlacementBenchNodes = 513;
 constexpr int kPlacementBenchProbes = 2000;
 constexpr int kPlacementBenchBuildings = 2000;
+// The placer turns a building in steps of 15 degrees.
+constexpr float kPlacementBenchTurn = 0.2617994f;
+constexpr int kPlacementBenchDrag = 50;
 
 // The landscape's view of the logic: the sample types, no entities to
 // re-block, no roads.
@@ -118,10 +125,16 @@ SPlacementBenchWorld& PlacementBenchWorld() {
         entity->InitFromCreator(creator);
         entity->InitEntityFromProperties();
     }
+    // Drags of the placer: one type at one orientation over a run of
+    // positions each.
+    uint32_t type = 0;
+    float orientation = 0.0f;
     for (int i = 0; i < kPlacementBenchProbes; ++i) {
-        const uint32_t type = world.Types[BenchNextRandom(seed) % world.Types.size()];
-        world.Probes.push_back({type, EGL::C2DVector(coordinate(), coordinate()),
-                                static_cast<float>(BenchNextRandom(seed) % 628u) * 0.01f});
+        if (i % kPlacementBenchDrag == 0) {
+            type = world.Types[BenchNextRandom(seed) % world.Types.size()];
+            orientation = static_cast<float>(BenchNextRandom(seed) % 24u) * kPlacementBenchTurn;
+        }
+        world.Probes.push_back({type, EGL::C2DVector(coordinate(), coordinate()), orientation});
     }
     world.Ready = true;
     return world;
@@ -139,7 +152,10 @@ void BM_PlacementCheck(benchmark::State& state) {
                            EGL::PlacementCheckFlags::MilitaryUnits;
     const EGL::CEntitiesProps& props = *world.Init.EntitiesProps;
     const EPath::CGrid& grid = world.Landscape->GetGrid();
-    TwBench::CPairedRounds rounds(2);
+    // Side 0: the whole check; side 1: the walk; side 2: the check without
+    // its levelling step (the flattening record of types that level their
+    // ground), to show what that step costs.
+    TwBench::CPairedRounds rounds(3);
     int64_t accepted = 0;
     for (auto _ : state) {
         const double seconds = rounds.Round([&](size_t side) {
@@ -148,6 +164,15 @@ void BM_PlacementCheck(benchmark::State& state) {
                 if (side == 0) {
                     sum += static_cast<uint64_t>(EGL::GetBuildingPlacementState(context, probe.Type, 1, probe.Position,
                                                                                  probe.Orientation, flags));
+                    continue;
+                }
+                if (side == 2) {
+                    int32_t result = EGL::CheckBuildingPlacement(context, probe.Type, 1, probe.Position,
+                                                                 probe.Orientation, 0, flags, false);
+                    if (result == 0) {
+                        result = EGL::CheckTypeTerrainHeight(context, probe.Type, 1, probe.Position, probe.Orientation);
+                    }
+                    sum += static_cast<uint64_t>(result);
                     continue;
                 }
                 const auto* building = static_cast<const EGL::CBuildingProps*>(props.GetProps(probe.Type));
@@ -165,6 +190,7 @@ void BM_PlacementCheck(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     state.counters["ratio_to_walk"] = rounds.TimeOver(1);
+    state.counters["unlevelled_ratio_to_walk"] = rounds.MedianTime(2) / rounds.MedianTime(1);
     state.counters["types"] = static_cast<double>(world.Types.size());
     state.counters["state_sum"] = static_cast<double>(accepted);
 }

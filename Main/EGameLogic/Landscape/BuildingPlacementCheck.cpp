@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "EGameLogic/Buildings/Building.h"
@@ -93,12 +94,23 @@ bool IsUnitInTheWay(int32_t player, const C2DVector& centre, float radius, const
     return false;
 }
 
+// The farthest corner of an area from its building's position.
+float AreaReach(const CBlockingRect& area) {
+    const float x = std::max(std::fabs(area.Blocked1.X), std::fabs(area.Blocked2.X));
+    const float y = std::max(std::fabs(area.Blocked1.Y), std::fabs(area.Blocked2.Y));
+    return std::sqrt(x * x + y * y);
+}
+
 bool OverlapsOtherBuilding(const CBlockingRect& area, const C2DVector& position, float orientation) {
     const SPlacedArea mine{area.Blocked1, area.Blocked2, position, orientation};
+    const float reach = AreaReach(area);
     for (CEntity* building : PlacementEntitiesNear(position, GetMaxEntitySearchRange(), kBuildingAccessMask)) {
         const CEntityProps* props = building->GetTypeProps();
         if (props == nullptr || props->RemovableBlocking) continue;
+        const float distance = building->GetPosition().GetDistance(position);
         for (const CBlockingRect& other : BuildBlockAreasOf(props)) {
+            // Areas whose circles around their positions stay apart cannot meet.
+            if (distance > reach + AreaReach(other) + 1.0f) continue;
             const SPlacedArea theirs{other.Blocked1, other.Blocked2, building->GetPosition(), building->Orientation};
             if (DoPlacedAreasOverlap(mine, theirs)) return true;
         }
@@ -233,6 +245,9 @@ int32_t CheckBuildBlockAreas(const SPlacementContext& context, CAreaList buildBl
                              bool mayRemoveEntities) {
     if (context.Landscape == nullptr) return PlacementStateUnknownProblem;
     const CLandscape& landscape = *context.Landscape;
+    // The free-building-position test covers all areas at once.
+    std::optional<CFreeBuildingPosPredicate> free;
+    bool freeAtSquare = false;
     for (const CBlockingRect& area : buildBlockAreas) {
         if (CheckBuildBlockAreaBounds(landscape, area.Blocked1, area.Blocked2, position, orientation) !=
             PlacementStateOK) {
@@ -247,11 +262,13 @@ int32_t CheckBuildBlockAreas(const SPlacementContext& context, CAreaList buildBl
         GetRotatedRectBounds(area.Blocked1, area.Blocked2, orientation, lo, hi);
         lo += position;
         hi += position;
-        CFreeBuildingPosPredicate free(landscape, blockingAreas, buildBlockAreas, orientation, false,
-                                       mayRemoveEntities);
-        free.SetGrid(&landscape.GetGrid());
-        const CGridPosition square = PlacementSquareOf(position);
-        if (!free.Test(square.X, square.Y)) return PlacementStateBlocked;
+        if (!free) {
+            free.emplace(landscape, blockingAreas, buildBlockAreas, orientation, false, mayRemoveEntities);
+            free->SetGrid(&landscape.GetGrid());
+            const CGridPosition square = PlacementSquareOf(position);
+            freeAtSquare = free->Test(square.X, square.Y);
+        }
+        if (!freeAtSquare) return PlacementStateBlocked;
         const C2DVector centre = (lo + hi) * 0.5f;
         const float radius = centre.GetDistance(lo);
         if ((flags & PlacementCheckFlags::MilitaryUnits) && IsMilitaryNear(centre, radius)) {
