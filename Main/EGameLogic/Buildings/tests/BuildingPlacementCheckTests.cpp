@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <numbers>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "EGameLogic/Buildings/tests/BuildingTestWorld.h"
 #include "EGameLogic/Landscape/BuildingPlacement.h"
 #include "EGameLogic/Landscape/BuildingPlacementCheck.h"
+#include "EGameLogic/Landscape/BuildingPlacementScan.h"
 #include "EGameLogic/Landscape/FreeBuildingPosPredicate.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Landscape/PlacementSnapping.h"
@@ -16,6 +19,11 @@
 #include "EGameLogic/Landscape/tests/LandscapeTestSupport.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "Pathfinding/Search/GridPositionSearch.h"
+#include "Script/Bindings/ScriptBinding.h"
+#include "Script/Lua/LuaState.h"
+#include "TwLib/Log/LogWriter.h"
+#include "TwLib/FileSystem/tests/TempFolder.h"
+#include "TwLib/Testing/TestSupport.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 
 namespace {
@@ -372,6 +380,79 @@ TEST_F(CPlacementCheckTest, PlatformHeightFromNearbyBuildings) {
     EXPECT_EQ(choose(), 2100);
     services.Landscape = &m_Recorder;
     SetEntityServices(services);
+}
+
+// ---- the re-check of standing buildings -------------------------------------------
+
+TEST_F(CPlacementCheckTest, ReCheckOfStandingBuildings) {
+    // A house (blocking (-200, -200)-(200, 200), build-blocking 300 round)
+    // whose ground the landscape keeps for it.
+    const C2DVector at(6000, 6000);
+    CBuilding* house = Build(BuildingTest::TypeHouse, at);
+    const CBuildingProps& props = Props(BuildingTest::TypeHouse);
+    m_Landscape->BeginPathfindingUpdate(false);
+    m_Landscape->SetBuildBlockedAreas(at, props.GetBuildBlockingAreas(), 0.0f);
+    m_Landscape->BlockAreas(at, props.GetBlockingAreas(), 0.0f, CLandscapeBase::BlockingKindBlocked);
+    m_Landscape->FinishPathfindingUpdate();
+    auto failing = [&] { return CheckAllBuildingPlacements(*m_Landscape); };
+    const std::vector<uint32_t> none;
+    const std::vector<uint32_t> theHouse = {house->GetID()};
+
+    ASSERT_FALSE(AreBuildingPlacementChecksActive());
+    const bool previous = SetBuildingPlacementChecksActive(true);
+    EXPECT_EQ(failing(), none);
+    // Blocking on its ground outside its own blocking areas (a square of
+    // the outer ring).
+    std::set<std::pair<int32_t, int32_t>> own;
+    CLandscapeBase::ForEachAreaSquare(at, props.GetBlockingAreas(), 0.0f, [&](int32_t x, int32_t y) { own.insert({x, y}); });
+    std::pair<int32_t, int32_t> ring{-1, -1};
+    CLandscapeBase::ForEachAreaSquare(at, props.GetBuildBlockingAreas(), 0.0f, [&](int32_t x, int32_t y) {
+        if (ring.first < 0 && own.count({x, y}) == 0) ring = {x, y};
+    });
+    ASSERT_GE(ring.first, 0);
+    SetWord(ring.first, ring.second, EPath::CellBuildBlocked | EPath::CellBlocked);
+    EXPECT_EQ(failing(), theHouse);
+    SetCategories(BuildingTest::TypeHouse, {kEntityCategoryWall});  // walls may carry it
+    EXPECT_EQ(failing(), none);
+    SetCategories(BuildingTest::TypeHouse, {});
+    // A square of its ground no longer kept for it.
+    SetWord(ring.first, ring.second, 0);
+    EXPECT_FALSE(IsBuildingPlacementConsistent(*m_Landscape, *house));
+    EXPECT_EQ(failing(), theHouse);
+    SetWord(ring.first, ring.second, EPath::CellBuildBlocked);
+    EXPECT_TRUE(IsBuildingPlacementConsistent(*m_Landscape, *house));
+    // Its entrance blocked.
+    CGridPosition door;
+    door.SetGridPositionFromWorld(house->GetEntrancePosition());
+    SetWord(door.X, door.Y, EPath::CellBlocked);
+    EXPECT_FALSE(IsBuildingEntranceFree(*m_Landscape, *house));
+    EXPECT_EQ(failing(), theHouse);
+    // With the switch off nothing is tested.
+    SetBuildingPlacementChecksActive(false);
+    EXPECT_TRUE(IsBuildingEntranceFree(*m_Landscape, *house));
+    EXPECT_EQ(failing(), none);
+    SetBuildingPlacementChecksActive(previous);
+
+    // The script raises the switch for one run and logs the failing house.
+    Tw::Testing::CTempFolder folder;
+    const std::string log = folder / "scan.log";
+    ASSERT_TRUE(Tw::OpenLogFile(log.c_str(), 0));
+    EScr::CLuaState* state = EScr::CreateLuaState(nullptr, 0);
+    EScr::RegisterScriptBindings(EScr::GetLogicGlobalScriptBindingList(), state, "Logic");
+    CLandscape* logicLandscape = SetLogicLandscape(m_Landscape.get());
+    EXPECT_TRUE(state->RunString("Logic.CheckBuildingPlacement()"));
+    EXPECT_FALSE(AreBuildingPlacementChecksActive());
+    SetBuildingPlacementChecksActive(true);
+    EXPECT_TRUE(state->RunString("Logic.CheckBuildingPlacement()"));
+    EXPECT_TRUE(AreBuildingPlacementChecksActive());
+    SetBuildingPlacementChecksActive(previous);
+    SetLogicLandscape(logicLandscape);
+    EScr::CloseLuaState(state);
+    Tw::CloseLog();
+    const std::string text = Tw::Testing::ReadFileBytes(log);
+    EXPECT_NE(text.find("Building " + std::to_string(house->GetID()) + " at (6000, 6000): entrance blocked"),
+              std::string::npos)
+        << text;
 }
 
 // ---- the free-building-position predicate ------------------------------------------
