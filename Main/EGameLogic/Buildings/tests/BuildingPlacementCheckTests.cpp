@@ -42,6 +42,7 @@ enum : uint32_t {
     TypeCross,                                   // a thin bar (-500, -40)-(500, 40)
     TypeStorehouse,                              // category 8, entrance in front
     TypeMarket,                                  // category 2 (marketplace)
+    TypeHeadquarters,                            // category 6
 };
 
 std::string Areas(const char* lo, const char* hi) {
@@ -90,6 +91,8 @@ protected:
         SetCategories(TypeStorehouse, {CEntityManager::kCategoryStorehouse});
         AddBuildingType(TypeMarket, "B_Market", kPlain + kNoLevelling);
         SetCategories(TypeMarket, {CEntityManager::kCategoryMarketplace});
+        AddBuildingType(TypeHeadquarters, "B_Headquarters", kPlain + kNoLevelling);
+        SetCategories(TypeHeadquarters, {CEntityManager::kCategoryHeadquarters});
         m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
     }
     void TearDown() override {
@@ -270,6 +273,29 @@ TEST_F(CPlacementCheckTest, TerritoryClaimedByPlacement) {
     EXPECT_FALSE(IsTerritoryAllowedForType(TypePlain, 1, 50, 50));  // owned by nobody
     // The unowned whole map counts only while it is the only territory.
     EXPECT_FALSE(IsTerritoryAllowedForType(TypePlain, 1, 10, 10));
+
+    // Player 1's primary knight stands in the free territory.
+    struct CKnightPlayers : LogicTest::CPlayersFake {
+        uint32_t GetPrimaryKnightID(int32_t player) const override { return player == 1 ? Knight : 0; }
+        uint32_t Knight = 0;
+    } players;
+    CEntity* knight = Create(LogicTest::TypeSoldier, C2DVector(5000, 5000), 1);
+    players.Knight = knight->GetID();
+    SEntityServices services = GetEntityServices();
+    services.Players = &players;
+    SetEntityServices(services);
+    EXPECT_TRUE(IsTerritoryAllowedForType(BuildingTest::TypeClaimer, 1, 50, 50));
+    EXPECT_FALSE(IsTerritoryAllowedForType(BuildingTest::TypeClaimer, 2, 50, 50));  // no knight
+    m_Territories.SetPlayerBuilding(free, 1, 77);  // already has a building there
+    EXPECT_FALSE(IsTerritoryAllowedForType(BuildingTest::TypeClaimer, 1, 50, 50));
+    m_Territories.SetPlayerBuilding(free, 1, 0);
+    m_Territories.SetTerritoryClaimable(free, false);
+    EXPECT_FALSE(IsTerritoryAllowedForType(BuildingTest::TypeClaimer, 1, 50, 50));
+    m_Territories.SetTerritoryClaimable(free, true);
+    knight->SetPosition(C2DVector(8000, 8000));  // outside it
+    EXPECT_FALSE(IsTerritoryAllowedForType(BuildingTest::TypeClaimer, 1, 50, 50));
+    services.Players = &m_Players;
+    SetEntityServices(services);
 }
 
 TEST_F(CPlacementCheckTest, TerrainHeight) {
@@ -331,6 +357,20 @@ TEST_F(CPlacementCheckTest, ReachabilityFromTheStorehouse) {
     SetWord(50, 47, EPath::CellBlocked);
     EXPECT_TRUE(IsApproachConnected(*m_Landscape, m_At, C2DVector(4900, 4800), TypePlain, 1, 0.0f));
     EXPECT_FALSE(IsApproachConnected(*m_Landscape, m_At, C2DVector(5000, 4700), TypePlain, 1, 0.0f));
+    SetWord(50, 47, 0);
+
+    // Types whose cost holds the headquarters' good must reach the
+    // headquarters as well; its entrance (5000, 6700) lies in another sector.
+    m_Context.HeadquartersGoodType = 7;
+    Props(TypeFertile).Cost.Amounts = {{7, 5}};
+    EXPECT_TRUE(NeedsHeadquartersConnection(m_Context, TypeFertile));
+    EXPECT_FALSE(NeedsHeadquartersConnection(m_Context, TypePlain));
+    EXPECT_EQ(State(TypeFertile, m_At, flags), PlacementStateOK);  // no headquarters yet
+    Build(TypeHeadquarters, C2DVector(5000, 7000));
+    EXPECT_EQ(State(TypeFertile, m_At, flags), PlacementStateUnreachableFromKeep);
+    EXPECT_EQ(State(TypePlain, m_At, flags), PlacementStateOK);
+    Props(TypeFertile).Cost.Amounts = {{7, 0}};
+    EXPECT_EQ(State(TypeFertile, m_At, flags), PlacementStateOK);
 }
 
 // The entities' sectors taken from the real landscape.
