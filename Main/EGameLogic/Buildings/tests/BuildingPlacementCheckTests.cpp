@@ -57,7 +57,7 @@ const std::string kNoLevelling = "<FlattenOnBuild>false</FlattenOnBuild>";
 
 // The building world over a real landscape of 257 x 257 nodes (25,600 world
 // units, flat at the new-map height) with city terrain delta 10, outer rim
-// delta 300, smoothing 100 over 3 nodes; city level 2000 for player 1.
+// delta 300, smoothing 100 over 3 nodes; city levels set by the tests.
 class CPlacementCheckTest : public BuildingTest::CBuildingWorld {
 protected:
     // The file system the logic properties' reader asks for, gone with the
@@ -306,7 +306,7 @@ TEST_F(CPlacementCheckTest, TerrainHeight) {
     EXPECT_EQ(State(TypeWall, m_At), PlacementStateOK);
     // City level: within half the delta of the level.
     SetHeights(40, 40, 60, 60, 2004);
-    m_Levels = {-1, 2000};
+    m_Levels = {2000};  // player 1
     m_Context.CityLevels = m_Levels;
     EXPECT_EQ(State(TypePlain, m_At), PlacementStateOK);
     SetHeights(40, 40, 60, 60, 2006);
