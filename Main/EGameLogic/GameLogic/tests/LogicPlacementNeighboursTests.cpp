@@ -1,11 +1,12 @@
 // The logic's own command neighbour asks the landscape's building placement
-// check and its fertility test.
+// check and its fertility test; the cost check of a type at a position.
 
 #include <memory>
 
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/GameLogic/PlacementCosts.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
 #include "EGameLogic/Landscape/BuildingPlacement.h"
 
@@ -44,6 +45,29 @@ TEST_F(CLogicPlacementNeighboursTest, PlacingAsksTheLandscapesCheck) {
     EXPECT_TRUE(neighbours.IsFertileSoil(kOtherType, 1, middle, 0.0f));
     Destroy();
     m_EntitiesProps.SetProps(kHouseType, nullptr);
+}
+
+// The logic holds no stocks yet: only a type that costs nothing is
+// affordable, and a building source must be the player's.
+TEST_F(CLogicPlacementNeighboursTest, CostCheckOfATypeAtAPosition) {
+    constexpr uint32_t kFreeType = 3;
+    constexpr uint32_t kCostlyType = 4;
+    EGL::CEntityProps free;
+    EGL::CEntityProps costly;
+    costly.Cost.Amounts = {{1, 5}};
+    m_EntitiesProps.SetProps(kFreeType, &free);
+    m_EntitiesProps.SetProps(kCostlyType, &costly);
+    Create();
+    const EGL::C2DVector at(1000, 1000);
+    for (bool pay : {false, true}) {
+        EXPECT_TRUE(EGL::TryAffordEntityType(*m_Logic, kFreeType, 1, at, pay, 0));
+        EXPECT_FALSE(EGL::TryAffordEntityType(*m_Logic, kCostlyType, 1, at, pay, 0));
+        EXPECT_FALSE(EGL::TryAffordEntityType(*m_Logic, 0x7FFF, 1, at, pay, 0));  // no such type
+        EXPECT_FALSE(EGL::TryAffordEntityType(*m_Logic, kFreeType, 1, at, pay, 0x7FFF0001));  // no such building
+    }
+    Destroy();
+    m_EntitiesProps.SetProps(kFreeType, nullptr);
+    m_EntitiesProps.SetProps(kCostlyType, nullptr);
 }
 
 }  // namespace
