@@ -266,7 +266,8 @@ public:
     void QueueScriptCall(const char* name, int32_t i1 = 0, int32_t i2 = 0, int32_t i3 = 0, int32_t i4 = 0,
                          int32_t i5 = 0, int32_t i6 = 0, int32_t i7 = 0, int32_t i8 = 0);
     void QueueScriptCallWithText(const char* name, const char* text, int32_t i1, int32_t i2, int32_t i3);
-    void QueueScriptCallWithFloats(const char* name, int32_t i1, int32_t i2, int32_t i3, float f1, float f2);
+    void QueueScriptCallWithFloats(const char* name, int32_t i1, int32_t i2, int32_t i3, float f1,
+                                   float f2) override;
     void QueueScriptCallSixWithFloats(const char* name, const int32_t (&integers)[6], float f1, float f2);
     void QueueScriptText(const char* text);
     void FlushScriptCalls();

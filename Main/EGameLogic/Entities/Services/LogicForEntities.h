@@ -38,6 +38,10 @@ public:
     // turn in the local state.
     virtual void CallScriptCallback(const char* /*name*/, int32_t /*count*/, int32_t /*a*/, int32_t /*b*/,
                                     int32_t /*c*/, bool /*deferred*/) {}
+    // A deferred call name(a, b, c, f1, f2), run in the local state at the
+    // end of the turn.
+    virtual void QueueScriptCallWithFloats(const char* /*name*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/,
+                                           float /*f1*/, float /*f2*/) {}
     // Whether buildings may change the owners of territories.
     virtual bool AreTerritoryChangesAllowed() const { return true; }
 };
