@@ -7,6 +7,7 @@
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/ProductionStatistics.h"
 #include "EGameLogic/Core/RandomSource.h"
+#include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
@@ -16,6 +17,7 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Props/EntitiesProps.h"
+#include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Tasks/TaskTimeLogger.h"
@@ -275,6 +277,18 @@ void* CBuilding::QueryDisplayPart(uint32_t partId) {
 }
 
 // ---- turns and events ---------------------------------------------------------------------
+
+float CBuilding::GetExplorationRange() const {
+    const CEntityProps* props = GetTypeProps();
+    float range = props != nullptr ? props->Exploration : ExplorationRange;
+    const CLogicProperties& rules = GetLogicPropertiesOrDefaults();
+    if (!IsConstructionComplete()) return range * rules.GetBuildingUnderConstructionExplorationFactor();
+    const ILogicForEntities* logic = GetEntityServices().Logic;
+    const int32_t precipitation = logic != nullptr ? logic->GetPrecipitation() : 0;
+    if (precipitation == 1) range *= rules.GetWeatherExplorationBuildingRainFactor();
+    if (precipitation == 2) range *= rules.GetWeatherExplorationBuildingSnowFactor();
+    return range;
+}
 
 void CBuilding::ExecuteTurn() {
     if (Health != 0) {

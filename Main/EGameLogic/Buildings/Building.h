@@ -80,6 +80,9 @@ public:
     int32_t GetPlayerSectorFor(int32_t player, int32_t sectorType, int32_t unitSize) const override;
     void ExecuteTurn() override;
     void GetAttackPoints(std::vector<C2DVector>& points) const override;
+    // The type's exploration, scaled while under construction and, once
+    // built, while it rains or snows.
+    float GetExplorationRange() const override;
     void ApplyBlocking() override;
     void RemoveBlocking() override;
     CBuilding* CastToBuilding() override { return this; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
@@ -167,13 +168,7 @@ int32_t CMovingEntity::GetPlayerSectorFor(int32_t player, int32_t sectorType, in
     return landscape->GetPlayerSectorOfSector(player, sectorType, sector, unitSize);
 }
 
-float CMovingEntity::GetFleeSpeedModifier() const {
-    if (const CLogicProperties* properties = GetLogicPointers().LogicProperties) {
-        return properties->GetFleeSpeedModifier();
-    }
-    static const CLogicProperties s_Defaults;
-    return s_Defaults.GetFleeSpeedModifier();
-}
+float CMovingEntity::GetFleeSpeedModifier() const { return GetLogicPropertiesOrDefaults().GetFleeSpeedModifier(); }
 
 bool CMovingEntity::IsOnDrowningSquare() const {
     const CEntityProps* props = GetTypeProps();

@@ -96,7 +96,9 @@ public:
         for (const std::string& c : Callbacks) n += c == call ? 1 : 0;
         return n;
     }
+    int32_t GetPrecipitation() const override { return Precipitation; }
     std::vector<std::string> Callbacks;
+    int32_t Precipitation = 0;
 };
 
 // Records the ids of the events an entity receives.

@@ -8,8 +8,10 @@
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Tasks/TaskTimeLogger.h"
+#include "EGameLogic/Testing/LogicPropertyOverride.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -365,6 +367,35 @@ TEST_F(BuildingTest, AttackPointsFollowTheBlockingBox) {
     points.clear();
     house->GetAttackPoints(points);
     EXPECT_EQ(points, std::vector<C2DVector>{C2DVector(1, 2)});
+}
+
+TEST_F(BuildingTest, ExplorationFollowsConstructionAndWeather) {
+    CLogicProperties rules;
+    ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(rules, "BuildingUnderConstructionExplorationFactor", 0.5f));
+    ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(rules, "WeatherExplorationBuildingRainFactor", 0.75f));
+    ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(rules, "WeatherExplorationBuildingSnowFactor", 0.25f));
+    struct SRestore {
+        SLogicPointers Saved = GetLogicPointers();
+        ~SRestore() { GetMutableLogicPointers() = Saved; }
+    } restore;
+    GetMutableLogicPointers().LogicProperties = &rules;
+    Props(TypeHouse).Exploration = 2000.0f;
+
+    CBuilding* site = Build(TypeHouse, C2DVector(5000, 5000), 1, CBuilding::kCreatorFlagUnbuilt);
+    CBuilding* house = Build(TypeHouse, C2DVector(9000, 9000));
+    const struct {
+        int32_t Precipitation;
+        float Site, House;
+    } rows[] = {{0, 1000.0f, 2000.0f}, {1, 1000.0f, 1500.0f}, {2, 1000.0f, 500.0f}, {3, 1000.0f, 2000.0f}};
+    for (const auto& row : rows) {
+        m_Calls.Precipitation = row.Precipitation;
+        EXPECT_FLOAT_EQ(site->GetExplorationRange(), row.Site) << row.Precipitation;
+        EXPECT_FLOAT_EQ(house->GetExplorationRange(), row.House) << row.Precipitation;
+    }
+    // Without logic properties the factors are their defaults (1).
+    GetMutableLogicPointers().LogicProperties = nullptr;
+    m_Calls.Precipitation = 1;
+    EXPECT_FLOAT_EQ(site->GetExplorationRange(), 2000.0f);
 }
 
 TEST_F(BuildingTest, DisplayPartAnswersOnlyItsOwnID) {

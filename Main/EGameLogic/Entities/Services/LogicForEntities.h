@@ -42,6 +42,8 @@ public:
     // end of the turn.
     virtual void QueueScriptCallWithFloats(const char* /*name*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/,
                                            float /*f1*/, float /*f2*/) {}
+    // The precipitation of the current weather: 0 none, 1 rain, 2 snow.
+    virtual int32_t GetPrecipitation() const { return 0; }
     // Whether buildings may change the owners of territories.
     virtual bool AreTerritoryChangesAllowed() const { return true; }
 };

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -19,7 +18,7 @@
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
-#include "TwLib/Reflection/MemberTable.h"
+#include "EGameLogic/Testing/LogicPropertyOverride.h"
 
 namespace EntityTest {
 namespace {
@@ -353,17 +352,7 @@ TEST_F(CMovingEntityGround, FleeSpeedComesFromTheLogicProperties) {
     CMovingEntity* unit = CreateUnit();
     EXPECT_FLOAT_EQ(unit->GetFleeSpeedModifier(), 1.0f);
     CLogicProperties properties;
-    Tw::CMemberTable& table = CLogicProperties::GetMemberTable();
-    Tw::SMemberDescriptor* entries = table.GetTable() + 1;
-    const uint32_t count = Tw::CountMemberEntries(table.GetTable());
-    bool found = false;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (entries[i].name != nullptr && std::strcmp(entries[i].name, "FleeSpeedModifier") == 0) {
-            *reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&properties) + entries[i].offset) = 1.75f;
-            found = true;
-        }
-    }
-    ASSERT_TRUE(found);
+    ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(properties, "FleeSpeedModifier", 1.75f));
     GetMutableLogicPointers().LogicProperties = &properties;
     EXPECT_FLOAT_EQ(unit->GetFleeSpeedModifier(), 1.75f);
 }
