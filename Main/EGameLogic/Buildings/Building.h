@@ -89,6 +89,11 @@ public:
     int32_t GetBuildingLevel() const override { return GetUpgradeLevel(); }
     void CreateAttachedEffect() override {}
     void* QueryDisplayPart(uint32_t partId) override;
+    // The soldiers of the battalion mounted on the building (the mounted
+    // entity, or the leader of a mounted soldier); 0 when there is none or
+    // beyond the count.
+    uint32_t GetLeaderSoldierID(uint32_t index) const override;
+    uint32_t GetLeaderSoldierCount() const override;
 
     // IApproachable
     C2DVector GetApproachPositionForPlayer(int32_t player, int32_t playerSectorType, int32_t unitSize) const override;

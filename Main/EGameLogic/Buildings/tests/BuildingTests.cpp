@@ -405,6 +405,34 @@ TEST_F(BuildingTest, DisplayPartAnswersOnlyItsOwnID) {
     EXPECT_EQ(house->CastToBuilding(), house);
 }
 
+TEST_F(BuildingTest, SoldiersOfTheBattalionOnTheBuilding) {
+    CBuilding* tower = Build(TypeHouse);
+    EXPECT_EQ(tower->GetLeaderSoldierCount(), 0u);
+    EXPECT_EQ(tower->GetLeaderSoldierID(0), 0u);
+    CEntity* leader = Settler(C2DVector(4100, 4000));
+    std::vector<uint32_t> soldiers;
+    CEntity* second = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        CEntity* soldier = Settler(C2DVector(4200.0f + 100.0f * i, 4000));
+        if (i == 1) second = soldier;
+        soldiers.push_back(soldier->GetID());
+        leader->AttachEntity(ATTACHMENT_LEADER_SOLDIER, soldiers.back(), 0, 0);
+    }
+    // Mounted through a soldier or through the leader itself: the same list.
+    for (CEntity* mounted : {second, leader}) {
+        mounted->AttachEntity(ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, tower->GetID(), 0, 0);
+        ASSERT_EQ(tower->GetLeaderSoldierCount(), 3u);
+        for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(tower->GetLeaderSoldierID(i), soldiers[i]);
+        EXPECT_EQ(tower->GetLeaderSoldierID(3), 0u);
+        EXPECT_EQ(tower->GetLeaderSoldierID(0xFFFFFFFFu), 0u);
+        mounted->DetachEntity(ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, tower->GetID(), false);
+    }
+    // A plain settler on the building has no soldiers.
+    Settler(C2DVector(4600, 4000))->AttachEntity(ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, tower->GetID(), 0, 0);
+    EXPECT_EQ(tower->GetLeaderSoldierCount(), 0u);
+    EXPECT_EQ(tower->GetLeaderSoldierID(0), 0u);
+}
+
 TEST_F(BuildingTest, EventHandlers) {
     CBuilding* house = Build(TypeHouse);
     house->CrushBuildingEffectID = 7;
@@ -425,6 +453,14 @@ TEST_F(BuildingTest, EventHandlers) {
     house->HandleEvent(attacked);
     house->HandleEvent(attacked);
     EXPECT_EQ(attacker->ObservedEntities.Count(ATTACHMENT_ATTACKER_TARGET), 1u);
+    // A soldier's attack is its leader's.
+    CEntity* leader = Settler(C2DVector(4100, 4000));
+    CEntity* soldier = Settler(C2DVector(4200, 4000));
+    leader->AttachEntity(ATTACHMENT_LEADER_SOLDIER, soldier->GetID(), 0, 0);
+    CEvent1Entity bySoldier(0x14005, static_cast<int32_t>(soldier->GetID()));
+    house->HandleEvent(bySoldier);
+    EXPECT_EQ(leader->ObservedEntities.Count(ATTACHMENT_ATTACKER_TARGET), 1u);
+    EXPECT_EQ(soldier->ObservedEntities.Count(ATTACHMENT_ATTACKER_TARGET), 0u);
 
     CEvent1Entity tradePostGone(0x1900A, 0);
     house->HandleEvent(tradePostGone);
