@@ -9,6 +9,7 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Tasks/TaskTimeLogger.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
@@ -396,6 +397,138 @@ TEST_F(BuildingTest, ExplorationFollowsConstructionAndWeather) {
     GetMutableLogicPointers().LogicProperties = nullptr;
     m_Calls.Precipitation = 1;
     EXPECT_FLOAT_EQ(site->GetExplorationRange(), 2000.0f);
+}
+
+TEST_F(BuildingTest, BuilderSlotWorldPositionAvoidsBlockedSquaresAndAttackers) {
+    CBuilding* house = Build(TypeHouse, C2DVector(5000, 5000));
+    // A usable slot square gives the exact slot position.
+    EXPECT_EQ(house->GetBuilderSlotWorldPosition(0), C2DVector(5000, 4700));
+    EXPECT_EQ(house->GetBuilderSlotWorldPosition(1), C2DVector(5300, 5000));
+    // A slot square without the build-blocked mark, or blocked: the nearest
+    // free square on the footprint's outline (the slot's own square, when
+    // free, at its centre).
+    m_Recorder.Words[{50, 47}] = 0;
+    EXPECT_EQ(house->GetBuilderSlotWorldPosition(0), C2DVector(5050, 4750));
+    m_Recorder.Words.clear();
+    m_Recorder.Words[{50, 47}] = 0x400 | 0x100;
+    m_Recorder.Blocked = {{49, 47}};
+    EXPECT_EQ(house->GetBuilderSlotWorldPosition(0), C2DVector(5150, 4750));
+    // A square an attacker heads for is left to it.
+    auto* attacker = dynamic_cast<CMovingEntity*>(Create(LogicTest::TypeSettler, C2DVector(3000, 3000), 2, 0,
+                                                         CMovingEntity::kClassId));
+    ASSERT_NE(attacker, nullptr);
+    attacker->AttachEntity(ATTACHMENT_ATTACKER_TARGET, house->GetID(), 0, 0);
+    attacker->StartMovement(C2DVector(5160, 4790), 1);
+    EXPECT_EQ(house->GetBuilderSlotWorldPosition(0), C2DVector(4850, 4750));
+    // Nothing free on the outline: the landscape's free-position search.
+    for (int32_t x = 40; x <= 60; ++x) {
+        for (int32_t y = 40; y <= 60; ++y) m_Recorder.Blocked.insert({x, y});
+    }
+    EXPECT_EQ(house->GetBuilderSlotWorldPosition(0), C2DVector(5100, 4600));
+}
+
+TEST_F(BuildingTest, FixedAnswersSnapshotAndAccessors) {
+    CBuilding* house = Build(TypeHouse);
+    EXPECT_FALSE(house->CanCancelUpgrade());
+    CGoodAmounts costs;
+    costs.Amounts.push_back(CGoodAmount(3, 5));
+    house->GetUpgradeCosts(costs, 1);
+    EXPECT_TRUE(costs.IsEmpty());
+    EXPECT_EQ(house->GetRepairAlarmGoodDamageModification(), 0);
+    EXPECT_FLOAT_EQ(house->GetDamageModificationPerTurn(), 1.0f);
+    EXPECT_EQ(house->AsBuilding(), house);
+    EXPECT_EQ(house->GetApproachable(), static_cast<IApproachable*>(house));
+
+    const struct {
+        bool Fire, Repair;
+        int32_t Kind;
+        bool Active;
+    } alarms[] = {{true, false, 1, true}, {true, false, 2, false}, {false, true, 2, true},
+                  {false, true, 1, false}, {true, true, 0, false}, {true, true, 3, false}};
+    for (const auto& row : alarms) {
+        house->FireAlarmActive = row.Fire;
+        house->RepairAlarmActive = row.Repair;
+        EXPECT_EQ(house->IsAlarmActive(row.Kind), row.Active) << row.Kind;
+    }
+
+    // The snapshot brings the fire and the completion back with the health.
+    house->FireSize = 2.5f;
+    house->RealFireSize = 3.0f;
+    SEntityStateSnapshot* snapshot = house->SaveStateSnapshot();
+    house->FireSize = 0.0f;
+    house->RealFireSize = 0.0f;
+    house->Health = 0;
+    EXPECT_TRUE(CBuilding::IsHealthZero(*house));
+    house->RestoreStateSnapshot(snapshot);
+    house->FreeStateSnapshot(snapshot);
+    EXPECT_FLOAT_EQ(house->GetFireSize(), 2.5f);
+    EXPECT_FLOAT_EQ(house->RealFireSize, 3.0f);
+    EXPECT_EQ(house->Health, 1000);
+    EXPECT_TRUE(house->WasEverFullyConstructed());
+    EXPECT_FALSE(CBuilding::IsHealthZero(*house));
+
+    // The produced good of the type; no goods properties, no resources.
+    EXPECT_EQ(house->GetProducedGood().GoodType, 0u);
+    Props(TypeHouse).ProducedGood = CGoodAmount(7, 2);
+    EXPECT_EQ(house->GetProducedGood().GoodType, 7u);
+    EXPECT_EQ(house->GetProducedGood().Amount, 2u);
+    EXPECT_TRUE(house->GetRequiredResources().empty());
+}
+
+TEST_F(BuildingTest, FootprintMeasuresAndTypeLookUps) {
+    CBuilding* house = Build(TypeHouse);
+    EXPECT_FLOAT_EQ(house->GetFootprintClearance(), 200.0f);
+    EXPECT_FLOAT_EQ(house->GetFootprintInnerRadius(), std::sqrt(80000.0f));
+    // Without build-blocking areas the footprint is the blocking box widened
+    // by a square; a small footprint keeps its whole half side.
+    AddBuildingType(TypeLastBuilding, "B_Odd",
+                    "<AccessCategory>AccessCategoryBuilding</AccessCategory>"
+                    "<BlockingAreas><BlockingArea><Blocked1><X>-100</X><Y>-50</Y></Blocked1>"
+                    "<Blocked2><X>300</X><Y>200</Y></Blocked2></BlockingArea></BlockingAreas>"
+                    "<ApproachPos><X>0</X><Y>-420</Y></ApproachPos><DoorPos><X>10</X><Y>-250</Y></DoorPos>");
+    CBuilding* odd = Build(TypeLastBuilding, C2DVector(9000, 9000));
+    EXPECT_FLOAT_EQ(odd->GetFootprintClearance(), 125.0f);
+    EXPECT_FLOAT_EQ(odd->GetFootprintInnerRadius(), std::sqrt(12500.0f));
+
+    EXPECT_TRUE(CBuilding::IsBuildingType(TypeHouse));
+    EXPECT_FALSE(CBuilding::IsBuildingType(TypeDoodad));
+    EXPECT_EQ(CBuilding::GetApproachPosOfType(TypeHouse), C2DVector(0, -420));
+    EXPECT_EQ(CBuilding::GetDoorPosOfType(TypeLastBuilding), C2DVector(10, -250));
+    EXPECT_EQ(CBuilding::GetDoorPosOfType(TypeDoodad), C2DVector());
+    // The approach offset is found at the placement and made relative again.
+    const float quarter = 1.5707964f;
+    const C2DVector free = CBuilding::GetApproachOffsetOfType(TypeHouse, C2DVector(7000, 7000), quarter);
+    EXPECT_NEAR(free.X, 0.0f, 0.01f);
+    EXPECT_NEAR(free.Y, -420.0f, 0.01f);
+    m_Recorder.Blocked.insert({74, 70});  // the approach square at quarter turn: (7420, 7000)
+    const C2DVector moved = CBuilding::GetApproachOffsetOfType(TypeHouse, C2DVector(7000, 7000), quarter);
+    EXPECT_GT((moved - C2DVector(0, -420)).GetLength(), 1.0f);
+    EXPECT_EQ(CBuilding::GetApproachOffsetOfType(TypeDoodad, C2DVector(7000, 7000), 0.0f), C2DVector());
+}
+
+TEST_F(BuildingTest, RestoringAndLiftingBlocking) {
+    CBuilding* house = Build(TypeHouse);
+    const std::string type = std::to_string(TypeHouse);
+    m_Recorder.Calls.clear();
+    house->RestoreBlocking();
+    EXPECT_EQ(m_Recorder.Count("block " + type), 2);
+    EXPECT_EQ(m_Recorder.Count("build-block " + type), 1);
+    m_Recorder.Calls.clear();
+    house->IsTriggeringUpdateOfBlocking = true;
+    house->RestoreBlocking();
+    EXPECT_TRUE(m_Recorder.Calls.empty());
+    house->IsTriggeringUpdateOfBlocking = false;
+
+    house->LiftBlocking();
+    EXPECT_EQ(m_Recorder.Count("unblock " + type), 2);
+    EXPECT_EQ(m_Recorder.Count("build-unblock " + type), 1);
+    // A building on a base keeps its blocking; the flag is cleared anyway.
+    CBuilding* onBase = Build(TypeOnBase, C2DVector(9000, 9000));
+    m_Recorder.Calls.clear();
+    onBase->EntityFlags |= CEntity::kFlagBlockingRemoved;
+    onBase->LiftBlocking();
+    EXPECT_TRUE(m_Recorder.Calls.empty());
+    EXPECT_EQ(onBase->EntityFlags & CEntity::kFlagBlockingRemoved, 0u);
 }
 
 TEST_F(BuildingTest, DisplayPartAnswersOnlyItsOwnID) {

@@ -90,6 +90,14 @@ public:
         return position;
     }
 
+    // The nearest square (up to 50 rings) that is not blocked and has no
+    // entity but the ignored one within the radius; the position itself
+    // when there is none.
+    virtual C2DVector FindFreePositionNear(const C2DVector& position, uint32_t /*entityToIgnore*/,
+                                           float /*radius*/) const {
+        return position;
+    }
+
     virtual bool GetWallSegmentBlockingPosition(uint32_t /*segmentId*/, uint32_t /*entityId*/, C2DVector& /*position*/,
                                                 C2DVector& /*second*/, int32_t /*unitSize*/) const {
         return false;
