@@ -534,7 +534,8 @@ C2DVector CBuilding::GetBuilderSlotWorldPosition(int32_t index) {
     std::vector<C2DVector> attackTargets;
     if (const SAttachmentEntry* attackers = ObserverEntities.FindEntry(ATTACHMENT_ATTACKER_TARGET)) {
         for (const SAttachmentPair& pair : attackers->Pairs) {
-            if (auto* unit = dynamic_cast<CMovingEntity*>(LookupEntity(static_cast<uint32_t>(pair.ID)))) {
+            CEntity* attacker = LookupEntity(static_cast<uint32_t>(pair.ID));
+            if (CMovingEntity* unit = attacker != nullptr ? attacker->AsMovingEntity() : nullptr) {
                 attackTargets.push_back(unit->TargetPos);
             }
         }

@@ -29,6 +29,7 @@ namespace EGL {
 
 class CBehavior;
 class CBuilding;
+class CMovingEntity;
 class CBuildingSpouseAnimsBehavior;
 class CSpouseBehavior;
 class CEntityCreator;
@@ -184,6 +185,7 @@ public:
     virtual void ApplyBlocking();
     virtual void RemoveBlocking();
     virtual CBuilding* CastToBuilding() { return nullptr; }
+    virtual CMovingEntity* AsMovingEntity() { return nullptr; }
     // The level of a building (0 for buildings that are not upgradable);
     // -1 for entities that are not buildings.
     virtual int32_t GetBuildingLevel() const { return -1; }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityUtility.h"
 
 namespace EGL {
 
@@ -28,7 +29,7 @@ float NormalizeAngle(float radians);
 // The smaller turn between two angles, in [0, pi].
 float AngleDifference(float a, float b);
 
-class CMovingEntity : public CEntity {
+class CMovingEntity : public CEntity, public IMovingEntityState {
 public:
     static constexpr uint32_t kClassId = 0x77D4E427u;
 
@@ -61,6 +62,7 @@ public:
     void ExecuteTurn() override;
     void SetCurrentTaskState(int32_t state) override;
     bool Hurt(int32_t damage) override;
+    CMovingEntity* AsMovingEntity() override { return this; }
     void ApplyBlocking() override {}
     void RemoveBlocking() override {}
     void OnRegionListsEntered() override;
@@ -108,6 +110,8 @@ public:
     void SetMovementTargetPosition(const C2DVector& position);
     bool ClearRepositionedFlag();
     uint32_t GetMovementState() const { return MovingEntityFlags & kStateMask; }
+    // IMovingEntityState
+    uint32_t GetMovingEntityFlags() const override { return MovingEntityFlags; }
 
     // Orientation.
     void SetTargetOrientation(float radians);

@@ -357,6 +357,18 @@ TEST_F(CMovingEntityGround, FleeSpeedComesFromTheLogicProperties) {
     EXPECT_FLOAT_EQ(unit->GetFleeSpeedModifier(), 1.75f);
 }
 
+TEST_F(CMovingEntityGround, ItAnswersAsAMovingEntity) {
+    CMovingEntity* unit = CreateUnit();
+    CEntity* plain = Create(TypePlain);
+    EXPECT_EQ(static_cast<CEntity*>(unit)->AsMovingEntity(), unit);
+    EXPECT_EQ(plain->AsMovingEntity(), nullptr);
+    // The movement-state test of the behaviors sees the real unit.
+    EXPECT_FALSE(IsMovingEntityInDefaultState(unit));
+    unit->StartMovement(C2DVector(900, 900), 1);
+    EXPECT_TRUE(IsMovingEntityInDefaultState(unit));
+    EXPECT_FALSE(IsMovingEntityInDefaultState(plain));
+}
+
 TEST_F(CMovingEntityGround, TheScriptNameMapIsTheManagers) {
     ASSERT_NE(GetScriptNameMap(), nullptr);
     EXPECT_EQ(GetScriptNameMap(), &m_Manager->GetScriptNames());
