@@ -32,6 +32,8 @@ constexpr uint32_t kMaxCollected = 4096;
 // A builder keeps this far from where an attacker is heading.
 constexpr float kAttackerClearance = 75.0f;
 constexpr int32_t kMaxOutlineSteps = 4096;
+// Beyond this no square number fits.
+constexpr float kFarOff = 1.0e9f;
 constexpr uint32_t kWallCategory = 10;
 const char* const kRandomEdgeCaller = "C2DVector EGL::CBuilding::GetRandomPositionAtEdge(bool)";
 
@@ -547,10 +549,15 @@ C2DVector CBuilding::GetBuilderSlotWorldPosition(int32_t index) {
     for (int32_t edge = 0; edge < 4; ++edge) {
         const C2DVector from = corners[edge];
         const C2DVector to = corners[(edge + 1) % 4];
-        const int32_t steps = std::clamp(static_cast<int32_t>((to - from).GetLength() / (kSquare * 0.5f)) + 1, 1,
-                                         kMaxOutlineSteps);
+        // Half-square steps; a type file's huge or broken bounds take no
+        // more than kMaxOutlineSteps.
+        const float halfSquares = (to - from).GetLength() / (kSquare * 0.5f);
+        const int32_t steps = halfSquares < static_cast<float>(kMaxOutlineSteps)
+                                  ? static_cast<int32_t>(halfSquares) + 1
+                                  : kMaxOutlineSteps;
         for (int32_t i = 0; i <= steps; ++i) {
             const C2DVector at = from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps));
+            if (!(std::fabs(at.X) < kFarOff && std::fabs(at.Y) < kFarOff)) continue;
             const int32_t x = SquareOf(at.X);
             const int32_t y = SquareOf(at.Y);
             const int64_t dx = x - column;
