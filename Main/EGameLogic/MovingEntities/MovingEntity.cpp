@@ -172,7 +172,10 @@ float CMovingEntity::GetFleeSpeedModifier() const { return GetLogicPropertiesOrD
 
 bool CMovingEntity::IsOnDrowningSquare() const {
     const CEntityProps* props = GetTypeProps();
-    if (props == nullptr || !props->CanDrown || CurrentEntityState == kEntityStateBusyNotAlive) return false;
+    // A dead unit does not drown again.
+    if (props == nullptr || !props->CanDrown || CurrentEntityState == kEntityStateBusyNotAlive || Health <= 0) {
+        return false;
+    }
     const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
     int32_t column = 0;
     int32_t row = 0;
@@ -183,6 +186,9 @@ bool CMovingEntity::IsOnDrowningSquare() const {
 
 void CMovingEntity::OnDrowned() {
     Hurt(Health);
+    // A unit the water could not kill (invulnerable or shielded) has not
+    // drowned: nothing is reported.
+    if (Health > 0) return;
     const SEntityServices& services = GetEntityServices();
     if (services.Logic != nullptr) {
         services.Logic->QueueScriptCallWithFloats(kDrownedCallback, static_cast<int32_t>(GetID()), PlayerID,

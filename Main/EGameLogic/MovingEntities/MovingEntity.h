@@ -84,7 +84,7 @@ public:
     virtual int32_t GetHealingSeconds() const { return 1; }
     virtual int32_t GetHealingPoints() const { return 0; }
     // The unit dies, the local scripts hear of it and its player gets the
-    // drowning feedback.
+    // drowning feedback (not when it survives the hurt).
     virtual void OnDrowned();
     // Counts the squares of the unit's block around (x, y): the square
     // itself for block size 1, the 3 x 3 block for size 2, and so on.
@@ -121,7 +121,8 @@ public:
     bool IsOrientationWithin(float radians, float tolerance) const;
     bool HasReachedTargetOrientation(float tolerance) const;
 
-    // A type that can drown, not dying, on a square of deep water (or of
+    // A living unit of a type that can drown, not dying, on a square of
+    // deep water (or of
     // shallow water under the second territory mark) that no bridge, frozen
     // ice or hard block covers.
     bool IsOnDrowningSquare() const;

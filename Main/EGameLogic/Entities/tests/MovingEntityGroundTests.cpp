@@ -199,6 +199,18 @@ TEST_F(CMovingEntityGround, ADrowningUnitDiesAndIsReported) {
     }
     EXPECT_TRUE(fedBack);
 
+    // Dead, it does not drown again; a unit the water cannot hurt is not
+    // reported.
+    unit->ExecuteTurn();
+    EXPECT_EQ(m_Logic.ScriptCalls.size(), 1u);
+    CMovingEntity* tough = CreateUnit(C2DVector(500, 500));
+    tough->EntityFlags |= CEntity::kFlagInvulnerable;
+    const size_t posted = m_Commands.Events.size();
+    tough->ExecuteTurn();
+    EXPECT_GT(tough->Health, 0);
+    EXPECT_EQ(m_Logic.ScriptCalls.size(), 1u);
+    EXPECT_EQ(m_Commands.Events.size(), posted);
+
     // On dry ground the turn goes on as usual.
     CMovingEntity* dry = CreateUnit(C2DVector(900, 900));
     const int32_t health = dry->Health;
