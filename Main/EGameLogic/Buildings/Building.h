@@ -149,10 +149,10 @@ public:
     virtual void CancelUpgradeIfPossible() {}
     // Applies the entity and building blocking again (no entities pushed
     // out) unless the building is moving its own blocking.
-    virtual void RestoreBlocking();
+    void RestoreBlocking() override;
     // Takes the blocking off (not for a building on a base) and clears the
     // blocking-removed flag.
-    virtual void LiftBlocking();
+    void LiftBlocking() override;
     // The builder slot's world position, moved to a free square along the
     // footprint when the slot's square is blocked or not build-blocked.
     virtual C2DVector GetBuilderSlotWorldPosition(int32_t index);

@@ -184,6 +184,14 @@ public:
     virtual void OnRegionListsLeft() {}
     virtual void ApplyBlocking();
     virtual void RemoveBlocking();
+    // What the landscape calls when it rebuilds its blocking: the entity's
+    // blocking taken off (the blocking-removed flag cleared) and applied
+    // again.
+    virtual void LiftBlocking() {
+        RemoveBlocking();
+        EntityFlags &= ~kFlagBlockingRemoved;
+    }
+    virtual void RestoreBlocking() { ApplyBlocking(); }
     virtual CBuilding* CastToBuilding() { return nullptr; }
     virtual CMovingEntity* AsMovingEntity() { return nullptr; }
     // The level of a building (0 for buildings that are not upgradable);

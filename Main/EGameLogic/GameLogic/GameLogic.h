@@ -41,6 +41,7 @@ class CEntity;
 class CEditingInterfaces;
 class COccupationGrid;
 class CLogicOccupationView;
+class CLogicLandscapeForEntities;
 class CEntityCreator;
 class CGoodAmounts;
 class CEntityManager;
@@ -435,6 +436,7 @@ private:
     std::unique_ptr<IEffectManager> m_EffectManager;
     std::unique_ptr<CEffectRegionArray> m_EffectRegions;
     std::unique_ptr<CLogicOccupationView> m_OccupationView;  // before the grid, which points to it
+    std::unique_ptr<CLogicLandscapeForEntities> m_LandscapeForEntities;  // the entities' landscape
     std::unique_ptr<COccupationGrid> m_OccupationGrid;
     std::unique_ptr<IMetaFormationManager> m_MetaFormationManager;
     std::unique_ptr<ILogicPart> m_WallManager;
