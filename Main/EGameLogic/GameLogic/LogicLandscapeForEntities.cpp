@@ -5,37 +5,16 @@
 
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/PlayerSectorPredicates.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "Pathfinding/Grid/CellTests.h"
-#include "Pathfinding/Search/GridPositionSearch.h"
 
 namespace EGL {
 
 namespace {
 
 CAreaList AreasOf(const std::vector<CBlockingRect>& areas) { return CAreaList(areas.data(), areas.size()); }
-
-// Unblocked for the unit size and inside one of the player's sectors of
-// the kind.
-class CFreeInPlayerSector final : public EPath::IGridPositionPredicate {
-public:
-    CFreeInPlayerSector(const CLandscape& landscape, int32_t player, int32_t sectorType, int32_t unitSize)
-        : m_Landscape(landscape), m_Player(player), m_SectorType(sectorType), m_UnitSize(unitSize) {}
-    bool Test(int32_t column, int32_t row) override {
-        if (!m_Landscape.IsInsideSquareGrid(column, row)) return false;
-        if (m_Landscape.IsTooSmallForSize(column, row, m_UnitSize)) return false;
-        if (EPath::IsBlockingCell(m_Landscape.GetGrid().GetCell(column, row), false)) return false;
-        return m_Landscape.GetPlayerSectorAt(static_cast<uint32_t>(m_Player), static_cast<uint32_t>(m_SectorType),
-                                             column, row, m_UnitSize) != 0;
-    }
-
-private:
-    const CLandscape& m_Landscape;
-    int32_t m_Player;
-    int32_t m_SectorType;
-    int32_t m_UnitSize;
-};
 
 }  // namespace
 
@@ -146,7 +125,8 @@ bool CLogicLandscapeForEntities::FindNearestFreePosition(const C2DVector& target
         !std::isfinite(target.Y)) {
         return false;
     }
-    CFreeInPlayerSector predicate(*landscape, player, sectorType, unitSize);
+    CUnblockedInPlayerSectorTypeWithSizePredicate predicate(static_cast<uint32_t>(player),
+                                                            static_cast<uint32_t>(sectorType), unitSize, landscape);
     return landscape->FindNearestPositionWithPredicate(target, maxDistance, predicate, found);
 }
 

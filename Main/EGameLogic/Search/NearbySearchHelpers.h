@@ -59,26 +59,4 @@ float GetMaxSearchRadius();
 // 0 to 8 and the answer "only these".
 int32_t GetPredicatePlayerIDs(const IEntityPredicate& predicate, uint32_t& players);
 
-namespace SearchPredicatesImpl {
-
-// What the walk-distance comparison to resource slots asks the search for
-// a position at a resource: the player and sector kind that walk, the flag
-// handed on to that search and the position the walk starts from.
-class CResourceSlotPositionFinder {
-public:
-    void Init(int32_t playerId, int32_t playerSectorType, const C2DVector& reference, bool flag) {
-        PlayerID = playerId;
-        PlayerSectorType = playerSectorType;
-        Flag = flag;
-        Reference = reference;
-    }
-
-    int32_t PlayerID = 0;
-    int32_t PlayerSectorType = 0;
-    bool Flag = false;
-    C2DVector Reference;
-};
-
-}  // namespace SearchPredicatesImpl
-
 }  // namespace EGL
