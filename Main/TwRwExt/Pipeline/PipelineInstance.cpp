@@ -1,0 +1,254 @@
+#include "TwRwExt/Pipeline/PipelineInstance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "Platform/Gfx/Math/Vector.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/D3D9/Driver.h"
+#include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/Pipeline.h"
+#include "Platform/Kit/Scene/Skin.h"
+
+namespace Kit = Platform::Kit;
+namespace Gfx = Platform::Gfx;
+using Platform::Failed;
+
+namespace TwRw {
+
+namespace {
+
+uint32_t g_InstanceBuilds = 0;
+
+uint32_t LayoutSerial(const std::vector<Gfx::VertexElement>& elements) {
+    static std::map<std::vector<uint8_t>, uint32_t> serials;
+    std::vector<uint8_t> key(elements.size() * sizeof(Gfx::VertexElement));
+    std::memcpy(key.data(), elements.data(), key.size());
+    const auto it = serials.try_emplace(std::move(key), static_cast<uint32_t>(serials.size() + 1)).first;
+    return it->second;
+}
+
+int16_t PackSigned(float value) {
+    const float clamped = std::clamp(value, -1.0f, 1.0f);
+    return static_cast<int16_t>(std::lround(clamped * 32767.0f));
+}
+
+uint8_t PackUnit(float value) { return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
+
+void DestroyInstance(void* data) { delete static_cast<SEffectInstance*>(data); }
+
+bool FillInstance(Kit::Geometry* g, SEffectInstance& inst, uint8_t* base) {
+    const SEffectVertexLayout& layout = inst.Layout;
+    const uint32_t stride = layout.Stride;
+    const Kit::MorphTarget* target = g->GetMorphTarget(0);
+    const uint32_t n = inst.NumVertices;
+    Kit::Skin* skin = g->GetSkin();
+    for (uint32_t v = 0; v < n; ++v) {
+        uint8_t* p = base + size_t{v} * stride;
+        std::memcpy(p, &target->positions[v], 12);
+        if (layout.NormalOffset >= 0) {
+            const Gfx::Vec3& normal = target->normals[v];
+            if (layout.CompressedNormals) {
+                const int16_t packed[4] = {PackSigned(normal.x), PackSigned(normal.y), PackSigned(normal.z), 0};
+                std::memcpy(p + layout.NormalOffset, packed, 8);
+            } else {
+                std::memcpy(p + layout.NormalOffset, &normal, 12);
+            }
+        }
+        for (int set = 0; set < layout.TexCoordSets; ++set) {
+            const Gfx::Vec2& uv = g->GetTexCoords(set)[v];
+            uint8_t* at = p + layout.TexCoordOffset + set * (layout.CompressedTexCoords ? 4 : 8);
+            if (layout.CompressedTexCoords) {
+                // Halved so that coordinates up to 2 fit; the shaders scale
+                // them back by TextureCoordinateMultiplyer.
+                const int16_t packed[2] = {PackSigned(uv.x * 0.5f), PackSigned(uv.y * 0.5f)};
+                std::memcpy(at, packed, 4);
+            } else {
+                std::memcpy(at, &uv, 8);
+            }
+        }
+        if (layout.Skinned && skin != nullptr && static_cast<int>(v) < skin->GetNumVertices()) {
+            const float* w = skin->GetVertexBoneWeights() + size_t{v} * 4;
+            const uint8_t weights[4] = {PackUnit(w[0]), PackUnit(w[1]), PackUnit(w[2]), PackUnit(w[3])};
+            std::memcpy(p + layout.WeightOffset, weights, 4);
+            std::memcpy(p + layout.IndexOffset, skin->GetVertexBoneIndices() + size_t{v} * 4, 4);
+        }
+    }
+    const Kit::MeshHeader* header = g->GetMeshHeader();
+    if (layout.ColourOffset >= 0) {
+        for (uint32_t m = 0; m < header->numMeshes; ++m)
+            Kit::FillPrelitColours(g, header->meshes[m], base + layout.ColourOffset, stride);
+    }
+    if (layout.Tangents) {
+        if (header->numMeshes == 1) {
+            std::vector<Gfx::Vec4> tangents;
+            const Kit::MeshHeader::Mesh& mesh = header->meshes[0];
+            BuildMeshTangents(target->positions, target->normals, g->GetTexCoords(0), n, mesh.indices, mesh.numIndices,
+                              tangents);
+            for (uint32_t v = 0; v < n; ++v)
+                std::memcpy(base + size_t{v} * stride + layout.TangentOffset, &tangents[v], 16);
+        } else {
+            for (uint32_t m = 0; m < header->numMeshes; ++m)
+                Kit::FillTangents(g, header->meshes[m], base + layout.TangentOffset, stride);
+        }
+    }
+    return true;
+}
+
+SEffectInstance* BuildInstance(Kit::Geometry* g, SEffectVertexLayout layout) {
+    Gfx::IDevice* device = Kit::Engine::GetDevice();
+    if (device == nullptr) return nullptr;
+    auto inst = std::make_unique<SEffectInstance>();
+    inst->Layout = std::move(layout);
+    inst->NumVertices = static_cast<uint32_t>(g->GetNumVertices());
+    const Kit::MeshHeader* header = g->GetMeshHeader();
+    uint32_t offset = 0;
+    if (Failed(device->CreateVertexDeclaration(inst->Layout.Elements.data(), inst->Declaration.ReleaseAndGetAddressOf())) ||
+        !Kit::D3D9::CreateVertexBuffer(inst->Layout.Stride, inst->Layout.Stride * inst->NumVertices,
+                                       inst->Vertices.ReleaseAndGetAddressOf(), &offset) ||
+        Failed(device->CreateIndexBuffer(std::max<uint32_t>(header->totalIndices, 1) * 2, Gfx::USAGE_WRITEONLY,
+                                         Gfx::FMT_INDEX16, Gfx::POOL_MANAGED, inst->Indices.ReleaseAndGetAddressOf()))) {
+        return nullptr;
+    }
+    for (uint32_t m = 0; m < header->numMeshes; ++m) inst->BaseVertex.push_back(header->meshes[m].baseVertex);
+    void* data = nullptr;
+    if (Failed(inst->Vertices->Lock(0, 0, &data, 0)) || data == nullptr) return nullptr;
+    std::memset(data, 0, size_t{inst->Layout.Stride} * inst->NumVertices);
+    FillInstance(g, *inst, static_cast<uint8_t*>(data));
+    inst->Vertices->Unlock();
+    if (Failed(inst->Indices->Lock(0, 0, &data, 0)) || data == nullptr) return nullptr;
+    uint32_t at = 0;
+    for (uint32_t m = 0; m < header->numMeshes; ++m) {
+        inst->FirstIndex.push_back(at);
+        const Kit::MeshHeader::Mesh& mesh = header->meshes[m];
+        if (mesh.numIndices != 0) std::memcpy(static_cast<uint16_t*>(data) + at, mesh.indices, mesh.numIndices * 2);
+        at += mesh.numIndices;
+    }
+    inst->Indices->Unlock();
+    ++g_InstanceBuilds;
+    return inst.release();
+}
+
+}  // namespace
+
+SEffectVertexLayout BuildEffectVertexLayout(Kit::Geometry* g, uint32_t declTypes, bool ps13) {
+    SEffectVertexLayout l;
+    l.Skinned = g->GetSkin() != nullptr;
+    l.Prelit = g->GetPreLightColors() != nullptr && !l.Skinned;
+    l.TexCoordSets = g->GetNumTexCoordSets();
+    l.Tangents = (g->D3D9Usage() & kGeometryUsageTangents) != 0 && l.TexCoordSets > 0;
+    l.CompressedNormals = l.Skinned && (declTypes & Gfx::DTCAPS_SHORT4N) != 0;
+    l.CompressedTexCoords = (declTypes & Gfx::DTCAPS_SHORT2N) != 0;
+    const bool normals = (g->GetFlags() & Kit::GEO_NORMALS) != 0 && g->GetMorphTarget(0)->normals != nullptr;
+    uint16_t offset = 0;
+    auto add = [&](uint8_t type, uint8_t usage, uint8_t index, uint16_t size) {
+        l.Elements.push_back(Gfx::VertexElement{0, offset, type, 0, usage, index});
+        const int32_t at = offset;
+        offset = static_cast<uint16_t>(offset + size);
+        return at;
+    };
+    add(Gfx::DECLTYPE_FLOAT3, Gfx::DECLUSAGE_POSITION, 0, 12);
+    if (normals) {
+        l.NormalOffset = l.CompressedNormals ? add(Gfx::DECLTYPE_SHORT4N, Gfx::DECLUSAGE_NORMAL, 0, 8)
+                                             : add(Gfx::DECLTYPE_FLOAT3, Gfx::DECLUSAGE_NORMAL, 0, 12);
+    }
+    if (l.Prelit) l.ColourOffset = add(Gfx::DECLTYPE_D3DCOLOR, Gfx::DECLUSAGE_COLOR, 0, 4);
+    for (int set = 0; set < l.TexCoordSets; ++set) {
+        const int32_t at = l.CompressedTexCoords
+                               ? add(Gfx::DECLTYPE_SHORT2N, Gfx::DECLUSAGE_TEXCOORD, static_cast<uint8_t>(set), 4)
+                               : add(Gfx::DECLTYPE_FLOAT2, Gfx::DECLUSAGE_TEXCOORD, static_cast<uint8_t>(set), 8);
+        if (set == 0) l.TexCoordOffset = at;
+    }
+    if (l.Tangents) l.TangentOffset = add(Gfx::DECLTYPE_FLOAT4, Gfx::DECLUSAGE_TANGENT, 0, 16);
+    if (l.Skinned) {
+        l.WeightOffset = add(Gfx::DECLTYPE_D3DCOLOR, Gfx::DECLUSAGE_BLENDWEIGHT, 0, 4);
+        l.IndexOffset =
+            add(ps13 ? Gfx::DECLTYPE_D3DCOLOR : Gfx::DECLTYPE_UBYTE4, Gfx::DECLUSAGE_BLENDINDICES, 0, 4);
+    }
+    l.Stride = offset;
+    l.Elements.push_back(Gfx::DeclEnd());
+    l.Serial = LayoutSerial(l.Elements);
+    return l;
+}
+
+SEffectInstance* GetEffectInstance(Kit::Geometry* g, uint32_t declTypes, bool ps13) {
+    if (g == nullptr) return nullptr;
+    SEffectVertexLayout layout = BuildEffectVertexLayout(g, declTypes, ps13);
+    Kit::Geometry::InstanceEntry& entry = g->Instance();
+    if (entry.data != nullptr &&
+        (entry.layoutSerial != layout.Serial || entry.lockSerial != g->GetLockSerial() ||
+         entry.destroy != &DestroyInstance)) {
+        if (entry.destroy != nullptr) entry.destroy(entry.data);
+        entry = Kit::Geometry::InstanceEntry{};
+    }
+    if (entry.data == nullptr) {
+        SEffectInstance* inst = BuildInstance(g, std::move(layout));
+        if (inst == nullptr) return nullptr;
+        entry.data = inst;
+        entry.layoutSerial = inst->Layout.Serial;
+        entry.lockSerial = g->GetLockSerial();
+        entry.destroy = &DestroyInstance;
+    }
+    return static_cast<SEffectInstance*>(entry.data);
+}
+
+void BuildMeshTangents(const Gfx::Vec3* positions, const Gfx::Vec3* normals, const Gfx::Vec2* uv, uint32_t n,
+                       const uint16_t* indices, uint32_t numIndices, std::vector<Gfx::Vec4>& out) {
+    std::vector<Gfx::Vec3> t(n, Gfx::Vec3{0, 0, 0});
+    for (uint32_t i = 0; uv != nullptr && i + 2 < numIndices; i += 3) {
+        const uint16_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a >= n || b >= n || c >= n) continue;
+        const Gfx::Vec3 e1{positions[b].x - positions[a].x, positions[b].y - positions[a].y,
+                           positions[b].z - positions[a].z};
+        const Gfx::Vec3 e2{positions[c].x - positions[a].x, positions[c].y - positions[a].y,
+                           positions[c].z - positions[a].z};
+        const float du1 = uv[b].x - uv[a].x, dv1 = uv[b].y - uv[a].y;
+        const float du2 = uv[c].x - uv[a].x, dv2 = uv[c].y - uv[a].y;
+        const float det = du1 * dv2 - du2 * dv1;
+        if (std::fabs(det) <= 1e-8f) continue;
+        const Gfx::Vec3 tangent{(dv2 * e1.x - dv1 * e2.x) / det, (dv2 * e1.y - dv1 * e2.y) / det,
+                                (dv2 * e1.z - dv1 * e2.z) / det};
+        for (uint16_t v : {a, b, c}) {
+            t[v].x += tangent.x;
+            t[v].y += tangent.y;
+            t[v].z += tangent.z;
+        }
+    }
+    // Weld: each vertex joins the first earlier unmerged vertex at its
+    // position with (nearly) its normal and a tangent less than about 45
+    // degrees away.
+    std::vector<int32_t> into(n, -1);
+    for (uint32_t j = 1; j < n; ++j) {
+        for (uint32_t i = 0; i < j; ++i) {
+            if (into[i] >= 0) continue;
+            const Gfx::Vec3 &p = positions[i], &q = positions[j];
+            if (std::fabs(p.x - q.x) > 1e-6f || std::fabs(p.y - q.y) > 1e-6f || std::fabs(p.z - q.z) > 1e-6f)
+                continue;
+            if (normals != nullptr && Gfx::Vec3Dot(&normals[i], &normals[j]) < 0.9999f) continue;
+            const float li = Gfx::Vec3Length(&t[i]), lj = Gfx::Vec3Length(&t[j]);
+            if (li <= 0.0f || lj <= 0.0f || Gfx::Vec3Dot(&t[i], &t[j]) / (li * lj) <= 0.7f) continue;
+            into[j] = static_cast<int32_t>(i);
+            t[i].x += t[j].x;
+            t[i].y += t[j].y;
+            t[i].z += t[j].z;
+            break;
+        }
+    }
+    std::vector<Gfx::Vec3> unit(n);
+    for (uint32_t v = 0; v < n; ++v) {
+        if (into[v] < 0) Gfx::Vec3Normalize(&unit[v], &t[v]);
+    }
+    out.assign(n, Gfx::Vec4{0, 0, 0, 1});
+    for (uint32_t v = 0; v < n; ++v) {
+        const Gfx::Vec3& u = unit[into[v] < 0 ? v : static_cast<uint32_t>(into[v])];
+        out[v] = Gfx::Vec4{u.x, u.y, u.z, 1.0f};
+    }
+}
+
+namespace Testing {
+uint32_t EffectInstanceBuilds() { return g_InstanceBuilds; }
+}  // namespace Testing
+
+}  // namespace TwRw
