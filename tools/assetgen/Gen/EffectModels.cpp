@@ -104,7 +104,7 @@ Clump* EmSkinnedChain() {
     for (int b = 0; b < kEmChainBones; ++b) {
         firstVertex.push_back(column.VertexCount());
         const float z = b * kEmChainSegment;
-        column.AddBox({-6, -6, z}, {6, 6, z + kEmChainSegment}, SUVRect{0, b / 60.0f, 1, (b + 1) / 60.0f}, material,
+        column.AddBox({-15, -15, z}, {15, 15, z + kEmChainSegment}, SUVRect{0, b / 60.0f, 1, (b + 1) / 60.0f}, material,
                       b == 0);
     }
     firstVertex.push_back(column.VertexCount());
