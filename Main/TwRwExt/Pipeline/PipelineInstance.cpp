@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 
 #include "Platform/Gfx/Math/Vector.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -22,12 +21,22 @@ namespace {
 
 uint32_t g_InstanceBuilds = 0;
 
-uint32_t LayoutSerial(const std::vector<Gfx::VertexElement>& elements) {
-    static std::map<std::vector<uint8_t>, uint32_t> serials;
-    std::vector<uint8_t> key(elements.size() * sizeof(Gfx::VertexElement));
-    std::memcpy(key.data(), elements.data(), key.size());
-    const auto it = serials.try_emplace(std::move(key), static_cast<uint32_t>(serials.size() + 1)).first;
-    return it->second;
+// What decides a geometry's layout, as one number (0 never occurs): two
+// geometries with the same number get the same elements.
+uint32_t LayoutKey(Kit::Geometry* g, uint32_t declTypes, bool ps13) {
+    const bool skinned = g->GetSkin() != nullptr;
+    const int sets = g->GetNumTexCoordSets();
+    const bool normals = (g->GetFlags() & Kit::GEO_NORMALS) != 0 && g->GetMorphTarget(0)->normals != nullptr;
+    uint32_t key = 1u;
+    key |= skinned ? 0x2u : 0u;
+    key |= normals ? 0x4u : 0u;
+    key |= g->GetPreLightColors() != nullptr && !skinned ? 0x8u : 0u;
+    key |= (g->D3D9Usage() & kGeometryUsageTangents) != 0 && sets > 0 ? 0x10u : 0u;
+    key |= skinned && (declTypes & Gfx::DTCAPS_SHORT4N) != 0 ? 0x20u : 0u;
+    key |= (declTypes & Gfx::DTCAPS_SHORT2N) != 0 ? 0x40u : 0u;
+    key |= skinned && ps13 ? 0x80u : 0u;
+    key |= static_cast<uint32_t>(sets) << 8;
+    return key;
 }
 
 int16_t PackSigned(float value) {
@@ -169,22 +178,21 @@ SEffectVertexLayout BuildEffectVertexLayout(Kit::Geometry* g, uint32_t declTypes
     }
     l.Stride = offset;
     l.Elements.push_back(Gfx::DeclEnd());
-    l.Serial = LayoutSerial(l.Elements);
+    l.Serial = LayoutKey(g, declTypes, ps13);
     return l;
 }
 
 SEffectInstance* GetEffectInstance(Kit::Geometry* g, uint32_t declTypes, bool ps13) {
     if (g == nullptr) return nullptr;
-    SEffectVertexLayout layout = BuildEffectVertexLayout(g, declTypes, ps13);
+    const uint32_t layout = LayoutKey(g, declTypes, ps13);
     Kit::Geometry::InstanceEntry& entry = g->Instance();
-    if (entry.data != nullptr &&
-        (entry.layoutSerial != layout.Serial || entry.lockSerial != g->GetLockSerial() ||
-         entry.destroy != &DestroyInstance)) {
+    if (entry.data != nullptr && (entry.layoutSerial != layout || entry.lockSerial != g->GetLockSerial() ||
+                                  entry.destroy != &DestroyInstance)) {
         if (entry.destroy != nullptr) entry.destroy(entry.data);
         entry = Kit::Geometry::InstanceEntry{};
     }
     if (entry.data == nullptr) {
-        SEffectInstance* inst = BuildInstance(g, std::move(layout));
+        SEffectInstance* inst = BuildInstance(g, BuildEffectVertexLayout(g, declTypes, ps13));
         if (inst == nullptr) return nullptr;
         entry.data = inst;
         entry.layoutSerial = inst->Layout.Serial;

@@ -38,7 +38,7 @@ struct SEffectVertexLayout {
     int32_t TangentOffset = -1;
     int32_t WeightOffset = -1;
     int32_t IndexOffset = -1;
-    // The same number for the same element list within a process.
+    // What the elements follow from, as one number: equal for equal lists.
     uint32_t Serial = 0;
 };
 
