@@ -94,7 +94,6 @@ bool ModelScene::OpenWithEffects(const std::string& path, uint32_t size, std::st
         return false;
     }
     Engine::SetDeviceBackend(Gfx::BackendKind::GL, &profile);
-    TwRw::SetEffectPipelineMaker(&TwRw::CreateEffectPipeline);
     TwRw::CEngineOptions options;
     options.Display.Width = static_cast<int32_t>(size);
     options.Display.Height = static_cast<int32_t>(size);

@@ -98,7 +98,6 @@ protected:
         Platform::Profile profile;
         if (!Gfx::GL::ContextProfile(&base, &profile)) GTEST_SKIP() << "no EGL display: " << Gfx::GL::LastCreateError();
         Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &profile);
-        TwRw::SetEffectPipelineMaker(&TwRw::CreateEffectPipeline);
         TwRw::CEngineOptions options;
         options.Display.Width = kSize;
         options.Display.Height = kSize;
@@ -107,6 +106,8 @@ protected:
         ASSERT_NE(engine, nullptr);
         m_Effects = static_cast<TwRw::IEffects*>(engine->m_Effects);
         ASSERT_NE(m_Effects, nullptr);
+        // The engine's effect manager comes with the effect pipeline.
+        ASSERT_NE(TwRw::GetEffectKitPipeline(m_Effects), nullptr);
         m_Dictionary = TwRw::ReadUVAnimDictionary((shr / "graphics" / "models" / "xd_uvanimquad.uva").c_str());
         ASSERT_NE(m_Dictionary, nullptr);
         Kit::UVAnimDictionary::SetCurrent(m_Dictionary);
