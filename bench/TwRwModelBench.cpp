@@ -11,8 +11,9 @@
 //   from a pool, against a bump allocator over one buffer.  Goal: ratio at
 //   most 3.
 // BM_TangentsAndWeld: the tangent builder and OptimizeTriangleList on a
-//   20,000-vertex grid, against the kit's tangent filler (both welds walk
-//   every earlier vertex: reported, no goal).
+//   20,000-vertex grid, against the kit's tangent filler (the tangent weld
+//   looks only near each vertex; OptimizeTriangleList's weld asks its
+//   caller's equality of every earlier vertex: reported, no goal).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

@@ -1,6 +1,8 @@
 #include "TwRwExt/Pipeline/PipelineInstance.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 #include <cmath>
 #include <cstring>
 
@@ -202,6 +204,110 @@ SEffectInstance* GetEffectInstance(Kit::Geometry* g, uint32_t declTypes, bool ps
     return static_cast<SEffectInstance*>(entry.data);
 }
 
+namespace {
+
+// Whether vertex j joins the earlier vertex i: the same position (within
+// 1e-6 a component), (nearly) the same normal and a tangent less than
+// about 45 degrees away.
+bool TangentsWeld(const Gfx::Vec3* positions, const Gfx::Vec3* normals, const std::vector<Gfx::Vec3>& t, uint32_t i,
+                  uint32_t j) {
+    const Gfx::Vec3 &p = positions[i], &q = positions[j];
+    if (std::fabs(p.x - q.x) > 1e-6f || std::fabs(p.y - q.y) > 1e-6f || std::fabs(p.z - q.z) > 1e-6f) return false;
+    if (normals != nullptr && Gfx::Vec3Dot(&normals[i], &normals[j]) < 0.9999f) return false;
+    const float li = Gfx::Vec3Length(&t[i]), lj = Gfx::Vec3Length(&t[j]);
+    return !(li <= 0.0f || lj <= 0.0f || Gfx::Vec3Dot(&t[i], &t[j]) / (li * lj) <= 0.7f);
+}
+
+void Merge(std::vector<Gfx::Vec3>& t, std::vector<int32_t>& into, uint32_t i, uint32_t j) {
+    into[j] = static_cast<int32_t>(i);
+    t[i].x += t[j].x;
+    t[i].y += t[j].y;
+    t[i].z += t[j].z;
+}
+
+// The cells a coordinate within the weld tolerance of `x` can lie in (one
+// or two); false for coordinates the grid does not hold (not finite, or
+// too large for a cell number).
+constexpr double kWeldCell = 1.0 / 1024.0;
+bool WeldCells(float x, int64_t* first, int64_t* last) {
+    if (!std::isfinite(x) || std::fabs(x) > 1e12f) return false;
+    *first = static_cast<int64_t>(std::floor((double(x) - 2e-6) / kWeldCell));
+    *last = static_cast<int64_t>(std::floor((double(x) + 2e-6) / kWeldCell));
+    return true;
+}
+
+struct SWeldCellHash {
+    size_t operator()(const std::array<int64_t, 3>& c) const {
+        const auto u = [](int64_t v) { return static_cast<uint64_t>(v); };
+        return std::hash<uint64_t>()(u(c[0]) * 73856093u ^ u(c[1]) * 19349663u ^ u(c[2]) * 83492791u);
+    }
+};
+
+}  // namespace
+
+void WeldTangents(const Gfx::Vec3* positions, const Gfx::Vec3* normals, std::vector<Gfx::Vec3>& t,
+                  std::vector<int32_t>& into) {
+    // Each vertex joins the first earlier vertex not merged itself that
+    // welds with it.  Only vertices of the cells around its position can
+    // (and those the grid does not hold, which are tried with everyone), so
+    // those are tried, in index order: the same first match as walking
+    // every earlier vertex.
+    const uint32_t n = static_cast<uint32_t>(t.size());
+    into.assign(n, -1);
+    std::unordered_map<std::array<int64_t, 3>, std::vector<uint32_t>, SWeldCellHash> cells;
+    std::vector<uint32_t> outside, roots, candidates;
+    for (uint32_t j = 0; j < n; ++j) {
+        int64_t lo[3], hi[3];
+        const Gfx::Vec3& q = positions[j];
+        const bool inGrid = WeldCells(q.x, &lo[0], &hi[0]) && WeldCells(q.y, &lo[1], &hi[1]) &&
+                            WeldCells(q.z, &lo[2], &hi[2]);
+        candidates.clear();
+        if (inGrid) {
+            for (int64_t x = lo[0]; x <= hi[0]; ++x)
+                for (int64_t y = lo[1]; y <= hi[1]; ++y)
+                    for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+                        const auto it = cells.find({x, y, z});
+                        if (it != cells.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+                    }
+            candidates.insert(candidates.end(), outside.begin(), outside.end());
+            std::sort(candidates.begin(), candidates.end());
+        } else {
+            candidates = roots;
+        }
+        for (uint32_t i : candidates) {
+            if (TangentsWeld(positions, normals, t, i, j)) {
+                Merge(t, into, i, j);
+                break;
+            }
+        }
+        if (into[j] >= 0) continue;
+        roots.push_back(j);
+        if (!inGrid) {
+            outside.push_back(j);
+        } else {
+            const int64_t cx = static_cast<int64_t>(std::floor(double(q.x) / kWeldCell));
+            const int64_t cy = static_cast<int64_t>(std::floor(double(q.y) / kWeldCell));
+            const int64_t cz = static_cast<int64_t>(std::floor(double(q.z) / kWeldCell));
+            cells[{cx, cy, cz}].push_back(j);
+        }
+    }
+}
+
+namespace Testing {
+void WeldTangentsLiteral(const Gfx::Vec3* positions, const Gfx::Vec3* normals, std::vector<Gfx::Vec3>& t,
+                         std::vector<int32_t>& into) {
+    const uint32_t n = static_cast<uint32_t>(t.size());
+    into.assign(n, -1);
+    for (uint32_t j = 1; j < n; ++j) {
+        for (uint32_t i = 0; i < j; ++i) {
+            if (into[i] >= 0 || !TangentsWeld(positions, normals, t, i, j)) continue;
+            Merge(t, into, i, j);
+            break;
+        }
+    }
+}
+}  // namespace Testing
+
 void BuildMeshTangents(const Gfx::Vec3* positions, const Gfx::Vec3* normals, const Gfx::Vec2* uv, uint32_t n,
                        const uint16_t* indices, uint32_t numIndices, std::vector<Gfx::Vec4>& out) {
     std::vector<Gfx::Vec3> t(n, Gfx::Vec3{0, 0, 0});
@@ -224,26 +330,8 @@ void BuildMeshTangents(const Gfx::Vec3* positions, const Gfx::Vec3* normals, con
             t[v].z += tangent.z;
         }
     }
-    // Weld: each vertex joins the first earlier unmerged vertex at its
-    // position with (nearly) its normal and a tangent less than about 45
-    // degrees away.
-    std::vector<int32_t> into(n, -1);
-    for (uint32_t j = 1; j < n; ++j) {
-        for (uint32_t i = 0; i < j; ++i) {
-            if (into[i] >= 0) continue;
-            const Gfx::Vec3 &p = positions[i], &q = positions[j];
-            if (std::fabs(p.x - q.x) > 1e-6f || std::fabs(p.y - q.y) > 1e-6f || std::fabs(p.z - q.z) > 1e-6f)
-                continue;
-            if (normals != nullptr && Gfx::Vec3Dot(&normals[i], &normals[j]) < 0.9999f) continue;
-            const float li = Gfx::Vec3Length(&t[i]), lj = Gfx::Vec3Length(&t[j]);
-            if (li <= 0.0f || lj <= 0.0f || Gfx::Vec3Dot(&t[i], &t[j]) / (li * lj) <= 0.7f) continue;
-            into[j] = static_cast<int32_t>(i);
-            t[i].x += t[j].x;
-            t[i].y += t[j].y;
-            t[i].z += t[j].z;
-            break;
-        }
-    }
+    std::vector<int32_t> into;
+    WeldTangents(positions, normals, t, into);
     std::vector<Gfx::Vec3> unit(n);
     for (uint32_t v = 0; v < n; ++v) {
         if (into[v] < 0) Gfx::Vec3Normalize(&unit[v], &t[v]);

@@ -71,9 +71,18 @@ void BuildMeshTangents(const Platform::Gfx::Vec3* positions, const Platform::Gfx
                        const Platform::Gfx::Vec2* uv, uint32_t numVertices, const uint16_t* indices,
                        uint32_t numIndices, std::vector<Platform::Gfx::Vec4>& out);
 
+// The weld of the tangent builder on per-vertex tangents `t` (summed into
+// the vertex each joins); `into` gets, per vertex, the vertex it joined or
+// -1.  Looks only at vertices near each position.
+void WeldTangents(const Platform::Gfx::Vec3* positions, const Platform::Gfx::Vec3* normals,
+                  std::vector<Platform::Gfx::Vec3>& t, std::vector<int32_t>& into);
+
 namespace Testing {
 // How many instances were built since the process started.
 uint32_t EffectInstanceBuilds();
+// The weld walking every earlier vertex (what WeldTangents must equal).
+void WeldTangentsLiteral(const Platform::Gfx::Vec3* positions, const Platform::Gfx::Vec3* normals,
+                         std::vector<Platform::Gfx::Vec3>& t, std::vector<int32_t>& into);
 }
 
 }  // namespace TwRw

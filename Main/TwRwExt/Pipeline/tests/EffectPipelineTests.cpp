@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <map>
 #include <vector>
 
@@ -293,6 +295,37 @@ TEST_F(EffectPipelineTest, TangentBuilder) {
     EXPECT_NEAR(t[6].x, 2.0f / r5, 1e-5f);
     EXPECT_NEAR(t[6].y, 1.0f / r5, 1e-5f);
     EXPECT_FLOAT_EQ(t[6].w, 1.0f);
+}
+
+TEST(TangentWeld, TheGridFindsTheSameFirstMatchAsTheLiteralWalk) {
+    // Random meshes whose vertices share a few positions (some on cell
+    // borders, some 1e-6 apart, some not finite), with normals and
+    // tangents drawn from small sets so that many pairs weld and many just
+    // fail one test.
+    std::mt19937 random(4711);
+    const float spots[] = {0.0f, -0.0f, 1.0f / 1024.0f, 1.0f / 1024.0f + 1e-6f, 0.5f, 0.5f - 9e-7f, 1e9f,
+                           std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    const Gfx::Vec3 directions[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}, {0.8f, 0.6f, 0}, {0, 0, 0}};
+    for (int mesh = 0; mesh < 200; ++mesh) {
+        const uint32_t n = 1 + random() % 120;
+        std::vector<Gfx::Vec3> positions(n), normals(n), t(n);
+        for (uint32_t v = 0; v < n; ++v) {
+            auto spot = [&] { return spots[random() % (mesh % 3 == 0 ? 9 : 7)]; };
+            positions[v] = {spot(), spot(), spot()};
+            normals[v] = directions[random() % 4];
+            t[v] = directions[random() % 6];
+        }
+        std::vector<Gfx::Vec3> literalT = t;
+        std::vector<int32_t> grid, literal;
+        TwRw::WeldTangents(positions.data(), normals.data(), t, grid);
+        TwRw::Testing::WeldTangentsLiteral(positions.data(), normals.data(), literalT, literal);
+        ASSERT_EQ(grid, literal) << "mesh " << mesh;
+        for (uint32_t v = 0; v < n; ++v) {
+            ASSERT_EQ(t[v].x, literalT[v].x) << mesh << ":" << v;
+            ASSERT_EQ(t[v].y, literalT[v].y) << mesh << ":" << v;
+            ASSERT_EQ(t[v].z, literalT[v].z) << mesh << ":" << v;
+        }
+    }
 }
 
 TEST_F(EffectPipelineTest, NothingIsDrawnWithoutEffectOrTechnique) {
