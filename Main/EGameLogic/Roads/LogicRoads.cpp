@@ -9,10 +9,13 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Search/EntitySearch.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
+#include "EGameLogic/Landscape/BuildingPlacementCheck.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"
+#include "EGameLogic/Landscape/FreeBuildingPosPredicate.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
+#include "EGameLogic/Landscape/PlacementSnapping.h"
 #include "EGameLogic/Roads/RoadManager.h"
 #include "EGameLogic/Roads/RoadWorld.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -42,6 +45,22 @@ CClutterRegionArray* LogicClutter() {
     CGameLogic* logic = CGameLogic::Get();
     IClutterRegionArray* clutter = logic != nullptr ? logic->GetClutterRegionArray() : nullptr;
     return clutter != nullptr ? clutter->GetRegions() : nullptr;
+}
+
+// Every road listed in the road regions of the box, once.
+template <class F>
+void ForEachRoadOfBox(const C2DVector& lower, const C2DVector& upper, F&& visit) {
+    const CRoadManager* manager = CRoadManager::Get();
+    if (manager == nullptr) return;
+    const CRoadRegionArray& regions = manager->GetRegions();
+    std::set<int32_t> indices;
+    regions.CollectRegionsOfRect(lower.X, lower.Y, upper.X, upper.Y, indices);
+    std::set<const CRoad*> seen;
+    for (const int32_t index : indices) {
+        for (const CRoad* road : regions.GetRegion(index)->RoadVector) {
+            if (seen.insert(road).second) visit(*road);
+        }
+    }
 }
 
 constexpr uint32_t kClearedCategories = 0xBFE00u;
@@ -155,6 +174,24 @@ public:
         return landscape != nullptr && landscape->IsPositionInWorld(position + a) &&
                landscape->IsPositionInWorld(position + b) && !landscape->IsAnyWaterInArea(position, a, b, 0.0f);
     }
+    bool IsTerritoryBuildingAllowed(int32_t player, const C2DVector& position) const override {
+        return LogicLandscape() == nullptr || IsPositionTerritoryAllowed(player, position);
+    }
+    bool IsRoadBandFree(const C2DVector& corner1, const C2DVector& corner2, float orientation) const override {
+        const CLandscape* landscape = LogicLandscape();
+        if (landscape == nullptr) return true;
+        const CBlockingRect band{corner1, corner2};
+        CFreeBuildingPosPredicate free(landscape, CAreaList(&band, 1), CAreaList(), orientation, false, true);
+        return free.Test(0, 0);
+    }
+    bool IsAreaTerritoryAllowed(int32_t player, const C2DVector& position, const C2DVector& a,
+                                const C2DVector& b) const override {
+        const CLandscape* landscape = LogicLandscape();
+        return landscape == nullptr || ::EGL::IsAreaTerritoryAllowed(*landscape, player, position, CBlockingRect{a, b}, 0.0f);
+    }
+    bool DoesBuildingOverlapArea(const C2DVector& position, const C2DVector& a, const C2DVector& b) const override {
+        return LogicLandscape() != nullptr && DoesAreaOverlapBuilding(CBlockingRect{a, b}, position, 0.0f);
+    }
     uint32_t GetRoadSector(const C2DVector& position) const override {
         const CLandscapeBase* grid = LogicGrid();
         return grid != nullptr ? grid->GetSectorID(1, 4, position, 1) : 0;
@@ -163,13 +200,40 @@ public:
 
 CLogicRoadWorld g_LogicWorld;
 
+// The road regions as the building snapping asks them.
+class CLogicPlacementRoads final : public IPlacementRoads {
+public:
+    bool FindNearestRoadPoint(const C2DVector& position, float distance, C2DVector& point) const override {
+        const CRoadManager* manager = CRoadManager::Get();
+        int32_t value = 0;
+        // Any player's road or trail, its nearest point.
+        return manager != nullptr &&
+               manager->GetRegions().SnapToRoad(0, true, position, point, distance, C2DVector(0, 0), value);
+    }
+    void ForEachRoadInBox(const C2DVector& lo, const C2DVector& hi,
+                          const std::function<void(const SPlacementRoad&)>& visit) const override {
+        ForEachRoadOfBox(lo, hi, [&](const CRoad& road) {
+            visit(SPlacementRoad{road.RoadPoints.First, road.RoadPoints.Second, road.IsRegistered(), &road});
+        });
+    }
+    void AppendRoadSnapOffsets(const SPlacementRoad& road, const C2DVector& position, float factor,
+                               std::vector<C2DVector>& out) const override {
+        if (const auto* own = static_cast<const CRoad*>(road.Handle)) AppendRoadCornerOffsets(*own, position, factor, out);
+    }
+};
+
+CLogicPlacementRoads g_PlacementRoads;
+
 // The logic's road manager with its world installed.
 class CLogicRoadPart final : public ILogicPart, public ISavedState, public IMapRoadBuilder {
 public:
     explicit CLogicRoadPart(std::unique_ptr<CRoadManager> manager)
-        : m_Manager(std::move(manager)), m_Previous(SetRoadWorld(&g_LogicWorld)) {}
+        : m_Manager(std::move(manager)),
+          m_Previous(SetRoadWorld(&g_LogicWorld)),
+          m_PreviousPlacement(SetPlacementRoads(&g_PlacementRoads)) {}
     ~CLogicRoadPart() override {
         m_Manager.reset();
+        SetPlacementRoads(m_PreviousPlacement);
         SetRoadWorld(m_Previous);
     }
     void SerializeState(Tw::ISerializer* serializer) override { m_Manager->SerializeState(serializer); }
@@ -181,6 +245,7 @@ public:
 private:
     std::unique_ptr<CRoadManager> m_Manager;
     IRoadWorld* m_Previous;
+    IPlacementRoads* m_PreviousPlacement;
 };
 
 }  // namespace
@@ -218,17 +283,7 @@ void SerializeLogicRoadRegions(Tw::ISerializer* serializer) {
 
 void ForEachLogicRoadInRegions(const C2DVector& lower, const C2DVector& upper,
                                const std::function<void(const SRoadArea&)>& visit) {
-    CRoadManager* manager = CRoadManager::Get();
-    if (manager == nullptr) return;
-    const CRoadRegionArray& regions = manager->GetRegions();
-    std::set<int32_t> indices;
-    regions.CollectRegionsOfRect(lower.X, lower.Y, upper.X, upper.Y, indices);
-    std::set<const CRoad*> seen;
-    for (const int32_t index : indices) {
-        for (const CRoad* road : regions.GetRegion(index)->RoadVector) {
-            if (seen.insert(road).second) visit(road->GetBand());
-        }
-    }
+    ForEachRoadOfBox(lower, upper, [&visit](const CRoad& road) { visit(road.GetBand()); });
 }
 
 }  // namespace EGL

@@ -280,23 +280,25 @@ CRoad* CRoadRegionArray::FindTrailContaining(int32_t player, const C2DVector& p,
     return nullptr;
 }
 
+void AppendRoadCornerOffsets(const CRoad& road, const C2DVector& position, float widthFactor,
+                             std::vector<C2DVector>& out) {
+    const C2DVector& start = road.RoadPoints.First;
+    const C2DVector& end = road.RoadPoints.Second;
+    const C2DVector d = end - start;
+    const float length = d.GetLength();
+    if (!(length > 0.0f)) return;
+    const C2DVector n = C2DVector(d.Y, -d.X) * (widthFactor * 200.0f / length);
+    out.push_back(position - (start + n));
+    out.push_back(position - (start - n));
+    out.push_back(position - (end + n));
+    out.push_back(position - (end - n));
+}
+
 void CRoadRegionArray::GetRoadCornerOffsets(int32_t index, const C2DVector& position, std::vector<C2DVector>& out,
                                             float widthFactor) const {
     const CRoadRegion* region = GetRegion(index);
     if (region == nullptr) return;
-    const float a = widthFactor * 200.0f;
-    for (const CRoad* road : region->RoadVector) {
-        const C2DVector& start = road->RoadPoints.First;
-        const C2DVector& end = road->RoadPoints.Second;
-        const C2DVector d = end - start;
-        const float length = d.GetLength();
-        if (!(length > 0.0f)) continue;
-        const C2DVector n = C2DVector(d.Y, -d.X) * (a / length);
-        out.push_back(position - (start + n));
-        out.push_back(position - (start - n));
-        out.push_back(position - (end + n));
-        out.push_back(position - (end - n));
-    }
+    for (const CRoad* road : region->RoadVector) AppendRoadCornerOffsets(*road, position, widthFactor, out);
 }
 
 }  // namespace EGL

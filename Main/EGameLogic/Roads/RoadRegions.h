@@ -114,6 +114,11 @@ private:
     float m_MapHeight = 0.0f;
 };
 
+// The four corner offsets of the road's band (half-width widthFactor x 200)
+// from the position.
+void AppendRoadCornerOffsets(const CRoad& road, const C2DVector& position, float widthFactor,
+                             std::vector<C2DVector>& out);
+
 // The logic properties' road constants (100 each without properties).
 float GetRoadPlacementSnapDistance();
 float GetRoadMinimumLength();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "EGameLogic/Roads/RoadCommand.h"
 #include "EGameLogic/Roads/RoadsDisplay.h"
 #include "EGameLogic/Roads/tests/RoadTestSupport.h"
 
@@ -211,6 +212,54 @@ TEST_F(RoadRegionsTest, TheDisplayWalksARegionsRoads) {
     std::unique_ptr<EGL::IRoadDisplayIterator> outside(display.CreateRoadIterator(-3, 2));
     EXPECT_FALSE(outside->Next());
     EXPECT_EQ(outside->GetCurrent(), nullptr);
+}
+
+TEST_F(RoadRegionsTest, TheRoadCommandLaysUpgradesAndSplitsTrails) {
+    // A new road from a point near a road: snapped onto it, which is split.
+    const uint32_t base = MakeRoad(1000, 1000, 5000, 1000, 1);
+    EGL::SRoadBuild built = EGL::BuildPlayerRoad(1, false, C2DVector(3000, 1050), C2DVector(3000, 3000));
+    EXPECT_EQ(built.Result, EGL::ERoadBuildResult::Created);
+    EXPECT_EQ(built.FittedEnd, C2DVector(3000, 3000));
+    EXPECT_EQ(Road(base), nullptr);
+    EXPECT_EQ(Manager->GetNumberOfItems(), 3);
+    // Refused: too short.
+    built = EGL::BuildPlayerRoad(1, false, C2DVector(9000, 9000), C2DVector(9050, 9000));
+    EXPECT_EQ(built.Result, EGL::ERoadBuildResult::Refused);
+
+    // A trail with those ends becomes road.
+    const uint32_t trail = MakeRoad(10000, 10000, 12000, 10000, 1, true);
+    built = EGL::BuildPlayerRoad(1, false, C2DVector(10000, 10000), C2DVector(12000, 10000));
+    EXPECT_EQ(built.Result, EGL::ERoadBuildResult::Upgraded);
+    EXPECT_FALSE(Road(trail)->IsTrail);
+
+    // Inside a longer trail: the piece between the two points.
+    MakeRoad(20000, 20000, 26000, 20000, 1, true);
+    built = EGL::BuildPlayerRoad(1, false, C2DVector(21000, 20000), C2DVector(24000, 20000));
+    EXPECT_EQ(built.Result, EGL::ERoadBuildResult::Upgraded);
+    int roads = 0;
+    int trails = 0;
+    for (const EGL::CRoad* road : Manager->GetRoads()) {
+        if (road->GetStartPoint().Y != 20000) continue;
+        (road->IsTrail ? trails : roads) += 1;
+        if (!road->IsTrail) {
+            EXPECT_EQ(road->GetStartPoint(), C2DVector(21000, 20000));
+            EXPECT_EQ(road->GetEndPoint(), C2DVector(24000, 20000));
+        }
+    }
+    EXPECT_EQ(roads, 1);
+    EXPECT_EQ(trails, 2);
+
+    // Removal: own or no player's roads that may go.
+    const uint32_t other = MakeRoad(30000, 30000, 31000, 30000, 2);
+    EGL::RemovePlayerRoad(1, other);
+    EXPECT_NE(Road(other), nullptr);
+    Road(other)->PlayerID = 0;
+    Road(other)->Deletable = false;
+    EGL::RemovePlayerRoad(1, other);
+    EXPECT_NE(Road(other), nullptr);
+    Road(other)->Deletable = true;
+    EGL::RemovePlayerRoad(1, other);
+    EXPECT_EQ(Road(other), nullptr);
 }
 
 TEST_F(RoadRegionsTest, RoadPointCodes) {

@@ -24,6 +24,7 @@
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "Gen/SampleMap.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
+#include "EGameLogic/Landscape/PlacementSnapping.h"
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
 #include "Script/Lua/LuaState.h"
@@ -190,6 +191,21 @@ TEST_F(SampleMapTest, ARoadOnTheSampleMapMarksTheGridAndClearsItsBand) {
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(logic->GetQueuedObjectCount(), 0u);
 
+    // Planned roads for player 1: in the west strip; into the east strip.
+    float x = 0;
+    float y = 0;
+    int32_t code = -1;
+    EGL::CRoadRegionArray& regions = roads->GetRegions();
+    EXPECT_TRUE(regions.CheckRoadPlacement(1, false, 1600, 2200, x, y, 500, 2200, -1.0f, code));
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(regions.CheckRoadPlacement(1, false, 6000, 2200, x, y, 500, 2200, -1.0f, code));
+    EXPECT_EQ(code, 8);
+    // The building snapping finds the road of the west strip.
+    EGL::C2DVector point;
+    ASSERT_NE(EGL::GetPlacementRoads(), nullptr);
+    EXPECT_TRUE(EGL::GetPlacementRoads()->FindNearestRoadPoint(EGL::C2DVector(1000, 1100), 200.0f, point));
+    EXPECT_EQ(point, EGL::C2DVector(1000, 1000));
+
     const auto make = [roads](float x1, float y1, float x2, float y2) {
         EGL::CRoadCreator creator;
         creator.Start = EGL::C2DVector(x1, y1);
@@ -217,7 +233,6 @@ TEST_F(SampleMapTest, ARoadOnTheSampleMapMarksTheGridAndClearsItsBand) {
     EXPECT_FALSE(grid->HasRoadAt(EGL::C2DVector(2000, 6100), true));
 
     // A single road point needs its 400 x 400 area inside the map.
-    int32_t code = -1;
     EXPECT_FALSE(roads->GetRegions().CheckRoadPoint(1, 100, 2500, code));
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(roads->GetRegions().CheckRoadPoint(1, 2500, 2500, code));
