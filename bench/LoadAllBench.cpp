@@ -294,13 +294,18 @@ void ArchiveFloor(const STypeSet& set, size_t side, libdeflate_decompressor* dec
     }
 }
 
+// Our parser alone over the files LoadAll reads: the median of five runs.
 double ParseSeconds(const STypeSet& set) {
-    return TwBench::TimeOnce([&] {
-        for (const size_t index : set.readByLoadAll) {
-            const std::string& text = set.xmlFiles[index];
-            ParseWith(SideOwnFloor, text.data(), text.size());
-        }
-    });
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run) {
+        runs.push_back(TwBench::TimeOnce([&] {
+            for (const size_t index : set.readByLoadAll) {
+                const std::string& text = set.xmlFiles[index];
+                ParseWith(SideOwnFloor, text.data(), text.size());
+            }
+        }));
+    }
+    return TwBench::Median(runs);
 }
 
 void LoadAllOnce() {
