@@ -70,9 +70,16 @@ uint32_t ComputeStringHashAndLength(const char* text, uint32_t& length) {
             ((HashedByte(bytes[4]) << 4) + HashedByte(bytes[5]));
         i = 6;
     }
-    for (; bytes[i] != 0; ++i) h = HashStep(h, bytes[i]);
+    // The rest one after another, on the hash kept four bits up: a step
+    // then takes one shift less.  (x << 4 drops the top four bits the fold
+    // clears; the fold's nibble lands at bits 8 to 11.)
+    uint32_t up = h << 4;
+    for (; bytes[i] != 0; ++i) {
+        const uint32_t x = up + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(HashedByte(bytes[i]))));
+        up = (x << 4) ^ ((x >> 20) & 0xF00u);
+    }
     length = i;
-    return FinishHash(h);
+    return FinishHash(up >> 4);
 }
 
 bool EqualsNoCase(const char* a, const char* b, uint32_t length) {
