@@ -82,19 +82,31 @@ uint32_t ComputeStringHashAndLength(const char* text, uint32_t& length) {
     return FinishHash(up >> 4);
 }
 
+namespace {
+
+inline bool EightBytesEqualNoCase(const char* a, const char* b) {
+    uint64_t x;
+    uint64_t y;
+    memcpy(&x, a, 8);
+    memcpy(&y, b, 8);
+    return x == y || LowerEightBytes(x) == LowerEightBytes(y);
+}
+
+}  // namespace
+
 bool EqualsNoCase(const char* a, const char* b, uint32_t length) {
+    if (length < 8) {
+        for (uint32_t i = 0; i < length; ++i) {
+            if (AsciiToLower(a[i]) != AsciiToLower(b[i])) return false;
+        }
+        return true;
+    }
     uint32_t i = 0;
     for (; i + 8 <= length; i += 8) {
-        uint64_t x;
-        uint64_t y;
-        memcpy(&x, a + i, 8);
-        memcpy(&y, b + i, 8);
-        if (x != y && LowerEightBytes(x) != LowerEightBytes(y)) return false;
+        if (!EightBytesEqualNoCase(a + i, b + i)) return false;
     }
-    for (; i < length; ++i) {
-        if (AsciiToLower(a[i]) != AsciiToLower(b[i])) return false;
-    }
-    return true;
+    // The last bytes as the last eight, which may overlap the ones compared.
+    return i == length || EightBytesEqualNoCase(a + length - 8, b + length - 8);
 }
 
 CStr::CStr(uint32_t capacity) { Reserve(capacity); }

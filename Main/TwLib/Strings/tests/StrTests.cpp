@@ -159,6 +159,10 @@ TEST(Str, EqualsNoCaseFoldsOnlyAsciiLetters) {
         {"\xe9t\xe9_long_name", "\xe9T\xe9_LONG_NAME", true},
         {"abcdefghijklmnopQ", "ABCDEFGHIJKLMNOPq", true},
         {"abcdefghijklmnopQ", "ABCDEFGHIJKLMNOPr", false},
+        {"abcdefghijklm", "ABCDEFGHIJKLM", true},  // the tail overlaps the first eight
+        {"abcdefghiXklm", "ABCDEFGHIJKLM", false},
+        {"abcdefghijklm", "ABCDEFGHIJKLx", false},
+        {"abcdefg", "ABCDEFh", false},
     };
     for (const SCase& c : cases) {
         EXPECT_EQ(Tw::EqualsNoCase(c.a, c.b, static_cast<uint32_t>(strlen(c.a))), c.equal) << c.a << " / " << c.b;
