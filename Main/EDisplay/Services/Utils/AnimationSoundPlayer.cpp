@@ -36,10 +36,11 @@ void CAnimationSoundPlayer::Play(const char* animationName, bool reset, float ti
         const uint32_t id = animations != nullptr ? animations->GetIDByName(animationName) : 0;
         const CAnimationSoundProperty* events = id != 0 ? GetAnimationSoundProps().Find(id) : nullptr;
         if (events != nullptr) {
-            const double from = 1000.0 * m_LastTime;
-            const double to = 1000.0 * time;
+            // In float, as the times are: 1.9 s is 1900 ms.
+            const float from = 1000.0f * m_LastTime;
+            const float to = 1000.0f * time;
             for (const SAnimationSoundEvent& event : events->Events) {
-                const double m = event.Time;
+                const auto m = static_cast<float>(event.Time);
                 const bool plays = time >= m_LastTime ? (from <= m && m <= to) : (m >= from || m <= to);
                 if (plays) g_DisplaySound->PlaySoundAt(event.SoundID, x, y, z);
             }
