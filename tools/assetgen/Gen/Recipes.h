@@ -24,6 +24,8 @@ void MakeBrushes(CAssetSet& set);
 // The fallback box, the debug sphere, the editor's stand-in tree and two
 // buildings, with their textures.
 void MakeModels(CAssetSet& set);
+// A few key-frame animations and the frames of one animated texture.
+void MakeAnimations(CAssetSet& set);
 // The sample sounds: tones and noise bursts as WAV, music as MP3.
 void MakeSounds(CAssetSet& set);
 // The data archives: every source folder named "<name>.twa" becomes the
