@@ -214,10 +214,16 @@ void CResourceManager::PreloadModels() {
     if (ids == nullptr || m_Init.Tables == nullptr) return;
     std::vector<Tw::CStr> otherTags;
     if (m_Init.ClimateZones != nullptr) {
-        const std::string current = "_" + std::string(m_Init.ClimateZones->GetCurrentZoneShortName().c_str()) + "_";
+        const auto tagOf = [](const Tw::CStr& zone) {
+            Tw::CStr tag("_");
+            tag.Append(zone.c_str());
+            tag.Append("_");
+            return tag;
+        };
+        const Tw::CStr current = tagOf(m_Init.ClimateZones->GetCurrentZoneShortName());
         for (const Tw::CStr& zone : m_Init.ClimateZones->GetZoneShortNames()) {
-            const std::string tag = "_" + std::string(zone.c_str()) + "_";
-            if (tag != current) otherTags.emplace_back(tag.c_str());
+            Tw::CStr tag = tagOf(zone);
+            if (!(tag == current)) otherTags.push_back(tag);
         }
     }
     uint32_t loaded = 0;
