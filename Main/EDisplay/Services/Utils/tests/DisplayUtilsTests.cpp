@@ -65,6 +65,7 @@ struct SPlacedRecord {
 
 TEST(DisplayUtils, V3dMemberGoesThroughItsNestedSerializer) {
     SPlacedRecord record;
+    Tw::StartSerializationEpoch();  // a generation this table was not prepared for
     EDConfigTest::ReadXml(record, std::string(EDConfigTest::kXmlHead) + "<Data><Value><Y>1</Y><X>2</X><Z>3</Z></Value></Data>", "Data");
     EXPECT_EQ(record.Position.x, 1.0f);
     EXPECT_EQ(record.Position.y, 2.0f);
