@@ -28,6 +28,8 @@
 #include "Platform/Kit/Testing/KitTest.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
 #include "TwRwExt/Engine/Multisampling.h"
 #include "TwRwExt/Engine/TextureQuality.h"
 #include "TwRwExt/Utils/RwMembers.h"
@@ -75,6 +77,30 @@ TEST(DisplayUtils, V3dMemberGoesThroughItsNestedSerializer) {
     EXPECT_FALSE(Tw::MemberTableNeedsMapping(SPlacedRecord::Table().GetTable()));
     const std::string xml = EDConfigTest::WriteXml(record, "Data");
     EXPECT_NE(xml.find("<Value>"), std::string::npos) << xml;
+}
+
+TEST(DisplayUtils, AMappingReaderReadsTheTableThroughItsMemberDescriptions) {
+    ED::SRenderQuality record;
+    for (int i = 0; i < ED::QualityOptionCount; ++i) record.Values[i] = 10 + i;
+    Tw::CMemoryStream out;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(
+            Tw::CreateSerializationWriter(Tw::SerializationModeBinary, &out, true));
+        writer->BeginOfBlock("Options", 1, 1, 0);
+        record.Serialize(writer.get(), 1);
+        writer->EndOfBlock();
+        writer->Finish();
+    }
+    auto* in = new Tw::CMemoryStream();
+    in->Write(out.GetData(), out.GetSize());
+    in->SetPosition(0);
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(in, true, true));
+    ASSERT_TRUE(reader->NeedsMemberMapping());
+    ED::SRenderQuality back;
+    reader->BeginOfBlock("Options", 1, 1, 0);
+    back.Serialize(reader.get(), 1);
+    reader->EndOfBlock();
+    EXPECT_EQ(back, record);
 }
 
 TEST(DisplayUtils, ClipPlaneIsTheWorldPlaneThroughTheInverseTransposedViewProjection) {
@@ -141,6 +167,12 @@ TEST(DisplayUtils, AnimatedTextureFramesAndTheirFiles) {
 }
 
 class DisplayUtilsKit : public Kit::Testing::KitDataTest {};
+std::vector<std::string> g_SetFramePaths;
+Kit::Raster* RecordSetFrame(const char* path) {
+    g_SetFramePaths.emplace_back(path);
+    return Kit::Raster::Create(2, 2, 32, Kit::RASTER_TEXTURE | Kit::RASTER_DONTALLOCATE);
+}
+
 
 std::vector<int> g_ReadQualities;
 std::vector<std::string> g_ReadNames;
@@ -194,6 +226,36 @@ TEST_F(DisplayUtilsKit, TextureListLoadsAtTheTerrainQualityAndSkipsWhatItShould)
     EXPECT_EQ(list.Get(2), nullptr);
     ED::SetDisplayGlobals(nullptr);
     TwRw::SetTextureQualityLevel(0);
+}
+
+TEST_F(DisplayUtilsKit, AnimatedTextureSetLoadsFramesAndTheStillTextureOnSelect) {
+    Tw::CIDManager ids;
+    ED::CTextureListByID list(&ids);
+    list.SetReader(&RecordingReader);
+    g_ReadNames.clear();
+    g_SetFramePaths.clear();
+    ED::STextureAnimationEntry still;
+    still.Name = Tw::CStr("Lake");
+    still.FrameCount = 2;
+    still.Period = 2.0f;
+    still.TextureID = list.GetOrAddID("LakeStill");
+    const std::vector<ED::STextureAnimationEntry> table = {still};
+    ED::CAnimatedTextureSet set(list, table);
+    set.SetFrameLoader(&RecordSetFrame);
+    EXPECT_EQ(set.GetDefaultTextureID(), ids.GetIDByName("D_NE_Cliffs_Set03"));
+    EXPECT_EQ(set.GetFrame(0), nullptr);
+    set.Select(0);
+    set.Select(0);
+    set.Select(5);  // no such entry
+    EXPECT_EQ(g_SetFramePaths,
+              (std::vector<std::string>{"graphics\\textures\\Lake0000.dds", "graphics\\textures\\Lake0001.dds"}));
+    EXPECT_EQ(g_ReadNames, (std::vector<std::string>{"LakeStill"}));
+    set.Update(1.5f);  // 1.5 / 2 x 2 = 1.5: frame 1
+    ASSERT_NE(set.GetFrame(0), nullptr);
+    set.Update(0.2f);
+    Kit::Raster* first = set.GetFrame(0);
+    set.Update(1.5f);
+    EXPECT_NE(set.GetFrame(0), first);
 }
 
 TEST_F(DisplayUtilsKit, ClumpDataIsRegisteredZeroedAndCopiedWithAClone) {
