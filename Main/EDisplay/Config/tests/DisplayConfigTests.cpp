@@ -128,6 +128,7 @@ TEST_F(DisplayConfig, MalformedFileRaisesTheFoundationsErrorNamingTheFile) {
     const std::string message = Tw::Testing::MessageOf([&] { props.Load(m_Data.Files()); });
     EXPECT_NE(message, "<no exception>");
     EXPECT_NE(message.find("Display.xml"), std::string::npos) << message;
+    EXPECT_NE(message.find("line 2"), std::string::npos) << message;
 }
 
 TEST_F(DisplayConfig, BuildingEffectsReadTheirListsAndPickFromThem) {
