@@ -3,6 +3,7 @@
 // and the deletion queue.
 
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicCommandNeighbours.h"
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
@@ -355,6 +356,9 @@ void CGameLogic::CreateFixedIDManagers() {
 CGameLogic::~CGameLogic() { TearDown(); }
 
 void CGameLogic::TearDown() {
+    if (m_CommandNeighbours != nullptr && GetCommandNeighbours() == m_CommandNeighbours.get()) {
+        SetCommandNeighbours(nullptr);
+    }
     if (m_ExtraNumber == 1) DestroyLogicConstantsEx1();
     Tw::GetMessageTracer()->Stop();
     if (m_EffectManager != nullptr) m_EffectManager->RemoveAll();

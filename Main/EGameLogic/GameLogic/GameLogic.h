@@ -51,6 +51,7 @@ class CGameLogicLandscape;
 class CMapInfo;
 class CMapProps;
 class CGameLogicCommands;
+class ICommandNeighbours;
 class CLogicProperties;
 class CLogicConstantsEx1;
 class CNetEventTechnology;
@@ -198,6 +199,10 @@ public:
     bool CanConvertEntity(uint32_t entityId, int32_t player, uint32_t newType, bool useTypeQuery, bool force);
     // The new entity's ID, 0 when the entity may not be converted.
     uint32_t ConvertEntityType(uint32_t entityId, int32_t player, uint32_t newType, bool force);
+    // The player's idle unit (unless the query is skipped) of a type the
+    // siege cart's behavior lists as its source.
+    bool CanConvertToSiegeType(uint32_t entityId, int32_t player, uint32_t newType, bool skipQuery);
+    uint32_t ConvertToSiegeType(uint32_t entityId, int32_t player, uint32_t newType, bool skipQuery);
 
     // --- placing buildings and buying units (GameLogicPlacement.cpp) -------
     // The result codes of PlaceBuilding.
@@ -227,6 +232,9 @@ public:
     // leader's ID, 0 when none was made.
     uint32_t CreateBattalion(uint32_t soldierType, const C2DVector& position, float orientation, int32_t player,
                              int32_t soldierCount, bool testPlacement);
+    // A "U_MilitaryLeader" for the entity's soldiers in use (the entity
+    // gives them up); its ID, 0 when no place or no leader was found.
+    uint32_t FormBattalion(CEntity& entity, const std::vector<uint32_t>& soldiers);
     // Takes the object: it is deleted at the end of the turn.  Objects are
     // deleted in the order they were queued, each once.
     void QueueObjectForDeletion(Tw::IObject* object);
@@ -391,6 +399,11 @@ private:
 
     void RegisterHandlers();
     void MixIntoEntityLifeTimeCRC(uint32_t id);
+    // The steps both conversions share: a new entity of the type in the
+    // old one's place with its goods, share of health and leader; the new
+    // one receives 0x200FF with the value, the leader the order.
+    uint32_t ReplaceByType(uint32_t entityId, int32_t player, uint32_t newType, int32_t convertedValue,
+                           uint32_t leaderOrder);
     // The map parts of LoadMap and CreateNewMap (GameLogicMap.cpp).
     void InstallLandscape(std::unique_ptr<CGameLogicLandscape> landscape);
     void CreatePlayersOfMap();
@@ -437,6 +450,7 @@ private:
     std::unique_ptr<CTechnologyTable> m_Technologies;
     std::unique_ptr<IWeatherHandler> m_WeatherHandler;
     std::unique_ptr<CGameLogicCommands> m_Commands;
+    std::unique_ptr<ICommandNeighbours> m_CommandNeighbours;  // installed while no other is
     std::unique_ptr<IScripting> m_Scripting;
     // Made with a map.
     std::unique_ptr<ILogicLandscape> m_Landscape;
