@@ -17,6 +17,7 @@ const std::vector<SRecipe>& Recipes() {
         {"brushes", &MakeBrushes},
         {"models", &MakeModels},
         {"animations", &MakeAnimations},
+        {"effectmodels", &MakeEffectModels},
         {"sounds", &MakeSounds},
         {"archives", &MakeArchives},
     };
