@@ -273,7 +273,7 @@ void CSettler::SendPosition(uint32_t eventId, const C2DVector& position) {
 void CSettler::EnterBuilding(uint32_t buildingId) {
     CBuilding* building = CastEntityToBuilding(LookupEntity(buildingId));
     if (building == nullptr || IsInBuilding()) return;
-    const C2DVector door = building->GetDoorPos();
+    const C2DVector door = building->GetDoorPosition();
     AttachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, buildingId, 0, 0);
     SendWalkInto(door, buildingId);
 }
@@ -295,7 +295,7 @@ void CSettler::LeaveEnteredBuildingNow(CBuilding& building) {
     DetachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, id, false);
     SetBuildingToLeave(id);
     AddToRegionLists();
-    SendWalkInto(building.GetLeavePos(), id);
+    SendWalkInto(building.GetFreeLeavePosition(), id);
 }
 
 void CSettler::HandleTaskLeaveBuilding(CTaskArgs& /*task*/) {
@@ -308,7 +308,7 @@ void CSettler::HandleTaskLeaveBuilding(CTaskArgs& /*task*/) {
     if (entered == 0) {
         CBuilding* building = CastEntityToBuilding(LookupEntity(toLeave));
         AddToRegionLists();
-        if (building != nullptr) SendWalkInto(building->GetLeavePos(), toLeave);
+        if (building != nullptr) SendWalkInto(building->GetFreeLeavePosition(), toLeave);
         return;
     }
     CBuilding* building = CastEntityToBuilding(LookupEntity(entered));
