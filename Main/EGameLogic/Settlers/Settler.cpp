@@ -16,7 +16,9 @@
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Players/DiplomacyState.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Search/RegionEntityIterator.h"
+#include "EGameLogic/Search/SpiralPositionIterator.h"
 #include "EGameLogic/Settlers/SettlerMovement.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -55,6 +57,7 @@ constexpr float kFreePositionRadius = 100.0f;
 constexpr float kFleeSearchRadius = 1000.0f;
 constexpr float kConstructionScanRadius = 200.0f;
 constexpr int32_t kConstructionScanTurns = 10;
+constexpr int32_t kFreePositionSpiral = 64;
 
 SSettlerLogicValues g_LogicValues;
 
@@ -124,6 +127,18 @@ SSettlerLogicValues SetSettlerLogicValues(const SSettlerLogicValues& values) {
 
 CSettler::CSettler() {
     AddTaskHandler(TASK_SET_POS, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskSetPos));
+    AddTaskHandler(TASK_GO_TO_HQ, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskGoToHeadquarters));
+    AddTaskHandler(TASK_GO_TO_BUILDING, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskGoToBuilding));
+    AddTaskHandler(TASK_GO_TO_STORE_HOUSE, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskGoToStoreHouse));
+    AddTaskHandler(TASK_TURN_TO_ENTITY, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskTurnToEntity),
+                   NewHandler<CTaskArgs>(this, &CSettler::HandleTaskTurnToEntityDone));
+    AddTaskHandler(TASK_ENTER_OBSERVER_BUILDING,
+                   NewHandler<CTaskArgs>(this, &CSettler::HandleTaskEnterObserverBuilding));
+    AddTaskHandler(TASK_ENTER_HQ, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskEnterHeadquarters));
+    AddTaskHandler(TASK_ENTER_STORE_HOUSE, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskEnterStoreHouse));
+    AddTaskHandler(TASK_GO_TO_FREE_POSITION, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskGoToFreePosition));
+    AddTaskHandler(TASK_WAIT_FOR_NEARBY_CONSTRUCTION_TO_FINISH,
+                   NewHandler<CTaskArgs>(this, &CSettler::HandleTaskWaitForNearbyConstruction));
     AddTaskHandler(TASK_STACK_TASK_LIST, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskStackTaskList));
     AddTaskHandler(TASK_FEEDBACK_ON_MOVE_FAILED, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskFeedbackOnMoveFailed));
     AddTaskHandler(TASK_LOG_ON_MOVE_FAILED, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskLogOnMoveFailed));
@@ -358,6 +373,125 @@ void CSettler::GoToBuilding(uint32_t buildingId, int32_t reason) {
     }
     const C2DVector direction = to - from;
     SetTargetOrientation(std::atan2(direction.Y, direction.X));
+}
+
+void CSettler::SendGoToBuilding(uint32_t buildingId) {
+    CEventEntityAndInteger go(kEventGoToBuilding, static_cast<int32_t>(buildingId), 0);
+    HandleEvent(go);
+}
+
+void CSettler::GoToHeadquarters(int32_t player, int32_t reason) {
+    const IPlayersForEntities* players = GetEntityServices().Players;
+    CEntityManager* entities = GetEntityManager();
+    if (players == nullptr || entities == nullptr || !players->PlayerExists(player)) return;
+    const uint32_t headquarters = entities->GetHeadquartersID(player);
+    if (headquarters == 0) {
+        GoToStoreHouse(player, reason);
+        return;
+    }
+    GoToBuilding(headquarters, reason);
+    SendGoToBuilding(headquarters);
+}
+
+void CSettler::GoToStoreHouse(int32_t player, int32_t reason) {
+    const IPlayersForEntities* players = GetEntityServices().Players;
+    CEntityManager* entities = GetEntityManager();
+    if (players == nullptr || entities == nullptr || !players->PlayerExists(player)) return;
+    const uint32_t storeHouse = entities->GetStoreHouseID(player);
+    if (storeHouse == 0) return;
+    GoToBuilding(storeHouse, reason);
+    SendGoToBuilding(storeHouse);
+}
+
+void CSettler::HandleTaskGoToHeadquarters(CTaskArgsMoveReason& task) {
+    GoToHeadquarters(PlayerID, static_cast<int32_t>(task.Reason));
+}
+
+void CSettler::HandleTaskGoToStoreHouse(CTaskArgsMoveReason& task) {
+    GoToStoreHouse(PlayerID, static_cast<int32_t>(task.Reason));
+}
+
+void CSettler::HandleTaskGoToBuilding(CTaskArgsMoveReason& task) {
+    const uint32_t building = GetAttachedEntityOfType(static_cast<int32_t>(task.TargetType));
+    GoToBuilding(building, static_cast<int32_t>(task.Reason));
+    SendGoToBuilding(building);
+}
+
+void CSettler::HandleTaskTurnToEntity(CTaskArgsTargetType& task) {
+    CEntity* target = LookupEntity(GetAttachedEntityOfType(static_cast<int32_t>(task.TargetType)));
+    if (target == nullptr) return;
+    const C2DVector d = target->Position - Position;
+    SetTargetOrientation(std::atan2(d.Y, d.X));
+}
+
+void CSettler::HandleTaskTurnToEntityDone(CTaskArgsTargetType& task) {
+    if (ISettlerMovement* movement = GetSettlerMovement()) movement->OnTurnToEntityDone(task);
+}
+
+void CSettler::HandleTaskEnterObserverBuilding(CTaskArgsTargetType& task) {
+    EnterBuilding(GetAttachedEntityOfType(ObserverEntities, static_cast<int32_t>(task.TargetType)));
+}
+
+void CSettler::HandleTaskEnterHeadquarters(CTaskArgs& /*task*/) {
+    CEntityManager* entities = GetEntityManager();
+    if (entities == nullptr) return;
+    if (const uint32_t headquarters = entities->GetHeadquartersID(PlayerID)) EnterBuilding(headquarters);
+}
+
+void CSettler::HandleTaskEnterStoreHouse(CTaskArgs& /*task*/) {
+    CEntityManager* entities = GetEntityManager();
+    if (entities == nullptr) return;
+    if (const uint32_t storeHouse = entities->GetStoreHouseID(PlayerID)) EnterBuilding(storeHouse);
+}
+
+void CSettler::HandleTaskWaitForNearbyConstruction(CTaskArgs& /*task*/) {
+    SetCurrentTaskState(kTaskStateNearbyConstruction);
+}
+
+void CSettler::HandleTaskGoToFreePosition(CTaskArgs& /*task*/) { GoToFreePosition(); }
+
+void CSettler::GoToFreePosition() {
+    const int32_t size = GetBlockSize();
+    const int32_t type = GetPlayerSectorType();
+    const int32_t sector = GetPlayerSector(type, size);
+    COccupationGrid* grid = GetEntityServices().OccupationGrid;
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    if (sector == 0 || grid == nullptr || landscape == nullptr) return;
+    const bool wasInGrid = IsInOccupationGrid();
+    EnsureOutOfOccupationGrid();
+    int32_t column = 0;
+    int32_t row = 0;
+    GetSquare(column, row);
+    bool found = false;
+    CGridPosition best;
+    if (grid->GetCell(column, row) != nullptr && grid->GetCount(column, row) != 0) {
+        int32_t lowest = 256;
+        CSpiralPositionIterator spiral(grid->GetBounds(), column, row, kFreePositionSpiral, 0);
+        for (CGridPosition cell = spiral.GetFirstCell(); !spiral.IsAtEnd(); cell = spiral.Next()) {
+            if (landscape->GetPlayerSectorAt(PlayerID, type, cell.X, cell.Y, size) != sector) continue;
+            const int32_t count = grid->GetCount(cell.X, cell.Y);
+            if (count < lowest) {
+                lowest = count;
+                best = cell;
+            }
+            if (count == 0) {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (wasInGrid) EnsureInOccupationGrid();
+    if (found) {
+        MoveToPosition(C2DVector(static_cast<float>(best.X) * 100.0f, static_cast<float>(best.Y) * 100.0f), 0,
+                       kTaskStateWalking);
+    }
+}
+
+ISettlerMovement* CSettler::GetSettlerMovement() {
+    for (uint32_t i = 0; i < GetBehaviorCount(); ++i) {
+        if (auto* movement = dynamic_cast<ISettlerMovement*>(GetBehavior(i))) return movement;
+    }
+    return nullptr;
 }
 
 void CSettler::HandleEventGoToBuilding(Tw::CEvent& event) {
@@ -662,10 +796,7 @@ void CSettler::FleeFrom(const C2DVector& threat, int32_t budget) {
         } else {
             direction = C2DVector(direction.X / length, direction.Y / length);
         }
-        ISettlerMovement* movement = nullptr;
-        for (uint32_t i = 0; i < GetBehaviorCount() && movement == nullptr; ++i) {
-            movement = dynamic_cast<ISettlerMovement*>(GetBehavior(i));
-        }
+        ISettlerMovement* movement = GetSettlerMovement();
         if (movement == nullptr) return;
         const C2DVector target = Position + direction * movement->GetFleeDistance();
         C2DVector found;

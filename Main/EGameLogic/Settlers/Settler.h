@@ -18,7 +18,9 @@ class CLogicProperties;
 class CSettlerProps;
 class CTaskArgsAnimation;
 class CTaskArgs2AnimCategories;
+class CTaskArgsMoveReason;
 class CTaskArgsOrientation;
+class ISettlerMovement;
 class CTaskArgsPosAndOrientation;
 class CTaskArgsTargetType;
 class CTaskArgsTaskListID;
@@ -102,6 +104,12 @@ public:
 
     // Walking to buildings; the callers send 0x16006 with the building.
     void GoToBuilding(uint32_t buildingId, int32_t reason);
+    // The player's headquarters, else its storehouse; then 0x16006.
+    void GoToHeadquarters(int32_t player, int32_t reason);
+    void GoToStoreHouse(int32_t player, int32_t reason);
+    // Walks off a square other units stand on to the nearest empty one of
+    // the same player sector.
+    void GoToFreePosition();
     void HandleGoToBuilding(uint32_t buildingId, int32_t kind);
 
     // Idling: the idle task list, or the idle state without one.
@@ -140,6 +148,18 @@ protected:
 
 private:
     void HandleTaskSetPos(CTaskArgsPosAndOrientation& task);
+    void HandleTaskGoToHeadquarters(CTaskArgsMoveReason& task);
+    void HandleTaskGoToBuilding(CTaskArgsMoveReason& task);
+    void HandleTaskGoToStoreHouse(CTaskArgsMoveReason& task);
+    void HandleTaskTurnToEntity(CTaskArgsTargetType& task);
+    void HandleTaskTurnToEntityDone(CTaskArgsTargetType& task);
+    void HandleTaskEnterObserverBuilding(CTaskArgsTargetType& task);
+    void HandleTaskEnterHeadquarters(CTaskArgs& task);
+    void HandleTaskEnterStoreHouse(CTaskArgs& task);
+    void HandleTaskGoToFreePosition(CTaskArgs& task);
+    void HandleTaskWaitForNearbyConstruction(CTaskArgs& task);
+    ISettlerMovement* GetSettlerMovement();
+    void SendGoToBuilding(uint32_t buildingId);
     void HandleTaskStackTaskList(CTaskArgsTaskListID& task);
     void HandleTaskVanish(CTaskArgs& task);
     void HandleTaskAppear(CTaskArgs& task);

@@ -501,5 +501,52 @@ TEST_F(SettlerTest, SettlersOnBlockedGroundAreRelocated) {
     EXPECT_FALSE(stuck->IsRegistered());
 }
 
+TEST_F(SettlerTest, GoingToTheHeadquartersOrElseTheStoreHouse) {
+    CSettler* worker = Worker();
+    std::vector<uint32_t>& events = EventsOf(worker, {0x20001});
+    CTaskArgsMoveReason go;
+    go.TaskType = TASK_GO_TO_HQ;
+    go.Reason = CTaskArgsMoveReason::ReasonEnterBuilding;
+    worker->HandleTask(go);  // neither exists
+    EXPECT_TRUE(events.empty());
+
+    auto* castle = MakeDirect<CCastleStub>(TypeCastle, C2DVector(8000, 8000));
+    worker->HandleTask(go);
+    EXPECT_EQ(events, (std::vector<uint32_t>{0x20001}));
+    // Facing from the approach position to the door.
+    float orientation = 0.0f;
+    EXPECT_TRUE(worker->GetTargetOrientation(orientation));
+
+    // The castle gone, a storehouse takes its place.
+    castle->Delete(false);
+    SetCategories(TypeOpenHouse, {8});
+    m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+    CBuilding* store = House(TypeOpenHouse, C2DVector(12000, 12000));
+    worker->HandleTask(go);
+    EXPECT_EQ(events.size(), 2u);
+    CTaskArgs enter(TASK_ENTER_STORE_HOUSE, false);
+    worker->HandleTask(enter);
+    EXPECT_EQ(worker->GetBuilding(), store->GetID());
+}
+
+TEST_F(SettlerTest, GoToFreePositionLeavesASharedSquare) {
+    CSettler* first = Worker(C2DVector(5000, 5000));
+    CSettler* second = Worker(C2DVector(5000, 5000));
+    ASSERT_TRUE(first->IsInOccupationGrid());
+    CTaskArgs go(TASK_GO_TO_FREE_POSITION, false);
+    second->HandleTask(go);
+    EXPECT_EQ(second->CurrentTaskState, CSettler::kTaskStateWalking);
+    EXPECT_TRUE(second->IsMoving());
+    const C2DVector d = second->TargetPos - C2DVector(5000, 5000);
+    EXPECT_NEAR(std::max(std::fabs(d.X), std::fabs(d.Y)), 100.0f, 1e-3f);
+    EXPECT_TRUE(second->IsInOccupationGrid());
+
+    // Alone on its square it stays.
+    CSettler* alone = Worker(C2DVector(9000, 9000));
+    alone->SetCurrentTaskState(3);
+    alone->HandleTask(go);
+    EXPECT_EQ(alone->CurrentTaskState, 3);
+}
+
 }  // namespace
 }  // namespace SettlerTest
