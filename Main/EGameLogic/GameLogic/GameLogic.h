@@ -41,6 +41,7 @@ class CEntity;
 class CEditingInterfaces;
 class COccupationGrid;
 class CLogicOccupationView;
+class CLogicLandscapeForEntities;
 class CEntityCreator;
 class CGoodAmounts;
 class CEntityManager;
@@ -278,7 +279,8 @@ public:
     void QueueScriptCall(const char* name, int32_t i1 = 0, int32_t i2 = 0, int32_t i3 = 0, int32_t i4 = 0,
                          int32_t i5 = 0, int32_t i6 = 0, int32_t i7 = 0, int32_t i8 = 0);
     void QueueScriptCallWithText(const char* name, const char* text, int32_t i1, int32_t i2, int32_t i3);
-    void QueueScriptCallWithFloats(const char* name, int32_t i1, int32_t i2, int32_t i3, float f1, float f2);
+    void QueueScriptCallWithFloats(const char* name, int32_t i1, int32_t i2, int32_t i3, float f1,
+                                   float f2) override;
     void QueueScriptCallSixWithFloats(const char* name, const int32_t (&integers)[6], float f1, float f2);
     void QueueScriptText(const char* text);
     void FlushScriptCalls();
@@ -438,6 +440,7 @@ private:
     std::unique_ptr<IEffectManager> m_EffectManager;
     std::unique_ptr<CEffectRegionArray> m_EffectRegions;
     std::unique_ptr<CLogicOccupationView> m_OccupationView;  // before the grid, which points to it
+    std::unique_ptr<CLogicLandscapeForEntities> m_LandscapeForEntities;  // the entities' landscape
     std::unique_ptr<COccupationGrid> m_OccupationGrid;
     std::unique_ptr<IMetaFormationManager> m_MetaFormationManager;
     std::unique_ptr<ILogicPart> m_WallManager;

@@ -392,8 +392,8 @@ void CMilitaryLeader::CheckSoldiersReachable() {
     for (const SSoldierSlot& slot : Soldiers) {
         CMilitarySoldier* soldier = GetSoldier(slot);
         if (soldier == nullptr) continue;
-        if (IsOnDrowningGround(*soldier)) {
-            Drown(*soldier);
+        if (soldier->IsOnDrowningSquare()) {
+            soldier->OnDrowned();
             continue;
         }
         const int32_t size = std::max(GetBlockSize(), soldier->GetBlockSize());
@@ -441,8 +441,8 @@ void CMilitaryLeader::ExecuteTurn() {
     if (CanLeaderCheckSoldiers()) {
         const int32_t size = GetBlockSize();
         if (GetPlayerSector(GetPlayerSectorType(), size) == 0) {
-            if (IsOnDrowningGround(*this)) {
-                Drown(*this);
+            if (IsOnDrowningSquare()) {
+                OnDrowned();
                 return;
             }
             const ILandscapeForEntities* landscape = GetEntityServices().Landscape;

@@ -101,13 +101,6 @@ public:
     bool AddedToUnitsWithExplorationRangeList = false;
     int32_t GridReferenceCount = 1;
 
-protected:
-    // The water of the blocking grid that is no crossing.  The drowning
-    // rules of the moving entity answer this once they are in; until then
-    // nobody drowns here.
-    virtual bool IsOnDrowningGround(const CEntity& /*unit*/) const { return false; }
-    virtual void Drown(CEntity& unit) { unit.Hurt(unit.Health); }
-
 private:
     void HandleEventAddSoldier(Tw::CEvent& event);
     void HandleEventDied(Tw::CEvent& event);

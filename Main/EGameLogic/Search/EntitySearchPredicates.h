@@ -150,6 +150,13 @@ private:
 namespace SearchPredicatesImpl {
 // The parameters of the resource work-position search.
 struct CResourceSlotPositionFinder {
+    void Init(int32_t player, int32_t sectorType, const C2DVector& start, bool flag) {
+        m_Player = player;
+        m_SectorType = sectorType;
+        m_Flag = flag;
+        m_Start = start;
+    }
+
     int32_t m_Player;
     int32_t m_SectorType;
     bool m_Flag;

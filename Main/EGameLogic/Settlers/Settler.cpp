@@ -6,6 +6,7 @@
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
@@ -59,8 +60,6 @@ constexpr float kConstructionScanRadius = 200.0f;
 constexpr int32_t kConstructionScanTurns = 10;
 constexpr int32_t kFreePositionSpiral = 64;
 
-SSettlerLogicValues g_LogicValues;
-
 Tw::CMemberTable& SettlerMemberTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using S = CSettler;
@@ -105,25 +104,6 @@ bool FindFreeNear(const C2DVector& position, float radius, C2DVector& found) {
 }  // namespace
 
 TW_REGISTER_CLASS(EGL::CSettler, CSettler::kClassId);
-
-SSettlerLogicValues SSettlerLogicValues::FromProperties(const CLogicProperties& properties, int32_t precipitation) {
-    SSettlerLogicValues values;
-    values.SettlerHealingSeconds = properties.GetSettlerHealingSeconds();
-    values.SettlerHealingPoints = properties.GetSettlerHealingPoints();
-    values.WorkerFlightDistance = properties.GetWorkerFlightDistance();
-    values.RainExplorationFactor = properties.GetWeatherExplorationBuildingRainFactor();
-    values.SnowExplorationFactor = properties.GetWeatherExplorationBuildingSnowFactor();
-    values.Precipitation = precipitation;
-    return values;
-}
-
-const SSettlerLogicValues& GetSettlerLogicValues() { return g_LogicValues; }
-
-SSettlerLogicValues SetSettlerLogicValues(const SSettlerLogicValues& values) {
-    const SSettlerLogicValues previous = g_LogicValues;
-    g_LogicValues = values;
-    return previous;
-}
 
 CSettler::CSettler() {
     AddTaskHandler(TASK_SET_POS, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskSetPos));
@@ -216,9 +196,12 @@ int32_t CSettler::GetSector() const {
 float CSettler::GetExplorationRange() const {
     const CEntityProps* props = GetTypeProps();
     float range = props != nullptr ? props->Exploration : 0.0f;
-    const SSettlerLogicValues& values = GetSettlerLogicValues();
-    if (values.Precipitation == 1) range *= values.RainExplorationFactor;
-    if (values.Precipitation == 2) range *= values.SnowExplorationFactor;
+    const ILogicForEntities* logic = GetEntityServices().Logic;
+    const int32_t precipitation = logic != nullptr ? logic->GetPrecipitation() : 0;
+    // The buildings' weather factors apply to settlers too.
+    const CLogicProperties& rules = GetLogicPropertiesOrDefaults();
+    if (precipitation == 1) range *= rules.GetWeatherExplorationBuildingRainFactor();
+    if (precipitation == 2) range *= rules.GetWeatherExplorationBuildingSnowFactor();
     return range;
 }
 
@@ -229,19 +212,21 @@ void* CSettler::QueryDisplayPart(uint32_t partId) {
 int32_t CSettler::GetHealingSeconds() const {
     const CSettlerProps* props = GetSettlerProps();
     return props != nullptr && props->HealingSeconds >= 0 ? props->HealingSeconds
-                                                          : GetSettlerLogicValues().SettlerHealingSeconds;
+                                                          : GetLogicPropertiesOrDefaults().GetSettlerHealingSeconds();
 }
 
 int32_t CSettler::GetHealingPoints() const {
     const CSettlerProps* props = GetSettlerProps();
     return props != nullptr && props->HealingPoints >= 0 ? props->HealingPoints
-                                                         : GetSettlerLogicValues().SettlerHealingPoints;
+                                                         : GetLogicPropertiesOrDefaults().GetSettlerHealingPoints();
 }
 
-bool CSettler::OnDrownedInBuilding() {
-    if (!IsInBuilding()) return false;
-    Delete(false);
-    return true;
+void CSettler::OnDrowned() {
+    if (IsInBuilding()) {
+        Delete(false);
+        return;
+    }
+    CMovingEntity::OnDrowned();
 }
 
 // --- buildings -------------------------------------------------------------------------
@@ -748,7 +733,7 @@ int32_t CSettler::HandleStateWalkFailure(int32_t budget) {
 
 C2DVector CSettler::FindThreat(bool notify) {
     const IPlayersForEntities* players = GetEntityServices().Players;
-    const float distance = GetSettlerLogicValues().WorkerFlightDistance;
+    const float distance = GetLogicPropertiesOrDefaults().GetWorkerFlightDistance();
     if (players == nullptr || !(distance > 0.0f)) return C2DVector();
     CEntity* nearest = nullptr;
     float best = FLT_MAX;

@@ -14,7 +14,6 @@
 namespace EGL {
 
 class CBuilding;
-class CLogicProperties;
 class CSettlerProps;
 class CTaskArgsAnimation;
 class CTaskArgs2AnimCategories;
@@ -35,23 +34,6 @@ public:
     // Entity flag 0x20000.
     virtual bool IsMarked() const = 0;
 };
-
-// The logic's values a settler reads: healing defaults, the flight distance
-// and the exploration factors of the weather.  The defaults are those of
-// the logic properties; the game logic installs its own.
-struct SSettlerLogicValues {
-    int32_t SettlerHealingSeconds = 5;
-    int32_t SettlerHealingPoints = 1;
-    float WorkerFlightDistance = 0.0f;
-    float RainExplorationFactor = 1.0f;
-    float SnowExplorationFactor = 1.0f;
-    int32_t Precipitation = 0;  // 0 none, 1 rain, 2 snow
-
-    static SSettlerLogicValues FromProperties(const CLogicProperties& properties, int32_t precipitation);
-};
-const SSettlerLogicValues& GetSettlerLogicValues();
-// Answers the previous values.
-SSettlerLogicValues SetSettlerLogicValues(const SSettlerLogicValues& values);
 
 class CSettler : public CMovingEntity, public ISettlerDisplay {
 public:
@@ -84,9 +66,8 @@ public:
     // CMovingEntity
     int32_t GetHealingSeconds() const override;
     int32_t GetHealingPoints() const override;
-    // A settler in a building does not drown: it is deleted.  Answers
-    // whether the settler took the drowning itself.
-    virtual bool OnDrownedInBuilding();
+    // A settler in a building does not drown: it is deleted.
+    void OnDrowned() override;
 
     // ISettlerDisplay
     bool IsMarked() const override { return (EntityFlags & kFlagMarked) != 0; }

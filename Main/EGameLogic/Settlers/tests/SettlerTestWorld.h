@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "EGameLogic/Settlers/Thief.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Testing/LogicPropertyOverride.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
@@ -55,6 +58,10 @@ public:
         SplitRequests.push_back(soldiers);
         return SplitAnswer;
     }
+    int32_t GetPrecipitation() const override { return Precipitation; }
+    void QueueScriptCallWithFloats(const char* name, int32_t, int32_t, int32_t, float, float) override {
+        Drowned.push_back(name);
+    }
     int32_t Count(const std::string& call) const {
         int32_t n = 0;
         for (const std::string& c : Callbacks) n += c == call ? 1 : 0;
@@ -62,6 +69,8 @@ public:
     }
     std::vector<std::string> Callbacks;
     std::string DeleteOn;
+    int32_t Precipitation = 0;
+    std::vector<std::string> Drowned;
     std::vector<std::vector<uint32_t>> SplitRequests;
     uint32_t SplitAnswer = 0;
 };
@@ -104,6 +113,21 @@ public:
 };
 
 // Records the ids of the events an entity receives.
+// Sets an integer member of the logic properties by its member-table name.
+inline bool SetLogicPropertyInt(CLogicProperties& properties, const char* name, int32_t value) {
+    Tw::CMemberTable& table = CLogicProperties::GetMemberTable();
+    Tw::SMemberDescriptor* entries = table.GetTable() + 1;
+    const uint32_t count = Tw::CountMemberEntries(table.GetTable());
+    for (uint32_t i = 0; i < count; ++i) {
+        if (entries[i].name != nullptr && std::strcmp(entries[i].name, name) == 0 &&
+            entries[i].kind == Tw::MemberKindInt32) {
+            *reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(&properties) + entries[i].offset) = value;
+            return true;
+        }
+    }
+    return false;
+}
+
 class CEventRecorder : public IEventHandler {
 public:
     explicit CEventRecorder(std::vector<uint32_t>& events) : m_Events(events) {}
@@ -275,13 +299,13 @@ protected:
         services.TaskLists = m_TaskLists.Get();
         services.OccupationGrid = &m_Grid;
         SetEntityServices(services);
-        SSettlerLogicValues values;
-        values.WorkerFlightDistance = 1500.0f;
-        m_PreviousValues = SetSettlerLogicValues(values);
+        m_SavedPointers = GetLogicPointers();
+        ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(m_Rules, "WorkerFlightDistance", 1500.0f));
+        GetMutableLogicPointers().LogicProperties = &m_Rules;
     }
 
     void TearDown() override {
-        SetSettlerLogicValues(m_PreviousValues);
+        GetMutableLogicPointers() = m_SavedPointers;
         for (CEntity* entity : m_Calls.Queued) delete entity;
         m_Calls.Queued.clear();
         if (m_Manager != nullptr) {
@@ -386,7 +410,8 @@ protected:
     EntityTest::CTestTaskLists m_TaskLists;
     std::map<uint32_t, std::vector<uint32_t>> m_Events;
     std::vector<std::unique_ptr<Tw::CIDManager>> m_MoreIDManagers;
-    SSettlerLogicValues m_PreviousValues;
+    CLogicProperties m_Rules;
+    SLogicPointers m_SavedPointers;
 };
 
 }  // namespace SettlerTest

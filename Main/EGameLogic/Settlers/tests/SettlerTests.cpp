@@ -290,11 +290,14 @@ TEST_F(SettlerTest, InABuildingTheSettlerIsDeletedInsteadOfDrowning) {
     inside->EnterBuilding(house->GetID());
     CSettler* outside = Worker();
     m_Calls.Callbacks.clear();
-    EXPECT_TRUE(inside->OnDrownedInBuilding());
+    m_Calls.Drowned.clear();
+    inside->OnDrowned();
     EXPECT_FALSE(inside->IsRegistered());
-    EXPECT_FALSE(outside->OnDrownedInBuilding());
-    EXPECT_TRUE(outside->IsRegistered());
-    EXPECT_TRUE(m_Calls.Callbacks.empty());
+    EXPECT_TRUE(m_Calls.Drowned.empty());
+    // Outside a building the settler drowns as every moving entity does.
+    outside->OnDrowned();
+    EXPECT_EQ(outside->Health, 0);
+    EXPECT_EQ(m_Calls.Drowned, (std::vector<std::string>{"GameCallback_Feedback_EntityDrowned"}));
 }
 
 class CWayPointHouse : public CBuilding, public IWayPointBuilding {
@@ -331,21 +334,20 @@ TEST_F(SettlerTest, WayPointsOfTheBuildingTheSettlerIsIn) {
 TEST_F(SettlerTest, TypeValuesHealingExplorationAndQueries) {
     CSettler* worker = Worker();
     auto* lazy = Make<CSettler>(TypeLazy);
-    SSettlerLogicValues values = GetSettlerLogicValues();
-    values.SettlerHealingSeconds = 9;
-    values.SettlerHealingPoints = 4;
-    SetSettlerLogicValues(values);
+    ASSERT_TRUE(SetLogicPropertyInt(m_Rules, "SettlerHealingSeconds", 9));
+    ASSERT_TRUE(SetLogicPropertyInt(m_Rules, "SettlerHealingPoints", 4));
     EXPECT_EQ(worker->GetHealingSeconds(), 9);
     EXPECT_EQ(worker->GetHealingPoints(), 4);
     EXPECT_EQ(lazy->GetHealingSeconds(), 3);
     EXPECT_EQ(lazy->GetHealingPoints(), 7);
 
+    // The buildings' weather factors, not the settlers' keys.
     EXPECT_FLOAT_EQ(worker->GetExplorationRange(), 12.0f);
-    values.RainExplorationFactor = 0.5f;
-    values.SnowExplorationFactor = 0.25f;
+    ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(m_Rules, "WeatherExplorationBuildingRainFactor", 0.5f));
+    ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(m_Rules, "WeatherExplorationBuildingSnowFactor", 0.25f));
+    ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(m_Rules, "WeatherExplorationSettlerRainFactor", 3.0f));
     for (const auto& [precipitation, range] : {std::pair{1, 6.0f}, std::pair{2, 3.0f}, std::pair{0, 12.0f}}) {
-        values.Precipitation = precipitation;
-        SetSettlerLogicValues(values);
+        m_Calls.Precipitation = precipitation;
         EXPECT_FLOAT_EQ(worker->GetExplorationRange(), range) << precipitation;
     }
 
