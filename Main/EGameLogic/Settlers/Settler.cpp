@@ -438,15 +438,16 @@ void CSettler::HandleTaskGoToFreePosition(CTaskArgs& /*task*/) { GoToFreePositio
 void CSettler::GoToFreePosition() {
     const int32_t size = GetBlockSize();
     const int32_t type = GetPlayerSectorType();
-    const int32_t sector = GetPlayerSector(type, size);
     COccupationGrid* grid = GetEntityServices().OccupationGrid;
     const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
-    if (sector == 0 || grid == nullptr || landscape == nullptr) return;
-    const bool wasInGrid = IsInOccupationGrid();
-    EnsureOutOfOccupationGrid();
+    if (grid == nullptr || landscape == nullptr) return;
     int32_t column = 0;
     int32_t row = 0;
     GetSquare(column, row);
+    const int32_t sector = landscape->GetPlayerSectorAt(PlayerID, type, column, row, size);
+    if (sector == 0) return;
+    const bool wasInGrid = IsInOccupationGrid();
+    EnsureOutOfOccupationGrid();
     bool found = false;
     CGridPosition best;
     if (grid->GetCell(column, row) != nullptr && grid->GetCount(column, row) != 0) {

@@ -80,9 +80,12 @@ public:
 class CSectorLandscape : public LogicTest::CLandscapeFake {
 public:
     static constexpr int32_t kSectorEnd = 200;
-    int32_t GetPlayerSectorAt(int32_t player, int32_t type, int32_t column, int32_t row, int32_t size) const override {
-        if (column >= kSectorEnd) return 0;
-        return LogicTest::CLandscapeFake::GetPlayerSectorAt(player, type, column, row, size);
+    // One sector west of column 200; the player sectors follow it.
+    int32_t GetPlayerSectorAt(int32_t player, int32_t type, int32_t column, int32_t, int32_t size) const override {
+        return column >= kSectorEnd ? 0 : player * 1000 + type * 100 + 1 + size;
+    }
+    int32_t GetPlayerSectorOfSector(int32_t player, int32_t type, int32_t sector, int32_t) const override {
+        return sector == 0 ? 0 : player * 1000 + type * 100 + sector;
     }
     int32_t GetSectorAtPositionForSize(const C2DVector& p, int32_t size) const override {
         return p.X >= kSectorEnd * 100.0f ? 0 : 1 + size;
