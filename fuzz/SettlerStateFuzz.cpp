@@ -13,7 +13,14 @@
 
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Props/ClimateZoneModels.h"
+#include "EGameLogic/Props/EntityCategories.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Props/ModelSet.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -22,8 +29,13 @@
 
 namespace {
 
-// Entity types, models, task lists, task types, armour classes, goods.
-constexpr uint32_t kSettlerFuzzKeys[] = {0x68D5322Du, 0xC861F72Du, 0x044356DDu, 0x2106257Du, 0xCA5C34FDu, 0xD9EDD2FDu};
+// The ID managers the settler props name their members through.
+constexpr uint32_t kSettlerFuzzKeys[] = {
+    EGL::kEntityTypesIDManagerKey,       EGL::kModelsIDManagerKey,          EGL::kTaskListsIDManagerKey,
+    EGL::kTaskTypesIDManagerKey,         EGL::kArmorClassIDManagerKey,      EGL::kGoodsIDManagerKey,
+    EGL::kOnScreenIconsIDManagerKey,     EGL::kLogicSoundsIDManagerKey,     EGL::kSoundImpactTypesIDManagerKey,
+    EGL::kSoundProjectileTypesIDManagerKey, EGL::kEffectTypesIDManagerKey,  EGL::kTreeModelsIDManagerKey,
+    EGL::kClimateZonesIDManagerKey,      EGL::kEntityCategoriesIDManagerKey};
 
 void SettlerFuzzSetUp() {
     static const bool done = [] {
