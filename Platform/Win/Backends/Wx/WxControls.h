@@ -1,7 +1,8 @@
 #pragma once
 // The native widgets of the model's controls: buttons, check boxes and
-// radio buttons, edits, statics, combo boxes, list boxes, track bars and
-// progress bars.  Code's changes reach the widget without a native event
+// radio buttons, edits, statics, combo boxes, list boxes, track bars,
+// progress bars, trees, list views, toolbars, status bars, property lists
+// and property grids.  Code's changes reach the widget without a native event
 // (so nothing echoes); a user's change goes into the model first, through
 // the user-input operation that sends the control's notification.
 
@@ -10,6 +11,19 @@
 class wxWindow;
 
 namespace Platform::Win::Wx {
+
+// A widget that shows its control's model itself (trees, list views, bars,
+// property lists and grids).
+class IModelView {
+public:
+    virtual ~IModelView() = default;
+    virtual void ShowModel() = 0;
+};
+
+// The widgets of trees, list views, toolbars and status bars (WxViews.cpp,
+// WxBars.cpp); null for other kinds.
+wxWindow* MakeViewWidget(HWND control, wxWindow* parent);
+wxWindow* MakeBarWidget(HWND control, wxWindow* parent);
 
 // The widget for the control, or null when the window is no control of
 // these kinds.
