@@ -243,6 +243,13 @@ public:
         if ((what & WindowChangeCreated) != 0) Make(window);
         SMirror* mirror = Find(window);
         if (mirror == nullptr) return;
+        if ((what & WindowChangeControl) != 0 && !WidgetFits(window, mirror->widget)) {
+            // Another kind of widget shows it now (a property list took a
+            // list over): made anew, in its place.
+            Forget(window);
+            WindowChanged(window, WindowChangeCreated);
+            return;
+        }
         if ((what & (WindowChangePlacement | WindowChangeCreated)) != 0) Place(window, *mirror);
         if ((what & (WindowChangeStyle | WindowChangeCreated)) != 0) ApplyStyle(window, *mirror);
         if ((what & (WindowChangeText | WindowChangeCreated)) != 0) {
@@ -255,6 +262,11 @@ public:
             wxWindow* focus = mirror->canvas != nullptr ? static_cast<wxWindow*>(mirror->canvas) : mirror->widget;
             if (wxWindow::FindFocus() != focus) focus->SetFocus();
         }
+    }
+
+    // Property-grid cells are shown by their list view's widget.
+    void CellChanged(HWND control, intptr_t, int, uint32_t) override {
+        if (SMirror* mirror = Find(control)) ShowControlState(control, mirror->widget);
     }
 
     void MenuChanged(HMENU menu, int position, uint32_t what) override {

@@ -38,8 +38,10 @@ public:
         Bind(wxEVT_TOOL, [this](wxCommandEvent& event) {
             if (Quiet()) return;
             const int command = event.GetId();
-            InEvent([&] { UserInput::ClickToolBarButton(m_ToolBar, command); });
-            ShowState();  // a check button shows the model's state
+            InEvent([&] {
+                UserInput::ClickToolBarButton(m_ToolBar, command);
+                ShowState();  // a check button shows the model's state
+            });
         });
     }
 

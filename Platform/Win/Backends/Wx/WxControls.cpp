@@ -112,7 +112,8 @@ wxWindow* MakeCommonWidget(HWND control, wxWindow* parent) {
 }  // namespace
 
 wxWindow* MakeControlWidget(HWND control, wxWindow* parent) {
-    wxWindow* widget = MakeViewWidget(control, parent);
+    wxWindow* widget = MakePropertyWidget(control, parent);
+    if (widget == nullptr) widget = MakeViewWidget(control, parent);
     if (widget == nullptr) widget = MakeBarWidget(control, parent);
     if (widget == nullptr) widget = MakeCommonWidget(control, parent);
     if (IsTextWidget(widget)) {

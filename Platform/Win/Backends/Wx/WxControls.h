@@ -24,6 +24,12 @@ public:
 // WxBars.cpp); null for other kinds.
 wxWindow* MakeViewWidget(HWND control, wxWindow* parent);
 wxWindow* MakeBarWidget(HWND control, wxWindow* parent);
+// The property list's widget (WxProperties.cpp), once a property list has
+// taken the control over.
+wxWindow* MakePropertyWidget(HWND control, wxWindow* parent);
+// Whether the widget still suits the control (a property list may take
+// over a list box or list view that has a widget already).
+bool WidgetFits(HWND control, wxWindow* widget);
 
 // The widget for the control, or null when the window is no control of
 // these kinds.

@@ -24,6 +24,7 @@
 #include "Platform/Win/Ui/Gdi/Gdi.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Paint.h"
+#include "Platform/Win/Ui/PropertyGrid/PropertyGridModel.h"
 #include "Platform/Win/Ui/UserInput.h"
 #include "Platform/Win/Ui/Window.h"
 
@@ -71,15 +72,19 @@ public:
         Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
             if (Quiet()) return;
             const HTREEITEM item = ItemOf(event.GetItem());
-            InEvent([&] { UserInput::SelectTreeItem(m_Tree, item); });
-            ShowState();  // a refused change goes back
+            InEvent([&] {
+                UserInput::SelectTreeItem(m_Tree, item);
+                ShowState();  // a refused change goes back
+            });
         });
         const auto expanded = [this](wxTreeEvent& event) {
             if (Quiet()) return;
             const HTREEITEM item = ItemOf(event.GetItem());
             const UINT code = event.GetEventType() == wxEVT_TREE_ITEM_EXPANDED ? TVE_EXPAND : TVE_COLLAPSE;
-            InEvent([&] { CTreeViewCtrl(m_Tree).Expand(item, code); });
-            ShowState();
+            InEvent([&] {
+                CTreeViewCtrl(m_Tree).Expand(item, code);
+                ShowState();
+            });
         };
         Bind(wxEVT_TREE_ITEM_EXPANDED, expanded);
         Bind(wxEVT_TREE_ITEM_COLLAPSED, expanded);
@@ -164,6 +169,20 @@ private:
 
 // ------------------------------------------------------------ list views
 
+// What a property-grid cell's drop-down offers: its choices, or the entries
+// of its list window (their texts, or their numbers when they have none).
+wxArrayString CellChoices(const SGridCell& cell) {
+    wxArrayString labels;
+    if (cell.kind == PGK_LIST) {
+        for (const std::u16string& choice : cell.choices) labels.Add(ToWx(choice));
+    } else if (const auto* entries = ControlStateOf<SListState>(cell.listWindow)) {
+        for (size_t i = 0; i < entries->items.size(); ++i) {
+            labels.Add(entries->items[i].text.empty() ? wxString::Format("%zu", i) : ToWx(entries->items[i].text));
+        }
+    }
+    return labels;
+}
+
 // The rows, texts and colours come from the model as the grid draws them:
 // each cell takes the colours that the list's last paint pass (with its
 // parent's custom drawing) left for it.
@@ -204,6 +223,15 @@ public:
         if (const SListCellDrawn* cell = state != nullptr ? FindDrawnCell(*state, row, column) : nullptr) {
             attr->SetTextColour(ToColour(cell->text));
             attr->SetBackgroundColour(ToColour(cell->back));
+        }
+        // A property grid's cells take values of their kind.
+        SPropertyGridModel* grid = FindPropertyGrid(m_List);
+        const SGridCell* cell = grid != nullptr ? FindGridCell(*grid, row, column) : nullptr;
+        if (cell != nullptr && cell->enabled && cell->kind != PGK_READONLY) {
+            attr->SetReadOnly(false);
+            if (cell->kind == PGK_LIST || cell->kind == PGK_LISTWINDOW) {
+                attr->SetEditor(new wxGridCellChoiceEditor(CellChoices(*cell)));
+            }
         }
         return attr;
     }
@@ -247,12 +275,16 @@ public:
             const int column = event.GetCol();
             const wxEventType type = event.GetEventType();
             const bool right = type == wxEVT_GRID_CELL_RIGHT_CLICK || type == wxEVT_GRID_CELL_RIGHT_DCLICK;
-            if (type == wxEVT_GRID_CELL_LEFT_DCLICK || type == wxEVT_GRID_CELL_RIGHT_DCLICK) {
-                InEvent([&] { UserInput::DoubleClickListRow(m_List, row, column, right); });
-            } else {
-                InEvent([&] { UserInput::ClickListRow(m_List, row, column, false, right); });
-            }
-            ShowState();
+            // A property grid's cursor moves, and a click on it edits.
+            if (FindPropertyGrid(m_List) != nullptr) event.Skip();
+            InEvent([&] {
+                if (type == wxEVT_GRID_CELL_LEFT_DCLICK || type == wxEVT_GRID_CELL_RIGHT_DCLICK) {
+                    UserInput::DoubleClickListRow(m_List, row, column, right);
+                } else {
+                    UserInput::ClickListRow(m_List, row, column, false, right);
+                }
+                ShowState();
+            });
         };
         for (const auto type : {wxEVT_GRID_CELL_LEFT_CLICK, wxEVT_GRID_CELL_RIGHT_CLICK, wxEVT_GRID_CELL_LEFT_DCLICK,
                                 wxEVT_GRID_CELL_RIGHT_DCLICK}) {
@@ -262,9 +294,38 @@ public:
             const int column = event.GetCol();
             if (event.GetRow() < 0 && column >= 0) InEvent([&] { UserInput::ClickListHeader(m_List, column); });
         });
-        // Keys do not move a selection of the grid's own.
+        // Keys do not move a selection of the grid's own (a property grid's
+        // cursor moves between its cells).
         Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent& event) {
-            if (!Quiet()) event.Veto();
+            if (!Quiet() && FindPropertyGrid(m_List) == nullptr) event.Veto();
+        });
+        // A property-grid cell takes a user's value that fits it; the grid
+        // keeps none of its own.
+        Bind(wxEVT_GRID_CELL_CHANGING, [this](wxGridEvent& event) {
+            if (Quiet()) return;
+            const int row = event.GetRow();
+            const int column = event.GetCol();
+            SPropertyGridModel* grid = FindPropertyGrid(m_List);
+            const SGridCell* cell = grid != nullptr ? FindGridCell(*grid, row, column) : nullptr;
+            if (cell == nullptr || !cell->enabled) {
+                event.Veto();
+                return;
+            }
+            std::u16string value = FromWx(event.GetString());
+            if (cell->kind == PGK_LISTWINDOW) {
+                const int index = CellChoices(*cell).Index(event.GetString());
+                const std::string digits = std::to_string(index);
+                value.assign(digits.begin(), digits.end());
+            }
+            std::string why;
+            if (!GridValueFits(*cell, value, &why)) {
+                event.Veto();
+                return;
+            }
+            InEvent([&] {
+                UserInput::EditGridCell(m_List, row, column, value);
+                ShowState();
+            });
         });
         Bind(wxEVT_GRID_RANGE_SELECTING, [this](wxGridRangeSelectEvent& event) {
             if (!Quiet()) event.Veto();
@@ -279,13 +340,18 @@ public:
         if (!IsWindow(m_List)) return;
         InvalidateRect(m_List, nullptr, FALSE);
         InEvent([&] { UpdateWindow(m_List); });
+        ClearAttrCache();
     }
 
 private:
     void ShowNow() override {
         const SListViewState* state = ControlStateOf<SListViewState>(m_List);
         if (state == nullptr) return;
+        // The grid keeps the last cell's attributes: the model's may differ.
+        ClearAttrCache();
         BeginBatch();
+        const bool grid = FindPropertyGrid(m_List) != nullptr;
+        if (IsEditable() != grid) EnableEditing(grid);
         const int rows = static_cast<int>(state->rows.size());
         const int columns = static_cast<int>(state->columns.size());
         if (columns != m_Columns) {

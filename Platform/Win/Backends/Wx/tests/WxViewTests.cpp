@@ -7,6 +7,7 @@
 #include <wx/wx.h>
 
 #include <wx/grid.h>
+#include <wx/propgrid/propgrid.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
@@ -20,10 +21,13 @@
 #include "Platform/Gfx/Image/Image.h"
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Wx/WxBackend.h"
+#include "Platform/Win/Backends/Wx/WxText.h"
 #include "Platform/Win/Backends/Wx/WxViews.h"
 #include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Notify.h"
+#include "Platform/Win/Ui/PropertyGrid/PropertyGrid.h"
+#include "Platform/Win/Ui/PropertyList/PropertyList.h"
 #include "Platform/Win/Ui/Window.h"
 
 namespace {
@@ -39,6 +43,7 @@ public:
     std::vector<int> notes;
     std::vector<int> commands;
     bool refuseSelection = false;
+    bool refuseProperty = false;
     BEGIN_MSG_MAP(CViewParent)
         MESSAGE_HANDLER(WM_NOTIFY, OnNotify)
         MESSAGE_HANDLER(WM_COMMAND, OnCommand)
@@ -57,7 +62,9 @@ public:
             return CDRF_DODEFAULT;
         }
         notes.push_back(header->code);
-        return header->code == TVN_SELCHANGING && refuseSelection ? TRUE : 0;
+        const bool refuse = (header->code == TVN_SELCHANGING && refuseSelection) ||
+                            (header->code == PIN_ITEMCHANGING && refuseProperty);
+        return refuse ? TRUE : 0;
     }
     LRESULT OnCommand(UINT, WPARAM wParam, LPARAM, BOOL&) {
         commands.push_back(LOWORD(wParam));
@@ -210,8 +217,8 @@ TEST_F(WxViews, ListViewsShowRowsAndColoursCellsAsCustomDrawingLeavesThem) {
     };
     click(wxEVT_GRID_CELL_LEFT_CLICK, 2, 1);
     EXPECT_EQ(list.GetItemState(2, LVIS_SELECTED), LVIS_SELECTED);
-    EXPECT_TRUE(grid->IsInSelection(2, 0));
-    EXPECT_FALSE(grid->IsInSelection(1, 0));
+    // The widget shows it once its own event is over.
+    EXPECT_TRUE(PumpUntil([&] { return grid->IsInSelection(2, 0) && !grid->IsInSelection(1, 0); }));
     ASSERT_FALSE(parent.notes.empty());
     EXPECT_EQ(parent.notes.back(), NM_CLICK);
     parent.notes.clear();
@@ -252,7 +259,7 @@ TEST_F(WxViews, ToolbarsShowButtonStatesAndSendTheirCommandsOnce) {
     click.SetEventObject(widget);
     widget->GetEventHandler()->ProcessEvent(click);
     EXPECT_FALSE(bar.IsButtonChecked(101));
-    EXPECT_FALSE(widget->GetToolState(101));
+    EXPECT_TRUE(PumpUntil([&] { return !widget->GetToolState(101); }));
     EXPECT_EQ(parent.commands, (std::vector<int>{101}));
 }
 
@@ -277,6 +284,123 @@ TEST_F(WxViews, StatusBarsShowTheirPanesAndTexts) {
     EXPECT_EQ(widget->GetStatusText(2), "x 12");
     status.SetSimple(TRUE);
     EXPECT_EQ(widget->GetFieldsCount(), 1);
+}
+
+TEST_F(WxViews, PropertyListsTakeUsersValuesThatFitAndTheOwnerAccepts) {
+    const HWND host = Make(WC_LISTBOX, LBS_NOTIFY, RECT{10, 10, 260, 300}, 5);
+    ASSERT_NE(dynamic_cast<wxListBox*>(Wx::MirrorWidget(host)), nullptr);
+    CPropertyListCtrl list;
+    ASSERT_TRUE(list.SubclassWindow(host));
+    const HPROPERTY general = list.AddCategory(u"General");
+    const HPROPERTY name = list.AddItem(general, u"Name", PROPKIND_TEXT, u"Town");
+    const HPROPERTY size = list.AddItem(general, u"Size", PROPKIND_INTEGER, u"12");
+    const HPROPERTY kind = list.AddItem(general, u"Kind", PROPKIND_LIST, u"Large", {u"Small", u"Large"});
+    const HPROPERTY walled = list.AddItem(general, u"Walled", PROPKIND_BOOL, u"True");
+    const HPROPERTY id = list.AddItem(general, u"Id", PROPKIND_READONLY, u"7");
+    // The list box's widget gave way to a property grid.
+    auto* grid = dynamic_cast<wxPropertyGrid*>(Wx::MirrorWidget(host));
+    ASSERT_NE(grid, nullptr);
+    const auto property = [&](HPROPERTY item) {
+        for (wxPropertyGridIterator it = grid->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it) {
+            if ((*it)->GetClientData() == item) return *it;
+        }
+        return static_cast<wxPGProperty*>(nullptr);
+    };
+    for (HPROPERTY item : {general, name, size, kind, walled, id}) ASSERT_NE(property(item), nullptr);
+    EXPECT_TRUE(property(general)->IsCategory());
+    EXPECT_EQ(property(name)->GetParent(), property(general));
+    EXPECT_EQ(property(name)->GetLabel(), "Name");
+    EXPECT_EQ(property(name)->GetValueAsString(), "Town");
+    EXPECT_EQ(property(size)->GetValueAsString(), "12");
+    EXPECT_EQ(property(kind)->GetValueAsString(), "Large");
+    EXPECT_TRUE(property(walled)->GetValue().GetBool());
+    EXPECT_TRUE(property(id)->HasFlag(wxPG_PROP_READONLY));
+    list.EnableItem(size, FALSE);
+    EXPECT_FALSE(property(size)->IsEnabled());
+    list.EnableItem(size, TRUE);
+    list.SetItemValue(name, u"City");
+    EXPECT_EQ(property(name)->GetValueAsString(), "City");
+    EXPECT_TRUE(parent.notes.empty());
+
+    // (item, value the user gives, the owner refuses, notes, value after)
+    struct SCase {
+        HPROPERTY item;
+        wxVariant given;
+        bool refused;
+        std::vector<int> notes;
+        std::u16string after;
+    };
+    const std::vector<SCase> cases{
+        {name, wxVariant("Village"), false, {PIN_ITEMCHANGING, PIN_ITEMCHANGED}, u"Village"},
+        {size, wxVariant("abc"), false, {}, u"12"},
+        {size, wxVariant("30"), true, {PIN_ITEMCHANGING}, u"12"},
+        {kind, wxVariant(0L), false, {PIN_ITEMCHANGING, PIN_ITEMCHANGED}, u"Small"},
+        {walled, wxVariant(false), false, {PIN_ITEMCHANGING, PIN_ITEMCHANGED}, u"False"},
+    };
+    for (const SCase& test : cases) {
+        parent.notes.clear();
+        parent.refuseProperty = test.refused;
+        grid->ChangePropertyValue(property(test.item), test.given);
+        EXPECT_EQ(parent.notes, test.notes) << Wx::ToWx(test.after);
+        EXPECT_EQ(list.GetItemValue(test.item, 64), test.after);
+        // The widget shows the model's value once its own event is over.
+        EXPECT_TRUE(PumpUntil([&] {
+            wxPGProperty* shown = property(test.item);
+            if (shown == nullptr) return false;
+            return test.item == walled ? shown->GetValue().GetBool() == (test.after == u"True")
+                                       : Wx::FromWx(shown->GetValueAsString()) == test.after;
+        })) << Wx::ToWx(test.after);
+    }
+    parent.refuseProperty = false;
+    EXPECT_FALSE(property(walled)->GetValue().GetBool());
+}
+
+TEST_F(WxViews, PropertyGridCellsEditWithTheirKindAndReportChangesOnce) {
+    const HWND handle = Make(WC_LISTVIEW, LVS_REPORT, RECT{10, 10, 330, 200}, 6);
+    CPropertyGridCtrl cells;
+    ASSERT_TRUE(cells.SubclassWindow(handle));
+    cells.InsertColumn(0, u"Name", 100);
+    cells.InsertColumn(1, u"Value", 100);
+    cells.InsertItem(0);
+    cells.InsertItem(1);
+    cells.SetCell(0, 0, PGK_READONLY, u"Width");
+    cells.SetCell(0, 1, PGK_INTEGER, u"5");
+    cells.SetCell(1, 0, PGK_READONLY, u"Style");
+    cells.SetCell(1, 1, PGK_LIST, u"b", {u"a", u"b"});
+    auto* grid = dynamic_cast<wxGrid*>(Wx::MirrorWidget(handle));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->IsEditable());
+    EXPECT_EQ(grid->GetCellValue(0, 0), "Width");
+    EXPECT_EQ(grid->GetCellValue(1, 1), "b");
+    EXPECT_TRUE(grid->IsReadOnly(0, 0));
+    EXPECT_FALSE(grid->IsReadOnly(0, 1));
+    cells.EnableCell(0, 1, FALSE);
+    EXPECT_TRUE(grid->IsReadOnly(0, 1));
+    cells.EnableCell(0, 1, TRUE);
+    EXPECT_TRUE(parent.notes.empty());
+
+    struct SCase {
+        int row;
+        int column;
+        const char* given;
+        bool taken;
+        std::u16string after;
+    };
+    for (const SCase& test : std::vector<SCase>{{0, 1, "x", false, u"5"},
+                                               {0, 1, "17", true, u"17"},
+                                               {1, 1, "c", false, u"b"},
+                                               {1, 1, "a", true, u"a"},
+                                               {0, 0, "Height", false, u"Width"}}) {
+        parent.notes.clear();
+        wxGridEvent event(grid->GetId(), wxEVT_GRID_CELL_CHANGING, grid, test.row, test.column);
+        event.SetString(test.given);
+        grid->GetEventHandler()->ProcessEvent(event);
+        EXPECT_EQ(event.IsAllowed(), test.taken) << test.given;
+        EXPECT_EQ(cells.GetCellValue(test.row, test.column), test.after) << test.given;
+        EXPECT_EQ(parent.notes, test.taken ? std::vector<int>{PGN_ITEMCHANGED} : std::vector<int>{}) << test.given;
+        EXPECT_TRUE(PumpUntil([&] { return grid->GetCellValue(test.row, test.column) == Wx::ToWx(test.after); }))
+            << test.given;
+    }
 }
 
 }  // namespace
