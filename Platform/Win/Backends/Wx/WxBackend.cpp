@@ -2,7 +2,10 @@
 
 #include <wx/wx.h>
 
+#include <wx/colordlg.h>
+#include <wx/dirdlg.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/glcanvas.h>
 // wx brings C macros of these names; the window model has constants.
 #undef TRUE
@@ -25,6 +28,8 @@
 #include "Platform/Win/Backends/Wx/WxInput.h"
 #include "Platform/Win/Backends/Wx/WxMenus.h"
 #include "Platform/Win/Backends/Wx/WxMessageBox.h"
+#include "Platform/Win/Backends/Wx/WxViews.h"
+#include "Platform/Win/Ui/CommonDialogs/CommonDialogs.h"
 #include "Platform/Win/Ui/Cursor.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -206,9 +211,9 @@ public:
     // window.  Under a scripted test (TW_TEST_UI=1) the installed headless
     // responder answers it, as it answers boxes, popup menus and choosers;
     // otherwise the person at the screen does.  Message boxes are a dialog
-    // of our own (WxMessageBox.h).  Popup menus and choosers have no
-    // windowed form yet: outside scripted tests they are answered as the
-    // headless backend answers them (with a line on standard error).
+    // of our own (WxMessageBox.h); popup menus are wx's; the file, folder
+    // and colour choosers are GTK's own, which run their own loop until the
+    // person answers (nothing else of the program runs meanwhile).
     void RunModal(HWND dialog, int resourceId) override {
         if (ScriptedUi()) GetNullBackend().RunModal(dialog, resourceId);
     }
@@ -217,20 +222,51 @@ public:
     }
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) override {
         if (ScriptedUi()) return GetNullBackend().ShowMessageBox(owner, text, caption, type);
-        SMirror* mirror = Find(GetAncestorOrSelf(owner));
-        return RunMessageBox(mirror != nullptr ? mirror->widget : nullptr, text, caption, type);
+        return RunMessageBox(WidgetOf(GetAncestorOrSelf(owner)), text, caption, type);
     }
     int TrackPopupMenu(HMENU menu, UINT flags, POINT at, HWND owner) override {
-        return GetNullBackend().TrackPopupMenu(menu, flags, at, owner);
+        if (ScriptedUi()) return GetNullBackend().TrackPopupMenu(menu, flags, at, owner);
+        wxWindow* widget = WidgetOf(owner);
+        if (widget == nullptr) widget = WidgetOf(GetAncestorOrSelf(owner));
+        return RunPopupMenu(menu, at, widget);
     }
     std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request) override {
-        return GetNullBackend().ShowFileDialog(request);
+        if (ScriptedUi()) return GetNullBackend().ShowFileDialog(request);
+        wxString wildcard;
+        for (const FileFilter& filter : request.filters) {
+            if (!wildcard.empty()) wildcard += "|";
+            wildcard += ToWx(filter.name) + "|" + ToWx(filter.pattern);
+        }
+        long style = request.open ? wxFD_OPEN : wxFD_SAVE;
+        if (request.open && (request.flags & OFN_FILEMUSTEXIST) != 0) style |= wxFD_FILE_MUST_EXIST;
+        if (!request.open && (request.flags & OFN_OVERWRITEPROMPT) != 0) style |= wxFD_OVERWRITE_PROMPT;
+        wxFileDialog chooser(WidgetOf(GetAncestorOrSelf(request.owner)),
+                             request.title.empty() ? wxString(wxFileSelectorPromptStr) : ToWx(request.title),
+                             ToWx(request.initialFolder), ToWx(request.fileName),
+                             wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wildcard, style);
+        if (chooser.ShowModal() != wxID_OK) return std::nullopt;
+        return FromWx(chooser.GetPath());
     }
     std::optional<std::u16string> ShowFolderDialog(const FolderDialogRequest& request) override {
-        return GetNullBackend().ShowFolderDialog(request);
+        if (ScriptedUi()) return GetNullBackend().ShowFolderDialog(request);
+        wxDirDialog chooser(WidgetOf(GetAncestorOrSelf(request.owner)),
+                            request.title.empty() ? wxString(wxDirSelectorPromptStr) : ToWx(request.title),
+                            ToWx(request.initialFolder),
+                            wxDD_DEFAULT_STYLE | ((request.flags & BIF_NONEWFOLDERBUTTON) != 0 ? wxDD_DIR_MUST_EXIST : 0));
+        if (chooser.ShowModal() != wxID_OK) return std::nullopt;
+        return FromWx(chooser.GetPath());
     }
     std::optional<COLORREF> ShowColourDialog(const ColourDialogRequest& request) override {
-        return GetNullBackend().ShowColourDialog(request);
+        if (ScriptedUi()) return GetNullBackend().ShowColourDialog(request);
+        wxColourData data;
+        data.SetChooseFull((request.flags & CC_FULLOPEN) != 0);
+        if ((request.flags & CC_RGBINIT) != 0) {
+            data.SetColour(ToColour(request.initial));
+        }
+        wxColourDialog chooser(WidgetOf(GetAncestorOrSelf(request.owner)), &data);
+        if (chooser.ShowModal() != wxID_OK) return std::nullopt;
+        const wxColour chosen = chooser.GetColourData().GetColour();
+        return static_cast<COLORREF>(chosen.Red() | (chosen.Green() << 8) | (chosen.Blue() << 16));
     }
     void Draw(const SDcCall& call) override { GetNullBackend().Draw(call); }
     void Misuse(std::string_view code, const std::string& text) override { GetNullBackend().Misuse(code, text); }

@@ -11,6 +11,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 // wx brings C macros of these names; the window model has constants.
 #undef TRUE
 #undef FALSE
@@ -24,6 +25,7 @@
 #include "Platform/Win/Backends/Wx/WxText.h"
 #include "Platform/Win/Backends/Wx/WxViews.h"
 #include "Platform/Win/Ui/Controls.h"
+#include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Notify.h"
 #include "Platform/Win/Ui/PropertyGrid/PropertyGrid.h"
@@ -401,6 +403,31 @@ TEST_F(WxViews, PropertyGridCellsEditWithTheirKindAndReportChangesOnce) {
         EXPECT_TRUE(PumpUntil([&] { return grid->GetCellValue(test.row, test.column) == Wx::ToWx(test.after); }))
             << test.given;
     }
+}
+
+// Outside scripted tests a popup menu is a real one: the keyboard chooses
+// its second item, and its command comes back.
+TEST_F(WxViews, PopupMenusAreRealMenusThatAnswerTheChosenCommand) {
+    const HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 501, u"First");
+    AppendMenu(menu, MF_SEPARATOR, 0);
+    AppendMenu(menu, MF_STRING, 502, u"Second");
+    ASSERT_TRUE(PumpUntil([&] {
+        uint32_t width = 0, height = 0;
+        return Wx::ScreenSize(parent, &width, &height);
+    }));
+    RECT rect{};
+    GetWindowRect(parent, &rect);
+    // Once the menu is open (and has the keyboard), wx's deferred call runs
+    // inside its loop and types.
+    Wx::MirrorWidget(parent)->CallAfter([] {
+        wxUIActionSimulator input;
+        input.Char(WXK_DOWN);
+        input.Char(WXK_DOWN);
+        input.Char(WXK_RETURN);
+    });
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, rect.left + 40, rect.top + 40, 0, parent), 502);
+    DestroyMenu(menu);
 }
 
 }  // namespace
