@@ -16,6 +16,7 @@
 #undef TRUE
 #undef FALSE
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "Platform/Win/Backends/Wx/WxBackend.h"
 #include "Platform/Win/Backends/Wx/WxText.h"
 #include "Platform/Win/Backends/Wx/WxViews.h"
+#include "Platform/Win/Backends/Null/NullBackend.h"
+#include "Platform/Win/Ui/CommonDialogs/CommonDialogs.h"
 #include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -428,6 +431,53 @@ TEST_F(WxViews, PopupMenusAreRealMenusThatAnswerTheChosenCommand) {
     });
     EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, rect.left + 40, rect.top + 40, 0, parent), 502);
     DestroyMenu(menu);
+}
+
+// A scripted test answers popup menus and the choosers; GTK's own never
+// open.
+class CChooserScript final : public IHeadlessResponder {
+public:
+    std::vector<std::string> asked;
+    void RunModal(HWND, int resourceId) override { ADD_FAILURE() << "dialog " << resourceId; }
+    void ModalLeftOpen(HWND, int resourceId) override { ADD_FAILURE() << "dialog " << resourceId << " left open"; }
+    int AnswerMessageBox(HWND, std::u16string_view, std::u16string_view, UINT) override { return IDCANCEL; }
+    int AnswerPopupMenu(HMENU, UINT, POINT, HWND) override {
+        asked.push_back("menu");
+        return 502;
+    }
+    std::optional<std::u16string> AnswerFileDialog(const FileDialogRequest&) override {
+        asked.push_back("file");
+        return u"/maps/town.bin";
+    }
+    std::optional<std::u16string> AnswerFolderDialog(const FolderDialogRequest&) override {
+        asked.push_back("folder");
+        return u"/maps";
+    }
+    std::optional<COLORREF> AnswerColourDialog(const ColourDialogRequest&) override {
+        asked.push_back("colour");
+        return 0x123456;
+    }
+};
+
+TEST_F(WxViews, ScriptedTestsAnswerPopupMenusAndChoosersByScript) {
+    setenv("TW_TEST_UI", "1", 1);
+    CChooserScript script;
+    IHeadlessResponder* previous = SetHeadlessResponder(&script);
+    const HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 502, u"Second");
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, parent), 502);
+    DestroyMenu(menu);
+    CFileDialog file(true, u"bin");
+    EXPECT_EQ(file.DoModal(parent), IDOK);
+    CFolderDialog folder(parent);
+    EXPECT_EQ(folder.DoModal(parent), IDOK);
+    EXPECT_EQ(folder.GetFolderPath(), u"/maps");
+    CColorDialog colour(0, 0, parent);
+    EXPECT_EQ(colour.DoModal(parent), IDOK);
+    EXPECT_EQ(colour.GetColor(), 0x123456u);
+    EXPECT_EQ(script.asked, (std::vector<std::string>{"menu", "file", "folder", "colour"}));
+    SetHeadlessResponder(previous);
+    unsetenv("TW_TEST_UI");
 }
 
 }  // namespace
