@@ -25,6 +25,7 @@
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Backends/Wx/WxControls.h"
+#include "Platform/Win/Backends/Wx/WxImages.h"
 #include "Platform/Win/Backends/Wx/WxInput.h"
 #include "Platform/Win/Backends/Wx/WxMenus.h"
 #include "Platform/Win/Backends/Wx/WxMessageBox.h"
@@ -311,13 +312,13 @@ public:
         }
     }
 
-    // The cursor's shape (the system shapes; the program's own cursors show
-    // as the arrow until their images exist), a hidden cursor while the show
+    // The cursor's shape (the system's shapes, and the program's own from
+    // their pictures with their hot spots), a hidden cursor while the show
     // count is below 0, and the pointer warped where the program puts it.
     // A clip rectangle is only recorded (X offers none without a grab).
     void CursorChanged(uint32_t what) override {
         if ((what & (CursorChangeShape | CursorChangeShowCount)) != 0) {
-            wxSetCursor(GetCursorShowCount() < 0 ? wxCursor(wxCURSOR_BLANK) : StockCursor(GetCursorId(GetCursor())));
+            wxSetCursor(GetCursorShowCount() < 0 ? wxCursor(wxCURSOR_BLANK) : CursorOf(GetCursorId(GetCursor())));
         }
         if ((what & CursorChangePosition) != 0) {
             POINT at{};
@@ -327,6 +328,15 @@ public:
             gdk_device_warp(pointer, gdk_display_get_default_screen(display), at.x, at.y);
             gdk_display_flush(display);
         }
+    }
+
+    // The shape of a cursor: the system's for its ids, else the program's
+    // resource (loaded once).
+    wxCursor CursorOf(int id) {
+        if (id == 0 || id >= IDC_ARROW) return StockCursor(id);
+        auto found = m_Cursors.find(id);
+        if (found == m_Cursors.end()) found = m_Cursors.emplace(id, ResourceCursor(id)).first;
+        return found->second;
     }
 
     void ActiveWindowChanged(HWND window) override {
@@ -341,6 +351,7 @@ public:
         while (PumpNativeEvent()) {
         }
         if (wxTheApp != nullptr) wxTheApp->ProcessIdle();
+        m_Cursors.clear();
         wxEventLoopBase::SetActive(nullptr);
         m_Loop.reset();
         g_Backend = nullptr;
@@ -521,6 +532,7 @@ private:
 
     std::unique_ptr<wxGUIEventLoop> m_Loop;
     std::map<HWND, SMirror> m_Mirrors;
+    std::map<int, wxCursor> m_Cursors;
     bool m_Placing = false;
     bool m_Woken = false;
 };
