@@ -31,6 +31,7 @@
 #include "Platform/Win/Backends/Wx/WxMessageBox.h"
 #include "Platform/Win/Backends/Wx/WxViews.h"
 #include "Platform/Win/Ui/CommonDialogs/CommonDialogs.h"
+#include "Platform/Win/Ui/ControlStates.h"
 #include "Platform/Win/Ui/Cursor.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -428,11 +429,12 @@ private:
             if ((style & WS_THICKFRAME) != 0) frameStyle |= wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX;
             if ((style & WS_CAPTION) != WS_CAPTION) frameStyle = wxBORDER_NONE | wxCLIP_CHILDREN;
             const SWindow* object = FindWindowObject(window);
-            if (object != nullptr && object->dialog != nullptr) {
+            widget = MakeBalloonWidget(window, parent);
+            if (widget == nullptr && object != nullptr && object->dialog != nullptr) {
                 // Shown and hidden like any window; never wx's modal loop.
                 widget = new wxDialog(parent, wxID_ANY, ToWx(GetWindowText(window)), wxDefaultPosition, wxDefaultSize,
                                       frameStyle & ~(wxMAXIMIZE_BOX | wxMINIMIZE_BOX));
-            } else {
+            } else if (widget == nullptr) {
                 widget = new wxFrame(parent, wxID_ANY, ToWx(GetWindowText(window)), wxDefaultPosition,
                                      wxDefaultSize, frameStyle);
             }
@@ -509,7 +511,13 @@ private:
             if (mirror.menuBar->Bar() != GetMenu(window)) mirror.menuBar->Rebuild();
         }
         mirror.widget->Enable((style & WS_DISABLED) == 0);
-        mirror.widget->Show((style & WS_VISIBLE) != 0);
+        const bool visible = (style & WS_VISIBLE) != 0;
+        auto* topLevel = dynamic_cast<wxTopLevelWindow*>(mirror.widget);
+        if (visible && topLevel != nullptr && !topLevel->IsShown() && GetClassName(window) == TOOLTIPS_CLASS) {
+            topLevel->ShowWithoutActivating();
+        } else {
+            mirror.widget->Show(visible);
+        }
     }
 
     // A size the user (or the window manager) gave: into the model.

@@ -1,4 +1,4 @@
-// Toolbars and status bars.  The model places them (a status bar at its
+// Toolbars, status bars and balloon tips.  The model places them (a status bar at its
 // parent's bottom edge, a toolbar where its rebar or frame puts it, the
 // tools toolbar upright); the widgets show their buttons and panes.
 
@@ -139,7 +139,56 @@ private:
     std::vector<int> m_Widths;
 };
 
+// ------------------------------------------------------------ balloon tips
+
+// A small pop-up above its owner: the title in bold over the text.
+class CBalloonView final : public wxFrame, public IModelView, private CModelShowing {
+public:
+    CBalloonView(HWND tip, wxWindow* owner)
+        : wxFrame(owner, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                  wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR |
+                      (owner != nullptr ? wxFRAME_FLOAT_ON_PARENT : 0)),
+          CModelShowing(this),
+          m_Tip(tip) {
+        SetBackgroundColour(wxColour(255, 255, 225));
+        m_Title = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(8, 6));
+        m_Title->SetFont(m_Title->GetFont().Bold());
+        m_Text = new wxStaticText(this, wxID_ANY, wxString(), wxPoint(8, 26));
+    }
+
+    void ShowModel() override { ShowState(); }
+
+    wxStaticText* Title() const { return m_Title; }
+    wxStaticText* Text() const { return m_Text; }
+
+private:
+    void ShowNow() override {
+        const auto* state = ControlStateOf<SBalloonTipState>(m_Tip);
+        if (state == nullptr) return;
+        m_Title->SetLabel(ToWx(state->title));
+        m_Text->SetLabel(ToWx(state->text));
+        m_Text->Wrap(std::max(40, GetClientSize().x - 16));
+    }
+
+    HWND m_Tip;
+    wxStaticText* m_Title;
+    wxStaticText* m_Text;
+};
+
 }  // namespace
+
+wxWindow* MakeBalloonWidget(HWND tip, wxWindow* owner) {
+    if (GetClassName(tip) != TOOLTIPS_CLASS) return nullptr;
+    return new CBalloonView(tip, owner);
+}
+
+bool BalloonTexts(wxWindow* widget, wxString* title, wxString* text) {
+    auto* balloon = dynamic_cast<CBalloonView*>(widget);
+    if (balloon == nullptr) return false;
+    *title = balloon->Title()->GetLabel();
+    *text = balloon->Text()->GetLabel();
+    return true;
+}
 
 wxWindow* MakeBarWidget(HWND control, wxWindow* parent) {
     const std::string kind = GetClassName(control);

@@ -8,6 +8,7 @@
 
 #include "Platform/Win/Ui/Types.h"
 
+class wxString;
 class wxWindow;
 
 namespace Platform::Win::Wx {
@@ -24,6 +25,11 @@ public:
 // WxBars.cpp); null for other kinds.
 wxWindow* MakeViewWidget(HWND control, wxWindow* parent);
 wxWindow* MakeBarWidget(HWND control, wxWindow* parent);
+// A balloon tip's pop-up over its owner's widget (WxBars.cpp); null for
+// other windows.
+wxWindow* MakeBalloonWidget(HWND tip, wxWindow* owner);
+// The title and text a balloon's widget shows (false for another widget).
+bool BalloonTexts(wxWindow* widget, wxString* title, wxString* text);
 // The property list's widget (WxProperties.cpp), once a property list has
 // taken the control over.
 wxWindow* MakePropertyWidget(HWND control, wxWindow* parent);

@@ -26,6 +26,8 @@
 #include "Platform/Win/Backends/Wx/WxText.h"
 #include "Platform/Win/Backends/Wx/WxViews.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
+#include "Platform/Win/Backends/Wx/WxControls.h"
+#include "Platform/Win/Ui/BalloonTip.h"
 #include "Platform/Win/Ui/CommonDialogs/CommonDialogs.h"
 #include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Menu.h"
@@ -478,6 +480,34 @@ TEST_F(WxViews, ScriptedTestsAnswerPopupMenusAndChoosersByScript) {
     EXPECT_EQ(script.asked, (std::vector<std::string>{"menu", "file", "folder", "colour"}));
     SetHeadlessResponder(previous);
     unsetenv("TW_TEST_UI");
+}
+
+// A balloon tip is a small pop-up with its title and text, above and left
+// of its anchor, following the anchor when it moves.
+TEST_F(WxViews, BalloonTipsArePopUpsAtTheirAnchorWithTitleAndText) {
+    CBalloonTip tip;
+    ASSERT_TRUE(tip.Create(parent, u"Hint", u"Hold Shift to turn the building.", POINT{400, 300}));
+    const HWND handle = FindBalloonTips(parent).at(0);
+    wxWindow* widget = Wx::MirrorWidget(handle);
+    ASSERT_NE(widget, nullptr);
+    wxString title, text;
+    ASSERT_TRUE(Wx::BalloonTexts(widget, &title, &text));
+    EXPECT_EQ(title, "Hint");
+    wxString flat = text;  // wrapped to the balloon's width
+    flat.Replace("\n", " ");
+    EXPECT_EQ(flat, "Hold Shift to turn the building.");
+    EXPECT_TRUE(widget->IsShown());
+    const auto placed = [&] {
+        RECT rect{};
+        GetWindowRect(handle, &rect);
+        return widget->GetPosition() == wxPoint(rect.left, rect.top) &&
+               widget->GetClientSize() == wxSize(rect.right - rect.left, rect.bottom - rect.top);
+    };
+    EXPECT_TRUE(placed());
+    tip.MoveAnchor(POINT{500, 350});
+    EXPECT_TRUE(placed());
+    tip.Destroy();
+    EXPECT_EQ(Wx::MirrorWidget(handle), nullptr);
 }
 
 }  // namespace
