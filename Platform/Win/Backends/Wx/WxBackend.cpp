@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Backends/Wx/WxControls.h"
+#include "Platform/Win/Backends/Wx/WxGdi.h"
 #include "Platform/Win/Backends/Wx/WxImages.h"
 #include "Platform/Win/Backends/Wx/WxInput.h"
 #include "Platform/Win/Backends/Wx/WxMenus.h"
@@ -134,6 +136,7 @@ struct SMirror {
     wxGLCanvas* canvas = nullptr;  // a view's GL canvas, filling the widget
     std::shared_ptr<CCanvasContext> context;
     std::shared_ptr<CMenuBarMirror> menuBar;  // frames
+    bool paintsPicture = false;  // windows of the program's own drawing
 };
 
 class CBackend final : public IBackend {
@@ -270,7 +273,26 @@ public:
         const wxColour chosen = chooser.GetColourData().GetColour();
         return static_cast<COLORREF>(chosen.Red() | (chosen.Green() << 8) | (chosen.Blue() << 16));
     }
-    void Draw(const SDcCall& call) override { GetNullBackend().Draw(call); }
+    // Drawn into the window's (or memory bitmap's) picture, and recorded.
+    void Draw(const SDcCall& call) override {
+        GetNullBackend().Draw(call);
+        m_Gdi.Draw(call);
+    }
+    void BitmapChanged(HBITMAP bitmap, uint32_t what) override {
+        if ((what & GdiChangeDeleted) != 0) m_Gdi.ForgetBitmap(bitmap);
+    }
+    // Painting done outside the widget's own paint (UpdateWindow, a DC of
+    // GetDC) shows before the call returns.
+    void WindowPainted(HWND window) override {
+        if (window == m_NativePaint) return;
+        SMirror* mirror = Find(window);
+        if (mirror == nullptr || mirror->canvas != nullptr || !mirror->paintsPicture || !mirror->widget->IsShown()) {
+            return;
+        }
+        m_Fresh.insert(window);
+        mirror->widget->Refresh(false);
+        mirror->widget->Update();
+    }
     void Misuse(std::string_view code, const std::string& text) override { GetNullBackend().Misuse(code, text); }
 
     void WindowChanged(HWND window, uint32_t what) override {
@@ -353,6 +375,7 @@ public:
         }
         if (wxTheApp != nullptr) wxTheApp->ProcessIdle();
         m_Cursors.clear();
+        m_Gdi.Clear();
         wxEventLoopBase::SetActive(nullptr);
         m_Loop.reset();
         g_Backend = nullptr;
@@ -455,6 +478,7 @@ private:
             });
         } else {
             ForwardInput(widget, window);
+            widget->Bind(wxEVT_PAINT, [this, window](wxPaintEvent&) { PaintPicture(window); });
         }
         widget->Bind(wxEVT_SIZE, [this, window, child](wxSizeEvent& event) {
             // A top-level window's own layout would stretch a lone child over
@@ -463,6 +487,7 @@ private:
             Resized(window);
         });
         m_Mirrors[window].widget = widget;
+        m_Mirrors[window].paintsPicture = !control;
     }
 
     void Forget(HWND window) {
@@ -476,6 +501,8 @@ private:
                 mirror.widget->IsDescendant(it->second.widget)) {
                 if (it->second.context != nullptr) it->second.context->LoseWindow();
                 Gfx::RegisterContextProvider(reinterpret_cast<NativeWindow>(it->first), nullptr);
+                m_Gdi.Forget(it->first);
+                m_Fresh.erase(it->first);
                 it = m_Mirrors.erase(it);
             } else {
                 ++it;
@@ -483,6 +510,8 @@ private:
         }
         if (mirror.context != nullptr) mirror.context->LoseWindow();
         Gfx::RegisterContextProvider(reinterpret_cast<NativeWindow>(window), nullptr);
+        m_Gdi.Forget(window);
+        m_Fresh.erase(window);
         if (mirror.widget != nullptr) mirror.widget->Destroy();
     }
 
@@ -520,6 +549,24 @@ private:
         }
     }
 
+    // The widget of a window of the program's own drawing paints: the
+    // model paints the window (unless it just did), and its picture shows.
+    void PaintPicture(HWND window) {
+        SMirror* mirror = Find(window);
+        if (mirror == nullptr) return;
+        wxPaintDC dc(mirror->widget);
+        if (mirror->canvas != nullptr) return;  // the view's canvas shows it
+        if (m_Fresh.erase(window) == 0 && IsWindow(window)) {
+            const HWND outer = std::exchange(m_NativePaint, window);
+            InvalidateRect(window, nullptr, TRUE);
+            UpdateWindow(window);
+            m_NativePaint = outer;
+        }
+        mirror = Find(window);
+        if (mirror == nullptr) return;
+        if (const wxBitmap* picture = m_Gdi.WindowPicture(window, false)) dc.DrawBitmap(*picture, 0, 0);
+    }
+
     // A size the user (or the window manager) gave: into the model.
     void Resized(HWND window) {
         if (m_Placing) return;
@@ -541,6 +588,9 @@ private:
     std::unique_ptr<wxGUIEventLoop> m_Loop;
     std::map<HWND, SMirror> m_Mirrors;
     std::map<int, wxCursor> m_Cursors;
+    CGdiPictures m_Gdi;
+    std::set<HWND> m_Fresh;         // pictures painted since the widget last showed them
+    HWND m_NativePaint = nullptr;   // the window whose widget is painting
     bool m_Placing = false;
     bool m_Woken = false;
 };
@@ -612,23 +662,23 @@ bool ScreenSize(HWND window, uint32_t* width, uint32_t* height) {
     return true;
 }
 
-bool ReadScreen(HWND window, Gfx::Image* image) {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (image == nullptr || !ScreenSize(window, &width, &height) || width == 0 || height == 0) return false;
+namespace {
+
+// The area of the X window, top row first.
+bool ReadXWindow(unsigned long xid, int x, int y, uint32_t width, uint32_t height, Gfx::Image* image) {
     Display* display = gdk_x11_get_default_xdisplay();
     XSync(display, False);
     gdk_x11_display_error_trap_push(gdk_display_get_default());
-    XImage* shot = XGetImage(display, NativeXWindow(window), 0, 0, width, height, AllPlanes, ZPixmap);
+    XImage* shot = XGetImage(display, xid, x, y, width, height, AllPlanes, ZPixmap);
     if (gdk_x11_display_error_trap_pop(gdk_display_get_default()) != 0 || shot == nullptr) {
         if (shot != nullptr) XDestroyImage(shot);
         return false;
     }
     *image = Gfx::Image::Rgba(width, height);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(shot, static_cast<int>(x), static_cast<int>(y));
-            uint8_t* out = &image->pixels[(static_cast<size_t>(y) * width + x) * 4];
+    for (uint32_t row = 0; row < height; ++row) {
+        for (uint32_t column = 0; column < width; ++column) {
+            const unsigned long p = XGetPixel(shot, static_cast<int>(column), static_cast<int>(row));
+            uint8_t* out = &image->pixels[(static_cast<size_t>(row) * width + column) * 4];
             out[0] = static_cast<uint8_t>((p >> 16) & 0xFF);
             out[1] = static_cast<uint8_t>((p >> 8) & 0xFF);
             out[2] = static_cast<uint8_t>(p & 0xFF);
@@ -637,6 +687,29 @@ bool ReadScreen(HWND window, Gfx::Image* image) {
     }
     XDestroyImage(shot);
     return true;
+}
+
+}  // namespace
+
+bool ReadScreen(HWND window, Gfx::Image* image) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (image == nullptr || !ScreenSize(window, &width, &height) || width == 0 || height == 0) return false;
+    return ReadXWindow(NativeXWindow(window), 0, 0, width, height, image);
+}
+
+bool ReadShownArea(HWND window, Gfx::Image* image) {
+    // Asking for the widget's own X window would make it a native one,
+    // which GTK then leaves undrawn: the widget's size and place are wx's.
+    wxWindow* widget = MirrorWidget(window);
+    if (image == nullptr || widget == nullptr || !widget->IsShownOnScreen()) return false;
+    const wxSize size = widget->GetClientSize();
+    if (size.x <= 0 || size.y <= 0) return false;
+    const uint32_t width = static_cast<uint32_t>(size.x);
+    const uint32_t height = static_cast<uint32_t>(size.y);
+    const wxPoint at = widget->ClientToScreen(wxPoint(0, 0));
+    Display* display = gdk_x11_get_default_xdisplay();
+    return ReadXWindow(DefaultRootWindow(display), at.x, at.y, width, height, image);
 }
 
 wxWindow* MirrorWidget(HWND window) {

@@ -328,7 +328,7 @@ TEST_F(WxControls, TheEditorsDialogTemplatesOpenAsRealDialogsAndCloseByScript) {
         }
         EXPECT_GT(controls, 0) << "dialog " << resourceId;
         Platform::Gfx::Image screen;
-        if (Wx::ReadScreen(dialog, &screen)) {
+        if (Wx::ReadShownArea(dialog, &screen)) {
             const std::filesystem::path folder = std::filesystem::path(TW_BINARY_DIR) / "test-output" / "dialogs";
             std::filesystem::create_directories(folder);
             std::string error;
