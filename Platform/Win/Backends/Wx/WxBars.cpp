@@ -10,13 +10,19 @@
 #undef TRUE
 #undef FALSE
 
+#include <cstdio>
+#include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "Platform/Win/Backends/Wx/WxControls.h"
+#include "Platform/Win/Backends/Wx/WxImages.h"
 #include "Platform/Win/Backends/Wx/WxText.h"
 #include "Platform/Win/Backends/Wx/WxViews.h"
+#include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/ControlStates.h"
+#include "Platform/Win/Ui/Gdi/Gdi.h"
 #include "Platform/Win/Ui/Image.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/UserInput.h"
@@ -50,12 +56,36 @@ public:
 private:
     using SShownButton = std::tuple<int, int, BYTE>;  // command, image, style
 
-    // The button's picture: the image list's size, in the image's place
-    // until the image lists hold pixels.
-    wxBitmap Picture(const SToolBarState& state) const {
+    // The button's picture: its image of the image list, cut from the
+    // bitmap resource it came from (its transparent colour masked out); a
+    // framed grey square of the image's size when the image has no picture.
+    wxBitmap Picture(const SToolBarState& state, int index) {
         int width = state.buttonSize.cx;
         int height = state.buttonSize.cy;
         if (state.images != nullptr) ImageList_GetIconSize(state.images, &width, &height);
+        SImageSource source;
+        if (state.images != nullptr && ImageList_GetImageSource(state.images, index, &source) && source.resourceId != 0) {
+            auto found = m_Strips.find(source.resourceId);
+            if (found == m_Strips.end()) {
+                wxImage strip;
+                std::string error;
+                const auto* image = Resources::FindImage(static_cast<uint32_t>(source.resourceId), Resources::ImageBitmap);
+                if (image != nullptr && !LoadResourceImage(*image, &strip, &error)) {
+                    std::fprintf(stderr, "toolbar images: %s\n", error.c_str());
+                }
+                found = m_Strips.emplace(source.resourceId, strip).first;
+            }
+            const wxRect part(source.indexInBitmap * width, 0, width, height);
+            if (found->second.IsOk() && wxRect(found->second.GetSize()).Contains(part)) {
+                wxImage picture = found->second.GetSubImage(part);
+                if (source.masked) {
+                    picture.ClearAlpha();
+                    picture.SetMaskColour(GetRValue(source.maskColour), GetGValue(source.maskColour),
+                                          GetBValue(source.maskColour));
+                }
+                return wxBitmap(picture);
+            }
+        }
         wxBitmap bitmap(std::max(1, width), std::max(1, height));
         wxMemoryDC dc(bitmap);
         dc.SetBackground(*wxLIGHT_GREY_BRUSH);
@@ -75,19 +105,22 @@ private:
             if ((button.state & TBSTATE_HIDDEN) != 0) continue;
             shown.emplace_back(button.style == BTNS_SEP ? 0 : button.command, button.image, button.style);
         }
-        if (shown != m_Shown) {
+        if (shown != m_Shown || state->images != m_Images) {
             ClearTools();
-            const wxBitmap picture = Picture(*state);
-            SetToolBitmapSize(picture.GetSize());
+            bool sized = false;
             for (const auto& [command, image, style] : shown) {
                 if (style == BTNS_SEP) {
                     AddSeparator();
-                } else {
-                    AddTool(command, wxString(), picture, wxString(), style == BTNS_CHECK ? wxITEM_CHECK : wxITEM_NORMAL);
+                    continue;
                 }
+                const wxBitmap picture = Picture(*state, image);
+                if (!sized) SetToolBitmapSize(picture.GetSize());
+                sized = true;
+                AddTool(command, wxString(), picture, wxString(), style == BTNS_CHECK ? wxITEM_CHECK : wxITEM_NORMAL);
             }
             Realize();
             m_Shown = std::move(shown);
+            m_Images = state->images;
         }
         for (const SToolBarButton& button : state->buttons) {
             if (button.style == BTNS_SEP || (button.state & TBSTATE_HIDDEN) != 0) continue;
@@ -98,6 +131,8 @@ private:
 
     HWND m_ToolBar;
     std::vector<SShownButton> m_Shown;
+    HIMAGELIST m_Images = nullptr;
+    std::map<int, wxImage> m_Strips;  // bitmap resource -> its picture
 };
 
 // ------------------------------------------------------------ status bars

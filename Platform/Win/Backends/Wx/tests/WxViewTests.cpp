@@ -28,6 +28,9 @@
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Backends/Wx/WxControls.h"
 #include "Platform/Win/Ui/BalloonTip.h"
+#include "Platform/Win/Ui/Image.h"
+#include "Platform/Win/Backends/Wx/WxImages.h"
+#include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/CommonDialogs/CommonDialogs.h"
 #include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Menu.h"
@@ -508,6 +511,40 @@ TEST_F(WxViews, BalloonTipsArePopUpsAtTheirAnchorWithTitleAndText) {
     EXPECT_TRUE(placed());
     tip.Destroy();
     EXPECT_EQ(Wx::MirrorWidget(handle), nullptr);
+}
+
+// The buttons show their images cut from the toolbar's bitmap resource,
+// with magenta transparent.
+TEST_F(WxViews, ToolbarButtonsShowTheirImagesFromTheBitmapResource) {
+    const HWND handle = Make(TOOLBARCLASSNAME, CCS_NORESIZE, RECT{0, 0, 200, 30}, 7);
+    CToolBarCtrl bar(handle);
+    const HIMAGELIST images = ImageList_Create(24, 24, ILC_COLOR24 | ILC_MASK, 17, 0);
+    const HBITMAP strip = LoadBitmap(190);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(ImageList_AddMasked(images, strip, RGB(255, 0, 255)), 0);
+    bar.SetImageList(images);
+    const TBBUTTON buttons[] = {TBBUTTON{2, 129, TBSTATE_ENABLED, BTNS_BUTTON}, TBBUTTON{5, 130, TBSTATE_ENABLED, BTNS_BUTTON}};
+    ASSERT_TRUE(bar.AddButtons(2, buttons));
+    auto* widget = dynamic_cast<wxToolBar*>(Wx::MirrorWidget(handle));
+    ASSERT_NE(widget, nullptr);
+    wxImage whole;
+    std::string error;
+    ASSERT_TRUE(Wx::LoadResourceImage(*Resources::FindImage(190, Resources::ImageBitmap), &whole, &error)) << error;
+    for (const auto& [command, image] : std::vector<std::pair<int, int>>{{129, 2}, {130, 5}}) {
+        const wxToolBarToolBase* tool = widget->FindById(command);
+        ASSERT_NE(tool, nullptr);
+        const wxImage shown = tool->GetNormalBitmap().ConvertToImage();
+        ASSERT_EQ(shown.GetSize(), wxSize(24, 24)) << command;
+        // The middle is the strip's; the corner (magenta) is transparent.
+        EXPECT_EQ(shown.GetRed(12, 12), whole.GetRed(image * 24 + 12, 12)) << command;
+        EXPECT_EQ(shown.GetGreen(12, 12), whole.GetGreen(image * 24 + 12, 12)) << command;
+        EXPECT_EQ(shown.GetBlue(12, 12), whole.GetBlue(image * 24 + 12, 12)) << command;
+        EXPECT_TRUE(shown.IsTransparent(0, 0)) << command;
+        EXPECT_FALSE(shown.IsTransparent(12, 12)) << command;
+    }
+    bar.SetImageList(nullptr);
+    ImageList_Destroy(images);
+    DeleteObject(strip);
 }
 
 }  // namespace
