@@ -103,7 +103,13 @@ std::optional<std::string>& ImageRoot() {
 
 }  // namespace
 
-void SetImageRoot(std::string root) { ImageRoot() = std::move(root); }
+void SetImageRoot(std::string root) {
+    if (root.empty()) {
+        ImageRoot().reset();
+    } else {
+        ImageRoot() = std::move(root);
+    }
+}
 
 std::string ImagePath(const SImage& image) {
     std::string root;

@@ -32,7 +32,7 @@ const SToolbar* FindToolbar(uint32_t id);
 const SImage* FindImage(uint32_t id, EImageKind kind);
 
 // The folder under which the images' files lie (the data root).  Until the
-// program sets it, TW_DATA_ROOT's value; empty when neither is there.
+// program sets it (an empty one unsets it), TW_DATA_ROOT's value.
 void SetImageRoot(std::string root);
 // The image's file under that folder; empty without a root.
 std::string ImagePath(const SImage& image);
