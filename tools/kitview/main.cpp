@@ -1,7 +1,10 @@
-// kitview --headless <model.dff> <out.png> [--size N]: draws a model through
+// kitview --headless [--effects] <model.dff> <out.png> [--size N]: draws a model through
 // the kit's default pipeline on the GL device (EGL, no display needed),
 // framed by its bounding sphere, and writes the picture as PNG (N x N
-// pixels, 256 by default).  Exits 0; on a model that cannot be read or
+// pixels, 256 by default).  With --effects the model is drawn as the
+// display draws it: the render extension's engine on the data folder the
+// model sits in, the model loaded with LoadModel and drawn through the
+// effect pipeline.  Exits 0; on a model that cannot be read or
 // drawn, or a picture that cannot be written, exits 1 after one line
 // "kitview: <file>: <reason>"; on bad arguments exits 2 with the usage.
 //
@@ -35,7 +38,7 @@ namespace Win = Platform::Win;
 using namespace Platform::Win;  // the message-map macros name its types plainly
 
 int Usage() {
-    std::fprintf(stderr, "usage: kitview --headless <model.dff> <out.png> [--size N]\n"
+    std::fprintf(stderr, "usage: kitview --headless [--effects] <model.dff> <out.png> [--size N]\n"
                          "       kitview <model.dff> [--size N]\n");
     return 2;
 }
@@ -128,13 +131,15 @@ int ShowInWindow(const std::string& model, uint32_t size, int argc, char** argv)
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool headless = false;
+    bool headless = false, effects = false;
     std::vector<std::string> files;
     uint32_t size = 256;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--headless") {
             headless = true;
+        } else if (arg == "--effects") {
+            effects = true;
         } else if (arg == "--size" && i + 1 < argc) {
             char* end = nullptr;
             const unsigned long n = std::strtoul(argv[++i], &end, 10);
@@ -146,11 +151,11 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (!headless) return files.size() == 1 ? ShowInWindow(files[0], size, argc, argv) : Usage();
+    if (!headless) return files.size() == 1 && !effects ? ShowInWindow(files[0], size, argc, argv) : Usage();
     if (files.size() != 2) return Usage();
     KitView::ModelPicture picture;
     std::string error;
-    if (!KitView::DrawModel(files[0], size, &picture, &error)) {
+    if (!KitView::DrawModel(files[0], size, &picture, &error, effects)) {
         std::fprintf(stderr, "kitview: %s: %s\n", files[0].c_str(), error.c_str());
         return 1;
     }

@@ -7,6 +7,7 @@
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/ProductionStatistics.h"
 #include "EGameLogic/Core/RandomSource.h"
+#include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
@@ -16,6 +17,7 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Props/EntitiesProps.h"
+#include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Tasks/TaskTimeLogger.h"
@@ -270,11 +272,53 @@ void CBuilding::CreateDisplayPart() {
     if (m_DisplayPart == nullptr) m_DisplayPart = std::make_unique<IBuildingDisplay>(*this);
 }
 
+namespace {
+
+// The leader holding a soldier; any other entity itself.
+CEntity* LeaderOrSelf(CEntity* entity) {
+    if (entity == nullptr) return nullptr;
+    CEntity* leader = LookupEntity(
+        CEntityAttachments::GetAttachedEntityOfType(entity->ObserverEntities, ATTACHMENT_LEADER_SOLDIER));
+    return leader != nullptr ? leader : entity;
+}
+
+// The soldiers of the leader of the battalion mounted on a building.
+SAttachmentEntry* MountedSoldiers(CBuilding& building) {
+    CEntity* leader = LeaderOrSelf(LookupEntity(CEntityAttachments::GetAttachedEntityOfType(
+        building.ObserverEntities, ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING)));
+    return leader != nullptr ? leader->ObservedEntities.FindEntry(ATTACHMENT_LEADER_SOLDIER) : nullptr;
+}
+
+}  // namespace
+
+uint32_t CBuilding::GetLeaderSoldierID(uint32_t index) const {
+    const SAttachmentEntry* soldiers = MountedSoldiers(const_cast<CBuilding&>(*this));
+    if (soldiers == nullptr || index >= soldiers->Pairs.size()) return 0;
+    return static_cast<uint32_t>(soldiers->Pairs[index].ID);
+}
+
+uint32_t CBuilding::GetLeaderSoldierCount() const {
+    const SAttachmentEntry* soldiers = MountedSoldiers(const_cast<CBuilding&>(*this));
+    return soldiers != nullptr ? static_cast<uint32_t>(soldiers->Pairs.size()) : 0;
+}
+
 void* CBuilding::QueryDisplayPart(uint32_t partId) {
     return partId == IBuildingDisplay::kPartId ? m_DisplayPart.get() : nullptr;
 }
 
 // ---- turns and events ---------------------------------------------------------------------
+
+float CBuilding::GetExplorationRange() const {
+    const CEntityProps* props = GetTypeProps();
+    float range = props != nullptr ? props->Exploration : ExplorationRange;
+    const CLogicProperties& rules = GetLogicPropertiesOrDefaults();
+    if (!IsConstructionComplete()) return range * rules.GetBuildingUnderConstructionExplorationFactor();
+    const ILogicForEntities* logic = GetEntityServices().Logic;
+    const int32_t precipitation = logic != nullptr ? logic->GetPrecipitation() : 0;
+    if (precipitation == 1) range *= rules.GetWeatherExplorationBuildingRainFactor();
+    if (precipitation == 2) range *= rules.GetWeatherExplorationBuildingSnowFactor();
+    return range;
+}
 
 void CBuilding::ExecuteTurn() {
     if (Health != 0) {
@@ -354,7 +398,7 @@ void CBuilding::HandleEventApproachingBuilderDetached(CEvent1Entity& /*event*/) 
 void CBuilding::HandleEventBuilderDetached(CEvent1Entity& /*event*/) { OnBuilderLost(); }
 
 void CBuilding::HandleEventAttacked(CEvent1Entity& event) {
-    CEntity* attacker = LookupEntity(static_cast<uint32_t>(event.EntityID));
+    CEntity* attacker = LeaderOrSelf(LookupEntity(static_cast<uint32_t>(event.EntityID)));
     if (attacker == nullptr) return;
     if (!attacker->ObservesEntity(ATTACHMENT_ATTACKER_TARGET, GetID())) {
         attacker->AttachEntity(ATTACHMENT_ATTACKER_TARGET, GetID(), 0, 0);

@@ -19,6 +19,7 @@ class CBuildingProps;
 class CBlockingRect;
 class CEvent1Entity;
 class CProductionStatistics;
+struct SRequiredResource;
 
 // The display part of a building; made on demand and never saved.
 class IBuildingDisplay {
@@ -80,12 +81,20 @@ public:
     int32_t GetPlayerSectorFor(int32_t player, int32_t sectorType, int32_t unitSize) const override;
     void ExecuteTurn() override;
     void GetAttackPoints(std::vector<C2DVector>& points) const override;
+    // The type's exploration, scaled while under construction and, once
+    // built, while it rains or snows.
+    float GetExplorationRange() const override;
     void ApplyBlocking() override;
     void RemoveBlocking() override;
     CBuilding* CastToBuilding() override { return this; }
     int32_t GetBuildingLevel() const override { return GetUpgradeLevel(); }
     void CreateAttachedEffect() override {}
     void* QueryDisplayPart(uint32_t partId) override;
+    // The soldiers of the battalion mounted on the building (the mounted
+    // entity, or the leader of a mounted soldier); 0 when there is none or
+    // beyond the count.
+    uint32_t GetLeaderSoldierID(uint32_t index) const override;
+    uint32_t GetLeaderSoldierCount() const override;
 
     // IApproachable
     C2DVector GetApproachPositionForPlayer(int32_t player, int32_t playerSectorType, int32_t unitSize) const override;
@@ -129,6 +138,55 @@ public:
     virtual void OnConstructionComplete();
     virtual void DeleteReplacedEntity();
     virtual void CreateDisplayPart();
+    virtual void OnRepairComplete() {}
+    // The logic properties' damage change per repair-alarm good and per turn.
+    virtual int32_t GetRepairAlarmGoodDamageModification() const;
+    virtual float GetDamageModificationPerTurn() const;
+    // Upgrades: a plain building has none (an empty cost list).
+    virtual void GetUpgradeCosts(CGoodAmounts& costs, int32_t level) const;
+    virtual void RequestUpgrade() {}
+    virtual bool CanCancelUpgrade() const { return false; }
+    virtual void CancelUpgradeIfPossible() {}
+    // Applies the entity and building blocking again (no entities pushed
+    // out) unless the building is moving its own blocking.
+    void RestoreBlocking() override;
+    // Takes the blocking off (not for a building on a base) and clears the
+    // blocking-removed flag.
+    void LiftBlocking() override;
+    // The builder slot's world position, moved to a free square along the
+    // footprint when the slot's square is blocked or not build-blocked.
+    virtual C2DVector GetBuilderSlotWorldPosition(int32_t index);
+
+    // The entity's state snapshot with the fire sizes and the completion.
+    SEntityStateSnapshot* SaveStateSnapshot() const override;
+    void RestoreStateSnapshot(const SEntityStateSnapshot* snapshot) override;
+    void FreeStateSnapshot(SEntityStateSnapshot* snapshot) const override;
+
+    // --- accessors of scripts and the editor ---------------------------------------------------
+    CBuilding* AsBuilding() { return this; }
+    IApproachable* GetApproachable() { return this; }
+    // Kind 1 the fire alarm, 2 the repair alarm.
+    bool IsAlarmActive(int32_t kind) const;
+    float GetFireSize() const { return FireSize; }
+    uint32_t GetEarnedGold() const { return EarnedGold; }
+    // The type's produced good (an empty pair without type props) and the
+    // resources the goods properties ask for it (an empty list without).
+    const CGoodAmount& GetProducedGood() const;
+    const std::vector<SRequiredResource>& GetRequiredResources() const;
+    static bool IsHealthZero(const CEntity& entity) { return entity.Health == 0; }
+    // Half the smaller side of the footprint, less 100 when above 100.
+    float GetFootprintClearance() const;
+    // The length of (smaller |x| bound, smaller |y| bound) of the blocking
+    // areas.
+    float GetFootprintInnerRadius() const;
+    // Type look-ups: nothing (zero vectors, false) for types that are no
+    // buildings.
+    static bool IsBuildingType(uint32_t entityType);
+    static C2DVector GetApproachPosOfType(uint32_t entityType);
+    static C2DVector GetDoorPosOfType(uint32_t entityType);
+    // The approach position for player 0 of a type placed at a position,
+    // relative to the placement again.
+    static C2DVector GetApproachOffsetOfType(uint32_t entityType, const C2DVector& position, float orientation);
 
     // --- construction and workers --------------------------------------------------------
     float GetConstructionProgressPerTurn() const;
@@ -154,6 +212,10 @@ public:
     // --- positions ---------------------------------------------------------------------------
     C2DVector GetEntrancePosition() const;
     C2DVector GetApproachPositionForSize(int32_t size) const;
+    // The approach position found around a world target (the exact target
+    // when its square is free); zero for a bad size or player, or none.
+    static C2DVector ApproachPositionAt(const C2DVector& target, int32_t player, int32_t playerSectorType,
+                                        int32_t unitSize);
     C2DVector GetFreeLeavePosition();
     void GetFootprintBounds(C2DVector& lower, C2DVector& upper) const;
     void PushEntitiesOutOfFootprint();

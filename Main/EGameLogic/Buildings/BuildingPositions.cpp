@@ -13,6 +13,8 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "Pathfinding/Grid/CellTests.h"
 
 namespace EGL {
 
@@ -27,6 +29,12 @@ constexpr float kEdgeSearchDistance = 500.0f;
 constexpr float kAreaSlack = 150.0f;
 constexpr float kMaxAreaSearch = 6399.0f;
 constexpr uint32_t kMaxCollected = 4096;
+// A builder keeps this far from where an attacker is heading.
+constexpr float kAttackerClearance = 75.0f;
+constexpr int32_t kMaxOutlineSteps = 4096;
+// Beyond this no square number fits.
+constexpr float kFarOff = 1.0e9f;
+constexpr uint32_t kWallCategory = 10;
 const char* const kRandomEdgeCaller = "C2DVector EGL::CBuilding::GetRandomPositionAtEdge(bool)";
 
 bool IsZero(const C2DVector& v) { return v.X == 0.0f && v.Y == 0.0f; }
@@ -95,6 +103,21 @@ void CBuilding::RemoveBlocking() {
         landscape->UnlockHeightInAreas(EntityType, Position, Orientation);
     }
     CEntity::RemoveBlocking();
+}
+
+void CBuilding::RestoreBlocking() {
+    if (IsTriggeringUpdateOfBlocking) return;
+    CEntity::ApplyBlocking();
+    ApplyBuildingBlocking(false);
+}
+
+void CBuilding::LiftBlocking() {
+    const CBuildingProps* props = GetBuildingProps();
+    if (props == nullptr || props->BuildOns.empty()) {
+        RemoveBuildingBlocking();
+        CEntity::RemoveBlocking();
+    }
+    EntityFlags &= ~kFlagBlockingRemoved;
 }
 
 void CBuilding::ApplyBuildingBlocking(bool pushEntities) {
@@ -294,8 +317,12 @@ int32_t CBuilding::GetPlayerSectorFor(int32_t player, int32_t sectorType, int32_
 // ---- approach ----------------------------------------------------------------------------------
 
 C2DVector CBuilding::GetApproachPositionForPlayer(int32_t player, int32_t playerSectorType, int32_t unitSize) const {
+    return ApproachPositionAt(ToWorld(GetApproachPos()), player, playerSectorType, unitSize);
+}
+
+C2DVector CBuilding::ApproachPositionAt(const C2DVector& target, int32_t player, int32_t playerSectorType,
+                                        int32_t unitSize) {
     if (unitSize < 1 || unitSize > 4 || player < 0 || player > 8) return C2DVector();
-    const C2DVector target = ToWorld(GetApproachPos());
     ILandscapeForEntities* landscape = Landscape();
     C2DVector found;
     if (landscape == nullptr ||
@@ -306,6 +333,14 @@ C2DVector CBuilding::GetApproachPositionForPlayer(int32_t player, int32_t player
     // A square that is free keeps the exact position within it.
     if (SquareOf(found.X) == SquareOf(target.X) && SquareOf(found.Y) == SquareOf(target.Y)) return target;
     return found;
+}
+
+C2DVector CBuilding::GetApproachOffsetOfType(uint32_t entityType, const C2DVector& position, float orientation) {
+    const CBuildingProps* props = GetBuildingPropsByType(entityType);
+    if (props == nullptr) return C2DVector();
+    const C2DVector found = ApproachPositionAt(position + props->ApproachPos.GetRotated(orientation), 0, 0, 1);
+    if (IsZero(found)) return C2DVector();
+    return (found - position).GetRotated(-orientation);
 }
 
 C2DVector CBuilding::GetEntrancePosition() const {
@@ -414,6 +449,23 @@ void CBuilding::GetFootprintBounds(C2DVector& lower, C2DVector& upper) const {
     }
 }
 
+float CBuilding::GetFootprintClearance() const {
+    C2DVector a;
+    C2DVector b;
+    GetFootprintBounds(a, b);
+    const C2DVector side = C2DVector::ComponentMax(a, b) - C2DVector::ComponentMin(a, b);
+    const float half = std::min(side.X, side.Y) * 0.5f;
+    return half > kSquare ? half - kSquare : half;
+}
+
+float CBuilding::GetFootprintInnerRadius() const {
+    C2DVector lower;
+    C2DVector upper;
+    Bounds(GetBlockingAreas(), lower, upper);
+    return C2DVector(std::min(std::fabs(lower.X), std::fabs(upper.X)), std::min(std::fabs(lower.Y), std::fabs(upper.Y)))
+        .GetLength();
+}
+
 C2DVector CBuilding::GetRandomPositionAtEdge(bool twoSidesOnly) {
     const CBuildingProps* props = GetBuildingProps();
     if (props == nullptr || (!props->BuildOns.empty() && ObservedEntities.Count(ATTACHMENT_BUILDING_BASE) == 0)) {
@@ -451,6 +503,82 @@ C2DVector CBuilding::GetBuilderSlotPosition(int32_t index) const {
     const CBuildingProps* props = GetBuildingProps();
     if (props == nullptr || index < 0 || index >= props->GetBuilderSlotCount()) return C2DVector();
     return props->ConstructionInfo.BuilderSlots[static_cast<size_t>(index)].Position;
+}
+
+// A slot square must be free and carry the build-blocked mark of the
+// building's own ground; otherwise the builder stands on the free square
+// along the footprint's outline nearest to it that no attacker is heading
+// for.
+C2DVector CBuilding::GetBuilderSlotWorldPosition(int32_t index) {
+    const C2DVector world = ToWorld(GetBuilderSlotPosition(index));
+    ILandscapeForEntities* landscape = Landscape();
+    if (landscape == nullptr) return world;
+    const auto usable = [landscape](int32_t column, int32_t row, bool needBuildBlocked) {
+        uint32_t word = 0;
+        if (!landscape->GetBlockingWord(column, row, word) || EPath::IsBlockingCell(word, false)) return false;
+        return !needBuildBlocked || (word & EPath::CellBuildBlocked) != 0;
+    };
+    const int32_t column = SquareOf(world.X);
+    const int32_t row = SquareOf(world.Y);
+    if (usable(column, row, true)) return world;
+
+    C2DVector lower;
+    C2DVector upper;
+    GetFootprintBounds(lower, upper);
+    C2DVector lo = C2DVector::ComponentMin(lower, upper);
+    C2DVector hi = C2DVector::ComponentMax(lower, upper);
+    const CEntityProps* props = GetTypeProps();
+    if (props != nullptr && props->HasCategory(kWallCategory)) {
+        lo = lo - C2DVector(kSquare, kSquare);
+        hi = hi + C2DVector(kSquare, kSquare);
+    }
+    // The positions the attackers walk to.
+    std::vector<C2DVector> attackTargets;
+    if (const SAttachmentEntry* attackers = ObserverEntities.FindEntry(ATTACHMENT_ATTACKER_TARGET)) {
+        for (const SAttachmentPair& pair : attackers->Pairs) {
+            CEntity* attacker = LookupEntity(static_cast<uint32_t>(pair.ID));
+            if (CMovingEntity* unit = attacker != nullptr ? attacker->AsMovingEntity() : nullptr) {
+                attackTargets.push_back(unit->TargetPos);
+            }
+        }
+    }
+    const C2DVector corners[4] = {ToWorld(lo), ToWorld(C2DVector(hi.X, lo.Y)), ToWorld(hi), ToWorld(C2DVector(lo.X, hi.Y))};
+    bool found = false;
+    int64_t best = INT64_MAX;
+    C2DVector result = world;
+    for (int32_t edge = 0; edge < 4; ++edge) {
+        const C2DVector from = corners[edge];
+        const C2DVector to = corners[(edge + 1) % 4];
+        // Half-square steps; a type file's huge or broken bounds take no
+        // more than kMaxOutlineSteps.
+        const float halfSquares = (to - from).GetLength() / (kSquare * 0.5f);
+        const int32_t steps = halfSquares < static_cast<float>(kMaxOutlineSteps)
+                                  ? static_cast<int32_t>(halfSquares) + 1
+                                  : kMaxOutlineSteps;
+        for (int32_t i = 0; i <= steps; ++i) {
+            const C2DVector at = from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps));
+            if (!(std::fabs(at.X) < kFarOff && std::fabs(at.Y) < kFarOff)) continue;
+            const int32_t x = SquareOf(at.X);
+            const int32_t y = SquareOf(at.Y);
+            const int64_t dx = x - column;
+            const int64_t dy = y - row;
+            const int64_t distance = dx * dx + dy * dy;
+            if (distance >= best || !usable(x, y, false)) continue;
+            const C2DVector square(static_cast<float>(x) * kSquare + kSquare * 0.5f,
+                                   static_cast<float>(y) * kSquare + kSquare * 0.5f);
+            const bool taken = std::any_of(attackTargets.begin(), attackTargets.end(), [&square](const C2DVector& t) {
+                return (t - square).GetLength() <= kAttackerClearance;
+            });
+            if (taken) continue;
+            best = distance;
+            found = true;
+            result = landscape->IsInsideMap(square) ? square : world;
+        }
+    }
+    if (!found || (result.X == world.X && result.Y == world.Y)) {
+        return landscape->FindFreePositionNear(world, 0, kSquare);
+    }
+    return result;
 }
 
 float CBuilding::GetBuilderSlotOrientation(int32_t index) const {

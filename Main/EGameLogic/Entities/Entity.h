@@ -29,6 +29,7 @@ namespace EGL {
 
 class CBehavior;
 class CBuilding;
+class CMovingEntity;
 class CBuildingSpouseAnimsBehavior;
 class CSpouseBehavior;
 class CEntityCreator;
@@ -183,7 +184,16 @@ public:
     virtual void OnRegionListsLeft() {}
     virtual void ApplyBlocking();
     virtual void RemoveBlocking();
+    // What the landscape calls when it rebuilds its blocking: the entity's
+    // blocking taken off (the blocking-removed flag cleared) and applied
+    // again.
+    virtual void LiftBlocking() {
+        RemoveBlocking();
+        EntityFlags &= ~kFlagBlockingRemoved;
+    }
+    virtual void RestoreBlocking() { ApplyBlocking(); }
     virtual CBuilding* CastToBuilding() { return nullptr; }
+    virtual CMovingEntity* AsMovingEntity() { return nullptr; }
     // The level of a building (0 for buildings that are not upgradable);
     // -1 for entities that are not buildings.
     virtual int32_t GetBuildingLevel() const { return -1; }

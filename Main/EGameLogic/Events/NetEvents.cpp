@@ -230,10 +230,12 @@ EGL_NET_EVENT_TABLE_END
 EGL_NET_EVENT_SERIALIZE(CNetEventRoadCreator)
 
 EGL_NET_EVENT_TABLE(CNetEventBuildWall, CNetEvent)
+Tw::InitMemberDescMemberObject<CWallPlan>(b.Next(), TW_MEMBER_OFFSET(TClass, WallPlan), "WallPlan", 0);
 EGL_NET_EVENT_TABLE_END
 EGL_NET_EVENT_SERIALIZE(CNetEventBuildWall)
 
 EGL_NET_EVENT_TABLE(CNetEventBuildWallGate, CNetEvent)
+Tw::InitMemberDescMemberObject<CWallGatePlan>(b.Next(), TW_MEMBER_OFFSET(TClass, WallGatePlan), "WallGatePlan", 0);
 EGL_NET_EVENT_TABLE_END
 EGL_NET_EVENT_SERIALIZE(CNetEventBuildWallGate)
 

@@ -15,6 +15,8 @@
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Events/EventClass.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
+#include "EGameLogic/Walls/WallPlan.h"
 #include "TwLib/Events/Event.h"
 #include "TwLib/Strings/Str.h"
 #include "TwLib/Strings/WStr.h"
@@ -311,20 +313,26 @@ public:
     bool Trail;
 };
 
-// The wall plan and the wall-gate plan travel with these commands once the
-// walls exist; until then the commands carry the event id and player only.
+// The wall and the wall gate a player wants built; the plans are copied
+// with the command.
 class CNetEventBuildWall : public CNetEvent {
     EGL_SERIALIZABLE_EVENT_CLASS(0x9D545AB4u);
 
 public:
-    CNetEventBuildWall(uint32_t eventId = 0, int32_t playerId = 0) : CNetEvent(eventId, playerId) {}
+    CNetEventBuildWall(uint32_t eventId = 0, int32_t playerId = 0, const CWallPlan& plan = CWallPlan())
+        : CNetEvent(eventId, playerId), WallPlan(plan) {}
+
+    CWallPlan WallPlan;
 };
 
 class CNetEventBuildWallGate : public CNetEvent {
     EGL_SERIALIZABLE_EVENT_CLASS(0x4AFAC0F4u);
 
 public:
-    CNetEventBuildWallGate(uint32_t eventId = 0, int32_t playerId = 0) : CNetEvent(eventId, playerId) {}
+    CNetEventBuildWallGate(uint32_t eventId = 0, int32_t playerId = 0, const CWallGatePlan& plan = CWallGatePlan())
+        : CNetEvent(eventId, playerId), WallGatePlan(plan) {}
+
+    CWallGatePlan WallGatePlan;
 };
 
 // A plain float orientation; all three members are required.

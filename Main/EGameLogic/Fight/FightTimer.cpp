@@ -45,4 +45,15 @@ void CTimer::Serialize(Tw::ISerializer* serializer) {
     table.Serialize(serializer, this);
 }
 
+bool StartConstructionDelay(CTimer& timer, int32_t delay, int32_t direction, const ITurnSource& turns) {
+    if (delay <= 0) return false;
+    timer.Set(delay, direction);
+    timer.Start(turns);
+    return true;
+}
+
+bool IsConstructionDelayRunning(int32_t delay, const CTimer& timer, const ITurnSource& turns) {
+    return delay > 0 && timer.IsRunning(turns);
+}
+
 }  // namespace EGL

@@ -32,4 +32,10 @@ public:
     int32_t StartTurn = 0;   // 0 or less: stopped
 };
 
+// The construction delay of a fight behavior runs only when its props give
+// a delay above 0: then the timer is set (delay, direction) and started.
+// Answers whether it was started.
+bool StartConstructionDelay(CTimer& timer, int32_t delay, int32_t direction, const ITurnSource& turns);
+bool IsConstructionDelayRunning(int32_t delay, const CTimer& timer, const ITurnSource& turns);
+
 }  // namespace EGL

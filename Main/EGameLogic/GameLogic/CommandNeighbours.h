@@ -10,6 +10,7 @@
 // One neighbour object serves the process; it is not owned.
 
 #include <cstdint>
+#include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
 
@@ -17,6 +18,8 @@ namespace EGL {
 
 class CEntity;
 class CGoodAmounts;
+class CWallGatePlan;
+class CWallPlan;
 class IGoodStock;
 
 // What the road manager made of a road command.
@@ -47,6 +50,21 @@ struct SBuildingTypeInfo {
 struct SConstructionSite {
     uint32_t SiteID = 0;      // 0: no site was made
     uint32_t BuildingID = 0;  // the building the site reports
+};
+
+// A meta formation as the repeated-order test reads it.
+struct SMetaFormationInfo {
+    std::vector<uint32_t> Members;
+    C2DVector Target;
+    float Orientation = 0.0f;
+    bool Ready = false;  // the formation's own readiness check
+};
+
+// Where a member of a new meta formation is to go (HasPlace false: the
+// formation gave it no place).
+struct SMetaFormationPlace {
+    bool HasPlace = false;
+    C2DVector Place;
 };
 
 class ICommandNeighbours {
@@ -129,6 +147,47 @@ public:
     virtual bool IsWallGate(CEntity& entity) = 0;
     virtual int32_t GetGateState(CEntity& gate) = 0;
     virtual void SetGateState(CEntity& gate, int32_t state) = 0;
+    // The plan's two ends stand at turrets (the turrets are noted in it).
+    virtual bool AreWallEndsAtTurrets(CWallPlan& plan) = 0;
+    virtual void RecalculateWallSegments(CWallPlan& plan) = 0;
+    // Turrets and segments at once; false when nothing was built.
+    virtual bool BuildWallFromPlan(CWallPlan& plan) = 0;
+    // One construction site per edge, the plan paid (unless it ignores its
+    // cost); false when nothing was placed.
+    virtual bool PlaceWallConstructionSites(CWallPlan& plan) = 0;
+    // The gate's construction site when the plan is valid and the gate type
+    // names a site type; its ID, 0 when none was placed.
+    virtual uint32_t PlaceWallGateConstructionSite(CWallGatePlan& plan) = 0;
+
+    // --- units ----------------------------------------------------------------
+    // The headquarters' soldiers and their limit.
+    virtual int32_t GetSoldierCount(CEntity& headquarters) = 0;
+    virtual int32_t GetSoldierLimit(CEntity& headquarters) = 0;
+    // The gold a thief carries (its thief behavior's amount).
+    virtual int32_t GetThiefGold(CEntity& thief) = 0;
+    virtual void AddToTreasury(CEntity& headquarters, int32_t gold) = 0;
+    // Sends a new geologist to the building; false when the entity has no
+    // worker behavior.
+    virtual bool SendGeologist(CEntity& geologist, CEntity& building) = 0;
+    // The worker behavior stops its work: the geologist objects are let go
+    // and the work fields cleared.
+    virtual void StopWork(CEntity& worker) = 0;
+    // The siege-cart behavior of the cart type lists the source type.
+    virtual bool IsSiegeCartSource(uint32_t cartType, uint32_t sourceType) = 0;
+    // The entity recorded by the entity's siege-tower behavior; 0: none.
+    virtual uint32_t GetSiegeTowerEntity(CEntity& entity) = 0;
+
+    // --- meta formations -----------------------------------------------------
+    // False for a formation that does not exist.
+    virtual bool GetMetaFormation(uint32_t formation, SMetaFormationInfo& info) = 0;
+    // Takes the member out of its formation (a formation left with fewer
+    // than 2 members goes).
+    virtual void LeaveMetaFormation(CEntity& member, uint32_t formation) = 0;
+    // Gives the new formation its target, orientation and members and
+    // computes a place for each member (one entry per member).
+    virtual void SetUpMetaFormation(uint32_t formation, const C2DVector& target, float orientation,
+                                    const std::vector<uint32_t>& members,
+                                    std::vector<SMetaFormationPlace>& places) = 0;
 };
 
 // The neighbour the commands use (null: none); answers the previous one.

@@ -3,11 +3,13 @@
 // and the deletion queue.
 
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicCommandNeighbours.h"
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/GameLogic/LogicOccupationView.h"
+#include "EGameLogic/GameLogic/LogicLandscapeForEntities.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Effects/EffectRegionArray.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -188,6 +190,9 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
             return m_Landscape != nullptr ? m_Landscape->GetLandscapeBase() : nullptr;
         });
         m_OccupationGrid->SetLandscapeView(m_OccupationView.get());
+        m_LandscapeForEntities = std::make_unique<CLogicLandscapeForEntities>(
+            [this]() -> CLandscape* { return m_Landscape != nullptr ? m_Landscape->GetTerrainLandscape() : nullptr; },
+            init.EntitiesProps);
         m_RegionGrids->SetPlayerGridSource(&LogicPlayerRegionGrid);
         SetEntityRegionGrids(m_RegionGrids.get());
         SetRegionEntityListsFactory(&CreatePlayerEntityRegionArray);
@@ -234,6 +239,7 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         services.Logic = this;
         services.RegionLists = m_RegionGrids.get();
         services.OccupationGrid = m_OccupationGrid.get();
+        services.Landscape = m_LandscapeForEntities.get();
         services.Territory = GetTerritories();
         services.GlobalScript = m_GlobalScript.get();
         services.ScriptTriggers = m_ScriptTriggerSystem.get();
@@ -355,6 +361,9 @@ void CGameLogic::CreateFixedIDManagers() {
 CGameLogic::~CGameLogic() { TearDown(); }
 
 void CGameLogic::TearDown() {
+    if (m_CommandNeighbours != nullptr && GetCommandNeighbours() == m_CommandNeighbours.get()) {
+        SetCommandNeighbours(nullptr);
+    }
     if (m_ExtraNumber == 1) DestroyLogicConstantsEx1();
     Tw::GetMessageTracer()->Stop();
     if (m_EffectManager != nullptr) m_EffectManager->RemoveAll();

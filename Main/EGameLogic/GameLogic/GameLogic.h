@@ -41,6 +41,7 @@ class CEntity;
 class CEditingInterfaces;
 class COccupationGrid;
 class CLogicOccupationView;
+class CLogicLandscapeForEntities;
 class CEntityCreator;
 class CGoodAmounts;
 class CEntityManager;
@@ -51,6 +52,7 @@ class CGameLogicLandscape;
 class CMapInfo;
 class CMapProps;
 class CGameLogicCommands;
+class ICommandNeighbours;
 class CLogicProperties;
 class CLogicConstantsEx1;
 class CNetEventTechnology;
@@ -198,6 +200,10 @@ public:
     bool CanConvertEntity(uint32_t entityId, int32_t player, uint32_t newType, bool useTypeQuery, bool force);
     // The new entity's ID, 0 when the entity may not be converted.
     uint32_t ConvertEntityType(uint32_t entityId, int32_t player, uint32_t newType, bool force);
+    // The player's idle unit (unless the query is skipped) of a type the
+    // siege cart's behavior lists as its source.
+    bool CanConvertToSiegeType(uint32_t entityId, int32_t player, uint32_t newType, bool skipQuery);
+    uint32_t ConvertToSiegeType(uint32_t entityId, int32_t player, uint32_t newType, bool skipQuery);
 
     // --- placing buildings and buying units (GameLogicPlacement.cpp) -------
     // The result codes of PlaceBuilding.
@@ -227,6 +233,9 @@ public:
     // leader's ID, 0 when none was made.
     uint32_t CreateBattalion(uint32_t soldierType, const C2DVector& position, float orientation, int32_t player,
                              int32_t soldierCount, bool testPlacement);
+    // A "U_MilitaryLeader" for the entity's soldiers in use (the entity
+    // gives them up); its ID, 0 when no place or no leader was found.
+    uint32_t FormBattalion(CEntity& entity, const std::vector<uint32_t>& soldiers);
     // Takes the object: it is deleted at the end of the turn.  Objects are
     // deleted in the order they were queued, each once.
     void QueueObjectForDeletion(Tw::IObject* object);
@@ -266,7 +275,8 @@ public:
     void QueueScriptCall(const char* name, int32_t i1 = 0, int32_t i2 = 0, int32_t i3 = 0, int32_t i4 = 0,
                          int32_t i5 = 0, int32_t i6 = 0, int32_t i7 = 0, int32_t i8 = 0);
     void QueueScriptCallWithText(const char* name, const char* text, int32_t i1, int32_t i2, int32_t i3);
-    void QueueScriptCallWithFloats(const char* name, int32_t i1, int32_t i2, int32_t i3, float f1, float f2);
+    void QueueScriptCallWithFloats(const char* name, int32_t i1, int32_t i2, int32_t i3, float f1,
+                                   float f2) override;
     void QueueScriptCallSixWithFloats(const char* name, const int32_t (&integers)[6], float f1, float f2);
     void QueueScriptText(const char* text);
     void FlushScriptCalls();
@@ -391,6 +401,11 @@ private:
 
     void RegisterHandlers();
     void MixIntoEntityLifeTimeCRC(uint32_t id);
+    // The steps both conversions share: a new entity of the type in the
+    // old one's place with its goods, share of health and leader; the new
+    // one receives 0x200FF with the value, the leader the order.
+    uint32_t ReplaceByType(uint32_t entityId, int32_t player, uint32_t newType, int32_t convertedValue,
+                           uint32_t leaderOrder);
     // The map parts of LoadMap and CreateNewMap (GameLogicMap.cpp).
     void InstallLandscape(std::unique_ptr<CGameLogicLandscape> landscape);
     void CreatePlayersOfMap();
@@ -421,6 +436,7 @@ private:
     std::unique_ptr<IEffectManager> m_EffectManager;
     std::unique_ptr<CEffectRegionArray> m_EffectRegions;
     std::unique_ptr<CLogicOccupationView> m_OccupationView;  // before the grid, which points to it
+    std::unique_ptr<CLogicLandscapeForEntities> m_LandscapeForEntities;  // the entities' landscape
     std::unique_ptr<COccupationGrid> m_OccupationGrid;
     std::unique_ptr<IMetaFormationManager> m_MetaFormationManager;
     std::unique_ptr<ILogicPart> m_WallManager;
@@ -437,6 +453,7 @@ private:
     std::unique_ptr<CTechnologyTable> m_Technologies;
     std::unique_ptr<IWeatherHandler> m_WeatherHandler;
     std::unique_ptr<CGameLogicCommands> m_Commands;
+    std::unique_ptr<ICommandNeighbours> m_CommandNeighbours;  // installed while no other is
     std::unique_ptr<IScripting> m_Scripting;
     // Made with a map.
     std::unique_ptr<ILogicLandscape> m_Landscape;

@@ -1,6 +1,11 @@
 // Battalions: a military leader with its soldiers.
 
+#include <algorithm>
+#include <vector>
+
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
@@ -19,7 +24,10 @@ namespace {
 
 CStaticEntityTypeID g_MilitaryLeaderType("U_MilitaryLeader");
 
+constexpr uint32_t kEventSoldierLeaves = 0x14003;
+constexpr uint32_t kEventSoldierJoins = 0x14002;
 constexpr uint32_t kEventAddSoldier = 0x14004;
+constexpr int32_t kLeaderPlaceRadius = 40;
 constexpr uint32_t kQuerySoldierLimit = 0x18007;
 constexpr int32_t kAddSoldierFlags = 3;
 
@@ -62,6 +70,60 @@ uint32_t CGameLogic::CreateBattalion(uint32_t soldierType, const C2DVector& posi
         CEventAddSoldier add(kEventAddSoldier, static_cast<int32_t>(soldierId), kAddSoldierFlags);
         leader->HandleEvent(add);
     }
+    return leaderId;
+}
+
+// The soldiers in use leave the entity for a new leader at the centre of
+// their bounding box (or the nearest free square to it).
+uint32_t CGameLogic::FormBattalion(CEntity& entity, const std::vector<uint32_t>& soldiers) {
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    CEntityManager* entities = GetEntityManager();
+    const uint32_t entityId = entity.GetID();
+    if (neighbours == nullptr || entities == nullptr || LookupLiveEntity(entityId) == nullptr) return 0;
+    std::vector<uint32_t> live;
+    C2DVector lower;
+    C2DVector upper;
+    for (uint32_t id : soldiers) {
+        const CEntity* soldier = LookupLiveEntity(id);
+        if (soldier == nullptr) continue;
+        const C2DVector at = soldier->Position;
+        lower = live.empty() ? at : C2DVector(std::min(lower.X, at.X), std::min(lower.Y, at.Y));
+        upper = live.empty() ? at : C2DVector(std::max(upper.X, at.X), std::max(upper.Y, at.Y));
+        live.push_back(id);
+    }
+    const uint32_t leaderType = g_MilitaryLeaderType;
+    const CEntityProps* leaderProps =
+        m_Init.EntitiesProps != nullptr ? m_Init.EntitiesProps->GetProps(leaderType) : nullptr;
+    if (leaderProps == nullptr) return 0;
+    C2DVector place = (lower + upper) * 0.5f;
+    if (neighbours->IsBlocked(place, leaderProps->BlockSize) &&
+        !neighbours->FindFreePlace(leaderType, place, kLeaderPlaceRadius, place)) {
+        return 0;
+    }
+    CEntityCreator creator;
+    creator.EntityType = leaderType;
+    creator.Position = place;
+    creator.Orientation = entity.Orientation;
+    creator.PlayerID = entity.PlayerID;
+    const uint32_t leaderId = CreateEntity(creator, true);
+    if (LookupLiveEntity(leaderId) == nullptr) return 0;
+    for (uint32_t id : live) {
+        CEntity* soldier = LookupLiveEntity(id);
+        CEntity* from = LookupLiveEntity(entityId);
+        CEntity* leader = LookupLiveEntity(leaderId);
+        if (soldier == nullptr || leader == nullptr) continue;
+        if (from != nullptr) {
+            CEvent1Entity leaves(kEventSoldierLeaves, static_cast<int32_t>(id));
+            from->HandleEvent(leaves);
+        }
+        CEvent1Entity joins(kEventSoldierJoins, static_cast<int32_t>(entityId));
+        soldier->HandleEvent(joins);
+        entities->SetNotExecuted(id, true);
+        CEventAddSoldier add(kEventAddSoldier, static_cast<int32_t>(id), kAddSoldierFlags);
+        leader->HandleEvent(add);
+        if (neighbours->IsBlocked(soldier->Position, soldier->GetBlockSize())) soldier->SetPosition(leader->Position);
+    }
+    if (IAIInterface* ai = GetEntityServices().AI) ai->SoldiersRegrouped(entityId, leaderId);
     return leaderId;
 }
 

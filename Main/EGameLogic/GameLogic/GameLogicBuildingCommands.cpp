@@ -19,6 +19,9 @@
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
+#include "EGameLogic/Walls/WallPlan.h"
 #include "TwLib/System/MessageTracer.h"
 
 namespace EGL {
@@ -246,14 +249,59 @@ void CGameLogicCommands::HandleEventRoad(CNetEventRoadCreator& command) {
         return;
     }
     if (built.Result != ERoadBuildResult::Created) return;
-    const int32_t x = static_cast<int32_t>(built.FittedEnd.X);
-    const int32_t y = static_cast<int32_t>(built.FittedEnd.Y);
-    if (IScriptState* local = m_Logic.GetLocalScript()) {
-        local->CallGlobalFuncPassingIntIntInt("GameCallback_Street_Placed_Local", command.PlayerID, x, y);
-    }
+    NotifyPlaced("GameCallback_Street_Placed_Local", "GameCallback_Street_Placed_Global", command.PlayerID,
+                 built.FittedEnd);
+}
+
+void CGameLogicCommands::NotifyPlaced(const char* localName, const char* globalName, int32_t player,
+                                      const C2DVector& at) const {
+    const int32_t x = static_cast<int32_t>(at.X);
+    const int32_t y = static_cast<int32_t>(at.Y);
+    if (IScriptState* local = m_Logic.GetLocalScript()) local->CallGlobalFuncPassingIntIntInt(localName, player, x, y);
     if (IScriptState* global = m_Logic.GetGlobalScript()) {
-        global->CallGlobalFuncPassingIntIntInt("GameCallback_Street_Placed_Global", command.PlayerID, x, y);
+        global->CallGlobalFuncPassingIntIntInt(globalName, player, x, y);
     }
+}
+
+// A plan from another machine is neither free, nor forced valid, nor built
+// at once: those settings are for the editor and the map scripts.
+void CGameLogicCommands::HandleEventBuildWall(CNetEventBuildWall& command) {
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    CWallPlan plan(command.WallPlan);
+    if (neighbours == nullptr || plan.PlayerId != command.PlayerID || !PlayerExists(command.PlayerID) ||
+        plan.Points.size() < 2) {
+        return;
+    }
+    for (const C2DVector& point : plan.Points) {
+        if (!std::isfinite(point.X) || !std::isfinite(point.Y)) return;
+    }
+    if (!IsLocalCommand(command)) {
+        plan.IgnoreCost = false;
+        plan.ForceValid = false;
+        plan.BuildImmediately = false;
+    }
+    if (!neighbours->AreWallEndsAtTurrets(plan)) return;
+    neighbours->RecalculateWallSegments(plan);
+    if (plan.BuildImmediately) {
+        neighbours->BuildWallFromPlan(plan);
+        return;
+    }
+    if (plan.Points.empty() || !neighbours->PlaceWallConstructionSites(plan)) return;
+    NotifyPlaced("GameCallback_Wall_Placed_Local", "GameCallback_Wall_Placed_Global", command.PlayerID,
+                 plan.Points.back());
+}
+
+// The gate is built later by its site; the plan's BuildImmediately is not
+// read here.
+void CGameLogicCommands::HandleEventBuildWallGate(CNetEventBuildWallGate& command) {
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    CWallGatePlan plan(command.WallGatePlan);
+    if (neighbours == nullptr || plan.PlayerId != command.PlayerID || !PlayerExists(command.PlayerID) ||
+        !std::isfinite(plan.Pivot.X) || !std::isfinite(plan.Pivot.Y) || !std::isfinite(plan.Orientation)) {
+        return;
+    }
+    if (!IsLocalCommand(command)) plan.IgnoreGateCost = false;
+    neighbours->PlaceWallGateConstructionSite(plan);
 }
 
 void CGameLogicCommands::HandleEventPlaceBuilding(CNetEventBuildingCreator& command) {
@@ -267,26 +315,71 @@ void CGameLogicCommands::HandleEventPlaceBuilding(CNetEventBuildingCreator& comm
     }
 }
 
-// The cart appears at the storehouse's door; when that spot is taken it is
-// sent to the nearest free place.
-void CGameLogicCommands::HandleEventBuyAmmunitionCart(CNetEvent& command) {
+// The unit appears at the building's door; when that spot is taken (and it
+// is to leave the door) it is sent to the nearest free place.
+CEntity* CGameLogicCommands::MakeUnitAtDoor(uint32_t type, int32_t player, CEntity& building, bool leaveDoor) {
     ICommandNeighbours* neighbours = GetCommandNeighbours();
-    const uint32_t cartType = g_AmmunitionCartType;
-    if (!PlayerExists(command.PlayerID) || neighbours == nullptr || cartType == 0) return;
-    CEntity* storehouse = LookupLiveEntity(GetPlayerServices().GetStoreHouseID(command.PlayerID));
     C2DVector door;
     C2DVector leave;
-    if (storehouse == nullptr || !neighbours->GetDoor(*storehouse, door, leave)) return;
+    if (type == 0 || neighbours == nullptr || !neighbours->GetDoor(building, door, leave)) return nullptr;
     CEntityCreator creator;
-    creator.EntityType = cartType;
+    creator.EntityType = type;
     creator.Position = door;
-    creator.PlayerID = command.PlayerID;
-    CEntity* cart = LookupLiveEntity(m_Logic.CreateEntity(creator, true));
-    if (cart == nullptr || !neighbours->IsBlocked(door, cart->GetBlockSize())) return;
+    creator.PlayerID = player;
+    CEntity* unit = LookupLiveEntity(m_Logic.CreateEntity(creator, true));
+    if (unit == nullptr || !leaveDoor || !neighbours->IsBlocked(door, unit->GetBlockSize())) return unit;
     C2DVector place;
-    if (!neighbours->FindFreePlace(cartType, door, kFreeCellRadius, place)) return;
-    CQueuedEventMove move(kOrderMove, 0, place);
-    cart->HandleEvent(move);
+    if (neighbours->FindFreePlace(type, door, kFreeCellRadius, place)) {
+        CQueuedEventMove move(kOrderMove, 0, place);
+        unit->HandleEvent(move);
+    }
+    return unit;
+}
+
+// The cart is made at the player's storehouse.
+void CGameLogicCommands::HandleEventBuyAmmunitionCart(CNetEvent& command) {
+    if (!PlayerExists(command.PlayerID)) return;
+    if (CEntity* storehouse = LookupLiveEntity(GetPlayerServices().GetStoreHouseID(command.PlayerID))) {
+        MakeUnitAtDoor(g_AmmunitionCartType, command.PlayerID, *storehouse, true);
+    }
+}
+
+// Only while the headquarters has room for one more soldier.
+void CGameLogicCommands::HandleEventBuyThief(CNetEvent& command) {
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    if (!PlayerExists(command.PlayerID) || neighbours == nullptr) return;
+    CEntity* headquarters = LookupLiveEntity(GetPlayerServices().GetHeadquartersID(command.PlayerID));
+    if (headquarters == nullptr ||
+        int64_t{neighbours->GetSoldierCount(*headquarters)} + 1 > neighbours->GetSoldierLimit(*headquarters)) {
+        return;
+    }
+    MakeUnitAtDoor(g_ThiefType, command.PlayerID, *headquarters, true);
+}
+
+// A geologist for the building (a mine or a well of any owner), bought at
+// the player's storehouse; only with the add-on constants.
+void CGameLogicCommands::HandleEventBuyGeologist(CNetEventEntityID& command) {
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    const CLogicConstantsEx1* constants = GetLogicConstantsEx1();
+    CEntity* building = LookupLiveEntity(static_cast<uint32_t>(command.EntityID));
+    if (constants == nullptr || neighbours == nullptr || building == nullptr || !PlayerExists(command.PlayerID)) {
+        return;
+    }
+    const uint32_t type = constants->GeologistEntityType;
+    CEntity* storehouse = LookupLiveEntity(GetPlayerServices().GetStoreHouseID(command.PlayerID));
+    if (type == 0 || storehouse == nullptr ||
+        !m_Logic.CanAffordEntityType(type, command.PlayerID, storehouse->Position, 0)) {
+        return;
+    }
+    CEntity* geologist = MakeUnitAtDoor(type, command.PlayerID, *storehouse, false);
+    if (geologist == nullptr) return;
+    if (!neighbours->SendGeologist(*geologist, *building)) {
+        geologist->Delete(false);
+        return;
+    }
+    m_Logic.PayForEntityType(type, command.PlayerID, storehouse->Position, 0);
+    m_Logic.QueueScriptCall("GameCallback_Feedback_OnGeologistBought", command.PlayerID,
+                            static_cast<int32_t>(geologist->GetID()));
 }
 
 void CGameLogicCommands::HandleEventSpawnInBuilding(CNetEventEntityIDAndEntityType& command) {

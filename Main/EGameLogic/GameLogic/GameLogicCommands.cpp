@@ -69,9 +69,6 @@ struct SCommandRegistration {
     SCommandClass { id, "EGL::" #Class, &IsCommandOfClass<Class> }
 #define EGL_COMMAND(id, Class, ...) \
     {id, &MakeCommandHandler<Class, &CGameLogicCommands::__VA_ARGS__>, EGL_COMMAND_CLASS(id, Class)}
-#define EGL_COMMAND_LATER(id, Class)                                                                    \
-    {id, &MakeCommandHandler<Class, &CGameLogicCommands::HandleEventCommandNotCarriedOut<Class>>,       \
-     EGL_COMMAND_CLASS(id, Class)}
 #define EGL_COMMAND_DELIVER(id, EventId)                                                                \
     {id, &MakeCommandHandler<CNetEventEntityID, &CGameLogicCommands::HandleEventDeliverToOwnEntity<EventId>>, \
      EGL_COMMAND_CLASS(id, CNetEventEntityID)}
@@ -93,8 +90,8 @@ const SCommandRegistration kCommandRegistrations[] = {
     EGL_COMMAND(0x21009, CNetEventEntityID, HandleEventEntertainAtMarketplace),
     EGL_COMMAND(COMMAND_SCRIPT_COMMAND, CNetEventScriptCommand, HandleEventScriptCommand),
     EGL_COMMAND(0x2100B, CNetEventEntityIDAndEntityType, HandleEventSpawnInBuilding),
-    EGL_COMMAND_LATER(0x21024, CNetEventBuildWall),
-    EGL_COMMAND_LATER(0x21025, CNetEventBuildWallGate),
+    EGL_COMMAND(0x21024, CNetEventBuildWall, HandleEventBuildWall),
+    EGL_COMMAND(0x21025, CNetEventBuildWallGate, HandleEventBuildWallGate),
     EGL_COMMAND(0x2102C, CNetEventQueuibleTargetID, HandleEventMountWall),
     EGL_COMMAND(0x2102D, CNetEventQueuiblePosition, HandleEventQueuePositionOrder<0x3000A>),
     EGL_COMMAND(0x21053, CNetEventQueuibleTargetID, HandleEventMountBuilding),
@@ -112,15 +109,15 @@ const SCommandRegistration kCommandRegistrations[] = {
     EGL_COMMAND(0x21013, CNetEventTechnology, HandleEventResearch),
     EGL_COMMAND(0x2100E, CNetEventBuildingCreator, HandleEventPlaceBuilding),
     EGL_COMMAND(0x2100D, CNetEventQueuiblePositionAndOrientation, HandleEventMove),
-    EGL_COMMAND_LATER(0x2105D, CNetEventQueuibleMetaFormationMove),
+    EGL_COMMAND(0x2105D, CNetEventQueuibleMetaFormationMove, HandleEventMetaFormationMove<0x30007>),
     EGL_COMMAND(0x2100F, CNetEventEntityID, HandleEventKnockDown),
     EGL_COMMAND(0x21010, CNetEventEntityIDAndInteger, HandleEventUpgradeBuilding),
     EGL_COMMAND(0x21014, CNetEventEntityID, HandleEventCancelUpgrade),
     EGL_COMMAND(0x21011, CNetEventQueuibleAttack, HandleEventAttack),
-    EGL_COMMAND_LATER(0x2105F, CNetEventQueuibleMetaFormationAttack),
+    EGL_COMMAND(0x2105F, CNetEventQueuibleMetaFormationAttack, HandleEventMetaFormationAttack),
     EGL_COMMAND(0x21012, CNetEventEntityIDAndInteger, HandleEventChangeFormation),
     EGL_COMMAND(0x21015, CNetEventQueuiblePositionAndOrientation, HandleEventAttackMove),
-    EGL_COMMAND_LATER(0x2105E, CNetEventQueuibleMetaFormationMove),
+    EGL_COMMAND(0x2105E, CNetEventQueuibleMetaFormationMove, HandleEventMetaFormationMove<0x30008>),
     EGL_COMMAND(0x21016, CNetEventQueuibleTargetID, HandleEventTargetOrder<0x3000D, true>),
     EGL_COMMAND(0x21040, CNetEventEntityID, HandleEventNotifyObserver<ATTACHMENT_LEADER_GUARDTARGET, 0x200B4>),
     EGL_COMMAND(0x21017, CNetEventInteger, HandleEventPayTribute),
@@ -148,7 +145,7 @@ const SCommandRegistration kCommandRegistrations[] = {
     EGL_COMMAND(0x2103A, CNetEventOrderDefenseWeapon, HandleEventOrderDefenseWeapon),
     EGL_COMMAND(COMMAND_REPLACE_ENTITY, CNetEventEntityID, HandleEventReplaceEntity),
     EGL_COMMAND(0x2103C, CNetEventEntityIDAndEntityType, HandleEventConvertEntity),
-    EGL_COMMAND_LATER(0x21049, CNetEventEntityIDAndEntityType),
+    EGL_COMMAND(0x21049, CNetEventEntityIDAndEntityType, HandleEventConvertToSiegeType),
     EGL_COMMAND(COMMAND_REPLACE_ENTITY, CNetEventEntityID, HandleEventReplaceEntity),
     EGL_COMMAND(0x2103D, CNetEventGoodTypeCategoryAdjustment, HandleEventReservationCategory),
     EGL_COMMAND(0x2103F, CNetEventEntityIDAnd2Integer, HandleEventSetHuntable),
@@ -171,7 +168,7 @@ const SCommandRegistration kCommandRegistrations[] = {
     EGL_COMMAND(0x21058, CNetEventEntityIDAndBool, HandleEventWallGateState),
     EGL_COMMAND(0x21059, CNetEvent2Entities, HandleEventStealFromBuilding),
     EGL_COMMAND_DELIVER(0x2105A, COMMAND_EVENT_THIEF),
-    EGL_COMMAND_LATER(0x2105B, CNetEvent),
+    EGL_COMMAND(0x2105B, CNetEvent, HandleEventBuyThief),
     EGL_COMMAND(0x2105C, CNetEventEntityID, HandleEventTheatrePlay),
     EGL_COMMAND(0x21060, CNetEvent, HandleEventPromoteKnight),
     EGL_COMMAND(0x21061, CNetEvent2Values, HandleEventSendGold),
@@ -185,13 +182,12 @@ const SCommandRegistration kCommandRegistrations[] = {
     EGL_COMMAND(0x21069, CNetEventSetPlayerName, HandleEventPlayerName),
     EGL_COMMAND(0x2106A, CNetEventSetPlayerColorData, HandleEventPlayerColors),
     EGL_COMMAND(0x2106B, CNetEventEntityIDAndInteger, HandleEventTradeSlot),
-    EGL_COMMAND_LATER(0x2106C, CNetEventEntityID),
-    EGL_COMMAND_LATER(0x2106D, CNetEventEntityID),
+    EGL_COMMAND(0x2106C, CNetEventEntityID, HandleEventBuyGeologist),
+    EGL_COMMAND(0x2106D, CNetEventEntityID, HandleEventWorkerLeave),
 };
 
 #undef EGL_COMMAND_CLASS
 #undef EGL_COMMAND
-#undef EGL_COMMAND_LATER
 #undef EGL_COMMAND_DELIVER
 #undef EGL_COMMAND_WITH_FEEDBACK
 

@@ -4,12 +4,12 @@
 // for 0x21042 and 0x2103B: 103 registrations for 101 ids.
 //
 // A handler checks the command against the current state and drops it
-// silently when a check fails.  Commands whose work belongs to a subsystem
-// that does not exist yet (roads, walls, buildings, players' economy,
-// behaviors) are registered with their command class and dropped by
-// HandleEventCommandNotCarriedOut until their handler is written.
+// silently when a check fails.  Work that belongs to the buildings, roads,
+// walls, meta formations and behaviors goes through the command neighbours
+// (CommandNeighbours.h).
 
 #include <cstdint>
+#include <vector>
 
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Events/NetEvents.h"
@@ -52,8 +52,6 @@ public:
     void RegisterAll();
 
     // --- handlers ---------------------------------------------------------
-    template <class TEvent>
-    void HandleEventCommandNotCarriedOut(TEvent& /*command*/) {}
 
     // The entity of the command's player receives the plain event.
     template <uint32_t EventId>
@@ -102,6 +100,13 @@ public:
     void HandleEventNotifyObserver(CNetEventEntityID& command);
     void HandleEventEntertainAtMarketplace(CNetEventEntityID& command);
     void HandleEventConvertEntity(CNetEventEntityIDAndEntityType& command);
+    void HandleEventConvertToSiegeType(CNetEventEntityIDAndEntityType& command);
+    void HandleEventWorkerLeave(CNetEventEntityID& command);
+    // Group orders (GameLogicMetaFormationCommands.cpp): move 0x30007 or
+    // attack-move 0x30008; attack.
+    template <uint32_t OrderId>
+    void HandleEventMetaFormationMove(CNetEventQueuibleMetaFormationMove& command);
+    void HandleEventMetaFormationAttack(CNetEventQueuibleMetaFormationAttack& command);
 
     // Buildings, stocks, merchants, roads (GameLogicBuildingCommands.cpp).
     template <int32_t Kind>
@@ -129,11 +134,15 @@ public:
     void HandleEventRoad(CNetEventRoadCreator& command);
     void HandleEventPlaceBuilding(CNetEventBuildingCreator& command);
     void HandleEventBuyAmmunitionCart(CNetEvent& command);
+    void HandleEventBuyThief(CNetEvent& command);
+    void HandleEventBuyGeologist(CNetEventEntityID& command);
     void HandleEventSpawnInBuilding(CNetEventEntityIDAndEntityType& command);
     void HandleEventReplaceBuilding(CNetEventReplacementBuildingCreator& command);
     void HandleEventReplaceBuildingWithWeapon(CNetEventReplacementBuildingAndWeaponCreator& command);
     void HandleEventCreateEntityAtBuilding(CNetEventCreateEntityAtBuilding& command);
     void HandleEventRemoveRoad(CNetEventInteger& command);
+    void HandleEventBuildWall(CNetEventBuildWall& command);
+    void HandleEventBuildWallGate(CNetEventBuildWallGate& command);
 
     // The player's own state (GameLogicPlayerCommands.cpp).
     void HandleEventResearch(CNetEventTechnology& command);
@@ -155,6 +164,27 @@ public:
     uint32_t GetLastReferenceCleanTurn() const { return m_LastReferenceCleanTurn; }
 
 private:
+    struct SGroupMember {
+        uint32_t Member;
+        int32_t Target;  // attack orders: 0 for none
+    };
+    struct SGroupOrder {
+        int32_t PlayerID;
+        uint32_t OrderId;  // the move order of the members
+        bool Attack;
+        bool IsQueued;
+        C2DVector Target;
+        float Orientation;
+        bool UseOrientation;
+        std::vector<SGroupMember> Members;
+    };
+    bool IsRepeatedFormationOrder(const SGroupOrder& order) const;
+    void CarryOutGroupOrder(const SGroupOrder& order);
+    // A unit of the type for the player at the building's door, sent to a
+    // free cell near it when asked and the door is blocked; null when none
+    // was made.
+    CEntity* MakeUnitAtDoor(uint32_t type, int32_t player, CEntity& building, bool leaveDoor);
+
     bool PlayerExists(int32_t player) const;
     void PostFeedback(Tw::CEvent& event) const;
     // The refusal feedback 0x23004 (type 1, reason 0) for a busy unit.
@@ -163,6 +193,8 @@ private:
     // is not the player's, is no building or no neighbour is installed.
     CEntity* GetOwnedBuilding(int32_t entityId, int32_t player) const;
     CEntity* GetOwned(int32_t entityId, int32_t player) const;
+    // The local state's callback, then the global one's, with (player, x, y).
+    void NotifyPlaced(const char* localName, const char* globalName, int32_t player, const C2DVector& at) const;
     // A command made on this machine (sender slot 0): the editor, the map
     // script or the local player.
     static bool IsLocalCommand(const CNetEvent& command) { return command.SenderSlot == 0; }

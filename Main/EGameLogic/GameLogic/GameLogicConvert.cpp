@@ -10,6 +10,7 @@
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/CommandHelpers.h"
+#include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 
@@ -26,6 +27,9 @@ enum EConvertEventId : uint32_t {
     CONVERT_FEEDBACK_REPLACED = 0x2300C,
     CONVERT_EVENT_CONVERTED = 0x200FF,
     CONVERT_ORDER_LEADER = 0x3000E,
+    CONVERT_ORDER_LEADER_SIEGE = 0x3000D,
+    CONVERT_QUERY_SIEGE_READY = 0x200C2,
+    CONVERT_EVENT_TOWER_LEFT = 0x20102,
 };
 
 }  // namespace
@@ -53,6 +57,38 @@ bool CGameLogic::CanConvertEntity(uint32_t entityId, int32_t player, uint32_t ne
 // without maximum health leaves the new one at its maximum.
 uint32_t CGameLogic::ConvertEntityType(uint32_t entityId, int32_t player, uint32_t newType, bool force) {
     if (newType == 0 || !CanConvertEntity(entityId, player, newType, false, force)) return 0;
+    return ReplaceByType(entityId, player, newType, 1, CONVERT_ORDER_LEADER);
+}
+
+bool CGameLogic::CanConvertToSiegeType(uint32_t entityId, int32_t player, uint32_t newType, bool skipQuery) {
+    CEntity* entity = GetOwnedEntity(entityId, player);
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    if (entity == nullptr || newType == 0 || neighbours == nullptr) return false;
+    CEventGetValueBool locked(CONVERT_QUERY_LOCKED);
+    entity->HandleEvent(locked);
+    if (locked.Result) return false;
+    if (!skipQuery) {
+        CEventGetValueBool ready(CONVERT_QUERY_SIEGE_READY);
+        entity->HandleEvent(ready);
+        if (!ready.Result) return false;
+    }
+    return neighbours->IsSiegeCartSource(newType, entity->EntityType);
+}
+
+uint32_t CGameLogic::ConvertToSiegeType(uint32_t entityId, int32_t player, uint32_t newType, bool skipQuery) {
+    if (!CanConvertToSiegeType(entityId, player, newType, skipQuery)) return 0;
+    CEntity* entity = GetOwnedEntity(entityId, player);
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    if (entity == nullptr || neighbours == nullptr) return 0;
+    if (CEntity* tower = LookupLiveEntity(neighbours->GetSiegeTowerEntity(*entity))) {
+        Tw::CEvent left(CONVERT_EVENT_TOWER_LEFT);
+        tower->HandleEvent(left);
+    }
+    return ReplaceByType(entityId, player, newType, -1, CONVERT_ORDER_LEADER_SIEGE);
+}
+
+uint32_t CGameLogic::ReplaceByType(uint32_t entityId, int32_t player, uint32_t newType, int32_t convertedValue,
+                                   uint32_t leaderOrder) {
     CEntity* old = GetOwnedEntity(entityId, player);
     if (old == nullptr) return 0;
     CEventGoodAmount goods(CONVERT_GET_GOODS);
@@ -82,10 +118,10 @@ uint32_t CGameLogic::ConvertEntityType(uint32_t entityId, int32_t player, uint32
                                 static_cast<int32_t>(newId));
     PostToCommandQueue(replaced);
     if (CEntity* stillOld = entities->LookupEntityByID(entityId)) stillOld->Delete(false);
-    CEventValueInt converted(CONVERT_EVENT_CONVERTED, 1);
+    CEventValueInt converted(CONVERT_EVENT_CONVERTED, convertedValue);
     made->HandleEvent(converted);
     if (CEntity* leader = entities->LookupEntityByID(leaderId)) {
-        CQueuedEventEntityID order(CONVERT_ORDER_LEADER, 0, static_cast<int32_t>(newId));
+        CQueuedEventEntityID order(leaderOrder, 0, static_cast<int32_t>(newId));
         leader->HandleEvent(order);
     }
     return newId;

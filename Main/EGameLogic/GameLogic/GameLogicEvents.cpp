@@ -2,6 +2,7 @@
 
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicCommandNeighbours.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Log/LogWriter.h"
@@ -43,6 +44,9 @@ void CGameLogic::PostEvent(Tw::CEvent& event) {
 void CGameLogic::RegisterHandlers() {
     m_Commands = std::make_unique<CGameLogicCommands>(*this);
     m_Commands->RegisterAll();
+    // The logic's own neighbour serves unless another is installed already.
+    m_CommandNeighbours = std::make_unique<CLogicCommandNeighbours>(*this);
+    if (GetCommandNeighbours() == nullptr) SetCommandNeighbours(m_CommandNeighbours.get());
 }
 
 }  // namespace EGL

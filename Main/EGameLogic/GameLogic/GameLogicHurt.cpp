@@ -16,6 +16,7 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "EGameLogic/Players/DiplomacyState.h"
+#include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -77,7 +78,12 @@ void CGameLogic::HurtEntity(CEntity* attacker, CEntity& victim, int32_t damage) 
                        GetPlayerStatusOf(*this, victimPlayer) == nullptr ||
                        status->GetDiplomacyData().GetDiplomacyState(victimPlayer) == DiplomacyStateFriendly;
         }
-        if (!friendly) {
+        // A worker on a blocked square (inside its workplace's footprint)
+        // does not turn to fight.
+        ICommandNeighbours* neighbours = GetCommandNeighbours();
+        const bool trapped =
+            worker && neighbours != nullptr && neighbours->IsBlocked(victim.Position, victim.GetBlockSize());
+        if (!friendly && !trapped) {
             CEvent1Entity attacked(HURT_EVENT_ATTACKED, attackerId);
             victim.HandleEvent(attacked);
         }
@@ -123,9 +129,16 @@ void CGameLogic::HurtEntity(CEntity* attacker, CEntity& victim, int32_t damage) 
             }
         }
     }
-    // A thief's gold goes with its thief behavior; nothing more is counted
-    // for a thief that lives on.
-    if (thief && !killed) return;
+    // A killed thief's gold goes to the treasury of the attacker's
+    // headquarters; nothing more is counted for a thief that lives on.
+    if (thief) {
+        if (!killed) return;
+        ICommandNeighbours* neighbours = GetCommandNeighbours();
+        CEntity* headquarters =
+            attackerPlayer != 0 ? LookupLiveEntity(GetPlayerServices().GetHeadquartersID(attackerPlayer)) : nullptr;
+        const int32_t gold = neighbours != nullptr ? neighbours->GetThiefGold(victim) : 0;
+        if (headquarters != nullptr && gold > 0) neighbours->AddToTreasury(*headquarters, gold);
+    }
 
     if (!died || victimPlayer == 0) return;
     CPlayerStatus* victimStatus = GetPlayerStatusOf(*this, victimPlayer);

@@ -27,11 +27,8 @@ public:
     // Moving entities are the ones in the settler, soldier and animal lists.
     bool IsMovingEntity() const override { return (m_Entity.GetAccessCategoryMask() & 0xEu) != 0; }
     float GetBlockedAreaRadius() const override { return m_Entity.GetBlockRadius(); }
-    void ApplyBlocking() override { m_Entity.ApplyBlocking(); }
-    void LiftBlocking() override {
-        m_Entity.RemoveBlocking();
-        m_Entity.EntityFlags &= ~CEntity::kFlagBlockingRemoved;
-    }
+    void ApplyBlocking() override { m_Entity.RestoreBlocking(); }
+    void LiftBlocking() override { m_Entity.LiftBlocking(); }
 
 private:
     CEntity& m_Entity;

@@ -3,6 +3,7 @@
 
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/ScriptState.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/System/Fpu.h"
 #include "TwLib/System/MessageTracer.h"

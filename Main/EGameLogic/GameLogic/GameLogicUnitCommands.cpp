@@ -13,6 +13,8 @@
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 
 namespace EGL {
 
@@ -44,6 +46,8 @@ uint32_t KnightAbilityEvent(int32_t value) {
 }
 
 CEntity* LookupLive(int32_t id) { return LookupLiveEntity(static_cast<uint32_t>(id)); }
+
+CStaticTaskListID g_WorkerLeaveTL("TL_WORKER_LEAVE");
 
 }  // namespace
 
@@ -213,6 +217,21 @@ void CGameLogicCommands::HandleEventEntertainAtMarketplace(CNetEventEntityID& co
 
 void CGameLogicCommands::HandleEventConvertEntity(CNetEventEntityIDAndEntityType& command) {
     m_Logic.ConvertEntityType(static_cast<uint32_t>(command.EntityID), command.PlayerID, command.EntityType, false);
+}
+
+void CGameLogicCommands::HandleEventConvertToSiegeType(CNetEventEntityIDAndEntityType& command) {
+    m_Logic.ConvertToSiegeType(static_cast<uint32_t>(command.EntityID), command.PlayerID, command.EntityType, false);
+}
+
+// Only with the add-on constants: the worker stops its work and leaves.
+void CGameLogicCommands::HandleEventWorkerLeave(CNetEventEntityID& command) {
+    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    CEntity* worker = GetOwned(command.EntityID, command.PlayerID);
+    const uint32_t leave = g_WorkerLeaveTL;
+    if (GetLogicConstantsEx1() == nullptr || neighbours == nullptr || worker == nullptr) return;
+    neighbours->StopWork(*worker);
+    const STaskListItem* current = worker->GetCurrentTaskListItem();
+    if (leave != 0 && (current == nullptr || current->TaskListID != leave)) worker->SetTaskList(leave, true, false);
 }
 
 }  // namespace EGL

@@ -9,6 +9,7 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Search/EntitySearch.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Search/SpiralPositionIterator.h"
@@ -59,10 +60,11 @@ public:
         const int32_t radius = entity->GetBlockSize();
         const C2DVector position = entity->GetPosition();
         m_Window.MarkPosition(position, radius);
-        C2DVector target;
-        const CFreePosition::MovingTargetLookup lookup = CFreePosition::GetMovingTargetLookup();
-        if (lookup != nullptr && lookup(*entity, target) &&
-            (std::fabs(target.X - position.X) > 1e-10f || std::fabs(target.Y - position.Y) > 1e-10f)) {
+        // A unit on its way also holds the square it walks to.
+        const auto* unit = dynamic_cast<const CMovingEntity*>(entity);
+        if (unit == nullptr) return true;
+        const C2DVector target = unit->TargetPos;
+        if (std::fabs(target.X - position.X) > 1e-10f || std::fabs(target.Y - position.Y) > 1e-10f) {
             m_Window.MarkPosition(target, radius);
         }
         return true;
@@ -72,8 +74,6 @@ private:
     CFreePosition& m_Window;
     const CEntity* m_Skip;
 };
-
-CFreePosition::MovingTargetLookup g_MovingTargetLookup = nullptr;
 
 }  // namespace
 
@@ -175,14 +175,6 @@ CFreePosition::CFreePosition(const C2DVector& centre, int32_t searchRadius, int3
     const CGridPosition centreSquare = NearestSquare(centre);
     m_Origin = CGridPosition(std::max(centreSquare.X - kWindow / 2, 0), std::max(centreSquare.Y - kWindow / 2, 0));
 }
-
-CFreePosition::MovingTargetLookup CFreePosition::SetMovingTargetLookup(MovingTargetLookup lookup) {
-    const MovingTargetLookup previous = g_MovingTargetLookup;
-    g_MovingTargetLookup = lookup;
-    return previous;
-}
-
-CFreePosition::MovingTargetLookup CFreePosition::GetMovingTargetLookup() { return g_MovingTargetLookup; }
 
 void CFreePosition::AddOccupiedCircle(const C2DVector& position, int32_t radius) {
     m_Circles.push_back({position, radius});

@@ -119,12 +119,6 @@ public:
     void AddOccupiedCircle(const C2DVector& position, int32_t radius);
     bool Test(int32_t column, int32_t row) override;
 
-    // Whether an entity is moving toward another position (the moving
-    // entities install the lookup; without one no entity has a target).
-    using MovingTargetLookup = bool (*)(const CEntity& entity, C2DVector& target);
-    static MovingTargetLookup SetMovingTargetLookup(MovingTargetLookup lookup);
-    static MovingTargetLookup GetMovingTargetLookup();
-
     // Marks the disk of the radius around the position's square.
     void MarkPosition(const C2DVector& position, int32_t radius);
 

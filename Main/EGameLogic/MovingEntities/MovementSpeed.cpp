@@ -14,4 +14,9 @@ void SetPathPointFlags(SPathPoint& point, uint32_t mode) {
     point.Flags = (mode & 1u) != 0 ? (SPathPoint::kFlagsAlways | SPathPoint::kFlagFromCaller) : SPathPoint::kFlagsAlways;
 }
 
+bool ComputeFinePathFacing(IFinePathComputation& path, const C2DVector& from, const C2DVector& to,
+                           const C2DVector& direction, uintptr_t data) {
+    return path.ComputeFinePath(from, to, direction.GetAngle(), data);
+}
+
 }  // namespace EGL

@@ -39,4 +39,19 @@ struct SPathPoint {
 
 void SetPathPointFlags(SPathPoint& point, uint32_t mode);
 
+// The fine-path computation of a unit's path: from, to, the orientation the
+// unit starts with (radians) and the caller's data, handed through.
+class IFinePathComputation {
+public:
+    virtual bool ComputeFinePath(const C2DVector& from, const C2DVector& to, float startOrientation,
+                                 uintptr_t data) = 0;
+
+protected:
+    ~IFinePathComputation() = default;
+};
+
+// The fine path starting along a direction (its angle; 0 for a zero vector).
+bool ComputeFinePathFacing(IFinePathComputation& path, const C2DVector& from, const C2DVector& to,
+                           const C2DVector& direction, uintptr_t data);
+
 }  // namespace EGL

@@ -3,16 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/LogicNeighbours.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Landscape/GridPosition.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
+#include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Search/SpiralPositionIterator.h"
 #include "EGameLogic/Regions/EntityRegionArray.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
+#include "Pathfinding/Grid/CellTests.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 
@@ -24,7 +33,16 @@ constexpr uint32_t kEventSetTimeToWait = 0x12004;
 constexpr uint32_t kEventIsNotFighting = 0x20103;
 constexpr uint32_t kEventIsFighting = 0x20100;
 constexpr uint32_t kEventGetMetaFormation = 0x20104;
+constexpr uint32_t kEventJoinMetaFormation = 0x20105;
 constexpr uint32_t kEventLeaveMetaFormation = 0x20106;
+// Asked of the unit itself (its worker answers) for the sector of a unit
+// of size 1 that stands on none.
+constexpr uint32_t kEventGetWorkerSector = 0x20023;
+// Walks the unit to the event's position.
+constexpr uint32_t kEventGoToPosition = 0x20003;
+constexpr uint32_t kFeedbackEntityDrowned = 0x23004;
+constexpr int32_t kFeedbackTypeDrowned = 4;
+const char* const kDrownedCallback = "GameCallback_Feedback_EntityDrowned";
 // Task states that keep a running movement alive.
 constexpr int32_t kMovementTaskStates[] = {4, 5, 9, 11, 45, 47};
 
@@ -60,6 +78,8 @@ bool IsInWorld(const C2DVector& position) {
     return grid.IsEmpty() || grid.IsPositionInWorld(position);
 }
 
+IMetaFormationManager* MetaFormations() { return GetLogicPointers().MetaFormationManager; }
+
 }  // namespace
 
 TW_REGISTER_CLASS(EGL::CMovingEntity, CMovingEntity::kClassId);
@@ -76,10 +96,18 @@ float AngleDifference(float a, float b) {
 
 CMovingEntity::CMovingEntity() {
     AddTaskHandler(TASK_WAIT, NewHandler<CTaskArgs>(this, &CMovingEntity::HandleTaskWait));
+    AddTaskHandler(TASK_LEAVE_REPELLING_GROUND,
+                   NewHandler<CTaskArgs>(this, &CMovingEntity::HandleTaskLeaveRepellingGround));
+    AddTaskHandler(TASK_LEAVE_REPELLING_GROUND_USING_ANIM,
+                   NewHandler<CTaskArgs>(this, &CMovingEntity::HandleTaskLeaveRepellingGroundUsingAnim));
+    AddTaskHandler(TASK_RESTART_TL_IF_TARGET_POSITION_CANT_BE_REACHED,
+                   NewHandler<CTaskArgs>(this, &CMovingEntity::HandleTaskNothing));
     AddEventHandler(kEventSetTimeToWait, NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventSetTimeToWait));
     AddEventHandler(kEventIsNotFighting, NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventIsNotFighting));
     AddEventHandler(kEventGetMetaFormation,
                     NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventGetMetaFormation));
+    AddEventHandler(kEventJoinMetaFormation,
+                    NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventJoinMetaFormation));
     AddEventHandler(kEventLeaveMetaFormation,
                     NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventLeaveMetaFormation));
     SetStateHandler(kTaskStateWaiting, new TStateHandler<CMovingEntity>(this, &CMovingEntity::HandleStateWaiting));
@@ -93,6 +121,111 @@ CMovingEntity::~CMovingEntity() {
 
 void CMovingEntity::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     MovingEntityMemberTable().Serialize(serializer, this);
+}
+
+void CMovingEntity::RemoveFromWorld(bool keepEffect) {
+    IMetaFormationManager* formations = MetaFormations();
+    if (!keepEffect && MetaFormationID != 0 && formations != nullptr) {
+        const uint32_t formation = static_cast<uint32_t>(MetaFormationID);
+        if (formations->HasMetaFormation(formation) &&
+            formations->RemoveMetaFormationMember(formation, GetID()) < 2) {
+            formations->DestroyMetaFormation(formation);
+        }
+    }
+    CEntity::RemoveFromWorld(keepEffect);
+}
+
+int32_t CMovingEntity::GetSectorForSize(int32_t unitSize) const {
+    const int32_t sector = CEntity::GetSectorForSize(unitSize);
+    if (sector != 0) return sector;
+    if (!IsMoving() || (MovingEntityFlags & kFlagNoStartSectorCheck) != 0) {
+        if (CurrentEntityState == kEntityStateBusyNotAlive || unitSize != 1) return sector;
+        CEventGetValueInt query(kEventGetWorkerSector);
+        const_cast<CMovingEntity*>(this)->HandleEvent(query);
+        return query.Result;
+    }
+    if ((MovingEntityFlags & kFlagStartOutsideSectors) != 0) return 0;
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    C2DVector found;
+    if (landscape == nullptr || !landscape->FindNearestUnblockedSquareForSize(Position, unitSize, found)) return 0;
+    return landscape->GetSectorAtPositionForSize(found, unitSize);
+}
+
+int32_t CMovingEntity::GetPlayerSectorType() const {
+    const IMetaFormationManager* formations = MetaFormations();
+    int32_t type = 0;
+    if (MetaFormationID != 0 && formations != nullptr &&
+        formations->GetMetaFormationPlayerSectorType(static_cast<uint32_t>(MetaFormationID), type)) {
+        return type;
+    }
+    return CEntity::GetPlayerSectorType();
+}
+
+int32_t CMovingEntity::GetPlayerSectorFor(int32_t player, int32_t sectorType, int32_t unitSize) const {
+    const int32_t sector = GetSectorForSize(unitSize);
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    if (sector == 0 || landscape == nullptr) return 0;
+    return landscape->GetPlayerSectorOfSector(player, sectorType, sector, unitSize);
+}
+
+float CMovingEntity::GetFleeSpeedModifier() const { return GetLogicPropertiesOrDefaults().GetFleeSpeedModifier(); }
+
+bool CMovingEntity::IsOnDrowningSquare() const {
+    const CEntityProps* props = GetTypeProps();
+    // A dead unit does not drown again.
+    if (props == nullptr || !props->CanDrown || CurrentEntityState == kEntityStateBusyNotAlive || Health <= 0) {
+        return false;
+    }
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    int32_t column = 0;
+    int32_t row = 0;
+    GetSquare(column, row);
+    uint32_t word = 0;
+    return landscape != nullptr && landscape->GetBlockingWord(column, row, word) && EPath::IsBlockingWaterCell(word);
+}
+
+void CMovingEntity::OnDrowned() {
+    Hurt(Health);
+    // A unit the water could not kill (invulnerable or shielded) has not
+    // drowned: nothing is reported.
+    if (Health > 0) return;
+    const SEntityServices& services = GetEntityServices();
+    if (services.Logic != nullptr) {
+        services.Logic->QueueScriptCallWithFloats(kDrownedCallback, static_cast<int32_t>(GetID()), PlayerID,
+                                                  static_cast<int32_t>(EntityType), Position.X, Position.Y);
+    }
+    if (services.CommandQueue != nullptr) {
+        CFeedbackEventSimple feedback(kFeedbackEntityDrowned, PlayerID, static_cast<int32_t>(GetID()),
+                                      kFeedbackTypeDrowned, 0);
+        services.CommandQueue->PostEvent(feedback);
+    }
+}
+
+void CMovingEntity::LeaveRepellingGround(uint32_t animation, uint32_t category) {
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    int32_t column = 0;
+    int32_t row = 0;
+    GetSquare(column, row);
+    if (landscape == nullptr || !landscape->IsSquareRepelling(column, row)) return;
+    const C2DVector found = landscape->FindNonRepellingPositionNear(Position, GetID(), kRepellingSearchRadius);
+    if (!landscape->IsInsideMap(found)) return;
+    if (landscape->IsSquareBlocked(column, row)) {
+        const C2DVector again = landscape->FindNonRepellingPositionNear(Position, GetID(), kRepellingSearchRadius);
+        CGridPosition square;
+        square.SetGridPositionFromWorld(again);
+        if (landscape->IsSquareBlocked(square.X, square.Y)) {
+            Delete(false);
+        } else {
+            SetPosition(again);
+        }
+        return;
+    }
+    if (animation != 0 || category != 0) {
+        CTaskArgsAnimation play(TASK_SET_ANIM, animation, false, category, true);
+        HandleTask(play);
+    }
+    CEventPosition walk(kEventGoToPosition, found);
+    HandleEvent(walk);
 }
 
 void CMovingEntity::InitFromCreator(const CEntityCreator& creator) {
@@ -209,6 +342,10 @@ void CMovingEntity::ExecuteTurn() {
     PrevTurnPosition = Position;
     PrevTurnOrientation = Orientation;
     HealingStep();
+    if (IsOnDrowningSquare()) {
+        OnDrowned();
+        return;
+    }
     CEntity::ExecuteTurn();
 }
 
@@ -352,6 +489,23 @@ int32_t CMovingEntity::HandleStateWaiting(int32_t budget) {
 }
 
 void CMovingEntity::HandleTaskWait(CTaskArgsThousandths& task) { SetTimeToWait(task.Thousandths); }
+
+void CMovingEntity::HandleTaskLeaveRepellingGround(CTaskArgs& /*task*/) { LeaveRepellingGround(0, 0); }
+
+void CMovingEntity::HandleTaskLeaveRepellingGroundUsingAnim(CTaskArgsAnimation& task) {
+    LeaveRepellingGround(task.AnimID, task.Category);
+}
+
+// The movement behaviors act on this task.
+void CMovingEntity::HandleTaskNothing(CTaskArgs& /*task*/) {}
+
+void CMovingEntity::HandleEventJoinMetaFormation(Tw::CEvent& event) {
+    auto* value = dynamic_cast<CEventValueInt*>(&event);
+    const IMetaFormationManager* formations = MetaFormations();
+    if (value != nullptr && formations != nullptr && formations->HasMetaFormation(static_cast<uint32_t>(value->Value))) {
+        MetaFormationID = value->Value;
+    }
+}
 
 void CMovingEntity::HandleEventSetTimeToWait(Tw::CEvent& event) {
     if (auto* value = dynamic_cast<CEventValueInt*>(&event)) SetTimeToWait(value->Value);

@@ -8,14 +8,20 @@
 //
 // Movement state (low byte of MovingEntityFlags): 0 moving, 1 reached (also
 // a new unit's state), 2 failed, 3 broken off by a movement behavior.
+//
+// A unit of a type that can drown dies on a deep-water square; a member of
+// a military meta-formation takes the formation's player-sector kind and
+// leaves the formation when it leaves the world.
 
 #include <cstdint>
 
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityUtility.h"
 
 namespace EGL {
 
 class COccupationGrid;
+class CTaskArgsAnimation;
 class CTaskArgsThousandths;
 
 // The angle wrapped into [0, 2 pi).
@@ -23,7 +29,7 @@ float NormalizeAngle(float radians);
 // The smaller turn between two angles, in [0, pi].
 float AngleDifference(float a, float b);
 
-class CMovingEntity : public CEntity {
+class CMovingEntity : public CEntity, public IMovingEntityState {
 public:
     static constexpr uint32_t kClassId = 0x77D4E427u;
 
@@ -36,6 +42,8 @@ public:
     static constexpr uint32_t kFlagTargetSetFromOutside = 0x1000;
     static constexpr uint32_t kFlagHealingSuspended = 0x2000;
     static constexpr int32_t kTaskStateWaiting = 6;
+    // How far a unit on repelling ground looks for a way off it.
+    static constexpr float kRepellingSearchRadius = 100.0f;
     // The turns between healing counts (one second).
     static constexpr uint32_t kTurnsPerSecond = 10;
 
@@ -48,20 +56,36 @@ public:
     uint32_t GetSerializationVersion() const override { return 1; }
 
     // CEntity
+    void RemoveFromWorld(bool keepEffect) override;
     void InitFromCreator(const CEntityCreator& creator) override;
     void SetPosition(const C2DVector& position) override;
     void ExecuteTurn() override;
     void SetCurrentTaskState(int32_t state) override;
     bool Hurt(int32_t damage) override;
+    CMovingEntity* AsMovingEntity() override { return this; }
     void ApplyBlocking() override {}
     void RemoveBlocking() override {}
     void OnRegionListsEntered() override;
     void OnRegionListsLeft() override;
+    // The sector at the position; when there is none, a unit standing (or
+    // moving without the start-sector check) of size 1 takes its worker's
+    // answer, a moving unit the sector of the nearest square it may stand
+    // on.
+    int32_t GetSectorForSize(int32_t unitSize) const override;
+    // The meta-formation's kind while the unit belongs to one.
+    int32_t GetPlayerSectorType() const override;
+    // The player sector of the global sector from GetSectorForSize; 0 stays 0.
+    int32_t GetPlayerSectorFor(int32_t player, int32_t sectorType, int32_t unitSize) const override;
+
+    virtual float GetFleeSpeedModifier() const;
 
     virtual bool IsMoving() const { return GetMovementState() == StateMoving; }
     virtual bool HasMovingFlagsValue3() const { return GetMovementState() == StateBrokenOff; }
     virtual int32_t GetHealingSeconds() const { return 1; }
     virtual int32_t GetHealingPoints() const { return 0; }
+    // The unit dies, the local scripts hear of it and its player gets the
+    // drowning feedback (not when it survives the hurt).
+    virtual void OnDrowned();
     // Counts the squares of the unit's block around (x, y): the square
     // itself for block size 1, the 3 x 3 block for size 2, and so on.
     virtual void AddToOccupancyGrid(COccupationGrid& grid, int32_t x, int32_t y);
@@ -86,6 +110,8 @@ public:
     void SetMovementTargetPosition(const C2DVector& position);
     bool ClearRepositionedFlag();
     uint32_t GetMovementState() const { return MovingEntityFlags & kStateMask; }
+    // IMovingEntityState
+    uint32_t GetMovingEntityFlags() const override { return MovingEntityFlags; }
 
     // Orientation.
     void SetTargetOrientation(float radians);
@@ -94,6 +120,16 @@ public:
     void TurnTo(float radians, int32_t taskState);
     bool IsOrientationWithin(float radians, float tolerance) const;
     bool HasReachedTargetOrientation(float tolerance) const;
+
+    // A living unit of a type that can drown, not dying, on a square of
+    // deep water (or of
+    // shallow water under the second territory mark) that no bridge, frozen
+    // ice or hard block covers.
+    bool IsOnDrowningSquare() const;
+    // Off repelling ground: placed on the nearest free square when its own
+    // square is blocked (deleted when that is blocked too), else it plays
+    // the animation (when one is given) and walks there.
+    void LeaveRepellingGround(uint32_t animation, uint32_t category);
 
     // Waiting: the task state 6 for that many milliseconds.
     void SetTimeToWait(int32_t milliseconds);
@@ -129,6 +165,10 @@ private:
     void HealingStep();
     void LinkIntoOccupationCell(COccupationGrid& grid, int32_t x, int32_t y);
     void HandleTaskWait(CTaskArgsThousandths& task);
+    void HandleTaskLeaveRepellingGround(CTaskArgs& task);
+    void HandleTaskLeaveRepellingGroundUsingAnim(CTaskArgsAnimation& task);
+    void HandleTaskNothing(CTaskArgs& task);
+    void HandleEventJoinMetaFormation(Tw::CEvent& event);
     void HandleEventSetTimeToWait(Tw::CEvent& event);
     void HandleEventIsNotFighting(Tw::CEvent& event);
     void HandleEventGetMetaFormation(Tw::CEvent& event);

@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 #include "EGameLogic/Entities/EntityPredicate.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/PlayersForEntities.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Predicates/AreaPredicates.h"
 #include "EGameLogic/Predicates/CompositePredicates.h"
 #include "EGameLogic/Predicates/TypePredicates.h"
@@ -46,6 +52,52 @@ void OfferPerPlayer(IEntitySearchPredicate& search, uint32_t players, const C2DV
     }
 }
 
+// The spiral walk over the occupancy grid's squares around the centre.  An
+// entity's square may lie up to one square per axis farther out than its
+// distance (both the centre's and its square are rounded), so the walk goes
+// out to radius / 100 + sqrt(2) squares; the distance is tested only from
+// the ring rings - 1 on, inside it every square lies within the radius.
+void OfferSpiral(IEntitySearchPredicate& search, COccupationGrid& grid, const C2DVector& centre, float radius,
+                 uint32_t mask, const IEntityPredicate* predicate) {
+    const CEntityAccessCategoryPredicate category(mask);
+    const CEntityDistancePredicate distance(centre, radius);
+    const int32_t rings = static_cast<int32_t>(std::floor(std::floor(radius) * 0.01f + 0.5f));
+    const int32_t extent = static_cast<int32_t>(std::ceil(radius * 0.01f + 1.4143f));
+    for (NearbyCellIterator it(grid, centre, extent, 0); !it.IsExhausted(); it.NearbyCellIteratorNext()) {
+        CEntity* entity = it.GetCurrent();
+        if (entity == nullptr) break;
+        if (!category.Test(entity)) continue;
+        if (it.GetCurrentRing() >= rings - 1 && !distance.Test(entity)) continue;
+        if (predicate != nullptr && !predicate->Test(entity)) continue;
+        search.Consider(entity);
+        if (search.IsFull()) return;
+    }
+}
+
+// A player's entities of the listed types, in list order, through the
+// filter; false once the search is full.
+bool OfferPlayerTypes(IEntitySearchPredicate& search, const IPlayersForEntities& lists, int32_t player,
+                      const std::vector<uint32_t>& types, const IEntityPredicate& filter) {
+    const CEntityManager* manager = GetEntityManager();
+    if (manager == nullptr) return true;
+    for (const uint32_t type : types) {
+        const std::vector<uint32_t>* ids = lists.GetEntitiesOfType(player, type);
+        if (ids == nullptr) continue;
+        for (size_t i = 0; i < ids->size(); ++i) {
+            CEntity* entity = manager->LookupEntityByID((*ids)[i]);
+            if (entity == nullptr || !filter.Test(entity)) continue;
+            search.Consider(entity);
+            if (search.IsFull()) return false;
+        }
+    }
+    return true;
+}
+
+COccupationGrid* GetSearchGrid() {
+    COccupationGrid* grid = GetEntityServices().OccupationGrid;
+    return grid != nullptr && grid->GetSide() > 0 ? grid : nullptr;
+}
+
 uint32_t Finish(IEntitySearchPredicate& search) {
     search.Finish();
     return search.GetBestID();
@@ -85,13 +137,18 @@ uint32_t FindEntitiesInRange(IEntitySearchPredicate& search, const C2DVector& ce
 
 uint32_t FindNearestEntity(IEntitySearchPredicate& search, const C2DVector& centre, float radius,
                            uint32_t categoryMask, const IEntityPredicate* predicate) {
-    // The spiral plan needs the squares' chains of moving entities; until
-    // the moving entities keep them, a spiral search walks the nearby
-    // regions with the same radius, which yields the same entities.
     const SNearSearchPlan plan = PlanNearSearch(radius, categoryMask);
     search.Reset();
     uint32_t players = 0;
-    if (GetSearchPlayerSet(predicate, players)) {
+    const bool restricted = GetSearchPlayerSet(predicate, players);
+    // Without an occupancy grid (no map) a spiral search walks the nearby
+    // regions with the same radius.
+    COccupationGrid* grid = plan.Spiral ? GetSearchGrid() : nullptr;
+    if (restricted && players == 0) {
+        // Nobody can be accepted.
+    } else if (grid != nullptr) {
+        if (!search.IsFull()) OfferSpiral(search, *grid, centre, plan.Radius, categoryMask, predicate);
+    } else if (restricted) {
         OfferPerPlayer(search, players, centre, plan.Radius, categoryMask, predicate);
     } else if (!search.IsFull()) {
         OfferNearby(search, -1, centre, plan.Radius, categoryMask, predicate);
@@ -103,15 +160,19 @@ uint32_t FindEntitiesByIteration(IEntitySearchPredicate& search, const C2DVector
                                  uint32_t categoryMask, const IEntityPredicate* predicate) {
     uint32_t players = 0;
     const bool restricted = GetSearchPlayerSet(predicate, players);
-    search.Reset();
+    // The predicate's types, in a list of this call's own, so that a far
+    // search started by a predicate inside another cannot spoil it.
+    std::vector<uint32_t> types;
+    bool typesRestricted = false;
     if (restricted) {
-        OfferPerPlayer(search, players, centre, radius, categoryMask, predicate);
-        return Finish(search);
+        typesRestricted = predicate->GetEntityTypes(types) == PredicateStatesOnly;
+        if (types.size() > 1) {
+            std::sort(types.begin(), types.end());
+            types.erase(std::unique(types.begin(), types.end()), types.end());
+        }
     }
-    if (!DoesFarSearchWalkAllEntities(categoryMask)) {
-        OfferNearby(search, -1, centre, radius, categoryMask, predicate);
-        return Finish(search);
-    }
+    search.Reset();
+
     CEntityAccessCategoryPredicate category(categoryMask);
     CEntityDistancePredicate distance(centre, radius);
     TStaticEntityPredicateConjunction<16> filter;
@@ -123,6 +184,22 @@ uint32_t FindEntitiesByIteration(IEntitySearchPredicate& search, const C2DVector
     }
     if (limited) filter.Add(&distance);
     filter.Add(predicate);
+
+    if (restricted) {
+        const IPlayersForEntities* lists = GetEntityServices().Players;
+        for (int32_t player = 0; player < CEntityRegionGrids::kPlayerCount; ++player) {
+            if ((players & (1u << player)) == 0) continue;
+            const bool byType = typesRestricted && player >= 1 && lists != nullptr && lists->PlayerExists(player);
+            const bool goOn = byType ? OfferPlayerTypes(search, *lists, player, types, filter)
+                                     : OfferNearby(search, player, centre, radius, categoryMask, predicate);
+            if (!goOn) break;
+        }
+        return Finish(search);
+    }
+    if (!DoesFarSearchWalkAllEntities(categoryMask)) {
+        OfferNearby(search, -1, centre, radius, categoryMask, predicate);
+        return Finish(search);
+    }
     CEntityIterator it(&filter);
     while (!search.IsFull() && it.Next()) {
         if (CEntity* entity = it.GetCurrentEntity()) search.Consider(entity);

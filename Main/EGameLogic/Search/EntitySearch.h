@@ -2,9 +2,12 @@
 // The search for entities around a position: a search predicate is offered
 // the candidates within a radius whose access category is in a mask (and
 // that an optional entity predicate accepts) and chooses among them.  The
-// search picks the cheapest walk: the nearby-entity regions below the
-// iterator's limit (per player when the entity predicate names its
-// players), the region lists or a walk over all entities beyond it.
+// search picks the cheapest walk: the occupancy grid's squares in spiral
+// order for small radii of moving categories, the nearby-entity regions
+// below the iterator's limit (per player when the entity predicate names its
+// players), the region lists or a walk over all entities beyond it; a far
+// search for named players and types walks those players' lists of the
+// types.
 
 #include <cstdint>
 

@@ -1,18 +1,45 @@
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 
+#include <cmath>
+
+#include "EGameLogic/Buildings/Approachable.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Regions/EntityRegionGrids.h"
+#include "EGameLogic/Search/LandscapeWalkDistance.h"
 
 namespace EGL {
 
 namespace {
 const IWalkDistanceService* g_WalkDistance = nullptr;
+const IResourcePositionService* g_ResourcePositions = nullptr;
+
+const IWalkDistanceService& GetWalk() {
+    static const CLandscapeWalkDistance logicLandscape;
+    return g_WalkDistance != nullptr ? *g_WalkDistance : logicLandscape;
 }
 
-const IWalkDistanceService* GetWalkDistanceService() { return g_WalkDistance; }
+// Inside the world the entity regions cover (anywhere while there are none).
+bool IsInsideWorld(const C2DVector& position) {
+    const CEntityRegionGrids* grids = GetEntityRegionGrids();
+    if (grids == nullptr) return true;
+    const C2DVector size = grids->GetGlobal().GetWorldSize();
+    return position.X >= 0.0f && position.Y >= 0.0f && position.X < size.X && position.Y < size.Y;
+}
+}  // namespace
+
+const IWalkDistanceService* GetWalkDistanceService() { return &GetWalk(); }
 
 const IWalkDistanceService* SetWalkDistanceService(const IWalkDistanceService* service) {
     const IWalkDistanceService* previous = g_WalkDistance;
     g_WalkDistance = service;
+    return previous;
+}
+
+const IResourcePositionService* GetResourcePositionService() { return g_ResourcePositions; }
+
+const IResourcePositionService* SetResourcePositionService(const IResourcePositionService* service) {
+    const IResourcePositionService* previous = g_ResourcePositions;
+    g_ResourcePositions = service;
     return previous;
 }
 
@@ -68,9 +95,22 @@ float CLineOfSightDistanceLess::GetDistance(CEntity* entity) {
 }
 
 float CWalkDistanceLess::GetDistance(CEntity* entity) {
-    const IWalkDistanceService* service = GetWalkDistanceService();
+    return GetWalk().GetWalkDistance(m_Player, m_SectorType, m_Start, entity->GetPosition(), m_Limit, m_SizeClass);
+}
+
+float CWalkDistanceToResourceSlotLess::GetDistance(CEntity* entity) {
+    const IResourcePositionService* service = GetResourcePositionService();
     if (service == nullptr) return kUnreachable;
-    return service->GetWalkDistance(m_Player, m_SectorType, m_Start, entity->GetPosition(), m_Limit, m_SizeClass);
+    const C2DVector slot = service->FindPositionAtResource(m_Player, m_SectorType, m_Start, entity->GetID(), m_Flag);
+    if ((std::fabs(slot.X) <= 1e-10f && std::fabs(slot.Y) <= 1e-10f) || !IsInsideWorld(slot)) return kUnreachable;
+    return GetWalk().GetWalkDistance(m_Player, m_SectorType, m_Start, slot, m_Limit, 1);
+}
+
+float CWalkDistanceToApproachPositionLess::GetDistance(CEntity* entity) {
+    const auto* approachable = dynamic_cast<const IApproachable*>(entity);
+    if (approachable == nullptr) return kUnreachable;
+    const C2DVector target = approachable->GetApproachPositionForPlayer(m_Player, m_SectorType, m_SizeClass);
+    return GetWalk().GetWalkDistance(m_Player, m_SectorType, m_Reference, target, m_Limit, m_SizeClass);
 }
 
 }  // namespace EGL

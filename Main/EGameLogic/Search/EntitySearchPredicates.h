@@ -102,8 +102,8 @@ private:
 };
 
 // How far a unit walks between two positions, kUnreachable when it cannot
-// (or only beyond the limit).  The game logic installs one over its
-// landscape; tests install their own.
+// (or only beyond the limit).  Unless another is installed (tests install
+// their own), the walks go over the game logic's current landscape.
 class IWalkDistanceService {
 public:
     virtual float GetWalkDistance(int32_t player, int32_t sectorType, const C2DVector& from, const C2DVector& to,
@@ -112,10 +112,25 @@ public:
 protected:
     ~IWalkDistanceService() = default;
 };
-// Null while none is installed: every walk is then unreachable.
+// The installed service, else the logic landscape's (never null).
 const IWalkDistanceService* GetWalkDistanceService();
-// Answers the previous one.
+// Answers the previously installed one (null: none was).
 const IWalkDistanceService* SetWalkDistanceService(const IWalkDistanceService* service);
+
+// Where a worker of a player stands to work a resource entity, the zero
+// vector when nowhere.  The pathfinding's resource search installs it;
+// while none is installed no resource has a place to work it.
+class IResourcePositionService {
+public:
+    virtual C2DVector FindPositionAtResource(int32_t player, int32_t sectorType, const C2DVector& reference,
+                                             uint32_t resourceID, bool flag) const = 0;
+
+protected:
+    ~IResourcePositionService() = default;
+};
+const IResourcePositionService* GetResourcePositionService();
+// Answers the previous one.
+const IResourcePositionService* SetResourcePositionService(const IResourcePositionService* service);
 
 class CWalkDistanceLess : public CDistanceLess {
 public:
@@ -130,6 +145,56 @@ private:
     C2DVector m_Start;
     float m_Limit;
     int32_t m_SizeClass;
+};
+
+namespace SearchPredicatesImpl {
+// The parameters of the resource work-position search.
+struct CResourceSlotPositionFinder {
+    void Init(int32_t player, int32_t sectorType, const C2DVector& start, bool flag) {
+        m_Player = player;
+        m_SectorType = sectorType;
+        m_Flag = flag;
+        m_Start = start;
+    }
+
+    int32_t m_Player;
+    int32_t m_SectorType;
+    bool m_Flag;
+    C2DVector m_Start;
+};
+// The walker and target of the approach-position comparator.
+struct CWalkDistanceToApproachPositionEvaluator {
+    C2DVector m_Reference;
+    float m_Limit;
+    int32_t m_Player;
+    int32_t m_SectorType;
+    int32_t m_SizeClass;
+};
+}  // namespace SearchPredicatesImpl
+
+// The walk (size class 1) to where a worker stands to work the entity;
+// kUnreachable when it has no such place or the place is outside the world.
+class CWalkDistanceToResourceSlotLess : public CDistanceLess, private SearchPredicatesImpl::CResourceSlotPositionFinder {
+public:
+    CWalkDistanceToResourceSlotLess(int32_t player, int32_t sectorType, const C2DVector& start, float limit,
+                                    bool flag)
+        : SearchPredicatesImpl::CResourceSlotPositionFinder{player, sectorType, flag, start}, m_Limit(limit) {}
+    float GetDistance(CEntity* entity) override;
+
+private:
+    float m_Limit;
+};
+
+// The walk to the entity's approach position for the walker; kUnreachable
+// for an entity that cannot be approached.
+class CWalkDistanceToApproachPositionLess : public CDistanceLess,
+                                            private SearchPredicatesImpl::CWalkDistanceToApproachPositionEvaluator {
+public:
+    CWalkDistanceToApproachPositionLess(int32_t player, int32_t sectorType, const C2DVector& reference, float limit,
+                                        int32_t sizeClass)
+        : SearchPredicatesImpl::CWalkDistanceToApproachPositionEvaluator{reference, limit, player, sectorType,
+                                                                         sizeClass} {}
+    float GetDistance(CEntity* entity) override;
 };
 
 }  // namespace EGL

@@ -194,10 +194,10 @@ protected:
         for (uint32_t category : categories) m_Props[type]->CategoryMask |= uint64_t{1} << category;
     }
 
-    // A new entity of a type at a place, set up as the logic does.
+    // A new entity of a type (and class) at a place, set up as the logic does.
     CEntity* Create(uint32_t type, C2DVector position = C2DVector(500, 500), int32_t player = 1,
-                    uint32_t creatorFlags = 0) {
-        CEntity* entity = NewEntityOfClass(0);
+                    uint32_t creatorFlags = 0, uint32_t classId = 0) {
+        CEntity* entity = NewEntityOfClass(classId);
         if (entity == nullptr) return nullptr;
         CEntityCreator creator;
         creator.EntityType = type;

@@ -176,7 +176,7 @@ bool SetEffectVectorArrayByName(CEffectParameterHandle& handle, CEffect* effect,
     return h != nullptr && vectors != nullptr && Succeeded(effect->m_Effect->SetVectorArray(h, vectors, count));
 }
 
-void PutDeviceInKnownState(uint32_t stages) {
+void ClearShadersAndStages(uint32_t stages) {
     D3D9::SetVertexShader(nullptr);
     D3D9::SetPixelShader(nullptr);
     for (uint32_t stage = 0; stage < stages; ++stage) {
@@ -184,6 +184,10 @@ void PutDeviceInKnownState(uint32_t stages) {
         D3D9::SetTextureStageState(stage, Gfx::TSS_TEXCOORDINDEX, stage);
         D3D9::SetTextureStageState(stage, Gfx::TSS_TEXTURETRANSFORMFLAGS, 0);
     }
+}
+
+void PutDeviceInKnownState(uint32_t stages) {
+    ClearShadersAndStages(stages);
     D3D9::SetTextureStageState(0, Gfx::TSS_COLOROP, Gfx::TOP_SELECTARG2);
     D3D9::SetTextureStageState(0, Gfx::TSS_COLORARG2, Gfx::TA_DIFFUSE);
     D3D9::SetTextureStageState(0, Gfx::TSS_ALPHAOP, Gfx::TOP_SELECTARG2);

@@ -205,6 +205,10 @@ bool SetEffectVectorByName(CEffectParameterHandle& handle, CEffect* effect, cons
 bool SetEffectVectorArrayByName(CEffectParameterHandle& handle, CEffect* effect, const char* name,
                                 const Platform::Gfx::Vec4* vectors, uint32_t count);
 
+// No shaders; each of the first `stages` stages without texture, with its
+// own coordinate index and no texture transform.
+void ClearShadersAndStages(uint32_t stages);
+
 // Puts the device into the state every technique choice starts from: no
 // shaders; each of the first `stages` stages without texture, with its own
 // coordinate index and no texture transform; stage 0 passing the diffuse

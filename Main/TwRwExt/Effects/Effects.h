@@ -35,6 +35,9 @@ class IEffects;
 class IEffectPipeline {
 public:
     virtual ~IEffectPipeline() = default;
+    // Draw every atomic with the effect begun by the caller / with its own.
+    virtual void UseCurrentEffect() {}
+    virtual void UseAtomicEffect() {}
 };
 using EffectPipelineMaker = IEffectPipeline* (*)(IEffects* effects);
 void SetEffectPipelineMaker(EffectPipelineMaker maker);

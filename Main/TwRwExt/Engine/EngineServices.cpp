@@ -1,5 +1,6 @@
 #include "TwRwExt/Engine/EngineServices.h"
 
+#include "TwRwExt/Pipeline/EffectPipeline.h"
 #include "TwRwExt/Resources/DynamicIB16.h"
 #include "TwRwExt/Resources/DynamicTextures.h"
 #include "TwRwExt/Resources/RwTextures.h"
@@ -16,7 +17,7 @@ SEngineServiceMakers& ServiceMakers() {
 
 SEngineServiceMakers DefaultEngineServiceMakers() {
     SEngineServiceMakers m;
-    m.CreateEffects = &CreateEffects;
+    m.CreateEffects = &CreateEffectsWithPipeline;
     m.CreateRwTextures = &CreateRwTextures;
     m.CreateDynamicIB16 = &CreateDynamicIB16;
     m.CreateDynTexMgr = &CreateDynTexMgr;

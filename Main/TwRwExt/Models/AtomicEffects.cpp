@@ -6,6 +6,7 @@
 #include "TwRwExt/Engine/AtomData.h"
 #include "TwRwExt/Models/AtomicCallbacks.h"
 #include "TwRwExt/Models/UserProperties.h"
+#include "TwRwExt/Pipeline/EffectPipeline.h"
 
 namespace Kit = Platform::Kit;
 
@@ -39,6 +40,7 @@ void AssignAtomicEffect(IEffects* effects, Kit::Atomic* atomic, const CEffectPro
         if ((resolved->m_Flags & EffectFlag_RequiresTangents) != 0 && geometry != nullptr)
             MarkGeometryForTangents(atomic, nullptr);
     data->Effect = chosen;
+    if (Kit::Pipeline* pipeline = GetEffectKitPipeline(effects)) atomic->SetPipeline(pipeline);
 }
 
 Kit::Atomic* AssignAtomicEffectFromUserData(Kit::Atomic* atomic, void* args) {

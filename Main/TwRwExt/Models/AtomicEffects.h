@@ -20,7 +20,8 @@ CEffectProxyRef GetDefaultEffectForAtomic(IEffects* effects, Platform::Kit::Atom
 
 // Stores `effect` in the atom data: a unit effect sets the atom's unit flag;
 // an atomic without texture coordinates that draws no particles gets
-// "Fallback"; an effect that needs tangents marks the geometry for them.
+// "Fallback"; an effect that needs tangents marks the geometry for them;
+// the atomic is then drawn by the effect pipeline.
 void AssignAtomicEffect(IEffects* effects, Platform::Kit::Atomic* atomic, const CEffectProxyRef& effect);
 
 struct SAssignEffectArgs {

@@ -28,6 +28,13 @@ struct Cached {
     bool known = false;
 };
 
+// A cached state value, known while its epoch is the driver's: forgetting
+// every state is one increment.
+struct CachedState {
+    uint32_t value = 0;
+    uint32_t epoch = 0;
+};
+
 struct DriverGlobals {
     uint32_t refreshRate = 0;
     uint32_t multiSamplingLevels = 1;
@@ -37,9 +44,10 @@ struct DriverGlobals {
     D3D9::DeviceCallback restoreCallBack = nullptr;
     D3D9::DeviceCallback releaseCallBack = nullptr;
 
-    std::array<Cached<uint32_t>, Gfx::kRenderStateCount> renderStates;
-    std::array<std::array<Cached<uint32_t>, Gfx::kStageStateCount>, Gfx::kStageCount> stageStates;
-    std::array<std::array<Cached<uint32_t>, Gfx::kSamplerStateCount>, kDriverSamplers> samplerStates;
+    uint32_t stateEpoch = 1;  // 0 never is: a fresh entry is unknown
+    std::array<CachedState, Gfx::kRenderStateCount> renderStates;
+    std::array<std::array<CachedState, Gfx::kStageStateCount>, Gfx::kStageCount> stageStates;
+    std::array<std::array<CachedState, Gfx::kSamplerStateCount>, kDriverSamplers> samplerStates;
     std::array<Cached<ComPtr<Gfx::IBaseTexture>>, Gfx::kStageCount> textures;
     Cached<uint32_t> fvf;
     Cached<ComPtr<Gfx::IVertexDeclaration>> declaration;
@@ -77,12 +85,15 @@ Gfx::IDevice* DriverDevice() { return Engine::GetDevice(); }
 
 void DriverForget() {
     DriverGlobals& d = KitDriver();
-    for (auto& s : d.renderStates) s.known = false;
-    for (auto& stage : d.stageStates) {
-        for (auto& s : stage) s.known = false;
-    }
-    for (auto& sampler : d.samplerStates) {
-        for (auto& s : sampler) s.known = false;
+    if (++d.stateEpoch == 0) {  // wrapped: old epochs could read as known again
+        for (auto& s : d.renderStates) s.epoch = 0;
+        for (auto& stage : d.stageStates) {
+            for (auto& s : stage) s.epoch = 0;
+        }
+        for (auto& sampler : d.samplerStates) {
+            for (auto& s : sampler) s.epoch = 0;
+        }
+        d.stateEpoch = 1;
     }
     for (auto& t : d.textures) t = {};
     d.fvf.known = false;
@@ -205,10 +216,11 @@ void SetDeviceReleaseCallBack(DeviceCallback callback) { KitDriver().releaseCall
 void SetRenderState(uint32_t state, uint32_t value) {
     Gfx::IDevice* device = DriverDevice();
     if (device == nullptr || state >= Gfx::kRenderStateCount) return;
-    Cached<uint32_t>& c = KitDriver().renderStates[state];
-    if (c.known && c.value == value) return;
+    DriverGlobals& d = KitDriver();
+    CachedState& c = d.renderStates[state];
+    if (c.epoch == d.stateEpoch && c.value == value) return;
     device->SetRenderState(state, value);
-    c = {value, true};
+    c = {value, d.stateEpoch};
 }
 
 void GetRenderState(uint32_t state, uint32_t* value) {
@@ -216,10 +228,11 @@ void GetRenderState(uint32_t state, uint32_t* value) {
     if (value == nullptr) return;
     *value = 0;
     if (device == nullptr || state >= Gfx::kRenderStateCount) return;
-    Cached<uint32_t>& c = KitDriver().renderStates[state];
-    if (!c.known) {
+    DriverGlobals& d = KitDriver();
+    CachedState& c = d.renderStates[state];
+    if (c.epoch != d.stateEpoch) {
         device->GetRenderState(state, &c.value);
-        c.known = true;
+        c.epoch = d.stateEpoch;
     }
     *value = c.value;
 }
@@ -227,10 +240,11 @@ void GetRenderState(uint32_t state, uint32_t* value) {
 void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
     Gfx::IDevice* device = DriverDevice();
     if (device == nullptr || stage >= Gfx::kStageCount || type >= Gfx::kStageStateCount) return;
-    Cached<uint32_t>& c = KitDriver().stageStates[stage][type];
-    if (c.known && c.value == value) return;
+    DriverGlobals& d = KitDriver();
+    CachedState& c = d.stageStates[stage][type];
+    if (c.epoch == d.stateEpoch && c.value == value) return;
     device->SetTextureStageState(stage, type, value);
-    c = {value, true};
+    c = {value, d.stateEpoch};
 }
 
 void GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value) {
@@ -238,10 +252,11 @@ void GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value) {
     if (value == nullptr) return;
     *value = 0;
     if (device == nullptr || stage >= Gfx::kStageCount || type >= Gfx::kStageStateCount) return;
-    Cached<uint32_t>& c = KitDriver().stageStates[stage][type];
-    if (!c.known) {
+    DriverGlobals& d = KitDriver();
+    CachedState& c = d.stageStates[stage][type];
+    if (c.epoch != d.stateEpoch) {
         device->GetTextureStageState(stage, type, &c.value);
-        c.known = true;
+        c.epoch = d.stateEpoch;
     }
     *value = c.value;
 }
@@ -253,10 +268,11 @@ void SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
         device->SetSamplerState(sampler, type, value);
         return;
     }
-    Cached<uint32_t>& c = KitDriver().samplerStates[sampler][type];
-    if (c.known && c.value == value) return;
+    DriverGlobals& d = KitDriver();
+    CachedState& c = d.samplerStates[sampler][type];
+    if (c.epoch == d.stateEpoch && c.value == value) return;
     device->SetSamplerState(sampler, type, value);
-    c = {value, true};
+    c = {value, d.stateEpoch};
 }
 
 void GetSamplerState(uint32_t sampler, uint32_t type, uint32_t* value) {
@@ -268,10 +284,11 @@ void GetSamplerState(uint32_t sampler, uint32_t type, uint32_t* value) {
         device->GetSamplerState(sampler, type, value);
         return;
     }
-    Cached<uint32_t>& c = KitDriver().samplerStates[sampler][type];
-    if (!c.known) {
+    DriverGlobals& d = KitDriver();
+    CachedState& c = d.samplerStates[sampler][type];
+    if (c.epoch != d.stateEpoch) {
         device->GetSamplerState(sampler, type, &c.value);
-        c.known = true;
+        c.epoch = d.stateEpoch;
     }
     *value = c.value;
 }

@@ -4,6 +4,15 @@
 // and the particle tank that would draw it.  Tank flags, blend, orientation,
 // texture, colour and point size are kept for the program's particle
 // renderer.  Emitters do not simulate yet: they have no live particles.
+//
+// A tank keeps a device copy of its particles for drawing: UpdateDeviceBuffers
+// fills a vertex buffer from the locked properties of the first
+// GetActiveCount() particles, in the fixed-function layout the tank's data
+// flags give (position, normal, point size, colour, texture coordinates):
+// one vertex a particle for point sprites, else four a particle (a quad of
+// the particle's size, turned by the tank's orientation when one is set,
+// facing the current camera otherwise), drawn with the shared index buffer
+// as two triangles a quad (indices relative to the run's first vertex).
 
 #include <cstdint>
 #include <memory>
@@ -75,6 +84,28 @@ public:
     RGBA GetConstantColour() const { return m_Colour; }
     void SetPointSize(float size) { m_PointSize = size; }
     float GetPointSize() const { return m_PointSize; }
+    // How many particles are live (the emitters' count; tests set it).
+    void SetActiveCount(int count);
+    // Point sprites (platform flag PTANK_POINTSIZE) or quads.
+    bool DrawsPointSprites() const { return (m_PlatformFlags & PTANK_POINTSIZE) != 0; }
+    float GetMaxPointSize() const { return kMaxPointSize; }
+    static constexpr float kMaxPointSize = 64.0f;
+
+    // The vertex layout of the device copy: fixed-function format and bytes
+    // a vertex.
+    uint32_t VertexFormat() const;
+    uint32_t VertexStride() const;
+    // Vertices a particle in the device copy (1 or 4).
+    uint32_t VerticesPerParticle() const { return DrawsPointSprites() ? 1u : 4u; }
+    // Fills the device copy; false (with the last error) without a device or
+    // when a buffer cannot be made or locked.
+    bool UpdateDeviceBuffers();
+    Gfx::IVertexBuffer* VertexBuffer() const { return m_Vertices.Get(); }
+    // Six indices a quad for kMaxQuadsPerRun quads (null for point sprites).
+    Gfx::IIndexBuffer* IndexBuffer() const { return m_Indices.Get(); }
+    static constexpr uint32_t kMaxQuadsPerRun = 16383;
+    // Runs the render callback (nothing without one).
+    bool Render();
     // The per-particle values of one PTANK_DATA_* property (allocated on the
     // first lock): `stride` bytes apart, GetMaxParticles() of them.
     bool Lock(uint32_t property, void** data, uint32_t* stride);
@@ -100,6 +131,9 @@ private:
     std::vector<std::vector<uint8_t>> m_Properties;  // by property bit
     RenderCallBack m_Callback = nullptr;
     void* m_CallbackData = nullptr;
+    ComPtr<Gfx::IVertexBuffer> m_Vertices;
+    uint32_t m_VertexBytes = 0;
+    ComPtr<Gfx::IIndexBuffer> m_Indices;
 };
 
 class Emitter {

@@ -26,6 +26,12 @@ void MakeResourceImages(CAssetSet& set);
 // The fallback box, the debug sphere, the editor's stand-in tree and two
 // buildings, with their textures.
 void MakeModels(CAssetSet& set);
+// The models of the effect pipeline's cases: a 60-bone skinned chain, a
+// wall whose effect needs tangents, a UV-animated quad with its dictionary
+// and a particle atomic, with their textures.
+void MakeEffectModels(CAssetSet& set);
+// "base/shr/graphics/models/<name>.uva".
+std::string UVAnimDictionaryPath(const std::string& name);
 // The sample sounds: tones and noise bursts as WAV, music as MP3.
 void MakeSounds(CAssetSet& set);
 // The data archives: every source folder named "<name>.twa" becomes the

@@ -1,5 +1,7 @@
 #include "View/ModelView.h"
 
+#include "View/EffectView.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -111,6 +113,7 @@ ModelScene::~ModelScene() {
     if (m_ZRaster != nullptr) Raster::Destroy(m_ZRaster);
     if (m_Frame != nullptr) Frame::Destroy(m_Frame);
     if (m_Clump != nullptr) Clump::Destroy(m_Clump);
+    if (m_ThroughEffects) StopEffectEngine();
     if (Engine::GetState() == EngineState::Started) Engine::Stop();
     if (Engine::GetState() == EngineState::Opened) Engine::Close();
     if (Engine::GetState() == EngineState::Initialised) Engine::Term();
@@ -150,6 +153,10 @@ bool ModelScene::Open(const std::string& path, uint32_t size, std::string* error
         *error = GetLastErrorMessage();
         return false;
     }
+    return SetUpCamera(size, error);
+}
+
+bool ModelScene::SetUpCamera(uint32_t size, std::string* error) {
     if (!MvBoundingSphere(m_Clump, &m_Sphere)) {
         *error = "the model has nothing to draw";
         return false;
@@ -201,6 +208,7 @@ bool ModelScene::Draw(bool withModel) {
                           static_cast<uint8_t>(kBackground), 255};
     m_Camera->Clear(&background, CAMERA_CLEAR_IMAGE | CAMERA_CLEAR_Z);
     if (m_Camera->BeginUpdate() == nullptr) return false;
+    if (m_ThroughEffects) EffectCameraChanged();
     if (withModel) m_Clump->Render();
     m_Camera->EndUpdate();
     return true;
@@ -213,9 +221,9 @@ bool ModelScene::Read(Gfx::Image* out) {
            Succeeded(device->ReadPixels(back.Get(), out));
 }
 
-bool DrawModel(const std::string& path, uint32_t size, ModelPicture* out, std::string* error) {
+bool DrawModel(const std::string& path, uint32_t size, ModelPicture* out, std::string* error, bool effects) {
     ModelScene scene;
-    if (!scene.Open(path, size, error)) return false;
+    if (!(effects ? scene.OpenWithEffects(path, size, error) : scene.Open(path, size, error))) return false;
     Gfx::Image image;
     if (!scene.Draw(true) || !scene.Read(&image)) {
         *error = "the model could not be drawn: " + GetLastErrorMessage();

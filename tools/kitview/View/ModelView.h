@@ -49,6 +49,13 @@ public:
     // False with one line of reason in `error`.  With a window the device
     // draws through the window's GL context and Present shows the frame.
     bool Open(const std::string& path, uint32_t size, std::string* error, Platform::NativeWindow window = nullptr);
+    // The same as the display draws models (EffectView.cpp): the engine
+    // started through TwRw::CreateEngine on the data folder the model sits
+    // in (".../graphics/models/<name>.dff" beside ".../graphics/effects"),
+    // the model read with LoadModel, every atomic given its effect and drawn
+    // by the effect pipeline; a skin with more bones than a palette holds is
+    // reduced as the display reduces it.  Headless only.
+    bool OpenWithEffects(const std::string& path, uint32_t size, std::string* error);
     // The picture takes a new size (a resized window): the back buffer and
     // the camera's rasters are remade at it, and the view window keeps the
     // model's proportions (the width grows, the height stays framed).
@@ -62,6 +69,9 @@ public:
     const Framing& GetFraming() const { return m_Framing; }
 
 private:
+    bool SetUpCamera(uint32_t size, std::string* error);
+
+    bool m_ThroughEffects = false;
     Platform::Kit::Sphere m_Sphere{};
     Framing m_Framing{};
     Platform::Kit::Clump* m_Clump = nullptr;
@@ -79,7 +89,8 @@ struct ModelPicture {
 
 // Draws the model file at `path` into a `size` x `size` picture.  False with
 // one line of reason in `error` when the model cannot be read or drawn.
-bool DrawModel(const std::string& path, uint32_t size, ModelPicture* out, std::string* error);
+// `effects`: through the effect pipeline (ModelScene::OpenWithEffects).
+bool DrawModel(const std::string& path, uint32_t size, ModelPicture* out, std::string* error, bool effects = false);
 
 // Where a world point lands in a picture of the framing (pixels, top-left
 // origin), and whether it is in front of the camera.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -51,6 +52,17 @@ public:
         }
         return Nearest(position, maxDistance, found);
     }
+    // Blocked squares carry 0x100, others the build-blocked mark 0x400
+    // unless Words says otherwise.
+    bool GetBlockingWord(int32_t column, int32_t row, uint32_t& word) const override {
+        if (column < 0 || row < 0 || column >= 256 || row >= 256) return false;
+        const auto found = Words.find({column, row});
+        word = found != Words.end() ? found->second : Blocked.count({column, row}) != 0 ? 0x100u : 0x400u;
+        return true;
+    }
+    C2DVector FindFreePositionNear(const C2DVector& position, uint32_t, float radius) const override {
+        return position + C2DVector(radius, -radius);
+    }
     float GetMapWidth() const override { return kWidth; }
     bool IsInsideMap(const C2DVector& p) const override { return p.X >= 0 && p.Y >= 0 && p.X < kWidth && p.Y < kWidth; }
 
@@ -62,6 +74,7 @@ public:
     }
 
     std::set<std::pair<int32_t, int32_t>> Blocked;
+    std::map<std::pair<int32_t, int32_t>, uint32_t> Words;
     std::vector<std::string> Calls;
 
 private:
@@ -96,7 +109,9 @@ public:
         for (const std::string& c : Callbacks) n += c == call ? 1 : 0;
         return n;
     }
+    int32_t GetPrecipitation() const override { return Precipitation; }
     std::vector<std::string> Callbacks;
+    int32_t Precipitation = 0;
 };
 
 // Records the ids of the events an entity receives.

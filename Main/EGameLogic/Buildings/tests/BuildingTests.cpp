@@ -8,8 +8,11 @@
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Tasks/TaskTimeLogger.h"
+#include "EGameLogic/Testing/LogicPropertyOverride.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -367,11 +370,200 @@ TEST_F(BuildingTest, AttackPointsFollowTheBlockingBox) {
     EXPECT_EQ(points, std::vector<C2DVector>{C2DVector(1, 2)});
 }
 
+TEST_F(BuildingTest, ExplorationFollowsConstructionAndWeather) {
+    CLogicProperties rules;
+    ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(rules, "BuildingUnderConstructionExplorationFactor", 0.5f));
+    ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(rules, "WeatherExplorationBuildingRainFactor", 0.75f));
+    ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(rules, "WeatherExplorationBuildingSnowFactor", 0.25f));
+    struct SRestore {
+        SLogicPointers Saved = GetLogicPointers();
+        ~SRestore() { GetMutableLogicPointers() = Saved; }
+    } restore;
+    GetMutableLogicPointers().LogicProperties = &rules;
+    Props(TypeHouse).Exploration = 2000.0f;
+
+    CBuilding* site = Build(TypeHouse, C2DVector(5000, 5000), 1, CBuilding::kCreatorFlagUnbuilt);
+    CBuilding* house = Build(TypeHouse, C2DVector(9000, 9000));
+    const struct {
+        int32_t Precipitation;
+        float Site, House;
+    } rows[] = {{0, 1000.0f, 2000.0f}, {1, 1000.0f, 1500.0f}, {2, 1000.0f, 500.0f}, {3, 1000.0f, 2000.0f}};
+    for (const auto& row : rows) {
+        m_Calls.Precipitation = row.Precipitation;
+        EXPECT_FLOAT_EQ(site->GetExplorationRange(), row.Site) << row.Precipitation;
+        EXPECT_FLOAT_EQ(house->GetExplorationRange(), row.House) << row.Precipitation;
+    }
+    // Without logic properties the factors are their defaults (1).
+    GetMutableLogicPointers().LogicProperties = nullptr;
+    m_Calls.Precipitation = 1;
+    EXPECT_FLOAT_EQ(site->GetExplorationRange(), 2000.0f);
+}
+
+TEST_F(BuildingTest, BuilderSlotWorldPositionAvoidsBlockedSquaresAndAttackers) {
+    CBuilding* house = Build(TypeHouse, C2DVector(5000, 5000));
+    // A usable slot square gives the exact slot position.
+    EXPECT_EQ(house->GetBuilderSlotWorldPosition(0), C2DVector(5000, 4700));
+    EXPECT_EQ(house->GetBuilderSlotWorldPosition(1), C2DVector(5300, 5000));
+    // A slot square without the build-blocked mark, or blocked: the nearest
+    // free square on the footprint's outline (the slot's own square, when
+    // free, at its centre).
+    m_Recorder.Words[{50, 47}] = 0;
+    EXPECT_EQ(house->GetBuilderSlotWorldPosition(0), C2DVector(5050, 4750));
+    m_Recorder.Words.clear();
+    m_Recorder.Words[{50, 47}] = 0x400 | 0x100;
+    m_Recorder.Blocked = {{49, 47}};
+    EXPECT_EQ(house->GetBuilderSlotWorldPosition(0), C2DVector(5150, 4750));
+    // A square an attacker heads for is left to it.
+    auto* attacker = dynamic_cast<CMovingEntity*>(Create(LogicTest::TypeSettler, C2DVector(3000, 3000), 2, 0,
+                                                         CMovingEntity::kClassId));
+    ASSERT_NE(attacker, nullptr);
+    attacker->AttachEntity(ATTACHMENT_ATTACKER_TARGET, house->GetID(), 0, 0);
+    attacker->StartMovement(C2DVector(5160, 4790), 1);
+    EXPECT_EQ(house->GetBuilderSlotWorldPosition(0), C2DVector(4850, 4750));
+    // Nothing free on the outline: the landscape's free-position search.
+    for (int32_t x = 40; x <= 60; ++x) {
+        for (int32_t y = 40; y <= 60; ++y) m_Recorder.Blocked.insert({x, y});
+    }
+    EXPECT_EQ(house->GetBuilderSlotWorldPosition(0), C2DVector(5100, 4600));
+}
+
+TEST_F(BuildingTest, FixedAnswersSnapshotAndAccessors) {
+    CBuilding* house = Build(TypeHouse);
+    EXPECT_FALSE(house->CanCancelUpgrade());
+    CGoodAmounts costs;
+    costs.Amounts.push_back(CGoodAmount(3, 5));
+    house->GetUpgradeCosts(costs, 1);
+    EXPECT_TRUE(costs.IsEmpty());
+    EXPECT_EQ(house->GetRepairAlarmGoodDamageModification(), 0);
+    EXPECT_FLOAT_EQ(house->GetDamageModificationPerTurn(), 1.0f);
+    EXPECT_EQ(house->AsBuilding(), house);
+    EXPECT_EQ(house->GetApproachable(), static_cast<IApproachable*>(house));
+
+    const struct {
+        bool Fire, Repair;
+        int32_t Kind;
+        bool Active;
+    } alarms[] = {{true, false, 1, true}, {true, false, 2, false}, {false, true, 2, true},
+                  {false, true, 1, false}, {true, true, 0, false}, {true, true, 3, false}};
+    for (const auto& row : alarms) {
+        house->FireAlarmActive = row.Fire;
+        house->RepairAlarmActive = row.Repair;
+        EXPECT_EQ(house->IsAlarmActive(row.Kind), row.Active) << row.Kind;
+    }
+
+    // The snapshot brings the fire and the completion back with the health.
+    house->FireSize = 2.5f;
+    house->RealFireSize = 3.0f;
+    SEntityStateSnapshot* snapshot = house->SaveStateSnapshot();
+    house->FireSize = 0.0f;
+    house->RealFireSize = 0.0f;
+    house->Health = 0;
+    EXPECT_TRUE(CBuilding::IsHealthZero(*house));
+    house->RestoreStateSnapshot(snapshot);
+    house->FreeStateSnapshot(snapshot);
+    EXPECT_FLOAT_EQ(house->GetFireSize(), 2.5f);
+    EXPECT_FLOAT_EQ(house->RealFireSize, 3.0f);
+    EXPECT_EQ(house->Health, 1000);
+    EXPECT_TRUE(house->WasEverFullyConstructed());
+    EXPECT_FALSE(CBuilding::IsHealthZero(*house));
+
+    // The produced good of the type; no goods properties, no resources.
+    EXPECT_EQ(house->GetProducedGood().GoodType, 0u);
+    Props(TypeHouse).ProducedGood = CGoodAmount(7, 2);
+    EXPECT_EQ(house->GetProducedGood().GoodType, 7u);
+    EXPECT_EQ(house->GetProducedGood().Amount, 2u);
+    EXPECT_TRUE(house->GetRequiredResources().empty());
+}
+
+TEST_F(BuildingTest, FootprintMeasuresAndTypeLookUps) {
+    CBuilding* house = Build(TypeHouse);
+    EXPECT_FLOAT_EQ(house->GetFootprintClearance(), 200.0f);
+    EXPECT_FLOAT_EQ(house->GetFootprintInnerRadius(), std::sqrt(80000.0f));
+    // Without build-blocking areas the footprint is the blocking box widened
+    // by a square; a small footprint keeps its whole half side.
+    AddBuildingType(TypeLastBuilding, "B_Odd",
+                    "<AccessCategory>AccessCategoryBuilding</AccessCategory>"
+                    "<BlockingAreas><BlockingArea><Blocked1><X>-100</X><Y>-50</Y></Blocked1>"
+                    "<Blocked2><X>300</X><Y>200</Y></Blocked2></BlockingArea></BlockingAreas>"
+                    "<ApproachPos><X>0</X><Y>-420</Y></ApproachPos><DoorPos><X>10</X><Y>-250</Y></DoorPos>");
+    CBuilding* odd = Build(TypeLastBuilding, C2DVector(9000, 9000));
+    EXPECT_FLOAT_EQ(odd->GetFootprintClearance(), 125.0f);
+    EXPECT_FLOAT_EQ(odd->GetFootprintInnerRadius(), std::sqrt(12500.0f));
+
+    EXPECT_TRUE(CBuilding::IsBuildingType(TypeHouse));
+    EXPECT_FALSE(CBuilding::IsBuildingType(TypeDoodad));
+    EXPECT_EQ(CBuilding::GetApproachPosOfType(TypeHouse), C2DVector(0, -420));
+    EXPECT_EQ(CBuilding::GetDoorPosOfType(TypeLastBuilding), C2DVector(10, -250));
+    EXPECT_EQ(CBuilding::GetDoorPosOfType(TypeDoodad), C2DVector());
+    // The approach offset is found at the placement and made relative again.
+    const float quarter = 1.5707964f;
+    const C2DVector free = CBuilding::GetApproachOffsetOfType(TypeHouse, C2DVector(7000, 7000), quarter);
+    EXPECT_NEAR(free.X, 0.0f, 0.01f);
+    EXPECT_NEAR(free.Y, -420.0f, 0.01f);
+    m_Recorder.Blocked.insert({74, 70});  // the approach square at quarter turn: (7420, 7000)
+    const C2DVector moved = CBuilding::GetApproachOffsetOfType(TypeHouse, C2DVector(7000, 7000), quarter);
+    EXPECT_GT((moved - C2DVector(0, -420)).GetLength(), 1.0f);
+    EXPECT_EQ(CBuilding::GetApproachOffsetOfType(TypeDoodad, C2DVector(7000, 7000), 0.0f), C2DVector());
+}
+
+TEST_F(BuildingTest, RestoringAndLiftingBlocking) {
+    CBuilding* house = Build(TypeHouse);
+    const std::string type = std::to_string(TypeHouse);
+    m_Recorder.Calls.clear();
+    house->RestoreBlocking();
+    EXPECT_EQ(m_Recorder.Count("block " + type), 2);
+    EXPECT_EQ(m_Recorder.Count("build-block " + type), 1);
+    m_Recorder.Calls.clear();
+    house->IsTriggeringUpdateOfBlocking = true;
+    house->RestoreBlocking();
+    EXPECT_TRUE(m_Recorder.Calls.empty());
+    house->IsTriggeringUpdateOfBlocking = false;
+
+    house->LiftBlocking();
+    EXPECT_EQ(m_Recorder.Count("unblock " + type), 2);
+    EXPECT_EQ(m_Recorder.Count("build-unblock " + type), 1);
+    // A building on a base keeps its blocking; the flag is cleared anyway.
+    CBuilding* onBase = Build(TypeOnBase, C2DVector(9000, 9000));
+    m_Recorder.Calls.clear();
+    onBase->EntityFlags |= CEntity::kFlagBlockingRemoved;
+    onBase->LiftBlocking();
+    EXPECT_TRUE(m_Recorder.Calls.empty());
+    EXPECT_EQ(onBase->EntityFlags & CEntity::kFlagBlockingRemoved, 0u);
+}
+
 TEST_F(BuildingTest, DisplayPartAnswersOnlyItsOwnID) {
     CBuilding* house = Build(TypeHouse);
     EXPECT_NE(house->QueryDisplayPart(0x419FE991u), nullptr);
     for (uint32_t id : {0u, 0x419FE990u, 0x419FE992u, 0xFFFFFFFFu}) EXPECT_EQ(house->QueryDisplayPart(id), nullptr);
     EXPECT_EQ(house->CastToBuilding(), house);
+}
+
+TEST_F(BuildingTest, SoldiersOfTheBattalionOnTheBuilding) {
+    CBuilding* tower = Build(TypeHouse);
+    EXPECT_EQ(tower->GetLeaderSoldierCount(), 0u);
+    EXPECT_EQ(tower->GetLeaderSoldierID(0), 0u);
+    CEntity* leader = Settler(C2DVector(4100, 4000));
+    std::vector<uint32_t> soldiers;
+    CEntity* second = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        CEntity* soldier = Settler(C2DVector(4200.0f + 100.0f * i, 4000));
+        if (i == 1) second = soldier;
+        soldiers.push_back(soldier->GetID());
+        leader->AttachEntity(ATTACHMENT_LEADER_SOLDIER, soldiers.back(), 0, 0);
+    }
+    // Mounted through a soldier or through the leader itself: the same list.
+    for (CEntity* mounted : {second, leader}) {
+        mounted->AttachEntity(ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, tower->GetID(), 0, 0);
+        ASSERT_EQ(tower->GetLeaderSoldierCount(), 3u);
+        for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(tower->GetLeaderSoldierID(i), soldiers[i]);
+        EXPECT_EQ(tower->GetLeaderSoldierID(3), 0u);
+        EXPECT_EQ(tower->GetLeaderSoldierID(0xFFFFFFFFu), 0u);
+        mounted->DetachEntity(ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, tower->GetID(), false);
+    }
+    // A plain settler on the building has no soldiers.
+    Settler(C2DVector(4600, 4000))->AttachEntity(ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, tower->GetID(), 0, 0);
+    EXPECT_EQ(tower->GetLeaderSoldierCount(), 0u);
+    EXPECT_EQ(tower->GetLeaderSoldierID(0), 0u);
 }
 
 TEST_F(BuildingTest, EventHandlers) {
@@ -394,6 +586,14 @@ TEST_F(BuildingTest, EventHandlers) {
     house->HandleEvent(attacked);
     house->HandleEvent(attacked);
     EXPECT_EQ(attacker->ObservedEntities.Count(ATTACHMENT_ATTACKER_TARGET), 1u);
+    // A soldier's attack is its leader's.
+    CEntity* leader = Settler(C2DVector(4100, 4000));
+    CEntity* soldier = Settler(C2DVector(4200, 4000));
+    leader->AttachEntity(ATTACHMENT_LEADER_SOLDIER, soldier->GetID(), 0, 0);
+    CEvent1Entity bySoldier(0x14005, static_cast<int32_t>(soldier->GetID()));
+    house->HandleEvent(bySoldier);
+    EXPECT_EQ(leader->ObservedEntities.Count(ATTACHMENT_ATTACKER_TARGET), 1u);
+    EXPECT_EQ(soldier->ObservedEntities.Count(ATTACHMENT_ATTACKER_TARGET), 0u);
 
     CEvent1Entity tradePostGone(0x1900A, 0);
     house->HandleEvent(tradePostGone);

@@ -14,6 +14,8 @@ public:
     virtual void EntityHealed(uint32_t entityId, int32_t amount) = 0;
     virtual void EntityHurt(uint32_t entityId, int32_t damage) = 0;
     virtual void EntityKilled(uint32_t entityId) = 0;
+    // Soldiers of the entity were regrouped under a new leader.
+    virtual void SoldiersRegrouped(uint32_t /*entityId*/, uint32_t /*newLeaderId*/) {}
 };
 
 }  // namespace EGL

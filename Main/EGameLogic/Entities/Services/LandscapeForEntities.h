@@ -67,6 +67,37 @@ public:
     virtual float GetMapWidth() const { return 0.0f; }
     virtual bool IsInsideMap(const C2DVector& /*position*/) const { return true; }
 
+    // The blocking-grid word of a square (the pathfinding cell bits); false
+    // outside the grid or without one.
+    virtual bool GetBlockingWord(int32_t /*column*/, int32_t /*row*/, uint32_t& /*word*/) const { return false; }
+    // The player sector of a player and kind that a global sector of the
+    // unit size belongs to; 0 for none.
+    virtual int32_t GetPlayerSectorOfSector(int32_t /*player*/, int32_t /*sectorType*/, int32_t /*sector*/,
+                                            int32_t /*unitSize*/) const {
+        return 0;
+    }
+    // The world position (square x 100) of the nearest square around the
+    // position on which a unit of the size may stand; false when none.
+    virtual bool FindNearestUnblockedSquareForSize(const C2DVector& /*position*/, int32_t /*unitSize*/,
+                                                   C2DVector& /*found*/) const {
+        return false;
+    }
+    // The nearest square within the radius that is neither blocked nor
+    // repelling and that no other entity stands on; the position itself
+    // when there is none.
+    virtual C2DVector FindNonRepellingPositionNear(const C2DVector& position, uint32_t /*entityToIgnore*/,
+                                                   float /*radius*/) const {
+        return position;
+    }
+
+    // The nearest square (up to 50 rings) that is not blocked and has no
+    // entity but the ignored one within the radius; the position itself
+    // when there is none.
+    virtual C2DVector FindFreePositionNear(const C2DVector& position, uint32_t /*entityToIgnore*/,
+                                           float /*radius*/) const {
+        return position;
+    }
+
     virtual bool GetWallSegmentBlockingPosition(uint32_t /*segmentId*/, uint32_t /*entityId*/, C2DVector& /*position*/,
                                                 C2DVector& /*second*/, int32_t /*unitSize*/) const {
         return false;

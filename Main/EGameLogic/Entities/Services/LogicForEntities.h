@@ -38,6 +38,12 @@ public:
     // turn in the local state.
     virtual void CallScriptCallback(const char* /*name*/, int32_t /*count*/, int32_t /*a*/, int32_t /*b*/,
                                     int32_t /*c*/, bool /*deferred*/) {}
+    // A deferred call name(a, b, c, f1, f2), run in the local state at the
+    // end of the turn.
+    virtual void QueueScriptCallWithFloats(const char* /*name*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/,
+                                           float /*f1*/, float /*f2*/) {}
+    // The precipitation of the current weather: 0 none, 1 rain, 2 snow.
+    virtual int32_t GetPrecipitation() const { return 0; }
     // Whether buildings may change the owners of territories.
     virtual bool AreTerritoryChangesAllowed() const { return true; }
 };

@@ -10,6 +10,7 @@
 #include "EGameLogic/Entities/ConstructionSiteCreator.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/ResourceDoodadCreator.h"
+#include "EGameLogic/Entities/WallSegmentCreators.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
@@ -288,8 +289,25 @@ TEST_F(Creators, SubclassesStoreTheirExtraFieldsAfterTheBase) {
             EXPECT_EQ(stoneBack->GoodType, m_Stone);
             EXPECT_EQ(stoneBack->Amount, 250);
             EXPECT_EQ(stoneBack->Health, -1);
+
+            CWallSegmentRubbleCreator rubble;
+            rubble.EntityType = m_Tower;
+            rubble.PlayerID = 3;
+            rubble.HalfLength = 412.5f;
+            const std::string wall = Write(rubble, mode, version);
+            if (mode == Tw::SerializationModeXml) EXPECT_NE(wall.find("<HalfLength>412.5"), std::string::npos);
+            std::unique_ptr<CEntityCreator> wallRead = Read(wall);
+            ASSERT_NE(wallRead, nullptr);
+            EXPECT_EQ(wallRead->GetClassIdentifier(), CWallSegmentRubbleCreator::kClassId);
+            auto* rubbleBack = dynamic_cast<CWallSegmentCreator*>(wallRead.get());
+            ASSERT_NE(rubbleBack, nullptr);
+            EXPECT_FLOAT_EQ(rubbleBack->HalfLength, 412.5f);
+            EXPECT_EQ(rubbleBack->EntityType, m_Tower);
+            EXPECT_EQ(rubbleBack->PlayerID, 3);
         }
     }
+    std::unique_ptr<Tw::IObject> segment(Tw::GetClassFactory()->CreateObject(CWallSegmentCreator::kClassId));
+    EXPECT_NE(dynamic_cast<CWallSegmentCreator*>(segment.get()), nullptr);
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ public:
     void SetEffectPlacement(uint32_t, const C2DVector&, float) override {}
     void RemoveEffect(uint32_t id) override { RemovedEffects.push_back(id); }
     int32_t GetResourceWaterFlag(const CEntity&) const override { return -1; }
+    void QueueScriptCallWithFloats(const char* name, int32_t a, int32_t b, int32_t c, float f1, float f2) override {
+        ScriptCalls.push_back(std::string(name) + "(" + std::to_string(a) + "," + std::to_string(b) + "," +
+                              std::to_string(c) + "," + std::to_string(static_cast<int>(f1)) + "," +
+                              std::to_string(static_cast<int>(f2)) + ")");
+    }
     // The end of the turn.
     void DeleteQueued() {
         for (CEntity* entity : Queued) delete entity;
@@ -56,6 +61,7 @@ public:
     uint32_t LastEffect = 0;
     std::vector<CEntity*> Queued;
     std::vector<uint32_t> RemovedEffects;
+    std::vector<std::string> ScriptCalls;  // the deferred calls with floats
 };
 
 class CFakeLandscape : public ILandscapeForEntities {

@@ -83,8 +83,11 @@ const SEventClassRow kEventClassRows[] = {
      EGL_NET "EntityType Position X Y Orientation OtherEntityID"},
     {EGL::CNetEventRoadCreator::kClassId, "EGL::CNetEventRoadCreator",
      EGL_NET "StartPosition X Y EndPosition X Y Trail"},
-    {EGL::CNetEventBuildWall::kClassId, "EGL::CNetEventBuildWall", "EventType PlayerID"},
-    {EGL::CNetEventBuildWallGate::kClassId, "EGL::CNetEventBuildWallGate", "EventType PlayerID"},
+    {EGL::CNetEventBuildWall::kClassId, "EGL::CNetEventBuildWall",
+     EGL_NET "WallPlan PlayerId TurretType SegmentType IgnoreCost ForceFliped UseOldFlipping BuildImmediately "
+             "ForceValid Segmentation Segment X Y Segment X Y"},
+    {EGL::CNetEventBuildWallGate::kClassId, "EGL::CNetEventBuildWallGate",
+     EGL_NET "WallGatePlan PlayerId GateType Orientation BuildImmediately Pivot X Y"},
     {EGL::CNetEventCreateEntityAtBuilding::kClassId, "EGL::CNetEventCreateEntityAtBuilding",
      EGL_NET "BuildingID EntityType Orientation"},
     {EGL::CNetEventTechnology::kClassId, "EGL::CNetEventTechnology", EGL_NET "TechnologyType"},

@@ -59,6 +59,26 @@ TEST(FightTimer, CountsUpAndDownWithinItsDuration) {
     EXPECT_FALSE(fresh.IsRunning(turns));
 }
 
+TEST(FightTimer, TheConstructionDelayRunsOnlyForAPositiveDelay) {
+    STurns turns;
+    turns.Turn = 50;
+    EGL::CTimer timer;
+    for (int32_t delay : {0, -5}) {
+        EXPECT_FALSE(EGL::StartConstructionDelay(timer, delay, 1, turns));
+        EXPECT_EQ(timer.StartTurn, 0);
+        EXPECT_FALSE(EGL::IsConstructionDelayRunning(delay, timer, turns));
+    }
+    EXPECT_TRUE(EGL::StartConstructionDelay(timer, 20, 0, turns));
+    EXPECT_EQ(timer.Duration, 20);
+    EXPECT_EQ(timer.Direction, 0);
+    turns.Turn = 69;
+    EXPECT_TRUE(EGL::IsConstructionDelayRunning(20, timer, turns));
+    // A timer left running from other props does not count without a delay.
+    EXPECT_FALSE(EGL::IsConstructionDelayRunning(0, timer, turns));
+    turns.Turn = 70;
+    EXPECT_FALSE(EGL::IsConstructionDelayRunning(20, timer, turns));
+}
+
 TEST(Cooldown, EndsInsideATurnMeasuredInThousandths) {
     STurns turns;
     turns.Turn = 7;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -14,6 +15,7 @@
 
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/GoodsEvents.h"
@@ -30,7 +32,10 @@
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
+#include "EGameLogic/Walls/WallPlan.h"
 
 namespace GameLogicTest {
 
@@ -155,7 +160,59 @@ public:
     bool IsWallGate(EGL::CEntity&) override { return true; }
     int32_t GetGateState(EGL::CEntity&) override { return GateState; }
     void SetGateState(EGL::CEntity& g, int32_t state) override { Log("gate " + std::to_string(state), g); }
+    bool AreWallEndsAtTurrets(EGL::CWallPlan& plan) override {
+        Lines.push_back(WallLine("wall ends", plan));
+        return WallEndsAtTurrets;
+    }
+    void RecalculateWallSegments(EGL::CWallPlan&) override { Lines.push_back("recalculate"); }
+    bool BuildWallFromPlan(EGL::CWallPlan& plan) override {
+        Lines.push_back(WallLine("build wall", plan));
+        return true;
+    }
+    bool PlaceWallConstructionSites(EGL::CWallPlan& plan) override {
+        Lines.push_back(WallLine("wall sites", plan));
+        return WallSitesPlaced;
+    }
+    uint32_t PlaceWallGateConstructionSite(EGL::CWallGatePlan& plan) override {
+        Lines.push_back("gate site " + std::to_string(plan.PlayerId) + (plan.IgnoreGateCost ? " free" : ""));
+        return 1;
+    }
+    int32_t GetSoldierCount(EGL::CEntity&) override { return SoldierCount; }
+    int32_t GetSoldierLimit(EGL::CEntity&) override { return SoldierLimit; }
+    int32_t GetThiefGold(EGL::CEntity&) override { return ThiefGold; }
+    void AddToTreasury(EGL::CEntity& hq, int32_t gold) override { Log("treasury " + std::to_string(gold), hq); }
+    bool SendGeologist(EGL::CEntity& geologist, EGL::CEntity& building) override {
+        Log("geologist " + std::to_string(geologist.GetID()) + " to", building);
+        return GeologistIsWorker;
+    }
+    void StopWork(EGL::CEntity& worker) override { Log("stop work", worker); }
+    bool IsSiegeCartSource(uint32_t cart, uint32_t source) override {
+        return SiegeSources.count({cart, source}) != 0;
+    }
+    uint32_t GetSiegeTowerEntity(EGL::CEntity&) override { return SiegeTower; }
+    bool GetMetaFormation(uint32_t formation, EGL::SMetaFormationInfo& info) override {
+        const auto found = Formations.find(formation);
+        if (found == Formations.end()) return false;
+        info = found->second;
+        return true;
+    }
+    void LeaveMetaFormation(EGL::CEntity& member, uint32_t formation) override {
+        Log("leave " + std::to_string(formation), member);
+    }
+    void SetUpMetaFormation(uint32_t formation, const EGL::C2DVector& target, float,
+                            const std::vector<uint32_t>& members,
+                            std::vector<EGL::SMetaFormationPlace>& places) override {
+        std::string line = "formation " + std::to_string(formation) + " to " + Number(target.X) + ":";
+        for (uint32_t member : members) line += " " + std::to_string(member);
+        Lines.push_back(line);
+        places = Places;
+        places.resize(members.size());
+    }
 
+    static std::string WallLine(const char* what, const EGL::CWallPlan& plan) {
+        return std::string(what) + " " + std::to_string(plan.PlayerId) + (plan.IgnoreCost ? " free" : "") +
+               (plan.ForceValid ? " forced" : "") + (plan.BuildImmediately ? " now" : "");
+    }
     static std::string Number(float value) {
         char text[32];
         std::snprintf(text, sizeof text, "%g", value);
@@ -180,6 +237,16 @@ public:
     bool Blocked = false;
     bool HasDoor = false;
     EGL::C2DVector Door;
+    bool WallEndsAtTurrets = true;
+    bool WallSitesPlaced = true;
+    int32_t SoldierCount = 0;
+    int32_t SoldierLimit = 0;
+    int32_t ThiefGold = 0;
+    bool GeologistIsWorker = true;
+    std::set<std::pair<uint32_t, uint32_t>> SiegeSources;
+    uint32_t SiegeTower = 0;
+    std::map<uint32_t, EGL::SMetaFormationInfo> Formations;
+    std::vector<EGL::SMetaFormationPlace> Places;
 };
 
 // The logic's services with a storehouse per player, so that the players'
@@ -270,7 +337,7 @@ protected:
         CGameLogicTest::SetUp();
         BeforeCreate();
         MakeLuaState();
-        EGL::SetGameLogicParts(nullptr);  // the logic's own parts: real territories
+        EGL::SetGameLogicParts(Parts());  // by default the logic's own: real territories
         EGL::SGameLogicInit init = MakeInit();
         init.OutsideListener = &m_Listener;
         Create(init);
@@ -297,6 +364,7 @@ protected:
         CGameLogicTest::TearDown();
     }
     virtual void BeforeCreate() {}
+    virtual EGL::CGameLogicParts* Parts() { return nullptr; }
     uint32_t Make(int32_t player) {
         EGL::CEntityCreator creator;
         creator.EntityType = kOtherType;
@@ -785,6 +853,7 @@ protected:
         Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
         m_LeaderType = types->RegisterID("U_MilitaryLeader", 3);
         m_CartType = types->RegisterID("U_AmmunitionCart", 4);
+        m_ThiefType = types->RegisterID("U_Thief");
         m_EntitiesProps.Reset(types);
         m_EntitiesProps.SetProps(kLoggedType, &m_LoggedProps);
         m_EntitiesProps.SetProps(kOtherType, &m_OtherProps);
@@ -792,6 +861,8 @@ protected:
         m_EntitiesProps.SetProps(m_LeaderType, &m_LeaderProps);
         m_CartProps.ForceNoPlayer = false;
         m_EntitiesProps.SetProps(m_CartType, &m_CartProps);
+        m_ThiefProps.ForceNoPlayer = false;
+        m_EntitiesProps.SetProps(m_ThiefType, &m_ThiefProps);
     }
     uint32_t CountOfType(uint32_t type, int32_t player) {
         const EGL::CEntityManager& entities = *EGL::GetEntityManager();
@@ -806,8 +877,10 @@ protected:
     }
     uint32_t m_LeaderType = 0;
     uint32_t m_CartType = 0;
+    uint32_t m_ThiefType = 0;
     EGL::CEntityProps m_LeaderProps;
     EGL::CEntityProps m_CartProps;
+    EGL::CEntityProps m_ThiefProps;
 };
 
 // Player 1's storehouse has a door; a cart bought there moves on when the
@@ -972,6 +1045,629 @@ TEST_F(CPlacementTest, ABuildingUnderConstructionIsNotReplaced) {
     m_Neighbours.Complete = true;
     EXPECT_EQ(m_Logic->ReplaceBuilding(2, Entity(m_Own)), 0u);  // not the player's
     EXPECT_EQ(m_Logic->ReplaceBuilding(1, Entity(m_Own)), 4242u);
+}
+
+EGL::CWallPlan WallPlanOf(int32_t player, bool overrides) {
+    EGL::CWallPlan plan;
+    plan.PlayerId = player;
+    plan.Points = {{100, 100}, {600, 100}, {900, 300}};
+    plan.IgnoreCost = plan.ForceValid = plan.BuildImmediately = overrides;
+    return plan;
+}
+
+// Only the sender's own plans; a plan from another machine loses its
+// overrides; placed sites call the scripts with the plan's last point.
+TEST_F(CGameLogicCommandsTest, WallsAreBuiltFromTheSendersOwnPlans) {
+    Run("Calls = '' function GameCallback_Wall_Placed_Global(p, x, y) Calls = Calls .. p .. ':' .. x .. ':' .. y end");
+    Post(EGL::CNetEventBuildWall(0x21024, 1, WallPlanOf(2, false)));  // another player's plan
+    Post(EGL::CNetEventBuildWall(0x21024, 5, WallPlanOf(5, false)));  // no such player
+    EGL::CWallPlan oneEnd = WallPlanOf(1, false);
+    oneEnd.Points.resize(1);
+    Post(EGL::CNetEventBuildWall(0x21024, 1, oneEnd));
+    EGL::CWallPlan notANumber = WallPlanOf(1, false);
+    notANumber.Points[1].Y = NAN;
+    Post(EGL::CNetEventBuildWall(0x21024, 1, notANumber));
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+
+    Post(EGL::CNetEventBuildWall(0x21024, 1, WallPlanOf(1, true)));  // the editor: built at once, free
+    EGL::CNetEventBuildWall remote(0x21024, 1, WallPlanOf(1, true));
+    remote.SenderSlot = 2;
+    m_Players->GetPlayerStatus(1)->SetGameSetupSlot(2);
+    Post(remote);
+    EXPECT_EQ(m_Neighbours.Lines,
+              (std::vector<std::string>{"wall ends 1 free forced now", "recalculate", "build wall 1 free forced now",
+                                        "wall ends 1", "recalculate", "wall sites 1"}));
+    EXPECT_EQ(Calls(), "1:900:300");
+
+    // Ends away from turrets, or no site placed: no callback.
+    m_Neighbours.Lines.clear();
+    m_Neighbours.WallEndsAtTurrets = false;
+    Post(EGL::CNetEventBuildWall(0x21024, 1, WallPlanOf(1, false)));
+    m_Neighbours.WallEndsAtTurrets = true;
+    m_Neighbours.WallSitesPlaced = false;
+    Post(EGL::CNetEventBuildWall(0x21024, 1, WallPlanOf(1, false)));
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"wall ends 1", "wall ends 1", "recalculate", "wall sites 1"}));
+    EXPECT_EQ(Calls(), "1:900:300");
+
+    // Gates: the sender's own plan; free only when made on this machine.
+    m_Neighbours.Lines.clear();
+    EGL::CWallGatePlan gate;
+    gate.PlayerId = 1;
+    gate.IgnoreGateCost = true;
+    Post(EGL::CNetEventBuildWallGate(0x21025, 1, gate));
+    EGL::CNetEventBuildWallGate remoteGate(0x21025, 1, gate);
+    remoteGate.SenderSlot = 2;
+    Post(remoteGate);
+    Post(EGL::CNetEventBuildWallGate(0x21025, 2, gate));
+    gate.Orientation = INFINITY;
+    Post(EGL::CNetEventBuildWallGate(0x21025, 1, gate));
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"gate site 1 free", "gate site 1"}));
+}
+
+// Group orders: repeated orders and other players' units are dropped;
+// each own unit leaves its formation and goes to its place in the new one.
+class CMetaFormationCommandsTest : public CGameLogicCommandsTest {
+protected:
+    // The logic's own parts with a meta-formation manager that numbers its
+    // formations.
+    class CParts final : public EGL::CGameLogicParts {
+    public:
+        std::unique_ptr<EGL::IMetaFormationManager> CreateMetaFormationManager() override {
+            return std::make_unique<CFormations>();
+        }
+    };
+    class CFormations final : public EGL::IMetaFormationManager {
+    public:
+        void ExecuteTurn() override {}
+        void RemoveAll() override {}
+        uint32_t CreateMetaFormation() override { return ++m_Made; }
+
+    private:
+        uint32_t m_Made = 0;
+    };
+    EGL::CGameLogicParts* Parts() override { return &m_Parts; }
+    void TearDown() override {
+        CGameLogicCommandsTest::TearDown();
+        EGL::SetGameLogicParts(nullptr);
+    }
+    CParts m_Parts;
+    void SetUp() override {
+        CGameLogicCommandsTest::SetUp();
+        m_Second = Make(1);
+        for (uint32_t unit : {m_Own, m_Second, m_Foreign}) {
+            Entity(unit).AddEventHandler(0x20104, EGL::NewHandler<Tw::CEvent>(this, &CMetaFormationCommandsTest::Formation));
+            Probe(unit, {0x30003, 0x30007, 0x30008});
+        }
+    }
+    void Formation(Tw::CEvent& event) {
+        if (auto* query = dynamic_cast<EGL::CEventGetValueInt*>(&event)) query->Result = m_Formation;
+    }
+    EGL::CNetEventQueuibleMetaFormationMove Move(uint32_t id, std::initializer_list<uint32_t> members) {
+        EGL::CNetEventQueuibleMetaFormationMove command(id, 1, true);
+        command.TargetPosition = {1000, 2000};
+        for (uint32_t member : members) command.AddMember(static_cast<int32_t>(member));
+        return command;
+    }
+    uint32_t m_Second = 0;
+    int32_t m_Formation = 0;
+};
+
+TEST_F(CMetaFormationCommandsTest, OwnUnitsFormANewFormationAndGoToTheirPlaces) {
+    Post(Move(0x2105D, {}));
+    Post(Move(0x2105D, {m_Foreign}));
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    EXPECT_TRUE(m_Probe.Seen.empty());
+
+    m_Formation = 7;  // every unit answers formation 7, which does not exist
+    m_Neighbours.Places = {{true, {1100, 2000}}, {true, {0, 0}}};
+    Post(Move(0x2105D, {m_Own, m_Foreign, m_Second}));
+    const std::string own = std::to_string(m_Own);
+    const std::string second = std::to_string(m_Second);
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"leave 7 @" + own, "leave 7 @" + second,
+                                                            "formation 1 to 1000: " + own + " " + second}));
+    // A place at the zero vector means the target itself.
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30007 move 1 to 1100", "30007 move 1 to 1000"}));
+
+    // The attack-move uses 0x30008; a member without a place gets nothing.
+    m_Probe.Seen.clear();
+    m_Neighbours.Places = {{false, {}}, {true, {1200, 0}}};
+    Post(Move(0x2105E, {m_Own, m_Second}));
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30008 move 1 to 1200"}));
+}
+
+TEST_F(CMetaFormationCommandsTest, ARepeatedOrderIsDropped) {
+    m_Formation = 4;
+    EGL::SMetaFormationInfo formation;
+    formation.Members = {m_Own, m_Second};
+    formation.Target = {1090, 1910};
+    formation.Ready = true;
+    m_Neighbours.Formations[4] = formation;
+    m_Neighbours.Places = {{true, {1, 1}}, {true, {2, 2}}};
+    Post(Move(0x2105D, {m_Second, m_Own}));
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    // The orientation counts when used: below 2 degrees is the same.
+    auto turned = Move(0x2105D, {m_Own});
+    turned.UseOrientation = true;
+    turned.Orientation = 0.03f;
+    Post(turned);
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    turned.Orientation = 0.04f;
+    Post(turned);
+    EXPECT_EQ(m_Neighbours.Lines.size(), 2u);  // leave, new formation
+
+    // Any difference makes it a new order: a member more, a far target, a
+    // formation not ready.
+    const std::vector<std::function<void()>> changes = {
+        [&] { m_Neighbours.Formations[4].Members = {m_Own}; },
+        [&] { m_Neighbours.Formations[4].Target = {1101, 2000}; },
+        [&] { m_Neighbours.Formations[4].Ready = false; },
+    };
+    for (const auto& change : changes) {
+        m_Neighbours.Formations[4] = formation;
+        change();
+        m_Neighbours.Lines.clear();
+        Post(Move(0x2105D, {m_Own, m_Second}));
+        EXPECT_EQ(m_Neighbours.Lines.size(), 3u);
+    }
+}
+
+TEST_F(CMetaFormationCommandsTest, AnAttackSendsMembersWithTargetsToAttack) {
+    EGL::CNetEventQueuibleMetaFormationAttack command(0x2105F, 1, false);
+    command.TargetPosition = {500, 500};
+    command.AddMember(static_cast<int32_t>(m_Own), static_cast<int32_t>(m_Foreign));
+    command.AddMember(static_cast<int32_t>(m_Second), 0);
+    m_Neighbours.Places = {{true, {600, 0}}, {true, {700, 0}}};
+    Post(command);
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30003 attack " + std::to_string(m_Foreign),
+                                                      "30008 move 0 to 700"}));
+}
+
+// An AI that hears nothing, and its installation for one test.
+class CQuietAI : public EGL::IAIInterface {
+public:
+    void EntityCreated(uint32_t) override {}
+    void EntityRemoved(uint32_t) override {}
+    void EntityHealed(uint32_t, int32_t) override {}
+    void EntityHurt(uint32_t, int32_t) override {}
+    void EntityKilled(uint32_t) override {}
+};
+
+struct SAIInstalled {
+    explicit SAIInstalled(EGL::IAIInterface* ai) : Previous(EGL::GetEntityServices().AI) { Set(ai); }
+    ~SAIInstalled() { Set(Previous); }
+    static void Set(EGL::IAIInterface* ai) {
+        EGL::SEntityServices services = EGL::GetEntityServices();
+        services.AI = ai;
+        EGL::SetEntityServices(services);
+    }
+    EGL::IAIInterface* Previous;
+};
+
+// Each new soldier answers the soldier limit of 8, as its limited
+// attachment behavior will: a battalion gets the count asked for, up to 8.
+TEST_F(CBattalionTest, ABattalionGetsItsSoldiersUpToTheLimitTheSoldierTells) {
+    class CLimitAnswering final : public CQuietAI {
+    public:
+        void EntityCreated(uint32_t id) override {
+            EGL::CEntity* entity = EGL::GetEntityManager()->LookupEntityByID(id);
+            if (entity != nullptr && entity->EntityType == CGameLogicTest::kOtherType) {
+                entity->AddEventHandler(0x18007, EGL::NewHandler<Tw::CEvent>(this, &CLimitAnswering::Answer));
+            }
+        }
+        void Answer(Tw::CEvent& event) {
+            auto* query = dynamic_cast<EGL::CEventAttachmentTypeGetInteger*>(&event);
+            if (query != nullptr && query->AttachmentType == EGL::ATTACHMENT_LEADER_SOLDIER) query->Result = 8;
+        }
+    } ai;
+    SAIInstalled installed(&ai);
+    const std::pair<int32_t, uint32_t> cases[] = {{0, 8}, {3, 3}, {12, 8}, {1, 1}};
+    int32_t player = 1;
+    for (auto [asked, made] : cases) {
+        player = player == 1 ? 3 : 1;
+        const uint32_t before = CountOfType(kOtherType, player);
+        ASSERT_NE(m_Logic->CreateBattalion(kOtherType, {500, 500}, 0.0f, player, asked, false), 0u);
+        EXPECT_EQ(CountOfType(kOtherType, player) - before, made) << asked;
+    }
+}
+
+// The soldiers in use leave the entity for a new leader at the centre of
+// their box; on a blocked centre the leader goes to the nearest free
+// square, and soldiers on blocked spots join it there.
+TEST_F(CBattalionTest, SoldiersAreFormedIntoABattalionAtTheirCentre) {
+    class CRecordingAI final : public CQuietAI {
+    public:
+        void SoldiersRegrouped(uint32_t entity, uint32_t leader) override { Regrouped.emplace_back(entity, leader); }
+        std::vector<std::pair<uint32_t, uint32_t>> Regrouped;
+    } ai;
+    SAIInstalled installed(&ai);
+    const uint32_t first = Make(1);
+    const uint32_t second = Make(1);
+    Entity(first).SetPosition({100, 100});
+    Entity(second).SetPosition({300, 500});
+    Probe(m_Own, {0x14003});
+    Probe(first, {0x14002});
+    const uint32_t leader = m_Logic->FormBattalion(Entity(m_Own), {first, 0x7FFF0001, second});
+    ASSERT_NE(leader, 0u);
+    EXPECT_EQ(Entity(leader).EntityType, m_LeaderType);
+    EXPECT_EQ(Entity(leader).Position, EGL::C2DVector(200, 300));
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"14003 entity " + std::to_string(first),
+                                                      "14002 entity " + std::to_string(m_Own),
+                                                      "14003 entity " + std::to_string(second)}));
+    EXPECT_EQ(ai.Regrouped, (std::vector<std::pair<uint32_t, uint32_t>>{{m_Own, leader}}));
+
+    m_Neighbours.Blocked = true;
+    const uint32_t moved = m_Logic->FormBattalion(Entity(m_Own), {first});
+    ASSERT_NE(moved, 0u);
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"free place within 40"}));
+    EXPECT_EQ(Entity(first).Position, Entity(moved).Position);
+}
+
+TEST_F(CBattalionTest, AThiefIsMadeWhileTheHeadquartersHasRoom) {
+    const uint32_t thiefType = m_ThiefType;
+    m_Neighbours.HasDoor = true;
+    m_Neighbours.SoldierCount = 4;
+    m_Neighbours.SoldierLimit = 4;
+    Post(EGL::CNetEvent(0x2105B, 1));
+    Post(EGL::CNetEvent(0x2105B, 2));  // no headquarters
+    EXPECT_EQ(CountOfType(thiefType, 1), 0u);
+    m_Neighbours.SoldierLimit = 5;
+    Post(EGL::CNetEvent(0x2105B, 1));
+    EXPECT_EQ(CountOfType(thiefType, 1), 1u);
+    m_Neighbours.Blocked = true;
+    Post(EGL::CNetEvent(0x2105B, 1));
+    EXPECT_EQ(CountOfType(thiefType, 1), 2u);
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"free place within 32"}));
+}
+
+// Only with the add-on constants; paid only when the geologist is a worker.
+TEST_F(CBattalionTest, AGeologistIsBoughtAtTheStorehouseForABuilding) {
+    Run("Calls = '' function GameCallback_Feedback_OnGeologistBought(p, id) Calls = Calls .. p .. ' ' end");
+    const uint32_t mine = Make(0);
+    m_Neighbours.HasDoor = true;
+    m_CartProps.Cost.Amounts = {{kStone, 2}};
+    Post(EGL::CNetEventEntityID(0x2106C, 1, static_cast<int32_t>(mine)));
+    EXPECT_EQ(CountOfType(m_CartType, 1), 0u);
+
+    EGL::CreateLogicConstantsEx1()->GeologistEntityType = m_CartType;
+    Post(EGL::CNetEventEntityID(0x2106C, 1, static_cast<int32_t>(mine)));  // cannot pay
+    EXPECT_EQ(CountOfType(m_CartType, 1), 0u);
+    PlayerStock(kStone) = 3;
+    m_Neighbours.GeologistIsWorker = false;
+    Post(EGL::CNetEventEntityID(0x2106C, 1, static_cast<int32_t>(mine)));
+    EXPECT_EQ(CountOfType(m_CartType, 1), 0u);
+    EXPECT_EQ(PlayerStock(kStone), 3u);
+    m_Neighbours.GeologistIsWorker = true;
+    Post(EGL::CNetEventEntityID(0x2106C, 1, static_cast<int32_t>(mine)));
+    Post(EGL::CNetEventEntityID(0x2106C, 1, 0x7FFF0001));  // no such building
+    EXPECT_EQ(CountOfType(m_CartType, 1), 1u);
+    EXPECT_EQ(PlayerStock(kStone), 1u);
+    EXPECT_EQ(Calls(), "1 ");
+    EXPECT_EQ(m_Neighbours.Lines.size(), 2u);
+    EGL::DestroyLogicConstantsEx1();
+}
+
+TEST_F(CGameLogicCommandsTest, AWorkerLeavesOnlyWithTheAddOnConstants) {
+    Post(EGL::CNetEventEntityID(0x2106D, 1, static_cast<int32_t>(m_Own)));
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    EGL::CreateLogicConstantsEx1();
+    Post(EGL::CNetEventEntityID(0x2106D, 1, static_cast<int32_t>(m_Foreign)));
+    Post(EGL::CNetEventEntityID(0x2106D, 1, static_cast<int32_t>(m_Own)));
+    EGL::DestroyLogicConstantsEx1();
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"stop work @" + std::to_string(m_Own)}));
+}
+
+TEST_F(CGameLogicCommandsTest, AUnitBecomesASiegeCartOfItsSourceType) {
+    class CSiegeUnit {
+    public:
+        void Answer(Tw::CEvent& event) {
+            if (auto* query = dynamic_cast<EGL::CEventGetValueBool*>(&event)) {
+                query->Result = event.GetEventId() == 0x200C2 ? Ready : false;
+            }
+        }
+        bool Ready = false;
+    } unit;
+    const uint32_t soldier = Make(1);
+    const uint32_t leader = Make(1);
+    const uint32_t tower = Make(1);
+    Entity(leader).AttachEntity(EGL::ATTACHMENT_LEADER_SOLDIER, soldier, 0, 0);
+    Probe(leader, {0x3000D, 0x3000E});
+    Probe(tower, {0x20102});
+    for (uint32_t event : {0x200C2u, 0x20100u}) {
+        Entity(soldier).AddEventHandler(event, EGL::NewHandler<Tw::CEvent>(&unit, &CSiegeUnit::Answer));
+    }
+    Post(EGL::CNetEventEntityIDAndEntityType(0x21049, 1, static_cast<int32_t>(soldier), kLoggedType));  // not ready
+    unit.Ready = true;
+    Post(EGL::CNetEventEntityIDAndEntityType(0x21049, 1, static_cast<int32_t>(soldier), kLoggedType));  // no source
+    m_Neighbours.SiegeSources.insert({kLoggedType, kOtherType});
+    Post(EGL::CNetEventEntityIDAndEntityType(0x21049, 2, static_cast<int32_t>(soldier), kLoggedType));
+    ASSERT_NE(EGL::GetEntityManager()->LookupEntityByID(soldier), nullptr);
+    EXPECT_TRUE(m_Probe.Seen.empty());
+
+    m_Neighbours.SiegeTower = tower;
+    Post(EGL::CNetEventEntityIDAndEntityType(0x21049, 1, static_cast<int32_t>(soldier), kLoggedType));
+    EXPECT_EQ(EGL::GetEntityManager()->LookupEntityByID(soldier), nullptr);
+    ASSERT_EQ(m_Probe.Seen.size(), 2u);
+    EXPECT_EQ(m_Probe.Seen[0], "20102");
+    EXPECT_EQ(m_Probe.Seen[1].substr(0, 15), "3000d order on ");
+}
+
+// A worker on a blocked square does not turn to fight; a killed thief's
+// gold goes to the attacker's headquarters.
+TEST_F(CGameLogicCommandsTest, HurtWorkersAndThieves) {
+    class CThief {
+    public:
+        void Answer(Tw::CEvent& event) {
+            if (auto* query = dynamic_cast<EGL::CEventGetValueBool*>(&event)) query->Result = true;
+        }
+    } thief;
+    m_OtherProps.CategoryMask |= uint64_t{1} << 13;  // "Worker"
+    const uint32_t worker = Make(2);
+    Probe(worker, {0x14005});
+    m_Neighbours.Blocked = true;
+    m_Logic->HurtEntity(&Entity(m_Own), Attackable(Entity(worker)), 10);
+    m_Neighbours.Blocked = false;
+    m_Logic->HurtEntity(&Entity(m_Own), Entity(worker), 10);
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"14005 entity " + std::to_string(m_Own)}));
+    EXPECT_EQ(Entity(worker).Health, 80);
+
+    const uint32_t thiefId = Make(2);
+    Entity(thiefId).AddEventHandler(0x200EE, EGL::NewHandler<Tw::CEvent>(&thief, &CThief::Answer));
+    m_Neighbours.ThiefGold = 75;
+    m_Logic->HurtEntity(&Entity(m_Own), Attackable(Entity(thiefId)), 10);
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    m_Logic->HurtEntity(&Entity(m_Own), Entity(thiefId), 500);
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"treasury 75 @" + std::to_string(m_Storehouse)}));
+}
+
+// --- every command id --------------------------------------------------------
+
+// Every id a command has: 0x21002 to 0x2106D but the eight without one.
+std::vector<uint32_t> AllCommandIds() {
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 0x21000; id <= 0x21070; ++id) {
+        if (EGL::FindCommandClass(id) != nullptr) ids.push_back(id);
+    }
+    return ids;
+}
+
+// What a command did: the events and orders the entity received, the
+// feedback, the neighbour's work and the script callbacks, each with the
+// entity's ID written as "E" and the target's as "T".
+class CEveryCommandTest : public CMetaFormationCommandsTest {
+protected:
+    void SetUp() override {
+        CMetaFormationCommandsTest::SetUp();
+        // Every callback a handler may call records its name.
+        Run("Calls = '' setmetatable(_G, {__index = function(t, name) "
+            "if type(name) == 'string' and name:find('^GameCallback_') then "
+            "return function() Calls = Calls .. name:sub(14) .. ' ' end end end})");
+        m_Neighbours.HasDoor = true;
+        m_Neighbours.Places = {{true, {500, 500}}};
+        PlayerStock(kStone) = 10;
+    }
+    // The command of the id's class with the entity in every entity field, the
+    // target as target and small values.
+    static std::unique_ptr<EGL::CNetEvent> MakeCommand(uint32_t id, int32_t player, uint32_t entity, uint32_t target) {
+        Tw::IClassFactory* factory = Tw::GetClassFactory();
+        Tw::IObject* object = factory->CreateObject(factory->GetClassIDByName(EGL::FindCommandClass(id)->ClassName));
+        std::unique_ptr<EGL::CNetEvent> command(dynamic_cast<EGL::CNetEvent*>(object));
+        if (command == nullptr) {
+            delete object;
+            return nullptr;
+        }
+        const auto own = static_cast<int32_t>(entity);
+        const auto other = static_cast<int32_t>(target);
+        command->SetEventId(id);
+        command->PlayerID = player;
+        EGL::CNetEvent* c = command.get();
+        if (auto* e = dynamic_cast<EGL::CNetEventEntityID*>(c)) e->EntityID = own;
+        if (auto* e = dynamic_cast<EGL::CNetEventEntityIDAndBool*>(c)) e->BoolValue = true;
+        if (auto* e = dynamic_cast<EGL::CNetEventEntityIDAndPos*>(c)) e->X = 300, e->Y = 400;
+        if (auto* e = dynamic_cast<EGL::CNetEventEntityIDAndEntityType*>(c)) e->EntityType = kLoggedType;
+        if (auto* e = dynamic_cast<EGL::CNetEventEntityIDAndInteger*>(c)) e->Value = 1;
+        if (auto* e = dynamic_cast<EGL::CNetEventEntityIDAnd2Integer*>(c)) e->Value1 = e->Value2 = 1;
+        if (auto* e = dynamic_cast<EGL::CNetEventOrderDefenseWeapon*>(c)) e->SlotIdx = 1;
+        if (auto* e = dynamic_cast<EGL::CNetEventStockParams*>(c)) e->GoodAmount = {kStone, 1};
+        if (auto* e = dynamic_cast<EGL::CNetEvent2Entities*>(c)) e->EntityID1 = own, e->EntityID2 = other;
+        if (auto* e = dynamic_cast<EGL::CNetEventInteger*>(c)) e->Value = 1;
+        if (auto* e = dynamic_cast<EGL::CNetEventFloat*>(c)) e->Value = 1.0f;
+        if (auto* e = dynamic_cast<EGL::CNetEvent2Values*>(c)) e->Value1 = 3.0f, e->Value2 = 1.0f;
+        if (auto* e = dynamic_cast<EGL::CNetEvent4Values*>(c)) e->Value1 = 3.0f, e->Value2 = kStone, e->Value3 = e->Value4 = 1.0f;
+        if (auto* e = dynamic_cast<EGL::CNetEventBuildingCreator*>(c)) e->EntityType = kOtherType;
+        if (auto* e = dynamic_cast<EGL::CNetEventRoadCreator*>(c)) e->EndPosition = {300, 0};
+        if (auto* e = dynamic_cast<EGL::CNetEventBuildWall*>(c)) e->WallPlan.PlayerId = player;
+        if (auto* e = dynamic_cast<EGL::CNetEventBuildWallGate*>(c)) e->WallGatePlan.PlayerId = player;
+        if (auto* e = dynamic_cast<EGL::CNetEventCreateEntityAtBuilding*>(c)) {
+            e->BuildingID = own;
+            e->EntityType = kLoggedType;
+        }
+        if (auto* e = dynamic_cast<EGL::CNetEventGoodTypeAndInteger*>(c)) e->GoodType = kStone, e->Value = 1;
+        if (auto* e = dynamic_cast<EGL::CNetEventScriptCommand*>(c)) e->ScriptCommand = "Calls = Calls .. 'script '";
+        if (auto* e = dynamic_cast<EGL::CNetEventChatMessage*>(c)) e->MessageType = 1;
+        if (auto* e = dynamic_cast<EGL::CNetEventSetPlayerName*>(c)) e->AffectedPlayerID = player;
+        if (auto* e = dynamic_cast<EGL::CNetEventSetPlayerColorData*>(c)) e->AffectedPlayerID = player;
+        if (auto* e = dynamic_cast<EGL::CNetEventQueuible*>(c)) e->ReceiverID = own;
+        if (auto* e = dynamic_cast<EGL::CNetEventQueuiblePosition*>(c)) e->Position = {300, 400};
+        if (auto* e = dynamic_cast<EGL::CNetEventQueuibleTargetID*>(c)) e->TargetID = other;
+        if (auto* e = dynamic_cast<EGL::CNetEventQueuibleMetaFormationMove*>(c)) e->AddMember(own);
+        if (auto* e = dynamic_cast<EGL::CNetEventQueuibleMetaFormationAttack*>(c)) e->AddMember(own, other);
+        return command;
+    }
+    std::string Carry(uint32_t id, int32_t player) {
+        const uint32_t entity = Make(1);
+        m_Neighbours.Buildings.insert(entity);
+        m_Neighbours.Stocks[entity].Amounts[kStone] = 5;
+        Probe(entity, kEntityEvents);
+        m_Probe.Seen.clear();
+        m_Feedback.Seen.clear();
+        m_Neighbours.Lines.clear();
+        Run("Calls = ''");
+        std::unique_ptr<EGL::CNetEvent> command = MakeCommand(id, player, entity, m_Foreign);
+        if (command == nullptr) return "no command";
+        EGL::CEntity* made = &Entity(entity);
+        m_Logic->PostEvent(*command);
+        // A replaced entity is only taken out of the world; its owner deletes it.
+        if (id == EGL::COMMAND_REPLACE_ENTITY && made->IsRemoved()) made->Delete(false);
+        std::string done;
+        auto add = [&](const std::vector<std::string>& lines) {
+            for (const std::string& line : lines) done += (done.empty() ? "" : "; ") + line;
+        };
+        add(m_Probe.Seen);
+        add(m_Feedback.Seen);
+        add(m_Neighbours.Lines);
+        const std::string calls = Calls();
+        if (!calls.empty()) done += (done.empty() ? "" : "; ") + calls.substr(0, calls.size() - 1);
+        for (auto [name, value] : {std::pair{"E", entity}, std::pair{"T", m_Foreign}}) {
+            const std::string number = std::to_string(value);
+            for (size_t at = done.find(number); at != std::string::npos; at = done.find(number, at)) {
+                done.replace(at, number.size(), name);
+            }
+        }
+        return done;
+    }
+    static constexpr std::initializer_list<uint32_t> kEntityEvents = {
+        0x14008, 0x1500C, 0x15011, 0x15012, 0x15017, 0x15018, 0x1501D, 0x1501E, 0x16013, 0x16014, 0x1900B,
+        0x20024, 0x20038, 0x20050, 0x20068, 0x20069, 0x2006A, 0x2007B, 0x20084, 0x200B4, 0x200BD, 0x200CD,
+        0x200D2, 0x200D5, 0x200D7, 0x200E1, 0x200E3, 0x200E4, 0x200EF, 0x200F1, 0x30003, 0x30004, 0x30006,
+        0x30007, 0x30008, 0x30009, 0x3000A, 0x3000B, 0x3000C, 0x3000D, 0x3000E, 0x3000F, 0x30010, 0x30011};
+};
+
+// What each id does for the player's own fresh building-like entity "E"
+// with the foreign entity "T" as target (entity events and orders, then
+// feedback, then the neighbour's work, then script callbacks).  An empty
+// row is a command whose checks refuse these values (no tribute 1, no
+// leader, no add-on constants, ...).
+struct SCommandRow {
+    uint32_t Id;
+    const char* Done;
+};
+const SCommandRow kEveryCommand[] = {
+    {0x21002, "road 1 1 0 300"},
+    {0x21003, "remove road 1 1"},
+    {0x21004, "start alarm 1 @E"},
+    {0x21005, "start alarm 2 @E"},
+    {0x21006, "sermon 1"},
+    {0x21007, "stopped 1 @E"},
+    {0x21008, "20038"},
+    {0x21009, ""},
+    {0x2100A, "script"},
+    {0x2100B, ""},
+    {0x2100D, "30007 move 0 to 300; 23004 type 0 @E; 2300e @E"},
+    {0x2100E, "placement flags 4294967263"},
+    {0x2100F, "knock down @E"},
+    {0x21010, "upgrade 1 @E"},
+    {0x21011, "30003 attack T; 23004 type 3 @E"},
+    {0x21012, ""},
+    {0x21013, ""},
+    {0x21014, "cancel upgrade @E"},
+    {0x21015, "30008 move 0 to 300; 23011 value 1 @E"},
+    {0x21016, "3000d order on T"},
+    {0x21017, ""},
+    {0x2101B, "15011 entity T; 23004 type 0 @E"},
+    {0x2101C, "1500c; 23012 value 7 @E"},
+    {0x2101D, "15012; 23012 value 8 @E"},
+    {0x2101F, "16013"},
+    {0x21020, "16014"},
+    {0x21021, "offer 1 1 @E; MerchantInteraction"},
+    {0x21022, "15017; KnightAbilityUsed"},
+    {0x21023, ""},
+    {0x21024, "wall ends 1; recalculate; wall sites 1; Wall_Placed_Local Wall_Placed_Global"},
+    {0x21025, "gate site 1"},
+    {0x21026, "20068"},
+    {0x21027, "20069"},
+    {0x21028, "threshold 1 0.001 @E"},
+    {0x21029, "threshold 2 0.001 @E"},
+    {0x2102A, "threshold 3 0.001 @E"},
+    {0x2102B, "threshold 4 0.001 @E"},
+    {0x2102C, "30009 order on T"},
+    {0x2102D, "3000a"},
+    {0x2102E, "3000e order on T"},
+    {0x2102F, "taxes 1"},
+    {0x21030, ""},
+    {0x21031, "festival 1 1"},
+    {0x21032, "2006a"},
+    {0x21034, "ChatMessageReceived"},
+    {0x21035, ""},
+    {0x21036, "need 1 1 @E"},
+    {0x21037, "cancel knock down @E"},
+    {0x21038, "2007b"},
+    {0x21039, "2007b"},
+    {0x2103A, "20084"},
+    {0x2103B, "20024; 23010 @E"},
+    {0x2103C, ""},
+    {0x2103D, ""},
+    {0x2103E, "remove 0 7 1 @E"},
+    {0x2103F, "huntable 1 1 @E"},
+    {0x21040, ""},
+    {0x21041, ""},
+    {0x21042, ""},
+    {0x21044, "200cd"},
+    {0x21045, "200d2"},
+    {0x21046, "200d5 entity T"},
+    {0x21047, ""},
+    {0x21048, "200d7"},
+    {0x21049, ""},
+    {0x2104A, "30004"},
+    {0x2104B, "30006"},
+    {0x2104C, "3000f order on T"},
+    {0x2104D, "item 1 1 1 @E"},
+    {0x2104E, "200e1"},
+    {0x2104F, "200e4"},
+    {0x21050, "200e3"},
+    {0x21051, "30011 order on T"},
+    {0x21052, "1501d entity T; 23004 type 0 @E"},
+    {0x21053, "3000b order on T"},
+    {0x21054, "3000c"},
+    {0x21055, "30010"},
+    {0x21056, "1501e"},
+    {0x21057, "deliver 1 3 7 1 1"},
+    {0x21058, "gate 0 @E"},
+    {0x21059, "200ef entity T"},
+    {0x2105A, "200f1"},
+    {0x2105B, ""},
+    {0x2105C, "play @E"},
+    {0x2105D, "30007 move 0 to 500; formation 1 to 0: E"},
+    {0x2105E, "30008 move 0 to 500; formation 2 to 0: E"},
+    {0x2105F, "30003 attack T; formation 3 to 0: E"},
+    {0x21060, ""},
+    {0x21061, "gold 1 3 1"},
+    {0x21062, ""},
+    {0x21063, "SetTraitorType"},
+    {0x21064, ""},
+    {0x21065, "SetSoldierPaymentLevel"},
+    {0x21066, "GoodsSendDuringQuest"},
+    {0x21067, "KnightTitleChanged Feedback_KnightTitleChanged"},
+    {0x21068, "free place within 20"},
+    {0x21069, ""},
+    {0x2106A, "Feedback_EventSetPlayerColorDataProcessed"},
+    {0x2106B, "trade slot 1 @E"},
+    {0x2106C, ""},
+    {0x2106D, ""},
+};
+
+TEST_F(CEveryCommandTest, EachCommandDoesWhatItsIdSays) {
+    const std::vector<uint32_t> ids = AllCommandIds();
+    ASSERT_EQ(ids.size(), std::size(kEveryCommand));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ASSERT_EQ(ids[i], kEveryCommand[i].Id);
+        EXPECT_EQ(Carry(ids[i], 1), kEveryCommand[i].Done) << std::hex << ids[i];
+    }
+}
+
+// The same commands from another player touch nothing of player 1's entity,
+// except the merchants, the interactive objects and the editor's entity
+// creation at any building.
+TEST_F(CEveryCommandTest, CommandsOfAnotherPlayerLeaveTheEntityAlone) {
+    const std::set<uint32_t> anyOwner = {0x21021, 0x2104D, 0x21056, 0x21068};
+    for (uint32_t id : AllCommandIds()) {
+        const std::string done = Carry(id, 2);
+        if (anyOwner.count(id) != 0) {
+            EXPECT_NE(done, "") << std::hex << id;
+        } else {
+            EXPECT_TRUE(m_Probe.Seen.empty()) << std::hex << id;
+            EXPECT_EQ(done.find("@E"), std::string::npos) << std::hex << id << ": " << done;
+        }
+    }
 }
 
 }  // namespace

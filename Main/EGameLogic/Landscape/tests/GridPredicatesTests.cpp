@@ -6,6 +6,7 @@
 
 #include "EGameLogic/Areas/CellRunAreaHolder.h"
 #include "EGameLogic/Landscape/GridPredicates.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
 #include "Pathfinding/Grid/CellTests.h"
 #include "Pathfinding/Grid/Grid.h"
@@ -172,26 +173,15 @@ TEST(GridPredicates, ProximityOfRadiusOneIsExactlyTheAreasSquares) {
     EXPECT_FALSE(tooWide.Test(x0, y0));
 }
 
-class FreePosition : public LogicTest::CLogicWorld {
-protected:
-    void TearDown() override {
-        CFreePosition::SetMovingTargetLookup(nullptr);
-        LogicTest::CLogicWorld::TearDown();
-    }
-};
-
-CEntity* g_Walker = nullptr;
+class FreePosition : public LogicTest::CLogicWorld {};
 
 TEST_F(FreePosition, MovingEntitiesMarkTheirSquaresAndTargetsInsideTheWindow) {
-    CEntity* soldier = Create(LogicTest::TypeSoldier, C2DVector(5000, 5000));
-    CEntity* settler = Create(LogicTest::TypeSettler, C2DVector(5600, 5000));
+    CEntity* soldier = Create(LogicTest::TypeSoldier, C2DVector(5000, 5000), 1, 0, CMovingEntity::kClassId);
+    CEntity* settler = Create(LogicTest::TypeSettler, C2DVector(5600, 5000), 1, 0, CMovingEntity::kClassId);
+    // A plain entity of a moving category has no target to mark.
+    Create(LogicTest::TypeSettler, C2DVector(5000, 5900));
     Create(LogicTest::TypeBuilding, C2DVector(4000, 5000));  // not a moving category
-    g_Walker = settler;
-    CFreePosition::SetMovingTargetLookup([](const CEntity& entity, C2DVector& target) {
-        if (&entity != g_Walker) return false;
-        target = C2DVector(5600, 5800);
-        return true;
-    });
+    static_cast<CMovingEntity*>(settler)->TargetPos = C2DVector(5600, 5800);
 
     CFreePosition free(C2DVector(5000, 5000), 10, 1, 2);
     EXPECT_FALSE(free.Test(50, 50));
@@ -199,6 +189,8 @@ TEST_F(FreePosition, MovingEntitiesMarkTheirSquaresAndTargetsInsideTheWindow) {
     EXPECT_TRUE(free.Test(40, 50));
     EXPECT_FALSE(free.Test(56, 50));
     EXPECT_FALSE(free.Test(56, 58));  // the settler's target
+    EXPECT_TRUE(free.Test(50, 51));    // the soldier stands still
+    EXPECT_FALSE(free.Test(50, 59));
     EXPECT_FALSE(free.Test(128, 50));  // outside the 128 x 128 window from (0, 0)
     EXPECT_FALSE(free.Test(-14, 50));
     EXPECT_TRUE(free.Test(127, 50));

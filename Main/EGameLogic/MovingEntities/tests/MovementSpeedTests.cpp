@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "EGameLogic/MovingEntities/MovementSpeed.h"
 
 namespace {
@@ -42,6 +44,35 @@ TEST(MovementSpeed, PathPointFlagsTakeOnlyBitZeroOfTheMode) {
         EGL::SetPathPointFlags(point, row.mode);
         EXPECT_EQ(point.Flags, row.flags) << row.mode;
     }
+}
+
+// Notes each computation it is asked for.
+class CRecordingPath final : public EGL::IFinePathComputation {
+public:
+    bool ComputeFinePath(const EGL::C2DVector& from, const EGL::C2DVector& to, float startOrientation,
+                         uintptr_t data) override {
+        Orientations.push_back(startOrientation);
+        EXPECT_EQ(from.X, 100.0f);
+        EXPECT_EQ(to.Y, 900.0f);
+        EXPECT_EQ(data, 42u);
+        return startOrientation < 3.0f;
+    }
+    std::vector<float> Orientations;
+};
+
+TEST(MovementSpeed, FinePathStartsAlongTheDirection) {
+    CRecordingPath path;
+    const EGL::C2DVector from(100, 200);
+    const EGL::C2DVector to(400, 900);
+    EXPECT_TRUE(EGL::ComputeFinePathFacing(path, from, to, EGL::C2DVector(0, 5), 42));
+    EXPECT_FALSE(EGL::ComputeFinePathFacing(path, from, to, EGL::C2DVector(-2, 0), 42));
+    EXPECT_TRUE(EGL::ComputeFinePathFacing(path, from, to, EGL::C2DVector(), 42));
+    EXPECT_FALSE(EGL::ComputeFinePathFacing(path, from, to, EGL::C2DVector(1, -1), 42));
+    ASSERT_EQ(path.Orientations.size(), 4u);
+    EXPECT_NEAR(path.Orientations[0], 1.5707964f, 1e-5f);
+    EXPECT_NEAR(path.Orientations[1], 3.1415927f, 1e-5f);
+    EXPECT_EQ(path.Orientations[2], 0.0f);
+    EXPECT_NEAR(path.Orientations[3], 5.497787f, 1e-5f);
 }
 
 }  // namespace

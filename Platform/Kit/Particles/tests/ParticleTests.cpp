@@ -1,5 +1,8 @@
 // Particle tanks and emitters keep what the model and the program give them.
 
+#include <cstring>
+#include <vector>
+
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "Platform/Kit/Scene/Atomic.h"
@@ -91,6 +94,103 @@ TEST_F(KitParticles, EmittersMakeTheirTankFromTheModelsProperties) {
     plain->GetParticleData()->emitters.emplace_back(new Emitter(props));
     EXPECT_EQ(AtomicGetParticleData(plain)->emitters.size(), 1u);
     Atomic::Destroy(plain);
+}
+
+}  // namespace
+
+namespace {
+
+using KitParticleBuffers = Platform::Kit::Testing::KitDeviceTest;
+namespace Gfx = Platform::Gfx;
+
+std::vector<float> ReadVertices(Gfx::IVertexBuffer* buffer, size_t floats) {
+    void* data = nullptr;
+    std::vector<float> out(floats);
+    if (Platform::Failed(buffer->Lock(0, 0, &data, 0)) || data == nullptr) return {};
+    std::memcpy(out.data(), data, floats * 4);
+    buffer->Unlock();
+    return out;
+}
+
+TEST_F(KitParticleBuffers, QuadsComeFromTheLockedProperties) {
+    PTank* tank = PTank::Create(4, PTANK_DATA_POSITION | PTANK_DATA_SIZE | PTANK_DATA_UV, 0);
+    ASSERT_NE(tank, nullptr);
+    EXPECT_EQ(tank->VertexFormat(), Gfx::FVF_XYZ | Gfx::FVF_TEX1);
+    EXPECT_EQ(tank->VertexStride(), 20u);
+    void* data = nullptr;
+    ASSERT_TRUE(tank->Lock(PTANK_DATA_POSITION, &data, nullptr));
+    const float positions[6] = {10, 20, 30, 0, 0, 0};
+    std::memcpy(data, positions, sizeof positions);
+    ASSERT_TRUE(tank->Lock(PTANK_DATA_SIZE, &data, nullptr));
+    const float sizes[4] = {2, 4, 1, 1};
+    std::memcpy(data, sizes, sizeof sizes);
+    ASSERT_TRUE(tank->Lock(PTANK_DATA_UV, &data, nullptr));
+    const float uvs[8] = {0.25f, 0.5f, 0.75f, 1.0f, 0, 0, 1, 1};
+    std::memcpy(data, uvs, sizeof uvs);
+    Matrix flat = MatrixIdentityKit();  // right along x, up along y
+    tank->SetOrientation(flat);
+    tank->SetActiveCount(9);
+    EXPECT_EQ(tank->GetActiveCount(), 4);  // clamped to the tank's size
+    tank->SetActiveCount(2);
+    ASSERT_TRUE(tank->UpdateDeviceBuffers());
+    ASSERT_NE(tank->VertexBuffer(), nullptr);
+    ASSERT_NE(tank->IndexBuffer(), nullptr);
+    const std::vector<float> v = ReadVertices(tank->VertexBuffer(), 5 * 8);
+    ASSERT_EQ(v.size(), 40u);
+    // Corner 0: (-w/2, -h/2) with (u0, v1); corner 3: (+w/2, +h/2) with (u1, v0).
+    const float corner0[5] = {9, 18, 30, 0.25f, 1.0f};
+    const float corner3[5] = {11, 22, 30, 0.75f, 0.5f};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(v[i], corner0[i]) << i;
+        EXPECT_FLOAT_EQ(v[15 + i], corner3[i]) << i;
+    }
+    // The second particle's first corner follows.
+    EXPECT_FLOAT_EQ(v[20], -0.5f);
+    // Indices: two triangles a quad, relative to the quad's first vertex.
+    void* indices = nullptr;
+    ASSERT_TRUE(Platform::Succeeded(tank->IndexBuffer()->Lock(0, 0, &indices, 0)));
+    const uint16_t expected[12] = {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6};
+    EXPECT_EQ(std::memcmp(indices, expected, sizeof expected), 0);
+    tank->IndexBuffer()->Unlock();
+    PTank::Destroy(tank);
+}
+
+TEST_F(KitParticleBuffers, PointSpritesCarrySizeAndColour) {
+    PTank* tank = PTank::Create(3, PTANK_DATA_POSITION | PTANK_DATA_COLOR, PTANK_POINTSIZE);
+    ASSERT_NE(tank, nullptr);
+    EXPECT_EQ(tank->VertexFormat(), Gfx::FVF_XYZ | Gfx::FVF_PSIZE | Gfx::FVF_DIFFUSE);
+    EXPECT_EQ(tank->VertexStride(), 20u);
+    EXPECT_EQ(tank->VerticesPerParticle(), 1u);
+    void* data = nullptr;
+    ASSERT_TRUE(tank->Lock(PTANK_DATA_COLOR, &data, nullptr));
+    const uint8_t rgba[4] = {0x11, 0x22, 0x33, 0x44};
+    std::memcpy(data, rgba, 4);
+    tank->SetPointSize(6.0f);
+    tank->SetActiveCount(1);
+    ASSERT_TRUE(tank->UpdateDeviceBuffers());
+    EXPECT_EQ(tank->IndexBuffer(), nullptr);
+    void* vertices = nullptr;
+    ASSERT_TRUE(Platform::Succeeded(tank->VertexBuffer()->Lock(0, 0, &vertices, 0)));
+    float size = 0;
+    uint32_t colour = 0;
+    std::memcpy(&size, static_cast<uint8_t*>(vertices) + 12, 4);
+    std::memcpy(&colour, static_cast<uint8_t*>(vertices) + 16, 4);
+    tank->VertexBuffer()->Unlock();
+    EXPECT_FLOAT_EQ(size, 6.0f);
+    EXPECT_EQ(colour, 0x44112233u);
+    // A clone fills its own copy.
+    PTank* copy = tank->Clone();
+    EXPECT_EQ(copy->VertexBuffer(), nullptr);
+    PTank::Destroy(copy);
+    PTank::Destroy(tank);
+}
+
+TEST(KitParticleBuffersHeadless, NoDeviceNoBuffers) {
+    Platform::Kit::Testing::ShutKitDown();
+    PTank* tank = PTank::Create(1, PTANK_DATA_POSITION, 0);
+    EXPECT_FALSE(tank->UpdateDeviceBuffers());
+    EXPECT_TRUE(tank->Render());  // no callback: nothing to do
+    PTank::Destroy(tank);
 }
 
 }  // namespace

@@ -248,4 +248,30 @@ TEST_F(KitViewProgram, AModelItCannotReadExitsOneWithOneLine) {
     EXPECT_EQ(KvKitView("--headless a.dff b.png --size 3").status, 2);
 }
 
+TEST_F(KitViewProgram, EffectsDrawTheModelAsTheDisplayDoes) {
+    const fs::path out = folder / "effects.png";
+    const KvRun run =
+        KvKitView("--headless --effects '" + KvModel("b_tavern.dff") + "' '" + out.string() + "' --size 128");
+    ASSERT_EQ(run.status, 0) << run.err;
+    Image written;
+    std::string error;
+    ASSERT_TRUE(Testing::ReadPngFile(out.string(), &written, &error)) << error;
+    KitView::ModelPicture effects, plain;
+    ASSERT_TRUE(KitView::DrawModel(KvModel("b_tavern.dff"), 128, &effects, &error, true)) << error;
+    KvExpectFramedModel(effects, 128);
+    EXPECT_TRUE(Testing::CompareWithGolden(written, effects.image).Passed());
+    // Lit by the effects, not the kit's fixed-function colours.
+    ASSERT_TRUE(KitView::DrawModel(KvModel("b_tavern.dff"), 128, &plain, &error)) << error;
+    EXPECT_FALSE(Testing::CompareWithGolden(plain.image, effects.image).Passed());
+
+    // A model outside a data folder has no effects to draw with.
+    fs::copy_file(KvModel("b_tavern.dff"), folder / "loose.dff");
+    const KvRun loose = KvKitView("--headless --effects '" + (folder / "loose.dff").string() + "' '" +
+                                  (folder / "loose.png").string() + "'");
+    EXPECT_EQ(loose.status, 1);
+    EXPECT_NE(loose.err.find("effect folder"), std::string::npos) << loose.err;
+    EXPECT_FALSE(fs::exists(folder / "loose.png"));
+    EXPECT_EQ(KvKitView("--effects '" + KvModel("b_tavern.dff") + "'").status, 2);  // windows draw without
+}
+
 }  // namespace

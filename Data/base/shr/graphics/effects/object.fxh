@@ -174,7 +174,7 @@ void main() {
 technique Shader20 requires(vs >= 2.0, ps >= 2.0) {
     pass P0 {
         VertexShader = ObjectVS; PixelShader = ObjectPS;
-        ZEnable = true; ZWriteEnable = true; CullMode = CCW;
+        ZEnable = true; ZWriteEnable = true; CullMode = CW;  // the kit's back faces
         AlphaTestEnable = true; AlphaFunc = GreaterEqual; AlphaRef = 128;
     }
 }
@@ -182,7 +182,7 @@ technique Shader20 requires(vs >= 2.0, ps >= 2.0) {
 technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
     pass P0 {
         VertexShader = ObjectVSLow; PixelShader = ObjectPSLow;
-        ZEnable = true; ZWriteEnable = true; CullMode = CCW;
+        ZEnable = true; ZWriteEnable = true; CullMode = CW;  // the kit's back faces
         AlphaTestEnable = true; AlphaFunc = GreaterEqual; AlphaRef = 128;
     }
 }

@@ -147,7 +147,7 @@ void main() {
 technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
     pass P0 {
         VertexShader = ObjectVSLow; PixelShader = ObjectPSLow;
-        ZEnable = true; ZWriteEnable = true; CullMode = CCW;
+        ZEnable = true; ZWriteEnable = true; CullMode = CW;  // the kit's back faces
         AlphaTestEnable = true; AlphaFunc = GreaterEqual; AlphaRef = 128;
     }
 }

@@ -1,0 +1,94 @@
+#include "EGameLogic/GameLogic/LogicCommandNeighbours.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicNeighbours.h"
+#include "EGameLogic/Landscape/LandscapeBase.h"
+#include "EGameLogic/Props/EntitiesProps.h"
+#include "EGameLogic/Props/EntityProps.h"
+
+namespace EGL {
+
+namespace {
+
+constexpr float kSquare = 100.0f;
+
+const CLandscapeBase* LandscapeOf(const CGameLogic& logic) {
+    ILogicLandscape* landscape = logic.GetLandscape();
+    return landscape != nullptr ? landscape->GetLandscapeBase() : nullptr;
+}
+
+}  // namespace
+
+bool CLogicCommandNeighbours::GetBuildingTypeInfo(uint32_t type, SBuildingTypeInfo& info) {
+    const CBuildingProps* props = CBuilding::GetBuildingPropsByType(type);
+    if (props == nullptr) return false;
+    info.PlacementAcquiresTerritoryOwnership = props->PlacementAcquiresTerritoryOwnership;
+    info.MaxWorkers = props->MaxWorkers;
+    info.Worker = props->Worker;
+    info.RequiresFertileSoilToBuild = props->RequiresFertileSoilToBuild;
+    return true;
+}
+
+bool CLogicCommandNeighbours::IsBlocked(const C2DVector& position, int32_t blockSize) {
+    const CLandscapeBase* landscape = LandscapeOf(m_Logic);
+    return landscape == nullptr || !std::isfinite(position.X) || !std::isfinite(position.Y) ||
+           landscape->IsPositionBlockedForSize(position, blockSize);
+}
+
+// The squares ring by ring around the position's square, the nearest ring
+// first.
+bool CLogicCommandNeighbours::FindFreePlace(uint32_t type, const C2DVector& near, int32_t radius,
+                                            C2DVector& place) {
+    const CEntitiesProps* all = m_Logic.GetInitRecord().EntitiesProps;
+    const CEntityProps* props = all != nullptr ? all->GetProps(type) : nullptr;
+    if (props == nullptr || LandscapeOf(m_Logic) == nullptr || !std::isfinite(near.X) || !std::isfinite(near.Y)) {
+        return false;
+    }
+    const int32_t column = static_cast<int32_t>(std::lround(near.X / kSquare));
+    const int32_t row = static_cast<int32_t>(std::lround(near.Y / kSquare));
+    for (int32_t ring = 0; ring <= radius; ++ring) {
+        for (int32_t dy = -ring; dy <= ring; ++dy) {
+            for (int32_t dx = -ring; dx <= ring; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
+                const C2DVector square((column + dx) * kSquare, (row + dy) * kSquare);
+                if (!IsBlocked(square, props->BlockSize)) {
+                    place = square;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool CLogicCommandNeighbours::IsConstructionComplete(CEntity& building) {
+    const auto* made = dynamic_cast<const CBuilding*>(&building);
+    return made != nullptr && made->IsConstructionComplete();
+}
+
+bool CLogicCommandNeighbours::IsBuilding(CEntity& entity) { return dynamic_cast<CBuilding*>(&entity) != nullptr; }
+
+bool CLogicCommandNeighbours::IsAlarmActive(CEntity& building, int32_t kind) {
+    const auto* made = dynamic_cast<const CBuilding*>(&building);
+    if (made == nullptr) return false;
+    return kind == 1 ? made->FireAlarmActive : kind == 2 && made->RepairAlarmActive;
+}
+
+void CLogicCommandNeighbours::SetBuildingStopped(CEntity& building, bool stopped) {
+    if (auto* made = dynamic_cast<CBuilding*>(&building)) made->SetStopped(stopped);
+}
+
+bool CLogicCommandNeighbours::GetDoor(CEntity& building, C2DVector& door, C2DVector& leave) {
+    auto* made = dynamic_cast<CBuilding*>(&building);
+    if (made == nullptr) return false;
+    door = made->GetDoorPosition();
+    leave = made->GetFreeLeavePosition();
+    return true;
+}
+
+}  // namespace EGL

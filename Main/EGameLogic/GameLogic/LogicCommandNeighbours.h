@@ -1,0 +1,102 @@
+#pragma once
+// EGL::CLogicCommandNeighbours: the command neighbour the game logic
+// installs for itself.  It answers from what the logic holds: the
+// buildings (their kind, construction, stopped state, alarms and door) and
+// the landscape's blocking grid.  Work of subsystems the logic does not
+// hold yet (stocks, merchants, upgrades, needs, roads, walls, meta
+// formations, thief, worker and siege behaviors, building placement) is
+// refused: queries answer no or nothing, so the commands that need it are
+// dropped after their checks, as without any neighbour.
+
+#include "EGameLogic/GameLogic/CommandNeighbours.h"
+
+namespace EGL {
+
+class CGameLogic;
+
+class CLogicCommandNeighbours final : public ICommandNeighbours {
+public:
+    explicit CLogicCommandNeighbours(CGameLogic& logic) : m_Logic(logic) {}
+
+    bool GetBuildingTypeInfo(uint32_t type, SBuildingTypeInfo& info) override;
+    // No placement check exists yet: every place is refused.
+    int32_t GetBuildingPlacementState(uint32_t, int32_t, const C2DVector&, float, uint32_t) override {
+        return kPlacementNotChecked;
+    }
+    bool IsFertileSoil(uint32_t, int32_t, const C2DVector&, float) override { return false; }
+    SConstructionSite PlaceConstructionSite(uint32_t, int32_t, const C2DVector&, float, bool) override {
+        return {};
+    }
+    // Outside the map, or without a landscape, everything is blocked.
+    bool IsBlocked(const C2DVector& position, int32_t blockSize) override;
+    bool FindFreePlace(uint32_t type, const C2DVector& near, int32_t radius, C2DVector& place) override;
+    bool IsConstructionComplete(CEntity& building) override;
+
+    bool IsBuilding(CEntity& entity) override;
+    bool IsAlarmActive(CEntity& building, int32_t kind) override;
+    void StartAlarm(CEntity&, int32_t) override {}
+    void StopAlarm(CEntity&, int32_t) override {}
+    void SetBuildingStopped(CEntity& building, bool stopped) override;
+    bool CanKnockDown(CEntity&) override { return false; }
+    void KnockDown(CEntity&) override {}
+    void CancelKnockDownIfWaiting(CEntity&) override {}
+    bool GetUpgradeCosts(CEntity&, int32_t, CGoodAmounts&) override { return false; }
+    void StartUpgrade(CEntity&, int32_t) override {}
+    void CancelUpgrade(CEntity&) override {}
+    void SetNeedAttentionThreshold(CEntity&, int32_t, float) override {}
+    void SetNeedActive(CEntity&, int32_t, bool) override {}
+    bool IsGathererBuilding(CEntity&) override { return false; }
+    void SetOptionalHuntableActive(CEntity&, int32_t, bool) override {}
+    bool IsMarketplace(CEntity&) override { return false; }
+    void StartTheatrePlay(CEntity&) override {}
+    void SetActiveTradeSlot(CEntity&, int32_t) override {}
+    bool GetDoor(CEntity& building, C2DVector& door, C2DVector& leave) override;
+
+    void StartSermon(int32_t) override {}
+    void StartTaxCollection(int32_t) override {}
+    void StartFestival(int32_t, int32_t) override {}
+
+    IGoodStock* GetOutStock(CEntity&) override { return nullptr; }
+    void BookEarnedValue(CEntity&, uint32_t, uint32_t) override {}
+    void RemoveFromStock(CEntity&, bool, uint32_t, uint32_t) override {}
+    void StartGoodsDelivery(int32_t, int32_t, uint32_t, uint32_t, int32_t) override {}
+    void SendGold(int32_t, int32_t, uint32_t) override {}
+
+    void PerformMerchantOffer(CEntity&, int32_t, int32_t) override {}
+    void ApplyMerchantItem(CEntity&, int32_t, int32_t, int32_t) override {}
+
+    SRoadBuild BuildRoad(int32_t, bool, const C2DVector&, const C2DVector&) override { return {}; }
+    void RemoveRoad(int32_t, int32_t) override {}
+    bool IsWallSegmentFreeToMount(CEntity&) override { return false; }
+    bool IsWallGate(CEntity&) override { return false; }
+    int32_t GetGateState(CEntity&) override { return 0; }
+    void SetGateState(CEntity&, int32_t) override {}
+    bool AreWallEndsAtTurrets(CWallPlan&) override { return false; }
+    void RecalculateWallSegments(CWallPlan&) override {}
+    bool BuildWallFromPlan(CWallPlan&) override { return false; }
+    bool PlaceWallConstructionSites(CWallPlan&) override { return false; }
+    uint32_t PlaceWallGateConstructionSite(CWallGatePlan&) override { return 0; }
+
+    int32_t GetSoldierCount(CEntity&) override { return 0; }
+    int32_t GetSoldierLimit(CEntity&) override { return 0; }
+    int32_t GetThiefGold(CEntity&) override { return 0; }
+    void AddToTreasury(CEntity&, int32_t) override {}
+    bool SendGeologist(CEntity&, CEntity&) override { return false; }
+    void StopWork(CEntity&) override {}
+    bool IsSiegeCartSource(uint32_t, uint32_t) override { return false; }
+    uint32_t GetSiegeTowerEntity(CEntity&) override { return 0; }
+
+    bool GetMetaFormation(uint32_t, SMetaFormationInfo&) override { return false; }
+    void LeaveMetaFormation(CEntity&, uint32_t) override {}
+    void SetUpMetaFormation(uint32_t, const C2DVector&, float, const std::vector<uint32_t>& members,
+                            std::vector<SMetaFormationPlace>& places) override {
+        places.assign(members.size(), SMetaFormationPlace());
+    }
+
+    static constexpr int32_t kPlacementNotChecked = 1;
+
+private:
+    CGameLogic& m_Logic;
+};
+
+}  // namespace EGL

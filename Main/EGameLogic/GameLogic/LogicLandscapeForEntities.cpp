@@ -1,0 +1,182 @@
+#include "EGameLogic/GameLogic/LogicLandscapeForEntities.h"
+
+#include <cmath>
+#include <vector>
+
+#include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/Props/EntitiesProps.h"
+#include "EGameLogic/Props/EntityProps.h"
+#include "Pathfinding/Grid/CellTests.h"
+
+namespace EGL {
+
+namespace {
+
+CAreaList AreasOf(const std::vector<CBlockingRect>& areas) { return CAreaList(areas.data(), areas.size()); }
+
+}  // namespace
+
+const CEntityProps* CLogicLandscapeForEntities::Props(uint32_t entityType) const {
+    return m_Types != nullptr ? m_Types->GetProps(entityType) : nullptr;
+}
+
+void CLogicLandscapeForEntities::BlockEntityTypeArea(uint32_t entityType, const C2DVector& position,
+                                                     float orientation) {
+    CLandscape* landscape = Landscape();
+    const CEntityProps* props = Props(entityType);
+    if (landscape == nullptr || props == nullptr) return;
+    const int32_t kind = props->RemovableBlocking ? CLandscapeBase::BlockingKindRemovable
+                                                  : CLandscapeBase::BlockingKindBlocked;
+    if (props->NumBlockedPoints > 0) {
+        landscape->BlockSquare(position, props->NumBlockedPoints, kind);
+        if (props->IsHeightLocking) landscape->LockHeightInSquare(props->NumBlockedPoints, position);
+        return;
+    }
+    const CAreaList areas = AreasOf(props->GetBlockingAreas());
+    landscape->BlockAreas(position, areas, orientation, kind);
+    if (props->IsHeightLocking) landscape->LockHeightInAreas(position, areas, orientation);
+}
+
+void CLogicLandscapeForEntities::UnblockEntityTypeArea(uint32_t entityType, const C2DVector& position,
+                                                       float orientation) {
+    CLandscape* landscape = Landscape();
+    const CEntityProps* props = Props(entityType);
+    if (landscape == nullptr || props == nullptr) return;
+    if (props->NumBlockedPoints > 0) {
+        landscape->UnblockSquare(position, props->NumBlockedPoints);
+        if (props->IsHeightLocking) landscape->UnlockHeightInSquare(props->NumBlockedPoints, position);
+        return;
+    }
+    const CAreaList areas = AreasOf(props->GetBlockingAreas());
+    landscape->UnblockAreas(position, areas, orientation);
+    if (props->IsHeightLocking) landscape->UnlockHeightInAreas(position, areas, orientation);
+}
+
+int32_t CLogicLandscapeForEntities::GetHeightAtPosition(const C2DVector& position) const {
+    const CLandscape* landscape = Landscape();
+    return landscape != nullptr ? landscape->GetHeightAtPosition(position) : 0;
+}
+
+int32_t CLogicLandscapeForEntities::GetSectorAtPositionForSize(const C2DVector& position, int32_t unitSize) const {
+    const CLandscape* landscape = Landscape();
+    return landscape != nullptr ? static_cast<int32_t>(landscape->GetSectorAtPositionForSize(position, unitSize)) : 0;
+}
+
+int32_t CLogicLandscapeForEntities::GetPlayerSectorAt(int32_t player, int32_t sectorType, int32_t column, int32_t row,
+                                                      int32_t unitSize) const {
+    const CLandscape* landscape = Landscape();
+    if (landscape == nullptr || player < 0 || sectorType < 0) return 0;
+    return static_cast<int32_t>(landscape->GetPlayerSectorAt(static_cast<uint32_t>(player),
+                                                             static_cast<uint32_t>(sectorType), column, row, unitSize));
+}
+
+bool CLogicLandscapeForEntities::IsSquareBlocked(int32_t column, int32_t row) const {
+    uint32_t word = 0;
+    return !GetBlockingWord(column, row, word) || EPath::IsBlockingCell(word, false);
+}
+
+bool CLogicLandscapeForEntities::IsPositionBlockedForSize(const C2DVector& position, int32_t unitSize) const {
+    const CLandscape* landscape = Landscape();
+    return landscape != nullptr && landscape->IsPositionBlockedForSize(position, unitSize);
+}
+
+void CLogicLandscapeForEntities::BlockBuildBlockingAreas(uint32_t entityType, const C2DVector& position,
+                                                         float orientation) {
+    CLandscape* landscape = Landscape();
+    const auto* props = dynamic_cast<const CBuildingProps*>(Props(entityType));
+    if (landscape != nullptr && props != nullptr) {
+        landscape->SetBuildBlockedAreas(position, AreasOf(props->BuildBlockingAreas), orientation);
+    }
+}
+
+void CLogicLandscapeForEntities::UnblockBuildBlockingAreas(uint32_t entityType, const C2DVector& position,
+                                                           float orientation) {
+    CLandscape* landscape = Landscape();
+    const auto* props = dynamic_cast<const CBuildingProps*>(Props(entityType));
+    if (landscape != nullptr && props != nullptr) {
+        landscape->ClearBuildBlockedAreas(position, AreasOf(props->BuildBlockingAreas), orientation);
+    }
+}
+
+void CLogicLandscapeForEntities::LockHeightInAreas(uint32_t entityType, const C2DVector& position,
+                                                   float orientation) {
+    CLandscape* landscape = Landscape();
+    const auto* props = dynamic_cast<const CBuildingProps*>(Props(entityType));
+    if (landscape != nullptr && props != nullptr) {
+        landscape->LockHeightInAreas(position, AreasOf(props->BuildBlockingAreas), orientation);
+    }
+}
+
+void CLogicLandscapeForEntities::UnlockHeightInAreas(uint32_t entityType, const C2DVector& position,
+                                                     float orientation) {
+    CLandscape* landscape = Landscape();
+    const auto* props = dynamic_cast<const CBuildingProps*>(Props(entityType));
+    if (landscape != nullptr && props != nullptr) {
+        landscape->UnlockHeightInAreas(position, AreasOf(props->BuildBlockingAreas), orientation);
+    }
+}
+
+bool CLogicLandscapeForEntities::FindNearestFreePosition(const C2DVector& target, int32_t player, int32_t sectorType,
+                                                         int32_t unitSize, float maxDistance, C2DVector& found) const {
+    const CLandscape* landscape = Landscape();
+    if (landscape == nullptr || player < 0 || sectorType < 0 || !std::isfinite(target.X) ||
+        !std::isfinite(target.Y)) {
+        return false;
+    }
+    CUnblockedInPlayerSectorTypeWithSizePredicate predicate(static_cast<uint32_t>(player),
+                                                            static_cast<uint32_t>(sectorType), unitSize, landscape);
+    return landscape->FindNearestPositionWithPredicate(target, maxDistance, predicate, found);
+}
+
+bool CLogicLandscapeForEntities::IsSquareRepelling(int32_t column, int32_t row) const {
+    const CLandscape* landscape = Landscape();
+    return landscape != nullptr && landscape->IsRepellingSquare(column, row);
+}
+
+float CLogicLandscapeForEntities::GetMapWidth() const {
+    const CLandscape* landscape = Landscape();
+    return landscape != nullptr ? static_cast<float>(landscape->GetGrid().GetSide()) * 100.0f : 0.0f;
+}
+
+bool CLogicLandscapeForEntities::IsInsideMap(const C2DVector& position) const {
+    const CLandscape* landscape = Landscape();
+    return landscape != nullptr && landscape->IsPositionInWorld(position);
+}
+
+bool CLogicLandscapeForEntities::GetBlockingWord(int32_t column, int32_t row, uint32_t& word) const {
+    const CLandscape* landscape = Landscape();
+    if (landscape == nullptr || !landscape->IsInsideSquareGrid(column, row)) return false;
+    word = landscape->GetGrid().GetCell(column, row);
+    return true;
+}
+
+int32_t CLogicLandscapeForEntities::GetPlayerSectorOfSector(int32_t player, int32_t sectorType, int32_t sector,
+                                                            int32_t unitSize) const {
+    const CLandscape* landscape = Landscape();
+    if (landscape == nullptr || player < 0 || sectorType < 0 || sector <= 0) return 0;
+    return static_cast<int32_t>(landscape->GetPlayerSector(static_cast<uint32_t>(player),
+                                                           static_cast<uint32_t>(sectorType),
+                                                           static_cast<uint32_t>(sector), unitSize));
+}
+
+C2DVector CLogicLandscapeForEntities::FindNonRepellingPositionNear(const C2DVector& position, uint32_t entityToIgnore,
+                                                                   float radius) const {
+    const CLandscape* landscape = Landscape();
+    if (landscape == nullptr) return position;
+    C2DVector out = position;
+    landscape->FindNonRepellingPositionNear(out, position, entityToIgnore, radius);
+    return out;
+}
+
+C2DVector CLogicLandscapeForEntities::FindFreePositionNear(const C2DVector& position, uint32_t entityToIgnore,
+                                                           float radius) const {
+    const CLandscape* landscape = Landscape();
+    if (landscape == nullptr) return position;
+    C2DVector out = position;
+    landscape->FindFreePositionNear(out, position, entityToIgnore, radius);
+    return out;
+}
+
+}  // namespace EGL

@@ -1,0 +1,90 @@
+// The command neighbour the logic installs for itself: buildings and the
+// landscape's blocking answer for real, everything else is refused.
+
+#include <memory>
+
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/GameLogic/CommandNeighbours.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/GameLogic/LogicCommandNeighbours.h"
+#include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
+
+namespace GameLogicTest {
+
+namespace {
+
+class CLogicCommandNeighboursTest : public CGameLogicTest {};
+
+TEST_F(CLogicCommandNeighboursTest, TheLogicInstallsItsOwnNeighbourUnlessAnotherServes) {
+    Create();
+    auto* own = dynamic_cast<EGL::CLogicCommandNeighbours*>(EGL::GetCommandNeighbours());
+    ASSERT_NE(own, nullptr);
+    Destroy();
+    EXPECT_EQ(EGL::GetCommandNeighbours(), nullptr);
+
+    // One installed before stays, and stays after the logic.
+    EGL::CLogicCommandNeighbours other(*Create());
+    Destroy();
+    EGL::SetCommandNeighbours(&other);
+    Create();
+    EXPECT_EQ(EGL::GetCommandNeighbours(), &other);
+    Destroy();
+    EXPECT_EQ(EGL::GetCommandNeighbours(), &other);
+    EGL::SetCommandNeighbours(nullptr);
+}
+
+TEST_F(CLogicCommandNeighboursTest, BuildingsAnswerForThemselves) {
+    Create();
+    EGL::ICommandNeighbours& neighbours = *EGL::GetCommandNeighbours();
+    EGL::CEntityCreator creator;
+    creator.EntityType = kOtherType;
+    EGL::CEntity& unit = *EGL::GetEntityManager()->LookupEntityByID(m_Logic->CreateEntity(creator, true));
+    auto* building = dynamic_cast<EGL::CBuilding*>(EGL::NewEntityOfClass(EGL::CBuilding::kClassId));
+    ASSERT_NE(building, nullptr);
+
+    EXPECT_FALSE(neighbours.IsBuilding(unit));
+    EXPECT_TRUE(neighbours.IsBuilding(*building));
+    EGL::C2DVector door;
+    EGL::C2DVector leave;
+    EXPECT_FALSE(neighbours.GetDoor(unit, door, leave));
+    neighbours.SetBuildingStopped(*building, true);
+    EXPECT_TRUE(building->IsBuildingStopped());
+    neighbours.SetBuildingStopped(unit, true);  // no building: nothing
+    building->RepairAlarmActive = true;
+    EXPECT_FALSE(neighbours.IsAlarmActive(*building, 1));
+    EXPECT_TRUE(neighbours.IsAlarmActive(*building, 2));
+    EXPECT_FALSE(neighbours.IsAlarmActive(unit, 2));
+    EXPECT_EQ(neighbours.IsConstructionComplete(*building), building->IsConstructionComplete());
+    EXPECT_FALSE(neighbours.IsConstructionComplete(unit));
+    EGL::SBuildingTypeInfo info;
+    EXPECT_FALSE(neighbours.GetBuildingTypeInfo(kOtherType, info));  // no building properties
+    // No placement check exists yet: nothing is placed.
+    EXPECT_NE(neighbours.GetBuildingPlacementState(kOtherType, 1, {500, 500}, 0.0f, 0), 0);
+    building->Delete(false);
+    Destroy();
+}
+
+TEST_F(CLogicCommandNeighboursTest, BlockingComesFromTheLandscape) {
+    Create();
+    EGL::ICommandNeighbours& neighbours = *EGL::GetCommandNeighbours();
+    EGL::C2DVector place(-1, -1);
+    EXPECT_TRUE(neighbours.IsBlocked({500, 500}, 1));  // no landscape yet
+    EXPECT_FALSE(neighbours.FindFreePlace(kOtherType, {500, 500}, 3, place));
+
+    m_Logic->SetLandscape(std::make_unique<EGL::CGameLogicLandscape>(*m_Logic, 32, 32));
+    EXPECT_FALSE(neighbours.IsBlocked({520, 480}, 1));
+    EXPECT_TRUE(neighbours.IsBlocked({-5000, 500}, 1));
+    EXPECT_TRUE(neighbours.IsBlocked({NAN, 500}, 1));
+    ASSERT_TRUE(neighbours.FindFreePlace(kOtherType, {520, 480}, 3, place));
+    EXPECT_EQ(place, EGL::C2DVector(500, 500));
+    // Outside the map nothing within two squares is free.
+    EXPECT_FALSE(neighbours.FindFreePlace(kOtherType, {-5000, -5000}, 2, place));
+    EXPECT_FALSE(neighbours.FindFreePlace(0x7FFF, {520, 480}, 2, place));  // no such type
+    Destroy();
+}
+
+}  // namespace
+
+}  // namespace GameLogicTest

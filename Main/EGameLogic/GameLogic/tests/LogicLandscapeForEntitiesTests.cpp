@@ -1,0 +1,94 @@
+// The entities of a running logic on its landscape: a building loaded with
+// a map marks its blocking and build-blocking areas in the blocking grid
+// and lifts them when it goes; a unit drowns on the map's deep water.
+
+#include <string>
+
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
+#include "EGameLogic/Landscape/LandscapeSize.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "Pathfinding/Grid/CellTests.h"
+
+namespace MapTest {
+namespace {
+
+class CEntityLandscapeTest : public CMapTest {
+protected:
+    uint32_t Word(int32_t column, int32_t row) {
+        return m_Logic->GetMapLandscape()->Get().GetGrid().GetCell(column, row);
+    }
+};
+
+TEST_F(CEntityLandscapeTest, ALoadedBuildingBlocksItsGroundUntilItGoes) {
+    auto tower = std::make_unique<EGL::CBuildingProps>();
+    tower->Class = EGL::CBuilding::kClassId;
+    tower->AccessCategory = 7;
+    tower->MaxHealth = 400;
+    tower->ForceNoPlayer = false;
+    tower->BlockingAreas.resize(1);
+    tower->BlockingAreas[0].Blocked1 = EGL::C2DVector(-100, -100);
+    tower->BlockingAreas[0].Blocked2 = EGL::C2DVector(100, 100);
+    tower->BuildBlockingAreas = tower->BlockingAreas;
+    tower->BuildBlockingAreas[0].Blocked1 = EGL::C2DVector(-300, -300);
+    tower->BuildBlockingAreas[0].Blocked2 = EGL::C2DVector(300, 300);
+    m_Props[kTowerType] = std::move(tower);
+    m_EntitiesProps.SetProps(kTowerType, m_Props[kTowerType].get());
+    const std::string root = TestFolder();
+    WriteMapFolder(root + "/fixture", "<E T=\"B_Tower\" Pl=\"1\" O=\"0\"><P X=\"2000\" Y=\"2000\"/></E>");
+    MountFolder(root);
+    Create();
+    ASSERT_TRUE(m_Logic->LoadMap("fixture", MapInfo()));
+
+    EXPECT_NE(Word(20, 20) & EPath::CellBlocked, 0u);
+    EXPECT_NE(Word(20, 20) & EPath::CellBuildBlocked, 0u);
+    // The build-blocking areas reach beyond the blocking ones.
+    EXPECT_NE(Word(23, 20) & EPath::CellBuildBlocked, 0u);
+    EXPECT_EQ(Word(23, 20) & EPath::CellBlocked, 0u);
+    EXPECT_EQ(Word(30, 30) & (EPath::CellBlocked | EPath::CellBuildBlocked), 0u);
+
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    EGL::CBuilding* building = EGL::CEntity::CastEntityToBuilding(entities->GetSlot(1).Item);
+    ASSERT_NE(building, nullptr);
+    building->Delete(false);
+    for (int32_t column : {20, 23}) {
+        EXPECT_EQ(Word(column, 20) & (EPath::CellBlocked | EPath::CellBuildBlocked), 0u) << column;
+    }
+}
+
+TEST_F(CEntityLandscapeTest, AUnitDrownsInTheMapsDeepWater) {
+    m_Props[kRockType]->Class = EGL::CMovingEntity::kClassId;
+    m_Props[kRockType]->AccessCategory = 3;
+    m_Props[kRockType]->MaxHealth = 100;
+    Create();
+    m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
+    EGL::CLandscape& landscape = m_Logic->GetMapLandscape()->Get();
+    EPath::CGridManipulator water = landscape.GetPathfindingSystem().MakeManipulator(EPath::CellDeepWater);
+    water.Set(10, 10);
+
+    EGL::CEntityCreator creator;
+    creator.EntityType = kRockType;
+    creator.PlayerID = 1;
+    creator.Position = EGL::C2DVector(2000.0f, 2000.0f);
+    auto* dry = dynamic_cast<EGL::CMovingEntity*>(EGL::GetEntityManager()->LookupEntityByID(
+        m_Logic->CreateEntity(creator, true)));
+    creator.Position = EGL::C2DVector(1000.0f, 1000.0f);
+    auto* wet = dynamic_cast<EGL::CMovingEntity*>(EGL::GetEntityManager()->LookupEntityByID(
+        m_Logic->CreateEntity(creator, true)));
+    ASSERT_NE(dry, nullptr);
+    ASSERT_NE(wet, nullptr);
+    EXPECT_FALSE(dry->IsOnDrowningSquare());
+    ASSERT_TRUE(wet->IsOnDrowningSquare());
+    wet->ExecuteTurn();
+    EXPECT_EQ(wet->Health, 0);
+    dry->ExecuteTurn();
+    EXPECT_EQ(dry->Health, 100);
+    EXPECT_EQ(m_Logic->GetDeferredScriptCalls().GetCount(), 1u);
+}
+
+}  // namespace
+}  // namespace MapTest

@@ -1,0 +1,133 @@
+// Feeds arbitrary bytes to the readers of the behavior props that entity
+// type files hold: the places of a multiple-slot behavior and the props of
+// a knight's good ability, each in its own block.  Whatever reads is
+// written in the XML and the binary form and must read back the same.
+// Bad input must end in Tw::CException, never in a crash, a hang or
+// unbounded memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Props/AbilityAndSlotBehaviorProps.h"
+#include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "FuzzSupport.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace {
+
+constexpr uint32_t kAnimationsKey = 0xA0773D5Du;
+
+struct SBehaviorPropsFuzzState {
+    EGL::CMultipleSlotBehaviorProps Slots;
+    EGL::CKnightGoodAbilityProps Ability;
+};
+
+void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzState& state) {
+    serializer->BeginOfBlock("root", 1, 1, 0);
+    serializer->BeginOfBlock("Slots", 1, 1, 0);
+    state.Slots.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Ability", 1, 1, 0);
+    state.Ability.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->EndOfBlock();
+}
+
+std::string BehaviorPropsFuzzWrite(SBehaviorPropsFuzzState& state, uint32_t mode) {
+    Tw::CMemoryStream out;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &out, false));
+        BehaviorPropsFuzzSerialize(writer.get(), state);
+        writer->Finish();
+    }
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+bool BehaviorPropsFuzzRead(const uint8_t* data, size_t size, SBehaviorPropsFuzzState& state) {
+    Tw::CMemoryStream stream;
+    stream.Write(data, static_cast<uint32_t>(size));
+    stream.SetPosition(0);
+    try {
+        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
+        BehaviorPropsFuzzSerialize(reader.get(), state);
+    } catch (const Tw::CException&) {
+        return false;
+    }
+    return true;
+}
+
+// Floats are left out (a text form need not give back every bit of them),
+// and so is the base's class: a number no class has reads from the binary
+// form but has no name to be written by.
+bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorPropsFuzzState& b) {
+    const EGL::CKnightGoodAbilityProps& x = a.Ability;
+    const EGL::CKnightGoodAbilityProps& y = b.Ability;
+    return a.Slots.Slots.size() == b.Slots.Slots.size() &&
+           x.RechargeTimeSeconds == y.RechargeTimeSeconds && x.TaskList == y.TaskList &&
+           x.Animation == y.Animation && x.Effect == y.Effect && x.AnimationGood == y.AnimationGood &&
+           x.AnimationGoodAmount == y.AnimationGoodAmount;
+}
+
+std::vector<std::unique_ptr<Tw::CIDManager>>& BehaviorPropsFuzzNames() {
+    static std::vector<std::unique_ptr<Tw::CIDManager>> managers;
+    return managers;
+}
+
+void WriteBehaviorPropsFuzzSeeds() {
+    const char* folder = TwFuzz::SeedFolder();
+    if (folder == nullptr) return;
+    SBehaviorPropsFuzzState state;
+    state.Slots.Slots.resize(3);
+    state.Slots.Slots[1].Position = EGL::C2DVector(120.0f, -40.0f);
+    state.Slots.Slots[2].Orientation = 1.5f;
+    state.Ability.RechargeTimeSeconds = 90;
+    state.Ability.TaskList = 1;
+    state.Ability.Animation = 1;
+    state.Ability.Effect = 1;
+    state.Ability.AnimationGood = 1;
+    state.Ability.AnimationGoodAmount = 4;
+    for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
+        TwFuzz::WriteSeed(folder, "behavior-props-" + std::to_string(mode), BehaviorPropsFuzzWrite(state, mode));
+    }
+    exit(0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The names the ability's ID members are written by.
+    for (uint32_t key : {EGL::kTaskListsIDManagerKey, kAnimationsKey, EGL::kEffectTypesIDManagerKey,
+                         EGL::kGoodsIDManagerKey}) {
+        if (Tw::GetIDManagerByKey(key) != nullptr) continue;
+        auto manager = std::make_unique<Tw::CIDManager>(key, "BehaviorPropsFuzz");
+        manager->RegisterID("First");
+        manager->RegisterID("Second");
+        BehaviorPropsFuzzNames().push_back(std::move(manager));
+    }
+    WriteBehaviorPropsFuzzSeeds();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    SBehaviorPropsFuzzState state;
+    if (!BehaviorPropsFuzzRead(data, size, state)) return 0;
+    for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
+        const std::string written = BehaviorPropsFuzzWrite(state, mode);
+        SBehaviorPropsFuzzState again;
+        if (!BehaviorPropsFuzzRead(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
+            !BehaviorPropsFuzzSame(state, again)) {
+            abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,269 @@
+// The models that show the effect pipeline's cases: a skinned chain of 60
+// bones (more than one palette holds, so the display reduces it), a wall
+// with two texture sets whose effect needs tangents, a quad whose texture
+// scrolls by a UV animation (with its dictionary), and a particle atomic
+// with its blend and "flat" property lines.
+
+#include <cmath>
+
+#include "ModelBuilder.h"
+#include "Paint.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/Particles/Particles.h"
+#include "Platform/Kit/Raster/Texture.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/HAnim.h"
+#include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/Pipeline.h"
+#include "Platform/Kit/Scene/Skin.h"
+#include "Platform/Kit/Scene/UVAnim.h"
+#include "Recipes.h"
+
+namespace AssetGen {
+namespace {
+
+using namespace Platform::Kit;
+using Platform::Gfx::FMT_DXT1;
+using Platform::Gfx::FMT_DXT5;
+
+// ------------------------------------------------------------------ textures
+
+// Bands of colour along u: a scroll shows as the bands moving.
+Image EmStripes() {
+    Image image = Canvas(64, 64, Rgba8{0, 0, 0, 255});
+    const Rgba8 bands[4] = {{220, 40, 40, 255}, {240, 220, 60, 255}, {40, 160, 60, 255}, {40, 80, 220, 255}};
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) Put(image, x, y, bands[x / 16]);
+    return image;
+}
+
+// Rings of bone colours: each tenth of the chain another shade.
+Image EmChain() {
+    Image image = Canvas(32, 32, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+            Put(image, x, y, Mix(Rgba8{230, 200, 120, 255}, Rgba8{150, 90, 40, 255}, Fractal(x / 4.0f, y / 4.0f, 7, 2)));
+    return image;
+}
+
+// Stone blocks and their relief (a height pattern for the second set).
+Image EmStone(bool relief) {
+    Image image = Canvas(64, 64, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const bool joint = (y % 16) < 2 || ((x + (y / 16) * 8) % 32) < 2;
+            const float grain = Fractal(x / 8.0f, y / 8.0f, relief ? 23 : 19, 3);
+            const Rgba8 c = relief ? Mix(Rgba8{128, 128, 255, 255}, Rgba8{100, 100, 230, 255}, grain)
+                                   : Mix(Rgba8{150, 150, 140, 255}, Rgba8{200, 196, 180, 255}, grain);
+            Put(image, x, y, joint ? Rgba8{70, 66, 60, 255} : c);
+        }
+    }
+    return image;
+}
+
+// A soft round spark.
+Image EmSpark() {
+    Image image = Canvas(32, 32, Rgba8{0, 0, 0, 0});
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float dx = (x + 0.5f) / 16.0f - 1.0f, dy = (y + 0.5f) / 16.0f - 1.0f;
+            const float a = Clamp01(1.0f - std::sqrt(dx * dx + dy * dy));
+            Put(image, x, y, WithAlpha(Rgba8{255, 210, 120, 255}, a));
+        }
+    }
+    return image;
+}
+
+// -------------------------------------------------------------------- models
+
+constexpr int kEmChainBones = 60;
+constexpr float kEmChainSegment = 10.0f;
+// The bone whose node id the display protects from reduction.
+constexpr int kEmProtectedBone = 40;
+
+// Bone b hangs from bone b - 1, kEmChainSegment higher; its node id is
+// 600 + b, except the protected bone's 501.  Each segment of the column is
+// weighted wholly to its bone.
+Clump* EmSkinnedChain() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("XD_SkinnedChain", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    Frame* parent = root;
+    for (int b = 0; b < kEmChainBones; ++b) {
+        const int32_t id = b == kEmProtectedBone ? 501 : 600 + b;
+        parent = MakeFrame("Bone" + std::to_string(b), id, parent, {0, 0, b == 0 ? 0.0f : kEmChainSegment});
+    }
+    AttachHierarchy(root);
+
+    CMeshBuilder column;
+    const int material = column.AddMaterial("XD_SkinnedChain");
+    std::vector<int> firstVertex;
+    for (int b = 0; b < kEmChainBones; ++b) {
+        firstVertex.push_back(column.VertexCount());
+        const float z = b * kEmChainSegment;
+        column.AddBox({-15, -15, z}, {15, 15, z + kEmChainSegment}, SUVRect{0, b / 60.0f, 1, (b + 1) / 60.0f}, material,
+                      b == 0);
+    }
+    firstVertex.push_back(column.VertexCount());
+    Geometry* geometry = column.Build();
+    Skin* skin = Skin::Create(geometry->GetNumVertices(), kEmChainBones);
+    if (skin == nullptr) throw CAssetError("the kit refused the chain's skin");
+    std::vector<uint8_t> used;
+    for (int b = 0; b < kEmChainBones; ++b) {
+        for (int v = firstVertex[b]; v < firstVertex[b + 1]; ++v) {
+            skin->VertexBoneIndicesWritable()[v * 4] = static_cast<uint8_t>(b);
+            skin->VertexBoneWeightsWritable()[v * 4] = 1.0f;
+        }
+        skin->SkinToBoneMatricesWritable()[b].m[3][2] = -b * kEmChainSegment;
+        used.push_back(static_cast<uint8_t>(b));
+    }
+    skin->SetUsedBones(used);
+    skin->SetMaxWeightsPerVertex(1);
+    geometry->SetSkin(skin);
+    Atomic* atomic = Atomic::Create();
+    atomic->SetGeometry(geometry, 0)->SetFrame(root)->SetFlags(ATOMIC_RENDER)->SetPipeline(Pipeline::GetSkinPipeline());
+    atomic->SetHAnimHierarchy(root->GetHAnimHierarchy());
+    clump->AddAtomic(atomic);
+    Geometry::Destroy(geometry);
+    return clump;
+}
+
+// The geometry again with a second texture set (the first scaled by
+// `scale`) and the named texture as the materials' second texture.
+Geometry* EmWithSecondSet(Geometry* one, float scale, const std::string& texture) {
+    Geometry* two = Geometry::Create(one->GetNumVertices(), one->GetNumTriangles(),
+                                     GEO_NORMALS | GEO_TEXTURED | GEO_POSITIONS, 2);
+    if (two == nullptr) throw CAssetError("the kit refused a geometry with two texture sets");
+    two->Lock(GEO_LOCK_ALL);
+    for (int v = 0; v < one->GetNumVertices(); ++v) {
+        two->GetMorphTarget(0)->positions[v] = one->GetMorphTarget(0)->positions[v];
+        two->GetMorphTarget(0)->normals[v] = one->GetMorphTarget(0)->normals[v];
+        two->GetTexCoords(0)[v] = one->GetTexCoords(0)[v];
+        two->GetTexCoords(1)[v] = one->GetTexCoords(0)[v] * scale;
+    }
+    Texture* second = Texture::Create(nullptr);
+    second->SetName(texture.c_str());
+    for (int t = 0; t < one->GetNumTriangles(); ++t) {
+        const Triangle& source = one->GetTriangles()[t];
+        Material* material = one->GetMaterial(source.material);
+        if (material->GetTexture(1) == nullptr) {
+            material->SetEffectTexture(1, second);
+            material->SetEffectType(MatFXType::DualTexture);
+        }
+        two->TriangleSetVertexIndices(&two->GetTriangles()[t], source.v[0], source.v[1], source.v[2]);
+        two->TriangleSetMaterial(&two->GetTriangles()[t], material);
+    }
+    two->Unlock();
+    Texture::Destroy(second);
+    Geometry::Destroy(one);
+    return two;
+}
+
+Clump* EmTangentWall() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("XD_TangentWall", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder wall;
+    wall.AddBox({-100, -10, 0}, {100, 10, 150}, SUVRect{0, 0, 2, 1.5f}, wall.AddMaterial("XD_TangentWall"));
+    SetUserProperties(root, {"effect=SimpleObjectBump"});
+    AddAtomic(clump, root, EmWithSecondSet(wall.Build(), 4.0f, "XD_TangentWall_Relief"));
+    return clump;
+}
+
+// The dictionary's one animation: the texture moves one width along u a
+// second, unturned and unscaled.
+UVAnimDictionary* EmScrollDictionary() {
+    UVAnimDictionary* dictionary = new UVAnimDictionary;
+    UVAnim scroll;
+    scroll.name = "XD_Scroll";
+    scroll.duration = 1.0f;
+    scroll.keys = {UVAnimKey{0.0f, 1, 1, 0, 0.0f, 0}, UVAnimKey{1.0f, 1, 1, 0, 1.0f, 0}};
+    dictionary->Add(scroll);
+    return dictionary;
+}
+
+Clump* EmUVAnimQuad() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("XD_UVAnimQuad", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder quad;
+    quad.AddQuad({-50, 0, 0}, {50, 0, 0}, {50, 0, 100}, {-50, 0, 100}, SUVRect{}, quad.AddMaterial("XD_UVStripes"));
+    Geometry* geometry = quad.Build();
+    Material* material = geometry->GetMaterial(0);
+    material->SetEffectType(MatFXType::UVTransform);
+    material->UVAnimSlots().push_back(UVAnimSlot{"XD_Scroll", 0});
+    AddAtomic(clump, root, geometry);
+    return clump;
+}
+
+Clump* EmParticles() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("XD_Particles", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    Frame* emitterFrame = MakeFrame("Sparks", -1, root, {0, 0, 20});
+    SetUserProperties(emitterFrame, {"srcblend = srcalpha", "destblend=one", "flat=true"});
+    CMeshBuilder marker;
+    marker.AddQuad({-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}, SUVRect{}, marker.AddMaterial("XD_Spark"));
+    AddAtomic(clump, emitterFrame, marker.Build());
+    Atomic* atomic = clump->Atomics().back();
+    EmitterProps props;
+    props.flags = EMITTER_EMIT | EMITTER_LOOP;
+    props.maxParticles = 32;
+    props.shape = EMITTER_SHAPE_BOX;
+    props.extent = {20, 20, 1};
+    props.rate = 16;
+    props.life = 2;
+    props.direction = {0, 0, 1};
+    props.coneAngle = 10;
+    props.speed = 30;
+    props.colourStart = {255, 220, 120, 255};
+    props.colourEnd = {255, 80, 0, 0};
+    props.sizeStart = 8;
+    props.sizeEnd = 2;
+    props.texture = "XD_Spark";
+    props.srcBlend = 5;
+    props.dstBlend = 2;
+    props.hasRandomSeed = true;
+    props.randomSeed = 4711;
+    atomic->SetParticleData(new ParticleData);
+    atomic->GetParticleData()->emitters.emplace_back(new Emitter(props));
+    return clump;
+}
+
+class CEmKit {
+public:
+    CEmKit() {
+        if (!Engine::Init(nullptr, 0, 0)) throw CAssetError("the 3D engine kit does not start");
+    }
+    ~CEmKit() { Engine::Term(); }
+    CEmKit(const CEmKit&) = delete;
+    CEmKit& operator=(const CEmKit&) = delete;
+};
+
+}  // namespace
+
+std::string UVAnimDictionaryPath(const std::string& name) { return "base/shr/graphics/models/" + Lower(name) + ".uva"; }
+
+void MakeEffectModels(CAssetSet& set) {
+    AddTexture(set, "XD_SkinnedChain", EmChain(), FMT_DXT1);
+    AddTexture(set, "XD_TangentWall", EmStone(false), FMT_DXT1);
+    AddTexture(set, "XD_TangentWall_Relief", EmStone(true), FMT_DXT1);
+    AddTexture(set, "XD_UVStripes", EmStripes(), FMT_DXT1);
+    AddTexture(set, "XD_Spark", EmSpark(), FMT_DXT5);
+
+    const CEmKit kit;
+    AddModel(set, "XD_SkinnedChain", EmSkinnedChain());
+    AddModel(set, "XD_TangentWall", EmTangentWall());
+    AddModel(set, "XD_UVAnimQuad", EmUVAnimQuad());
+    AddModel(set, "XD_Particles", EmParticles());
+    UVAnimDictionary* dictionary = EmScrollDictionary();
+    std::vector<uint8_t> bytes = Writer::WriteUVAnimDictionary(*dictionary);
+    UVAnimDictionary::Destroy(dictionary);
+    if (bytes.empty()) throw CAssetError("the dictionary writer gave nothing");
+    set.Add(UVAnimDictionaryPath("XD_UVAnimQuad"), std::move(bytes));
+}
+
+}  // namespace AssetGen
