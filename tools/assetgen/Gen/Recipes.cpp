@@ -17,6 +17,7 @@ const std::vector<SRecipe>& Recipes() {
         {"brushes", &MakeBrushes},
         {"resources", &MakeResourceImages},
         {"models", &MakeModels},
+        {"animations", &MakeAnimations},
         {"effectmodels", &MakeEffectModels},
         {"sounds", &MakeSounds},
         {"archives", &MakeArchives},
