@@ -154,7 +154,8 @@ void CRoadRegionArray::Serialize(Tw::ISerializer* serializer) {
                                 static_cast<uint32_t>(m_Regions.size()));
     }
     const CRoadManager* manager = CRoadManager::Get();
-    for (CRoadRegion& region : m_Regions) {
+    for (size_t regionIndex = 0; regionIndex < m_Regions.size(); ++regionIndex) {
+        CRoadRegion& region = m_Regions[regionIndex];
         serializer->BeginOfBlock("Region", 1, 1, 0);
         RegionTable().Serialize(serializer, &region);
         serializer->BeginOfBlock("RoadVector", 1, 1, 0);
@@ -164,9 +165,19 @@ void CRoadRegionArray::Serialize(Tw::ISerializer* serializer) {
             for (uint32_t i = 0; i < items; ++i) {
                 uint32_t id = 0;
                 serializer->SerializeUInt32(id, "Item", 0);
-                // A stored ID that names no road is dropped.
+                // A stored ID that names no road is dropped, and so is a road listed
+                // twice or in a region its band does not reach: removing the road
+                // later only clears the regions of its band, once each, and would
+                // leave such an entry pointing at a deleted road.
                 CRoad* road = manager != nullptr ? manager->GetRoad(id) : nullptr;
-                if (road != nullptr) region.RoadVector.push_back(road);
+                if (road == nullptr) continue;
+                if (std::find(region.RoadVector.begin(), region.RoadVector.end(), road) != region.RoadVector.end()) {
+                    continue;
+                }
+                std::set<int32_t> covered;
+                CollectRegionsOfRoad(road->RoadPoints.First, road->RoadPoints.Second, covered);
+                if (covered.count(static_cast<int32_t>(regionIndex)) == 0) continue;
+                region.RoadVector.push_back(road);
             }
         } else {
             serializer->BeginOfCollection("Items", static_cast<uint32_t>(region.RoadVector.size()), 0);

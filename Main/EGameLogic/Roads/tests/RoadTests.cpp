@@ -217,6 +217,47 @@ TEST_F(RoadsTest, ManagerAndRegionsRoundTrip) {
     EXPECT_NE(c & 0xFFFFu, b & 0xFFFFu);
 }
 
+// A stored region list may name a road twice or in a region its band does
+// not reach; such entries are dropped on reading, so deleting the road
+// afterwards leaves no region pointing at it.
+TEST_F(RoadsTest, StoredRegionEntriesOutsideTheBandAreDropped) {
+    const uint32_t a = MakeRoad(100, 100, 5000, 100, 1, false);
+    const int32_t own = Regions().GetRegionIndex(C2DVector(100, 100));
+    const int32_t far = Regions().GetRegionCount() - 1;
+    ASSERT_GE(own, 0);
+    ASSERT_NE(own, far);
+    Regions().GetRegion(own)->RoadVector.push_back(Road(a));
+    Regions().GetRegion(far)->RoadVector.push_back(Road(a));
+    Tw::CMemoryStream stream;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(1, &stream, false));
+        writer->BeginOfBlock("root", 1, 1, 0);
+        Manager->SerializeState(writer.get());
+        Regions().Serialize(writer.get());
+        writer->EndOfBlock();
+        writer->Finish();
+    }
+    Manager.reset();
+    Manager = EGL::CRoadManager::Create();
+    Manager->Reset(512, 512);
+    stream.SetPosition(0);
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
+    reader->BeginOfBlock("root", 1, 1, 0);
+    Manager->SerializeState(reader.get());
+    Regions().Serialize(reader.get());
+    reader->EndOfBlock();
+
+    ASSERT_NE(Road(a), nullptr);
+    EXPECT_EQ(std::count(Regions().GetRegion(own)->RoadVector.begin(), Regions().GetRegion(own)->RoadVector.end(),
+                         Road(a)),
+              1);
+    EXPECT_TRUE(Regions().GetRegion(far)->RoadVector.empty());
+    Manager->DeleteRoad(a);
+    for (int32_t i = 0; i < Regions().GetRegionCount(); ++i) {
+        EXPECT_TRUE(Regions().GetRegion(i)->RoadVector.empty()) << i;
+    }
+}
+
 TEST_F(RoadsTest, RegionsOfAMapOfAnotherSizeAreRefused) {
     Tw::CMemoryStream stream;
     {
