@@ -118,6 +118,8 @@ CBuilding::CBuilding() {
 }
 
 CBuilding::~CBuilding() {
+    // The fire's looped sound ends with the building.
+    if (GetEntityServices().Sound != nullptr) PostSound(0, false, 0.0f, 0.0f, 0, false, 0);
     m_DisplayPart.reset();
     m_InhabitantAspect.reset();
     m_ProductionStatistics.clear();
@@ -206,6 +208,7 @@ void CBuilding::InitEntityFromProperties() {
     CEntity::InitEntityFromProperties();
     ConstructionStarted = started;
     if (IsRemoved()) return;
+    CountProsperity(true);
     // 5. The player's building in a territory its placement acquires.
     const SEntityServices& services = GetEntityServices();
     if (props->PlacementAcquiresTerritoryOwnership && services.Territory != nullptr) {
@@ -241,6 +244,7 @@ void CBuilding::InitEntityAfterLoad() {
 
 void CBuilding::RemoveFromWorld(bool quiet) {
     BeforeRemoval();
+    if (!IsRemoved()) CountProsperity(false);
     if (!quiet && !IsRemoved()) {
         FireAlarmActive = false;
         RepairAlarmActive = false;
@@ -322,6 +326,7 @@ float CBuilding::GetExplorationRange() const {
 
 void CBuilding::ExecuteTurn() {
     if (Health != 0) {
+        UpdateKnockDown();
         if (StillNeedToAdaptTerritoryEntities) {
             StillNeedToAdaptTerritoryEntities = false;
             ITerritoryForEntities* territories = GetEntityServices().Territory;
@@ -351,42 +356,7 @@ int32_t CBuilding::HandleStateCollapsing(int32_t /*budget*/) {
 
 void CBuilding::HandleEventWorkerDetached(CEvent1Entity& /*event*/) { OnWorkerLost(); }
 
-void CBuilding::HandleEventSetOnFire(Tw::CEvent& /*event*/) {}
-
 void CBuilding::HandleEventCrushEffectEnded(Tw::CEvent& /*event*/) { CrushBuildingEffectID = 0; }
-
-void CBuilding::HandleEventEverySecond(Tw::CEvent& /*event*/) {}
-
-void CBuilding::HandleEventDestroyed(Tw::CEvent& /*event*/) {
-    DestroyAttachedEffect();
-    Health = 0;
-    // Workers, builders and approaching builders are let go.
-    const uint32_t id = GetID();
-    for (const int32_t type : {ATTACHMENT_WORKER_WORKPLACE, ATTACHMENT_WORKER_CONSTRUCTION_SITE,
-                               ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE}) {
-        for (const uint32_t settlerId : SettlersLinked(type)) {
-            CEntity* settler = LookupEntity(settlerId);
-            if (settler == nullptr) continue;
-            settler->DetachEntity(type, id, false);
-            CEvent1Entity refused(EVENT_WORKER_REFUSED, static_cast<int32_t>(id));
-            settler->HandleEvent(refused);
-        }
-    }
-    SetCurrentTaskState(kTaskStateCollapsing);
-    SetCurrentEntityState(kEntityStateBusyNotAlive);
-    BeforeRemoval();
-    if (ILogicForEntities* logic = GetEntityServices().Logic) {
-        const int32_t knockedDown = WaitingForKnockDown ? 1 : 0;
-        logic->CallScriptCallback("GameCallback_BuildingDestroyed", 3, static_cast<int32_t>(id), PlayerID, knockedDown,
-                                  false);
-        logic->CallScriptCallback("GameCallback_Feeback_BuildingDestroyed", 3, static_cast<int32_t>(id), PlayerID,
-                                  knockedDown, true);
-    }
-}
-
-void CBuilding::HandleEventKnockDownWorkerDetached(Tw::CEvent& /*event*/) {
-    if (ConstructionProgress < 1.0f) Hurt(Health);
-}
 
 void CBuilding::HandleEventIsBeingReplaced(Tw::CEvent& event) {
     auto* query = dynamic_cast<CEventGetValueBool*>(&event);
