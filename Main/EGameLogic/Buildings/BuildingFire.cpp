@@ -118,7 +118,9 @@ void CBuilding::UpdateFireSound(float size) {
         PostSound(0, false, 0.0f, 0.0f, 0, false, 0);
         return;
     }
-    static const uint32_t s_FireSound = IdOfName(kLogicSoundsIDManagerKey, kFireSoundName);
+    // Looked up by name once it is known.
+    static uint32_t s_FireSound = 0;
+    if (s_FireSound == 0) s_FireSound = IdOfName(kLogicSoundsIDManagerKey, kFireSoundName);
     const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
     const int32_t z = landscape != nullptr ? landscape->GetHeightAtPosition(Position) : 0;
     PostSound(s_FireSound, true, Position.X, Position.Y, z, true, 0);

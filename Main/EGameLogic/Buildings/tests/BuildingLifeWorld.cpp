@@ -74,6 +74,7 @@ void CBuildingLifeWorld::LoadRules(const std::map<std::string, std::string>& val
         text.insert(text.rfind("</root>"), "<TaxCollectionFrequencyInMinutes>5</TaxCollectionFrequencyInMinutes>");
     }
     auto rules = std::make_unique<CLogicProperties>();
+    rules->SetFileSystem(&m_NoFiles);  // no upgrade extension
     auto stream = std::make_unique<Tw::CMemoryStream>();
     stream->Write(text.data(), static_cast<uint32_t>(text.size()));
     stream->SetPosition(0);

@@ -18,6 +18,7 @@
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Props/SeasonsHandlerProps.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
 
 namespace BuildingTest {
 
@@ -56,6 +57,7 @@ protected:
     std::vector<std::unique_ptr<CGoodProps>> m_GoodProps;
     SLogicPointers m_SavedPointers;
     std::vector<std::unique_ptr<Tw::CIDManager>> m_RuleIDManagers;
+    Tw::CFileSystemMgr m_NoFiles;
 };
 
 }  // namespace BuildingTest
