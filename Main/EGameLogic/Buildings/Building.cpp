@@ -5,6 +5,7 @@
 
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/ProductionStatistics.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
@@ -202,6 +203,13 @@ void CBuilding::InitEntityFromProperties() {
         EntityFlags &= ~kFlagBlockingRemoved;
         ApplyBuildingBlocking(true);
     }
+    // The inhabitants of a building with workers.
+    if (HasWorkers() && GetInhabitantAspect() == nullptr) {
+        auto aspect = std::make_unique<CBuildingInhabitantAspect>();
+        aspect->Bind(this);
+        aspect->InitFromProps(*props);
+        m_InhabitantAspect = std::move(aspect);
+    }
     // 4. The entity part, which must not block while it runs.
     const bool started = ConstructionStarted;
     ConstructionStarted = false;
@@ -239,6 +247,7 @@ void CBuilding::InitEntityAfterLoad() {
         Delete(false);
         return;
     }
+    if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect()) aspect->Bind(this);
     CreateDisplayPart();
 }
 
@@ -246,6 +255,7 @@ void CBuilding::RemoveFromWorld(bool quiet) {
     BeforeRemoval();
     if (!IsRemoved()) CountProsperity(false);
     if (!quiet && !IsRemoved()) {
+        if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect()) aspect->OnRemoval();
         FireAlarmActive = false;
         RepairAlarmActive = false;
         ReleaseTerritory();
@@ -327,6 +337,9 @@ float CBuilding::GetExplorationRange() const {
 void CBuilding::ExecuteTurn() {
     if (Health != 0) {
         UpdateKnockDown();
+        if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect(); aspect != nullptr && !IsRemoved()) {
+            aspect->ExecuteTurn();
+        }
         if (StillNeedToAdaptTerritoryEntities) {
             StillNeedToAdaptTerritoryEntities = false;
             ITerritoryForEntities* territories = GetEntityServices().Territory;
@@ -420,6 +433,7 @@ void CBuilding::OnConstructionComplete() {
     ClaimTerritory();
     EverBeenFullyConstructed = true;
     SetHealth(GetMaxHealth());
+    if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect()) aspect->MarkWorkersNeedToBeStarted();
     if (ILogicForEntities* logic = GetEntityServices().Logic) {
         logic->CallScriptCallback("GameCallback_OnBuildingConstructionComplete", 2, PlayerID, static_cast<int32_t>(id),
                                   0, false);

@@ -20,6 +20,7 @@ class CBlockingRect;
 class CEvent1Entity;
 class CProductionStatistics;
 class CPlayerStatus;
+class CBuildingInhabitantAspect;
 struct SRequiredResource;
 
 // The display part of a building; made on demand and never saved.
@@ -218,6 +219,8 @@ public:
     // leaves the world.
     void CountProsperity(bool added);
     CPlayerStatus* GetPlayerStatus() const;
+    // The inhabitants of a building with workers; null for others.
+    CBuildingInhabitantAspect* GetInhabitantAspect() const;
 
     // --- fire, alarms, knock-down and destruction (BuildingFire.cpp) ---------------------
     void UpdateFire(float delta);

@@ -5,6 +5,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/ProductionStatistics.h"
 #include "EGameLogic/Buildings/ProsperityLevel.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
@@ -51,6 +52,10 @@ uint32_t CBuilding::GetCurrentTurnOfLogic() {
 CPlayerStatus* CBuilding::GetPlayerStatus() const {
     const IPlayersForEntities* players = GetEntityServices().Players;
     return players != nullptr ? players->GetStatusOfPlayer(PlayerID) : nullptr;
+}
+
+CBuildingInhabitantAspect* CBuilding::GetInhabitantAspect() const {
+    return dynamic_cast<CBuildingInhabitantAspect*>(m_InhabitantAspect.get());
 }
 
 void CBuilding::AddProduction(uint32_t goodType, uint32_t amount) {

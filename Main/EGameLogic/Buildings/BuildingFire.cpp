@@ -7,6 +7,7 @@
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
@@ -23,6 +24,8 @@
 #include "TwLib/IDManager/IDManager.h"
 
 namespace EGL {
+
+using BuildingSupport::LookupEntity;
 
 namespace {
 
@@ -148,6 +151,7 @@ void CBuilding::HandleEventEverySecond(Tw::CEvent& /*event*/) {
         if (rate < 0.0f) rate = rules.GetFireProjectileDecreasePerSecond();
         UpdateFire(-rate);
     }
+    if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect()) aspect->EverySecond();
 }
 
 // ---- alarms ------------------------------------------------------------------------------------
@@ -208,14 +212,30 @@ void CBuilding::Repair(int32_t amount) {
 
 // ---- knock-down ----------------------------------------------------------------------------------
 
-bool CBuilding::CanBeKnockedDown(bool /*feedback*/) {
+bool CBuilding::CanBeKnockedDown(bool feedback) {
     if (WaitingForKnockDown || FireSize > 0.0f || !CanBeKnockedDownByType()) return false;
     // Without workers of its own a worker would come from the player's
     // storehouse, which entities do not reach.
     if (!HasWorkers()) return GetWorker() == 0;
-    return ObserverEntities.Count(ATTACHMENT_WORKER_WORKPLACE) != 0 ||
-           ObserverEntities.Count(ATTACHMENT_WORKER_CONSTRUCTION_SITE) != 0 ||
-           ObserverEntities.Count(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE) != 0;
+    if (ObserverEntities.Count(ATTACHMENT_WORKER_WORKPLACE) == 0 &&
+        ObserverEntities.Count(ATTACHMENT_WORKER_CONSTRUCTION_SITE) == 0 &&
+        ObserverEntities.Count(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE) == 0) {
+        return false;
+    }
+    // The workers strike while a need is critical and nobody brings its good.
+    if (const CBuildingInhabitantAspect* aspect = GetInhabitantAspect()) {
+        for (const int32_t need : {1, 2, 3, 6, 7}) {
+            if (!aspect->IsNeedCritical(need) || aspect->IsGoodBeingBrought(need)) continue;
+            if (feedback) {
+                if (ILogicForEntities* logic = GetEntityServices().Logic) {
+                    logic->CallScriptCallback("GameCallback_Feedback_NoKnockDownDueToStrike", 2, PlayerID,
+                                              static_cast<int32_t>(GetID()), 0, true);
+                }
+            }
+            return false;
+        }
+    }
+    return true;
 }
 
 void CBuilding::KnockDown() {
