@@ -98,9 +98,8 @@ TEST_F(BuildingEconomyTest, MonthChangePrunesEveryStatistics) {
 }
 
 TEST_F(BuildingEconomyTest, EarnedGoldMovesTheProsperityCounts) {
-    LoadRules({{"MaxBuildingEarnings", "1000"}},
-              "<BuildingProsperityFactors><Factor>0.25</Factor><Factor>0.5</Factor><Factor>1.0</Factor>"
-              "</BuildingProsperityFactors>");
+    LoadRules({{"MaxBuildingEarnings", "1000"},
+               {"BuildingProsperityFactors", "<Factor>0.25</Factor><Factor>0.5</Factor><Factor>1.0</Factor>"}});
     SetCategories(TypeShed, {kProsperCategory});
     CBuilding* shop = Build(TypeShed);
     ASSERT_NE(shop, nullptr);

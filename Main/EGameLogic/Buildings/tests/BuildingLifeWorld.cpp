@@ -57,17 +57,13 @@ std::string CBuildingLifeWorld::DefaultRulesText() {
     return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
 }
 
-void CBuildingLifeWorld::LoadRules(const std::map<std::string, std::string>& values, const std::string& factors) {
+void CBuildingLifeWorld::LoadRules(const std::map<std::string, std::string>& values) {
     std::string text = DefaultRulesText();
     for (const auto& [name, value] : values) {
-        const std::regex element("<" + name + ">[^<]*</" + name + ">");
+        const std::regex element("<" + name + ">[^]*?</" + name + ">|<" + name + "/>");
         ASSERT_TRUE(std::regex_search(text, element)) << name;
-        text = std::regex_replace(text, element, "<" + name + ">" + value + "</" + name + ">");
-    }
-    if (!factors.empty()) {
-        const std::regex list("<BuildingProsperityFactors[^>]*/>|<BuildingProsperityFactors[^>]*>[^]*?</BuildingProsperityFactors>");
-        ASSERT_TRUE(std::regex_search(text, list)) << text;
-        text = std::regex_replace(text, list, factors);
+        text = std::regex_replace(text, element, "<" + name + ">" + value + "</" + name + ">",
+                                  std::regex_constants::format_first_only);
     }
     // Read after the members, never written.
     if (text.find("<TaxCollectionFrequencyInMinutes>") == std::string::npos) {

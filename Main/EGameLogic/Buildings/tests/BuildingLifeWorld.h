@@ -42,9 +42,8 @@ protected:
     void TearDown() override;
 
     // The logic properties read from their XML form: the defaults with the
-    // named elements set and, when given, the prosperity factor list
-    // replaced by that XML text.
-    void LoadRules(const std::map<std::string, std::string>& values, const std::string& factors = "");
+    // content of the named elements (values or list items) replaced.
+    void LoadRules(const std::map<std::string, std::string>& values);
     static std::string DefaultRulesText();
     CPlayerStatus& Status() { return *m_PlayersWithStatus.Statuses[1]; }
 
