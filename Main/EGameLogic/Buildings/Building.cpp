@@ -336,10 +336,15 @@ float CBuilding::GetExplorationRange() const {
 
 void CBuilding::ExecuteTurn() {
     if (Health != 0) {
-        UpdateKnockDown();
+        if (WaitingForKnockDown) {
+            UpdateKnockDown();
+        } else if (EverBeenFullyConstructed && Health < GetMaxHealth()) {
+            RepairStep();
+        }
         if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect(); aspect != nullptr && !IsRemoved()) {
             aspect->ExecuteTurn();
         }
+        if (RepairAlarmActive && Health == GetMaxHealth()) StopAlarm(2);
         if (StillNeedToAdaptTerritoryEntities) {
             StillNeedToAdaptTerritoryEntities = false;
             ITerritoryForEntities* territories = GetEntityServices().Territory;

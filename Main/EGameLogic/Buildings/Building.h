@@ -230,6 +230,9 @@ public:
     bool NeedsRepair() const;
     int32_t GetRepairerCount() const;
     void Repair(int32_t amount);
+    // One turn of repair by the repairers (the building itself when it has
+    // no workers).
+    void RepairStep();
     bool CanBeKnockedDown(bool feedback);
     void KnockDown();
     void AttachKnockDownWorker(uint32_t workerId);

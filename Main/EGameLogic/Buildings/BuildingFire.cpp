@@ -210,6 +210,16 @@ void CBuilding::Repair(int32_t amount) {
     if (full && RepairAlarmActive) StopAlarm(kRepairAlarmKind);
 }
 
+void CBuilding::RepairStep() {
+    const int32_t repairers = GetRepairerCount();
+    if (repairers <= 0) return;
+    const int64_t perRepairer = std::max<int64_t>(1, GetLogicPropertiesOrDefaults().GetRepairHealthIncreasePerSecond() / 10);
+    const int64_t maximum = GetMaxHealth();
+    const int64_t health = std::min(maximum, static_cast<int64_t>(Health) + repairers * perRepairer);
+    SetHealth(static_cast<int32_t>(health));
+    if (health >= maximum) OnRepairComplete();
+}
+
 // ---- knock-down ----------------------------------------------------------------------------------
 
 bool CBuilding::CanBeKnockedDown(bool feedback) {

@@ -210,6 +210,42 @@ TEST_F(BuildingFireTest, KnockDownIsCancelledWhenTheWorkerLeavesAFullBuilding) {
     EXPECT_FALSE(house->WaitingForKnockDown);
 }
 
+TEST_F(BuildingFireTest, RepairByRepairersOrByItself) {
+    LoadRules({{"RepairHealthIncreasePerSecond", "55"}});
+    Props(TypeShed).Worker = 0;
+    Props(TypeShed).MaxWorkers = 0;
+    CBuilding* shed = Build(TypeShed, C2DVector(9000, 9000));
+    shed->Health = 990;
+    EXPECT_TRUE(shed->NeedsRepair());
+    shed->ExecuteTurn();
+    EXPECT_EQ(shed->Health, 995);
+    shed->ExecuteTurn();
+    shed->ExecuteTurn();
+    EXPECT_EQ(shed->Health, 1000);
+    EXPECT_FALSE(shed->NeedsRepair());
+
+    // A building with workers waits for its repairers; full health ends the
+    // repair alarm.
+    Props(TypeHouse).AlarmRepairBuildingTL = 1;
+    Props(TypeHouse).AlarmRepairMaterial = GoodWood;
+    Props(TypeHouse).AlarmRepairProvider = 1;
+    CBuilding* house = Build(TypeHouse);
+    house->Health = 992;
+    house->ExecuteTurn();
+    EXPECT_EQ(house->Health, 992);
+    house->StartAlarm(2);
+    ASSERT_TRUE(house->IsAlarmActive(2));
+    CEntity* first = Settler();
+    CEntity* second = Settler(C2DVector(4100, 4000));
+    first->AttachEntity(ATTACHMENT_WORKER_BUILDING_REPAIR, house->GetID(), 0, 0);
+    second->AttachEntity(ATTACHMENT_WORKER_BUILDING_REPAIR, house->GetID(), 0, 0);
+    EXPECT_EQ(house->GetRepairerCount(), 2);
+    house->ExecuteTurn();
+    EXPECT_EQ(house->Health, 1000);
+    EXPECT_FALSE(house->IsAlarmActive(2));
+    EXPECT_FALSE(Status().HasAlarmBuilding(static_cast<int32_t>(house->GetID())));
+}
+
 TEST_F(BuildingFireTest, CompensationHalvesTheCostsAndDropsGold) {
     CBuilding* house = Build(TypeHouse);
     static_cast<CEntityProps&>(Props(TypeHouse)).Cost.Amounts = {
