@@ -449,6 +449,20 @@ void CBuilding::HandleEventDestroyed(Tw::CEvent& /*event*/) {
     SetCurrentTaskState(kTaskStateCollapsing);
     SetCurrentEntityState(kEntityStateBusyNotAlive);
     BeforeRemoval();
+    // On a building base the settlers inside are put out at the entrance.
+    const CBuildingProps* props = GetBuildingProps();
+    if (props != nullptr && !props->BuildOns.empty()) {
+        const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+        const C2DVector entrance = GetEntrancePosition();
+        for (const uint32_t settlerId : LinkedTo(ObserverEntities, ATTACHMENT_SETTLER_ENTERED_BUILDING)) {
+            CEntity* settler = LookupEntity(settlerId);
+            if (settler == nullptr) continue;
+            settler->DetachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, id, false);
+            C2DVector free = landscape != nullptr ? landscape->FindFreePositionNear(entrance, settlerId, 100.0f) : entrance;
+            if (landscape != nullptr && !landscape->IsInsideMap(free)) free = entrance;
+            settler->SetPosition(free);
+        }
+    }
     if (ILogicForEntities* logic = GetEntityServices().Logic) {
         const int32_t knockedDown = WaitingForKnockDown ? 1 : 0;
         logic->CallScriptCallback("GameCallback_BuildingDestroyed", 3, static_cast<int32_t>(id), PlayerID, knockedDown,

@@ -246,6 +246,21 @@ TEST_F(BuildingFireTest, RepairByRepairersOrByItself) {
     EXPECT_FALSE(Status().HasAlarmBuilding(static_cast<int32_t>(house->GetID())));
 }
 
+TEST_F(BuildingFireTest, SettlersInsideABuildingOnABaseArePutOutWhenItFalls) {
+    CEntity* base = Create(TypeBase, C2DVector(5000, 5000));
+    ASSERT_NE(base, nullptr);
+    CBuilding* house = Build(TypeOnBase);
+    ASSERT_NE(house, nullptr);
+    CEntity* inside = Settler(C2DVector(5000, 5000));
+    inside->AttachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, house->GetID(), 0, 0);
+    const C2DVector entrance = house->GetEntrancePosition();
+    house->Hurt(house->Health);
+    EXPECT_EQ(inside->ObservedEntities.Count(ATTACHMENT_SETTLER_ENTERED_BUILDING), 0u);
+    // The recording landscape answers the entrance moved by the radius.
+    EXPECT_FLOAT_EQ(inside->Position.X, entrance.X + 100.0f);
+    EXPECT_FLOAT_EQ(inside->Position.Y, entrance.Y - 100.0f);
+}
+
 TEST_F(BuildingFireTest, CompensationHalvesTheCostsAndDropsGold) {
     CBuilding* house = Build(TypeHouse);
     static_cast<CEntityProps&>(Props(TypeHouse)).Cost.Amounts = {
