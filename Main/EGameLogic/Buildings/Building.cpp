@@ -5,6 +5,7 @@
 
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/ProductionStatistics.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
@@ -118,6 +119,8 @@ CBuilding::CBuilding() {
 }
 
 CBuilding::~CBuilding() {
+    // The fire's looped sound ends with the building.
+    if (GetEntityServices().Sound != nullptr) PostSound(0, false, 0.0f, 0.0f, 0, false, 0);
     m_DisplayPart.reset();
     m_InhabitantAspect.reset();
     m_ProductionStatistics.clear();
@@ -200,12 +203,20 @@ void CBuilding::InitEntityFromProperties() {
         EntityFlags &= ~kFlagBlockingRemoved;
         ApplyBuildingBlocking(true);
     }
+    // The inhabitants of a building with workers.
+    if (HasWorkers() && GetInhabitantAspect() == nullptr) {
+        auto aspect = std::make_unique<CBuildingInhabitantAspect>();
+        aspect->Bind(this);
+        aspect->InitFromProps(*props);
+        m_InhabitantAspect = std::move(aspect);
+    }
     // 4. The entity part, which must not block while it runs.
     const bool started = ConstructionStarted;
     ConstructionStarted = false;
     CEntity::InitEntityFromProperties();
     ConstructionStarted = started;
     if (IsRemoved()) return;
+    CountProsperity(true);
     // 5. The player's building in a territory its placement acquires.
     const SEntityServices& services = GetEntityServices();
     if (props->PlacementAcquiresTerritoryOwnership && services.Territory != nullptr) {
@@ -236,12 +247,15 @@ void CBuilding::InitEntityAfterLoad() {
         Delete(false);
         return;
     }
+    if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect()) aspect->Bind(this);
     CreateDisplayPart();
 }
 
 void CBuilding::RemoveFromWorld(bool quiet) {
     BeforeRemoval();
+    if (!IsRemoved()) CountProsperity(false);
     if (!quiet && !IsRemoved()) {
+        if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect()) aspect->OnRemoval();
         FireAlarmActive = false;
         RepairAlarmActive = false;
         ReleaseTerritory();
@@ -322,6 +336,15 @@ float CBuilding::GetExplorationRange() const {
 
 void CBuilding::ExecuteTurn() {
     if (Health != 0) {
+        if (WaitingForKnockDown) {
+            UpdateKnockDown();
+        } else if (EverBeenFullyConstructed && Health < GetMaxHealth()) {
+            RepairStep();
+        }
+        if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect(); aspect != nullptr && !IsRemoved()) {
+            aspect->ExecuteTurn();
+        }
+        if (RepairAlarmActive && Health == GetMaxHealth()) StopAlarm(2);
         if (StillNeedToAdaptTerritoryEntities) {
             StillNeedToAdaptTerritoryEntities = false;
             ITerritoryForEntities* territories = GetEntityServices().Territory;
@@ -351,42 +374,7 @@ int32_t CBuilding::HandleStateCollapsing(int32_t /*budget*/) {
 
 void CBuilding::HandleEventWorkerDetached(CEvent1Entity& /*event*/) { OnWorkerLost(); }
 
-void CBuilding::HandleEventSetOnFire(Tw::CEvent& /*event*/) {}
-
 void CBuilding::HandleEventCrushEffectEnded(Tw::CEvent& /*event*/) { CrushBuildingEffectID = 0; }
-
-void CBuilding::HandleEventEverySecond(Tw::CEvent& /*event*/) {}
-
-void CBuilding::HandleEventDestroyed(Tw::CEvent& /*event*/) {
-    DestroyAttachedEffect();
-    Health = 0;
-    // Workers, builders and approaching builders are let go.
-    const uint32_t id = GetID();
-    for (const int32_t type : {ATTACHMENT_WORKER_WORKPLACE, ATTACHMENT_WORKER_CONSTRUCTION_SITE,
-                               ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE}) {
-        for (const uint32_t settlerId : SettlersLinked(type)) {
-            CEntity* settler = LookupEntity(settlerId);
-            if (settler == nullptr) continue;
-            settler->DetachEntity(type, id, false);
-            CEvent1Entity refused(EVENT_WORKER_REFUSED, static_cast<int32_t>(id));
-            settler->HandleEvent(refused);
-        }
-    }
-    SetCurrentTaskState(kTaskStateCollapsing);
-    SetCurrentEntityState(kEntityStateBusyNotAlive);
-    BeforeRemoval();
-    if (ILogicForEntities* logic = GetEntityServices().Logic) {
-        const int32_t knockedDown = WaitingForKnockDown ? 1 : 0;
-        logic->CallScriptCallback("GameCallback_BuildingDestroyed", 3, static_cast<int32_t>(id), PlayerID, knockedDown,
-                                  false);
-        logic->CallScriptCallback("GameCallback_Feeback_BuildingDestroyed", 3, static_cast<int32_t>(id), PlayerID,
-                                  knockedDown, true);
-    }
-}
-
-void CBuilding::HandleEventKnockDownWorkerDetached(Tw::CEvent& /*event*/) {
-    if (ConstructionProgress < 1.0f) Hurt(Health);
-}
 
 void CBuilding::HandleEventIsBeingReplaced(Tw::CEvent& event) {
     auto* query = dynamic_cast<CEventGetValueBool*>(&event);
@@ -450,6 +438,7 @@ void CBuilding::OnConstructionComplete() {
     ClaimTerritory();
     EverBeenFullyConstructed = true;
     SetHealth(GetMaxHealth());
+    if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect()) aspect->MarkWorkersNeedToBeStarted();
     if (ILogicForEntities* logic = GetEntityServices().Logic) {
         logic->CallScriptCallback("GameCallback_OnBuildingConstructionComplete", 2, PlayerID, static_cast<int32_t>(id),
                                   0, false);

@@ -19,6 +19,8 @@ class CBuildingProps;
 class CBlockingRect;
 class CEvent1Entity;
 class CProductionStatistics;
+class CPlayerStatus;
+class CBuildingInhabitantAspect;
 struct SRequiredResource;
 
 // The display part of a building; made on demand and never saved.
@@ -187,6 +189,72 @@ public:
     // The approach position for player 0 of a type placed at a position,
     // relative to the placement again.
     static C2DVector GetApproachOffsetOfType(uint32_t entityType, const C2DVector& position, float orientation);
+
+    // --- production statistics and earned gold (BuildingEconomy.cpp) -------------------
+    // Production is logged only for the type's produced good; consumption
+    // for any good.
+    virtual void AddProduction(uint32_t goodType, uint32_t amount);
+    virtual void AddConsumption(uint32_t goodType, uint32_t amount);
+    // Logs into the good's statistics (made on first use) and the player's
+    // global statistics of the good; nothing for amount 0.
+    void LogProduction(uint32_t goodType, uint32_t amount);
+    void LogConsumption(uint32_t goodType, uint32_t amount);
+    // Null while nothing of the good was logged.
+    const CProductionStatistics* GetProductionStatistics(uint32_t goodType) const;
+    // amount x the good's Worth for the produced good, otherwise 0.
+    float GetProducedGoodWorth(uint32_t goodType, uint32_t amount) const;
+    // Only for prosperous buildings: clamped to MaxBuildingEarnings, the
+    // player's prosperity counts follow the level.
+    void SetEarnedGold(uint32_t value);
+    void AddEarnedGold(uint32_t amount);
+    void SubtractEarnedGold(uint32_t amount);
+    bool IsProsperBuilding() const;
+    // The month length of the seasons in turns (0 without seasons) and the
+    // current turn (0 without a logic).
+    static uint32_t GetMonthLengthInTurns();
+    static uint32_t GetCurrentTurnOfLogic();
+    // A new month prunes every statistics object to its months to log.
+    void UpdateProductionMonth();
+    // The player's prosperity count of the building as it enters (added) or
+    // leaves the world.
+    void CountProsperity(bool added);
+    CPlayerStatus* GetPlayerStatus() const;
+    // The inhabitants of a building with workers; null for others.
+    CBuildingInhabitantAspect* GetInhabitantAspect() const;
+
+    // --- fire, alarms, knock-down and destruction (BuildingFire.cpp) ---------------------
+    void UpdateFire(float delta);
+    bool CanAlarmBeActivated(int32_t kind) const;
+    void StartAlarm(int32_t kind);
+    void StopAlarm(int32_t kind);
+    bool NeedsRepair() const;
+    int32_t GetRepairerCount() const;
+    void Repair(int32_t amount);
+    // One turn of repair by the repairers (the building itself when it has
+    // no workers).
+    void RepairStep();
+    bool CanBeKnockedDown(bool feedback);
+    void KnockDown();
+    void AttachKnockDownWorker(uint32_t workerId);
+    void DetachKnockDownWorker(uint32_t workerId);
+    void StartKnockDown(uint32_t workerId);
+    void UpdateKnockDown();
+    void CancelKnockDown();
+    bool IsWaitingForKnockDown() const;
+    void CancelKnockDownIfWaiting();
+    bool NeedsKnockDownWorker() const;
+    static uint32_t GetKnockDownTarget(uint32_t workerId);
+    bool HasBuilders() const;
+    bool HasAnyWorker() const;
+    // The type's costs scaled by CompensationOnBuildingSale percent
+    // (truncated), without gold.
+    void GetKnockDownCompensation(CGoodAmounts& out) const;
+    void CreateCrushEffect(bool floorOnly);
+    void CreateRubble();
+    void OnKnockedDown();
+    void OnBurnedDown();
+    // Starts (size other than 0) or stops the fire's looped sound.
+    void UpdateFireSound(float size);
 
     // --- construction and workers --------------------------------------------------------
     float GetConstructionProgressPerTurn() const;

@@ -126,6 +126,7 @@ public:
     const SPlayerRecord& GetPlayerEntry(int32_t player) const;
     SPlayerRecord* GetPlayerEntryForWriting(int32_t player);
     CPlayerStatus* GetPlayerStatus(int32_t player) const;
+    CPlayerStatus* GetStatusOfPlayer(int32_t player) const override { return GetPlayerStatus(player); }
     CPlayerExplorationHandler* GetExplorationHandler(int32_t player) const;
     CEntityVectorMap* GetEntityVectorMap(int32_t player) const;
     // For 0 the manager's own, for an existing player its status's, else null.

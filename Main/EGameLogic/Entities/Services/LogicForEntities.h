@@ -53,6 +53,8 @@ public:
     virtual int32_t GetPrecipitation() const { return 0; }
     // Whether buildings may change the owners of territories.
     virtual bool AreTerritoryChangesAllowed() const { return true; }
+    // The strength of the falling rain or snow (0 to 1).
+    virtual float GetPrecipitationIntensity() const { return 1.0f; }
 };
 
 }  // namespace EGL

@@ -9,6 +9,7 @@
 namespace EGL {
 
 class CEntity;
+class CPlayerStatus;
 
 class IPlayersForEntities {
 public:
@@ -29,6 +30,9 @@ public:
     // The diplomacy state of a player towards another (1 friendly, 2
     // neutral, 3 hostile; 0 when either does not exist).
     virtual int32_t GetDiplomacyState(int32_t /*player*/, int32_t /*towards*/) const { return 0; }
+    // The status of an existing player (its alarm list, prosperity counts and
+    // statistics); null when there is none.
+    virtual CPlayerStatus* GetStatusOfPlayer(int32_t /*player*/) const { return nullptr; }
 };
 
 }  // namespace EGL

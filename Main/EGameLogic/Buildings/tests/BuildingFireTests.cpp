@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "EGameLogic/Buildings/tests/BuildingLifeWorld.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "TwLib/IDManager/IDManager.h"
+
+namespace BuildingTest {
+namespace {
+
+constexpr uint32_t kFireSoundID = 77;
+
+class BuildingFireTest : public CBuildingLifeWorld {
+protected:
+    void SetUp() override {
+        CBuildingLifeWorld::SetUp();
+        Tw::CIDManager* sounds = Tw::GetIDManagerByKey(kLogicSoundsIDManagerKey);
+        if (sounds->GetIDByName("Buildings\\amb_fire_big") == 0) sounds->RegisterID("Buildings\\amb_fire_big", kFireSoundID);
+        Props(TypeHouse).MinFloorFireSize = 10.0f;
+        Props(TypeHouse).MaxFloorFireSize = 50.0f;
+        LoadRules({{"FireSpreadConstant", "2"},
+                   {"FireHealthDecreasePerSecond", "10"},
+                   {"FireProjectileDecreasePerSecond", "3"},
+                   {"CompensationOnBuildingSale", "50"}});
+    }
+    static void SetOnFire(CBuilding& building, float size, float cap = 0.0f) {
+        CEventSetOnFire fire(EVENT_SET_ON_FIRE, size, cap);
+        building.HandleEvent(fire);
+    }
+    static void EverySecond(CBuilding& building) {
+        Tw::CEvent second(EVENT_ENTITY_EVERY_SECOND);
+        building.HandleEvent(second);
+    }
+    static std::string Ids(const CBuilding& building) {
+        return std::to_string(building.PlayerID) + "," + std::to_string(building.GetID());
+    }
+    int32_t IndexOf(const std::string& call) const {
+        const auto found = std::find(m_Calls.Callbacks.begin(), m_Calls.Callbacks.end(), call);
+        return found != m_Calls.Callbacks.end() ? static_cast<int32_t>(found - m_Calls.Callbacks.begin()) : -1;
+    }
+};
+
+TEST_F(BuildingFireTest, FloorFireVisibleFireAndItsSound) {
+    CBuilding* unbuilt = Build(TypeHouse, C2DVector(8000, 8000), 1, CBuilding::kCreatorFlagUnbuilt);
+    SetOnFire(*unbuilt, 30.0f);
+    EXPECT_EQ(unbuilt->RealFireSize, 0.0f);
+
+    CBuilding* house = Build(TypeHouse);
+    const uint32_t emitter = house->GetID() | CEventSound3d::kEmitterOfEntity;
+    m_Calls.Callbacks.clear();
+    // Up to MinFloorFireSize the fire stays hidden on the floor.
+    SetOnFire(*house, 8.0f);
+    EXPECT_EQ(house->RealFireSize, 8.0f);
+    EXPECT_EQ(house->GetFireSize(), 0.0f);
+    EXPECT_TRUE(m_Calls.Callbacks.empty());
+    EXPECT_TRUE(m_Sound.Events.empty());
+
+    SetOnFire(*house, 10.0f);
+    EXPECT_EQ(house->GetFireSize(), 8.0f);
+    EXPECT_EQ(m_Calls.Count("GameCallback_OnBuildingBurning(" + Ids(*house) + ")"), 1);
+    EXPECT_EQ(m_Calls.Count("queued GameCallback_Feedback_OnBuildingBurning(" + Ids(*house) + ")"), 1);
+    ASSERT_EQ(m_Sound.Events.size(), 1u);
+    EXPECT_TRUE(m_Sound.Events[0].Start);
+    EXPECT_EQ(m_Sound.Events[0].SoundID, kFireSoundID);
+    EXPECT_EQ(m_Sound.Events[0].EmitterID, emitter);
+
+    // A capped fire does not grow past its cap; the fire is limited.
+    SetOnFire(*house, 5.0f, 15.0f);
+    EXPECT_EQ(house->RealFireSize, 18.0f);
+    SetOnFire(*house, 1000.0f);
+    EXPECT_EQ(house->RealFireSize, 60.0f);
+    EXPECT_EQ(house->GetFireSize(), 50.0f);
+    EXPECT_EQ(m_Calls.Count("GameCallback_OnBuildingBurning(" + Ids(*house) + ")"), 1);
+
+    house->UpdateFire(-1000.0f);
+    EXPECT_EQ(house->GetFireSize(), 0.0f);
+    EXPECT_EQ(m_Calls.Count("queued GameCallback_Feedback_BuildingCeasesToBurn(" + Ids(*house) + ")"), 1);
+    EXPECT_FALSE(m_Sound.Events.back().Start);
+    EXPECT_EQ(m_Sound.Events.back().SoundID, 0u);
+    EXPECT_EQ(m_Sound.Events.back().EmitterID, emitter);
+}
+
+TEST_F(BuildingFireTest, EverySecondSpreadsBurnsAndDecaysTheFloorFire) {
+    CBuilding* house = Build(TypeHouse);
+    SetOnFire(*house, 20.0f);
+    EverySecond(*house);
+    EXPECT_EQ(house->RealFireSize, 22.0f);
+    EXPECT_EQ(house->Health, 990);
+    // Rain weakens the spread.
+    m_Calls.Precipitation = 1;
+    EverySecond(*house);
+    EXPECT_NEAR(house->RealFireSize, 22.0f + 2.0f - 0.2f, 1e-4);
+    m_Calls.Precipitation = 0;
+
+    // The burned-down callback comes before the damage that destroys it.
+    house->Health = 5;
+    EverySecond(*house);
+    EXPECT_EQ(house->Health, 0);
+    const int32_t burned = IndexOf("GameCallback_BuildingBurnedDown(" + Ids(*house) + ",0)");
+    const int32_t destroyed =
+        IndexOf("GameCallback_BuildingDestroyed(" + std::to_string(house->GetID()) + ",1,0)");
+    ASSERT_GE(burned, 0);
+    EXPECT_GT(destroyed, burned);
+
+    // A floor fire alone burns down at the logic's rate.
+    CBuilding* shed = Build(TypeHouse, C2DVector(9000, 9000));
+    SetOnFire(*shed, 8.0f);
+    EverySecond(*shed);
+    EXPECT_EQ(shed->RealFireSize, 5.0f);
+    EXPECT_EQ(shed->Health, 1000);
+}
+
+TEST_F(BuildingFireTest, AlarmsOfKindOneAndTwoOnly) {
+    CBuilding* house = Build(TypeHouse);
+    const int32_t id = static_cast<int32_t>(house->GetID());
+    for (int32_t kind : {0, 1, 2, 3, -1}) EXPECT_FALSE(house->CanAlarmBeActivated(kind)) << kind;
+
+    SetOnFire(*house, 20.0f);
+    EXPECT_FALSE(house->CanAlarmBeActivated(3));
+    house->StartAlarm(3);
+    EXPECT_FALSE(Status().HasAlarmBuilding(id));
+    ASSERT_TRUE(house->CanAlarmBeActivated(1));
+    house->StartAlarm(1);
+    EXPECT_TRUE(house->IsAlarmActive(1));
+    EXPECT_TRUE(Status().HasAlarmBuilding(id));
+    EXPECT_FALSE(house->CanAlarmBeActivated(1));  // already in the list
+
+    // A worker answering the alarm hears that it ended.
+    CEntity* worker = Settler();
+    worker->AddEventHandler(0x200BB, new CEventRecorder(EventsOf(worker)));
+    worker->AttachEntity(ATTACHMENT_WORKER_BUILDING_ALARM, house->GetID(), 0, 0);
+    house->UpdateFire(-1000.0f);  // the fire goes out: its alarm stops
+    EXPECT_FALSE(house->IsAlarmActive(1));
+    EXPECT_FALSE(Status().HasAlarmBuilding(id));
+    EXPECT_EQ(std::count(EventsOf(worker).begin(), EventsOf(worker).end(), 0x200BBu), 1);
+
+    // The repair alarm needs the type's repair data and damage.
+    house->Health = 500;
+    EXPECT_FALSE(house->CanAlarmBeActivated(2));
+    Props(TypeHouse).AlarmRepairBuildingTL = 1;
+    Props(TypeHouse).AlarmRepairMaterial = GoodWood;
+    Props(TypeHouse).AlarmRepairProvider = 1;
+    house->StartAlarm(2);
+    EXPECT_TRUE(house->IsAlarmActive(2));
+    // Fire breaking out stops the repair alarm.
+    SetOnFire(*house, 20.0f);
+    EXPECT_FALSE(house->IsAlarmActive(2));
+    EXPECT_FALSE(Status().HasAlarmBuilding(id));
+
+    // Without a player status no alarm starts.
+    CBuilding* foreign = Build(TypeHouse, C2DVector(9000, 9000), 2);
+    SetOnFire(*foreign, 20.0f);
+    EXPECT_FALSE(foreign->CanAlarmBeActivated(1));
+}
+
+TEST_F(BuildingFireTest, KnockDown) {
+    // Without workers and without a worker type: destroyed at once.
+    Props(TypeShed).Worker = 0;
+    Props(TypeShed).MaxWorkers = 0;
+    CBuilding* shed = Build(TypeShed, C2DVector(9000, 9000));
+    EXPECT_TRUE(shed->CanBeKnockedDown(false));
+    shed->KnockDown();
+    EXPECT_EQ(shed->Health, 0);
+    EXPECT_EQ(m_Calls.Count("GameCallback_BuildingKnockedDown(" + Ids(*shed) + ",0)"), 1);
+
+    CBuilding* house = Build(TypeHouse);
+    EXPECT_FALSE(house->CanBeKnockedDown(false));  // nobody works there
+    CEntity* worker = Settler();
+    house->AttachWorker(worker->GetID());
+    ASSERT_TRUE(house->HasAnyWorker());
+    EXPECT_TRUE(house->CanBeKnockedDown(false));
+    SetOnFire(*house, 20.0f);
+    EXPECT_FALSE(house->CanBeKnockedDown(false));
+    house->UpdateFire(-1000.0f);
+
+    // The worker knocks the building down turn by turn.
+    house->KnockDown();
+    EXPECT_TRUE(house->IsWaitingForKnockDown());
+    EXPECT_TRUE(house->NeedsKnockDownWorker());
+    house->AttachKnockDownWorker(worker->GetID());
+    EXPECT_EQ(CBuilding::GetKnockDownTarget(worker->GetID()), house->GetID());
+    EXPECT_FALSE(house->NeedsKnockDownWorker());
+    house->StartKnockDown(worker->GetID());
+    house->UpdateKnockDown();
+    EXPECT_NEAR(house->GetConstructionProgress(), 1.0f - 1.0f / 300.0f, 1e-6);
+    EXPECT_EQ(house->Health, 1000 - 3);
+
+    // Losing the worker below full progress destroys the building.
+    worker->DetachEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, house->GetID(), true);
+    EXPECT_EQ(house->Health, 0);
+    EXPECT_EQ(m_Calls.Count("GameCallback_BuildingKnockedDown(" + Ids(*house) + ",0)"), 1);
+    EXPECT_EQ(CBuilding::GetKnockDownTarget(worker->GetID()), 0u);
+}
+
+TEST_F(BuildingFireTest, KnockDownIsCancelledWhenTheWorkerLeavesAFullBuilding) {
+    CBuilding* house = Build(TypeHouse);
+    CEntity* worker = Settler();
+    house->AttachWorker(worker->GetID());
+    house->KnockDown();
+    house->AttachKnockDownWorker(worker->GetID());
+    worker->DetachEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, house->GetID(), true);
+    EXPECT_FALSE(house->WaitingForKnockDown);
+    EXPECT_EQ(house->Health, 1000);
+    // Fire breaking out cancels a pending knock-down too.
+    house->KnockDown();
+    SetOnFire(*house, 20.0f);
+    EXPECT_FALSE(house->WaitingForKnockDown);
+}
+
+TEST_F(BuildingFireTest, RepairByRepairersOrByItself) {
+    LoadRules({{"RepairHealthIncreasePerSecond", "55"}});
+    Props(TypeShed).Worker = 0;
+    Props(TypeShed).MaxWorkers = 0;
+    CBuilding* shed = Build(TypeShed, C2DVector(9000, 9000));
+    shed->Health = 990;
+    EXPECT_TRUE(shed->NeedsRepair());
+    shed->ExecuteTurn();
+    EXPECT_EQ(shed->Health, 995);
+    shed->ExecuteTurn();
+    shed->ExecuteTurn();
+    EXPECT_EQ(shed->Health, 1000);
+    EXPECT_FALSE(shed->NeedsRepair());
+
+    // A building with workers waits for its repairers; full health ends the
+    // repair alarm.
+    Props(TypeHouse).AlarmRepairBuildingTL = 1;
+    Props(TypeHouse).AlarmRepairMaterial = GoodWood;
+    Props(TypeHouse).AlarmRepairProvider = 1;
+    CBuilding* house = Build(TypeHouse);
+    house->Health = 992;
+    house->ExecuteTurn();
+    EXPECT_EQ(house->Health, 992);
+    house->StartAlarm(2);
+    ASSERT_TRUE(house->IsAlarmActive(2));
+    CEntity* first = Settler();
+    CEntity* second = Settler(C2DVector(4100, 4000));
+    first->AttachEntity(ATTACHMENT_WORKER_BUILDING_REPAIR, house->GetID(), 0, 0);
+    second->AttachEntity(ATTACHMENT_WORKER_BUILDING_REPAIR, house->GetID(), 0, 0);
+    EXPECT_EQ(house->GetRepairerCount(), 2);
+    house->ExecuteTurn();
+    EXPECT_EQ(house->Health, 1000);
+    EXPECT_FALSE(house->IsAlarmActive(2));
+    EXPECT_FALSE(Status().HasAlarmBuilding(static_cast<int32_t>(house->GetID())));
+}
+
+TEST_F(BuildingFireTest, SettlersInsideABuildingOnABaseArePutOutWhenItFalls) {
+    CEntity* base = Create(TypeBase, C2DVector(5000, 5000));
+    ASSERT_NE(base, nullptr);
+    CBuilding* house = Build(TypeOnBase);
+    ASSERT_NE(house, nullptr);
+    CEntity* inside = Settler(C2DVector(5000, 5000));
+    inside->AttachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, house->GetID(), 0, 0);
+    const C2DVector entrance = house->GetEntrancePosition();
+    house->Hurt(house->Health);
+    EXPECT_EQ(inside->ObservedEntities.Count(ATTACHMENT_SETTLER_ENTERED_BUILDING), 0u);
+    // The recording landscape answers the entrance moved by the radius.
+    EXPECT_FLOAT_EQ(inside->Position.X, entrance.X + 100.0f);
+    EXPECT_FLOAT_EQ(inside->Position.Y, entrance.Y - 100.0f);
+}
+
+TEST_F(BuildingFireTest, CompensationHalvesTheCostsAndDropsGold) {
+    CBuilding* house = Build(TypeHouse);
+    static_cast<CEntityProps&>(Props(TypeHouse)).Cost.Amounts = {
+        CGoodAmount(GoodWood, 5), CGoodAmount(GoodGold, 100), CGoodAmount(GoodStone, 3)};
+    CGoodAmounts compensation;
+    compensation.Amounts = {CGoodAmount(GoodStone, 99)};
+    house->GetKnockDownCompensation(compensation);
+    EXPECT_EQ(compensation.Amounts, (std::vector<CGoodAmount>{CGoodAmount(GoodWood, 2), CGoodAmount(GoodStone, 1)}));
+}
+
+TEST_F(BuildingFireTest, DestructionCollapsesInTwentyStepsAndTheDestructorStopsTheSound) {
+    CBuilding* house = Build(TypeHouse);
+    const uint32_t id = house->GetID();
+    SetOnFire(*house, 20.0f);
+    house->StartAlarm(1);
+    house->Hurt(house->Health);
+    EXPECT_FALSE(house->IsAlarmActive(1));
+    EXPECT_FALSE(Status().HasAlarmBuilding(static_cast<int32_t>(id)));
+    ASSERT_FALSE(m_Commands.Events.empty());
+    EXPECT_EQ(m_Commands.Events.back().EventId, 0x23010u);
+    EXPECT_EQ(m_Commands.Events.back().EntityID, static_cast<int64_t>(id));
+    EXPECT_EQ(m_Calls.Count("queued GameCallback_Feeback_BuildingDestroyed(" + std::to_string(id) + ",1,0)"), 1);
+
+    // Each step takes 0.1 / CollapseTime of the progress; a turn runs the
+    // step of the destroyed building and the one of its collapsing state.
+    int32_t steps = 0;
+    for (int32_t turn = 0; !house->IsRemoved() && turn < 100; ++turn) {
+        const float before = house->GetConstructionProgress();
+        house->ExecuteTurn();
+        steps += static_cast<int32_t>(std::lround((before - house->GetConstructionProgress()) / 0.05f));
+    }
+    EXPECT_EQ(steps, 20);
+    ASSERT_TRUE(house->IsRemoved());
+
+    const auto queued = std::find(m_Calls.Queued.begin(), m_Calls.Queued.end(), house);
+    ASSERT_NE(queued, m_Calls.Queued.end());
+    m_Calls.Queued.erase(queued);
+    m_Sound.Events.clear();
+    delete house;
+    ASSERT_EQ(m_Sound.Events.size(), 1u);
+    EXPECT_FALSE(m_Sound.Events[0].Start);
+    EXPECT_EQ(m_Sound.Events[0].EmitterID, id | CEventSound3d::kEmitterOfEntity);
+}
+
+}  // namespace
+}  // namespace BuildingTest
