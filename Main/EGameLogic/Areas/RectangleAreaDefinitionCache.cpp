@@ -1,6 +1,7 @@
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "EGameLogic/Core/TurnSource.h"
@@ -11,6 +12,8 @@ namespace {
 CRectangleAreaDefinitionCache* g_RectangleAreaDefinitionCache = nullptr;
 
 bool RectangleAreaCornersCoincide(const C2DVector& a, const C2DVector& b) { return a.IsNearlyEqual(b, 1e-10f); }
+
+bool SameBits(float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); }
 
 }  // namespace
 
@@ -54,6 +57,11 @@ const CRectangleAreaDefinition& CRectangleAreaDefinitionCache::CHandle::GetDefin
     return m_Entry != nullptr ? m_Entry->m_Definition : SharedEmptyEntry()->m_Definition;
 }
 
+bool CRectangleAreaDefinitionCache::CEntry::HasKey(const C2DVector& a, const C2DVector& b, float angle) const {
+    return SameBits(m_KeyA.X, a.X) && SameBits(m_KeyA.Y, a.Y) && SameBits(m_KeyB.X, b.X) && SameBits(m_KeyB.Y, b.Y) &&
+           SameBits(m_KeyAngle, angle);
+}
+
 // ---- the cache -------------------------------------------------------------
 
 CRectangleAreaDefinitionCache::CRectangleAreaDefinitionCache(const ITurnSource& turns) : m_Turns(turns) {}
@@ -93,13 +101,22 @@ CRectangleAreaDefinitionCache::CHandle CRectangleAreaDefinitionCache::Lookup(con
                                                                              float angle) {
     if (RectangleAreaCornersCoincide(a, b)) return CHandle(SharedEmptyEntry());
     Prune();
-    m_Scratch.Set(a, b, angle);
+    // No two entries hold equal definitions, so the entry built from the
+    // same corners and angle is the one a comparison of shapes would find.
     size_t index = 0;
-    while (index < m_Entries.size() && !(m_Entries[index]->m_Definition == m_Scratch)) ++index;
+    while (index < m_Entries.size() && !m_Entries[index]->HasKey(a, b, angle)) ++index;
     if (index == m_Entries.size()) {
-        auto* entry = new CEntry();
-        m_Entries.push_back(entry);
-        entry->m_Definition.Swap(m_Scratch);
+        m_Scratch.Set(a, b, angle);
+        index = 0;
+        while (index < m_Entries.size() && !(m_Entries[index]->m_Definition == m_Scratch)) ++index;
+        if (index == m_Entries.size()) {
+            auto* entry = new CEntry();
+            m_Entries.push_back(entry);
+            entry->m_Definition.Swap(m_Scratch);
+            entry->m_KeyA = a;
+            entry->m_KeyB = b;
+            entry->m_KeyAngle = angle;
+        }
     }
     CEntry* entry = m_Entries[index];
     ++entry->m_UseCount;

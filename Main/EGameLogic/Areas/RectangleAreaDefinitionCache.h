@@ -38,7 +38,14 @@ public:
             OwnerNobody,  // the shared empty definition: never deleted
         };
 
+        // The corners and angle the definition was built from: a lookup with
+        // the same bits finds the entry without building the shape again.
+        bool HasKey(const C2DVector& a, const C2DVector& b, float angle) const;
+
         CRectangleAreaDefinition m_Definition;
+        C2DVector m_KeyA;
+        C2DVector m_KeyB;
+        float m_KeyAngle = 0.0f;
         int32_t m_ReferenceCount = 0;
         int32_t m_UseCount = 0;
         int32_t m_LastUseTurn = 0;

@@ -21,6 +21,7 @@
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Search/EntitySearch.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
+#include "EGameLogic/Search/RegionEntityIterator.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 
@@ -101,10 +102,42 @@ float AreaReach(const CBlockingRect& area) {
     return std::sqrt(x * x + y * y);
 }
 
+// The farthest reach of any type's build-blocking areas, kept with the
+// type table's generation; negative without a table.
+float MaxBuildBlockReach() {
+    const CEntitiesProps* table = GetEntityServices().EntitiesProps;
+    if (table == nullptr) return -1.0f;
+    struct SCache {
+        const CEntitiesProps* Table = nullptr;
+        uint64_t Generation = 0;
+        float Reach = 0.0f;
+    };
+    thread_local SCache cache;
+    if (cache.Table != table || cache.Generation != table->GetGeneration()) {
+        float reach = 0.0f;
+        for (uint32_t type = 1; type < table->GetCount(); ++type) {
+            for (const CBlockingRect& area : BuildBlockAreasOf(table->GetProps(type))) {
+                reach = std::max(reach, AreaReach(area));
+            }
+        }
+        cache = SCache{table, table->GetGeneration(), reach};
+    }
+    return cache.Reach;
+}
+
 bool OverlapsOtherBuilding(const CBlockingRect& area, const C2DVector& position, float orientation) {
+    if (GetEntityManager() == nullptr) return false;
     const SPlacedArea mine{area.Blocked1, area.Blocked2, position, orientation};
     const float reach = AreaReach(area);
-    for (CEntity* building : PlacementEntitiesNear(position, GetMaxEntitySearchRange(), kBuildingAccessMask)) {
+    // Buildings farther away than both areas' reaches cannot meet the area,
+    // so the walk covers only the regions within the largest such distance
+    // (with a unit to spare for rounding) instead of the whole search range.
+    float radius = GetMaxEntitySearchRange();
+    const float others = MaxBuildBlockReach();
+    if (others >= 0.0f) radius = std::min(radius, reach + others + 2.0f);
+    CNearbyEntityIteratorWithoutPredicate buildings(position, radius, kBuildingAccessMask);
+    while (buildings.Next()) {
+        const CEntity* building = buildings.GetCurrent();
         const CEntityProps* props = building->GetTypeProps();
         if (props == nullptr || props->RemovableBlocking) continue;
         const float distance = building->GetPosition().GetDistance(position);

@@ -1,6 +1,7 @@
 #include "EGameLogic/Landscape/TerrainFlattening.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -109,6 +110,20 @@ bool CTerrainFlattening::Gather(const CLandscape& landscape, bool mayRemoveEntit
     bool result = true;
     uint32_t allNodes = kEmptyRange;
     uint32_t area = kEmptyRange;
+    // Water of the squares under the nodes and one square around them, read
+    // once: a node looks at the 3 x 3 squares around it.
+    const int32_t wetW = m_W + 2;
+    // (W + 2) x (H + 2) squares, at most W x H + 2 (W + H) + 4 with W + H
+    // at most kMaxNodes + 1.
+    std::array<uint8_t, kMaxNodes + 2 * (kMaxNodes + 1) + 4> wet;
+    for (int32_t j = 0; j < m_H + 2; ++j) {
+        for (int32_t i = 0; i < wetW; ++i) {
+            const int32_t sx = m_Base.X + i - 1;
+            const int32_t sy = m_Base.Y + j - 1;
+            wet[j * wetW + i] = landscape.IsInsideSquareGrid(sx, sy) &&
+                                (landscape.GetGrid().GetCell(sx, sy) & (EPath::CellDeepWater | EPath::CellShallowWater));
+        }
+    }
     for (int32_t j = 0; j < m_H; ++j) {
         for (int32_t i = 0; i < m_W; ++i) {
             const int32_t index = Index(i, j);
@@ -130,16 +145,9 @@ bool CTerrainFlattening::Gather(const CLandscape& landscape, bool mayRemoveEntit
             allNodes = WidenRange(allNodes, h);
             if (flags & NodePlatform) area = WidenRange(area, h);
 
-            bool water = false;
-            for (int32_t dy = -1; dy <= 1 && !water; ++dy) {
-                for (int32_t dx = -1; dx <= 1; ++dx) {
-                    if (!landscape.IsInsideSquareGrid(nx + dx, ny + dy)) continue;
-                    if (landscape.GetGrid().GetCell(nx + dx, ny + dy) & (EPath::CellDeepWater | EPath::CellShallowWater)) {
-                        water = true;
-                        break;
-                    }
-                }
-            }
+            const uint8_t* around = &wet[j * wetW + i];
+            const bool water = (around[0] | around[1] | around[2] | around[wetW] | around[wetW + 1] |
+                                around[wetW + 2] | around[2 * wetW] | around[2 * wetW + 1] | around[2 * wetW + 2]) != 0;
             if (water) {
                 flags |= NodeFixedByWater;
                 if (flags & NodePlatform) result = false;

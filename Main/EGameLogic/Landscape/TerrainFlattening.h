@@ -106,10 +106,13 @@ private:
     int32_t m_MaxSmoothHeight = 100;
     CGridPosition m_Base;
     bool m_Valid = false;
-    std::array<uint32_t, kMaxNodes> m_Heights{};
-    std::array<uint32_t, kMaxNodes> m_Ranges{};
-    std::array<int32_t, kMaxNodes> m_WaterHeights{};
-    std::array<uint8_t, kMaxNodes> m_Flags{};
+    // Only the first W x H entries are set (by Init): a record is made for
+    // every placement check, and clearing all of them would cost more than
+    // the check itself.
+    std::array<uint32_t, kMaxNodes> m_Heights;
+    std::array<uint32_t, kMaxNodes> m_Ranges;
+    std::array<int32_t, kMaxNodes> m_WaterHeights;
+    std::array<uint8_t, kMaxNodes> m_Flags;
 };
 
 }  // namespace EGL

@@ -1,5 +1,7 @@
 #include "EGameLogic/Props/EntitiesProps.h"
 
+#include <atomic>
+
 #include "EGameLogic/Props/EntityProps.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -23,7 +25,13 @@ void CEntitiesProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/
     table.Serialize(serializer, this);
 }
 
+uint64_t CEntitiesProps::NextGeneration() {
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+
 void CEntitiesProps::ComputeAllDerivedValues() {
+    m_Generation = NextGeneration();
     for (uint32_t id = 1; id < m_Props.size(); ++id) {
         if (m_Props[id] != nullptr) m_Props[id]->ComputeDerivedValues();
     }
@@ -65,11 +73,13 @@ void CEntitiesProps::Reset(Tw::CIDManager* entityTypes) {
     }
     m_TypeTestCache.clear();
     m_EntityTypes = entityTypes;
+    m_Generation = NextGeneration();
 }
 
 void CEntitiesProps::SetProps(uint32_t typeId, CEntityProps* props) {
     if (typeId >= m_Props.size()) m_Props.resize(size_t{typeId} + 1, nullptr);
     m_Props[typeId] = props;
+    m_Generation = NextGeneration();
 }
 
 const CEntitiesProps::SCategoryRecord& CEntitiesProps::GetCategoryRecord(uint32_t index) const {

@@ -30,7 +30,7 @@ public:
         std::vector<uint32_t> IDs;
     };
 
-    CEntitiesProps() = default;
+    CEntitiesProps() : m_Generation(NextGeneration()) {}
     CEntitiesProps(const CEntitiesProps&) = delete;
     CEntitiesProps& operator=(const CEntitiesProps&) = delete;
     ~CEntitiesProps() override = default;
@@ -63,10 +63,20 @@ public:
     // The props of a type, or null outside the table.
     CEntityProps* GetProps(uint32_t typeId) const { return typeId < m_Props.size() ? m_Props[typeId] : nullptr; }
     uint32_t GetCount() const { return static_cast<uint32_t>(m_Props.size()); }
-    void Resize(uint32_t count) { m_Props.resize(count, nullptr); }
+    void Resize(uint32_t count) {
+        m_Props.resize(count, nullptr);
+        m_Generation = NextGeneration();
+    }
     // Grows the table when needed.
     void SetProps(uint32_t typeId, CEntityProps* props);
-    void Clear() { m_Props.clear(); }
+    void Clear() {
+        m_Props.clear();
+        m_Generation = NextGeneration();
+    }
+    // Changes (to a value no table had before) whenever the table's entries
+    // change, are reset or recompute their derived values: values derived
+    // from the whole set may be cached with it.
+    uint64_t GetGeneration() const { return m_Generation; }
 
     const SCategoryRecord& GetCategoryRecord(uint32_t index) const;
     SCategoryRecord* GetCategoryRecordForWriting(uint32_t index) {
@@ -77,6 +87,7 @@ public:
     float DefaultWalkSpeed = 240.0f;
 
 private:
+    static uint64_t NextGeneration();
     bool CachedClassTest(uint32_t typeId, uint8_t doneBit, uint8_t resultBit, uint32_t classId);
 
     Tw::CIDManager* m_EntityTypes = nullptr;
@@ -86,6 +97,7 @@ private:
     std::vector<CEntityProps*> m_Props;  // by type ID, not owned; entry 0 stays empty
     std::vector<uint8_t> m_TypeTestCache;
     SCategoryRecord m_CategoryRecords[kCategoryRecordCount];
+    uint64_t m_Generation;
 };
 
 }  // namespace EGL

@@ -236,6 +236,25 @@ TEST_F(CPlacementCheckTest, OtherBuildings) {
     EXPECT_EQ(State(TypeCross, m_At, 0, 1, quarter), PlacementStateOK);
 }
 
+TEST_F(CPlacementCheckTest, FarReachingBuildBlockingAreaOfAnotherBuilding) {
+    // The overlap search reaches as far as the largest build-blocking area
+    // of any type, also of a type added after earlier checks.
+    const C2DVector inside = m_At + C2DVector(2800, 0);
+    const C2DVector beyond = m_At + C2DVector(3300, 0);
+    EXPECT_EQ(State(TypePlain, inside), PlacementStateOK);
+    const uint32_t typeLong = TypeHeadquarters + 1;
+    AddBuildingType(typeLong, "B_Long",
+                    "<AccessCategory>AccessCategoryBuilding</AccessCategory><BlockingAreas><BlockingArea>"
+                    "<Blocked1><X>-100</X><Y>-100</Y></Blocked1><Blocked2><X>100</X><Y>100</Y></Blocked2>"
+                    "</BlockingArea></BlockingAreas><BuildBlockingAreas><BuildBlockingArea>"
+                    "<Blocked1><X>-3000</X><Y>-100</Y></Blocked1><Blocked2><X>3000</X><Y>100</Y></Blocked2>"
+                    "</BuildBlockingArea></BuildBlockingAreas>" +
+                        kNoLevelling);
+    Build(typeLong, m_At);
+    EXPECT_EQ(State(TypePlain, inside), PlacementStateBlocked);
+    EXPECT_EQ(State(TypePlain, beyond), PlacementStateOK);
+}
+
 TEST_F(CPlacementCheckTest, Territory) {
     TwoTerritories();
     EXPECT_EQ(State(TypePlain, m_At, PlacementCheckFlags::Territory), PlacementStateOK);
