@@ -9,6 +9,7 @@
 // dropped after their checks, as without any neighbour.
 
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
+#include "EGameLogic/Walls/WallManager.h"
 
 namespace EGL {
 
@@ -67,8 +68,10 @@ public:
 
     SRoadBuild BuildRoad(int32_t, bool, const C2DVector&, const C2DVector&) override { return {}; }
     void RemoveRoad(int32_t, int32_t) override {}
-    bool IsWallSegmentFreeToMount(CEntity&) override { return false; }
-    bool IsWallGate(CEntity&) override { return false; }
+    bool IsWallSegmentFreeToMount(CEntity& segment) override {
+        return CWallManager::IsWallSegmentFreeToMount(segment.GetID());
+    }
+    bool IsWallGate(CEntity& entity) override { return entity.GetClassIdentifier() == kWallGateClassId; }
     int32_t GetGateState(CEntity&) override { return 0; }
     void SetGateState(CEntity&, int32_t) override {}
     bool AreWallEndsAtTurrets(CWallPlan&) override { return false; }

@@ -31,7 +31,6 @@ namespace EGL {
 namespace {
 
 constexpr uint32_t kWallManagerOptional = Tw::SerializationFlagOptional;
-constexpr uint32_t kGateClassId = 0x57AF66C4u;
 constexpr uint32_t kMaxStoredEntries = 65536;
 constexpr float kWallTwoPi = 6.2831855f;
 
@@ -474,7 +473,7 @@ void CWallManager::ExportWallPlans(std::vector<CWallPlan>& wallPlans, std::vecto
     for (const uint32_t id : m_Segments) {
         CEntity* entity = BuildingSupport::LookupEntity(id);
         if (entity == nullptr) continue;
-        if (entity->GetClassIdentifier() == kGateClassId) {
+        if (entity->GetClassIdentifier() == kWallGateClassId) {
             GateToGatePlan(id, gatePlans);
         } else {
             SegmentToWallPlan(id, wallPlans);

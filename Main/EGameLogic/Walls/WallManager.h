@@ -29,6 +29,9 @@ class CWallSegment;
 class CWallSegmentBase;
 class CWallTurret;
 
+// The class identifier of the wall gate entity.
+constexpr uint32_t kWallGateClassId = 0x57AF66C4u;
+
 // The directions, seen from one turret position, of the segments that end
 // there (radians in [0, 2pi), ascending).
 struct SSegmentOrientations {
