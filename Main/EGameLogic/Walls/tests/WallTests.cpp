@@ -606,3 +606,4 @@ TEST_F(WallManagerTest, LinksStayWholeThroughRandomBuildsReplacementsAndDestruct
 
 }  // namespace
 }  // namespace WallTest
+
