@@ -378,11 +378,23 @@ TEST_F(WallTurretTest, TurretTypeFollowsItsBestFinishedSegment) {
     const uint32_t aId = a->GetID();
     a->CheckTurretType(0);
     EXPECT_EQ(CWallManager::GetWallTurretByID(aId), a);
-    // A gate-like piece offering B would win; here the plain segment type
-    // offers A, so nothing changes either.
-    a->CheckTurretType(ab->GetID());
+    // A finished gate offering B wins: a turret of type B takes a's place
+    // and all three pieces end at it.
+    CWallTurret* d = Turret(C2DVector(3000, 5000));
+    CWallSegmentBase* gate = Segment(d, a, TypeGate);
+    ASSERT_NE(gate, nullptr);
+    a->CheckTurretType(gate->GetID());  // the gate itself does not count
     EXPECT_EQ(CWallManager::GetWallTurretByID(aId), a);
-    EXPECT_EQ(ac->FirstTurret, aId);
+    a->CheckTurretType(0);
+    EXPECT_EQ(CWallManager::GetWallTurretByID(aId), nullptr);
+    const uint32_t replacement = ab->FirstTurret;
+    CWallTurret* b2 = CWallManager::GetWallTurretByID(replacement);
+    ASSERT_NE(b2, nullptr);
+    EXPECT_EQ(b2->EntityType, static_cast<uint32_t>(TypeTurretB));
+    EXPECT_EQ(b2->Position, C2DVector(4000, 5000));
+    EXPECT_EQ(ac->FirstTurret, replacement);
+    EXPECT_EQ(gate->SecondTurret, replacement);
+    ExpectLinksConsistent();
 }
 
 // ---- manager ------------------------------------------------------------------------------------
