@@ -1,10 +1,10 @@
 #pragma once
 // EGL::CLogicCommandNeighbours: the command neighbour the game logic
 // installs for itself.  It answers from what the logic holds: the
-// buildings (their kind, construction, stopped state, alarms and door) and
-// the landscape's blocking grid.  Work of subsystems the logic does not
+// buildings (their kind, construction, stopped state, alarms and door), the
+// landscape's blocking grid and its building placement check.  Work of subsystems the logic does not
 // hold yet (stocks, merchants, upgrades, needs, roads, walls, meta
-// formations, thief, worker and siege behaviors, building placement) is
+// formations, thief, worker and siege behaviors, construction sites) is
 // refused: queries answer no or nothing, so the commands that need it are
 // dropped after their checks, as without any neighbour.
 
@@ -20,11 +20,11 @@ public:
     explicit CLogicCommandNeighbours(CGameLogic& logic) : m_Logic(logic) {}
 
     bool GetBuildingTypeInfo(uint32_t type, SBuildingTypeInfo& info) override;
-    // No placement check exists yet: every place is refused.
-    int32_t GetBuildingPlacementState(uint32_t, int32_t, const C2DVector&, float, uint32_t) override {
-        return kPlacementNotChecked;
-    }
-    bool IsFertileSoil(uint32_t, int32_t, const C2DVector&, float) override { return false; }
+    // The landscape's placement check over the logic's map (every place is
+    // refused without a landscape); the fertility test of the same ground.
+    int32_t GetBuildingPlacementState(uint32_t type, int32_t player, const C2DVector& position, float orientation,
+                                      uint32_t flags) override;
+    bool IsFertileSoil(uint32_t type, int32_t player, const C2DVector& position, float orientation) override;
     SConstructionSite PlaceConstructionSite(uint32_t, int32_t, const C2DVector&, float, bool) override {
         return {};
     }

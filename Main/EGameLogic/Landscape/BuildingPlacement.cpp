@@ -73,8 +73,8 @@ bool SegmentCrosses(const SRect& r, C2DVector a, C2DVector b) {
 }  // namespace
 
 int32_t GetCityLevel(std::span<const int32_t> cityLevels, int32_t player) {
-    if (player <= 0 || static_cast<size_t>(player) >= cityLevels.size()) return -1;
-    return cityLevels[static_cast<size_t>(player)];
+    if (player <= 0 || static_cast<size_t>(player) > cityLevels.size()) return -1;
+    return cityLevels[static_cast<size_t>(player) - 1];
 }
 
 int32_t CheckCityLevel(std::span<const int32_t> cityLevels, int32_t player, int32_t lowest, int32_t highest,

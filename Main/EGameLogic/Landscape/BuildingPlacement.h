@@ -49,8 +49,8 @@ struct SPlacedArea {
     float Orientation = 0.0f;
 };
 
-// The city terrain height of a player: -1 for player 0 or below, or beyond
-// the map's list.
+// The city terrain height of a player: the map's list holds player 1
+// first; -1 for player 0 or below, or beyond the list.
 int32_t GetCityLevel(std::span<const int32_t> cityLevels, int32_t player);
 
 // 0 or PlacementStates::PlacementStateWrongCityLevel for the lowest and highest terrain

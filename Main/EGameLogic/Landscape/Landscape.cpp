@@ -8,6 +8,7 @@
 #include "EGameLogic/Landscape/LandscapeHost.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
+#include "EGameLogic/Landscape/BuildingPlacementCheck.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Landscape/TerrainFlattening.h"
@@ -523,7 +524,7 @@ void CLandscape::ApplyFlattening(const CTerrainFlattening& flattening) {
     if (m_HiRes) flattening.Apply(*m_HiRes);
 }
 
-int32_t CLandscape::ChooseBuildingHeight(const C2DVector& /*position*/, const CTerrainFlattening& flattening) const {
+int32_t CLandscape::ChooseBuildingHeight(const C2DVector& position, const CTerrainFlattening& flattening) const {
     using F = CTerrainFlattening;
     const uint32_t lo = F::RangeMin(flattening.GetBuildingRange());
     const uint32_t hi = F::RangeMax(flattening.GetBuildingRange());
@@ -541,6 +542,11 @@ int32_t CLandscape::ChooseBuildingHeight(const C2DVector& /*position*/, const CT
         height = lo;
     } else if (m1 > hi && m2 > hi) {
         height = hi;
+    }
+    // A platform near other buildings takes their ground's height.
+    C2DVector reference;
+    if (FindHeightReferenceBuilding(*this, position, reference)) {
+        height = static_cast<uint32_t>(std::max(GetHiResHeightAt(reference), 0));
     }
     return static_cast<int32_t>(std::clamp(height, lo, std::max(lo, hi)));
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 
+#include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Landscape/GridPosition.h"
 
 namespace EGL {

@@ -16,6 +16,7 @@ const std::vector<SRecipe>& Recipes() {
         {"images", &MakeEditorImages},
         {"brushes", &MakeBrushes},
         {"models", &MakeModels},
+        {"animations", &MakeAnimations},
         {"effectmodels", &MakeEffectModels},
         {"sounds", &MakeSounds},
         {"archives", &MakeArchives},

@@ -24,6 +24,8 @@ void MakeBrushes(CAssetSet& set);
 // The fallback box, the debug sphere, the editor's stand-in tree and two
 // buildings, with their textures.
 void MakeModels(CAssetSet& set);
+// A few key-frame animations and the frames of one animated texture.
+void MakeAnimations(CAssetSet& set);
 // The models of the effect pipeline's cases: a 60-bone skinned chain, a
 // wall whose effect needs tangents, a UV-animated quad with its dictionary
 // and a particle atomic, with their textures.

@@ -60,7 +60,7 @@ TEST_F(CLogicCommandNeighboursTest, BuildingsAnswerForThemselves) {
     EXPECT_FALSE(neighbours.IsConstructionComplete(unit));
     EGL::SBuildingTypeInfo info;
     EXPECT_FALSE(neighbours.GetBuildingTypeInfo(kOtherType, info));  // no building properties
-    // No placement check exists yet: nothing is placed.
+    // Without a landscape nothing is placed.
     EXPECT_NE(neighbours.GetBuildingPlacementState(kOtherType, 1, {500, 500}, 0.0f, 0), 0);
     building->Delete(false);
     Destroy();

@@ -11,8 +11,8 @@ using EGL::C2DVector;
 using EGL::SPlacedArea;
 
 TEST(CBuildingPlacement, CityLevelHeights) {
-    // Player 1 builds at city level 100; player 2 has none.
-    const std::vector<int32_t> levels = {-1, 100, -1};
+    // Player 1 builds at city level 100 (the first entry); player 2 has none.
+    const std::vector<int32_t> levels = {100, -1};
     struct Case {
         int32_t player, lowest, highest, expected;
     };
@@ -23,7 +23,9 @@ TEST(CBuildingPlacement, CityLevelHeights) {
             << c.player << " " << c.lowest << ".." << c.highest;
     }
     EXPECT_EQ(EGL::GetCityLevel(levels, 1), 100);
+    EXPECT_EQ(EGL::GetCityLevel(levels, 2), -1);
     EXPECT_EQ(EGL::GetCityLevel(levels, 3), -1);  // beyond the list
+    EXPECT_EQ(EGL::GetCityLevel(std::vector<int32_t>(8, 7), 8), 7);
     EXPECT_EQ(EGL::GetCityLevel({}, 1), -1);
 }
 
@@ -79,7 +81,7 @@ protected:
         return EGL::CheckFlattening(*m_Landscape, m_At, C2DVector(-200, -200), C2DVector(200, 200), 0.0f, false);
     }
 
-    std::vector<int32_t> m_Levels = {-1, -1, 2000};
+    std::vector<int32_t> m_Levels = {-1, 2000};
     const C2DVector m_At{3000, 3000};
 };
 

@@ -1,0 +1,132 @@
+// Feeds arbitrary bytes to the display's configuration readers: the first
+// byte picks Config\Display.xml, Config\BuildingEffects.xml,
+// Config\AnimSoundProps.xml or a model-properties record of
+// Config\Models.xml, the rest is the file (any serialized form).  Bad input
+// must end in Tw::CException, never in a crash, a hang or unbounded memory;
+// what reads is written again and, read back, writes the same.  Seeds: the sample data's
+// files.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "EDisplay/Config/AnimationSoundProps.h"
+#include "EDisplay/Config/BuildingEffectsProps.h"
+#include "EDisplay/Config/DisplayProps.h"
+#include "EDisplay/Config/ModelProperties.h"
+#include "EDisplay/Props/EffectDisplayProps.h"
+#include "EDisplay/Props/EntityProps.h"
+#include "FuzzSupport.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace {
+
+struct SDisplayConfigKind {
+    const char* File;  // below the shared data folder ("" for none)
+    const char* Root;
+};
+
+constexpr SDisplayConfigKind kDisplayConfigKinds[] = {
+    {"config/display.xml", ED::kDisplayPropsRoot},
+    {"config/buildingeffects.xml", ED::kBuildingEffectsRoot},
+    {"config/animsoundprops.xml", ED::kAnimSoundPropsRoot},
+    {"", "Model"},
+};
+
+const char* const kModelSeed =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Model><CastShadow>false</CastShadow><Preload>true</Preload>"
+    "<DefaultAnimID>Walk</DefaultAnimID><SeasonVisibility>Summer</SeasonVisibility></Model>\n";
+
+void DisplayConfigFuzzSeeds() {
+    const char* folder = TwFuzz::SeedFolder();
+    if (folder == nullptr) return;
+    for (size_t kind = 0; kind < std::size(kDisplayConfigKinds); ++kind) {
+        std::string bytes(1, static_cast<char>(kind));
+        bytes += kDisplayConfigKinds[kind].File[0] != '\0'
+                     ? TwFuzz::ReadDiskFile(TwFuzz::SampleSharedFolder() / kDisplayConfigKinds[kind].File)
+                     : std::string(kModelSeed);
+        TwFuzz::WriteSeed(folder, "kind" + std::to_string(kind) + ".xml", bytes);
+    }
+    std::exit(0);
+}
+
+template <class T>
+void ReadFrom(T& object, const uint8_t* data, size_t size, const char* root) {
+    auto* stream = new Tw::CMemoryStream();
+    stream->Write(data, static_cast<uint32_t>(size));
+    stream->SetPosition(0);
+    stream->SetName("fuzz.xml");
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream, true, false));
+    const uint32_t version = reader->BeginOfBlock(root, 1, object.GetSerializationVersion(), 0);
+    object.Serialize(reader.get(), version);
+    reader->EndOfBlock();
+}
+
+template <class T>
+std::string WriteOut(T& object, const char* root) {
+    Tw::CMemoryStream out;
+    std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(0, &out, false));
+    writer->BeginOfBlock(root, 1, object.GetSerializationVersion(), 0);
+    object.Serialize(writer.get(), 1);
+    writer->EndOfBlock();
+    writer->Finish();
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+// Reads, writes, reads the written text back and writes it again: the two
+// texts must agree.
+template <class T>
+void RoundTrip(const uint8_t* data, size_t size, const char* root) {
+    T object;
+    try {
+        ReadFrom(object, data, size, root);
+    } catch (const Tw::CException&) {
+        return;
+    }
+    std::string first;
+    T back;
+    try {
+        first = WriteOut(object, root);
+        ReadFrom(back, reinterpret_cast<const uint8_t*>(first.data()), first.size(), root);
+    } catch (const Tw::CException&) {
+        // A value the text form cannot carry: a non-finite float, or an ID
+        // the manager does not hold (a record's default season mask).
+        return;
+    }
+    if (WriteOut(back, root) != first) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    DisplayConfigFuzzSeeds();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (1u << 20)) return 0;
+    // Fresh names for every input, so unknown names registered by one input
+    // do not pile up.
+    Tw::CIDManager textures{ED::kEffectTexturesIDManagerKey};
+    Tw::CIDManager models{ED::kModelsIDManagerKey};
+    Tw::CIDManager effects{ED::kEffectTypesIDManagerKey};
+    Tw::CIDManager sounds{ED::kSoundsIDManagerKey};
+    Tw::CIDManager animations{ED::kAnimationsIDManagerKey};
+    Tw::CIDManager seasons{ED::kSeasonVisibilityIDManagerKey};
+    for (const char* name : {"FX_ChimneySmoke", "FXFire", "FXCrushBuildingFloor"}) effects.RegisterID(name);
+    for (const char* name : {"Winter", "Spring", "Summer", "Fall"}) seasons.RegisterID(name);
+    const uint8_t kind = data[0] % std::size(kDisplayConfigKinds);
+    const char* root = kDisplayConfigKinds[kind].Root;
+    switch (kind) {
+        case 0: RoundTrip<ED::CDisplayProps>(data + 1, size - 1, root); break;
+        case 1: RoundTrip<ED::CBuildingEffectsProps>(data + 1, size - 1, root); break;
+        case 2: RoundTrip<ED::CAnimationSoundProps>(data + 1, size - 1, root); break;
+        default: RoundTrip<ED::CModelProperties>(data + 1, size - 1, root); break;
+    }
+    return 0;
+}
