@@ -561,6 +561,28 @@ TEST_F(WallManagerTest, ExportedPlansAndStoredBlock) {
     EXPECT_EQ(walls[0].Points, (std::vector<C2DVector>{a->Position, b->Position}));
     EXPECT_FALSE(walls[0].ForceFliped);  // no storehouse
 
+    // The storehouse's side decides the flip: beyond 180 degrees from the
+    // wall's direction, seen from the first turret.
+    m_Manager->AddEntityTypeToCategory(CEntityManager::kCategoryStorehouse, TypeEndWater);
+    struct SCase {
+        C2DVector store;
+        bool flipped;
+    };
+    for (const SCase& c : {SCase{C2DVector(4500, 6000), false}, SCase{C2DVector(4500, 4000), true}}) {
+        CEntityCreator creator;
+        creator.EntityType = TypeEndWater;
+        creator.Position = c.store;
+        creator.PlayerID = 1;
+        CEntity* store = BuildingSupport::LookupEntity(CWallManager::CreateEntity(creator));
+        ASSERT_NE(store, nullptr);
+        ASSERT_EQ(m_Manager->GetStoreHouseID(1), store->GetID());
+        walls.clear();
+        m_Walls->ExportWallPlans(walls, gates);
+        ASSERT_EQ(walls.size(), 1u);
+        EXPECT_EQ(walls[0].ForceFliped, c.flipped);
+        store->Delete(false);
+    }
+
     const std::string text = WriteXml(*m_Walls);
     CWallManager copy;
     copy.AddTurret(999);
