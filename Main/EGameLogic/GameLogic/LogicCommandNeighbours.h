@@ -11,6 +11,7 @@
 
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/Roads/RoadCommand.h"
+#include "EGameLogic/Walls/WallManager.h"
 
 namespace EGL {
 
@@ -73,8 +74,10 @@ public:
     void RemoveRoad(int32_t player, int32_t roadId) override {
         RemovePlayerRoad(player, static_cast<uint32_t>(roadId));
     }
-    bool IsWallSegmentFreeToMount(CEntity&) override { return false; }
-    bool IsWallGate(CEntity&) override { return false; }
+    bool IsWallSegmentFreeToMount(CEntity& segment) override {
+        return CWallManager::IsWallSegmentFreeToMount(segment.GetID());
+    }
+    bool IsWallGate(CEntity& entity) override { return entity.GetClassIdentifier() == kWallGateClassId; }
     int32_t GetGateState(CEntity&) override { return 0; }
     void SetGateState(CEntity&, int32_t) override {}
     bool AreWallEndsAtTurrets(CWallPlan&) override { return false; }

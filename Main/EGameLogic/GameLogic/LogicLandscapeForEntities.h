@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
+#include "EGameLogic/Walls/WallManager.h"
 
 namespace EGL {
 
@@ -34,7 +35,7 @@ public:
     bool HasWaterTypeEntryAt(const C2DVector& /*position*/) const override { return false; }
     bool IsSquareBlocked(int32_t column, int32_t row) const override;
     bool IsPositionBlockedForSize(const C2DVector& position, int32_t unitSize) const override;
-    float GetWallWalkHeight(uint32_t /*entityId*/) const override { return -1.0f; }
+    float GetWallWalkHeight(uint32_t entityId) const override { return CWallManager::GetWallWalkHeight(entityId); }
     C2DVector SnapPosition(const C2DVector& position, int32_t /*numBlockedPoints*/,
                            float /*tolerance*/) const override {
         return position;

@@ -9,6 +9,7 @@
 #include "EGameLogic/Scripting/Scripting.h"
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
+#include "EGameLogic/Walls/WallManager.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -56,7 +57,7 @@ std::unique_ptr<IEffectManager> CGameLogicParts::CreateEffectManager() {
     return std::unique_ptr<IEffectManager>(::EGL::CreateEffectManager());
 }
 std::unique_ptr<IMetaFormationManager> CGameLogicParts::CreateMetaFormationManager() { return nullptr; }
-std::unique_ptr<ILogicPart> CGameLogicParts::CreateWallManager() { return nullptr; }
+std::unique_ptr<ILogicPart> CGameLogicParts::CreateWallManager() { return std::make_unique<CWallManager>(); }
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateTerritoryManager() {
     return std::make_unique<CTerritoryManager>();
 }

@@ -1,0 +1,283 @@
+#include "EGameLogic/Walls/WallTurret.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/LandscapeForEntities.h"
+#include "EGameLogic/Walls/WallManager.h"
+#include "EGameLogic/Walls/WallProps.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/Serializer.h"
+
+namespace EGL {
+
+TW_REGISTER_CLASS(EGL::CWallTurret, CWallTurret::kClassId);
+
+namespace {
+
+constexpr uint32_t kMaxStoredSegments = 4096;
+constexpr uint32_t kWaterBit = 0x2000;
+constexpr uint32_t kTerrainBits = 0x10000 | 0x1000;
+constexpr int32_t kAttachmentConstructionWorkers[] = {8, 9};
+
+// Every entity linked to the turret by the attachment type, both ways.
+std::vector<uint32_t> Linked(CEntity& entity, int32_t type) {
+    std::vector<uint32_t> ids;
+    for (CAttachmentList* list : {&entity.ObservedEntities, &entity.ObserverEntities}) {
+        if (const SAttachmentEntry* entry = list->FindEntry(type)) {
+            for (const SAttachmentPair& pair : entry->Pairs) ids.push_back(static_cast<uint32_t>(pair.ID));
+        }
+    }
+    return ids;
+}
+
+}  // namespace
+
+void CWallTurret::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    using T = CWallTurret;
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescBaseClass<T, CWallBase>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(T, IsCancellingKnockDown), "IsCancellingKnockDown", 0);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(T, IsBeingReplaced), "IsBeingReplaced", 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(T, ConnectionToBlockedTerrainEntityID),
+                                "ConnectionToBlockedTerrainEntityID", 0);
+    });
+    table.Serialize(serializer, this);
+    if (serializer->IsReading()) {
+        Segments.clear();
+        const uint32_t count = serializer->BeginOfCollection("Segments", 0, 0);
+        if (count > kMaxStoredSegments) {
+            Tw::ThrowFormattedError("%u segments at a wall turret, at most %u are allowed", count, kMaxStoredSegments);
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            int32_t id = 0;
+            serializer->SerializeInt32(id, "ID", 0);
+            Segments.push_back(id);
+        }
+    } else {
+        serializer->BeginOfCollection("Segments", static_cast<uint32_t>(Segments.size()), 0);
+        for (int32_t& id : Segments) serializer->SerializeInt32(id, "ID", 0);
+    }
+    serializer->EndOfCollection();
+}
+
+void CWallTurret::InitFromCreator(const CEntityCreator& creator) {
+    CBuilding::InitFromCreator(creator);
+    if (CWallManager* manager = GetWallManager()) manager->AddTurret(GetID());
+}
+
+void CWallTurret::InitEntityFromProperties() {
+    CWallBase::InitEntityFromProperties();
+    m_TurretProps = dynamic_cast<const CWallTurretProps*>(m_WallProps);
+}
+
+void CWallTurret::InitEntityAfterLoad() {
+    CWallBase::InitEntityAfterLoad();
+    m_TurretProps = dynamic_cast<const CWallTurretProps*>(m_WallProps);
+    if (CWallManager* manager = GetWallManager()) manager->AddTurret(GetID());
+}
+
+void CWallTurret::RemoveSegment(uint32_t id, bool destroyed) {
+    const auto found = std::find(Segments.begin(), Segments.end(), static_cast<int32_t>(id));
+    if (found == Segments.end()) return;
+    *found = Segments.back();
+    Segments.pop_back();
+    if (!Segments.empty() || IsRemoved()) return;
+    if (!WaitingForKnockDown && !IsBeingReplaced && destroyed && Health > 0) {
+        Hurt(Health);
+    } else {
+        Delete(false);
+    }
+}
+
+void CWallTurret::RemoveFromWorld(bool teardown) {
+    if (!teardown && !IsRemoved()) {
+        const uint32_t id = GetID();
+        CWallManager* manager = GetWallManager();
+        const std::vector<int32_t> segments = Segments;
+        Segments.clear();
+        for (const int32_t segmentId : segments) {
+            CWallSegmentBase* segment = CWallManager::GetWallSegmentBaseByID(static_cast<uint32_t>(segmentId));
+            if (segment == nullptr) continue;
+            if (segment->FirstTurret != 0 && segment->SecondTurret != 0) segment->LinkToTurrets(false);
+            segment->ReplaceTurretLink(id, 0);
+        }
+        if (manager != nullptr) {
+            manager->RemoveTurretID(id);
+            const uint32_t otherId = manager->FindTurretNear(Position, CWallManager::GetTurretSnapRadius(EntityType, false), 0);
+            if (CWallTurret* other = CWallManager::GetWallTurretByID(otherId)) {
+                if (WasEverFullyConstructed()) other->MarkEverBeenFullyConstructed();
+                for (const int32_t type : kAttachmentConstructionWorkers) {
+                    if (const SAttachmentEntry* entry = ObserverEntities.FindEntry(type)) {
+                        const std::vector<SAttachmentPair> pairs = entry->Pairs;
+                        for (const SAttachmentPair& pair : pairs) {
+                            if (CEntity* worker = BuildingSupport::LookupEntity(static_cast<uint32_t>(pair.ID))) {
+                                worker->DetachEntity(type, id, false);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    CBuilding::RemoveFromWorld(teardown);
+    if (CBuilding* piece = CEntity::CastEntityToBuilding(BuildingSupport::LookupEntity(static_cast<uint32_t>(ConnectionToBlockedTerrainEntityID)))) {
+        if (IsBeingReplaced) piece->IncreaseConstructionProgress(1.0f);
+        piece->RemoveFromWorld(teardown);
+    }
+    ConnectionToBlockedTerrainEntityID = 0;
+}
+
+void CWallTurret::OnCollapseFinished() {
+    OnDestroyed(false);
+    CWallBase::OnCollapseFinished();
+}
+
+void CWallTurret::OnDestroyed(bool /*keepRubble*/) {
+    if (!IsConstructionComplete() || m_TurretProps == nullptr || m_TurretProps->CollapseEffectID == 0) return;
+    CreateCollapseEffect(m_TurretProps->CollapseEffectID);
+    CWallBase::CreateRubble();
+}
+
+void CWallTurret::OnConstructionComplete() {
+    CWallBase::OnConstructionComplete();
+    const uint32_t id = GetID();
+    // Twins behind this one in construction link to it from this side.
+    uint32_t twinId = 0;
+    for (const uint32_t other : Linked(*this, kAttachmentTwin)) {
+        CWallTurret* twin = CWallManager::GetWallTurretByID(other);
+        if (twin == nullptr || twin->GetConstructionProgress() >= GetConstructionProgress()) continue;
+        twin->DetachEntity(kAttachmentTwin, id, false);
+        DetachEntity(kAttachmentTwin, other, false);
+        AttachEntity(kAttachmentTwin, other, 0, 0);
+    }
+    twinId = GetAttachedEntityOfType(kAttachmentTwin);
+    CWallTurret* twin = CWallManager::GetWallTurretByID(twinId);
+    CWallManager* manager = GetWallManager();
+    if (twin == nullptr || manager == nullptr) return;
+    if (CWallManager::IsLowerTurretPriority(twin->EntityType, EntityType)) {
+        manager->ReplaceTurret(twinId, id);
+    } else {
+        twin->StartedKnockDownProcess = false;
+        twin->WaitingForKnockDown = false;
+        manager->ReplaceTurret(id, twinId);
+    }
+}
+
+bool CWallTurret::SharesSegmentWith(const CWallTurret& other, bool withTwins) const {
+    if (!withTwins) {
+        const CWallTurret& shorter = Segments.size() <= other.Segments.size() ? *this : other;
+        const CWallTurret& longer = &shorter == this ? other : *this;
+        for (const int32_t id : shorter.Segments) {
+            if (std::find(longer.Segments.begin(), longer.Segments.end(), id) != longer.Segments.end()) return true;
+        }
+        return false;
+    }
+    auto family = [](const CWallTurret& turret) {
+        std::vector<const CWallTurret*> set{&turret};
+        for (const uint32_t id : Linked(const_cast<CWallTurret&>(turret), kAttachmentTwin)) {
+            if (const CWallTurret* twin = CWallManager::GetWallTurretByID(id)) set.push_back(twin);
+        }
+        return set;
+    };
+    for (const CWallTurret* a : family(*this)) {
+        for (const CWallTurret* b : family(other)) {
+            if (a->SharesSegmentWith(*b, false)) return true;
+        }
+    }
+    return false;
+}
+
+void CWallTurret::CheckTurretType(uint32_t excludedSegment) {
+    int32_t bestPriority = 0;
+    uint32_t bestType = 0;
+    for (const int32_t id : Segments) {
+        if (static_cast<uint32_t>(id) == excludedSegment) continue;
+        CWallSegmentBase* segment = CWallManager::GetWallSegmentBaseByID(static_cast<uint32_t>(id));
+        if (segment == nullptr || segment->GetConstructionProgress() < 1.0f) continue;
+        OfferTurretTypes(segment->GetBuildingProps(), bestPriority, bestType);
+    }
+    CWallManager* manager = GetWallManager();
+    if (bestType == 0 || bestType == EntityType || manager == nullptr) return;
+    CEntityCreator creator;
+    creator.EntityType = bestType;
+    creator.Position = Position;
+    creator.Orientation = Orientation;
+    creator.PlayerID = PlayerID;
+    const uint32_t created = CWallManager::CreateEntity(creator);
+    if (created != 0) manager->ReplaceTurret(GetID(), created);
+}
+
+void CWallTurret::FinishReplacement() {
+    const uint32_t otherId = GetAttachedEntityOfType(kAttachmentReplacement);
+    if (CWallManager::GetWallTurretByID(otherId) == nullptr) return;
+    DetachEntity(kAttachmentReplacement, otherId, false);
+    if (CWallManager* manager = GetWallManager()) manager->ReplaceTurret(otherId, GetID());
+}
+
+void CWallTurret::ConnectToBlockedTerrain(bool buildImmediately) {
+    ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    const CEntityProps* props = GetTypeProps();
+    if (ConnectionToBlockedTerrainEntityID != 0 || landscape == nullptr || props == nullptr || m_TurretProps == nullptr) {
+        return;
+    }
+    std::vector<C2DVector> water;
+    std::vector<C2DVector> terrain;
+    const float reach = 100.0f;
+    for (const CBlockingRect& area : props->BlockingAreas) {
+        const C2DVector lower = C2DVector::ComponentMin(area.Blocked1, area.Blocked2) - C2DVector(reach, reach);
+        const C2DVector upper = C2DVector::ComponentMax(area.Blocked1, area.Blocked2) + C2DVector(reach, reach);
+        // The world box of the turned rectangle, walked square by square.
+        const float radius = std::max({lower.GetLength(), upper.GetLength(), C2DVector(lower.X, upper.Y).GetLength(),
+                                       C2DVector(upper.X, lower.Y).GetLength()});
+        const int32_t firstColumn = static_cast<int32_t>(std::floor((Position.X - radius) / 100.0f));
+        const int32_t lastColumn = static_cast<int32_t>(std::floor((Position.X + radius) / 100.0f));
+        const int32_t firstRow = static_cast<int32_t>(std::floor((Position.Y - radius) / 100.0f));
+        const int32_t lastRow = static_cast<int32_t>(std::floor((Position.Y + radius) / 100.0f));
+        for (int32_t row = firstRow; row <= lastRow; ++row) {
+            for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+                const C2DVector square(static_cast<float>(column) * 100.0f, static_cast<float>(row) * 100.0f);
+                const C2DVector relative = ToRelative(square);
+                if (relative.X < lower.X || relative.X > upper.X || relative.Y < lower.Y || relative.Y > upper.Y) continue;
+                uint32_t word = 0;
+                if (!landscape->GetBlockingWord(column, row, word)) continue;
+                if ((word & kWaterBit) != 0) {
+                    water.push_back(square);
+                } else if ((word & kTerrainBits) != 0) {
+                    terrain.push_back(square);
+                }
+            }
+        }
+    }
+    uint32_t created = 0;
+    if (!water.empty()) {
+        created = CreateEndPiece(water, Position, m_TurretProps->EndSegmentWaterType, buildImmediately);
+    } else if (!terrain.empty()) {
+        created = CreateEndPiece(terrain, Position, m_TurretProps->EndSegmentTerrainType, buildImmediately);
+    }
+    ConnectionToBlockedTerrainEntityID = static_cast<int32_t>(created);
+}
+
+uint32_t CWallTurret::CreateEndPiece(const std::vector<C2DVector>& squares, const C2DVector& position, uint32_t type,
+                                     bool buildImmediately) {
+    if (squares.empty() || type == 0) return 0;
+    C2DVector direction;
+    for (const C2DVector& square : squares) direction += square - position;
+    if (direction.IsNearlyZero(1e-10f)) direction = C2DVector(1.0f, 0.0f);
+    direction.Normalize();
+    CEntityCreator creator;
+    creator.EntityType = type;
+    creator.Position = Position;
+    creator.Orientation = position.GetAngleTo(position + direction);
+    creator.PlayerID = PlayerID;
+    creator.Health = 100;
+    if (!buildImmediately) creator.Flags |= static_cast<int32_t>(CBuilding::kCreatorFlagUnbuilt);
+    return CWallManager::CreateEntity(creator);
+}
+
+}  // namespace EGL

@@ -1,0 +1,65 @@
+#pragma once
+// EGL::CWallTurret: a post of a wall.  It carries the segments and gates
+// that end at it, goes with its last segment, and is replaced by a turret
+// of higher priority when two walls meet at one place.
+
+#include <cstdint>
+#include <vector>
+
+#include "EGameLogic/Walls/WallEntities.h"
+
+namespace EGL {
+
+class CWallTurretProps;
+
+class CWallTurret : public CWallBase {
+public:
+    static constexpr uint32_t kClassId = 0xE899DDD4u;
+    static constexpr int32_t kAttachmentTwin = 78;
+    static constexpr int32_t kAttachmentReplacement = 101;
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    void RemoveFromWorld(bool teardown) override;
+    void InitFromCreator(const CEntityCreator& creator) override;
+    void InitEntityFromProperties() override;
+    void InitEntityAfterLoad() override;
+    void OnConstructionComplete() override;
+    void OnCollapseFinished() override;
+    void OnDestroyed(bool keepRubble) override;
+    CWallTurret* AsWallTurret() override { return this; }
+    // The display reads the turret's segments through these.
+    uint32_t GetLeaderSoldierID(uint32_t index) const override { return GetSegmentID(index); }
+    uint32_t GetLeaderSoldierCount() const override { return GetSegmentCount(); }
+
+    uint32_t GetSegmentCount() const { return static_cast<uint32_t>(Segments.size()); }
+    uint32_t GetSegmentID(uint32_t index) const {
+        return index < Segments.size() ? static_cast<uint32_t>(Segments[index]) : 0;
+    }
+    void AddSegment(uint32_t id) { Segments.push_back(static_cast<int32_t>(id)); }
+    // Takes the segment out; the turret goes with its last one (collapsing
+    // when the segment was destroyed).
+    void RemoveSegment(uint32_t id, bool destroyed);
+    void ClearSegments() { Segments.clear(); }
+    bool SharesSegmentWith(const CWallTurret& other, bool withTwins) const;
+    // Creates a turret of the best type its finished segments offer (the
+    // caller excluded) and replaces this one by it when the type differs.
+    void CheckTurretType(uint32_t excludedSegment);
+    void FinishReplacement();
+    // Closes the gap to water (first) or blocked terrain near the turret
+    // with an end piece.
+    void ConnectToBlockedTerrain(bool buildImmediately);
+    uint32_t CreateEndPiece(const std::vector<C2DVector>& squares, const C2DVector& position, uint32_t type,
+                            bool buildImmediately);
+    const CWallTurretProps* GetTurretProps() const { return m_TurretProps; }
+
+    bool IsCancellingKnockDown = false;
+    bool IsBeingReplaced = false;
+    int32_t ConnectionToBlockedTerrainEntityID = 0;
+    std::vector<int32_t> Segments;
+
+private:
+    const CWallTurretProps* m_TurretProps = nullptr;
+};
+
+}  // namespace EGL

@@ -1,0 +1,135 @@
+#pragma once
+// The mini world of the wall tests: the logic test world with wall turret,
+// segment, gate, rubble and end-piece types read from their XML form, a
+// wall manager, a landscape whose squares carry water or terrain marks, and
+// the effects the walls create counted.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Testing/LogicTestWorld.h"
+#include "EGameLogic/Walls/WallEntities.h"
+#include "EGameLogic/Walls/WallManager.h"
+#include "EGameLogic/Walls/WallProps.h"
+#include "EGameLogic/Walls/WallTurret.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace WallTest {
+
+using namespace EGL;
+
+enum EWallType : uint32_t {
+    TypeTurretA = 20,   // ReplacementPriority 1, end pieces, collapse effect
+    TypeTurretB,        // ReplacementPriority 5
+    TypeSegment,        // turret A, three soldier slots, rubble
+    TypeGate,           // turrets A and B
+    TypeRubble,         // the rubble of a segment
+    TypeEndWater,       // end piece against water
+    TypeEndTerrain,     // end piece against blocked terrain
+    TypePlainSegment,   // no rubble, not mountable, accepts turret B
+    TypeLastWall
+};
+
+class CWallLandscape : public LogicTest::CLandscapeFake {
+public:
+    bool GetBlockingWord(int32_t column, int32_t row, uint32_t& word) const override {
+        const auto found = Words.find({column, row});
+        word = found != Words.end() ? found->second : 0;
+        return true;
+    }
+    std::map<std::pair<int32_t, int32_t>, uint32_t> Words;
+};
+
+class CCountingTurn : public LogicTest::CTestTurn {
+public:
+    uint32_t CreateEffect(uint32_t type, const C2DVector& position, int32_t player) override {
+        Effects.push_back(type);
+        return LogicTest::CTestTurn::CreateEffect(type, position, player);
+    }
+    std::vector<uint32_t> Effects;
+};
+
+// Reads an object's block from XML text.
+template <class T>
+void ReadXml(T& object, const std::string& xml) {
+    auto stream = std::make_unique<Tw::CMemoryStream>();
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n" + xml + "</root>\n";
+    stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+    stream->SetPosition(0);
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
+    reader->BeginOfBlock("root", 1, 1, 0);
+    if constexpr (std::is_same_v<T, CWallManager>) {
+        object.Serialize(reader.get());
+    } else {
+        object.Serialize(reader.get(), 1);
+    }
+    reader->EndOfBlock();
+}
+
+template <class T>
+std::string WriteXml(T& object) {
+    Tw::CMemoryStream stream;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(0, &stream, false));
+        writer->BeginOfBlock("root", 1, 1, 0);
+        if constexpr (std::is_same_v<T, CWallManager>) {
+            object.Serialize(writer.get());
+        } else {
+            object.Serialize(writer.get(), 1);
+        }
+        writer->EndOfBlock();
+    }
+    std::string text(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    const size_t at = text.find("<root");
+    const size_t open = text.find('>', at);
+    const size_t close = text.rfind("</root>");
+    return text.substr(open + 1, close - open - 1);
+}
+
+class CWallWorld : public LogicTest::CLogicWorld {
+protected:
+    static const char* const kSegmentXml;
+    static const char* const kTurretXml;
+    static const char* const kGateXml;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    template <class TProps>
+    TProps& AddType(uint32_t type, const std::string& name, const std::string& xml) {
+        auto props = std::make_unique<TProps>();
+        ReadXml(*props, xml);
+        return static_cast<TProps&>(Register(type, name, std::move(props)));
+    }
+    CEntityProps& Register(uint32_t type, const std::string& name, std::unique_ptr<CEntityProps> props);
+
+    CWallTurret* Turret(C2DVector position, uint32_t type = TypeTurretA, uint32_t flags = 0);
+    // A finished segment between two turrets, linked to them.
+    CWallSegmentBase* Segment(CWallTurret* first, CWallTurret* second, uint32_t type = TypeSegment);
+    // Every segment's turrets exist and list it; every turret's segments
+    // exist and name it; the manager's sets hold exactly the live pieces.
+    void ExpectLinksConsistent();
+    uint32_t CountEntitiesOfType(uint32_t type) const;
+    CWallSegmentBaseProps& SegmentProps(uint32_t type) {
+        return *static_cast<CWallSegmentBaseProps*>(m_Props[type].get());
+    }
+
+    std::unique_ptr<CWallManager> m_Walls;
+    CWallLandscape m_WallLandscape;
+    CCountingTurn m_CountingTurn;
+    CLogicProperties m_Rules;
+    SLogicPointers m_SavedPointers;
+    std::vector<std::unique_ptr<Tw::CIDManager>> m_MoreIDManagers;
+};
+
+}  // namespace WallTest

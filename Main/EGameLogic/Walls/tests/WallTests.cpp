@@ -1,0 +1,643 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <random>
+#include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
+#include "EGameLogic/Walls/WallPlan.h"
+#include "EGameLogic/Walls/tests/WallTestWorld.h"
+#include "TwLib/Errors/Exception.h"
+
+namespace WallTest {
+namespace {
+
+class WallPropsTest : public CWallWorld {};
+class WallSegmentTest : public CWallWorld {};
+class WallTurretTest : public CWallWorld {};
+class WallManagerTest : public CWallWorld {};
+
+constexpr float kPi = 3.14159265f;
+
+// ---- type properties ------------------------------------------------------------------------------
+
+TEST_F(WallPropsTest, TypeFilesReadWithTheirDefaults) {
+    const auto& segment = static_cast<const CWallSegmentProps&>(SegmentProps(TypeSegment));
+    EXPECT_EQ(segment.TurretType, static_cast<uint32_t>(TypeTurretA));
+    EXPECT_EQ(segment.MaxLength, 1000.0f);
+    EXPECT_EQ(segment.MinMountableLength, 500.0f);
+    EXPECT_EQ(segment.SoldierSlotCount, 3u);
+    EXPECT_EQ(segment.MaxHeightDelta, 40u);
+    EXPECT_TRUE(segment.IsMountable);
+    EXPECT_EQ(segment.WallHeight, 300.0f);
+    EXPECT_EQ(segment.CollapseEffectID, 1u);
+    // A segment type without MinMountableLength is never mountable.
+    const auto& plain = static_cast<const CWallSegmentProps&>(SegmentProps(TypePlainSegment));
+    EXPECT_EQ(plain.MinMountableLength, FLT_MAX);
+    EXPECT_EQ(plain.AcceptableTurretTypes, std::vector<uint32_t>{TypeTurretB});
+
+    // Turrets are always left at once, whatever the file says.
+    const CWallTurretProps* turret = GetWallTurretProps(TypeTurretA);
+    ASSERT_NE(turret, nullptr);
+    EXPECT_TRUE(turret->CanLeaveImmediately);
+    EXPECT_EQ(turret->ReplacementPriority, 1);
+    EXPECT_EQ(turret->EndSegmentWaterType, static_cast<uint32_t>(TypeEndWater));
+    EXPECT_EQ(GetTurretReplacementPriority(TypeTurretB), 5);
+    EXPECT_EQ(GetTurretReplacementPriority(TypeSegment), 0);
+
+    const auto* gate = dynamic_cast<const CWallGateProps*>(GetWallSegmentBaseProps(TypeGate));
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->SearchRadiusForHostiles, 1000.0f);
+    EXPECT_EQ(gate->SearchIntervalForHostilesInSeconds, 1.0f);
+    ASSERT_EQ(gate->GateAreas.size(), 1u);
+    EXPECT_EQ(gate->GateAreas[0].Blocked2, C2DVector(100, 20));
+    EXPECT_EQ(gate->CloseGateSubAnimIdx, 1);
+}
+
+TEST_F(WallPropsTest, MissingRequiredElementsFailTheType) {
+    const auto without = [](std::string text, const std::string& open, const std::string& close) {
+        const size_t from = text.find(open);
+        const size_t to = text.find(close, from);
+        if (from == std::string::npos || to == std::string::npos) return std::string();
+        return text.erase(from, to + close.size() - from);
+    };
+    const std::string gateText = WriteXml(*m_Props[TypeGate]);
+    const std::string noAreas = without(gateText, "<GateAreas", "</GateAreas>");
+    ASSERT_FALSE(noAreas.empty());
+    CWallGateProps gate;
+    EXPECT_THROW(ReadXml(gate, noAreas), Tw::CException);
+    const std::string noLength = without(WriteXml(*m_Props[TypeSegment]), "<MaxLength>", "</MaxLength>");
+    ASSERT_FALSE(noLength.empty());
+    CWallSegmentProps segment;
+    EXPECT_THROW(ReadXml(segment, noLength), Tw::CException);
+    // An empty GateAreas collection is fine: the gate blocks no squares.
+    const std::string emptyAreas = without(gateText, "<GateArea>", "</GateArea>");
+    ASSERT_FALSE(emptyAreas.empty());
+    CWallGateProps open;
+    EXPECT_NO_THROW(ReadXml(open, emptyAreas));
+    EXPECT_TRUE(open.GateAreas.empty());
+}
+
+TEST_F(WallPropsTest, PropsRoundTripThroughXml) {
+    for (const uint32_t type : {uint32_t{TypeSegment}, uint32_t{TypeGate}, uint32_t{TypePlainSegment}}) {
+        CEntityProps& props = *m_Props[type];
+        const std::string first = WriteXml(props);
+        std::unique_ptr<CEntityProps> copy(type == TypeGate ? static_cast<CEntityProps*>(new CWallGateProps())
+                                                              : new CWallSegmentProps());
+        ReadXml(*copy, first);
+        EXPECT_EQ(WriteXml(*copy), first) << type;
+    }
+}
+
+TEST_F(WallPropsTest, AcceptableTurretsAndOfferedTypes) {
+    const CWallSegmentBaseProps* segment = GetWallSegmentBaseProps(TypeSegment);
+    EXPECT_TRUE(segment->IsAcceptableTurretType(TypeTurretA));
+    EXPECT_FALSE(segment->IsAcceptableTurretType(TypeTurretB));
+    EXPECT_TRUE(GetWallSegmentBaseProps(TypePlainSegment)->IsAcceptableTurretType(TypeTurretB));
+    EXPECT_TRUE(GetWallSegmentBaseProps(TypeGate)->IsAcceptableTurretType(TypeTurretB));
+
+    struct SCase {
+        uint32_t first, second;
+        int32_t startPriority;
+        uint32_t startType, bestType;
+        int32_t bestPriority;
+    };
+    const SCase cases[] = {
+        {TypeTurretA, TypeTurretB, 0, 0, TypeTurretB, 5},
+        {TypeTurretB, TypeTurretA, 0, 0, TypeTurretB, 5},
+        {TypeTurretA, TypeTurretA, 0, 0, TypeTurretA, 1},
+        {TypeTurretA, TypeTurretA, 1, 99, 99, 1},  // equal priority does not win
+        {TypeTurretB, TypeTurretB, 0, TypeTurretB, TypeTurretB, 0},  // the current best is skipped
+    };
+    for (const SCase& c : cases) {
+        CWallGateProps gate;
+        gate.FirstTurretType = c.first;
+        gate.SecondTurretType = c.second;
+        int32_t priority = c.startPriority;
+        uint32_t best = c.startType;
+        OfferTurretTypes(&gate, priority, best);
+        EXPECT_EQ(best, c.bestType);
+        EXPECT_EQ(priority, c.bestPriority);
+    }
+    int32_t priority = 0;
+    uint32_t best = 0;
+    OfferTurretTypes(GetWallTurretProps(TypeTurretB), priority, best);
+    EXPECT_EQ(best, 0u);
+}
+
+// ---- segments -----------------------------------------------------------------------------------
+
+TEST_F(WallSegmentTest, SoldierSlotsSpreadOverTheFreeLength) {
+    // 1300 apart, less 50 for each turret and 400: a free length of 800.
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5300, 5000));
+    auto* segment = static_cast<CWallSegment*>(Segment(a, b));
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->GetHalfLength(), 650.0f);
+    EXPECT_TRUE(segment->IsMountable());
+    EXPECT_FLOAT_EQ(segment->GetFreeLength(), 800.0f);
+    ASSERT_EQ(segment->GetSoldierSlots().size(), 3u);
+    EXPECT_EQ(segment->GetSoldierSlots()[0], C2DVector(4450, 5000));
+    EXPECT_EQ(segment->GetSoldierSlots()[1], C2DVector(4650, 5000));
+    EXPECT_EQ(segment->GetSoldierSlots()[2], C2DVector(4850, 5000));
+    EXPECT_EQ(segment->GetFreeSoldierSlotCount(), 3u);
+
+    for (int i = 0; i < 3; ++i) EXPECT_NE(segment->TakeNextSoldierSlot(), C2DVector());
+    EXPECT_EQ(segment->TakeNextSoldierSlot(), C2DVector());
+    EXPECT_EQ(segment->SoldierSlotsInUse, 3u);
+    EXPECT_EQ(segment->GetFreeSoldierSlotCount(), 0u);
+
+    // A new turret type at one end rebuilds the slots instead of adding a
+    // second set, and the free count never wraps.
+    CWallTurret* c = Turret(C2DVector(5300, 5000), TypeTurretB);
+    segment->SetSecondTurret(c->GetID());
+    EXPECT_EQ(segment->GetSoldierSlots().size(), 3u);
+    segment->SoldierSlotsInUse = 7;
+    EXPECT_EQ(segment->GetFreeSoldierSlotCount(), 0u);
+    segment->ClearSoldierSlotsInUse();
+    EXPECT_EQ(segment->GetFreeSoldierSlotCount(), 3u);
+    EXPECT_EQ(b->GetSegmentCount(), 0u);
+    EXPECT_EQ(c->GetSegmentCount(), 1u);
+}
+
+TEST_F(WallSegmentTest, ShortOrUnmountableSegmentsGetNoSlots) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(4400, 5000));  // 400 long: not above 500
+    CWallSegmentBase* shortOne = Segment(a, b);
+    EXPECT_FALSE(shortOne->IsMountable());
+    EXPECT_TRUE(shortOne->GetSoldierSlots().empty());
+    EXPECT_EQ(shortOne->GetFreeSoldierSlotCount(), 3u);
+    CWallTurret* c = Turret(C2DVector(9000, 5000));
+    CWallSegmentBase* plain = Segment(a, c, TypePlainSegment);
+    EXPECT_FALSE(plain->IsMountable());
+    EXPECT_TRUE(plain->GetSoldierSlots().empty());
+    EXPECT_EQ(plain->GetFreeSoldierSlotCount(), 2u);
+    EXPECT_EQ(shortOne->TakeNextSoldierSlot(), C2DVector());
+    EXPECT_EQ(shortOne->SoldierSlotsInUse, 0u);
+}
+
+TEST_F(WallSegmentTest, AreasFollowTheLengthAndTheDisplayPartCarriesIt) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    auto* segment = static_cast<CWallSegment*>(Segment(a, b));
+    ASSERT_EQ(segment->GetBlockingAreas().size(), 1u);
+    EXPECT_EQ(segment->GetBlockingAreas()[0].Blocked1, C2DVector(-500, -50));
+    EXPECT_EQ(segment->GetBlockingAreas()[0].Blocked2, C2DVector(500, 50));
+    EXPECT_FLOAT_EQ(segment->GetBlockedAreaRadius(), C2DVector(500, 50).GetLength());
+    segment->SetHalfLength(-300.0f);
+    EXPECT_EQ(segment->HalfLength, 300.0f);
+    EXPECT_EQ(segment->GetBuildBlockingAreas()[0].Blocked1, C2DVector(-300, -50));
+    auto* display = static_cast<IWallSegmentDisplay*>(segment->QueryDisplayPart(IWallSegmentDisplay::kPartId));
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->GetHalfLength(), 300.0f);
+    EXPECT_EQ(segment->QueryDisplayPart(0x12345678u), nullptr);
+    EXPECT_EQ(segment->GetStartPoint(), C2DVector(4200, 5000));
+    EXPECT_EQ(segment->GetEndPoint(), C2DVector(4800, 5000));
+    std::vector<C2DVector> points;
+    segment->GetAttackPoints(points);
+    EXPECT_EQ(points, (std::vector<C2DVector>{C2DVector(0, -50), C2DVector(0, 50)}));
+}
+
+TEST_F(WallSegmentTest, RemovalUnlinksOnce) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallTurret* c = Turret(C2DVector(4000, 6000));
+    CWallSegmentBase* ab = Segment(a, b);
+    CWallSegmentBase* ac = Segment(a, c);
+    ExpectLinksConsistent();
+    EXPECT_EQ(m_Walls->GetOrientationRecords().size(), 3u);
+    ab->RemoveFromWorld(false);
+    ab->RemoveFromWorld(false);
+    EXPECT_EQ(a->Segments, std::vector<int32_t>{static_cast<int32_t>(ac->GetID())});
+    EXPECT_TRUE(b->IsRemoved());  // its last segment went: removed without damage
+    EXPECT_GT(b->Health, 0);
+    EXPECT_EQ(m_Walls->GetSegments(), std::vector<uint32_t>{ac->GetID()});
+    const int32_t record = m_Walls->FindOrientationRecord(a->Position);
+    ASSERT_GE(record, 0);
+    EXPECT_EQ(m_Walls->GetOrientationRecords()[record].Orientations.size(), 1u);
+    EXPECT_EQ(m_Walls->FindOrientationRecord(b->Position), -1);
+    delete ab;  // taken out of the world, owned by the caller
+}
+
+TEST_F(WallSegmentTest, DestructionLeavesRubbleAndEffectAsTheTypeSays) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallTurret* c = Turret(C2DVector(4000, 6000));
+    CWallSegmentBase* ab = Segment(a, b);
+    CWallSegmentBase* plain = Segment(a, c, TypePlainSegment);
+
+    ab->OnDestroyed(true);
+    EXPECT_EQ(CountEntitiesOfType(TypeRubble), 0u);
+    EXPECT_TRUE(m_CountingTurn.Effects.empty());
+
+    ab->OnDestroyed(false);
+    EXPECT_EQ(m_CountingTurn.Effects, std::vector<uint32_t>{1});
+    ASSERT_EQ(CountEntitiesOfType(TypeRubble), 1u);
+    for (int32_t i = 1; i <= m_Manager->GetHighestUsedSlot(); ++i) {
+        if (auto* rubble = dynamic_cast<CWallSegmentRubble*>(m_Manager->GetSlot(i).Item)) {
+            EXPECT_EQ(rubble->HalfLength, 500.0f);
+            EXPECT_EQ(rubble->Position, ab->Position);
+            auto* display = static_cast<IWallSegmentDisplay*>(rubble->QueryDisplayPart(IWallSegmentDisplay::kPartId));
+            ASSERT_NE(display, nullptr);
+            EXPECT_EQ(display->GetHalfLength(), 500.0f);
+        }
+    }
+
+    // No rubble doodad: the effect alone.
+    plain->OnDestroyed(false);
+    EXPECT_EQ(m_CountingTurn.Effects.size(), 2u);
+    EXPECT_EQ(CountEntitiesOfType(TypeRubble), 1u);
+
+    // A half-built segment leaves nothing.
+    CWallTurret* d = Turret(C2DVector(6000, 6000));
+    CWallSegmentBase* site = Segment(c, d);
+    site->ConstructionProgress = 0.5f;
+    site->EverBeenFullyConstructed = false;
+    site->OnDestroyed(false);
+    EXPECT_EQ(m_CountingTurn.Effects.size(), 2u);
+}
+
+TEST_F(WallSegmentTest, SegmentRoundTripsThroughItsStoredForm) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5300, 5000));
+    auto* segment = static_cast<CWallSegment*>(Segment(a, b));
+    segment->TakeNextSoldierSlot();
+    const std::string text = WriteXml(*segment);
+    CWallSegment copy;
+    ReadXml(copy, text);
+    EXPECT_EQ(copy.FirstTurret, a->GetID());
+    EXPECT_EQ(copy.SecondTurret, b->GetID());
+    EXPECT_EQ(copy.HalfLength, 650.0f);
+    EXPECT_EQ(copy.SoldierSlotsInUse, 1u);
+    EXPECT_EQ(copy.GetSoldierSlots(), segment->GetSoldierSlots());
+
+    // A stored form with more slots than any segment has is refused.
+    segment->SoldierSlots.assign(4097, C2DVector(1, 1));
+    const std::string broken = WriteXml(*segment);
+    CWallSegment refused;
+    EXPECT_THROW(ReadXml(refused, broken), Tw::CException);
+}
+
+// ---- turrets ------------------------------------------------------------------------------------
+
+TEST_F(WallTurretTest, LastSegmentDestroyedCollapsesKnockedDownRemoves) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallSegmentBase* ab = Segment(a, b);
+    ab->Hurt(ab->Health);
+    EXPECT_EQ(ab->Health, 0);
+    ab->Delete(false);
+    EXPECT_EQ(a->Health, 0);  // destroyed: they collapse like buildings
+    EXPECT_EQ(b->Health, 0);
+    EXPECT_TRUE(m_Walls->GetSegments().empty());
+
+    CWallTurret* c = Turret(C2DVector(7000, 5000));
+    CWallTurret* d = Turret(C2DVector(8000, 5000));
+    CWallSegmentBase* cd = Segment(c, d);
+    c->WaitingForKnockDown = true;
+    d->WaitingForKnockDown = true;
+    cd->Hurt(cd->Health);
+    cd->Delete(false);
+    EXPECT_TRUE(c->IsRemoved());
+    EXPECT_GT(c->Health, 0);
+    EXPECT_TRUE(m_Walls->GetTurrets().size() <= 2u);
+    EXPECT_EQ(std::count(m_Walls->GetTurrets().begin(), m_Walls->GetTurrets().end(), c->GetID()), 0);
+
+    // A collapsed turret with a collapse effect shows it and leaves rubble.
+    m_CountingTurn.Effects.clear();
+    a->OnDestroyed(false);
+    EXPECT_EQ(m_CountingTurn.Effects, std::vector<uint32_t>{1});
+    EXPECT_EQ(CountEntitiesOfType(TypeRubble), 1u);
+    b->RemoveSegment(12345, true);  // not in the list: nothing happens
+}
+
+TEST_F(WallTurretTest, TwinOfHigherPriorityReplacesOnCompletion) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallTurret* c = Turret(C2DVector(4000, 6000));
+    CWallSegmentBase* ab = Segment(a, b);
+    CWallSegmentBase* ac = Segment(a, c);
+    // A second wall puts its own unfinished turret of type B at a's place.
+    CWallTurret* twin = Turret(C2DVector(4000, 5000), TypeTurretB, CBuilding::kCreatorFlagUnbuilt);
+    ASSERT_NE(twin, nullptr);
+    CWallTurret* e = Turret(C2DVector(3000, 5000), TypeTurretB);
+    CWallSegmentBase* twinSegment = Segment(twin, e, TypePlainSegment);
+    CWallManager::SetTurretTwin(a->GetID(), twin->GetID());
+    const uint32_t aId = a->GetID();
+    twin->SetConstructionProgress(1.0f);
+    EXPECT_EQ(CWallManager::GetWallTurretByID(aId), nullptr) << "the lower turret is gone";
+    EXPECT_EQ(ab->FirstTurret, twin->GetID());
+    EXPECT_EQ(ac->FirstTurret, twin->GetID());
+    EXPECT_EQ(twin->GetSegmentCount(), 3u);
+    EXPECT_EQ(twinSegment->FirstTurret, twin->GetID());
+    ExpectLinksConsistent();
+    EXPECT_TRUE(twin->SharesSegmentWith(*b, false));
+    EXPECT_FALSE(b->SharesSegmentWith(*c, false));
+}
+
+TEST_F(WallTurretTest, EndPieceTakesWaterBeforeTerrain) {
+    CWallTurret* a = Turret(C2DVector(5000, 5000));
+    m_WallLandscape.Words[{51, 50}] = 0x2000;   // water east
+    m_WallLandscape.Words[{49, 50}] = 0x10000;  // rock west
+    m_WallLandscape.Words[{50, 49}] = 0x1000;
+    a->ConnectToBlockedTerrain(true);
+    CEntity* piece = BuildingSupport::LookupEntity(static_cast<uint32_t>(a->ConnectionToBlockedTerrainEntityID));
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->EntityType, static_cast<uint32_t>(TypeEndWater));
+    EXPECT_NEAR(piece->Orientation, 0.0f, 1e-4f);
+    EXPECT_EQ(piece->Health, 100);
+    // Once connected it stays.
+    a->ConnectToBlockedTerrain(true);
+    EXPECT_EQ(CountEntitiesOfType(TypeEndWater), 1u);
+
+    CWallTurret* b = Turret(C2DVector(9000, 9000));
+    m_WallLandscape.Words[{89, 90}] = 0x10000;
+    b->ConnectToBlockedTerrain(false);
+    CEntity* rock = BuildingSupport::LookupEntity(static_cast<uint32_t>(b->ConnectionToBlockedTerrainEntityID));
+    ASSERT_NE(rock, nullptr);
+    EXPECT_EQ(rock->EntityType, static_cast<uint32_t>(TypeEndTerrain));
+    EXPECT_NEAR(rock->Orientation, kPi, 1e-4f);
+    EXPECT_LT(CEntity::CastEntityToBuilding(rock)->ConstructionProgress, 1.0f);
+
+    CWallTurret* free = Turret(C2DVector(15000, 15000));
+    free->ConnectToBlockedTerrain(true);
+    EXPECT_EQ(free->ConnectionToBlockedTerrainEntityID, 0);
+}
+
+TEST_F(WallTurretTest, TurretTypeFollowsItsBestFinishedSegment) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallTurret* c = Turret(C2DVector(4000, 6000));
+    CWallSegmentBase* ab = Segment(a, b);
+    CWallSegmentBase* ac = Segment(a, c);
+    // Only segments of turret type A: no change.
+    const uint32_t aId = a->GetID();
+    a->CheckTurretType(0);
+    EXPECT_EQ(CWallManager::GetWallTurretByID(aId), a);
+    // A finished gate offering B wins: a turret of type B takes a's place
+    // and all three pieces end at it.
+    CWallTurret* d = Turret(C2DVector(3000, 5000));
+    CWallSegmentBase* gate = Segment(d, a, TypeGate);
+    ASSERT_NE(gate, nullptr);
+    a->CheckTurretType(gate->GetID());  // the gate itself does not count
+    EXPECT_EQ(CWallManager::GetWallTurretByID(aId), a);
+    a->CheckTurretType(0);
+    EXPECT_EQ(CWallManager::GetWallTurretByID(aId), nullptr);
+    const uint32_t replacement = ab->FirstTurret;
+    CWallTurret* b2 = CWallManager::GetWallTurretByID(replacement);
+    ASSERT_NE(b2, nullptr);
+    EXPECT_EQ(b2->EntityType, static_cast<uint32_t>(TypeTurretB));
+    EXPECT_EQ(b2->Position, C2DVector(4000, 5000));
+    EXPECT_EQ(ac->FirstTurret, replacement);
+    EXPECT_EQ(gate->SecondTurret, replacement);
+    ExpectLinksConsistent();
+}
+
+// ---- manager ------------------------------------------------------------------------------------
+
+TEST_F(WallManagerTest, FindTurretNearHonoursRadiusAndTypes) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(20000, 20000), TypeTurretB);
+    EXPECT_EQ(m_Walls->FindTurretNear(C2DVector(4100, 5000), -1.0f, 0), a->GetID());
+    EXPECT_EQ(m_Walls->FindTurretNear(C2DVector(19000, 19000), -1.0f, 0), b->GetID());
+    EXPECT_EQ(m_Walls->FindTurretNear(C2DVector(19000, 19000), 100.0f, 0), 0u);
+    // Type A segments accept only A; the plain type also B.
+    EXPECT_EQ(m_Walls->FindTurretNear(C2DVector(19000, 19000), -1.0f, TypeSegment), a->GetID());
+    EXPECT_EQ(m_Walls->FindTurretNear(C2DVector(19000, 19000), -1.0f, TypePlainSegment), b->GetID());
+    EXPECT_EQ(m_Walls->FindTurretNear(C2DVector(19000, 19000), -1.0f, TypeTurretA), 0u);
+    EXPECT_FLOAT_EQ(CWallManager::GetTurretSnapRadius(TypeTurretA, false), 2.0f * C2DVector(100, 100).GetLength());
+    EXPECT_FLOAT_EQ(CWallManager::GetTurretSnapRadius(TypeTurretA, true), 0.5f * C2DVector(100, 100).GetLength());
+    EXPECT_EQ(CWallManager::GetTurretSnapRadius(LogicTest::TypeSettler, false), 0.0f);
+    EXPECT_TRUE(CWallManager::IsLowerTurretPriority(TypeTurretA, TypeTurretB));
+    EXPECT_FALSE(CWallManager::IsLowerTurretPriority(TypeTurretB, TypeTurretA));
+    EXPECT_TRUE(CWallManager::IsLowerTurretPriorityByID(a->GetID(), b->GetID()));
+}
+
+TEST_F(WallManagerTest, LinesCrossingWalls) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallTurret* c = Turret(C2DVector(6000, 5000));
+    CWallSegmentBase* ab = Segment(a, b);
+    Segment(b, c);
+    C2DVector start;
+    C2DVector end;
+    CWallManager::GetSegmentLine(ab->GetID(), start, end);
+    EXPECT_EQ(start, C2DVector(3900, 5000));
+    EXPECT_EQ(end, C2DVector(5100, 5000));
+    struct SCase {
+        C2DVector from, to;
+        bool misses;
+    };
+    const SCase cases[] = {
+        {C2DVector(4500, 4000), C2DVector(4500, 6000), false},  // straight across
+        {C2DVector(4500, 4000), C2DVector(4500, 5000), false},  // touching at its end point
+        {C2DVector(3500, 5000), C2DVector(3800, 5000), false},  // collinear, apart from it
+        {C2DVector(4500, 4000), C2DVector(4600, 4500), true},   // stops short
+        {C2DVector(100, 100), C2DVector(200, 200), true},       // far away
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(CWallManager::DoesLineMissSegmentByPoints(ab->GetID(), c.from, c.to), c.misses)
+            << c.from.X << "," << c.from.Y << " " << c.to.X << "," << c.to.Y;
+    }
+    EXPECT_FALSE(m_Walls->IsLineFreeOfWalls(C2DVector(5500, 4000), C2DVector(5500, 6000), 0));
+    EXPECT_TRUE(m_Walls->IsLineFreeOfWalls(C2DVector(5500, 4000), C2DVector(5500, 4900), 0));
+    // Installed for the sector predicates.
+    EXPECT_FALSE(DoesLineMissWallSegment(ab->GetID(), C2DVector(4500, 4000), C2DVector(4500, 6000)));
+
+    CEntity* north = Create(LogicTest::TypeSettler, C2DVector(4500, 6000));
+    CEntity* south = Create(LogicTest::TypeSettler, C2DVector(4500, 4000));
+    EXPECT_FALSE(m_Walls->IsLineFreeOfWallsBetweenEntities(north->GetID(), south->GetID()));
+    EXPECT_FALSE(m_Walls->IsLineFreeOfWallsBetweenEntities(north->GetID(), 0));
+    // Units on walls see over them.
+    north->AttachEntity(ATTACHMENT_ENTITY_ON_WALLSEGMENT, ab->GetID(), 0, 0);
+    south->AttachEntity(ATTACHMENT_ENTITY_ON_WALLSEGMENT, ab->GetID(), 0, 0);
+    EXPECT_TRUE(m_Walls->IsLineFreeOfWallsBetweenEntities(north->GetID(), south->GetID()));
+    EXPECT_FLOAT_EQ(CWallManager::GetWallWalkHeight(north->GetID()), 100.0f + 300.0f);
+    EXPECT_EQ(CWallManager::GetWallWalkHeight(ab->GetID()), -1.0f);
+}
+
+TEST_F(WallManagerTest, WalkHeightOnAZeroLengthSegmentIsItsStartHeight) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    auto* segment = static_cast<CWallSegment*>(Segment(a, b));
+    segment->HalfLength = 0.0f;
+    CEntity* unit = Create(LogicTest::TypeSettler, C2DVector(4500, 5000));
+    unit->AttachEntity(ATTACHMENT_ENTITY_ON_WALLSEGMENT, segment->GetID(), 0, 0);
+    const float height = CWallManager::GetWallWalkHeight(unit->GetID());
+    EXPECT_TRUE(std::isfinite(height));
+    EXPECT_FLOAT_EQ(height, 400.0f);
+    unit->DetachEntity(ATTACHMENT_ENTITY_ON_WALLSEGMENT, segment->GetID(), false);
+    unit->AttachEntity(ATTACHMENT_ENTITY_ON_WALLSEGMENT, a->GetID(), 0, 0);
+    EXPECT_FLOAT_EQ(CWallManager::GetWallWalkHeight(unit->GetID()), 400.0f);
+}
+
+TEST_F(WallManagerTest, CostsRoundUpInFloats) {
+    CGoodAmounts cost;
+    CWallManager::GetWallCost(cost, TypeSegment, 1000.0f);
+    ASSERT_EQ(cost.GetCount(), 1u);
+    EXPECT_EQ(cost.GetAt(0).Amount, 7u);  // ceil(1000 / 100 / 3 * 2)
+    CWallPlan plan;
+    plan.SegmentType = TypeSegment;
+    plan.Points = {C2DVector(0, 0), C2DVector(300, 0), C2DVector(600, 0)};
+    CWallManager::GetPlanCost(cost, plan);
+    EXPECT_EQ(cost.GetAt(0).Amount, 4u);  // ceil(600 / 300 * 2)
+    CWallGatePlan gate;
+    gate.GateType = TypeGate;
+    CWallManager::GetGatePlanCost(cost, gate);
+    EXPECT_EQ(cost.GetAt(0).Amount, 9u);
+    CWallManager::GetWallCost(cost, TypeTurretA, 1000.0f);
+    EXPECT_TRUE(cost.IsEmpty());
+    plan.IgnoreCost = true;
+    EXPECT_TRUE(CWallManager::CanAffordPlan(plan));
+
+    // Sale compensation: half the cost between the turrets, truncated.
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallSegmentBase* segment = Segment(a, b);
+    segment->GetSaleCompensation(cost);
+    EXPECT_EQ(cost.GetAt(0).Amount, 3u);  // 7 * 0.5
+}
+
+TEST_F(WallManagerTest, OrientationRecords) {
+    const C2DVector p(1000, 1000);
+    m_Walls->AddSegmentOrientation(p, 1.0f);
+    m_Walls->AddSegmentOrientation(p, 1.0f);
+    m_Walls->AddSegmentOrientation(p, -kPi / 2);
+    m_Walls->AddSegmentOrientation(C2DVector(2000, 2000), 0.5f);
+    ASSERT_EQ(m_Walls->FindOrientationRecord(p), 0);
+    const std::vector<float>& angles = m_Walls->GetOrientationRecords()[0].Orientations;
+    ASSERT_EQ(angles.size(), 3u);
+    EXPECT_EQ(angles[0], 1.0f);
+    EXPECT_EQ(angles[1], 1.0f);
+    EXPECT_NEAR(angles[2], 3 * kPi / 2, 1e-5f);
+    m_Walls->RemoveSegmentOrientation(p, 1.0f);
+    m_Walls->RemoveSegmentOrientation(p, 1.0f);
+    m_Walls->RemoveSegmentOrientation(p, -kPi / 2);
+    EXPECT_EQ(m_Walls->FindOrientationRecord(p), -1);
+    EXPECT_EQ(m_Walls->FindOrientationRecord(C2DVector(2000, 2000)), 0);  // the last took its place
+    m_Walls->RemoveSegmentOrientation(C2DVector(7, 7), 1.0f);
+    EXPECT_EQ(m_Walls->GetOrientationRecords().size(), 1u);
+}
+
+TEST_F(WallManagerTest, ReplaceAndOrientTurrets) {
+    CWallTurret* t = Turret(C2DVector(5000, 5000));
+    CWallTurret* east = Turret(C2DVector(6000, 5000));
+    CWallTurret* north = Turret(C2DVector(5000, 6000));
+    Segment(t, east);
+    // The second segment runs from north down to the turret: its approach
+    // side points the other way.
+    CWallSegmentBase* down = Segment(north, t);
+    m_Walls->ReplaceTurret(t->GetID(), t->GetID());
+    EXPECT_FALSE(t->IsRemoved());
+    m_Walls->OrientTurret(t->GetID());
+    EXPECT_NEAR(t->Orientation, 7 * kPi / 4, 1e-4f);
+
+    CWallTurret* other = Turret(C2DVector(5000, 5000), TypeTurretB);
+    const uint32_t old = t->GetID();
+    m_Walls->ReplaceTurret(old, other->GetID());
+    EXPECT_EQ(CWallManager::GetWallTurretByID(old), nullptr);
+    EXPECT_EQ(down->SecondTurret, other->GetID());
+    EXPECT_EQ(other->GetSegmentCount(), 2u);
+    ExpectLinksConsistent();
+}
+
+TEST_F(WallManagerTest, ExportedPlansAndStoredBlock) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    Segment(a, b);
+    std::vector<CWallPlan> walls;
+    std::vector<CWallGatePlan> gates;
+    m_Walls->ExportWallPlans(walls, gates);
+    ASSERT_EQ(walls.size(), 1u);
+    EXPECT_TRUE(gates.empty());
+    EXPECT_TRUE(walls[0].UseOldFlipping);
+    EXPECT_EQ(walls[0].PlayerId, 1);
+    EXPECT_EQ(walls[0].SegmentType, static_cast<uint32_t>(TypeSegment));
+    EXPECT_EQ(walls[0].TurretType, static_cast<uint32_t>(TypeTurretA));
+    EXPECT_EQ(walls[0].Points, (std::vector<C2DVector>{a->Position, b->Position}));
+    EXPECT_FALSE(walls[0].ForceFliped);  // no storehouse
+
+    // The storehouse's side decides the flip: beyond 180 degrees from the
+    // wall's direction, seen from the first turret.
+    m_Manager->AddEntityTypeToCategory(CEntityManager::kCategoryStorehouse, TypeEndWater);
+    struct SCase {
+        C2DVector store;
+        bool flipped;
+    };
+    for (const SCase& c : {SCase{C2DVector(4500, 6000), false}, SCase{C2DVector(4500, 4000), true}}) {
+        CEntityCreator creator;
+        creator.EntityType = TypeEndWater;
+        creator.Position = c.store;
+        creator.PlayerID = 1;
+        CEntity* store = BuildingSupport::LookupEntity(CWallManager::CreateEntity(creator));
+        ASSERT_NE(store, nullptr);
+        ASSERT_EQ(m_Manager->GetStoreHouseID(1), store->GetID());
+        walls.clear();
+        m_Walls->ExportWallPlans(walls, gates);
+        ASSERT_EQ(walls.size(), 1u);
+        EXPECT_EQ(walls[0].ForceFliped, c.flipped);
+        store->Delete(false);
+    }
+
+    const std::string text = WriteXml(*m_Walls);
+    CWallManager copy;
+    copy.AddTurret(999);
+    ReadXml(copy, text);
+    EXPECT_EQ(copy.GetSegments(), m_Walls->GetSegments());
+    EXPECT_EQ(copy.GetTurrets(), m_Walls->GetTurrets());
+    ASSERT_EQ(copy.GetOrientationRecords().size(), 2u);
+    EXPECT_EQ(copy.GetOrientationRecords()[1].Pos, b->Position);
+    EXPECT_EQ(copy.GetOrientationRecords()[1].Orientations, m_Walls->GetOrientationRecords()[1].Orientations);
+    EXPECT_EQ(WriteXml(copy), text);
+}
+
+TEST_F(WallManagerTest, LinksStayWholeThroughRandomBuildsReplacementsAndDestruction) {
+    std::mt19937 random(12345);
+    std::vector<CWallTurret*> turrets;
+    for (int i = 0; i < 12; ++i) {
+        turrets.push_back(Turret(C2DVector(2000.0f + 1500.0f * static_cast<float>(i % 4),
+                                           2000.0f + 1500.0f * static_cast<float>(i / 4))));
+    }
+    for (int step = 0; step < 200; ++step) {
+        std::vector<CWallTurret*> live;
+        for (const uint32_t id : m_Walls->GetTurrets()) live.push_back(CWallManager::GetWallTurretByID(id));
+        const int action = static_cast<int>(random() % 4);
+        if (action == 0 || live.size() < 2 || m_Walls->GetSegments().empty()) {
+            // Build: between two live turrets, or a new one.
+            CWallTurret* a = live.size() > 0 ? live[random() % live.size()]
+                                             : Turret(C2DVector(3000, 3000));
+            CWallTurret* b = Turret(C2DVector(1000.0f + static_cast<float>(random() % 20000),
+                                              1000.0f + static_cast<float>(random() % 20000)));
+            if (a != nullptr && b != nullptr && a->Position != b->Position) Segment(a, b);
+        } else if (action == 1) {
+            // Replace a turret by a new one of the other type at its place.
+            CWallTurret* old = live[random() % live.size()];
+            CWallTurret* added =
+                Turret(old->Position, old->EntityType == TypeTurretA ? TypeTurretB : TypeTurretA);
+            m_Walls->ReplaceTurret(old->GetID(), added->GetID());
+            if (added->GetSegmentCount() == 0) added->Delete(false);
+        } else {
+            // Destroy or knock down a segment.
+            const std::vector<uint32_t>& segments = m_Walls->GetSegments();
+            CWallSegmentBase* segment = CWallManager::GetWallSegmentBaseByID(segments[random() % segments.size()]);
+            ASSERT_NE(segment, nullptr);
+            if (action == 2) segment->Hurt(segment->Health);
+            segment->Delete(false);
+        }
+        // Turrets that never got a segment go again.
+        for (const uint32_t id : std::vector<uint32_t>(m_Walls->GetTurrets())) {
+            CWallTurret* turret = CWallManager::GetWallTurretByID(id);
+            if (turret != nullptr && turret->GetSegmentCount() == 0) turret->Delete(false);
+        }
+        ExpectLinksConsistent();
+        if (HasFatalFailure() || HasNonfatalFailure()) FAIL() << "after step " << step;
+    }
+}
+
+}  // namespace
+}  // namespace WallTest
+
