@@ -9,6 +9,7 @@
 // refused: queries answer no or nothing, so the commands that need it are
 // dropped after their checks, as without any neighbour.
 
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/Roads/RoadCommand.h"
 #include "EGameLogic/Walls/WallManager.h"
