@@ -11,12 +11,14 @@ class CRenderSettingsEx;
 class CRenderQualityOptions;
 class IResourceManager;
 class CDisplayProps;
+class CEnvironmentSettingsMgr;
 
 struct SDisplayGlobals {
     CRenderSettingsEx* RenderSettings = nullptr;
     CRenderQualityOptions* QualityOptions = nullptr;
     IResourceManager* ResourceManager = nullptr;
     CDisplayProps* DisplayProps = nullptr;
+    CEnvironmentSettingsMgr* EnvironmentSettings = nullptr;
     // Set while the display shows the screenshot view.
     bool ScreenshotMode = false;
 };
