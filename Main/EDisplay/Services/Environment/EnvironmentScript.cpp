@@ -1,8 +1,10 @@
-// The "Display" script functions of the environment settings.  Each sets
+// The "Display" script functions of the environment settings, colour
+// sets and season visibility.  Each sets
 // the floating-point unit first; those that need the manager do nothing
 // (and answer 0 where they answer) while no display globals hold one.
 
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
+#include "EDisplay/Services/Environment/SeasonColorSets.h"
 #include "EDisplay/Services/Globals/DisplayGlobals.h"
 #include "EDisplay/Services/Script/DisplayScriptBindings.h"
 #include "Script/Lua/LuaState.h"
@@ -90,8 +92,24 @@ int EndEnvironmentParameterSetFunction(lua_State* /*L*/) {
     return 0;
 }
 
+int AddColorSet(lua_State* L) {
+    Tw::SetFpuSinglePrecision();
+    SDisplayGlobals* globals = GetDisplayGlobals();
+    if (globals != nullptr && globals->ColorSets != nullptr)
+        globals->ColorSets->AddColorSet(StringArgument(EScr::CLuaState::From(L), 1));
+    return 0;
+}
+
+int ToggleSeasonVisibilityFunction(lua_State* /*L*/) {
+    Tw::SetFpuSinglePrecision();
+    ToggleSeasonVisibility();
+    return 0;
+}
+
 }  // namespace
 
+ED_DISPLAY_SCRIPT_FUNCTION("AddColorSet", AddColorSet);
+ED_DISPLAY_SCRIPT_FUNCTION("ToggleSeasonVisibility", ToggleSeasonVisibilityFunction);
 ED_DISPLAY_SCRIPT_FUNCTION("AddEnvironmentSettings", AddEnvironmentSettings);
 ED_DISPLAY_SCRIPT_FUNCTION("AddEnvironmentSettingsSequence", AddEnvironmentSettingsSequence);
 ED_DISPLAY_SCRIPT_FUNCTION("SetTransitionSequence", SetTransitionSequence);

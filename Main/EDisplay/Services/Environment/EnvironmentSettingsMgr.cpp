@@ -5,6 +5,7 @@
 #include <cctype>
 #include <exception>
 
+#include "EDisplay/Services/Environment/EnvironmentFiles.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/ReplaceFile.h"
 #include "TwLib/Log/LogWriter.h"
@@ -15,40 +16,10 @@
 namespace ED {
 namespace {
 
-constexpr uint64_t kMaxEnvironmentFileSize = 16u * 1024u * 1024u;
+using namespace EnvironmentFiles;
+
+
 int32_t g_NextSequenceHandle = 1;
-
-// Reads the top block "root" of a file into `object`; false when the file
-// is missing or cannot be read.
-template <class T>
-bool ReadRootFile(Tw::IFileSystem& files, const Tw::CStr& path, T& object) {
-    try {
-        std::unique_ptr<Tw::ISerializationReader> reader(
-            Tw::CreateSerializationReaderFromFile(files, path, true, false, kMaxEnvironmentFileSize));
-        if (!reader) return false;
-        const uint32_t version = reader->BeginOfBlock("root", 1, 1, 0);
-        object.Serialize(reader.get(), version);
-        reader->EndOfBlock();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-Tw::CStr Concat(const char* a, const Tw::CStr& b, const char* c = "") {
-    Tw::CStr text(a);
-    text += b;
-    text += c;
-    return text;
-}
-
-std::string JoinBelowRoot(const std::string& root, const char* folder, const Tw::CStr& name) {
-    std::string path = root;
-    if (!path.empty() && path.back() != '/') path += '/';
-    for (const char* c = folder; *c != '\0'; ++c) path += (*c == '\\') ? '/' : *c;
-    path += name.c_str();
-    return path;
-}
 
 }  // namespace
 
@@ -94,7 +65,7 @@ int32_t CEnvironmentSettingsMgr::AddSequenceFromFile(const Tw::CStr& path) {
 
 int32_t CEnvironmentSettingsMgr::AddScriptFile(const Tw::CStr& name, bool sequence) {
     if (!IsPlainEnvironmentFileName(name)) {
-        Tw::LogPrintf("Error: refused the environment file name \"%s\"\n", name.c_str());
+        LogRefusedName(name);
         return 0;
     }
     auto& loaded = sequence ? m_ScriptSequences : m_ScriptSettings;
@@ -244,29 +215,12 @@ const CEnvironmentSettings& CEnvironmentSettingsMgr::GetEffectiveEnvironmentSett
 }
 
 bool CEnvironmentSettingsMgr::SaveEffectiveSettings(const std::string& diskPath) {
-    try {
-        CEnvironmentSettings& effective = const_cast<CEnvironmentSettings&>(GetEffectiveEnvironmentSettings());
-        Tw::CMemoryStream bytes;
-        {
-            std::unique_ptr<Tw::ISerializationWriter> writer(
-                Tw::CreateSerializationWriter(Tw::SerializationModeXml, &bytes, false));
-            writer->BeginOfBlock("root", 1, 1, 0);
-            effective.Serialize(writer.get(), 1);
-            writer->EndOfBlock();
-            writer->Finish();
-        }
-        Tw::WriteFileReplacing(diskPath, bytes);
-        return true;
-    } catch (const std::exception& error) {
-        Tw::LogPrintf("Error: the environment settings could not be saved to \"%s\": %s\n", diskPath.c_str(),
-                      error.what());
-        return false;
-    }
+    return SaveRootFile(diskPath, const_cast<CEnvironmentSettings&>(GetEffectiveEnvironmentSettings()));
 }
 
 bool CEnvironmentSettingsMgr::SaveScriptSettings(const Tw::CStr& name) {
     if (!IsPlainEnvironmentFileName(name)) {
-        Tw::LogPrintf("Error: refused the environment file name \"%s\"\n", name.c_str());
+        LogRefusedName(name);
         return false;
     }
     return SaveEffectiveSettings(JoinBelowRoot(m_DataRoot, kEnvironmentSettingsSaveFolder, name));

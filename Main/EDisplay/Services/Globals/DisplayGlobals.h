@@ -12,6 +12,7 @@ class CRenderQualityOptions;
 class IResourceManager;
 class CDisplayProps;
 class CEnvironmentSettingsMgr;
+class CColorSetCache;
 
 struct SDisplayGlobals {
     CRenderSettingsEx* RenderSettings = nullptr;
@@ -19,6 +20,7 @@ struct SDisplayGlobals {
     IResourceManager* ResourceManager = nullptr;
     CDisplayProps* DisplayProps = nullptr;
     CEnvironmentSettingsMgr* EnvironmentSettings = nullptr;
+    CColorSetCache* ColorSets = nullptr;
     // Set while the display shows the screenshot view.
     bool ScreenshotMode = false;
 };
