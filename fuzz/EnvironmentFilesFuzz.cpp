@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to the environment file readers: the first byte
-// picks a value-set file or a sequence file, the rest is the file (any
+// picks a value-set, sequence or colour-set file, the rest is the file (any
 // serialized form).  Bad input must end in Tw::CException, never in a
 // crash, a hang or unbounded memory; what reads is written again and, read
 // back, writes the same; a read sequence plays at a few points without
-// faults.  Seeds: the sample data's Sunny.xml and EmptySequence.xml.
+// faults.  Seeds: the sample data's Sunny.xml,
+// EmptySequence.xml and a colour set.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "EDisplay/Services/Environment/EnvironmentSettings.h"
+#include "EDisplay/Services/Environment/SeasonColorSets.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -20,7 +22,8 @@
 namespace {
 
 constexpr const char* kSeedFiles[] = {"config/environmentsettings/sunny.xml",
-                                      "config/environmentsettings/emptysequence.xml"};
+                                      "config/environmentsettings/emptysequence.xml",
+                                      "config/environmentsettings/colorsets/generic_grass.xml"};
 
 template <class T>
 void ReadFrom(T& object, const uint8_t* data, size_t size) {
@@ -46,6 +49,7 @@ std::string WriteOut(T& object) {
 }
 
 void Play(const ED::CEnvironmentSettings&) {}
+void Play(const ED::CSeasonColorSet&) {}
 
 void Play(const ED::CEnvironmentSettingsSequence& sequence) {
     ED::CEnvironmentSettings from, to, result;
@@ -94,7 +98,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
-    if (data[0] % 2 == 0) RoundTrip<ED::CEnvironmentSettings>(data + 1, size - 1);
-    else RoundTrip<ED::CEnvironmentSettingsSequence>(data + 1, size - 1);
+    switch (data[0] % 3) {
+        case 0: RoundTrip<ED::CEnvironmentSettings>(data + 1, size - 1); break;
+        case 1: RoundTrip<ED::CEnvironmentSettingsSequence>(data + 1, size - 1); break;
+        default: RoundTrip<ED::CSeasonColorSet>(data + 1, size - 1); break;
+    }
     return 0;
 }

@@ -142,3 +142,35 @@ TEST_F(ColorSetScriptTest, AddColorSetAndToggle) {
 }
 
 }  // namespace
+
+#include "EDisplay/Props/SeasonEntityProps.h"
+#include "TwLib/Core/ClassFactory.h"
+
+namespace {
+
+TEST(SeasonEntityProps, MadeByClassIDWithDefaultsAndReadsItsMembers) {
+    ED::CSeasonEntityProps direct;
+    EXPECT_EQ(direct.GetClassIdentifier(), 0x78252E41u);
+    std::unique_ptr<Tw::IObject> made(Tw::GetClassFactory()->CreateObject(ED::CSeasonEntityProps::kClassId));
+    auto* props = dynamic_cast<ED::CSeasonEntityProps*>(made.get());
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(props->FromMonth, 1u);
+    EXPECT_EQ(props->ToMonth, 12u);
+    EXPECT_EQ(props->FadeTimeSec, 10u);
+    EXPECT_FALSE(props->MonsoonDependent);
+    EXPECT_TRUE(props->CastShadow);  // the entity props' own defaults stay
+    Tw::CIDManager models{ED::kModelsIDManagerKey};
+    Tw::CIDManager trees{ED::kTreeModelsIDManagerKey};
+    Tw::CIDManager animations{ED::kAnimationsIDManagerKey};
+    EDConfigTest::ReadXml(*props,
+                          std::string(kXmlHead) +
+                              "<Props><CastShadow>false</CastShadow><FromMonth>3</FromMonth>"
+                              "<MonsoonDependent>true</MonsoonDependent></Props>",
+                          "Props");
+    EXPECT_FALSE(props->CastShadow);
+    EXPECT_EQ(props->FromMonth, 3u);
+    EXPECT_EQ(props->ToMonth, 12u);
+    EXPECT_TRUE(props->MonsoonDependent);
+}
+
+}  // namespace
