@@ -243,6 +243,7 @@ void BM_ArchiveRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.TotalRaw));
     state.counters["x_zlib"] = rounds.SpeedOver(SideZlib);
     state.counters["x_libdeflate"] = rounds.SpeedOver(SideLibdeflate);
+    TwBench::NameAnchors(state, "x_zlib: zlib uncompress, x_libdeflate: libdeflate, both into reused buffers");
 }
 
 BENCHMARK(BM_ArchiveRead)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "PairedRounds.h"
 #include "Platform/Common/Rand15.h"
 #include "Platform/Gfx/Formats.h"
 #include "Platform/Gfx/Image/DxtEncode.h"
@@ -60,6 +61,7 @@ void BM_DxtEncode(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * picture.size()));
     state.counters["ratio"] = baseline > 0 ? encode / baseline : 0;
+    TwBench::NameAnchors(state, "ratio: decoding the written blocks back to RGBA");
 }
 BENCHMARK(BM_DxtEncode)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

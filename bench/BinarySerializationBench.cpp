@@ -126,6 +126,7 @@ void BM_BinarySave(benchmark::State& state) {
     for (auto _ : state) state.SetIterationTime(rounds.Round(run));
     state.SetItemsProcessed(state.iterations() * kCount);
     state.counters["over_floor"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "over_floor: a raw append of the same bytes");
 }
 BENCHMARK(BM_BinarySave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 
@@ -148,6 +149,7 @@ void BM_BinaryLoad(benchmark::State& state) {
     for (auto _ : state) state.SetIterationTime(rounds.Round(run));
     state.SetItemsProcessed(state.iterations() * kCount);
     state.counters["over_floor"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "over_floor: a raw read of the same bytes");
 }
 BENCHMARK(BM_BinaryLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 

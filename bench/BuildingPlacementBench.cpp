@@ -191,6 +191,7 @@ void BM_PlacementCheck(benchmark::State& state) {
     }
     state.counters["ratio_to_walk"] = rounds.TimeOver(1);
     state.counters["unlevelled_ratio_to_walk"] = rounds.MedianTime(2) / rounds.MedianTime(1);
+    TwBench::NameAnchors(state, "ratio_to_walk, unlevelled_ratio_to_walk: walking the same footprint squares and reading each word");
     state.counters["types"] = static_cast<double>(world.Types.size());
     state.counters["state_sum"] = static_cast<double>(accepted);
 }

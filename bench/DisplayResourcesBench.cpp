@@ -200,6 +200,7 @@ void BM_PreloadModels(benchmark::State& state) {
     if (failed || world.Loader->Failures != 0) state.SkipWithError("a model did not load");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kResourceBenchModels);
     state.counters["ratio"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "ratio: reading the same files through the virtual file system and the kit's model reader");
     Kit::Engine::Term();
 }
 BENCHMARK(BM_PreloadModels)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -229,6 +230,7 @@ void BM_GetLoadedModel(benchmark::State& state) {
             }
             state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 100 * (count - 1));
             state.counters["ratio"] = rounds.TimeOver(1);
+            TwBench::NameAnchors(state, "ratio: indexing a vector of the same models");
         }
     }
     Kit::Engine::Term();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "PairedRounds.h"
 #include "BenchSampleData.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -107,6 +108,7 @@ void BM_LookupByID(benchmark::State& state) {
     state.counters["lookups_per_s"] =
         benchmark::Counter(static_cast<double>(ids.size()) * static_cast<double>(state.iterations()) / managerSeconds);
     state.counters["ratio_to_plain"] = managerSeconds / plainSeconds;
+    TwBench::NameAnchors(state, "ratio_to_plain: indexing a plain vector");
 }
 
 void BM_AreaQuery(benchmark::State& state) {
@@ -152,6 +154,7 @@ void BM_AreaQuery(benchmark::State& state) {
         plainSeconds += BenchSeconds(start);
     }
     state.counters["ratio_to_plain"] = managerSeconds / plainSeconds;
+    TwBench::NameAnchors(state, "ratio_to_plain: walking a plain vector and sorting");
 }
 
 void BM_TurnWalk(benchmark::State& state) {
@@ -176,6 +179,7 @@ void BM_TurnWalk(benchmark::State& state) {
         plainSeconds += BenchSeconds(start);
     }
     state.counters["ratio_to_plain"] = managerSeconds / plainSeconds;
+    TwBench::NameAnchors(state, "ratio_to_plain: walking a plain vector, updating each");
 }
 
 }  // namespace

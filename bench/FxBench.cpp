@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "PairedRounds.h"
 #include "Platform/Common/ComPtr.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Gfx/Fx/Effect.h"
@@ -120,6 +121,7 @@ void BM_EffectDrawCycle(benchmark::State& state) {
     effect->End();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCycles));
     state.counters["ratio"] = baseline > 0 ? cycles / baseline : 0;
+    TwBench::NameAnchors(state, "ratio: direct SetVertexShaderConstantF calls");
 }
 BENCHMARK(BM_EffectDrawCycle)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -165,6 +167,7 @@ void BM_CreateEffect(benchmark::State& state) {
     }
     std::filesystem::remove_all(folder);
     state.counters["ratio"] = baseline > 0 ? create / baseline : 0;
+    TwBench::NameAnchors(state, "ratio: reading the effect's three files");
 }
 BENCHMARK(BM_CreateEffect)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "PairedRounds.h"
 #include "Platform/Common/ComPtr.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Gfx/Image/PixelConvert.h"
@@ -52,6 +53,7 @@ void BM_DxtDecode(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rgba.size()));
     state.counters["ratio"] = baseline > 0 ? decode / baseline : 0;
+    TwBench::NameAnchors(state, "ratio: memcpy of the output");
 }
 BENCHMARK(BM_DxtDecode)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -79,6 +81,7 @@ void BM_TransformCoordArray(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
     state.counters["ratio"] = baseline > 0 ? transform / baseline : 0;
+    TwBench::NameAnchors(state, "ratio: memcpy of the points");
 }
 BENCHMARK(BM_TransformCoordArray)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -119,6 +122,7 @@ void BM_RecordedDraws(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 100000));
     state.counters["ratio"] = unchanged > 0 ? changing / unchanged : 0;
+    TwBench::NameAnchors(state, "ratio: draws that change nothing");
 }
 BENCHMARK(BM_RecordedDraws)->UseManualTime()->Unit(benchmark::kMillisecond);
 

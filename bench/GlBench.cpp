@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "PairedRounds.h"
 #include "Platform/Common/ComPtr.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -81,6 +82,7 @@ void BM_GlStateChangeDraws(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * draws);
     state.counters["ratio"] = unchanged > 0 ? changed / unchanged : 0;
     state.counters["groups/draw"] = static_cast<double>(groups) / static_cast<double>(state.iterations() * draws);
+    TwBench::NameAnchors(state, "ratio: draws that change nothing");
 }
 BENCHMARK(BM_GlStateChangeDraws)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -110,6 +112,7 @@ void BM_GlKitModelFrame(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     state.counters["ratio"] = clearOnly > 0 ? frame / clearOnly : 0;
+    TwBench::NameAnchors(state, "ratio: a frame that only clears");
 }
 BENCHMARK(BM_GlKitModelFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 

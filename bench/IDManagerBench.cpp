@@ -77,6 +77,7 @@ void BM_GetIDByName(benchmark::State& state) {
                                        ? rounds.MedianTime(SideFloor) / rounds.MedianTime(SideHashed)
                                        : 0;
     state.counters["x_floor_hashed"] = hashedOverFloor;
+    TwBench::NameAnchors(state, "x_floor_text, x_floor_hashed: std::unordered_map of folded names, one fold a lookup");
 }
 BENCHMARK(BM_GetIDByName)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 
@@ -109,6 +110,7 @@ void BM_RegisterID(benchmark::State& state) {
     for (auto _ : state) state.SetIterationTime(rounds.Round(run));
     state.SetItemsProcessed(state.iterations() * kRegistered);
     state.counters["x_serial_random"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "x_serial_random: names of random text");
 }
 BENCHMARK(BM_RegisterID)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "PairedRounds.h"
 #include "Platform/Kit/FS/Stream.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
@@ -58,6 +59,7 @@ void BM_LtmAfterRootMove(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
     state.counters["ratio"] = baseline > 0 ? measured / baseline : 0;
+    TwBench::NameAnchors(state, "ratio: plain products of kit matrices");
     Frame::Destroy(frames[0]);
 }
 BENCHMARK(BM_LtmAfterRootMove)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -88,6 +90,7 @@ void BM_ModelStreamRead(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     state.counters["ratio"] = baseline > 0 ? measured / baseline : 0;
+    TwBench::NameAnchors(state, "ratio: memcpy of the model's bytes");
 }
 BENCHMARK(BM_ModelStreamRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,14 +1,19 @@
 // The master type-data loader over a generated type set of about 600 entity
-// type files (20 to 30 MB of XML), mounted from a folder and from an archive.
+// type files (20 to 30 MB of XML), mounted from a folder and from an archive,
+// and over the tenfold sample set: the sample's own entity type files, each
+// with nine copies under new names (about 1,500 files, 5 MB of XML).
 //
-// BM_LoadAllFromFolder / BM_LoadAllFromArchive run LoadAll once to warm up,
-// then in paired rounds LoadAll and its floor: reading the same files (the
-// ones LoadAll reads, in the same order) and parsing them with pugixml; from
-// the archive the floor inflates the same zlib streams with libdeflate
-// instead of reading files.  The counter "over_floor" is the median of the
-// rounds' ratios LoadAll time / floor time (1.5 means 50% slower than the
-// floor); "xml_share" is the share of LoadAll's time our XML parser alone
-// needs for the same files.
+// BM_LoadAllFromFolder / BM_LoadAllFromArchive run LoadAll and its floors
+// once to warm up, then in paired rounds LoadAll and two floors: reading the
+// same files (the ones LoadAll reads, in the same order) and parsing them
+// with our own XML parser ("over_floor", the headline: what LoadAll does
+// beyond reading and parsing) or with pugixml ("over_pugixml_floor"); from
+// the archive the floors inflate the same zlib streams with libdeflate
+// instead of reading files.  The ratios are medians of the rounds' ratios
+// LoadAll time / floor time (1.5 means 50% slower than the floor); goal on
+// the tenfold set: at most 1.3 x over_floor.  "us_per_file" and
+// "floor_us_per_file" are the times per file read; "xml_share" is the share
+// of LoadAll's time our XML parser alone needs for the same files.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -78,8 +83,13 @@ std::string GeneratedType(int index) {
     return xml;
 }
 
-// The sample data's config tree plus the generated types, as a folder and
-// as an archive of that folder.
+// The type sets: the sample data's config tree plus either the generated
+// types or nine copies of each of the sample's own entity types under new
+// names (the tenfold set), as a folder and as an archive of that folder.
+enum ETypeSetKind : int { TypeSetGenerated, TypeSetTenfold, TypeSetKinds };
+
+constexpr int kTenfoldCopies = 9;
+
 struct STypeSet {
     fs::path root;
     fs::path archive;
@@ -91,7 +101,7 @@ struct STypeSet {
     std::vector<std::vector<Bytef>> compressed;
     std::vector<uLong> rawSizes;
 
-    STypeSet() {
+    explicit STypeSet(ETypeSetKind kind) {
         char pattern[] = "/tmp/tw-loadall-XXXXXX";
         root = mkdtemp(pattern);
         const char* dataRoot = std::getenv("TW_DATA_ROOT");
@@ -99,16 +109,8 @@ struct STypeSet {
         fs::copy(data / "base" / "shr" / "config", root / "config", fs::copy_options::recursive);
 
         std::string list = ReadAll(root / "config" / "entities.xml");
-        std::string generated;
-        for (int i = 0; i < kGeneratedTypes; ++i) {
-            char name[32];
-            snprintf(name, sizeof name, "B_Gen_%03d", i);
-            generated += std::string("    <Entity>") + name + "</Entity>\r\n";
-            std::string lower(name);
-            for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-            WriteAll(root / "config" / "entities" / (lower + ".xml"), GeneratedType(i));
-        }
-        list.insert(list.rfind("</root>"), generated);
+        const std::string added = kind == TypeSetGenerated ? AddGeneratedTypes() : AddTenfoldCopies();
+        list.insert(list.rfind("</root>"), added);
         WriteAll(root / "config" / "entities.xml", list);
 
         for (const auto& entry : fs::recursive_directory_iterator(root / "config")) {
@@ -140,11 +142,55 @@ struct STypeSet {
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
+
+private:
+    static std::string Lower(std::string text) {
+        for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+
+    // Writes the generated types and answers their lines for entities.xml.
+    std::string AddGeneratedTypes() const {
+        std::string lines;
+        for (int i = 0; i < kGeneratedTypes; ++i) {
+            char name[32];
+            snprintf(name, sizeof name, "B_Gen_%03d", i);
+            lines += std::string("    <Entity>") + name + "</Entity>\r\n";
+            WriteAll(root / "config" / "entities" / (Lower(name) + ".xml"), GeneratedType(i));
+        }
+        return lines;
+    }
+
+    // Copies every listed entity type of the sample kTenfoldCopies times
+    // ("U_Baker" to "U_Baker_Copy1", ...) and answers their lines.
+    std::string AddTenfoldCopies() const {
+        std::string lines;
+        for (const char* listName : {"entities.xml", "entitiesex.xml"}) {
+            const std::string list = ReadAll(root / "config" / listName);
+            size_t at = 0;
+            while ((at = list.find("<Entity>", at)) != std::string::npos) {
+                at += 8;
+                const size_t end = list.find("</Entity>", at);
+                if (end == std::string::npos) break;
+                const std::string name = list.substr(at, end - at);
+                const fs::path original = root / "config" / "entities" / (Lower(name) + ".xml");
+                if (!fs::exists(original)) continue;
+                const std::string text = ReadAll(original);
+                for (int copy = 1; copy <= kTenfoldCopies; ++copy) {
+                    const std::string copyName = name + "_Copy" + std::to_string(copy);
+                    lines += "    <Entity>" + copyName + "</Entity>\r\n";
+                    WriteAll(root / "config" / "entities" / (Lower(copyName) + ".xml"), text);
+                }
+            }
+        }
+        return lines;
+    }
 };
 
-STypeSet& TypeSet() {
-    static STypeSet set;
-    return set;
+STypeSet& TypeSet(ETypeSetKind kind) {
+    static std::unique_ptr<STypeSet> sets[TypeSetKinds];
+    if (!sets[kind]) sets[kind] = std::make_unique<STypeSet>(kind);
+    return *sets[kind];
 }
 
 // A mounted folder that notes every file it hands out.
@@ -215,38 +261,51 @@ void ReadWithSystemCalls(const std::string& path, std::vector<char>& bytes, size
 
 constexpr unsigned kPugiFlags = pugi::parse_minimal | pugi::parse_escapes | pugi::parse_ws_pcdata_single;
 
-// The floor from the folder: read every file and parse it with pugixml.
-void FolderFloor(const STypeSet& set, std::vector<char>& buffer) {
-    for (const size_t index : set.readByLoadAll) {
-        size_t size = 0;
-        ReadWithSystemCalls(set.paths[index], buffer, size);
+enum ESide : size_t { SideLoadAll, SideOwnFloor, SidePugixmlFloor, SideCount };
+
+void ParseWith(size_t side, const char* bytes, size_t size) {
+    if (side == SideOwnFloor) {
+        Tw::CXmlDocument document;
+        document.Parse(bytes, static_cast<uint32_t>(size), "bench");
+        benchmark::DoNotOptimize(document.GetRoot());
+    } else {
         pugi::xml_document document;
-        document.load_buffer(buffer.data(), size, kPugiFlags, pugi::encoding_utf8);
+        document.load_buffer(bytes, size, kPugiFlags, pugi::encoding_utf8);
         benchmark::DoNotOptimize(document.first_child());
     }
 }
 
-// The floor from the archive: inflate every stream with libdeflate and parse it.
-void ArchiveFloor(const STypeSet& set, libdeflate_decompressor* decompressor, std::vector<char>& buffer) {
+// A floor from the folder: read every file LoadAll reads and parse it.
+void FolderFloor(const STypeSet& set, size_t side, std::vector<char>& buffer) {
+    for (const size_t index : set.readByLoadAll) {
+        size_t size = 0;
+        ReadWithSystemCalls(set.paths[index], buffer, size);
+        ParseWith(side, buffer.data(), size);
+    }
+}
+
+// A floor from the archive: inflate every stream with libdeflate and parse it.
+void ArchiveFloor(const STypeSet& set, size_t side, libdeflate_decompressor* decompressor, std::vector<char>& buffer) {
     for (const size_t i : set.readByLoadAll) {
         if (buffer.size() < set.rawSizes[i]) buffer.resize(set.rawSizes[i]);
         libdeflate_zlib_decompress(decompressor, set.compressed[i].data(), set.compressed[i].size(), buffer.data(),
                                    set.rawSizes[i], nullptr);
-        pugi::xml_document document;
-        document.load_buffer(buffer.data(), set.rawSizes[i], kPugiFlags, pugi::encoding_utf8);
-        benchmark::DoNotOptimize(document.first_child());
+        ParseWith(side, buffer.data(), set.rawSizes[i]);
     }
 }
 
-double ParseSeconds() {
-    const STypeSet& set = TypeSet();
-    return TwBench::TimeOnce([&] {
-        for (const size_t index : set.readByLoadAll) {
-            const std::string& text = set.xmlFiles[index];
-            Tw::CXmlDocument document;
-            document.Parse(text.data(), static_cast<uint32_t>(text.size()), "bench");
-        }
-    });
+// Our parser alone over the files LoadAll reads: the median of five runs.
+double ParseSeconds(const STypeSet& set) {
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run) {
+        runs.push_back(TwBench::TimeOnce([&] {
+            for (const size_t index : set.readByLoadAll) {
+                const std::string& text = set.xmlFiles[index];
+                ParseWith(SideOwnFloor, text.data(), text.size());
+            }
+        }));
+    }
+    return TwBench::Median(runs);
 }
 
 void LoadAllOnce() {
@@ -255,7 +314,7 @@ void LoadAllOnce() {
 }
 
 void RunLoadAll(benchmark::State& state, bool fromArchive) {
-    STypeSet& set = TypeSet();
+    STypeSet& set = TypeSet(static_cast<ETypeSetKind>(state.range(0)));
     RecordFilesRead(set);
     Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
     files->UnmountAll();
@@ -268,31 +327,39 @@ void RunLoadAll(benchmark::State& state, bool fromArchive) {
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
     std::vector<char> buffer;
     const auto run = [&](size_t side) {
-        if (side == 0) {
+        if (side == SideLoadAll) {
             LoadAllOnce();
         } else if (fromArchive) {
-            ArchiveFloor(set, decompressor, buffer);
+            ArchiveFloor(set, side, decompressor, buffer);
         } else {
-            FolderFloor(set, buffer);
+            FolderFloor(set, side, buffer);
         }
     };
-    run(0);  // warm-up: code, data and the file system's caches
-    run(1);
-    TwBench::CPairedRounds rounds(2);
+    for (size_t side = 0; side < SideCount; ++side) run(side);  // warm-up: code, data and the caches
+    TwBench::CPairedRounds rounds(SideCount);
     for (auto _ : state) state.SetIterationTime(rounds.Round(run));
     libdeflate_free_decompressor(decompressor);
     files->UnmountAll();
+    const double fileCount = static_cast<double>(set.readByLoadAll.size());
     state.counters["xml_MB"] = static_cast<double>(set.xmlBytes) / (1024.0 * 1024.0);
-    state.counters["files"] = static_cast<double>(set.readByLoadAll.size());
-    state.counters["over_floor"] = rounds.TimeOver(1);
-    state.counters["floor_ms"] = rounds.MedianTime(1) * 1e3;
-    state.counters["xml_share"] = ParseSeconds() / rounds.MedianTime(0);
+    state.counters["files"] = fileCount;
+    state.counters["over_floor"] = rounds.TimeOver(SideOwnFloor);
+    state.counters["over_pugixml_floor"] = rounds.TimeOver(SidePugixmlFloor);
+    state.counters["floor_ms"] = rounds.MedianTime(SideOwnFloor) * 1e3;
+    state.counters["us_per_file"] = rounds.MedianTime(SideLoadAll) * 1e6 / fileCount;
+    state.counters["floor_us_per_file"] = rounds.MedianTime(SideOwnFloor) * 1e6 / fileCount;
+    state.counters["xml_share"] = ParseSeconds(set) / rounds.MedianTime(SideLoadAll);
+    TwBench::NameAnchors(state, fromArchive ? "over_floor: libdeflate + our parser, over_pugixml_floor: libdeflate + pugixml"
+                                            : "over_floor: read + our parser, over_pugixml_floor: read + pugixml");
 }
 
 void BM_LoadAllFromFolder(benchmark::State& state) { RunLoadAll(state, false); }
 void BM_LoadAllFromArchive(benchmark::State& state) { RunLoadAll(state, true); }
 
-BENCHMARK(BM_LoadAllFromFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
-BENCHMARK(BM_LoadAllFromArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+// Argument 0: the generated set; 1: the tenfold sample set.
+BENCHMARK(BM_LoadAllFromFolder)->Arg(TypeSetGenerated)->Arg(TypeSetTenfold)->ArgName("tenfold")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+BENCHMARK(BM_LoadAllFromArchive)->Arg(TypeSetGenerated)->Arg(TypeSetTenfold)->ArgName("tenfold")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
 
 }  // namespace

@@ -1,12 +1,16 @@
 // Saving and loading the game logic's state: a 1024 x 1024 map with 20,000
 // entities of the sample types saved into memory (the sixteen files, lean
-// binary) and read back into a fresh logic, against zlib deflating and
-// inflating the same bytes in the same run.  Counters:
+// binary) and read back into a fresh logic, in paired rounds against what
+// a save and a load must at least do with the same bytes.  Counters:
 //   save_ms, load_ms      milliseconds per save and per load;
-//   deflate_ms, inflate_ms  the baseline;
+//   copies_ms             the floor: the saved bytes copied twice, each time
+//                         into fresh memory (the save's and the load's);
+//   zlib1_ms              zlib level 1 deflating and inflating the bytes,
+//                         into fresh memory;
 //   megabytes             the size of the saved set;
-//   ratio_to_zlib         (save + load) / (deflate + inflate); the goal is at
-//                         most 1.2.
+//   over_copies           (save + load) / floor, median of the rounds' ratios;
+//                         the goal is at most 2.0;
+//   over_zlib1            (save + load) / zlib level 1.
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +18,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchSampleData.h"
+#include "PairedRounds.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -123,13 +129,42 @@ SStateBenchWorld& StateBenchWorld() {
         creator.PlayerID = 1 + static_cast<int32_t>(i % 8);
         if (world.Logic->CreateEntity(creator, true) != 0) ++made;
     }
+    // A few of the sample's types do not stay on the map once placed; the
+    // load is checked against the count saved.
     world.Ready = made == kStateBenchEntityCount;
     return world;
 }
 
-double StateBenchSeconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The floor: the saved bytes copied twice, each time into fresh memory (as
+// the save writes into fresh streams and the load builds a fresh logic).
+double TwoCopiesSeconds(const std::string& all) {
+    return TwBench::TimeOnce([&] {
+        std::unique_ptr<char[]> saved(new char[all.size()]);
+        memcpy(saved.get(), all.data(), all.size());
+        benchmark::DoNotOptimize(saved.get());
+        std::unique_ptr<char[]> loaded(new char[all.size()]);
+        memcpy(loaded.get(), saved.get(), all.size());
+        benchmark::DoNotOptimize(loaded.get());
+    });
 }
+
+// The second column: zlib at level 1 over the same bytes, into and out of
+// fresh memory.
+double ZlibSeconds(const std::string& all) {
+    return TwBench::TimeOnce([&] {
+        const uLong bound = compressBound(static_cast<uLong>(all.size()));
+        std::unique_ptr<Bytef[]> packed(new Bytef[bound]);
+        uLongf packedSize = bound;
+        compress2(packed.get(), &packedSize, reinterpret_cast<const Bytef*>(all.data()), static_cast<uLong>(all.size()),
+                  1);
+        std::unique_ptr<Bytef[]> unpacked(new Bytef[all.size()]);
+        uLongf unpackedSize = static_cast<uLongf>(all.size());
+        uncompress(unpacked.get(), &unpackedSize, packed.get(), packedSize);
+        benchmark::DoNotOptimize(unpacked.get());
+    });
+}
+
+enum ESide : size_t { SideSaveAndLoad, SideTwoCopies, SideZlib, SideCount };
 
 void BM_SaveAndLoadLogicState(benchmark::State& state) {
     SStateBenchWorld& world = StateBenchWorld();
@@ -141,19 +176,20 @@ void BM_SaveAndLoadLogicState(benchmark::State& state) {
     Tw::SaveAllIDManagers(ids, true);
     double saveSeconds = 0;
     double loadSeconds = 0;
-    double deflateSeconds = 0;
-    double inflateSeconds = 0;
-    size_t bytes = 0;
     CStateBenchFiles files;
-    for (auto _ : state) {
+    std::string all;
+    bool failed = false;
+
+    // Saves the logic and reads the set back into a fresh logic, which is
+    // the one saved next; answers the time of the save and the load alone.
+    const auto saveAndLoad = [&]() -> double {
+        const int32_t saved = EGL::GetEntityManager()->GetNumberOfItems();
         auto start = std::chrono::steady_clock::now();
         if (!world.Logic->Save(files, true, false)) {
-            state.SkipWithError("the state could not be saved");
-            return;
+            failed = true;
+            return 0;
         }
-        saveSeconds += StateBenchSeconds(start);
-
-        // A fresh logic reads the set back and is the one saved next.
+        const double save = TwBench::Seconds(start);
         world.Logic->Destroy();
         ids.SetPosition(0);
         Tw::LoadAllIDManagers(ids);
@@ -161,40 +197,40 @@ void BM_SaveAndLoadLogicState(benchmark::State& state) {
         Tw::SetLogicFileSystems(Tw::GetFileSystemMgr(), &files);
         start = std::chrono::steady_clock::now();
         const bool loaded = world.Logic->Load("bench", false);
-        loadSeconds += StateBenchSeconds(start);
+        const double load = TwBench::Seconds(start);
         Tw::SetLogicFileSystems(Tw::GetFileSystemMgr(), Tw::GetFileSystemMgr());
-        if (!loaded || EGL::GetEntityManager()->GetNumberOfItems() != static_cast<int32_t>(kStateBenchEntityCount)) {
-            state.SkipWithError("the state could not be loaded");
+        failed |= !loaded || EGL::GetEntityManager()->GetNumberOfItems() != saved;
+        saveSeconds += save;
+        loadSeconds += load;
+        return save + load;
+    };
+    const auto timeSide = [&](size_t side) -> double {
+        if (side == SideSaveAndLoad) return saveAndLoad();
+        return side == SideTwoCopies ? TwoCopiesSeconds(all) : ZlibSeconds(all);
+    };
+
+    saveAndLoad();  // warm-up, and the saved bytes the floors copy
+    all = files.All();
+    saveSeconds = loadSeconds = 0;
+    TwBench::CPairedRounds rounds(SideCount);
+    for (auto _ : state) {
+        state.SetIterationTime(rounds.TimedRound(timeSide));
+        if (failed) {
+            state.SkipWithError("the state could not be saved or loaded");
             return;
         }
-
-        // The baseline: the same bytes through zlib, each into memory of its
-        // own as the save and the load write theirs.
-        const std::string all = files.All();
-        bytes = all.size();
-        const uLong bound = compressBound(static_cast<uLong>(all.size()));
-        start = std::chrono::steady_clock::now();
-        std::unique_ptr<Bytef[]> packed(new Bytef[bound]);
-        uLongf packedSize = bound;
-        compress2(packed.get(), &packedSize, reinterpret_cast<const Bytef*>(all.data()), static_cast<uLong>(all.size()),
-                  Z_DEFAULT_COMPRESSION);
-        deflateSeconds += StateBenchSeconds(start);
-        start = std::chrono::steady_clock::now();
-        std::unique_ptr<Bytef[]> unpacked(new Bytef[all.size()]);
-        uLongf unpackedSize = static_cast<uLongf>(all.size());
-        uncompress(unpacked.get(), &unpackedSize, packed.get(), packedSize);
-        inflateSeconds += StateBenchSeconds(start);
-        benchmark::DoNotOptimize(unpacked.get());
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["save_ms"] = 1000.0 * saveSeconds / n;
     state.counters["load_ms"] = 1000.0 * loadSeconds / n;
-    state.counters["deflate_ms"] = 1000.0 * deflateSeconds / n;
-    state.counters["inflate_ms"] = 1000.0 * inflateSeconds / n;
-    state.counters["megabytes"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    state.counters["ratio_to_zlib"] = (saveSeconds + loadSeconds) / (deflateSeconds + inflateSeconds);
+    state.counters["copies_ms"] = 1000.0 * rounds.MedianTime(SideTwoCopies);
+    state.counters["zlib1_ms"] = 1000.0 * rounds.MedianTime(SideZlib);
+    state.counters["megabytes"] = static_cast<double>(all.size()) / (1024.0 * 1024.0);
+    state.counters["over_copies"] = rounds.TimeOver(SideTwoCopies);
+    state.counters["over_zlib1"] = rounds.TimeOver(SideZlib);
+    TwBench::NameAnchors(state, "over_copies: two plain copies into fresh memory, over_zlib1: zlib level 1 deflate + inflate");
 }
 
 }  // namespace
 
-BENCHMARK(BM_SaveAndLoadLogicState)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveAndLoadLogicState)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);

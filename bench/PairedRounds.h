@@ -6,14 +6,33 @@
 // that slows one round down moves neither side alone.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TwBench {
+
+// The cores this process may run on (fewer than the machine's when pinned).
+inline int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(std::thread::hardware_concurrency());
+    return CPU_COUNT(&set);
+}
+
+// Prints beside the counters what each ratio is taken against and on how
+// many cores ("cores 2/8": two usable of the machine's eight), e.g.
+// NameAnchors(state, "x_pugixml: pugixml load_buffer").
+inline void NameAnchors(benchmark::State& state, const std::string& anchors) {
+    state.counters["cores"] = UsableCores();
+    state.SetLabel("cores " + std::to_string(UsableCores()) + "/" +
+                   std::to_string(std::thread::hardware_concurrency()) + "; " + anchors);
+}
 
 inline double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -43,11 +62,18 @@ public:
     // time (for SetIterationTime).
     template <class RunSide>
     double Round(RunSide&& runSide) {
+        return TimedRound([&](size_t side) { return TimeOnce([&] { runSide(side); }); });
+    }
+
+    // The same with sides that time themselves (answer their seconds), e.g.
+    // in a process of their own.
+    template <class TimeSide>
+    double TimedRound(TimeSide&& timeSide) {
         const size_t sides = m_Times.size();
         std::vector<double> times(sides);
         for (size_t k = 0; k < sides; ++k) {
             const size_t side = m_Round % 2 == 0 ? k : sides - 1 - k;
-            times[side] = TimeOnce([&] { runSide(side); });
+            times[side] = timeSide(side);
         }
         for (size_t side = 0; side < sides; ++side) m_Times[side].push_back(times[side]);
         ++m_Round;

@@ -149,6 +149,7 @@ void BM_WindowSearch(benchmark::State& state) {
     state.counters["search_us"] = rounds.MedianTime(0) / kPairs * 1e6;
     state.counters["textbook_us"] = rounds.MedianTime(1) / kPairs * 1e6;
     state.counters["speedup"] = rounds.SpeedOver(1);
+    TwBench::NameAnchors(state, "speedup: textbook A* (binary heap, fresh tables)");
     // Pairs whose way leaves the window are not found by the window search.
     state.counters["window_found"] = static_cast<double>(found) / kPairs;
 }
@@ -178,6 +179,7 @@ void BM_CoarseSearch(benchmark::State& state) {
     state.counters["search_us"] = rounds.MedianTime(0) / kPairs * 1e6;
     state.counters["textbook_us"] = rounds.MedianTime(1) / kPairs * 1e6;
     state.counters["speedup"] = rounds.SpeedOver(1);
+    TwBench::NameAnchors(state, "speedup: textbook A* (binary heap, fresh tables)");
 }
 
 void MapArguments(benchmark::internal::Benchmark* b) {

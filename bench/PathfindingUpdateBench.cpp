@@ -83,6 +83,7 @@ void BM_CellBlockFreePair(benchmark::State& state) {
     state.counters["pair_us"] = pair * 1e6;
     state.counters["rebuild_ms"] = rebuild * 1e3;
     state.counters["rebuild_per_pair"] = rounds.SpeedOver(1) * kPairs;
+    TwBench::NameAnchors(state, "rebuild_per_pair: CSystem::Rebuild over the whole map");
 }
 
 BENCHMARK(BM_CellBlockFreePair)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(7);

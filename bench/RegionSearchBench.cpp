@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "PairedRounds.h"
 #include "BenchSampleData.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -124,6 +125,7 @@ void BM_NearbyIterator(benchmark::State& state) {
         if (viaGrid != byScan) state.SkipWithError("the grid and the scan found different entities");
     }
     state.counters["ratio_to_scan"] = gridSeconds / scanSeconds;
+    TwBench::NameAnchors(state, "ratio_to_scan: testing every entity");
 }
 
 void BM_AreaQuery(benchmark::State& state) {
@@ -154,6 +156,7 @@ void BM_AreaQuery(benchmark::State& state) {
         if (viaGrid != byScan) state.SkipWithError("the grid and the scan found different entities");
     }
     state.counters["ratio_to_scan"] = gridSeconds / scanSeconds;
+    TwBench::NameAnchors(state, "ratio_to_scan: walking all slots");
 }
 
 void BM_AreaIterator(benchmark::State& state) {
@@ -182,6 +185,7 @@ void BM_AreaIterator(benchmark::State& state) {
         if (viaGrid != byScan) state.SkipWithError("the grid and the scan found different entities");
     }
     state.counters["ratio_to_scan"] = gridSeconds / scanSeconds;
+    TwBench::NameAnchors(state, "ratio_to_scan: walking all slots");
 }
 
 void BM_EntitySearch(benchmark::State& state) {
@@ -223,6 +227,7 @@ void BM_EntitySearch(benchmark::State& state) {
         if (viaSearch != byScan) state.SkipWithError("the search and the scan chose different entities");
     }
     state.counters["ratio_to_scan"] = searchSeconds / scanSeconds;
+    TwBench::NameAnchors(state, "ratio_to_scan: choosing by testing every entity");
 }
 
 }  // namespace

@@ -305,6 +305,7 @@ void BM_EditorStartUp(benchmark::State& state) {
     state.counters["floor_ms"] = rounds.MedianTime(1) * 1e3;
     state.counters["bare_ms"] = rounds.MedianTime(2) * 1e3;
     state.counters["bare_over_floor"] = rounds.MedianTime(2) / rounds.MedianTime(1);
+    TwBench::NameAnchors(state, "over_floor: reading the editor's files + pugixml on the XML ones, bare_over_floor: the editor stopping at its command-line check");
 }
 
 BENCHMARK(BM_EditorStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);

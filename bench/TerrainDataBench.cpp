@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "PairedRounds.h"
 #include "EGameLogic/Landscape/TerrainDataFile.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
@@ -119,6 +120,7 @@ void BM_TerrainDataWriteVsDeflate(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.Raw.size()));
     state.counters["ratio"] = zlibSeconds > 0 ? fileSeconds / zlibSeconds : 0;
+    TwBench::NameAnchors(state, "ratio: zlib deflate of the grids' raw bytes");
     state.counters["file_bytes"] = static_cast<double>(f.File.GetSize());
     state.counters["zlib_bytes"] = static_cast<double>(deflated.size());
 }
@@ -142,6 +144,7 @@ void BM_TerrainDataReadVsInflate(benchmark::State& state) {
     if (inflated != f.Raw) state.SkipWithError("the baseline did not reproduce the grids");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.Raw.size()));
     state.counters["ratio"] = zlibSeconds > 0 ? fileSeconds / zlibSeconds : 0;
+    TwBench::NameAnchors(state, "ratio: zlib inflate of the grids' raw bytes");
 }
 
 BENCHMARK(BM_TerrainDataWriteVsDeflate)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);

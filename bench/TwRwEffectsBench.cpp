@@ -136,6 +136,7 @@ void BM_SharedSettersUnchanged(benchmark::State& state) {
         }));
     }
     state.counters["ratio"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "ratio: comparisons of stored values");
     effects->Release();
     FxBenchStopKit();
 }
@@ -163,6 +164,7 @@ void BM_RecordingStateManager(benchmark::State& state) {
         }));
     }
     state.counters["ratio"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "ratio: the plain state manager");
     recording = nullptr;
     plain = nullptr;
     FxBenchStopKit();
@@ -213,6 +215,7 @@ void BM_CheckEffectOptionsUnchanged(benchmark::State& state) {
         }));
     }
     state.counters["ratio"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "ratio: an empty loop over the effects");
     effects->Release();
     FxBenchStopKit();
 }

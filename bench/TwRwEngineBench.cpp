@@ -119,6 +119,7 @@ void BM_ModelsThroughRenderFileSystem(benchmark::State& state) {
     if (failed) state.SkipWithError("a model did not read");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRwModels);
     state.counters["ratio"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "ratio: reading through the virtual file system into a memory stream");
     engine->Release();
     files->UnmountAll();
 }

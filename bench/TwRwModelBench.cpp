@@ -150,6 +150,7 @@ void BM_EffectPipelineAtomics(benchmark::State& state) {
         }));
     }
     state.counters["ratio"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "ratio: the kit's default pipeline drawing the same atomics");
     for (Kit::Atomic* a : ours) Kit::Atomic::Destroy(a);
     for (Kit::Atomic* a : kits) Kit::Atomic::Destroy(a);
     Kit::Clump::Destroy(smith);
@@ -208,6 +209,7 @@ void BM_VertexPoolFrames(benchmark::State& state) {
         }));
     }
     state.counters["ratio"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "ratio: a bump allocator over one buffer");
     allocations.clear();
     pool->Release();
     bump = nullptr;
@@ -254,6 +256,7 @@ void BM_TangentsAndWeld(benchmark::State& state) {
         }));
     }
     state.counters["ratio"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "ratio: the kit's tangent filler");
     Kit::Clump::Destroy(grid);
     Kit::Engine::Term();
 }

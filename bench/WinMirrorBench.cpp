@@ -53,6 +53,7 @@ void Compare(benchmark::State& state, const std::function<void(HWND frame)>& wor
     }
     UseBackend(windowed);
     state.counters["ratio"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "ratio: the headless backend");
 }
 
 HWND Child(HWND frame, const char* kind, DWORD style, int id) {

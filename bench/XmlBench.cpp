@@ -6,13 +6,19 @@
 // Every parser builds the same tree: elements, attributes and the texts of
 // elements without children, character references decoded (pugixml with
 // parse_escapes and the whitespace-only text of a childless element kept;
-// it copies the buffer, as ours leaves it untouched).  Each round runs the
-// three one after the other in alternating order; each one's time holds
-// making the document, parsing and freeing it, so none pays for another's
-// clean-up and each starts from the heap state the last one left behind.
+// it copies the buffer, as ours leaves it untouched).  Each time holds
+// making the document, parsing and freeing it.
+//
+// Each parser runs in a process of its own (SideProcesses.h), forked once
+// before the rounds: none parses on a heap another has just freed, and all
+// keep the memory they free for their next round (the C library's heap is
+// told not to give memory back to the system, as our parser's block cache
+// does not either).  The rounds stay paired: the parent asks the three
+// processes in turn, in alternating order.
 //
 // Counters (medians of the rounds' ratios): "x_pugixml" and "x_tinyxml" are
-// that parser's time divided by ours (above 1: ours is faster).
+// that parser's time divided by ours (above 1: ours is faster).  Goals: at
+// least 1.0 x pugixml on the large documents, 0.8 x on the small files.
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -27,6 +33,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "SideProcesses.h"
 #include "TwLib/Xml/XmlDocument.h"
 #include "TwLib/Xml/tests/XmlSampleDocuments.h"
 
@@ -64,7 +71,6 @@ void ParseAll(benchmark::State& state, const std::vector<std::string>& documents
     uint64_t bytes = 0;
     for (const std::string& xml : documents) bytes += xml.size();
     bool refused = false;
-    // One round outside the timing: every parser's code and data are warm.
     for (size_t side = 0; side < SideCount; ++side) {
         for (const std::string& xml : documents) refused |= !ParseWith(side, xml);
     }
@@ -72,12 +78,18 @@ void ParseAll(benchmark::State& state, const std::vector<std::string>& documents
         state.SkipWithError("a parser refused a document");
         return;
     }
-    TwBench::CPairedRounds rounds(SideCount);
-    for (auto _ : state) {
-        state.SetIterationTime(rounds.Round([&](size_t side) {
-            for (const std::string& xml : documents) ParseWith(side, xml);
-        }));
+    TwBench::CSideProcesses processes(SideCount, [&](size_t side) {
+        for (const std::string& xml : documents) ParseWith(side, xml);
+    });
+    // One round outside the timing: every process's code, data and heap are warm.
+    bool failed = !processes.Ready();
+    for (size_t side = 0; side < SideCount && !failed; ++side) failed = processes.Run(side) < 0;
+    if (failed) {
+        state.SkipWithError("the parsers' processes could not be started");
+        return;
     }
+    TwBench::CPairedRounds rounds(SideCount);
+    for (auto _ : state) state.SetIterationTime(rounds.TimedRound([&](size_t side) { return processes.Run(side); }));
     const double megabytes = static_cast<double>(bytes) / 1e6;
     state.counters["documents"] = static_cast<double>(documents.size());
     state.counters["bytes"] = static_cast<double>(bytes);
@@ -85,6 +97,7 @@ void ParseAll(benchmark::State& state, const std::vector<std::string>& documents
     state.counters["pugixml_MBps"] = megabytes / rounds.MedianTime(SidePugixml);
     state.counters["x_pugixml"] = rounds.SpeedOver(SidePugixml);
     state.counters["x_tinyxml"] = rounds.SpeedOver(SideTinyxml);
+    TwBench::NameAnchors(state, "x_pugixml: pugixml load_buffer, x_tinyxml: TinyXML Parse, each in its own process");
 }
 
 void BM_ParseLargeTypeFile(benchmark::State& state) {

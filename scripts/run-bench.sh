@@ -2,8 +2,32 @@
 # Installs what is missing, builds the benchmarks (bench/*.cpp) in the
 # editor's Release build and runs each of them.  Arguments go to every
 # benchmark, e.g. --benchmark_filter=Load.
+#
+#   scripts/run-bench.sh [--only NAME] [--cores LIST] [benchmark arguments]
+#
+# --only NAME   builds and runs the one benchmark NAME (e.g. XmlBench);
+# --cores LIST  runs the benchmarks pinned to the given cores (taskset's
+#               list form, e.g. 3 or 2,3 or 4-7), so that a busy machine's
+#               other work moves less of their time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+only=""
+cores=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --only) only=${2:?"--only needs a benchmark name"}; shift 2 ;;
+    --only=*) only=${1#--only=}; shift ;;
+    --cores) cores=${2:?"--cores needs a list of cores"}; shift 2 ;;
+    --cores=*) cores=${1#--cores=}; shift ;;
+    *) break ;;
+  esac
+done
+if [ -n "$cores" ] && ! [[ "$cores" =~ ^[0-9]+([,-][0-9]+)*$ ]]; then
+  echo "run-bench: --cores takes a list such as 3, 2,3 or 4-7" >&2
+  exit 2
+fi
+
 source scripts/lib/xvfb.sh
 ./scripts/install-deps.sh
 
@@ -12,19 +36,26 @@ cmake --preset release -B "$BUILD_DIR" >/dev/null
 targets=()
 for src in bench/*.cpp; do
   [ -e "$src" ] || continue
-  targets+=("$(basename "$src" .cpp)")
+  name=$(basename "$src" .cpp)
+  if [ -z "$only" ] || [ "$name" = "$only" ]; then targets+=("$name"); fi
 done
 if [ ${#targets[@]} -eq 0 ]; then
+  if [ -n "$only" ]; then
+    echo "run-bench: no benchmark named $only" >&2
+    exit 2
+  fi
   echo "run-bench: no benchmarks"
   exit 0
 fi
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target "${targets[@]}"
+pin=()
+if [ -n "$cores" ]; then pin=(taskset -c "$cores"); fi
 for target in "${targets[@]}"; do
-  echo "== $target"
+  echo "== $target${cores:+ (cores $cores)}"
   if [ "$target" = WinMirrorBench ]; then
     # The windowed backend draws on an X server of its own.
-    tw_with_xvfb "$BUILD_DIR/bench/$target" "$@"
+    tw_with_xvfb "${pin[@]}" "$BUILD_DIR/bench/$target" "$@"
   else
-    "$BUILD_DIR/bench/$target" "$@"
+    "${pin[@]}" "$BUILD_DIR/bench/$target" "$@"
   fi
 done

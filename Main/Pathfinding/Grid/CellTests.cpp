@@ -13,11 +13,6 @@ bool IsWadeableCell(uint32_t w) {
 
 bool IsWadeableWithAttributeB(uint32_t w) { return IsWadeableCell(w) && (w & CellAttributeB); }
 
-bool IsWaterCell(uint32_t w) {
-    if (w & (CellBlocked | CellBridge | CellFrozen)) return false;
-    return (w & CellDeepWater) != 0;
-}
-
 bool IsFrozenWalkableCell(uint32_t w) {
     if (w & (CellBlocked | CellBridge)) return false;
     return (w & CellFrozen) != 0;

@@ -53,7 +53,10 @@ inline bool IsBlockingCell(uint32_t w, bool ignoreSoftBlocks) {
 bool IsWadeableCell(uint32_t w);
 bool IsWadeableWithAttributeB(uint32_t w);
 // Deep water: false with 0x100, 0x200 or 0x4000; else 0x2000.
-bool IsWaterCell(uint32_t w);
+inline bool IsWaterCell(uint32_t w) {
+    if (w & (CellBlocked | CellBridge | CellFrozen)) return false;
+    return (w & CellDeepWater) != 0;
+}
 // Frozen and walkable: false with 0x100 or 0x200; else 0x4000.
 bool IsFrozenWalkableCell(uint32_t w);
 // False with 0x100, 0x200 or 0x4000; true with 0x2000, or with 0x800000 and

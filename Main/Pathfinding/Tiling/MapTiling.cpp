@@ -128,13 +128,8 @@ void CTiling::Rebuild() {
     for (int32_t by = 0; by < blocks; ++by) {
         for (int32_t bx = 0; bx < blocks; ++bx) {
             made.clear();
-            CutBlock(bx, by, made);
             int32_t water = 0;
-            for (int32_t y = by * kBlockEdge; y < (by + 1) * kBlockEdge; ++y) {
-                for (int32_t x = bx * kBlockEdge; x < (bx + 1) * kBlockEdge; ++x) {
-                    if (IsWaterCell(m_Grid->GetCell(x, y))) ++water;
-                }
-            }
+            CutBlock(bx, by, made, &water);
             m_WaterCells += water;
             m_BlockHalfWater[static_cast<size_t>(bx + by * CTileTable::kBlocksPerSide)] = water / 2;
         }
@@ -153,7 +148,7 @@ void CTiling::Rebuild() {
     m_UpdateCellVisits = 0;
 }
 
-void CTiling::CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& made) {
+void CTiling::CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& made, int32_t* water) {
     constexpr int32_t kCells = kBlockEdge * kBlockEdge;
     const int32_t x0 = blockX * kBlockEdge;
     const int32_t y0 = blockY * kBlockEdge;
@@ -161,13 +156,23 @@ void CTiling::CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& ma
     uint32_t keys[kCells];
     for (int32_t i = 0; i < kCells; ++i) keys[i] = CellKey(x0 + i % kBlockEdge, y0 + i / kBlockEdge);
     m_UpdateCellVisits += kCells;
+    if (water != nullptr) {
+        int32_t count = 0;
+        for (int32_t y = y0; y < y0 + kBlockEdge; ++y) {
+            for (int32_t x = x0; x < x0 + kBlockEdge; ++x) count += IsWaterCell(m_Grid->GetCell(x, y)) ? 1 : 0;
+        }
+        *water = count;
+    }
+    // Most blocks hold one key throughout: one piece, rooted at the first cell.
+    bool uniform = true;
+    for (int32_t i = 1; i < kCells && uniform; ++i) uniform = keys[i] == keys[0];
 
     // Label the 8-connected pieces of equal key, row by row.  A neighbour
     // already joined to another one of the cell's key needs no union: the
     // cell above touches both upper corners and the left cell, which in turn
     // touches the upper left corner.
-    CUnion pieces(kCells);
-    for (int32_t i = 0; i < kCells; ++i) {
+    CUnion pieces(uniform ? 0 : kCells);
+    for (int32_t i = 0; i < kCells && !uniform; ++i) {
         const uint32_t key = keys[i];
         if (key == 0) continue;
         const int32_t lx = i % kBlockEdge;
@@ -197,7 +202,7 @@ void CTiling::CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& ma
     std::fill(std::begin(tileOf), std::end(tileOf), -1);
     for (int32_t i = 0; i < kCells; ++i) {
         if (keys[i] == 0) continue;
-        const uint32_t root = pieces.Find(static_cast<uint32_t>(i));
+        const uint32_t root = uniform ? 0 : pieces.Find(static_cast<uint32_t>(i));
         if (tileOf[root] < 0) {
             const uint32_t id = m_Tiles.Allocate(blockIndex);
             tileOf[root] = static_cast<int32_t>(id);

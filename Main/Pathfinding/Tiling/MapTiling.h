@@ -87,7 +87,8 @@ private:
 
     void ClearAll();
     // Cuts a block into tiles; answers the new tile ids.
-    void CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& made);
+    // water, when given, receives the block's count of deep-water cells.
+    void CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& made, int32_t* water = nullptr);
     // Links the block's tiles with every tile touching them; appends the
     // tiles of other blocks met to outside (without repeats).
     void LinkBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>* outside);

@@ -109,25 +109,29 @@ CIDManager* CreateIDManager() { return new CIDManager(0, nullptr); }
 
 const char* CIDManager::DisplayName() const { return m_Name.IsEmpty() ? "<nameless>" : m_Name.c_str(); }
 
-uint32_t CIDManager::FindByHash(const char* name, uint32_t hash) const {
+uint32_t CIDManager::FindByHash(const char* name, uint32_t length, uint32_t hash) const {
     const uint32_t mask = m_Index.GetMask();
     for (uint32_t i = CIDHashIndex::HomeSlot(hash, mask), probes = 0; probes <= mask; i = (i + 1) & mask, ++probes) {
         const uint32_t number = m_Index.GetSlot(i);
         if (number == 0) return 0;
         const CStr& entry = m_Entries[number];
-        if (HashOf(entry) == hash && CompareStringsNoCase(entry.c_str(), name) == 0) return number;
+        if (HashOf(entry) == hash && entry.GetLength() == length && EqualsNoCase(entry.c_str(), name, length)) {
+            return number;
+        }
     }
     return 0;
 }
 
 uint32_t CIDManager::GetIDByName(const CStr& name) const {
     if (name.IsEmpty()) return 0;
-    return FindByHash(name.c_str(), HashOf(name));
+    return FindByHash(name.c_str(), name.GetLength(), HashOf(name));
 }
 
 uint32_t CIDManager::GetIDByName(const char* name) const {
     if (name == nullptr || name[0] == '\0') return 0;
-    return FindByHash(name, ComputeStringHash(name));
+    uint32_t length = 0;
+    const uint32_t hash = ComputeStringHashAndLength(name, length);
+    return FindByHash(name, length, hash);
 }
 
 uint32_t CIDManager::RegisterID(const char* name, uint32_t requested) { return RegisterID(CStr(name), requested); }

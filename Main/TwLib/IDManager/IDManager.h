@@ -99,7 +99,7 @@ public:
 
 private:
     const char* DisplayName() const;
-    uint32_t FindByHash(const char* name, uint32_t hash) const;
+    uint32_t FindByHash(const char* name, uint32_t length, uint32_t hash) const;
 
     uint32_t m_NextHint = 1;
     uint32_t m_NameCount = 0;

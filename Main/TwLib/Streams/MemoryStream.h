@@ -2,6 +2,8 @@
 // Tw::CMemoryStream: a growable in-memory stream (size <= capacity,
 // position <= size).
 
+#include <cstring>
+
 #include "TwLib/Streams/Stream.h"
 
 namespace Tw {
@@ -22,6 +24,24 @@ public:
     uint32_t Read(void* buffer, uint32_t count, uint32_t flags) override;
     uint32_t Seek(int32_t offset, int32_t origin) override;
     void Write(const void* buffer, uint32_t count) override;
+
+    // Writing and reading many small pieces without the virtual calls (the
+    // binary serializers): WriteInPlace needs count bytes of room at the
+    // position (HasRoomFor), ReadDirect takes the common case inline.
+    bool HasRoomFor(uint32_t count) const { return count <= m_Capacity - m_Position; }
+    void WriteInPlace(const void* buffer, uint32_t count) {
+        memcpy(m_Data + m_Position, buffer, count);
+        m_Position += count;
+        if (m_Position > m_Size) m_Size = m_Position;
+    }
+    uint32_t ReadDirect(void* buffer, uint32_t count, uint32_t flags) {
+        if (count != 0 && buffer != nullptr && count <= m_Size - m_Position) {
+            memcpy(buffer, m_Data + m_Position, count);
+            m_Position += count;
+            return count;
+        }
+        return CMemoryStream::Read(buffer, count, flags);
+    }
 
     void SetCapacity(uint32_t capacity);
     void Resize(uint32_t size, bool zeroFill);

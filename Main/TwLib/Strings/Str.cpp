@@ -10,21 +10,103 @@
 
 namespace Tw {
 
+namespace {
+
+// A byte as the hash counts it: capitals small, "/" as "\\".
+inline uint32_t HashedByte(unsigned char byte) {
+    const uint32_t c = byte + (static_cast<uint32_t>(static_cast<unsigned>(byte - 'A') < 26u) << 5);
+    return c == '/' ? static_cast<uint32_t>('\\') : c;
+}
+
+// One byte into the hash, without branches (names mix cases freely).
+inline uint32_t HashStep(uint32_t h, unsigned char byte) {
+    const uint32_t c = HashedByte(byte);
+    // The byte is added as a signed value: 0x80..0xFF subtract.
+    h = (h << 4) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
+    const uint32_t g = h & 0xF0000000u;
+    return h ^ (g >> 24) ^ g;
+}
+
+inline uint32_t FinishHash(uint32_t h) {
+    if (h == 0) return 1;
+    const uint32_t rotated = (h << 16) | (h >> 16);
+    return rotated * 0x6C078965u;
+}
+
+// Each ASCII capital of the eight bytes made small.
+inline uint64_t LowerEightBytes(uint64_t x) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t seven = x & ~kHigh;
+    const uint64_t aboveZ = seven + kOnes * (0x7F - 'Z');   // high bit: byte > 'Z'
+    const uint64_t fromA = seven + kOnes * (0x80 - 'A');    // high bit: byte >= 'A'
+    const uint64_t upper = (fromA ^ aboveZ) & ~x & kHigh;   // 'A'..'Z', ASCII only
+    return x | (upper >> 2);
+}
+
+}  // namespace
+
 uint32_t ComputeStringHash(const char* text, uint32_t maxCount) {
     if (text == nullptr || text[0] == '\0') return 0;
     if (maxCount == 0) return 1;
     uint32_t h = 0;
-    for (uint32_t i = 0; i < maxCount && text[i] != '\0'; ++i) {
-        char c = AsciiToLower(text[i]);
-        if (c == '/') c = '\\';
-        // The byte is added as a signed value: 0x80..0xFF subtract.
-        h = (h << 4) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
-        const uint32_t g = h & 0xF0000000u;
-        if (g != 0) h = h ^ (g >> 24) ^ g;
+    for (uint32_t i = 0; i < maxCount && text[i] != '\0'; ++i) h = HashStep(h, static_cast<unsigned char>(text[i]));
+    return FinishHash(h);
+}
+
+uint32_t ComputeStringHashAndLength(const char* text, uint32_t& length) {
+    length = 0;
+    if (text == nullptr || text[0] == '\0') return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    uint32_t h = 0;
+    uint32_t i = 0;
+    // Six ASCII bytes never reach the top four bits (at most 0x0877776F), so
+    // their steps need no folding and are summed side by side rather than
+    // one after another.
+    if (bytes[1] != 0 && bytes[2] != 0 && bytes[3] != 0 && bytes[4] != 0 && bytes[5] != 0 &&
+        ((bytes[0] | bytes[1] | bytes[2] | bytes[3] | bytes[4] | bytes[5]) & 0x80) == 0) {
+        h = ((HashedByte(bytes[0]) << 20) + (HashedByte(bytes[1]) << 16)) +
+            ((HashedByte(bytes[2]) << 12) + (HashedByte(bytes[3]) << 8)) +
+            ((HashedByte(bytes[4]) << 4) + HashedByte(bytes[5]));
+        i = 6;
     }
-    if (h == 0) return 1;
-    const uint32_t rotated = (h << 16) | (h >> 16);
-    return rotated * 0x6C078965u;
+    // The rest one after another, on the hash kept four bits up: a step
+    // then takes one shift less.  (x << 4 drops the top four bits the fold
+    // clears; the fold's nibble lands at bits 8 to 11.)
+    uint32_t up = h << 4;
+    for (; bytes[i] != 0; ++i) {
+        const uint32_t x = up + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(HashedByte(bytes[i]))));
+        up = (x << 4) ^ ((x >> 20) & 0xF00u);
+    }
+    length = i;
+    return FinishHash(up >> 4);
+}
+
+namespace {
+
+inline bool EightBytesEqualNoCase(const char* a, const char* b) {
+    uint64_t x;
+    uint64_t y;
+    memcpy(&x, a, 8);
+    memcpy(&y, b, 8);
+    return x == y || LowerEightBytes(x) == LowerEightBytes(y);
+}
+
+}  // namespace
+
+bool EqualsNoCase(const char* a, const char* b, uint32_t length) {
+    if (length < 8) {
+        for (uint32_t i = 0; i < length; ++i) {
+            if (AsciiToLower(a[i]) != AsciiToLower(b[i])) return false;
+        }
+        return true;
+    }
+    uint32_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        if (!EightBytesEqualNoCase(a + i, b + i)) return false;
+    }
+    // The last bytes as the last eight, which may overlap the ones compared.
+    return i == length || EightBytesEqualNoCase(a + length - 8, b + length - 8);
 }
 
 CStr::CStr(uint32_t capacity) { Reserve(capacity); }

@@ -15,6 +15,8 @@ namespace Tw {
 // The string hash: ASCII case ignored, "/" hashes as "\\", bytes from 0x80 on
 // count as signed.  Never 0 for a non-empty text; 0 for a null or empty one.
 uint32_t ComputeStringHash(const char* text, uint32_t maxCount = 0xFFFFFFFFu);
+// The same hash of a whole text, and the text's length beside it.
+uint32_t ComputeStringHashAndLength(const char* text, uint32_t& length);
 
 class CStr {
 public:
@@ -90,6 +92,8 @@ private:
 int CompareStrings(const CStr& a, const CStr& b);
 int CompareStringsNoCase(const CStr& a, const CStr& b);
 int CompareStringsNoCase(const char* a, const char* b);
+// Whether the first length bytes of a and b are equal, ASCII case ignored.
+bool EqualsNoCase(const char* a, const char* b, uint32_t length);
 bool StringEquals(const CStr& a, const CStr& b);
 
 inline bool operator==(const CStr& a, const CStr& b) { return StringEquals(a, b); }

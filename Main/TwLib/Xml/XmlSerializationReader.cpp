@@ -175,7 +175,7 @@ inline const SXmlNode* CXmlSerializationReader::FindElement(const char* name, ui
         if (next == nullptr) Fail(name, "Collection size mismatch");
         level.mode = LevelCollectionIterating;
         level.cursor = next;
-        if (m_ReadElements != nullptr) m_ReadElements->insert(next);
+        if (m_ReadElements != nullptr) m_ReadElements->push_back(next);
         return next;
     }
     if (level.useOwnElement) return level.element;
@@ -183,16 +183,20 @@ inline const SXmlNode* CXmlSerializationReader::FindElement(const char* name, ui
     if (found == nullptr && (flags & SerializationFlagOptional) == 0) {
         Fail(name, "Element not found: %s", name != nullptr ? name : "");
     }
-    if (m_ReadElements != nullptr && found != nullptr) m_ReadElements->insert(found);
+    if (m_ReadElements != nullptr && found != nullptr) m_ReadElements->push_back(found);
     return found;
 }
 
 void CXmlSerializationReader::TrackReadElements() {
-    if (m_ReadElements == nullptr) m_ReadElements = std::make_unique<std::unordered_set<const SXmlNode*>>();
+    if (m_ReadElements == nullptr) m_ReadElements = std::make_unique<std::vector<const SXmlNode*>>();
 }
 
 void CXmlSerializationReader::ForEachUnreadElement(const std::function<void(const SXmlNode&)>& visit) const {
     if (m_ReadElements == nullptr || m_Document == nullptr || m_Document->GetDocumentNode() == nullptr) return;
+    // The elements read, noted once per read (with repeats), sorted to be searched.
+    std::vector<const SXmlNode*> read(*m_ReadElements);
+    std::sort(read.begin(), read.end(), std::less<const SXmlNode*>());
+    read.erase(std::unique(read.begin(), read.end()), read.end());
     // Depth first, in document order, without recursion.
     std::vector<const SXmlNode*> pending;
     for (const SXmlNode* child = m_Document->GetDocumentNode()->firstChild; child != nullptr;
@@ -203,7 +207,7 @@ void CXmlSerializationReader::ForEachUnreadElement(const std::function<void(cons
     while (!pending.empty()) {
         const SXmlNode* element = pending.back();
         pending.pop_back();
-        if (m_ReadElements->count(element) == 0) {
+        if (!std::binary_search(read.begin(), read.end(), element, std::less<const SXmlNode*>())) {
             visit(*element);
             continue;
         }
@@ -306,7 +310,7 @@ uint32_t CXmlSerializationReader::BeginOfClassFactoryBlock(const char* name, uin
         while (!pending.empty()) {
             const SXmlNode* node = pending.back();
             pending.pop_back();
-            m_ReadElements->insert(node);
+            m_ReadElements->push_back(node);
             for (const SXmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
                 pending.push_back(child);
             }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/Xml/XmlDocument.h"
@@ -104,8 +104,9 @@ private:
     // The element the last value or attribute came from (null when it was
     // missing): reports give its line.
     const SXmlNode* m_LastElement = nullptr;
-    // The elements found since TrackReadElements (null: not tracking).
-    std::unique_ptr<std::unordered_set<const SXmlNode*>> m_ReadElements;
+    // The elements found since TrackReadElements (null: not tracking), in
+    // reading order with repeats.
+    std::unique_ptr<std::vector<const SXmlNode*>> m_ReadElements;
 };
 
 }  // namespace Tw

@@ -29,15 +29,7 @@ void CBinarySerializationReader::Fail(const char* format) const {
 
 uint32_t CBinarySerializationReader::Remaining() const { return m_Stream->GetSize() - m_Stream->GetPosition(); }
 
-void CBinarySerializationReader::ReadRaw(void* data, uint32_t size) {
-    if (size != 0) m_Stream->Read(data, size, 0);
-}
 
-uint32_t CBinarySerializationReader::ReadUInt32() {
-    uint32_t value = 0;
-    ReadRaw(&value, 4);
-    return value;
-}
 
 void CBinarySerializationReader::Skip(uint32_t size) {
     if (size > Remaining()) Fail("Invalid chunk size! (Filename %s)");
@@ -74,8 +66,16 @@ void CBinarySerializationReader::ReadString(CStr& value) {
 
 uint32_t CBinarySerializationReader::BeginOfBlock(const char* /*name*/, uint32_t minVersion, uint32_t version,
                                                  uint32_t /*flags*/) {
-    ReadChunkHeader("Bloc");
-    const uint32_t stored = ReadUInt32();
+    uint32_t stored = 0;
+    if (m_Lean && !m_ReadingFooter) {
+        stored = ReadUInt32();
+    } else {
+        // The chunk's header and the version at once.
+        uint32_t header[3] = {};
+        ReadRaw(header, 12);
+        if (memcmp(header, "Bloc", 4) != 0) Fail("Invalid chunk ID! (Filename %s)");
+        stored = header[2];
+    }
     if (stored < minVersion || (version != 0 && stored > version)) {
         ThrowFormattedError("CBinarySerializationReader::ReadBeginOfBlock(): Unsupported version!");
     }
@@ -204,7 +204,7 @@ void CBinarySerializationReader::ReadMemberPlain(void* object, SMemberDescriptor
             *static_cast<bool*>(p) = byte != 0;
             break;
         }
-        default: ReadRaw(p, e->size); break;
+        default: ReadValue(p, e->size); break;
     }
 }
 
@@ -279,10 +279,22 @@ void CBinarySerializationReader::SkipStoredMember(const SStoredEntry& stored) {
     }
 }
 
+void CBinarySerializationReader::ReadMembersInOrder(void* object, SMemberDescriptor* table) {
+    // Plain numbers (float to char, the kinds between bool and IDs) are
+    // copied here; the rest take the general path.
+    for (SMemberDescriptor* e = table + 1; e->kind != MemberKindEnd; ++e) {
+        if (e->kind > MemberKindBool && e->kind < MemberKindID) {
+            ReadValue(static_cast<uint8_t*>(object) + e->offset, e->size);
+        } else {
+            ReadMemberPlain(object, e);
+        }
+    }
+}
+
 void CBinarySerializationReader::SerializeMembers(void* object, SMemberDescriptor* table, int32_t /*tableIndex*/) {
     if (table == nullptr) return;
     if (m_StoredTables.empty()) {
-        for (SMemberDescriptor* e = table + 1; e->kind != MemberKindEnd; ++e) ReadMemberPlain(object, e);
+        ReadMembersInOrder(object, table);
         return;
     }
     const uint32_t index = ReadUInt32();
@@ -295,7 +307,7 @@ void CBinarySerializationReader::SerializeMembers(void* object, SMemberDescripto
         m_MatchNeedsMapping[index] = MemberTableNeedsMapping(table);
     }
     if (!m_MatchNeedsMapping[index]) {
-        for (SMemberDescriptor* e = table + 1; e->kind != MemberKindEnd; ++e) ReadMemberPlain(object, e);
+        ReadMembersInOrder(object, table);
         return;
     }
     for (const SStoredEntry& s : stored) {

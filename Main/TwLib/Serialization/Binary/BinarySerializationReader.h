@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Streams/MemoryStream.h"
 
 namespace Tw {
 
@@ -50,12 +51,30 @@ public:
 protected:
     [[noreturn]] void Fail(const char* format) const;
     uint32_t Remaining() const;
-    void ReadRaw(void* data, uint32_t size);
-    uint32_t ReadUInt32();
+    [[gnu::always_inline]] void ReadRaw(void* data, uint32_t size) {
+        if (size != 0) m_Stream->ReadDirect(data, size, 0);
+    }
+    // A value of one to eight bytes (copied with a size known here).
+    [[gnu::always_inline]] void ReadValue(void* data, uint32_t size) {
+        switch (size) {
+            case 1: ReadRaw(data, 1); break;
+            case 2: ReadRaw(data, 2); break;
+            case 4: ReadRaw(data, 4); break;
+            case 8: ReadRaw(data, 8); break;
+            default: ReadRaw(data, size); break;
+        }
+    }
+    uint32_t ReadUInt32() {
+        uint32_t value = 0;
+        ReadRaw(&value, 4);
+        return value;
+    }
     void Skip(uint32_t size);
     // A "Str_" chunk (always with its header).
     void ReadString(CStr& value);
     uint32_t ReadFullChunkHeader(const char* tag);
+    // The table's members one after another as the file holds them.
+    void ReadMembersInOrder(void* object, SMemberDescriptor* table);
     void ReadMemberPlain(void* object, SMemberDescriptor* entry);
     // Reads the footer when there is one (reader with mapping).
     void ReadFooter();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <typeinfo>
 
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -24,11 +25,25 @@ void PatchChunkSize(IStream& stream, uint32_t start) {
     stream.SetPosition(end);
 }
 
+// The same in a memory stream, in place.
+void PatchChunkSize(CMemoryStream& stream, uint32_t start) {
+    const uint32_t size = stream.CMemoryStream::GetPosition() - start - 8;
+    memcpy(stream.GetData() + start + 4, &size, 4);
+}
+
+// The stream when it is a plain memory stream (not one whose writes do
+// more), which the writer then fills without virtual calls.
+CMemoryStream* PlainMemoryStream(IStream* stream) {
+    if (stream == nullptr || typeid(*stream) != typeid(CMemoryStream)) return nullptr;
+    return static_cast<CMemoryStream*>(stream);
+}
+
 }  // namespace
 
 CBinarySerializationWriter::CBinarySerializationWriter(IStream* stream, bool writeMemberDescriptions)
     : ISerializationWriter(),
       m_Stream(stream),
+      m_Memory(PlainMemoryStream(stream)),
       m_WriteDescriptions(writeMemberDescriptions),
       m_UncaughtAtStart(std::uncaught_exceptions()) {
     if (m_WriteDescriptions) {
@@ -51,10 +66,20 @@ void CBinarySerializationWriter::Finish() {
     if (m_WriteDescriptions) WriteFooter();
     m_Tables.clear();
     m_TableIndexes.clear();
+    m_LastTable = nullptr;
 }
 
-void CBinarySerializationWriter::WriteRaw(const void* data, uint32_t size) {
-    if (size != 0) m_Stream->Write(data, size);
+
+uint32_t CBinarySerializationWriter::Position() const {
+    return m_Memory != nullptr ? m_Memory->CMemoryStream::GetPosition() : m_Stream->GetPosition();
+}
+
+void CBinarySerializationWriter::PatchSize(uint32_t start) {
+    if (m_Memory != nullptr) {
+        PatchChunkSize(*m_Memory, start);
+    } else {
+        PatchChunkSize(*m_Stream, start);
+    }
 }
 
 void CBinarySerializationWriter::WriteString(const char* text, uint32_t length) {
@@ -71,7 +96,7 @@ void CBinarySerializationWriter::WriteString(const char* text, uint32_t length) 
 
 void CBinarySerializationWriter::BeginChunk(const char* tag) {
     if (m_OpenChunks >= kBinaryMaxChunkDepth) ThrowFormattedError("Too many levels!");
-    m_ChunkStarts[m_OpenChunks++] = m_Stream->GetPosition();
+    m_ChunkStarts[m_OpenChunks++] = Position();
     if (IsLeanNow()) return;
     WriteRaw(tag, 4);
     WriteUInt32(0);
@@ -81,7 +106,7 @@ void CBinarySerializationWriter::EndChunk() {
     if (m_OpenChunks == 0) ThrowFormattedError("End of block or collection without begin of block or collection!");
     const uint32_t start = m_ChunkStarts[--m_OpenChunks];
     if (IsLeanNow()) return;
-    PatchChunkSize(*m_Stream, start);
+    PatchSize(start);
 }
 
 // ---------------------------------------------------------------------------
@@ -89,8 +114,16 @@ void CBinarySerializationWriter::EndChunk() {
 
 uint32_t CBinarySerializationWriter::BeginOfBlock(const char* /*name*/, uint32_t /*minVersion*/, uint32_t version,
                                                  uint32_t /*flags*/) {
-    BeginChunk("Bloc");
-    WriteUInt32(version);
+    if (m_OpenChunks >= kBinaryMaxChunkDepth) ThrowFormattedError("Too many levels!");
+    m_ChunkStarts[m_OpenChunks++] = Position();
+    if (IsLeanNow()) {
+        WriteUInt32(version);
+        return version;
+    }
+    // The chunk's header (its size patched at its end) and the version at once.
+    uint32_t header[3] = {0, 0, version};
+    memcpy(header, "Bloc", 4);
+    WriteRaw(header, 12);
     return version;
 }
 
@@ -99,7 +132,7 @@ void CBinarySerializationWriter::EndOfBlock() { EndChunk(); }
 uint32_t CBinarySerializationWriter::BeginOfCollection(const char* /*name*/, uint32_t count, uint32_t /*flags*/) {
     // Collections keep their full header in the lean form too.
     if (m_OpenChunks >= kBinaryMaxChunkDepth) ThrowFormattedError("Too many levels!");
-    m_ChunkStarts[m_OpenChunks++] = m_Stream->GetPosition();
+    m_ChunkStarts[m_OpenChunks++] = Position();
     WriteRaw("Coll", 4);
     WriteUInt32(0);
     WriteUInt32(count);
@@ -111,7 +144,7 @@ void CBinarySerializationWriter::EndOfCollection() {
     WriteRaw("coll", 4);
     const uint32_t start = m_ChunkStarts[--m_OpenChunks];
     if (IsLeanNow()) return;  // the lean form leaves the size 0
-    PatchChunkSize(*m_Stream, start);
+    PatchSize(start);
 }
 
 uint32_t CBinarySerializationWriter::BeginOfClassFactoryBlock(const char* /*name*/, uint32_t& classId,
@@ -189,9 +222,42 @@ void CBinarySerializationWriter::SerializeMembers(void* object, SMemberDescripto
         WriteRaw(&index, 4);
     }
     auto* base = static_cast<uint8_t*>(object);
+    // Values of up to eight bytes go straight into a plain memory stream's
+    // buffer through a local cursor, while it has room; the stream's
+    // position and size follow before any other member and at the end.
+    uint8_t* cursor = nullptr;
+    uint8_t* limit = nullptr;
+    const auto open = [&] {
+        if (m_Memory == nullptr || m_Memory->GetData() == nullptr) return;
+        cursor = m_Memory->GetData() + m_Memory->CMemoryStream::GetPosition();
+        limit = m_Memory->GetData() + m_Memory->GetCapacity();
+    };
+    const auto close = [&] {
+        if (cursor == nullptr) return;
+        const auto end = static_cast<uint32_t>(cursor - m_Memory->GetData());
+        if (end > m_Memory->CMemoryStream::GetSize()) m_Memory->Resize(end, false);
+        m_Memory->CMemoryStream::SetPosition(end);
+        cursor = limit = nullptr;
+    };
+    open();
     for (SMemberDescriptor* e = table + 1; e->kind != MemberKindEnd; ++e) {
         void* p = base + e->offset;
-        switch (e->kind) {
+        const int32_t kind = e->kind;
+        const bool value = kind != MemberKindStr && kind != MemberKindWStr && kind != MemberKindBaseClass &&
+                           kind != MemberKindMemberObject && e->size <= 8;
+        if (value && limit - cursor >= 8) {
+            switch (kind == MemberKindBool ? 0 : e->size) {
+                case 0: *cursor = *static_cast<bool*>(p) ? 1 : 0; ++cursor; break;
+                case 1: memcpy(cursor, p, 1); ++cursor; break;
+                case 2: memcpy(cursor, p, 2); cursor += 2; break;
+                case 4: memcpy(cursor, p, 4); cursor += 4; break;
+                case 8: memcpy(cursor, p, 8); cursor += 8; break;
+                default: memcpy(cursor, p, e->size); cursor += e->size; break;
+            }
+            continue;
+        }
+        close();
+        switch (kind) {
             case MemberKindStr: SerializeStr(*static_cast<CStr*>(p), e->name, e->flags); break;
             case MemberKindWStr: SerializeWStr(*static_cast<CWStr*>(p), e->name, e->flags); break;
             case MemberKindBaseClass:
@@ -205,15 +271,21 @@ void CBinarySerializationWriter::SerializeMembers(void* object, SMemberDescripto
                 WriteRaw(&byte, 1);
                 break;
             }
-            default: WriteRaw(p, e->size); break;
+            default: WriteValue(p, e->size); break;
         }
+        open();
     }
+    close();
 }
 
 int32_t CBinarySerializationWriter::RegisterMemberTable(SMemberDescriptor* table) {
     if (!m_WriteDescriptions) return 0;
+    // Objects of one class come in runs: the last table answers most asks.
+    if (table == m_LastTable) return m_LastTableIndex;
     const auto [found, added] = m_TableIndexes.emplace(table, static_cast<int32_t>(m_Tables.size()));
     if (added) m_Tables.push_back(table);
+    m_LastTable = table;
+    m_LastTableIndex = found->second;
     return found->second;
 }
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Streams/MemoryStream.h"
 
 namespace Tw {
 
-class CMemoryStream;
 
 constexpr uint32_t kBinaryFooterMagic = 0x05CA7E85;
 constexpr uint32_t kBinaryMaxChunkDepth = 128;
@@ -44,12 +44,31 @@ protected:
     // Lean bodies drop block and class-factory chunk headers; the footer is
     // always in the full form.
     bool IsLeanNow() const { return m_LeanBody && !m_WritingFooter; }
-    void WriteRaw(const void* data, uint32_t size);
+    [[gnu::always_inline]] void WriteRaw(const void* data, uint32_t size) {
+        if (m_Memory != nullptr && size != 0 && m_Memory->HasRoomFor(size)) {
+            m_Memory->WriteInPlace(data, size);
+        } else if (size != 0) {
+            m_Stream->Write(data, size);
+        }
+    }
+    // A value of one to eight bytes (copied with a size known here).
+    [[gnu::always_inline]] void WriteValue(const void* data, uint32_t size) {
+        switch (size) {
+            case 1: WriteRaw(data, 1); break;
+            case 2: WriteRaw(data, 2); break;
+            case 4: WriteRaw(data, 4); break;
+            case 8: WriteRaw(data, 8); break;
+            default: WriteRaw(data, size); break;
+        }
+    }
     void WriteUInt32(uint32_t value) { WriteRaw(&value, 4); }
     void WriteString(const char* text, uint32_t length);
     void WriteFooter();
+    uint32_t Position() const;
+    void PatchSize(uint32_t start);
 
     IStream* m_Stream;
+    CMemoryStream* m_Memory;  // the stream when it is a plain memory stream: written without virtual calls
     bool m_LeanBody = false;
     bool m_WritingFooter = false;
     bool m_FooterWritten = false;
@@ -60,6 +79,8 @@ protected:
     // The tables in footer order, and each one's index there.
     std::vector<SMemberDescriptor*> m_Tables;
     std::unordered_map<const SMemberDescriptor*, int32_t> m_TableIndexes;
+    const SMemberDescriptor* m_LastTable = nullptr;
+    int32_t m_LastTableIndex = 0;
     int m_UncaughtAtStart;
 };
 

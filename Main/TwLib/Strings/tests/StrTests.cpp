@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "TwLib/Strings/BoundedString.h"
 #include "TwLib/Strings/Str.h"
@@ -108,6 +109,64 @@ TEST(Str, CaseAndCharacterHelpers) {
     EXPECT_LT(Tw::CompareStringsNoCase(CStr("ABC"), CStr("abd")), 0);
     EXPECT_EQ(Tw::CompareStringsNoCase(CStr("ABC"), CStr("abc")), 0);
     EXPECT_LT(Tw::CompareStrings(CStr("ABC"), CStr("abc")), 0);
+}
+
+// The hash one byte after another, as plainly as it can be written.
+uint32_t PlainStringHash(const std::string& text) {
+    if (text.empty()) return 0;
+    uint32_t h = 0;
+    for (char c : text) {
+        c = Tw::AsciiToLower(c);
+        if (c == '/') c = '\\';
+        h = (h << 4) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
+        const uint32_t g = h & 0xF0000000u;
+        if (g != 0) h = h ^ (g >> 24) ^ g;
+    }
+    if (h == 0) return 1;
+    return ((h << 16) | (h >> 16)) * 0x6C078965u;
+}
+
+TEST(Str, HashAndLengthAgreeWithThePlainHash) {
+    // Short and long texts, the six- and seven-byte boundaries, cases, slashes and
+    // bytes from 0x80 on at the start, inside and after the first seven.
+    const std::vector<std::string> texts = {"a",          "abcde",           "abcdef",          "abcdefg",         "ABCDEFGH", "Generic", "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f",
+                                            "Entity_Type_39595", "data/Base\\SHR/x", "\x80" "bcdefghij", "abc\xff" "defgh",
+                                            "abcdefg\xe9z",      "@[`{Zz/\\",        "B_Gen_000_Copy9_ZZZZZZZZZZZZZZ"};
+    for (const std::string& text : texts) {
+        uint32_t length = 0;
+        EXPECT_EQ(Tw::ComputeStringHashAndLength(text.c_str(), length), PlainStringHash(text)) << text;
+        EXPECT_EQ(length, text.size()) << text;
+        EXPECT_EQ(Tw::ComputeStringHash(text.c_str()), PlainStringHash(text)) << text;
+    }
+    uint32_t length = 7;
+    EXPECT_EQ(Tw::ComputeStringHashAndLength("", length), 0u);
+    EXPECT_EQ(length, 0u);
+}
+
+TEST(Str, EqualsNoCaseFoldsOnlyAsciiLetters) {
+    struct SCase {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const SCase cases[] = {
+        {"Entity_Type_39595", "ENTITY_TYPE_39595", true},
+        {"abcdefgh", "ABCDEFGH", true},
+        {"abcdefgh", "ABCDEFGI", false},
+        {"@[`{", "`{@[", false},  // the neighbours of the letters are not letters
+        {"a@", "A`", false},
+        {"\xe9t\xe9_long_name", "\xc9T\xc9_LONG_NAME", false},  // bytes from 0x80 on compare as they are
+        {"\xe9t\xe9_long_name", "\xe9T\xe9_LONG_NAME", true},
+        {"abcdefghijklmnopQ", "ABCDEFGHIJKLMNOPq", true},
+        {"abcdefghijklmnopQ", "ABCDEFGHIJKLMNOPr", false},
+        {"abcdefghijklm", "ABCDEFGHIJKLM", true},  // the tail overlaps the first eight
+        {"abcdefghiXklm", "ABCDEFGHIJKLM", false},
+        {"abcdefghijklm", "ABCDEFGHIJKLx", false},
+        {"abcdefg", "ABCDEFh", false},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(Tw::EqualsNoCase(c.a, c.b, static_cast<uint32_t>(strlen(c.a))), c.equal) << c.a << " / " << c.b;
+    }
 }
 
 TEST(Str, HashFollowsTheAlgorithm) {

@@ -573,3 +573,95 @@ TEST(BinaryWriter, WritersOpenSideBySideResolveTheirOwnTableIndexes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Members of every plain size, a flag and a text between them.
+struct SMixed {
+    bool m_Flag = false;
+    uint8_t m_Byte = 0;
+    int16_t m_Short = 0;
+    double m_Double = 0;
+    CStr m_Text;
+    uint64_t m_Wide = 0;
+    uint32_t m_Last = 0;
+
+    void Serialize(ISerializer* s, uint32_t) {
+        static CMemberTable table([](CMemberTable::CBuilder& b) {
+            InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(SMixed, m_Flag), "Flag", 0);
+            InitMemberDescriptor(b.Next(), MemberKindUInt8, "Byte", TW_MEMBER_OFFSET(SMixed, m_Byte), 1, 0, 0, nullptr);
+            InitMemberDescriptor(b.Next(), MemberKindInt16, "Short", TW_MEMBER_OFFSET(SMixed, m_Short), 2, 0, 0, nullptr);
+            InitMemberDescriptor(b.Next(), MemberKindDouble, "Double", TW_MEMBER_OFFSET(SMixed, m_Double), 8, 0, 0,
+                                 nullptr);
+            InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(SMixed, m_Text), "Text", 0);
+            InitMemberDescriptor(b.Next(), MemberKindUInt64, "Wide", TW_MEMBER_OFFSET(SMixed, m_Wide), 8, 0, 0, nullptr);
+            InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(SMixed, m_Last), "Last", 0);
+        });
+        table.Serialize(s, this);
+    }
+};
+
+// A memory stream whose writes pass through its own override.
+class CCountingStream final : public CMemoryStream {
+public:
+    uint32_t m_Writes = 0;
+    void Write(const void* buffer, uint32_t count) override {
+        ++m_Writes;
+        CMemoryStream::Write(buffer, count);
+    }
+};
+
+}  // namespace
+
+// A plain memory stream is filled in place, other streams through their
+// Write: the bytes are the same either way, across every growth of the
+// buffer, and read back to the same values.
+TEST(BinaryWriter, PlainMemoryStreamsAndOtherStreamsGetTheSameBytes) {
+    std::vector<SMixed> objects(3000);
+    for (uint32_t i = 0; i < objects.size(); ++i) {
+        SMixed& o = objects[i];
+        o.m_Flag = (i % 3) == 0;
+        o.m_Byte = static_cast<uint8_t>(i * 7);
+        o.m_Short = static_cast<int16_t>(-static_cast<int32_t>(i));
+        o.m_Double = i * 0.125;
+        o.m_Text = (i % 5) == 0 ? CStr() : CStr(std::to_string(i).c_str());
+        o.m_Wide = 0x0102030405060708ull * i;
+        o.m_Last = 0xA5A50000u + i;
+    }
+    for (const uint32_t mode : {SerializationModeBinary, SerializationModeLeanBinary}) {
+        for (const bool descriptions : {false, true}) {
+            const auto body = [&](ISerializer& w) {
+                w.BeginOfCollection("Objects", static_cast<uint32_t>(objects.size()), 0);
+                for (SMixed& o : objects) {
+                    w.BeginOfBlock("Object", 1, 1, 0);
+                    o.Serialize(&w, 1);
+                    w.EndOfBlock();
+                }
+                w.EndOfCollection();
+            };
+            CMemoryStream plain;
+            CCountingStream counted;
+            Write(plain, mode, descriptions, body);
+            Write(counted, mode, descriptions, body);
+            EXPECT_GT(counted.m_Writes, objects.size());
+            ASSERT_EQ(Bytes(plain), Bytes(counted)) << mode << " " << descriptions;
+
+            std::unique_ptr<ISerializationReader> reader = Read(plain, descriptions);
+            ASSERT_EQ(reader->BeginOfCollection("Objects", 0, 0), objects.size());
+            for (const SMixed& expected : objects) {
+                SMixed read;
+                reader->BeginOfBlock("Object", 1, 1, 0);
+                read.Serialize(reader.get(), 1);
+                reader->EndOfBlock();
+                ASSERT_EQ(read.m_Flag, expected.m_Flag);
+                ASSERT_EQ(read.m_Byte, expected.m_Byte);
+                ASSERT_EQ(read.m_Short, expected.m_Short);
+                ASSERT_EQ(read.m_Double, expected.m_Double);
+                ASSERT_STREQ(read.m_Text.c_str(), expected.m_Text.c_str());
+                ASSERT_EQ(read.m_Wide, expected.m_Wide);
+                ASSERT_EQ(read.m_Last, expected.m_Last);
+            }
+            reader->EndOfCollection();
+        }
+    }
+}
