@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the environment file readers: the first byte
-// picks a value-set, sequence or colour-set file, the rest is the file (any
+// picks a value-set, sequence, colour-set or climate-zone file, the rest is the file (any
 // serialized form).  Bad input must end in Tw::CException, never in a
 // crash, a hang or unbounded memory; what reads is written again and, read
 // back, writes the same; a read sequence plays at a few points without
 // faults.  Seeds: the sample data's Sunny.xml,
-// EmptySequence.xml and a colour set.
+// EmptySequence.xml, a colour set and a zone file.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +12,12 @@
 #include <memory>
 #include <string>
 
+#include "EDisplay/Services/Environment/ClimateZoneMgr.h"
 #include "EDisplay/Services/Environment/EnvironmentSettings.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -23,7 +25,14 @@ namespace {
 
 constexpr const char* kSeedFiles[] = {"config/environmentsettings/sunny.xml",
                                       "config/environmentsettings/emptysequence.xml",
-                                      "config/environmentsettings/colorsets/generic_grass.xml"};
+                                      "config/environmentsettings/colorsets/generic_clutter.xml",
+                                      "config/climate/generic_display.xml"};
+
+// A zone file read without loading its season sets.
+struct SZoneFile {
+    ED::CClimateZoneDisplay Zone;
+    void Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) { Zone.Serialize(serializer, nullptr); }
+};
 
 template <class T>
 void ReadFrom(T& object, const uint8_t* data, size_t size) {
@@ -50,6 +59,7 @@ std::string WriteOut(T& object) {
 
 void Play(const ED::CEnvironmentSettings&) {}
 void Play(const ED::CSeasonColorSet&) {}
+void Play(const SZoneFile&) {}
 
 void Play(const ED::CEnvironmentSettingsSequence& sequence) {
     ED::CEnvironmentSettings from, to, result;
@@ -98,10 +108,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
-    switch (data[0] % 3) {
+    // Fresh names for every input, so names registered by one input do not
+    // pile up.
+    Tw::CIDManager seasons{ED::kSeasonIDManagerKey};
+    Tw::CIDManager textures{ED::kDisplayTextureNamesIDManagerKey};
+    Tw::CIDManager colorSets{ED::kColorSetIDManagerKey};
+    for (const char* name : {"Winter", "Spring", "Summer", "Fall"}) seasons.RegisterID(name);
+    switch (data[0] % 4) {
         case 0: RoundTrip<ED::CEnvironmentSettings>(data + 1, size - 1); break;
         case 1: RoundTrip<ED::CEnvironmentSettingsSequence>(data + 1, size - 1); break;
-        default: RoundTrip<ED::CSeasonColorSet>(data + 1, size - 1); break;
+        case 2: RoundTrip<ED::CSeasonColorSet>(data + 1, size - 1); break;
+        default: RoundTrip<SZoneFile>(data + 1, size - 1); break;
     }
     return 0;
 }
