@@ -101,11 +101,14 @@ void BM_PropertyGridCells(benchmark::State& state) {
 BENCHMARK(BM_PropertyGridCells)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PostedMessages(benchmark::State& state) {
-    Compare(state, [](HWND frame) {
+    Compare(state, [&state](HWND frame) {
         for (int i = 0; i < 10000; ++i) PostMessage(frame, WM_USER, static_cast<WPARAM>(i), 0);
         MSG msg;
         int taken = 0;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) taken += msg.message == WM_USER ? 1 : 0;
+        // Only the posted ones: a shown frame's WM_PAINT stays until it is
+        // painted, so an unfiltered loop that dispatches nothing never ends.
+        while (PeekMessage(&msg, nullptr, WM_USER, WM_USER, PM_REMOVE)) ++taken;
+        if (taken != 10000) state.SkipWithError("not every posted message was taken");
         benchmark::DoNotOptimize(taken);
     });
 }

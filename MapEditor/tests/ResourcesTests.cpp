@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
+#include "Platform/Gfx/Image/ImageFile.h"
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Accelerator.h"
 #include "Platform/Win/Ui/Menu.h"
@@ -127,6 +132,46 @@ TEST_F(EditorResourcesTest, TheProgressWindowAndTheToolNamesAreAsGiven) {
     EXPECT_EQ(Text(324), u"L-MB\tPlace start- / end-point\n\nResult will be copied to the clipboard");
     for (UINT cursor : {226u, 227u, 228u, 229u, 230u, 336u}) {
         EXPECT_NE(Resources::FindImage(cursor, Resources::ImageCursor), nullptr) << cursor;
+    }
+}
+
+// Every declared image has its picture in the build's data (TW_DATA_ROOT),
+// a PNG of the declared size; the toolbars' strips start on magenta, their
+// transparent colour, and each cursor's hot spot lies on a drawn pixel.
+TEST_F(EditorResourcesTest, EveryDeclaredImageHasAGeneratedPictureOfItsSize) {
+    const char* root = std::getenv("TW_DATA_ROOT");
+    ASSERT_NE(root, nullptr) << "TW_DATA_ROOT is not set";
+    const std::pair<uint32_t, Resources::EImageKind> declared[] = {
+        {128, Resources::ImageIcon},   {190, Resources::ImageBitmap}, {330, Resources::ImageBitmap},
+        {207, Resources::ImageBitmap}, {215, Resources::ImageBitmap}, {226, Resources::ImageCursor},
+        {227, Resources::ImageCursor}, {228, Resources::ImageCursor}, {229, Resources::ImageCursor},
+        {230, Resources::ImageCursor}, {336, Resources::ImageCursor}};
+    for (const auto& [id, kind] : declared) {
+        const Resources::SImage* image = Resources::FindImage(id, kind);
+        ASSERT_NE(image, nullptr) << id;
+        const std::filesystem::path file =
+            std::filesystem::path(root) / (std::string(Resources::kImageFolder) + std::string(image->file));
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 8u) << file;
+        EXPECT_EQ(std::string(bytes.data() + 1, 3), "PNG") << file;
+        Platform::Gfx::Image picture;
+        std::string error;
+        ASSERT_EQ(Platform::Gfx::DecodeImageFile(bytes.data(), bytes.size(), &picture, &error), Platform::S_OK) << file << ": " << error;
+        EXPECT_EQ(picture.width, image->width) << file;
+        EXPECT_EQ(picture.height, image->height) << file;
+        const Platform::Gfx::Image rgba = picture.ToRgba();
+        const auto pixel = [&rgba](uint32_t x, uint32_t y) { return &rgba.pixels[(size_t(y) * rgba.width + x) * 4]; };
+        if (id == 190 || id == 330) {
+            EXPECT_EQ((std::vector<int>{pixel(0, 0)[0], pixel(0, 0)[1], pixel(0, 0)[2]}), (std::vector<int>{255, 0, 255}))
+                << file;
+        }
+        if (kind == Resources::ImageCursor) {
+            ASSERT_LT(uint32_t(image->hotX), rgba.width) << file;
+            ASSERT_LT(uint32_t(image->hotY), rgba.height) << file;
+            EXPECT_EQ(pixel(uint32_t(image->hotX), uint32_t(image->hotY))[3], 255) << file;
+        }
     }
 }
 

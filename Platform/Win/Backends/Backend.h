@@ -136,6 +136,9 @@ public:
         (void)column;
         (void)what;
     }
+    // Drawing on the window ended (EndPaint, or ReleaseDC of its DC): a
+    // windowed backend shows what was drawn before the call returns.
+    virtual void WindowPainted(HWND window) { (void)window; }
     // A message or a quit was posted: a backend waiting in
     // WaitForNativeEvent returns.  May be called from another thread.
     virtual void WakeUp() {}

@@ -72,6 +72,10 @@ enum EImageKind : uint8_t {
     ImageIcon = 3,
 };
 
+// Where the images' files lie under the data root (the asset generator
+// writes them there).
+inline constexpr std::string_view kImageFolder = "base/shr/mapeditor/res/";
+
 // Images declare their size; the windowed backend reads the pixels from the
 // file.
 struct SImage {

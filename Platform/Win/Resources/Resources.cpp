@@ -1,6 +1,8 @@
 #include "Platform/Win/Resources/Resources.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "Platform/Win/System/Language.h"
@@ -87,6 +89,38 @@ const SToolbar* FindToolbar(uint32_t id) {
 const SImage* FindImage(uint32_t id, EImageKind kind) {
     return FindResource<SImage>([](const SResourceSet& s) { return s.images; },
                                 [id, kind](const SImage& e) { return e.id == id && e.kind == kind; });
+}
+
+}  // namespace Platform::Win::Resources
+
+namespace Platform::Win::Resources {
+namespace {
+
+std::optional<std::string>& ImageRoot() {
+    static std::optional<std::string> root;
+    return root;
+}
+
+}  // namespace
+
+void SetImageRoot(std::string root) {
+    if (root.empty()) {
+        ImageRoot().reset();
+    } else {
+        ImageRoot() = std::move(root);
+    }
+}
+
+std::string ImagePath(const SImage& image) {
+    std::string root;
+    if (ImageRoot()) {
+        root = *ImageRoot();
+    } else if (const char* fromEnvironment = std::getenv("TW_DATA_ROOT")) {
+        root = fromEnvironment;
+    }
+    if (root.empty()) return {};
+    if (root.back() != '/') root += '/';
+    return root + std::string(kImageFolder) + std::string(image.file);
 }
 
 }  // namespace Platform::Win::Resources

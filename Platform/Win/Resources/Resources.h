@@ -31,4 +31,10 @@ const SDialog* FindDialog(uint32_t id);
 const SToolbar* FindToolbar(uint32_t id);
 const SImage* FindImage(uint32_t id, EImageKind kind);
 
+// The folder under which the images' files lie (the data root).  Until the
+// program sets it (an empty one unsets it), TW_DATA_ROOT's value.
+void SetImageRoot(std::string root);
+// The image's file under that folder; empty without a root.
+std::string ImagePath(const SImage& image);
+
 }  // namespace Platform::Win::Resources

@@ -1,6 +1,7 @@
 #include "Platform/Win/Ui/Image.h"
 
 #include <map>
+#include <vector>
 
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Resources/Resources.h"
@@ -10,12 +11,21 @@
 namespace Platform::Win {
 namespace {
 
+// Images added from one bitmap: the first one's index and the bitmap's
+// resource (0 for a bitmap of none).
+struct SImageListPart {
+    int first = 0;
+    int resourceId = 0;
+};
+
 struct SImageListObject {
     int cx = 0;
     int cy = 0;
     UINT flags = 0;
     int count = 0;
     COLORREF maskColour = 0;
+    bool masked = false;
+    std::vector<SImageListPart> parts;
 };
 
 struct SImageTables {
@@ -119,6 +129,7 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP /*mask*/) {
     if (added <= 0) return -1;
     const int first = object->count;
     object->count += added;
+    object->parts.push_back(SImageListPart{first, bitmap->resourceId});
     GetBackend().ImageListChanged(list, GdiChangeImages);
     return first;
 }
@@ -127,6 +138,7 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF maskColour) {
     SImageListObject* object = LookUpImageList(list);
     if (object == nullptr) return -1;
     object->maskColour = maskColour;
+    object->masked = true;
     return ImageList_Add(list, image, nullptr);
 }
 
@@ -141,6 +153,20 @@ BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
     *cx = object->cx;
     *cy = object->cy;
     return TRUE;
+}
+
+bool ImageList_GetImageSource(HIMAGELIST list, int index, SImageSource* source) {
+    const SImageListObject* object = LookUpImageList(list);
+    if (object == nullptr || source == nullptr || index < 0 || index >= object->count) return false;
+    for (auto part = object->parts.rbegin(); part != object->parts.rend(); ++part) {
+        if (part->first > index) continue;
+        source->resourceId = part->resourceId;
+        source->indexInBitmap = index - part->first;
+        source->masked = object->masked;
+        source->maskColour = object->maskColour;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace Platform::Win

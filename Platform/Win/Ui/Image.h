@@ -42,6 +42,17 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF maskColour);
 int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
 
+// Where an image of the list comes from, for backends that show it: the
+// bitmap resource it was added from (0 for a bitmap of none), its place
+// among that bitmap's images, and the colour taken as transparent.
+struct SImageSource {
+    int resourceId = 0;
+    int indexInBitmap = 0;
+    bool masked = false;
+    COLORREF maskColour = 0;
+};
+bool ImageList_GetImageSource(HIMAGELIST list, int index, SImageSource* source);
+
 class CImageList {
 public:
     HIMAGELIST m_hImageList = nullptr;

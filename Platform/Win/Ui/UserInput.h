@@ -26,6 +26,8 @@ void MoveTrackBar(HWND trackBar, int position);
 void SelectTreeItem(HWND tree, HTREEITEM item);
 // NM_CLICK or NM_RCLICK with the cursor over the item.
 void ClickTreeItem(HWND tree, HTREEITEM item, bool right);
+// The second click of a double click on an item: NM_DBLCLK.
+void DoubleClickTreeItem(HWND tree, HTREEITEM item);
 // Ends a label edit (starting one on the item first when none runs):
 // TVN_ENDLABELEDIT with the text, or with none for an empty text (cancelled).
 // Answers whether the new label was taken.
@@ -33,6 +35,9 @@ bool EditTreeLabel(HWND tree, HTREEITEM item, std::u16string_view text);
 // Row -1 clicks below the rows.  Selects the row (LVN_ITEMCHANGED), then
 // NM_CLICK / NM_RCLICK and for a double click NM_DBLCLK / NM_RDBLCLK.
 void ClickListRow(HWND list, int row, int column, bool doubleClick, bool right);
+// The second click of a double click (a windowed backend has sent the
+// first one already): NM_DBLCLK / NM_RDBLCLK.
+void DoubleClickListRow(HWND list, int row, int column, bool right);
 void ClickListHeader(HWND list, int column);
 // A check button toggles first; WM_COMMAND(command, BN_CLICKED).
 void ClickToolBarButton(HWND toolBar, int command);

@@ -15,6 +15,7 @@ const std::vector<SRecipe>& Recipes() {
         {"textures", &MakeEngineTextures},
         {"images", &MakeEditorImages},
         {"brushes", &MakeBrushes},
+        {"resources", &MakeResourceImages},
         {"models", &MakeModels},
         {"animations", &MakeAnimations},
         {"effectmodels", &MakeEffectModels},

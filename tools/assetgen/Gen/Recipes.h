@@ -21,6 +21,8 @@ void MakeEngineTextures(CAssetSet& set);
 void MakeEditorImages(CAssetSet& set);
 // The terrain brushes: 8-bit palettised bitmaps with a grey ramp.
 void MakeBrushes(CAssetSet& set);
+// The editor's toolbar strips, tree images, cursors, icon and splash.
+void MakeResourceImages(CAssetSet& set);
 // The fallback box, the debug sphere, the editor's stand-in tree and two
 // buildings, with their textures.
 void MakeModels(CAssetSet& set);

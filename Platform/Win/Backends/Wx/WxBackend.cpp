@@ -2,7 +2,10 @@
 
 #include <wx/wx.h>
 
+#include <wx/colordlg.h>
+#include <wx/dirdlg.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/glcanvas.h>
 // wx brings C macros of these names; the window model has constants.
 #undef TRUE
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -22,9 +26,14 @@
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Backends/Wx/WxControls.h"
+#include "Platform/Win/Backends/Wx/WxGdi.h"
+#include "Platform/Win/Backends/Wx/WxImages.h"
 #include "Platform/Win/Backends/Wx/WxInput.h"
 #include "Platform/Win/Backends/Wx/WxMenus.h"
 #include "Platform/Win/Backends/Wx/WxMessageBox.h"
+#include "Platform/Win/Backends/Wx/WxViews.h"
+#include "Platform/Win/Ui/CommonDialogs/CommonDialogs.h"
+#include "Platform/Win/Ui/ControlStates.h"
 #include "Platform/Win/Ui/Cursor.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -127,6 +136,7 @@ struct SMirror {
     wxGLCanvas* canvas = nullptr;  // a view's GL canvas, filling the widget
     std::shared_ptr<CCanvasContext> context;
     std::shared_ptr<CMenuBarMirror> menuBar;  // frames
+    bool paintsPicture = false;  // windows of the program's own drawing
 };
 
 class CBackend final : public IBackend {
@@ -206,9 +216,9 @@ public:
     // window.  Under a scripted test (TW_TEST_UI=1) the installed headless
     // responder answers it, as it answers boxes, popup menus and choosers;
     // otherwise the person at the screen does.  Message boxes are a dialog
-    // of our own (WxMessageBox.h).  Popup menus and choosers have no
-    // windowed form yet: outside scripted tests they are answered as the
-    // headless backend answers them (with a line on standard error).
+    // of our own (WxMessageBox.h); popup menus are wx's; the file, folder
+    // and colour choosers are GTK's own, which run their own loop until the
+    // person answers (nothing else of the program runs meanwhile).
     void RunModal(HWND dialog, int resourceId) override {
         if (ScriptedUi()) GetNullBackend().RunModal(dialog, resourceId);
     }
@@ -217,22 +227,72 @@ public:
     }
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) override {
         if (ScriptedUi()) return GetNullBackend().ShowMessageBox(owner, text, caption, type);
-        SMirror* mirror = Find(GetAncestorOrSelf(owner));
-        return RunMessageBox(mirror != nullptr ? mirror->widget : nullptr, text, caption, type);
+        return RunMessageBox(WidgetOf(GetAncestorOrSelf(owner)), text, caption, type);
     }
     int TrackPopupMenu(HMENU menu, UINT flags, POINT at, HWND owner) override {
-        return GetNullBackend().TrackPopupMenu(menu, flags, at, owner);
+        if (ScriptedUi()) return GetNullBackend().TrackPopupMenu(menu, flags, at, owner);
+        wxWindow* widget = WidgetOf(owner);
+        if (widget == nullptr) widget = WidgetOf(GetAncestorOrSelf(owner));
+        return RunPopupMenu(menu, at, widget);
     }
     std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request) override {
-        return GetNullBackend().ShowFileDialog(request);
+        if (ScriptedUi()) return GetNullBackend().ShowFileDialog(request);
+        wxString wildcard;
+        for (const FileFilter& filter : request.filters) {
+            if (!wildcard.empty()) wildcard += "|";
+            wildcard += ToWx(filter.name) + "|" + ToWx(filter.pattern);
+        }
+        long style = request.open ? wxFD_OPEN : wxFD_SAVE;
+        if (request.open && (request.flags & OFN_FILEMUSTEXIST) != 0) style |= wxFD_FILE_MUST_EXIST;
+        if (!request.open && (request.flags & OFN_OVERWRITEPROMPT) != 0) style |= wxFD_OVERWRITE_PROMPT;
+        wxFileDialog chooser(WidgetOf(GetAncestorOrSelf(request.owner)),
+                             request.title.empty() ? wxString(wxFileSelectorPromptStr) : ToWx(request.title),
+                             ToWx(request.initialFolder), ToWx(request.fileName),
+                             wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wildcard, style);
+        if (chooser.ShowModal() != wxID_OK) return std::nullopt;
+        return FromWx(chooser.GetPath());
     }
     std::optional<std::u16string> ShowFolderDialog(const FolderDialogRequest& request) override {
-        return GetNullBackend().ShowFolderDialog(request);
+        if (ScriptedUi()) return GetNullBackend().ShowFolderDialog(request);
+        wxDirDialog chooser(WidgetOf(GetAncestorOrSelf(request.owner)),
+                            request.title.empty() ? wxString(wxDirSelectorPromptStr) : ToWx(request.title),
+                            ToWx(request.initialFolder),
+                            wxDD_DEFAULT_STYLE | ((request.flags & BIF_NONEWFOLDERBUTTON) != 0 ? wxDD_DIR_MUST_EXIST : 0));
+        if (chooser.ShowModal() != wxID_OK) return std::nullopt;
+        return FromWx(chooser.GetPath());
     }
     std::optional<COLORREF> ShowColourDialog(const ColourDialogRequest& request) override {
-        return GetNullBackend().ShowColourDialog(request);
+        if (ScriptedUi()) return GetNullBackend().ShowColourDialog(request);
+        wxColourData data;
+        data.SetChooseFull((request.flags & CC_FULLOPEN) != 0);
+        if ((request.flags & CC_RGBINIT) != 0) {
+            data.SetColour(ToColour(request.initial));
+        }
+        wxColourDialog chooser(WidgetOf(GetAncestorOrSelf(request.owner)), &data);
+        if (chooser.ShowModal() != wxID_OK) return std::nullopt;
+        const wxColour chosen = chooser.GetColourData().GetColour();
+        return static_cast<COLORREF>(chosen.Red() | (chosen.Green() << 8) | (chosen.Blue() << 16));
     }
-    void Draw(const SDcCall& call) override { GetNullBackend().Draw(call); }
+    // Drawn into the window's (or memory bitmap's) picture, and recorded.
+    void Draw(const SDcCall& call) override {
+        GetNullBackend().Draw(call);
+        m_Gdi.Draw(call);
+    }
+    void BitmapChanged(HBITMAP bitmap, uint32_t what) override {
+        if ((what & GdiChangeDeleted) != 0) m_Gdi.ForgetBitmap(bitmap);
+    }
+    // Painting done outside the widget's own paint (UpdateWindow, a DC of
+    // GetDC) shows before the call returns.
+    void WindowPainted(HWND window) override {
+        if (window == m_NativePaint) return;
+        SMirror* mirror = Find(window);
+        if (mirror == nullptr || mirror->canvas != nullptr || !mirror->paintsPicture || !mirror->widget->IsShown()) {
+            return;
+        }
+        m_Fresh.insert(window);
+        mirror->widget->Refresh(false);
+        mirror->widget->Update();
+    }
     void Misuse(std::string_view code, const std::string& text) override { GetNullBackend().Misuse(code, text); }
 
     void WindowChanged(HWND window, uint32_t what) override {
@@ -243,6 +303,13 @@ public:
         if ((what & WindowChangeCreated) != 0) Make(window);
         SMirror* mirror = Find(window);
         if (mirror == nullptr) return;
+        if ((what & WindowChangeControl) != 0 && !WidgetFits(window, mirror->widget)) {
+            // Another kind of widget shows it now (a property list took a
+            // list over): made anew, in its place.
+            Forget(window);
+            WindowChanged(window, WindowChangeCreated);
+            return;
+        }
         if ((what & (WindowChangePlacement | WindowChangeCreated)) != 0) Place(window, *mirror);
         if ((what & (WindowChangeStyle | WindowChangeCreated)) != 0) ApplyStyle(window, *mirror);
         if ((what & (WindowChangeText | WindowChangeCreated)) != 0) {
@@ -257,19 +324,24 @@ public:
         }
     }
 
+    // Property-grid cells are shown by their list view's widget.
+    void CellChanged(HWND control, intptr_t, int, uint32_t) override {
+        if (SMirror* mirror = Find(control)) ShowControlState(control, mirror->widget);
+    }
+
     void MenuChanged(HMENU menu, int position, uint32_t what) override {
         for (auto& [window, mirror] : m_Mirrors) {
             if (mirror.menuBar != nullptr && mirror.menuBar->MenuChanged(menu, position, what)) return;
         }
     }
 
-    // The cursor's shape (the system shapes; the program's own cursors show
-    // as the arrow until their images exist), a hidden cursor while the show
+    // The cursor's shape (the system's shapes, and the program's own from
+    // their pictures with their hot spots), a hidden cursor while the show
     // count is below 0, and the pointer warped where the program puts it.
     // A clip rectangle is only recorded (X offers none without a grab).
     void CursorChanged(uint32_t what) override {
         if ((what & (CursorChangeShape | CursorChangeShowCount)) != 0) {
-            wxSetCursor(GetCursorShowCount() < 0 ? wxCursor(wxCURSOR_BLANK) : StockCursor(GetCursorId(GetCursor())));
+            wxSetCursor(GetCursorShowCount() < 0 ? wxCursor(wxCURSOR_BLANK) : CursorOf(GetCursorId(GetCursor())));
         }
         if ((what & CursorChangePosition) != 0) {
             POINT at{};
@@ -279,6 +351,15 @@ public:
             gdk_device_warp(pointer, gdk_display_get_default_screen(display), at.x, at.y);
             gdk_display_flush(display);
         }
+    }
+
+    // The shape of a cursor: the system's for its ids, else the program's
+    // resource (loaded once).
+    wxCursor CursorOf(int id) {
+        if (id == 0 || id >= IDC_ARROW) return StockCursor(id);
+        auto found = m_Cursors.find(id);
+        if (found == m_Cursors.end()) found = m_Cursors.emplace(id, ResourceCursor(id)).first;
+        return found->second;
     }
 
     void ActiveWindowChanged(HWND window) override {
@@ -293,6 +374,8 @@ public:
         while (PumpNativeEvent()) {
         }
         if (wxTheApp != nullptr) wxTheApp->ProcessIdle();
+        m_Cursors.clear();
+        m_Gdi.Clear();
         wxEventLoopBase::SetActive(nullptr);
         m_Loop.reset();
         g_Backend = nullptr;
@@ -369,11 +452,12 @@ private:
             if ((style & WS_THICKFRAME) != 0) frameStyle |= wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX;
             if ((style & WS_CAPTION) != WS_CAPTION) frameStyle = wxBORDER_NONE | wxCLIP_CHILDREN;
             const SWindow* object = FindWindowObject(window);
-            if (object != nullptr && object->dialog != nullptr) {
+            widget = MakeBalloonWidget(window, parent);
+            if (widget == nullptr && object != nullptr && object->dialog != nullptr) {
                 // Shown and hidden like any window; never wx's modal loop.
                 widget = new wxDialog(parent, wxID_ANY, ToWx(GetWindowText(window)), wxDefaultPosition, wxDefaultSize,
                                       frameStyle & ~(wxMAXIMIZE_BOX | wxMINIMIZE_BOX));
-            } else {
+            } else if (widget == nullptr) {
                 widget = new wxFrame(parent, wxID_ANY, ToWx(GetWindowText(window)), wxDefaultPosition,
                                      wxDefaultSize, frameStyle);
             }
@@ -394,6 +478,7 @@ private:
             });
         } else {
             ForwardInput(widget, window);
+            widget->Bind(wxEVT_PAINT, [this, window](wxPaintEvent&) { PaintPicture(window); });
         }
         widget->Bind(wxEVT_SIZE, [this, window, child](wxSizeEvent& event) {
             // A top-level window's own layout would stretch a lone child over
@@ -402,6 +487,7 @@ private:
             Resized(window);
         });
         m_Mirrors[window].widget = widget;
+        m_Mirrors[window].paintsPicture = !control;
     }
 
     void Forget(HWND window) {
@@ -415,6 +501,8 @@ private:
                 mirror.widget->IsDescendant(it->second.widget)) {
                 if (it->second.context != nullptr) it->second.context->LoseWindow();
                 Gfx::RegisterContextProvider(reinterpret_cast<NativeWindow>(it->first), nullptr);
+                m_Gdi.Forget(it->first);
+                m_Fresh.erase(it->first);
                 it = m_Mirrors.erase(it);
             } else {
                 ++it;
@@ -422,6 +510,8 @@ private:
         }
         if (mirror.context != nullptr) mirror.context->LoseWindow();
         Gfx::RegisterContextProvider(reinterpret_cast<NativeWindow>(window), nullptr);
+        m_Gdi.Forget(window);
+        m_Fresh.erase(window);
         if (mirror.widget != nullptr) mirror.widget->Destroy();
     }
 
@@ -450,7 +540,31 @@ private:
             if (mirror.menuBar->Bar() != GetMenu(window)) mirror.menuBar->Rebuild();
         }
         mirror.widget->Enable((style & WS_DISABLED) == 0);
-        mirror.widget->Show((style & WS_VISIBLE) != 0);
+        const bool visible = (style & WS_VISIBLE) != 0;
+        auto* topLevel = dynamic_cast<wxTopLevelWindow*>(mirror.widget);
+        if (visible && topLevel != nullptr && !topLevel->IsShown() && GetClassName(window) == TOOLTIPS_CLASS) {
+            topLevel->ShowWithoutActivating();
+        } else {
+            mirror.widget->Show(visible);
+        }
+    }
+
+    // The widget of a window of the program's own drawing paints: the
+    // model paints the window (unless it just did), and its picture shows.
+    void PaintPicture(HWND window) {
+        SMirror* mirror = Find(window);
+        if (mirror == nullptr) return;
+        wxPaintDC dc(mirror->widget);
+        if (mirror->canvas != nullptr) return;  // the view's canvas shows it
+        if (m_Fresh.erase(window) == 0 && IsWindow(window)) {
+            const HWND outer = std::exchange(m_NativePaint, window);
+            InvalidateRect(window, nullptr, TRUE);
+            UpdateWindow(window);
+            m_NativePaint = outer;
+        }
+        mirror = Find(window);
+        if (mirror == nullptr) return;
+        if (const wxBitmap* picture = m_Gdi.WindowPicture(window, false)) dc.DrawBitmap(*picture, 0, 0);
     }
 
     // A size the user (or the window manager) gave: into the model.
@@ -473,6 +587,10 @@ private:
 
     std::unique_ptr<wxGUIEventLoop> m_Loop;
     std::map<HWND, SMirror> m_Mirrors;
+    std::map<int, wxCursor> m_Cursors;
+    CGdiPictures m_Gdi;
+    std::set<HWND> m_Fresh;         // pictures painted since the widget last showed them
+    HWND m_NativePaint = nullptr;   // the window whose widget is painting
     bool m_Placing = false;
     bool m_Woken = false;
 };
@@ -544,23 +662,23 @@ bool ScreenSize(HWND window, uint32_t* width, uint32_t* height) {
     return true;
 }
 
-bool ReadScreen(HWND window, Gfx::Image* image) {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (image == nullptr || !ScreenSize(window, &width, &height) || width == 0 || height == 0) return false;
+namespace {
+
+// The area of the X window, top row first.
+bool ReadXWindow(unsigned long xid, int x, int y, uint32_t width, uint32_t height, Gfx::Image* image) {
     Display* display = gdk_x11_get_default_xdisplay();
     XSync(display, False);
     gdk_x11_display_error_trap_push(gdk_display_get_default());
-    XImage* shot = XGetImage(display, NativeXWindow(window), 0, 0, width, height, AllPlanes, ZPixmap);
+    XImage* shot = XGetImage(display, xid, x, y, width, height, AllPlanes, ZPixmap);
     if (gdk_x11_display_error_trap_pop(gdk_display_get_default()) != 0 || shot == nullptr) {
         if (shot != nullptr) XDestroyImage(shot);
         return false;
     }
     *image = Gfx::Image::Rgba(width, height);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(shot, static_cast<int>(x), static_cast<int>(y));
-            uint8_t* out = &image->pixels[(static_cast<size_t>(y) * width + x) * 4];
+    for (uint32_t row = 0; row < height; ++row) {
+        for (uint32_t column = 0; column < width; ++column) {
+            const unsigned long p = XGetPixel(shot, static_cast<int>(column), static_cast<int>(row));
+            uint8_t* out = &image->pixels[(static_cast<size_t>(row) * width + column) * 4];
             out[0] = static_cast<uint8_t>((p >> 16) & 0xFF);
             out[1] = static_cast<uint8_t>((p >> 8) & 0xFF);
             out[2] = static_cast<uint8_t>(p & 0xFF);
@@ -569,6 +687,29 @@ bool ReadScreen(HWND window, Gfx::Image* image) {
     }
     XDestroyImage(shot);
     return true;
+}
+
+}  // namespace
+
+bool ReadScreen(HWND window, Gfx::Image* image) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (image == nullptr || !ScreenSize(window, &width, &height) || width == 0 || height == 0) return false;
+    return ReadXWindow(NativeXWindow(window), 0, 0, width, height, image);
+}
+
+bool ReadShownArea(HWND window, Gfx::Image* image) {
+    // Asking for the widget's own X window would make it a native one,
+    // which GTK then leaves undrawn: the widget's size and place are wx's.
+    wxWindow* widget = MirrorWidget(window);
+    if (image == nullptr || widget == nullptr || !widget->IsShownOnScreen()) return false;
+    const wxSize size = widget->GetClientSize();
+    if (size.x <= 0 || size.y <= 0) return false;
+    const uint32_t width = static_cast<uint32_t>(size.x);
+    const uint32_t height = static_cast<uint32_t>(size.y);
+    const wxPoint at = widget->ClientToScreen(wxPoint(0, 0));
+    Display* display = gdk_x11_get_default_xdisplay();
+    return ReadXWindow(DefaultRootWindow(display), at.x, at.y, width, height, image);
 }
 
 wxWindow* MirrorWidget(HWND window) {

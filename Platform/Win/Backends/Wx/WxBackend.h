@@ -39,6 +39,9 @@ bool ScreenSize(HWND window, uint32_t* width, uint32_t* height);
 // The window's client area as the X server holds it (what is on screen),
 // top row first; false when it is not shown.
 bool ReadScreen(HWND window, Gfx::Image* image);
+// The window's client area as the screen shows it (read from the root
+// window, so what GTK draws on the window's parents shows too).
+bool ReadShownArea(HWND window, Gfx::Image* image);
 
 // Makes sure the library's registration is linked in (a program that names
 // nothing else of it may call this; InitBackend needs no more).

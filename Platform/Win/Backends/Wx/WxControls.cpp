@@ -41,9 +41,8 @@ void ShowItems(const SListState& state, wxItemContainer* items) {
     items->Set(texts);
 }
 
-}  // namespace
-
-wxWindow* MakeControlWidget(HWND control, wxWindow* parent) {
+// Buttons, edits, statics, combo and list boxes, track and progress bars.
+wxWindow* MakeCommonWidget(HWND control, wxWindow* parent) {
     const std::string kind = GetClassName(control);
     const DWORD style = StyleOf(control);
     const wxString text = ToWx(GetWindowText(control));
@@ -107,6 +106,16 @@ wxWindow* MakeControlWidget(HWND control, wxWindow* parent) {
     } else if (kind == PROGRESS_CLASS) {
         widget = new wxGauge(parent, wxID_ANY, 100);
     }
+    return widget;
+}
+
+}  // namespace
+
+wxWindow* MakeControlWidget(HWND control, wxWindow* parent) {
+    wxWindow* widget = MakePropertyWidget(control, parent);
+    if (widget == nullptr) widget = MakeViewWidget(control, parent);
+    if (widget == nullptr) widget = MakeBarWidget(control, parent);
+    if (widget == nullptr) widget = MakeCommonWidget(control, parent);
     if (IsTextWidget(widget)) {
         // Keys go to the loop's filters first; what they leave, the field
         // types.
@@ -130,7 +139,9 @@ void ShowControlState(HWND control, wxWindow* widget) {
     SWindow* object = FindWindowObject(control);
     if (object == nullptr || widget == nullptr) return;
     const wxString text = ToWx(object->text);
-    if (auto* check = dynamic_cast<wxCheckBox*>(widget)) {
+    if (auto* view = dynamic_cast<IModelView*>(widget)) {
+        view->ShowModel();
+    } else if (auto* check = dynamic_cast<wxCheckBox*>(widget)) {
         const auto* state = ControlStateOf<SButtonState>(control);
         check->SetLabel(text);
         if (state != nullptr) check->SetValue(state->check == BST_CHECKED);

@@ -1,15 +1,41 @@
 #pragma once
 // The native widgets of the model's controls: buttons, check boxes and
-// radio buttons, edits, statics, combo boxes, list boxes, track bars and
-// progress bars.  Code's changes reach the widget without a native event
+// radio buttons, edits, statics, combo boxes, list boxes, track bars,
+// progress bars, trees, list views, toolbars, status bars, property lists
+// and property grids.  Code's changes reach the widget without a native event
 // (so nothing echoes); a user's change goes into the model first, through
 // the user-input operation that sends the control's notification.
 
 #include "Platform/Win/Ui/Types.h"
 
+class wxString;
 class wxWindow;
 
 namespace Platform::Win::Wx {
+
+// A widget that shows its control's model itself (trees, list views, bars,
+// property lists and grids).
+class IModelView {
+public:
+    virtual ~IModelView() = default;
+    virtual void ShowModel() = 0;
+};
+
+// The widgets of trees, list views, toolbars and status bars (WxViews.cpp,
+// WxBars.cpp); null for other kinds.
+wxWindow* MakeViewWidget(HWND control, wxWindow* parent);
+wxWindow* MakeBarWidget(HWND control, wxWindow* parent);
+// A balloon tip's pop-up over its owner's widget (WxBars.cpp); null for
+// other windows.
+wxWindow* MakeBalloonWidget(HWND tip, wxWindow* owner);
+// The title and text a balloon's widget shows (false for another widget).
+bool BalloonTexts(wxWindow* widget, wxString* title, wxString* text);
+// The property list's widget (WxProperties.cpp), once a property list has
+// taken the control over.
+wxWindow* MakePropertyWidget(HWND control, wxWindow* parent);
+// Whether the widget still suits the control (a property list may take
+// over a list box or list view that has a widget already).
+bool WidgetFits(HWND control, wxWindow* widget);
 
 // The widget for the control, or null when the window is no control of
 // these kinds.

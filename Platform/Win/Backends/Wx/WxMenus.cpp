@@ -1,6 +1,8 @@
 #include "Platform/Win/Backends/Wx/WxMenus.h"
 
 #include <wx/wx.h>
+
+#include <memory>
 // wx brings C macros of these names; the window model has constants.
 #undef TRUE
 #undef FALSE
@@ -51,6 +53,23 @@ wxMenu* CMenuBarMirror::BuildMenu(HMENU menu) {
         item->Enable((state & (MF_GRAYED | MF_DISABLED)) == 0);
     }
     return built;
+}
+
+UINT CMenuBarMirror::CommandOf(int id) const {
+    const auto found = m_Commands.find(id);
+    return found != m_Commands.end() ? found->second : 0;
+}
+
+CMenuBarMirror::~CMenuBarMirror() {
+    for (const auto& [id, command] : m_Commands) wxWindow::UnreserveControlId(id);
+}
+
+int RunPopupMenu(HMENU menu, POINT at, wxWindow* owner) {
+    if (owner == nullptr || menu == nullptr) return 0;
+    CMenuBarMirror items(nullptr, nullptr);
+    std::unique_ptr<wxMenu> shown(items.BuildMenu(menu));
+    const int id = owner->GetPopupMenuSelectionFromUser(*shown, owner->ScreenToClient(wxPoint(at.x, at.y)));
+    return id == wxID_NONE ? 0 : static_cast<int>(items.CommandOf(id));
 }
 
 void CMenuBarMirror::Rebuild() {

@@ -15,20 +15,32 @@ class wxFrame;
 class wxMenu;
 class wxMenuBar;
 class wxMenuEvent;
+class wxWindow;
 
 namespace Platform::Win::Wx {
+
+// Shows the menu at the screen point over the owner's widget until the user
+// chooses an item or dismisses it: the chosen command, 0 for none.
+int RunPopupMenu(HMENU menu, POINT at, wxWindow* owner);
 
 class CMenuBarMirror {
 public:
     CMenuBarMirror(HWND frame, wxFrame* widget) : m_Frame(frame), m_Widget(widget) {}
+    ~CMenuBarMirror();
+    CMenuBarMirror(const CMenuBarMirror&) = delete;
+    CMenuBarMirror& operator=(const CMenuBarMirror&) = delete;
     // Builds the bar of the frame's menu again (or removes it).
     void Rebuild();
     // A change of a menu; false when the menu is not in this bar.
     bool MenuChanged(HMENU menu, int position, uint32_t what);
     HMENU Bar() const { return m_Bar; }
 
-private:
+    // A wx menu of the model's menu (its items get ids of their own).
     wxMenu* BuildMenu(HMENU menu);
+    // The command of a built item's id; 0 for none.
+    UINT CommandOf(int id) const;
+
+private:
     void OnMenu(wxCommandEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
 

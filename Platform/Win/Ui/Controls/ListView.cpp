@@ -468,10 +468,21 @@ void UserInput::ClickListRow(HWND list, int row, int column, bool doubleClick, b
     click.ptAction = at;
     click.lParam = row < 0 ? 0 : state->rows[static_cast<size_t>(row)].data;
     NotifyParent(list, click.hdr);
-    if (doubleClick && IsWindow(list)) {
-        click.hdr.code = right ? NM_RDBLCLK : NM_DBLCLK;
-        NotifyParent(list, click.hdr);
-    }
+    if (doubleClick && IsWindow(list)) DoubleClickListRow(list, row, column, right);
+}
+
+void UserInput::DoubleClickListRow(HWND list, int row, int column, bool right) {
+    SListViewState* state = ListState(list);
+    if (state == nullptr) return;
+    if (!InRows(*state, row)) row = -1;
+    const RECT cell = ListViewCellRect(*state, row < 0 ? static_cast<int>(state->rows.size()) : row, column);
+    NMITEMACTIVATE click;
+    click.hdr.code = right ? NM_RDBLCLK : NM_DBLCLK;
+    click.iItem = row;
+    click.iSubItem = row < 0 ? 0 : column;
+    click.ptAction = POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    click.lParam = row < 0 ? 0 : state->rows[static_cast<size_t>(row)].data;
+    NotifyParent(list, click.hdr);
 }
 
 void UserInput::ClickListHeader(HWND list, int column) {

@@ -106,12 +106,14 @@ LRESULT ToolBarProc(SWindow& window, UINT message, WPARAM wParam, LPARAM lParam)
             if (ImageList_GetIconSize(state->images, &cx, &cy)) {
                 state->buttonSize = SIZE{cx + kToolButtonPadding, cy + kToolButtonPadding};
             }
+            GetBackend().WindowChanged(window.handle, WindowChangeControl);
             return reinterpret_cast<LRESULT>(previous);
         }
         case TB_GETIMAGELIST:
             return reinterpret_cast<LRESULT>(state->images);
         case TB_SETBUTTONSIZE:
             state->buttonSize = SIZE{LOWORD(static_cast<uintptr_t>(lParam)), HIWORD(static_cast<uintptr_t>(lParam))};
+            GetBackend().WindowChanged(window.handle, WindowChangeControl);
             return TRUE;
         case TB_AUTOSIZE:
             AutoSizeToolBar(window);

@@ -422,6 +422,14 @@ void UserInput::ClickTreeItem(HWND tree, HTREEITEM item, bool right) {
     NotifyParent(tree, click);
 }
 
+void UserInput::DoubleClickTreeItem(HWND tree, HTREEITEM item) {
+    STreeState* state = TreeState(tree);
+    if (state == nullptr || FindTreeItem(*state, item) == nullptr) return;
+    NMHDR click;
+    click.code = NM_DBLCLK;
+    NotifyParent(tree, click);
+}
+
 bool UserInput::EditTreeLabel(HWND tree, HTREEITEM item, std::u16string_view text) {
     STreeState* state = TreeState(tree);
     if (state == nullptr || FindTreeItem(*state, item) == nullptr) return false;

@@ -117,7 +117,9 @@ BOOL EndWindowDc(HDC handle) {
         ReportMisuse("win.gdi.dc", "a memory DC is ended with DeleteDC, not with EndPaint or ReleaseDC");
         return FALSE;
     }
+    const HWND window = dc->window;
     EraseDc(handle);
+    if (window != nullptr) GetBackend().WindowPainted(window);
     return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include "Platform/Win/Ui/BalloonTip.h"
 #include "Platform/Win/Ui/CommandBar.h"
 #include "Platform/Win/Ui/Controls.h"
+#include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/Cursor.h"
 #include "Platform/Win/Ui/Gdi/Gdi.h"
 #include "Platform/Win/Ui/Gdi/ScrollBars.h"
@@ -83,6 +84,7 @@ public:
     void ImageListChanged(HIMAGELIST, uint32_t what) override { ++counts["imagelist." + Bits(what, kGdiNames)]; }
     void MemoryDcChanged(HDC, uint32_t what) override { ++counts["memorydc." + Bits(what, kGdiNames)]; }
     void CellChanged(HWND, intptr_t, int, uint32_t what) override { ++counts["cell." + Bits(what, kCellNames)]; }
+    void WindowPainted(HWND) override { ++counts["painted"]; }
     void WakeUp() override { ++counts["wake"]; }
 
 private:
@@ -268,6 +270,7 @@ const SRow kRows[] = {
     {"list selection", [](SScene& s) { CListBox(s.list).SetCurSel(0); }, {{"window.control", 1}}},
     {"track bar moved", [](SScene& s) { CTrackBarCtrl(s.track).SetPos(4); }, {{"window.control", 1}}},
     {"progress moved", [](SScene& s) { CProgressBarCtrl(s.progress).SetPos(30); }, {{"window.control", 1}}},
+    {"drawn on a window's DC", [](SScene& s) { ReleaseDC(s.edit, GetDC(s.edit)); }, {{"painted", 1}}},
     {"tree item added", [](SScene& s) { CTreeViewCtrl(s.tree).InsertItem(u"child", s.treeItem); },
      {{"window.control", 1}}},
     {"tree item selected", [](SScene& s) { CTreeViewCtrl(s.tree).SelectItem(s.treeItem); }, {{"window.control", 1}}},
@@ -279,6 +282,10 @@ const SRow kRows[] = {
     {"tool button checked", [](SScene& s) { CToolBarCtrl(s.toolBar).CheckButton(500, TRUE); },
      {{"window.control", 1}}},
     {"tool button greyed", [](SScene& s) { CToolBarCtrl(s.toolBar).EnableButton(500, FALSE); },
+     {{"window.control", 1}}},
+    {"tool images", [](SScene& s) { CToolBarCtrl(s.toolBar).SetImageList(nullptr); }, {{"window.control", 1}}},
+    {"tool button size",
+     [](SScene& s) { CToolBarCtrl(s.toolBar).SendMessage(TB_SETBUTTONSIZE, 0, MAKELPARAM(20, 20)); },
      {{"window.control", 1}}},
     {"property value", [](SScene& s) { CPropertyListCtrl(s.propertyList).SetItemValue(s.property, u"y"); },
      {{"window.control", 1}}},

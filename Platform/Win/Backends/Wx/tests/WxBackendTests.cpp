@@ -37,6 +37,7 @@
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/MessageQueue.h"
 #include "Platform/Win/Ui/Paint.h"
+#include "Platform/Win/Ui/Frame.h"
 #include "Platform/Win/Ui/Window.h"
 
 namespace {
@@ -174,18 +175,43 @@ TEST(WxBackend, MirrorsWindowsPlacementVisibilityAndText) {
     EXPECT_EQ(Wx::MirrorWidget(child), nullptr);
 }
 
-// A frame with the 3D view as its child, the engine started on the view as
-// the editor starts it: through the kit, on the GL device (a headless test
-// process would get the recording one), with the golden profile.
+// The editor's kind of frame: made from resource 128 (menu, accelerators,
+// icon), with toolbar 128 above and the status bar below its client.
+class CMainFrame : public CFrameWindowImpl<CMainFrame> {};
+
+// A frame with the 3D view as its client, the engine started on the view
+// as the editor starts it: through the kit, on the GL device (a headless
+// test process would get the recording one), with the golden profile.
 class ViewTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kSize = 256;
 
     void SetUp() override {
-        ASSERT_NE(frame.Create(nullptr, RECT{0, 0, 400, 400}, u"View", WS_OVERLAPPEDWINDOW), nullptr);
+        const RECT place{0, 0, 400, 400};
+        ASSERT_NE(frame.CreateEx(nullptr, &place, WS_OVERLAPPEDWINDOW), nullptr);
+        ASSERT_NE(frame.m_hMenu, nullptr);
+        ASSERT_NE(frame.m_hAccel, nullptr);
+        frame.m_hWndToolBar = frame.CreateSimpleToolBarCtrl(frame, 128);
+        ASSERT_NE(frame.m_hWndToolBar, nullptr);
+        ASSERT_TRUE(frame.CreateSimpleStatusBar());
         ASSERT_NE(view.Create(frame, RECT{0, 0, static_cast<int>(kSize), static_cast<int>(kSize)}, u"",
                               WS_CHILD | WS_VISIBLE),
                   nullptr);
+        frame.m_hWndClient = view;
+        // The frame grows until its client, the view, is kSize square.
+        frame.UpdateLayout();
+        RECT client{};
+        RECT outer{};
+        view.GetClientRect(&client);
+        frame.GetWindowRect(&outer);
+        frame.SetWindowPos(nullptr, 0, 0, outer.right - outer.left + static_cast<int>(kSize) - client.right,
+                           outer.bottom - outer.top + static_cast<int>(kSize) - client.bottom,
+                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        view.GetClientRect(&client);
+        ASSERT_EQ(client.right, static_cast<int>(kSize));
+        ASSERT_EQ(client.bottom, static_cast<int>(kSize));
+        ASSERT_NE(dynamic_cast<wxFrame*>(Wx::MirrorWidget(frame)), nullptr);
+        ASSERT_NE(dynamic_cast<wxFrame*>(Wx::MirrorWidget(frame))->GetMenuBar(), nullptr);
         const std::optional<Platform::Profile> golden = Gfx::MakeProfile("golden");
         Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &*golden);
         Kit::EngineOpenParams open;
@@ -213,7 +239,7 @@ protected:
         }));
     }
 
-    CFrame frame;
+    CMainFrame frame;
     CView view;
     Gfx::IDevice* device = nullptr;
 };

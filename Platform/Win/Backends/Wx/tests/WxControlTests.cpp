@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/wx.h>
+
+#include <wx/evtloop.h>
 // wx brings C macros of these names; the window model has constants.
 #undef TRUE
 #undef FALSE
@@ -305,10 +307,11 @@ TEST_F(WxControls, TheEditorsDialogTemplatesOpenAsRealDialogsAndCloseByScript) {
         wxWindow* widget = Wx::MirrorWidget(dialog);
         ASSERT_NE(dynamic_cast<wxDialog*>(widget), nullptr) << resourceId;
         // Shown on the X server.
-        for (int i = 0; i < 100000; ++i) {
-            uint32_t width = 0, height = 0;
-            if (Wx::ScreenSize(dialog, &width, &height)) break;
-            GetBackend().WaitForNativeEvent();
+        // (Asked of wx: asking for its X window would make GTK leave it
+        // undrawn.)  What is pending then, its drawing among it, runs.
+        for (int i = 0; i < 100000 && !widget->IsShownOnScreen(); ++i) GetBackend().WaitForNativeEvent();
+        while (wxEventLoopBase::GetActive() != nullptr && wxEventLoopBase::GetActive()->Pending()) {
+            wxEventLoopBase::GetActive()->Dispatch();
         }
         int controls = 0;
         for (HWND child : AllWindows()) {
@@ -328,7 +331,7 @@ TEST_F(WxControls, TheEditorsDialogTemplatesOpenAsRealDialogsAndCloseByScript) {
         }
         EXPECT_GT(controls, 0) << "dialog " << resourceId;
         Platform::Gfx::Image screen;
-        if (Wx::ReadScreen(dialog, &screen)) {
+        if (Wx::ReadShownArea(dialog, &screen)) {
             const std::filesystem::path folder = std::filesystem::path(TW_BINARY_DIR) / "test-output" / "dialogs";
             std::filesystem::create_directories(folder);
             std::string error;
