@@ -11,12 +11,16 @@ class CRenderSettingsEx;
 class CRenderQualityOptions;
 class IResourceManager;
 class CDisplayProps;
+class CEnvironmentSettingsMgr;
+class CColorSetCache;
 
 struct SDisplayGlobals {
     CRenderSettingsEx* RenderSettings = nullptr;
     CRenderQualityOptions* QualityOptions = nullptr;
     IResourceManager* ResourceManager = nullptr;
     CDisplayProps* DisplayProps = nullptr;
+    CEnvironmentSettingsMgr* EnvironmentSettings = nullptr;
+    CColorSetCache* ColorSets = nullptr;
     // Set while the display shows the screenshot view.
     bool ScreenshotMode = false;
 };

@@ -1,0 +1,114 @@
+#pragma once
+// Season colour sets (four season tints and a wetness factor), the cache
+// of colour sets by colour-set ID, and the season visibility masks with
+// the factor that fades things across a season change.  The season state,
+// rain and snow strength come from the weather through IWeatherSeasonState.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "TwLib/Strings/Str.h"
+
+namespace Tw {
+class CIDManager;
+class IFileSystem;
+class ISerializer;
+}  // namespace Tw
+
+namespace ED {
+
+inline constexpr uint32_t kColorSetIDManagerKey = 0x587219F7u;
+inline constexpr const char* kColorSetFolder = "config\\EnvironmentSettings\\ColorSets\\";
+inline constexpr const char* kColorSetSaveFolder = "base\\shr\\config\\EnvironmentSettings\\ColorSets\\";
+
+// Season IDs of the type data.
+inline constexpr int32_t kSeasonWinter = 1;
+inline constexpr int32_t kSeasonSpring = 2;
+inline constexpr int32_t kSeasonSummer = 3;
+inline constexpr int32_t kSeasonFall = 4;
+
+struct SColor4 {
+    float R = 0.5f;
+    float G = 0.5f;
+    float B = 0.5f;
+    float A = 0.0f;
+};
+
+class CSeasonColorSet {
+public:
+    SColor4 SpringColor;
+    SColor4 SummerColor;
+    SColor4 FallColor;
+    SColor4 WinterColor;
+    float WetFactor = 0.0f;
+
+    // A season's colour; (0, 0, 0, 1) for an ID that is no season.
+    SColor4 GetSeasonColor(int32_t season) const;
+    // "WetFactor" then the byte blocks of the four colours (byte / 255 when
+    // read, clamped value * 255 + 0.5 when written).
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+    uint32_t GetSerializationVersion() const { return 1; }
+};
+
+// What the colours and the visibility factor read of the weather.
+struct SSeasonState {
+    int32_t Current = kSeasonSummer;
+    int32_t Next = kSeasonSummer;  // equals Current without a transition
+    bool InTransition = false;
+    float Progress = 0.0f;
+};
+
+class IWeatherSeasonState {
+public:
+    virtual ~IWeatherSeasonState() = default;
+    virtual SSeasonState GetSeasonState() const = 0;
+    virtual float GetRainStrength() const = 0;
+    virtual float GetSnowStrength() const = 0;
+};
+
+class CColorSetCache {
+public:
+    // `names` is the colour-set ID manager; `dataRoot` the disk folder saves
+    // go below.
+    CColorSetCache(Tw::IFileSystem& fileSystem, Tw::CIDManager& names, std::string dataRoot);
+    ~CColorSetCache();
+
+    void SetWeather(const IWeatherSeasonState* weather) { m_Weather = weather; }
+
+    // The cached set, else loaded and cached; the default set for ID 0, an
+    // unnamed ID or a file that cannot be read (then nothing is cached).
+    CSeasonColorSet& GetColorSet(uint32_t id);
+    SColor4 GetCurrentColor(uint32_t id);
+    SColor4 GetCurrentColorSnowDriven(uint32_t id);
+    // Writes the set beside-and-rename below the data root; false (logged)
+    // when it fails or the name would leave the folder.
+    bool SaveColorSet(uint32_t id);
+    // Registers the name and loads its file; a name that would leave the
+    // folder is refused (logged).
+    uint32_t AddColorSet(const Tw::CStr& name);
+    bool IsCached(uint32_t id) const { return m_Sets.count(id) != 0; }
+
+    static CSeasonColorSet& DefaultSet();
+
+private:
+    SColor4 Blend(const CSeasonColorSet& set, bool snowDriven) const;
+
+    Tw::IFileSystem& m_Files;
+    Tw::CIDManager& m_Names;
+    std::string m_DataRoot;
+    const IWeatherSeasonState* m_Weather = nullptr;
+    std::map<uint32_t, std::unique_ptr<CSeasonColorSet>> m_Sets;
+};
+
+// Fills a season-visibility ID manager with its 15 fixed masks.
+void FillSeasonVisibilityIDs(Tw::CIDManager& manager);
+// The process-wide switch, on at start.
+bool IsSeasonVisibilityOn();
+void ToggleSeasonVisibility();
+void ResetSeasonVisibilityForTests();
+// 1 with the switch off; else the mask's visibility, faded across a change.
+float SeasonVisibilityFactor(uint32_t mask, const SSeasonState& state);
+
+}  // namespace ED

@@ -1,0 +1,176 @@
+// Season colour sets, their cache and the season visibility factor.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "EDisplay/Config/tests/ConfigXml.h"
+#include "EDisplay/Services/Environment/SeasonColorSets.h"
+#include "EDisplay/Services/Testing/DisplayScriptTest.h"
+#include "TwLib/IDManager/IDManager.h"
+
+namespace {
+
+using EDConfigTest::CDataFolder;
+using EDConfigTest::kXmlHead;
+
+class CFakeWeather : public ED::IWeatherSeasonState {
+public:
+    ED::SSeasonState GetSeasonState() const override { return State; }
+    float GetRainStrength() const override { return Rain; }
+    float GetSnowStrength() const override { return Snow; }
+
+    ED::SSeasonState State;
+    float Rain = 0.0f;
+    float Snow = 0.0f;
+};
+
+std::string Rgba(const char* block, int r, int g, int b, int a) {
+    return std::string("<") + block + "><R>" + std::to_string(r) + "</R><G>" + std::to_string(g) + "</G><B>" +
+           std::to_string(b) + "</B><A>" + std::to_string(a) + "</A></" + block + ">";
+}
+
+class ColorSetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ED::ResetSeasonVisibilityForTests();
+        m_Data.Write("config/EnvironmentSettings/ColorSets/Leaves.xml",
+                     std::string(kXmlHead) + "<root><WetFactor>0.5</WetFactor>" + Rgba("SpringColor", 0, 255, 0, 0) +
+                         Rgba("SummerColor", 100, 0, 0, 0) + Rgba("FallColor", 200, 0, 0, 0) +
+                         Rgba("WinterColor", 255, 255, 255, 255) + "</root>");
+        m_Data.Write("config/EnvironmentSettings/ColorSets/Broken.xml", std::string(kXmlHead) + "<root><WetFactor>");
+        m_Cache.SetWeather(&m_Weather);
+    }
+
+    CDataFolder m_Data;
+    Tw::CIDManager m_Names{0, "ColorSets"};
+    ED::CColorSetCache m_Cache{m_Data.Files(), m_Names, m_Data.Path()};
+    CFakeWeather m_Weather;
+};
+
+TEST_F(ColorSetTest, CurrentColourFollowsTheSeasonTransitionAndRain) {
+    const ED::SColor4 none = m_Cache.GetCurrentColor(0);
+    EXPECT_FLOAT_EQ(none.R, 0.5f);
+    EXPECT_FLOAT_EQ(none.B, 0.5f);
+    EXPECT_FLOAT_EQ(none.A, 0.0f);
+    const uint32_t leaves = m_Cache.AddColorSet(Tw::CStr("Leaves"));
+    ASSERT_TRUE(m_Cache.IsCached(leaves));
+    m_Weather.State = {ED::kSeasonSummer, ED::kSeasonFall, true, 0.5f};
+    m_Weather.Rain = 0.6f;
+    const ED::SColor4 half = m_Cache.GetCurrentColor(leaves);
+    EXPECT_FLOAT_EQ(half.R, (100.0f / 255.0f + 200.0f / 255.0f) / 2.0f);
+    EXPECT_FLOAT_EQ(half.A, 0.3f);
+    m_Weather.State = {ED::kSeasonWinter, ED::kSeasonWinter, false, 0.0f};
+    m_Weather.Snow = 0.0f;
+    EXPECT_FLOAT_EQ(m_Cache.GetCurrentColorSnowDriven(leaves).R, 200.0f / 255.0f);
+    m_Weather.Snow = 1.0f;
+    EXPECT_FLOAT_EQ(m_Cache.GetCurrentColorSnowDriven(leaves).G, 1.0f);
+    EXPECT_FLOAT_EQ(m_Cache.GetCurrentColor(leaves).G, 1.0f);  // plain Winter colour
+}
+
+TEST_F(ColorSetTest, UnreadableSetsGiveTheDefaultAndAreReadAgain) {
+    const uint32_t broken = m_Cache.AddColorSet(Tw::CStr("Broken"));
+    ASSERT_NE(broken, 0u);
+    EXPECT_EQ(&m_Cache.GetColorSet(broken), &ED::CColorSetCache::DefaultSet());
+    EXPECT_FALSE(m_Cache.IsCached(broken));
+    m_Data.Write("config/EnvironmentSettings/ColorSets/Broken.xml",
+                 std::string(kXmlHead) + "<root><WetFactor>0.25</WetFactor></root>");
+    EXPECT_FLOAT_EQ(m_Cache.GetColorSet(broken).WetFactor, 0.25f);
+    EXPECT_TRUE(m_Cache.IsCached(broken));
+    EXPECT_EQ(m_Cache.AddColorSet(Tw::CStr("..\\Leaves")), 0u);
+    EXPECT_EQ(m_Names.GetIDByName("..\\Leaves"), 0u);
+}
+
+TEST_F(ColorSetTest, SaveWritesRoundedClampedBytesBelowTheDataRoot) {
+    m_Data.Write("base/shr/config/EnvironmentSettings/ColorSets/Keep.xml", "old");
+    const uint32_t id = m_Cache.AddColorSet(Tw::CStr("Keep"));
+    ED::CSeasonColorSet& set = m_Cache.GetColorSet(id);  // the default: Keep.xml does not read
+    EXPECT_EQ(&set, &ED::CColorSetCache::DefaultSet());
+    ED::CSeasonColorSet edited;
+    edited.SpringColor = {0.5f, 7.0f, -2.0f, 0.0f};
+    const std::string xml = EDConfigTest::WriteXml(edited, "root");
+    EXPECT_NE(xml.find("<R>128</R>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<G>255</G>"), std::string::npos);
+    EXPECT_NE(xml.find("<B>0</B>"), std::string::npos);
+    ASSERT_TRUE(m_Cache.SaveColorSet(id));
+    std::ifstream in(m_Data.Path() + "/base/shr/config/EnvironmentSettings/ColorSets/Keep.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("<R>128</R>"), std::string::npos);
+    EXPECT_FALSE(m_Cache.SaveColorSet(0));
+}
+
+TEST(SeasonVisibility, ManagerMasksAndFactor) {
+    ED::ResetSeasonVisibilityForTests();
+    Tw::CIDManager masks{0, "SeasonVisibility"};
+    ED::FillSeasonVisibilityIDs(masks);
+    EXPECT_EQ(masks.GetNumberOfIDs(), 16u);  // 15 names and ID 0
+    EXPECT_EQ(masks.GetIDByName("SpringSummer"), 6u);
+    EXPECT_EQ(masks.GetIDByName("WinterSpringSummerFall"), 15u);
+    EXPECT_EQ(masks.GetIDByName("WinterFall"), 9u);
+    const ED::SSeasonState change{ED::kSeasonSummer, ED::kSeasonFall, true, 0.25f};
+    EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(6, change), 0.75f);
+    EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(0, change), 0.0f);
+    EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(8, {ED::kSeasonWinter, ED::kSeasonWinter, false, 0.7f}), 1.0f);
+    ED::ToggleSeasonVisibility();
+    EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(6, change), 1.0f);
+    EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(0, change), 1.0f);
+    ED::ResetSeasonVisibilityForTests();
+}
+
+class ColorSetScriptTest : public EDTest::CDisplayScriptTest {};
+
+TEST_F(ColorSetScriptTest, AddColorSetAndToggle) {
+    ED::ResetSeasonVisibilityForTests();
+    CDataFolder data;
+    data.Write("config/EnvironmentSettings/ColorSets/Grass.xml",
+               std::string(kXmlHead) + "<root><WetFactor>0.75</WetFactor></root>");
+    Tw::CIDManager names{0, "ColorSets"};
+    ED::CColorSetCache cache(data.Files(), names, data.Path());
+    m_Globals.ColorSets = &cache;
+    Run("Display.AddColorSet('Grass') Display.AddColorSet('')");
+    const uint32_t id = names.GetIDByName("Grass");
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(cache.IsCached(id));
+    EXPECT_EQ(names.GetNumberOfIDs(), 2u);
+    Run("Display.ToggleSeasonVisibility()");
+    EXPECT_FALSE(ED::IsSeasonVisibilityOn());
+    Run("Display.ToggleSeasonVisibility()");
+    EXPECT_TRUE(ED::IsSeasonVisibilityOn());
+}
+
+}  // namespace
+
+#include "EDisplay/Props/SeasonEntityProps.h"
+#include "TwLib/Core/ClassFactory.h"
+
+namespace {
+
+TEST(SeasonEntityProps, MadeByClassIDWithDefaultsAndReadsItsMembers) {
+    ED::CSeasonEntityProps direct;
+    EXPECT_EQ(direct.GetClassIdentifier(), 0x78252E41u);
+    std::unique_ptr<Tw::IObject> made(Tw::GetClassFactory()->CreateObject(ED::CSeasonEntityProps::kClassId));
+    auto* props = dynamic_cast<ED::CSeasonEntityProps*>(made.get());
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(props->FromMonth, 1u);
+    EXPECT_EQ(props->ToMonth, 12u);
+    EXPECT_EQ(props->FadeTimeSec, 10u);
+    EXPECT_FALSE(props->MonsoonDependent);
+    EXPECT_TRUE(props->CastShadow);  // the entity props' own defaults stay
+    Tw::CIDManager models{ED::kModelsIDManagerKey};
+    Tw::CIDManager trees{ED::kTreeModelsIDManagerKey};
+    Tw::CIDManager animations{ED::kAnimationsIDManagerKey};
+    EDConfigTest::ReadXml(*props,
+                          std::string(kXmlHead) +
+                              "<Props><CastShadow>false</CastShadow><FromMonth>3</FromMonth>"
+                              "<MonsoonDependent>true</MonsoonDependent></Props>",
+                          "Props");
+    EXPECT_FALSE(props->CastShadow);
+    EXPECT_EQ(props->FromMonth, 3u);
+    EXPECT_EQ(props->ToMonth, 12u);
+    EXPECT_TRUE(props->MonsoonDependent);
+}
+
+}  // namespace
