@@ -412,11 +412,21 @@ private:
             for (int row : selected) SelectRow(row, true);
             m_Selected = std::move(selected);
         }
-        EndBatch();
-        ForceRefresh();
+        // The grid takes its new size and redraws once per turn of the
+        // event loop, however many rows changed in it (filling a list
+        // changes it row by row).
+        EndBatch(false);
+        if (!m_RefreshPending) {
+            m_RefreshPending = true;
+            CallAfter([this] {
+                m_RefreshPending = false;
+                ForceRefresh();
+            });
+        }
     }
 
     HWND m_List;
+    bool m_RefreshPending = false;
     int m_Rows = 0;
     int m_Columns = 0;
     std::vector<int> m_Selected;

@@ -224,6 +224,29 @@ TEST_F(WxViews, TreesShowTheirItemsImages) {
     DeleteObject(strip);
 }
 
+// Rows added one by one show at once in the grid's table; the grid takes
+// its new size (and redraws) when the event loop next turns.
+TEST_F(WxViews, ListViewsTakeTheSizeOfABurstOfRowsOnTheNextTurn) {
+    const HWND handle = Make(WC_LISTVIEW, LVS_REPORT, RECT{10, 10, 330, 200}, 2);
+    CListViewCtrl list(handle);
+    list.InsertColumn(0, u"Name", LVCFMT_LEFT, 120);
+    auto* grid = dynamic_cast<wxGrid*>(Wx::MirrorWidget(handle));
+    ASSERT_NE(grid, nullptr);
+    constexpr int kRows = 200;
+    for (int row = 0; row < kRows; ++row) {
+        list.InsertItem(row, u"row");
+        list.SetItemText(row, 0, u"row " + std::u16string(1, static_cast<char16_t>(u'a' + row % 26)));
+    }
+    EXPECT_EQ(grid->GetNumberRows(), kRows);
+    EXPECT_EQ(grid->GetCellValue(kRows - 1, 0), "row " + std::string(1, static_cast<char>('a' + (kRows - 1) % 26)));
+    const int needed = grid->GetRowBottom(kRows - 1);
+    EXPECT_TRUE(PumpUntil([&] { return grid->GetGridWindow()->GetVirtualSize().y >= needed; }))
+        << grid->GetGridWindow()->GetVirtualSize().y << " < " << needed;
+    list.DeleteAllItems();
+    EXPECT_EQ(grid->GetNumberRows(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return grid->GetGridWindow()->GetVirtualSize().y < needed; }));
+}
+
 TEST_F(WxViews, ListViewsShowRowsAndColoursCellsAsCustomDrawingLeavesThem) {
     const HWND handle = Make(WC_LISTVIEW, LVS_REPORT | LVS_SHOWSELALWAYS, RECT{10, 10, 330, 200}, 2);
     CListViewCtrl list(handle);
