@@ -240,11 +240,11 @@ TEST_F(WxViews, ListViewsTakeTheSizeOfABurstOfRowsOnTheNextTurn) {
     EXPECT_EQ(grid->GetNumberRows(), kRows);
     EXPECT_EQ(grid->GetCellValue(kRows - 1, 0), "row " + std::string(1, static_cast<char>('a' + (kRows - 1) % 26)));
     const int needed = grid->GetRowBottom(kRows - 1);
-    EXPECT_TRUE(PumpUntil([&] { return grid->GetGridWindow()->GetVirtualSize().y >= needed; }))
-        << grid->GetGridWindow()->GetVirtualSize().y << " < " << needed;
+    EXPECT_TRUE(PumpUntil([&] { return grid->GetVirtualSize().y >= needed; }))
+        << grid->GetVirtualSize().y << " < " << needed;
     list.DeleteAllItems();
     EXPECT_EQ(grid->GetNumberRows(), 0);
-    EXPECT_TRUE(PumpUntil([&] { return grid->GetGridWindow()->GetVirtualSize().y < needed; }));
+    EXPECT_TRUE(PumpUntil([&] { return grid->GetVirtualSize().y < needed; }));
 }
 
 TEST_F(WxViews, ListViewsShowRowsAndColoursCellsAsCustomDrawingLeavesThem) {
