@@ -379,7 +379,17 @@ private:
         if (state == nullptr) return;
         // The grid keeps the last cell's attributes: the model's may differ.
         ClearAttrCache();
-        BeginBatch();
+        // The grid takes its new size and redraws once per turn of the
+        // event loop, however many rows changed in it (filling a list
+        // changes it row by row): its batch stays open until then.
+        if (!m_RefreshPending) {
+            m_RefreshPending = true;
+            BeginBatch();
+            CallAfter([this] {
+                m_RefreshPending = false;
+                EndBatch();
+            });
+        }
         const bool grid = FindPropertyGrid(m_List) != nullptr;
         if (IsEditable() != grid) EnableEditing(grid);
         const int rows = static_cast<int>(state->rows.size());
@@ -411,17 +421,6 @@ private:
             ClearSelection();
             for (int row : selected) SelectRow(row, true);
             m_Selected = std::move(selected);
-        }
-        // The grid takes its new size and redraws once per turn of the
-        // event loop, however many rows changed in it (filling a list
-        // changes it row by row).
-        EndBatch(false);
-        if (!m_RefreshPending) {
-            m_RefreshPending = true;
-            CallAfter([this] {
-                m_RefreshPending = false;
-                ForceRefresh();
-            });
         }
     }
 

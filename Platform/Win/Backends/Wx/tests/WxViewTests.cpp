@@ -239,12 +239,15 @@ TEST_F(WxViews, ListViewsTakeTheSizeOfABurstOfRowsOnTheNextTurn) {
     }
     EXPECT_EQ(grid->GetNumberRows(), kRows);
     EXPECT_EQ(grid->GetCellValue(kRows - 1, 0), "row " + std::string(1, static_cast<char>('a' + (kRows - 1) % 26)));
-    const int needed = grid->GetRowBottom(kRows - 1);
-    EXPECT_TRUE(PumpUntil([&] { return grid->GetVirtualSize().y >= needed; }))
-        << grid->GetVirtualSize().y << " < " << needed;
+    const int needed = grid->CellToRect(kRows - 1, 0).GetBottom();
+    // The scrolled height, wherever the grid keeps it.
+    const auto scrolled = [grid] {
+        return std::max(grid->GetVirtualSize().y, grid->GetGridWindow()->GetVirtualSize().y);
+    };
+    EXPECT_TRUE(PumpUntil([&] { return scrolled() >= needed; })) << scrolled() << " < " << needed;
     list.DeleteAllItems();
     EXPECT_EQ(grid->GetNumberRows(), 0);
-    EXPECT_TRUE(PumpUntil([&] { return grid->GetVirtualSize().y < needed; }));
+    EXPECT_TRUE(PumpUntil([&] { return scrolled() < needed; })) << scrolled();
 }
 
 TEST_F(WxViews, ListViewsShowRowsAndColoursCellsAsCustomDrawingLeavesThem) {
