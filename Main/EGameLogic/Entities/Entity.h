@@ -202,6 +202,10 @@ public:
     virtual void DestroyAttachedEffect();
     virtual bool IsAttackable() const { return (EntityFlags & kFlagAttackable) != 0; }
     virtual bool GetLastFlag() const { return (EntityFlags & kFlagLast) != 0; }
+    // Whether a player has detected the entity and whether the entity shows
+    // to a player at all; the base answers from its flags for every player.
+    virtual bool IsDetectedBy(int32_t /*player*/) { return (EntityFlags & kFlagAttackable) != 0; }
+    virtual bool IsVisibleToPlayer(int32_t /*player*/) { return (EntityFlags & kFlagLast) != 0; }
 
     // IEntityDisplay
     int32_t GetTypeSlotValue(uint32_t index) const override;

@@ -264,6 +264,10 @@ public:
     void RemoveEffect(uint32_t effectId) override;
     int32_t GetResourceWaterFlag(const CEntity& entity) const override;
     void CallScriptCallback(const char* name, int32_t count, int32_t a, int32_t b, int32_t c, bool deferred) override;
+    void CallScriptCallback4(const char* name, int32_t a, int32_t b, int32_t c, int32_t d, bool deferred) override;
+    uint32_t SplitOffSoldiers(CEntity& leader, const std::vector<uint32_t>& soldiers) override {
+        return FormBattalion(leader, soldiers);
+    }
 
     // --- script calls ------------------------------------------------------------------
     // The two script states (the same one in the editor); null when absent.

@@ -26,6 +26,14 @@ void CGameLogic::CallScriptCallback(const char* name, int32_t count, int32_t a, 
     }
 }
 
+void CGameLogic::CallScriptCallback4(const char* name, int32_t a, int32_t b, int32_t c, int32_t d, bool deferred) {
+    if (deferred) {
+        QueueScriptCall(name, a, b, c, d);
+        return;
+    }
+    if (IScriptState* state = GetGlobalScript()) state->CallGlobalFuncPassingInt8(name, {a, b, c, d, 0, 0, 0, 0});
+}
+
 void CGameLogic::QueueScriptCall(const char* name, int32_t i1, int32_t i2, int32_t i3, int32_t i4, int32_t i5,
                                  int32_t i6, int32_t i7, int32_t i8) {
     const int32_t integers[8] = {i1, i2, i3, i4, i5, i6, i7, i8};

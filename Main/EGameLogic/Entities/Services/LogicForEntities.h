@@ -4,6 +4,7 @@
 // tracing, and the effects it places beside itself.
 
 #include <cstdint>
+#include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Core/TurnSource.h"
@@ -38,6 +39,12 @@ public:
     // turn in the local state.
     virtual void CallScriptCallback(const char* /*name*/, int32_t /*count*/, int32_t /*a*/, int32_t /*b*/,
                                     int32_t /*c*/, bool /*deferred*/) {}
+    // The same with four integers.
+    virtual void CallScriptCallback4(const char* /*name*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/,
+                                     int32_t /*d*/, bool /*deferred*/) {}
+    // Splits soldiers cut off from their leader under a new leader at their
+    // centre; answers the new leader's ID, 0 when none could be made.
+    virtual uint32_t SplitOffSoldiers(CEntity& /*leader*/, const std::vector<uint32_t>& /*soldiers*/) { return 0; }
     // A deferred call name(a, b, c, f1, f2), run in the local state at the
     // end of the turn.
     virtual void QueueScriptCallWithFloats(const char* /*name*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/,

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
+#include "TwLib/Errors/Exception.h"
+
+namespace SettlerTest {
+namespace {
+
+class MilitaryTest : public CSettlerWorld {
+protected:
+    // The leader's turn as the entity manager runs it.
+    void Turn() {
+        ++m_Turn.Turn;
+        ++m_Calls.Turn;
+        m_Manager->ExecuteTurn();
+    }
+};
+
+// Counts the turns of its entity.
+class CTurnCounter : public CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x51AB0005u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    void ExecuteTurn(int32_t) override { ++Turns; }
+    int32_t Turns = 0;
+};
+
+bool IsManagerRun(CEntityManager& manager, uint32_t id) {
+    return (manager.GetSlot(static_cast<int32_t>(id & kItemSlotMask)).ID & kItemSlotNotExecuted) == 0;
+}
+
+TEST_F(MilitaryTest, TheFirstSoldierFixesTheSlotCountAndFreeSlotsSortLast) {
+    CMilitaryLeader* leader = Battalion(3, 2);
+    ASSERT_NE(leader, nullptr);
+    ASSERT_EQ(leader->GetLeaderSoldierCount(), 3u);
+    EXPECT_EQ(leader->GetSoldierCount(), 2);
+    const uint32_t first = leader->GetSoldierID(0);
+    const uint32_t second = leader->GetSoldierID(1);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, 0u);
+    EXPECT_EQ(leader->GetSoldierID(2), 0u);
+    EXPECT_EQ(leader->GetSoldierID(7), 0u);
+    EXPECT_EQ(leader->GetSoldierIndex(second), 1u);
+    EXPECT_EQ(leader->GetSoldierIndex(424242), 3u);
+    for (uint32_t id : {first, second}) {
+        auto* soldier = dynamic_cast<CMilitarySoldier*>(m_Manager->LookupEntityByID(id));
+        EXPECT_EQ(soldier->LeaderID, static_cast<int32_t>(leader->GetID()));
+        EXPECT_FALSE(IsManagerRun(*m_Manager, id));
+        EXPECT_NE(soldier->EntityFlags & CEntity::kFlagExplorationOff, 0u);
+    }
+    // Facing east, the second soldier (farther east) is nearer the point
+    // ahead; the free slot sorts last.
+    leader->SetOrientation(0.0f);
+    leader->SortSoldiersByDistance();
+    EXPECT_EQ(leader->GetSoldierOrder(), (std::vector<int32_t>{1, 0, 2}));
+    EXPECT_EQ(leader->GetSlots()[2].Distance, SSoldierSlot::kFreeDistance);
+    EXPECT_EQ(leader->GetMilMetaFormationMemberType(), static_cast<uint32_t>(MilMetaFormationMemberTypeMelee));
+}
+
+TEST_F(MilitaryTest, AFullLeaderStillTakesTheSoldierOutOfTheManagersLoop) {
+    CMilitaryLeader* leader = Battalion(2, 2);
+    CMilitarySoldier* extra = AddSoldierTo(*leader, 2, C2DVector(6500, 6000));
+    EXPECT_EQ(leader->GetSoldierIndex(extra->GetID()), 2u);
+    EXPECT_EQ(extra->LeaderID, static_cast<int32_t>(leader->GetID()));
+    EXPECT_FALSE(IsManagerRun(*m_Manager, extra->GetID()));
+    EXPECT_EQ(leader->GetLeaderSoldierCount(), 2u);
+}
+
+TEST_F(MilitaryTest, SoldiersRunOnceATurnThroughTheirLeaderOnly) {
+    CMilitaryLeader* leader = Battalion(3, 2);
+    auto* counter = new CTurnCounter();
+    m_Manager->LookupEntityByID(leader->GetSoldierID(0))->AddBehavior(counter);
+    auto* watch = new CGridWatchStub();
+    leader->AddBehavior(watch);
+    for (int32_t turn = 0; turn < 3; ++turn) Turn();
+    EXPECT_EQ(counter->Turns, 3);
+    // While the leader moves its soldiers are out of the grid; afterwards
+    // they are back in.
+    ASSERT_EQ(watch->SeenInGrid.size(), 6u);
+    for (bool inGrid : watch->SeenInGrid) EXPECT_FALSE(inGrid);
+    auto* soldier = dynamic_cast<CMovingEntity*>(m_Manager->LookupEntityByID(leader->GetSoldierID(1)));
+    EXPECT_TRUE(soldier->IsInOccupationGrid());
+    EXPECT_EQ(leader->GridReferenceCount, 1);
+    // The leader itself takes no squares.
+    int32_t x = 0;
+    int32_t y = 0;
+    leader->GetSquare(x, y);
+    EXPECT_EQ(m_Grid.GetCount(x, y), 0);
+}
+
+TEST_F(MilitaryTest, DerivedExplorationIsTheMeanOfTheExploringSoldiers) {
+    struct SCase {
+        std::vector<uint32_t> types;
+        float range;
+    };
+    for (const SCase& c : {SCase{{TypeSword}, 1000.0f}, SCase{{TypeSword, TypeBow}, 1500.0f}, SCase{{}, 0.0f}}) {
+        auto* leader = Make<CMilitaryLeader>(TypeLeader, C2DVector(6000, 6000));
+        leader->AddBehavior(new CLimitedAttachmentStub());
+        float x = 0.0f;
+        for (uint32_t type : c.types) {
+            x += 200.0f;
+            AddSoldierTo(*leader, 3, C2DVector(6000 + x, 6000), type);
+        }
+        leader->UpdateDerivedExploration();
+        EXPECT_FLOAT_EQ(leader->GetExplorationRange(), c.range);
+        EXPECT_EQ(leader->HasExploration(), c.range > 0.0f);
+        EXPECT_EQ(leader->AddedToUnitsWithExplorationRangeList, c.range > 0.0f);
+        if (c.types.size() == 2) EXPECT_EQ(leader->GetExplorationCenter(), C2DVector(6300, 6000));
+    }
+}
+
+TEST_F(MilitaryTest, ALeaderInNoSectorMovesToAFreeSquareOrDiesWithItsSoldiers) {
+    CMilitaryLeader* stranded = Battalion(3, 2, C2DVector(25000, 6000));
+    const uint32_t soldier = stranded->GetSoldierID(0);
+    const uint32_t leaderId = stranded->GetID();
+    Turn();
+    EXPECT_FALSE(Alive(leaderId));
+    EXPECT_FALSE(Alive(soldier));
+
+    CMilitaryLeader* rescued = Battalion(3, 1, C2DVector(25000, 6000));
+    m_Sectors.HasFree = true;
+    m_Sectors.Free = C2DVector(19000, 6000);
+    Turn();
+    EXPECT_TRUE(Alive(rescued->GetID()));
+    EXPECT_EQ(rescued->Position, C2DVector(19000, 6000));
+}
+
+TEST_F(MilitaryTest, CutOffSoldiersAreSplitOffOrKilled) {
+    CMilitaryLeader* leader = Battalion(3, 2);
+    auto* far = dynamic_cast<CMilitarySoldier*>(m_Manager->LookupEntityByID(leader->GetSoldierID(1)));
+    far->SetPosition(C2DVector(22000, 6000));  // in no sector
+    CMilitaryLeader* other = Make<CMilitaryLeader>(TypeLeader, C2DVector(3000, 3000));
+    std::vector<uint32_t>& events = EventsOf(other, {CMilitaryLeader::kEventSplitOff});
+    m_Calls.SplitAnswer = other->GetID();
+    leader->CheckSoldiersReachable();
+    ASSERT_EQ(m_Calls.SplitRequests.size(), 1u);
+    EXPECT_EQ(m_Calls.SplitRequests[0], (std::vector<uint32_t>{far->GetID()}));
+    EXPECT_EQ(events, (std::vector<uint32_t>{CMilitaryLeader::kEventSplitOff}));
+    EXPECT_GT(far->Health, 0);
+
+    // No new leader could be made: the cut-off soldier dies.
+    m_Calls.SplitAnswer = 0;
+    leader->CheckSoldiersReachable();
+    EXPECT_EQ(far->Health, 0);
+    EXPECT_GT(m_Manager->LookupEntityByID(leader->GetSoldierID(0))->Health, 0);
+}
+
+TEST_F(MilitaryTest, DeathOfTheLeaderKillsTheSoldiersUnlessItMayLiveOn) {
+    CMilitaryLeader* survivor = Battalion(3, 2);
+    survivor->CanExistWithoutSoldiers = true;
+    const uint32_t soldier = survivor->GetSoldierID(0);
+    Tw::CEvent died(CMilitaryLeader::kEventDied);
+    survivor->HandleEvent(died);
+    EXPECT_TRUE(Alive(survivor->GetID()));
+    EXPECT_FALSE(Alive(soldier));
+    EXPECT_TRUE(survivor->SoldiersKilled);
+    EXPECT_EQ(survivor->GetSoldierID(0), 0u);
+
+    CMilitaryLeader* leader = Battalion(3, 1);
+    const uint32_t id = leader->GetID();
+    leader->HandleEvent(died);
+    EXPECT_FALSE(Alive(id));
+}
+
+TEST_F(MilitaryTest, ASoldierFollowsItsLeadersMovementAndTellsItWhenItGoes) {
+    auto* castle = MakeDirect<CCastleStub>(TypeCastle, C2DVector(12000, 12000));
+    castle->SoldierCount = 1;
+    CMilitaryLeader* leader = Battalion(3, 2);
+    std::vector<uint32_t>& events = EventsOf(leader, {CMilitaryLeader::kEventSoldierLeaves});
+    auto* soldier = dynamic_cast<CMilitarySoldier*>(m_Manager->LookupEntityByID(leader->GetSoldierID(0)));
+    EXPECT_FALSE(soldier->IsMoving());
+    leader->StartMovement(C2DVector(9000, 6000), 0);
+    EXPECT_TRUE(leader->IsMoving());
+    EXPECT_TRUE(soldier->IsMoving());
+    soldier->Delete(false);
+    EXPECT_EQ(events, (std::vector<uint32_t>{CMilitaryLeader::kEventSoldierLeaves}));
+    EXPECT_EQ(castle->SoldierCount, 0);
+    auto* second = m_Manager->LookupEntityByID(leader->GetSoldierID(1));
+    second->Delete(false);
+    EXPECT_EQ(castle->SoldierCount, 0);  // not below 0
+}
+
+TEST_F(MilitaryTest, TransferSoldierAndSlotQueries) {
+    CMilitaryLeader* leader = Battalion(3, 2);
+    CMilitaryLeader* other = Battalion(3, 0, C2DVector(3000, 3000));
+    const uint32_t soldier = leader->GetSoldierID(0);
+    std::vector<uint32_t>& leaves = EventsOf(leader, {CMilitaryLeader::kEventSoldierLeaves});
+    std::vector<uint32_t>& joins = EventsOf(m_Manager->LookupEntityByID(soldier), {CMilitaryLeader::kEventSoldierJoins});
+    EXPECT_FALSE(leader->TransferSoldier(soldier, leader->GetSoldierID(1)));  // not a leader
+    EXPECT_FALSE(other->TransferSoldier(soldier, leader->GetID()));           // not held by it
+    EXPECT_TRUE(leader->TransferSoldier(soldier, other->GetID()));
+    EXPECT_EQ(leaves.size(), 1u);
+    EXPECT_EQ(joins.size(), 1u);
+    EXPECT_EQ(other->GetSoldierID(0), soldier);
+
+    leader->SetReservedGrid(leader->GetSoldierID(1), 7, 9);
+    uint32_t index = 0;
+    EXPECT_TRUE(leader->IsGridReservedByOther(leader->GetSoldierID(0), 7, 9, index));
+    EXPECT_EQ(index, 1u);
+    EXPECT_FALSE(leader->IsGridReservedByOther(leader->GetSoldierID(1), 7, 9, index));
+    leader->ClearSoldierSlot(leader->GetSoldierID(1));
+    EXPECT_EQ(leader->GetSoldierID(1), 0u);
+}
+
+TEST_F(MilitaryTest, SaveAndLoadKeepTheSlotsAndRefuseBrokenOrders) {
+    CMilitaryLeader* leader = Battalion(3, 2);
+    leader->CanExistWithoutSoldiers = true;
+    leader->SetReservedGrid(leader->GetSoldierID(1), 4, 5);
+    leader->SortSoldiersByDistance();
+    const std::string text = Write(*leader);
+    auto* copy = dynamic_cast<CMilitaryLeader*>(NewEntityOfClass(CMilitaryLeader::kClassId));
+    ASSERT_NE(copy, nullptr);
+    Read(*copy, text);
+    EXPECT_TRUE(copy->CanExistWithoutSoldiers);
+    EXPECT_EQ(copy->GetLeaderSoldierCount(), 3u);
+    EXPECT_EQ(copy->GetSoldierID(1), leader->GetSoldierID(1));
+    EXPECT_EQ(copy->GetSlots()[1].ReservedGridY, 5);
+    EXPECT_EQ(copy->GetSoldierOrder(), leader->GetSoldierOrder());
+    // (The test's stub behavior has no class of the factory and is not read back.)
+    const std::string again = Write(*copy);
+    EXPECT_EQ(again.substr(again.find("<TargetPos>")), text.substr(text.find("<TargetPos>")));
+
+    auto* soldier = dynamic_cast<CMilitarySoldier*>(m_Manager->LookupEntityByID(leader->GetSoldierID(0)));
+    soldier->AttackerCount = 3;
+    auto* soldierCopy = dynamic_cast<CMilitarySoldier*>(NewEntityOfClass(CMilitarySoldier::kClassId));
+    Read(*soldierCopy, Write(*soldier));
+    EXPECT_EQ(soldierCopy->LeaderID, soldier->LeaderID);
+    EXPECT_EQ(soldierCopy->AttackerCount, 3);
+    delete soldierCopy;
+
+    // An order naming a slot twice, one out of range, or of the wrong length.
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<Idx>2</Idx>", "<Idx>0</Idx>"},
+                                  std::pair<std::string, std::string>{"<Idx>2</Idx>", "<Idx>9</Idx>"},
+                                  std::pair<std::string, std::string>{"<Idx>2</Idx>", ""}}) {
+        std::string broken = text;
+        const size_t at = broken.find(from);
+        ASSERT_NE(at, std::string::npos);
+        broken.replace(at, from.size(), to);
+        EXPECT_THROW(Read(*copy, broken), Tw::CException) << to;
+    }
+    delete copy;
+}
+
+}  // namespace
+}  // namespace SettlerTest

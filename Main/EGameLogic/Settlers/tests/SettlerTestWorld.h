@@ -1,0 +1,420 @@
+#pragma once
+// The mini world of the settler, battalion and thief tests (header only):
+// the logic test world with settler, leader, soldier and thief types read
+// from their XML form, a house, a landscape whose player sectors end at
+// column 200 (east of it a unit stands in no sector), an occupation grid,
+// task lists, the script callbacks recorded, and small behavior stubs.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/tests/EntityTestWorld.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/MovingEntities/OccupationGrid.h"
+#include "EGameLogic/Props/EntityCategories.h"
+#include "EGameLogic/Props/ModelSet.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/SettlerMovement.h"
+#include "EGameLogic/Settlers/SettlerProps.h"
+#include "EGameLogic/Settlers/Thief.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Testing/LogicPropertyOverride.h"
+#include "EGameLogic/Testing/LogicTestWorld.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace SettlerTest {
+
+using namespace EGL;
+
+// Script callbacks as text: "name(a,b)" now, "queued name(a,b)" deferred.
+class CRecordingTurn : public LogicTest::CTestTurn {
+public:
+    void CallScriptCallback(const char* name, int32_t count, int32_t a, int32_t b, int32_t c, bool deferred) override {
+        // A script that removes the entity it is told about.
+        if (DeleteOn == name) {
+            if (CEntity* entity = GetEntityManager()->LookupEntityByID(static_cast<uint32_t>(b))) entity->Delete(false);
+        }
+        std::string text = std::string(deferred ? "queued " : "") + name + "(" + std::to_string(a);
+        if (count > 1) text += "," + std::to_string(b);
+        if (count > 2) text += "," + std::to_string(c);
+        Callbacks.push_back(text + ")");
+    }
+    void CallScriptCallback4(const char* name, int32_t a, int32_t b, int32_t c, int32_t d, bool deferred) override {
+        Callbacks.push_back(std::string(deferred ? "queued " : "") + name + "(" + std::to_string(a) + "," +
+                            std::to_string(b) + "," + std::to_string(c) + "," + std::to_string(d) + ")");
+    }
+    uint32_t SplitOffSoldiers(CEntity&, const std::vector<uint32_t>& soldiers) override {
+        SplitRequests.push_back(soldiers);
+        return SplitAnswer;
+    }
+    int32_t GetPrecipitation() const override { return Precipitation; }
+    void QueueScriptCallWithFloats(const char* name, int32_t, int32_t, int32_t, float, float) override {
+        Drowned.push_back(name);
+    }
+    int32_t Count(const std::string& call) const {
+        int32_t n = 0;
+        for (const std::string& c : Callbacks) n += c == call ? 1 : 0;
+        return n;
+    }
+    std::vector<std::string> Callbacks;
+    std::string DeleteOn;
+    int32_t Precipitation = 0;
+    std::vector<std::string> Drowned;
+    std::vector<std::vector<uint32_t>> SplitRequests;
+    uint32_t SplitAnswer = 0;
+};
+
+// Player sectors end at column 200; blocked squares by list; the nearest
+// free position is an answer set by the test.
+class CSectorLandscape : public LogicTest::CLandscapeFake {
+public:
+    static constexpr int32_t kSectorEnd = 200;
+    // One sector west of column 200; the player sectors follow it.
+    int32_t GetPlayerSectorAt(int32_t player, int32_t type, int32_t column, int32_t, int32_t size) const override {
+        return column >= kSectorEnd ? 0 : player * 1000 + type * 100 + 1 + size;
+    }
+    int32_t GetPlayerSectorOfSector(int32_t player, int32_t type, int32_t sector, int32_t) const override {
+        return sector == 0 ? 0 : player * 1000 + type * 100 + sector;
+    }
+    int32_t GetSectorAtPositionForSize(const C2DVector& p, int32_t size) const override {
+        return p.X >= kSectorEnd * 100.0f ? 0 : 1 + size;
+    }
+    bool IsSquareBlocked(int32_t column, int32_t row) const override {
+        for (const auto& square : Blocked) {
+            if (square.first == column && square.second == row) return true;
+        }
+        return false;
+    }
+    bool FindNearestFreePosition(const C2DVector& target, int32_t, int32_t, int32_t, float, C2DVector& found) const override {
+        FreeAsked.push_back(target);
+        if (!HasFree) return false;
+        found = Free;
+        return true;
+    }
+    bool FindNearestUnblockedPosition(const C2DVector&, float, C2DVector& found) const override {
+        if (!HasFree) return false;
+        found = Free;
+        return true;
+    }
+    float GetMapWidth() const override { return 25600.0f; }
+
+    std::vector<std::pair<int32_t, int32_t>> Blocked;
+    bool HasFree = false;
+    C2DVector Free;
+    mutable std::vector<C2DVector> FreeAsked;
+};
+
+// Records the ids of the events an entity receives.
+// Sets an integer member of the logic properties by its member-table name.
+inline bool SetLogicPropertyInt(CLogicProperties& properties, const char* name, int32_t value) {
+    Tw::CMemberTable& table = CLogicProperties::GetMemberTable();
+    Tw::SMemberDescriptor* entries = table.GetTable() + 1;
+    const uint32_t count = Tw::CountMemberEntries(table.GetTable());
+    for (uint32_t i = 0; i < count; ++i) {
+        if (entries[i].name != nullptr && std::strcmp(entries[i].name, name) == 0 &&
+            entries[i].kind == Tw::MemberKindInt32) {
+            *reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(&properties) + entries[i].offset) = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+class CEventRecorder : public IEventHandler {
+public:
+    explicit CEventRecorder(std::vector<uint32_t>& events) : m_Events(events) {}
+    void Handle(Tw::CEvent& event) override { m_Events.push_back(event.GetEventId()); }
+
+private:
+    std::vector<uint32_t>& m_Events;
+};
+
+// The soldier side of a battalion as the fight behaviors keep it: answers
+// the slot count (0x18007) and links the leader to a soldier it is given.
+class CLimitedAttachmentStub : public CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x51AB0001u;
+    explicit CLimitedAttachmentStub(int32_t limit = 0) : m_Limit(limit) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        CEntity* entity = GetEntity();
+        entity->AddEventHandler(CMilitaryLeader::kQuerySlotCount,
+                                NewHandler<Tw::CEvent>(this, &CLimitedAttachmentStub::Answer));
+        entity->AddEventHandler(CMilitaryLeader::kEventAddSoldier,
+                                NewHandler<Tw::CEvent>(this, &CLimitedAttachmentStub::Link));
+    }
+    void Answer(Tw::CEvent& event) {
+        auto* query = dynamic_cast<CEventAttachmentTypeGetInteger*>(&event);
+        if (query != nullptr && query->AttachmentType == ATTACHMENT_LEADER_SOLDIER) query->Result = m_Limit;
+    }
+    void Link(Tw::CEvent& event) {
+        auto* add = dynamic_cast<CEventAddSoldier*>(&event);
+        if (add != nullptr) GetEntity()->AttachEntity(ATTACHMENT_LEADER_SOLDIER, static_cast<uint32_t>(add->SoldierID), 0, 0);
+    }
+
+private:
+    int32_t m_Limit;
+};
+
+// The thief behavior's answer to 0x200F7: the players that detected it.
+class CThiefBehaviorStub : public CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x51AB0002u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        GetEntity()->AddEventHandler(CThief::kQueryDetectedBy, NewHandler<Tw::CEvent>(this, &CThiefBehaviorStub::Answer));
+    }
+    void Answer(Tw::CEvent& event) {
+        if (auto* query = dynamic_cast<CEventPlayerGetBool*>(&event)) {
+            for (int32_t player : DetectedBy) query->Result = query->Result || player == query->PlayerID;
+        }
+    }
+    std::vector<int32_t> DetectedBy;
+};
+
+// A movement behavior as a fleeing settler sees it.
+class CFleeMovementStub : public CBehavior, public ISettlerMovement {
+public:
+    static constexpr uint32_t kClassId = 0x51AB0003u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    float GetFleeDistance() const override { return 800.0f; }
+    void CommandMoveToPosition(const C2DVector& target) override { Targets.push_back(target); }
+    void Run(int32_t budget) override { Budgets.push_back(budget); }
+    std::vector<C2DVector> Targets;
+    std::vector<int32_t> Budgets;
+};
+
+// A behavior whose turn records whether the leader's soldiers are in the
+// occupation grid at that moment.
+class CGridWatchStub : public CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x51AB0004u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    void ExecuteTurn(int32_t) override {
+        auto* leader = dynamic_cast<CMilitaryLeader*>(GetEntity());
+        if (leader == nullptr) return;
+        for (const SSoldierSlot& slot : leader->GetSlots()) {
+            auto* soldier = dynamic_cast<CMovingEntity*>(GetEntityIfValid(static_cast<uint32_t>(slot.EntityID)));
+            if (soldier != nullptr) SeenInGrid.push_back(soldier->IsInOccupationGrid());
+        }
+    }
+    std::vector<bool> SeenInGrid;
+};
+
+// A house that keeps soldier counts, as a castle does.
+class CCastleStub : public CBuilding, public ISoldierCountHolder {
+public:
+    void OnSoldierGone() override { SoldierCount = SoldierCount > 0 ? SoldierCount - 1 : 0; }
+    int32_t SoldierCount = 0;
+};
+
+enum ESettlerType : uint32_t {
+    TypeWorker = 30,  // idle task list 201, Familiar U_Soldier, DoesntAlert U_Settler
+    TypeLazy,         // no idle task list, own healing values
+    TypeLeader,
+    TypeSword,        // exploration 1000
+    TypeBow,          // exploration 2000
+    TypeThief,
+    TypeHouse,        // leaving waits for the booked departure turn
+    TypeOpenHouse,    // CanLeaveImmediately
+    TypeCastle,       // category Headquarters
+    TypeLastSettlerType
+};
+
+class CSettlerWorld : public LogicTest::CLogicWorld {
+protected:
+    void SetUp() override {
+        LogicTest::CLogicWorld::SetUp();
+        for (uint32_t key : {kArmorClassIDManagerKey, kLootTypesIDManagerKey, kDamageClassesIDManagerKey,
+                             kUpgradeCategoriesIDManagerKey, kEntityCategoriesIDManagerKey, kOnScreenIconsIDManagerKey,
+                             kLogicSoundsIDManagerKey, kSoundImpactTypesIDManagerKey,
+                             kSoundProjectileTypesIDManagerKey, kTreeModelsIDManagerKey, kClimateZonesIDManagerKey}) {
+            if (Tw::GetIDManagerByKey(key) == nullptr) {
+                m_MoreIDManagers.push_back(std::make_unique<Tw::CIDManager>(key, "SettlerTest"));
+            }
+        }
+        Tw::CIDManager* armor = Tw::GetIDManagerByKey(kArmorClassIDManagerKey);
+        if (armor->GetIDByName("ArmorClassNone") == 0) armor->RegisterID("ArmorClassNone", 1);
+        Tw::CIDManager* models = Tw::GetIDManagerByKey(kModelsIDManagerKey);
+        if (models->GetIDByName("U_Thief") == 0) models->RegisterID("U_Thief", 71);
+        if (models->GetIDByName("U_Thief_Hidden") == 0) models->RegisterID("U_Thief_Hidden", 72);
+        m_TaskLists.Create();
+        m_TaskLists.Add(201, 0);
+        m_TaskLists.Add(202, 0);
+
+        AddType<CSettlerProps>(TypeWorker, "U_Worker",
+                               "<AccessCategory>AccessCategorySettler</AccessCategory><MaxHealth>100</MaxHealth>"
+                               "<Exploration>12</Exploration><IdleTaskList>TL_201</IdleTaskList>"
+                               "<HealingSeconds>-1</HealingSeconds><HealingPoints>-1</HealingPoints>"
+                               "<Familiar><With>U_Soldier</With></Familiar>"
+                               "<DoesntAlert><EntityType>U_Settler</EntityType></DoesntAlert>");
+        AddType<CSettlerProps>(TypeLazy, "U_Lazy",
+                               "<AccessCategory>AccessCategorySettler</AccessCategory><MaxHealth>100</MaxHealth>"
+                               "<HealingSeconds>3</HealingSeconds><HealingPoints>7</HealingPoints>");
+        AddType<CSettlerProps>(TypeLeader, "U_Leader",
+                               "<AccessCategory>AccessCategorySoldier</AccessCategory><MaxHealth>200</MaxHealth>"
+                               "<PlayerSectorType>PlayerSectorTypeMilitary</PlayerSectorType>");
+        AddType<CSettlerProps>(TypeSword, "U_Sword",
+                               "<AccessCategory>AccessCategorySoldier</AccessCategory><MaxHealth>100</MaxHealth>"
+                               "<Exploration>1000</Exploration><MilMetaFormationMemberType>MilMetaFormationMemberTypeMelee"
+                               "</MilMetaFormationMemberType>"
+                               );
+        AddType<CSettlerProps>(TypeBow, "U_Bow",
+                               "<AccessCategory>AccessCategorySoldier</AccessCategory><MaxHealth>100</MaxHealth>"
+                               "<Exploration>2000</Exploration>");
+        AddType<CThiefProps>(TypeThief, "U_TestThief",
+                             "<AccessCategory>AccessCategorySoldier</AccessCategory><MaxHealth>150</MaxHealth>"
+                             "<HiddenModel>U_Thief_Hidden</HiddenModel><DetectedModel>U_Thief</DetectedModel>"
+                             "<PlayerSectorType>PlayerSectorTypeThief</PlayerSectorType>");
+        const std::string house =
+            "<AccessCategory>AccessCategoryBuilding</AccessCategory><MaxHealth>1000</MaxHealth>"
+            "<BlockingAreas><BlockingArea><Blocked1><X>-200</X><Y>-200</Y></Blocked1><Blocked2><X>200</X><Y>200</Y>"
+            "</Blocked2></BlockingArea></BlockingAreas>"
+            "<DoorPos><X>0</X><Y>-150</Y></DoorPos><LeavePos><X>0</X><Y>-400</Y></LeavePos>";
+        AddType<CBuildingProps>(TypeHouse, "B_TestHouse", house);
+        AddType<CBuildingProps>(TypeOpenHouse, "B_TestOpenHouse", house + "<CanLeaveImmediately>true</CanLeaveImmediately>");
+        AddType<CBuildingProps>(TypeCastle, "B_TestCastle",
+                                house);
+        SetCategories(TypeLeader, {17, 18});
+        SetCategories(TypeSword, {18, 19});
+        SetCategories(TypeCastle, {6});
+        m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+
+        m_Grid.SetSize(256);
+        SEntityServices services = GetEntityServices();
+        services.Logic = &m_Calls;
+        services.Landscape = &m_Sectors;
+        services.TaskLists = m_TaskLists.Get();
+        services.OccupationGrid = &m_Grid;
+        SetEntityServices(services);
+        m_SavedPointers = GetLogicPointers();
+        ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(m_Rules, "WorkerFlightDistance", 1500.0f));
+        GetMutableLogicPointers().LogicProperties = &m_Rules;
+    }
+
+    void TearDown() override {
+        GetMutableLogicPointers() = m_SavedPointers;
+        for (CEntity* entity : m_Calls.Queued) delete entity;
+        m_Calls.Queued.clear();
+        if (m_Manager != nullptr) {
+            while (m_Manager->GetHighestUsedSlot() > 0) delete m_Manager->GetSlot(m_Manager->GetHighestUsedSlot()).Item;
+        }
+        LogicTest::CLogicWorld::TearDown();
+        m_TaskLists.Destroy();
+    }
+
+    template <class TProps>
+    TProps& AddType(uint32_t type, const std::string& name, const std::string& xml) {
+        Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
+        if (types->GetIDByName(name.c_str()) == 0) types->RegisterID(name.c_str(), type);
+        auto props = std::make_unique<TProps>();
+        auto stream = std::make_unique<Tw::CMemoryStream>();
+        const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n" + xml + "</root>\n";
+        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+        stream->SetPosition(0);
+        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
+        reader->BeginOfBlock("root", 1, 1, 0);
+        props->Serialize(reader.get(), 1);
+        reader->EndOfBlock();
+        props->ComputeDerivedValues();
+        props->ForceNoPlayer = false;
+        TProps& result = *props;
+        if (m_Props.size() <= type) m_Props.resize(type + 1);
+        m_Props[type] = std::move(props);
+        m_EntitiesProps.SetProps(type, m_Props[type].get());
+        return result;
+    }
+
+    template <class T>
+    T* Make(uint32_t type, C2DVector position = C2DVector(5000, 5000), int32_t player = 1) {
+        return dynamic_cast<T*>(Create(type, position, player, 0, T::kClassId));
+    }
+    CSettler* Worker(C2DVector position = C2DVector(5000, 5000), int32_t player = 1) {
+        return Make<CSettler>(TypeWorker, position, player);
+    }
+    CBuilding* House(uint32_t type = TypeHouse, C2DVector position = C2DVector(8000, 8000)) {
+        return Make<CBuilding>(type, position);
+    }
+    // A battalion of the given soldiers; the first soldier answers the slot
+    // count.
+    CMilitaryLeader* Battalion(int32_t slots, int32_t soldiers, C2DVector position = C2DVector(6000, 6000)) {
+        auto* leader = Make<CMilitaryLeader>(TypeLeader, position);
+        leader->AddBehavior(new CLimitedAttachmentStub());
+        for (int32_t i = 0; i < soldiers; ++i) AddSoldierTo(*leader, slots, position + C2DVector(100.0f * (i + 1), 0));
+        return leader;
+    }
+    CMilitarySoldier* AddSoldierTo(CMilitaryLeader& leader, int32_t slots, C2DVector position,
+                                   uint32_t type = TypeSword) {
+        auto* soldier = Make<CMilitarySoldier>(type, position);
+        soldier->AddBehavior(new CLimitedAttachmentStub(slots));
+        CEventAddSoldier add(CMilitaryLeader::kEventAddSoldier, static_cast<int32_t>(soldier->GetID()), 0);
+        leader.HandleEvent(add);
+        return soldier;
+    }
+    std::vector<uint32_t>& EventsOf(CEntity* entity, std::initializer_list<uint32_t> ids) {
+        std::vector<uint32_t>& events = m_Events[entity->GetID()];
+        for (uint32_t id : ids) entity->AddEventHandler(id, new CEventRecorder(events));
+        return events;
+    }
+    // An entity of a class the factory does not make, set up as the logic
+    // sets up entities.
+    template <class T>
+    T* MakeDirect(uint32_t type, C2DVector position, int32_t player = 1) {
+        auto* entity = new T();
+        CEntityCreator creator;
+        creator.EntityType = type;
+        creator.Position = position;
+        creator.PlayerID = player;
+        entity->InitFromCreator(creator);
+        entity->InitEntityFromProperties();
+        return entity;
+    }
+    bool Alive(uint32_t id) const { return m_Manager->LookupEntityByID(id) != nullptr; }
+
+    // The stored form of an entity and a copy read back from it.
+    static std::string Write(CEntity& entity) {
+        Tw::CMemoryStream stream;
+        {
+            std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(0, &stream, false));
+            writer->BeginOfBlock("root", 1, 1, 0);
+            entity.Serialize(writer.get(), 1);
+            writer->EndOfBlock();
+        }
+        return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    }
+    static void Read(CEntity& entity, const std::string& text) {
+        auto stream = std::make_unique<Tw::CMemoryStream>();
+        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+        stream->SetPosition(0);
+        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
+        reader->BeginOfBlock("root", 1, 1, 0);
+        entity.Serialize(reader.get(), 1);
+        reader->EndOfBlock();
+    }
+
+    CRecordingTurn m_Calls;
+    CSectorLandscape m_Sectors;
+    COccupationGrid m_Grid;
+    EntityTest::CTestTaskLists m_TaskLists;
+    std::map<uint32_t, std::vector<uint32_t>> m_Events;
+    std::vector<std::unique_ptr<Tw::CIDManager>> m_MoreIDManagers;
+    CLogicProperties m_Rules;
+    SLogicPointers m_SavedPointers;
+};
+
+}  // namespace SettlerTest

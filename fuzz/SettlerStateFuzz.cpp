@@ -1,0 +1,154 @@
+// Feeds arbitrary serialized settler state through its readers: the first
+// byte chooses a stored military leader (its soldier slots and their turn
+// order, as a saved game holds it) or the settler and thief type props (as
+// a type file holds them); the rest is the file, in any serialized form.
+// Whatever reads is written again and must read back the same.  Bad input
+// must end in Tw::CException, never in a crash, a hang or unbounded memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Props/ClimateZoneModels.h"
+#include "EGameLogic/Props/EntityCategories.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Props/ModelSet.h"
+#include "EGameLogic/Settlers/SettlerProps.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
+#include "FuzzSupport.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace {
+
+// The ID managers the settler props name their members through.
+constexpr uint32_t kSettlerFuzzKeys[] = {
+    EGL::kEntityTypesIDManagerKey,       EGL::kModelsIDManagerKey,          EGL::kTaskListsIDManagerKey,
+    EGL::kTaskTypesIDManagerKey,         EGL::kArmorClassIDManagerKey,      EGL::kGoodsIDManagerKey,
+    EGL::kOnScreenIconsIDManagerKey,     EGL::kLogicSoundsIDManagerKey,     EGL::kSoundImpactTypesIDManagerKey,
+    EGL::kSoundProjectileTypesIDManagerKey, EGL::kEffectTypesIDManagerKey,  EGL::kTreeModelsIDManagerKey,
+    EGL::kClimateZonesIDManagerKey,      EGL::kEntityCategoriesIDManagerKey};
+
+void SettlerFuzzSetUp() {
+    static const bool done = [] {
+        for (uint32_t key : kSettlerFuzzKeys) {
+            if (Tw::FindIDManagerIndex(key) == 0) {
+                auto* ids = new Tw::CIDManager(key, "SettlerStateFuzz");
+                ids->RegisterID("First");
+                ids->RegisterID("Second");
+            }
+        }
+        return EGL::CreateEntityManager() != nullptr;
+    }();
+    (void)done;
+}
+
+std::string SettlerFuzzWrite(Tw::IObject& object, uint32_t mode) {
+    Tw::CMemoryStream out;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &out, false));
+        writer->BeginOfBlock("root", 1, 1, 0);
+        object.Serialize(writer.get(), 1);
+        writer->EndOfBlock();
+        writer->Finish();
+    }
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+bool SettlerFuzzRead(const uint8_t* data, size_t size, Tw::IObject& object) {
+    Tw::CMemoryStream stream;
+    stream.Write(data, static_cast<uint32_t>(size));
+    stream.SetPosition(0);
+    try {
+        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
+        reader->BeginOfBlock("root", 1, 1, 0);
+        object.Serialize(reader.get(), 1);
+        reader->EndOfBlock();
+    } catch (const Tw::CException&) {
+        return false;
+    }
+    return true;
+}
+
+bool SettlerFuzzSame(const EGL::CMilitaryLeader& a, const EGL::CMilitaryLeader& b) {
+    if (a.GetSoldierOrder() != b.GetSoldierOrder() || a.GetSlots().size() != b.GetSlots().size()) return false;
+    for (size_t i = 0; i < a.GetSlots().size(); ++i) {
+        if (a.GetSlots()[i].EntityID != b.GetSlots()[i].EntityID) return false;
+    }
+    return true;
+}
+
+bool SettlerFuzzSame(const EGL::CThiefProps& a, const EGL::CThiefProps& b) {
+    return a.Familiar == b.Familiar && a.DoesntAlert == b.DoesntAlert && a.HiddenModel == b.HiddenModel &&
+           a.IdleTaskList == b.IdleTaskList && a.HealingSeconds == b.HealingSeconds;
+}
+
+void DeleteEntity(EGL::CEntity* entity) {
+    if (entity == nullptr) return;
+    entity->DetachAll();
+    delete entity;
+}
+
+template <class T>
+void SettlerFuzzRoundTrip(T& object, T& again) {
+    for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
+        const std::string written = SettlerFuzzWrite(object, mode);
+        if (!SettlerFuzzRead(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
+            !SettlerFuzzSame(object, again)) {
+            abort();
+        }
+    }
+}
+
+void WriteSettlerFuzzSeeds() {
+    const char* folder = TwFuzz::SeedFolder();
+    if (folder == nullptr) return;
+    SettlerFuzzSetUp();
+    EGL::CThiefProps props;
+    props.Familiar = {1, 2};
+    props.DoesntAlert = {2};
+    props.HealingSeconds = 4;
+    auto* leader = dynamic_cast<EGL::CMilitaryLeader*>(EGL::NewEntityOfClass(EGL::CMilitaryLeader::kClassId));
+    for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
+        TwFuzz::WriteSeed(folder, "props-" + std::to_string(mode), std::string(1, '\x01') + SettlerFuzzWrite(props, mode));
+        if (leader != nullptr) {
+            TwFuzz::WriteSeed(folder, "leader-" + std::to_string(mode), std::string(1, '\0') + SettlerFuzzWrite(*leader, mode));
+        }
+    }
+    exit(0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    WriteSettlerFuzzSeeds();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (1u << 20)) return 0;
+    SettlerFuzzSetUp();
+    if ((data[0] & 1) != 0) {
+        EGL::CThiefProps props;
+        if (!SettlerFuzzRead(data + 1, size - 1, props)) return 0;
+        EGL::CThiefProps again;
+        SettlerFuzzRoundTrip(props, again);
+        return 0;
+    }
+    auto* leader = dynamic_cast<EGL::CMilitaryLeader*>(EGL::NewEntityOfClass(EGL::CMilitaryLeader::kClassId));
+    auto* again = dynamic_cast<EGL::CMilitaryLeader*>(EGL::NewEntityOfClass(EGL::CMilitaryLeader::kClassId));
+    if (leader != nullptr && again != nullptr && SettlerFuzzRead(data + 1, size - 1, *leader)) {
+        SettlerFuzzRoundTrip(*leader, *again);
+    }
+    DeleteEntity(leader);
+    DeleteEntity(again);
+    return 0;
+}
