@@ -1,4 +1,5 @@
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Roads/LogicRoads.h"
 
 #include <algorithm>
 #include <vector>
@@ -107,8 +108,10 @@ void CGameLogicLandscape::ForEachEntityNear(const C2DVector& position, float rad
     for (const SNear& entry : found) VisitLandscapeEntity(manager->LookupEntityByID(entry.ID), visit);
 }
 
-void CGameLogicLandscape::ForEachRoadInRegions(const C2DVector& /*lower*/, const C2DVector& /*upper*/,
-                                               const std::function<void(const SRoadArea&)>& /*visit*/) {}
+void CGameLogicLandscape::ForEachRoadInRegions(const C2DVector& lower, const C2DVector& upper,
+                                               const std::function<void(const SRoadArea&)>& visit) {
+    ForEachLogicRoadInRegions(lower, upper, visit);
+}
 
 void CGameLogicLandscape::OnTerrainRegionChanged(int32_t regionX, int32_t regionY) {
     CEntityRegionArray& global = m_Logic.GetEntityRegionGrids().GetGlobal();

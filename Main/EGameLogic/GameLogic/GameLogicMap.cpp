@@ -11,6 +11,7 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/TerritoryForEntities.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Roads/LogicRoads.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/Landscape/TerrainDataFile.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
@@ -241,6 +242,7 @@ bool CGameLogic::LoadMap(const Tw::CStr& path, const CMapInfo& info) {
     // 9. - 11. Map size, clutter, water flow.
     AnnounceMapSize();
     if (m_ClutterRegions != nullptr) m_ClutterRegions->LoadFromDataFolder(files, dataFolder);
+    ResetLogicRoadsForMap();
     if (CTerrainWaterFlow* flow = landscape.GetWaterFlow()) LoadMapWaterFlow(files, mapPath, *flow);
     MapLoadCheckpoint(6);
 
@@ -357,6 +359,7 @@ void CGameLogic::CreateNewMap(const SNewMapSize& size) {
     // blocking.
     RebuildRegionGrids();
     if (m_ClutterRegions != nullptr) m_ClutterRegions->Reset();
+    ResetLogicRoadsForMap();
     if (CPlayerManager* players = GetPlayers()) players->ResetEntityGrids();
     if (m_Scripting != nullptr) m_Scripting->CallNewGame();
     Tw::SetFpuSinglePrecision();

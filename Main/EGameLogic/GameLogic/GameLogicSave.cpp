@@ -10,6 +10,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Roads/LogicRoads.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/GameLogicSignals.h"
 #include "EGameLogic/GameLogic/LogicExFiles.h"
@@ -234,7 +235,7 @@ void CGameLogic::SerializeLogicBlock(Tw::ISerializer* serializer) {
         if (version != 0 || !serializer->IsReading()) content(serializer);
         serializer->EndOfBlock();
     };
-    part("RoadRegionArray", [](Tw::ISerializer*) {});
+    part("RoadRegionArray", [](Tw::ISerializer* s) { SerializeLogicRoadRegions(s); });
     part("ClutterRegionArray", [](Tw::ISerializer*) {});
     part("SeasonsHandler", [this](Tw::ISerializer* s) { SerializeSavedPart(s, m_SeasonsHandler.get()); });
     if (reading) {

@@ -2,13 +2,15 @@
 // EGL::CLogicCommandNeighbours: the command neighbour the game logic
 // installs for itself.  It answers from what the logic holds: the
 // buildings (their kind, construction, stopped state, alarms and door), the
-// landscape's blocking grid and its building placement check.  Work of subsystems the logic does not
-// hold yet (stocks, merchants, upgrades, needs, roads, walls, meta
+// landscape's blocking grid and its building placement check, and the
+// roads.  Work of subsystems the logic does not
+// hold yet (stocks, merchants, upgrades, needs, walls, meta
 // formations, thief, worker and siege behaviors, construction sites) is
 // refused: queries answer no or nothing, so the commands that need it are
 // dropped after their checks, as without any neighbour.
 
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
+#include "EGameLogic/Roads/RoadCommand.h"
 
 namespace EGL {
 
@@ -65,8 +67,12 @@ public:
     void PerformMerchantOffer(CEntity&, int32_t, int32_t) override {}
     void ApplyMerchantItem(CEntity&, int32_t, int32_t, int32_t) override {}
 
-    SRoadBuild BuildRoad(int32_t, bool, const C2DVector&, const C2DVector&) override { return {}; }
-    void RemoveRoad(int32_t, int32_t) override {}
+    SRoadBuild BuildRoad(int32_t player, bool trail, const C2DVector& start, const C2DVector& end) override {
+        return BuildPlayerRoad(player, trail, start, end);
+    }
+    void RemoveRoad(int32_t player, int32_t roadId) override {
+        RemovePlayerRoad(player, static_cast<uint32_t>(roadId));
+    }
     bool IsWallSegmentFreeToMount(CEntity&) override { return false; }
     bool IsWallGate(CEntity&) override { return false; }
     int32_t GetGateState(CEntity&) override { return 0; }

@@ -4,6 +4,7 @@
 #include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
+#include "EGameLogic/Roads/LogicRoads.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "EGameLogic/Scripting/Scripting.h"
 #include "EGameLogic/Tasks/TaskList.h"
@@ -50,7 +51,7 @@ private:
 
 // What exists of the logic's parts: the effect manager, the territory
 // manager, the script trigger system and the scripting object so far.
-std::unique_ptr<ILogicPart> CGameLogicParts::CreateRoadManager() { return nullptr; }
+std::unique_ptr<ILogicPart> CGameLogicParts::CreateRoadManager() { return CreateLogicRoadManager(); }
 std::unique_ptr<IEffectManager> CGameLogicParts::CreateEffectManager() {
     return std::unique_ptr<IEffectManager>(::EGL::CreateEffectManager());
 }

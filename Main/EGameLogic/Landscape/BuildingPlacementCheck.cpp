@@ -360,6 +360,10 @@ bool IsAreaTerritoryAllowed(const CLandscape& landscape, int32_t player, const C
     return allowed;
 }
 
+bool DoesAreaOverlapBuilding(const CBlockingRect& area, const C2DVector& position, float orientation) {
+    return OverlapsOtherBuilding(area, position, orientation);
+}
+
 bool IsPositionTerritoryAllowed(int32_t player, const C2DVector& position) {
     const CGridPosition square = PlacementSquareOf(position);
     return IsSquareTerritoryAllowed(player, square.X, square.Y);

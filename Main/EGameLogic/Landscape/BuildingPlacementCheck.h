@@ -80,6 +80,9 @@ bool IsSquareTerritoryAllowed(int32_t player, int32_t column, int32_t row);
 bool IsAreaTerritoryAllowed(const CLandscape& landscape, int32_t player, const C2DVector& position,
                             const CBlockingRect& area, float orientation);
 bool IsPositionTerritoryAllowed(int32_t player, const C2DVector& position);
+// Whether the turned area overlaps a build-blocking area of a building that
+// does not give way (the overlap test of the area check).
+bool DoesAreaOverlapBuilding(const CBlockingRect& area, const C2DVector& position, float orientation);
 
 // Reachability (over the civil player sectors of unit size 1).
 bool IsReachableFromStoreHouse(const CLandscape& landscape, uint32_t type, int32_t player, const C2DVector& position,

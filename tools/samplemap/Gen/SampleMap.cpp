@@ -14,6 +14,8 @@
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Quests/QuestLoader.h"
+#include "EGameLogic/Roads/RoadCreator.h"
+#include "EGameLogic/Roads/RoadManager.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "MapEditor/Files/MapFileSink.h"
@@ -110,6 +112,23 @@ void MakeSampleMap(EGL::CGameLogic& logic, const std::string& folder) {
         const float offset = 250.0f * static_cast<float>(i);
         PlaceSampleEntity(logic, "D_Flowers", 4700.0f + offset, 4200.0f + offset / 2.0f, 36.0f * static_cast<float>(i),
                           i % 2 == 0 ? 2 : 0);
+    }
+
+    // Roads: one in each strip (the west one unowned until the map's load
+    // gives it the strip's owner; the east one a trail) and one across the
+    // map, which the load splits at the strips' borders.
+    if (EGL::CRoadManager* roads = EGL::CRoadManager::Get()) {
+        const auto road = [roads](float x1, float y1, float x2, float y2, int32_t player, bool trail) {
+            EGL::CRoadCreator creator;
+            creator.Start = EGL::C2DVector(x1, y1);
+            creator.End = EGL::C2DVector(x2, y2);
+            creator.PlayerID = player;
+            creator.Trail = trail;
+            roads->CreateRoad(creator);
+        };
+        road(300.0f, 1000.0f, 1800.0f, 1000.0f, 0, false);
+        road(4600.0f, 1000.0f, 6000.0f, 2000.0f, 2, true);
+        road(1000.0f, 3000.0f, 6000.0f, 3000.0f, 0, false);
     }
 
     // A quest for player 1.

@@ -23,6 +23,10 @@
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "Gen/SampleMap.h"
+#include "EGameLogic/Landscape/LandscapeBase.h"
+#include "EGameLogic/Landscape/PlacementSnapping.h"
+#include "EGameLogic/Roads/RoadCreator.h"
+#include "EGameLogic/Roads/RoadManager.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Errors/UserNotify.h"
 #include "TwLib/System/CurrentDir.h"
@@ -134,6 +138,21 @@ TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     EXPECT_EQ(territories->GetNumberOfTerritories(), 3u);
     EXPECT_EQ(territories->GetTerritoryPlayerID(territories->GetTerritoryIDAt(2, 10)), 1);
     EXPECT_EQ(territories->GetTerritoryPlayerID(territories->GetTerritoryIDAt(60, 10)), 2);
+    // The roads: the one across the map split at both strip borders.  A
+    // piece gets the owner of the territory both its ends lie in; a split
+    // point's cell is the far side's, so only the east piece of the long
+    // road is owned.
+    const std::vector<EGL::CRoad*> roads = EGL::CRoadManager::Get()->GetRoads();
+    EXPECT_EQ(roads.size(), 5u);
+    int owned = 0;
+    for (const EGL::CRoad* road : roads) {
+        if (road->GetStartPoint() == EGL::C2DVector(300, 1000)) EXPECT_EQ(road->PlayerID, 1);
+        if (road->GetStartPoint() == EGL::C2DVector(4600, 1000)) EXPECT_TRUE(road->IsTrail);
+        if (road->GetStartPoint() == EGL::C2DVector(1000, 3000)) EXPECT_EQ(road->GetEndPoint(), EGL::C2DVector(1950, 3000));
+        if (road->GetEndPoint() == EGL::C2DVector(6000, 3000)) EXPECT_EQ(road->PlayerID, 2);
+        owned += road->PlayerID != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(owned, 3);
     ASSERT_NE(logic->GetQuestLoader()->FindQuest("Q_FindTheRock"), nullptr);
     EXPECT_EQ(logic->GetQuestLoader()->FindQuest("Q_FindTheRock")->Behaviors.size(), 2u);
     const auto global = [lua](const char* name) {
@@ -149,6 +168,76 @@ TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     EXPECT_EQ(global("SampleMapLocal"), "ready");
     logic->Destroy();
     EScr::CloseLuaState(lua);
+}
+
+// A road built over the sample map: it marks its band, deletes the flowers
+// it is laid over (they give way to buildings and block nothing) but not
+// the rock, and a road removed where two overlap leaves the other's marks.
+TEST_F(SampleMapTest, ARoadOnTheSampleMapMarksTheGridAndClearsItsBand) {
+    const fs::path fresh = fs::path(::testing::TempDir()) / ("samplemap-road-" + std::to_string(::getpid()));
+    fs::remove_all(fresh);
+    SampleMap::WriteSampleMap(SampleMapDataRoot(), fresh.string());
+    fs::remove_all(fresh);
+    GGlue::CGluePropsMgr typeData;
+    typeData.LoadAll(false);
+    EGL::SGameLogicInit init{};
+    typeData.FillLogicInitRecord(init);
+    EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
+    EGL::CMapInfo info;
+    EXPECT_TRUE(EGL::ReadMapFolder(*logic, SampleMap::kSampleMapPath, info));
+    EGL::CRoadManager* roads = EGL::CRoadManager::Get();
+    ASSERT_NE(roads, nullptr);
+    const EGL::CLandscapeBase* grid = logic->GetLandscape()->GetLandscapeBase();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(logic->GetQueuedObjectCount(), 0u);
+
+    // Planned roads for player 1: in the west strip; into the east strip.
+    float x = 0;
+    float y = 0;
+    int32_t code = -1;
+    EGL::CRoadRegionArray& regions = roads->GetRegions();
+    EXPECT_TRUE(regions.CheckRoadPlacement(1, false, 1600, 2200, x, y, 500, 2200, -1.0f, code));
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(regions.CheckRoadPlacement(1, false, 6000, 2200, x, y, 500, 2200, -1.0f, code));
+    EXPECT_EQ(code, 8);
+    // The building snapping finds the road of the west strip.
+    EGL::C2DVector point;
+    ASSERT_NE(EGL::GetPlacementRoads(), nullptr);
+    EXPECT_TRUE(EGL::GetPlacementRoads()->FindNearestRoadPoint(EGL::C2DVector(1000, 1100), 200.0f, point));
+    EXPECT_EQ(point, EGL::C2DVector(1000, 1000));
+
+    const auto make = [roads](float x1, float y1, float x2, float y2) {
+        EGL::CRoadCreator creator;
+        creator.Start = EGL::C2DVector(x1, y1);
+        creator.End = EGL::C2DVector(x2, y2);
+        creator.PlayerID = 1;
+        return roads->CreateRoad(creator);
+    };
+    // Over the five flowers, from (4700, 4200) in steps of (250, 125).
+    ASSERT_NE(make(4600, 4150, 5800, 4750), 0u);
+    EXPECT_EQ(logic->GetQueuedObjectCount(), 5u);
+    // Past the rock in the middle: it stays.
+    ASSERT_NE(make(3000, 3100, 3600, 3100), 0u);
+    EXPECT_EQ(logic->GetQueuedObjectCount(), 5u);
+    EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SampleRock"), 0u);
+
+    const uint32_t along = make(1000, 5600, 3000, 5600);
+    const uint32_t across = make(2000, 5600, 2000, 6200);
+    ASSERT_NE(along, 0u);
+    ASSERT_NE(across, 0u);
+    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(2000, 5600), true));
+    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(2000, 6100), true));
+    roads->DeleteRoad(across);
+    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(2000, 5600), true));
+    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(1900, 5600), true));
+    EXPECT_FALSE(grid->HasRoadAt(EGL::C2DVector(2000, 6100), true));
+
+    // A single road point needs its 400 x 400 area inside the map.
+    EXPECT_FALSE(roads->GetRegions().CheckRoadPoint(1, 100, 2500, code));
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(roads->GetRegions().CheckRoadPoint(1, 2500, 2500, code));
+    EXPECT_EQ(code, 0);
+    logic->Destroy();
 }
 
 }  // namespace
