@@ -32,6 +32,7 @@ enum WindowChange : uint32_t {
     WindowChangeText = 0x10,
     WindowChangeControl = 0x20,
     WindowChangeFocus = 0x40,
+    WindowChangeIcon = 0x80,  // WM_SETICON, big or small
 };
 
 // What changed in a menu (MenuChanged).  `position` names the item in that

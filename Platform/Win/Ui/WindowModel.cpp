@@ -287,6 +287,7 @@ LRESULT DefWindowProcOf(SWindow& window, UINT message, WPARAM wParam, LPARAM lPa
             HICON& slot = wParam != 0 ? window.iconBig : window.iconSmall;
             HICON previous = slot;
             slot = reinterpret_cast<HICON>(lParam);
+            GetBackend().WindowChanged(window.handle, WindowChangeIcon);
             return reinterpret_cast<LRESULT>(previous);
         }
         case WM_MOUSEWHEEL:

@@ -35,6 +35,7 @@
 #include "Platform/Win/Ui/CommonDialogs/CommonDialogs.h"
 #include "Platform/Win/Ui/ControlStates.h"
 #include "Platform/Win/Ui/Cursor.h"
+#include "Platform/Win/Ui/Image.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Paint.h"
@@ -315,12 +316,37 @@ public:
         if ((what & (WindowChangeText | WindowChangeCreated)) != 0) {
             if (auto* frame = dynamic_cast<wxTopLevelWindow*>(mirror->widget)) frame->SetTitle(ToWx(GetWindowText(window)));
         }
+        if ((what & (WindowChangeIcon | WindowChangeCreated)) != 0) ShowIcons(window, *mirror);
         if ((what & (WindowChangeText | WindowChangeControl | WindowChangeStyle | WindowChangeCreated)) != 0) {
             ShowControlState(window, mirror->widget);
         }
         if ((what & WindowChangeFocus) != 0 && GetFocus() == window) {
             wxWindow* focus = mirror->canvas != nullptr ? static_cast<wxWindow*>(mirror->canvas) : mirror->widget;
             if (wxWindow::FindFocus() != focus) focus->SetFocus();
+        }
+    }
+
+    // A frame's big and small icons (WM_SETICON), each from its icon
+    // resource; none shows the toolkit's default.
+    void ShowIcons(HWND window, SMirror& mirror) {
+        auto* frame = dynamic_cast<wxTopLevelWindow*>(mirror.widget);
+        const SWindow* object = FindWindowObject(window);
+        if (frame == nullptr || object == nullptr) return;
+        wxIconBundle icons;
+        for (HICON handle : {object->iconBig, object->iconSmall}) {
+            wxIcon icon;
+            const int id = GetIconId(handle);
+            if (id != 0 && ResourceIcon(id, &icon)) icons.AddIcon(icon);
+        }
+        frame->SetIcons(icons);
+    }
+
+    // A tree shows its image list's images as they are added.
+    void ImageListChanged(HIMAGELIST list, uint32_t what) override {
+        if ((what & GdiChangeImages) == 0) return;
+        for (auto& [window, mirror] : m_Mirrors) {
+            const STreeState* tree = ControlStateOf<STreeState>(window);
+            if (tree != nullptr && tree->normalImages == list) ShowControlState(window, mirror.widget);
         }
     }
 

@@ -56,45 +56,10 @@ public:
 private:
     using SShownButton = std::tuple<int, int, BYTE>;  // command, image, style
 
-    // The button's picture: its image of the image list, cut from the
-    // bitmap resource it came from (its transparent colour masked out); a
-    // framed grey square of the image's size when the image has no picture.
+    // The button's picture: its image of the image list (a framed grey
+    // square of the button's size when it has none).
     wxBitmap Picture(const SToolBarState& state, int index) {
-        int width = state.buttonSize.cx;
-        int height = state.buttonSize.cy;
-        if (state.images != nullptr) ImageList_GetIconSize(state.images, &width, &height);
-        SImageSource source;
-        if (state.images != nullptr && ImageList_GetImageSource(state.images, index, &source) && source.resourceId != 0) {
-            auto found = m_Strips.find(source.resourceId);
-            if (found == m_Strips.end()) {
-                wxImage strip;
-                std::string error;
-                const auto* image = Resources::FindImage(static_cast<uint32_t>(source.resourceId), Resources::ImageBitmap);
-                if (image != nullptr && !LoadResourceImage(*image, &strip, &error)) {
-                    std::fprintf(stderr, "toolbar images: %s\n", error.c_str());
-                }
-                found = m_Strips.emplace(source.resourceId, strip).first;
-            }
-            const wxRect part(source.indexInBitmap * width, 0, width, height);
-            if (found->second.IsOk() && wxRect(found->second.GetSize()).Contains(part)) {
-                wxImage picture = found->second.GetSubImage(part);
-                if (source.masked) {
-                    picture.ClearAlpha();
-                    picture.SetMaskColour(GetRValue(source.maskColour), GetGValue(source.maskColour),
-                                          GetBValue(source.maskColour));
-                }
-                return wxBitmap(picture);
-            }
-        }
-        wxBitmap bitmap(std::max(1, width), std::max(1, height));
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxLIGHT_GREY_BRUSH);
-        dc.Clear();
-        dc.SetPen(*wxBLACK_PEN);
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.DrawRectangle(0, 0, bitmap.GetWidth(), bitmap.GetHeight());
-        dc.SelectObject(wxNullBitmap);
-        return bitmap;
+        return m_Pictures.Picture(state.images, index, state.buttonSize.cx, state.buttonSize.cy);
     }
 
     void ShowNow() override {
@@ -132,7 +97,7 @@ private:
     HWND m_ToolBar;
     std::vector<SShownButton> m_Shown;
     HIMAGELIST m_Images = nullptr;
-    std::map<int, wxImage> m_Strips;  // bitmap resource -> its picture
+    CImageListPictures m_Pictures;
 };
 
 // ------------------------------------------------------------ status bars

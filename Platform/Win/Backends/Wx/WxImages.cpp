@@ -5,6 +5,7 @@
 #undef TRUE
 #undef FALSE
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include "Platform/Gfx/Image/Image.h"
 #include "Platform/Gfx/Image/ImageFile.h"
 #include "Platform/Win/Resources/Resources.h"
+#include "Platform/Win/Ui/Gdi/Gdi.h"
+#include "Platform/Win/Ui/Image.h"
 
 namespace Platform::Win::Wx {
 namespace {
@@ -83,6 +86,54 @@ wxCursor ResourceCursor(int id) {
         return wxCursor(wxCURSOR_ARROW);
     }
     return wxCursor(picture);
+}
+
+bool ResourceIcon(int id, wxIcon* icon) {
+    const Resources::SImage* image = Resources::FindImage(static_cast<uint32_t>(id), Resources::ImageIcon);
+    wxImage picture;
+    std::string error = "no icon resource " + std::to_string(id);
+    if (image == nullptr || !LoadResourceImage(*image, &picture, &error)) {
+        std::fprintf(stderr, "icon %d: %s\n", id, error.c_str());
+        return false;
+    }
+    icon->CopyFromBitmap(wxBitmap(picture));
+    return true;
+}
+
+wxBitmap CImageListPictures::Picture(HIMAGELIST list, int index, int width, int height) {
+    if (list != nullptr) ImageList_GetIconSize(list, &width, &height);
+    SImageSource source;
+    if (list != nullptr && ImageList_GetImageSource(list, index, &source) && source.resourceId != 0) {
+        auto found = m_Strips.find(source.resourceId);
+        if (found == m_Strips.end()) {
+            wxImage strip;
+            std::string error;
+            const auto* image = Resources::FindImage(static_cast<uint32_t>(source.resourceId), Resources::ImageBitmap);
+            if (image != nullptr && !LoadResourceImage(*image, &strip, &error)) {
+                std::fprintf(stderr, "image list: %s\n", error.c_str());
+            }
+            found = m_Strips.emplace(source.resourceId, strip).first;
+        }
+        const wxRect part(source.indexInBitmap * width, 0, width, height);
+        if (found->second.IsOk() && wxRect(found->second.GetSize()).Contains(part)) {
+            wxImage picture = found->second.GetSubImage(part);
+            if (source.masked) {
+                picture.ClearAlpha();
+                picture.SetMaskColour(GetRValue(source.maskColour), GetGValue(source.maskColour),
+                                      GetBValue(source.maskColour));
+            }
+            return wxBitmap(picture);
+        }
+    }
+    wxBitmap bitmap(std::max(1, width), std::max(1, height));
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxLIGHT_GREY_BRUSH);
+    dc.Clear();
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(0, 0, bitmap.GetWidth(), bitmap.GetHeight());
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
 }
 
 }  // namespace Platform::Win::Wx

@@ -6,6 +6,7 @@
 #include <wx/wx.h>
 
 #include <wx/grid.h>
+#include <wx/imaglist.h>
 #include <wx/treectrl.h>
 // wx brings C macros of these names; the window model has constants.
 #undef TRUE
@@ -17,11 +18,13 @@
 #include <vector>
 
 #include "Platform/Win/Backends/Wx/WxControls.h"
+#include "Platform/Win/Backends/Wx/WxImages.h"
 #include "Platform/Win/Backends/Wx/WxText.h"
 #include "Platform/Win/Backends/Wx/WxViews.h"
 #include "Platform/Win/Ui/ControlStates.h"
 #include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Gdi/Gdi.h"
+#include "Platform/Win/Ui/Image.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/PropertyGrid/PropertyGridModel.h"
@@ -117,7 +120,8 @@ public:
     }
 
 private:
-    using SShownItem = std::tuple<uintptr_t, uintptr_t, std::u16string>;  // item, parent, text
+    // item, parent, text, image, selected image
+    using SShownItem = std::tuple<uintptr_t, uintptr_t, std::u16string, int, int>;
 
     HTREEITEM ItemOf(const wxTreeItemId& id) const {
         const auto* data = id.IsOk() ? dynamic_cast<CTreeItemData*>(GetItemData(id)) : nullptr;
@@ -127,7 +131,8 @@ private:
     void Collect(STreeState& state, HTREEITEM item, std::vector<SShownItem>& shown) {
         STreeItem* entry = FindTreeItem(state, item);
         if (entry == nullptr) return;
-        shown.emplace_back(reinterpret_cast<uintptr_t>(item), reinterpret_cast<uintptr_t>(entry->parent), entry->text);
+        shown.emplace_back(reinterpret_cast<uintptr_t>(item), reinterpret_cast<uintptr_t>(entry->parent), entry->text,
+                           entry->image, entry->selectedImage);
         for (HTREEITEM child : entry->children) Collect(state, child, shown);
     }
 
@@ -136,18 +141,21 @@ private:
         if (state == nullptr) return;
         std::vector<SShownItem> shown;
         for (HTREEITEM root : state->roots) Collect(*state, root, shown);
-        if (shown != m_Shown) {
+        const bool imagesChanged = ShowImages(state->normalImages);
+        if (shown != m_Shown || imagesChanged) {
             DeleteAllItems();
             m_Ids.clear();
             const wxTreeItemId root = AddRoot(wxString());
-            for (const auto& [item, parent, text] : shown) {
+            for (const auto& [item, parent, text, image, selectedImage] : shown) {
                 const wxTreeItemId under = parent == 0 ? root : m_Ids[parent];
-                m_Ids[item] = AppendItem(under, ToWx(text), -1, -1,
+                const int count = m_ImageCount;
+                const auto shownImage = [count](int index) { return index >= 0 && index < count ? index : -1; };
+                m_Ids[item] = AppendItem(under, ToWx(text), shownImage(image), shownImage(selectedImage),
                                          new CTreeItemData(reinterpret_cast<HTREEITEM>(item)));
             }
             m_Shown = std::move(shown);
         }
-        for (const auto& [item, parent, text] : m_Shown) {
+        for (const auto& [item, parent, text, image, selectedImage] : m_Shown) {
             const STreeItem* entry = FindTreeItem(*state, reinterpret_cast<HTREEITEM>(item));
             const wxTreeItemId id = m_Ids[item];
             if (entry == nullptr || !ItemHasChildren(id)) continue;
@@ -162,9 +170,31 @@ private:
         }
     }
 
+    // The tree's image list as a wx one (the tree owns it); true when it
+    // changed, so the items take their images anew.
+    bool ShowImages(HIMAGELIST images) {
+        const int count = images != nullptr ? ImageList_GetImageCount(images) : 0;
+        if (images == m_Images && count == m_ImageCount) return false;
+        m_Images = images;
+        m_ImageCount = count;
+        if (images == nullptr) {
+            AssignImageList(nullptr);
+            return true;
+        }
+        int width = 0, height = 0;
+        ImageList_GetIconSize(images, &width, &height);
+        auto* list = new wxImageList(width, height, true, count);
+        for (int index = 0; index < count; ++index) list->Add(m_Pictures.Picture(images, index, width, height));
+        AssignImageList(list);
+        return true;
+    }
+
     HWND m_Tree;
     std::vector<SShownItem> m_Shown;
     std::map<uintptr_t, wxTreeItemId> m_Ids;
+    HIMAGELIST m_Images = nullptr;
+    int m_ImageCount = 0;
+    CImageListPictures m_Pictures;
 };
 
 // ------------------------------------------------------------ list views
@@ -349,7 +379,17 @@ private:
         if (state == nullptr) return;
         // The grid keeps the last cell's attributes: the model's may differ.
         ClearAttrCache();
-        BeginBatch();
+        // The grid takes its new size and redraws once per turn of the
+        // event loop, however many rows changed in it (filling a list
+        // changes it row by row): its batch stays open until then.
+        if (!m_RefreshPending) {
+            m_RefreshPending = true;
+            BeginBatch();
+            CallAfter([this] {
+                m_RefreshPending = false;
+                EndBatch();
+            });
+        }
         const bool grid = FindPropertyGrid(m_List) != nullptr;
         if (IsEditable() != grid) EnableEditing(grid);
         const int rows = static_cast<int>(state->rows.size());
@@ -382,11 +422,10 @@ private:
             for (int row : selected) SelectRow(row, true);
             m_Selected = std::move(selected);
         }
-        EndBatch();
-        ForceRefresh();
     }
 
     HWND m_List;
+    bool m_RefreshPending = false;
     int m_Rows = 0;
     int m_Columns = 0;
     std::vector<int> m_Selected;

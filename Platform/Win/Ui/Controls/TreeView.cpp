@@ -385,6 +385,7 @@ HIMAGELIST CTreeViewCtrl::SetImageList(HIMAGELIST images, int kind) {
     HIMAGELIST& slot = kind == TVSIL_STATE ? tree->stateImages : tree->normalImages;
     const HIMAGELIST previous = slot;
     slot = images;
+    GetBackend().WindowChanged(m_hWnd, WindowChangeControl);
     return previous;
 }
 

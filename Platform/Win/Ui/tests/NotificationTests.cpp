@@ -34,7 +34,7 @@ std::string WindowChangeNames(uint32_t what) {
     static const std::pair<uint32_t, const char*> kNames[] = {
         {WindowChangeCreated, "created"}, {WindowChangeDestroyed, "destroyed"}, {WindowChangePlacement, "placement"},
         {WindowChangeStyle, "style"},     {WindowChangeText, "text"},           {WindowChangeControl, "control"},
-        {WindowChangeFocus, "focus"}};
+        {WindowChangeFocus, "focus"},     {WindowChangeIcon, "icon"}};
     std::string names;
     for (const auto& [bit, name] : kNames) {
         if ((what & bit) != 0) names += (names.empty() ? "" : "+") + std::string(name);
@@ -255,6 +255,8 @@ const SRow kRows[] = {
     {"window disabled", [](SScene& s) { EnableWindow(s.button, FALSE); }, {{"window.style", 1}}},
     {"window style", [](SScene& s) { SetWindowLongPtr(s.button, GWL_STYLE, WS_CHILD | BS_PUSHBUTTON); },
      {{"window.style", 1}}},
+    {"window icon", [](SScene& s) { CWindow(s.frame).SetIcon(reinterpret_cast<HICON>(uintptr_t{7}), FALSE); },
+     {{"window.icon", 1}}},
     {"window focused", [](SScene& s) { SetFocus(s.button); }, {{"window.focus", 1}}},
     {"window destroyed", [](SScene& s) { DestroyWindow(s.button); }, {{"window.destroyed", 1}}},
     {"window created",
@@ -272,6 +274,8 @@ const SRow kRows[] = {
     {"progress moved", [](SScene& s) { CProgressBarCtrl(s.progress).SetPos(30); }, {{"window.control", 1}}},
     {"drawn on a window's DC", [](SScene& s) { ReleaseDC(s.edit, GetDC(s.edit)); }, {{"painted", 1}}},
     {"tree item added", [](SScene& s) { CTreeViewCtrl(s.tree).InsertItem(u"child", s.treeItem); },
+     {{"window.control", 1}}},
+    {"tree image list", [](SScene& s) { CTreeViewCtrl(s.tree).SetImageList(s.images, TVSIL_NORMAL); },
      {{"window.control", 1}}},
     {"tree item selected", [](SScene& s) { CTreeViewCtrl(s.tree).SelectItem(s.treeItem); }, {{"window.control", 1}}},
     {"tree item renamed", [](SScene& s) { CTreeViewCtrl(s.tree).SetItemText(s.treeItem, u"new"); },

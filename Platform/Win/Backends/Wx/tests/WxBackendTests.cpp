@@ -34,6 +34,8 @@
 #include "Platform/Kit/Testing/KitTest.h"
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Wx/WxBackend.h"
+#include "Platform/Win/Backends/Wx/WxImages.h"
+#include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/MessageQueue.h"
 #include "Platform/Win/Ui/Paint.h"
@@ -178,6 +180,45 @@ TEST(WxBackend, MirrorsWindowsPlacementVisibilityAndText) {
 // The editor's kind of frame: made from resource 128 (menu, accelerators,
 // icon), with toolbar 128 above and the status bar below its client.
 class CMainFrame : public CFrameWindowImpl<CMainFrame> {};
+
+// The frame's icons (WM_SETICON from resource 128) show on its native
+// window with the generated picture; taking them away leaves none.
+TEST(WxFrame, ShowsTheIconOfItsResource) {
+    CMainFrame frame;
+    const RECT place{0, 0, 200, 150};
+    ASSERT_NE(frame.CreateEx(nullptr, &place, WS_OVERLAPPEDWINDOW), nullptr);
+    auto* widget = dynamic_cast<wxFrame*>(Wx::MirrorWidget(frame));
+    ASSERT_NE(widget, nullptr);
+    const Resources::SImage* image = Resources::FindImage(128, Resources::ImageIcon);
+    ASSERT_NE(image, nullptr);
+    wxImage expected;
+    std::string error;
+    ASSERT_TRUE(Wx::LoadResourceImage(*image, &expected, &error)) << error;
+
+    const wxIcon icon = widget->GetIcons().GetIconOfExactSize(wxSize(int(image->width), int(image->height)));
+    ASSERT_TRUE(icon.IsOk());
+    const wxImage shown = wxBitmap(icon).ConvertToImage();
+    ASSERT_EQ(shown.GetWidth(), expected.GetWidth());
+    ASSERT_EQ(shown.GetHeight(), expected.GetHeight());
+    int opaque = 0, differing = 0;
+    for (int y = 0; y < expected.GetHeight(); ++y) {
+        for (int x = 0; x < expected.GetWidth(); ++x) {
+            if (expected.GetAlpha(x, y) != 255) continue;
+            ++opaque;
+            if (shown.GetRed(x, y) != expected.GetRed(x, y) || shown.GetGreen(x, y) != expected.GetGreen(x, y) ||
+                shown.GetBlue(x, y) != expected.GetBlue(x, y)) {
+                ++differing;
+            }
+        }
+    }
+    EXPECT_GT(opaque, 0);
+    EXPECT_EQ(differing, 0);
+
+    frame.SetIcon(nullptr, TRUE);
+    frame.SetIcon(nullptr, FALSE);
+    EXPECT_TRUE(widget->GetIcons().IsEmpty());
+    frame.DestroyWindow();
+}
 
 // A frame with the 3D view as its client, the engine started on the view
 // as the editor starts it: through the kit, on the GL device (a headless

@@ -7,6 +7,7 @@
 #include <wx/wx.h>
 
 #include <wx/grid.h>
+#include <wx/imaglist.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -160,6 +161,93 @@ TEST_F(WxViews, TreesShowItemsExpansionAndSelectionAndTakeUsersChoices) {
     wxTreeEvent right(wxEVT_TREE_ITEM_RIGHT_CLICK, widget, Wx::ShownTreeItem(widget, b));
     widget->GetEventHandler()->ProcessEvent(right);
     EXPECT_EQ(parent.notes, (std::vector<int>{NM_RCLICK}));
+}
+
+// The tree's image list (the tree images, bitmap 207, magenta masked) shows
+// on the widget: each item with its image and selected image, each image
+// cut from the generated strip; images added later show too.
+TEST_F(WxViews, TreesShowTheirItemsImages) {
+    const HWND handle = Make(WC_TREEVIEW, TVS_HASBUTTONS | TVS_LINESATROOT, RECT{10, 10, 210, 310}, 1);
+    CTreeViewCtrl tree(handle);
+    const HTREEITEM a = tree.InsertItem(u"Alpha", 2, 3, TVI_ROOT, TVI_LAST);
+    const HTREEITEM b = tree.InsertItem(u"Beta", 5, 0, TVI_ROOT, TVI_LAST);
+    auto* widget = dynamic_cast<wxTreeCtrl*>(Wx::MirrorWidget(handle));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->GetImageList(), nullptr);
+
+    CImageList images;
+    ASSERT_TRUE(images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 0));
+    tree.SetImageList(images, TVSIL_NORMAL);
+    ASSERT_NE(widget->GetImageList(), nullptr);
+    EXPECT_EQ(widget->GetImageList()->GetImageCount(), 0);
+    const HBITMAP strip = LoadBitmap(207);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(images.Add(strip, RGB(255, 0, 255)), 0);
+    const wxImageList* shown = widget->GetImageList();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->GetImageCount(), 6);
+    EXPECT_EQ(shown->GetSize(), wxSize(16, 16));
+    EXPECT_EQ(widget->GetItemImage(Wx::ShownTreeItem(widget, a), wxTreeItemIcon_Normal), 2);
+    EXPECT_EQ(widget->GetItemImage(Wx::ShownTreeItem(widget, a), wxTreeItemIcon_Selected), 3);
+    EXPECT_EQ(widget->GetItemImage(Wx::ShownTreeItem(widget, b), wxTreeItemIcon_Normal), 5);
+
+    const Resources::SImage* declared = Resources::FindImage(207, Resources::ImageBitmap);
+    ASSERT_NE(declared, nullptr);
+    wxImage picture;
+    std::string error;
+    ASSERT_TRUE(Wx::LoadResourceImage(*declared, &picture, &error)) << error;
+    for (int index = 0; index < 6; ++index) {
+        const wxImage expected = picture.GetSubImage(wxRect(index * 16, 0, 16, 16));
+        const wxImage image = shown->GetBitmap(index).ConvertToImage();
+        ASSERT_EQ(image.GetSize(), wxSize(16, 16));
+        int compared = 0, differing = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const bool magenta =
+                    expected.GetRed(x, y) == 255 && expected.GetGreen(x, y) == 0 && expected.GetBlue(x, y) == 255;
+                if (magenta) continue;
+                ++compared;
+                if (image.GetRed(x, y) != expected.GetRed(x, y) || image.GetGreen(x, y) != expected.GetGreen(x, y) ||
+                    image.GetBlue(x, y) != expected.GetBlue(x, y)) {
+                    ++differing;
+                }
+            }
+        }
+        EXPECT_GT(compared, 0) << index;
+        EXPECT_EQ(differing, 0) << index;
+    }
+
+    tree.SetImageList(nullptr, TVSIL_NORMAL);
+    EXPECT_EQ(widget->GetImageList(), nullptr);
+    EXPECT_EQ(widget->GetItemText(Wx::ShownTreeItem(widget, a)), "Alpha");
+    images.Destroy();
+    DeleteObject(strip);
+}
+
+// Rows added one by one show at once in the grid's table; the grid takes
+// its new size (and redraws) when the event loop next turns.
+TEST_F(WxViews, ListViewsTakeTheSizeOfABurstOfRowsOnTheNextTurn) {
+    const HWND handle = Make(WC_LISTVIEW, LVS_REPORT, RECT{10, 10, 330, 200}, 2);
+    CListViewCtrl list(handle);
+    list.InsertColumn(0, u"Name", LVCFMT_LEFT, 120);
+    auto* grid = dynamic_cast<wxGrid*>(Wx::MirrorWidget(handle));
+    ASSERT_NE(grid, nullptr);
+    constexpr int kRows = 200;
+    for (int row = 0; row < kRows; ++row) {
+        list.InsertItem(row, u"row");
+        list.SetItemText(row, 0, u"row " + std::u16string(1, static_cast<char16_t>(u'a' + row % 26)));
+    }
+    EXPECT_EQ(grid->GetNumberRows(), kRows);
+    EXPECT_EQ(grid->GetCellValue(kRows - 1, 0), "row " + std::string(1, static_cast<char>('a' + (kRows - 1) % 26)));
+    const int needed = grid->CellToRect(kRows - 1, 0).GetBottom();
+    // The scrolled height, wherever the grid keeps it.
+    const auto scrolled = [grid] {
+        return std::max(grid->GetVirtualSize().y, grid->GetGridWindow()->GetVirtualSize().y);
+    };
+    EXPECT_TRUE(PumpUntil([&] { return scrolled() >= needed; })) << scrolled() << " < " << needed;
+    list.DeleteAllItems();
+    EXPECT_EQ(grid->GetNumberRows(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return scrolled() < needed; })) << scrolled();
 }
 
 TEST_F(WxViews, ListViewsShowRowsAndColoursCellsAsCustomDrawingLeavesThem) {
