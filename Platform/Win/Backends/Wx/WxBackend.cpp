@@ -551,6 +551,10 @@ private:
             mirror.widget->SetPosition(wxPoint(rect.left, rect.top));
             mirror.widget->SetClientSize(client.right, client.bottom);
         } else {
+            // A child moved to another parent (SetParent) goes under that
+            // parent's widget.
+            wxWindow* parent = WidgetOf(GetParent(window));
+            if (parent != nullptr && mirror.widget->GetParent() != parent) mirror.widget->Reparent(parent);
             POINT at{rect.left, rect.top};
             ScreenToClient(GetParent(window), &at);
             mirror.widget->SetSize(at.x, at.y, rect.right - rect.left, rect.bottom - rect.top);

@@ -1,9 +1,12 @@
-// Toolbars, status bars and balloon tips.  The model places them (a status bar at its
-// parent's bottom edge, a toolbar where its rebar or frame puts it, the
-// tools toolbar upright); the widgets show their buttons and panes.
+// Toolbars, status bars, rebars and balloon tips.  The model places them (a
+// status bar at its parent's bottom edge, a toolbar where its rebar or frame
+// puts it, the tools toolbar upright); the widgets show their buttons, panes
+// and bands.
 
 #include <wx/wx.h>
 
+#include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 // wx brings C macros of these names; the window model has constants.
@@ -139,6 +142,69 @@ private:
     std::vector<int> m_Widths;
 };
 
+// ------------------------------------------------------------ rebars
+
+// The bands the model laid out: each visible band's frame around its
+// window (the band's windows are the rebar widget's children, placed by the
+// model), and a line above each row after the first.
+class CReBarView final : public wxPanel, public IModelView, private CModelShowing {
+public:
+    CReBarView(HWND rebar, wxWindow* parent)
+        : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE),
+          CModelShowing(this),
+          m_ReBar(rebar) {
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
+    }
+
+    void ShowModel() override { ShowState(); }
+
+    const std::vector<SShownBand>& Bands() const { return m_Bands; }
+
+private:
+    void ShowNow() override {
+        const auto* state = ControlStateOf<SReBarState>(m_ReBar);
+        if (state == nullptr) return;
+        std::vector<SShownBand> bands;
+        for (const SReBarBand& band : state->bands) {
+            if (!band.visible) continue;
+            RECT rect{};
+            if (!Platform::Win::GetWindowRect(band.child, &rect)) continue;
+            POINT at{rect.left, rect.top};
+            Platform::Win::ScreenToClient(m_ReBar, &at);
+            constexpr int kHalf = kReBarBandBorder / 2;
+            bands.push_back(SShownBand{RECT{at.x - kHalf, at.y - kHalf, at.x + rect.Width() + kHalf,
+                                            at.y + rect.Height() + kHalf},
+                                       bands.empty() || band.newRow});
+        }
+        if (bands == m_Bands) return;
+        m_Bands = std::move(bands);
+        Refresh();
+    }
+
+    void Paint() {
+        wxPaintDC dc(this);
+        const wxPen light(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT));
+        const wxPen dark(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+        for (const SShownBand& band : m_Bands) {
+            const RECT& r = band.rect;
+            if (band.rowStart && r.top > 0) {
+                dc.SetPen(dark);
+                dc.DrawLine(0, r.top, GetClientSize().x, r.top);
+            }
+            // An etched frame: dark above and left, light below and right.
+            dc.SetPen(dark);
+            dc.DrawLine(r.left, r.top, r.right - 1, r.top);
+            dc.DrawLine(r.left, r.top, r.left, r.bottom - 1);
+            dc.SetPen(light);
+            dc.DrawLine(r.left, r.bottom - 1, r.right - 1, r.bottom - 1);
+            dc.DrawLine(r.right - 1, r.top, r.right - 1, r.bottom);
+        }
+    }
+
+    HWND m_ReBar;
+    std::vector<SShownBand> m_Bands;
+};
+
 // ------------------------------------------------------------ balloon tips
 
 // A small pop-up above its owner: the title in bold over the text.
@@ -190,8 +256,14 @@ bool BalloonTexts(wxWindow* widget, wxString* title, wxString* text) {
     return true;
 }
 
+const std::vector<SShownBand>* ShownBands(wxWindow* widget) {
+    auto* rebar = dynamic_cast<CReBarView*>(widget);
+    return rebar != nullptr ? &rebar->Bands() : nullptr;
+}
+
 wxWindow* MakeBarWidget(HWND control, wxWindow* parent) {
     const std::string kind = GetClassName(control);
+    if (kind == REBARCLASSNAME) return new CReBarView(control, parent);
     if (kind == TOOLBARCLASSNAME) return new CToolBarView(control, parent);
     if (kind == STATUSCLASSNAME) return new CStatusBarView(control, parent);
     return nullptr;

@@ -1,10 +1,12 @@
 #pragma once
 // The native widgets of the model's controls: buttons, check boxes and
 // radio buttons, edits, statics, combo boxes, list boxes, track bars,
-// progress bars, trees, list views, toolbars, status bars, property lists
+// progress bars, trees, list views, toolbars, status bars, rebars, property lists
 // and property grids.  Code's changes reach the widget without a native event
 // (so nothing echoes); a user's change goes into the model first, through
 // the user-input operation that sends the control's notification.
+
+#include <vector>
 
 #include "Platform/Win/Ui/Types.h"
 
@@ -25,6 +27,15 @@ public:
 // WxBars.cpp); null for other kinds.
 wxWindow* MakeViewWidget(HWND control, wxWindow* parent);
 wxWindow* MakeBarWidget(HWND control, wxWindow* parent);
+// A band a rebar's widget shows: its frame in the rebar's client area, and
+// whether it starts a row.
+struct SShownBand {
+    RECT rect;
+    bool rowStart = false;
+    bool operator==(const SShownBand&) const = default;
+};
+// The bands a rebar's widget shows (null for another widget).
+const std::vector<SShownBand>* ShownBands(wxWindow* widget);
 // A balloon tip's pop-up over its owner's widget (WxBars.cpp); null for
 // other windows.
 wxWindow* MakeBalloonWidget(HWND tip, wxWindow* owner);

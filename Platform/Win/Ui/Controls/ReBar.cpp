@@ -20,10 +20,12 @@ int ChildHeight(HWND child) {
 }
 
 // Puts the bands in rows, the rebar at the top of its parent, and tells the
-// parent when the rebar's size changed.
-void LayOutReBar(HWND rebar) {
+// parent when the rebar's size changed.  Answers whether a band's window
+// moved or took another size.
+bool LayOutReBar(HWND rebar) {
     SWindow* window = FindWindowObject(rebar);
-    if (window == nullptr || g_ReBarInLayout) return;
+    if (window == nullptr || g_ReBarInLayout) return false;
+    bool moved = false;
     g_ReBarInLayout = true;
     auto* state = static_cast<SReBarState*>(window->control.get());
     const bool aligned = (window->style & CCS_NOPARENTALIGN) == 0 && window->parent != nullptr;
@@ -53,8 +55,11 @@ void LayOutReBar(HWND rebar) {
             GetWindowRect(band.child, &childRect);
             int cx = band.cx > 0 ? band.cx : childRect.Width();
             if (band.fullWidth || last) cx = std::max(0, width - x - kReBarBandBorder);
+            const RECT before = childRect;
             SetWindowPos(band.child, nullptr, x + kReBarBandBorder / 2, top + kReBarBandBorder / 2, cx,
                          ChildHeight(band.child), SWP_NOZORDER | SWP_NOACTIVATE);
+            GetWindowRect(band.child, &childRect);
+            moved = moved || !(childRect == before);
             x += cx + kReBarBandBorder;
         }
         top += rowHeight + kReBarBandBorder;
@@ -62,7 +67,7 @@ void LayOutReBar(HWND rebar) {
     window = FindWindowObject(rebar);
     if (window == nullptr) {
         g_ReBarInLayout = false;
-        return;
+        return moved;
     }
     const RECT before = window->rect;
     if (aligned) {
@@ -72,7 +77,7 @@ void LayOutReBar(HWND rebar) {
     }
     g_ReBarInLayout = false;
     window = FindWindowObject(rebar);
-    if (window == nullptr || window->rect == before) return;
+    if (window == nullptr || window->rect == before) return moved;
     if (window->rect.Height() != before.Height()) {
         NMHDR header;
         header.code = RBN_HEIGHTCHANGE;
@@ -87,6 +92,14 @@ void LayOutReBar(HWND rebar) {
         size.rcActual = window->rect;
         NotifyParent(rebar, size.hdr);
     }
+    return moved;
+}
+
+// The bands changed: they are laid out again, then the backend hears of it
+// (so that it sees the bands where they now are).
+void BandsChanged(HWND rebar) {
+    LayOutReBar(rebar);
+    if (IsWindow(rebar)) GetBackend().WindowChanged(rebar, WindowChangeControl);
 }
 
 LRESULT ReBarProc(SWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -94,7 +107,7 @@ LRESULT ReBarProc(SWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
     const HWND rebar = window.handle;
     switch (message) {
         case WM_SIZE:
-            LayOutReBar(rebar);
+            if (LayOutReBar(rebar) && IsWindow(rebar)) GetBackend().WindowChanged(rebar, WindowChangeControl);
             return 0;
         case WM_COMMAND:
         case WM_NOTIFY:
@@ -108,15 +121,13 @@ LRESULT ReBarProc(SWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
                                                                  : std::min<size_t>(wParam, state->bands.size());
             state->bands.insert(state->bands.begin() + static_cast<ptrdiff_t>(at), std::move(entry));
             SetParent(band->child, rebar);
-            GetBackend().WindowChanged(rebar, WindowChangeControl);
-            LayOutReBar(rebar);
+            BandsChanged(rebar);
             return TRUE;
         }
         case RB_DELETEBAND:
             if (wParam >= state->bands.size()) return FALSE;
             state->bands.erase(state->bands.begin() + static_cast<ptrdiff_t>(wParam));
-            GetBackend().WindowChanged(rebar, WindowChangeControl);
-            LayOutReBar(rebar);
+            BandsChanged(rebar);
             return TRUE;
         case RB_GETBANDCOUNT:
             return static_cast<LRESULT>(state->bands.size());
@@ -125,8 +136,7 @@ LRESULT ReBarProc(SWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
             SReBarBand& band = state->bands[wParam];
             band.visible = lParam != 0;
             ShowWindow(band.child, band.visible ? SW_SHOWNA : SW_HIDE);
-            GetBackend().WindowChanged(rebar, WindowChangeControl);
-            LayOutReBar(rebar);
+            BandsChanged(rebar);
             return TRUE;
         }
         default:

@@ -9,6 +9,7 @@
 #include <wx/grid.h>
 #include <wx/imaglist.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
@@ -40,6 +41,8 @@
 #include "Platform/Win/Ui/PropertyGrid/PropertyGrid.h"
 #include "Platform/Win/Ui/PropertyList/PropertyList.h"
 #include "Platform/Win/Ui/Window.h"
+#include "Platform/Win/Ui/WindowModel.h"
+#include "Platform/Win/Ui/ControlStates.h"
 
 namespace {
 
@@ -359,6 +362,107 @@ TEST_F(WxViews, ToolbarsShowButtonStatesAndSendTheirCommandsOnce) {
     EXPECT_FALSE(bar.IsButtonChecked(101));
     EXPECT_TRUE(PumpUntil([&] { return !widget->GetToolState(101); }));
     EXPECT_EQ(parent.commands, (std::vector<int>{101}));
+}
+
+// The bands the model laid out: each visible band's window framed, with
+// whether it starts a row.
+std::vector<Wx::SShownBand> ModelBands(HWND rebar) {
+    std::vector<Wx::SShownBand> bands;
+    const auto* state = ControlStateOf<SReBarState>(rebar);
+    if (state == nullptr) return bands;
+    for (const SReBarBand& band : state->bands) {
+        if (!band.visible) continue;
+        RECT rect{};
+        GetWindowRect(band.child, &rect);
+        POINT at{rect.left, rect.top};
+        ScreenToClient(rebar, &at);
+        constexpr int kHalf = kReBarBandBorder / 2;
+        bands.push_back(Wx::SShownBand{
+            RECT{at.x - kHalf, at.y - kHalf, at.x + rect.Width() + kHalf, at.y + rect.Height() + kHalf},
+            bands.empty() || band.newRow});
+    }
+    return bands;
+}
+
+TEST_F(WxViews, RebarsShowTheModelsBandsRowsAndSizes) {
+    const HWND handle = Make(REBARCLASSNAME, CCS_NOPARENTALIGN, RECT{0, 0, 400, 10}, 5);
+    CReBarCtrl rebar(handle);
+    const int heights[] = {24, 30, 20};
+    HWND windows[3];
+    for (int i = 0; i < 3; ++i) {
+        windows[i] = Make(WC_BUTTON, 0, RECT{0, 0, 80, heights[i]}, 20 + i);
+        ASSERT_NE(windows[i], nullptr);
+    }
+    REBARBAND first{windows[0], u"First", false, 120};
+    REBARBAND second{windows[1], nullptr, false, 0};
+    REBARBAND below{windows[2], nullptr, true, 0, true};
+    ASSERT_TRUE(rebar.InsertBand(-1, first));
+    ASSERT_TRUE(rebar.InsertBand(-1, second));
+    ASSERT_TRUE(rebar.InsertBand(-1, below));
+    wxWindow* widget = Wx::MirrorWidget(handle);
+    ASSERT_NE(widget, nullptr);
+    const std::vector<Wx::SShownBand>* shown = Wx::ShownBands(widget);
+    ASSERT_NE(shown, nullptr);
+
+    // The band windows are the rebar widget's children, where the model put
+    // them; the widget frames each band and starts the third on a new row.
+    const auto expectBandsShown = [&] {
+        EXPECT_EQ(*shown, ModelBands(handle));
+        for (HWND window : windows) {
+            wxWindow* child = Wx::MirrorWidget(window);
+            ASSERT_NE(child, nullptr);
+            EXPECT_EQ(child->GetParent(), widget);
+            RECT rect{};
+            GetWindowRect(window, &rect);
+            POINT at{rect.left, rect.top};
+            ScreenToClient(handle, &at);
+            EXPECT_EQ(child->GetPosition(), wxPoint(at.x, at.y));
+            EXPECT_EQ(child->GetSize(), wxSize(rect.Width(), rect.Height()));
+            EXPECT_EQ(child->IsShown(), (GetWindowLongPtr(window, GWL_STYLE) & WS_VISIBLE) != 0);
+        }
+    };
+    ASSERT_EQ(shown->size(), 3u);
+    expectBandsShown();
+    const int rowHeight = 30 + kReBarBandBorder;
+    EXPECT_EQ((*shown)[0].rect, (RECT{0, 0, 120 + kReBarBandBorder, 24 + kReBarBandBorder}));
+    EXPECT_EQ((*shown)[1].rect.right, 400);  // the row's last band takes the rest
+    EXPECT_EQ((*shown)[2].rect, (RECT{0, rowHeight, 400, rowHeight + 20 + kReBarBandBorder}));
+    EXPECT_EQ(std::vector<bool>({(*shown)[0].rowStart, (*shown)[1].rowStart, (*shown)[2].rowStart}),
+              std::vector<bool>({true, false, true}));
+    EXPECT_EQ(widget->GetSize(), wxSize(400, rowHeight + 20 + kReBarBandBorder));
+
+    // On screen: the line above the second row, in the theme's shadow colour.
+    const wxColour dark = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+    const COLORREF line = COLORREF(dark.Red()) | (COLORREF(dark.Green()) << 8) | (COLORREF(dark.Blue()) << 16);
+    COLORREF colour = 0;
+    const auto pixel = [&](int x, int y) {
+        Platform::Gfx::Image screen;
+        if (!Wx::ReadShownArea(handle, &screen) || x >= int(screen.width) || y >= int(screen.height)) return false;
+        const uint8_t* p = &screen.pixels[(size_t(y) * screen.width + size_t(x)) * 4];
+        colour = COLORREF(p[0]) | (COLORREF(p[1]) << 8) | (COLORREF(p[2]) << 16);
+        return true;
+    };
+    widget->Refresh();
+    widget->Update();
+    EXPECT_TRUE(PumpUntil([&] { return pixel(300, rowHeight) && colour == line; })) << std::hex << colour;
+
+    // Hiding the second band: the first takes the row, the widget drops it.
+    ASSERT_TRUE(rebar.ShowBand(1, FALSE));
+    ASSERT_EQ(shown->size(), 2u);
+    EXPECT_EQ((*shown)[0].rect.right, 400);
+    expectBandsShown();
+
+    // A narrower rebar lays its bands out again, and the widget follows.
+    SetWindowPos(handle, nullptr, 0, 0, 300, rowHeight + 20 + kReBarBandBorder, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ((*shown)[0].rect.right, 300);
+    EXPECT_EQ((*shown)[1].rect.right, 300);
+    expectBandsShown();
+
+    // Deleting the first band leaves the third alone at the top.
+    ASSERT_TRUE(rebar.DeleteBand(0));
+    ASSERT_EQ(shown->size(), 1u);
+    EXPECT_EQ((*shown)[0].rect.top, 0);
+    EXPECT_EQ(*shown, ModelBands(handle));
 }
 
 TEST_F(WxViews, StatusBarsShowTheirPanesAndTexts) {
