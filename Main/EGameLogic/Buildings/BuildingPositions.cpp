@@ -145,10 +145,11 @@ void CBuilding::RemoveBuildingBlocking() {
 void CBuilding::FlattenGround() {
     const CBuildingProps* props = GetBuildingProps();
     if (props == nullptr || !props->FlattenOnBuild || props->BuildBlockingAreas.empty()) return;
-    // The landscape keeps the ground as it is (it flattens nothing yet); the
-    // height under the footprint is held.
     ILandscapeForEntities* landscape = Landscape();
-    if (props->IsHeightLocking && landscape != nullptr) landscape->LockHeightInAreas(EntityType, Position, Orientation);
+    if (landscape == nullptr) return;
+    // Flag 0x100000 (bit 20) forces the platform; bits 28 to 31 ride along.
+    landscape->FlattenGround(EntityType, Position, Orientation, (EntityFlags >> 20) & 0xF01u);
+    if (props->IsHeightLocking) landscape->LockHeightInAreas(EntityType, Position, Orientation);
 }
 
 void CBuilding::PlaceOnGround(bool pushEntities) {

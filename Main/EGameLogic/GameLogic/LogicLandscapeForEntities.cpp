@@ -1,11 +1,13 @@
 #include "EGameLogic/GameLogic/LogicLandscapeForEntities.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/Landscape/TerrainFlattening.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "Pathfinding/Grid/CellTests.h"
@@ -107,6 +109,30 @@ void CLogicLandscapeForEntities::LockHeightInAreas(uint32_t entityType, const C2
     if (landscape != nullptr && props != nullptr) {
         landscape->LockHeightInAreas(position, AreasOf(props->BuildBlockingAreas), orientation);
     }
+}
+
+bool CLogicLandscapeForEntities::FlattenGround(uint32_t entityType, const C2DVector& position, float orientation,
+                                               uint32_t flags) {
+    CLandscape* landscape = Landscape();
+    const auto* props = dynamic_cast<const CBuildingProps*>(Props(entityType));
+    if (landscape == nullptr || props == nullptr) return false;
+    C2DVector lower;
+    C2DVector upper;
+    props->GetBlockedAreaBounds(lower, upper);
+    if (lower == upper) return false;
+    const bool force = (flags & 1) != 0;
+    // The record is large: it lives for this one levelling only.
+    auto flattening = std::make_unique<CTerrainFlattening>();
+    if (!flattening->Init(position, lower, upper, orientation, landscape->GetLogicPropertiesOrDefaults())) return false;
+    // A forced platform still reads the terrain: the heights it starts from
+    // and the ranges the height choice reads.
+    const bool gathered = landscape->GatherFlattening(*flattening, props->MayRemoveEntities);
+    if (!force && !(gathered && flattening->CheckFeasibility())) return false;
+    const int32_t height = landscape->ChooseBuildingHeight(position, *flattening);
+    if (!flattening->SetPlatformHeight(height, force)) return false;
+    if (!flattening->Propagate() && !force) return false;
+    landscape->ApplyFlattening(*flattening);
+    return true;
 }
 
 void CLogicLandscapeForEntities::UnlockHeightInAreas(uint32_t entityType, const C2DVector& position,

@@ -44,6 +44,10 @@ public:
     void UnblockBuildBlockingAreas(uint32_t entityType, const C2DVector& position, float orientation) override;
     void LockHeightInAreas(uint32_t entityType, const C2DVector& position, float orientation) override;
     void UnlockHeightInAreas(uint32_t entityType, const C2DVector& position, float orientation) override;
+    // The levelling record over the bounds: gathered and checked unless
+    // forced, the platform at the landscape's building height, the change
+    // spread outward and written back.
+    bool FlattenGround(uint32_t entityType, const C2DVector& position, float orientation, uint32_t flags) override;
     bool FindNearestFreePosition(const C2DVector& target, int32_t player, int32_t sectorType, int32_t unitSize,
                                  float maxDistance, C2DVector& found) const override;
     bool IsSquareRepelling(int32_t column, int32_t row) const override;

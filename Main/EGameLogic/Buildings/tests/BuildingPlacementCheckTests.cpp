@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EGameLogic/Buildings/tests/BuildingTestWorld.h"
+#include "EGameLogic/GameLogic/LogicLandscapeForEntities.h"
 #include "EGameLogic/Landscape/BuildingPlacement.h"
 #include "EGameLogic/Landscape/BuildingPlacementCheck.h"
 #include "EGameLogic/Landscape/BuildingPlacementScan.h"
@@ -129,6 +130,7 @@ protected:
     CRectangleAreaDefinitionCache m_Cache{m_Host};
     CRectangleAreaDefinitionCache* m_PreviousCache = nullptr;
     std::unique_ptr<CLandscape> m_Landscape;
+    std::unique_ptr<CLogicLandscapeForEntities> m_Ground;
     std::vector<int32_t> m_Levels;
     SPlacementContext m_Context;
     const C2DVector m_At{5000, 5000};
@@ -341,6 +343,61 @@ TEST_F(CPlacementCheckTest, Levelling) {
     EXPECT_EQ(State(TypeOuterRim, m_At), PlacementStateTooSteep);
     EXPECT_EQ(TestBoxPlacement(*m_Landscape, C2DVector(-200, -200), C2DVector(200, 200), m_At, 0.0f, false),
               PlacementStateTooSteep);
+}
+
+// A levelling building flattens its ground on the real landscape: the
+// platform under its build-blocking bounds takes one height, the ground
+// further out stays, and the platform is locked. Ground that cannot be
+// levelled stays unless the building is forced (entity flag 0x100000).
+TEST_F(CPlacementCheckTest, BuildingLevelsItsGround) {
+    // Kept by the fixture: the buildings lift their blocking when torn down.
+    m_Ground = std::make_unique<CLogicLandscapeForEntities>([this] { return m_Landscape.get(); }, &m_EntitiesProps);
+    CLogicLandscapeForEntities& ground = *m_Ground;
+    SEntityServices services = GetEntityServices();
+    services.Landscape = &ground;
+    SetEntityServices(services);
+    CTerrainHiRes& hiRes = *m_Landscape->GetTerrainHiRes();
+    const int32_t flat = hiRes.GetHeight(20, 20);
+    auto platform = [&](int32_t x0, int32_t x1) {
+        std::set<int32_t> heights;
+        for (int32_t y = 48; y <= 52; ++y) {
+            for (int32_t x = x0; x <= x1; ++x) heights.insert(hiRes.GetHeight(x, y));
+        }
+        return heights;
+    };
+
+    // A small bump under the footprint is levelled when the building stands.
+    SetHeights(49, 49, 51, 51, flat + 6);
+    ASSERT_EQ(platform(48, 52).size(), 2u);
+    CBuilding* building = Build(TypeFlatten, m_At);
+    ASSERT_NE(building, nullptr);
+    const std::set<int32_t> levelled = platform(48, 52);
+    ASSERT_EQ(levelled.size(), 1u);
+    EXPECT_GE(*levelled.begin(), flat);
+    EXPECT_LE(*levelled.begin(), flat + 6);
+    EXPECT_EQ(hiRes.GetHeight(20, 20), flat);
+    EXPECT_NE(hiRes.GetFlags(50, 50) & TerrainNodeHeightLocked, 0);
+    // A building that does not level keeps the ground as it is.
+    SetHeights(149, 49, 151, 51, flat + 6);
+    Build(TypePlain, C2DVector(15000, 5000));
+    EXPECT_EQ(hiRes.GetHeight(150, 50), flat + 6);
+
+    // A steep ramp cannot take a platform: nothing changes ...
+    for (int32_t x = 80; x <= 120; ++x) SetHeights(x, 30, x, 70, flat + 250 * (x % 2));
+    CBuilding* onRamp = Build(TypeFlatten, C2DVector(10000, 5000));
+    ASSERT_NE(onRamp, nullptr);
+    EXPECT_EQ(hiRes.GetHeight(99, 50), flat + 250);
+    EXPECT_EQ(hiRes.GetHeight(100, 50), flat);
+    EXPECT_FALSE(ground.FlattenGround(TypeFlatten, onRamp->GetPosition(), 0.0f, 0));
+    EXPECT_EQ(platform(98, 102).size(), 2u);
+    // ... unless the building is forced.
+    onRamp->EntityFlags |= 0x100000u;
+    onRamp->FlattenGround();
+    EXPECT_EQ(platform(98, 102).size(), 1u);
+
+    // Types without build-blocking bounds or building props level nothing.
+    EXPECT_FALSE(ground.FlattenGround(BuildingTest::TypeDoodad, m_At, 0.0f, 1));
+    EXPECT_FALSE(ground.FlattenGround(999, m_At, 0.0f, 1));
 }
 
 TEST_F(CPlacementCheckTest, Fertility) {

@@ -48,6 +48,13 @@ public:
     // The height lock under a type's build-blocking areas.
     virtual void LockHeightInAreas(uint32_t /*entityType*/, const C2DVector& /*position*/, float /*orientation*/) {}
     virtual void UnlockHeightInAreas(uint32_t /*entityType*/, const C2DVector& /*position*/, float /*orientation*/) {}
+    // Levels the ground under a building type's build-blocking bounds; bit 0
+    // of the flags forces the platform even where the ground cannot take it.
+    // False when the ground was left as it is.
+    virtual bool FlattenGround(uint32_t /*entityType*/, const C2DVector& /*position*/, float /*orientation*/,
+                               uint32_t /*flags*/) {
+        return false;
+    }
     // The position of the nearest square around the target, within the
     // distance, where a unit of the size may stand in the player's sector of
     // the kind; false when there is none.
