@@ -233,8 +233,9 @@ public:
     // One turn of repair by the repairers (the building itself when it has
     // no workers).
     void RepairStep();
-    bool CanBeKnockedDown(bool feedback);
-    void KnockDown();
+    // Wall pieces go down as a unit and answer these for themselves.
+    virtual bool CanBeKnockedDown(bool feedback);
+    virtual void KnockDown();
     void AttachKnockDownWorker(uint32_t workerId);
     void DetachKnockDownWorker(uint32_t workerId);
     void StartKnockDown(uint32_t workerId);

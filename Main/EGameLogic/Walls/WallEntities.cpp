@@ -482,3 +482,23 @@ void* CWallSegmentRubble::QueryDisplayPart(uint32_t partId) {
 }
 
 }  // namespace EGL
+
+namespace EGL {
+
+void CWallSegmentBase::KnockDown() {
+    if (!WasEverFullyConstructed()) {
+        CBuilding::KnockDown();
+        return;
+    }
+    WaitingForKnockDown = true;
+    StartedKnockDownProcess = false;
+    CWallTurret* first = CWallManager::GetWallTurretByID(FirstTurret);
+    CWallTurret* second = CWallManager::GetWallTurretByID(SecondTurret);
+    if (first == nullptr || second == nullptr) return;
+    first->KnockDown();
+    second->KnockDown();
+    // The knock-down worker would come from the player's storehouse, which
+    // hands out no workers yet.
+}
+
+}  // namespace EGL

@@ -86,6 +86,9 @@ public:
     void OnDestroyed(bool keepRubble) override;
     void CreateRubble() override;
     bool IsMountable() const override;
+    // A half-built segment follows the building's knock-down; a finished one
+    // waits and asks both its turrets to follow.
+    void KnockDown() override;
 
     virtual float GetHalfLength() const;
     const CWallSegmentBaseProps* GetSegmentBaseProps() const { return m_SegmentBaseProps; }

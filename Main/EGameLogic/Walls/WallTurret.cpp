@@ -281,3 +281,29 @@ uint32_t CWallTurret::CreateEndPiece(const std::vector<C2DVector>& squares, cons
 }
 
 }  // namespace EGL
+
+namespace EGL {
+
+bool CWallTurret::CanBeKnockedDown(bool /*feedback*/) {
+    if (GetFireSize() > 0.0f || WaitingForKnockDown) return false;
+    return CanBeKnockedDownByType() && ConstructionProgress < 1.0f;
+}
+
+void CWallTurret::KnockDown() {
+    if (ConstructionProgress < 1.0f) {
+        CBuilding::KnockDown();
+    } else {
+        for (const int32_t id : Segments) {
+            const CWallSegmentBase* segment = CWallManager::GetWallSegmentBaseByID(static_cast<uint32_t>(id));
+            if (segment != nullptr && !segment->WaitingForKnockDown) return;
+        }
+        StartedKnockDownProcess = false;
+        WaitingForKnockDown = true;
+    }
+    if (CBuilding* piece = CEntity::CastEntityToBuilding(
+            BuildingSupport::LookupEntity(static_cast<uint32_t>(ConnectionToBlockedTerrainEntityID)))) {
+        piece->WaitingForKnockDown = true;
+    }
+}
+
+}  // namespace EGL

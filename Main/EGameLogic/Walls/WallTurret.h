@@ -28,6 +28,11 @@ public:
     void OnCollapseFinished() override;
     void OnDestroyed(bool keepRubble) override;
     CWallTurret* AsWallTurret() override { return this; }
+    // A finished turret goes down only with its segments; an unfinished one
+    // follows the building's knock-down.
+    bool CanBeKnockedDown(bool feedback) override;
+    // Waits for knock-down once every segment it carries does.
+    void KnockDown() override;
     // The display reads the turret's segments through these.
     uint32_t GetLeaderSoldierID(uint32_t index) const override { return GetSegmentID(index); }
     uint32_t GetLeaderSoldierCount() const override { return GetSegmentCount(); }

@@ -315,6 +315,59 @@ TEST_F(WallTurretTest, LastSegmentDestroyedCollapsesKnockedDownRemoves) {
     b->RemoveSegment(12345, true);  // not in the list: nothing happens
 }
 
+TEST_F(WallTurretTest, KnockDownGoesByTheWholeWallPiece) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallTurret* c = Turret(C2DVector(6000, 5000));
+    CWallSegmentBase* ab = Segment(a, b);
+    CWallSegmentBase* bc = Segment(b, c);
+    ASSERT_TRUE(a->IsFullyConstructed());
+
+    // A finished turret refuses a direct request; its segments decide.
+    EXPECT_FALSE(a->CanBeKnockedDown(false));
+    a->KnockDown();
+    EXPECT_FALSE(a->WaitingForKnockDown);
+
+    // A finished segment waits, its turrets follow once all their segments wait.
+    ab->KnockDown();
+    EXPECT_TRUE(ab->WaitingForKnockDown);
+    EXPECT_EQ(ab->Health, ab->GetTypeProps()->MaxHealth);
+    EXPECT_TRUE(a->WaitingForKnockDown);
+    EXPECT_FALSE(b->WaitingForKnockDown);  // bc still stands
+    EXPECT_FALSE(a->CanBeKnockedDown(false));
+    bc->KnockDown();
+    EXPECT_TRUE(b->WaitingForKnockDown);
+    EXPECT_TRUE(c->WaitingForKnockDown);
+    EXPECT_FALSE(b->StartedKnockDownProcess);
+
+    // A half-built segment follows the building's knock-down only: without a
+    // worker type it goes at once, and its turrets are left alone.
+    CWallTurret* d = Turret(C2DVector(4000, 7000));
+    CWallTurret* e = Turret(C2DVector(5000, 7000));
+    CWallSegmentBase* site = Segment(d, e);
+    site->ConstructionProgress = 0.5f;
+    site->EverBeenFullyConstructed = false;
+    site->KnockDown();
+    EXPECT_TRUE(site->WaitingForKnockDown);
+    EXPECT_EQ(site->Health, 0);
+    EXPECT_FALSE(d->WaitingForKnockDown);
+    EXPECT_FALSE(e->WaitingForKnockDown);
+
+    // An unfinished turret follows the building's knock-down too; a burning
+    // one refuses.
+    CWallTurret* f = Turret(C2DVector(8000, 7000));
+    f->ConstructionProgress = 0.5f;
+    f->EverBeenFullyConstructed = false;
+    f->FireSize = 1.0f;
+    EXPECT_FALSE(f->CanBeKnockedDown(false));
+    f->FireSize = 0.0f;
+    EXPECT_TRUE(f->CanBeKnockedDown(false));
+    f->KnockDown();
+    EXPECT_TRUE(f->WaitingForKnockDown);
+    EXPECT_EQ(f->Health, 0);
+    EXPECT_FALSE(f->CanBeKnockedDown(false));
+}
+
 TEST_F(WallTurretTest, TwinOfHigherPriorityReplacesOnCompletion) {
     CWallTurret* a = Turret(C2DVector(4000, 5000));
     CWallTurret* b = Turret(C2DVector(5000, 5000));
