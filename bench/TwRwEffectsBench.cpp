@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "KitBenchSupport.h"
 #include "PairedRounds.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Gfx/Types.h"
@@ -32,43 +33,10 @@ namespace {
 namespace Kit = Platform::Kit;
 namespace Gfx = Platform::Gfx;
 
-// The kit on the recording device with its trace and draw history off.
-bool FxBenchStartKit() {
-    Kit::Engine::SetDeviceBackend(Gfx::BackendKind::Recording, nullptr);
-    Kit::EngineOpenParams open{};
-    if (!Kit::Engine::Init(nullptr, 0, 16u << 20) || !Kit::Engine::Open(&open) || !Kit::Engine::Start()) return false;
-    auto* device = Gfx::Recording::Device::From(Kit::Engine::GetDevice());
-    device->GetTrace().SetMode(Platform::Trace::Mode::Off);
-    device->SetDrawHistory(Gfx::Recording::Device::History::Off);
-    return true;
-}
-
-void FxBenchStopKit() {
-    Kit::Engine::Stop();
-    Kit::Engine::Close();
-    Kit::Engine::Term();
-}
-
 // A folder of effect files on disk, mounted into the virtual file system.
-class CFxBenchFolder {
+class CFxBenchFolder : public KitBench::CEffectFolder {
 public:
-    CFxBenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tw-fxbench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_Root = pattern;
-        std::filesystem::create_directories(m_Root + "/graphics/effects");
-    }
-    ~CFxBenchFolder() {
-        Tw::GetFileSystemMgr()->UnmountAll();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Root, ignored);
-    }
-    void Add(const std::string& name, const std::string& text) {
-        std::ofstream(m_Root + "/graphics/effects/" + name, std::ios::binary) << text;
-    }
-    bool Mount() { return Tw::GetFileSystemMgr()->MountDirectory(m_Root.c_str(), false, {}); }
-
-private:
-    std::string m_Root;
+    CFxBenchFolder() : CEffectFolder("tw-fxbench") {}
 };
 
 const char* const kFxBenchDefault =
@@ -87,7 +55,7 @@ const char* const kFxBenchDefault =
 void BM_SharedSettersUnchanged(benchmark::State& state) {
     CFxBenchFolder folder;
     folder.Add("Default.fx", kFxBenchDefault);
-    if (!folder.Mount() || !FxBenchStartKit()) {
+    if (!folder.Mount() || !KitBench::StartRecordingKit()) {
         state.SkipWithError("no kit or folder");
         return;
     }
@@ -138,12 +106,12 @@ void BM_SharedSettersUnchanged(benchmark::State& state) {
     state.counters["ratio"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "ratio: comparisons of stored values");
     effects->Release();
-    FxBenchStopKit();
+    KitBench::StopKit();
 }
 BENCHMARK(BM_SharedSettersUnchanged)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 void BM_RecordingStateManager(benchmark::State& state) {
-    if (!FxBenchStartKit()) {
+    if (!KitBench::StartRecordingKit()) {
         state.SkipWithError("no kit");
         return;
     }
@@ -167,7 +135,7 @@ void BM_RecordingStateManager(benchmark::State& state) {
     TwBench::NameAnchors(state, "ratio: the plain state manager");
     recording = nullptr;
     plain = nullptr;
-    FxBenchStopKit();
+    KitBench::StopKit();
 }
 BENCHMARK(BM_RecordingStateManager)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
@@ -185,7 +153,7 @@ void BM_CheckEffectOptionsUnchanged(benchmark::State& state) {
                    "// tw-effect 1\ntechnique A <string o = \"+Q\";> { pass P0 { } }\n"
                    "technique B <string o = \"-Q\";> { pass P0 { } }\n");
     }
-    if (!folder.Mount() || !FxBenchStartKit()) {
+    if (!folder.Mount() || !KitBench::StartRecordingKit()) {
         state.SkipWithError("no kit or folder");
         return;
     }
@@ -194,7 +162,7 @@ void BM_CheckEffectOptionsUnchanged(benchmark::State& state) {
         if (Tw::ResolveResourceProxy(effects->GetProxyByName(name(i).c_str())) == nullptr) {
             state.SkipWithError("an effect did not load");
             effects->Release();
-            FxBenchStopKit();
+            KitBench::StopKit();
             return;
         }
     }
@@ -217,7 +185,7 @@ void BM_CheckEffectOptionsUnchanged(benchmark::State& state) {
     state.counters["ratio"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "ratio: an empty loop over the effects");
     effects->Release();
-    FxBenchStopKit();
+    KitBench::StopKit();
 }
 BENCHMARK(BM_CheckEffectOptionsUnchanged)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 

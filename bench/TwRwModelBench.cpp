@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "KitBenchSupport.h"
 #include "PairedRounds.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Gfx/VertexFormat.h"
@@ -52,30 +53,11 @@ namespace {
 namespace Kit = Platform::Kit;
 namespace Gfx = Platform::Gfx;
 
-bool MbStartKit() {
-    Kit::Engine::SetDeviceBackend(Gfx::BackendKind::Recording, nullptr);
-    Kit::EngineOpenParams open{};
-    if (!Kit::Engine::Init(nullptr, 0, 16u << 20) || !Kit::Engine::Open(&open) || !Kit::Engine::Start()) return false;
-    auto* device = Gfx::Recording::Device::From(Kit::Engine::GetDevice());
-    device->GetTrace().SetMode(Platform::Trace::Mode::Off);
-    device->SetDrawHistory(Gfx::Recording::Device::History::Off);
-    return true;
-}
-
-void MbStopKit() {
-    Kit::Engine::Stop();
-    Kit::Engine::Close();
-    Kit::Engine::Term();
-}
-
 // A folder with "Default" and the model effect, mounted into the virtual
 // file system.
-class CMbFolder {
+class CMbFolder : public KitBench::CEffectFolder {
 public:
-    CMbFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tw-modelbench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_Root = pattern;
-        std::filesystem::create_directories(m_Root + "/graphics/effects");
+    CMbFolder() : CEffectFolder("tw-modelbench") {
         Add("Default.fx", "// tw-effect 1\nshared float4x4 ViewProjection : ViewProjection;\ntechnique T { pass P0 { } }\n");
         Add("Model.fx",
             "// tw-effect 1\nfloat4x4 World : World;\nfloat4x4 WorldViewProjection : WorldViewProjection;\n"
@@ -85,18 +67,6 @@ public:
             "glsl_fragment PS {{ void main() { tw_FragColor = tw_Fragment(texture(S, vec2(0.5))); } }}\n"
             "technique T { pass P0 { VertexShader = VS; PixelShader = PS; } }\n");
     }
-    ~CMbFolder() {
-        Tw::GetFileSystemMgr()->UnmountAll();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Root, ignored);
-    }
-    void Add(const std::string& name, const std::string& text) {
-        std::ofstream(m_Root + "/graphics/effects/" + name, std::ios::binary) << text;
-    }
-    bool Mount() { return Tw::GetFileSystemMgr()->MountDirectory(m_Root.c_str(), false, {}); }
-
-private:
-    std::string m_Root;
 };
 
 Kit::Clump* MbReadBlacksmith() {
@@ -115,7 +85,7 @@ Kit::Clump* MbReadBlacksmith() {
 void BM_EffectPipelineAtomics(benchmark::State& state) {
     constexpr int kAtomics = 2000;
     CMbFolder folder;
-    if (!folder.Mount() || !MbStartKit()) {
+    if (!folder.Mount() || !KitBench::StartRecordingKit()) {
         state.SkipWithError("no kit or folder");
         return;
     }
@@ -126,7 +96,7 @@ void BM_EffectPipelineAtomics(benchmark::State& state) {
     if (smith == nullptr || TwRw::GetEffectKitPipeline(effects) == nullptr) {
         state.SkipWithError("no model or no pipeline (is the data built?)");
         effects->Release();
-        MbStopKit();
+        KitBench::StopKit();
         return;
     }
     TwRw::CEffectProxyRef model = effects->GetProxyByName("Model");
@@ -156,14 +126,14 @@ void BM_EffectPipelineAtomics(benchmark::State& state) {
     Kit::Clump::Destroy(smith);
     effects->Release();
     TwRw::SetEffectPipelineMaker(nullptr);
-    MbStopKit();
+    KitBench::StopKit();
 }
 BENCHMARK(BM_EffectPipelineAtomics)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 void BM_VertexPoolFrames(benchmark::State& state) {
     constexpr int kAllocations = 10000;
     constexpr uint32_t kBytes = 4 * 32;  // a quad of 32-byte vertices
-    if (!MbStartKit()) {
+    if (!KitBench::StartRecordingKit()) {
         state.SkipWithError("no kit");
         return;
     }
@@ -213,7 +183,7 @@ void BM_VertexPoolFrames(benchmark::State& state) {
     allocations.clear();
     pool->Release();
     bump = nullptr;
-    MbStopKit();
+    KitBench::StopKit();
 }
 BENCHMARK(BM_VertexPoolFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 

@@ -2,6 +2,7 @@
 
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/Testing/TypePropsFromXml.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -79,19 +80,7 @@ void CBuildingWorld::TearDown() {
 }
 
 CBuildingProps& CBuildingWorld::AddBuildingType(uint32_t type, const std::string& name, const std::string& xml) {
-    Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
-    if (types->GetIDByName(name.c_str()) == 0) types->RegisterID(name.c_str(), type);
-    auto props = std::make_unique<CBuildingProps>();
-    auto stream = std::make_unique<Tw::CMemoryStream>();
-    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n" + xml + "</root>\n";
-    stream->Write(text.data(), static_cast<uint32_t>(text.size()));
-    stream->SetPosition(0);
-    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
-    reader->BeginOfBlock("root", 1, 1, 0);
-    props->Serialize(reader.get(), 1);
-    reader->EndOfBlock();
-    props->ComputeDerivedValues();
-    props->ForceNoPlayer = false;
+    auto props = EGL::Testing::ReadTypePropsFromXml<CBuildingProps>(type, name, xml);
     CBuildingProps& result = *props;
     if (m_Props.size() <= type) m_Props.resize(type + 1);
     m_Props[type] = std::move(props);
