@@ -1,0 +1,155 @@
+#include "EDisplay/Services/Display/GUIManager.h"
+
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Display/SmallServices.h"
+#include "Script/Lua/LuaState.h"
+#include "TwLib/System/Registry.h"
+
+namespace ED {
+
+namespace {
+
+EScr::CLuaState* g_ScriptState = nullptr;
+
+std::string HistoryValueName(int digit) { return kConsoleHistoryValueName + std::to_string(digit); }
+
+// The text as a Lua string literal's body.
+std::string EscapeLuaString(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\0': out += "\\0"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+uint32_t FirstSelectedEntity() {
+    const CGlobalsLogicEx* logic = GetGlobalsLogic();
+    if (logic == nullptr || logic->SelectionLists[0] == nullptr || logic->SelectionLists[0]->GetIDs().empty()) return 0;
+    return logic->SelectionLists[0]->GetIDs().front();
+}
+
+}  // namespace
+
+EScr::CLuaState* GetDisplayScriptState() { return g_ScriptState; }
+void SetDisplayScriptState(EScr::CLuaState* state) { g_ScriptState = state; }
+
+CScriptConsole::CScriptConsole() {
+    const Tw::CStr& key = Tw::GetEngineRegistryKey();
+    for (int digit = 0; digit < kConsoleHistoryValues; ++digit) {
+        Tw::CStr value;
+        if (Tw::ReadRegistryString(Tw::RegistryScopeCurrentUser, key.c_str(), "Development",
+                                   HistoryValueName(digit).c_str(), value)) {
+            std::string entry = value.c_str();
+            if (entry.size() > kConsoleTextLimit) entry.resize(kConsoleTextLimit);
+            m_History.push_back(entry);
+        }
+    }
+}
+
+CScriptConsole::~CScriptConsole() {
+    const Tw::CStr& key = Tw::GetEngineRegistryKey();
+    for (int digit = 0; digit < kConsoleHistoryValues && digit < static_cast<int>(m_History.size()); ++digit) {
+        Tw::WriteRegistryString(Tw::RegistryScopeCurrentUser, key.c_str(), "Development",
+                                HistoryValueName(digit).c_str(), m_History[digit].c_str());
+    }
+}
+
+void CScriptConsole::SetText(const std::string& text) {
+    m_Text = text.size() > kConsoleTextLimit ? text.substr(0, kConsoleTextLimit) : text;
+}
+
+std::string CScriptConsole::RewriteCommand(const std::string& text, uint32_t selectedEntity) {
+    if (text.empty() || text[0] != '+') return text;
+    std::string rest = text.substr(1);
+    const std::string id = std::to_string(selectedEntity);
+    for (size_t at = rest.find("<>"); at != std::string::npos; at = rest.find("<>", at + id.size())) {
+        rest.replace(at, 2, id);
+    }
+    return "GUI.SendScriptCommand(\"" + EscapeLuaString(rest) + "\")";
+}
+
+void CScriptConsole::Submit() {
+    const std::string text = m_Text;
+    const std::string command = RewriteCommand(text, FirstSelectedEntity());
+    if (EScr::CLuaState* state = GetDisplayScriptState()) state->RunString(command.c_str());
+    if (m_History.empty() || m_History.front() != text) m_History.push_front(text);
+    m_Text.clear();
+    m_Position = -1;
+}
+
+void CScriptConsole::ShowEntry() {
+    if (m_Position >= 0 && m_Position < static_cast<int>(m_History.size())) {
+        m_Text = m_History[m_Position];
+    } else {
+        m_Text.clear();
+    }
+}
+
+void CScriptConsole::Toggle() {
+    m_Position = m_History.empty() ? -1 : static_cast<int>(m_History.size());
+    m_Visible = !m_Visible;
+}
+
+void CScriptConsole::OnEvent(uint32_t event) {
+    const int size = static_cast<int>(m_History.size());
+    switch (event) {
+        case ConsoleEventString:
+            Submit();
+            break;
+        case ConsoleEventOlder:
+            if (size == 0) break;
+            if (m_Position < 0 || m_Position >= size) {
+                m_Position = 0;
+            } else if (m_Position + 1 < size) {
+                ++m_Position;
+            }
+            ShowEntry();
+            break;
+        case ConsoleEventNewer:
+            if (m_Position > 0 && m_Position < size) {
+                --m_Position;
+            } else {
+                m_Position = -1;
+            }
+            ShowEntry();
+            break;
+        case ConsoleEventToggle:
+            Toggle();
+            break;
+        default:
+            break;
+    }
+}
+
+CGUIManager::~CGUIManager() { m_Console.reset(); }
+
+void CGUIManager::Render(float time) {
+    for (IGUIDialog* dialog : m_Dialogs) dialog->Render(time);
+}
+
+bool CGUIManager::MsgProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (m_Resources != nullptr && m_Resources->MsgProc(message, wParam, lParam)) return true;
+    for (IGUIDialog* dialog : m_Dialogs) {
+        if (dialog->MsgProc(message, wParam, lParam)) return true;
+    }
+    return false;
+}
+
+void CGUIManager::ToggleScriptConsole() {
+    if (m_Console == nullptr) m_Console = std::make_unique<CScriptConsole>();
+    m_Console->Toggle();
+}
+
+IGUIManager* CreateGUIManager(const SDisplayOptions& options) {
+    (void)options;
+    return new CGUIManager();
+}
+
+}  // namespace ED
