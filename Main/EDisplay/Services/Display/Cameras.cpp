@@ -33,7 +33,7 @@ void CWorld::SetSize(int32_t width, int32_t height) {
     for (int sector = 0; sector < m_World->GetNumSectors(); ++sector) m_World->SetSectorBBox(sector, box);
 }
 
-Kit::Camera* CreateKitCamera(int32_t width, int32_t height, int32_t depth) {
+Kit::Camera* CreateKitCamera(int32_t width, int32_t height, int32_t depth, bool offScreen) {
     Kit::Camera* camera = Kit::Camera::Create();
     if (camera == nullptr) return nullptr;
     Kit::Frame* frame = Kit::Frame::Create();
@@ -43,7 +43,8 @@ Kit::Camera* CreateKitCamera(int32_t width, int32_t height, int32_t depth) {
         return nullptr;
     }
     camera->SetFrame(frame);
-    Kit::Raster* colour = Kit::Raster::Create(width, height, depth, Kit::RASTER_CAMERA);
+    Kit::Raster* colour =
+        Kit::Raster::Create(width, height, depth, offScreen ? Kit::RASTER_CAMERATEXTURE : Kit::RASTER_CAMERA);
     if (colour == nullptr) {
         Tw::LogPrintf("Error: %s\n", CameraMessage::NoColorBuffer);
         camera->SetFrame(nullptr);

@@ -49,8 +49,10 @@ private:
 };
 
 // A kit camera of width × height × depth with frame, colour raster and
-// depth raster; null (the failure logged) when a part cannot be made.
-Platform::Kit::Camera* CreateKitCamera(int32_t width, int32_t height, int32_t depth);
+// depth raster; null (the failure logged) when a part cannot be made.  The
+// colour raster is the view's back buffer, or a render texture for an
+// off-screen camera.
+Platform::Kit::Camera* CreateKitCamera(int32_t width, int32_t height, int32_t depth, bool offScreen = false);
 void DestroyKitCamera(Platform::Kit::Camera* camera);
 
 // The messages of a failing kit camera creation.

@@ -292,7 +292,7 @@ bool CDisplay::SaveScreenshot(int32_t sizeIndex, const char* fileName) {
     if (main == nullptr || globals == nullptr || globals->World == nullptr) return false;
     // 2, 3
     const int32_t edge = ScreenshotEdge(sizeIndex);
-    Kit::Camera* camera = CreateKitCamera(edge, edge, 32);
+    Kit::Camera* camera = CreateKitCamera(edge, edge, 32, true);
     if (camera == nullptr) return false;
     camera->SetNearClipPlane(main->GetNearClipPlane());
     camera->SetFarClipPlane(main->GetFarClipPlane());

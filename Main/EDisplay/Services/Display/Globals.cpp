@@ -25,6 +25,7 @@ FGlobalsItemHook g_ItemHook = nullptr;
 void* g_ItemHookData = nullptr;
 CGlobalsBaseEx* g_GlobalsBase = nullptr;
 CGlobalsLogicEx* g_GlobalsLogic = nullptr;
+FWeatherFactory g_WeatherFactory = nullptr;
 
 void Notify(EGlobalsLayer layer, int item, bool create) {
     if (g_ItemHook != nullptr) g_ItemHook(layer, item, create, g_ItemHookData);
@@ -222,9 +223,15 @@ const std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
          g.VisibleClumps->reserve(256);
      },
      [](CGlobalsLogicEx& g) { g.VisibleClumps.reset(); }},
-    // The weather display (ED::CWeather) plugs in here: its factory sets
-    // g.Weather and its release deletes it.
-    {LogicNothing, LogicNothing},
+    // The weather display (ED::CWeather) plugs in here through the
+    // installed weather factory; the release deletes it.
+    {[](CGlobalsLogicEx& g) {
+         if (g_WeatherFactory != nullptr) g.Weather = g_WeatherFactory(g);
+     },
+     [](CGlobalsLogicEx& g) {
+         delete g.Weather;
+         g.Weather = nullptr;
+     }},
     {LogicNothing, LogicNothing},
     {LogicNothing, LogicNothing},
     {LogicNothing, LogicNothing},
@@ -252,6 +259,8 @@ void SetGlobalsItemHook(FGlobalsItemHook hook, void* data) {
     g_ItemHook = hook;
     g_ItemHookData = data;
 }
+
+void SetDisplayWeatherFactory(FWeatherFactory factory) { g_WeatherFactory = factory; }
 
 CGlobalsBaseEx* GetGlobalsBase() { return g_GlobalsBase; }
 CGlobalsLogicEx* GetGlobalsLogic() { return g_GlobalsLogic; }

@@ -143,4 +143,9 @@ private:
 
 CGlobalsLogicEx* GetGlobalsLogic();
 
+// Makes the weather display (item 16 of the logic globals) for new logic
+// globals; null makes none.  The globals delete what it makes.
+using FWeatherFactory = IDisplayWeather* (*)(CGlobalsLogicEx& globals);
+void SetDisplayWeatherFactory(FWeatherFactory factory);
+
 }  // namespace ED
