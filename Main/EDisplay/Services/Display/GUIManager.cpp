@@ -2,6 +2,7 @@
 
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/SmallServices.h"
+#include "Platform/Common/Utf16.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/System/Registry.h"
 
@@ -12,6 +13,28 @@ namespace {
 EScr::CLuaState* g_ScriptState = nullptr;
 
 std::string HistoryValueName(int digit) { return kConsoleHistoryValueName + std::to_string(digit); }
+
+// A history value of any length, cut at the edit box's limit (the
+// registry's text reader stops at shorter values).
+bool ReadHistoryValue(int digit, std::string& entry) {
+    Tw::CStr key = Tw::GetEngineRegistryKey();
+    if (key.GetLength() == 0) return false;
+    if (key[key.GetLength() - 1] != '\\') key.Append("\\");
+    key.Append("Development");
+    Tw::SRegistryValue value;
+    if (!Tw::GetRegistryStore().QueryValue(Tw::RegistryHiveCurrentUser, key, HistoryValueName(digit).c_str(), value) ||
+        value.kind != Tw::RegistryValueString) {
+        return false;
+    }
+    std::u16string text(value.data.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char16_t>(value.data[2 * i] | (value.data[2 * i + 1] << 8));
+    }
+    if (const size_t end = text.find(u'\0'); end != std::u16string::npos) text.resize(end);
+    if (text.size() > kConsoleTextLimit) text.resize(kConsoleTextLimit);
+    entry = Platform::Utf16ToUtf8(text);
+    return true;
+}
 
 // The text as a Lua string literal's body.
 std::string EscapeLuaString(const std::string& text) {
@@ -41,15 +64,9 @@ EScr::CLuaState* GetDisplayScriptState() { return g_ScriptState; }
 void SetDisplayScriptState(EScr::CLuaState* state) { g_ScriptState = state; }
 
 CScriptConsole::CScriptConsole() {
-    const Tw::CStr& key = Tw::GetEngineRegistryKey();
     for (int digit = 0; digit < kConsoleHistoryValues; ++digit) {
-        Tw::CStr value;
-        if (Tw::ReadRegistryString(Tw::RegistryScopeCurrentUser, key.c_str(), "Development",
-                                   HistoryValueName(digit).c_str(), value)) {
-            std::string entry = value.c_str();
-            if (entry.size() > kConsoleTextLimit) entry.resize(kConsoleTextLimit);
-            m_History.push_back(entry);
-        }
+        std::string entry;
+        if (ReadHistoryValue(digit, entry)) m_History.push_back(entry);
     }
 }
 
