@@ -83,7 +83,10 @@ CDisplay::CDisplay(const SDisplayOptions& options) {
         registryValue == 1) {
         m_ScreenshotMode = true;
     }
-    if (auto* engine = dynamic_cast<TwRw::CEngine*>(options.Engine)) m_Effects = engine->m_Effects;
+    m_Effects = options.Effects;
+    if (m_Effects == nullptr) {
+        if (auto* engine = dynamic_cast<TwRw::CEngine*>(options.Engine)) m_Effects = engine->m_Effects;
+    }
     m_OutputFolder = options.OutputFolder != nullptr ? options.OutputFolder : "";
     SetDisplayOutputFolder(m_OutputFolder);
     // 2

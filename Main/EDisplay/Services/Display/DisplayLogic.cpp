@@ -8,6 +8,8 @@
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/GUIManager.h"
+#include "EDisplay/Services/Display/PostEffects.h"
+#include "EDisplay/Services/Display/Synchronizer.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/SmallServices.h"
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
@@ -507,6 +509,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     EnvironmentStep(camera, time);
     Lap(12);
     // 21
+    if (m_Base.Synchronizer != nullptr) m_Base.Synchronizer->Synchronize();
     Trace("Synchronize");
     Lap(10);
     // 22
@@ -584,6 +587,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     AlphaObjects(ornamentalUsable, batchingUsable);
     // 38
     if (m_PassMode == 0) {
+        if (option(QualityOcclusionEffect) == 1 && m_Base.OcclusionEffect != nullptr) m_Base.OcclusionEffect->Render();
         if (option(QualityOcclusionEffect) != 0) Trace("Occlusion");
         Trace("DiagnosticGrid");
         if (m_Globals->PathVisualizer != nullptr) m_Globals->PathVisualizer->Render();

@@ -12,6 +12,7 @@ namespace Tw {
 class IFileSystem;
 }
 namespace TwRw {
+class IEffects;
 class IEngine;
 }
 
@@ -26,9 +27,12 @@ struct SDisplayOptions {
     const void* PropertyTables[kDisplayPropertyTables] = {};
     // The started engine: the view size and depth, the window, the effects.
     TwRw::IEngine* Engine = nullptr;
+    // The effect manager; null: the engine's.
+    TwRw::IEffects* Effects = nullptr;
     // The editor's quality settings, applied when given.
     const SRenderQuality* UserSettings = nullptr;
     bool ScreenshotMode = false;
+    // Nine players' red, green, blue and alpha each.
     const float* PlayerColorTables[3] = {};
     // 0: the engine's view size.
     int32_t ViewWidth = 0;

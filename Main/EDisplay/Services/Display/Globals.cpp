@@ -4,6 +4,8 @@
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/GUIManager.h"
+#include "EDisplay/Services/Display/PostEffects.h"
+#include "EDisplay/Services/Display/Synchronizer.h"
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Environment/Lighting.h"
@@ -50,19 +52,21 @@ void Nothing(CGlobalsBaseEx&, const SDisplayOptions&) {}
 void NoRelease(CGlobalsBaseEx&) {}
 
 // The table, in creation order (item n at index n - 1).  Items without a
-// factory yet: 3 the shared vertex declaration, 7 the diagnostic grid, 8 the
-// entity preview, 13 the shadow map, 14 scattering, 15 the terrain cache,
-// 17 the occlusion effect, 19 the post effects, 20 the sky dome, 21 the
-// player colours, 22 the auras, 23 the command acknowledgments, 24 the
-// water ice reflections, 25 the synchronizer, 26 the main view's texture
-// list and visible-cell set, 27 the landscape resources, 28 the water
-// resources, 29 the shore waves.
-const std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
+// factory yet: 7 the diagnostic grid, 8 the entity preview, 13 the shadow
+// map, 14 scattering, 15 the terrain cache, 20 the sky dome, 21 the player
+// colours, 22 the auras, 23 the command acknowledgments, 24 the water ice
+// reflections, 26 the main view's texture list and visible-cell set, 27 the
+// landscape resources, 28 the water resources, 29 the shore waves.
+constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
     {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.Notification = std::make_unique<Tw::TSignal1<bool>>(); },
      [](CGlobalsBaseEx& g) { g.Notification.reset(); }},
     {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.World = std::make_unique<CWorld>(); },
      [](CGlobalsBaseEx& g) { g.World.reset(); }},
-    {Nothing, NoRelease},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.SharedDeclaration = CreateSharedVertexDeclaration(); },
+     [](CGlobalsBaseEx& g) {
+         if (g.SharedDeclaration != nullptr) g.SharedDeclaration->Release();
+         g.SharedDeclaration = nullptr;
+     }},
     {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
          g.EntitiesTypeFlags = std::make_unique<CEntitiesTypeFlags>(o.EntityTypes);
      },
@@ -129,7 +133,11 @@ const std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
          g.Record().ColorSets = nullptr;
          g.ColorSets.reset();
      }},
-    {Nothing, NoRelease},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         g.OcclusionEffect = std::make_unique<COcclusionEffect>(
+             g.Effects, reinterpret_cast<TPlayerColorTable>(o.PlayerColorTables[0]));
+     },
+     [](CGlobalsBaseEx& g) { g.OcclusionEffect.reset(); }},
     {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
          if (o.Resources == nullptr) return;
          g.ResourceManager = new CResourceManager(*o.Resources);
@@ -140,13 +148,20 @@ const std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
          if (g.ResourceManager != nullptr) g.ResourceManager->Release();
          g.ResourceManager = nullptr;
      }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.PostEffects = std::make_unique<CPostEffects>(g.Effects); },
+     [](CGlobalsBaseEx& g) { g.PostEffects.reset(); }},
     {Nothing, NoRelease},
     {Nothing, NoRelease},
     {Nothing, NoRelease},
     {Nothing, NoRelease},
     {Nothing, NoRelease},
-    {Nothing, NoRelease},
-    {Nothing, NoRelease},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         auto* engine = dynamic_cast<TwRw::CEngine*>(o.Engine);
+         g.Synchronizer = std::make_unique<CSynchronizer>(g.Effects, g.SharedDeclaration,
+                                                          engine != nullptr ? &engine->m_DeviceLost : nullptr,
+                                                          engine != nullptr ? &engine->m_DeviceRestored : nullptr);
+     },
+     [](CGlobalsBaseEx& g) { g.Synchronizer.reset(); }},
     {Nothing, NoRelease},
     {Nothing, NoRelease},
     {Nothing, NoRelease},
@@ -172,7 +187,7 @@ const SDisplayOptions* BaseOptions() { return g_GlobalsBase != nullptr ? &g_Glob
 // the selection decals, 13 the clutter regions, 14 the visible-entity
 // manager, 17 the tree renderer, 18 and 19 the road regions, 21 the
 // territories, 22 the ornamental items.  Item 16 is the weather display.
-const std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
+constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
     {[](CGlobalsLogicEx& g) {
          const CGlobalsBaseEx* base = g_GlobalsBase;
          if (base != nullptr && base->RenderSettings != nullptr) g.ViewingPlayer = base->RenderSettings->m_ViewingPlayer;
@@ -241,6 +256,16 @@ const std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
     {LogicNothing, LogicNothing},
 }};
 
+template <class Table>
+constexpr bool EveryItemHasBothFunctions(const Table& table) {
+    for (const auto& item : table) {
+        if (item.Create == nullptr || item.Release == nullptr) return false;
+    }
+    return true;
+}
+static_assert(EveryItemHasBothFunctions(kBaseItems), "every base item has a factory and a release");
+static_assert(EveryItemHasBothFunctions(kLogicItems), "every logic item has a factory and a release");
+
 }  // namespace
 
 // 25, 8, 24, 23, 22, 21, 20, 13, 19, 18, 17, 29, 14, 28, 27, 26, 11, 10, 9,
@@ -269,6 +294,10 @@ CGlobalsBaseEx::CGlobalsBaseEx(const SDisplayOptions& options, CDisplayProps* di
     for (int i = 0; i < kDisplayPropertyTables; ++i) PropertyTables[i] = options.PropertyTables[i];
     DisplayProps = displayProps;
     Engine = options.Engine;
+    Effects = options.Effects;
+    if (Effects == nullptr) {
+        if (auto* engine = dynamic_cast<TwRw::CEngine*>(options.Engine)) Effects = engine->m_Effects;
+    }
     m_Record.DisplayProps = displayProps;
     m_Record.ScreenshotMode = options.ScreenshotMode;
     g_GlobalsBase = this;

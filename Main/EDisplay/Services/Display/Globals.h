@@ -17,6 +17,10 @@
 #include "EDisplay/Services/Globals/DisplayGlobals.h"
 #include "TwLib/Events/Signal.h"
 
+namespace Platform::Gfx {
+class IVertexDeclaration;
+}
+
 namespace ED {
 
 class CWorld;
@@ -38,6 +42,9 @@ class IDisplayLandscape;
 class IDisplayLandscapeRegions;
 class IDisplayWeather;
 class IGUIManager;
+class COcclusionEffect;
+class CPostEffects;
+class CSynchronizer;
 
 enum class EGlobalsLayer { Base, Logic };
 // item: the table number (1-based); create: true when made, false when
@@ -81,6 +88,7 @@ public:
     // 1 .. 29 in table order; null where the factory made nothing.
     std::unique_ptr<Tw::TSignal1<bool>> Notification;                     // 1
     std::unique_ptr<CWorld> World;                                        // 2
+    Platform::Gfx::IVertexDeclaration* SharedDeclaration = nullptr;       // 3 (owned)
     std::unique_ptr<CEntitiesTypeFlags> EntitiesTypeFlags;                // 4
     std::unique_ptr<std::vector<SFacialAnimationEntry>> FacialAnimations; // 5
     std::unique_ptr<CCameraEx> MainCamera;                                // 6
@@ -89,7 +97,13 @@ public:
     std::unique_ptr<CRenderSettingsEx> RenderSettings;                    // 11
     std::unique_ptr<CRenderQualityOptions> QualityOptions;                // 12
     std::unique_ptr<CColorSetCache> ColorSets;                            // 16
+    std::unique_ptr<COcclusionEffect> OcclusionEffect;                    // 17
     IResourceManager* ResourceManager = nullptr;                          // 18 (owned)
+    std::unique_ptr<CPostEffects> PostEffects;                            // 19
+    std::unique_ptr<CSynchronizer> Synchronizer;                          // 25
+
+    // The effect manager the display draws with (null: none).
+    TwRw::IEffects* Effects = nullptr;
 
     const SDisplayOptions& GetOptions() const { return m_Options; }
     // The record the script functions read (kept up to date by both
