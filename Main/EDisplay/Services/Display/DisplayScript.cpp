@@ -8,6 +8,7 @@
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Display/Synchronizer.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Script/DisplayScriptBindings.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
@@ -104,6 +105,15 @@ int CreateFresnelTexture(lua_State* L) {
     return 0;
 }
 
+int SynchronizerSetNumberOfFrames(lua_State* L) {
+    CGlobalsBaseEx* globals = GetGlobalsBase();
+    const int32_t frames = State(L)->ToInteger(1);
+    if (GetDisplay() != nullptr && globals != nullptr && globals->Synchronizer != nullptr) {
+        globals->Synchronizer->SetSynchronizerEnabled(frames);
+    }
+    return 0;
+}
+
 int NoEffect(lua_State*) { return 0; }
 
 }  // namespace
@@ -147,5 +157,6 @@ ED_DISPLAY_SCRIPT_FUNCTION("CreateFresnelTexture", CreateFresnelTexture);
 ED_DISPLAY_SCRIPT_FUNCTION("GfxSetCloneSkyBox", NoEffect);
 ED_DISPLAY_SCRIPT_FUNCTION("GfxSetSetSkyBox", NoEffect);
 ED_DISPLAY_SCRIPT_FUNCTION("VTuneDisplayUpdates", NoEffect);
+ED_DISPLAY_SCRIPT_FUNCTION("SynchronizerSetNumberOfFrames", SynchronizerSetNumberOfFrames);
 
 }  // namespace ED

@@ -219,8 +219,7 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
         "ToggleScatteringDialog", "ToggleCloudLayer0Dialog", "ToggleCloudLayer1Dialog", "ToggleCloudLayer2Dialog",
         "ToggleLightDialog", "EditColorSet", "UseCloseUpSettings", "UseStandardSettings",
         "PlayEnvironmentSettingsSequence", "StopAllEnvironmentSettingsSequences", "ActivateOrnamentalItemFading",
-        "DeactivateOrnamentalItemFading", "DbgSetCalcVisibilityBits", "ReloadClutterTexture",
-        "SynchronizerSetNumberOfFrames"};
+        "DeactivateOrnamentalItemFading", "DbgSetCalcVisibilityBits", "ReloadClutterTexture"};
     std::set<std::string> registered;
     for (const EScr::SScriptBindingNode* node = ED::GetDisplayScriptBindingList(); node != nullptr;
          node = node->m_Next) {
@@ -253,6 +252,7 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
     EXPECT_TRUE(state->RunString("assert(Display.GetFramesRendered() == 1)"));
     EXPECT_TRUE(state->RunString("Display.ShadowsSetMethod(0)"));
     EXPECT_TRUE(Base().RenderSettings->IsFlagSet(ED::RenderFlagShadows));
+    EXPECT_TRUE(state->RunString("Display.SynchronizerSetNumberOfFrames(-1)"));
     EXPECT_TRUE(state->RunString("Display.SetCameraLookAtEntity(17)"));
     EXPECT_EQ(Base().MainCamera->m_LookAtEntity, 17u);
     EXPECT_TRUE(state->RunString("Display.SaveScreenshot(9, 'scripted.png')"));
