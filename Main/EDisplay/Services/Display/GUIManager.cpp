@@ -2,7 +2,10 @@
 
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/SmallServices.h"
+#include "EDisplay/Services/Display/DisplayOptions.h"
 #include "Platform/Common/Utf16.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "TwRwExt/Engine/Engine.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/System/Registry.h"
 
@@ -145,7 +148,69 @@ void CScriptConsole::OnEvent(uint32_t event) {
     }
 }
 
-CGUIManager::~CGUIManager() { m_Console.reset(); }
+CScriptConsoleDialog::CScriptConsoleDialog(Platform::InViewGui::DialogResourceManager* resources) {
+    m_Dialog.Init(resources, false);
+    m_Dialog.SetCallback(&CScriptConsoleDialog::OnEvent, this);
+    m_Dialog.SetFont(1, u"Comic Sans MS", 24, 400);
+    m_Dialog.SetFont(2, u"Courier New", 16, 400);
+    m_Dialog.AddEditBox(EditBoxID, u"", 0, 0, 800, 35, false, &m_EditBox);
+    m_Dialog.SetVisible(false);
+}
+
+bool CScriptConsoleDialog::MsgProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return m_Dialog.MsgProc(nullptr, message, wParam, lParam);
+}
+
+void CScriptConsoleDialog::Render(float time) { m_Dialog.OnRender(time); }
+
+void CScriptConsoleDialog::Toggle() {
+    m_Console.Toggle();
+    m_Dialog.SetVisible(m_Console.IsVisible());
+}
+
+void CScriptConsoleDialog::ShowConsoleText() {
+    if (m_EditBox != nullptr) m_EditBox->SetText(Platform::Utf8ToUtf16(m_Console.Text()));
+}
+
+void CScriptConsoleDialog::OnEvent(uint32_t event, int controlID, Platform::InViewGui::Control*, void* context) {
+    auto* self = static_cast<CScriptConsoleDialog*>(context);
+    if (controlID != EditBoxID || self->m_EditBox == nullptr) return;
+    switch (event) {
+        case ConsoleEventString:
+            self->m_Console.SetText(Platform::Utf16ToUtf8(self->m_EditBox->GetText()));
+            self->m_Console.OnEvent(event);
+            self->ShowConsoleText();
+            break;
+        case ConsoleEventOlder:
+        case ConsoleEventNewer:
+            self->m_Console.OnEvent(event);
+            self->ShowConsoleText();
+            break;
+        case ConsoleEventToggle:
+            self->m_Console.OnEvent(event);
+            self->m_Dialog.SetVisible(self->m_Console.IsVisible());
+            break;
+        default:
+            break;
+    }
+}
+
+CGUIManager::CGUIManager(Platform::Gfx::IDevice* device, Tw::CSignal0* deviceLost, Tw::CSignal0* deviceReset)
+    : m_DeviceLost(deviceLost), m_DeviceReset(deviceReset) {
+    m_DialogResources.OnCreateDevice(device);
+    if (m_DeviceLost != nullptr) Tw::Connect(*m_DeviceLost, this, &CGUIManager::OnDeviceLost);
+    if (m_DeviceReset != nullptr) Tw::Connect(*m_DeviceReset, this, &CGUIManager::OnDeviceReset);
+    m_DialogResources.OnResetDevice();
+}
+
+CGUIManager::~CGUIManager() {
+    // The console saves its history as it goes.
+    m_Console.reset();
+    m_DialogResources.OnLostDevice();
+    if (m_DeviceLost != nullptr) Tw::DisconnectSlotsOf(*m_DeviceLost, this);
+    if (m_DeviceReset != nullptr) Tw::DisconnectSlotsOf(*m_DeviceReset, this);
+    m_DialogResources.OnDestroyDevice();
+}
 
 void CGUIManager::Render(float time) {
     for (IGUIDialog* dialog : m_Dialogs) dialog->Render(time);
@@ -160,13 +225,17 @@ bool CGUIManager::MsgProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 }
 
 void CGUIManager::ToggleScriptConsole() {
-    if (m_Console == nullptr) m_Console = std::make_unique<CScriptConsole>();
+    if (m_Console == nullptr) {
+        m_Console = std::make_unique<CScriptConsoleDialog>(&m_DialogResources);
+        m_Dialogs.push_back(m_Console.get());
+    }
     m_Console->Toggle();
 }
 
 IGUIManager* CreateGUIManager(const SDisplayOptions& options) {
-    (void)options;
-    return new CGUIManager();
+    auto* engine = dynamic_cast<TwRw::CEngine*>(options.Engine);
+    return new CGUIManager(Platform::Kit::Engine::GetDevice(), engine != nullptr ? &engine->m_DeviceLost : nullptr,
+                           engine != nullptr ? &engine->m_DeviceRestored : nullptr);
 }
 
 }  // namespace ED

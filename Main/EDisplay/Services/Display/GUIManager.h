@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/InViewGui/InViewGui.h"
+#include "TwLib/Events/Signal.h"
+
 namespace EScr {
 class CLuaState;
 }
@@ -100,9 +103,37 @@ private:
 EScr::CLuaState* GetDisplayScriptState();
 void SetDisplayScriptState(EScr::CLuaState* state);
 
+// The console's dialog: fonts 1 "Comic Sans MS" (24, 400) and 2 "Courier
+// New" (16, 400), the edit box 100 at (0, 0) of 800 × 35, hidden at
+// creation; the edit box's events drive the console.
+class CScriptConsoleDialog final : public IGUIDialog {
+public:
+    explicit CScriptConsoleDialog(Platform::InViewGui::DialogResourceManager* resources);
+    bool MsgProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    void Render(float time) override;
+    // Flips the console and the dialog's visibility.
+    void Toggle();
+
+    CScriptConsole& Console() { return m_Console; }
+    Platform::InViewGui::Dialog& Dialog() { return m_Dialog; }
+    Platform::InViewGui::EditBox* EditBox() const { return m_EditBox; }
+
+    enum : int { EditBoxID = 100 };
+
+private:
+    static void OnEvent(uint32_t event, int controlID, Platform::InViewGui::Control* control, void* context);
+    void ShowConsoleText();
+
+    CScriptConsole m_Console;
+    Platform::InViewGui::Dialog m_Dialog;
+    Platform::InViewGui::EditBox* m_EditBox = nullptr;
+};
+
 class CGUIManager final : public IGUIManager {
 public:
-    CGUIManager() = default;
+    // The signals are the engine's device signals (null: none).
+    CGUIManager(Platform::Gfx::IDevice* device = nullptr, Tw::CSignal0* deviceLost = nullptr,
+                Tw::CSignal0* deviceReset = nullptr);
     ~CGUIManager() override;
     void Render(float time) override;
     IGUIResourceManager* GetDialogResourceManager() override { return m_Resources; }
@@ -112,12 +143,32 @@ public:
     // Borrowed; the dialogs are offered messages in the order added.
     void SetResourceManager(IGUIResourceManager* resources) { m_Resources = resources; }
     void AddDialog(IGUIDialog* dialog) { m_Dialogs.push_back(dialog); }
-    CScriptConsole* GetScriptConsole() const { return m_Console.get(); }
+    CScriptConsole* GetScriptConsole() const { return m_Console != nullptr ? &m_Console->Console() : nullptr; }
+    CScriptConsoleDialog* GetScriptConsoleDialog() const { return m_Console.get(); }
+    Platform::InViewGui::DialogResourceManager& GetDialogResources() { return m_DialogResources; }
+
+    void OnDeviceLost() { m_DialogResources.OnLostDevice(); }
+    void OnDeviceReset() { m_DialogResources.OnResetDevice(); }
 
 private:
-    IGUIResourceManager* m_Resources = nullptr;
+    class CResources final : public IGUIResourceManager {
+    public:
+        explicit CResources(Platform::InViewGui::DialogResourceManager& resources) : m_Resources(resources) {}
+        bool MsgProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+            return m_Resources.MsgProc(nullptr, message, wParam, lParam);
+        }
+
+    private:
+        Platform::InViewGui::DialogResourceManager& m_Resources;
+    };
+
+    Platform::InViewGui::DialogResourceManager m_DialogResources;
+    CResources m_OwnResources{m_DialogResources};
+    IGUIResourceManager* m_Resources = &m_OwnResources;
     std::vector<IGUIDialog*> m_Dialogs;
-    std::unique_ptr<CScriptConsole> m_Console;
+    std::unique_ptr<CScriptConsoleDialog> m_Console;
+    Tw::CSignal0* m_DeviceLost;
+    Tw::CSignal0* m_DeviceReset;
 };
 
 IGUIManager* CreateGUIManager(const SDisplayOptions& options);

@@ -11,6 +11,8 @@
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "Platform/Kit/Raster/Image.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "Platform/Win/Ui/Messages.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/System/FileRegistryStore.h"
 
@@ -146,6 +148,7 @@ private:
 };
 
 TEST(DisplayGUIManager, OffersMessagesInOrderUntilOneHandlesThem) {
+    CTestRegistry registry;
     std::vector<std::string> log;
     CFakeDialog resources("resources", false, &log), first("first", false, &log), second("second", true, &log),
         third("third", true, &log);
@@ -192,6 +195,42 @@ TEST(DisplayStatistic, TextsAreAveragesAndSectionSharesAndClearTheTotals) {
     EXPECT_EQ(dump.substr(dump.size() - 2), "\n\n");
     EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 2 + 64 + 2);
     EXPECT_EQ(dump.substr(2, 11), "         1 ");
+}
+
+class DisplayConsoleTest : public DisplayTest {};
+
+TEST_F(DisplayConsoleTest, TypingIntoTheConsoleRunsTheCommandForTheSelectedEntity) {
+    CTestRegistry registry;
+    EScr::CLuaState* state = EScr::CreateLuaState(nullptr, 0);
+    ASSERT_TRUE(state->RunString("GUI = {} function GUI.SendScriptCommand(c) Sent = c end"));
+    ED::SetDisplayScriptState(state);
+    MakeDisplay();
+    Display->AttachLogic(&Logic);
+    ED::GetGlobalsLogic()->SelectionLists[0]->Add(42);
+    ED::GetGlobalsLogic()->SelectionLists[0]->Add(7);
+    {
+        ED::CGUIManager manager(Platform::Kit::Engine::GetDevice());
+        manager.ToggleScriptConsole();
+        ED::CScriptConsoleDialog* console = manager.GetScriptConsoleDialog();
+        ASSERT_NE(console, nullptr);
+        EXPECT_TRUE(console->Dialog().GetVisible());
+        EXPECT_EQ(console->Dialog().GetFont(1)->Face, u"Comic Sans MS");
+        EXPECT_EQ(console->Dialog().GetFont(2)->Height, 16);
+        EXPECT_EQ(console->EditBox()->Width, 800);
+        Platform::InViewGui::Test::Type(console->Dialog(), 100, u"+Logic.DestroyEntity(<>)");
+        Platform::InViewGui::Test::Key(console->Dialog(), Platform::Win::VK_RETURN);
+        EXPECT_TRUE(state->RunString("assert(Sent == 'Logic.DestroyEntity(42)')"));
+        EXPECT_TRUE(console->EditBox()->GetText().empty());
+        Platform::InViewGui::Test::Key(console->Dialog(), Platform::Win::VK_UP);
+        EXPECT_EQ(console->EditBox()->GetText(), u"+Logic.DestroyEntity(<>)");
+        // The manager hands key messages to the console while it shows.
+        EXPECT_TRUE(manager.MsgProc(Platform::Win::WM_KEYDOWN, Platform::Win::VK_OEM_3, 0));
+        EXPECT_FALSE(console->Dialog().GetVisible());
+        EXPECT_FALSE(manager.MsgProc(Platform::Win::WM_KEYDOWN, Platform::Win::VK_OEM_3, 0));
+    }
+    ED::SetDisplayScriptState(nullptr);
+    Display.reset();
+    EScr::CloseLuaState(state);
 }
 
 class DisplayTableTest : public DisplayTest {};
