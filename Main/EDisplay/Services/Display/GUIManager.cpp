@@ -29,13 +29,7 @@ bool ReadHistoryValue(int digit, std::string& entry) {
         value.kind != Tw::RegistryValueString) {
         return false;
     }
-    std::u16string text(value.data.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(value.data[2 * i] | (value.data[2 * i + 1] << 8));
-    }
-    if (const size_t end = text.find(u'\0'); end != std::u16string::npos) text.resize(end);
-    if (text.size() > kConsoleTextLimit) text.resize(kConsoleTextLimit);
-    entry = Platform::Utf16ToUtf8(text);
+    entry = DecodeConsoleHistoryValue(value.data);
     return true;
 }
 
@@ -62,6 +56,14 @@ uint32_t FirstSelectedEntity() {
 }
 
 }  // namespace
+
+std::string DecodeConsoleHistoryValue(const std::vector<uint8_t>& data) {
+    std::u16string text(data.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    if (const size_t end = text.find(u'\0'); end != std::u16string::npos) text.resize(end);
+    if (text.size() > kConsoleTextLimit) text.resize(kConsoleTextLimit);
+    return Platform::Utf16ToUtf8(text);
+}
 
 EScr::CLuaState* GetDisplayScriptState() { return g_ScriptState; }
 void SetDisplayScriptState(EScr::CLuaState* state) { g_ScriptState = state; }

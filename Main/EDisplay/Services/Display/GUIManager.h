@@ -64,6 +64,10 @@ inline constexpr size_t kConsoleTextLimit = 1023;
 inline constexpr int kConsoleHistoryValues = 10;
 inline constexpr const char* kConsoleHistoryValueName = "ScriptConsoleEntry";
 
+// A registry text value (UTF-16, little-endian, up to its terminator) as
+// UTF-8, cut at the edit box's limit.
+std::string DecodeConsoleHistoryValue(const std::vector<uint8_t>& data);
+
 // The console's commands and history (what the edit box shows is its
 // Text()).
 class CScriptConsole {
