@@ -126,7 +126,7 @@ void BM_DisplayFrame(benchmark::State& state) {
             world->AddClump(clone);
             clones.push_back(clone);
         }
-        TwRw::CEffect* anchorEffect = Tw::ResolveResourceProxy(model.Get());
+        TwRw::CEffect* anchorEffect = Tw::ResolveResourceProxy(effects->GetProxyByName("Model"));
         ED::CDisplayLogic* frame = display.GetDisplayLogic();
         float time = 1.0f;
         TwBench::CPairedRounds rounds(2);
