@@ -23,7 +23,9 @@
 #include "Platform/Kit/D3D9/Driver.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Raster/Raster.h"
+#include "Platform/Kit/FS/Stream.h"
 #include "Platform/Kit/Scene/Camera.h"
+#include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwRwExt/Effects/Effects.h"
@@ -36,6 +38,7 @@ namespace Gfx = Platform::Gfx;
 
 namespace {
 
+constexpr uint32_t kClumpChunk = 16;
 float g_DepthBiasA = -768.0f;
 float g_DepthBiasB = 0.0f;
 uint32_t g_UpdateCounter = 0;
@@ -103,57 +106,152 @@ SClipPlanes ComputeClipPlanes(float cameraZ, float surface, float farClipMax, fl
     return planes;
 }
 
-// The sound neighbour's view of the main camera.
+namespace {
+
+struct SVec {
+    float x, y, z;
+};
+
+SVec Sub(const SVec& a, const SVec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+SVec Scale(const SVec& a, float f) { return {a.x * f, a.y * f, a.z * f}; }
+float Dot(const SVec& a, const SVec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+SVec Cross(const SVec& a, const SVec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+SVec Normalised(const SVec& a) {
+    const float length = std::sqrt(Dot(a, a));
+    return length > 0.0f ? Scale(a, 1.0f / length) : a;
+}
+// v turned about the axis by the angle (radians), counter-clockwise looking
+// down the axis.
+SVec Rotate(const SVec& v, const SVec& axis, float angle) {
+    const SVec k = Normalised(axis);
+    const float c = std::cos(angle), s = std::sin(angle);
+    const SVec kv = Cross(k, v);
+    const float kd = Dot(k, v) * (1.0f - c);
+    return {v.x * c + kv.x * s + k.x * kd, v.y * c + kv.y * s + k.y * kd, v.z * c + kv.z * s + k.z * kd};
+}
+
+}  // namespace
+
+// The sound neighbour's view of the main camera and the weather.
 class CDisplayLogic::CSoundInterface final : public ISoundInterface {
 public:
     explicit CSoundInterface(CDisplayLogic& owner) : m_Owner(owner) {}
 
+    // The four side planes of the main camera's view.
+    void Update(float realTime) {
+        m_LastRealTime = realTime;
+        SVec p, a, u;
+        float f, s;
+        if (!ReadCamera(p, a, u, f, s)) return;
+        const SVec r = Cross(a, u);
+        const float vertical = f / s + kHalfPi, horizontal = f + kHalfPi;
+        const SVec normals[4] = {Rotate(a, r, -vertical), Rotate(a, r, vertical), Rotate(a, u, horizontal),
+                                 Rotate(a, u, -horizontal)};
+        for (int i = 0; i < 4; ++i) {
+            const SVec n = Normalised(normals[i]);
+            m_Planes[i][0] = n.x, m_Planes[i][1] = n.y, m_Planes[i][2] = n.z, m_Planes[i][3] = -Dot(n, p);
+        }
+    }
+
+    float GetRainStrength() const override {
+        CEnvironmentSettingsMgr* environment = m_Owner.m_Globals->EnvironmentSettings.get();
+        if (environment == nullptr) return 0.0f;
+        const uint32_t id = GetEnvironmentSettingNames().GetIDByName("RainStrength");
+        return id != 0 ? environment->GetEffectiveEnvironmentSettings().FindFloatByID(id) : 0.0f;
+    }
+    float GetWindValue() const override {
+        const IDisplayWeather* weather = m_Owner.m_Globals->Weather;
+        return weather != nullptr ? weather->GetWindScaledAt(m_LastRealTime) : 0.0f;
+    }
+    bool IsIce() const override {
+        const IDisplayWeather* weather = m_Owner.m_Globals->Weather;
+        return weather != nullptr && weather->IsIce();
+    }
+
     bool IsInView(float x, float y, float z) const override {
-        const CCameraEx* camera = m_Owner.m_Base.MainCamera.get();
-        if (camera == nullptr || camera->GetKitCamera() == nullptr) return false;
-        const Kit::Vec3* position = camera->GetPosition();
-        if (position == nullptr) return false;
-        if (position->x == x && position->y == y && position->z == z) return false;
-        Kit::Sphere sphere{{x, y, z}, 0.0f};
-        return camera->GetKitCamera()->FrustumTestSphere(sphere) != Kit::FrustumTest::Outside;
+        for (const auto& plane : m_Planes) {
+            if (!(plane[0] * x + plane[1] * y + plane[2] * z + plane[3] < 0.0f)) return false;
+        }
+        return true;
     }
 
     bool GetViewCentre(float centre[3]) const override {
-        SRay ray{};
-        if (!ViewRay(ray)) return false;
-        const IDisplayLandscape* landscape = Landscape();
-        return landscape != nullptr && landscape->IntersectRay(ray, centre);
+        SVec p, a, u;
+        float f, s;
+        return ReadCamera(p, a, u, f, s) && GroundHit(p, a, centre);
     }
 
-    float GetViewRadius() const override {
-        float centre[3];
-        if (!GetViewCentre(centre)) return 0.0f;
-        const Kit::Vec3* position = m_Owner.m_Base.MainCamera->GetPosition();
-        const float dx = position->x - centre[0], dy = position->y - centre[1], dz = position->z - centre[2];
-        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    bool GetViewRadius(float& radius) const override {
+        SVec p, a, u;
+        float f, s;
+        float centre[3], edge[3];
+        if (!ReadCamera(p, a, u, f, s) || !GroundHit(p, a, centre)) return false;
+        const SVec upper = Normalised(Rotate(a, Cross(a, u), f / s));
+        if (!GroundHit(p, upper, edge)) return false;
+        const float dx = edge[0] - centre[0], dy = edge[1] - centre[1], dz = edge[2] - centre[2];
+        radius = std::sqrt(dx * dx + dy * dy + dz * dz);
+        return true;
     }
 
 private:
-    const IDisplayLandscape* Landscape() const {
-        return m_Owner.m_Globals != nullptr ? m_Owner.m_Globals->Landscape : nullptr;
-    }
-    // The camera's at ray down to the ground plane z = 0; false when it
-    // does not look down (a level or upward ray has no end).
-    bool ViewRay(SRay& ray) const {
+    static constexpr float kHalfPi = 1.57079632679f;
+
+    // Position, at and up of the main camera, its half field of view and
+    // aspect; false without a camera.
+    bool ReadCamera(SVec& p, SVec& a, SVec& u, float& f, float& s) const {
         const CCameraEx* camera = m_Owner.m_Base.MainCamera.get();
-        if (camera == nullptr || camera->GetKitCamera() == nullptr) return false;
-        const Kit::Vec3* position = camera->GetPosition();
-        if (position == nullptr) return false;
-        const Kit::Vec3& at = camera->GetKitCamera()->GetFrame()->GetLTM()->at;
-        if (!(at.z < 0.0f)) return false;
-        const float t = -position->z / at.z;
-        ray.Start[0] = position->x, ray.Start[1] = position->y, ray.Start[2] = position->z;
-        ray.Direction[0] = at.x * t, ray.Direction[1] = at.y * t, ray.Direction[2] = at.z * t;
-        return std::isfinite(t);
+        if (camera == nullptr || camera->GetKitCamera() == nullptr || camera->GetKitCamera()->GetFrame() == nullptr) {
+            return false;
+        }
+        Kit::Camera* kit = camera->GetKitCamera();
+        const Kit::Matrix* m = kit->GetFrame()->GetLTM();
+        p = {m->pos.x, m->pos.y, m->pos.z};
+        a = {m->at.x, m->at.y, m->at.z};
+        u = {m->up.x, m->up.y, m->up.z};
+        f = std::atan(kit->GetViewWindow().x);
+        s = kit->GetViewWindow().y > 0.0f ? kit->GetViewWindow().x / kit->GetViewWindow().y : 1.0f;
+        return true;
+    }
+    // The landscape's hit of the ray from p along d down to z = 0; false
+    // when d does not point down (the ray would have no end) or it misses.
+    bool GroundHit(const SVec& p, const SVec& d, float hit[3]) const {
+        const IDisplayLandscape* landscape = m_Owner.m_Globals->Landscape;
+        if (landscape == nullptr || !(d.z < 0.0f)) return false;
+        const float t = -p.z / d.z;
+        if (!std::isfinite(t)) return false;
+        SRay ray{};
+        ray.Start[0] = p.x, ray.Start[1] = p.y, ray.Start[2] = p.z;
+        ray.Direction[0] = d.x * t, ray.Direction[1] = d.y * t, ray.Direction[2] = d.z * t;
+        return landscape->IntersectRay(ray, hit);
     }
 
     CDisplayLogic& m_Owner;
+    float m_Planes[4][4] = {};
+    float m_LastRealTime = 0.0f;
 };
+
+CDebugVisualizationObjectModel::CDebugVisualizationObjectModel(const char* name) {
+    const std::string path = std::string("Graphics\\Models\\") + name + ".dff";
+    Kit::Stream* stream = Kit::Stream::OpenFile(path.c_str(), false);
+    if (stream == nullptr) return;
+    if (stream->FindChunk(kClumpChunk, nullptr, nullptr)) m_Clump = Kit::Clump::StreamRead(stream);
+    stream->Close();
+}
+
+CDebugVisualizationObjectModel::~CDebugVisualizationObjectModel() {
+    if (m_Clump != nullptr) Kit::Clump::Destroy(m_Clump);
+}
+
+void CDebugVisualizationObjectModel::Render() {
+    if (m_Clump != nullptr) m_Clump->Render();
+}
+
+void CDebugVisualizationObjectModel::SetPosition(float x, float y, float z) {
+    m_Position[0] = x, m_Position[1] = y, m_Position[2] = z;
+    if (m_Clump != nullptr && m_Clump->GetFrame() != nullptr) {
+        m_Clump->GetFrame()->Translate({x, y, z}, Kit::Combine::Replace);
+    }
+}
 
 CDisplayLogic::CDisplayLogic(CGlobalsBaseEx& base, IDisplayGameLogic* gameLogic, TwRw::IEffects* effects)
     : m_Base(base), m_Effects(effects) {
@@ -230,7 +328,8 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     // 9: effect attachments and selection decals.
     Trace("AttachmentsSelectionDecals");
     Lap(7);
-    // 10: the sound interface reads the view on demand.
+    // 10
+    m_Sound->Update(realTime);
     Trace("Sound");
     Lap(8);
     m_Profiling.Stop();

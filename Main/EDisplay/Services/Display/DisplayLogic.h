@@ -16,6 +16,7 @@
 
 namespace Platform::Kit {
 class Camera;
+class Clump;
 }
 namespace TwRw {
 class IEffects;
@@ -34,16 +35,39 @@ public:
     virtual void RenderGlobalEffects(float time) = 0;
 };
 
-// What the display's sound neighbour reads of the view.
+// What the display's sound neighbour reads of the view and the weather.
 class ISoundInterface {
 public:
-    virtual ~ISoundInterface() = default;
-    // False for the camera position itself.
+    virtual float GetRainStrength() const = 0;
+    virtual float GetWindValue() const = 0;
+    virtual bool IsIce() const = 0;
+    // Inside all four side planes of the view (the camera position itself
+    // lies on them, so it is not).
     virtual bool IsInView(float x, float y, float z) const = 0;
-    // The ground point the view centre looks at; false when the view does
-    // not look down or misses the landscape.
+    // The ground point at the centre of the view; false when the view does
+    // not look down or the ray misses the landscape.
     virtual bool GetViewCentre(float centre[3]) const = 0;
-    virtual float GetViewRadius() const = 0;
+    // The distance from the view centre to the ground point under the
+    // view's upper edge; false when either ray misses.
+    virtual bool GetViewRadius(float& radius) const = 0;
+    virtual ~ISoundInterface() = default;
+};
+
+// A debug model: the clump of "Graphics\Models\" + name + ".dff" (none
+// when the file is missing or unreadable) at a position.
+class CDebugVisualizationObjectModel {
+public:
+    explicit CDebugVisualizationObjectModel(const char* name);
+    ~CDebugVisualizationObjectModel();
+    CDebugVisualizationObjectModel(const CDebugVisualizationObjectModel&) = delete;
+    CDebugVisualizationObjectModel& operator=(const CDebugVisualizationObjectModel&) = delete;
+    void Render();
+    void SetPosition(float x, float y, float z);
+    Platform::Kit::Clump* GetClump() const { return m_Clump; }
+
+private:
+    Platform::Kit::Clump* m_Clump = nullptr;
+    float m_Position[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // The clip planes of a frame.
@@ -90,6 +114,7 @@ public:
 
     CGlobalsLogicEx* GetGlobals() const { return m_Globals.get(); }
     CDisplayStatistic& GetStatistics() { return m_Statistics; }
+    CDebugVisualizationObjectModel& GetDebugModel(int index) { return m_DebugModels[index & 1]; }
     const float* GetDepthBiasValues() const { return m_DepthBias; }
     float GetFrameElapsed() const { return m_FrameElapsed; }
     bool IsSecondMode() const { return false; }
@@ -128,6 +153,8 @@ private:
     float m_FrameElapsed = 0.0f;
     CDisplayStatistic m_Statistics;
     ECore::CTimeStampProfiling m_Profiling;
+    CDebugVisualizationObjectModel m_DebugModels[2] = {CDebugVisualizationObjectModel("ZXDebugSphere"),
+                                                       CDebugVisualizationObjectModel("ZXDebugSphere")};
     float m_CameraPosition[3] = {0.0f, 0.0f, 0.0f};
     float m_DepthBias[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     uint32_t m_PassMode = 0;

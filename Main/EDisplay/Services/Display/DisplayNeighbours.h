@@ -67,6 +67,8 @@ public:
     virtual float GetRainStrength() const = 0;
     virtual float GetSnowStrength() const = 0;
     virtual float GetIceStrength() const = 0;
+    virtual float GetWindScaledAt(float time) const = 0;
+    virtual bool IsIce() const = 0;
     // The sun's colour for a light intensity.
     virtual void GetSunColor(float intensity, float rgb[3]) const = 0;
 };

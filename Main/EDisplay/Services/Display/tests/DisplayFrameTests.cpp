@@ -299,20 +299,44 @@ TEST_F(DisplayFrameTest, UpdateRunsItsStepsWithLapsInOrder) {
 TEST_F(DisplayFrameTest, TheSoundInterfaceSeesTheView) {
     ED::ISoundInterface* sound = Display->GetSoundInterface();
     ASSERT_NE(sound, nullptr);
-    // The camera looks straight down from 1000.
+    // The camera looks straight down from 1000 with a 90-degree view.
     Kit::Frame* frame = MainCamera()->GetFrame();
     frame->Rotate({1.0f, 0.0f, 0.0f}, 180.0f, Kit::Combine::Replace);
     frame->Translate({300.0f, 400.0f, 1000.0f}, Kit::Combine::PostConcat);
+    MainCamera()->SetViewWindow({1.0f, 1.0f});
+    Display->Update(1, 0.1f, 2.0, true);
     EXPECT_FALSE(sound->IsInView(300.0f, 400.0f, 1000.0f));
+    EXPECT_TRUE(sound->IsInView(300.0f, 400.0f, 0.0f));
+    EXPECT_TRUE(sound->IsInView(300.0f + 900.0f, 400.0f, 0.0f));
+    EXPECT_FALSE(sound->IsInView(300.0f + 1100.0f, 400.0f, 0.0f));
+    EXPECT_FALSE(sound->IsInView(300.0f, 400.0f - 1100.0f, 0.0f));
     float centre[3];
     ASSERT_TRUE(sound->GetViewCentre(centre));
-    EXPECT_NEAR(centre[0], 300.0f, 1e-3f);
-    EXPECT_NEAR(centre[2], 0.0f, 1e-3f);
-    EXPECT_NEAR(sound->GetViewRadius(), 1000.0f, 1e-2f);
-    // Looking level the ray never reaches the ground.
+    EXPECT_NEAR(centre[0], 300.0f, 1e-2f);
+    EXPECT_NEAR(centre[1], 400.0f, 1e-2f);
+    EXPECT_NEAR(centre[2], 0.0f, 1e-2f);
+    // The upper edge is 45 degrees off: 1000 away on the ground.
+    float radius = 0.0f;
+    ASSERT_TRUE(sound->GetViewRadius(radius));
+    EXPECT_NEAR(radius, 1000.0f, 1.0f);
+    // Looking up the ray never reaches the ground.
     frame->Scale({1.0f, 1.0f, 1.0f}, Kit::Combine::Replace);
     EXPECT_FALSE(sound->GetViewCentre(centre));
-    EXPECT_EQ(sound->GetViewRadius(), 0.0f);
+    EXPECT_FALSE(sound->GetViewRadius(radius));
+    // Without a weather display: no wind and no ice.
+    EXPECT_EQ(sound->GetWindValue(), 0.0f);
+    EXPECT_FALSE(sound->IsIce());
+    EXPECT_EQ(sound->GetRainStrength(), 0.0f);
+}
+
+TEST_F(DisplayFrameTest, AMissingDebugSphereLeavesTheDebugModelsEmpty) {
+    // The test's file system has no models.
+    EXPECT_EQ(Display->GetDisplayLogic()->GetDebugModel(0).GetClump(), nullptr);
+    EXPECT_EQ(Display->GetDisplayLogic()->GetDebugModel(1).GetClump(), nullptr);
+    Display->GetDisplayLogic()->GetDebugModel(0).SetPosition(1.0f, 2.0f, 3.0f);
+    Display->GetDisplayLogic()->GetDebugModel(0).Render();
+    Frame();
+    EXPECT_EQ(Display->GetFramesRendered(), 1u);
 }
 
 }  // namespace

@@ -138,6 +138,9 @@ bool Between(int value, int a, int b) { return value >= std::min(a, b) - 3 && va
 
 TEST_F(DisplayOnGL, TheMainViewDrawsTheWorldsObjects) {
     MakeDisplay();
+    // The debug models found their sphere (no pass draws them).
+    EXPECT_NE(m_Display->GetDisplayLogic()->GetDebugModel(0).GetClump(), nullptr);
+    EXPECT_NE(m_Display->GetDisplayLogic()->GetDebugModel(1).GetClump(), nullptr);
     ED::CGlobalsBaseEx& globals = *ED::GetGlobalsBase();
     // The sample Display.xml's colour.
     globals.DisplayProps->ClearColor = {90, 120, 160, 255};

@@ -58,6 +58,8 @@ public:
     float GetRainStrength() const override { return 0.0f; }
     float GetSnowStrength() const override { return 0.0f; }
     float GetIceStrength() const override { return 0.0f; }
+    float GetWindScaledAt(float time) const override { return time * 2.0f; }
+    bool IsIce() const override { return true; }
     void GetSunColor(float, float rgb[3]) const override { rgb[0] = 20.0f, rgb[1] = 10.0f, rgb[2] = 0.0f; }
     bool CloseUp = false;
 
