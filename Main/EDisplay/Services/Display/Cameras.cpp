@@ -2,6 +2,7 @@
 
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "Platform/Kit/Raster/Raster.h"
+#include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Light.h"
 #include "Platform/Kit/Scene/World.h"
@@ -139,6 +140,16 @@ float CCamera::GetHeightAboveTerrain(const IDisplayLandscape* landscape) const {
         return 0.0f;
     }
     return position->z - height;
+}
+
+float CCamera::GetDistanceSquaredToAtomic(Kit::Atomic* atomic) const {
+    const Kit::Vec3* position = GetPosition();
+    if (position == nullptr || atomic == nullptr) return 0.0f;
+    const Kit::Sphere* sphere = atomic->GetWorldBoundingSphere();
+    if (sphere == nullptr) return 0.0f;
+    const float dx = sphere->center.x - position->x, dy = sphere->center.y - position->y,
+                dz = sphere->center.z - position->z;
+    return dx * dx + dy * dy + dz * dz - sphere->radius * sphere->radius;
 }
 
 Kit::Camera* CCamera::ReplaceKitCamera(Kit::Camera* camera) {

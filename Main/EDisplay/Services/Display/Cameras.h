@@ -11,6 +11,7 @@
 #include "Platform/Kit/Scene/Camera.h"
 
 namespace Platform::Kit {
+class Atomic;
 class Light;
 class World;
 }  // namespace Platform::Kit
@@ -83,6 +84,9 @@ public:
     // The position's z minus the landscape's height; 0 where it does not
     // cover the camera's x, y or without a landscape.
     float GetHeightAboveTerrain(const IDisplayLandscape* landscape) const;
+    // The squared distance to the atomic's world position minus the square
+    // of its bounding-sphere radius; 0 without a camera or atomic.
+    float GetDistanceSquaredToAtomic(Platform::Kit::Atomic* atomic) const;
 
     Platform::Kit::Camera* GetKitCamera() const { return m_KitCamera; }
     // The previous kit camera; used while an off-screen view borrows the

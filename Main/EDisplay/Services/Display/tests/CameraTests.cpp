@@ -8,7 +8,10 @@
 #include "Platform/Kit/D3D9/RenderState.h"
 #include "Platform/Kit/Raster/Raster.h"
 #include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/World.h"
+#include "Platform/Kit/Testing/SampleModels.h"
 
 namespace {
 
@@ -167,6 +170,24 @@ TEST_F(CameraTest, ThePathVisualizerKeepsOneOwnersPathsAndDrawsThemAdditively) {
     EXPECT_EQ(paths.GetPaths().size(), 3u);
     paths.SetOwner(2);
     EXPECT_TRUE(paths.GetPaths().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CameraTest, TheDistanceToAnAtomicLeavesOutItsBoundingSphere) {
+    ED::CCameraEx camera(64, 64, 0, 0, 32, nullptr);
+    Kit::Clump* clump = Platform::Kit::Testing::MakeSampleClump();
+    ASSERT_NE(clump, nullptr);
+    ASSERT_FALSE(clump->Atomics().empty());
+    Kit::Atomic* atomic = clump->Atomics()[0];
+    const Kit::Sphere sphere = *atomic->GetWorldBoundingSphere();
+    camera.GetKitCamera()->GetFrame()->Translate({sphere.center.x + 300.0f, sphere.center.y, sphere.center.z},
+                                                 Kit::Combine::Replace);
+    EXPECT_NEAR(camera.GetDistanceSquaredToAtomic(atomic), 300.0f * 300.0f - sphere.radius * sphere.radius, 1.0f);
+    EXPECT_EQ(camera.GetDistanceSquaredToAtomic(nullptr), 0.0f);
+    Kit::Clump::Destroy(clump);
 }
 
 }  // namespace
