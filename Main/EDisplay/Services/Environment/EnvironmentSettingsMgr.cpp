@@ -90,10 +90,11 @@ void CEnvironmentSettingsMgr::SetTransitionSequence(int32_t fromIndex, int32_t t
 void CEnvironmentSettingsMgr::SetLayer(int32_t layer, int32_t fromIndex, int32_t toIndex, float factor) {
     if (layer != 0 && layer != 1) return;
     float& stored = layer == 0 ? m_TransitionFactor : m_LayerMix;
+    factor = factor > 0.0f ? std::min(factor, 1.0f) : 0.0f;  // NaN gives 0
     if (m_From[layer] == fromIndex && m_To[layer] == toIndex && stored == factor) return;
     m_From[layer] = fromIndex;
     m_To[layer] = toIndex;
-    stored = factor > 0.0f ? std::min(factor, 1.0f) : 0.0f;  // NaN gives 0
+    stored = factor;
     m_Dirty = true;
 }
 

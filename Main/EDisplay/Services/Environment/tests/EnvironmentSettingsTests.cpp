@@ -10,6 +10,7 @@
 
 #include "EDisplay/Config/tests/ConfigXml.h"
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
+#include "EDisplay/Services/Environment/tests/EnvironmentTestFiles.h"
 #include "EDisplay/Services/Testing/DisplayScriptTest.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -18,39 +19,10 @@ namespace {
 using EDConfigTest::CDataFolder;
 using EDConfigTest::kXmlHead;
 
-std::string Scalar(const std::string& name, const std::string& value) {
-    return "<ScalarSetting><Name>" + name + "</Name><Data><Value>" + value + "</Value></Data></ScalarSetting>";
-}
-std::string Color(const std::string& name, int r, int g, int b, int a) {
-    return "<ColorSetting><Name>" + name + "</Name><Data><Value><R>" + std::to_string(r) + "</R><G>" +
-           std::to_string(g) + "</G><B>" + std::to_string(b) + "</B><A>" + std::to_string(a) +
-           "</A></Value></Data></ColorSetting>";
-}
-std::string Vector(const std::string& name, float x, float y, float z) {
-    std::ostringstream s;
-    s << "<VectorSetting><Name>" << name << "</Name><Data><Value><Y>" << x << "</Y><X>" << y << "</X><Z>" << z
-      << "</Z></Value></Data></VectorSetting>";
-    return s.str();
-}
-std::string SetBody(const std::string& scalars, const std::string& colors = "", const std::string& vectors = "") {
-    return "<ScalarSettings>" + scalars + "</ScalarSettings><VectorSettings>" + vectors +
-           "</VectorSettings><ColorSettings>" + colors + "</ColorSettings>";
-}
-std::string SetFile(const std::string& scalars, const std::string& colors = "", const std::string& vectors = "") {
-    return std::string(kXmlHead) + "<root>" + SetBody(scalars, colors, vectors) + "</root>";
-}
-std::string SequenceFile(const std::string& entries) {
-    return std::string(kXmlHead) + "<root><SequenceEntries>" + entries + "</SequenceEntries></root>";
-}
-std::string Entry(const std::string& time, const std::string& body) {
-    return "<SequenceEntry><Time>" + time + "</Time><EnvironmentSettings>" + body +
-           "</EnvironmentSettings></SequenceEntry>";
-}
+using namespace EnvironmentTest;
 
 uint32_t ID(const char* name) { return ED::FindEnvironmentSettingID(name); }
 float Intensity(const ED::CEnvironmentSettings& set) { return set.FindFloatByID(ID("LightIntensity")); }
-
-constexpr const char* kFolder = "config/EnvironmentSettings/";
 
 // A data folder with Sunny.xml (intensity 1, haze 0.5, sky colour black),
 // sets "A".."D" and a manager over it.
