@@ -50,6 +50,15 @@ float SecondsSince(float time, int32_t turn) {
     return std::max(0.0f, time - static_cast<float>(turn) * kWeatherSecondsPerTurn);
 }
 
+// The fade of one kind of weather: from the override's on and off times
+// while it is active, else from the seconds since the logic's events.
+float WeatherKindFade(float overrideOn, float overrideOff, float sinceOn, float sinceOff, float inTime,
+                      float outTime, float delay) {
+    const SWeatherOverride& o = GetWeatherOverride();
+    if (o.Active) return WeatherFade(o.CurrentTime - overrideOn, o.CurrentTime - overrideOff, inTime, outTime, delay);
+    return WeatherFade(sinceOn, sinceOff, inTime, outTime, delay);
+}
+
 }  // namespace
 
 float WeatherFade(float on, float off, float inTime, float outTime, float delay) {
@@ -225,29 +234,25 @@ bool CWeather::IsIce() const {
 
 float CWeather::GetRainStrength() const {
     const SWeatherOverride& o = GetWeatherOverride();
-    const float on = o.Active ? o.CurrentTime - o.RainOnTime : m_SinceRainOn;
-    const float off = o.Active ? o.CurrentTime - o.RainOffTime : m_SinceRainOff;
-    return WeatherFade(on, off, m_Props.WetTransitionTime, m_Props.DryTime, m_Props.DryDelay);
+    return WeatherKindFade(o.RainOnTime, o.RainOffTime, m_SinceRainOn, m_SinceRainOff, m_Props.WetTransitionTime,
+                           m_Props.DryTime, m_Props.DryDelay);
 }
 
 float CWeather::GetSnowStrength() const {
     const SWeatherOverride& o = GetWeatherOverride();
-    float fade;
-    if (o.Active) {
-        fade = WeatherFade(o.CurrentTime - o.SnowOnTime, o.CurrentTime - o.SnowOffTime, o.SnowTransitionTime,
-                           o.SnowThawTime, o.SnowDelay);
-    } else {
-        fade = WeatherFade(m_SinceSnowOn, m_SinceSnowOff, m_Props.SnowTransitionTime, m_Props.SnowThawTime,
-                           m_Props.SnowThawDelay);
-    }
+    // The override brings its own snow times.
+    const float fade =
+        o.Active ? WeatherKindFade(o.SnowOnTime, o.SnowOffTime, 0.0f, 0.0f, o.SnowTransitionTime, o.SnowThawTime,
+                                   o.SnowDelay)
+                 : WeatherKindFade(0.0f, 0.0f, m_SinceSnowOn, m_SinceSnowOff, m_Props.SnowTransitionTime,
+                                   m_Props.SnowThawTime, m_Props.SnowThawDelay);
     return fade * fade;
 }
 
 float CWeather::GetIceStrength() const {
     const SWeatherOverride& o = GetWeatherOverride();
-    const float on = o.Active ? o.CurrentTime - o.IceOnTime : m_SinceIceOn;
-    const float off = o.Active ? o.CurrentTime - o.IceOffTime : m_SinceIceOff;
-    return WeatherFade(on, off, m_Props.IceTransitionTime, m_Props.IceThawTime, m_Props.IceThawDelay);
+    return WeatherKindFade(o.IceOnTime, o.IceOffTime, m_SinceIceOn, m_SinceIceOff, m_Props.IceTransitionTime,
+                           m_Props.IceThawTime, m_Props.IceThawDelay);
 }
 
 SSeasonState CWeather::GetSeasonState() const {

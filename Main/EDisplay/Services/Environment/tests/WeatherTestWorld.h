@@ -11,6 +11,7 @@
 #include "EDisplay/Config/tests/ConfigXml.h"
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
+#include "EDisplay/Services/Environment/SeasonColorSets.h"
 #include "EDisplay/Services/Environment/Weather.h"
 #include "EGameLogic/Services/SeasonsDisplay.h"
 #include "TwLib/IDManager/IDManager.h"
