@@ -11,6 +11,7 @@
 #include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
+#include "EDisplay/Services/Environment/IWeather.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
@@ -164,7 +165,7 @@ void CDisplay::Update(uint32_t turn, float time, double realTime, bool advanceEn
     // 2
     if (advanceEnvironment) {
         if (logic->ClimateZones != nullptr) logic->ClimateZones->Update(static_cast<int32_t>(turn), time);
-        if (logic->Weather != nullptr) logic->Weather->UpdateWeather(turn, time);
+        if (logic->Weather != nullptr) logic->Weather->UpdateWeather(time);
     } else if (logic->ClimateZones != nullptr) {
         logic->ClimateZones->Update(0, 0.0f);
     }

@@ -14,6 +14,7 @@
 #include "EDisplay/Services/Display/SmallServices.h"
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
 #include "EDisplay/Services/Environment/EnvironmentSettings.h"
+#include "EDisplay/Services/Environment/IWeather.h"
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Environment/Lighting.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
@@ -160,11 +161,11 @@ public:
         return id != 0 ? environment->GetEffectiveEnvironmentSettings().FindFloatByID(id) : 0.0f;
     }
     float GetWindValue() const override {
-        const IDisplayWeather* weather = m_Owner.m_Globals->Weather;
+        IWeather* weather = m_Owner.m_Globals->Weather;
         return weather != nullptr ? weather->GetWindScaledAt(m_LastRealTime) : 0.0f;
     }
     bool IsIce() const override {
-        const IDisplayWeather* weather = m_Owner.m_Globals->Weather;
+        IWeather* weather = m_Owner.m_Globals->Weather;
         return weather != nullptr && weather->IsIce();
     }
 
@@ -367,7 +368,7 @@ void CDisplayLogic::EnvironmentStep(Kit::Camera* camera, float time) {
         m_Effects->SetDepthBiasEx(m_DepthBias[1]);
         m_Effects->SetSlopeScaleDepthBias(m_DepthBias[2]);
         m_Effects->SetSlopeScaleDepthBiasEx(m_DepthBias[3]);
-        const IDisplayWeather* weather = m_Globals->Weather;
+        IWeather* weather = m_Globals->Weather;
         if (weather != nullptr) {
             m_Effects->SetWeatherValues(weather->GetWindAt(time), weather->GetRainStrength(),
                                         weather->GetSnowStrength(), weather->GetIceStrength());
@@ -409,7 +410,8 @@ uint32_t CDisplayLogic::FogColour() const {
     float rgb[3] = {0.0f, 0.0f, 0.0f};
     if (m_Globals->Weather != nullptr) {
         const float intensity = m_Globals->Lighting != nullptr ? m_Globals->Lighting->GetSunLight().GetIntensity() : 1.0f;
-        m_Globals->Weather->GetSunColor(intensity, rgb);
+        const TwRw::CRwV3d sun = m_Globals->Weather->GetSunColor(intensity);
+        rgb[0] = sun.x, rgb[1] = sun.y, rgb[2] = sun.z;
     }
     uint32_t colour = 0xFF000000u;
     for (int channel = 0; channel < 3; ++channel) {

@@ -9,6 +9,10 @@
 
 #include "TwLib/Events/Signal.h"
 
+namespace EGL {
+class ISeasonsDisplay;
+}
+
 namespace ED {
 
 // The weather handler's graphics-set transition, zeroed before it is asked.
@@ -36,6 +40,8 @@ public:
     // The viewing player's exploration handler (opaque to the display
     // object; the fog of war reads it); null when the player has none.
     virtual const void* GetPlayerExplorationHandler(uint32_t player) const = 0;
+    // The calendar and weather the weather display reads; null: none.
+    virtual const EGL::ISeasonsDisplay* GetSeasonsDisplay() const { return nullptr; }
 };
 
 // The camera manager's values the display reads.
@@ -54,24 +60,6 @@ public:
 // Null until a camera manager is installed (borrowed).
 IDisplayCameraManager* GetDisplayCameraManager();
 void SetDisplayCameraManager(IDisplayCameraManager* manager);
-
-// The weather display's operations that the display object calls.
-class IDisplayWeather {
-public:
-    virtual ~IDisplayWeather() = default;
-    virtual void UpdateWeather(uint32_t turn, float time) = 0;
-    virtual void EnableCloseUpSettings() = 0;
-    virtual void DisableCloseUpSettings() = 0;
-    virtual bool IsCloseUpSettings() const = 0;
-    virtual float GetWindAt(float time) const = 0;
-    virtual float GetRainStrength() const = 0;
-    virtual float GetSnowStrength() const = 0;
-    virtual float GetIceStrength() const = 0;
-    virtual float GetWindScaledAt(float time) const = 0;
-    virtual bool IsIce() const = 0;
-    // The sun's colour for a light intensity.
-    virtual void GetSunColor(float intensity, float rgb[3]) const = 0;
-};
 
 // The landscape's queries the display object and its cameras use.
 struct SRay {

@@ -10,6 +10,7 @@
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Environment/Lighting.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
+#include "EDisplay/Services/Environment/Weather.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "TwLib/Errors/Exception.h"
@@ -186,7 +187,7 @@ const SDisplayOptions* BaseOptions() { return g_GlobalsBase != nullptr ? &g_Glob
 // landscape fog of war, 8 the landscape regions, 9 the terrain decals, 10
 // the selection decals, 13 the clutter regions, 14 the visible-entity
 // manager, 17 the tree renderer, 18 and 19 the road regions, 21 the
-// territories, 22 the ornamental items.  Item 16 is the weather display.
+// territories, 22 the ornamental items.
 constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
     {[](CGlobalsLogicEx& g) {
          const CGlobalsBaseEx* base = g_GlobalsBase;
@@ -238,13 +239,21 @@ constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
          g.VisibleClumps->reserve(256);
      },
      [](CGlobalsLogicEx& g) { g.VisibleClumps.reset(); }},
-    // The weather display (ED::CWeather) plugs in here through the
-    // installed weather factory; the release deletes it.
+    // The weather display, over the environment, the climate zones and the
+    // logic's seasons display.
     {[](CGlobalsLogicEx& g) {
-         if (g_WeatherFactory != nullptr) g.Weather = g_WeatherFactory(g);
+         if (g_WeatherFactory != nullptr) {
+             g.Weather = g_WeatherFactory(g);
+         } else if (g.EnvironmentSettings != nullptr && g.ClimateZones != nullptr && g_GlobalsBase != nullptr &&
+                    g_GlobalsBase->DisplayProps != nullptr) {
+             g.Weather = new CWeather(*g.EnvironmentSettings, *g.ClimateZones, *g_GlobalsBase->DisplayProps,
+                                      g.GameLogic != nullptr ? g.GameLogic->GetSeasonsDisplay() : nullptr);
+         }
+         if (g_GlobalsBase != nullptr) g_GlobalsBase->Record().Weather = g.Weather;
      },
      [](CGlobalsLogicEx& g) {
-         delete g.Weather;
+         if (g_GlobalsBase != nullptr) g_GlobalsBase->Record().Weather = nullptr;
+         if (g.Weather != nullptr) g.Weather->Release();
          g.Weather = nullptr;
      }},
     {LogicNothing, LogicNothing},

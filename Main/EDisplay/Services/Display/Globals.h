@@ -40,7 +40,7 @@ class CPathVisualizer;
 class IDisplayGameLogic;
 class IDisplayLandscape;
 class IDisplayLandscapeRegions;
-class IDisplayWeather;
+class IWeather;
 class IGUIManager;
 class COcclusionEffect;
 class CPostEffects;
@@ -142,8 +142,8 @@ public:
     std::unique_ptr<CPathVisualizer> PathVisualizer;              // 20
 
     // Parts whose objects come from their own code; null until they are
-    // there (the weather display is item 16).
-    IDisplayWeather* Weather = nullptr;
+    // there.
+    IWeather* Weather = nullptr;                               // 16 (owned)
     IDisplayLandscape* Landscape = nullptr;                  // 6
     IDisplayLandscapeRegions* LandscapeRegions = nullptr;    // 8
 
@@ -157,9 +157,10 @@ private:
 
 CGlobalsLogicEx* GetGlobalsLogic();
 
-// Makes the weather display (item 16 of the logic globals) for new logic
-// globals; null makes none.  The globals delete what it makes.
-using FWeatherFactory = IDisplayWeather* (*)(CGlobalsLogicEx& globals);
+// Makes the weather display (item 16 of the logic globals) in place of
+// ED::CWeather (tests); null restores that.  The globals release what it
+// makes.
+using FWeatherFactory = IWeather* (*)(CGlobalsLogicEx& globals);
 void SetDisplayWeatherFactory(FWeatherFactory factory);
 
 }  // namespace ED

@@ -45,7 +45,7 @@ std::vector<int> Items(const std::vector<SItemEvent>& events, ED::EGlobalsLayer 
 }
 
 std::vector<std::string>* g_WeatherLog = nullptr;
-ED::IDisplayWeather* MakeFakeWeather(ED::CGlobalsLogicEx&) { return new CFakeWeather(g_WeatherLog); }
+ED::IWeather* MakeFakeWeather(ED::CGlobalsLogicEx&) { return new CFakeWeather(g_WeatherLog); }
 
 class CFakeCameraManager final : public ED::IDisplayCameraManager {
 public:
@@ -201,7 +201,9 @@ TEST_F(DisplayTest, UpdateHandsTheWeatherRecordOnAndAdvancesTheWeatherOnlyWhenAs
     EXPECT_EQ(request.DurationTurns, 20);
     EXPECT_TRUE(log.empty());
     Display->Update(8, 0.8f, 1.6, true);
-    EXPECT_EQ(log, std::vector<std::string>{"UpdateWeather 8"});
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("UpdateWeather 0.8", 0), 0u) << log[0];
+    EXPECT_EQ(ED::GetDisplayGlobals()->Weather, ED::GetGlobalsLogic()->Weather);
     Display.reset();
     g_WeatherLog = nullptr;
 }

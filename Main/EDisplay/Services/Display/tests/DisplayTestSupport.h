@@ -12,6 +12,7 @@
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Environment/IWeather.h"
 #include "Platform/Kit/Raster/Image.h"
 #include "Platform/Kit/Testing/KitTest.h"
 #include "TwRwExt/Engine/Engine.h"
@@ -47,20 +48,30 @@ public:
     mutable std::vector<uint32_t> AskedPlayers;
 };
 
-class CFakeWeather final : public ED::IDisplayWeather {
+class CFakeWeather final : public ED::IWeather {
 public:
     explicit CFakeWeather(std::vector<std::string>* log) : m_Log(log) {}
-    void UpdateWeather(uint32_t turn, float) override { m_Log->push_back("UpdateWeather " + std::to_string(turn)); }
-    void EnableCloseUpSettings() override { m_Log->push_back("EnableCloseUp"), CloseUp = true; }
-    void DisableCloseUpSettings() override { m_Log->push_back("DisableCloseUp"), CloseUp = false; }
-    bool IsCloseUpSettings() const override { return CloseUp; }
-    float GetWindAt(float) const override { return 0.0f; }
+    void Release() override { delete this; }
+    void UpdateWeather(float time) override { m_Log->push_back("UpdateWeather " + std::to_string(time)); }
+    float GetWindAt(float) override { return 0.0f; }
+    float GetWindScaledAt(float time) override { return time * 2.0f; }
+    float GetWindStrength() override { return 0.0f; }
+    TwRw::CRwV3d GetParticleHazeCoefficient() override { return {}; }
+    TwRw::CRwV3d GetAirHazeCoefficient() override { return {}; }
+    TwRw::CRwV3d GetSunColor(float) override { return {20.0f, 10.0f, 0.0f}; }
+    float GetPhaseAsymmetry() override { return 0.0f; }
+    float GetDistanceFactor() override { return 0.0f; }
+    TwRw::CRwV3d GetScatterLightDirection() override { return {}; }
+    bool IsIce() const override { return true; }
     float GetRainStrength() const override { return 0.0f; }
     float GetSnowStrength() const override { return 0.0f; }
     float GetIceStrength() const override { return 0.0f; }
-    float GetWindScaledAt(float time) const override { return time * 2.0f; }
-    bool IsIce() const override { return true; }
-    void GetSunColor(float, float rgb[3]) const override { rgb[0] = 20.0f, rgb[1] = 10.0f, rgb[2] = 0.0f; }
+    ED::SSeasonState GetSeasonState() const override { return {}; }
+    void EnableCloseUpSettings() override { m_Log->push_back("EnableCloseUp"), CloseUp = true; }
+    void DisableCloseUpSettings() override { m_Log->push_back("DisableCloseUp"), CloseUp = false; }
+    bool IsCloseUpSettings() const override { return CloseUp; }
+    void StartSettingsTransition(int32_t, float) override {}
+    void StopSettingsTransitions() override {}
     bool CloseUp = false;
 
 private:
