@@ -21,7 +21,16 @@ void main() {
 }
 }}
 
-technique Occlusion requires(vs >= 1.1, ps >= 1.3) {
+technique Shader20 requires(vs >= 2.0, ps >= 2.0) {
+    pass P0 {
+        VertexShader = QuadVS; PixelShader = OcclusionPS;
+        ZEnable = false; ZWriteEnable = false; CullMode = None;
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;
+        AlphaTestEnable = false;
+    }
+}
+
+technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
     pass P0 {
         VertexShader = QuadVS; PixelShader = OcclusionPS;
         ZEnable = false; ZWriteEnable = false; CullMode = None;

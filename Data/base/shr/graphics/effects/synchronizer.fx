@@ -19,7 +19,15 @@ void main() {
 }
 }}
 
-technique Marker requires(vs >= 1.1, ps >= 1.3) {
+technique Shader20 requires(vs >= 2.0, ps >= 2.0) {
+    pass P0 {
+        VertexShader = MarkerVS; PixelShader = MarkerPS;
+        ZEnable = false; ZWriteEnable = false; CullMode = None;
+        AlphaBlendEnable = true; SrcBlend = Zero; DestBlend = One; AlphaTestEnable = false;
+    }
+}
+
+technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
     pass P0 {
         VertexShader = MarkerVS; PixelShader = MarkerPS;
         ZEnable = false; ZWriteEnable = false; CullMode = None;

@@ -53,7 +53,20 @@ void main() {
 }
 }}
 
-technique Blur requires(vs >= 1.1, ps >= 1.3) {
+technique Shader20 requires(vs >= 2.0, ps >= 2.0) {
+    pass P0 {
+        VertexShader = QuadVS; PixelShader = BlurHorizontalPS;
+        ZEnable = false; ZWriteEnable = false; CullMode = None;
+        AlphaBlendEnable = false; AlphaTestEnable = false;
+    }
+    pass P1 {
+        VertexShader = QuadVS; PixelShader = BlurVerticalPS;
+        ZEnable = false; ZWriteEnable = false; CullMode = None;
+        AlphaBlendEnable = false; AlphaTestEnable = false;
+    }
+}
+
+technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
     pass P0 {
         VertexShader = QuadVS; PixelShader = BlurHorizontalPS;
         ZEnable = false; ZWriteEnable = false; CullMode = None;

@@ -21,7 +21,7 @@ void main() {
 }
 }}
 
-technique Occlusion requires(vs >= 1.1, ps >= 1.3) {
+technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
     pass P0 {
         VertexShader = QuadVS; PixelShader = OcclusionPS;
         ZEnable = false; ZWriteEnable = false; CullMode = None;

@@ -19,7 +19,7 @@ void main() {
 }
 }}
 
-technique Marker requires(vs >= 1.1, ps >= 1.3) {
+technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
     pass P0 {
         VertexShader = MarkerVS; PixelShader = MarkerPS;
         ZEnable = false; ZWriteEnable = false; CullMode = None;

@@ -53,7 +53,7 @@ void main() {
 }
 }}
 
-technique Blur requires(vs >= 1.1, ps >= 1.3) {
+technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
     pass P0 {
         VertexShader = QuadVS; PixelShader = BlurHorizontalPS;
         ZEnable = false; ZWriteEnable = false; CullMode = None;
