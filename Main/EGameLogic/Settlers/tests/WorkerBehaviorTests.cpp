@@ -356,6 +356,23 @@ TEST_F(WorkerBehavior, StoredFormKeepsStateAndVersionOneHasNoGeologistPosition) 
         EXPECT_EQ(sound->Volume, 64);
         EXPECT_EQ(loaded.GeologistPositionAtObject.X, version == 2 ? 12.0f : 0.0f) << version;
     }
+    // The XML reader reads the position whatever the version.
+    Tw::CMemoryStream stream;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(0, &stream, false));
+        writer->BeginOfBlock("root", 1, 1, 0);
+        worker.Serialize(writer.get(), 2);
+        writer->EndOfBlock();
+    }
+    auto text = std::make_unique<Tw::CMemoryStream>();
+    text->Write(stream.GetData(), stream.GetSize());
+    text->SetPosition(0);
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(text.release(), true, false));
+    CWorkerBehavior loaded;
+    reader->BeginOfBlock("root", 1, 1, 0);
+    loaded.Serialize(reader.get(), 1);
+    reader->EndOfBlock();
+    EXPECT_EQ(loaded.GeologistPositionAtObject.Y, 34.0f);
 }
 
 TEST_F(WorkerBehavior, RestTimeCountsFromTheListStartAndEndsExactly) {
