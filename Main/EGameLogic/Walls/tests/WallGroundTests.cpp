@@ -155,5 +155,77 @@ TEST_F(WallGroundTest, GateMarksFollowItsState) {
     EXPECT_EQ(Word(40, 40) & 0xFFu, 0u);
 }
 
+// Units in the gateway: a soldier of the gate's player standing in it
+// counts; one of block size 2, or one standing on a wall, does not.  With
+// enemies near the gate stays open while somebody stands in it.
+TEST_F(WallGroundTest, UnitsInTheGatewayAndHostilesNear) {
+    CWallGate* gate = BuildGate(C2DVector(3000, 3000));
+    ASSERT_NE(gate, nullptr);
+    gate->SetDbgForcedHasEnemiesNear(true);
+    // The gateway is searched in the turns of an automatic gate (its owner
+    // marks are in place then).
+    const auto reevaluate = [this, gate] {
+        for (int i = 0; i < 12; ++i) {
+            ++m_CountingTurn.Turn;
+            gate->ExecuteTurn();
+        }
+        return gate->HasUnitInGateArea;
+    };
+    EXPECT_FALSE(reevaluate());
+    CEntity* soldier = Create(LogicTest::TypeSoldier, C2DVector(3000, 3000), 1);
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_TRUE(reevaluate());
+    soldier->HeightOffset = 50.0f;
+    EXPECT_FALSE(reevaluate());
+    soldier->HeightOffset = 0.0f;
+    m_Props[LogicTest::TypeSoldier]->BlockSize = 2;
+    EXPECT_FALSE(reevaluate());
+    m_Props[LogicTest::TypeSoldier]->BlockSize = 1;
+    EXPECT_TRUE(reevaluate());
+
+    // A hostile soldier exactly at the search radius (1000) counts as near
+    // once the search has reached it.
+    gate->SetDbgForcedHasEnemiesNear(false);
+    soldier->SetPosition(C2DVector(5000, 5000));
+    m_Players.Diplomacy[{2, 1}] = 3;
+    CEntity* hostile = Create(LogicTest::TypeSoldier, C2DVector(4000, 3000), 2);
+    ASSERT_NE(hostile, nullptr);
+    reevaluate();
+    for (int turn = 0; turn < 40 && !gate->HasEnemiesNear; ++turn) {
+        ++m_CountingTurn.Turn;
+        gate->ExecuteTurn();
+    }
+    EXPECT_TRUE(gate->HasEnemiesNear);
+    EXPECT_EQ(Word(30, 30) & 0x2000000u, 0x2000000u);
+    // Neutral or farther away: not near.
+    hostile->SetPosition(C2DVector(4001, 3000));
+    reevaluate();
+    for (int turn = 0; turn < 80; ++turn) {
+        ++m_CountingTurn.Turn;
+        gate->ExecuteTurn();
+    }
+    EXPECT_FALSE(gate->HasEnemiesNear);
+    EXPECT_EQ(Word(30, 30) & 0x2000000u, 0u);
+}
+
+TEST_F(WallGroundTest, ClosingMovesUnitsOutOfTheGateway) {
+    CWallGate* gate = BuildGate(C2DVector(3000, 3000));
+    ASSERT_NE(gate, nullptr);
+    CEntity* caught = Create(LogicTest::TypeSettler, C2DVector(3000, 3000), 1);
+    CEntity* outside = Create(LogicTest::TypeSettler, C2DVector(3500, 3000), 1);
+    ASSERT_NE(caught, nullptr);
+    m_WallLandscape.NoSector = {{30, 30}, {35, 30}};
+    m_WallLandscape.FreePosition = C2DVector(3000, 3300);
+    m_WallLandscape.HasFreePosition = true;
+    gate->SetGateAutomatic(false);
+    gate->CloseGate();
+    EXPECT_EQ(caught->Position, C2DVector(3000, 3300));
+    EXPECT_EQ(outside->Position, C2DVector(3500, 3000));
+    // Open, nobody is moved.
+    caught->SetPosition(C2DVector(3000, 3000));
+    gate->OpenGate();
+    EXPECT_EQ(caught->Position, C2DVector(3000, 3000));
+}
+
 }  // namespace
 }  // namespace WallTest

@@ -294,6 +294,28 @@ TEST_F(WallPlanTest, HigherPriorityTurretReplacesAndFailuresAreReported) {
     EXPECT_FALSE(m_Walls->BuildWallFromPlan(broken, nullptr));
 }
 
+TEST_F(WallPlanTest, ConstructionSitesOnePerEdgeOrNone) {
+    SegmentProps(TypeSegment).ConstructionInfo.ConstructionSite = TypeEndTerrain;
+    CWallPlan plan = Plan(C2DVector(1000, 7000), C2DVector(3000, 7000));
+    plan.ForceValid = plan.IgnoreCost = true;
+    plan.Points = {C2DVector(1000, 7000), C2DVector(2000, 7000), C2DVector(3000, 7000)};
+    ASSERT_TRUE(m_Walls->PlaceWallConstructionSites(plan));
+    EXPECT_EQ(CountEntitiesOfType(TypeEndTerrain), 2u);
+    EXPECT_EQ(CountEntitiesOfType(TypeTurretA), 0u);  // the sites build the wall later
+    // A site that cannot be made: none stays.
+    m_Props[TypeEndWater]->Class = 0xDEADu;
+    SegmentProps(TypeSegment).ConstructionInfo.ConstructionSite = TypeEndWater;
+    EXPECT_FALSE(m_Walls->PlaceWallConstructionSites(plan));
+    EXPECT_EQ(CountEntitiesOfType(TypeEndWater), 0u);
+    // Without a site type, or for an invalid plan, nothing is placed.
+    SegmentProps(TypeSegment).ConstructionInfo.ConstructionSite = 0;
+    EXPECT_FALSE(m_Walls->PlaceWallConstructionSites(plan));
+    SegmentProps(TypeSegment).ConstructionInfo.ConstructionSite = TypeEndTerrain;
+    plan.ForceValid = false;
+    EXPECT_FALSE(m_Walls->PlaceWallConstructionSites(plan));
+    EXPECT_EQ(CountEntitiesOfType(TypeEndTerrain), 2u);
+}
+
 // Gate type: build-blocking box 100 wide, turrets A and B 100 wide: the
 // turret positions lie 100 to each side of the pivot.
 TEST_F(WallPlanTest, GatePlanSnapsAndBuildsWithCleanUp) {
