@@ -64,7 +64,7 @@ uint32_t CWallManager::CreateSegmentFromPlan(const CWallPlan& plan, uint32_t edg
     CWallSegmentCreator creator;
     creator.EntityType = plan.SegmentType;
     creator.Position = plan.GetSegmentMidpoint(edge);
-    creator.Orientation = plan.GetOrientation(false);
+    creator.Orientation = m_BuildOrientation;
     creator.PlayerID = plan.PlayerId;
     creator.Health = m_BuildImmediately ? -1 : ConstructionSiteHealth();
     creator.Flags = m_BuildImmediately ? 0 : static_cast<int32_t>(CBuilding::kCreatorFlagUnbuilt);
@@ -76,7 +76,7 @@ uint32_t CWallManager::CreateSegmentFromPlan(const CWallPlan& plan, uint32_t edg
 
 uint32_t CWallManager::CreateTurretAtPlanPoint(const CWallPlan& plan, uint32_t index, std::vector<uint32_t>* created) {
     if (index >= plan.Points.size()) return 0;
-    const float orientation = GetTurretOrientationForPlanPoint(plan.TurretType, plan.GetOrientation(false));
+    const float orientation = GetTurretOrientationForPlanPoint(plan.TurretType, m_BuildOrientation);
     return CreateWallEntity(plan.TurretType, plan.Points[index], plan.PlayerId, orientation, created, false);
 }
 
@@ -145,6 +145,10 @@ bool CWallManager::FinishWall(const CWallPlan& plan, uint32_t previous, std::vec
 bool CWallManager::BuildWallFromPlan(CWallPlan& plan, std::vector<uint32_t>* created) {
     if (!plan.IsStartValid() || !plan.IsValid() || plan.Points.size() < 2) return false;
     m_BuildImmediately = plan.BuildImmediately;
+    // The way the segments face is decided once, before the new pieces
+    // change what the flip rule reads (the segment count of the start
+    // turret).
+    m_BuildOrientation = plan.GetOrientation(false);
     bool complete = true;
     uint32_t turret = CreateFirstTurret(plan, created);
     if (turret == 0) complete = false;

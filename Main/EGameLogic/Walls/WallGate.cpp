@@ -374,8 +374,6 @@ void CWallGate::PushUnitsOutOfGateArea() {
     for (const uint32_t id : ids) {
         CEntity* entity = BuildingSupport::LookupEntity(id);
         if (entity == nullptr) continue;
-        // Mounted weapons stay.
-        if (entity->ObservesEntityOfType(ATTACHMENT_WORKER_WEAPONSLOT)) continue;
         const CEntityProps* props = entity->GetTypeProps();
         const int32_t sectorType = props != nullptr ? static_cast<int32_t>(props->PlayerSectorType) : 0;
         const CGridPosition square = CCoordConverter::WorldToGridPos(entity->Position);

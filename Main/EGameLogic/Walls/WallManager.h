@@ -190,6 +190,7 @@ private:
     std::vector<uint32_t> m_Turrets;   // sorted ascending
     std::vector<SSegmentOrientations> m_Orientations;
     bool m_BuildImmediately = false;
+    float m_BuildOrientation = 0.0f;  // of the wall being built
     CWallManager* m_Previous = nullptr;
 };
 

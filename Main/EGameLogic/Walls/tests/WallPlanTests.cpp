@@ -294,6 +294,28 @@ TEST_F(WallPlanTest, HigherPriorityTurretReplacesAndFailuresAreReported) {
     EXPECT_FALSE(m_Walls->BuildWallFromPlan(broken, nullptr));
 }
 
+// A wall continued from a turret with one segment faces the way that
+// segment decides, on every edge (the new segments do not change it).
+TEST_F(WallPlanTest, ContinuedWallFacesOneWay) {
+    CWallTurret* a = Turret(C2DVector(1000, 9000));
+    CWallTurret* b = Turret(C2DVector(2000, 9000));
+    CWallSegmentBase* first = Segment(a, b);
+    first->Orientation = 3.1415927f;  // facing back: the continuation is flipped
+    CWallPlan plan = Plan(b->Position, C2DVector(5000, 9000));
+    plan.ForceValid = plan.IgnoreCost = plan.BuildImmediately = true;
+    plan.Points = {b->Position, C2DVector(3000, 9000), C2DVector(4000, 9000), C2DVector(5000, 9000)};
+    std::vector<uint32_t> created;
+    ASSERT_TRUE(m_Walls->BuildWallFromPlan(plan, &created));
+    int segments = 0;
+    for (const uint32_t id : created) {
+        if (const CWallSegment* segment = CWallManager::GetWallSegmentByID(id)) {
+            EXPECT_NEAR(segment->Orientation, 3.1415927f, 1e-4f);
+            ++segments;
+        }
+    }
+    EXPECT_EQ(segments, 3);
+}
+
 TEST_F(WallPlanTest, ConstructionSitesOnePerEdgeOrNone) {
     SegmentProps(TypeSegment).ConstructionInfo.ConstructionSite = TypeEndTerrain;
     CWallPlan plan = Plan(C2DVector(1000, 7000), C2DVector(3000, 7000));
