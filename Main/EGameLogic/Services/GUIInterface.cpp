@@ -9,6 +9,7 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/GameLogic/CommandHelpers.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/BuildingPlacementCheck.h"
@@ -86,7 +87,9 @@ constexpr int32_t kGoneState = 0x10002;
 }  // namespace
 
 int32_t WorldToSquare(float value) {
-    return static_cast<int32_t>(std::lround(2.0f * value * 0.01f + 0.5f)) >> 1;
+    // Halves of 2 v / 100 + 1/2 go to the even neighbour, so that after the
+    // shift by one every half square rounds up.
+    return static_cast<int32_t>(std::lrint(2.0 * static_cast<double>(value) * 0.01 + 0.5)) >> 1;
 }
 
 uint32_t GetEntityResourceGoodType(CEntity* entity) {
@@ -195,13 +198,10 @@ bool CGUIInterface::CanPlayerPayRoad(int32_t player, bool free, float startX, fl
     const CLogicProperties* props = LogicProps();
     CPlayerStatus* status = Status(player);
     if (props == nullptr || status == nullptr) return false;
-    const float metersPerUnit = props->GetRoadMetersPerRoadUnit();
-    // A unit length of 0 would make every road infinitely long.
-    const float units = metersPerUnit > 0.0f ? std::hypot(endX - startX, endY - startY) / 100.0f / metersPerUnit : 0.0f;
-    CGoodAmounts costs = props->GetRoadCostPerRoadUnit();
-    for (CGoodAmount& cost : costs.Amounts) {
-        const float amount = std::ceil(units * static_cast<float>(cost.Amount));
-        cost.Amount = std::max<uint32_t>(1, static_cast<uint32_t>(std::min(amount, 4.0e9f)));
+    CGoodAmounts costs;
+    if (!ComputeRoadCost(props->GetRoadCostPerRoadUnit(), props->GetRoadMetersPerRoadUnit(), C2DVector(startX, startY),
+                         C2DVector(endX, endY), costs)) {
+        return false;
     }
     return status->CanAffordCosts(costs);
 }
