@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Players/BuildingUpgradeManager.h"
+#include "EGameLogic/Props/BlockingRect.h"
 
 namespace EGL {
 
@@ -28,6 +30,7 @@ class CPlayerDiplomacyData;
 class CPlayerQuestHandler;
 class CPlayerStatus;
 class CPlayerTributeHandler;
+class CRoad;
 class CWallPlan;
 
 // What wall snapping needs of the wall planner: the plan checks and the
@@ -91,6 +94,7 @@ public:
     virtual int32_t GetEntityPlayerID(uint32_t id) = 0;
     virtual uint32_t GetEntityTypeByName(const char* name) = 0;
     virtual uint32_t GetEntityType(uint32_t id) = 0;
+    virtual const CUpgradeManager::SJob* GetUpgradeJobForPlayer(uint32_t key, int32_t player) = 0;
     virtual float GetDistanceToEntity(uint32_t id, float x, float y) = 0;
     virtual std::string GetEntityTypeName(uint32_t type) = 0;
     virtual int32_t GetEntityHealth(uint32_t id) = 0;
@@ -104,6 +108,8 @@ public:
                                     float startX, float startY, float radius, int32_t& outCode) = 0;
     virtual bool CheckRoadPoint(int32_t player, float x, float y, int32_t unused, int32_t& outCode) = 0;
     virtual bool CanPlayerPayRoad(int32_t player, bool free, float startX, float startY, float endX, float endY) = 0;
+    virtual uint32_t GetRoadAtPosition(float x, float y) = 0;
+    virtual CRoad* GetRoad(uint32_t roadId) = 0;
     virtual bool SnapBuildingToRoad(uint32_t type, float x, float y, float orientation, float& outX, float& outY,
                                     float& outOrientation, float range) = 0;
     virtual bool DoesPlayerExist(int32_t player) = 0;
@@ -121,15 +127,29 @@ public:
                                         uint32_t building) = 0;
     virtual int32_t GetBuildingPlacementState(int32_t player, uint32_t type, float x, float y, float orientation) = 0;
     virtual int32_t GetFertilityState(int32_t player, uint32_t type, float x, float y, float orientation) = 0;
+    virtual const CUpgradeManager::SJob* GetUpgradeJob(int32_t player, uint32_t key) = 0;
     virtual bool IsWallType(uint32_t type) = 0;
+    virtual bool HasWallSegmentPart(uint32_t id) = 0;
+    virtual void GetWallSegmentTurretPositions(uint32_t id, C2DVector& first, C2DVector& second) = 0;
     virtual bool IsPositionInWorld(float x, float y) = 0;
     virtual bool IsPositionBlockedForSize(float x, float y, int32_t size) = 0;
     virtual int32_t GetEntityBlockSize(uint32_t id) = 0;
+    virtual uint32_t GetResourceGoodType(uint32_t id) = 0;
+    virtual int32_t GetResourceDoodadAmount(uint32_t id) = 0;
     virtual bool IsEntityOfPlayer(uint32_t id, int32_t player) = 0;
+    virtual bool IsEntityInCategory13(uint32_t id) = 0;
     virtual bool IsSettler(uint32_t id) = 0;
+    virtual bool CanSettlerBeCommanded(uint32_t id) = 0;
     virtual bool IsMilitarySoldier(uint32_t id) = 0;
     virtual uint32_t GetBuildingBaseEntity(uint32_t id) = 0;
+    virtual uint32_t GetSoldier(uint32_t id) = 0;
+    virtual uint32_t GetLeader(uint32_t id) = 0;
+    virtual uint32_t GetGuardTarget(uint32_t id) = 0;
+    virtual uint32_t GetWarMachine(uint32_t id) = 0;
+    virtual bool IsMilitaryLeaderType(uint32_t id) = 0;
+    virtual bool IsStockOrTransportBusy(uint32_t id) = 0;
     virtual bool IsHero(uint32_t id) = 0;
+    virtual bool HasSettlerOnScreenInformation(uint32_t id) = 0;
     virtual bool IsHeadquarters(uint32_t id) = 0;
     virtual bool IsPlayerCathedral(uint32_t id) = 0;
     virtual bool IsCompleteBuilding(uint32_t id) = 0;
@@ -138,29 +158,54 @@ public:
     virtual bool CanBeKnockedDown(uint32_t id) = 0;
     virtual int32_t GetMerchantValue(uint32_t id) = 0;
     virtual int32_t GetInteractiveObjectState(uint32_t id) = 0;
+    virtual uint32_t GetInteractiveObject(uint32_t id) = 0;
+    virtual CEntity* GetMilitaryTarget(uint32_t attacker, uint32_t target, int32_t unused, int32_t& result,
+                                       bool mode) = 0;
     virtual int32_t GetEntityMaxHealth(uint32_t id) = 0;
     virtual uint32_t GetConstructionSiteBuilding(uint32_t id) = 0;
     virtual CEntity* GetEntity(uint32_t id) = 0;
     virtual bool AlwaysFalse(uint32_t, uint32_t) = 0;
     virtual void SnapToGrid(float x, float y, float& outX, float& outY) = 0;
+    virtual void GetAttachedSoldiers(uint32_t id, std::vector<uint32_t>& out) = 0;
     virtual bool IsBuildingType(uint32_t type) = 0;
     virtual CPlayerTributeHandler* GetPlayerTributes(int32_t player) = 0;
     virtual CPlayerQuestHandler* GetPlayerQuests(int32_t player) = 0;
     virtual CPlayerDiplomacyData* GetPlayerDiplomacy(int32_t player) = 0;
     virtual CPlayerStatus* GetPlayerStatus(int32_t player) = 0;
+    virtual uint32_t GetResourceGoodType2(uint32_t id) = 0;
+    virtual uint32_t GetStateChecksum() = 0;
+    virtual bool GetTechnologyUseForStatisticsFlag(uint32_t technology) = 0;
+    virtual C2DVector& GetApproachPosition(C2DVector& out, const C2DVector& from, uint32_t id) = 0;
     virtual bool IsPositionExplored(int32_t player, const C2DVector& position) = 0;
+    virtual uint32_t GetTaskListByName(const char* name) = 0;
+    virtual int32_t GetOnScreenInformation(uint32_t id) = 0;
+    virtual void CollectPlacementSnapOffsets(const C2DVector& position, std::vector<C2DVector>& out) = 0;
+    virtual void GetBuildingBlockedRects(uint32_t type, std::vector<CBlockingRect>& out) = 0;
     virtual bool GetBuildingDoorPosition(uint32_t type, C2DVector& out) = 0;
     virtual bool GetBuildingLeavePosition(uint32_t type, C2DVector& out) = 0;
     virtual std::string GetScriptName(uint32_t id) = 0;
+    virtual bool HasOnScreenInformation(uint32_t id) = 0;
     virtual uint32_t GetOnScreenIcon(uint32_t id) = 0;
+    virtual std::string GetGoodCategoryName(uint32_t category) = 0;
+    virtual uint32_t GetEntityCategoryByName(const char* name) = 0;
     virtual bool IsEntityDiscoveredByPlayer(uint32_t id, int32_t player) = 0;
+    virtual std::string GetNameFromIDManager(uint32_t id) = 0;
+    virtual bool IsAccessCategory15(uint32_t id) = 0;
+    virtual bool IsAccessCategory8(uint32_t id) = 0;
     virtual bool QueryMovingState(uint32_t id) = 0;
+    virtual int32_t GetMountState(uint32_t id) = 0;
+    virtual bool IsMountedLeaderOnWall(uint32_t id) = 0;
+    virtual bool HasAttachment134OfPlayer(uint32_t id, int32_t player) = 0;
+    virtual bool IsMountedLeaderOnBuilding(uint32_t id) = 0;
+    virtual bool IsEntityInCategory15(uint32_t id) = 0;
     virtual bool IsThief(uint32_t id) = 0;
     virtual bool IsSelectable(uint32_t id) = 0;
     virtual bool IsSiegeTower(uint32_t id) = 0;
     virtual bool CanSiegeTowerDock(uint32_t id, uint32_t target) = 0;
-    virtual void GetPlayerBuildingsByName(int32_t player, float x, float y,
-                                          std::vector<std::pair<uint32_t, std::string>>& out) = 0;
+    virtual bool HasAttackerTargetAttachment(uint32_t id) = 0;
+    virtual int32_t IsWorkplaceBuilding(uint32_t id) = 0;
+    virtual void GetPlayerBuildingsByName(int32_t player, float x, float y, std::vector<std::pair<uint32_t,
+                                          std::string>>& out) = 0;
 };
 
 class CGUIInterface final : public IGUIInterface {
@@ -177,6 +222,7 @@ public:
     int32_t GetEntityPlayerID(uint32_t id) override;
     uint32_t GetEntityTypeByName(const char* name) override;
     uint32_t GetEntityType(uint32_t id) override;
+    const CUpgradeManager::SJob* GetUpgradeJobForPlayer(uint32_t key, int32_t player) override;
     float GetDistanceToEntity(uint32_t id, float x, float y) override;
     std::string GetEntityTypeName(uint32_t type) override;
     int32_t GetEntityHealth(uint32_t id) override;
@@ -184,12 +230,14 @@ public:
     bool IsEntityGone(uint32_t id) override;
     bool IsEntityInCategory(uint32_t id, uint32_t category) override;
     std::string GetGoodName(uint32_t goodType) override;
-    bool FindNearestRoadPosition(int32_t player, bool trail, float x, float y, float& outX, float& outY, float radius,
-                                 int32_t& outValue) override;
+    bool FindNearestRoadPosition(int32_t player, bool trail, float x, float y, float& outX, float& outY,
+                                 float radius, int32_t& outValue) override;
     bool CheckRoadPlacement(int32_t player, bool trail, float endX, float endY, float& outX, float& outY,
                             float startX, float startY, float radius, int32_t& outCode) override;
     bool CheckRoadPoint(int32_t player, float x, float y, int32_t unused, int32_t& outCode) override;
     bool CanPlayerPayRoad(int32_t player, bool free, float startX, float startY, float endX, float endY) override;
+    uint32_t GetRoadAtPosition(float x, float y) override;
+    CRoad* GetRoad(uint32_t roadId) override;
     bool SnapBuildingToRoad(uint32_t type, float x, float y, float orientation, float& outX, float& outY,
                             float& outOrientation, float range) override;
     bool DoesPlayerExist(int32_t player) override;
@@ -207,15 +255,29 @@ public:
                                 uint32_t building) override;
     int32_t GetBuildingPlacementState(int32_t player, uint32_t type, float x, float y, float orientation) override;
     int32_t GetFertilityState(int32_t player, uint32_t type, float x, float y, float orientation) override;
+    const CUpgradeManager::SJob* GetUpgradeJob(int32_t player, uint32_t key) override;
     bool IsWallType(uint32_t type) override;
+    bool HasWallSegmentPart(uint32_t id) override;
+    void GetWallSegmentTurretPositions(uint32_t id, C2DVector& first, C2DVector& second) override;
     bool IsPositionInWorld(float x, float y) override;
     bool IsPositionBlockedForSize(float x, float y, int32_t size) override;
     int32_t GetEntityBlockSize(uint32_t id) override;
+    uint32_t GetResourceGoodType(uint32_t id) override;
+    int32_t GetResourceDoodadAmount(uint32_t id) override;
     bool IsEntityOfPlayer(uint32_t id, int32_t player) override;
+    bool IsEntityInCategory13(uint32_t id) override;
     bool IsSettler(uint32_t id) override;
+    bool CanSettlerBeCommanded(uint32_t id) override;
     bool IsMilitarySoldier(uint32_t id) override;
     uint32_t GetBuildingBaseEntity(uint32_t id) override;
+    uint32_t GetSoldier(uint32_t id) override;
+    uint32_t GetLeader(uint32_t id) override;
+    uint32_t GetGuardTarget(uint32_t id) override;
+    uint32_t GetWarMachine(uint32_t id) override;
+    bool IsMilitaryLeaderType(uint32_t id) override;
+    bool IsStockOrTransportBusy(uint32_t id) override;
     bool IsHero(uint32_t id) override;
+    bool HasSettlerOnScreenInformation(uint32_t id) override;
     bool IsHeadquarters(uint32_t id) override;
     bool IsPlayerCathedral(uint32_t id) override;
     bool IsCompleteBuilding(uint32_t id) override;
@@ -224,29 +286,53 @@ public:
     bool CanBeKnockedDown(uint32_t id) override;
     int32_t GetMerchantValue(uint32_t id) override;
     int32_t GetInteractiveObjectState(uint32_t id) override;
+    uint32_t GetInteractiveObject(uint32_t id) override;
+    CEntity* GetMilitaryTarget(uint32_t attacker, uint32_t target, int32_t unused, int32_t& result, bool mode) override;
     int32_t GetEntityMaxHealth(uint32_t id) override;
     uint32_t GetConstructionSiteBuilding(uint32_t id) override;
     CEntity* GetEntity(uint32_t id) override;
     bool AlwaysFalse(uint32_t, uint32_t) override { return false; }
     void SnapToGrid(float x, float y, float& outX, float& outY) override;
+    void GetAttachedSoldiers(uint32_t id, std::vector<uint32_t>& out) override;
     bool IsBuildingType(uint32_t type) override;
     CPlayerTributeHandler* GetPlayerTributes(int32_t player) override;
     CPlayerQuestHandler* GetPlayerQuests(int32_t player) override;
     CPlayerDiplomacyData* GetPlayerDiplomacy(int32_t player) override;
     CPlayerStatus* GetPlayerStatus(int32_t player) override;
+    uint32_t GetResourceGoodType2(uint32_t id) override;
+    uint32_t GetStateChecksum() override;
+    bool GetTechnologyUseForStatisticsFlag(uint32_t technology) override;
+    C2DVector& GetApproachPosition(C2DVector& out, const C2DVector& from, uint32_t id) override;
     bool IsPositionExplored(int32_t player, const C2DVector& position) override;
+    uint32_t GetTaskListByName(const char* name) override;
+    int32_t GetOnScreenInformation(uint32_t id) override;
+    void CollectPlacementSnapOffsets(const C2DVector& position, std::vector<C2DVector>& out) override;
+    void GetBuildingBlockedRects(uint32_t type, std::vector<CBlockingRect>& out) override;
     bool GetBuildingDoorPosition(uint32_t type, C2DVector& out) override;
     bool GetBuildingLeavePosition(uint32_t type, C2DVector& out) override;
     std::string GetScriptName(uint32_t id) override;
+    bool HasOnScreenInformation(uint32_t id) override;
     uint32_t GetOnScreenIcon(uint32_t id) override;
+    std::string GetGoodCategoryName(uint32_t category) override;
+    uint32_t GetEntityCategoryByName(const char* name) override;
     bool IsEntityDiscoveredByPlayer(uint32_t id, int32_t player) override;
+    std::string GetNameFromIDManager(uint32_t id) override;
+    bool IsAccessCategory15(uint32_t id) override;
+    bool IsAccessCategory8(uint32_t id) override;
     bool QueryMovingState(uint32_t id) override;
+    int32_t GetMountState(uint32_t id) override;
+    bool IsMountedLeaderOnWall(uint32_t id) override;
+    bool HasAttachment134OfPlayer(uint32_t id, int32_t player) override;
+    bool IsMountedLeaderOnBuilding(uint32_t id) override;
+    bool IsEntityInCategory15(uint32_t id) override;
     bool IsThief(uint32_t id) override;
     bool IsSelectable(uint32_t id) override;
     bool IsSiegeTower(uint32_t id) override;
     bool CanSiegeTowerDock(uint32_t id, uint32_t target) override;
-    void GetPlayerBuildingsByName(int32_t player, float x, float y,
-                                  std::vector<std::pair<uint32_t, std::string>>& out) override;
+    bool HasAttackerTargetAttachment(uint32_t id) override;
+    int32_t IsWorkplaceBuilding(uint32_t id) override;
+    void GetPlayerBuildingsByName(int32_t player, float x, float y, std::vector<std::pair<uint32_t,
+                                  std::string>>& out) override;
 
 private:
     bool SnapWallEnd(CWallPlan& plan, bool start, bool& snapped);

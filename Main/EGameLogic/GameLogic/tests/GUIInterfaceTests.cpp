@@ -25,6 +25,7 @@
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Services/GUIInterface.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
 #include "EGameLogic/Walls/WallPlan.h"
@@ -471,6 +472,79 @@ TEST_F(CGUIInterfaceTest, BuildingTypeQueries) {
     EXPECT_TRUE(m_GUI->IsCompleteBuilding(house));
     EXPECT_FALSE(m_GUI->IsCompleteBuilding(Make(kUnitType, C2DVector(500, 500))));
     EXPECT_EQ(m_GUI->GetConstructionSiteBuilding(house), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CGUIInterfaceTest, AttachmentQueriesFollowTheLeaderSoldierLinks) {
+    const uint32_t leader = Make(kUnitType, C2DVector(1000, 1000));
+    const uint32_t first = Make(kUnitType, C2DVector(1100, 1000));
+    const uint32_t second = Make(kUnitType, C2DVector(1200, 1000));
+    Entity(leader)->AttachEntity(EGL::ATTACHMENT_LEADER_SOLDIER, first, 0, 0);
+    Entity(leader)->AttachEntity(EGL::ATTACHMENT_LEADER_SOLDIER, second, 0, 0);
+    EXPECT_EQ(m_GUI->GetSoldier(leader), second);
+    EXPECT_EQ(m_GUI->GetLeader(first), leader);
+    EXPECT_EQ(m_GUI->GetLeader(leader), 0u);
+    std::vector<uint32_t> soldiers = {7};
+    m_GUI->GetAttachedSoldiers(leader, soldiers);
+    EXPECT_EQ(soldiers, (std::vector<uint32_t>{first, second}));
+    m_GUI->GetAttachedSoldiers(0x7FFF0000u, soldiers);
+    EXPECT_TRUE(soldiers.empty());
+    EXPECT_EQ(m_GUI->GetWarMachine(first), 0u);
+    EXPECT_EQ(m_GUI->GetGuardTarget(first), 0u);
+    // Not military (category 18): state 4; nothing mounted.
+    EXPECT_EQ(m_GUI->GetMountState(first), 4);
+    m_Unit.CategoryMask = uint64_t{1} << 18;
+    EXPECT_EQ(m_GUI->GetMountState(first), 0);
+    EXPECT_EQ(m_GUI->GetMountState(0), 0);
+    EXPECT_FALSE(m_GUI->IsMountedLeaderOnWall(first));
+    EXPECT_FALSE(m_GUI->HasAttackerTargetAttachment(first));
+    Entity(first)->AttachEntity(EGL::ATTACHMENT_ATTACKER_TARGET, second, 0, 0);
+    EXPECT_TRUE(m_GUI->HasAttackerTargetAttachment(first));
+    m_Unit.CategoryMask = 0;
+}
+
+TEST_F(CGUIInterfaceTest, RegistryAndTypeQueries) {
+    EXPECT_EQ(m_GUI->GetTaskListByName(""), 0u);
+    EXPECT_EQ(m_GUI->GetTaskListByName(nullptr), 0u);
+    EXPECT_EQ(m_GUI->GetTaskListByName("TL_NoSuchList"), 0u);
+    EXPECT_EQ(m_GUI->GetEntityCategoryByName(nullptr), 0u);
+    EXPECT_EQ(m_GUI->GetGoodCategoryName(0), "");
+    std::vector<EGL::CBlockingRect> rects;
+    m_GUI->GetBuildingBlockedRects(kHouseType, rects);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].Blocked1, C2DVector(200, 200));
+    EXPECT_EQ(rects[0].Blocked2, C2DVector(-200, -200));
+    m_GUI->GetBuildingBlockedRects(kUnitType, rects);
+    EXPECT_EQ(rects.size(), 1u);
+    const uint32_t house = Make(kHouseType, C2DVector(3000, 3000));
+    const uint32_t unit = Make(kUnitType, C2DVector(1000, 1000));
+    EXPECT_EQ(m_GUI->IsWorkplaceBuilding(house), 0);
+    EXPECT_EQ(m_GUI->IsWorkplaceBuilding(unit), 2);
+    EXPECT_EQ(m_GUI->IsWorkplaceBuilding(0), 2);
+    m_Buildings[0]->Worker = kUnitType;
+    m_Buildings[0]->MaxWorkers = 2;
+    EXPECT_EQ(m_GUI->IsWorkplaceBuilding(house), 1);
+    EXPECT_EQ(m_GUI->GetRoadAtPosition(3000, 3000), 0u);
+    EXPECT_EQ(m_GUI->GetRoad(0), nullptr);
+    EXPECT_EQ(m_GUI->GetResourceGoodType(house), 0u);
+    EXPECT_EQ(m_GUI->GetResourceDoodadAmount(house), 0);
+    EXPECT_FALSE(m_GUI->HasWallSegmentPart(house));
+    C2DVector first(1, 1), second(1, 1);
+    m_GUI->GetWallSegmentTurretPositions(house, first, second);
+    EXPECT_EQ(first, C2DVector());
+    EXPECT_EQ(second, C2DVector());
+    EXPECT_EQ(m_GUI->GetUpgradeJob(9, 1), nullptr);
+    EXPECT_EQ(m_GUI->GetUpgradeJobForPlayer(1, 0), nullptr);
+    // A technology beyond the table answers technology 0's flag.
+    EXPECT_EQ(m_GUI->GetTechnologyUseForStatisticsFlag(0xFFFFFF), m_GUI->GetTechnologyUseForStatisticsFlag(0));
+    EXPECT_EQ(m_GUI->GetStateChecksum(), m_GUI->GetStateChecksum());
+    EXPECT_FALSE(m_GUI->HasOnScreenInformation(unit));
+    Entity(unit)->OnScreenInformation = 3;
+    EXPECT_TRUE(m_GUI->HasOnScreenInformation(unit));
+    EXPECT_EQ(m_GUI->GetOnScreenInformation(unit), 3);
 }
 
 }  // namespace
