@@ -135,6 +135,7 @@ public:
     virtual bool IsPositionBlockedForSize(float x, float y, int32_t size) = 0;
     virtual int32_t GetEntityBlockSize(uint32_t id) = 0;
     virtual uint32_t GetResourceGoodType(uint32_t id) = 0;
+    virtual bool NeedsBuildingAttention(uint32_t id) = 0;
     virtual int32_t GetResourceDoodadAmount(uint32_t id) = 0;
     virtual bool IsEntityOfPlayer(uint32_t id, int32_t player) = 0;
     virtual bool IsEntityInCategory13(uint32_t id) = 0;
@@ -263,6 +264,9 @@ public:
     bool IsPositionBlockedForSize(float x, float y, int32_t size) override;
     int32_t GetEntityBlockSize(uint32_t id) override;
     uint32_t GetResourceGoodType(uint32_t id) override;
+    // The tests of buildings of any class: alarms, a stop, a knock-down, fire,
+    // and the workers' mourning, needs and idleness.
+    bool NeedsBuildingAttention(uint32_t id) override;
     int32_t GetResourceDoodadAmount(uint32_t id) override;
     bool IsEntityOfPlayer(uint32_t id, int32_t player) override;
     bool IsEntityInCategory13(uint32_t id) override;

@@ -3,6 +3,8 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
@@ -136,6 +138,25 @@ int32_t CGUIInterface::GetResourceDoodadAmount(uint32_t id) {
     return resource != nullptr ? resource->GetResourceAmount() : 0;
 }
 
+bool CGUIInterface::NeedsBuildingAttention(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    CBuilding* building = CEntity::CastEntityToBuilding(Lookup(id));
+    if (building == nullptr) return false;
+    if (building->IsAlarmActive(1) || building->IsAlarmActive(2) || building->IsBuildingStopped() ||
+        building->WaitingForKnockDown || building->GetFireSize() > 0.0f) {
+        return true;
+    }
+    if (building->GetWorkerCount() == 0) return false;
+    const CBuildingInhabitantAspect* aspect = building->GetInhabitantAspect();
+    if (aspect == nullptr) return false;
+    if (aspect->WorkerMourningDurationMS > 0) return true;
+    for (int32_t need : {1, 2, 3, 6, 7}) {
+        if (aspect->IsNeedAttention(need) && aspect->GetFoundNoGoodForNeed(need)) return true;
+    }
+    const CBuildingInhabitantAspect::SIdleStatus& idle = aspect->IdleStatus;
+    return idle.WorkerType != 0 && (idle.IdleReason == 1 || (idle.WorkerType != 3 && idle.IdleReason == 2));
+}
+
 // --- units -----------------------------------------------------------------------------------
 
 bool CGUIInterface::IsEntityInCategory13(uint32_t id) { return IsEntityInCategory(id, kEntityCategoryWorker); }
@@ -179,6 +200,10 @@ bool CGUIInterface::IsStockOrTransportBusy(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     CEntity* entity = Lookup(id);
     if (entity == nullptr) return false;
+    if (entity->GetBehaviorByClass(kStockOutBehaviorClassId) != nullptr ||
+        entity->GetBehaviorByClass(kStockInOutBehaviorClassId) != nullptr) {
+        return true;
+    }
     for (uint32_t query : kQueryStockBusy) {
         if (QueryBool(entity, query)) return true;
     }

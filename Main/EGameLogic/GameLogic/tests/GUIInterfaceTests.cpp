@@ -472,6 +472,19 @@ TEST_F(CGUIInterfaceTest, BuildingTypeQueries) {
     EXPECT_TRUE(m_GUI->IsCompleteBuilding(house));
     EXPECT_FALSE(m_GUI->IsCompleteBuilding(Make(kUnitType, C2DVector(500, 500))));
     EXPECT_EQ(m_GUI->GetConstructionSiteBuilding(house), 0u);
+
+    auto* building = static_cast<EGL::CBuilding*>(Entity(house));
+    EXPECT_FALSE(m_GUI->NeedsBuildingAttention(house));
+    EXPECT_FALSE(m_GUI->NeedsBuildingAttention(Make(kUnitType, C2DVector(600, 600))));
+    EXPECT_FALSE(m_GUI->NeedsBuildingAttention(0));
+    building->FireSize = 0.5f;
+    EXPECT_TRUE(m_GUI->NeedsBuildingAttention(house));
+    building->FireSize = 0.0f;
+    building->WaitingForKnockDown = true;
+    EXPECT_TRUE(m_GUI->NeedsBuildingAttention(house));
+    EXPECT_TRUE(m_GUI->IsKnockDownRequested(house));
+    building->WaitingForKnockDown = false;
+    EXPECT_FALSE(m_GUI->IsStockOrTransportBusy(house));
 }
 
 }  // namespace
