@@ -193,7 +193,9 @@ public:
     virtual std::string GetNameFromIDManager(uint32_t id) = 0;
     virtual bool IsAccessCategory15(uint32_t id) = 0;
     virtual bool IsAccessCategory8(uint32_t id) = 0;
+    virtual bool IsPositionInEntitySector(uint32_t id, const C2DVector& position) = 0;
     virtual bool QueryMovingState(uint32_t id) = 0;
+    virtual bool IsNotBlockingMountable(uint32_t id) = 0;
     virtual int32_t GetMountState(uint32_t id) = 0;
     virtual bool IsMountedLeaderOnWall(uint32_t id) = 0;
     virtual bool HasAttachment134OfPlayer(uint32_t id, int32_t player) = 0;
@@ -323,7 +325,9 @@ public:
     std::string GetNameFromIDManager(uint32_t id) override;
     bool IsAccessCategory15(uint32_t id) override;
     bool IsAccessCategory8(uint32_t id) override;
+    bool IsPositionInEntitySector(uint32_t id, const C2DVector& position) override;
     bool QueryMovingState(uint32_t id) override;
+    bool IsNotBlockingMountable(uint32_t id) override;
     int32_t GetMountState(uint32_t id) override;
     bool IsMountedLeaderOnWall(uint32_t id) override;
     bool HasAttachment134OfPlayer(uint32_t id, int32_t player) override;

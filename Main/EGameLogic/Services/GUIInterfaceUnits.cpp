@@ -1,6 +1,8 @@
 // The GUI interface's queries of units, attachments, resources, roads and
 // the logic's registries.
 
+#include <algorithm>
+
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
@@ -248,6 +250,31 @@ void CGUIInterface::GetAttachedSoldiers(uint32_t id, std::vector<uint32_t>& out)
     for (const SAttachmentPair& pair : soldiers->Pairs) {
         if (IsValidEntityId(static_cast<uint32_t>(pair.ID))) out.push_back(static_cast<uint32_t>(pair.ID));
     }
+}
+
+bool CGUIInterface::IsNotBlockingMountable(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    CEntity* entity = Lookup(id);
+    return entity != nullptr && entity->IsBlockingNothing();
+}
+
+bool CGUIInterface::IsPositionInEntitySector(uint32_t id, const C2DVector& position) {
+    Tw::SetFpuSinglePrecision();
+    CEntity* entity = Lookup(id);
+    const CLandscape* landscape = GetLogicLandscape();
+    if (entity == nullptr || landscape == nullptr) return false;
+    const uint32_t player = static_cast<uint32_t>(std::max(entity->PlayerID, 0));
+    const uint32_t type = static_cast<uint32_t>(std::max(entity->GetPlayerSectorType(), 0));
+    const int32_t size = entity->GetBlockSize();
+    const uint32_t sector = landscape->GetSectorID(player, type, position, size);
+    if (entity->IsBlockingNothing()) {
+        return sector == static_cast<uint32_t>(entity->GetPlayerSector(entity->GetPlayerSectorType(), size));
+    }
+    C2DVector first;
+    C2DVector second;
+    if (!entity->GetBlockingObjectPosition(first, second, size)) return false;
+    return sector == landscape->GetSectorID(player, type, first, size) ||
+           sector == landscape->GetSectorID(player, type, second, size);
 }
 
 int32_t CGUIInterface::GetMountState(uint32_t id) {

@@ -558,6 +558,12 @@ TEST_F(CGUIInterfaceTest, RegistryAndTypeQueries) {
     Entity(unit)->OnScreenInformation = 3;
     EXPECT_TRUE(m_GUI->HasOnScreenInformation(unit));
     EXPECT_EQ(m_GUI->GetOnScreenInformation(unit), 3);
+
+    EXPECT_TRUE(m_GUI->IsNotBlockingMountable(unit));
+    EXPECT_TRUE(m_GUI->IsPositionInEntitySector(unit, C2DVector(1000, 1000)));
+    EXPECT_TRUE(m_GUI->IsPositionInEntitySector(unit, C2DVector(2500, 1500)));
+    EXPECT_FALSE(m_GUI->IsPositionInEntitySector(unit, C2DVector(-5000, 1000)));
+    EXPECT_FALSE(m_GUI->IsPositionInEntitySector(0, C2DVector(1000, 1000)));
 }
 
 }  // namespace
