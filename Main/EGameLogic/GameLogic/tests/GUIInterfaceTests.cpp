@@ -25,6 +25,8 @@
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Services/GUIInterface.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
@@ -39,6 +41,7 @@ constexpr uint32_t kHouseType = 5;      // a building of 4 x 4 squares
 constexpr uint32_t kCathedralType = 6;  // a building of category 1
 constexpr uint32_t kUnitType = 7;       // access category 3
 constexpr uint32_t kTurretType = 8;     // a turret of 2 x 2 squares
+constexpr uint32_t kSettlerType = 9;    // a settler
 
 // Answers the value queries it is given and reports an interactive object's
 // state.
@@ -114,7 +117,7 @@ protected:
         CMapTest::SetUp();
         Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
         const std::vector<std::pair<uint32_t, const char*>> names = {
-            {kHouseType, "B_House"}, {kCathedralType, "B_Cathedral"}, {kUnitType, "U_Unit"}, {kTurretType, "B_Turret"}};
+            {kHouseType, "B_House"}, {kCathedralType, "B_Cathedral"}, {kUnitType, "U_Unit"}, {kTurretType, "B_Turret"}, {kSettlerType, "U_Settler"}};
         for (const auto& [type, name] : names) ASSERT_EQ(types->RegisterID(name, type), type);
         for (uint32_t type : {kHouseType, kCathedralType, kTurretType}) {
             auto& props = m_Buildings.emplace_back(std::make_unique<EGL::CBuildingProps>());
@@ -139,6 +142,10 @@ protected:
         m_EntitiesProps.SetProps(kCathedralType, m_Buildings[1].get());
         m_EntitiesProps.SetProps(kTurretType, m_Buildings[2].get());
         m_EntitiesProps.SetProps(kUnitType, &m_Unit);
+        m_Settler.Class = EGL::CSettler::kClassId;
+        m_Settler.AccessCategory = 3;
+        m_Settler.ForceNoPlayer = false;
+        m_EntitiesProps.SetProps(kSettlerType, &m_Settler);
         Create();
         m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
         // Player 1 owns the west of the map up to column 48, player 2 the
@@ -176,6 +183,7 @@ protected:
 
     std::vector<std::unique_ptr<EGL::CBuildingProps>> m_Buildings;
     EGL::CEntityProps m_Unit;
+    EGL::CSettlerProps m_Settler;
     EGL::IGUIInterface* m_GUI = nullptr;
 };
 
@@ -266,6 +274,18 @@ TEST_F(CGUIInterfaceTest, EntityQueriesForwardToTheEntity) {
     EXPECT_EQ(m_GUI->GetInteractiveObjectState(unit), 0);
     behavior->StateSet = true;
     EXPECT_EQ(m_GUI->GetInteractiveObjectState(unit), 1);
+}
+
+TEST_F(CGUIInterfaceTest, ASettlerIsNoInteractiveObject) {
+    const uint32_t settler = Make(kSettlerType, C2DVector(1500, 1500));
+    ASSERT_NE(settler, 0u);
+    EXPECT_TRUE(m_GUI->IsSettler(settler));
+    EXPECT_FALSE(m_GUI->IsSettler(Make(kUnitType, C2DVector(1600, 1500))));
+    EXPECT_EQ(m_GUI->GetInteractiveObjectState(settler), 2);
+    EXPECT_EQ(m_GUI->GetInteractiveObject(settler), 0u);
+    EXPECT_TRUE(m_GUI->CanSettlerBeCommanded(settler));
+    EXPECT_FALSE(m_GUI->HasSettlerOnScreenInformation(settler));
+    EXPECT_FALSE(m_GUI->IsMilitarySoldier(settler));
 }
 
 TEST_F(CGUIInterfaceTest, EveryOperationSetsSinglePrecision) {
