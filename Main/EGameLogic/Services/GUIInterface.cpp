@@ -88,8 +88,12 @@ constexpr int32_t kGoneState = 0x10002;
 
 int32_t WorldToSquare(float value) {
     // Halves of 2 v / 100 + 1/2 go to the even neighbour, so that after the
-    // shift by one every half square rounds up.
-    return static_cast<int32_t>(std::lrint(2.0 * static_cast<double>(value) * 0.01 + 0.5)) >> 1;
+    // shift by one every half square rounds up.  Coordinates far outside any
+    // map (and NaN) stay far outside.
+    double twice = 2.0 * static_cast<double>(value) * 0.01 + 0.5;
+    if (!(twice > -4.0e9)) twice = -4.0e9;
+    if (twice > 4.0e9) twice = 4.0e9;
+    return static_cast<int32_t>(std::llrint(twice) >> 1);
 }
 
 uint32_t GetEntityResourceGoodType(CEntity* entity) {
@@ -288,8 +292,8 @@ bool CGUIInterface::IsPositionBlockedForSize(float x, float y, int32_t size) {
 
 void CGUIInterface::SnapToGrid(float x, float y, float& outX, float& outY) {
     Tw::SetFpuSinglePrecision();
-    outX = static_cast<float>(WorldToSquare(x) * 100);
-    outY = static_cast<float>(WorldToSquare(y) * 100);
+    outX = static_cast<float>(WorldToSquare(x)) * 100.0f;
+    outY = static_cast<float>(WorldToSquare(y)) * 100.0f;
 }
 
 bool CGUIInterface::IsPositionExplored(int32_t player, const C2DVector& position) {

@@ -65,6 +65,13 @@ std::vector<std::pair<uint32_t, std::string>> PlayerBuildings(int32_t player, fl
 
 ICommandNeighbours* Neighbours() { return GetCommandNeighbours(); }
 
+// The rings of a search radius in world units: no more than the grid has.
+int32_t RingsOf(float radius, const EPath::CGrid& grid) {
+    const float squares = radius * 0.01f;
+    if (!(squares > 0.0f)) return 0;
+    return squares >= static_cast<float>(grid.GetSide()) ? grid.GetSide() : static_cast<int32_t>(std::lround(squares));
+}
+
 int32_t PlacementState(uint32_t type, int32_t player, const C2DVector& position, float orientation, uint32_t flags) {
     ICommandNeighbours* neighbours = Neighbours();
     return neighbours != nullptr ? neighbours->GetBuildingPlacementState(type, player, position, orientation, flags)
@@ -195,7 +202,7 @@ bool CGUIInterface::FindFreePositionForType(SFreePositionSearch& search) {
     if (!free.Test(column, row)) {
         int32_t foundColumn = -1;
         int32_t foundRow = -1;
-        const int32_t rings = static_cast<int32_t>(std::lround(search.Radius * 0.01f));
+        const int32_t rings = RingsOf(search.Radius, landscape->GetGrid());
         if (!EPath::FindGridPositionNear(landscape->GetGrid(), column, row, foundColumn, foundRow, 1, rings, free)) {
             return false;
         }
@@ -274,7 +281,7 @@ bool CGUIInterface::SnapWallEnd(CWallPlan& plan, bool start, bool& snapped) {
     if (landscape == nullptr || plan.Points.empty()) return fallback;
     const float distance = (props != nullptr ? props->GetWallTurretPlacementSnapDistance() : 0.0f) +
                            m_Walls->GetTurretSnapValue(plan.TurretType);
-    const int32_t rings = WorldToSquare(distance);
+    const int32_t rings = std::min(std::max(WorldToSquare(distance), 0), landscape->GetGrid().GetSide());
     const C2DVector& point = start ? plan.Points.front() : plan.Points.back();
     const int32_t column = WorldToSquare(point.X);
     const int32_t row = WorldToSquare(point.Y);

@@ -198,6 +198,11 @@ TEST_F(CGUIInterfaceTest, SnapToGridRoundsHalvesUp) {
         EXPECT_EQ(x, c.outX) << c.x;
         EXPECT_EQ(y, c.outY) << c.y;
     }
+    // Coordinates far off any map stay far off, without overflow.
+    float x = 0, y = 0;
+    m_GUI->SnapToGrid(1e30f, -1e30f, x, y);
+    EXPECT_GT(x, 1e11f);
+    EXPECT_LT(y, -1e11f);
 }
 
 // Bad identifiers, stale slots and players outside 1 to 8 give the none
@@ -411,6 +416,9 @@ TEST_F(CGUIInterfaceTest, FreePositionSearch) {
     EXPECT_EQ(std::fmod(search.OutX, 100.0f), 0.0f);
     EXPECT_LE(std::hypot(search.OutX - 3000, search.OutY - 3000), 1000.0f * 1.5f);
 
+    // A radius beyond the map searches the map once.
+    search.Radius = 1e30f;
+    EXPECT_TRUE(m_GUI->FindFreePositionForType(search));
     // Nothing free within a radius of one square.
     search.Radius = 100;
     EXPECT_FALSE(m_GUI->FindFreePositionForType(search));
