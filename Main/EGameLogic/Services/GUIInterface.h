@@ -136,6 +136,7 @@ public:
     virtual int32_t GetEntityBlockSize(uint32_t id) = 0;
     virtual uint32_t GetResourceGoodType(uint32_t id) = 0;
     virtual bool NeedsBuildingAttention(uint32_t id) = 0;
+    virtual bool IsSettlerWorking(uint32_t id) = 0;
     virtual int32_t GetResourceDoodadAmount(uint32_t id) = 0;
     virtual bool IsEntityOfPlayer(uint32_t id, int32_t player) = 0;
     virtual bool IsEntityInCategory13(uint32_t id) = 0;
@@ -269,6 +270,9 @@ public:
     // The tests of buildings of any class: alarms, a stop, a knock-down, fire,
     // and the workers' mourning, needs and idleness.
     bool NeedsBuildingAttention(uint32_t id) override;
+    // The settler's task state says it works, or it holds one of the
+    // work-stopping attachments towards its workplace.
+    bool IsSettlerWorking(uint32_t id) override;
     int32_t GetResourceDoodadAmount(uint32_t id) override;
     bool IsEntityOfPlayer(uint32_t id, int32_t player) override;
     bool IsEntityInCategory13(uint32_t id) override;

@@ -159,6 +159,25 @@ bool CGUIInterface::NeedsBuildingAttention(uint32_t id) {
     return idle.WorkerType != 0 && (idle.IdleReason == 1 || (idle.WorkerType != 3 && idle.IdleReason == 2));
 }
 
+bool CGUIInterface::IsSettlerWorking(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    auto* settler = dynamic_cast<CSettler*>(Lookup(id));
+    if (settler == nullptr) return false;
+    for (int32_t state : {15, 24, 25, 26, 27, 29}) {
+        if (settler->CurrentTaskState == state) return true;
+    }
+    const int32_t workplace = settler->ObservedEntities.GetLast(ATTACHMENT_WORKER_WORKPLACE);
+    if (workplace == 0) return false;
+    for (int32_t type : {int32_t{ATTACHMENT_ILL_WORKER}, int32_t{ATTACHMENT_IDLE_DUE_TO_MEDICINE}, 87, 92, 88, 90}) {
+        const SAttachmentEntry* entry = settler->ObservedEntities.FindEntry(type);
+        if (entry == nullptr) continue;
+        for (const SAttachmentPair& pair : entry->Pairs) {
+            if (pair.ID == workplace) return true;
+        }
+    }
+    return false;
+}
+
 // --- units -----------------------------------------------------------------------------------
 
 bool CGUIInterface::IsEntityInCategory13(uint32_t id) { return IsEntityInCategory(id, kEntityCategoryWorker); }

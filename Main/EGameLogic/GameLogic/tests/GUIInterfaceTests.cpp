@@ -291,6 +291,21 @@ TEST_F(CGUIInterfaceTest, ASettlerIsNoInteractiveObject) {
     EXPECT_TRUE(m_GUI->CanSettlerBeCommanded(settler));
     EXPECT_FALSE(m_GUI->HasSettlerOnScreenInformation(settler));
     EXPECT_FALSE(m_GUI->IsMilitarySoldier(settler));
+
+    // Working by its task state, or held at its workplace by illness.
+    EGL::CEntity* worker = Entity(settler);
+    EXPECT_FALSE(m_GUI->IsSettlerWorking(settler));
+    worker->CurrentTaskState = 24;
+    EXPECT_TRUE(m_GUI->IsSettlerWorking(settler));
+    worker->CurrentTaskState = 0;
+    const uint32_t house = Make(kHouseType, C2DVector(3000, 3000));
+    const uint32_t other = Make(kHouseType, C2DVector(1500, 3000));
+    worker->AttachEntity(EGL::ATTACHMENT_WORKER_WORKPLACE, house, 0, 0);
+    worker->AttachEntity(EGL::ATTACHMENT_ILL_WORKER, other, 0, 0);
+    EXPECT_FALSE(m_GUI->IsSettlerWorking(settler));
+    worker->AttachEntity(EGL::ATTACHMENT_ILL_WORKER, house, 0, 0);
+    EXPECT_TRUE(m_GUI->IsSettlerWorking(settler));
+    EXPECT_FALSE(m_GUI->IsSettlerWorking(house));
 }
 
 TEST_F(CGUIInterfaceTest, EveryOperationSetsSinglePrecision) {
