@@ -224,6 +224,26 @@ TEST_F(CServiceObjectsTest, DisplayFlagsChooseVisibleOrHiddenEntities) {
     EXPECT_EQ(walk(3), std::vector<uint32_t>{hidden});
     EXPECT_EQ(display.GetEntityDisplay(shown), static_cast<EGL::IEntityDisplay*>(Entity(shown)));
     EXPECT_EQ(display.GetEntityDisplay(0x7FFF0000u), nullptr);
+
+    std::unique_ptr<EGL::IEntityDisplayIterator> region(display.CreateEntityRegionIterator(0, 0, 1u << 7, 0));
+    std::vector<uint32_t> inRegion;
+    while (region->Next()) {
+        uint32_t id = 0, type = 0, model = 0;
+        float x = 0, y = 0;
+        region->Current()->GetIDs(id, type, model, x, y);
+        inRegion.push_back(id);
+    }
+    EXPECT_EQ(inRegion, std::vector<uint32_t>{shown});
+
+    // No effect lives: the effect iterator is empty from either corner form.
+    EGL::IEffectsDisplay& effects = *m_Logic->GetEffectsDisplay();
+    std::unique_ptr<EGL::IEffectIDIterator> area(effects.CreateEffectAreaIterator(0, 0, 12800, 12800));
+    EXPECT_FALSE(area->Next());
+    EXPECT_EQ(area->GetCurrentID(), 0u);
+    std::unique_ptr<EGL::IEffectIDIterator> corners(
+        effects.CreateEffectAreaIteratorFromCorners(C2DVector(12800, 0), C2DVector(0, 12800)));
+    EXPECT_FALSE(corners->Next());
+    EXPECT_EQ(effects.GetEffectDisplay(1), nullptr);
 }
 
 TEST_F(CServiceObjectsTest, OnlyAmbientSoundEntitiesHaveASoundPart) {
