@@ -34,8 +34,8 @@ class CRoad;
 class CWallPlan;
 
 // What wall snapping needs of the wall planner: the plan checks and the
-// end setters.  The game logic installs one when its wall planner exists;
-// without one no plan end is valid and nothing snaps.
+// end setters (the logic's is CWallPlanChecks); without one no plan end is
+// valid and nothing snaps.
 class IWallPlanChecks {
 public:
     virtual ~IWallPlanChecks() = default;
@@ -206,6 +206,7 @@ public:
     virtual bool IsSelectable(uint32_t id) = 0;
     virtual bool IsSiegeTower(uint32_t id) = 0;
     virtual bool CanSiegeTowerDock(uint32_t id, uint32_t target) = 0;
+    virtual int32_t IsWallGateOpen(uint32_t id) = 0;
     virtual bool HasAttackerTargetAttachment(uint32_t id) = 0;
     virtual int32_t IsWorkplaceBuilding(uint32_t id) = 0;
     virtual void GetPlayerBuildingsByName(int32_t player, float x, float y, std::vector<std::pair<uint32_t,
@@ -341,6 +342,8 @@ public:
     bool IsSelectable(uint32_t id) override;
     bool IsSiegeTower(uint32_t id) override;
     bool CanSiegeTowerDock(uint32_t id, uint32_t target) override;
+    // 2 for an entity that is no wall gate; 1 for a gate in state 1.
+    int32_t IsWallGateOpen(uint32_t id) override;
     bool HasAttackerTargetAttachment(uint32_t id) override;
     int32_t IsWorkplaceBuilding(uint32_t id) override;
     void GetPlayerBuildingsByName(int32_t player, float x, float y, std::vector<std::pair<uint32_t,

@@ -29,6 +29,7 @@
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "EGameLogic/Walls/WallEntities.h"
+#include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallTurret.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -322,6 +323,13 @@ bool CGUIInterface::HasAttachment134OfPlayer(uint32_t id, int32_t player) {
     Tw::SetFpuSinglePrecision();
     CEntity* entity = Lookup(id);
     return entity != nullptr && entity->PlayerID == player && entity->ObservedEntities.Count(kAttachmentType134) != 0;
+}
+
+int32_t CGUIInterface::IsWallGateOpen(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    const auto* gate = dynamic_cast<CWallGate*>(Lookup(id));
+    if (gate == nullptr) return 2;
+    return gate->GetGateState() == 1 ? 1 : 0;
 }
 
 bool CGUIInterface::HasAttackerTargetAttachment(uint32_t id) {

@@ -6,12 +6,14 @@
 #include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Services/OPEInterface.h"
 #include "EGameLogic/Services/SoundInterface.h"
+#include "EGameLogic/Services/WallPlanChecks.h"
 
 namespace EGL {
 
 class CLogicServiceObjects {
 public:
-    CGUIInterface GUI;
+    CWallPlanChecks WallPlans;
+    CGUIInterface GUI{&WallPlans};
     COPEInterface OPE;
     CEntitiesDisplay EntitiesDisplay;
     CEffectsDisplay EffectsDisplay;

@@ -25,22 +25,28 @@ bool CLocateBestWallTurretPosition::HasConnectionNeighbour(int32_t column, int32
            IsConnectionSquare(m_Grid, column, row - 1) || IsConnectionSquare(m_Grid, column, row + 1);
 }
 
+CLocateBestWallTurretPosition::CLocateBestWallTurretPosition(const CWallPlan& plan, bool start,
+                                                             IWallPlanChecks& checks)
+    : m_Plan(plan),
+      m_Start(start),
+      m_Checks(checks),
+      m_Orientation(plan.Points.empty() ? 0.0f : (plan.Points.back() - plan.Points.front()).GetAngle()) {}
+
 bool CLocateBestWallTurretPosition::Test(int32_t column, int32_t row) {
     if (m_Plan.Points.empty()) return false;
     const C2DVector point(static_cast<float>(column * 100), static_cast<float>(row * 100));
     if (m_Start) {
-        m_Checks.SetStartPosition(m_Plan, point);
+        m_Plan.Points.front() = point;
         if (!m_Checks.IsStartValid(m_Plan)) return false;
     } else {
-        m_Checks.SetEndPosition(m_Plan, point);
+        m_Plan.Points.back() = point;
         if (!m_Checks.IsValid(m_Plan)) return false;
     }
     const CEntityProps* turret = GetPlacementTypeProps(m_Plan.TurretType);
     if (turret == nullptr) return false;
-    const float orientation = (m_Plan.Points.back() - m_Plan.Points.front()).GetAngle();
     bool found = false;
     for (const CBlockingRect& area : turret->GetBlockingAreas()) {
-        ForEachCellOfAreaWalk(point, area.Blocked1, area.Blocked2, orientation, [&](int32_t x, int32_t y) {
+        ForEachCellOfAreaWalk(point, area.Blocked1, area.Blocked2, m_Orientation, [&](int32_t x, int32_t y) {
             if (!found && HasConnectionNeighbour(x, y)) found = true;
         });
         if (found) return true;

@@ -27,8 +27,7 @@ class CLocateBestWallTurretPosition final : public EPath::IGridPositionPredicate
 public:
     // Keeps a copy of the plan; start: the plan's start is placed (else its
     // end).
-    CLocateBestWallTurretPosition(const CWallPlan& plan, bool start, IWallPlanChecks& checks)
-        : m_Plan(plan), m_Start(start), m_Checks(checks) {}
+    CLocateBestWallTurretPosition(const CWallPlan& plan, bool start, IWallPlanChecks& checks);
     bool Test(int32_t column, int32_t row) override;
 
 private:
@@ -37,6 +36,7 @@ private:
     CWallPlan m_Plan;
     bool m_Start;
     IWallPlanChecks& m_Checks;
+    float m_Orientation;  // of the plan as given
 };
 
 }  // namespace EGL

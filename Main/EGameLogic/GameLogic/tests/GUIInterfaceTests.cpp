@@ -25,6 +25,7 @@
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Services/GUIInterface.h"
+#include "EGameLogic/Services/LogicServiceObjects.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -465,7 +466,14 @@ TEST_F(CGUIInterfaceTest, WallEndsSnapToBlockedGroundNearby) {
     plan.TurretType = kTurretType;
     plan.Points = {C2DVector(3000, 3000), C2DVector(4000, 3000)};
     bool snapped = true;
-    // Without the wall planner nothing is valid and nothing snaps.
+    // The logic's wall planner finds no valid start for types that are no
+    // wall types; without a planner nothing is valid either.
+    const EGL::CWallPlan given = plan;
+    EXPECT_FALSE(m_GUI->SnapWallPlanStartToTurret(plan, true, snapped));
+    EXPECT_FALSE(snapped);
+    EXPECT_TRUE(plan.HasSameStoredValues(given));
+    gui->SetWallPlanChecks(nullptr);
+    snapped = true;
     EXPECT_FALSE(m_GUI->SnapWallPlanStartToTurret(plan, true, snapped));
     EXPECT_FALSE(snapped);
 
@@ -493,7 +501,7 @@ TEST_F(CGUIInterfaceTest, WallEndsSnapToBlockedGroundNearby) {
     EXPECT_TRUE(m_GUI->SnapWallPlanEndToTurret(plan, snapped, distance));
     EXPECT_FALSE(snapped);  // nothing within 4 squares of the end
     EXPECT_EQ(distance, 400.0f);
-    gui->SetWallPlanChecks(nullptr);
+    gui->SetWallPlanChecks(&m_Logic->GetServiceObjects().WallPlans);
 }
 
 TEST_F(CGUIInterfaceTest, BuildingTypeQueries) {
@@ -588,6 +596,8 @@ TEST_F(CGUIInterfaceTest, RegistryAndTypeQueries) {
     EXPECT_EQ(m_GUI->GetResourceGoodType(house), 0u);
     EXPECT_EQ(m_GUI->GetResourceDoodadAmount(house), 0);
     EXPECT_FALSE(m_GUI->HasWallSegmentPart(house));
+    EXPECT_EQ(m_GUI->IsWallGateOpen(house), 2);
+    EXPECT_EQ(m_GUI->IsWallGateOpen(0), 2);
     C2DVector first(1, 1), second(1, 1);
     m_GUI->GetWallSegmentTurretPositions(house, first, second);
     EXPECT_EQ(first, C2DVector());
