@@ -58,4 +58,6 @@ bool CLuaScriptState::CallGlobalFuncBoolPassingIntInt(const char* name, int32_t 
     return m_State->CallGlobalFuncBoolPassingIntInt(name, a, b);
 }
 
+bool CLuaScriptState::CallGlobalFuncBool(const char* name) { return m_State->CallGlobalFuncBool(name); }
+
 }  // namespace EGL

@@ -80,49 +80,6 @@ void CClutterFake::LoadFromDataFolder(Tw::IFileSystem& fileSystem, const Tw::CSt
 
 void CClutterFake::SerializeState(Tw::ISerializer* serializer) { serializer->SerializeUInt32(Count, "Count", 0); }
 
-std::string CMemoryFileSystem::Key(const std::string& path) {
-    Tw::CStr key(path.c_str());
-    Tw::NormalizePath(key);
-    return key.c_str();
-}
-
-Tw::SFileInfo CMemoryFileSystem::GetFileInfo(const Tw::CStr& path, uint32_t, Tw::CStr*) {
-    Tw::SFileInfo info;
-    const auto found = m_Files.find(Key(path.c_str()));
-    if (found != m_Files.end()) {
-        info.Exists = true;
-        info.Size = static_cast<uint32_t>(found->second.size());
-    }
-    return info;
-}
-
-std::unique_ptr<Tw::IStream> CMemoryFileSystem::OpenFile(const Tw::CStr& path, uint32_t openFlags) {
-    const auto found = m_Files.find(Key(path.c_str()));
-    if (found == m_Files.end()) {
-        if (openFlags != Tw::kOpenFlagsDefault && (openFlags & Tw::OpenQuiet) != 0) return nullptr;
-        throw Tw::CFileException(Tw::FileErrorNotFound, path);
-    }
-    auto stream = std::make_unique<Tw::CMemoryStream>();
-    stream->Write(found->second.data(), static_cast<uint32_t>(found->second.size()));
-    stream->SetPosition(0);
-    stream->SetName(path.c_str());
-    return stream;
-}
-
-bool CMemoryFileSystem::OpenRaw(const Tw::CStr&, Tw::RawFileHandle& handle, uint32_t& size) {
-    handle = Tw::kInvalidRawFileHandle;
-    size = 0;
-    return false;
-}
-
-bool CMemoryFileSystem::ReadWholeFile(Tw::CMemoryStream& output, const Tw::CStr& path, uint32_t openFlags) {
-    std::unique_ptr<Tw::IStream> file = OpenFile(path, openFlags);
-    if (file == nullptr) return false;
-    output.LoadFromStream(*file, 0);
-    output.SetPosition(0);
-    return true;
-}
-
 bool CRecordingSink::Store(const char* name, Tw::CMemoryStream& stream) {
     if (Refuse == name) return false;
     Names.emplace_back(name);
