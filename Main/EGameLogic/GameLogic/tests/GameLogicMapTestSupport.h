@@ -19,6 +19,7 @@
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Props/SeasonsHandlerProps.h"
 #include "EGameLogic/Testing/MemoryFileSystem.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Errors/UserNotify.h"
@@ -124,6 +125,8 @@ protected:
     CMapTestParts m_Parts;
     CRecordingQueue m_Queue;
     CMemoryFileSystem m_SavedState;
+    // A month of two minutes, an update every ten seconds.
+    EGL::CSeasonsHandlerProps m_SeasonsProps{120, 0.5f, 10, 3};
     EGL::CEntitiesProps m_EntitiesProps;
     std::vector<std::unique_ptr<EGL::CEntityProps>> m_Props;
     std::vector<std::unique_ptr<Tw::CIDManager>> m_IDManagers;
