@@ -1,5 +1,7 @@
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 
+#include <cstdint>
+
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/SeasonsHandlerProps.h"
 #include "EGameLogic/Seasons/SeasonsWorld.h"
@@ -21,6 +23,18 @@ constexpr const char* kClimateSuffix = "_Logic.xml";
 
 int32_t WrapMonthIndex(int32_t value) { return ((value % 12) + 12) % 12; }
 
+// Durations longer than this many seconds would overflow the turn counts.
+constexpr int32_t kMaxSeasonSeconds = INT32_MAX / 10;
+
+// Whole part of a value from outside data, kept within the integers (0 for
+// not a number).
+int32_t SaturatingInt(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 }  // namespace
 
 CSeasonsHandler::CSeasonsHandler(ISeasonsWorld& world) : m_World(world) {}
@@ -29,12 +43,16 @@ int32_t CSeasonsHandler::CurrentTurn() const { return m_World.GetCurrentTurn(); 
 
 int32_t CSeasonsHandler::MonthSeconds() const {
     const CSeasonsHandlerProps* props = m_World.GetSeasonsProps();
-    return props != nullptr && props->MonthDuration > 0 ? props->MonthDuration : 0;
+    return props != nullptr && props->MonthDuration > 0 && props->MonthDuration <= kMaxSeasonSeconds
+               ? props->MonthDuration
+               : 0;
 }
 
 int32_t CSeasonsHandler::UpdateSeconds() const {
     const CSeasonsHandlerProps* props = m_World.GetSeasonsProps();
-    return props != nullptr && props->WeatherUpdateSeconds > 0 ? props->WeatherUpdateSeconds : 0;
+    return props != nullptr && props->WeatherUpdateSeconds > 0 && props->WeatherUpdateSeconds <= kMaxSeasonSeconds
+               ? props->WeatherUpdateSeconds
+               : 0;
 }
 
 // Whole seconds of the turn divided by the month's seconds; a calendar
@@ -58,7 +76,7 @@ int32_t CSeasonsHandler::GetNextMonth(bool raw) const {
 }
 
 int32_t CSeasonsHandler::GetMonthAtNextUpdate() const {
-    return GetMonthOfTurn(CurrentTurn() + UpdateSeconds() * 10, false);
+    return GetMonthOfTurn(SaturatingInt(static_cast<double>(CurrentTurn()) + UpdateSeconds() * 10.0), false);
 }
 
 int32_t CSeasonsHandler::GetMonthDurationInTurns() const { return MonthSeconds() * 10; }
@@ -78,7 +96,9 @@ uint32_t CSeasonsHandler::GetSeasonOfMonth(int32_t month) const {
     return record != nullptr ? record->Season : 0;
 }
 
-int32_t CSeasonsHandler::GetTemperature() const { return Difference + ActiveWeather().Temperature; }
+int32_t CSeasonsHandler::GetTemperature() const {
+    return SaturatingInt(static_cast<double>(Difference) + ActiveWeather().Temperature);
+}
 
 bool CSeasonsHandler::IsGoodTypeGrowing(uint32_t good) const { return ActiveWeather().IsGoodTypeGrowing(good); }
 
@@ -129,7 +149,7 @@ void CSeasonsHandler::RandomizeRain(CWeather& weather, int32_t index) {
 
 void CSeasonsHandler::RandomizeTemperature() {
     const CSeasonsHandlerProps* props = m_World.GetSeasonsProps();
-    const int32_t maximum = props != nullptr ? props->MaxTemperatureModulation : 0;
+    const int64_t maximum = props != nullptr ? props->MaxTemperatureModulation : 0;
     switch (m_World.GetRandom(kRandomizeTemperatureCaller).Step() % 3u) {
         case 1:
             if (Difference < maximum) ++Difference;
@@ -149,7 +169,8 @@ int32_t CSeasonsHandler::DrawNextPrecipitationState() {
 
 void CSeasonsHandler::LoadClimateZone(uint32_t zone) {
     const CSeasonsHandlerProps* props = m_World.GetSeasonsProps();
-    if (props == nullptr || props->MonthDuration <= 0 || props->WeatherUpdateSeconds <= 0) {
+    if (props == nullptr || props->MonthDuration <= 0 || props->WeatherUpdateSeconds <= 0 ||
+        props->MonthDuration > kMaxSeasonSeconds || props->WeatherUpdateSeconds > kMaxSeasonSeconds) {
         throw Tw::CException("The seasons need a positive MonthDuration and WeatherUpdateSeconds.", __FILE__,
                              __LINE__);
     }
@@ -271,7 +292,7 @@ void CSeasonsHandler::ExecuteTurn() {
     } else if (SeasonTransitionStartTurn == SeasonTransitionEndTurn) {
         SeasonTransitionStartTurn = turn;
         SeasonTransitionEndTurn =
-            turn + static_cast<int32_t>(static_cast<float>(monthSeconds * 10) * fraction);
+            SaturatingInt(turn + static_cast<double>(static_cast<float>(monthSeconds * 10) * fraction));
     }
 
     // 3. Once a second: the temperature slides towards the next month's.
@@ -280,7 +301,7 @@ void CSeasonsHandler::ExecuteTurn() {
         const float share = (monthPart - fraction) / (1.0f - fraction);
         const float t1 = static_cast<float>(MonthRecord(month - 1)->Temperature);
         const float t2 = static_cast<float>(MonthRecord(nextMonth - 1)->Temperature);
-        CurrentNormalWeather.Temperature = static_cast<int32_t>(t1 + (t2 - t1) * share);
+        CurrentNormalWeather.Temperature = SaturatingInt(t1 + (t2 - t1) * share);
     }
 
     // 4. Each update period: the weather drawn for it comes.

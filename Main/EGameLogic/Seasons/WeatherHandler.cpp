@@ -1,5 +1,7 @@
 #include "EGameLogic/Seasons/WeatherHandler.h"
 
+#include <cstdint>
+
 #include "EGameLogic/Events/ScriptTriggerEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Seasons/SeasonsWorld.h"
@@ -140,7 +142,8 @@ void CWeatherHandler::GetTransitionInfo(SWeatherTransitionInfo& out) const {
     const CTransition& transition = transitions.Transition;
     out.State = transition.TargetTransition.State;
     out.PrevState = transition.PrevState;
-    out.StartTurn = m_World.GetCurrentTurn() + transition.StartTurn - WeatherPeriodTurn;
+    out.StartTurn = ClampToWeatherTurns(static_cast<int64_t>(m_World.GetCurrentTurn()) + transition.StartTurn -
+                                        WeatherPeriodTurn);
     out.Duration = transition.TargetTransition.Duration;
 }
 
@@ -232,6 +235,7 @@ void CWeatherHandler::StartChange(const SWeatherElement& target) {
 
 void CWeatherHandler::ExecuteTurn() {
     if (WeatherElements.Elements.empty()) return;
+    if (WeatherPeriodTurn == INT32_MAX) return;  // a saved count at its end stays there
     ++WeatherPeriodTurn;
     if (WeatherInChange.State == 1) {
         WeatherInChange.TransitionMangager.Update(WeatherPeriodTurn);
