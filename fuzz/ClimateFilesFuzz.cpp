@@ -20,6 +20,7 @@
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Seasons/SeasonsWorld.h"
 #include "EGameLogic/Seasons/WeatherHandler.h"
+#include "EGameLogic/Testing/SavedBlocks.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -81,25 +82,12 @@ constexpr const char* kBlocks[] = {"Months", "SeasonsHandler", "WeatherHandlerEx
 
 template <class T>
 void ReadFrom(T& object, const char* block, const uint8_t* data, size_t size) {
-    auto* stream = new Tw::CMemoryStream();
-    stream->Write(data, static_cast<uint32_t>(size));
-    stream->SetPosition(0);
-    stream->SetName("fuzz.xml");
-    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream, true, false));
-    reader->BeginOfBlock(block, 1, 1, 0);
-    object.SerializeState(reader.get());
-    reader->EndOfBlock();
+    EGL::Testing::ReadSavedBlock(object, std::string(reinterpret_cast<const char*>(data), size), block);
 }
 
 template <class T>
 std::string WriteOut(T& object, const char* block) {
-    Tw::CMemoryStream out;
-    std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(0, &out, false));
-    writer->BeginOfBlock(block, 1, 1, 0);
-    object.SerializeState(writer.get());
-    writer->EndOfBlock();
-    writer->Finish();
-    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+    return EGL::Testing::WriteSavedBlock(object, Tw::SerializationModeXml, block);
 }
 
 template <class T>
@@ -140,26 +128,9 @@ std::string WeatherSeed() {
     SHandler<EGL::CWeatherHandler> weather;
     EGL::CWeatherElementContainer& plan = weather.Handler.WeatherElements;
     plan.PeriodDuration = 200;
-    EGL::SWeatherElement normal;
-    normal.ID.UniqueID = 1;
-    normal.Duration = 200;
-    normal.IsPeriodic = true;
-    normal.TransitionData = {1, 0};
-    EGL::SWeatherElement rain = normal;
-    rain.ID.UniqueID = 2;
-    rain.StartTime = 50;
-    rain.Duration = 40;
-    rain.WeatherState = 2;
-    rain.Priority = 2;
-    rain.TransitionForeRun = 10;
-    rain.TransitionData = {2, 20};
-    EGL::SWeatherElement snow = rain;
-    snow.ID.UniqueID = 3;
-    snow.IsPeriodic = false;
-    snow.StartTime = 120;
-    snow.WeatherState = 3;
-    snow.TransitionData = {3, 0};
-    plan.Elements = {{1, normal}, {2, rain}, {3, snow}};
+    plan.Elements = {{1, EGL::Testing::MakeWeatherElement(1, 0, 200, 1, 0, true, 0, {1, 0})},
+                     {2, EGL::Testing::MakeWeatherElement(2, 50, 40, 2, 2, true, 10, {2, 20})},
+                     {3, EGL::Testing::MakeWeatherElement(3, 120, 40, 3, 2, false, 10, {3, 0})}};
     return WriteOut(weather, "WeatherHandlerEx");
 }
 
@@ -170,10 +141,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         Tw::CIDManager seasons{EGL::kSeasonsIDManagerKey};
         Tw::CIDManager goods{EGL::kGoodsIDManagerKey};
         Tw::CIDManager zones{EGL::kClimateZonesIDManagerKey};
-        const std::string zone = TwFuzz::ReadDiskFile(TwFuzz::SampleSharedFolder() / "config/climate/generic_logic.xml");
+        const std::string zone =
+            TwFuzz::ReadDiskFile(TwFuzz::SampleSharedFolder() / "config/climate/generic_logic.xml");
         const std::string seeds[] = {zone, SeasonsSeed(zone), WeatherSeed()};
         for (size_t kind = 0; kind < std::size(seeds); ++kind) {
-            TwFuzz::WriteSeed(folder, "kind" + std::to_string(kind) + ".xml", std::string(1, static_cast<char>(kind)) + seeds[kind]);
+            TwFuzz::WriteSeed(folder, "kind" + std::to_string(kind) + ".xml",
+                              std::string(1, static_cast<char>(kind)) + seeds[kind]);
         }
         std::exit(0);
     }

@@ -77,7 +77,8 @@ public:
     }
     void SetGlobalMoveSpeedModifier(float factor) override {
         const CGameLogic* logic = CGameLogic::Get();
-        if (logic != nullptr && logic->GetTurnClock() != nullptr) logic->GetTurnClock()->GlobalMoveSpeedModifier = factor;
+        CTurnClock* clock = logic != nullptr ? logic->GetTurnClock() : nullptr;
+        if (clock != nullptr) clock->GlobalMoveSpeedModifier = factor;
     }
     float GetRainMoveSpeedFactor() const override {
         const CLogicProperties* rules = Rules();

@@ -34,8 +34,8 @@ void CheckClimateCount(Tw::ISerializer* serializer, uint32_t count, const char* 
 
 void SerializeGoodTypeList(Tw::ISerializer* serializer, std::vector<uint32_t>& goods) {
     Tw::CIDManager* names = Tw::GetIDManagerByKey(kGoodsIDManagerKey);
-    const uint32_t count = serializer->BeginOfCollection("GoodTypesNotGrowing", static_cast<uint32_t>(goods.size()),
-                                                         kClimateOptional);
+    const uint32_t count =
+        serializer->BeginOfCollection("GoodTypesNotGrowing", static_cast<uint32_t>(goods.size()), kClimateOptional);
     if (serializer->IsReading()) {
         CheckClimateCount(serializer, count, "goods");
         goods.assign(count, 0u);

@@ -160,7 +160,8 @@ const SWeatherElement* CWeatherHandler::FindElementAt(int32_t periodTurn) const 
 }
 
 int32_t CWeatherHandler::GetTimeToNextPeriod() const {
-    const uint32_t id = WeatherInChange.State == 1 ? WeatherInChange.TargetID.UniqueID : CurrentWeatherElementID.UniqueID;
+    const uint32_t id =
+        WeatherInChange.State == 1 ? WeatherInChange.TargetID.UniqueID : CurrentWeatherElementID.UniqueID;
     const SWeatherElement* element = WeatherElements.Find(id);
     if (element == nullptr) return -1;
     const int64_t turn = WeatherPeriodTurn;
@@ -228,7 +229,8 @@ void CWeatherHandler::StartChange(const SWeatherElement& target) {
     WeatherInChange.TargetID = target.ID;
     if (target.TransitionData.State != fromTransition) {
         transitions.Start(WeatherPeriodTurn, target.TransitionData);
-        WeatherInChange.SwitchTimeStamp = ClampToWeatherTurns(static_cast<int64_t>(WeatherPeriodTurn) + target.TransitionForeRun);
+        WeatherInChange.SwitchTimeStamp =
+            ClampToWeatherTurns(static_cast<int64_t>(WeatherPeriodTurn) + target.TransitionForeRun);
     }
     WeatherInChange.State = 1;
 }

@@ -44,7 +44,8 @@ std::string MapTestSharedData() {
 // lists they name) name, and the climate zones.
 const uint32_t kMapTestTypeDataKeys[] = {0x68D5322Du, 0xD9EDD2FDu, 0x6C908ECDu, 0x644B28E4u, 0x044356DDu,
                                          0xA0773D5Du, 0xAF65A62Du, 0x94849E7Du, 0xC861F72Du,
-                                         EGL::kClimateZonesIDManagerKey, EGL::kSeasonsIDManagerKey, 0x32491EC5u, 0xE2E1812Du, 0xDBC9684Du};
+                                         EGL::kClimateZonesIDManagerKey, EGL::kSeasonsIDManagerKey,
+                                         0x32491EC5u, 0xE2E1812Du, 0xDBC9684Du};
 
 struct SMapTestSilentSink : Tw::IUserNotifySink {
     void ShowMessageBox(const char*, const char*, uint32_t) override {}

@@ -10,6 +10,7 @@
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Seasons/WeatherHandler.h"
 #include "EGameLogic/Services/SeasonsDisplay.h"
+#include "EGameLogic/Testing/SavedBlocks.h"
 
 namespace MapTest {
 namespace {
@@ -29,19 +30,9 @@ protected:
         EGL::CWeatherHandler* weather = Weather();
         ASSERT_NE(weather, nullptr);
         weather->WeatherElements.PeriodDuration = 100;
-        EGL::SWeatherElement normal;
-        normal.ID.UniqueID = 1;
-        normal.Duration = 100;
-        normal.IsPeriodic = true;
-        normal.TransitionData = {1, 0};
-        EGL::SWeatherElement rain = normal;
-        rain.ID.UniqueID = 2;
-        rain.StartTime = 30;
-        rain.Duration = 30;
-        rain.WeatherState = 2;
-        rain.Priority = 3;
-        rain.TransitionData = {2, 5};
-        weather->WeatherElements.Elements = {{1, normal}, {2, rain}};
+        weather->WeatherElements.Elements = {
+            {1, EGL::Testing::MakeWeatherElement(1, 0, 100, 1, 0, true, 0, {1, 0})},
+            {2, EGL::Testing::MakeWeatherElement(2, 30, 30, 2, 3, true, 0, {2, 5})}};
     }
     // The weather the display and the scripts see after each turn.
     std::vector<std::string> RunRecording(int turns) {
@@ -49,8 +40,9 @@ protected:
         const EGL::ISeasonsDisplay* display = m_Logic->GetSeasonsDisplay();
         for (int i = 0; i < turns; ++i) {
             m_Logic->ExecuteTurn();
-            seen.push_back(std::to_string(display->GetMonth()) + "/" + std::to_string(display->GetPrecipitationState()) +
-                           "/" + std::to_string(display->GetNextPrecipitationState()) + "/" +
+            seen.push_back(std::to_string(display->GetMonth()) + "/" +
+                           std::to_string(display->GetPrecipitationState()) + "/" +
+                           std::to_string(display->GetNextPrecipitationState()) + "/" +
                            std::to_string(m_Logic->GetSeasonsHandler()->GetTemperature()) + "/" +
                            std::to_string(display->IsWaterFrozen()) + "/" +
                            std::to_string(Weather()->GetWeatherState()) + "/" + std::to_string(m_Logic->GetRNG().Seed));

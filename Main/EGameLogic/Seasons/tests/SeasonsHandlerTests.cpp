@@ -260,10 +260,10 @@ TEST_F(CSeasonsHandlerTest, TheSavedBlockRoundTripsInBothForms) {
     Handler.LastFloodTurn = 77;
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeLeanBinary}) {
         SCOPED_TRACE(mode);
-        const std::string saved = SeasonsTest::WriteState(Handler, mode, "SeasonsHandler");
+        const std::string saved = SeasonsTest::WriteSavedBlock(Handler, mode, "SeasonsHandler");
         CSeasonsHandler read(World);
-        SeasonsTest::ReadState(read, saved, "SeasonsHandler");
-        EXPECT_EQ(SeasonsTest::WriteState(read, mode, "SeasonsHandler"), saved);
+        SeasonsTest::ReadSavedBlock(read, saved, "SeasonsHandler");
+        EXPECT_EQ(SeasonsTest::WriteSavedBlock(read, mode, "SeasonsHandler"), saved);
         EXPECT_EQ(Snapshot(read, World), Snapshot(Handler, World));
         EXPECT_EQ(read.NextEventWeather.GoodTypesNotGrowing, std::vector<uint32_t>{Grain()});
         EXPECT_EQ(read.ClimateZone.Months.size(), 12u);
@@ -272,27 +272,27 @@ TEST_F(CSeasonsHandlerTest, TheSavedBlockRoundTripsInBothForms) {
     // A handler that never loaded a zone keeps its "none".
     CSeasonsHandler fresh(World);
     CSeasonsHandler read(World);
-    SeasonsTest::ReadState(read, SeasonsTest::WriteState(fresh, Tw::SerializationModeXml, "S"), "S");
+    SeasonsTest::ReadSavedBlock(read, SeasonsTest::WriteSavedBlock(fresh, Tw::SerializationModeXml, "S"), "S");
     EXPECT_EQ(read.ClimateZoneID, -1);
     EXPECT_FALSE(read.Valid);
 }
 
 TEST_F(CSeasonsHandlerTest, ASavedZoneWithoutItsMonthsIsRefused) {
     Loaded();
-    std::string saved = SeasonsTest::WriteState(Handler, Tw::SerializationModeXml, "SeasonsHandler");
+    std::string saved = SeasonsTest::WriteSavedBlock(Handler, Tw::SerializationModeXml, "SeasonsHandler");
     const size_t first = saved.find("<Month>");
     const size_t last = saved.find("</ClimateZone>");
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(last, std::string::npos);
     saved.erase(first, last - first);
     CSeasonsHandler read(World);
-    EXPECT_THROW(SeasonsTest::ReadState(read, saved, "SeasonsHandler"), Tw::CException);
+    EXPECT_THROW(SeasonsTest::ReadSavedBlock(read, saved, "SeasonsHandler"), Tw::CException);
 }
 
 TEST_F(CSeasonsHandlerTest, FiveThousandTurnsFromASavedStateReplayTheSame) {
     Loaded(1);
     RunTo(777);
-    const std::string saved = SeasonsTest::WriteState(Handler, Tw::SerializationModeLeanBinary, "SeasonsHandler");
+    const std::string saved = SeasonsTest::WriteSavedBlock(Handler, Tw::SerializationModeLeanBinary, "SeasonsHandler");
     const SeasonsTest::CRecordingWorld start = World;
 
     std::vector<std::string> runs[2];
@@ -302,7 +302,7 @@ TEST_F(CSeasonsHandlerTest, FiveThousandTurnsFromASavedStateReplayTheSame) {
         World.Frozen = start.Frozen;
         World.Flooded = start.Flooded;
         CSeasonsHandler handler(World);
-        SeasonsTest::ReadState(handler, saved, "SeasonsHandler");
+        SeasonsTest::ReadSavedBlock(handler, saved, "SeasonsHandler");
         for (int i = 0; i < 5000; ++i) {
             ++World.Turn;
             handler.ExecuteTurn();

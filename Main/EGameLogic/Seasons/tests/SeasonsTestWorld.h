@@ -19,6 +19,7 @@
 #include "EGameLogic/Seasons/Climate.h"
 #include "EGameLogic/Seasons/SeasonsWorld.h"
 #include "EGameLogic/Testing/MemoryFileSystem.h"
+#include "EGameLogic/Testing/SavedBlocks.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/IDManager/IDManagerFiles.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -179,30 +180,7 @@ private:
     std::vector<std::unique_ptr<Tw::CIDManager>> m_Managers;
 };
 
-// Writes the object's state in the form (0 XML, 2 lean binary) inside a
-// block of the name and answers the bytes.
-template <class T>
-std::string WriteState(T& object, uint32_t mode, const char* block) {
-    Tw::CMemoryStream stream;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
-        writer->BeginOfBlock(block, 1, 1, 0);
-        object.SerializeState(writer.get());
-        writer->EndOfBlock();
-        writer->Finish();
-    }
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
-}
-
-template <class T>
-void ReadState(T& object, const std::string& bytes, const char* block) {
-    auto* stream = new Tw::CMemoryStream();
-    stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    stream->SetPosition(0);
-    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream, true, false));
-    reader->BeginOfBlock(block, 1, 1, 0);
-    object.SerializeState(reader.get());
-    reader->EndOfBlock();
-}
+using EGL::Testing::ReadSavedBlock;
+using EGL::Testing::WriteSavedBlock;
 
 }  // namespace SeasonsTest

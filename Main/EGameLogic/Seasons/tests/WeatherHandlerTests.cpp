@@ -67,7 +67,7 @@ std::vector<SElement> Plan() {
 class CWeatherHandlerTest : public SeasonsTest::CSeasonsTest {
 protected:
     void Load(uint32_t period, const std::vector<SElement>& elements) {
-        SeasonsTest::ReadState(Handler, SavedPlan(period, elements), "WeatherHandlerEx");
+        SeasonsTest::ReadSavedBlock(Handler, SavedPlan(period, elements), "WeatherHandlerEx");
     }
     void RunTo(int32_t periodTurn) {
         while (Handler.WeatherPeriodTurn < periodTurn) {
@@ -203,7 +203,7 @@ TEST_F(CWeatherHandlerTest, APlanWithoutPeriodOrFallbackElementDoesNothingHarmfu
 
     // No element 1: outside every window nothing is in force.
     CWeatherHandler lone(World);
-    SeasonsTest::ReadState(lone, SavedPlan(1000, {{2, 200, 100, 2, 5, true, 0, 2, 0}}), "WeatherHandlerEx");
+    SeasonsTest::ReadSavedBlock(lone, SavedPlan(1000, {{2, 200, 100, 2, 5, true, 0, 2, 0}}), "WeatherHandlerEx");
     EXPECT_EQ(lone.FindElementAt(50), nullptr);
     for (int i = 0; i < 400; ++i) lone.ExecuteTurn();
     EXPECT_EQ(lone.GetWeatherState(), 2);
@@ -217,10 +217,10 @@ TEST_F(CWeatherHandlerTest, TheSavedBlockRoundTripsInBothForms) {
     RunTo(230);  // in the middle of a change
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeLeanBinary}) {
         SCOPED_TRACE(mode);
-        const std::string saved = SeasonsTest::WriteState(Handler, mode, "WeatherHandlerEx");
+        const std::string saved = SeasonsTest::WriteSavedBlock(Handler, mode, "WeatherHandlerEx");
         CWeatherHandler read(World);
-        SeasonsTest::ReadState(read, saved, "WeatherHandlerEx");
-        EXPECT_EQ(SeasonsTest::WriteState(read, mode, "WeatherHandlerEx"), saved);
+        SeasonsTest::ReadSavedBlock(read, saved, "WeatherHandlerEx");
+        EXPECT_EQ(SeasonsTest::WriteSavedBlock(read, mode, "WeatherHandlerEx"), saved);
         EXPECT_EQ(read.WeatherElements.Elements.size(), 3u);
         EXPECT_EQ(read.WeatherInChange.State, 1);
         EXPECT_EQ(read.WeatherInChange.SwitchTimeStamp, 250);
@@ -231,13 +231,13 @@ TEST_F(CWeatherHandlerTest, TheSavedBlockRoundTripsInBothForms) {
 TEST_F(CWeatherHandlerTest, FiveThousandTurnsFromASavedStateReplayTheSame) {
     Load(1000, Plan());
     RunTo(420);
-    const std::string saved = SeasonsTest::WriteState(Handler, Tw::SerializationModeLeanBinary, "WeatherHandlerEx");
+    const std::string saved = SeasonsTest::WriteSavedBlock(Handler, Tw::SerializationModeLeanBinary, "WeatherHandlerEx");
     std::vector<std::string> runs[2];
     for (std::vector<std::string>& run : runs) {
         CRecordingWorld world;
         world.Turn = World.Turn;
         CWeatherHandler handler(world);
-        SeasonsTest::ReadState(handler, saved, "WeatherHandlerEx");
+        SeasonsTest::ReadSavedBlock(handler, saved, "WeatherHandlerEx");
         for (int i = 0; i < 5000; ++i) {
             ++world.Turn;
             handler.ExecuteTurn();
