@@ -189,6 +189,24 @@ TEST_F(CWeatherHandlerTest, SettingThePeriodTurnWrapsAndSwitchesAtOnce) {
     EXPECT_EQ(World.Triggers, std::vector<std::string>{"1->2"});
 }
 
+TEST_F(CWeatherHandlerTest, AOneOffWindowEndsThePeriodOnlyWhenATransitionFollowsIt) {
+    struct SCase {
+        uint32_t FollowerTransitionDuration;
+        int32_t Expected;
+    };
+    // A transition of its own after the one-off snow ends the period at the
+    // window's end; without one the period runs on to the normal element's.
+    for (const SCase& c : {SCase{20, 50}, SCase{0, 350}}) {
+        SCOPED_TRACE(c.Expected);
+        Load(1000, {{1, 0, 1000, 1, 0, true, 0, 1, c.FollowerTransitionDuration},
+                    {3, 600, 100, 3, 10, false, 0, 3, 0}});
+        Handler.SetPeriodTurn(650);
+        ASSERT_EQ(Handler.CurrentWeatherElementID.UniqueID, 3u);
+        EXPECT_EQ(Handler.GetTimeToNextPeriod(), c.Expected);
+        EXPECT_EQ(Handler.GetNextWeatherState(), 1);
+    }
+}
+
 TEST_F(CWeatherHandlerTest, APlanWithoutPeriodOrFallbackElementDoesNothingHarmful) {
     // A period of 0: the periodic elements never hold, the one-off one does.
     Load(0, Plan());
