@@ -48,7 +48,8 @@ void CClimateMonth::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CClimateMonth, Season), kSeasonsIDManagerKey, "Season",
                                    kClimateOptional);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CClimateMonth, Temperature), "Temperature", kClimateOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CClimateMonth, Temperature), "Temperature",
+                                kClimateOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CClimateMonth, PrecipitationProbability),
                                 "PrecipitationProbability", kClimateOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CClimateMonth, PrecipitationSnow), "PrecipitationSnow",

@@ -249,7 +249,8 @@ TEST_F(CWeatherHandlerTest, TheSavedBlockRoundTripsInBothForms) {
 TEST_F(CWeatherHandlerTest, FiveThousandTurnsFromASavedStateReplayTheSame) {
     Load(1000, Plan());
     RunTo(420);
-    const std::string saved = SeasonsTest::WriteSavedBlock(Handler, Tw::SerializationModeLeanBinary, "WeatherHandlerEx");
+    const std::string saved =
+        SeasonsTest::WriteSavedBlock(Handler, Tw::SerializationModeLeanBinary, "WeatherHandlerEx");
     std::vector<std::string> runs[2];
     for (std::vector<std::string>& run : runs) {
         CRecordingWorld world;
