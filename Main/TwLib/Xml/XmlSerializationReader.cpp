@@ -300,13 +300,13 @@ void CXmlSerializationReader::EndOfCollection() {
 uint32_t CXmlSerializationReader::BeginOfClassFactoryBlock(const char* name, uint32_t& classId, uint32_t version,
                                                           uint32_t flags) {
     const uint32_t result = BeginOfBlock(name, 1, version, flags);
-    CStr className;
-    SerializeAttributeStr(className, "classname", flags);
-    if (!className.IsEmpty()) classId = GetClassFactory()->GetClassIDByName(className.c_str());
+    const char* className = FindAttributeText("classname", flags);
+    const bool named = className != nullptr && className[0] != '\0';
+    if (named) classId = GetClassFactory()->GetClassIDByName(className);
     // The block of a class the factory does not know is passed over as a
     // whole: none of its elements is an unknown one.
     const SXmlNode* element = m_Levels[m_Depth].element;
-    if (m_ReadMark != 0 && element != nullptr && !className.IsEmpty() && classId == 0) {
+    if (m_ReadMark != 0 && element != nullptr && named && classId == 0) {
         std::vector<const SXmlNode*> pending(1, element);
         while (!pending.empty()) {
             const SXmlNode* node = pending.back();
