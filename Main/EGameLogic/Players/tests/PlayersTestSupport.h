@@ -50,6 +50,8 @@ struct SFakeEntity {
     bool Hero = false;
     EGL::SHeroParameters HeroParameters;
     int32_t UpgradeLevel = 0;
+    float ExplorationRange = 0.0f;
+    bool Visible = true;
 };
 
 class CFakePlayerServices final : public EGL::IPlayerServices {
@@ -123,6 +125,13 @@ public:
         parameters = found->second.HeroParameters;
         return true;
     }
+    bool GetExplorer(uint32_t id, EGL::C2DVector& position, float& range) const override {
+        const auto found = Entities.find(id);
+        if (found == Entities.end() || !found->second.Visible) return false;
+        position = found->second.Position;
+        range = found->second.ExplorationRange;
+        return true;
+    }
     const std::vector<uint32_t>* GetEntityTypesOfCategory(uint32_t category) const override {
         const auto found = TypesOfCategory.find(category);
         return found != TypesOfCategory.end() ? &found->second : nullptr;
@@ -153,6 +162,11 @@ public:
         Log.push_back(enabled ? "sectors on" : "sectors off");
     }
     int32_t GetBlockingGridWidth() const override { return BlockingGridWidth; }
+    void GetLandscapeSize(int32_t& sizeX, int32_t& sizeY) const override {
+        sizeX = LandscapeSizeX;
+        sizeY = LandscapeSizeY;
+    }
+    const EGL::CTerritoryManager* GetTerritoryManager() const override { return Territories; }
 
     // Entries of the log that start with the text.
     std::vector<std::string> LogOf(const std::string& start) const {
@@ -177,6 +191,9 @@ public:
     uint32_t GoldType = 0;
     bool SectorUpdates = true;
     int32_t BlockingGridWidth = 0;
+    int32_t LandscapeSizeX = 0;
+    int32_t LandscapeSizeY = 0;
+    const EGL::CTerritoryManager* Territories = nullptr;
 
 private:
     static std::string Arguments(std::span<const int32_t> arguments) {
