@@ -120,17 +120,18 @@ void SerializeTerrainIDs(Tw::ISerializer* serializer, const char* name, std::vec
 // --- territory visibility -----------------------------------------------------------------
 
 void CTerritoryVisibilityState::Init(int32_t state) {
+    const CLogicProperties& rules = GetPlayerServices().GetLogicProperties();
+    FadeDuration = static_cast<float>(rules.GetFoWTransitionDuration());
+    VisibilityThreshold = rules.GetFoWVisibilityThreshold();
+    WasSeenFactor = rules.GetFoWWasSeenFactor();
     State = state;
     TurnWhenStateLastChanged = 0;
     VisibilityFactorWhenStateLastChanged = GetTargetFactor(state);
     HasBeenSeen = IsSeenState(state);
-    const CLogicProperties& rules = GetPlayerServices().GetLogicProperties();
-    FadeDuration = static_cast<float>(rules.GetFoWTransitionDuration());
-    VisibilityThreshold = rules.GetFoWVisibilityThreshold();
 }
 
-float CTerritoryVisibilityState::GetTargetFactor(int32_t state) {
-    if (state == StateSeenBefore) return GetPlayerServices().GetLogicProperties().GetFoWWasSeenFactor();
+float CTerritoryVisibilityState::GetTargetFactor(int32_t state) const {
+    if (state == StateSeenBefore) return WasSeenFactor;
     return state == StateInView ? 1.0f : 0.0f;
 }
 

@@ -36,14 +36,14 @@ public:
     static constexpr int32_t StateSeenBefore = 1;
     static constexpr int32_t StateInView = 2;
 
-    // State and its target factor at turn 0; fade duration and threshold
-    // from the logic properties.
+    // State and its target factor at turn 0; fade duration, threshold and
+    // the factor of state 1 from the logic properties.
     void Init(int32_t state);
     // The fade from the factor at the last change towards the target of
     // State, linear over the fade duration.
     float GetVisibilityFactor(uint32_t turn) const;
     // 1: FoWWasSeenFactor, 2: 1.0, else 0.0.
-    static float GetTargetFactor(int32_t state);
+    float GetTargetFactor(int32_t state) const;
     static bool IsSeenState(int32_t state) { return state == StateSeenBefore || state == StateInView; }
     // A new state starts its fade at the current turn from the factor
     // reached so far; the same state changes nothing.
@@ -60,6 +60,7 @@ public:
     bool HasBeenSeen = false;
     float FadeDuration = 0.0f;         // turns; not saved
     float VisibilityThreshold = 0.0f;  // not saved
+    float WasSeenFactor = 0.0f;        // FoWWasSeenFactor; not saved
 };
 
 struct STerritoryVisibilityInfo {
