@@ -1,5 +1,7 @@
 #include "EGameLogic/Players/BuildingUpgradeManager.h"
 
+#include "EGameLogic/Players/PlayerServices.h"
+
 #include "EGameLogic/Props/LogicProperties.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -64,6 +66,11 @@ void CBuildingUpgradeManager::Serialize(Tw::ISerializer* serializer, uint32_t /*
             serializer->EndOfBlock();
             serializer->EndOfBlock();
             m_Scholars[category] = info;
+        }
+        // The numbers of scholars are not saved: they come from the rules.
+        for (const auto& rule : GetPlayerServices().GetLogicProperties().GetBuildingUpgradeCategories()) {
+            const auto found = m_Scholars.find(rule.m_Category);
+            if (found != m_Scholars.end()) found->second.NumberOfScholars = rule.m_NumScholars;
         }
     } else {
         for (auto& [category, info] : m_Scholars) {

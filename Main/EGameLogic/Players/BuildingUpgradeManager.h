@@ -52,7 +52,8 @@ public:
     uint32_t GetClassIdentifier() const override { return kClassId; }
     // The base part as a nameless base-class block, then the collection
     // "ScholarInfoCollection" of "ScholarInfoElement" blocks ("Category" by
-    // name, which must be known, and the block "ScholarInfo").
+    // name, which must be known, and the block "ScholarInfo").  A loaded
+    // category takes its number of scholars from the logic properties.
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
 
     const std::map<uint32_t, SScholarInfo>& GetScholarInfo() const { return m_Scholars; }

@@ -127,6 +127,10 @@ public:
     virtual int32_t GetBlockingGridWidth() const { return 0; }
     // The landscape's size in squares; 0 by 0 without a landscape.
     virtual void GetLandscapeSize(int32_t& sizeX, int32_t& sizeY) const { sizeX = sizeY = 0; }
+    // The calendar month (1 to 12) and the months elapsed since the game
+    // began, from the seasons.
+    virtual int32_t GetCalendarMonth() const { return 1; }
+    virtual int32_t GetElapsedMonths() const { return 0; }
     // The logic's territories, null while there are none.
     virtual const CTerritoryManager* GetTerritoryManager() const { return nullptr; }
 
