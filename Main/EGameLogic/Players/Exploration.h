@@ -85,9 +85,8 @@ class CPlayerExplorationHandler : public Tw::IObject {
 public:
     static constexpr uint32_t kClassId = 0xEE20FA93u;
     static constexpr uint32_t kTerritoryIDCount = 256;
-    // The largest side of a map read from a file when there is no landscape
-    // to compare with.
-    static constexpr int32_t kMaxMapSide = 8192;
+    // The largest side of a map (that of the territory grid).
+    static constexpr int32_t kMaxMapSide = 2048;
 
     // The class factory's: player 0, sharing with nobody, update counter 1.
     CPlayerExplorationHandler();

@@ -167,6 +167,8 @@ public:
         sizeY = LandscapeSizeY;
     }
     const EGL::CTerritoryManager* GetTerritoryManager() const override { return Territories; }
+    int32_t GetCalendarMonth() const override { return CalendarMonth; }
+    int32_t GetElapsedMonths() const override { return ElapsedMonths; }
 
     // Entries of the log that start with the text.
     std::vector<std::string> LogOf(const std::string& start) const {
@@ -194,6 +196,8 @@ public:
     int32_t LandscapeSizeX = 0;
     int32_t LandscapeSizeY = 0;
     const EGL::CTerritoryManager* Territories = nullptr;
+    int32_t CalendarMonth = 1;
+    int32_t ElapsedMonths = 0;
 
 private:
     static std::string Arguments(std::span<const int32_t> arguments) {
