@@ -141,6 +141,8 @@ public:
         sizeY = landscape != nullptr ? landscape->GetSizeY() : 0;
     }
     const CTerritoryManager* GetTerritoryManager() const override { return m_Logic.GetTerritories(); }
+    bool GetExplorationStatus() const override { return m_Logic.IsFoWActive; }
+    void StoreExplorationStatus(bool on) override { m_Logic.IsFoWActive = on; }
 
 private:
     static CEntity* Lookup(uint32_t entityId) {

@@ -135,13 +135,14 @@ public:
     virtual const CTerritoryManager* GetTerritoryManager() const { return nullptr; }
 
     // --- the fog of war ------------------------------------------------------------------
-    // The logic's exploration status: on (true) from the start; off, every
-    // position counts as in view.
-    bool GetExplorationStatus() const { return m_ExplorationStatus; }
+    // The logic's exploration status: on from the start; off, every
+    // position counts as in view.  Without a logic the services keep it.
+    virtual bool GetExplorationStatus() const { return m_ExplorationStatus; }
+    virtual void StoreExplorationStatus(bool on) { m_ExplorationStatus = on; }
     // -1 toggles, 0 turns it off, 1 on; other values are ignored.
     void SetExplorationStatus(int32_t status) {
-        if (status == -1) m_ExplorationStatus = !m_ExplorationStatus;
-        if (status == 0 || status == 1) m_ExplorationStatus = status == 1;
+        if (status == -1) StoreExplorationStatus(!GetExplorationStatus());
+        if (status == 0 || status == 1) StoreExplorationStatus(status == 1);
     }
 
 private:
