@@ -290,8 +290,9 @@ void CPlayerExplorationHandler::CollectCircles() {
         C2DVector position;
         float range = 0.0f;
         if (!services.GetExplorer(entity, position, range) || !(range > 0.0f)) continue;
-        // Ranges too large for a square count are clipped by the maps anyway.
-        const int32_t radius = static_cast<int32_t>(std::min(range, 1.0e6f));
+        // A circle around a square of the map covers all of it from a radius
+        // of twice the largest side on.
+        const int32_t radius = static_cast<int32_t>(std::min(range, 2.0f * kMaxMapSide));
         if (radius <= 0) continue;
         AddCircle(WorldToExplorationSquare(position.X), WorldToExplorationSquare(position.Y), radius);
     }
@@ -542,6 +543,11 @@ bool CPlayerExplorationUpdate::DrawCircles(const TExplorationHandlerTable& handl
     return true;
 }
 
+void CPlayerExplorationUpdate::CountDrawingTurn() {
+    // A stored counter past the drawing turns stays there.
+    if (DrawCirclesTurnCounter < kDrawingTurns) ++DrawCirclesTurnCounter;
+}
+
 void CPlayerExplorationUpdate::ExecuteTurn(const TExplorationHandlerTable& handlers) {
     int32_t bits = UpdateTerritoryStates(handlers);
     MergeTerritoryStates(handlers);
@@ -570,11 +576,12 @@ void CPlayerExplorationUpdate::ExecuteTurn(const TExplorationHandlerTable& handl
                 ResetCircleDrawing();
                 State = 4;
             }
-            ++DrawCirclesTurnCounter;
+            CountDrawingTurn();
             if (DrawCircles(handlers)) State = DrawCirclesTurnCounter < kDrawingTurns ? 5 : 6;
             break;
         case 5:
-            if (++DrawCirclesTurnCounter >= kDrawingTurns) State = 6;
+            CountDrawingTurn();
+            if (DrawCirclesTurnCounter >= kDrawingTurns) State = 6;
             break;
         case 6:
             ForEachInRange(handlers, [](CPlayerExplorationHandler& handler) { handler.PublishWorkMap(); });

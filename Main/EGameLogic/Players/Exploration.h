@@ -227,6 +227,7 @@ private:
     void MergeTerritoryStates(const TExplorationHandlerTable& handlers);
     void CollectAllCircles(const TExplorationHandlerTable& handlers, int32_t bits);
     void ResetCircleDrawing();
+    void CountDrawingTurn();
     // True when every circle of the range is drawn.
     bool DrawCircles(const TExplorationHandlerTable& handlers);
 };

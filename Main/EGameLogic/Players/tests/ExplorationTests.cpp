@@ -214,10 +214,26 @@ TEST_F(ExplorationTest, TheCurrentMapChangesOnceInANineTurnCycle) {
     EXPECT_EQ(handler.GetExplorationMapSeen().Get(15, 15), 1u);
     EXPECT_EQ(CountSet(handler.GetExplorationMapWork()), 0);
 
-    // A stored step outside the cycle starts a full update.
-    m_Manager->GetExplorationUpdate().State = 42;
+    // Stored positions outside the cycle end in a published map or a full
+    // update, never past the handlers or the counters.
+    EGL::CPlayerExplorationUpdate& update = m_Manager->GetExplorationUpdate();
+    update.State = 5;
+    update.DrawCirclesTurnCounter = INT32_MAX;
     Turn();
-    EXPECT_EQ(m_Manager->GetExplorationUpdate().State, 0);
+    EXPECT_EQ(update.State, 6);
+    update.State = 4;
+    update.DrawCirclesTurnCounter = 0;
+    update.DrawCirclesCurrentPlayerToUpdate = -3;
+    update.DrawCirclesCurrentPlayerDrawCircles = 40;
+    update.DrawCirclesCurrentIndex = -7;
+    update.LastPlayerToUpdate = 99;
+    Turn();
+    EXPECT_EQ(update.State, 5);
+    update.State = 42;
+    Turn();
+    EXPECT_EQ(update.State, 0);
+    Turn();
+    EXPECT_EQ(update.State, 1);
 }
 
 TEST_F(ExplorationTest, SharingTakesOverTheBrighterStatesAndTheCircles) {
