@@ -6,6 +6,7 @@
 #include "EGameLogic/Core/TypedObjectReader.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Players/StoredCount.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -100,9 +101,8 @@ int32_t WorldToExplorationSquare(float world) { return static_cast<int32_t>(std:
 void SerializeTerrainIDs(Tw::ISerializer* serializer, const char* name, std::vector<uint32_t>& ids) {
     const uint32_t count = serializer->BeginOfCollection(name, static_cast<uint32_t>(ids.size()), kExplorationOptional);
     if (serializer->IsReading()) {
-        if (count > kMaxStoredTerrainIDs || count > serializer->GetInputBytesLeft()) {
-            Tw::ThrowFormattedError("Exploration: %u territory IDs in \"%s\"", count, name);
-        }
+        CheckStoredCount(serializer, count, name);
+        if (count > kMaxStoredTerrainIDs) Tw::ThrowFormattedError("Exploration: %u territory IDs in \"%s\"", count, name);
         ids.clear();
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t id = 0;

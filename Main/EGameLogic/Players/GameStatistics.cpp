@@ -6,6 +6,7 @@
 #include "EGameLogic/Entities/EntityVectorMap.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Players/StoredCount.h"
 #include "EGameLogic/Props/Technologies.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
@@ -146,9 +147,7 @@ void SerializeStatisticsList(Tw::ISerializer* serializer, std::vector<T>& list, 
         for (T& item : list) each(item);
         return;
     }
-    if (count > serializer->GetInputBytesLeft()) {
-        Tw::ThrowFormattedError("Statistics: a list of %u elements is longer than its input", count);
-    }
+    CheckStoredCount(serializer, count, "Statistics");
     list.clear();
     for (uint32_t i = 0; i < count; ++i) {
         T item{};

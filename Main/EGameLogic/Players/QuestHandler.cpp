@@ -2,6 +2,7 @@
 
 #include "EGameLogic/Events/NetEventSignal.h"
 #include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/Players/StoredCount.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
@@ -121,9 +122,7 @@ void CPlayerQuestHandler::Serialize(Tw::ISerializer* serializer, uint32_t /*vers
     QuestHandlerTable().Serialize(serializer, this);
     const uint32_t count = serializer->BeginOfCollection("Quests", static_cast<uint32_t>(m_Quests.size()), 0);
     if (serializer->IsReading()) {
-        if (count > serializer->GetInputBytesLeft()) {
-            Tw::ThrowFormattedError("Quests: %u quests are more than the input holds", count);
-        }
+        CheckStoredCount(serializer, count, "Quests");
         // One new quest per stored block, in the stored order (not sorted).
         std::list<SQuest> read;
         for (uint32_t i = 0; i < count; ++i) SerializeQuest(serializer, read.emplace_back());

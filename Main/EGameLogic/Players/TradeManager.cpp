@@ -1,6 +1,7 @@
 #include "EGameLogic/Players/TradeManager.h"
 
 #include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Players/StoredCount.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
@@ -76,9 +77,7 @@ void CTradeManager::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/)
         serializer->EndOfCollection();
         return;
     }
-    if (count > serializer->GetInputBytesLeft()) {
-        Tw::ThrowFormattedError("Trade manager: %u records are more than its input holds", count);
-    }
+    CheckStoredCount(serializer, count, "Trade manager");
     m_TradeData.clear();
     for (uint32_t i = 0; i < count; ++i) {
         STradeData data;

@@ -92,6 +92,16 @@ TEST_F(PlayerRecordsTest, TributesArePaidAsTheScriptDecides) {
     EXPECT_EQ(m_Services.LogOf("tribute"), (TLines{"tribute 2->5 1", "tribute 2->7 2"}));
     EXPECT_FALSE(tributes.RemoveTribute(2));
 
+    // A script that adds tributes while it pays one (the records move).
+    m_Services.WhileScriptRuns = [&](const std::string&) {
+        for (int32_t id = 100; id < 140; ++id) tributes.AddOrUpdateTribute(id, {}, 0, 0, "More");
+    };
+    EXPECT_TRUE(tributes.FulfillTribute(3));
+    m_Services.WhileScriptRuns = nullptr;
+    EXPECT_EQ(m_Services.LogOf("tribute").back(), "tribute 2->6 3");
+    for (int32_t id = 100; id < 140; ++id) EXPECT_TRUE(tributes.RemoveTribute(id));
+    tributes.AddOrUpdateTribute(3, {}, 12, 6, "Three");
+
     const std::string xml = PlayersTest::WriteXml("root", [&](Tw::ISerializer* s) { tributes.Serialize(s, 1); });
     EGL::CPlayerTributeHandler read;
     PlayersTest::ReadXml(xml, "root", [&](Tw::ISerializer* s) { read.Serialize(s, 1); });

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -71,6 +72,7 @@ public:
     }
     int32_t CallGlobalScriptForInteger(const char* name, int32_t a, int32_t b) override {
         Log.push_back("call " + std::string(name) + "(" + std::to_string(a) + "," + std::to_string(b) + ")");
+        if (WhileScriptRuns) WhileScriptRuns(name);
         const auto found = NumberAnswers.find(name);
         return found != NumberAnswers.end() ? static_cast<int32_t>(found->second) : 0;
     }
@@ -185,6 +187,8 @@ public:
     const EGL::CEntitiesProps* EntitiesProps = nullptr;
     const EGL::CGoodsProps* GoodsProps = nullptr;
     std::map<std::string, double> NumberAnswers;
+    // What a script does while it answers CallGlobalScriptForInteger.
+    std::function<void(const std::string&)> WhileScriptRuns;
     std::vector<std::string> Log;
     std::map<uint32_t, SFakeEntity> Entities;
     std::map<uint32_t, std::vector<uint32_t>> TypesOfCategory;
