@@ -127,9 +127,12 @@ TEST_F(PlayerRecordsTest, QuestsAreSortedByTypeWithTypeZeroLast) {
     // A stored list of more than twenty flags is read without writing past them.
     xml = PlayersTest::ReplaceFirst(xml, "<SubQuestDoneFlag>false</SubQuestDoneFlag>",
                                     "<SubQuestDoneFlag>false</SubQuestDoneFlag><SubQuestDoneFlag>true</SubQuestDoneFlag>");
+    // The stored order stays, even when it is not sorted (10 now of type 9).
+    xml = PlayersTest::ReplaceFirst(xml, "<QuestType>3</QuestType>", "<QuestType>9</QuestType>");
     EGL::CPlayerQuestHandler read;
     PlayersTest::ReadXml(xml, "root", [&](Tw::ISerializer* s) { read.Serialize(s, 1); });
     EXPECT_EQ(read.GetQuestIDs(), (std::vector<int32_t>{10, 12, 11}));
+    EXPECT_EQ(read.FindQuest(10)->QuestType, 9);
     EXPECT_EQ(read.FindQuest(12)->Position, EGL::C2DVector());  // positions are not saved
     EXPECT_TRUE(read.RemoveQuest(10));
     EXPECT_FALSE(read.RemoveQuest(10));
