@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <map>
 
+#include "EGameLogic/Entities/EntityPredicate.h"
 #include "TwLib/Core/Object.h"
 
 namespace EGL {
 
 class CLogicProperties;
+class CUpgradeProperties;
 
 class CUpgradeManager : public Tw::IObject {
 public:
@@ -58,8 +60,19 @@ public:
 
     const std::map<uint32_t, SScholarInfo>& GetScholarInfo() const { return m_Scholars; }
 
+    // The upgrade data of a building type's properties (its Category is the
+    // type's upgrade category); null for a type without building
+    // properties.
+    static const CUpgradeProperties* GetUpgradeCategory(uint32_t entityType);
+
 private:
     std::map<uint32_t, SScholarInfo> m_Scholars;
+};
+
+// An entity predicate of the upgrade categories that accepts no entity.
+class CUpgradeCategoryPredicate final : public IEntityPredicate {
+public:
+    bool Test(CEntity* /*entity*/) const override { return false; }
 };
 
 }  // namespace EGL

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Events/NetEventSignal.h"
 #include "EGameLogic/Players/BuildingUpgradeManager.h"
 #include "EGameLogic/Players/TradeManager.h"
@@ -229,6 +230,20 @@ TEST_F(PlayerRecordsTest, TradeRecordsFollowTheRulesAndSurviveSaving) {
     PlayersTest::ReadXml(upgradeXml, "root", [&](Tw::ISerializer* s) { readUpgrades.Serialize(s, 1); });
     ASSERT_EQ(readUpgrades.GetScholarInfo().count(tower), 1u);
     EXPECT_EQ(readUpgrades.GetScholarInfo().at(tower).NumberOfScholars, 3);
+
+    // A building type's upgrade category; none for other types.
+    EGL::CEntitiesProps types;
+    EGL::CBuildingProps building;
+    building.Upgrade.Category = tower;
+    EGL::CEntityProps plain;
+    types.SetProps(1, &building);
+    types.SetProps(2, &plain);
+    m_Services.EntitiesProps = &types;
+    ASSERT_NE(EGL::CBuildingUpgradeManager::GetUpgradeCategory(1), nullptr);
+    EXPECT_EQ(EGL::CBuildingUpgradeManager::GetUpgradeCategory(1)->Category, tower);
+    EXPECT_EQ(EGL::CBuildingUpgradeManager::GetUpgradeCategory(2), nullptr);
+    EXPECT_EQ(EGL::CBuildingUpgradeManager::GetUpgradeCategory(99), nullptr);
+    m_Services.EntitiesProps = nullptr;
 }
 
 }  // namespace
