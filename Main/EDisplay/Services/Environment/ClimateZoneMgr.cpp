@@ -4,6 +4,7 @@
 
 #include "EDisplay/Services/Environment/EnvironmentFiles.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
+#include "EGameLogic/Services/SeasonsDisplay.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -114,9 +115,9 @@ CClimateZoneMgr::CClimateZoneMgr(Tw::IFileSystem& fileSystem, CEnvironmentSettin
 CClimateZoneMgr::~CClimateZoneMgr() = default;
 
 void CClimateZoneMgr::Update(int32_t /*turn*/, float /*time*/) {
-    if (m_Source == nullptr) return;
-    const uint32_t id = m_Source->GetClimateZoneID();
-    if (id > 0 && static_cast<int64_t>(id) != m_CurrentIndex) SelectZone(id);
+    if (m_Seasons == nullptr) return;
+    const int32_t id = m_Seasons->GetClimateZoneID();
+    if (id > 0 && id != m_CurrentIndex) SelectZone(static_cast<uint32_t>(id));
 }
 
 void CClimateZoneMgr::SelectZone(uint32_t id) {

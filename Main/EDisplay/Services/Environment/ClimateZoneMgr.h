@@ -9,7 +9,12 @@
 #include <vector>
 
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
+#include "EDisplay/Services/Resources/ResourceNeighbours.h"
 #include "TwLib/Strings/Str.h"
+
+namespace EGL {
+class ISeasonsDisplay;
+}
 
 namespace Tw {
 class IFileSystem;
@@ -58,22 +63,16 @@ struct CClimateZoneDisplay {
     void Serialize(Tw::ISerializer* serializer, CEnvironmentSettingsMgr* environment);
 };
 
-// What the zones read of the logic's seasons display: the map's zone ID.
-class IClimateZoneSource {
-public:
-    virtual ~IClimateZoneSource() = default;
-    virtual uint32_t GetClimateZoneID() const = 0;
-};
-
-class CClimateZoneMgr {
+class CClimateZoneMgr : public IClimateZoneMgr {
 public:
     // Reads every zone's file; a missing or malformed file raises
     // Tw::CException naming the file.
     CClimateZoneMgr(Tw::IFileSystem& fileSystem, CEnvironmentSettingsMgr& environment);
-    virtual ~CClimateZoneMgr();
+    ~CClimateZoneMgr() override;
     virtual void Release() { delete this; }
 
-    void SetZoneSource(const IClimateZoneSource* source) { m_Source = source; }
+    // The logic's seasons display whose zone the manager follows.
+    void SetSeasonsDisplay(const EGL::ISeasonsDisplay* seasons) { m_Seasons = seasons; }
     // Called after a zone change so the trees reload their leaf texture.
     void SetTreeTextureRecheck(std::function<void()> recheck) { m_TreeRecheck = std::move(recheck); }
 
@@ -99,6 +98,9 @@ public:
     float GetClutterTransitionLength() const { return m_Current->ClutterTransitionLength; }
     Tw::CStr GetShortName() const { return m_Current->ShortName; }
     const std::vector<Tw::CStr>& GetShortNames() const { return m_ShortNames; }
+    // The resource manager's view of the short names.
+    Tw::CStr GetCurrentZoneShortName() const override { return GetShortName(); }
+    std::vector<Tw::CStr> GetZoneShortNames() const override { return m_ShortNames; }
     size_t GetZoneCount() const { return m_Zones.size(); }
     const CClimateZoneDisplay& GetZone(size_t index) const { return m_Zones[index]; }
 
@@ -107,7 +109,7 @@ private:
     std::vector<Tw::CStr> m_ShortNames;
     const CClimateZoneDisplay* m_Current = nullptr;
     int32_t m_CurrentIndex = 0;
-    const IClimateZoneSource* m_Source = nullptr;
+    const EGL::ISeasonsDisplay* m_Seasons = nullptr;
     std::function<void()> m_TreeRecheck;
 };
 

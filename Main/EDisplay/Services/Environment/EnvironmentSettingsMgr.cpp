@@ -53,7 +53,11 @@ int32_t CEnvironmentSettingsMgr::AddSettingsFromFile(const Tw::CStr& path) {
     auto settings = std::make_unique<CEnvironmentSettings>();
     if (!ReadRootFile(m_Files, path, *settings)) return 0;
     m_Settings.push_back(std::move(settings));
-    return static_cast<int32_t>(m_Settings.size() - 1);
+    const int32_t index = static_cast<int32_t>(m_Settings.size() - 1);
+    // A layer that named this index before it existed used set 0 so far.
+    for (int layer = 0; layer < 2; ++layer)
+        if (m_From[layer] == index || m_To[layer] == index) Invalidate();
+    return index;
 }
 
 int32_t CEnvironmentSettingsMgr::AddSequenceFromFile(const Tw::CStr& path) {
@@ -90,30 +94,40 @@ void CEnvironmentSettingsMgr::SetTransitionSequence(int32_t fromIndex, int32_t t
 void CEnvironmentSettingsMgr::SetLayer(int32_t layer, int32_t fromIndex, int32_t toIndex, float factor) {
     if (layer != 0 && layer != 1) return;
     float& stored = layer == 0 ? m_TransitionFactor : m_LayerMix;
+    factor = factor > 0.0f ? std::min(factor, 1.0f) : 0.0f;  // NaN gives 0
     if (m_From[layer] == fromIndex && m_To[layer] == toIndex && stored == factor) return;
     m_From[layer] = fromIndex;
     m_To[layer] = toIndex;
-    stored = factor > 0.0f ? std::min(factor, 1.0f) : 0.0f;  // NaN gives 0
-    m_Dirty = true;
+    stored = factor;
+    Invalidate();
 }
 
 int32_t CEnvironmentSettingsMgr::StartSequence(int32_t sequenceIndex) {
     const int32_t handle = g_NextSequenceHandle++;
     m_Active.push_back({handle, sequenceIndex, 0.0f});
-    m_Dirty = true;
+    Invalidate();
     return handle;
 }
 
 void CEnvironmentSettingsMgr::SetSequenceTime(int32_t handle, float time) {
-    for (SActiveSequence& entry : m_Active)
-        if (entry.Handle == handle) entry.Time = time;
+    for (SActiveSequence& entry : m_Active) {
+        if (entry.Handle == handle && !(entry.Time == time)) {
+            entry.Time = time;
+            m_StackValid = false;  // the layered blend stays cached
+        }
+    }
+}
+
+void CEnvironmentSettingsMgr::Invalidate() {
+    m_Dirty = true;
+    m_StackValid = false;
 }
 
 void CEnvironmentSettingsMgr::StopSequence(int32_t handle) {
     m_Active.erase(std::remove_if(m_Active.begin(), m_Active.end(),
                                   [handle](const SActiveSequence& e) { return e.Handle == handle; }),
                    m_Active.end());
-    m_Dirty = true;
+    Invalidate();
 }
 
 void CEnvironmentSettingsMgr::UseExplicitSettings(bool copyCurrent) {
@@ -122,12 +136,12 @@ void CEnvironmentSettingsMgr::UseExplicitSettings(bool copyCurrent) {
         m_ExplicitSet.CopyFrom(current);
     }
     m_Explicit = true;
-    m_Dirty = true;
+    Invalidate();
 }
 
 void CEnvironmentSettingsMgr::StopUsingExplicitSettings() {
     m_Explicit = false;
-    m_Dirty = true;
+    Invalidate();
 }
 
 void CEnvironmentSettingsMgr::SetExplicitFromIndex(int32_t index) {
@@ -186,23 +200,31 @@ const CEnvironmentSettings& CEnvironmentSettingsMgr::BlendSets(const CEnvironmen
 }
 
 const CEnvironmentSettings& CEnvironmentSettingsMgr::GetBaseResult() {
-    if (m_TransitionFactor == 0.0f) return BlendSets(SetAt(m_From[0]), SetAt(m_From[1]), m_LayerMix, nullptr);
-    if (m_TransitionFactor == 1.0f) return BlendSets(SetAt(m_To[0]), SetAt(m_To[1]), m_LayerMix, nullptr);
-    if (m_Dirty) {
-        ++m_BaseRecomputes;
+    // Every input of the blend dirties the cache when it changes, so the
+    // result is kept until then (a loaded set itself for factors of 0 or 1).
+    if (!m_Dirty) return *m_CachedBase;
+    ++m_BaseRecomputes;
+    if (m_TransitionFactor == 0.0f) {
+        m_CachedBase = &BlendSets(SetAt(m_From[0]), SetAt(m_From[1]), m_LayerMix, nullptr);
+    } else if (m_TransitionFactor == 1.0f) {
+        m_CachedBase = &BlendSets(SetAt(m_To[0]), SetAt(m_To[1]), m_LayerMix, nullptr);
+    } else {
         m_Layer0Result.CopyFrom(BlendSets(SetAt(m_From[0]), SetAt(m_To[0]), m_TransitionFactor,
                                           &TransitionSequence(m_From[0], m_To[0])));
         m_Layer1Result.CopyFrom(BlendSets(SetAt(m_From[1]), SetAt(m_To[1]), m_TransitionFactor,
                                           &TransitionSequence(m_From[1], m_To[1])));
         m_CachedBase = &BlendSets(m_Layer0Result, m_Layer1Result, m_LayerMix, nullptr);
-        m_Dirty = false;
     }
+    m_Dirty = false;
     return *m_CachedBase;
 }
 
 const CEnvironmentSettings& CEnvironmentSettingsMgr::GetEffectiveEnvironmentSettings() {
     if (m_Explicit) return m_ExplicitSet;
     if (m_Active.empty()) return GetBaseResult();
+    // The stack's result is kept until a layer, a sequence or its time
+    // changes: the same inputs give the same values.
+    if (m_StackValid) return m_StackResult;
     // Newest on top of the older ones' output: evaluate oldest first.
     const CEnvironmentSettings* input = &GetBaseResult();
     CEnvironmentSettings scratch;
@@ -211,6 +233,7 @@ const CEnvironmentSettings& CEnvironmentSettingsMgr::GetEffectiveEnvironmentSett
         InterpolateSequence(*GetSequence(entry.SequenceIndex), entry.Time, scratch, scratch, m_StackResult);
         input = &m_StackResult;
     }
+    m_StackValid = true;
     return m_StackResult;
 }
 

@@ -2,7 +2,8 @@
 // ED::CEnvironmentSettingsMgr: every loaded environment value set and
 // sequence, the two blend layers the weather drives, the stack of playing
 // sequences and the explicit set used for tuning.  It produces the
-// effective set each frame; the layered blend is cached until a change.
+// effective set each frame; the layered blend and the sequence stack's
+// result are kept until one of their inputs changes.
 // ED::CSeasonEnvironmentSettings names a season's clear, rain and snow sets.
 
 #include <cstdint>
@@ -93,6 +94,9 @@ private:
                                           const CEnvironmentSettingsSequence* sequence);
     const CEnvironmentSettings& GetBaseResult();
     int32_t AddScriptFile(const Tw::CStr& name, bool sequence);
+    // A change of layers, sequences or the explicit switch: the layered
+    // blend and the sequence stack are computed again.
+    void Invalidate();
 
     Tw::IFileSystem& m_Files;
     std::string m_DataRoot;
@@ -108,6 +112,7 @@ private:
     float m_LayerMix = 0.0f;
     bool m_Explicit = false;
     bool m_Dirty = true;
+    bool m_StackValid = false;
     uint32_t m_BaseRecomputes = 0;
     const CEnvironmentSettings* m_CachedBase = nullptr;
     CEnvironmentSettings m_StackResult;

@@ -2,13 +2,14 @@
 // Season colour sets (four season tints and a wetness factor), the cache
 // of colour sets by colour-set ID, and the season visibility masks with
 // the factor that fades things across a season change.  The season state,
-// rain and snow strength come from the weather through IWeatherSeasonState.
+// rain and snow strength come from the weather through IWeather.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "EDisplay/Services/Environment/IWeather.h"
 #include "TwLib/Strings/Str.h"
 
 namespace Tw {
@@ -22,12 +23,6 @@ namespace ED {
 inline constexpr uint32_t kColorSetIDManagerKey = 0x587219F7u;
 inline constexpr const char* kColorSetFolder = "config\\EnvironmentSettings\\ColorSets\\";
 inline constexpr const char* kColorSetSaveFolder = "base\\shr\\config\\EnvironmentSettings\\ColorSets\\";
-
-// Season IDs of the type data.
-inline constexpr int32_t kSeasonWinter = 1;
-inline constexpr int32_t kSeasonSpring = 2;
-inline constexpr int32_t kSeasonSummer = 3;
-inline constexpr int32_t kSeasonFall = 4;
 
 struct SColor4 {
     float R = 0.5f;
@@ -52,22 +47,6 @@ public:
     uint32_t GetSerializationVersion() const { return 1; }
 };
 
-// What the colours and the visibility factor read of the weather.
-struct SSeasonState {
-    int32_t Current = kSeasonSummer;
-    int32_t Next = kSeasonSummer;  // equals Current without a transition
-    bool InTransition = false;
-    float Progress = 0.0f;
-};
-
-class IWeatherSeasonState {
-public:
-    virtual ~IWeatherSeasonState() = default;
-    virtual SSeasonState GetSeasonState() const = 0;
-    virtual float GetRainStrength() const = 0;
-    virtual float GetSnowStrength() const = 0;
-};
-
 class CColorSetCache {
 public:
     // `names` is the colour-set ID manager; `dataRoot` the disk folder saves
@@ -75,7 +54,7 @@ public:
     CColorSetCache(Tw::IFileSystem& fileSystem, Tw::CIDManager& names, std::string dataRoot);
     ~CColorSetCache();
 
-    void SetWeather(const IWeatherSeasonState* weather) { m_Weather = weather; }
+    void SetWeather(const IWeather* weather) { m_Weather = weather; }
 
     // The cached set, else loaded and cached; the default set for ID 0, an
     // unnamed ID or a file that cannot be read (then nothing is cached).
@@ -98,7 +77,7 @@ private:
     Tw::IFileSystem& m_Files;
     Tw::CIDManager& m_Names;
     std::string m_DataRoot;
-    const IWeatherSeasonState* m_Weather = nullptr;
+    const IWeather* m_Weather = nullptr;
     std::map<uint32_t, std::unique_ptr<CSeasonColorSet>> m_Sets;
 };
 

@@ -13,6 +13,7 @@ class IResourceManager;
 class CDisplayProps;
 class CEnvironmentSettingsMgr;
 class CColorSetCache;
+class IWeather;
 
 struct SDisplayGlobals {
     CRenderSettingsEx* RenderSettings = nullptr;
@@ -21,6 +22,7 @@ struct SDisplayGlobals {
     CDisplayProps* DisplayProps = nullptr;
     CEnvironmentSettingsMgr* EnvironmentSettings = nullptr;
     CColorSetCache* ColorSets = nullptr;
+    IWeather* Weather = nullptr;
     // Set while the display shows the screenshot view.
     bool ScreenshotMode = false;
 };

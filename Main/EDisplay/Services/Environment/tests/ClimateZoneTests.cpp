@@ -9,6 +9,7 @@
 #include "EDisplay/Config/tests/ConfigXml.h"
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
+#include "EDisplay/Services/Environment/tests/WeatherTestWorld.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -18,23 +19,7 @@ namespace {
 using EDConfigTest::CDataFolder;
 using EDConfigTest::kXmlHead;
 
-class CFakeZoneSource : public ED::IClimateZoneSource {
-public:
-    uint32_t GetClimateZoneID() const override { return Zone; }
-    uint32_t Zone = 0;
-};
-
-// The type data's managers the zone files name.
-struct SZoneManagers {
-    SZoneManagers(std::initializer_list<const char*> zoneNames) {
-        for (const char* name : {"Winter", "Spring", "Summer", "Fall"}) Seasons.RegisterID(name);
-        for (const char* name : zoneNames) Zones.RegisterID(name);
-    }
-    Tw::CIDManager Seasons{ED::kSeasonIDManagerKey};
-    Tw::CIDManager Zones{ED::kClimateZoneIDManagerKey};
-    Tw::CIDManager Textures{ED::kDisplayTextureNamesIDManagerKey};
-    Tw::CIDManager ColorSets{ED::kColorSetIDManagerKey};
-};
+using EnvironmentTest::SZoneManagers;
 
 std::string Season(const char* name, const char* standard, const char* rain = "") {
     return std::string("<Season><Name>") + name + "</Name><Standard><Default>" + standard + "</Default><Rain>" +
@@ -96,25 +81,33 @@ TEST_F(ClimateZoneTest, SeasonLookupFallsBackToTheFirstRecordOrToSunny) {
 
 TEST_F(ClimateZoneTest, UpdateFollowsTheMapZoneAndAsksTheTreesOnce) {
     ED::CClimateZoneMgr zones(m_Data.Files(), m_Environment);
-    CFakeZoneSource source;
+    EnvironmentTest::CFakeSeasonsDisplay source;
     int rechecks = 0;
-    zones.SetZoneSource(&source);
+    zones.SetSeasonsDisplay(&source);
+    zones.Update(0, 0.0f);  // no zone loaded yet (-1): nothing changes
+    EXPECT_EQ(zones.GetCurrentZoneIndex(), 0);
     zones.SetTreeTextureRecheck([&] { ++rechecks; });
-    source.Zone = 2;
+    source.ZoneID = 2;
     zones.Update(0, 0.0f);
     EXPECT_EQ(zones.GetCurrentZoneIndex(), 2);
     EXPECT_STREQ(zones.GetShortName().c_str(), "em");
-    source.Zone = 3;
+    source.ZoneID = 3;
     zones.Update(1, 0.1f);
     zones.Update(2, 0.2f);
     EXPECT_EQ(rechecks, 2);
-    source.Zone = 0;  // no zone: keep the previous one
+    source.ZoneID = 0;  // no zone: keep the previous one
     zones.Update(3, 0.3f);
     EXPECT_EQ(zones.GetCurrentZoneIndex(), 3);
-    source.Zone = 9;  // beyond the zones: ignored
+    source.ZoneID = 9;  // beyond the zones: ignored
     zones.Update(4, 0.4f);
     EXPECT_EQ(zones.GetCurrentZoneIndex(), 3);
     EXPECT_EQ(rechecks, 2);
+    // The resource manager reads the same short names.
+    zones.SelectZone(1);
+    const ED::IClimateZoneMgr& resources = zones;
+    EXPECT_STREQ(resources.GetCurrentZoneShortName().c_str(), "pl");
+    ASSERT_EQ(resources.GetZoneShortNames().size(), 4u);
+    EXPECT_STREQ(resources.GetZoneShortNames()[2].c_str(), "em");
 }
 
 TEST_F(ClimateZoneTest, MissingFilesAndUnknownSeasonsNameTheFile) {

@@ -10,6 +10,7 @@
 
 #include "EDisplay/Config/tests/ConfigXml.h"
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
+#include "EDisplay/Services/Environment/tests/EnvironmentTestFiles.h"
 #include "EDisplay/Services/Testing/DisplayScriptTest.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -18,39 +19,10 @@ namespace {
 using EDConfigTest::CDataFolder;
 using EDConfigTest::kXmlHead;
 
-std::string Scalar(const std::string& name, const std::string& value) {
-    return "<ScalarSetting><Name>" + name + "</Name><Data><Value>" + value + "</Value></Data></ScalarSetting>";
-}
-std::string Color(const std::string& name, int r, int g, int b, int a) {
-    return "<ColorSetting><Name>" + name + "</Name><Data><Value><R>" + std::to_string(r) + "</R><G>" +
-           std::to_string(g) + "</G><B>" + std::to_string(b) + "</B><A>" + std::to_string(a) +
-           "</A></Value></Data></ColorSetting>";
-}
-std::string Vector(const std::string& name, float x, float y, float z) {
-    std::ostringstream s;
-    s << "<VectorSetting><Name>" << name << "</Name><Data><Value><Y>" << x << "</Y><X>" << y << "</X><Z>" << z
-      << "</Z></Value></Data></VectorSetting>";
-    return s.str();
-}
-std::string SetBody(const std::string& scalars, const std::string& colors = "", const std::string& vectors = "") {
-    return "<ScalarSettings>" + scalars + "</ScalarSettings><VectorSettings>" + vectors +
-           "</VectorSettings><ColorSettings>" + colors + "</ColorSettings>";
-}
-std::string SetFile(const std::string& scalars, const std::string& colors = "", const std::string& vectors = "") {
-    return std::string(kXmlHead) + "<root>" + SetBody(scalars, colors, vectors) + "</root>";
-}
-std::string SequenceFile(const std::string& entries) {
-    return std::string(kXmlHead) + "<root><SequenceEntries>" + entries + "</SequenceEntries></root>";
-}
-std::string Entry(const std::string& time, const std::string& body) {
-    return "<SequenceEntry><Time>" + time + "</Time><EnvironmentSettings>" + body +
-           "</EnvironmentSettings></SequenceEntry>";
-}
+using namespace EnvironmentTest;
 
 uint32_t ID(const char* name) { return ED::FindEnvironmentSettingID(name); }
 float Intensity(const ED::CEnvironmentSettings& set) { return set.FindFloatByID(ID("LightIntensity")); }
-
-constexpr const char* kFolder = "config/EnvironmentSettings/";
 
 // A data folder with Sunny.xml (intensity 1, haze 0.5, sky colour black),
 // sets "A".."D" and a manager over it.
@@ -126,6 +98,20 @@ TEST_F(EnvironmentMgrTest, ExactFactorsReturnTheLoadedSetAndFactorsClamp) {
     EXPECT_TRUE(mgr->GetEffectiveEnvironmentSettings().HasFloat(ID("OnlyInB")));
     mgr->SetLayer(0, a, b, -3.0f);
     EXPECT_EQ(&mgr->GetEffectiveEnvironmentSettings(), mgr->GetSettings(a));
+    // A factor out of range given again is unchanged once clamped: the cache stays.
+    mgr->SetLayer(0, a, b, 0.5f);
+    mgr->SetLayer(1, a, b, 1.7f);
+    mgr->GetEffectiveEnvironmentSettings();
+    const uint32_t computed = mgr->GetBaseRecomputeCount();
+    mgr->SetLayer(1, a, b, 1.7f);
+    mgr->GetEffectiveEnvironmentSettings();
+    EXPECT_EQ(mgr->GetBaseRecomputeCount(), computed);
+    // A layer naming a set not loaded yet uses Sunny until it is loaded.
+    mgr->SetLayer(0, 3, 3, 0.0f);
+    mgr->SetLayer(1, 3, 3, 0.0f);
+    EXPECT_EQ(&mgr->GetEffectiveEnvironmentSettings(), mgr->GetSettings(0));
+    ASSERT_EQ(Load(*mgr, "C.xml"), 3);
+    EXPECT_EQ(&mgr->GetEffectiveEnvironmentSettings(), mgr->GetSettings(3));
 }
 
 TEST_F(EnvironmentMgrTest, SequenceKeysInheritAndEqualTimesTakeTheUpperKey) {
@@ -177,6 +163,33 @@ TEST_F(EnvironmentMgrTest, StackedSequencesApplyNewestOnTop) {
     EXPECT_FLOAT_EQ(older.FindFloatByID(ID("AirHaze")), 0.5f);
     mgr->StopSequence(h1);
     EXPECT_EQ(mgr->StartSequence(s1), 3);  // never reused
+}
+
+TEST_F(EnvironmentMgrTest, StackResultIsKeptUntilItsInputsChange) {
+    Write("Add.xml", SequenceFile(Entry("0.5", SetBody(Scalar("LightIntensity", "5")))));
+    Write("Haze.xml", SequenceFile(Entry("0.5", SetBody(Scalar("AirHaze", "4")))));
+    auto mgr = MakeManager();
+    const int32_t a = Load(*mgr, "A.xml"), b = Load(*mgr, "B.xml");
+    const int32_t h1 = mgr->StartSequence(mgr->AddSequenceFromFile(Tw::CStr("config\\EnvironmentSettings\\Add.xml")));
+    const int32_t h2 = mgr->StartSequence(mgr->AddSequenceFromFile(Tw::CStr("config\\EnvironmentSettings\\Haze.xml")));
+    mgr->SetLayer(0, a, b, 0.5f);
+    mgr->SetSequenceTime(h1, 0.25f);
+    mgr->SetSequenceTime(h2, 0.25f);
+    ED::CEnvironmentSettings first;
+    first.CopyFrom(mgr->GetEffectiveEnvironmentSettings());
+    EXPECT_FLOAT_EQ(Intensity(first), 4.0f);  // half way from 3 to 5
+    EXPECT_TRUE(mgr->GetEffectiveEnvironmentSettings() == first);
+    // Each input moves the result; back to the same inputs, the same values.
+    mgr->SetSequenceTime(h1, 0.5f);
+    EXPECT_FLOAT_EQ(Intensity(mgr->GetEffectiveEnvironmentSettings()), 5.0f);
+    mgr->SetSequenceTime(h1, 0.25f);
+    EXPECT_TRUE(mgr->GetEffectiveEnvironmentSettings() == first);
+    mgr->SetLayer(0, a, b, 0.0f);
+    EXPECT_FLOAT_EQ(Intensity(mgr->GetEffectiveEnvironmentSettings()), 3.5f);  // half way from 2 to 5
+    mgr->SetLayer(0, a, b, 0.5f);
+    EXPECT_TRUE(mgr->GetEffectiveEnvironmentSettings() == first);
+    mgr->StopSequence(h2);
+    EXPECT_FLOAT_EQ(mgr->GetEffectiveEnvironmentSettings().FindFloatByID(ID("AirHaze")), 2.0f);
 }
 
 TEST_F(EnvironmentMgrTest, FilesKeepTheFirstNameIgnoreCaseAndWriteInIDOrder) {

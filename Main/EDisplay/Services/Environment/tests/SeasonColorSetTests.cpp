@@ -8,6 +8,7 @@
 
 #include "EDisplay/Config/tests/ConfigXml.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
+#include "EDisplay/Services/Environment/tests/WeatherTestWorld.h"
 #include "EDisplay/Services/Testing/DisplayScriptTest.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -15,17 +16,6 @@ namespace {
 
 using EDConfigTest::CDataFolder;
 using EDConfigTest::kXmlHead;
-
-class CFakeWeather : public ED::IWeatherSeasonState {
-public:
-    ED::SSeasonState GetSeasonState() const override { return State; }
-    float GetRainStrength() const override { return Rain; }
-    float GetSnowStrength() const override { return Snow; }
-
-    ED::SSeasonState State;
-    float Rain = 0.0f;
-    float Snow = 0.0f;
-};
 
 std::string Rgba(const char* block, int r, int g, int b, int a) {
     return std::string("<") + block + "><R>" + std::to_string(r) + "</R><G>" + std::to_string(g) + "</G><B>" +
@@ -35,19 +25,20 @@ std::string Rgba(const char* block, int r, int g, int b, int a) {
 class ColorSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ED::ResetSeasonVisibilityForTests();
+        ED::ResetWeatherForTests();
         m_Data.Write("config/EnvironmentSettings/ColorSets/Leaves.xml",
                      std::string(kXmlHead) + "<root><WetFactor>0.5</WetFactor>" + Rgba("SpringColor", 0, 255, 0, 0) +
                          Rgba("SummerColor", 100, 0, 0, 0) + Rgba("FallColor", 200, 0, 0, 0) +
                          Rgba("WinterColor", 255, 255, 255, 255) + "</root>");
         m_Data.Write("config/EnvironmentSettings/ColorSets/Broken.xml", std::string(kXmlHead) + "<root><WetFactor>");
-        m_Cache.SetWeather(&m_Weather);
+        m_World = std::make_unique<EnvironmentTest::SWeatherWorld>(m_Data);
+        m_Cache.SetWeather(&m_World->Weather);
     }
 
     CDataFolder m_Data;
     Tw::CIDManager m_Names{0, "ColorSets"};
     ED::CColorSetCache m_Cache{m_Data.Files(), m_Names, m_Data.Path()};
-    CFakeWeather m_Weather;
+    std::unique_ptr<EnvironmentTest::SWeatherWorld> m_World;
 };
 
 TEST_F(ColorSetTest, CurrentColourFollowsTheSeasonTransitionAndRain) {
@@ -57,15 +48,26 @@ TEST_F(ColorSetTest, CurrentColourFollowsTheSeasonTransitionAndRain) {
     EXPECT_FLOAT_EQ(none.A, 0.0f);
     const uint32_t leaves = m_Cache.AddColorSet(Tw::CStr("Leaves"));
     ASSERT_TRUE(m_Cache.IsCached(leaves));
-    m_Weather.State = {ED::kSeasonSummer, ED::kSeasonFall, true, 0.5f};
-    m_Weather.Rain = 0.6f;
+    // Summer to Fall over 10 s, half way; rain on for 5 of its 10 s fade.
+    EnvironmentTest::SWeatherWorld& world = *m_World;
+    world.Props.WetTransitionTime = 10.0f;
+    world.Seasons.Month = 8;
+    world.Seasons.NextMonth = 9;
+    world.Seasons.TransitionEnd = 100;
+    world.Seasons.RainStart = 0;
+    world.Weather.UpdateWeather(5.0f);
     const ED::SColor4 half = m_Cache.GetCurrentColor(leaves);
     EXPECT_FLOAT_EQ(half.R, (100.0f / 255.0f + 200.0f / 255.0f) / 2.0f);
-    EXPECT_FLOAT_EQ(half.A, 0.3f);
-    m_Weather.State = {ED::kSeasonWinter, ED::kSeasonWinter, false, 0.0f};
-    m_Weather.Snow = 0.0f;
+    EXPECT_FLOAT_EQ(half.A, 0.25f);  // wet factor 0.5 x rain 0.5
+    // Winter without a transition: Fall's colour without snow, Winter's in full snow.
+    world.Seasons.Month = world.Seasons.NextMonth = 1;
+    world.Seasons.TransitionEnd = 0;
+    world.Seasons.RainStart = EnvironmentTest::CFakeSeasonsDisplay::kNever;
+    world.Weather.UpdateWeather(40.0f);
     EXPECT_FLOAT_EQ(m_Cache.GetCurrentColorSnowDriven(leaves).R, 200.0f / 255.0f);
-    m_Weather.Snow = 1.0f;
+    world.Seasons.SnowStart = 0;
+    world.Weather.UpdateWeather(40.0f);
+    ASSERT_FLOAT_EQ(world.Weather.GetSnowStrength(), 1.0f);
     EXPECT_FLOAT_EQ(m_Cache.GetCurrentColorSnowDriven(leaves).G, 1.0f);
     EXPECT_FLOAT_EQ(m_Cache.GetCurrentColor(leaves).G, 1.0f);  // plain Winter colour
 }
