@@ -7,6 +7,7 @@
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
+#include "EGameLogic/Services/LogicServiceObjects.h"
 #include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/GameLogic/LogicOccupationView.h"
 #include "EGameLogic/GameLogic/LogicLandscapeForEntities.h"

@@ -61,6 +61,13 @@ class CPlayerStatus;
 class CQuestLoader;
 class CRectangleAreaDefinitionCache;
 class CRegionInfo;
+class CLogicServiceObjects;
+class IEffectsDisplay;
+class IEntitiesDisplay;
+class IEntitiesSound;
+class IGUIInterface;
+class IOPEInterface;
+class ISoundInterface;
 class CTechnologyCategories;
 class CTechnologyTable;
 class CTerritoryManager;
@@ -396,6 +403,18 @@ public:
     // local state and posts the feedback event 0x23013.
     void ConnectTechnologySignal(CPlayerStatus& status);
 
+    // --- service objects (Services/LogicServiceObjects.cpp) ---------------------------------
+    // What the editor, the display, the sound and the task-list tooling
+    // read of the logic; made on the first call, they live as long as the
+    // logic.
+    CLogicServiceObjects& GetServiceObjects();
+    IGUIInterface* GetGUIInterface();
+    IOPEInterface* GetOPEInterface();
+    IEntitiesDisplay* GetEntitiesDisplay();
+    IEffectsDisplay* GetEffectsDisplay();
+    IEntitiesSound* GetEntitiesSound();
+    ISoundInterface* GetSoundInterface();
+
     // The process-wide one (null while none exists).
     static CGameLogic* Get();
 
@@ -488,6 +507,7 @@ private:
     std::unique_ptr<IPlayerServices> m_PlayerServices;
     std::unique_ptr<ITerritoryWorld> m_TerritoryWorld;
     std::unique_ptr<CEditingInterfaces> m_EditingInterfaces;
+    std::unique_ptr<CLogicServiceObjects> m_ServiceObjects;
 };
 
 // Makes the logic when none exists; answers the process-wide one in every

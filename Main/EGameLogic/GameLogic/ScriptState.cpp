@@ -58,4 +58,11 @@ bool CLuaScriptState::CallGlobalFuncBoolPassingIntInt(const char* name, int32_t 
     return m_State->CallGlobalFuncBoolPassingIntInt(name, a, b);
 }
 
+bool CLuaScriptState::HasGlobalFunc(const char* name) { return name != nullptr && m_State->IsGlobalFunction(name); }
+
+bool CLuaScriptState::CallGlobalFuncBoolPassingIntIntFloatFloat(const char* name, int32_t a, int32_t b, float c,
+                                                                float d) {
+    return m_State->CallGlobalFuncBoolPassingIntIntFloatFloat(name, a, b, c, d);
+}
+
 }  // namespace EGL

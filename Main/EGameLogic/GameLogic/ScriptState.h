@@ -36,6 +36,13 @@ public:
     // false.
     virtual void CallGlobalFuncPassingIntFloat(const char* /*name*/, int32_t /*a*/, float /*b*/) {}
     virtual bool CallGlobalFuncBoolPassingIntInt(const char* /*name*/, int32_t /*a*/, int32_t /*b*/) { return false; }
+    // The placement callbacks: whether the state has the function, and its
+    // boolean result.
+    virtual bool HasGlobalFunc(const char* /*name*/) { return false; }
+    virtual bool CallGlobalFuncBoolPassingIntIntFloatFloat(const char* /*name*/, int32_t /*a*/, int32_t /*b*/,
+                                                           float /*c*/, float /*d*/) {
+        return false;
+    }
     // A turn of the calls into the state: all calls between the two share
     // the state's time budget per turn.  Turns may nest (the inner one
     // joins the outer); every BeginTurn is matched by one EndTurn.
@@ -78,6 +85,8 @@ public:
     void CallGlobalFuncPassingIntIntInt(const char* name, int32_t a, int32_t b, int32_t c) override;
     double CallGlobalFuncDoublePassingInt(const char* name, int32_t a) override;
     int32_t CallGlobalFuncIntPassingIntInt(const char* name, int32_t a, int32_t b) override;
+    bool HasGlobalFunc(const char* name) override;
+    bool CallGlobalFuncBoolPassingIntIntFloatFloat(const char* name, int32_t a, int32_t b, float c, float d) override;
     void CallGlobalFuncPassingIntFloat(const char* name, int32_t a, float b) override;
     bool CallGlobalFuncBoolPassingIntInt(const char* name, int32_t a, int32_t b) override;
     void BeginTurn() override;
