@@ -68,6 +68,8 @@ class IEntitiesSound;
 class IGUIInterface;
 class IOPEInterface;
 class ISoundInterface;
+class CSeasonsHandler;
+class ISeasonsDisplay;
 class CTechnologyCategories;
 class CTechnologyTable;
 class CTerritoryManager;
@@ -298,6 +300,10 @@ public:
     // The players also become the entities' players.
     void SetPlayerManager(std::unique_ptr<IPlayerManager> players);
     void ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather);
+    // The calendar and the monthly weather (null when the parts made
+    // another kind), and what the display reads of them (null likewise).
+    CSeasonsHandler* GetSeasonsHandler() const;
+    ISeasonsDisplay* GetSeasonsDisplay() const { return m_SeasonsDisplay.get(); }
     void SetClimateZone(uint32_t zone) { m_ClimateZone = zone; }
     // The wall manager (null while the logic has none).
     ILogicPart* GetWallManager() const { return m_WallManager.get(); }
@@ -450,6 +456,7 @@ private:
 
     // Owned parts, in the order of the construction.
     std::unique_ptr<ISeasonsHandler> m_SeasonsHandler;
+    std::unique_ptr<ISeasonsDisplay> m_SeasonsDisplay;
     std::unique_ptr<Tw::CIDManager> m_NeedIDs;
     std::unique_ptr<CExecuteTurnProfiling> m_Profiling;
     std::unique_ptr<CLogicProperties> m_LogicProperties;

@@ -65,4 +65,6 @@ bool CLuaScriptState::CallGlobalFuncBoolPassingIntIntFloatFloat(const char* name
     return m_State->CallGlobalFuncBoolPassingIntIntFloatFloat(name, a, b, c, d);
 }
 
+bool CLuaScriptState::CallGlobalFuncBool(const char* name) { return m_State->CallGlobalFuncBool(name); }
+
 }  // namespace EGL

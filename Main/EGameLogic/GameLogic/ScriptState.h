@@ -43,6 +43,9 @@ public:
                                                            float /*c*/, float /*d*/) {
         return false;
     }
+    // The truth of the function's one result; false when it is missing or
+    // fails (and for states that do not run it).
+    virtual bool CallGlobalFuncBool(const char* /*name*/) { return false; }
     // A turn of the calls into the state: all calls between the two share
     // the state's time budget per turn.  Turns may nest (the inner one
     // joins the outer); every BeginTurn is matched by one EndTurn.
@@ -87,6 +90,7 @@ public:
     int32_t CallGlobalFuncIntPassingIntInt(const char* name, int32_t a, int32_t b) override;
     bool HasGlobalFunc(const char* name) override;
     bool CallGlobalFuncBoolPassingIntIntFloatFloat(const char* name, int32_t a, int32_t b, float c, float d) override;
+    bool CallGlobalFuncBool(const char* name) override;
     void CallGlobalFuncPassingIntFloat(const char* name, int32_t a, float b) override;
     bool CallGlobalFuncBoolPassingIntInt(const char* name, int32_t a, int32_t b) override;
     void BeginTurn() override;
