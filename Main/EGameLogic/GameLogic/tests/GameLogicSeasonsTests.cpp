@@ -11,6 +11,7 @@
 #include "EGameLogic/Seasons/WeatherHandler.h"
 #include "EGameLogic/Services/SeasonsDisplay.h"
 #include "EGameLogic/Testing/SavedBlocks.h"
+#include "TwLib/DataFolders/Mount.h"
 
 namespace MapTest {
 namespace {
