@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 
 #include "EGameLogic/Areas/CellRunAreaHolder.h"
@@ -154,6 +155,8 @@ bool CTerrainFlattening::Gather(const CLandscape& landscape, bool mayRemoveEntit
         const uint8_t* wetLevel = wetAbove + m_W;
         const uint8_t* wetBelow = wetLevel + m_W;
         const uint8_t* ownSquares = &squares[static_cast<size_t>((j + 1) * wetW + 1)];
+        int32_t waterX = std::numeric_limits<int32_t>::min();
+        int32_t water = -1;
         for (int32_t i = 0; i < m_W; ++i) {
             const int32_t index = Index(i, j);
             uint8_t& flags = m_Flags[index];
@@ -165,9 +168,14 @@ bool CTerrainFlattening::Gather(const CLandscape& landscape, bool mayRemoveEntit
                 continue;
             }
             if (lowRes != nullptr) {
+                // Four nodes in a row share a cell.
                 const int32_t lx = std::min(nx / 4, lowRes->GetSizeX() - 1);
-                m_WaterHeights[index] = static_cast<int32_t>(lowRes->GetWaterHeight(lx, ly));
-                highestWater = std::max(highestWater, m_WaterHeights[index]);
+                if (lx != waterX) {
+                    waterX = lx;
+                    water = static_cast<int32_t>(lowRes->GetWaterHeight(lx, ly));
+                    highestWater = std::max(highestWater, water);
+                }
+                m_WaterHeights[index] = water;
             }
             const uint32_t h = hiRes->GetHeight(nx, ny);
             m_Heights[index] = (h << 16) | h;
