@@ -1,0 +1,177 @@
+#pragma once
+// EGL::CWorkerBehavior: the behavior of every settler that works for a
+// building.  It keeps the worker's ties to its workplace, registers the
+// worker task handlers, events and task states on its entity, spaces the
+// workers' fitness checks over ten turns, counts the worker for its player
+// and runs the timed work steps (TASK_WORK_WAIT_UNTIL and task state 44)
+// with their sound and effect events.  EGL::CWorkerBehaviorProps holds the
+// worker type's settings.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Settlers/CivilUnitBehavior.h"
+#include "EGameLogic/Settlers/WorkWaitUntilEvents.h"
+
+namespace EGL {
+
+class CTaskArgsStateWorkWaitUntil;
+
+class CWorkerBehaviorProps : public CCivilUnitBehaviorProps {
+public:
+    static constexpr uint32_t kClassId = 0x4E64A87Du;
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+
+    uint32_t DeliverResourceModel = 0;
+    uint32_t DeliverResourcesToWorkplaceTL = 0;
+    uint32_t DeliverResourcesToKeepWithCartTL = 0;
+    uint32_t WorkBuilding = 0;
+    uint32_t GoToWorkplaceTL = 0;  // 0: TL_WORKER_GO_TO_WORK_BUILDING
+    int32_t WorkWaitTime = 0;      // milliseconds
+    int32_t MilliSecondsToWaitForWorkAnimation = 1000;
+};
+
+class CWorkerBehavior : public CCivilUnitBehavior {
+public:
+    static constexpr uint32_t kClassId = 0xDCDBAB9Du;
+    // Task states in which the worker waits.
+    static constexpr int32_t kStateSermon = 32;
+    static constexpr int32_t kStatePayCollect = 33;
+    static constexpr int32_t kStateCompanyDance = 37;
+    static constexpr int32_t kStateCompanyConversation = 38;
+    static constexpr int32_t kStateFreeConstructionSite = 40;
+    static constexpr int32_t kStateWorkWaitUntil = 44;
+    static constexpr int32_t kStateWeaponSlot = 49;
+    // Turns between two work-related searches of one building's workers.
+    static constexpr int32_t kWorkRelatedSearchInterval = 50;
+    // Turns between two fitness checks of a worker.
+    static constexpr int32_t kFitnessCheckInterval = 10;
+
+    // One row of the worker's task registrations: task type and handler.
+    struct STaskRegistration {
+        uint32_t TaskType;
+        void (CWorkerBehavior::*Handler)(CTaskArgs&);
+    };
+    struct SEventRegistration {
+        uint32_t EventId;
+        void (CWorkerBehavior::*Handler)(Tw::CEvent&);
+    };
+    static const std::vector<STaskRegistration>& GetTaskRegistrations();
+    static const std::vector<SEventRegistration>& GetEventRegistrations();
+    static const std::vector<int32_t>& GetStateRegistrations();
+
+    CWorkerBehavior() = default;
+    ~CWorkerBehavior() override;
+
+    // Tw::IObject
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    uint32_t GetSerializationVersion() const override { return 2; }
+
+    // CBehavior
+    void AttachToEntity(uint32_t entityId) override;
+    void InitFromProperties(CBehaviorProps* props) override;
+    void InitAfterLoad(CBehaviorProps* props) override;
+    void ExecuteTurn(int32_t turn) override;
+    void OnEntityRemoved(bool removed) override;
+
+    // CCivilUnitBehavior
+    int32_t GetIdleAttachmentType() const override;
+    void ResetActivity() override;
+    uint32_t GetWorkplaceType() const override;
+    bool CanGoToFestival() const override;
+    uint32_t GetFrameworkTaskList() const override;
+    void ScheduleNextSearchForWorkTurn() override { UpdateAllowWorkRelatedSearch(); }
+    void ForwardMissingResourcesWork() override { FeedbackAddMissingGood(); }
+    void ClearForwardedMissingResourcesWork() override { FeedbackRemoveMissingGood(); }
+
+    // The worker's own operations.
+    void Restart() { ReturnToFramework(); }
+    bool HasVariableCart() const;
+    void FeedbackAddMissingGood();
+    void FeedbackRemoveMissingGood();
+    bool IsAtWorkPosition() const;
+    void UpdateAllowWorkRelatedSearch();
+    void SetAddsToWorkerCount(bool value);
+    virtual int32_t GetWorkerStatusType() const { return 0; }
+    virtual int32_t GetWorkWaitTime() const;
+    virtual void StartWorkWaitUntil(CTaskArgsStateWorkWaitUntil& arguments);
+    virtual void GoToConstructionSiteApproach(const C2DVector& /*position*/) {}
+    virtual void StartDeliveryTaskList(bool /*forceCart*/) {}
+    virtual bool AcceptsInputGoods() const { return false; }
+    virtual void OnFireDuringSermon() {}
+    virtual const char* GetAddMissingGoodCallbackName() const;
+    virtual const char* GetRemoveMissingGoodCallbackName() const;
+
+    void SetMissingGoodType(uint32_t good, bool flag);
+    void ClearMissingGoodType();
+    // The outer-rim report: idle for want of work, no good.
+    void ReportNoWork();
+    bool IsWorkRelatedSearchAllowed() const { return AllowWorkRelatedSearch; }
+    // Deletes every wait-until event; with forget, each forgets its entity
+    // first so that nothing is sent.
+    void ClearWorkWaitUntilEvents(bool forget);
+    const std::vector<std::unique_ptr<IWorkWaitUntilEvent>>& GetWorkWaitUntilEvents() const {
+        return WorkWaitUntilEvents;
+    }
+    // Task state 44: the timed work step, given the time budget left.
+    int32_t HandleStateWorkWaitUntil(int32_t budget);
+    // Sets IsLeavingSettlement and starts the return of construction
+    // material or the leave task list.
+    void Leave();
+
+    CGoodAmounts BuildingConstructionMaterial;
+    C2DVector CompanyPosition;
+    int32_t StartWaitForEmptyConstructionSiteTurn = 0;
+    bool CurrentlyAttendingSermon = false;
+    bool WaitingToPayCollect = false;
+    bool AddsToWorkerCount = false;
+    bool IsLeavingSettlement = false;
+    int32_t ConstructionSlotIdx = 0;
+    std::vector<std::unique_ptr<IWorkWaitUntilEvent>> WorkWaitUntilEvents;
+    int32_t WorkWaitUntilRestTime = 0;
+    uint32_t MissingGoodType = 0;
+    int32_t LastTurnCheckedWhetherWorkCanContinue = 0;
+    bool AllowWorkRelatedSearch = true;
+    C2DVector GeologistPositionAtObject;
+
+private:
+    // Deletes the entity when the props do not fit; answers whether it
+    // still lives.
+    bool CheckProps(CBehaviorProps* props);
+    const CWorkerBehaviorProps* GetWorkerProps() const;
+    void WriteWorkerStatus(int32_t idleReason, uint32_t good);
+    void QueueMissingGoodCallback(const char* name);
+
+    // Handlers.
+    void HandleTaskNothing(CTaskArgs& task);
+    void HandleTaskWorkWaitUntil(CTaskArgs& task);
+    void HandleTaskNotYetBuilt(CTaskArgs& task);
+    void HandleEventRelease(Tw::CEvent& event);
+    void HandleEventIsWorkplaceBurning(Tw::CEvent& event);
+    void HandleEventNotYetBuilt(Tw::CEvent& event);
+    void HandleEventGeologistObjectGone(Tw::CEvent& event);
+    void HandleEventSectorOfNearestFreeSquare(Tw::CEvent& event);
+    void HandleEventRestart(Tw::CEvent& event);
+    void HandleEventStartFramework(Tw::CEvent& event);
+    void HandleEventFireDuringSermon(Tw::CEvent& event);
+    void HandleEventNothing(Tw::CEvent& event);
+    void HandleEventDropEverything(Tw::CEvent& event);
+    void HandleEventWeaponSlotReleased(Tw::CEvent& event);
+    void HandleEventConstructionMaterialUsed(Tw::CEvent& event);
+    void HandleEventGoToConstructionSiteApproach(Tw::CEvent& event);
+    void HandleEventConstructionSiteGone(Tw::CEvent& event);
+    int32_t HandleStateNotYetBuilt(int32_t budget);
+
+    // While the events are updated, cleared events wait here: the one being
+    // updated must outlive its own call.
+    bool m_UpdatingEvents = false;
+    std::vector<std::unique_ptr<IWorkWaitUntilEvent>> m_RetiredEvents;
+};
+
+}  // namespace EGL
