@@ -1,105 +1,25 @@
 // What walls and gates cost the player, and the wall construction sites a
-// placed wall gets: one per edge, each carrying its edge's plan.  The
-// player's goods are a storehouse stock reached through the player
-// services; the site is a small stand-in that builds its edge the way a
-// wall site does when it starts (its pieces go to its own list).
+// placed wall gets: one per edge, each carrying its edge's plan (the sites
+// are the world's stand-ins, which build their plan as they start).
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <vector>
 
-#include "EGameLogic/Buildings/Building.h"
-#include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
-#include "EGameLogic/Players/PlayerManager.h"
-#include "EGameLogic/Players/PlayerServices.h"
-#include "EGameLogic/Walls/WallConstructionSiteCreators.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallPlan.h"
 #include "EGameLogic/Walls/tests/WallTestWorld.h"
-#include "TwLib/Core/ClassFactory.h"
 
 namespace WallTest {
-
-// A wall construction site reduced to what the wall code relies on: it is
-// made from the wall-site creator and builds its edge with its own list of
-// created pieces.
-class CStandInWallSite : public CBuilding {
-public:
-    static constexpr uint32_t kClassId = 0x7E57517Eu;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void InitFromCreator(const CEntityCreator& creator) override {
-        CBuilding::InitFromCreator(creator);
-        if (const auto* site = dynamic_cast<const CWallConstructionSiteCreator*>(&creator)) {
-            Plan = site->GetWallPlan();
-            HasPlan = true;
-        }
-    }
-    void InitEntityFromProperties() override {
-        CBuilding::InitEntityFromProperties();
-        if (HasPlan && GetWallManager() != nullptr) Built = GetWallManager()->BuildWallFromPlan(Plan, &Created);
-    }
-
-    CWallPlan Plan;
-    bool HasPlan = false;
-    bool Built = false;
-    std::vector<uint32_t> Created;
-};
-
-TW_REGISTER_CLASS(WallTest::CStandInWallSite, CStandInWallSite::kClassId);
-
 namespace {
-
-constexpr uint32_t kStorehouse = 0x7FFF0100u;
-constexpr uint32_t kSiteType = TypeLastWall;
-
-class CStoneStock final : public IGoodStock {
-public:
-    bool HasAvailableAmount(uint32_t good, uint32_t amount) const override {
-        const auto found = Amounts.find(good);
-        return found != Amounts.end() && found->second >= amount;
-    }
-    void RemoveAmount(uint32_t good, uint32_t amount) override { Amounts[good] -= amount; }
-    void AddAmount(uint32_t good, uint32_t amount) override { Amounts[good] += amount; }
-    bool CanStoreAmount(uint32_t, uint32_t) const override { return true; }
-    std::map<uint32_t, uint32_t> Amounts;
-};
-
-// Player 1 with a storehouse whose out-stock is the test's.
-class CStockServices final : public IPlayerServices {
-public:
-    CStockServices() {
-        Players.AddPlayer(1);
-        Players.CreatePlayerStatus(1);
-    }
-    CPlayerManager* GetPlayerManager() const override { return &Players; }
-    uint32_t GetStoreHouseID(int32_t player) const override { return player == 1 ? kStorehouse : 0; }
-    IGoodStock* GetOutStock(uint32_t building) const override { return building == kStorehouse ? &Stock : nullptr; }
-
-    mutable CPlayerManager Players;
-    mutable CStoneStock Stock;
-};
 
 class WallPaymentTest : public CWallWorld {
 protected:
     void SetUp() override {
         CWallWorld::SetUp();
-        m_Previous = SetPlayerServices(&m_Services);
-        ASSERT_NE(m_Services.Players.GetPlayerStatus(1), nullptr);
-        AddType<CBuildingProps>(kSiteType, "XW_Site",
-                                "<Class>EGL::CBuilding</Class><AccessCategory>AccessCategoryStatic</AccessCategory>")
-            .Class = CStandInWallSite::kClassId;
-        SegmentProps(TypeSegment).ConstructionInfo.ConstructionSite = kSiteType;
-    }
-    void TearDown() override {
-        SetPlayerServices(m_Previous);
-        CWallWorld::TearDown();
-    }
-    uint32_t& Stone() {
-        return m_Services.Stock.Amounts[Tw::GetIDManagerByKey(kGoodsIDManagerKey)->GetIDByName("G_Stone")];
+        InstallEconomy();
     }
     // A plan that skips the placement checks (no landscape here) but is
     // paid for.
@@ -111,17 +31,6 @@ protected:
         plan.ForceValid = true;
         return plan;
     }
-    std::vector<CStandInWallSite*> Sites() const {
-        std::vector<CStandInWallSite*> sites;
-        for (int32_t i = 1; i <= m_Manager->GetHighestUsedSlot(); ++i) {
-            auto* site = dynamic_cast<CStandInWallSite*>(m_Manager->GetSlot(i).Item);
-            if (site != nullptr && !site->IsRemoved()) sites.push_back(site);
-        }
-        return sites;
-    }
-
-    CStockServices m_Services;
-    IPlayerServices* m_Previous = nullptr;
 };
 
 // Segment cost: 2 stone per wall unit of 3 m, rounded up: a wall of 2000
