@@ -20,6 +20,7 @@
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Testing/GoodStockFake.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
 #include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
@@ -97,18 +98,6 @@ public:
     std::vector<uint32_t> Created;
 };
 
-class CTestStock final : public IGoodStock {
-public:
-    bool HasAvailableAmount(uint32_t good, uint32_t amount) const override {
-        const auto found = Amounts.find(good);
-        return found != Amounts.end() && found->second >= amount;
-    }
-    void RemoveAmount(uint32_t good, uint32_t amount) override { Amounts[good] -= amount; }
-    void AddAmount(uint32_t good, uint32_t amount) override { Amounts[good] += amount; }
-    bool CanStoreAmount(uint32_t, uint32_t) const override { return true; }
-    std::map<uint32_t, uint32_t> Amounts;
-};
-
 // Player 1 with a storehouse whose out-stock is the test's.
 class CStockServices final : public IPlayerServices {
 public:
@@ -122,7 +111,7 @@ public:
     IGoodStock* GetOutStock(uint32_t building) const override { return building == kStorehouse ? &Stock : nullptr; }
 
     mutable CPlayerManager Players;
-    mutable CTestStock Stock;
+    mutable LogicTest::CGoodStockFake Stock;
 };
 
 // Reads an object's block from XML text.
