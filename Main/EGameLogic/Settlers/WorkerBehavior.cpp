@@ -51,8 +51,7 @@ constexpr const char* kInitCaller =
 constexpr uint32_t kMovingFlagHoldsChecks = 0x400;
 // Free squares for the sector answer are searched this far around the worker.
 constexpr float kFreeSquareRadius = 100.0f;
-// Idle reasons the worker leaves for its next idle history entry.
-constexpr int32_t kIdleReasonNone = 1;
+// The idle reason the outer-rim report leaves for the next idle entry.
 constexpr int32_t kIdleReasonNoSpaceInStoreHouse = 16;
 
 CStaticTaskListID s_WorkerReturnConstructionMaterialTL("TL_WORKER_RETURN_CONSTRUCTION_MATERIAL");
@@ -255,15 +254,7 @@ void CWorkerBehavior::ResetActivity() {
         if (building == nullptr) break;
         building->DetachKnockDownWorker(static_cast<uint32_t>(EntityID));
     }
-    CEntity* entity = GetEntity();
-    CTaskHistory* history = entity != nullptr ? entity->GetTaskHistory() : nullptr;
-    const uint32_t idle = static_cast<uint32_t>(GetIdleHistoryTaskType());
-    if (history != nullptr && history->GetEntry(0).TaskType != idle) {
-        STaskHistoryEntry entry;
-        entry.TaskType = idle;
-        history->AddEntry(entry, false);
-        history->UpcomingIdleReason = kIdleReasonNone;
-    }
+    // The civil unit's reset, its idle history entry first.
     CCivilUnitBehavior::ResetActivity();
 }
 
