@@ -356,6 +356,10 @@ protected:
     void HandleEventTradePostGone(CEvent1Entity& event);
     int32_t HandleStateCollapsing(int32_t budget);
     void CollapseStep();
+    // The entities of the access categories inside the areas at the
+    // building's position and orientation, each once.
+    void CollectEntitiesInAreas(const std::vector<CBlockingRect>& areas, uint32_t accessMask,
+                                std::vector<uint32_t>& ids) const;
 
 private:
     // The cached world position (idle or out-stock) with its type position.
@@ -367,8 +371,6 @@ private:
     void LinkSettler(uint32_t settlerId, int32_t type, int32_t eventForBuilding, int32_t eventForSettler);
     void UnlinkSettler(uint32_t settlerId, int32_t type);
     std::vector<uint32_t> SettlersLinked(int32_t type);
-    void CollectEntitiesInAreas(const std::vector<CBlockingRect>& areas, uint32_t accessMask,
-                                std::vector<uint32_t>& ids) const;
 
     std::map<int32_t, int32_t> m_BuilderSlots;  // slot index -> settler ID
     std::map<int32_t, std::unique_ptr<CProductionStatistics>> m_ProductionStatistics;

@@ -10,6 +10,7 @@
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Walls/WallGate.h"
 
 namespace EGL {
 
@@ -89,6 +90,27 @@ bool CLogicCommandNeighbours::GetDoor(CEntity& building, C2DVector& door, C2DVec
     door = made->GetDoorPosition();
     leave = made->GetFreeLeavePosition();
     return true;
+}
+
+int32_t CLogicCommandNeighbours::GetGateState(CEntity& gate) {
+    const auto* wallGate = dynamic_cast<const CWallGate*>(&gate);
+    return wallGate != nullptr ? wallGate->GetGateState() : CWallGate::GateOpen;
+}
+
+void CLogicCommandNeighbours::SetGateState(CEntity& gate, int32_t state) {
+    auto* wallGate = dynamic_cast<CWallGate*>(&gate);
+    if (wallGate == nullptr || (state != CWallGate::GateAutomatic && state != CWallGate::GateOpen)) return;
+    wallGate->SetGateAutomatic(state == CWallGate::GateAutomatic);
+}
+
+bool CLogicCommandNeighbours::BuildWallFromPlan(CWallPlan& plan) {
+    auto* walls = dynamic_cast<CWallManager*>(m_Logic.GetWallManager());
+    return walls != nullptr && walls->BuildWallFromPlan(plan, nullptr);
+}
+
+bool CLogicCommandNeighbours::PlaceWallConstructionSites(CWallPlan& plan) {
+    auto* walls = dynamic_cast<CWallManager*>(m_Logic.GetWallManager());
+    return walls != nullptr && walls->PlaceWallConstructionSites(plan);
 }
 
 }  // namespace EGL

@@ -3,8 +3,8 @@
 // installs for itself.  It answers from what the logic holds: the
 // buildings (their kind, construction, stopped state, alarms and door), the
 // landscape's blocking grid and its building placement check, and the
-// roads.  Work of subsystems the logic does not
-// hold yet (stocks, merchants, upgrades, needs, walls, meta
+// roads and the walls.  Work of subsystems the logic does not
+// hold yet (stocks, merchants, upgrades, needs, meta
 // formations, thief, worker and siege behaviors, construction sites) is
 // refused: queries answer no or nothing, so the commands that need it are
 // dropped after their checks, as without any neighbour.
@@ -12,7 +12,9 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/Roads/RoadCommand.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallManager.h"
+#include "EGameLogic/Walls/WallPlan.h"
 
 namespace EGL {
 
@@ -79,13 +81,17 @@ public:
         return CWallManager::IsWallSegmentFreeToMount(segment.GetID());
     }
     bool IsWallGate(CEntity& entity) override { return entity.GetClassIdentifier() == kWallGateClassId; }
-    int32_t GetGateState(CEntity&) override { return 0; }
-    void SetGateState(CEntity&, int32_t) override {}
-    bool AreWallEndsAtTurrets(CWallPlan&) override { return false; }
-    void RecalculateWallSegments(CWallPlan&) override {}
-    bool BuildWallFromPlan(CWallPlan&) override { return false; }
-    bool PlaceWallConstructionSites(CWallPlan&) override { return false; }
-    uint32_t PlaceWallGateConstructionSite(CWallGatePlan&) override { return 0; }
+    // The gate's state; 2 (open) for other entities.
+    int32_t GetGateState(CEntity& gate) override;
+    // 0 automatic, 2 open; other states are not set by commands.
+    void SetGateState(CEntity& gate, int32_t state) override;
+    bool AreWallEndsAtTurrets(CWallPlan& plan) override { return plan.AreEndsAtTurrets(); }
+    void RecalculateWallSegments(CWallPlan& plan) override { plan.RecalculateSegments(); }
+    bool BuildWallFromPlan(CWallPlan& plan) override;
+    bool PlaceWallConstructionSites(CWallPlan& plan) override;
+    uint32_t PlaceWallGateConstructionSite(CWallGatePlan& plan) override {
+        return CWallManager::PlaceWallGateConstructionSite(plan);
+    }
 
     int32_t GetSoldierCount(CEntity&) override { return 0; }
     int32_t GetSoldierLimit(CEntity&) override { return 0; }

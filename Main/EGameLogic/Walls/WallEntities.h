@@ -114,7 +114,7 @@ public:
     float GetFreeLength() const;
     // Sale compensation: the wall cost between the turrets, scaled by the
     // logic's CompensationOnBuildingSale percentage.
-    void GetSaleCompensation(CGoodAmounts& list) const;
+    virtual void GetSaleCompensation(CGoodAmounts& list) const;
 
     uint32_t FirstTurret = 0;
     uint32_t SecondTurret = 0;

@@ -13,7 +13,9 @@
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Landscape/BuildingPlacementCheck.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -35,6 +37,7 @@ constexpr uint32_t kMaxStoredEntries = 65536;
 constexpr float kWallTwoPi = 6.2831855f;
 
 CWallManager* g_Current = nullptr;
+const CLandscape* g_PlacementLandscape = nullptr;
 
 void InsertSorted(std::vector<uint32_t>& set, uint32_t id) {
     const auto at = std::lower_bound(set.begin(), set.end(), id);
@@ -531,6 +534,21 @@ uint32_t CWallManager::CreateEntity(const CEntityCreator& creator) {
     entity->InitEntityFromProperties();
     return entity->GetID();
 }
+
+SPlacementContext CWallManager::GetPlacementContext() {
+    SPlacementContext context;
+    context.Landscape = g_PlacementLandscape;
+    CGameLogic* logic = CGameLogic::Get();
+    if (logic == nullptr) return context;
+    if (context.Landscape == nullptr) {
+        ILogicLandscape* landscape = logic->GetLandscape();
+        context.Landscape = landscape != nullptr ? landscape->GetTerrainLandscape() : nullptr;
+    }
+    if (const CMapProps* map = logic->GetMapProps()) context.CityLevels = map->CityLevels;
+    return context;
+}
+
+void CWallManager::SetPlacementLandscape(const CLandscape* landscape) { g_PlacementLandscape = landscape; }
 
 namespace {
 

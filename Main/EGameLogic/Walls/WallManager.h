@@ -12,6 +12,7 @@
 
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
+#include "EGameLogic/MapLoader/LoaderWorld.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 
 namespace Tw {
@@ -28,6 +29,7 @@ class CWallPlan;
 class CWallSegment;
 class CWallSegmentBase;
 class CWallTurret;
+struct SPlacementContext;
 
 // The class identifier of the wall gate entity.
 constexpr uint32_t kWallGateClassId = 0x57AF66C4u;
@@ -39,7 +41,7 @@ struct SSegmentOrientations {
     std::vector<float> Orientations;
 };
 
-class CWallManager : public ILogicPart, public ISavedState {
+class CWallManager : public ILogicPart, public ISavedState, public IMapWallBuilder {
 public:
     // Attachment type set by military commands on units that stand on a
     // wall or tower; such units see over walls.
@@ -132,12 +134,63 @@ public:
     // Creates an entity as the logic does (the game logic when one exists);
     // its ID, 0 on failure.
     static uint32_t CreateEntity(const CEntityCreator& creator);
+    // What the placement checks of the plans read: the game logic's
+    // landscape and map (no landscape without a game logic, unless one was
+    // given).
+    static SPlacementContext GetPlacementContext();
+    static void SetPlacementLandscape(const class CLandscape* landscape);
+
+    // --- building from plans (WallBuilding.cpp) ------------------------------------------
+    // Every created entity's ID is appended to the list when one is given.
+    // A wall: false (and nothing paid) when the plan is not valid or a piece
+    // could not be made; the pieces made stay.
+    bool BuildWallFromPlan(CWallPlan& plan, std::vector<uint32_t>* created);
+    // A gate with its turrets: the gate's ID, 0 when the plan is not valid
+    // (unless forced) or a piece could not be made; then nothing made by
+    // this call stays and nothing is paid.
+    uint32_t BuildWallGateFromPlan(CWallGatePlan& plan, std::vector<uint32_t>* created, bool force);
+    // One construction site per edge and the plan paid once; false (nothing
+    // kept, nothing paid) when the plan is not valid or a site could not be
+    // made.  The caller tells the scripts of the placement.
+    bool PlaceWallConstructionSites(CWallPlan& plan);
+    // A gate construction site for a valid plan; its ID, 0 when none.
+    static uint32_t PlaceWallGateConstructionSite(CWallGatePlan& plan);
+    static float GetTurretOrientationForPlanPoint(uint32_t turretType, float orientation);
+    static void LinkSegment(uint32_t segment, uint32_t first, uint32_t second);
+
+    // IMapWallBuilder (the map loader's view).
+    uint32_t BuildWallGateFromPlan(CWallGatePlan& plan, bool force) override {
+        return BuildWallGateFromPlan(plan, nullptr, force);
+    }
+    bool BuildWallFromPlan(CWallPlan& plan, std::vector<uint32_t>& created) override {
+        return BuildWallFromPlan(plan, &created);
+    }
+    void ExportWallPlans(std::vector<CWallPlan>& walls, std::vector<CWallGatePlan>& gates) override {
+        static_cast<const CWallManager*>(this)->ExportWallPlans(walls, gates);
+    }
 
 private:
+    // 0 when a piece could not be made.
+    uint32_t CreateWallEntity(uint32_t type, const C2DVector& position, int32_t player, float orientation,
+                              std::vector<uint32_t>* created, bool withSiteHealth);
+    uint32_t CreateSegmentFromPlan(const CWallPlan& plan, uint32_t edge, std::vector<uint32_t>* created);
+    uint32_t CreateTurretAtPlanPoint(const CWallPlan& plan, uint32_t index, std::vector<uint32_t>* created);
+    uint32_t CreateTurretReplacing(uint32_t type, int32_t player, uint32_t oldTurret, std::vector<uint32_t>* created);
+    // The turret at a plan point: an existing one found there (replaced or
+    // twinned as the build asks) or a new one.
+    uint32_t FindOrCreatePlanTurret(const CWallPlan& plan, uint32_t index, std::vector<uint32_t>* created);
+    uint32_t CreateFirstTurret(const CWallPlan& plan, std::vector<uint32_t>* created);
+    uint32_t CreateSegmentAndNextTurret(const CWallPlan& plan, uint32_t edge, uint32_t previous,
+                                        std::vector<uint32_t>* created, bool& complete);
+    bool FinishWall(const CWallPlan& plan, uint32_t previous, std::vector<uint32_t>* created);
+    uint32_t CreateOrReuseTurretForGate(bool& createdNew, uint32_t type, const C2DVector& position,
+                                        const CWallGatePlan& plan, std::vector<uint32_t>* created);
+
     std::vector<uint32_t> m_Segments;  // sorted ascending
     std::vector<uint32_t> m_Turrets;   // sorted ascending
     std::vector<SSegmentOrientations> m_Orientations;
     bool m_BuildImmediately = false;
+    float m_BuildOrientation = 0.0f;  // of the wall being built
     CWallManager* m_Previous = nullptr;
 };
 

@@ -17,6 +17,9 @@
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
+#include "EGameLogic/Walls/WallManager.h"
+#include "EGameLogic/Walls/WallPlan.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "MapEditor/Files/MapFileSink.h"
 #include "MapEditor/Files/MapFiles.h"
@@ -129,6 +132,32 @@ void MakeSampleMap(EGL::CGameLogic& logic, const std::string& folder) {
         road(300.0f, 1000.0f, 1800.0f, 1000.0f, 0, false);
         road(4600.0f, 1000.0f, 6000.0f, 2000.0f, 2, true);
         road(1000.0f, 3000.0f, 6000.0f, 3000.0f, 0, false);
+    }
+
+    // A short wall of player 1 in the west strip: a gate, and a wall from
+    // its east turret to the north.
+    if (auto* walls = dynamic_cast<EGL::CWallManager*>(logic.GetWallManager())) {
+        EGL::CWallGatePlan gate;
+        gate.PlayerId = 1;
+        gate.GateType = SampleType("B_WallGate_ME");
+        gate.Pivot = EGL::C2DVector(1000.0f, 4200.0f);
+        gate.BuildImmediately = true;
+        gate.IgnoreGateCost = true;
+        if (walls->BuildWallGateFromPlan(gate, nullptr, true) == 0) {
+            Tw::ThrowFormattedError("Sample map: the wall gate could not be built");
+        }
+        EGL::C2DVector first;
+        EGL::C2DVector second;
+        gate.GetTurretPositions(first, second);
+        EGL::CWallPlan wall;
+        wall.PlayerId = 1;
+        wall.SetSegmentType(SampleType("B_WallSegment_ME"));
+        wall.IgnoreCost = true;
+        wall.BuildImmediately = true;
+        wall.ForceValid = true;
+        wall.Points = {second, second + EGL::C2DVector(0.0f, 1600.0f)};
+        std::vector<uint32_t> created;
+        if (!walls->BuildWallFromPlan(wall, &created)) Tw::ThrowFormattedError("Sample map: the wall could not be built");
     }
 
     // A quest for player 1.

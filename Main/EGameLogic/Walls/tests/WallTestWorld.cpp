@@ -119,7 +119,7 @@ void CWallWorld::SetUp() {
                                EntityPart("EGL::CWallSegment") + kBlocking + stoneCost + kBuildBlocking +
                                    "<RubbleDoodad>XW_Rubble</RubbleDoodad>" + kSegmentXml);
     AddType<CWallGateProps>(TypeGate, "XW_Gate",
-                            EntityPart("EGL::CWallSegmentBase") + kBlocking +
+                            EntityPart("EGL::CWallGate") + kBlocking +
                                 "<Cost><GoodAmount><GoodType>G_Stone</GoodType><Amount>9</Amount></GoodAmount></Cost>" +
                                 kBuildBlocking + kGateXml);
     AddType<CBuildingProps>(TypeRubble, "XW_Rubble", "<Class>EGL::CWallSegmentRubble</Class><AccessCategory>AccessCategoryStatic</AccessCategory>");

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -47,7 +48,21 @@ public:
         word = found != Words.end() ? found->second : 0;
         return true;
     }
+    // Squares listed here have no player sector; units without one are
+    // moved to FreePosition when it is set.
+    int32_t GetPlayerSectorAt(int32_t player, int32_t type, int32_t column, int32_t row, int32_t size) const override {
+        if (NoSector.count({column, row}) != 0) return 0;
+        return LogicTest::CLandscapeFake::GetPlayerSectorAt(player, type, column, row, size);
+    }
+    bool FindNearestFreePosition(const C2DVector&, int32_t, int32_t, int32_t, float, C2DVector& found) const override {
+        found = FreePosition;
+        return HasFreePosition;
+    }
+
     std::map<std::pair<int32_t, int32_t>, uint32_t> Words;
+    std::set<std::pair<int32_t, int32_t>> NoSector;
+    C2DVector FreePosition;
+    bool HasFreePosition = false;
 };
 
 class CCountingTurn : public LogicTest::CTestTurn {

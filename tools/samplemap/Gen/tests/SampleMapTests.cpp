@@ -21,6 +21,10 @@
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
+#include "EGameLogic/Walls/WallGate.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
+#include "EGameLogic/Walls/WallManager.h"
+#include "EGameLogic/Walls/WallPlan.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "Gen/SampleMap.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
@@ -129,8 +133,31 @@ TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     for (const EGL::C2DVector& start : info.StartPositions) {
         EXPECT_TRUE(start.X >= 0.0f && start.X <= 1.0f && start.Y >= 0.0f && start.Y <= 1.0f);
     }
-    EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 11);
+    // Eleven placed entities and the wall: a gate, three turrets, a segment.
+    EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 16);
     EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SampleRock"), 0u);
+    // The wall reads back as the plans it was written from.
+    auto* walls = dynamic_cast<EGL::CWallManager*>(logic->GetWallManager());
+    ASSERT_NE(walls, nullptr);
+    std::vector<EGL::CWallPlan> wallPlans;
+    std::vector<EGL::CWallGatePlan> gatePlans;
+    walls->ExportWallPlans(wallPlans, gatePlans);
+    ASSERT_EQ(gatePlans.size(), 1u);
+    EXPECT_EQ(gatePlans[0].PlayerId, 1);
+    EXPECT_EQ(gatePlans[0].Pivot, EGL::C2DVector(1000, 4200));
+    ASSERT_EQ(wallPlans.size(), 1u);
+    EXPECT_EQ(wallPlans[0].PlayerId, 1);
+    EXPECT_EQ(wallPlans[0].Points, (std::vector<EGL::C2DVector>{{1550, 4200}, {1550, 5800}}));
+    EXPECT_EQ(walls->GetTurrets().size(), 3u);
+    // A built gate is automatic and marks its gateway with its owner.
+    const EGL::CWallGate* anyGate = nullptr;
+    for (const uint32_t id : walls->GetSegments()) {
+        if (auto* g = dynamic_cast<const EGL::CWallGate*>(EGL::GetEntityManager()->LookupEntityByID(id))) anyGate = g;
+    }
+    ASSERT_NE(anyGate, nullptr);
+    EXPECT_EQ(anyGate->GetGateState(), EGL::CWallGate::GateAutomatic);
+    const EGL::CLandscapeBase* grid = logic->GetLandscape()->GetLandscapeBase();
+    EXPECT_EQ(grid->GetGrid().GetCell(10, 42) & 0xFFu, 1u);
     EXPECT_EQ(logic->GetMapProps()->NumberOfPlayer, 2);
     EXPECT_TRUE(logic->GetPlayers()->DoesPlayerExist(2));
     EXPECT_FALSE(logic->GetPlayers()->DoesPlayerExist(3));
