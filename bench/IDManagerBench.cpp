@@ -1,7 +1,8 @@
 // ID manager lookups: 1 M GetIDByName calls over 5,000 names, half of them
 // in another letter case, in paired rounds of three kinds:
 // - the lookup path the readers use: a text in (const char*), no hash kept;
-// - names kept as CStr with their hash cached (the pre-hashed path);
+// - names kept as CStr (length known; their string hash cached, which the
+//   index no longer uses);
 // - the floor: the same texts looked up in a std::unordered_map of their
 //   lower-case forms (folding the case of each text first).
 // Counters (medians of the rounds' ratios): "x_floor_text" is the floor's

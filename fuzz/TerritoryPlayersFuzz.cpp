@@ -34,10 +34,15 @@ public:
     bool IsPositionOutsideLandscape(const EGL::C2DVector&) const override { return false; }
 };
 
-// The players' fake logic: a player manager to answer for.
+// The players' fake logic: a player manager to answer for, on a landscape of
+// 24 x 20 squares (the size of the exploration maps).
 class CPlayersFuzzServices final : public EGL::IPlayerServices {
 public:
     EGL::CPlayerManager* GetPlayerManager() const override { return Manager; }
+    void GetLandscapeSize(int32_t& sizeX, int32_t& sizeY) const override {
+        sizeX = 24;
+        sizeY = 20;
+    }
     EGL::CPlayerManager* Manager = nullptr;
 };
 
@@ -157,6 +162,8 @@ void WriteTerritoryPlayersSeeds() {
     players.AddPlayer(1);
     players.AddPlayer(4);
     players.SetShareExplorationWithPlayer(1, 4, true);
+    players.ActivateUpdateOfExplorationForAllPlayers();
+    players.ExecuteTurn();  // the exploration's maps and cycle under way
     EGL::CPlayerStatus* status = players.GetPlayerStatus(4);
     status->AddBuff(EGL::SBuffRecord{1, 1, 30, 0.25f});
     status->ResourceAddedToPlayerStock(2, 15);

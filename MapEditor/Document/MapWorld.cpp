@@ -59,7 +59,12 @@ void MapWorld::RecreateLogic() {
     m_Logic = EGL::CreateGameLogic(init);
     // The editor never shows the fog of war.
     m_Logic->IsFoWActive = false;
-    // The climate zone's set-up of the scripts, when they have one.
+    PreInitClimateZone();
+}
+
+// The climate zone's set-up of the scripts, when they have one: once the
+// logic is made, and again when a map brings its own zone.
+void MapWorld::PreInitClimateZone() {
     lua_State* L = m_Lua->GetLua();
     lua_getglobal(L, "Logic");
     if (lua_istable(L, -1)) {
@@ -88,6 +93,7 @@ bool MapWorld::ReadMap(const Tw::CStr& path, EGL::CMapInfo& info, Tw::CStr& mapS
         RecreateLogic();
         return false;
     }
+    PreInitClimateZone();
     mapScript = scripts.Map;
     localMapScript = scripts.LocalMap;
     questScript = scripts.Quest;

@@ -72,6 +72,7 @@ public:
 
 private:
     void RecreateLogic();
+    void PreInitClimateZone();
     void DestroyLogic();
     bool RunScriptFile(const Tw::CStr& path, bool required);
 

@@ -1,6 +1,7 @@
 #include "EGameLogic/Core/2DBitArray.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
@@ -107,7 +108,32 @@ void C2DArray1Bit::SetRun(int32_t x, int32_t y, int32_t length) {
     if (y < 0 || y >= m_SizeY) return;
     const int64_t first = std::max<int64_t>(x, 0);
     const int64_t last = std::min<int64_t>(static_cast<int64_t>(x) + length, m_SizeX - 1);
-    for (int64_t i = first; i <= last; ++i) Set(static_cast<int32_t>(i), y, 1);
+    if (first > last) return;
+    // Bits are packed least significant first, row y from bit y * SizeXEx:
+    // the partial bytes at the ends, whole bytes between.
+    const uint64_t rowStart = static_cast<uint64_t>(y) * static_cast<uint64_t>(m_SizeXEx);
+    const uint64_t begin = rowStart + static_cast<uint64_t>(first);
+    const uint64_t end = rowStart + static_cast<uint64_t>(last) + 1;  // one past the last bit
+    uint8_t* bytes = m_Array.data();
+    const uint64_t firstByte = begin >> 3;
+    const uint64_t lastByte = (end - 1) >> 3;
+    const uint8_t headMask = static_cast<uint8_t>(0xFFu << (begin & 7));
+    const uint8_t tailMask = static_cast<uint8_t>(0xFFu >> (7 - ((end - 1) & 7)));
+    if (firstByte == lastByte) {
+        bytes[firstByte] |= static_cast<uint8_t>(headMask & tailMask);
+        return;
+    }
+    bytes[firstByte] |= headMask;
+    if (lastByte > firstByte + 1) std::memset(bytes + firstByte + 1, 0xFF, lastByte - firstByte - 1);
+    bytes[lastByte] |= tailMask;
+}
+
+bool C2DArray1Bit::MergeFrom(const C2DArray1Bit& other) {
+    if (other.m_SizeX != m_SizeX || other.m_SizeY != m_SizeY || other.m_Array.size() != m_Array.size()) return false;
+    uint8_t* target = m_Array.data();
+    const uint8_t* source = other.m_Array.data();
+    for (size_t i = 0; i < m_Array.size(); ++i) target[i] |= source[i];
+    return true;
 }
 
 void C2DArray1Bit::FillCircle(int32_t centreX, int32_t centreY, int32_t radius) {

@@ -4,6 +4,7 @@
 // 32-bit word (the row stride SizeXEx is the width rounded up to that), and
 // the buffer is a whole, even number of 32-bit words.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     // written.
     uint32_t Get(int32_t x, int32_t y) const;
     void Set(int32_t x, int32_t y, uint32_t value);
+    // Every element 0; the sizes stay.
+    void Clear() { std::fill(m_Array.begin(), m_Array.end(), uint8_t{0}); }
 
     // "SizeX", "SizeY", "SizeXEx", "BufferSize", then the bytes "Array".
     // Reading checks the sizes (the buffer at most 64 MiB and large enough
@@ -82,6 +85,9 @@ public:
     void SetRun(int32_t x, int32_t y, int32_t length);
     // Sets the filled disc (midpoint circle, as horizontal runs).
     void FillCircle(int32_t centreX, int32_t centreY, int32_t radius);
+    // Sets every bit that is set in other; false (and nothing changed)
+    // when the sizes differ.
+    bool MergeFrom(const C2DArray1Bit& other);
 };
 
 extern template class C2DBitArray<1>;

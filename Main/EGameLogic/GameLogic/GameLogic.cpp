@@ -7,6 +7,7 @@
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
+#include "EGameLogic/Services/LogicServiceObjects.h"
 #include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/GameLogic/LogicOccupationView.h"
 #include "EGameLogic/GameLogic/LogicLandscapeForEntities.h"
@@ -38,6 +39,8 @@
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Props/Technologies.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
+#include "EGameLogic/Seasons/SeasonsHandler.h"
+#include "EGameLogic/Services/LogicSeasonsDisplay.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskList.h"
@@ -141,6 +144,9 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
     try {
         // 1. Initial values; the embedded seasons handler.
         m_SeasonsHandler = m_Parts.CreateSeasonsHandler();
+        if (const CSeasonsHandler* seasons = GetSeasonsHandler()) {
+            m_SeasonsDisplay = std::make_unique<CSeasonsDisplay>(*seasons);
+        }
         Tw::SetFpuSinglePrecision();
         m_TerritoryClaimsOff = init.TerritoryClaimsOff != 0;
         m_ExtraNumber = init.ExtraNumber;
@@ -464,6 +470,10 @@ void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) {
     services.Players = players != nullptr ? players->GetPlayersForEntities() : nullptr;
     SetEntityServices(services);
     m_PlayerManager = std::move(players);
+}
+
+CSeasonsHandler* CGameLogic::GetSeasonsHandler() const {
+    return dynamic_cast<CSeasonsHandler*>(m_SeasonsHandler.get());
 }
 
 void CGameLogic::ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather) {

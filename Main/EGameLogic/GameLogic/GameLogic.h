@@ -61,6 +61,15 @@ class CPlayerStatus;
 class CQuestLoader;
 class CRectangleAreaDefinitionCache;
 class CRegionInfo;
+class CLogicServiceObjects;
+class IEffectsDisplay;
+class IEntitiesDisplay;
+class IEntitiesSound;
+class IGUIInterface;
+class IOPEInterface;
+class ISoundInterface;
+class CSeasonsHandler;
+class ISeasonsDisplay;
 class CTechnologyCategories;
 class CTechnologyTable;
 class CTerritoryManager;
@@ -291,6 +300,10 @@ public:
     // The players also become the entities' players.
     void SetPlayerManager(std::unique_ptr<IPlayerManager> players);
     void ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather);
+    // The calendar and the monthly weather (null when the parts made
+    // another kind), and what the display reads of them (null likewise).
+    CSeasonsHandler* GetSeasonsHandler() const;
+    ISeasonsDisplay* GetSeasonsDisplay() const { return m_SeasonsDisplay.get(); }
     void SetClimateZone(uint32_t zone) { m_ClimateZone = zone; }
     // The wall manager (null while the logic has none).
     ILogicPart* GetWallManager() const { return m_WallManager.get(); }
@@ -396,6 +409,18 @@ public:
     // local state and posts the feedback event 0x23013.
     void ConnectTechnologySignal(CPlayerStatus& status);
 
+    // --- service objects (Services/LogicServiceObjects.cpp) ---------------------------------
+    // What the editor, the display, the sound and the task-list tooling
+    // read of the logic; made on the first call, they live as long as the
+    // logic.
+    CLogicServiceObjects& GetServiceObjects();
+    IGUIInterface* GetGUIInterface();
+    IOPEInterface* GetOPEInterface();
+    IEntitiesDisplay* GetEntitiesDisplay();
+    IEffectsDisplay* GetEffectsDisplay();
+    IEntitiesSound* GetEntitiesSound();
+    ISoundInterface* GetSoundInterface();
+
     // The process-wide one (null while none exists).
     static CGameLogic* Get();
 
@@ -431,6 +456,7 @@ private:
 
     // Owned parts, in the order of the construction.
     std::unique_ptr<ISeasonsHandler> m_SeasonsHandler;
+    std::unique_ptr<ISeasonsDisplay> m_SeasonsDisplay;
     std::unique_ptr<Tw::CIDManager> m_NeedIDs;
     std::unique_ptr<CExecuteTurnProfiling> m_Profiling;
     std::unique_ptr<CLogicProperties> m_LogicProperties;
@@ -488,6 +514,7 @@ private:
     std::unique_ptr<IPlayerServices> m_PlayerServices;
     std::unique_ptr<ITerritoryWorld> m_TerritoryWorld;
     std::unique_ptr<CEditingInterfaces> m_EditingInterfaces;
+    std::unique_ptr<CLogicServiceObjects> m_ServiceObjects;
 };
 
 // Makes the logic when none exists; answers the process-wide one in every

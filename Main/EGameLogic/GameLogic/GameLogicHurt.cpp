@@ -145,7 +145,7 @@ void CGameLogic::HurtEntity(CEntity* attacker, CEntity& victim, int32_t damage) 
     CPlayerStatus* attackerStatus = attackerPlayer != 0 ? GetPlayerStatusOf(*this, attackerPlayer) : nullptr;
     ICommandNeighbours* neighbours = GetCommandNeighbours();
     if (worker) {
-        if (victimStatus != nullptr) victimStatus->GetStatistics().MonthlyLog.Entries.back().Worker.DiedInBattle += 1;
+        if (victimStatus != nullptr) victimStatus->GetStatistics().MonthlyLog.AddDiedInBattle(1);
     } else if (neighbours != nullptr && neighbours->IsBuilding(victim)) {
         if (attacker != nullptr) {
             if (attackerStatus != nullptr) attackerStatus->GetStatistics().NumberOfBuildingsDestroyed += 1;

@@ -14,6 +14,7 @@
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
+#include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
@@ -96,6 +97,13 @@ public:
         const CEntityManager* entities = GetEntityManager();
         return entities != nullptr ? entities->GetPrimaryKnightIDOfPlayer(player) : 0;
     }
+    bool GetExplorer(uint32_t entityId, C2DVector& position, float& range) const override {
+        const CEntity* entity = Lookup(entityId);
+        if (entity == nullptr || !entity->IsVisible()) return false;
+        position = entity->Position;
+        range = entity->GetExplorationRange();
+        return true;
+    }
     const std::vector<uint32_t>* GetEntityTypesOfCategory(uint32_t category) const override {
         const CEntityManager* entities = GetEntityManager();
         if (entities == nullptr || !entities->HasEntityTypesOfCategory(category)) return nullptr;
@@ -126,6 +134,15 @@ public:
         const CLandscapeBase* landscape = Landscape();
         return landscape != nullptr ? landscape->GetGrid().GetSide() : 0;
     }
+    void GetLandscapeSize(int32_t& sizeX, int32_t& sizeY) const override {
+        ILogicLandscape* logicLandscape = m_Logic.GetLandscape();
+        const CLandscape* landscape = logicLandscape != nullptr ? logicLandscape->GetTerrainLandscape() : nullptr;
+        sizeX = landscape != nullptr ? landscape->GetSizeX() : 0;
+        sizeY = landscape != nullptr ? landscape->GetSizeY() : 0;
+    }
+    const CTerritoryManager* GetTerritoryManager() const override { return m_Logic.GetTerritories(); }
+    bool GetExplorationStatus() const override { return m_Logic.IsFoWActive; }
+    void StoreExplorationStatus(bool on) override { m_Logic.IsFoWActive = on; }
 
 private:
     static CEntity* Lookup(uint32_t entityId) {

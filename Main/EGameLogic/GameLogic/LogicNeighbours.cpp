@@ -7,6 +7,9 @@
 #include "EGameLogic/Roads/LogicRoads.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "EGameLogic/Scripting/Scripting.h"
+#include "EGameLogic/Seasons/SeasonsHandler.h"
+#include "EGameLogic/Seasons/SeasonsWorld.h"
+#include "EGameLogic/Seasons/WeatherHandler.h"
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "EGameLogic/Walls/WallManager.h"
@@ -50,8 +53,7 @@ private:
 
 }  // namespace
 
-// What exists of the logic's parts: the effect manager, the territory
-// manager, the script trigger system and the scripting object so far.
+// What exists of the logic's parts.
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateRoadManager() { return CreateLogicRoadManager(); }
 std::unique_ptr<IEffectManager> CGameLogicParts::CreateEffectManager() {
     return std::unique_ptr<IEffectManager>(::EGL::CreateEffectManager());
@@ -61,7 +63,9 @@ std::unique_ptr<ILogicPart> CGameLogicParts::CreateWallManager() { return std::m
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateTerritoryManager() {
     return std::make_unique<CTerritoryManager>();
 }
-std::unique_ptr<ISeasonsHandler> CGameLogicParts::CreateSeasonsHandler() { return nullptr; }
+std::unique_ptr<ISeasonsHandler> CGameLogicParts::CreateSeasonsHandler() {
+    return std::make_unique<CSeasonsHandler>(LogicSeasonsWorld());
+}
 // The sets named by the animation-set ID manager, read from the process-wide
 // file system; none without that manager.
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateAnimationSets() {
@@ -84,7 +88,9 @@ std::unique_ptr<Tw::IPostEvent> CGameLogicParts::CreateScriptTriggerSystem(EScr:
     }
     return std::unique_ptr<Tw::IPostEvent>(EScr::CreateScriptTriggerSystem(global, local));
 }
-std::unique_ptr<IWeatherHandler> CGameLogicParts::CreateWeatherHandler() { return nullptr; }
+std::unique_ptr<IWeatherHandler> CGameLogicParts::CreateWeatherHandler() {
+    return std::make_unique<CWeatherHandler>(LogicSeasonsWorld());
+}
 std::unique_ptr<IScripting> CGameLogicParts::CreateScripting(EScr::CLuaState* local, EScr::CLuaState* global) {
     return CScripting::CreateScripting(local, global);
 }

@@ -58,4 +58,13 @@ bool CLuaScriptState::CallGlobalFuncBoolPassingIntInt(const char* name, int32_t 
     return m_State->CallGlobalFuncBoolPassingIntInt(name, a, b);
 }
 
+bool CLuaScriptState::HasGlobalFunc(const char* name) { return name != nullptr && m_State->IsGlobalFunction(name); }
+
+bool CLuaScriptState::CallGlobalFuncBoolPassingIntIntFloatFloat(const char* name, int32_t a, int32_t b, float c,
+                                                                float d) {
+    return m_State->CallGlobalFuncBoolPassingIntIntFloatFloat(name, a, b, c, d);
+}
+
+bool CLuaScriptState::CallGlobalFuncBool(const char* name) { return m_State->CallGlobalFuncBool(name); }
+
 }  // namespace EGL

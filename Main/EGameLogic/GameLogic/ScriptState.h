@@ -36,6 +36,16 @@ public:
     // false.
     virtual void CallGlobalFuncPassingIntFloat(const char* /*name*/, int32_t /*a*/, float /*b*/) {}
     virtual bool CallGlobalFuncBoolPassingIntInt(const char* /*name*/, int32_t /*a*/, int32_t /*b*/) { return false; }
+    // The placement callbacks: whether the state has the function, and its
+    // boolean result.
+    virtual bool HasGlobalFunc(const char* /*name*/) { return false; }
+    virtual bool CallGlobalFuncBoolPassingIntIntFloatFloat(const char* /*name*/, int32_t /*a*/, int32_t /*b*/,
+                                                           float /*c*/, float /*d*/) {
+        return false;
+    }
+    // The truth of the function's one result; false when it is missing or
+    // fails (and for states that do not run it).
+    virtual bool CallGlobalFuncBool(const char* /*name*/) { return false; }
     // A turn of the calls into the state: all calls between the two share
     // the state's time budget per turn.  Turns may nest (the inner one
     // joins the outer); every BeginTurn is matched by one EndTurn.
@@ -78,6 +88,9 @@ public:
     void CallGlobalFuncPassingIntIntInt(const char* name, int32_t a, int32_t b, int32_t c) override;
     double CallGlobalFuncDoublePassingInt(const char* name, int32_t a) override;
     int32_t CallGlobalFuncIntPassingIntInt(const char* name, int32_t a, int32_t b) override;
+    bool HasGlobalFunc(const char* name) override;
+    bool CallGlobalFuncBoolPassingIntIntFloatFloat(const char* name, int32_t a, int32_t b, float c, float d) override;
+    bool CallGlobalFuncBool(const char* name) override;
     void CallGlobalFuncPassingIntFloat(const char* name, int32_t a, float b) override;
     bool CallGlobalFuncBoolPassingIntInt(const char* name, int32_t a, int32_t b) override;
     void BeginTurn() override;

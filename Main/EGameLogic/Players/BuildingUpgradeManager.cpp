@@ -1,5 +1,8 @@
 #include "EGameLogic/Players/BuildingUpgradeManager.h"
 
+#include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -65,6 +68,11 @@ void CBuildingUpgradeManager::Serialize(Tw::ISerializer* serializer, uint32_t /*
             serializer->EndOfBlock();
             m_Scholars[category] = info;
         }
+        // The numbers of scholars are not saved: they come from the rules.
+        for (const auto& rule : GetPlayerServices().GetLogicProperties().GetBuildingUpgradeCategories()) {
+            const auto found = m_Scholars.find(rule.m_Category);
+            if (found != m_Scholars.end()) found->second.NumberOfScholars = rule.m_NumScholars;
+        }
     } else {
         for (auto& [category, info] : m_Scholars) {
             uint32_t id = category;
@@ -77,6 +85,12 @@ void CBuildingUpgradeManager::Serialize(Tw::ISerializer* serializer, uint32_t /*
         }
     }
     serializer->EndOfCollection();
+}
+
+const CUpgradeProperties* CBuildingUpgradeManager::GetUpgradeCategory(uint32_t entityType) {
+    const CEntitiesProps* types = GetPlayerServices().GetEntitiesProps();
+    const auto* building = types != nullptr ? dynamic_cast<const CBuildingProps*>(types->GetProps(entityType)) : nullptr;
+    return building != nullptr ? &building->Upgrade : nullptr;
 }
 
 TW_REGISTER_CLASS(CBuildingUpgradeManager, CBuildingUpgradeManager::kClassId);

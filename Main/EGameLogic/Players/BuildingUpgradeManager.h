@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <map>
 
+#include "EGameLogic/Entities/EntityPredicate.h"
 #include "TwLib/Core/Object.h"
 
 namespace EGL {
 
 class CLogicProperties;
+class CUpgradeProperties;
 
 class CUpgradeManager : public Tw::IObject {
 public:
@@ -52,13 +54,25 @@ public:
     uint32_t GetClassIdentifier() const override { return kClassId; }
     // The base part as a nameless base-class block, then the collection
     // "ScholarInfoCollection" of "ScholarInfoElement" blocks ("Category" by
-    // name, which must be known, and the block "ScholarInfo").
+    // name, which must be known, and the block "ScholarInfo").  A loaded
+    // category takes its number of scholars from the logic properties.
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
 
     const std::map<uint32_t, SScholarInfo>& GetScholarInfo() const { return m_Scholars; }
 
+    // The upgrade data of a building type's properties (its Category is the
+    // type's upgrade category); null for a type without building
+    // properties.
+    static const CUpgradeProperties* GetUpgradeCategory(uint32_t entityType);
+
 private:
     std::map<uint32_t, SScholarInfo> m_Scholars;
+};
+
+// An entity predicate of the upgrade categories that accepts no entity.
+class CUpgradeCategoryPredicate final : public IEntityPredicate {
+public:
+    bool Test(CEntity* /*entity*/) const override { return false; }
 };
 
 }  // namespace EGL

@@ -1,9 +1,16 @@
 #include "EGameLogic/Players/GameStatistics.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "EGameLogic/Entities/EntityVectorMap.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Players/StoredCount.h"
+#include "EGameLogic/Props/Technologies.h"
 #include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
@@ -131,16 +138,42 @@ void SerializeTimes(Tw::ISerializer* serializer, std::deque<uint32_t>& times, co
     serializer->EndOfCollection();
 }
 
+// The elements of a collection already begun with count: reading clears the
+// list and appends each element read, so that a stored count claims no
+// memory before its elements are there.
+template <class T, class TEach>
+void SerializeStatisticsList(Tw::ISerializer* serializer, std::vector<T>& list, uint32_t count, TEach each) {
+    if (!serializer->IsReading()) {
+        for (T& item : list) each(item);
+        return;
+    }
+    CheckStoredCount(serializer, count, "Statistics");
+    list.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        T item{};
+        each(item);
+        list.push_back(item);
+    }
+}
+
 void SerializeTimedTypes(Tw::ISerializer* serializer, std::vector<CGameStatistics::STimedType>& list,
                          const char* collection, const char* block, bool technologies) {
     const uint32_t count = serializer->BeginOfCollection(collection, static_cast<uint32_t>(list.size()), 0);
-    if (serializer->IsReading()) list.assign(count, CGameStatistics::STimedType{});
-    for (CGameStatistics::STimedType& item : list) {
+    SerializeStatisticsList(serializer, list, count, [&](CGameStatistics::STimedType& item) {
         serializer->BeginOfBlock(block, 1, 1, 0);
         TimedTypeTable(technologies).Serialize(serializer, &item);
         serializer->EndOfBlock();
-    }
+    });
     serializer->EndOfCollection();
+}
+
+constexpr uint32_t kStatisticsEntityTypesKey = 0x68D5322Du;
+
+// The logic's debug trace: the statistics dump goes nowhere.
+void StatisticsTrace(const char* /*format*/, ...) {}
+
+const char* NameOf(const Tw::CIDManager* manager, int32_t id) {
+    return manager != nullptr ? manager->GetName(static_cast<uint32_t>(id)).c_str() : "";
 }
 
 // The player's entities of the types of an entity category.
@@ -166,8 +199,8 @@ void CStatisticTimeLine::Gather(uint32_t value, int32_t turn) {
 void CStatisticTimeLine::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     TimeLineTable().Serialize(serializer, this);
     const uint32_t count = serializer->BeginOfCollection("Amounts", static_cast<uint32_t>(Amounts.size()), 0);
-    if (serializer->IsReading()) Amounts.assign(count, 0u);
-    for (uint32_t& amount : Amounts) serializer->SerializeUInt32(amount, "Amount", 0);
+    SerializeStatisticsList(serializer, Amounts, count,
+                            [&](uint32_t& amount) { serializer->SerializeUInt32(amount, "Amount", 0); });
     serializer->EndOfCollection();
 }
 
@@ -175,16 +208,49 @@ void CMonthlyLog::SWorker::Serialize(Tw::ISerializer* serializer, uint32_t /*ver
     MonthlyLogWorkerTable().Serialize(serializer, this);
 }
 
+CMonthlyLog::CMonthlyLog() : Entries(1) {
+    const IPlayerServices& services = GetPlayerServices();
+    FirstMonth = services.GetCalendarMonth();
+    CurrentMonth = services.GetElapsedMonths();
+}
+
+void CMonthlyLog::AdvanceToCurrentMonth() {
+    const int32_t months = GetPlayerServices().GetElapsedMonths();
+    const int64_t missing = int64_t{months} - CurrentMonth;
+    // A log far behind (a clock set back and forth) grows by its months, at
+    // most a hundred years' worth at once.
+    if (missing > 0) Entries.resize(Entries.size() + static_cast<size_t>(std::min<int64_t>(missing, 1200)));
+    CurrentMonth = months;
+}
+
+CMonthlyLog::SEntry& CMonthlyLog::CurrentEntry() {
+    AdvanceToCurrentMonth();
+    if (Entries.empty()) Entries.emplace_back();
+    return Entries.back();
+}
+
+int32_t CMonthlyLog::Total(int32_t SEntry::*field) const {
+    int32_t total = 0;
+    for (const SEntry& entry : Entries) total += entry.*field;
+    return total;
+}
+
+int32_t CMonthlyLog::GetDiedInBattleTotal() const {
+    int32_t total = 0;
+    for (const SEntry& entry : Entries) total += entry.Worker.DiedInBattle;
+    return total;
+}
+
 void CMonthlyLog::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     MonthlyLogTable().Serialize(serializer, this);
     const uint32_t count = serializer->BeginOfCollection("MonthlyLog", static_cast<uint32_t>(Entries.size()), 0);
-    if (serializer->IsReading()) Entries.assign(count, SEntry{});
-    for (SEntry& entry : Entries) {
+    SerializeStatisticsList(serializer, Entries, count, [&](SEntry& entry) {
         serializer->BeginOfBlock("Entry", 1, 1, 0);
         MonthlyLogEntryTable().Serialize(serializer, &entry);
         serializer->EndOfBlock();
-    }
+    });
     serializer->EndOfCollection();
+    if (serializer->IsReading() && Entries.empty()) Entries.emplace_back();
 }
 
 void CGlobalProductionStatistics::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
@@ -194,13 +260,43 @@ void CGlobalProductionStatistics::Serialize(Tw::ISerializer* serializer, uint32_
 
 void CResourceStatistics::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     const uint32_t count = serializer->BeginOfCollection("DataCollection", static_cast<uint32_t>(Data.size()), 0);
-    if (serializer->IsReading()) Data.assign(count, SData{});
-    for (SData& data : Data) {
+    SerializeStatisticsList(serializer, Data, count, [&](SData& data) {
         serializer->BeginOfBlock("Data", 1, 1, 0);
         ResourceDataTable().Serialize(serializer, &data);
         serializer->EndOfBlock();
-    }
+    });
     serializer->EndOfCollection();
+}
+
+// --- production and consumption times ----------------------------------------------------------
+
+void CGlobalProductionStatistics::AddProductionTimes(uint32_t count) {
+    AddProduction(GetPlayerServices().GetCurrentTurn(), count);
+}
+
+void CGlobalProductionStatistics::AddConsumptionTimes(uint32_t count) {
+    AddConsumption(GetPlayerServices().GetCurrentTurn(), count);
+}
+
+uint32_t CGlobalProductionStatistics::CountTimesInWindow(const std::deque<uint32_t>& times, uint32_t now,
+                                                         uint32_t offsetSeconds, uint32_t windowSeconds) {
+    // No time lies strictly between the ends of an empty window.
+    if (windowSeconds == 0) return 0;
+    const uint32_t back = 10u * offsetSeconds;  // wraps as the scripts' numbers do
+    const uint32_t end = back > now ? 0u : now - back;
+    const uint32_t length = 10u * windowSeconds;
+    const uint32_t begin = length > end ? 0u : end - length;
+    const auto last = std::lower_bound(times.begin(), times.end(), end);
+    const auto first = std::upper_bound(times.begin(), times.end(), begin);
+    return last > first ? static_cast<uint32_t>(last - first) : 0u;
+}
+
+uint32_t CGlobalProductionStatistics::CountProductionsInWindow(uint32_t offsetSeconds, uint32_t windowSeconds) const {
+    return CountTimesInWindow(ProductionTimes, GetPlayerServices().GetCurrentTurn(), offsetSeconds, windowSeconds);
+}
+
+uint32_t CGlobalProductionStatistics::CountConsumptionsInWindow(uint32_t offsetSeconds, uint32_t windowSeconds) const {
+    return CountTimesInWindow(ConsumptionTimes, GetPlayerServices().GetCurrentTurn(), offsetSeconds, windowSeconds);
 }
 
 CGameStatistics::CGameStatistics(int32_t player) : PlayerID(player) {
@@ -223,6 +319,35 @@ void CGameStatistics::GatherTimeLines() {
     SoldierTimeLine.Gather(CountPlayerEntitiesOfCategory(PlayerID, kCategorySoldier), turn);
     HeroTimeLine.Gather(CountPlayerEntitiesOfCategory(PlayerID, kCategoryHero), turn);
     BuildingTimeLine.Gather(0, turn);
+}
+
+void CGameStatistics::WriteStatisticsToLogFile() const {
+    StatisticsTrace(" --- Game Statistics ---\n");
+    StatisticsTrace("#Killed Units: %d\n", NumberOfUnitsKilled);
+    StatisticsTrace("#Units Lost: %d\n", NumberOfUnitsDied);
+    StatisticsTrace("Resource Statistics: ");
+    for (const CResourceStatistics::SData& data : ResourceStatistics.Data) {
+        for (uint32_t amount : data.TimeLine.Amounts) StatisticsTrace("%d ", amount);
+    }
+    const std::pair<const char*, const CStatisticTimeLine*> lines[] = {
+        {"#Units Killed By Player: ", &UnitsKilledTimeLine}, {"#Player Units Died: ", &UnitsDiedTimeLine},
+        {"#Buildings Destroyed By Player: ", &BuildingsDestroyedTimeLine},
+        {"#Player Buildings Lost: ", &BuildingsLostTimeLine}, {"#Workers: ", &WorkerTimeLine},
+        {"#Leaders: ", &LeaderTimeLine}, {"#Soldiers: ", &SoldierTimeLine}, {"#Heroes: ", &HeroTimeLine},
+        {"#Buildings: ", &BuildingTimeLine}, {"Motivation: ", &MotivationTimeLine}};
+    for (const auto& [title, line] : lines) {
+        StatisticsTrace(title);
+        for (uint32_t amount : line->Amounts) StatisticsTrace("%d ", amount);
+        StatisticsTrace("\n");
+    }
+    const Tw::CIDManager* technologies = GetTechnologyIDManager();
+    for (const STimedType& technology : ResearchedTechnologies) {
+        StatisticsTrace("Technology: %s,  Time: %d\n", NameOf(technologies, technology.Type), technology.Time);
+    }
+    const Tw::CIDManager* entityTypes = Tw::GetIDManagerByKey(kStatisticsEntityTypesKey);
+    for (const STimedType& building : UpgradedBuildings) {
+        StatisticsTrace("Building Upgrade: %s,  Time: %d\n", NameOf(entityTypes, building.Type), building.Time);
+    }
 }
 
 void CGameStatistics::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {

@@ -48,18 +48,59 @@ public:
         int32_t TradeIncome = 0;
     };
 
-    // One zero entry.
-    CMonthlyLog() : Entries(1) {}
+    // One zero entry; FirstMonth is the calendar month and CurrentMonth the
+    // months elapsed at creation.
+    CMonthlyLog();
+
+    // Appends a zero entry for every month elapsed since the last entry.
+    void AdvanceToCurrentMonth();
+    // Each advances to the current month, then adds to its entry.
+    void AddDiedInBattle(int32_t amount) { CurrentEntry().Worker.DiedInBattle += amount; }
+    void AddTaxes(int32_t amount) { CurrentEntry().Taxes += amount; }
+    void AddCollect(int32_t amount) { CurrentEntry().Collect += amount; }
+
+    // Sums over every entry and the values of entry index (0-based; the
+    // caller tests the index against GetEntryCount).
+    int32_t GetDiedInBattleTotal() const;
+    int32_t GetTaxesTotal() const { return Total(&SEntry::Taxes); }
+    int32_t GetCollectTotal() const { return Total(&SEntry::Collect); }
+    int32_t GetTradeIncomeTotal() const { return Total(&SEntry::TradeIncome); }
+    int32_t GetDiedInBattle(uint32_t index) const { return Entries[index].Worker.DiedInBattle; }
+    int32_t GetTaxes(uint32_t index) const { return Entries[index].Taxes; }
+    int32_t GetCollect(uint32_t index) const { return Entries[index].Collect; }
+    int32_t GetTradeIncome(uint32_t index) const { return Entries[index].TradeIncome; }
+    uint32_t GetEntryCount() const { return static_cast<uint32_t>(Entries.size()); }
+    int32_t GetFirstMonth() const { return FirstMonth; }
+
+    // FirstMonth, CurrentMonth, then the collection "MonthlyLog" of "Entry"
+    // blocks.  A log read without entries gets one zero entry.
     void Serialize(Tw::ISerializer* serializer, uint32_t version);
 
     int32_t FirstMonth = 1;
     int32_t CurrentMonth = 0;
     std::vector<SEntry> Entries;
+
+private:
+    // The last entry after advancing to the current month.
+    SEntry& CurrentEntry();
+    int32_t Total(int32_t SEntry::*field) const;
 };
 
 class CGlobalProductionStatistics : public Tw::IObject, public CProductionTimeLog {
 public:
     static constexpr uint32_t kClassId = 0x73744D05u;
+
+    // Count copies of the current turn.
+    void AddProductionTimes(uint32_t count);
+    void AddConsumptionTimes(uint32_t count);
+    // The times t with begin < t < end, end = now - 10 x offset (0 when that
+    // is more than now), begin = end - 10 x window (0 when that is more than
+    // end), in unsigned 32-bit arithmetic; a window of 0 seconds counts
+    // nothing.
+    uint32_t CountProductionsInWindow(uint32_t offsetSeconds, uint32_t windowSeconds) const;
+    uint32_t CountConsumptionsInWindow(uint32_t offsetSeconds, uint32_t windowSeconds) const;
+    static uint32_t CountTimesInWindow(const std::deque<uint32_t>& times, uint32_t now, uint32_t offsetSeconds,
+                                       uint32_t windowSeconds);
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     uint32_t GetSerializationVersion() const override { return 1; }
@@ -92,6 +133,8 @@ public:
     // Samples the time lines (nothing for player 0); called in every turn of
     // the player status.
     void GatherTimeLines();
+    // The debug dump, handed to the logic's debug trace, which discards it.
+    void WriteStatisticsToLogFile() const;
 
     // The member table, then the collections "ResearchedTechnologies",
     // "UpgradedBuildings" and "ProductionStatistics".

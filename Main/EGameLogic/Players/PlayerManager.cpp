@@ -167,11 +167,11 @@ void CPlayerManager::DeletePlayerStatus(int32_t player) {
 void CPlayerManager::SetShareExplorationWithPlayer(int32_t player, int32_t other, bool share) {
     CPlayerExplorationHandler* handler = GetExplorationHandler(player);
     if (handler == nullptr) return;
-    handler->SetShareExplorationWithPlayer(other, share);
-    GetExplorationUpdate().Restart();
+    handler->SetShareExplorationWithPlayerFlag(other, share);
+    GetExplorationUpdate().ForceFullUpdate();
 }
 
-void CPlayerManager::ActivateUpdateOfExplorationForAllPlayers() { GetExplorationUpdate().SetPlayerRange(1, 8); }
+void CPlayerManager::ActivateUpdateOfExplorationForAllPlayers() { GetExplorationUpdate().SetPlayersToUpdate(1, 8); }
 
 void CPlayerManager::InitVictoryCondition(int32_t index) {
     if (index < 0) return;
@@ -243,7 +243,7 @@ void CPlayerManager::ExecuteTurn() {
         if (!record.PlayerInGame) continue;
         handlers[static_cast<size_t>(player)] = record.ExplorationHandler.get();
     }
-    GetExplorationUpdate().Step(handlers);
+    GetExplorationUpdate().ExecuteTurn(handlers);
 }
 
 // --- the display's view ---------------------------------------------------------------------

@@ -27,6 +27,7 @@ class CEntitiesProps;
 class CGoodsProps;
 class CLogicProperties;
 class CPlayerManager;
+class CTerritoryManager;
 
 // A stock of goods (a building's out-stock) as a player's economy uses it.
 class IGoodStock {
@@ -94,6 +95,9 @@ public:
     // The hero parameters of an entity with a hero behavior; false for an
     // entity without one.
     virtual bool GetHeroParameters(uint32_t /*entityId*/, SHeroParameters& /*parameters*/) const { return false; }
+    // An exploring entity: false unless the ID is in use and the entity is
+    // visible; else its position and exploration range (squares).
+    virtual bool GetExplorer(uint32_t /*entityId*/, C2DVector& /*position*/, float& /*range*/) const { return false; }
     // The entity types carrying an entity category; null when none does.
     virtual const std::vector<uint32_t>* GetEntityTypesOfCategory(uint32_t /*category*/) const { return nullptr; }
 
@@ -121,6 +125,28 @@ public:
     virtual void SetPlayerSectorUpdatesEnabled(bool /*enabled*/) {}
     // The side of the landscape's blocking grid; 0 without a landscape.
     virtual int32_t GetBlockingGridWidth() const { return 0; }
+    // The landscape's size in squares; 0 by 0 without a landscape.
+    virtual void GetLandscapeSize(int32_t& sizeX, int32_t& sizeY) const { sizeX = sizeY = 0; }
+    // The calendar month (1 to 12) and the months elapsed since the game
+    // began, from the seasons.
+    virtual int32_t GetCalendarMonth() const { return 1; }
+    virtual int32_t GetElapsedMonths() const { return 0; }
+    // The logic's territories, null while there are none.
+    virtual const CTerritoryManager* GetTerritoryManager() const { return nullptr; }
+
+    // --- the fog of war ------------------------------------------------------------------
+    // The logic's exploration status: on from the start; off, every
+    // position counts as in view.  Without a logic the services keep it.
+    virtual bool GetExplorationStatus() const { return m_ExplorationStatus; }
+    virtual void StoreExplorationStatus(bool on) { m_ExplorationStatus = on; }
+    // -1 toggles, 0 turns it off, 1 on; other values are ignored.
+    void SetExplorationStatus(int32_t status) {
+        if (status == -1) StoreExplorationStatus(!GetExplorationStatus());
+        if (status == 0 || status == 1) StoreExplorationStatus(status == 1);
+    }
+
+private:
+    bool m_ExplorationStatus = true;
 };
 
 // The services in force (a neutral object while none is installed).

@@ -32,16 +32,28 @@ public:
         std::array<bool, kSubQuestCount> SubQuestDoneFlag{};
     };
 
+    // The feedback of a change (event 0x2300F).
+    static constexpr uint32_t kFeedbackQuestChanged = 0x2300F;
+
     explicit CPlayerQuestHandler(int32_t player = 0) : PlayerID(player) {}
+
+    // Every change takes a feedback flag: when set, it ends by posting
+    // through the net-event signal a feedback event with the handler's
+    // player, a position and an integer (the quest ID, 0 for a removal).
+    // The finding operations answer false and change nothing (no feedback)
+    // for an unknown ID.  No position given is (0, 0).
 
     // An existing quest of the ID takes the values (its flags stay); else one
     // is appended.  The list is sorted again.
     void AddOrUpdateQuest(int32_t id, int32_t type, const Tw::CStr& nameKey, const Tw::CStr& descriptionKey,
-                          const C2DVector& position);
-    bool SetQuestType(int32_t id, int32_t type);
-    // Indices above 19 change no flag (still true for a known quest).
-    bool SetSubQuestDoneFlag(int32_t id, uint32_t index, bool done);
-    bool RemoveQuest(int32_t id);
+                          const C2DVector& position, bool feedback = false);
+    bool SetQuestType(int32_t id, int32_t type, bool feedback = false);
+    bool SetQuestPosition(int32_t id, const C2DVector& position, bool feedback = false);
+    // Indices above 19 change no flag (still true for a known quest, with
+    // the feedback).
+    bool SetSubQuestDoneFlag(int32_t id, uint32_t index, bool done, bool feedback = false);
+    // The feedback carries 0 and (0, 0).
+    bool RemoveQuest(int32_t id, bool feedback = false);
     const SQuest* FindQuest(int32_t id) const;
     std::vector<int32_t> GetQuestIDs() const;
 
@@ -56,6 +68,8 @@ public:
 private:
     SQuest* Find(int32_t id);
     void Sort();
+    void PostFeedback(bool feedback, int32_t value, const C2DVector& position) const;
+    static void SerializeQuest(Tw::ISerializer* serializer, SQuest& quest);
 
     std::list<SQuest> m_Quests;
 };

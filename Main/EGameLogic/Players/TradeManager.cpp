@@ -1,8 +1,10 @@
 #include "EGameLogic/Players/TradeManager.h"
 
 #include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Players/StoredCount.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
@@ -65,21 +67,29 @@ void CTradeManager::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/)
     TradeManagerTable().Serialize(serializer, this);
     const uint32_t count =
         serializer->BeginOfCollection("TradeDataCollection", static_cast<uint32_t>(m_TradeData.size()), 0);
-    if (serializer->IsReading()) m_TradeData.assign(count, STradeData{});
-    for (STradeData& data : m_TradeData) {
+    const auto serializeRecord = [&](STradeData& data) {
         serializer->BeginOfBlock("TradeData", 1, 1, 0);
         TradeDataTable().Serialize(serializer, &data);
         serializer->EndOfBlock();
+    };
+    if (!serializer->IsReading()) {
+        for (STradeData& data : m_TradeData) serializeRecord(data);
+        serializer->EndOfCollection();
+        return;
+    }
+    CheckStoredCount(serializer, count, "Trade manager");
+    m_TradeData.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        STradeData data;
+        serializeRecord(data);
+        m_TradeData.push_back(data);
     }
     serializer->EndOfCollection();
-    if (serializer->IsReading()) {
-        // The good types, from the trade resources in whose order the
-        // records were made.
-        const auto& resources = GetPlayerServices().GetLogicProperties().GetTradeResources();
-        for (size_t i = 0; i < m_TradeData.size() && i < resources.size(); ++i) {
-            m_TradeData[i].GoodType = resources[i].m_GoodType;
-        }
-    }
+    // The good types, from the trade resources in whose order the records
+    // were made, when the records are still theirs.
+    const auto& resources = GetPlayerServices().GetLogicProperties().GetTradeResources();
+    if (resources.size() != m_TradeData.size()) return;
+    for (size_t i = 0; i < m_TradeData.size(); ++i) m_TradeData[i].GoodType = resources[i].m_GoodType;
 }
 
 TW_REGISTER_CLASS(CTradeManager, CTradeManager::kClassId);

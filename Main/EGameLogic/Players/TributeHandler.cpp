@@ -4,6 +4,7 @@
 
 #include "EGameLogic/Events/PlayerEvents.h"
 #include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Players/StoredCount.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
@@ -75,9 +76,11 @@ bool CPlayerTributeHandler::FulfillTribute(int32_t id) {
     const STribute* tribute = FindTribute(id);
     if (tribute == nullptr) return false;
     IPlayerServices& services = GetPlayerServices();
+    // The script may change the tributes while it answers.
+    const int32_t offeringPlayer = tribute->OfferingPlayerID;
     const int32_t answer = services.CallGlobalScriptForInteger("GameCallback_FulfillTribute", PlayerID, id);
     if (answer == 0) return false;
-    CEventTributePaid paid(PlayerID, tribute->OfferingPlayerID, id);
+    CEventTributePaid paid(PlayerID, offeringPlayer, id);
     services.PostScriptTriggerEvent(paid);
     if (answer == 1) RemoveTribute(id);
     return true;
@@ -87,11 +90,18 @@ void CPlayerTributeHandler::Serialize(Tw::ISerializer* serializer, uint32_t /*ve
     TributeHandlerTable().Serialize(serializer, this);
     const uint32_t count = serializer->BeginOfCollection("Tributes", static_cast<uint32_t>(m_Tributes.size()),
                                                          Tw::SerializationFlagOptional);
-    if (serializer->IsReading()) m_Tributes.assign(count, STribute{});
-    for (STribute& tribute : m_Tributes) {
+    const auto serializeTribute = [&](STribute& tribute) {
         serializer->BeginOfBlock("Tribute", 1, 1, 0);
         TributeTable().Serialize(serializer, &tribute);
         serializer->EndOfBlock();
+    };
+    if (serializer->IsReading()) {
+        CheckStoredCount(serializer, count, "Tributes");
+        std::vector<STribute> read;
+        for (uint32_t i = 0; i < count; ++i) serializeTribute(read.emplace_back());
+        m_Tributes = std::move(read);
+    } else {
+        for (STribute& tribute : m_Tributes) serializeTribute(tribute);
     }
     serializer->EndOfCollection();
 }

@@ -14,9 +14,9 @@ const CRoadRegion* DisplayedRegion(int32_t column, int32_t row) {
 
 }  // namespace
 
-CRoadDisplayIterator::CRoadDisplayIterator(int32_t column, int32_t row) : m_Column(column), m_Row(row) { Reset(); }
+CRegionRoadIterator::CRegionRoadIterator(int32_t column, int32_t row) : m_Column(column), m_Row(row) { Reset(); }
 
-void CRoadDisplayIterator::Reset() {
+void CRegionRoadIterator::Reset() {
     // The region's list as it is now; the display walks it between turns.
     const CRoadRegion* region = DisplayedRegion(m_Column, m_Row);
     m_Roads = region != nullptr ? region->RoadVector : std::vector<CRoad*>();
@@ -24,16 +24,16 @@ void CRoadDisplayIterator::Reset() {
     m_BeforeFirst = true;
 }
 
-bool CRoadDisplayIterator::Next() {
+bool CRegionRoadIterator::Next() {
+    if (m_Cursor >= m_Roads.size()) return false;
     if (m_BeforeFirst) {
         m_BeforeFirst = false;
-    } else if (m_Cursor < m_Roads.size()) {
-        ++m_Cursor;
+        return true;
     }
-    return m_Cursor < m_Roads.size();
+    return ++m_Cursor < m_Roads.size();
 }
 
-const IRoadDisplay* CRoadDisplayIterator::GetCurrent() const {
+CRoad* CRegionRoadIterator::GetCurrent() const {
     if (m_BeforeFirst || m_Cursor >= m_Roads.size()) return nullptr;
     return m_Roads[m_Cursor];
 }

@@ -22,21 +22,35 @@ public:
 };
 
 // Walks the roads listed in one road region (none for a region outside the
-// map or without a road manager).
-class CRoadDisplayIterator final : public IRoadDisplayIterator {
+// map or without a road manager): Next answers false at once for a region
+// without roads, else true for each road in the region's order.
+class CRegionRoadIterator {
 public:
-    CRoadDisplayIterator(int32_t column, int32_t row);
-    bool Next() override;
-    const IRoadDisplay* GetCurrent() const override;
+    CRegionRoadIterator(int32_t column, int32_t row);
+    bool Next();
+    // Null before the first Next and after the last road.
+    CRoad* GetCurrent() const;
     // Back to before the first road, over the region's list as it is now.
     void Reset();
 
 private:
     int32_t m_Column;
     int32_t m_Row;
-    std::vector<CRoad*> m_Roads;
+    std::vector<CRoad*> m_Roads;  // the region's list when the walk began
     size_t m_Cursor = 0;
     bool m_BeforeFirst = true;
+};
+
+// The display's iterator over a region's roads.
+class CRoadDisplayIterator final : public IRoadDisplayIterator {
+public:
+    CRoadDisplayIterator(int32_t column, int32_t row) : m_Roads(column, row) {}
+    bool Next() override { return m_Roads.Next(); }
+    const IRoadDisplay* GetCurrent() const override { return m_Roads.GetCurrent(); }
+    void Reset() { m_Roads.Reset(); }
+
+private:
+    CRegionRoadIterator m_Roads;
 };
 
 class IRoadsDisplay {

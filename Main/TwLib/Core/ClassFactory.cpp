@@ -102,7 +102,7 @@ IObject* CClassFactory::CreateObject(uint32_t classId) const {
 
 uint32_t CClassFactory::GetClassIDByName(const char* name) const {
     if (name == nullptr || name[0] == '\0') return 0;
-    const auto it = m_Names.find(name);
+    const auto it = m_Names.find(std::string_view(name));
     return it != m_Names.end() ? it->second : 0;
 }
 

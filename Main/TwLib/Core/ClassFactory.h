@@ -4,8 +4,10 @@
 // of an identifier stays.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "TwLib/Core/Object.h"
@@ -92,7 +94,7 @@ private:
     void Insert(uint32_t classId, const char* name, IObject* creatorObject, bool owned, IObjectCreator* creator);
 
     IdTable m_Ids;
-    std::map<std::string, uint32_t> m_Names;
+    std::map<std::string, uint32_t, std::less<>> m_Names;  // (looked up by string_view)
 };
 
 class CRuntimeClassEnumerator final : public IObjectEnumerator {

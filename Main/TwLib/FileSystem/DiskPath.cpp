@@ -6,13 +6,21 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace Tw {
 namespace {
+
+// std::hash of the names, for texts and string views alike.
+struct SNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
 
 // A folder's names, kept while the folder's modification time says that
 // nothing was added, removed or renamed in it.
@@ -25,7 +33,7 @@ struct SFolderListing {
     bool Settled = false;
     // The lookup burst it was last checked in (0: none).
     uint64_t CheckedInBurst = 0;
-    std::unordered_set<std::string> Names;
+    std::unordered_set<std::string, SNameHash, std::equal_to<>> Names;  // (looked up by string_view)
     std::unordered_map<std::string, std::string> ByFoldedName;  // lower case -> name on the disk
 };
 
@@ -103,7 +111,7 @@ const SFolderListing* GetListing(SDiskPathState& state, const std::string& folde
     return &listing;
 }
 
-const std::string* FindName(const SFolderListing& listing, const std::string& name) {
+const std::string* FindName(const SFolderListing& listing, std::string_view name) {
     const auto exact = listing.Names.find(name);
     if (exact != listing.Names.end()) return &*exact;
     const auto match = listing.ByFoldedName.find(FoldCase(name));
@@ -282,7 +290,7 @@ EFolderLookup LookupBelowFolder(std::string_view root, std::string_view relative
         if (segment.empty() || segment == "." || segment == "..") return EFolderLookup::Unknown;
         const SFolderListing* listing = GetListing(state, folder);
         if (listing == nullptr) return EFolderLookup::Unknown;
-        const std::string* onDisk = FindName(*listing, std::string(segment));
+        const std::string* onDisk = FindName(*listing, segment);
         if (onDisk == nullptr) return EFolderLookup::Missing;
         folder += *onDisk;
         if (end == relative.size()) break;

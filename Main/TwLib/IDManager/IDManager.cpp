@@ -6,6 +6,7 @@
 
 #include "TwLib/Memory/Memory.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Strings/AsciiCase.h"
 #include "TwLib/Strings/BoundedString.h"
 
 namespace Tw {
@@ -39,11 +40,6 @@ void ThrowIDError(const char* format, ...) {
     throw E(buffer, nullptr, 0);
 }
 
-uint32_t HashOf(const CStr& name) {
-    const uint32_t cached = name.GetCachedHash();
-    return cached != 0 ? cached : ComputeStringHash(name.c_str());
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -54,34 +50,37 @@ CIDHashIndex::CIDHashIndex(uint32_t slotCount) { Reset(slotCount); }
 CIDHashIndex::~CIDHashIndex() { CheckedFree(m_Slots); }
 
 void CIDHashIndex::Reset(uint32_t slotCount) {
-    auto* slots = static_cast<uint32_t*>(CheckedAlloc(size_t{slotCount} * sizeof(uint32_t)));
-    memset(slots, 0, size_t{slotCount} * sizeof(uint32_t));
+    auto* slots = static_cast<SSlot*>(CheckedAlloc(size_t{slotCount} * sizeof(SSlot)));
+    memset(slots, 0, size_t{slotCount} * sizeof(SSlot));
     CheckedFree(m_Slots);
     m_Slots = slots;
     m_Mask = slotCount - 1;
     m_Used = 0;
 }
 
-bool CIDHashIndex::Insert(uint32_t hash, uint32_t number) {
-    if (2 * m_Used < m_Mask) {
-        const uint32_t start = HomeSlot(hash, m_Mask);
-        for (uint32_t i = start; i <= m_Mask; ++i) {
-            if (m_Slots[i] == 0) {
-                m_Slots[i] = number;
-                ++m_Used;
-                return true;
-            }
-        }
-        for (uint32_t i = 0; i < start; ++i) {
-            if (m_Slots[i] == 0) {
-                m_Slots[i] = number;
-                ++m_Used;
-                return true;
-            }
+void CIDHashIndex::Place(uint32_t hash, uint32_t number) {
+    for (uint32_t i = HomeSlot(hash, m_Mask);; i = (i + 1) & m_Mask) {
+        if (m_Slots[i].number == 0) {
+            m_Slots[i] = SSlot{hash, number};
+            ++m_Used;
+            return;
         }
     }
-    Reset(2 * (m_Mask + 1));
-    return false;
+}
+
+void CIDHashIndex::Insert(uint32_t hash, uint32_t number) {
+    if (2 * m_Used >= m_Mask) {
+        // Twice the slots; the names move over by the hashes kept.
+        SSlot* old = m_Slots;
+        const uint32_t oldCount = m_Mask + 1;
+        m_Slots = nullptr;
+        Reset(2 * oldCount);
+        for (uint32_t i = 0; i < oldCount; ++i) {
+            if (old[i].number != 0) Place(old[i].hash, old[i].number);
+        }
+        CheckedFree(old);
+    }
+    Place(hash, number);
 }
 
 // ---------------------------------------------------------------------------
@@ -107,38 +106,59 @@ uint32_t CIDManager::RegisterGlobally(uint32_t key) {
 
 CIDManager* CreateIDManager() { return new CIDManager(0, nullptr); }
 
+uint32_t CIDManager::TextHash(const char* text, uint32_t length) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = (length + 1) * kMul;
+    uint64_t word = 0;
+    if (length < 8) {
+        for (uint32_t i = 0; i < length; ++i) word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+        h = (h ^ LowerEightBytes(word)) * kMul;
+    } else {
+        uint32_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            memcpy(&word, text + i, 8);
+            h = (h ^ LowerEightBytes(word)) * kMul;
+        }
+        // The last bytes as the last eight, which may overlap the ones hashed.
+        if (i != length) {
+            memcpy(&word, text + length - 8, 8);
+            h = (h ^ LowerEightBytes(word)) * kMul;
+        }
+    }
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 const char* CIDManager::DisplayName() const { return m_Name.IsEmpty() ? "<nameless>" : m_Name.c_str(); }
 
-uint32_t CIDManager::FindByHash(const char* name, uint32_t length, uint32_t hash) const {
+uint32_t CIDManager::Find(const char* name, uint32_t length, uint32_t hash) const {
     const uint32_t mask = m_Index.GetMask();
     for (uint32_t i = CIDHashIndex::HomeSlot(hash, mask), probes = 0; probes <= mask; i = (i + 1) & mask, ++probes) {
         const uint32_t number = m_Index.GetSlot(i);
         if (number == 0) return 0;
+        if (m_Index.GetSlotHash(i) != hash) continue;
         const CStr& entry = m_Entries[number];
-        if (HashOf(entry) == hash && entry.GetLength() == length && EqualsNoCase(entry.c_str(), name, length)) {
-            return number;
-        }
+        if (entry.GetLength() == length && EqualsNoCase(entry.c_str(), name, length)) return number;
     }
     return 0;
 }
 
 uint32_t CIDManager::GetIDByName(const CStr& name) const {
     if (name.IsEmpty()) return 0;
-    return FindByHash(name.c_str(), name.GetLength(), HashOf(name));
+    return Find(name.c_str(), name.GetLength(), TextHash(name.c_str(), name.GetLength()));
 }
 
 uint32_t CIDManager::GetIDByName(const char* name) const {
     if (name == nullptr || name[0] == '\0') return 0;
-    uint32_t length = 0;
-    const uint32_t hash = ComputeStringHashAndLength(name, length);
-    return FindByHash(name, length, hash);
+    const auto length = static_cast<uint32_t>(strlen(name));
+    return Find(name, length, TextHash(name, length));
 }
 
 uint32_t CIDManager::RegisterID(const char* name, uint32_t requested) { return RegisterID(CStr(name), requested); }
 
 uint32_t CIDManager::RegisterID(const CStr& name, uint32_t requested) {
     if (name.IsEmpty()) return 0;
-    const uint32_t known = GetIDByName(name);
+    const uint32_t textHash = TextHash(name.c_str(), name.GetLength());
+    const uint32_t known = Find(name.c_str(), name.GetLength(), textHash);
     if (known != 0) {
         if (requested == 0 || requested == known) return known;
         ThrowIDError<CInvalidIDException>("ID \"%s\" already registered (ID manager: \"%s\", 0x%08x)!", name.c_str(),
@@ -176,23 +196,7 @@ uint32_t CIDManager::RegisterID(const CStr& name, uint32_t requested) {
     ++m_NameCount;
     CStr& entry = m_Entries[number];
     entry = name;
-    const uint32_t hash = entry.ComputeHash();
-    if (!m_Index.Insert(hash, number)) {
-        // The index was rebuilt larger: enter every name again.
-        bool complete = false;
-        while (!complete) {
-            complete = true;
-            const uint32_t count = m_Entries.GetCount();
-            for (uint32_t i = 1; i < count && complete; ++i) {
-                if (!m_Entries.IsPageMade(i)) {
-                    i |= CPagedStrArray::kElementsPerPage - 1;  // (a page never written holds no names)
-                    continue;
-                }
-                // (read through the const side, which makes no pages)
-                if (!std::as_const(m_Entries)[i].IsEmpty()) complete = m_Index.Insert(m_Entries[i].GetHash(), i);
-            }
-        }
-    }
+    m_Index.Insert(textHash, number);
     return number;
 }
 

@@ -15,7 +15,8 @@ namespace Tw {
 class ISerializer;
 
 // Open-addressing index from name hashes to numbers; the load stays under
-// one half by doubling.
+// one half by doubling.  A slot keeps the name's hash beside its number, so
+// a probe past another name is decided without reading that name.
 class CIDHashIndex {
 public:
     // The first slot a hash is tried in.  The name hash's low bits depend
@@ -36,20 +37,26 @@ public:
     CIDHashIndex& operator=(const CIDHashIndex&) = delete;
     ~CIDHashIndex();
 
-    // Stores number in the first empty slot from HomeSlot(hash) on and
-    // answers true; when the index is half full it is rebuilt empty with
-    // twice the slots and the answer is false (nothing stored).
-    bool Insert(uint32_t hash, uint32_t number);
+    // Stores number in the first empty slot from HomeSlot(hash) on; when the
+    // index is half full it first grows to twice the slots.
+    void Insert(uint32_t hash, uint32_t number);
 
     uint32_t GetSlotCount() const { return m_Mask + 1; }
     uint32_t GetUsedCount() const { return m_Used; }
     uint32_t GetMask() const { return m_Mask; }
-    uint32_t GetSlot(uint32_t i) const { return m_Slots[i]; }
+    uint32_t GetSlot(uint32_t i) const { return m_Slots[i].number; }
+    uint32_t GetSlotHash(uint32_t i) const { return m_Slots[i].hash; }
 
 private:
-    void Reset(uint32_t slotCount);
+    struct SSlot {
+        uint32_t hash;
+        uint32_t number;  // 0: empty
+    };
 
-    uint32_t* m_Slots = nullptr;
+    void Reset(uint32_t slotCount);
+    void Place(uint32_t hash, uint32_t number);
+
+    SSlot* m_Slots = nullptr;
     uint32_t m_Mask = 0;
     uint32_t m_Used = 0;
 };
@@ -88,6 +95,9 @@ public:
     uint32_t GetGlobalIndex() const { return m_GlobalIndex; }
     uint32_t GetNameCount() const { return m_NameCount; }
     const CIDHashIndex& GetHashIndex() const { return m_Index; }
+    // The index's hash of a name: equal for names equal but for ASCII case,
+    // taken eight bytes a step (the string hash takes one byte a step).
+    static uint32_t TextHash(const char* text, uint32_t length);
 
     // Load-time translation from numbers stored in a saved file to the
     // numbers the same names have now (0: unknown now).
@@ -99,11 +109,12 @@ public:
 
 private:
     const char* DisplayName() const;
-    uint32_t FindByHash(const char* name, uint32_t length, uint32_t hash) const;
+    uint32_t Find(const char* name, uint32_t length, uint32_t hash) const;
 
     uint32_t m_NextHint = 1;
     uint32_t m_NameCount = 0;
     CPagedStrArray m_Entries;
+    // The names by TextHash.
     CIDHashIndex m_Index;
     CStr m_Name;
     uint32_t m_GlobalIndex = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TwLib/Memory/Memory.h"
+#include "TwLib/Strings/AsciiCase.h"
 #include "TwLib/Strings/Utf.h"
 
 namespace Tw {
@@ -31,17 +32,6 @@ inline uint32_t FinishHash(uint32_t h) {
     if (h == 0) return 1;
     const uint32_t rotated = (h << 16) | (h >> 16);
     return rotated * 0x6C078965u;
-}
-
-// Each ASCII capital of the eight bytes made small.
-inline uint64_t LowerEightBytes(uint64_t x) {
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    const uint64_t seven = x & ~kHigh;
-    const uint64_t aboveZ = seven + kOnes * (0x7F - 'Z');   // high bit: byte > 'Z'
-    const uint64_t fromA = seven + kOnes * (0x80 - 'A');    // high bit: byte >= 'A'
-    const uint64_t upper = (fromA ^ aboveZ) & ~x & kHigh;   // 'A'..'Z', ASCII only
-    return x | (upper >> 2);
 }
 
 }  // namespace

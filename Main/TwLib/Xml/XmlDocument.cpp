@@ -254,8 +254,10 @@ const char* SXmlNode::FindAttribute(const char* attributeName) const {
 
 const SXmlNode* SXmlNode::FindChild(const char* childName) const {
     if (childName == nullptr) return nullptr;
+    // (the first bytes compared here: most names differ in them)
+    const char first = childName[0];
     for (const SXmlNode* child = firstChild; child != nullptr; child = child->nextSibling) {
-        if (strcmp(child->name, childName) == 0) return child;
+        if (child->name[0] == first && strcmp(child->name, childName) == 0) return child;
     }
     return nullptr;
 }

@@ -40,6 +40,9 @@ struct SXmlNode {
     SXmlNode* nextSibling;
     SXmlAttributes* attributes;  // null when the element has none
     uint32_t line;               // of the element's start tag, from 1 (0 for the document node)
+    // The mark of the serialization reader that found this element while
+    // tracking its reads (0: none).
+    mutable uint32_t readMark;
 
     // The value of the attribute of exactly this name, or null.
     const char* FindAttribute(const char* attributeName) const;

@@ -1,6 +1,7 @@
 #include "TwLib/Xml/XmlSerializationReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <type_traits>
 #include <vector>
 #include <limits>
@@ -175,7 +176,7 @@ inline const SXmlNode* CXmlSerializationReader::FindElement(const char* name, ui
         if (next == nullptr) Fail(name, "Collection size mismatch");
         level.mode = LevelCollectionIterating;
         level.cursor = next;
-        if (m_ReadElements != nullptr) m_ReadElements->push_back(next);
+        if (m_ReadMark != 0) next->readMark = m_ReadMark;
         return next;
     }
     if (level.useOwnElement) return level.element;
@@ -183,20 +184,20 @@ inline const SXmlNode* CXmlSerializationReader::FindElement(const char* name, ui
     if (found == nullptr && (flags & SerializationFlagOptional) == 0) {
         Fail(name, "Element not found: %s", name != nullptr ? name : "");
     }
-    if (m_ReadElements != nullptr && found != nullptr) m_ReadElements->push_back(found);
+    if (m_ReadMark != 0 && found != nullptr) found->readMark = m_ReadMark;
     return found;
 }
 
 void CXmlSerializationReader::TrackReadElements() {
-    if (m_ReadElements == nullptr) m_ReadElements = std::make_unique<std::vector<const SXmlNode*>>();
+    if (m_ReadMark != 0) return;
+    static std::atomic<uint32_t> s_LastMark{0};
+    do {
+        m_ReadMark = s_LastMark.fetch_add(1, std::memory_order_relaxed) + 1;
+    } while (m_ReadMark == 0);
 }
 
 void CXmlSerializationReader::ForEachUnreadElement(const std::function<void(const SXmlNode&)>& visit) const {
-    if (m_ReadElements == nullptr || m_Document == nullptr || m_Document->GetDocumentNode() == nullptr) return;
-    // The elements read, noted once per read (with repeats), sorted to be searched.
-    std::vector<const SXmlNode*> read(*m_ReadElements);
-    std::sort(read.begin(), read.end(), std::less<const SXmlNode*>());
-    read.erase(std::unique(read.begin(), read.end()), read.end());
+    if (m_ReadMark == 0 || m_Document == nullptr || m_Document->GetDocumentNode() == nullptr) return;
     // Depth first, in document order, without recursion.
     std::vector<const SXmlNode*> pending;
     for (const SXmlNode* child = m_Document->GetDocumentNode()->firstChild; child != nullptr;
@@ -207,7 +208,7 @@ void CXmlSerializationReader::ForEachUnreadElement(const std::function<void(cons
     while (!pending.empty()) {
         const SXmlNode* element = pending.back();
         pending.pop_back();
-        if (!std::binary_search(read.begin(), read.end(), element, std::less<const SXmlNode*>())) {
+        if (element->readMark != m_ReadMark) {
             visit(*element);
             continue;
         }
@@ -299,18 +300,18 @@ void CXmlSerializationReader::EndOfCollection() {
 uint32_t CXmlSerializationReader::BeginOfClassFactoryBlock(const char* name, uint32_t& classId, uint32_t version,
                                                           uint32_t flags) {
     const uint32_t result = BeginOfBlock(name, 1, version, flags);
-    CStr className;
-    SerializeAttributeStr(className, "classname", flags);
-    if (!className.IsEmpty()) classId = GetClassFactory()->GetClassIDByName(className.c_str());
+    const char* className = FindAttributeText("classname", flags);
+    const bool named = className != nullptr && className[0] != '\0';
+    if (named) classId = GetClassFactory()->GetClassIDByName(className);
     // The block of a class the factory does not know is passed over as a
     // whole: none of its elements is an unknown one.
     const SXmlNode* element = m_Levels[m_Depth].element;
-    if (m_ReadElements != nullptr && element != nullptr && !className.IsEmpty() && classId == 0) {
+    if (m_ReadMark != 0 && element != nullptr && named && classId == 0) {
         std::vector<const SXmlNode*> pending(1, element);
         while (!pending.empty()) {
             const SXmlNode* node = pending.back();
             pending.pop_back();
-            m_ReadElements->push_back(node);
+            node->readMark = m_ReadMark;
             for (const SXmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
                 pending.push_back(child);
             }

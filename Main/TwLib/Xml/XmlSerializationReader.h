@@ -40,8 +40,9 @@ public:
     IXmlDocument* GetDocument() const { return m_Document; }
     uint32_t GetDepth() const { return m_Depth; }
 
-    // From now on remembers each element a read finds, so that the elements
-    // no read asked for can be listed once the reading is done.
+    // From now on marks each element a read finds, so that the elements no
+    // read asked for can be listed once the reading is done.  A document is
+    // tracked by one reader at a time.
     void TrackReadElements();
     // Calls visit for each element below the document node that no read
     // found since TrackReadElements, in document order; the children of
@@ -104,9 +105,10 @@ private:
     // The element the last value or attribute came from (null when it was
     // missing): reports give its line.
     const SXmlNode* m_LastElement = nullptr;
-    // The elements found since TrackReadElements (null: not tracking), in
-    // reading order with repeats.
-    std::unique_ptr<std::vector<const SXmlNode*>> m_ReadElements;
+    // While tracking, the mark this reader leaves on the elements it finds
+    // (their readMark); 0 when not tracking.  Marks are unique per tracking
+    // reader, so another reader's marks on a shared document do not count.
+    uint32_t m_ReadMark = 0;
 };
 
 }  // namespace Tw

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Services/SeasonsDisplay.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
@@ -445,6 +446,10 @@ TEST_F(MapWorldFilesTest, AnInformationFileWithShortPlayerListsReadsAsNinePlayer
     ASSERT_EQ(read.StartPositions.size(), 1u);
     EXPECT_EQ(read.StartPositions[0].X, 0.5f);
     EXPECT_TRUE(read.UseLargeCombatMusic(1));
+    // The map's climate zone runs the logic's calendar.
+    ASSERT_NE(Logic().GetSeasonsDisplay(), nullptr);
+    EXPECT_EQ(Logic().GetSeasonsDisplay()->GetClimateZoneID(), static_cast<int32_t>(read.ClimateZone));
+    EXPECT_EQ(Logic().GetSeasonsDisplay()->GetMonth(), 1);
 }
 
 TEST_F(MapWorldFilesTest, ASaveCutOffHalfWayLeavesTheOldMapAsItWas) {

@@ -97,6 +97,30 @@ Tw::IObject* Read(Tw::CMemoryStream& stream) {
     return object;
 }
 
+TEST(BitArray, LongRunsSetExactlyTheirBitsAndMapsMerge) {
+    C2DArray1Bit bits;
+    bits.SetSize(70, 3);
+    // Runs within a byte, across bytes and words, and to the row's end.
+    const int32_t runs[][2] = {{2, 3}, {5, 20}, {31, 1}, {40, 29}, {63, 100}};
+    for (const auto& run : runs) {
+        bits.Clear();
+        bits.SetRun(run[0], 1, run[1]);
+        for (int32_t x = 0; x < 70; ++x) {
+            const bool inside = x >= run[0] && x <= run[0] + run[1];
+            EXPECT_EQ(bits.Get(x, 1), inside ? 1u : 0u) << run[0] << "+" << run[1] << " at " << x;
+            EXPECT_EQ(bits.Get(x, 0) + bits.Get(x, 2), 0u);
+        }
+    }
+    C2DArray1Bit other;
+    other.SetSize(70, 3);
+    other.Set(69, 2, 1);
+    EXPECT_TRUE(bits.MergeFrom(other));
+    EXPECT_EQ(bits.Get(69, 2), 1u);
+    EXPECT_EQ(bits.Get(63, 1), 1u);  // kept
+    other.SetSize(71, 3);
+    EXPECT_FALSE(bits.MergeFrom(other));  // sizes differ
+}
+
 TEST(BitArray, RoundTripsThroughTheClassFactory) {
     C2DArray1Bit bits;
     bits.SetSize(37, 5);

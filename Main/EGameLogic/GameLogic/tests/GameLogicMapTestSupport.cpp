@@ -13,6 +13,7 @@
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
+#include "EGameLogic/Seasons/Climate.h"
 #include "EGameLogic/Props/Technologies.h"
 #include "EGameLogic/Territory/TerritoryFile.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -43,7 +44,8 @@ std::string MapTestSharedData() {
 // lists they name) name, and the climate zones.
 const uint32_t kMapTestTypeDataKeys[] = {0x68D5322Du, 0xD9EDD2FDu, 0x6C908ECDu, 0x644B28E4u, 0x044356DDu,
                                          0xA0773D5Du, 0xAF65A62Du, 0x94849E7Du, 0xC861F72Du,
-                                         EGL::kClimateZonesIDManagerKey, 0x32491EC5u, 0xE2E1812Du, 0xDBC9684Du};
+                                         EGL::kClimateZonesIDManagerKey, EGL::kSeasonsIDManagerKey,
+                                         0x32491EC5u, 0xE2E1812Du, 0xDBC9684Du};
 
 struct SMapTestSilentSink : Tw::IUserNotifySink {
     void ShowMessageBox(const char*, const char*, uint32_t) override {}
@@ -79,49 +81,6 @@ void CClutterFake::LoadFromDataFolder(Tw::IFileSystem& fileSystem, const Tw::CSt
 }
 
 void CClutterFake::SerializeState(Tw::ISerializer* serializer) { serializer->SerializeUInt32(Count, "Count", 0); }
-
-std::string CMemoryFileSystem::Key(const std::string& path) {
-    Tw::CStr key(path.c_str());
-    Tw::NormalizePath(key);
-    return key.c_str();
-}
-
-Tw::SFileInfo CMemoryFileSystem::GetFileInfo(const Tw::CStr& path, uint32_t, Tw::CStr*) {
-    Tw::SFileInfo info;
-    const auto found = m_Files.find(Key(path.c_str()));
-    if (found != m_Files.end()) {
-        info.Exists = true;
-        info.Size = static_cast<uint32_t>(found->second.size());
-    }
-    return info;
-}
-
-std::unique_ptr<Tw::IStream> CMemoryFileSystem::OpenFile(const Tw::CStr& path, uint32_t openFlags) {
-    const auto found = m_Files.find(Key(path.c_str()));
-    if (found == m_Files.end()) {
-        if (openFlags != Tw::kOpenFlagsDefault && (openFlags & Tw::OpenQuiet) != 0) return nullptr;
-        throw Tw::CFileException(Tw::FileErrorNotFound, path);
-    }
-    auto stream = std::make_unique<Tw::CMemoryStream>();
-    stream->Write(found->second.data(), static_cast<uint32_t>(found->second.size()));
-    stream->SetPosition(0);
-    stream->SetName(path.c_str());
-    return stream;
-}
-
-bool CMemoryFileSystem::OpenRaw(const Tw::CStr&, Tw::RawFileHandle& handle, uint32_t& size) {
-    handle = Tw::kInvalidRawFileHandle;
-    size = 0;
-    return false;
-}
-
-bool CMemoryFileSystem::ReadWholeFile(Tw::CMemoryStream& output, const Tw::CStr& path, uint32_t openFlags) {
-    std::unique_ptr<Tw::IStream> file = OpenFile(path, openFlags);
-    if (file == nullptr) return false;
-    output.LoadFromStream(*file, 0);
-    output.SetPosition(0);
-    return true;
-}
 
 bool CRecordingSink::Store(const char* name, Tw::CMemoryStream& stream) {
     if (Refuse == name) return false;
@@ -190,6 +149,7 @@ void CMapTest::TearDown() {
 EGL::CGameLogic* CMapTest::Create() {
     EGL::SGameLogicInit init{};
     init.EntitiesProps = &m_EntitiesProps;
+    init.SeasonsProps = &m_SeasonsProps;
     init.GlobalScriptState = m_Lua;
     init.LocalScriptState = m_Lua;
     m_Logic = EGL::CreateGameLogic(init);

@@ -19,6 +19,8 @@
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Props/SeasonsHandlerProps.h"
+#include "EGameLogic/Testing/MemoryFileSystem.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Errors/UserNotify.h"
 #include "TwLib/FileSystem/FileSystem.h"
@@ -59,24 +61,7 @@ public:
     std::vector<uint32_t> Posted;
 };
 
-// Files in memory under data paths (any case, either separator).
-class CMemoryFileSystem final : public Tw::IFileSystem {
-public:
-    void Set(const std::string& path, const std::string& bytes) { m_Files[Key(path)] = bytes; }
-    void Erase(const std::string& path) { m_Files.erase(Key(path)); }
-    bool Has(const std::string& path) const { return m_Files.count(Key(path)) != 0; }
-    const std::string& Get(const std::string& path) const { return m_Files.at(Key(path)); }
-
-    void Enumerate(Tw::FileNameSet&, const Tw::CStr&, uint32_t) override {}
-    Tw::SFileInfo GetFileInfo(const Tw::CStr& path, uint32_t, Tw::CStr*) override;
-    std::unique_ptr<Tw::IStream> OpenFile(const Tw::CStr& path, uint32_t openFlags) override;
-    bool OpenRaw(const Tw::CStr&, Tw::RawFileHandle& handle, uint32_t& size) override;
-    bool ReadWholeFile(Tw::CMemoryStream& output, const Tw::CStr& path, uint32_t openFlags) override;
-
-private:
-    static std::string Key(const std::string& path);
-    std::map<std::string, std::string> m_Files;
-};
+using CMemoryFileSystem = EGL::Testing::CMemoryFileSystem;
 
 // A sink that keeps every file in order, and can refuse one.
 class CRecordingSink final : public EGL::ISaveSink {
@@ -140,6 +125,8 @@ protected:
     CMapTestParts m_Parts;
     CRecordingQueue m_Queue;
     CMemoryFileSystem m_SavedState;
+    // A month of two minutes, an update every ten seconds.
+    EGL::CSeasonsHandlerProps m_SeasonsProps{120, 0.5f, 10, 3};
     EGL::CEntitiesProps m_EntitiesProps;
     std::vector<std::unique_ptr<EGL::CEntityProps>> m_Props;
     std::vector<std::unique_ptr<Tw::CIDManager>> m_IDManagers;

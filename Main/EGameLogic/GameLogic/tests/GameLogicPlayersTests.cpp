@@ -130,6 +130,33 @@ TEST_F(CGameLogicPlayersTest, TheTerritoryManagerIsAPartOfTheLogic) {
     EXPECT_EQ(&EGL::GetPlayerServices().GetLogicProperties(), &EGL::IPlayerServices().GetLogicProperties());
 }
 
+TEST_F(CGameLogicPlayersTest, TheExplorationReadsTheLogicsFogSwitchAndTerritories) {
+    MakeLuaState();
+    EGL::SetGameLogicParts(nullptr);  // the logic's own territories
+    Create();
+    ASSERT_NE(m_Logic->GetTerritories(), nullptr);
+    EGL::IPlayerServices& services = EGL::GetPlayerServices();
+    EXPECT_EQ(services.GetTerritoryManager(), m_Logic->GetTerritories());
+    EXPECT_TRUE(services.GetExplorationStatus());
+    services.SetExplorationStatus(0);
+    EXPECT_FALSE(m_Logic->IsFoWActive);
+    services.SetExplorationStatus(-1);
+    EXPECT_TRUE(m_Logic->IsFoWActive);
+    m_Logic->IsFoWActive = false;
+    EXPECT_FALSE(services.GetExplorationStatus());
+
+    // The logic's turn runs the exploration after the players: the first
+    // update makes the territory entries (territory 0 alone, listed as in
+    // view while the fog is off).
+    EGL::CPlayerManager* players = MakePlayers(*m_Logic, {2});
+    players->ActivateUpdateOfExplorationForAllPlayers();
+    m_Logic->ExecuteTurn();
+    const EGL::CPlayerExplorationHandler* handler = players->GetExplorationHandler(2);
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->GetTerritoryVisibilityInfos().size(), 1u);
+    EXPECT_EQ(handler->GetVisibleTerrainIDs(), std::vector<uint32_t>{0});
+}
+
 }  // namespace
 
 }  // namespace GameLogicTest

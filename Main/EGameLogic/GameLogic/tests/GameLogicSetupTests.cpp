@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
 #include "EGameLogic/GameSetup/GameSetupApplication.h"

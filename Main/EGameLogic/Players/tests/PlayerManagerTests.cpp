@@ -17,7 +17,7 @@ class PlayerManagerTest : public CPlayersTest {};
 // An exploration update that records the handler tables it is stepped with.
 class CRecordingExplorationUpdate final : public EGL::CPlayerExplorationUpdate {
 public:
-    void Step(const EGL::TExplorationHandlerTable& handlers) override {
+    void ExecuteTurn(const EGL::TExplorationHandlerTable& handlers) override {
         std::string text;
         for (const EGL::CPlayerExplorationHandler* handler : handlers) {
             text += handler != nullptr ? std::to_string(handler->PlayerID) : "-";
@@ -112,8 +112,10 @@ TEST_F(PlayerManagerTest, TurnsStepTheExplorationOnceAndKeepTheMoraleOfMissingPl
 TEST_F(PlayerManagerTest, TheBuiltInExplorationUpdateCyclesThroughItsSteps) {
     EGL::CPlayerExplorationUpdate& update = m_Manager->GetExplorationUpdate();
     EXPECT_EQ(&update, &m_Manager->GetExplorationUpdate());  // made once
-    for (int32_t turn = 0; turn < 9; ++turn) m_Manager->ExecuteTurn();
-    EXPECT_EQ(update.State, 9 % EGL::CPlayerExplorationUpdate::kStepCount);
+    m_Manager->ExecuteTurn();  // the full update
+    EXPECT_EQ(update.State, 1);
+    for (int32_t turn = 0; turn < 9; ++turn) m_Manager->ExecuteTurn();  // one cycle
+    EXPECT_EQ(update.State, 1);
     m_Manager->ActivateUpdateOfExplorationForAllPlayers();
     EXPECT_EQ(m_Manager->GetExplorationUpdateFirstPlayer(), 1);
     EXPECT_EQ(m_Manager->GetExplorationUpdateLastPlayer(), 8);

@@ -1,13 +1,18 @@
-// The parts of the player status kept for other subsystems: technology
-// states, tributes and quests.
+// The records of the player status kept for other subsystems: technology
+// states, tributes, quests, trade and building upgrades.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Events/NetEventSignal.h"
+#include "EGameLogic/Players/BuildingUpgradeManager.h"
+#include "EGameLogic/Players/TradeManager.h"
 #include "EGameLogic/Players/tests/PlayersTestSupport.h"
 #include "EGameLogic/Props/Technologies.h"
+#include "TwLib/Errors/Exception.h"
 
 namespace {
 
@@ -88,6 +93,16 @@ TEST_F(PlayerRecordsTest, TributesArePaidAsTheScriptDecides) {
     EXPECT_EQ(m_Services.LogOf("tribute"), (TLines{"tribute 2->5 1", "tribute 2->7 2"}));
     EXPECT_FALSE(tributes.RemoveTribute(2));
 
+    // A script that adds tributes while it pays one (the records move).
+    m_Services.WhileScriptRuns = [&](const std::string&) {
+        for (int32_t id = 100; id < 140; ++id) tributes.AddOrUpdateTribute(id, {}, 0, 0, "More");
+    };
+    EXPECT_TRUE(tributes.FulfillTribute(3));
+    m_Services.WhileScriptRuns = nullptr;
+    EXPECT_EQ(m_Services.LogOf("tribute").back(), "tribute 2->6 3");
+    for (int32_t id = 100; id < 140; ++id) EXPECT_TRUE(tributes.RemoveTribute(id));
+    tributes.AddOrUpdateTribute(3, {}, 12, 6, "Three");
+
     const std::string xml = PlayersTest::WriteXml("root", [&](Tw::ISerializer* s) { tributes.Serialize(s, 1); });
     EGL::CPlayerTributeHandler read;
     PlayersTest::ReadXml(xml, "root", [&](Tw::ISerializer* s) { read.Serialize(s, 1); });
@@ -113,12 +128,122 @@ TEST_F(PlayerRecordsTest, QuestsAreSortedByTypeWithTypeZeroLast) {
     // A stored list of more than twenty flags is read without writing past them.
     xml = PlayersTest::ReplaceFirst(xml, "<SubQuestDoneFlag>false</SubQuestDoneFlag>",
                                     "<SubQuestDoneFlag>false</SubQuestDoneFlag><SubQuestDoneFlag>true</SubQuestDoneFlag>");
+    // The stored order stays, even when it is not sorted (10 now of type 9).
+    xml = PlayersTest::ReplaceFirst(xml, "<QuestType>3</QuestType>", "<QuestType>9</QuestType>");
     EGL::CPlayerQuestHandler read;
     PlayersTest::ReadXml(xml, "root", [&](Tw::ISerializer* s) { read.Serialize(s, 1); });
     EXPECT_EQ(read.GetQuestIDs(), (std::vector<int32_t>{10, 12, 11}));
+    EXPECT_EQ(read.FindQuest(10)->QuestType, 9);
     EXPECT_EQ(read.FindQuest(12)->Position, EGL::C2DVector());  // positions are not saved
     EXPECT_TRUE(read.RemoveQuest(10));
     EXPECT_FALSE(read.RemoveQuest(10));
+}
+
+// Records the quest feedback leaving through the net-event signal.
+struct SFeedbackLog {
+    void OnEvent(Tw::CEvent& event) {
+        auto* quest = dynamic_cast<EGL::CFeedbackEventPlayerIDMapPositionInteger*>(&event);
+        if (quest == nullptr) return;
+        char text[96];
+        snprintf(text, sizeof text, "0x%X p%d %d (%g,%g)", event.GetEventId(), quest->PlayerID, quest->Integer,
+                 quest->Position.X, quest->Position.Y);
+        Lines.push_back(text);
+    }
+    TLines Lines;
+};
+
+TEST_F(PlayerRecordsTest, QuestChangesPostTheirFeedbackWhenAsked) {
+    SFeedbackLog log;
+    Tw::Connect(EGL::GetNetEventSignal(), &log, &SFeedbackLog::OnEvent);
+    EGL::CPlayerQuestHandler quests(4);
+    quests.AddOrUpdateQuest(7, 2, "n", "d", EGL::C2DVector(100, 200), true);
+    quests.AddOrUpdateQuest(8, 2, "n", "d", {}, false);  // no feedback asked
+    EXPECT_TRUE(quests.SetSubQuestDoneFlag(7, 20, true, true));
+    const auto& flags = quests.FindQuest(7)->SubQuestDoneFlag;
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), true), 0);  // no flag changed
+    EXPECT_TRUE(quests.SetQuestPosition(7, EGL::C2DVector(5, 6), true));
+    EXPECT_TRUE(quests.SetQuestType(7, 0, true));
+    EXPECT_EQ(quests.GetQuestIDs(), (std::vector<int32_t>{8, 7}));
+    EXPECT_FALSE(quests.RemoveQuest(99, true));  // unknown: nothing sent
+    EXPECT_FALSE(quests.SetQuestType(99, 1, true));
+    EXPECT_TRUE(quests.RemoveQuest(7, true));
+    EXPECT_EQ(log.Lines, (TLines{"0x2300F p4 7 (100,200)", "0x2300F p4 7 (100,200)", "0x2300F p4 7 (5,6)",
+                                 "0x2300F p4 7 (5,6)", "0x2300F p4 0 (0,0)"}));
+    Tw::DisconnectSlotsOf(EGL::GetNetEventSignal(), &log);
+}
+
+TEST_F(PlayerRecordsTest, TradeRecordsFollowTheRulesAndSurviveSaving) {
+    Tw::CIDManager& goods = PlayersTest::CRulesIDManagers::Get(PlayersTest::CRulesIDManagers::kGoods);
+    Tw::CIDManager& upgrades = PlayersTest::CRulesIDManagers::Get(PlayersTest::CRulesIDManagers::kUpgradeCategories);
+    const uint32_t wood = goods.RegisterID("RecordsTestWood");
+    const uint32_t stone = goods.RegisterID("RecordsTestStone");
+    const uint32_t iron = goods.RegisterID("RecordsTestIron");
+    const uint32_t tower = upgrades.RegisterID("RecordsTestTower");
+    SetRules(
+        "<TradeResources>"
+        "<TradeResource><GoodType>RecordsTestStone</GoodType><BasePrice>4</BasePrice></TradeResource>"
+        "<TradeResource><GoodType>RecordsTestWood</GoodType><BasePrice>2</BasePrice><Inflation>0.5</Inflation>"
+        "</TradeResource></TradeResources>"
+        "<BuildingUpgrades><BuildingUpgrade><Category>RecordsTestTower</Category><NumScholars>3</NumScholars>"
+        "</BuildingUpgrade></BuildingUpgrades>");
+    EGL::CTradeManager trade(6, m_Services.GetLogicProperties());
+    ASSERT_EQ(trade.GetTradeData().size(), 2u);
+    EXPECT_EQ(trade.GetTradeData()[0].GoodType, stone);  // the rules' order
+    EXPECT_EQ(trade.GetTradeData()[1].GoodType, wood);
+    EXPECT_TRUE(trade.CanBeSold(wood) && trade.CanBeBought(wood));
+    EXPECT_FLOAT_EQ(trade.GetCurrentInflation(wood), 0.5f);
+    EXPECT_FLOAT_EQ(trade.GetPriceRatio(stone, wood), 2.0f);
+
+    // Prices of 0 give no ratio, whichever side; unknown goods answer 0.
+    trade.SetCurrentPrice(wood, 0.0f);
+    EXPECT_EQ(trade.GetPriceRatio(wood, stone), 0.0f);
+    EXPECT_EQ(trade.GetPriceRatio(stone, wood), 0.0f);
+    EXPECT_EQ(trade.GetPriceRatio(stone, iron), 0.0f);
+    trade.SetCurrentPrice(iron, 9.0f);  // ignored
+    EXPECT_EQ(trade.GetCurrentPrice(iron), 0.0f);
+    EXPECT_FALSE(trade.CanBeSold(iron));
+    trade.SetCurrentPrice(wood, 2.5f);
+    trade.SetCanBeBought(wood, false);
+
+    const std::string xml = PlayersTest::WriteXml("root", [&](Tw::ISerializer* s) { trade.Serialize(s, 1); });
+    EGL::CTradeManager read;
+    PlayersTest::ReadXml(xml, "root", [&](Tw::ISerializer* s) { read.Serialize(s, 1); });
+    EXPECT_EQ(read.PlayerID, 6);
+    EXPECT_FLOAT_EQ(read.GetCurrentPrice(wood), 2.5f);  // the good types come back from the rules
+    EXPECT_FALSE(read.CanBeBought(wood));
+    EXPECT_FLOAT_EQ(read.GetPriceRatio(stone, wood), 1.6f);
+
+    // Records that no longer match the rules keep good type 0.
+    const std::string one = PlayersTest::ReplaceFirst(xml, "<TradeData>", "<TradeData><Extra/></TradeData><TradeData>");
+    EGL::CTradeManager mismatched;
+    PlayersTest::ReadXml(PlayersTest::ReplaceFirst(one, "<Extra/>", ""), "root",
+                         [&](Tw::ISerializer* s) { mismatched.Serialize(s, 1); });
+    ASSERT_EQ(mismatched.GetTradeData().size(), 3u);
+    EXPECT_EQ(mismatched.FindTradeData(wood), nullptr);
+    EXPECT_EQ(mismatched.GetTradeData()[2].GoodType, 0u);
+
+    // The scholars of a loaded upgrade manager come from the rules too.
+    EGL::CBuildingUpgradeManager upgradesOfPlayer(6, m_Services.GetLogicProperties());
+    const std::string upgradeXml =
+        PlayersTest::WriteXml("root", [&](Tw::ISerializer* s) { upgradesOfPlayer.Serialize(s, 1); });
+    EGL::CBuildingUpgradeManager readUpgrades;
+    PlayersTest::ReadXml(upgradeXml, "root", [&](Tw::ISerializer* s) { readUpgrades.Serialize(s, 1); });
+    ASSERT_EQ(readUpgrades.GetScholarInfo().count(tower), 1u);
+    EXPECT_EQ(readUpgrades.GetScholarInfo().at(tower).NumberOfScholars, 3);
+
+    // A building type's upgrade category; none for other types.
+    EGL::CEntitiesProps types;
+    EGL::CBuildingProps building;
+    building.Upgrade.Category = tower;
+    EGL::CEntityProps plain;
+    types.SetProps(1, &building);
+    types.SetProps(2, &plain);
+    m_Services.EntitiesProps = &types;
+    ASSERT_NE(EGL::CBuildingUpgradeManager::GetUpgradeCategory(1), nullptr);
+    EXPECT_EQ(EGL::CBuildingUpgradeManager::GetUpgradeCategory(1)->Category, tower);
+    EXPECT_EQ(EGL::CBuildingUpgradeManager::GetUpgradeCategory(2), nullptr);
+    EXPECT_EQ(EGL::CBuildingUpgradeManager::GetUpgradeCategory(99), nullptr);
+    m_Services.EntitiesProps = nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -50,6 +51,8 @@ struct SFakeEntity {
     bool Hero = false;
     EGL::SHeroParameters HeroParameters;
     int32_t UpgradeLevel = 0;
+    float ExplorationRange = 0.0f;
+    bool Visible = true;
 };
 
 class CFakePlayerServices final : public EGL::IPlayerServices {
@@ -69,6 +72,7 @@ public:
     }
     int32_t CallGlobalScriptForInteger(const char* name, int32_t a, int32_t b) override {
         Log.push_back("call " + std::string(name) + "(" + std::to_string(a) + "," + std::to_string(b) + ")");
+        if (WhileScriptRuns) WhileScriptRuns(name);
         const auto found = NumberAnswers.find(name);
         return found != NumberAnswers.end() ? static_cast<int32_t>(found->second) : 0;
     }
@@ -123,6 +127,13 @@ public:
         parameters = found->second.HeroParameters;
         return true;
     }
+    bool GetExplorer(uint32_t id, EGL::C2DVector& position, float& range) const override {
+        const auto found = Entities.find(id);
+        if (found == Entities.end() || !found->second.Visible) return false;
+        position = found->second.Position;
+        range = found->second.ExplorationRange;
+        return true;
+    }
     const std::vector<uint32_t>* GetEntityTypesOfCategory(uint32_t category) const override {
         const auto found = TypesOfCategory.find(category);
         return found != TypesOfCategory.end() ? &found->second : nullptr;
@@ -153,6 +164,13 @@ public:
         Log.push_back(enabled ? "sectors on" : "sectors off");
     }
     int32_t GetBlockingGridWidth() const override { return BlockingGridWidth; }
+    void GetLandscapeSize(int32_t& sizeX, int32_t& sizeY) const override {
+        sizeX = LandscapeSizeX;
+        sizeY = LandscapeSizeY;
+    }
+    const EGL::CTerritoryManager* GetTerritoryManager() const override { return Territories; }
+    int32_t GetCalendarMonth() const override { return CalendarMonth; }
+    int32_t GetElapsedMonths() const override { return ElapsedMonths; }
 
     // Entries of the log that start with the text.
     std::vector<std::string> LogOf(const std::string& start) const {
@@ -169,6 +187,8 @@ public:
     const EGL::CEntitiesProps* EntitiesProps = nullptr;
     const EGL::CGoodsProps* GoodsProps = nullptr;
     std::map<std::string, double> NumberAnswers;
+    // What a script does while it answers CallGlobalScriptForInteger.
+    std::function<void(const std::string&)> WhileScriptRuns;
     std::vector<std::string> Log;
     std::map<uint32_t, SFakeEntity> Entities;
     std::map<uint32_t, std::vector<uint32_t>> TypesOfCategory;
@@ -177,6 +197,11 @@ public:
     uint32_t GoldType = 0;
     bool SectorUpdates = true;
     int32_t BlockingGridWidth = 0;
+    int32_t LandscapeSizeX = 0;
+    int32_t LandscapeSizeY = 0;
+    const EGL::CTerritoryManager* Territories = nullptr;
+    int32_t CalendarMonth = 1;
+    int32_t ElapsedMonths = 0;
 
 private:
     static std::string Arguments(std::span<const int32_t> arguments) {

@@ -197,17 +197,23 @@ TEST_F(RegionGrid, BatchedCategoriesCountTheirChanges) {
     ornament->Delete(false);
     EXPECT_EQ(region->OrnamentalItemsUpdateCounter, 2u);
     const CRegionInfo& info = m_Grids.GetRegionInfo();
-    EXPECT_EQ(info.GetOrnamentalItemsUpdateCounter(), 2u);
-    EXPECT_EQ(info.GetBatchedItemsUpdateCounter(), 3u);
-    EXPECT_EQ(info.GetSpeedTreesUpdateCounter(), 1u);
+    EXPECT_EQ(info.GetOrnamentalCounter(), 2u);
+    EXPECT_EQ(info.GetBatchedCounter(), 3u);
+    EXPECT_EQ(info.GetSpeedTreeCounter(), 1u);
+    EXPECT_EQ(info.GetRegionBatchedCounter(0, 0), 2u);
+    EXPECT_EQ(info.GetRegionBatchedCounter(1, 0), 1u);
+    EXPECT_EQ(info.GetRegionOrnamentalCounter(0, 0), 2u);
+    EXPECT_EQ(info.GetRegionSpeedTreeCounter(0, 0), 1u);
+    EXPECT_EQ(info.GetRegionSpeedTreeCounter(-1, 0), 0u);
+    EXPECT_EQ(info.GetRegionSpeedTreeCounter(0, 999), 0u);
     const CEntityRegion* own = m_Grids.GetPlayerGrid(1)->GetRegion(0, 0);
     EXPECT_EQ(own->OrnamentalItemsUpdateCounter + own->BatchedItemsUpdateCounter + own->SpeedTreesUpdateCounter, 0u);
 
     m_Grids.GetGlobal().TouchRegion(0, 0);
     m_Grids.GetGlobal().TouchRegion(9, 9);
     EXPECT_EQ(region->SpeedTreesUpdateCounter, 2u);
-    EXPECT_EQ(info.GetOrnamentalItemsUpdateCounter(), 3u);
-    EXPECT_EQ(info.GetSpeedTreesUpdateCounter(), 2u);
+    EXPECT_EQ(info.GetOrnamentalCounter(), 3u);
+    EXPECT_EQ(info.GetSpeedTreeCounter(), 2u);
 }
 
 // An entity made outside the world is in no region but still found by

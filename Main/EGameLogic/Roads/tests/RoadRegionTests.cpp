@@ -209,6 +209,9 @@ TEST_F(RoadRegionsTest, TheDisplayWalksARegionsRoads) {
     EXPECT_FALSE(it->Next());
     EXPECT_EQ(it->GetCurrent(), nullptr);
     EXPECT_FALSE(it->Next());
+    std::unique_ptr<EGL::IRoadDisplayIterator> empty(display.CreateRoadIterator(5, 5));
+    EXPECT_FALSE(empty->Next());
+    EXPECT_EQ(empty->GetCurrent(), nullptr);
     std::unique_ptr<EGL::IRoadDisplayIterator> outside(display.CreateRoadIterator(-3, 2));
     EXPECT_FALSE(outside->Next());
     EXPECT_EQ(outside->GetCurrent(), nullptr);

@@ -93,6 +93,36 @@ TEST(IDManager, IndexIsRebuiltWith128SlotsAtThe33rdName) {
     }
 }
 
+TEST(IDManager, LookupsIgnoreAsciiCaseOnlyAtEveryLength) {
+    // Lengths below, at and past the eight bytes the index hash takes a step,
+    // with the last bytes overlapping; the case differs in the last byte.
+    CIDManager manager;
+    std::vector<std::string> names;
+    for (int length = 1; length <= 25; ++length) {
+        std::string name;
+        for (int i = 0; i < length; ++i) name += static_cast<char>('a' + (i * 7 + length) % 26);
+        names.push_back(name);
+        ASSERT_EQ(manager.RegisterID(name.c_str()), static_cast<uint32_t>(length));
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string other = names[i];
+        other.back() = static_cast<char>(other.back() - 32);
+        EXPECT_EQ(manager.GetIDByName(other.c_str()), i + 1) << other;
+        EXPECT_EQ(manager.GetIDByName(CStr(other.c_str())), i + 1) << other;
+        other.back() = static_cast<char>(other.back() + 33);  // another letter
+        EXPECT_EQ(manager.GetIDByName(other.c_str()), 0u) << other;
+    }
+    // Only ASCII letters fold; "/" and "\\" stay apart, so do bytes past 0x7F.
+    const uint32_t slash = manager.RegisterID("Path/To_Model");
+    const uint32_t back = manager.RegisterID("Path\\To_Model");
+    EXPECT_NE(slash, back);
+    EXPECT_EQ(manager.GetIDByName("PATH/to_model"), slash);
+    EXPECT_EQ(manager.GetIDByName("path\\TO_MODEL"), back);
+    const uint32_t upper = manager.RegisterID("Stra\xC3\x9F""e");
+    EXPECT_NE(manager.RegisterID("STRA\xC3\xBF""E"), upper);
+    EXPECT_EQ(manager.GetIDByName("STRA\xC3\x9F""E"), upper);
+}
+
 TEST(IDManager, IndexRebuildsFindNamesAcrossUnwrittenStretches) {
     // Numbers far apart leave long stretches never written; the index is
     // rebuilt twice below and must still hold every name.
@@ -313,13 +343,16 @@ TEST(IDManager, NamesDifferingOnlyAtTheEndSpreadOverTheIndex) {
     constexpr uint32_t kNames = 4096;
     constexpr uint32_t kMask = 16384 - 1;
     std::set<uint32_t> homes;
+    std::set<uint32_t> textHomes;
     char name[32];
     for (uint32_t i = 1; i <= kNames; ++i) {
         snprintf(name, sizeof name, "Banner_%06u", i);
         homes.insert(CIDHashIndex::HomeSlot(ComputeStringHash(name), kMask));
+        textHomes.insert(CIDHashIndex::HomeSlot(CIDManager::TextHash(name, 13), kMask));
     }
     // A random spread fills about 3,600 of them.
     EXPECT_GT(homes.size(), 3000u);
+    EXPECT_GT(textHomes.size(), 3000u);
 
     CIDManager manager;
     for (uint32_t i = 1; i <= 20000; ++i) {

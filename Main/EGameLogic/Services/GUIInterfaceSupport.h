@@ -1,0 +1,29 @@
+#pragma once
+// Lookups the GUI interface's operations share (not for other callers).
+
+#include <cstdint>
+#include <string>
+
+namespace EGL {
+
+class CEntity;
+class CLogicProperties;
+class CPlayerManager;
+class CPlayerStatus;
+
+namespace GUISupport {
+
+// The entity when the identifier is valid; null otherwise.
+CEntity* Lookup(uint32_t id);
+CPlayerManager* Players();
+// Null for a player outside 1 to 8 or without a status.
+CPlayerStatus* Status(int32_t player);
+const CLogicProperties* LogicProps();
+// A value query posted to the entity: false or 0 when nothing answers.
+bool QueryBool(CEntity* entity, uint32_t eventId);
+int32_t QueryInt(CEntity* entity, uint32_t eventId);
+// The name of an ID manager's identifier; empty for 0 or an unknown one.
+std::string NameIn(uint32_t managerKey, uint32_t id);
+
+}  // namespace GUISupport
+}  // namespace EGL

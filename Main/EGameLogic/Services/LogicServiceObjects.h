@@ -1,0 +1,24 @@
+#pragma once
+// The service objects the game logic lends the editor, the display, the
+// sound and the task-list tooling, held together by the logic.
+
+#include "EGameLogic/Services/DisplayServices.h"
+#include "EGameLogic/Services/GUIInterface.h"
+#include "EGameLogic/Services/OPEInterface.h"
+#include "EGameLogic/Services/SoundInterface.h"
+#include "EGameLogic/Services/WallPlanChecks.h"
+
+namespace EGL {
+
+class CLogicServiceObjects {
+public:
+    CWallPlanChecks WallPlans;
+    CGUIInterface GUI{&WallPlans};
+    COPEInterface OPE;
+    CEntitiesDisplay EntitiesDisplay;
+    CEffectsDisplay EffectsDisplay;
+    CEntitiesSound EntitiesSound;
+    ISoundInterface Sound;
+};
+
+}  // namespace EGL
