@@ -17,6 +17,7 @@
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
@@ -139,6 +140,14 @@ public:
         const CLandscape* landscape = logicLandscape != nullptr ? logicLandscape->GetTerrainLandscape() : nullptr;
         sizeX = landscape != nullptr ? landscape->GetSizeX() : 0;
         sizeY = landscape != nullptr ? landscape->GetSizeY() : 0;
+    }
+    int32_t GetCalendarMonth() const override {
+        const CSeasonsHandler* seasons = m_Logic.GetSeasonsHandler();
+        return seasons != nullptr ? seasons->GetMonth(false) : 1;
+    }
+    int32_t GetElapsedMonths() const override {
+        const CSeasonsHandler* seasons = m_Logic.GetSeasonsHandler();
+        return seasons != nullptr ? seasons->GetMonth(true) : 0;
     }
     const CTerritoryManager* GetTerritoryManager() const override { return m_Logic.GetTerritories(); }
     bool GetExplorationStatus() const override { return m_Logic.IsFoWActive; }

@@ -4,8 +4,14 @@
 
 namespace EGL {
 
+CLogicServiceObjects::CLogicServiceObjects(CGameLogic& logic) : Exploration(logic) {
+    EntitiesSound.SetExplorationQueries(&Exploration);
+    Sound.SetExplorationQueries(&Exploration);
+    Sound.SetSeasonsDisplay(logic.GetSeasonsDisplay());
+}
+
 CLogicServiceObjects& CGameLogic::GetServiceObjects() {
-    if (m_ServiceObjects == nullptr) m_ServiceObjects = std::make_unique<CLogicServiceObjects>();
+    if (m_ServiceObjects == nullptr) m_ServiceObjects = std::make_unique<CLogicServiceObjects>(*this);
     return *m_ServiceObjects;
 }
 

@@ -20,6 +20,7 @@
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Players/Exploration.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/LogicProperties.h"
@@ -85,13 +86,6 @@ public:
 
     bool Affordable = true;
     int Checks = 0;
-};
-
-class CExplorationFake final : public EGL::IExplorationQueries {
-public:
-    bool HasExplorationHandler(int32_t player) override { return player == 1; }
-    int32_t GetFoWState(int32_t, int32_t column, int32_t) override { return column < 20 ? 1 : 0; }
-    bool IsPositionVisible(int32_t, int32_t column, int32_t) override { return column < 10; }
 };
 
 // The player's storehouse holds a stock of goods.
@@ -321,17 +315,24 @@ TEST_F(CGUIInterfaceTest, EveryOperationSetsSinglePrecision) {
 }
 
 TEST_F(CGUIInterfaceTest, ExplorationAsksTheHandlerOfAnExistingPlayer) {
-    // Players outside the range and players without exploration see all.
-    EXPECT_TRUE(m_GUI->IsPositionExplored(9, C2DVector(5000, 5000)));
-    EXPECT_TRUE(m_GUI->IsPositionExplored(1, C2DVector(5000, 5000)));
-    CExplorationFake exploration;
-    static_cast<EGL::CGUIInterface*>(m_GUI)->SetExplorationQueries(&exploration);
+    // Players outside the range see all.
     EXPECT_TRUE(m_GUI->IsPositionExplored(9, C2DVector(5000, 5000)));
     EXPECT_TRUE(m_GUI->IsPositionExplored(0, C2DVector(5000, 5000)));
-    EXPECT_TRUE(m_GUI->IsPositionExplored(2, C2DVector(5000, 5000)));
-    EXPECT_TRUE(m_GUI->IsPositionExplored(1, C2DVector(1000, 5000)));
-    EXPECT_FALSE(m_GUI->IsPositionExplored(1, C2DVector(5000, 5000)));
-    static_cast<EGL::CGUIInterface*>(m_GUI)->SetExplorationQueries(nullptr);
+    // Player 1's own handler answers: a circle drawn around square (10, 10)
+    // is in view, the far east is not.
+    EGL::CPlayerExplorationHandler* handler = m_Logic->GetPlayers()->GetExplorationHandler(1);
+    ASSERT_NE(handler, nullptr);
+    handler->UpdateTerritoryVisibility();
+    handler->AddCircle(10, 10, 3);
+    handler->DrawCircleRange(handler->GetCurrentCircles(), 0, 100);
+    handler->PublishWorkMap();
+    const C2DVector inside(1050, 1050), outside(6050, 6050);
+    EXPECT_EQ(handler->GetFoWState(10, 10), 2);
+    EXPECT_EQ(handler->GetFoWState(60, 60), 0);
+    EXPECT_TRUE(m_GUI->IsPositionExplored(1, inside));
+    EXPECT_FALSE(m_GUI->IsPositionExplored(1, outside));
+    EXPECT_TRUE(m_Logic->GetSoundInterface()->IsPositionHidden(outside.X, outside.Y, 1));
+    EXPECT_FALSE(m_Logic->GetSoundInterface()->IsPositionHidden(inside.X, inside.Y, 1));
 }
 
 TEST_F(CGUIInterfaceTest, RoadCostsAreRoundedUpPerGood) {

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
+#include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Seasons/WeatherHandler.h"
 #include "EGameLogic/Services/SeasonsDisplay.h"
 #include "EGameLogic/Testing/SavedBlocks.h"
+#include "TwLib/DataFolders/Mount.h"
 
 namespace MapTest {
 namespace {
@@ -71,8 +73,12 @@ TEST_F(CLogicSeasonsTest, TheMapsClimateRunsWithTheTurnsAndTellsTheScripts) {
     EXPECT_EQ(Global("offset"), "1.5");
     EXPECT_EQ(Global("next"), "1");
     EXPECT_EQ(Global("weather"), "1>2,");  // turn 45 is in the rain
+    EXPECT_EQ(EGL::GetPlayerServices().GetElapsedMonths(), 0);
     for (int i = 0; i < 1200; ++i) m_Logic->ExecuteTurn();
     EXPECT_EQ(Global("months"), "1>2,");
+    // The players' monthly records follow the calendar.
+    EXPECT_EQ(EGL::GetPlayerServices().GetElapsedMonths(), 1);
+    EXPECT_EQ(EGL::GetPlayerServices().GetCalendarMonth(), display->GetMonth());
     EXPECT_EQ(Global("weather").substr(0, 12), "1>2,2>1,1>2,");
     Run("Logic.AddWeatherElement(1, 2, 3) active = tostring(Logic.IsWeatherChangeActive())");
     EXPECT_EQ(Weather()->WeatherElements.Elements.size(), 2u);
