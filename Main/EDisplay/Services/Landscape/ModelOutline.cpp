@@ -50,33 +50,45 @@ public:
         // The vertex before the start: the last one reached from it.
         int32_t current = start;
         int32_t previous = -1;
+        bool returned = false;
         for (size_t step = 0; step < budget; ++step) {
             int32_t from = current;
             const int32_t next = Next(from, previous);
-            if (next < 0 || next == start) {
-                current = from;
+            current = from;
+            if (next < 0) break;
+            if (next == start) {
+                returned = true;
                 break;
             }
             previous = from;
             current = next;
         }
-        const int32_t first = current;
+        // Round again from there: a ring that returned runs on through the
+        // start until it comes back to it; a chain that ended runs back from
+        // its end to its other end.
+        const int32_t first = returned ? start : current;
+        std::vector<bool> seen(m_G.Positions.size(), false);
         ring.push_back(first);
-        current = first;
-        previous = -1;
+        seen[first] = true;
+        int32_t from = first;
+        int32_t before = returned ? current : -1;
         for (size_t step = 0; step < budget; ++step) {
-            int32_t from = current;
-            const int32_t next = Next(from, previous);
-            if (from != current && !ring.empty()) ring.back() = from;  // switched to a twin vertex
+            int32_t at = from;
+            const int32_t next = Next(at, before);
+            if (at != from) {  // switched to a vertex at the same position
+                seen[at] = true;
+                ring.back() = at;
+            }
             if (next < 0) return ring;
-            if (next == first || next == ring.front()) {
+            if (next == first) {
                 closed = true;
                 return ring;
             }
-            if (std::find(ring.begin(), ring.end(), next) != ring.end()) return ring;  // a loop that misses the start
+            if (seen[next]) return ring;  // a loop that misses the beginning
+            seen[next] = true;
             ring.push_back(next);
-            previous = from;
-            current = next;
+            before = at;
+            from = next;
         }
         return ring;
     }

@@ -8,6 +8,10 @@
 #include "EDisplay/Services/Landscape/ModelOutline.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Testing/KitTest.h"
+#include "Platform/Kit/Testing/SampleModels.h"
 
 namespace {
 
@@ -95,6 +99,28 @@ TEST(ModelOutlineTest, NoKeyColourGivesAnEmptyOutline) {
     EXPECT_TRUE(ED::ExtractModelOutline(g, "Rock").Points.empty());
     g.Colors.clear();
     EXPECT_TRUE(ED::ExtractModelOutline(g, "Rock").Points.empty());
+}
+
+class ModelOutlineKitTest : public Kit::Testing::KitDataTest {};
+
+TEST_F(ModelOutlineKitTest, TheOutlineIsReadFromTheFirstAtomicsGeometry) {
+    Kit::Clump* clump = Kit::Testing::MakeGridClump(64);
+    ASSERT_NE(clump, nullptr);
+    Kit::Geometry* g = clump->Atomics()[0]->GetGeometry();
+    g->Lock(Kit::GEO_LOCK_ALL);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            g->GetPreLightColors()[y * 8 + x] =
+                (x >= 2 && x <= 5 && y >= 2 && y <= 5 && (x == 2 || y == 2 || x == 5 || y == 5)) ? kRed : kGrey;
+    g->Unlock();
+    const ED::CModelOutline record = ED::CreateModelOutline(clump, "Grid");
+    Kit::Clump::Destroy(clump);
+    EXPECT_EQ(record.RedCount, -1);
+    EXPECT_GE(record.Points.size(), 10u);
+    EXPECT_LE(record.Points.size(), 12u);
+    EXPECT_GT(SignedArea(record.Points), 0.0f);
+    EXPECT_FLOAT_EQ(record.Bounds.sup.x, 700.0f);
+    EXPECT_TRUE(ED::CreateModelOutline(nullptr, "None").Points.empty());
 }
 
 // A 21 x 21 node map, heights 100, terrain type 2 everywhere but low-res
