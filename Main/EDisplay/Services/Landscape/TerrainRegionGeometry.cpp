@@ -217,4 +217,96 @@ void CTerrainRegionGeometry::WriteCell(const EGL::CTerrainHiResDisplay& hiRes, u
     range.BlockMask |= 1u << ((cy / 2) + 4 * (cx / 2));
 }
 
+namespace {
+
+void MapUV(const SSurfaceRect& r, int32_t column, int32_t row, float& u, float& v) {
+    if (!r.Bilinear) {
+        u = static_cast<float>(column - r.FirstColumn) * r.UV[1][0] + r.UV[0][0];
+        v = static_cast<float>(row - r.FirstRow) * r.UV[1][1] + r.UV[0][1];
+        return;
+    }
+    const int32_t w = r.LastColumn - r.FirstColumn, h = r.LastRow - r.FirstRow;
+    const float tx = w != 0 ? static_cast<float>(column - r.FirstColumn) / static_cast<float>(w) : 0.0f;
+    const float ty = h != 0 ? static_cast<float>(row - r.FirstRow) / static_cast<float>(h) : 0.0f;
+    for (int k = 0; k < 2; ++k) {
+        const float low = r.UV[0][k] + (r.UV[1][k] - r.UV[0][k]) * tx;
+        const float high = r.UV[2][k] + (r.UV[3][k] - r.UV[2][k]) * tx;
+        (k == 0 ? u : v) = low + (high - low) * ty;
+    }
+}
+
+// The rectangle held inside the region's corners; false when it is empty.
+bool ClampRect(SSurfaceRect& r) {
+    r.FirstColumn = std::clamp(r.FirstColumn, 0, 32);
+    r.LastColumn = std::clamp(r.LastColumn, 0, 32);
+    r.FirstRow = std::clamp(r.FirstRow, 0, 32);
+    r.LastRow = std::clamp(r.LastRow, 0, 32);
+    return r.FirstColumn <= r.LastColumn && r.FirstRow <= r.LastRow;
+}
+
+void WriteSquareIndices(std::vector<uint16_t>& indices, uint32_t baseIndex, int32_t columns, int32_t rows) {
+    for (int32_t j = 0; j < rows; ++j) {
+        for (int32_t i = 0; i < columns; ++i) {
+            const uint32_t b = baseIndex + static_cast<uint32_t>(j * (columns + 1) + i);
+            const uint32_t n = b + static_cast<uint32_t>(columns + 1);
+            for (uint32_t index : {b, b + 1, n, n, b + 1, n + 1}) indices.push_back(static_cast<uint16_t>(index));
+        }
+    }
+}
+
+}  // namespace
+
+void CTerrainRegionGeometry::WriteSurface(const SSurfaceRect& rectIn, std::vector<SSurfaceVertex>& vertices,
+                                          std::vector<uint16_t>& indices, uint32_t baseIndex,
+                                          float heightOffset) const {
+    SSurfaceRect rect = rectIn;
+    if (m_Vertices.empty() || !ClampRect(rect)) return;
+    const float ox = 100.0f * static_cast<float>(m_FirstColumn), oy = 100.0f * static_cast<float>(m_FirstRow);
+    for (int32_t row = rect.FirstRow; row <= rect.LastRow; ++row) {
+        for (int32_t column = rect.FirstColumn; column <= rect.LastColumn; ++column) {
+            const SRegionVertex& p = m_Vertices[row * kNodes + column];
+            SSurfaceVertex out{p.x * 3200.0f + ox, p.y * 3200.0f + oy, p.z + heightOffset, 0.0f, 0.0f};
+            MapUV(rect, column, row, out.u, out.v);
+            vertices.push_back(out);
+        }
+    }
+    WriteSquareIndices(indices, baseIndex, rect.LastColumn - rect.FirstColumn, rect.LastRow - rect.FirstRow);
+}
+
+void CTerrainRegionGeometry::WriteSurfaceCoarse(const SSurfaceRect& rectIn, std::vector<SSurfaceVertex>& vertices,
+                                                std::vector<uint16_t>& indices, uint32_t baseIndex,
+                                                float heightOffset) const {
+    SSurfaceRect rect = rectIn;
+    if (m_Vertices.empty() || !ClampRect(rect)) return;
+    rect.FirstColumn &= ~1;
+    rect.FirstRow &= ~1;
+    rect.LastColumn = std::min(32, (rect.LastColumn + 1) & ~1);
+    rect.LastRow = std::min(32, (rect.LastRow + 1) & ~1);
+    for (int32_t row = rect.FirstRow; row <= rect.LastRow; row += 2) {
+        for (int32_t column = rect.FirstColumn; column <= rect.LastColumn; column += 2) {
+            const SRegionVertex& p = m_Vertices[row * kNodes + column];
+            SSurfaceVertex out{p.x, p.y, p.z + heightOffset, 0.0f, 0.0f};
+            MapUV(rect, column, row, out.u, out.v);
+            vertices.push_back(out);
+        }
+    }
+    WriteSquareIndices(indices, baseIndex, (rect.LastColumn - rect.FirstColumn) / 2, (rect.LastRow - rect.FirstRow) / 2);
+}
+
+void CTerrainRegionGeometry::WriteSurfaceWithNormals(std::vector<SRegionMeshVertex>& vertices,
+                                                     std::vector<uint16_t>& indices, const SSurfaceRect& rectIn,
+                                                     uint32_t baseIndex) const {
+    SSurfaceRect rect = rectIn;
+    if (m_Vertices.empty() || !ClampRect(rect)) return;
+    for (int32_t row = rect.FirstRow; row <= rect.LastRow; ++row) {
+        for (int32_t column = rect.FirstColumn; column <= rect.LastColumn; ++column) {
+            SRegionMeshVertex out;
+            out.v = m_Vertices[row * kNodes + column];
+            MapUV(rect, column, row, out.u, out.t);
+            vertices.push_back(out);
+        }
+    }
+    WriteSquareIndices(indices, baseIndex, rect.LastColumn - rect.FirstColumn, rect.LastRow - rect.FirstRow);
+}
+
 }  // namespace ED

@@ -55,6 +55,29 @@ struct SRegionLayer {
     SDrawRange Base, Standard, Own;
 };
 
+// A rectangle of corners (local, 0..32, inclusive) with its texture
+// mapping: without Bilinear, UV[0] is the origin and UV[1] the step per
+// corner; with it, UV[0..3] belong to the corners (first, first), (last,
+// first), (first, last), (last, last).
+struct SSurfaceRect {
+    int32_t FirstColumn = 0, FirstRow = 0, LastColumn = 0, LastRow = 0;
+    float UV[4][2] = {};
+    bool Bilinear = false;
+};
+
+// A 20-byte surface vertex.
+struct SSurfaceVertex {
+    float x, y, z, u, v;
+};
+
+// What changed since the last build (the low-res block 3 alone rebuilds
+// nothing).
+struct SRegionChanges {
+    bool Heights = true, TerrainTypes = true, VertexColors = true, Water = true, Block3 = true;
+    bool NeedVertexData() const { return Heights || VertexColors || Water; }
+    bool NeedLayers() const { return Heights || TerrainTypes || VertexColors || Water; }
+};
+
 class CTerrainRegionGeometry {
 public:
     static constexpr int32_t kSquares = 32;
@@ -73,6 +96,16 @@ public:
     const std::vector<SRegionVertex>& GetVertices() const { return m_Vertices; }
     const std::vector<float>& GetHeights() const { return m_Heights; }
     int32_t GetMaxHeight() const { return m_MaxHeight; }
+    // World positions (region fraction x 3200 plus the world origin), z
+    // raised by heightOffset; two triangles per square from baseIndex on.
+    void WriteSurface(const SSurfaceRect& rect, std::vector<SSurfaceVertex>& vertices, std::vector<uint16_t>& indices,
+                      uint32_t baseIndex, float heightOffset) const;
+    // Every second corner, positions as stored (region fractions).
+    void WriteSurfaceCoarse(const SSurfaceRect& rect, std::vector<SSurfaceVertex>& vertices,
+                            std::vector<uint16_t>& indices, uint32_t baseIndex, float heightOffset) const;
+    void WriteSurfaceWithNormals(std::vector<SRegionMeshVertex>& vertices, std::vector<uint16_t>& indices,
+                                 const SSurfaceRect& rect, uint32_t baseIndex) const;
+
     const std::vector<SRegionLayer>& GetLayers() const { return m_Layers; }
     const std::vector<SRegionMeshVertex>& GetMeshVertices() const { return m_MeshVertices; }
     const std::vector<uint16_t>& GetMeshIndices() const { return m_MeshIndices; }

@@ -156,3 +156,65 @@ TEST_F(TerrainRegionTest, AtlasCoordinatesAndHoles) {
 }
 
 }  // namespace
+
+namespace {
+
+class TerrainSurfaceTest : public TerrainRegionTest {};
+
+TEST_F(TerrainSurfaceTest, SurfacesWriteTheRectanglesVerticesAndIndices) {
+    ED::CTerrainRegionGeometry g(32, 32);
+    g.ComputeVertexData(m_HiRes);
+    ED::SSurfaceRect rect;
+    rect.FirstColumn = 2;
+    rect.FirstRow = 3;
+    rect.LastColumn = 4;
+    rect.LastRow = 4;
+    rect.UV[0][0] = 0.5f;
+    rect.UV[0][1] = 1.0f;
+    rect.UV[1][0] = 0.25f;
+    rect.UV[1][1] = -0.5f;
+    std::vector<ED::SSurfaceVertex> vertices;
+    std::vector<uint16_t> indices;
+    g.WriteSurface(rect, vertices, indices, 10, 5.0f);
+    ASSERT_EQ(vertices.size(), 6u);
+    EXPECT_FLOAT_EQ(vertices[0].x, 3200.0f + 200.0f);
+    EXPECT_FLOAT_EQ(vertices[0].y, 3200.0f + 300.0f);
+    EXPECT_FLOAT_EQ(vertices[0].z, 10.0f * (34 + 1) + 5.0f);
+    EXPECT_FLOAT_EQ(vertices[5].u, 0.5f + 2 * 0.25f);
+    EXPECT_FLOAT_EQ(vertices[5].v, 1.0f - 0.5f);
+    EXPECT_EQ(indices, (std::vector<uint16_t>{10, 11, 13, 13, 11, 14, 11, 12, 14, 14, 12, 15}));
+
+    // Bilinear: the corners' pairs, blended.
+    rect.Bilinear = true;
+    const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int k = 0; k < 4; ++k) rect.UV[k][0] = corners[k][0], rect.UV[k][1] = corners[k][1];
+    std::vector<ED::SRegionMeshVertex> withNormals;
+    indices.clear();
+    g.WriteSurfaceWithNormals(withNormals, indices, rect, 0);
+    ASSERT_EQ(withNormals.size(), 6u);
+    EXPECT_FLOAT_EQ(withNormals[1].u, 0.5f);
+    EXPECT_FLOAT_EQ(withNormals[4].t, 1.0f);
+    EXPECT_FLOAT_EQ(withNormals[1].v.x, 3.0f / 32.0f);  // stored fractions
+    EXPECT_EQ(indices.size(), 12u);
+
+    // Coarse: every second corner, the rectangle widened to even corners.
+    vertices.clear();
+    indices.clear();
+    g.WriteSurfaceCoarse(rect, vertices, indices, 0, 0.0f);
+    ASSERT_EQ(vertices.size(), 4u);  // corners 2, 4 by rows 2, 4
+    EXPECT_FLOAT_EQ(vertices[0].y, 2.0f / 32.0f);
+    EXPECT_EQ(indices.size(), 6u);
+}
+
+TEST(RegionChangesTest, BlockThreeAloneRebuildsNothing) {
+    ED::SRegionChanges changes{false, false, false, false, true};
+    EXPECT_FALSE(changes.NeedLayers());
+    EXPECT_FALSE(changes.NeedVertexData());
+    changes.TerrainTypes = true;
+    EXPECT_TRUE(changes.NeedLayers());
+    EXPECT_FALSE(changes.NeedVertexData());
+    changes.Water = true;
+    EXPECT_TRUE(changes.NeedVertexData());
+}
+
+}  // namespace
