@@ -70,8 +70,11 @@ struct SSurfaceVertex {
     float x, y, z, u, v;
 };
 
-// What changed since the last build (the low-res block 3 alone rebuilds
-// nothing).
+// What changed since the last build.  The logic's low-res change blocks map
+// as: block 1 = terrain types (GetTerrainTypeChanges), block 2 = water
+// heights (GetWaterHeightChanges), block 3 = water types
+// (GetWaterTypeChanges).  Block 3 alone rebuilds no terrain; the water
+// regions still take it.
 struct SRegionChanges {
     bool Heights = true, TerrainTypes = true, VertexColors = true, Water = true, Block3 = true;
     bool NeedVertexData() const { return Heights || VertexColors || Water; }
