@@ -14,6 +14,7 @@
 #include "EDisplay/Services/Environment/IWeather.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
+#include "EDisplay/Services/Effects/GlobalEffects.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "Platform/Kit/Raster/Image.h"
 #include "Platform/Win/Ui/Window.h"
@@ -111,11 +112,13 @@ CDisplay::CDisplay(const SDisplayOptions& options) {
     }
     // 6
     if (Kit::Camera* camera = MainKitCamera()) camera->SetFogDistance(10000.0f);
-    // 7: the global effects are made here once they exist.
+    // 7
+    m_GlobalEffects = std::make_unique<CGlobalEffects>(globals.RenderSettings.get(), globals.Notification.get());
 }
 
 CDisplay::~CDisplay() {
     AttachLogic(nullptr);
+    m_GlobalEffects.reset();
     m_Base.reset();
     if (g_Display == this) g_Display = nullptr;
 }

@@ -25,6 +25,7 @@ class CLuaState;
 namespace ED {
 
 class CDisplayProps;
+class CGlobalEffects;
 class CGlobalsBaseEx;
 class IDisplayGameLogic;
 class IDisplayWeatherHandler;
@@ -131,6 +132,7 @@ public:
     // The visible-effect manager exists while a logic is attached.
     bool HasVisibleEffectManager() const { return m_VisibleEffects; }
     TwRw::IEffects* GetEffects() const { return m_Effects; }
+    CGlobalEffects* GetGlobalEffects() const { return m_GlobalEffects.get(); }
 
 private:
     bool m_Attached = false;
@@ -145,6 +147,7 @@ private:
     uint32_t m_LastUpdateTurn = 0;
     TwRw::IEffects* m_Effects = nullptr;
     std::string m_OutputFolder;
+    std::unique_ptr<CGlobalEffects> m_GlobalEffects;
 };
 
 // Null while no display exists.
