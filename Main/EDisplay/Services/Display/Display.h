@@ -26,6 +26,7 @@ namespace ED {
 
 class CDisplayProps;
 class CGlobalEffects;
+class CVisibleEffectManager;
 class CGlobalsBaseEx;
 class IDisplayGameLogic;
 class IDisplayWeatherHandler;
@@ -130,7 +131,8 @@ public:
     CDisplayBase& GetDisplayBase() { return *m_Base; }
     bool IsAttached() const { return m_Attached; }
     // The visible-effect manager exists while a logic is attached.
-    bool HasVisibleEffectManager() const { return m_VisibleEffects; }
+    bool HasVisibleEffectManager() const { return m_VisibleEffects != nullptr; }
+    CVisibleEffectManager* GetVisibleEffects() const { return m_VisibleEffects.get(); }
     TwRw::IEffects* GetEffects() const { return m_Effects; }
     CGlobalEffects* GetGlobalEffects() const { return m_GlobalEffects.get(); }
 
@@ -140,7 +142,7 @@ private:
     CBuildingEffectsProps m_BuildingEffects;
     std::unique_ptr<CDisplayBase> m_Base;
     std::unique_ptr<CDisplayLogic> m_DisplayLogic;
-    bool m_VisibleEffects = false;
+    std::unique_ptr<CVisibleEffectManager> m_VisibleEffects;
     bool m_ScreenshotMode = false;
     float m_LastRenderTime = 0.0f;
     float m_LastUpdateTime = 0.0f;

@@ -1,3 +1,4 @@
+#include "EDisplay/Services/Effects/VisibleEffectManager.h"
 #include "EDisplay/Services/Display/DisplayLogic.h"
 
 #include <algorithm>
@@ -703,6 +704,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         }
         if (!Flag(RenderFlagEffects)) {
             Trace("Effects");
+            if (CVisibleEffectManager* effects = GetVisibleEffectManager()) effects->Render();
             if (callbacks != nullptr) callbacks->RenderGlobalEffects(time);
         }
     }

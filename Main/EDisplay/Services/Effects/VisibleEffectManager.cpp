@@ -20,6 +20,12 @@ int32_t ClampRegionCount(int32_t count) { return std::clamp(count, 0, CVisibleCe
 
 CVisibleEffectManager* GetVisibleEffectManager() { return g_VisibleEffectManager; }
 
+namespace {
+IDisplayEffectFactory* g_DisplayEffectFactory = nullptr;
+}
+IDisplayEffectFactory* GetDisplayEffectFactory() { return g_DisplayEffectFactory; }
+void SetDisplayEffectFactory(IDisplayEffectFactory* factory) { g_DisplayEffectFactory = factory; }
+
 CVisibleEffectManager::CVisibleEffectManager(SVisibleEffectSources sources) : m_Sources(std::move(sources)) {
     m_Sources.RegionCountX = ClampRegionCount(m_Sources.RegionCountX);
     m_Sources.RegionCountY = ClampRegionCount(m_Sources.RegionCountY);

@@ -75,6 +75,11 @@ private:
     std::map<int32_t, SRecord> m_Records;
 };
 
+// The factory the display hands new visible-effect managers (borrowed; null
+// until the entity display installs one).
+IDisplayEffectFactory* GetDisplayEffectFactory();
+void SetDisplayEffectFactory(IDisplayEffectFactory* factory);
+
 // The one instance while a display logic exists.
 CVisibleEffectManager* GetVisibleEffectManager();
 
