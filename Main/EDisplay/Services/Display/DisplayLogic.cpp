@@ -616,6 +616,11 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     // 22
     SFrameCounters& counters = m_Statistics.Counters();
     counters.WorldSectors += camera->GetNumVisibleSectors();
+    if (const CVisibleCellSet* cells = m_Base.MainVisibleCells.get(); cells != nullptr && !cells->GetList().empty()) {
+        counters.VisibleCells += static_cast<double>(cells->GetList().size());
+        counters.BoxWidth += cells->MaxColumn() - cells->MinColumn() + 1;
+        counters.BoxHeight += cells->MaxRow() - cells->MinRow() + 1;
+    }
     counters.Units += m_UnitCount;
     m_UnitMaximum = std::max(m_UnitMaximum, m_UnitCount);
     counters.UnitMaximum = m_UnitMaximum;
