@@ -1,3 +1,4 @@
+#include "EDisplay/Services/Attachments/EffectAttachments.h"
 #include "EDisplay/Services/Effects/VisibleEffectManager.h"
 #include "EDisplay/Services/Display/DisplayLogic.h"
 
@@ -262,6 +263,7 @@ CDisplayLogic::CDisplayLogic(CGlobalsBaseEx& base, IDisplayGameLogic* gameLogic,
 }
 
 CDisplayLogic::~CDisplayLogic() {
+    GetEffectAttachments().Clear();
     m_Globals.reset();
     m_Sound.reset();
 }
@@ -327,6 +329,7 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     Trace("Trees");
     Lap(6);
     // 9: effect attachments and selection decals.
+    GetEffectAttachments().Update(turn, time);
     Trace("AttachmentsSelectionDecals");
     Lap(7);
     // 10
