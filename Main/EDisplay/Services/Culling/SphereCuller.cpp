@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "EDisplay/Services/Culling/VisibleCellSet.h"
 #include "Platform/Kit/Scene/Camera.h"
 #include "Platform/Kit/Scene/Frame.h"
 
@@ -16,6 +17,18 @@ bool CFrustumCuller::Test(float x, float y, float z, float radius) {
     if (m_Camera == nullptr) return true;
     const Kit::Sphere sphere{{x, y, z}, radius};
     return m_Camera->FrustumTestSphere(sphere) != Kit::FrustumTest::Outside;
+}
+
+std::vector<SWaterCircle> CollectWaterCircles(const CVisibleCellSet& cells, const IWaterCircleSource& regions,
+                                              float level) {
+    std::vector<SWaterCircle> circles;
+    for (const CVisibleCellSet::SCell& cell : cells.GetList()) {
+        SWaterCircle circle{};
+        if (regions.GetWaterCircle(static_cast<int>(cell.Column), static_cast<int>(cell.Row), level, circle)) {
+            circles.push_back(circle);
+        }
+    }
+    return circles;
 }
 
 CReflectionCuller::CReflectionCuller(std::vector<SWaterCircle> circles, float waterLevel, float angleLimit,

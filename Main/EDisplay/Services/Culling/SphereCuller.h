@@ -27,9 +27,26 @@ private:
     Platform::Kit::Camera* m_Camera;
 };
 
+
 struct SWaterCircle {
     float X, Y, Radius;
 };
+
+class CVisibleCellSet;
+
+// The landscape regions' water as the reflection culler reads it.
+class IWaterCircleSource {
+public:
+    virtual ~IWaterCircleSource() = default;
+    // False when the cell's region is missing, not drawable or has no
+    // water at the level; else the circle of that water.
+    virtual bool GetWaterCircle(int column, int row, float level, SWaterCircle& circle) const = 0;
+};
+
+// The circles of the water at the level over the listed cells, in list
+// order.
+std::vector<SWaterCircle> CollectWaterCircles(const CVisibleCellSet& cells, const IWaterCircleSource& regions,
+                                              float level);
 
 // Keeps what can show in the water at one level: an object whose top
 // reaches far enough above the water, seen from the camera over the nearest

@@ -130,6 +130,26 @@ TEST(ReflectionCuller, RadiusOverWaterNoCircleAndAngleRule) {
     EXPECT_FALSE(dry.Test(10, 10, 1e6f, 10));
 }
 
+TEST(ReflectionCuller, CirclesComeFromTheListedCellsWithWaterAtTheLevel) {
+    struct CRegions final : ED::IWaterCircleSource {
+        bool GetWaterCircle(int column, int row, float level, ED::SWaterCircle& circle) const override {
+            if (level != 50.0f || column == 2) return false;  // column 2: no region
+            circle = {column * 3200.0f + 1600.0f, row * 3200.0f + 1600.0f, 500.0f};
+            return true;
+        }
+    } regions;
+    ED::CVisibleCellSet cells;
+    cells.BeginFrame();
+    cells.Mark(1, 0, {32, 0, 64, 32}, 0);
+    cells.Mark(2, 0, {64, 0, 96, 32}, 0);
+    cells.Mark(0, 3, {0, 96, 32, 128}, 0);
+    const std::vector<ED::SWaterCircle> circles = ED::CollectWaterCircles(cells, regions, 50.0f);
+    ASSERT_EQ(circles.size(), 2u);
+    EXPECT_EQ(circles[0].X, 4800.0f);
+    EXPECT_EQ(circles[1].Y, 11200.0f);
+    EXPECT_TRUE(ED::CollectWaterCircles(cells, regions, 10.0f).empty());
+}
+
 class CullingWithCamera : public Kit::Testing::KitDeviceTest {
 protected:
     void SetUp() override {
