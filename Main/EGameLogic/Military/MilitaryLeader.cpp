@@ -14,6 +14,8 @@
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Walls/WallEntities.h"
+#include "EGameLogic/Walls/WallManager.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -274,6 +276,10 @@ void CMilitaryLeader::KillSoldiers() {
 void CMilitaryLeader::HandleEventDied(Tw::CEvent& /*event*/) {
     if (m_TurnRunning) AcquireSoldierGrid();
     KillSoldiers();
+    // The places on the wall the battalion stood on are free again.
+    if (CWallSegmentBase* segment = CWallManager::GetWallSegmentBaseByID(GetBlockedWallSegmentID())) {
+        segment->ClearSoldierSlotsInUse();
+    }
     if (CEntity* guarded = LookupEntity(GetGuardTargetID())) {
         CEventGetValueBool query(kQueryGuardCanBeLeft);
         guarded->HandleEvent(query);
