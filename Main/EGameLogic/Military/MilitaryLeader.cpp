@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
@@ -11,6 +12,7 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/Events/SoundEvents.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -443,6 +445,32 @@ bool CMilitaryLeader::HasMovingFlagsValue3() const {
     return GetMovementState() == StateBrokenOff;
 }
 
+namespace {
+
+IStationaryFight* StationaryFightOf(const CEntity* entity) {
+    if (entity == nullptr) return nullptr;
+    for (uint32_t i = 0; i < entity->GetBehaviorCount(); ++i) {
+        if (auto* fight = dynamic_cast<IStationaryFight*>(entity->GetBehavior(i))) return fight;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CMilitaryLeader::PostCombatSound() {
+    Tw::IPostEvent* sound = GetEntityServices().Sound;
+    if (sound == nullptr) return;
+    // A leader on a war machine fights with the machine.
+    const uint32_t machine = GetAttachedEntityOfType(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE);
+    IStationaryFight* fight = StationaryFightOf(LookupEntity(machine));
+    if (fight == nullptr) fight = StationaryFightOf(this);
+    if (fight == nullptr) return;
+    const CEntity* target = LookupEntity(fight->GetTargetID());
+    if (target == nullptr || target->Health < 1 || !fight->IsFighting()) return;
+    CEventSoundCombat combat(Position.X, Position.Y, PlayerID);
+    sound->PostEvent(combat);
+}
+
 void CMilitaryLeader::ExecuteTurn() {
     if (CanLeaderCheckSoldiers()) {
         const int32_t size = GetBlockSize();
@@ -463,6 +491,7 @@ void CMilitaryLeader::ExecuteTurn() {
         if (IsRegistered() && !IsRemoved()) CheckSoldiersReachable();
     }
     if (IsRemoved() || !IsRegistered()) return;
+    PostCombatSound();
     m_TurnRunning = true;
     ReleaseSoldierGrid();
     CSettler::ExecuteTurn();

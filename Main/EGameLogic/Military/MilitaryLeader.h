@@ -23,6 +23,15 @@ public:
     virtual void OnSoldierGone() = 0;
 };
 
+// A stationary fight behavior as the leader's combat sound asks it: the
+// entity it fights and whether it is fighting.
+class IStationaryFight {
+public:
+    virtual ~IStationaryFight() = default;
+    virtual uint32_t GetTargetID() const = 0;
+    virtual bool IsFighting() const = 0;
+};
+
 struct SSoldierSlot {
     static constexpr float kFreeDistance = 3.4028235e38f;
 
@@ -104,6 +113,8 @@ public:
 private:
     void HandleEventAddSoldier(Tw::CEvent& event);
     void HandleEventDied(Tw::CEvent& event);
+    // The sound of the fight the leader or its war machine is in.
+    void PostCombatSound();
     CMilitarySoldier* GetSoldier(const SSoldierSlot& slot) const;
     void SetExplorerListed(bool listed);
 
