@@ -315,7 +315,8 @@ public:
         IsStopped = stopped;
         return changed;
     }
-    bool IsBuildingStopped() const { return IsStopped || WaitingForKnockDown; }
+    // Stopped, waiting for its knock-down, or mourning its workers.
+    bool IsBuildingStopped() const;
     CEntity* GetConstructionSite();
     int32_t GetMaxWorkers() const;
     uint32_t GetWorker() const;

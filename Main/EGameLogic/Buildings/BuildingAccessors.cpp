@@ -3,6 +3,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -32,6 +33,12 @@ int32_t CBuilding::GetRepairAlarmGoodDamageModification() const {
 
 float CBuilding::GetDamageModificationPerTurn() const {
     return GetLogicPropertiesOrDefaults().GetDamageModificationAmountPerTurnBuilding();
+}
+
+bool CBuilding::IsBuildingStopped() const {
+    if (IsStopped || WaitingForKnockDown) return true;
+    const CBuildingInhabitantAspect* aspect = GetInhabitantAspect();
+    return aspect != nullptr && aspect->WorkerMourningDurationMS >= 1;
 }
 
 bool CBuilding::IsStockFull() const {
