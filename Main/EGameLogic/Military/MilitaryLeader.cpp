@@ -457,12 +457,21 @@ IStationaryFight* StationaryFightOf(const CEntity* entity) {
 
 }  // namespace
 
+CBehavior* CMilitaryLeader::GetLeaderFightBehavior() {
+    if (m_LeaderFight == nullptr) m_LeaderFight = GetBehaviorByClass(kLeaderFightBehaviorClassId);
+    return m_LeaderFight;
+}
+
+CBehavior* CMilitarySoldier::GetMilitarySoldierMovementBehavior() {
+    if (m_Movement == nullptr) m_Movement = GetBehaviorByClass(kMovementBehaviorClassId);
+    return m_Movement;
+}
+
 void CMilitaryLeader::PostCombatSound() {
     Tw::IPostEvent* sound = GetEntityServices().Sound;
     if (sound == nullptr) return;
     // A leader on a war machine fights with the machine.
-    const uint32_t machine = GetAttachedEntityOfType(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE);
-    IStationaryFight* fight = StationaryFightOf(LookupEntity(machine));
+    IStationaryFight* fight = StationaryFightOf(LookupEntity(GetWarMachineID()));
     if (fight == nullptr) fight = StationaryFightOf(this);
     if (fight == nullptr) return;
     const CEntity* target = LookupEntity(fight->GetTargetID());

@@ -298,5 +298,30 @@ TEST_F(MilitaryTest, ALeaderInAFightSoundsItEachTurnWithItsOwnOrItsWarMachinesFi
     SetEntityServices(services);
 }
 
+TEST_F(MilitaryTest, TheLeadersFightAndTheSoldiersMovementBehaviorsAreFoundByClass) {
+    struct CByClass : CBehavior {
+        explicit CByClass(uint32_t classId) : ClassId(classId) {}
+        uint32_t GetClassIdentifier() const override { return ClassId; }
+        void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+        uint32_t ClassId;
+    };
+    CMilitaryLeader* leader = Battalion(3, 1);
+    auto* soldier = dynamic_cast<CMilitarySoldier*>(GetEntityManager()->LookupEntityByID(leader->GetSoldierID(0)));
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(leader->GetLeaderFightBehavior(), nullptr);
+    EXPECT_EQ(soldier->GetMilitarySoldierMovementBehavior(), nullptr);
+    // A behavior of the other one's class is not taken.
+    leader->AddBehavior(new CByClass(CMilitarySoldier::kMovementBehaviorClassId));
+    soldier->AddBehavior(new CByClass(CMilitaryLeader::kLeaderFightBehaviorClassId));
+    EXPECT_EQ(leader->GetLeaderFightBehavior(), nullptr);
+    EXPECT_EQ(soldier->GetMilitarySoldierMovementBehavior(), nullptr);
+    auto* fight = new CByClass(CMilitaryLeader::kLeaderFightBehaviorClassId);
+    leader->AddBehavior(fight);
+    auto* movement = new CByClass(CMilitarySoldier::kMovementBehaviorClassId);
+    soldier->AddBehavior(movement);
+    EXPECT_EQ(leader->GetLeaderFightBehavior(), fight);
+    EXPECT_EQ(soldier->GetMilitarySoldierMovementBehavior(), movement);
+}
+
 }  // namespace
 }  // namespace SettlerTest
