@@ -155,6 +155,8 @@ public:
     // Takes the blocking off (not for a building on a base) and clears the
     // blocking-removed flag.
     void LiftBlocking() override;
+    // Every settler inside or about to leave is moved off blocked ground.
+    void CheckBlockedSquare() override;
     // The builder slot's world position, moved to a free square along the
     // footprint when the slot's square is blocked or not build-blocked.
     virtual C2DVector GetBuilderSlotWorldPosition(int32_t index);
@@ -170,6 +172,10 @@ public:
     // Kind 1 the fire alarm, 2 the repair alarm.
     bool IsAlarmActive(int32_t kind) const;
     float GetFireSize() const { return FireSize; }
+    // Without an out-stock false; an in-out stock is full when its goods
+    // fill its capacity, another out-stock as soon as one good reaches its
+    // own capacity.
+    bool IsStockFull() const;
     uint32_t GetEarnedGold() const { return EarnedGold; }
     // The type's produced good (an empty pair without type props) and the
     // resources the goods properties ask for it (an empty list without).
@@ -309,7 +315,8 @@ public:
         IsStopped = stopped;
         return changed;
     }
-    bool IsBuildingStopped() const { return IsStopped || WaitingForKnockDown; }
+    // Stopped, waiting for its knock-down, or mourning its workers.
+    bool IsBuildingStopped() const;
     CEntity* GetConstructionSite();
     int32_t GetMaxWorkers() const;
     uint32_t GetWorker() const;

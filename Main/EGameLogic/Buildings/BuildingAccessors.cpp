@@ -3,12 +3,14 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/GoodProps.h"
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
 
 namespace EGL {
 
@@ -31,6 +33,26 @@ int32_t CBuilding::GetRepairAlarmGoodDamageModification() const {
 
 float CBuilding::GetDamageModificationPerTurn() const {
     return GetLogicPropertiesOrDefaults().GetDamageModificationAmountPerTurnBuilding();
+}
+
+bool CBuilding::IsBuildingStopped() const {
+    if (IsStopped || WaitingForKnockDown) return true;
+    const CBuildingInhabitantAspect* aspect = GetInhabitantAspect();
+    return aspect != nullptr && aspect->WorkerMourningDurationMS >= 1;
+}
+
+bool CBuilding::IsStockFull() const {
+    const IGoodStockQueries* stock = GetOutStockQueries(*this);
+    if (stock == nullptr) return false;
+    if (GetBehaviorByClass(kStockOutBehaviorClassId) == nullptr) {
+        // Goods put in beyond the capacity leave it full too.
+        return stock->GetTotalAmount() >= stock->GetGoodsCapacity();
+    }
+    for (uint32_t i = 0; i < stock->GetEntryCount(); ++i) {
+        const uint32_t good = stock->GetGoodTypeByIndex(i);
+        if (stock->GetAmount(good) >= stock->GetCapacity(good)) return true;
+    }
+    return false;
 }
 
 void CBuilding::GetUpgradeCosts(CGoodAmounts& costs, int32_t /*level*/) const { costs = CGoodAmounts(); }

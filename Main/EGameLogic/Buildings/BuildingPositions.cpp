@@ -106,9 +106,18 @@ void CBuilding::RemoveBlocking() {
 }
 
 void CBuilding::RestoreBlocking() {
-    if (IsTriggeringUpdateOfBlocking) return;
-    CEntity::ApplyBlocking();
-    ApplyBuildingBlocking(false);
+    if (!IsTriggeringUpdateOfBlocking) {
+        CEntity::ApplyBlocking();
+        ApplyBuildingBlocking(false);
+    }
+    // The construction site over the building restores its own blocking.  A
+    // site has no site of its own; links that loop back are not followed.
+    static bool forwarding = false;
+    CEntity* site = GetConstructionSite();
+    if (site == nullptr || site == this || forwarding) return;
+    forwarding = true;
+    site->RestoreBlocking();
+    forwarding = false;
 }
 
 void CBuilding::LiftBlocking() {
@@ -118,6 +127,14 @@ void CBuilding::LiftBlocking() {
         CEntity::RemoveBlocking();
     }
     EntityFlags &= ~kFlagBlockingRemoved;
+}
+
+void CBuilding::CheckBlockedSquare() {
+    for (const int32_t type : {ATTACHMENT_SETTLER_ENTERED_BUILDING, ATTACHMENT_SETTLER_BUILDING_TO_LEAVE}) {
+        for (const uint32_t settlerId : SettlersLinked(type)) {
+            if (CEntity* settler = LookupEntity(settlerId)) settler->CheckBlockedSquare();
+        }
+    }
 }
 
 void CBuilding::ApplyBuildingBlocking(bool pushEntities) {

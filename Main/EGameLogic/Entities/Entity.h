@@ -193,6 +193,9 @@ public:
         EntityFlags &= ~kFlagBlockingRemoved;
     }
     virtual void RestoreBlocking() { ApplyBlocking(); }
+    // Moves the entity (or the settlers inside a building) off ground that
+    // has become blocked; nothing for most entities.
+    virtual void CheckBlockedSquare() {}
     virtual CBuilding* CastToBuilding() { return nullptr; }
     virtual CMovingEntity* AsMovingEntity() { return nullptr; }
     // The level of a building (0 for buildings that are not upgradable);

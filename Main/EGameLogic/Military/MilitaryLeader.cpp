@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
@@ -11,9 +12,12 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/Events/SoundEvents.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Walls/WallEntities.h"
+#include "EGameLogic/Walls/WallManager.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -274,6 +278,10 @@ void CMilitaryLeader::KillSoldiers() {
 void CMilitaryLeader::HandleEventDied(Tw::CEvent& /*event*/) {
     if (m_TurnRunning) AcquireSoldierGrid();
     KillSoldiers();
+    // The places on the wall the battalion stood on are free again.
+    if (CWallSegmentBase* segment = CWallManager::GetWallSegmentBaseByID(GetBlockedWallSegmentID())) {
+        segment->ClearSoldierSlotsInUse();
+    }
     if (CEntity* guarded = LookupEntity(GetGuardTargetID())) {
         CEventGetValueBool query(kQueryGuardCanBeLeft);
         guarded->HandleEvent(query);
@@ -437,6 +445,41 @@ bool CMilitaryLeader::HasMovingFlagsValue3() const {
     return GetMovementState() == StateBrokenOff;
 }
 
+namespace {
+
+IStationaryFight* StationaryFightOf(const CEntity* entity) {
+    if (entity == nullptr) return nullptr;
+    for (uint32_t i = 0; i < entity->GetBehaviorCount(); ++i) {
+        if (auto* fight = dynamic_cast<IStationaryFight*>(entity->GetBehavior(i))) return fight;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CBehavior* CMilitaryLeader::GetLeaderFightBehavior() {
+    if (m_LeaderFight == nullptr) m_LeaderFight = GetBehaviorByClass(kLeaderFightBehaviorClassId);
+    return m_LeaderFight;
+}
+
+CBehavior* CMilitarySoldier::GetMilitarySoldierMovementBehavior() {
+    if (m_Movement == nullptr) m_Movement = GetBehaviorByClass(kMovementBehaviorClassId);
+    return m_Movement;
+}
+
+void CMilitaryLeader::PostCombatSound() {
+    Tw::IPostEvent* sound = GetEntityServices().Sound;
+    if (sound == nullptr) return;
+    // A leader on a war machine fights with the machine.
+    IStationaryFight* fight = StationaryFightOf(LookupEntity(GetWarMachineID()));
+    if (fight == nullptr) fight = StationaryFightOf(this);
+    if (fight == nullptr) return;
+    const CEntity* target = LookupEntity(fight->GetTargetID());
+    if (target == nullptr || target->Health < 1 || !fight->IsFighting()) return;
+    CEventSoundCombat combat(Position.X, Position.Y, PlayerID);
+    sound->PostEvent(combat);
+}
+
 void CMilitaryLeader::ExecuteTurn() {
     if (CanLeaderCheckSoldiers()) {
         const int32_t size = GetBlockSize();
@@ -457,6 +500,7 @@ void CMilitaryLeader::ExecuteTurn() {
         if (IsRegistered() && !IsRemoved()) CheckSoldiersReachable();
     }
     if (IsRemoved() || !IsRegistered()) return;
+    PostCombatSound();
     m_TurnRunning = true;
     ReleaseSoldierGrid();
     CSettler::ExecuteTurn();

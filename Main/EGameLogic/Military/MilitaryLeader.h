@@ -23,6 +23,15 @@ public:
     virtual void OnSoldierGone() = 0;
 };
 
+// A stationary fight behavior as the leader's combat sound asks it: the
+// entity it fights and whether it is fighting.
+class IStationaryFight {
+public:
+    virtual ~IStationaryFight() = default;
+    virtual uint32_t GetTargetID() const = 0;
+    virtual bool IsFighting() const = 0;
+};
+
 struct SSoldierSlot {
     static constexpr float kFreeDistance = 3.4028235e38f;
 
@@ -80,6 +89,10 @@ public:
     bool IsGridReservedByOther(uint32_t soldierId, int32_t x, int32_t y, uint32_t& index) const;
     uint32_t GetGuardTargetID() { return GetAttachedEntityOfType(kLeaderGuardTarget); }
     uint32_t GetWarMachineID() { return GetAttachedEntityOfType(kLeaderAttachedToWarMachine); }
+    // The leader's fight behavior, found by its class and kept once found;
+    // null while it has none.
+    static constexpr uint32_t kLeaderFightBehaviorClassId = 0x0EE4FAC5u;
+    CBehavior* GetLeaderFightBehavior();
     bool TransferSoldier(uint32_t soldierId, uint32_t newLeaderId);
     void CollectSoldierIDs(std::vector<uint32_t>& list);
     bool CanLeaderCheckSoldiers();
@@ -104,6 +117,8 @@ public:
 private:
     void HandleEventAddSoldier(Tw::CEvent& event);
     void HandleEventDied(Tw::CEvent& event);
+    // The sound of the fight the leader or its war machine is in.
+    void PostCombatSound();
     CMilitarySoldier* GetSoldier(const SSoldierSlot& slot) const;
     void SetExplorerListed(bool listed);
 
@@ -111,6 +126,7 @@ private:
     std::vector<int32_t> SoldierIdxList;
     // Not stored.
     bool m_TurnRunning = false;
+    CBehavior* m_LeaderFight = nullptr;
     bool m_IsMovingCacheActive = false;
     mutable int32_t m_IsMovingCache = 2;  // 2: not cached
 };
@@ -127,9 +143,16 @@ public:
     bool IsMoving() const override;
 
     void SetLeaderID(uint32_t id) { LeaderID = static_cast<int32_t>(id); }
+    // The soldier's movement behavior, found by its class and kept once
+    // found; null while it has none.
+    static constexpr uint32_t kMovementBehaviorClassId = 0x62F62435u;
+    CBehavior* GetMilitarySoldierMovementBehavior();
 
     int32_t LeaderID = 0;
     int32_t AttackerCount = 0;
+
+private:
+    CBehavior* m_Movement = nullptr;
 };
 
 }  // namespace EGL

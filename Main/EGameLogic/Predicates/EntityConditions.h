@@ -57,6 +57,15 @@ public:
     // none.
     virtual uint32_t FindGoodOfCategory(uint32_t goodCategory, int32_t parameter) const = 0;
     virtual int32_t GetAmount(uint32_t goodType) const = 0;
+    // The entries in their order: how many, and the good of one (0 out of
+    // range).
+    virtual uint32_t GetEntryCount() const = 0;
+    virtual uint32_t GetGoodTypeByIndex(uint32_t index) const = 0;
+    // The most the stock holds of a good (the gold capacity for gold).
+    virtual int32_t GetCapacity(uint32_t goodType) const = 0;
+    // All amounts together, and the capacity for goods other than gold.
+    virtual int32_t GetTotalAmount() const = 0;
+    virtual int32_t GetGoodsCapacity() const = 0;
 };
 
 // The behavior class identifiers of the stocks and of the workers' needs.

@@ -150,6 +150,7 @@ bool CGUIInterface::NeedsBuildingAttention(uint32_t id) {
         return true;
     }
     if (building->GetWorkerCount() == 0) return false;
+    if (building->IsStockFull()) return true;
     const CBuildingInhabitantAspect* aspect = building->GetInhabitantAspect();
     if (aspect == nullptr) return false;
     if (aspect->WorkerMourningDurationMS > 0) return true;

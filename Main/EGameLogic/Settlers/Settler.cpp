@@ -500,6 +500,16 @@ void CSettler::HandleGoToBuilding(uint32_t buildingId, int32_t kind) {
         }
         return;
     }
+    if (const auto* market = dynamic_cast<const IMarketplaceWalk*>(building)) {
+        // Visitors stop on the marketplace's ring, on the side they come from.
+        C2DVector direction = Position - building->Position;
+        direction = direction.GetLength() > 0.0f ? direction.GetNormalized() : C2DVector(1.0f, 0.0f);
+        C2DVector target = building->Position + direction * market->GetWalkingDistance();
+        C2DVector free;
+        if (FindFreeNear(target, kFreePositionRadius, free)) target = free;
+        SendPosition(kEventWalkTo, target);
+        return;
+    }
     if (kind == 1 || kind == 2) {
         C2DVector target = kind == 1 ? building->GetIdlePosition() : building->GetOutstockPosition();
         if (IsBlockedAt(target)) {
@@ -583,7 +593,7 @@ void CSettler::ReactToFailedMove(uint32_t taskList, bool report) {
     if (CTaskHistory* history = GetTaskHistory()) history->GetNewestEntry().Failure = STaskHistoryEntry::kFailureNoPath;
     if (report) {
         if (Tw::IPostEvent* queue = GetEntityServices().CommandQueue) {
-            CNetEventEntityID feedback(kFeedbackNoPathFound, PlayerID, static_cast<int32_t>(GetID()));
+            CFeedBackEventNoPathFound feedback(kFeedbackNoPathFound, PlayerID, static_cast<int32_t>(GetID()));
             queue->PostEvent(feedback);
         }
     }

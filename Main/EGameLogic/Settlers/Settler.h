@@ -81,7 +81,7 @@ public:
     bool IsInBuilding();
     bool HasMovementFailed() const { return GetMovementState() == StateFailed; }
     void LeaveBlockedSquare();
-    void CheckBlockedSquare() { LeaveBlockedSquare(); }
+    void CheckBlockedSquare() override { LeaveBlockedSquare(); }
 
     // Walking to buildings; the callers send 0x16006 with the building.
     void GoToBuilding(uint32_t buildingId, int32_t reason);

@@ -1,8 +1,10 @@
 #pragma once
 // EGL::ISettlerMovement: what a settler asks of its movement behavior when
-// it flees, and EGL::IWayPointBuilding: the way points of a building that
-// sends settlers along them (castle and storehouse).  Behaviors and
-// buildings implement them; a settler without one skips the step.
+// it flees, EGL::IWayPointBuilding: the way points of a building that
+// sends settlers along them (castle and storehouse), and
+// EGL::IMarketplaceWalk: how far from its centre a marketplace's visitors
+// stop.  Behaviors and buildings implement them; a settler without one
+// skips the step.
 
 #include <cstdint>
 #include <vector>
@@ -31,6 +33,13 @@ public:
     virtual ~IWayPointBuilding() = default;
     // The way points of a list, relative to the building; null without it.
     virtual const std::vector<C2DVector>* GetWayPoints(int32_t list) const = 0;
+};
+
+class IMarketplaceWalk {
+public:
+    virtual ~IMarketplaceWalk() = default;
+    // The distance from the centre at the marketplace's current level.
+    virtual float GetWalkingDistance() const = 0;
 };
 
 }  // namespace EGL

@@ -13,6 +13,7 @@
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Tasks/TaskTimeLogger.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
+#include "EGameLogic/Testing/StockQueriesStub.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -427,6 +428,39 @@ TEST_F(BuildingTest, BuilderSlotWorldPositionAvoidsBlockedSquaresAndAttackers) {
     EXPECT_EQ(house->GetBuilderSlotWorldPosition(0), C2DVector(5100, 4600));
 }
 
+TEST_F(BuildingTest, StockIsFullByTheRuleOfItsStockKind) {
+    constexpr uint32_t kOut = kStockOutBehaviorClassId;
+    constexpr uint32_t kInOut = kStockInOutBehaviorClassId;
+    const struct {
+        std::vector<uint32_t> Classes;
+        std::vector<std::pair<uint32_t, int32_t>> Entries;
+        bool Full;
+    } cases[] = {
+        {{}, {}, false},
+        {{kOut}, {{4, 5}, {6, 19}}, false},
+        {{kOut}, {{4, 5}, {6, 20}}, true},   // one good at its capacity
+        {{kOut}, {{1, 39}, {4, 5}}, false},  // gold has its own capacity
+        {{kOut}, {{1, 40}}, true},
+        {{kOut}, {}, false},
+        {{kOut}, {{1, 30}}, false},
+        {{kInOut}, {{1, 30}}, true},  // an in-out stock counts all goods against one capacity
+        {{kInOut}, {{1, 19}}, false},
+        {{kInOut}, {{4, 5}, {6, 15}}, true},
+        {{kInOut}, {{4, 5}, {6, 16}}, true},  // filled beyond its capacity
+        {{kInOut}, {{4, 5}, {6, 14}}, false},
+        {{kInOut, kOut}, {{6, 20}, {4, 5}}, true},  // the out-stock behavior comes first
+        {{kStockInBehaviorClassId}, {{6, 20}}, false},
+    };
+    for (const auto& c : cases) {
+        CBuilding* house = Build(TypeHouse);
+        for (const uint32_t classId : c.Classes) {
+            house->AddBehavior(new LogicTest::CStockQueriesStub(classId, c.Entries, 20));
+        }
+        EXPECT_EQ(house->IsStockFull(), c.Full) << c.Classes.size() << " stocks, " << c.Entries.size() << " entries";
+        house->Delete(false);
+    }
+}
+
 TEST_F(BuildingTest, FixedAnswersSnapshotAndAccessors) {
     CBuilding* house = Build(TypeHouse);
     EXPECT_FALSE(house->CanCancelUpgrade());
@@ -518,6 +552,31 @@ TEST_F(BuildingTest, RestoringAndLiftingBlocking) {
     house->RestoreBlocking();
     EXPECT_TRUE(m_Recorder.Calls.empty());
     house->IsTriggeringUpdateOfBlocking = false;
+
+    // The construction site over the building restores its own blocking, even
+    // while the building moves its own; a site linked back to the building is
+    // asked once.
+    struct CSiteStub : CBuilding {
+        void RestoreBlocking() override {
+            ++Restored;
+            CBuilding::RestoreBlocking();
+        }
+        int32_t Restored = 0;
+    };
+    auto* site = new CSiteStub();
+    site->IsTriggeringUpdateOfBlocking = true;  // keeps its own ground as it is
+    site->AttachEntity(ATTACHMENT_CONSTRUCTION_SITE_BUILDING, house->GetID(), 0, 0);
+    house->IsTriggeringUpdateOfBlocking = true;
+    house->RestoreBlocking();
+    EXPECT_EQ(site->Restored, 1);
+    house->AttachEntity(ATTACHMENT_CONSTRUCTION_SITE_BUILDING, site->GetID(), 0, 0);
+    house->RestoreBlocking();
+    EXPECT_EQ(site->Restored, 2);
+    house->IsTriggeringUpdateOfBlocking = false;
+    house->DetachEntity(ATTACHMENT_CONSTRUCTION_SITE_BUILDING, site->GetID(), false);
+    site->DetachEntity(ATTACHMENT_CONSTRUCTION_SITE_BUILDING, house->GetID(), false);
+    delete site;
+    m_Recorder.Calls.clear();
 
     house->LiftBlocking();
     EXPECT_EQ(m_Recorder.Count("unblock " + type), 2);

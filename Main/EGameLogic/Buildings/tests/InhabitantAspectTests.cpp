@@ -177,6 +177,10 @@ TEST_F(InhabitantAspectTest, MourningFirstWorkersSecurityAndStrike) {
     aspect.LimitMourningToWorkerLimit();
     EXPECT_EQ(aspect.WorkersInMourning, 1u);
     EXPECT_EQ(Status().BuildingWithDeceasedWorkers, 1u);
+    // A mourning building counts as stopped.
+    EXPECT_FALSE(house->IsBuildingStopped());
+    aspect.WorkerMourningDurationMS = 1;
+    EXPECT_TRUE(house->IsBuildingStopped());
     aspect.WorkerMourningDurationMS = 150;
     house->Delete(false);  // removal ends the mourning
     EXPECT_EQ(aspect.WorkerMourningDurationMS, 0);

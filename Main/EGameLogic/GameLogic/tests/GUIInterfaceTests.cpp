@@ -32,6 +32,7 @@
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
+#include "EGameLogic/Testing/StockQueriesStub.h"
 #include "EGameLogic/Walls/WallPlan.h"
 #include "TwLib/System/Fpu.h"
 
@@ -537,6 +538,12 @@ TEST_F(CGUIInterfaceTest, BuildingTypeQueries) {
     EXPECT_TRUE(m_GUI->IsKnockDownRequested(house));
     building->WaitingForKnockDown = false;
     EXPECT_FALSE(m_GUI->IsStockOrTransportBusy(house));
+    // A full out-stock asks for attention only while the building has a worker.
+    building->AddBehavior(new LogicTest::CStockQueriesStub(EGL::kStockOutBehaviorClassId, {{4, 9}}, 9));
+    EXPECT_FALSE(m_GUI->NeedsBuildingAttention(house));
+    Entity(Make(kUnitType, C2DVector(700, 700)))->AttachEntity(EGL::ATTACHMENT_WORKER_WORKPLACE, house, 0, 0);
+    ASSERT_EQ(building->GetWorkerCount(), 1u);
+    EXPECT_TRUE(m_GUI->NeedsBuildingAttention(house));
 }
 
 }  // namespace

@@ -245,5 +245,83 @@ TEST_F(MilitaryTest, SaveAndLoadKeepTheSlotsAndRefuseBrokenOrders) {
     delete copy;
 }
 
+// A stationary fight behavior: its target and whether it fights.
+class CStationaryFightStub : public CBehavior, public IStationaryFight {
+public:
+    static constexpr uint32_t kClassId = 0x51AB0006u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    uint32_t GetTargetID() const override { return Target; }
+    bool IsFighting() const override { return Fighting; }
+    uint32_t Target = 0;
+    bool Fighting = true;
+};
+
+TEST_F(MilitaryTest, ALeaderInAFightSoundsItEachTurnWithItsOwnOrItsWarMachinesFight) {
+    EntityTest::CRecordingReceiver sound;
+    SEntityServices services = GetEntityServices();
+    services.Sound = &sound;
+    SetEntityServices(services);
+    auto combats = [&sound]() {
+        int32_t n = 0;
+        for (const auto& event : sound.Events) n += event.EventId == 0x22003 && event.ClassId == 0x9E99A715u ? 1 : 0;
+        return n;
+    };
+    CMilitaryLeader* leader = Battalion(3, 1);
+    CSettler* enemy = Worker(C2DVector(6500, 6000), 2);
+    auto* own = new CStationaryFightStub();
+    leader->AddBehavior(own);
+    leader->ExecuteTurn();  // no target
+    EXPECT_EQ(combats(), 0);
+    own->Target = enemy->GetID();
+    leader->ExecuteTurn();
+    EXPECT_EQ(combats(), 1);
+    own->Fighting = false;
+    leader->ExecuteTurn();
+    own->Fighting = true;
+    enemy->Health = 0;
+    leader->ExecuteTurn();
+    EXPECT_EQ(combats(), 1);
+
+    // On a war machine the machine's fight counts, not the leader's own.
+    enemy->Health = 100;
+    CSettler* machine = Worker(C2DVector(6100, 6000));
+    auto* machineFight = new CStationaryFightStub();
+    machine->AddBehavior(machineFight);
+    leader->AttachEntity(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, machine->GetID(), 0, 0);
+    leader->ExecuteTurn();
+    EXPECT_EQ(combats(), 1);
+    machineFight->Target = enemy->GetID();
+    leader->ExecuteTurn();
+    EXPECT_EQ(combats(), 2);
+    services.Sound = nullptr;
+    SetEntityServices(services);
+}
+
+TEST_F(MilitaryTest, TheLeadersFightAndTheSoldiersMovementBehaviorsAreFoundByClass) {
+    struct CByClass : CBehavior {
+        explicit CByClass(uint32_t classId) : ClassId(classId) {}
+        uint32_t GetClassIdentifier() const override { return ClassId; }
+        void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+        uint32_t ClassId;
+    };
+    CMilitaryLeader* leader = Battalion(3, 1);
+    auto* soldier = dynamic_cast<CMilitarySoldier*>(GetEntityManager()->LookupEntityByID(leader->GetSoldierID(0)));
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(leader->GetLeaderFightBehavior(), nullptr);
+    EXPECT_EQ(soldier->GetMilitarySoldierMovementBehavior(), nullptr);
+    // A behavior of the other one's class is not taken.
+    leader->AddBehavior(new CByClass(CMilitarySoldier::kMovementBehaviorClassId));
+    soldier->AddBehavior(new CByClass(CMilitaryLeader::kLeaderFightBehaviorClassId));
+    EXPECT_EQ(leader->GetLeaderFightBehavior(), nullptr);
+    EXPECT_EQ(soldier->GetMilitarySoldierMovementBehavior(), nullptr);
+    auto* fight = new CByClass(CMilitaryLeader::kLeaderFightBehaviorClassId);
+    leader->AddBehavior(fight);
+    auto* movement = new CByClass(CMilitarySoldier::kMovementBehaviorClassId);
+    soldier->AddBehavior(movement);
+    EXPECT_EQ(leader->GetLeaderFightBehavior(), fight);
+    EXPECT_EQ(soldier->GetMilitarySoldierMovementBehavior(), movement);
+}
+
 }  // namespace
 }  // namespace SettlerTest

@@ -61,6 +61,11 @@ public:
         return category == 7 && parameter == 0 ? 4u : 0u;
     }
     int32_t GetAmount(uint32_t good) const override { return good == 4 ? 12 : 0; }
+    uint32_t GetEntryCount() const override { return 1; }
+    uint32_t GetGoodTypeByIndex(uint32_t index) const override { return index == 0 ? 4u : 0u; }
+    int32_t GetCapacity(uint32_t) const override { return 20; }
+    int32_t GetTotalAmount() const override { return 12; }
+    int32_t GetGoodsCapacity() const override { return 20; }
 };
 
 class Predicates : public CLogicWorld {

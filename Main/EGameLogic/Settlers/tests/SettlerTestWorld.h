@@ -103,7 +103,8 @@ public:
         found = Free;
         return true;
     }
-    bool FindNearestUnblockedPosition(const C2DVector&, float, C2DVector& found) const override {
+    bool FindNearestUnblockedPosition(const C2DVector& target, float, C2DVector& found) const override {
+        UnblockedAsked.push_back(target);
         if (!HasFree) return false;
         found = Free;
         return true;
@@ -114,6 +115,7 @@ public:
     bool HasFree = false;
     C2DVector Free;
     mutable std::vector<C2DVector> FreeAsked;
+    mutable std::vector<C2DVector> UnblockedAsked;
 };
 
 // Records the ids of the events an entity receives.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EGameLogic/Events/MilitaryEvents.h"
+#include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
@@ -548,6 +549,97 @@ TEST_F(SettlerTest, GoToFreePositionLeavesASharedSquare) {
     alone->SetCurrentTaskState(3);
     alone->HandleTask(go);
     EXPECT_EQ(alone->CurrentTaskState, 3);
+}
+
+TEST_F(SettlerTest, ABuildingMovesTheSettlersInsideOffBlockedGround) {
+    CBuilding* house = House();
+    CSettler* inside = Worker(C2DVector(8020, 8020));
+    inside->EnterBuilding(house->GetID());
+    CSettler* leaving = Worker(C2DVector(8040, 8040));
+    leaving->SetBuildingToLeave(house->GetID());
+    CSettler* passing = Worker(C2DVector(8060, 8060));
+    CSettler* outsideFree = Worker(C2DVector(3020, 3020));
+    outsideFree->SetBuildingToLeave(house->GetID());
+    m_Sectors.Blocked.push_back({80, 80});
+    m_Sectors.HasFree = true;
+    m_Sectors.Free = C2DVector(8050, 7450);
+    const C2DVector entrance = house->GetEntrancePosition();
+    ASSERT_NE(entrance, C2DVector(8020, 8020));
+    m_Sectors.UnblockedAsked.clear();
+
+    static_cast<CEntity*>(house)->CheckBlockedSquare();
+    EXPECT_EQ(inside->Position, m_Sectors.Free);
+    EXPECT_EQ(leaving->Position, m_Sectors.Free);
+    // Not linked to the building, or on free ground: not moved.
+    EXPECT_EQ(passing->Position, C2DVector(8060, 8060));
+    EXPECT_EQ(outsideFree->Position, C2DVector(3020, 3020));
+    // Both look for free ground from the building's entrance.
+    EXPECT_EQ(m_Sectors.UnblockedAsked, (std::vector<C2DVector>{entrance, entrance}));
+}
+
+// A marketplace as a settler sees it: visitors stop on a ring around it.
+class CMarketplaceStub : public CBuilding, public IMarketplaceWalk {
+public:
+    float GetWalkingDistance() const override { return Distance; }
+    float Distance = 600.0f;
+};
+
+TEST_F(SettlerTest, GoingToAMarketplaceStopsOnItsRingTowardTheSettler) {
+    auto* market = MakeDirect<CMarketplaceStub>(TypeOpenHouse, C2DVector(8000, 8000));
+    CSettler* west = Worker(C2DVector(5000, 8000));
+    CSettler* north = Worker(C2DVector(8000, 9000));
+    std::vector<std::string>& westWalks = Walks(west);
+    std::vector<std::string>& northWalks = Walks(north);
+    for (const int32_t kind : {1, 2, 0}) {
+        CEventEntityAndInteger go(0x16006, static_cast<int32_t>(market->GetID()), kind);
+        west->HandleEvent(go);
+    }
+    // Whatever the reason, on the ring on the settler's side.
+    EXPECT_EQ(westWalks, (std::vector<std::string>(3, "131075 7400 8000")));
+    market->Distance = 250.0f;
+    CEventEntityAndInteger go(0x16006, static_cast<int32_t>(market->GetID()), 1);
+    north->HandleEvent(go);
+    EXPECT_EQ(northWalks, (std::vector<std::string>{"131075 8000 8250"}));
+
+    // A free square near the ring point is taken when the landscape finds one.
+    m_Sectors.HasFree = true;
+    m_Sectors.Free = C2DVector(8030, 8290);
+    northWalks.clear();
+    north->HandleEvent(go);
+    EXPECT_EQ(northWalks, (std::vector<std::string>{"131075 8030 8290"}));
+}
+
+TEST_F(SettlerTest, AFailedMoveIsReportedWhenTheTaskAsksAndTheMoveFailed) {
+    struct CFeedbackQueue : Tw::IPostEvent {
+        void PostEvent(Tw::CEvent& event) override {
+            auto* noPath = dynamic_cast<CFeedBackEventNoPathFound*>(&event);
+            Posted.push_back(noPath == nullptr ? "other" : std::to_string(event.GetEventId()) + " " +
+                                                               std::to_string(noPath->PlayerID) + "," +
+                                                               std::to_string(noPath->EntityID));
+        }
+        std::vector<std::string> Posted;
+    } queue;
+    SEntityServices services = GetEntityServices();
+    services.CommandQueue = &queue;
+    SetEntityServices(services);
+    CSettler* worker = Worker();
+    CTaskArgsTaskListID report;
+    report.TaskType = TASK_FEEDBACK_ON_MOVE_FAILED;
+    report.TaskList = 201;
+    CTaskArgsTaskListID logOnly;
+    logOnly.TaskType = TASK_LOG_ON_MOVE_FAILED;
+    logOnly.TaskList = 201;
+
+    worker->HandleTask(report);  // the move did not fail
+    EXPECT_TRUE(queue.Posted.empty());
+    worker->MovingEntityFlags = (worker->MovingEntityFlags & ~CMovingEntity::kStateMask) | CMovingEntity::StateFailed;
+    worker->HandleTask(logOnly);
+    EXPECT_TRUE(queue.Posted.empty());
+    worker->MovingEntityFlags = (worker->MovingEntityFlags & ~CMovingEntity::kStateMask) | CMovingEntity::StateFailed;
+    worker->HandleTask(report);
+    EXPECT_EQ(queue.Posted, (std::vector<std::string>{"143369 " + Args(worker)}));
+    services.CommandQueue = nullptr;
+    SetEntityServices(services);
 }
 
 }  // namespace
