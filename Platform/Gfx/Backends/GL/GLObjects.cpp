@@ -177,6 +177,10 @@ GLTexture::GLTexture(Device* device, uint32_t width, uint32_t height, uint32_t l
 }
 
 GLTexture::~GLTexture() {
+    for (Level& l : m_Level) {
+        delete l.surface;
+        l.surface = nullptr;
+    }
     Owner()->ObjectGone(this, m_Bytes);
     for (uint32_t i = 0; i < m_Levels; ++i) Owner()->SurfaceStorageGone(AttachmentKeyOf(m_Name, i, true));
     if (m_Name != 0) {
@@ -278,17 +282,10 @@ void GLTexture::UploadLevel(uint32_t level, const Rect* rect) {
 Result GLTexture::GetSurfaceLevel(uint32_t level, ISurface** surface) {
     if (surface == nullptr || level >= m_Levels) return ERR_INVALIDCALL;
     Level& l = m_Level[level];
-    if (l.surface != nullptr) {
-        l.surface->AddRef();
-    } else {
-        l.surface = new GLSurface(Owner(), this, level);
-    }
+    if (l.surface == nullptr) l.surface = new GLSurface(Owner(), this, level);
+    l.surface->AddRef();
     *surface = l.surface;
     return S_OK;
-}
-
-void GLTexture::SurfaceGone(uint32_t level) {
-    if (level < m_Levels) m_Level[level].surface = nullptr;
 }
 
 // ------------------------------------------------------------------ surfaces
@@ -315,17 +312,15 @@ GLSurface::GLSurface(Device* device, GLTexture* container, uint32_t level)
       m_Usage(container->Usage()),
       m_Width(container->Width(level)),
       m_Height(container->Height(level)) {
-    container->AddRef();
     // Counted as its destructor uncounts it: a level of a default-pool
-    // texture is a live default-pool object while anyone holds it.
+    // texture is a live default-pool object as long as its texture.
     device->ObjectCreated(this, 0);
 }
 
 GLSurface::~GLSurface() {
     if (m_Container != nullptr) {
+        // Dies with its texture: unbinds itself from the device.
         Owner()->ObjectGone(this, 0);
-        m_Container->SurfaceGone(m_Level);
-        m_Container->Release();
         return;
     }
     Owner()->ObjectGone(this, LevelBytes(m_Format, m_Width, m_Height));
@@ -334,6 +329,14 @@ GLSurface::~GLSurface() {
         Current();
         glDeleteRenderbuffers(1, &m_Renderbuffer);
     }
+}
+
+uint32_t GLSurface::AddRef() { return m_Container != nullptr ? m_Container->AddRef() : RefCounted::AddRef(); }
+
+uint32_t GLSurface::Release() {
+    // The texture may die here and take this surface with it.
+    if (GLTexture* container = m_Container) return container->Release();
+    return RefCounted::Release();
 }
 
 Result GLSurface::QueryInterface(const InterfaceId& id, void** object) {

@@ -124,8 +124,6 @@ public:
     // Uploads a level's whole shadow (the kit's raster code and tests use
     // LockRect; this is for the device's own uses).
     void UploadLevel(uint32_t level, const Rect* rect);
-    // Forgets the surface object of a level (called by the dying surface).
-    void SurfaceGone(uint32_t level);
 
 private:
     struct Level {
@@ -135,7 +133,7 @@ private:
         bool locked = false;
         Rect lockedRect{};
         uint32_t lockFlags = 0;
-        GLSurface* surface = nullptr;  // the level's surface object while one is alive
+        GLSurface* surface = nullptr;  // the level's surface object, made on first request, owned
     };
 
     uint32_t m_Name = 0;
@@ -147,12 +145,17 @@ private:
 };
 
 // A surface: a level of a texture, or a standalone renderbuffer (back
-// buffer, depth-stencil surface).
+// buffer, depth-stencil surface).  A level's surface is part of its texture:
+// its references are the texture's, and it lives until the texture dies, so
+// a level bound as render target stays bound when its surface is released.
 class GLSurface final : public RefCounted<ISurface>, public GLObject {
 public:
     GLSurface(Device* device, uint32_t width, uint32_t height, Format format, uint32_t usage, bool internal);
     GLSurface(Device* device, GLTexture* container, uint32_t level);
     ~GLSurface() override;
+
+    uint32_t AddRef() override;
+    uint32_t Release() override;
 
     Result QueryInterface(const InterfaceId& id, void** object) override;
     Result GetDevice(IDevice** device) override { return DeviceOf(device); }
@@ -175,7 +178,7 @@ public:
     uint64_t AttachmentKey() const;
 
 private:
-    GLTexture* m_Container = nullptr;  // a reference is held
+    GLTexture* m_Container = nullptr;  // the owning texture
     uint32_t m_Level = 0;
     uint32_t m_Renderbuffer = 0;
     Format m_Format;

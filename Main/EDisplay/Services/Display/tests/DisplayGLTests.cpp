@@ -2,8 +2,9 @@
 // test logic, renders its main view on the GL device (EGL, llvmpipe) of a
 // world with the generated blacksmith (opaque), the stand-in tree and a box
 // drawn with an alpha-blend effect in front of the building; probes check
-// the clear colour, the building, the blend and the crown's holes.  Without
-// an EGL display the test skips.
+// the clear colour, the building, the blend and the crown's holes, in the
+// view and in a 1024-pixel screenshot of it.  A blur through the post
+// effects spreads a one-texel line.  Without an EGL display the tests skip.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "EDisplay/Services/Display/PostEffects.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
+#include "Platform/Gfx/Testing/GoldenImage.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "Platform/Kit/Raster/Image.h"
 #include "Platform/Kit/Raster/Raster.h"
@@ -51,10 +53,11 @@ constexpr const char* kAlphaBox =
     "  CullMode = None; AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;\n"
     "  AlphaTestEnable = false; } }\n";
 
-void Project(const Kit::Vec3& p, uint32_t* x, uint32_t* y) {
+// Where a world point shows in a view of `size` pixels.
+void Project(const Kit::Vec3& p, uint32_t* x, uint32_t* y, uint32_t size = kSize) {
     const float depth = p.y + kDistance;
-    *x = std::min(kSize - 1, static_cast<uint32_t>((p.x / depth / kWindow + 1.0f) * 0.5f * kSize));
-    *y = std::min(kSize - 1, static_cast<uint32_t>((1.0f - p.z / depth / kWindow) * 0.5f * kSize));
+    *x = std::min(size - 1, static_cast<uint32_t>((p.x / depth / kWindow + 1.0f) * 0.5f * size));
+    *y = std::min(size - 1, static_cast<uint32_t>((1.0f - p.z / depth / kWindow) * 0.5f * size));
 }
 
 class DisplayOnGL : public ::testing::Test {
@@ -136,7 +139,38 @@ bool Near(Gfx::Rgba8 c, int r, int g, int b) {
 
 bool Between(int value, int a, int b) { return value >= std::min(a, b) - 3 && value <= std::max(a, b) + 3; }
 
-TEST_F(DisplayOnGL, TheMainViewDrawsTheWorldsObjects) {
+// The probes of the objects' frame in an image of any size: the corners
+// show the clear colour, the box blends between the wall behind it and its
+// red, and the crown shows both leaves and holes.
+void ExpectObjectProbes(const Gfx::Image& image, const TwRw::CRwRGBA& clear, Gfx::Rgba8 wall, const Kit::Vec3& blendAt) {
+    const uint32_t size = image.width;
+    SCOPED_TRACE(std::to_string(size) + " pixels");
+    uint32_t bx = 0, by = 0;
+    Project(blendAt, &bx, &by, size);
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {size - 1, 0u}, {0u, size - 1}, {size - 1, size - 1}}) {
+        EXPECT_TRUE(Near(image.At(x, y), clear.R, clear.G, clear.B)) << x << "," << y << " " << Show(image.At(x, y));
+    }
+    EXPECT_FALSE(Near(wall, clear.R, clear.G, clear.B)) << Show(wall);
+    const Gfx::Rgba8 blended = image.At(bx, by);
+    EXPECT_TRUE(Between(blended.r, wall.r, 255)) << Show(blended) << " over " << Show(wall);
+    EXPECT_TRUE(Between(blended.g, wall.g, 0)) << Show(blended) << " over " << Show(wall);
+    EXPECT_TRUE(Between(blended.b, wall.b, 0)) << Show(blended) << " over " << Show(wall);
+    EXPECT_GT(blended.r, wall.r / 2 + 40) << Show(blended);
+    // The crown: some of it drawn, some of its holes showing the sky.
+    int drawn = 0, holes = 0;
+    for (float dx = -80.0f; dx <= 80.0f; dx += 8.0f) {
+        for (float dz = -80.0f; dz <= 80.0f; dz += 8.0f) {
+            if (dx * dx + dz * dz > 80.0f * 80.0f) continue;
+            uint32_t x = 0, y = 0;
+            Project({600 + dx, -110, -700 + 310 + dz}, &x, &y, size);
+            (Near(image.At(x, y), clear.R, clear.G, clear.B) ? holes : drawn) += 1;
+        }
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_GT(holes, 0);
+}
+
+TEST_F(DisplayOnGL, TheMainViewAndItsScreenshotDrawTheWorldsObjects) {
     MakeDisplay();
     // The debug models found their sphere (no pass draws them).
     EXPECT_NE(m_Display->GetDisplayLogic()->GetDebugModel(0).GetClump(), nullptr);
@@ -165,28 +199,59 @@ TEST_F(DisplayOnGL, TheMainViewDrawsTheWorldsObjects) {
     world->AddClump(box);
     const Gfx::Image image = Frame(2.0f);
 
-    for (const auto& [x, y] : {std::pair{0u, 0u}, {kSize - 1, 0u}, {0u, kSize - 1}, {kSize - 1, kSize - 1}}) {
-        EXPECT_TRUE(Near(image.At(x, y), clear.R, clear.G, clear.B)) << x << "," << y << " " << Show(image.At(x, y));
-    }
-    EXPECT_FALSE(Near(wall, clear.R, clear.G, clear.B)) << Show(wall);
-    const Gfx::Rgba8 blended = image.At(bx, by);
-    EXPECT_TRUE(Between(blended.r, wall.r, 255)) << Show(blended) << " over " << Show(wall);
-    EXPECT_TRUE(Between(blended.g, wall.g, 0)) << Show(blended) << " over " << Show(wall);
-    EXPECT_TRUE(Between(blended.b, wall.b, 0)) << Show(blended) << " over " << Show(wall);
-    EXPECT_GT(blended.r, wall.r / 2 + 40) << Show(blended);
-    // The crown: some of it drawn, some of its holes showing the sky.
-    int drawn = 0, holes = 0;
-    for (float dx = -80.0f; dx <= 80.0f; dx += 8.0f) {
-        for (float dz = -80.0f; dz <= 80.0f; dz += 8.0f) {
-            if (dx * dx + dz * dz > 80.0f * 80.0f) continue;
-            uint32_t x = 0, y = 0;
-            Project({600 + dx, -110, -700 + 310 + dz}, &x, &y);
-            (Near(image.At(x, y), clear.R, clear.G, clear.B) ? holes : drawn) += 1;
-        }
-    }
-    EXPECT_GT(drawn, 0);
-    EXPECT_GT(holes, 0);
+    ExpectObjectProbes(image, clear, wall, blendAt);
     Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_frame_objects", image);
+
+    // The screenshot of the same frame, drawn again into a camera texture of
+    // 1024 pixels and read back through the raster.
+    ASSERT_TRUE(m_Display->SaveScreenshot(0, "shot.png"));
+    Gfx::Image shot;
+    std::string error;
+    ASSERT_TRUE(Gfx::Testing::ReadPngFile(m_Output.Path() + "/shot.png", &shot, &error)) << error;
+    ASSERT_EQ(shot.width, 1024u);
+    ASSERT_EQ(shot.height, 1024u);
+    ExpectObjectProbes(shot.ToRgba(), clear, wall, blendAt);
+}
+
+// A one-texel line across the source spreads half to its own row and a
+// quarter to each neighbouring row, and nothing further.
+TEST_F(DisplayOnGL, TheBlurSpreadsALineToItsNeighbours) {
+    constexpr int kEdge = 32, kRow = 16;
+    Kit::Raster* source = Kit::Raster::Create(kEdge, kEdge, 32, Kit::RASTER_CAMERATEXTURE);
+    Kit::Raster* temporary = Kit::Raster::Create(kEdge, kEdge, 32, Kit::RASTER_CAMERATEXTURE);
+    Kit::Raster* destination = Kit::Raster::Create(kEdge, kEdge, 32, Kit::RASTER_CAMERATEXTURE);
+    ASSERT_TRUE(source != nullptr && temporary != nullptr && destination != nullptr);
+    {
+        ED::CPostEffects post(m_Engine->m_Effects);
+        Kit::Camera* camera = post.GetCamera();
+        ASSERT_NE(camera, nullptr);
+        camera->SetRaster(source);
+        ASSERT_NE(camera->BeginUpdate(), nullptr);
+        const Kit::RGBA black{0, 0, 0, 255};
+        camera->Clear(&black, Kit::CAMERA_CLEAR_IMAGE);
+        const Gfx::Rect line{0, kRow, kEdge, kRow + 1};
+        EXPECT_EQ(Kit::Engine::GetDevice()->Clear(1, &line, Gfx::CLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0), Platform::S_OK);
+        camera->EndUpdate();
+        camera->SetRaster(nullptr);
+        post.Blur(source, temporary, destination);
+    }
+    Kit::Image* image = Kit::Image::Create(kEdge, kEdge, 32);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->AllocatePixels(), nullptr);
+    ASSERT_NE(image->SetFromRaster(destination), nullptr);
+    const auto red = [&](int x, int y) { return static_cast<int>(image->GetPixels()[(y * kEdge + x) * 4]); };
+    for (const int x : {0, kEdge / 2, kEdge - 1}) {
+        EXPECT_NEAR(red(x, kRow), 128, 3) << x;
+        EXPECT_NEAR(red(x, kRow - 1), 64, 3) << x;
+        EXPECT_NEAR(red(x, kRow + 1), 64, 3) << x;
+        EXPECT_EQ(red(x, kRow - 2), 0) << x;
+        EXPECT_EQ(red(x, kRow + 2), 0) << x;
+        EXPECT_EQ(red(x, 0), 0) << x;
+    }
+    Kit::Image::Destroy(image);
+    Kit::Raster::Destroy(source);
+    Kit::Raster::Destroy(temporary);
+    Kit::Raster::Destroy(destination);
 }
 
 }  // namespace

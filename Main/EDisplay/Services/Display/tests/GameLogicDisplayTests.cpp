@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "EDisplay/Config/DisplayProps.h"
+#include "EDisplay/Props/EffectDisplayProps.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/GameLogicDisplay.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
 #include "EDisplay/Services/Effects/VisibleEffectManager.h"
+#include "EDisplay/Services/Environment/ClimateZoneMgr.h"
+#include "EDisplay/Services/Environment/SeasonColorSets.h"
+#include "EDisplay/Services/Environment/Weather.h"
 #include "EDisplay/Services/Settings/RenderFlags.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EGameLogic/Effects/EffectDisplay.h"
@@ -14,7 +19,10 @@
 #include "EGameLogic/Players/Exploration.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Seasons/WeatherHandler.h"
+#include "EGameLogic/Services/SeasonsDisplay.h"
 #include "Platform/Kit/Scene/World.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/IDManager/IDManager.h"
 
 namespace {
 
@@ -141,6 +149,52 @@ TEST_F(CDisplayMapTest, TheLogicsEffectsInVisibleCellsGetDisplayEffects) {
         EXPECT_EQ(display.GetVisibleEffects()->GetRecordCount(), 0u);
     }
     ED::SetDisplayEffectFactory(nullptr);
+}
+
+// The sample data's Config\Display.xml and climate zone files read once the
+// type data's ID managers exist; the logic globals then make the real weather display over
+// the loaded map's seasons and publish it to the script record.
+TEST_F(CDisplayMapTest, TheLogicGlobalsMakeTheWeatherOverTheLogicsSeasons) {
+    std::vector<std::unique_ptr<Tw::CIDManager>> managers;
+    for (const uint32_t key : {ED::kEffectTexturesIDManagerKey, ED::kColorSetIDManagerKey}) {
+        if (Tw::GetIDManagerByKey(key) == nullptr) managers.push_back(std::make_unique<Tw::CIDManager>(key));
+    }
+    // The season names, in the order the zone files' seasons take them.
+    Tw::CIDManager* seasonNames = Tw::GetIDManagerByKey(ED::kSeasonIDManagerKey);
+    ASSERT_NE(seasonNames, nullptr);
+    for (const char* name : {"Winter", "Spring", "Summer", "Fall"}) {
+        if (seasonNames->GetIDByName(name) == 0) seasonNames->RegisterID(name);
+    }
+    const std::string root = TestFolder();
+    WriteMapFolder(root + "/fixture");
+    MountFolder(root);
+    Create();
+    ASSERT_TRUE(m_Logic->LoadMap("fixture", MapInfo()));
+    ED::CGameLogicDisplay logic(m_Logic);
+
+    EDTest::CFakeEngine engine;
+    ED::SDisplayOptions options;
+    options.Engine = &engine;
+    options.FileSystem = Tw::GetFileSystemMgr();
+    {
+        ED::CDisplay display(options);
+        const auto& clear = ED::GetGlobalsBase()->DisplayProps->ClearColor;
+        EXPECT_EQ(clear.R, 90);
+        EXPECT_EQ(clear.G, 120);
+        EXPECT_EQ(clear.B, 160);
+        display.AttachLogic(&logic);
+        ASSERT_NE(ED::GetGlobalsLogic(), nullptr);
+        ASSERT_NE(ED::GetGlobalsLogic()->ClimateZones, nullptr);
+        auto* weather = dynamic_cast<ED::CWeather*>(ED::GetGlobalsLogic()->Weather);
+        ASSERT_NE(weather, nullptr);
+        EXPECT_EQ(ED::GetGlobalsBase()->Record().Weather, weather);
+        display.Update(1, 0.1f, 0.1, true);
+        const EGL::ISeasonsDisplay* seasons = m_Logic->GetSeasonsDisplay();
+        ASSERT_NE(seasons, nullptr);
+        EXPECT_EQ(weather->GetSeasonState().Current, seasons->GetSeasonOfMonth(seasons->GetMonth()));
+        display.AttachLogic(nullptr);
+        EXPECT_EQ(ED::GetGlobalsBase()->Record().Weather, nullptr);
+    }
 }
 
 }  // namespace
