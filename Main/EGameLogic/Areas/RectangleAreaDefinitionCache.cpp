@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <utility>
 
 #include "EGameLogic/Core/TurnSource.h"
@@ -68,6 +69,7 @@ CRectangleAreaDefinitionCache::CRectangleAreaDefinitionCache(const ITurnSource& 
 
 CRectangleAreaDefinitionCache::~CRectangleAreaDefinitionCache() {
     if (g_RectangleAreaDefinitionCache == this) g_RectangleAreaDefinitionCache = nullptr;
+    for (CEntry* entry : m_Recycled) delete entry;
     for (CEntry* entry : m_Entries) {
         if (entry->m_ReferenceCount == 0) {
             delete entry;
@@ -106,10 +108,21 @@ CRectangleAreaDefinitionCache::CHandle CRectangleAreaDefinitionCache::Lookup(con
     size_t index = 0;
     while (index < m_Entries.size() && !m_Entries[index]->HasKey(a, b, angle)) ++index;
     if (index == m_Entries.size()) {
-        m_Scratch.Set(a, b, angle);
+        CEntry* recycled = TakeRecycled(a, b, angle);
+        const CRectangleAreaDefinition* key = &m_Scratch;
+        if (recycled != nullptr) {
+            key = &recycled->m_Definition;
+        } else {
+            m_Scratch.Set(a, b, angle);
+        }
         index = 0;
-        while (index < m_Entries.size() && !(m_Entries[index]->m_Definition == m_Scratch)) ++index;
-        if (index == m_Entries.size()) {
+        while (index < m_Entries.size() && !(m_Entries[index]->m_Definition == *key)) ++index;
+        if (index < m_Entries.size()) {
+            // Other corners gave the same shape: that entry answers.
+            if (recycled != nullptr) Recycle(recycled);
+        } else if (recycled != nullptr) {
+            m_Entries.push_back(recycled);
+        } else {
             auto* entry = new CEntry();
             m_Entries.push_back(entry);
             entry->m_Definition.Swap(m_Scratch);
@@ -173,18 +186,46 @@ void CRectangleAreaDefinitionCache::Prune() {
     }
     if (m_Entries.size() > m_MaxEntries) {
         m_LastPruneTurn = now;
-        const auto firstFree = std::stable_partition(m_Entries.begin(), m_Entries.end(),
-                                                     [](const CEntry* e) { return e->m_ReferenceCount != 0; });
+        const auto held = [](const CEntry* e) { return e->m_ReferenceCount != 0; };
+        const auto better = [](const CEntry* x, const CEntry* y) { return IsBetter(*x, *y); };
+        // Lookups keep the entries mostly in order: the stable passes run
+        // only when they would move something (on an ordered vector they
+        // change nothing).
+        auto firstFree = std::find_if_not(m_Entries.begin(), m_Entries.end(), held);
+        if (std::find_if(firstFree, m_Entries.end(), held) != m_Entries.end()) {
+            firstFree = std::stable_partition(m_Entries.begin(), m_Entries.end(), held);
+        }
         // Held entries stay whatever their number; when they alone reach the
         // maximum every unreferenced entry goes, so that a small maximum (0
         // from a script) or many held shapes cannot let the cache grow
         // without bound.
         const size_t referenced = static_cast<size_t>(firstFree - m_Entries.begin());
         const size_t keep = std::max(referenced, static_cast<size_t>(m_MaxEntries));
-        std::stable_sort(firstFree, m_Entries.end(), [](const CEntry* x, const CEntry* y) { return IsBetter(*x, *y); });
-        for (size_t i = keep; i < m_Entries.size(); ++i) delete m_Entries[i];
+        if (!std::is_sorted(firstFree, m_Entries.end(), better)) std::stable_sort(firstFree, m_Entries.end(), better);
+        for (size_t i = keep; i < m_Entries.size(); ++i) Recycle(m_Entries[i]);
         m_Entries.resize(keep);
     }
+}
+
+void CRectangleAreaDefinitionCache::Recycle(CEntry* entry) {
+    if (m_Recycled.size() == kRecycled) {
+        delete m_Recycled.front();
+        m_Recycled.erase(m_Recycled.begin());
+    }
+    m_Recycled.push_back(entry);
+}
+
+CRectangleAreaDefinitionCache::CEntry* CRectangleAreaDefinitionCache::TakeRecycled(const C2DVector& a,
+                                                                                   const C2DVector& b, float angle) {
+    for (size_t i = m_Recycled.size(); i-- > 0;) {
+        CEntry* entry = m_Recycled[i];
+        if (!entry->HasKey(a, b, angle)) continue;
+        m_Recycled.erase(m_Recycled.begin() + static_cast<std::ptrdiff_t>(i));
+        entry->m_UseCount = 0;
+        entry->m_LastUseTurn = 0;
+        return entry;
+    }
+    return nullptr;
 }
 
 // ---- the logic's cache -----------------------------------------------------

@@ -119,6 +119,12 @@ private:
     static bool IsBetter(const CEntry& x, const CEntry& y);
     int32_t GetNow() const;
     void Prune();
+    // Keeps an entry the count prune dropped (its shape, under its key) for
+    // a while, deleting the oldest beyond kRecycled.
+    void Recycle(CEntry* entry);
+    // Takes back the dropped entry built from these corners and angle (null
+    // when there is none), reset as a new entry.
+    CEntry* TakeRecycled(const C2DVector& a, const C2DVector& b, float angle);
 
     const ITurnSource& m_Turns;
     std::vector<CEntry*> m_Entries;
@@ -128,6 +134,13 @@ private:
     // Keys are built here; a new entry takes the built definition by
     // exchange.
     CRectangleAreaDefinition m_Scratch;
+    // Entries the count prune dropped, newest last: in a turn that does not
+    // advance (the editor) a new entry ranks last and goes at the next
+    // lookup, and a drag of the placer asks for the same few shapes over and
+    // over; those come back from here instead of being built again.  Not
+    // entries of the cache: they hold no handles and count for nothing.
+    static constexpr size_t kRecycled = 16;
+    std::vector<CEntry*> m_Recycled;
 };
 
 // The game logic's cache (null while there is none).  The logic installs it

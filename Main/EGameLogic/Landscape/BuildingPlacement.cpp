@@ -121,7 +121,10 @@ int32_t CheckFlattening(const CLandscape& landscape, const C2DVector& position, 
                         const C2DVector& boundsMax, float orientation, bool mayRemoveEntities) {
     CTerrainFlattening flattening;
     flattening.Init(position, boundsMin, boundsMax, orientation, landscape.GetLogicPropertiesOrDefaults());
-    if (landscape.GatherFlattening(flattening, mayRemoveEntities) && flattening.CheckFeasibility()) {
+    // The record is thrown away: on level dry ground the pass that would
+    // confirm it is skipped.
+    if (landscape.GatherFlattening(flattening, mayRemoveEntities) &&
+        (flattening.IsLevelAndDry() || flattening.CheckFeasibility())) {
         return PlacementStates::PlacementStateOK;
     }
     return PlacementStates::PlacementStateTooSteep;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 
 #include "EGameLogic/Areas/CellRunAreaHolder.h"
@@ -55,6 +56,7 @@ void CTerrainFlattening::ForEachAreaNode(const C2DVector& a, const C2DVector& b,
 bool CTerrainFlattening::Init(const C2DVector& position, const C2DVector& areaA, const C2DVector& areaB,
                               float orientation, const CLogicProperties& props) {
     m_Valid = false;
+    m_LevelAndDry = false;
     m_Position = position;
     constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
     m_Orientation = std::fmod(orientation, kTwoPi);
@@ -102,6 +104,7 @@ bool CTerrainFlattening::Init(const C2DVector& position, const C2DVector& areaA,
 }
 
 bool CTerrainFlattening::Gather(const CLandscape& landscape, bool mayRemoveEntities) {
+    m_LevelAndDry = false;
     if (!m_Valid) return false;
     const CTerrainHiRes* hiRes = landscape.GetTerrainHiRes();
     const CTerrainLowRes* lowRes = landscape.GetTerrainLowRes();
@@ -110,45 +113,76 @@ bool CTerrainFlattening::Gather(const CLandscape& landscape, bool mayRemoveEntit
     bool result = true;
     uint32_t allNodes = kEmptyRange;
     uint32_t area = kEmptyRange;
-    // Water of the squares under the nodes and one square around them, read
-    // once: a node looks at the 3 x 3 squares around it.
+    bool anyOutside = false;
+    int32_t highestWater = -1;
+    // The squares under the nodes and one square around them, read once:
+    // bit 0 water, bit 1 obstacle (outside the blocking grid or carrying an
+    // obstacle bit). A node takes the obstacle of its own square and the
+    // water of the 3 x 3 squares around it.
+    constexpr uint8_t kWet = 1;
+    constexpr uint8_t kObstacle = 2;
+    constexpr uint32_t kWater = EPath::CellDeepWater | EPath::CellShallowWater;
+    const EPath::CGrid& grid = landscape.GetGrid();
     const int32_t wetW = m_W + 2;
     // (W + 2) x (H + 2) squares, at most W x H + 2 (W + H) + 4 with W + H
     // at most kMaxNodes + 1.
-    std::array<uint8_t, kMaxNodes + 2 * (kMaxNodes + 1) + 4> wet;
+    constexpr size_t kSquares = kMaxNodes + 2 * (kMaxNodes + 1) + 4;
+    std::array<uint8_t, kSquares> squares;
     for (int32_t j = 0; j < m_H + 2; ++j) {
+        const int32_t sy = m_Base.Y + j - 1;
+        uint8_t* row = &squares[static_cast<size_t>(j * wetW)];
         for (int32_t i = 0; i < wetW; ++i) {
             const int32_t sx = m_Base.X + i - 1;
-            const int32_t sy = m_Base.Y + j - 1;
-            wet[j * wetW + i] = landscape.IsInsideSquareGrid(sx, sy) &&
-                                (landscape.GetGrid().GetCell(sx, sy) & (EPath::CellDeepWater | EPath::CellShallowWater));
+            if (!grid.IsInside(sx, sy)) {
+                row[i] = kObstacle;
+                continue;
+            }
+            const uint32_t cell = grid.GetCell(sx, sy);
+            row[i] = static_cast<uint8_t>(((cell & kWater) != 0 ? kWet : 0) | ((cell & obstacles) != 0 ? kObstacle : 0));
         }
     }
+    // Water across three squares (W x (H + 2)), then down three rows per node.
+    std::array<uint8_t, kSquares> across;
+    for (int32_t j = 0; j < m_H + 2; ++j) {
+        const uint8_t* row = &squares[static_cast<size_t>(j * wetW)];
+        uint8_t* out = &across[static_cast<size_t>(j * m_W)];
+        for (int32_t i = 0; i < m_W; ++i) out[i] = (row[i] | row[i + 1] | row[i + 2]) & kWet;
+    }
     for (int32_t j = 0; j < m_H; ++j) {
+        const int32_t ny = m_Base.Y + j;
+        const int32_t ly = lowRes != nullptr ? std::min(ny / 4, lowRes->GetSizeY() - 1) : 0;
+        const uint8_t* wetAbove = &across[static_cast<size_t>(j * m_W)];
+        const uint8_t* wetLevel = wetAbove + m_W;
+        const uint8_t* wetBelow = wetLevel + m_W;
+        const uint8_t* ownSquares = &squares[static_cast<size_t>((j + 1) * wetW + 1)];
+        int32_t waterX = std::numeric_limits<int32_t>::min();
+        int32_t water = -1;
         for (int32_t i = 0; i < m_W; ++i) {
             const int32_t index = Index(i, j);
             uint8_t& flags = m_Flags[index];
             flags &= ~NodeChanged;
             const int32_t nx = m_Base.X + i;
-            const int32_t ny = m_Base.Y + j;
             if (!hiRes->IsNodeInside(nx, ny)) {
                 flags |= 0x3F;
+                anyOutside = true;
                 continue;
             }
             if (lowRes != nullptr) {
+                // Four nodes in a row share a cell.
                 const int32_t lx = std::min(nx / 4, lowRes->GetSizeX() - 1);
-                const int32_t ly = std::min(ny / 4, lowRes->GetSizeY() - 1);
-                m_WaterHeights[index] = static_cast<int32_t>(lowRes->GetWaterHeight(lx, ly));
+                if (lx != waterX) {
+                    waterX = lx;
+                    water = static_cast<int32_t>(lowRes->GetWaterHeight(lx, ly));
+                    highestWater = std::max(highestWater, water);
+                }
+                m_WaterHeights[index] = water;
             }
             const uint32_t h = hiRes->GetHeight(nx, ny);
             m_Heights[index] = (h << 16) | h;
             allNodes = WidenRange(allNodes, h);
             if (flags & NodePlatform) area = WidenRange(area, h);
 
-            const uint8_t* around = &wet[j * wetW + i];
-            const bool water = (around[0] | around[1] | around[2] | around[wetW] | around[wetW + 1] |
-                                around[wetW + 2] | around[2 * wetW] | around[2 * wetW + 1] | around[2 * wetW + 2]) != 0;
-            if (water) {
+            if ((wetAbove[i] | wetLevel[i] | wetBelow[i]) != 0) {
                 flags |= NodeFixedByWater;
                 if (flags & NodePlatform) result = false;
             } else {
@@ -159,8 +193,7 @@ bool CTerrainFlattening::Gather(const CLandscape& landscape, bool mayRemoveEntit
             if (IsFixed(index)) {
                 IntersectRange((flags & NodePlatform) ? m_BuildingRange : m_Ranges[index], MakeRange(h, h));
             }
-            const bool obstacle = !landscape.IsInsideSquareGrid(nx, ny) || (landscape.GetGrid().GetCell(nx, ny) & obstacles);
-            if (obstacle) {
+            if (ownSquares[i] & kObstacle) {
                 flags |= NodeObstacle;
             } else {
                 flags &= ~NodeObstacle;
@@ -169,6 +202,8 @@ bool CTerrainFlattening::Gather(const CLandscape& landscape, bool mayRemoveEntit
     }
     m_AreaRange = area;
     m_AllNodesRange = allNodes;
+    m_LevelAndDry = !anyOutside && m_MaxSmoothHeight >= 0 && RangeMin(allNodes) == RangeMax(allNodes) &&
+                    highestWater <= static_cast<int32_t>(RangeMin(allNodes));
     return result;
 }
 

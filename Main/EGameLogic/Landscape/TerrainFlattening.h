@@ -57,6 +57,13 @@ public:
     // the record is unusable).
     bool Gather(const CLandscape& landscape, bool mayRemoveEntities);
     bool CheckFeasibility();
+    // True when the last Gather found every node inside the hi-res grid, all
+    // at one height h, with no water height above h (and "MaxSmoothHeight"
+    // not negative). Every range then keeps h through CheckFeasibility's
+    // pass, so it would answer true: a check that throws the record away
+    // afterwards may skip the pass (which also narrows the ranges that
+    // SetPlatformHeight and Propagate read).
+    bool IsLevelAndDry() const { return m_Valid && m_LevelAndDry; }
     bool SetPlatformHeight(int32_t height, bool force);
     bool Propagate();
     // Writes back every changed node that lies inside the hi-res grid.
@@ -106,6 +113,7 @@ private:
     int32_t m_MaxSmoothHeight = 100;
     CGridPosition m_Base;
     bool m_Valid = false;
+    bool m_LevelAndDry = false;
     // Only the first W x H entries are set (by Init): a record is made for
     // every placement check, and clearing all of them would cost more than
     // the check itself.

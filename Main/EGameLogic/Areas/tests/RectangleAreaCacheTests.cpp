@@ -175,6 +175,58 @@ TEST_F(RectangleAreaCache, CountPruneDropsTheLeastValuableUnlessHeld) {
     EXPECT_TRUE(HoldsKey(*m_Cache, 22));
 }
 
+// In a turn that does not advance a new entry ranks last and the next
+// lookup's prune drops it; asked for again it comes back as a new entry
+// with the shape a fresh build gives, and never beside an entry of the same
+// shape made from other corners.
+TEST_F(RectangleAreaCache, ADroppedShapeComesBackAsANewEntry) {
+    const auto keys = [this]() {
+        std::vector<float> order;
+        for (size_t i = 0; i < m_Cache->GetEntryCount(); ++i) {
+            order.push_back(m_Cache->GetEntry(i).GetDefinition().GetLowerCorner().X);
+        }
+        return order;
+    };
+    m_Cache->SetMaxEntries(2);
+    m_Turns.m_Turn = 3;
+    for (int i = 0; i < 3; ++i) {
+        LookupKey(*m_Cache, 1);
+        LookupKey(*m_Cache, 2);
+    }
+    LookupKey(*m_Cache, 5);
+    LookupKey(*m_Cache, 6);  // drops 5
+    EXPECT_FALSE(HoldsKey(*m_Cache, 5));
+    const CHandle back = LookupKey(*m_Cache, 5);  // drops 6
+    EXPECT_EQ(keys(), (std::vector<float>{200.0f, 300.0f, 600.0f}));
+    EXPECT_EQ(back.GetEntry(), &m_Cache->GetEntry(2));
+    EXPECT_EQ(back.GetEntry()->GetUseCount(), 1);
+    EXPECT_EQ(back.GetEntry()->GetLastUseTurn(), 3);
+    const CHandle fresh = CRectangleAreaDefinitionCache::BuildUncached(C2DVector(0, 0), C2DVector(600, 200), 0.25f);
+    EXPECT_TRUE(back.GetDefinition() == fresh.GetDefinition());
+    ASSERT_EQ(back.GetRuns().size(), fresh.GetRuns().size());
+    for (size_t i = 0; i < fresh.GetRuns().size(); ++i) {
+        const EGL::SCellRun& a = back.GetRuns()[i];
+        const EGL::SCellRun& b = fresh.GetRuns()[i];
+        EXPECT_TRUE(a.X == b.X && a.Y == b.Y && a.Count == b.Count) << i;
+    }
+
+    // (-200, -200)-(200, 200) and its corners swapped give one shape.
+    const C2DVector low(-200, -200);
+    const C2DVector high(200, 200);
+    m_Cache->Lookup(low, high, 0.5f).Release();
+    LookupKey(*m_Cache, 7);  // drops the square
+    m_Turns.m_Turn = 4;
+    const CHandle swapped = m_Cache->Lookup(high, low, 0.5f);  // built again, drops 7
+    const CHandle again = m_Cache->Lookup(low, high, 0.5f);
+    EXPECT_EQ(again.GetEntry(), swapped.GetEntry());
+    EXPECT_EQ(again.GetEntry()->GetUseCount(), 2);
+    size_t squares = 0;
+    for (size_t i = 0; i < m_Cache->GetEntryCount(); ++i) {
+        squares += m_Cache->GetEntry(i).GetDefinition() == swapped.GetDefinition() ? 1 : 0;
+    }
+    EXPECT_EQ(squares, 1u);
+}
+
 TEST_F(RectangleAreaCache, SizeZeroKeepsOnlyHeldEntries) {
     m_Cache->SetMaxEntriesFromScript(0);
     CHandle held = LookupKey(*m_Cache, 1);

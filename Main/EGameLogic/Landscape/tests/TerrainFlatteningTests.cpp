@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "EGameLogic/Landscape/TerrainFlattening.h"
 #include "EGameLogic/Landscape/tests/LandscapeTestSupport.h"
@@ -189,3 +191,38 @@ TEST_F(CTerrainFlatteningTest, TheChosenHeightStaysInTheBuildingRange) {
 }
 
 }  // namespace
+
+// The placement check skips the feasibility pass on level dry ground: the
+// shortcut must be taken only where the pass would answer true.
+TEST_F(CTerrainFlatteningTest, TheLevelGroundShortcutAnswersAsThePass) {
+    struct Case {
+        const char* name;
+        std::function<void()> shape;
+        C2DVector position;
+        bool level;
+        bool feasible;
+    };
+    const C2DVector at(3000, 3000);
+    const std::vector<Case> cases = {
+        {"level", [] {}, at, true, true},
+        {"level, with water squares beside it and a locked platform node",
+         [&] {
+             Paint(36, 30, {"~"});
+             SetFlag(30, 30, EGL::TerrainNodeHeightLocked);
+         },
+         at, true, true},
+        {"one node a unit higher", [&] { HiRes().SetHeight(25, 25, 2001); }, at, false, true},
+        {"water standing above the platform",
+         [&] { LowRes().SetWaterHeight(EGL::CTerrainCursorLowRes::FromHiRes(30, 30), 5000); }, at, false, false},
+        {"nodes outside the map", [] {}, C2DVector(100, 100), false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        MakeLandscape(64);
+        k.shape();
+        ASSERT_TRUE(InitAt(k.position));
+        m_Landscape->GatherFlattening(m_Record, false);
+        EXPECT_EQ(m_Record.IsLevelAndDry(), k.level);
+        EXPECT_EQ(m_Record.CheckFeasibility(), k.feasible);
+    }
+}
