@@ -17,6 +17,7 @@
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
@@ -77,9 +78,10 @@ bool LinesIntersect(const C2DVector& a, const C2DVector& b, const C2DVector& c, 
     return TurnSign(a, b, c) * TurnSign(a, b, d) <= 0 && TurnSign(c, d, a) * TurnSign(c, d, b) <= 0;
 }
 
+// The players as their services give them: the game logic's while it
+// exists.
 CPlayerStatus* StatusOf(int32_t player) {
-    CGameLogic* logic = CGameLogic::Get();
-    CPlayerManager* players = logic != nullptr ? logic->GetPlayers() : nullptr;
+    CPlayerManager* players = GetPlayerServices().GetPlayerManager();
     return players != nullptr ? players->GetPlayerStatus(player) : nullptr;
 }
 

@@ -109,6 +109,8 @@ public:
     // emission resets the settings.
     void ListenTo(Tw::CSignal0& notification);
     void OnNotification() { Reset(); }
+    // The display's notification carries a value the settings ignore.
+    void OnNotificationValue(bool) { Reset(); }
 
 private:
     CGfxSetTransitionStatus m_Request;

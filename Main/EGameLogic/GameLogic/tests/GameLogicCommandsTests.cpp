@@ -34,6 +34,7 @@
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
+#include "EGameLogic/Testing/GoodStockFake.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallPlan.h"
 
@@ -44,18 +45,6 @@ namespace {
 constexpr uint32_t kStone = 7;
 constexpr uint32_t kWood = 8;
 constexpr uint32_t kGold = 9;
-
-class CTestStock final : public EGL::IGoodStock {
-public:
-    bool HasAvailableAmount(uint32_t good, uint32_t amount) const override {
-        const auto found = Amounts.find(good);
-        return found != Amounts.end() && found->second >= amount;
-    }
-    void RemoveAmount(uint32_t good, uint32_t amount) override { Amounts[good] -= amount; }
-    void AddAmount(uint32_t good, uint32_t amount) override { Amounts[good] += amount; }
-    bool CanStoreAmount(uint32_t, uint32_t) const override { return true; }
-    std::map<uint32_t, uint32_t> Amounts;
-};
 
 // Every call is a line of the log; buildings, stocks and answers are set by
 // the test.
@@ -226,7 +215,7 @@ public:
     std::set<uint32_t> Buildings;
     std::set<uint32_t> BuildingTypes;
     std::set<int32_t> ActiveAlarms;
-    std::map<uint32_t, CTestStock> Stocks;
+    std::map<uint32_t, LogicTest::CGoodStockFake> Stocks;
     EGL::SRoadBuild Road;
     int32_t GateState = 0;
     std::map<uint32_t, EGL::SBuildingTypeInfo> TypeInfos;

@@ -81,6 +81,43 @@ TEST_F(WallGroundTest, HeightSpreadAndBlockedWallArea) {
     EXPECT_FALSE(plan.IsWallAreaFree());
 }
 
+// Checked on the ground and paid from player 1's stock: a wall of 800 costs
+// ceil(2 x 8 / 3) = 6 stone, the gate 9.  What the player cannot afford is
+// refused with code 15 and costs nothing; a valid plan is paid once, the
+// wall when its sites are placed, the gate when its site builds it.
+TEST_F(WallGroundTest, PlansCheckedOnTheGroundArePaidOnce) {
+    InstallEconomy();
+    CWallPlan plan;
+    plan.PlayerId = 1;
+    plan.SetSegmentType(TypeSegment);
+    plan.Points = {C2DVector(1100, 3000), C2DVector(1900, 3000)};
+    Stone() = 5;
+    EXPECT_EQ(plan.Check(), PlacementStateCostCheckFailed);
+    EXPECT_FALSE(m_Walls->PlaceWallConstructionSites(plan));
+    EXPECT_TRUE(Sites().empty());
+    EXPECT_EQ(Stone(), 5u);
+    Stone() = 100;
+    ASSERT_EQ(plan.Check(), PlacementStateOK);
+    ASSERT_TRUE(m_Walls->PlaceWallConstructionSites(plan));
+    EXPECT_EQ(Sites().size(), 1u);
+    EXPECT_EQ(Stone(), 94u);
+
+    CWallGatePlan gate;
+    gate.PlayerId = 1;
+    gate.GateType = TypeGate;
+    gate.SetPivot(C2DVector(1500, 4000), 0.0f);
+    Stone() = 8;
+    EXPECT_FALSE(gate.IsValid());
+    EXPECT_EQ(CWallManager::PlaceWallGateConstructionSite(gate), 0u);
+    Stone() = 100;
+    const uint32_t site = CWallManager::PlaceWallGateConstructionSite(gate);
+    ASSERT_NE(site, 0u);
+    const auto* standIn = static_cast<const CStandInWallSite*>(BuildingSupport::LookupEntity(site));
+    EXPECT_TRUE(standIn->Built);
+    EXPECT_EQ(standIn->Created.size(), 3u);  // two turrets and the gate
+    EXPECT_EQ(Stone(), 91u);
+}
+
 // Gate type: turret positions 100 to each side of the pivot, at squares 14
 // and 16 of row 30.  Two fixed nodes of different heights under the gate
 // make the levelling test fail; the turret positions may then differ by

@@ -7,11 +7,34 @@
 #include "EGameLogic/Entities/WallSegmentCreators.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/EntityCategories.h"
+#include "EGameLogic/Walls/WallConstructionSiteCreators.h"
+#include "TwLib/Core/ClassFactory.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
 #include "TwLib/Reflection/MemberTable.h"
 
+TW_REGISTER_CLASS(WallTest::CStandInWallSite, WallTest::CStandInWallSite::kClassId);
+
 namespace WallTest {
+
+void CStandInWallSite::InitFromCreator(const CEntityCreator& creator) {
+    CBuilding::InitFromCreator(creator);
+    if (const auto* site = dynamic_cast<const CWallConstructionSiteCreator*>(&creator)) {
+        Plan = site->GetWallPlan();
+        HasPlan = true;
+    } else if (const auto* gateSite = dynamic_cast<const CWallGateConstructionSiteCreator*>(&creator)) {
+        GatePlan = gateSite->WallGatePlan;
+        HasGatePlan = true;
+    }
+}
+
+void CStandInWallSite::InitEntityFromProperties() {
+    CBuilding::InitEntityFromProperties();
+    CWallManager* walls = GetWallManager();
+    if (walls == nullptr) return;
+    if (HasPlan) Built = walls->BuildWallFromPlan(Plan, &Created);
+    if (HasGatePlan) Built = walls->BuildWallGateFromPlan(GatePlan, &Created, false) != 0;
+}
 
 namespace {
 
@@ -144,11 +167,35 @@ void CWallWorld::SetUp() {
 }
 
 void CWallWorld::TearDown() {
+    if (m_Economy != nullptr) SetPlayerServices(m_PreviousServices);
     for (CEntity* entity : m_CountingTurn.Queued) delete entity;
     m_CountingTurn.Queued.clear();
     CLogicWorld::TearDown();
     m_Walls.reset();
     GetMutableLogicPointers() = m_SavedPointers;
+}
+
+void CWallWorld::InstallEconomy() {
+    m_Economy = std::make_unique<CStockServices>();
+    m_PreviousServices = SetPlayerServices(m_Economy.get());
+    AddType<CBuildingProps>(kSiteType, "XW_Site",
+                            "<Class>EGL::CBuilding</Class><AccessCategory>AccessCategoryStatic</AccessCategory>")
+        .Class = CStandInWallSite::kClassId;
+    SegmentProps(TypeSegment).ConstructionInfo.ConstructionSite = kSiteType;
+    SegmentProps(TypeGate).ConstructionInfo.ConstructionSite = kSiteType;
+}
+
+uint32_t& CWallWorld::Stone() {
+    return m_Economy->Stock.Amounts[Tw::GetIDManagerByKey(kGoodsIDManagerKey)->GetIDByName("G_Stone")];
+}
+
+std::vector<CStandInWallSite*> CWallWorld::Sites() const {
+    std::vector<CStandInWallSite*> sites;
+    for (int32_t i = 1; i <= m_Manager->GetHighestUsedSlot(); ++i) {
+        auto* site = dynamic_cast<CStandInWallSite*>(m_Manager->GetSlot(i).Item);
+        if (site != nullptr && !site->IsRemoved()) sites.push_back(site);
+    }
+    return sites;
 }
 
 CEntityProps& CWallWorld::Register(uint32_t type, const std::string& /*name*/, std::unique_ptr<CEntityProps> props) {

@@ -14,12 +14,18 @@
 #include <utility>
 #include <vector>
 
+#include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Testing/GoodStockFake.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
 #include "EGameLogic/Walls/WallEntities.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallManager.h"
+#include "EGameLogic/Walls/WallPlan.h"
 #include "EGameLogic/Walls/WallProps.h"
 #include "EGameLogic/Walls/WallTurret.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -72,6 +78,40 @@ public:
         return LogicTest::CTestTurn::CreateEffect(type, position, player);
     }
     std::vector<uint32_t> Effects;
+};
+
+// A wall construction site reduced to what the wall code relies on: it is
+// made from a wall-site or gate-site creator and, as it starts, builds its
+// plan with its own list of created pieces.
+class CStandInWallSite : public CBuilding {
+public:
+    static constexpr uint32_t kClassId = 0x7E57517Eu;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void InitFromCreator(const CEntityCreator& creator) override;
+    void InitEntityFromProperties() override;
+
+    CWallPlan Plan;
+    CWallGatePlan GatePlan;
+    bool HasPlan = false;
+    bool HasGatePlan = false;
+    bool Built = false;
+    std::vector<uint32_t> Created;
+};
+
+// Player 1 with a storehouse whose out-stock is the test's.
+class CStockServices final : public IPlayerServices {
+public:
+    static constexpr uint32_t kStorehouse = 0x7FFF0100u;
+    CStockServices() {
+        Players.AddPlayer(1);
+        Players.CreatePlayerStatus(1);
+    }
+    CPlayerManager* GetPlayerManager() const override { return &Players; }
+    uint32_t GetStoreHouseID(int32_t player) const override { return player == 1 ? kStorehouse : 0; }
+    IGoodStock* GetOutStock(uint32_t building) const override { return building == kStorehouse ? &Stock : nullptr; }
+
+    mutable CPlayerManager Players;
+    mutable LogicTest::CGoodStockFake Stock;
 };
 
 // Reads an object's block from XML text.
@@ -135,6 +175,13 @@ protected:
     // exist and name it; the manager's sets hold exactly the live pieces.
     void ExpectLinksConsistent();
     uint32_t CountEntitiesOfType(uint32_t type) const;
+    // Player 1's goods (a storehouse stock reached through the player
+    // services) and a site type of stand-in sites that the segment and gate
+    // types name as their construction site.
+    static constexpr uint32_t kSiteType = TypeLastWall;
+    void InstallEconomy();
+    uint32_t& Stone();
+    std::vector<CStandInWallSite*> Sites() const;
     CWallSegmentBaseProps& SegmentProps(uint32_t type) {
         return *static_cast<CWallSegmentBaseProps*>(m_Props[type].get());
     }
@@ -145,6 +192,8 @@ protected:
     CLogicProperties m_Rules;
     SLogicPointers m_SavedPointers;
     std::vector<std::unique_ptr<Tw::CIDManager>> m_MoreIDManagers;
+    std::unique_ptr<CStockServices> m_Economy;
+    IPlayerServices* m_PreviousServices = nullptr;
 };
 
 }  // namespace WallTest

@@ -1,0 +1,89 @@
+#pragma once
+// What the display reads of its neighbours that live outside it: the game
+// logic it is attached to, the logic's weather handler, the camera manager,
+// and the display parts whose own code is not part of the display object
+// (the landscape queries, the weather display).  Each is an interface; the
+// real objects plug in behind it.
+
+#include <cstdint>
+
+#include "TwLib/Events/Signal.h"
+
+namespace EGL {
+class ISeasonsDisplay;
+}
+
+namespace ED {
+
+// The weather handler's graphics-set transition, zeroed before it is asked.
+struct SGfxSetTransitionRecord {
+    int32_t TargetSet = 0;
+    int32_t SourceSet = 0;
+    int32_t StartTurn = 0;
+    int32_t DurationTurns = 0;
+};
+
+class IDisplayWeatherHandler {
+public:
+    virtual ~IDisplayWeatherHandler() = default;
+    virtual void GetGfxSetTransition(SGfxSetTransitionRecord& record) const = 0;
+};
+
+// The game logic as the display reads it.
+class IDisplayGameLogic {
+public:
+    virtual ~IDisplayGameLogic() = default;
+    // The hi-res terrain's size in nodes; 0 × 0 without a terrain.
+    virtual void GetTerrainNodeSize(int32_t& width, int32_t& height) const = 0;
+    // Null when the logic has none.
+    virtual IDisplayWeatherHandler* GetWeatherHandler() const = 0;
+    // The viewing player's exploration handler (opaque to the display
+    // object; the fog of war reads it); null when the player has none.
+    virtual const void* GetPlayerExplorationHandler(uint32_t player) const = 0;
+    // The calendar and weather the weather display reads; null: none.
+    virtual const EGL::ISeasonsDisplay* GetSeasonsDisplay() const { return nullptr; }
+};
+
+// The camera manager's values the display reads.
+class IDisplayCameraManager {
+public:
+    virtual ~IDisplayCameraManager() = default;
+    // The depth bias of decals: the frame takes b = the bias, a = the offset.
+    virtual float GetDecalBias() const = 0;
+    virtual float GetDecalBiasOffset() const = 0;
+    // True while the close-up camera is the active one.
+    virtual bool IsCloseUpCamera() const = 0;
+    // Emitted when the active camera behaviour switches.
+    virtual Tw::CSignal0& GetCameraModeSignal() = 0;
+};
+
+// Null until a camera manager is installed (borrowed).
+IDisplayCameraManager* GetDisplayCameraManager();
+void SetDisplayCameraManager(IDisplayCameraManager* manager);
+
+// The landscape's queries the display object and its cameras use.
+struct SRay {
+    float Start[3];
+    float Direction[3];
+};
+
+class IDisplayLandscape {
+public:
+    virtual ~IDisplayLandscape() = default;
+    // The higher of terrain and water at (x, y).
+    virtual float GetSurfaceHeight(float x, float y) const = 0;
+    // False when the landscape does not cover (x, y).
+    virtual bool GetHeight(float x, float y, float& height) const = 0;
+    // The first hit of the segment start .. start + direction; false
+    // without one.
+    virtual bool IntersectRay(const SRay& ray, float hit[3]) const = 0;
+};
+
+// The landscape regions' answers the frame needs before its own passes.
+class IDisplayLandscapeRegions {
+public:
+    virtual ~IDisplayLandscapeRegions() = default;
+    virtual float GetFarthestVisibleDistance(const float cameraPosition[3]) const = 0;
+};
+
+}  // namespace ED

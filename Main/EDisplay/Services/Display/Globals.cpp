@@ -1,0 +1,408 @@
+#include "EDisplay/Services/Display/Globals.h"
+
+#include "EDisplay/Config/DisplayProps.h"
+#include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Display/DisplayNeighbours.h"
+#include "EDisplay/Services/Display/GUIManager.h"
+#include "EDisplay/Services/Display/PostEffects.h"
+#include "EDisplay/Services/Display/Synchronizer.h"
+#include "EDisplay/Services/Environment/ClimateZoneMgr.h"
+#include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
+#include "EDisplay/Services/Environment/Lighting.h"
+#include "EDisplay/Services/Environment/SeasonColorSets.h"
+#include "EDisplay/Services/Environment/Weather.h"
+#include "EDisplay/Services/Resources/ResourceManager.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Log/LogWriter.h"
+#include "TwLib/System/InitCheckpoint.h"
+#include "TwLib/System/Registry.h"
+#include "TwRwExt/Engine/Engine.h"
+
+namespace ED {
+
+namespace {
+
+FGlobalsItemHook g_ItemHook = nullptr;
+void* g_ItemHookData = nullptr;
+CGlobalsBaseEx* g_GlobalsBase = nullptr;
+CGlobalsLogicEx* g_GlobalsLogic = nullptr;
+FWeatherFactory g_WeatherFactory = nullptr;
+
+void Notify(EGlobalsLayer layer, int item, bool create) {
+    if (g_ItemHook != nullptr) g_ItemHook(layer, item, create, g_ItemHookData);
+}
+
+void ViewSize(const SDisplayOptions& options, int32_t& width, int32_t& height, int32_t& depth) {
+    width = 640, height = 480, depth = 32;
+    if (options.Engine != nullptr) options.Engine->GetScreenSize(&width, &height, &depth);
+}
+
+// --- the base items -----------------------------------------------------------------
+
+using FBaseCreate = void (*)(CGlobalsBaseEx&, const SDisplayOptions&);
+using FBaseRelease = void (*)(CGlobalsBaseEx&);
+
+struct SBaseItem {
+    FBaseCreate Create;
+    FBaseRelease Release;
+};
+
+void Nothing(CGlobalsBaseEx&, const SDisplayOptions&) {}
+void NoRelease(CGlobalsBaseEx&) {}
+
+// The table, in creation order (item n at index n - 1).  Items without a
+// factory yet: 7 the diagnostic grid, 8 the entity preview, 13 the shadow
+// map, 14 scattering, 15 the terrain cache, 20 the sky dome, 21 the player
+// colours, 22 the auras, 23 the command acknowledgments, 24 the water ice
+// reflections, 26 the main view's texture list and visible-cell set, 27 the
+// landscape resources, 28 the water resources, 29 the shore waves.
+constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.Notification = std::make_unique<Tw::TSignal1<bool>>(); },
+     [](CGlobalsBaseEx& g) { g.Notification.reset(); }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.World = std::make_unique<CWorld>(); },
+     [](CGlobalsBaseEx& g) { g.World.reset(); }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.SharedDeclaration = CreateSharedVertexDeclaration(); },
+     [](CGlobalsBaseEx& g) {
+         if (g.SharedDeclaration != nullptr) g.SharedDeclaration->Release();
+         g.SharedDeclaration = nullptr;
+     }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         g.EntitiesTypeFlags = std::make_unique<CEntitiesTypeFlags>(o.EntityTypes);
+     },
+     [](CGlobalsBaseEx& g) { g.EntitiesTypeFlags.reset(); }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) {
+         g.FacialAnimations = std::make_unique<std::vector<SFacialAnimationEntry>>();
+     },
+     [](CGlobalsBaseEx& g) { g.FacialAnimations.reset(); }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         int32_t width, height, depth;
+         ViewSize(o, width, height, depth);
+         g.MainCamera = std::make_unique<CCameraEx>(width, height, o.ViewWidth, o.ViewHeight, depth, g.World.get());
+     },
+     [](CGlobalsBaseEx& g) { g.MainCamera.reset(); }},
+    {Nothing, NoRelease},
+    {Nothing, NoRelease},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         if (Tw::IsDevelopmentMachine()) g.GUIManager = CreateGUIManager(o);
+     },
+     [](CGlobalsBaseEx& g) {
+         if (g.GUIManager != nullptr) g.GUIManager->Release();
+         g.GUIManager = nullptr;
+     }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         int32_t width, height, depth;
+         ViewSize(o, width, height, depth);
+         g.GUIScene = std::make_unique<CGUIScene>(width, height, depth, o.ViewWidth, o.ViewHeight);
+     },
+     [](CGlobalsBaseEx& g) { g.GUIScene.reset(); }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) {
+         g.RenderSettings = std::make_unique<CRenderSettingsEx>();
+         // The slot's owner is the settings, so their release disconnects it.
+         if (g.Notification != nullptr) {
+             Tw::Connect(*g.Notification, g.RenderSettings.get(), &CRenderSettingsEx::OnNotificationValue);
+         }
+         g.Record().RenderSettings = g.RenderSettings.get();
+     },
+     [](CGlobalsBaseEx& g) {
+         if (g.Notification != nullptr) Tw::DisconnectSlotsOf(*g.Notification, g.RenderSettings.get());
+         g.Record().RenderSettings = nullptr;
+         g.RenderSettings.reset();
+     }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         SQualityHardware hardware = ReadQualityHardware();
+         hardware.ScreenshotMode = o.ScreenshotMode;
+         g.QualityOptions = std::make_unique<CRenderQualityOptions>(hardware, nullptr);
+         if (o.UserSettings != nullptr) g.QualityOptions->SetUserOptions(*o.UserSettings);
+         g.Record().QualityOptions = g.QualityOptions.get();
+     },
+     [](CGlobalsBaseEx& g) {
+         g.Record().QualityOptions = nullptr;
+         g.QualityOptions.reset();
+     }},
+    {Nothing, NoRelease},
+    {Nothing, NoRelease},
+    {Nothing, NoRelease},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         Tw::CIDManager* names = Tw::GetIDManagerByKey(kColorSetIDManagerKey);
+         if (o.FileSystem == nullptr || names == nullptr) return;
+         g.ColorSets = std::make_unique<CColorSetCache>(*o.FileSystem, *names, o.DataRoot != nullptr ? o.DataRoot : "");
+         g.Record().ColorSets = g.ColorSets.get();
+     },
+     [](CGlobalsBaseEx& g) {
+         g.Record().ColorSets = nullptr;
+         g.ColorSets.reset();
+     }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         g.OcclusionEffect = std::make_unique<COcclusionEffect>(
+             g.Effects, reinterpret_cast<TPlayerColorTable>(o.PlayerColorTables[0]));
+     },
+     [](CGlobalsBaseEx& g) { g.OcclusionEffect.reset(); }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         if (o.Resources == nullptr) return;
+         g.ResourceManager = new CResourceManager(*o.Resources);
+         g.Record().ResourceManager = g.ResourceManager;
+     },
+     [](CGlobalsBaseEx& g) {
+         g.Record().ResourceManager = nullptr;
+         if (g.ResourceManager != nullptr) g.ResourceManager->Release();
+         g.ResourceManager = nullptr;
+     }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.PostEffects = std::make_unique<CPostEffects>(g.Effects); },
+     [](CGlobalsBaseEx& g) { g.PostEffects.reset(); }},
+    {Nothing, NoRelease},
+    {Nothing, NoRelease},
+    {Nothing, NoRelease},
+    {Nothing, NoRelease},
+    {Nothing, NoRelease},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         auto* engine = dynamic_cast<TwRw::CEngine*>(o.Engine);
+         g.Synchronizer = std::make_unique<CSynchronizer>(g.Effects, g.SharedDeclaration,
+                                                          engine != nullptr ? &engine->m_DeviceLost : nullptr,
+                                                          engine != nullptr ? &engine->m_DeviceRestored : nullptr);
+     },
+     [](CGlobalsBaseEx& g) { g.Synchronizer.reset(); }},
+    {Nothing, NoRelease},
+    {Nothing, NoRelease},
+    {Nothing, NoRelease},
+    {Nothing, NoRelease},
+}};
+
+// --- the logic items ----------------------------------------------------------------
+
+using FLogicCreate = void (*)(CGlobalsLogicEx&);
+using FLogicRelease = void (*)(CGlobalsLogicEx&);
+
+struct SLogicItem {
+    FLogicCreate Create;
+    FLogicRelease Release;
+};
+
+void LogicNothing(CGlobalsLogicEx&) {}
+
+const SDisplayOptions* BaseOptions() { return g_GlobalsBase != nullptr ? &g_GlobalsBase->GetOptions() : nullptr; }
+
+// Items without a factory yet: 5 the batch manager, 6 the landscape, 7 the
+// landscape fog of war, 8 the landscape regions, 9 the terrain decals, 10
+// the selection decals, 13 the clutter regions, 14 the visible-entity
+// manager, 17 the tree renderer, 18 and 19 the road regions, 21 the
+// territories, 22 the ornamental items.
+constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
+    {[](CGlobalsLogicEx& g) {
+         const CGlobalsBaseEx* base = g_GlobalsBase;
+         if (base != nullptr && base->RenderSettings != nullptr) g.ViewingPlayer = base->RenderSettings->m_ViewingPlayer;
+         g.ExplorationHandler =
+             g.GameLogic != nullptr ? g.GameLogic->GetPlayerExplorationHandler(g.ViewingPlayer) : nullptr;
+     },
+     [](CGlobalsLogicEx& g) { g.ExplorationHandler = nullptr; }},
+    {[](CGlobalsLogicEx& g) {
+         const SDisplayOptions* o = BaseOptions();
+         if (o == nullptr || o->FileSystem == nullptr) return;
+         g.EnvironmentSettings =
+             std::make_unique<CEnvironmentSettingsMgr>(*o->FileSystem, o->DataRoot != nullptr ? o->DataRoot : "");
+         if (g_GlobalsBase != nullptr) g_GlobalsBase->Record().EnvironmentSettings = g.EnvironmentSettings.get();
+     },
+     [](CGlobalsLogicEx& g) {
+         if (g_GlobalsBase != nullptr) g_GlobalsBase->Record().EnvironmentSettings = nullptr;
+         g.EnvironmentSettings.reset();
+     }},
+    {[](CGlobalsLogicEx& g) {
+         if (g.EnvironmentSettings != nullptr) g.Lighting = std::make_unique<CLighting>(*g.EnvironmentSettings);
+     },
+     [](CGlobalsLogicEx& g) { g.Lighting.reset(); }},
+    {[](CGlobalsLogicEx& g) {
+         const SDisplayOptions* o = BaseOptions();
+         if (o == nullptr || o->FileSystem == nullptr || g.EnvironmentSettings == nullptr) return;
+         try {
+             g.ClimateZones = std::make_unique<CClimateZoneMgr>(*o->FileSystem, *g.EnvironmentSettings);
+         } catch (const Tw::CException& error) {
+             // Without the zone files the map shows without climate zones.
+             Tw::LogPrintf("Error: the climate zones could not be read: %s\n", error.what());
+         }
+     },
+     [](CGlobalsLogicEx& g) { g.ClimateZones.reset(); }},
+    {LogicNothing, LogicNothing},
+    {LogicNothing, LogicNothing},
+    {LogicNothing, LogicNothing},
+    {LogicNothing, LogicNothing},
+    {LogicNothing, LogicNothing},
+    {LogicNothing, LogicNothing},
+    {[](CGlobalsLogicEx& g) { g.SelectionLists[0] = std::make_unique<CSelectionList>(); },
+     [](CGlobalsLogicEx& g) { g.SelectionLists[0].reset(); }},
+    {[](CGlobalsLogicEx& g) { g.SelectionLists[1] = std::make_unique<CSelectionList>(); },
+     [](CGlobalsLogicEx& g) { g.SelectionLists[1].reset(); }},
+    {LogicNothing, LogicNothing},
+    {LogicNothing, LogicNothing},
+    {[](CGlobalsLogicEx& g) {
+         g.VisibleClumps = std::make_unique<std::vector<void*>>();
+         g.VisibleClumps->reserve(256);
+     },
+     [](CGlobalsLogicEx& g) { g.VisibleClumps.reset(); }},
+    // The weather display, over the environment, the climate zones and the
+    // logic's seasons display.
+    {[](CGlobalsLogicEx& g) {
+         if (g_WeatherFactory != nullptr) {
+             g.Weather = g_WeatherFactory(g);
+         } else if (g.EnvironmentSettings != nullptr && g.ClimateZones != nullptr && g_GlobalsBase != nullptr &&
+                    g_GlobalsBase->DisplayProps != nullptr) {
+             g.Weather = new CWeather(*g.EnvironmentSettings, *g.ClimateZones, *g_GlobalsBase->DisplayProps,
+                                      g.GameLogic != nullptr ? g.GameLogic->GetSeasonsDisplay() : nullptr);
+         }
+         if (g_GlobalsBase != nullptr) g_GlobalsBase->Record().Weather = g.Weather;
+     },
+     [](CGlobalsLogicEx& g) {
+         if (g_GlobalsBase != nullptr) g_GlobalsBase->Record().Weather = nullptr;
+         if (g.Weather != nullptr) g.Weather->Release();
+         g.Weather = nullptr;
+     }},
+    {LogicNothing, LogicNothing},
+    {LogicNothing, LogicNothing},
+    {LogicNothing, LogicNothing},
+    {[](CGlobalsLogicEx& g) { g.PathVisualizer = std::make_unique<CPathVisualizer>(g.Landscape); },
+     [](CGlobalsLogicEx& g) { g.PathVisualizer.reset(); }},
+    {LogicNothing, LogicNothing},
+    {LogicNothing, LogicNothing},
+}};
+
+template <class Table>
+constexpr bool EveryItemHasBothFunctions(const Table& table) {
+    for (const auto& item : table) {
+        if (item.Create == nullptr || item.Release == nullptr) return false;
+    }
+    return true;
+}
+static_assert(EveryItemHasBothFunctions(kBaseItems), "every base item has a factory and a release");
+static_assert(EveryItemHasBothFunctions(kLogicItems), "every logic item has a factory and a release");
+
+}  // namespace
+
+// 25, 8, 24, 23, 22, 21, 20, 13, 19, 18, 17, 29, 14, 28, 27, 26, 11, 10, 9,
+// 6, 7, 16, 4, 2, 1, 5, 3, 15, 12.
+const std::array<int, kGlobalsBaseItems> kGlobalsBaseReleaseOrder = {
+    25, 8, 24, 23, 22, 21, 20, 13, 19, 18, 17, 29, 14, 28, 27, 26, 11, 10, 9, 6, 7, 16, 4, 2, 1, 5, 3, 15, 12};
+// Weather, territories, path visualizer, visible clumps, visible entities,
+// the selection lists (second first), selection decals, terrain decals,
+// clutter, landscape regions, fog of war, landscape, road regions 0 and 1,
+// trees, climate zones, lighting, environment, batches, ornamental items;
+// the viewing player last.
+const std::array<int, kGlobalsLogicItems> kGlobalsLogicReleaseOrder = {
+    16, 21, 20, 15, 14, 12, 11, 10, 9, 13, 8, 7, 6, 18, 19, 17, 4, 3, 2, 5, 22, 1};
+
+void SetGlobalsItemHook(FGlobalsItemHook hook, void* data) {
+    g_ItemHook = hook;
+    g_ItemHookData = data;
+}
+
+void SetDisplayWeatherFactory(FWeatherFactory factory) { g_WeatherFactory = factory; }
+
+CGlobalsBaseEx* GetGlobalsBase() { return g_GlobalsBase; }
+CGlobalsLogicEx* GetGlobalsLogic() { return g_GlobalsLogic; }
+
+CGlobalsBaseEx::CGlobalsBaseEx(const SDisplayOptions& options, CDisplayProps* displayProps) : m_Options(options) {
+    for (int i = 0; i < kDisplayPropertyTables; ++i) PropertyTables[i] = options.PropertyTables[i];
+    DisplayProps = displayProps;
+    Engine = options.Engine;
+    Effects = options.Effects;
+    if (Effects == nullptr) {
+        if (auto* engine = dynamic_cast<TwRw::CEngine*>(options.Engine)) Effects = engine->m_Effects;
+    }
+    m_Record.DisplayProps = displayProps;
+    m_Record.ScreenshotMode = options.ScreenshotMode;
+    g_GlobalsBase = this;
+    SetDisplayGlobals(&m_Record);
+    try {
+        for (int item = 1; item <= kGlobalsBaseItems; ++item) {
+            kBaseItems[item - 1].Create(*this, m_Options);
+            m_Made = item;
+            Notify(EGlobalsLayer::Base, item, true);
+            Tw::InitCheckpoint(kGlobalsBaseCheckpointSource, item, 0);
+        }
+    } catch (...) {
+        // Unwind what was made, newest first.
+        for (int item = m_Made; item >= 1; --item) {
+            kBaseItems[item - 1].Release(*this);
+            Notify(EGlobalsLayer::Base, item, false);
+        }
+        SetDisplayGlobals(nullptr);
+        g_GlobalsBase = nullptr;
+        throw;
+    }
+}
+
+CGlobalsBaseEx::~CGlobalsBaseEx() {
+    for (int item : kGlobalsBaseReleaseOrder) {
+        kBaseItems[item - 1].Release(*this);
+        Notify(EGlobalsLayer::Base, item, false);
+    }
+    if (GetDisplayGlobals() == &m_Record) SetDisplayGlobals(nullptr);
+    g_GlobalsBase = nullptr;
+}
+
+CGlobalsLogicEx::CGlobalsLogicEx(IDisplayGameLogic* gameLogic) {
+    GameLogic = gameLogic;
+    g_GlobalsLogic = this;
+    try {
+        for (int item = 1; item <= kGlobalsLogicItems; ++item) {
+            kLogicItems[item - 1].Create(*this);
+            m_Made = item;
+            Notify(EGlobalsLayer::Logic, item, true);
+        }
+    } catch (...) {
+        for (int item = m_Made; item >= 1; --item) {
+            kLogicItems[item - 1].Release(*this);
+            Notify(EGlobalsLayer::Logic, item, false);
+        }
+        g_GlobalsLogic = nullptr;
+        throw;
+    }
+    if (g_GlobalsBase != nullptr && g_GlobalsBase->RenderSettings != nullptr) {
+        Tw::Connect(g_GlobalsBase->RenderSettings->m_ViewingPlayerSignal, this, &CGlobalsLogicEx::OnViewingPlayerChanged);
+    }
+    // The player colours are refreshed here and the visible entities
+    // listen to the landscape regions' terrain changes once those exist.
+    if (IDisplayCameraManager* cameras = GetDisplayCameraManager()) {
+        Tw::Connect(cameras->GetCameraModeSignal(), this, &CGlobalsLogicEx::OnCameraModeChanged);
+    }
+    OnCameraModeChanged();
+}
+
+CGlobalsLogicEx::~CGlobalsLogicEx() {
+    if (IDisplayCameraManager* cameras = GetDisplayCameraManager()) {
+        Tw::DisconnectSlotsOf(cameras->GetCameraModeSignal(), this);
+    }
+    for (int item : kGlobalsLogicReleaseOrder) {
+        kLogicItems[item - 1].Release(*this);
+        Notify(EGlobalsLayer::Logic, item, false);
+    }
+    if (g_GlobalsBase != nullptr && g_GlobalsBase->RenderSettings != nullptr) {
+        Tw::DisconnectSlotsOf(g_GlobalsBase->RenderSettings->m_ViewingPlayerSignal, this);
+    }
+    g_GlobalsLogic = nullptr;
+}
+
+void CGlobalsLogicEx::OnCameraModeChanged() {
+    if (Weather == nullptr) return;
+    IDisplayCameraManager* cameras = GetDisplayCameraManager();
+    if (cameras != nullptr && cameras->IsCloseUpCamera()) {
+        Weather->EnableCloseUpSettings();
+    } else {
+        Weather->DisableCloseUpSettings();
+    }
+}
+
+void CGlobalsLogicEx::OnViewingPlayerChanged() {
+    if (g_GlobalsBase != nullptr && g_GlobalsBase->RenderSettings != nullptr) {
+        ViewingPlayer = g_GlobalsBase->RenderSettings->m_ViewingPlayer;
+    }
+    ExplorationHandler = GameLogic != nullptr ? GameLogic->GetPlayerExplorationHandler(ViewingPlayer) : nullptr;
+}
+
+namespace {
+IDisplayCameraManager* g_CameraManager = nullptr;
+}
+
+IDisplayCameraManager* GetDisplayCameraManager() { return g_CameraManager; }
+void SetDisplayCameraManager(IDisplayCameraManager* manager) { g_CameraManager = manager; }
+
+}  // namespace ED

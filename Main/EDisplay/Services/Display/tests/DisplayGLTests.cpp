@@ -1,0 +1,192 @@
+// The display_frame_objects golden: the display object, attached to a small
+// test logic, renders its main view on the GL device (EGL, llvmpipe) of a
+// world with the generated blacksmith (opaque), the stand-in tree and a box
+// drawn with an alpha-blend effect in front of the building; probes check
+// the clear colour, the building, the blend and the crown's holes.  Without
+// an EGL display the test skips.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "EDisplay/Config/DisplayProps.h"
+#include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Display/PostEffects.h"
+#include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
+#include "Platform/Gfx/Backends/GL/GLDevice.h"
+#include "Platform/Gfx/Testing/GoldenTest.h"
+#include "Platform/Kit/Raster/Image.h"
+#include "Platform/Kit/Raster/Raster.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/World.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwRwExt/Effects/tests/EffectTestSupport.h"
+#include "TwRwExt/Models/AtomicEffects.h"
+#include "TwRwExt/Models/ModelLoader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace Gfx = Platform::Gfx;
+namespace Kit = Platform::Kit;
+using Platform::ComPtr;
+
+constexpr uint32_t kSize = 256;
+constexpr float kDistance = 2000.0f;
+constexpr float kWindow = 0.5f;
+
+constexpr const char* kAlphaBox =
+    "// tw-effect 1\n#include \"Common.fxh\"\n"
+    "float4x4 WorldViewProjection : WorldViewProjection;\n"
+    "glsl_vertex VS {{ layout(location = TW_LOC_POSITION) in vec3 p;\n"
+    "  void main() { tw_Output(WorldViewProjection * vec4(p, 1.0)); } }}\n"
+    "glsl_fragment PS {{ void main() { tw_FragColor = tw_Fragment(vec4(1.0, 0.0, 0.0, 0.5)); } }}\n"
+    "technique T { pass P0 { VertexShader = VS; PixelShader = PS; ZEnable = true; ZWriteEnable = false;\n"
+    "  CullMode = None; AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;\n"
+    "  AlphaTestEnable = false; } }\n";
+
+void Project(const Kit::Vec3& p, uint32_t* x, uint32_t* y) {
+    const float depth = p.y + kDistance;
+    *x = std::min(kSize - 1, static_cast<uint32_t>((p.x / depth / kWindow + 1.0f) * 0.5f * kSize));
+    *y = std::min(kSize - 1, static_cast<uint32_t>((1.0f - p.z / depth / kWindow) * 0.5f * kSize));
+}
+
+class DisplayOnGL : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TwRwTest::ResetEffectWorld();
+        const char* root = std::getenv("TW_DATA_ROOT");
+        if (root == nullptr) GTEST_SKIP() << "TW_DATA_ROOT is not set";
+        const fs::path shr = fs::path(root) / "base" / "shr";
+        ASSERT_TRUE(fs::exists(shr / "graphics" / "models" / "b_blacksmith.dff")) << shr;
+        auto folder = std::make_unique<TwRwTest::CEffectFolder>();
+        folder->files[std::string(TwRw::kEffectFolder) + "AlphaBox.fx"] = kAlphaBox;
+        Tw::GetFileSystemMgr()->Mount(std::move(folder), true);
+        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(shr.c_str(), false, {}));
+        const Platform::Profile base = *Gfx::MakeProfile("golden");
+        Platform::Profile profile;
+        if (!Gfx::GL::ContextProfile(&base, &profile)) GTEST_SKIP() << "no EGL display: " << Gfx::GL::LastCreateError();
+        Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &profile);
+        TwRw::CEngineOptions options;
+        options.Display.Width = kSize;
+        options.Display.Height = kSize;
+        options.Display.GammaEnabled = 0;
+        m_Engine = TwRw::CreateEngine(&options);
+        ASSERT_NE(m_Engine, nullptr);
+    }
+    void TearDown() override {
+        m_Display.reset();
+        for (Kit::Clump* clump : m_Clumps) Kit::Clump::Destroy(clump);
+        ED::SetDisplayOutputFolder("");
+        TwRwTest::ResetEffectWorld();
+    }
+    Kit::Clump* Load(const char* name, const Kit::Vec3& at, float scale = 1.0f) {
+        Kit::Clump* clump = TwRw::LoadModel((std::string("Graphics\\Models\\") + name + ".dff").c_str(), false);
+        EXPECT_NE(clump, nullptr) << name;
+        if (clump == nullptr) return nullptr;
+        m_Clumps.push_back(clump);
+        clump->GetFrame()->Scale({scale, scale, scale}, Kit::Combine::Replace);
+        clump->GetFrame()->Translate(at, Kit::Combine::PostConcat);
+        TwRw::SAssignEffectArgs assign{m_Engine->m_Effects, {}};
+        clump->ForAllAtomics(&TwRw::AssignAtomicEffectFromUserData, &assign);
+        return clump;
+    }
+    void MakeDisplay() {
+        ED::SDisplayOptions options;
+        options.Engine = m_Engine;
+        options.OutputFolder = m_Output.Path().c_str();
+        m_Display = std::make_unique<ED::CDisplay>(options);
+        m_Display->AttachLogic(&m_Logic);
+        Kit::Camera* camera = ED::GetGlobalsBase()->MainCamera->GetKitCamera();
+        Kit::Matrix* m = camera->GetFrame()->GetMatrix();
+        m->at = {0, 1, 0};
+        m->up = {0, 0, 1};
+        m->right = {-1, 0, 0};
+        m->pos = {0, -kDistance, 0};
+        camera->GetFrame()->UpdateObjects();
+        camera->SetViewWindow({kWindow, kWindow});
+    }
+    Gfx::Image Frame(float time) {
+        m_Display->RenderMainView(time);
+        Gfx::Image image;
+        ComPtr<Gfx::ISurface> back;
+        Kit::Engine::GetDevice()->GetBackBuffer(back.ReleaseAndGetAddressOf());
+        EXPECT_EQ(Kit::Engine::GetDevice()->ReadPixels(back.Get(), &image), Platform::S_OK);
+        return image;
+    }
+
+    TwRw::CEngine* m_Engine = nullptr;
+    EDTest::CFakeLogic m_Logic;
+    EDTest::CTempFolder m_Output;
+    std::unique_ptr<ED::CDisplay> m_Display;
+    std::vector<Kit::Clump*> m_Clumps;
+};
+
+std::string Show(Gfx::Rgba8 c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
+
+bool Near(Gfx::Rgba8 c, int r, int g, int b) {
+    return std::abs(c.r - r) <= 3 && std::abs(c.g - g) <= 3 && std::abs(c.b - b) <= 3;
+}
+
+bool Between(int value, int a, int b) { return value >= std::min(a, b) - 3 && value <= std::max(a, b) + 3; }
+
+TEST_F(DisplayOnGL, TheMainViewDrawsTheWorldsObjects) {
+    MakeDisplay();
+    // The debug models found their sphere (no pass draws them).
+    EXPECT_NE(m_Display->GetDisplayLogic()->GetDebugModel(0).GetClump(), nullptr);
+    EXPECT_NE(m_Display->GetDisplayLogic()->GetDebugModel(1).GetClump(), nullptr);
+    ED::CGlobalsBaseEx& globals = *ED::GetGlobalsBase();
+    // The sample Display.xml's colour.
+    globals.DisplayProps->ClearColor = {90, 120, 160, 255};
+    const auto& clear = globals.DisplayProps->ClearColor;
+    Kit::World* world = globals.World->GetKitWorld();
+    Kit::Clump* smith = Load("B_Blacksmith", {0, 0, -300});
+    Kit::Clump* tree = Load("XD_DummyTree", {600, 0, -700});
+    ASSERT_TRUE(smith != nullptr && tree != nullptr);
+    world->AddClump(smith);
+    world->AddClump(tree);
+    const Kit::Vec3 blendAt{0, -400, -150};
+    uint32_t bx = 0, by = 0;
+    Project(blendAt, &bx, &by);
+    const Gfx::Image before = Frame(1.0f);
+    const Gfx::Rgba8 wall = before.At(bx, by);
+
+    Kit::Clump* box = Load("ZXBox100", {0, -400, -250}, 2.0f);
+    ASSERT_NE(box, nullptr);
+    for (Kit::Atomic* atomic : box->Atomics()) {
+        TwRw::AssignAtomicEffect(m_Engine->m_Effects, atomic, m_Engine->m_Effects->GetProxyByName("AlphaBox"));
+    }
+    world->AddClump(box);
+    const Gfx::Image image = Frame(2.0f);
+
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {kSize - 1, 0u}, {0u, kSize - 1}, {kSize - 1, kSize - 1}}) {
+        EXPECT_TRUE(Near(image.At(x, y), clear.R, clear.G, clear.B)) << x << "," << y << " " << Show(image.At(x, y));
+    }
+    EXPECT_FALSE(Near(wall, clear.R, clear.G, clear.B)) << Show(wall);
+    const Gfx::Rgba8 blended = image.At(bx, by);
+    EXPECT_TRUE(Between(blended.r, wall.r, 255)) << Show(blended) << " over " << Show(wall);
+    EXPECT_TRUE(Between(blended.g, wall.g, 0)) << Show(blended) << " over " << Show(wall);
+    EXPECT_TRUE(Between(blended.b, wall.b, 0)) << Show(blended) << " over " << Show(wall);
+    EXPECT_GT(blended.r, wall.r / 2 + 40) << Show(blended);
+    // The crown: some of it drawn, some of its holes showing the sky.
+    int drawn = 0, holes = 0;
+    for (float dx = -80.0f; dx <= 80.0f; dx += 8.0f) {
+        for (float dz = -80.0f; dz <= 80.0f; dz += 8.0f) {
+            if (dx * dx + dz * dz > 80.0f * 80.0f) continue;
+            uint32_t x = 0, y = 0;
+            Project({600 + dx, -110, -700 + 310 + dz}, &x, &y);
+            (Near(image.At(x, y), clear.R, clear.G, clear.B) ? holes : drawn) += 1;
+        }
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_GT(holes, 0);
+    Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_frame_objects", image);
+}
+
+}  // namespace
