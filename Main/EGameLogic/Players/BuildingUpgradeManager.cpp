@@ -1,7 +1,9 @@
 #include "EGameLogic/Players/BuildingUpgradeManager.h"
 
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Players/UpgradableBuilding.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -91,6 +93,11 @@ const CUpgradeProperties* CBuildingUpgradeManager::GetUpgradeCategory(uint32_t e
     const CEntitiesProps* types = GetPlayerServices().GetEntitiesProps();
     const auto* building = types != nullptr ? dynamic_cast<const CBuildingProps*>(types->GetProps(entityType)) : nullptr;
     return building != nullptr ? &building->Upgrade : nullptr;
+}
+
+void CBuildingUpgradeManager::StartUpgrade(CEntity* entity) {
+    auto* building = dynamic_cast<IUpgradableBuilding*>(entity);
+    if (building != nullptr && building->CanStartUpgrade(0, false)) building->StartUpgrade(0);
 }
 
 TW_REGISTER_CLASS(CBuildingUpgradeManager, CBuildingUpgradeManager::kClassId);

@@ -3,8 +3,8 @@
 // building-upgrade category of the logic properties a job record (which
 // building type is being upgraded) and the category's scholars.  Made with
 // the player status and saved with it as the object
-// "BuildingUpgradeManager".  Starting and running upgrades belongs to the
-// economy's upgradable buildings.
+// "BuildingUpgradeManager".  Running an upgrade belongs to the economy's
+// upgradable buildings (EGL::IUpgradableBuilding).
 
 #include <cstdint>
 #include <map>
@@ -14,6 +14,7 @@
 
 namespace EGL {
 
+class CEntity;
 class CLogicProperties;
 class CUpgradeProperties;
 
@@ -30,6 +31,10 @@ public:
     uint32_t GetSerializationVersion() const override { return 1; }
 
     const std::map<uint32_t, SJob>& GetJobs() const { return m_Jobs; }
+
+    // Starts the upgrade of an entity of this manager's kind when it may
+    // start; other entities are ignored.
+    virtual void StartUpgrade(CEntity* entity) = 0;
 
     int32_t PlayerID = 0;
 
@@ -64,6 +69,10 @@ public:
     // type's upgrade category); null for a type without building
     // properties.
     static const CUpgradeProperties* GetUpgradeCategory(uint32_t entityType);
+
+    // An upgradable building whose own test passes without forcing begins
+    // its upgrade; every other entity (and none) is ignored.
+    void StartUpgrade(CEntity* entity) override;
 
 private:
     std::map<uint32_t, SScholarInfo> m_Scholars;

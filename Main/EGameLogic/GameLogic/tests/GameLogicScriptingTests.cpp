@@ -9,6 +9,8 @@
 
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
 #include "EGameLogic/Scripting/Scripting.h"
 #include "Script/Bindings/ScriptBinding.h"

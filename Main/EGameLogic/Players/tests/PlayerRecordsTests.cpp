@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/NetEventSignal.h"
 #include "EGameLogic/Players/BuildingUpgradeManager.h"
 #include "EGameLogic/Players/TradeManager.h"
+#include "EGameLogic/Players/UpgradableBuilding.h"
 #include "EGameLogic/Players/tests/PlayersTestSupport.h"
 #include "EGameLogic/Props/Technologies.h"
 #include "TwLib/Errors/Exception.h"
@@ -35,20 +37,27 @@ TEST_F(PlayerRecordsTest, TechnologyStatesAndTheResearchedSignal) {
     EXPECT_EQ(states.GetSize(), 0u);
     EXPECT_EQ(states.GetState(5), EGL::TechnologyStateUnlocked);
 
-    std::string xml = "<?xml version=\"1.0\"?><root><TechnologyStates><PlayerID>3</PlayerID><TechnologyState>";
-    for (int i = 0; i < 4; ++i) xml += "<TechnologyStates><State>2</State></TechnologyStates>";
-    xml += "</TechnologyState></TechnologyStates></root>";
-    PlayersTest::ReadXml(xml, "root", [&](Tw::ISerializer* s) {
-        s->BeginOfBlock("TechnologyStates", 1, 1, 0);
-        states.Serialize(s, 1);
-        s->EndOfBlock();
-    });
+    // The table takes the size of the stream, longer or shorter.
+    const auto read = [&](int count, const char* state) {
+        std::string xml = "<?xml version=\"1.0\"?><root><TechnologyStates><PlayerID>3</PlayerID><TechnologyState>";
+        for (int i = 0; i < count; ++i) xml += std::string("<TechnologyStates><State>") + state + "</State></TechnologyStates>";
+        xml += "</TechnologyState></TechnologyStates></root>";
+        PlayersTest::ReadXml(xml, "root", [&](Tw::ISerializer* s) {
+            s->BeginOfBlock("TechnologyStates", 1, 1, 0);
+            states.Serialize(s, 1);
+            s->EndOfBlock();
+        });
+    };
+    read(6, "1");
+    ASSERT_EQ(states.GetSize(), 6u);
+    read(4, "2");
     ASSERT_EQ(states.GetSize(), 4u);
     SResearchLog log;
     Tw::Connect(states.GetResearchedSignal(), &log, &SResearchLog::OnResearched);
     states.SetState(0, EGL::TechnologyStateResearched);  // ID 0 is never set
     states.SetState(4, EGL::TechnologyStateResearched);  // beyond the table
     states.SetState(2, 4);                               // no such state
+    states.SetState(2, 7);
     EXPECT_EQ(states.GetState(2), EGL::TechnologyStateUnlocked);
     states.SetState(2, EGL::TechnologyStateResearched);
     states.SetState(2, EGL::TechnologyStateResearched);  // already researched
@@ -61,7 +70,11 @@ TEST_F(PlayerRecordsTest, TechnologyStatesAndTheResearchedSignal) {
     EGL::STechnologyEntry definition;
     definition.Defined = true;
     bool pays = false;
-    const auto pay = [&](const EGL::CGoodAmounts&) { return pays; };
+    int payments = 0;
+    const auto pay = [&](const EGL::CGoodAmounts&) {
+        payments += pays ? 1 : 0;
+        return pays;
+    };
     states.Research(3, &definition, pay);
     EXPECT_EQ(states.GetState(3), EGL::TechnologyStateUnlocked);
     pays = true;
@@ -70,6 +83,9 @@ TEST_F(PlayerRecordsTest, TechnologyStatesAndTheResearchedSignal) {
     EXPECT_EQ(log.Lines, TLines{"3:2"});
     states.Research(3, &definition, pay);
     EXPECT_EQ(log.Lines, (TLines{"3:2", "3:3"}));
+    states.Research(3, &definition, pay);  // researched already: nothing
+    EXPECT_EQ(log.Lines.size(), 2u);
+    EXPECT_EQ(payments, 1);
 }
 
 TEST_F(PlayerRecordsTest, TributesArePaidAsTheScriptDecides) {
@@ -244,6 +260,38 @@ TEST_F(PlayerRecordsTest, TradeRecordsFollowTheRulesAndSurviveSaving) {
     EXPECT_EQ(EGL::CBuildingUpgradeManager::GetUpgradeCategory(2), nullptr);
     EXPECT_EQ(EGL::CBuildingUpgradeManager::GetUpgradeCategory(99), nullptr);
     m_Services.EntitiesProps = nullptr;
+}
+
+// An upgradable building that records what the upgrade manager asks of it.
+class CFakeUpgradableBuilding final : public EGL::CEntity, public EGL::IUpgradableBuilding {
+public:
+    bool CanStartUpgrade(int32_t kind, bool force) const override {
+        Calls.push_back("test " + std::to_string(kind) + (force ? " forced" : ""));
+        return Ready;
+    }
+    void StartUpgrade(int32_t kind) override { Calls.push_back("start " + std::to_string(kind)); }
+    bool Ready = false;
+    mutable TLines Calls;
+};
+
+TEST_F(PlayerRecordsTest, AnUpgradeStartsOnlyWhenTheBuildingsOwnTestPasses) {
+    EGL::CBuildingUpgradeManager upgrades(2, m_Services.GetLogicProperties());
+    EGL::CUpgradeManager& manager = upgrades;  // reached through the base
+
+    CFakeUpgradableBuilding building;
+    manager.StartUpgrade(&building);
+    EXPECT_EQ(building.Calls, (TLines{"test 0"}));  // not ready, never forced
+
+    building.Calls.clear();
+    building.Ready = true;
+    manager.StartUpgrade(&building);
+    EXPECT_EQ(building.Calls, (TLines{"test 0", "start 0"}));
+
+    // Entities that are not upgradable buildings, and none, are ignored.
+    EGL::CEntity plain;
+    manager.StartUpgrade(&plain);
+    manager.StartUpgrade(nullptr);
+    EXPECT_EQ(building.Calls.size(), 2u);
 }
 
 }  // namespace
