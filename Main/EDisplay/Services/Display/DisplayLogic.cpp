@@ -113,7 +113,6 @@ struct SVec {
     float x, y, z;
 };
 
-SVec Sub(const SVec& a, const SVec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 SVec Scale(const SVec& a, float f) { return {a.x * f, a.y * f, a.z * f}; }
 float Dot(const SVec& a, const SVec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 SVec Cross(const SVec& a, const SVec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }

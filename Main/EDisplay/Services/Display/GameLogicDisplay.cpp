@@ -1,11 +1,25 @@
 #include "EDisplay/Services/Display/GameLogicDisplay.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Seasons/WeatherHandler.h"
 
 namespace ED {
+
+namespace {
+
+const EGL::IWeatherSystem* WeatherSystemOf(EGL::IGameLogic* logic) {
+    EGL::IWeatherHandler* handler = logic != nullptr ? logic->GetWeatherHandler() : nullptr;
+    return dynamic_cast<const EGL::IWeatherSystem*>(handler);
+}
+
+}  // namespace
 
 void CGameLogicDisplay::GetTerrainNodeSize(int32_t& width, int32_t& height) const {
     width = height = 0;
@@ -15,6 +29,34 @@ void CGameLogicDisplay::GetTerrainNodeSize(int32_t& width, int32_t& height) cons
     if (hiRes == nullptr || hiRes->GetSizeX() <= 0 || hiRes->GetSizeY() <= 0) return;
     width = hiRes->GetSizeX();
     height = hiRes->GetSizeY();
+}
+
+IDisplayWeatherHandler* CGameLogicDisplay::GetWeatherHandler() const {
+    return WeatherSystemOf(m_Logic) != nullptr ? &m_Weather : nullptr;
+}
+
+void CGameLogicDisplay::CWeatherTransition::GetGfxSetTransition(SGfxSetTransitionRecord& record) const {
+    record = SGfxSetTransitionRecord{};
+    const EGL::IWeatherSystem* weather = WeatherSystemOf(m_Owner.m_Logic);
+    if (weather == nullptr) return;
+    EGL::SWeatherTransitionInfo info;
+    weather->GetTransitionInfo(info);
+    record.TargetSet = info.State;
+    record.SourceSet = info.PrevState;
+    record.StartTurn = info.StartTurn;
+    record.DurationTurns = static_cast<int32_t>(std::min<uint32_t>(info.Duration, INT32_MAX));
+}
+
+const void* CGameLogicDisplay::GetPlayerExplorationHandler(uint32_t player) const {
+    EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
+    const EGL::CPlayerManager* players = logic != nullptr ? logic->GetPlayers() : nullptr;
+    if (players == nullptr || player > INT32_MAX) return nullptr;
+    return players->GetExplorationHandler(static_cast<int32_t>(player));
+}
+
+const EGL::ISeasonsDisplay* CGameLogicDisplay::GetSeasonsDisplay() const {
+    EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
+    return logic != nullptr ? logic->GetSeasonsDisplay() : nullptr;
 }
 
 }  // namespace ED

@@ -1,7 +1,8 @@
 #pragma once
 // ED::CGameLogicDisplay: the game logic as the display reads it, over the
-// logic object the editor makes for a map.  The logic's weather handler,
-// exploration handlers and seasons display are not offered yet (null).
+// logic object the editor makes for a map: its terrain size, its weather
+// handler's graphics-set transition, the players' exploration handlers and
+// the seasons display, each read at the time of the call.
 
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 
@@ -17,11 +18,25 @@ public:
     // The hi-res terrain's size in nodes; 0 × 0
     // before a map is loaded.
     void GetTerrainNodeSize(int32_t& width, int32_t& height) const override;
-    IDisplayWeatherHandler* GetWeatherHandler() const override { return nullptr; }
-    const void* GetPlayerExplorationHandler(uint32_t) const override { return nullptr; }
+    // Null when the logic has no weather handler.
+    IDisplayWeatherHandler* GetWeatherHandler() const override;
+    // An EGL::CPlayerExplorationHandler; null when the player has none.
+    const void* GetPlayerExplorationHandler(uint32_t player) const override;
+    const EGL::ISeasonsDisplay* GetSeasonsDisplay() const override;
 
 private:
+    // The logic's weather handler as the display reads it.
+    class CWeatherTransition final : public IDisplayWeatherHandler {
+    public:
+        explicit CWeatherTransition(const CGameLogicDisplay& owner) : m_Owner(owner) {}
+        void GetGfxSetTransition(SGfxSetTransitionRecord& record) const override;
+
+    private:
+        const CGameLogicDisplay& m_Owner;
+    };
+
     EGL::IGameLogic* m_Logic;
+    mutable CWeatherTransition m_Weather{*this};
 };
 
 }  // namespace ED

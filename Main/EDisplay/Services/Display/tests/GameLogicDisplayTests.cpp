@@ -6,6 +6,9 @@
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
+#include "EGameLogic/Players/Exploration.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Seasons/WeatherHandler.h"
 #include "Platform/Kit/Scene/World.h"
 
 namespace {
@@ -36,6 +39,25 @@ TEST_F(CDisplayMapTest, TheDisplayAttachedToALoadedMapSizesItsWorld) {
     logic.GetTerrainNodeSize(width, height);
     EXPECT_EQ(width, 65);
     EXPECT_EQ(height, 65);
+
+    // The logic's own seasons, weather and exploration reach the display.
+    EXPECT_EQ(logic.GetSeasonsDisplay(), m_Logic->GetSeasonsDisplay());
+    EXPECT_NE(logic.GetSeasonsDisplay(), nullptr);
+    EXPECT_EQ(logic.GetPlayerExplorationHandler(1), m_Logic->GetPlayers()->GetExplorationHandler(1));
+    EXPECT_NE(logic.GetPlayerExplorationHandler(1), nullptr);
+    EXPECT_EQ(logic.GetPlayerExplorationHandler(9), nullptr);
+    EXPECT_EQ(logic.GetPlayerExplorationHandler(0x80000000u), nullptr);
+    ED::IDisplayWeatherHandler* weather = logic.GetWeatherHandler();
+    ASSERT_NE(weather, nullptr);
+    EGL::SWeatherTransitionInfo info;
+    dynamic_cast<EGL::IWeatherSystem&>(*m_Logic->GetWeatherHandler()).GetTransitionInfo(info);
+    ED::SGfxSetTransitionRecord record{-5, -5, -5, -5};
+    weather->GetGfxSetTransition(record);
+    EXPECT_EQ(record.TargetSet, info.State);
+    EXPECT_EQ(record.SourceSet, info.PrevState);
+    EXPECT_EQ(record.StartTurn, info.StartTurn);
+    EXPECT_EQ(record.DurationTurns, static_cast<int32_t>(info.Duration));
+    EXPECT_EQ(ED::CGameLogicDisplay(nullptr).GetWeatherHandler(), nullptr);
 
     EDTest::CFakeEngine engine;
     ED::SDisplayOptions options;
