@@ -19,6 +19,10 @@ void CTerrainTypeProps::Serialize(Tw::ISerializer* serializer, uint32_t /*versio
                                    kTerrainTexturesIDManagerKey, "BaseBumpTexture", kTerrainDisplayPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, TransitionsTexture),
                                    kTerrainTexturesIDManagerKey, "TransitionsTexture", kTerrainDisplayPropsOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, SeasonColorSet),
+                                   kSeasonColorSetIDManagerKey, "SeasonColorSet", kTerrainDisplayPropsOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, SeasonColorSet2),
+                                   kSeasonColorSetIDManagerKey, "SeasonColorSet2", kTerrainDisplayPropsOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, TransitionsColorModulate),
                                "TransitionsColorModulate", kTerrainDisplayPropsOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTerrainTypeProps, Quads), "Quads", kTerrainDisplayPropsOptional);

@@ -18,6 +18,8 @@ class ISerializer;
 namespace ED {
 
 constexpr uint32_t kTerrainTexturesIDManagerKey = 0x39987C54u;
+// The season colour-set names.
+constexpr uint32_t kSeasonColorSetIDManagerKey = 0x587219F7u;
 
 class CTerrainTypeProps {
 public:
@@ -27,6 +29,8 @@ public:
     uint32_t BaseTexture = 0;         // terrain texture names
     uint32_t BaseBumpTexture = 0;
     uint32_t TransitionsTexture = 0;
+    uint32_t SeasonColorSet = 0;      // season colour-set names
+    uint32_t SeasonColorSet2 = 0;
     int32_t Quads = 0;
     int32_t BaseBumpQuads = 0;
     TwRw::CRwRGBA Color;              // the colour word 0xFF000000 when new

@@ -62,6 +62,55 @@ private:
     void ComputeTransparencyValues();
 };
 
+// One key frame of a shore wave's texture-offset animation.
+class CShoreWaveKeyFrame {
+public:
+    float Pos = 0.0f;
+    float Alpha = 0.0f;
+    float Scale = 0.0f;
+
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+};
+
+// The look of one kind of shore wave (`ShoreWave` elements).
+class CShoreWave {
+public:
+    std::vector<CShoreWaveKeyFrame> KeyFrames;
+    Tw::CStr EffectName;
+    Tw::CStr EffectName2;
+    uint32_t ShoreWaveTex = 0;   // terrain texture names
+    uint32_t ShoreWaveTex2 = 0;
+    float ShoreWaveAnimDuration = 0.0f;
+    float MeshScale = 300.0f;
+    float TexScale = 300.0f;
+    float TexScale2 = 300.0f;
+    int32_t AnimationType = 0;
+    int32_t MeshType = 0;
+    uint32_t WaterType = 0;      // water types
+    uint32_t WaterType2 = 0;
+    int32_t IgnoreCount = 0;
+    int32_t WaveRandomIgnoreCount = 5;
+    float RectYOffsetScale = 0.0f;
+    int32_t NumberOfRects = 0;
+    int32_t WaveMinLength = 15;
+    int32_t WaveRandomAdditionalLength = 20;
+    float WaveRandomScaleFactor = 0.9f;
+
+    // The member table, then the "ShoreWaveKeyFrames" collection (optional
+    // when reading; written as it is read).
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+};
+
+// One animated water bump texture (`AnimProps` elements).
+class CWaterAnimProps {
+public:
+    Tw::CStr BumpTexName;
+    int32_t BumpTexNum = 0;
+    float AnimDuration = 0.0f;
+
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+};
+
 class CWaterProps {
 public:
     // Creates the shore-wave and water-animation ID managers under their keys.
@@ -77,8 +126,14 @@ public:
     float WaterAnimDuration = 0.0f;
     Tw::CStr SkyTexName;
 
-    // The member table (each member optional).
+    // The member table (each member optional); when reading, then the
+    // "ShoreWaves" and "AnimPropsCollection" collections, whose elements are
+    // stored at the number their "id" gets in the matching ID manager.
     void Serialize(Tw::ISerializer* serializer, uint32_t version);
+
+    // Indexed by shore-wave ID and water-animation ID; index 0 is unused.
+    const std::vector<CShoreWave>& GetShoreWaves() const { return m_ShoreWaveRecords; }
+    const std::vector<CWaterAnimProps>& GetAnimProps() const { return m_AnimRecords; }
 
     Tw::CIDManager* GetWaterTypeIDManager() const { return m_WaterTypes; }
     void SetWaterTypeIDManager(Tw::CIDManager* manager) { m_WaterTypes = manager; }
@@ -95,6 +150,8 @@ private:
     std::unique_ptr<Tw::CIDManager> m_ShoreWaves;
     std::unique_ptr<Tw::CIDManager> m_WaterAnimations;
     std::vector<CWaterTypeProps> m_Types;
+    std::vector<CShoreWave> m_ShoreWaveRecords;
+    std::vector<CWaterAnimProps> m_AnimRecords;
 };
 
 }  // namespace ED

@@ -32,6 +32,7 @@ class CBuilding;
 class CMovingEntity;
 class CBuildingSpouseAnimsBehavior;
 class CSpouseBehavior;
+class CTaskHistory;
 class CEntityCreator;
 class CEntityProps;
 class CTaskArgs;
@@ -294,6 +295,7 @@ public:
         return result;
     }
     CSpouseBehavior* GetSpouseBehavior();
+    CTaskHistory* GetTaskHistory();
     CBuildingSpouseAnimsBehavior* GetBuildingSpouseAnimsBehavior();
 
     // Serialized and shared state.

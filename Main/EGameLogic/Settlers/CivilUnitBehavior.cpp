@@ -6,6 +6,7 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -189,6 +190,15 @@ CBuilding* CCivilUnitBehavior::GetAttachedBuilding(int32_t attachmentType) const
 void CCivilUnitBehavior::ResetActivity() {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
+    // The settler stands idle now, unless its history says so already.
+    CTaskHistory* history = entity->GetTaskHistory();
+    const auto idle = static_cast<uint32_t>(GetIdleHistoryTaskType());
+    if (history != nullptr && history->GetEntry(0).TaskType != idle) {
+        STaskHistoryEntry entry;
+        entry.TaskType = idle;
+        history->AddEntry(entry, false);
+        history->UpcomingIdleReason = STaskHistoryEntry::kNone;
+    }
     LeaveFestival();
     if ((entity = GetEntity()) == nullptr) return;
     DetachAllOfType(*entity, ATTACHMENT_NOTIFY_ON_PERFORMANCE_END);

@@ -22,6 +22,7 @@
 #include "EGameLogic/Search/SpiralPositionIterator.h"
 #include "EGameLogic/Settlers/SettlerMovement.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
+#include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
@@ -579,6 +580,7 @@ void CSettler::ReactToFailedMove(uint32_t taskList, bool report) {
         HandleEvent(event);
         return;
     }
+    if (CTaskHistory* history = GetTaskHistory()) history->GetNewestEntry().Failure = STaskHistoryEntry::kFailureNoPath;
     if (report) {
         if (Tw::IPostEvent* queue = GetEntityServices().CommandQueue) {
             CNetEventEntityID feedback(kFeedbackNoPathFound, PlayerID, static_cast<int32_t>(GetID()));

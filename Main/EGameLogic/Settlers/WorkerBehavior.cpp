@@ -10,6 +10,7 @@
 #include "EGameLogic/Entities/BehaviorAnimation.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/WorkerVariableCart.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
@@ -21,6 +22,7 @@
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/ModelSet.h"
+#include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -49,6 +51,8 @@ constexpr const char* kInitCaller =
 constexpr uint32_t kMovingFlagHoldsChecks = 0x400;
 // Free squares for the sector answer are searched this far around the worker.
 constexpr float kFreeSquareRadius = 100.0f;
+// The idle reason the outer-rim report leaves for the next idle entry.
+constexpr int32_t kIdleReasonNoSpaceInStoreHouse = 16;
 
 CStaticTaskListID s_WorkerReturnConstructionMaterialTL("TL_WORKER_RETURN_CONSTRUCTION_MATERIAL");
 CStaticTaskListID s_WorkerKnockDownTL("TL_WORKER_KNOCK_DOWN");
@@ -250,6 +254,7 @@ void CWorkerBehavior::ResetActivity() {
         if (building == nullptr) break;
         building->DetachKnockDownWorker(static_cast<uint32_t>(EntityID));
     }
+    // The civil unit's reset, its idle history entry first.
     CCivilUnitBehavior::ResetActivity();
 }
 
@@ -280,7 +285,11 @@ uint32_t CWorkerBehavior::GetFrameworkTaskList() const {
     return CCivilUnitBehavior::GetFrameworkTaskList();
 }
 
-bool CWorkerBehavior::HasVariableCart() const { return false; }
+bool CWorkerBehavior::HasVariableCart() const {
+    CEntity* entity = GetEntity();
+    const auto* cart = entity != nullptr ? entity->GetBehavior<CWorkerVariableCartBehavior>() : nullptr;
+    return cart != nullptr && cart->IsCartInUse();
+}
 
 bool CWorkerBehavior::IsAtWorkPosition() const {
     CEntity* entity = GetEntity();
@@ -335,13 +344,14 @@ void CWorkerBehavior::SetAddsToWorkerCount(bool value) {
     AddsToWorkerCount = value;
 }
 
-void CWorkerBehavior::WriteWorkerStatus(int32_t idleReason, uint32_t good) {
+bool CWorkerBehavior::WriteWorkerStatus(int32_t idleReason, uint32_t good) {
     const CBuilding* workplace = GetWorkplace();
     CBuildingInhabitantAspect* aspect = workplace != nullptr ? workplace->GetInhabitantAspect() : nullptr;
-    if (aspect == nullptr) return;
+    if (aspect == nullptr) return false;
     aspect->IdleStatus.WorkerType = GetWorkerStatusType();
     aspect->IdleStatus.IdleReason = idleReason;
     aspect->IdleStatus.MissingGoodType = good;
+    return true;
 }
 
 void CWorkerBehavior::SetMissingGoodType(uint32_t good, bool flag) {
@@ -351,7 +361,13 @@ void CWorkerBehavior::SetMissingGoodType(uint32_t good, bool flag) {
 
 void CWorkerBehavior::ClearMissingGoodType() { SetMissingGoodType(0, false); }
 
-void CWorkerBehavior::ReportNoWork() { WriteWorkerStatus(4, 0); }
+void CWorkerBehavior::ReportNoWork() {
+    if (!WriteWorkerStatus(4, 0)) return;
+    CEntity* entity = GetEntity();
+    if (CTaskHistory* history = entity != nullptr ? entity->GetTaskHistory() : nullptr) {
+        history->UpcomingIdleReason = kIdleReasonNoSpaceInStoreHouse;
+    }
+}
 
 void CWorkerBehavior::Leave() {
     IsLeavingSettlement = true;

@@ -110,7 +110,8 @@ public:
 
     void SetMissingGoodType(uint32_t good, bool flag);
     void ClearMissingGoodType();
-    // The outer-rim report: idle for want of work, no good.
+    // The outer-rim workers' report: idle status 4 without a good; the next
+    // idle history entry then names no space in the storehouse.
     void ReportNoWork();
     bool IsWorkRelatedSearchAllowed() const { return AllowWorkRelatedSearch; }
     // Deletes every wait-until event; with forget, each forgets its entity
@@ -145,7 +146,8 @@ private:
     // still lives.
     bool CheckProps(CBehaviorProps* props);
     const CWorkerBehaviorProps* GetWorkerProps() const;
-    void WriteWorkerStatus(int32_t idleReason, uint32_t good);
+    // Answers whether the workplace took the status.
+    bool WriteWorkerStatus(int32_t idleReason, uint32_t good);
     void QueueMissingGoodCallback(const char* name);
 
     // Handlers.

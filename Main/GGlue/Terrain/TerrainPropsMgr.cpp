@@ -41,6 +41,7 @@ void CTerrainPropsMgr::ReleaseIDManagers() {
     m_ClutterTerrain.reset();
     m_TerrainTextures.reset();
     m_TerrainTypes.reset();
+    m_ColorSets.reset();
 }
 
 void CTerrainPropsMgr::SerializeMembers(Tw::ISerializer& serializer) {
@@ -58,6 +59,9 @@ void CTerrainPropsMgr::LoadTerrain(const Tw::CStr& path, const Tw::CStr& extensi
     m_TerrainTypes = std::make_unique<Tw::CIDManager>(kTerrainTypesIDManagerKey, nullptr);
     m_TerrainTextures = std::make_unique<Tw::CIDManager>(kTerrainTexturesIDManagerKey, nullptr);
     m_ClutterTerrain = std::make_unique<Tw::CIDManager>(kClutterTerrainIDManagerKey, nullptr);
+    if (Tw::GetIDManagerByKey(ED::kSeasonColorSetIDManagerKey) == nullptr) {
+        m_ColorSets = std::make_unique<Tw::CIDManager>(ED::kSeasonColorSetIDManagerKey, nullptr);
+    }
     g_TerrainTypeIDManager = m_TerrainTypes.get();
 
     m_LogicProps.SetTerrainTypeIDManager(m_TerrainTypes.get());

@@ -77,6 +77,9 @@ private:
     std::unique_ptr<Tw::CIDManager> m_TerrainTypes;
     std::unique_ptr<Tw::CIDManager> m_TerrainTextures;
     std::unique_ptr<Tw::CIDManager> m_ClutterTerrain;
+    // The season colour-set names, made here only when no one registered
+    // them before the terrain file is read (the types name their sets).
+    std::unique_ptr<Tw::CIDManager> m_ColorSets;
     EGL::CTerrainProps m_LogicProps;
     ED::CTerrainProps m_DisplayProps;
     std::vector<CTerrainMapEditorProps> m_MapEditor;

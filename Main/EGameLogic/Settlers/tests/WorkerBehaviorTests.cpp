@@ -8,9 +8,11 @@
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/BehaviorAnimation.h"
+#include "EGameLogic/Entities/WorkerVariableCart.h"
 #include "EGameLogic/Entities/tests/EntityTestWorld.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
+#include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
@@ -39,6 +41,13 @@ public:
     bool CanMeetCriticalNeedAtHome() const override { return AtHome; }
     bool Unfit = true;
     bool AtHome = false;
+};
+
+class CCartStub : public CWorkerVariableCartBehavior {
+public:
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    bool IsCartInUse() const override { return InUse; }
+    bool InUse = false;
 };
 
 class CPlayersWithStatus : public LogicTest::CPlayersFake {
@@ -320,6 +329,56 @@ TEST_F(WorkerBehavior, FitnessChecksCountingAndWorkSearchesAreSpacedOut) {
     m_Calls.Turn = 150;
     other.UpdateAllowWorkRelatedSearch();
     EXPECT_TRUE(other.IsWorkRelatedSearchAllowed());
+}
+
+TEST_F(WorkerBehavior, ResetsAndReportsWriteTheTaskHistory) {
+    UseWorkerProps(StandardProps());
+    CBuilding* workshop = House(TypeWorkshop);
+    CSettler* smith = Smith();
+    CWorkerBehavior& worker = Employ(*smith, *workshop);
+    // Without a history nothing is written and nothing fails.
+    worker.ReportNoWork();
+    worker.Restart();
+    auto* history = new CTaskHistory();
+    smith->AddBehavior(history);
+    ASSERT_EQ(smith->GetTaskHistory(), history);
+
+    STaskHistoryEntry carry;
+    carry.TaskType = 13;
+    carry.GoodType = 2;
+    history->AddEntry(carry, false);
+    // The outer-rim report leaves "no space in the storehouse" for the idle
+    // entry the next reset writes.
+    worker.ReportNoWork();
+    EXPECT_EQ(workshop->GetInhabitantAspect()->IdleStatus.IdleReason, 4);
+    EXPECT_EQ(history->UpcomingIdleReason, 16);
+    worker.Restart();
+    EXPECT_EQ(history->GetEntry(0).TaskType, 32u);
+    EXPECT_EQ(history->GetEntry(0).IdleReason, 16u);
+    EXPECT_EQ(history->GetEntry(1), carry);
+    EXPECT_EQ(history->UpcomingIdleReason, 1);
+    // Already idle: a further reset adds nothing and leaves a pending reason.
+    history->UpcomingIdleReason = 6;
+    worker.Restart();
+    EXPECT_EQ(history->GetEntry(1), carry);
+    EXPECT_EQ(history->UpcomingIdleReason, 6);
+
+    // Without a workplace the report is skipped, the history's included.
+    history->UpcomingIdleReason = 1;
+    CSettler* loner = Smith(C2DVector(5200, 5000));
+    auto* lonerHistory = new CTaskHistory();
+    loner->AddBehavior(lonerHistory);
+    WorkerOf(loner)->ReportNoWork();
+    EXPECT_EQ(lonerHistory->UpcomingIdleReason, 1);
+
+    // The variable cart counts only while one is in use.
+    EXPECT_FALSE(worker.HasVariableCart());
+    auto* cart = new CCartStub();
+    CSettler* carter = Smith(C2DVector(5400, 5000));
+    carter->AddBehavior(cart);
+    EXPECT_FALSE(WorkerOf(carter)->HasVariableCart());
+    cart->InUse = true;
+    EXPECT_TRUE(WorkerOf(carter)->HasVariableCart());
 }
 
 TEST_F(WorkerBehavior, StoredFormKeepsStateAndVersionOneHasNoGeologistPosition) {

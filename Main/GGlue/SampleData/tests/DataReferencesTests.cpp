@@ -212,6 +212,13 @@ const SReferenceRule kReferenceRules[] = {
     {"Display/WaterAnimId", "free"},
     {"Display/WaterBumpTexName", "free"},
     {"Display/WaterNormalLayer2", "free"},
+    {"Display/SeasonColorSet", "free"},
+    {"Display/SeasonColorSet2", "free"},
+    {"ShoreWave/EffectName", "free"},
+    {"ShoreWave/EffectName2", "free"},
+    {"ShoreWave/ShoreWaveTex", "free"},
+    {"ShoreWave/ShoreWaveTex2", "free"},
+    {"AnimProps/BumpTexName", "free"},
     // The sound descriptions: names of the sound library's own resources,
     // which its readers check (and the play-list entry kinds).
     {"FXCategory/Name", "free"},
