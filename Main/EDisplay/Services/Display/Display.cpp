@@ -14,6 +14,8 @@
 #include "EDisplay/Services/Environment/IWeather.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
+#include "EDisplay/Services/Effects/GlobalEffects.h"
+#include "EDisplay/Services/Effects/VisibleEffectManager.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "Platform/Kit/Raster/Image.h"
 #include "Platform/Win/Ui/Window.h"
@@ -111,11 +113,13 @@ CDisplay::CDisplay(const SDisplayOptions& options) {
     }
     // 6
     if (Kit::Camera* camera = MainKitCamera()) camera->SetFogDistance(10000.0f);
-    // 7: the global effects are made here once they exist.
+    // 7
+    m_GlobalEffects = std::make_unique<CGlobalEffects>(globals.RenderSettings.get(), globals.Notification.get());
 }
 
 CDisplay::~CDisplay() {
     AttachLogic(nullptr);
+    m_GlobalEffects.reset();
     m_Base.reset();
     if (g_Display == this) g_Display = nullptr;
 }
@@ -124,14 +128,28 @@ void CDisplay::AttachLogic(IDisplayGameLogic* gameLogic) {
     if (m_Attached) {
         m_Attached = false;
         m_WeatherHandler = nullptr;
-        m_VisibleEffects = false;
+        m_VisibleEffects.reset();
         m_DisplayLogic.reset();
     }
     if (gameLogic == nullptr) return;
     m_DisplayLogic = std::make_unique<CDisplayLogic>(m_Base->Globals(), gameLogic, m_Effects);
-    m_VisibleEffects = true;
     int32_t width = 0, height = 0;
     gameLogic->GetTerrainNodeSize(width, height);
+    {
+        CGlobalsBaseEx& base = m_Base->Globals();
+        SVisibleEffectSources sources;
+        sources.Effects = gameLogic->GetEffectsDisplay();
+        sources.Factory = GetDisplayEffectFactory();
+        sources.Cells = base.MainVisibleCells.get();
+        sources.Settings = base.RenderSettings.get();
+        sources.RegionCountX = std::max(width - 1, 0) / 32;
+        sources.RegionCountY = std::max(height - 1, 0) / 32;
+        sources.Exploration = [gameLogic, settings = base.RenderSettings.get()](int32_t x, int32_t y) {
+            const uint32_t player = settings != nullptr ? settings->m_ViewingPlayer : 0;
+            return gameLogic->GetExplorationState(player, x, y);
+        };
+        m_VisibleEffects = std::make_unique<CVisibleEffectManager>(std::move(sources));
+    }
     if (CGlobalsBaseEx* globals = GetGlobalsBase(); globals != nullptr && globals->World != nullptr) {
         globals->World->SetSize(std::max(width - 1, 0), std::max(height - 1, 0));
     }
@@ -171,7 +189,9 @@ void CDisplay::Update(uint32_t turn, float time, double realTime, bool advanceEn
     }
     // 3
     m_DisplayLogic->Update(turn, time, static_cast<float>(realTime));
-    // 4, 5: the global and visible effects update here once they exist.
+    // 4: the global effects have no display effects yet.
+    // 5
+    if (m_VisibleEffects != nullptr) m_VisibleEffects->Update(turn, time);
     // 6
     m_LastUpdateTurn = turn;
     m_LastUpdateTime = time;

@@ -25,6 +25,8 @@ class CLuaState;
 namespace ED {
 
 class CDisplayProps;
+class CGlobalEffects;
+class CVisibleEffectManager;
 class CGlobalsBaseEx;
 class IDisplayGameLogic;
 class IDisplayWeatherHandler;
@@ -129,8 +131,10 @@ public:
     CDisplayBase& GetDisplayBase() { return *m_Base; }
     bool IsAttached() const { return m_Attached; }
     // The visible-effect manager exists while a logic is attached.
-    bool HasVisibleEffectManager() const { return m_VisibleEffects; }
+    bool HasVisibleEffectManager() const { return m_VisibleEffects != nullptr; }
+    CVisibleEffectManager* GetVisibleEffects() const { return m_VisibleEffects.get(); }
     TwRw::IEffects* GetEffects() const { return m_Effects; }
+    CGlobalEffects* GetGlobalEffects() const { return m_GlobalEffects.get(); }
 
 private:
     bool m_Attached = false;
@@ -138,13 +142,14 @@ private:
     CBuildingEffectsProps m_BuildingEffects;
     std::unique_ptr<CDisplayBase> m_Base;
     std::unique_ptr<CDisplayLogic> m_DisplayLogic;
-    bool m_VisibleEffects = false;
+    std::unique_ptr<CVisibleEffectManager> m_VisibleEffects;
     bool m_ScreenshotMode = false;
     float m_LastRenderTime = 0.0f;
     float m_LastUpdateTime = 0.0f;
     uint32_t m_LastUpdateTurn = 0;
     TwRw::IEffects* m_Effects = nullptr;
     std::string m_OutputFolder;
+    std::unique_ptr<CGlobalEffects> m_GlobalEffects;
 };
 
 // Null while no display exists.

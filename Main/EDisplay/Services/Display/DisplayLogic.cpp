@@ -1,3 +1,5 @@
+#include "EDisplay/Services/Attachments/EffectAttachments.h"
+#include "EDisplay/Services/Effects/VisibleEffectManager.h"
 #include "EDisplay/Services/Display/DisplayLogic.h"
 
 #include <algorithm>
@@ -261,6 +263,7 @@ CDisplayLogic::CDisplayLogic(CGlobalsBaseEx& base, IDisplayGameLogic* gameLogic,
 }
 
 CDisplayLogic::~CDisplayLogic() {
+    GetEffectAttachments().Clear();
     m_Globals.reset();
     m_Sound.reset();
 }
@@ -326,6 +329,7 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     Trace("Trees");
     Lap(6);
     // 9: effect attachments and selection decals.
+    GetEffectAttachments().Update(turn, time);
     Trace("AttachmentsSelectionDecals");
     Lap(7);
     // 10
@@ -615,6 +619,11 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     // 22
     SFrameCounters& counters = m_Statistics.Counters();
     counters.WorldSectors += camera->GetNumVisibleSectors();
+    if (const CVisibleCellSet* cells = m_Base.MainVisibleCells.get(); cells != nullptr && !cells->GetList().empty()) {
+        counters.VisibleCells += static_cast<double>(cells->GetList().size());
+        counters.BoxWidth += cells->MaxColumn() - cells->MinColumn() + 1;
+        counters.BoxHeight += cells->MaxRow() - cells->MinRow() + 1;
+    }
     counters.Units += m_UnitCount;
     m_UnitMaximum = std::max(m_UnitMaximum, m_UnitCount);
     counters.UnitMaximum = m_UnitMaximum;
@@ -703,6 +712,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         }
         if (!Flag(RenderFlagEffects)) {
             Trace("Effects");
+            if (CVisibleEffectManager* effects = GetVisibleEffectManager()) effects->Render();
             if (callbacks != nullptr) callbacks->RenderGlobalEffects(time);
         }
     }

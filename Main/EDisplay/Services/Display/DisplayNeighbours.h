@@ -10,6 +10,7 @@
 #include "TwLib/Events/Signal.h"
 
 namespace EGL {
+class IEffectsDisplay;
 class ISeasonsDisplay;
 }
 
@@ -42,6 +43,14 @@ public:
     virtual const void* GetPlayerExplorationHandler(uint32_t player) const = 0;
     // The calendar and weather the weather display reads; null: none.
     virtual const EGL::ISeasonsDisplay* GetSeasonsDisplay() const { return nullptr; }
+    // The logic's effects as the display reads them; null: none.
+    virtual EGL::IEffectsDisplay* GetEffectsDisplay() const { return nullptr; }
+    // The player's fog-of-war state of a square (2 = visible); 2 when the
+    // player has no exploration handler.
+    virtual int32_t GetExplorationState(uint32_t player, int32_t x, int32_t y) const {
+        (void)player, (void)x, (void)y;
+        return 2;
+    }
 };
 
 // The camera manager's values the display reads.

@@ -9,6 +9,8 @@
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Seasons/WeatherHandler.h"
+#include "EGameLogic/Services/DisplayServices.h"
+#include "EGameLogic/Services/LogicExplorationQueries.h"
 
 namespace ED {
 
@@ -57,6 +59,19 @@ const void* CGameLogicDisplay::GetPlayerExplorationHandler(uint32_t player) cons
 const EGL::ISeasonsDisplay* CGameLogicDisplay::GetSeasonsDisplay() const {
     EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
     return logic != nullptr ? logic->GetSeasonsDisplay() : nullptr;
+}
+
+EGL::IEffectsDisplay* CGameLogicDisplay::GetEffectsDisplay() const {
+    static EGL::CEffectsDisplay effects;  // reads the logic's effect manager at each call
+    return m_Logic != nullptr && m_Logic->GetGameLogic() != nullptr ? &effects : nullptr;
+}
+
+int32_t CGameLogicDisplay::GetExplorationState(uint32_t player, int32_t x, int32_t y) const {
+    EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
+    if (logic == nullptr || player > INT32_MAX) return 2;
+    EGL::CLogicExplorationQueries queries(*logic);
+    if (!queries.HasExplorationHandler(static_cast<int32_t>(player))) return 2;
+    return queries.GetFoWState(static_cast<int32_t>(player), x, y);
 }
 
 }  // namespace ED

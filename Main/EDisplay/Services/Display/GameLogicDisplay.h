@@ -23,6 +23,8 @@ public:
     // An EGL::CPlayerExplorationHandler; null when the player has none.
     const void* GetPlayerExplorationHandler(uint32_t player) const override;
     const EGL::ISeasonsDisplay* GetSeasonsDisplay() const override;
+    EGL::IEffectsDisplay* GetEffectsDisplay() const override;
+    int32_t GetExplorationState(uint32_t player, int32_t x, int32_t y) const override;
 
 private:
     // The logic's weather handler as the display reads it.

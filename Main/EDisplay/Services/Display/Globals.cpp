@@ -56,7 +56,7 @@ void NoRelease(CGlobalsBaseEx&) {}
 // factory yet: 7 the diagnostic grid, 8 the entity preview, 13 the shadow
 // map, 14 scattering, 15 the terrain cache, 20 the sky dome, 21 the player
 // colours, 22 the auras, 23 the command acknowledgments, 24 the water ice
-// reflections, 26 the main view's texture list and visible-cell set, 27 the
+// reflections, 26 the main view's texture list (its visible-cell set is made), 27 the
 // landscape resources, 28 the water resources, 29 the shore waves.
 constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
     {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.Notification = std::make_unique<Tw::TSignal1<bool>>(); },
@@ -163,7 +163,8 @@ constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
                                                           engine != nullptr ? &engine->m_DeviceRestored : nullptr);
      },
      [](CGlobalsBaseEx& g) { g.Synchronizer.reset(); }},
-    {Nothing, NoRelease},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.MainVisibleCells = std::make_unique<CVisibleCellSet>(); },
+     [](CGlobalsBaseEx& g) { g.MainVisibleCells.reset(); }},
     {Nothing, NoRelease},
     {Nothing, NoRelease},
     {Nothing, NoRelease},

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "EDisplay/Services/Culling/VisibleCellSet.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
 #include "EDisplay/Services/Globals/DisplayGlobals.h"
 #include "TwLib/Events/Signal.h"
@@ -101,6 +102,7 @@ public:
     IResourceManager* ResourceManager = nullptr;                          // 18 (owned)
     std::unique_ptr<CPostEffects> PostEffects;                            // 19
     std::unique_ptr<CSynchronizer> Synchronizer;                          // 25
+    std::unique_ptr<CVisibleCellSet> MainVisibleCells;                    // 26
 
     // The effect manager the display draws with (null: none).
     TwRw::IEffects* Effects = nullptr;

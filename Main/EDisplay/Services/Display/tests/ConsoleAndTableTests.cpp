@@ -247,8 +247,7 @@ TEST_F(DisplayTableTest, ANullStateRegistersNothing) {
 TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
     // Functions whose own code is not part of the display yet.
     const std::set<std::string> notBuilt = {
-        "GfxSetCloneRainEffectStatus", "GfxSetSetRainEffectStatus", "GfxSetCloneSnowEffectStatus",
-        "GfxSetSetSnowEffectStatus", "DbgSetModelTerrainColorPortions", "DbgShadowMapGetLightBBox", "SetEffectOption",
+        "DbgSetModelTerrainColorPortions", "DbgShadowMapGetLightBBox", "SetEffectOption",
         "ModifySharedBoolEffectParameterByName", "DbgToggleForceLod", "DbgDestroyAllOrnamentalItemsRegions",
         "GetEntityHeight", "GetTerrainHeight", "GetFaceFxDuration", "UpdatePlayerColors",
         "ShowBlockingDiagnosticGrid", "ShowTerritoryDiagnosticGrid", "HideDiagnosticGrid",

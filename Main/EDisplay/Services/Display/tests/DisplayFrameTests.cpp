@@ -146,6 +146,21 @@ TEST_F(DisplayFrameTest, AFailingBeginUpdateEndsTheFrame) {
     EXPECT_EQ(Display->GetFramesRendered(), 0u);
 }
 
+TEST_F(DisplayFrameTest, TheStatisticsCountTheVisibleCellsAndTheirBox) {
+    ED::CVisibleCellSet& cells = *Base().MainVisibleCells;
+    Frame();  // an empty set adds nothing
+    EXPECT_EQ(Display->GetDisplayLogic()->GetStatistics().Counters().VisibleCells, 0.0);
+    cells.BeginFrame();
+    cells.Mark(2, 3, {64, 96, 96, 128}, 0);
+    cells.Mark(4, 3, {128, 96, 160, 128}, 0);
+    cells.Mark(3, 5, {96, 160, 128, 192}, 0);
+    Frame(2.0f);
+    const ED::SFrameCounters& c = Display->GetDisplayLogic()->GetStatistics().Counters();
+    EXPECT_EQ(c.VisibleCells, 3.0);
+    EXPECT_EQ(c.BoxWidth, 3.0);
+    EXPECT_EQ(c.BoxHeight, 3.0);
+}
+
 TEST_F(DisplayFrameTest, AnisotropyFollowsTheQualityOption) {
     for (const auto& [level, expected] : {std::pair{0, 1u}, std::pair{3, 8u}}) {
         Base().QualityOptions->SetUserOption(ED::QualityAnisotropy, level);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "EDisplay/Services/Attachments/EffectAttachments.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
@@ -169,6 +170,21 @@ TEST_F(DisplayTest, AttachingBuildsTheLogicAndDetachingDropsIt) {
     EXPECT_TRUE(Display->HasVisibleEffectManager());
     EXPECT_EQ(Base().World->GetKitWorld()->GetSectorBBox(0)->sup.x, 3200.0f);
     EXPECT_EQ(Base().World->GetKitWorld()->GetSectorBBox(0)->sup.y, 1600.0f);
+}
+
+TEST_F(DisplayTest, TheDisplayLogicUpdatesTheEffectAttachmentsAndEmptiesTheSet) {
+    ED::CEffectAttachmentSet& set = ED::GetEffectAttachments();
+    MakeDisplay();
+    Display->AttachLogic(&Logic);
+    ED::SEffectAttachment* a = set.Add(nullptr, 3);
+    set.StopEmitting(a);  // no particle system: nothing left to show
+    Display->Update(1, 0.1f, 0.1, false);
+    EXPECT_EQ(set.Find(a), nullptr);
+    set.Add(nullptr, 4);
+    Display->Update(2, 0.2f, 0.2, false);
+    EXPECT_EQ(set.GetSize(), 1u);
+    Display->AttachLogic(nullptr);
+    EXPECT_EQ(set.GetSize(), 0u);
 }
 
 TEST_F(DisplayTest, WithoutALogicTheDrivingCallsDoNothing) {

@@ -1,0 +1,80 @@
+#include "Camera/Script/ScriptState.h"
+
+#include <cmath>
+
+#include "Camera/Behaviours/BehaviourRTS.h"
+#include "Script/Lua/LuaApi.h"
+#include "Script/Lua/LuaState.h"
+#include "Script/References/LuaFuncRef.h"
+
+namespace ECam {
+
+namespace {
+
+EScr::CLuaState* g_State = nullptr;
+
+EScr::CLuaFuncRefGlobal& ZoomReference() {
+    static EScr::CLuaFuncRefGlobal reference;
+    return reference;
+}
+
+void CallZoomCallback(float zoomFactor) {
+    EScr::CLuaFuncRefGlobal& reference = ZoomReference();
+    if (g_State == nullptr || reference.GetLuaState() == nullptr) return;
+    if (!reference.IsValid()) return;
+    reference.CallWithNumber(zoomFactor);
+}
+
+}  // namespace
+
+void ResetScriptState() {
+    GetStrategyCamera().ResetInputState();
+    GetStrategyCamera().SetZoomCallback(nullptr);
+    ZoomReference().SetLuaState(nullptr);
+    g_State = nullptr;
+}
+
+void SetScriptState(EScr::CLuaState* state) {
+    ResetScriptState();
+    if (state == nullptr) return;
+    g_State = state;
+    GetStrategyCamera().ResetInputState();
+    GetStrategyCamera().SetZoomCallback(&CallZoomCallback);
+    ZoomReference().SetLuaState(state);
+    ZoomReference().SetFuncName("GameCallback_Camera_CalculateZoom");
+}
+
+EScr::CLuaState* GetScriptState() { return g_State; }
+
+void SetZoomCallbackName(const char* name) {
+    ZoomReference().SetLuaState(g_State);
+    ZoomReference().SetFuncName(name);
+}
+
+float GetBorderScrollFactor() {
+    if (g_State == nullptr) return 0.0f;
+    lua_State* L = g_State->GetLua();
+    const int top = lua_gettop(L);
+    if (lua_checkstack(L, 4) == 0) return 0.0f;
+    const int handler = top + 1;
+    g_State->PushErrorHandler();
+    lua_pushstring(L, "GameCallback_Camera_GetBorderscrollFactor");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, top);
+        return 0.0f;
+    }
+    lua_pushnumber(L, 1);
+    const int status = g_State->ProtectedCall(1, 1, handler);
+    float factor = 0.0f;
+    if (status != 0) {
+        EScr::ReportScriptError(g_State, status, "GameCallback_Camera_GetBorderscrollFactor");
+    } else if (lua_type(L, -1) == LUA_TNUMBER || lua_isnumber(L, -1)) {
+        const double value = lua_tonumber(L, -1);
+        if (std::isfinite(value)) factor = static_cast<float>(value);
+    }
+    lua_settop(L, top);
+    return factor;
+}
+
+}  // namespace ECam
