@@ -13,6 +13,8 @@
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
+#include "EGameLogic/Military/ThiefBehavior.h"
+#include "EGameLogic/Military/WeaponSlotBehavior.h"
 #include "EGameLogic/Predicates/CompositePredicates.h"
 #include "EGameLogic/Predicates/PlayerPredicates.h"
 #include "EGameLogic/Predicates/StatePredicates.h"
@@ -89,6 +91,20 @@ public:
 private:
     C2DVector m_Position;
     float m_Squared;
+};
+
+// A thief counts only once the player has detected it; every other entity
+// counts.
+class COnlyDetectedThieves : public IEntityPredicate {
+public:
+    explicit COnlyDetectedThieves(int32_t player) : m_Player(player) {}
+    bool Test(CEntity* entity) const override {
+        const IThiefBehavior* thief = entity->GetBehavior<IThiefBehavior>();
+        return thief == nullptr || thief->IsDetectedBy(m_Player);
+    }
+
+private:
+    int32_t m_Player;
 };
 
 int32_t CurrentTurn() {
@@ -214,8 +230,9 @@ void CWallGate::OnConstructionComplete() {
 }
 
 void CWallGate::KnockDown() {
-    const uint32_t weapon = GetAttachedEntityOfType(ATTACHMENT_WORKER_WEAPONSLOT);
-    if (CEntity* worker = BuildingSupport::LookupEntity(weapon)) {
+    // The worker bringing a weapon to the gate links itself to the gate.
+    const uint32_t workerId = GetAttachedEntityOfType(ObserverEntities, ATTACHMENT_WORKER_WEAPONSLOT);
+    if (CEntity* worker = BuildingSupport::LookupEntity(workerId)) {
         Tw::CEvent knockDown(kEventWeaponKnockDown);
         worker->HandleEvent(knockDown);
     }
@@ -337,10 +354,12 @@ void CWallGate::UpdateEnemiesNear(bool reset) {
     if (!HostilesSearchRange.BeginSearch(CurrentTurn())) return;
     CDiplomacyStatePredicate hostile(PlayerID, kHostileState, -1);
     CEntityCategoryPredicate military(kMilitaryCategory);
+    COnlyDetectedThieves detected(PlayerID);
     CVisiblePredicate visible;
     TStaticEntityPredicateConjunction<16> all;
     all.Add(&hostile);
     all.Add(&military);
+    all.Add(&detected);
     all.Add(&visible);
     CLineOfSightDistanceLess nearest(Position);
     FindNearestEntity(nearest, Position, HostilesSearchRange.GetRange(), kHostileAccessMask, &all);
@@ -369,9 +388,17 @@ void CWallGate::UpdateUnitInGateArea(bool reset) {
 void CWallGate::PushUnitsOutOfGateArea() {
     ILandscapeForEntities* landscape = GetEntityServices().Landscape;
     if (m_GateProps == nullptr || landscape == nullptr) return;
+    // The weapons mounted on the gate stay where they are.
+    std::vector<uint32_t> weapons;
+    if (const IWeaponSlotBehavior* slots = GetBehavior<IWeaponSlotBehavior>()) {
+        for (int32_t slot = 0; slot < slots->GetSlotCount(); ++slot) {
+            if (const uint32_t weapon = slots->GetWeapon(slot); weapon != 0) weapons.push_back(weapon);
+        }
+    }
     std::vector<uint32_t> ids;
     CollectEntitiesInAreas(m_GateProps->GateAreas, kPushAccessMask, ids);
     for (const uint32_t id : ids) {
+        if (std::find(weapons.begin(), weapons.end(), id) != weapons.end()) continue;
         CEntity* entity = BuildingSupport::LookupEntity(id);
         if (entity == nullptr) continue;
         const CEntityProps* props = entity->GetTypeProps();

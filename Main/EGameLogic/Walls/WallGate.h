@@ -1,11 +1,12 @@
 #pragma once
 // EGL::CWallGate: a wall segment that units can pass.  Its owner's units
-// pass freely; against hostile military it shuts by itself, and it can be
+// pass freely; against hostile military (thieves only once its player has
+// detected them) it shuts by itself, and it can be
 // opened, closed, guarded and switched to automatic.  It does this with four
 // marks over its type's "GateAreas" in the blocking grid: the owner byte,
 // the hostile mark (0x2000000), the military mark (0x1000000) and the
 // blocked mark (0x100), with open and close animations; units caught in the
-// gateway when it shuts are moved out.
+// gateway when it shuts are moved out, the weapons mounted on it are not.
 //
 // States: 0 automatic, 1 guarded, 2 open, 3 closed.
 //   automatic  owner; hostile mark while enemies are near; military mark
@@ -42,7 +43,6 @@ public:
     static constexpr uint32_t kEventPlayAnimation = 0x20006;
     static constexpr uint32_t kEventIsTrap = 0x200DF;
     static constexpr uint32_t kEventWeaponKnockDown = 0x20089;
-    static constexpr uint32_t kWeaponSlotBehaviorId = 0x4B8A1F85u;
 
     CWallGate();
     uint32_t GetClassIdentifier() const override { return kClassId; }

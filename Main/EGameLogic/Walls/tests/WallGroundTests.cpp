@@ -8,7 +8,12 @@
 
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Landscape/BuildingPlacement.h"
+#include "EGameLogic/Core/Handler.h"
+#include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Landscape/tests/LandscapeTestSupport.h"
+#include "EGameLogic/Military/ThiefBehavior.h"
+#include "EGameLogic/Military/WeaponSlotBehavior.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallPlan.h"
@@ -18,6 +23,41 @@ namespace WallTest {
 namespace {
 
 using namespace PlacementStates;
+
+// A thief's behavior as the gate sees it: detected by one player only.
+class CFakeThief : public IThiefBehavior {
+public:
+    int32_t GetPlayerState(int32_t player) const override { return player == DetectedBy ? kStateDetected : 1; }
+    int32_t DetectedBy = 0;
+};
+
+// Weapon slots holding the given entities (0 for an empty slot).
+class CFakeWeaponSlots : public IWeaponSlotBehavior {
+public:
+    explicit CFakeWeaponSlots(std::vector<uint32_t> weapons) : Weapons(std::move(weapons)) {}
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    int32_t GetSlotCount() const override { return static_cast<int32_t>(Weapons.size()); }
+    uint32_t GetWeapon(int32_t slot) const override {
+        return slot >= 0 && slot < GetSlotCount() ? Weapons[static_cast<size_t>(slot)] : 0u;
+    }
+    std::vector<uint32_t> Weapons;
+};
+
+// Counts the events of one id its entity receives.
+class CEventCounter : public CBehavior {
+public:
+    explicit CEventCounter(uint32_t eventId) : m_EventId(eventId) {}
+    uint32_t GetClassIdentifier() const override { return 0x63C0FFE1u; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        GetEntity()->AddEventHandler(m_EventId, NewHandler<Tw::CEvent>(this, &CEventCounter::Count));
+    }
+    void Count(Tw::CEvent&) { ++Received; }
+    int Received = 0;
+
+private:
+    uint32_t m_EventId;
+};
 
 class WallGroundTest : public CWallWorld {
 protected:
@@ -243,6 +283,77 @@ TEST_F(WallGroundTest, UnitsInTheGatewayAndHostilesNear) {
     }
     EXPECT_FALSE(gate->HasEnemiesNear);
     EXPECT_EQ(Word(30, 30) & 0x2000000u, 0u);
+}
+
+// Hostile thieves count only once the gate's player has detected them;
+// other hostile military always counts.
+TEST_F(WallGroundTest, OnlyDetectedThievesCountAsHostilesNear) {
+    CWallGate* gate = BuildGate(C2DVector(3000, 3000));
+    ASSERT_NE(gate, nullptr);
+    m_Players.Diplomacy[{2, 1}] = 3;
+    CEntity* thief = Create(LogicTest::TypeSoldier, C2DVector(3500, 3000), 2);
+    ASSERT_NE(thief, nullptr);
+    auto* behavior = new CFakeThief();
+    thief->AddBehavior(behavior);
+    const auto hostilesNear = [this, gate] {
+        for (int turn = 0; turn < 80; ++turn) {
+            ++m_CountingTurn.Turn;
+            gate->ExecuteTurn();
+        }
+        return gate->HasEnemiesNear;
+    };
+    struct SCase {
+        int32_t detectedBy;
+        bool near;
+    };
+    for (const SCase& c : {SCase{0, false}, SCase{3, false}, SCase{1, true}, SCase{0, false}}) {
+        behavior->DetectedBy = c.detectedBy;
+        EXPECT_EQ(hostilesNear(), c.near) << "detected by " << c.detectedBy;
+        EXPECT_EQ(Word(30, 30) & 0x2000000u, c.near ? 0x2000000u : 0u) << "detected by " << c.detectedBy;
+    }
+    // The thief entity asks the same state.
+    CEventPlayerGetBool detectedByGatePlayer(IThiefBehavior::kQueryDetectedBy, 1);
+    thief->HandleEvent(detectedByGatePlayer);
+    EXPECT_FALSE(detectedByGatePlayer.Result);
+    behavior->DetectedBy = 1;
+    thief->HandleEvent(detectedByGatePlayer);
+    EXPECT_TRUE(detectedByGatePlayer.Result);
+
+    behavior->DetectedBy = 0;
+    CEntity* soldier = Create(LogicTest::TypeSoldier, C2DVector(3600, 3000), 2);
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_TRUE(hostilesNear());
+}
+
+// The weapons mounted on a gate stay put when it closes; a worker bringing
+// a weapon hears of the knock-down before the gate goes.
+TEST_F(WallGroundTest, MountedWeaponsStayAndTheirWorkerHearsOfKnockDown) {
+    CWallGate* gate = BuildGate(C2DVector(3000, 3000));
+    ASSERT_NE(gate, nullptr);
+    CEntity* weapon = Create(LogicTest::TypeSettler, C2DVector(2950, 3000), 1);
+    CEntity* caught = Create(LogicTest::TypeSettler, C2DVector(3000, 3000), 1);
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_NE(caught, nullptr);
+    gate->AddBehavior(new CFakeWeaponSlots({0, weapon->GetID()}));
+    m_WallLandscape.NoSector = {{29, 30}, {30, 30}};
+    m_WallLandscape.FreePosition = C2DVector(3000, 3300);
+    m_WallLandscape.HasFreePosition = true;
+    gate->SetGateAutomatic(false);
+    gate->CloseGate();
+    EXPECT_EQ(caught->Position, C2DVector(3000, 3300));
+    EXPECT_EQ(weapon->Position, C2DVector(2950, 3000));
+
+    CEntity* worker = Create(LogicTest::TypeSettler, C2DVector(3500, 3500), 1);
+    ASSERT_NE(worker, nullptr);
+    auto* counter = new CEventCounter(CWallGate::kEventWeaponKnockDown);
+    worker->AddBehavior(counter);
+    CEntity* bystander = Create(LogicTest::TypeSettler, C2DVector(3600, 3500), 1);
+    auto* unrelated = new CEventCounter(CWallGate::kEventWeaponKnockDown);
+    bystander->AddBehavior(unrelated);
+    worker->AttachEntity(ATTACHMENT_WORKER_WEAPONSLOT, gate->GetID(), 0, 0);
+    gate->KnockDown();
+    EXPECT_GE(counter->Received, 1);
+    EXPECT_EQ(unrelated->Received, 0);
 }
 
 TEST_F(WallGroundTest, ClosingMovesUnitsOutOfTheGateway) {

@@ -1,0 +1,21 @@
+#pragma once
+// EGL::IWeaponSlotBehavior: what others ask of a building's weapon slots --
+// how many there are and the entity mounted in each (0 when empty).
+
+#include <cstdint>
+
+#include "EGameLogic/Entities/Behavior.h"
+
+namespace EGL {
+
+class IWeaponSlotBehavior : public CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x4B8A1F85u;
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    virtual int32_t GetSlotCount() const = 0;
+    // The entity in the slot; 0 for an empty or invalid slot.
+    virtual uint32_t GetWeapon(int32_t slot) const = 0;
+};
+
+}  // namespace EGL
