@@ -70,18 +70,6 @@ public:
     const void* GetPlayerExplorationHandler(uint32_t) const override { return nullptr; }
 };
 
-Kit::Clump* DfReadModel(const char* file) {
-    const char* root = std::getenv("TW_DATA_ROOT");
-    const std::string path = std::string(root != nullptr ? root : TW_DATA_DIR) + "/base/shr/graphics/models/" + file;
-    std::vector<uint8_t> bytes;
-    if (!Kit::FS::ReadWholeFile(path.c_str(), &bytes, Kit::ModelFormat::kMaxClumpBytes)) return nullptr;
-    Kit::Texture::SetReadCallBack([](const char*, const char*) -> Kit::Texture* { return nullptr; });
-    Kit::Stream* stream = Kit::Stream::OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    Kit::Clump* clump = stream != nullptr ? Kit::Clump::StreamRead(stream) : nullptr;
-    if (stream != nullptr) stream->Close();
-    return clump;
-}
-
 void BM_DisplayFrame(benchmark::State& state) {
     constexpr int kClumps = 2000;
     CDfFolder folder;
@@ -95,7 +83,7 @@ void BM_DisplayFrame(benchmark::State& state) {
     TwRw::IEffects* effects = TwRw::CreateEffects(Kit::Engine::GetDevice());
     std::vector<Kit::Clump*> models;
     for (const char* file : {"b_blacksmith.dff", "zxbox100.dff", "xd_dummytree.dff"}) {
-        if (Kit::Clump* clump = DfReadModel(file)) models.push_back(clump);
+        if (Kit::Clump* clump = KitBench::ReadSampleModel(TW_DATA_DIR, file)) models.push_back(clump);
     }
     if (models.empty() || TwRw::GetEffectKitPipeline(effects) == nullptr) {
         state.SkipWithError("no models or no pipeline (is the data built?)");

@@ -6,13 +6,22 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/FS/FileSystem.h"
+#include "Platform/Kit/FS/Stream.h"
+#include "Platform/Kit/Model/ModelFormat.h"
+#include "Platform/Kit/Raster/Texture.h"
+#include "Platform/Kit/Scene/Clump.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 
 namespace KitBench {
@@ -27,6 +36,21 @@ inline bool StartRecordingKit() {
     device->GetTrace().SetMode(Platform::Trace::Mode::Off);
     device->SetDrawHistory(Gfx::Recording::Device::History::Off);
     return true;
+}
+
+// A sample model of the data root (TW_DATA_ROOT, else dataDir), read without
+// its textures; null when it cannot be read.
+inline Platform::Kit::Clump* ReadSampleModel(const char* dataDir, const char* file) {
+    namespace Kit = Platform::Kit;
+    const char* root = std::getenv("TW_DATA_ROOT");
+    const std::string path = std::string(root != nullptr ? root : dataDir) + "/base/shr/graphics/models/" + file;
+    std::vector<uint8_t> bytes;
+    if (!Kit::FS::ReadWholeFile(path.c_str(), &bytes, Kit::ModelFormat::kMaxClumpBytes)) return nullptr;
+    Kit::Texture::SetReadCallBack([](const char*, const char*) -> Kit::Texture* { return nullptr; });
+    Kit::Stream* stream = Kit::Stream::OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    Kit::Clump* clump = stream != nullptr ? Kit::Clump::StreamRead(stream) : nullptr;
+    if (stream != nullptr) stream->Close();
+    return clump;
 }
 
 inline void StopKit() {

@@ -69,19 +69,6 @@ public:
     }
 };
 
-Kit::Clump* MbReadBlacksmith() {
-    const char* root = std::getenv("TW_DATA_ROOT");
-    const std::string path =
-        std::string(root != nullptr ? root : TW_DATA_DIR) + "/base/shr/graphics/models/b_blacksmith.dff";
-    std::vector<uint8_t> bytes;
-    if (!Kit::FS::ReadWholeFile(path.c_str(), &bytes, Kit::ModelFormat::kMaxClumpBytes)) return nullptr;
-    Kit::Texture::SetReadCallBack([](const char*, const char*) -> Kit::Texture* { return nullptr; });
-    Kit::Stream* stream = Kit::Stream::OpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    Kit::Clump* clump = stream != nullptr ? Kit::Clump::StreamRead(stream) : nullptr;
-    if (stream != nullptr) stream->Close();
-    return clump;
-}
-
 void BM_EffectPipelineAtomics(benchmark::State& state) {
     constexpr int kAtomics = 2000;
     CMbFolder folder;
@@ -92,7 +79,7 @@ void BM_EffectPipelineAtomics(benchmark::State& state) {
     TwRw::RegisterAtomDataPlugin();
     TwRw::SetEffectPipelineMaker(&TwRw::CreateEffectPipeline);
     TwRw::IEffects* effects = TwRw::CreateEffects(Kit::Engine::GetDevice());
-    Kit::Clump* smith = MbReadBlacksmith();
+    Kit::Clump* smith = KitBench::ReadSampleModel(TW_DATA_DIR, "b_blacksmith.dff");
     if (smith == nullptr || TwRw::GetEffectKitPipeline(effects) == nullptr) {
         state.SkipWithError("no model or no pipeline (is the data built?)");
         effects->Release();

@@ -159,6 +159,13 @@ function(tw_add_component name dir)
   target_include_directories(${name} ${scope}
     ${PROJECT_SOURCE_DIR}/Main ${PROJECT_SOURCE_DIR})
   tw_target_setup(${name})
+  # A closure is taken when the component is made, so a component must come
+  # after every component it depends on; one named before it exists would be
+  # left out of its users' links.
+  get_property(named_early GLOBAL PROPERTY TW_NAMED_BEFORE_DEFINED)
+  if(name IN_LIST named_early)
+    message(FATAL_ERROR "component ${name} is made after a component that depends on it")
+  endif()
   set(closure "")
   if(ARG_DEPS)
     target_link_libraries(${name} ${scope} ${ARG_DEPS})
@@ -167,6 +174,8 @@ function(tw_add_component name dir)
       if(is_component)
         get_property(dep_closure GLOBAL PROPERTY TW_CLOSURE_${dep})
         list(APPEND closure ${dep} ${dep_closure})
+      elseif(NOT TARGET ${dep})
+        set_property(GLOBAL APPEND PROPERTY TW_NAMED_BEFORE_DEFINED ${dep})
       endif()
     endforeach()
     list(REMOVE_DUPLICATES closure)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,10 +18,21 @@
 
 #include "TwLib/FileSystem/FileSystem.h"
 #include "TwLib/FileSystem/PathUtils.h"
+#include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/FileException.h"
 #include "TwLib/Streams/MemoryStream.h"
 
 namespace TwFuzz {
+
+// A reader of the serialized input (any of the stored forms); the reader owns
+// its copy of the bytes.
+inline std::unique_ptr<Tw::ISerializationReader> OpenSerializedInput(const uint8_t* data, size_t size) {
+    auto* stream = new Tw::CMemoryStream();
+    stream->SetName("fuzz");
+    stream->Write(data, static_cast<uint32_t>(size));
+    stream->SetPosition(0);
+    return std::unique_ptr<Tw::ISerializationReader>(Tw::CreateSerializationReader(stream, true, false));
+}
 
 // The sample game data (TW_DATA_ROOT, else the repository's Data folder).
 inline std::filesystem::path SampleDataFolder() {

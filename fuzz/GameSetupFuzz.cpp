@@ -111,11 +111,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
     try {
-        auto* stream = new Tw::CMemoryStream();
-        stream->SetName("fuzz");
-        stream->Write(data, static_cast<uint32_t>(size));
-        stream->SetPosition(0);
-        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream, true, false));
+        std::unique_ptr<Tw::ISerializationReader> reader = TwFuzz::OpenSerializedInput(data, size);
         EGL::CGameSetup setup;
         reader->BeginOfBlock("GameSetup", 1, 1, 0);
         setup.Serialize(reader.get(), 1);

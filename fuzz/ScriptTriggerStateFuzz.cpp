@@ -132,11 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string before = TriggerFuzzSave(system, Tw::SerializationModeXml);
     bool loaded = false;
     try {
-        auto* stream = new Tw::CMemoryStream();
-        stream->SetName("fuzz");
-        stream->Write(data, static_cast<uint32_t>(size));
-        stream->SetPosition(0);
-        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream, true, false));
+        std::unique_ptr<Tw::ISerializationReader> reader = TwFuzz::OpenSerializedInput(data, size);
         reader->BeginOfBlock("root", 1, 1, 0);
         EScr::SerializeTriggerSystemPart(reader.get(), system);
         reader->EndOfBlock();

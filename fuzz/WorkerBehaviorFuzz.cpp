@@ -86,11 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 16)) return 0;
     try {
-        auto* stream = new Tw::CMemoryStream();
-        stream->SetName("fuzz");
-        stream->Write(data + 1, static_cast<uint32_t>(size - 1));
-        stream->SetPosition(0);
-        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream, true, false));
+        std::unique_ptr<Tw::ISerializationReader> reader = TwFuzz::OpenSerializedInput(data + 1, size - 1);
         EGL::CWorkerBehavior worker;
         reader->BeginOfBlock("Worker", 1, 1, 0);
         worker.Serialize(reader.get(), data[0] & 3u);
