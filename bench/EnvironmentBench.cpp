@@ -81,10 +81,19 @@ float LookupIn(const ED::CEnvironmentSettings& set, const std::vector<uint32_t>&
     return sum;
 }
 
+// Both sides read real values: a lookup that finds nothing answers 0.
+bool FindsTheValues(SEnvironmentBenchWorld& bench, const ED::CEnvironmentSettings& set) {
+    return LookupEffective(bench) != 0.0f && LookupIn(set, bench.ids) != 0.0f;
+}
+
 void BM_SteadyEffectiveLookup(benchmark::State& state) {
     ED::ResetWeatherForTests();
     SEnvironmentBenchWorld bench;
     const ED::CEnvironmentSettings& loaded = *bench.Environment().GetSettings(1);
+    if (!FindsTheValues(bench, loaded)) {
+        state.SkipWithError("the sample sets do not hold the looked-up values");
+        return;
+    }
     float time = 0.0f;
     TwBench::CPairedRounds rounds(2);
     for (auto _ : state) {
@@ -115,6 +124,10 @@ void BM_SequencesEffectiveLookup(benchmark::State& state) {
     environment.SetSequenceTime(environment.StartSequence(two), 0.7f);
     ED::CEnvironmentSettings copy;
     copy.CopyFrom(environment.GetEffectiveEnvironmentSettings());
+    if (!FindsTheValues(bench, copy)) {
+        state.SkipWithError("the sample sets do not hold the looked-up values");
+        return;
+    }
     TwBench::CPairedRounds rounds(2);
     for (auto _ : state) {
         const double ours = rounds.Round([&](size_t side) {
