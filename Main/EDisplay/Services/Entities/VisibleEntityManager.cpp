@@ -16,20 +16,20 @@
 namespace ED {
 
 namespace {
-constexpr int32_t kSlots = 65536;
-constexpr float kSquareSize = 100.0f;
+constexpr int32_t kEntitySlots = 65536;
+constexpr float kEntitySquareSize = 100.0f;
 // Neighbours tried for a cell out of view, in order.
 constexpr int32_t kNeighbours[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 }  // namespace
 
 CVisibleEntityManager::CVisibleEntityManager(SVisibleEntitySources sources)
-    : m_Sources(std::move(sources)), m_Slots(kSlots) {
+    : m_Sources(std::move(sources)), m_Slots(kEntitySlots) {
     m_CountX = std::clamp(m_Sources.RegionCountX, 0, kEntityCells);
     m_CountY = std::clamp(m_Sources.RegionCountY, 0, kEntityCells);
 }
 
 CVisibleEntityManager::~CVisibleEntityManager() {
-    for (int32_t slot = 0; slot < kSlots; ++slot) {
+    for (int32_t slot = 0; slot < kEntitySlots; ++slot) {
         if (m_Slots[slot].Object != nullptr) Release(slot);
     }
 }
@@ -89,7 +89,7 @@ void CVisibleEntityManager::ForEachInHalf(int32_t cell, int list, int half, F&& 
 
 template <class F>
 void CVisibleEntityManager::ForEachObject(F&& f) {
-    for (int32_t slot = 0; slot < kSlots; ++slot) {
+    for (int32_t slot = 0; slot < kEntitySlots; ++slot) {
         if (m_Slots[slot].Object != nullptr) f(slot);
     }
 }
@@ -104,7 +104,7 @@ void CVisibleEntityManager::Flip(int32_t cell, int list) {
 
 int CVisibleEntityManager::ExplorationAt(float x, float y) const {
     if (!m_Sources.Exploration) return 2;
-    return m_Sources.Exploration(static_cast<int32_t>(x / kSquareSize), static_cast<int32_t>(y / kSquareSize));
+    return m_Sources.Exploration(static_cast<int32_t>(x / kEntitySquareSize), static_cast<int32_t>(y / kEntitySquareSize));
 }
 
 bool CVisibleEntityManager::SoldierVisible(EGL::IEntityDisplay& leader, int depth) const {
@@ -116,8 +116,8 @@ bool CVisibleEntityManager::SoldierVisible(EGL::IEntityDisplay& leader, int dept
         uint32_t id = 0, type = 0, model = 0;
         float x = 0, y = 0;
         soldier->GetIDs(id, type, model, x, y);
-        const float limitX = static_cast<float>(m_CountX * 32) * kSquareSize;
-        const float limitY = static_cast<float>(m_CountY * 32) * kSquareSize;
+        const float limitX = static_cast<float>(m_CountX * 32) * kEntitySquareSize;
+        const float limitY = static_cast<float>(m_CountY * 32) * kEntitySquareSize;
         if (x >= 0 && y >= 0 && x < limitX && y < limitY && ExplorationAt(x, y) == 2) return true;
         if (depth > 1 && SoldierVisible(*soldier, depth - 1)) return true;
     }
@@ -157,8 +157,8 @@ int CVisibleEntityManager::Visibility(EGL::IEntityDisplay& entity, const SEntity
 void CVisibleEntityManager::Fill(int32_t cell, int list, EGL::IEntityDisplayIterator* iterator) {
     if (iterator == nullptr) return;
     const int32_t key = (cell * kLists + list) * 2 + m_Cells[cell].Current[list];
-    const float limitX = static_cast<float>(m_CountX * 32) * kSquareSize;
-    const float limitY = static_cast<float>(m_CountY * 32) * kSquareSize;
+    const float limitX = static_cast<float>(m_CountX * 32) * kEntitySquareSize;
+    const float limitY = static_cast<float>(m_CountY * 32) * kEntitySquareSize;
     while (iterator->Next()) {
         EGL::IEntityDisplay* entity = iterator->Current();
         if (entity == nullptr) continue;
