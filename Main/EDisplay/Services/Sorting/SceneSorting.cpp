@@ -54,6 +54,20 @@ void CSceneSorter::BeginFrame(const SSceneSortContext& context) {
     m_UVMaterials.clear();
     ++m_Stamp;
     m_Planes = m_Context.Camera != nullptr ? m_Context.Camera->GetFrustumPlanes() : nullptr;
+    m_AtomDataOffset = TwRw::GetAtomDataOffset();
+}
+
+CSceneSorter::SClumpView CSceneSorter::ViewOf(Kit::Clump* clump) const {
+    SClumpView view;
+    view.Clump = clump;
+    view.Data = clump != nullptr ? GetClumpDisplayData(clump) : nullptr;
+    view.Props = GetModelDisplayProps(view.Data);
+    view.Entity = GetDisplayEntityView(view.Data);
+    if (view.Props != nullptr && m_Context.SeasonFactor && m_Context.SeasonFactor(view.Props->SeasonMask) == 0.0f) {
+        view.Skip = true;
+    }
+    if (view.Entity != nullptr && m_Context.IsAliveEntity && !m_Context.IsAliveEntity(view.Entity)) view.Skip = true;
+    return view;
 }
 
 bool CSceneSorter::OutsideSidePlanes(const Kit::Vec3& centre, float radius) const {
@@ -110,12 +124,15 @@ void CSceneSorter::CollectUVMaterials(Kit::Atomic* atomic) {
 
 void CSceneSorter::SortAtomic(Kit::Atomic* atomic) {
     if (atomic == nullptr || m_Planes == nullptr) return;
-    Kit::Clump* clump = atomic->GetClump();
-    SClumpDisplayData* data = clump != nullptr ? GetClumpDisplayData(clump) : nullptr;
-    const SModelDisplayProps* props = GetModelDisplayProps(data);
-    IDisplayEntityView* entity = GetDisplayEntityView(data);
-    if (props != nullptr && m_Context.SeasonFactor && m_Context.SeasonFactor(props->SeasonMask) == 0.0f) return;
-    if (entity != nullptr && m_Context.IsAliveEntity && !m_Context.IsAliveEntity(entity)) return;
+    Sort(atomic, ViewOf(atomic->GetClump()));
+}
+
+void CSceneSorter::Sort(Kit::Atomic* atomic, const SClumpView& view) {
+    if (view.Skip) return;
+    Kit::Clump* clump = view.Clump;
+    SClumpDisplayData* data = view.Data;
+    const SModelDisplayProps* props = view.Props;
+    IDisplayEntityView* entity = view.Entity;
 
     const Kit::Sphere* sphere = atomic->GetWorldBoundingSphere();
     if (sphere == nullptr) return;
@@ -123,7 +140,8 @@ void CSceneSorter::SortAtomic(Kit::Atomic* atomic) {
     if (Beyond(planes[0], sphere->center, sphere->radius)) return;
     const bool outside = OutsideSidePlanes(sphere->center, sphere->radius);
 
-    TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
+    auto* atom = m_AtomDataOffset >= 0 ? reinterpret_cast<TwRw::CAtomData*>(atomic->PluginData(m_AtomDataOffset))
+                                       : nullptr;
     const uint8_t displayFlags = atom != nullptr ? atom->Flags : 0;
     if (CloseUpCulled(atomic, displayFlags, props, entity)) return;
 
@@ -188,9 +206,18 @@ void CSceneSorter::SortAtomic(Kit::Atomic* atomic) {
 }
 
 void CSceneSorter::SortClumps(const std::vector<Kit::Clump*>& clumps) {
-    for (Kit::Clump* clump : clumps) {
+    if (m_Planes == nullptr) return;
+    for (size_t i = 0; i < clumps.size(); ++i) {
+        Kit::Clump* clump = clumps[i];
         if (clump == nullptr) continue;
-        for (Kit::Atomic* atomic : clump->Atomics()) SortAtomic(atomic);
+        // The walk is bound by memory: the next clump's atomics are fetched
+        // while this one's are sorted.
+        if (i + 1 < clumps.size() && clumps[i + 1] != nullptr) {
+            for (Kit::Atomic* next : clumps[i + 1]->Atomics()) __builtin_prefetch(next);
+        }
+        const SClumpView view = ViewOf(clump);
+        if (view.Skip) continue;
+        for (Kit::Atomic* atomic : clump->Atomics()) Sort(atomic, view);
     }
 }
 

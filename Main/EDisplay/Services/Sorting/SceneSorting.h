@@ -116,6 +116,16 @@ public:
     static uint32_t& EffectBucketCounter();
 
 private:
+    // What an atomic's clump gives, looked up once per clump.
+    struct SClumpView {
+        Platform::Kit::Clump* Clump = nullptr;
+        SClumpDisplayData* Data = nullptr;
+        const SModelDisplayProps* Props = nullptr;
+        IDisplayEntityView* Entity = nullptr;
+        bool Skip = false;
+    };
+    SClumpView ViewOf(Platform::Kit::Clump* clump) const;
+    void Sort(Platform::Kit::Atomic* atomic, const SClumpView& clump);
     bool OutsideSidePlanes(const Platform::Kit::Vec3& centre, float radius) const;
     bool CloseUpCulled(Platform::Kit::Atomic* atomic, uint8_t displayFlags, const SModelDisplayProps* props,
                        IDisplayEntityView* entity) const;
@@ -126,6 +136,7 @@ private:
     std::array<IRenderList*, RenderListCount> m_Lists;
     SSceneSortContext m_Context;
     const void* m_Planes = nullptr;
+    int32_t m_AtomDataOffset = -1;
     uint32_t m_Stamp = 0;
     int32_t m_UnitCount = 0;
     std::vector<Platform::Kit::Clump*> m_VisibleClumps;
