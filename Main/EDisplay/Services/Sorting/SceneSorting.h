@@ -45,6 +45,18 @@ public:
     virtual void Add(Platform::Kit::Atomic* atomic) = 0;
 };
 
+// A render list as a plain list of atomics: what the frame counts until
+// the entity display's lists draw them.
+class CAtomicRenderList final : public IRenderList {
+public:
+    void Reset() override { m_Items.clear(); }
+    void Add(Platform::Kit::Atomic* atomic) override { m_Items.push_back(atomic); }
+    const std::vector<Platform::Kit::Atomic*>& Items() const { return m_Items; }
+
+private:
+    std::vector<Platform::Kit::Atomic*> m_Items;
+};
+
 // Kit atomic flag bits the sorting reads (beside the kit's render bit).
 inline constexpr uint8_t kAtomicFlagShadowCaster = 0x02;
 inline constexpr uint8_t kAtomicFlagParticle = 0x08;
