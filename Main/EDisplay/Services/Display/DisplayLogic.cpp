@@ -1,5 +1,6 @@
 #include "EDisplay/Services/Attachments/EffectAttachments.h"
 #include "EDisplay/Services/Effects/VisibleEffectManager.h"
+#include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Display/DisplayLogic.h"
 
 #include <algorithm>
@@ -316,6 +317,7 @@ void CDisplayLogic::UpdateGUI(float time) {
 
 void CDisplayLogic::Invalidate() {
     if (m_Globals->ClimateZones != nullptr) m_Globals->ClimateZones->Update(0, 0.0f);
+    if (m_Globals->VisibleEntities != nullptr) m_Globals->VisibleEntities->PreloadAllModels();
     Trace("PreloadAllModels");
     if (m_Base.ResourceManager != nullptr) m_Base.ResourceManager->PreloadModels();
     Trace("PreloadModels");
@@ -344,6 +346,9 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     Trace("ReflectionVisibility");
     Lap(0);
     // 6: the visible entities.
+    if (m_Globals->VisibleEntities != nullptr && m_Base.MainVisibleCells != nullptr) {
+        m_Globals->VisibleEntities->Update(turn, time, *m_Base.MainVisibleCells);
+    }
     Trace("VisibleEntities");
     Lap(4);
     // 7

@@ -20,7 +20,11 @@ constexpr int32_t kEntitySlots = 65536;
 constexpr float kEntitySquareSize = 100.0f;
 // Neighbours tried for a cell out of view, in order.
 constexpr int32_t kNeighbours[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+IDisplayEntityFactory* g_DisplayEntityFactory = nullptr;
 }  // namespace
+
+IDisplayEntityFactory* GetDisplayEntityFactory() { return g_DisplayEntityFactory; }
+void SetDisplayEntityFactory(IDisplayEntityFactory* factory) { g_DisplayEntityFactory = factory; }
 
 CVisibleEntityManager::CVisibleEntityManager(SVisibleEntitySources sources)
     : m_Sources(std::move(sources)), m_Slots(kEntitySlots) {

@@ -87,7 +87,18 @@ public:
     virtual ~IDisplayEntityFactory() = default;
     virtual std::unique_ptr<IVisibleDisplayEntity> CreateDisplayEntity(uint32_t displayClass,
                                                                        EGL::IEntityDisplay& entity) = 0;
+    // The display class and models an entity type's display properties
+    // name; false for a type without them.
+    virtual bool GetTypeDisplay(uint32_t type, SEntityTypeDisplay& out) const {
+        (void)type, (void)out;
+        return false;
+    }
 };
+
+// The factory the display hands new visible-entity managers (borrowed; null
+// until the entity display installs one).
+IDisplayEntityFactory* GetDisplayEntityFactory();
+void SetDisplayEntityFactory(IDisplayEntityFactory* factory);
 
 // The tree renderer's per-cell trees.
 class ITreeCells {
@@ -147,6 +158,7 @@ public:
     // ornamental items).
     void ReleaseOrnamentalRegions();
     void PreloadAllModels();
+    void SetViewingPlayer(uint32_t player) { m_Sources.ViewingPlayer = player; }
 
     // Checkpoint source and line of the preload.
     static constexpr const char* kCheckpointSource = "Main/EDisplay/Src/ED_VisibleEntityManagerImpl";
