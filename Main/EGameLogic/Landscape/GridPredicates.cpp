@@ -164,6 +164,12 @@ bool CPredicateBuildingAreaFree::Test(int32_t column, int32_t row) {
         const int32_t x0 = std::max(first, 0);
         const int32_t x1 = std::min(first + run.Count, side);
         const uint32_t* words = cells + grid->GetIndex(0, y);
+        // Squares with none of these bits pass whatever else they carry.
+        constexpr uint32_t kMayRefuse = EPath::CellBlocked | EPath::CellRemovable | EPath::CellFullyBlocked |
+                                        EPath::CellDeepWater | EPath::CellShallowWater | EPath::CellBuildBlocked;
+        uint32_t any = 0;
+        for (int32_t x = x0; x < x1; ++x) any |= words[x];
+        if ((any & kMayRefuse) == 0) continue;
         for (int32_t x = x0; x < x1; ++x) {
             const uint32_t w = words[x];
             const bool buildBlocked = (w & EPath::CellBuildBlocked) != 0;

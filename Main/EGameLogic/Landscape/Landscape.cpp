@@ -390,13 +390,12 @@ bool CLandscape::IsAnyWaterInArea(const C2DVector& position, const C2DVector& a,
     ForEachHiResAreaRun(position, a, b, orientation, [&](int32_t y, int32_t x0, int32_t x1) {
         if (water || y >= side) return;
         const uint32_t* row = cells + grid.GetIndex(0, y);
+        uint32_t wet = 0;
         for (int32_t x = x0; x <= std::min(x1, side - 1); ++x) {
             const uint32_t w = row[x];
-            if (!(w & CellBridge) && (w & (CellDeepWater | CellShallowWater))) {
-                water = true;
-                return;
-            }
+            wet |= (w & CellBridge) != 0 ? 0u : w & (CellDeepWater | CellShallowWater);
         }
+        water = wet != 0;
     });
     return water;
 }
