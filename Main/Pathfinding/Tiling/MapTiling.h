@@ -79,6 +79,9 @@ private:
     // The class key of a cell: 0 for none, else the tile class with, for
     // owned land, the owner byte and attributes (0x100 A, 0x200 B).
     uint32_t CellKey(int32_t x, int32_t y) const;
+    // The class key of a cell off the outermost ring from its grid word and
+    // its largest unit size.
+    uint32_t KeyOf(uint32_t word, uint8_t maxUnitSize) const;
     static uint32_t TileKey(const STile& tile);
     static uint32_t SectorKey(uint32_t key) { return key & ~0x300u; }
     int32_t BlockIndexOfCell(int32_t x, int32_t y) const { return (x >> 4) + (y >> 4) * CTileTable::kBlocksPerSide; }
@@ -92,6 +95,8 @@ private:
     // Links the block's tiles with every tile touching them; appends the
     // tiles of other blocks met to outside (without repeats).
     void LinkBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>* outside);
+    // Fills the record of a tile just cut (no sector yet).
+    void SetTileRecord(uint32_t id, uint32_t key, uint32_t cells, uint32_t parity, uint32_t anchor);
     void AssignAllSectors();
 
     void UpdateCell(int32_t x, int32_t y);
