@@ -1,6 +1,7 @@
 #include "Pathfinding/Tiling/MapTiling.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <memory>
 
@@ -82,11 +83,11 @@ bool CTiling::IsOnOuterRing(int32_t x, int32_t y) const {
 
 uint32_t CTiling::CellKey(int32_t x, int32_t y) const {
     if (IsOnOuterRing(x, y)) return 0;
-    return KeyOf(m_Grid->GetCell(x, y), m_MaxUnitSizes->Get(x, y));
+    return m_MaxUnitSizes->Get(x, y) < m_UnitSize ? 0 : ClassKeyOf(m_Grid->GetCell(x, y));
 }
 
-uint32_t CTiling::KeyOf(uint32_t word, uint8_t maxUnitSize) const {
-    if (IsWaterCell(word) || maxUnitSize < m_UnitSize) return 0;
+uint32_t CTiling::ClassKeyOf(uint32_t word) {
+    if (IsWaterCell(word)) return 0;
     const uint32_t owner = word & CellOwnerMask;
     if (owner == 0) return STile::kClassLand;
     return STile::kClassOwnedLand | owner | ((word & CellAttributeA) ? kAttributeA : 0u) |
@@ -122,21 +123,59 @@ void CTiling::Build() {
 }
 
 void CTiling::Rebuild() {
+    CTiling* self = this;
+    BuildTogether(&self, 1);
+}
+
+void CTiling::BuildTogether(CTiling* const* tilings, size_t count) {
+    if (count == 0) return;
+    const CTiling& first = *tilings[0];
+    for (size_t i = 1; i < count; ++i) {
+        const CTiling& other = *tilings[i];
+        if (other.m_Grid != first.m_Grid || other.m_MaxUnitSizes != first.m_MaxUnitSizes || other.m_Side != first.m_Side) {
+            for (size_t j = 0; j < count; ++j) BuildTogether(&tilings[j], 1);
+            return;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) tilings[i]->StartBuild();
+    // The grid is read once for all of them, a strip of blocks at a time,
+    // row after row.
+    const int32_t blocks = first.m_Side / kBlockEdge;
+    const int32_t width = blocks * kBlockEdge;
+    const size_t cells = static_cast<size_t>(width) * kBlockEdge;
+    std::vector<uint32_t> classes(cells);
+    std::vector<uint8_t> sizes(cells);
+    std::vector<uint32_t> keys(cells);
+    std::vector<int32_t> water(static_cast<size_t>(blocks));
+    std::vector<uint16_t> made;
+    for (int32_t by = 0; by < blocks; ++by) {
+        std::fill(water.begin(), water.end(), 0);
+        first.ReadStrip(0, by * kBlockEdge, width, classes.data(), sizes.data(), water.data());
+        for (size_t i = 0; i < count; ++i) {
+            CTiling& tiling = *tilings[i];
+            const auto unitSize = static_cast<uint8_t>(tiling.m_UnitSize);
+            for (size_t c = 0; c < cells; ++c) keys[c] = sizes[c] >= unitSize ? classes[c] : 0u;
+            for (int32_t bx = 0; bx < blocks; ++bx) {
+                made.clear();
+                tiling.CutBlock(bx, by, keys.data() + bx * kBlockEdge, width, made);
+                const int32_t blockWater = water[static_cast<size_t>(bx)];
+                tiling.m_WaterCells += blockWater;
+                tiling.m_BlockHalfWater[static_cast<size_t>(bx + by * CTileTable::kBlocksPerSide)] = blockWater / 2;
+            }
+        }
+    }
+    for (size_t i = 0; i < count; ++i) tilings[i]->FinishBuild();
+}
+
+void CTiling::StartBuild() {
     if (m_CellMap.size() != static_cast<size_t>(m_CellCount)) m_CellMap.assign(static_cast<size_t>(m_CellCount), 0);
     ClearAll();
     m_UpdatesEnabled = true;
     m_PlayerSectorsEnabled = true;
+}
+
+void CTiling::FinishBuild() {
     const int32_t blocks = m_Side / kBlockEdge;
-    std::vector<uint16_t> made;
-    for (int32_t by = 0; by < blocks; ++by) {
-        for (int32_t bx = 0; bx < blocks; ++bx) {
-            made.clear();
-            int32_t water = 0;
-            CutBlock(bx, by, made, &water);
-            m_WaterCells += water;
-            m_BlockHalfWater[static_cast<size_t>(bx + by * CTileTable::kBlocksPerSide)] = water / 2;
-        }
-    }
     for (int32_t by = 0; by < blocks; ++by) {
         for (int32_t bx = 0; bx < blocks; ++bx) LinkBlock(bx, by, nullptr);
     }
@@ -151,31 +190,38 @@ void CTiling::Rebuild() {
     m_UpdateCellVisits = 0;
 }
 
-void CTiling::CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& made, int32_t* water) {
+void CTiling::ReadStrip(int32_t x0, int32_t y0, int32_t width, uint32_t* classes, uint8_t* sizes,
+                        int32_t* water) const {
+    const uint32_t* gridCells = m_Grid->GetCells();
+    const uint8_t* maxSizes = m_MaxUnitSizes->GetElements();
+    for (int32_t ly = 0; ly < kBlockEdge; ++ly) {
+        const int32_t y = y0 + ly;
+        const auto row = static_cast<size_t>(m_Grid->GetIndex(x0, y));
+        uint32_t* out = classes + static_cast<ptrdiff_t>(ly) * width;
+        for (int32_t lx = 0; lx < width; ++lx) {
+            const uint32_t word = gridCells[row + static_cast<size_t>(lx)];
+            if (water != nullptr && IsWaterCell(word)) ++water[lx / kBlockEdge];
+            out[lx] = ClassKeyOf(word);
+        }
+        std::copy_n(maxSizes + row, width, sizes + static_cast<ptrdiff_t>(ly) * width);
+        // The outermost ring belongs to no tile.
+        if (y == 0 || y == m_Side - 1) std::fill_n(out, width, 0u);
+        if (x0 == 0) out[0] = 0;
+        if (x0 + width == m_Side) out[width - 1] = 0;
+    }
+}
+
+void CTiling::CutBlock(int32_t blockX, int32_t blockY, const uint32_t* blockKeys, int32_t stride,
+                       std::vector<uint16_t>& made) {
     constexpr int32_t kCells = kBlockEdge * kBlockEdge;
     const int32_t x0 = blockX * kBlockEdge;
     const int32_t y0 = blockY * kBlockEdge;
     const int32_t blockIndex = blockX + blockY * CTileTable::kBlocksPerSide;
-    // Blocks lie wholly on the grid: the keys and the water come row by row.
     uint32_t keys[kCells];
-    const uint32_t* gridCells = m_Grid->GetCells();
-    const uint8_t* maxSizes = m_MaxUnitSizes->GetElements();
-    int32_t waterCells = 0;
     for (int32_t ly = 0; ly < kBlockEdge; ++ly) {
-        const auto row = static_cast<size_t>(m_Grid->GetIndex(x0, y0 + ly));
-        for (int32_t lx = 0; lx < kBlockEdge; ++lx) {
-            const uint32_t word = gridCells[row + static_cast<size_t>(lx)];
-            waterCells += IsWaterCell(word) ? 1 : 0;
-            keys[ly * kBlockEdge + lx] = KeyOf(word, maxSizes[row + static_cast<size_t>(lx)]);
-        }
-    }
-    if (x0 == 0 || y0 == 0 || x0 + kBlockEdge >= m_Side || y0 + kBlockEdge >= m_Side) {
-        for (int32_t i = 0; i < kCells; ++i) {
-            if (IsOnOuterRing(x0 + i % kBlockEdge, y0 + i / kBlockEdge)) keys[i] = 0;
-        }
+        std::copy_n(blockKeys + static_cast<ptrdiff_t>(ly) * stride, kBlockEdge, keys + ly * kBlockEdge);
     }
     m_UpdateCellVisits += kCells;
-    if (water != nullptr) *water = waterCells;
     const uint32_t parity = ((blockX & 1) ? STile::kParityX : 0u) | ((blockY & 1) ? STile::kParityY : 0u);
 
     // Most blocks hold one key throughout: one tile of all the cells (or
@@ -295,6 +341,8 @@ void CTiling::LinkBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>* o
     const uint16_t* cells = m_CellMap.data();
     int32_t step[8];
     for (int32_t d = 0; d < 8; ++d) step[d] = kDirectionDx[d] + kDirectionDy[d] * m_Side;
+    uint32_t lastTile = 0;
+    uint32_t lastOther = 0;
     for (int32_t y = blockY * kBlockEdge; y < (blockY + 1) * kBlockEdge; ++y) {
         const bool innerRow = y > blockY * kBlockEdge && y < (blockY + 1) * kBlockEdge - 1;
         const int32_t stepX = oneTile && innerRow ? kBlockEdge - 1 : 1;
@@ -305,6 +353,10 @@ void CTiling::LinkBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>* o
             for (int32_t d = 0; d < 8; ++d) {
                 const uint32_t other = cells[at + step[d]];
                 if (other == 0 || other == tile) continue;
+                // Neighbouring cells mostly repeat the last pair linked.
+                if (tile == lastTile && other == lastOther) continue;
+                lastTile = tile;
+                lastOther = other;
                 const int32_t nx = x + kDirectionDx[d];
                 const int32_t ny = y + kDirectionDy[d];
                 m_Links.Add(tile, other);
@@ -539,7 +591,13 @@ void CTiling::RecutBlock(int32_t blockX, int32_t blockY) {
         std::fill_n(m_CellMap.begin() + m_Grid->GetIndex(blockX * kBlockEdge, y), kBlockEdge, 0);
     }
     std::vector<uint16_t> nodes;
-    CutBlock(blockX, blockY, nodes);
+    uint32_t keys[kBlockEdge * kBlockEdge];
+    uint8_t sizes[kBlockEdge * kBlockEdge];
+    ReadStrip(blockX * kBlockEdge, blockY * kBlockEdge, kBlockEdge, keys, sizes, nullptr);
+    for (size_t c = 0; c < std::size(keys); ++c) {
+        if (sizes[c] < m_UnitSize) keys[c] = 0;
+    }
+    CutBlock(blockX, blockY, keys, kBlockEdge, nodes);
     const size_t made = nodes.size();
     LinkBlock(blockX, blockY, &outside);
     nodes.insert(nodes.end(), outside.begin(), outside.end());
