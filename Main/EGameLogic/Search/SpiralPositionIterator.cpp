@@ -35,11 +35,15 @@ SSpiralTables* BuildSpiralTables() {
             if (d2 < limit) candidates.push_back(SCandidate{d2, dx, dy});
         }
     }
-    std::sort(candidates.begin(), candidates.end(), [](const SCandidate& a, const SCandidate& b) {
-        if (a.SquaredDistance != b.SquaredDistance) return a.SquaredDistance < b.SquaredDistance;
-        if (a.Dx != b.Dx) return a.Dx < b.Dx;
-        return a.Dy < b.Dy;
-    });
+    // Ordered by squared distance, then dx, then dy: the candidates come in
+    // (dx, dy) order, so a stable counting sort by squared distance is all
+    // it takes.
+    std::vector<int32_t> first(static_cast<size_t>(limit) + 1, 0);
+    for (const SCandidate& c : candidates) ++first[static_cast<size_t>(c.SquaredDistance) + 1];
+    for (size_t d2 = 1; d2 < first.size(); ++d2) first[d2] += first[d2 - 1];
+    std::vector<SCandidate> sorted(candidates.size());
+    for (const SCandidate& c : candidates) sorted[static_cast<size_t>(first[static_cast<size_t>(c.SquaredDistance)]++)] = c;
+    candidates.swap(sorted);
     // The rule gives exactly kOffsetCount offsets.
     const auto count = std::min(candidates.size(), static_cast<size_t>(CSpiralPositionIterator::kOffsetCount));
 
