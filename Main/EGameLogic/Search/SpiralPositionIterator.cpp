@@ -13,13 +13,6 @@ struct SSpiralTables {
     CSpiralPositionIterator::SRingRange Rings[CSpiralPositionIterator::kMaxRing + 1];
 };
 
-// floor(sqrt(n)) for 0 <= n < 2^31, exact.
-int32_t SpiralIntegerSqrt(int32_t n) {
-    int32_t r = 0;
-    while ((r + 1) * (r + 1) <= n) ++r;
-    return r;
-}
-
 SSpiralTables* BuildSpiralTables() {
     constexpr int32_t maxRing = CSpiralPositionIterator::kMaxRing;
     constexpr int32_t limit = maxRing * maxRing;  // floor(d) <= 63  <=>  d² < 64²
@@ -49,9 +42,12 @@ SSpiralTables* BuildSpiralTables() {
 
     auto* tables = new SSpiralTables();
     for (auto& ring : tables->Rings) ring = {0, 0};
+    // floor(sqrt(d²)) only grows along the ordered offsets.
+    int32_t root = 0;
     for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {
         const SCandidate& c = candidates[static_cast<size_t>(i)];
-        const auto ring = static_cast<uint8_t>(1 + SpiralIntegerSqrt(c.SquaredDistance));
+        while ((root + 1) * (root + 1) <= c.SquaredDistance) ++root;
+        const auto ring = static_cast<uint8_t>(1 + root);
         tables->Offsets[i] = {static_cast<int8_t>(c.Dx), static_cast<int8_t>(c.Dy), ring};
         CSpiralPositionIterator::SRingRange& range = tables->Rings[ring];
         if (range.Last == 0 && ring >= 2) range.First = static_cast<uint16_t>(i);
