@@ -333,9 +333,14 @@ void CTiling::LinkBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>* o
     const int32_t blockIndex = blockX + blockY * CTileTable::kBlocksPerSide;
     const uint32_t first = m_Tiles.GetFirstOfBlock(blockIndex);
     if (first == 0) return;
-    // A block of one tile links only through the cells on its edge: the
-    // neighbours of an inner cell are the tile's own cells or none.
-    const bool oneTile = m_Tiles.Find(first)->Next == 0;
+    // Touching cells of one key in a block are one tile, so when the
+    // block's tiles share a key the neighbours of an inner cell are its own
+    // tile's cells or none: the block links only through its edge.
+    const uint32_t key = TileKey(*m_Tiles.Find(first));
+    bool oneKey = true;
+    for (uint32_t t = m_Tiles.Find(first)->Next; t != 0 && oneKey; t = m_Tiles.Find(t)->Next) {
+        oneKey = TileKey(*m_Tiles.Find(t)) == key;
+    }
     // Tiles never hold a cell of the outermost ring, so the neighbours of a
     // tile's cell all lie on the grid, at fixed distances in the cell map.
     const uint16_t* cells = m_CellMap.data();
@@ -345,7 +350,7 @@ void CTiling::LinkBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>* o
     uint32_t lastOther = 0;
     for (int32_t y = blockY * kBlockEdge; y < (blockY + 1) * kBlockEdge; ++y) {
         const bool innerRow = y > blockY * kBlockEdge && y < (blockY + 1) * kBlockEdge - 1;
-        const int32_t stepX = oneTile && innerRow ? kBlockEdge - 1 : 1;
+        const int32_t stepX = oneKey && innerRow ? kBlockEdge - 1 : 1;
         for (int32_t x = blockX * kBlockEdge; x < (blockX + 1) * kBlockEdge; x += stepX) {
             const int32_t at = m_Grid->GetIndex(x, y);
             const uint32_t tile = cells[at];
