@@ -4,6 +4,7 @@
 
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/D3D9/Driver.h"
 #include "Platform/Kit/Raster/Raster.h"
 #include "Platform/Kit/Scene/Camera.h"
 #include "Platform/Kit/Scene/Frame.h"
@@ -257,7 +258,7 @@ void CTerrainCache::Age() {
 void CTerrainCache::SetAnisotropy(uint32_t value) {
     Gfx::IDevice* device = Kit::Engine::GetDevice();
     if (device == nullptr) return;
-    for (uint32_t sampler = 0; sampler < 3; ++sampler) device->SetSamplerState(sampler, Gfx::SAMP_MAXANISOTROPY, value);
+    for (uint32_t sampler = 0; sampler < 3; ++sampler) Kit::D3D9::SetSamplerState(sampler, Gfx::SAMP_MAXANISOTROPY, value);
 }
 
 void CTerrainCache::BeginRender(Kit::Raster* raster, bool clear) {
@@ -290,8 +291,8 @@ void CTerrainCache::EndRender() {
 void CTerrainCache::DrawScreenQuad() {
     Gfx::IDevice* device = Kit::Engine::GetDevice();
     if (device == nullptr || !m_Quad) return;
-    device->SetVertexDeclaration(m_QuadDeclaration.Get());
-    device->SetStreamSource(0, m_Quad.Get(), 0, 12);
+    Kit::D3D9::SetVertexDeclaration(m_QuadDeclaration.Get());
+    Kit::D3D9::SetStreamSource(0, m_Quad.Get(), 0, 12);
     device->DrawPrimitive(Gfx::PT_TRIANGLELIST, 0, 2);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/D3D9/Driver.h"
 #include "Platform/Kit/Raster/Raster.h"
 #include "Platform/Kit/Scene/Camera.h"
 #include "Platform/Kit/Scene/Frame.h"
@@ -119,13 +120,13 @@ void CTerrainDynamicColors::Render(const FColorSource& source) {
         m_Camera->EndUpdate();
         return;
     }
-    device->SetRenderState(Gfx::RS_COLORWRITEENABLE, 0xF);
-    device->SetRenderState(Gfx::RS_ZWRITEENABLE, 0);
-    device->SetRenderState(Gfx::RS_ZFUNC, Gfx::CMP_ALWAYS);
-    device->SetRenderState(Gfx::RS_CULLMODE, Gfx::CULL_NONE);
-    device->SetVertexDeclaration(m_Declaration.Get());
-    device->SetStreamSource(0, m_Vertices.Get(), 0, 12);
-    device->SetIndices(m_Indices.Get());
+    Kit::D3D9::SetRenderState(Gfx::RS_COLORWRITEENABLE, 0xF);
+    Kit::D3D9::SetRenderState(Gfx::RS_ZWRITEENABLE, 0);
+    Kit::D3D9::SetRenderState(Gfx::RS_ZFUNC, Gfx::CMP_ALWAYS);
+    Kit::D3D9::SetRenderState(Gfx::RS_CULLMODE, Gfx::CULL_NONE);
+    Kit::D3D9::SetVertexDeclaration(m_Declaration.Get());
+    Kit::D3D9::SetStreamSource(0, m_Vertices.Get(), 0, 12);
+    Kit::D3D9::SetIndices(m_Indices.Get());
     const float transform[4] = {2.0f, -2.0f, -1.0f, 1.0f};
     device->SetVertexShaderConstantF(15, transform, 1);
     for (int32_t i = 0; i < kDynamicColorSets; ++i) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
+#include "EDisplay/Services/Landscape/TerrainDynamicColorSource.h"
 #include "Platform/Common/ComPtr.h"
 #include "Platform/Gfx/Device.h"
 #include "TwLib/Events/Signal.h"
@@ -31,10 +32,10 @@ inline constexpr int32_t kDynamicColorTextureHeight = 4;
 // A colour set's current colour (the season colour sets).
 using FColorSource = std::function<SColor4(uint32_t colorSet)>;
 
-class CTerrainDynamicColors {
+class CTerrainDynamicColors final : public ITerrainDynamicColors {
 public:
     CTerrainDynamicColors(TwRw::IEffects* effects, Tw::CSignal0* deviceLost, Tw::CSignal0* deviceRestored);
-    ~CTerrainDynamicColors();
+    ~CTerrainDynamicColors() override;
     CTerrainDynamicColors(const CTerrainDynamicColors&) = delete;
     CTerrainDynamicColors& operator=(const CTerrainDynamicColors&) = delete;
 
@@ -43,7 +44,7 @@ public:
     void Render(const FColorSource& source);
     // index(a) / 6 + index(b) / 36; a set not yet listed is appended (index
     // 0 once six are listed).
-    float GetColorCoordinate(uint32_t a, uint32_t b);
+    float GetColorCoordinate(uint32_t a, uint32_t b) override;
     Platform::Kit::Raster* GetRaster() const { return m_Raster; }
     const std::vector<uint32_t>& GetColorSets() const { return m_Sets; }
     // The six colours the last Render set.
