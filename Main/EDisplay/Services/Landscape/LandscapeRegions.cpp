@@ -172,6 +172,15 @@ void CLandscapeRegions::ComputeBounds(int32_t column, int32_t row) {
         ComputeRegionSpheres(column, row, nodeHeight, surfaceHeight);
 }
 
+float CLandscapeRegions::GroundHeight(float x, float y) const {
+    if (m_Params.Landscape != nullptr) return m_Params.Landscape->GetHeight(x, y);
+    const EGL::CTerrainHiResDisplay* hiRes = m_Params.HiRes;
+    if (hiRes == nullptr || hiRes->GetSizeX() <= 0 || hiRes->GetSizeY() <= 0) return 0.0f;
+    const int32_t nx = std::clamp(static_cast<int32_t>(x / 100.0f), 0, hiRes->GetSizeX() - 1);
+    const int32_t ny = std::clamp(static_cast<int32_t>(y / 100.0f), 0, hiRes->GetSizeY() - 1);
+    return static_cast<float>(hiRes->GetHeight(nx, ny));
+}
+
 void CLandscapeRegions::DbgSetCalcVisibilityBits(int32_t value) {
     if (value < 0)
         g_CalcVisibilityBits = !g_CalcVisibilityBits;
@@ -320,7 +329,7 @@ void CLandscapeRegions::PrepareFrame(CVisibleCellSet& set, int32_t unused) {
     const bool screenshot = m_Neighbours->IsScreenshotMode();
     for (const auto& cell : set.GetList()) {
         const float cx = R * static_cast<float>(cell.Column) + kHalf, cy = R * static_cast<float>(cell.Row) + kHalf;
-        if (screenshot && m_Params.Landscape != nullptr) h = std::fabs(position.z - m_Params.Landscape->GetHeight(cx, cy));
+        if (screenshot) h = std::fabs(position.z - GroundHeight(cx, cy));
         const float dx = cx - refX, dy = cy - refY;
         entries.push_back({static_cast<int32_t>(cell.Column), static_cast<int32_t>(cell.Row), dx * dx + dy * dy});
     }

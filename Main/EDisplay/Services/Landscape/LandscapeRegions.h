@@ -189,6 +189,8 @@ private:
     }
     void ComputeBounds(int32_t column, int32_t row);
     CTerrainCache* Cache() const;
+    // The landscape's height (without it, the nearest node's).
+    float GroundHeight(float x, float y) const;
     void OnDeviceRestored() {}
     bool Bake(ITerrainRegion& region, int32_t level);
     void SetupTerrainEffect(TwRw::CEffect* effect);
