@@ -198,3 +198,54 @@ TEST_F(LandscapeFogOfWarTest, BeginNeedsTheFogDataAndTheTexture) {
 }
 
 }  // namespace
+
+#include "TwRwExt/Effects/tests/EffectTestSupport.h"
+
+namespace {
+
+// With the data's fog-of-war effect: Begin binds the fog texture and its
+// transform; render flag 6 puts the white texture in its place.
+class LandscapeFogOfWarEffectTest : public TwRwTest::CEffectsTest {
+protected:
+    void SetUp() override {
+        CEffectsTest::SetUp();
+        const char* file = "landscapeterrainfogofwar.fx";
+        Add("LandscapeTerrainFogOfWar.fx", TwRwTest::ReadSourceFile(std::string("Data/base/shr/graphics/effects/") + file));
+        m_Folder->files[std::string(TwRw::kEffectFolderPS13) + "LandscapeTerrainFogOfWar.fx"] =
+            TwRwTest::ReadSourceFile(std::string("Data/base/shr/graphics/effects/ps13/") + file);
+        ASSERT_NE(Create(), nullptr);
+        ASSERT_NE(Load("LandscapeTerrainFogOfWar"), nullptr);
+    }
+    Gfx::IBaseTexture* Bound(TwRw::CEffect* effect) {
+        Platform::ComPtr<Gfx::IBaseTexture> texture;
+        effect->GetD3DXEffect()->GetTexture(effect->m_Handles[TwRw::EffectHandle_TexFogOfWar],
+                                            texture.ReleaseAndGetAddressOf());
+        return texture.Get();
+    }
+    bool m_Off = false;
+};
+
+TEST_F(LandscapeFogOfWarEffectTest, BeginBindsTheFogTextureOrWhiteWhileTheFlagIsSet) {
+    ED::SLandscapeFogOfWarParams params;
+    params.Effects = m_Effects;
+    params.FogOfWarOff = [this] { return m_Off; };
+    params.WorldWidth = 6400.0f;
+    ED::CLandscapeFogOfWar fog(params);
+    TwRw::CEffect* effect = Load("LandscapeTerrainFogOfWar");
+    ASSERT_NE(effect->m_Flags & TwRw::EffectFlag_UsesFogOfWar, 0u);
+    CExplorationFake exploration(64);
+    fog.UpdateWindow(0, 0, 2, 2, &exploration, nullptr);
+    Kit::Raster* camera = Kit::Raster::Create(16, 16, 32, Kit::RASTER_CAMERATEXTURE);
+    ASSERT_TRUE(fog.Begin());
+    EXPECT_EQ(Bound(effect), fog.GetFogTexture(0)->GetD3DTexture());
+    Gfx::Matrix m{};
+    effect->GetD3DXEffect()->GetMatrix(effect->m_Handles[TwRw::EffectHandle_FogOfWarTextureTransform], &m);
+    EXPECT_FLOAT_EQ(m.m[0][0], 1.0f / 25600);
+    fog.End();
+    m_Off = true;
+    fog.BindFogTexture(effect);
+    EXPECT_EQ(Bound(effect), fog.GetWhiteTexture()->GetD3DTexture());
+    Kit::Raster::Destroy(camera);
+}
+
+}  // namespace

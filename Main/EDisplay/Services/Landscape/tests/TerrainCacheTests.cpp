@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "EDisplay/Services/Landscape/TerrainCache.h"
+#include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Kit/Raster/Raster.h"
 #include "Platform/Kit/Scene/Camera.h"
@@ -229,6 +230,25 @@ TEST_F(TerrainCacheTest, RenderStepsDropTheAnisotropyWhileOpen) {
     const float* p = reinterpret_cast<const float*>(quad.data());
     EXPECT_EQ(std::vector<float>(p, p + 18),
               (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1}));
+}
+
+TEST_F(TerrainCacheTest, AQualityChangeSetsTheCacheUpAgain) {
+    ED::SQualityHardware hardware;
+    ED::CRenderQualityOptions options(hardware, nullptr);
+    options.SetUserOption(ED::QualityTerrainQuality, 0);
+    ED::STerrainCacheParams params = Params(0);
+    params.Options = &options;
+    m_Hardware.VideoMemory = 1LL << 30;
+    ED::CTerrainCache cache(params);
+    ASSERT_TRUE(cache.Acquire(0, 0, 4));
+    EXPECT_EQ(cache.GetSide(4), 512);
+    options.SetUserOption(ED::QualityTerrainQuality, 1);
+    EXPECT_EQ(cache.GetQuality(), 1);
+    EXPECT_EQ(cache.GetSide(4), 1024);
+    EXPECT_EQ(CountSide(cache, 1024), 4);
+    EXPECT_EQ(cache.GetCurrentEntry(), nullptr);
+    ASSERT_TRUE(cache.Acquire(0, 0, 4));
+    EXPECT_TRUE(cache.NeedsBake());
 }
 
 }  // namespace
