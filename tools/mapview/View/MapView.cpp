@@ -48,7 +48,9 @@ fs::path DataRoot() {
     return fs::path(Tw::GetProgramFolder().c_str()) / ".." / "Data";
 }
 
-// Everything made for one picture, released in reverse.
+}  // namespace
+
+// Everything made for one map, released in reverse.
 struct SSession {
     GGlue::CGluePropsMgr TypeData;
     EGL::CGameLogic* Logic = nullptr;
@@ -67,9 +69,7 @@ struct SSession {
     }
 };
 
-}  // namespace
-
-bool RenderMap(const std::string& mapFolder, uint32_t size, SPicture& picture, SError& error) {
+bool CMapSession::Open(const std::string& mapFolder, uint32_t size, SError& error) {
     std::error_code ec;
     const fs::path map = fs::absolute(fs::path(mapFolder), ec);
     if (ec || !fs::is_directory(map, ec) || !fs::is_regular_file(map / "Info.xml", ec)) {
@@ -84,7 +84,8 @@ bool RenderMap(const std::string& mapFolder, uint32_t size, SPicture& picture, S
         error = {root.string(), "the data root cannot be entered"};
         return false;
     }
-    SSession session;
+    m_Session = std::make_unique<SSession>();
+    SSession& session = *m_Session;
     try {
         Tw::RegisterArchiveCodecs();
         Tw::SetDataLevel(0);
@@ -150,28 +151,44 @@ bool RenderMap(const std::string& mapFolder, uint32_t size, SPicture& picture, S
     session.LogicView = std::make_unique<ED::CGameLogicDisplay>(session.Logic);
     session.Display->AttachLogic(session.LogicView.get());
 
-    // The main camera over the map's centre, looking down, north up.
-    const EGL::CTerrainHiRes* hiRes = landscape->Get().GetTerrainHiRes();
-    const float cx = 50.0f * static_cast<float>(hiRes->GetSizeX() - 1);
-    const float cy = 50.0f * static_cast<float>(hiRes->GetSizeY() - 1);
+    return true;
+}
+
+float CMapSession::CentreX() const {
+    const EGL::CTerrainHiRes* hiRes = m_Session->Logic->GetMapLandscape()->Get().GetTerrainHiRes();
+    return 50.0f * static_cast<float>(hiRes->GetSizeX() - 1);
+}
+
+float CMapSession::CentreY() const {
+    const EGL::CTerrainHiRes* hiRes = m_Session->Logic->GetMapLandscape()->Get().GetTerrainHiRes();
+    return 50.0f * static_cast<float>(hiRes->GetSizeY() - 1);
+}
+
+float CMapSession::CentreHeight() const {
+    const EGL::CTerrainHiRes* hiRes = m_Session->Logic->GetMapLandscape()->Get().GetTerrainHiRes();
+    return static_cast<float>(hiRes->GetHeight(hiRes->GetSizeX() / 2, hiRes->GetSizeY() / 2));
+}
+
+void CMapSession::PlaceCamera(float x, float y, float z, float pitch) {
     ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
-    if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr) {
-        error = {"display", "no main camera"};
-        return false;
-    }
+    if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr) return;
     Kit::Camera* camera = base->MainCamera->GetKitCamera();
     Kit::Matrix* m = camera->GetFrame()->GetMatrix();
-    const float pitch = 0.25f;  // a little tilted, so slopes show
     m->at = {0.0f, std::sin(pitch), -std::cos(pitch)};
     m->up = {0.0f, std::cos(pitch), std::sin(pitch)};
     m->right = {-1.0f, 0.0f, 0.0f};
-    const float ground = static_cast<float>(hiRes->GetHeight(hiRes->GetSizeX() / 2, hiRes->GetSizeY() / 2));
-    m->pos = {cx, cy - kCameraHeight * std::tan(pitch), ground + kCameraHeight};
+    m->pos = {x, y, z};
     camera->GetFrame()->UpdateObjects();
     camera->SetViewWindow({0.5f, 0.5f});
+}
 
-    session.Display->Update(0, 0.0f, 0.0, false);
-    session.Display->RenderMainView(0.0f);
+bool CMapSession::Frame(SPicture& picture, SError& error) {
+    if (m_Session == nullptr || m_Session->Display == nullptr) {
+        error = {"display", "no map is open"};
+        return false;
+    }
+    m_Session->Display->Update(0, m_Time, m_Time, false);
+    m_Session->Display->RenderMainView(m_Time);
     Gfx::Image image;
     Platform::ComPtr<Gfx::ISurface> back;
     Kit::Engine::GetDevice()->GetBackBuffer(back.ReleaseAndGetAddressOf());
@@ -183,6 +200,18 @@ bool RenderMap(const std::string& mapFolder, uint32_t size, SPicture& picture, S
     picture.Height = image.height;
     picture.Rgba.assign(image.pixels.begin(), image.pixels.end());
     return true;
+}
+
+CMapSession::CMapSession() = default;
+CMapSession::~CMapSession() = default;
+
+bool RenderMap(const std::string& mapFolder, uint32_t size, SPicture& picture, SError& error) {
+    CMapSession session;
+    if (!session.Open(mapFolder, size, error)) return false;
+    const float pitch = 0.25f;  // a little tilted, so slopes show
+    session.PlaceCamera(session.CentreX(), session.CentreY() - kCameraHeight * std::tan(pitch),
+                        session.CentreHeight() + kCameraHeight, pitch);
+    return session.Frame(picture, error);
 }
 
 bool WritePicture(const SPicture& picture, const std::string& path, std::string& reason) {

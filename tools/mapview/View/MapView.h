@@ -5,6 +5,7 @@
 // read back as a picture.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,35 @@ struct SError {
 // The height above the map's centre the camera looks down from.
 inline constexpr float kCameraHeight = 9000.0f;
 
-// Renders the map folder into a square picture of `size` pixels; the data
-// root is TW_DATA_ROOT or the build's Data beside the program.  False with
-// the error filled in.
+struct SSession;
+
+// One map on a headless display: Open loads and attaches it and places the
+// main camera; each Frame runs one update and one main-view frame.
+class CMapSession {
+public:
+    CMapSession();
+    ~CMapSession();
+    CMapSession(const CMapSession&) = delete;
+    CMapSession& operator=(const CMapSession&) = delete;
+
+    // The data root is TW_DATA_ROOT or the build's Data beside the program
+    // (it becomes the current folder).  False with the error filled in.
+    bool Open(const std::string& mapFolder, uint32_t size, SError& error);
+    bool Frame(SPicture& picture, SError& error);
+    // The camera at (x, y, z) looking down, tilted north by `pitch`
+    // radians.
+    void PlaceCamera(float x, float y, float z, float pitch);
+    // The map's centre and the ground height there.
+    float CentreX() const;
+    float CentreY() const;
+    float CentreHeight() const;
+
+private:
+    std::unique_ptr<SSession> m_Session;
+    float m_Time = 0.0f;  // the same for every frame: the light stays
+};
+
+// Open and one Frame with the camera over the map's centre.
 bool RenderMap(const std::string& mapFolder, uint32_t size, SPicture& picture, SError& error);
 
 // Writes the picture as PNG; false with the reason.

@@ -41,6 +41,7 @@ class CPathVisualizer;
 class IDisplayGameLogic;
 class IDisplayLandscape;
 class IDisplayLandscapeRegions;
+class IDisplayLandscapeParts;
 class IWeather;
 class IGUIManager;
 class COcclusionEffect;
