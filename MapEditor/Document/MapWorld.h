@@ -69,6 +69,7 @@ public:
     EScr::CLuaState* GetScriptState() const { return m_Lua; }
     const std::vector<uint32_t>& GetKeys() const { return m_Keys; }
     uint32_t GetAddOn() const { return m_AddOn; }
+    const EGL::SGameLogicInit& GetTypeData() const { return m_TypeData; }
 
 private:
     void RecreateLogic();
