@@ -177,9 +177,14 @@ bool MapEditorDocument::SaveMap(const Tw::CStr& path, bool asArchive) {
 
 bool MapEditorDocument::WriteMap(const Tw::CStr& path, bool asArchive) {
     if (path.IsEmpty()) return false;
-    if (!asArchive && !m_BackupFolder.IsEmpty()) {
-        std::time_t now = std::time(nullptr);
-        BackupMapFolder(Tw::ToDiskPath(path.View()), Tw::ToDiskPath(m_BackupFolder.View()), now);
+    if (!asArchive) {
+        const std::string folder = Tw::ToDiskPath(path.View());
+        if (!m_BackupFolder.IsEmpty()) {
+            BackupMapFolder(folder, Tw::ToDiskPath(m_BackupFolder.View()), std::time(nullptr));
+        }
+        // A map saved under a new name gets its folder.
+        std::error_code error;
+        if (!folder.empty()) fs::create_directories(folder, error);
     }
     if (m_MapInfo.SizeX >= kBorderMinimumSize) m_Host.ApplyEllipticBorder();
     m_Host.ValidateMap();
