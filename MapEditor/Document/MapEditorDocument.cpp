@@ -8,6 +8,8 @@
 
 #include "Camera/Manager/CameraManager.h"
 #include "Camera/Script/ScriptState.h"
+#include "EDisplay/Services/Display/Display.h"
+#include "EDisplay/Services/Display/GameLogicDisplay.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -93,6 +95,7 @@ MapEditorDocument::MapEditorDocument(const EGL::SGameLogicInit& typeData, uint32
 }
 
 MapEditorDocument::~MapEditorDocument() {
+    SetDisplay(nullptr);
     RegisterEditorScriptTable(nullptr);
     ECam::ResetScriptState();
     m_World.reset();
@@ -100,6 +103,24 @@ MapEditorDocument::~MapEditorDocument() {
 }
 
 MapEditorDocument* GetDocument() { return g_Document; }
+
+void MapEditorDocument::SetDisplay(ED::IDisplay* display) {
+    DetachDisplay();
+    m_Display = display;
+    AttachDisplay();
+}
+
+// The display lets go of the logic before the logic (or the display) goes.
+void MapEditorDocument::DetachDisplay() {
+    if (m_Display != nullptr) m_Display->AttachLogic(nullptr);
+    m_LogicDisplay.reset();
+}
+
+void MapEditorDocument::AttachDisplay() {
+    if (m_Display == nullptr || m_World->GetGameLogic() == nullptr) return;
+    m_LogicDisplay = std::make_unique<ED::CGameLogicDisplay>(m_World->GetGameLogic());
+    m_Display->AttachLogic(m_LogicDisplay.get());
+}
 
 Tw::CStr MapEditorDocument::GetClimateZoneName() const {
     const Tw::CIDManager* zones = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey);
@@ -114,7 +135,9 @@ bool MapEditorDocument::NewMap(int32_t size) {
     m_MapInfo.SizeX = size;
     m_MapInfo.SizeY = size;
     ECam::GetCameraManager()->Reset();
+    DetachDisplay();
     m_World->NewWorld(size);
+    AttachDisplay();
     m_Modified = false;
     m_MapPath = Tw::CStr();
     m_Host.ResetMapState();
@@ -136,10 +159,12 @@ bool MapEditorDocument::LoadMap(const Tw::CStr& path, bool skipCutscenes) {
     Tw::CStr mapScript = m_MapScript;
     Tw::CStr localMapScript = m_LocalMapScript;
     Tw::CStr questScript = m_QuestScript;
+    DetachDisplay();
     if (!m_World->ReadMap(path, info, mapScript, localMapScript, questScript)) {
         NewMap();
         return false;
     }
+    AttachDisplay();
     m_MapInfo = info;
     m_MapScript = mapScript;
     m_LocalMapScript = localMapScript;

@@ -18,6 +18,11 @@
 #include "MapEditor/Document/MapWorld.h"
 #include "TwLib/Strings/Str.h"
 
+namespace ED {
+class IDisplay;
+class CGameLogicDisplay;
+}  // namespace ED
+
 namespace Editor {
 
 inline constexpr const char* kEditorTitle = "Kelmarsh Map Editor";
@@ -95,6 +100,11 @@ public:
     Tw::CStr& GetMapScript() { return m_MapScript; }
     Tw::CStr& GetLocalMapScript() { return m_LocalMapScript; }
     Tw::CStr& GetQuestScript() { return m_QuestScript; }
+    // The display the map is shown on (null: none); the map's logic is
+    // attached to it now and whenever the logic is replaced.
+    void SetDisplay(ED::IDisplay* display);
+    ED::IDisplay* GetDisplay() const { return m_Display; }
+
     // The name of the map's climate zone.
     Tw::CStr GetClimateZoneName() const;
 
@@ -102,6 +112,8 @@ private:
     void RunQuestScript();
     void RunOverwriteScripts();
     void CentreCamera();
+    void AttachDisplay();
+    void DetachDisplay();
 
     IDocumentHost& m_Host;
     Tw::CStr m_BackupFolder;
@@ -113,6 +125,8 @@ private:
     Tw::CStr m_QuestScript;
     Tw::CStr m_MapPath;
     std::unique_ptr<MapWorld> m_World;
+    ED::IDisplay* m_Display = nullptr;
+    std::unique_ptr<ED::CGameLogicDisplay> m_LogicDisplay;
 };
 
 // The process's document, null while there is none.

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "EDisplay/Services/Display/Display.h"
 #include "EGameLogic/Entities/EntityCreator.h"
+#include "Platform/Kit/Testing/KitTest.h"
+#include "TwRwExt/Engine/Engine.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "MapEditor/Document/EditorScriptTable.h"
@@ -340,6 +343,41 @@ TEST_F(MapEditorDocumentTest, CameraTypesRunTheirCallbacksInOrder) {
     EXPECT_EQ(Editor::GetCameraType(), Editor::CameraTypeTopView);
     EXPECT_EQ(Global("Log"), "setting");
     Editor::SelectCameraType(Editor::CameraTypeNormal);
+}
+
+}  // namespace
+}  // namespace MapWorldTest
+
+namespace MapWorldTest {
+namespace {
+
+class CDocumentEngine final : public TwRw::IEngine {
+public:
+    void GetScreenSize(int32_t* width, int32_t* height, int32_t* depth) override {
+        *width = 128, *height = 128, *depth = 32;
+    }
+};
+
+// The real display follows the document's logic through New and Load.
+TEST_F(MapEditorDocumentTest, TheDisplayFollowsTheDocumentsLogic) {
+    ASSERT_TRUE(Platform::Kit::Testing::StartKit());
+    {
+        CDocumentEngine engine;
+        ED::SDisplayOptions options;
+        options.Engine = &engine;
+        ED::CDisplay display(options);
+        m_Document->SetDisplay(&display);
+        EXPECT_TRUE(display.IsAttached());
+        m_Document->NewMap(33);
+        EXPECT_TRUE(display.IsAttached());
+        EXPECT_FALSE(m_Document->LoadMap((m_Root + "/missing").c_str()));
+        EXPECT_TRUE(display.IsAttached());
+        display.Update(0, 0.1f, 0.1, true);
+        display.RenderMainView(0.1f);
+        m_Document->SetDisplay(nullptr);
+        EXPECT_FALSE(display.IsAttached());
+    }
+    Platform::Kit::Testing::ShutKitDown();
 }
 
 }  // namespace
