@@ -15,6 +15,8 @@ using Platform::Win::LPARAM;
 using Platform::Win::RECT;
 using Platform::Win::UINT;
 using Platform::Win::WPARAM;
+using Platform::Win::BOOL;
+using Platform::Win::LRESULT;
 
 enum EInputEventId : uint32_t {
     InputKeyDown = 0x1001,

@@ -12,6 +12,7 @@
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Services/Display/Display.h"
 #include "MapEditor/Shell/GameLoop.h"
+#include "MapEditor/Shell/tests/RecordingDisplay.h"
 #include "Platform/Common/Clock.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/Ui/MessageQueue.h"
@@ -22,40 +23,6 @@ namespace {
 
 namespace W = Platform::Win;
 using namespace Platform::Win;
-
-class CRecordingDisplay final : public ED::IDisplay {
-public:
-    void AttachLogic(ED::IDisplayGameLogic*) override {}
-    void EmitNotification(bool) override {}
-    void InvalidateLogic() override {}
-    void Update(uint32_t turn, float time, double realTime, bool advance) override {
-        Calls.push_back("Update " + std::to_string(turn) + " " + std::to_string(time) + " " +
-                        std::to_string(realTime) + " " + std::to_string(advance));
-    }
-    void RenderMainView(float time) override { Calls.push_back("RenderMainView " + std::to_string(time)); }
-    void RenderView(Platform::Kit::Camera*, uint32_t) override {}
-    void UpdateGUI(float) override {}
-    bool ShowFrame() override {
-        Calls.push_back("ShowFrame");
-        return true;
-    }
-    void Resize(uint32_t, uint32_t) override {}
-    bool IsSecondMode() const override { return false; }
-    bool IsScreenshotMode() const override { return false; }
-    float GetAnimationDuration(const char*) override { return 0.0f; }
-    const char* GetStatisticsText() const override { return ""; }
-    const char* GetStatisticsText2() const override { return ""; }
-    void UpdateStatisticsText() override {}
-    void GetCameraPosition(float& x, float& y, float& z) const override { x = 1, y = 2, z = 3; }
-    void GetCameraUp(float& x, float& y, float& z) const override { x = 7, y = 8, z = 9; }
-    void GetCameraAt(float& x, float& y, float& z) const override { x = 4, y = 5, z = 6; }
-    void GetCameraFieldOfView(float& fov, float& aspect) const override { fov = 13, aspect = 14; }
-    bool HandleGUIMessage(uint32_t, uintptr_t, intptr_t) override { return false; }
-    float GetLastRenderTime() const override { return 0.0f; }
-    ED::ISoundInterface* GetSoundInterface() override { return nullptr; }
-    uint32_t GetFramesRendered() const override { return 0; }
-    std::vector<std::string> Calls;
-};
 
 class CFakeTools final : public Editor::IEditorTools {
 public:
@@ -88,7 +55,7 @@ protected:
     // Days after boot, just before the millisecond counters wrap.
     Platform::ManualClock Clock{0xFFFFFF00ull};
     Platform::ScopedClock ScopedClock{Clock};
-    CRecordingDisplay Display;
+    EditorTest::CRecordingDisplay Display;
     CFakeTools Tools;
     CFakeSound Sound;
     Editor::SEditorFrameHost Host;
