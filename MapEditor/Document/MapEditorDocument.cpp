@@ -13,6 +13,7 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicSnapshot.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "MapEditor/Document/EditorScriptTable.h"
@@ -232,6 +233,28 @@ bool MapEditorDocument::WriteMap(const Tw::CStr& path, bool asArchive) {
     m_World->SetProgressCallback(nullptr, nullptr);
     m_Host.CloseProgress();
     return success;
+}
+
+bool MapEditorDocument::SaveLogicSnapshot(const Tw::CStr& path) {
+    EGL::CGameLogic* logic = m_World->GetGameLogic();
+    return logic != nullptr && EGL::WriteLogicSnapshot(*logic, path);
+}
+
+bool MapEditorDocument::RestoreLogicSnapshot(const Tw::CStr& path) {
+    DetachDisplay();
+    m_World->ResetLogic();
+    bool restored = false;
+    try {
+        restored = EGL::ReadLogicSnapshot(*m_World->GetGameLogic(), path);
+    } catch (const Tw::CException& e) {
+        Tw::LogPrintf("The logic snapshot %s cannot be read: %s\n", path.c_str(), e.GetMessage().c_str());
+    }
+    if (!restored) {
+        // Never a half-read logic: an empty map of the map's size.
+        m_World->NewWorld(m_MapInfo.SizeX > 0 ? m_MapInfo.SizeX : MapWorld::kDefaultMapSize);
+    }
+    AttachDisplay();
+    return restored;
 }
 
 int32_t MapEditorDocument::CheckAnimalCount() {

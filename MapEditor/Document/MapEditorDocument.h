@@ -83,6 +83,13 @@ public:
     bool SaveMap(const Tw::CStr& path, bool asArchive);
     bool WriteMap(const Tw::CStr& path, bool asArchive);
 
+    // The logic's state for the cutscene preview: written into a data
+    // archive at the path, and read back into a fresh logic (the ID
+    // managers remapping the stored numbers).  False on failure; a failed
+    // restore leaves an empty logic of the map's size.
+    bool SaveLogicSnapshot(const Tw::CStr& path);
+    bool RestoreLogicSnapshot(const Tw::CStr& path);
+
     // Counts the animals (type names "A_...", but cows and sheep) and warns
     // above the maximum; answers the count.
     int32_t CheckAnimalCount();

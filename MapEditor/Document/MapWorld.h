@@ -40,6 +40,8 @@ public:
     MapWorld& operator=(const MapWorld&) = delete;
     ~MapWorld();
 
+    // A new game logic holding no map (a snapshot is read into it).
+    void ResetLogic();
     // A new game logic with an empty map of size x size squares.
     void NewWorld(int32_t size = kDefaultMapSize);
     // A new game logic, then the map at the path (see ReadMap in

@@ -15,6 +15,7 @@
 
 #include "EDisplay/Services/Display/Display.h"
 #include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "Platform/Kit/Testing/KitTest.h"
 #include "TwRwExt/Engine/Engine.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -378,6 +379,35 @@ TEST_F(MapEditorDocumentTest, TheDisplayFollowsTheDocumentsLogic) {
         EXPECT_FALSE(display.IsAttached());
     }
     Platform::Kit::Testing::ShutKitDown();
+}
+
+}  // namespace
+}  // namespace MapWorldTest
+
+namespace MapWorldTest {
+namespace {
+
+// A preview runs turns; restoring the snapshot brings back turn 0 with the
+// same entities under their numbers.
+TEST_F(MapEditorDocumentTest, ASnapshotTakesTheLogicBackToTurnZero) {
+    m_Document->NewMap();
+    const uint32_t deer = PlaceHere("A_Deer", 800, 900);
+    ASSERT_NE(deer, 0u);
+    const std::vector<std::string> before = Entities();
+    const std::string snapshot = Folder("temp") + "/Logic";
+    ASSERT_TRUE(m_Document->SaveLogicSnapshot(snapshot.c_str()));
+    EGL::CGameLogic* logic = m_Document->GetWorld().GetGameLogic();
+    for (int i = 0; i < 3; ++i) logic->ExecuteTurn();
+    EXPECT_EQ(logic->GetCurrentTurn(), 3u);
+    ASSERT_TRUE(m_Document->RestoreLogicSnapshot(snapshot.c_str()));
+    logic = m_Document->GetWorld().GetGameLogic();
+    EXPECT_EQ(logic->GetCurrentTurn(), 0u);
+    EXPECT_EQ(Entities(), before);
+    EXPECT_NE(EGL::GetEntityManager()->LookupEntityByID(deer), nullptr);
+
+    // A snapshot that is not there: an empty logic, not a half-read one.
+    EXPECT_FALSE(m_Document->RestoreLogicSnapshot((m_Root + "/no-such-snapshot").c_str()));
+    EXPECT_TRUE(Entities().empty());
 }
 
 }  // namespace
