@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Camera/Script/ScriptState.h"
+#include "MapEditor/Document/CameraCallbacks.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "Platform/Common/Utf16.h"
@@ -154,6 +155,7 @@ void SelectCameraType(int32_t type) {
     };
     if (type < CameraTypeNormal || type > CameraTypeTopView) return;
     TableState().CameraType = type;
+    GetEditorCameraCallbacks().SetCameraType(type);
     CallIfExists(kCallbacks[type][0]);
     CallIfExists(kCallbacks[type][1]);
     ECam::SetZoomCallbackName(kCallbacks[type][2]);

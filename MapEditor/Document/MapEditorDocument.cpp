@@ -16,6 +16,7 @@
 #include "EGameLogic/GameLogic/LogicSnapshot.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/EntitiesProps.h"
+#include "MapEditor/Document/CameraCallbacks.h"
 #include "MapEditor/Document/EditorScriptTable.h"
 #include "Platform/Common/Utf16.h"
 #include "Platform/Win/Ui/MessageBox.h"
@@ -90,6 +91,7 @@ MapEditorDocument::MapEditorDocument(const EGL::SGameLogicInit& typeData, uint32
     RegisterEditorScriptTable(m_World->GetScriptState());
     for (const char* script : kDocumentScripts) m_World->RunFile(script);
     ECam::SetScriptState(m_World->GetScriptState());
+    ECam::SetCameraCallbacks(&GetEditorCameraCallbacks());
     ECam::CCameraManager* camera = ECam::GetCameraManager();
     camera->SetEnableControl(true);
     camera->SwitchBehaviour(ECam::SlotStrategy, 0.0f);
@@ -99,6 +101,7 @@ MapEditorDocument::~MapEditorDocument() {
     SetDisplay(nullptr);
     RegisterEditorScriptTable(nullptr);
     ECam::ResetScriptState();
+    if (ECam::GetCameraCallbacks() == &GetEditorCameraCallbacks()) ECam::SetCameraCallbacks(nullptr);
     m_World.reset();
     if (g_Document == this) g_Document = nullptr;
 }
