@@ -232,6 +232,9 @@ bool MapEditorDocument::WriteMap(const Tw::CStr& path, bool asArchive) {
     } catch (const std::exception& e) {
         Tw::LogPrintf("The map %s could not be written: %s\n", path.c_str(), e.what());
         success = false;
+    } catch (...) {
+        Tw::LogPrintf("The map %s could not be written.\n", path.c_str());
+        success = false;
     }
     m_World->SetProgressCallback(nullptr, nullptr);
     m_Host.CloseProgress();
