@@ -17,6 +17,7 @@
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "MapEditor/Document/CameraCallbacks.h"
+#include "MapEditor/Document/CrashSave.h"
 #include "MapEditor/Document/EditorScriptTable.h"
 #include "Platform/Common/Utf16.h"
 #include "Platform/Win/Ui/MessageBox.h"
@@ -239,6 +240,20 @@ bool MapEditorDocument::WriteMap(const Tw::CStr& path, bool asArchive) {
     m_World->SetProgressCallback(nullptr, nullptr);
     m_Host.CloseProgress();
     return success;
+}
+
+bool MapEditorDocument::CrashSave() {
+    if (m_BackupFolder.IsEmpty() || m_World->GetGameLogic() == nullptr) return false;
+    const std::string folder = CrashSaveFolder(Tw::ToDiskPath(m_BackupFolder.View()), std::time(nullptr));
+    try {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        m_World->WriteMap(Tw::CStr(folder.c_str()), m_MapInfo, m_MapScript, m_LocalMapScript, m_QuestScript, nullptr,
+                          false);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool MapEditorDocument::SaveLogicSnapshot(const Tw::CStr& path) {

@@ -83,6 +83,10 @@ public:
     bool SaveMap(const Tw::CStr& path, bool asArchive);
     bool WriteMap(const Tw::CStr& path, bool asArchive);
 
+    // Writes the map as a folder below the backup folder (see CrashSave.h),
+    // without backup, border, validation or messages; false on failure.
+    bool CrashSave();
+
     // The logic's state for the cutscene preview: written into a data
     // archive at the path, and read back into a fresh logic (the ID
     // managers remapping the stored numbers).  False on failure; a failed

@@ -20,6 +20,7 @@
 #include "TwRwExt/Engine/Engine.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/EntitiesProps.h"
+#include "MapEditor/Document/CrashSave.h"
 #include "MapEditor/Document/EditorScriptTable.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
@@ -408,6 +409,43 @@ TEST_F(MapEditorDocumentTest, ASnapshotTakesTheLogicBackToTurnZero) {
     // A snapshot that is not there: an empty logic, not a half-read one.
     EXPECT_FALSE(m_Document->RestoreLogicSnapshot((m_Root + "/no-such-snapshot").c_str()));
     EXPECT_TRUE(Entities().empty());
+}
+
+}  // namespace
+}  // namespace MapWorldTest
+
+namespace MapWorldTest {
+namespace {
+
+int g_PreviousFilterCalls = 0;
+int CountingFilter(const Tw::SCrashFilterInfo&) { return ++g_PreviousFilterCalls; }
+
+// A crash saves the map into a dated folder of its own, which the next
+// backup leaves alone, and hands the crash on.
+TEST_F(MapEditorDocumentTest, ACrashSavesTheMapBesideTheBackupsAndHandsTheCrashOn) {
+    m_Document->NewMap();
+    const Tw::CrashFilter before = Tw::SetCrashFilter(&CountingFilter);
+    Editor::InstallCrashSave();
+    W::Drive::ExpectMessageBox(u"CrashSave created in backup dir, good luck!", W::IDOK);
+    Tw::GetCrashFilter()(Tw::SCrashFilterInfo{});
+    EXPECT_EQ(g_PreviousFilterCalls, 1);
+    ASSERT_EQ(W::GetRecord().messageBoxes.size(), 1u);
+    EXPECT_EQ(W::GetRecord().messageBoxes[0].caption, u"Editor");
+    std::vector<fs::path> saves;
+    for (const auto& entry : fs::directory_iterator(m_Backups)) saves.push_back(entry.path());
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].filename().string().rfind("CrashSave_", 0), 0u);
+    EXPECT_TRUE(fs::exists(saves[0] / "Info.xml"));
+
+    // Ten backups later the crash save is still there.
+    const std::string map = Folder("crashmap");
+    std::ofstream(map + "/Info.xml") << "x";
+    for (int i = 0; i < 12; ++i) Editor::BackupMapFolder(map, m_Backups, 1700000000 + i);
+    EXPECT_TRUE(fs::exists(saves[0]));
+
+    Editor::RemoveCrashSave();
+    EXPECT_EQ(Tw::GetCrashFilter(), &CountingFilter);
+    Tw::SetCrashFilter(before);
 }
 
 }  // namespace
