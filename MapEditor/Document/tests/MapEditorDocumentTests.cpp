@@ -30,6 +30,7 @@
 #include "Platform/Win/Ui/Messages.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/System/Registry.h"
+#include "TwLib/Text/TextSet.h"
 
 namespace MapWorldTest {
 namespace {
@@ -312,7 +313,16 @@ TEST_F(MapEditorDocumentTest, TheScriptTableAnswersFromTheDocument) {
     EXPECT_EQ(Global("MapEditor.GetMapName()"), "Riverlands");
     EXPECT_EQ(Global("MapEditor.GetClimateZone()"), "Generic");
     EXPECT_EQ(Global("MapEditor.GetGameExtraNo()"), "0");
-    EXPECT_EQ(Global("MapEditor.GetStringTableText('menu/none')"), "");
+    EXPECT_EQ(Global("MapEditor.GetStringTableText('menu/none')"), "");  // no text set
+    fs::create_directories(ScriptsFolder() + "/text/en/editor");
+    std::ofstream(ScriptsFolder() + "/text/en/editor/menu.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><item id=\"Quest\"><string>Qu\xC3\xAAte</string></item></root>\n";
+    Tw::CTextSet texts;
+    texts.Load("en", "editor", nullptr);
+    Editor::SetEditorTextSet(&texts);
+    EXPECT_EQ(Global("MapEditor.GetStringTableText('menu/quest')"), "Qu\xC3\xAAte");  // back in UTF-8
+    EXPECT_EQ(Global("MapEditor.GetStringTableText('menu/unknown')"), "");
+    Editor::SetEditorTextSet(nullptr);
     Lua().RunString("MapEditor.SetMaxAnimals(12.7)");
     EXPECT_EQ(m_Document->GetMaxAnimals(), 12);
 
