@@ -13,6 +13,8 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/GameLogic/LogicSnapshot.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -226,7 +228,7 @@ bool MapEditorDocument::WriteMap(const Tw::CStr& path, bool asArchive) {
     m_World->SetProgressCallback(
         [](void* context, int32_t step) { static_cast<IDocumentHost*>(context)->SetProgress(step); }, &m_Host);
     try {
-        m_World->WriteMap(path, m_MapInfo, m_MapScript, m_LocalMapScript, m_QuestScript, nullptr, asArchive);
+        m_World->WriteMap(path, m_MapInfo, m_MapScript, m_LocalMapScript, m_QuestScript, RebuildPreview(), asArchive);
     } catch (const Tw::CException& e) {
         Tw::LogPrintf("The map %s could not be written: %s\n", path.c_str(), e.GetMessage().c_str());
         success = false;
@@ -276,6 +278,14 @@ bool MapEditorDocument::RestoreLogicSnapshot(const Tw::CStr& path) {
     }
     AttachDisplay();
     return restored;
+}
+
+const Platform::Gfx::Image* MapEditorDocument::RebuildPreview() {
+    EGL::CGameLogic* logic = m_World->GetGameLogic();
+    if (logic == nullptr || logic->GetMapLandscape() == nullptr) return nullptr;
+    m_Preview.Compute(logic->GetMapLandscape()->Get(), nullptr);
+    // Without the editor's template the plain picture is stored.
+    return m_Preview.ComposeFromFile() ? &m_Preview.GetComposed() : &m_Preview.GetPicture();
 }
 
 int32_t MapEditorDocument::CheckAnimalCount() {

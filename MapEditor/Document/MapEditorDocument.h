@@ -16,6 +16,7 @@
 
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "MapEditor/Document/MapWorld.h"
+#include "MapEditor/Files/MapPreviewImage.h"
 #include "TwLib/Strings/Str.h"
 
 namespace ED {
@@ -116,6 +117,10 @@ public:
     void SetDisplay(ED::IDisplay* display);
     ED::IDisplay* GetDisplay() const { return m_Display; }
 
+    // The map's preview as the last save made it (the map-info wizard
+    // shows it).
+    const MapPreviewImage& GetPreviewImage() const { return m_Preview; }
+
     // The name of the map's climate zone.
     Tw::CStr GetClimateZoneName() const;
 
@@ -125,6 +130,8 @@ private:
     void CentreCamera();
     void AttachDisplay();
     void DetachDisplay();
+    // The preview rebuilt from the landscape; null when there is none.
+    const Platform::Gfx::Image* RebuildPreview();
 
     IDocumentHost& m_Host;
     Tw::CStr m_BackupFolder;
@@ -136,6 +143,7 @@ private:
     Tw::CStr m_QuestScript;
     Tw::CStr m_MapPath;
     std::unique_ptr<MapWorld> m_World;
+    MapPreviewImage m_Preview;
     ED::IDisplay* m_Display = nullptr;
     std::unique_ptr<ED::CGameLogicDisplay> m_LogicDisplay;
 };

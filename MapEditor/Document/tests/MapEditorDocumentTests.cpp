@@ -142,6 +142,8 @@ TEST_F(MapEditorDocumentTest, SaveBacksUpValidatesAndLoadsBack) {
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(backups[0].rfind("riverlands-", 0), 0u);
     EXPECT_TRUE(fs::exists(fs::path(m_Backups) / backups[0] / "Info.xml"));
+    EXPECT_TRUE(fs::exists(fs::path(map) / "MapPreview.png"));  // rebuilt with each save
+    EXPECT_GT(m_Document->GetPreviewImage().GetComposed().width, 0u);  // on the editor's template
 
     m_Document->NewMap();
     m_Host.Calls.clear();
