@@ -43,6 +43,8 @@ MapEditorDocument* g_Document = nullptr;
 
 constexpr uint32_t kMaxScriptTextBytes = 64u << 20;
 constexpr const char* kGenericClimate = "Generic";
+// A text with references to environment values, stored like a plain one.
+constexpr uint32_t kRegistryValueExpandString = 2;
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
     for (; *prefix != '\0'; ++text, ++prefix) {
@@ -443,7 +445,7 @@ std::string BackupMapFolder(const std::string& mapFolder, const std::string& bac
 Tw::CStr GetMapPath(const Tw::CStr& fallback) {
     Tw::SRegistryValue value;
     if (!Tw::GetRegistryStore().QueryValue(Tw::RegistryHiveCurrentUser, kMapPathKey, "MapPath", value) ||
-        value.kind != Tw::RegistryValueString) {
+        (value.kind != Tw::RegistryValueString && value.kind != kRegistryValueExpandString)) {
         return fallback;
     }
     std::u16string text(value.data.size() / 2, u'\0');

@@ -296,6 +296,12 @@ TEST(MapPathTest, StoredPathsAreKeptUpToTheirLimit) {
     EXPECT_EQ(Editor::GetMapPath("fallback").View(), longest);
     Editor::SetMapPath((longest + "a").c_str());
     EXPECT_STREQ(Editor::GetMapPath("fallback").c_str(), "fallback");
+    Tw::SRegistryValue expandable;
+    registry.QueryValue(Tw::RegistryHiveCurrentUser, Editor::kMapPathKey, "MapPath", expandable);
+    expandable.kind = 2;
+    expandable.data = {'/', 0, 'm', 0, 0, 0};
+    registry.SetValue(Tw::RegistryHiveCurrentUser, Editor::kMapPathKey, "MapPath", expandable);
+    EXPECT_STREQ(Editor::GetMapPath("fallback").c_str(), "/m");
     Tw::SRegistryValue dword;
     dword.kind = Tw::RegistryValueDword;
     dword.data = {1, 0, 0, 0};
