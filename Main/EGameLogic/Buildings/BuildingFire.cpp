@@ -19,6 +19,8 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Search/RegionEntityIterator.h"
+#include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "TwLib/Events/Event.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -33,6 +35,9 @@ constexpr int32_t kFireAlarmKind = 1;
 constexpr int32_t kRepairAlarmKind = 2;
 constexpr uint32_t kEventFireBrokeOut = 0x2004D;
 constexpr uint32_t kEventComeToBuilding = 0x2009E;
+constexpr uint32_t kEventFireAtWorkplace = 0x1004F;
+constexpr uint32_t kEventAnswerAlarm = 0x13003;
+constexpr uint32_t kBuildingAccessMask = 1u << 7;
 constexpr uint32_t kEventBurnedDown = 0x20012;
 constexpr uint32_t kEventAlarmEnded = 0x200BB;
 constexpr uint32_t kEventLeaderLeaveBuilding = 0x20102;
@@ -96,15 +101,21 @@ void CBuilding::UpdateFire(float delta) {
         if (RepairAlarmActive) StopAlarm(kRepairAlarmKind);
         if (WaitingForKnockDown) CancelKnockDownIfWaiting();
         SendToEntity(this, kEventFireBrokeOut);
-        // Workers at home or outside run to the fire.  Settlers have no
-        // civil-unit behaviour here, so each one is called to the building.
+        // Workers at home or outside run to the fire: a settler without a
+        // civil-unit behaviour is called to the building, a civil one that
+        // is not busy hears of the fire.
         for (const int32_t type : {ATTACHMENT_WORKER_WORKPLACE, ATTACHMENT_SPOUSE_WORKPLACE}) {
             for (const uint32_t settlerId : LinkedTo(ObserverEntities, type)) {
                 CEntity* settler = LookupEntity(settlerId);
                 if (settler == nullptr) continue;
                 const int32_t inside = settler->ObservedEntities.GetLast(ATTACHMENT_SETTLER_ENTERED_BUILDING);
                 if (inside != 0 && inside != id) continue;
-                SendToEntity(settler, kEventComeToBuilding);
+                const CCivilUnitBehavior* civil = settler->GetBehavior<CCivilUnitBehavior>();
+                if (civil == nullptr) {
+                    SendToEntity(settler, kEventComeToBuilding);
+                } else if (!civil->IsOccupied()) {
+                    SendToEntity(settler, kEventFireAtWorkplace);
+                }
             }
         }
         if (logic != nullptr) {
@@ -173,14 +184,36 @@ bool CBuilding::CanAlarmBeActivated(int32_t kind) const {
 void CBuilding::StartAlarm(int32_t kind) {
     CPlayerStatus* status = GetPlayerStatus();
     if (status == nullptr || !CanAlarmBeActivated(kind)) return;
+    const CLogicProperties& rules = GetLogicPropertiesOrDefaults();
     status->AddAlarmBuilding(static_cast<int32_t>(GetID()));
+    float radius = 0.0f;
     if (kind == kFireAlarmKind) {
         FireAlarmActive = true;
+        radius = rules.GetFireAlarmRadius();
     } else {
         RepairAlarmActive = true;
+        radius = rules.GetRepairAlarmRadius();
     }
-    // Nearby workers answer through their civil-unit behaviour (event
-    // 0x13003); a settler without one is not called.
+    // The workers (and spouses) of the buildings around answer the alarm
+    // when they are civil settlers with a free right hand and nothing else
+    // to do; a settler without a civil-unit behaviour is not called.
+    std::vector<uint32_t> called;
+    CNearbyEntityIteratorWithoutPredicate buildings(Position, radius, kBuildingAccessMask);
+    while (buildings.Next()) {
+        CEntity* other = buildings.GetCurrent();
+        if (other == this) continue;
+        for (const int32_t type : {ATTACHMENT_WORKER_WORKPLACE, ATTACHMENT_SPOUSE_WORKER}) {
+            for (const uint32_t settlerId : LinkedTo(other->ObserverEntities, type)) called.push_back(settlerId);
+        }
+    }
+    for (const uint32_t settlerId : called) {
+        CEntity* settler = LookupEntity(settlerId);
+        const CCivilUnitBehavior* civil = settler != nullptr ? settler->GetBehavior<CCivilUnitBehavior>() : nullptr;
+        if (civil == nullptr || civil->IsOccupied() || civil->IsCarryingGood(CCivilUnitBehavior::kRightHand, false)) {
+            continue;
+        }
+        SendToEntity(settler, kEventAnswerAlarm);
+    }
 }
 
 void CBuilding::StopAlarm(int32_t kind) {

@@ -6,12 +6,21 @@
 
 #include "EGameLogic/Buildings/tests/BuildingLifeWorld.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Settlers/CivilUnitBehavior.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace BuildingTest {
 namespace {
 
 constexpr uint32_t kFireSoundID = 77;
+
+// A civil settler's behavior that may be busy.
+class CCivilUnit final : public CCivilUnitBehavior {
+public:
+    bool IsOccupied() const override { return Busy; }
+    bool Busy = false;
+};
 
 class BuildingFireTest : public CBuildingLifeWorld {
 protected:
@@ -154,6 +163,65 @@ TEST_F(BuildingFireTest, AlarmsOfKindOneAndTwoOnly) {
     CBuilding* foreign = Build(TypeHouse, C2DVector(9000, 9000), 2);
     SetOnFire(*foreign, 20.0f);
     EXPECT_FALSE(foreign->CanAlarmBeActivated(1));
+}
+
+// A fire calls the building's workers: a settler without a civil-unit
+// behavior to the building, a civil one that is not busy hears of it; one
+// inside another building is not called.
+TEST_F(BuildingFireTest, FireCallsTheWorkersOfTheBuilding) {
+    CBuilding* house = Build(TypeHouse);
+    CBuilding* other = Build(TypeHouse, C2DVector(9000, 9000));
+    CEntity* plain = Settler();
+    CEntity* civil = Settler(C2DVector(4200, 4000));
+    CEntity* busy = Settler(C2DVector(4400, 4000));
+    CEntity* away = Settler(C2DVector(4600, 4000));
+    civil->AddBehavior(new CCivilUnit());
+    auto* busyBehavior = new CCivilUnit();
+    busyBehavior->Busy = true;
+    busy->AddBehavior(busyBehavior);
+    for (CEntity* settler : {plain, civil, busy, away}) {
+        for (uint32_t id : {0x2009Eu, 0x1004Fu}) settler->AddEventHandler(id, new CEventRecorder(EventsOf(settler)));
+        settler->AttachEntity(ATTACHMENT_WORKER_WORKPLACE, house->GetID(), 0, 0);
+    }
+    away->AttachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, other->GetID(), 0, 0);
+    SetOnFire(*house, 20.0f);
+    EXPECT_EQ(EventsOf(plain), std::vector<uint32_t>{0x2009Eu});
+    EXPECT_EQ(EventsOf(civil), std::vector<uint32_t>{0x1004Fu});
+    EXPECT_TRUE(EventsOf(busy).empty());
+    EXPECT_TRUE(EventsOf(away).empty());
+}
+
+// An alarm calls the free civil workers of the other buildings within the
+// alarm radius.
+TEST_F(BuildingFireTest, AnAlarmCallsFreeCivilWorkersNearby) {
+    LoadRules({{"FireAlarmRadius", "2000"}, {"FireSpreadConstant", "2"}});
+    CBuilding* house = Build(TypeHouse);
+    CBuilding* near = Build(TypeHouse, C2DVector(6000, 5000));
+    CBuilding* far = Build(TypeHouse, C2DVector(9000, 9000));
+    const auto worker = [&](CBuilding* workplace, C2DVector position, bool civil) {
+        CEntity* settler = Settler(position);
+        if (civil) settler->AddBehavior(new CCivilUnit());
+        settler->AttachEntity(ATTACHMENT_WORKER_WORKPLACE, workplace->GetID(), 0, 0);
+        return settler;
+    };
+    CEntity* called = worker(near, C2DVector(3000, 3000), true);
+    CEntity* carrying = worker(near, C2DVector(3200, 3000), true);
+    carrying->GetBehavior<CCivilUnitBehavior>()->Hands[CCivilUnitBehavior::kRightHand].Current = CGoodAmount(GoodWood, 1);
+    CEntity* plain = worker(near, C2DVector(3400, 3000), false);
+    CEntity* distant = worker(far, C2DVector(3600, 3000), true);
+    CEntity* own = worker(house, C2DVector(3800, 3000), true);
+    SetOnFire(*house, 20.0f);
+    for (CEntity* settler : {called, carrying, plain, distant, own}) EventsOf(settler).clear();
+    house->StartAlarm(1);
+    ASSERT_TRUE(house->IsAlarmActive(1));
+    const auto answered = [&](CEntity* settler) {
+        return std::count(EventsOf(settler).begin(), EventsOf(settler).end(), 0x13003u);
+    };
+    EXPECT_EQ(answered(called), 1);
+    EXPECT_EQ(answered(carrying), 0);
+    EXPECT_EQ(answered(plain), 0);
+    EXPECT_EQ(answered(distant), 0);
+    EXPECT_EQ(answered(own), 0);
 }
 
 TEST_F(BuildingFireTest, KnockDown) {
