@@ -246,6 +246,11 @@ public:
     void DetachKnockDownWorker(uint32_t workerId);
     void StartKnockDown(uint32_t workerId);
     void UpdateKnockDown();
+    // The player's storehouse entity; null without one.
+    CEntity* PlayerStoreHouse() const;
+    // Lets the mounted weapons go (each hears 0x20089) and empties the
+    // weapon-slot behavior's slots.
+    void ReleaseWeaponSlots();
     void CancelKnockDown();
     bool IsWaitingForKnockDown() const;
     void CancelKnockDownIfWaiting();

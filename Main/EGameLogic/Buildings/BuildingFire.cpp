@@ -9,12 +9,14 @@
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/Military/WeaponSlotBehavior.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
@@ -37,6 +39,8 @@ constexpr uint32_t kEventFireBrokeOut = 0x2004D;
 constexpr uint32_t kEventComeToBuilding = 0x2009E;
 constexpr uint32_t kEventFireAtWorkplace = 0x1004F;
 constexpr uint32_t kEventAnswerAlarm = 0x13003;
+constexpr uint32_t kEventRequestKnockDownWorker = 0x16016;
+constexpr uint32_t kEventWeaponSlotReleased = 0x20089;
 constexpr uint32_t kBuildingAccessMask = 1u << 7;
 constexpr uint32_t kEventBurnedDown = 0x20012;
 constexpr uint32_t kEventAlarmEnded = 0x200BB;
@@ -257,9 +261,8 @@ void CBuilding::RepairStep() {
 
 bool CBuilding::CanBeKnockedDown(bool feedback) {
     if (WaitingForKnockDown || FireSize > 0.0f || !CanBeKnockedDownByType()) return false;
-    // Without workers of its own a worker would come from the player's
-    // storehouse, which entities do not reach.
-    if (!HasWorkers()) return GetWorker() == 0;
+    // Without workers of its own a worker comes from the player's storehouse.
+    if (!HasWorkers()) return GetWorker() == 0 || PlayerStoreHouse() != nullptr;
     if (ObserverEntities.Count(ATTACHMENT_WORKER_WORKPLACE) == 0 &&
         ObserverEntities.Count(ATTACHMENT_WORKER_CONSTRUCTION_SITE) == 0 &&
         ObserverEntities.Count(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE) == 0) {
@@ -305,9 +308,25 @@ void CBuilding::KnockDown() {
         SendToEntity(nearest, kEventComeToBuilding);
     } else if (GetWorker() == 0) {
         Hurt(Health);
+    } else {
+        // The player's storehouse sends a worker.
+        SendBuildingEvent(PlayerStoreHouse(), kEventRequestKnockDownWorker, GetID());
     }
-    // Otherwise the player's storehouse would send a worker; entities do not
-    // reach the storehouses.
+}
+
+CEntity* CBuilding::PlayerStoreHouse() const {
+    const CEntityManager* manager = GetEntityManager();
+    return manager != nullptr ? LookupEntity(manager->GetStoreHouseID(PlayerID)) : nullptr;
+}
+
+void CBuilding::ReleaseWeaponSlots() {
+    for (const uint32_t weaponId : LinkedTo(ObserverEntities, ATTACHMENT_SLOT_WEAPON)) {
+        CEntity* weapon = LookupEntity(weaponId);
+        if (weapon == nullptr) continue;
+        weapon->DetachEntity(ATTACHMENT_SLOT_WEAPON, GetID(), false);
+        SendToEntity(weapon, kEventWeaponSlotReleased);
+    }
+    if (IWeaponSlotBehavior* slots = GetBehavior<IWeaponSlotBehavior>()) slots->ResetSlots();
 }
 
 void CBuilding::AttachKnockDownWorker(uint32_t workerId) {
@@ -340,6 +359,7 @@ void CBuilding::UpdateKnockDown() {
                            ? 0.0f
                            : GetConstructionProgressPerTurn() * static_cast<float>(workers) / factor;
     if (rate > 0.0f) {
+        ReleaseWeaponSlots();
         DestroyAttachedEffect();
         const CEntityProps* props = GetTypeProps();
         const float damage = props != nullptr ? static_cast<float>(props->MaxHealth) * rate : 0.0f;

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "EGameLogic/Buildings/tests/BuildingLifeWorld.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Military/WeaponSlotBehavior.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -261,6 +263,54 @@ TEST_F(BuildingFireTest, KnockDown) {
     EXPECT_EQ(house->Health, 0);
     EXPECT_EQ(m_Calls.Count("GameCallback_BuildingKnockedDown(" + Ids(*house) + ",0)"), 1);
     EXPECT_EQ(CBuilding::GetKnockDownTarget(worker->GetID()), 0u);
+}
+
+// Weapon slots as the knock-down sees them.
+class CWeaponSlots final : public IWeaponSlotBehavior {
+public:
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    int32_t GetSlotCount() const override { return static_cast<int32_t>(Weapons.size()); }
+    uint32_t GetWeapon(int32_t slot) const override {
+        return slot >= 0 && slot < GetSlotCount() ? Weapons[static_cast<size_t>(slot)] : 0u;
+    }
+    void ResetSlots() override { Weapons.clear(); }
+    std::vector<uint32_t> Weapons;
+};
+
+// A building without workers of its own but with a worker type asks the
+// player's storehouse for one; the knock-down lets its weapons go.
+TEST_F(BuildingFireTest, KnockDownWorkerFromTheStorehouseAndWeaponsLetGo) {
+    Props(TypeShed).MaxWorkers = 0;
+    ASSERT_NE(Props(TypeShed).Worker, 0u);
+    CBuilding* shed = Build(TypeShed, C2DVector(9000, 9000));
+    EXPECT_FALSE(shed->CanBeKnockedDown(false));  // no storehouse yet
+    SetCategories(TypeClaimer, {CEntityManager::kCategoryStorehouse});
+    m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+    CBuilding* storehouse = Build(TypeClaimer, C2DVector(2000, 2000));
+    ASSERT_EQ(m_Manager->GetStoreHouseID(1), storehouse->GetID());
+    std::vector<uint32_t> requests;
+    storehouse->AddEventHandler(0x16016, new CEventRecorder(requests));
+    EXPECT_TRUE(shed->CanBeKnockedDown(false));
+    shed->KnockDown();
+    EXPECT_TRUE(shed->IsWaitingForKnockDown());
+    EXPECT_EQ(requests, std::vector<uint32_t>{0x16016u});
+    EXPECT_EQ(shed->Health, 1000);
+
+    // The first knock-down step lets the mounted weapon go.
+    auto* slots = new CWeaponSlots();
+    CEntity* weapon = Settler(C2DVector(9000, 9500));
+    slots->Weapons = {weapon->GetID()};
+    shed->AddBehavior(slots);
+    weapon->AttachEntity(ATTACHMENT_SLOT_WEAPON, shed->GetID(), 0, 0);
+    weapon->AddEventHandler(0x20089, new CEventRecorder(EventsOf(weapon)));
+    CEntity* worker = Settler();
+    shed->AttachKnockDownWorker(worker->GetID());
+    shed->StartKnockDown(worker->GetID());
+    shed->UpdateKnockDown();
+    EXPECT_FALSE(weapon->ObservesEntityOfType(ATTACHMENT_SLOT_WEAPON));
+    EXPECT_EQ(std::count(EventsOf(weapon).begin(), EventsOf(weapon).end(), 0x20089u), 1);
+    EXPECT_TRUE(slots->Weapons.empty());
+    EXPECT_LT(shed->Health, 1000);
 }
 
 TEST_F(BuildingFireTest, KnockDownIsCancelledWhenTheWorkerLeavesAFullBuilding) {
