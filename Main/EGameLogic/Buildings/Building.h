@@ -12,6 +12,7 @@
 #include "EGameLogic/Buildings/Approachable.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 
 namespace EGL {
 
@@ -97,6 +98,13 @@ public:
     // beyond the count.
     uint32_t GetLeaderSoldierID(uint32_t index) const override;
     uint32_t GetLeaderSoldierCount() const override;
+    // The leader of the battalion standing on the building under the
+    // attachment type (a soldier's leader, or the entity itself); null when
+    // none.
+    CEntity* GetBlockingLeaderOfType(int32_t attachmentType) const;
+    // How a battalion stands on the building: a mountable building's link;
+    // wall segments have their own.
+    virtual int32_t GetBattalionAttachmentType() const { return ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING; }
 
     // IApproachable
     C2DVector GetApproachPositionForPlayer(int32_t player, int32_t playerSectorType, int32_t unitSize) const override;

@@ -32,6 +32,7 @@ namespace {
 constexpr uint32_t kWallEntityOptional = Tw::SerializationFlagOptional;
 constexpr uint32_t kMaxStoredSoldierSlots = 4096;
 constexpr uint32_t kEventSegmentEntity = 0x20099;
+constexpr uint32_t kEventLeaderLeaveWall = 0x20102;
 
 // The segment ignores this event; its receivers are the military's.
 class CIgnoreEvent : public IEventHandler {
@@ -486,6 +487,11 @@ void* CWallSegmentRubble::QueryDisplayPart(uint32_t partId) {
 namespace EGL {
 
 void CWallSegmentBase::KnockDown() {
+    // A battalion standing on the wall leaves it.
+    if (CEntity* leader = GetBlockingLeader()) {
+        Tw::CEvent leave(kEventLeaderLeaveWall);
+        leader->HandleEvent(leave);
+    }
     if (!WasEverFullyConstructed()) {
         CBuilding::KnockDown();
         return;

@@ -91,6 +91,10 @@ public:
     void KnockDown() override;
 
     virtual float GetHalfLength() const;
+    // The leader of the battalion blocking the segment; its soldiers are the
+    // segment's leader soldiers.
+    int32_t GetBattalionAttachmentType() const override { return ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT; }
+    CEntity* GetBlockingLeader() const { return GetBlockingLeaderOfType(ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT); }
     const CWallSegmentBaseProps* GetSegmentBaseProps() const { return m_SegmentBaseProps; }
 
     C2DVector GetDirection() const;

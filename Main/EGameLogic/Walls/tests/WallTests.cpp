@@ -8,6 +8,7 @@
 #include <random>
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallPlan.h"
 #include "EGameLogic/Walls/tests/WallTestWorld.h"
@@ -15,6 +16,15 @@
 
 namespace WallTest {
 namespace {
+
+class CCountingHandler final : public IEventHandler {
+public:
+    explicit CCountingHandler(int& count) : m_Count(count) {}
+    void Handle(Tw::CEvent&) override { ++m_Count; }
+
+private:
+    int& m_Count;
+};
 
 class WallPropsTest : public CWallWorld {};
 class WallSegmentTest : public CWallWorld {};
@@ -339,6 +349,28 @@ TEST_F(WallTurretTest, KnockDownGoesByTheWholeWallPiece) {
     EXPECT_TRUE(b->WaitingForKnockDown);
     EXPECT_TRUE(c->WaitingForKnockDown);
     EXPECT_FALSE(b->StartedKnockDownProcess);
+
+    // A battalion on a segment reports its leader's soldiers and leaves when
+    // the segment is to be knocked down.
+    CWallTurret* g = Turret(C2DVector(4000, 9000));
+    CWallTurret* h = Turret(C2DVector(5000, 9000));
+    CWallSegmentBase* manned = Segment(g, h);
+    EXPECT_EQ(manned->GetBlockingLeader(), nullptr);
+    EXPECT_EQ(manned->GetLeaderSoldierCount(), 0u);
+    CEntity* leader = Create(LogicTest::TypeSettler, C2DVector(4500, 8800));
+    CEntity* soldier = Create(LogicTest::TypeSoldier, C2DVector(4600, 8800));
+    leader->AttachEntity(ATTACHMENT_LEADER_SOLDIER, soldier->GetID(), 0, 0);
+    int left = 0;
+    leader->AddEventHandler(0x20102, new CCountingHandler(left));
+    soldier->AttachEntity(ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, manned->GetID(), 0, 0);
+    EXPECT_EQ(manned->GetLeaderSoldierCount(), 0u);  // not the wall's link
+    soldier->DetachEntity(ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, manned->GetID(), false);
+    soldier->AttachEntity(ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT, manned->GetID(), 0, 0);
+    EXPECT_EQ(manned->GetBlockingLeader(), leader);
+    ASSERT_EQ(manned->GetLeaderSoldierCount(), 1u);
+    EXPECT_EQ(manned->GetLeaderSoldierID(0), soldier->GetID());
+    manned->KnockDown();
+    EXPECT_EQ(left, 1);
 
     // A half-built segment follows the building's knock-down only: without a
     // worker type it goes at once, and its turrets are left alone.
