@@ -6,8 +6,14 @@
 #include <vector>
 
 #include <random>
+#include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/SettlerProps.h"
+#include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallPlan.h"
@@ -398,6 +404,103 @@ TEST_F(WallTurretTest, KnockDownGoesByTheWholeWallPiece) {
     EXPECT_TRUE(f->WaitingForKnockDown);
     EXPECT_EQ(f->Health, 0);
     EXPECT_FALSE(f->CanBeKnockedDown(false));
+}
+
+// Walks as the crow flies.
+class CStraightWalks final : public IWalkDistanceService {
+public:
+    float GetWalkDistance(int32_t, int32_t, const C2DVector& from, const C2DVector& to, float, int32_t) const override {
+        return Flat ? 1000.0f : std::sqrt(from.GetSquaredDistance(to));
+    }
+    bool Flat = false;  // every walk is as long
+};
+
+// The knock-down worker of a finished segment comes from the storehouse to
+// the turret in its sector (the test sectors are 10 squares wide), else an
+// idle worker near the wall comes; without either the knock-down is off.
+class WallKnockDownTest : public CWallWorld {
+protected:
+    static constexpr uint32_t kStoreType = TypeLastWall + 2;
+    static constexpr uint32_t kWorkerType = TypeLastWall + 3;
+
+    void SetUp() override {
+        CWallWorld::SetUp();
+        m_PreviousWalks = SetWalkDistanceService(&m_Walks);
+        m_WallLandscape.TargetIsFree = true;
+        auto store = std::make_unique<CBuildingProps>();
+        store->Class = CBuilding::kClassId;
+        store->AccessCategory = 7;
+        Register(kStoreType, "B_Store", std::move(store));
+        SetCategories(kStoreType, {CEntityManager::kCategoryStorehouse});
+        m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+        auto worker = std::make_unique<CSettlerProps>();
+        worker->Class = CSettler::kClassId;
+        worker->AccessCategory = 3;
+        Register(kWorkerType, "U_Worker", std::move(worker));
+        SegmentProps(TypeSegment).Worker = kWorkerType;
+    }
+    void TearDown() override {
+        SetWalkDistanceService(m_PreviousWalks);
+        CWallWorld::TearDown();
+    }
+    // The player's one storehouse, at the position.
+    void PlaceStore(C2DVector position) {
+        if (m_Store != nullptr) m_Store->Delete(false);
+        m_Store = Create(kStoreType, position, 1, 0, CBuilding::kClassId);
+        ASSERT_EQ(m_Manager->GetStoreHouseID(1), m_Store->GetID());
+    }
+    CEntity* IdleWorker(C2DVector position) {
+        CEntity* worker = Create(kWorkerType, position, 1, 0, CSettler::kClassId);
+        worker->AddBehavior(new CWorkerBehavior());
+        worker->CurrentTaskState = 47;
+        return worker;
+    }
+
+    CStraightWalks m_Walks;
+    const IWalkDistanceService* m_PreviousWalks = nullptr;
+    CEntity* m_Store = nullptr;
+};
+
+TEST_F(WallKnockDownTest, TheTurretToApproachLiesInTheStorehousesSector) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(4800, 5000));
+    CWallTurret* c = Turret(C2DVector(6000, 5000));
+    CWallSegmentBase* ab = Segment(a, b);
+    CWallSegmentBase* bc = Segment(b, c);
+    EXPECT_EQ(ab->GetTurretToApproach(), nullptr);  // no storehouse
+    EXPECT_FALSE(ab->CanBeKnockedDown(false));      // and nobody idle
+    PlaceStore(C2DVector(4700, 3000));
+    // Both in its sector: the nearer by walk.
+    EXPECT_EQ(ab->GetTurretToApproach(), b);
+    PlaceStore(C2DVector(4000, 3000));
+    EXPECT_EQ(ab->GetTurretToApproach(), a);
+    m_Walks.Flat = true;
+    EXPECT_EQ(ab->GetTurretToApproach(), b);  // a tie takes the second
+    m_Walks.Flat = false;
+    // One in its sector.
+    EXPECT_EQ(bc->GetTurretToApproach(), b);
+    EXPECT_TRUE(bc->CanBeKnockedDown(false));
+    PlaceStore(C2DVector(6500, 3000));
+    EXPECT_EQ(bc->GetTurretToApproach(), c);
+    // Neither: only an idle worker near the wall can come.
+    PlaceStore(C2DVector(9000, 3000));
+    EXPECT_EQ(bc->GetTurretToApproach(), nullptr);
+    EXPECT_FALSE(bc->CanBeKnockedDown(false));
+
+    CEntity* busy = IdleWorker(C2DVector(5000, 6000));
+    busy->CurrentTaskState = 12;
+    CEntity* carrying = IdleWorker(C2DVector(5900, 5200));
+    carrying->GetBehavior<CWorkerBehavior>()->Hands[CCivilUnitBehavior::kLeftHand].Current = CGoodAmount(1, 1);
+    EXPECT_EQ(bc->FindTurretNearestToIdleWorker(), nullptr);
+    CEntity* idle = IdleWorker(C2DVector(5100, 6000));
+    uint32_t chosen = 0;
+    EXPECT_EQ(bc->FindTurretNearestToIdleWorker(&chosen), b);
+    EXPECT_EQ(chosen, idle->GetID());
+    EXPECT_TRUE(bc->CanBeKnockedDown(false));
+    bc->KnockDown();
+    EXPECT_TRUE(bc->WaitingForKnockDown);
+    EXPECT_EQ(bc->TurretToApproachForKnockDown, b->GetID());
+    EXPECT_EQ(CBuilding::GetKnockDownTarget(idle->GetID()), bc->GetID());
 }
 
 TEST_F(WallTurretTest, TwinOfHigherPriorityReplacesOnCompletion) {
