@@ -250,16 +250,16 @@ public:
     // Wall pieces go down as a unit and answer these for themselves.
     virtual bool CanBeKnockedDown(bool feedback);
     virtual void KnockDown();
-    void AttachKnockDownWorker(uint32_t workerId);
-    void DetachKnockDownWorker(uint32_t workerId);
-    void StartKnockDown(uint32_t workerId);
+    virtual void AttachKnockDownWorker(uint32_t workerId);
+    virtual void DetachKnockDownWorker(uint32_t workerId);
+    virtual void StartKnockDown(uint32_t workerId);
     void UpdateKnockDown();
     // The player's storehouse entity; null without one.
     CEntity* PlayerStoreHouse() const;
     // Lets the mounted weapons go (each hears 0x20089) and empties the
     // weapon-slot behavior's slots.
     void ReleaseWeaponSlots();
-    void CancelKnockDown();
+    virtual void CancelKnockDown();
     bool IsWaitingForKnockDown() const;
     void CancelKnockDownIfWaiting();
     bool NeedsKnockDownWorker() const;

@@ -155,9 +155,11 @@ public:
     virtual bool IsHeadquarters(uint32_t id) = 0;
     virtual bool IsPlayerCathedral(uint32_t id) = 0;
     virtual bool IsCompleteBuilding(uint32_t id) = 0;
+    virtual bool IsKnockDownPossible(uint32_t id, int32_t feedback) = 0;
     virtual bool IsKnockDownRequested(uint32_t id) = 0;
     virtual bool IsWaitingForKnockDown(uint32_t id) = 0;
     virtual bool CanBeKnockedDown(uint32_t id) = 0;
+    virtual bool IsKnockDownPossibleNow(uint32_t id) = 0;
     virtual int32_t GetMerchantValue(uint32_t id) = 0;
     virtual int32_t GetInteractiveObjectState(uint32_t id) = 0;
     virtual uint32_t GetInteractiveObject(uint32_t id) = 0;
@@ -305,9 +307,13 @@ public:
     bool IsHeadquarters(uint32_t id) override;
     bool IsPlayerCathedral(uint32_t id) override;
     bool IsCompleteBuilding(uint32_t id) override;
+    // The building's own knock-down test (with feedback for a nonzero
+    // value); the Now form for any building, without feedback.
+    bool IsKnockDownPossible(uint32_t id, int32_t feedback) override;
     bool IsKnockDownRequested(uint32_t id) override;
     bool IsWaitingForKnockDown(uint32_t id) override;
     bool CanBeKnockedDown(uint32_t id) override;
+    bool IsKnockDownPossibleNow(uint32_t id) override;
     int32_t GetMerchantValue(uint32_t id) override;
     int32_t GetInteractiveObjectState(uint32_t id) override;
     uint32_t GetInteractiveObject(uint32_t id) override;

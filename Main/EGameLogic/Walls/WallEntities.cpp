@@ -574,6 +574,59 @@ bool CWallSegmentBase::CanBeKnockedDown(bool /*feedback*/) {
     return GetTurretToApproach() != nullptr || FindTurretNearestToIdleWorker() != nullptr;
 }
 
+void CWallSegmentBase::AttachKnockDownWorker(uint32_t workerId) {
+    if (!WasEverFullyConstructed()) {
+        CBuilding::AttachKnockDownWorker(workerId);
+        return;
+    }
+    CEntity* worker = BuildingSupport::LookupEntity(workerId);
+    if (worker == nullptr) return;
+    if (CWallTurret* turret = CWallManager::GetWallTurretByID(TurretToApproachForKnockDown)) {
+        turret->AttachKnockDownWorker(workerId);
+    }
+    worker->AttachEntity(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN, GetID(), 0, 0);
+}
+
+void CWallSegmentBase::DetachKnockDownWorker(uint32_t workerId) {
+    if (WasEverFullyConstructed() && workerId != 0) {
+        if (CWallTurret* turret = CWallManager::GetWallTurretByID(TurretToApproachForKnockDown)) {
+            turret->DetachKnockDownWorker(workerId);
+        }
+        if (CEntity* worker = BuildingSupport::LookupEntity(workerId)) {
+            worker->DetachEntity(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN, GetID(), false);
+        }
+    }
+    CBuilding::DetachKnockDownWorker(workerId);
+}
+
+void CWallSegmentBase::StartKnockDown(uint32_t workerId) {
+    if (StartedKnockDownProcess) return;
+    StartedKnockDownProcess = true;
+    CBuilding::StartKnockDown(workerId);
+    for (const uint32_t turretId : {FirstTurret, SecondTurret}) {
+        CWallTurret* turret = CWallManager::GetWallTurretByID(turretId);
+        if (turret == nullptr || turret->StartedKnockDownProcess) continue;
+        turret->StartedKnockDownProcess = true;
+        turret->StartKnockDown(workerId);
+    }
+}
+
+void CWallSegmentBase::CancelKnockDown() {
+    const uint32_t workerId =
+        static_cast<uint32_t>(ObserverEntities.GetLast(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN));
+    if (CEntity* worker = BuildingSupport::LookupEntity(workerId)) {
+        std::vector<uint32_t> targets;
+        if (const SAttachmentEntry* entry = worker->ObservedEntities.FindEntry(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN)) {
+            for (const SAttachmentPair& pair : entry->Pairs) targets.push_back(static_cast<uint32_t>(pair.ID));
+        }
+        for (const uint32_t target : targets) worker->DetachEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, target, false);
+    }
+    CBuilding::CancelKnockDown();
+    for (const uint32_t turretId : {FirstTurret, SecondTurret}) {
+        if (CWallTurret* turret = CWallManager::GetWallTurretByID(turretId)) turret->CancelKnockDownIfWaiting();
+    }
+}
+
 void CWallSegmentBase::KnockDown() {
     // A battalion standing on the wall leaves it.
     if (CEntity* leader = GetBlockingLeader()) {

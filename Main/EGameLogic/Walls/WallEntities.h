@@ -95,6 +95,16 @@ public:
     // down or with a turret missing; else when a worker can reach a turret:
     // from the storehouse, or an idle worker of the type's Worker.
     bool CanBeKnockedDown(bool feedback) override;
+    // A finished segment's knock-down worker works at the turret it
+    // approaches and is linked to the segment as well; the work starts once
+    // for the segment and each turret.  A half-built segment's worker is the
+    // building's.
+    void AttachKnockDownWorker(uint32_t workerId) override;
+    void DetachKnockDownWorker(uint32_t workerId) override;
+    void StartKnockDown(uint32_t workerId) override;
+    // The worker lets go of what it was knocking down; the turrets stop
+    // waiting too.
+    void CancelKnockDown() override;
 
     virtual float GetHalfLength() const;
     // The leader of the battalion blocking the segment; its soldiers are the

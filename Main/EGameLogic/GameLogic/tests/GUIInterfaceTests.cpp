@@ -582,8 +582,18 @@ TEST_F(CGUIInterfaceTest, BuildingTypeQueries) {
     EXPECT_FALSE(m_GUI->NeedsBuildingAttention(0));
     building->FireSize = 0.5f;
     EXPECT_TRUE(m_GUI->NeedsBuildingAttention(house));
+    EXPECT_FALSE(m_GUI->IsKnockDownPossible(house, 0));  // burning
+    EXPECT_FALSE(m_GUI->IsKnockDownPossibleNow(house));
     building->FireSize = 0.0f;
+    // The building's own test: its type must allow it.
+    m_Buildings[0]->CanBeKnockedDown = false;
+    EXPECT_FALSE(m_GUI->IsKnockDownPossibleNow(house));
+    m_Buildings[0]->CanBeKnockedDown = true;
+    EXPECT_TRUE(m_GUI->IsKnockDownPossibleNow(house));
+    EXPECT_TRUE(m_GUI->IsKnockDownPossible(house, 1));
+    EXPECT_FALSE(m_GUI->IsKnockDownPossible(Make(kUnitType, C2DVector(650, 650)), 0));
     building->WaitingForKnockDown = true;
+    EXPECT_FALSE(m_GUI->IsKnockDownPossibleNow(house));
     EXPECT_TRUE(m_GUI->NeedsBuildingAttention(house));
     EXPECT_TRUE(m_GUI->IsKnockDownRequested(house));
     building->WaitingForKnockDown = false;

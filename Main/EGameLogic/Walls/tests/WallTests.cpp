@@ -500,7 +500,26 @@ TEST_F(WallKnockDownTest, TheTurretToApproachLiesInTheStorehousesSector) {
     bc->KnockDown();
     EXPECT_TRUE(bc->WaitingForKnockDown);
     EXPECT_EQ(bc->TurretToApproachForKnockDown, b->GetID());
-    EXPECT_EQ(CBuilding::GetKnockDownTarget(idle->GetID()), bc->GetID());
+    // The worker knocks down at the turret and is linked to the segment.
+    EXPECT_EQ(CBuilding::GetKnockDownTarget(idle->GetID()), b->GetID());
+    EXPECT_EQ(static_cast<uint32_t>(idle->ObservedEntities.GetLast(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN)),
+              bc->GetID());
+    // The work starts once for the segment and both turrets.
+    bc->StartKnockDown(idle->GetID());
+    EXPECT_TRUE(bc->StartedKnockDownProcess);
+    EXPECT_TRUE(b->StartedKnockDownProcess);
+    EXPECT_TRUE(c->StartedKnockDownProcess);
+    EXPECT_EQ(bc->ObservedEntities.Count(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN), 1u);
+    bc->StartKnockDown(idle->GetID());
+    EXPECT_EQ(bc->ObservedEntities.Count(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN), 1u);
+    // Called off: the worker lets go of the turret and the segment, the
+    // turrets stop waiting.
+    ASSERT_TRUE(c->WaitingForKnockDown);  // b still holds ab
+    bc->CancelKnockDown();
+    EXPECT_FALSE(bc->WaitingForKnockDown);
+    EXPECT_EQ(CBuilding::GetKnockDownTarget(idle->GetID()), 0u);
+    EXPECT_FALSE(idle->ObservesEntityOfType(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN));
+    EXPECT_FALSE(c->WaitingForKnockDown);
 }
 
 TEST_F(WallTurretTest, TwinOfHigherPriorityReplacesOnCompletion) {
