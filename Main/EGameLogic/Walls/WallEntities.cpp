@@ -537,6 +537,10 @@ CWallTurret* CWallSegmentBase::GetTurretToApproach() const {
     return firstMatches ? first : secondMatches ? second : nullptr;
 }
 
+CWallTurret* CWallSegmentBase::GetTurretToApproachIfMountable() const {
+    return WasEverFullyConstructed() && !WaitingForKnockDown ? GetTurretToApproach() : nullptr;
+}
+
 CWallTurret* CWallSegmentBase::FindTurretNearestToIdleWorker(uint32_t* worker) const {
     const IPlayersForEntities* players = GetEntityServices().Players;
     const uint32_t workerType = GetWorker();

@@ -137,6 +137,9 @@ public:
     // walk from the storehouse's entrance to the turret's (the second on a
     // tie).  Null without both turrets, a storehouse or a match.
     CWallTurret* GetTurretToApproach() const;
+    // The same for a piece ever fully built and not waiting for knock-down
+    // (weapons on gates); null otherwise.
+    CWallTurret* GetTurretToApproachIfMountable() const;
     // The turret with the nearest idle worker of the type's Worker (a settler
     // of the player in task state 47, of the segment's sector type, whose
     // hands and load stacks are empty), measured by walk to the turret's

@@ -479,6 +479,10 @@ TEST_F(WallKnockDownTest, TheTurretToApproachLiesInTheStorehousesSector) {
     m_Walks.Flat = false;
     // One in its sector.
     EXPECT_EQ(bc->GetTurretToApproach(), b);
+    EXPECT_EQ(bc->GetTurretToApproachIfMountable(), b);
+    bc->EverBeenFullyConstructed = false;
+    EXPECT_EQ(bc->GetTurretToApproachIfMountable(), nullptr);
+    bc->EverBeenFullyConstructed = true;
     EXPECT_TRUE(bc->CanBeKnockedDown(false));
     PlaceStore(C2DVector(6500, 3000));
     EXPECT_EQ(bc->GetTurretToApproach(), c);
@@ -499,6 +503,7 @@ TEST_F(WallKnockDownTest, TheTurretToApproachLiesInTheStorehousesSector) {
     EXPECT_TRUE(bc->CanBeKnockedDown(false));
     bc->KnockDown();
     EXPECT_TRUE(bc->WaitingForKnockDown);
+    EXPECT_EQ(bc->GetTurretToApproachIfMountable(), nullptr);
     EXPECT_EQ(bc->TurretToApproachForKnockDown, b->GetID());
     // The worker knocks down at the turret and is linked to the segment.
     EXPECT_EQ(CBuilding::GetKnockDownTarget(idle->GetID()), b->GetID());
