@@ -191,7 +191,8 @@ int32_t CGUIInterface::CanLeaderCrewWarMachine(uint32_t leaderId, uint32_t machi
     CMilitaryLeader* leader = FreeLeader(leaderId);
     if (!IsAlive(machine) || !IsAlive(leader)) return 0;
     if (!QueryBool(machine, GUIQueryEvents::AttachableWarMachine) || machine->PlayerID != leader->PlayerID) return 0;
-    if (machine->ObserverEntities.Count(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE) != 0) return 0;
+    // A leader attached to it crews it already.
+    if (machine->ObservedEntities.Count(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE) != 0) return 0;
     if (QueryBool(machine, GUIQueryEvents::CommandBlocked)) return 0;
     if (QueryBool(machine, GUIQueryEvents::IsSiegeTower)) {
         CEntity* battalion = Lookup(static_cast<uint32_t>(machine->ObservedEntities.GetLast(ATTACHMENT_SIEGETOWER_BATTALION)));

@@ -809,7 +809,7 @@ TEST_F(CGUIInterfaceTest, ALeaderCrewsAWarMachineWithEnoughSoldiers) {
     EXPECT_EQ(m_GUI->CanLeaderCrewWarMachine(leader, machine), 0);
     Entity(machine)->PlayerID = 1;
     // A machine another leader crews already.
-    Entity(Make(kUnitType, C2DVector(2000, 2000)))->AttachEntity(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, machine, 0, 0);
+    Entity(machine)->AttachEntity(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, Make(kUnitType, C2DVector(2000, 2000)), 0, 0);
     EXPECT_EQ(m_GUI->CanLeaderCrewWarMachine(leader, machine), 0);
     // No wall gate: no attack.
     EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, machine), 0);
