@@ -10,6 +10,7 @@
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
@@ -122,6 +123,7 @@ void CBuilding::UpdateFire(float delta) {
                 }
             }
         }
+        if (IAIInterface* ai = GetEntityServices().AI) ai->BuildingBurns(GetID());
         if (logic != nullptr) {
             logic->CallScriptCallback("GameCallback_OnBuildingBurning", 2, PlayerID, id, 0, false);
             logic->CallScriptCallback("GameCallback_Feedback_OnBuildingBurning", 2, PlayerID, id, 0, true);

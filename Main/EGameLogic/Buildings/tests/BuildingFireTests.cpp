@@ -6,6 +6,8 @@
 
 #include "EGameLogic/Buildings/tests/BuildingLifeWorld.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Military/WeaponSlotBehavior.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
@@ -22,6 +24,18 @@ class CCivilUnit final : public CCivilUnitBehavior {
 public:
     bool IsOccupied() const override { return Busy; }
     bool Busy = false;
+};
+
+// Records the buildings the outside listener hears burning.
+class CBurningListener final : public IAIInterface {
+public:
+    void EntityCreated(uint32_t) override {}
+    void EntityRemoved(uint32_t) override {}
+    void EntityHealed(uint32_t, int32_t) override {}
+    void EntityHurt(uint32_t, int32_t) override {}
+    void EntityKilled(uint32_t) override {}
+    void BuildingBurns(uint32_t id) override { Burning.push_back(id); }
+    std::vector<uint32_t> Burning;
 };
 
 class BuildingFireTest : public CBuildingLifeWorld {
@@ -186,7 +200,16 @@ TEST_F(BuildingFireTest, FireCallsTheWorkersOfTheBuilding) {
         settler->AttachEntity(ATTACHMENT_WORKER_WORKPLACE, house->GetID(), 0, 0);
     }
     away->AttachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, other->GetID(), 0, 0);
+    CBurningListener listener;
+    SEntityServices services = GetEntityServices();
+    IAIInterface* previous = services.AI;
+    services.AI = &listener;
+    SetEntityServices(services);
     SetOnFire(*house, 20.0f);
+    SetOnFire(*house, 5.0f);  // burning already: told once
+    services.AI = previous;
+    SetEntityServices(services);
+    EXPECT_EQ(listener.Burning, std::vector<uint32_t>{house->GetID()});
     EXPECT_EQ(EventsOf(plain), std::vector<uint32_t>{0x2009Eu});
     EXPECT_EQ(EventsOf(civil), std::vector<uint32_t>{0x1004Fu});
     EXPECT_TRUE(EventsOf(busy).empty());
