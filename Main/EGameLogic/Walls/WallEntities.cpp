@@ -537,6 +537,16 @@ CWallTurret* CWallSegmentBase::GetTurretToApproach() const {
     return firstMatches ? first : secondMatches ? second : nullptr;
 }
 
+uint32_t CWallSegmentBase::GetTurretApproachPositions(C2DVector& first, C2DVector& second, int32_t unitSize) const {
+    uint32_t found = 0;
+    for (const auto& [turretId, out] : {std::pair<uint32_t, C2DVector*>{FirstTurret, &first}, {SecondTurret, &second}}) {
+        const CWallTurret* turret = CWallManager::GetWallTurretByID(turretId);
+        *out = turret != nullptr ? turret->GetApproachPositionForSize(unitSize) : C2DVector();
+        if (!out->IsNearlyZero(1e-10f)) ++found;
+    }
+    return found;
+}
+
 CWallTurret* CWallSegmentBase::GetTurretToApproachIfMountable() const {
     return WasEverFullyConstructed() && !WaitingForKnockDown ? GetTurretToApproach() : nullptr;
 }

@@ -137,6 +137,10 @@ public:
     // walk from the storehouse's entrance to the turret's (the second on a
     // tie).  Null without both turrets, a storehouse or a match.
     CWallTurret* GetTurretToApproach() const;
+    // Where units going to the segment go: the approach position for the
+    // unit size of each end turret ((0, 0) for a missing one); answers how
+    // many of the two are not (0, 0).
+    uint32_t GetTurretApproachPositions(C2DVector& first, C2DVector& second, int32_t unitSize) const;
     // The same for a piece ever fully built and not waiting for knock-down
     // (weapons on gates); null otherwise.
     CWallTurret* GetTurretToApproachIfMountable() const;

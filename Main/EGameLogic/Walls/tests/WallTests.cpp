@@ -9,6 +9,7 @@
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/LogicLandscapeForEntities.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Settlers/Settler.h"
@@ -486,6 +487,26 @@ TEST_F(WallKnockDownTest, TheTurretToApproachLiesInTheStorehousesSector) {
     EXPECT_TRUE(bc->CanBeKnockedDown(false));
     PlaceStore(C2DVector(6500, 3000));
     EXPECT_EQ(bc->GetTurretToApproach(), c);
+    // Units going to the segment go to its turrets' approach positions; the
+    // logic's landscape hands them to a unit blocking the segment.
+    C2DVector first(1, 1);
+    C2DVector second(1, 1);
+    EXPECT_EQ(bc->GetTurretApproachPositions(first, second, 1), 2u);
+    EXPECT_EQ(first, b->GetApproachPositionForSize(1));
+    EXPECT_EQ(second, c->GetApproachPositionForSize(1));
+    EXPECT_FALSE(first.IsNearlyZero(1e-10f));
+    CLogicLandscapeForEntities logicLandscape(nullptr, nullptr);
+    C2DVector blocking;
+    C2DVector blockingSecond;
+    EXPECT_TRUE(logicLandscape.GetWallSegmentBlockingPosition(bc->GetID(), 0, blocking, blockingSecond, 1));
+    EXPECT_EQ(blocking, first);
+    EXPECT_EQ(blockingSecond, second);
+    EXPECT_FALSE(logicLandscape.GetWallSegmentBlockingPosition(b->GetID(), 0, blocking, blockingSecond, 1));
+    bc->SecondTurret = 0;
+    EXPECT_EQ(bc->GetTurretApproachPositions(first, second, 1), 1u);
+    EXPECT_EQ(second, C2DVector());
+    bc->SecondTurret = c->GetID();
+
     // Neither: only an idle worker near the wall can come.
     PlaceStore(C2DVector(9000, 3000));
     EXPECT_EQ(bc->GetTurretToApproach(), nullptr);
