@@ -41,7 +41,11 @@
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
 #include "EGameLogic/Testing/StockQueriesStub.h"
+#include "EGameLogic/Walls/WallGate.h"
+#include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallPlan.h"
+#include "EGameLogic/Walls/WallProps.h"
+#include "EGameLogic/Walls/WallTurret.h"
 #include "TwLib/System/Fpu.h"
 
 namespace {
@@ -54,6 +58,8 @@ constexpr uint32_t kUnitType = 7;       // access category 3
 constexpr uint32_t kTurretType = 8;     // a turret of 2 x 2 squares
 constexpr uint32_t kSettlerType = 9;    // a settler
 constexpr uint32_t kLeaderType = 10;    // a military leader
+constexpr uint32_t kGateType = 11;      // a wall gate
+constexpr uint32_t kWallTurretType = 12;  // a wall turret
 constexpr const char* kTestTaskList = "TL_GUITest";  // registered, no file
 
 // Answers the value queries it is given and reports an interactive object's
@@ -155,6 +161,8 @@ protected:
             {kHouseType, "B_House"}, {kCathedralType, "B_Cathedral"}, {kUnitType, "U_Unit"}, {kTurretType, "B_Turret"}, {kSettlerType, "U_Settler"}};
         for (const auto& [type, name] : names) ASSERT_EQ(types->RegisterID(name, type), type);
         ASSERT_EQ(types->RegisterID("U_Leader", kLeaderType), kLeaderType);
+        ASSERT_EQ(types->RegisterID("XW_Gate", kGateType), kGateType);
+        ASSERT_EQ(types->RegisterID("XW_Turret", kWallTurretType), kWallTurretType);
         // A task list without a file (the logic reads every list once and
         // locks the names when it is made).
         m_TaskList = Tw::GetIDManagerByKey(EGL::CTaskListMgr::kTaskListNamesKey)->RegisterID(kTestTaskList);
@@ -190,6 +198,16 @@ protected:
         m_Leader.AccessCategory = 3;
         m_Leader.ForceNoPlayer = false;
         m_EntitiesProps.SetProps(kLeaderType, &m_Leader);
+        for (EGL::CWallBaseProps* wall : {static_cast<EGL::CWallBaseProps*>(&m_Gate),
+                                          static_cast<EGL::CWallBaseProps*>(&m_WallTurret)}) {
+            wall->AccessCategory = 7;
+            wall->ForceNoPlayer = false;
+            wall->MaxHealth = 100;
+        }
+        m_Gate.Class = EGL::CWallGate::kClassId;
+        m_WallTurret.Class = EGL::CWallTurret::kClassId;
+        m_EntitiesProps.SetProps(kGateType, &m_Gate);
+        m_EntitiesProps.SetProps(kWallTurretType, &m_WallTurret);
         Create();
         m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
         // Player 1 owns the west of the map up to column 48, player 2 the
@@ -229,6 +247,8 @@ protected:
     EGL::CEntityProps m_Unit;
     EGL::CSettlerProps m_Settler;
     EGL::CSettlerProps m_Leader;
+    EGL::CWallGateProps m_Gate;
+    EGL::CWallTurretProps m_WallTurret;
     uint32_t m_TaskList = 0;
     EGL::IGUIInterface* m_GUI = nullptr;
 };
@@ -813,6 +833,42 @@ TEST_F(CGUIInterfaceTest, ALeaderCrewsAWarMachineWithEnoughSoldiers) {
     EXPECT_EQ(m_GUI->CanLeaderCrewWarMachine(leader, machine), 0);
     // No wall gate: no attack.
     EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, machine), 0);
+}
+
+// A leader may attack a finished, automatic or closed gate of another
+// player when one of the gate's turrets lies in its sector.
+TEST_F(CGUIInterfaceTest, ALeaderAttacksAGateWhoseTurretItReaches) {
+    const uint32_t leader = Make(kLeaderType, C2DVector(1000, 1000));
+    const uint32_t gateId = Make(kGateType, C2DVector(2000, 1000), 2);
+    auto* gate = dynamic_cast<EGL::CWallGate*>(Entity(gateId));
+    ASSERT_NE(gate, nullptr);
+    gate->GateState = EGL::CWallGate::GateClosed;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 1);  // no turret to reach
+    const uint32_t near = Make(kWallTurretType, C2DVector(1800, 1000), 2);
+    const uint32_t off = Make(kWallTurretType, C2DVector(-5000, 1000), 2);
+    ASSERT_NE(EGL::CWallManager::GetWallTurretByID(near), nullptr);
+    gate->FirstTurret = off;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 1);
+    gate->SecondTurret = near;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 2);
+    gate->GateState = EGL::CWallGate::GateAutomatic;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 2);
+    // Refused: an open gate, an own gate, a half-built one, a leader that
+    // guards, no leader.
+    gate->GateState = EGL::CWallGate::GateOpen;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 0);
+    gate->GateState = EGL::CWallGate::GateClosed;
+    gate->PlayerID = 1;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 0);
+    gate->PlayerID = 2;
+    gate->ConstructionProgress = 0.5f;
+    gate->EverBeenFullyConstructed = false;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 0);
+    gate->ConstructionProgress = 1.0f;
+    const uint32_t guarded = Make(kUnitType, C2DVector(1200, 1200));
+    Entity(guarded)->AttachEntity(EGL::ATTACHMENT_LEADER_GUARDTARGET, leader, 0, 0);
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 0);
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(guarded, gateId), 0);
 }
 
 }  // namespace
