@@ -253,7 +253,10 @@ public:
     virtual void AttachKnockDownWorker(uint32_t workerId);
     virtual void DetachKnockDownWorker(uint32_t workerId);
     virtual void StartKnockDown(uint32_t workerId);
-    void UpdateKnockDown();
+    virtual void UpdateKnockDown();
+    // The progress a turn the knock-down workers the building is attached to
+    // take away (0 without any).
+    float GetKnockDownRate() const;
     // The player's storehouse entity; null without one.
     CEntity* PlayerStoreHouse() const;
     // Lets the mounted weapons go (each hears 0x20089) and empties the

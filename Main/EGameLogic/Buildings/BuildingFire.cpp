@@ -353,13 +353,16 @@ void CBuilding::StartKnockDown(uint32_t workerId) {
     SendToEntity(this, kEventKnockDownStarted);
 }
 
+float CBuilding::GetKnockDownRate() const {
+    const uint32_t workers = const_cast<CBuilding*>(this)->ObservedEntities.Count(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN);
+    const float factor = GetLogicPropertiesOrDefaults().GetKnockDownTimeFactor();
+    return workers == 0 || !(factor > 0.0f) ? 0.0f
+                                            : GetConstructionProgressPerTurn() * static_cast<float>(workers) / factor;
+}
+
 void CBuilding::UpdateKnockDown() {
     if (!WaitingForKnockDown || Health <= 0) return;
-    const uint32_t workers = ObservedEntities.Count(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN);
-    const float factor = GetLogicPropertiesOrDefaults().GetKnockDownTimeFactor();
-    const float rate = workers == 0 || !(factor > 0.0f)
-                           ? 0.0f
-                           : GetConstructionProgressPerTurn() * static_cast<float>(workers) / factor;
+    const float rate = GetKnockDownRate();
     if (rate > 0.0f) {
         ReleaseWeaponSlots();
         DestroyAttachedEffect();

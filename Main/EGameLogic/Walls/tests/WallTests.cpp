@@ -548,6 +548,44 @@ TEST_F(WallKnockDownTest, TheTurretToApproachLiesInTheStorehousesSector) {
     EXPECT_FALSE(c->WaitingForKnockDown);
 }
 
+// A turret goes down only while it stands above its segments and takes no
+// damage doing so; a cancel makes it whole again, and a turret being rebuilt
+// grows back at the knock-down rate.
+TEST_F(WallTurretTest, TurretKnockDownFollowsItsSegments) {
+    ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(m_Rules, "KnockDownTimeFactor", 2.0f));
+    static_cast<CBuildingProps&>(*m_Props[TypeTurretA]).ConstructionInfo.Time = 10;  // 1/100 a turn
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallSegmentBase* ab = Segment(a, b);
+    CEntity* worker = Create(LogicTest::TypeSettler, C2DVector(4000, 5200));
+    a->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, worker->GetID(), 0, 0);
+    ASSERT_GT(a->GetKnockDownRate(), 0.0f);
+    a->WaitingForKnockDown = true;
+    const int32_t health = a->Health;
+    a->UpdateKnockDown();  // level with its segment: nothing
+    EXPECT_EQ(a->GetConstructionProgress(), 1.0f);
+    ab->ConstructionProgress = 0.5f;
+    a->UpdateKnockDown();
+    EXPECT_LT(a->GetConstructionProgress(), 1.0f);
+    EXPECT_EQ(a->Health, health);
+
+    a->StartedKnockDownProcess = true;
+    a->CancelKnockDown();
+    EXPECT_FALSE(a->WaitingForKnockDown);
+    EXPECT_FALSE(a->StartedKnockDownProcess);
+    EXPECT_EQ(a->GetConstructionProgress(), 1.0f);
+
+    a->ConstructionProgress = 0.5f;
+    a->IsCancellingKnockDown = true;
+    a->ExecuteTurn();
+    EXPECT_GT(a->GetConstructionProgress(), 0.5f);
+    EXPECT_TRUE(a->IsCancellingKnockDown);
+    a->ConstructionProgress = 1.0f - a->GetKnockDownRate() / 2.0f;
+    a->ExecuteTurn();
+    EXPECT_EQ(a->GetConstructionProgress(), 1.0f);
+    EXPECT_FALSE(a->IsCancellingKnockDown);
+}
+
 TEST_F(WallTurretTest, TwinOfHigherPriorityReplacesOnCompletion) {
     CWallTurret* a = Turret(C2DVector(4000, 5000));
     CWallTurret* b = Turret(C2DVector(5000, 5000));
