@@ -449,6 +449,11 @@ void CBuilding::CreateCrushEffect(bool floorOnly) {
     const uint32_t type = IdOfName(kEffectTypesIDManagerKey, floorOnly ? "FXCrushBuildingFloor" : "E_Rubble");
     if (logic != nullptr && type != 0) {
         CrushBuildingEffectID = static_cast<int32_t>(logic->CreateEffect(type, Position, PlayerID));
+        // The building hears when the effect ends.
+        if (CrushBuildingEffectID != 0) {
+            AttachEffect(ATTACHMENT_BUILDING_CRUSHEFFECT, static_cast<uint32_t>(CrushBuildingEffectID), 0,
+                         EVENT_CRUSH_EFFECT_ENDED);
+        }
     }
     if (!floorOnly) CreateRubble();
 }

@@ -8,6 +8,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/AIInterface.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Military/WeaponSlotBehavior.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
@@ -410,6 +411,23 @@ TEST_F(BuildingFireTest, CompensationHalvesTheCostsAndDropsGold) {
     compensation.Amounts = {CGoodAmount(GoodStone, 99)};
     house->GetKnockDownCompensation(compensation);
     EXPECT_EQ(compensation.Amounts, (std::vector<CGoodAmount>{CGoodAmount(GoodWood, 2), CGoodAmount(GoodStone, 1)}));
+}
+
+// The crush effects of a destroyed building are attached to it; it forgets
+// the effect when it ends.
+TEST_F(BuildingFireTest, CrushEffectsAreAttachedToTheBuilding) {
+    Tw::CIDManager* effects = Tw::GetIDManagerByKey(kEffectTypesIDManagerKey);
+    ASSERT_NE(effects, nullptr);
+    for (const char* name : {"FXCrushBuildingFloor", "E_Rubble"}) {
+        if (effects->GetIDByName(name) == 0) effects->RegisterID(name);
+    }
+    CBuilding* house = Build(TypeHouse);
+    house->Hurt(house->Health);
+    ASSERT_NE(house->CrushBuildingEffectID, 0);
+    EXPECT_EQ(house->ObservedEffects.Count(ATTACHMENT_BUILDING_CRUSHEFFECT), 2u);
+    GetEffectManager()->RemoveEffect(static_cast<uint32_t>(house->CrushBuildingEffectID));
+    EXPECT_EQ(house->CrushBuildingEffectID, 0);
+    EXPECT_EQ(house->ObservedEffects.Count(ATTACHMENT_BUILDING_CRUSHEFFECT), 1u);
 }
 
 TEST_F(BuildingFireTest, DestructionCollapsesInTwentyStepsAndTheDestructorStopsTheSound) {
