@@ -1,0 +1,69 @@
+#pragma once
+// The map view: a map folder loaded into a game logic over the data's type
+// data, the display made on a headless GL engine with the logic attached,
+// the main camera over the map's centre, one update and one main-view frame
+// read back as a picture.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ED {
+class IExplorationHandler;
+class ITerritorySquareRuns;
+}  // namespace ED
+
+namespace MapView {
+
+struct SPicture {
+    uint32_t Width = 0, Height = 0;
+    std::vector<uint8_t> Rgba;  // rows top down
+};
+
+struct SError {
+    std::string File;    // what failed (the map, the picture or the data)
+    std::string Reason;
+};
+
+// The height above the map's centre the camera looks down from.
+inline constexpr float kCameraHeight = 9000.0f;
+
+struct SSession;
+
+// One map on a headless display: Open loads and attaches it and places the
+// main camera; each Frame runs one update and one main-view frame.
+class CMapSession {
+public:
+    CMapSession();
+    ~CMapSession();
+    CMapSession(const CMapSession&) = delete;
+    CMapSession& operator=(const CMapSession&) = delete;
+
+    // The data root is TW_DATA_ROOT or the build's Data beside the program
+    // (it becomes the current folder).  False with the error filled in.
+    bool Open(const std::string& mapFolder, uint32_t size, SError& error);
+    // The fog of war's exploration and territories from the next frame on
+    // (null: none, the terrain shows unfogged).
+    void SetFogOfWar(const ED::IExplorationHandler* exploration, const ED::ITerritorySquareRuns* territories);
+    bool Frame(SPicture& picture, SError& error);
+    // The camera at (x, y, z) looking down, tilted north by `pitch`
+    // radians.
+    void PlaceCamera(float x, float y, float z, float pitch);
+    // The map's centre and the ground height there.
+    float CentreX() const;
+    float CentreY() const;
+    float CentreHeight() const;
+
+private:
+    std::unique_ptr<SSession> m_Session;
+    float m_Time = 0.0f;  // the same for every frame: the light stays
+};
+
+// Open and one Frame with the camera over the map's centre.
+bool RenderMap(const std::string& mapFolder, uint32_t size, SPicture& picture, SError& error);
+
+// Writes the picture as PNG; false with the reason.
+bool WritePicture(const SPicture& picture, const std::string& path, std::string& reason);
+
+}  // namespace MapView

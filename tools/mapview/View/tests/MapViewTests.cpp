@@ -1,0 +1,239 @@
+// mapview as a user runs it: the build's sample map drawn headless into a
+// PNG that is not one colour; bad arguments, a missing map and an
+// unwritable picture give their exit codes and one line.  Without an EGL
+// display the drawing test skips.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Gfx/Backends/GL/GLDevice.h"
+#include "Platform/Gfx/Caps.h"
+#include "Platform/Gfx/Image/Png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SRun {
+    int Status = -1;
+    std::string Output;
+};
+
+SRun RunMapView(const std::string& arguments) {
+    SRun run;
+    const std::string command = std::string(TW_MAPVIEW) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    std::array<char, 256> buffer{};
+    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) run.Output += buffer.data();
+    const int status = pclose(pipe);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class MapViewProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Folder = fs::path(::testing::TempDir()) / ("mapview_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_Folder, ec);
+    }
+    fs::path m_Folder;
+};
+
+TEST_F(MapViewProgram, DrawsTheSampleMapsTerrain) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    const fs::path out = m_Folder / "sample.png";
+    const SRun run = RunMapView(std::string("--headless ") + TW_SAMPLE_MAP + " " + out.string() + " --size 128");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Platform::Gfx::Image image;
+    std::string error;
+    ASSERT_EQ(Platform::Gfx::DecodePng(bytes.data(), bytes.size(), &image, &error), Platform::S_OK) << error;
+    EXPECT_EQ(image.width, 128u);
+    EXPECT_EQ(image.height, 128u);
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4)
+        colours.insert(image.pixels[i] | image.pixels[i + 1] << 8 | image.pixels[i + 2] << 16);
+    EXPECT_GT(colours.size(), 16u) << "the picture is (nearly) one colour";
+}
+
+TEST_F(MapViewProgram, ArgumentsMapsAndPicturesThatFail) {
+    for (const char* arguments : {"", "--headless", "--headless a.png", "map out.png", "--headless m o --size x",
+                                  "--headless m o --bogus"}) {
+        const SRun run = RunMapView(arguments);
+        EXPECT_EQ(run.Status, 2) << arguments;
+        EXPECT_NE(run.Output.find("usage: mapview"), std::string::npos) << arguments;
+    }
+    const fs::path missing = m_Folder / "no_such_map";
+    const SRun run = RunMapView("--headless " + missing.string() + " " + (m_Folder / "x.png").string());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Output, "mapview: " + missing.string() + ": not a map folder (no Info.xml)\n");
+}
+
+}  // namespace
+
+#include "EDisplay/Services/Culling/VisibleCellSet.h"
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Landscape/TerrainCache.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "TwRwExt/Effects/Effects.h"
+#include "TwRwExt/Engine/Engine.h"
+#include "View/MapView.h"
+
+namespace {
+
+// The sample map (65 x 65 nodes, 2 x 2 regions) through the display frame:
+// the ground is drawn where the map is and the clear colour beyond it; a
+// camera move bakes nothing, a turned sun bakes every visible region again.
+TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, 128, error)) << error.File << ": " << error.Reason;
+    session.PlaceCamera(session.CentreX(), session.CentreY(), session.CentreHeight() + 9000.0f, 0.0f);
+    MapView::SPicture first;
+    ASSERT_TRUE(session.Frame(first, error)) << error.Reason;
+    const ED::CTerrainCache* cache = ED::GetTerrainCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->GetBakeCount(), 4u);
+    auto pixel = [](const MapView::SPicture& p, uint32_t x, uint32_t y) {
+        const size_t at = (size_t(y) * p.Width + x) * 4;
+        return std::array<int, 3>{p.Rgba[at], p.Rgba[at + 1], p.Rgba[at + 2]};
+    };
+    // The map fills the middle; the corners show the clear colour.
+    EXPECT_NE(pixel(first, 64, 64), pixel(first, 1, 1));
+    EXPECT_GT(pixel(first, 64, 64)[1], pixel(first, 64, 64)[2]) << "the sample terrain is green";
+    // The frame sets the sun's light after the prepass, so a following
+    // frame may see it turned from the effects' default once; then the
+    // bakes stop.
+    MapView::SPicture next;
+    uint64_t bakes = cache->GetBakeCount();
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(session.Frame(next, error)) << error.Reason;
+        if (cache->GetBakeCount() == bakes) break;
+        bakes = cache->GetBakeCount();
+    }
+    ASSERT_TRUE(session.Frame(next, error)) << error.Reason;
+    ASSERT_EQ(cache->GetBakeCount(), bakes) << "the bakes never stop";
+
+    // Up by 500: the regions keep their order and levels, and their entries.
+    session.PlaceCamera(session.CentreX(), session.CentreY(), session.CentreHeight() + 9500.0f, 0.0f);
+    MapView::SPicture moved;
+    ASSERT_TRUE(session.Frame(moved, error)) << error.Reason;
+    EXPECT_EQ(cache->GetBakeCount(), bakes);
+    EXPECT_GT(pixel(moved, 64, 64)[1], pixel(moved, 64, 64)[2]);
+    const size_t visible = ED::GetGlobalsBase()->MainVisibleCells->GetList().size();
+    EXPECT_GE(visible, 1u);
+
+    // The sun turns: the next prepass bakes every visible region again.
+    TwRw::CEngine* engine = TwRw::GetEngine();
+    ASSERT_NE(engine, nullptr);
+    auto& light = engine->m_Effects->m_LightDir[0];
+    light.x += 0.25f;
+    MapView::SPicture turned;
+    ASSERT_TRUE(session.Frame(turned, error)) << error.Reason;
+    EXPECT_EQ(cache->GetBakeCount(), bakes + visible);
+}
+
+}  // namespace
+
+#include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
+#include "Platform/Gfx/Testing/GoldenTest.h"
+
+namespace {
+
+// A viewing player who sees the west half of a 64 x 64 map, has seen the
+// north-east quarter and never the south-east one.
+class CHalfExploration final : public ED::IExplorationHandler {
+public:
+    CHalfExploration() : m_Visible(64 * 8), m_Seen(64 * 8) {
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                if (x < 32) m_Visible[y * 8 + x / 8] |= uint8_t(1u << (x % 8));
+                if (x < 32 || y < 32) m_Seen[y * 8 + x / 8] |= uint8_t(1u << (x % 8));
+            }
+        }
+    }
+    const uint8_t* GetVisibleNow() const override { return m_Visible.data(); }
+    const uint8_t* GetSeen() const override { return m_Seen.data(); }
+    int32_t GetPlaneWidth() const override { return 64; }
+    int32_t GetPlaneHeight() const override { return 64; }
+    float GetTerritoryKnowledge(uint32_t) const override { return 0.0f; }
+    const void* GetFogData() const override { return this; }
+
+private:
+    std::vector<uint8_t> m_Visible, m_Seen;
+};
+
+float Luminance(const MapView::SPicture& p, uint32_t x, uint32_t y) {
+    float sum = 0.0f;
+    for (uint32_t dy = 0; dy < 5; ++dy) {
+        for (uint32_t dx = 0; dx < 5; ++dx) {
+            const size_t at = (size_t(y + dy - 2) * p.Width + x + dx - 2) * 4;
+            sum += 0.3f * p.Rgba[at] + 0.59f * p.Rgba[at + 1] + 0.11f * p.Rgba[at + 2];
+        }
+    }
+    return sum / 25.0f;
+}
+
+// The display_terrain golden: the sample map from straight above through
+// the display frame, half of it visible, a quarter explored, a quarter
+// never seen.  Probes: the fog darkens the explored quarter and darkens the
+// unexplored one more, and leaves the visible half as it was.
+TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, 256, error)) << error.File << ": " << error.Reason;
+    session.PlaceCamera(session.CentreX(), session.CentreY(), session.CentreHeight() + 7000.0f, 0.0f);
+    MapView::SPicture clear, fogged;
+    // The first frame's terrain is lit before the sun is set.
+    ASSERT_TRUE(session.Frame(clear, error)) << error.Reason;
+    ASSERT_TRUE(session.Frame(clear, error)) << error.Reason;
+    const CHalfExploration exploration;
+    session.SetFogOfWar(&exploration, nullptr);
+    ASSERT_TRUE(session.Frame(fogged, error)) << error.Reason;
+
+    // One probe in the middle of each quarter of the map, as fogged over
+    // clear: whichever way the view is turned, two quarters keep their
+    // light, one loses some and one loses more.
+    std::vector<float> ratios;
+    for (uint32_t y : {88u, 168u})
+        for (uint32_t x : {88u, 168u}) ratios.push_back(Luminance(fogged, x, y) / std::max(Luminance(clear, x, y), 1.0f));
+    std::sort(ratios.begin(), ratios.end());
+    EXPECT_GT(ratios[2], 0.9f);
+    EXPECT_GT(ratios[3], 0.9f);
+    EXPECT_LT(ratios[1], 0.8f) << "explored";
+    EXPECT_LT(ratios[0], ratios[1] - 0.1f) << "unexplored is darker than explored";
+
+    Platform::Gfx::Image image;
+    image.width = fogged.Width;
+    image.height = fogged.Height;
+    image.pixels = fogged.Rgba;
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_terrain", image);
+}
+
+}  // namespace
