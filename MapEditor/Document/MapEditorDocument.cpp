@@ -10,6 +10,7 @@
 #include "Camera/Script/ScriptState.h"
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/GameLogicDisplay.h"
+#include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -127,6 +128,10 @@ void MapEditorDocument::DetachDisplay() {
 
 void MapEditorDocument::AttachDisplay() {
     if (m_Display == nullptr || m_World->GetGameLogic() == nullptr) return;
+    if (m_LandscapeSource != nullptr) {
+        EGL::CGameLogicLandscape* landscape = m_World->GetGameLogic()->GetMapLandscape();
+        m_LandscapeSource->Logic = landscape != nullptr ? &landscape->Get() : nullptr;
+    }
     m_LogicDisplay = std::make_unique<ED::CGameLogicDisplay>(m_World->GetGameLogic());
     m_Display->AttachLogic(m_LogicDisplay.get());
 }

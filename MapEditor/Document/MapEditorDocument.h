@@ -22,6 +22,7 @@
 namespace ED {
 class IDisplay;
 class CGameLogicDisplay;
+struct SDisplayLandscapeSource;
 }  // namespace ED
 
 namespace Editor {
@@ -116,6 +117,9 @@ public:
     // attached to it now and whenever the logic is replaced.
     void SetDisplay(ED::IDisplay* display);
     ED::IDisplay* GetDisplay() const { return m_Display; }
+    // The display landscape's source (null: none): it is pointed at the
+    // landscape of the map's logic before the logic is attached.
+    void SetLandscapeSource(ED::SDisplayLandscapeSource* source) { m_LandscapeSource = source; }
 
     // The map's preview as the last save made it (the map-info wizard
     // shows it).
@@ -145,6 +149,7 @@ private:
     std::unique_ptr<MapWorld> m_World;
     MapPreviewImage m_Preview;
     ED::IDisplay* m_Display = nullptr;
+    ED::SDisplayLandscapeSource* m_LandscapeSource = nullptr;
     std::unique_ptr<ED::CGameLogicDisplay> m_LogicDisplay;
 };
 

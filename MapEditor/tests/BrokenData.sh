@@ -53,7 +53,7 @@ case $case in
     mkdir -p "$home/Documents/Kelmarsh"
     touch "$home/Documents/Kelmarsh/Temp"
     expected_code=0
-    message='could not be written; no editor shell yet, exiting.'
+    message='could not be written; main frame headless, closed.'
     ;;
   broken-sample-map)
     # A map is outside input: a bad one is reported and the editor goes on.
