@@ -21,6 +21,7 @@
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Wx/WxBackend.h"
+#include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/MessageLoop.h"
 #include "TwRwExt/Engine/Engine.h"
 #include "SoundOutput.h"
@@ -316,6 +317,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
         return 1;
     }
     const int32_t addOn = GetAddOnNumber(commandLine, level);
+    // The pictures of the menus, toolbars and dialogs lie in the data.
+    Platform::Win::Resources::SetImageRoot(Tw::GetCurrentDir().c_str());
 
     Tw::CStr logPath;
     bool logOpen = false;
