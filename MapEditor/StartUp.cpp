@@ -175,6 +175,9 @@ public:
         if (answer == Platform::Win::IDYES) return Document->SaveMap(Tw::CStr(), true);
         return true;
     }
+    void FocusCamera(int32_t x, int32_t y) override {
+        if (Document != nullptr) Document->FocusCamera(static_cast<float>(x), static_cast<float>(y));
+    }
 };
 
 // The 3D engine on the view window and the editor's display over it, with

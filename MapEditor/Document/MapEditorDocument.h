@@ -101,6 +101,10 @@ public:
     int32_t CheckAnimalCount();
     void ComputeStartPositions();
     Tw::CStr MakeTitle() const;
+    // The strategy camera over the map's centre at height 4000, or over
+    // the world position at height 2000, looking straight down.
+    void CentreCamera();
+    void FocusCamera(float x, float y);
     void UpdateTitle();
 
     bool IsModified() const { return m_Modified; }
@@ -131,7 +135,6 @@ public:
 private:
     void RunQuestScript();
     void RunOverwriteScripts();
-    void CentreCamera();
     void AttachDisplay();
     void DetachDisplay();
     // The preview rebuilt from the landscape; null when there is none.

@@ -1,5 +1,7 @@
 #include "MapEditor/Frame/MainFrame.h"
 
+#include "MapEditor/Frame/SmallDialogs.h"
+
 #include <cstdio>
 
 #include "MapEditor/Settings/ConfigManager.h"
@@ -147,6 +149,20 @@ LRESULT CMainFrame::OnExit(WORD, WORD, HWND, BOOL&) {
     if (m_Host != nullptr && !m_Host->QuerySaveMap()) return 0;
     if (m_Host != nullptr) m_Host->SaveSettings(GetWindowRectangle());
     DestroyWindow();
+    return 0;
+}
+
+LRESULT CMainFrame::OnAbout(WORD, WORD, HWND, BOOL&) {
+    CGUI_About about;
+    about.DoModal(m_hWnd);
+    return 0;
+}
+
+LRESULT CMainFrame::OnGotoPosition(WORD, WORD, HWND, BOOL&) {
+    CHelper_GotoPosition dialog([this](int32_t x, int32_t y) {
+        if (m_Host != nullptr) m_Host->FocusCamera(x, y);
+    });
+    dialog.DoModal(m_hWnd);
     return 0;
 }
 

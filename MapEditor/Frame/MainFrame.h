@@ -41,6 +41,8 @@ inline constexpr int kViewWindowId = 0xE900;
 enum EMainFrameCommand : int {
     CmdFileSave = 131,
     CmdAppExit = 105,
+    CmdAppAbout = 104,
+    CmdGotoPosition = 32901,
     CmdDrawGrid = 33127,
     CmdDrawTerrain = 32831,
     CmdDrawWater = 32785,
@@ -89,6 +91,8 @@ public:
     virtual void SaveSettings(const SWindowRect& rect) = 0;
     // The Save question of a modified map; false: stay open.
     virtual bool QuerySaveMap() = 0;
+    // The camera over the world position at height 2000.
+    virtual void FocusCamera(int32_t x, int32_t y) = 0;
 };
 
 class CMainFrame : public Platform::Win::CFrameWindowImpl<CMainFrame>,
@@ -154,6 +158,8 @@ public:
         MESSAGE_HANDLER(Platform::Win::WM_CLOSE, OnClose)
         MESSAGE_HANDLER(Platform::Win::WM_DESTROY, OnDestroy)
         COMMAND_ID_HANDLER(CmdAppExit, OnExit)
+        COMMAND_ID_HANDLER(CmdAppAbout, OnAbout)
+        COMMAND_ID_HANDLER(CmdGotoPosition, OnGotoPosition)
         CHAIN_MSG_MAP(Platform::Win::CUpdateUI<CMainFrame>)
         CHAIN_MSG_MAP(Platform::Win::CFrameWindowImpl<CMainFrame>)
     END_MSG_MAP()
@@ -181,6 +187,8 @@ private:
     Platform::Win::LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL&);
     Platform::Win::LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
     Platform::Win::LRESULT OnExit(WORD, WORD, HWND, BOOL&);
+    Platform::Win::LRESULT OnAbout(WORD, WORD, HWND, BOOL&);
+    Platform::Win::LRESULT OnGotoPosition(WORD, WORD, HWND, BOOL&);
     void CreateBars();
     void SetStatusText(int pane, const std::string& text);
 

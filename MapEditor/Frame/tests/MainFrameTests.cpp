@@ -6,13 +6,18 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MapEditor/Frame/MainFrame.h"
+#include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/Messages.h"
+#include "TwLib/Log/LogFile.h"
+#include "TwLib/Strings/Utf.h"
 #include "TwLib/System/Registry.h"
 
 namespace {
@@ -54,6 +59,8 @@ public:
         Written = rect;
     }
     bool QuerySaveMap() override { return AllowClose; }
+    void FocusCamera(int32_t x, int32_t y) override { Focused.push_back({x, y}); }
+    std::vector<std::pair<int32_t, int32_t>> Focused;
 };
 
 class MainFrameTest : public ::testing::Test {
@@ -175,6 +182,38 @@ TEST_F(MainFrameTest, CancelOnCloseStillWritesTheSettings) {
     m_Frame.SendMessage(WM_CLOSE);
     EXPECT_EQ(m_Host.SettingsWritten, 2);
     EXPECT_FALSE(IsWindow(m_Frame.m_hWnd));
+}
+
+TEST_F(MainFrameTest, GotoPositionHandsTheTypedPositionOnAndCancelDoesNot) {
+    Create(false);
+    Drive::OnModal(Editor::kGotoPositionDialogId, [](HWND dialog) {
+        Drive::SetText(Drive::Control(dialog, Editor::kPositionXFieldId), u"1500");
+        Drive::SetText(Drive::Control(dialog, Editor::kPositionYFieldId), u"2500");
+        Drive::Click(Drive::Control(dialog, IDOK));
+    });
+    m_Frame.SendMessage(WM_COMMAND, Editor::CmdGotoPosition);
+    Drive::OnModal(Editor::kGotoPositionDialogId, [](HWND dialog) {
+        Drive::SetText(Drive::Control(dialog, Editor::kPositionXFieldId), u"7");
+        Drive::Click(Drive::Control(dialog, IDCANCEL));
+    });
+    m_Frame.SendMessage(WM_COMMAND, Editor::CmdGotoPosition);
+    ASSERT_EQ(m_Host.Focused.size(), 1u);
+    EXPECT_EQ(m_Host.Focused[0], (std::pair<int32_t, int32_t>{1500, 2500}));
+}
+
+TEST_F(MainFrameTest, AboutShowsTheProgramVersion) {
+    const uint16_t version[4] = {1, 5, 37, 0};
+    EXPECT_EQ(Editor::FormatAboutVersion(version), "1.05.0037");
+    Create(false);
+    std::u16string shown;
+    Drive::OnModal(Editor::kAboutDialogId, [&shown](HWND dialog) {
+        shown = GetWindowText(GetDlgItem(dialog, Editor::kVersionFieldId));
+        Drive::Click(Drive::Control(dialog, IDOK));
+    });
+    m_Frame.SendMessage(WM_COMMAND, Editor::CmdAppAbout);
+    uint16_t program[4] = {};
+    Tw::GetProgramFileVersion(program);
+    EXPECT_EQ(shown, Tw::Utf8ToUtf16(Editor::FormatAboutVersion(program)));
 }
 
 }  // namespace
