@@ -16,6 +16,7 @@
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Frame/MainFrame.h"
+#include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -59,6 +60,7 @@
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/System/CurrentDir.h"
 #include "TwLib/System/ProgramPath.h"
+#include "TwLib/Strings/Utf.h"
 #include "TwLib/System/Registry.h"
 #include "TwLib/UserFolders/UserFolders.h"
 
@@ -270,22 +272,36 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
                         "[-nosplash]\n", commandLine.Error.c_str());
         return 2;
     }
-    Tw::SetDataLevel(GetAddOnNumber(commandLine, -1));
+    // The windows: on the screen when there is one, else headless.
+    const bool onScreen = StartWindowBackend(argc, argv);
+    Platform::Win::g_Module.Init();
+    Editor::CGUI_SplashScreen splash;
+    bool logOpen = false;
+    // Each step's status shows in the splash and, once it is open, the log.
+    const auto status = [&splash, &logOpen](const char* text) {
+        splash.SetStatusText(Tw::Utf8ToUtf16(text));
+        if (logOpen) Tw::LogPrintf("Status: %s\n", text);
+    };
+    status("Loading...");
     if (!EnterDataRoot(commandLine)) return 1;
+    // The pictures of the menus, toolbars and dialogs lie in the data.
+    Platform::Win::Resources::SetImageRoot(Tw::GetCurrentDir().c_str());
+    if (!commandLine.NoSplash) splash.Start();
+    status("Change to Km Directory...");
+    Tw::SetDataLevel(GetAddOnNumber(commandLine, -1));
     const int32_t level = Tw::FindDataFolder({Tw::CStr(kProgramFolderSuffix)});
     if (level < 0) {
         fprintf(stderr,
                 "MapEditor: no game data found (a folder holding base/twa/kmlng.ini); give it with -data <path> or "
                 "TW_DATA_ROOT.\n");
         ReportMissingDataFolder();
+        splash.Close();
         return 1;
     }
     const int32_t addOn = GetAddOnNumber(commandLine, level);
-    // The pictures of the menus, toolbars and dialogs lie in the data.
     Platform::Win::Resources::SetImageRoot(Tw::GetCurrentDir().c_str());
 
     Tw::CStr logPath;
-    bool logOpen = false;
     uint32_t mounted = 0;
     uint32_t handlers = 0;
     Tw::CStr sampleMapText;
@@ -303,6 +319,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
     try {
         Tw::RegisterArchiveCodecs();
         language = Tw::ChooseLanguage();
+        status("Setup Diagnostics...");
         InitEditorPaths(language.Title.c_str());
         const Tw::CStr& logs = EditorPaths().User.Logs;
         Tw::PruneOldFiles(logs, "KmMapEditor*.log", 10);
@@ -312,12 +329,15 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
         if (!logOpen) fprintf(stderr, "MapEditor: the log \"%s\" cannot be written.\n", logPath.c_str());
         Tw::WriteLogHeader(kEditorDisplayName, nullptr);
         Tw::SetCrashDumpLocation(logs.c_str(), "\\KmMapEditor");
-        if (!commandLine.NoSound) OpenSoundOutput();
         Tw::MountDataFileSystems(language.Language, level, language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
         mounted = Tw::GetFileSystemMgr()->GetMountCount();
         typeData.LoadAll(false);
         typeDataText = DescribeTypeData(typeData);
         Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());
+        status("Init Tools...");
+        status("Init Sound System...");
+        if (!commandLine.NoSound) OpenSoundOutput();
+        status("Init Map Editor...");
     } catch (const Tw::CException& e) {
         Tw::ReportError(0, __FILE__, __LINE__, "Start-up", e.GetMessage().c_str());
         return 1;
@@ -346,8 +366,6 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
     host.Document = document.get();
 
     // The main loop, then the main frame over it.
-    const bool onScreen = StartWindowBackend(argc, argv);
-    Platform::Win::g_Module.Init();
     Editor::CGameLoop loop([&] { Editor::GetEditorFrame().OnIdle(FrameHost(host, *document)); });
     Platform::Win::g_Module.AddMessageLoop(&loop);
     Editor::CMainFrame frame(&host);
@@ -360,9 +378,11 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
     } else {
         frame.CenterWindow();
         frame.SetWindowText(u"Kelmarsh Map Editor");
+        status("Load Settings...");
         // The settings file; a missing or broken one leaves the defaults.
         settingsRead = ReadEditorSettingsAtStartUp(EditorPaths().Editor.EditorUser, mainWindow);
         frame.ApplyWindowRectangle(mainWindow);
+        status("Init Engine...");
         try {
             display->Start(frame.GetView(), onScreen, typeData);
             document->SetLandscapeSource(&display->Landscape);
@@ -386,6 +406,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
             Platform::Win::SetActiveWindow(frame);
             Platform::Win::SetForegroundWindow(frame);
             frame.UpdateExpertModeUI();
+            splash.Close();
             if (!onScreen) {
                 // Without a screen nobody can use the frame: it closes as a
                 // user closes it.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Platform/Win/Resources/Resources.h"
 #include "TwLib/Log/LogFile.h"
 #include "TwLib/Strings/Utf.h"
 
@@ -53,6 +54,38 @@ LRESULT CHelper_GotoPosition::OnOk(WORD, WORD, HWND, BOOL&) {
 LRESULT CHelper_GotoPosition::OnCancel(WORD, WORD, HWND, BOOL&) {
     EndDialog(IDCANCEL);
     return 0;
+}
+
+CGUI_SplashScreen::~CGUI_SplashScreen() { Close(); }
+
+void CGUI_SplashScreen::Start() {
+    if (m_hWnd != nullptr) return;
+    if (Create(nullptr) == nullptr) return;
+    ShowWindow(SW_SHOWNORMAL);
+    UpdateWindow();
+}
+
+LRESULT CGUI_SplashScreen::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
+    SetDlgItemText(kSplashStatusFieldId, m_Status);
+    SetWindowText(u"Kelmarsh Map Editor - Loading ...");
+    char16_t notice[512] = {};
+    LoadString(kSplashNoticeString, notice, 512);
+    SetDlgItemText(kSplashNoticeFieldId, notice);
+    CenterWindow();
+    return TRUE;
+}
+
+void CGUI_SplashScreen::SetStatusText(std::u16string text) {
+    m_Status = std::move(text);
+    if (m_hWnd != nullptr && ::Platform::Win::IsWindow(m_hWnd)) {
+        SetDlgItemText(kSplashStatusFieldId, m_Status);
+        UpdateWindow();
+    }
+}
+
+void CGUI_SplashScreen::Close() {
+    if (m_hWnd != nullptr && ::Platform::Win::IsWindow(m_hWnd)) DestroyWindow();
+    m_hWnd = nullptr;
 }
 
 }  // namespace Editor

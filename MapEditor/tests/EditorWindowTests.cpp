@@ -1,8 +1,8 @@
 // The editor as a user starts it on a screen: the program runs as a child
 // process on the X server the test command started, shows its main frame
-// with the sample map drawn in the 3D view, and exits 0 when the frame is
-// closed as a window manager closes it (WM_DELETE_WINDOW), having written
-// its settings file.  A picture of the main frame is kept in the build
+// (after its splash screen) with the sample map drawn in the 3D view, and
+// exits 0 when the frame is closed as a window manager closes it
+// (WM_DELETE_WINDOW), having written its settings file.  A picture of the main frame is kept in the build
 // tree (artefacts/MapEditorMainFrame.png).  This test talks X only.
 
 #include <gtest/gtest.h>
@@ -49,14 +49,6 @@ Window FindNamed(Display* display, Window root, const std::string& prefix) {
     }
     if (children != nullptr) XFree(children);
     return found;
-}
-
-std::string WindowName(Display* display, Window window) {
-    char* name = nullptr;
-    std::string text;
-    if (XFetchName(display, window, &name) != 0 && name != nullptr) text = name;
-    if (name != nullptr) XFree(name);
-    return text;
 }
 
 // The window as the screen shows it; the colours of its middle half.
@@ -131,9 +123,7 @@ TEST(EditorWindow, ShowsTheSampleMapAndWritesItsSettingsWhenClosed) {
     const std::string program = TW_MAPEDITOR;
     const std::string data = TW_EDITOR_DATA;
     char dataOption[] = "-data";
-    char splashOption[] = "-nosplash";
-    char* argv[] = {const_cast<char*>(program.c_str()), dataOption, const_cast<char*>(data.c_str()), splashOption,
-                    nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()), dataOption, const_cast<char*>(data.c_str()), nullptr};
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -158,17 +148,17 @@ TEST(EditorWindow, ShowsTheSampleMapAndWritesItsSettingsWhenClosed) {
     };
 
     Window window = 0;
-    while ((window = FindNamed(display, desktop, "Kelmarsh Map Editor")) == 0) {
+    // The frame is shown once the document has opened the sample map (the
+    // splash screen, "Kelmarsh Map Editor - Loading ...", comes before).
+    while ((window = FindNamed(display, desktop, "Kelmarsh Map Editor - maps\\sample (")) == 0) {
         ASSERT_TRUE(waitForSomething(-1)) << "the editor ended before its main frame showed:\n" << output;
     }
     // The sample map is drawn: the view shows more than its plain colour.
-    // The document names the map in the title once it is open.
     size_t colours = 0;
     for (int attempt = 0; attempt < 3000 && (colours = Shot(display, window, nullptr)) < 8; ++attempt) {
         waitForSomething(10);
     }
     EXPECT_GE(colours, 8u) << "the 3D view shows no map";
-    EXPECT_NE(WindowName(display, window).find(" - maps\\sample ("), std::string::npos) << WindowName(display, window);
     Platform::Gfx::Image picture;
     Shot(display, window, &picture);
     std::vector<uint8_t> png;

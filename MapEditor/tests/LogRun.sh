@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the editor program with ten old logs in its log folder: the oldest
 # by last-write time (not by name) goes before the new log is made, so ten
-# remain; other files stay.  The new log is named by the local time and
-# ends with the two closing lines.
+# remain; other files stay.  The new log is named by the local time, holds
+# the start-up's status texts in order and ends with the two closing lines.
 #   LogRun.sh <editor program> <sample data folder>
 set -uo pipefail
 editor=$1
@@ -41,6 +41,11 @@ count=$(find "$logs" -maxdepth 1 -name 'KmMapEditor*.log' | wc -l)
 new=$(find "$logs" -maxdepth 1 -name 'KmMapEditor_*.log' -newer "$logs/KmMapEditor_2020-01-10_10-00-00.log")
 if ! [[ "$(basename "$new")" =~ ^KmMapEditor_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}\.log$ ]]; then
   echo "LogRun.sh: the new log is \"$new\"" >&2
+  status=1
+elif [ "$(grep -o 'Status: .*' "$new" | tr -d '\r' | tr '\n' '|')" != \
+       "Status: Init Tools...|Status: Init Sound System...|Status: Init Map Editor...|Status: Load Settings...|Status: Init Engine...|" ]; then
+  echo "LogRun.sh: the status texts are not in order:" >&2
+  grep 'Status: ' "$new" >&2
   status=1
 elif ! tail -c 120 "$new" | tr -d '\r' | grep -qzP '\n\nLocal time is [0-9]{2}:[0-9]{2}:[0-9]{2}\.\.\.\n\nThe program is exiting correctly\n$'; then
   echo "LogRun.sh: the log does not end with the closing lines:" >&2

@@ -216,4 +216,21 @@ TEST_F(MainFrameTest, AboutShowsTheProgramVersion) {
     EXPECT_EQ(shown, Tw::Utf8ToUtf16(Editor::FormatAboutVersion(program)));
 }
 
+TEST_F(MainFrameTest, TheSplashShowsAStatusSetBeforeItOpened) {
+    Editor::CGUI_SplashScreen splash;
+    splash.SetStatusText(u"Loading...");
+    splash.Start();
+    ASSERT_NE(splash.m_hWnd, nullptr);
+    EXPECT_EQ(GetWindowText(GetDlgItem(splash, Editor::kSplashStatusFieldId)), u"Loading...");
+    EXPECT_EQ(GetWindowText(splash), u"Kelmarsh Map Editor - Loading ...");
+    EXPECT_FALSE(GetWindowText(GetDlgItem(splash, Editor::kSplashNoticeFieldId)).empty());
+    splash.SetStatusText(u"Init Engine...");
+    EXPECT_EQ(GetWindowText(GetDlgItem(splash, Editor::kSplashStatusFieldId)), u"Init Engine...");
+    const HWND window = splash.m_hWnd;
+    splash.Close();
+    EXPECT_FALSE(IsWindow(window));
+    splash.SetStatusText(u"kept");
+    EXPECT_EQ(splash.GetStatusText(), u"kept");
+}
+
 }  // namespace
