@@ -8,6 +8,8 @@
 #include "EditorPaths.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "Camera/Manager/CameraManager.h"
@@ -51,6 +53,7 @@
 #include "TwLib/Errors/ErrorReport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Streams/FileException.h"
+#include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/FileSystem/OSFileSystem.h"
@@ -239,6 +242,47 @@ bool StartWindowBackend(int argc, char** argv) {
     return Platform::Win::InitBackend(Platform::Win::Backend::Wx, argc, argv);
 }
 
+// The data's entity groups ("MapEditor\\Groups") copied into the user's
+// entity-groups folder where it has none of that name; a file that cannot
+// be read or written is skipped, and so is a name that would lead outside
+// the folder.  Answers how many were copied.
+uint32_t SeedEntityGroups(const Tw::CStr& groupsFolder) {
+    namespace fs = std::filesystem;
+    Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
+    Tw::FileNameSet names;
+    files->Enumerate(names, Tw::CStr("MapEditor\\Groups"), Tw::EnumerateNoDirectories);
+    const fs::path target = Tw::ToDiskPath(groupsFolder.View());
+    std::error_code error;
+    fs::create_directories(target, error);
+    uint32_t copied = 0;
+    for (const Tw::CStr& name : names) {
+        const std::string text = name.c_str();
+        if (text.empty() || text.find_first_of("/\\") != std::string::npos || text.find("..") != std::string::npos) {
+            Tw::LogPrintf("Entity group \"%s\" skipped: not a plain file name.\n", text.c_str());
+            continue;
+        }
+        const fs::path file = target / text;
+        if (fs::exists(file, error)) continue;
+        Tw::CStr source("MapEditor\\Groups\\");
+        source.Append(text.c_str());
+        try {
+            Tw::CMemoryStream bytes;
+            if (!files->ReadWholeFile(bytes, source, Tw::kOpenFlagsReadQuiet)) continue;
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.GetData()), static_cast<std::streamsize>(bytes.GetSize()));
+            out.close();
+            if (!out) {
+                fs::remove(file, error);
+                continue;
+            }
+            ++copied;
+        } catch (const Tw::CException& e) {
+            Tw::LogPrintf("Entity group \"%s\" not copied: %s\n", text.c_str(), e.GetMessage().c_str());
+        }
+    }
+    return copied;
+}
+
 // The box that says the data folder was not found, German where the user's
 // language is German.
 void ReportMissingDataFolder() {
@@ -331,6 +375,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
         Tw::SetCrashDumpLocation(logs.c_str(), "\\KmMapEditor");
         Tw::MountDataFileSystems(language.Language, level, language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
         mounted = Tw::GetFileSystemMgr()->GetMountCount();
+        const uint32_t groups = SeedEntityGroups(EditorPaths().Editor.EntityGroups);
+        if (groups > 0) Tw::LogPrintf("%u entity groups copied from the data.\n", groups);
         typeData.LoadAll(false);
         typeDataText = DescribeTypeData(typeData);
         Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());

@@ -3,10 +3,12 @@
 # by last-write time (not by name) goes before the new log is made, so ten
 # remain; other files stay.  The new log is named by the local time, holds
 # the start-up's status texts in order and ends with the two closing lines.
+# The data's entity groups are copied into the user's folder where it has
+# none of that name.
 #   LogRun.sh <editor program> <sample data folder>
 set -uo pipefail
 editor=$1
-data=$2
+sample=$2
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,6 +16,12 @@ home=$work/home
 logs=$home/Documents/Kelmarsh/Temp/Logs
 mkdir -p "$logs"
 status=0
+data=$work/data
+cp -R "$sample" "$data"
+mkdir -p "$data/base/shr/mapeditor/groups" "$home/Documents/Kelmarsh/MapEditor/EntityGroups"
+echo 'data group' >"$data/base/shr/mapeditor/groups/village.xml"
+echo 'data copy' >"$data/base/shr/mapeditor/groups/mine.xml"
+echo 'user copy' >"$home/Documents/Kelmarsh/MapEditor/EntityGroups/mine.xml"
 
 # Names in date order; the oldest by time is the fifth.
 for i in 1 2 3 4 5 6 7 8 9 10; do
@@ -31,6 +39,10 @@ output=$(cd "$work" && XDG_DOCUMENTS_DIR=$home/Documents XDG_CONFIG_HOME=$home/c
          timeout 60 "$editor" -data "$data" -nosplash 2>&1)
 code=$?
 [ "$code" = 0 ] || { echo "LogRun.sh: exit code $code" >&2; status=1; }
+
+groups=$home/Documents/Kelmarsh/MapEditor/EntityGroups
+[ "$(cat "$groups/village.xml" 2>/dev/null)" = 'data group' ] || { echo "LogRun.sh: the data's group is not copied" >&2; status=1; }
+[ "$(cat "$groups/mine.xml")" = 'user copy' ] || { echo "LogRun.sh: the user's group is overwritten" >&2; status=1; }
 
 count=$(find "$logs" -maxdepth 1 -name 'KmMapEditor*.log' | wc -l)
 [ "$count" = 10 ] || { echo "LogRun.sh: $count logs remain, expected 10" >&2; status=1; }
