@@ -2,6 +2,7 @@
 
 #include "MapEditor/Frame/SmallDialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "MapEditor/Settings/ConfigManager.h"
@@ -110,13 +111,15 @@ void CMainFrame::CreateBars() {
         m_CommandBar.AttachMenu(GetMenu());
         SetMenu(nullptr);
     }
-    m_MainToolBar = CreateSimpleToolBarCtrl(m_hWnd, 128, FALSE, ATL_SIMPLE_TOOLBAR_PANE_STYLE);
+    // Flat, with tooltips, no divider, no parent alignment; sized to its buttons.
+    constexpr DWORD kToolBarStyle = ATL_SIMPLE_TOOLBAR_STYLE | CCS_NODIVIDER | CCS_NOPARENTALIGN | TBSTYLE_FLAT;
+    m_MainToolBar = CreateSimpleToolBarCtrl(m_hWnd, 128, FALSE, kToolBarStyle);
     if (m_MainToolBar != nullptr) {
         SetToolBarImages(m_MainToolBar, m_MainImages, 190);
         CToolBarCtrl(m_MainToolBar).AutoSize();
     }
     m_ToolsToolBar =
-        CreateSimpleToolBarCtrl(m_hWnd, 343, FALSE, ATL_SIMPLE_TOOLBAR_PANE_STYLE | CCS_VERT | TBSTYLE_WRAPABLE);
+        CreateSimpleToolBarCtrl(m_hWnd, 343, FALSE, kToolBarStyle | CCS_VERT | TBSTYLE_WRAPABLE);
     if (m_ToolsToolBar != nullptr) SetToolBarImages(m_ToolsToolBar, m_ToolImages, 330);
     CreateSimpleReBar(ATL_SIMPLE_REBAR_NOBORDER_STYLE);
     if (m_CommandBar.m_hWnd != nullptr) {
@@ -179,6 +182,20 @@ LRESULT CMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled) {
 BOOL CMainFrame::PreTranslateMessage(MSG* message) {
     if (m_View.m_hWnd != nullptr && m_View.ForwardMouseMessage(*message, GetActiveWindow() == m_hWnd)) return TRUE;
     return m_hAccel != nullptr && TranslateAccelerator(m_hWnd, m_hAccel, message);
+}
+
+void CMainFrame::UpdateLayout(BOOL resizeBars) {
+    CFrameWindowImpl<CMainFrame>::UpdateLayout(resizeBars);
+    if (m_ToolsToolBar == nullptr || IsIconic()) return;
+    RECT client{};
+    GetClientRect(&client);
+    RECT rebar{};
+    RECT status{};
+    if (m_hWndToolBar != nullptr) ::Platform::Win::GetWindowRect(m_hWndToolBar, &rebar);
+    if (m_hWndStatusBar != nullptr) ::Platform::Win::GetWindowRect(m_hWndStatusBar, &status);
+    const int top = rebar.bottom - rebar.top;
+    const int height = std::max(0, static_cast<int>(client.bottom) - top - static_cast<int>(status.bottom - status.top));
+    ::Platform::Win::SetWindowPos(m_ToolsToolBar, nullptr, 0, top, kToolsToolBarWidth, height, SWP_SHOWWINDOW);
 }
 
 BOOL CMainFrame::OnIdle() {

@@ -36,6 +36,7 @@ inline constexpr std::array<int, kStatusPaneCount> kStatusPaneEdges = {70, 140, 
 inline constexpr int kInternalPopupPosition = 7;
 inline constexpr int kPlayerBoxId = 7;
 inline constexpr int kViewWindowId = 0xE900;
+inline constexpr int kToolsToolBarWidth = 31;
 
 // Commands whose marks the frame keeps.
 enum EMainFrameCommand : int {
@@ -165,6 +166,9 @@ public:
     END_MSG_MAP()
 
     BOOL PreTranslateMessage(Platform::Win::MSG* message) override;
+    // The bars, then the tools toolbar at the left edge between the rebar
+    // and the status bar, 31 pixels wide.
+    void UpdateLayout(BOOL resizeBars = Platform::Win::TRUE) override;
     BOOL OnIdle() override;
 
     // The idle pass's status bar and check marks.
