@@ -13,6 +13,7 @@ namespace AssetGen {
 const std::vector<SRecipe>& Recipes() {
     static const std::vector<SRecipe> recipes = {
         {"textures", &MakeEngineTextures},
+        {"terrain", &MakeTerrainTextures},
         {"images", &MakeEditorImages},
         {"brushes", &MakeBrushes},
         {"resources", &MakeResourceImages},

@@ -17,6 +17,9 @@ struct SRecipe {
 
 // The static textures the engine registers by name.
 void MakeEngineTextures(CAssetSet& set);
+// The terrain types' base, bump and transitions textures (from the terrain
+// files in the set), "Transitions01", "BumpNone" and "Parvement".
+void MakeTerrainTextures(CAssetSet& set);
 // The editor's pictures: the map-preview template.
 void MakeEditorImages(CAssetSet& set);
 // The terrain brushes: 8-bit palettised bitmaps with a grey ramp.

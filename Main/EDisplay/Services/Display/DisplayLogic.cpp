@@ -315,6 +315,8 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     Trace("ApplyLogicChanges");
     Lap(2);
     Trace("ComputeVisibility");
+    if (m_Globals->LandscapeRegions != nullptr && m_Base.MainCamera != nullptr && m_Base.MainVisibleCells != nullptr)
+        m_Globals->LandscapeRegions->UpdateVisibility(m_Base.MainCamera->GetKitCamera(), *m_Base.MainVisibleCells);
     // 5: water reflection visibility.
     Trace("ReflectionVisibility");
     Lap(0);
@@ -582,7 +584,11 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     // 11
     const bool secondMode = IsSecondMode();
     // 12
-    if (!Flag(RenderFlagFogOfWar)) Trace("FogOfWarTexture");
+    if (!Flag(RenderFlagFogOfWar)) {
+        Trace("FogOfWarTexture");
+        if (m_Globals->LandscapeRegions != nullptr && m_Base.MainVisibleCells != nullptr)
+            m_Globals->LandscapeRegions->UpdateFogOfWar(*m_Base.MainVisibleCells);
+    }
     // 13
     if (camera->BeginUpdate() != nullptr) camera->EndUpdate();
     // 14
@@ -600,7 +606,11 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     // 16
     Trace("Scattering");
     // 17
-    if (!Flag(RenderFlagLandscape) && !Flag(RenderFlagTerrain)) Trace("LandscapePrepass");
+    if (!Flag(RenderFlagLandscape) && !Flag(RenderFlagTerrain)) {
+        Trace("LandscapePrepass");
+        if (m_Globals->LandscapeRegions != nullptr && m_Base.MainVisibleCells != nullptr)
+            m_Globals->LandscapeRegions->RenderPrepass(*m_Base.MainVisibleCells);
+    }
     // 18
     camera->SetNearClipPlane(100.0f);
     if (camera->BeginUpdate() == nullptr) {
@@ -650,7 +660,10 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     SetState(Gfx::RS_ZFUNC, Gfx::CMP_LESSEQUAL);
     SetState(Gfx::RS_COLORWRITEENABLE, 7);
     // 26
-    if (!Flag(RenderFlagLandscape) && !Flag(RenderFlagTerrain)) Trace("Landscape");
+    if (!Flag(RenderFlagLandscape) && !Flag(RenderFlagTerrain)) {
+        Trace("Landscape");
+        if (m_Globals->LandscapeRegions != nullptr) m_Globals->LandscapeRegions->RenderTerrain();
+    }
     // 27
     if (!Flag(RenderFlagSky) && m_Globals->Weather != nullptr && m_Globals->Weather->IsCloseUpSettings()) Trace("Sky");
     // 28
@@ -689,7 +702,11 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     // 34
     if (m_PassMode == 0) Trace("Auras");
     // 35
-    if (!Flag(RenderFlagLandscape) && !Flag(RenderFlagFogOfWar)) Trace("LandscapeFogOfWar");
+    if (!Flag(RenderFlagLandscape) && !Flag(RenderFlagFogOfWar)) {
+        Trace("LandscapeFogOfWar");
+        if (m_Globals->LandscapeRegions != nullptr && m_Base.MainVisibleCells != nullptr)
+            m_Globals->LandscapeRegions->RenderFogOfWar(*m_Base.MainVisibleCells);
+    }
     // 36
     if (!Flag(RenderFlagSpeedTrees) && !secondMode) Trace("TreeBranches");
     // 37

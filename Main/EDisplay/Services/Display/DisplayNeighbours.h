@@ -14,6 +14,10 @@ class IEffectsDisplay;
 class ISeasonsDisplay;
 }
 
+namespace Platform::Kit {
+class Camera;
+}
+
 namespace ED {
 
 // The weather handler's graphics-set transition, zeroed before it is asked.
@@ -88,11 +92,30 @@ public:
     virtual bool IntersectRay(const SRay& ray, float hit[3]) const = 0;
 };
 
-// The landscape regions' answers the frame needs before its own passes.
+class CVisibleCellSet;
+
+// The landscape regions as the frame reads and runs them.
 class IDisplayLandscapeRegions {
 public:
     virtual ~IDisplayLandscapeRegions() = default;
     virtual float GetFarthestVisibleDistance(const float cameraPosition[3]) const = 0;
+    // Update step 4: the logic's changes, then the cells the camera sees.
+    virtual void UpdateVisibility(Platform::Kit::Camera* camera, CVisibleCellSet& cells) { (void)camera, (void)cells; }
+    // The frame's landscape steps: the fog-of-war texture, the terrain
+    // prepass (bakes), the terrain pass and the fog-of-war pass.
+    virtual void UpdateFogOfWar(const CVisibleCellSet& cells) { (void)cells; }
+    virtual void RenderPrepass(CVisibleCellSet& cells) { (void)cells; }
+    virtual void RenderTerrain() {}
+    virtual void RenderFogOfWar(const CVisibleCellSet& cells) { (void)cells; }
+};
+
+// The landscape of one attached logic: its queries and its regions, made
+// with the logic globals and released with them.
+class IDisplayLandscapeParts {
+public:
+    virtual ~IDisplayLandscapeParts() = default;
+    virtual IDisplayLandscape* GetLandscape() = 0;
+    virtual IDisplayLandscapeRegions* GetRegions() = 0;
 };
 
 }  // namespace ED

@@ -29,6 +29,7 @@ void* g_ItemHookData = nullptr;
 CGlobalsBaseEx* g_GlobalsBase = nullptr;
 CGlobalsLogicEx* g_GlobalsLogic = nullptr;
 FWeatherFactory g_WeatherFactory = nullptr;
+FLandscapeFactory g_LandscapeFactory = nullptr;
 
 void Notify(EGlobalsLayer layer, int item, bool create) {
     if (g_ItemHook != nullptr) g_ItemHook(layer, item, create, g_ItemHookData);
@@ -184,8 +185,9 @@ void LogicNothing(CGlobalsLogicEx&) {}
 
 const SDisplayOptions* BaseOptions() { return g_GlobalsBase != nullptr ? &g_GlobalsBase->GetOptions() : nullptr; }
 
-// Items without a factory yet: 5 the batch manager, 6 the landscape, 7 the
-// landscape fog of war, 8 the landscape regions, 9 the terrain decals, 10
+// Items 6 to 8 (the landscape, its fog of war and regions) come together
+// from the landscape factory when one is installed.  Items without a
+// factory yet: 5 the batch manager, 9 the terrain decals, 10
 // the selection decals, 13 the clutter regions, 14 the visible-entity
 // manager, 17 the tree renderer, 18 and 19 the road regions, 21 the
 // territories, 22 the ornamental items.
@@ -226,7 +228,19 @@ constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
     {LogicNothing, LogicNothing},
     {LogicNothing, LogicNothing},
     {LogicNothing, LogicNothing},
-    {LogicNothing, LogicNothing},
+    // The landscape, its fog of war and its regions, made together.
+    {[](CGlobalsLogicEx& g) {
+         if (g_LandscapeFactory == nullptr) return;
+         g.LandscapeParts.reset(g_LandscapeFactory(g));
+         if (g.LandscapeParts == nullptr) return;
+         g.Landscape = g.LandscapeParts->GetLandscape();
+         g.LandscapeRegions = g.LandscapeParts->GetRegions();
+     },
+     [](CGlobalsLogicEx& g) {
+         g.Landscape = nullptr;
+         g.LandscapeRegions = nullptr;
+         g.LandscapeParts.reset();
+     }},
     {LogicNothing, LogicNothing},
     {LogicNothing, LogicNothing},
     {[](CGlobalsLogicEx& g) { g.SelectionLists[0] = std::make_unique<CSelectionList>(); },
@@ -296,6 +310,8 @@ void SetGlobalsItemHook(FGlobalsItemHook hook, void* data) {
 }
 
 void SetDisplayWeatherFactory(FWeatherFactory factory) { g_WeatherFactory = factory; }
+
+void SetDisplayLandscapeFactory(FLandscapeFactory factory) { g_LandscapeFactory = factory; }
 
 CGlobalsBaseEx* GetGlobalsBase() { return g_GlobalsBase; }
 CGlobalsLogicEx* GetGlobalsLogic() { return g_GlobalsLogic; }

@@ -148,6 +148,7 @@ public:
     IWeather* Weather = nullptr;                               // 16 (owned)
     IDisplayLandscape* Landscape = nullptr;                  // 6
     IDisplayLandscapeRegions* LandscapeRegions = nullptr;    // 8
+    std::unique_ptr<IDisplayLandscapeParts> LandscapeParts;  // 8: owns 6, 7 and 8
 
     // The camera-mode slot: tells the weather the camera mode.
     void OnCameraModeChanged();
@@ -164,5 +165,11 @@ CGlobalsLogicEx* GetGlobalsLogic();
 // makes.
 using FWeatherFactory = IWeather* (*)(CGlobalsLogicEx& globals);
 void SetDisplayWeatherFactory(FWeatherFactory factory);
+
+// Makes the landscape of the logic globals (items 6 to 8: the landscape,
+// its fog of war and regions); null: none.  Whoever knows the logic's
+// grids installs it.
+using FLandscapeFactory = IDisplayLandscapeParts* (*)(CGlobalsLogicEx& globals);
+void SetDisplayLandscapeFactory(FLandscapeFactory factory);
 
 }  // namespace ED

@@ -2,6 +2,8 @@
 
 #include "EDisplay/Props/TerrainDisplayProps.h"
 #include "Platform/Gfx/VertexFormat.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/D3D9/Driver.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -10,6 +12,12 @@ namespace ED {
 namespace Gfx = Platform::Gfx;
 namespace Kit = Platform::Kit;
 
+const TwRw::CStaticEffectID g_EffectID_LandscapeTerrainFast("LandscapeTerrainFast");
+const TwRw::CStaticEffectID g_EffectID_LandscapeTerrainReflection("LandscapeTerrainReflection");
+const TwRw::CStaticEffectID g_EffectID_LandscapeTerrainBakingColor("LandscapeTerrainBakingColor");
+const TwRw::CStaticEffectID g_EffectID_LandscapeTerrainBakingFX("LandscapeTerrainBakingFX");
+const TwRw::CStaticEffectID g_EffectID_LandscapeTerrainBakingMerge("LandscapeTerrainBakingMerge");
+
 CLandscapeResources::CLandscapeResources(const SLandscapeResourcesParams& params)
     : m_Params(params), m_GridIndices(params.Device) {
     if (m_Params.Reader == nullptr) m_Params.Reader = &Kit::Texture::D3D9DDSRead;
@@ -17,6 +25,14 @@ CLandscapeResources::CLandscapeResources(const SLandscapeResourcesParams& params
     m_Textures = std::make_unique<CTerrainTextures>(m_Params.Terrain != nullptr ? *m_Params.Terrain : s_NoTerrain,
                                                     m_Params.Quality, m_Params.Reader);
     m_Parvement = m_Params.Reader("Parvement", nullptr);
+    if (m_Params.Effects != nullptr) {
+        const TwRw::CStaticEffectID* ids[LandscapeEffectCount] = {
+            &g_EffectID_LandscapeTerrainFast, &g_EffectID_LandscapeTerrainReflection,
+            &g_EffectID_LandscapeTerrainBakingColor, &g_EffectID_LandscapeTerrainBakingFX,
+            &g_EffectID_LandscapeTerrainBakingMerge};
+        for (uint32_t i = 0; i < LandscapeEffectCount; ++i)
+            m_Effects[i] = m_Params.Effects->GetResourceProxyByID(ids[i]->GetID());
+    }
 
     m_PoolDesc.Device = m_Params.Device;
     m_PoolDesc.VerticesPerBucket = 16384;
@@ -80,12 +96,55 @@ Kit::Texture* CLandscapeResources::GetFogOfWarTexture() {
     return m_FogOfWar;
 }
 
+TwRw::CEffect* CLandscapeResources::GetEffect(ELandscapeEffect effect) {
+    return effect < LandscapeEffectCount ? Tw::ResolveResourceProxy(m_Effects[effect]) : nullptr;
+}
+
 void CLandscapeResources::BindTerrainGrid() {
-    Gfx::IDevice* device = m_Params.Device;
-    if (device == nullptr) return;
-    device->SetVertexDeclaration(m_Declaration.Get());
-    device->SetStreamSource(0, m_Grid.Get(), 0, 12);
-    device->SetIndices(m_GridIndices.GetBuffer());
+    if (m_Params.Device == nullptr) return;
+    SetVertexDeclaration(m_Declaration.Get());
+    SetStreamSource(0, m_Grid.Get(), 0, 12);
+    SetIndices(m_GridIndices.GetBuffer());
+}
+
+namespace {
+bool KitDrawsOn(Gfx::IDevice* device) { return device != nullptr && Kit::Engine::GetDevice() == device; }
+}  // namespace
+
+void CLandscapeResources::SetStreamSource(uint32_t stream, Gfx::IVertexBuffer* buffer, uint32_t offset,
+                                          uint32_t stride) {
+    if (KitDrawsOn(m_Params.Device))
+        Kit::D3D9::SetStreamSource(stream, buffer, offset, stride);
+    else if (m_Params.Device != nullptr)
+        m_Params.Device->SetStreamSource(stream, buffer, offset, stride);
+}
+
+void CLandscapeResources::SetIndices(Gfx::IIndexBuffer* buffer) {
+    if (KitDrawsOn(m_Params.Device))
+        Kit::D3D9::SetIndices(buffer);
+    else if (m_Params.Device != nullptr)
+        m_Params.Device->SetIndices(buffer);
+}
+
+void CLandscapeResources::SetVertexFormat(uint32_t fvf) {
+    if (KitDrawsOn(m_Params.Device))
+        Kit::D3D9::SetFVF(fvf);
+    else if (m_Params.Device != nullptr)
+        m_Params.Device->SetFVF(fvf);
+}
+
+void CLandscapeResources::SetVertexDeclaration(Gfx::IVertexDeclaration* declaration) {
+    if (KitDrawsOn(m_Params.Device))
+        Kit::D3D9::SetVertexDeclaration(declaration);
+    else if (m_Params.Device != nullptr)
+        m_Params.Device->SetVertexDeclaration(declaration);
+}
+
+void CLandscapeResources::SetRenderState(uint32_t state, uint32_t value) {
+    if (KitDrawsOn(m_Params.Device))
+        Kit::D3D9::SetRenderState(state, value);
+    else if (m_Params.Device != nullptr)
+        m_Params.Device->SetRenderState(state, value);
 }
 
 }  // namespace ED

@@ -14,6 +14,8 @@
 #include "EDisplay/Services/Utils/IndexBufferHolder.h"
 #include "Platform/Common/ComPtr.h"
 #include "Platform/Gfx/Device.h"
+#include "TwRwExt/Effects/EffectIDs.h"
+#include "TwRwExt/Effects/Effects.h"
 #include "TwRwExt/Resources/VBPool.h"
 
 namespace Tw {
@@ -30,6 +32,23 @@ inline constexpr uint32_t kTerrainRegionFVF = 274;
 inline constexpr uint32_t kTerrainGridSide = 33;
 inline constexpr uint32_t kTerrainGridIndices = 32 * 32 * 6;
 
+// The static effect IDs of the five landscape effects (effect file names).
+extern const TwRw::CStaticEffectID g_EffectID_LandscapeTerrainFast;
+extern const TwRw::CStaticEffectID g_EffectID_LandscapeTerrainReflection;
+extern const TwRw::CStaticEffectID g_EffectID_LandscapeTerrainBakingColor;
+extern const TwRw::CStaticEffectID g_EffectID_LandscapeTerrainBakingFX;
+extern const TwRw::CStaticEffectID g_EffectID_LandscapeTerrainBakingMerge;
+
+// The five effects the resources hold.
+enum ELandscapeEffect : uint32_t {
+    LandscapeEffectTerrainFast,
+    LandscapeEffectTerrainReflection,
+    LandscapeEffectTerrainBakingColor,
+    LandscapeEffectTerrainBakingFX,
+    LandscapeEffectTerrainBakingMerge,
+    LandscapeEffectCount
+};
+
 struct SLandscapeResourcesParams {
     Platform::Gfx::IDevice* Device = nullptr;
     const CTerrainProps* Terrain = nullptr;
@@ -40,6 +59,8 @@ struct SLandscapeResourcesParams {
     // the texture names it is one of.
     std::function<uint32_t()> FogOfWarTextureID;
     Tw::CIDManager* TextureNames = nullptr;
+    // The effect manager the five landscape effects come from (null: none).
+    TwRw::IEffects* Effects = nullptr;
 };
 
 class CLandscapeResources {
@@ -50,6 +71,11 @@ public:
     CLandscapeResources& operator=(const CLandscapeResources&) = delete;
 
     CTerrainTextures& GetTerrainTextures() { return *m_Textures; }
+    const CTerrainTextures& GetTerrainTextures() const { return *m_Textures; }
+    Platform::Gfx::IDevice* GetDevice() const { return m_Params.Device; }
+    // The effect, loaded now when needed; null without the manager or when
+    // it cannot be loaded.
+    TwRw::CEffect* GetEffect(ELandscapeEffect effect);
     TwRw::CVBPool* GetVertexPool() const { return m_Pool; }
     const TwRw::SVBPoolDesc& GetVertexPoolDesc() const { return m_PoolDesc; }
     Platform::Gfx::IVertexDeclaration* GetTerrainDeclaration() const { return m_Declaration.Get(); }
@@ -62,6 +88,15 @@ public:
     // The declaration, the grid as stream 0 (stride 12) and its indices.
     void BindTerrainGrid();
 
+    // Device calls of the landscape's drawing: through the kit's state
+    // caches when the kit draws on this device (so that the caches stay
+    // true), else straight to the device.
+    void SetStreamSource(uint32_t stream, Platform::Gfx::IVertexBuffer* buffer, uint32_t offset, uint32_t stride);
+    void SetIndices(Platform::Gfx::IIndexBuffer* buffer);
+    void SetVertexFormat(uint32_t fvf);
+    void SetVertexDeclaration(Platform::Gfx::IVertexDeclaration* declaration);
+    void SetRenderState(uint32_t state, uint32_t value);
+
 private:
     SLandscapeResourcesParams m_Params;
     std::unique_ptr<CTerrainTextures> m_Textures;
@@ -72,6 +107,7 @@ private:
     CIndexBufferHolder m_GridIndices;
     Platform::Kit::Texture* m_Parvement = nullptr;
     Platform::Kit::Texture* m_FogOfWar = nullptr;
+    TwRw::CEffectProxyRef m_Effects[LandscapeEffectCount];
 };
 
 }  // namespace ED

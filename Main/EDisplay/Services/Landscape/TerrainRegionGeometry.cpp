@@ -162,25 +162,27 @@ void CTerrainRegionGeometry::BuildLayers(const EGL::CTerrainHiResDisplay& hiRes,
 
     // The mesh: base cells (the whole-region range), then the standard and
     // the own transitions through the atlas.
-    m_Whole.FirstIndex = 0;
+    auto vertexCount = [&] { return static_cast<uint32_t>(m_MeshVertices.size()); };
+    auto indexCount = [&] { return static_cast<uint32_t>(m_MeshIndices.size()); };
+    OpenDrawRange(m_Whole, vertexCount(), indexCount());
     for (SRegionLayer& l : m_Layers) {
-        l.Base.FirstIndex = static_cast<uint32_t>(m_MeshIndices.size());
+        OpenDrawRange(l.Base, vertexCount(), indexCount());
         for (uint32_t cell : l.BaseCells) WriteCell(hiRes, cell, 0.0f, 0.0f, l.Base);
-        l.Base.IndexCount = static_cast<uint32_t>(m_MeshIndices.size()) - l.Base.FirstIndex;
+        CloseDrawRange(l.Base, vertexCount(), indexCount());
     }
-    m_Whole.IndexCount = static_cast<uint32_t>(m_MeshIndices.size());
+    CloseDrawRange(m_Whole, vertexCount(), indexCount());
     m_Whole.BlockMask = 0xFFFF;
     auto writeTransitions = [&](std::vector<uint32_t> SRegionLayer::*cells, SDrawRange SRegionLayer::*range) {
         for (SRegionLayer& l : m_Layers) {
             SDrawRange& r = l.*range;
-            r.FirstIndex = static_cast<uint32_t>(m_MeshIndices.size());
+            OpenDrawRange(r, vertexCount(), indexCount());
             for (uint32_t cell : l.*cells) {
                 const uint32_t m = CellMask(cell);
                 const float u0 = static_cast<float>(m & 3) * 0.25f + kAtlasInset;
                 const float v0 = static_cast<float>((m >> 2) + 1) * 0.25f - kAtlasInset;
                 WriteCell(hiRes, cell, u0, v0, r);
             }
-            r.IndexCount = static_cast<uint32_t>(m_MeshIndices.size()) - r.FirstIndex;
+            CloseDrawRange(r, vertexCount(), indexCount());
         }
     };
     writeTransitions(&SRegionLayer::StandardCells, &SRegionLayer::Standard);
@@ -235,78 +237,131 @@ void MapUV(const SSurfaceRect& r, int32_t column, int32_t row, float& u, float& 
     }
 }
 
-// The rectangle held inside the region's corners; false when it is empty.
-bool ClampRect(SSurfaceRect& r) {
+// The rectangle held inside the region's corners, the coarse form widened
+// to even corners; false when it is empty.
+bool ClampRect(SSurfaceRect& r, bool coarse) {
     r.FirstColumn = std::clamp(r.FirstColumn, 0, 32);
     r.LastColumn = std::clamp(r.LastColumn, 0, 32);
     r.FirstRow = std::clamp(r.FirstRow, 0, 32);
     r.LastRow = std::clamp(r.LastRow, 0, 32);
-    return r.FirstColumn <= r.LastColumn && r.FirstRow <= r.LastRow;
+    if (r.FirstColumn > r.LastColumn || r.FirstRow > r.LastRow) return false;
+    if (coarse) {
+        r.FirstColumn &= ~1;
+        r.FirstRow &= ~1;
+        r.LastColumn = std::min(32, (r.LastColumn + 1) & ~1);
+        r.LastRow = std::min(32, (r.LastRow + 1) & ~1);
+    }
+    return true;
 }
 
-void WriteSquareIndices(std::vector<uint16_t>& indices, uint32_t baseIndex, int32_t columns, int32_t rows) {
+void WriteSquareIndices(uint16_t*& indices, uint32_t baseIndex, int32_t columns, int32_t rows) {
     for (int32_t j = 0; j < rows; ++j) {
         for (int32_t i = 0; i < columns; ++i) {
             const uint32_t b = baseIndex + static_cast<uint32_t>(j * (columns + 1) + i);
             const uint32_t n = b + static_cast<uint32_t>(columns + 1);
-            for (uint32_t index : {b, b + 1, n, n, b + 1, n + 1}) indices.push_back(static_cast<uint16_t>(index));
+            for (uint32_t index : {b, b + 1, n, n, b + 1, n + 1}) *indices++ = static_cast<uint16_t>(index);
         }
     }
 }
 
+// Runs a cursor writer into the ends of two vectors.
+template <class Vertex, class Writer>
+void AppendSurface(const SSurfaceRect& rect, bool coarse, std::vector<Vertex>& vertices,
+                   std::vector<uint16_t>& indices, Writer write) {
+    uint32_t vertexCount = 0, indexCount = 0;
+    CountSurface(rect, coarse, &vertexCount, &indexCount);
+    const size_t v0 = vertices.size(), i0 = indices.size();
+    vertices.resize(v0 + vertexCount);
+    indices.resize(i0 + indexCount);
+    Vertex* vertexCursor = vertices.data() + v0;
+    uint16_t* indexCursor = indices.data() + i0;
+    write(vertexCursor, indexCursor);
+    vertices.resize(static_cast<size_t>(vertexCursor - vertices.data()));
+    indices.resize(static_cast<size_t>(indexCursor - indices.data()));
+}
+
 }  // namespace
 
-void CTerrainRegionGeometry::WriteSurface(const SSurfaceRect& rectIn, std::vector<SSurfaceVertex>& vertices,
-                                          std::vector<uint16_t>& indices, uint32_t baseIndex,
-                                          float heightOffset) const {
+void CountSurface(const SSurfaceRect& rectIn, bool coarse, uint32_t* vertices, uint32_t* indices) {
     SSurfaceRect rect = rectIn;
-    if (m_Vertices.empty() || !ClampRect(rect)) return;
+    *vertices = *indices = 0;
+    if (!ClampRect(rect, coarse)) return;
+    const uint32_t step = coarse ? 2 : 1;
+    const uint32_t columns = static_cast<uint32_t>(rect.LastColumn - rect.FirstColumn) / step;
+    const uint32_t rows = static_cast<uint32_t>(rect.LastRow - rect.FirstRow) / step;
+    *vertices = (columns + 1) * (rows + 1);
+    *indices = columns * rows * 6;
+}
+
+void CTerrainRegionGeometry::WriteSurface(const SSurfaceRect& rectIn, SSurfaceVertex*& vertices, uint16_t*& indices,
+                                          uint32_t baseIndex, float heightOffset) const {
+    SSurfaceRect rect = rectIn;
+    if (m_Vertices.empty() || !ClampRect(rect, false)) return;
     const float ox = 100.0f * static_cast<float>(m_FirstColumn), oy = 100.0f * static_cast<float>(m_FirstRow);
     for (int32_t row = rect.FirstRow; row <= rect.LastRow; ++row) {
         for (int32_t column = rect.FirstColumn; column <= rect.LastColumn; ++column) {
             const SRegionVertex& p = m_Vertices[row * kNodes + column];
             SSurfaceVertex out{p.x * 3200.0f + ox, p.y * 3200.0f + oy, p.z + heightOffset, 0.0f, 0.0f};
             MapUV(rect, column, row, out.u, out.v);
-            vertices.push_back(out);
+            *vertices++ = out;
         }
     }
     WriteSquareIndices(indices, baseIndex, rect.LastColumn - rect.FirstColumn, rect.LastRow - rect.FirstRow);
 }
 
-void CTerrainRegionGeometry::WriteSurfaceCoarse(const SSurfaceRect& rectIn, std::vector<SSurfaceVertex>& vertices,
-                                                std::vector<uint16_t>& indices, uint32_t baseIndex,
-                                                float heightOffset) const {
+void CTerrainRegionGeometry::WriteSurfaceCoarse(const SSurfaceRect& rectIn, SSurfaceVertex*& vertices,
+                                                uint16_t*& indices, uint32_t baseIndex, float heightOffset) const {
     SSurfaceRect rect = rectIn;
-    if (m_Vertices.empty() || !ClampRect(rect)) return;
-    rect.FirstColumn &= ~1;
-    rect.FirstRow &= ~1;
-    rect.LastColumn = std::min(32, (rect.LastColumn + 1) & ~1);
-    rect.LastRow = std::min(32, (rect.LastRow + 1) & ~1);
+    if (m_Vertices.empty() || !ClampRect(rect, true)) return;
     for (int32_t row = rect.FirstRow; row <= rect.LastRow; row += 2) {
         for (int32_t column = rect.FirstColumn; column <= rect.LastColumn; column += 2) {
             const SRegionVertex& p = m_Vertices[row * kNodes + column];
             SSurfaceVertex out{p.x, p.y, p.z + heightOffset, 0.0f, 0.0f};
             MapUV(rect, column, row, out.u, out.v);
-            vertices.push_back(out);
+            *vertices++ = out;
         }
     }
-    WriteSquareIndices(indices, baseIndex, (rect.LastColumn - rect.FirstColumn) / 2, (rect.LastRow - rect.FirstRow) / 2);
+    WriteSquareIndices(indices, baseIndex, (rect.LastColumn - rect.FirstColumn) / 2,
+                       (rect.LastRow - rect.FirstRow) / 2);
 }
 
-void CTerrainRegionGeometry::WriteSurfaceWithNormals(std::vector<SRegionMeshVertex>& vertices,
-                                                     std::vector<uint16_t>& indices, const SSurfaceRect& rectIn,
-                                                     uint32_t baseIndex) const {
+void CTerrainRegionGeometry::WriteSurfaceWithNormals(SRegionMeshVertex*& vertices, uint16_t*& indices,
+                                                     const SSurfaceRect& rectIn, uint32_t baseIndex) const {
     SSurfaceRect rect = rectIn;
-    if (m_Vertices.empty() || !ClampRect(rect)) return;
+    if (m_Vertices.empty() || !ClampRect(rect, false)) return;
     for (int32_t row = rect.FirstRow; row <= rect.LastRow; ++row) {
         for (int32_t column = rect.FirstColumn; column <= rect.LastColumn; ++column) {
             SRegionMeshVertex out;
             out.v = m_Vertices[row * kNodes + column];
             MapUV(rect, column, row, out.u, out.t);
-            vertices.push_back(out);
+            *vertices++ = out;
         }
     }
     WriteSquareIndices(indices, baseIndex, rect.LastColumn - rect.FirstColumn, rect.LastRow - rect.FirstRow);
+}
+
+void CTerrainRegionGeometry::WriteSurface(const SSurfaceRect& rect, std::vector<SSurfaceVertex>& vertices,
+                                          std::vector<uint16_t>& indices, uint32_t baseIndex,
+                                          float heightOffset) const {
+    AppendSurface(rect, false, vertices, indices, [&](SSurfaceVertex*& v, uint16_t*& i) {
+        WriteSurface(rect, v, i, baseIndex, heightOffset);
+    });
+}
+
+void CTerrainRegionGeometry::WriteSurfaceCoarse(const SSurfaceRect& rect, std::vector<SSurfaceVertex>& vertices,
+                                                std::vector<uint16_t>& indices, uint32_t baseIndex,
+                                                float heightOffset) const {
+    AppendSurface(rect, true, vertices, indices, [&](SSurfaceVertex*& v, uint16_t*& i) {
+        WriteSurfaceCoarse(rect, v, i, baseIndex, heightOffset);
+    });
+}
+
+void CTerrainRegionGeometry::WriteSurfaceWithNormals(std::vector<SRegionMeshVertex>& vertices,
+                                                     std::vector<uint16_t>& indices, const SSurfaceRect& rect,
+                                                     uint32_t baseIndex) const {
+    AppendSurface(rect, false, vertices, indices, [&](SRegionMeshVertex*& v, uint16_t*& i) {
+        WriteSurfaceWithNormals(v, i, rect, baseIndex);
+    });
 }
 
 }  // namespace ED

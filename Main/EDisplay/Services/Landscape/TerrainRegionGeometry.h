@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "EDisplay/Services/Landscape/RegionMeshBuffer.h"
+
 namespace EGL {
 class CTerrainHiResDisplay;
 class CTerrainLowResDisplay;
@@ -40,13 +42,6 @@ inline uint32_t CellColumn(uint32_t cell) { return cell & 0xFFF; }
 inline uint32_t CellRow(uint32_t cell) { return (cell >> 12) & 0xFFF; }
 inline uint32_t CellMask(uint32_t cell) { return cell >> 24; }
 
-struct SDrawRange {
-    uint32_t FirstIndex = 0;
-    uint32_t IndexCount = 0;
-    // Bit (cell row / 2) + 4 (cell column / 2) per 8 x 8-square block.
-    uint32_t BlockMask = 0;
-};
-
 struct SRegionLayer {
     uint32_t Texture = 0;  // texture record index
     std::vector<uint32_t> BaseCells;
@@ -69,6 +64,10 @@ struct SSurfaceRect {
 struct SSurfaceVertex {
     float x, y, z, u, v;
 };
+
+// The vertices and indices a surface writer writes for a rectangle (every
+// corner, or every second one for the coarse form); 0 for an empty one.
+void CountSurface(const SSurfaceRect& rect, bool coarse, uint32_t* vertices, uint32_t* indices);
 
 // What changed since the last build.  The logic's low-res change blocks map
 // as: block 1 = terrain types (GetTerrainTypeChanges), block 2 = water
@@ -108,6 +107,14 @@ public:
                             std::vector<uint16_t>& indices, uint32_t baseIndex, float heightOffset) const;
     void WriteSurfaceWithNormals(std::vector<SRegionMeshVertex>& vertices, std::vector<uint16_t>& indices,
                                  const SSurfaceRect& rect, uint32_t baseIndex) const;
+    // The same through cursors into locked buffers, which must hold what
+    // CountSurface gives; the cursors advance.
+    void WriteSurface(const SSurfaceRect& rect, SSurfaceVertex*& vertices, uint16_t*& indices, uint32_t baseIndex,
+                      float heightOffset) const;
+    void WriteSurfaceCoarse(const SSurfaceRect& rect, SSurfaceVertex*& vertices, uint16_t*& indices,
+                            uint32_t baseIndex, float heightOffset) const;
+    void WriteSurfaceWithNormals(SRegionMeshVertex*& vertices, uint16_t*& indices, const SSurfaceRect& rect,
+                                 uint32_t baseIndex) const;
 
     const std::vector<SRegionLayer>& GetLayers() const { return m_Layers; }
     const std::vector<SRegionMeshVertex>& GetMeshVertices() const { return m_MeshVertices; }

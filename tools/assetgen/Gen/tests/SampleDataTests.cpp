@@ -12,6 +12,7 @@
 
 #include "Gen/Manifest.h"
 #include "Gen/Output.h"
+#include "Gen/Paint.h"
 #include "Platform/Gfx/Formats.h"
 #include "Platform/Gfx/Image/Dds.h"
 #include "Platform/Gfx/Image/ImageFile.h"
@@ -115,6 +116,46 @@ TEST(SampleData, TheEnginesStaticTextures) {
     EXPECT_EQ(ring.At(0, 0).a, 0);
     EXPECT_GT(ring.At(32, 4).a, 200);
     EXPECT_GT(ring.At(60, 32).a, 200);
+}
+
+// Every texture the terrain files name exists; the standard atlas covers
+// exactly the masked corners of each tile (the cell's low y at the tile's
+// bottom); "BumpNone" is flat.
+TEST(SampleData, TheTerrainTypesTextures) {
+    size_t named = 0;
+    for (const char* file : {"base/shr/config/terrain.xml", "base/shr/config/terrainex.xml"}) {
+        const std::vector<uint8_t> bytes = DataFile(file);
+        const std::string text(bytes.begin(), bytes.end());
+        for (const char* tag : {"<BaseTexture>", "<BaseBumpTexture>", "<TransitionsTexture>"}) {
+            for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+                const size_t from = at + std::string(tag).size();
+                const std::string name = text.substr(from, text.find('<', from) - from);
+                EXPECT_TRUE(fs::is_regular_file(DataRoot() / TexturePath(name))) << file << ": " << name;
+                ++named;
+            }
+        }
+    }
+    EXPECT_GE(named, 20u);
+    EXPECT_TRUE(fs::is_regular_file(DataRoot() / TexturePath("Parvement")));
+    const Image atlas = Decode(TexturePath("Transitions01"));
+    ASSERT_EQ(atlas.width, 128u);
+    const uint32_t tile = 32;
+    // Tile (column mask & 3, row mask >> 2); its corner texels.
+    auto corner = [&](uint32_t mask, bool highX, bool highY) {
+        const uint32_t x = (mask & 3) * tile + (highX ? tile - 2 : 1);
+        const uint32_t y = (mask >> 2) * tile + (highY ? 1 : tile - 2);
+        return atlas.At(x, y).a;
+    };
+    for (uint32_t mask = 0; mask < 16; ++mask) {
+        SCOPED_TRACE(mask);
+        EXPECT_EQ(corner(mask, false, false) > 128, (mask & 8) != 0);
+        EXPECT_EQ(corner(mask, true, false) > 128, (mask & 4) != 0);
+        EXPECT_EQ(corner(mask, false, true) > 128, (mask & 1) != 0);
+        EXPECT_EQ(corner(mask, true, true) > 128, (mask & 2) != 0);
+    }
+    const Image flat = Decode(TexturePath("BumpNone"));
+    EXPECT_EQ(flat.At(0, 0).r, 128);
+    EXPECT_EQ(flat.At(0, 0).b, 255);
 }
 
 TEST(SampleData, MapPreviewFrame) {

@@ -1,0 +1,75 @@
+// tw-effect 1
+// The terrain of the main view: the shared grid of a region (stream 0,
+// region fractions) raised by the region's height stream (stream 1, read
+// as texture coordinate 0), coloured by the region's baked colour
+// (Diffuse0), tinted by the season colour pair its baked effect layer
+// (Diffuse1, green) points to in the dynamic colours (Diffuse2), lit by the
+// shared lights over the slope of the ground, fogged.  The region sets
+//   c15  its world origin
+//   c16  the region's size in world units (3200, 3200)
+#include "Common.fxh"
+
+string EffectProperty_PS13Effect = "LandscapeTerrainFast";
+string EffectProperty_FallbackEffect = "";
+
+texture Diffuse0 : Diffuse0;
+texture Diffuse1 : Diffuse1;
+texture Diffuse2 : Diffuse2;
+float4 g_RegionOrigin : register(c15) = {0, 0, 0, 0};
+float4 g_RegionSize : register(c16) = {3200, 3200, 0, 0};
+
+sampler2D BakedSampler {
+    Texture = <Diffuse0>;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = None;
+    AddressU = Clamp; AddressV = Clamp;
+}
+
+sampler2D EffectLayerSampler {
+    Texture = <Diffuse1>;
+    MinFilter = Point; MagFilter = Point; MipFilter = None;
+    AddressU = Clamp; AddressV = Clamp;
+}
+
+sampler2D DynamicColorSampler {
+    Texture = <Diffuse2>;
+    MinFilter = Point; MagFilter = Point; MipFilter = None;
+    AddressU = Clamp; AddressV = Clamp;
+}
+
+glsl_vertex TerrainVS {{
+layout(location = TW_LOC_POSITION) in vec3 inPosition;
+layout(location = TW_LOC_TEXCOORD0) in float inHeight;
+out vec2 vUV;
+out vec3 vWorld;
+out float vFog;
+void main() {
+    vec4 world = vec4(inPosition.xy * g_RegionSize.xy + g_RegionOrigin.xy, inHeight, 1.0);
+    vUV = vec2(inPosition.x, 1.0 - inPosition.y);
+    vWorld = world.xyz;
+    vec4 view = View * world;
+    vFog = tw_FogFactor(view.z);
+    tw_Output(ViewProjection * world);
+}
+}}
+
+glsl_fragment TerrainPS {{
+in vec2 vUV;
+in vec3 vWorld;
+in float vFog;
+void main() {
+    vec3 normal = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+    if (normal.z < 0.0) normal = -normal;
+    vec4 layer = texture(EffectLayerSampler, vUV);
+    vec3 tint = texture(DynamicColorSampler, vec2(layer.g + 1.0 / 360.0, 0.5)).rgb * 2.0;
+    vec3 colour = texture(BakedSampler, vUV).rgb * tint * tw_Lighting(normal);
+    tw_FragColor = tw_Fragment(vec4(tw_ApplyFog(colour, vFog), 1.0));
+}
+}}
+
+technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
+    pass P0 {
+        VertexShader = TerrainVS; PixelShader = TerrainPS;
+        ZEnable = true; ZWriteEnable = true; CullMode = None;
+        AlphaBlendEnable = false; AlphaTestEnable = false;
+    }
+}

@@ -1,0 +1,217 @@
+#include "EDisplay/Services/Landscape/DisplayLandscape.h"
+
+#include <cmath>
+
+#include "EDisplay/Config/DisplayProps.h"
+#include "EDisplay/Props/TerrainDisplayProps.h"
+#include "EDisplay/Services/Culling/VisibleCellSet.h"
+#include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Display/PostEffects.h"
+#include "EDisplay/Services/Environment/SeasonColorSets.h"
+#include "EDisplay/Services/Landscape/Landscape.h"
+#include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
+#include "EDisplay/Services/Landscape/LandscapeRegions.h"
+#include "EDisplay/Services/Landscape/LandscapeResources.h"
+#include "EDisplay/Services/Landscape/TerrainCache.h"
+#include "EDisplay/Services/Quality/RenderQualityOptions.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainHiRes.h"
+#include "EGameLogic/Landscape/TerrainLowRes.h"
+#include "EGameLogic/Landscape/TerrainVertexColors.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/Scene/Camera.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "TwRwExt/Effects/Effects.h"
+#include "TwRwExt/Engine/Engine.h"
+
+namespace ED {
+
+namespace Gfx = Platform::Gfx;
+namespace Kit = Platform::Kit;
+
+namespace {
+
+const SDisplayLandscapeSource* g_Source = nullptr;
+
+// The display frame's far plane when no region is visible.
+constexpr float kNoRegionDistance = 100000.0f;
+
+}  // namespace
+
+// The display's parts as the regions' neighbours.
+class CDisplayLandscape::CNeighbours final : public ILandscapeNeighbours {
+public:
+    explicit CNeighbours(CGlobalsLogicEx& globals) : m_Globals(globals) {}
+
+    bool IsScreenshotMode() const override {
+        const CGlobalsBaseEx* base = GetGlobalsBase();
+        return base != nullptr && base->GetOptions().ScreenshotMode;
+    }
+    bool IsRenderFlagSet(uint32_t flag) const override {
+        const CGlobalsBaseEx* base = GetGlobalsBase();
+        return base != nullptr && base->RenderSettings != nullptr && base->RenderSettings->IsFlagSet(flag);
+    }
+    Gfx::Vec3 GetCameraPosition() const override {
+        const Kit::Matrix* m = Frame();
+        return m != nullptr ? Gfx::Vec3{m->pos.x, m->pos.y, m->pos.z} : Gfx::Vec3{0, 0, 0};
+    }
+    Gfx::Vec3 GetCameraLook() const override {
+        const Kit::Matrix* m = Frame();
+        return m != nullptr ? Gfx::Vec3{m->at.x, m->at.y, m->at.z} : Gfx::Vec3{0, 1, 0};
+    }
+    Gfx::Vec3 UpdateLightDirection() override {
+        const CGlobalsBaseEx* base = GetGlobalsBase();
+        if (base == nullptr || base->Effects == nullptr) return {0, 0, -1};
+        const auto& d = base->Effects->m_LightDir[0];
+        return {d.x, d.y, d.z};
+    }
+    SColor4 GetCurrentColor(uint32_t colorSet) override {
+        CGlobalsBaseEx* base = GetGlobalsBase();
+        return base != nullptr && base->ColorSets != nullptr ? base->ColorSets->GetCurrentColor(colorSet) : SColor4{};
+    }
+
+private:
+    const Kit::Matrix* Frame() const {
+        const CGlobalsBaseEx* base = GetGlobalsBase();
+        if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr) return nullptr;
+        Kit::Frame* frame = base->MainCamera->GetKitCamera()->GetFrame();
+        return frame != nullptr ? frame->GetLTM() : nullptr;
+    }
+    CGlobalsLogicEx& m_Globals;
+};
+
+CDisplayLandscape::CDisplayLandscape(CGlobalsLogicEx& globals, const SDisplayLandscapeSource& source) {
+    CGlobalsBaseEx* base = GetGlobalsBase();
+    TwRw::CEngine* engine = TwRw::GetEngine();
+    EGL::CLandscape* logic = source.Logic;
+    EGL::CTerrainHiRes* hiRes = logic != nullptr ? logic->GetTerrainHiRes() : nullptr;
+    EGL::CTerrainLowRes* lowRes = logic != nullptr ? logic->GetTerrainLowRes() : nullptr;
+    m_Landscape = std::make_unique<CLandscape>(nullptr, hiRes, lowRes, nullptr);
+    m_Cells = base != nullptr ? base->MainVisibleCells.get() : nullptr;
+
+    SLandscapeResourcesParams resources;
+    resources.Device = Kit::Engine::GetDevice();
+    resources.Terrain = source.Terrain;
+    resources.Quality = base != nullptr ? base->QualityOptions.get() : nullptr;
+    resources.EngineStartValue1 = engine != nullptr ? engine->m_StartValue1 : 0;
+    resources.TextureNames = source.Terrain != nullptr ? source.Terrain->GetTerrainTextureIDManager() : nullptr;
+    resources.Effects = base != nullptr ? base->Effects : nullptr;
+    m_Resources = std::make_unique<CLandscapeResources>(resources);
+
+    Tw::CSignal0* lost = engine != nullptr ? &engine->m_DeviceLost : nullptr;
+    Tw::CSignal0* restored = engine != nullptr ? &engine->m_DeviceRestored : nullptr;
+    if (GetTerrainCache() == nullptr) {
+        STerrainCacheParams cache;
+        CRenderQualityOptions* quality = base != nullptr ? base->QualityOptions.get() : nullptr;
+        cache.Quality = quality != nullptr ? quality->Get(QualityTerrainQuality) : 0;
+        cache.ScreenshotMode = base != nullptr && base->GetOptions().ScreenshotMode;
+        cache.Options = quality;
+        cache.DeviceLost = lost;
+        cache.DeviceRestored = restored;
+        m_OwnCache = std::make_unique<CTerrainCache>(cache);
+    }
+
+    m_Neighbours = std::make_unique<CNeighbours>(globals);
+    SLandscapeFogOfWarParams fog;
+    fog.Effects = resources.Effects;
+    fog.PostEffects = base != nullptr ? base->PostEffects.get() : nullptr;
+    if (base != nullptr && base->DisplayProps != nullptr) {
+        fog.NeverSeenLuminance = base->DisplayProps->FogOfWarNeverSeenLuminance;
+        fog.SeenLuminance = base->DisplayProps->FogOfWarSeenLuminance;
+    }
+    fog.DeviceLost = lost;
+    fog.DeviceRestored = restored;
+    fog.FogOfWarOff = [this] { return m_Neighbours->IsRenderFlagSet(RenderFlagFogOfWar); };
+    fog.WorldWidth = m_Landscape->GetWorldWidth();
+    fog.CloudTexture = [this] { return m_Resources->GetFogOfWarTexture(); };
+    m_FogOfWar = std::make_unique<CLandscapeFogOfWar>(fog);
+
+    SLandscapeRegionsParams regions;
+    regions.HiRes = hiRes;
+    regions.LowRes = lowRes;
+    if (hiRes != nullptr) regions.HeightChanges = &hiRes->GetChangeFlags();
+    if (lowRes != nullptr) {
+        regions.TerrainTypeChanges = &lowRes->GetTerrainTypeChanges();
+        regions.WaterHeightChanges = &lowRes->GetWaterHeightChanges();
+        regions.WaterTypeChanges = &lowRes->GetWaterTypeChanges();
+    }
+    if (logic != nullptr && logic->GetVertexColors() != nullptr)
+        regions.VertexColorChanges = &logic->GetVertexColors()->GetChangeFlags();
+    regions.Landscape = m_Landscape.get();
+    regions.Resources = m_Resources.get();
+    regions.Cache = GetCache();
+    regions.Effects = resources.Effects;
+    regions.Neighbours = m_Neighbours.get();
+    regions.FogOfWar = m_FogOfWar.get();
+    regions.DeviceLost = lost;
+    regions.DeviceRestored = restored;
+    m_Regions = std::make_unique<CLandscapeRegions>(regions);
+}
+
+CDisplayLandscape::~CDisplayLandscape() {
+    m_Regions.reset();
+    m_FogOfWar.reset();
+    m_OwnCache.reset();
+    m_Resources.reset();
+}
+
+CTerrainCache* CDisplayLandscape::GetCache() const {
+    return m_OwnCache != nullptr ? m_OwnCache.get() : GetTerrainCache();
+}
+
+float CDisplayLandscape::GetSurfaceHeight(float x, float y) const { return m_Landscape->GetSurfaceHeight(x, y); }
+
+bool CDisplayLandscape::GetHeight(float x, float y, float& height) const {
+    if (!m_Landscape->IsInside(x, y)) return false;
+    height = m_Landscape->GetHeight(x, y);
+    return true;
+}
+
+bool CDisplayLandscape::IntersectRay(const SRay& ray, float hit[3]) const {
+    const Kit::Vec3 start{ray.Start[0], ray.Start[1], ray.Start[2]};
+    const Kit::Vec3 end{ray.Start[0] + ray.Direction[0], ray.Start[1] + ray.Direction[1],
+                        ray.Start[2] + ray.Direction[2]};
+    Kit::Vec3 out{};
+    if (!m_Landscape->IntersectRay(nullptr, start, end, out, kRaySurfaceHeight)) return false;
+    hit[0] = out.x, hit[1] = out.y, hit[2] = out.z;
+    return true;
+}
+
+float CDisplayLandscape::GetFarthestVisibleDistance(const float cameraPosition[3]) const {
+    const float distance = m_Cells != nullptr ? m_Regions->GetFarthestVisibleDistance(*m_Cells, cameraPosition) : 0.0f;
+    return distance > 0.0f ? distance : kNoRegionDistance;
+}
+
+void CDisplayLandscape::UpdateVisibility(Kit::Camera* camera, CVisibleCellSet& cells) {
+    m_Regions->ApplyLogicChanges();
+    if (camera == nullptr) {
+        m_Regions->ComputeVisibility(cells, nullptr);
+        return;
+    }
+    const CCameraRegionFrustum frustum(camera);
+    m_Regions->ComputeVisibility(cells, &frustum);
+}
+
+void CDisplayLandscape::UpdateFogOfWar(const CVisibleCellSet& cells) {
+    // The logic has no exploration handler yet: the texture holds the
+    // never-seen luminance and no fog data, so the fog pass is skipped.
+    m_FogOfWar->Update(cells, nullptr, nullptr);
+}
+
+void CDisplayLandscape::RenderPrepass(CVisibleCellSet& cells) { m_Regions->PrepareFrame(cells, 0); }
+
+void CDisplayLandscape::RenderTerrain() { m_Regions->RenderTerrain(); }
+
+void CDisplayLandscape::RenderFogOfWar(const CVisibleCellSet& cells) { m_Regions->RenderFogOfWar(cells); }
+
+void InstallDisplayLandscape(const SDisplayLandscapeSource* source) {
+    g_Source = source;
+    SetDisplayLandscapeFactory(source == nullptr ? nullptr : [](CGlobalsLogicEx& globals) -> IDisplayLandscapeParts* {
+        if (g_Source == nullptr) return nullptr;
+        return new CDisplayLandscape(globals, *g_Source);
+    });
+}
+
+}  // namespace ED

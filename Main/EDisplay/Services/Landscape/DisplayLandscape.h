@@ -1,0 +1,73 @@
+#pragma once
+// ED::CDisplayLandscape: the landscape of one attached logic as the display
+// frame runs it: the landscape queries over the logic's grids, the
+// resources, the terrain cache (when the base globals have none), the
+// landscape regions and the fog of war, with the display's camera, light,
+// colour sets and render settings behind the regions' neighbours.
+// InstallDisplayLandscape makes the logic globals build one for the logic
+// landscape it is given.
+
+#include <memory>
+
+#include "EDisplay/Services/Display/DisplayNeighbours.h"
+
+namespace EGL {
+class CLandscape;
+}
+
+namespace ED {
+
+class CGlobalsLogicEx;
+class CLandscape;
+class CLandscapeFogOfWar;
+class CLandscapeRegions;
+class CLandscapeResources;
+class CTerrainCache;
+class CTerrainProps;
+
+struct SDisplayLandscapeSource {
+    EGL::CLandscape* Logic = nullptr;      // the logic's landscape (its grids)
+    const CTerrainProps* Terrain = nullptr;  // the display's terrain types
+};
+
+class CDisplayLandscape final : public IDisplayLandscapeParts, public IDisplayLandscape, public IDisplayLandscapeRegions {
+public:
+    CDisplayLandscape(CGlobalsLogicEx& globals, const SDisplayLandscapeSource& source);
+    ~CDisplayLandscape() override;
+    CDisplayLandscape(const CDisplayLandscape&) = delete;
+    CDisplayLandscape& operator=(const CDisplayLandscape&) = delete;
+
+    IDisplayLandscape* GetLandscape() override { return this; }
+    IDisplayLandscapeRegions* GetRegions() override { return this; }
+
+    float GetSurfaceHeight(float x, float y) const override;
+    bool GetHeight(float x, float y, float& height) const override;
+    bool IntersectRay(const SRay& ray, float hit[3]) const override;
+
+    float GetFarthestVisibleDistance(const float cameraPosition[3]) const override;
+    void UpdateVisibility(Platform::Kit::Camera* camera, CVisibleCellSet& cells) override;
+    void UpdateFogOfWar(const CVisibleCellSet& cells) override;
+    void RenderPrepass(CVisibleCellSet& cells) override;
+    void RenderTerrain() override;
+    void RenderFogOfWar(const CVisibleCellSet& cells) override;
+
+    CLandscapeRegions& GetLandscapeRegions() { return *m_Regions; }
+    CTerrainCache* GetCache() const;
+
+private:
+    class CNeighbours;
+
+    std::unique_ptr<CLandscape> m_Landscape;
+    std::unique_ptr<CLandscapeResources> m_Resources;
+    std::unique_ptr<CTerrainCache> m_OwnCache;
+    std::unique_ptr<CNeighbours> m_Neighbours;
+    std::unique_ptr<CLandscapeFogOfWar> m_FogOfWar;
+    std::unique_ptr<CLandscapeRegions> m_Regions;
+    const CVisibleCellSet* m_Cells = nullptr;
+};
+
+// Makes the logic globals build the landscape over the source from now on
+// (null: no landscape).  The source must outlive the logic globals.
+void InstallDisplayLandscape(const SDisplayLandscapeSource* source);
+
+}  // namespace ED

@@ -1,0 +1,154 @@
+// The landscape's per-frame work on the CPU side.
+//
+// BM_FogOfWarUpdate: the fog-of-war texture of a 1,024 x 1,024-square map
+// for a 16 x 16-region window with 200 territories, against a memset and a
+// memcpy of the same 256 KB (goal: at most 4).  BM_CacheAcquire: the terrain
+// cache's Acquire for 256 visible regions a frame over 100 frames, against
+// one lookup each in a map keyed by (column, row).  Each reports the
+// counter "ratio" (our time / the anchor's time).  The terrain pass on the
+// GL device is measured by the display frame's benchmark.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
+#include "EDisplay/Services/Landscape/TerrainCache.h"
+#include "PairedRounds.h"
+#include "Platform/Gfx/Caps.h"
+#include "Platform/Kit/Core/Engine.h"
+
+namespace {
+
+namespace Kit = Platform::Kit;
+
+constexpr int32_t kSquares = 1024;
+
+// The kit on the recording device, started once for the program.
+bool StartRecordingKit() {
+    static const bool started = [] {
+        Kit::Engine::SetDeviceBackend(Platform::Gfx::BackendKind::Recording, nullptr);
+        Kit::EngineOpenParams open{};
+        return Kit::Engine::Init(nullptr, 0, 16u << 20) && Kit::Engine::Open(&open) && Kit::Engine::Start();
+    }();
+    return started;
+}
+
+class CBenchExploration final : public ED::IExplorationHandler {
+public:
+    CBenchExploration() : m_Visible(kSquares * kSquares / 8), m_Seen(m_Visible.size()) {
+        uint32_t seed = 5;
+        for (size_t i = 0; i < m_Visible.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            m_Visible[i] = static_cast<uint8_t>(seed >> 24) & 0x0F;
+            m_Seen[i] = static_cast<uint8_t>(seed >> 16);
+        }
+    }
+    const uint8_t* GetVisibleNow() const override { return m_Visible.data(); }
+    const uint8_t* GetSeen() const override { return m_Seen.data(); }
+    int32_t GetPlaneWidth() const override { return kSquares; }
+    int32_t GetPlaneHeight() const override { return kSquares; }
+    float GetTerritoryKnowledge(uint32_t id) const override { return static_cast<float>(id % 5) / 4.0f; }
+    const void* GetFogData() const override { return this; }
+
+private:
+    std::vector<uint8_t> m_Visible, m_Seen;
+};
+
+// 200 territories of 20 rows of 40-square runs each, spread over the map.
+class CBenchTerritories final : public ED::ITerritorySquareRuns {
+public:
+    CBenchTerritories() : m_Runs(201) {
+        for (uint32_t id = 0; id <= 200; ++id) {
+            const uint32_t x = (id * 97) % 980, y = (id * 61) % 1000;
+            for (uint32_t row = 0; row < 20 && y + row < kSquares; ++row)
+                m_Runs[id].push_back(ED::PackSquareRun(x, y + row, 40));
+        }
+    }
+    uint32_t GetFirstTerritoryID() const override { return 0; }
+    uint32_t GetNextTerritoryID(uint32_t id) const override { return id < 200 ? id + 1 : 256; }
+    bool GetBoundingRect(uint32_t id, int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& maxY) const override {
+        minX = static_cast<int32_t>((id * 97) % 980), minY = static_cast<int32_t>((id * 61) % 1000);
+        maxX = minX + 39, maxY = minY + 19;
+        return true;
+    }
+    const std::vector<uint32_t>& GetSquareRuns(uint32_t id) const override { return m_Runs[id]; }
+
+private:
+    std::vector<std::vector<uint32_t>> m_Runs;
+};
+
+void BM_FogOfWarUpdate(benchmark::State& state) {
+    if (!StartRecordingKit()) {
+        state.SkipWithError("the kit does not start on the recording device");
+        return;
+    }
+    ED::SLandscapeFogOfWarParams params;
+    params.NeverSeenLuminance = 40;
+    params.SeenLuminance = 120;
+    ED::CLandscapeFogOfWar fog(params);
+    const CBenchExploration exploration;
+    const CBenchTerritories territories;
+    std::vector<uint8_t> source(512 * 512, 7), target(512 * 512);
+    TwBench::CPairedRounds rounds(2);
+    for (auto _ : state) {
+        const double ours = rounds.Round([&](size_t side) {
+            if (side == 0) {
+                fog.UpdateWindow(8, 8, 16, 16, &exploration, &territories);
+            } else {
+                std::memset(target.data(), 0, target.size());
+                std::memcpy(target.data(), source.data(), source.size());
+                benchmark::DoNotOptimize(target.data());
+            }
+        });
+        state.SetIterationTime(ours);
+    }
+    state.counters["ratio"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "ratio: a memset and a memcpy of 256 KB (goal at most 4)");
+}
+BENCHMARK(BM_FogOfWarUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+void BM_CacheAcquire(benchmark::State& state) {
+    if (!StartRecordingKit()) {
+        state.SkipWithError("the kit does not start on the recording device");
+        return;
+    }
+    ED::STerrainCacheParams params;
+    params.Hardware = [] { return ED::STerrainCacheHardware{}; };
+    params.Message = [](const char*) {};
+    ED::CTerrainCache cache(params);
+    std::map<std::pair<int32_t, int32_t>, int32_t> anchor;
+    for (int32_t r = 0; r < 16; ++r)
+        for (int32_t c = 0; c < 16; ++c) anchor[{c, r}] = c + r;
+    TwBench::CPairedRounds rounds(2);
+    for (auto _ : state) {
+        const double ours = rounds.Round([&](size_t side) {
+            int64_t sum = 0;
+            for (int frame = 0; frame < 100; ++frame) {
+                if (side == 0) cache.Age();
+                for (int32_t r = 0; r < 16; ++r) {
+                    for (int32_t c = 0; c < 16; ++c) {
+                        const int32_t level = 4 - std::min(3, (std::abs(c - 8) + std::abs(r - 8)) / 4);
+                        if (side == 0) {
+                            sum += cache.Acquire(c, r, level) ? 1 : 0;
+                        } else {
+                            sum += anchor.find({c, r})->second;
+                        }
+                    }
+                }
+            }
+            benchmark::DoNotOptimize(sum);
+        });
+        state.SetIterationTime(ours);
+    }
+    state.counters["ratio"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "ratio: one lookup a region in a map keyed by (column, row)");
+}
+BENCHMARK(BM_CacheAcquire)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "View/MapView.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Display/Display.h"
+#include "EDisplay/Services/Display/GameLogicDisplay.h"
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Landscape/DisplayLandscape.h"
+#include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/MapInfo/MapInfo.h"
+#include "EGameLogic/MapLoader/MapFolder.h"
+#include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "GGlue/Terrain/TerrainPropsMgr.h"
+#include "Platform/Gfx/Backends/GL/GLDevice.h"
+#include "Platform/Gfx/Image/Png.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/Core/Error.h"
+#include "Platform/Kit/Scene/Camera.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
+#include "TwLib/DataFolders/DataFolders.h"
+#include "TwLib/DataFolders/Language.h"
+#include "TwLib/DataFolders/Mount.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/System/CurrentDir.h"
+#include "TwLib/System/ProgramPath.h"
+#include "TwRwExt/Engine/Engine.h"
+
+namespace MapView {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace Kit = Platform::Kit;
+namespace Gfx = Platform::Gfx;
+
+fs::path DataRoot() {
+    if (const char* root = std::getenv("TW_DATA_ROOT"); root != nullptr && *root != '\0') return fs::path(root);
+    return fs::path(Tw::GetProgramFolder().c_str()) / ".." / "Data";
+}
+
+// Everything made for one picture, released in reverse.
+struct SSession {
+    GGlue::CGluePropsMgr TypeData;
+    EGL::CGameLogic* Logic = nullptr;
+    TwRw::CEngine* Engine = nullptr;
+    std::unique_ptr<ED::CGameLogicDisplay> LogicView;
+    std::unique_ptr<ED::CDisplay> Display;
+    ED::SDisplayLandscapeSource Source;
+
+    ~SSession() {
+        Display.reset();
+        ED::InstallDisplayLandscape(nullptr);
+        LogicView.reset();
+        if (Engine != nullptr) Engine->Release();
+        if (Logic != nullptr) Logic->Destroy();
+        Tw::GetFileSystemMgr()->UnmountAll();
+    }
+};
+
+}  // namespace
+
+bool RenderMap(const std::string& mapFolder, uint32_t size, SPicture& picture, SError& error) {
+    std::error_code ec;
+    const fs::path map = fs::absolute(fs::path(mapFolder), ec);
+    if (ec || !fs::is_directory(map, ec) || !fs::is_regular_file(map / "Info.xml", ec)) {
+        const bool lower = !ec && fs::is_regular_file(map / "info.xml", ec);
+        if (!lower) {
+            error = {mapFolder, "not a map folder (no Info.xml)"};
+            return false;
+        }
+    }
+    const fs::path root = fs::absolute(DataRoot(), ec);
+    if (ec || !Tw::SetCurrentDir(Tw::CStr(root.string().c_str()))) {
+        error = {root.string(), "the data root cannot be entered"};
+        return false;
+    }
+    SSession session;
+    try {
+        Tw::RegisterArchiveCodecs();
+        Tw::SetDataLevel(0);
+        const int32_t level = Tw::FindDataFolder({});
+        if (level < 0) {
+            error = {root.string(), "no game data"};
+            return false;
+        }
+        const Tw::SLanguageChoice language = Tw::ChooseLanguage();
+        Tw::MountDataFileSystems(language.Language, level,
+                                 language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
+        // The map's folder is found by its name below its parent.
+        if (!Tw::GetFileSystemMgr()->MountDirectory(Tw::CStr(map.parent_path().string().c_str()), false, {})) {
+            error = {mapFolder, "the folder cannot be mounted"};
+            return false;
+        }
+        session.TypeData.LoadAll(false);
+        EGL::SGameLogicInit init{};
+        session.TypeData.FillLogicInitRecord(init);
+        session.Logic = EGL::CreateGameLogic(init);
+        EGL::CMapInfo info;
+        EGL::ReadMapFolder(*session.Logic, Tw::CStr(map.filename().string().c_str()), info);
+    } catch (const Tw::CException& e) {
+        error = {mapFolder, e.GetMessage().c_str()};
+        return false;
+    }
+    EGL::CGameLogicLandscape* landscape = session.Logic->GetMapLandscape();
+    if (landscape == nullptr || landscape->Get().GetTerrainHiRes() == nullptr ||
+        landscape->Get().GetTerrainHiRes()->GetSizeX() <= 1) {
+        error = {mapFolder, "the map has no terrain"};
+        return false;
+    }
+
+    Platform::Profile profile;
+    if (!Gfx::GL::ContextProfile(nullptr, &profile)) {
+        error = {"GL", Gfx::GL::LastCreateError()};
+        return false;
+    }
+    Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &profile);
+    TwRw::CEngineOptions options;
+    options.Display.Width = static_cast<int32_t>(size);
+    options.Display.Height = static_cast<int32_t>(size);
+    options.Display.GammaEnabled = 0;
+    try {
+        session.Engine = TwRw::CreateEngine(&options);
+    } catch (const Tw::CException& e) {
+        error = {"GL", std::string("the engine does not start: ") + e.GetMessage().c_str()};
+        return false;
+    }
+    if (session.Engine == nullptr) {
+        error = {"GL", "the engine does not start: " + Kit::GetLastErrorMessage()};
+        return false;
+    }
+
+    session.Source.Logic = &landscape->Get();
+    session.Source.Terrain = session.TypeData.GetTerrainPropsMgr()->GetDisplayTerrainProps();
+    ED::InstallDisplayLandscape(&session.Source);
+    ED::SDisplayOptions display;
+    display.Engine = session.Engine;
+    display.FileSystem = Tw::GetFileSystemMgr();
+    display.DataRoot = "";
+    session.Display = std::make_unique<ED::CDisplay>(display);
+    session.LogicView = std::make_unique<ED::CGameLogicDisplay>(session.Logic);
+    session.Display->AttachLogic(session.LogicView.get());
+
+    // The main camera over the map's centre, looking down, north up.
+    const EGL::CTerrainHiRes* hiRes = landscape->Get().GetTerrainHiRes();
+    const float cx = 50.0f * static_cast<float>(hiRes->GetSizeX() - 1);
+    const float cy = 50.0f * static_cast<float>(hiRes->GetSizeY() - 1);
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr) {
+        error = {"display", "no main camera"};
+        return false;
+    }
+    Kit::Camera* camera = base->MainCamera->GetKitCamera();
+    Kit::Matrix* m = camera->GetFrame()->GetMatrix();
+    const float pitch = 0.25f;  // a little tilted, so slopes show
+    m->at = {0.0f, std::sin(pitch), -std::cos(pitch)};
+    m->up = {0.0f, std::cos(pitch), std::sin(pitch)};
+    m->right = {-1.0f, 0.0f, 0.0f};
+    const float ground = static_cast<float>(hiRes->GetHeight(hiRes->GetSizeX() / 2, hiRes->GetSizeY() / 2));
+    m->pos = {cx, cy - kCameraHeight * std::tan(pitch), ground + kCameraHeight};
+    camera->GetFrame()->UpdateObjects();
+    camera->SetViewWindow({0.5f, 0.5f});
+
+    session.Display->Update(0, 0.0f, 0.0, false);
+    session.Display->RenderMainView(0.0f);
+    Gfx::Image image;
+    Platform::ComPtr<Gfx::ISurface> back;
+    Kit::Engine::GetDevice()->GetBackBuffer(back.ReleaseAndGetAddressOf());
+    if (Kit::Engine::GetDevice()->ReadPixels(back.Get(), &image) != Platform::S_OK) {
+        error = {"GL", "the frame cannot be read back"};
+        return false;
+    }
+    picture.Width = image.width;
+    picture.Height = image.height;
+    picture.Rgba.assign(image.pixels.begin(), image.pixels.end());
+    return true;
+}
+
+bool WritePicture(const SPicture& picture, const std::string& path, std::string& reason) {
+    Gfx::Image image;
+    image.width = picture.Width;
+    image.height = picture.Height;
+    image.pixels.assign(picture.Rgba.begin(), picture.Rgba.end());
+    std::vector<uint8_t> png;
+    std::string error;
+    if (Gfx::EncodePng(image, &png, &error) != Platform::S_OK) {
+        reason = error.empty() ? "cannot be encoded" : error;
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        reason = "cannot be written";
+        return false;
+    }
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!out.good()) {
+        reason = "cannot be written";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace MapView
