@@ -1,6 +1,5 @@
 #include "View/MapView.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +23,6 @@
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Core/Error.h"
 #include "Platform/Kit/Scene/Camera.h"
-#include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/DataFolders/DataFolders.h"
 #include "TwLib/DataFolders/Language.h"
@@ -69,7 +67,8 @@ struct SSession {
 
 }  // namespace
 
-bool RenderMap(const std::string& mapFolder, uint32_t size, SPicture& picture, SError& error) {
+bool RenderMap(const std::string& mapFolder, uint32_t size, const SStrategyView& view, SPicture& picture,
+               SError& error, const TOverlay& overlay) {
     std::error_code ec;
     const fs::path map = fs::absolute(fs::path(mapFolder), ec);
     if (ec || !fs::is_directory(map, ec) || !fs::is_regular_file(map / "Info.xml", ec)) {
@@ -150,28 +149,22 @@ bool RenderMap(const std::string& mapFolder, uint32_t size, SPicture& picture, S
     session.LogicView = std::make_unique<ED::CGameLogicDisplay>(session.Logic);
     session.Display->AttachLogic(session.LogicView.get());
 
-    // The main camera over the map's centre, looking down, north up.
-    const EGL::CTerrainHiRes* hiRes = landscape->Get().GetTerrainHiRes();
-    const float cx = 50.0f * static_cast<float>(hiRes->GetSizeX() - 1);
-    const float cy = 50.0f * static_cast<float>(hiRes->GetSizeY() - 1);
+    // The main camera where the strategy camera puts it.
     ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
     if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr) {
         error = {"display", "no main camera"};
         return false;
     }
     Kit::Camera* camera = base->MainCamera->GetKitCamera();
-    Kit::Matrix* m = camera->GetFrame()->GetMatrix();
-    const float pitch = 0.25f;  // a little tilted, so slopes show
-    m->at = {0.0f, std::sin(pitch), -std::cos(pitch)};
-    m->up = {0.0f, std::cos(pitch), std::sin(pitch)};
-    m->right = {-1.0f, 0.0f, 0.0f};
-    const float ground = static_cast<float>(hiRes->GetHeight(hiRes->GetSizeX() / 2, hiRes->GetSizeY() / 2));
-    m->pos = {cx, cy - kCameraHeight * std::tan(pitch), ground + kCameraHeight};
-    camera->GetFrame()->UpdateObjects();
-    camera->SetViewWindow({0.5f, 0.5f});
+    CStrategyHost host(*camera, *landscape->Get().GetTerrainHiRes(), size);
+    host.Place(view);
 
     session.Display->Update(0, 0.0f, 0.0, false);
     session.Display->RenderMainView(0.0f);
+    if (overlay && camera->BeginUpdate() != nullptr) {
+        overlay(*camera);
+        camera->EndUpdate();
+    }
     Gfx::Image image;
     Platform::ComPtr<Gfx::ISurface> back;
     Kit::Engine::GetDevice()->GetBackBuffer(back.ReleaseAndGetAddressOf());
