@@ -87,11 +87,18 @@ TEST_F(MapViewProgram, TakesTheStrategyCamerasLookAtZoomAndRotation) {
     Platform::Profile profile;
     if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
         GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
-    const fs::path out = m_Folder / "turned.png";
-    const SRun run = RunMapView(std::string("--headless ") + TW_SAMPLE_MAP + " " + out.string() +
-                                " --size 64 --look-at 1500,1200 --zoom 0.4 --rotation 30");
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const fs::path plain = m_Folder / "plain.png", turned = m_Folder / "turned.png";
+    const std::string map = std::string("--headless ") + TW_SAMPLE_MAP + " ";
+    SRun run = RunMapView(map + plain.string() + " --size 64");
     ASSERT_EQ(run.Status, 0) << run.Output;
-    EXPECT_TRUE(fs::is_regular_file(out));
+    run = RunMapView(map + turned.string() + " --size 64 --look-at 1500,1200 --zoom 0.4 --rotation 30");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    EXPECT_FALSE(read(turned).empty());
+    EXPECT_NE(read(plain), read(turned));
 }
 
 // Markers drawn over the frame in one flat colour, through the display's
