@@ -15,6 +15,7 @@
 //   for (; !holder.IsCellRunIteratorAtEnd(); holder.AdvanceCellRunIterator())
 //       use(holder.GetCellRunIteratorPosition());
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -71,6 +72,21 @@ void ForEachCellOfAreaWalk(const C2DVector& position, const C2DVector& a, const 
     for (; !holder.IsCellRunIteratorAtEnd(); holder.AdvanceCellRunIterator()) {
         const CGridPosition cell = holder.GetCellRunIteratorPosition();
         visit(cell.X, cell.Y);
+    }
+}
+
+// The same walk a run at a time: visit(y, x0, x1) for the squares x0 .. x1
+// (both included) of each run, in the walk's order.
+template <class F>
+void ForEachRunOfAreaWalk(const C2DVector& position, const C2DVector& a, const C2DVector& b, float orientation,
+                          F&& visit) {
+    CCellRunAreaHolder holder;
+    holder.Acquire(position, a, b, orientation);
+    const CGridPosition& origin = holder.GetOrigin();
+    for (const SCellRun& run : holder.GetRuns()) {
+        const int32_t x = origin.X + run.X;
+        // Runs never have a negative count; such a run would stand for one square here.
+        visit(origin.Y + run.Y, x, x + std::max<int32_t>(run.Count, 0));
     }
 }
 

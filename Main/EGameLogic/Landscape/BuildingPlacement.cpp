@@ -120,9 +120,14 @@ int32_t CheckTerrainHeight(const CLandscape& landscape, SHeightRule rule, std::s
 int32_t CheckFlattening(const CLandscape& landscape, const C2DVector& position, const C2DVector& boundsMin,
                         const C2DVector& boundsMax, float orientation, bool mayRemoveEntities) {
     CTerrainFlattening flattening;
-    flattening.Init(position, boundsMin, boundsMax, orientation, landscape.GetLogicPropertiesOrDefaults());
-    // The record is thrown away: on level dry ground the pass that would
-    // confirm it is skipped.
+    const CLogicProperties& props = landscape.GetLogicPropertiesOrDefaults();
+    // The record is thrown away: on level dry ground neither its nodes nor
+    // the pass that would confirm it are needed.
+    if (!flattening.InitGrid(position, boundsMin, boundsMax, orientation, props)) {
+        return PlacementStates::PlacementStateTooSteep;
+    }
+    if (flattening.IsDryLevelGround(landscape)) return PlacementStates::PlacementStateOK;
+    flattening.Init(position, boundsMin, boundsMax, orientation, props);
     if (landscape.GatherFlattening(flattening, mayRemoveEntities) &&
         (flattening.IsLevelAndDry() || flattening.CheckFeasibility())) {
         return PlacementStates::PlacementStateOK;

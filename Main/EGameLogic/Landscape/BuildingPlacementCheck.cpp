@@ -1,6 +1,7 @@
 #include "EGameLogic/Landscape/BuildingPlacementCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -70,8 +71,8 @@ CAreaList BuildBlockAreasOf(const CEntityProps* props) {
     return build != nullptr ? CAreaList(build->GetBuildBlockingAreas()) : CAreaList();
 }
 
-bool IsMilitaryNear(const C2DVector& centre, float radius) {
-    for (CEntity* unit : PlacementEntitiesNear(centre, radius, kUnitAccessMask)) {
+bool IsMilitaryAmong(const std::vector<CEntity*>& units) {
+    for (CEntity* unit : units) {
         const CEntityProps* props = unit->GetTypeProps();
         if (props != nullptr && props->HasCategory(kEntityCategoryMilitary)) return true;
     }
@@ -81,9 +82,9 @@ bool IsMilitaryNear(const C2DVector& centre, float radius) {
 // A unit that says it is in the way, or a unit of a foreign player that is
 // not friendly to the player, inside the bounds.  The editor's player 0 has
 // no diplomacy: every unit of a player counts as foreign to it.
-bool IsUnitInTheWay(int32_t player, const C2DVector& centre, float radius, const C2DVector& lo, const C2DVector& hi) {
+bool IsUnitInTheWay(int32_t player, const std::vector<CEntity*>& units, const C2DVector& lo, const C2DVector& hi) {
     const IPlayersForEntities* players = GetEntityServices().Players;
-    for (CEntity* unit : PlacementEntitiesNear(centre, radius, kUnitAccessMask)) {
+    for (CEntity* unit : units) {
         CEventIsInTheWay question(kEventIsInTheWay);
         unit->HandleEvent(question);
         if (question.Result) return true;
@@ -135,13 +136,29 @@ bool OverlapsOtherBuilding(const CBlockingRect& area, const C2DVector& position,
     float radius = GetMaxEntitySearchRange();
     const float others = MaxBuildBlockReach();
     if (others >= 0.0f) radius = std::min(radius, reach + others + 2.0f);
+    // The areas of the types met so far in this walk (a few types stand
+    // around most places), so that each type is looked at once.
+    struct SKnownType {
+        const CEntityProps* Props;
+        CAreaList Areas;
+    };
+    std::array<SKnownType, 16> known;
+    size_t knownCount = 0;
+    const auto areasOf = [&](const CEntityProps* props) {
+        for (size_t k = 0; k < knownCount; ++k) {
+            if (known[k].Props == props) return known[k].Areas;
+        }
+        const CAreaList areas = BuildBlockAreasOf(props);
+        if (knownCount < known.size()) known[knownCount++] = SKnownType{props, areas};
+        return areas;
+    };
     CNearbyEntityIteratorWithoutPredicate buildings(position, radius, kBuildingAccessMask);
     while (buildings.Next()) {
         const CEntity* building = buildings.GetCurrent();
         const CEntityProps* props = building->GetTypeProps();
         if (props == nullptr || props->RemovableBlocking) continue;
         const float distance = building->GetPosition().GetDistance(position);
-        for (const CBlockingRect& other : BuildBlockAreasOf(props)) {
+        for (const CBlockingRect& other : areasOf(props)) {
             // Areas whose circles around their positions stay apart cannot meet.
             if (distance > reach + AreaReach(other) + 1.0f) continue;
             const SPlacedArea theirs{other.Blocked1, other.Blocked2, building->GetPosition(), building->Orientation};
@@ -304,11 +321,13 @@ int32_t CheckBuildBlockAreas(const SPlacementContext& context, CAreaList buildBl
         if (!freeAtSquare) return PlacementStateBlocked;
         const C2DVector centre = (lo + hi) * 0.5f;
         const float radius = centre.GetDistance(lo);
-        if ((flags & PlacementCheckFlags::MilitaryUnits) && IsMilitaryNear(centre, radius)) {
-            return PlacementStateBlocked;
-        }
-        if ((flags & PlacementCheckFlags::Units) && IsUnitInTheWay(player, centre, radius, lo, hi)) {
-            return PlacementStateBlocked;
+        if (flags & (PlacementCheckFlags::MilitaryUnits | PlacementCheckFlags::Units)) {
+            // One search serves both unit tests.
+            const std::vector<CEntity*> units = PlacementEntitiesNear(centre, radius, kUnitAccessMask);
+            if ((flags & PlacementCheckFlags::MilitaryUnits) && IsMilitaryAmong(units)) return PlacementStateBlocked;
+            if ((flags & PlacementCheckFlags::Units) && IsUnitInTheWay(player, units, lo, hi)) {
+                return PlacementStateBlocked;
+            }
         }
         if (OverlapsOtherBuilding(area, position, orientation)) return PlacementStateBlocked;
         if ((flags & PlacementCheckFlags::Roads) && AnyRoadCrossesArea(landscape, area, position, orientation, lo, hi)) {

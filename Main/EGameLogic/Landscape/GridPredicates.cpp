@@ -154,14 +154,32 @@ bool CUnblockedAreasPredicate::Test(int32_t column, int32_t row) {
 bool CPredicateBuildingAreaFree::Test(int32_t column, int32_t row) {
     const EPath::CGrid* grid = GridOrLandscape(m_Grid);
     if (grid == nullptr) return true;
-    return ForEachSquare(column, row, [&](int32_t x, int32_t y) {
-        if (!grid->IsInside(x, y)) return true;
-        const uint32_t w = grid->GetCell(x, y);
-        const bool buildBlocked = (w & EPath::CellBuildBlocked) != 0;
-        if (buildBlocked && EPath::IsBlockingCell(w, false)) return true;
-        if (buildBlocked) return (w & EPath::CellRepelling) != 0;
-        return !EPath::IsBlockingCell(w, m_AllowRemovable);
-    });
+    // Squares outside the grid pass, so each run is clipped to it.
+    const int32_t side = grid->GetSide();
+    const uint32_t* cells = grid->GetCells();
+    for (const SRun& run : m_Runs) {
+        const int32_t y = row + run.RowOffset;
+        if (y < 0 || y >= side || run.Count <= 0) continue;
+        const int32_t first = column + run.ColumnOffset;
+        const int32_t x0 = std::max(first, 0);
+        const int32_t x1 = std::min(first + run.Count, side);
+        const uint32_t* words = cells + grid->GetIndex(0, y);
+        // Squares with none of these bits pass whatever else they carry.
+        constexpr uint32_t kMayRefuse = EPath::CellBlocked | EPath::CellRemovable | EPath::CellFullyBlocked |
+                                        EPath::CellDeepWater | EPath::CellShallowWater | EPath::CellBuildBlocked;
+        uint32_t any = 0;
+        for (int32_t x = x0; x < x1; ++x) any |= words[x];
+        if ((any & kMayRefuse) == 0) continue;
+        for (int32_t x = x0; x < x1; ++x) {
+            const uint32_t w = words[x];
+            const bool buildBlocked = (w & EPath::CellBuildBlocked) != 0;
+            if (buildBlocked && EPath::IsBlockingCell(w, false)) continue;
+            if (buildBlocked ? (w & EPath::CellRepelling) == 0 : EPath::IsBlockingCell(w, m_AllowRemovable)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // ---- free position -----------------------------------------------------------------

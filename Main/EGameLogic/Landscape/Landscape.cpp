@@ -317,15 +317,39 @@ void CLandscape::ForEachHiResAreaSquare(const C2DVector& position, const C2DVect
     });
 }
 
+template <class F>
+void CLandscape::ForEachHiResAreaRun(const C2DVector& position, const C2DVector& a, const C2DVector& b,
+                                     float orientation, F&& visit) const {
+    if (!m_HiRes) return;
+    const int32_t sizeX = m_HiRes->GetSizeX();
+    const int32_t sizeY = m_HiRes->GetSizeY();
+    ForEachRunOfAreaWalk(position, a, b, orientation, [&](int32_t y, int32_t x0, int32_t x1) {
+        x0 = std::max(x0, 0);
+        x1 = std::min(x1, sizeX - 1);
+        if (y >= 0 && y < sizeY && x0 <= x1) visit(y, x0, x1);
+    });
+}
+
 void CLandscape::GetMinMaxHeightInArea(int32_t& lowest, int32_t& highest, const C2DVector& position,
                                        const C2DVector& a, const C2DVector& b, float orientation) const {
     lowest = -1;
     highest = -1;
-    ForEachHiResAreaSquare(position, a, b, orientation, [&](int32_t x, int32_t y) {
-        const int32_t h = m_HiRes->GetHeight(x, y);
-        if (lowest < 0 || h < lowest) lowest = h;
-        if (highest < 0 || h > highest) highest = h;
+    const uint16_t* nodes = m_HiRes ? m_HiRes->GetNodes().data() : nullptr;
+    int32_t low = 0xFFFF;
+    int32_t high = 0;
+    bool any = false;
+    ForEachHiResAreaRun(position, a, b, orientation, [&](int32_t y, int32_t x0, int32_t x1) {
+        const uint16_t* row = nodes + m_HiRes->GetIndex(x0, y);
+        for (int32_t i = 0; i <= x1 - x0; ++i) {
+            low = std::min<int32_t>(low, row[i]);
+            high = std::max<int32_t>(high, row[i]);
+        }
+        any = true;
     });
+    if (any) {
+        lowest = low;
+        highest = high;
+    }
 }
 
 int32_t CLandscape::GetAverageHeightInArea(const C2DVector& position, const C2DVector& a, const C2DVector& b,
@@ -357,9 +381,22 @@ bool CLandscape::IsWaterAt(const CGridPosition& cell) const {
 
 bool CLandscape::IsAnyWaterInArea(const C2DVector& position, const C2DVector& a, const C2DVector& b,
                                   float orientation) const {
+    // A square is water when it is inside the blocking grid, carries water
+    // and no bridge.
+    const EPath::CGrid& grid = GetGrid();
+    const int32_t side = grid.GetSide();
+    const uint32_t* cells = grid.GetCells();
     bool water = false;
-    ForEachHiResAreaSquare(position, a, b, orientation,
-                           [&](int32_t x, int32_t y) { water = water || IsWaterAt(CGridPosition(x, y)); });
+    ForEachHiResAreaRun(position, a, b, orientation, [&](int32_t y, int32_t x0, int32_t x1) {
+        if (water || y >= side) return;
+        const uint32_t* row = cells + grid.GetIndex(0, y);
+        uint32_t wet = 0;
+        for (int32_t x = x0; x <= std::min(x1, side - 1); ++x) {
+            const uint32_t w = row[x];
+            wet |= (w & CellBridge) != 0 ? 0u : w & (CellDeepWater | CellShallowWater);
+        }
+        water = wet != 0;
+    });
     return water;
 }
 

@@ -232,6 +232,11 @@ private:
     template <class F>
     void ForEachHiResAreaSquare(const C2DVector& position, const C2DVector& a, const C2DVector& b,
                                 float orientation, F&& visit) const;
+    // The same a run at a time, clipped to the hi-res grid: visit(y, x0, x1)
+    // for the squares x0 .. x1 (both included).
+    template <class F>
+    void ForEachHiResAreaRun(const C2DVector& position, const C2DVector& a, const C2DVector& b, float orientation,
+                             F&& visit) const;
     void SetHeightLockInAreas(const C2DVector& position, CAreaList areas, float orientation, bool locked);
     void SetHeightLockInSquare(int32_t n, const C2DVector& position, bool locked);
     void SetNodeFlag(int32_t x, int32_t y, uint8_t flag, bool set);

@@ -53,8 +53,8 @@ void CTerrainFlattening::ForEachAreaNode(const C2DVector& a, const C2DVector& b,
     });
 }
 
-bool CTerrainFlattening::Init(const C2DVector& position, const C2DVector& areaA, const C2DVector& areaB,
-                              float orientation, const CLogicProperties& props) {
+bool CTerrainFlattening::InitGrid(const C2DVector& position, const C2DVector& areaA, const C2DVector& areaB,
+                                  float orientation, const CLogicProperties& props) {
     m_Valid = false;
     m_LevelAndDry = false;
     m_Position = position;
@@ -91,8 +91,12 @@ bool CTerrainFlattening::Init(const C2DVector& position, const C2DVector& areaA,
     m_Base = CGridPosition(NearestInt(baseAt.X * 0.01f), NearestInt(baseAt.Y * 0.01f));
     // The arrays hold kMaxNodes nodes: a larger (or empty) grid is refused
     // instead of writing past them.
-    if (m_W <= 0 || m_H <= 0 || static_cast<int64_t>(m_W) * m_H > kMaxNodes) return false;
+    return m_W > 0 && m_H > 0 && static_cast<int64_t>(m_W) * m_H <= kMaxNodes;
+}
 
+bool CTerrainFlattening::Init(const C2DVector& position, const C2DVector& areaA, const C2DVector& areaB,
+                              float orientation, const CLogicProperties& props) {
+    if (!InitGrid(position, areaA, areaB, orientation, props)) return false;
     std::fill_n(m_Flags.begin(), m_W * m_H, static_cast<uint8_t>(NodeFixed));
     std::fill_n(m_Ranges.begin(), m_W * m_H, kFullRange);
     std::fill_n(m_Heights.begin(), m_W * m_H, 0u);
@@ -100,6 +104,56 @@ bool CTerrainFlattening::Init(const C2DVector& position, const C2DVector& areaA,
     ForEachAreaNode(m_SmoothMin, m_SmoothMax, [&](int32_t x, int32_t y) { m_Flags[Index(x, y)] &= ~NodeFixed; });
     ForEachAreaNode(m_AreaMin, m_AreaMax, [&](int32_t x, int32_t y) { m_Flags[Index(x, y)] |= NodePlatform; });
     m_Valid = true;
+    return true;
+}
+
+bool CTerrainFlattening::IsDryLevelGround(const CLandscape& landscape) const {
+    const CTerrainHiRes* hiRes = landscape.GetTerrainHiRes();
+    if (hiRes == nullptr || m_W <= 0 || m_H <= 0 || static_cast<int64_t>(m_W) * m_H > kMaxNodes ||
+        m_MaxSmoothHeight < 0) {
+        return false;
+    }
+    const int32_t x0 = m_Base.X;
+    const int32_t y0 = m_Base.Y;
+    const int32_t x1 = x0 + m_W - 1;
+    const int32_t y1 = y0 + m_H - 1;
+    if (!hiRes->IsNodeInside(x0, y0) || !hiRes->IsNodeInside(x1, y1)) return false;
+    // One height over every node.
+    const uint16_t* nodes = hiRes->GetNodes().data();
+    const uint16_t h = nodes[hiRes->GetIndex(x0, y0)];
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint16_t* row = nodes + hiRes->GetIndex(x0, y);
+        uint16_t differs = 0;
+        for (int32_t i = 0; i < m_W; ++i) differs |= static_cast<uint16_t>(row[i] ^ h);
+        if (differs != 0) return false;
+    }
+    // No water in the squares under the nodes and one around them (those
+    // outside the blocking grid hold none).
+    constexpr uint32_t kWater = EPath::CellDeepWater | EPath::CellShallowWater;
+    const EPath::CGrid& grid = landscape.GetGrid();
+    const int32_t side = grid.GetSide();
+    const int32_t sx0 = std::max(x0 - 1, 0);
+    const int32_t sx1 = std::min(x1 + 1, side - 1);
+    const int32_t sy0 = std::max(y0 - 1, 0);
+    const int32_t sy1 = std::min(y1 + 1, side - 1);
+    const uint32_t* cells = grid.GetCells();
+    for (int32_t y = sy0; y <= sy1; ++y) {
+        const uint32_t* row = cells + grid.GetIndex(0, y);
+        uint32_t any = 0;
+        for (int32_t x = sx0; x <= sx1; ++x) any |= row[x];
+        if (any & kWater) return false;
+    }
+    // No water height above it in the low-res cells of the nodes (a row of
+    // four nodes shares a cell).
+    const CTerrainLowRes* lowRes = landscape.GetTerrainLowRes();
+    if (lowRes == nullptr) return true;
+    const auto cellX = [&](int32_t x) { return std::min(x / 4, lowRes->GetSizeX() - 1); };
+    const auto cellY = [&](int32_t y) { return std::min(y / 4, lowRes->GetSizeY() - 1); };
+    for (int32_t ly = cellY(y0); ly <= cellY(y1); ++ly) {
+        for (int32_t lx = cellX(x0); lx <= cellX(x1); ++lx) {
+            if (static_cast<int32_t>(lowRes->GetWaterHeight(lx, ly)) > static_cast<int32_t>(h)) return false;
+        }
+    }
     return true;
 }
 

@@ -53,6 +53,17 @@ public:
     // empty or exceed kMaxNodes nodes.
     bool Init(const C2DVector& position, const C2DVector& areaA, const C2DVector& areaB, float orientation,
               const CLogicProperties& props);
+    // Only the grid's place and size (no nodes): enough for
+    // IsDryLevelGround, not for the steps below. False as Init.
+    bool InitGrid(const C2DVector& position, const C2DVector& areaA, const C2DVector& areaB, float orientation,
+                  const CLogicProperties& props);
+    // After Init or InitGrid: true when every node lies inside the hi-res
+    // grid at one height h, no square under the nodes or one around them
+    // holds water, no water height of their low-res cells lies above h, and
+    // "MaxSmoothHeight" is not negative.  Gather would then answer true and
+    // leave IsLevelAndDry true, so a check that only asks whether a platform
+    // is possible may answer yes without reading the nodes one by one.
+    bool IsDryLevelGround(const CLandscape& landscape) const;
     // Reads the terrain; false when a platform node has water next to it (or
     // the record is unusable).
     bool Gather(const CLandscape& landscape, bool mayRemoveEntities);

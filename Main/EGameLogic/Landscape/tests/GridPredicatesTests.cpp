@@ -133,6 +133,17 @@ TEST(GridPredicates, BuildingAreaAcceptanceFollowsTheSquareWords) {
         EXPECT_FALSE(unblocked.Test(0, 0));
         EXPECT_TRUE(building.Test(0, 0));
     }
+    // An area hanging over an edge still sees the blocking squares inside.
+    EPath::CGrid edges = FreeGrid();
+    const int32_t last = edges.GetSide() - 1;
+    edges.SetCellRaw(0, 0, EPath::CellBlocked);
+    edges.SetCellRaw(last, last, EPath::CellBlocked);
+    CPredicateBuildingAreaFree building(areas, 0.0f, false);
+    building.SetGrid(&edges);
+    EXPECT_FALSE(building.Test(0, 0));
+    EXPECT_FALSE(building.Test(last, last));
+    EXPECT_TRUE(building.Test(0, last));
+    EXPECT_TRUE(building.Test(last, 0));
     CUnblockedAreasPredicate none(CAreaList(), 0.0f, false);
     EPath::CGrid grid = FreeGrid();
     none.SetGrid(&grid);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Areas/CellRunAreaHolder.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
 #include "EGameLogic/Landscape/tests/LandscapeTestSupport.h"
 
@@ -310,6 +311,55 @@ TEST_F(CLandscapeTest, WaterAndFertilityOfAreas) {
     // Rows 13..16 of columns 12..15: only the square after the last run,
     // (16, 16), is water.
     EXPECT_TRUE(m_Landscape->IsAnyWaterInArea(C2DVector(1200, 1300), a, b, 0.0f));
+}
+
+// The height and water questions read an area's walk a run at a time: they
+// must answer as the walk square by square, for turned areas and areas
+// hanging over the map's edges.
+TEST_F(CLandscapeTest, AreaHeightsAndWaterAnswerAsTheSquareWalk) {
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>(((seed >> 16) & 0x7FFFu) % n);
+    };
+    auto& grid = m_Landscape->GetPathfindingSystem().GetGrid();
+    for (int32_t y = 0; y < 64; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            HiRes().SetHeight(x, y, static_cast<uint16_t>(1800 + next(400)));
+            const int32_t kind = next(60);
+            if (kind == 0) grid.SetCellRaw(x, y, CellShallowWater);
+            if (kind == 1) grid.SetCellRaw(x, y, CellDeepWater);
+            if (kind == 2) grid.SetCellRaw(x, y, CellBridge | CellDeepWater);
+        }
+    }
+    int watery = 0;
+    for (int probe = 0; probe < 400; ++probe) {
+        const C2DVector at(static_cast<float>(next(7000) - 400), static_cast<float>(next(7000) - 400));
+        const C2DVector a(-static_cast<float>(next(600)), -static_cast<float>(next(600)));
+        const C2DVector b(static_cast<float>(next(600)), static_cast<float>(next(600)));
+        const float turn = static_cast<float>(next(24)) * 0.2617994f;
+        int32_t lowest = -1;
+        int32_t highest = -1;
+        bool water = false;
+        EGL::ForEachCellOfAreaWalk(at, a, b, turn, [&](int32_t x, int32_t y) {
+            if (!m_Landscape->IsHiResCellInside(x, y)) return;
+            const int32_t h = HiRes().GetHeight(x, y);
+            if (lowest < 0 || h < lowest) lowest = h;
+            if (highest < 0 || h > highest) highest = h;
+            water = water || m_Landscape->IsWaterAt(CGridPosition(x, y));
+        });
+        SCOPED_TRACE(testing::Message() << "probe " << probe);
+        int32_t gotLowest = 0;
+        int32_t gotHighest = 0;
+        m_Landscape->GetMinMaxHeightInArea(gotLowest, gotHighest, at, a, b, turn);
+        EXPECT_EQ(gotLowest, lowest);
+        EXPECT_EQ(gotHighest, highest);
+        EXPECT_EQ(m_Landscape->IsAnyWaterInArea(at, a, b, turn), water);
+        watery += water ? 1 : 0;
+    }
+    // Both answers occur.
+    EXPECT_GT(watery, 20);
+    EXPECT_LT(watery, 380);
 }
 
 TEST_F(CLandscapeTest, WorldQueries) {

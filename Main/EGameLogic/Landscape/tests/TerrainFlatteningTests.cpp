@@ -201,28 +201,50 @@ TEST_F(CTerrainFlatteningTest, TheLevelGroundShortcutAnswersAsThePass) {
         C2DVector position;
         bool level;
         bool feasible;
+        // The check's look at the nodes before any record is filled: it may
+        // say no where the record finds level dry ground, never yes where
+        // it does not.
+        bool quick;
     };
     const C2DVector at(3000, 3000);
     const std::vector<Case> cases = {
-        {"level", [] {}, at, true, true},
+        {"level", [] {}, at, true, true, true},
         {"level, with water squares beside it and a locked platform node",
          [&] {
              Paint(36, 30, {"~"});
              SetFlag(30, 30, EGL::TerrainNodeHeightLocked);
          },
-         at, true, true},
-        {"one node a unit higher", [&] { HiRes().SetHeight(25, 25, 2001); }, at, false, true},
+         at, true, true, false},
+        {"level, with a locked platform node", [&] { SetFlag(30, 30, EGL::TerrainNodeHeightLocked); }, at, true,
+         true, true},
+        {"a water square beside the outermost nodes", [&] { Paint(38, 30, {"~"}); }, at, true, true, false},
+        {"a water square one further out", [&] { Paint(39, 30, {"~"}); }, at, true, true, true},
+        {"water standing at the platform's height",
+         [&] { LowRes().SetWaterHeight(EGL::CTerrainCursorLowRes::FromHiRes(37, 37), 2000); }, at, true, true, true},
+        {"one node a unit higher", [&] { HiRes().SetHeight(25, 25, 2001); }, at, false, true, false},
+        {"the corner node a unit higher", [&] { HiRes().SetHeight(37, 37, 2001); }, at, false, true, false},
         {"water standing above the platform",
-         [&] { LowRes().SetWaterHeight(EGL::CTerrainCursorLowRes::FromHiRes(30, 30), 5000); }, at, false, false},
-        {"nodes outside the map", [] {}, C2DVector(100, 100), false, false},
+         [&] { LowRes().SetWaterHeight(EGL::CTerrainCursorLowRes::FromHiRes(30, 30), 5000); }, at, false, false,
+         false},
+        {"water standing above the corner node",
+         [&] { LowRes().SetWaterHeight(EGL::CTerrainCursorLowRes::FromHiRes(37, 37), 2001); }, at, false, true,
+         false},
+        {"nodes outside the map", [] {}, C2DVector(100, 100), false, false, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         MakeLandscape(64);
         k.shape();
         ASSERT_TRUE(InitAt(k.position));
-        m_Landscape->GatherFlattening(m_Record, false);
+        EXPECT_EQ(m_Record.IsDryLevelGround(*m_Landscape), k.quick);
+        const bool gathered = m_Landscape->GatherFlattening(m_Record, false);
         EXPECT_EQ(m_Record.IsLevelAndDry(), k.level);
+        if (k.quick) EXPECT_TRUE(gathered);
         EXPECT_EQ(m_Record.CheckFeasibility(), k.feasible);
+        // The grid alone gives the same look.
+        CTerrainFlattening grid;
+        ASSERT_TRUE(grid.InitGrid(k.position, C2DVector(-200, -200), C2DVector(200, 200), 0.0f,
+                                  m_Landscape->GetLogicPropertiesOrDefaults()));
+        EXPECT_EQ(grid.IsDryLevelGround(*m_Landscape), k.quick);
     }
 }
