@@ -1,5 +1,10 @@
-// The landscape's queries and the model ground outline.
+// The landscape's queries, the terrain regions' rebuild and the model
+// ground outline.
 //
+// BM_RegionRebuild: every height of a 1,025-node map changed, then all
+// 1,024 regions' vertex data and texture layers rebuilt and their meshes
+// copied out as the upload does, against writing the same number of 32-byte
+// vertices and 16-bit indices into plain memory (goal: at most 3).
 // BM_GetHeight: GetHeight at 1,000,000 random positions of a 1,025-node map
 // against 1,000,000 reads of the node array at the same nodes (goal: at
 // most 4).  BM_OutlineFootprint: the outline and footprint of a model of
@@ -11,11 +16,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "EDisplay/Props/TerrainDisplayProps.h"
 #include "EDisplay/Services/Landscape/Landscape.h"
 #include "EDisplay/Services/Landscape/ModelOutline.h"
+#include "EDisplay/Services/Landscape/TerrainRegionGeometry.h"
+#include "EDisplay/Services/Landscape/TerrainTextures.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
 #include "PairedRounds.h"
@@ -83,6 +93,105 @@ void BM_GetHeight(benchmark::State& state) {
     TwBench::NameAnchors(state, "ratio: 1,000,000 reads of the node array (goal at most 4)");
 }
 BENCHMARK(BM_GetHeight)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+Kit::Texture* NoTexture(const char*, const char*) { return nullptr; }
+
+// Four terrain types (two with their own transitions, two with the standard
+// ones) scattered over the low-res nodes of the landscape bench's map.
+struct SRegionBench {
+    Tw::CIDManager Types, TextureNames;
+    ED::CTerrainProps Props;
+    std::unique_ptr<ED::CTerrainTextures> Textures;
+    std::vector<ED::CTerrainRegionGeometry> Regions;
+
+    explicit SRegionBench(SLandscapeBench& land) {
+        Props.SetIDManagers(&Types, &TextureNames);
+        Props.GetTerrainTypes().resize(6);
+        const char* names[] = {"BlackInternalUseOnly", "A", "B", "S", "T"};
+        const uint32_t standard = TextureNames.RegisterID("Transitions01");
+        for (int i = 0; i < 5; ++i) {
+            Types.RegisterID(names[i]);
+            ED::CTerrainTypeProps& type = Props.GetTerrainTypes()[i + 1];
+            type.Priority = i;
+            type.TransitionsTexture =
+                (i == 1 || i == 2) ? TextureNames.RegisterID((std::string(names[i]) + "_Trans").c_str()) : standard;
+        }
+        Textures = std::make_unique<ED::CTerrainTextures>(Props, nullptr, &NoTexture);
+        uint32_t seed = 5;
+        for (int32_t y = 0; y < land.LowRes.GetSizeY(); ++y)
+            for (int32_t x = 0; x < land.LowRes.GetSizeX(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                land.LowRes.SetTerrainType({x, y}, 2 + (seed >> 29) % 4);
+            }
+        for (int32_t r = 0; r < 32; ++r)
+            for (int32_t c = 0; c < 32; ++c) Regions.emplace_back(32 * c, 32 * r);
+    }
+};
+
+void BM_RegionRebuild(benchmark::State& state) {
+    SLandscapeBench& land = LandscapeBench();
+    SRegionBench bench(land);
+    // The upload's destination, sized by a first build.
+    size_t vertices = 0, indices = 0;
+    for (ED::CTerrainRegionGeometry& region : bench.Regions) {
+        region.ComputeVertexData(land.HiRes);
+        region.BuildLayers(land.HiRes, land.LowRes, *bench.Textures);
+        vertices = std::max(vertices, region.GetMeshVertices().size());
+        indices = std::max(indices, region.GetMeshIndices().size());
+    }
+    std::vector<ED::SRegionMeshVertex> vertexOut(vertices);
+    std::vector<uint16_t> indexOut(indices);
+    std::vector<float> heightOut(33 * 33);
+    size_t totalVertices = 0, totalIndices = 0;
+    for (const ED::CTerrainRegionGeometry& region : bench.Regions) {
+        totalVertices += region.GetMeshVertices().size();
+        totalIndices += region.GetMeshIndices().size();
+    }
+    std::vector<ED::SRegionMeshVertex> plainVertices(totalVertices);
+    std::vector<uint16_t> plainIndices(totalIndices);
+    uint16_t lift = 0;
+    TwBench::CPairedRounds rounds(2);
+    for (auto _ : state) {
+        const double ours = rounds.Round([&](size_t side) {
+            if (side == 0) {
+                ++lift;
+                for (int32_t y = 0; y < kNodes; ++y)
+                    for (int32_t x = 0; x < kNodes; ++x)
+                        land.HiRes.SetHeight(x, y, static_cast<uint16_t>(2000 + (x * 7 + y * 3) % 400 + lift % 8));
+                for (ED::CTerrainRegionGeometry& region : bench.Regions) {
+                    region.ComputeVertexData(land.HiRes);
+                    region.BuildLayers(land.HiRes, land.LowRes, *bench.Textures);
+                    const auto& v = region.GetMeshVertices();
+                    const auto& i = region.GetMeshIndices();
+                    std::memcpy(heightOut.data(), region.GetHeights().data(), heightOut.size() * 4);
+                    std::memcpy(vertexOut.data(), v.data(), v.size() * sizeof(v[0]));
+                    std::memcpy(indexOut.data(), i.data(), i.size() * sizeof(i[0]));
+                }
+                benchmark::DoNotOptimize(vertexOut.data());
+            } else {
+                for (size_t k = 0; k < totalVertices; ++k) {
+                    ED::SRegionMeshVertex& v = plainVertices[k];
+                    v.v.x = static_cast<float>(k & 31) * 0.03125f;
+                    v.v.y = static_cast<float>((k >> 5) & 31) * 0.03125f;
+                    v.v.z = static_cast<float>(k & 1023);
+                    v.v.nx = 0.0f;
+                    v.v.ny = 0.0f;
+                    v.v.nz = 1.0f;
+                    v.u = v.v.x;
+                    v.t = v.v.y;
+                }
+                for (size_t k = 0; k < totalIndices; ++k) plainIndices[k] = static_cast<uint16_t>(k % 1600);
+                benchmark::DoNotOptimize(plainVertices.data());
+                benchmark::DoNotOptimize(plainIndices.data());
+            }
+        });
+        state.SetIterationTime(ours);
+    }
+    state.counters["ratio"] = rounds.TimeOver(1);
+    state.counters["vertices"] = static_cast<double>(totalVertices);
+    TwBench::NameAnchors(state, "ratio: the same vertices and indices written into plain memory (goal at most 3)");
+}
+BENCHMARK(BM_RegionRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // A ring strip of n segments (2n triangles) with the red key on its outer
 // edge, grown until it holds about 10,000 triangles.

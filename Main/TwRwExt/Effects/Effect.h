@@ -165,6 +165,7 @@ public:
     bool SetLuminance(float value) { return SetEffectFloat(m_Effect.Get(), m_Luminance, value); }
 
     bool IsDrawable() const { return (m_Flags & EffectFlag_Valid) != 0; }
+    uint32_t GetFlags() const { return m_Flags; }
 
     Platform::ComPtr<IEffectStateManager> m_StateManager;
     IEffectOptions* m_Options = nullptr;

@@ -1,5 +1,6 @@
 #include "View/MapView.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Core/Error.h"
 #include "Platform/Kit/Scene/Camera.h"
+#include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/DataFolders/DataFolders.h"
 #include "TwLib/DataFolders/Language.h"
@@ -46,7 +48,9 @@ fs::path DataRoot() {
     return fs::path(Tw::GetProgramFolder().c_str()) / ".." / "Data";
 }
 
-// Everything made for one picture, released in reverse.
+}  // namespace
+
+// Everything made for one map, released in reverse.
 struct SSession {
     GGlue::CGluePropsMgr TypeData;
     EGL::CGameLogic* Logic = nullptr;
@@ -65,10 +69,7 @@ struct SSession {
     }
 };
 
-}  // namespace
-
-bool RenderMap(const std::string& mapFolder, uint32_t size, const SStrategyView& view, SPicture& picture,
-               SError& error, const TOverlay& overlay) {
+bool CMapSession::Open(const std::string& mapFolder, uint32_t size, SError& error) {
     std::error_code ec;
     const fs::path map = fs::absolute(fs::path(mapFolder), ec);
     if (ec || !fs::is_directory(map, ec) || !fs::is_regular_file(map / "Info.xml", ec)) {
@@ -83,7 +84,10 @@ bool RenderMap(const std::string& mapFolder, uint32_t size, const SStrategyView&
         error = {root.string(), "the data root cannot be entered"};
         return false;
     }
-    SSession session;
+    m_Host.reset();
+    m_Session = std::make_unique<SSession>();
+    m_Size = size;
+    SSession& session = *m_Session;
     try {
         Tw::RegisterArchiveCodecs();
         Tw::SetDataLevel(0);
@@ -149,19 +153,57 @@ bool RenderMap(const std::string& mapFolder, uint32_t size, const SStrategyView&
     session.LogicView = std::make_unique<ED::CGameLogicDisplay>(session.Logic);
     session.Display->AttachLogic(session.LogicView.get());
 
-    // The main camera where the strategy camera puts it.
+    return true;
+}
+
+float CMapSession::CentreX() const {
+    const EGL::CTerrainHiRes* hiRes = m_Session->Logic->GetMapLandscape()->Get().GetTerrainHiRes();
+    return 50.0f * static_cast<float>(hiRes->GetSizeX() - 1);
+}
+
+float CMapSession::CentreY() const {
+    const EGL::CTerrainHiRes* hiRes = m_Session->Logic->GetMapLandscape()->Get().GetTerrainHiRes();
+    return 50.0f * static_cast<float>(hiRes->GetSizeY() - 1);
+}
+
+float CMapSession::CentreHeight() const {
+    const EGL::CTerrainHiRes* hiRes = m_Session->Logic->GetMapLandscape()->Get().GetTerrainHiRes();
+    return static_cast<float>(hiRes->GetHeight(hiRes->GetSizeX() / 2, hiRes->GetSizeY() / 2));
+}
+
+void CMapSession::PlaceCamera(float x, float y, float z, float pitch) {
     ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
-    if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr) {
-        error = {"display", "no main camera"};
+    if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr) return;
+    Kit::Camera* camera = base->MainCamera->GetKitCamera();
+    Kit::Matrix* m = camera->GetFrame()->GetMatrix();
+    m->at = {0.0f, std::sin(pitch), -std::cos(pitch)};
+    m->up = {0.0f, std::cos(pitch), std::sin(pitch)};
+    m->right = {-1.0f, 0.0f, 0.0f};
+    m->pos = {x, y, z};
+    camera->GetFrame()->UpdateObjects();
+    camera->SetViewWindow({0.5f, 0.5f});
+}
+
+void CMapSession::PlaceStrategyCamera(const SStrategyView& view) {
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr) return;
+    m_Host.reset();
+    m_Host = std::make_unique<CStrategyHost>(*base->MainCamera->GetKitCamera(),
+                                             *m_Session->Logic->GetMapLandscape()->Get().GetTerrainHiRes(),
+                                             m_Size);
+    m_Host->Place(view);
+}
+
+bool CMapSession::Frame(SPicture& picture, SError& error, const TOverlay& overlay) {
+    if (m_Session == nullptr || m_Session->Display == nullptr) {
+        error = {"display", "no map is open"};
         return false;
     }
-    Kit::Camera* camera = base->MainCamera->GetKitCamera();
-    CStrategyHost host(*camera, *landscape->Get().GetTerrainHiRes(), size);
-    host.Place(view);
-
-    session.Display->Update(0, 0.0f, 0.0, false);
-    session.Display->RenderMainView(0.0f);
-    if (overlay && camera->BeginUpdate() != nullptr) {
+    m_Session->Display->Update(0, m_Time, m_Time, false);
+    m_Session->Display->RenderMainView(m_Time);
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    Kit::Camera* camera = base != nullptr && base->MainCamera != nullptr ? base->MainCamera->GetKitCamera() : nullptr;
+    if (overlay && camera != nullptr && camera->BeginUpdate() != nullptr) {
         overlay(*camera);
         camera->EndUpdate();
     }
@@ -176,6 +218,17 @@ bool RenderMap(const std::string& mapFolder, uint32_t size, const SStrategyView&
     picture.Height = image.height;
     picture.Rgba.assign(image.pixels.begin(), image.pixels.end());
     return true;
+}
+
+CMapSession::CMapSession() = default;
+CMapSession::~CMapSession() { m_Host.reset(); }
+
+bool RenderMap(const std::string& mapFolder, uint32_t size, const SStrategyView& view, SPicture& picture,
+               SError& error, const TOverlay& overlay) {
+    CMapSession session;
+    if (!session.Open(mapFolder, size, error)) return false;
+    session.PlaceStrategyCamera(view);
+    return session.Frame(picture, error, overlay);
 }
 
 bool WritePicture(const SPicture& picture, const std::string& path, std::string& reason) {

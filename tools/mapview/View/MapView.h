@@ -1,11 +1,12 @@
 #pragma once
 // The map view: a map folder loaded into a game logic over the data's type
 // data, the display made on a headless GL engine with the logic attached,
-// the main camera placed by the strategy camera, one update and one
-// main-view frame read back as a picture.
+// the main camera placed by the strategy camera (or by hand), one update
+// and one main-view frame read back as a picture.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,47 @@ struct SError {
     std::string Reason;
 };
 
-// Drawn over the frame before it is read back, inside the camera's update
+// The height above the map's centre the camera looks down from.
+inline constexpr float kCameraHeight = 9000.0f;
+
+struct SSession;
+
+// Drawn over a frame before it is read back, inside the camera's update
 // (markers); the camera manager still hosts the strategy camera then.
 using TOverlay = std::function<void(Platform::Kit::Camera& camera)>;
 
-// Renders the map folder into a square picture of `size` pixels as the
-// strategy camera shows it; the data root is TW_DATA_ROOT or the build's
-// Data beside the program.  False with the error filled in.
+// One map on a headless display: Open loads and attaches it and places the
+// main camera; each Frame runs one update and one main-view frame.
+class CMapSession {
+public:
+    CMapSession();
+    ~CMapSession();
+    CMapSession(const CMapSession&) = delete;
+    CMapSession& operator=(const CMapSession&) = delete;
+
+    // The data root is TW_DATA_ROOT or the build's Data beside the program
+    // (it becomes the current folder).  False with the error filled in.
+    bool Open(const std::string& mapFolder, uint32_t size, SError& error);
+    bool Frame(SPicture& picture, SError& error, const TOverlay& overlay = {});
+    // The camera at (x, y, z) looking down, tilted north by `pitch`
+    // radians.
+    void PlaceCamera(float x, float y, float z, float pitch);
+    // The camera where the strategy camera puts it for `view`; its host
+    // stays installed until the session ends.
+    void PlaceStrategyCamera(const SStrategyView& view);
+    // The map's centre and the ground height there.
+    float CentreX() const;
+    float CentreY() const;
+    float CentreHeight() const;
+
+private:
+    std::unique_ptr<SSession> m_Session;
+    std::unique_ptr<CStrategyHost> m_Host;  // released before the session
+    float m_Time = 0.0f;  // the same for every frame: the light stays
+    uint32_t m_Size = 0;  // the picture's side
+};
+
+// Open and one Frame as the strategy camera shows `view`.
 bool RenderMap(const std::string& mapFolder, uint32_t size, const SStrategyView& view, SPicture& picture,
                SError& error, const TOverlay& overlay = {});
 

@@ -1,5 +1,6 @@
 #include "EDisplay/Services/Attachments/EffectAttachments.h"
 #include "EDisplay/Services/Effects/VisibleEffectManager.h"
+#include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Display/DisplayLogic.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
 #include "EDisplay/Services/Environment/EnvironmentSettings.h"
 #include "EDisplay/Services/Environment/IWeather.h"
+#include "EDisplay/Services/Environment/SeasonColorSets.h"
+#include "Platform/Kit/Scene/World.h"
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Environment/Lighting.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
@@ -260,6 +263,29 @@ CDisplayLogic::CDisplayLogic(CGlobalsBaseEx& base, IDisplayGameLogic* gameLogic,
     m_Sound = std::make_unique<CSoundInterface>(*this);
     m_Globals = std::make_unique<CGlobalsLogicEx>(gameLogic);
     if (m_Effects != nullptr) m_TextureStages = m_Effects->m_TextureStages;
+    std::array<IRenderList*, RenderListCount> lists{};
+    for (int i = 0; i < RenderListCount; ++i) lists[i] = &m_RenderLists[i];
+    m_Sorter = std::make_unique<CSceneSorter>(lists);
+}
+
+void CDisplayLogic::SortScene(Kit::Camera* camera) {
+    SSceneSortContext context;
+    context.Camera = camera;
+    context.ShadowLight = {m_ShadowLightDirection[0], m_ShadowLightDirection[1], m_ShadowLightDirection[2]};
+    context.FlagObjects = Flag(RenderFlagObjects);
+    context.FlagObjectsAlphaTestPass = Flag(RenderFlagObjectsAlphaTestPass);
+    context.FlagObjectsNonAlpha = Flag(RenderFlagObjectsNonAlpha);
+    if (m_Base.DisplayProps != nullptr) context.CloseUpMargin = m_Base.DisplayProps->CloseupCullingMargin;
+    if (IWeather* weather = m_Globals->Weather) {
+        const SSeasonState season = weather->GetSeasonState();
+        context.SeasonFactor = [season](uint32_t mask) { return SeasonVisibilityFactor(mask, season); };
+    }
+    context.GlobalVisibleClumps = m_Globals->VisibleClumps.get();
+    m_Sorter->BeginFrame(context);
+    if (m_Base.World != nullptr && m_Base.World->GetKitWorld() != nullptr) {
+        m_Sorter->SortClumps(m_Base.World->GetKitWorld()->Clumps());
+    }
+    m_UnitCount = static_cast<uint32_t>(m_Sorter->GetUnitCount());
 }
 
 CDisplayLogic::~CDisplayLogic() {
@@ -291,6 +317,7 @@ void CDisplayLogic::UpdateGUI(float time) {
 
 void CDisplayLogic::Invalidate() {
     if (m_Globals->ClimateZones != nullptr) m_Globals->ClimateZones->Update(0, 0.0f);
+    if (m_Globals->VisibleEntities != nullptr) m_Globals->VisibleEntities->PreloadAllModels();
     Trace("PreloadAllModels");
     if (m_Base.ResourceManager != nullptr) m_Base.ResourceManager->PreloadModels();
     Trace("PreloadModels");
@@ -321,6 +348,9 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     Trace("ReflectionVisibility");
     Lap(0);
     // 6: the visible entities.
+    if (m_Globals->VisibleEntities != nullptr && m_Base.MainVisibleCells != nullptr) {
+        m_Globals->VisibleEntities->Update(turn, time, *m_Base.MainVisibleCells);
+    }
     Trace("VisibleEntities");
     Lap(4);
     // 7
@@ -595,6 +625,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     m_FrameCamera = camera;
     ++m_GatheringStamp;
     m_ShadowLightDirection[0] = 0.0f, m_ShadowLightDirection[1] = 0.0f, m_ShadowLightDirection[2] = -1.0f;
+    SortScene(camera);
     Trace("Sort");
     m_FrameCamera = nullptr;
     Lap(11);
@@ -635,6 +666,14 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         counters.BoxHeight += cells->MaxRow() - cells->MinRow() + 1;
     }
     counters.Units += m_UnitCount;
+    const auto size = [&](ERenderList list) { return static_cast<double>(m_RenderLists[list].Items().size()); };
+    counters.VisibleClumps += static_cast<double>(m_Sorter->GetVisibleClumps().size());
+    counters.AlphaBlend += size(RenderListAlphaBlend);
+    counters.AlphaTest += size(RenderListAlphaTest);
+    counters.DecalAtomics += size(RenderListDecalAtomics);
+    counters.Particles += size(RenderListParticlesA) + size(RenderListParticlesB);
+    counters.EffectsAndOpaque += size(RenderListEffects) + size(RenderListOpaque);
+    counters.ShadowCasters += size(RenderListShadowCasters);
     m_UnitMaximum = std::max(m_UnitMaximum, m_UnitCount);
     counters.UnitMaximum = m_UnitMaximum;
     // 23

@@ -5,12 +5,14 @@
 // each gated by its render flags.  A pass whose object does not exist yet
 // is entered (and traced) but draws nothing.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "EDisplay/Services/Display/DisplayStatistic.h"
+#include "EDisplay/Services/Sorting/SceneSorting.h"
 #include "EGameLogic/Diagnostics/TimeStampProfiling.h"
 #include "Platform/Gfx/Math/MathTypes.h"
 
@@ -118,6 +120,9 @@ public:
     const float* GetDepthBiasValues() const { return m_DepthBias; }
     float GetFrameElapsed() const { return m_FrameElapsed; }
     bool IsSecondMode() const { return false; }
+    // The last frame's sorting of the world's atomics.
+    const CSceneSorter& GetSceneSorter() const { return *m_Sorter; }
+    const CAtomicRenderList& GetRenderList(ERenderList list) const { return m_RenderLists[list]; }
 
     // Frames record the passes they enter (and Update its laps) while a
     // trace is set; null stops it.
@@ -132,6 +137,7 @@ private:
     void EnvironmentStep(Platform::Kit::Camera* camera, float time);
     bool InstallDecalProjection(Platform::Kit::Camera* camera);
     void RestoreDecalProjection(bool installed);
+    void SortScene(Platform::Kit::Camera* camera);
     void Objects(uint32_t occlusion, bool& ornamentalUsable, bool& batchingUsable);
     void AlphaObjects(bool ornamentalUsable, bool batchingUsable);
     bool Flag(uint32_t bit) const;
@@ -145,6 +151,8 @@ private:
     Platform::Kit::Camera* m_FrameCamera = nullptr;
     float m_ShadowLightDirection[3] = {0.0f, 0.0f, -1.0f};
     uint32_t m_UnitCount = 0;
+    std::array<CAtomicRenderList, RenderListCount> m_RenderLists;
+    std::unique_ptr<CSceneSorter> m_Sorter;
     uint32_t m_UnitMaximum = 0;
     uint32_t m_FramesRendered = 0;
     float m_LastUpdateTime = 0.0f;

@@ -10,6 +10,8 @@
 #include "TwLib/Events/Signal.h"
 
 namespace EGL {
+class IEntitiesDisplay;
+class IRegionInfo;
 class IEffectsDisplay;
 class ISeasonsDisplay;
 }
@@ -49,6 +51,10 @@ public:
     virtual const EGL::ISeasonsDisplay* GetSeasonsDisplay() const { return nullptr; }
     // The logic's effects as the display reads them; null: none.
     virtual EGL::IEffectsDisplay* GetEffectsDisplay() const { return nullptr; }
+    // The logic's entities as the display reads them, and the counters of
+    // the region data it batches; null: none.
+    virtual EGL::IEntitiesDisplay* GetEntitiesDisplay() const { return nullptr; }
+    virtual const EGL::IRegionInfo* GetRegionInfo() const { return nullptr; }
     // The player's fog-of-war state of a square (2 = visible); 2 when the
     // player has no exploration handler.
     virtual int32_t GetExplorationState(uint32_t player, int32_t x, int32_t y) const {

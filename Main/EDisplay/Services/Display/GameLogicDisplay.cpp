@@ -8,6 +8,7 @@
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Regions/RegionInfo.h"
 #include "EGameLogic/Seasons/WeatherHandler.h"
 #include "EGameLogic/Services/DisplayServices.h"
 #include "EGameLogic/Services/LogicExplorationQueries.h"
@@ -64,6 +65,16 @@ const EGL::ISeasonsDisplay* CGameLogicDisplay::GetSeasonsDisplay() const {
 EGL::IEffectsDisplay* CGameLogicDisplay::GetEffectsDisplay() const {
     static EGL::CEffectsDisplay effects;  // reads the logic's effect manager at each call
     return m_Logic != nullptr && m_Logic->GetGameLogic() != nullptr ? &effects : nullptr;
+}
+
+EGL::IEntitiesDisplay* CGameLogicDisplay::GetEntitiesDisplay() const {
+    EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
+    return logic != nullptr ? logic->GetEntitiesDisplay() : nullptr;
+}
+
+const EGL::IRegionInfo* CGameLogicDisplay::GetRegionInfo() const {
+    EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
+    return logic != nullptr ? &logic->GetRegionInfo() : nullptr;
 }
 
 int32_t CGameLogicDisplay::GetExplorationState(uint32_t player, int32_t x, int32_t y) const {

@@ -24,6 +24,8 @@ public:
     const void* GetPlayerExplorationHandler(uint32_t player) const override;
     const EGL::ISeasonsDisplay* GetSeasonsDisplay() const override;
     EGL::IEffectsDisplay* GetEffectsDisplay() const override;
+    EGL::IEntitiesDisplay* GetEntitiesDisplay() const override;
+    const EGL::IRegionInfo* GetRegionInfo() const override;
     int32_t GetExplorationState(uint32_t player, int32_t x, int32_t y) const override;
 
 private:

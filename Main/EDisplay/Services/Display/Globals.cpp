@@ -1,11 +1,14 @@
 #include "EDisplay/Services/Display/Globals.h"
 
+#include <algorithm>
+
 #include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Display/PostEffects.h"
 #include "EDisplay/Services/Display/Synchronizer.h"
+#include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Environment/Lighting.h"
@@ -185,11 +188,47 @@ void LogicNothing(CGlobalsLogicEx&) {}
 
 const SDisplayOptions* BaseOptions() { return g_GlobalsBase != nullptr ? &g_GlobalsBase->GetOptions() : nullptr; }
 
+// The visible-entity manager over the logic's entities, the main view's
+// settings, the first selection list and the viewing player's fog of war.
+std::unique_ptr<CVisibleEntityManager> MakeVisibleEntityManager(CGlobalsLogicEx& g) {
+    CGlobalsBaseEx* base = g_GlobalsBase;
+    IDisplayGameLogic* logic = g.GameLogic;
+    if (base == nullptr || logic == nullptr || logic->GetEntitiesDisplay() == nullptr) return nullptr;
+    SVisibleEntitySources sources;
+    sources.Entities = logic->GetEntitiesDisplay();
+    sources.Factory = GetDisplayEntityFactory();
+    sources.Settings = base->RenderSettings.get();
+    sources.RegionInfo = logic->GetRegionInfo();
+    sources.Selection = g.SelectionLists[0].get();
+    int32_t width = 0, height = 0;
+    logic->GetTerrainNodeSize(width, height);
+    sources.RegionCountX = std::max(width - 1, 0) / 32;
+    sources.RegionCountY = std::max(height - 1, 0) / 32;
+    sources.ViewingPlayer = g.ViewingPlayer;
+    sources.Exploration = [&g](int32_t x, int32_t y) {
+        return g.GameLogic != nullptr ? g.GameLogic->GetExplorationState(g.ViewingPlayer, x, y) : 2;
+    };
+    sources.TypeDisplay = [base](uint32_t type, SEntityTypeDisplay& out) {
+        IDisplayEntityFactory* factory = GetDisplayEntityFactory();
+        if (factory == nullptr || !factory->GetTypeDisplay(type, out)) return false;
+        out.DisplayFlags = base->EntitiesTypeFlags != nullptr ? base->EntitiesTypeFlags->Get(type) : 0;
+        return true;
+    };
+    sources.ObjectQuality = [base] {
+        return base->QualityOptions != nullptr ? base->QualityOptions->Get(QualityObjectQuality) : 0;
+    };
+    sources.ScreenshotMode = [base] { return base->GetOptions().ScreenshotMode; };
+    sources.LoadModel = [base](uint32_t model) {
+        if (base->ResourceManager != nullptr) base->ResourceManager->LoadModel(model);
+    };
+    sources.Checkpoint = [](const char* source, int line) { Tw::InitCheckpoint(source, line, 0); };
+    return std::make_unique<CVisibleEntityManager>(std::move(sources));
+}
+
 // Items 6 to 8 (the landscape, its fog of war and regions) come together
 // from the landscape factory when one is installed.  Items without a
 // factory yet: 5 the batch manager, 9 the terrain decals, 10
-// the selection decals, 13 the clutter regions, 14 the visible-entity
-// manager, 17 the tree renderer, 18 and 19 the road regions, 21 the
+// the selection decals, 13 the clutter regions, 17 the tree renderer, 18 and 19 the road regions, 21 the
 // territories, 22 the ornamental items.
 constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
     {[](CGlobalsLogicEx& g) {
@@ -248,7 +287,8 @@ constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
     {[](CGlobalsLogicEx& g) { g.SelectionLists[1] = std::make_unique<CSelectionList>(); },
      [](CGlobalsLogicEx& g) { g.SelectionLists[1].reset(); }},
     {LogicNothing, LogicNothing},
-    {LogicNothing, LogicNothing},
+    {[](CGlobalsLogicEx& g) { g.VisibleEntities = MakeVisibleEntityManager(g); },
+     [](CGlobalsLogicEx& g) { g.VisibleEntities.reset(); }},
     {[](CGlobalsLogicEx& g) {
          g.VisibleClumps = std::make_unique<std::vector<void*>>();
          g.VisibleClumps->reserve(256);
@@ -413,6 +453,7 @@ void CGlobalsLogicEx::OnViewingPlayerChanged() {
         ViewingPlayer = g_GlobalsBase->RenderSettings->m_ViewingPlayer;
     }
     ExplorationHandler = GameLogic != nullptr ? GameLogic->GetPlayerExplorationHandler(ViewingPlayer) : nullptr;
+    if (VisibleEntities != nullptr) VisibleEntities->SetViewingPlayer(ViewingPlayer);
 }
 
 namespace {

@@ -37,10 +37,12 @@ class CEnvironmentSettingsMgr;
 class CLighting;
 class CClimateZoneMgr;
 class CSelectionList;
+class CVisibleEntityManager;
 class CPathVisualizer;
 class IDisplayGameLogic;
 class IDisplayLandscape;
 class IDisplayLandscapeRegions;
+class IDisplayLandscapeParts;
 class IWeather;
 class IGUIManager;
 class COcclusionEffect;
@@ -140,6 +142,7 @@ public:
     std::unique_ptr<CLighting> Lighting;                          // 3
     std::unique_ptr<CClimateZoneMgr> ClimateZones;                // 4
     std::unique_ptr<CSelectionList> SelectionLists[2];            // 11, 12
+    std::unique_ptr<CVisibleEntityManager> VisibleEntities;       // 14
     std::unique_ptr<std::vector<void*>> VisibleClumps;            // 15
     std::unique_ptr<CPathVisualizer> PathVisualizer;              // 20
 

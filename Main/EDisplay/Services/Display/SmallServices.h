@@ -38,6 +38,8 @@ public:
     void Add(uint32_t id);
     void Clear() { m_IDs.clear(); }
     bool Contains(uint32_t id) const;
+    // Takes the ID out (nothing when absent).
+    void Remove(uint32_t id) { std::erase(m_IDs, id); }
     const std::vector<uint32_t>& GetIDs() const { return m_IDs; }
 
 private:

@@ -208,3 +208,70 @@ TEST_F(MapViewProgram, ArgumentsMapsAndPicturesThatFail) {
 }
 
 }  // namespace
+
+#include "EDisplay/Services/Culling/VisibleCellSet.h"
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Landscape/TerrainCache.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "TwRwExt/Effects/Effects.h"
+#include "TwRwExt/Engine/Engine.h"
+#include "View/MapView.h"
+
+namespace {
+
+// The sample map (65 x 65 nodes, 2 x 2 regions) through the display frame:
+// the ground is drawn where the map is and the clear colour beyond it; a
+// camera move bakes nothing, a turned sun bakes every visible region again.
+TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, 128, error)) << error.File << ": " << error.Reason;
+    session.PlaceCamera(session.CentreX(), session.CentreY(), session.CentreHeight() + 9000.0f, 0.0f);
+    MapView::SPicture first;
+    ASSERT_TRUE(session.Frame(first, error)) << error.Reason;
+    const ED::CTerrainCache* cache = ED::GetTerrainCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->GetBakeCount(), 4u);
+    auto pixel = [](const MapView::SPicture& p, uint32_t x, uint32_t y) {
+        const size_t at = (size_t(y) * p.Width + x) * 4;
+        return std::array<int, 3>{p.Rgba[at], p.Rgba[at + 1], p.Rgba[at + 2]};
+    };
+    // The map fills the middle; the corners show the clear colour.
+    EXPECT_NE(pixel(first, 64, 64), pixel(first, 1, 1));
+    EXPECT_GT(pixel(first, 64, 64)[1], pixel(first, 64, 64)[2]) << "the sample terrain is green";
+    // The frame sets the sun's light after the prepass, so a following
+    // frame may see it turned from the effects' default once; then the
+    // bakes stop.
+    MapView::SPicture next;
+    uint64_t bakes = cache->GetBakeCount();
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(session.Frame(next, error)) << error.Reason;
+        if (cache->GetBakeCount() == bakes) break;
+        bakes = cache->GetBakeCount();
+    }
+    ASSERT_TRUE(session.Frame(next, error)) << error.Reason;
+    ASSERT_EQ(cache->GetBakeCount(), bakes) << "the bakes never stop";
+
+    // Up by 500: the regions keep their order and levels, and their entries.
+    session.PlaceCamera(session.CentreX(), session.CentreY(), session.CentreHeight() + 9500.0f, 0.0f);
+    MapView::SPicture moved;
+    ASSERT_TRUE(session.Frame(moved, error)) << error.Reason;
+    EXPECT_EQ(cache->GetBakeCount(), bakes);
+    EXPECT_GT(pixel(moved, 64, 64)[1], pixel(moved, 64, 64)[2]);
+    const size_t visible = ED::GetGlobalsBase()->MainVisibleCells->GetList().size();
+    EXPECT_GE(visible, 1u);
+
+    // The sun turns: the next prepass bakes every visible region again.
+    TwRw::CEngine* engine = TwRw::GetEngine();
+    ASSERT_NE(engine, nullptr);
+    auto& light = engine->m_Effects->m_LightDir[0];
+    light.x += 0.25f;
+    MapView::SPicture turned;
+    ASSERT_TRUE(session.Frame(turned, error)) << error.Reason;
+    EXPECT_EQ(cache->GetBakeCount(), bakes + visible);
+}
+
+}  // namespace

@@ -257,7 +257,7 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
         "ToggleScatteringDialog", "ToggleCloudLayer0Dialog", "ToggleCloudLayer1Dialog", "ToggleCloudLayer2Dialog",
         "ToggleLightDialog", "EditColorSet", "UseCloseUpSettings", "UseStandardSettings",
         "PlayEnvironmentSettingsSequence", "StopAllEnvironmentSettingsSequences", "ActivateOrnamentalItemFading",
-        "DeactivateOrnamentalItemFading", "DbgSetCalcVisibilityBits", "ReloadClutterTexture"};
+        "DeactivateOrnamentalItemFading", "ReloadClutterTexture"};
     std::set<std::string> registered;
     for (const EScr::SScriptBindingNode* node = ED::GetDisplayScriptBindingList(); node != nullptr;
          node = node->m_Next) {

@@ -12,7 +12,14 @@
 #include "Platform/Gfx/Types.h"
 #include "Platform/Kit/D3D9/Driver.h"
 #include "Platform/Kit/Raster/Raster.h"
+#include "EDisplay/Services/Sorting/SceneSorting.h"
+#include "EDisplay/Services/Utils/ClumpDisplayData.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/World.h"
+#include "TwRwExt/Engine/AtomData.h"
 
 namespace {
 
@@ -159,6 +166,54 @@ TEST_F(DisplayFrameTest, TheStatisticsCountTheVisibleCellsAndTheirBox) {
     EXPECT_EQ(c.VisibleCells, 3.0);
     EXPECT_EQ(c.BoxWidth, 3.0);
     EXPECT_EQ(c.BoxHeight, 3.0);
+}
+
+TEST_F(DisplayFrameTest, TheFrameSortsTheWorldsAtomicsAndCountsTheLists) {
+    // Looking straight down from 1000 at a clump of two atomics at the
+    // origin: a unit casting a shadow and an alpha-blended one.
+    ASSERT_GE(TwRw::RegisterAtomDataPlugin(), 0) << Kit::GetLastErrorMessage();
+    ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
+    Kit::Matrix* m = MainCamera()->GetFrame()->GetMatrix();
+    m->at = {0, 0, -1};
+    m->up = {0, 1, 0};
+    m->right = {-1, 0, 0};
+    m->pos = {0, 0, 1000};
+    MainCamera()->GetFrame()->UpdateObjects();
+    Kit::Clump* clump = Kit::Clump::Create();
+    clump->SetFrame(Kit::Frame::Create());
+    const uint8_t flags[2] = {Kit::ATOMIC_RENDER | ED::kAtomicFlagShadowCaster, Kit::ATOMIC_RENDER | ED::kAtomicAlphaBlend};
+    for (uint8_t f : flags) {
+        Kit::Geometry* geometry = Kit::Geometry::Create(3, 1, 0, 0);
+        geometry->GetMorphTarget(0)->boundingSphere = {{0, 0, 0}, 10};
+        Kit::Atomic* atomic = Kit::Atomic::Create();
+        atomic->SetGeometry(geometry, 0)->SetFrame(clump->GetFrame());
+        Kit::Geometry::Destroy(geometry);
+        atomic->SetFlags(f);
+        TwRw::GetAtomData(atomic)->Flags = ED::kAtomDisplayUnit;
+        clump->AddAtomic(atomic);
+    }
+    ED::SModelDisplayProps props;
+    ASSERT_NE(ED::GetClumpDisplayData(clump), nullptr);
+    ED::GetClumpDisplayData(clump)->ModelDisplayProps = &props;
+    Base().World->GetKitWorld()->AddClump(clump);
+    Frame(1.0f);
+    const ED::SFrameCounters& c = Display->GetDisplayLogic()->GetStatistics().Counters();
+    EXPECT_EQ(c.VisibleClumps, 1.0);
+    EXPECT_EQ(c.Units, 1.0);
+    EXPECT_EQ(c.AlphaBlend, 1.0);
+    EXPECT_EQ(c.EffectsAndOpaque, 1.0);
+    EXPECT_EQ(c.ShadowCasters, 1.0);
+    ASSERT_NE(ED::GetGlobalsLogic()->VisibleClumps, nullptr);
+    EXPECT_EQ(*ED::GetGlobalsLogic()->VisibleClumps, std::vector<void*>{clump});
+    // Turned away, the frame sees nothing.
+    m->at = {0, 0, 1};
+    m->right = {1, 0, 0};
+    MainCamera()->GetFrame()->UpdateObjects();
+    Frame(2.0f);
+    EXPECT_EQ(c.VisibleClumps, 1.0);
+    EXPECT_TRUE(ED::GetGlobalsLogic()->VisibleClumps->empty());
+    Base().World->GetKitWorld()->RemoveClump(clump);
+    Kit::Clump::Destroy(clump);
 }
 
 TEST_F(DisplayFrameTest, AnisotropyFollowsTheQualityOption) {

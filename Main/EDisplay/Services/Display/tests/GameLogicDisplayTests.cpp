@@ -8,12 +8,15 @@
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
 #include "EDisplay/Services/Effects/VisibleEffectManager.h"
+#include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
 #include "EDisplay/Services/Environment/Weather.h"
 #include "EDisplay/Services/Settings/RenderFlags.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EGameLogic/Effects/EffectDisplay.h"
+#include "EGameLogic/Entities/EntityDisplay.h"
+#include "EGameLogic/Regions/RegionInfo.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Players/Exploration.h"
@@ -149,6 +152,93 @@ TEST_F(CDisplayMapTest, TheLogicsEffectsInVisibleCellsGetDisplayEffects) {
         EXPECT_EQ(display.GetVisibleEffects()->GetRecordCount(), 0u);
     }
     ED::SetDisplayEffectFactory(nullptr);
+}
+
+// Display objects for the entities of the visible cells: the logic globals
+// make the visible-entity manager over the loaded map's entities, and the
+// display's update fills it from the main view's cells.
+class CRecordingEntityFactory final : public ED::IDisplayEntityFactory {
+public:
+    class CObject final : public ED::IVisibleDisplayEntity {
+    public:
+        CObject(uint32_t id, uint32_t model) : m_ID(id), m_Model(model) {}
+        uint32_t GetEntityID() const override { return m_ID; }
+        uint32_t GetModelID() const override { return m_Model; }
+        bool IsMarkedForRecreation() const override { return false; }
+        int32_t GetRebuildRequests() const override { return 0; }
+        void SetOpacity(uint8_t) override {}
+        void Update(uint32_t, float) override {}
+        void UpdateBounds() override {}
+        void RefreshColor() override {}
+
+    private:
+        uint32_t m_ID, m_Model;
+    };
+    std::unique_ptr<ED::IVisibleDisplayEntity> CreateDisplayEntity(uint32_t displayClass,
+                                                                   EGL::IEntityDisplay& entity) override {
+        uint32_t id = 0, type = 0, model = 0;
+        float x = 0, y = 0;
+        entity.GetIDs(id, type, model, x, y);
+        Made.push_back(id);
+        Classes.push_back(displayClass);
+        return std::make_unique<CObject>(id, model);
+    }
+    bool GetTypeDisplay(uint32_t type, ED::SEntityTypeDisplay& out) const override {
+        out.DisplayClass = 0x7E57D15Bu + type;
+        return true;
+    }
+    std::vector<uint32_t> Made, Classes;
+};
+
+TEST_F(CDisplayMapTest, TheVisibleEntitiesOfALoadedMapGetDisplayObjects) {
+    const std::string root = TestFolder();
+    WriteMapFolder(root + "/fixture", "<E T=\"B_Tower\" Pl=\"1\" O=\"0\"><P X=\"2000\" Y=\"2000\"/></E>"
+                                      "<E T=\"B_Tower\" Pl=\"1\" O=\"0\"><P X=\"5000\" Y=\"5000\"/></E>");
+    MountFolder(root);
+    Create();
+    ASSERT_TRUE(m_Logic->LoadMap("fixture", MapInfo()));
+    ED::CGameLogicDisplay logic(m_Logic);
+    ASSERT_NE(logic.GetEntitiesDisplay(), nullptr);
+    EXPECT_EQ(logic.GetRegionInfo(), static_cast<const EGL::IRegionInfo*>(&m_Logic->GetRegionInfo()));
+
+    CRecordingEntityFactory factory;
+    ED::SetDisplayEntityFactory(&factory);
+    EDTest::CFakeEngine engine;
+    ED::SDisplayOptions options;
+    options.Engine = &engine;
+    options.EntityTypes.resize(kTowerType + 1);
+    options.EntityTypes[kTowerType].HasProperties = true;
+    {
+        ED::CDisplay display(options);
+        display.AttachLogic(&logic);
+        ED::CGlobalsLogicEx* globals = ED::GetGlobalsLogic();
+        ASSERT_NE(globals, nullptr);
+        ASSERT_NE(globals->VisibleEntities, nullptr);
+        ED::CGlobalsBaseEx& base = *ED::GetGlobalsBase();
+        base.MainVisibleCells->BeginFrame();
+        base.MainVisibleCells->Mark(0, 0, {0, 0, 32, 32}, 0);
+        base.RenderSettings->SetFlag(ED::RenderFlagFogOfWar, true);  // no fog of war
+        display.Update(1, 0.1f, 0.1, true);
+        // The tower in cell (0, 0) fills its list 1; the one in cell (1, 1),
+        // out of view, is a large entity of a neighbour: list 3 of (0, 0).
+        ASSERT_EQ(factory.Made.size(), 2u);
+        EXPECT_EQ(factory.Classes, (std::vector<uint32_t>(2, 0x7E57D15Bu + kTowerType)));
+        ED::CVisibleEntityManager& entities = *globals->VisibleEntities;
+        EXPECT_EQ(entities.GetListSize(0, 0, 1), 1u);
+        EXPECT_EQ(entities.GetListSize(0, 0, 3), 1u);
+        for (uint32_t id : factory.Made) EXPECT_NE(entities.GetDisplayEntity(id), nullptr);
+        // The view moves to cell (1, 1): the objects change lists, none is
+        // made anew.
+        base.MainVisibleCells->BeginFrame();
+        base.MainVisibleCells->Mark(1, 1, {32, 32, 64, 64}, 0);
+        display.Update(2, 0.2f, 0.2, true);
+        EXPECT_EQ(factory.Made.size(), 2u);
+        EXPECT_EQ(entities.GetObjectCount(), 2u);
+        EXPECT_EQ(entities.GetListSize(1, 1, 1), 1u);
+        EXPECT_EQ(entities.GetListSize(1, 1, 3), 1u);
+        display.AttachLogic(nullptr);
+    }
+    ED::SetDisplayEntityFactory(nullptr);
 }
 
 // The sample data's Config\Display.xml and climate zone files read once the

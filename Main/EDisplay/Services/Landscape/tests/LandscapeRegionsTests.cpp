@@ -14,7 +14,11 @@
 #include "EDisplay/Services/Landscape/LandscapeRegions.h"
 #include "EDisplay/Services/Landscape/TerrainCache.h"
 #include "EDisplay/Services/Landscape/TerrainRegion.h"
+#include "EDisplay/Services/Display/Display.h"
+#include "EDisplay/Services/Display/GUIManager.h"
+#include "EDisplay/Services/Script/DisplayScriptBindings.h"
 #include "EDisplay/Services/Settings/RenderFlags.h"
+#include "Script/Lua/LuaState.h"
 #include "EGameLogic/Landscape/RegionChangeFlags.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
@@ -317,6 +321,18 @@ TEST_F(LandscapeRegionsTest, VisibilityBitsByQuadrantsAndBlocks) {
     EXPECT_TRUE(ED::CLandscapeRegions::GetCalcVisibilityBits());
     ED::CLandscapeRegions::DbgSetCalcVisibilityBits(0);
     EXPECT_FALSE(ED::CLandscapeRegions::GetCalcVisibilityBits());
+
+    // The script function of the "Display" table.
+    EScr::CLuaState* state = EScr::CreateLuaState(nullptr, 0);
+    ED::RegisterDisplayScriptTable(state);
+    ASSERT_TRUE(state->RunString("Display.DbgSetCalcVisibilityBits(2)"));
+    EXPECT_TRUE(ED::CLandscapeRegions::GetCalcVisibilityBits());
+    ASSERT_TRUE(state->RunString("Display.DbgSetCalcVisibilityBits(-1)"));
+    EXPECT_FALSE(ED::CLandscapeRegions::GetCalcVisibilityBits());
+    ASSERT_TRUE(state->RunString("Display.DbgSetCalcVisibilityBits(-0.5) Display.DbgSetCalcVisibilityBits(0)"));
+    EXPECT_FALSE(ED::CLandscapeRegions::GetCalcVisibilityBits());
+    ED::SetDisplayScriptState(nullptr);
+    EScr::CloseLuaState(state);
 }
 
 TEST_F(LandscapeRegionsTest, ThePrepassOrdersByDistanceAndChoosesLevels) {

@@ -234,6 +234,7 @@ TEST_F(TerrainCacheTest, RenderStepsDropTheAnisotropyWhileOpen) {
 
 TEST_F(TerrainCacheTest, AQualityChangeSetsTheCacheUpAgain) {
     ED::SQualityHardware hardware;
+    hardware.UsableVideoMemory = hardware.LocalVideoMemory = 2048LL << 20;
     ED::CRenderQualityOptions options(hardware, nullptr);
     options.SetUserOption(ED::QualityTerrainQuality, 0);
     ED::STerrainCacheParams params = Params(0);
@@ -243,6 +244,7 @@ TEST_F(TerrainCacheTest, AQualityChangeSetsTheCacheUpAgain) {
     ASSERT_TRUE(cache.Acquire(0, 0, 4));
     EXPECT_EQ(cache.GetSide(4), 512);
     options.SetUserOption(ED::QualityTerrainQuality, 1);
+    ASSERT_EQ(options.Get(ED::QualityTerrainQuality), 1);
     EXPECT_EQ(cache.GetQuality(), 1);
     EXPECT_EQ(cache.GetSide(4), 1024);
     EXPECT_EQ(CountSide(cache, 1024), 4);

@@ -201,6 +201,35 @@ TEST_F(TerrainRegionDeviceTest, TheMeshBufferHoldsTheLayersInRangesAndRebuildsLa
     EXPECT_EQ(mesh.GetIndexCount(), g.GetMeshIndices().size());
 }
 
+TEST_F(TerrainRegionDeviceTest, MeshCapacitiesGrowInStepsOf128AndOnlyWhenTooSmall) {
+    ED::CRegionMeshBuffer mesh(m_Resources.get(), m_Resources->GetVertexPool());
+    EXPECT_FALSE(mesh.Bind());  // nothing written yet
+    ASSERT_TRUE(mesh.EnsureCapacity(100, 130));
+    EXPECT_EQ(mesh.GetVertexCapacity(), 128u);
+    EXPECT_EQ(mesh.GetTriangleCapacity(), 256u);
+    Gfx::IIndexBuffer* first = mesh.GetIndexBuffer();
+    ASSERT_TRUE(mesh.EnsureCapacity(128, 10));
+    EXPECT_EQ(mesh.GetIndexBuffer(), first);
+    // Too few vertices: both capacities are taken from the request.
+    ASSERT_TRUE(mesh.EnsureCapacity(129, 10));
+    EXPECT_EQ(mesh.GetVertexCapacity(), 256u);
+    EXPECT_EQ(mesh.GetTriangleCapacity(), 128u);
+    // Counts beyond the capacities are cut to them.
+    ASSERT_NE(mesh.LockVertices(), nullptr);
+    ASSERT_NE(mesh.LockIndices(), nullptr);
+    mesh.Unlock(1000, 3 * 1000);
+    EXPECT_EQ(mesh.GetVertexCount(), 256u);
+    EXPECT_EQ(mesh.GetIndexCount(), 3u * 128u);
+    EXPECT_TRUE(mesh.Bind());
+    // A range opens at the counts and closes with the differences.
+    ED::SDrawRange range;
+    ED::OpenDrawRange(range, 25, 96);
+    ED::CloseDrawRange(range, 75, 96 + 192);
+    EXPECT_EQ(range.FirstVertex, 25u);
+    EXPECT_EQ(range.VertexCount, 50u);
+    EXPECT_EQ(range.TriangleCount(), 64u);
+}
+
 TEST_F(TerrainRegionDeviceTest, HeightStreamAndTheWholeRegion) {
     ED::CTerrainRegion region(1, 1, m_Resources.get(), &m_HiRes, &m_LowRes);
     EXPECT_EQ(region.GetFirstColumn(), 32);

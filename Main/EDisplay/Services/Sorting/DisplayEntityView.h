@@ -1,0 +1,43 @@
+#pragma once
+// What the display's services read of the entity display's objects: the
+// model display properties that a clump's display data points to, and the
+// display entity behind a clump.  The entity display stores exactly these
+// types in the per-clump data (`SClumpDisplayData::ModelDisplayProps` and
+// `DisplayEntity`).
+
+#include <cstdint>
+
+#include "EDisplay/Services/Utils/ClumpDisplayData.h"
+
+namespace ED {
+
+// Model display-property flag bits.
+inline constexpr uint8_t kModelDisplayFlagNoAttachedShadow = 0x08;  // attached copies cast no shadow
+
+struct SModelDisplayProps {
+    uint8_t Flags = 0;
+    uint32_t SeasonMask = 15;      // the season-visibility mask
+    bool CloseUp = false;          // culled by the close-up camera
+    bool FogOfWarEffect = false;   // drawn with the fog-of-war effect
+    int8_t SortByte = 0;           // negative: never in the globals' visible-clump list
+    uint32_t AuraValue = 0;
+};
+
+class IDisplayEntityView {
+public:
+    virtual ~IDisplayEntityView() = default;
+    // The logic entity's identifier.
+    virtual uint32_t GetEntityID() const = 0;
+    virtual float GetDisplayHeight() const = 0;
+    virtual void SetCloseUpHidden(bool hidden) = 0;
+    virtual bool IsVisibleInFoW() const = 0;
+};
+
+inline const SModelDisplayProps* GetModelDisplayProps(const SClumpDisplayData* data) {
+    return data != nullptr ? static_cast<const SModelDisplayProps*>(data->ModelDisplayProps) : nullptr;
+}
+inline IDisplayEntityView* GetDisplayEntityView(const SClumpDisplayData* data) {
+    return data != nullptr ? static_cast<IDisplayEntityView*>(data->DisplayEntity) : nullptr;
+}
+
+}  // namespace ED

@@ -1,0 +1,224 @@
+#include "EDisplay/Services/Sorting/SceneSorting.h"
+
+#include <algorithm>
+
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Camera.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/Material.h"
+#include "TwRwExt/Engine/AtomData.h"
+#include "TwRwExt/Resources/ResourceManager.h"
+
+namespace ED {
+
+namespace Kit = Platform::Kit;
+
+namespace {
+
+// True when the sphere lies wholly beyond the plane.
+bool Beyond(const Kit::FrustumPlane& plane, const Kit::Vec3& c, float r) {
+    const float s = plane.normal.x * c.x + plane.normal.y * c.y + plane.normal.z * c.z - plane.distance;
+    return r < s;
+}
+
+uint32_t EffectFlagsFromAtomData(Kit::Atomic* atomic) {
+    TwRw::CAtomData* data = TwRw::GetAtomData(atomic);
+    if (data == nullptr) return 0;
+    TwRw::CEffect* effect = Tw::ResolveResourceProxy(data->Effect);
+    return effect != nullptr ? effect->GetFlags() : 0;
+}
+
+}  // namespace
+
+CSceneSorter::CSceneSorter(const std::array<IRenderList*, RenderListCount>& lists) : m_Lists(lists) {
+    m_VisibleClumps.reserve(64);
+    m_UVMaterials.reserve(64);
+}
+
+uint32_t& CSceneSorter::EffectBucketCounter() {
+    static uint32_t counter = 0;
+    return counter;
+}
+
+void CSceneSorter::BeginFrame(const SSceneSortContext& context) {
+    m_Context = context;
+    if (m_Context.GlobalVisibleClumps != nullptr) m_Context.GlobalVisibleClumps->clear();
+    EffectBucketCounter() = 0;
+    for (IRenderList* list : m_Lists) {
+        if (list != nullptr) list->Reset();
+    }
+    m_UnitCount = 0;
+    m_VisibleClumps.clear();
+    m_UVMaterials.clear();
+    ++m_Stamp;
+    m_Planes = m_Context.Camera != nullptr ? m_Context.Camera->GetFrustumPlanes() : nullptr;
+    m_AtomDataOffset = TwRw::GetAtomDataOffset();
+}
+
+CSceneSorter::SClumpView CSceneSorter::ViewOf(Kit::Clump* clump) const {
+    SClumpView view;
+    view.Clump = clump;
+    view.Data = clump != nullptr ? GetClumpDisplayData(clump) : nullptr;
+    view.Props = GetModelDisplayProps(view.Data);
+    view.Entity = GetDisplayEntityView(view.Data);
+    if (view.Props != nullptr && m_Context.SeasonFactor && m_Context.SeasonFactor(view.Props->SeasonMask) == 0.0f) {
+        view.Skip = true;
+    }
+    if (view.Entity != nullptr && m_Context.IsAliveEntity && !m_Context.IsAliveEntity(view.Entity)) view.Skip = true;
+    return view;
+}
+
+bool CSceneSorter::OutsideSidePlanes(const Kit::Vec3& centre, float radius) const {
+    const auto* planes = static_cast<const Kit::FrustumPlane*>(m_Planes);
+    for (int i = 1; i < 6; ++i) {
+        if (Beyond(planes[i], centre, radius)) return true;
+    }
+    return false;
+}
+
+bool CSceneSorter::CloseUpCulled(Kit::Atomic* atomic, uint8_t displayFlags, const SModelDisplayProps* props,
+                                 IDisplayEntityView* entity) const {
+    const ICloseUpCamera* camera = m_Context.MainCamera;
+    if (camera == nullptr || camera->GetLookAtEntityID() == 0) return false;
+    const bool candidate = (displayFlags & kAtomDisplayCloseUp) != 0 || (props != nullptr && props->CloseUp);
+    if (!candidate) return false;
+    const float m = entity != nullptr ? camera->GetDistanceSquaredToEntity(entity)
+                                      : camera->GetDistanceSquaredToAtomic(atomic);
+    if (!(m_Context.CloseUpMargin > m)) return false;
+    if (entity != nullptr && entity->GetDisplayHeight() + 100.0f > camera->GetHeightAboveTerrain()) {
+        entity->SetCloseUpHidden(true);
+    }
+    return true;
+}
+
+void CSceneSorter::AddClump(Kit::Clump* clump, SClumpDisplayData* data, const SModelDisplayProps* props,
+                            uint8_t displayFlags) {
+    if (data->GatheringStamp == m_Stamp) return;
+    data->GatheringStamp = m_Stamp;
+    m_VisibleClumps.push_back(clump);
+    if (props != nullptr && props->SortByte >= 0 && m_Context.GlobalVisibleClumps != nullptr) {
+        m_Context.GlobalVisibleClumps->push_back(clump);
+    }
+    if (data->Aura != 0 && m_Context.Aura) m_Context.Aura(props, clump, props != nullptr ? props->AuraValue : 0);
+    if ((displayFlags & kAtomDisplayUnit) != 0) ++m_UnitCount;
+}
+
+void CSceneSorter::CollectUVMaterials(Kit::Atomic* atomic) {
+    Kit::Geometry* geometry = atomic->GetGeometry();
+    if (geometry == nullptr) return;
+    for (int i = 0; i < geometry->GetNumMaterials(); ++i) {
+        Kit::Material* material = geometry->GetMaterial(i);
+        if (material == nullptr || !material->UVAnimExists()) continue;
+        const auto& slots = material->UVAnimSlots();
+        const int count = std::min<int>(static_cast<int>(slots.size()), Kit::kMaxUVAnimSlots);
+        bool animated = false;
+        for (int s = 0; s < count && !animated; ++s) animated = slots[s].anim != nullptr;
+        if (!animated) continue;
+        if (std::find(m_UVMaterials.begin(), m_UVMaterials.end(), material) == m_UVMaterials.end()) {
+            m_UVMaterials.push_back(material);
+        }
+    }
+}
+
+void CSceneSorter::SortAtomic(Kit::Atomic* atomic) {
+    if (atomic == nullptr || m_Planes == nullptr) return;
+    Sort(atomic, ViewOf(atomic->GetClump()));
+}
+
+void CSceneSorter::Sort(Kit::Atomic* atomic, const SClumpView& view) {
+    if (view.Skip) return;
+    Kit::Clump* clump = view.Clump;
+    SClumpDisplayData* data = view.Data;
+    const SModelDisplayProps* props = view.Props;
+    IDisplayEntityView* entity = view.Entity;
+
+    const Kit::Sphere* sphere = atomic->GetWorldBoundingSphere();
+    if (sphere == nullptr) return;
+    const auto* planes = static_cast<const Kit::FrustumPlane*>(m_Planes);
+    if (Beyond(planes[0], sphere->center, sphere->radius)) return;
+    const bool outside = OutsideSidePlanes(sphere->center, sphere->radius);
+
+    auto* atom = m_AtomDataOffset >= 0 ? reinterpret_cast<TwRw::CAtomData*>(atomic->PluginData(m_AtomDataOffset))
+                                       : nullptr;
+    const uint8_t displayFlags = atom != nullptr ? atom->Flags : 0;
+    if (CloseUpCulled(atomic, displayFlags, props, entity)) return;
+
+    const uint8_t flags = atomic->GetFlags();
+    const uint8_t alphaKind = flags & kAtomicAlphaKindMask;
+    bool shadowCaster = (flags & kAtomicFlagShadowCaster) != 0;
+    if (m_Context.FlagObjects || (alphaKind == 0 && m_Context.FlagObjectsNonAlpha) ||
+        (alphaKind != 0 && m_Context.FlagObjectsAlphaTestPass)) {
+        shadowCaster = false;
+    }
+
+    if (outside) {
+        if (!shadowCaster) return;
+        const Kit::Vec3& L = m_Context.ShadowLight;
+        if (!(L.z < 0.0f)) return;  // a light from below throws no shadow on the ground
+        float ground = sphere->center.z;
+        if (data != nullptr && data->GroundHeightValid != 0) {
+            ground = data->GroundHeight;
+        } else if (clump != nullptr && clump->GetFrame() != nullptr) {
+            ground = clump->GetFrame()->GetLTM()->pos.z;
+        }
+        const float t = (ground - sphere->center.z) / L.z;
+        const Kit::Vec3 moved{sphere->center.x + t * L.x, sphere->center.y + t * L.y, ground};
+        if (OutsideSidePlanes(moved, sphere->radius / -L.z)) return;
+        if (m_Lists[RenderListShadowCasters] != nullptr) m_Lists[RenderListShadowCasters]->Add(atomic);
+        return;
+    }
+
+    if (data != nullptr) AddClump(clump, data, props, displayFlags);
+    const auto add = [&](int list) {
+        if (m_Lists[list] != nullptr) m_Lists[list]->Add(atomic);
+    };
+    if (props != nullptr && props->FogOfWarEffect) add(RenderListFogOfWarEffect);
+    if ((displayFlags & kAtomDisplayOcclusion) != 0) add(RenderListOcclusion);
+
+    const auto effectFlags = [&] {
+        return m_Context.EffectFlags ? m_Context.EffectFlags(atomic) : EffectFlagsFromAtomData(atomic);
+    };
+    if ((flags & Kit::ATOMIC_RENDER) != 0) {
+        if ((flags & kAtomicFlagParticle) != 0) {
+            const bool additive = atom != nullptr && atom->SourceBlend == 5 && atom->DestinationBlend == 2;
+            add(additive ? RenderListParticlesA : RenderListParticlesB);
+        } else if ((effectFlags() & kEffectFlagEffectList) != 0) {
+            add(RenderListEffects);
+        } else if (alphaKind == 0) {
+            add(RenderListOpaque);
+        } else if (alphaKind == kAtomicAlphaTest) {
+            add(RenderListAlphaTest);
+        } else {
+            add(RenderListAlphaBlend);
+        }
+        if ((displayFlags & kAtomDisplaySkipUVCollection) == 0) CollectUVMaterials(atomic);
+    } else if ((displayFlags & kAtomDisplayDecalCandidate) != 0) {
+        if ((effectFlags() & kEffectFlagDecal) != 0) {
+            add(RenderListDecalAtomics);
+        } else {
+            atom->Flags = static_cast<uint8_t>(atom->Flags & ~kAtomDisplayDecalCandidate);
+            add(RenderListOpaque);
+        }
+    }
+    if (shadowCaster) add(RenderListShadowCasters);
+}
+
+void CSceneSorter::SortClumps(const std::vector<Kit::Clump*>& clumps) {
+    if (m_Planes == nullptr) return;
+    for (size_t i = 0; i < clumps.size(); ++i) {
+        Kit::Clump* clump = clumps[i];
+        if (clump == nullptr) continue;
+        // The walk is bound by memory: the next clump's atomics are fetched
+        // while this one's are sorted.
+        if (i + 1 < clumps.size() && clumps[i + 1] != nullptr) {
+            for (Kit::Atomic* next : clumps[i + 1]->Atomics()) __builtin_prefetch(next);
+        }
+        const SClumpView view = ViewOf(clump);
+        if (view.Skip) continue;
+        for (Kit::Atomic* atomic : clump->Atomics()) Sort(atomic, view);
+    }
+}
+
+}  // namespace ED
