@@ -24,9 +24,6 @@ struct SError {
     std::string Reason;
 };
 
-// The height above the map's centre the camera looks down from.
-inline constexpr float kCameraHeight = 9000.0f;
-
 struct SSession;
 
 // Drawn over a frame before it is read back, inside the camera's update
