@@ -220,6 +220,12 @@ bool CMapSession::Frame(SPicture& picture, SError& error, const TOverlay& overla
     return true;
 }
 
+void CMapSession::SetFogOfWar(const ED::IExplorationHandler* exploration, const ED::ITerritorySquareRuns* territories) {
+    if (m_Session == nullptr) return;
+    m_Session->Source.Exploration = exploration;
+    m_Session->Source.Territories = territories;
+}
+
 CMapSession::CMapSession() = default;
 CMapSession::~CMapSession() { m_Host.reset(); }
 

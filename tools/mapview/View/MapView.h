@@ -12,6 +12,11 @@
 
 #include "View/StrategyView.h"
 
+namespace ED {
+class IExplorationHandler;
+class ITerritorySquareRuns;
+}  // namespace ED
+
 namespace MapView {
 
 struct SPicture {
@@ -42,6 +47,9 @@ public:
     // The data root is TW_DATA_ROOT or the build's Data beside the program
     // (it becomes the current folder).  False with the error filled in.
     bool Open(const std::string& mapFolder, uint32_t size, SError& error);
+    // The fog of war's exploration and territories from the next frame on
+    // (null: none, the terrain shows unfogged).
+    void SetFogOfWar(const ED::IExplorationHandler* exploration, const ED::ITerritorySquareRuns* territories);
     bool Frame(SPicture& picture, SError& error, const TOverlay& overlay = {});
     // The camera at (x, y, z) looking down, tilted north by `pitch`
     // radians.

@@ -82,7 +82,8 @@ private:
     CGlobalsLogicEx& m_Globals;
 };
 
-CDisplayLandscape::CDisplayLandscape(CGlobalsLogicEx& globals, const SDisplayLandscapeSource& source) {
+CDisplayLandscape::CDisplayLandscape(CGlobalsLogicEx& globals, const SDisplayLandscapeSource& source)
+    : m_Source(&source) {
     CGlobalsBaseEx* base = GetGlobalsBase();
     TwRw::CEngine* engine = TwRw::GetEngine();
     EGL::CLandscape* logic = source.Logic;
@@ -195,9 +196,10 @@ void CDisplayLandscape::UpdateVisibility(Kit::Camera* camera, CVisibleCellSet& c
 }
 
 void CDisplayLandscape::UpdateFogOfWar(const CVisibleCellSet& cells) {
-    // The logic has no exploration handler yet: the texture holds the
-    // never-seen luminance and no fog data, so the fog pass is skipped.
-    m_FogOfWar->Update(cells, nullptr, nullptr);
+    // Without an exploration handler (the logic has none yet) the texture
+    // holds the never-seen luminance and no fog data, so the fog pass is
+    // skipped.
+    m_FogOfWar->Update(cells, m_Source->Exploration, m_Source->Territories);
 }
 
 void CDisplayLandscape::RenderPrepass(CVisibleCellSet& cells) { m_Regions->PrepareFrame(cells, 0); }

@@ -24,10 +24,16 @@ class CLandscapeRegions;
 class CLandscapeResources;
 class CTerrainCache;
 class CTerrainProps;
+class IExplorationHandler;
+class ITerritorySquareRuns;
 
 struct SDisplayLandscapeSource {
     EGL::CLandscape* Logic = nullptr;      // the logic's landscape (its grids)
     const CTerrainProps* Terrain = nullptr;  // the display's terrain types
+    // The viewing player's exploration and the territories' square runs for
+    // the fog of war (null: none; the logic has neither yet).
+    const IExplorationHandler* Exploration = nullptr;
+    const ITerritorySquareRuns* Territories = nullptr;
 };
 
 class CDisplayLandscape final : public IDisplayLandscapeParts, public IDisplayLandscape, public IDisplayLandscapeRegions {
@@ -64,6 +70,7 @@ private:
     std::unique_ptr<CLandscapeFogOfWar> m_FogOfWar;
     std::unique_ptr<CLandscapeRegions> m_Regions;
     const CVisibleCellSet* m_Cells = nullptr;
+    const SDisplayLandscapeSource* m_Source;
 };
 
 // Makes the logic globals build the landscape over the source from now on

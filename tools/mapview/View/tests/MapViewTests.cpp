@@ -275,3 +275,83 @@ TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
 }
 
 }  // namespace
+
+#include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
+#include "Platform/Gfx/Testing/GoldenTest.h"
+
+namespace {
+
+// A viewing player who sees the west half of a 64 x 64 map, has seen the
+// north-east quarter and never the south-east one.
+class CHalfExploration final : public ED::IExplorationHandler {
+public:
+    CHalfExploration() : m_Visible(64 * 8), m_Seen(64 * 8) {
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                if (x < 32) m_Visible[y * 8 + x / 8] |= uint8_t(1u << (x % 8));
+                if (x < 32 || y < 32) m_Seen[y * 8 + x / 8] |= uint8_t(1u << (x % 8));
+            }
+        }
+    }
+    const uint8_t* GetVisibleNow() const override { return m_Visible.data(); }
+    const uint8_t* GetSeen() const override { return m_Seen.data(); }
+    int32_t GetPlaneWidth() const override { return 64; }
+    int32_t GetPlaneHeight() const override { return 64; }
+    float GetTerritoryKnowledge(uint32_t) const override { return 0.0f; }
+    const void* GetFogData() const override { return this; }
+
+private:
+    std::vector<uint8_t> m_Visible, m_Seen;
+};
+
+float Luminance(const MapView::SPicture& p, uint32_t x, uint32_t y) {
+    float sum = 0.0f;
+    for (uint32_t dy = 0; dy < 5; ++dy) {
+        for (uint32_t dx = 0; dx < 5; ++dx) {
+            const size_t at = (size_t(y + dy - 2) * p.Width + x + dx - 2) * 4;
+            sum += 0.3f * p.Rgba[at] + 0.59f * p.Rgba[at + 1] + 0.11f * p.Rgba[at + 2];
+        }
+    }
+    return sum / 25.0f;
+}
+
+// The display_terrain golden: the sample map from straight above through
+// the display frame, half of it visible, a quarter explored, a quarter
+// never seen.  Probes: the fog darkens the explored quarter and darkens the
+// unexplored one more, and leaves the visible half as it was.
+TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, 256, error)) << error.File << ": " << error.Reason;
+    session.PlaceCamera(session.CentreX(), session.CentreY(), session.CentreHeight() + 7000.0f, 0.0f);
+    MapView::SPicture clear, fogged;
+    // The first frame's terrain is lit before the sun is set.
+    ASSERT_TRUE(session.Frame(clear, error)) << error.Reason;
+    ASSERT_TRUE(session.Frame(clear, error)) << error.Reason;
+    const CHalfExploration exploration;
+    session.SetFogOfWar(&exploration, nullptr);
+    ASSERT_TRUE(session.Frame(fogged, error)) << error.Reason;
+
+    // One probe in the middle of each quarter of the map, as fogged over
+    // clear: whichever way the view is turned, two quarters keep their
+    // light, one loses some and one loses more.
+    std::vector<float> ratios;
+    for (uint32_t y : {88u, 168u})
+        for (uint32_t x : {88u, 168u}) ratios.push_back(Luminance(fogged, x, y) / std::max(Luminance(clear, x, y), 1.0f));
+    std::sort(ratios.begin(), ratios.end());
+    EXPECT_GT(ratios[2], 0.9f);
+    EXPECT_GT(ratios[3], 0.9f);
+    EXPECT_LT(ratios[1], 0.8f) << "explored";
+    EXPECT_LT(ratios[0], ratios[1] - 0.1f) << "unexplored is darker than explored";
+
+    Platform::Gfx::Image image;
+    image.width = fogged.Width;
+    image.height = fogged.Height;
+    image.pixels = fogged.Rgba;
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_terrain", image);
+}
+
+}  // namespace

@@ -3,7 +3,8 @@
 // drawn once more, darkening what lies below by the fog texture's
 // luminance (TexFogOfWar, stirred by the clouds of TexFogOfWarCloud, mapped from world x and y by
 // FogOfWarTextureTransform), tinted towards the climate zone's fog colour
-// (g_ColorModifierFoW).  The geometry comes in world positions.
+// (g_ColorModifierFoW).  The geometry comes in region fractions (x, y in
+// 0..1, z the height); c16 holds the region's origin and size.
 #include "Common.fxh"
 
 string EffectProperty_PS13Effect = "LandscapeTerrainFogOfWar";
@@ -14,6 +15,7 @@ texture TexFogOfWarCloud : TexFogOfWarCloud;
 float4x4 FogOfWarTextureTransform : FogOfWarTextureTransform;
 float4 g_ColorModifierFoW = {0, 0, 0, 1};
 float4 MapMetrics : MapMetrics = {0, 0, 0, 3200};
+float4 g_RegionTransform : register(c16) = {0, 0, 3200, 3200};
 
 sampler2D FogSampler {
     Texture = <TexFogOfWar>;
@@ -31,7 +33,7 @@ glsl_vertex FogVS {{
 layout(location = TW_LOC_POSITION) in vec3 inPosition;
 out vec2 vFogUV;
 void main() {
-    vec4 world = vec4(inPosition, 1.0);
+    vec4 world = vec4(inPosition.xy * g_RegionTransform.zw + g_RegionTransform.xy, inPosition.z, 1.0);
     vFogUV = (FogOfWarTextureTransform * world).xy;
     tw_Output(ViewProjection * world);
 }
