@@ -116,7 +116,7 @@ bool OpensForReading(const std::string& line) {
 
 // The lines of a trace of several threads (strace -f -o) with the calls the
 // other threads interrupted joined again ("... <unfinished ...>" then
-// "<... openat resumed>...") and the thread ids taken off.
+// "<... openat resumed>...") and the thread ids (of any width) taken off.
 std::vector<std::string> WholeCalls(const fs::path& trace) {
     std::vector<std::string> calls;
     std::vector<std::pair<std::string, std::string>> pending;  // thread id, call so far
@@ -126,7 +126,10 @@ std::vector<std::string> WholeCalls(const fs::path& trace) {
         const size_t space = line.find(' ');
         if (space == std::string::npos) continue;
         const std::string thread = line.substr(0, space);
-        std::string call = line.substr(space + 1);
+        // strace pads the thread id to five columns ("812   openat(...").
+        const size_t start = line.find_first_not_of(' ', space);
+        if (start == std::string::npos) continue;
+        std::string call = line.substr(start);
         const size_t unfinished = call.find(" <unfinished ...>");
         if (unfinished != std::string::npos) {
             pending.emplace_back(thread, call.substr(0, unfinished));

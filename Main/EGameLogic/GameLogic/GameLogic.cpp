@@ -377,6 +377,11 @@ void CGameLogic::TearDown() {
     if (GetEffectRegionIndex() == m_EffectRegions.get()) SetEffectRegionIndex(nullptr);
     m_EffectRegions.reset();
     if (m_EntityManager != nullptr) {
+        // The map goes as a whole: the entities leaving it clear their cells
+        // of the pathfinding grid without mending its tilings cell by cell.
+        if (CLandscapeBase* landscape = m_Landscape != nullptr ? m_Landscape->GetLandscapeBase() : nullptr) {
+            landscape->BeginPathfindingUpdate(false);
+        }
         for (int32_t i = 1; i <= m_EntityManager->GetHighestUsedSlot(); ++i) {
             if (CEntity* entity = m_EntityManager->GetSlot(i).Item) entity->Delete(false);
         }

@@ -13,13 +13,6 @@ struct SSpiralTables {
     CSpiralPositionIterator::SRingRange Rings[CSpiralPositionIterator::kMaxRing + 1];
 };
 
-// floor(sqrt(n)) for 0 <= n < 2^31, exact.
-int32_t SpiralIntegerSqrt(int32_t n) {
-    int32_t r = 0;
-    while ((r + 1) * (r + 1) <= n) ++r;
-    return r;
-}
-
 SSpiralTables* BuildSpiralTables() {
     constexpr int32_t maxRing = CSpiralPositionIterator::kMaxRing;
     constexpr int32_t limit = maxRing * maxRing;  // floor(d) <= 63  <=>  d² < 64²
@@ -35,19 +28,26 @@ SSpiralTables* BuildSpiralTables() {
             if (d2 < limit) candidates.push_back(SCandidate{d2, dx, dy});
         }
     }
-    std::sort(candidates.begin(), candidates.end(), [](const SCandidate& a, const SCandidate& b) {
-        if (a.SquaredDistance != b.SquaredDistance) return a.SquaredDistance < b.SquaredDistance;
-        if (a.Dx != b.Dx) return a.Dx < b.Dx;
-        return a.Dy < b.Dy;
-    });
+    // Ordered by squared distance, then dx, then dy: the candidates come in
+    // (dx, dy) order, so a stable counting sort by squared distance is all
+    // it takes.
+    std::vector<int32_t> first(static_cast<size_t>(limit) + 1, 0);
+    for (const SCandidate& c : candidates) ++first[static_cast<size_t>(c.SquaredDistance) + 1];
+    for (size_t d2 = 1; d2 < first.size(); ++d2) first[d2] += first[d2 - 1];
+    std::vector<SCandidate> sorted(candidates.size());
+    for (const SCandidate& c : candidates) sorted[static_cast<size_t>(first[static_cast<size_t>(c.SquaredDistance)]++)] = c;
+    candidates.swap(sorted);
     // The rule gives exactly kOffsetCount offsets.
     const auto count = std::min(candidates.size(), static_cast<size_t>(CSpiralPositionIterator::kOffsetCount));
 
     auto* tables = new SSpiralTables();
     for (auto& ring : tables->Rings) ring = {0, 0};
+    // floor(sqrt(d²)) only grows along the ordered offsets.
+    int32_t root = 0;
     for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {
         const SCandidate& c = candidates[static_cast<size_t>(i)];
-        const auto ring = static_cast<uint8_t>(1 + SpiralIntegerSqrt(c.SquaredDistance));
+        while ((root + 1) * (root + 1) <= c.SquaredDistance) ++root;
+        const auto ring = static_cast<uint8_t>(1 + root);
         tables->Offsets[i] = {static_cast<int8_t>(c.Dx), static_cast<int8_t>(c.Dy), ring};
         CSpiralPositionIterator::SRingRange& range = tables->Rings[ring];
         if (range.Last == 0 && ring >= 2) range.First = static_cast<uint16_t>(i);

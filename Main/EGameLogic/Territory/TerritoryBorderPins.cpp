@@ -42,7 +42,10 @@ void CTerritoryManager::RebuildBorderPins() {
     RecomputeTerritories(false);
     for (STerritoryRecord& record : m_Records) record.BorderPins.clear();
     // The cells of each territory in row order, gathered in one walk.
+    std::vector<uint32_t> counts(kTerritoryIDCount, 0);
+    for (const uint8_t id : m_Grid) ++counts[id];
     std::vector<std::vector<uint32_t>> cellsOf(kTerritoryIDCount);
+    for (uint32_t id = 0; id < kTerritoryIDCount; ++id) cellsOf[id].reserve(counts[id]);
     for (uint32_t index = 0; index < m_Grid.size(); ++index) cellsOf[m_Grid[index]].push_back(index);
     std::vector<uint8_t> occupied(m_Grid.size(), 0);
     for (uint32_t id = GetFirstTerritoryID(); id != kNoTerritory; id = GetNextTerritoryID(id)) {
@@ -80,6 +83,12 @@ void CTerritoryManager::ComputeBorderPins(STerritoryRecord& territory, const std
         const int32_t row = static_cast<int32_t>(cell / m_X);
         if (static_cast<uint32_t>(column) < territory.MinX || static_cast<uint32_t>(column) > territory.MaxX ||
             static_cast<uint32_t>(row) < territory.MinY || static_cast<uint32_t>(row) > territory.MaxY) {
+            continue;
+        }
+        // A cell inside the grid whose four neighbours are all in the
+        // territory is no border cell.
+        if (column > 0 && row > 0 && column + 1 < width && row + 1 < height && cell + m_X < m_Grid.size() &&
+            m_Grid[cell - 1] == id && m_Grid[cell + 1] == id && m_Grid[cell - m_X] == id && m_Grid[cell + m_X] == id) {
             continue;
         }
         const uint32_t mask = (inTerritory(column + 1, row) ? 1u : 0u) | (inTerritory(column, row - 1) ? 2u : 0u) |

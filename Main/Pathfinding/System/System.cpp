@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "Pathfinding/Grid/CellTests.h"
+#include "Pathfinding/Tiling/MapTiling.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/Serialization/StateReader.h"
@@ -44,13 +45,20 @@ void CSystem::Rebuild() {
 
 void CSystem::BuildTilings() {
     const TilingFactory& factory = GetTilingFactory();
+    CTiling* own[kUnitSizeCount] = {};
+    size_t owned = 0;
     for (int32_t i = 0; i < kUnitSizeCount; ++i) {
         if (!m_Tilings[i] && factory) m_Tilings[i] = factory();
-        if (m_Tilings[i]) {
-            m_Tilings[i]->SetWorld(&m_Grid, &m_MaxUnitSizes, i + 1);
+        if (!m_Tilings[i]) continue;
+        m_Tilings[i]->SetWorld(&m_Grid, &m_MaxUnitSizes, i + 1);
+        // Our own tilings are built together, in one pass over the grid.
+        if (auto* tiling = dynamic_cast<CTiling*>(m_Tilings[i].get())) {
+            own[owned++] = tiling;
+        } else {
             m_Tilings[i]->Build();
         }
     }
+    CTiling::BuildTogether(own, owned);
 }
 
 void CSystem::BeginUpdate(bool clear) {

@@ -1,6 +1,7 @@
 #include "Pathfinding/Tiling/MapTiling.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <memory>
 
@@ -82,8 +83,11 @@ bool CTiling::IsOnOuterRing(int32_t x, int32_t y) const {
 
 uint32_t CTiling::CellKey(int32_t x, int32_t y) const {
     if (IsOnOuterRing(x, y)) return 0;
-    const uint32_t word = m_Grid->GetCell(x, y);
-    if (IsWaterCell(word) || m_MaxUnitSizes->Get(x, y) < m_UnitSize) return 0;
+    return m_MaxUnitSizes->Get(x, y) < m_UnitSize ? 0 : ClassKeyOf(m_Grid->GetCell(x, y));
+}
+
+uint32_t CTiling::ClassKeyOf(uint32_t word) {
+    if (IsWaterCell(word)) return 0;
     const uint32_t owner = word & CellOwnerMask;
     if (owner == 0) return STile::kClassLand;
     return STile::kClassOwnedLand | owner | ((word & CellAttributeA) ? kAttributeA : 0u) |
@@ -119,21 +123,59 @@ void CTiling::Build() {
 }
 
 void CTiling::Rebuild() {
+    CTiling* self = this;
+    BuildTogether(&self, 1);
+}
+
+void CTiling::BuildTogether(CTiling* const* tilings, size_t count) {
+    if (count == 0) return;
+    const CTiling& first = *tilings[0];
+    for (size_t i = 1; i < count; ++i) {
+        const CTiling& other = *tilings[i];
+        if (other.m_Grid != first.m_Grid || other.m_MaxUnitSizes != first.m_MaxUnitSizes || other.m_Side != first.m_Side) {
+            for (size_t j = 0; j < count; ++j) BuildTogether(&tilings[j], 1);
+            return;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) tilings[i]->StartBuild();
+    // The grid is read once for all of them, a strip of blocks at a time,
+    // row after row.
+    const int32_t blocks = first.m_Side / kBlockEdge;
+    const int32_t width = blocks * kBlockEdge;
+    const size_t cells = static_cast<size_t>(width) * kBlockEdge;
+    std::vector<uint32_t> classes(cells);
+    std::vector<uint8_t> sizes(cells);
+    std::vector<uint32_t> keys(cells);
+    std::vector<int32_t> water(static_cast<size_t>(blocks));
+    std::vector<uint16_t> made;
+    for (int32_t by = 0; by < blocks; ++by) {
+        std::fill(water.begin(), water.end(), 0);
+        first.ReadStrip(0, by * kBlockEdge, width, classes.data(), sizes.data(), water.data());
+        for (size_t i = 0; i < count; ++i) {
+            CTiling& tiling = *tilings[i];
+            const auto unitSize = static_cast<uint8_t>(tiling.m_UnitSize);
+            for (size_t c = 0; c < cells; ++c) keys[c] = sizes[c] >= unitSize ? classes[c] : 0u;
+            for (int32_t bx = 0; bx < blocks; ++bx) {
+                made.clear();
+                tiling.CutBlock(bx, by, keys.data() + bx * kBlockEdge, width, made);
+                const int32_t blockWater = water[static_cast<size_t>(bx)];
+                tiling.m_WaterCells += blockWater;
+                tiling.m_BlockHalfWater[static_cast<size_t>(bx + by * CTileTable::kBlocksPerSide)] = blockWater / 2;
+            }
+        }
+    }
+    for (size_t i = 0; i < count; ++i) tilings[i]->FinishBuild();
+}
+
+void CTiling::StartBuild() {
     if (m_CellMap.size() != static_cast<size_t>(m_CellCount)) m_CellMap.assign(static_cast<size_t>(m_CellCount), 0);
     ClearAll();
     m_UpdatesEnabled = true;
     m_PlayerSectorsEnabled = true;
+}
+
+void CTiling::FinishBuild() {
     const int32_t blocks = m_Side / kBlockEdge;
-    std::vector<uint16_t> made;
-    for (int32_t by = 0; by < blocks; ++by) {
-        for (int32_t bx = 0; bx < blocks; ++bx) {
-            made.clear();
-            int32_t water = 0;
-            CutBlock(bx, by, made, &water);
-            m_WaterCells += water;
-            m_BlockHalfWater[static_cast<size_t>(bx + by * CTileTable::kBlocksPerSide)] = water / 2;
-        }
-    }
     for (int32_t by = 0; by < blocks; ++by) {
         for (int32_t bx = 0; bx < blocks; ++bx) LinkBlock(bx, by, nullptr);
     }
@@ -148,87 +190,123 @@ void CTiling::Rebuild() {
     m_UpdateCellVisits = 0;
 }
 
-void CTiling::CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& made, int32_t* water) {
+void CTiling::ReadStrip(int32_t x0, int32_t y0, int32_t width, uint32_t* classes, uint8_t* sizes,
+                        int32_t* water) const {
+    const uint32_t* gridCells = m_Grid->GetCells();
+    const uint8_t* maxSizes = m_MaxUnitSizes->GetElements();
+    for (int32_t ly = 0; ly < kBlockEdge; ++ly) {
+        const int32_t y = y0 + ly;
+        const auto row = static_cast<size_t>(m_Grid->GetIndex(x0, y));
+        uint32_t* out = classes + static_cast<ptrdiff_t>(ly) * width;
+        for (int32_t lx = 0; lx < width; ++lx) {
+            const uint32_t word = gridCells[row + static_cast<size_t>(lx)];
+            if (water != nullptr && IsWaterCell(word)) ++water[lx / kBlockEdge];
+            out[lx] = ClassKeyOf(word);
+        }
+        std::copy_n(maxSizes + row, width, sizes + static_cast<ptrdiff_t>(ly) * width);
+        // The outermost ring belongs to no tile.
+        if (y == 0 || y == m_Side - 1) std::fill_n(out, width, 0u);
+        if (x0 == 0) out[0] = 0;
+        if (x0 + width == m_Side) out[width - 1] = 0;
+    }
+}
+
+void CTiling::CutBlock(int32_t blockX, int32_t blockY, const uint32_t* blockKeys, int32_t stride,
+                       std::vector<uint16_t>& made) {
     constexpr int32_t kCells = kBlockEdge * kBlockEdge;
     const int32_t x0 = blockX * kBlockEdge;
     const int32_t y0 = blockY * kBlockEdge;
     const int32_t blockIndex = blockX + blockY * CTileTable::kBlocksPerSide;
     uint32_t keys[kCells];
-    for (int32_t i = 0; i < kCells; ++i) keys[i] = CellKey(x0 + i % kBlockEdge, y0 + i / kBlockEdge);
-    m_UpdateCellVisits += kCells;
-    if (water != nullptr) {
-        int32_t count = 0;
-        for (int32_t y = y0; y < y0 + kBlockEdge; ++y) {
-            for (int32_t x = x0; x < x0 + kBlockEdge; ++x) count += IsWaterCell(m_Grid->GetCell(x, y)) ? 1 : 0;
-        }
-        *water = count;
+    for (int32_t ly = 0; ly < kBlockEdge; ++ly) {
+        std::copy_n(blockKeys + static_cast<ptrdiff_t>(ly) * stride, kBlockEdge, keys + ly * kBlockEdge);
     }
-    // Most blocks hold one key throughout: one piece, rooted at the first cell.
+    m_UpdateCellVisits += kCells;
+    const uint32_t parity = ((blockX & 1) ? STile::kParityX : 0u) | ((blockY & 1) ? STile::kParityY : 0u);
+
+    // Most blocks hold one key throughout: one tile of all the cells (or
+    // none), whose centroid is the cell (7, 7) of the block.
     bool uniform = true;
     for (int32_t i = 1; i < kCells && uniform; ++i) uniform = keys[i] == keys[0];
+    if (uniform) {
+        const uint32_t id = keys[0] != 0 ? m_Tiles.Allocate(blockIndex) : 0;
+        if (id == 0) return;
+        made.push_back(static_cast<uint16_t>(id));
+        for (int32_t ly = 0; ly < kBlockEdge; ++ly) {
+            std::fill_n(m_CellMap.begin() + m_Grid->GetIndex(x0, y0 + ly), kBlockEdge, static_cast<uint16_t>(id));
+        }
+        SetTileRecord(id, keys[0], kCells, parity, PackCell(x0 + kBlockEdge / 2 - 1, y0 + kBlockEdge / 2 - 1));
+        return;
+    }
 
-    // Label the 8-connected pieces of equal key, row by row.  A neighbour
-    // already joined to another one of the cell's key needs no union: the
-    // cell above touches both upper corners and the left cell, which in turn
-    // touches the upper left corner.
-    CUnion pieces(uniform ? 0 : kCells);
-    for (int32_t i = 0; i < kCells && !uniform; ++i) {
-        const uint32_t key = keys[i];
-        if (key == 0) continue;
-        const int32_t lx = i % kBlockEdge;
-        const auto cell = static_cast<uint32_t>(i);
-        const bool left = lx > 0 && keys[i - 1] == key;
-        if (i < kBlockEdge) {
-            if (left) pieces.Unite(cell, cell - 1);
-            continue;
+    // Label the 8-connected pieces of equal key by runs: a run of one key
+    // in a row joins the runs of its key in the row above that touch it,
+    // corners included.  Tiles are numbered in the order of their first
+    // cell, row by row.
+    struct SRun {
+        int32_t Row;
+        int32_t Start;
+        int32_t End;  // one past the run's last cell
+        uint32_t Key;
+    };
+    SRun runs[kCells];
+    int32_t rowFirst[kBlockEdge + 1];
+    int32_t runCount = 0;
+    for (int32_t ly = 0; ly < kBlockEdge; ++ly) {
+        rowFirst[ly] = runCount;
+        const uint32_t* rowKeys = keys + ly * kBlockEdge;
+        for (int32_t lx = 0; lx < kBlockEdge;) {
+            const uint32_t key = rowKeys[lx];
+            int32_t end = lx + 1;
+            while (end < kBlockEdge && rowKeys[end] == key) ++end;
+            if (key != 0) runs[runCount++] = SRun{ly, lx, end, key};
+            lx = end;
         }
-        const int32_t up = i - kBlockEdge;
-        if (keys[up] == key) {
-            pieces.Unite(cell, static_cast<uint32_t>(up));
-            continue;
+    }
+    rowFirst[kBlockEdge] = runCount;
+    CUnion pieces(static_cast<size_t>(runCount));
+    for (int32_t ly = 1; ly < kBlockEdge; ++ly) {
+        int32_t above = rowFirst[ly - 1];
+        for (int32_t r = rowFirst[ly]; r < rowFirst[ly + 1]; ++r) {
+            while (above < rowFirst[ly] && runs[above].End < runs[r].Start) ++above;
+            for (int32_t a = above; a < rowFirst[ly] && runs[a].Start <= runs[r].End; ++a) {
+                if (runs[a].Key == runs[r].Key) pieces.Unite(static_cast<uint32_t>(r), static_cast<uint32_t>(a));
+            }
         }
-        if (left) {
-            pieces.Unite(cell, cell - 1);
-        } else if (lx > 0 && keys[up - 1] == key) {
-            pieces.Unite(cell, static_cast<uint32_t>(up - 1));
-        }
-        if (lx + 1 < kBlockEdge && keys[up + 1] == key) pieces.Unite(cell, static_cast<uint32_t>(up + 1));
     }
 
     int32_t tileOf[kCells];
-    int32_t count[kCells] = {};
-    int32_t sumX[kCells] = {};
-    int32_t sumY[kCells] = {};
-    std::fill(std::begin(tileOf), std::end(tileOf), -1);
-    for (int32_t i = 0; i < kCells; ++i) {
-        if (keys[i] == 0) continue;
-        const uint32_t root = uniform ? 0 : pieces.Find(static_cast<uint32_t>(i));
+    int32_t count[kCells];
+    int32_t sumX[kCells];
+    int32_t sumY[kCells];
+    std::fill_n(tileOf, runCount, -1);
+    std::fill_n(count, runCount, 0);
+    std::fill_n(sumX, runCount, 0);
+    std::fill_n(sumY, runCount, 0);
+    for (int32_t r = 0; r < runCount; ++r) {
+        const SRun& run = runs[r];
+        const uint32_t root = pieces.Find(static_cast<uint32_t>(r));
         if (tileOf[root] < 0) {
             const uint32_t id = m_Tiles.Allocate(blockIndex);
             tileOf[root] = static_cast<int32_t>(id);
             if (id != 0) made.push_back(static_cast<uint16_t>(id));
         }
-        ++count[root];
-        sumX[root] += x0 + i % kBlockEdge;
-        sumY[root] += y0 + i / kBlockEdge;
-        m_CellMap[static_cast<size_t>(m_Grid->GetIndex(x0 + i % kBlockEdge, y0 + i / kBlockEdge))] =
-            static_cast<uint16_t>(tileOf[root]);
+        const int32_t length = run.End - run.Start;
+        count[root] += length;
+        sumX[root] += length * x0 + (run.Start + run.End - 1) * length / 2;
+        sumY[root] += length * (y0 + run.Row);
+        std::fill_n(m_CellMap.begin() + m_Grid->GetIndex(x0 + run.Start, y0 + run.Row), length,
+                    static_cast<uint16_t>(tileOf[root]));
     }
-    const uint32_t parity = ((blockX & 1) ? STile::kParityX : 0u) | ((blockY & 1) ? STile::kParityY : 0u);
-    for (int32_t root = 0; root < kCells; ++root) {
+    for (int32_t root = 0; root < runCount; ++root) {
         if (tileOf[root] <= 0) continue;
         const uint32_t id = static_cast<uint32_t>(tileOf[root]);
-        STile& tile = m_Tiles[id];
-        const uint32_t key = keys[root];
-        const uint32_t cells = static_cast<uint32_t>(std::min(count[root], 256));
-        tile.Flags = (cells << STile::kCountShift) | parity | (key & STile::kClassMask);
-        tile.Territory.State = (key & STile::kClassMask) == STile::kClassOwnedLand ? static_cast<uint16_t>(key & 0x3FFu) : 0;
-        tile.Sector = 0;
         // The anchor: the centroid when it belongs to the tile, else the
         // first cell of the tile in the 31 x 31 cells around it.
         const int32_t cx = sumX[root] / count[root];
         const int32_t cy = sumY[root] / count[root];
-        tile.Anchor = PackCell(cx, cy);
+        SetTileRecord(id, runs[root].Key, static_cast<uint32_t>(std::min(count[root], kCells)), parity, PackCell(cx, cy));
+        STile& tile = m_Tiles[id];
         if (m_CellMap[static_cast<size_t>(m_Grid->GetIndex(cx, cy))] != id) {
             bool found = false;
             for (int32_t y = cy - 15; y <= cy + 15 && !found; ++y) {
@@ -243,21 +321,47 @@ void CTiling::CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& ma
     }
 }
 
+void CTiling::SetTileRecord(uint32_t id, uint32_t key, uint32_t cells, uint32_t parity, uint32_t anchor) {
+    STile& tile = m_Tiles[id];
+    tile.Flags = (cells << STile::kCountShift) | parity | (key & STile::kClassMask);
+    tile.Territory.State = (key & STile::kClassMask) == STile::kClassOwnedLand ? static_cast<uint16_t>(key & 0x3FFu) : 0;
+    tile.Sector = 0;
+    tile.Anchor = anchor;
+}
+
 void CTiling::LinkBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>* outside) {
     const int32_t blockIndex = blockX + blockY * CTileTable::kBlocksPerSide;
+    const uint32_t first = m_Tiles.GetFirstOfBlock(blockIndex);
+    if (first == 0) return;
+    // Touching cells of one key in a block are one tile, so when the
+    // block's tiles share a key the neighbours of an inner cell are its own
+    // tile's cells or none: the block links only through its edge.
+    const uint32_t key = TileKey(*m_Tiles.Find(first));
+    bool oneKey = true;
+    for (uint32_t t = m_Tiles.Find(first)->Next; t != 0 && oneKey; t = m_Tiles.Find(t)->Next) {
+        oneKey = TileKey(*m_Tiles.Find(t)) == key;
+    }
     // Tiles never hold a cell of the outermost ring, so the neighbours of a
     // tile's cell all lie on the grid, at fixed distances in the cell map.
     const uint16_t* cells = m_CellMap.data();
     int32_t step[8];
     for (int32_t d = 0; d < 8; ++d) step[d] = kDirectionDx[d] + kDirectionDy[d] * m_Side;
+    uint32_t lastTile = 0;
+    uint32_t lastOther = 0;
     for (int32_t y = blockY * kBlockEdge; y < (blockY + 1) * kBlockEdge; ++y) {
-        for (int32_t x = blockX * kBlockEdge; x < (blockX + 1) * kBlockEdge; ++x) {
+        const bool innerRow = y > blockY * kBlockEdge && y < (blockY + 1) * kBlockEdge - 1;
+        const int32_t stepX = oneKey && innerRow ? kBlockEdge - 1 : 1;
+        for (int32_t x = blockX * kBlockEdge; x < (blockX + 1) * kBlockEdge; x += stepX) {
             const int32_t at = m_Grid->GetIndex(x, y);
             const uint32_t tile = cells[at];
             if (tile == 0 || IsOnOuterRing(x, y)) continue;
             for (int32_t d = 0; d < 8; ++d) {
                 const uint32_t other = cells[at + step[d]];
                 if (other == 0 || other == tile) continue;
+                // Neighbouring cells mostly repeat the last pair linked.
+                if (tile == lastTile && other == lastOther) continue;
+                lastTile = tile;
+                lastOther = other;
                 const int32_t nx = x + kDirectionDx[d];
                 const int32_t ny = y + kDirectionDy[d];
                 m_Links.Add(tile, other);
@@ -492,7 +596,13 @@ void CTiling::RecutBlock(int32_t blockX, int32_t blockY) {
         std::fill_n(m_CellMap.begin() + m_Grid->GetIndex(blockX * kBlockEdge, y), kBlockEdge, 0);
     }
     std::vector<uint16_t> nodes;
-    CutBlock(blockX, blockY, nodes);
+    uint32_t keys[kBlockEdge * kBlockEdge];
+    uint8_t sizes[kBlockEdge * kBlockEdge];
+    ReadStrip(blockX * kBlockEdge, blockY * kBlockEdge, kBlockEdge, keys, sizes, nullptr);
+    for (size_t c = 0; c < std::size(keys); ++c) {
+        if (sizes[c] < m_UnitSize) keys[c] = 0;
+    }
+    CutBlock(blockX, blockY, keys, kBlockEdge, nodes);
     const size_t made = nodes.size();
     LinkBlock(blockX, blockY, &outside);
     nodes.insert(nodes.end(), outside.begin(), outside.end());

@@ -12,6 +12,7 @@
 // re-cut the cell's block and mend links and sectors around it.  Either way
 // the result is the partition, links and sectors a full build would give.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     CTiling& operator=(const CTiling&) = delete;
 
     void Build() override;
+    // Full builds of several tilings of one grid (their unit sizes apart)
+    // in one pass over the grid; each ends as its own Build would.
+    static void BuildTogether(CTiling* const* tilings, size_t count);
     void SetWorld(const CGrid* grid, const CGridMaxUnitSizes* maxUnitSizes, int32_t unitSize) override;
     void UpdatePlayerSectors() override;
     void OnCellBlocked(int32_t x, int32_t y) override { UpdateCell(x, y); }
@@ -79,6 +83,8 @@ private:
     // The class key of a cell: 0 for none, else the tile class with, for
     // owned land, the owner byte and attributes (0x100 A, 0x200 B).
     uint32_t CellKey(int32_t x, int32_t y) const;
+    // The class key of a grid word for every unit size (0 for water).
+    static uint32_t ClassKeyOf(uint32_t word);
     static uint32_t TileKey(const STile& tile);
     static uint32_t SectorKey(uint32_t key) { return key & ~0x300u; }
     int32_t BlockIndexOfCell(int32_t x, int32_t y) const { return (x >> 4) + (y >> 4) * CTileTable::kBlocksPerSide; }
@@ -86,12 +92,23 @@ private:
     bool IsOnOuterRing(int32_t x, int32_t y) const;
 
     void ClearAll();
-    // Cuts a block into tiles; answers the new tile ids.
-    // water, when given, receives the block's count of deep-water cells.
-    void CutBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>& made, int32_t* water = nullptr);
+    // A full build in parts: the cell keys of each strip of blocks are cut
+    // between StartBuild and FinishBuild (links, sectors, player sectors).
+    void StartBuild();
+    void FinishBuild();
+    // Reads 16 rows of cells from (x0, y0), width cells each: their class
+    // keys regardless of unit size (0 on the outermost ring) and largest
+    // unit sizes, rows width apart; water, when given, gains the deep-water
+    // cells of each block of the rows.
+    void ReadStrip(int32_t x0, int32_t y0, int32_t width, uint32_t* classes, uint8_t* sizes, int32_t* water) const;
+    // Cuts a block into tiles from its cells' keys (rows stride apart);
+    // answers the new tile ids.
+    void CutBlock(int32_t blockX, int32_t blockY, const uint32_t* keys, int32_t stride, std::vector<uint16_t>& made);
     // Links the block's tiles with every tile touching them; appends the
     // tiles of other blocks met to outside (without repeats).
     void LinkBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>* outside);
+    // Fills the record of a tile just cut (no sector yet).
+    void SetTileRecord(uint32_t id, uint32_t key, uint32_t cells, uint32_t parity, uint32_t anchor);
     void AssignAllSectors();
 
     void UpdateCell(int32_t x, int32_t y);

@@ -1,26 +1,39 @@
 #include "Pathfinding/Tiling/TileTable.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace EPath {
 
 CTileTable::CTileTable()
-    : m_Records(kTableSize),
-      m_BlockFirst(kBlocksPerSide * kBlocksPerSide),
-      m_BlockLast(kBlocksPerSide * kBlocksPerSide) {
-    // New records are free: only the free list is missing.
-    for (uint32_t id = kFirstId; id < kLastId; ++id) m_Records[id].Next = static_cast<uint16_t>(id + 1);
+    : m_BlockFirst(kBlocksPerSide * kBlocksPerSide), m_BlockLast(kBlocksPerSide * kBlocksPerSide) {
+    m_Records.reserve(kTableSize);
     m_FreeHead = kFirstId;
     m_Touched = 0;
 }
 
+const std::vector<STile>& CTileTable::FreshRecords() {
+    static const std::vector<STile> records = [] {
+        std::vector<STile> fresh(kTableSize);
+        for (uint32_t id = kFirstId; id < kLastId; ++id) fresh[id].Next = static_cast<uint16_t>(id + 1);
+        return fresh;
+    }();
+    return records;
+}
+
+void CTileTable::Materialize(uint32_t tile) {
+    constexpr uint32_t kChunk = 1024;
+    const size_t end = std::min<size_t>(kTableSize, (tile / kChunk + 1) * kChunk);
+    if (end <= m_Records.size()) return;
+    const std::vector<STile>& fresh = FreshRecords();
+    m_Records.insert(m_Records.end(), fresh.begin() + static_cast<ptrdiff_t>(m_Records.size()),
+                     fresh.begin() + static_cast<ptrdiff_t>(end));
+}
+
 void CTileTable::Clear() {
-    const uint32_t end = m_Touched + 1;
-    for (uint32_t id = 0; id < end; ++id) m_Records[id] = STile{};
-    // The free list runs through Next in ascending order, so a fresh table
-    // hands out ids from 2 upwards.
-    for (uint32_t id = kFirstId; id < std::min(end, kLastId); ++id) m_Records[id].Next = static_cast<uint16_t>(id + 1);
-    if (end > kLastId) m_Records[kLastId].Next = 0;
+    // Records past the highest one written since the last clear are as new.
+    const size_t end = std::min<size_t>(m_Touched + 1, m_Records.size());
+    std::copy_n(FreshRecords().begin(), end, m_Records.begin());
     m_FreeHead = kFirstId;
     std::fill(m_BlockFirst.begin(), m_BlockFirst.end(), 0);
     std::fill(m_BlockLast.begin(), m_BlockLast.end(), 0);
@@ -32,14 +45,13 @@ void CTileTable::Clear() {
 uint32_t CTileTable::Allocate(int32_t blockIndex) {
     if (m_FreeHead == 0) return 0;
     const uint32_t id = m_FreeHead;
-    if (id > m_Touched) m_Touched = id;
-    STile& record = m_Records[id];
+    STile& record = (*this)[id];
     m_FreeHead = record.Next;
     record = STile{};
     record.Flags = 0;
     record.Previous = m_BlockLast[blockIndex];
     if (record.Previous != 0) {
-        m_Records[record.Previous].Next = static_cast<uint16_t>(id);
+        (*this)[record.Previous].Next = static_cast<uint16_t>(id);
     } else {
         m_BlockFirst[blockIndex] = static_cast<uint16_t>(id);
     }
@@ -50,15 +62,14 @@ uint32_t CTileTable::Allocate(int32_t blockIndex) {
 }
 
 void CTileTable::Free(uint32_t tile, int32_t blockIndex) {
-    STile& record = m_Records[tile];
-    m_Touched = std::max({m_Touched, tile, uint32_t{record.Previous}, uint32_t{record.Next}});
+    STile& record = (*this)[tile];
     if (record.Previous != 0) {
-        m_Records[record.Previous].Next = record.Next;
+        (*this)[record.Previous].Next = record.Next;
     } else {
         m_BlockFirst[blockIndex] = record.Next;
     }
     if (record.Next != 0) {
-        m_Records[record.Next].Previous = record.Previous;
+        (*this)[record.Next].Previous = record.Previous;
     } else {
         m_BlockLast[blockIndex] = record.Previous;
     }

@@ -18,6 +18,8 @@ public:
     static constexpr int32_t kBlocksPerSide = 64;
 
     CTileTable();
+    CTileTable(const CTileTable&) = delete;
+    CTileTable& operator=(const CTileTable&) = delete;
 
     // Every record free, every block list empty.  Only the records written
     // since the last clear are reset: the others are still as it left them.
@@ -30,11 +32,14 @@ public:
 
     STile& operator[](uint32_t tile) {
         if (tile > m_Touched) m_Touched = tile;
+        if (tile >= m_Records.size()) Materialize(tile);
         return m_Records[tile];
     }
-    const STile& operator[](uint32_t tile) const { return m_Records[tile]; }
-    const STile* Find(uint32_t tile) const { return tile < kTableSize ? &m_Records[tile] : nullptr; }
-    bool IsInUse(uint32_t tile) const { return tile < kTableSize && m_Records[tile].IsInUse(); }
+    const STile& operator[](uint32_t tile) const {
+        return tile < m_Records.size() ? m_Records[tile] : FreshRecords()[tile];
+    }
+    const STile* Find(uint32_t tile) const { return tile < kTableSize ? &(*this)[tile] : nullptr; }
+    bool IsInUse(uint32_t tile) const { return tile < kTableSize && (*this)[tile].IsInUse(); }
 
     uint32_t GetFirstOfBlock(int32_t blockIndex) const {
         return blockIndex >= 0 && blockIndex < kBlocksPerSide * kBlocksPerSide ? m_BlockFirst[blockIndex] : 0;
@@ -43,6 +48,15 @@ public:
     uint32_t GetHighestId() const { return m_Highest; }
 
 private:
+    // The records of a new table: free, in a free list of ascending ids.
+    static const std::vector<STile>& FreshRecords();
+    // Makes the records up to the tile's (and a few past it) as a new
+    // table has them.
+    void Materialize(uint32_t tile);
+
+    // The records made so far, in room kept for all of them so that a
+    // record never moves; the ids past them are as a new table has them
+    // (a new table touches no memory for its records).
     std::vector<STile> m_Records;
     std::vector<uint16_t> m_BlockFirst;
     std::vector<uint16_t> m_BlockLast;

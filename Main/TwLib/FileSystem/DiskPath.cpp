@@ -34,7 +34,13 @@ struct SFolderListing {
     // The lookup burst it was last checked in (0: none).
     uint64_t CheckedInBurst = 0;
     std::unordered_set<std::string, SNameHash, std::equal_to<>> Names;  // (looked up by string_view)
-    std::unordered_map<std::string, std::string> ByFoldedName;  // lower case -> name on the disk
+    // Lower case -> the first name on the disk in sorted order with that
+    // lower case, and whether other names share it.
+    struct SFolded {
+        std::string OnDisk;
+        bool Shared = false;
+    };
+    std::unordered_map<std::string, SFolded, SNameHash, std::equal_to<>> ByFoldedName;
 };
 
 constexpr size_t kMaxCachedFolders = 2048;
@@ -54,11 +60,16 @@ SDiskPathState& State() {
     return state;
 }
 
-std::string FoldCase(std::string_view text) {
-    std::string folded(text);
+void FoldCaseInto(std::string_view text, std::string& folded) {
+    folded.assign(text);
     for (char& c : folded) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     }
+}
+
+std::string FoldCase(std::string_view text) {
+    std::string folded;
+    FoldCaseInto(text, folded);
     return folded;
 }
 
@@ -105,17 +116,26 @@ const SFolderListing* GetListing(SDiskPathState& state, const std::string& folde
     listing.Settled = Nanoseconds(now) - Nanoseconds(info.st_mtim) > kSettleNanoseconds;
     listing.CheckedInBurst = burst;
     for (std::string& name : names) {
-        listing.ByFoldedName.emplace(FoldCase(name), name);
+        const auto [folded, added] = listing.ByFoldedName.try_emplace(FoldCase(name), SFolderListing::SFolded{name});
+        if (!added) folded->second.Shared = true;
         listing.Names.insert(std::move(name));
     }
     return &listing;
 }
 
+// The name itself when the folder holds it, else the first of the names
+// equal to it but for case.  A name whose lower case no other name shares
+// is found by its lower case alone.
 const std::string* FindName(const SFolderListing& listing, std::string_view name) {
-    const auto exact = listing.Names.find(name);
-    if (exact != listing.Names.end()) return &*exact;
-    const auto match = listing.ByFoldedName.find(FoldCase(name));
-    return match != listing.ByFoldedName.end() ? &match->second : nullptr;
+    thread_local std::string folded;
+    FoldCaseInto(name, folded);
+    const auto match = listing.ByFoldedName.find(std::string_view(folded));
+    if (match == listing.ByFoldedName.end()) return nullptr;
+    if (match->second.Shared) {
+        const auto exact = listing.Names.find(name);
+        if (exact != listing.Names.end()) return &*exact;
+    }
+    return &match->second.OnDisk;
 }
 
 // The disk form of a folder path ending with "/" (or empty for the current

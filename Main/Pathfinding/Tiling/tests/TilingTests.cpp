@@ -254,6 +254,56 @@ TEST(Tiling, BuildCutsBlocksLinksTilesAndGroupsSectors) {
     EXPECT_TRUE(SameAsFreshBuild(system, "corridor"));
 }
 
+// The links a plain scan gives: blocks, then their cells row by row, then
+// the eight neighbours in order, each pair linked once both ways; the
+// build must give these lists, in this order, whatever cells it skips.
+TEST(Tiling, BuildLinksTheTilesOfEveryTouchingPairInScanOrder) {
+    std::mt19937 scatter(7);
+    const char kinds[] = {'.', '.', '.', '#', '~', 'w', '1', '2', '3', 'B'};
+    for (int patchy = 0; patchy < 2; ++patchy) {
+        SAsciiMap map{64, {}};
+        for (int row = 0; row < 62; ++row) {
+            std::string line;
+            for (int col = 0; col < 62; ++col) {
+                // Runs of a kind, or single cells of every kind.
+                const bool keep = patchy == 0 && col > 0 && scatter() % 6 != 0;
+                line += keep ? line.back() : kinds[scatter() % std::size(kinds)];
+            }
+            map.Rows.push_back(line);
+        }
+        CSystem system;
+        MakeSystem(system, map);
+        const CGrid& grid = system.GetGrid();
+        for (int32_t size = 1; size <= 4; ++size) {
+            const CTiling& tiling = TilingOf(system, size);
+            std::vector<std::vector<uint16_t>> expected(CTileTable::kTableSize);
+            ASSERT_EQ(grid.GetSide(), map.Side);
+            for (int32_t by = 0; by < map.Side / 16; ++by) {
+                for (int32_t bx = 0; bx < map.Side / 16; ++bx) {
+                    for (int32_t y = by * 16; y < by * 16 + 16; ++y) {
+                        for (int32_t x = bx * 16; x < bx * 16 + 16; ++x) {
+                            const uint16_t tile = tiling.GetCellMap()[static_cast<size_t>(grid.GetIndex(x, y))];
+                            if (tile == 0) continue;
+                            for (int32_t d = 0; d < 8; ++d) {
+                                const uint16_t other = tiling.GetCellMap()[static_cast<size_t>(
+                                    grid.GetIndex(x + kDirectionDx[d], y + kDirectionDy[d]))];
+                                if (other == 0 || other == tile) continue;
+                                std::vector<uint16_t>& list = expected[tile];
+                                if (std::find(list.begin(), list.end(), other) != list.end()) continue;
+                                list.push_back(other);
+                                expected[other].push_back(tile);
+                            }
+                        }
+                    }
+                }
+            }
+            for (uint32_t id = 0; id < CTileTable::kTableSize; ++id) {
+                ASSERT_EQ(tiling.GetLinks(id), expected[id]) << "map " << patchy << " size " << size << " tile " << id;
+            }
+        }
+    }
+}
+
 TEST(Tiling, BlockingTheBridgeCellSplitsTheTileAndFreeingMergesIt) {
     // Block (0, 0) holds two rooms joined by the single cell (8, 6); the
     // rest of the map is walled off.

@@ -101,6 +101,18 @@ TEST(DiskPathTest, ResolvesEachSegmentWithoutRegardToCase) {
     EXPECT_FALSE(DeleteDiskFile(CStr()));
 }
 
+TEST(DiskPathTest, NamesDifferingOnlyInCaseResolveToTheExactOneElseTheFirstSorted) {
+    CTempFolder folder;
+    for (const char* name : {"Data/logic.xml", "Data/Logic.xml", "Data/LOGIC.xml", "Data/Other.xml"}) {
+        folder.Write(name, "x");
+    }
+    EXPECT_EQ(ToDiskPath(folder.Path() + "/data/logic.xml"), folder / "Data/logic.xml");
+    EXPECT_EQ(ToDiskPath(folder.Path() + "/data/Logic.xml"), folder / "Data/Logic.xml");
+    EXPECT_EQ(ToDiskPath(folder.Path() + "/data/LOGIC.xml"), folder / "Data/LOGIC.xml");
+    EXPECT_EQ(ToDiskPath(folder.Path() + "/data/LoGiC.XML"), folder / "Data/LOGIC.xml");
+    EXPECT_EQ(ToDiskPath(folder.Path() + "/data/other.XML"), folder / "Data/Other.xml");
+}
+
 TEST(DiskPathTest, DriveLettersMapThroughTheDriveTable) {
     CTempFolder folder;
     folder.Write("Maps/Map1.kmmap", "m");
