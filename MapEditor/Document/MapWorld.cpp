@@ -78,6 +78,8 @@ void MapWorld::PreInitClimateZone() {
     lua_pop(L, 1);
 }
 
+void MapWorld::ResetLogic() { RecreateLogic(); }
+
 void MapWorld::NewWorld(int32_t size) {
     RecreateLogic();
     m_Logic->CreateNewMap(EGL::SNewMapSize{size, size});

@@ -40,6 +40,8 @@ public:
     MapWorld& operator=(const MapWorld&) = delete;
     ~MapWorld();
 
+    // A new game logic holding no map (a snapshot is read into it).
+    void ResetLogic();
     // A new game logic with an empty map of size x size squares.
     void NewWorld(int32_t size = kDefaultMapSize);
     // A new game logic, then the map at the path (see ReadMap in
@@ -69,6 +71,7 @@ public:
     EScr::CLuaState* GetScriptState() const { return m_Lua; }
     const std::vector<uint32_t>& GetKeys() const { return m_Keys; }
     uint32_t GetAddOn() const { return m_AddOn; }
+    const EGL::SGameLogicInit& GetTypeData() const { return m_TypeData; }
 
 private:
     void RecreateLogic();

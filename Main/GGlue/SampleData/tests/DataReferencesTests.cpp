@@ -173,6 +173,9 @@ const SReferenceRule kReferenceRules[] = {
     {"BuildingAreaTextureId", "free"},
     {"AuraTexture", "free"},
     {"EnvironmentTexture", "free"},
+    // The player logos and patterns of the editor's player colours (textures).
+    {"PlayerLogos/Logo", "free"},
+    {"PlayerPatterns/Pattern", "free"},
     {"PreLoadModels/Folder", "free"},
     {"Class", "free"},
     {"AccessCategory", "free"},

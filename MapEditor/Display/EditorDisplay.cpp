@@ -1,0 +1,56 @@
+#include "MapEditor/Display/EditorDisplay.h"
+
+#include <initializer_list>
+
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
+#include "MapEditor/Settings/ConfigManager.h"
+
+namespace Editor {
+namespace {
+
+bool g_DrawSettingsChanged = true;
+
+struct SDrawSettingPasses {
+    EConfigSetting Setting;
+    std::initializer_list<uint32_t> Bits;
+};
+
+const SDrawSettingPasses kDrawSettingPasses[] = {
+    {ConfigDrawTerrain, {9}},       {ConfigDrawWater, {13}},     {ConfigDrawEffects, {5, 22}},
+    {ConfigDrawShadows, {3}},       {ConfigDrawClutter, {26}},   {ConfigDrawRoads, {27}},
+    {ConfigDrawFogOfWar, {6}},      {ConfigDrawEntities, {16, 15, 25, 0}},
+};
+
+constexpr uint32_t kScriptEntitiesBit = 28;
+constexpr uint32_t kAlwaysSetBit = 24;
+
+}  // namespace
+
+void ApplyDrawSettings(const ConfigManager& config, ED::CRenderSettings& settings) {
+    for (const SDrawSettingPasses& row : kDrawSettingPasses) {
+        const bool on = config.Get(row.Setting) != 0;
+        for (uint32_t bit : row.Bits) settings.SetFlag(bit, !on);
+    }
+    settings.SetFlag(kScriptEntitiesBit, config.Get(ConfigDrawScriptEntities) != 0);
+    settings.SetFlag(kAlwaysSetBit, true);
+}
+
+void MarkDrawSettingsChanged() { g_DrawSettingsChanged = true; }
+
+bool AreDrawSettingsChanged() { return g_DrawSettingsChanged; }
+
+CMyDisplay::CMyDisplay(const ED::SDisplayOptions& options) : ED::CDisplay(options) { MarkDrawSettingsChanged(); }
+
+void CMyDisplay::RenderMainView(float time) {
+    if (g_DrawSettingsChanged) {
+        ED::CGlobalsBaseEx* globals = ED::GetGlobalsBase();
+        if (globals != nullptr && globals->RenderSettings != nullptr) {
+            ApplyDrawSettings(GetConfigManager(), *globals->RenderSettings);
+            g_DrawSettingsChanged = false;
+        }
+    }
+    ED::CDisplay::RenderMainView(time);
+}
+
+}  // namespace Editor

@@ -1,0 +1,36 @@
+#pragma once
+// CMyDisplay: the game's display object as the editor uses it.  Before each
+// main view it maps the editor's draw settings onto the display's render
+// pass bits, but only after a draw setting changed.
+//
+// The settings and the pass bits they drive ("on" clears, "off" sets):
+//   DrawTerrain 9, DrawWater 13, DrawEffects 5 and 22, DrawShadows 3,
+//   DrawClutter 26, DrawRoads 27, DrawFogOfWar 6, DrawEntities 16, 15, 25
+//   and 0; DrawScriptEntities the other way round on bit 28; bit 24 is
+//   always set.
+
+#include "EDisplay/Services/Display/Display.h"
+
+class ConfigManager;
+
+namespace ED {
+class CRenderSettings;
+}
+
+namespace Editor {
+
+// Writes the draw settings into the render settings' pass bits.
+void ApplyDrawSettings(const ConfigManager& config, ED::CRenderSettings& settings);
+
+// Flags the draw settings as changed (the main frame's draw commands and
+// the tools call it after changing one).
+void MarkDrawSettingsChanged();
+bool AreDrawSettingsChanged();
+
+class CMyDisplay final : public ED::CDisplay {
+public:
+    explicit CMyDisplay(const ED::SDisplayOptions& options);
+    void RenderMainView(float time) override;
+};
+
+}  // namespace Editor

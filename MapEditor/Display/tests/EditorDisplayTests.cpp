@@ -1,0 +1,215 @@
+// The editor's display: the draw settings on the real display's pass bits
+// (rebuilt only when flagged), the player colour file, and the landscape
+// grid's vertices, colours and indices.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
+#include "MapEditor/Display/EditorDisplay.h"
+#include "MapEditor/Display/PlayerColors.h"
+#include "MapEditor/Display/RWLandscape.h"
+#include "MapEditor/Settings/ConfigManager.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace {
+
+std::vector<uint32_t> SetBits(const ED::CRenderSettings& settings) {
+    std::vector<uint32_t> bits;
+    for (uint32_t bit = 0; bit < 35; ++bit) {
+        if (settings.IsFlagSet(bit)) bits.push_back(bit);
+    }
+    return bits;
+}
+
+class CConfigRestore {
+public:
+    CConfigRestore() {
+        for (uint32_t n = 1; n <= ConfigManager::kSettingCount; ++n) m_Saved[n] = GetConfigManager().Get(n);
+    }
+    ~CConfigRestore() {
+        for (auto& [n, v] : m_Saved) GetConfigManager().Set(n, v);
+    }
+
+private:
+    std::map<uint32_t, uint32_t> m_Saved;
+};
+
+TEST(DrawSettingsTest, SettingsMapOntoPassBits) {
+    CConfigRestore restore;
+    ConfigManager& config = GetConfigManager();
+    ED::CRenderSettingsEx settings;
+    for (uint32_t n = ConfigDrawTerrain; n <= ConfigDrawScriptEntities; ++n) config.Set(n, 1);
+    Editor::ApplyDrawSettings(config, settings);
+    EXPECT_EQ(SetBits(settings), (std::vector<uint32_t>{24, 28}));
+
+    for (uint32_t n = ConfigDrawTerrain; n <= ConfigDrawScriptEntities; ++n) config.Set(n, 0);
+    Editor::ApplyDrawSettings(config, settings);
+    EXPECT_EQ(SetBits(settings), (std::vector<uint32_t>{0, 3, 5, 6, 9, 13, 15, 16, 22, 24, 25, 26, 27}));
+
+    const std::vector<std::pair<EConfigSetting, std::vector<uint32_t>>> rows = {
+        {ConfigDrawTerrain, {9}},   {ConfigDrawWater, {13}},   {ConfigDrawEffects, {5, 22}},
+        {ConfigDrawShadows, {3}},   {ConfigDrawClutter, {26}}, {ConfigDrawRoads, {27}},
+        {ConfigDrawFogOfWar, {6}},  {ConfigDrawEntities, {0, 15, 16, 25}},
+    };
+    for (const auto& [setting, bits] : rows) {
+        for (uint32_t n = ConfigDrawTerrain; n <= ConfigDrawScriptEntities; ++n) config.Set(n, 1);
+        config.Set(setting, 0);
+        Editor::ApplyDrawSettings(config, settings);
+        std::vector<uint32_t> expected = bits;
+        expected.push_back(24);
+        expected.push_back(28);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(SetBits(settings), expected) << setting;
+    }
+}
+
+class EditorDisplayTest : public EDTest::DisplayTest {};
+
+TEST_F(EditorDisplayTest, TheRealDisplayTakesTheBitsOnlyWhenFlagged) {
+    CConfigRestore restore;
+    ConfigManager& config = GetConfigManager();
+    for (uint32_t n = ConfigDrawTerrain; n <= ConfigDrawScriptEntities; ++n) config.Set(n, 1);
+    Editor::CMyDisplay display(Options);
+    ED::CRenderSettings& settings = *ED::GetGlobalsBase()->RenderSettings;
+    display.RenderMainView(0.0f);
+    EXPECT_FALSE(Editor::AreDrawSettingsChanged());
+    EXPECT_FALSE(settings.IsFlagSet(16));
+    EXPECT_TRUE(settings.IsFlagSet(24));
+
+    config.Set(ConfigDrawEntities, 0);
+    display.RenderMainView(0.1f);
+    EXPECT_FALSE(settings.IsFlagSet(16));  // not flagged: not rebuilt
+    Editor::MarkDrawSettingsChanged();
+    display.RenderMainView(0.2f);
+    for (uint32_t bit : {0u, 15u, 16u, 25u}) EXPECT_TRUE(settings.IsFlagSet(bit)) << bit;
+}
+
+// --- player colours ---
+
+Editor::CPlayerColorManager ReadColors(const std::string& xml) {
+    Tw::CMemoryStream stream;
+    stream.Write(xml.data(), static_cast<uint32_t>(xml.size()));
+    stream.SetPosition(0);
+    Editor::CPlayerColorManager manager;
+    manager.Load(stream);
+    return manager;
+}
+
+TEST(PlayerColorsTest, ColorsLogosAndPatternsAreRead) {
+    const auto manager = ReadColors(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root>"
+        "<PlayerColors><Color><Blue>1</Blue><Green>2</Green><Red>3</Red><Alpha>4</Alpha></Color>"
+        "<Color><Red>200</Red></Color></PlayerColors>"
+        "<PlayerLogos><Logo>eagle</Logo></PlayerLogos>"
+        "<PlayerPatterns><Pattern>stripes</Pattern><Pattern>cross</Pattern></PlayerPatterns></Root>");
+    ASSERT_EQ(manager.GetColors().size(), 2u);
+    EXPECT_EQ(manager.GetColors()[0].Packed(), 0x04030201u);
+    EXPECT_EQ(manager.GetColors()[1].Packed(), 0xFFC8FFFFu);  // missing members read 255
+    ASSERT_EQ(manager.GetLogos().size(), 1u);
+    EXPECT_STREQ(manager.GetLogos()[0].c_str(), "eagle");
+    ASSERT_EQ(manager.GetPatterns().size(), 2u);
+    EXPECT_STREQ(manager.GetPatterns()[1].c_str(), "cross");
+    const std::vector<float> table = manager.GetColorTable();
+    ASSERT_EQ(table.size(), 8u);
+    EXPECT_FLOAT_EQ(table[0], 3 / 255.0f);
+    EXPECT_FLOAT_EQ(table[2], 1 / 255.0f);
+}
+
+TEST(PlayerColorsTest, BrokenFilesThrowAndKeepWhatWasRead) {
+    for (const char* bad : {"", "<Root><PlayerColors><Color><Blue>1</Blue>", "<Other/>", "\x1F\x8B garbage"}) {
+        EXPECT_THROW(ReadColors(bad), Tw::CException) << bad;
+    }
+}
+
+// --- landscape grid ---
+
+class CGridSource final : public Editor::IRWLandscapeSource {
+public:
+    int32_t GetWidth() const override { return 8; }
+    int32_t GetHeight() const override { return 8; }
+    float GetTerrainHeight(int32_t x, int32_t y) const override { return static_cast<float>(x + 10 * y); }
+    bool GetBlocking(int32_t x, int32_t y, uint32_t& flags) const override {
+        auto it = Blocking.find({x, y});
+        flags = it != Blocking.end() ? it->second : 0;
+        return x < 8 && y < 8;
+    }
+    bool GetSquareColor(int32_t x, int32_t y, Editor::SRGBA& color) const override {
+        ++ColorReads;
+        if (x != 1 || y != 1) return false;
+        color = {9, 9, 9, 9};
+        return true;
+    }
+    uint32_t GetSquareColorStamp() const override { return Stamp; }
+    std::map<std::pair<int32_t, int32_t>, uint32_t> Blocking;
+    uint32_t Stamp = 1;
+    mutable int ColorReads = 0;
+};
+
+TEST(RWLandscapeTest, BlockingFlagsColourThePointsInPriorityOrder) {
+    CGridSource source;
+    source.Blocking = {{{1, 0}, 0x200 | 0x100}, {{2, 0}, 0x80000 | 0x400}, {{0, 1}, 0x20000 | 0x200},
+                       {{1, 1}, 0x80000 | 0x200}, {{2, 1}, 0x200}};
+    Editor::CRWLandscape grid(source);
+    ASSERT_TRUE(grid.SetArea(2.7f, 1.2f, 0.0f, 0.0f));  // corners sorted and truncated
+    std::vector<Editor::SRWVertex> vertices;
+    std::vector<uint16_t> indices;
+    ASSERT_TRUE(grid.Build(vertices, indices));
+    ASSERT_EQ(vertices.size(), 6u);
+    const std::vector<Editor::SRGBA> expected = {grid.DefaultColor, grid.Blue, grid.Green,
+                                                 grid.Cyan,         grid.Yellow, grid.Magenta};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(vertices[i].Color, expected[i]) << i;
+    EXPECT_FLOAT_EQ(vertices[4].X, 100.0f);
+    EXPECT_FLOAT_EQ(vertices[4].Y, 100.0f);
+    EXPECT_FLOAT_EQ(vertices[4].Z, 11.0f + 6.0f);
+    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 1, 4, 4, 3, 3, 0, 1, 2, 2, 5, 5, 4, 4, 1}));
+    grid.Wireframe = false;
+    ASSERT_TRUE(grid.Build(vertices, indices));
+    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 4, 0, 4, 3, 1, 2, 5, 1, 5, 4}));
+}
+
+TEST(RWLandscapeTest, EmptyOrOutsideRectanglesDrawNothing) {
+    CGridSource source;
+    Editor::CRWLandscape grid(source);
+    std::vector<Editor::SRWVertex> vertices;
+    std::vector<uint16_t> indices;
+    EXPECT_TRUE(grid.SetArea(3, 1, 3, 5));  // x1 = x2
+    EXPECT_FALSE(grid.Build(vertices, indices));
+    EXPECT_TRUE(vertices.empty());
+    EXPECT_FALSE(grid.SetArea(0, 0, 9, 2));  // outside
+    EXPECT_FALSE(grid.Build(vertices, indices));
+    EXPECT_FALSE(grid.SetArea(-1, 0, 2, 2));
+    EXPECT_FALSE(grid.SetArea(0, 0, std::numeric_limits<float>::quiet_NaN(), 2));
+    EXPECT_FALSE(grid.Build(vertices, indices));
+}
+
+TEST(RWLandscapeTest, SquareColoursAreRefilledEveryThirdRenderWhenChanged) {
+    CGridSource source;
+    Editor::CRWLandscape grid(source);
+    grid.SquareColors = true;
+    ASSERT_TRUE(grid.SetArea(0, 0, 2, 2));
+    std::vector<Editor::SRWVertex> vertices;
+    std::vector<uint16_t> indices;
+    grid.Build(vertices, indices);
+    EXPECT_EQ(grid.GetSquareColorRefills(), 1u);
+    EXPECT_EQ(vertices[4].Color, (Editor::SRGBA{9, 9, 9, 9}));
+    EXPECT_EQ(vertices[0].Color, (Editor::SRGBA{0, 0, 0, 255}));  // no entry: opaque black
+    source.Stamp = 2;
+    grid.Build(vertices, indices);
+    grid.Build(vertices, indices);
+    EXPECT_EQ(grid.GetSquareColorRefills(), 1u);  // not due yet
+    grid.Build(vertices, indices);
+    EXPECT_EQ(grid.GetSquareColorRefills(), 2u);
+    grid.Build(vertices, indices);
+    grid.Build(vertices, indices);
+    grid.Build(vertices, indices);
+    EXPECT_EQ(grid.GetSquareColorRefills(), 2u);  // due, but unchanged
+}
+
+}  // namespace

@@ -1,0 +1,470 @@
+// The map document over the sample data: New, Load and Save with their
+// backups, border, validation, start positions, animal warning, title and
+// cutscenes; the map path in the registry; the "MapEditor" script table and
+// the camera types.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "EDisplay/Services/Display/Display.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "Platform/Kit/Testing/KitTest.h"
+#include "TwRwExt/Engine/Engine.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Props/EntitiesProps.h"
+#include "MapEditor/Document/CrashSave.h"
+#include "MapEditor/Document/EditorScriptTable.h"
+#include "MapEditor/Document/MapEditorDocument.h"
+#include "MapEditor/Document/tests/MapWorldTestSupport.h"
+#include "Platform/Common/Clock.h"
+#include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/System/Record.h"
+#include "Platform/Win/Ui/Messages.h"
+#include "Script/Lua/LuaState.h"
+#include "TwLib/System/Registry.h"
+#include "TwLib/Text/TextSet.h"
+
+namespace MapWorldTest {
+namespace {
+
+namespace fs = std::filesystem;
+namespace W = Platform::Win;
+
+class CRecordingHost final : public Editor::IDocumentHost {
+public:
+    void SetTitle(const Tw::CStr& title) override { Title = title.c_str(); }
+    void ApplyEllipticBorder() override { Calls.push_back("border"); }
+    void ValidateMap() override { Calls.push_back("validate"); }
+    void ResetMapState() override { Calls.push_back("reset"); }
+    bool LoadCutscenes(const Tw::CStr&) override {
+        Calls.push_back("load cutscenes");
+        return true;
+    }
+    bool SaveCutscenes(const Tw::CStr&) override {
+        Calls.push_back("save cutscenes");
+        return CutscenesSave;
+    }
+    void StartProgress(int32_t steps) override { Calls.push_back("progress " + std::to_string(steps)); }
+    void SetProgress(int32_t step) override { Steps.push_back(step); }
+    void CloseProgress() override { Calls.push_back("close progress"); }
+    std::string Title;
+    std::vector<std::string> Calls;
+    std::vector<int32_t> Steps;
+    bool CutscenesSave = true;
+};
+
+class MapEditorDocumentTest : public CMapWorldTest {
+protected:
+    void SetUp() override {
+        CMapWorldTest::SetUp();
+        const std::string scripts = ScriptsFolder();
+        fs::create_directories(scripts + "/mapeditor");
+        std::ofstream(scripts + "/mapeditor/mapscript.lua") << "-- default map script\n";
+        std::ofstream(scripts + "/mapeditor/localmapscript.lua") << "-- default local map script\n";
+        std::ofstream(scripts + "/mapeditor/questsystembehavior.lua") << "QuestDefaultsRan = true\n";
+        m_Backups = Folder("backups");
+        m_Document = std::make_unique<Editor::MapEditorDocument>(TypeDataInit(), 0, m_Host, m_Backups.c_str());
+    }
+    void TearDown() override {
+        m_Document.reset();
+        CMapWorldTest::TearDown();
+    }
+    // An entity of the type at the position, in the document's logic.
+    uint32_t PlaceHere(const char* type, float x, float y) {
+        EGL::CEntityCreator creator;
+        creator.EntityType = TypeDataInit().EntitiesProps->GetEntityTypeIDManager()->GetIDByName(type);
+        creator.Position = EGL::C2DVector(x, y);
+        return m_Document->GetWorld().GetGameLogic()->CreateEntity(creator, true);
+    }
+    EScr::CLuaState& Lua() { return *m_Document->GetWorld().GetScriptState(); }
+    std::string Global(const char* expression) {
+        Lua().RunString((std::string("ProbeResult = tostring(") + expression + ")").c_str());
+        lua_State* L = Lua().GetLua();
+        lua_getglobal(L, "ProbeResult");
+        std::string text = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return text;
+    }
+
+    W::Drive::Session m_Session;
+    CRecordingHost m_Host;
+    std::string m_Backups;
+    std::unique_ptr<Editor::MapEditorDocument> m_Document;
+};
+
+TEST_F(MapEditorDocumentTest, NewMapsAreGenericWithTheDefaultScripts) {
+    ASSERT_TRUE(m_Document->NewMap());
+    EXPECT_EQ(m_Document->GetMapInfo().SizeX, 65);
+    EXPECT_EQ(m_Document->GetMapInfo().SizeY, 65);
+    EXPECT_STREQ(m_Document->GetClimateZoneName().c_str(), "Generic");
+    EXPECT_STREQ(m_Document->GetMapScript().c_str(), "-- default map script\n");
+    EXPECT_STREQ(m_Document->GetLocalMapScript().c_str(), "-- default local map script\n");
+    EXPECT_EQ(Global("QuestDefaultsRan"), "true");
+    EXPECT_FALSE(m_Document->IsModified());
+    EXPECT_EQ(m_Host.Title, "Kelmarsh Map Editor");
+    EXPECT_EQ(std::count(m_Host.Calls.begin(), m_Host.Calls.end(), "border"), 0);
+
+    // Only a map above 128 squares gets the border when it is made.
+    m_Host.Calls.clear();
+    m_Document->NewMap(128);
+    EXPECT_EQ(std::count(m_Host.Calls.begin(), m_Host.Calls.end(), "border"), 0);
+    m_Document->NewMap(129);
+    EXPECT_EQ(std::count(m_Host.Calls.begin(), m_Host.Calls.end(), "border"), 1);
+}
+
+TEST_F(MapEditorDocumentTest, SaveBacksUpValidatesAndLoadsBack) {
+    m_Document->NewMap(128);
+    m_Document->GetMapInfo().Name = "Riverlands";
+    const std::string map = m_Root + "/riverlands";
+    m_Host.Calls.clear();
+    m_Document->SetModified(true);
+    ASSERT_TRUE(m_Document->SaveMap(map.c_str(), false));
+    EXPECT_FALSE(m_Document->IsModified());
+    EXPECT_EQ(m_Host.Calls, (std::vector<std::string>{"border", "validate", "progress 7", "close progress",
+                                                      "save cutscenes"}));
+    EXPECT_EQ(m_Host.Steps, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(m_Host.Title, "Kelmarsh Map Editor - " + map + " (128x128, Generic)");
+    const Tw::CGUID firstGuid = m_Document->GetMapInfo().GUID;
+
+    // The second save backs the first one up.
+    ASSERT_TRUE(m_Document->SaveMap("", false));
+    EXPECT_NE(m_Document->GetMapInfo().GUID.GUID, firstGuid.GUID);
+    std::vector<std::string> backups;
+    for (const auto& entry : fs::directory_iterator(m_Backups)) backups.push_back(entry.path().filename().string());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(backups[0].rfind("riverlands-", 0), 0u);
+    EXPECT_TRUE(fs::exists(fs::path(m_Backups) / backups[0] / "Info.xml"));
+    EXPECT_TRUE(fs::exists(fs::path(map) / "MapPreview.png"));  // rebuilt with each save
+    EXPECT_GT(m_Document->GetPreviewImage().GetComposed().width, 0u);  // on the editor's template
+
+    m_Document->NewMap();
+    m_Host.Calls.clear();
+    ASSERT_TRUE(m_Document->LoadMap(map.c_str()));
+    EXPECT_STREQ(m_Document->GetMapInfo().Name.c_str(), "Riverlands");
+    EXPECT_EQ(m_Document->GetMapInfo().SizeX, 128);
+    EXPECT_STREQ(m_Document->GetMapPath().c_str(), map.c_str());
+    EXPECT_EQ(m_Host.Calls, (std::vector<std::string>{"load cutscenes", "reset"}));
+}
+
+TEST_F(MapEditorDocumentTest, FailedSavesAndLoadsAreReported) {
+    m_Document->NewMap();
+    // Cutscenes that are not written fail the save and keep "modified".
+    m_Host.CutscenesSave = false;
+    m_Document->SetModified(true);
+    EXPECT_FALSE(m_Document->SaveMap((m_Root + "/cut").c_str(), false));
+    EXPECT_TRUE(m_Document->IsModified());
+
+    // A map that cannot be written: the file where its folder should go.
+    std::ofstream(m_Root + "/blocked") << "not a folder";
+    m_Host.Calls.clear();
+    EXPECT_FALSE(m_Document->SaveMap((m_Root + "/blocked/inner").c_str(), false));
+    EXPECT_EQ(m_Host.Calls.back(), "close progress");
+    EXPECT_TRUE(m_Document->IsModified());
+
+    // A map that does not read: a new map instead.
+    m_Document->GetMapInfo().Name = "kept?";
+    EXPECT_FALSE(m_Document->LoadMap((m_Root + "/nothing-here").c_str()));
+    EXPECT_EQ(m_Document->GetMapInfo().SizeX, 65);
+    EXPECT_TRUE(m_Document->GetMapInfo().Name.IsEmpty());
+    EXPECT_TRUE(m_Document->GetMapPath().IsEmpty());
+}
+
+TEST_F(MapEditorDocumentTest, AnimalsAboveTheMaximumWarnButCowsAndSheepNeverCount) {
+    m_Document->NewMap();
+    m_Document->SetMaxAnimals(2);
+    PlaceHere("A_Deer", 500, 500);
+    PlaceHere("A_Wolf", 900, 900);
+    for (const char* farm : {"A_X_Cow01", "A_X_Sheep01", "A_X_Sheep02"}) PlaceHere(farm, 1500, 1500);
+    EXPECT_EQ(m_Document->CheckAnimalCount(), 2);  // at the maximum: no box
+    EXPECT_TRUE(W::GetRecord().messageBoxes.empty());
+    PlaceHere("A_Deer", 2000, 2500);
+    W::Drive::ExpectMessageBox(u"3 Animals Found", W::IDOK);
+    EXPECT_EQ(m_Document->CheckAnimalCount(), 3);
+    ASSERT_EQ(W::GetRecord().messageBoxes.size(), 1u);
+    EXPECT_EQ(W::GetRecord().messageBoxes[0].caption, u"Kelmarsh Map Editor");
+    EXPECT_EQ(W::GetRecord().messageBoxes[0].text,
+              u"Too many Animals on the map.\n\n3 Animals Found\n\nWe recommend only to place 2 Animals for "
+              u"performance reasons.");
+}
+
+TEST(StartPositionTest, StorehousesTurnIntoStartPositions) {
+    EGL::C2DVector position;
+    ASSERT_TRUE(Editor::StartPositionFromStorehouse({3250, 3250}, 6500, 6500, position));  // the centre stays
+    EXPECT_NEAR(position.X, 0.5f, 1e-6f);
+    EXPECT_NEAR(position.Y, 0.5f, 1e-6f);
+    ASSERT_TRUE(Editor::StartPositionFromStorehouse({6500, 3250}, 6500, 6500, position));
+    EXPECT_NEAR(position.X, 0.5f + 0.5f * 0.70710678f, 1e-5f);
+    EXPECT_NEAR(position.Y, 1.0f - (0.5f + 0.5f * 0.70710678f), 1e-5f);
+    EXPECT_FALSE(Editor::StartPositionFromStorehouse({100, 100}, 0, 6500, position));
+}
+
+// --- backups ---
+
+class BackupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Root = fs::path(::testing::TempDir()) / ("backup-test-" + std::to_string(::getpid()));
+        fs::remove_all(m_Root);
+        fs::create_directories(m_Root / "map" / "sub");
+        std::ofstream(m_Root / "map" / "Info.xml") << "info";
+        std::ofstream(m_Root / "map" / "sub" / "deep.txt") << "not copied";
+    }
+    void TearDown() override { fs::remove_all(m_Root); }
+    fs::path m_Root;
+};
+
+TEST_F(BackupTest, TheOldestBackupsGoAndOtherEntriesStay) {
+    const fs::path backups = m_Root / "backups";
+    // Ten backups, listed in no particular order; the oldest is of another map.
+    const std::vector<std::string> names = {"map-2024.05.01_10.00.00", "other-2023.01.01_00.00.00",
+                                            "map-2024.05.02_10.00.00", "map-2024.05.03_10.00.00",
+                                            "map-2024.05.04_10.00.00", "map-2024.05.05_10.00.00",
+                                            "map-2024.05.06_10.00.00", "map-2024.05.07_10.00.00",
+                                            "map-2024.05.08_10.00.00", "zz-2024.04.30_09.59.59"};
+    for (const std::string& name : names) fs::create_directories(backups / name);
+    fs::create_directories(backups / "CrashSave-notes");
+    std::ofstream(backups / "readme.txt") << "keep me";
+
+    const std::time_t now = 1715000000;  // 2024-05-06 12:53:20 UTC
+    const std::string made = Editor::BackupMapFolder((m_Root / "map").string(), backups.string(), now);
+    EXPECT_EQ(fs::path(made).filename(), "map-2024.05.06_12.53.20");
+    EXPECT_TRUE(fs::exists(fs::path(made) / "Info.xml"));
+    EXPECT_FALSE(fs::exists(fs::path(made) / "sub"));
+    EXPECT_FALSE(fs::exists(backups / "other-2023.01.01_00.00.00"));
+    EXPECT_TRUE(fs::exists(backups / "zz-2024.04.30_09.59.59"));  // the second oldest stays
+    EXPECT_TRUE(fs::exists(backups / "readme.txt"));
+    EXPECT_TRUE(fs::exists(backups / "CrashSave-notes"));
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(backups)) {
+        std::tm time{};
+        if (Editor::ParseBackupName(entry.path().filename().string(), time)) ++count;
+    }
+    EXPECT_EQ(count, 10);
+}
+
+TEST(BackupNameTest, OnlyBackupNamesParse) {
+    std::tm time{};
+    EXPECT_TRUE(Editor::ParseBackupName("my-map-2009.03.05_14.07.09", time));
+    EXPECT_EQ(time.tm_year, 109);
+    EXPECT_EQ(time.tm_min, 7);
+    for (const char* name : {"map", "map-2009.03.05", "-2009.03.05_14.07.09", "map-2009.13.05_14.07.09",
+                             "map-2009.03.05_14.07.09x", "map-2009.03.05_24.07.09"}) {
+        EXPECT_FALSE(Editor::ParseBackupName(name, time)) << name;
+    }
+}
+
+// --- the map path in the registry ---
+
+class CMemoryRegistry final : public Tw::IRegistryStore {
+public:
+    bool QueryValue(Tw::ERegistryHive hive, const Tw::CStr& key, const Tw::CStr& name,
+                    Tw::SRegistryValue& value) override {
+        auto it = Values.find(Key(hive, key, name));
+        if (it == Values.end()) return false;
+        value = it->second;
+        return true;
+    }
+    bool SetValue(Tw::ERegistryHive hive, const Tw::CStr& key, const Tw::CStr& name,
+                  const Tw::SRegistryValue& value) override {
+        Values[Key(hive, key, name)] = value;
+        return true;
+    }
+    bool KeyExists(Tw::ERegistryHive, const Tw::CStr&) override { return true; }
+    bool CreateKey(Tw::ERegistryHive, const Tw::CStr&) override { return true; }
+    static std::string Key(Tw::ERegistryHive hive, const Tw::CStr& key, const Tw::CStr& name) {
+        return std::to_string(hive) + "|" + key.c_str() + "|" + name.c_str();
+    }
+    std::map<std::string, Tw::SRegistryValue> Values;
+};
+
+TEST(MapPathTest, StoredPathsAreKeptUpToTheirLimit) {
+    CMemoryRegistry registry;
+    Tw::IRegistryStore* previous = Tw::SetRegistryStore(&registry);
+    EXPECT_STREQ(Editor::GetMapPath("fallback").c_str(), "fallback");
+    ASSERT_TRUE(Editor::SetMapPath("/home/maker/Maps/Riverlands"));
+    EXPECT_STREQ(Editor::GetMapPath("fallback").c_str(), "/home/maker/Maps/Riverlands");
+    const std::string longest(1024, 'a');
+    Editor::SetMapPath(longest.c_str());
+    EXPECT_EQ(Editor::GetMapPath("fallback").View(), longest);
+    Editor::SetMapPath((longest + "a").c_str());
+    EXPECT_STREQ(Editor::GetMapPath("fallback").c_str(), "fallback");
+    Tw::SRegistryValue expandable;
+    registry.QueryValue(Tw::RegistryHiveCurrentUser, Editor::kMapPathKey, "MapPath", expandable);
+    expandable.kind = 2;
+    expandable.data = {'/', 0, 'm', 0, 0, 0};
+    registry.SetValue(Tw::RegistryHiveCurrentUser, Editor::kMapPathKey, "MapPath", expandable);
+    EXPECT_STREQ(Editor::GetMapPath("fallback").c_str(), "/m");
+    Tw::SRegistryValue dword;
+    dword.kind = Tw::RegistryValueDword;
+    dword.data = {1, 0, 0, 0};
+    registry.SetValue(Tw::RegistryHiveCurrentUser, Editor::kMapPathKey, "MapPath", dword);
+    EXPECT_STREQ(Editor::GetMapPath("fallback").c_str(), "fallback");
+    Tw::SetRegistryStore(previous);
+}
+
+// --- the script table ---
+
+TEST_F(MapEditorDocumentTest, TheScriptTableAnswersFromTheDocument) {
+    m_Document->NewMap();
+    m_Document->GetMapInfo().Name = "Riverlands";
+    Platform::ManualClock clock(0, 1236262029);  // 2009-03-05 14:07:09 UTC
+    Platform::ScopedClock scoped(clock);
+    EXPECT_EQ(Global("MapEditor.GetSystemTimeDateString()"), "(2009.03.05) (14'07''09)");
+    EXPECT_EQ(Global("MapEditor.GetMapName()"), "Riverlands");
+    EXPECT_EQ(Global("MapEditor.GetClimateZone()"), "Generic");
+    EXPECT_EQ(Global("MapEditor.GetGameExtraNo()"), "0");
+    EXPECT_EQ(Global("MapEditor.GetStringTableText('menu/none')"), "");  // no text set
+    fs::create_directories(ScriptsFolder() + "/text/en/editor");
+    std::ofstream(ScriptsFolder() + "/text/en/editor/menu.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><item id=\"Quest\"><string>Qu\xC3\xAAte</string></item></root>\n";
+    Tw::CTextSet texts;
+    texts.Load("en", "editor", nullptr);
+    Editor::SetEditorTextSet(&texts);
+    EXPECT_EQ(Global("MapEditor.GetStringTableText('menu/quest')"), "Qu\xC3\xAAte");  // back in UTF-8
+    EXPECT_EQ(Global("MapEditor.GetStringTableText('menu/unknown')"), "");
+    Editor::SetEditorTextSet(nullptr);
+    Lua().RunString("MapEditor.SetMaxAnimals(12.7)");
+    EXPECT_EQ(m_Document->GetMaxAnimals(), 12);
+
+    Lua().RunString("Called = '' function First() Called = Called .. 'first' end "
+                    "MapEditor.RegisterFunction('First') MapEditor.RegisterFunction('Second') "
+                    "MapEditor.RegisterFunction('Third')");
+    const std::map<uint32_t, std::string> expected = {{5, "First"}, {6, "Second"}, {7, "Third"}};
+    EXPECT_EQ(Editor::GetScriptFunctionMenu(), expected);
+    W::Drive::AnswerPopupMenu(5);
+    EXPECT_EQ(Editor::ShowScriptFunctionMenu(nullptr), 5u);
+    EXPECT_EQ(Global("Called"), "first");
+    W::Drive::AnswerPopupMenu(0);
+    EXPECT_EQ(Editor::ShowScriptFunctionMenu(nullptr), 0u);
+}
+
+TEST_F(MapEditorDocumentTest, CameraTypesRunTheirCallbacksInOrder) {
+    Lua().RunString(
+        "Log = '' "
+        "function MapEditorCallback_IngameCamera_InitParams() Log = Log .. 'camera,' end "
+        "function MapEditorCallback_IngameLighting_InitParams() Log = Log .. 'lighting,' end "
+        "function MapEditorCallback_SettingChange() Log = Log .. 'setting' end");
+    Editor::SelectCameraType(Editor::CameraTypeInGame);
+    EXPECT_EQ(Global("Log"), "camera,lighting,setting");
+    EXPECT_EQ(Editor::GetCameraType(), Editor::CameraTypeInGame);
+    // Missing callbacks are skipped; unknown types do nothing.
+    Lua().RunString("Log = ''");
+    Editor::SelectCameraType(Editor::CameraTypeTopView);
+    EXPECT_EQ(Global("Log"), "setting");
+    Editor::SelectCameraType(7);
+    EXPECT_EQ(Editor::GetCameraType(), Editor::CameraTypeTopView);
+    EXPECT_EQ(Global("Log"), "setting");
+    Editor::SelectCameraType(Editor::CameraTypeNormal);
+}
+
+}  // namespace
+}  // namespace MapWorldTest
+
+namespace MapWorldTest {
+namespace {
+
+class CDocumentEngine final : public TwRw::IEngine {
+public:
+    void GetScreenSize(int32_t* width, int32_t* height, int32_t* depth) override {
+        *width = 128, *height = 128, *depth = 32;
+    }
+};
+
+// The real display follows the document's logic through New and Load.
+TEST_F(MapEditorDocumentTest, TheDisplayFollowsTheDocumentsLogic) {
+    ASSERT_TRUE(Platform::Kit::Testing::StartKit());
+    {
+        CDocumentEngine engine;
+        ED::SDisplayOptions options;
+        options.Engine = &engine;
+        ED::CDisplay display(options);
+        m_Document->SetDisplay(&display);
+        EXPECT_TRUE(display.IsAttached());
+        m_Document->NewMap(33);
+        EXPECT_TRUE(display.IsAttached());
+        EXPECT_FALSE(m_Document->LoadMap((m_Root + "/missing").c_str()));
+        EXPECT_TRUE(display.IsAttached());
+        display.Update(0, 0.1f, 0.1, true);
+        display.RenderMainView(0.1f);
+        m_Document->SetDisplay(nullptr);
+        EXPECT_FALSE(display.IsAttached());
+    }
+    Platform::Kit::Testing::ShutKitDown();
+}
+
+}  // namespace
+}  // namespace MapWorldTest
+
+namespace MapWorldTest {
+namespace {
+
+// A preview runs turns; restoring the snapshot brings back turn 0 with the
+// same entities under their numbers.
+TEST_F(MapEditorDocumentTest, ASnapshotTakesTheLogicBackToTurnZero) {
+    m_Document->NewMap();
+    const uint32_t deer = PlaceHere("A_Deer", 800, 900);
+    ASSERT_NE(deer, 0u);
+    const std::vector<std::string> before = Entities();
+    const std::string snapshot = Folder("temp") + "/Logic";
+    ASSERT_TRUE(m_Document->SaveLogicSnapshot(snapshot.c_str()));
+    EGL::CGameLogic* logic = m_Document->GetWorld().GetGameLogic();
+    for (int i = 0; i < 3; ++i) logic->ExecuteTurn();
+    EXPECT_EQ(logic->GetCurrentTurn(), 3u);
+    ASSERT_TRUE(m_Document->RestoreLogicSnapshot(snapshot.c_str()));
+    logic = m_Document->GetWorld().GetGameLogic();
+    EXPECT_EQ(logic->GetCurrentTurn(), 0u);
+    EXPECT_EQ(Entities(), before);
+    EXPECT_NE(EGL::GetEntityManager()->LookupEntityByID(deer), nullptr);
+
+    // A snapshot that is not there: an empty logic, not a half-read one.
+    EXPECT_FALSE(m_Document->RestoreLogicSnapshot((m_Root + "/no-such-snapshot").c_str()));
+    EXPECT_TRUE(Entities().empty());
+}
+
+}  // namespace
+}  // namespace MapWorldTest
+
+namespace MapWorldTest {
+namespace {
+
+int g_PreviousFilterCalls = 0;
+int CountingFilter(const Tw::SCrashFilterInfo&) { return ++g_PreviousFilterCalls; }
+
+// A crash saves the map into a dated folder of its own, which the next
+// backup leaves alone, and hands the crash on.
+TEST_F(MapEditorDocumentTest, ACrashSavesTheMapBesideTheBackupsAndHandsTheCrashOn) {
+    m_Document->NewMap();
+    const Tw::CrashFilter before = Tw::SetCrashFilter(&CountingFilter);
+    Editor::InstallCrashSave();
+    W::Drive::ExpectMessageBox(u"CrashSave created in backup dir, good luck!", W::IDOK);
+    Tw::GetCrashFilter()(Tw::SCrashFilterInfo{});
+    EXPECT_EQ(g_PreviousFilterCalls, 1);
+    ASSERT_EQ(W::GetRecord().messageBoxes.size(), 1u);
+    EXPECT_EQ(W::GetRecord().messageBoxes[0].caption, u"Editor");
+    std::vector<fs::path> saves;
+    for (const auto& entry : fs::directory_iterator(m_Backups)) saves.push_back(entry.path());
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].filename().string().rfind("CrashSave_", 0), 0u);
+    EXPECT_TRUE(fs::exists(saves[0] / "Info.xml"));
+
+    // Ten backups later the crash save is still there.
+    const std::string map = Folder("crashmap");
+    std::ofstream(map + "/Info.xml") << "x";
+    for (int i = 0; i < 12; ++i) Editor::BackupMapFolder(map, m_Backups, 1700000000 + i);
+    EXPECT_TRUE(fs::exists(saves[0]));
+
+    Editor::RemoveCrashSave();
+    EXPECT_EQ(Tw::GetCrashFilter(), &CountingFilter);
+    Tw::SetCrashFilter(before);
+}
+
+}  // namespace
+}  // namespace MapWorldTest
