@@ -1,5 +1,6 @@
-// mapview --headless <map folder> <out.png> [--size N]: loads the data's
-// type data and the map into a game logic, starts the engine headless (GL
+// mapview --headless <map folder or archive> <out.png> [--size N]: loads
+// the data's type data and the map (a folder, or an archive ".kmmap" or
+// ".kmxmap") into a game logic, starts the engine headless (GL
 // over EGL), makes the display with the logic attached, places the main
 // camera over the map's centre, runs one update and one main-view frame and
 // writes the frame as PNG (N x N pixels, 256 by default).  Exits 0; a map
@@ -18,7 +19,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: mapview --headless <map folder> <out.png> [--size N]\n");
+    std::fprintf(stderr, "usage: mapview --headless <map folder or archive> <out.png> [--size N]\n");
     return 2;
 }
 
