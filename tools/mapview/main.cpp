@@ -1,14 +1,14 @@
-// mapview --headless <map folder> <out.png> [--size N] [--look-at x,y]
-// [--zoom f] [--rotation d]: loads the data's type data and the map into a
-// game logic, starts the engine headless (GL over EGL), makes the display
-// with the logic attached, places the main camera as the strategy camera
-// shows the look-at point (world units, the map's centre by default) at the
-// zoom factor (0.7 by default, kept within the camera's range) and the
-// rotation (degrees, 0 by default: north up), runs one update and one
-// main-view frame and writes the frame as PNG (N x N pixels, 256 by
-// default).  Exits 0; a map it cannot read or a picture it cannot write
-// exits 1 after one line "mapview: <file>: <reason>"; bad arguments exit 2
-// with the usage.
+// mapview --headless <map folder or archive> <out.png> [--size N]
+// [--look-at x,y] [--zoom f] [--rotation d]: loads the data's type data and
+// the map (a folder, or an archive ".kmmap" or ".kmxmap") into a game
+// logic, starts the engine headless (GL over EGL), makes the display with
+// the logic attached, places the main camera as the strategy camera shows
+// the look-at point (world units, the map's centre by default) at the zoom
+// factor (0.7 by default, kept within the camera's range) and the rotation
+// (degrees, 0 by default: north up), runs one update and one main-view
+// frame and writes the frame as PNG (N x N pixels, 256 by default).  Exits
+// 0; a map it cannot read or a picture it cannot write exits 1 after one
+// line "mapview: <file>: <reason>"; bad arguments exit 2 with the usage.
 
 #include <cmath>
 #include <cstdio>
@@ -24,8 +24,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: mapview --headless <map folder> <out.png> [--size N] [--look-at x,y] [--zoom f] "
-                 "[--rotation d]\n");
+                 "usage: mapview --headless <map folder or archive> <out.png> [--size N] [--look-at x,y] "
+                 "[--zoom f] [--rotation d]\n");
     return 2;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The map view: a map folder loaded into a game logic over the data's type
-// data, the display made on a headless GL engine with the logic attached,
-// the main camera placed by the strategy camera (or by hand), one update
-// and one main-view frame read back as a picture.
+// The map view: a map folder or archive loaded into a game logic over the
+// data's type data, the display made on a headless GL engine with the logic
+// attached, the main camera placed by the strategy camera (or by hand), one
+// update and one main-view frame read back as a picture.
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "View/StrategyView.h"
+
+namespace EGL {
+class CGameLogic;
+}
 
 namespace ED {
 class IExplorationHandler;
@@ -44,9 +48,15 @@ public:
     CMapSession(const CMapSession&) = delete;
     CMapSession& operator=(const CMapSession&) = delete;
 
+    // The map is a map folder or a map archive (".kmmap", ".kmxmap").
     // The data root is TW_DATA_ROOT or the build's Data beside the program
     // (it becomes the current folder).  False with the error filled in.
-    bool Open(const std::string& mapFolder, uint32_t size, SError& error);
+    bool Open(const std::string& mapPath, uint32_t size, SError& error);
+    // A new, flat map of nodes x nodes made by the logic, to be shaped
+    // through GetLogic before the first frame (the display takes the
+    // logic's changes in each update).
+    bool OpenNew(int32_t nodes, uint32_t size, SError& error);
+    EGL::CGameLogic* GetLogic() const;
     // The fog of war's exploration and territories from the next frame on
     // (null: none, the terrain shows unfogged).
     void SetFogOfWar(const ED::IExplorationHandler* exploration, const ED::ITerritorySquareRuns* territories);
@@ -63,6 +73,11 @@ public:
     float CentreHeight() const;
 
 private:
+    // The data and a logic, the map made by makeMap, then the engine and
+    // the display.
+    bool Start(uint32_t size, SError& error, const std::function<bool(EGL::CGameLogic&)>& makeMap,
+               const std::string& mapName);
+
     std::unique_ptr<SSession> m_Session;
     std::unique_ptr<CStrategyHost> m_Host;  // released before the session
     float m_Time = 0.0f;  // the same for every frame: the light stays
@@ -70,7 +85,7 @@ private:
 };
 
 // Open and one Frame as the strategy camera shows `view`.
-bool RenderMap(const std::string& mapFolder, uint32_t size, const SStrategyView& view, SPicture& picture,
+bool RenderMap(const std::string& mapPath, uint32_t size, const SStrategyView& view, SPicture& picture,
                SError& error, const TOverlay& overlay = {});
 
 // Writes the picture as PNG; false with the reason.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +21,15 @@
 
 #include "Camera/Core/CameraCallbacks.h"
 #include "Camera/Manager/CameraManager.h"
+#include "MapEditor/Files/MapFileLocation.h"
+#include "MapEditor/Files/MapFileSink.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Image/Png.h"
 #include "Platform/Kit/D3D9/RenderState.h"
 #include "Platform/Kit/Im3D/Im3D.h"
+#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
+#include "TwLib/Streams/MemoryStream.h"
 #include "View/MapView.h"
 
 namespace {
@@ -190,6 +195,50 @@ TEST_F(MapViewPicture, AMarkerEastOfTheLookAtShowsRightOfTheCentreWhereTheCamera
     EXPECT_GT(cx, 64.0f + 10.0f);
     EXPECT_NEAR(cx, sx, 2.0f);
     EXPECT_NEAR(cy, sy, 2.0f);
+}
+
+// The sample map's files packed into a map archive, as the editor saves
+// one, draw as the folder does; an archive that is no archive fails.
+TEST_F(MapViewProgram, DrawsAMapArchive) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    Tw::RegisterArchiveCodecs();
+    const fs::path archive = m_Folder / "Packed Sample.kmmap";
+    {
+        CMapArchiveSink sink(Tw::CStr(archive.string().c_str()), GetArchiveMapFolder(archive.string().c_str()));
+        for (const fs::directory_entry& file : fs::directory_iterator(TW_SAMPLE_MAP)) {
+            std::ifstream in(file.path(), std::ios::binary);
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            Tw::CMemoryStream stream;
+            stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            sink.Store(file.path().filename().string().c_str(), stream);
+        }
+        sink.Commit();
+    }
+    const fs::path out = m_Folder / "archive.png";
+    SRun run = RunMapView("--headless '" + archive.string() + "' " + out.string() + " --size 64");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Platform::Gfx::Image image;
+    std::string error;
+    ASSERT_EQ(Platform::Gfx::DecodePng(bytes.data(), bytes.size(), &image, &error), Platform::S_OK) << error;
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4)
+        colours.insert(image.pixels[i] | image.pixels[i + 1] << 8 | image.pixels[i + 2] << 16);
+    EXPECT_GT(colours.size(), 16u) << "the picture is (nearly) one colour";
+
+    const fs::path bad = m_Folder / "bad.kmxmap";
+    std::ofstream(bad, std::ios::binary) << "not an archive at all";
+    run = RunMapView("--headless " + bad.string() + " " + out.string());
+    EXPECT_EQ(run.Status, 1);
+    // The archive reader's own reason, on one line.
+    EXPECT_EQ(run.Output.rfind("mapview: " + bad.string() + ": ", 0), 0u) << run.Output;
+    EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'), 1) << run.Output;
+    run = RunMapView("--headless " + (m_Folder / "none.kmmap").string() + " " + out.string());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Output, "mapview: " + (m_Folder / "none.kmmap").string() + ": no such map archive\n");
 }
 
 TEST_F(MapViewProgram, ArgumentsMapsAndPicturesThatFail) {
