@@ -416,8 +416,10 @@ CGlobalsLogicEx::CGlobalsLogicEx(IDisplayGameLogic* gameLogic) {
     if (g_GlobalsBase != nullptr && g_GlobalsBase->RenderSettings != nullptr) {
         Tw::Connect(g_GlobalsBase->RenderSettings->m_ViewingPlayerSignal, this, &CGlobalsLogicEx::OnViewingPlayerChanged);
     }
-    // The player colours are refreshed here and the visible entities
-    // listen to the landscape regions' terrain changes once those exist.
+    // The visible entities' colours follow the terrain under them.
+    if (Tw::CSignal0* terrain = LandscapeRegions != nullptr ? LandscapeRegions->GetTerrainChangedSignal() : nullptr) {
+        Tw::Connect(*terrain, this, &CGlobalsLogicEx::OnTerrainChanged);
+    }
     if (IDisplayCameraManager* cameras = GetDisplayCameraManager()) {
         Tw::Connect(cameras->GetCameraModeSignal(), this, &CGlobalsLogicEx::OnCameraModeChanged);
     }
@@ -428,6 +430,9 @@ CGlobalsLogicEx::~CGlobalsLogicEx() {
     if (IDisplayCameraManager* cameras = GetDisplayCameraManager()) {
         Tw::DisconnectSlotsOf(cameras->GetCameraModeSignal(), this);
     }
+    if (Tw::CSignal0* terrain = LandscapeRegions != nullptr ? LandscapeRegions->GetTerrainChangedSignal() : nullptr) {
+        Tw::DisconnectSlotsOf(*terrain, this);
+    }
     for (int item : kGlobalsLogicReleaseOrder) {
         kLogicItems[item - 1].Release(*this);
         Notify(EGlobalsLayer::Logic, item, false);
@@ -436,6 +441,12 @@ CGlobalsLogicEx::~CGlobalsLogicEx() {
         Tw::DisconnectSlotsOf(g_GlobalsBase->RenderSettings->m_ViewingPlayerSignal, this);
     }
     g_GlobalsLogic = nullptr;
+}
+
+void CGlobalsLogicEx::OnTerrainChanged() {
+    if (VisibleEntities == nullptr || LandscapeRegions == nullptr) return;
+    VisibleEntities->RefreshChangedCells(
+        [this](int32_t column, int32_t row) { return LandscapeRegions->IsTerrainChangedAt(column, row); });
 }
 
 void CGlobalsLogicEx::OnCameraModeChanged() {

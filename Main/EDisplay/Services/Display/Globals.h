@@ -155,6 +155,9 @@ public:
 
     // The camera-mode slot: tells the weather the camera mode.
     void OnCameraModeChanged();
+    // The terrain-changed slot: the visible entities in the changed region
+    // cells refresh their colours.
+    void OnTerrainChanged();
     void OnViewingPlayerChanged();
 
 private:

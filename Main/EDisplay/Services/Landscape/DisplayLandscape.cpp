@@ -158,6 +158,12 @@ CDisplayLandscape::~CDisplayLandscape() {
     m_Resources.reset();
 }
 
+Tw::CSignal0* CDisplayLandscape::GetTerrainChangedSignal() { return &m_Regions->OnTerrainChanged; }
+
+bool CDisplayLandscape::IsTerrainChangedAt(int32_t column, int32_t row) const {
+    return m_Regions->IsTerrainChangedAt(column, row);
+}
+
 CTerrainCache* CDisplayLandscape::GetCache() const {
     return m_OwnCache != nullptr ? m_OwnCache.get() : GetTerrainCache();
 }

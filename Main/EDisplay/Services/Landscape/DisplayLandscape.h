@@ -56,6 +56,8 @@ public:
     void RenderPrepass(CVisibleCellSet& cells) override;
     void RenderTerrain() override;
     void RenderFogOfWar(const CVisibleCellSet& cells) override;
+    Tw::CSignal0* GetTerrainChangedSignal() override;
+    bool IsTerrainChangedAt(int32_t column, int32_t row) const override;
 
     CLandscapeRegions& GetLandscapeRegions() { return *m_Regions; }
     CTerrainCache* GetCache() const;

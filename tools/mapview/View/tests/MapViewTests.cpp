@@ -141,7 +141,9 @@ TEST_F(MapViewProgram, ArgumentsMapsAndPicturesThatFail) {
 }  // namespace
 
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
+#include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Landscape/TerrainCache.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "TwRwExt/Effects/Effects.h"
@@ -194,6 +196,14 @@ TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
     EXPECT_GT(pixel(moved, 64, 64)[1], pixel(moved, 64, 64)[2]);
     const size_t visible = ED::GetGlobalsBase()->MainVisibleCells->GetList().size();
     EXPECT_GE(visible, 1u);
+    // The visible entities (the sample map's rocks, fences and flowers)
+    // listen to the terrain's changes.
+    ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    ASSERT_NE(logic, nullptr);
+    ASSERT_NE(logic->VisibleEntities, nullptr);
+    ASSERT_NE(logic->LandscapeRegions, nullptr);
+    ASSERT_NE(logic->LandscapeRegions->GetTerrainChangedSignal(), nullptr);
+    EXPECT_EQ(logic->LandscapeRegions->GetTerrainChangedSignal()->GetSlotCount(), 1u);
 
     // The sun turns: the next prepass bakes every visible region again.
     TwRw::CEngine* engine = TwRw::GetEngine();
