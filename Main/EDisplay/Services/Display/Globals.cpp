@@ -14,6 +14,8 @@
 #include "EDisplay/Services/Environment/Lighting.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
 #include "EDisplay/Services/Environment/Weather.h"
+#include "EDisplay/Services/Landscape/TerrainCache.h"
+#include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "TwLib/Errors/Exception.h"
@@ -127,7 +129,20 @@ constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
      }},
     {Nothing, NoRelease},
     {Nothing, NoRelease},
-    {Nothing, NoRelease},
+    // The terrain cache, reached through its process-wide pointer; it
+    // follows the terrain-quality option and the device.
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         STerrainCacheParams cache;
+         cache.Quality = g.QualityOptions != nullptr ? g.QualityOptions->Get(QualityTerrainQuality) : 0;
+         cache.ScreenshotMode = o.ScreenshotMode;
+         cache.Options = g.QualityOptions.get();
+         if (auto* engine = dynamic_cast<TwRw::CEngine*>(o.Engine)) {
+             cache.DeviceLost = &engine->m_DeviceLost;
+             cache.DeviceRestored = &engine->m_DeviceRestored;
+         }
+         g.TerrainCache = std::make_unique<CTerrainCache>(cache);
+     },
+     [](CGlobalsBaseEx& g) { g.TerrainCache.reset(); }},
     {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
          Tw::CIDManager* names = Tw::GetIDManagerByKey(kColorSetIDManagerKey);
          if (o.FileSystem == nullptr || names == nullptr) return;

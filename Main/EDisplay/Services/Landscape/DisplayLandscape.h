@@ -67,7 +67,6 @@ private:
 
     std::unique_ptr<CLandscape> m_Landscape;
     std::unique_ptr<CLandscapeResources> m_Resources;
-    std::unique_ptr<CTerrainCache> m_OwnCache;
     std::unique_ptr<CNeighbours> m_Neighbours;
     std::unique_ptr<CLandscapeFogOfWar> m_FogOfWar;
     std::unique_ptr<CLandscapeRegions> m_Regions;

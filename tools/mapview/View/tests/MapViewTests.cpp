@@ -165,8 +165,10 @@ TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
     session.PlaceCamera(session.CentreX(), session.CentreY(), session.CentreHeight() + 9000.0f, 0.0f);
     MapView::SPicture first;
     ASSERT_TRUE(session.Frame(first, error)) << error.Reason;
+    // The terrain cache is the display's (item 15 of its base globals).
     const ED::CTerrainCache* cache = ED::GetTerrainCache();
     ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache, ED::GetGlobalsBase()->TerrainCache.get());
     EXPECT_EQ(cache->GetBakeCount(), 4u);
     auto pixel = [](const MapView::SPicture& p, uint32_t x, uint32_t y) {
         const size_t at = (size_t(y) * p.Width + x) * 4;
