@@ -18,6 +18,8 @@
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/MapLoader/MapFolder.h"
+#include "EGameLogic/Props/ClimateZoneModels.h"
+#include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "MapEditor/Files/MapFileLocation.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
@@ -33,6 +35,7 @@
 #include "TwLib/DataFolders/Mount.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/System/CurrentDir.h"
 #include "TwLib/System/ProgramPath.h"
 #include "TwRwExt/Engine/Engine.h"
@@ -115,6 +118,13 @@ bool CMapSession::Open(const std::string& mapPath, uint32_t size, SError& error)
 bool CMapSession::OpenNew(int32_t nodes, uint32_t size, SError& error) {
     return Start(size, error, [&](EGL::CGameLogic& logic) {
         logic.CreateNewMap(EGL::SNewMapSize{nodes, nodes});
+        // In the climate zone "Generic", as the sample map: its weather
+        // gives the sun.
+        const Tw::CIDManager* climates = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey);
+        const uint32_t zone = climates != nullptr ? climates->GetIDByName("Generic") : 0;
+        logic.SetClimateZone(zone);
+        if (EGL::CSeasonsHandler* seasons = logic.GetSeasonsHandler(); seasons != nullptr && zone != 0)
+            seasons->LoadClimateZone(zone);
         return true;
     }, "new map");
 }

@@ -52,7 +52,8 @@ public:
     // The data root is TW_DATA_ROOT or the build's Data beside the program
     // (it becomes the current folder).  False with the error filled in.
     bool Open(const std::string& mapPath, uint32_t size, SError& error);
-    // A new, flat map of nodes x nodes made by the logic, to be shaped
+    // A new, flat map of nodes x nodes made by the logic (climate zone
+    // "Generic"), to be shaped
     // through GetLogic before the first frame (the display takes the
     // logic's changes in each update).
     bool OpenNew(int32_t nodes, uint32_t size, SError& error);

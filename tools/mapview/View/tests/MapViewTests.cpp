@@ -259,7 +259,9 @@ TEST_F(MapViewProgram, ArgumentsMapsAndPicturesThatFail) {
 }  // namespace
 
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
+#include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Landscape/TerrainCache.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "TwRwExt/Effects/Effects.h"
@@ -281,8 +283,10 @@ TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
     session.PlaceCamera(session.CentreX(), session.CentreY(), session.CentreHeight() + 9000.0f, 0.0f);
     MapView::SPicture first;
     ASSERT_TRUE(session.Frame(first, error)) << error.Reason;
+    // The terrain cache is the display's (item 15 of its base globals).
     const ED::CTerrainCache* cache = ED::GetTerrainCache();
     ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache, ED::GetGlobalsBase()->TerrainCache.get());
     EXPECT_EQ(cache->GetBakeCount(), 4u);
     auto pixel = [](const MapView::SPicture& p, uint32_t x, uint32_t y) {
         const size_t at = (size_t(y) * p.Width + x) * 4;
@@ -312,6 +316,14 @@ TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
     EXPECT_GT(pixel(moved, 64, 64)[1], pixel(moved, 64, 64)[2]);
     const size_t visible = ED::GetGlobalsBase()->MainVisibleCells->GetList().size();
     EXPECT_GE(visible, 1u);
+    // The visible entities (the sample map's rocks, fences and flowers)
+    // listen to the terrain's changes.
+    ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    ASSERT_NE(logic, nullptr);
+    ASSERT_NE(logic->VisibleEntities, nullptr);
+    ASSERT_NE(logic->LandscapeRegions, nullptr);
+    ASSERT_NE(logic->LandscapeRegions->GetTerrainChangedSignal(), nullptr);
+    EXPECT_EQ(logic->LandscapeRegions->GetTerrainChangedSignal()->GetSlotCount(), 1u);
 
     // The sun turns: the next prepass bakes every visible region again.
     TwRw::CEngine* engine = TwRw::GetEngine();
@@ -401,6 +413,171 @@ TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
     image.height = fogged.Height;
     image.pixels = fogged.Rgba;
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_terrain", image);
+}
+
+}  // namespace
+
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "GGlue/Terrain/TerrainPropsMgr.h"
+#include "TwLib/IDManager/IDManager.h"
+
+namespace {
+
+struct SColour {
+    float R = 0, G = 0, B = 0;
+    float Luminance() const { return 0.3f * R + 0.59f * G + 0.11f * B; }
+};
+
+// The mean colour of the (2 radius + 1)^2 pixels around (cx, cy).
+SColour BoxColour(const MapView::SPicture& p, int cx, int cy, int radius) {
+    SColour sum;
+    for (int y = cy - radius; y <= cy + radius; ++y) {
+        for (int x = cx - radius; x <= cx + radius; ++x) {
+            const size_t at = (size_t(y) * p.Width + size_t(x)) * 4;
+            sum.R += p.Rgba[at];
+            sum.G += p.Rgba[at + 1];
+            sum.B += p.Rgba[at + 2];
+        }
+    }
+    const float n = static_cast<float>((2 * radius + 1) * (2 * radius + 1));
+    return {sum.R / n, sum.G / n, sum.B / n};
+}
+
+SColour CentreColour(const MapView::SPicture& p, int radius) {
+    return BoxColour(p, static_cast<int>(p.Width) / 2, static_cast<int>(p.Height) / 2, radius);
+}
+
+// The test map made through the logic: 65 x 65 nodes at height 2000; in
+// the south-west a four-sided pyramid (its faces rise 60 per node), in
+// the south-east a bowl with a lake in it; the north in three bands of
+// terrain types (sand, grass, snow); one hole square in the grass band.
+constexpr int32_t kHillX = 16, kHillY = 16, kHillHalf = 12, kHillStep = 60;
+constexpr int32_t kHoleX = 32, kHoleY = 58;
+
+uint32_t TerrainTypeId(const char* name) {
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(GGlue::kTerrainTypesIDManagerKey);
+    return types != nullptr ? types->GetIDByName(name) : 0;
+}
+
+void ShapeTestMap(EGL::CGameLogic& logic) {
+    EGL::CLandscape& landscape = logic.GetMapLandscape()->Get();
+    EGL::CTerrainHiRes& hiRes = *landscape.GetTerrainHiRes();
+    EGL::CTerrainLowRes& lowRes = *landscape.GetTerrainLowRes();
+    for (int32_t y = 0; y < 65; ++y) {
+        for (int32_t x = 0; x < 65; ++x) {
+            const int32_t pyramid = kHillHalf - std::max(std::abs(x - kHillX), std::abs(y - kHillY));
+            const double bowl = 8.0 - std::hypot(x - 48.0, y - 16.0);
+            const int32_t height = 2000 + std::max(0, pyramid) * kHillStep - static_cast<int32_t>(std::max(0.0, bowl) * 60.0);
+            hiRes.SetHeight(x, y, static_cast<uint16_t>(height));
+        }
+    }
+    // The lake: water type 1 at 1900 over the bowl (bottom 1520).
+    for (int32_t y = 2; y <= 6; ++y) {
+        for (int32_t x = 10; x <= 14; ++x) {
+            lowRes.SetWaterType({x, y}, 1);
+            lowRes.SetWaterHeight({x, y}, 1900);
+        }
+    }
+    const uint32_t sand = TerrainTypeId("Sand"), grass = TerrainTypeId("Grass"), snow = TerrainTypeId("Snow");
+    for (int32_t y = 0; y < lowRes.GetSizeY(); ++y)
+        for (int32_t x = 0; x < lowRes.GetSizeX(); ++x)
+            lowRes.SetTerrainType({x, y}, y < 9 ? grass : x <= 4 ? sand : x <= 10 ? grass : snow);
+    hiRes.SetFlags(kHoleX, kHoleY, hiRes.GetFlags(kHoleX, kHoleY) | EGL::TerrainNodeNoWater);
+    landscape.RebuildAll();
+}
+
+// A map made through the logic, seen from close above: each terrain type
+// shows its own colour, the pyramid's face turned to the sun is brighter
+// than the face turned away, and through the hole square the view sees
+// what lies beyond the map, not ground.
+TEST(MapViewSession, TerrainTypesSlopesAndHolesOfAMapMadeThroughTheLogic) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.OpenNew(65, 128, error)) << error.File << ": " << error.Reason;
+    ASSERT_NE(TerrainTypeId("Sand"), 0u);
+    ShapeTestMap(*session.GetLogic());
+    MapView::SPicture picture;
+    const auto look = [&](float x, float y, float above) {
+        session.PlaceCamera(x, y, 2000.0f + above, 0.0f);
+        EXPECT_TRUE(session.Frame(picture, error)) << error.Reason;
+        return CentreColour(picture, 4);
+    };
+    // The first frame's terrain is lit before the sun is set.
+    look(session.CentreX(), session.CentreY(), 7000.0f);
+    look(session.CentreX(), session.CentreY(), 7000.0f);
+
+    // Terrain types: each band's colour lies nearest its own type's colour
+    // (as shares of the sum, so light and shade do not count).
+    struct SType {
+        const char* Name;
+        float X, Y;
+        SColour Colour;  // the type's colour of the terrain file
+    };
+    const SType types[] = {{"Sand", 800.0f, 5000.0f, {200, 180, 130}},
+                           {"Grass", 3000.0f, 4400.0f, {96, 140, 60}},
+                           {"Snow", 5600.0f, 5000.0f, {240, 240, 250}}};
+    const auto share = [](const SColour& c) {
+        const float sum = std::max(c.R + c.G + c.B, 1.0f);
+        return SColour{c.R / sum, c.G / sum, c.B / sum};
+    };
+    const auto distance = [&](const SColour& a, const SColour& b) {
+        const SColour x = share(a), y = share(b);
+        return std::hypot(x.R - y.R, x.G - y.G, x.B - y.B);
+    };
+    for (const SType& type : types) {
+        const SColour seen = look(type.X, type.Y, 1500.0f);
+        for (const SType& other : types) {
+            if (&other == &type) continue;
+            EXPECT_LT(distance(seen, type.Colour), distance(seen, other.Colour))
+                << type.Name << " looks like " << other.Name << ": " << seen.R << ", " << seen.G << ", " << seen.B;
+        }
+    }
+
+    // Slopes: the pyramid's four faces, lit by the engine's sun.
+    TwRw::CEngine* engine = TwRw::GetEngine();
+    ASSERT_NE(engine, nullptr);
+    const auto& light = engine->m_Effects->m_LightDir[0];
+    struct SFace {
+        int32_t Dx, Dy;  // towards the face's middle from the top, in nodes
+        float Lit = 0, Bright = 0;
+    };
+    SFace faces[] = {{6, 0}, {-6, 0}, {0, 6}, {0, -6}};
+    const float slope = static_cast<float>(kHillStep) / 100.0f;
+    for (SFace& face : faces) {
+        // The face falls away from the top: its normal leans outwards.
+        const float nx = slope * static_cast<float>(face.Dx) / 6.0f, ny = slope * static_cast<float>(face.Dy) / 6.0f;
+        face.Lit = -(nx * light.x + ny * light.y + light.z) / std::sqrt(nx * nx + ny * ny + 1.0f);
+        const float above = 2000.0f + static_cast<float>(kHillStep * (kHillHalf - 6));
+        face.Bright = look(100.0f * static_cast<float>(kHillX + face.Dx), 100.0f * static_cast<float>(kHillY + face.Dy),
+                           above - 2000.0f + 1200.0f)
+                          .Luminance();
+    }
+    const auto [least, most] =
+        std::minmax_element(std::begin(faces), std::end(faces), [](const SFace& a, const SFace& b) { return a.Lit < b.Lit; });
+    ASSERT_GT(most->Lit - least->Lit, 0.1f) << "the sun stands too high to tell the faces apart: " << light.x << ", " << light.y << ", " << light.z;
+    EXPECT_GT(most->Bright, least->Bright * 1.05f) << "the face turned to the sun (" << most->Dx << ", " << most->Dy
+                                                  << ") is not brighter than the one turned away (" << least->Dx
+                                                  << ", " << least->Dy << ")";
+
+    // The hole: the middle of its square shows what lies beyond the map;
+    // the ground beside it is drawn.
+    const SColour beyond = look(-20000.0f, -20000.0f, 1200.0f);
+    const SColour hole = look(100.0f * kHoleX + 50.0f, 100.0f * kHoleY + 50.0f, 1200.0f);
+    // A quarter of the picture off the middle: ground beside the hole.
+    const SColour ground = BoxColour(picture, static_cast<int>(picture.Width / 4), static_cast<int>(picture.Height / 4), 4);
+    EXPECT_NEAR(hole.R, beyond.R, 6.0f);
+    EXPECT_NEAR(hole.G, beyond.G, 6.0f);
+    EXPECT_NEAR(hole.B, beyond.B, 6.0f);
+    EXPECT_GT(std::fabs(ground.G - beyond.G) + std::fabs(ground.R - beyond.R), 20.0f) << "no ground beside the hole";
+    // The same square mirrored within its region (row 32 - 1 - 26) is
+    // ground: the layers are not read upside down.
+    const SColour mirrored = look(100.0f * kHoleX + 50.0f, 100.0f * (32 + 5) + 50.0f, 1200.0f);
+    EXPECT_GT(std::fabs(mirrored.G - beyond.G) + std::fabs(mirrored.R - beyond.R), 20.0f) << "a hole at the mirrored row";
 }
 
 }  // namespace
