@@ -28,6 +28,7 @@
 #include "Platform/Win/Ui/MessageLoop.h"
 #include "TwRwExt/Engine/Engine.h"
 #include "SoundOutput.h"
+#include "MapEditor/Document/CrashSave.h"
 #include "MapEditor/Document/EditorScriptTable.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Settings/EditorRunSettings.h"
@@ -418,6 +419,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
     host.Frame = &frame;
     auto display = std::make_unique<SEditorDisplay>();
     int result = 0;
+    bool crashSaveInstalled = false;
     const char* failure = nullptr;
     if (frame.CreateEx() == nullptr) {
         failure = "the main frame could not be created";
@@ -453,6 +455,11 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
             Platform::Win::SetForegroundWindow(frame);
             frame.UpdateExpertModeUI();
             splash.Close();
+            // A development machine saves the open map when the editor crashes.
+            if (Tw::IsDevelopmentMachine()) {
+                Editor::InstallCrashSave();
+                crashSaveInstalled = true;
+            }
             if (!onScreen) {
                 // Without a screen nobody can use the frame: it closes as a
                 // user closes it.
@@ -466,6 +473,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
     }
     if (frame.m_hWnd != nullptr && Platform::Win::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
 
+    if (crashSaveInstalled) Editor::RemoveCrashSave();
     // Shutdown: the loop, the document (its logic and script state), the
     // display and its engine, the log.
     Platform::Win::g_Module.RemoveMessageLoop();
