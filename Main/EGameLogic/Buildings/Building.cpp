@@ -296,23 +296,31 @@ CEntity* LeaderOrSelf(CEntity* entity) {
     return leader != nullptr ? leader : entity;
 }
 
-// The soldiers of the leader of the battalion mounted on a building.
-SAttachmentEntry* MountedSoldiers(CBuilding& building) {
-    CEntity* leader = LeaderOrSelf(LookupEntity(CEntityAttachments::GetAttachedEntityOfType(
-        building.ObserverEntities, ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING)));
+}  // namespace
+
+CEntity* CBuilding::GetBlockingLeaderOfType(int32_t attachmentType) const {
+    return LeaderOrSelf(LookupEntity(CEntityAttachments::GetAttachedEntityOfType(
+        const_cast<CBuilding*>(this)->ObserverEntities, attachmentType)));
+}
+
+namespace {
+
+// The soldiers of the leader of the battalion standing on a building.
+SAttachmentEntry* BattalionSoldiers(const CBuilding& building) {
+    CEntity* leader = building.GetBlockingLeaderOfType(building.GetBattalionAttachmentType());
     return leader != nullptr ? leader->ObservedEntities.FindEntry(ATTACHMENT_LEADER_SOLDIER) : nullptr;
 }
 
 }  // namespace
 
 uint32_t CBuilding::GetLeaderSoldierID(uint32_t index) const {
-    const SAttachmentEntry* soldiers = MountedSoldiers(const_cast<CBuilding&>(*this));
+    const SAttachmentEntry* soldiers = BattalionSoldiers(*this);
     if (soldiers == nullptr || index >= soldiers->Pairs.size()) return 0;
     return static_cast<uint32_t>(soldiers->Pairs[index].ID);
 }
 
 uint32_t CBuilding::GetLeaderSoldierCount() const {
-    const SAttachmentEntry* soldiers = MountedSoldiers(const_cast<CBuilding&>(*this));
+    const SAttachmentEntry* soldiers = BattalionSoldiers(*this);
     return soldiers != nullptr ? static_cast<uint32_t>(soldiers->Pairs.size()) : 0;
 }
 

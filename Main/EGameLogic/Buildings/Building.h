@@ -12,6 +12,7 @@
 #include "EGameLogic/Buildings/Approachable.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 
 namespace EGL {
 
@@ -97,6 +98,13 @@ public:
     // beyond the count.
     uint32_t GetLeaderSoldierID(uint32_t index) const override;
     uint32_t GetLeaderSoldierCount() const override;
+    // The leader of the battalion standing on the building under the
+    // attachment type (a soldier's leader, or the entity itself); null when
+    // none.
+    CEntity* GetBlockingLeaderOfType(int32_t attachmentType) const;
+    // How a battalion stands on the building: a mountable building's link;
+    // wall segments have their own.
+    virtual int32_t GetBattalionAttachmentType() const { return ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING; }
 
     // IApproachable
     C2DVector GetApproachPositionForPlayer(int32_t player, int32_t playerSectorType, int32_t unitSize) const override;
@@ -242,11 +250,19 @@ public:
     // Wall pieces go down as a unit and answer these for themselves.
     virtual bool CanBeKnockedDown(bool feedback);
     virtual void KnockDown();
-    void AttachKnockDownWorker(uint32_t workerId);
-    void DetachKnockDownWorker(uint32_t workerId);
-    void StartKnockDown(uint32_t workerId);
-    void UpdateKnockDown();
-    void CancelKnockDown();
+    virtual void AttachKnockDownWorker(uint32_t workerId);
+    virtual void DetachKnockDownWorker(uint32_t workerId);
+    virtual void StartKnockDown(uint32_t workerId);
+    virtual void UpdateKnockDown();
+    // The progress a turn the knock-down workers the building is attached to
+    // take away (0 without any).
+    float GetKnockDownRate() const;
+    // The player's storehouse entity; null without one.
+    CEntity* PlayerStoreHouse() const;
+    // Lets the mounted weapons go (each hears 0x20089) and empties the
+    // weapon-slot behavior's slots.
+    void ReleaseWeaponSlots();
+    virtual void CancelKnockDown();
     bool IsWaitingForKnockDown() const;
     void CancelKnockDownIfWaiting();
     bool NeedsKnockDownWorker() const;

@@ -9,16 +9,21 @@
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/Military/WeaponSlotBehavior.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Search/RegionEntityIterator.h"
+#include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "TwLib/Events/Event.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -33,6 +38,11 @@ constexpr int32_t kFireAlarmKind = 1;
 constexpr int32_t kRepairAlarmKind = 2;
 constexpr uint32_t kEventFireBrokeOut = 0x2004D;
 constexpr uint32_t kEventComeToBuilding = 0x2009E;
+constexpr uint32_t kEventFireAtWorkplace = 0x1004F;
+constexpr uint32_t kEventAnswerAlarm = 0x13003;
+constexpr uint32_t kEventRequestKnockDownWorker = 0x16016;
+constexpr uint32_t kEventWeaponSlotReleased = 0x20089;
+constexpr uint32_t kBuildingAccessMask = 1u << 7;
 constexpr uint32_t kEventBurnedDown = 0x20012;
 constexpr uint32_t kEventAlarmEnded = 0x200BB;
 constexpr uint32_t kEventLeaderLeaveBuilding = 0x20102;
@@ -96,17 +106,24 @@ void CBuilding::UpdateFire(float delta) {
         if (RepairAlarmActive) StopAlarm(kRepairAlarmKind);
         if (WaitingForKnockDown) CancelKnockDownIfWaiting();
         SendToEntity(this, kEventFireBrokeOut);
-        // Workers at home or outside run to the fire.  Settlers have no
-        // civil-unit behaviour here, so each one is called to the building.
+        // Workers at home or outside run to the fire: a settler without a
+        // civil-unit behaviour is called to the building, a civil one that
+        // is not busy hears of the fire.
         for (const int32_t type : {ATTACHMENT_WORKER_WORKPLACE, ATTACHMENT_SPOUSE_WORKPLACE}) {
             for (const uint32_t settlerId : LinkedTo(ObserverEntities, type)) {
                 CEntity* settler = LookupEntity(settlerId);
                 if (settler == nullptr) continue;
                 const int32_t inside = settler->ObservedEntities.GetLast(ATTACHMENT_SETTLER_ENTERED_BUILDING);
                 if (inside != 0 && inside != id) continue;
-                SendToEntity(settler, kEventComeToBuilding);
+                const CCivilUnitBehavior* civil = settler->GetBehavior<CCivilUnitBehavior>();
+                if (civil == nullptr) {
+                    SendToEntity(settler, kEventComeToBuilding);
+                } else if (!civil->IsOccupied()) {
+                    SendToEntity(settler, kEventFireAtWorkplace);
+                }
             }
         }
+        if (IAIInterface* ai = GetEntityServices().AI) ai->BuildingBurns(GetID());
         if (logic != nullptr) {
             logic->CallScriptCallback("GameCallback_OnBuildingBurning", 2, PlayerID, id, 0, false);
             logic->CallScriptCallback("GameCallback_Feedback_OnBuildingBurning", 2, PlayerID, id, 0, true);
@@ -173,14 +190,36 @@ bool CBuilding::CanAlarmBeActivated(int32_t kind) const {
 void CBuilding::StartAlarm(int32_t kind) {
     CPlayerStatus* status = GetPlayerStatus();
     if (status == nullptr || !CanAlarmBeActivated(kind)) return;
+    const CLogicProperties& rules = GetLogicPropertiesOrDefaults();
     status->AddAlarmBuilding(static_cast<int32_t>(GetID()));
+    float radius = 0.0f;
     if (kind == kFireAlarmKind) {
         FireAlarmActive = true;
+        radius = rules.GetFireAlarmRadius();
     } else {
         RepairAlarmActive = true;
+        radius = rules.GetRepairAlarmRadius();
     }
-    // Nearby workers answer through their civil-unit behaviour (event
-    // 0x13003); a settler without one is not called.
+    // The workers (and spouses) of the buildings around answer the alarm
+    // when they are civil settlers with a free right hand and nothing else
+    // to do; a settler without a civil-unit behaviour is not called.
+    std::vector<uint32_t> called;
+    CNearbyEntityIteratorWithoutPredicate buildings(Position, radius, kBuildingAccessMask);
+    while (buildings.Next()) {
+        CEntity* other = buildings.GetCurrent();
+        if (other == this) continue;
+        for (const int32_t type : {ATTACHMENT_WORKER_WORKPLACE, ATTACHMENT_SPOUSE_WORKER}) {
+            for (const uint32_t settlerId : LinkedTo(other->ObserverEntities, type)) called.push_back(settlerId);
+        }
+    }
+    for (const uint32_t settlerId : called) {
+        CEntity* settler = LookupEntity(settlerId);
+        const CCivilUnitBehavior* civil = settler != nullptr ? settler->GetBehavior<CCivilUnitBehavior>() : nullptr;
+        if (civil == nullptr || civil->IsOccupied() || civil->IsCarryingGood(CCivilUnitBehavior::kRightHand, false)) {
+            continue;
+        }
+        SendToEntity(settler, kEventAnswerAlarm);
+    }
 }
 
 void CBuilding::StopAlarm(int32_t kind) {
@@ -224,9 +263,8 @@ void CBuilding::RepairStep() {
 
 bool CBuilding::CanBeKnockedDown(bool feedback) {
     if (WaitingForKnockDown || FireSize > 0.0f || !CanBeKnockedDownByType()) return false;
-    // Without workers of its own a worker would come from the player's
-    // storehouse, which entities do not reach.
-    if (!HasWorkers()) return GetWorker() == 0;
+    // Without workers of its own a worker comes from the player's storehouse.
+    if (!HasWorkers()) return GetWorker() == 0 || PlayerStoreHouse() != nullptr;
     if (ObserverEntities.Count(ATTACHMENT_WORKER_WORKPLACE) == 0 &&
         ObserverEntities.Count(ATTACHMENT_WORKER_CONSTRUCTION_SITE) == 0 &&
         ObserverEntities.Count(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE) == 0) {
@@ -272,9 +310,25 @@ void CBuilding::KnockDown() {
         SendToEntity(nearest, kEventComeToBuilding);
     } else if (GetWorker() == 0) {
         Hurt(Health);
+    } else {
+        // The player's storehouse sends a worker.
+        SendBuildingEvent(PlayerStoreHouse(), kEventRequestKnockDownWorker, GetID());
     }
-    // Otherwise the player's storehouse would send a worker; entities do not
-    // reach the storehouses.
+}
+
+CEntity* CBuilding::PlayerStoreHouse() const {
+    const CEntityManager* manager = GetEntityManager();
+    return manager != nullptr ? LookupEntity(manager->GetStoreHouseID(PlayerID)) : nullptr;
+}
+
+void CBuilding::ReleaseWeaponSlots() {
+    for (const uint32_t weaponId : LinkedTo(ObserverEntities, ATTACHMENT_SLOT_WEAPON)) {
+        CEntity* weapon = LookupEntity(weaponId);
+        if (weapon == nullptr) continue;
+        weapon->DetachEntity(ATTACHMENT_SLOT_WEAPON, GetID(), false);
+        SendToEntity(weapon, kEventWeaponSlotReleased);
+    }
+    if (IWeaponSlotBehavior* slots = GetBehavior<IWeaponSlotBehavior>()) slots->ResetSlots();
 }
 
 void CBuilding::AttachKnockDownWorker(uint32_t workerId) {
@@ -299,14 +353,18 @@ void CBuilding::StartKnockDown(uint32_t workerId) {
     SendToEntity(this, kEventKnockDownStarted);
 }
 
+float CBuilding::GetKnockDownRate() const {
+    const uint32_t workers = const_cast<CBuilding*>(this)->ObservedEntities.Count(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN);
+    const float factor = GetLogicPropertiesOrDefaults().GetKnockDownTimeFactor();
+    return workers == 0 || !(factor > 0.0f) ? 0.0f
+                                            : GetConstructionProgressPerTurn() * static_cast<float>(workers) / factor;
+}
+
 void CBuilding::UpdateKnockDown() {
     if (!WaitingForKnockDown || Health <= 0) return;
-    const uint32_t workers = ObservedEntities.Count(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN);
-    const float factor = GetLogicPropertiesOrDefaults().GetKnockDownTimeFactor();
-    const float rate = workers == 0 || !(factor > 0.0f)
-                           ? 0.0f
-                           : GetConstructionProgressPerTurn() * static_cast<float>(workers) / factor;
+    const float rate = GetKnockDownRate();
     if (rate > 0.0f) {
+        ReleaseWeaponSlots();
         DestroyAttachedEffect();
         const CEntityProps* props = GetTypeProps();
         const float damage = props != nullptr ? static_cast<float>(props->MaxHealth) * rate : 0.0f;
@@ -391,6 +449,11 @@ void CBuilding::CreateCrushEffect(bool floorOnly) {
     const uint32_t type = IdOfName(kEffectTypesIDManagerKey, floorOnly ? "FXCrushBuildingFloor" : "E_Rubble");
     if (logic != nullptr && type != 0) {
         CrushBuildingEffectID = static_cast<int32_t>(logic->CreateEffect(type, Position, PlayerID));
+        // The building hears when the effect ends.
+        if (CrushBuildingEffectID != 0) {
+            AttachEffect(ATTACHMENT_BUILDING_CRUSHEFFECT, static_cast<uint32_t>(CrushBuildingEffectID), 0,
+                         EVENT_CRUSH_EFFECT_ENDED);
+        }
     }
     if (!floorOnly) CreateRubble();
 }

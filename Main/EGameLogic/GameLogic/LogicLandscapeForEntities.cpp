@@ -10,6 +10,7 @@
 #include "EGameLogic/Landscape/TerrainFlattening.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Walls/WallEntities.h"
 #include "Pathfinding/Grid/CellTests.h"
 
 namespace EGL {
@@ -154,6 +155,13 @@ bool CLogicLandscapeForEntities::FindNearestFreePosition(const C2DVector& target
     CUnblockedInPlayerSectorTypeWithSizePredicate predicate(static_cast<uint32_t>(player),
                                                             static_cast<uint32_t>(sectorType), unitSize, landscape);
     return landscape->FindNearestPositionWithPredicate(target, maxDistance, predicate, found);
+}
+
+bool CLogicLandscapeForEntities::GetWallSegmentBlockingPosition(uint32_t segmentId, uint32_t /*entityId*/,
+                                                                C2DVector& position, C2DVector& second,
+                                                                int32_t unitSize) const {
+    const CWallSegmentBase* segment = CWallManager::GetWallSegmentBaseByID(segmentId);
+    return segment != nullptr && segment->GetTurretApproachPositions(position, second, unitSize) != 0;
 }
 
 bool CLogicLandscapeForEntities::IsSquareRepelling(int32_t column, int32_t row) const {

@@ -36,6 +36,9 @@ public:
     bool IsSquareBlocked(int32_t column, int32_t row) const override;
     bool IsPositionBlockedForSize(const C2DVector& position, int32_t unitSize) const override;
     float GetWallWalkHeight(uint32_t entityId) const override { return CWallManager::GetWallWalkHeight(entityId); }
+    // A unit blocking a wall segment goes to one of its turrets.
+    bool GetWallSegmentBlockingPosition(uint32_t segmentId, uint32_t entityId, C2DVector& position, C2DVector& second,
+                                        int32_t unitSize) const override;
     C2DVector SnapPosition(const C2DVector& position, int32_t /*numBlockedPoints*/,
                            float /*tolerance*/) const override {
         return position;

@@ -16,6 +16,8 @@ public:
     virtual int32_t GetSlotCount() const = 0;
     // The entity in the slot; 0 for an empty or invalid slot.
     virtual uint32_t GetWeapon(int32_t slot) const = 0;
+    // Empties every slot (the building is being knocked down).
+    virtual void ResetSlots() = 0;
 };
 
 }  // namespace EGL

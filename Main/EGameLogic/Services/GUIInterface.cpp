@@ -369,6 +369,12 @@ bool CGUIInterface::IsCompleteBuilding(uint32_t id) {
     return CompleteBuilding(id) != nullptr;
 }
 
+bool CGUIInterface::IsKnockDownPossible(uint32_t id, int32_t feedback) {
+    Tw::SetFpuSinglePrecision();
+    CBuilding* building = CompleteBuilding(id);
+    return building != nullptr && building->CanBeKnockedDown(feedback != 0);
+}
+
 bool CGUIInterface::IsKnockDownRequested(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     CBuilding* building = CompleteBuilding(id);
@@ -386,6 +392,12 @@ bool CGUIInterface::CanBeKnockedDown(uint32_t id) {
     CBuilding* building = CompleteBuilding(id);
     const CBuildingProps* props = building != nullptr ? GetPlacementBuildingProps(building->EntityType) : nullptr;
     return props != nullptr && props->CanBeKnockedDown;
+}
+
+bool CGUIInterface::IsKnockDownPossibleNow(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    CBuilding* building = CEntity::CastEntityToBuilding(Lookup(id));
+    return building != nullptr && building->CanBeKnockedDown(false);
 }
 
 int32_t CGUIInterface::GetMerchantValue(uint32_t id) {

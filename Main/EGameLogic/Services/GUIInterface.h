@@ -155,31 +155,39 @@ public:
     virtual bool IsHeadquarters(uint32_t id) = 0;
     virtual bool IsPlayerCathedral(uint32_t id) = 0;
     virtual bool IsCompleteBuilding(uint32_t id) = 0;
+    virtual bool IsKnockDownPossible(uint32_t id, int32_t feedback) = 0;
     virtual bool IsKnockDownRequested(uint32_t id) = 0;
     virtual bool IsWaitingForKnockDown(uint32_t id) = 0;
     virtual bool CanBeKnockedDown(uint32_t id) = 0;
+    virtual bool IsKnockDownPossibleNow(uint32_t id) = 0;
     virtual int32_t GetMerchantValue(uint32_t id) = 0;
     virtual int32_t GetInteractiveObjectState(uint32_t id) = 0;
     virtual uint32_t GetInteractiveObject(uint32_t id) = 0;
     virtual CEntity* GetMilitaryTarget(uint32_t attacker, uint32_t target, int32_t unused, int32_t& result,
                                        bool mode) = 0;
+    virtual uint32_t GetGuardTargetOfLeader(uint32_t id) = 0;
     virtual int32_t GetEntityMaxHealth(uint32_t id) = 0;
     virtual uint32_t GetConstructionSiteBuilding(uint32_t id) = 0;
     virtual CEntity* GetEntity(uint32_t id) = 0;
     virtual bool AlwaysFalse(uint32_t, uint32_t) = 0;
+    virtual int32_t GetBuildingValue(uint32_t id) = 0;
     virtual void SnapToGrid(float x, float y, float& outX, float& outY) = 0;
     virtual void GetAttachedSoldiers(uint32_t id, std::vector<uint32_t>& out) = 0;
+    virtual bool ToggleLogicDebugFlag() = 0;
+    virtual bool GetLogicDebugFlag() = 0;
     virtual bool IsBuildingType(uint32_t type) = 0;
     virtual CPlayerTributeHandler* GetPlayerTributes(int32_t player) = 0;
     virtual CPlayerQuestHandler* GetPlayerQuests(int32_t player) = 0;
     virtual CPlayerDiplomacyData* GetPlayerDiplomacy(int32_t player) = 0;
     virtual CPlayerStatus* GetPlayerStatus(int32_t player) = 0;
     virtual uint32_t GetResourceGoodType2(uint32_t id) = 0;
+    virtual bool IsWeatherState3() = 0;
     virtual uint32_t GetStateChecksum() = 0;
     virtual bool GetTechnologyUseForStatisticsFlag(uint32_t technology) = 0;
     virtual C2DVector& GetApproachPosition(C2DVector& out, const C2DVector& from, uint32_t id) = 0;
     virtual bool IsPositionExplored(int32_t player, const C2DVector& position) = 0;
     virtual uint32_t GetTaskListByName(const char* name) = 0;
+    virtual uint32_t GetTaskListValue(uint32_t taskList) = 0;
     virtual int32_t GetOnScreenInformation(uint32_t id) = 0;
     virtual void CollectPlacementSnapOffsets(const C2DVector& position, std::vector<C2DVector>& out) = 0;
     virtual void GetBuildingBlockedRects(uint32_t type, std::vector<CBlockingRect>& out) = 0;
@@ -191,6 +199,7 @@ public:
     virtual std::string GetGoodCategoryName(uint32_t category) = 0;
     virtual uint32_t GetEntityCategoryByName(const char* name) = 0;
     virtual bool IsEntityDiscoveredByPlayer(uint32_t id, int32_t player) = 0;
+    virtual uint32_t GetTaskHistoryValue(uint32_t id) = 0;
     virtual std::string GetNameFromIDManager(uint32_t id) = 0;
     virtual bool IsAccessCategory15(uint32_t id) = 0;
     virtual bool IsAccessCategory8(uint32_t id) = 0;
@@ -198,14 +207,20 @@ public:
     virtual bool QueryMovingState(uint32_t id) = 0;
     virtual bool IsNotBlockingMountable(uint32_t id) = 0;
     virtual int32_t GetMountState(uint32_t id) = 0;
+    virtual uint32_t QueryMountOnWallSegment(uint32_t segment, uint32_t leader) = 0;
     virtual bool IsMountedLeaderOnWall(uint32_t id) = 0;
     virtual bool HasAttachment134OfPlayer(uint32_t id, int32_t player) = 0;
+    virtual uint32_t QueryMountOnBuilding(uint32_t building, uint32_t leader) = 0;
     virtual bool IsMountedLeaderOnBuilding(uint32_t id) = 0;
     virtual bool IsEntityInCategory15(uint32_t id) = 0;
+    virtual int32_t CanLeaderCrewWarMachine(uint32_t leader, uint32_t warMachine) = 0;
+    virtual int32_t GetThiefStealState(uint32_t thief, uint32_t building) = 0;
+    virtual int32_t GetThiefHomeState(uint32_t thief, uint32_t building) = 0;
     virtual bool IsThief(uint32_t id) = 0;
     virtual bool IsSelectable(uint32_t id) = 0;
     virtual bool IsSiegeTower(uint32_t id) = 0;
     virtual bool CanSiegeTowerDock(uint32_t id, uint32_t target) = 0;
+    virtual int32_t CanLeaderAttackWallGate(uint32_t leader, uint32_t gate) = 0;
     virtual int32_t IsWallGateOpen(uint32_t id) = 0;
     virtual bool HasAttackerTargetAttachment(uint32_t id) = 0;
     virtual int32_t IsWorkplaceBuilding(uint32_t id) = 0;
@@ -292,30 +307,45 @@ public:
     bool IsHeadquarters(uint32_t id) override;
     bool IsPlayerCathedral(uint32_t id) override;
     bool IsCompleteBuilding(uint32_t id) override;
+    // The building's own knock-down test (with feedback for a nonzero
+    // value); the Now form for any building, without feedback.
+    bool IsKnockDownPossible(uint32_t id, int32_t feedback) override;
     bool IsKnockDownRequested(uint32_t id) override;
     bool IsWaitingForKnockDown(uint32_t id) override;
     bool CanBeKnockedDown(uint32_t id) override;
+    bool IsKnockDownPossibleNow(uint32_t id) override;
     int32_t GetMerchantValue(uint32_t id) override;
     int32_t GetInteractiveObjectState(uint32_t id) override;
     uint32_t GetInteractiveObject(uint32_t id) override;
     CEntity* GetMilitaryTarget(uint32_t attacker, uint32_t target, int32_t unused, int32_t& result, bool mode) override;
+    uint32_t GetGuardTargetOfLeader(uint32_t id) override;
     int32_t GetEntityMaxHealth(uint32_t id) override;
     uint32_t GetConstructionSiteBuilding(uint32_t id) override;
     CEntity* GetEntity(uint32_t id) override;
     bool AlwaysFalse(uint32_t, uint32_t) override { return false; }
+    // A building's leader limit from the military info of its props.
+    int32_t GetBuildingValue(uint32_t id) override;
     void SnapToGrid(float x, float y, float& outX, float& outY) override;
     void GetAttachedSoldiers(uint32_t id, std::vector<uint32_t>& out) override;
+    // The logic's debug flag is the switch of the building-placement
+    // re-check.
+    bool ToggleLogicDebugFlag() override;
+    bool GetLogicDebugFlag() override;
     bool IsBuildingType(uint32_t type) override;
     CPlayerTributeHandler* GetPlayerTributes(int32_t player) override;
     CPlayerQuestHandler* GetPlayerQuests(int32_t player) override;
     CPlayerDiplomacyData* GetPlayerDiplomacy(int32_t player) override;
     CPlayerStatus* GetPlayerStatus(int32_t player) override;
     uint32_t GetResourceGoodType2(uint32_t id) override;
+    bool IsWeatherState3() override;
     uint32_t GetStateChecksum() override;
     bool GetTechnologyUseForStatisticsFlag(uint32_t technology) override;
     C2DVector& GetApproachPosition(C2DVector& out, const C2DVector& from, uint32_t id) override;
     bool IsPositionExplored(int32_t player, const C2DVector& position) override;
     uint32_t GetTaskListByName(const char* name) override;
+    // The category of the task list (read on first use); 0 for a list that
+    // is not registered or cannot be read.
+    uint32_t GetTaskListValue(uint32_t taskList) override;
     int32_t GetOnScreenInformation(uint32_t id) override;
     void CollectPlacementSnapOffsets(const C2DVector& position, std::vector<C2DVector>& out) override;
     void GetBuildingBlockedRects(uint32_t type, std::vector<CBlockingRect>& out) override;
@@ -327,6 +357,9 @@ public:
     std::string GetGoodCategoryName(uint32_t category) override;
     uint32_t GetEntityCategoryByName(const char* name) override;
     bool IsEntityDiscoveredByPlayer(uint32_t id, int32_t player) override;
+    // The task type of the newest entry of the entity's task history; 0
+    // without one.
+    uint32_t GetTaskHistoryValue(uint32_t id) override;
     std::string GetNameFromIDManager(uint32_t id) override;
     bool IsAccessCategory15(uint32_t id) override;
     bool IsAccessCategory8(uint32_t id) override;
@@ -334,14 +367,23 @@ public:
     bool QueryMovingState(uint32_t id) override;
     bool IsNotBlockingMountable(uint32_t id) override;
     int32_t GetMountState(uint32_t id) override;
+    uint32_t QueryMountOnWallSegment(uint32_t segment, uint32_t leader) override;
     bool IsMountedLeaderOnWall(uint32_t id) override;
     bool HasAttachment134OfPlayer(uint32_t id, int32_t player) override;
+    uint32_t QueryMountOnBuilding(uint32_t building, uint32_t leader) override;
     bool IsMountedLeaderOnBuilding(uint32_t id) override;
     bool IsEntityInCategory15(uint32_t id) override;
+    // The sector tests answer 0 when a condition fails, else 2 for the same
+    // sector and 1 for another (the thief tests: 1 for another sector, 0 for
+    // the same).
+    int32_t CanLeaderCrewWarMachine(uint32_t leader, uint32_t warMachine) override;
+    int32_t GetThiefStealState(uint32_t thief, uint32_t building) override;
+    int32_t GetThiefHomeState(uint32_t thief, uint32_t building) override;
     bool IsThief(uint32_t id) override;
     bool IsSelectable(uint32_t id) override;
     bool IsSiegeTower(uint32_t id) override;
     bool CanSiegeTowerDock(uint32_t id, uint32_t target) override;
+    int32_t CanLeaderAttackWallGate(uint32_t leader, uint32_t gate) override;
     // 2 for an entity that is no wall gate; 1 for a gate in state 1.
     int32_t IsWallGateOpen(uint32_t id) override;
     bool HasAttackerTargetAttachment(uint32_t id) override;
@@ -365,6 +407,13 @@ enum : uint32_t {
     IsSiegeTower = 0x200DA,
     CanSiegeTowerDock = 0x200DC,
     IsMoving = 0x20103,
+    CommandBlocked = 0x20100,
+    MountOnWallSegment = 0x20097,
+    MountOnBuilding = 0x20098,
+    AttachableWarMachine = 0x200BC,
+    WarMachineCrew = 0x200C3,
+    ThiefCanGoHome = 0x200F0,
+    ThiefCanSteal = 0x200F3,
 };
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "EGameLogic/Core/2DVector.h"
+
 namespace EGL {
 
 class CEntity;
@@ -22,6 +24,12 @@ const CLogicProperties* LogicProps();
 // A value query posted to the entity: false or 0 when nothing answers.
 bool QueryBool(CEntity* entity, uint32_t eventId);
 int32_t QueryInt(CEntity* entity, uint32_t eventId);
+// The sector of a position for the entity's player, sector type and block
+// size (0 without a landscape).
+uint32_t SectorFor(CEntity& entity, const C2DVector& position);
+// Whether the position lies in the entity's sector: its own, or for an
+// entity that blocks a mountable, the sector of either approach position.
+bool IsInEntitySector(CEntity& entity, const C2DVector& position);
 // The name of an ID manager's identifier; empty for 0 or an unknown one.
 std::string NameIn(uint32_t managerKey, uint32_t id);
 

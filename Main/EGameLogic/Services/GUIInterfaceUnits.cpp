@@ -50,7 +50,6 @@ constexpr uint32_t kAccessCategoryResourceDoodad = 8;
 constexpr const char* kMilitaryLeaderTypeName = "U_MilitaryLeader";
 
 // Value queries of the unit operations.
-constexpr uint32_t kQueryCommandBlocked = 0x20100;
 constexpr uint32_t kQueryStockBusy[] = {0x20042, 0x20043, 0x2010F};
 constexpr uint32_t kQueryMounted = 0x20096;
 constexpr uint32_t kQueryMilitaryTarget = 0x20090;
@@ -189,7 +188,7 @@ bool CGUIInterface::IsEntityInCategory15(uint32_t id) { return IsEntityInCategor
 bool CGUIInterface::CanSettlerBeCommanded(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     auto* settler = dynamic_cast<CSettler*>(Lookup(id));
-    return settler != nullptr && !QueryBool(settler, kQueryCommandBlocked);
+    return settler != nullptr && !QueryBool(settler, GUIQueryEvents::CommandBlocked);
 }
 
 uint32_t CGUIInterface::GetSoldier(uint32_t id) {
@@ -282,20 +281,7 @@ bool CGUIInterface::IsNotBlockingMountable(uint32_t id) {
 bool CGUIInterface::IsPositionInEntitySector(uint32_t id, const C2DVector& position) {
     Tw::SetFpuSinglePrecision();
     CEntity* entity = Lookup(id);
-    const CLandscape* landscape = GetLogicLandscape();
-    if (entity == nullptr || landscape == nullptr) return false;
-    const uint32_t player = static_cast<uint32_t>(std::max(entity->PlayerID, 0));
-    const uint32_t type = static_cast<uint32_t>(std::max(entity->GetPlayerSectorType(), 0));
-    const int32_t size = entity->GetBlockSize();
-    const uint32_t sector = landscape->GetSectorID(player, type, position, size);
-    if (entity->IsBlockingNothing()) {
-        return sector == static_cast<uint32_t>(entity->GetPlayerSector(entity->GetPlayerSectorType(), size));
-    }
-    C2DVector first;
-    C2DVector second;
-    if (!entity->GetBlockingObjectPosition(first, second, size)) return false;
-    return sector == landscape->GetSectorID(player, type, first, size) ||
-           sector == landscape->GetSectorID(player, type, second, size);
+    return entity != nullptr && IsInEntitySector(*entity, position);
 }
 
 int32_t CGUIInterface::GetMountState(uint32_t id) {

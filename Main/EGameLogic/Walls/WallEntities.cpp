@@ -7,11 +7,17 @@
 #include "EGameLogic/Core/AngleWrap.h"
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Entities/WallSegmentCreators.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/WorkerBehavior.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallProps.h"
 #include "EGameLogic/Walls/WallTurret.h"
@@ -32,6 +38,8 @@ namespace {
 constexpr uint32_t kWallEntityOptional = Tw::SerializationFlagOptional;
 constexpr uint32_t kMaxStoredSoldierSlots = 4096;
 constexpr uint32_t kEventSegmentEntity = 0x20099;
+constexpr uint32_t kEventLeaderLeaveWall = 0x20102;
+CStaticTaskListID g_GoToKnockDownTL("TL_WORKER_GO_TO_BUILDING_TO_KNOCK_DOWN");
 
 // The segment ignores this event; its receivers are the military's.
 class CIgnoreEvent : public IEventHandler {
@@ -485,7 +493,164 @@ void* CWallSegmentRubble::QueryDisplayPart(uint32_t partId) {
 
 namespace EGL {
 
+namespace {
+
+constexpr int32_t kIdleWorkerTaskState = 47;
+constexpr float kUnreachable = CDistanceCompare::kUnreachable;
+
+// A walk for the player and sector type; kUnreachable when there is none.
+float Walk(int32_t player, int32_t sectorType, const C2DVector& from, const C2DVector& to, int32_t size) {
+    return GetWalkDistanceService()->GetWalkDistance(player, sectorType, from, to, kUnreachable, size);
+}
+
+// An idle worker: in the idle task state, of the sector type, with nothing
+// in its hands or their load stacks.
+bool IsIdleWorker(CEntity& entity, int32_t sectorType) {
+    if (dynamic_cast<CSettler*>(&entity) == nullptr || entity.CurrentTaskState != kIdleWorkerTaskState ||
+        entity.GetPlayerSectorType() != sectorType) {
+        return false;
+    }
+    const auto* worker = entity.GetBehavior<CWorkerBehavior>();
+    return worker != nullptr && !worker->IsCarryingGood(CCivilUnitBehavior::kLeftHand, true) &&
+           !worker->IsCarryingGood(CCivilUnitBehavior::kRightHand, true);
+}
+
+}  // namespace
+
+CWallTurret* CWallSegmentBase::GetTurretToApproach() const {
+    CWallTurret* first = CWallManager::GetWallTurretByID(FirstTurret);
+    CWallTurret* second = CWallManager::GetWallTurretByID(SecondTurret);
+    const CEntityManager* manager = GetEntityManager();
+    auto* storehouse =
+        dynamic_cast<CBuilding*>(manager != nullptr ? BuildingSupport::LookupEntity(manager->GetStoreHouseID(PlayerID)) : nullptr);
+    if (first == nullptr || second == nullptr || storehouse == nullptr) return nullptr;
+    const int32_t sectorType = storehouse->GetPlayerSectorType();
+    const int32_t sector = storehouse->GetPlayerSector(sectorType, 1);
+    const bool firstMatches = first->GetPlayerSector(sectorType, 1) == sector;
+    const bool secondMatches = second->GetPlayerSector(sectorType, 1) == sector;
+    if (firstMatches && secondMatches) {
+        const C2DVector door = storehouse->GetEntrancePosition();
+        const float toFirst = Walk(PlayerID, sectorType, door, first->GetEntrancePosition(), 1);
+        const float toSecond = Walk(PlayerID, sectorType, door, second->GetEntrancePosition(), 1);
+        return toFirst < toSecond ? first : second;
+    }
+    return firstMatches ? first : secondMatches ? second : nullptr;
+}
+
+uint32_t CWallSegmentBase::GetTurretApproachPositions(C2DVector& first, C2DVector& second, int32_t unitSize) const {
+    uint32_t found = 0;
+    for (const auto& [turretId, out] : {std::pair<uint32_t, C2DVector*>{FirstTurret, &first}, {SecondTurret, &second}}) {
+        const CWallTurret* turret = CWallManager::GetWallTurretByID(turretId);
+        *out = turret != nullptr ? turret->GetApproachPositionForSize(unitSize) : C2DVector();
+        if (!out->IsNearlyZero(1e-10f)) ++found;
+    }
+    return found;
+}
+
+CWallTurret* CWallSegmentBase::GetTurretToApproachIfMountable() const {
+    return WasEverFullyConstructed() && !WaitingForKnockDown ? GetTurretToApproach() : nullptr;
+}
+
+CWallTurret* CWallSegmentBase::FindTurretNearestToIdleWorker(uint32_t* worker) const {
+    const IPlayersForEntities* players = GetEntityServices().Players;
+    const uint32_t workerType = GetWorker();
+    const std::vector<uint32_t>* candidates =
+        players != nullptr && workerType != 0 ? players->GetEntitiesOfType(PlayerID, workerType) : nullptr;
+    CWallTurret* best = nullptr;
+    float bestDistance = kUnreachable;
+    uint32_t bestWorker = 0;
+    for (const uint32_t turretId : {FirstTurret, SecondTurret}) {
+        CWallTurret* turret = CWallManager::GetWallTurretByID(turretId);
+        if (turret == nullptr || candidates == nullptr) continue;
+        for (const uint32_t candidateId : *candidates) {
+            CEntity* candidate = BuildingSupport::LookupEntity(candidateId);
+            if (candidate == nullptr || !IsIdleWorker(*candidate, GetPlayerSectorType())) continue;
+            const int32_t size = candidate->GetBlockSize();
+            const C2DVector target = turret->GetApproachPositionForPlayer(PlayerID, candidate->GetPlayerSectorType(), size);
+            const float distance = Walk(PlayerID, candidate->GetPlayerSectorType(), candidate->GetPosition(), target, size);
+            if (distance < bestDistance) {
+                best = turret;
+                bestDistance = distance;
+                bestWorker = candidateId;
+            }
+        }
+    }
+    if (worker != nullptr) *worker = bestWorker;
+    return best;
+}
+
+bool CWallSegmentBase::CanBeKnockedDown(bool /*feedback*/) {
+    if (FireSize > 0.0f || WaitingForKnockDown || !CanBeKnockedDownByType()) return false;
+    if (CWallManager::GetWallTurretByID(FirstTurret) == nullptr ||
+        CWallManager::GetWallTurretByID(SecondTurret) == nullptr) {
+        return false;
+    }
+    return GetTurretToApproach() != nullptr || FindTurretNearestToIdleWorker() != nullptr;
+}
+
+void CWallSegmentBase::AttachKnockDownWorker(uint32_t workerId) {
+    if (!WasEverFullyConstructed()) {
+        CBuilding::AttachKnockDownWorker(workerId);
+        return;
+    }
+    CEntity* worker = BuildingSupport::LookupEntity(workerId);
+    if (worker == nullptr) return;
+    if (CWallTurret* turret = CWallManager::GetWallTurretByID(TurretToApproachForKnockDown)) {
+        turret->AttachKnockDownWorker(workerId);
+    }
+    worker->AttachEntity(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN, GetID(), 0, 0);
+}
+
+void CWallSegmentBase::DetachKnockDownWorker(uint32_t workerId) {
+    if (WasEverFullyConstructed() && workerId != 0) {
+        if (CWallTurret* turret = CWallManager::GetWallTurretByID(TurretToApproachForKnockDown)) {
+            turret->DetachKnockDownWorker(workerId);
+        }
+        if (CEntity* worker = BuildingSupport::LookupEntity(workerId)) {
+            worker->DetachEntity(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN, GetID(), false);
+        }
+    }
+    CBuilding::DetachKnockDownWorker(workerId);
+}
+
+void CWallSegmentBase::StartKnockDown(uint32_t workerId) {
+    if (StartedKnockDownProcess) return;
+    StartedKnockDownProcess = true;
+    CBuilding::StartKnockDown(workerId);
+    for (const uint32_t turretId : {FirstTurret, SecondTurret}) {
+        CWallTurret* turret = CWallManager::GetWallTurretByID(turretId);
+        if (turret == nullptr || turret->StartedKnockDownProcess) continue;
+        turret->StartedKnockDownProcess = true;
+        turret->StartKnockDown(workerId);
+    }
+}
+
+void CWallSegmentBase::CancelKnockDown() {
+    const uint32_t workerId =
+        static_cast<uint32_t>(ObserverEntities.GetLast(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN));
+    if (CEntity* worker = BuildingSupport::LookupEntity(workerId)) {
+        std::vector<uint32_t> targets;
+        if (const SAttachmentEntry* entry = worker->ObservedEntities.FindEntry(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN)) {
+            for (const SAttachmentPair& pair : entry->Pairs) targets.push_back(static_cast<uint32_t>(pair.ID));
+        }
+        for (const uint32_t target : targets) worker->DetachEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, target, false);
+    }
+    CBuilding::CancelKnockDown();
+    for (const uint32_t turretId : {FirstTurret, SecondTurret}) {
+        if (CWallTurret* turret = CWallManager::GetWallTurretByID(turretId)) turret->CancelKnockDownIfWaiting();
+    }
+}
+
 void CWallSegmentBase::KnockDown() {
+    // A battalion standing on the wall leaves it.
+    if (CEntity* leader = GetBlockingLeader()) {
+        Tw::CEvent leave(kEventLeaderLeaveWall);
+        leader->HandleEvent(leave);
+    }
+    CWallTurret* approach = GetTurretToApproach();
+    uint32_t idleWorker = 0;
+    if (approach == nullptr) approach = FindTurretNearestToIdleWorker(&idleWorker);
+    TurretToApproachForKnockDown = approach != nullptr ? approach->GetID() : 0;
     if (!WasEverFullyConstructed()) {
         CBuilding::KnockDown();
         return;
@@ -495,10 +660,31 @@ void CWallSegmentBase::KnockDown() {
     CWallTurret* first = CWallManager::GetWallTurretByID(FirstTurret);
     CWallTurret* second = CWallManager::GetWallTurretByID(SecondTurret);
     if (first == nullptr || second == nullptr) return;
+    const CEntityManager* manager = GetEntityManager();
+    const CEntity* storehouse =
+        manager != nullptr ? BuildingSupport::LookupEntity(manager->GetStoreHouseID(PlayerID)) : nullptr;
+    if (storehouse != nullptr && approach != nullptr) {
+        const int32_t sectorType = storehouse->GetPlayerSectorType();
+        const int32_t sector = storehouse->GetPlayerSector(sectorType, 1);
+        if (first->GetPlayerSector(sectorType, 1) != sector && second->GetPlayerSector(sectorType, 1) != sector) {
+            // Nobody from the storehouse reaches the wall: an idle worker
+            // near it must come, or the knock-down is off.
+            if (idleWorker == 0) FindTurretNearestToIdleWorker(&idleWorker);
+            if (idleWorker == 0) {
+                CancelKnockDownIfWaiting();
+                return;
+            }
+        }
+    }
     first->KnockDown();
     second->KnockDown();
-    // The knock-down worker would come from the player's storehouse, which
-    // hands out no workers yet.
+    // Without an idle worker one would come from the storehouse, which hands
+    // out no workers yet.
+    const uint32_t workerId = idleWorker != 0 ? idleWorker : CWallManager::GetWorkerFromStoreHouse(GetWorker(), PlayerID);
+    if (CEntity* worker = BuildingSupport::LookupEntity(workerId)) {
+        AttachKnockDownWorker(workerId);
+        worker->SetTaskList(g_GoToKnockDownTL, false, true);
+    }
 }
 
 }  // namespace EGL

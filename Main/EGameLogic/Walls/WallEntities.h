@@ -87,10 +87,30 @@ public:
     void CreateRubble() override;
     bool IsMountable() const override;
     // A half-built segment follows the building's knock-down; a finished one
-    // waits and asks both its turrets to follow.
+    // waits and asks both its turrets to follow.  The turret its worker
+    // walks to is chosen first; an idle worker near the wall is sent there
+    // when the storehouse lies in neither turret's sector.
     void KnockDown() override;
+    // Not while burning or waiting, not for a type that cannot be knocked
+    // down or with a turret missing; else when a worker can reach a turret:
+    // from the storehouse, or an idle worker of the type's Worker.
+    bool CanBeKnockedDown(bool feedback) override;
+    // A finished segment's knock-down worker works at the turret it
+    // approaches and is linked to the segment as well; the work starts once
+    // for the segment and each turret.  A half-built segment's worker is the
+    // building's.
+    void AttachKnockDownWorker(uint32_t workerId) override;
+    void DetachKnockDownWorker(uint32_t workerId) override;
+    void StartKnockDown(uint32_t workerId) override;
+    // The worker lets go of what it was knocking down; the turrets stop
+    // waiting too.
+    void CancelKnockDown() override;
 
     virtual float GetHalfLength() const;
+    // The leader of the battalion blocking the segment; its soldiers are the
+    // segment's leader soldiers.
+    int32_t GetBattalionAttachmentType() const override { return ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT; }
+    CEntity* GetBlockingLeader() const { return GetBlockingLeaderOfType(ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT); }
     const CWallSegmentBaseProps* GetSegmentBaseProps() const { return m_SegmentBaseProps; }
 
     C2DVector GetDirection() const;
@@ -112,6 +132,23 @@ public:
     void ReplaceTurretLink(uint32_t oldTurret, uint32_t newTurret);
     void LinkToTurrets(bool add);
     float GetFreeLength() const;
+    // The turret a worker from the player's storehouse walks to: the one in
+    // the storehouse's sector (unit size 1); with both, the one nearer by
+    // walk from the storehouse's entrance to the turret's (the second on a
+    // tie).  Null without both turrets, a storehouse or a match.
+    CWallTurret* GetTurretToApproach() const;
+    // Where units going to the segment go: the approach position for the
+    // unit size of each end turret ((0, 0) for a missing one); answers how
+    // many of the two are not (0, 0).
+    uint32_t GetTurretApproachPositions(C2DVector& first, C2DVector& second, int32_t unitSize) const;
+    // The same for a piece ever fully built and not waiting for knock-down
+    // (weapons on gates); null otherwise.
+    CWallTurret* GetTurretToApproachIfMountable() const;
+    // The turret with the nearest idle worker of the type's Worker (a settler
+    // of the player in task state 47, of the segment's sector type, whose
+    // hands and load stacks are empty), measured by walk to the turret's
+    // approach position; the first on a tie.  The worker goes to worker.
+    CWallTurret* FindTurretNearestToIdleWorker(uint32_t* worker = nullptr) const;
     // Sale compensation: the wall cost between the turrets, scaled by the
     // logic's CompensationOnBuildingSale percentage.
     virtual void GetSaleCompensation(CGoodAmounts& list) const;

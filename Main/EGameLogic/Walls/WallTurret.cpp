@@ -289,6 +289,37 @@ bool CWallTurret::CanBeKnockedDown(bool /*feedback*/) {
     return CanBeKnockedDownByType() && ConstructionProgress < 1.0f;
 }
 
+void CWallTurret::CancelKnockDown() {
+    StartedKnockDownProcess = false;
+    WaitingForKnockDown = false;
+    if (ConstructionProgress < 1.0f) SetConstructionProgress(1.0f);
+    if (CBuilding* piece = CEntity::CastEntityToBuilding(
+            BuildingSupport::LookupEntity(static_cast<uint32_t>(ConnectionToBlockedTerrainEntityID)))) {
+        piece->WaitingForKnockDown = false;
+    }
+}
+
+void CWallTurret::UpdateKnockDown() {
+    float highest = 0.0f;
+    for (const int32_t id : Segments) {
+        if (const CWallSegmentBase* segment = CWallManager::GetWallSegmentBaseByID(static_cast<uint32_t>(id))) {
+            highest = std::max(highest, segment->GetConstructionProgress());
+        }
+    }
+    if (ConstructionProgress == highest) return;
+    const int32_t health = Health;
+    CBuilding::UpdateKnockDown();
+    if (!IsRemoved() && Health > 0) SetHealth(health);
+}
+
+void CWallTurret::ExecuteTurn() {
+    if (IsCancellingKnockDown) {
+        SetConstructionProgress(std::clamp(ConstructionProgress + GetKnockDownRate(), 0.0f, 1.0f));
+        if (ConstructionProgress == 1.0f) IsCancellingKnockDown = false;
+    }
+    CWallBase::ExecuteTurn();
+}
+
 void CWallTurret::KnockDown() {
     if (ConstructionProgress < 1.0f) {
         CBuilding::KnockDown();

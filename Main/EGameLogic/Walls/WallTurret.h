@@ -33,6 +33,15 @@ public:
     bool CanBeKnockedDown(bool feedback) override;
     // Waits for knock-down once every segment it carries does.
     void KnockDown() override;
+    // Stops waiting (its end piece too) and stands full again, without the
+    // building's worker release.
+    void CancelKnockDown() override;
+    // Goes down only while behind the segments it carries, and takes no
+    // damage from it.
+    void UpdateKnockDown() override;
+    // A turret rebuilt after a cancelled knock-down grows back at the
+    // knock-down rate.
+    void ExecuteTurn() override;
     // The display reads the turret's segments through these.
     uint32_t GetLeaderSoldierID(uint32_t index) const override { return GetSegmentID(index); }
     uint32_t GetLeaderSoldierCount() const override { return GetSegmentCount(); }

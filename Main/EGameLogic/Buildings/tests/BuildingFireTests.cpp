@@ -5,13 +5,39 @@
 #include <string>
 
 #include "EGameLogic/Buildings/tests/BuildingLifeWorld.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Military/WeaponSlotBehavior.h"
+#include "EGameLogic/Settlers/CivilUnitBehavior.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace BuildingTest {
 namespace {
 
 constexpr uint32_t kFireSoundID = 77;
+
+// A civil settler's behavior that may be busy.
+class CCivilUnit final : public CCivilUnitBehavior {
+public:
+    bool IsOccupied() const override { return Busy; }
+    bool Busy = false;
+};
+
+// Records the buildings the outside listener hears burning.
+class CBurningListener final : public IAIInterface {
+public:
+    void EntityCreated(uint32_t) override {}
+    void EntityRemoved(uint32_t) override {}
+    void EntityHealed(uint32_t, int32_t) override {}
+    void EntityHurt(uint32_t, int32_t) override {}
+    void EntityKilled(uint32_t) override {}
+    void BuildingBurns(uint32_t id) override { Burning.push_back(id); }
+    std::vector<uint32_t> Burning;
+};
 
 class BuildingFireTest : public CBuildingLifeWorld {
 protected:
@@ -156,6 +182,74 @@ TEST_F(BuildingFireTest, AlarmsOfKindOneAndTwoOnly) {
     EXPECT_FALSE(foreign->CanAlarmBeActivated(1));
 }
 
+// A fire calls the building's workers: a settler without a civil-unit
+// behavior to the building, a civil one that is not busy hears of it; one
+// inside another building is not called.
+TEST_F(BuildingFireTest, FireCallsTheWorkersOfTheBuilding) {
+    CBuilding* house = Build(TypeHouse);
+    CBuilding* other = Build(TypeHouse, C2DVector(9000, 9000));
+    CEntity* plain = Settler();
+    CEntity* civil = Settler(C2DVector(4200, 4000));
+    CEntity* busy = Settler(C2DVector(4400, 4000));
+    CEntity* away = Settler(C2DVector(4600, 4000));
+    civil->AddBehavior(new CCivilUnit());
+    auto* busyBehavior = new CCivilUnit();
+    busyBehavior->Busy = true;
+    busy->AddBehavior(busyBehavior);
+    for (CEntity* settler : {plain, civil, busy, away}) {
+        for (uint32_t id : {0x2009Eu, 0x1004Fu}) settler->AddEventHandler(id, new CEventRecorder(EventsOf(settler)));
+        settler->AttachEntity(ATTACHMENT_WORKER_WORKPLACE, house->GetID(), 0, 0);
+    }
+    away->AttachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, other->GetID(), 0, 0);
+    CBurningListener listener;
+    SEntityServices services = GetEntityServices();
+    IAIInterface* previous = services.AI;
+    services.AI = &listener;
+    SetEntityServices(services);
+    SetOnFire(*house, 20.0f);
+    SetOnFire(*house, 5.0f);  // burning already: told once
+    services.AI = previous;
+    SetEntityServices(services);
+    EXPECT_EQ(listener.Burning, std::vector<uint32_t>{house->GetID()});
+    EXPECT_EQ(EventsOf(plain), std::vector<uint32_t>{0x2009Eu});
+    EXPECT_EQ(EventsOf(civil), std::vector<uint32_t>{0x1004Fu});
+    EXPECT_TRUE(EventsOf(busy).empty());
+    EXPECT_TRUE(EventsOf(away).empty());
+}
+
+// An alarm calls the free civil workers of the other buildings within the
+// alarm radius.
+TEST_F(BuildingFireTest, AnAlarmCallsFreeCivilWorkersNearby) {
+    LoadRules({{"FireAlarmRadius", "2000"}, {"FireSpreadConstant", "2"}});
+    CBuilding* house = Build(TypeHouse);
+    CBuilding* near = Build(TypeHouse, C2DVector(6000, 5000));
+    CBuilding* far = Build(TypeHouse, C2DVector(9000, 9000));
+    const auto worker = [&](CBuilding* workplace, C2DVector position, bool civil) {
+        CEntity* settler = Settler(position);
+        if (civil) settler->AddBehavior(new CCivilUnit());
+        settler->AttachEntity(ATTACHMENT_WORKER_WORKPLACE, workplace->GetID(), 0, 0);
+        return settler;
+    };
+    CEntity* called = worker(near, C2DVector(3000, 3000), true);
+    CEntity* carrying = worker(near, C2DVector(3200, 3000), true);
+    carrying->GetBehavior<CCivilUnitBehavior>()->Hands[CCivilUnitBehavior::kRightHand].Current = CGoodAmount(GoodWood, 1);
+    CEntity* plain = worker(near, C2DVector(3400, 3000), false);
+    CEntity* distant = worker(far, C2DVector(3600, 3000), true);
+    CEntity* own = worker(house, C2DVector(3800, 3000), true);
+    SetOnFire(*house, 20.0f);
+    for (CEntity* settler : {called, carrying, plain, distant, own}) EventsOf(settler).clear();
+    house->StartAlarm(1);
+    ASSERT_TRUE(house->IsAlarmActive(1));
+    const auto answered = [&](CEntity* settler) {
+        return std::count(EventsOf(settler).begin(), EventsOf(settler).end(), 0x13003u);
+    };
+    EXPECT_EQ(answered(called), 1);
+    EXPECT_EQ(answered(carrying), 0);
+    EXPECT_EQ(answered(plain), 0);
+    EXPECT_EQ(answered(distant), 0);
+    EXPECT_EQ(answered(own), 0);
+}
+
 TEST_F(BuildingFireTest, KnockDown) {
     // Without workers and without a worker type: destroyed at once.
     Props(TypeShed).Worker = 0;
@@ -193,6 +287,54 @@ TEST_F(BuildingFireTest, KnockDown) {
     EXPECT_EQ(house->Health, 0);
     EXPECT_EQ(m_Calls.Count("GameCallback_BuildingKnockedDown(" + Ids(*house) + ",0)"), 1);
     EXPECT_EQ(CBuilding::GetKnockDownTarget(worker->GetID()), 0u);
+}
+
+// Weapon slots as the knock-down sees them.
+class CWeaponSlots final : public IWeaponSlotBehavior {
+public:
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    int32_t GetSlotCount() const override { return static_cast<int32_t>(Weapons.size()); }
+    uint32_t GetWeapon(int32_t slot) const override {
+        return slot >= 0 && slot < GetSlotCount() ? Weapons[static_cast<size_t>(slot)] : 0u;
+    }
+    void ResetSlots() override { Weapons.clear(); }
+    std::vector<uint32_t> Weapons;
+};
+
+// A building without workers of its own but with a worker type asks the
+// player's storehouse for one; the knock-down lets its weapons go.
+TEST_F(BuildingFireTest, KnockDownWorkerFromTheStorehouseAndWeaponsLetGo) {
+    Props(TypeShed).MaxWorkers = 0;
+    ASSERT_NE(Props(TypeShed).Worker, 0u);
+    CBuilding* shed = Build(TypeShed, C2DVector(9000, 9000));
+    EXPECT_FALSE(shed->CanBeKnockedDown(false));  // no storehouse yet
+    SetCategories(TypeClaimer, {CEntityManager::kCategoryStorehouse});
+    m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+    CBuilding* storehouse = Build(TypeClaimer, C2DVector(2000, 2000));
+    ASSERT_EQ(m_Manager->GetStoreHouseID(1), storehouse->GetID());
+    std::vector<uint32_t> requests;
+    storehouse->AddEventHandler(0x16016, new CEventRecorder(requests));
+    EXPECT_TRUE(shed->CanBeKnockedDown(false));
+    shed->KnockDown();
+    EXPECT_TRUE(shed->IsWaitingForKnockDown());
+    EXPECT_EQ(requests, std::vector<uint32_t>{0x16016u});
+    EXPECT_EQ(shed->Health, 1000);
+
+    // The first knock-down step lets the mounted weapon go.
+    auto* slots = new CWeaponSlots();
+    CEntity* weapon = Settler(C2DVector(9000, 9500));
+    slots->Weapons = {weapon->GetID()};
+    shed->AddBehavior(slots);
+    weapon->AttachEntity(ATTACHMENT_SLOT_WEAPON, shed->GetID(), 0, 0);
+    weapon->AddEventHandler(0x20089, new CEventRecorder(EventsOf(weapon)));
+    CEntity* worker = Settler();
+    shed->AttachKnockDownWorker(worker->GetID());
+    shed->StartKnockDown(worker->GetID());
+    shed->UpdateKnockDown();
+    EXPECT_FALSE(weapon->ObservesEntityOfType(ATTACHMENT_SLOT_WEAPON));
+    EXPECT_EQ(std::count(EventsOf(weapon).begin(), EventsOf(weapon).end(), 0x20089u), 1);
+    EXPECT_TRUE(slots->Weapons.empty());
+    EXPECT_LT(shed->Health, 1000);
 }
 
 TEST_F(BuildingFireTest, KnockDownIsCancelledWhenTheWorkerLeavesAFullBuilding) {
@@ -269,6 +411,23 @@ TEST_F(BuildingFireTest, CompensationHalvesTheCostsAndDropsGold) {
     compensation.Amounts = {CGoodAmount(GoodStone, 99)};
     house->GetKnockDownCompensation(compensation);
     EXPECT_EQ(compensation.Amounts, (std::vector<CGoodAmount>{CGoodAmount(GoodWood, 2), CGoodAmount(GoodStone, 1)}));
+}
+
+// The crush effects of a destroyed building are attached to it; it forgets
+// the effect when it ends.
+TEST_F(BuildingFireTest, CrushEffectsAreAttachedToTheBuilding) {
+    Tw::CIDManager* effects = Tw::GetIDManagerByKey(kEffectTypesIDManagerKey);
+    ASSERT_NE(effects, nullptr);
+    for (const char* name : {"FXCrushBuildingFloor", "E_Rubble"}) {
+        if (effects->GetIDByName(name) == 0) effects->RegisterID(name);
+    }
+    CBuilding* house = Build(TypeHouse);
+    house->Hurt(house->Health);
+    ASSERT_NE(house->CrushBuildingEffectID, 0);
+    EXPECT_EQ(house->ObservedEffects.Count(ATTACHMENT_BUILDING_CRUSHEFFECT), 2u);
+    GetEffectManager()->RemoveEffect(static_cast<uint32_t>(house->CrushBuildingEffectID));
+    EXPECT_EQ(house->CrushBuildingEffectID, 0);
+    EXPECT_EQ(house->ObservedEffects.Count(ATTACHMENT_BUILDING_CRUSHEFFECT), 1u);
 }
 
 TEST_F(BuildingFireTest, DestructionCollapsesInTwentyStepsAndTheDestructorStopsTheSound) {

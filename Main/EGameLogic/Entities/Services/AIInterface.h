@@ -16,6 +16,8 @@ public:
     virtual void EntityKilled(uint32_t entityId) = 0;
     // Soldiers of the entity were regrouped under a new leader.
     virtual void SoldiersRegrouped(uint32_t /*entityId*/, uint32_t /*newLeaderId*/) {}
+    // A fire broke out in the building.
+    virtual void BuildingBurns(uint32_t /*buildingId*/) {}
 };
 
 }  // namespace EGL

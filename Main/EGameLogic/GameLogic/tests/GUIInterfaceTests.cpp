@@ -16,24 +16,36 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Players/Exploration.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/LogicProperties.h"
-#include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Seasons/WeatherHandler.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Services/LogicServiceObjects.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
+#include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Tasks/TaskListMgr.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
 #include "EGameLogic/Testing/StockQueriesStub.h"
+#include "EGameLogic/Walls/WallGate.h"
+#include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallPlan.h"
+#include "EGameLogic/Walls/WallProps.h"
+#include "EGameLogic/Walls/WallTurret.h"
 #include "TwLib/System/Fpu.h"
 
 namespace {
@@ -45,6 +57,10 @@ constexpr uint32_t kCathedralType = 6;  // a building of category 1
 constexpr uint32_t kUnitType = 7;       // access category 3
 constexpr uint32_t kTurretType = 8;     // a turret of 2 x 2 squares
 constexpr uint32_t kSettlerType = 9;    // a settler
+constexpr uint32_t kLeaderType = 10;    // a military leader
+constexpr uint32_t kGateType = 11;      // a wall gate
+constexpr uint32_t kWallTurretType = 12;  // a wall turret
+constexpr const char* kTestTaskList = "TL_GUITest";  // registered, no file
 
 // Answers the value queries it is given and reports an interactive object's
 // state.
@@ -68,6 +84,35 @@ public:
     }
 
     bool StateSet = false;
+};
+
+// Answers each value query it is given a number for (true for a nonzero
+// one), the mount queries with that number as the entity, and records the
+// argument of the entity queries.
+class CQueryAnswers final : public EGL::CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x7E57A002u;
+    explicit CQueryAnswers(std::map<uint32_t, int32_t> answers) : Answers(std::move(answers)) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        for (const auto& answer : Answers) {
+            GetEntity()->AddEventHandler(answer.first, EGL::NewHandler<Tw::CEvent>(this, &CQueryAnswers::Answer));
+        }
+    }
+    void Answer(Tw::CEvent& event) {
+        const int32_t value = Answers.at(event.GetEventId());
+        if (auto* mount = dynamic_cast<EGL::CEventMountQuery*>(&event)) {
+            Argument = mount->EntityID;
+            mount->MountQueryResult = value;
+        }
+        if (auto* query = dynamic_cast<EGL::CEventEntityGetBool*>(&event)) Argument = query->EntityID;
+        if (auto* flag = dynamic_cast<EGL::CEventGetValueBool*>(&event)) flag->Result = value != 0;
+        if (auto* number = dynamic_cast<EGL::CEventGetValueInt*>(&event)) number->Result = value;
+    }
+
+    std::map<uint32_t, int32_t> Answers;
+    int32_t Argument = -1;
 };
 
 class CWallChecksFake final : public EGL::IWallPlanChecks {
@@ -115,6 +160,13 @@ protected:
         const std::vector<std::pair<uint32_t, const char*>> names = {
             {kHouseType, "B_House"}, {kCathedralType, "B_Cathedral"}, {kUnitType, "U_Unit"}, {kTurretType, "B_Turret"}, {kSettlerType, "U_Settler"}};
         for (const auto& [type, name] : names) ASSERT_EQ(types->RegisterID(name, type), type);
+        ASSERT_EQ(types->RegisterID("U_Leader", kLeaderType), kLeaderType);
+        ASSERT_EQ(types->RegisterID("XW_Gate", kGateType), kGateType);
+        ASSERT_EQ(types->RegisterID("XW_Turret", kWallTurretType), kWallTurretType);
+        // A task list without a file (the logic reads every list once and
+        // locks the names when it is made).
+        m_TaskList = Tw::GetIDManagerByKey(EGL::CTaskListMgr::kTaskListNamesKey)->RegisterID(kTestTaskList);
+        ASSERT_NE(m_TaskList, 0u);
         for (uint32_t type : {kHouseType, kCathedralType, kTurretType}) {
             auto& props = m_Buildings.emplace_back(std::make_unique<EGL::CBuildingProps>());
             props->Class = EGL::CBuilding::kClassId;
@@ -142,6 +194,20 @@ protected:
         m_Settler.AccessCategory = 3;
         m_Settler.ForceNoPlayer = false;
         m_EntitiesProps.SetProps(kSettlerType, &m_Settler);
+        m_Leader.Class = EGL::CMilitaryLeader::kClassId;
+        m_Leader.AccessCategory = 3;
+        m_Leader.ForceNoPlayer = false;
+        m_EntitiesProps.SetProps(kLeaderType, &m_Leader);
+        for (EGL::CWallBaseProps* wall : {static_cast<EGL::CWallBaseProps*>(&m_Gate),
+                                          static_cast<EGL::CWallBaseProps*>(&m_WallTurret)}) {
+            wall->AccessCategory = 7;
+            wall->ForceNoPlayer = false;
+            wall->MaxHealth = 100;
+        }
+        m_Gate.Class = EGL::CWallGate::kClassId;
+        m_WallTurret.Class = EGL::CWallTurret::kClassId;
+        m_EntitiesProps.SetProps(kGateType, &m_Gate);
+        m_EntitiesProps.SetProps(kWallTurretType, &m_WallTurret);
         Create();
         m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
         // Player 1 owns the west of the map up to column 48, player 2 the
@@ -180,6 +246,10 @@ protected:
     std::vector<std::unique_ptr<EGL::CBuildingProps>> m_Buildings;
     EGL::CEntityProps m_Unit;
     EGL::CSettlerProps m_Settler;
+    EGL::CSettlerProps m_Leader;
+    EGL::CWallGateProps m_Gate;
+    EGL::CWallTurretProps m_WallTurret;
+    uint32_t m_TaskList = 0;
     EGL::IGUIInterface* m_GUI = nullptr;
 };
 
@@ -532,8 +602,18 @@ TEST_F(CGUIInterfaceTest, BuildingTypeQueries) {
     EXPECT_FALSE(m_GUI->NeedsBuildingAttention(0));
     building->FireSize = 0.5f;
     EXPECT_TRUE(m_GUI->NeedsBuildingAttention(house));
+    EXPECT_FALSE(m_GUI->IsKnockDownPossible(house, 0));  // burning
+    EXPECT_FALSE(m_GUI->IsKnockDownPossibleNow(house));
     building->FireSize = 0.0f;
+    // The building's own test: its type must allow it.
+    m_Buildings[0]->CanBeKnockedDown = false;
+    EXPECT_FALSE(m_GUI->IsKnockDownPossibleNow(house));
+    m_Buildings[0]->CanBeKnockedDown = true;
+    EXPECT_TRUE(m_GUI->IsKnockDownPossibleNow(house));
+    EXPECT_TRUE(m_GUI->IsKnockDownPossible(house, 1));
+    EXPECT_FALSE(m_GUI->IsKnockDownPossible(Make(kUnitType, C2DVector(650, 650)), 0));
     building->WaitingForKnockDown = true;
+    EXPECT_FALSE(m_GUI->IsKnockDownPossibleNow(house));
     EXPECT_TRUE(m_GUI->NeedsBuildingAttention(house));
     EXPECT_TRUE(m_GUI->IsKnockDownRequested(house));
     building->WaitingForKnockDown = false;
@@ -625,6 +705,170 @@ TEST_F(CGUIInterfaceTest, RegistryAndTypeQueries) {
     EXPECT_TRUE(m_GUI->IsPositionInEntitySector(unit, C2DVector(2500, 1500)));
     EXPECT_FALSE(m_GUI->IsPositionInEntitySector(unit, C2DVector(-5000, 1000)));
     EXPECT_FALSE(m_GUI->IsPositionInEntitySector(0, C2DVector(1000, 1000)));
+}
+
+}  // namespace
+
+namespace {
+
+// The task list's category, read when first asked; a list that cannot be
+// read and an unregistered number give 0.
+TEST_F(CGUIInterfaceTest, TaskListAndTaskHistoryValues) {
+    EXPECT_EQ(m_GUI->GetTaskListValue(0), 0u);
+    EXPECT_EQ(m_GUI->GetTaskListValue(0xFFFFFF), 0u);
+    EXPECT_EQ(m_GUI->GetTaskListValue(m_TaskList), 0u);  // no file
+    auto* lists = dynamic_cast<EGL::CTaskListMgr*>(EGL::GetLogicPointers().TaskListManager);
+    ASSERT_NE(lists, nullptr);
+    auto* list = new EGL::CTaskList();
+    list->SetCategory(5);
+    ASSERT_EQ(lists->ReplaceTaskList(kTestTaskList, list), m_TaskList);
+    EXPECT_EQ(m_GUI->GetTaskListValue(m_TaskList), 5u);
+
+    const uint32_t settler = Make(kSettlerType, C2DVector(1500, 1500));
+    EXPECT_EQ(m_GUI->GetTaskHistoryValue(settler), 0u);
+    EXPECT_EQ(m_GUI->GetTaskHistoryValue(0), 0u);
+    auto* history = new EGL::CTaskHistory();
+    Entity(settler)->AddBehavior(history);
+    EGL::STaskHistoryEntry carried;
+    carried.TaskType = 77;
+    history->AddEntry(carried, true);
+    EXPECT_EQ(m_GUI->GetTaskHistoryValue(settler), 77u);
+}
+
+TEST_F(CGUIInterfaceTest, DebugFlagWeatherAndBuildingValue) {
+    const bool before = m_GUI->GetLogicDebugFlag();
+    EXPECT_EQ(m_GUI->ToggleLogicDebugFlag(), !before);
+    EXPECT_EQ(m_GUI->GetLogicDebugFlag(), !before);
+    EXPECT_EQ(m_GUI->ToggleLogicDebugFlag(), before);
+
+    auto* weather = dynamic_cast<EGL::CWeatherHandler*>(m_Logic->GetWeatherHandler());
+    ASSERT_NE(weather, nullptr);
+    EXPECT_FALSE(m_GUI->IsWeatherState3());
+    weather->CurrentWeatherState = 3;
+    EXPECT_TRUE(m_GUI->IsWeatherState3());
+    weather->CurrentWeatherState = 1;
+
+    const uint32_t house = Make(kHouseType, C2DVector(3000, 3000));
+    const uint32_t unit = Make(kUnitType, C2DVector(1000, 1000));
+    m_Buildings[0]->MilitaryInfo.LeaderLimit = 6;
+    EXPECT_EQ(m_GUI->GetBuildingValue(house), 6);
+    EXPECT_EQ(m_GUI->GetBuildingValue(unit), 0);
+    EXPECT_EQ(m_GUI->GetBuildingValue(0), 0);
+    m_Buildings[0]->MilitaryInfo.LeaderLimit = 0;
+
+    // The guard target of an entity that is guarded.
+    const uint32_t target = Make(kUnitType, C2DVector(1200, 1000));
+    EXPECT_EQ(m_GUI->GetGuardTargetOfLeader(unit), 0u);
+    Entity(unit)->AttachEntity(EGL::ATTACHMENT_LEADER_GUARDTARGET, target, 0, 0);
+    EXPECT_EQ(m_GUI->GetGuardTargetOfLeader(unit), 0u);  // it guards, nobody guards it
+    Entity(target)->AttachEntity(EGL::ATTACHMENT_LEADER_GUARDTARGET, unit, 0, 0);
+    EXPECT_EQ(m_GUI->GetGuardTargetOfLeader(unit), target);
+}
+
+TEST_F(CGUIInterfaceTest, MountQueriesGoToTheUnitWithTheTarget) {
+    const uint32_t house = Make(kHouseType, C2DVector(3000, 3000));
+    const uint32_t unit = Make(kUnitType, C2DVector(1000, 1000));
+    auto* answers = new CQueryAnswers({{EGL::GUIQueryEvents::MountOnBuilding, 99},
+                                       {EGL::GUIQueryEvents::MountOnWallSegment, 98}});
+    Entity(unit)->AddBehavior(answers);
+    EXPECT_EQ(m_GUI->QueryMountOnBuilding(house, unit), 99u);
+    EXPECT_EQ(answers->Argument, static_cast<int32_t>(house));
+    EXPECT_EQ(m_GUI->QueryMountOnBuilding(unit, unit), 0u);  // no building
+    EXPECT_EQ(m_GUI->QueryMountOnBuilding(house, 0), 0u);
+    EXPECT_EQ(m_GUI->QueryMountOnWallSegment(house, unit), 0u);  // no wall segment
+}
+
+TEST_F(CGUIInterfaceTest, ThiefStatesAskTheThiefThenCompareSectors) {
+    const uint32_t house = Make(kHouseType, C2DVector(3000, 3000));
+    const uint32_t thief = Make(kUnitType, C2DVector(1000, 1000));
+    const uint32_t plain = Make(kUnitType, C2DVector(1200, 1000));
+    auto* answers = new CQueryAnswers({{EGL::GUIQueryEvents::IsThief, 1}, {EGL::GUIQueryEvents::ThiefCanSteal, 0},
+                                       {EGL::GUIQueryEvents::ThiefCanGoHome, 1}});
+    Entity(thief)->AddBehavior(answers);
+    // No thief, no building, or dead: 0.
+    EXPECT_EQ(m_GUI->GetThiefStealState(plain, house), 0);
+    EXPECT_EQ(m_GUI->GetThiefStealState(thief, plain), 0);
+    EXPECT_EQ(m_GUI->GetThiefStealState(0, house), 0);
+    // Same sector on open ground: 0; the thief's own answer: 2.
+    EXPECT_EQ(m_GUI->GetThiefStealState(thief, house), 0);
+    EXPECT_EQ(answers->Argument, static_cast<int32_t>(house));
+    answers->Answers[EGL::GUIQueryEvents::ThiefCanSteal] = 1;
+    EXPECT_EQ(m_GUI->GetThiefStealState(thief, house), 2);
+    Entity(thief)->Health = 0;
+    EXPECT_EQ(m_GUI->GetThiefStealState(thief, house), 0);
+    Entity(thief)->Health = 100;
+    // Home: only the headquarters of the thief's player.
+    EXPECT_EQ(m_GUI->GetThiefHomeState(thief, house), 0);
+}
+
+TEST_F(CGUIInterfaceTest, ALeaderCrewsAWarMachineWithEnoughSoldiers) {
+    const uint32_t leader = Make(kLeaderType, C2DVector(1000, 1000));
+    ASSERT_NE(dynamic_cast<EGL::CMilitaryLeader*>(Entity(leader)), nullptr);
+    Entity(leader)->Health = 100;
+    const uint32_t machine = Make(kUnitType, C2DVector(1400, 1000));
+    Entity(machine)->Health = 100;
+    auto* answers = new CQueryAnswers({{EGL::GUIQueryEvents::AttachableWarMachine, 1},
+                                       {EGL::GUIQueryEvents::WarMachineCrew, 2},
+                                       {EGL::GUIQueryEvents::CommandBlocked, 0}});
+    Entity(machine)->AddBehavior(answers);
+    EXPECT_EQ(m_GUI->CanLeaderCrewWarMachine(leader, machine), 0);  // no soldiers
+    for (float x : {900.0f, 800.0f}) {
+        Entity(leader)->AttachEntity(EGL::ATTACHMENT_LEADER_SOLDIER, Make(kUnitType, C2DVector(x, 1000)), 0, 0);
+    }
+    EXPECT_EQ(m_GUI->CanLeaderCrewWarMachine(leader, machine), 2);
+    EXPECT_EQ(m_GUI->CanLeaderCrewWarMachine(machine, machine), 0);  // no leader
+    // The machine's approach point off the map lies in no sector of the
+    // leader.
+    m_Unit.ApproachPos = C2DVector(-5000, 0);
+    EXPECT_EQ(m_GUI->CanLeaderCrewWarMachine(leader, machine), 1);
+    m_Unit.ApproachPos = C2DVector();
+    answers->Answers[EGL::GUIQueryEvents::CommandBlocked] = 1;
+    EXPECT_EQ(m_GUI->CanLeaderCrewWarMachine(leader, machine), 0);
+    answers->Answers[EGL::GUIQueryEvents::CommandBlocked] = 0;
+    Entity(machine)->PlayerID = 2;
+    EXPECT_EQ(m_GUI->CanLeaderCrewWarMachine(leader, machine), 0);
+    Entity(machine)->PlayerID = 1;
+    // A machine another leader crews already.
+    Entity(machine)->AttachEntity(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, Make(kUnitType, C2DVector(2000, 2000)), 0, 0);
+    EXPECT_EQ(m_GUI->CanLeaderCrewWarMachine(leader, machine), 0);
+    // No wall gate: no attack.
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, machine), 0);
+}
+
+// A leader may attack a finished, automatic or closed gate of another
+// player when one of the gate's turrets lies in its sector.
+TEST_F(CGUIInterfaceTest, ALeaderAttacksAGateWhoseTurretItReaches) {
+    const uint32_t leader = Make(kLeaderType, C2DVector(1000, 1000));
+    const uint32_t gateId = Make(kGateType, C2DVector(2000, 1000), 2);
+    auto* gate = dynamic_cast<EGL::CWallGate*>(Entity(gateId));
+    ASSERT_NE(gate, nullptr);
+    gate->GateState = EGL::CWallGate::GateClosed;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 1);  // no turret to reach
+    const uint32_t near = Make(kWallTurretType, C2DVector(1800, 1000), 2);
+    const uint32_t off = Make(kWallTurretType, C2DVector(-5000, 1000), 2);
+    ASSERT_NE(EGL::CWallManager::GetWallTurretByID(near), nullptr);
+    gate->FirstTurret = off;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 1);
+    gate->SecondTurret = near;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 2);
+    gate->GateState = EGL::CWallGate::GateAutomatic;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 2);
+    // Refused: an open gate, an own gate, a half-built one, a leader that
+    // guards, no leader.
+    gate->GateState = EGL::CWallGate::GateOpen;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 0);
+    gate->GateState = EGL::CWallGate::GateClosed;
+    gate->PlayerID = 1;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 0);
+    gate->PlayerID = 2;
+    gate->ConstructionProgress = 0.5f;
+    gate->EverBeenFullyConstructed = false;
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 0);
+    gate->ConstructionProgress = 1.0f;
+    const uint32_t guarded = Make(kUnitType, C2DVector(1200, 1200));
+    Entity(guarded)->AttachEntity(EGL::ATTACHMENT_LEADER_GUARDTARGET, leader, 0, 0);
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, gateId), 0);
+    EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(guarded, gateId), 0);
 }
 
 }  // namespace

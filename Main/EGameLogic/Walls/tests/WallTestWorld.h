@@ -60,15 +60,17 @@ public:
         if (NoSector.count({column, row}) != 0) return 0;
         return LogicTest::CLandscapeFake::GetPlayerSectorAt(player, type, column, row, size);
     }
-    bool FindNearestFreePosition(const C2DVector&, int32_t, int32_t, int32_t, float, C2DVector& found) const override {
-        found = FreePosition;
-        return HasFreePosition;
+    bool FindNearestFreePosition(const C2DVector& target, int32_t, int32_t, int32_t, float,
+                                 C2DVector& found) const override {
+        found = TargetIsFree ? target : FreePosition;
+        return HasFreePosition || TargetIsFree;
     }
 
     std::map<std::pair<int32_t, int32_t>, uint32_t> Words;
     std::set<std::pair<int32_t, int32_t>> NoSector;
     C2DVector FreePosition;
     bool HasFreePosition = false;
+    bool TargetIsFree = false;  // every position is free where it is
 };
 
 class CCountingTurn : public LogicTest::CTestTurn {

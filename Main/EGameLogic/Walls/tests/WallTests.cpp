@@ -6,8 +6,16 @@
 #include <vector>
 
 #include <random>
+#include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/LogicLandscapeForEntities.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/SettlerProps.h"
+#include "EGameLogic/Settlers/WorkerBehavior.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallPlan.h"
 #include "EGameLogic/Walls/tests/WallTestWorld.h"
@@ -15,6 +23,15 @@
 
 namespace WallTest {
 namespace {
+
+class CCountingHandler final : public IEventHandler {
+public:
+    explicit CCountingHandler(int& count) : m_Count(count) {}
+    void Handle(Tw::CEvent&) override { ++m_Count; }
+
+private:
+    int& m_Count;
+};
 
 class WallPropsTest : public CWallWorld {};
 class WallSegmentTest : public CWallWorld {};
@@ -340,6 +357,28 @@ TEST_F(WallTurretTest, KnockDownGoesByTheWholeWallPiece) {
     EXPECT_TRUE(c->WaitingForKnockDown);
     EXPECT_FALSE(b->StartedKnockDownProcess);
 
+    // A battalion on a segment reports its leader's soldiers and leaves when
+    // the segment is to be knocked down.
+    CWallTurret* g = Turret(C2DVector(4000, 9000));
+    CWallTurret* h = Turret(C2DVector(5000, 9000));
+    CWallSegmentBase* manned = Segment(g, h);
+    EXPECT_EQ(manned->GetBlockingLeader(), nullptr);
+    EXPECT_EQ(manned->GetLeaderSoldierCount(), 0u);
+    CEntity* leader = Create(LogicTest::TypeSettler, C2DVector(4500, 8800));
+    CEntity* soldier = Create(LogicTest::TypeSoldier, C2DVector(4600, 8800));
+    leader->AttachEntity(ATTACHMENT_LEADER_SOLDIER, soldier->GetID(), 0, 0);
+    int left = 0;
+    leader->AddEventHandler(0x20102, new CCountingHandler(left));
+    soldier->AttachEntity(ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, manned->GetID(), 0, 0);
+    EXPECT_EQ(manned->GetLeaderSoldierCount(), 0u);  // not the wall's link
+    soldier->DetachEntity(ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, manned->GetID(), false);
+    soldier->AttachEntity(ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT, manned->GetID(), 0, 0);
+    EXPECT_EQ(manned->GetBlockingLeader(), leader);
+    ASSERT_EQ(manned->GetLeaderSoldierCount(), 1u);
+    EXPECT_EQ(manned->GetLeaderSoldierID(0), soldier->GetID());
+    manned->KnockDown();
+    EXPECT_EQ(left, 1);
+
     // A half-built segment follows the building's knock-down only: without a
     // worker type it goes at once, and its turrets are left alone.
     CWallTurret* d = Turret(C2DVector(4000, 7000));
@@ -366,6 +405,185 @@ TEST_F(WallTurretTest, KnockDownGoesByTheWholeWallPiece) {
     EXPECT_TRUE(f->WaitingForKnockDown);
     EXPECT_EQ(f->Health, 0);
     EXPECT_FALSE(f->CanBeKnockedDown(false));
+}
+
+// Walks as the crow flies.
+class CStraightWalks final : public IWalkDistanceService {
+public:
+    float GetWalkDistance(int32_t, int32_t, const C2DVector& from, const C2DVector& to, float, int32_t) const override {
+        return Flat ? 1000.0f : std::sqrt(from.GetSquaredDistance(to));
+    }
+    bool Flat = false;  // every walk is as long
+};
+
+// The knock-down worker of a finished segment comes from the storehouse to
+// the turret in its sector (the test sectors are 10 squares wide), else an
+// idle worker near the wall comes; without either the knock-down is off.
+class WallKnockDownTest : public CWallWorld {
+protected:
+    static constexpr uint32_t kStoreType = TypeLastWall + 2;
+    static constexpr uint32_t kWorkerType = TypeLastWall + 3;
+
+    void SetUp() override {
+        CWallWorld::SetUp();
+        m_PreviousWalks = SetWalkDistanceService(&m_Walks);
+        m_WallLandscape.TargetIsFree = true;
+        auto store = std::make_unique<CBuildingProps>();
+        store->Class = CBuilding::kClassId;
+        store->AccessCategory = 7;
+        Register(kStoreType, "B_Store", std::move(store));
+        SetCategories(kStoreType, {CEntityManager::kCategoryStorehouse});
+        m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+        auto worker = std::make_unique<CSettlerProps>();
+        worker->Class = CSettler::kClassId;
+        worker->AccessCategory = 3;
+        Register(kWorkerType, "U_Worker", std::move(worker));
+        SegmentProps(TypeSegment).Worker = kWorkerType;
+    }
+    void TearDown() override {
+        SetWalkDistanceService(m_PreviousWalks);
+        CWallWorld::TearDown();
+    }
+    // The player's one storehouse, at the position.
+    void PlaceStore(C2DVector position) {
+        if (m_Store != nullptr) m_Store->Delete(false);
+        m_Store = Create(kStoreType, position, 1, 0, CBuilding::kClassId);
+        ASSERT_EQ(m_Manager->GetStoreHouseID(1), m_Store->GetID());
+    }
+    CEntity* IdleWorker(C2DVector position) {
+        CEntity* worker = Create(kWorkerType, position, 1, 0, CSettler::kClassId);
+        worker->AddBehavior(new CWorkerBehavior());
+        worker->CurrentTaskState = 47;
+        return worker;
+    }
+
+    CStraightWalks m_Walks;
+    const IWalkDistanceService* m_PreviousWalks = nullptr;
+    CEntity* m_Store = nullptr;
+};
+
+TEST_F(WallKnockDownTest, TheTurretToApproachLiesInTheStorehousesSector) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(4800, 5000));
+    CWallTurret* c = Turret(C2DVector(6000, 5000));
+    CWallSegmentBase* ab = Segment(a, b);
+    CWallSegmentBase* bc = Segment(b, c);
+    EXPECT_EQ(ab->GetTurretToApproach(), nullptr);  // no storehouse
+    EXPECT_FALSE(ab->CanBeKnockedDown(false));      // and nobody idle
+    PlaceStore(C2DVector(4700, 3000));
+    // Both in its sector: the nearer by walk.
+    EXPECT_EQ(ab->GetTurretToApproach(), b);
+    PlaceStore(C2DVector(4000, 3000));
+    EXPECT_EQ(ab->GetTurretToApproach(), a);
+    m_Walks.Flat = true;
+    EXPECT_EQ(ab->GetTurretToApproach(), b);  // a tie takes the second
+    m_Walks.Flat = false;
+    // One in its sector.
+    EXPECT_EQ(bc->GetTurretToApproach(), b);
+    EXPECT_EQ(bc->GetTurretToApproachIfMountable(), b);
+    bc->EverBeenFullyConstructed = false;
+    EXPECT_EQ(bc->GetTurretToApproachIfMountable(), nullptr);
+    bc->EverBeenFullyConstructed = true;
+    EXPECT_TRUE(bc->CanBeKnockedDown(false));
+    PlaceStore(C2DVector(6500, 3000));
+    EXPECT_EQ(bc->GetTurretToApproach(), c);
+    // Units going to the segment go to its turrets' approach positions; the
+    // logic's landscape hands them to a unit blocking the segment.
+    C2DVector first(1, 1);
+    C2DVector second(1, 1);
+    EXPECT_EQ(bc->GetTurretApproachPositions(first, second, 1), 2u);
+    EXPECT_EQ(first, b->GetApproachPositionForSize(1));
+    EXPECT_EQ(second, c->GetApproachPositionForSize(1));
+    EXPECT_FALSE(first.IsNearlyZero(1e-10f));
+    CLogicLandscapeForEntities logicLandscape(nullptr, nullptr);
+    C2DVector blocking;
+    C2DVector blockingSecond;
+    EXPECT_TRUE(logicLandscape.GetWallSegmentBlockingPosition(bc->GetID(), 0, blocking, blockingSecond, 1));
+    EXPECT_EQ(blocking, first);
+    EXPECT_EQ(blockingSecond, second);
+    EXPECT_FALSE(logicLandscape.GetWallSegmentBlockingPosition(b->GetID(), 0, blocking, blockingSecond, 1));
+    bc->SecondTurret = 0;
+    EXPECT_EQ(bc->GetTurretApproachPositions(first, second, 1), 1u);
+    EXPECT_EQ(second, C2DVector());
+    bc->SecondTurret = c->GetID();
+
+    // Neither: only an idle worker near the wall can come.
+    PlaceStore(C2DVector(9000, 3000));
+    EXPECT_EQ(bc->GetTurretToApproach(), nullptr);
+    EXPECT_FALSE(bc->CanBeKnockedDown(false));
+
+    CEntity* busy = IdleWorker(C2DVector(5000, 6000));
+    busy->CurrentTaskState = 12;
+    CEntity* carrying = IdleWorker(C2DVector(5900, 5200));
+    carrying->GetBehavior<CWorkerBehavior>()->Hands[CCivilUnitBehavior::kLeftHand].Current = CGoodAmount(1, 1);
+    EXPECT_EQ(bc->FindTurretNearestToIdleWorker(), nullptr);
+    CEntity* idle = IdleWorker(C2DVector(5100, 6000));
+    uint32_t chosen = 0;
+    EXPECT_EQ(bc->FindTurretNearestToIdleWorker(&chosen), b);
+    EXPECT_EQ(chosen, idle->GetID());
+    EXPECT_TRUE(bc->CanBeKnockedDown(false));
+    bc->KnockDown();
+    EXPECT_TRUE(bc->WaitingForKnockDown);
+    EXPECT_EQ(bc->GetTurretToApproachIfMountable(), nullptr);
+    EXPECT_EQ(bc->TurretToApproachForKnockDown, b->GetID());
+    // The worker knocks down at the turret and is linked to the segment.
+    EXPECT_EQ(CBuilding::GetKnockDownTarget(idle->GetID()), b->GetID());
+    EXPECT_EQ(static_cast<uint32_t>(idle->ObservedEntities.GetLast(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN)),
+              bc->GetID());
+    // The work starts once for the segment and both turrets.
+    bc->StartKnockDown(idle->GetID());
+    EXPECT_TRUE(bc->StartedKnockDownProcess);
+    EXPECT_TRUE(b->StartedKnockDownProcess);
+    EXPECT_TRUE(c->StartedKnockDownProcess);
+    EXPECT_EQ(bc->ObservedEntities.Count(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN), 1u);
+    bc->StartKnockDown(idle->GetID());
+    EXPECT_EQ(bc->ObservedEntities.Count(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN), 1u);
+    // Called off: the worker lets go of the turret and the segment, the
+    // turrets stop waiting.
+    ASSERT_TRUE(c->WaitingForKnockDown);  // b still holds ab
+    bc->CancelKnockDown();
+    EXPECT_FALSE(bc->WaitingForKnockDown);
+    EXPECT_EQ(CBuilding::GetKnockDownTarget(idle->GetID()), 0u);
+    EXPECT_FALSE(idle->ObservesEntityOfType(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN));
+    EXPECT_FALSE(c->WaitingForKnockDown);
+}
+
+// A turret goes down only while it stands above its segments and takes no
+// damage doing so; a cancel makes it whole again, and a turret being rebuilt
+// grows back at the knock-down rate.
+TEST_F(WallTurretTest, TurretKnockDownFollowsItsSegments) {
+    ASSERT_TRUE(LogicTest::SetLogicPropertyFloat(m_Rules, "KnockDownTimeFactor", 2.0f));
+    static_cast<CBuildingProps&>(*m_Props[TypeTurretA]).ConstructionInfo.Time = 10;  // 1/100 a turn
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallSegmentBase* ab = Segment(a, b);
+    CEntity* worker = Create(LogicTest::TypeSettler, C2DVector(4000, 5200));
+    a->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, worker->GetID(), 0, 0);
+    ASSERT_GT(a->GetKnockDownRate(), 0.0f);
+    a->WaitingForKnockDown = true;
+    const int32_t health = a->Health;
+    a->UpdateKnockDown();  // level with its segment: nothing
+    EXPECT_EQ(a->GetConstructionProgress(), 1.0f);
+    ab->ConstructionProgress = 0.5f;
+    a->UpdateKnockDown();
+    EXPECT_LT(a->GetConstructionProgress(), 1.0f);
+    EXPECT_EQ(a->Health, health);
+
+    a->StartedKnockDownProcess = true;
+    a->CancelKnockDown();
+    EXPECT_FALSE(a->WaitingForKnockDown);
+    EXPECT_FALSE(a->StartedKnockDownProcess);
+    EXPECT_EQ(a->GetConstructionProgress(), 1.0f);
+
+    a->ConstructionProgress = 0.5f;
+    a->IsCancellingKnockDown = true;
+    a->ExecuteTurn();
+    EXPECT_GT(a->GetConstructionProgress(), 0.5f);
+    EXPECT_TRUE(a->IsCancellingKnockDown);
+    a->ConstructionProgress = 1.0f - a->GetKnockDownRate() / 2.0f;
+    a->ExecuteTurn();
+    EXPECT_EQ(a->GetConstructionProgress(), 1.0f);
+    EXPECT_FALSE(a->IsCancellingKnockDown);
 }
 
 TEST_F(WallTurretTest, TwinOfHigherPriorityReplacesOnCompletion) {
