@@ -137,7 +137,9 @@ bool CMapSession::Start(uint32_t size, SError& error, const std::function<bool(E
         error = {root.string(), "the data root cannot be entered"};
         return false;
     }
+    m_Host.reset();
     m_Session = std::make_unique<SSession>();
+    m_Size = size;
     SSession& session = *m_Session;
     try {
         Tw::RegisterArchiveCodecs();
@@ -231,13 +233,29 @@ void CMapSession::PlaceCamera(float x, float y, float z, float pitch) {
     camera->SetViewWindow({0.5f, 0.5f});
 }
 
-bool CMapSession::Frame(SPicture& picture, SError& error) {
+void CMapSession::PlaceStrategyCamera(const SStrategyView& view) {
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr) return;
+    m_Host.reset();
+    m_Host = std::make_unique<CStrategyHost>(*base->MainCamera->GetKitCamera(),
+                                             *m_Session->Logic->GetMapLandscape()->Get().GetTerrainHiRes(),
+                                             m_Size);
+    m_Host->Place(view);
+}
+
+bool CMapSession::Frame(SPicture& picture, SError& error, const TOverlay& overlay) {
     if (m_Session == nullptr || m_Session->Display == nullptr) {
         error = {"display", "no map is open"};
         return false;
     }
     m_Session->Display->Update(0, m_Time, m_Time, false);
     m_Session->Display->RenderMainView(m_Time);
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    Kit::Camera* camera = base != nullptr && base->MainCamera != nullptr ? base->MainCamera->GetKitCamera() : nullptr;
+    if (overlay && camera != nullptr && camera->BeginUpdate() != nullptr) {
+        overlay(*camera);
+        camera->EndUpdate();
+    }
     Gfx::Image image;
     Platform::ComPtr<Gfx::ISurface> back;
     Kit::Engine::GetDevice()->GetBackBuffer(back.ReleaseAndGetAddressOf());
@@ -258,15 +276,14 @@ void CMapSession::SetFogOfWar(const ED::IExplorationHandler* exploration, const 
 }
 
 CMapSession::CMapSession() = default;
-CMapSession::~CMapSession() = default;
+CMapSession::~CMapSession() { m_Host.reset(); }
 
-bool RenderMap(const std::string& mapFolder, uint32_t size, SPicture& picture, SError& error) {
+bool RenderMap(const std::string& mapPath, uint32_t size, const SStrategyView& view, SPicture& picture,
+               SError& error, const TOverlay& overlay) {
     CMapSession session;
-    if (!session.Open(mapFolder, size, error)) return false;
-    const float pitch = 0.25f;  // a little tilted, so slopes show
-    session.PlaceCamera(session.CentreX(), session.CentreY() - kCameraHeight * std::tan(pitch),
-                        session.CentreHeight() + kCameraHeight, pitch);
-    return session.Frame(picture, error);
+    if (!session.Open(mapPath, size, error)) return false;
+    session.PlaceStrategyCamera(view);
+    return session.Frame(picture, error, overlay);
 }
 
 bool WritePicture(const SPicture& picture, const std::string& path, std::string& reason) {

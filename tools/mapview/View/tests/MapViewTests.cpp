@@ -1,7 +1,9 @@
 // mapview as a user runs it: the build's sample map drawn headless into a
 // PNG that is not one colour; bad arguments, a missing map and an
 // unwritable picture give their exit codes and one line.  Without an EGL
-// display the drawing test skips.
+// display the drawing test skips.  In the process: the strategy camera's
+// framing follows its zoom curve, and a marker east of the look-at shows
+// where the camera manager projects it.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -17,13 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "Camera/Core/CameraCallbacks.h"
+#include "Camera/Manager/CameraManager.h"
+#include "MapEditor/Files/MapFileLocation.h"
+#include "MapEditor/Files/MapFileSink.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Image/Png.h"
-#include "MapEditor/Files/MapFileLocation.h"
-#include "MapEditor/Files/MapFileSink.h"
+#include "Platform/Kit/D3D9/RenderState.h"
+#include "Platform/Kit/Im3D/Im3D.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/Streams/MemoryStream.h"
+#include "View/MapView.h"
 
 namespace {
 
@@ -81,6 +88,115 @@ TEST_F(MapViewProgram, DrawsTheSampleMapsTerrain) {
     EXPECT_GT(colours.size(), 16u) << "the picture is (nearly) one colour";
 }
 
+TEST_F(MapViewProgram, TakesTheStrategyCamerasLookAtZoomAndRotation) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const fs::path plain = m_Folder / "plain.png", turned = m_Folder / "turned.png";
+    const std::string map = std::string("--headless ") + TW_SAMPLE_MAP + " ";
+    SRun run = RunMapView(map + plain.string() + " --size 64");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    run = RunMapView(map + turned.string() + " --size 64 --look-at 1500,1200 --zoom 0.4 --rotation 30");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    EXPECT_FALSE(read(turned).empty());
+    EXPECT_NE(read(plain), read(turned));
+}
+
+// Markers drawn over the frame in one flat colour, through the display's
+// own camera; pixels of that colour are counted in the picture.
+constexpr uint32_t kMarker = 0xFFFF00FF;
+
+bool IsMarker(const MapView::SPicture& picture, size_t pixel) {
+    const uint8_t* p = &picture.Rgba[pixel * 4];
+    return p[0] > 200 && p[1] < 60 && p[2] > 200;
+}
+
+// A flat square of half side `half` on the ground around (x, y).
+void DrawSquare(float x, float y, float half) {
+    namespace Kit = Platform::Kit;
+    const float z = ECam::GetCameraCallbacks()->GetTerrainHeight(x, y) + 5.0f;
+    Kit::RenderStateSet(Kit::RS::ZTestEnable, 0);
+    Kit::RenderStateSet(Kit::RS::ZWriteEnable, 0);
+    Kit::RenderStateSet(Kit::RS::TextureRaster, 0);
+    Kit::RenderStateSet(Kit::RS::FogEnable, 0);
+    Kit::RenderStateSet(Kit::RS::VertexAlphaEnable, 0);
+    Kit::RenderStateSet(Kit::RS::CullMode, Kit::CULLMODE_NONE);
+    Kit::Im3DVertex corners[4] = {{{x - half, y - half, z}, {0, 0, 1}, kMarker, 0, 0},
+                                  {{x + half, y - half, z}, {0, 0, 1}, kMarker, 0, 0},
+                                  {{x + half, y + half, z}, {0, 0, 1}, kMarker, 0, 0},
+                                  {{x - half, y + half, z}, {0, 0, 1}, kMarker, 0, 0}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_NE(Kit::Im3D::Transform(corners, 4, nullptr, Kit::IM3D_NOLIGHT | Kit::IM3D_ALLOPAQUE), nullptr);
+    EXPECT_TRUE(Kit::Im3D::RenderIndexedPrimitive(Kit::PRIM_TRILIST, indices, 6));
+    Kit::Im3D::End();
+}
+
+class MapViewPicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::Profile profile;
+        if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+            GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    }
+    // The sample map from the strategy camera with a marker `east` units
+    // east of the look-at; answers the marker's pixels and where the camera
+    // manager projects the marker's centre.
+    size_t Render(const MapView::SStrategyView& view, float east, float half, float& sx, float& sy,
+                  float& cx, float& cy) {
+        const uint32_t size = 128;
+        MapView::SPicture picture;
+        MapView::SError error;
+        bool projected = false;
+        const auto overlay = [&](Platform::Kit::Camera&) {
+            float lx = 0, ly = 0, lz = 0;
+            EXPECT_TRUE(ECam::GetCameraManager()->GetListenerTarget(lx, ly, lz));
+            DrawSquare(lx + east, ly, half);
+            projected = ECam::GetCameraManager()->WorldToScreen(
+                lx + east, ly, ECam::GetCameraCallbacks()->GetTerrainHeight(lx + east, ly) + 5.0f, sx, sy);
+        };
+        EXPECT_TRUE(MapView::RenderMap(TW_SAMPLE_MAP, size, view, picture, error, overlay))
+            << error.File << ": " << error.Reason;
+        EXPECT_TRUE(projected);
+        EXPECT_EQ(picture.Width, size);
+        size_t count = 0;
+        double sumX = 0, sumY = 0;
+        for (size_t i = 0; i < static_cast<size_t>(picture.Width) * picture.Height; ++i) {
+            if (!IsMarker(picture, i)) continue;
+            ++count;
+            sumX += static_cast<double>(i % picture.Width) + 0.5;
+            sumY += static_cast<double>(i / picture.Width) + 0.5;
+        }
+        cx = count > 0 ? static_cast<float>(sumX / static_cast<double>(count)) : -1.0f;
+        cy = count > 0 ? static_cast<float>(sumY / static_cast<double>(count)) : -1.0f;
+        return count;
+    }
+};
+
+TEST_F(MapViewPicture, TheFramingFollowsTheZoomCurve) {
+    float sx = 0, sy = 0, cx = 0, cy = 0;
+    MapView::SStrategyView view;
+    view.Zoom = 0.4f;
+    const size_t near = Render(view, 0, 400, sx, sy, cx, cy);
+    view.Zoom = 1.0f;
+    const size_t far = Render(view, 0, 400, sx, sy, cx, cy);
+    EXPECT_GT(far, 0u);
+    EXPECT_LT(far, near);
+}
+
+TEST_F(MapViewPicture, AMarkerEastOfTheLookAtShowsRightOfTheCentreWhereTheCameraProjectsIt) {
+    float sx = 0, sy = 0, cx = 0, cy = 0;
+    MapView::SStrategyView view;
+    view.Rotation = 0;
+    ASSERT_GT(Render(view, 2000, 250, sx, sy, cx, cy), 4u);
+    EXPECT_GT(cx, 64.0f + 10.0f);
+    EXPECT_NEAR(cx, sx, 2.0f);
+    EXPECT_NEAR(cy, sy, 2.0f);
+}
+
 // The sample map's files packed into a map archive, as the editor saves
 // one, draw as the folder does; an archive that is no archive fails.
 TEST_F(MapViewProgram, DrawsAMapArchive) {
@@ -126,8 +242,10 @@ TEST_F(MapViewProgram, DrawsAMapArchive) {
 }
 
 TEST_F(MapViewProgram, ArgumentsMapsAndPicturesThatFail) {
-    for (const char* arguments : {"", "--headless", "--headless a.png", "map out.png", "--headless m o --size x",
-                                  "--headless m o --bogus"}) {
+    for (const char* arguments :
+         {"", "--headless", "--headless a.png", "map out.png", "--headless m o --size x", "--headless m o --bogus",
+          "--headless m o --zoom x", "--headless m o --zoom", "--headless m o --zoom inf", "--headless m o --look-at 5",
+          "--headless m o --look-at 5,", "--headless m o --look-at 5,6,7", "--headless m o --rotation nan"}) {
         const SRun run = RunMapView(arguments);
         EXPECT_EQ(run.Status, 2) << arguments;
         EXPECT_NE(run.Output.find("usage: mapview"), std::string::npos) << arguments;
