@@ -210,7 +210,7 @@ void CDisplayLandscape::RenderFogOfWar(const CVisibleCellSet& cells) { m_Regions
 
 void InstallDisplayLandscape(const SDisplayLandscapeSource* source) {
     g_Source = source;
-    SetDisplayLandscapeFactory(source == nullptr ? nullptr : [](CGlobalsLogicEx& globals) -> IDisplayLandscapeParts* {
+    SetDisplayLandscapeFactory(source == nullptr ? FLandscapeFactory{} : [](CGlobalsLogicEx& globals) -> IDisplayLandscapeParts* {
         if (g_Source == nullptr) return nullptr;
         return new CDisplayLandscape(globals, *g_Source);
     });
