@@ -1,11 +1,16 @@
-// mapview --headless <map folder> <out.png> [--size N]: loads the data's
-// type data and the map into a game logic, starts the engine headless (GL
-// over EGL), makes the display with the logic attached, places the main
-// camera over the map's centre, runs one update and one main-view frame and
-// writes the frame as PNG (N x N pixels, 256 by default).  Exits 0; a map
-// it cannot read or a picture it cannot write exits 1 after one line
-// "mapview: <file>: <reason>"; bad arguments exit 2 with the usage.
+// mapview --headless <map folder or archive> <out.png> [--size N]
+// [--look-at x,y] [--zoom f] [--rotation d]: loads the data's type data and
+// the map (a folder, or an archive ".kmmap" or ".kmxmap") into a game
+// logic, starts the engine headless (GL over EGL), makes the display with
+// the logic attached, places the main camera as the strategy camera shows
+// the look-at point (world units, the map's centre by default) at the zoom
+// factor (0.7 by default, kept within the camera's range) and the rotation
+// (degrees, 0 by default: north up), runs one update and one main-view
+// frame and writes the frame as PNG (N x N pixels, 256 by default).  Exits
+// 0; a map it cannot read or a picture it cannot write exits 1 after one
+// line "mapview: <file>: <reason>"; bad arguments exit 2 with the usage.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +23,21 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: mapview --headless <map folder> <out.png> [--size N]\n");
+    std::fprintf(stderr,
+                 "usage: mapview --headless <map folder or archive> <out.png> [--size N] [--look-at x,y] "
+                 "[--zoom f] [--rotation d]\n");
     return 2;
+}
+
+// A finite number that fills the text up to `stop` (the text's end when
+// none); false otherwise.
+bool ParseNumber(const char* text, char stop, float& value, const char** rest = nullptr) {
+    char* end = nullptr;
+    const float parsed = std::strtof(text, &end);
+    if (end == text || *end != stop || !std::isfinite(parsed)) return false;
+    value = parsed;
+    if (rest != nullptr) *rest = end;
+    return true;
 }
 
 // Reports of the libraries go to standard error, never to a message box.
@@ -35,6 +53,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string map, out;
     unsigned long size = 256;
+    MapView::SStrategyView view;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--headless") == 0) {
             headless = true;
@@ -42,6 +61,16 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             size = std::strtoul(argv[++i], &end, 10);
             if (end == nullptr || *end != '\0' || size < 16 || size > 4096) return Usage();
+        } else if (std::strcmp(argv[i], "--look-at") == 0 && i + 1 < argc) {
+            float x = 0, y = 0;
+            const char* rest = nullptr;
+            if (!ParseNumber(argv[++i], ',', x, &rest) || !ParseNumber(rest + 1, '\0', y)) return Usage();
+            view.LookAtX = x;
+            view.LookAtY = y;
+        } else if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], '\0', view.Zoom)) return Usage();
+        } else if (std::strcmp(argv[i], "--rotation") == 0 && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], '\0', view.Rotation)) return Usage();
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
             return Usage();
         } else if (map.empty()) {
@@ -61,7 +90,7 @@ int main(int argc, char** argv) {
     const std::string target = std::filesystem::absolute(out, ec).string();
     MapView::SPicture picture;
     MapView::SError error;
-    if (!MapView::RenderMap(map, static_cast<uint32_t>(size), picture, error)) {
+    if (!MapView::RenderMap(map, static_cast<uint32_t>(size), view, picture, error)) {
         std::fprintf(stderr, "mapview: %s: %s\n", error.File.c_str(), error.Reason.c_str());
         return 1;
     }

@@ -22,27 +22,4 @@ bool WriteRenderCameraFrame(Kit::Camera& camera, const Gfx::Matrix& m) {
     return moved;
 }
 
-bool GetKitViewMatrix(Kit::Camera& camera, Kit::Matrix& out) {
-    Gfx::Matrix view;
-    const bool ok = camera.ComputeViewMatrix(&view);
-    // The device view has x to the right and y up, both in world units at
-    // depth z; the frame buffer runs from the window's left to its right
-    // and from its top to its bottom.
-    const Gfx::Vec2 w = camera.GetViewWindow();
-    const Gfx::Vec2 o = camera.GetViewOffset();
-    Gfx::Matrix s{};
-    s.m[0][0] = 0.5f / w.x;
-    s.m[2][0] = 0.5f * (w.x - o.x) / w.x;
-    s.m[1][1] = -0.5f / w.y;
-    s.m[2][1] = 0.5f * (w.y + o.y) / w.y;
-    s.m[2][2] = 1.0f;
-    s.m[3][3] = 1.0f;
-    Gfx::Matrix r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k) r.m[i][j] += view.m[i][k] * s.m[k][j];
-    out = Kit::FromGfx(r);
-    return ok;
-}
-
 }  // namespace ECam

@@ -130,7 +130,7 @@ bool CCameraManager::WorldToScreen(float x, float y, float z, float& sx, float& 
     Platform::Kit::Camera* render = callbacks != nullptr ? callbacks->GetRenderCamera() : nullptr;
     if (render == nullptr || render->GetRaster() == nullptr) return false;
     Platform::Kit::Matrix view{};
-    GetKitViewMatrix(*render, view);
+    if (!render->GetViewMatrix(&view)) return false;
     Platform::Kit::Vec3 v{};
     Platform::Kit::V3dTransformPoint(&v, {x, y, z}, view);
     if (!(render->GetNearClipPlane() < v.z && v.z < render->GetFarClipPlane())) return false;

@@ -98,7 +98,13 @@ CRoadWaypointGraph::CRoadWaypointGraph(float nearDistance, float joinDistance, f
     : m_NearDistance(nearDistance), m_JoinDistance(joinDistance), m_MaxPathLength(maxPathLength) {}
 
 int64_t CRoadWaypointGraph::Cost(const C2DVector& a, const C2DVector& b) const {
-    return static_cast<int64_t>(a.GetDistance(b));
+    // Stored roads may lie so far apart that their distance overflows to
+    // infinity; such a step costs the most any step can, so sums of steps
+    // still fit.
+    constexpr float kMaxStepCost = 1.0e12f;
+    const float distance = a.GetDistance(b);
+    if (!(distance < kMaxStepCost)) return static_cast<int64_t>(kMaxStepCost);
+    return static_cast<int64_t>(distance);
 }
 
 int32_t CRoadWaypointGraph::FindNode(const C2DVector& position) const {

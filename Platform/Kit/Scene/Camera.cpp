@@ -117,6 +117,29 @@ void Camera::ComputeProjectionMatrix(Gfx::Matrix* projection) const {
     }
 }
 
+bool Camera::GetViewMatrix(Matrix* out) {
+    Gfx::Matrix view;
+    const bool ok = ComputeViewMatrix(&view);
+    // The device's view has x to the right and y up in world units; the
+    // window spans offset +- half extents at distance 1 (perspective) or in
+    // world units (parallel).  Across the raster: u = (x - (o.x - w.x)) / 2
+    // w.x, v = ((o.y + w.y) - y) / 2 w.y, each taken at depth z for a
+    // perspective camera, so its constant terms scale with z.
+    const Vec2 w = m_Window, o = m_Offset;
+    const int constantRow = m_Projection == Projection::Parallel ? 3 : 2;
+    Gfx::Matrix s{};
+    s.m[0][0] = 0.5f / w.x;
+    s.m[constantRow][0] = 0.5f * (w.x - o.x) / w.x;
+    s.m[1][1] = -0.5f / w.y;
+    s.m[constantRow][1] = 0.5f * (w.y + o.y) / w.y;
+    s.m[2][2] = 1.0f;
+    s.m[3][3] = 1.0f;
+    Gfx::Matrix kit;
+    Gfx::MatrixMultiply(&kit, &view, &s);
+    *out = FromGfx(kit);
+    return ok;
+}
+
 const FrustumPlane* Camera::GetFrustumPlanes() {
     Gfx::Matrix view, projection, clip;
     ComputeViewMatrix(&view);

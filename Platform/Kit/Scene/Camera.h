@@ -89,6 +89,15 @@ public:
     bool ComputeViewMatrix(Gfx::Matrix* view);
     void ComputeProjectionMatrix(Gfx::Matrix* projection) const;
 
+    // The view matrix in the kit's own form: a world point p transformed by
+    // it (V3dTransformPoint) gives v whose v.x / v.z and v.y / v.z are p's
+    // place across the raster as fractions of its width and height, 0 at
+    // the left and the top edge and 1 at the right and the bottom, and v.z
+    // its depth in front of the camera (compare with the clip planes).  A
+    // parallel camera gives the fractions as v.x and v.y themselves.  False
+    // when the frame cannot be inverted.
+    bool GetViewMatrix(Matrix* out);
+
     static Camera* GetCurrentCamera();
     using BeginUpdateHook = void (*)(Camera* camera, Gfx::Matrix* projection, void* data);
     static void SetBeginUpdateHook(BeginUpdateHook hook, void* data);

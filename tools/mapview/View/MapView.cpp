@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -17,7 +18,10 @@
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/MapLoader/MapFolder.h"
+#include "EGameLogic/Props/ClimateZoneModels.h"
+#include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "MapEditor/Files/MapFileLocation.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Image/Png.h"
@@ -31,6 +35,7 @@
 #include "TwLib/DataFolders/Mount.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/System/CurrentDir.h"
 #include "TwLib/System/ProgramPath.h"
 #include "TwRwExt/Engine/Engine.h"
@@ -69,22 +74,72 @@ struct SSession {
     }
 };
 
-bool CMapSession::Open(const std::string& mapFolder, uint32_t size, SError& error) {
+bool CMapSession::Open(const std::string& mapPath, uint32_t size, SError& error) {
     std::error_code ec;
-    const fs::path map = fs::absolute(fs::path(mapFolder), ec);
-    if (ec || !fs::is_directory(map, ec) || !fs::is_regular_file(map / "Info.xml", ec)) {
+    const fs::path map = fs::absolute(fs::path(mapPath), ec);
+    const Tw::CStr diskPath(map.string().c_str());
+    // A map archive (".kmmap", or ".kmxmap" of add-on 1) or a map folder.
+    const bool archive = !ec && (IsMapArchivePath(diskPath, 0) || IsMapArchivePath(diskPath, 1));
+    if (archive) {
+        if (!fs::is_regular_file(map, ec)) {
+            error = {mapPath, "no such map archive"};
+            return false;
+        }
+    } else if (ec || !fs::is_directory(map, ec) || !fs::is_regular_file(map / "Info.xml", ec)) {
         const bool lower = !ec && fs::is_regular_file(map / "info.xml", ec);
         if (!lower) {
-            error = {mapFolder, "not a map folder (no Info.xml)"};
+            error = {mapPath, "not a map folder (no Info.xml)"};
             return false;
         }
     }
+    return Start(size, error, [&](EGL::CGameLogic& logic) {
+        // The map's files: the folder inside the archive, or the folder
+        // found by its name below its parent.
+        Tw::CStr location;
+        if (archive) {
+            if (!Tw::GetFileSystemMgr()->MountArchive(diskPath, true, 0)) {
+                error = {mapPath, "not a map archive"};
+                return false;
+            }
+            location = GetArchiveMapFolder(diskPath);
+        } else {
+            if (!Tw::GetFileSystemMgr()->MountDirectory(Tw::CStr(map.parent_path().string().c_str()), false, {})) {
+                error = {mapPath, "the folder cannot be mounted"};
+                return false;
+            }
+            location = Tw::CStr(map.filename().string().c_str());
+        }
+        EGL::CMapInfo info;
+        EGL::ReadMapFolder(logic, location, info);
+        return true;
+    }, mapPath);
+}
+
+bool CMapSession::OpenNew(int32_t nodes, uint32_t size, SError& error) {
+    return Start(size, error, [&](EGL::CGameLogic& logic) {
+        logic.CreateNewMap(EGL::SNewMapSize{nodes, nodes});
+        // In the climate zone "Generic", as the sample map: its weather
+        // gives the sun.
+        const Tw::CIDManager* climates = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey);
+        const uint32_t zone = climates != nullptr ? climates->GetIDByName("Generic") : 0;
+        logic.SetClimateZone(zone);
+        if (EGL::CSeasonsHandler* seasons = logic.GetSeasonsHandler(); seasons != nullptr && zone != 0)
+            seasons->LoadClimateZone(zone);
+        return true;
+    }, "new map");
+}
+
+bool CMapSession::Start(uint32_t size, SError& error, const std::function<bool(EGL::CGameLogic&)>& makeMap,
+                        const std::string& mapName) {
+    std::error_code ec;
     const fs::path root = fs::absolute(DataRoot(), ec);
     if (ec || !Tw::SetCurrentDir(Tw::CStr(root.string().c_str()))) {
         error = {root.string(), "the data root cannot be entered"};
         return false;
     }
+    m_Host.reset();
     m_Session = std::make_unique<SSession>();
+    m_Size = size;
     SSession& session = *m_Session;
     try {
         Tw::RegisterArchiveCodecs();
@@ -97,25 +152,19 @@ bool CMapSession::Open(const std::string& mapFolder, uint32_t size, SError& erro
         const Tw::SLanguageChoice language = Tw::ChooseLanguage();
         Tw::MountDataFileSystems(language.Language, level,
                                  language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
-        // The map's folder is found by its name below its parent.
-        if (!Tw::GetFileSystemMgr()->MountDirectory(Tw::CStr(map.parent_path().string().c_str()), false, {})) {
-            error = {mapFolder, "the folder cannot be mounted"};
-            return false;
-        }
         session.TypeData.LoadAll(false);
         EGL::SGameLogicInit init{};
         session.TypeData.FillLogicInitRecord(init);
         session.Logic = EGL::CreateGameLogic(init);
-        EGL::CMapInfo info;
-        EGL::ReadMapFolder(*session.Logic, Tw::CStr(map.filename().string().c_str()), info);
+        if (!makeMap(*session.Logic)) return false;
     } catch (const Tw::CException& e) {
-        error = {mapFolder, e.GetMessage().c_str()};
+        error = {mapName, e.GetMessage().c_str()};
         return false;
     }
     EGL::CGameLogicLandscape* landscape = session.Logic->GetMapLandscape();
     if (landscape == nullptr || landscape->Get().GetTerrainHiRes() == nullptr ||
         landscape->Get().GetTerrainHiRes()->GetSizeX() <= 1) {
-        error = {mapFolder, "the map has no terrain"};
+        error = {mapName, "the map has no terrain"};
         return false;
     }
 
@@ -154,6 +203,8 @@ bool CMapSession::Open(const std::string& mapFolder, uint32_t size, SError& erro
     return true;
 }
 
+EGL::CGameLogic* CMapSession::GetLogic() const { return m_Session != nullptr ? m_Session->Logic : nullptr; }
+
 float CMapSession::CentreX() const {
     const EGL::CTerrainHiRes* hiRes = m_Session->Logic->GetMapLandscape()->Get().GetTerrainHiRes();
     return 50.0f * static_cast<float>(hiRes->GetSizeX() - 1);
@@ -182,13 +233,29 @@ void CMapSession::PlaceCamera(float x, float y, float z, float pitch) {
     camera->SetViewWindow({0.5f, 0.5f});
 }
 
-bool CMapSession::Frame(SPicture& picture, SError& error) {
+void CMapSession::PlaceStrategyCamera(const SStrategyView& view) {
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr) return;
+    m_Host.reset();
+    m_Host = std::make_unique<CStrategyHost>(*base->MainCamera->GetKitCamera(),
+                                             *m_Session->Logic->GetMapLandscape()->Get().GetTerrainHiRes(),
+                                             m_Size);
+    m_Host->Place(view);
+}
+
+bool CMapSession::Frame(SPicture& picture, SError& error, const TOverlay& overlay) {
     if (m_Session == nullptr || m_Session->Display == nullptr) {
         error = {"display", "no map is open"};
         return false;
     }
     m_Session->Display->Update(0, m_Time, m_Time, false);
     m_Session->Display->RenderMainView(m_Time);
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    Kit::Camera* camera = base != nullptr && base->MainCamera != nullptr ? base->MainCamera->GetKitCamera() : nullptr;
+    if (overlay && camera != nullptr && camera->BeginUpdate() != nullptr) {
+        overlay(*camera);
+        camera->EndUpdate();
+    }
     Gfx::Image image;
     Platform::ComPtr<Gfx::ISurface> back;
     Kit::Engine::GetDevice()->GetBackBuffer(back.ReleaseAndGetAddressOf());
@@ -209,15 +276,14 @@ void CMapSession::SetFogOfWar(const ED::IExplorationHandler* exploration, const 
 }
 
 CMapSession::CMapSession() = default;
-CMapSession::~CMapSession() = default;
+CMapSession::~CMapSession() { m_Host.reset(); }
 
-bool RenderMap(const std::string& mapFolder, uint32_t size, SPicture& picture, SError& error) {
+bool RenderMap(const std::string& mapPath, uint32_t size, const SStrategyView& view, SPicture& picture,
+               SError& error, const TOverlay& overlay) {
     CMapSession session;
-    if (!session.Open(mapFolder, size, error)) return false;
-    const float pitch = 0.25f;  // a little tilted, so slopes show
-    session.PlaceCamera(session.CentreX(), session.CentreY() - kCameraHeight * std::tan(pitch),
-                        session.CentreHeight() + kCameraHeight, pitch);
-    return session.Frame(picture, error);
+    if (!session.Open(mapPath, size, error)) return false;
+    session.PlaceStrategyCamera(view);
+    return session.Frame(picture, error, overlay);
 }
 
 bool WritePicture(const SPicture& picture, const std::string& path, std::string& reason) {

@@ -286,6 +286,29 @@ TEST_F(StrategyCamera, BorderFactorFromTheScript) {
     EXPECT_EQ(S().LookAt[0], x);
 }
 
+TEST_F(StrategyCamera, EndlessCallbacksAreStoppedByTheScriptLimits) {
+    AttachScript(
+        "function GameCallback_Camera_GetBorderscrollFactor(n) while true do end end "
+        "function GameCallback_Camera_CalculateZoom(f) while true do end end");
+    EScr::SScriptLimits limits;
+    limits.m_InstructionBudget = 100000;
+    limits.m_TimeLimitMs = 0;
+    limits.m_TurnBudgetMs = 0;
+    m_Lua->SetScriptLimits(limits);
+    S().ScrollDirX = 1;
+    S().ZoomFactor = 0.7f;
+    Frame(1.0);
+    const float x = S().LookAt[0];
+    Frame(1.1);
+    // The stopped border callback counts as 0; the zoom curve goes on.
+    EXPECT_EQ(S().LookAt[0], x);
+    EXPECT_NEAR(S().Distance, 15912, 0.5f);
+    // The state stays usable.
+    EXPECT_TRUE(m_Lua->RunString("function GameCallback_Camera_GetBorderscrollFactor(n) return n end"));
+    Frame(1.2);
+    EXPECT_NE(S().LookAt[0], x);
+}
+
 TEST_F(StrategyCamera, FarClipDecalValuesAndEye) {
     S().ZoomFactor = 0.5f;  // distance 9000, angle 47, fov 46
     Manager().GetCurrentCamera().SetFieldOfView(46);

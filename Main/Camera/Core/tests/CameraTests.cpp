@@ -5,7 +5,6 @@
 
 #include "Camera/Behaviours/BehaviourRTS.h"
 #include "Camera/Core/Camera.h"
-#include "Camera/Core/RenderCamera.h"
 #include "Camera/Testing/CameraTestSupport.h"
 
 namespace {

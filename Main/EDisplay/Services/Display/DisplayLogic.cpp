@@ -410,6 +410,21 @@ void CDisplayLogic::EnvironmentStep(Kit::Camera* camera, float time) {
         }
         m_Effects->SetTime(time);
         m_Effects->UpdateCameraMatrices();
+        // The lighting: the hemisphere ambient, the sun as light 0 (light 1
+        // black and off) and the shadow light's direction.
+        if (CLighting* lighting = m_Globals->Lighting.get()) {
+            const auto colour = [](const CLightColor& c) { return TwRw::SFloat4{c[0], c[1], c[2], c[3]}; };
+            m_Effects->SetAmbientColors(colour(lighting->GetSkyColor()), colour(lighting->GetGroundColor()));
+            CLightSource& sun = lighting->GetSunLight();
+            const TwRw::CRwV3d direction = sun.GetDirection();
+            const float sunDirection[3] = {direction.x, direction.y, direction.z};
+            const float down[3] = {0.0f, 0.0f, -1.0f};
+            m_Effects->SetDirectionalLights(colour(sun.GetColor()), sunDirection, sun.GetIntensity(),
+                                            TwRw::SFloat4{0.0f, 0.0f, 0.0f, 0.0f}, down, 0.0f);
+            const TwRw::CRwV3d shadow = lighting->GetShadowLight().GetDirection();
+            const float shadowDirection[3] = {shadow.x, shadow.y, shadow.z};
+            m_Effects->SetShadowLightDirection(shadowDirection);
+        }
     }
     Trace("Environment");
     if (!shaders) {

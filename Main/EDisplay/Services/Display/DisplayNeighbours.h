@@ -113,6 +113,13 @@ public:
     virtual void RenderPrepass(CVisibleCellSet& cells) { (void)cells; }
     virtual void RenderTerrain() {}
     virtual void RenderFogOfWar(const CVisibleCellSet& cells) { (void)cells; }
+    // The signal after the logic's terrain changed (null: none) and, while
+    // it runs, whether the terrain under a region cell changed.
+    virtual Tw::CSignal0* GetTerrainChangedSignal() { return nullptr; }
+    virtual bool IsTerrainChangedAt(int32_t column, int32_t row) const {
+        (void)column, (void)row;
+        return false;
+    }
 };
 
 // The landscape of one attached logic: its queries and its regions, made

@@ -14,6 +14,8 @@
 #include "EDisplay/Services/Environment/Lighting.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
 #include "EDisplay/Services/Environment/Weather.h"
+#include "EDisplay/Services/Landscape/TerrainCache.h"
+#include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "TwLib/Errors/Exception.h"
@@ -127,7 +129,20 @@ constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
      }},
     {Nothing, NoRelease},
     {Nothing, NoRelease},
-    {Nothing, NoRelease},
+    // The terrain cache, reached through its process-wide pointer; it
+    // follows the terrain-quality option and the device.
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         STerrainCacheParams cache;
+         cache.Quality = g.QualityOptions != nullptr ? g.QualityOptions->Get(QualityTerrainQuality) : 0;
+         cache.ScreenshotMode = o.ScreenshotMode;
+         cache.Options = g.QualityOptions.get();
+         if (auto* engine = dynamic_cast<TwRw::CEngine*>(o.Engine)) {
+             cache.DeviceLost = &engine->m_DeviceLost;
+             cache.DeviceRestored = &engine->m_DeviceRestored;
+         }
+         g.TerrainCache = std::make_unique<CTerrainCache>(cache);
+     },
+     [](CGlobalsBaseEx& g) { g.TerrainCache.reset(); }},
     {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
          Tw::CIDManager* names = Tw::GetIDManagerByKey(kColorSetIDManagerKey);
          if (o.FileSystem == nullptr || names == nullptr) return;
@@ -416,8 +431,10 @@ CGlobalsLogicEx::CGlobalsLogicEx(IDisplayGameLogic* gameLogic) {
     if (g_GlobalsBase != nullptr && g_GlobalsBase->RenderSettings != nullptr) {
         Tw::Connect(g_GlobalsBase->RenderSettings->m_ViewingPlayerSignal, this, &CGlobalsLogicEx::OnViewingPlayerChanged);
     }
-    // The player colours are refreshed here and the visible entities
-    // listen to the landscape regions' terrain changes once those exist.
+    // The visible entities' colours follow the terrain under them.
+    if (Tw::CSignal0* terrain = LandscapeRegions != nullptr ? LandscapeRegions->GetTerrainChangedSignal() : nullptr) {
+        Tw::Connect(*terrain, this, &CGlobalsLogicEx::OnTerrainChanged);
+    }
     if (IDisplayCameraManager* cameras = GetDisplayCameraManager()) {
         Tw::Connect(cameras->GetCameraModeSignal(), this, &CGlobalsLogicEx::OnCameraModeChanged);
     }
@@ -428,6 +445,9 @@ CGlobalsLogicEx::~CGlobalsLogicEx() {
     if (IDisplayCameraManager* cameras = GetDisplayCameraManager()) {
         Tw::DisconnectSlotsOf(cameras->GetCameraModeSignal(), this);
     }
+    if (Tw::CSignal0* terrain = LandscapeRegions != nullptr ? LandscapeRegions->GetTerrainChangedSignal() : nullptr) {
+        Tw::DisconnectSlotsOf(*terrain, this);
+    }
     for (int item : kGlobalsLogicReleaseOrder) {
         kLogicItems[item - 1].Release(*this);
         Notify(EGlobalsLayer::Logic, item, false);
@@ -436,6 +456,12 @@ CGlobalsLogicEx::~CGlobalsLogicEx() {
         Tw::DisconnectSlotsOf(g_GlobalsBase->RenderSettings->m_ViewingPlayerSignal, this);
     }
     g_GlobalsLogic = nullptr;
+}
+
+void CGlobalsLogicEx::OnTerrainChanged() {
+    if (VisibleEntities == nullptr || LandscapeRegions == nullptr) return;
+    VisibleEntities->RefreshChangedCells(
+        [this](int32_t column, int32_t row) { return LandscapeRegions->IsTerrainChangedAt(column, row); });
 }
 
 void CGlobalsLogicEx::OnCameraModeChanged() {

@@ -30,6 +30,7 @@ class CGUIScene;
 class CEntitiesTypeFlags;
 class CRenderSettingsEx;
 class CRenderQualityOptions;
+class CTerrainCache;
 class CColorSetCache;
 class IResourceManager;
 class CDisplayProps;
@@ -99,6 +100,7 @@ public:
     std::unique_ptr<CGUIScene> GUIScene;                                  // 10
     std::unique_ptr<CRenderSettingsEx> RenderSettings;                    // 11
     std::unique_ptr<CRenderQualityOptions> QualityOptions;                // 12
+    std::unique_ptr<CTerrainCache> TerrainCache;                          // 15
     std::unique_ptr<CColorSetCache> ColorSets;                            // 16
     std::unique_ptr<COcclusionEffect> OcclusionEffect;                    // 17
     IResourceManager* ResourceManager = nullptr;                          // 18 (owned)
@@ -155,6 +157,9 @@ public:
 
     // The camera-mode slot: tells the weather the camera mode.
     void OnCameraModeChanged();
+    // The terrain-changed slot: the visible entities in the changed region
+    // cells refresh their colours.
+    void OnTerrainChanged();
     void OnViewingPlayerChanged();
 
 private:

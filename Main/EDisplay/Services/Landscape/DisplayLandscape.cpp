@@ -103,17 +103,6 @@ CDisplayLandscape::CDisplayLandscape(CGlobalsLogicEx& globals, const SDisplayLan
 
     Tw::CSignal0* lost = engine != nullptr ? &engine->m_DeviceLost : nullptr;
     Tw::CSignal0* restored = engine != nullptr ? &engine->m_DeviceRestored : nullptr;
-    if (GetTerrainCache() == nullptr) {
-        STerrainCacheParams cache;
-        CRenderQualityOptions* quality = base != nullptr ? base->QualityOptions.get() : nullptr;
-        cache.Quality = quality != nullptr ? quality->Get(QualityTerrainQuality) : 0;
-        cache.ScreenshotMode = base != nullptr && base->GetOptions().ScreenshotMode;
-        cache.Options = quality;
-        cache.DeviceLost = lost;
-        cache.DeviceRestored = restored;
-        m_OwnCache = std::make_unique<CTerrainCache>(cache);
-    }
-
     m_Neighbours = std::make_unique<CNeighbours>(globals);
     SLandscapeFogOfWarParams fog;
     fog.Effects = resources.Effects;
@@ -154,13 +143,16 @@ CDisplayLandscape::CDisplayLandscape(CGlobalsLogicEx& globals, const SDisplayLan
 CDisplayLandscape::~CDisplayLandscape() {
     m_Regions.reset();
     m_FogOfWar.reset();
-    m_OwnCache.reset();
     m_Resources.reset();
 }
 
-CTerrainCache* CDisplayLandscape::GetCache() const {
-    return m_OwnCache != nullptr ? m_OwnCache.get() : GetTerrainCache();
+Tw::CSignal0* CDisplayLandscape::GetTerrainChangedSignal() { return &m_Regions->OnTerrainChanged; }
+
+bool CDisplayLandscape::IsTerrainChangedAt(int32_t column, int32_t row) const {
+    return m_Regions->IsTerrainChangedAt(column, row);
 }
+
+CTerrainCache* CDisplayLandscape::GetCache() const { return GetTerrainCache(); }
 
 float CDisplayLandscape::GetSurfaceHeight(float x, float y) const { return m_Landscape->GetSurfaceHeight(x, y); }
 

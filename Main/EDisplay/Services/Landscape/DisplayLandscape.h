@@ -56,6 +56,8 @@ public:
     void RenderPrepass(CVisibleCellSet& cells) override;
     void RenderTerrain() override;
     void RenderFogOfWar(const CVisibleCellSet& cells) override;
+    Tw::CSignal0* GetTerrainChangedSignal() override;
+    bool IsTerrainChangedAt(int32_t column, int32_t row) const override;
 
     CLandscapeRegions& GetLandscapeRegions() { return *m_Regions; }
     CTerrainCache* GetCache() const;
@@ -65,7 +67,6 @@ private:
 
     std::unique_ptr<CLandscape> m_Landscape;
     std::unique_ptr<CLandscapeResources> m_Resources;
-    std::unique_ptr<CTerrainCache> m_OwnCache;
     std::unique_ptr<CNeighbours> m_Neighbours;
     std::unique_ptr<CLandscapeFogOfWar> m_FogOfWar;
     std::unique_ptr<CLandscapeRegions> m_Regions;

@@ -568,6 +568,13 @@ void CLandscapeRegions::ApplyLogicChanges() {
         if (flags != nullptr) flags->Clear();
 }
 
+bool CLandscapeRegions::IsTerrainChangedAt(int32_t column, int32_t row) const {
+    if (column < 0 || row < 0 || column >= m_CountX || row >= m_CountY) return false;
+    for (const EGL::CRegionChangeFlags* flags : {m_Params.HeightChanges, m_Params.VertexColorChanges})
+        if (flags != nullptr && flags->IsRegionChanged(row + 2, column + 2)) return true;
+    return false;
+}
+
 Gfx::Vec3 CLandscapeRegions::GetTerrainNormal(int32_t x, int32_t y) const {
     if (x < 0 || y < 0) return {0, 0, 1};
     const int32_t c = x / 32, r = y / 32;

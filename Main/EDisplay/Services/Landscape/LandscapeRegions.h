@@ -175,6 +175,11 @@ public:
     // The region's visibility bits of the last ComputeVisibility.
     uint32_t GetVisibilityBits(const CVisibleCellSet& set, int32_t column, int32_t row) const;
 
+    // While OnTerrainChanged runs: whether the heights or the vertex
+    // colours under the region changed (the change blocks are cleared
+    // after the signals).
+    bool IsTerrainChangedAt(int32_t column, int32_t row) const;
+
     Tw::CSignal0 OnTerrainChanged;
     Tw::CSignal0 OnWaterChanged;
 

@@ -149,6 +149,17 @@ TEST_F(RoadConnectionTest, GraphEdgesAreUndirectedAndNotRepeated) {
     EXPECT_EQ(graph.GetNodes()[2].Neighbours.size(), 2u);
 }
 
+TEST_F(RoadConnectionTest, StepCostsOfFarApartStoredRoadsSaturate) {
+    // Stored roads can hold finite points whose distance overflows a float;
+    // the step cost saturates instead of converting infinity to an integer.
+    EGL::CRoadWaypointGraph graph(0.0f, 800.0f, -1.0f);
+    EXPECT_EQ(graph.Cost(C2DVector(0, 0), C2DVector(3, 4)), 5);
+    const int64_t far = graph.Cost(C2DVector(-3.0e38f, 0), C2DVector(3.0e38f, 0));
+    EXPECT_EQ(far, graph.Cost(C2DVector(0, 0), C2DVector(2.0e12f, 0)));
+    EXPECT_GT(far, graph.Cost(C2DVector(0, 0), C2DVector(1.0e6f, 0)));
+    EXPECT_LT(far, INT64_MAX / 1000000);
+}
+
 }  // namespace
 
 namespace {

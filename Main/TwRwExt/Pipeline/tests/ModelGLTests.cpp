@@ -33,6 +33,7 @@
 #include "Platform/Kit/Scene/UVAnim.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwRwExt/Effects/tests/EffectTestSupport.h"
+#include "TwRwExt/Effects/tests/GLEngineTestSupport.h"
 #include "TwRwExt/Engine/AtomData.h"
 #include "TwRwExt/Models/AtomicCallbacks.h"
 #include "TwRwExt/Models/AtomicEffects.h"
@@ -86,28 +87,14 @@ class ModelsOnGL : public ::testing::Test {
 protected:
     void SetUp() override {
         TwRwTest::ResetEffectWorld();
-        const char* root = std::getenv("TW_DATA_ROOT");
-        if (root == nullptr) GTEST_SKIP() << "TW_DATA_ROOT is not set";
-        const fs::path shr = fs::path(root) / "base" / "shr";
-        ASSERT_TRUE(fs::exists(shr / "graphics" / "models" / "xd_skinnedchain.dff")) << shr;
-        auto folder = std::make_unique<TwRwTest::CEffectFolder>();
-        folder->files[std::string(TwRw::kEffectFolder) + "PlayerTint.fx"] = kPlayerTint;
-        Tw::GetFileSystemMgr()->Mount(std::move(folder), true);
-        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(shr.c_str(), false, {}));
-        const Platform::Profile base = *Gfx::MakeProfile("golden");
-        Platform::Profile profile;
-        if (!Gfx::GL::ContextProfile(&base, &profile)) GTEST_SKIP() << "no EGL display: " << Gfx::GL::LastCreateError();
-        Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &profile);
-        TwRw::CEngineOptions options;
-        options.Display.Width = kSize;
-        options.Display.Height = kSize;
-        options.Display.GammaEnabled = 0;
-        TwRw::CEngine* engine = TwRw::CreateEngine(&options);
-        ASSERT_NE(engine, nullptr);
+        TwRw::CEngine* engine = nullptr;
+        TwRwTest::StartSampleGLEngine("graphics/models/xd_skinnedchain.dff", "PlayerTint.fx", kPlayerTint, kSize, &engine);
+        if (engine == nullptr) return;
         m_Effects = static_cast<TwRw::IEffects*>(engine->m_Effects);
         ASSERT_NE(m_Effects, nullptr);
         // The engine's effect manager comes with the effect pipeline.
         ASSERT_NE(TwRw::GetEffectKitPipeline(m_Effects), nullptr);
+        const fs::path shr = TwRwTest::SampleSharedFolder();
         m_Dictionary = TwRw::ReadUVAnimDictionary((shr / "graphics" / "models" / "xd_uvanimquad.uva").c_str());
         ASSERT_NE(m_Dictionary, nullptr);
         Kit::UVAnimDictionary::SetCurrent(m_Dictionary);

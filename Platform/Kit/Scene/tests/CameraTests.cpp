@@ -203,6 +203,54 @@ TEST_F(KitCameras, PixelRaysRunFromNearToFarThroughThePixelCentre) {
     EXPECT_EQ(camera->CalcPixelRay(&ray, {0, 0}), nullptr);
 }
 
+TEST_F(KitCameras, TheKitViewMatrixPlacesPointsAcrossTheRasterWherePixelRaysPass) {
+    // A tilted camera with a shifted window, so that no term of the matrix
+    // is left out by symmetry.
+    frame->Rotate({1, 0, 0}, 30, Combine::Replace)->Translate({40, -20, 60}, Combine::PostConcat);
+    camera->SetViewOffset({0.1f, -0.05f});
+    Matrix view{};
+    ASSERT_TRUE(camera->GetViewMatrix(&view));
+    const float width = 200, height = 100;
+    for (const Vec2 pixel : {Vec2{0, 0}, Vec2{199, 99}, Vec2{37, 81}, Vec2{150, 12}}) {
+        Line ray{};
+        ASSERT_NE(camera->CalcPixelRay(&ray, pixel), nullptr);
+        // Points on the ray at the near plane, halfway and at the far plane
+        // all land in the pixel's centre, at their depth along the view.
+        for (const float s : {0.0f, 0.5f, 1.0f}) {
+            const Vec3 p{ray.start.x + s * (ray.end.x - ray.start.x), ray.start.y + s * (ray.end.y - ray.start.y),
+                         ray.start.z + s * (ray.end.z - ray.start.z)};
+            Vec3 v{};
+            V3dTransformPoint(&v, p, view);
+            EXPECT_NEAR(v.x / v.z * width, pixel.x + 0.5f, 1e-2f) << pixel.x << "," << pixel.y << " at " << s;
+            EXPECT_NEAR(v.y / v.z * height, pixel.y + 0.5f, 1e-2f) << pixel.x << "," << pixel.y << " at " << s;
+            EXPECT_NEAR(v.z, camera->GetNearClipPlane() + s * (camera->GetFarClipPlane() - camera->GetNearClipPlane()),
+                        1e-2f);
+        }
+    }
+    // Looking down with north up: east lies right of the centre, north above.
+    camera->SetViewOffset({0, 0});
+    LookDown(50);
+    ASSERT_TRUE(camera->GetViewMatrix(&view));
+    Vec3 east{}, north{};
+    V3dTransformPoint(&east, {10, 0, 0}, view);
+    V3dTransformPoint(&north, {0, 10, 0}, view);
+    EXPECT_NEAR(east.x / east.z, 0.5f + 0.5f * 0.4f, 1e-6f);
+    EXPECT_NEAR(east.y / east.z, 0.5f, 1e-6f);
+    EXPECT_NEAR(north.y / north.z, 0.5f - 0.5f * 0.8f, 1e-6f);
+    // The GUI camera's parallel view gives the fractions without a division.
+    frame->Scale({-1, -1, 1}, Combine::Replace)->Translate({width / 2, height / 2, 0}, Combine::PostConcat);
+    camera->SetProjection(Projection::Parallel)->SetViewWindow({width / 2, height / 2});
+    ASSERT_TRUE(camera->GetViewMatrix(&view));
+    Vec3 corner{};
+    V3dTransformPoint(&corner, {150, 25, 7}, view);
+    EXPECT_NEAR(corner.x, 0.75f, 1e-6f);
+    EXPECT_NEAR(corner.y, 0.25f, 1e-6f);
+    EXPECT_NEAR(corner.z, 7, 1e-6f);
+    // A frame scaled to nothing cannot be inverted.
+    frame->Scale({0, 0, 0}, Combine::Replace);
+    EXPECT_FALSE(camera->GetViewMatrix(&view));
+}
+
 TEST_F(KitCameras, ClearTouchesOnlyTheBuffersTheCameraHas) {
     DeviceTrace().Clear();
     const RGBA colour{255, 0, 0, 255};

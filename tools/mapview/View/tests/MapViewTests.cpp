@@ -1,11 +1,14 @@
 // mapview as a user runs it: the build's sample map drawn headless into a
 // PNG that is not one colour; bad arguments, a missing map and an
 // unwritable picture give their exit codes and one line.  Without an EGL
-// display the drawing test skips.
+// display the drawing test skips.  In the process: the strategy camera's
+// framing follows its zoom curve, and a marker east of the look-at shows
+// where the camera manager projects it.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "Camera/Core/CameraCallbacks.h"
+#include "Camera/Manager/CameraManager.h"
+#include "MapEditor/Files/MapFileLocation.h"
+#include "MapEditor/Files/MapFileSink.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Image/Png.h"
+#include "Platform/Kit/D3D9/RenderState.h"
+#include "Platform/Kit/Im3D/Im3D.h"
+#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
+#include "TwLib/Streams/MemoryStream.h"
+#include "View/MapView.h"
 
 namespace {
 
@@ -76,9 +88,164 @@ TEST_F(MapViewProgram, DrawsTheSampleMapsTerrain) {
     EXPECT_GT(colours.size(), 16u) << "the picture is (nearly) one colour";
 }
 
+TEST_F(MapViewProgram, TakesTheStrategyCamerasLookAtZoomAndRotation) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const fs::path plain = m_Folder / "plain.png", turned = m_Folder / "turned.png";
+    const std::string map = std::string("--headless ") + TW_SAMPLE_MAP + " ";
+    SRun run = RunMapView(map + plain.string() + " --size 64");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    run = RunMapView(map + turned.string() + " --size 64 --look-at 1500,1200 --zoom 0.4 --rotation 30");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    EXPECT_FALSE(read(turned).empty());
+    EXPECT_NE(read(plain), read(turned));
+}
+
+// Markers drawn over the frame in one flat colour, through the display's
+// own camera; pixels of that colour are counted in the picture.
+constexpr uint32_t kMarker = 0xFFFF00FF;
+
+bool IsMarker(const MapView::SPicture& picture, size_t pixel) {
+    const uint8_t* p = &picture.Rgba[pixel * 4];
+    return p[0] > 200 && p[1] < 60 && p[2] > 200;
+}
+
+// A flat square of half side `half` on the ground around (x, y).
+void DrawSquare(float x, float y, float half) {
+    namespace Kit = Platform::Kit;
+    const float z = ECam::GetCameraCallbacks()->GetTerrainHeight(x, y) + 5.0f;
+    Kit::RenderStateSet(Kit::RS::ZTestEnable, 0);
+    Kit::RenderStateSet(Kit::RS::ZWriteEnable, 0);
+    Kit::RenderStateSet(Kit::RS::TextureRaster, 0);
+    Kit::RenderStateSet(Kit::RS::FogEnable, 0);
+    Kit::RenderStateSet(Kit::RS::VertexAlphaEnable, 0);
+    Kit::RenderStateSet(Kit::RS::CullMode, Kit::CULLMODE_NONE);
+    Kit::Im3DVertex corners[4] = {{{x - half, y - half, z}, {0, 0, 1}, kMarker, 0, 0},
+                                  {{x + half, y - half, z}, {0, 0, 1}, kMarker, 0, 0},
+                                  {{x + half, y + half, z}, {0, 0, 1}, kMarker, 0, 0},
+                                  {{x - half, y + half, z}, {0, 0, 1}, kMarker, 0, 0}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_NE(Kit::Im3D::Transform(corners, 4, nullptr, Kit::IM3D_NOLIGHT | Kit::IM3D_ALLOPAQUE), nullptr);
+    EXPECT_TRUE(Kit::Im3D::RenderIndexedPrimitive(Kit::PRIM_TRILIST, indices, 6));
+    Kit::Im3D::End();
+}
+
+class MapViewPicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::Profile profile;
+        if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+            GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    }
+    // The sample map from the strategy camera with a marker `east` units
+    // east of the look-at; answers the marker's pixels and where the camera
+    // manager projects the marker's centre.
+    size_t Render(const MapView::SStrategyView& view, float east, float half, float& sx, float& sy,
+                  float& cx, float& cy) {
+        const uint32_t size = 128;
+        MapView::SPicture picture;
+        MapView::SError error;
+        bool projected = false;
+        const auto overlay = [&](Platform::Kit::Camera&) {
+            float lx = 0, ly = 0, lz = 0;
+            EXPECT_TRUE(ECam::GetCameraManager()->GetListenerTarget(lx, ly, lz));
+            DrawSquare(lx + east, ly, half);
+            projected = ECam::GetCameraManager()->WorldToScreen(
+                lx + east, ly, ECam::GetCameraCallbacks()->GetTerrainHeight(lx + east, ly) + 5.0f, sx, sy);
+        };
+        EXPECT_TRUE(MapView::RenderMap(TW_SAMPLE_MAP, size, view, picture, error, overlay))
+            << error.File << ": " << error.Reason;
+        EXPECT_TRUE(projected);
+        EXPECT_EQ(picture.Width, size);
+        size_t count = 0;
+        double sumX = 0, sumY = 0;
+        for (size_t i = 0; i < static_cast<size_t>(picture.Width) * picture.Height; ++i) {
+            if (!IsMarker(picture, i)) continue;
+            ++count;
+            sumX += static_cast<double>(i % picture.Width) + 0.5;
+            sumY += static_cast<double>(i / picture.Width) + 0.5;
+        }
+        cx = count > 0 ? static_cast<float>(sumX / static_cast<double>(count)) : -1.0f;
+        cy = count > 0 ? static_cast<float>(sumY / static_cast<double>(count)) : -1.0f;
+        return count;
+    }
+};
+
+TEST_F(MapViewPicture, TheFramingFollowsTheZoomCurve) {
+    float sx = 0, sy = 0, cx = 0, cy = 0;
+    MapView::SStrategyView view;
+    view.Zoom = 0.4f;
+    const size_t near = Render(view, 0, 400, sx, sy, cx, cy);
+    view.Zoom = 1.0f;
+    const size_t far = Render(view, 0, 400, sx, sy, cx, cy);
+    EXPECT_GT(far, 0u);
+    EXPECT_LT(far, near);
+}
+
+TEST_F(MapViewPicture, AMarkerEastOfTheLookAtShowsRightOfTheCentreWhereTheCameraProjectsIt) {
+    float sx = 0, sy = 0, cx = 0, cy = 0;
+    MapView::SStrategyView view;
+    view.Rotation = 0;
+    ASSERT_GT(Render(view, 2000, 250, sx, sy, cx, cy), 4u);
+    EXPECT_GT(cx, 64.0f + 10.0f);
+    EXPECT_NEAR(cx, sx, 2.0f);
+    EXPECT_NEAR(cy, sy, 2.0f);
+}
+
+// The sample map's files packed into a map archive, as the editor saves
+// one, draw as the folder does; an archive that is no archive fails.
+TEST_F(MapViewProgram, DrawsAMapArchive) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    Tw::RegisterArchiveCodecs();
+    const fs::path archive = m_Folder / "Packed Sample.kmmap";
+    {
+        CMapArchiveSink sink(Tw::CStr(archive.string().c_str()), GetArchiveMapFolder(archive.string().c_str()));
+        for (const fs::directory_entry& file : fs::directory_iterator(TW_SAMPLE_MAP)) {
+            std::ifstream in(file.path(), std::ios::binary);
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            Tw::CMemoryStream stream;
+            stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            sink.Store(file.path().filename().string().c_str(), stream);
+        }
+        sink.Commit();
+    }
+    const fs::path out = m_Folder / "archive.png";
+    SRun run = RunMapView("--headless '" + archive.string() + "' " + out.string() + " --size 64");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Platform::Gfx::Image image;
+    std::string error;
+    ASSERT_EQ(Platform::Gfx::DecodePng(bytes.data(), bytes.size(), &image, &error), Platform::S_OK) << error;
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4)
+        colours.insert(image.pixels[i] | image.pixels[i + 1] << 8 | image.pixels[i + 2] << 16);
+    EXPECT_GT(colours.size(), 16u) << "the picture is (nearly) one colour";
+
+    const fs::path bad = m_Folder / "bad.kmxmap";
+    std::ofstream(bad, std::ios::binary) << "not an archive at all";
+    run = RunMapView("--headless " + bad.string() + " " + out.string());
+    EXPECT_EQ(run.Status, 1);
+    // The archive reader's own reason, on one line.
+    EXPECT_EQ(run.Output.rfind("mapview: " + bad.string() + ": ", 0), 0u) << run.Output;
+    EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'), 1) << run.Output;
+    run = RunMapView("--headless " + (m_Folder / "none.kmmap").string() + " " + out.string());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Output, "mapview: " + (m_Folder / "none.kmmap").string() + ": no such map archive\n");
+}
+
 TEST_F(MapViewProgram, ArgumentsMapsAndPicturesThatFail) {
-    for (const char* arguments : {"", "--headless", "--headless a.png", "map out.png", "--headless m o --size x",
-                                  "--headless m o --bogus"}) {
+    for (const char* arguments :
+         {"", "--headless", "--headless a.png", "map out.png", "--headless m o --size x", "--headless m o --bogus",
+          "--headless m o --zoom x", "--headless m o --zoom", "--headless m o --zoom inf", "--headless m o --look-at 5",
+          "--headless m o --look-at 5,", "--headless m o --look-at 5,6,7", "--headless m o --rotation nan"}) {
         const SRun run = RunMapView(arguments);
         EXPECT_EQ(run.Status, 2) << arguments;
         EXPECT_NE(run.Output.find("usage: mapview"), std::string::npos) << arguments;
@@ -92,7 +259,9 @@ TEST_F(MapViewProgram, ArgumentsMapsAndPicturesThatFail) {
 }  // namespace
 
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
+#include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Landscape/TerrainCache.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "TwRwExt/Effects/Effects.h"
@@ -114,8 +283,10 @@ TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
     session.PlaceCamera(session.CentreX(), session.CentreY(), session.CentreHeight() + 9000.0f, 0.0f);
     MapView::SPicture first;
     ASSERT_TRUE(session.Frame(first, error)) << error.Reason;
+    // The terrain cache is the display's (item 15 of its base globals).
     const ED::CTerrainCache* cache = ED::GetTerrainCache();
     ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache, ED::GetGlobalsBase()->TerrainCache.get());
     EXPECT_EQ(cache->GetBakeCount(), 4u);
     auto pixel = [](const MapView::SPicture& p, uint32_t x, uint32_t y) {
         const size_t at = (size_t(y) * p.Width + x) * 4;
@@ -145,6 +316,14 @@ TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
     EXPECT_GT(pixel(moved, 64, 64)[1], pixel(moved, 64, 64)[2]);
     const size_t visible = ED::GetGlobalsBase()->MainVisibleCells->GetList().size();
     EXPECT_GE(visible, 1u);
+    // The visible entities (the sample map's rocks, fences and flowers)
+    // listen to the terrain's changes.
+    ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    ASSERT_NE(logic, nullptr);
+    ASSERT_NE(logic->VisibleEntities, nullptr);
+    ASSERT_NE(logic->LandscapeRegions, nullptr);
+    ASSERT_NE(logic->LandscapeRegions->GetTerrainChangedSignal(), nullptr);
+    EXPECT_EQ(logic->LandscapeRegions->GetTerrainChangedSignal()->GetSlotCount(), 1u);
 
     // The sun turns: the next prepass bakes every visible region again.
     TwRw::CEngine* engine = TwRw::GetEngine();
@@ -234,6 +413,171 @@ TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
     image.height = fogged.Height;
     image.pixels = fogged.Rgba;
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_terrain", image);
+}
+
+}  // namespace
+
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "GGlue/Terrain/TerrainPropsMgr.h"
+#include "TwLib/IDManager/IDManager.h"
+
+namespace {
+
+struct SColour {
+    float R = 0, G = 0, B = 0;
+    float Luminance() const { return 0.3f * R + 0.59f * G + 0.11f * B; }
+};
+
+// The mean colour of the (2 radius + 1)^2 pixels around (cx, cy).
+SColour BoxColour(const MapView::SPicture& p, int cx, int cy, int radius) {
+    SColour sum;
+    for (int y = cy - radius; y <= cy + radius; ++y) {
+        for (int x = cx - radius; x <= cx + radius; ++x) {
+            const size_t at = (size_t(y) * p.Width + size_t(x)) * 4;
+            sum.R += p.Rgba[at];
+            sum.G += p.Rgba[at + 1];
+            sum.B += p.Rgba[at + 2];
+        }
+    }
+    const float n = static_cast<float>((2 * radius + 1) * (2 * radius + 1));
+    return {sum.R / n, sum.G / n, sum.B / n};
+}
+
+SColour CentreColour(const MapView::SPicture& p, int radius) {
+    return BoxColour(p, static_cast<int>(p.Width) / 2, static_cast<int>(p.Height) / 2, radius);
+}
+
+// The test map made through the logic: 65 x 65 nodes at height 2000; in
+// the south-west a four-sided pyramid (its faces rise 60 per node), in
+// the south-east a bowl with a lake in it; the north in three bands of
+// terrain types (sand, grass, snow); one hole square in the grass band.
+constexpr int32_t kHillX = 16, kHillY = 16, kHillHalf = 12, kHillStep = 60;
+constexpr int32_t kHoleX = 32, kHoleY = 58;
+
+uint32_t TerrainTypeId(const char* name) {
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(GGlue::kTerrainTypesIDManagerKey);
+    return types != nullptr ? types->GetIDByName(name) : 0;
+}
+
+void ShapeTestMap(EGL::CGameLogic& logic) {
+    EGL::CLandscape& landscape = logic.GetMapLandscape()->Get();
+    EGL::CTerrainHiRes& hiRes = *landscape.GetTerrainHiRes();
+    EGL::CTerrainLowRes& lowRes = *landscape.GetTerrainLowRes();
+    for (int32_t y = 0; y < 65; ++y) {
+        for (int32_t x = 0; x < 65; ++x) {
+            const int32_t pyramid = kHillHalf - std::max(std::abs(x - kHillX), std::abs(y - kHillY));
+            const double bowl = 8.0 - std::hypot(x - 48.0, y - 16.0);
+            const int32_t height = 2000 + std::max(0, pyramid) * kHillStep - static_cast<int32_t>(std::max(0.0, bowl) * 60.0);
+            hiRes.SetHeight(x, y, static_cast<uint16_t>(height));
+        }
+    }
+    // The lake: water type 1 at 1900 over the bowl (bottom 1520).
+    for (int32_t y = 2; y <= 6; ++y) {
+        for (int32_t x = 10; x <= 14; ++x) {
+            lowRes.SetWaterType({x, y}, 1);
+            lowRes.SetWaterHeight({x, y}, 1900);
+        }
+    }
+    const uint32_t sand = TerrainTypeId("Sand"), grass = TerrainTypeId("Grass"), snow = TerrainTypeId("Snow");
+    for (int32_t y = 0; y < lowRes.GetSizeY(); ++y)
+        for (int32_t x = 0; x < lowRes.GetSizeX(); ++x)
+            lowRes.SetTerrainType({x, y}, y < 9 ? grass : x <= 4 ? sand : x <= 10 ? grass : snow);
+    hiRes.SetFlags(kHoleX, kHoleY, hiRes.GetFlags(kHoleX, kHoleY) | EGL::TerrainNodeNoWater);
+    landscape.RebuildAll();
+}
+
+// A map made through the logic, seen from close above: each terrain type
+// shows its own colour, the pyramid's face turned to the sun is brighter
+// than the face turned away, and through the hole square the view sees
+// what lies beyond the map, not ground.
+TEST(MapViewSession, TerrainTypesSlopesAndHolesOfAMapMadeThroughTheLogic) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.OpenNew(65, 128, error)) << error.File << ": " << error.Reason;
+    ASSERT_NE(TerrainTypeId("Sand"), 0u);
+    ShapeTestMap(*session.GetLogic());
+    MapView::SPicture picture;
+    const auto look = [&](float x, float y, float above) {
+        session.PlaceCamera(x, y, 2000.0f + above, 0.0f);
+        EXPECT_TRUE(session.Frame(picture, error)) << error.Reason;
+        return CentreColour(picture, 4);
+    };
+    // The first frame's terrain is lit before the sun is set.
+    look(session.CentreX(), session.CentreY(), 7000.0f);
+    look(session.CentreX(), session.CentreY(), 7000.0f);
+
+    // Terrain types: each band's colour lies nearest its own type's colour
+    // (as shares of the sum, so light and shade do not count).
+    struct SType {
+        const char* Name;
+        float X, Y;
+        SColour Colour;  // the type's colour of the terrain file
+    };
+    const SType types[] = {{"Sand", 800.0f, 5000.0f, {200, 180, 130}},
+                           {"Grass", 3000.0f, 4400.0f, {96, 140, 60}},
+                           {"Snow", 5600.0f, 5000.0f, {240, 240, 250}}};
+    const auto share = [](const SColour& c) {
+        const float sum = std::max(c.R + c.G + c.B, 1.0f);
+        return SColour{c.R / sum, c.G / sum, c.B / sum};
+    };
+    const auto distance = [&](const SColour& a, const SColour& b) {
+        const SColour x = share(a), y = share(b);
+        return std::hypot(x.R - y.R, x.G - y.G, x.B - y.B);
+    };
+    for (const SType& type : types) {
+        const SColour seen = look(type.X, type.Y, 1500.0f);
+        for (const SType& other : types) {
+            if (&other == &type) continue;
+            EXPECT_LT(distance(seen, type.Colour), distance(seen, other.Colour))
+                << type.Name << " looks like " << other.Name << ": " << seen.R << ", " << seen.G << ", " << seen.B;
+        }
+    }
+
+    // Slopes: the pyramid's four faces, lit by the engine's sun.
+    TwRw::CEngine* engine = TwRw::GetEngine();
+    ASSERT_NE(engine, nullptr);
+    const auto& light = engine->m_Effects->m_LightDir[0];
+    struct SFace {
+        int32_t Dx, Dy;  // towards the face's middle from the top, in nodes
+        float Lit = 0, Bright = 0;
+    };
+    SFace faces[] = {{6, 0}, {-6, 0}, {0, 6}, {0, -6}};
+    const float slope = static_cast<float>(kHillStep) / 100.0f;
+    for (SFace& face : faces) {
+        // The face falls away from the top: its normal leans outwards.
+        const float nx = slope * static_cast<float>(face.Dx) / 6.0f, ny = slope * static_cast<float>(face.Dy) / 6.0f;
+        face.Lit = -(nx * light.x + ny * light.y + light.z) / std::sqrt(nx * nx + ny * ny + 1.0f);
+        const float above = 2000.0f + static_cast<float>(kHillStep * (kHillHalf - 6));
+        face.Bright = look(100.0f * static_cast<float>(kHillX + face.Dx), 100.0f * static_cast<float>(kHillY + face.Dy),
+                           above - 2000.0f + 1200.0f)
+                          .Luminance();
+    }
+    const auto [least, most] =
+        std::minmax_element(std::begin(faces), std::end(faces), [](const SFace& a, const SFace& b) { return a.Lit < b.Lit; });
+    ASSERT_GT(most->Lit - least->Lit, 0.1f) << "the sun stands too high to tell the faces apart: " << light.x << ", " << light.y << ", " << light.z;
+    EXPECT_GT(most->Bright, least->Bright * 1.05f) << "the face turned to the sun (" << most->Dx << ", " << most->Dy
+                                                  << ") is not brighter than the one turned away (" << least->Dx
+                                                  << ", " << least->Dy << ")";
+
+    // The hole: the middle of its square shows what lies beyond the map;
+    // the ground beside it is drawn.
+    const SColour beyond = look(-20000.0f, -20000.0f, 1200.0f);
+    const SColour hole = look(100.0f * kHoleX + 50.0f, 100.0f * kHoleY + 50.0f, 1200.0f);
+    // A quarter of the picture off the middle: ground beside the hole.
+    const SColour ground = BoxColour(picture, static_cast<int>(picture.Width / 4), static_cast<int>(picture.Height / 4), 4);
+    EXPECT_NEAR(hole.R, beyond.R, 6.0f);
+    EXPECT_NEAR(hole.G, beyond.G, 6.0f);
+    EXPECT_NEAR(hole.B, beyond.B, 6.0f);
+    EXPECT_GT(std::fabs(ground.G - beyond.G) + std::fabs(ground.R - beyond.R), 20.0f) << "no ground beside the hole";
+    // The same square mirrored within its region (row 32 - 1 - 26) is
+    // ground: the layers are not read upside down.
+    const SColour mirrored = look(100.0f * kHoleX + 50.0f, 100.0f * (32 + 5) + 50.0f, 1200.0f);
+    EXPECT_GT(std::fabs(mirrored.G - beyond.G) + std::fabs(mirrored.R - beyond.R), 20.0f) << "a hole at the mirrored row";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwRwExt/Effects/tests/EffectTestSupport.h"
+#include "TwRwExt/Effects/tests/GLEngineTestSupport.h"
 #include "TwRwExt/Models/AtomicEffects.h"
 #include "TwRwExt/Models/ModelLoader.h"
 
@@ -54,24 +55,8 @@ class ReflectionOnGL : public ::testing::Test {
 protected:
     void SetUp() override {
         TwRwTest::ResetEffectWorld();
-        const char* root = std::getenv("TW_DATA_ROOT");
-        if (root == nullptr) GTEST_SKIP() << "TW_DATA_ROOT is not set";
-        const fs::path shr = fs::path(root) / "base" / "shr";
-        ASSERT_TRUE(fs::exists(shr / "graphics" / "models" / "zxbox100.dff")) << shr;
-        auto folder = std::make_unique<TwRwTest::CEffectFolder>();
-        folder->files[std::string(TwRw::kEffectFolder) + "LevelBox.fx"] = kLevelBox;
-        Tw::GetFileSystemMgr()->Mount(std::move(folder), true);
-        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(shr.c_str(), false, {}));
-        const Platform::Profile base = *Gfx::MakeProfile("golden");
-        Platform::Profile profile;
-        if (!Gfx::GL::ContextProfile(&base, &profile)) GTEST_SKIP() << "no EGL display: " << Gfx::GL::LastCreateError();
-        Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &profile);
-        TwRw::CEngineOptions options;
-        options.Display.Width = 128;
-        options.Display.Height = 128;
-        options.Display.GammaEnabled = 0;
-        m_Engine = TwRw::CreateEngine(&options);
-        ASSERT_NE(m_Engine, nullptr);
+        TwRwTest::StartSampleGLEngine("graphics/models/zxbox100.dff", "LevelBox.fx", kLevelBox, 128, &m_Engine);
+        if (m_Engine == nullptr) return;
     }
     void TearDown() override {
         if (m_Box != nullptr) Kit::Clump::Destroy(m_Box);

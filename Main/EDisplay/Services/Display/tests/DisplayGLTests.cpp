@@ -29,6 +29,7 @@
 #include "Platform/Kit/Scene/World.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwRwExt/Effects/tests/EffectTestSupport.h"
+#include "TwRwExt/Effects/tests/GLEngineTestSupport.h"
 #include "TwRwExt/Models/AtomicEffects.h"
 #include "TwRwExt/Models/ModelLoader.h"
 
@@ -64,24 +65,8 @@ class DisplayOnGL : public ::testing::Test {
 protected:
     void SetUp() override {
         TwRwTest::ResetEffectWorld();
-        const char* root = std::getenv("TW_DATA_ROOT");
-        if (root == nullptr) GTEST_SKIP() << "TW_DATA_ROOT is not set";
-        const fs::path shr = fs::path(root) / "base" / "shr";
-        ASSERT_TRUE(fs::exists(shr / "graphics" / "models" / "b_blacksmith.dff")) << shr;
-        auto folder = std::make_unique<TwRwTest::CEffectFolder>();
-        folder->files[std::string(TwRw::kEffectFolder) + "AlphaBox.fx"] = kAlphaBox;
-        Tw::GetFileSystemMgr()->Mount(std::move(folder), true);
-        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(shr.c_str(), false, {}));
-        const Platform::Profile base = *Gfx::MakeProfile("golden");
-        Platform::Profile profile;
-        if (!Gfx::GL::ContextProfile(&base, &profile)) GTEST_SKIP() << "no EGL display: " << Gfx::GL::LastCreateError();
-        Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &profile);
-        TwRw::CEngineOptions options;
-        options.Display.Width = kSize;
-        options.Display.Height = kSize;
-        options.Display.GammaEnabled = 0;
-        m_Engine = TwRw::CreateEngine(&options);
-        ASSERT_NE(m_Engine, nullptr);
+        TwRwTest::StartSampleGLEngine("graphics/models/b_blacksmith.dff", "AlphaBox.fx", kAlphaBox, kSize, &m_Engine);
+        if (m_Engine == nullptr) return;
     }
     void TearDown() override {
         m_Display.reset();

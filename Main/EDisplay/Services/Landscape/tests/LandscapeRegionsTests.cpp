@@ -391,10 +391,20 @@ TEST_F(LandscapeRegionsTest, LogicChangesReachTheRegionsAndAreCleared) {
     Make(65);
     Frame();
     int terrainSignals = 0, waterSignals = 0;
+    // What the terrain signal's listeners see of the changed regions.
+    std::vector<std::pair<int32_t, int32_t>> changedAtSignal;
     struct SCounter {
         int* n;
-        void Count() { ++*n; }
-    } terrain{&terrainSignals}, water{&waterSignals};
+        ED::CLandscapeRegions* Regions = nullptr;
+        std::vector<std::pair<int32_t, int32_t>>* Changed = nullptr;
+        void Count() {
+            ++*n;
+            if (Regions == nullptr) return;
+            for (int32_t r = -1; r <= 2; ++r)
+                for (int32_t c = -1; c <= 2; ++c)
+                    if (Regions->IsTerrainChangedAt(c, r)) Changed->emplace_back(c, r);
+        }
+    } terrain{&terrainSignals, m_Regions.get(), &changedAtSignal}, water{&waterSignals};
     Tw::Connect(m_Regions->OnTerrainChanged, &terrain, &SCounter::Count);
     Tw::Connect(m_Regions->OnWaterChanged, &water, &SCounter::Count);
     m_Water[3]->Water = true;  // region (1, 1)
@@ -407,7 +417,9 @@ TEST_F(LandscapeRegionsTest, LogicChangesReachTheRegionsAndAreCleared) {
     EXPECT_EQ(m_Regions->GetBoundsComputations(), bounds + 1);
     EXPECT_EQ(terrainSignals, 1);
     EXPECT_EQ(waterSignals, 0);
+    EXPECT_EQ(changedAtSignal, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}}));
     EXPECT_FALSE(m_HiRes->GetChangeFlags().IsAnyChanged());
+    EXPECT_FALSE(m_Regions->IsTerrainChangedAt(1, 1));
     EXPECT_EQ(Frame(), 1u);
 
     // Nothing changed: nothing happens.

@@ -31,6 +31,7 @@
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwRwExt/Effects/tests/EffectTestSupport.h"
+#include "TwRwExt/Effects/tests/GLEngineTestSupport.h"
 
 namespace {
 
@@ -111,25 +112,10 @@ class TerrainBakeOnGL : public TwRwTest::CEffectsTest {
 protected:
     void SetUp() override {
         CEffectsTest::SetUp();
-        const char* root = std::getenv("TW_DATA_ROOT");
-        if (root == nullptr) GTEST_SKIP() << "TW_DATA_ROOT is not set";
-        const fs::path shr = fs::path(root) / "base" / "shr";
-        ASSERT_TRUE(fs::exists(shr / "graphics" / "effects" / "landscapeterrainbakingcolor.fx")) << shr;
         Tw::GetFileSystemMgr()->UnmountAll();
-        auto folder = std::make_unique<TwRwTest::CEffectFolder>();
-        folder->files[std::string(TwRw::kEffectFolder) + "TerrainPlain.fx"] = kTbPlain;
-        Tw::GetFileSystemMgr()->Mount(std::move(folder), true);
-        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(shr.c_str(), false, {}));
-        const Platform::Profile base = *Gfx::MakeProfile("golden");
-        Platform::Profile profile;
-        if (!Gfx::GL::ContextProfile(&base, &profile)) GTEST_SKIP() << "no EGL display: " << Gfx::GL::LastCreateError();
-        Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &profile);
-        TwRw::CEngineOptions options;
-        options.Display.Width = kTbSize;
-        options.Display.Height = kTbSize;
-        options.Display.GammaEnabled = 0;
-        TwRw::CEngine* engine = TwRw::CreateEngine(&options);
-        ASSERT_NE(engine, nullptr);
+        TwRw::CEngine* engine = nullptr;
+        TwRwTest::StartSampleGLEngine("graphics/effects/landscapeterrainbakingcolor.fx", "TerrainPlain.fx", kTbPlain, kTbSize, &engine);
+        if (engine == nullptr) return;
         ASSERT_NE(engine->m_Effects, nullptr);
         m_Engine = static_cast<TwRw::IEffects*>(engine->m_Effects);
 

@@ -4,7 +4,9 @@
 // as texture coordinate 0), coloured by the region's baked colour
 // (Diffuse0), tinted by the season colour pair its baked effect layer
 // (Diffuse1, green) points to in the dynamic colours (Diffuse2), lit by the
-// shared lights over the slope of the ground, fogged.  The region sets
+// shared lights over the slope of the ground, fogged.  The effect layer's
+// alpha is the output alpha, so hole squares fail the alpha test.  The
+// region sets
 //   c15  its world origin
 //   c16  the region's size in world units (3200, 3200)
 #include "Common.fxh"
@@ -59,10 +61,14 @@ in float vFog;
 void main() {
     vec3 normal = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
     if (normal.z < 0.0) normal = -normal;
-    vec4 layer = texture(EffectLayerSampler, vUV);
+    // The effect layer holds the bake as drawn; the colour raster went
+    // through the merge, which turns it upside down.
+    vec4 layer = texture(EffectLayerSampler, vec2(vUV.x, 1.0 - vUV.y));
     vec3 tint = texture(DynamicColorSampler, vec2(layer.g + 1.0 / 360.0, 0.5)).rgb * 2.0;
     vec3 colour = texture(BakedSampler, vUV).rgb * tint * tw_Lighting(normal);
-    tw_FragColor = tw_Fragment(vec4(tw_ApplyFog(colour, vFog), 1.0));
+    // The effect layer's alpha is 0 where the bake drew nothing (hole
+    // squares): the pass's alpha test leaves those out.
+    tw_FragColor = tw_Fragment(vec4(tw_ApplyFog(colour, vFog), layer.a));
 }
 }}
 
