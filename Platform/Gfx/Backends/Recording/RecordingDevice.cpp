@@ -514,15 +514,18 @@ Result Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
     } else {
         for (uint32_t i = 0; i < count; ++i) areas.push_back(cut(area, rects[i]));
     }
+    // An area cut to the surface.
+    const auto onSurface = [](const SurfaceStorage& s, const Rect& r) {
+        return Rect{std::max(r.left, 0), std::max(r.top, 0), std::min<int32_t>(r.right, static_cast<int32_t>(s.width)),
+                    std::min<int32_t>(r.bottom, static_cast<int32_t>(s.height))};
+    };
     // Each pixel of the areas, in place.
     const auto forEachPixel = [&](SurfaceStorage& s, auto&& writePixel) {
         if (s.pitch == 0 || IsCompressedFormat(s.format)) return;
         std::vector<uint8_t>& bytes = s.Bytes();
         const uint32_t pixelBytes = GetFormatInfo(s.format)->bitsPerPixel / 8;
-        for (const Rect& r : areas) {
-            const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
-            const int32_t x1 = std::min<int32_t>(r.right, static_cast<int32_t>(s.width));
-            const int32_t y1 = std::min<int32_t>(r.bottom, static_cast<int32_t>(s.height));
+        for (const Rect& area : areas) {
+            const auto [x0, y0, x1, y1] = onSurface(s, area);
             for (int32_t y = y0; y < y1; ++y) {
                 for (int32_t x = x0; x < x1; ++x) {
                     writePixel(&bytes[size_t(y) * s.pitch + size_t(x) * pixelBytes]);
@@ -536,10 +539,8 @@ Result Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
         if (s.pitch == 0 || IsCompressedFormat(s.format)) return;
         std::vector<uint8_t>& bytes = s.Bytes();
         const uint32_t pixelBytes = GetFormatInfo(s.format)->bitsPerPixel / 8;
-        for (const Rect& r : areas) {
-            const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
-            const int32_t x1 = std::min<int32_t>(r.right, static_cast<int32_t>(s.width));
-            const int32_t y1 = std::min<int32_t>(r.bottom, static_cast<int32_t>(s.height));
+        for (const Rect& area : areas) {
+            const auto [x0, y0, x1, y1] = onSurface(s, area);
             if (x0 >= x1 || y0 >= y1) continue;
             uint8_t* first = &bytes[size_t(y0) * s.pitch + size_t(x0) * pixelBytes];
             for (int32_t x = x0; x < x1; ++x) std::memcpy(first + size_t(x - x0) * pixelBytes, pixel, pixelBytes);
