@@ -1,12 +1,20 @@
-// The landscape's per-frame work on the CPU side.
+// The landscape's per-frame work.
+//
+// BM_TerrainPass: the terrain pass (RenderTerrain: one draw of the shared
+// grid a region, with its cached rasters) of a new 1,025-node map seen whole
+// from above, on the GL device (llvmpipe without a card), with the cache
+// warm, against a plain draw of the same vertex count: the shared grid drawn
+// once for each region drawn, with one simple effect and no cache (goal: at
+// most 1.5).  Regions the cache has no entry for are left out of the frame
+// (counter "regions": those drawn).  It runs first, in one call: the others start the kit on the
+// recording device for the rest of the program.
 //
 // BM_FogOfWarUpdate: the fog-of-war texture of a 1,024 x 1,024-square map
 // for a 16 x 16-region window with 200 territories, against a memset and a
 // memcpy of the same 256 KB (goal: at most 4).  BM_CacheAcquire: the terrain
 // cache's Acquire for 256 visible regions a frame over 100 frames, against
 // one lookup each in a map keyed by (column, row).  Each reports the
-// counter "ratio" (our time / the anchor's time).  The terrain pass on the
-// GL device is measured by the display frame's benchmark.
+// counter "ratio" (our time / the anchor's time).
 
 #include <benchmark/benchmark.h>
 
@@ -17,11 +25,21 @@
 #include <memory>
 #include <vector>
 
+#include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
+#include "EDisplay/Services/Landscape/LandscapeRegions.h"
+#include "EDisplay/Services/Landscape/LandscapeResources.h"
 #include "EDisplay/Services/Landscape/TerrainCache.h"
+#include "EDisplay/Services/Landscape/TerrainRegion.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
 #include "PairedRounds.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/Scene/Camera.h"
+#include "TwRwExt/Effects/Effects.h"
+#include "View/MapView.h"
 
 namespace {
 
@@ -82,6 +100,74 @@ public:
 private:
     std::vector<std::vector<uint32_t>> m_Runs;
 };
+
+// Waits for the device: one back-buffer read (both sides pay it).
+void FinishDrawing() {
+    Platform::Gfx::IDevice* device = Kit::Engine::GetDevice();
+    Platform::ComPtr<Platform::Gfx::ISurface> back;
+    device->GetBackBuffer(back.ReleaseAndGetAddressOf());
+    Platform::Gfx::Image image;
+    device->ReadPixels(back.Get(), &image);
+}
+
+void BM_TerrainPass(benchmark::State& state) {
+    MapView::CMapSession session;
+    MapView::SError error;
+    if (!session.OpenNew(1025, 64, error)) {
+        state.SkipWithError((error.File + ": " + error.Reason).c_str());
+        return;
+    }
+    // The whole map (102,400 units) in view from straight above.  The
+    // frame sets the far clip plane from the regions seen last, so the
+    // first update gets one that reaches the ground.
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    auto* landscape = dynamic_cast<ED::CDisplayLandscape*>(ED::GetGlobalsLogic()->LandscapeParts.get());
+    Kit::Camera* camera = base->MainCamera != nullptr ? base->MainCamera->GetKitCamera() : nullptr;
+    if (landscape == nullptr || camera == nullptr || base->RenderSettings == nullptr) {
+        state.SkipWithError("no landscape display");
+        return;
+    }
+    base->RenderSettings->SetFarClipPlaneMinAndMax(0.0f, 300000.0f);
+    session.PlaceCamera(session.CentreX(), session.CentreY(), 2000.0f + 110000.0f, 0.0f);
+    camera->SetFarClipPlane(300000.0f);
+    MapView::SPicture picture;
+    for (int frame = 0; frame < 3; ++frame) session.Frame(picture, error);  // bakes, then warm
+    ED::CLandscapeRegions& regions = landscape->GetLandscapeRegions();
+    ED::CLandscapeResources& resources = landscape->GetResources();
+    const std::vector<ED::SVisibleTerrain>& visible = regions.GetVisibleList();
+    TwRw::CEffect* plain = resources.GetEffect(ED::LandscapeEffectTerrainReflection);
+    if (visible.empty() || plain == nullptr) {
+        state.SkipWithError("no region in the frame");
+        return;
+    }
+    Platform::Gfx::IDevice* device = Kit::Engine::GetDevice();
+    const uint32_t sx = static_cast<uint32_t>(visible[0].Region->GetSquareCountX());
+    const uint32_t sy = static_cast<uint32_t>(visible[0].Region->GetSquareCountY());
+    TwBench::CPairedRounds rounds(2);
+    for (auto _ : state) {
+        const double ours = rounds.Round([&](size_t side) {
+            camera->BeginUpdate();
+            if (side == 0) {
+                regions.RenderTerrain();
+            } else if (plain->BeginFirstPass()) {
+                // The grid and one region's heights, drawn for every region.
+                resources.BindTerrainGrid();
+                visible[0].Region->BindHeights(1);
+                for (size_t i = 0; i < visible.size(); ++i)
+                    device->DrawIndexedPrimitive(Platform::Gfx::PT_TRIANGLELIST, 0, 0, (sx + 1) * (sy + 1), 0,
+                                                 2 * sx * sy);
+                plain->End();
+            }
+            camera->EndUpdate();
+            FinishDrawing();
+        });
+        state.SetIterationTime(ours);
+    }
+    state.counters["ratio"] = rounds.TimeOver(1);
+    state.counters["regions"] = static_cast<double>(visible.size());
+    TwBench::NameAnchors(state, "ratio: the shared grid drawn once a region with one plain effect (goal at most 1.5)");
+}
+BENCHMARK(BM_TerrainPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_FogOfWarUpdate(benchmark::State& state) {
     if (!StartRecordingKit()) {

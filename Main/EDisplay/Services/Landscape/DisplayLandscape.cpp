@@ -202,10 +202,14 @@ void CDisplayLandscape::RenderFogOfWar(const CVisibleCellSet& cells) { m_Regions
 
 void InstallDisplayLandscape(const SDisplayLandscapeSource* source) {
     g_Source = source;
-    SetDisplayLandscapeFactory(source == nullptr ? FLandscapeFactory{} : [](CGlobalsLogicEx& globals) -> IDisplayLandscapeParts* {
-        if (g_Source == nullptr) return nullptr;
-        return new CDisplayLandscape(globals, *g_Source);
-    });
+    FLandscapeFactory factory = nullptr;
+    if (source != nullptr) {
+        factory = [](CGlobalsLogicEx& globals) -> IDisplayLandscapeParts* {
+            if (g_Source == nullptr) return nullptr;
+            return new CDisplayLandscape(globals, *g_Source);
+        };
+    }
+    SetDisplayLandscapeFactory(factory);
 }
 
 }  // namespace ED

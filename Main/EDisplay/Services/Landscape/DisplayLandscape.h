@@ -60,6 +60,7 @@ public:
     bool IsTerrainChangedAt(int32_t column, int32_t row) const override;
 
     CLandscapeRegions& GetLandscapeRegions() { return *m_Regions; }
+    CLandscapeResources& GetResources() { return *m_Resources; }
     CTerrainCache* GetCache() const;
 
 private:

@@ -184,6 +184,30 @@ void CTerrainCache::SetUp(int32_t quality) {
             m_Entries.push_back(std::make_unique<CTerrainCacheEntry>(side));
         }
     }
+    RebuildHolders();
+}
+
+void CTerrainCache::RebuildHolders() {
+    m_Holders.clear();
+    m_SideRanges.clear();
+    for (uint32_t i = 0; i < m_Entries.size(); ++i) {
+        const CTerrainCacheEntry& entry = *m_Entries[i];
+        m_Holders[RegionKey(entry.GetColumn(), entry.GetRow())].push_back(i);
+        if (m_SideRanges.empty() || m_SideRanges.back().Side != entry.GetSide())
+            m_SideRanges.push_back({entry.GetSide(), i, i});
+        m_SideRanges.back().End = i + 1;
+    }
+}
+
+void CTerrainCache::Hold(uint32_t index, int32_t column, int32_t row) {
+    CTerrainCacheEntry& entry = *m_Entries[index];
+    const auto old = m_Holders.find(RegionKey(entry.GetColumn(), entry.GetRow()));
+    if (old != m_Holders.end()) {
+        std::erase(old->second, index);
+        if (old->second.empty()) m_Holders.erase(old);
+    }
+    entry.Take(column, row);
+    m_Holders[RegionKey(column, row)].push_back(index);
 }
 
 void CTerrainCache::TearDown() {
@@ -202,6 +226,7 @@ void CTerrainCache::TearDown() {
     }
     m_Current = nullptr;
     m_Entries.clear();
+    m_Holders.clear();
     m_BytesUsed = 0;
 }
 
@@ -211,43 +236,66 @@ bool CTerrainCache::Acquire(int32_t column, int32_t row, int32_t level) {
     m_NeedsBake = true;
     level = std::clamp(level, 0, kTerrainCacheLevels - 1);
     const int32_t side = GetSide(level);
-    for (auto it = m_Entries.rbegin(); it != m_Entries.rend(); ++it) {
-        if ((*it)->Holds(column, row) && (*it)->GetSide() == side) {
-            m_Current = it->get();
+    // The last entry of the level's side that holds the region.
+    if (const auto held = m_Holders.find(RegionKey(column, row)); held != m_Holders.end()) {
+        int64_t last = -1;
+        for (const uint32_t i : held->second)
+            if (m_Entries[i]->GetSide() == side && static_cast<int64_t>(i) > last) last = i;
+        if (last >= 0) {
+            m_Current = m_Entries[static_cast<size_t>(last)].get();
             m_NeedsBake = false;
             m_Current->Take(column, row);
             return true;
         }
     }
-    CTerrainCacheEntry* chosen = nullptr;
+    // The youngest entry of the level (or a coarser one), from the last:
+    // only the entries of the level's side can be chosen.
+    int64_t chosen = -1;
     int32_t best = 1000;
     int32_t tried = level;
-    for (int32_t n = level; n >= 0 && chosen == nullptr; --n) {
+    for (int32_t n = level; n >= 0 && chosen < 0; --n) {
         tried = n;
         const int32_t levelSide = GetSide(n);
-        for (auto it = m_Entries.rbegin(); it != m_Entries.rend(); ++it) {
-            CTerrainCacheEntry& entry = **it;
-            if (entry.GetSide() == levelSide && entry.GetAge() < best) {
-                chosen = &entry;
-                best = entry.GetAge();
+        bool stop = false;
+        for (auto range = m_SideRanges.rbegin(); range != m_SideRanges.rend() && !stop; ++range) {
+            if (range->Side != levelSide) continue;
+            for (int64_t i = static_cast<int64_t>(range->End) - 1; i >= static_cast<int64_t>(range->First); --i) {
+                const CTerrainCacheEntry& entry = *m_Entries[static_cast<size_t>(i)];
+                if (entry.GetAge() < best) {
+                    chosen = i;
+                    best = entry.GetAge();
+                }
+                stop = chosen >= 0 && (m_Entries[static_cast<size_t>(chosen)]->Holds(column, row) || best == 0);
+                if (stop) break;
             }
-            if (chosen != nullptr && (chosen->Holds(column, row) || best == 0)) break;
         }
     }
-    if (chosen == nullptr) return false;
-    if (chosen->Holds(column, row) && chosen->GetSide() == GetSide(tried)) m_NeedsBake = false;
-    chosen->Take(column, row);
-    m_Current = chosen;
+    if (chosen < 0) return false;
+    CTerrainCacheEntry* entry = m_Entries[static_cast<size_t>(chosen)].get();
+    if (entry->Holds(column, row) && entry->GetSide() == GetSide(tried)) m_NeedsBake = false;
+    Hold(static_cast<uint32_t>(chosen), column, row);
+    m_Current = entry;
     return true;
 }
 
 void CTerrainCache::ResetAll() {
     for (auto& entry : m_Entries) entry->Forget();
+    RebuildHolders();
 }
 
 void CTerrainCache::ResetRegion(int32_t column, int32_t row) {
-    for (auto& entry : m_Entries) {
-        if (entry->Holds(column, row)) entry->Forget();
+    const auto held = m_Holders.find(RegionKey(column, row));
+    if (held == m_Holders.end()) return;
+    if (column == -1 && row == -1) {
+        for (const uint32_t i : held->second) m_Entries[i]->Forget();
+        return;
+    }
+    const std::vector<uint32_t> holders = std::move(held->second);
+    m_Holders.erase(held);
+    std::vector<uint32_t>& unused = m_Holders[RegionKey(-1, -1)];
+    for (const uint32_t i : holders) {
+        m_Entries[i]->Forget();
+        unused.push_back(i);
     }
 }
 
@@ -299,6 +347,7 @@ void CTerrainCache::DrawScreenQuad() {
 void CTerrainCache::ResetEntry(CTerrainCacheEntry& entry) {
     CRasterCreationScope scope(m_Params.Quality);
     entry.CreateRasters();
+    RebuildHolders();
 }
 
 void CTerrainCache::OnDeviceLost() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/Common/ComPtr.h"
@@ -157,10 +158,28 @@ private:
     void TearDown();
     void SetAnisotropy(uint32_t value);
     void BeginRender(Platform::Kit::Raster* raster, bool clear);
+    // The entry at `index` takes the region (the holder index follows).
+    void Hold(uint32_t index, int32_t column, int32_t row);
+    void RebuildHolders();
+    static int64_t RegionKey(int32_t column, int32_t row) {
+        return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(column)) << 32 |
+                                    static_cast<uint32_t>(row));
+    }
 
     STerrainCacheParams m_Params;
     int32_t m_Quality = 0;
     std::vector<std::unique_ptr<CTerrainCacheEntry>> m_Entries;
+    // The entries (indices) by the region each holds, unused ones under
+    // (-1, -1): Acquire finds a held entry without walking them all.  Only
+    // the cache takes and forgets regions.
+    std::unordered_map<int64_t, std::vector<uint32_t>> m_Holders;
+    // The runs of entries of one side (made level by level, so each side
+    // is one run): [first, end) in the entry list.
+    struct SSideRange {
+        int32_t Side;
+        uint32_t First, End;
+    };
+    std::vector<SSideRange> m_SideRanges;
     int64_t m_BytesUsed = 0;
     int64_t m_Budget = 0;
     CTerrainCacheEntry* m_Current = nullptr;

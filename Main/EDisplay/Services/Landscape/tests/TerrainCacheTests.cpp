@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,79 @@ TEST_F(TerrainCacheTest, AcquireKeepsHeldEntriesAndNeverTakesOnesHandedOutThisFr
     // Age: every age above 0 drops by one.
     cache.Age();
     for (const auto& entry : cache.GetEntries()) EXPECT_TRUE(entry->GetAge() == 999 || entry->GetAge() == 0);
+}
+
+// Acquire finds held entries through an index: over many frames of
+// regions coming and going, resets and ageing, it hands out the entry a
+// plain walk over the entries (the rule as written) would, with the same
+// bake decision.
+TEST_F(TerrainCacheTest, AcquireThroughTheIndexChoosesAsTheWalkOverTheEntries) {
+    ED::CTerrainCache cache(Params(0));
+    struct SModel {
+        int32_t Side, Age = 0, Column = -1, Row = -1;
+    };
+    std::vector<SModel> model;
+    for (const auto& entry : cache.GetEntries()) model.push_back({entry->GetSide()});
+    ASSERT_GT(model.size(), 8u);
+    // The rule as written, on the model: answers the entry and the bake.
+    const auto walk = [&](int32_t c, int32_t r, int32_t level, bool& bake) -> int64_t {
+        bake = true;
+        const int32_t side = cache.GetSide(level);
+        for (int64_t i = static_cast<int64_t>(model.size()) - 1; i >= 0; --i) {
+            SModel& m = model[static_cast<size_t>(i)];
+            if (m.Column == c && m.Row == r && m.Side == side) {
+                bake = false;
+                m.Age = 1000;
+                return i;
+            }
+        }
+        int64_t chosen = -1;
+        int32_t best = 1000, tried = level;
+        for (int32_t n = level; n >= 0 && chosen < 0; --n) {
+            tried = n;
+            for (int64_t i = static_cast<int64_t>(model.size()) - 1; i >= 0; --i) {
+                const SModel& m = model[static_cast<size_t>(i)];
+                if (m.Side == cache.GetSide(n) && m.Age < best) chosen = i, best = m.Age;
+                const SModel& k = model[static_cast<size_t>(std::max<int64_t>(chosen, 0))];
+                if (chosen >= 0 && ((k.Column == c && k.Row == r) || best == 0)) break;
+            }
+        }
+        if (chosen < 0) return -1;
+        SModel& m = model[static_cast<size_t>(chosen)];
+        if (m.Column == c && m.Row == r && m.Side == cache.GetSide(tried)) bake = false;
+        m = {m.Side, 1000, c, r};
+        return chosen;
+    };
+    uint32_t seed = 17;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int frame = 0; frame < 300; ++frame) {
+        cache.Age();
+        for (SModel& m : model) m.Age = std::max(m.Age - 1, 0);
+        if (next(20) == 0) {
+            cache.ResetAll();
+            for (SModel& m : model) m = {m.Side};
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int32_t c = static_cast<int32_t>(next(12)), r = static_cast<int32_t>(next(12));
+            cache.ResetRegion(c, r);
+            for (SModel& m : model)
+                if (m.Column == c && m.Row == r) m = {m.Side};
+        }
+        for (int k = 0; k < 40; ++k) {
+            const int32_t c = static_cast<int32_t>(next(12)), r = static_cast<int32_t>(next(12));
+            const int32_t level = 1 + static_cast<int32_t>(next(4));
+            bool bake = true;
+            const int64_t expected = walk(c, r, level, bake);
+            ASSERT_EQ(cache.Acquire(c, r, level), expected >= 0) << "frame " << frame;
+            if (expected < 0) continue;
+            ASSERT_EQ(cache.GetCurrentEntry(), cache.GetEntries()[static_cast<size_t>(expected)].get())
+                << "frame " << frame << " region " << c << "," << r << " level " << level;
+            ASSERT_EQ(cache.NeedsBake(), bake) << "frame " << frame;
+        }
+    }
 }
 
 TEST_F(TerrainCacheTest, ResetsForgetRegionsAndTheDeviceLossBlocksAcquire) {
