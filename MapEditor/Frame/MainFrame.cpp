@@ -1,5 +1,7 @@
 #include "MapEditor/Frame/MainFrame.h"
 
+#include "MapEditor/Frame/ResourcesDialog.h"
+#include "MapEditor/Frame/FormatText.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 
 #include <algorithm>
@@ -20,12 +22,6 @@ namespace Editor {
 using namespace Platform::Win;
 
 namespace {
-
-std::string Printf(const char* format, auto... values) {
-    char text[64];
-    snprintf(text, sizeof text, format, values...);
-    return text;
-}
 
 // A toolbar image list from a bitmap of 24-pixel images, magenta masked.
 void SetToolBarImages(HWND toolBar, CImageList& images, int bitmapId) {
@@ -49,15 +45,15 @@ std::array<std::string, 4> FormatStatusPanes(const SStatusCursor& cursor, bool h
         const int x = static_cast<int>(cursor.X);
         const int y = static_cast<int>(cursor.Y);
         if (cursor.OneSelected) {
-            panes[0] = Printf("x: %7i (%5.1f)", x, static_cast<double>(cursor.SelectedX - cursor.X));
-            panes[1] = Printf("y: %7i (%5.1f)", y, static_cast<double>(cursor.SelectedY - cursor.Y));
+            panes[0] = FormatText("x: %7i (%5.1f)", x, static_cast<double>(cursor.SelectedX - cursor.X));
+            panes[1] = FormatText("y: %7i (%5.1f)", y, static_cast<double>(cursor.SelectedY - cursor.Y));
         } else {
-            panes[0] = Printf("x: %7i", x);
-            panes[1] = Printf("y: %7i", y);
+            panes[0] = FormatText("x: %7i", x);
+            panes[1] = FormatText("y: %7i", y);
         }
-        panes[2] = Printf("z: %5i / %5i", cursor.TerrainHeight, cursor.WaterHeight);
+        panes[2] = FormatText("z: %5i / %5i", cursor.TerrainHeight, cursor.WaterHeight);
     }
-    if (hasView) panes[3] = Printf("fps: %3.1f", static_cast<double>(framesPerSecond));
+    if (hasView) panes[3] = FormatText("fps: %3.1f", static_cast<double>(framesPerSecond));
     return panes;
 }
 
@@ -79,6 +75,10 @@ std::array<std::pair<int, bool>, 15> ViewChecks(const ConfigManager& config) {
              {CmdWrapBrush, on(ConfigWrapBrush)},
              {CmdAlwaysChecked, true}}};
 }
+
+CMainFrame::CMainFrame(IMainFrameHost* host) : m_Host(host) {}
+
+CMainFrame::~CMainFrame() = default;
 
 LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     if (HMENU menu = GetMenu()) {
@@ -166,6 +166,15 @@ LRESULT CMainFrame::OnGotoPosition(WORD, WORD, HWND, BOOL&) {
         if (m_Host != nullptr) m_Host->FocusCamera(x, y);
     });
     dialog.DoModal(m_hWnd);
+    return 0;
+}
+
+LRESULT CMainFrame::OnResources(WORD, WORD, HWND, BOOL&) {
+    if (!Tw::IsDevelopmentMachine() || m_Host == nullptr) return 0;
+    IResourceMap* map = m_Host->GetResourceMap();
+    if (map == nullptr) return 0;
+    if (m_Resources == nullptr) m_Resources = std::make_unique<CHelper_Resources>(*map);
+    m_Resources->Open(GetActiveWindow());
     return 0;
 }
 

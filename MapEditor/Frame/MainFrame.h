@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "MapEditor/Settings/WindowRect.h"
@@ -25,6 +26,9 @@
 class ConfigManager;
 
 namespace Editor {
+
+class CHelper_Resources;
+class IResourceMap;
 
 using Platform::Win::HMENU;
 using Platform::Win::UPDUI_MENUPOPUP;
@@ -44,6 +48,7 @@ enum EMainFrameCommand : int {
     CmdAppExit = 105,
     CmdAppAbout = 104,
     CmdGotoPosition = 32901,
+    CmdResources = 32906,
     CmdDrawGrid = 33127,
     CmdDrawTerrain = 32831,
     CmdDrawWater = 32785,
@@ -94,6 +99,8 @@ public:
     virtual bool QuerySaveMap() = 0;
     // The camera over the world position at height 2000.
     virtual void FocusCamera(int32_t x, int32_t y) = 0;
+    // The open map for the resources dialog (none: the command does nothing).
+    virtual IResourceMap* GetResourceMap() { return nullptr; }
 };
 
 class CMainFrame : public Platform::Win::CFrameWindowImpl<CMainFrame>,
@@ -101,7 +108,8 @@ class CMainFrame : public Platform::Win::CFrameWindowImpl<CMainFrame>,
                    public Platform::Win::CMessageFilter,
                    public Platform::Win::CIdleHandler {
 public:
-    explicit CMainFrame(IMainFrameHost* host = nullptr) : m_Host(host) {}
+    explicit CMainFrame(IMainFrameHost* host = nullptr);
+    ~CMainFrame();
 
     BEGIN_UPDATE_UI_MAP(CMainFrame)
         UPDATE_ELEMENT(33134, UPDUI_MENUPOPUP)
@@ -161,6 +169,7 @@ public:
         COMMAND_ID_HANDLER(CmdAppExit, OnExit)
         COMMAND_ID_HANDLER(CmdAppAbout, OnAbout)
         COMMAND_ID_HANDLER(CmdGotoPosition, OnGotoPosition)
+        COMMAND_ID_HANDLER(CmdResources, OnResources)
         CHAIN_MSG_MAP(Platform::Win::CUpdateUI<CMainFrame>)
         CHAIN_MSG_MAP(Platform::Win::CFrameWindowImpl<CMainFrame>)
     END_MSG_MAP()
@@ -181,6 +190,7 @@ public:
     void ApplyWindowRectangle(const SWindowRect& stored);
 
     CGUI_DisplayView& GetView() { return m_View; }
+    CHelper_Resources* GetResourcesDialog() const { return m_Resources.get(); }
     HWND GetStatusBar() const { return m_hWndStatusBar; }
     HWND GetMainToolBar() const { return m_MainToolBar; }
     // The menu (the command bar holds it once it is made).
@@ -193,6 +203,7 @@ private:
     Platform::Win::LRESULT OnExit(WORD, WORD, HWND, BOOL&);
     Platform::Win::LRESULT OnAbout(WORD, WORD, HWND, BOOL&);
     Platform::Win::LRESULT OnGotoPosition(WORD, WORD, HWND, BOOL&);
+    Platform::Win::LRESULT OnResources(WORD, WORD, HWND, BOOL&);
     void CreateBars();
     void SetStatusText(int pane, const std::string& text);
 
@@ -204,6 +215,8 @@ private:
     HWND m_MainToolBar = nullptr;
     HWND m_ToolsToolBar = nullptr;
     Platform::Win::CComboBox m_PlayerBox;
+    // Made on first use, kept (hidden or shown) until the frame goes.
+    std::unique_ptr<CHelper_Resources> m_Resources;
 };
 
 }  // namespace Editor
