@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "MapEditor/Frame/MainFrame.h"
+#include "MapEditor/Frame/ResourcesDialog.h"
 #include "MapEditor/Frame/SmallDialogs.h"
+#include "MapEditor/Frame/tests/SmallResourceMap.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/Resources/Resources.h"
@@ -60,7 +62,9 @@ public:
     }
     bool QuerySaveMap() override { return AllowClose; }
     void FocusCamera(int32_t x, int32_t y) override { Focused.push_back({x, y}); }
+    Editor::IResourceMap* GetResourceMap() override { return &Map; }
     std::vector<std::pair<int32_t, int32_t>> Focused;
+    EditorTest::CSmallMap Map;
 };
 
 class MainFrameTest : public ::testing::Test {
@@ -231,6 +235,30 @@ TEST_F(MainFrameTest, TheSplashShowsAStatusSetBeforeItOpened) {
     EXPECT_FALSE(IsWindow(window));
     splash.SetStatusText(u"kept");
     EXPECT_EQ(splash.GetStatusText(), u"kept");
+}
+
+TEST_F(MainFrameTest, ResourcesDoesNothingOnOtherMachines) {
+    Create(false);
+    m_Frame.SendMessage(WM_COMMAND, Editor::CmdResources);
+    EXPECT_EQ(m_Frame.GetResourcesDialog(), nullptr);
+}
+
+TEST_F(MainFrameTest, ResourcesOpensOneDialogThatClosingHides) {
+    Create(true);
+    Drive::Command(Editor::CmdResources);
+    Editor::CHelper_Resources* dialog = m_Frame.GetResourcesDialog();
+    ASSERT_NE(dialog, nullptr);
+    const HWND window = dialog->m_hWnd;
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(GetWindowText(window), u"Resources (MapSize x: 4, y: 3)");
+    // Closing only hides it; the command shows the same window again, refreshed.
+    Drive::Close(window);
+    EXPECT_FALSE(IsWindowVisible(window));
+    m_Host.Map.Entities.clear();
+    Drive::Command(Editor::CmdResources);
+    EXPECT_EQ(m_Frame.GetResourcesDialog()->m_hWnd, window);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(CListViewCtrl(GetDlgItem(window, Editor::kResourcesListId)).GetItemCount(), 5);
 }
 
 }  // namespace
