@@ -222,7 +222,16 @@ void CLandscapeFogOfWar::UpdateWindow(int32_t firstColumn, int32_t firstRow, int
                 std::memcpy(row + 8 * i, &t, 8);
             };
             if (v != nullptr && e != nullptr) {
-                for (int32_t i = 0; i < wholeBytes; ++i) put(i, v[i], e[i]);
+                int32_t i = 0;
+#if defined(__SSE2__)
+                for (; i + 2 <= wholeBytes; i += 2) {  // sixteen squares a store
+                    const uint64_t lo = g_Lanes.Lanes[v[i]] | m_SeenLanes[e[i]];
+                    const uint64_t hi = g_Lanes.Lanes[v[i + 1]] | m_SeenLanes[e[i + 1]];
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 8 * i),
+                                     _mm_set_epi64x(static_cast<int64_t>(hi), static_cast<int64_t>(lo)));
+                }
+#endif
+                for (; i < wholeBytes; ++i) put(i, v[i], e[i]);
             } else {
                 for (int32_t i = 0; i < wholeBytes; ++i) put(i, v != nullptr ? v[i] : 0, e != nullptr ? e[i] : 0);
             }
