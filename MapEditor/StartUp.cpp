@@ -6,15 +6,39 @@
 #include <string>
 
 #include "EditorPaths.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "Camera/Manager/CameraManager.h"
+#include "EDisplay/Services/Display/DisplayOptions.h"
+#include "EDisplay/Services/Landscape/DisplayLandscape.h"
+#include "GGlue/Terrain/TerrainPropsMgr.h"
+#include "MapEditor/Display/EditorDisplay.h"
+#include "MapEditor/Frame/MainFrame.h"
+#include "MapEditor/Frame/SmallDialogs.h"
+#include "MapEditor/Shell/GameLoop.h"
+#include "Platform/Gfx/Backends/GL/GLDevice.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "Platform/Win/Backends/Backend.h"
+#include "Platform/Win/Backends/Wx/WxBackend.h"
+#include "Platform/Win/Resources/Resources.h"
+#include "Platform/Win/Ui/MessageLoop.h"
+#include "TwRwExt/Engine/Engine.h"
 #include "SoundOutput.h"
+#include "MapEditor/Document/CrashSave.h"
+#include "MapEditor/Document/EditorScriptTable.h"
+#include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Settings/EditorRunSettings.h"
+#include "MapEditor/Shell/ShellServices.h"
+#include "Platform/Win/System/Language.h"
+#include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Window.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Entities/EntityManager.h"
-#include "EGameLogic/MapInfo/MapInfo.h"
-#include "EGameLogic/MapLoader/MapFolder.h"
-#include "Script/Lua/LuaState.h"
 #include "TwLib/FileSystem/PathUtils.h"
 #include "GGlue/Effects/EffectsPropsMgr.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
@@ -29,6 +53,8 @@
 #include "TwLib/DataFolders/Mount.h"
 #include "TwLib/Errors/ErrorReport.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/Streams/FileException.h"
+#include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/FileSystem/OSFileSystem.h"
@@ -38,6 +64,7 @@
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/System/CurrentDir.h"
 #include "TwLib/System/ProgramPath.h"
+#include "TwLib/Strings/Utf.h"
 #include "TwLib/System/Registry.h"
 #include "TwLib/UserFolders/UserFolders.h"
 
@@ -85,11 +112,11 @@ Tw::CStr DatedLogPath(const Tw::CStr& logsFolder) {
     return path;
 }
 
-// The sample map of the data, loaded into the logic as the editor opens a
+// The sample map of the data, opened by the document as the editor opens a
 // map: what it holds in one line for the log and the console.
 const char* const kSampleMapPath = "maps\\sample";
 
-Tw::CStr LoadSampleMap(EGL::CGameLogic& logic) {
+Tw::CStr LoadSampleMap(Editor::MapEditorDocument& document) {
     Tw::CStr text(256u);
     Tw::CStr info(kSampleMapPath);
     info.Append("\\info.xml");
@@ -97,26 +124,173 @@ Tw::CStr LoadSampleMap(EGL::CGameLogic& logic) {
         text.Format("no sample map \"%s\"", kSampleMapPath);
         return text;
     }
-    try {
-        EGL::CMapInfo mapInfo;
-        if (!EGL::ReadMapFolder(logic, kSampleMapPath, mapInfo)) {
-            Tw::LogPrintf("At least one object couldn't be build!\nCheck out the log for more information.\n");
-        }
-        int32_t players = 0;
-        for (int32_t player = 1; player <= 8; ++player) {
-            if (logic.GetPlayerManager() != nullptr && logic.GetPlayerManager()->PlayerExists(player)) ++players;
-        }
-        uint32_t checksum = 0;
-        logic.ComputeStateChecksum(&checksum);
-        const EGL::CEntityManager* entities = EGL::GetEntityManager();
-        text.Format("sample map \"%s\" loaded (%d entities, %d players, checksum 0x%08X)", kSampleMapPath,
-                    entities != nullptr ? entities->GetNumberOfItems() : 0, players, checksum);
-    } catch (const Tw::CException& e) {
-        Tw::LogPrintf("The sample map \"%s\" could not be loaded: %s\n", kSampleMapPath, e.GetMessage().c_str());
+    // A refused map leaves the document on a new map (and says why in the log).
+    if (!document.LoadMap(Tw::CStr(kSampleMapPath))) {
         text.Format("sample map \"%s\" not loaded (see the log)", kSampleMapPath);
+        Tw::LogPrintf("%s.\n", text.c_str());
+        return text;
     }
+    EGL::CGameLogic& logic = *document.GetWorld().GetGameLogic();
+    int32_t players = 0;
+    for (int32_t player = 1; player <= 8; ++player) {
+        if (logic.GetPlayerManager() != nullptr && logic.GetPlayerManager()->PlayerExists(player)) ++players;
+    }
+    uint32_t checksum = 0;
+    logic.ComputeStateChecksum(&checksum);
+    const EGL::CEntityManager* entities = EGL::GetEntityManager();
+    text.Format("sample map \"%s\" loaded (%d entities, %d players, checksum 0x%08X)", kSampleMapPath,
+                entities != nullptr ? entities->GetNumberOfItems() : 0, players, checksum);
     Tw::LogPrintf("%s.\n", text.c_str());
     return text;
+}
+
+// The editor around the document and the main frame: the frame's title,
+// the settings file on closing, the display for the status bar.  There are
+// no tools to border or validate the map and no cutscenes to read or write.
+class CEditorHost final : public Editor::IDocumentHost, public Editor::IMainFrameHost {
+public:
+    Editor::CMainFrame* Frame = nullptr;
+    Editor::MapEditorDocument* Document = nullptr;
+    ED::IDisplay* Display = nullptr;
+    bool SettingsWritten = false;
+
+    void SetTitle(const Tw::CStr& title) override {
+        if (Frame != nullptr && Frame->m_hWnd != nullptr) Frame->SetWindowText(title.ToUtf16());
+    }
+    void ApplyEllipticBorder() override {}
+    void ValidateMap() override {}
+    void ResetMapState() override {}
+    bool LoadCutscenes(const Tw::CStr&) override { return true; }
+    bool SaveCutscenes(const Tw::CStr&) override { return true; }
+    void StartProgress(int32_t) override {}
+    void SetProgress(int32_t) override {}
+    void CloseProgress() override {}
+
+    Editor::SStatusCursor GetStatusCursor() override { return {}; }
+    bool HasView() override { return Display != nullptr; }
+    void SaveSettings(const SWindowRect& rect) override {
+        SettingsWritten = WriteEditorSettingsOnClose(EditorPaths().Editor.EditorUser, rect);
+    }
+    // A modified map is saved where it came from, or left, or the closing
+    // cancelled.
+    bool QuerySaveMap() override {
+        if (Document == nullptr || !Document->IsModified()) return true;
+        const int answer = Editor::EditorMessageBox(u"Do you want to save the changes to the map?", u"Kelmarsh Map Editor",
+                                                    Platform::Win::MB_YESNOCANCEL | Platform::Win::MB_ICONQUESTION);
+        if (answer == Platform::Win::IDCANCEL) return false;
+        if (answer == Platform::Win::IDYES) return Document->SaveMap(Tw::CStr(), true);
+        return true;
+    }
+    void FocusCamera(int32_t x, int32_t y) override {
+        if (Document != nullptr) Document->FocusCamera(static_cast<float>(x), static_cast<float>(y));
+    }
+};
+
+// The 3D engine on the view window and the editor's display over it, with
+// the landscape regions drawing the map's terrain; released in reverse.
+struct SEditorDisplay {
+    TwRw::CEngine* Engine = nullptr;
+    ED::SDisplayLandscapeSource Landscape;
+    std::unique_ptr<Editor::CMyDisplay> Display;
+
+    // Headless, the engine draws off screen at the view's size.
+    void Start(Platform::Win::HWND view, bool onScreen, GGlue::CGluePropsMgr& typeData) {
+        Platform::Profile profile;
+        if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile)) throw Tw::CException(Platform::Gfx::GL::LastCreateError().c_str(), __FILE__, __LINE__);
+        Platform::Kit::Engine::SetDeviceBackend(Platform::Gfx::BackendKind::GL, &profile);
+        Platform::Win::RECT client{};
+        Platform::Win::GetClientRect(view, &client);
+        TwRw::CEngineOptions options;
+        options.Window = onScreen ? view : nullptr;
+        options.Display.Width = std::max<int32_t>(client.right - client.left, 16);
+        options.Display.Height = std::max<int32_t>(client.bottom - client.top, 16);
+        Engine = TwRw::CreateEngine(&options);
+        if (Engine == nullptr) throw Tw::CException("the 3D engine does not start", __FILE__, __LINE__);
+        Landscape.Terrain = typeData.GetTerrainPropsMgr()->GetDisplayTerrainProps();
+        ED::InstallDisplayLandscape(&Landscape);
+        ED::SDisplayOptions display;
+        display.Engine = Engine;
+        display.FileSystem = Tw::GetFileSystemMgr();
+        display.DataRoot = "";
+        Display = std::make_unique<Editor::CMyDisplay>(display);
+    }
+    ~SEditorDisplay() {
+        Display.reset();
+        ED::InstallDisplayLandscape(nullptr);
+        if (Engine != nullptr) Engine->Release();
+    }
+};
+
+Editor::SEditorFrameHost FrameHost(CEditorHost& host, Editor::MapEditorDocument& document) {
+    Editor::SEditorFrameHost frame;
+    frame.HasDocument = true;
+    frame.Display = host.Display;
+    frame.Camera = ECam::GetCameraManager();
+    frame.Logic = document.GetWorld().GetGameLogic();
+    frame.ShouldSleep = [&host] {
+        return host.Frame == nullptr || host.Frame->m_hWnd == nullptr || host.Frame->IsIconic();
+    };
+    return frame;
+}
+
+// Whether the windows are shown on a screen (the wxWidgets backend on the
+// X display), else they are kept headless and the editor closes its main
+// frame once it is up.
+bool StartWindowBackend(int argc, char** argv) {
+    const char* display = getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') return false;
+    Platform::Win::Wx::Link();
+    return Platform::Win::InitBackend(Platform::Win::Backend::Wx, argc, argv);
+}
+
+// The data's entity groups ("MapEditor\\Groups") copied into the user's
+// entity-groups folder where it has none of that name; a file that cannot
+// be read or written is skipped, and so is a name that would lead outside
+// the folder.  Answers how many were copied.
+uint32_t SeedEntityGroups(const Tw::CStr& groupsFolder) {
+    namespace fs = std::filesystem;
+    Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
+    Tw::FileNameSet names;
+    files->Enumerate(names, Tw::CStr("MapEditor\\Groups"), Tw::EnumerateNoDirectories);
+    const fs::path target = Tw::ToDiskPath(groupsFolder.View());
+    std::error_code error;
+    fs::create_directories(target, error);
+    uint32_t copied = 0;
+    for (const Tw::CStr& name : names) {
+        const std::string text = name.c_str();
+        if (text.empty() || text.find_first_of("/\\") != std::string::npos || text.find("..") != std::string::npos) {
+            Tw::LogPrintf("Entity group \"%s\" skipped: not a plain file name.\n", text.c_str());
+            continue;
+        }
+        const fs::path file = target / text;
+        if (fs::exists(file, error)) continue;
+        Tw::CStr source("MapEditor\\Groups\\");
+        source.Append(text.c_str());
+        try {
+            Tw::CMemoryStream bytes;
+            if (!files->ReadWholeFile(bytes, source, Tw::kOpenFlagsReadQuiet)) continue;
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.GetData()), static_cast<std::streamsize>(bytes.GetSize()));
+            out.close();
+            if (!out) {
+                fs::remove(file, error);
+                continue;
+            }
+            ++copied;
+        } catch (const Tw::CException& e) {
+            Tw::LogPrintf("Entity group \"%s\" not copied: %s\n", text.c_str(), e.GetMessage().c_str());
+        }
+    }
+    return copied;
+}
+
+// The box that says the data folder was not found, German where the user's
+// language is German.
+void ReportMissingDataFolder() {
+    const bool german = Platform::Win::PRIMARYLANGID(Platform::Win::GetUserDefaultLangID()) == 7;
+    Editor::EditorMessageBox(german ? u"Kelmarsh Datenverzeichnis konnte nicht gefunden werden!"
+                            : u"Kelmarsh data folder could not be found!",
+                     u"Kelmarsh Map Editor", Platform::Win::MB_OK);
 }
 
 uint32_t NameCount(const Tw::CIDManager* manager) { return manager != nullptr ? manager->GetNameCount() : 0; }
@@ -137,63 +311,49 @@ Tw::CStr DescribeTypeData(const GGlue::CGluePropsMgr& typeData) {
 
 }  // namespace
 
-SCommandLine ParseCommandLine(int argc, const char* const* argv) {
-    SCommandLine commandLine;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (strcmp(arg, "-base") == 0) {
-            commandLine.DataLevel = 0;
-        } else if (strcmp(arg, "-extra") == 0 && i + 1 < argc) {
-            const char* number = argv[++i];
-            if (number[0] < '1' || number[0] > '9' || number[1] != '\0') {
-                commandLine.Error.Append("-extra needs an add-on number from 1 to 9");
-            } else {
-                commandLine.DataLevel = number[0] - '0';
-            }
-        } else if (strcmp(arg, "-data") == 0 && i + 1 < argc) {
-            commandLine.DataRoot = argv[++i];
-        } else if (strcmp(arg, "-nosound") == 0) {
-            commandLine.NoSound = true;
-        } else if (strcmp(arg, "-nosplash") == 0) {
-            commandLine.NoSplash = true;
-        } else {
-            commandLine.Error = "unknown option ";
-            commandLine.Error.Append(arg);
-        }
-    }
-    if (commandLine.DataRoot.IsEmpty()) {
-        const char* root = getenv("TW_DATA_ROOT");
-        if (root != nullptr) commandLine.DataRoot = root;
-    }
-    return commandLine;
-}
-
-int RunEditor(const SCommandLine& commandLine) {
+int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
     if (!commandLine.Error.IsEmpty()) {
-        fprintf(stderr, "MapEditor: %s.\nUsage: MapEditor [-base | -extra <n>] [-data <data root>] [-nosound] "
+        fprintf(stderr, "MapEditor: %s.\nUsage: MapEditor [-base | -extra<n>] [-data <data root>] [-nosound] "
                         "[-nosplash]\n", commandLine.Error.c_str());
         return 2;
     }
-    Tw::SetDataLevel(commandLine.DataLevel);
+    // The windows: on the screen when there is one, else headless.
+    const bool onScreen = StartWindowBackend(argc, argv);
+    Platform::Win::g_Module.Init();
+    Editor::CGUI_SplashScreen splash;
+    bool logOpen = false;
+    // Each step's status shows in the splash and, once it is open, the log.
+    const auto status = [&splash, &logOpen](const char* text) {
+        splash.SetStatusText(Tw::Utf8ToUtf16(text));
+        if (logOpen) Tw::LogPrintf("Status: %s\n", text);
+    };
+    status("Loading...");
     if (!EnterDataRoot(commandLine)) return 1;
+    // The pictures of the menus, toolbars and dialogs lie in the data.
+    Platform::Win::Resources::SetImageRoot(Tw::GetCurrentDir().c_str());
+    if (!commandLine.NoSplash) splash.Start();
+    status("Change to Km Directory...");
+    Tw::SetDataLevel(GetAddOnNumber(commandLine, -1));
     const int32_t level = Tw::FindDataFolder({Tw::CStr(kProgramFolderSuffix)});
     if (level < 0) {
         fprintf(stderr,
                 "MapEditor: no game data found (a folder holding base/twa/kmlng.ini); give it with -data <path> or "
                 "TW_DATA_ROOT.\n");
+        ReportMissingDataFolder();
+        splash.Close();
         return 1;
     }
+    const int32_t addOn = GetAddOnNumber(commandLine, level);
+    Platform::Win::Resources::SetImageRoot(Tw::GetCurrentDir().c_str());
 
     Tw::CStr logPath;
-    bool logOpen = false;
     uint32_t mounted = 0;
     uint32_t handlers = 0;
     Tw::CStr sampleMapText;
-    // The type data lives as long as the map document would; the script
-    // state (one for the logic's global and local scripts, as in the
-    // editor) as long as the logic.
+    // The type data lives as long as the map document.
     GGlue::CGluePropsMgr typeData;
-    EScr::CLuaState* scripts = nullptr;
+    CEditorHost host;
+    std::unique_ptr<Editor::MapEditorDocument> document;
     Tw::CStr typeDataText;
     Tw::SLanguageChoice language;
     // The main window's rectangle, as the settings file keeps it (there is no
@@ -204,6 +364,7 @@ int RunEditor(const SCommandLine& commandLine) {
     try {
         Tw::RegisterArchiveCodecs();
         language = Tw::ChooseLanguage();
+        status("Setup Diagnostics...");
         InitEditorPaths(language.Title.c_str());
         const Tw::CStr& logs = EditorPaths().User.Logs;
         Tw::PruneOldFiles(logs, "KmMapEditor*.log", 10);
@@ -213,59 +374,129 @@ int RunEditor(const SCommandLine& commandLine) {
         if (!logOpen) fprintf(stderr, "MapEditor: the log \"%s\" cannot be written.\n", logPath.c_str());
         Tw::WriteLogHeader(kEditorDisplayName, nullptr);
         Tw::SetCrashDumpLocation(logs.c_str(), "\\KmMapEditor");
-        if (!commandLine.NoSound) OpenSoundOutput();
         Tw::MountDataFileSystems(language.Language, level, language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
         mounted = Tw::GetFileSystemMgr()->GetMountCount();
+        const uint32_t groups = SeedEntityGroups(EditorPaths().Editor.EntityGroups);
+        if (groups > 0) Tw::LogPrintf("%u entity groups copied from the data.\n", groups);
         typeData.LoadAll(false);
         typeDataText = DescribeTypeData(typeData);
         Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());
-
-        // The game logic over the type data, as a new map starts it; the
-        // editor never shows the fog of war.
-        EGL::SGameLogicInit init{};
-        typeData.FillLogicInitRecord(init);
-        init.TerritoryClaimsOff = 1;
-        init.ExtraNumber = static_cast<uint32_t>(commandLine.DataLevel);
-        scripts = EScr::CreateLuaState(nullptr, 0);
-        init.GlobalScriptState = scripts;
-        init.LocalScriptState = scripts;
-        EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
-        logic->IsFoWActive = false;
-        handlers = logic->GetHandlers().Size();
-        Tw::LogPrintf("Game logic created: turn %u, %u command handlers, add-on %u.\n", logic->GetCurrentTurn(),
-                      handlers, logic->GetExtraNumber());
-        sampleMapText = LoadSampleMap(*logic);
-
-        // The settings file, read once the document and the main window
-        // would exist; a missing or broken file leaves the defaults.
-        settingsRead = ReadEditorSettingsAtStartUp(EditorPaths().Editor.EditorUser, mainWindow);
+        status("Init Tools...");
+        status("Init Sound System...");
+        if (!commandLine.NoSound) OpenSoundOutput();
+        status("Init Map Editor...");
     } catch (const Tw::CException& e) {
         Tw::ReportError(0, __FILE__, __LINE__, "Start-up", e.GetMessage().c_str());
         return 1;
     }
 
-    // Closing: the settings file is written as the main window closes.
-    const bool settingsWritten = WriteEditorSettingsOnClose(EditorPaths().Editor.EditorUser, mainWindow);
-
-    // Shutdown: the logic goes before the type data it was made over and the
-    // script state it ran in.
-    if (EGL::CGameLogic* logic = EGL::GetGameLogic()) {
-        logic->Destroy();
-        Tw::LogWrite("Game logic destroyed.\n");
+    // The map document: its world over the type data (the editor never
+    // shows the fog of war), the "MapEditor" table and the editor's scripts.
+    EGL::SGameLogicInit init{};
+    typeData.FillLogicInitRecord(init);
+    init.TerritoryClaimsOff = 1;
+    try {
+        document = std::make_unique<Editor::MapEditorDocument>(init, static_cast<uint32_t>(addOn), host,
+                                                               EditorPaths().Editor.Backup);
+    } catch (const Tw::CFileException& e) {
+        Tw::LogPrintf("Failed to init State: %s\n", e.GetMessage().c_str());
+        Editor::EditorMessageBox(u"Failed to init State.", e.GetMessage().ToUtf16(),
+                         Platform::Win::MB_OK | Platform::Win::MB_ICONSTOP);
+        Tw::CloseLog();
+        return 1;
     }
-    if (scripts != nullptr) EScr::CloseLuaState(scripts);
+    EGL::CGameLogic* logic = document->GetWorld().GetGameLogic();
+    logic->IsFoWActive = false;
+    handlers = logic->GetHandlers().Size();
+    Tw::LogPrintf("Game logic created: turn %u, %u command handlers, add-on %u.\n", logic->GetCurrentTurn(), handlers,
+                  logic->GetExtraNumber());
+    host.Document = document.get();
+
+    // The main loop, then the main frame over it.
+    Editor::CGameLoop loop([&] { Editor::GetEditorFrame().OnIdle(FrameHost(host, *document)); });
+    Platform::Win::g_Module.AddMessageLoop(&loop);
+    Editor::CMainFrame frame(&host);
+    host.Frame = &frame;
+    auto display = std::make_unique<SEditorDisplay>();
+    int result = 0;
+    bool crashSaveInstalled = false;
+    const char* failure = nullptr;
+    if (frame.CreateEx() == nullptr) {
+        failure = "the main frame could not be created";
+    } else {
+        frame.CenterWindow();
+        frame.SetWindowText(u"Kelmarsh Map Editor");
+        status("Load Settings...");
+        // The settings file; a missing or broken one leaves the defaults.
+        settingsRead = ReadEditorSettingsAtStartUp(EditorPaths().Editor.EditorUser, mainWindow);
+        frame.ApplyWindowRectangle(mainWindow);
+        status("Init Engine...");
+        try {
+            display->Start(frame.GetView(), onScreen, typeData);
+            document->SetLandscapeSource(&display->Landscape);
+            document->SetDisplay(display->Display.get());
+            frame.GetView().SetDisplay(display->Display.get());
+            host.Display = display->Display.get();
+        } catch (const Tw::CException& e) {
+            Tw::LogPrintf("Failed to init 3D view: %s\n", e.GetMessage().c_str());
+            Editor::EditorMessageBox(u"Failed to init 3D view. Aborting.", u"Oops.",
+                                     Platform::Win::MB_OK | Platform::Win::MB_ICONSTOP);
+            failure = "the 3D view could not be started";
+        }
+    }
+    if (failure == nullptr) {
+        try {
+            Editor::SelectCameraType(0);
+            sampleMapText = LoadSampleMap(*document);
+            document->GetWorld().CallFunction("GameCallback_MapEditorInit");
+            Editor::GetEditorFrame().RenderFrame(FrameHost(host, *document));
+            frame.ShowWindow(Platform::Win::SW_SHOWNORMAL);
+            Platform::Win::SetActiveWindow(frame);
+            Platform::Win::SetForegroundWindow(frame);
+            frame.UpdateExpertModeUI();
+            splash.Close();
+            // A development machine saves the open map when the editor crashes.
+            if (Tw::IsDevelopmentMachine()) {
+                Editor::InstallCrashSave();
+                crashSaveInstalled = true;
+            }
+            if (!onScreen) {
+                // Without a screen nobody can use the frame: it closes as a
+                // user closes it.
+                frame.PostMessage(Platform::Win::WM_CLOSE);
+            }
+            result = loop.Run();
+        } catch (const Tw::CException& e) {
+            Tw::ReportError(0, __FILE__, __LINE__, "Start-up", e.GetMessage().c_str());
+            failure = "the editor failed";
+        }
+    }
+    if (frame.m_hWnd != nullptr && Platform::Win::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
+
+    if (crashSaveInstalled) Editor::RemoveCrashSave();
+    // Shutdown: the loop, the document (its logic and script state), the
+    // display and its engine, the log.
+    Platform::Win::g_Module.RemoveMessageLoop();
+    host.Display = nullptr;
+    document.reset();
+    frame.GetView().SetDisplay(nullptr);
+    display.reset();
     Tw::WriteLocalTime();
     Tw::LogWrite("The program is exiting correctly\n");
     Tw::CloseLog();
+    if (failure != nullptr) {
+        fprintf(stderr, "MapEditor: %s.\n", failure);
+        return 1;
+    }
     printf("MapEditor: data folder \"%s\" (level %d, language %s%s), %u data sources mounted, type data loaded (%s), "
-           "game logic created and destroyed (%u command handlers), %s, %s \"%s\"%s; no editor shell yet, "
-           "exiting.\n",
+           "game logic created and destroyed (%u command handlers), %s, %s \"%s\"%s; main frame %s, closed.\n",
            Tw::GetCurrentDir().c_str(), level, language.Language.c_str(),
            language.DeveloperMode ? ", developer mode" : "", mounted, typeDataText.c_str(), handlers,
            sampleMapText.c_str(),
-           logOpen ? "log" : "no log:", Tw::ToDiskPath(logPath.View()).c_str(), logOpen ? "" : " could not be written");
+           logOpen ? "log" : "no log:", Tw::ToDiskPath(logPath.View()).c_str(), logOpen ? "" : " could not be written",
+           onScreen ? "shown" : "headless");
     printf("MapEditor: settings \"%s\" %s, %s on closing.\n",
            Tw::ToDiskPath(EditorSettingsPath(EditorPaths().Editor.EditorUser).View()).c_str(),
-           settingsRead ? "read" : "not read", settingsWritten ? "written" : "not written");
-    return 0;
+           settingsRead ? "read" : "not read", host.SettingsWritten ? "written" : "not written");
+    return result;
 }

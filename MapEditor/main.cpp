@@ -7,5 +7,5 @@ int main(int argc, char** argv) {
     Tw::SetEngineRegistryKey("Software\\Varnel\\Kelmarsh");
     Tw::SetProgramFileVersion(kEditorVersion[0], kEditorVersion[1], kEditorVersion[2], kEditorVersion[3]);
     Tw::InitDevelopmentMachineFlag();
-    return RunEditor(ParseCommandLine(argc, argv));
+    return RunEditor(ParseCommandLine(argc, argv), argc, argv);
 }

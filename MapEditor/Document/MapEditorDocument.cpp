@@ -10,6 +10,7 @@
 #include "Camera/Script/ScriptState.h"
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/GameLogicDisplay.h"
+#include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -127,6 +128,10 @@ void MapEditorDocument::DetachDisplay() {
 
 void MapEditorDocument::AttachDisplay() {
     if (m_Display == nullptr || m_World->GetGameLogic() == nullptr) return;
+    if (m_LandscapeSource != nullptr) {
+        EGL::CGameLogicLandscape* landscape = m_World->GetGameLogic()->GetMapLandscape();
+        m_LandscapeSource->Logic = landscape != nullptr ? &landscape->Get() : nullptr;
+    }
     m_LogicDisplay = std::make_unique<ED::CGameLogicDisplay>(m_World->GetGameLogic());
     m_Display->AttachLogic(m_LogicDisplay.get());
 }
@@ -362,13 +367,22 @@ Tw::CStr MapEditorDocument::MakeTitle() const {
 
 void MapEditorDocument::UpdateTitle() { m_Host.SetTitle(MakeTitle()); }
 
-void MapEditorDocument::CentreCamera() {
+namespace {
+
+void PlaceCameraOver(float x, float y, float height) {
     ECam::CCameraManager* camera = ECam::GetCameraManager();
     camera->SwitchBehaviour(ECam::SlotStrategy, 0.0f);
-    const float x = static_cast<float>(m_MapInfo.SizeX / 2) * 100.0f;
-    const float y = static_cast<float>(m_MapInfo.SizeY / 2) * 100.0f;
-    camera->SetPositionAndLookAt(x, y, 4000.0f, x, y, 0.0f);
+    camera->SetPositionAndLookAt(x, y, height, x, y, 0.0f);
 }
+
+}  // namespace
+
+void MapEditorDocument::CentreCamera() {
+    PlaceCameraOver(static_cast<float>(m_MapInfo.SizeX / 2) * 100.0f, static_cast<float>(m_MapInfo.SizeY / 2) * 100.0f,
+                    4000.0f);
+}
+
+void MapEditorDocument::FocusCamera(float x, float y) { PlaceCameraOver(x, y, 2000.0f); }
 
 void MapEditorDocument::RunQuestScript() {
     m_World->RunString("g_QuestBehaviorVersion = nil");

@@ -22,6 +22,7 @@
 namespace ED {
 class IDisplay;
 class CGameLogicDisplay;
+struct SDisplayLandscapeSource;
 }  // namespace ED
 
 namespace Editor {
@@ -100,6 +101,10 @@ public:
     int32_t CheckAnimalCount();
     void ComputeStartPositions();
     Tw::CStr MakeTitle() const;
+    // The strategy camera over the map's centre at height 4000, or over
+    // the world position at height 2000, looking straight down.
+    void CentreCamera();
+    void FocusCamera(float x, float y);
     void UpdateTitle();
 
     bool IsModified() const { return m_Modified; }
@@ -116,6 +121,9 @@ public:
     // attached to it now and whenever the logic is replaced.
     void SetDisplay(ED::IDisplay* display);
     ED::IDisplay* GetDisplay() const { return m_Display; }
+    // The display landscape's source (null: none): it is pointed at the
+    // landscape of the map's logic before the logic is attached.
+    void SetLandscapeSource(ED::SDisplayLandscapeSource* source) { m_LandscapeSource = source; }
 
     // The map's preview as the last save made it (the map-info wizard
     // shows it).
@@ -127,7 +135,6 @@ public:
 private:
     void RunQuestScript();
     void RunOverwriteScripts();
-    void CentreCamera();
     void AttachDisplay();
     void DetachDisplay();
     // The preview rebuilt from the landscape; null when there is none.
@@ -145,6 +152,7 @@ private:
     std::unique_ptr<MapWorld> m_World;
     MapPreviewImage m_Preview;
     ED::IDisplay* m_Display = nullptr;
+    ED::SDisplayLandscapeSource* m_LandscapeSource = nullptr;
     std::unique_ptr<ED::CGameLogicDisplay> m_LogicDisplay;
 };
 

@@ -17,6 +17,7 @@ config=$data/base/shr/config
 
 expected_code=1
 data_arg=$data
+locale=C
 case $case in
   missing-folder)
     data_arg=$work/no-such-folder
@@ -26,6 +27,26 @@ case $case in
     data_arg=$work/empty
     mkdir -p "$data_arg"
     message="MapEditor: no game data found (a folder holding base/twa/kmlng.ini)"
+    # The box the user sees, in English here (German under a German locale).
+    box='Win: message box [Kelmarsh Map Editor] Kelmarsh data folder could not be found! answered 1'
+    ;;
+  empty-folder-german)
+    data_arg=$work/empty
+    mkdir -p "$data_arg"
+    locale=de_DE.UTF-8
+    message="MapEditor: no game data found (a folder holding base/twa/kmlng.ini)"
+    box='Win: message box [Kelmarsh Map Editor] Kelmarsh Datenverzeichnis konnte nicht gefunden werden! answered 1'
+    ;;
+  missing-world-script)
+    rm "$data/base/shr/script/local/localscript.lua"
+    message='Win: message box ['
+    box='] Failed to init State. answered 1'
+    ;;
+  no-3d-view)
+    # No GL driver can be loaded.
+    export LIBGL_DRIVERS_PATH=$work/no-drivers
+    message='MapEditor: the 3D view could not be started.'
+    box='Win: message box [Oops.] Failed to init 3D view. Aborting. answered 1'
     ;;
   garbage-language-file)
     printf 'garbage \001\002 without a language' >"$data/base/twa/kmlng.ini"
@@ -53,7 +74,7 @@ case $case in
     mkdir -p "$home/Documents/Kelmarsh"
     touch "$home/Documents/Kelmarsh/Temp"
     expected_code=0
-    message='could not be written; no editor shell yet, exiting.'
+    message='could not be written; main frame headless, closed.'
     ;;
   broken-sample-map)
     # A map is outside input: a bad one is reported and the editor goes on.
@@ -73,7 +94,7 @@ case $case in
     ;;
 esac
 
-output=$(cd "$work" && XDG_DOCUMENTS_DIR=$home/Documents XDG_CONFIG_HOME=$home/config XDG_CONFIG_DIRS=$home/machine \
+output=$(cd "$work" && LC_ALL=$locale LANG=$locale LC_MESSAGES=$locale XDG_DOCUMENTS_DIR=$home/Documents XDG_CONFIG_HOME=$home/config XDG_CONFIG_DIRS=$home/machine \
          timeout 60 "$editor" -data "$data_arg" -nosplash 2>&1)
 code=$?
 status=0
@@ -84,6 +105,10 @@ fi
 count=$(grep -cF -- "$message" <<<"$output")
 if [ "$count" != 1 ]; then
   echo "BrokenData.sh: $case: the message \"$message\" appears $count times, expected once" >&2
+  status=1
+fi
+if [ -n "${box:-}" ] && [ "$(grep -cF -- "$box" <<<"$output")" != 1 ]; then
+  echo "BrokenData.sh: $case: the box \"$box\" is not shown once" >&2
   status=1
 fi
 if [ $status != 0 ]; then

@@ -24,6 +24,7 @@
 #include "TwLib/DataFolders/DataFolders.h"
 #include "TwLib/DataFolders/Language.h"
 #include "TwLib/DataFolders/Mount.h"
+#include "TwLib/FileSystem/DirectoryFileSystem.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/System/CurrentDir.h"
@@ -39,7 +40,15 @@ struct STypeData {
     EGL::SGameLogicInit Init{};
     std::string Scripts;  // the folder of the start-up scripts
     std::unique_ptr<Tw::CIDManager> ClutterTypes;
+    int32_t Level = 0;
+    Tw::SLanguageChoice Language;
 };
+
+// The tests' scripts in front of the data, whose own world scripts would
+// otherwise stand in for them.
+void MountScriptsInFront(const std::string& scripts) {
+    Tw::GetFileSystemMgr()->Mount(Tw::CreateDirectoryFileSystem(scripts.c_str(), false, {}), true);
+}
 
 STypeData& TypeData() {
     static STypeData* data = [] {
@@ -48,10 +57,11 @@ STypeData& TypeData() {
         Tw::SetDataLevel(0);
         const int32_t level = Tw::FindDataFolder({});
         EXPECT_GE(level, 0);
-        const Tw::SLanguageChoice language = Tw::ChooseLanguage();
-        Tw::MountDataFileSystems(language.Language, level,
-                                 language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
         auto* made = new STypeData;
+        made->Level = level;
+        made->Language = Tw::ChooseLanguage();
+        Tw::MountDataFileSystems(made->Language.Language, level,
+                                 made->Language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
         made->Props.LoadAll(false);
         made->Props.FillLogicInitRecord(made->Init);
         // The clutter types come with the display's data, which the sample
@@ -67,7 +77,7 @@ STypeData& TypeData() {
         fs::create_directories(made->Scripts + "/script/local");
         std::ofstream(made->Scripts + "/script/global/globalscript.lua") << "WorldGlobal = 'ready'\n";
         std::ofstream(made->Scripts + "/script/local/localscript.lua") << "WorldLocal = 'ready'\n";
-        Tw::GetFileSystemMgr()->MountDirectory(made->Scripts.c_str(), false, {});
+        MountScriptsInFront(made->Scripts);
         return made;
     }();
     return *data;
@@ -83,6 +93,20 @@ std::string CMapWorldTest::DataRoot() {
 const EGL::SGameLogicInit& CMapWorldTest::TypeDataInit() { return TypeData().Init; }
 
 std::string CMapWorldTest::ScriptsFolder() { return TypeData().Scripts; }
+
+void CMapWorldTest::MountOnlyScripts() {
+    STypeData& data = TypeData();
+    Tw::GetFileSystemMgr()->UnmountAll();
+    MountScriptsInFront(data.Scripts);
+}
+
+void CMapWorldTest::MountDataAndScripts() {
+    STypeData& data = TypeData();
+    Tw::GetFileSystemMgr()->UnmountAll();
+    Tw::MountDataFileSystems(data.Language.Language, data.Level,
+                             data.Language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
+    MountScriptsInFront(data.Scripts);
+}
 
 void CMapWorldTest::SetUp() {
     TypeData();

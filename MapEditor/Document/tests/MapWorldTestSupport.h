@@ -38,6 +38,10 @@ public:
     // The type data's init record, and the folder of the start-up scripts.
     static const EGL::SGameLogicInit& TypeDataInit();
     static std::string ScriptsFolder();
+    // Only the tests' scripts folder mounted (no data behind it), and the
+    // data with the scripts in front of it again.
+    static void MountOnlyScripts();
+    static void MountDataAndScripts();
 
 protected:
     void SetUp() override;

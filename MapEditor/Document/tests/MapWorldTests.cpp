@@ -598,11 +598,19 @@ TEST_F(MapWorldFilesTest, TheWorldRunsItsStartUpScriptsAndRefusesToStartWithoutT
     EXPECT_FALSE(World().RunFile("Script\\Global\\Missing.lua"));
     EXPECT_TRUE(World().RunFile("Script\\Global\\GlobalScript.lua"));
 
-    // A required start-up script that is missing stops the world.
+    // A required start-up script that is missing stops the world (the
+    // data, which has its own, is out of the way meanwhile).
     m_World.reset();
     const std::string script = ScriptsFolder() + "/script/local/localscript.lua";
     fs::rename(script, script + ".away");
-    EXPECT_THROW(MapWorld(TypeDataInit(), 0), Tw::CFileException);
+    MountOnlyScripts();
+    try {
+        MapWorld world(TypeDataInit(), 0);
+        ADD_FAILURE() << "the world started without its local script";
+    } catch (const Tw::CFileException& e) {
+        EXPECT_NE(std::string(e.GetMessage().c_str()).find("LocalScript.lua"), std::string::npos) << e.GetMessage().c_str();
+    }
+    MountDataAndScripts();
     fs::rename(script + ".away", script);
 }
 

@@ -29,20 +29,22 @@ int32_t PluginRegistry::Register(int32_t size, uint32_t pluginID, PluginCtor cto
         return -1;
     }
     const size_t offset = (m_Total + 7) & ~size_t{7};
-    m_Entries.push_back(Entry{pluginID, static_cast<int32_t>(offset), size, ctor, dtor, copy});
+    auto entries = std::make_shared<std::vector<Entry>>(*m_Entries);
+    entries->push_back(Entry{pluginID, static_cast<int32_t>(offset), size, ctor, dtor, copy});
+    m_Entries = std::move(entries);
     m_Total = offset + static_cast<size_t>(size);
     return static_cast<int32_t>(offset);
 }
 
 int32_t PluginRegistry::OffsetOf(uint32_t pluginID) const {
-    for (const Entry& e : m_Entries) {
+    for (const Entry& e : *m_Entries) {
         if (e.id == pluginID) return e.offset;
     }
     return -1;
 }
 
 void PluginRegistry::Reset() {
-    m_Entries.clear();
+    m_Entries = std::make_shared<const std::vector<Entry>>();
     m_Total = 0;
     m_ObjectsCreated = 0;
 }
@@ -58,31 +60,28 @@ PluginRegistry& ClumpPlugins() {
 }
 
 PluginBlock::PluginBlock(PluginRegistry& registry)
-    : m_Entries(registry.Entries()), m_Size(registry.TotalSize()), m_Bytes(new uint8_t[m_Size > 0 ? m_Size : 1]) {
+    : m_Bytes(m_Inline), m_Size(registry.TotalSize()), m_Inline{}, m_Entries(registry.SharedEntries()) {
     registry.NoteObjectCreated();
-    std::memset(m_Bytes.get(), 0, m_Size > 0 ? m_Size : 1);
-    for (const PluginRegistry::Entry& e : m_Entries) {
-        if (e.ctor != nullptr) e.ctor(m_Bytes.get(), e.offset, e.size);
+    if (m_Size > kInlineSize) m_Bytes = new uint8_t[m_Size];
+    std::memset(m_Bytes, 0, m_Size > kInlineSize ? m_Size : kInlineSize);
+    for (const PluginRegistry::Entry& e : *m_Entries) {
+        if (e.ctor != nullptr) e.ctor(m_Bytes, e.offset, e.size);
     }
 }
 
 PluginBlock::~PluginBlock() {
-    for (auto it = m_Entries.rbegin(); it != m_Entries.rend(); ++it) {
-        if (it->dtor != nullptr) it->dtor(m_Bytes.get(), it->offset, it->size);
+    for (auto it = m_Entries->rbegin(); it != m_Entries->rend(); ++it) {
+        if (it->dtor != nullptr) it->dtor(m_Bytes, it->offset, it->size);
     }
+    if (m_Bytes != m_Inline) delete[] m_Bytes;
 }
 
 void PluginBlock::CopyFrom(const PluginBlock& source) {
-    for (const PluginRegistry::Entry& e : m_Entries) {
+    for (const PluginRegistry::Entry& e : *m_Entries) {
         if (e.copy != nullptr && source.m_Size >= static_cast<size_t>(e.offset) + static_cast<size_t>(e.size)) {
-            e.copy(m_Bytes.get(), source.m_Bytes.get(), e.offset, e.size);
+            e.copy(m_Bytes, source.m_Bytes, e.offset, e.size);
         }
     }
-}
-
-uint8_t* PluginBlock::At(int32_t offset) {
-    if (offset < 0 || static_cast<size_t>(offset) > m_Size) return nullptr;
-    return m_Bytes.get() + offset;
 }
 
 void ResetPluginGlobals() {

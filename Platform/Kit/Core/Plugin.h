@@ -49,13 +49,16 @@ public:
     int32_t Register(int32_t size, uint32_t pluginID, PluginCtor ctor, PluginCtor dtor, PluginCopy copy);
     int32_t OffsetOf(uint32_t pluginID) const;
     size_t TotalSize() const { return m_Total; }
-    const std::vector<Entry>& Entries() const { return m_Entries; }
+    const std::vector<Entry>& Entries() const { return *m_Entries; }
+    // The registrations as they stand, shared by every block made from them
+    // (a registration or a reset replaces the list, never changes it).
+    const std::shared_ptr<const std::vector<Entry>>& SharedEntries() const { return m_Entries; }
     void NoteObjectCreated() { ++m_ObjectsCreated; }
     void Reset();
 
 private:
     const char* m_Kind;
-    std::vector<Entry> m_Entries;
+    std::shared_ptr<const std::vector<Entry>> m_Entries = std::make_shared<const std::vector<Entry>>();
     size_t m_Total = 0;
     uint64_t m_ObjectsCreated = 0;
 };
@@ -63,7 +66,8 @@ private:
 PluginRegistry& AtomicPlugins();
 PluginRegistry& ClumpPlugins();
 
-// The data block one object carries.
+// The data block one object carries.  Small blocks live inside the object
+// itself, so reading an object's plug-in data touches no other allocation.
 class PluginBlock {
 public:
     // A block for a new object: zeroed, constructors run.
@@ -74,13 +78,19 @@ public:
 
     // Runs every copy callback from `source` (a block of the same registry).
     void CopyFrom(const PluginBlock& source);
-    uint8_t* At(int32_t offset);
-    uint8_t* Base() { return m_Bytes.get(); }
+    uint8_t* At(int32_t offset) {
+        if (offset < 0 || static_cast<size_t>(offset) > m_Size) return nullptr;
+        return m_Bytes + offset;
+    }
+    uint8_t* Base() { return m_Bytes; }
 
 private:
-    std::vector<PluginRegistry::Entry> m_Entries;  // as registered when the block was made
+    static constexpr size_t kInlineSize = 64;
+
+    uint8_t* m_Bytes;  // m_Inline, or a block of its own when the data outgrow it
     size_t m_Size;
-    std::unique_ptr<uint8_t[]> m_Bytes;
+    alignas(16) uint8_t m_Inline[kInlineSize];
+    std::shared_ptr<const std::vector<PluginRegistry::Entry>> m_Entries;  // as registered when the block was made
 };
 
 }  // namespace Detail

@@ -17,7 +17,7 @@ namespace Platform::Kit {
 void Atomic::ParticleDeleter::operator()(ParticleData* data) const { delete data; }
 
 Atomic::Atomic()
-    : Object(ObjectType::Atomic), m_Callback(&Atomic::DefaultRenderCallBack), m_Plugins(Detail::AtomicPlugins()) {}
+    : Object(ObjectType::Atomic), m_Plugins(Detail::AtomicPlugins()), m_Callback(&Atomic::DefaultRenderCallBack) {}
 
 Atomic* Atomic::Create() { return new Atomic; }
 
@@ -46,7 +46,7 @@ Atomic* Atomic::Clone() {
 
 Atomic* Atomic::SetFrame(Frame* frame) {
     AttachFrame(frame);
-    m_SphereFrame = nullptr;
+    m_SphereValid = false;
     return this;
 }
 
@@ -54,7 +54,7 @@ Atomic* Atomic::SetGeometry(Geometry* geometry, uint32_t) {
     if (geometry != nullptr) geometry->AddRef();
     Geometry::Destroy(m_Geometry);
     m_Geometry = geometry;
-    m_SphereGeometry = nullptr;
+    m_SphereValid = false;
     return this;
 }
 
@@ -72,8 +72,8 @@ const Sphere* Atomic::GetWorldBoundingSphere() {
     Frame* frame = GetFrame();
     const uint64_t frameVersion = frame != nullptr ? frame->GetLTMVersion() : 0;
     const uint32_t serial = m_Geometry != nullptr ? m_Geometry->GetLockSerial() : 0;
-    if (m_SphereGeometry == m_Geometry && m_SphereFrame == frame && m_SphereFrameVersion == frameVersion &&
-        m_SphereGeometrySerial == serial && m_Geometry != nullptr) {
+    if (m_SphereValid && m_SphereFrameVersion == frameVersion && m_SphereGeometrySerial == serial &&
+        m_Geometry != nullptr) {
         return &m_WorldSphere;
     }
     Sphere local{{0, 0, 0}, 0};
@@ -86,8 +86,7 @@ const Sphere* Atomic::GetWorldBoundingSphere() {
         const float scale = std::max({Gfx::Vec3Length(&ltm.right), Gfx::Vec3Length(&ltm.up), Gfx::Vec3Length(&ltm.at)});
         m_WorldSphere.radius = local.radius * scale;
     }
-    m_SphereGeometry = m_Geometry;
-    m_SphereFrame = frame;
+    m_SphereValid = true;
     m_SphereFrameVersion = frameVersion;
     m_SphereGeometrySerial = serial;
     return &m_WorldSphere;

@@ -23,7 +23,7 @@ struct ParticleData;
 // Flag bits the kit reads; the others belong to the program.
 enum AtomicFlag : uint8_t { ATOMIC_COLLISIONTEST = 0x01, ATOMIC_RENDER = 0x04 };
 
-class Atomic final : public Object {
+class alignas(64) Atomic final : public Object {
 public:
     static Atomic* Create();
     // Also takes the atomic out of its clump and world.
@@ -83,19 +83,21 @@ private:
     };
     Atomic();
     ~Atomic();
+    void FrameDestroyed() override { m_SphereValid = false; }
 
+    // What culling reads of every atomic comes first, in the object's first
+    // cache line (the frame is the base's), followed by the plug-in data.
     Geometry* m_Geometry = nullptr;
-    uint8_t m_Flags = ATOMIC_RENDER | ATOMIC_COLLISIONTEST;
-    Clump* m_Clump = nullptr;
-    World* m_World = nullptr;
-    Pipeline* m_Pipeline = nullptr;
-    RenderCallBack m_Callback;
-    Detail::PluginBlock m_Plugins;
     Sphere m_WorldSphere{{0, 0, 0}, 0};
     uint64_t m_SphereFrameVersion = 0;
     uint32_t m_SphereGeometrySerial = 0;
-    const Geometry* m_SphereGeometry = nullptr;
-    const Frame* m_SphereFrame = nullptr;
+    uint8_t m_Flags = ATOMIC_RENDER | ATOMIC_COLLISIONTEST;
+    bool m_SphereValid = false;  // false after a new frame or geometry
+    Clump* m_Clump = nullptr;
+    Detail::PluginBlock m_Plugins;
+    World* m_World = nullptr;
+    Pipeline* m_Pipeline = nullptr;
+    RenderCallBack m_Callback;
     HAnimHierarchy* m_Hierarchy = nullptr;
     std::unique_ptr<ParticleData, ParticleDeleter> m_Particles;
 };

@@ -9,10 +9,9 @@
 
 namespace Platform::Kit {
 
+uint64_t Detail::g_FrameEpoch = 1;
+
 namespace {
-// Grows on every change of any modelling matrix or parent link: an LTM
-// checked at the current epoch is up to date without looking further.
-uint64_t g_KitFrameEpoch = 1;
 uint64_t g_KitLTMVersions = 0;
 }  // namespace
 
@@ -56,7 +55,7 @@ bool Frame::Destroy(Frame* frame) {
 
 void Frame::Changed() {
     m_LocalDirty = true;
-    ++g_KitFrameEpoch;
+    ++Detail::g_FrameEpoch;
 }
 
 Frame* Frame::AddChild(Frame* child) {
@@ -93,14 +92,13 @@ int Frame::Count() const {
     return n;
 }
 
-Matrix* Frame::GetLTM() {
-    if (m_CheckedEpoch == g_KitFrameEpoch) return &m_LTM;
+Matrix* Frame::RefreshLTM() {
     // The frames from here up to the first one checked at this epoch, then
     // down again: each recomputes only when its own matrix or its parent's
     // LTM changed since it last computed.
     thread_local std::vector<Frame*> path;
     path.clear();
-    for (Frame* f = this; f != nullptr && f->m_CheckedEpoch != g_KitFrameEpoch; f = f->m_Parent) path.push_back(f);
+    for (Frame* f = this; f != nullptr && f->m_CheckedEpoch != Detail::g_FrameEpoch; f = f->m_Parent) path.push_back(f);
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         Frame* f = *it;
         const Frame* parent = f->m_Parent;
@@ -111,14 +109,9 @@ Matrix* Frame::GetLTM() {
             f->m_ParentVersionUsed = parentVersion;
             f->m_LocalDirty = false;
         }
-        f->m_CheckedEpoch = g_KitFrameEpoch;
+        f->m_CheckedEpoch = Detail::g_FrameEpoch;
     }
     return &m_LTM;
-}
-
-uint64_t Frame::GetLTMVersion() {
-    GetLTM();
-    return m_LTMVersion;
 }
 
 void Frame::Apply(const Matrix& t, Combine combine) {

@@ -28,6 +28,12 @@ class HAnimHierarchy;
 
 enum class Combine { Replace, PreConcat, PostConcat };
 
+namespace Detail {
+// Grows on every change of any modelling matrix or parent link: an LTM
+// checked at the current epoch is up to date without looking further.
+extern uint64_t g_FrameEpoch;
+}  // namespace Detail
+
 class Frame {
 public:
     static Frame* Create();
@@ -46,10 +52,13 @@ public:
     int Count() const;
 
     Matrix* GetMatrix() { return &m_Modelling; }
-    Matrix* GetLTM();
+    Matrix* GetLTM() { return m_CheckedEpoch == Detail::g_FrameEpoch ? &m_LTM : RefreshLTM(); }
     // Grows whenever GetLTM's value changed (tells caches built on the LTM
     // to refresh).
-    uint64_t GetLTMVersion();
+    uint64_t GetLTMVersion() {
+        GetLTM();
+        return m_LTMVersion;
+    }
 
     Frame* Scale(const Vec3& scale, Combine combine);
     Frame* Rotate(const Vec3& axis, float degrees, Combine combine);
@@ -86,6 +95,8 @@ private:
     Frame();
     ~Frame();
     void Changed();
+    // GetLTM when something changed since this frame was last checked.
+    Matrix* RefreshLTM();
     void Apply(const Matrix& t, Combine combine);
 
     Frame* m_Parent = nullptr;

@@ -1,7 +1,9 @@
 #include "Platform/Kit/Scene/World.h"
 
 #include <algorithm>
+#include <array>
 
+#include "Platform/Gfx/Math/Vector.h"
 #include "Platform/Kit/Core/Error.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Camera.h"
@@ -105,11 +107,21 @@ World* World::Render() {
         return nullptr;
     }
     const uint64_t stamp = ++g_KitWorldRenderStamp;
+    // The camera's planes once for the whole world (the same test as
+    // FrustumTestSphere's Outside).
+    std::array<FrustumPlane, 6> planes;
+    std::copy_n(camera->GetFrustumPlanes(), planes.size(), planes.begin());
+    const auto outside = [&](const Sphere& sphere) {
+        for (const FrustumPlane& plane : planes) {
+            if (Gfx::Vec3Dot(&sphere.center, &plane.normal) - plane.distance > sphere.radius) return true;
+        }
+        return false;
+    };
     const auto visit = [&](Atomic* a) {
         if (a->RenderStamp == stamp) return;  // in a clump and added on its own: once
         a->RenderStamp = stamp;
         if ((a->GetFlags() & ATOMIC_RENDER) == 0) return;
-        if (camera->FrustumTestSphere(*a->GetWorldBoundingSphere()) == FrustumTest::Outside) return;
+        if (outside(*a->GetWorldBoundingSphere())) return;
         a->Render();
         ++m_LastRendered;
     };

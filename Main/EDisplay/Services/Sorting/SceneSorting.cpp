@@ -67,6 +67,7 @@ CSceneSorter::SClumpView CSceneSorter::ViewOf(Kit::Clump* clump) const {
         view.Skip = true;
     }
     if (view.Entity != nullptr && m_Context.IsAliveEntity && !m_Context.IsAliveEntity(view.Entity)) view.Skip = true;
+    view.CloseUp = m_Context.MainCamera != nullptr && m_Context.MainCamera->GetLookAtEntityID() != 0;
     return view;
 }
 
@@ -81,7 +82,6 @@ bool CSceneSorter::OutsideSidePlanes(const Kit::Vec3& centre, float radius) cons
 bool CSceneSorter::CloseUpCulled(Kit::Atomic* atomic, uint8_t displayFlags, const SModelDisplayProps* props,
                                  IDisplayEntityView* entity) const {
     const ICloseUpCamera* camera = m_Context.MainCamera;
-    if (camera == nullptr || camera->GetLookAtEntityID() == 0) return false;
     const bool candidate = (displayFlags & kAtomDisplayCloseUp) != 0 || (props != nullptr && props->CloseUp);
     if (!candidate) return false;
     const float m = entity != nullptr ? camera->GetDistanceSquaredToEntity(entity)
@@ -140,11 +140,6 @@ void CSceneSorter::Sort(Kit::Atomic* atomic, const SClumpView& view) {
     if (Beyond(planes[0], sphere->center, sphere->radius)) return;
     const bool outside = OutsideSidePlanes(sphere->center, sphere->radius);
 
-    auto* atom = m_AtomDataOffset >= 0 ? reinterpret_cast<TwRw::CAtomData*>(atomic->PluginData(m_AtomDataOffset))
-                                       : nullptr;
-    const uint8_t displayFlags = atom != nullptr ? atom->Flags : 0;
-    if (CloseUpCulled(atomic, displayFlags, props, entity)) return;
-
     const uint8_t flags = atomic->GetFlags();
     const uint8_t alphaKind = flags & kAtomicAlphaKindMask;
     bool shadowCaster = (flags & kAtomicFlagShadowCaster) != 0;
@@ -152,6 +147,14 @@ void CSceneSorter::Sort(Kit::Atomic* atomic, const SClumpView& view) {
         (alphaKind != 0 && m_Context.FlagObjectsAlphaTestPass)) {
         shadowCaster = false;
     }
+    // Outside the view and throwing no shadow: no list wants it, and only
+    // the close-up culling (which may hide its entity) still has to see it.
+    if (outside && !shadowCaster && !view.CloseUp) return;
+
+    auto* atom = m_AtomDataOffset >= 0 ? reinterpret_cast<TwRw::CAtomData*>(atomic->PluginData(m_AtomDataOffset))
+                                       : nullptr;
+    const uint8_t displayFlags = atom != nullptr ? atom->Flags : 0;
+    if (view.CloseUp && CloseUpCulled(atomic, displayFlags, props, entity)) return;
 
     if (outside) {
         if (!shadowCaster) return;
@@ -210,14 +213,31 @@ void CSceneSorter::SortClumps(const std::vector<Kit::Clump*>& clumps) {
     for (size_t i = 0; i < clumps.size(); ++i) {
         Kit::Clump* clump = clumps[i];
         if (clump == nullptr) continue;
-        // The walk is bound by memory: the next clump's atomics are fetched
-        // while this one's are sorted.
-        if (i + 1 < clumps.size() && clumps[i + 1] != nullptr) {
-            for (Kit::Atomic* next : clumps[i + 1]->Atomics()) __builtin_prefetch(next);
-        }
+        // The walk is bound by memory, so it is fetched ahead as a pipeline:
+        // the atomic list two clumps ahead, the frame of the next clump, and
+        // while each atomic is sorted the one in the same place of the next
+        // clump (both its lines), so that only a few fetches are in flight
+        // at once.
+        if (i + 2 < clumps.size() && clumps[i + 2] != nullptr) __builtin_prefetch(clumps[i + 2]->Atomics().data());
+        static const std::vector<Kit::Atomic*> kNone;
+        const std::vector<Kit::Atomic*>& next =
+            i + 1 < clumps.size() && clumps[i + 1] != nullptr ? clumps[i + 1]->Atomics() : kNone;
+        if (!next.empty()) __builtin_prefetch(clumps[i + 1]->GetFrame());
+        const auto prefetchNext = [&](size_t j) {
+            if (j >= next.size()) return;
+            __builtin_prefetch(next[j]);
+            __builtin_prefetch(reinterpret_cast<const char*>(next[j]) + 64);
+        };
         const SClumpView view = ViewOf(clump);
-        if (view.Skip) continue;
-        for (Kit::Atomic* atomic : clump->Atomics()) Sort(atomic, view);
+        const std::vector<Kit::Atomic*>& atomics = clump->Atomics();
+        size_t j = 0;
+        if (!view.Skip) {
+            for (; j < atomics.size(); ++j) {
+                prefetchNext(j);
+                Sort(atomics[j], view);
+            }
+        }
+        for (; j < next.size(); ++j) prefetchNext(j);
     }
 }
 

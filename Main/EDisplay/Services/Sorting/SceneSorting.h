@@ -135,6 +135,7 @@ private:
         const SModelDisplayProps* Props = nullptr;
         IDisplayEntityView* Entity = nullptr;
         bool Skip = false;
+        bool CloseUp = false;  // the main camera looks at an entity: close-up culling applies
     };
     SClumpView ViewOf(Platform::Kit::Clump* clump) const;
     void Sort(Platform::Kit::Atomic* atomic, const SClumpView& clump);

@@ -514,14 +514,18 @@ Result Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
     } else {
         for (uint32_t i = 0; i < count; ++i) areas.push_back(cut(area, rects[i]));
     }
-    const auto fill = [&](SurfaceStorage& s, auto&& writePixel) {
+    // An area cut to the surface.
+    const auto onSurface = [](const SurfaceStorage& s, const Rect& r) {
+        return Rect{std::max(r.left, 0), std::max(r.top, 0), std::min<int32_t>(r.right, static_cast<int32_t>(s.width)),
+                    std::min<int32_t>(r.bottom, static_cast<int32_t>(s.height))};
+    };
+    // Each pixel of the areas, in place.
+    const auto forEachPixel = [&](SurfaceStorage& s, auto&& writePixel) {
         if (s.pitch == 0 || IsCompressedFormat(s.format)) return;
         std::vector<uint8_t>& bytes = s.Bytes();
         const uint32_t pixelBytes = GetFormatInfo(s.format)->bitsPerPixel / 8;
-        for (const Rect& r : areas) {
-            const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
-            const int32_t x1 = std::min<int32_t>(r.right, static_cast<int32_t>(s.width));
-            const int32_t y1 = std::min<int32_t>(r.bottom, static_cast<int32_t>(s.height));
+        for (const Rect& area : areas) {
+            const auto [x0, y0, x1, y1] = onSurface(s, area);
             for (int32_t y = y0; y < y1; ++y) {
                 for (int32_t x = x0; x < x1; ++x) {
                     writePixel(&bytes[size_t(y) * s.pitch + size_t(x) * pixelBytes]);
@@ -529,34 +533,62 @@ Result Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
             }
         }
     };
+    // The same bytes into every pixel of the areas: an area's first row
+    // pixel by pixel, the rows below copied from it.
+    const auto fillWith = [&](SurfaceStorage& s, const uint8_t* pixel) {
+        if (s.pitch == 0 || IsCompressedFormat(s.format)) return;
+        std::vector<uint8_t>& bytes = s.Bytes();
+        const uint32_t pixelBytes = GetFormatInfo(s.format)->bitsPerPixel / 8;
+        for (const Rect& area : areas) {
+            const auto [x0, y0, x1, y1] = onSurface(s, area);
+            if (x0 >= x1 || y0 >= y1) continue;
+            uint8_t* first = &bytes[size_t(y0) * s.pitch + size_t(x0) * pixelBytes];
+            for (int32_t x = x0; x < x1; ++x) std::memcpy(first + size_t(x - x0) * pixelBytes, pixel, pixelBytes);
+            const size_t row = size_t(x1 - x0) * pixelBytes;
+            for (int32_t y = y0 + 1; y < y1; ++y) std::memcpy(&bytes[size_t(y) * s.pitch + size_t(x0) * pixelBytes], first, row);
+        }
+    };
     if ((flags & CLEAR_TARGET) != 0 && m_Live->renderTargets[0] != nullptr) {
         SurfaceStorage& target = m_Live->renderTargets[0]->Storage();
-        const Rgba8 colour = ArgbToRgba(argb);
-        if (IsEncodableFormat(target.format)) fill(target, [&](uint8_t* p) { EncodePixel(target.format, colour, p); });
+        uint8_t pixel[16] = {};
+        if (IsEncodableFormat(target.format) && GetFormatInfo(target.format)->bitsPerPixel / 8 <= sizeof pixel &&
+            EncodePixel(target.format, ArgbToRgba(argb), pixel)) {
+            fillWith(target, pixel);
+        }
     }
     if ((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) != 0) {
         SurfaceStorage& depth = m_Live->depthStencil->Storage();
         const double clamped = std::clamp(static_cast<double>(z), 0.0, 1.0);
         const bool clearDepth = (flags & CLEAR_ZBUFFER) != 0, clearStencil = (flags & CLEAR_STENCIL) != 0;
-        fill(depth, [&](uint8_t* p) {
-            const uint32_t bits = GetFormatInfo(depth.format)->bitsPerPixel;
-            if (bits == 16) {
-                if (!clearDepth) return;
+        if (GetFormatInfo(depth.format)->bitsPerPixel == 16) {
+            if (clearDepth) {
                 const uint16_t v = static_cast<uint16_t>(std::lround(clamped * 65535.0));
-                std::memcpy(p, &v, 2);
-                return;
+                uint8_t pixel[2];
+                std::memcpy(pixel, &v, 2);
+                fillWith(depth, pixel);
             }
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            const bool withStencil = depth.format == FMT_D24S8;
+        } else {
+            // A 32-bit value: the bits kept from the pixel, and those set.
+            uint32_t keep = ~0u, set = 0;
             if (depth.format == FMT_D32) {
-                if (clearDepth) v = static_cast<uint32_t>(std::llround(clamped * 4294967295.0));
+                if (clearDepth) keep = 0, set = static_cast<uint32_t>(std::llround(clamped * 4294967295.0));
             } else {
-                if (clearDepth) v = (v & 0xFFu) | (static_cast<uint32_t>(std::lround(clamped * 16777215.0)) << 8);
-                if (clearStencil && withStencil) v = (v & ~0xFFu) | (stencil & 0xFFu);
+                if (clearDepth) keep &= 0xFFu, set |= static_cast<uint32_t>(std::lround(clamped * 16777215.0)) << 8;
+                if (clearStencil && depth.format == FMT_D24S8) keep &= ~0xFFu, set |= stencil & 0xFFu;
             }
-            std::memcpy(p, &v, 4);
-        });
+            if (keep == 0) {
+                uint8_t pixel[4];
+                std::memcpy(pixel, &set, 4);
+                fillWith(depth, pixel);
+            } else if (keep != ~0u) {
+                forEachPixel(depth, [&](uint8_t* p) {
+                    uint32_t v;
+                    std::memcpy(&v, p, 4);
+                    v = (v & keep) | set;
+                    std::memcpy(p, &v, 4);
+                });
+            }
+        }
     }
     return S_OK;
 }

@@ -87,6 +87,28 @@ TEST_F(KitPlugins, AtomicDataIsZeroedConstructedCopiedOnCloneAndDestroyed) {
     EXPECT_EQ(RegisterAtomicPlugin(8, 0x7004, nullptr, nullptr, nullptr), 0);
 }
 
+TEST_F(KitPlugins, DataLargerThanTheObjectsOwnRoomBehavesTheSame) {
+    g_PluginCalls.clear();
+    const int32_t large = RegisterAtomicPlugin(300, 0x7201, nullptr, nullptr, nullptr);
+    const int32_t counted = RegisterAtomicPlugin(sizeof(Counted), 0x7202, &PluginCtor, &PluginDtor, &PluginCopy);
+    ASSERT_EQ(large, 0);
+    ASSERT_GE(counted, 300);
+    Atomic* atomic = Atomic::Create();
+    Atomic* other = Atomic::Create();
+    uint8_t* bytes = atomic->PluginData(large);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(bytes[i], 0) << i;
+    std::memset(bytes, 0xAB, 300);
+    EXPECT_EQ(other->PluginData(large)[299], 0);  // each object has its own block
+    reinterpret_cast<Counted*>(atomic->PluginData(counted))->copies = 2;
+    Atomic* clone = atomic->Clone();
+    EXPECT_EQ(reinterpret_cast<Counted*>(clone->PluginData(counted))->copies, 3);
+    EXPECT_EQ(clone->PluginData(large)[0], 0);  // no copy callback: zeroed
+    Atomic::Destroy(clone);
+    Atomic::Destroy(other);
+    Atomic::Destroy(atomic);
+    EXPECT_EQ(g_PluginCalls.back(), "dtor 2");
+}
+
 TEST_F(KitPlugins, ClumpDataFollowsClumpClonesAndIsLockedSeparately) {
     g_PluginCalls.clear();
     Atomic::Destroy(Atomic::Create());  // atomics exist; clumps do not yet

@@ -150,6 +150,16 @@ TEST_F(KitGeometry, RayTestsReportEveryTriangleHitWithIndexAndFraction) {
     EXPECT_NEAR(atomic->GetWorldBoundingSphere()->center.z, 105, 1e-5f);
     frame->Scale({3, 3, 3}, Combine::PreConcat);
     EXPECT_NEAR(atomic->GetWorldBoundingSphere()->radius, 3 * std::sqrt(2.0f), 1e-5f);
+    // Another frame places it anew, and so does losing the frame.
+    const Sphere local = g->GetMorphTarget(0)->boundingSphere;
+    Frame* other = Frame::Create();
+    other->Translate({0, 0, -50}, Combine::Replace);
+    atomic->SetFrame(other);
+    EXPECT_NEAR(atomic->GetWorldBoundingSphere()->center.z, local.center.z - 50, 1e-5f);
+    Frame::Destroy(other);
+    EXPECT_EQ(atomic->GetFrame(), nullptr);
+    EXPECT_NEAR(atomic->GetWorldBoundingSphere()->center.z, local.center.z, 1e-6f);
+    EXPECT_NEAR(atomic->GetWorldBoundingSphere()->radius, local.radius, 1e-6f);
     Atomic::Destroy(atomic);
     Frame::Destroy(frame);
     Geometry::Destroy(g);

@@ -32,6 +32,7 @@
 #include "Platform/Win/Backends/Wx/WxMenus.h"
 #include "Platform/Win/Backends/Wx/WxMessageBox.h"
 #include "Platform/Win/Backends/Wx/WxViews.h"
+#include "Platform/Win/Ui/CommandBar.h"
 #include "Platform/Win/Ui/CommonDialogs/CommonDialogs.h"
 #include "Platform/Win/Ui/ControlStates.h"
 #include "Platform/Win/Ui/Cursor.h"
@@ -567,7 +568,7 @@ private:
         const DWORD style = static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
         if (auto* frame = dynamic_cast<wxFrame*>(mirror.widget)) {
             if (mirror.menuBar == nullptr) mirror.menuBar = std::make_shared<CMenuBarMirror>(window, frame);
-            if (mirror.menuBar->Bar() != GetMenu(window)) mirror.menuBar->Rebuild();
+            if (mirror.menuBar->Bar() != GetFrameMenu(window)) mirror.menuBar->Rebuild();
         }
         mirror.widget->Enable((style & WS_DISABLED) == 0);
         const bool visible = (style & WS_VISIBLE) != 0;

@@ -9,6 +9,7 @@
 
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Wx/WxText.h"
+#include "Platform/Win/Ui/CommandBar.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/MessageQueue.h"
@@ -77,7 +78,8 @@ void CMenuBarMirror::Rebuild() {
     m_Menus.clear();
     m_Commands.clear();
     m_Items.clear();
-    m_Bar = GetMenu(m_Frame);
+    // The frame's own menu, else the one its command bar took over.
+    m_Bar = GetFrameMenu(m_Frame);
     if (m_Bar == nullptr) {
         wxMenuBar* old = m_Widget->GetMenuBar();
         m_Widget->SetMenuBar(nullptr);

@@ -270,6 +270,15 @@ TEST_F(SceneSorting, TheCloseUpCameraHidesWhatStandsInItsWay) {
     TwRw::GetAtomData(atomics[0])->Flags = ED::kAtomDisplayCloseUp;
     Sort();
     EXPECT_TRUE(ListsOf(atomics[0]).empty());
+    // Out of view and throwing no shadow, a close-up entity is still hidden.
+    m_Props.CloseUp = true;
+    CFakeEntity aside;
+    aside.DistanceSquared = 699.0f, aside.Height = 450.0f;
+    Kit::Atomic* outside = MakeAtomic({3000, 0, 0}, 10);
+    ED::GetClumpDisplayData(outside->GetClump())->DisplayEntity = static_cast<ED::IDisplayEntityView*>(&aside);
+    Sort();
+    EXPECT_TRUE(ListsOf(outside).empty());
+    EXPECT_EQ(aside.HiddenCalls, std::vector<bool>{true});
 }
 
 TEST_F(SceneSorting, ClumpBookkeepingRunsOncePerClumpAndFrame) {

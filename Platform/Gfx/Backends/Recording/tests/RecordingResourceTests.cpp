@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "Platform/Common/FailPoints.h"
 #include "Platform/Gfx/Backends/Recording/tests/RecordingTestSupport.h"
@@ -389,6 +390,39 @@ TEST_F(RecordingResources, ClearWritesTheTargetsAndReadPixelsDecodesThem) {
     uint32_t word = 0;
     std::memcpy(&word, depthBytes.data(), 4);
     EXPECT_EQ(word, (0xFFFFFFu << 8) | 7u);  // D24S8: depth 1.0, stencil 7
+}
+
+TEST_F(RecordingResources, ClearFillsOnlyItsRectanglesAndKeepsTheOtherHalfOfDepthStencil) {
+    ComPtr<ISurface> back;
+    ASSERT_EQ(device->GetBackBuffer(back.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF000000, 1.0f, 7), S_OK);
+    const Rect rects[] = {{1, 1, 3, 3}, {600, 470, 700, 500}};
+    ASSERT_EQ(device->Clear(2, rects, CLEAR_TARGET, 0xFF0000FF, 0, 0), S_OK);
+    Image image;
+    ASSERT_EQ(device->ReadPixels(back.Get(), &image), S_OK);
+    const Rgba8 blue{0, 0, 255, 255}, black{0, 0, 0, 255};
+    struct Probe {
+        uint32_t x, y;
+        Rgba8 colour;
+    };
+    for (const Probe& p : {Probe{1, 1, blue}, Probe{2, 2, blue}, Probe{0, 1, black}, Probe{3, 1, black},
+                           Probe{1, 3, black}, Probe{639, 479, blue}, Probe{600, 470, blue}, Probe{599, 479, black}}) {
+        EXPECT_EQ(image.At(p.x, p.y), p.colour) << p.x << "," << p.y;
+    }
+
+    ComPtr<ISurface> depth;
+    ASSERT_EQ(device->GetDepthStencilSurface(depth.ReleaseAndGetAddressOf()), S_OK);
+    const auto words = [&] {
+        const std::span<const uint8_t> bytes = device->Texels(depth.Get());
+        uint32_t first = 0, last = 0;
+        std::memcpy(&first, bytes.data(), 4);
+        std::memcpy(&last, bytes.data() + bytes.size() - 4, 4);
+        return std::pair{first, last};
+    };
+    ASSERT_EQ(device->Clear(0, nullptr, CLEAR_STENCIL, 0, 0.0f, 3), S_OK);  // D24S8: the depth stays
+    EXPECT_EQ(words(), (std::pair{(0xFFFFFFu << 8) | 3u, (0xFFFFFFu << 8) | 3u}));
+    ASSERT_EQ(device->Clear(0, nullptr, CLEAR_ZBUFFER, 0, 0.5f, 9), S_OK);  // the stencil stays
+    EXPECT_EQ(words(), (std::pair{(0x800000u << 8) | 3u, (0x800000u << 8) | 3u}));
 }
 
 TEST(RecordingBackend, AnUnexpectedViolationFailsTheRunningTest) {

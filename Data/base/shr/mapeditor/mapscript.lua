@@ -1,0 +1,3 @@
+-- The map script of a new map.
+function Mission_FirstMapAction()
+end
