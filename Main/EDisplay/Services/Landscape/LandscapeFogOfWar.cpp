@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
 #include "EDisplay/Services/Display/PostEffects.h"
@@ -40,14 +43,20 @@ const SLaneMasks g_Lanes;
 
 uint64_t Broadcast(uint8_t v) { return 0x0101010101010101ull * v; }
 
-// Byte-wise maximum of two lanes words.
-uint64_t LaneMax(uint64_t a, uint64_t b) {
-    uint8_t x[8], y[8];
-    std::memcpy(x, &a, 8);
-    std::memcpy(y, &b, 8);
-    for (int i = 0; i < 8; ++i) x[i] = std::max(x[i], y[i]);
-    std::memcpy(&a, x, 8);
-    return a;
+// to[i] = max(to[i], from[i]) for count bytes.
+void RaiseTo(uint8_t* to, const uint8_t* from, int32_t count) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_max_epu8(a, b));
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint8_t a = to[i], b = from[i];
+        to[i] = a > b ? a : b;
+    }
 }
 
 }  // namespace
@@ -61,6 +70,11 @@ uint8_t KnowledgeByte(float knowledge) {
 CLandscapeFogOfWar::CLandscapeFogOfWar(const SLandscapeFogOfWarParams& params) : m_Params(params) {
     m_NeverSeen = static_cast<uint8_t>(std::clamp(params.NeverSeenLuminance, 0, 255));
     m_SeenStep = static_cast<uint8_t>(std::max<int32_t>(m_NeverSeen, std::clamp(params.SeenLuminance, 0, 255)));
+    // Seen squares take the seen luminance, the others the never-seen one;
+    // a visible square's 0xFF lane ORed over either gives 255.
+    const uint64_t never = Broadcast(m_NeverSeen), seenLane = Broadcast(m_SeenStep);
+    for (uint32_t b = 0; b < 256; ++b)
+        m_SeenLanes[b] = (g_Lanes.Lanes[b] & seenLane) | (~g_Lanes.Lanes[b] & never);
     if (m_Params.Effects != nullptr) m_Params.Effects->ResolveEffect(g_EffectID_LandscapeTerrainFogOfWar.GetID());
     m_BlurAvailable = m_Params.PostEffects != nullptr;
     if (m_BlurAvailable) {
@@ -129,6 +143,44 @@ void CLandscapeFogOfWar::Update(const CVisibleCellSet& set, const IExplorationHa
                  exploration, territories);
 }
 
+void CLandscapeFogOfWar::CollectRuns(int32_t x0, int32_t y0, int32_t w, int32_t h,
+                                     const IExplorationHandler* exploration, const ITerritorySquareRuns* territories) {
+    // Every territory run clipped to the window once, then grouped by row
+    // in their order (a later territory's run overwrites an earlier one).
+    m_Clipped.clear();
+    auto overlaps = [&](uint32_t id) {
+        int32_t minX = 0, minY = 0, maxX = -1, maxY = -1;
+        if (!territories->GetBoundingRect(id, minX, minY, maxX, maxY)) return false;
+        return maxX >= x0 && minX < x0 + w && maxY >= y0 && minY < y0 + h;
+    };
+    auto clip = [&](uint32_t id, uint8_t value, bool black) {
+        for (uint32_t run : territories->GetSquareRuns(id)) {
+            const int32_t x = static_cast<int32_t>(run >> 20), y = static_cast<int32_t>((run >> 10) & 0x3FF);
+            const int32_t length = static_cast<int32_t>(run & 0x3FF);
+            if (y < y0 || y >= y0 + h) continue;
+            const int32_t from = std::max(x, x0), to = std::min(x + length, x0 + w);
+            if (from >= to) continue;
+            m_Clipped.push_back(SRun{static_cast<uint16_t>(y - y0), static_cast<uint16_t>(from - x0),
+                                     static_cast<uint16_t>(to - x0), value, black});
+        }
+    };
+    if (territories != nullptr && exploration != nullptr) {
+        int guard = 0;
+        for (uint32_t id = territories->GetFirstTerritoryID(); id < 256 && guard < 256;
+             id = territories->GetNextTerritoryID(id), ++guard) {
+            if (overlaps(id)) clip(id, KnowledgeByte(exploration->GetTerritoryKnowledge(id)), false);
+        }
+    }
+    if (territories != nullptr && overlaps(0)) clip(0, 0, true);
+
+    m_RowStart.assign(static_cast<size_t>(h) + 1, 0);
+    for (const SRun& run : m_Clipped) ++m_RowStart[static_cast<size_t>(run.Row) + 1];
+    for (size_t y = 1; y < m_RowStart.size(); ++y) m_RowStart[y] += m_RowStart[y - 1];
+    m_Runs.resize(m_Clipped.size());
+    m_Fill.assign(m_RowStart.begin(), m_RowStart.end() - 1);
+    for (const SRun& run : m_Clipped) m_Runs[m_Fill[run.Row]++] = run;
+}
+
 void CLandscapeFogOfWar::UpdateWindow(int32_t firstColumn, int32_t firstRow, int32_t columns, int32_t rows,
                                       const IExplorationHandler* exploration, const ITerritorySquareRuns* territories) {
     columns = std::min(columns, kMaxWindowRegions);
@@ -143,64 +195,81 @@ void CLandscapeFogOfWar::UpdateWindow(int32_t firstColumn, int32_t firstRow, int
     if (texels == nullptr) return;  // the previous content stays
     const int32_t pitch = fog->GetStride();
     const int32_t x0 = 32 * firstColumn, y0 = 32 * firstRow, w = 32 * columns, h = 32 * rows;
-    std::memset(texels, 0, static_cast<size_t>(pitch) * static_cast<size_t>(h));
-
-    // Writes v into the window's part of the territory's runs.
-    auto writeRuns = [&](uint32_t id, uint8_t v) {
-        for (uint32_t run : territories->GetSquareRuns(id)) {
-            const int32_t x = static_cast<int32_t>(run >> 20), y = static_cast<int32_t>((run >> 10) & 0x3FF);
-            const int32_t length = static_cast<int32_t>(run & 0x3FF);
-            if (y < y0 || y >= y0 + h) continue;
-            const int32_t from = std::max(x, x0), to = std::min(x + length, x0 + w);
-            if (from >= to) continue;
-            std::memset(texels + static_cast<ptrdiff_t>(y - y0) * pitch + (from - x0), v, static_cast<size_t>(to - from));
-        }
-    };
-    auto overlaps = [&](uint32_t id) {
-        int32_t minX = 0, minY = 0, maxX = -1, maxY = -1;
-        if (!territories->GetBoundingRect(id, minX, minY, maxX, maxY)) return false;
-        return maxX >= x0 && minX < x0 + w && maxY >= y0 && minY < y0 + h;
-    };
-    if (territories != nullptr && exploration != nullptr) {
-        int guard = 0;
-        for (uint32_t id = territories->GetFirstTerritoryID(); id < 256 && guard < 256;
-             id = territories->GetNextTerritoryID(id), ++guard) {
-            if (overlaps(id)) writeRuns(id, KnowledgeByte(exploration->GetTerritoryKnowledge(id)));
-        }
-    }
+    CollectRuns(x0, y0, w, h, exploration, territories);
 
     const uint8_t* visible = exploration != nullptr ? exploration->GetVisibleNow() : nullptr;
     const uint8_t* seen = exploration != nullptr ? exploration->GetSeen() : nullptr;
-    const int32_t planeW = exploration != nullptr ? exploration->GetPlaneWidth() : 0;
+    const int32_t planeW = exploration != nullptr ? std::max(exploration->GetPlaneWidth(), 0) : 0;
     const int32_t planeH = exploration != nullptr ? exploration->GetPlaneHeight() : 0;
     const int32_t rowBytes = exploration != nullptr ? exploration->GetPlaneRowBytes() : 0;
-    const uint64_t never = Broadcast(m_NeverSeen), seenLane = Broadcast(m_SeenStep);
+    // Plane bytes of a row inside the map: whole ones, then one with the
+    // bits beyond the map's width masked off.
+    const int32_t inside = std::clamp(planeW - x0, 0, w);
+    const int32_t wholeBytes = inside / 8;
+    const uint8_t lastKeep = static_cast<uint8_t>((1u << (inside % 8)) - 1u);
+    const uint64_t never = m_SeenLanes[0];
+    uint8_t territory[32 * kMaxWindowRegions];
     for (int32_t y = 0; y < h; ++y) {
         uint8_t* row = texels + static_cast<ptrdiff_t>(y) * pitch;
         const int32_t my = y0 + y;
-        for (int32_t x = 0; x < w; x += 8) {
-            const int32_t mx = x0 + x;  // a multiple of 8: one plane byte
-            uint8_t v = 0, e = 0;
-            if (my < planeH && mx < planeW) {
-                const size_t at = static_cast<size_t>(my) * static_cast<size_t>(rowBytes) + static_cast<size_t>(mx / 8);
-                if (visible != nullptr) v = visible[at];
-                if (seen != nullptr) e = seen[at];
-                if (planeW - mx < 8) {  // bits beyond the map's width
-                    const uint8_t keep = static_cast<uint8_t>((1u << (planeW - mx)) - 1u);
-                    v &= keep;
-                    e &= keep;
+        int32_t x = 0;
+        if (my < planeH && inside > 0) {
+            const size_t at = static_cast<size_t>(my) * static_cast<size_t>(rowBytes) + static_cast<size_t>(x0 / 8);
+            const uint8_t* v = visible != nullptr ? visible + at : nullptr;
+            const uint8_t* e = seen != nullptr ? seen + at : nullptr;
+            auto put = [&](int32_t i, uint8_t vb, uint8_t eb) {
+                const uint64_t t = g_Lanes.Lanes[vb] | m_SeenLanes[eb];
+                std::memcpy(row + 8 * i, &t, 8);
+            };
+            if (v != nullptr && e != nullptr) {
+                int32_t i = 0;
+#if defined(__SSE2__)
+                for (; i + 2 <= wholeBytes; i += 2) {  // sixteen squares a store
+                    const uint64_t lo = g_Lanes.Lanes[v[i]] | m_SeenLanes[e[i]];
+                    const uint64_t hi = g_Lanes.Lanes[v[i + 1]] | m_SeenLanes[e[i + 1]];
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 8 * i),
+                                     _mm_set_epi64x(static_cast<int64_t>(hi), static_cast<int64_t>(lo)));
                 }
+#endif
+                for (; i < wholeBytes; ++i) put(i, v[i], e[i]);
+            } else {
+                for (int32_t i = 0; i < wholeBytes; ++i) put(i, v != nullptr ? v[i] : 0, e != nullptr ? e[i] : 0);
             }
-            const uint64_t vm = g_Lanes.Lanes[v], em = g_Lanes.Lanes[e] & ~vm;
-            const uint64_t t = vm | (em & seenLane) | (~(vm | em) & never);
-            uint64_t old;
-            std::memcpy(&old, row + x, 8);
-            const uint64_t out = LaneMax(old, t);
-            std::memcpy(row + x, &out, 8);
+            x = 8 * wholeBytes;
+            if (lastKeep != 0) {
+                put(wholeBytes, v != nullptr ? v[wholeBytes] & lastKeep : 0,
+                    e != nullptr ? e[wholeBytes] & lastKeep : 0);
+                x += 8;
+            }
         }
+        for (; x < w; x += 8) std::memcpy(row + x, &never, 8);
         if (pitch > w) std::memset(row + w, 0, static_cast<size_t>(pitch - w));
+
+        // The row's territory runs in their order, then the larger of the
+        // two; territory 0 last, black.
+        const uint32_t first = m_RowStart[static_cast<size_t>(y)], last = m_RowStart[static_cast<size_t>(y) + 1];
+        if (first == last) continue;
+        int32_t from = w, to = 0;
+        for (uint32_t r = first; r < last; ++r) {
+            from = std::min<int32_t>(from, m_Runs[r].From);
+            to = std::max<int32_t>(to, m_Runs[r].To);
+        }
+        std::memset(territory + from, 0, static_cast<size_t>(to - from));
+        bool anyRaise = false;
+        for (uint32_t r = first; r < last; ++r) {
+            const SRun& run = m_Runs[r];
+            if (run.Black) continue;
+            std::memset(territory + run.From, run.Value, static_cast<size_t>(run.To - run.From));
+            anyRaise = true;
+        }
+        if (anyRaise) {
+            RaiseTo(row + from, territory + from, to - from);
+        }
+        for (uint32_t r = first; r < last; ++r) {
+            const SRun& run = m_Runs[r];
+            if (run.Black) std::memset(row + run.From, 0, static_cast<size_t>(run.To - run.From));
+        }
     }
-    if (territories != nullptr && overlaps(0)) writeRuns(0, 0);
     fog->Unlock();
 
     m_FogData = exploration != nullptr ? exploration->GetFogData() : nullptr;

@@ -133,7 +133,16 @@ public:
     void OnDeviceRestored();
 
 private:
+    // A territory run clipped to the window (window coordinates).
+    struct SRun {
+        uint16_t Row, From, To;
+        uint8_t Value;
+        bool Black;  // territory 0
+    };
+
     TwRw::CEffect* Effect() const;
+    void CollectRuns(int32_t x0, int32_t y0, int32_t w, int32_t h, const IExplorationHandler* exploration,
+                     const ITerritorySquareRuns* territories);
 
     SLandscapeFogOfWarParams m_Params;
     Platform::Kit::Raster* m_White = nullptr;
@@ -148,6 +157,11 @@ private:
     TwRw::CEffectParameterHandle m_ColorModifier;
     uint8_t m_NeverSeen = 32;
     uint8_t m_SeenStep = 128;
+    // Eight squares' luminance by their byte of the seen plane.
+    uint64_t m_SeenLanes[256] = {};
+    // The window's runs grouped by row (scratch of UpdateWindow).
+    std::vector<SRun> m_Clipped, m_Runs;
+    std::vector<uint32_t> m_RowStart, m_Fill;
 };
 
 }  // namespace ED

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -146,6 +147,81 @@ TEST_F(LandscapeFogOfWarTest, TerritoriesRaiseTheirSquaresAndTerritoryZeroStaysB
     ASSERT_GT(raster->GetStride(), 64);
     EXPECT_EQ(Texels(raster)[size_t(5) * raster->GetStride() + 64], 0);
     EXPECT_EQ(Texels(raster)[size_t(5) * raster->GetStride() + raster->GetStride() - 1], 0);
+}
+
+// The texture against the plain rule square by square: territories in
+// their order (a later run overwrites), the larger of that and the square's
+// luminance, territory 0 black, 0 beyond the window's width; on random
+// planes of a map whose width is no multiple of 8, territories overlapping
+// each other and crossing the window's edges.
+TEST_F(LandscapeFogOfWarTest, TheTextureFollowsThePlainRuleOnARandomLayout) {
+    constexpr int32_t kMap = 301;
+    ED::CLandscapeFogOfWar fog(Params(40, 120));
+    CExplorationFake exploration(kMap);
+    CTerritoriesFake territories;
+    uint32_t seed = 17;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int32_t y = 0; y < kMap; ++y) {
+        for (int32_t x = 0; x < kMap; ++x) {
+            if (next(3) == 0) exploration.SetVisible(x, y);
+            if (next(2) == 0) exploration.SetSeen(x, y);
+        }
+    }
+    for (uint32_t id = 0; id < 12; ++id) {
+        CTerritoriesFake::STerritory t{1023, 1023, 0, 0, {}};
+        for (int run = 0; run < 30; ++run) {
+            const uint32_t x = next(340), y = next(330), length = 1 + next(120);
+            t.Runs.push_back(ED::PackSquareRun(x, y, length));
+            t.MinX = std::min<int32_t>(t.MinX, x), t.MinY = std::min<int32_t>(t.MinY, y);
+            t.MaxX = std::max<int32_t>(t.MaxX, x + length - 1), t.MaxY = std::max<int32_t>(t.MaxY, y);
+        }
+        territories.Territories[id] = t;
+        exploration.Knowledge[id] = static_cast<float>(next(5)) / 4.0f;
+    }
+    struct Window {
+        int32_t column, row, columns, rows;
+    };
+    for (const Window& win : {Window{1, 1, 9, 9}, Window{0, 2, 3, 4}, Window{6, 7, 4, 3}}) {
+        fog.UpdateWindow(win.column, win.row, win.columns, win.rows, &exploration, &territories);
+        const int32_t x0 = 32 * win.column, y0 = 32 * win.row, w = 32 * win.columns, h = 32 * win.rows;
+        std::vector<uint8_t> expect(size_t(w) * h, 0);
+        auto bit = [&](const uint8_t* plane, int32_t x, int32_t y) {
+            return x < kMap && y < kMap && ((plane[size_t(y) * exploration.GetPlaneRowBytes() + x / 8] >> (x % 8)) & 1);
+        };
+        auto paint = [&](uint32_t id, uint8_t value) {
+            for (uint32_t run : territories.Territories[id].Runs) {
+                const int32_t rx = int32_t(run >> 20), ry = int32_t((run >> 10) & 0x3FF), n = int32_t(run & 0x3FF);
+                for (int32_t x = rx; x < rx + n; ++x)
+                    if (x >= x0 && x < x0 + w && ry >= y0 && ry < y0 + h) expect[size_t(ry - y0) * w + (x - x0)] = value;
+            }
+        };
+        for (const auto& [id, t] : territories.Territories) paint(id, ED::KnowledgeByte(exploration.Knowledge[id]));
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t rule = bit(exploration.GetVisibleNow(), x0 + x, y0 + y) ? 255
+                                     : bit(exploration.GetSeen(), x0 + x, y0 + y)     ? 120
+                                                                                      : 40;
+                expect[size_t(y) * w + x] = std::max(expect[size_t(y) * w + x], rule);
+            }
+        }
+        paint(0, 0);
+        Kit::Raster* raster = fog.GetFogTexture(fog.GetSizeIndex());
+        const std::span<const uint8_t> texels = Texels(raster);
+        const int32_t pitch = raster->GetStride();
+        int mismatches = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < pitch; ++x) {
+                const uint8_t want = x < w ? expect[size_t(y) * w + x] : 0;
+                if (texels[size_t(y) * pitch + x] != want && ++mismatches <= 5)
+                    ADD_FAILURE() << "texel (" << x << ", " << y << ") of window (" << win.column << ", " << win.row
+                                  << "): " << int(texels[size_t(y) * pitch + x]) << ", expected " << int(want);
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
 }
 
 TEST_F(LandscapeFogOfWarTest, TheWindowChoosesTheTextureAndTheTransform) {
