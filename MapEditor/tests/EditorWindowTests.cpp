@@ -49,9 +49,9 @@ TEST(EditorWindow, ShowsTheSampleMapAndWritesItsSettingsWhenClosed) {
     Window window = 0;
     // The frame is shown once the document has opened the sample map (the
     // splash screen, "Kelmarsh Map Editor - Loading ...", comes before).
-    while ((window = TwX11Test::FindNamed(display, desktop, "Kelmarsh Map Editor - maps\\sample (")) == 0) {
-        ASSERT_TRUE(program.Wait(-1)) << "the editor ended before its main frame showed:\n" << program.Output();
-    }
+    // Two minutes at most, however slow the machine.
+    window = program.WaitForWindow(desktop, "Kelmarsh Map Editor - maps\\sample (", 120);
+    ASSERT_NE(window, 0u) << "the editor showed no window (it ended, or two minutes passed):\n" << program.Output();
     // The sample map is drawn: the view shows more than its plain colour.
     size_t colours = 0;
     for (int attempt = 0; attempt < 3000 && (colours = TwX11Test::Shot(display, window, false).Colours) < 8; ++attempt) {
@@ -75,7 +75,7 @@ TEST(EditorWindow, ShowsTheSampleMapAndWritesItsSettingsWhenClosed) {
 
     // Closed as a window manager closes it.
     TwX11Test::CloseLikeWindowManager(display, window);
-    const int status = program.Finish();
+    const int status = program.Finish(120);
     const std::string& output = program.Output();
     ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;

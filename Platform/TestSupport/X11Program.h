@@ -9,11 +9,13 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -106,7 +108,14 @@ inline void CloseLikeWindowManager(Display* display, Window window) {
 class CProgram {
 public:
     CProgram(Display* display) : m_Display(display) {}
+    // A program still running (a test that failed half-way) is killed, so
+    // nothing is left on the shared X server.
     ~CProgram() {
+        if (m_Child > 0 && !m_Reaped) {
+            kill(m_Child, SIGKILL);
+            int status = 0;
+            waitpid(m_Child, &status, 0);
+        }
         if (m_Pipe >= 0) close(m_Pipe);
     }
     CProgram(const CProgram&) = delete;
@@ -148,12 +157,32 @@ public:
         return !m_Ended;
     }
 
-    // Waits for the program's end; its wait status, or -1.
-    int Finish() {
-        while (Wait(-1)) {
+    // Waits up to `seconds` for the program's end, then kills it; its wait
+    // status, or -1 when it had to be killed or cannot be waited for.
+    int Finish(int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline && Wait(100)) {
+        }
+        bool killed = false;
+        if (!m_Ended) {
+            kill(m_Child, SIGKILL);
+            killed = true;
         }
         int status = 0;
-        return waitpid(m_Child, &status, 0) == m_Child ? status : -1;
+        const bool reaped = waitpid(m_Child, &status, 0) == m_Child;
+        m_Reaped = true;
+        return reaped && !killed ? status : -1;
+    }
+
+    // Looks for the top-level window whose name starts with `prefix` for up
+    // to `seconds`; 0 when it did not show, or the program ended first.
+    Window WaitForWindow(Window root, const std::string& prefix, int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        Window window = 0;
+        while ((window = FindNamed(m_Display, root, prefix)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            if (!Wait(100)) return 0;
+        }
+        return window;
     }
 
     const std::string& Output() const { return m_Output; }
@@ -163,6 +192,7 @@ private:
     pid_t m_Child = 0;
     int m_Pipe = -1;
     bool m_Ended = false;
+    bool m_Reaped = false;
     std::string m_Output;
 };
 

@@ -29,9 +29,9 @@ TEST(KitViewWindow, ShowsAGeneratedModelInAWindowAndExitsZeroWhenClosed) {
 
     const std::string title = "kitview - " + model;
     Window window = 0;
-    while ((window = TwX11Test::FindNamed(display, desktop, title)) == 0) {
-        ASSERT_TRUE(program.Wait(-1)) << "kitview ended before its window showed:\n" << program.Output();
-    }
+    // Two minutes at most, however slow the machine.
+    window = program.WaitForWindow(desktop, title, 120);
+    ASSERT_NE(window, 0u) << "kitview showed no window (it ended, or two minutes passed):\n" << program.Output();
     // The model is drawn: more than the clear colour shows.  The first
     // frames may still be coming; each X event or a bounded number of reads
     // later, look again.
@@ -43,7 +43,7 @@ TEST(KitViewWindow, ShowsAGeneratedModelInAWindowAndExitsZeroWhenClosed) {
 
     // Closed as a window manager closes it.
     TwX11Test::CloseLikeWindowManager(display, window);
-    const int status = program.Finish();
+    const int status = program.Finish(120);
     ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << program.Output();
     EXPECT_EQ(WEXITSTATUS(status), 0) << program.Output();
     XCloseDisplay(display);
