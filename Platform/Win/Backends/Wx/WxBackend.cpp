@@ -600,14 +600,15 @@ private:
         m_Placing = false;
     }
 
-    // The canvas fills the widget and the strips the widget gave up.
+    // Beside bars over the view, the canvas keeps the client's size and
+    // place under the strips the widget gave up.
     static void FitCanvas(HWND window, SMirror& mirror) {
         if (mirror.canvas == nullptr || dynamic_cast<wxTopLevelWindow*>(mirror.widget) != nullptr) return;
         const RECT covered = CoveredEdges(window);
         if (covered.left == 0 && covered.right == 0) return;
-        const wxSize size = mirror.widget->GetClientSize();
-        mirror.canvas->SetSize(-covered.left, -covered.top, size.x + covered.left + covered.right,
-                               size.y + covered.top + covered.bottom);
+        RECT client{};
+        GetClientRect(window, &client);
+        mirror.canvas->SetSize(-covered.left, -covered.top, client.right, client.bottom);
     }
 
     // A view's GL canvas is a native window: nothing the toolkit draws can

@@ -498,7 +498,8 @@ TEST(WxFrameBars, ToolbarsShowTheirButtonsAndTheViewsCanvasLeavesRoomForThem) {
     CView view;
     RECT client{};
     frame.GetClientRect(&client);
-    ASSERT_NE(view.Create(frame, client, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN), nullptr);
+    ASSERT_NE(view.Create(frame, client, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE),
+              nullptr);
     frame.m_hWndClient = view;
     frame.UpdateLayout();
 
