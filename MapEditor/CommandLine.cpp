@@ -7,7 +7,8 @@
 
 SCommandLine ParseCommandLine(int argc, const char* const* argv) {
     SCommandLine commandLine;
-    // The options are found anywhere in the lower-case command line.
+    // The options are found anywhere in the lower-case command line; the
+    // folder after -data is a value, not searched for options.
     std::string line;
     for (int i = 1; i < argc; ++i) {
         line.push_back(' ');

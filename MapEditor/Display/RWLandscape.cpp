@@ -66,11 +66,12 @@ bool CRWLandscape::Build(std::vector<SRWVertex>& vertices, std::vector<uint16_t>
     indices.clear();
     if (IsEmpty()) return false;
     const size_t columns = static_cast<size_t>(m_X2 - m_X1) + 1;
-    const size_t rows = static_cast<size_t>(m_Y2 - m_Y1) + 1;
-    if (columns * rows > kMaxVertices) return false;
+    if (columns > kMaxVertices) return false;  // not even one row fits
+    // The rows beyond the index range are cut off.
+    const size_t rows = std::min(static_cast<size_t>(m_Y2 - m_Y1) + 1, kMaxVertices / columns);
     if (SquareColors) RefillSquareColors();
     vertices.reserve(columns * rows);
-    for (int32_t y = m_Y1; y <= m_Y2; ++y) {
+    for (int32_t y = m_Y1; y < m_Y1 + static_cast<int32_t>(rows); ++y) {
         for (int32_t x = m_X1; x <= m_X2; ++x) {
             SRWVertex vertex;
             vertex.X = static_cast<float>(x) * kSquareSize;

@@ -1,5 +1,8 @@
 #include "MapEditor/Document/EditorScriptTable.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "Camera/Script/ScriptState.h"
@@ -44,7 +47,13 @@ EScr::CLuaState* Lua(lua_State* L) { return EScr::CLuaState::From(L); }
 int SetMaxAnimals(lua_State* L) {
     Tw::SetFpuSinglePrecision();
     if (MapEditorDocument* document = GetDocument(); document != nullptr && Lua(L)->IsNumber(1)) {
-        document->SetMaxAnimals(static_cast<int32_t>(Lua(L)->ToNumber(1)));
+        // A map's script hands any number: one that is not finite is
+        // ignored, one beyond the integer range is held at its end.
+        const double value = Lua(L)->ToNumber(1);
+        if (std::isfinite(value)) {
+            document->SetMaxAnimals(static_cast<int32_t>(
+                std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX))));
+        }
     }
     return 0;
 }

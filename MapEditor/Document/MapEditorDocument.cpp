@@ -201,8 +201,10 @@ bool MapEditorDocument::LoadMap(const Tw::CStr& path, bool skipCutscenes) {
 
 bool MapEditorDocument::SaveMap(const Tw::CStr& path, bool asArchive) {
     Tw::SetFpuSinglePrecision();
-    if (!path.IsEmpty()) m_MapPath = path;
-    if (!WriteMap(m_MapPath, asArchive)) return false;
+    // A failed save under a new name leaves the document where it was.
+    const Tw::CStr target = path.IsEmpty() ? m_MapPath : path;
+    if (!WriteMap(target, asArchive)) return false;
+    m_MapPath = target;
     if (!asArchive && !m_Host.SaveCutscenes(m_MapPath)) {
         // The map is on disk, its cutscenes are not: the document keeps
         // "modified" so that the loss is not hidden.
@@ -418,6 +420,18 @@ bool ParseBackupName(const std::string& name, std::tm& time) {
     return true;
 }
 
+namespace {
+
+// Each entry of a folder; a folder that cannot be read, or read further,
+// ends the walk.
+template <class Visit>
+void ForEachFolderEntry(const std::string& folder, Visit&& visit) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) visit(*it);
+}
+
+}  // namespace
+
 std::string BackupMapFolder(const std::string& mapFolder, const std::string& backupFolder, std::time_t utcNow,
                             uint32_t maxBackups) {
     std::error_code error;
@@ -425,15 +439,15 @@ std::string BackupMapFolder(const std::string& mapFolder, const std::string& bac
     fs::create_directories(backupFolder, error);
     // The backups present, oldest first (by the time in their names).
     std::multimap<std::string, fs::path> backups;
-    for (const fs::directory_entry& entry : fs::directory_iterator(backupFolder, error)) {
+    ForEachFolderEntry(backupFolder, [&](const fs::directory_entry& entry) {
         std::tm time{};
         const std::string name = entry.path().filename().string();
-        if (!entry.is_directory(error) || !ParseBackupName(name, time)) continue;
+        if (!entry.is_directory(error) || !ParseBackupName(name, time)) return;
         char key[32];
         snprintf(key, sizeof key, "%04d%02d%02d%02d%02d%02d", time.tm_year + 1900, time.tm_mon + 1, time.tm_mday,
                  time.tm_hour, time.tm_min, time.tm_sec);
         backups.emplace(key, entry.path());
-    }
+    });
     while (!backups.empty() && backups.size() >= maxBackups) {
         fs::remove_all(backups.begin()->second, error);
         backups.erase(backups.begin());
@@ -447,10 +461,10 @@ std::string BackupMapFolder(const std::string& mapFolder, const std::string& bac
     const fs::path target = fs::path(backupFolder) / (FileNamePart(mapFolder) + stamp);
     fs::create_directories(target, error);
     if (error) return std::string();
-    for (const fs::directory_entry& entry : fs::directory_iterator(mapFolder, error)) {
-        if (!entry.is_regular_file(error)) continue;
+    ForEachFolderEntry(mapFolder, [&](const fs::directory_entry& entry) {
+        if (!entry.is_regular_file(error)) return;
         fs::copy_file(entry.path(), target / entry.path().filename(), fs::copy_options::overwrite_existing, error);
-    }
+    });
     return target.string();
 }
 

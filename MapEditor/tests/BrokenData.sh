@@ -45,6 +45,8 @@ case $case in
   no-3d-view)
     # No GL driver can be loaded.
     export LIBGL_DRIVERS_PATH=$work/no-drivers
+    # ... nor an EGL vendor of the dispatch library, on machines that use one.
+    export __EGL_VENDOR_LIBRARY_FILENAMES=$work/no-vendor.json
     message='MapEditor: the 3D view could not be started.'
     box='Win: message box [Oops.] Failed to init 3D view. Aborting. answered 1'
     ;;

@@ -49,6 +49,10 @@ TEST(CommandLine, TheDataFolderKeepsItsCaseAndNeedsAValue) {
     EXPECT_STREQ(line.DataRoot.c_str(), "/Some/Data-Root");
     EXPECT_TRUE(line.NoSplash);
     EXPECT_FALSE(Parse({"-data"}).Error.IsEmpty());
+    // The folder is a value: options in its name do not count.
+    const SCommandLine folder = Parse({"-data", "/srv/km-base/-extra2-nosound"});
+    EXPECT_EQ(folder.RequestedAddOn, -1);
+    EXPECT_FALSE(folder.NoSound);
 }
 
 TEST(CommandLine, TheAddOnIsTheRequestedOneElseTheDetectedOneElseZero) {

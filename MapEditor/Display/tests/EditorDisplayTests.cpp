@@ -189,6 +189,32 @@ TEST(RWLandscapeTest, EmptyOrOutsideRectanglesDrawNothing) {
     EXPECT_FALSE(grid.Build(vertices, indices));
 }
 
+TEST(RWLandscapeTest, ARectangleBeyondTheIndexRangeIsCutToWholeRows) {
+    // A 1,025-node map: the whole of it is more grid points than 16-bit
+    // indices reach, so the rows that do not fit are left out.
+    class CLargeSource final : public Editor::IRWLandscapeSource {
+    public:
+        int32_t GetWidth() const override { return 1025; }
+        int32_t GetHeight() const override { return 1025; }
+        float GetTerrainHeight(int32_t, int32_t) const override { return 0.0f; }
+        bool GetBlocking(int32_t, int32_t, uint32_t& flags) const override {
+            flags = 0;
+            return true;
+        }
+        bool GetSquareColor(int32_t, int32_t, Editor::SRGBA&) const override { return false; }
+        uint32_t GetSquareColorStamp() const override { return 0; }
+    } source;
+    Editor::CRWLandscape grid(source);
+    std::vector<Editor::SRWVertex> vertices;
+    std::vector<uint16_t> indices;
+    ASSERT_TRUE(grid.SetArea(0, 0, 1000, 1000));
+    ASSERT_TRUE(grid.Build(vertices, indices));
+    const size_t columns = 1001;
+    EXPECT_EQ(vertices.size(), columns * (65536 / columns));
+    EXPECT_EQ(vertices.back().X, 1000.0f * 100.0f);
+    for (const uint16_t index : indices) ASSERT_LT(index, vertices.size());
+}
+
 TEST(RWLandscapeTest, SquareColoursAreRefilledEveryThirdRenderWhenChanged) {
     CGridSource source;
     Editor::CRWLandscape grid(source);

@@ -168,6 +168,9 @@ TEST_F(MapEditorDocumentTest, FailedSavesAndLoadsAreReported) {
     EXPECT_FALSE(m_Document->SaveMap((m_Root + "/blocked/inner").c_str(), false));
     EXPECT_EQ(m_Host.Calls.back(), "close progress");
     EXPECT_TRUE(m_Document->IsModified());
+    // ... and the document stays where it was (the cutscene failure above
+    // came after the map was written, so that path is kept).
+    EXPECT_EQ(std::string(m_Document->GetMapPath().c_str()), m_Root + "/cut");
 
     // A map that does not read: a new map instead.
     m_Document->GetMapInfo().Name = "kept?";
@@ -333,6 +336,11 @@ TEST_F(MapEditorDocumentTest, TheScriptTableAnswersFromTheDocument) {
     Editor::SetEditorTextSet(nullptr);
     Lua().RunString("MapEditor.SetMaxAnimals(12.7)");
     EXPECT_EQ(m_Document->GetMaxAnimals(), 12);
+    // Numbers a map script may hand that have no integer: ignored or held.
+    Lua().RunString("MapEditor.SetMaxAnimals(0/0) MapEditor.SetMaxAnimals(1/0)");
+    EXPECT_EQ(m_Document->GetMaxAnimals(), 12);
+    Lua().RunString("MapEditor.SetMaxAnimals(1e10)");
+    EXPECT_EQ(m_Document->GetMaxAnimals(), INT32_MAX);
 
     Lua().RunString("Called = '' function First() Called = Called .. 'first' end "
                     "MapEditor.RegisterFunction('First') MapEditor.RegisterFunction('Second') "
@@ -443,6 +451,14 @@ int CountingFilter(const Tw::SCrashFilterInfo&) { return ++g_PreviousFilterCalls
 TEST_F(MapEditorDocumentTest, ACrashSavesTheMapBesideTheBackupsAndHandsTheCrashOn) {
     m_Document->NewMap();
     const Tw::CrashFilter before = Tw::SetCrashFilter(&CountingFilter);
+    // Whatever fails below, the later tests find the filters as they were.
+    struct SRestore {
+        Tw::CrashFilter filter;
+        ~SRestore() {
+            Editor::RemoveCrashSave();
+            Tw::SetCrashFilter(filter);
+        }
+    } restore{before};
     Editor::InstallCrashSave();
     W::Drive::ExpectMessageBox(u"CrashSave created in backup dir, good luck!", W::IDOK);
     Tw::GetCrashFilter()(Tw::SCrashFilterInfo{});
@@ -463,7 +479,6 @@ TEST_F(MapEditorDocumentTest, ACrashSavesTheMapBesideTheBackupsAndHandsTheCrashO
 
     Editor::RemoveCrashSave();
     EXPECT_EQ(Tw::GetCrashFilter(), &CountingFilter);
-    Tw::SetCrashFilter(before);
 }
 
 }  // namespace

@@ -204,12 +204,18 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
 BOOL SetWindowPos(HWND window, HWND /*insertAfter*/, int x, int y, int width, int height, UINT flags) {
     SWindow* object = WindowOrError(window);
     if (object == nullptr) return FALSE;
+    // Positions and sizes are held within 2^29, so every edge and every
+    // size of the rectangle stays representable (stored window positions
+    // come from settings files).
+    constexpr int kCoordinateLimit = 1 << 29;
+    x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
+    y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
     const RECT old = object->rect;
     RECT rect = old;
     if ((flags & SWP_NOMOVE) == 0) rect = RECT{x, y, x + old.Width(), y + old.Height()};
     if ((flags & SWP_NOSIZE) == 0) {
-        width = std::max(width, 0);
-        height = std::max(height, 0);
+        width = std::clamp(width, 0, kCoordinateLimit);
+        height = std::clamp(height, 0, kCoordinateLimit);
         if ((object->style & WS_THICKFRAME) != 0) {
             MINMAXINFO limits;
             limits.ptMaxTrackSize = POINT{kScreenWidth * 4, kScreenHeight * 4};

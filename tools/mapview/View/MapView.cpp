@@ -76,7 +76,9 @@ struct SSession {
 
 bool CMapSession::Open(const std::string& mapPath, uint32_t size, SError& error) {
     std::error_code ec;
-    const fs::path map = fs::absolute(fs::path(mapPath), ec);
+    fs::path map = fs::absolute(fs::path(mapPath), ec);
+    // "maps/sample/" names the folder "sample".
+    if (!ec && !map.has_filename()) map = map.parent_path();
     const Tw::CStr diskPath(map.string().c_str());
     // A map archive (".kmmap", or ".kmxmap" of add-on 1) or a map folder.
     const bool archive = !ec && (IsMapArchivePath(diskPath, 0) || IsMapArchivePath(diskPath, 1));

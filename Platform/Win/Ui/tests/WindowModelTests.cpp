@@ -198,6 +198,17 @@ TEST_F(WindowModelTest, PlacementSizesCoordinatesAndStyles) {
     EXPECT_EQ(size.wParam, SIZE_RESTORED);
     EXPECT_EQ(size.lParam, MAKELPARAM(120 - 6, 60 - 6));
 
+    // Positions and sizes from stored settings can be anything: they are
+    // held within 2^29 so no edge overflows.
+    child.SetWindowPos(nullptr, INT32_MAX - 640, INT32_MIN, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    child.SetWindowPos(nullptr, 0, 0, INT32_MAX, INT32_MAX, SWP_NOMOVE | SWP_NOZORDER);
+    RECT far{};
+    child.GetWindowRect(&far);
+    EXPECT_LE(static_cast<int64_t>(far.right) - far.left, int64_t{1} << 29);
+    EXPECT_GE(far.right, far.left);
+    EXPECT_GE(far.bottom, far.top);
+    child.MoveWindow(30, 40, 120, 60);
+
     child.SetWindowLongPtr(GWL_STYLE, WS_CHILD);
     EXPECT_EQ(child.GetStyle(), WS_CHILD);
     EXPECT_FALSE(child.IsWindowVisible());

@@ -86,6 +86,10 @@ TEST_F(MapViewProgram, DrawsTheSampleMapsTerrain) {
     for (size_t i = 0; i + 3 < image.pixels.size(); i += 4)
         colours.insert(image.pixels[i] | image.pixels[i + 1] << 8 | image.pixels[i + 2] << 16);
     EXPECT_GT(colours.size(), 16u) << "the picture is (nearly) one colour";
+
+    // A folder named with a trailing separator is the same map.
+    const SRun slash = RunMapView(std::string("--headless ") + TW_SAMPLE_MAP + "/ " + out.string() + " --size 32");
+    EXPECT_EQ(slash.Status, 0) << slash.Output;
 }
 
 TEST_F(MapViewProgram, TakesTheStrategyCamerasLookAtZoomAndRotation) {
