@@ -135,7 +135,7 @@ wxCursor StockCursor(int id) {
 
 struct SMirror {
     wxWindow* widget = nullptr;   // what shows the window
-    wxGLCanvas* canvas = nullptr;  // a view's GL canvas, filling the widget
+    wxGLCanvas* canvas = nullptr;  // a view's GL canvas, of the window's client size
     std::shared_ptr<CCanvasContext> context;
     std::shared_ptr<CMenuBarMirror> menuBar;  // frames
     bool paintsPicture = false;  // windows of the program's own drawing
@@ -312,8 +312,23 @@ public:
             WindowChanged(window, WindowChangeCreated);
             return;
         }
+        if ((what & WindowChangePlacement) != 0 && MovesToAnotherParent(window, *mirror) &&
+            GetClassName(window) == TOOLBARCLASSNAME) {
+            // GTK shows no tool of a toolbar moved to another parent (a
+            // rebar takes its bands' windows): it is made anew there, with
+            // the windows on it.
+            Forget(window);
+            MakeTree(window);
+            return;
+        }
         if ((what & (WindowChangePlacement | WindowChangeCreated)) != 0) Place(window, *mirror);
         if ((what & (WindowChangeStyle | WindowChangeCreated)) != 0) ApplyStyle(window, *mirror);
+        if ((what & (WindowChangePlacement | WindowChangeStyle | WindowChangeCreated)) != 0 &&
+            (GetWindowLongPtr(window, GWL_STYLE) & WS_CHILD) != 0) {
+            PlaceViewsBeside(window);
+            mirror = Find(window);
+            if (mirror == nullptr) return;
+        }
         if ((what & (WindowChangeText | WindowChangeCreated)) != 0) {
             if (auto* frame = dynamic_cast<wxTopLevelWindow*>(mirror->widget)) frame->SetTitle(ToWx(GetWindowText(window)));
         }
@@ -417,7 +432,7 @@ public:
         return found != m_Mirrors.end() ? &found->second : nullptr;
     }
 
-    // A view's context: a GL canvas filling the window's widget.
+    // A view's context: a GL canvas of the window's client size.
     std::shared_ptr<Gfx::IGLContextProvider> ContextFor(HWND window) {
         SMirror* mirror = Find(window);
         if (mirror == nullptr || mirror->widget == nullptr || dynamic_cast<wxTopLevelWindow*>(mirror->widget) != nullptr) {
@@ -451,6 +466,9 @@ public:
         ForwardInput(canvas, window);
         mirror->canvas = canvas;
         mirror->context = std::make_shared<CCanvasContext>(canvas, std::move(context));
+        // Beside the bars that lie over the view.
+        const RECT covered = CoveredEdges(window);
+        if (covered.left != 0 || covered.right != 0) Place(window, *mirror);
         return mirror->context;
     }
 
@@ -542,6 +560,20 @@ private:
         if (mirror.widget != nullptr) mirror.widget->Destroy();
     }
 
+    bool MovesToAnotherParent(HWND window, const SMirror& mirror) {
+        if ((GetWindowLongPtr(window, GWL_STYLE) & WS_CHILD) == 0) return false;
+        wxWindow* parent = WidgetOf(GetParent(window));
+        return parent != nullptr && mirror.widget->GetParent() != parent;
+    }
+
+    void MakeTree(HWND window) {
+        WindowChanged(window, WindowChangeCreated);
+        const SWindow* object = FindWindowObject(window);
+        if (object == nullptr) return;
+        const std::vector<HWND> children = object->children;
+        for (HWND child : children) MakeTree(child);
+    }
+
     void Place(HWND window, SMirror& mirror) {
         RECT rect{};
         RECT client{};
@@ -558,10 +590,66 @@ private:
             if (parent != nullptr && mirror.widget->GetParent() != parent) mirror.widget->Reparent(parent);
             POINT at{rect.left, rect.top};
             ScreenToClient(GetParent(window), &at);
-            mirror.widget->SetSize(at.x, at.y, rect.right - rect.left, rect.bottom - rect.top);
+            const RECT covered = mirror.canvas != nullptr ? CoveredEdges(window) : RECT{};
+            mirror.widget->SetSize(at.x + covered.left, at.y + covered.top,
+                                   std::max(0, rect.Width() - covered.left - covered.right),
+                                   std::max(0, rect.Height() - covered.top - covered.bottom));
         }
         if (mirror.canvas != nullptr) mirror.canvas->SetSize(0, 0, client.right, client.bottom);
+        FitCanvas(window, mirror);
         m_Placing = false;
+    }
+
+    // Beside bars over the view, the canvas keeps the client's size and
+    // place under the strips the widget gave up.
+    static void FitCanvas(HWND window, SMirror& mirror) {
+        if (mirror.canvas == nullptr || dynamic_cast<wxTopLevelWindow*>(mirror.widget) != nullptr) return;
+        const RECT covered = CoveredEdges(window);
+        if (covered.left == 0 && covered.right == 0) return;
+        RECT client{};
+        GetClientRect(window, &client);
+        mirror.canvas->SetSize(-covered.left, -covered.top, client.right, client.bottom);
+    }
+
+    // A view's GL canvas is a native window: nothing the toolkit draws can
+    // lie over it, as the frame's bars lie over the view's edges on the
+    // system (the upright tools toolbar over its left edge).  The view's
+    // widget gives up the strips along its left and right edges that
+    // visible siblings cover from top to bottom (bars above or below a
+    // view are the frame's layout's); its canvas keeps the client's size and place, so the
+    // covered strips are the hidden part of the picture and the view's
+    // points stay where they are.  Answers the strips' widths per edge.
+    static RECT CoveredEdges(HWND window) {
+        RECT covered{};
+        const SWindow* parent = FindWindowObject(GetParent(window));
+        RECT view{};
+        if (parent == nullptr || !GetWindowRect(window, &view)) return covered;
+        for (HWND sibling : parent->children) {
+            RECT bar{};
+            if (sibling == window || (GetWindowLongPtr(sibling, GWL_STYLE) & WS_VISIBLE) == 0 || !GetWindowRect(sibling, &bar)) {
+                continue;
+            }
+            if (bar.left >= view.right || bar.right <= view.left || bar.top >= view.bottom || bar.bottom <= view.top) {
+                continue;
+            }
+            if (bar.top > view.top || bar.bottom < view.bottom) continue;
+            if (bar.left <= view.left) covered.left = std::max(covered.left, bar.right - view.left);
+            else if (bar.right >= view.right) covered.right = std::max(covered.right, view.right - bar.left);
+        }
+        return covered;
+    }
+
+    // A sibling of a view moved, showed or hid: the view gives up other
+    // strips.
+    void PlaceViewsBeside(HWND window) {
+        const SWindow* parent = FindWindowObject(GetParent(window));
+        if (parent == nullptr) return;
+        const std::vector<HWND> siblings = parent->children;
+        for (HWND sibling : siblings) {
+            if (sibling == window) continue;
+            SMirror* mirror = Find(sibling);
+            if (mirror != nullptr && mirror->canvas != nullptr) Place(sibling, *mirror);
+        }
     }
 
     void ApplyStyle(HWND window, SMirror& mirror) {
@@ -605,6 +693,7 @@ private:
         if (mirror == nullptr) return;
         const wxSize size = mirror->widget->GetClientSize();
         if (mirror->canvas != nullptr) mirror->canvas->SetSize(0, 0, size.x, size.y);
+        FitCanvas(window, *mirror);
         if (dynamic_cast<wxTopLevelWindow*>(mirror->widget) == nullptr) return;
         RECT rect{};
         RECT client{};

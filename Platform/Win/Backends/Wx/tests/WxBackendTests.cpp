@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/wx.h>
+#include <wx/toolbar.h>
 // wx brings C macros of these names; the window model has constants.
 #undef TRUE
 #undef FALSE
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "Platform/Common/Log.h"
@@ -39,7 +41,10 @@
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/MessageQueue.h"
 #include "Platform/Win/Ui/Paint.h"
+#include "Platform/Win/Ui/CommandBar.h"
+#include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Frame.h"
+#include "Platform/Win/Ui/Image.h"
 #include "Platform/Win/Ui/Window.h"
 
 namespace {
@@ -414,6 +419,170 @@ SChild RunChildTest(const std::string& test, const std::vector<std::string>& ext
     result.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::filesystem::remove(output);
     return result;
+}
+
+// The editor's frame: the menu on a command bar in the rebar's first row,
+// the main toolbar in its second, the tools toolbar upright at the left
+// under the rebar (placed after the frame's own layout, so it lies over the
+// view's left edge, as the system stacks it), the status bar and the view.
+class CBarFrame : public CFrameWindowImpl<CBarFrame> {
+public:
+    static constexpr int kToolsWidth = 31;
+
+    BEGIN_MSG_MAP(CBarFrame)
+        CHAIN_MSG_MAP(CFrameWindowImpl<CBarFrame>)
+    END_MSG_MAP()
+
+    void CreateBars() {
+        constexpr DWORD kStyle = ATL_SIMPLE_TOOLBAR_STYLE | CCS_NODIVIDER | CCS_NOPARENTALIGN | TBSTYLE_FLAT;
+        ASSERT_NE(commandBar.Create(m_hWnd), nullptr);
+        commandBar.AttachMenu(GetMenu());
+        SetMenu(nullptr);
+        mainBar = CreateSimpleToolBarCtrl(m_hWnd, 128, FALSE, kStyle);
+        toolsBar = CreateSimpleToolBarCtrl(m_hWnd, 343, FALSE, kStyle | CCS_VERT | TBSTYLE_WRAPABLE);
+        ASSERT_NE(mainBar, nullptr);
+        ASSERT_NE(toolsBar, nullptr);
+        Images(mainBar, mainImages, 190);
+        Images(toolsBar, toolImages, 330);
+        ASSERT_TRUE(CreateSimpleReBar(ATL_SIMPLE_REBAR_NOBORDER_STYLE));
+        AddSimpleReBarBand(commandBar);
+        AddSimpleReBarBand(mainBar, nullptr, TRUE);
+        ASSERT_TRUE(CreateSimpleStatusBar());
+    }
+
+    void UpdateLayout(BOOL resizeBars = TRUE) {
+        CFrameWindowImpl<CBarFrame>::UpdateLayout(resizeBars);
+        if (toolsBar == nullptr) return;
+        RECT client{}, rebar{}, status{};
+        GetClientRect(&client);
+        ::Platform::Win::GetWindowRect(m_hWndToolBar, &rebar);
+        ::Platform::Win::GetWindowRect(m_hWndStatusBar, &status);
+        const int top = rebar.bottom - rebar.top;
+        ::Platform::Win::SetWindowPos(toolsBar, nullptr, 0, top, kToolsWidth,
+                                      client.bottom - top - (status.bottom - status.top), SWP_SHOWWINDOW);
+    }
+
+    CCommandBarCtrl commandBar;
+    HWND mainBar = nullptr;
+    HWND toolsBar = nullptr;
+    CImageList mainImages;
+    CImageList toolImages;
+
+private:
+    static void Images(HWND bar, CImageList& images, int bitmapId) {
+        const HBITMAP bitmap = LoadBitmap(bitmapId);
+        ASSERT_NE(bitmap, nullptr) << bitmapId;
+        SIZE size{};
+        GetBitmapSize(bitmap, &size);
+        images.Create(24, size.cy, ILC_COLOR24 | ILC_MASK, size.cx / 24, 0);
+        images.Add(bitmap, RGB(255, 0, 255));
+        DeleteObject(bitmap);
+        CToolBarCtrl(bar).SetImageList(images);
+        CToolBarCtrl(bar).SetButtonSize(24, static_cast<int>(size.cy));
+    }
+};
+
+wxRect ScreenRect(wxWindow* widget) { return wxRect(widget->GetScreenPosition(), widget->GetSize()); }
+
+// The toolbars of the editor's frame show as native toolbars with a tool
+// and its picture for each button, drawn on the screen, and the 3D view's
+// canvas leaves room for the rebar and the upright tools toolbar that lie
+// over its edges; the view's client keeps its size (the hidden strip is the
+// part a toolbar covers).
+TEST(WxFrameBars, ToolbarsShowTheirButtonsAndTheViewsCanvasLeavesRoomForThem) {
+    CBarFrame frame;
+    const RECT place{0, 0, 640, 480};
+    ASSERT_NE(frame.CreateEx(nullptr, &place, WS_OVERLAPPEDWINDOW), nullptr);
+    frame.CreateBars();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    CView view;
+    RECT client{};
+    frame.GetClientRect(&client);
+    ASSERT_NE(view.Create(frame, client, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE),
+              nullptr);
+    frame.m_hWndClient = view;
+    frame.UpdateLayout();
+
+    const std::optional<Platform::Profile> golden = Gfx::MakeProfile("golden");
+    Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &*golden);
+    Kit::EngineOpenParams open;
+    open.displayID = ToNativeWindow(view);
+    ASSERT_TRUE(Kit::Engine::Init(nullptr, 0, 16u << 20));
+    ASSERT_TRUE(Kit::Engine::Open(&open));
+    ASSERT_TRUE(Kit::Engine::Start()) << Kit::GetLastErrorMessage();
+    Gfx::IDevice* device = Kit::Engine::GetDevice();
+    ASSERT_NE(device, nullptr);
+    // A colour no toolbar picture has.
+    view.paint = [device] {
+        device->Clear(0, nullptr, Gfx::CLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+        device->Present(nullptr);
+    };
+    const int before = view.paints;
+    frame.ShowWindow(SW_SHOW);
+    view.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] {
+        uint32_t width = 0, height = 0;
+        return view.paints > before && Wx::ScreenSize(view, &width, &height);
+    }));
+    // Let GTK draw the bars.
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        PumpUntil([] { return true; });
+    }
+
+    RECT viewClient{};
+    view.GetClientRect(&viewClient);
+    uint32_t drawnWidth = 0, drawnHeight = 0;
+    ASSERT_TRUE(Wx::ScreenSize(view, &drawnWidth, &drawnHeight));
+    EXPECT_EQ(drawnWidth, static_cast<uint32_t>(viewClient.right)) << "the view's canvas keeps the client's size";
+    EXPECT_EQ(drawnHeight, static_cast<uint32_t>(viewClient.bottom));
+
+    wxWindow* viewWidget = Wx::MirrorWidget(view);
+    ASSERT_NE(viewWidget, nullptr);
+    for (HWND bar : {frame.toolsBar, frame.m_hWndToolBar, frame.mainBar}) {
+        wxWindow* widget = Wx::MirrorWidget(bar);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_TRUE(widget->IsShownOnScreen()) << GetClassName(bar);
+        EXPECT_FALSE(ScreenRect(widget).Intersects(ScreenRect(viewWidget)))
+            << GetClassName(bar) << " at " << ScreenRect(widget).x << "," << ScreenRect(widget).y << " "
+            << ScreenRect(widget).width << "x" << ScreenRect(widget).height << "; view at "
+            << ScreenRect(viewWidget).x << "," << ScreenRect(viewWidget).y << " " << ScreenRect(viewWidget).width
+            << "x" << ScreenRect(viewWidget).height;
+    }
+
+    for (const auto& [bar, resource] : {std::pair{frame.mainBar, 128}, {frame.toolsBar, 343}}) {
+        auto* toolBar = dynamic_cast<wxToolBar*>(Wx::MirrorWidget(bar));
+        ASSERT_NE(toolBar, nullptr) << resource;
+        const Resources::SToolbar* buttons = Resources::FindToolbar(static_cast<uint32_t>(resource));
+        ASSERT_NE(buttons, nullptr);
+        size_t commands = 0;
+        for (uint16_t command : buttons->commands) {
+            if (command == 0) continue;
+            ++commands;
+            const wxToolBarToolBase* tool = toolBar->FindById(command);
+            ASSERT_NE(tool, nullptr) << resource << ": " << command;
+            EXPECT_TRUE(tool->GetNormalBitmap().IsOk()) << resource << ": " << command;
+        }
+        EXPECT_EQ(static_cast<size_t>(toolBar->GetToolsCount()), buttons->commands.size());
+        EXPECT_GT(commands, 0u);
+        // Drawn: the bar on the screen shows more than its background.
+        Gfx::Image shown;
+        ASSERT_TRUE(Wx::ReadShownArea(bar, &shown)) << resource;
+        std::set<std::array<int, 3>> colours;
+        bool canvasShows = false;
+        for (uint32_t y = 0; y < shown.height; ++y) {
+            for (uint32_t x = 0; x < shown.width; ++x) {
+                const Gfx::Rgba8 pixel = shown.At(x, y);
+                colours.insert({pixel.r, pixel.g, pixel.b});
+                canvasShows = canvasShows || (pixel.r == 0 && pixel.g == 255 && pixel.b == 0);
+            }
+        }
+        KeepScreenshot(resource == 128 ? "toolbar_main" : "toolbar_tools", shown);
+        EXPECT_GT(colours.size(), 16u) << resource << ": the buttons' pictures are not drawn";
+        EXPECT_FALSE(canvasShows) << resource << ": the view's canvas covers the toolbar";
+    }
+    frame.DestroyWindow();
+    Kit::Testing::ShutKitDown();
 }
 
 // Run only as the child of the test below: a widget of ours that nobody
