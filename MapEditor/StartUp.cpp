@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 
+#include "Camera/Display/DisplayCameraManager.h"
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
@@ -208,6 +209,9 @@ struct SEditorDisplay {
         if (Engine == nullptr) throw Tw::CException("the 3D engine does not start", __FILE__, __LINE__);
         Landscape.Terrain = typeData.GetTerrainPropsMgr()->GetDisplayTerrainProps();
         ED::InstallDisplayLandscape(&Landscape);
+        // The display reads the decal bias and the camera mode from the
+        // editor's camera manager.
+        ECam::InstallDisplayCameraManager();
         ED::SDisplayOptions display;
         display.Engine = Engine;
         display.FileSystem = Tw::GetFileSystemMgr();
@@ -216,6 +220,7 @@ struct SEditorDisplay {
     }
     ~SEditorDisplay() {
         Display.reset();
+        ED::SetDisplayCameraManager(nullptr);
         ED::InstallDisplayLandscape(nullptr);
         if (Engine != nullptr) Engine->Release();
     }
