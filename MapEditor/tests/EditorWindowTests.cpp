@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,7 +61,22 @@ TEST(EditorWindow, ShowsTheSampleMapAndWritesItsSettingsWhenClosed) {
         program.Wait(10);
     }
     EXPECT_GE(colours, 8u) << "the 3D view shows no map";
-    const TwX11Test::SShot shot = TwX11Test::Shot(display, window, true);
+    // The bars paint after the view: the picture waits (a minute at most)
+    // until the menu's corner shows more than black.
+    TwX11Test::SShot shot = TwX11Test::Shot(display, window, true);
+    const auto barsPainted = [](const TwX11Test::SShot& picture) {
+        for (uint32_t y = 0; y < std::min<uint32_t>(picture.Height, 16); ++y) {
+            for (uint32_t x = 0; x < std::min<uint32_t>(picture.Width, 64); ++x) {
+                const uint8_t* rgb = &picture.Rgba[(static_cast<size_t>(y) * picture.Width + x) * 4];
+                if (rgb[0] + rgb[1] + rgb[2] > 0) return true;
+            }
+        }
+        return false;
+    };
+    const auto paintDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!barsPainted(shot) && std::chrono::steady_clock::now() < paintDeadline && program.Wait(100)) {
+        shot = TwX11Test::Shot(display, window, true);
+    }
     Platform::Gfx::Image picture;
     picture.width = shot.Width;
     picture.height = shot.Height;
