@@ -34,6 +34,24 @@ inline std::unique_ptr<Tw::ISerializationReader> OpenSerializedInput(const uint8
     return std::unique_ptr<Tw::ISerializationReader>(Tw::CreateSerializationReader(stream, true, false));
 }
 
+// The stored forms a serialized seed is written in.
+inline constexpr uint32_t kSerializationModes[] = {Tw::SerializationModeXml, Tw::SerializationModeBinary,
+                                                   Tw::SerializationModeLeanBinary};
+
+// The bytes of one block in `mode`; `serialize` writes the block's members.
+template <class Serialize>
+std::string WriteSerializedBlock(const char* block, uint32_t mode, Serialize&& serialize) {
+    Tw::CMemoryStream stream;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
+        writer->BeginOfBlock(block, 1, 1, 0);
+        serialize(writer.get());
+        writer->EndOfBlock();
+        writer->Finish();
+    }
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+}
+
 // The sample game data (TW_DATA_ROOT, else the repository's Data folder).
 inline std::filesystem::path SampleDataFolder() {
     const char* root = std::getenv("TW_DATA_ROOT");

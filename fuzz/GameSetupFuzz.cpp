@@ -62,15 +62,7 @@ private:
 };
 
 std::string GameSetupFuzzWrite(EGL::CGameSetup& setup, uint32_t mode) {
-    Tw::CMemoryStream stream;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
-        writer->BeginOfBlock("GameSetup", 1, 1, 0);
-        setup.Serialize(writer.get(), 1);
-        writer->EndOfBlock();
-        writer->Finish();
-    }
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    return TwFuzz::WriteSerializedBlock("GameSetup", mode, [&](Tw::ISerializationWriter* writer) { setup.Serialize(writer, 1); });
 }
 
 // Seeds: a fresh setup, and four slots drawing, claiming and closed.
@@ -92,7 +84,7 @@ void GameSetupFuzzWriteSeeds(const char* folder) {
     four.Slots[0].TraitorTypeName = "U_Traitor";
     int number = 0;
     for (EGL::CGameSetup* setup : {&fresh, &four}) {
-        for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary, Tw::SerializationModeLeanBinary}) {
+        for (uint32_t mode : TwFuzz::kSerializationModes) {
             TwFuzz::WriteSeed(folder, "setup" + std::to_string(number++), GameSetupFuzzWrite(*setup, mode));
         }
     }

@@ -32,15 +32,7 @@ void InhabitantAspectFuzzGoods() {
 }
 
 std::string InhabitantAspectFuzzWrite(EGL::CBuildingInhabitantAspect& aspect, uint32_t mode) {
-    Tw::CMemoryStream stream;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
-        writer->BeginOfBlock("InhabitantAspect", 1, 1, 0);
-        aspect.Serialize(writer.get(), 1);
-        writer->EndOfBlock();
-        writer->Finish();
-    }
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    return TwFuzz::WriteSerializedBlock("InhabitantAspect", mode, [&](Tw::ISerializationWriter* writer) { aspect.Serialize(writer, 1); });
 }
 
 // Seeds: a fresh aspect, and one with needs, wealth goods and mourning.
@@ -55,7 +47,7 @@ void InhabitantAspectFuzzWriteSeeds(const char* folder) {
     busy.WorkerMourningDurationMS = 3000;
     int number = 0;
     for (EGL::CBuildingInhabitantAspect* aspect : {&fresh, &busy}) {
-        for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary, Tw::SerializationModeLeanBinary}) {
+        for (uint32_t mode : TwFuzz::kSerializationModes) {
             TwFuzz::WriteSeed(folder, "aspect" + std::to_string(number++), InhabitantAspectFuzzWrite(*aspect, mode));
         }
     }

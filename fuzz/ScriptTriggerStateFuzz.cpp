@@ -89,13 +89,9 @@ void TriggerFuzzClose(EScr::CLuaState* state) {
 }
 
 std::string TriggerFuzzSave(EScr::CLuaStateSpecificTriggerSystem& system, uint32_t mode) {
-    Tw::CMemoryStream stream;
-    std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
-    writer->BeginOfBlock("root", 1, 1, 0);
-    EScr::SerializeTriggerSystemPart(writer.get(), system);
-    writer->EndOfBlock();
-    writer->Finish();
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    return TwFuzz::WriteSerializedBlock("root", mode, [&](Tw::ISerializationWriter* writer) {
+        EScr::SerializeTriggerSystemPart(writer, system);
+    });
 }
 
 void TriggerFuzzWriteSeeds(const char* folder) {
@@ -107,7 +103,7 @@ void TriggerFuzzWriteSeeds(const char* folder) {
             exit(1);
         }
         EScr::CLuaStateSpecificTriggerSystem& system = *EScr::GetScriptTriggerSystem()->GetStateSystemAt(0);
-        for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary, Tw::SerializationModeLeanBinary}) {
+        for (uint32_t mode : TwFuzz::kSerializationModes) {
             TwFuzz::WriteSeed(folder, "triggers" + std::to_string(number++), TriggerFuzzSave(system, mode));
         }
         TriggerFuzzClose(state);

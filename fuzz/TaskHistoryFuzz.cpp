@@ -41,15 +41,7 @@ void HistoryFuzzIDManagers() {
 }
 
 std::string HistoryFuzzWrite(EGL::CTaskHistory& history, uint32_t mode) {
-    Tw::CMemoryStream stream;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
-        writer->BeginOfBlock("History", 1, 1, 0);
-        history.Serialize(writer.get(), 1);
-        writer->EndOfBlock();
-        writer->Finish();
-    }
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    return TwFuzz::WriteSerializedBlock("History", mode, [&](Tw::ISerializationWriter* writer) { history.Serialize(writer, 1); });
 }
 
 // Seeds: a fresh history and one with carries, an idle entry and a failure.
@@ -69,7 +61,7 @@ void HistoryFuzzWriteSeeds(const char* folder) {
     busy.UpcomingIdleReason = 6;
     int number = 0;
     for (EGL::CTaskHistory* history : {&fresh, &busy}) {
-        for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary, Tw::SerializationModeLeanBinary}) {
+        for (uint32_t mode : TwFuzz::kSerializationModes) {
             TwFuzz::WriteSeed(folder, "history" + std::to_string(number++), HistoryFuzzWrite(*history, mode));
         }
     }

@@ -38,16 +38,9 @@ void WorkerFuzzIDManagers() {
 }
 
 std::string WorkerFuzzWrite(EGL::CWorkerBehavior& worker, uint32_t mode, uint32_t version) {
-    Tw::CMemoryStream stream;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
-        writer->BeginOfBlock("Worker", 1, 1, 0);
-        worker.Serialize(writer.get(), version);
-        writer->EndOfBlock();
-        writer->Finish();
-    }
     return std::string(1, static_cast<char>(version)) +
-           std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+           TwFuzz::WriteSerializedBlock("Worker", mode,
+                                        [&](Tw::ISerializationWriter* writer) { worker.Serialize(writer, version); });
 }
 
 // Seeds: a fresh worker and one in a work step carrying goods.
@@ -64,7 +57,7 @@ void WorkerFuzzWriteSeeds(const char* folder) {
     busy.GeologistPositionAtObject = EGL::C2DVector(100, 200);
     int number = 0;
     for (EGL::CWorkerBehavior* worker : {&fresh, &busy}) {
-        for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary, Tw::SerializationModeLeanBinary}) {
+        for (uint32_t mode : TwFuzz::kSerializationModes) {
             for (uint32_t version : {1u, 2u}) {
                 TwFuzz::WriteSeed(folder, "worker" + std::to_string(number++), WorkerFuzzWrite(*worker, mode, version));
             }

@@ -13,7 +13,7 @@
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Tasks/TaskTimeLogger.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
-#include "EGameLogic/Testing/StockQueriesStub.h"
+#include "EGameLogic/Testing/StockQueriesFake.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -454,7 +454,7 @@ TEST_F(BuildingTest, StockIsFullByTheRuleOfItsStockKind) {
     for (const auto& c : cases) {
         CBuilding* house = Build(TypeHouse);
         for (const uint32_t classId : c.Classes) {
-            house->AddBehavior(new LogicTest::CStockQueriesStub(classId, c.Entries, 20));
+            house->AddBehavior(new LogicTest::CStockQueriesFake(classId, c.Entries, 20));
         }
         EXPECT_EQ(house->IsStockFull(), c.Full) << c.Classes.size() << " stocks, " << c.Entries.size() << " entries";
         house->Delete(false);
@@ -556,14 +556,14 @@ TEST_F(BuildingTest, RestoringAndLiftingBlocking) {
     // The construction site over the building restores its own blocking, even
     // while the building moves its own; a site linked back to the building is
     // asked once.
-    struct CSiteStub : CBuilding {
+    struct CConstructionSiteFake : CBuilding {
         void RestoreBlocking() override {
             ++Restored;
             CBuilding::RestoreBlocking();
         }
         int32_t Restored = 0;
     };
-    auto* site = new CSiteStub();
+    auto* site = new CConstructionSiteFake();
     site->IsTriggeringUpdateOfBlocking = true;  // keeps its own ground as it is
     site->AttachEntity(ATTACHMENT_CONSTRUCTION_SITE_BUILDING, house->GetID(), 0, 0);
     house->IsTriggeringUpdateOfBlocking = true;

@@ -76,7 +76,7 @@ public:
 };
 
 // Formations by ID with their members and player-sector kinds.
-class CFormationStub final : public IMetaFormationManager {
+class CFormationFake final : public IMetaFormationManager {
 public:
     void ExecuteTurn() override {}
     void RemoveAll() override { Formations.clear(); }
@@ -149,7 +149,7 @@ protected:
     }
 
     CGroundLandscape m_Ground;
-    CFormationStub m_Formations;
+    CFormationFake m_Formations;
     SLogicPointers m_SavedPointers;
 };
 

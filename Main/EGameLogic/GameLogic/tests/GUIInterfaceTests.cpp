@@ -40,7 +40,7 @@
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
-#include "EGameLogic/Testing/StockQueriesStub.h"
+#include "EGameLogic/Testing/StockQueriesFake.h"
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallPlan.h"
@@ -619,7 +619,7 @@ TEST_F(CGUIInterfaceTest, BuildingTypeQueries) {
     building->WaitingForKnockDown = false;
     EXPECT_FALSE(m_GUI->IsStockOrTransportBusy(house));
     // A full out-stock asks for attention only while the building has a worker.
-    building->AddBehavior(new LogicTest::CStockQueriesStub(EGL::kStockOutBehaviorClassId, {{4, 9}}, 9));
+    building->AddBehavior(new LogicTest::CStockQueriesFake(EGL::kStockOutBehaviorClassId, {{4, 9}}, 9));
     EXPECT_FALSE(m_GUI->NeedsBuildingAttention(house));
     Entity(Make(kUnitType, C2DVector(700, 700)))->AttachEntity(EGL::ATTACHMENT_WORKER_WORKPLACE, house, 0, 0);
     ASSERT_EQ(building->GetWorkerCount(), 1u);

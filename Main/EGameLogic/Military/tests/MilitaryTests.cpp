@@ -74,7 +74,7 @@ TEST_F(MilitaryTest, SoldiersRunOnceATurnThroughTheirLeaderOnly) {
     CMilitaryLeader* leader = Battalion(3, 2);
     auto* counter = new CTurnCounter();
     m_Manager->LookupEntityByID(leader->GetSoldierID(0))->AddBehavior(counter);
-    auto* watch = new CGridWatchStub();
+    auto* watch = new CGridWatchFake();
     leader->AddBehavior(watch);
     for (int32_t turn = 0; turn < 3; ++turn) Turn();
     EXPECT_EQ(counter->Turns, 3);
@@ -99,7 +99,7 @@ TEST_F(MilitaryTest, DerivedExplorationIsTheMeanOfTheExploringSoldiers) {
     };
     for (const SCase& c : {SCase{{TypeSword}, 1000.0f}, SCase{{TypeSword, TypeBow}, 1500.0f}, SCase{{}, 0.0f}}) {
         auto* leader = Make<CMilitaryLeader>(TypeLeader, C2DVector(6000, 6000));
-        leader->AddBehavior(new CLimitedAttachmentStub());
+        leader->AddBehavior(new CLimitedAttachmentFake());
         float x = 0.0f;
         for (uint32_t type : c.types) {
             x += 200.0f;
@@ -167,7 +167,7 @@ TEST_F(MilitaryTest, DeathOfTheLeaderKillsTheSoldiersUnlessItMayLiveOn) {
 }
 
 TEST_F(MilitaryTest, ASoldierFollowsItsLeadersMovementAndTellsItWhenItGoes) {
-    auto* castle = MakeDirect<CCastleStub>(TypeCastle, C2DVector(12000, 12000));
+    auto* castle = MakeDirect<CCastleFake>(TypeCastle, C2DVector(12000, 12000));
     castle->SoldierCount = 1;
     CMilitaryLeader* leader = Battalion(3, 2);
     std::vector<uint32_t>& events = EventsOf(leader, {CMilitaryLeader::kEventSoldierLeaves});
@@ -220,7 +220,7 @@ TEST_F(MilitaryTest, SaveAndLoadKeepTheSlotsAndRefuseBrokenOrders) {
     EXPECT_EQ(copy->GetSoldierID(1), leader->GetSoldierID(1));
     EXPECT_EQ(copy->GetSlots()[1].ReservedGridY, 5);
     EXPECT_EQ(copy->GetSoldierOrder(), leader->GetSoldierOrder());
-    // (The test's stub behavior has no class of the factory and is not read back.)
+    // (The test's fake behavior has no class of the factory and is not read back.)
     const std::string again = Write(*copy);
     EXPECT_EQ(again.substr(again.find("<TargetPos>")), text.substr(text.find("<TargetPos>")));
 
@@ -246,7 +246,7 @@ TEST_F(MilitaryTest, SaveAndLoadKeepTheSlotsAndRefuseBrokenOrders) {
 }
 
 // A stationary fight behavior: its target and whether it fights.
-class CStationaryFightStub : public CBehavior, public IStationaryFight {
+class CStationaryFightFake : public CBehavior, public IStationaryFight {
 public:
     static constexpr uint32_t kClassId = 0x51AB0006u;
     uint32_t GetClassIdentifier() const override { return kClassId; }
@@ -269,7 +269,7 @@ TEST_F(MilitaryTest, ALeaderInAFightSoundsItEachTurnWithItsOwnOrItsWarMachinesFi
     };
     CMilitaryLeader* leader = Battalion(3, 1);
     CSettler* enemy = Worker(C2DVector(6500, 6000), 2);
-    auto* own = new CStationaryFightStub();
+    auto* own = new CStationaryFightFake();
     leader->AddBehavior(own);
     leader->ExecuteTurn();  // no target
     EXPECT_EQ(combats(), 0);
@@ -286,7 +286,7 @@ TEST_F(MilitaryTest, ALeaderInAFightSoundsItEachTurnWithItsOwnOrItsWarMachinesFi
     // On a war machine the machine's fight counts, not the leader's own.
     enemy->Health = 100;
     CSettler* machine = Worker(C2DVector(6100, 6000));
-    auto* machineFight = new CStationaryFightStub();
+    auto* machineFight = new CStationaryFightFake();
     machine->AddBehavior(machineFight);
     leader->AttachEntity(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, machine->GetID(), 0, 0);
     leader->ExecuteTurn();

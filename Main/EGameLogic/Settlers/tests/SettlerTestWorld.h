@@ -3,7 +3,7 @@
 // the logic test world with settler, leader, soldier and thief types read
 // from their XML form, a house, a landscape whose player sectors end at
 // column 200 (east of it a unit stands in no sector), an occupation grid,
-// task lists, the script callbacks recorded, and small behavior stubs.
+// task lists, the script callbacks recorded, and small fake behaviors.
 
 #include <gtest/gtest.h>
 
@@ -145,18 +145,18 @@ private:
 
 // The soldier side of a battalion as the fight behaviors keep it: answers
 // the slot count (0x18007) and links the leader to a soldier it is given.
-class CLimitedAttachmentStub : public CBehavior {
+class CLimitedAttachmentFake : public CBehavior {
 public:
     static constexpr uint32_t kClassId = 0x51AB0001u;
-    explicit CLimitedAttachmentStub(int32_t limit = 0) : m_Limit(limit) {}
+    explicit CLimitedAttachmentFake(int32_t limit = 0) : m_Limit(limit) {}
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void AttachToEntity(uint32_t entityId) override {
         EntityID = static_cast<int32_t>(entityId);
         CEntity* entity = GetEntity();
         entity->AddEventHandler(CMilitaryLeader::kQuerySlotCount,
-                                NewHandler<Tw::CEvent>(this, &CLimitedAttachmentStub::Answer));
+                                NewHandler<Tw::CEvent>(this, &CLimitedAttachmentFake::Answer));
         entity->AddEventHandler(CMilitaryLeader::kEventAddSoldier,
-                                NewHandler<Tw::CEvent>(this, &CLimitedAttachmentStub::Link));
+                                NewHandler<Tw::CEvent>(this, &CLimitedAttachmentFake::Link));
     }
     void Answer(Tw::CEvent& event) {
         auto* query = dynamic_cast<CEventAttachmentTypeGetInteger*>(&event);
@@ -172,13 +172,13 @@ private:
 };
 
 // The thief behavior's answer to 0x200F7: the players that detected it.
-class CThiefBehaviorStub : public CBehavior {
+class CThiefBehaviorFake : public CBehavior {
 public:
     static constexpr uint32_t kClassId = 0x51AB0002u;
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void AttachToEntity(uint32_t entityId) override {
         EntityID = static_cast<int32_t>(entityId);
-        GetEntity()->AddEventHandler(CThief::kQueryDetectedBy, NewHandler<Tw::CEvent>(this, &CThiefBehaviorStub::Answer));
+        GetEntity()->AddEventHandler(CThief::kQueryDetectedBy, NewHandler<Tw::CEvent>(this, &CThiefBehaviorFake::Answer));
     }
     void Answer(Tw::CEvent& event) {
         if (auto* query = dynamic_cast<CEventPlayerGetBool*>(&event)) {
@@ -189,7 +189,7 @@ public:
 };
 
 // A movement behavior as a fleeing settler sees it.
-class CFleeMovementStub : public CBehavior, public ISettlerMovement {
+class CFleeMovementFake : public CBehavior, public ISettlerMovement {
 public:
     static constexpr uint32_t kClassId = 0x51AB0003u;
     uint32_t GetClassIdentifier() const override { return kClassId; }
@@ -203,7 +203,7 @@ public:
 
 // A behavior whose turn records whether the leader's soldiers are in the
 // occupation grid at that moment.
-class CGridWatchStub : public CBehavior {
+class CGridWatchFake : public CBehavior {
 public:
     static constexpr uint32_t kClassId = 0x51AB0004u;
     uint32_t GetClassIdentifier() const override { return kClassId; }
@@ -220,7 +220,7 @@ public:
 };
 
 // A house that keeps soldier counts, as a castle does.
-class CCastleStub : public CBuilding, public ISoldierCountHolder {
+class CCastleFake : public CBuilding, public ISoldierCountHolder {
 public:
     void OnSoldierGone() override { SoldierCount = SoldierCount > 0 ? SoldierCount - 1 : 0; }
     int32_t SoldierCount = 0;
@@ -345,14 +345,14 @@ protected:
     // count.
     CMilitaryLeader* Battalion(int32_t slots, int32_t soldiers, C2DVector position = C2DVector(6000, 6000)) {
         auto* leader = Make<CMilitaryLeader>(TypeLeader, position);
-        leader->AddBehavior(new CLimitedAttachmentStub());
+        leader->AddBehavior(new CLimitedAttachmentFake());
         for (int32_t i = 0; i < soldiers; ++i) AddSoldierTo(*leader, slots, position + C2DVector(100.0f * (i + 1), 0));
         return leader;
     }
     CMilitarySoldier* AddSoldierTo(CMilitaryLeader& leader, int32_t slots, C2DVector position,
                                    uint32_t type = TypeSword) {
         auto* soldier = Make<CMilitarySoldier>(type, position);
-        soldier->AddBehavior(new CLimitedAttachmentStub(slots));
+        soldier->AddBehavior(new CLimitedAttachmentFake(slots));
         CEventAddSoldier add(CMilitaryLeader::kEventAddSoldier, static_cast<int32_t>(soldier->GetID()), 0);
         leader.HandleEvent(add);
         return soldier;

@@ -249,7 +249,7 @@ TEST_F(SettlerTest, WalkFailureWaitEndsAfterElevenReachableChecks) {
 
 TEST_F(SettlerTest, AHostileSoldierInRangeMakesTheSettlerFleeAndCallsBackEachCheck) {
     CSettler* worker = Worker();
-    auto* movement = new CFleeMovementStub();
+    auto* movement = new CFleeMovementFake();
     worker->AddBehavior(movement);
     std::vector<uint32_t>& events = EventsOf(worker, {0x20112, 0x20113});
     CEntity* enemy = Create(LogicTest::TypeSoldier, C2DVector(5500, 5000), 2);
@@ -513,7 +513,7 @@ TEST_F(SettlerTest, GoingToTheHeadquartersOrElseTheStoreHouse) {
     worker->HandleTask(go);  // neither exists
     EXPECT_TRUE(events.empty());
 
-    auto* castle = MakeDirect<CCastleStub>(TypeCastle, C2DVector(8000, 8000));
+    auto* castle = MakeDirect<CCastleFake>(TypeCastle, C2DVector(8000, 8000));
     worker->HandleTask(go);
     EXPECT_EQ(events, (std::vector<uint32_t>{0x20001}));
     // Facing from the approach position to the door.
@@ -578,14 +578,14 @@ TEST_F(SettlerTest, ABuildingMovesTheSettlersInsideOffBlockedGround) {
 }
 
 // A marketplace as a settler sees it: visitors stop on a ring around it.
-class CMarketplaceStub : public CBuilding, public IMarketplaceWalk {
+class CMarketplaceFake : public CBuilding, public IMarketplaceWalk {
 public:
     float GetWalkingDistance() const override { return Distance; }
     float Distance = 600.0f;
 };
 
 TEST_F(SettlerTest, GoingToAMarketplaceStopsOnItsRingTowardTheSettler) {
-    auto* market = MakeDirect<CMarketplaceStub>(TypeOpenHouse, C2DVector(8000, 8000));
+    auto* market = MakeDirect<CMarketplaceFake>(TypeOpenHouse, C2DVector(8000, 8000));
     CSettler* west = Worker(C2DVector(5000, 8000));
     CSettler* north = Worker(C2DVector(8000, 9000));
     std::vector<std::string>& westWalks = Walks(west);

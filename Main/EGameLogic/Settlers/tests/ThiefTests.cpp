@@ -10,7 +10,7 @@ class ThiefTest : public CSettlerWorld {};
 TEST_F(ThiefTest, ModelDependsOnThePlayerAndOnDetection) {
     auto* thief = Make<CThief>(TypeThief, C2DVector(5000, 5000), 2);
     ASSERT_NE(thief, nullptr);
-    auto* detection = new CThiefBehaviorStub();
+    auto* detection = new CThiefBehaviorFake();
     thief->AddBehavior(detection);
     EXPECT_TRUE(thief->HasPlayerDependentModel());
     EXPECT_EQ(thief->GetModelForPlayer(2), 71u);  // DetectedModel for its own player

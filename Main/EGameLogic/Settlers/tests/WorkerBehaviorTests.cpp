@@ -1,6 +1,6 @@
 // The worker behavior and its timed work steps on the settler mini world: a
 // production building with an inhabitant aspect, workers of a type read from
-// XML, a real player status, an animation stub and a recording sound queue.
+// XML, a real player status, a fake animation and a recording sound queue.
 
 #include <algorithm>
 #include <set>
@@ -23,9 +23,9 @@
 namespace SettlerTest {
 namespace {
 
-class CAnimationStub : public CBehaviorAnimation {
+class CAnimationFake : public CBehaviorAnimation {
 public:
-    CAnimationStub(int32_t length, int32_t start) : Length(length), Start(start) {}
+    CAnimationFake(int32_t length, int32_t start) : Length(length), Start(start) {}
     void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
     int32_t GetAnimationLength() const override { return Length; }
     int32_t GetAnimationStartTurn() const override { return Start; }
@@ -33,7 +33,7 @@ public:
     int32_t Start;
 };
 
-class CNeedsStub : public CBehavior, public IWorkerNeedsConditions {
+class CNeedsFake : public CBehavior, public IWorkerNeedsConditions {
 public:
     uint32_t GetClassIdentifier() const override { return kWorkerNeedsBehaviorClassId; }
     void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
@@ -43,7 +43,7 @@ public:
     bool AtHome = false;
 };
 
-class CCartStub : public CWorkerVariableCartBehavior {
+class CCartFake : public CWorkerVariableCartBehavior {
 public:
     void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
     bool IsCartInUse() const override { return InUse; }
@@ -168,7 +168,7 @@ protected:
     // turn 0.
     CWorkerBehavior& Employ(CSettler& smith, CBuilding& workshop, int32_t animationLength = 2000) {
         workshop.AddWorker(smith);
-        smith.AddBehavior(new CAnimationStub(animationLength, 0));
+        smith.AddBehavior(new CAnimationFake(animationLength, 0));
         return *WorkerOf(&smith);
     }
     static CTaskArgsStateWorkWaitUntil* WorkStep() {
@@ -277,7 +277,7 @@ TEST_F(WorkerBehavior, FitnessChecksCountingAndWorkSearchesAreSpacedOut) {
     EXPECT_EQ(worker.LastTurnCheckedWhetherWorkCanContinue, v);
 
     // The first check runs in the first turn after v + 10.
-    auto* needs = new CNeedsStub();
+    auto* needs = new CNeedsFake();
     smith->AddBehavior(needs);
     needs->Unfit = false;
     smith->SetTaskList(kIdleUnfit, false, true);
@@ -373,7 +373,7 @@ TEST_F(WorkerBehavior, ResetsAndReportsWriteTheTaskHistory) {
 
     // The variable cart counts only while one is in use.
     EXPECT_FALSE(worker.HasVariableCart());
-    auto* cart = new CCartStub();
+    auto* cart = new CCartFake();
     CSettler* carter = Smith(C2DVector(5400, 5000));
     carter->AddBehavior(cart);
     EXPECT_FALSE(WorkerOf(carter)->HasVariableCart());

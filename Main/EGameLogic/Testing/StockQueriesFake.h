@@ -11,10 +11,10 @@
 
 namespace LogicTest {
 
-class CStockQueriesStub : public EGL::CBehavior, public EGL::IGoodStockQueries {
+class CStockQueriesFake : public EGL::CBehavior, public EGL::IGoodStockQueries {
 public:
     static constexpr uint32_t kGold = 1;
-    CStockQueriesStub(uint32_t classId, std::vector<std::pair<uint32_t, int32_t>> entries, int32_t capacity)
+    CStockQueriesFake(uint32_t classId, std::vector<std::pair<uint32_t, int32_t>> entries, int32_t capacity)
         : m_ClassId(classId), m_Entries(std::move(entries)), m_Capacity(capacity) {}
     uint32_t GetClassIdentifier() const override { return m_ClassId; }
     void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
