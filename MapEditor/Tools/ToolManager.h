@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "MapEditor/Shell/GameLoop.h"
 #include "MapEditor/Tools/Tool.h"
 #include "Tools/Input/InputDriven.h"
 #include "TwLib/Core/Object.h"
@@ -48,7 +49,7 @@ public:
     virtual bool HandleInput(const Tw::CInputEvent& event) = 0;
 };
 
-class CToolManager final : public Tw::IObject, public EToolsManager::IInputDriven {
+class CToolManager final : public Tw::IObject, public EToolsManager::IInputDriven, public Editor::IEditorTools {
 public:
     static constexpr uint32_t kClassId = 0x3B9DD026;
     using ToolFactory = std::function<std::unique_ptr<ITool>(uint32_t id)>;
@@ -81,7 +82,9 @@ public:
     void DeactivateCurrentTool();
     void ShowCurrentToolDialog(bool show);
     void PlaceCurrentToolDialog();
-    void Update(float seconds);
+    void Update(float seconds) override;
+    // The cutscene editor (tool 12) drives the display itself.
+    bool IsCutsceneEditorCurrent() const override { return m_Current != nullptr && m_Current == GetTool(kCutsceneEditorTool); }
     void RenderCurrentTool();
     void NotifyMapChanged();
 

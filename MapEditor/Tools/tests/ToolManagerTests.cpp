@@ -292,3 +292,22 @@ TEST_F(ToolManagerCameraTest, AWheelNobodyTakesGoesToTheCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ToolManagerIdle, TheIdlePassSeesTheCutsceneEditorOnlyWhileItIsCurrent) {
+    Log log;
+    CToolManager manager(nullptr, [&log](uint32_t id) -> std::unique_ptr<ITool> {
+        if (id != 1 && id != kCutsceneEditorTool) return nullptr;
+        return std::make_unique<CFakeTool>(id, log, false);
+    });
+    Editor::IEditorTools& tools = manager;
+    EXPECT_FALSE(tools.IsCutsceneEditorCurrent());
+    manager.SelectTool(kCutsceneEditorTool);
+    EXPECT_TRUE(tools.IsCutsceneEditorCurrent());
+    tools.Update(0.5f);
+    EXPECT_EQ(log.back(), "update 12 0.500000");
+    EXPECT_FALSE(CToolManager(nullptr).IsCutsceneEditorCurrent());
+}
+
+}  // namespace
