@@ -169,7 +169,10 @@ public:
     }
     void ApplyEllipticBorder() override {}
     void ValidateMap() override {}
-    void ResetMapState() override {}
+    // The tools hear that the map was replaced.
+    void ResetMapState() override {
+        if (CToolManager* tools = GetToolManager()) tools->NotifyMapChanged();
+    }
     bool LoadCutscenes(const Tw::CStr&) override { return true; }
     bool SaveCutscenes(const Tw::CStr&) override { return true; }
     void StartProgress(int32_t) override {}
