@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ public:
         Repainted = repaint;
     }
     bool GetOwnerRect(SRect& rect) const override {
-        rect = {100, 50, 900, 650};
+        rect = Owner;
         return true;
     }
     void OnToolActivated() override { m_Log.push_back("dialog activated " + std::to_string(GetResourceId())); }
@@ -46,6 +47,7 @@ public:
     bool Shown = false;
     bool Repainted = false;
     SRect Screen{0, 0, 200, 300};
+    SRect Owner{100, 50, 900, 650};
 
 private:
     Log& m_Log;
@@ -243,6 +245,17 @@ TEST_F(ToolManagerTest, DialogPositionsGoToTheSettingsAndValidOnesComeBack) {
     EXPECT_EQ(Fake(manager, 8)->Dialog()->Screen.Top, -400);
     // The saved place stays for Reset Tool Dialog.
     EXPECT_EQ(Fake(manager, 1)->Dialog()->GetSavedRect().Left, 43);
+}
+
+TEST_F(ToolManagerTest, AnOwnerAtTheEdgeOfTheCoordinatesKeepsTheDialogInRange) {
+    CToolManager manager(nullptr, FakeTools(log, made));
+    CFakeDialog* dialog = Fake(manager, 1)->Dialog();
+    dialog->Owner = {INT32_MAX - 10, INT32_MIN, INT32_MAX, INT32_MIN + 10};
+    manager.PlaceCurrentToolDialog();
+    EXPECT_EQ(dialog->Screen.Left, INT32_MAX);
+    EXPECT_EQ(dialog->Screen.Right, INT32_MAX);
+    EXPECT_EQ(dialog->Screen.Top, INT32_MIN + 98);
+    EXPECT_EQ(dialog->Screen.Bottom, INT32_MIN + 98 + 300);
 }
 
 TEST_F(ToolManagerTest, ClosingADialogHidesTheCurrentToolsDialog) {
