@@ -321,6 +321,16 @@ TEST(ToolManagerIdle, TheIdlePassSeesTheCutsceneEditorOnlyWhileItIsCurrent) {
     tools.Update(0.5f);
     EXPECT_EQ(log.back(), "update 12 0.500000");
     EXPECT_FALSE(CToolManager(nullptr).IsCutsceneEditorCurrent());
+
+    // The idle pass drives the current tool: no time on its first pass.
+    Editor::SEditorFrameHost host;
+    host.HasDocument = true;
+    host.Tools = &manager;
+    Editor::CEditorFrame frame;
+    log.clear();
+    frame.OnIdle(host);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "update 12 0.000000");
 }
 
 }  // namespace
