@@ -33,7 +33,8 @@ Tw::CMemberTable& SiteMemberTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescBaseClass<CConstructionSite, CBuilding>(b.Next(), nullptr, 0);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CConstructionSite, BuildingType), kEntityTypesIDManagerKey,
-                                   "BuildingType", Tw::SerializationFlagOptional);
+                                   "BuildingType",
+                                   Tw::SerializationFlagOptional | Tw::SerializationFlagOmitDefault);
     });
     return table;
 }

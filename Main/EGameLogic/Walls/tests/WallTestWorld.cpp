@@ -147,8 +147,17 @@ void CWallWorld::SetUp() {
 
 void CWallWorld::TearDown() {
     if (m_Economy != nullptr) SetPlayerServices(m_PreviousServices);
-    for (CEntity* entity : m_CountingTurn.Queued) delete entity;
-    m_CountingTurn.Queued.clear();
+    // An entity deleted here may delete others (a construction site goes
+    // with its pieces); those leave their slots and are queued.
+    const auto deleteQueued = [this] {
+        for (CEntity* entity : m_CountingTurn.Queued) delete entity;
+        m_CountingTurn.Queued.clear();
+    };
+    deleteQueued();
+    while (m_Manager != nullptr && m_Manager->GetHighestUsedSlot() > 0) {
+        delete m_Manager->GetSlot(m_Manager->GetHighestUsedSlot()).Item;
+        deleteQueued();
+    }
     CLogicWorld::TearDown();
     m_Walls.reset();
     GetMutableLogicPointers() = m_SavedPointers;
@@ -158,10 +167,10 @@ void CWallWorld::InstallEconomy() {
     m_Economy = std::make_unique<CStockServices>();
     m_PreviousServices = SetPlayerServices(m_Economy.get());
     AddType<CBuildingProps>(kSiteType, "XW_Site",
-                            "<Class>EGL::CWallConstructionSite</Class><AccessCategory>AccessCategoryStatic</AccessCategory>")
+                            "<Class>EGL::CWallConstructionSite</Class><AccessCategory>AccessCategoryBuilding</AccessCategory>")
         .Class = CWallConstructionSite::kClassId;
     AddType<CBuildingProps>(kGateSiteType, "XW_GateSite",
-                            "<Class>EGL::CWallGateConstructionSite</Class><AccessCategory>AccessCategoryStatic</AccessCategory>")
+                            "<Class>EGL::CWallGateConstructionSite</Class><AccessCategory>AccessCategoryBuilding</AccessCategory>")
         .Class = CWallGateConstructionSite::kClassId;
     SegmentProps(TypeSegment).ConstructionInfo.ConstructionSite = kSiteType;
     SegmentProps(TypeGate).ConstructionInfo.ConstructionSite = kGateSiteType;
