@@ -5,6 +5,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
@@ -106,6 +107,21 @@ void CLogicCommandNeighbours::SetGateState(CEntity& gate, int32_t state) {
 bool CLogicCommandNeighbours::BuildWallFromPlan(CWallPlan& plan) {
     auto* walls = dynamic_cast<CWallManager*>(m_Logic.GetWallManager());
     return walls != nullptr && walls->BuildWallFromPlan(plan, nullptr);
+}
+
+SConstructionSite CLogicCommandNeighbours::PlaceConstructionSite(uint32_t type, int32_t player,
+                                                                  const C2DVector& position, float orientation,
+                                                                  bool /*ignorePlacement*/) {
+    SConstructionSite placed;
+    placed.SiteID = CConstructionSite::CreateConstructionSite(position, orientation, type, player, 0);
+    CEntityManager* entities = GetEntityManager();
+    CConstructionSite* site =
+        entities != nullptr && placed.SiteID != 0 ? DynamicCastToConstructionSite(entities->LookupEntityByID(placed.SiteID))
+                                                  : nullptr;
+    if (site == nullptr) return {};
+    const CBuilding* building = site->GetSiteBuilding();
+    placed.BuildingID = building != nullptr ? building->GetID() : 0;
+    return placed;
 }
 
 bool CLogicCommandNeighbours::PlaceWallConstructionSites(CWallPlan& plan) {

@@ -43,6 +43,7 @@
 #include "EGameLogic/Testing/StockQueriesFake.h"
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallPlan.h"
 #include "EGameLogic/Walls/WallProps.h"
@@ -345,6 +346,17 @@ TEST_F(CGUIInterfaceTest, ConstructionSitesAnswerForTheirBuilding) {
     site->StartConstruction(builder);
     EXPECT_FALSE(Landscape().IsRepellingAt(C2DVector(3320, 3000)));
     EXPECT_EQ(Entity(builder)->GetAttachedEntityOfType(EGL::ATTACHMENT_WORKER_CONSTRUCTION_SITE), house);
+
+    // The logic's building placement places a site with its building, and
+    // none for a type that names no site.
+    EGL::ICommandNeighbours* neighbours = EGL::GetCommandNeighbours();
+    ASSERT_NE(neighbours, nullptr);
+    const EGL::SConstructionSite placed = neighbours->PlaceConstructionSite(kHouseType, 1, C2DVector(1500, 3000), 0.0f, false);
+    ASSERT_NE(placed.SiteID, 0u);
+    EXPECT_TRUE(m_GUI->IsConstructionSite(placed.SiteID));
+    EXPECT_EQ(m_GUI->GetConstructionSiteBuilding(placed.SiteID), placed.BuildingID);
+    m_Buildings[0]->ConstructionInfo.ConstructionSite = 0;
+    EXPECT_EQ(neighbours->PlaceConstructionSite(kHouseType, 1, C2DVector(1500, 1500), 0.0f, false).SiteID, 0u);
 }
 
 TEST_F(CGUIInterfaceTest, EntityQueriesForwardToTheEntity) {
