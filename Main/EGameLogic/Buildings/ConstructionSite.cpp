@@ -221,7 +221,6 @@ void CConstructionSite::RestoreBlocking() {
     if (building != nullptr && !building->ConstructionStarted && (EntityFlags & kFlagBlockingRemoved) == 0) {
         ApplyRepellingAreas();
     }
-    CBuilding::RestoreBlocking();
 }
 
 float CConstructionSite::GetBlockingAreaRadius() const {

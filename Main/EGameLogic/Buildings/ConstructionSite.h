@@ -48,6 +48,14 @@ public:
     void InitFromCreator(const CEntityCreator& creator) override;
     void InitEntityFromProperties() override;
     void InitEntityAfterLoad() override;
+    // The site blocks no ground of its own: its building blocks its ground
+    // once built, and the site's repelling areas keep units off until then.
+    // (Blocking of its own would be lifted from under its finished building.)
+    void ApplyBlocking() override {}
+    void RemoveBlocking() override {}
+    void ApplyBuildingBlocking(bool /*pushEntities*/) override {}
+    void RemoveBuildingBlocking() override {}
+    // The repelling areas again while the building is not started.
     void RestoreBlocking() override;
     C2DVector GetBuilderSlotPosition(int32_t index) const override;
     C2DVector GetBuilderSlotWorldPosition(int32_t index) override;

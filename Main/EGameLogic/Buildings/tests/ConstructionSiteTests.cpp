@@ -25,7 +25,13 @@ class ConstructionSiteTest : public CBuildingWorld {
 protected:
     void SetUp() override {
         CBuildingWorld::SetUp();
-        AddBuildingType(TypeSite, "B_ConstructionSite", "<AccessCategory>AccessCategoryBuilding</AccessCategory>")
+        // The site type has areas of its own, as the sample data's has.
+        AddBuildingType(TypeSite, "B_ConstructionSite", R"(
+<AccessCategory>AccessCategoryBuilding</AccessCategory>
+<BlockingAreas><BlockingArea><Blocked1><X>-100</X><Y>-100</Y></Blocked1><Blocked2><X>100</X><Y>100</Y></Blocked2>
+</BlockingArea></BlockingAreas>
+<BuildBlockingAreas><BuildBlockingArea><Blocked1><X>-200</X><Y>-200</Y></Blocked1>
+<Blocked2><X>200</X><Y>200</Y></Blocked2></BuildBlockingArea></BuildBlockingAreas>)")
             .Class = CConstructionSite::kClassId;
         Props(TypeHouse).Class = CBuilding::kClassId;
         Props(TypeHouse).ConstructionInfo.ConstructionSite = TypeSite;
@@ -46,8 +52,10 @@ TEST_F(ConstructionSiteTest, SiteMakesItsUnbuiltBuildingAndRepelsAroundIt) {
     EXPECT_EQ(CConstructionSite::CreateConstructionSite(C2DVector(5000, 5000), 0.0f, TypeHouse, 1, 0), 0u);
     Props(TypeHouse).ConstructionInfo.ConstructionSite = TypeSite;
 
+    m_Recorder.Calls.clear();
     CConstructionSite* site = Site(TypeHouse);
     ASSERT_NE(site, nullptr);
+    EXPECT_EQ(m_Recorder.Count("block " + std::to_string(TypeSite)), 0);
     EXPECT_EQ(site->BuildingType, static_cast<uint32_t>(TypeHouse));
     EXPECT_FALSE(site->IsActive);
     EXPECT_FALSE(site->IsOwnedAndFlagged());
@@ -150,6 +158,11 @@ TEST_F(ConstructionSiteTest, SiteGoesWithItsBuildingAndLiftsItsGround) {
     site->GetSiteBuilding()->Delete(false);
     EXPECT_TRUE(site->IsRemoved());
     EXPECT_EQ(m_Recorder.Count("unrepel"), 1);
+    // The site blocked no ground of its own, so it lifts none from under
+    // its building.
+    const std::string siteType = std::to_string(TypeSite);
+    EXPECT_EQ(m_Recorder.Count("unblock " + siteType), 0);
+    EXPECT_EQ(m_Recorder.Count("build-unblock " + siteType), 0);
 
     // Removed as part of a bigger removal, the ground is left to the caller.
     CConstructionSite* quiet = Site(TypeHouse, C2DVector(9000, 9000));
