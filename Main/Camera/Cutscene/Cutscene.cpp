@@ -146,18 +146,28 @@ void CCutscene::Serialize(Tw::ISerializer* serializer) {
     serializer->EndOfCollection();
 }
 
-void CCutscene::Load(const Tw::CStr& path) {
-    std::unique_ptr<Tw::ISerializationReader> reader(
-        Tw::CreateSerializationReaderFromFile(*Tw::GetFileSystemMgr(), path, false, false, kMaxFileBytes));
+void CCutscene::ReadFrom(Tw::ISerializer& reader) {
     // Read aside, so that a bad file leaves the events as they were.
     CCutscene read;
-    reader->BeginOfBlock("root", 1, 1, 0);
-    read.Serialize(reader.get());
-    reader->EndOfBlock();
+    reader.BeginOfBlock("root", 1, 1, 0);
+    read.Serialize(&reader);
+    reader.EndOfBlock();
     m_Events = std::move(read.m_Events);
     m_LastGameTurn = -1;
     m_Init = false;
     m_Playing = false;
+}
+
+void CCutscene::WriteTo(Tw::ISerializer& writer) const {
+    writer.BeginOfBlock("root", 1, 1, 0);
+    const_cast<CCutscene*>(this)->Serialize(&writer);
+    writer.EndOfBlock();
+}
+
+void CCutscene::Load(const Tw::CStr& path) {
+    std::unique_ptr<Tw::ISerializationReader> reader(
+        Tw::CreateSerializationReaderFromFile(*Tw::GetFileSystemMgr(), path, false, false, kMaxFileBytes));
+    ReadFrom(*reader);
 }
 
 bool CCutscene::Save(const Tw::CStr& path) const {
@@ -165,9 +175,7 @@ bool CCutscene::Save(const Tw::CStr& path) const {
         Tw::CMemoryStream bytes;
         {
             std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(0, &bytes, false));
-            writer->BeginOfBlock("root", 1, 1, 0);
-            const_cast<CCutscene*>(this)->Serialize(writer.get());
-            writer->EndOfBlock();
+            WriteTo(*writer);
             writer->Finish();
         }
         std::string disk;
@@ -268,7 +276,8 @@ void CCutscene::EvaluateNewFly(const CCutsceneEvent& current, Vec3& position, Ve
         return;
     }
     const float start = static_cast<float>(c->GetTurn()) * secondsPerTurn;
-    const float span = static_cast<float>(g->GetTurn() - c->GetTurn()) * secondsPerTurn;
+    const float span =
+        static_cast<float>(static_cast<int64_t>(g->GetTurn()) - c->GetTurn()) * secondsPerTurn;
     float u = span > 0.0f ? std::max(0.0f, seconds - start) / span : 1.0f;
     u = std::isfinite(u) ? std::clamp(u, 0.0f, 1.0f) : 1.0f;
     if (positions.size() < 4) {

@@ -34,6 +34,10 @@ public:
     // Writes the file (a disk path in the file system's form); false when
     // it could not be written, and the file that was there stays as it was.
     bool Save(const Tw::CStr& path) const;
+    // Reads block "root" from a reader of any serialized form, as Load does.
+    void ReadFrom(Tw::ISerializer& reader);
+    // Writes block "root" with the events.
+    void WriteTo(Tw::ISerializer& writer) const;
     void Serialize(Tw::ISerializer* serializer);
 
     // Takes ownership.

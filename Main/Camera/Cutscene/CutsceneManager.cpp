@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -144,7 +146,9 @@ bool CCutsceneManager::Update(float seconds, int32_t turn, float secondsPerTurn)
             current->Start();
             GetCameraManager()->SwitchBehaviour(SlotCutscene, 0.0f);
         }
-        current->Advance(seconds - m_StartTime, turn - m_StartTurn, secondsPerTurn);
+        const int64_t elapsed = static_cast<int64_t>(turn) - m_StartTurn;
+        current->Advance(seconds - m_StartTime, static_cast<int32_t>(std::clamp<int64_t>(elapsed, INT32_MIN, INT32_MAX)),
+                         secondsPerTurn);
         const bool cancel = m_CancelRequested;
         if (!current->IsPlaying()) EndCurrentCutscene();
         return cancel;
