@@ -218,7 +218,8 @@ bool CCutsceneManager::SaveCutscenes(const Tw::CStr& folder) {
 void CCutsceneManager::ActivateAutoRecord() {
     DeleteCutscene(kAutoRecordName);
     CreateCutscene(kAutoRecordName);
-    m_RecordTarget = m_Cutscenes.at(Tw::CStr(kAutoRecordName)).get();
+    // A cutscene of the same name in other letters is recorded into.
+    m_RecordTarget = FindCutscene(kAutoRecordName);
 }
 
 bool CCutsceneManager::LoadAndPlayAutoRecord(const Tw::CStr& folder, bool play) {

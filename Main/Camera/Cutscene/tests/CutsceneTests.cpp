@@ -437,6 +437,12 @@ TEST_F(CutsceneTest, AutoRecordTakesOneKeyPerTurnFromTheRenderCamera) {
 
     ASSERT_TRUE(Cutscenes().SaveAutoRecord(Folder()));
     Cutscenes().Clear();
+    // A cutscene of the auto-record's name in other letters takes the keys.
+    ASSERT_TRUE(Cutscenes().CreateCutscene("AUTOSAVECUTSCENENAME.CS"));
+    Cutscenes().ActivateAutoRecord();
+    Cutscenes().Update(0.3f, 3, 0.1f);
+    EXPECT_EQ(Cutscenes().FindCutscene("AUTOSAVECUTSCENENAME.CS")->GetEventCount(), 1u);
+    Cutscenes().Clear();
     EXPECT_FALSE(Cutscenes().SaveAutoRecord(Folder()));
     ASSERT_TRUE(Cutscenes().LoadAndPlayAutoRecord(Folder(), true));
     EXPECT_FALSE(Cutscenes().LoadAndPlayAutoRecord(Folder(), true));
