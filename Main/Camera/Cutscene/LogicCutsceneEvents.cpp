@@ -265,8 +265,10 @@ ECam::Vec3 OnTheMap(const ECam::Vec3& v) {
     ILogicLandscape* landscape = logic->GetLandscape();
     CLandscape* terrain = landscape != nullptr ? landscape->GetTerrainLandscape() : nullptr;
     if (terrain != nullptr) {
-        x = std::clamp(x, 1.0f, std::max(1.0f, static_cast<float>(terrain->GetSizeX()) * 100.0f));
-        y = std::clamp(y, 1.0f, std::max(1.0f, static_cast<float>(terrain->GetSizeY()) * 100.0f));
+        // The map's squares, 100 units each.
+        const C2DVector world = terrain->GetWorldSize();
+        x = std::clamp(x, 1.0f, std::max(1.0f, world.X));
+        y = std::clamp(y, 1.0f, std::max(1.0f, world.Y));
     }
     return {x, y, GetCutsceneTerrainHeight(x, y)};
 }

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "Camera/Cutscene/CutsceneManager.h"
+#include "Camera/Cutscene/LogicCutsceneEvents.h"
 #include "EDisplay/Services/Display/Display.h"
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "Platform/Kit/Testing/KitTest.h"
@@ -220,6 +222,27 @@ TEST_F(MapEditorDocumentTest, TheMapsCutscenesAreSavedAndLoadedWithItsFolder) {
     EXPECT_TRUE(m_Document->IsModified());
     EXPECT_FALSE(fs::exists(m_Root + "/outside.cs"));
     cutscenes.Clear();
+}
+
+TEST_F(MapEditorDocumentTest, ACreateEventPlacesItsEntityOnTheMap) {
+    m_Document->NewMap();
+    EGL::CCutsceneEventEntityCreate create;
+    create.TypeID = TypeDataInit().EntitiesProps->GetEntityTypeIDManager()->GetIDByName("A_Deer");
+    create.SetName("newcomer");
+    // Beyond the edge it is pulled back onto the 64 x 64 squares.
+    create.SetPosition({-500, 1.0e7f, 0});
+    EXPECT_EQ(create.GetPosition().x, 1.0f);
+    EXPECT_EQ(create.GetPosition().y, 6400.0f);
+    create.SetPosition({1500, 2500, 0});
+    create.SetLookAt({1500, 3500, 0});
+    create.Execute();
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    ASSERT_NE(entities, nullptr);
+    const uint32_t id = entities->GetEntityIDByScriptName("newcomer");
+    ASSERT_NE(id, 0u);
+    EGL::CEntity* entity = EGL::FindCutsceneEntity("newcomer");
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->GetPosition().X, 1500.0f);
 }
 
 TEST_F(MapEditorDocumentTest, AnimalsAboveTheMaximumWarnButCowsAndSheepNeverCount) {
