@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/BehaviorAnimation.h"
@@ -49,6 +50,19 @@ CBehaviorAnimation* FindAnimationBehavior(CEntity& entity) {
     return nullptr;
 }
 
+
+// The category "Military": its number in the categories' ID manager, the
+// built-in one before the manager exists.
+uint32_t MilitaryCategory() {
+    if (const Tw::CIDManager* categories = GetEntityCategoriesManager()) {
+        if (const uint32_t id = categories->GetIDByName("Military")) return id;
+    }
+    for (uint32_t number = 1; number <= kBuiltInEntityCategoryCount; ++number) {
+        const char* name = GetBuiltInEntityCategoryName(number);
+        if (name != nullptr && std::strcmp(name, "Military") == 0) return number;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -208,9 +222,7 @@ void CCutsceneEventEntityGoToPos::Execute() {
     if (entity == nullptr || entity->AsMovingEntity() == nullptr) return;
     const C2DVector target(m_Position.x, m_Position.y);
     if (UsePathing) {
-        const Tw::CIDManager* categories = GetEntityCategoriesManager();
-        const uint32_t military = categories != nullptr ? categories->GetIDByName("Military") : 0;
-        if (military != 0 && entity->IsInCategory(military)) {
+        if (entity->IsInCategory(MilitaryCategory())) {
             CQueuedEventMove event(kQueuedEventMove, 0, target, 0.0f, false, true);
             entity->HandleEvent(event);
             return;

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "Camera/Cutscene/LogicCutsceneEvents.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/SoundEvents.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
 
 namespace {
@@ -27,6 +30,19 @@ public:
     EGL::CEventSoundVoice Voice;
 };
 
+// A walker that keeps the orders it gets.
+class CRecordingWalker final : public EGL::CMovingEntity {
+public:
+    bool HandleEvent(Tw::CEvent& event) override {
+        Orders.push_back(event.GetEventId());
+        if (auto* position = dynamic_cast<EGL::CEventPosition*>(&event)) Target = position->Position;
+        if (auto* move = dynamic_cast<EGL::CQueuedEventMove*>(&event)) Target = move->Position;
+        return true;
+    }
+    std::vector<uint32_t> Orders;
+    EGL::C2DVector Target;
+};
+
 class LogicCutsceneEventTest : public CLogicWorld {
 protected:
     void SetUp() override {
@@ -43,6 +59,19 @@ protected:
         auto event = std::make_unique<T>();
         event->SetName(name);
         return event;
+    }
+
+    CRecordingWalker* Walker(uint32_t type, const char* name) {
+        auto* walker = new CRecordingWalker();
+        CEntityCreator creator;
+        creator.EntityType = type;
+        creator.Position = C2DVector(800, 800);
+        creator.PlayerID = 1;
+        walker->InitFromCreator(creator);
+        walker->InitEntityFromProperties();
+        m_Manager->RegisterScriptName(name, walker->GetID());
+        walker->Orders.clear();  // what its set-up sent itself
+        return walker;
     }
 
     CSoundRecorder m_Sound;
@@ -98,6 +127,27 @@ TEST_F(LogicCutsceneEventTest, TheDeleteEventRemovesOnlyItsNamedEntity) {
     EXPECT_FALSE(other->IsRemoved());
     // Gone from the world, the name finds nothing any more.
     EXPECT_EQ(EGL::FindCutsceneEntity("hero"), nullptr);
+}
+
+TEST_F(LogicCutsceneEventTest, GoToOrdersDependOnPathingAndTheMilitary) {
+    CRecordingWalker* soldier = Walker(TypeSoldier, "soldier");
+    CRecordingWalker* settler = Walker(TypeSettler, "settler");
+    auto goTo = Event<EGL::CCutsceneEventEntityGoToPos>("soldier");
+    goTo->SetPosition({2500, 3500, 0});
+    goTo->UsePathing = true;
+    goTo->Execute();
+    goTo->SetName("settler");
+    goTo->Execute();
+    goTo->UsePathing = false;
+    goTo->Execute();
+    EXPECT_EQ(soldier->Orders, (std::vector<uint32_t>{0x30007}));
+    EXPECT_EQ(settler->Orders, (std::vector<uint32_t>{0x20003, 0x20004}));
+    EXPECT_EQ(soldier->Target.X, 2500.0f);
+    EXPECT_EQ(settler->Target.Y, 3500.0f);
+    // An entity that does not walk gets no order.
+    goTo->SetName("hero");
+    goTo->Execute();
+    EXPECT_EQ(settler->Orders.size(), 2u);
 }
 
 }  // namespace
