@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/BehaviorAnimation.h"
@@ -17,7 +16,6 @@
 #include "EGameLogic/Events/SoundEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/Landscape.h"
-#include "EGameLogic/Props/EntityCategories.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -40,6 +38,7 @@ constexpr uint32_t kEventGoToDirect = 0x20004;
 constexpr uint32_t kQueuedEventMove = 0x30007;
 constexpr uint32_t kSoundEmitter = 0xFEED;
 constexpr uint32_t kDefaultCreateType = 85;
+constexpr uint32_t kCategoryMilitary = 18;  // "Military", a built-in category
 
 Tw::IPostEvent* SoundReceiver() { return GetEntityServices().Sound; }
 
@@ -50,19 +49,6 @@ CBehaviorAnimation* FindAnimationBehavior(CEntity& entity) {
     return nullptr;
 }
 
-
-// The category "Military": its number in the categories' ID manager, the
-// built-in one before the manager exists.
-uint32_t MilitaryCategory() {
-    if (const Tw::CIDManager* categories = GetEntityCategoriesManager()) {
-        if (const uint32_t id = categories->GetIDByName("Military")) return id;
-    }
-    for (uint32_t number = 1; number <= kBuiltInEntityCategoryCount; ++number) {
-        const char* name = GetBuiltInEntityCategoryName(number);
-        if (name != nullptr && std::strcmp(name, "Military") == 0) return number;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -101,7 +87,7 @@ EGL_CUTSCENE_MEMBERS(CCutsceneEventEntityStartTL,
                                                 kTaskListsKey, "TaskListID", kIDFlags))
 
 void CCutsceneEventEntityStartTL::Execute() {
-    if (CEntity* entity = FindCutsceneEntity(m_Name)) entity->SetTaskList(TaskListID, false, true);
+    if (CEntity* entity = FindCutsceneEntity(m_Name)) entity->SetTaskList(TaskListID, true, true);
 }
 
 bool CCutsceneEventEntityStartTL::HasProperty(const char* name) const {
@@ -222,7 +208,7 @@ void CCutsceneEventEntityGoToPos::Execute() {
     if (entity == nullptr || entity->AsMovingEntity() == nullptr) return;
     const C2DVector target(m_Position.x, m_Position.y);
     if (UsePathing) {
-        if (entity->IsInCategory(MilitaryCategory())) {
+        if (entity->IsInCategory(kCategoryMilitary)) {
             CQueuedEventMove event(kQueuedEventMove, 0, target, 0.0f, false, true);
             entity->HandleEvent(event);
             return;
