@@ -19,6 +19,8 @@
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "MapEditor/Display/EditorDisplay.h"
+#include "MapEditor/MapOps/LogicResourceMap.h"
+#include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
@@ -155,8 +157,8 @@ Tw::CStr LoadSampleMap(Editor::MapEditorDocument& document) {
 
 // The editor around the document and the main frame: the frame's title,
 // the settings file on closing, the display and the mouse support for the
-// status bar, the map's cutscenes through the cutscene manager.  There are
-// no tools to border or validate the map.
+// status bar, the map's cutscenes through the cutscene manager, the
+// border and the validation of the map, the resources dialog's map.
 class CEditorHost final : public Editor::IDocumentHost, public Editor::IMainFrameHost {
 public:
     Editor::CMainFrame* Frame = nullptr;
@@ -165,12 +167,14 @@ public:
     bool SettingsWritten = false;
     // The input chain's first support: where the mouse points on the map.
     CSupport_Mouse Mouse;
+    Editor::CEditorMapOperationsHost MapOperations;
+    Editor::CLogicResourceMap ResourceMap;
 
     void SetTitle(const Tw::CStr& title) override {
         if (Frame != nullptr && Frame->m_hWnd != nullptr) Frame->SetWindowText(title.ToUtf16());
     }
-    void ApplyEllipticBorder() override {}
-    void ValidateMap() override {}
+    void ApplyEllipticBorder() override { Editor::ApplyMapBorder(MapOperations, false); }
+    void ValidateMap() override { Editor::ValidateMap(MapOperations); }
     // The tools hear that the map was replaced.
     void ResetMapState() override {
         if (CToolManager* tools = GetToolManager()) tools->NotifyMapChanged();
@@ -212,6 +216,7 @@ public:
         if (answer == Platform::Win::IDYES) return Document->SaveMap(Tw::CStr(), true);
         return true;
     }
+    Editor::IResourceMap* GetResourceMap() override { return Document != nullptr ? &ResourceMap : nullptr; }
     void FocusCamera(int32_t x, int32_t y) override {
         if (Document != nullptr) Document->FocusCamera(static_cast<float>(x), static_cast<float>(y));
     }
