@@ -18,8 +18,10 @@
 #include "EGameLogic/Walls/WallEntities.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/MapOps/EditingForwards.h"
+#include "MapEditor/Shell/ProgressWindow.h"
 #include "MapEditor/Shell/ShellServices.h"
 #include "MapEditor/Tools/ToolManager.h"
+#include "Platform/Win/Ui/Messages.h"
 #include "Platform/Common/Utf16.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/System/Registry.h"
@@ -56,6 +58,24 @@ struct SPlacedEntity {
 };
 
 }  // namespace
+
+CEditorMapOperationsHost::CEditorMapOperationsHost() = default;
+CEditorMapOperationsHost::~CEditorMapOperationsHost() = default;
+
+void CEditorMapOperationsHost::StartProgress(const char16_t* title, int32_t steps) {
+    m_Progress = std::make_unique<CGUI_ProgressBar>(title);
+    m_Progress->SetRange(0, steps);
+    m_Progress->Start();
+}
+
+void CEditorMapOperationsHost::SetProgress(int32_t step) {
+    if (m_Progress != nullptr) m_Progress->SetPos(step);
+}
+
+void CEditorMapOperationsHost::CloseProgress() {
+    if (m_Progress != nullptr) m_Progress->Close();
+    m_Progress.reset();
+}
 
 bool CEditorMapOperationsHost::ConfirmIrreversibleOperation() {
     return EditorMessageBox(u"You will not be able to undo this paste!\nDo you want to continue?", u"Warning",

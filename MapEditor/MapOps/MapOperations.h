@@ -8,11 +8,14 @@
 // the tools) goes through IMapOperationsHost.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
 
 namespace Editor {
+
+class CGUI_ProgressBar;
 
 inline constexpr const char* kBorderTerrainType = "BlackInternalUseOnly";
 
@@ -27,6 +30,10 @@ public:
     virtual void ClearSelection() = 0;
     virtual void NotifyMapChanged() = 0;
     virtual void SetMapModified() = 0;
+    // A progress window with the title over so many steps.
+    virtual void StartProgress(const char16_t* title, int32_t steps) = 0;
+    virtual void SetProgress(int32_t step) = 0;
+    virtual void CloseProgress() = 0;
 };
 
 // The editor's own host: the warning box, the tool manager, the document.
@@ -34,15 +41,21 @@ public:
 // drop the clutter's saved states.
 class CEditorMapOperationsHost final : public IMapOperationsHost {
 public:
+    CEditorMapOperationsHost();
+    ~CEditorMapOperationsHost() override;
     bool ConfirmIrreversibleOperation() override;
     bool SetRecording(bool on) override;
     void ClearUndoHistory() override;
     void ClearSelection() override {}
     void NotifyMapChanged() override;
     void SetMapModified() override;
+    void StartProgress(const char16_t* title, int32_t steps) override;
+    void SetProgress(int32_t step) override;
+    void CloseProgress() override;
 
 private:
     bool m_Recording = true;
+    std::unique_ptr<CGUI_ProgressBar> m_Progress;
 };
 
 // The hi-res grid of the current map (0 x 0 without one).

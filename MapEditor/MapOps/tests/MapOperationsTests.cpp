@@ -20,7 +20,9 @@
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/MapOps/EditingForwards.h"
 #include "MapEditor/MapOps/MapOperations.h"
+#include "MapEditor/MapOps/tests/RecordingMapHost.h"
 #include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/Ui/Messages.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace MapOpsTest {
@@ -29,29 +31,6 @@ namespace {
 namespace W = Platform::Win;
 using MapWorldTest::CMapWorldTest;
 
-// Records what the operations ask of the editor.
-class CRecordingHost final : public Editor::IMapOperationsHost {
-public:
-    bool Confirm = true;
-    int Confirmations = 0, HistoryClears = 0, MapChanges = 0, Modified = 0;
-    bool Recording = true;
-    bool RecordingDuringChange = true;
-
-    bool ConfirmIrreversibleOperation() override {
-        ++Confirmations;
-        return Confirm;
-    }
-    bool SetRecording(bool on) override {
-        const bool previous = Recording;
-        Recording = on;
-        if (!on) RecordingDuringChange = false;
-        return previous;
-    }
-    void ClearUndoHistory() override { ++HistoryClears; }
-    void ClearSelection() override {}
-    void NotifyMapChanged() override { ++MapChanges; }
-    void SetMapModified() override { ++Modified; }
-};
 
 class MapOperationsTest : public CMapWorldTest {
 protected:
@@ -81,7 +60,7 @@ protected:
         return EGL::GetLogicPointers().TerrainProps->GetTerrainTypeIDManager()->GetIDByName(name);
     }
     W::Drive::Session m_Session;
-    CRecordingHost m_Host;
+    CRecordingMapHost m_Host;
 };
 
 TEST_F(MapOperationsTest, TheTerritoryForwardsPassThroughAndIterationEndsAt256) {
