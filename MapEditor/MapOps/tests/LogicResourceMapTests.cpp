@@ -16,6 +16,12 @@
 #include "MapEditor/MapOps/EditingForwards.h"
 #include "MapEditor/MapOps/LogicResourceMap.h"
 #include "MapEditor/MapOps/MapOperations.h"
+#include "Platform/Common/Utf16.h"
+#include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/Resources/Resources.h"
+#include "Platform/Win/Ui/Controls.h"
+#include "Platform/Win/Ui/MessageLoop.h"
+#include "Platform/Win/Ui/Messages.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace MapOpsTest {
@@ -105,6 +111,47 @@ TEST_F(LogicResourceMapTest, EditsReachTheLogic) {
     EXPECT_EQ(m_Map.TerrainTypeAt(4, 4), other);
     m_Map.SetWaterHeightAt(9, 9, 70000);
     EXPECT_EQ(m_Map.WaterHeightAt(8, 8), 0xFFFF);
+}
+
+// The dialog of command 32906 over the logic: its caption, its rows and a
+// replacement that reaches the map.
+TEST_F(LogicResourceMapTest, TheResourcesDialogShowsAndChangesTheLogicsMap) {
+    namespace W = Platform::Win;
+    W::Drive::Session session;
+    W::CMessageLoop loop;
+    W::SetResourceLanguage(W::LANG_ID_ENGLISH_US);
+    W::g_Module.Init();
+    W::g_Module.AddMessageLoop(&loop);
+    PlaceFor("D_Rock", 500.0f, 500.0f, 0);
+    PlaceFor("D_Rock", 900.0f, 700.0f, 0);
+    PlaceFor("T_Oak", 1500.0f, 1500.0f, 0);
+    {
+        Editor::CHelper_Resources dialog(m_Map);
+        dialog.Open(nullptr);
+        ASSERT_NE(dialog.m_hWnd, nullptr);
+        const std::string caption = "Resources (MapSize x: " + std::to_string(m_Map.GridWidth()) +
+                                    ", y: " + std::to_string(m_Map.GridHeight()) + ")";
+        EXPECT_EQ(W::GetWindowText(dialog), Platform::Utf8ToUtf16(caption));
+        W::CListViewCtrl list(W::GetDlgItem(dialog, Editor::kResourcesListId));
+        int rockRow = -1;
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            if (list.GetItemText(row, 1) == u"D_Rock") rockRow = row;
+        }
+        ASSERT_GE(rockRow, 0);
+        EXPECT_EQ(list.GetItemText(rockRow, 0), u"Entity");
+        EXPECT_EQ(list.GetItemText(rockRow, 2), u"2");
+
+        EXPECT_TRUE(dialog.ReplaceItems("D_Rock", "T_Oak"));
+        std::vector<int32_t> types = m_Map.EntityTypes();
+        EXPECT_EQ(std::count(types.begin(), types.end(), Type("T_Oak")), 3);
+        W::Drive::ExpectMessageBox(u"items dont have the same type", W::IDOK);
+        EXPECT_FALSE(dialog.ReplaceItems("T_Oak", m_Map.TerrainTypeName(m_Map.TerrainTypeAt(0, 0))));
+        dialog.DestroyWindow();
+    }
+    W::MSG message;
+    while (W::PeekMessage(&message, nullptr, 0, 0, W::PM_REMOVE)) {}
+    W::g_Module.RemoveMessageLoop();
+    W::SetResourceLanguage(0);
 }
 
 }  // namespace
