@@ -181,6 +181,7 @@ public:
     bool SaveCutscenes(const Tw::CStr& path) override {
         return Editor::SaveMapCutscenes(*ECam::GetCutsceneManager(), path);
     }
+    void ClearCutscenes() override { ECam::GetCutsceneManager()->Clear(); }
     void StartProgress(int32_t) override {}
     void SetProgress(int32_t) override {}
     void CloseProgress() override {}
