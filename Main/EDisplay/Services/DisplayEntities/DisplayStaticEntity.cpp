@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EDisplay/Props/EntityProps.h"
+#include "EDisplay/Services/DisplayEntities/DisplayStaticWithHierarchy.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
@@ -99,10 +100,22 @@ void CDisplayStaticEntity::CreateModelClump(uint32_t model, Kit::Clump*& clump, 
 
 void CDisplayStaticEntity::DestroyClump(Kit::Clump*& clump) {
     if (clump == nullptr) return;
+    if (clump == GetMainClump()) SetMainClump(nullptr);
     if (SClumpDisplayData* data = GetClumpDisplayData(clump)) data->DisplayEntity = nullptr;
     if (Kit::World* world = clump->GetWorld()) world->RemoveClump(clump);
     Kit::Clump::Destroy(clump);
     clump = nullptr;
+}
+
+bool CDisplayStaticEntity::ReplaceModelClump(uint32_t model, Kit::Clump*& clump, const Kit::Vec3& offset) {
+    if (ShowsModel(model, clump)) return false;
+    const SEntityDisplayContext* context = GetContext();
+    if (context == nullptr || !context->GetModel || context->GetModel(model) == nullptr) return false;
+    NotifyModelRemoved();
+    DestroyClump(clump);
+    CreateModelClump(model, clump, offset);
+    if (auto* withHierarchy = dynamic_cast<CDisplayStaticWithHierarchy*>(this)) withHierarchy->FindHierarchy();
+    return true;
 }
 
 bool CDisplayStaticEntity::ShowsModel(uint32_t model, Kit::Clump* clump) const {

@@ -40,6 +40,10 @@ public:
     void CreateModelClump(uint32_t model, Platform::Kit::Clump*& clump, const Platform::Kit::Vec3& offset);
     // Takes the clump out of its world and destroys it.
     void DestroyClump(Platform::Kit::Clump*& clump);
+    // Puts a clone of another model in the clump's place (behaviours are
+    // told first; a hierarchy entity finds its hierarchy anew).  False when
+    // the clump shows that model already or the display has not got it.
+    bool ReplaceModelClump(uint32_t model, Platform::Kit::Clump*& clump, const Platform::Kit::Vec3& offset);
     // Whether the clump's loaded model has that ID (no clump shows 0).
     bool ShowsModel(uint32_t model, Platform::Kit::Clump* clump) const;
 
@@ -48,6 +52,8 @@ public:
     bool IsDestroyed() const { return m_Destroyed; }
     void SetDestroyed(bool destroyed) { m_Destroyed = destroyed; }
     const CEntityProps* GetDisplayProps() const { return m_Props; }
+    // The main clump as a reference the clump operations take.
+    Platform::Kit::Clump*& MainClumpSlot() { return m_Clump; }
 
 private:
     float m_HeightOffset = 0.0f;

@@ -15,6 +15,7 @@
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
 #include "EDisplay/Services/DisplayEntities/DisplayStaticEntity.h"
+#include "EDisplay/Services/DisplayEntities/DisplayStaticWithHierarchy.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
@@ -23,6 +24,7 @@
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/World.h"
 #include "Platform/Kit/Testing/KitTest.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -354,6 +356,61 @@ TEST_F(DisplayEntity, TerrainTintFogAndAlpha) {
     cell[0] = cell[1] = cell[2] = 128;
     m_Context.LightColor = nullptr;
     EXPECT_EQ(Make()->GetTint()[1], 255);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DisplayEntity, ReplacingTheModelTellsTheBehavioursOnlyWhenItChanges) {
+    Entry(kFirst);
+    m_Logic.Placement = {400, 0, 0, 0, 1, 0};
+    auto entity = Make();
+    auto* fixed = dynamic_cast<ED::CDisplayStaticEntity*>(entity.get());
+    ASSERT_NE(fixed, nullptr);
+    g_Log.clear();
+    EXPECT_FALSE(fixed->ReplaceModelClump(5, fixed->MainClumpSlot(), {0, 0, 0}));   // shows it already
+    EXPECT_FALSE(fixed->ReplaceModelClump(40, fixed->MainClumpSlot(), {0, 0, 0}));  // the display has not got it
+    EXPECT_TRUE(g_Log.empty());
+    Kit::Clump* before = entity->GetMainClump();
+    EXPECT_TRUE(fixed->ReplaceModelClump(6, fixed->MainClumpSlot(), {0, 0, 0}));
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"release 1"}));
+    EXPECT_STREQ(entity->GetModelName(), "M6");
+    ASSERT_EQ(m_World->Clumps().size(), 1u);
+    EXPECT_NE(m_World->Clumps()[0], before);
+    EXPECT_EQ(m_World->Clumps()[0], entity->GetMainClump());
+    EXPECT_FLOAT_EQ(Position(*entity).x, 400.0f);
+    EXPECT_TRUE(fixed->ShowsModel(6, entity->GetMainClump()));
+    EXPECT_TRUE(fixed->ShowsModel(0, nullptr));
+}
+
+TEST_F(DisplayEntity, AHierarchyEntityFindsTheSkeletonOfItsModel) {
+    // Model 6 carries a hierarchy of two nodes on a child of its frame.
+    Kit::Frame* bone = Kit::Frame::Create();
+    m_Models[6]->Clump->GetFrame()->AddChild(bone);
+    const uint32_t flags[2] = {Kit::HANIMNODE_PUSH, Kit::HANIMNODE_POP};
+    const int32_t ids[2] = {1, 2};
+    Kit::HAnimFrameSetHierarchy(bone, Kit::HAnimHierarchy::Create(2, flags, ids, 0, 36));
+
+    auto plain = Make(ED::CDisplayStaticWithHierarchy::kClassId);
+    auto* entity = dynamic_cast<ED::CDisplayStaticWithHierarchy*>(plain.get());
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->GetHierarchy(), nullptr);  // model 5 has none
+    EXPECT_FALSE(entity->IsHierarchyChanged());  // cleared at the end of CreateModel
+
+    ASSERT_TRUE(entity->ReplaceModelClump(6, entity->MainClumpSlot(), {0, 0, 0}));
+    ASSERT_NE(entity->GetHierarchy(), nullptr);
+    EXPECT_EQ(entity->GetHierarchy(), Kit::HAnimFrameGetHierarchy(entity->GetClump()->GetFrame()->Children()[0]));
+    EXPECT_NE(entity->GetHierarchy(), Kit::HAnimFrameGetHierarchy(bone));  // the clone's own
+    EXPECT_TRUE(entity->IsHierarchyChanged());
+    entity->Update(1, 0.1f);
+    EXPECT_FALSE(entity->IsHierarchyChanged());
+
+    // Binding without skins drives the clump's frames.
+    Kit::HAnimHierarchy* hierarchy = nullptr;
+    ED::SetUpHierarchy(entity->GetClump(), hierarchy);
+    ASSERT_EQ(hierarchy, entity->GetHierarchy());
+    EXPECT_NE(hierarchy->Flags() & Kit::HANIM_UPDATEMODELLINGMATRICES, 0u);
 }
 
 }  // namespace
