@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <utility>
 #include <fstream>
 
 #include "EDisplay/Props/EntityProps.h"
@@ -18,6 +20,7 @@
 #include "EDisplay/Services/DisplayEntities/DisplayStaticEntity.h"
 #include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
+#include "EDisplay/Services/Script/DisplayScriptBindings.h"
 #include "EDisplay/Services/Settings/RenderFlags.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
@@ -26,6 +29,7 @@
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/World.h"
 #include "Platform/Kit/Testing/SampleModels.h"
+#include "Script/Lua/LuaState.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwRwExt/Engine/AtomData.h"
@@ -118,6 +122,25 @@ TEST_F(CEntityDisplayMapTest, TheEntitiesOfALoadedMapGetTheirModelsInTheDisplays
             ASSERT_TRUE(entity->GetSelectionCircle(circle));
             EXPECT_FLOAT_EQ(circle.Radius, 120.0f);
         }
+        // The script's distance from the camera to an entity's display object.
+        EScr::CLuaState* state = EScr::CreateLuaState(nullptr, 0);
+        EScr::RegisterScriptBindings(ED::GetDisplayScriptBindingList(), state, ED::kDisplayScriptTable);
+        auto* first = dynamic_cast<ED::CEntity*>(static_cast<ED::IDisplayEntityView*>(
+            ED::GetClumpDisplayData(world->Clumps()[0])->DisplayEntity));
+        float ex = 0, ey = 0, ez = 0, cx = 0, cy = 0, cz = 0;
+        ASSERT_TRUE(first->GetClumpPosition(ex, ey, ez));
+        display.GetCameraPosition(cx, cy, cz);
+        const double expected = std::sqrt(double(ex - cx) * (ex - cx) + double(ey - cy) * (ey - cy) +
+                                          double(ez - cz) * (ez - cz));
+        EXPECT_GT(expected, 0.0);
+        for (const auto& [argument, distance] : std::vector<std::pair<std::string, double>>{
+                 {std::to_string(first->GetEntityID()), expected}, {"12345", 0.0}, {"-1", 0.0}, {"0/0", 0.0}}) {
+            ASSERT_EQ(luaL_dostring(state->GetLua(), ("return Display.GetDistanceToCamera(" + argument + ")").c_str()), 0);
+            EXPECT_NEAR(lua_tonumber(state->GetLua(), -1), distance, 1e-3) << argument;
+            lua_settop(state->GetLua(), 0);
+        }
+        EScr::CloseLuaState(state);
+
         // Once the logic goes, its display entities leave the world.
         display.AttachLogic(nullptr);
         EXPECT_TRUE(world->Clumps().empty());
