@@ -414,3 +414,29 @@ TEST_F(DisplayEntity, AHierarchyEntityFindsTheSkeletonOfItsModel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DisplayEntity, CellListsLinkAtTheHeadAndUnlinkFromAnywhere) {
+    ED::CEntity* head = nullptr;  // outlive the entities, which unlink when they go
+    ED::CEntity* other = nullptr;
+    CBareEntity a, b, c;
+    a.LinkIntoList(head);
+    b.LinkIntoList(head);
+    c.LinkIntoList(head);
+    EXPECT_EQ(head, &c);
+    EXPECT_EQ(c.GetNextInList(), &b);
+    b.UnlinkFromList();
+    EXPECT_EQ(c.GetNextInList(), &a);
+    c.LinkIntoList(other);  // moves: out of the first list, head of the other
+    EXPECT_EQ(head, &a);
+    EXPECT_EQ(other, &c);
+    {
+        CBareEntity gone;
+        gone.LinkIntoList(head);
+    }
+    EXPECT_EQ(head, &a);  // the destructor unlinked it
+    EXPECT_EQ(a.GetNextInList(), nullptr);
+}
+
+}  // namespace
