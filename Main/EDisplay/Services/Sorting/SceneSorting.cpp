@@ -153,8 +153,9 @@ bool CSceneSorter::CastsShadow(uint8_t flags) const {
     return (flags & kAtomicFlagShadowCaster) != 0;
 }
 
-void CSceneSorter::SortTested(Kit::Atomic* atomic, const SClumpView& view, const Kit::Sphere& sphereRef, bool outside,
-                              uint8_t flags, Kit::Geometry* geometry) {
+[[gnu::always_inline]] inline void CSceneSorter::SortTested(Kit::Atomic* atomic, const SClumpView& view,
+                                                            const Kit::Sphere& sphereRef, bool outside,
+                                                            uint8_t flags, Kit::Geometry* geometry) {
     Kit::Clump* clump = view.Clump;
     SClumpDisplayData* data = view.Data;
     const SModelDisplayProps* props = view.Props;
@@ -334,12 +335,16 @@ void CSceneSorter::SortWorld(Kit::World* world) {
         WantedSpheres(static_cast<const Kit::FrustumPlane*>(m_Planes), spheres, keepOutside, m_Wanted.data()));
     Kit::Clump* viewClump = nullptr;
     SClumpView view;
-    // What the sorting reads of a clump (the clump, then the clump's frame
-    // for the ground under a shadow) is fetched some wanted entries ahead;
-    // the atomics lie in order in their pool, which the hardware follows.
+    // What the sorting reads of an atomic (its atom data, in the object's
+    // second cache line) and of its clump (the clump, then the clump's frame
+    // for the ground under a shadow) is fetched some wanted entries ahead.
     constexpr size_t kAhead = 16;
     for (size_t w = 0; w < m_Wanted.size(); ++w) {
-        if (w + kAhead < m_Wanted.size()) __builtin_prefetch(spheres.clumps[m_Wanted[w + kAhead] & kWantedIndex]);
+        if (w + kAhead < m_Wanted.size()) {
+            const size_t j = m_Wanted[w + kAhead] & kWantedIndex;
+            __builtin_prefetch(spheres.clumps[j]);
+            __builtin_prefetch(reinterpret_cast<const char*>(spheres.atomics[j]) + 64);
+        }
         if (w + kAhead / 2 < m_Wanted.size()) {
             if (const Kit::Frame* frame = spheres.clumps[m_Wanted[w + kAhead / 2] & kWantedIndex]->GetFrame()) {
                 __builtin_prefetch(reinterpret_cast<const char*>(frame) + 128);
