@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "Platform/Gfx/Math/Matrix.h"
 #include "Platform/Gfx/Math/Vector.h"
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Scene/Clump.h"
