@@ -17,6 +17,20 @@
 
 namespace Platform::Kit {
 
+// The address sanitizer sees each atomic on its own (a use after free is
+// caught) only when it comes from the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define TW_KIT_ATOMIC_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_KIT_ATOMIC_POOL 0
+#endif
+#endif
+#ifndef TW_KIT_ATOMIC_POOL
+#define TW_KIT_ATOMIC_POOL 1
+#endif
+
+#if TW_KIT_ATOMIC_POOL
 namespace {
 // Slots of one size in blocks that are never given back; freed slots are
 // reused most recent first.
@@ -46,7 +60,9 @@ public:
 
 private:
     static constexpr size_t kSlotsPerBlock = 256;
-    static constexpr size_t SlotSize(size_t size) { return (size + alignof(Atomic) - 1) / alignof(Atomic) * alignof(Atomic); }
+    static constexpr size_t SlotSize(size_t size) {
+        return (size + alignof(Atomic) - 1) / alignof(Atomic) * alignof(Atomic);
+    }
     void* m_Free = nullptr;
     char* m_Next = nullptr;
     char* m_End = nullptr;
@@ -54,37 +70,21 @@ private:
 };
 
 CAtomicPool& AtomicPool() {
-    static CAtomicPool* pool = new CAtomicPool;  // lives as long as the process
+    static auto* pool = new CAtomicPool;  // lives as long as the process
     return *pool;
 }
 }  // namespace
 
-// The address sanitizer sees each atomic on its own (a use after free is
-// caught) only when it comes from the heap.
-#if defined(__SANITIZE_ADDRESS__)
-#define TW_KIT_ATOMIC_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TW_KIT_ATOMIC_POOL 0
-#endif
-#endif
-#ifndef TW_KIT_ATOMIC_POOL
-#define TW_KIT_ATOMIC_POOL 1
-#endif
-
-void* Atomic::operator new(std::size_t size) {
-    if constexpr (TW_KIT_ATOMIC_POOL != 0) return AtomicPool().Take(size);
-    return ::operator new(size, std::align_val_t{alignof(Atomic)});
-}
+void* Atomic::operator new(std::size_t size) { return AtomicPool().Take(size); }
 
 void Atomic::operator delete(void* pointer) {
-    if (pointer == nullptr) return;
-    if constexpr (TW_KIT_ATOMIC_POOL != 0) {
-        AtomicPool().Give(pointer);
-    } else {
-        ::operator delete(pointer, std::align_val_t{alignof(Atomic)});
-    }
+    if (pointer != nullptr) AtomicPool().Give(pointer);
 }
+#else
+void* Atomic::operator new(std::size_t size) { return ::operator new(size, std::align_val_t{alignof(Atomic)}); }
+
+void Atomic::operator delete(void* pointer) { ::operator delete(pointer, std::align_val_t{alignof(Atomic)}); }
+#endif
 
 void Atomic::ParticleDeleter::operator()(ParticleData* data) const { delete data; }
 

@@ -13,8 +13,12 @@ uint64_t Detail::g_FrameEpoch = 1;
 
 namespace {
 uint64_t g_KitLTMVersions = 0;
-// Frames changed since the last moved-object walk, each once.
-std::vector<Frame*> g_MovedFrames;
+// Frames changed since the last moved-object walk, each once.  Never
+// destroyed: frames may outlive the program's static objects.
+std::vector<Frame*>& MovedFrames() {
+    static auto* frames = new std::vector<Frame*>;
+    return *frames;
+}
 uint64_t g_MovedWalks = 0;
 }  // namespace
 
@@ -40,10 +44,11 @@ Frame* Frame::Create() { return new Frame; }
 
 Frame::~Frame() {
     if (m_MovedIndex >= 0) {
-        Frame* last = g_MovedFrames.back();
-        g_MovedFrames[static_cast<size_t>(m_MovedIndex)] = last;
+        std::vector<Frame*>& moved = MovedFrames();
+        Frame* last = moved.back();
+        moved[static_cast<size_t>(m_MovedIndex)] = last;
         last->m_MovedIndex = m_MovedIndex;
-        g_MovedFrames.pop_back();
+        moved.pop_back();
         m_MovedIndex = -1;
     }
     for (Object* object : m_Objects) {
@@ -67,19 +72,20 @@ void Frame::Changed() {
     m_LocalDirty = true;
     ++Detail::g_FrameEpoch;
     if (m_MovedIndex < 0) {
-        m_MovedIndex = static_cast<int64_t>(g_MovedFrames.size());
-        g_MovedFrames.push_back(this);
+        std::vector<Frame*>& moved = MovedFrames();
+        m_MovedIndex = static_cast<int64_t>(moved.size());
+        moved.push_back(this);
     }
 }
 
 void Frame::ForAllMovedObjects(void (*visit)(Object*)) {
-    if (g_MovedFrames.empty()) return;
+    if (MovedFrames().empty()) return;
     const uint64_t walk = ++g_MovedWalks;
     // A frame met again (queued itself, or below another queued frame) had
     // its whole subtree visited already.
     thread_local std::vector<Frame*> stack;
     std::vector<Frame*> moved;
-    moved.swap(g_MovedFrames);
+    moved.swap(MovedFrames());
     for (Frame* f : moved) f->m_MovedIndex = -1;
     for (Frame* root : moved) {
         stack.clear();
