@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -140,8 +141,23 @@ TEST_F(BitmapImportsTest, AHeightMapFileIsReadFromTheDisk) {
     ASSERT_TRUE(Platform::Succeeded(Platform::Gfx::EncodeBmp(image, &bytes, nullptr)));
     const std::string path = Folder("files") + "/height.bmp";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    ASSERT_TRUE(Editor::ImportHeightMapFile(m_Host, path));
+    const uint16_t before = GetTerrainEditing()->GetHeight(7, 9);
+
+    // The menu command: cancelled at the file dialog, then at the warning.
+    W::Drive::AnswerFileDialog(std::nullopt);
+    Editor::ImportHeightMap(nullptr, m_Host);
+    EXPECT_EQ(m_Host.Confirmations, 0);
+    m_Host.Confirm = false;
+    W::Drive::AnswerFileDialog(Platform::Utf8ToUtf16(path));
+    Editor::ImportHeightMap(nullptr, m_Host);
+    EXPECT_EQ(m_Host.Confirmations, 1);
+    EXPECT_EQ(GetTerrainEditing()->GetHeight(7, 9), before);
+
+    m_Host.Confirm = true;
+    W::Drive::AnswerFileDialog(Platform::Utf8ToUtf16(path));
+    Editor::ImportHeightMap(nullptr, m_Host);
     EXPECT_EQ(GetTerrainEditing()->GetHeight(7, 9), 6978);
+    EXPECT_EQ(W::Drive::Recorded().fileDialogs.size(), 3u);
 }
 
 TEST_F(BitmapImportsTest, TextureGroupsChooseTheTerrainAndMissingGroupsLeaveIt) {
