@@ -11,6 +11,7 @@
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/Props/TerrainTypeProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -234,6 +235,19 @@ TEST_F(MapOperationsTest, TheStencilClearsTheOtherPlayersPartsOfTheMap) {
     EXPECT_TRUE(Editor::PrepareSymmetricMap(m_Host, 1));
     EXPECT_FALSE(Exists(lowerLeft));
     EXPECT_TRUE(Exists(left));
+}
+
+// Every save validates the map: the sample map passes without a question
+// and without losing an entity.
+TEST_F(MapOperationsTest, TheSampleMapPassesTheValidationUnchanged) {
+    const std::string sample = DataRoot() + "/base/shr/maps/sample";
+    EGL::CMapInfo info;
+    Tw::CStr mapScript, localScript, questScript;
+    ASSERT_TRUE(World().ReadMap(sample.c_str(), info, mapScript, localScript, questScript));
+    const size_t entities = Editor::AllEntities().size();
+    ASSERT_GT(entities, 5u);
+    Editor::ValidateMap(m_Host);
+    EXPECT_EQ(Editor::AllEntities().size(), entities);
 }
 
 }  // namespace
