@@ -16,7 +16,7 @@ namespace EGL {
 
 namespace {
 
-constexpr float kSquare = 100.0f;
+constexpr float kSquareWidth = 100.0f;
 
 const CLandscapeBase* LandscapeOf(const CGameLogic& logic) {
     ILogicLandscape* landscape = logic.GetLandscape();
@@ -50,13 +50,13 @@ bool CLogicCommandNeighbours::FindFreePlace(uint32_t type, const C2DVector& near
     if (props == nullptr || LandscapeOf(m_Logic) == nullptr || !std::isfinite(near.X) || !std::isfinite(near.Y)) {
         return false;
     }
-    const int32_t column = static_cast<int32_t>(std::lround(near.X / kSquare));
-    const int32_t row = static_cast<int32_t>(std::lround(near.Y / kSquare));
+    const int32_t column = static_cast<int32_t>(std::lround(near.X / kSquareWidth));
+    const int32_t row = static_cast<int32_t>(std::lround(near.Y / kSquareWidth));
     for (int32_t ring = 0; ring <= radius; ++ring) {
         for (int32_t dy = -ring; dy <= ring; ++dy) {
             for (int32_t dx = -ring; dx <= ring; ++dx) {
                 if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
-                const C2DVector square((column + dx) * kSquare, (row + dy) * kSquare);
+                const C2DVector square((column + dx) * kSquareWidth, (row + dy) * kSquareWidth);
                 if (!IsBlocked(square, props->BlockSize)) {
                     place = square;
                     return true;

@@ -160,6 +160,8 @@ public:
     virtual bool IsWaitingForKnockDown(uint32_t id) = 0;
     virtual bool CanBeKnockedDown(uint32_t id) = 0;
     virtual bool IsKnockDownPossibleNow(uint32_t id) = 0;
+    // A building whose upgrade may start now; never the headquarters.
+    virtual bool CanUpgradeBuilding(uint32_t id) = 0;
     virtual int32_t GetMerchantValue(uint32_t id) = 0;
     virtual int32_t GetInteractiveObjectState(uint32_t id) = 0;
     virtual uint32_t GetInteractiveObject(uint32_t id) = 0;
@@ -314,6 +316,7 @@ public:
     bool IsWaitingForKnockDown(uint32_t id) override;
     bool CanBeKnockedDown(uint32_t id) override;
     bool IsKnockDownPossibleNow(uint32_t id) override;
+    bool CanUpgradeBuilding(uint32_t id) override;
     int32_t GetMerchantValue(uint32_t id) override;
     int32_t GetInteractiveObjectState(uint32_t id) override;
     uint32_t GetInteractiveObject(uint32_t id) override;

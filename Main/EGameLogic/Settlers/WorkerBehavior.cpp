@@ -5,6 +5,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/BehaviorAnimation.h"
@@ -621,5 +622,17 @@ void CWorkerBehavior::HandleEventConstructionSiteGone(Tw::CEvent& /*event*/) {
 }
 
 int32_t CWorkerBehavior::HandleStateNotYetBuilt(int32_t /*budget*/) { return -2; }
+
+void CWorkerBehavior::TakeConstructionMaterial(const CGoodAmounts& goods) {
+    BuildingConstructionMaterial = goods;
+    const uint32_t gold = BuildingSupport::GoldGoodType();
+    std::vector<CGoodAmount>& amounts = BuildingConstructionMaterial.Amounts;
+    for (size_t i = 0; gold != 0 && i < amounts.size(); ++i) {
+        if (amounts[i].GoodType != gold) continue;
+        std::swap(amounts[i], amounts.back());
+        amounts.pop_back();
+        break;
+    }
+}
 
 }  // namespace EGL

@@ -125,6 +125,9 @@ public:
     // Sets IsLeavingSettlement and starts the return of construction
     // material or the leave task list.
     void Leave();
+    // The goods the worker is to bring: the list without its first gold
+    // entry (gold is never carried).
+    void TakeConstructionMaterial(const CGoodAmounts& goods);
 
     CGoodAmounts BuildingConstructionMaterial;
     C2DVector CompanyPosition;
