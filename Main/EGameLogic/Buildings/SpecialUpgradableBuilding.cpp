@@ -171,7 +171,7 @@ void CSpecialUpgradableBuilding::CancelUpgrade() {
             auto* headquarters = dynamic_cast<CCastle*>(LookupEntity(manager->GetHeadquartersID(PlayerID)));
             const uint32_t gold = GoldGoodType();
             CGoodAmounts costs;
-            GetUpgradeCosts(costs);
+            GetRunningUpgradeCosts(costs);
             for (CGoodAmount entry : costs.Amounts) {
                 if (gold != 0 && entry.GoodType == gold) {
                     if (headquarters != nullptr) headquarters->AddToTreasury(entry.Amount);

@@ -85,13 +85,13 @@ uint32_t CStoreHouse::CreateSettlerAtStoreHouse(uint32_t type, bool addsToWorker
 
 uint32_t CStoreHouse::DispatchWorkerToBuilding(uint32_t buildingId, bool withCosts) {
     CEntity* entity = LookupEntity(buildingId);
-    if (entity == nullptr) return 0;
+    if (entity == nullptr || entity->IsRemoved() || IsRemoved()) return 0;
     // A construction site stands for the building it carries.
     if (entity->ObservesEntityOfType(ATTACHMENT_CONSTRUCTION_SITE_BUILDING)) {
         entity = LookupEntity(entity->GetAttachedEntityOfType(ATTACHMENT_CONSTRUCTION_SITE_BUILDING));
     }
     CBuilding* building = CastEntityToBuilding(entity);
-    if (building == nullptr || building->GetBuildingProps() == nullptr) return 0;
+    if (building == nullptr || building->IsRemoved() || building->GetBuildingProps() == nullptr) return 0;
     const uint32_t workerId = CreateSettlerAtStoreHouse(building->GetWorker(), true);
     CEntity* worker = LookupEntity(workerId);
     if (worker == nullptr) return 0;

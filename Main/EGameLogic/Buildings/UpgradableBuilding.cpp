@@ -158,6 +158,10 @@ void CUpgradableBuilding::GetUpgradeCosts(CGoodAmounts& costs, int32_t /*level*/
     GetUpgradeCostsForLevel(costs, NumberOfUpgrades);
 }
 
+void CUpgradableBuilding::GetRunningUpgradeCosts(CGoodAmounts& costs) const {
+    GetUpgradeCostsForLevel(costs, UpgradeProgress < 1.0f ? NumberOfUpgrades - 1 : NumberOfUpgrades);
+}
+
 void CUpgradableBuilding::GetCosts(CGoodAmounts& costs) const {
     if (EverBeenFullyConstructed) {
         GetUpgradeCosts(costs);
@@ -347,7 +351,7 @@ void CUpgradableBuilding::CancelUpgrade() {
         CWorkerBehavior* behavior = worker != nullptr ? worker->GetBehavior<CWorkerBehavior>() : nullptr;
         if (behavior != nullptr) {
             CGoodAmounts compensation;
-            GetUpgradeCosts(compensation);
+            GetRunningUpgradeCosts(compensation);
             const double share = static_cast<double>(GetLogicPropertiesOrDefaults().GetCompensationOnBuildingSale()) * 0.01;
             for (CGoodAmount& amount : compensation.Amounts) amount.Amount = Scaled(amount.Amount, share);
             behavior->TakeConstructionMaterial(compensation);

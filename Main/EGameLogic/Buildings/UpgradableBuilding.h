@@ -103,6 +103,9 @@ public:
 
     // --- the upgradable building's own operations ------------------------------------
     virtual void GetUpgradeCostsForLevel(CGoodAmounts& out, int32_t level) const;
+    // The costs of the upgrade under way (what a cancel gives back); the
+    // next one's when none runs.
+    void GetRunningUpgradeCosts(CGoodAmounts& costs) const;
     virtual int32_t GetMaxUpgradeLevel() const;
     virtual void SetUpgradeLevel(int32_t level);
     virtual bool IsBeingUpgraded() const { return !IsCancellingUpgrade && UpgradeProgress < 1.0f; }

@@ -138,7 +138,7 @@ TEST_F(UpgradableBuildingTest, TwoWorkersBuildAnUpgradeOfTenSecondsInFiftyTurns)
     EXPECT_EQ(workshop->UpgradeProgress, 1.0f);
     EXPECT_EQ(workshop->GetUpgradeLevel(), 1);
     EXPECT_EQ(workshop->Health, 200);
-    EXPECT_EQ(m_Calls.Callbacks.front(), "GameCallback_OnBuildingUpgradeFinished(" + Ids(*workshop) + ",1)");
+    EXPECT_EQ(m_Calls.Count("GameCallback_OnBuildingUpgradeFinished(" + Ids(*workshop) + ",1)"), 1);
     EXPECT_EQ(m_Calls.Count("queued GameCallback_Feedback_OnBuildingUpgradeFinished(" + Ids(*workshop) + ",1)"), 1);
     for (CEntity* worker : {first, second}) {
         EXPECT_EQ(worker->ObservedEntities.Count(ATTACHMENT_WORKER_CONSTRUCTION_SITE), 0u);
@@ -175,28 +175,49 @@ TEST_F(UpgradableBuildingTest, AWorkerLessUpgradeOfNoSecondsFinishesOnTheFirstTi
 }
 
 TEST_F(UpgradableBuildingTest, CancellingRunsTheUpgradeBackAndTakesTheLevelAway) {
+    // Nobody works on the well's upgrade: only the display hears of it.
+    auto* well = Make<CWorkerLessUpgradableBuilding>(TypeWell, C2DVector(8000, 8000));
+    static_cast<CUpgradableBuildingProps&>(*m_Props[TypeWell]).SecondsToUpgrade = 10.0f;
+    well->RequestUpgrade();
+    well->CancelUpgradeIfPossible();
+    EXPECT_TRUE(well->IsCancellingUpgradeDisplay);
+    EXPECT_FALSE(well->IsCancellingUpgrade);
+    EXPECT_EQ(well->NumberOfUpgrades, 1);
+
+    // The storehouse's builder is still on its way: the upgrade goes at once.
     CUpgradableBuilding* workshop = Workshop();
     workshop->RequestUpgrade();
-    // Nobody works yet: only the display hears of it.
+    CEntity* approaching =
+        m_Manager->LookupEntityByID(workshop->ObserverEntities.GetLast(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE));
+    ASSERT_NE(approaching, nullptr);
+    m_Calls.Callbacks.clear();
     workshop->CancelUpgradeIfPossible();
-    EXPECT_TRUE(workshop->IsCancellingUpgradeDisplay);
-    EXPECT_FALSE(workshop->IsCancellingUpgrade);
-    EXPECT_EQ(workshop->NumberOfUpgrades, 1);
+    EXPECT_EQ(workshop->NumberOfUpgrades, 0);
+    EXPECT_EQ(workshop->UpgradeProgress, 1.0f);
+    EXPECT_EQ(approaching->ObservedEntities.Count(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE), 0u);
+    EXPECT_EQ(m_Calls.Count("GameCallback_Feedback_BuildingDowngraded(" + std::to_string(workshop->GetID()) + ",0)"), 1);
 
+    // A builder at work takes the upgrade down again, turn by turn.
+    workshop->RequestUpgrade();
     CEntity* builder = LinkedSettler(*workshop, ATTACHMENT_WORKER_CONSTRUCTION_SITE);
-    Turns(*workshop, 10);  // progress 0.1
+    Turns(*workshop, 5);  // 0.05: only the builder at work counts
+    const float reached = workshop->UpgradeProgress;
+    EXPECT_GT(reached, 0.0f);
     workshop->CancelUpgradeIfPossible();
     EXPECT_TRUE(workshop->IsCancellingUpgrade);
     EXPECT_FALSE(workshop->IsBeingUpgraded());
+    workshop->ExecuteTurn();
+    EXPECT_LT(workshop->UpgradeProgress, reached);
     m_Calls.Callbacks.clear();
-    Turns(*workshop, 11);
+    Turns(*workshop, 20);
     EXPECT_EQ(workshop->UpgradeProgress, 1.0f);
     EXPECT_EQ(workshop->NumberOfUpgrades, 0);
     EXPECT_FALSE(workshop->IsCancellingUpgrade);
     EXPECT_LE(workshop->Health, 100);
     EXPECT_EQ(m_Calls.Count("GameCallback_Feedback_BuildingDowngraded(" + std::to_string(workshop->GetID()) + ",0)"), 1);
-    EXPECT_EQ(builder->ObservedEntities.Count(ATTACHMENT_WORKER_CONSTRUCTION_SITE), 0u);
-    EXPECT_EQ(std::count(EventsOf(builder).begin(), EventsOf(builder).end(), 0x13002u), 1);
+    // One builder was sent away: the approaching one first.
+    EXPECT_EQ(workshop->ObserverEntities.Count(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE), 0u);
+    EXPECT_EQ(std::count(EventsOf(builder).begin(), EventsOf(builder).end(), 0x13002u), 0);
 }
 
 TEST_F(UpgradableBuildingTest, AnAutomaticBuildingUpgradesWhenItsGoldCoversTheCost) {

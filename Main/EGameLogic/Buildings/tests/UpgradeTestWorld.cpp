@@ -46,6 +46,7 @@ void CUpgradeWorld::SetUp() {
     settler.Class = CSettler::kClassId;
     m_WorkerProps = std::make_unique<CWorkerBehaviorProps>();
     m_WorkerProps->Class = CWorkerBehavior::kClassId;
+    m_WorkerProps->FrameworkTaskList = 101;
     settler.Behaviors = {m_WorkerProps.get()};
 
     AddTyped<CUpgradableBuildingProps>(TypeWorkshop, "B_Workshop", Workshop("U_Worker") + kUpgradeXml);
@@ -85,8 +86,12 @@ void CUpgradeWorld::SetUp() {
 }
 
 void CUpgradeWorld::TearDown() {
+    // As the logic ends a map: every entity leaves the world in slot order
+    // first (a building that is gone asks for no more workers).
     if (m_Manager != nullptr) {
-        while (m_Manager->GetHighestUsedSlot() > 0) delete m_Manager->GetSlot(m_Manager->GetHighestUsedSlot()).Item;
+        for (int32_t i = 1; i <= m_Manager->GetHighestUsedSlot(); ++i) {
+            if (CEntity* entity = m_Manager->GetSlot(i).Item; entity != nullptr && !entity->IsRemoved()) entity->Delete(false);
+        }
     }
     CBuildingLifeWorld::TearDown();
     SetPlayerServices(m_PreviousPlayerServices);
