@@ -57,10 +57,15 @@ void CCastle::InitEntityAfterLoad() {
     KeepIfPropsAre<CCastleProps>();
 }
 
-int32_t CCastle::GetMaxHealth() const {
+int64_t CCastle::LevelHitpoints(int32_t level) const {
     const CCastleProps* props = GetCastleProps();
-    return props != nullptr ? static_cast<int32_t>(std::min<uint32_t>(props->GetMaxHitpoints(NumberOfUpgrades), INT32_MAX))
-                            : 0;
+    // A type without hit points per level keeps the upgradable building's.
+    if (props == nullptr || props->MaxHitpoints.empty()) return (static_cast<int64_t>(level) + 1) * GetLevelHealth();
+    return props->GetMaxHitpoints(level);
+}
+
+int32_t CCastle::GetMaxHealth() const {
+    return static_cast<int32_t>(std::clamp<int64_t>(LevelHitpoints(NumberOfUpgrades), 0, INT32_MAX));
 }
 
 // ---- soldiers -------------------------------------------------------------------------------
@@ -152,10 +157,7 @@ void CCastle::AddCollectedTax(uint32_t amount) {
 // ---- the turn and tax collections ---------------------------------------------------------------------
 
 void CCastle::AdvanceUpgrade(float delta) {
-    const CCastleProps* props = GetCastleProps();
-    const double step = props != nullptr ? static_cast<double>(props->GetMaxHitpoints(NumberOfUpgrades)) -
-                                               props->GetMaxHitpoints(NumberOfUpgrades - 1)
-                                         : 0.0;
+    const double step = static_cast<double>(LevelHitpoints(NumberOfUpgrades) - LevelHitpoints(NumberOfUpgrades - 1));
     const double health = std::floor(step * delta + Health);
     SetHealth(static_cast<int32_t>(std::clamp(health, 0.0, static_cast<double>(GetMaxHealth()))));
     UpgradeProgress += delta;

@@ -75,6 +75,9 @@ public:
     uint32_t SoldierCount = 0;
 
 private:
+    // The type's hit points of the level; without a list those of the
+    // upgradable building.
+    int64_t LevelHitpoints(int32_t level) const;
     C2DVector WayPointOf(const std::vector<C2DVector>* list, uint32_t index) const;
     // Stores gold; answers whether it fitted.
     void StoreGold(uint32_t amount);

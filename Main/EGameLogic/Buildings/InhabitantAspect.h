@@ -15,6 +15,7 @@
 namespace EGL {
 
 class CBuilding;
+class CEntity;
 class CBuildingProps;
 class CPlayerStatus;
 

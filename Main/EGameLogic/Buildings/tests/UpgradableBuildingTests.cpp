@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
+#include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Testing/TypePropsFromXml.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -299,6 +300,13 @@ TEST_F(UpgradableBuildingTest, StoredStateAndPropsChecks) {
 
 TEST_F(UpgradableBuildingTest, TheUpgradeManagersReachTheUpgradeAndTheCastAnswers) {
     CUpgradableBuilding* workshop = Workshop();
+    // The GUI's test: an upgradable building, never the headquarters.
+    CGUIInterface gui;
+    EXPECT_TRUE(gui.CanUpgradeBuilding(workshop->GetID()));
+    auto* keep = Make<CCastle>(TypeKeep, C2DVector(9000, 9000));
+    ASSERT_TRUE(keep->IsUpgradable());
+    EXPECT_FALSE(gui.CanUpgradeBuilding(keep->GetID()));
+    EXPECT_FALSE(gui.CanUpgradeBuilding(Build(TypeHouse, C2DVector(2000, 2000))->GetID()));
     IUpgradableBuilding* upgradable = workshop;
     EXPECT_TRUE(upgradable->CanStartUpgrade(0, false));
     upgradable->StartUpgrade(0);
