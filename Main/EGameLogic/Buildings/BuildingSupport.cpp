@@ -2,6 +2,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingOutStock.h"
+#include "EGameLogic/Buildings/StoreHouseSettlers.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -53,9 +54,16 @@ uint32_t BuildingSupport::CreateEntity(const CEntityCreator& creator) {
     const CEntityProps* props = all != nullptr && creator.EntityType != 0 ? all->GetProps(creator.EntityType) : nullptr;
     CEntity* entity = props != nullptr ? NewEntityOfClass(props->Class) : nullptr;
     if (entity == nullptr) return 0;
+    const uint32_t id = entity->GetID();
     entity->InitFromCreator(creator);
     entity->InitEntityFromProperties();
-    return entity->IsRemoved() ? 0 : entity->GetID();
+    return id;
+}
+
+IStoreHouseSettlers* IStoreHouseSettlers::OfPlayer(int32_t player) {
+    const CEntityManager* manager = GetEntityManager();
+    CEntity* storehouse = manager != nullptr ? BuildingSupport::LookupEntity(manager->GetStoreHouseID(player)) : nullptr;
+    return dynamic_cast<IStoreHouseSettlers*>(storehouse);
 }
 
 IBuildingOutStock* GetBuildingOutStock(const CEntity& entity) {
@@ -79,7 +87,7 @@ CSettler* BuildingSupport::CreateSettlerInside(uint32_t type, int32_t player, co
     creator.Position = position;
     creator.Orientation = orientation;
     CEntity* entity = LookupEntity(CreateEntity(creator));
-    if (entity == nullptr) return nullptr;
+    if (entity == nullptr || entity->IsRemoved()) return nullptr;
     auto* settler = dynamic_cast<CSettler*>(entity);
     if (settler == nullptr) {
         entity->Delete(false);

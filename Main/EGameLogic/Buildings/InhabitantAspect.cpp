@@ -381,7 +381,7 @@ CEntity* CBuildingInhabitantAspect::CreateWorker() {
     creator.PlayerID = m_Building->PlayerID;
     creator.Position = m_Building->GetEntrancePosition();
     CEntity* worker = LookupEntity(BuildingSupport::CreateEntity(creator));
-    if (worker == nullptr) return nullptr;
+    if (worker == nullptr || worker->IsRemoved()) return nullptr;
     if (CWorkerBehavior* behavior = worker->GetBehavior<CWorkerBehavior>()) behavior->SetAddsToWorkerCount(true);
     return worker;
 }

@@ -72,14 +72,14 @@ uint32_t CStoreHouse::GetNumberOfWayPoints() const {
     return list != nullptr ? static_cast<uint32_t>(list->size()) : 0;
 }
 
-uint32_t CStoreHouse::CreateSettlerAtStoreHouse(uint32_t type, bool addsToWorkerCount) {
+uint32_t CStoreHouse::CreateSettlerAtStoreHouse(uint32_t type, int32_t flag) {
     if (type == 0) return 0;
     const C2DVector from = GetWayPoint(2);
     const C2DVector towards = GetWayPoint(3) - from;
     const float facing = towards.X != 0.0f || towards.Y != 0.0f ? std::atan2(towards.Y, towards.X) : Orientation;
     CSettler* settler = CreateSettlerInside(type, PlayerID, from, facing, *this);
     if (settler == nullptr) return 0;
-    if (CWorkerBehavior* worker = settler->GetBehavior<CWorkerBehavior>()) worker->SetAddsToWorkerCount(addsToWorkerCount);
+    if (CWorkerBehavior* worker = settler->GetBehavior<CWorkerBehavior>()) worker->SetAddsToWorkerCount(flag != 0);
     return settler->GetID();
 }
 
@@ -92,7 +92,7 @@ uint32_t CStoreHouse::DispatchWorkerToBuilding(uint32_t buildingId, bool withCos
     }
     CBuilding* building = CastEntityToBuilding(entity);
     if (building == nullptr || building->IsRemoved() || building->GetBuildingProps() == nullptr) return 0;
-    const uint32_t workerId = CreateSettlerAtStoreHouse(building->GetWorker(), true);
+    const uint32_t workerId = CreateSettlerAtStoreHouse(building->GetWorker(), 1);
     CEntity* worker = LookupEntity(workerId);
     if (worker == nullptr) return 0;
     CWorkerBehavior* behavior = worker->GetBehavior<CWorkerBehavior>();

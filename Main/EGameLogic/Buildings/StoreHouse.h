@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EGameLogic/Buildings/SpecialUpgradableBuilding.h"
+#include "EGameLogic/Buildings/StoreHouseSettlers.h"
 #include "EGameLogic/Settlers/SettlerMovement.h"
 
 namespace EGL {
@@ -39,7 +40,7 @@ enum EStoreHouseEvent : uint32_t {
     EVENT_STOREHOUSE_BUILDER_WANTED = 0x16017,  // a builder who brings the costs
 };
 
-class CStoreHouse : public CSpecialUpgradableBuilding, public IWayPointBuilding {
+class CStoreHouse : public CSpecialUpgradableBuilding, public IWayPointBuilding, public IStoreHouseSettlers {
 public:
     static constexpr uint32_t kClassId = 0x1458F095u;
 
@@ -59,9 +60,10 @@ public:
     // its position beyond the list.
     C2DVector GetWayPoint(uint32_t index) const;
     uint32_t GetNumberOfWayPoints() const;
-    // A settler of the type at way point 2 facing way point 3, inside the
-    // storehouse; the flag goes to its worker behavior.  0 for none.
-    uint32_t CreateSettlerAtStoreHouse(uint32_t type, bool addsToWorkerCount);
+    // IStoreHouseSettlers: a settler of the type at way point 2 facing way
+    // point 3, inside the storehouse; the flag (counted as a worker) goes to
+    // its worker behavior.  0 for none.
+    uint32_t CreateSettlerAtStoreHouse(uint32_t type, int32_t flag) override;
     // Sends a worker of the building's type: with costs as a builder who
     // brings them, else as a worker of its own.  The worker's ID, 0 for none.
     uint32_t DispatchWorkerToBuilding(uint32_t buildingId, bool withCosts);

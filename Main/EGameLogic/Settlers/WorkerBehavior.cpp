@@ -5,7 +5,6 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
-#include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/BehaviorAnimation.h"
@@ -18,6 +17,7 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -370,6 +370,35 @@ void CWorkerBehavior::ReportNoWork() {
     }
 }
 
+void CWorkerBehavior::TakeConstructionMaterial(const CGoodAmounts& material) {
+    BuildingConstructionMaterial = material;
+    // Gold is not carried back as material.
+    const uint32_t gold = GetPlayerServices().GetGoldGoodType();
+    std::vector<CGoodAmount>& amounts = BuildingConstructionMaterial.Amounts;
+    const auto found = std::find_if(amounts.begin(), amounts.end(),
+                                    [gold](const CGoodAmount& amount) { return gold != 0 && amount.GoodType == gold; });
+    if (found != amounts.end()) {
+        *found = amounts.back();
+        amounts.pop_back();
+    }
+}
+
+void CWorkerBehavior::TakeOverKnockDown(CBuilding& building) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    const uint32_t workerId = entity->GetID();
+    if (entity->ObservesEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, building.GetID())) {
+        building.AttachKnockDownWorker(workerId);
+        building.StartKnockDown(workerId);
+        entity->SetTaskList(s_WorkerKnockDownTL.GetID(), true, true);
+        return;
+    }
+    building.AttachKnockDownWorker(workerId);
+    if (building.GetNumberOfUpgrades() == 0) {
+        entity->SetTaskList(s_WorkerReturnConstructionMaterialTL.GetID(), true, false);
+    }
+}
+
 void CWorkerBehavior::Leave() {
     IsLeavingSettlement = true;
     CEntity* entity = GetEntity();
@@ -622,17 +651,5 @@ void CWorkerBehavior::HandleEventConstructionSiteGone(Tw::CEvent& /*event*/) {
 }
 
 int32_t CWorkerBehavior::HandleStateNotYetBuilt(int32_t /*budget*/) { return -2; }
-
-void CWorkerBehavior::TakeConstructionMaterial(const CGoodAmounts& goods) {
-    BuildingConstructionMaterial = goods;
-    const uint32_t gold = BuildingSupport::GoldGoodType();
-    std::vector<CGoodAmount>& amounts = BuildingConstructionMaterial.Amounts;
-    for (size_t i = 0; gold != 0 && i < amounts.size(); ++i) {
-        if (amounts[i].GoodType != gold) continue;
-        std::swap(amounts[i], amounts.back());
-        amounts.pop_back();
-        break;
-    }
-}
 
 }  // namespace EGL

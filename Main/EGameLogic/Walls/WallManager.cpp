@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "EGameLogic/Buildings/BuildingSupport.h"
-#include "EGameLogic/Buildings/StoreHouse.h"
+#include "EGameLogic/Buildings/StoreHouseSettlers.h"
 #include "EGameLogic/Core/AngleWrap.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -305,8 +305,8 @@ bool CWallManager::IsWallSegmentFreeToMount(uint32_t id) {
 }
 
 uint32_t CWallManager::GetWorkerFromStoreHouse(uint32_t workerType, int32_t player) {
-    CStoreHouse* storeHouse = GetPlayerStoreHouse(player);
-    return storeHouse != nullptr ? storeHouse->CreateSettlerAtStoreHouse(workerType, true) : 0;
+    IStoreHouseSettlers* storehouse = IStoreHouseSettlers::OfPlayer(player);
+    return storehouse != nullptr && workerType != 0 ? storehouse->CreateSettlerAtStoreHouse(workerType, 1) : 0;
 }
 
 // ---- costs --------------------------------------------------------------------------------------

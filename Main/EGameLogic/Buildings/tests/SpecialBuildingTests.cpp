@@ -301,10 +301,10 @@ TEST_F(SpecialBuildingTest, TheDepotRoomCountsTheGoodsOnTheirWay) {
     EXPECT_EQ(empty->ObservedEntities.Count(ATTACHMENT_SUPPLIER_DEPOT), 0u);
     // Without way points settlers appear at the storehouse itself.
     static_cast<CStoreHouseProperties&>(*m_Props[TypeStore]).WayPoints.clear();
-    const uint32_t id = m_Store->CreateSettlerAtStoreHouse(TypeWorkerSettler, false);
+    const uint32_t id = m_Store->CreateSettlerAtStoreHouse(TypeWorkerSettler, 0);
     ASSERT_NE(id, 0u);
     EXPECT_EQ(m_Manager->LookupEntityByID(id)->Position, m_Store->Position);
-    EXPECT_EQ(m_Store->CreateSettlerAtStoreHouse(0, false), 0u);
+    EXPECT_EQ(m_Store->CreateSettlerAtStoreHouse(0, 0), 0u);
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ class CRulesPlayerServices final : public IPlayerServices {
 public:
     const CLogicProperties& GetLogicProperties() const override { return GetLogicPropertiesOrDefaults(); }
     uint32_t GetCurrentTurn() const override;
+    uint32_t GetGoldGoodType() const override { return GoodGold; }
     void EstimateTaxes(int32_t, uint32_t levelCount, std::vector<uint32_t>& estimates, uint32_t& buildingsToTax) override {
         estimates.assign(levelCount, Tax);
         buildingsToTax = BuildingsToTax;
