@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Walls/WallManager.h"
@@ -263,6 +264,29 @@ TEST_F(SpecialBuildingTest, TheStorehouseSendsWorkersFromItsWayPoints) {
     EXPECT_EQ(CWallManager::GetWorkerFromStoreHouse(TypeWorkerSettler, 2), 0u);
     EXPECT_EQ(CastEntityToStoreHouse(m_Store), m_Store);
     EXPECT_EQ(CastEntityToStoreHouse(workshop), nullptr);
+}
+
+TEST_F(SpecialBuildingTest, ANewConstructionSiteGetsABuilderWhoBringsItsBuildingsCosts) {
+    CBuildingProps& site = AddBuildingType(TypeLastBuilding, "B_ConstructionSite",
+                                           "<AccessCategory>AccessCategoryBuilding</AccessCategory>");
+    site.Class = CConstructionSite::kClassId;
+    auto& workshop = static_cast<CUpgradableBuildingProps&>(*m_Props[TypeWorkshop]);
+    workshop.Class = CUpgradableBuilding::kClassId;
+    workshop.ConstructionInfo.ConstructionSite = TypeLastBuilding;
+    workshop.Cost.Amounts = {CGoodAmount(GoodGold, 50), CGoodAmount(GoodStone, 12)};
+    const uint32_t siteId = CConstructionSite::CreateConstructionSite(C2DVector(5000, 5000), 0.0f, TypeWorkshop, 1, 0);
+    CConstructionSite* constructionSite = DynamicCastToConstructionSite(m_Manager->LookupEntityByID(siteId));
+    ASSERT_NE(constructionSite, nullptr);
+    CBuilding* building = constructionSite->GetSiteBuilding();
+    ASSERT_NE(building, nullptr);
+    // As the building placement asks: the site's ID stands for its building.
+    CEvent1Entity wanted(EVENT_STOREHOUSE_BUILDER_WANTED, static_cast<int32_t>(siteId));
+    m_Store->HandleEvent(wanted);
+    CEntity* builder =
+        m_Manager->LookupEntityByID(building->ObserverEntities.GetLast(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE));
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->GetBehavior<CWorkerBehavior>()->BuildingConstructionMaterial.Amounts,
+              (std::vector<CGoodAmount>{{GoodStone, 12}}));
 }
 
 TEST_F(SpecialBuildingTest, AnUpgradeStartAsksTheStorehouseForABuilder) {
