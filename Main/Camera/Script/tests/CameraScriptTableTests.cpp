@@ -2,6 +2,8 @@
 // cameras and the cutscene manager.
 
 #include <cmath>
+#include <filesystem>
+#include <stdlib.h>
 #include <set>
 #include <string>
 
@@ -257,6 +259,25 @@ TEST_F(CameraScriptTable, Cutscenes) {
     cutscenes.Clear();
     ASSERT_TRUE(Run("Camera.CancelCutscene()"));  // nothing plays: nothing to cancel
     EXPECT_FALSE(cutscenes.IsPlaying());
+}
+
+TEST_F(CameraScriptTable, AScriptSavesTheRecordingOnlyBelowTheWorkingFolder) {
+    ECam::CCutsceneManager& cutscenes = *ECam::GetCutsceneManager();
+    cutscenes.ActivateAutoRecord();
+    std::string pattern = (std::filesystem::temp_directory_path() / "camera-script-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path root = pattern;
+    const std::string outside = (root / "outside").string();
+    std::filesystem::create_directories(outside);
+    for (const std::string folder : {outside, std::string("../outside"), std::string("a/../../outside"),
+                                     std::string("..\\outside"), std::string("c:outside")}) {
+        ASSERT_TRUE(Run("Camera.SaveAutoRecordCutscene([[" + folder + "]])")) << folder;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    // The manager itself still saves where its caller says.
+    ASSERT_TRUE(cutscenes.SaveAutoRecord(Tw::CStr(outside.c_str())));
+    EXPECT_FALSE(std::filesystem::is_empty(outside));
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
