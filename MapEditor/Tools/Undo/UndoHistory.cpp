@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "EGameLogic/Editing/EditedLandscape.h"
-#include "EGameLogic/Editing/EditingInterfaces.h"
-#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Editing/ClutterEditing.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
 
 namespace {
 
@@ -110,17 +109,13 @@ void CUndoHistory::RefreshDirtyArea() {
     m_MaxX += 4;
     m_MaxY += 4;
     m_Dirty = false;
-    if (EGL::CLandscape* landscape = EGL::GetEditedLandscape()) {
-        landscape->RebuildBlockingInRect(EGL::CGridPosition(m_MinX, m_MinY), EGL::CGridPosition(m_MaxX, m_MaxY));
-    }
+    RebuildBlocking(m_MinX, m_MinY, m_MaxX, m_MaxY);
 }
 
 void CUndoHistory::Clear() {
     DeleteAll(m_Undo);
     DeleteAll(m_Redo);
-    EGL::CGameLogic* logic = EGL::GetGameLogic();
-    EGL::IEditingInterfaces* editing = logic != nullptr ? logic->GetEditingInterfaces() : nullptr;
-    if (editing != nullptr) editing->GetClutterEditing()->ClearUndoSteps();
+    if (EGL::IClutterEditing* clutter = GetClutterEditing()) clutter->ClearUndoSteps();
 }
 
 CUndoHistory& GetUndoHistory() {

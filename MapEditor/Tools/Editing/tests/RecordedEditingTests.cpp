@@ -1,0 +1,312 @@
+// The recorded landscape and entity operations over a game logic with its
+// real parts and a new 65 x 65 map: undo gives back the state before, redo
+// the state after, exactly.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "EGameLogic/Editing/ClutterEditing.h"
+#include "EGameLogic/Editing/EditingInterfaces.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
+#include "EGameLogic/Landscape/ClutterRegions.h"
+#include "EGameLogic/Props/TerrainTypeProps.h"
+#include "EGameLogic/Search/EntityIterator.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/Editing/EntityPlacement.h"
+#include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/Undo/LandscapeActions.h"
+#include "MapEditor/Tools/Undo/UndoHistory.h"
+
+namespace {
+
+using EGL::C2DVector;
+
+// Everything of the landscape the operations change.
+struct SLandscapeState {
+    std::vector<int32_t> Heights, TerrainTypes, WaterTypes, WaterHeights;
+    bool operator==(const SLandscapeState&) const = default;
+};
+
+// Every live entity with the properties the editor keeps.
+using SEntityState = std::tuple<uint32_t, float, float, float, float, int32_t, std::string>;
+
+class CRecordedEditingTest : public MapTest::CMapTest {
+protected:
+    void SetUp() override {
+        CMapTest::SetUp();
+        EGL::SetGameLogicParts(&m_RealParts);
+        m_TerrainProps.GetTerrainTypes().resize(4);
+        EGL::SGameLogicInit init{};
+        init.EntitiesProps = &m_EntitiesProps;
+        init.TerrainProps = &m_TerrainProps;
+        init.GlobalScriptState = m_Lua;
+        init.LocalScriptState = m_Lua;
+        m_Logic = EGL::CreateGameLogic(init);
+        m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
+        ClearUndoHistory();
+    }
+    void TearDown() override {
+        ClearUndoHistory();
+        SetActionRecordingEnabled(true);
+        CMapTest::TearDown();
+    }
+
+    static SLandscapeState Landscape() {
+        SLandscapeState state;
+        const SGridSize hiRes = GetHiResGridSize();
+        for (int32_t y = 0; y < hiRes.Y; ++y) {
+            for (int32_t x = 0; x < hiRes.X; ++x) state.Heights.push_back(GetTerrainHeight(x, y));
+        }
+        const SGridSize lowRes = GetLowResGridSize();
+        for (int32_t y = 0; y < lowRes.Y; ++y) {
+            for (int32_t x = 0; x < lowRes.X; ++x) {
+                state.TerrainTypes.push_back(static_cast<int32_t>(GetTerrainType(x, y)));
+                state.WaterTypes.push_back(GetWaterType(x, y));
+                state.WaterHeights.push_back(GetWaterHeight(x, y));
+            }
+        }
+        return state;
+    }
+
+    static std::vector<SEntityState> Entities() {
+        std::vector<SEntityState> result;
+        EGL::CEntityIterator iterator;
+        while (iterator.Next()) {
+            const EGL::CEntity* entity = iterator.GetCurrentEntity();
+            if (entity == nullptr || entity->IsRemoved()) continue;
+            EGL::CEntityCreator creator;
+            entity->FillEntityCreator(creator);
+            result.emplace_back(creator.EntityType, creator.Position.X, creator.Position.Y, creator.Orientation,
+                                creator.Scale, creator.PlayerID, std::string(creator.Name.c_str()));
+        }
+        return result;
+    }
+
+    static EGL::CEntityCreator Rock(float x, float y) {
+        EGL::CEntityCreator creator;
+        creator.EntityType = kRockType;
+        creator.Position = C2DVector(x, y);
+        creator.Orientation = 0.5f;
+        creator.Scale = 1.25f;
+        creator.PlayerID = 1;
+        creator.Name = "rock";
+        return creator;
+    }
+
+    EGL::CGameLogicParts m_RealParts;
+    EGL::CTerrainProps m_TerrainProps;
+};
+
+TEST_F(CRecordedEditingTest, AHeightStrokeIsUndoneAndRedoneExactly) {
+    const SLandscapeState before = Landscape();
+    BeginUndoGroup();
+    for (int32_t x = 10; x < 30; ++x) SetTerrainHeightWithUndo(x, 20, 1000 + x);
+    SetTerrainHeightWithUndo(10, 20, 4321);
+    // One rectangle covers the whole stroke.
+    EXPECT_EQ(GetUndoHistory().GetUndoList().size(), 2u);
+    const SLandscapeState after = Landscape();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(GetTerrainHeight(10, 20), 4321);
+
+    UndoActionGroup();
+    EXPECT_EQ(Landscape(), before);
+    RedoActionGroup();
+    EXPECT_EQ(Landscape(), after);
+    UndoActionGroup();
+    EXPECT_EQ(Landscape(), before);
+
+    // A new group records the rectangle again.
+    BeginUndoGroup();
+    SetTerrainHeightWithUndo(10, 20, 5);
+    BeginUndoGroup();
+    SetTerrainHeightWithUndo(10, 20, 6);
+    EXPECT_EQ(GetUndoHistory().GetUndoList().size(), 4u);
+}
+
+TEST_F(CRecordedEditingTest, HeightRectanglesAreClampedToTheGrid) {
+    const SGridSize grid = GetHiResGridSize();
+    ASSERT_GT(grid.X, 60);
+    const CActionTerrainHeight corner(3, 3, 128);
+    EXPECT_EQ(corner.GetMinX(), 0);
+    EXPECT_EQ(corner.GetMinY(), 0);
+    EXPECT_EQ(corner.GetMaxX(), std::min(64, grid.X - 1));
+    EXPECT_EQ(corner.GetSavedCount(), static_cast<size_t>(corner.GetMaxX() + 1) * (corner.GetMaxY() + 1));
+    EXPECT_TRUE(corner.Covers(0, 0));
+    EXPECT_FALSE(corner.Covers(-1, 0));
+
+    const CActionWaterHeight water(1, 1, 32);
+    EXPECT_EQ(water.GetMinX(), 0);
+    EXPECT_EQ(water.GetMaxX(), std::min(17, GetLowResGridSize().X - 1));
+    EXPECT_TRUE(water.Covers(4 * water.GetMaxX() + 3, 0));
+}
+
+TEST_F(CRecordedEditingTest, TypesAndWaterAreUndoneAndRedoneExactly) {
+    const SLandscapeState before = Landscape();
+    BeginUndoGroup();
+    SetTerrainTypeWithUndo(2, 3, 2);
+    SetTerrainTypeWithUndo(2, 3, 3);
+    SetWaterTypeWithUndo(4, 4, 5);
+    SetWaterHeightWithUndo(4, 4, 900);
+    SetWaterHeightWithUndo(5, 4, 950);
+    const SLandscapeState after = Landscape();
+    EXPECT_EQ(GetTerrainType(2, 3), 3u);
+    EXPECT_EQ(GetWaterHeight(5, 4), 950);
+    // The second water height lies inside the first one's rectangle.
+    EXPECT_EQ(GetUndoHistory().GetUndoList().size(), 5u);
+
+    UndoActionGroup();
+    EXPECT_EQ(Landscape(), before);
+    EXPECT_FALSE(GetUndoHistory().IsDirty());
+    RedoActionGroup();
+    EXPECT_EQ(Landscape(), after);
+}
+
+TEST_F(CRecordedEditingTest, OutsideTheGridsNothingIsRecordedOrChanged) {
+    const SLandscapeState before = Landscape();
+    const SGridSize hiRes = GetHiResGridSize();
+    const SGridSize lowRes = GetLowResGridSize();
+    BeginUndoGroup();
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{-1, 0}, {0, -1}, {hiRes.X, 0}, {0, hiRes.Y}}) {
+        SetTerrainHeightWithUndo(x, y, 77);
+        EXPECT_EQ(GetTerrainHeight(x, y), -1);
+    }
+    SetTerrainTypeWithUndo(lowRes.X, 0, 2);
+    SetWaterTypeWithUndo(-1, -1, 2);
+    SetWaterHeightWithUndo(0, lowRes.Y, 2);
+    EXPECT_EQ(GetTerrainType(-1, 0), 0u);
+    EXPECT_EQ(GetWaterType(-1, 0), -1);
+    EXPECT_EQ(GetWaterHeight(0, -1), -1);
+    EXPECT_EQ(GetUndoHistory().GetUndoList().size(), 1u);
+    EXPECT_EQ(Landscape(), before);
+}
+
+TEST_F(CRecordedEditingTest, WithRecordingOffTheMapChangesButNothingIsRecorded) {
+    BeginUndoGroup();
+    {
+        CActionRecordingPause pause;
+        SetTerrainHeightWithUndo(5, 5, 300);
+        SetTerrainTypeWithUndo(1, 1, 2);
+        EXPECT_NE(CreateEntityWithUndo(*std::make_unique<EGL::CEntityCreator>(Rock(1000, 1000)), false), 0u);
+    }
+    EXPECT_EQ(GetTerrainHeight(5, 5), 300);
+    EXPECT_EQ(GetTerrainType(1, 1), 2u);
+    EXPECT_EQ(GetUndoHistory().GetUndoList().size(), 1u);
+}
+
+TEST_F(CRecordedEditingTest, EntitiesComeBackWithTheirPropertiesAndNewIdentifiers) {
+    const std::vector<SEntityState> empty = Entities();
+    BeginUndoGroup();
+    EGL::CEntityCreator creator = Rock(1230, 2340);
+    const uint32_t id = CreateEntityWithUndo(creator, false);
+    ASSERT_NE(id, 0u);
+    const std::vector<SEntityState> placed = Entities();
+    ASSERT_EQ(placed.size(), empty.size() + 1);
+
+    BeginUndoGroup();
+    EXPECT_TRUE(DeleteEntityWithUndo(id));
+    EXPECT_FALSE(IsValidEntity(id));
+    EXPECT_FALSE(DeleteEntityWithUndo(id));
+    EXPECT_EQ(Entities(), empty);
+
+    // Undoing the deletion makes it anew: the placement's action must now
+    // name the new entity, so that undoing the placement removes it.
+    UndoActionGroup();
+    EXPECT_EQ(Entities(), placed);
+    UndoActionGroup();
+    EXPECT_EQ(Entities(), empty);
+    RedoActionGroup();
+    EXPECT_EQ(Entities(), placed);
+    RedoActionGroup();
+    EXPECT_EQ(Entities(), empty);
+    UndoActionGroup();
+    EXPECT_EQ(Entities(), placed);
+}
+
+TEST_F(CRecordedEditingTest, ClutterUndoUsesItsOwnStateOnly) {
+    EGL::IClutterEditing* clutter = GetClutterEditing();
+    EGL::CClutterRegionArray* regions = m_Logic->GetClutterRegionArray()->GetRegions();
+    ASSERT_NE(regions, nullptr);
+    const auto count = [&] {
+        std::vector<EGL::CClutterRegion> list;
+        clutter->CollectRegions(C2DVector(0, 0), C2DVector(6400, 6400), list);
+        size_t items = 0;
+        for (const EGL::CClutterRegion& region : list) {
+            const std::vector<EGL::SClutterItem>* found = region.GetItems(1);
+            items += found != nullptr ? found->size() : 0;
+        }
+        return items;
+    };
+    BeginUndoGroup();
+    SaveClutterStateWithUndo();
+    clutter->AddClutter(1, C2DVector(1000, 1000), C2DVector(1600, 1600), 1.0f, 0xFF336699u);
+    const size_t first = count();
+    ASSERT_GT(first, 0u);
+    BeginUndoGroup();
+    SaveClutterStateWithUndo();
+    clutter->AddClutter(1, C2DVector(3000, 3000), C2DVector(3600, 3600), 1.0f, 0xFF336699u);
+    const size_t second = count();
+    ASSERT_GT(second, first);
+
+    UndoActionGroup();
+    EXPECT_EQ(count(), first);
+    // Redo leaves the clutter as the undo left it; undoing that group again
+    // must not take the older group's state.
+    RedoActionGroup();
+    EXPECT_EQ(count(), first);
+    UndoActionGroup();
+    EXPECT_EQ(count(), first);
+    UndoActionGroup();
+    EXPECT_EQ(count(), 0u);
+
+    ClearUndoHistory();
+    EXPECT_EQ(regions->GetUndoStepCount(), 0u);
+}
+
+// ---- placement helpers -------------------------------------------------------------------
+
+TEST(EntityPlacement, SnappingAndRounding) {
+    struct SCase {
+        float X, Y, Degrees;
+        float WantX, WantY, WantDegrees;
+    };
+    for (const SCase& c : std::vector<SCase>{{149.6f, 250.0f, 100.0f, 100.0f, 300.0f, 90.0f},
+                                             {-149.6f, 49.9f, -100.0f, -100.0f, 0.0f, -90.0f},
+                                             {0.0f, 0.0f, 89.9f, 0.0f, 0.0f, 0.0f},
+                                             {50.0f, -50.0f, 270.0f, 100.0f, 0.0f, 270.0f}}) {
+        C2DVector position(c.X, c.Y);
+        float orientation = c.Degrees * 0.017453293f;
+        SnapToGrid(position, orientation);
+        EXPECT_FLOAT_EQ(position.X, c.WantX) << c.X;
+        EXPECT_FLOAT_EQ(position.Y, c.WantY) << c.Y;
+        EXPECT_NEAR(orientation / 0.017453293f, c.WantDegrees, 1e-3) << c.Degrees;
+    }
+    C2DVector undefined(NAN, INFINITY);
+    float orientation = NAN;
+    SnapToGrid(undefined, orientation);
+    EXPECT_TRUE(std::isfinite(undefined.X) && std::isfinite(undefined.Y) && std::isfinite(orientation));
+
+    EXPECT_EQ(WorldToGridRounded(C2DVector(150, 149), 0).X, 2);
+    EXPECT_EQ(WorldToGridRounded(C2DVector(150, 149), 0).Y, 1);
+    EXPECT_EQ(WorldToGridRounded(C2DVector(101, 199), 1).X, 2);
+    EXPECT_EQ(WorldToGridRounded(C2DVector(101, 199), 2).Y, 1);
+    EXPECT_EQ(HiResToLowRes(SGridPoint{5, 6}, 1).X, 2);
+    EXPECT_EQ(HiResToLowRes(SGridPoint{5, 6}, 2).X, 1);
+    EXPECT_EQ(HiResToLowRes(SGridPoint{5, 6}, 0).Y, 2);
+}
+
+TEST(EntityPlacement, PlacementHeightOverride) {
+    EXPECT_FALSE(HasPlacementHeightOverride());
+    SetPlacementHeightOverride(0);
+    EXPECT_TRUE(HasPlacementHeightOverride());
+    SetPlacementHeightOverride(-1);
+    EXPECT_FALSE(HasPlacementHeightOverride());
+}
+
+}  // namespace
