@@ -24,6 +24,8 @@
 #include "MapEditor/Shell/GameLoop.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/ToolManager.h"
+#include "MapEditor/Tools/Undo/UndoHistory.h"
+#include "MapEditor/Shell/EditHistory.h"
 #include "TwLib/Events/InputEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/Landscape.h"
@@ -171,8 +173,10 @@ public:
     }
     void ApplyEllipticBorder() override {}
     void ValidateMap() override {}
-    // The tools hear that the map was replaced.
+    // The tools hear that the map was replaced; nothing of the old map
+    // can be undone any more.
     void ResetMapState() override {
+        ClearUndoHistory();
         if (CToolManager* tools = GetToolManager()) tools->NotifyMapChanged();
     }
     bool LoadCutscenes(const Tw::CStr& path) override {
@@ -497,6 +501,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
             if (terrain != nullptr) terrain->RebuildAll();
         });
         frame.GetView().SetInputHandler(input);
+        // Undo and Redo of the Edit menu.
+        Editor::SetEditHistory(&GetUndoCommands());
         status("Load Settings...");
         // The settings file; a missing or broken one leaves the defaults.
         settingsRead = ReadEditorSettingsAtStartUp(EditorPaths().Editor.EditorUser, mainWindow);
@@ -551,6 +557,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
     Platform::Win::g_Module.RemoveMessageLoop();
     host.Display = nullptr;
     frame.GetView().SetInputHandler(nullptr);
+    Editor::SetEditHistory(nullptr);
+    ClearUndoHistory();
     document.reset();
     // The tools go after the document, then the input handler.
     ShutdownTools(input);

@@ -3,11 +3,20 @@
 #include <algorithm>
 
 #include "EGameLogic/Editing/ClutterEditing.h"
+#include "MapEditor/Shell/EditHistory.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 
 namespace {
 
 bool g_ActionRecording = true;
+
+class CUndoCommands final : public Editor::IEditHistory {
+public:
+    bool CanUndo() const override { return GetUndoHistory().CanUndo(); }
+    bool CanRedo() const override { return GetUndoHistory().CanRedo(); }
+    void Undo() override { UndoActionGroup(); }
+    void Redo() override { RedoActionGroup(); }
+};
 
 }  // namespace
 
@@ -134,3 +143,8 @@ void RefreshDirtyArea() { GetUndoHistory().RefreshDirtyArea(); }
 void ClearUndoHistory() { GetUndoHistory().Clear(); }
 bool IsActionRecordingEnabled() { return g_ActionRecording; }
 void SetActionRecordingEnabled(bool enabled) { g_ActionRecording = enabled; }
+
+Editor::IEditHistory& GetUndoCommands() {
+    static CUndoCommands commands;
+    return commands;
+}

@@ -72,6 +72,12 @@ void ClearUndoHistory();
 bool IsActionRecordingEnabled();
 void SetActionRecordingEnabled(bool enabled);
 
+namespace Editor {
+class IEditHistory;
+}
+// The one history as the main frame's Edit menu reaches it.
+Editor::IEditHistory& GetUndoCommands();
+
 // Switches action recording off for its lifetime (a map-wide operation
 // that cannot be undone) and puts the earlier setting back.
 class CActionRecordingPause {

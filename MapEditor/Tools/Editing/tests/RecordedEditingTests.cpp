@@ -18,6 +18,7 @@
 #include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Props/TerrainTypeProps.h"
 #include "EGameLogic/Search/EntityIterator.h"
+#include "MapEditor/Shell/EditHistory.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
@@ -119,8 +120,13 @@ TEST_F(CRecordedEditingTest, AHeightStrokeIsUndoneAndRedoneExactly) {
     EXPECT_EQ(Landscape(), before);
     RedoActionGroup();
     EXPECT_EQ(Landscape(), after);
-    UndoActionGroup();
+    // The Edit menu's commands act on the same history.
+    Editor::IEditHistory& commands = GetUndoCommands();
+    EXPECT_TRUE(commands.CanUndo());
+    EXPECT_FALSE(commands.CanRedo());
+    commands.Undo();
     EXPECT_EQ(Landscape(), before);
+    EXPECT_TRUE(commands.CanRedo());
 
     // A new group records the rectangle again.
     BeginUndoGroup();
