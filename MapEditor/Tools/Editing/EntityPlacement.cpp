@@ -13,6 +13,7 @@
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Search/EntityIterator.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "MapEditor/Shell/ShellServices.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -33,6 +34,10 @@ constexpr uint32_t kPlacementHeightRect = 128;
 constexpr float kRadiansPerDegree = 0.017453293005625408f;
 constexpr double kDegreesPerRadian = 57.29577791868205;
 constexpr double kDegreeTolerance = 1e-3;
+// Static objects, cliffs, batched objects and trees, resource spawn
+// points, sounds, animal territories and AI markers.
+constexpr uint32_t kEmbeddedCategoriesMask = 768512;
+constexpr float kFootprintNeighbourRadius = 6300.0f;
 
 void ShowEntityLimitWarning() {
     Editor::EditorMessageBox(u"You can't place more entites!", u"Error", Platform::Win::MB_OK);
@@ -99,7 +104,10 @@ void SetEntityLimitWarning(std::function<void()> warning) {
 
 bool CheckEntityLimit() {
     const EGL::CEntityManager* manager = EGL::GetEntityManager();
-    const int32_t count = manager != nullptr ? manager->GetNumberOfItems() : 0;
+    return CheckEntityLimitFor(manager != nullptr ? manager->GetNumberOfItems() : 0);
+}
+
+bool CheckEntityLimitFor(int32_t count) {
     if (count > kEditorEntityLimit) {
         if (g_EntityLimitWarningArmed) {
             g_EntityLimitWarningArmed = false;
@@ -210,6 +218,32 @@ void SetTerrainFlagBits(int32_t x, int32_t y, uint8_t bits, bool set) {
     terrain->SetNodeFlags(x, y, set ? static_cast<uint8_t>(flags | bits) : static_cast<uint8_t>(flags & ~bits));
 }
 
+namespace {
+
+// Neighbours whose footprints shared the cleared ground get it back.
+void ReapplyNeighbourFootprints(const EGL::C2DVector& centre) {
+    std::vector<EGL::CEntityCreator> neighbours;
+    const EGL::C2DVector reach(kFootprintNeighbourRadius, kFootprintNeighbourRadius);
+    EGL::CEntityAreaIterator iterator(centre - reach, centre + reach);
+    while (iterator.Next()) {
+        const EGL::CEntity* entity = iterator.GetCurrentEntity();
+        if (entity == nullptr || entity->IsRemoved()) continue;
+        const float dx = entity->Position.X - centre.X;
+        const float dy = entity->Position.Y - centre.Y;
+        if (dx * dx + dy * dy > kFootprintNeighbourRadius * kFootprintNeighbourRadius) continue;
+        if (!IsTypeInAccessCategories(entity->EntityType, kEmbeddedCategoriesMask)) continue;
+        EGL::CEntityCreator neighbour;
+        neighbour.EntityType = entity->EntityType;
+        neighbour.Position = entity->Position;
+        neighbour.Orientation = entity->Orientation;
+        neighbour.Scale = entity->Scale;
+        neighbours.push_back(neighbour);
+    }
+    for (const EGL::CEntityCreator& neighbour : neighbours) ApplyEntityFootprint(neighbour, true);
+}
+
+}  // namespace
+
 void ApplyEntityFootprint(const EGL::CEntityCreator& creator, bool apply) {
     IEntityFootprints* footprints = GetEntityFootprints();
     EGL::ISurfaceEditing* terrain = GetTerrainEditing();
@@ -255,6 +289,7 @@ void ApplyEntityFootprint(const EGL::CEntityCreator& creator, bool apply) {
         }
     }
     if (minX <= maxX) RebuildBlocking(minX, minY, maxX, maxY);
+    if (!apply) ReapplyNeighbourFootprints(creator.Position);
 }
 
 uint32_t CreateEntityWithUndo(EGL::CEntityCreator& creator, bool placement) {

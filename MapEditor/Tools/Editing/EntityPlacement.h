@@ -87,5 +87,6 @@ void SetTerrainFlagBits(int32_t x, int32_t y, uint8_t bits, bool set);
 
 // Over the limit: false, and the warning (once per crossing).
 bool CheckEntityLimit();
+bool CheckEntityLimitFor(int32_t entityCount);
 // The warning's box; the editor's message box by default.
 void SetEntityLimitWarning(std::function<void()> warning);

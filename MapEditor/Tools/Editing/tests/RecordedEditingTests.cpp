@@ -12,6 +12,7 @@
 
 #include "EGameLogic/Editing/ClutterEditing.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
+#include "EGameLogic/Editing/SurfaceEditing.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
@@ -313,6 +314,66 @@ TEST(EntityPlacement, PlacementHeightOverride) {
     EXPECT_TRUE(HasPlacementHeightOverride());
     SetPlacementHeightOverride(-1);
     EXPECT_FALSE(HasPlacementHeightOverride());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EntityPlacement, TheLimitWarnsOncePerCrossing) {
+    int warnings = 0;
+    SetEntityLimitWarning([&warnings] { ++warnings; });
+    EXPECT_TRUE(CheckEntityLimitFor(kEditorEntityLimit));
+    EXPECT_FALSE(CheckEntityLimitFor(kEditorEntityLimit + 1));
+    EXPECT_FALSE(CheckEntityLimitFor(kEditorEntityLimit + 1));
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(CheckEntityLimitFor(100));
+    EXPECT_FALSE(CheckEntityLimitFor(kEditorEntityLimit + 5));
+    EXPECT_EQ(warnings, 2);
+    SetEntityLimitWarning(nullptr);
+}
+
+// One embedded type: a 3 x 2 footprint at the entity's square, heights 500
+// and flags 0x01 | 0x02.
+class CFootprintsFake final : public IEntityFootprints {
+public:
+    static constexpr uint32_t kType = 4;
+    bool HasFootprint(uint32_t type) override { return type == kType; }
+    bool GetEntityFootprint(uint32_t type, const C2DVector& position, float, SEntityFootprint& footprint) override {
+        if (type != kType) return false;
+        footprint.OriginX = static_cast<int32_t>(position.X / 100) + 2;
+        footprint.OriginY = static_cast<int32_t>(position.Y / 100) + 2;
+        footprint.Rows.assign(2, std::vector<SEntityFootprintCell>(3, SEntityFootprintCell{500, 0x03}));
+        return true;
+    }
+};
+
+TEST_F(CRecordedEditingTest, FootprintsLevelAndFlagTheGroundAndGiveItBack) {
+    CFootprintsFake footprints;
+    SetEntityFootprints(&footprints);
+    const SLandscapeState before = Landscape();
+    EGL::CEntityCreator creator;
+    creator.EntityType = CFootprintsFake::kType;
+    creator.Position = C2DVector(1000, 1000);
+    ApplyEntityFootprint(creator, true);
+    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    EXPECT_EQ(terrain->GetNodeFlags(10, 10) & kTerrainFlagEmbeddedCorner, kTerrainFlagEmbeddedCorner);
+    EXPECT_EQ(GetTerrainHeight(12, 12), 500);
+    EXPECT_EQ(GetTerrainHeight(14, 13), 500);
+    EXPECT_EQ(terrain->GetNodeFlags(14, 13), 0x03);
+
+    // A second footprint on the same corners changes nothing.
+    const SLandscapeState applied = Landscape();
+    SetPlacementHeightOverride(900);
+    ApplyEntityFootprint(creator, true);
+    SetPlacementHeightOverride(-1);
+    EXPECT_EQ(Landscape(), applied);
+
+    ApplyEntityFootprint(creator, false);
+    EXPECT_EQ(Landscape(), before);
+    EXPECT_EQ(terrain->GetNodeFlags(10, 10), 0);
+    EXPECT_EQ(terrain->GetNodeFlags(14, 13), 0);
+    SetEntityFootprints(nullptr);
 }
 
 }  // namespace
