@@ -9,6 +9,8 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -64,6 +66,21 @@ bool IsTypeInCategory(uint32_t type, uint32_t category) {
     if (manager == nullptr) return false;
     const std::vector<uint32_t>& types = manager->GetEntityTypesOfCategory(category);
     return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// The player owns an entity of one of the category's types.
+bool PlayerHasEntityOfCategory(int32_t player, uint32_t category) {
+    const EGL::CEntityManager* manager = EGL::GetEntityManager();
+    const EGL::IPlayersForEntities* players = EGL::GetEntityServices().Players;
+    if (manager == nullptr || players == nullptr) return false;
+    for (uint32_t type : manager->GetEntityTypesOfCategory(category)) {
+        const std::vector<uint32_t>* list = players->GetEntitiesOfType(player, type);
+        if (list == nullptr) continue;
+        for (uint32_t id : *list) {
+            if (IsValidEntity(id)) return true;
+        }
+    }
+    return false;
 }
 
 int32_t Rounded(double value, int32_t mode) {
@@ -148,20 +165,10 @@ bool IsTypeInAccessCategories(uint32_t type, uint32_t mask) {
 
 bool CheckUniqueBuilding(uint32_t type, int32_t player) {
     if (PropsOf(type) == nullptr) return true;
-    const EGL::CEntityManager* manager = EGL::GetEntityManager();
-    if (manager == nullptr) return true;
-    // One of each per player.
-    if (IsTypeInCategory(type, EGL::CEntityManager::kCategoryHeadquarters) && manager->GetHeadquartersID(player) != 0) {
-        return false;
-    }
-    if (IsTypeInCategory(type, EGL::CEntityManager::kCategoryCathedrals) && manager->GetCathedralID(player) != 0) {
-        return false;
-    }
-    if (IsTypeInCategory(type, EGL::CEntityManager::kCategoryMarketplace) && manager->GetMarketplaceID(player) != 0) {
-        return false;
-    }
-    if (IsTypeInCategory(type, EGL::CEntityManager::kCategoryStorehouse) && manager->GetStoreHouseID(player) != 0) {
-        return false;
+    // One castle, cathedral, marketplace and storehouse per player.
+    for (uint32_t category : {EGL::CEntityManager::kCategoryHeadquarters, EGL::CEntityManager::kCategoryCathedrals,
+                              EGL::CEntityManager::kCategoryMarketplace, EGL::CEntityManager::kCategoryStorehouse}) {
+        if (IsTypeInCategory(type, category) && PlayerHasEntityOfCategory(player, category)) return false;
     }
     return true;
 }

@@ -45,6 +45,7 @@ protected:
         CMapTest::SetUp();
         EGL::SetGameLogicParts(&m_RealParts);
         m_TerrainProps.GetTerrainTypes().resize(4);
+        BeforeLogic();
         EGL::SGameLogicInit init{};
         init.EntitiesProps = &m_EntitiesProps;
         init.TerrainProps = &m_TerrainProps;
@@ -59,6 +60,8 @@ protected:
         SetActionRecordingEnabled(true);
         CMapTest::TearDown();
     }
+
+    virtual void BeforeLogic() {}
 
     static SLandscapeState Landscape() {
         SLandscapeState state;
@@ -374,6 +377,38 @@ TEST_F(CRecordedEditingTest, FootprintsLevelAndFlagTheGroundAndGiveItBack) {
     EXPECT_EQ(terrain->GetNodeFlags(10, 10), 0);
     EXPECT_EQ(terrain->GetNodeFlags(14, 13), 0);
     SetEntityFootprints(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The tower as every player's one castle.
+class CUniqueBuildingTest : public CRecordedEditingTest {
+protected:
+    void BeforeLogic() override { m_Props[kTowerType]->EntityCategories = {6}; }
+};
+
+TEST_F(CUniqueBuildingTest, ASecondCastleOfOnePlayerIsRefused) {
+    EGL::CEntityCreator castle;
+    castle.EntityType = kTowerType;
+    castle.PlayerID = 1;
+    castle.Position = C2DVector(2000, 2000);
+    EXPECT_TRUE(CheckUniqueBuilding(kTowerType, 1));
+    BeginUndoGroup();
+    const uint32_t first = CreateEntityWithUndo(castle, true);
+    ASSERT_NE(first, 0u);
+    EXPECT_FALSE(CheckUniqueBuilding(kTowerType, 1));
+    EXPECT_TRUE(CheckUniqueBuilding(kTowerType, 2));
+    castle.Position = C2DVector(4500, 4500);
+    EGL::CEntityCreator second = castle;
+    EXPECT_EQ(CreateEntityWithUndo(second, true), 0u);
+    castle.PlayerID = 2;
+    EXPECT_NE(CreateEntityWithUndo(castle, true), 0u);
+    // The castle's ground was recorded before it was placed.
+    EXPECT_EQ(GetUndoHistory().GetUndoList().size(), 5u);
+    UndoActionGroup();
+    EXPECT_TRUE(CheckUniqueBuilding(kTowerType, 1));
 }
 
 }  // namespace
