@@ -6,47 +6,47 @@
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
 
-EGL::IEditingInterfaces* GetEditingInterfaces() {
+EGL::IEditingInterfaces* EditedInterfaces() {
     EGL::CGameLogic* logic = EGL::GetGameLogic();
     return logic != nullptr ? logic->GetEditingInterfaces() : nullptr;
 }
 
-EGL::ISurfaceEditing* GetTerrainEditing() {
-    EGL::IEditingInterfaces* editing = GetEditingInterfaces();
+EGL::ISurfaceEditing* EditedTerrain() {
+    EGL::IEditingInterfaces* editing = EditedInterfaces();
     return editing != nullptr ? editing->GetTerrainEditing() : nullptr;
 }
 
-EGL::ISurfaceEditing* GetWaterEditing() {
-    EGL::IEditingInterfaces* editing = GetEditingInterfaces();
+EGL::ISurfaceEditing* EditedWater() {
+    EGL::IEditingInterfaces* editing = EditedInterfaces();
     return editing != nullptr ? editing->GetWaterEditing() : nullptr;
 }
 
-EGL::IClutterEditing* GetClutterEditing() {
-    EGL::IEditingInterfaces* editing = GetEditingInterfaces();
+EGL::IClutterEditing* EditedClutter() {
+    EGL::IEditingInterfaces* editing = EditedInterfaces();
     return editing != nullptr ? editing->GetClutterEditing() : nullptr;
 }
 
-EGL::IEntitiesEditing* GetEntitiesEditing() {
-    EGL::IEditingInterfaces* editing = GetEditingInterfaces();
+EGL::IEntitiesEditing* EditedEntities() {
+    EGL::IEditingInterfaces* editing = EditedInterfaces();
     return editing != nullptr ? editing->GetEntitiesEditing() : nullptr;
 }
 
-EGL::CLandscape* GetMapLandscape() { return EGL::GetEditedLandscape(); }
+EGL::CLandscape* EditedMapLandscape() { return EGL::GetEditedLandscape(); }
 
 SGridSize GetHiResGridSize() {
-    EGL::CLandscape* landscape = GetMapLandscape();
+    EGL::CLandscape* landscape = EditedMapLandscape();
     const EGL::CTerrainHiRes* grid = landscape != nullptr ? landscape->GetTerrainHiRes() : nullptr;
     return grid != nullptr ? SGridSize{grid->GetSizeX(), grid->GetSizeY()} : SGridSize{};
 }
 
 SGridSize GetLowResGridSize() {
-    EGL::CLandscape* landscape = GetMapLandscape();
+    EGL::CLandscape* landscape = EditedMapLandscape();
     const EGL::CTerrainLowRes* grid = landscape != nullptr ? landscape->GetTerrainLowRes() : nullptr;
     return grid != nullptr ? SGridSize{grid->GetSizeX(), grid->GetSizeY()} : SGridSize{};
 }
 
 void RebuildBlocking(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
-    if (EGL::CLandscape* landscape = GetMapLandscape()) {
+    if (EGL::CLandscape* landscape = EditedMapLandscape()) {
         landscape->RebuildBlockingInRect(EGL::CGridPosition(minX, minY), EGL::CGridPosition(maxX, maxY));
     }
 }

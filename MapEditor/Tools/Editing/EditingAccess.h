@@ -15,12 +15,12 @@ class ITerritoryEditing;
 class CLandscape;
 }  // namespace EGL
 
-EGL::IEditingInterfaces* GetEditingInterfaces();
-EGL::ISurfaceEditing* GetTerrainEditing();
-EGL::ISurfaceEditing* GetWaterEditing();
-EGL::IClutterEditing* GetClutterEditing();
-EGL::IEntitiesEditing* GetEntitiesEditing();
-EGL::CLandscape* GetMapLandscape();
+EGL::IEditingInterfaces* EditedInterfaces();
+EGL::ISurfaceEditing* EditedTerrain();
+EGL::ISurfaceEditing* EditedWater();
+EGL::IClutterEditing* EditedClutter();
+EGL::IEntitiesEditing* EditedEntities();
+EGL::CLandscape* EditedMapLandscape();
 
 struct SGridSize {
     int32_t X = 0;

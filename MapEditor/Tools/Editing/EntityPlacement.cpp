@@ -95,18 +95,18 @@ void SetEntityFootprints(IEntityFootprints* footprints) { g_Footprints = footpri
 IEntityFootprints* GetEntityFootprints() { return g_Footprints; }
 
 bool IsValidEntity(uint32_t id) {
-    EGL::IEntitiesEditing* entities = GetEntitiesEditing();
+    EGL::IEntitiesEditing* entities = EditedEntities();
     return entities != nullptr && id != 0 && entities->IsValidEntity(id);
 }
 
 EGL::CEntity* GetEntity(uint32_t id) {
-    EGL::IEntitiesEditing* entities = GetEntitiesEditing();
+    EGL::IEntitiesEditing* entities = EditedEntities();
     return entities != nullptr && id != 0 ? entities->GetEntity(id) : nullptr;
 }
 
 bool FillCreatorFromEntity(EGL::CEntityCreator& creator, uint32_t id) {
     if (!IsValidEntity(id)) return false;
-    return GetEntitiesEditing()->FillEntityCreator(id, creator);
+    return EditedEntities()->FillEntityCreator(id, creator);
 }
 
 int32_t GetPlacementHeightOverride() { return g_PlacementHeightOverride; }
@@ -174,7 +174,7 @@ bool CheckUniqueBuilding(uint32_t type, int32_t player) {
 }
 
 bool CanPlaceEntity(uint32_t type, int32_t player, float x, float y, float orientation, bool placement) {
-    EGL::CLandscape* landscape = GetMapLandscape();
+    EGL::CLandscape* landscape = EditedMapLandscape();
     if (landscape == nullptr || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(orientation)) return false;
     const SGridPoint square = WorldToGridRounded(EGL::C2DVector(x, y), 1);
     if (!landscape->GetGrid().IsInside(square.X, square.Y)) return false;
@@ -219,7 +219,7 @@ bool CheckPlacementWithSnap(uint32_t type, int32_t player, EGL::C2DVector& posit
 }
 
 void SetTerrainFlagBits(int32_t x, int32_t y, uint8_t bits, bool set) {
-    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    EGL::ISurfaceEditing* terrain = EditedTerrain();
     if (terrain == nullptr) return;
     const uint8_t flags = terrain->GetNodeFlags(x, y);
     terrain->SetNodeFlags(x, y, set ? static_cast<uint8_t>(flags | bits) : static_cast<uint8_t>(flags & ~bits));
@@ -253,7 +253,7 @@ void ReapplyNeighbourFootprints(const EGL::C2DVector& centre) {
 
 void ApplyEntityFootprint(const EGL::CEntityCreator& creator, bool apply) {
     IEntityFootprints* footprints = GetEntityFootprints();
-    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    EGL::ISurfaceEditing* terrain = EditedTerrain();
     if (footprints == nullptr || terrain == nullptr || !footprints->HasFootprint(creator.EntityType)) return;
     if (!creator.HasFinitePlacement()) return;
     const SGridPoint centre = WorldToGridRounded(creator.Position, 0);
@@ -300,7 +300,7 @@ void ApplyEntityFootprint(const EGL::CEntityCreator& creator, bool apply) {
 }
 
 uint32_t CreateEntityWithUndo(EGL::CEntityCreator& creator, bool placement) {
-    EGL::IEntitiesEditing* entities = GetEntitiesEditing();
+    EGL::IEntitiesEditing* entities = EditedEntities();
     if (entities == nullptr || !CheckEntityLimit()) return 0;
     if (IsEntityGridSnappingOn()) SnapToGrid(creator);
     if (!CanPlaceEntity(creator.EntityType, creator.PlayerID, creator.Position.X, creator.Position.Y,
@@ -332,7 +332,7 @@ bool DeleteEntityWithUndo(uint32_t id) {
     EGL::CEntityCreator creator;
     FillCreatorFromEntity(creator, id);
     if (IsActionRecordingEnabled()) AddUndoAction(new CActionEntityDelete(id, creator));
-    const bool deleted = GetEntitiesEditing()->DeleteEntity(id);
+    const bool deleted = EditedEntities()->DeleteEntity(id);
     ApplyEntityFootprint(creator, false);
     return deleted;
 }

@@ -19,7 +19,7 @@ uint16_t ToHeight(int32_t height) {
 }  // namespace
 
 void SetTerrainHeightWithUndo(int32_t x, int32_t y, int32_t height) {
-    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    EGL::ISurfaceEditing* terrain = EditedTerrain();
     if (terrain == nullptr || !GetHiResGridSize().Contains(x, y)) return;
     if (IsActionRecordingEnabled() && !NewestGroupCovers(x, y)) {
         AddUndoAction(new CActionTerrainHeight(x, y, kTerrainHeightRect));
@@ -28,7 +28,7 @@ void SetTerrainHeightWithUndo(int32_t x, int32_t y, int32_t height) {
 }
 
 void SetWaterHeightWithUndo(int32_t x, int32_t y, int32_t height) {
-    EGL::ISurfaceEditing* water = GetWaterEditing();
+    EGL::ISurfaceEditing* water = EditedWater();
     if (water == nullptr || !GetLowResGridSize().Contains(x, y)) return;
     if (IsActionRecordingEnabled() && !NewestGroupCovers(x * 4, y * 4)) {
         AddUndoAction(new CActionWaterHeight(x, y, kWaterHeightRect));
@@ -37,14 +37,14 @@ void SetWaterHeightWithUndo(int32_t x, int32_t y, int32_t height) {
 }
 
 void SetTerrainTypeWithUndo(int32_t x, int32_t y, uint32_t type) {
-    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    EGL::ISurfaceEditing* terrain = EditedTerrain();
     if (terrain == nullptr || !GetLowResGridSize().Contains(x, y)) return;
     if (IsActionRecordingEnabled()) AddUndoAction(new CActionTerrainType(GetTerrainType(x, y), type, x, y));
     terrain->SetType(x, y, type);
 }
 
 void SetWaterTypeWithUndo(int32_t x, int32_t y, uint32_t type) {
-    EGL::ISurfaceEditing* water = GetWaterEditing();
+    EGL::ISurfaceEditing* water = EditedWater();
     if (water == nullptr || !GetLowResGridSize().Contains(x, y)) return;
     if (IsActionRecordingEnabled()) {
         AddUndoAction(new CActionWaterType(static_cast<uint32_t>(GetWaterType(x, y)), type, x, y));
@@ -53,26 +53,26 @@ void SetWaterTypeWithUndo(int32_t x, int32_t y, uint32_t type) {
 }
 
 int32_t GetTerrainHeight(int32_t x, int32_t y) {
-    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    EGL::ISurfaceEditing* terrain = EditedTerrain();
     return terrain != nullptr && GetHiResGridSize().Contains(x, y) ? terrain->GetHeight(x, y) : -1;
 }
 
 uint32_t GetTerrainType(int32_t x, int32_t y) {
-    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    EGL::ISurfaceEditing* terrain = EditedTerrain();
     return terrain != nullptr && GetLowResGridSize().Contains(x, y) ? terrain->GetType(x, y) : 0;
 }
 
 int32_t GetWaterType(int32_t x, int32_t y) {
-    EGL::ISurfaceEditing* water = GetWaterEditing();
+    EGL::ISurfaceEditing* water = EditedWater();
     return water != nullptr && GetLowResGridSize().Contains(x, y) ? static_cast<int32_t>(water->GetType(x, y)) : -1;
 }
 
 int32_t GetWaterHeight(int32_t x, int32_t y) {
-    EGL::ISurfaceEditing* water = GetWaterEditing();
+    EGL::ISurfaceEditing* water = EditedWater();
     return water != nullptr && GetLowResGridSize().Contains(x, y) ? water->GetHeight(x * 4, y * 4) : -1;
 }
 
 void SaveClutterStateWithUndo() {
     if (IsActionRecordingEnabled()) AddUndoAction(new CActionClutter());
-    if (EGL::IClutterEditing* clutter = GetClutterEditing()) clutter->BeginUndoStep();
+    if (EGL::IClutterEditing* clutter = EditedClutter()) clutter->BeginUndoStep();
 }

@@ -8,12 +8,12 @@
 #include "MapEditor/Tools/Undo/UndoHistory.h"
 
 void CActionTerrainType::Set(uint32_t type) {
-    if (EGL::ISurfaceEditing* terrain = GetTerrainEditing()) terrain->SetType(X(), Y(), type);
+    if (EGL::ISurfaceEditing* terrain = EditedTerrain()) terrain->SetType(X(), Y(), type);
     ExtendDirtyArea(X() * 4, Y() * 4);
 }
 
 void CActionWaterType::Set(uint32_t type) {
-    if (EGL::ISurfaceEditing* water = GetWaterEditing()) water->SetType(X(), Y(), type);
+    if (EGL::ISurfaceEditing* water = EditedWater()) water->SetType(X(), Y(), type);
 }
 
 void CActionHeightRect::Save(int32_t sizeX, int32_t sizeY) {
@@ -61,12 +61,12 @@ bool CActionTerrainHeight::Covers(int32_t x, int32_t y) const {
 }
 
 int32_t CActionTerrainHeight::Read(int32_t x, int32_t y) {
-    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    EGL::ISurfaceEditing* terrain = EditedTerrain();
     return terrain != nullptr ? terrain->GetHeight(x, y) : 0;
 }
 
 void CActionTerrainHeight::Write(int32_t x, int32_t y, int32_t height) {
-    if (EGL::ISurfaceEditing* terrain = GetTerrainEditing()) terrain->SetHeight(x, y, static_cast<uint16_t>(height));
+    if (EGL::ISurfaceEditing* terrain = EditedTerrain()) terrain->SetHeight(x, y, static_cast<uint16_t>(height));
 }
 
 void CActionTerrainHeight::Rebuild() { RebuildBlocking(m_MinX, m_MinY, m_MaxX, m_MaxY); }
@@ -88,12 +88,12 @@ bool CActionWaterHeight::Covers(int32_t x, int32_t y) const {
 }
 
 int32_t CActionWaterHeight::Read(int32_t x, int32_t y) {
-    EGL::ISurfaceEditing* water = GetWaterEditing();
+    EGL::ISurfaceEditing* water = EditedWater();
     return water != nullptr ? water->GetHeight(x * 4, y * 4) : 0;
 }
 
 void CActionWaterHeight::Write(int32_t x, int32_t y, int32_t height) {
-    if (EGL::ISurfaceEditing* water = GetWaterEditing()) water->SetHeight(x * 4, y * 4, static_cast<uint16_t>(height));
+    if (EGL::ISurfaceEditing* water = EditedWater()) water->SetHeight(x * 4, y * 4, static_cast<uint16_t>(height));
 }
 
 void CActionWaterHeight::Rebuild() { RebuildBlocking(m_MinX * 4, m_MinY * 4, m_MaxX * 4, m_MaxY * 4); }
@@ -101,5 +101,5 @@ void CActionWaterHeight::Rebuild() { RebuildBlocking(m_MinX * 4, m_MinY * 4, m_M
 void CActionClutter::Undo() {
     if (!m_HoldsState) return;
     m_HoldsState = false;
-    if (EGL::IClutterEditing* clutter = GetClutterEditing()) clutter->UndoLastStep();
+    if (EGL::IClutterEditing* clutter = EditedClutter()) clutter->UndoLastStep();
 }

@@ -124,7 +124,7 @@ void CUndoHistory::RefreshDirtyArea() {
 void CUndoHistory::Clear() {
     DeleteAll(m_Undo);
     DeleteAll(m_Redo);
-    if (EGL::IClutterEditing* clutter = GetClutterEditing()) clutter->ClearUndoSteps();
+    if (EGL::IClutterEditing* clutter = EditedClutter()) clutter->ClearUndoSteps();
 }
 
 CUndoHistory& GetUndoHistory() {

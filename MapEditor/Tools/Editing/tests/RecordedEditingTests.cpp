@@ -240,7 +240,7 @@ TEST_F(CRecordedEditingTest, EntitiesComeBackWithTheirPropertiesAndNewIdentifier
 }
 
 TEST_F(CRecordedEditingTest, ClutterUndoUsesItsOwnStateOnly) {
-    EGL::IClutterEditing* clutter = GetClutterEditing();
+    EGL::IClutterEditing* clutter = EditedClutter();
     EGL::CClutterRegionArray* regions = m_Logic->GetClutterRegionArray()->GetRegions();
     ASSERT_NE(regions, nullptr);
     const auto count = [&] {
@@ -359,7 +359,7 @@ TEST_F(CRecordedEditingTest, FootprintsLevelAndFlagTheGroundAndGiveItBack) {
     creator.EntityType = CFootprintsFake::kType;
     creator.Position = C2DVector(1000, 1000);
     ApplyEntityFootprint(creator, true);
-    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    EGL::ISurfaceEditing* terrain = EditedTerrain();
     EXPECT_EQ(terrain->GetNodeFlags(10, 10) & kTerrainFlagEmbeddedCorner, kTerrainFlagEmbeddedCorner);
     EXPECT_EQ(GetTerrainHeight(12, 12), 500);
     EXPECT_EQ(GetTerrainHeight(14, 13), 500);
