@@ -5,6 +5,7 @@
 #include "EGameLogic/Editing/ClutterEditing.h"
 #include "MapEditor/Shell/EditHistory.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/Undo/LandscapeActions.h"
 
 namespace {
 
@@ -43,14 +44,21 @@ void CUndoHistory::Add(IAction* action) {
         // The oldest group: its marker (or, when one group alone outgrew the
         // limit and lost its marker, an action), then everything up to the
         // next group's marker.
-        delete m_Undo.front();
-        m_Undo.pop_front();
-        while (!m_Undo.empty() && m_Undo.front() != nullptr) {
-            delete m_Undo.front();
-            m_Undo.pop_front();
-        }
+        DropOldest();
+        while (!m_Undo.empty() && m_Undo.front() != nullptr) DropOldest();
     }
     m_Undo.push_back(action);
+}
+
+void CUndoHistory::DropOldest() {
+    IAction* action = m_Undo.front();
+    m_Undo.pop_front();
+    // The oldest clutter state saved for undo belongs to the oldest clutter
+    // action that still holds one: it goes with it.
+    if (action != nullptr && action->GetType() == ActionClutter && static_cast<CActionClutter*>(action)->HoldsState()) {
+        if (EGL::IClutterEditing* clutter = EditedClutter()) clutter->DropOldestUndoStep();
+    }
+    delete action;
 }
 
 void CUndoHistory::MoveGroup(std::list<IAction*>& from, std::list<IAction*>& to, bool undo) {

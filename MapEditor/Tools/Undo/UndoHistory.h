@@ -47,6 +47,8 @@ public:
 
 private:
     static void DeleteAll(std::list<IAction*>& list);
+    // Removes and deletes the first entry of the undo list.
+    void DropOldest();
     // Moves the newest group of 'from' onto 'to' behind a marker, calling
     // Undo or Redo on each action once it has moved.
     static void MoveGroup(std::list<IAction*>& from, std::list<IAction*>& to, bool undo);

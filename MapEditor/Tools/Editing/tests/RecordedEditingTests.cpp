@@ -279,6 +279,46 @@ TEST_F(CRecordedEditingTest, ClutterUndoUsesItsOwnStateOnly) {
     EXPECT_EQ(regions->GetUndoStepCount(), 0u);
 }
 
+class CNoAction final : public IAction {
+public:
+    CNoAction() : IAction(ActionVectorAdd) {}
+    void Undo() override {}
+    void Redo() override {}
+};
+
+TEST_F(CRecordedEditingTest, ClutterStatesGoWithTheGroupsTheLimitDrops) {
+    EGL::IClutterEditing* clutter = EditedClutter();
+    EGL::CClutterRegionArray* regions = m_Logic->GetClutterRegionArray()->GetRegions();
+    ASSERT_NE(regions, nullptr);
+    const auto count = [&] {
+        std::vector<EGL::CClutterRegion> list;
+        clutter->CollectRegions(C2DVector(0, 0), C2DVector(6400, 6400), list);
+        size_t items = 0;
+        for (const EGL::CClutterRegion& region : list) {
+            const std::vector<EGL::SClutterItem>* found = region.GetItems(1);
+            items += found != nullptr ? found->size() : 0;
+        }
+        return items;
+    };
+    BeginUndoGroup();
+    SaveClutterStateWithUndo();
+    clutter->AddClutter(1, C2DVector(1000, 1000), C2DVector(1600, 1600), 1.0f, 0xFF336699u);
+    const size_t first = count();
+    BeginUndoGroup();
+    SaveClutterStateWithUndo();
+    clutter->AddClutter(1, C2DVector(3000, 3000), C2DVector(3600, 3600), 1.0f, 0xFF336699u);
+    ASSERT_EQ(regions->GetUndoStepCount(), 2u);
+
+    BeginUndoGroup();
+    while (GetUndoHistory().GetUndoList().size() <= CUndoHistory::kMaxUndoEntries) AddUndoAction(new CNoAction);
+    AddUndoAction(new CNoAction);
+    EXPECT_EQ(regions->GetUndoStepCount(), 1u);
+    UndoActionGroup();
+    UndoActionGroup();
+    EXPECT_EQ(count(), first);
+    EXPECT_EQ(regions->GetUndoStepCount(), 0u);
+}
+
 // ---- placement helpers -------------------------------------------------------------------
 
 TEST(EntityPlacement, SnappingAndRounding) {
