@@ -31,6 +31,11 @@ EGL::IEntitiesEditing* EditedEntities() {
     return editing != nullptr ? editing->GetEntitiesEditing() : nullptr;
 }
 
+EGL::ITerritoryEditing* EditedTerritories() {
+    EGL::IEditingInterfaces* editing = EditedInterfaces();
+    return editing != nullptr ? editing->GetTerritoryEditing() : nullptr;
+}
+
 EGL::CLandscape* EditedMapLandscape() { return EGL::GetEditedLandscape(); }
 
 SGridSize GetHiResGridSize() {

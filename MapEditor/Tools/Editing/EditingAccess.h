@@ -20,6 +20,7 @@ EGL::ISurfaceEditing* EditedTerrain();
 EGL::ISurfaceEditing* EditedWater();
 EGL::IClutterEditing* EditedClutter();
 EGL::IEntitiesEditing* EditedEntities();
+EGL::ITerritoryEditing* EditedTerritories();
 EGL::CLandscape* EditedMapLandscape();
 
 struct SGridSize {

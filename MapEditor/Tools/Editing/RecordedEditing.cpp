@@ -2,8 +2,12 @@
 
 #include "EGameLogic/Editing/ClutterEditing.h"
 #include "EGameLogic/Editing/SurfaceEditing.h"
+#include "EGameLogic/Editing/TerritoryEditing.h"
+#include "EGameLogic/Landscape/Landscape.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Undo/LandscapeActions.h"
+#include "MapEditor/Tools/Undo/RoadActions.h"
+#include "MapEditor/Tools/Undo/TerritoryAction.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
 
 namespace {
@@ -70,6 +74,55 @@ int32_t GetWaterType(int32_t x, int32_t y) {
 int32_t GetWaterHeight(int32_t x, int32_t y) {
     EGL::ISurfaceEditing* water = EditedWater();
     return water != nullptr && GetLowResGridSize().Contains(x, y) ? water->GetHeight(x * 4, y * 4) : -1;
+}
+
+uint32_t CreateRoadWithUndo(int32_t player, const EGL::C2DVector& start, const EGL::C2DVector& end, bool trail) {
+    EGL::CRoadManager* roads = EGL::CRoadManager::Get();
+    if (roads == nullptr) return 0;
+    EGL::CRoadCreator creator;
+    creator.Start = start;
+    creator.End = end;
+    creator.PlayerID = player;
+    creator.Trail = trail;
+    const uint32_t id = roads->CreateRoad(creator);
+    if (id != 0 && IsActionRecordingEnabled()) AddUndoAction(new CActionRoadAdd(id, creator));
+    return id;
+}
+
+void DeleteRoadWithUndo(uint32_t roadID) {
+    EGL::CRoadManager* roads = EGL::CRoadManager::Get();
+    const EGL::CRoad* road = roads != nullptr && roadID != 0 ? roads->GetRoad(roadID) : nullptr;
+    if (road == nullptr) return;
+    if (IsActionRecordingEnabled()) {
+        EGL::CRoadCreator creator;
+        road->FillCreator(creator);
+        AddUndoAction(new CActionRoadDelete(roadID, creator));
+    }
+    DeleteRoad(roadID);
+}
+
+bool DeleteRoad(uint32_t roadID) {
+    EGL::CRoadManager* roads = EGL::CRoadManager::Get();
+    if (roads == nullptr || roadID == 0 || roads->GetRoad(roadID) == nullptr) return false;
+    roads->DeleteRoad(roadID);
+    return true;
+}
+
+bool IsRoadDeletable(uint32_t roadID) {
+    EGL::CRoadManager* roads = EGL::CRoadManager::Get();
+    const EGL::CRoad* road = roads != nullptr && roadID != 0 ? roads->GetRoad(roadID) : nullptr;
+    return road != nullptr && road->Deletable;
+}
+
+void SetTerritoryAt(int32_t x, int32_t y, uint32_t territory, CActionTerritory* recorder) {
+    EGL::ITerritoryEditing* territories = EditedTerritories();
+    EGL::CLandscape* landscape = EditedMapLandscape();
+    if (territories == nullptr || landscape == nullptr || !GetHiResGridSize().Contains(x, y) ||
+        !landscape->GetGrid().IsInside(x, y)) {
+        return;
+    }
+    if (recorder != nullptr) recorder->Add(x, y, territories->GetTerritoryAtGridPosition(x, y), territory);
+    territories->SetTerritoryAtGridPosition(territory, x, y);
 }
 
 void SaveClutterStateWithUndo() {

@@ -13,6 +13,9 @@
 #include "EGameLogic/Editing/ClutterEditing.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Editing/SurfaceEditing.h"
+#include "EGameLogic/Editing/TerritoryEditing.h"
+#include "EGameLogic/Roads/RoadCreator.h"
+#include "EGameLogic/Roads/RoadManager.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
@@ -24,6 +27,7 @@
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
 #include "MapEditor/Tools/Undo/LandscapeActions.h"
+#include "MapEditor/Tools/Undo/TerritoryAction.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
 
 namespace {
@@ -317,6 +321,74 @@ TEST_F(CRecordedEditingTest, ClutterStatesGoWithTheGroupsTheLimitDrops) {
     UndoActionGroup();
     EXPECT_EQ(count(), first);
     EXPECT_EQ(regions->GetUndoStepCount(), 0u);
+}
+
+// Every road as (start, end, player, trail).
+std::vector<std::tuple<float, float, float, float, int32_t, bool>> Roads() {
+    std::vector<std::tuple<float, float, float, float, int32_t, bool>> result;
+    for (const EGL::CRoad* road : EGL::CRoadManager::Get()->GetRoads()) {
+        EGL::CRoadCreator creator;
+        road->FillCreator(creator);
+        result.emplace_back(creator.Start.X, creator.Start.Y, creator.End.X, creator.End.Y, creator.PlayerID,
+                            creator.Trail);
+    }
+    return result;
+}
+
+TEST_F(CRecordedEditingTest, RoadsComeBackUnderNewIdentifiers) {
+    ASSERT_NE(EGL::CRoadManager::Get(), nullptr);
+    const auto none = Roads();
+    BeginUndoGroup();
+    const uint32_t road = CreateRoadWithUndo(2, C2DVector(1000, 1000), C2DVector(2500, 1000), true);
+    ASSERT_NE(road, 0u);
+    EXPECT_EQ(CreateRoadWithUndo(2, C2DVector(1000, 1000), C2DVector(1000, 1000), true), 0u);
+    EXPECT_TRUE(IsRoadDeletable(road));
+    const auto built = Roads();
+    BeginUndoGroup();
+    DeleteRoadWithUndo(road);
+    EXPECT_EQ(Roads(), none);
+    EXPECT_FALSE(DeleteRoad(road));
+    EXPECT_FALSE(IsRoadDeletable(0));
+
+    UndoActionGroup();
+    EXPECT_EQ(Roads(), built);
+    UndoActionGroup();
+    EXPECT_EQ(Roads(), none);
+    RedoActionGroup();
+    RedoActionGroup();
+    EXPECT_EQ(Roads(), none);
+    UndoActionGroup();
+    EXPECT_EQ(Roads(), built);
+}
+
+TEST_F(CRecordedEditingTest, ATerritoryStrokeIsUndoneLastChangeFirst) {
+    EGL::ITerritoryEditing* territories = EditedTerritories();
+    const uint32_t first = territories->CreateTerritory(1, "first", 0xFF00FF00u);
+    const uint32_t second = territories->CreateTerritory(2, "second", 0xFF0000FFu);
+    ASSERT_LT(second, 256u);
+    const auto grid = [&] {
+        std::vector<uint32_t> values;
+        for (int32_t y = 0; y < 16; ++y) {
+            for (int32_t x = 0; x < 16; ++x) values.push_back(territories->GetTerritoryAtGridPosition(x, y));
+        }
+        return values;
+    };
+    const auto before = grid();
+    BeginUndoGroup();
+    auto* action = new CActionTerritory;
+    // The same position twice: undo must end on the first old value.
+    SetTerritoryAt(3, 4, first, action);
+    SetTerritoryAt(3, 4, second, action);
+    SetTerritoryAt(5, 5, first, action);
+    SetTerritoryAt(-1, 5, first, action);
+    AddUndoAction(action);
+    ASSERT_EQ(action->GetChanges().size(), 3u);
+    const auto after = grid();
+    EXPECT_EQ(territories->GetTerritoryAtGridPosition(3, 4), second);
+    UndoActionGroup();
+    EXPECT_EQ(grid(), before);
+    RedoActionGroup();
+    EXPECT_EQ(grid(), after);
 }
 
 // ---- placement helpers -------------------------------------------------------------------
