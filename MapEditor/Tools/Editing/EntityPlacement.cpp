@@ -14,7 +14,9 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Props/EntitiesProps.h"
+#include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Search/EntityIterator.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "MapEditor/Shell/ShellServices.h"
@@ -161,6 +163,28 @@ void SnapToGrid(EGL::CEntityCreator& creator) { SnapToGrid(creator.Position, cre
 bool IsTypeInAccessCategories(uint32_t type, uint32_t mask) {
     const EGL::CEntityProps* props = PropsOf(type);
     return props != nullptr && (mask & (1u << (props->AccessCategory % 32))) != 0;
+}
+
+bool IsEntityInAccessCategories(uint32_t id, uint32_t mask) {
+    const EGL::CEntity* entity = GetEntity(id);
+    return entity != nullptr && IsTypeInAccessCategories(entity->EntityType, mask);
+}
+
+bool IsMapFileDontSave(uint32_t id) {
+    EGL::CEntityCreator creator;
+    if (!FillCreatorFromEntity(creator, id)) return true;
+    const EGL::CEntityProps* props = PropsOf(creator.EntityType);
+    return props != nullptr && props->MapFileDontSave;
+}
+
+uint32_t GetGenericClimateZoneID() {
+    Tw::CIDManager* zones = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey);
+    return zones != nullptr ? zones->GetIDByName("Generic") : 0;
+}
+
+bool ConfirmIrreversibleOperation() {
+    return Editor::EditorMessageBox(u"You will not be able to undo this paste!\nDo you want to continue?", u"Warning",
+                                    Platform::Win::MB_OKCANCEL) == Platform::Win::IDOK;
 }
 
 bool CheckUniqueBuilding(uint32_t type, int32_t player) {

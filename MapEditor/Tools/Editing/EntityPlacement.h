@@ -82,7 +82,15 @@ struct SGridPoint {
 SGridPoint WorldToGridRounded(const EGL::C2DVector& position, int32_t mode);
 SGridPoint HiResToLowRes(const SGridPoint& position, int32_t mode);
 
+// The bit of the type's access category (modulo 32) is in the mask; false
+// for an unknown type or entity.
 bool IsTypeInAccessCategories(uint32_t type, uint32_t mask);
+bool IsEntityInAccessCategories(uint32_t id, uint32_t mask);
+// The entity cannot be described, or its type is not saved with the map.
+bool IsMapFileDontSave(uint32_t id);
+uint32_t GetGenericClimateZoneID();
+// Asked before an operation that cannot be undone: true for OK.
+bool ConfirmIrreversibleOperation();
 void SetTerrainFlagBits(int32_t x, int32_t y, uint8_t bits, bool set);
 
 // Over the limit: false, and the warning (once per crossing).

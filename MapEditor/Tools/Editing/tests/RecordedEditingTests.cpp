@@ -23,6 +23,8 @@
 #include "EGameLogic/Props/TerrainTypeProps.h"
 #include "EGameLogic/Search/EntityIterator.h"
 #include "MapEditor/Shell/EditHistory.h"
+#include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/Ui/Messages.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
@@ -434,6 +436,29 @@ TEST(EntityPlacement, PlacementHeightOverride) {
 }  // namespace
 
 namespace {
+
+TEST_F(CRecordedEditingTest, EntityQueries) {
+    EGL::CEntityCreator creator = Rock(1500, 1500);
+    BeginUndoGroup();
+    const uint32_t rock = CreateEntityWithUndo(creator, false);
+    ASSERT_NE(rock, 0u);
+    EXPECT_TRUE(IsEntityInAccessCategories(rock, 1u << 10));
+    EXPECT_FALSE(IsEntityInAccessCategories(rock, ~(1u << 10)));
+    EXPECT_FALSE(IsEntityInAccessCategories(0, ~0u));
+    EXPECT_FALSE(IsMapFileDontSave(rock));
+    EXPECT_TRUE(IsMapFileDontSave(rock + 1));
+    m_Props[kRockType]->MapFileDontSave = true;
+    EXPECT_TRUE(IsMapFileDontSave(rock));
+    EXPECT_NE(GetGenericClimateZoneID(), 0u);
+}
+
+TEST(EntityPlacement, TheIrreversibleQuestionAnswersOk) {
+    Platform::Win::Drive::Session session;
+    Platform::Win::Drive::ExpectMessageBox(u"You will not be able to undo this paste!", Platform::Win::IDOK);
+    EXPECT_TRUE(ConfirmIrreversibleOperation());
+    Platform::Win::Drive::ExpectMessageBox(u"Do you want to continue?", Platform::Win::IDCANCEL);
+    EXPECT_FALSE(ConfirmIrreversibleOperation());
+}
 
 TEST(EntityPlacement, TheLimitWarnsOncePerCrossing) {
     int warnings = 0;
