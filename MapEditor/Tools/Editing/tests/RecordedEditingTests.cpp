@@ -69,6 +69,18 @@ protected:
 
     virtual void BeforeLogic() {}
 
+    // Clutter items of type 1 on the whole map.
+    static size_t ClutterItems() {
+        std::vector<EGL::CClutterRegion> list;
+        EditedClutter()->CollectRegions(C2DVector(0, 0), C2DVector(6400, 6400), list);
+        size_t items = 0;
+        for (const EGL::CClutterRegion& region : list) {
+            const std::vector<EGL::SClutterItem>* found = region.GetItems(1);
+            items += found != nullptr ? found->size() : 0;
+        }
+        return items;
+    }
+
     static SLandscapeState Landscape() {
         SLandscapeState state;
         const SGridSize hiRes = GetHiResGridSize();
@@ -249,16 +261,7 @@ TEST_F(CRecordedEditingTest, ClutterUndoUsesItsOwnStateOnly) {
     EGL::IClutterEditing* clutter = EditedClutter();
     EGL::CClutterRegionArray* regions = m_Logic->GetClutterRegionArray()->GetRegions();
     ASSERT_NE(regions, nullptr);
-    const auto count = [&] {
-        std::vector<EGL::CClutterRegion> list;
-        clutter->CollectRegions(C2DVector(0, 0), C2DVector(6400, 6400), list);
-        size_t items = 0;
-        for (const EGL::CClutterRegion& region : list) {
-            const std::vector<EGL::SClutterItem>* found = region.GetItems(1);
-            items += found != nullptr ? found->size() : 0;
-        }
-        return items;
-    };
+    const auto count = [&] { return ClutterItems(); };
     BeginUndoGroup();
     SaveClutterStateWithUndo();
     clutter->AddClutter(1, C2DVector(1000, 1000), C2DVector(1600, 1600), 1.0f, 0xFF336699u);
@@ -296,16 +299,7 @@ TEST_F(CRecordedEditingTest, ClutterStatesGoWithTheGroupsTheLimitDrops) {
     EGL::IClutterEditing* clutter = EditedClutter();
     EGL::CClutterRegionArray* regions = m_Logic->GetClutterRegionArray()->GetRegions();
     ASSERT_NE(regions, nullptr);
-    const auto count = [&] {
-        std::vector<EGL::CClutterRegion> list;
-        clutter->CollectRegions(C2DVector(0, 0), C2DVector(6400, 6400), list);
-        size_t items = 0;
-        for (const EGL::CClutterRegion& region : list) {
-            const std::vector<EGL::SClutterItem>* found = region.GetItems(1);
-            items += found != nullptr ? found->size() : 0;
-        }
-        return items;
-    };
+    const auto count = [&] { return ClutterItems(); };
     BeginUndoGroup();
     SaveClutterStateWithUndo();
     clutter->AddClutter(1, C2DVector(1000, 1000), C2DVector(1600, 1600), 1.0f, 0xFF336699u);
