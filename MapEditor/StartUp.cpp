@@ -39,6 +39,7 @@
 #include "Platform/Win/Ui/MessageLoop.h"
 #include "TwRwExt/Engine/Engine.h"
 #include "SoundOutput.h"
+#include "MapEditor/Document/CameraCallbacks.h"
 #include "MapEditor/Document/CrashSave.h"
 #include "MapEditor/Document/EditorScriptTable.h"
 #include "MapEditor/Document/MapCutscenes.h"
@@ -514,6 +515,9 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
         frame.GetView().SetInputHandler(input);
         // Undo and Redo of the Edit menu.
         Editor::SetEditHistory(&GetUndoCommands());
+        // The cameras read the cursor and size of the view and capture the
+        // mouse for it.
+        Editor::GetEditorCameraCallbacks().SetView(frame.GetView().m_hWnd);
         status("Load Settings...");
         // The settings file; a missing or broken one leaves the defaults.
         settingsRead = ReadEditorSettingsAtStartUp(EditorPaths().Editor.EditorUser, mainWindow);
@@ -560,6 +564,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
             failure = "the editor failed";
         }
     }
+    Editor::GetEditorCameraCallbacks().SetView(nullptr);
     if (frame.m_hWnd != nullptr && Platform::Win::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
 
     if (crashSaveInstalled) Editor::RemoveCrashSave();
