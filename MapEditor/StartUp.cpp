@@ -27,6 +27,8 @@
 #include "MapEditor/Shell/GameLoop.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/ToolManager.h"
+#include "MapEditor/Tools/Undo/UndoHistory.h"
+#include "MapEditor/Shell/EditHistory.h"
 #include "TwLib/Events/InputEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/Landscape.h"
@@ -177,8 +179,10 @@ public:
     }
     void ApplyEllipticBorder() override { Editor::ApplyMapBorder(MapOperations, false); }
     void ValidateMap() override { Editor::ValidateMap(MapOperations); }
-    // The tools hear that the map was replaced.
+    // The tools hear that the map was replaced; nothing of the old map
+    // can be undone any more.
     void ResetMapState() override {
+        ClearUndoHistory();
         if (CToolManager* tools = GetToolManager()) tools->NotifyMapChanged();
     }
     bool LoadCutscenes(const Tw::CStr& path) override {
@@ -514,6 +518,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
             if (terrain != nullptr) terrain->RebuildAll();
         });
         frame.GetView().SetInputHandler(input);
+        // Undo and Redo of the Edit menu.
+        Editor::SetEditHistory(&GetUndoCommands());
         // The cameras read the cursor and size of the view and capture the
         // mouse for it.
         Editor::GetEditorCameraCallbacks().SetView(frame.GetView().m_hWnd);
@@ -572,6 +578,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
     Platform::Win::g_Module.RemoveMessageLoop();
     host.Display = nullptr;
     frame.GetView().SetInputHandler(nullptr);
+    Editor::SetEditHistory(nullptr);
+    ClearUndoHistory();
     document.reset();
     // The tools go after the document, then the input handler.
     ShutdownTools(input);

@@ -9,6 +9,7 @@
 
 #include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Settings/EditorSettingsFile.h"
+#include "MapEditor/Shell/EditHistory.h"
 #include "MapEditor/Shell/GameLoop.h"
 #include "Platform/Win/Ui/Accelerator.h"
 #include "Platform/Win/Ui/Gdi/Gdi.h"
@@ -166,6 +167,16 @@ LRESULT CMainFrame::OnGotoPosition(WORD, WORD, HWND, BOOL&) {
         if (m_Host != nullptr) m_Host->FocusCamera(x, y);
     });
     dialog.DoModal(m_hWnd);
+    return 0;
+}
+
+LRESULT CMainFrame::OnEditUndo(WORD, WORD, HWND, BOOL&) {
+    if (IEditHistory* history = GetEditHistory()) history->Undo();
+    return 0;
+}
+
+LRESULT CMainFrame::OnEditRedo(WORD, WORD, HWND, BOOL&) {
+    if (IEditHistory* history = GetEditHistory()) history->Redo();
     return 0;
 }
 

@@ -49,6 +49,8 @@ enum EMainFrameCommand : int {
     CmdAppAbout = 104,
     CmdGotoPosition = 32901,
     CmdResources = 32906,
+    CmdEditUndo = 32814,
+    CmdEditRedo = 32815,
     CmdDrawGrid = 33127,
     CmdDrawTerrain = 32831,
     CmdDrawWater = 32785,
@@ -170,6 +172,8 @@ public:
         COMMAND_ID_HANDLER(CmdAppAbout, OnAbout)
         COMMAND_ID_HANDLER(CmdGotoPosition, OnGotoPosition)
         COMMAND_ID_HANDLER(CmdResources, OnResources)
+        COMMAND_ID_HANDLER(CmdEditUndo, OnEditUndo)
+        COMMAND_ID_HANDLER(CmdEditRedo, OnEditRedo)
         CHAIN_MSG_MAP(Platform::Win::CUpdateUI<CMainFrame>)
         CHAIN_MSG_MAP(Platform::Win::CFrameWindowImpl<CMainFrame>)
     END_MSG_MAP()
@@ -204,6 +208,8 @@ private:
     Platform::Win::LRESULT OnAbout(WORD, WORD, HWND, BOOL&);
     Platform::Win::LRESULT OnGotoPosition(WORD, WORD, HWND, BOOL&);
     Platform::Win::LRESULT OnResources(WORD, WORD, HWND, BOOL&);
+    Platform::Win::LRESULT OnEditUndo(WORD, WORD, HWND, BOOL&);
+    Platform::Win::LRESULT OnEditRedo(WORD, WORD, HWND, BOOL&);
     void CreateBars();
     void SetStatusText(int pane, const std::string& text);
 

@@ -52,4 +52,8 @@ void CClutterEditing::ClearUndoSteps() {
     if (CClutterRegionArray* regions = Regions()) regions->ClearUndoSteps();
 }
 
+void CClutterEditing::DropOldestUndoStep() {
+    if (CClutterRegionArray* regions = Regions()) regions->DropOldestUndoStep();
+}
+
 }  // namespace EGL

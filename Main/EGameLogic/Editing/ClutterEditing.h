@@ -33,6 +33,7 @@ public:
     virtual void BeginUndoStep() = 0;
     virtual void UndoLastStep() = 0;
     virtual void ClearUndoSteps() = 0;
+    virtual void DropOldestUndoStep() = 0;
 };
 
 class CClutterEditing final : public IClutterEditing {
@@ -46,6 +47,7 @@ public:
     void BeginUndoStep() override;
     void UndoLastStep() override;
     void ClearUndoSteps() override;
+    void DropOldestUndoStep() override;
 };
 
 }  // namespace EGL

@@ -186,6 +186,10 @@ public:
     void BeginUndoStep();
     void UndoLastStep();
     void ClearUndoSteps() { m_UndoSteps.clear(); }
+    // The oldest saved step goes, unused (its undo was dropped).
+    void DropOldestUndoStep() {
+        if (!m_UndoSteps.empty()) m_UndoSteps.erase(m_UndoSteps.begin());
+    }
     size_t GetUndoStepCount() const { return m_UndoSteps.size(); }
     void SnapshotRegion(uint32_t index);
 

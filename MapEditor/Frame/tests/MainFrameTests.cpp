@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MapEditor/Frame/MainFrame.h"
+#include "MapEditor/Shell/EditHistory.h"
 #include "MapEditor/Frame/ResourcesDialog.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Frame/tests/SmallResourceMap.h"
@@ -262,3 +263,31 @@ TEST_F(MainFrameTest, ResourcesOpensOneDialogThatClosingHides) {
 }
 
 }  // namespace
+
+namespace {
+
+class CCountingHistory final : public Editor::IEditHistory {
+public:
+    bool CanUndo() const override { return true; }
+    bool CanRedo() const override { return true; }
+    void Undo() override { ++Undos; }
+    void Redo() override { ++Redos; }
+    int Undos = 0;
+    int Redos = 0;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, EditUndoAndRedoReachTheRegisteredHistory) {
+    Create(false);
+    // None registered: nothing happens.
+    m_Frame.SendMessage(WM_COMMAND, Editor::CmdEditUndo);
+    CCountingHistory history;
+    Editor::IEditHistory* previous = Editor::SetEditHistory(&history);
+    m_Frame.SendMessage(WM_COMMAND, Editor::CmdEditUndo);
+    m_Frame.SendMessage(WM_COMMAND, Editor::CmdEditUndo);
+    m_Frame.SendMessage(WM_COMMAND, Editor::CmdEditRedo);
+    Editor::SetEditHistory(previous);
+    EXPECT_EQ(history.Undos, 2);
+    EXPECT_EQ(history.Redos, 1);
+}

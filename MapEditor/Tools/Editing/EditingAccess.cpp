@@ -1,0 +1,57 @@
+#include "MapEditor/Tools/Editing/EditingAccess.h"
+
+#include "EGameLogic/Editing/EditedLandscape.h"
+#include "EGameLogic/Editing/EditingInterfaces.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainHiRes.h"
+#include "EGameLogic/Landscape/TerrainLowRes.h"
+
+EGL::IEditingInterfaces* EditedInterfaces() {
+    EGL::CGameLogic* logic = EGL::GetGameLogic();
+    return logic != nullptr ? logic->GetEditingInterfaces() : nullptr;
+}
+
+EGL::ISurfaceEditing* EditedTerrain() {
+    EGL::IEditingInterfaces* editing = EditedInterfaces();
+    return editing != nullptr ? editing->GetTerrainEditing() : nullptr;
+}
+
+EGL::ISurfaceEditing* EditedWater() {
+    EGL::IEditingInterfaces* editing = EditedInterfaces();
+    return editing != nullptr ? editing->GetWaterEditing() : nullptr;
+}
+
+EGL::IClutterEditing* EditedClutter() {
+    EGL::IEditingInterfaces* editing = EditedInterfaces();
+    return editing != nullptr ? editing->GetClutterEditing() : nullptr;
+}
+
+EGL::IEntitiesEditing* EditedEntities() {
+    EGL::IEditingInterfaces* editing = EditedInterfaces();
+    return editing != nullptr ? editing->GetEntitiesEditing() : nullptr;
+}
+
+EGL::ITerritoryEditing* EditedTerritories() {
+    EGL::IEditingInterfaces* editing = EditedInterfaces();
+    return editing != nullptr ? editing->GetTerritoryEditing() : nullptr;
+}
+
+EGL::CLandscape* EditedMapLandscape() { return EGL::GetEditedLandscape(); }
+
+SGridSize GetHiResGridSize() {
+    EGL::CLandscape* landscape = EditedMapLandscape();
+    const EGL::CTerrainHiRes* grid = landscape != nullptr ? landscape->GetTerrainHiRes() : nullptr;
+    return grid != nullptr ? SGridSize{grid->GetSizeX(), grid->GetSizeY()} : SGridSize{};
+}
+
+SGridSize GetLowResGridSize() {
+    EGL::CLandscape* landscape = EditedMapLandscape();
+    const EGL::CTerrainLowRes* grid = landscape != nullptr ? landscape->GetTerrainLowRes() : nullptr;
+    return grid != nullptr ? SGridSize{grid->GetSizeX(), grid->GetSizeY()} : SGridSize{};
+}
+
+void RebuildBlocking(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
+    if (EGL::CLandscape* landscape = EditedMapLandscape()) {
+        landscape->RebuildBlockingInRect(EGL::CGridPosition(minX, minY), EGL::CGridPosition(maxX, maxY));
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Entity placement and deletion for the editor's tools, recorded for undo:
+// placement checks (the logic's rules, one castle, cathedral, marketplace
+// and storehouse per player, the entity limit), snapping, and the ground
+// under embedded entities (buildings and cliffs sunk into the terrain),
+// which is levelled and flagged from the entity type's footprint.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "EGameLogic/Core/2DVector.h"
+
+namespace EGL {
+class CEntityCreator;
+class CEntity;
+}  // namespace EGL
+
+// The ground an embedded entity type marks: rows of cells from a hi-res
+// origin, row r and cell c at origin + (c, r).
+struct SEntityFootprintCell {
+    uint16_t Height = 0;
+    uint8_t Flags = 0;
+};
+struct SEntityFootprint {
+    int32_t OriginX = 0;
+    int32_t OriginY = 0;
+    std::vector<std::vector<SEntityFootprintCell>> Rows;
+};
+
+// The display's footprints of embedded entity types.
+class IEntityFootprints {
+public:
+    virtual ~IEntityFootprints() = default;
+    virtual bool HasFootprint(uint32_t type) = 0;
+    // False when the type has none.
+    virtual bool GetEntityFootprint(uint32_t type, const EGL::C2DVector& position, float orientation,
+                                    SEntityFootprint& footprint) = 0;
+};
+// None by default: no type has a footprint then.
+void SetEntityFootprints(IEntityFootprints* footprints);
+IEntityFootprints* GetEntityFootprints();
+
+// Terrain flag bit of a corner levelled for an embedded entity.
+inline constexpr uint8_t kTerrainFlagEmbeddedCorner = 0x02;
+// More entities than this and no more are placed.
+inline constexpr int32_t kEditorEntityLimit = 0xBFFF;
+
+bool IsValidEntity(uint32_t id);
+EGL::CEntity* GetEntity(uint32_t id);
+bool FillCreatorFromEntity(EGL::CEntityCreator& creator, uint32_t id);
+
+// The height under embedded entities set in the placer's dialog; -1 none.
+int32_t GetPlacementHeightOverride();
+void SetPlacementHeightOverride(int32_t height);
+bool HasPlacementHeightOverride();
+// The map document's grid snapping of placed entities.
+bool IsEntityGridSnappingOn();
+void SetEntityGridSnappingOn(bool on);
+
+// The new entity's identifier, or 0 when it may not stand there.  The
+// caller begins the undo group.
+uint32_t CreateEntityWithUndo(EGL::CEntityCreator& creator, bool placement);
+bool DeleteEntityWithUndo(uint32_t id);
+void ApplyEntityFootprint(const EGL::CEntityCreator& creator, bool apply);
+
+bool CanPlaceEntity(uint32_t type, int32_t player, float x, float y, float orientation, bool placement);
+bool CheckPlacementWithSnap(uint32_t type, int32_t player, EGL::C2DVector& position, float& orientation,
+                            bool placement);
+bool FindBuildingPosition(uint32_t type, int32_t player, EGL::C2DVector& position, float orientation);
+bool CheckUniqueBuilding(uint32_t type, int32_t player);
+// Orientation down to whole degrees toward zero, then to a multiple of 90;
+// position to the nearest square corner.
+void SnapToGrid(EGL::CEntityCreator& creator);
+void SnapToGrid(EGL::C2DVector& position, float& orientation);
+
+// Mode 1 ceiling, 2 floor, others nearest with halves up.
+struct SGridPoint {
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+SGridPoint WorldToGridRounded(const EGL::C2DVector& position, int32_t mode);
+SGridPoint HiResToLowRes(const SGridPoint& position, int32_t mode);
+
+// The bit of the type's access category (modulo 32) is in the mask; false
+// for an unknown type or entity.
+bool IsTypeInAccessCategories(uint32_t type, uint32_t mask);
+bool IsEntityInAccessCategories(uint32_t id, uint32_t mask);
+// The entity cannot be described, or its type is not saved with the map.
+bool IsMapFileDontSave(uint32_t id);
+uint32_t GetGenericClimateZoneID();
+// Asked before an operation that cannot be undone: true for OK.
+bool ConfirmIrreversibleOperation();
+void SetTerrainFlagBits(int32_t x, int32_t y, uint8_t bits, bool set);
+
+// Over the limit: false, and the warning (once per crossing).
+bool CheckEntityLimit();
+bool CheckEntityLimitFor(int32_t entityCount);
+// The warning's box; the editor's message box by default.
+void SetEntityLimitWarning(std::function<void()> warning);
