@@ -13,6 +13,9 @@
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/MapOps/EditingForwards.h"
 #include "MapEditor/MapOps/MapOperations.h"
+#include "MapEditor/Tools/Editing/EntityPlacement.h"
+#include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace Editor {
@@ -41,10 +44,11 @@ void RemakeEntitiesOfType(int32_t type, int32_t newType) {
         if (editing->GetEntityType(id) != static_cast<uint32_t>(type)) continue;
         EGL::CEntityCreator creator;
         const bool described = newType > 0 && editing->FillEntityCreator(id, creator);
-        editing->DeleteEntity(id);
+        DeleteEntityWithUndo(id);
         if (described) {
             creator.EntityType = static_cast<uint32_t>(newType);
-            editing->CreateEntity(creator);
+            const uint32_t remade = CreateEntityWithUndo(creator, false);
+            if (remade != 0) ReplaceEntityInHistory(id, remade);
         }
     }
     MarkModified();
@@ -130,20 +134,20 @@ SResourceStatistics CLogicResourceMap::Statistics(const std::vector<SResourceEnt
     return statistics;
 }
 
+void CLogicResourceMap::BeginUndoGroup() { ::BeginUndoGroup(); }
+
 void CLogicResourceMap::SetTerrainTypeAt(int32_t x, int32_t y, int32_t type) {
-    if (EGL::ISurfaceEditing* terrain = GetTerrainEditing()) terrain->SetType(x / 4, y / 4, static_cast<uint32_t>(type));
+    SetTerrainTypeWithUndo(x / 4, y / 4, static_cast<uint32_t>(type));
     MarkModified();
 }
 
 void CLogicResourceMap::SetWaterTypeAt(int32_t x, int32_t y, int32_t type) {
-    if (EGL::ISurfaceEditing* water = GetWaterEditing()) water->SetType(x / 4, y / 4, static_cast<uint32_t>(type));
+    SetWaterTypeWithUndo(x / 4, y / 4, static_cast<uint32_t>(type));
     MarkModified();
 }
 
 void CLogicResourceMap::SetWaterHeightAt(int32_t x, int32_t y, int32_t height) {
-    if (EGL::ISurfaceEditing* water = GetWaterEditing()) {
-        water->SetHeight(x, y, static_cast<uint16_t>(std::clamp<int32_t>(height, 0, 0xFFFF)));
-    }
+    SetWaterHeightWithUndo(x / 4, y / 4, std::clamp<int32_t>(height, 0, 0xFFFF));
     MarkModified();
 }
 

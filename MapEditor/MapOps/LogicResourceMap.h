@@ -2,10 +2,10 @@
 // The resources dialog's view of the open map: the game logic's hi-res
 // grid, its terrain and water types, water levels and entities, their
 // names from the type data, and the statistics the logic can tell.  The
-// dialog's changes go through the logic's editing facades and mark the
-// document changed.  There is no undo history yet, so they cannot be
-// undone; the display's numbers (landscape quads, model vertices, texture
-// memory) are not available to the editor and stay 0.
+// dialog's changes are recorded editing operations (one undo group each)
+// and mark the document changed; the display's numbers (landscape quads,
+// model vertices, texture memory) are not available to the editor and
+// stay 0.
 
 #include "Platform/Win/Ui/Dialog.h"
 
@@ -37,7 +37,7 @@ public:
     bool EntityTypeExecutesTurns(int32_t type) override;
     bool EntityTypeIsOrnamental(int32_t type) override;
     SResourceStatistics Statistics(const std::vector<SResourceEntry>& entries) override;
-    void BeginUndoGroup() override {}
+    void BeginUndoGroup() override;
     void SetTerrainTypeAt(int32_t x, int32_t y, int32_t type) override;
     void SetWaterTypeAt(int32_t x, int32_t y, int32_t type) override;
     void SetWaterHeightAt(int32_t x, int32_t y, int32_t height) override;

@@ -20,7 +20,10 @@
 #include "MapEditor/MapOps/EditingForwards.h"
 #include "MapEditor/Shell/ProgressWindow.h"
 #include "MapEditor/Shell/ShellServices.h"
+#include "MapEditor/Tools/Editing/EntityPlacement.h"
+#include "MapEditor/Tools/Editing/RecordedEditing.h"
 #include "MapEditor/Tools/ToolManager.h"
+#include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Common/Utf16.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -77,18 +80,15 @@ void CEditorMapOperationsHost::CloseProgress() {
     m_Progress.reset();
 }
 
-bool CEditorMapOperationsHost::ConfirmIrreversibleOperation() {
-    return EditorMessageBox(u"You will not be able to undo this paste!\nDo you want to continue?", u"Warning",
-                            W::MB_OKCANCEL) == W::IDOK;
-}
+bool CEditorMapOperationsHost::ConfirmIrreversibleOperation() { return ::ConfirmIrreversibleOperation(); }
 
 bool CEditorMapOperationsHost::SetRecording(bool on) {
-    const bool previous = m_Recording;
-    m_Recording = on;
+    const bool previous = IsActionRecordingEnabled();
+    SetActionRecordingEnabled(on);
     return previous;
 }
 
-void CEditorMapOperationsHost::ClearUndoHistory() { DropClutterStates(); }
+void CEditorMapOperationsHost::ClearUndoHistory() { ::ClearUndoHistory(); }
 
 void CEditorMapOperationsHost::NotifyMapChanged() {
     if (CToolManager* tools = GetToolManager()) tools->NotifyMapChanged();
@@ -166,7 +166,7 @@ int32_t RemoveDuplicateStaticEntities(IMapOperationsHost& host) {
     if (!duplicates.empty()) {
         host.ClearSelection();
         const bool recording = host.SetRecording(false);
-        for (const uint32_t id : duplicates) editing->DeleteEntity(id);
+        for (const uint32_t id : duplicates) DeleteEntityWithUndo(id);
         host.SetRecording(recording);
     }
     return static_cast<int32_t>(duplicates.size());
@@ -197,10 +197,11 @@ int32_t FixBuildingTerritories(IMapOperationsHost& host) {
         EGL::CEntityCreator creator;
         if (!editing->FillEntityCreator(id, creator)) continue;
         host.ClearSelection();
-        editing->DeleteEntity(id);
+        DeleteEntityWithUndo(id);
         creator.PlayerID = GetTerritoryPlayer(
             GetTerritoryAt(HiResCoordinate(creator.Position.X), HiResCoordinate(creator.Position.Y)));
-        editing->CreateEntity(creator);
+        const uint32_t remade = CreateEntityWithUndo(creator, false);
+        if (remade != 0) ReplaceEntityInHistory(id, remade);
     }
     return static_cast<int32_t>(misplaced.size());
 }
@@ -258,7 +259,7 @@ void DeleteEntitiesWhere(IMapOperationsHost& host, bool (*outside)(int32_t, int3
         EGL::C2DVector position;
         float orientation = 0.0f;
         if (!editing->GetPlacement(id, position, orientation)) continue;
-        if (outside(HiResCoordinate(position.X), HiResCoordinate(position.Y), data)) editing->DeleteEntity(id);
+        if (outside(HiResCoordinate(position.X), HiResCoordinate(position.Y), data)) DeleteEntityWithUndo(id);
     }
 }
 
@@ -344,7 +345,7 @@ bool ApplyMapBorder(IMapOperationsHost& host, bool ask) {
         }
     }
     UpdateTerritories();
-    SaveClutterState();
+    SaveClutterStateWithUndo();
     const float r = ellipse.Ry;
     DeleteClutter(EGL::C2DVector((ellipse.Cx - r) * 100.0f, (ellipse.Cy - r) * 100.0f),
                   EGL::C2DVector((ellipse.Cx + r) * 100.0f, (ellipse.Cy + r) * 100.0f), 2);

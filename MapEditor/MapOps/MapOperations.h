@@ -36,9 +36,8 @@ public:
     virtual void CloseProgress() = 0;
 };
 
-// The editor's own host: the warning box, the tool manager, the document.
-// There is no undo history yet, so recording and clearing do nothing but
-// drop the clutter's saved states.
+// The editor's own host: the warning box, the undo history's recording
+// and clearing, the tool manager, the document.
 class CEditorMapOperationsHost final : public IMapOperationsHost {
 public:
     CEditorMapOperationsHost();
@@ -54,7 +53,6 @@ public:
     void CloseProgress() override;
 
 private:
-    bool m_Recording = true;
     std::unique_ptr<CGUI_ProgressBar> m_Progress;
 };
 

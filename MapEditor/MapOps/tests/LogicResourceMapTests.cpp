@@ -16,6 +16,7 @@
 #include "MapEditor/MapOps/EditingForwards.h"
 #include "MapEditor/MapOps/LogicResourceMap.h"
 #include "MapEditor/MapOps/MapOperations.h"
+#include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "Platform/Common/Utf16.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/Resources/Resources.h"
@@ -144,6 +145,15 @@ TEST_F(LogicResourceMapTest, TheResourcesDialogShowsAndChangesTheLogicsMap) {
         EXPECT_TRUE(dialog.ReplaceItems("D_Rock", "T_Oak"));
         std::vector<int32_t> types = m_Map.EntityTypes();
         EXPECT_EQ(std::count(types.begin(), types.end(), Type("T_Oak")), 3);
+        // One undo brings the rocks back.
+        UndoActionGroup();
+        types = m_Map.EntityTypes();
+        EXPECT_EQ(std::count(types.begin(), types.end(), Type("D_Rock")), 2);
+        EXPECT_EQ(std::count(types.begin(), types.end(), Type("T_Oak")), 1);
+        RedoActionGroup();
+        types = m_Map.EntityTypes();
+        EXPECT_EQ(std::count(types.begin(), types.end(), Type("T_Oak")), 3);
+        ClearUndoHistory();
         W::Drive::ExpectMessageBox(u"items dont have the same type", W::IDOK);
         EXPECT_FALSE(dialog.ReplaceItems("T_Oak", m_Map.TerrainTypeName(m_Map.TerrainTypeAt(0, 0))));
         dialog.DestroyWindow();
