@@ -172,16 +172,7 @@ public:
     void SaveSettings(const SWindowRect& rect) override {
         SettingsWritten = WriteEditorSettingsOnClose(EditorPaths().Editor.EditorUser, rect);
     }
-    // A modified map is saved where it came from, or left, or the closing
-    // cancelled.
-    bool QuerySaveMap() override {
-        if (Document == nullptr || !Document->IsModified()) return true;
-        const int answer = Editor::EditorMessageBox(u"Do you want to save the changes to the map?", u"Kelmarsh Map Editor",
-                                                    Platform::Win::MB_YESNOCANCEL | Platform::Win::MB_ICONQUESTION);
-        if (answer == Platform::Win::IDCANCEL) return false;
-        if (answer == Platform::Win::IDYES) return Document->SaveMap(Tw::CStr(), true);
-        return true;
-    }
+    std::string GetUserMapsFolder() override { return Tw::ToDiskPath(EditorPaths().User.UserMaps.View()); }
     void FocusCamera(int32_t x, int32_t y) override {
         if (Document != nullptr) Document->FocusCamera(static_cast<float>(x), static_cast<float>(y));
     }

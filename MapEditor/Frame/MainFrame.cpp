@@ -92,6 +92,7 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     UIAddToolBar(m_CommandBar.m_hWnd != nullptr ? m_CommandBar.m_hWnd : m_MainToolBar);
     UISetCheck(CmdCameraEditor, 1);
     UISetCheck(CmdCameraSpring, 1);
+    EnableNeighbourCommands();
     CreateSimpleStatusBar(u"");
     CStatusBarCtrl(m_hWndStatusBar).SetParts(kStatusPaneCount, kStatusPaneEdges.data());
     RECT client{};
@@ -144,12 +145,12 @@ void CMainFrame::CreateBars() {
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL&) {
     // The settings are written before the save question, so Cancel keeps them.
     if (m_Host != nullptr) m_Host->SaveSettings(GetWindowRectangle());
-    if (m_Host == nullptr || m_Host->QuerySaveMap()) DestroyWindow();
+    if (QuerySaveMap()) DestroyWindow();
     return 0;
 }
 
 LRESULT CMainFrame::OnExit(WORD, WORD, HWND, BOOL&) {
-    if (m_Host != nullptr && !m_Host->QuerySaveMap()) return 0;
+    if (!QuerySaveMap()) return 0;
     if (m_Host != nullptr) m_Host->SaveSettings(GetWindowRectangle());
     DestroyWindow();
     return 0;
@@ -227,6 +228,14 @@ void CMainFrame::UpdateStatusAndChecks() {
     if (hasView) SetStatusText(3, panes[3]);
     UIUpdateToolBar();
     for (const auto& [command, checked] : ViewChecks(GetConfigManager())) UISetCheck(command, checked ? 1 : 0);
+}
+
+void CMainFrame::EnableNeighbourCommands() {
+    const bool wizard = m_Host != nullptr && m_Host->GetMapInfoWizard() != nullptr;
+    for (int command : {CmdFileNew, CmdMapScriptWizard, CmdMapInfo}) UIEnable(command, wizard ? TRUE : FALSE);
+    UIEnable(CmdQuests, m_Host != nullptr && m_Host->GetQuestEditor() != nullptr ? TRUE : FALSE);
+    // Simplifying deletes with the tools' undo, which the editor has not yet.
+    UIEnable(CmdSimplifyMap, FALSE);
 }
 
 void CMainFrame::UpdateExpertModeUI() {
