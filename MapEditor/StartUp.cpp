@@ -307,7 +307,8 @@ Tw::CStr DescribeTypeData(const GGlue::CGluePropsMgr& typeData) {
 
 }  // namespace
 
-int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
+int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
+              const std::function<void(Editor::CMainFrame&)>& frameShown) {
     if (!commandLine.Error.IsEmpty()) {
         fprintf(stderr, "MapEditor: %s.\nUsage: MapEditor [-base | -extra<n>] [-data <data root>] [-nosound] "
                         "[-nosplash]\n", commandLine.Error.c_str());
@@ -456,6 +457,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
                 Editor::InstallCrashSave();
                 crashSaveInstalled = true;
             }
+            if (frameShown) frameShown(frame);
             if (!onScreen) {
                 // Without a screen nobody can use the frame: it closes as a
                 // user closes it.
