@@ -451,6 +451,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
             Platform::Win::SetActiveWindow(frame);
             Platform::Win::SetForegroundWindow(frame);
             frame.UpdateExpertModeUI();
+            frame.ApplyToolDialogVisibility();
+            frame.RefreshBalloonTip();
             splash.Close();
             // A development machine saves the open map when the editor crashes.
             if (Tw::IsDevelopmentMachine()) {

@@ -145,6 +145,7 @@ void CMainFrame::CreateBars() {
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL&) {
     // The settings are written before the save question, so Cancel keeps them.
     if (m_Host != nullptr) m_Host->SaveSettings(GetWindowRectangle());
+    SelectToolCommand(CmdToolSelect);
     if (QuerySaveMap()) DestroyWindow();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "MapEditor/Frame/MainFrameCommands.h"
 #include "MapEditor/Settings/WindowRect.h"
 #include "MapEditor/Shell/DisplayView.h"
+#include "Platform/Win/Ui/BalloonTip.h"
 #include "Platform/Win/Ui/CommandBar.h"
 #include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Frame.h"
@@ -207,6 +208,10 @@ public:
     void AfterMapChanged();
     // Shows or hides the tools' dialog as the configuration says.
     void ApplyToolDialogVisibility();
+    // The balloon tip explaining the current tool (when the configuration
+    // wants it), anchored at the view's bottom-right corner.
+    void RefreshBalloonTip();
+    Platform::Win::HWND GetBalloonTip() const { return m_BalloonTip.GetWindow(); }
     // Whether the main toolbar's rebar band is shown.
     bool IsRebarBandShown() const { return m_RebarBandShown; }
 
@@ -264,6 +269,7 @@ private:
     HWND m_ToolsToolBar = nullptr;
     Platform::Win::CComboBox m_PlayerBox;
     bool m_RebarBandShown = true;
+    Platform::Win::CBalloonTip m_BalloonTip;
     // Made on first use, kept (hidden or shown) until the frame goes.
     std::unique_ptr<CHelper_Resources> m_Resources;
 };

@@ -169,8 +169,11 @@ Platform::Win::ProcessSpec GameLaunchSpec(const std::string& gameProgram, const 
 LRESULT CMainFrame::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled) {
     const int command = LOWORD(wParam);
     if (command == kPlayerBoxId) {
-        // The player box's notifications: nothing on main holds a current
-        // player yet (see the closing note); the selection stays in the box.
+        MapEditorDocument* document = GetDocument();
+        const int selected = m_PlayerBox.m_hWnd != nullptr ? m_PlayerBox.GetCurSel() : -1;
+        if (document != nullptr && selected >= 0) {
+            document->SetCurrentPlayer(static_cast<int32_t>(m_PlayerBox.GetItemData(selected)));
+        }
         return 0;
     }
     if (FileCommand(command) || ViewCommand(command) || ScriptCommand(command) || HelperCommand(command) ||
@@ -349,6 +352,19 @@ void CMainFrame::SelectToolCommand(int command) {
         const std::string name = tools->GetCurrentToolName();
         if (!name.empty()) SetStatusText(4, name);
     }
+    RefreshBalloonTip();
+}
+
+void CMainFrame::RefreshBalloonTip() {
+    m_BalloonTip.Destroy();
+    IFrameTools* tools = m_Host != nullptr ? m_Host->GetTools() : nullptr;
+    if (tools == nullptr || GetConfigManager().Get(ConfigBalloonTips) == 0) return;
+    const std::string name = tools->GetCurrentToolName();
+    if (name.empty() || m_View.m_hWnd == nullptr) return;
+    RECT view{};
+    ::Platform::Win::GetWindowRect(m_View, &view);
+    m_BalloonTip.Create(m_hWnd, Tw::Utf8ToUtf16(name), Tw::Utf8ToUtf16(tools->GetCurrentToolHelp()),
+                        POINT{view.right, view.bottom});
 }
 
 void CMainFrame::ApplyToolDialogVisibility() {
@@ -390,6 +406,7 @@ bool CMainFrame::ViewCommand(int command) {
             return true;
         case CmdBalloonTips:
             config.Toggle(ConfigBalloonTips);
+            RefreshBalloonTip();
             UISetCheck(CmdBalloonTips, config.Get(ConfigBalloonTips) != 0 ? 1 : 0);
             return true;
         case CmdExpertMode:

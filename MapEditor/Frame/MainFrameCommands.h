@@ -124,8 +124,9 @@ class IFrameTools {
 public:
     virtual ~IFrameTools() = default;
     virtual void SelectTool(int number) = 0;
-    // The current tool's name; empty when no tool is current.
+    // The current tool's name and help text; empty when no tool is current.
     virtual std::string GetCurrentToolName() const = 0;
+    virtual std::string GetCurrentToolHelp() const = 0;
     virtual void NotifyMapChanged() = 0;
     virtual void PlaceCurrentToolDialog() = 0;
     virtual void SetToolDialogVisible(bool visible) = 0;

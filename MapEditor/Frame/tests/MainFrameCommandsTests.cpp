@@ -59,6 +59,7 @@ class CRecordingTools final : public Editor::IFrameTools, public Editor::IMapInf
 public:
     void SelectTool(int number) override { Calls.push_back("tool " + std::to_string(number)); }
     std::string GetCurrentToolName() const override { return "Select entities"; }
+    std::string GetCurrentToolHelp() const override { return "Click an entity to select it."; }
     void NotifyMapChanged() override { Calls.push_back("map changed"); }
     void PlaceCurrentToolDialog() override { Calls.push_back("place dialog"); }
     void SetToolDialogVisible(bool visible) override { Calls.push_back(visible ? "dialog on" : "dialog off"); }
@@ -445,6 +446,46 @@ TEST_F(MainFrameCommandsTest, ToolCommandsCheckOneToolAndHelpersReachTheTools) {
         SendMessage(m_Frame.m_hWnd, WM_COMMAND, command, 0);
     }
     EXPECT_EQ(m_Host.Tools.Calls, (std::vector<std::string>{"brush 2", "brush 2"}));
+}
+
+TEST_F(MainFrameCommandsTest, BalloonTipExplainsTheToolWhenWanted) {
+    Create(false);
+    GetConfigManager().Set(ConfigBalloonTips, 0);
+    Drive::Command(Editor::CmdBalloonTips);
+    ASSERT_NE(m_Frame.GetBalloonTip(), nullptr);
+    std::u16string title, text;
+    ASSERT_TRUE(GetBalloonTip(m_Frame.GetBalloonTip(), &title, &text, nullptr));
+    EXPECT_EQ(title, u"Select entities");
+    EXPECT_EQ(text, u"Click an entity to select it.");
+    Drive::Command(Editor::CmdBalloonTips);
+    EXPECT_EQ(m_Frame.GetBalloonTip(), nullptr);
+    EXPECT_TRUE(FindBalloonTips(m_Frame.m_hWnd).empty());
+}
+
+TEST_F(MainFrameCommandsTest, ThePlayerBoxSetsTheCurrentPlayer) {
+    Create(false);
+    EXPECT_EQ(Document().GetCurrentPlayer(), 1);
+    m_Frame.ShowWindow(SW_SHOWNORMAL);
+    Drive::SelectCombo(Drive::Control(m_Frame.GetMainToolBar(), Editor::kPlayerBoxId), u"Player 5");
+    EXPECT_EQ(Document().GetCurrentPlayer(), 5);
+}
+
+TEST_F(MainFrameCommandsTest, AcceleratorsGiveTheCommands) {
+    Create(false);
+    m_Frame.ShowWindow(SW_SHOWNORMAL);
+    ConfigManager& config = GetConfigManager();
+    config.Set(ConfigDrawGrid, 0);
+    Drive::Key(m_Frame.m_hWnd, 'G', Drive::ModControl);
+    Drive::PumpPending();
+    EXPECT_EQ(config.Get(ConfigDrawGrid), 1u);
+    Drive::Key(m_Frame.m_hWnd, '4', Drive::ModControl);
+    Drive::PumpPending();
+    EXPECT_EQ(m_Frame.UIGetCheck(Editor::CmdToolTerrainHeight), 1);
+    // Validate Map is a development machine's.
+    m_Host.Tools.Calls.clear();
+    Drive::Key(m_Frame.m_hWnd, VK_F1 + 6, Drive::ModControl);
+    Drive::PumpPending();
+    EXPECT_TRUE(m_Host.Tools.Calls.empty());
 }
 
 TEST_F(MainFrameCommandsTest, DevelopmentToolsAndTheCutsceneEditor) {
