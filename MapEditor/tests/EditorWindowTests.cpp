@@ -146,6 +146,7 @@ TEST(EditorWindow, SavesTheSampleMapAsAnArchiveThatReopensEqual) {
     EXPECT_NE(output.find("MapEditor menu: sample map opened ("), std::string::npos) << output;
     EXPECT_EQ(output.find("MapEditor menu: failed"), std::string::npos) << output;
     EXPECT_NE(output.find("main frame shown, closed."), std::string::npos) << output;
+    EXPECT_NE(output.find("written on closing."), std::string::npos) << output;
     EXPECT_TRUE(fs::is_regular_file(archive));
     XCloseDisplay(display);
     std::error_code ignored;
