@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "MapEditor/Document/EditorScriptTable.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
@@ -494,6 +495,24 @@ TEST_F(MainFrameCommandsTest, DevelopmentToolsAndTheCutsceneEditor) {
     EXPECT_EQ(m_Host.Tools.Calls, (std::vector<std::string>{"brush 2", "cutscene editor", "tool 12"}));
     Drive::Command(Editor::CmdValidateMap);
     EXPECT_EQ(m_Host.Tools.Calls.back(), "validate");
+}
+
+TEST_F(MainFrameCommandsTest, CopyTerritoriesPutsTheirLinesOnTheClipboard) {
+    Create(false);
+    EGL::CTerritoryManager* territories = Document().GetWorld().GetGameLogic()->GetTerritories();
+    ASSERT_NE(territories, nullptr);
+    territories->CreateTerritory(1, "North Hill", 0xFF00FF00);
+    territories->CreateTerritory(2, "Vale", 0xFF0000FF);
+    SendMessage(m_Frame.m_hWnd, WM_COMMAND, Editor::CmdCopyTerritories, 0);  // nothing on other machines
+    EXPECT_EQ(Drive::ClipboardText(), u"");
+    m_Frame.DestroyWindow();
+    m_Registry = std::make_unique<EditorTest::CDevelopmentRegistry>(true);
+    Tw::SetRegistryStore(m_Registry.get());
+    Tw::InitDevelopmentMachineFlag();
+    ASSERT_NE(m_Frame.CreateEx(), nullptr);
+    Drive::Command(Editor::CmdCopyTerritories);
+    EXPECT_EQ(Drive::ClipboardText(), u"<string id=\"Territory_NorthHill\"><![CDATA[North Hill]]></string>\n"
+                                      u"<string id=\"Territory_Vale\"><![CDATA[Vale]]></string>\n");
 }
 
 TEST_F(MainFrameCommandsTest, SaveSoundDataNeedsAMapPath) {
