@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 
+#include "Camera/Cutscene/CutsceneManager.h"
 #include "Camera/Display/DisplayCameraManager.h"
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
@@ -21,6 +22,12 @@
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
+#include "MapEditor/Tools/SupportMouse.h"
+#include "MapEditor/Tools/ToolManager.h"
+#include "TwLib/Events/InputEvents.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "Tools/Runtime/ToolsManagerClasses.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Win/Backends/Backend.h"
@@ -31,6 +38,7 @@
 #include "SoundOutput.h"
 #include "MapEditor/Document/CrashSave.h"
 #include "MapEditor/Document/EditorScriptTable.h"
+#include "MapEditor/Document/MapCutscenes.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Settings/EditorRunSettings.h"
 #include "MapEditor/Shell/ShellServices.h"
@@ -146,36 +154,75 @@ Tw::CStr LoadSampleMap(Editor::MapEditorDocument& document) {
 }
 
 // The editor around the document and the main frame: the frame's title,
-// the settings file on closing, the display for the status bar.  There are
-// no tools to border or validate the map and no cutscenes to read or write.
+// the settings file on closing, the display and the mouse support for the
+// status bar, the map's cutscenes through the cutscene manager.  There are
+// no tools to border or validate the map.
 class CEditorHost final : public Editor::IDocumentHost, public Editor::IMainFrameHost {
 public:
     Editor::CMainFrame* Frame = nullptr;
     Editor::MapEditorDocument* Document = nullptr;
     ED::IDisplay* Display = nullptr;
     bool SettingsWritten = false;
+    // The input chain's first support: where the mouse points on the map.
+    CSupport_Mouse Mouse;
 
     void SetTitle(const Tw::CStr& title) override {
         if (Frame != nullptr && Frame->m_hWnd != nullptr) Frame->SetWindowText(title.ToUtf16());
     }
     void ApplyEllipticBorder() override {}
     void ValidateMap() override {}
-    void ResetMapState() override {}
-    bool LoadCutscenes(const Tw::CStr&) override { return true; }
-    bool SaveCutscenes(const Tw::CStr&) override { return true; }
+    // The tools hear that the map was replaced.
+    void ResetMapState() override {
+        if (CToolManager* tools = GetToolManager()) tools->NotifyMapChanged();
+    }
+    bool LoadCutscenes(const Tw::CStr& path) override {
+        return Editor::LoadMapCutscenes(*ECam::GetCutsceneManager(), path);
+    }
+    bool SaveCutscenes(const Tw::CStr& path) override {
+        return Editor::SaveMapCutscenes(*ECam::GetCutsceneManager(), path);
+    }
     void StartProgress(int32_t) override {}
     void SetProgress(int32_t) override {}
     void CloseProgress() override {}
 
-    Editor::SStatusCursor GetStatusCursor() override { return {}; }
+    // The surface pick under the cursor while it is over the view and hits
+    // the map.
+    Editor::SStatusCursor GetStatusCursor() override {
+        Editor::SStatusCursor cursor;
+        if (Display == nullptr || Frame == nullptr || !Frame->GetView().IsMouseInside() || !SurfacePick.Hit) return cursor;
+        cursor.OverMap = true;
+        cursor.X = SurfacePick.X;
+        cursor.Y = SurfacePick.Y;
+        cursor.TerrainHeight = Mouse.GetCursorTerrainHeight();
+        cursor.WaterHeight = Mouse.GetCursorWaterHeight();
+        return cursor;
+    }
     bool HasView() override { return Display != nullptr; }
     void SaveSettings(const SWindowRect& rect) override {
+        if (CToolManager* tools = GetToolManager()) tools->StoreDialogPositions(GetToolDialogPositions());
         SettingsWritten = WriteEditorSettingsOnClose(EditorPaths().Editor.EditorUser, rect);
     }
     std::string GetUserMapsFolder() override { return Tw::ToDiskPath(EditorPaths().User.UserMaps.View()); }
     void FocusCamera(int32_t x, int32_t y) override {
         if (Document != nullptr) Document->FocusCamera(static_cast<float>(x), static_cast<float>(y));
     }
+};
+
+// Behind the mouse support in the tools' chain: the status bar follows the
+// cursor on every move (moves alone start no idle pass of the frame).
+class CStatusFollower final : public CSupport {
+public:
+    explicit CStatusFollower(CEditorHost& host) : m_Host(host) {}
+    uint32_t GetClassIdentifier() const override { return 0; }
+    bool HandleInput(const Tw::CInputEvent& event) override {
+        if (event.GetEventId() == Tw::EventMouseMove && m_Host.Frame != nullptr && m_Host.Frame->m_hWnd != nullptr) {
+            m_Host.Frame->UpdateStatusAndChecks();
+        }
+        return false;
+    }
+
+private:
+    CEditorHost& m_Host;
 };
 
 // The 3D engine on the view window and the editor's display over it, with
@@ -222,6 +269,7 @@ Editor::SEditorFrameHost FrameHost(CEditorHost& host, Editor::MapEditorDocument&
     frame.HasDocument = true;
     frame.Display = host.Display;
     frame.Camera = ECam::GetCameraManager();
+    frame.Tools = GetToolManager();
     frame.Logic = document.GetWorld().GetGameLogic();
     frame.ShouldSleep = [&host] {
         return host.Frame == nullptr || host.Frame->m_hWnd == nullptr || host.Frame->IsIconic();
@@ -379,6 +427,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         typeDataText = DescribeTypeData(typeData);
         Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());
         status("Init Tools...");
+        EToolsManager::InitToolsManagerClasses();
         status("Init Sound System...");
         if (!commandLine.NoSound) OpenSoundOutput();
         status("Init Map Editor...");
@@ -408,6 +457,12 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     Tw::LogPrintf("Game logic created: turn %u, %u command handlers, add-on %u.\n", logic->GetCurrentTurn(), handlers,
                   logic->GetExtraNumber());
     host.Document = document.get();
+    // The engine-side input handler the 3D view gives its events to; the
+    // tool manager is its receiver.
+    Tw::IObject* inputObject = nullptr;
+    EToolsManager::IInputHandler* input = EToolsManager::CreateInputHandler(&inputObject);
+    std::unique_ptr<Tw::IObject> inputOwner(inputObject);
+    CStatusFollower statusFollower(host);
 
     // The main loop, then the main frame over it.
     Editor::CGameLoop loop([&] { Editor::GetEditorFrame().OnIdle(FrameHost(host, *document)); });
@@ -423,9 +478,21 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     } else {
         frame.CenterWindow();
         frame.SetWindowText(u"Kelmarsh Map Editor");
+        // The tools on the view: the mouse support first in their chain,
+        // then the current tool and the camera.
+        CToolManager* tools = RegisterTools(frame.GetView().m_hWnd, input);
+        tools->SetSupports({&host.Mouse, &statusFollower});
+        tools->SetLandscapeRebuild([&document] {
+            EGL::CGameLogic* logic = document != nullptr ? document->GetWorld().GetGameLogic() : nullptr;
+            EGL::ILogicLandscape* landscape = logic != nullptr ? logic->GetLandscape() : nullptr;
+            EGL::CLandscape* terrain = landscape != nullptr ? landscape->GetTerrainLandscape() : nullptr;
+            if (terrain != nullptr) terrain->RebuildAll();
+        });
+        frame.GetView().SetInputHandler(input);
         status("Load Settings...");
         // The settings file; a missing or broken one leaves the defaults.
         settingsRead = ReadEditorSettingsAtStartUp(EditorPaths().Editor.EditorUser, mainWindow);
+        if (CToolManager* tools = GetToolManager()) tools->ApplyDialogPositions(GetToolDialogPositions());
         frame.ApplyWindowRectangle(mainWindow);
         status("Init Engine...");
         try {
@@ -478,7 +545,11 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     // display and its engine, the log.
     Platform::Win::g_Module.RemoveMessageLoop();
     host.Display = nullptr;
+    frame.GetView().SetInputHandler(nullptr);
     document.reset();
+    // The tools go after the document, then the input handler.
+    ShutdownTools(input);
+    inputOwner.reset();
     frame.GetView().SetDisplay(nullptr);
     display.reset();
     Tw::WriteLocalTime();
