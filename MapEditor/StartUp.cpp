@@ -157,8 +157,55 @@ Tw::CStr LoadSampleMap(Editor::MapEditorDocument& document) {
 // the settings file on closing, the display and the mouse support for the
 // status bar, the map's cutscenes through the cutscene manager.  There are
 // no tools to border or validate the map.
+// The frame's tool commands on the tool manager.  What the editor's tools
+// do not offer yet (undo, the map-wide operations, the imports, the
+// blocking refresh, the cutscene editor dialog) does nothing.
+class CFrameTools final : public Editor::IFrameTools {
+public:
+    void SelectTool(int number) override {
+        if (CToolManager* tools = GetToolManager()) tools->SelectTool(static_cast<uint32_t>(number));
+    }
+    std::string GetCurrentToolName() const override { return CurrentToolText(true); }
+    std::string GetCurrentToolHelp() const override { return CurrentToolText(false); }
+    void NotifyMapChanged() override {
+        if (CToolManager* tools = GetToolManager()) tools->NotifyMapChanged();
+    }
+    void PlaceCurrentToolDialog() override {
+        if (CToolManager* tools = GetToolManager()) tools->PlaceCurrentToolDialog();
+    }
+    void SetToolDialogVisible(bool visible) override {
+        if (CToolManager* tools = GetToolManager()) tools->ShowCurrentToolDialog(visible);
+    }
+    void UndoActionGroup() override {}
+    void RedoActionGroup() override {}
+    void ValidateMap() override {}
+    void RefreshBlocking() override {}
+    void SetBrushPickedPosition(int) override {}
+    void MapStencil(int) override {}
+    void MapRotation(int) override {}
+    void SmoothMap(int) override {}
+    void MapBorder(int) override {}
+    void ImportHeightMap(Platform::Win::HWND) override {}
+    void ImportTextureMap(Platform::Win::HWND) override {}
+    void ShowCutsceneEditor(Platform::Win::HWND) override {}
+    void HideCutsceneEditor() override {}
+
+private:
+    // The current tool's name or description from the string table.
+    static std::string CurrentToolText(bool name) {
+        CToolManager* tools = GetToolManager();
+        const uint32_t id = tools != nullptr ? tools->GetCurrentToolID() : 0;
+        if (id == 0 || id > kToolCount) return {};
+        const SToolTableEntry& entry = kToolTable[id - 1];
+        const uint32_t text = name ? entry.NameString : entry.DescriptionString;
+        if (text == 0) return name ? "Cutscene" : "";
+        return Tw::Utf16ToUtf8(Editor::LoadResourceString(text));
+    }
+};
+
 class CEditorHost final : public Editor::IDocumentHost, public Editor::IMainFrameHost {
 public:
+    CFrameTools Tools;
     Editor::CMainFrame* Frame = nullptr;
     Editor::MapEditorDocument* Document = nullptr;
     ED::IDisplay* Display = nullptr;
@@ -202,6 +249,7 @@ public:
         if (CToolManager* tools = GetToolManager()) tools->StoreDialogPositions(GetToolDialogPositions());
         SettingsWritten = WriteEditorSettingsOnClose(EditorPaths().Editor.EditorUser, rect);
     }
+    Editor::IFrameTools* GetTools() override { return GetToolManager() != nullptr ? &Tools : nullptr; }
     std::string GetUserMapsFolder() override { return Tw::ToDiskPath(EditorPaths().User.UserMaps.View()); }
     void FocusCamera(int32_t x, int32_t y) override {
         if (Document != nullptr) Document->FocusCamera(static_cast<float>(x), static_cast<float>(y));
