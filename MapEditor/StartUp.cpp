@@ -15,6 +15,7 @@
 #include "Camera/Cutscene/CutsceneManager.h"
 #include "Camera/Display/DisplayCameraManager.h"
 #include "Camera/Manager/CameraManager.h"
+#include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
@@ -228,6 +229,7 @@ public:
     bool SaveCutscenes(const Tw::CStr& path) override {
         return Editor::SaveMapCutscenes(*ECam::GetCutsceneManager(), path);
     }
+    void ClearCutscenes() override { ECam::GetCutsceneManager()->Clear(); }
     void StartProgress(int32_t) override {}
     void SetProgress(int32_t) override {}
     void CloseProgress() override {}
@@ -279,6 +281,7 @@ struct SEditorDisplay {
     TwRw::CEngine* Engine = nullptr;
     ED::SDisplayLandscapeSource Landscape;
     std::unique_ptr<Editor::CMyDisplay> Display;
+    std::unique_ptr<ED::CEntityDisplaySetup> Entities;
 
     // Headless, the engine draws off screen at the view's size.
     void Start(Platform::Win::HWND view, bool onScreen, GGlue::CGluePropsMgr& typeData) {
@@ -302,10 +305,18 @@ struct SEditorDisplay {
         display.Engine = Engine;
         display.FileSystem = Tw::GetFileSystemMgr();
         display.DataRoot = "";
+        GGlue::IEntitiesPropsMgr* types = typeData.GetEntitiesPropsMgr();
+        display.EntityTypes = ED::MakeEntityTypeDisplayFlags(*types->GetDisplayEntitiesProps());
         Display = std::make_unique<Editor::CMyDisplay>(display);
+        // The map's entities get display entities with their models.
+        ED::SEntityDisplaySetupInit entities{Tw::GetFileSystemMgr(), types->GetModelIDManager(),
+                                             types->GetDisplayEntitiesProps(), Engine->m_Effects};
+        Entities = std::make_unique<ED::CEntityDisplaySetup>(entities);
+        Entities->Install();
     }
     ~SEditorDisplay() {
         Display.reset();
+        Entities.reset();
         ED::SetDisplayCameraManager(nullptr);
         ED::InstallDisplayLandscape(nullptr);
         if (Engine != nullptr) Engine->Release();
