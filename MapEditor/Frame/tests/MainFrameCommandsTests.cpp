@@ -49,6 +49,7 @@ public:
     void ResetMapState() override {}
     bool LoadCutscenes(const Tw::CStr&) override { return true; }
     bool SaveCutscenes(const Tw::CStr&) override { return true; }
+    void ClearCutscenes() override {}
     void StartProgress(int32_t) override {}
     void SetProgress(int32_t) override {}
     void CloseProgress() override {}
