@@ -161,8 +161,53 @@ Tw::CStr LoadSampleMap(Editor::MapEditorDocument& document) {
 // the settings file on closing, the display and the mouse support for the
 // status bar, the map's cutscenes through the cutscene manager.  There are
 // no tools to border or validate the map.
+// The frame's tool commands on the tool manager.  What the editor's tools
+// do not offer yet (undo, the map-wide operations, the imports, the
+// blocking refresh, the cutscene editor dialog) does nothing.
+class CFrameTools final : public Editor::IFrameTools {
+public:
+    void SelectTool(int number) override {
+        if (CToolManager* tools = GetToolManager()) tools->SelectTool(static_cast<uint32_t>(number));
+    }
+    std::string GetCurrentToolName() const override { return CurrentToolText(true); }
+    std::string GetCurrentToolHelp() const override { return CurrentToolText(false); }
+    void NotifyMapChanged() override {
+        if (CToolManager* tools = GetToolManager()) tools->NotifyMapChanged();
+    }
+    void PlaceCurrentToolDialog() override {
+        if (CToolManager* tools = GetToolManager()) tools->PlaceCurrentToolDialog();
+    }
+    void SetToolDialogVisible(bool visible) override {
+        if (CToolManager* tools = GetToolManager()) tools->ShowCurrentToolDialog(visible);
+    }
+    void ValidateMap() override {}
+    void RefreshBlocking() override {}
+    void SetBrushPickedPosition(int) override {}
+    void MapStencil(int) override {}
+    void MapRotation(int) override {}
+    void SmoothMap(int) override {}
+    void MapBorder(int) override {}
+    void ImportHeightMap(Platform::Win::HWND) override {}
+    void ImportTextureMap(Platform::Win::HWND) override {}
+    void ShowCutsceneEditor(Platform::Win::HWND) override {}
+    void HideCutsceneEditor() override {}
+
+private:
+    // The current tool's name or description from the string table.
+    static std::string CurrentToolText(bool name) {
+        CToolManager* tools = GetToolManager();
+        const uint32_t id = tools != nullptr ? tools->GetCurrentToolID() : 0;
+        if (id == 0 || id > kToolCount) return {};
+        const SToolTableEntry& entry = kToolTable[id - 1];
+        const uint32_t text = name ? entry.NameString : entry.DescriptionString;
+        if (text == 0) return name ? "Cutscene" : "";
+        return Tw::Utf16ToUtf8(Editor::LoadResourceString(text));
+    }
+};
+
 class CEditorHost final : public Editor::IDocumentHost, public Editor::IMainFrameHost {
 public:
+    CFrameTools Tools;
     Editor::CMainFrame* Frame = nullptr;
     Editor::MapEditorDocument* Document = nullptr;
     ED::IDisplay* Display = nullptr;
@@ -209,16 +254,8 @@ public:
         if (CToolManager* tools = GetToolManager()) tools->StoreDialogPositions(GetToolDialogPositions());
         SettingsWritten = WriteEditorSettingsOnClose(EditorPaths().Editor.EditorUser, rect);
     }
-    // A modified map is saved where it came from, or left, or the closing
-    // cancelled.
-    bool QuerySaveMap() override {
-        if (Document == nullptr || !Document->IsModified()) return true;
-        const int answer = Editor::EditorMessageBox(u"Do you want to save the changes to the map?", u"Kelmarsh Map Editor",
-                                                    Platform::Win::MB_YESNOCANCEL | Platform::Win::MB_ICONQUESTION);
-        if (answer == Platform::Win::IDCANCEL) return false;
-        if (answer == Platform::Win::IDYES) return Document->SaveMap(Tw::CStr(), true);
-        return true;
-    }
+    Editor::IFrameTools* GetTools() override { return GetToolManager() != nullptr ? &Tools : nullptr; }
+    std::string GetUserMapsFolder() override { return Tw::ToDiskPath(EditorPaths().User.UserMaps.View()); }
     void FocusCamera(int32_t x, int32_t y) override {
         if (Document != nullptr) Document->FocusCamera(static_cast<float>(x), static_cast<float>(y));
     }
@@ -380,7 +417,8 @@ Tw::CStr DescribeTypeData(const GGlue::CGluePropsMgr& typeData) {
 
 }  // namespace
 
-int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
+int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
+              const std::function<void(Editor::CMainFrame&)>& frameShown) {
     if (!commandLine.Error.IsEmpty()) {
         fprintf(stderr, "MapEditor: %s.\nUsage: MapEditor [-base | -extra<n>] [-data <data root>] [-nosound] "
                         "[-nosplash]\n", commandLine.Error.c_str());
@@ -547,12 +585,15 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
             Platform::Win::SetActiveWindow(frame);
             Platform::Win::SetForegroundWindow(frame);
             frame.UpdateExpertModeUI();
+            frame.ApplyToolDialogVisibility();
+            frame.RefreshBalloonTip();
             splash.Close();
             // A development machine saves the open map when the editor crashes.
             if (Tw::IsDevelopmentMachine()) {
                 Editor::InstallCrashSave();
                 crashSaveInstalled = true;
             }
+            if (frameShown) frameShown(frame);
             if (!onScreen) {
                 // Without a screen nobody can use the frame: it closes as a
                 // user closes it.
