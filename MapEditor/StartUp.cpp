@@ -159,12 +159,61 @@ Tw::CStr LoadSampleMap(Editor::MapEditorDocument& document) {
     return text;
 }
 
+// The frame's tool commands on the tool manager and the map operations.
+// What the editor does not offer yet (the symmetric-map rotations, the
+// blocking refresh, the cutscene editor dialog) does nothing.
+class CFrameTools final : public Editor::IFrameTools {
+public:
+    void SelectTool(int number) override {
+        if (CToolManager* tools = GetToolManager()) tools->SelectTool(static_cast<uint32_t>(number));
+    }
+    std::string GetCurrentToolName() const override { return CurrentToolText(true); }
+    std::string GetCurrentToolHelp() const override { return CurrentToolText(false); }
+    void NotifyMapChanged() override {
+        if (CToolManager* tools = GetToolManager()) tools->NotifyMapChanged();
+    }
+    void PlaceCurrentToolDialog() override {
+        if (CToolManager* tools = GetToolManager()) tools->PlaceCurrentToolDialog();
+    }
+    void SetToolDialogVisible(bool visible) override {
+        if (CToolManager* tools = GetToolManager()) tools->ShowCurrentToolDialog(visible);
+    }
+    void ValidateMap() override { Editor::ValidateMap(m_MapOperations); }
+    void RefreshBlocking() override {}
+    void SetBrushPickedPosition(int) override {}
+    void MapStencil(int kind) override { Editor::PrepareSymmetricMap(m_MapOperations, kind); }
+    void MapRotation(int) override {}
+    void SmoothMap(int radius) override { Editor::SmoothMap(m_MapOperations, radius); }
+    // Kind 1 (the menu) asks first.
+    void MapBorder(int kind) override { Editor::ApplyMapBorder(m_MapOperations, kind != 0); }
+    void ImportHeightMap(Platform::Win::HWND parent) override { Editor::ImportHeightMap(parent, m_MapOperations); }
+    void ImportTextureMap(Platform::Win::HWND parent) override {
+        Editor::ImportTextureMap(parent, m_MapOperations, Tw::ToDiskPath(EditorPaths().Editor.TextureGroups.View()));
+    }
+    void ShowCutsceneEditor(Platform::Win::HWND) override {}
+    void HideCutsceneEditor() override {}
+
+private:
+    Editor::CEditorMapOperationsHost m_MapOperations;
+    // The current tool's name or description from the string table.
+    static std::string CurrentToolText(bool name) {
+        CToolManager* tools = GetToolManager();
+        const uint32_t id = tools != nullptr ? tools->GetCurrentToolID() : 0;
+        if (id == 0 || id > kToolCount) return {};
+        const SToolTableEntry& entry = kToolTable[id - 1];
+        const uint32_t text = name ? entry.NameString : entry.DescriptionString;
+        if (text == 0) return name ? "Cutscene" : "";
+        return Tw::Utf16ToUtf8(Editor::LoadResourceString(text));
+    }
+};
+
 // The editor around the document and the main frame: the frame's title,
 // the settings file on closing, the display and the mouse support for the
 // status bar, the map's cutscenes through the cutscene manager, the
 // border and the validation of the map, the resources dialog's map.
 class CEditorHost final : public Editor::IDocumentHost, public Editor::IMainFrameHost {
 public:
+    CFrameTools Tools;
     Editor::CMainFrame* Frame = nullptr;
     Editor::MapEditorDocument* Document = nullptr;
     ED::IDisplay* Display = nullptr;
@@ -213,17 +262,9 @@ public:
         if (CToolManager* tools = GetToolManager()) tools->StoreDialogPositions(GetToolDialogPositions());
         SettingsWritten = WriteEditorSettingsOnClose(EditorPaths().Editor.EditorUser, rect);
     }
-    // A modified map is saved where it came from, or left, or the closing
-    // cancelled.
-    bool QuerySaveMap() override {
-        if (Document == nullptr || !Document->IsModified()) return true;
-        const int answer = Editor::EditorMessageBox(u"Do you want to save the changes to the map?", u"Kelmarsh Map Editor",
-                                                    Platform::Win::MB_YESNOCANCEL | Platform::Win::MB_ICONQUESTION);
-        if (answer == Platform::Win::IDCANCEL) return false;
-        if (answer == Platform::Win::IDYES) return Document->SaveMap(Tw::CStr(), true);
-        return true;
-    }
     Editor::IResourceMap* GetResourceMap() override { return Document != nullptr ? &ResourceMap : nullptr; }
+    Editor::IFrameTools* GetTools() override { return GetToolManager() != nullptr ? &Tools : nullptr; }
+    std::string GetUserMapsFolder() override { return Tw::ToDiskPath(EditorPaths().User.UserMaps.View()); }
     void FocusCamera(int32_t x, int32_t y) override {
         if (Document != nullptr) Document->FocusCamera(static_cast<float>(x), static_cast<float>(y));
     }
@@ -385,7 +426,8 @@ Tw::CStr DescribeTypeData(const GGlue::CGluePropsMgr& typeData) {
 
 }  // namespace
 
-int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
+int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
+              const std::function<void(Editor::CMainFrame&)>& frameShown) {
     if (!commandLine.Error.IsEmpty()) {
         fprintf(stderr, "MapEditor: %s.\nUsage: MapEditor [-base | -extra<n>] [-data <data root>] [-nosound] "
                         "[-nosplash]\n", commandLine.Error.c_str());
@@ -552,12 +594,15 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
             Platform::Win::SetActiveWindow(frame);
             Platform::Win::SetForegroundWindow(frame);
             frame.UpdateExpertModeUI();
+            frame.ApplyToolDialogVisibility();
+            frame.RefreshBalloonTip();
             splash.Close();
             // A development machine saves the open map when the editor crashes.
             if (Tw::IsDevelopmentMachine()) {
                 Editor::InstallCrashSave();
                 crashSaveInstalled = true;
             }
+            if (frameShown) frameShown(frame);
             if (!onScreen) {
                 // Without a screen nobody can use the frame: it closes as a
                 // user closes it.

@@ -113,6 +113,9 @@ public:
     void SetModified(bool modified) { m_Modified = modified; }
     int32_t GetMaxAnimals() const { return m_MaxAnimals; }
     void SetMaxAnimals(int32_t count) { m_MaxAnimals = count; }
+    // The player (1 to 8) the placing tools give what they place.
+    int32_t GetCurrentPlayer() const { return m_CurrentPlayer; }
+    void SetCurrentPlayer(int32_t player) { m_CurrentPlayer = player; }
     const Tw::CStr& GetMapPath() const { return m_MapPath; }
     EGL::CMapInfo& GetMapInfo() { return m_MapInfo; }
     MapWorld& GetWorld() { return *m_World; }
@@ -146,6 +149,7 @@ private:
     Tw::CStr m_BackupFolder;
     bool m_Modified = false;
     int32_t m_MaxAnimals = kDefaultMaxAnimals;
+    int32_t m_CurrentPlayer = 1;
     EGL::CMapInfo m_MapInfo;
     Tw::CStr m_MapScript;
     Tw::CStr m_LocalMapScript;

@@ -9,7 +9,7 @@
 
 #include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Settings/EditorSettingsFile.h"
-#include "MapEditor/Shell/EditHistory.h"
+
 #include "MapEditor/Shell/GameLoop.h"
 #include "Platform/Win/Ui/Accelerator.h"
 #include "Platform/Win/Ui/Gdi/Gdi.h"
@@ -93,6 +93,7 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     UIAddToolBar(m_CommandBar.m_hWnd != nullptr ? m_CommandBar.m_hWnd : m_MainToolBar);
     UISetCheck(CmdCameraEditor, 1);
     UISetCheck(CmdCameraSpring, 1);
+    EnableNeighbourCommands();
     CreateSimpleStatusBar(u"");
     CStatusBarCtrl(m_hWndStatusBar).SetParts(kStatusPaneCount, kStatusPaneEdges.data());
     RECT client{};
@@ -145,12 +146,13 @@ void CMainFrame::CreateBars() {
 LRESULT CMainFrame::OnClose(UINT, WPARAM, LPARAM, BOOL&) {
     // The settings are written before the save question, so Cancel keeps them.
     if (m_Host != nullptr) m_Host->SaveSettings(GetWindowRectangle());
-    if (m_Host == nullptr || m_Host->QuerySaveMap()) DestroyWindow();
+    SelectToolCommand(CmdToolSelect);
+    if (QuerySaveMap()) DestroyWindow();
     return 0;
 }
 
 LRESULT CMainFrame::OnExit(WORD, WORD, HWND, BOOL&) {
-    if (m_Host != nullptr && !m_Host->QuerySaveMap()) return 0;
+    if (!QuerySaveMap()) return 0;
     if (m_Host != nullptr) m_Host->SaveSettings(GetWindowRectangle());
     DestroyWindow();
     return 0;
@@ -167,16 +169,6 @@ LRESULT CMainFrame::OnGotoPosition(WORD, WORD, HWND, BOOL&) {
         if (m_Host != nullptr) m_Host->FocusCamera(x, y);
     });
     dialog.DoModal(m_hWnd);
-    return 0;
-}
-
-LRESULT CMainFrame::OnEditUndo(WORD, WORD, HWND, BOOL&) {
-    if (IEditHistory* history = GetEditHistory()) history->Undo();
-    return 0;
-}
-
-LRESULT CMainFrame::OnEditRedo(WORD, WORD, HWND, BOOL&) {
-    if (IEditHistory* history = GetEditHistory()) history->Redo();
     return 0;
 }
 
@@ -238,6 +230,14 @@ void CMainFrame::UpdateStatusAndChecks() {
     if (hasView) SetStatusText(3, panes[3]);
     UIUpdateToolBar();
     for (const auto& [command, checked] : ViewChecks(GetConfigManager())) UISetCheck(command, checked ? 1 : 0);
+}
+
+void CMainFrame::EnableNeighbourCommands() {
+    const bool wizard = m_Host != nullptr && m_Host->GetMapInfoWizard() != nullptr;
+    for (int command : {CmdFileNew, CmdMapScriptWizard, CmdMapInfo}) UIEnable(command, wizard ? TRUE : FALSE);
+    UIEnable(CmdQuests, m_Host != nullptr && m_Host->GetQuestEditor() != nullptr ? TRUE : FALSE);
+    // Simplifying deletes with the tools' undo, which the editor has not yet.
+    UIEnable(CmdSimplifyMap, FALSE);
 }
 
 void CMainFrame::UpdateExpertModeUI() {

@@ -14,8 +14,10 @@
 #include <memory>
 #include <string>
 
+#include "MapEditor/Frame/MainFrameCommands.h"
 #include "MapEditor/Settings/WindowRect.h"
 #include "MapEditor/Shell/DisplayView.h"
+#include "Platform/Win/Ui/BalloonTip.h"
 #include "Platform/Win/Ui/CommandBar.h"
 #include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Frame.h"
@@ -49,8 +51,6 @@ enum EMainFrameCommand : int {
     CmdAppAbout = 104,
     CmdGotoPosition = 32901,
     CmdResources = 32906,
-    CmdEditUndo = 32814,
-    CmdEditRedo = 32815,
     CmdDrawGrid = 33127,
     CmdDrawTerrain = 32831,
     CmdDrawWater = 32785,
@@ -97,12 +97,19 @@ public:
     virtual bool HasView() = 0;
     // Writes the settings file with the frame's rectangle.
     virtual void SaveSettings(const SWindowRect& rect) = 0;
-    // The Save question of a modified map; false: stay open.
-    virtual bool QuerySaveMap() = 0;
     // The camera over the world position at height 2000.
     virtual void FocusCamera(int32_t x, int32_t y) = 0;
     // The open map for the resources dialog (none: the command does nothing).
     virtual IResourceMap* GetResourceMap() { return nullptr; }
+    // What the commands reach when the editor has it (null: the commands
+    // that need it do nothing, or stay disabled).
+    virtual IFrameTools* GetTools() { return nullptr; }
+    virtual IMapInfoWizard* GetMapInfoWizard() { return nullptr; }
+    virtual IQuestEditor* GetQuestEditor() { return nullptr; }
+    // The user's map folder, where the map-archive dialogs open.
+    virtual std::string GetUserMapsFolder() { return {}; }
+    // The game's program file for "Test in game" (empty: none).
+    virtual std::string GetGameProgram() { return {}; }
 };
 
 class CMainFrame : public Platform::Win::CFrameWindowImpl<CMainFrame>,
@@ -162,6 +169,11 @@ public:
         UPDATE_ELEMENT(32913, UPDUI_MENUPOPUP | UPDUI_TOOLBAR)
         UPDATE_ELEMENT(33119, UPDUI_MENUPOPUP | UPDUI_TOOLBAR)
         UPDATE_ELEMENT(33012, UPDUI_MENUPOPUP | UPDUI_TOOLBAR)
+        UPDATE_ELEMENT(129, UPDUI_MENUPOPUP | UPDUI_TOOLBAR)
+        UPDATE_ELEMENT(32944, UPDUI_MENUPOPUP)
+        UPDATE_ELEMENT(32947, UPDUI_MENUPOPUP)
+        UPDATE_ELEMENT(33140, UPDUI_MENUPOPUP | UPDUI_TOOLBAR)
+        UPDATE_ELEMENT(33118, UPDUI_MENUPOPUP)
     END_UPDATE_UI_MAP()
 
     BEGIN_MSG_MAP(CMainFrame)
@@ -172,8 +184,7 @@ public:
         COMMAND_ID_HANDLER(CmdAppAbout, OnAbout)
         COMMAND_ID_HANDLER(CmdGotoPosition, OnGotoPosition)
         COMMAND_ID_HANDLER(CmdResources, OnResources)
-        COMMAND_ID_HANDLER(CmdEditUndo, OnEditUndo)
-        COMMAND_ID_HANDLER(CmdEditRedo, OnEditRedo)
+        MESSAGE_HANDLER(Platform::Win::WM_COMMAND, OnCommand)
         CHAIN_MSG_MAP(Platform::Win::CUpdateUI<CMainFrame>)
         CHAIN_MSG_MAP(Platform::Win::CFrameWindowImpl<CMainFrame>)
     END_MSG_MAP()
@@ -187,6 +198,22 @@ public:
     // The idle pass's status bar and check marks.
     void UpdateStatusAndChecks();
     void UpdateExpertModeUI();
+
+    // The Save question of a modified map: true when the caller may go on.
+    bool QuerySaveMap();
+    // Switches tools (tool commands, Get Distance, Cutscene Editor).
+    void SelectToolCommand(int command);
+    // After New, Open and Open Folder: climate zone, select tool, tools,
+    // camera, "GameCallback_MapChanged".
+    void AfterMapChanged();
+    // Shows or hides the tools' dialog as the configuration says.
+    void ApplyToolDialogVisibility();
+    // The balloon tip explaining the current tool (when the configuration
+    // wants it), anchored at the view's bottom-right corner.
+    void RefreshBalloonTip();
+    Platform::Win::HWND GetBalloonTip() const { return m_BalloonTip.GetWindow(); }
+    // Whether the main toolbar's rebar band is shown.
+    bool IsRebarBandShown() const { return m_RebarBandShown; }
 
     // The frame's rectangle on the screen; a stored one applied (corrected
     // to at least 640 x 480 from a non-negative corner).
@@ -208,9 +235,29 @@ private:
     Platform::Win::LRESULT OnAbout(WORD, WORD, HWND, BOOL&);
     Platform::Win::LRESULT OnGotoPosition(WORD, WORD, HWND, BOOL&);
     Platform::Win::LRESULT OnResources(WORD, WORD, HWND, BOOL&);
-    Platform::Win::LRESULT OnEditUndo(WORD, WORD, HWND, BOOL&);
-    Platform::Win::LRESULT OnEditRedo(WORD, WORD, HWND, BOOL&);
+    Platform::Win::LRESULT OnCommand(UINT, WPARAM, LPARAM, BOOL&);
+    // The commands by group; false for a command that is not theirs.
+    bool FileCommand(int command);
+    bool ViewCommand(int command);
+    bool ScriptCommand(int command);
+    bool HelperCommand(int command);
+    bool InternalCommand(int command);
     void CreateBars();
+    // The commands whose neighbours are missing stay disabled.
+    void EnableNeighbourCommands();
+    // The open and save dialogs: the chosen path, empty when cancelled.
+    std::string AskMapArchive(bool open);
+    std::string AskMapFolder(bool open);
+    std::string AskScriptFile(bool open);
+    void ShowLoadError();
+    void ShowSaveError();
+    void ImportScript(int command);
+    void ExportScript(int command);
+    void ImportQuestBehavior();
+    void ExportQuestsToGraphViz();
+    void CopyTerritoriesToClipboard();
+    void TestInGame();
+    bool SaveCommand();
     void SetStatusText(int pane, const std::string& text);
 
     IMainFrameHost* m_Host;
@@ -221,6 +268,8 @@ private:
     HWND m_MainToolBar = nullptr;
     HWND m_ToolsToolBar = nullptr;
     Platform::Win::CComboBox m_PlayerBox;
+    bool m_RebarBandShown = true;
+    Platform::Win::CBalloonTip m_BalloonTip;
     // Made on first use, kept (hidden or shown) until the frame goes.
     std::unique_ptr<CHelper_Resources> m_Resources;
 };

@@ -26,6 +26,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A fresh home for one run of the program: the user's documents, settings
+// and registry inside it, the rest of the environment as the test has it.
+struct SProgramHome {
+    fs::path Home;
+    std::vector<std::string> Variables;
+    std::vector<char*> Environment;
+
+    explicit SProgramHome(const std::string& name, std::vector<std::string> extra = {}) {
+        Home = fs::path(::testing::TempDir()) / (name + "-" + std::to_string(getpid()));
+        fs::remove_all(Home);
+        fs::create_directories(Home);
+        Variables = {"XDG_DOCUMENTS_DIR=" + (Home / "Documents").string(),
+                     "XDG_CONFIG_HOME=" + (Home / "config").string(),
+                     "XDG_CONFIG_DIRS=" + (Home / "machine").string()};
+        Variables.insert(Variables.end(), extra.begin(), extra.end());
+        for (char** entry = environ; *entry != nullptr; ++entry) Environment.push_back(*entry);
+        for (std::string& variable : Variables) Environment.push_back(variable.data());
+        Environment.push_back(nullptr);
+    }
+    ~SProgramHome() {
+        std::error_code ignored;
+        fs::remove_all(Home, ignored);
+    }
+};
+
 TEST(EditorWindow, ShowsTheSampleMapAndWritesItsSettingsWhenClosed) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
@@ -33,21 +58,11 @@ TEST(EditorWindow, ShowsTheSampleMapAndWritesItsSettingsWhenClosed) {
     XSelectInput(display, desktop, SubstructureNotifyMask);
     XSync(display, False);
 
-    const fs::path home = fs::path(::testing::TempDir()) / ("editor-window-" + std::to_string(getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
-    const std::string documents = "XDG_DOCUMENTS_DIR=" + (home / "Documents").string();
-    const std::string config = "XDG_CONFIG_HOME=" + (home / "config").string();
-    const std::string machine = "XDG_CONFIG_DIRS=" + (home / "machine").string();
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-    environment.push_back(const_cast<char*>(documents.c_str()));
-    environment.push_back(const_cast<char*>(config.c_str()));
-    environment.push_back(const_cast<char*>(machine.c_str()));
-    environment.push_back(nullptr);
+    SProgramHome run("editor-window");
+    const fs::path& home = run.Home;
 
     TwX11Test::CProgram program(display);
-    ASSERT_TRUE(program.Start({TW_MAPEDITOR, "-data", TW_EDITOR_DATA}, environment.data()));
+    ASSERT_TRUE(program.Start({TW_MAPEDITOR, "-data", TW_EDITOR_DATA}, run.Environment.data()));
 
     Window window = 0;
     // The frame is shown once the document has opened the sample map (the
@@ -101,8 +116,41 @@ TEST(EditorWindow, ShowsTheSampleMapAndWritesItsSettingsWhenClosed) {
     EXPECT_NE(output.find("not read, written on closing."), std::string::npos) << output;
     EXPECT_TRUE(fs::is_regular_file(home / "Documents/Kelmarsh/MapEditor/MapEditorSettings.xml"));
     XCloseDisplay(display);
+}
+
+// The File menu on the screen: the sample map folder opened from the
+// development machine's menu, saved as a map archive, and the archive
+// opened again holds the same map; then the editor is closed and exits 0.
+// The program runs with a scripted user who picks the menu items and
+// answers the file choosers.
+TEST(EditorWindow, SavesTheSampleMapAsAnArchiveThatReopensEqual) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
+    const std::string sample = std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample";
+    const fs::path maps = fs::path(::testing::TempDir()) / ("editor-menu-maps-" + std::to_string(getpid()));
+    fs::remove_all(maps);
+    fs::create_directories(maps);
+    const fs::path archive = maps / "Sample Copy.kmmap";
+    SProgramHome run("editor-menu", {"TW_MENU_SAMPLE_MAP=" + sample, "TW_MENU_ARCHIVE=" + archive.string()});
+    // A development machine, whose menu opens map folders.
+    fs::create_directories(run.Home / "machine/tw-registry");
+    std::ofstream(run.Home / "machine/tw-registry/LocalMachine.reg")
+        << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+
+    TwX11Test::CProgram program(display);
+    ASSERT_TRUE(program.Start({TW_MENU_DRIVER, "-data", TW_EDITOR_DATA}, run.Environment.data()));
+    const int status = program.Finish(180);
+    const std::string& output = program.Output();
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_NE(output.find("MapEditor menu: sample map opened ("), std::string::npos) << output;
+    EXPECT_EQ(output.find("MapEditor menu: failed"), std::string::npos) << output;
+    EXPECT_NE(output.find("main frame shown, closed."), std::string::npos) << output;
+    EXPECT_NE(output.find("written on closing."), std::string::npos) << output;
+    EXPECT_TRUE(fs::is_regular_file(archive));
+    XCloseDisplay(display);
     std::error_code ignored;
-    fs::remove_all(home, ignored);
+    fs::remove_all(maps, ignored);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "MapEditor/Shell/EditHistory.h"
 #include "MapEditor/Frame/ResourcesDialog.h"
 #include "MapEditor/Frame/SmallDialogs.h"
+#include "MapEditor/Frame/tests/DevelopmentRegistry.h"
 #include "MapEditor/Frame/tests/SmallResourceMap.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "Platform/Win/Drive/Drive.h"
@@ -29,30 +30,12 @@ using namespace Platform::Win;
 using Editor::CMainFrame;
 using Editor::SStatusCursor;
 
-// A registry that answers only the development-machine value.
-class CDevelopmentRegistry final : public Tw::IRegistryStore {
-public:
-    explicit CDevelopmentRegistry(bool development) : m_Development(development) {}
-    bool QueryValue(Tw::ERegistryHive, const Tw::CStr& keyPath, const Tw::CStr& name, Tw::SRegistryValue& value) override {
-        if (!m_Development || std::string(name.c_str()) != "DevelopmentMachine") return false;
-        (void)keyPath;
-        value.kind = 4;  // a 32-bit number
-        value.data = {1, 0, 0, 0};
-        return true;
-    }
-    bool SetValue(Tw::ERegistryHive, const Tw::CStr&, const Tw::CStr&, const Tw::SRegistryValue&) override { return false; }
-    bool KeyExists(Tw::ERegistryHive, const Tw::CStr&) override { return false; }
-    bool CreateKey(Tw::ERegistryHive, const Tw::CStr&) override { return false; }
-
-private:
-    bool m_Development;
-};
+using EditorTest::CDevelopmentRegistry;
 
 class CFrameHost final : public Editor::IMainFrameHost {
 public:
     SStatusCursor Cursor;
     bool View = true;
-    bool AllowClose = true;
     int SettingsWritten = 0;
     SWindowRect Written;
     SStatusCursor GetStatusCursor() override { return Cursor; }
@@ -61,7 +44,6 @@ public:
         ++SettingsWritten;
         Written = rect;
     }
-    bool QuerySaveMap() override { return AllowClose; }
     void FocusCamera(int32_t x, int32_t y) override { Focused.push_back({x, y}); }
     Editor::IResourceMap* GetResourceMap() override { return &Map; }
     std::vector<std::pair<int32_t, int32_t>> Focused;
@@ -177,15 +159,10 @@ TEST_F(MainFrameTest, StoredRectangleGetsTheMinimumSize) {
     EXPECT_EQ(m_Frame.GetWindowRectangle(), (SWindowRect{100, 100, 740, 580}));
 }
 
-TEST_F(MainFrameTest, CancelOnCloseStillWritesTheSettings) {
+TEST_F(MainFrameTest, ClosingWritesTheSettings) {
     Create(false);
-    m_Host.AllowClose = false;
     m_Frame.SendMessage(WM_CLOSE);
     EXPECT_EQ(m_Host.SettingsWritten, 1);
-    EXPECT_TRUE(IsWindow(m_Frame.m_hWnd));
-    m_Host.AllowClose = true;
-    m_Frame.SendMessage(WM_CLOSE);
-    EXPECT_EQ(m_Host.SettingsWritten, 2);
     EXPECT_FALSE(IsWindow(m_Frame.m_hWnd));
 }
 
@@ -281,12 +258,12 @@ public:
 TEST_F(MainFrameTest, EditUndoAndRedoReachTheRegisteredHistory) {
     Create(false);
     // None registered: nothing happens.
-    m_Frame.SendMessage(WM_COMMAND, Editor::CmdEditUndo);
+    m_Frame.SendMessage(WM_COMMAND, Editor::CmdUndo);
     CCountingHistory history;
     Editor::IEditHistory* previous = Editor::SetEditHistory(&history);
-    m_Frame.SendMessage(WM_COMMAND, Editor::CmdEditUndo);
-    m_Frame.SendMessage(WM_COMMAND, Editor::CmdEditUndo);
-    m_Frame.SendMessage(WM_COMMAND, Editor::CmdEditRedo);
+    m_Frame.SendMessage(WM_COMMAND, Editor::CmdUndo);
+    m_Frame.SendMessage(WM_COMMAND, Editor::CmdUndo);
+    m_Frame.SendMessage(WM_COMMAND, Editor::CmdRedo);
     Editor::SetEditHistory(previous);
     EXPECT_EQ(history.Undos, 2);
     EXPECT_EQ(history.Redos, 1);
