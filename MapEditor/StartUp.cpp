@@ -20,6 +20,7 @@
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "MapEditor/Display/EditorDisplay.h"
+#include "MapEditor/MapOps/BitmapImports.h"
 #include "MapEditor/MapOps/LogicResourceMap.h"
 #include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/Frame/MainFrame.h"
