@@ -211,6 +211,23 @@ TEST_F(CMovementOnMap, TheMoveBudgetCoversTheWayToTheTarget) {
     EXPECT_EQ(settler->Position, C2DVector(2045, 2000));
 }
 
+TEST_F(CMovementOnMap, AFleeingSettlerRunsThroughItsMovement) {
+    // What a settler asks of its movement when it flees: a distance, a
+    // target and the rest of its turn.
+    EGL::CSettler* settler = NewSettler(C2DVector(2000, 2000), 0.0f);
+    ASSERT_NE(settler, nullptr);
+    EGL::ISettlerMovement* flee = MovementOf(settler);
+    flee->CommandMoveToPosition(C2DVector(2600, 2000));
+    ASSERT_TRUE(settler->IsMoving());
+    MovementOf(settler)->ExecuteTurn(0);
+    EXPECT_FLOAT_EQ(flee->GetFleeDistance(), kSpeed * 0.1f);
+    flee->Run(1000);
+    EXPECT_GT(settler->Position.X, 2000.0f);
+    EXPECT_LE(settler->Position.GetDistance(C2DVector(2000, 2000)), kSpeed * 0.1f + 0.01f);
+    for (int32_t turn = 0; turn < 40 && settler->IsMoving(); ++turn) flee->Run(1000);
+    EXPECT_EQ(settler->Position, C2DVector(2600, 2000));
+}
+
 TEST_F(CMovementOnMap, SettlersAreFasterOnRoadsAndTheBonusFadesAfterLeavingThem) {
     m_Movement.SpeedFactorRoad = 1.5f;
     EGL::CSettler* settler = NewSettler(C2DVector(2000, 2000));
