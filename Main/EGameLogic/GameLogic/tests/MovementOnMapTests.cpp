@@ -149,6 +149,42 @@ TEST_F(CMovementOnMap, ATargetInAClosedRoomEndsTheMoveAsFailed) {
     EXPECT_EQ(settler->TargetPos, settler->Position);
 }
 
+TEST_F(CMovementOnMap, AWalkGoesOnAfterASaveIsLoaded) {
+    // A loaded map of the fixture (player 1 owns the west half).
+    Destroy();
+    const std::string root = TestFolder();
+    WriteMapFolder(root + "/fixture");
+    MountFolder(root);
+    Create();
+    ASSERT_TRUE(m_Logic->LoadMap("fixture", MapInfo()));
+    EGL::CSettler* settler = NewSettler(C2DVector(500, 500));
+    ASSERT_NE(settler, nullptr);
+    const uint32_t id = settler->GetID();
+    const C2DVector target(2500, 3000);
+    WalkTo(settler, target);
+    for (int32_t turn = 0; turn < 20; ++turn) m_Logic->ExecuteTurn();
+    ASSERT_TRUE(settler->IsMoving());
+    const C2DVector halfway = settler->Position;
+    CRecordingSink sink;
+    ASSERT_TRUE(SaveToMemory(sink, false));
+    Destroy();
+
+    MountSampleData();
+    Create();
+    ServeSavedState(sink);
+    ASSERT_TRUE(m_Logic->Load("ignored", false));
+    auto* loaded = dynamic_cast<EGL::CSettler*>(EGL::GetEntityManager()->LookupEntityByID(id));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Position, halfway);
+    ASSERT_NE(MovementOf(loaded), nullptr);
+    EXPECT_FALSE(MovementOf(loaded)->CoarseWPs.empty());
+    RunUntilStopped(loaded, 400);
+    EXPECT_EQ(loaded->GetMovementState(), EGL::CMovingEntity::StateReached);
+    EXPECT_EQ(loaded->Position, target);
+    Destroy();
+    Tw::SetLogicFileSystems(nullptr, nullptr);
+}
+
 TEST_F(CMovementOnMap, AMoveToTheOwnPositionEndsAtOnceAsReached) {
     EGL::CSettler* settler = NewSettler(C2DVector(1000, 1000));
     ASSERT_NE(settler, nullptr);
