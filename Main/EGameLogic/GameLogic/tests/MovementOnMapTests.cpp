@@ -185,6 +185,55 @@ TEST_F(CMovementOnMap, AWalkGoesOnAfterASaveIsLoaded) {
     Tw::SetLogicFileSystems(nullptr, nullptr);
 }
 
+TEST_F(CMovementOnMap, ASettlerOnBlockedGroundWalksOffItFirst) {
+    EGL::CSettler* settler = NewSettler(C2DVector(2000, 2000));
+    ASSERT_NE(settler, nullptr);
+    for (int32_t y = 19; y <= 21; ++y) {
+        for (int32_t x = 19; x <= 21; ++x) Block(x, y);
+    }
+    ASSERT_TRUE(Ground().IsPositionBlocked(settler->Position));
+    const C2DVector target(3000, 2000);
+    WalkTo(settler, target);
+    RunUntilStopped(settler, 400);
+    EXPECT_EQ(settler->GetMovementState(), EGL::CMovingEntity::StateReached);
+    EXPECT_EQ(settler->Position, target);
+}
+
+TEST_F(CMovementOnMap, OnlyLongerFinePathsGetSplineEnds) {
+    EGL::CSettler* settler = NewSettler(C2DVector(2000, 2000), 0.0f);
+    ASSERT_NE(settler, nullptr);
+    EGL::CSettlerMovement* movement = MovementOf(settler);
+    // A redirect while standing changes nothing.
+    EGL::CEventPosition redirect(0x20005, C2DVector(3000, 3000));
+    settler->HandleEvent(redirect);
+    EXPECT_EQ(settler->TargetPos, C2DVector(2000, 2000));
+
+    struct SCase {
+        C2DVector target;
+        bool spline;
+    };
+    const SCase cases[] = {{C2DVector(2250, 2000), false}, {C2DVector(4000, 2600), true}};
+    for (const SCase& c : cases) {
+        settler->SetPosition(C2DVector(2000, 2000));
+        settler->Orientation = 0.0f;
+        WalkTo(settler, c.target);
+        movement->ExecuteTurn(0);
+        movement->Move(100);
+        ASSERT_FALSE(movement->FineWPs.empty());
+        EXPECT_EQ(movement->StartSplineEndIndex > 0, c.spline) << c.target.X;
+        EXPECT_EQ(movement->FineWPs.front(), C2DVector(2000, 2000));
+        // The display's debug lists follow the flag.
+        EGL::SSlotArgsMovingEntity args;
+        movement->FillSlotArgs(args);
+        EXPECT_TRUE(args.FineWaypoints.empty());
+        movement->DbgPrintPaths = true;
+        movement->FillSlotArgs(args);
+        EXPECT_EQ(args.FineWaypoints, movement->FineWPs);
+        EXPECT_FALSE(args.CoarseWaypoints.empty());
+        movement->DbgPrintPaths = false;
+    }
+}
+
 TEST_F(CMovementOnMap, AMoveToTheOwnPositionEndsAtOnceAsReached) {
     EGL::CSettler* settler = NewSettler(C2DVector(1000, 1000));
     ASSERT_NE(settler, nullptr);
