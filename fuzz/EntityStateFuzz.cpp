@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -21,6 +23,7 @@
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
+#include "EGameLogic/Walls/WallConstructionSites.h"
 
 namespace {
 
@@ -42,6 +45,42 @@ EGL::CEntityManager* EntityStateFuzzManager() {
 
 void EntityStateFuzzClear(EGL::CEntityManager* manager) {
     while (manager->GetHighestUsedSlot() > 0) delete manager->GetSlot(manager->GetHighestUsedSlot()).Item;
+}
+
+// A construction site with its repelling ground and a wall construction
+// site with its pieces and plan, each as a single saved entity.
+void EntityStateFuzzWriteSiteSeeds(const char* folder) {
+    auto* site = dynamic_cast<EGL::CConstructionSite*>(EGL::NewEntityOfClass(EGL::CConstructionSite::kClassId));
+    site->BuildingType = 1;
+    EGL::SRepellingAreas entry;
+    entry.Areas.resize(2);
+    entry.Areas[1].Blocked2 = EGL::C2DVector(350.0f, 350.0f);
+    entry.Pivot = EGL::C2DVector(500.0f, 500.0f);
+    site->RepellingAreasList.push_back(entry);
+    auto* wall = dynamic_cast<EGL::CWallConstructionSite*>(EGL::NewEntityOfClass(EGL::CWallConstructionSite::kClassId));
+    wall->CreatedEntities = {1, 2, 3};
+    wall->WallComponentsInConstruction = 3;
+    wall->WallPlan.Points = {EGL::C2DVector(100.0f, 100.0f), EGL::C2DVector(900.0f, 100.0f)};
+    const std::pair<EGL::CEntity*, const char*> seeds[] = {{site, "/site-"}, {wall, "/wall-site-"}};
+    for (const auto& [entity, name] : seeds) {
+        for (uint32_t mode : {Tw::SerializationModeBinary, Tw::SerializationModeXml}) {
+            Tw::CMemoryStream out;
+            {
+                std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &out, false));
+                writer->BeginOfBlock("root", 1, 1, 0);
+                writer->WriteObject(entity, "Entity", 0);
+                writer->EndOfBlock();
+                writer->Finish();
+            }
+            const std::string path = std::string(folder) + name + std::to_string(mode);
+            if (FILE* file = fopen(path.c_str(), "wb")) {
+                const uint8_t single = 1;
+                fwrite(&single, 1, 1, file);
+                fwrite(out.GetData(), 1, out.GetSize(), file);
+                fclose(file);
+            }
+        }
+    }
 }
 
 // With TW_FUZZ_WRITE_SEEDS set, writes saved tables of a few entities in
@@ -83,6 +122,7 @@ void EntityStateFuzzWriteSeeds() {
             }
         }
     }
+    EntityStateFuzzWriteSiteSeeds(folder);
     EntityStateFuzzClear(manager);
     exit(0);
 }

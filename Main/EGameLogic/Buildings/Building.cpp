@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/ProductionStatistics.h"
@@ -459,6 +460,8 @@ void CBuilding::OnConstructionComplete() {
         settler->DetachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE, id, false);
     }
     TransferConstructionWorkers();
+    // The site over the building lets it go and goes itself.
+    if (CConstructionSite* site = GetConstructionSite()) site->OnBuildingRemoved(id);
     DeleteReplacedEntity();
     if (!IsRegistered()) return;
     Tw::CEvent complete(EVENT_BUILDING_CONSTRUCTION_COMPLETE);
@@ -474,7 +477,11 @@ void CBuilding::TransferConstructionWorkers() {
             CEntity* settler = LookupEntity(settlerId);
             if (settler == nullptr) continue;
             settler->DetachEntity(type, GetID(), false);
-            AttachWorker(settlerId);
+            if (CConstructionSite* site = GetConstructionSite()) {
+                site->AttachBuilder(settlerId);
+            } else {
+                AttachWorker(settlerId);
+            }
         }
     }
 }
@@ -502,6 +509,10 @@ void CBuilding::AddApproachingBuilder(uint32_t settlerId) {
 }
 
 void CBuilding::AssignBuilderToApproach(uint32_t settlerId) {
+    if (CConstructionSite* site = GetConstructionSite()) {
+        site->AttachBuilderToApproach(settlerId);
+        return;
+    }
     LinkSettler(settlerId, ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE, 0, 0);
 }
 
@@ -560,6 +571,10 @@ void CBuilding::DispatchSettler(uint32_t settlerId) {
 }
 
 void CBuilding::SendWorkerWithCart(uint32_t settlerId) {
+    if (CConstructionSite* site = GetConstructionSite()) {
+        site->SendWorkerAway(settlerId);
+        return;
+    }
     CEntity* settler = LookupEntity(settlerId);
     if (settler != nullptr && g_WorkerLeaveKeepWithCartTL.GetID() != 0) {
         settler->SetTaskList(g_WorkerLeaveKeepWithCartTL, true, true);
@@ -604,6 +619,10 @@ int32_t CBuilding::SumWorkerTaskTimes(std::vector<int32_t>& out, uint32_t row) c
 }
 
 void CBuilding::GetCosts(CGoodAmounts& costs) const {
+    if (const CConstructionSite* site = const_cast<CBuilding*>(this)->GetConstructionSite(); site != nullptr && site != this) {
+        site->GetCosts(costs);
+        return;
+    }
     const CEntityProps* props = GetTypeProps();
     costs = props != nullptr ? props->Cost : CGoodAmounts();
 }
@@ -619,8 +638,8 @@ uint32_t CBuilding::GetWorkerCount() const {
     return const_cast<CAttachmentList&>(ObserverEntities).Count(ATTACHMENT_WORKER_WORKPLACE);
 }
 
-CEntity* CBuilding::GetConstructionSite() {
-    return LookupEntity(ObserverEntities.GetLast(ATTACHMENT_CONSTRUCTION_SITE_BUILDING));
+CConstructionSite* CBuilding::GetConstructionSite() {
+    return DynamicCastToConstructionSite(LookupEntity(ObserverEntities.GetLast(ATTACHMENT_CONSTRUCTION_SITE_BUILDING)));
 }
 
 // ---- territory ----------------------------------------------------------------------------------

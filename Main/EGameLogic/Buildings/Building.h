@@ -17,6 +17,7 @@
 namespace EGL {
 
 class CBuildingProps;
+class CConstructionSite;
 class CBlockingRect;
 class CEvent1Entity;
 class CProductionStatistics;
@@ -333,7 +334,8 @@ public:
     }
     // Stopped, waiting for its knock-down, or mourning its workers.
     bool IsBuildingStopped() const;
-    CEntity* GetConstructionSite();
+    // The construction site holding the building; null when none.
+    CConstructionSite* GetConstructionSite();
     int32_t GetMaxWorkers() const;
     uint32_t GetWorker() const;
     bool CanBeKnockedDownByType() const;

@@ -6,6 +6,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
@@ -30,6 +31,7 @@
 
 namespace EGL {
 
+using BuildingSupport::LinkedTo;
 using BuildingSupport::LookupEntity;
 
 namespace {
@@ -63,14 +65,6 @@ void SendBuildingEvent(CEntity* entity, uint32_t eventId, uint32_t buildingId) {
     if (entity == nullptr) return;
     CEvent1Entity event(eventId, static_cast<int32_t>(buildingId));
     entity->HandleEvent(event);
-}
-
-std::vector<uint32_t> LinkedTo(CAttachmentList& list, int32_t type) {
-    std::vector<uint32_t> ids;
-    if (const SAttachmentEntry* entry = list.FindEntry(type)) {
-        for (const SAttachmentPair& pair : entry->Pairs) ids.push_back(static_cast<uint32_t>(pair.ID));
-    }
-    return ids;
 }
 
 uint32_t IdOfName(uint32_t managerKey, const char* name) {

@@ -7,6 +7,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/EntityManager.h"

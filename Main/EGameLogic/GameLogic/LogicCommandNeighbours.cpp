@@ -5,6 +5,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
@@ -16,7 +17,7 @@ namespace EGL {
 
 namespace {
 
-constexpr float kSquare = 100.0f;
+constexpr float kNeighbourSquare = 100.0f;
 
 const CLandscapeBase* LandscapeOf(const CGameLogic& logic) {
     ILogicLandscape* landscape = logic.GetLandscape();
@@ -50,13 +51,13 @@ bool CLogicCommandNeighbours::FindFreePlace(uint32_t type, const C2DVector& near
     if (props == nullptr || LandscapeOf(m_Logic) == nullptr || !std::isfinite(near.X) || !std::isfinite(near.Y)) {
         return false;
     }
-    const int32_t column = static_cast<int32_t>(std::lround(near.X / kSquare));
-    const int32_t row = static_cast<int32_t>(std::lround(near.Y / kSquare));
+    const int32_t column = static_cast<int32_t>(std::lround(near.X / kNeighbourSquare));
+    const int32_t row = static_cast<int32_t>(std::lround(near.Y / kNeighbourSquare));
     for (int32_t ring = 0; ring <= radius; ++ring) {
         for (int32_t dy = -ring; dy <= ring; ++dy) {
             for (int32_t dx = -ring; dx <= ring; ++dx) {
                 if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
-                const C2DVector square((column + dx) * kSquare, (row + dy) * kSquare);
+                const C2DVector square((column + dx) * kNeighbourSquare, (row + dy) * kNeighbourSquare);
                 if (!IsBlocked(square, props->BlockSize)) {
                     place = square;
                     return true;
@@ -106,6 +107,21 @@ void CLogicCommandNeighbours::SetGateState(CEntity& gate, int32_t state) {
 bool CLogicCommandNeighbours::BuildWallFromPlan(CWallPlan& plan) {
     auto* walls = dynamic_cast<CWallManager*>(m_Logic.GetWallManager());
     return walls != nullptr && walls->BuildWallFromPlan(plan, nullptr);
+}
+
+SConstructionSite CLogicCommandNeighbours::PlaceConstructionSite(uint32_t type, int32_t player,
+                                                                  const C2DVector& position, float orientation,
+                                                                  bool /*ignorePlacement*/) {
+    SConstructionSite placed;
+    placed.SiteID = CConstructionSite::CreateConstructionSite(position, orientation, type, player, 0);
+    CEntityManager* entities = GetEntityManager();
+    CConstructionSite* site =
+        entities != nullptr && placed.SiteID != 0 ? DynamicCastToConstructionSite(entities->LookupEntityByID(placed.SiteID))
+                                                  : nullptr;
+    if (site == nullptr) return {};
+    const CBuilding* building = site->GetSiteBuilding();
+    placed.BuildingID = building != nullptr ? building->GetID() : 0;
+    return placed;
 }
 
 bool CLogicCommandNeighbours::PlaceWallConstructionSites(CWallPlan& plan) {

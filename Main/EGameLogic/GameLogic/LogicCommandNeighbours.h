@@ -30,9 +30,10 @@ public:
     int32_t GetBuildingPlacementState(uint32_t type, int32_t player, const C2DVector& position, float orientation,
                                       uint32_t flags) override;
     bool IsFertileSoil(uint32_t type, int32_t player, const C2DVector& position, float orientation) override;
-    SConstructionSite PlaceConstructionSite(uint32_t, int32_t, const C2DVector&, float, bool) override {
-        return {};
-    }
+    // The construction site the type names, with its building; none when
+    // the type names no site (the building is then placed finished).
+    SConstructionSite PlaceConstructionSite(uint32_t type, int32_t player, const C2DVector& position, float orientation,
+                                            bool ignorePlacement) override;
     // Outside the map, or without a landscape, everything is blocked.
     bool IsBlocked(const C2DVector& position, int32_t blockSize) override;
     bool FindFreePlace(uint32_t type, const C2DVector& near, int32_t radius, C2DVector& place) override;

@@ -164,6 +164,16 @@ bool CLogicLandscapeForEntities::GetWallSegmentBlockingPosition(uint32_t segment
     return segment != nullptr && segment->GetTurretApproachPositions(position, second, unitSize) != 0;
 }
 
+void CLogicLandscapeForEntities::SetRepellingAreas(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,
+                                                   float orientation) {
+    if (CLandscape* landscape = Landscape()) landscape->SetRepellingAreas(pivot, AreasOf(areas), orientation);
+}
+
+void CLogicLandscapeForEntities::ClearRepellingAreas(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,
+                                                     float orientation) {
+    if (CLandscape* landscape = Landscape()) landscape->ClearRepellingAreas(pivot, AreasOf(areas), orientation);
+}
+
 bool CLogicLandscapeForEntities::IsSquareRepelling(int32_t column, int32_t row) const {
     const CLandscape* landscape = Landscape();
     return landscape != nullptr && landscape->IsRepellingSquare(column, row);

@@ -53,6 +53,10 @@ public:
     bool FlattenGround(uint32_t entityType, const C2DVector& position, float orientation, uint32_t flags) override;
     bool FindNearestFreePosition(const C2DVector& target, int32_t player, int32_t sectorType, int32_t unitSize,
                                  float maxDistance, C2DVector& found) const override;
+    void SetRepellingAreas(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,
+                           float orientation) override;
+    void ClearRepellingAreas(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,
+                             float orientation) override;
     bool IsSquareRepelling(int32_t column, int32_t row) const override;
     float GetMapWidth() const override;
     bool IsInsideMap(const C2DVector& position) const override;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -356,10 +357,10 @@ bool CGUIInterface::IsPlayerCathedral(uint32_t id) {
 
 namespace {
 
-// A building standing complete (no construction site).
+// A building that is no construction site.
 CBuilding* CompleteBuilding(uint32_t id) {
-    CBuilding* building = CEntity::CastEntityToBuilding(Lookup(id));
-    return building != nullptr && building->IsConstructionComplete() ? building : nullptr;
+    CEntity* entity = Lookup(id);
+    return DynamicCastToConstructionSite(entity) == nullptr ? CEntity::CastEntityToBuilding(entity) : nullptr;
 }
 
 }  // namespace
@@ -392,6 +393,11 @@ bool CGUIInterface::CanBeKnockedDown(uint32_t id) {
     CBuilding* building = CompleteBuilding(id);
     const CBuildingProps* props = building != nullptr ? GetPlacementBuildingProps(building->EntityType) : nullptr;
     return props != nullptr && props->CanBeKnockedDown;
+}
+
+bool CGUIInterface::IsConstructionSite(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    return DynamicCastToConstructionSite(Lookup(id)) != nullptr;
 }
 
 bool CGUIInterface::IsKnockDownPossibleNow(uint32_t id) {
@@ -427,8 +433,9 @@ uint32_t CGUIInterface::GetConstructionSiteBuilding(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     CEntity* entity = Lookup(id);
     if (entity == nullptr) return 0;
-    if (CBuilding* building = entity->CastToBuilding()) return building->GetConstructionProgress() < 1.0f ? id : 0;
-    return entity->GetAttachedEntityOfType(ATTACHMENT_CONSTRUCTION_SITE_BUILDING);
+    if (DynamicCastToConstructionSite(entity) != nullptr) return entity->GetAttachedEntityOfType(ATTACHMENT_CONSTRUCTION_SITE_BUILDING);
+    const CBuilding* building = entity->CastToBuilding();
+    return building != nullptr && building->GetConstructionProgress() < 1.0f ? id : 0;
 }
 
 CEntity* CGUIInterface::GetEntity(uint32_t id) {

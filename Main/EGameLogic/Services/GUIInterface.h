@@ -159,6 +159,7 @@ public:
     virtual bool IsKnockDownRequested(uint32_t id) = 0;
     virtual bool IsWaitingForKnockDown(uint32_t id) = 0;
     virtual bool CanBeKnockedDown(uint32_t id) = 0;
+    virtual bool IsConstructionSite(uint32_t id) = 0;
     virtual bool IsKnockDownPossibleNow(uint32_t id) = 0;
     virtual int32_t GetMerchantValue(uint32_t id) = 0;
     virtual int32_t GetInteractiveObjectState(uint32_t id) = 0;
@@ -313,6 +314,7 @@ public:
     bool IsKnockDownRequested(uint32_t id) override;
     bool IsWaitingForKnockDown(uint32_t id) override;
     bool CanBeKnockedDown(uint32_t id) override;
+    bool IsConstructionSite(uint32_t id) override;
     bool IsKnockDownPossibleNow(uint32_t id) override;
     int32_t GetMerchantValue(uint32_t id) override;
     int32_t GetInteractiveObjectState(uint32_t id) override;

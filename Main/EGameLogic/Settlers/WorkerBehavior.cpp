@@ -17,6 +17,7 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -366,6 +367,35 @@ void CWorkerBehavior::ReportNoWork() {
     CEntity* entity = GetEntity();
     if (CTaskHistory* history = entity != nullptr ? entity->GetTaskHistory() : nullptr) {
         history->UpcomingIdleReason = kIdleReasonNoSpaceInStoreHouse;
+    }
+}
+
+void CWorkerBehavior::TakeConstructionMaterial(const CGoodAmounts& material) {
+    BuildingConstructionMaterial = material;
+    // Gold is not carried back as material.
+    const uint32_t gold = GetPlayerServices().GetGoldGoodType();
+    std::vector<CGoodAmount>& amounts = BuildingConstructionMaterial.Amounts;
+    const auto found = std::find_if(amounts.begin(), amounts.end(),
+                                    [gold](const CGoodAmount& amount) { return gold != 0 && amount.GoodType == gold; });
+    if (found != amounts.end()) {
+        *found = amounts.back();
+        amounts.pop_back();
+    }
+}
+
+void CWorkerBehavior::TakeOverKnockDown(CBuilding& building) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    const uint32_t workerId = entity->GetID();
+    if (entity->ObservesEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, building.GetID())) {
+        building.AttachKnockDownWorker(workerId);
+        building.StartKnockDown(workerId);
+        entity->SetTaskList(s_WorkerKnockDownTL.GetID(), true, true);
+        return;
+    }
+    building.AttachKnockDownWorker(workerId);
+    if (building.GetNumberOfUpgrades() == 0) {
+        entity->SetTaskList(s_WorkerReturnConstructionMaterialTL.GetID(), true, false);
     }
 }
 

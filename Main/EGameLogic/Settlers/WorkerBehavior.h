@@ -18,6 +18,7 @@
 
 namespace EGL {
 
+class CBuilding;
 class CTaskArgsStateWorkWaitUntil;
 
 class CWorkerBehaviorProps : public CCivilUnitBehaviorProps {
@@ -122,6 +123,12 @@ public:
     }
     // Task state 44: the timed work step, given the time budget left.
     int32_t HandleStateWorkWaitUntil(int32_t budget);
+    // The goods the worker takes for a construction site (its gold entry
+    // left out).
+    void TakeConstructionMaterial(const CGoodAmounts& material);
+    // The worker knocks the building down: at once when it builds it, else
+    // it brings the material it carries back.
+    void TakeOverKnockDown(CBuilding& building);
     // Sets IsLeavingSettlement and starts the return of construction
     // material or the leave task list.
     void Leave();

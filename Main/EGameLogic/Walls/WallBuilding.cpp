@@ -10,7 +10,7 @@
 #include "EGameLogic/Entities/WallSegmentCreators.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Props/LogicProperties.h"
-#include "EGameLogic/Walls/WallConstructionSiteCreators.h"
+#include "EGameLogic/Walls/WallConstructionSites.h"
 #include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallManager.h"
@@ -226,13 +226,7 @@ bool CWallManager::PlaceWallConstructionSites(CWallPlan& plan) {
     plan.SplitIntoSegmentPlans(edges);
     std::vector<uint32_t> sites;
     for (const CWallPlan& edge : edges) {
-        CWallConstructionSiteCreator creator;
-        creator.EntityType = segment->ConstructionInfo.ConstructionSite;
-        creator.Position = edge.GetSegmentMidpoint(0);
-        creator.Orientation = edge.GetOrientation(false);
-        creator.PlayerID = edge.PlayerId;
-        creator.SetWallPlan(edge);
-        const uint32_t id = CreateEntity(creator);
+        const uint32_t id = CWallConstructionSite::CreateWallConstructionSite(edge);
         if (id == 0) {
             // A wall is placed whole or not at all.
             for (const uint32_t made : sites) {
@@ -247,16 +241,7 @@ bool CWallManager::PlaceWallConstructionSites(CWallPlan& plan) {
 }
 
 uint32_t CWallManager::PlaceWallGateConstructionSite(CWallGatePlan& plan) {
-    if (!plan.IsValid()) return 0;
-    const CBuildingProps* gate = CBuilding::GetBuildingPropsByType(plan.GateType);
-    if (gate == nullptr || gate->ConstructionInfo.ConstructionSite == 0) return 0;
-    CWallGateConstructionSiteCreator creator;
-    creator.EntityType = gate->ConstructionInfo.ConstructionSite;
-    creator.Position = plan.Pivot;
-    creator.Orientation = plan.Orientation;
-    creator.PlayerID = plan.PlayerId;
-    creator.WallGatePlan = plan;
-    return CreateEntity(creator);
+    return CWallGateConstructionSite::CreateWallGateConstructionSiteIfPlaceable(plan);
 }
 
 }  // namespace EGL

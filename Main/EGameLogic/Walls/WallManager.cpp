@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/StoreHouseSettlers.h"
 #include "EGameLogic/Core/AngleWrap.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -303,9 +304,9 @@ bool CWallManager::IsWallSegmentFreeToMount(uint32_t id) {
            segment->ObserverEntities.Count(ATTACHMENT_CONSTRUCTION_SITE_BUILDING) == 0;
 }
 
-uint32_t CWallManager::GetWorkerFromStoreHouse(uint32_t /*workerType*/, int32_t /*player*/) {
-    // The storehouse hands out no workers until its behaviour exists.
-    return 0;
+uint32_t CWallManager::GetWorkerFromStoreHouse(uint32_t workerType, int32_t player) {
+    IStoreHouseSettlers* storehouse = IStoreHouseSettlers::OfPlayer(player);
+    return storehouse != nullptr && workerType != 0 ? storehouse->CreateSettlerAtStoreHouse(workerType, 1) : 0;
 }
 
 // ---- costs --------------------------------------------------------------------------------------
@@ -525,17 +526,7 @@ void CWallManager::GateToGatePlan(uint32_t gateId, std::vector<CWallGatePlan>& g
 
 // ---- creation and storage -----------------------------------------------------------------------
 
-uint32_t CWallManager::CreateEntity(const CEntityCreator& creator) {
-    if (CGameLogic* logic = CGameLogic::Get()) return logic->CreateEntity(creator, true);
-    if (!creator.HasFinitePlacement()) return 0;
-    const CEntitiesProps* all = GetEntityServices().EntitiesProps;
-    const CEntityProps* props = all != nullptr && creator.EntityType != 0 ? all->GetProps(creator.EntityType) : nullptr;
-    CEntity* entity = props != nullptr ? NewEntityOfClass(props->Class) : nullptr;
-    if (entity == nullptr) return 0;
-    entity->InitFromCreator(creator);
-    entity->InitEntityFromProperties();
-    return entity->GetID();
-}
+uint32_t CWallManager::CreateEntity(const CEntityCreator& creator) { return BuildingSupport::CreateEntity(creator); }
 
 SPlacementContext CWallManager::GetPlacementContext() {
     SPlacementContext context;

@@ -73,8 +73,17 @@ void CBuildingWorld::SetUp() {
 }
 
 void CBuildingWorld::TearDown() {
-    for (CEntity* entity : m_Calls.Queued) delete entity;
-    m_Calls.Queued.clear();
+    // An entity deleted here may delete others (a construction site goes
+    // with its building); those leave their slots and are queued.
+    const auto deleteQueued = [this] {
+        for (CEntity* entity : m_Calls.Queued) delete entity;
+        m_Calls.Queued.clear();
+    };
+    deleteQueued();
+    while (m_Manager != nullptr && m_Manager->GetHighestUsedSlot() > 0) {
+        delete m_Manager->GetSlot(m_Manager->GetHighestUsedSlot()).Item;
+        deleteQueued();
+    }
     CLogicWorld::TearDown();
     m_TaskLists.Destroy();
 }

@@ -63,6 +63,14 @@ public:
     C2DVector FindFreePositionNear(const C2DVector& position, uint32_t, float radius) const override {
         return position + C2DVector(radius, -radius);
     }
+    void SetRepellingAreas(const C2DVector& pivot, const std::vector<CBlockingRect>& areas, float) override {
+        Calls.push_back("repel");
+        Repelled = areas;
+        RepelledPivot = pivot;
+    }
+    void ClearRepellingAreas(const C2DVector&, const std::vector<CBlockingRect>&, float) override {
+        Calls.push_back("unrepel");
+    }
     float GetMapWidth() const override { return kWidth; }
     bool IsInsideMap(const C2DVector& p) const override { return p.X >= 0 && p.Y >= 0 && p.X < kWidth && p.Y < kWidth; }
 
@@ -76,6 +84,8 @@ public:
     std::set<std::pair<int32_t, int32_t>> Blocked;
     std::map<std::pair<int32_t, int32_t>, uint32_t> Words;
     std::vector<std::string> Calls;
+    std::vector<CBlockingRect> Repelled;
+    C2DVector RepelledPivot;
 
 private:
     bool Nearest(const C2DVector& p, float maxDistance, C2DVector& found) const {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/tests/BuildingTestWorld.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Events/EntityEvents.h"
@@ -553,25 +554,28 @@ TEST_F(BuildingTest, RestoringAndLiftingBlocking) {
     EXPECT_TRUE(m_Recorder.Calls.empty());
     house->IsTriggeringUpdateOfBlocking = false;
 
-    // The construction site over the building restores its own blocking, even
-    // while the building moves its own; a site linked back to the building is
+    // The construction site over the building restores its own blocking
+    // (its repelling ground while the building is not started), even while
+    // the building moves its own; a site linked back to the building is
     // asked once.
-    struct CConstructionSiteFake : CBuilding {
-        void RestoreBlocking() override {
-            ++Restored;
-            CBuilding::RestoreBlocking();
-        }
-        int32_t Restored = 0;
-    };
-    auto* site = new CConstructionSiteFake();
+    auto* site = dynamic_cast<CConstructionSite*>(NewEntityOfClass(CConstructionSite::kClassId));
+    ASSERT_NE(site, nullptr);
     site->IsTriggeringUpdateOfBlocking = true;  // keeps its own ground as it is
     site->AttachEntity(ATTACHMENT_CONSTRUCTION_SITE_BUILDING, house->GetID(), 0, 0);
+    SRepellingAreas entry;
+    entry.Areas.resize(1);
+    site->RepellingAreasList.push_back(entry);
     house->IsTriggeringUpdateOfBlocking = true;
+    house->ConstructionStarted = false;
     house->RestoreBlocking();
-    EXPECT_EQ(site->Restored, 1);
+    EXPECT_EQ(m_Recorder.Count("repel"), 1);
     house->AttachEntity(ATTACHMENT_CONSTRUCTION_SITE_BUILDING, site->GetID(), 0, 0);
     house->RestoreBlocking();
-    EXPECT_EQ(site->Restored, 2);
+    EXPECT_EQ(m_Recorder.Count("repel"), 2);
+    // Once the building is started the ground no longer repels.
+    house->ConstructionStarted = true;
+    house->RestoreBlocking();
+    EXPECT_EQ(m_Recorder.Count("repel"), 2);
     house->IsTriggeringUpdateOfBlocking = false;
     house->DetachEntity(ATTACHMENT_CONSTRUCTION_SITE_BUILDING, site->GetID(), false);
     site->DetachEntity(ATTACHMENT_CONSTRUCTION_SITE_BUILDING, house->GetID(), false);

@@ -4,8 +4,10 @@
 // the snapping of a position to the blocking grid.
 
 #include <cstdint>
+#include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Props/BlockingRect.h"
 
 namespace EGL {
 
@@ -68,6 +70,12 @@ public:
                                               C2DVector& /*found*/) const {
         return false;
     }
+    // Marks (or clears) the grid's repelling flag under rectangles turned by
+    // the orientation around the pivot: ground units step off.
+    virtual void SetRepellingAreas(const C2DVector& /*pivot*/, const std::vector<CBlockingRect>& /*areas*/,
+                                   float /*orientation*/) {}
+    virtual void ClearRepellingAreas(const C2DVector& /*pivot*/, const std::vector<CBlockingRect>& /*areas*/,
+                                     float /*orientation*/) {}
     // The square carries the grid's repelling flag.
     virtual bool IsSquareRepelling(int32_t /*column*/, int32_t /*row*/) const { return false; }
     // The map's width in world units (its squares times 100).

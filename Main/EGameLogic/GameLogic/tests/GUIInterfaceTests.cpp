@@ -42,6 +42,8 @@
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
 #include "EGameLogic/Testing/StockQueriesFake.h"
 #include "EGameLogic/Walls/WallGate.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallPlan.h"
 #include "EGameLogic/Walls/WallProps.h"
@@ -60,6 +62,7 @@ constexpr uint32_t kSettlerType = 9;    // a settler
 constexpr uint32_t kLeaderType = 10;    // a military leader
 constexpr uint32_t kGateType = 11;      // a wall gate
 constexpr uint32_t kWallTurretType = 12;  // a wall turret
+constexpr uint32_t kSiteType = 13;        // a construction site
 constexpr const char* kTestTaskList = "TL_GUITest";  // registered, no file
 
 // Answers the value queries it is given and reports an interactive object's
@@ -163,6 +166,7 @@ protected:
         ASSERT_EQ(types->RegisterID("U_Leader", kLeaderType), kLeaderType);
         ASSERT_EQ(types->RegisterID("XW_Gate", kGateType), kGateType);
         ASSERT_EQ(types->RegisterID("XW_Turret", kWallTurretType), kWallTurretType);
+        ASSERT_EQ(types->RegisterID("B_Site", kSiteType), kSiteType);
         // A task list without a file (the logic reads every list once and
         // locks the names when it is made).
         m_TaskList = Tw::GetIDManagerByKey(EGL::CTaskListMgr::kTaskListNamesKey)->RegisterID(kTestTaskList);
@@ -208,6 +212,10 @@ protected:
         m_WallTurret.Class = EGL::CWallTurret::kClassId;
         m_EntitiesProps.SetProps(kGateType, &m_Gate);
         m_EntitiesProps.SetProps(kWallTurretType, &m_WallTurret);
+        m_Site.Class = EGL::CConstructionSite::kClassId;
+        m_Site.AccessCategory = 7;
+        m_Site.ForceNoPlayer = false;
+        m_EntitiesProps.SetProps(kSiteType, &m_Site);
         Create();
         m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
         // Player 1 owns the west of the map up to column 48, player 2 the
@@ -249,6 +257,7 @@ protected:
     EGL::CSettlerProps m_Leader;
     EGL::CWallGateProps m_Gate;
     EGL::CWallTurretProps m_WallTurret;
+    EGL::CBuildingProps m_Site;
     uint32_t m_TaskList = 0;
     EGL::IGUIInterface* m_GUI = nullptr;
 };
@@ -307,6 +316,47 @@ TEST_F(CGUIInterfaceTest, InvalidIdentifiersAndPlayersGiveTheNoneAnswers) {
     EXPECT_EQ(m_GUI->GetEntityTypeName(0xFFFF), "");
     EXPECT_EQ(m_GUI->GetEntityTypeByName("U_Unit"), kUnitType);
     EXPECT_EQ(m_GUI->GetEntityTypeName(kUnitType), "U_Unit");
+}
+
+// A site placed through the logic holds its house, answers for it and keeps
+// the ground around it repelling until the first builder arrives.
+TEST_F(CGUIInterfaceTest, ConstructionSitesAnswerForTheirBuilding) {
+    m_Buildings[0]->ConstructionInfo.ConstructionSite = kSiteType;
+    const uint32_t siteId = EGL::CConstructionSite::CreateConstructionSite(C2DVector(3000, 3000), 0.0f, kHouseType, 1, 0);
+    auto* site = EGL::DynamicCastToConstructionSite(Entity(siteId));
+    ASSERT_NE(site, nullptr);
+    const uint32_t house = m_GUI->GetConstructionSiteBuilding(siteId);
+    ASSERT_NE(house, 0u);
+    ASSERT_NE(house, siteId);
+    EXPECT_EQ(Entity(house)->EntityType, kHouseType);
+    EXPECT_TRUE(m_GUI->IsConstructionSite(siteId));
+    EXPECT_FALSE(m_GUI->IsConstructionSite(house));
+    EXPECT_FALSE(m_GUI->IsConstructionSite(0));
+    EXPECT_FALSE(m_GUI->IsCompleteBuilding(siteId));
+    EXPECT_TRUE(m_GUI->IsCompleteBuilding(house));
+    EXPECT_FALSE(m_GUI->IsWaitingForKnockDown(siteId));
+    // The unbuilt house is its own answer.
+    EXPECT_EQ(m_GUI->GetConstructionSiteBuilding(house), house);
+
+    // The house blocks 200 around its centre; 150 more repel (whole squares).
+    EXPECT_TRUE(Landscape().IsRepellingAt(C2DVector(3320, 3000)));
+    EXPECT_FALSE(Landscape().IsRepellingAt(C2DVector(3550, 3000)));
+    const uint32_t builder = Make(kSettlerType, C2DVector(2000, 2000));
+    ASSERT_NE(builder, 0u);
+    site->StartConstruction(builder);
+    EXPECT_FALSE(Landscape().IsRepellingAt(C2DVector(3320, 3000)));
+    EXPECT_EQ(Entity(builder)->GetAttachedEntityOfType(EGL::ATTACHMENT_WORKER_CONSTRUCTION_SITE), house);
+
+    // The logic's building placement places a site with its building, and
+    // none for a type that names no site.
+    EGL::ICommandNeighbours* neighbours = EGL::GetCommandNeighbours();
+    ASSERT_NE(neighbours, nullptr);
+    const EGL::SConstructionSite placed = neighbours->PlaceConstructionSite(kHouseType, 1, C2DVector(1500, 3000), 0.0f, false);
+    ASSERT_NE(placed.SiteID, 0u);
+    EXPECT_TRUE(m_GUI->IsConstructionSite(placed.SiteID));
+    EXPECT_EQ(m_GUI->GetConstructionSiteBuilding(placed.SiteID), placed.BuildingID);
+    m_Buildings[0]->ConstructionInfo.ConstructionSite = 0;
+    EXPECT_EQ(neighbours->PlaceConstructionSite(kHouseType, 1, C2DVector(1500, 1500), 0.0f, false).SiteID, 0u);
 }
 
 TEST_F(CGUIInterfaceTest, EntityQueriesForwardToTheEntity) {

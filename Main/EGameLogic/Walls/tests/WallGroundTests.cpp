@@ -153,9 +153,10 @@ TEST_F(WallGroundTest, PlansCheckedOnTheGroundArePaidOnce) {
     Stone() = 100;
     const uint32_t site = CWallManager::PlaceWallGateConstructionSite(gate);
     ASSERT_NE(site, 0u);
-    const auto* standIn = static_cast<const CStandInWallSite*>(BuildingSupport::LookupEntity(site));
-    EXPECT_TRUE(standIn->Built);
-    EXPECT_EQ(standIn->Created.size(), 3u);  // two turrets and the gate
+    const auto* gateSite = dynamic_cast<const CWallGateConstructionSite*>(BuildingSupport::LookupEntity(site));
+    ASSERT_NE(gateSite, nullptr);
+    EXPECT_EQ(gateSite->CreatedEntities.size(), 3u);  // two turrets and the gate
+    EXPECT_EQ(gateSite->WallComponentsInConstruction, 3);
     EXPECT_EQ(Stone(), 91u);
 }
 

@@ -42,30 +42,30 @@ TEST_F(WallPaymentTest, PlacedWallGetsOneSitePerEdgeAndIsPaidOnce) {
     ASSERT_TRUE(m_Walls->PlaceWallConstructionSites(plan));
     EXPECT_EQ(Stone(), 86u);
 
-    const std::vector<CStandInWallSite*> sites = Sites();
+    const std::vector<CWallConstructionSiteBase*> sites = Sites();
     ASSERT_EQ(sites.size(), 2u);
     for (size_t i = 0; i < sites.size(); ++i) {
-        const CStandInWallSite& site = *sites[i];
+        const auto& site = dynamic_cast<const CWallConstructionSite&>(*sites[i]);
         const C2DVector from = plan.Points[i];
         const C2DVector to = plan.Points[i + 1];
         EXPECT_EQ(site.Position, (from + to) * 0.5f);
         EXPECT_EQ(site.PlayerID, 1);
-        ASSERT_GE(site.Plan.Points.size(), 2u);
-        EXPECT_EQ(site.Plan.Points.front(), from);
-        EXPECT_EQ(site.Plan.Points.back(), to);
+        ASSERT_GE(site.WallPlan.Points.size(), 2u);
+        EXPECT_EQ(site.WallPlan.Points.front(), from);
+        EXPECT_EQ(site.WallPlan.Points.back(), to);
         // The edges are paid with the plan, never again by their sites.
-        EXPECT_TRUE(site.Plan.IgnoreCost);
-        EXPECT_TRUE(site.Built);
+        EXPECT_TRUE(site.WallPlan.IgnoreCost);
+        EXPECT_EQ(site.WallComponentsInConstruction, static_cast<int32_t>(site.CreatedEntities.size()));
     }
     // Each site holds the pieces of its edge; the end piece against the
     // water comes from the list of the site that built the last turret.
     std::vector<uint32_t> firstTypes;
-    for (const uint32_t id : sites[0]->Created) firstTypes.push_back(BuildingSupport::LookupEntity(id)->EntityType);
+    for (const uint32_t id : sites[0]->CreatedEntities) firstTypes.push_back(BuildingSupport::LookupEntity(id)->EntityType);
     EXPECT_EQ(firstTypes, (std::vector<uint32_t>{TypeTurretA, TypeTurretA, TypeSegment}));
     std::vector<uint32_t> secondTypes;
-    for (const uint32_t id : sites[1]->Created) secondTypes.push_back(BuildingSupport::LookupEntity(id)->EntityType);
+    for (const uint32_t id : sites[1]->CreatedEntities) secondTypes.push_back(BuildingSupport::LookupEntity(id)->EntityType);
     EXPECT_EQ(secondTypes, (std::vector<uint32_t>{TypeTurretA, TypeTurretA, TypeSegment, TypeEndWater}));
-    for (const uint32_t id : sites[1]->Created) {
+    for (const uint32_t id : sites[1]->CreatedEntities) {
         EXPECT_FALSE(static_cast<const CBuilding*>(BuildingSupport::LookupEntity(id))->IsConstructionComplete());
     }
     EXPECT_EQ(Stone(), 86u);
@@ -83,7 +83,7 @@ TEST_F(WallPaymentTest, RefusedPlacementsCostNothing) {
     SegmentProps(TypeSegment).ConstructionInfo.ConstructionSite = 0;
     EXPECT_FALSE(m_Walls->PlaceWallConstructionSites(plan));
 
-    // The running program has no wall-site class yet: its creation fails.
+    // A site type of no entity class: its creation fails.
     SegmentProps(TypeSegment).ConstructionInfo.ConstructionSite = kSiteType;
     m_Props[kSiteType]->Class = 0xDEADu;
     EXPECT_FALSE(m_Walls->PlaceWallConstructionSites(plan));

@@ -13,28 +13,7 @@
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
 #include "TwLib/Reflection/MemberTable.h"
 
-TW_REGISTER_CLASS(WallTest::CStandInWallSite, WallTest::CStandInWallSite::kClassId);
-
 namespace WallTest {
-
-void CStandInWallSite::InitFromCreator(const CEntityCreator& creator) {
-    CBuilding::InitFromCreator(creator);
-    if (const auto* site = dynamic_cast<const CWallConstructionSiteCreator*>(&creator)) {
-        Plan = site->GetWallPlan();
-        HasPlan = true;
-    } else if (const auto* gateSite = dynamic_cast<const CWallGateConstructionSiteCreator*>(&creator)) {
-        GatePlan = gateSite->WallGatePlan;
-        HasGatePlan = true;
-    }
-}
-
-void CStandInWallSite::InitEntityFromProperties() {
-    CBuilding::InitEntityFromProperties();
-    CWallManager* walls = GetWallManager();
-    if (walls == nullptr) return;
-    if (HasPlan) Built = walls->BuildWallFromPlan(Plan, &Created);
-    if (HasGatePlan) Built = walls->BuildWallGateFromPlan(GatePlan, &Created, false) != 0;
-}
 
 namespace {
 
@@ -168,8 +147,17 @@ void CWallWorld::SetUp() {
 
 void CWallWorld::TearDown() {
     if (m_Economy != nullptr) SetPlayerServices(m_PreviousServices);
-    for (CEntity* entity : m_CountingTurn.Queued) delete entity;
-    m_CountingTurn.Queued.clear();
+    // An entity deleted here may delete others (a construction site goes
+    // with its pieces); those leave their slots and are queued.
+    const auto deleteQueued = [this] {
+        for (CEntity* entity : m_CountingTurn.Queued) delete entity;
+        m_CountingTurn.Queued.clear();
+    };
+    deleteQueued();
+    while (m_Manager != nullptr && m_Manager->GetHighestUsedSlot() > 0) {
+        delete m_Manager->GetSlot(m_Manager->GetHighestUsedSlot()).Item;
+        deleteQueued();
+    }
     CLogicWorld::TearDown();
     m_Walls.reset();
     GetMutableLogicPointers() = m_SavedPointers;
@@ -179,20 +167,23 @@ void CWallWorld::InstallEconomy() {
     m_Economy = std::make_unique<CStockServices>();
     m_PreviousServices = SetPlayerServices(m_Economy.get());
     AddType<CBuildingProps>(kSiteType, "XW_Site",
-                            "<Class>EGL::CBuilding</Class><AccessCategory>AccessCategoryStatic</AccessCategory>")
-        .Class = CStandInWallSite::kClassId;
+                            "<Class>EGL::CWallConstructionSite</Class><AccessCategory>AccessCategoryBuilding</AccessCategory>")
+        .Class = CWallConstructionSite::kClassId;
+    AddType<CBuildingProps>(kGateSiteType, "XW_GateSite",
+                            "<Class>EGL::CWallGateConstructionSite</Class><AccessCategory>AccessCategoryBuilding</AccessCategory>")
+        .Class = CWallGateConstructionSite::kClassId;
     SegmentProps(TypeSegment).ConstructionInfo.ConstructionSite = kSiteType;
-    SegmentProps(TypeGate).ConstructionInfo.ConstructionSite = kSiteType;
+    SegmentProps(TypeGate).ConstructionInfo.ConstructionSite = kGateSiteType;
 }
 
 uint32_t& CWallWorld::Stone() {
     return m_Economy->Stock.Amounts[Tw::GetIDManagerByKey(kGoodsIDManagerKey)->GetIDByName("G_Stone")];
 }
 
-std::vector<CStandInWallSite*> CWallWorld::Sites() const {
-    std::vector<CStandInWallSite*> sites;
+std::vector<CWallConstructionSiteBase*> CWallWorld::Sites() const {
+    std::vector<CWallConstructionSiteBase*> sites;
     for (int32_t i = 1; i <= m_Manager->GetHighestUsedSlot(); ++i) {
-        auto* site = dynamic_cast<CStandInWallSite*>(m_Manager->GetSlot(i).Item);
+        auto* site = dynamic_cast<CWallConstructionSiteBase*>(m_Manager->GetSlot(i).Item);
         if (site != nullptr && !site->IsRemoved()) sites.push_back(site);
     }
     return sites;

@@ -22,6 +22,7 @@
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Testing/GoodStockFake.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
+#include "EGameLogic/Walls/WallConstructionSites.h"
 #include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallManager.h"
@@ -80,24 +81,6 @@ public:
         return LogicTest::CTestTurn::CreateEffect(type, position, player);
     }
     std::vector<uint32_t> Effects;
-};
-
-// A wall construction site reduced to what the wall code relies on: it is
-// made from a wall-site or gate-site creator and, as it starts, builds its
-// plan with its own list of created pieces.
-class CStandInWallSite : public CBuilding {
-public:
-    static constexpr uint32_t kClassId = 0x7E57517Eu;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void InitFromCreator(const CEntityCreator& creator) override;
-    void InitEntityFromProperties() override;
-
-    CWallPlan Plan;
-    CWallGatePlan GatePlan;
-    bool HasPlan = false;
-    bool HasGatePlan = false;
-    bool Built = false;
-    std::vector<uint32_t> Created;
 };
 
 // Player 1 with a storehouse whose out-stock is the test's.
@@ -178,12 +161,13 @@ protected:
     void ExpectLinksConsistent();
     uint32_t CountEntitiesOfType(uint32_t type) const;
     // Player 1's goods (a storehouse stock reached through the player
-    // services) and a site type of stand-in sites that the segment and gate
-    // types name as their construction site.
+    // services) and the wall and gate construction-site types the segment
+    // and gate types name.
     static constexpr uint32_t kSiteType = TypeLastWall;
+    static constexpr uint32_t kGateSiteType = TypeLastWall + 1;
     void InstallEconomy();
     uint32_t& Stone();
-    std::vector<CStandInWallSite*> Sites() const;
+    std::vector<CWallConstructionSiteBase*> Sites() const;
     CWallSegmentBaseProps& SegmentProps(uint32_t type) {
         return *static_cast<CWallSegmentBaseProps*>(m_Props[type].get());
     }
