@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 
+#include "Camera/Cutscene/CutsceneManager.h"
 #include "Camera/Display/DisplayCameraManager.h"
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
@@ -31,6 +32,7 @@
 #include "SoundOutput.h"
 #include "MapEditor/Document/CrashSave.h"
 #include "MapEditor/Document/EditorScriptTable.h"
+#include "MapEditor/Document/MapCutscenes.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Settings/EditorRunSettings.h"
 #include "MapEditor/Shell/ShellServices.h"
@@ -146,8 +148,9 @@ Tw::CStr LoadSampleMap(Editor::MapEditorDocument& document) {
 }
 
 // The editor around the document and the main frame: the frame's title,
-// the settings file on closing, the display for the status bar.  There are
-// no tools to border or validate the map and no cutscenes to read or write.
+// the settings file on closing, the display for the status bar, the map's
+// cutscenes through the cutscene manager.  There are no tools to border or
+// validate the map.
 class CEditorHost final : public Editor::IDocumentHost, public Editor::IMainFrameHost {
 public:
     Editor::CMainFrame* Frame = nullptr;
@@ -161,8 +164,12 @@ public:
     void ApplyEllipticBorder() override {}
     void ValidateMap() override {}
     void ResetMapState() override {}
-    bool LoadCutscenes(const Tw::CStr&) override { return true; }
-    bool SaveCutscenes(const Tw::CStr&) override { return true; }
+    bool LoadCutscenes(const Tw::CStr& path) override {
+        return Editor::LoadMapCutscenes(*ECam::GetCutsceneManager(), path);
+    }
+    bool SaveCutscenes(const Tw::CStr& path) override {
+        return Editor::SaveMapCutscenes(*ECam::GetCutsceneManager(), path);
+    }
     void StartProgress(int32_t) override {}
     void SetProgress(int32_t) override {}
     void CloseProgress() override {}

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "Camera/Cutscene/CutsceneManager.h"
+#include "Camera/Cutscene/LogicCutsceneEvents.h"
 #include "EDisplay/Services/Display/Display.h"
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "Platform/Kit/Testing/KitTest.h"
@@ -22,6 +25,7 @@
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "MapEditor/Document/CrashSave.h"
 #include "MapEditor/Document/EditorScriptTable.h"
+#include "MapEditor/Document/MapCutscenes.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "Platform/Common/Clock.h"
@@ -44,12 +48,13 @@ public:
     void ApplyEllipticBorder() override { Calls.push_back("border"); }
     void ValidateMap() override { Calls.push_back("validate"); }
     void ResetMapState() override { Calls.push_back("reset"); }
-    bool LoadCutscenes(const Tw::CStr&) override {
+    bool LoadCutscenes(const Tw::CStr& path) override {
         Calls.push_back("load cutscenes");
-        return true;
+        return !RealCutscenes || Editor::LoadMapCutscenes(*ECam::GetCutsceneManager(), path);
     }
-    bool SaveCutscenes(const Tw::CStr&) override {
+    bool SaveCutscenes(const Tw::CStr& path) override {
         Calls.push_back("save cutscenes");
+        if (RealCutscenes) return Editor::SaveMapCutscenes(*ECam::GetCutsceneManager(), path);
         return CutscenesSave;
     }
     void StartProgress(int32_t steps) override { Calls.push_back("progress " + std::to_string(steps)); }
@@ -59,6 +64,8 @@ public:
     std::vector<std::string> Calls;
     std::vector<int32_t> Steps;
     bool CutscenesSave = true;
+    // The map's cutscenes go through the cutscene manager.
+    bool RealCutscenes = false;
 };
 
 class MapEditorDocumentTest : public CMapWorldTest {
@@ -178,6 +185,64 @@ TEST_F(MapEditorDocumentTest, FailedSavesAndLoadsAreReported) {
     EXPECT_EQ(m_Document->GetMapInfo().SizeX, 65);
     EXPECT_TRUE(m_Document->GetMapInfo().Name.IsEmpty());
     EXPECT_TRUE(m_Document->GetMapPath().IsEmpty());
+}
+
+TEST_F(MapEditorDocumentTest, TheMapsCutscenesAreSavedAndLoadedWithItsFolder) {
+    ECam::CCutsceneManager& cutscenes = *ECam::GetCutsceneManager();
+    cutscenes.Clear();
+    m_Host.RealCutscenes = true;
+    m_Document->NewMap();
+    ASSERT_TRUE(cutscenes.CreateCutscene("Intro"));
+    auto* script = new ECam::CCutsceneEventScript();
+    script->Script = "IntroRan = true";
+    script->SetTurn(12);
+    cutscenes.FindCutscene("Intro")->AddEvent(script);
+    const std::string map = m_Root + "/with-cutscenes";
+    ASSERT_TRUE(m_Document->SaveMap(map.c_str(), false));
+    EXPECT_TRUE(fs::exists(map + "/Intro.cs"));
+    // A second save keeps the cutscene files (the map goes into a new folder).
+    ASSERT_TRUE(m_Document->SaveMap("", false));
+    EXPECT_TRUE(fs::exists(map + "/Intro.cs"));
+
+    cutscenes.Clear();
+    ASSERT_TRUE(m_Document->LoadMap(map.c_str()));
+    ECam::CCutscene* intro = cutscenes.FindCutscene("Intro");
+    ASSERT_NE(intro, nullptr);
+    ASSERT_EQ(intro->GetEventCount(), 1u);
+    EXPECT_EQ(intro->GetEvent(0)->GetTurn(), 12);
+
+    // A cutscene file that does not read leaves the map loaded and its file
+    // in place; a cutscene that cannot be written fails the save.
+    std::ofstream(map + "/Broken.cs") << "<root><EventCollection>";
+    ASSERT_TRUE(m_Document->LoadMap(map.c_str()));
+    EXPECT_TRUE(fs::exists(map + "/Broken.cs"));
+    ASSERT_TRUE(cutscenes.CreateCutscene("../outside"));
+    m_Document->SetModified(true);
+    EXPECT_FALSE(m_Document->SaveMap("", false));
+    EXPECT_TRUE(m_Document->IsModified());
+    EXPECT_FALSE(fs::exists(m_Root + "/outside.cs"));
+    cutscenes.Clear();
+}
+
+TEST_F(MapEditorDocumentTest, ACreateEventPlacesItsEntityOnTheMap) {
+    m_Document->NewMap();
+    EGL::CCutsceneEventEntityCreate create;
+    create.TypeID = TypeDataInit().EntitiesProps->GetEntityTypeIDManager()->GetIDByName("A_Deer");
+    create.SetName("newcomer");
+    // Beyond the edge it is pulled back onto the 64 x 64 squares.
+    create.SetPosition({-500, 1.0e7f, 0});
+    EXPECT_EQ(create.GetPosition().x, 1.0f);
+    EXPECT_EQ(create.GetPosition().y, 6400.0f);
+    create.SetPosition({1500, 2500, 0});
+    create.SetLookAt({1500, 3500, 0});
+    create.Execute();
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    ASSERT_NE(entities, nullptr);
+    const uint32_t id = entities->GetEntityIDByScriptName("newcomer");
+    ASSERT_NE(id, 0u);
+    EGL::CEntity* entity = EGL::FindCutsceneEntity("newcomer");
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->GetPosition().X, 1500.0f);
 }
 
 TEST_F(MapEditorDocumentTest, AnimalsAboveTheMaximumWarnButCowsAndSheepNeverCount) {
