@@ -15,6 +15,7 @@
 #include "Camera/Cutscene/CutsceneManager.h"
 #include "Camera/Display/DisplayCameraManager.h"
 #include "Camera/Manager/CameraManager.h"
+#include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
@@ -22,6 +23,12 @@
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
+#include "MapEditor/Tools/SupportMouse.h"
+#include "MapEditor/Tools/ToolManager.h"
+#include "TwLib/Events/InputEvents.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "Tools/Runtime/ToolsManagerClasses.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Win/Backends/Backend.h"
@@ -148,35 +155,53 @@ Tw::CStr LoadSampleMap(Editor::MapEditorDocument& document) {
 }
 
 // The editor around the document and the main frame: the frame's title,
-// the settings file on closing, the display for the status bar, the map's
-// cutscenes through the cutscene manager.  There are no tools to border or
-// validate the map.
+// the settings file on closing, the display and the mouse support for the
+// status bar, the map's cutscenes through the cutscene manager.  There are
+// no tools to border or validate the map.
 class CEditorHost final : public Editor::IDocumentHost, public Editor::IMainFrameHost {
 public:
     Editor::CMainFrame* Frame = nullptr;
     Editor::MapEditorDocument* Document = nullptr;
     ED::IDisplay* Display = nullptr;
     bool SettingsWritten = false;
+    // The input chain's first support: where the mouse points on the map.
+    CSupport_Mouse Mouse;
 
     void SetTitle(const Tw::CStr& title) override {
         if (Frame != nullptr && Frame->m_hWnd != nullptr) Frame->SetWindowText(title.ToUtf16());
     }
     void ApplyEllipticBorder() override {}
     void ValidateMap() override {}
-    void ResetMapState() override {}
+    // The tools hear that the map was replaced.
+    void ResetMapState() override {
+        if (CToolManager* tools = GetToolManager()) tools->NotifyMapChanged();
+    }
     bool LoadCutscenes(const Tw::CStr& path) override {
         return Editor::LoadMapCutscenes(*ECam::GetCutsceneManager(), path);
     }
     bool SaveCutscenes(const Tw::CStr& path) override {
         return Editor::SaveMapCutscenes(*ECam::GetCutsceneManager(), path);
     }
+    void ClearCutscenes() override { ECam::GetCutsceneManager()->Clear(); }
     void StartProgress(int32_t) override {}
     void SetProgress(int32_t) override {}
     void CloseProgress() override {}
 
-    Editor::SStatusCursor GetStatusCursor() override { return {}; }
+    // The surface pick under the cursor while it is over the view and hits
+    // the map.
+    Editor::SStatusCursor GetStatusCursor() override {
+        Editor::SStatusCursor cursor;
+        if (Display == nullptr || Frame == nullptr || !Frame->GetView().IsMouseInside() || !SurfacePick.Hit) return cursor;
+        cursor.OverMap = true;
+        cursor.X = SurfacePick.X;
+        cursor.Y = SurfacePick.Y;
+        cursor.TerrainHeight = Mouse.GetCursorTerrainHeight();
+        cursor.WaterHeight = Mouse.GetCursorWaterHeight();
+        return cursor;
+    }
     bool HasView() override { return Display != nullptr; }
     void SaveSettings(const SWindowRect& rect) override {
+        if (CToolManager* tools = GetToolManager()) tools->StoreDialogPositions(GetToolDialogPositions());
         SettingsWritten = WriteEditorSettingsOnClose(EditorPaths().Editor.EditorUser, rect);
     }
     // A modified map is saved where it came from, or left, or the closing
@@ -194,12 +219,30 @@ public:
     }
 };
 
+// Behind the mouse support in the tools' chain: the status bar follows the
+// cursor on every move (moves alone start no idle pass of the frame).
+class CStatusFollower final : public CSupport {
+public:
+    explicit CStatusFollower(CEditorHost& host) : m_Host(host) {}
+    uint32_t GetClassIdentifier() const override { return 0; }
+    bool HandleInput(const Tw::CInputEvent& event) override {
+        if (event.GetEventId() == Tw::EventMouseMove && m_Host.Frame != nullptr && m_Host.Frame->m_hWnd != nullptr) {
+            m_Host.Frame->UpdateStatusAndChecks();
+        }
+        return false;
+    }
+
+private:
+    CEditorHost& m_Host;
+};
+
 // The 3D engine on the view window and the editor's display over it, with
 // the landscape regions drawing the map's terrain; released in reverse.
 struct SEditorDisplay {
     TwRw::CEngine* Engine = nullptr;
     ED::SDisplayLandscapeSource Landscape;
     std::unique_ptr<Editor::CMyDisplay> Display;
+    std::unique_ptr<ED::CEntityDisplaySetup> Entities;
 
     // Headless, the engine draws off screen at the view's size.
     void Start(Platform::Win::HWND view, bool onScreen, GGlue::CGluePropsMgr& typeData) {
@@ -223,10 +266,18 @@ struct SEditorDisplay {
         display.Engine = Engine;
         display.FileSystem = Tw::GetFileSystemMgr();
         display.DataRoot = "";
+        GGlue::IEntitiesPropsMgr* types = typeData.GetEntitiesPropsMgr();
+        display.EntityTypes = ED::MakeEntityTypeDisplayFlags(*types->GetDisplayEntitiesProps());
         Display = std::make_unique<Editor::CMyDisplay>(display);
+        // The map's entities get display entities with their models.
+        ED::SEntityDisplaySetupInit entities{Tw::GetFileSystemMgr(), types->GetModelIDManager(),
+                                             types->GetDisplayEntitiesProps(), Engine->m_Effects};
+        Entities = std::make_unique<ED::CEntityDisplaySetup>(entities);
+        Entities->Install();
     }
     ~SEditorDisplay() {
         Display.reset();
+        Entities.reset();
         ED::SetDisplayCameraManager(nullptr);
         ED::InstallDisplayLandscape(nullptr);
         if (Engine != nullptr) Engine->Release();
@@ -238,6 +289,7 @@ Editor::SEditorFrameHost FrameHost(CEditorHost& host, Editor::MapEditorDocument&
     frame.HasDocument = true;
     frame.Display = host.Display;
     frame.Camera = ECam::GetCameraManager();
+    frame.Tools = GetToolManager();
     frame.Logic = document.GetWorld().GetGameLogic();
     frame.ShouldSleep = [&host] {
         return host.Frame == nullptr || host.Frame->m_hWnd == nullptr || host.Frame->IsIconic();
@@ -394,6 +446,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
         typeDataText = DescribeTypeData(typeData);
         Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());
         status("Init Tools...");
+        EToolsManager::InitToolsManagerClasses();
         status("Init Sound System...");
         if (!commandLine.NoSound) OpenSoundOutput();
         status("Init Map Editor...");
@@ -423,6 +476,12 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
     Tw::LogPrintf("Game logic created: turn %u, %u command handlers, add-on %u.\n", logic->GetCurrentTurn(), handlers,
                   logic->GetExtraNumber());
     host.Document = document.get();
+    // The engine-side input handler the 3D view gives its events to; the
+    // tool manager is its receiver.
+    Tw::IObject* inputObject = nullptr;
+    EToolsManager::IInputHandler* input = EToolsManager::CreateInputHandler(&inputObject);
+    std::unique_ptr<Tw::IObject> inputOwner(inputObject);
+    CStatusFollower statusFollower(host);
 
     // The main loop, then the main frame over it.
     Editor::CGameLoop loop([&] { Editor::GetEditorFrame().OnIdle(FrameHost(host, *document)); });
@@ -438,9 +497,21 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
     } else {
         frame.CenterWindow();
         frame.SetWindowText(u"Kelmarsh Map Editor");
+        // The tools on the view: the mouse support first in their chain,
+        // then the current tool and the camera.
+        CToolManager* tools = RegisterTools(frame.GetView().m_hWnd, input);
+        tools->SetSupports({&host.Mouse, &statusFollower});
+        tools->SetLandscapeRebuild([&document] {
+            EGL::CGameLogic* logic = document != nullptr ? document->GetWorld().GetGameLogic() : nullptr;
+            EGL::ILogicLandscape* landscape = logic != nullptr ? logic->GetLandscape() : nullptr;
+            EGL::CLandscape* terrain = landscape != nullptr ? landscape->GetTerrainLandscape() : nullptr;
+            if (terrain != nullptr) terrain->RebuildAll();
+        });
+        frame.GetView().SetInputHandler(input);
         status("Load Settings...");
         // The settings file; a missing or broken one leaves the defaults.
         settingsRead = ReadEditorSettingsAtStartUp(EditorPaths().Editor.EditorUser, mainWindow);
+        if (CToolManager* tools = GetToolManager()) tools->ApplyDialogPositions(GetToolDialogPositions());
         frame.ApplyWindowRectangle(mainWindow);
         status("Init Engine...");
         try {
@@ -490,7 +561,11 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
     // display and its engine, the log.
     Platform::Win::g_Module.RemoveMessageLoop();
     host.Display = nullptr;
+    frame.GetView().SetInputHandler(nullptr);
     document.reset();
+    // The tools go after the document, then the input handler.
+    ShutdownTools(input);
+    inputOwner.reset();
     frame.GetView().SetDisplay(nullptr);
     display.reset();
     Tw::WriteLocalTime();

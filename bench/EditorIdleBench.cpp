@@ -21,6 +21,7 @@
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Shell/GameLoop.h"
+#include "MapEditor/Tools/ToolManager.h"
 #include "PairedRounds.h"
 #include "TwRwExt/Engine/Engine.h"
 
@@ -43,16 +44,12 @@ public:
     void ResetMapState() override {}
     bool LoadCutscenes(const Tw::CStr&) override { return true; }
     bool SaveCutscenes(const Tw::CStr&) override { return true; }
+    void ClearCutscenes() override {}
     void StartProgress(int32_t) override {}
     void SetProgress(int32_t) override {}
     void CloseProgress() override {}
 };
 
-class CIdleTools final : public Editor::IEditorTools {
-public:
-    void Update(float) override {}
-    bool IsCutsceneEditorCurrent() const override { return false; }
-};
 
 void BM_EditorIdlePass(benchmark::State& state) {
     constexpr int kPassesPerBlock = 50;
@@ -75,7 +72,7 @@ void BM_EditorIdlePass(benchmark::State& state) {
     }
     {
         CIdleHost host;
-        CIdleTools tools;
+        CToolManager tools(nullptr);  // the tool manager without tools
         Editor::MapEditorDocument document(init, 0, host, "");
         CIdleEngine engine;
         ED::SDisplayOptions options;

@@ -154,6 +154,7 @@ bool MapEditorDocument::NewMap(int32_t size) {
     AttachDisplay();
     m_Modified = false;
     m_MapPath = Tw::CStr();
+    m_Host.ClearCutscenes();
     m_Host.ResetMapState();
     UpdateTitle();
     if (size > kBorderMinimumSize) m_Host.ApplyEllipticBorder();

@@ -48,6 +48,8 @@ public:
     // The map's cutscenes; false when they could not be read or written.
     virtual bool LoadCutscenes(const Tw::CStr& path) = 0;
     virtual bool SaveCutscenes(const Tw::CStr& path) = 0;
+    // A new map starts without the previous map's cutscenes.
+    virtual void ClearCutscenes() = 0;
     // The progress of a save: started, each step, closed.
     virtual void StartProgress(int32_t steps) = 0;
     virtual void SetProgress(int32_t step) = 0;

@@ -30,8 +30,8 @@ W::LRESULT CGUI_DisplayView::OnPaint(UINT, WPARAM, LPARAM, W::BOOL&) {
 
 bool CGUI_DisplayView::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_Input == nullptr) return false;
-    const std::unique_ptr<CInputEvent> event = TranslateInputMessage(m_hWnd, message, wParam, lParam);
-    return event != nullptr && m_Input->HandleInput(*event);
+    const std::unique_ptr<Tw::CInputEvent> event = TranslateInputMessage(m_hWnd, message, wParam, lParam);
+    return event != nullptr && m_Input->HandleInput(*event, nullptr);
 }
 
 W::LRESULT CGUI_DisplayView::OnInput(UINT message, WPARAM wParam, LPARAM lParam, W::BOOL&) {

@@ -7,6 +7,7 @@
 // reaches the handler in the view's coordinates.
 
 #include "MapEditor/Shell/InputEvents.h"
+#include "Tools/Input/InputDriven.h"
 #include "Platform/Win/Ui/MessageMap.h"
 #include "Platform/Win/Ui/Window.h"
 
@@ -24,7 +25,7 @@ public:
     // The display and the input handler the view works with (either may
     // be null).
     void SetDisplay(ED::IDisplay* display) { m_Display = display; }
-    void SetInputHandler(IInputHandler* handler) { m_Input = handler; }
+    void SetInputHandler(EToolsManager::IInputHandler* handler) { m_Input = handler; }
     // The active-window test of wheel messages: the main frame's window.
     void SetMainFrame(HWND frame) { m_MainFrame = frame; }
 
@@ -51,7 +52,7 @@ private:
     bool Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
     ED::IDisplay* m_Display = nullptr;
-    IInputHandler* m_Input = nullptr;
+    EToolsManager::IInputHandler* m_Input = nullptr;
     HWND m_MainFrame = nullptr;
     bool m_MouseInside = false;
 };

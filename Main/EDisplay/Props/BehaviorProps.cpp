@@ -1,6 +1,7 @@
 #include "EDisplay/Props/BehaviorProps.h"
 
 #include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
 
 namespace ED {
@@ -18,6 +19,10 @@ Tw::CMemberTable& BehaviorPropsTable() {
 }
 
 }  // namespace
+
+void RaiseNotSerializable(uint32_t classId) {
+    Tw::ThrowFormattedError("The class with ID (%d) is not serializable!", static_cast<int32_t>(classId));
+}
 
 void CBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     BehaviorPropsTable().Serialize(serializer, this);

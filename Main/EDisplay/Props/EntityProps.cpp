@@ -49,6 +49,11 @@ Tw::CMemberTable& EntityPropsTable() {
 
 void CEntityProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     EntityPropsTable().Serialize(serializer, this);
+    // The colour sets belong to the display; type data read without them
+    // (tools, the logic alone) keeps no colour set.
+    if (Tw::CIDManager* colorSets = Tw::GetIDManagerByKey(kSeasonColorSetsIDManagerKey)) {
+        serializer->SerializeID(SeasonColorSet, colorSets, "SeasonColorSet", kEntityPropsOptional);
+    }
     Tw::CIDManager* animations = Tw::GetIDManagerByKey(kAnimationsIDManagerKey);
     if (serializer->IsReading()) {
         Anims.clear();
@@ -81,6 +86,22 @@ void CEntityProps::InsertBehaviorByPriority(CBehaviorProps* props) {
         ++position;
     }
     Behaviors.insert(position, props);
+}
+
+void CEntityProps::CollectModelIDs(std::set<uint32_t>& models) const {
+    for (const uint32_t id : {Model, Model2, Model3, Model4, SpeedTree, LodModel}) {
+        if (id != 0) models.insert(id);
+    }
+}
+
+void CEntityProps::CollectPreloadHints(std::vector<uint32_t>& models, std::vector<uint32_t>& animations) const {
+    std::set<uint32_t> ids;
+    CollectModelIDs(ids);
+    models.insert(models.end(), ids.begin(), ids.end());
+    animations.insert(animations.end(), Anims.begin(), Anims.end());
+    for (const CBehaviorProps* behavior : Behaviors) {
+        if (behavior != nullptr) behavior->CollectPreloadHints(models, animations);
+    }
 }
 
 void CEntitiesProps::Serialize(Tw::ISerializer* /*serializer*/, uint32_t /*version*/) {}

@@ -7,6 +7,7 @@
 // Only the data is kept here; models are not loaded.
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "TwLib/Core/Object.h"
@@ -22,6 +23,7 @@ class CBehaviorProps;
 constexpr uint32_t kModelsIDManagerKey = 0xC861F72Du;
 constexpr uint32_t kTreeModelsIDManagerKey = 0xF4AEB107u;
 constexpr uint32_t kAnimationsIDManagerKey = 0xA0773D5Du;
+constexpr uint32_t kSeasonColorSetsIDManagerKey = 0x587219F7u;
 
 class CEntityProps : public Tw::IObject {
 public:
@@ -46,6 +48,12 @@ public:
         return index < Behaviors.size() ? Behaviors[index] : nullptr;
     }
 
+    // Inserts Model .. Model4, SpeedTree and the LOD model, each when not 0.
+    virtual void CollectModelIDs(std::set<uint32_t>& models) const;
+    // The IDs of CollectModelIDs and the Anims, then what every behavior
+    // props adds.
+    virtual void CollectPreloadHints(std::vector<uint32_t>& models, std::vector<uint32_t>& animations) const;
+
     uint32_t Model = 0;
     uint32_t Model2 = 0;
     uint32_t Model3 = 0;
@@ -64,6 +72,7 @@ public:
     float AuraYScale = 1.0f;
     bool PermanentParticleEmitter = false;
     bool HasMapEditorModel = false;
+    uint32_t SeasonColorSet = 0;
     uint32_t Class = 0;
     std::vector<uint32_t> Anims;
     uint32_t LodModel = 0;  // Model's name + "_lo" when LodDistance > 0

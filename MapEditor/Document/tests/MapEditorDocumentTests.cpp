@@ -57,6 +57,9 @@ public:
         if (RealCutscenes) return Editor::SaveMapCutscenes(*ECam::GetCutsceneManager(), path);
         return CutscenesSave;
     }
+    void ClearCutscenes() override {
+        if (RealCutscenes) ECam::GetCutsceneManager()->Clear();
+    }
     void StartProgress(int32_t steps) override { Calls.push_back("progress " + std::to_string(steps)); }
     void SetProgress(int32_t step) override { Steps.push_back(step); }
     void CloseProgress() override { Calls.push_back("close progress"); }
@@ -222,6 +225,14 @@ TEST_F(MapEditorDocumentTest, TheMapsCutscenesAreSavedAndLoadedWithItsFolder) {
     EXPECT_TRUE(m_Document->IsModified());
     EXPECT_FALSE(fs::exists(m_Root + "/outside.cs"));
     cutscenes.Clear();
+
+    // A new map starts without them, so saving it writes none of the old
+    // map's cutscenes into its folder.
+    ASSERT_TRUE(m_Document->NewMap());
+    EXPECT_TRUE(cutscenes.GetCutscenes().empty());
+    const std::string fresh = m_Root + "/fresh-map";
+    ASSERT_TRUE(m_Document->SaveMap(fresh.c_str(), false));
+    EXPECT_FALSE(fs::exists(fresh + "/Intro.cs"));
 }
 
 TEST_F(MapEditorDocumentTest, ACreateEventPlacesItsEntityOnTheMap) {

@@ -25,14 +25,17 @@ struct SSeen {
     int32_t X = 0, Y = 0;
 };
 
-class CRecordingInput final : public Editor::IInputHandler {
+class CRecordingInput final : public EToolsManager::IInputHandler {
 public:
-    bool HandleInput(const Editor::CInputEvent& event) override {
+    bool AddInputDriven(Tw::IObject*) override { return false; }
+    bool RemoveInputDriven(Tw::IObject*) override { return false; }
+    bool HandleInput(const Tw::CInputEvent& event, Tw::IObject*) override {
         SSeen seen;
-        seen.Id = event.GetId();
-        if (const auto* key = dynamic_cast<const Editor::CKeyEvent*>(&event)) seen.Value = key->Value;
-        if (const auto* mouse = dynamic_cast<const Editor::CMouseEvent*>(&event)) {
-            seen.Value = mouse->Flags, seen.Clicks = mouse->ClickCount, seen.X = mouse->X, seen.Y = mouse->Y;
+        seen.Id = event.GetEventId();
+        if (const auto* key = dynamic_cast<const Tw::CKeyEvent*>(&event)) seen.Value = static_cast<uint32_t>(key->m_KeyData);
+        if (const auto* mouse = dynamic_cast<const Tw::CMouseEvent*>(&event)) {
+            seen.Value = static_cast<uint32_t>(mouse->m_KeyData), seen.Clicks = mouse->m_Clicks, seen.X = mouse->m_X,
+            seen.Y = mouse->m_Y;
         }
         Events.push_back(seen);
         return true;
@@ -63,7 +66,7 @@ TEST_F(DisplayViewTest, AltKeysArriveAsKeyDownsWithTheAltBit) {
     W::Drive::Key(m_View, 'B', W::Drive::ModAlt);
     std::vector<SSeen> downs;
     for (const SSeen& seen : m_Input.Events) {
-        if (seen.Id == Editor::InputKeyDown && (seen.Value & 0xFFFF) == 'B') downs.push_back(seen);
+        if (seen.Id == Tw::EventKeyDown && (seen.Value & 0xFFFF) == 'B') downs.push_back(seen);
     }
     ASSERT_EQ(downs.size(), 1u);
     EXPECT_EQ(downs[0].Value, 'B' | 0x20000u);
@@ -75,7 +78,7 @@ TEST_F(DisplayViewTest, ButtonsFocusTheViewAndCarryTheirButtonAndCount) {
     EXPECT_EQ(W::GetFocus(), m_View.m_hWnd);
     W::Drive::Mouse(m_View, W::WM_LBUTTONDOWN + 2, 5, 6);  // left double click
     ASSERT_EQ(m_Input.Events.size(), 2u);
-    EXPECT_EQ(m_Input.Events[0].Id, Editor::InputMouseDown);
+    EXPECT_EQ(m_Input.Events[0].Id, Tw::EventMouseButtonDown);
     EXPECT_EQ(m_Input.Events[0].Value & 0xFFFF, 4u);
     EXPECT_EQ(m_Input.Events[0].X, 30);
     EXPECT_EQ(m_Input.Events[0].Y, 40);
@@ -90,7 +93,7 @@ TEST_F(DisplayViewTest, MovesOverOtherWindowsArriveInTheViewsCoordinates) {
     move.lParam = (70 << 16) | 20;  // (20, 70) in the panel: left of the view
     EXPECT_FALSE(m_View.ForwardMouseMessage(move));
     ASSERT_EQ(m_Input.Events.size(), 1u);
-    EXPECT_EQ(m_Input.Events[0].Id, Editor::InputMouseMove);
+    EXPECT_EQ(m_Input.Events[0].Id, Tw::EventMouseMove);
     EXPECT_EQ(m_Input.Events[0].X, 20 - 100);
     EXPECT_EQ(m_Input.Events[0].Y, 70 - 50);
     EXPECT_FALSE(m_View.IsMouseInside());

@@ -125,30 +125,30 @@ TEST(InputEventsTest, MouseMessagesBecomeMouseEvents) {
     const LPARAM at = (20 << 16) | 10;
     const LPARAM negative = (static_cast<LPARAM>(0xFFF0) << 16) | 0xFFFB;  // (-5, -16)
     const std::vector<SInputCase> cases = {
-        {"move, middle held", W::WM_MOUSEMOVE, W::MK_MBUTTON | 0x1, at, Editor::InputMouseMove, 1 | 4, 0, 10, 20, 0},
-        {"move, shift and control", W::WM_MOUSEMOVE, W::MK_SHIFT | W::MK_CONTROL, negative, Editor::InputMouseMove,
+        {"move, middle held", W::WM_MOUSEMOVE, W::MK_MBUTTON | 0x1, at, Tw::EventMouseMove, 1 | 4, 0, 10, 20, 0},
+        {"move, shift and control", W::WM_MOUSEMOVE, W::MK_SHIFT | W::MK_CONTROL, negative, Tw::EventMouseMove,
          0x10000 | 0x40000, 0, -5, -16, 0},
-        {"left down", W::WM_LBUTTONDOWN, 0x1, at, Editor::InputMouseDown, 1, 1, 10, 20, 0},
-        {"left up", W::WM_LBUTTONDOWN + 1, 0, at, Editor::InputMouseUp, 1, 1, 10, 20, 0},
-        {"left double", W::WM_LBUTTONDOWN + 2, 0x1, at, Editor::InputMouseDown, 1, 2, 10, 20, 0},
-        {"right down", W::WM_LBUTTONDOWN + 3, 0x2, at, Editor::InputMouseDown, 2, 1, 10, 20, 0},
-        {"right up", W::WM_RBUTTONUP, 0, at, Editor::InputMouseUp, 2, 1, 10, 20, 0},
-        {"middle down", W::WM_LBUTTONDOWN + 6, W::MK_MBUTTON, at, Editor::InputMouseDown, 4, 1, 10, 20, 0},
-        {"middle double", W::WM_MBUTTONDBLCLK, W::MK_MBUTTON, at, Editor::InputMouseDown, 4, 2, 10, 20, 0},
+        {"left down", W::WM_LBUTTONDOWN, 0x1, at, Tw::EventMouseButtonDown, 1, 1, 10, 20, 0},
+        {"left up", W::WM_LBUTTONDOWN + 1, 0, at, Tw::EventMouseButtonUp, 1, 1, 10, 20, 0},
+        {"left double", W::WM_LBUTTONDOWN + 2, 0x1, at, Tw::EventMouseButtonDown, 1, 2, 10, 20, 0},
+        {"right down", W::WM_LBUTTONDOWN + 3, 0x2, at, Tw::EventMouseButtonDown, 2, 1, 10, 20, 0},
+        {"right up", W::WM_RBUTTONUP, 0, at, Tw::EventMouseButtonUp, 2, 1, 10, 20, 0},
+        {"middle down", W::WM_LBUTTONDOWN + 6, W::MK_MBUTTON, at, Tw::EventMouseButtonDown, 4, 1, 10, 20, 0},
+        {"middle double", W::WM_MBUTTONDBLCLK, W::MK_MBUTTON, at, Tw::EventMouseButtonDown, 4, 2, 10, 20, 0},
         {"wheel", W::WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(-240)) << 16, at,
-         Editor::InputMouseWheel, 0, 0, 10, 20, -240},
+         Tw::EventMouseWheel, 0, 0, 10, 20, -240},
     };
     for (const SInputCase& c : cases) {
         auto event = Editor::TranslateInputMessage(nullptr, c.message, c.wParam, c.lParam);
         ASSERT_NE(event, nullptr) << c.name;
-        const auto* mouse = dynamic_cast<const Editor::CMouseEvent*>(event.get());
+        const auto* mouse = dynamic_cast<const Tw::CMouseEvent*>(event.get());
         ASSERT_NE(mouse, nullptr) << c.name;
-        EXPECT_EQ(mouse->GetId(), c.id) << c.name;
-        EXPECT_EQ(mouse->Flags, c.flags) << c.name;
-        EXPECT_EQ(mouse->ClickCount, c.clicks) << c.name;
-        EXPECT_EQ(mouse->X, c.x) << c.name;
-        EXPECT_EQ(mouse->Y, c.y) << c.name;
-        EXPECT_EQ(mouse->WheelDelta, c.wheel) << c.name;
+        EXPECT_EQ(mouse->GetEventId(), c.id) << c.name;
+        EXPECT_EQ(static_cast<uint32_t>(mouse->m_KeyData), c.flags) << c.name;
+        EXPECT_EQ(mouse->m_Clicks, c.clicks) << c.name;
+        EXPECT_EQ(mouse->m_X, c.x) << c.name;
+        EXPECT_EQ(mouse->m_Y, c.y) << c.name;
+        EXPECT_EQ(mouse->m_Delta, c.wheel) << c.name;
     }
     EXPECT_EQ(Editor::TranslateInputMessage(nullptr, W::WM_PAINT, 0, 0), nullptr);
 }
@@ -159,8 +159,8 @@ TEST(InputEventsTest, KeysCarryTheirModifiers) {
     W::Drive::Session session;
     auto plain = Editor::TranslateInputMessage(nullptr, W::WM_KEYDOWN, 0x10041, 0);
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->GetId(), Editor::InputKeyDown);
-    EXPECT_EQ(static_cast<Editor::CKeyEvent&>(*plain).Value, 0x41u);  // low 16 bits only
+    EXPECT_EQ(plain->GetEventId(), Tw::EventKeyDown);
+    EXPECT_EQ(static_cast<uint32_t>(static_cast<Tw::CKeyEvent&>(*plain).m_KeyData), 0x41u);  // low 16 bits only
 
     HWND window = W::CreateWindowEx(0, "TwWindow", u"view", W::WS_POPUP | W::WS_VISIBLE, 0, 0, 100, 100, nullptr);
     ASSERT_NE(window, nullptr);
@@ -168,15 +168,15 @@ TEST(InputEventsTest, KeysCarryTheirModifiers) {
     W::Drive::KeyDown(window, W::VK_CONTROL);
     auto alt = Editor::TranslateInputMessage(window, W::WM_KEYDOWN + 1, 'A', 0);
     ASSERT_NE(alt, nullptr);
-    EXPECT_EQ(alt->GetId(), Editor::InputKeyUp);
-    EXPECT_EQ(static_cast<Editor::CKeyEvent&>(*alt).Value, 'A' | 0x20000u | 0x40000u);
+    EXPECT_EQ(alt->GetEventId(), Tw::EventKeyUp);
+    EXPECT_EQ(static_cast<uint32_t>(static_cast<Tw::CKeyEvent&>(*alt).m_KeyData), 'A' | 0x20000u | 0x40000u);
     W::Drive::KeyUp(window, W::VK_CONTROL);
     W::Drive::KeyUp(window, W::VK_MENU);
 
     auto character = Editor::TranslateInputMessage(window, W::WM_CHAR, u'x', 0);
     ASSERT_NE(character, nullptr);
-    EXPECT_EQ(character->GetId(), Editor::InputCharacter);
-    EXPECT_EQ(static_cast<Editor::CKeyPressEvent&>(*character).Character, static_cast<uint32_t>(u'x'));
+    EXPECT_EQ(character->GetEventId(), Tw::EventCharTyped);
+    EXPECT_EQ(static_cast<Tw::CKeyPressEvent&>(*character).m_KeyChar, static_cast<int32_t>(u'x'));
     W::DestroyWindow(window);
 }
 

@@ -1,5 +1,6 @@
-// The static models the engine and the editor name, and two buildings of
-// the sample entity types, with every texture they name.
+// The static models the engine and the editor name, the sample map's rock,
+// fence and flowers, and two buildings of the sample entity types, with
+// every texture they name.
 //
 // Buildings follow the data's hierarchy conventions: node 199 is where the
 // out-stock pile stands, nodes from 300 on are where fires burn; the ground
@@ -117,6 +118,31 @@ Image MdGroundDecal() {
     return image;
 }
 
+// Weathered grey stone with darker cracks.
+Image MdRock() {
+    Image image = Canvas(64, 64, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float n = Fractal(float(x) / 6, float(y) / 6, 71, 4);
+            const float crack = Fractal(float(x) / 3, float(y) / 12, 73, 2);
+            Rgba8 c = Mix(Rgba8{96, 94, 90, 255}, Rgba8{168, 164, 156, 255}, n);
+            if (crack < 0.22f) c = Mix(c, Rgba8{52, 50, 48, 255}, 0.6f);
+            Put(image, x, y, c);
+        }
+    }
+    return image;
+}
+
+// Four bands for the flowers: stem green, red, yellow and violet blooms.
+Image MdFlowerColours() {
+    const Rgba8 bands[4] = {{60, 130, 40, 255}, {230, 60, 70, 255}, {250, 210, 60, 255}, {150, 90, 220, 255}};
+    Image image = Canvas(64, 16, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) Put(image, x, y, bands[x / 16]);
+    }
+    return image;
+}
+
 // ------------------------------------------------------------------ models
 
 const SUVRect kMdWalls{0.0f, 0.0f, 0.5f, 0.8f};
@@ -157,6 +183,51 @@ Clump* MdDummyTree() {
     Frame* crownFrame = MakeFrame("Crown", -1, root, {0, 0, 310});
     SetUserProperties(crownFrame, {"alphablendmode=onepass"});
     AddAtomic(clump, crownFrame, crown.Build());
+    return clump;
+}
+
+// A boulder: a squat sphere half sunk into the ground.
+Clump* MdRockModel() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("D_Rock", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder rock;
+    rock.AddSphere({0, 0, 10}, 70, 8, 12, SUVRect{0, 0, 2, 2}, rock.AddMaterial("D_Rock"));
+    AddAtomic(clump, root, rock.Build());
+    return clump;
+}
+
+// A fence of three posts and two rails along x.
+Clump* MdFence() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("D_Fence", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder fence;
+    const int wood = fence.AddMaterial("XD_DummyTree_Bark");
+    for (float x : {-95.0f, 0.0f, 95.0f}) fence.AddBox({x - 5, -5, 0}, {x + 5, 5, 90}, SUVRect{0, 0, 0.25f, 1}, wood, false);
+    for (float z : {35.0f, 70.0f}) fence.AddBox({-100, -3, z}, {100, 3, z + 8}, SUVRect{0, 0, 2, 0.25f}, wood);
+    AddAtomic(clump, root, fence.Build());
+    return clump;
+}
+
+// A patch of flowers: green stems with coloured blooms, each part on its
+// band of the colour texture.
+Clump* MdFlowers() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("D_Flowers", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder flowers;
+    const int colours = flowers.AddMaterial("D_Flowers");
+    const auto band = [](int i) { return SUVRect{0.25f * float(i) + 0.05f, 0.1f, 0.25f * float(i) + 0.2f, 0.9f}; };
+    const Vec3 spots[] = {{-30, -20, 0}, {25, -30, 0}, {0, 10, 0}, {-20, 35, 0}, {35, 25, 0}};
+    int i = 0;
+    for (const Vec3& p : spots) {
+        const float height = 30.0f + float(i % 3) * 6.0f;
+        flowers.AddCylinder(p, 1.5f, 1.5f, height, 4, band(0), colours);
+        flowers.AddSphere({p.x, p.y, height + 4}, 6, 4, 6, band(1 + i % 3), colours);
+        ++i;
+    }
+    AddAtomic(clump, root, flowers.Build());
     return clump;
 }
 
@@ -237,11 +308,16 @@ void MakeModels(CAssetSet& set) {
                MdBuildingAtlas({232, 220, 188, 255}, {96, 62, 34, 255}, {176, 78, 52, 255}, {104, 42, 28, 255}, 67),
                FMT_DXT1);
     AddTexture(set, "B_Ground_Decal", MdGroundDecal(), FMT_DXT5);
+    AddTexture(set, "D_Rock", MdRock(), FMT_DXT1);
+    AddTexture(set, "D_Flowers", MdFlowerColours(), FMT_DXT1);
 
     const CMdKit kit;
     AddModel(set, "ZXBox100", MdBox());
     AddModel(set, "ZXDebugSphere", MdDebugSphere());
     AddModel(set, "XD_DummyTree", MdDummyTree());
+    AddModel(set, "D_Rock", MdRockModel());
+    AddModel(set, "D_Fence", MdFence());
+    AddModel(set, "D_Flowers", MdFlowers());
     AddModel(set, "B_Blacksmith",
              MdBuilding(SMdBuilding{"B_Blacksmith", {-200, -150, 0}, {200, 150, 250}, 400, false,
                                     {{140, 60, 200}}, {0, -270, 0}, {{-120, -175, 80}}, 320}));

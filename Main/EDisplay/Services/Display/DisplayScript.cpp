@@ -5,14 +5,19 @@
 #include <cmath>
 #include <filesystem>
 
+#include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/Synchronizer.h"
+#include "EDisplay/Services/DisplayEntities/Entity.h"
+#include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Script/DisplayScriptBindings.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "Platform/Kit/Raster/Image.h"
+#include "Platform/Kit/Scene/Camera.h"
+#include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwRwExt/Effects/Effects.h"
@@ -23,11 +28,28 @@ namespace {
 
 EScr::CLuaState* State(lua_State* L) { return EScr::CLuaState::From(L); }
 
-// The entity's display object is not known to the display yet, so the
-// distance is 0 as for any missing link.
+// From the frame of the entity's display object to the main camera's
+// frame; 0 when a link (display object, model, frame, camera) is missing.
 int GetDistanceToCamera(lua_State* L) {
     if (GetDisplay() == nullptr) return 0;
-    State(L)->PushNumber(0.0);
+    double distance = 0.0;
+    const double id = State(L)->ToNumber(1);
+    const CGlobalsLogicEx* logic = GetGlobalsLogic();
+    const CGlobalsBaseEx* base = GetGlobalsBase();
+    const CCameraEx* camera = base != nullptr ? base->MainCamera.get() : nullptr;
+    Kit::Camera* kit = camera != nullptr ? camera->GetKitCamera() : nullptr;
+    if (std::isfinite(id) && id >= 0.0 && id <= 4294967295.0 && logic != nullptr && logic->VisibleEntities != nullptr &&
+        kit != nullptr && kit->GetFrame() != nullptr) {
+        const auto* entity =
+            dynamic_cast<const CEntity*>(logic->VisibleEntities->GetDisplayEntity(static_cast<uint32_t>(id)));
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        if (entity != nullptr && entity->GetClumpPosition(x, y, z)) {
+            const Kit::Matrix* eye = kit->GetFrame()->GetLTM();
+            const double dx = x - eye->pos.x, dy = y - eye->pos.y, dz = z - eye->pos.z;
+            distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+    }
+    State(L)->PushNumber(distance);
     return 1;
 }
 

@@ -59,6 +59,8 @@ public:
     Tw::CSignal0* GetTerrainChangedSignal() override;
     bool IsTerrainChangedAt(int32_t column, int32_t row) const override;
 
+    // The queries over the logic's grids (the editor's mouse picks).
+    const CLandscape& GetQueries() const { return *m_Landscape; }
     CLandscapeRegions& GetLandscapeRegions() { return *m_Regions; }
     CLandscapeResources& GetResources() { return *m_Resources; }
     CTerrainCache* GetCache() const;

@@ -19,10 +19,13 @@ struct SClumpDisplayData {
     uint32_t GatheringStamp;
     const void* ModelDisplayProps;  // the model's display properties
     void* DisplayEntity;
-    float GroundHeight;
-    uint8_t GroundHeightValid;
+    float GroundHeight;         // of a placed entity: its base height
+    uint8_t GroundHeightValid;  // the entity has been placed
     uint8_t Aura;
     uint8_t Flags;
+    uint8_t Player;          // the owning player's number
+    uint8_t PlacementFlags;  // the flags byte of the logic placement
+    void* LoadedModel;       // the entity display's loaded model of the clump
 };
 
 // Registers the plug-in; the offset is kept for the process.  Call from the

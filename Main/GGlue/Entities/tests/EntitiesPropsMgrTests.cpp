@@ -36,6 +36,8 @@ class CTestDisplayBehavior : public ED::IBehavior {
 public:
     uint32_t GetClassIdentifier() const override { return 0x7E57D000u + static_cast<uint32_t>(Priority); }
     int32_t GetPriority() const override { return Priority; }
+    void Init(ED::CEntity*, const ED::CBehaviorProps*) override {}
+    void UpdateWithinTurn(uint32_t, float) override {}
 };
 const Tw::TClassRegistration<CTestDisplayBehavior<25>> s_Move(0x7E57D000u + 25, "TestMovement");
 const Tw::TClassRegistration<CTestDisplayBehavior<50>> s_Anim(0x7E57D000u + 50, "TestAnimation");

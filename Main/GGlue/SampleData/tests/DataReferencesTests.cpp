@@ -168,6 +168,8 @@ const SReferenceRule kReferenceRules[] = {
     {"HiddenModel", "free"},
     {"DetectedModel", "free"},
     {"SpeedTree", "free"},
+    {"Stocks/BaseModel", "free"},
+    {"SeasonVisibility", "free"},  // the display's fixed season sets
     {"Texture", "free"},
     {"ApproachPointTexture", "free"},
     {"BuildingAreaTextureId", "free"},

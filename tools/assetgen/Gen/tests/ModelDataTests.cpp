@@ -123,6 +123,9 @@ TEST_F(ModelData, StaticModels) {
         {"ZXBox100", 1, 1, 12, "ZXBox100"},
         {"ZXDebugSphere", 1, 1, 12 * 24 * 2 - 2 * 24, "ZXDebugSphere"},
         {"XD_DummyTree", 3, 2, 0, "XD_DummyTree_Leaves"},
+        {"D_Rock", 1, 1, 8 * 12 * 2 - 2 * 12, "D_Rock"},
+        {"D_Fence", 1, 1, 0, "XD_DummyTree_Bark"},
+        {"D_Flowers", 1, 1, 0, "D_Flowers"},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);

@@ -8,8 +8,11 @@
 
 #include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Config/ModelProperties.h"
+#include "EDisplay/Config/ModelsTable.h"
 #include "EDisplay/Props/EffectDisplayProps.h"
+#include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
+#include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "EDisplay/Services/Testing/DisplayScriptTest.h"
 #include "EDisplay/Services/Utils/ResourceFiles.h"
 #include "Platform/Kit/Raster/Raster.h"
@@ -18,8 +21,12 @@
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Testing/KitTest.h"
 #include "Platform/Kit/Testing/MemoryFileSystem.h"
+#include "Platform/Kit/Testing/SampleModels.h"
 #include "Platform/Kit/Writer/AnimationWriter.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/FileSystem/tests/TempFolder.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwRwExt/Engine/AtomData.h"
 #include "TwLib/System/InitCheckpoint.h"
 
 namespace {
@@ -367,6 +374,40 @@ TEST_F(ResourceScript, PreloadResourcesSetsTheFlagOnlyWithGlobals) {
     Run("Display.PreloadResources()");
     EXPECT_TRUE(ED::IsPreloadAllSet());
     ED::ResetPreloadAllForTesting();
+}
+
+}  // namespace
+
+namespace {
+
+// The entity display's own loader in place of the fake: the manager keeps
+// the loaded models it makes from the models table and the model files.
+TEST_F(ResourceManagerTest, TheEntityDisplaysLoaderGivesLoadedModelsOfTheTable) {
+    ASSERT_GE(TwRw::RegisterAtomDataPlugin(), 0);
+    ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
+    Tw::Testing::CTempFolder disk;
+    const std::vector<uint8_t> bytes = Kit::Testing::SampleModelBytes();
+    disk.Write("graphics/models/tower.dff", std::string(bytes.begin(), bytes.end()));
+    Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
+    ASSERT_TRUE(files->MountDirectory(disk.Path().c_str(), false, {}));
+    ED::CModelsProps table(&m_ModelIDs);
+    ED::CModelProperties record;
+    record.SelectionRadius = 50.0f;
+    table.SetModel(Model("Tower"), record);
+    ED::SModelLoaderInit init;
+    init.Models = &table;
+    ED::CModelLoader loader(init);
+    m_Init.ModelLoader = &loader;
+    {
+        ED::CResourceManager manager(m_Init);
+        auto* tower = dynamic_cast<ED::CLoadedModel*>(manager.GetModel(Model("Tower")));
+        ASSERT_NE(tower, nullptr);
+        EXPECT_EQ(ED::GetLoadedModel(manager.GetModelClump(Model("Tower"))), tower);
+        EXPECT_EQ(tower->SelectionRadius, 50.0f);
+        EXPECT_EQ(tower->Name, "Tower");
+        EXPECT_EQ(manager.GetModel(Model("House_01")), nullptr);  // no record
+    }
+    files->UnmountAll();
 }
 
 }  // namespace

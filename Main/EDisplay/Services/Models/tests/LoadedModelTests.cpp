@@ -1,0 +1,236 @@
+// Loading models by name from the models table: bounds, the decal and
+// doodad atomics, the selection circle, flags, "_lo" names, and clones.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "EDisplay/Config/ModelsTable.h"
+#include "EDisplay/Services/Models/LoadedModel.h"
+#include "EDisplay/Services/Utils/ClumpDisplayData.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Writer/ModelWriter.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwRwExt/Effects/tests/EffectTestSupport.h"
+#include "TwRwExt/Engine/AtomData.h"
+
+namespace {
+
+namespace Kit = Platform::Kit;
+
+// A box atomic from `min` to `max` (texture coordinates from `uv0` to `uv1`)
+// on `frame`.
+Kit::Atomic* AddBox(Kit::Clump* clump, Kit::Frame* frame, Kit::Vec3 min, Kit::Vec3 max, Kit::Vec2 uv0 = {0, 0},
+                    Kit::Vec2 uv1 = {1, 1}) {
+    Kit::Geometry* g = Kit::Geometry::Create(4, 2, Kit::GEO_NORMALS | Kit::GEO_TEXTURED, 1);
+    g->Lock(Kit::GEO_LOCK_ALL);
+    const Kit::Vec3 corners[4] = {{min.x, min.y, min.z}, {max.x, min.y, min.z}, {min.x, max.y, max.z},
+                                  {max.x, max.y, max.z}};
+    const Kit::Vec2 uvs[4] = {{uv0.x, uv0.y}, {uv1.x, uv0.y}, {uv0.x, uv1.y}, {uv1.x, uv1.y}};
+    for (int i = 0; i < 4; ++i) {
+        g->GetMorphTarget(0)->positions[i] = corners[i];
+        g->GetMorphTarget(0)->normals[i] = {0, 0, 1};
+        g->GetTexCoords(0)[i] = uvs[i];
+    }
+    Kit::Material* m = Kit::Material::Create();
+    Kit::Triangle* t = g->GetTriangles();
+    g->TriangleSetVertexIndices(&t[0], 0, 1, 2);
+    g->TriangleSetVertexIndices(&t[1], 1, 3, 2);
+    g->TriangleSetMaterial(&t[0], m);
+    g->TriangleSetMaterial(&t[1], m);
+    g->Unlock();
+    Kit::Material::Destroy(m);
+    Kit::Atomic* atomic = Kit::Atomic::Create();
+    atomic->SetGeometry(g, 0)->SetFrame(frame);
+    Kit::Geometry::Destroy(g);
+    clump->AddAtomic(atomic);
+    return atomic;
+}
+
+Kit::Frame* ChildWithProperty(Kit::Frame* root, const char* property) {
+    Kit::Frame* child = Kit::Frame::Create();
+    root->AddChild(child);
+    const int index = child->UserData().Add("3dsmax User Properties", Kit::UserDataFormat::String, 1);
+    child->UserData().Get(index)->strings[0] = property;
+    return child;
+}
+
+// A house: walls (-200..200 x -100..100, up to 300) plus a ground atomic
+// whose frame says "decal=<decal>" (0..350 x 0..150, texture 0.25..0.75).
+std::string HouseBytes(const char* decal) {
+    Kit::Clump* clump = Kit::Clump::Create();
+    Kit::Frame* root = Kit::Frame::Create();
+    clump->SetFrame(root);
+    AddBox(clump, root, {-200, -100, 0}, {200, 100, 300});
+    if (decal != nullptr) {
+        AddBox(clump, ChildWithProperty(root, (std::string("decal=") + decal).c_str()), {0, 0, 0}, {350, 150, 0},
+               {0.25f, 0.25f}, {0.75f, 0.75f});
+    }
+    const std::vector<uint8_t> bytes = Kit::Writer::WriteModel(clump);
+    Kit::Clump::Destroy(clump);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class LoadedModels : public TwRwTest::CEffectsTest {
+protected:
+    void SetUp() override {
+        CEffectsTest::SetUp();
+        ASSERT_NE(Create(), nullptr);
+        ASSERT_GE(TwRw::RegisterAtomDataPlugin(), 0);
+        ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
+        m_IDs = std::make_unique<Tw::CIDManager>();
+        m_Table = std::make_unique<ED::CModelsProps>(m_IDs.get());
+        m_Folder->files["Graphics\\Models\\Plain.dff"] = HouseBytes(nullptr);
+        m_Folder->files["Graphics\\Models\\Doodad.dff"] = HouseBytes("Doodad");
+        m_Folder->files["Graphics\\Models\\Decal.dff"] = HouseBytes("ground");
+        m_Folder->files["Graphics\\Models\\Plain_LO.dff"] = HouseBytes(nullptr);
+        m_Folder->files["Graphics\\Models\\Trees\\Oak.spt"] = "tree";
+    }
+    void TearDown() override {
+        m_Table.reset();
+        m_IDs.reset();
+        CEffectsTest::TearDown();
+    }
+
+    uint32_t Record(const char* name, const ED::CModelProperties& record = {}) {
+        const uint32_t id = m_IDs->RegisterID(name);
+        m_Table->SetModel(id, record);
+        return id;
+    }
+    std::unique_ptr<ED::CLoadedModel> Load(const char* name, float decalFactor = 1.0f) {
+        ED::SModelLoaderInit init;
+        init.Models = m_Table.get();
+        init.Effects = m_Effects;
+        init.DecalSelectionFactor = decalFactor;
+        ED::CModelLoader loader(init);
+        return std::unique_ptr<ED::CLoadedModel>(loader.LoadModel(name));
+    }
+
+    std::unique_ptr<Tw::CIDManager> m_IDs;
+    std::unique_ptr<ED::CModelsProps> m_Table;
+};
+
+TEST_F(LoadedModels, BoundsAndTheSelectionRadiusRule) {
+    // Radius: half the x-y diagonal of the walls (400 x 200).
+    const float radius = 0.5f * std::hypot(400.0f, 200.0f);
+    const struct {
+        float selection;
+        float expected;
+    } cases[] = {{0.0f, radius}, {75.0f, 75.0f}, {-1.5f, 1.5f * radius}};
+    for (const auto& c : cases) {
+        ED::CModelProperties record;
+        record.SelectionRadius = c.selection;
+        record.SelectionOffsetX = 10;
+        Record("Plain", record);
+        const auto model = Load("Plain");
+        ASSERT_NE(model, nullptr);
+        EXPECT_FLOAT_EQ(model->Radius, radius);
+        EXPECT_FLOAT_EQ(model->SelectionRadius, c.expected) << c.selection;
+        EXPECT_FLOAT_EQ(model->SelectionOffsetX, 10.0f);
+        EXPECT_FLOAT_EQ(model->Height, 300.0f);
+        EXPECT_FLOAT_EQ(model->GetExtentX(), 400.0f);
+        EXPECT_FLOAT_EQ(model->GetLargestSide(), 400.0f);
+        EXPECT_EQ(model->Name, "Plain");
+        EXPECT_EQ(ED::GetLoadedModel(model->GetClump()), model.get());
+        EXPECT_EQ(ED::GetClumpDisplayData(model->GetClump())->ModelDisplayProps, &model->SortProps);
+    }
+}
+
+TEST_F(LoadedModels, ADoodadAtomicLeavesTheClumpAndBecomesTheGroundDecal) {
+    Record("Doodad");
+    const auto model = Load("Doodad");
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetClump()->GetNumAtomics(), 1);
+    ASSERT_TRUE(model->HasDoodad);
+    EXPECT_EQ(model->Doodad.CellsX, 3);  // 350 / 100, floored
+    EXPECT_EQ(model->Doodad.CellsY, 1);
+    EXPECT_FLOAT_EQ(model->Doodad.U0, 0.25f);
+    EXPECT_FLOAT_EQ(model->Doodad.V1, 0.75f);
+    // The bounds were taken before the doodad left: -100 .. 150.
+    EXPECT_FLOAT_EQ(model->GetExtentY(), 250.0f);
+}
+
+TEST_F(LoadedModels, ADecalAtomicStaysButIsDrawnByTheDecalPass) {
+    Record("Decal");
+    const auto model = Load("Decal", 1.25f);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->GetClump()->GetNumAtomics(), 2);
+    EXPECT_FALSE(model->HasDoodad);
+    Kit::Atomic* decal = model->GetClump()->Atomics()[1];
+    EXPECT_EQ(decal->GetFlags() & Kit::ATOMIC_RENDER, 0);
+    EXPECT_NE(TwRw::GetAtomData(decal)->Flags & 0x20, 0);
+    EXPECT_NE(model->GetClump()->Atomics()[0]->GetFlags() & Kit::ATOMIC_RENDER, 0);
+    // No radius of its own: the model radius (over both atomics) times the factor.
+    EXPECT_FLOAT_EQ(model->SelectionRadius, model->Radius * 1.25f);
+}
+
+TEST_F(LoadedModels, FlagsFollowTheRecordAndMarkTheAtomics) {
+    ED::CModelProperties record;
+    record.UseAlphaBlending = true;
+    record.OnePassAlphaBlendingDistance = 30.0f;
+    record.AlphaBlendHighQualityOnly = true;
+    record.CastShadow = false;
+    record.TerrainVertexColorPortion = 2.0f;
+    record.UseSurfaceHeight = true;
+    record.VisibilityDistance = 10.0f;
+    Record("Plain", record);
+    const auto model = Load("Plain");
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->Flags, ED::kModelFlagNoShadow | ED::kModelFlagAlphaBlending | ED::kModelFlagTwoPass |
+                                ED::kModelFlagOnePassDistance | ED::kModelFlagTerrainTint |
+                                ED::kModelFlagSurfaceHeight | ED::kModelFlagAlphaHighQualityOnly);
+    EXPECT_FLOAT_EQ(model->OnePassDistanceSquared, 900.0f);
+    EXPECT_FLOAT_EQ(model->VisibilityDistanceSquared, 100.0f);
+    EXPECT_FLOAT_EQ(model->VertexPortion, 1.0f);  // clamped
+    const uint8_t flags = model->GetClump()->Atomics()[0]->GetFlags();
+    EXPECT_EQ(flags & 0xE0, 0x80 | 0x40 | 0x20);
+    EXPECT_EQ(flags & 0x02, 0);  // casts no shadow
+
+    // Opaque and shadow casting by default; without two passes one pass alone.
+    ED::CModelProperties opaque;
+    Record("Plain", opaque);
+    const auto plain = Load("Plain");
+    EXPECT_EQ(plain->Flags, 0u);
+    EXPECT_NE(plain->GetClump()->Atomics()[0]->GetFlags() & 0x02, 0);
+    opaque.UseAlphaBlending = true;
+    opaque.TwoPassAlphaBlending = false;
+    Record("Plain", opaque);
+    const auto onePass = Load("Plain");
+    EXPECT_EQ(onePass->GetClump()->Atomics()[0]->GetFlags() & 0xE0, 0x40);
+}
+
+TEST_F(LoadedModels, NamesWithoutARecordTreesAndLowDetailNames) {
+    EXPECT_EQ(Load("Plain"), nullptr);  // not registered
+    m_IDs->RegisterID("Plain");
+    EXPECT_EQ(Load("Plain"), nullptr);  // no record
+    Record("Oak");
+    EXPECT_EQ(Load("Oak"), nullptr);  // a tree
+    EXPECT_EQ(Load(""), nullptr);
+
+    ED::CModelProperties record;
+    record.SelectionRadius = 42.0f;
+    Record("Plain", record);
+    m_IDs->RegisterID("Plain_LO");  // no record of its own
+    const auto low = Load("Plain_LO");
+    ASSERT_NE(low, nullptr);
+    EXPECT_FLOAT_EQ(low->SelectionRadius, 42.0f);
+}
+
+TEST_F(LoadedModels, ClonesShareTheModel) {
+    Record("Plain");
+    const auto model = Load("Plain");
+    ASSERT_NE(model, nullptr);
+    Kit::Clump* clone = ED::InstantiateModel(*model);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, model->GetClump());
+    EXPECT_EQ(ED::GetLoadedModel(clone), model.get());
+    EXPECT_EQ(clone->GetNumAtomics(), 1);
+    Kit::Clump::Destroy(clone);
+}
+
+}  // namespace
