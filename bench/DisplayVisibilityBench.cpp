@@ -4,7 +4,11 @@
 // lists (frustum, clump bookkeeping, list choice), against 20,000 plain
 // six-plane sphere tests of the same world spheres against the same
 // camera's planes.  The counter "ratio" (median over paired rounds of our
-// time / the anchor's) should stay at most 3.
+// time / the anchor's) should stay at most 3.  The clumps are a world's, so
+// the sorting culls over the world's packed spheres.
+//
+// BM_SceneSortingMoving: the same with 200 of the clumps moved before each
+// sort (their spheres refreshed on the way), against the same anchor.
 //
 // BM_VisibleEntitiesTurnChange / BM_VisibleEntitiesBetweenTurns: the
 // visible-entity update over 50,000 entities in 8 x 8 visible cells, on a
@@ -36,6 +40,7 @@
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/World.h"
 #include "TwRwExt/Engine/AtomData.h"
 
 namespace {
@@ -48,6 +53,7 @@ class CCountingList final : public ED::IRenderList {
 public:
     void Reset() override { m_Items.clear(); }
     void Add(Kit::Atomic* atomic) override { m_Items.push_back(atomic); }
+    size_t Size() const { return m_Items.size(); }
 
 private:
     std::vector<Kit::Atomic*> m_Items;
@@ -91,9 +97,12 @@ struct SSortWorld {
             clumps.push_back(clump);
         }
         Kit::Geometry::Destroy(geometry);
+        world = Kit::World::Create({{0, 0, 0}, {10000, 10000, 1000}});
+        for (Kit::Clump* clump : clumps) world->AddClump(clump);
     }
     ~SSortWorld() {
         for (Kit::Clump* clump : clumps) Kit::Clump::Destroy(clump);
+        Kit::World::Destroy(world);
         Kit::Camera::Destroy(camera);
         Kit::Frame::Destroy(frame);
         Kit::Engine::Term();
@@ -101,6 +110,7 @@ struct SSortWorld {
 
     Kit::Frame* frame = nullptr;
     Kit::Camera* camera = nullptr;
+    Kit::World* world = nullptr;
     ED::SModelDisplayProps props;
     std::vector<Kit::Clump*> clumps;
     std::vector<Kit::Sphere> spheres;
@@ -119,7 +129,9 @@ int PlainSphereTests(const Kit::FrustumPlane* planes, const std::vector<Kit::Sph
     return inside;
 }
 
-void BM_SceneSorting(benchmark::State& state) {
+// Sorts the world each round after moving `moved` of its clumps (their
+// spheres are refreshed by the sort).
+void SceneSorting(benchmark::State& state, int moved) {
     SSortWorld world;
     std::array<CCountingList, ED::RenderListCount> lists;
     std::array<ED::IRenderList*, ED::RenderListCount> pointers{};
@@ -133,16 +145,34 @@ void BM_SceneSorting(benchmark::State& state) {
     context.GlobalVisibleClumps = &globalClumps;
     sorter.BeginFrame(context);
     sorter.SortClumps(world.clumps);
-    if (sorter.GetVisibleClumps().empty() || sorter.GetVisibleClumps().size() == world.clumps.size()) {
+    std::array<size_t, ED::RenderListCount> sizes{};
+    for (int i = 0; i < ED::RenderListCount; ++i) sizes[i] = lists[i].Size();
+    const size_t visible = sorter.GetVisibleClumps().size();
+    if (visible == 0 || visible == world.clumps.size()) {
         state.SkipWithError("the camera must see part of the world");
         return;
     }
+    sorter.BeginFrame(context);
+    sorter.SortWorld(world.world);
+    for (int i = 0; i < ED::RenderListCount; ++i) {
+        if (lists[i].Size() != sizes[i] || sorter.GetVisibleClumps().size() != visible) {
+            state.SkipWithError("sorting the world and its clumps disagree");
+            return;
+        }
+    }
     TwBench::CPairedRounds rounds(2);
+    float step = 1.0f;
     for (auto _ : state) {
         const double ours = rounds.Round([&](size_t side) {
             if (side == 0) {
+                for (int i = 0; i < moved; ++i) {
+                    world.clumps[static_cast<size_t>(i) * world.clumps.size() / static_cast<size_t>(moved)]
+                        ->GetFrame()
+                        ->Translate({step, 0, 0}, Kit::Combine::PostConcat);
+                }
+                step = -step;
                 sorter.BeginFrame(context);
-                sorter.SortClumps(world.clumps);
+                sorter.SortWorld(world.world);
                 benchmark::DoNotOptimize(sorter.GetUnitCount());
             } else {
                 benchmark::DoNotOptimize(PlainSphereTests(world.camera->GetFrustumPlanes(), world.spheres));
@@ -154,7 +184,12 @@ void BM_SceneSorting(benchmark::State& state) {
     state.counters["ratio"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "ratio: 20,000 six-plane sphere tests (goal at most 3)");
 }
+
+void BM_SceneSorting(benchmark::State& state) { SceneSorting(state, 0); }
+void BM_SceneSortingMoving(benchmark::State& state) { SceneSorting(state, 200); }
+
 BENCHMARK(BM_SceneSorting)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_SceneSortingMoving)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 // ---- Visible entities ------------------------------------------------------
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
+#include "Platform/Gfx/Math/Matrix.h"
 #include "Platform/Gfx/Math/Vector.h"
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Scene/Clump.h"
@@ -13,6 +16,75 @@
 #include "Platform/Kit/Scene/World.h"
 
 namespace Platform::Kit {
+
+// The address sanitizer sees each atomic on its own (a use after free is
+// caught) only when it comes from the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define TW_KIT_ATOMIC_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_KIT_ATOMIC_POOL 0
+#endif
+#endif
+#ifndef TW_KIT_ATOMIC_POOL
+#define TW_KIT_ATOMIC_POOL 1
+#endif
+
+#if TW_KIT_ATOMIC_POOL
+namespace {
+// Slots of one size in blocks that are never given back; freed slots are
+// reused most recent first.
+class CAtomicPool {
+public:
+    void* Take(size_t size) {
+        if (m_Free != nullptr) {
+            void* slot = m_Free;
+            m_Free = *static_cast<void**>(slot);
+            return slot;
+        }
+        if (m_Next == m_End) {
+            const size_t bytes = kSlotsPerBlock * SlotSize(size);
+            auto* block = static_cast<char*>(::operator new(bytes, std::align_val_t{alignof(Atomic)}));
+            m_Blocks.push_back(block);
+            m_Next = block;
+            m_End = block + bytes;
+        }
+        void* slot = m_Next;
+        m_Next += SlotSize(size);
+        return slot;
+    }
+    void Give(void* slot) {
+        *static_cast<void**>(slot) = m_Free;
+        m_Free = slot;
+    }
+
+private:
+    static constexpr size_t kSlotsPerBlock = 256;
+    static constexpr size_t SlotSize(size_t size) {
+        return (size + alignof(Atomic) - 1) / alignof(Atomic) * alignof(Atomic);
+    }
+    void* m_Free = nullptr;
+    char* m_Next = nullptr;
+    char* m_End = nullptr;
+    std::vector<char*> m_Blocks;
+};
+
+CAtomicPool& AtomicPool() {
+    static auto* pool = new CAtomicPool;  // lives as long as the process
+    return *pool;
+}
+}  // namespace
+
+void* Atomic::operator new(std::size_t size) { return AtomicPool().Take(size); }
+
+void Atomic::operator delete(void* pointer) {
+    if (pointer != nullptr) AtomicPool().Give(pointer);
+}
+#else
+void* Atomic::operator new(std::size_t size) { return ::operator new(size, std::align_val_t{alignof(Atomic)}); }
+
+void Atomic::operator delete(void* pointer) { ::operator delete(pointer, std::align_val_t{alignof(Atomic)}); }
+#endif
 
 void Atomic::ParticleDeleter::operator()(ParticleData* data) const { delete data; }
 
@@ -44,9 +116,19 @@ Atomic* Atomic::Clone() {
     return copy;
 }
 
+void Atomic::SphereChanged() {
+    if (m_Clump != nullptr && m_Clump->GetWorld() != nullptr) m_Clump->GetWorld()->AtomicSphereChanged(this);
+}
+
+void Atomic::FrameDestroyed() {
+    m_SphereValid = false;
+    SphereChanged();
+}
+
 Atomic* Atomic::SetFrame(Frame* frame) {
     AttachFrame(frame);
     m_SphereValid = false;
+    SphereChanged();
     return this;
 }
 
@@ -55,6 +137,7 @@ Atomic* Atomic::SetGeometry(Geometry* geometry, uint32_t) {
     Geometry::Destroy(m_Geometry);
     m_Geometry = geometry;
     m_SphereValid = false;
+    SphereChanged();
     return this;
 }
 
@@ -65,6 +148,7 @@ World* Atomic::GetWorld() const {
 
 Atomic* Atomic::SetFlags(uint8_t flags) {
     m_Flags = flags;
+    SphereChanged();
     return this;
 }
 

@@ -3,6 +3,7 @@
 // callback, and the plug-in data programs attach (Core/Plugin.h).  An atomic
 // of a clump belongs to it; a clone shares the geometry.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +27,11 @@ enum AtomicFlag : uint8_t { ATOMIC_COLLISIONTEST = 0x01, ATOMIC_RENDER = 0x04 };
 class alignas(64) Atomic final : public Object {
 public:
     static Atomic* Create();
+    // Atomics come from pools of their own, one after another in the order
+    // they are made, so that a walk over a clump's or a world's atomics
+    // reads memory in order.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer);
     // Also takes the atomic out of its clump and world.
     static bool Destroy(Atomic* atomic);
     // Same geometry, flags, pipeline and callback; plug-in data and particle
@@ -78,12 +84,15 @@ public:
     uint64_t RenderStamp = 0;  // worlds render each atomic once a frame
 
 private:
+    friend class World;
     struct ParticleDeleter {
         void operator()(ParticleData* data) const;
     };
     Atomic();
     ~Atomic();
-    void FrameDestroyed() override { m_SphereValid = false; }
+    void FrameDestroyed() override;
+    // Tells the world of the atomic's clump that its sphere or flags changed.
+    void SphereChanged();
 
     // What culling reads of every atomic comes first, in the object's first
     // cache line (the frame is the base's), followed by the plug-in data.
@@ -100,6 +109,7 @@ private:
     RenderCallBack m_Callback;
     HAnimHierarchy* m_Hierarchy = nullptr;
     std::unique_ptr<ParticleData, ParticleDeleter> m_Particles;
+    uint32_t m_SphereSlot = 0;  // entry in the world's packed spheres (World::GetSpheres)
 };
 
 ParticleData* AtomicGetParticleData(Atomic* atomic);

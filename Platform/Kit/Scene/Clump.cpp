@@ -79,6 +79,7 @@ Clump* Clump::AddAtomic(Atomic* atomic) {
     if (atomic->GetClump() != nullptr) atomic->GetClump()->RemoveAtomic(atomic);
     m_Atomics.push_back(atomic);
     atomic->SetClump(this);
+    if (m_World != nullptr) m_World->SpheresLayoutChanged();
     return this;
 }
 
@@ -87,6 +88,7 @@ Clump* Clump::RemoveAtomic(Atomic* atomic) {
     if (it == m_Atomics.end()) return nullptr;
     m_Atomics.erase(it);
     atomic->SetClump(nullptr);
+    if (m_World != nullptr) m_World->SpheresLayoutChanged();
     return this;
 }
 

@@ -13,6 +13,13 @@ uint64_t Detail::g_FrameEpoch = 1;
 
 namespace {
 uint64_t g_KitLTMVersions = 0;
+// Frames changed since the last moved-object walk, each once.  Never
+// destroyed: frames may outlive the program's static objects.
+std::vector<Frame*>& MovedFrames() {
+    static auto* frames = new std::vector<Frame*>;
+    return *frames;
+}
+uint64_t g_MovedWalks = 0;
 }  // namespace
 
 // ---------------------------------------------------------------- objects
@@ -36,6 +43,14 @@ Frame::Frame() : m_Modelling(MatrixIdentityKit()), m_LTM(MatrixIdentityKit()) {}
 Frame* Frame::Create() { return new Frame; }
 
 Frame::~Frame() {
+    if (m_MovedIndex >= 0) {
+        std::vector<Frame*>& moved = MovedFrames();
+        Frame* last = moved.back();
+        moved[static_cast<size_t>(m_MovedIndex)] = last;
+        last->m_MovedIndex = m_MovedIndex;
+        moved.pop_back();
+        m_MovedIndex = -1;
+    }
     for (Object* object : m_Objects) {
         object->m_Frame = nullptr;
         object->FrameDestroyed();
@@ -56,6 +71,34 @@ bool Frame::Destroy(Frame* frame) {
 void Frame::Changed() {
     m_LocalDirty = true;
     ++Detail::g_FrameEpoch;
+    if (m_MovedIndex < 0) {
+        std::vector<Frame*>& moved = MovedFrames();
+        m_MovedIndex = static_cast<int64_t>(moved.size());
+        moved.push_back(this);
+    }
+}
+
+void Frame::ForAllMovedObjects(void (*visit)(Object*)) {
+    if (MovedFrames().empty()) return;
+    const uint64_t walk = ++g_MovedWalks;
+    // A frame met again (queued itself, or below another queued frame) had
+    // its whole subtree visited already.
+    thread_local std::vector<Frame*> stack;
+    std::vector<Frame*> moved;
+    moved.swap(MovedFrames());
+    for (Frame* f : moved) f->m_MovedIndex = -1;
+    for (Frame* root : moved) {
+        stack.clear();
+        stack.push_back(root);
+        while (!stack.empty()) {
+            Frame* f = stack.back();
+            stack.pop_back();
+            if (f->m_MovedWalk == walk) continue;
+            f->m_MovedWalk = walk;
+            for (Object* object : f->m_Objects) visit(object);
+            for (Frame* child : f->m_Children) stack.push_back(child);
+        }
+    }
 }
 
 Frame* Frame::AddChild(Frame* child) {

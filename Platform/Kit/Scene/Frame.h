@@ -68,6 +68,13 @@ public:
     // Tells the frame its modelling matrix was written.
     Frame* UpdateObjects();
 
+    // Hands each object of every frame changed since the last call, and of
+    // the frames below them, to `visit` once, and forgets those frames: what
+    // caches values built on LTMs (a world's packed spheres) uses to learn
+    // what moved.  Frames queue themselves on any change of their modelling
+    // matrix or parent link.
+    static void ForAllMovedObjects(void (*visit)(Object*));
+
     // Each child until the callback answers null.
     Frame* ForAllChildren(Frame* (*callback)(Frame*, void*), void* data);
     // Each attached object until the callback answers null.
@@ -107,6 +114,8 @@ private:
     uint64_t m_CheckedEpoch = 0;
     uint64_t m_LTMVersion = 0;
     uint64_t m_ParentVersionUsed = 0;
+    int64_t m_MovedIndex = -1;   // place in the moved-frame queue (-1: not queued)
+    uint64_t m_MovedWalk = 0;    // the last moved-object walk that visited this frame
     std::vector<Object*> m_Objects;
     int32_t m_NodeID = -1;
     std::unique_ptr<HAnimHierarchy, HierarchyDeleter> m_Hierarchy;

@@ -10,6 +10,8 @@
 
 namespace Platform::Kit {
 
+uint64_t Detail::g_GeometryUnlocks = 0;
+
 void Geometry::SkinDeleter::operator()(Skin* skin) const { delete skin; }
 
 Geometry* Geometry::Create(int numVertices, int numTriangles, uint32_t flags, int numTexSets) {
@@ -63,6 +65,7 @@ Geometry* Geometry::Unlock() {
     m_Locked = 0;
     BuildMeshHeader();
     ++m_LockSerial;
+    ++Detail::g_GeometryUnlocks;
     return this;
 }
 

@@ -21,6 +21,12 @@ namespace Platform::Kit {
 class Material;
 class Skin;
 
+namespace Detail {
+// Grows on every Unlock of any geometry (tells caches of bounding spheres
+// built from many geometries to refresh).
+extern uint64_t g_GeometryUnlocks;
+}  // namespace Detail
+
 enum GeometryFlag : uint32_t {
     GEO_POSITIONS = 0x1,
     GEO_NORMALS = 0x2,

@@ -8,6 +8,8 @@
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Camera.h"
 #include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/Light.h"
 
 namespace Platform::Kit {
@@ -75,7 +77,10 @@ World* World::RemoveLight(Light* light) {
 World* World::AddClump(Clump* clump) {
     if (clump == nullptr) return nullptr;
     if (clump->GetWorld() != nullptr && clump->GetWorld() != this) clump->GetWorld()->RemoveClump(clump);
-    if (clump->GetWorld() != this) m_Clumps.push_back(clump);
+    if (clump->GetWorld() != this) {
+        m_Clumps.push_back(clump);
+        m_SpheresLaidOut = false;
+    }
     clump->SetWorld(this);
     return this;
 }
@@ -83,6 +88,7 @@ World* World::AddClump(Clump* clump) {
 World* World::RemoveClump(Clump* clump) {
     if (clump == nullptr || !WorldErase(m_Clumps, clump)) return nullptr;
     clump->SetWorld(nullptr);
+    m_SpheresLaidOut = false;
     return this;
 }
 
@@ -133,6 +139,65 @@ World* World::Render() {
     const std::vector<Atomic*> atomics = m_Atomics;
     for (Atomic* a : atomics) visit(a);
     return this;
+}
+
+namespace {
+void WorldSpheresWrite(WorldSpheres& spheres, size_t i, Atomic* atomic) {
+    const Sphere& s = *atomic->GetWorldBoundingSphere();
+    spheres.x[i] = s.center.x;
+    spheres.y[i] = s.center.y;
+    spheres.z[i] = s.center.z;
+    spheres.radius[i] = s.radius;
+    spheres.flags[i] = atomic->GetFlags();
+    spheres.geometries[i] = atomic->GetGeometry();
+}
+
+void WorldSpheresMoved(Object* object) {
+    if (object->GetObjectType() != ObjectType::Atomic) return;
+    auto* atomic = static_cast<Atomic*>(object);
+    if (Clump* clump = atomic->GetClump(); clump != nullptr && clump->GetWorld() != nullptr) {
+        clump->GetWorld()->AtomicSphereChanged(atomic);
+    }
+}
+}  // namespace
+
+void World::AtomicSphereChanged(Atomic* atomic) {
+    if (!m_SpheresLaidOut) return;
+    const size_t slot = atomic->m_SphereSlot;
+    if (slot < m_Spheres.Size() && m_Spheres.atomics[slot] == atomic) WorldSpheresWrite(m_Spheres, slot, atomic);
+}
+
+const WorldSpheres& World::GetSpheres() {
+    // What moved, in every world at once (the queue is shared).
+    Frame::ForAllMovedObjects(&WorldSpheresMoved);
+    if (m_SpheresLaidOut) {
+        if (m_SpheresGeometryUnlocks != Detail::g_GeometryUnlocks) {
+            for (size_t i = 0; i < m_Spheres.Size(); ++i) WorldSpheresWrite(m_Spheres, i, m_Spheres.atomics[i]);
+            m_SpheresGeometryUnlocks = Detail::g_GeometryUnlocks;
+        }
+        return m_Spheres;
+    }
+    size_t count = 0;
+    for (const Clump* c : m_Clumps) count += c->Atomics().size();
+    WorldSpheres& s = m_Spheres;
+    s.atomics.clear();
+    s.clumps.clear();
+    s.atomics.reserve(count);
+    s.clumps.reserve(count);
+    for (Clump* c : m_Clumps) {
+        for (Atomic* a : c->Atomics()) {
+            a->m_SphereSlot = static_cast<uint32_t>(s.atomics.size());
+            s.atomics.push_back(a);
+            s.clumps.push_back(c);
+        }
+    }
+    for (std::vector<float>* v : {&s.x, &s.y, &s.z, &s.radius}) v->resize(count);
+    s.flags.resize(count);
+    s.geometries.resize(count);
+    for (size_t i = 0; i < count; ++i) WorldSpheresWrite(s, i, s.atomics[i]);
+    m_SpheresLaidOut = true;
+    m_SpheresGeometryUnlocks = Detail::g_GeometryUnlocks;
+    return m_Spheres;
 }
 
 bool World::SetSectorBBox(int sector, const BBox& box) {

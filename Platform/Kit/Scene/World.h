@@ -14,7 +14,23 @@ namespace Platform::Kit {
 class Atomic;
 class Camera;
 class Clump;
+class Geometry;
 class Light;
+
+// The world bounding spheres of a world's clump atomics packed for culling:
+// one entry per atomic of each clump of the world, in the order of
+// World::Clumps() and of each clump's Atomics(), each component in an array
+// of its own so that a loop over them runs on vectors.  Entry i holds
+// atomics[i]->GetWorldBoundingSphere(), ->GetFlags() and ->GetGeometry(), so
+// that a culling loop reads nothing of an atomic it does not keep.
+struct WorldSpheres {
+    std::vector<float> x, y, z, radius;
+    std::vector<uint8_t> flags;
+    std::vector<Geometry*> geometries;
+    std::vector<Atomic*> atomics;
+    std::vector<Clump*> clumps;
+    size_t Size() const { return atomics.size(); }
+};
 
 class World {
 public:
@@ -35,6 +51,17 @@ public:
     World* Render();
     // Atomics Render drew the last time.
     int GetLastRenderCount() const { return m_LastRendered; }
+
+    // The packed spheres, brought up to date first: clumps and atomics that
+    // came or went lay the table out anew, frames that moved and unlocked
+    // geometries refresh their entries.  Atomics added on their own are not
+    // in it.  Valid until the world or its contents next change.
+    const WorldSpheres& GetSpheres();
+
+    // Used by clumps and atomics: the clumps' atomics changed / an atomic's
+    // frame, geometry or flags changed.
+    void SpheresLayoutChanged() { m_SpheresLaidOut = false; }
+    void AtomicSphereChanged(Atomic* atomic);
 
     const BBox& GetBBox() const { return m_Box; }
     int GetNumSectors() const { return 1; }
@@ -57,6 +84,9 @@ private:
     std::vector<Camera*> m_Cameras;
     std::vector<Light*> m_Lights;
     int m_LastRendered = 0;
+    WorldSpheres m_Spheres;
+    bool m_SpheresLaidOut = false;
+    uint64_t m_SpheresGeometryUnlocks = 0;
 };
 
 }  // namespace Platform::Kit

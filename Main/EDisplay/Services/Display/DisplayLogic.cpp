@@ -283,7 +283,7 @@ void CDisplayLogic::SortScene(Kit::Camera* camera) {
     context.GlobalVisibleClumps = m_Globals->VisibleClumps.get();
     m_Sorter->BeginFrame(context);
     if (m_Base.World != nullptr && m_Base.World->GetKitWorld() != nullptr) {
-        m_Sorter->SortClumps(m_Base.World->GetKitWorld()->Clumps());
+        m_Sorter->SortWorld(m_Base.World->GetKitWorld());
     }
     m_UnitCount = static_cast<uint32_t>(m_Sorter->GetUnitCount());
 }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "Platform/Kit/Core/Plugin.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Camera.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/World.h"
 #include "TwRwExt/Engine/AtomData.h"
 #include "TwRwExt/Resources/ResourceManager.h"
 
@@ -55,12 +57,18 @@ void CSceneSorter::BeginFrame(const SSceneSortContext& context) {
     ++m_Stamp;
     m_Planes = m_Context.Camera != nullptr ? m_Context.Camera->GetFrustumPlanes() : nullptr;
     m_AtomDataOffset = TwRw::GetAtomDataOffset();
+    // The clump display data's place, checked once a frame.
+    const int32_t clumpData = GetClumpDisplayDataOffset();
+    m_ClumpDataOffset =
+        clumpData >= 0 && Kit::GetClumpPluginOffset(kClumpDisplayDataPluginID) == clumpData ? clumpData : -1;
 }
 
 CSceneSorter::SClumpView CSceneSorter::ViewOf(Kit::Clump* clump) const {
     SClumpView view;
     view.Clump = clump;
-    view.Data = clump != nullptr ? GetClumpDisplayData(clump) : nullptr;
+    view.Data = clump != nullptr && m_ClumpDataOffset >= 0
+                    ? reinterpret_cast<SClumpDisplayData*>(clump->PluginData(m_ClumpDataOffset))
+                    : nullptr;
     view.Props = GetModelDisplayProps(view.Data);
     view.Entity = GetDisplayEntityView(view.Data);
     if (view.Props != nullptr && m_Context.SeasonFactor && m_Context.SeasonFactor(view.Props->SeasonMask) == 0.0f) {
@@ -105,8 +113,7 @@ void CSceneSorter::AddClump(Kit::Clump* clump, SClumpDisplayData* data, const SM
     if ((displayFlags & kAtomDisplayUnit) != 0) ++m_UnitCount;
 }
 
-void CSceneSorter::CollectUVMaterials(Kit::Atomic* atomic) {
-    Kit::Geometry* geometry = atomic->GetGeometry();
+void CSceneSorter::CollectUVMaterials(Kit::Geometry* geometry) {
     if (geometry == nullptr) return;
     for (int i = 0; i < geometry->GetNumMaterials(); ++i) {
         Kit::Material* material = geometry->GetMaterial(i);
@@ -129,31 +136,47 @@ void CSceneSorter::SortAtomic(Kit::Atomic* atomic) {
 
 void CSceneSorter::Sort(Kit::Atomic* atomic, const SClumpView& view) {
     if (view.Skip) return;
-    Kit::Clump* clump = view.Clump;
-    SClumpDisplayData* data = view.Data;
-    const SModelDisplayProps* props = view.Props;
-    IDisplayEntityView* entity = view.Entity;
-
     const Kit::Sphere* sphere = atomic->GetWorldBoundingSphere();
     if (sphere == nullptr) return;
     const auto* planes = static_cast<const Kit::FrustumPlane*>(m_Planes);
     if (Beyond(planes[0], sphere->center, sphere->radius)) return;
-    const bool outside = OutsideSidePlanes(sphere->center, sphere->radius);
+    SortTested(atomic, view, *sphere, OutsideSidePlanes(sphere->center, sphere->radius), atomic->GetFlags(),
+               atomic->GetGeometry());
+}
 
-    const uint8_t flags = atomic->GetFlags();
+bool CSceneSorter::CastsShadow(uint8_t flags) const {
     const uint8_t alphaKind = flags & kAtomicAlphaKindMask;
-    bool shadowCaster = (flags & kAtomicFlagShadowCaster) != 0;
     if (m_Context.FlagObjects || (alphaKind == 0 && m_Context.FlagObjectsNonAlpha) ||
         (alphaKind != 0 && m_Context.FlagObjectsAlphaTestPass)) {
-        shadowCaster = false;
+        return false;
     }
+    return (flags & kAtomicFlagShadowCaster) != 0;
+}
+
+[[gnu::always_inline]] inline void CSceneSorter::SortTested(Kit::Atomic* atomic, const SClumpView& view,
+                                                            const Kit::Sphere& sphereRef, bool outside,
+                                                            uint8_t flags, Kit::Geometry* geometry) {
+    Kit::Clump* clump = view.Clump;
+    SClumpDisplayData* data = view.Data;
+    const SModelDisplayProps* props = view.Props;
+    IDisplayEntityView* entity = view.Entity;
+    const Kit::Sphere* sphere = &sphereRef;
+
+    const uint8_t alphaKind = flags & kAtomicAlphaKindMask;
+    const bool shadowCaster = CastsShadow(flags);
     // Outside the view and throwing no shadow: no list wants it, and only
     // the close-up culling (which may hide its entity) still has to see it.
     if (outside && !shadowCaster && !view.CloseUp) return;
 
-    auto* atom = m_AtomDataOffset >= 0 ? reinterpret_cast<TwRw::CAtomData*>(atomic->PluginData(m_AtomDataOffset))
-                                       : nullptr;
-    const uint8_t displayFlags = atom != nullptr ? atom->Flags : 0;
+    TwRw::CAtomData* atom = nullptr;
+    uint8_t displayFlags = 0;
+    // A shadow caster out of view needs no atom data unless the close-up
+    // culling asks for it.
+    if (!outside || view.CloseUp) {
+        atom = m_AtomDataOffset >= 0 ? reinterpret_cast<TwRw::CAtomData*>(atomic->PluginData(m_AtomDataOffset))
+                                     : nullptr;
+        displayFlags = atom != nullptr ? atom->Flags : 0;
+    }
     if (view.CloseUp && CloseUpCulled(atomic, displayFlags, props, entity)) return;
 
     if (outside) {
@@ -173,7 +196,7 @@ void CSceneSorter::Sort(Kit::Atomic* atomic, const SClumpView& view) {
         return;
     }
 
-    if (data != nullptr) AddClump(clump, data, props, displayFlags);
+    if (data != nullptr && data->GatheringStamp != m_Stamp) AddClump(clump, data, props, displayFlags);
     const auto add = [&](int list) {
         if (m_Lists[list] != nullptr) m_Lists[list]->Add(atomic);
     };
@@ -196,7 +219,10 @@ void CSceneSorter::Sort(Kit::Atomic* atomic, const SClumpView& view) {
         } else {
             add(RenderListAlphaBlend);
         }
-        if ((displayFlags & kAtomDisplaySkipUVCollection) == 0) CollectUVMaterials(atomic);
+        if ((displayFlags & kAtomDisplaySkipUVCollection) == 0 && geometry != nullptr &&
+            geometry->GetNumMaterials() > 0) {
+            CollectUVMaterials(geometry);
+        }
     } else if ((displayFlags & kAtomDisplayDecalCandidate) != 0) {
         if ((effectFlags() & kEffectFlagDecal) != 0) {
             add(RenderListDecalAtomics);
@@ -238,6 +264,102 @@ void CSceneSorter::SortClumps(const std::vector<Kit::Clump*>& clumps) {
             }
         }
         for (; j < next.size(); ++j) prefetchNext(j);
+    }
+}
+
+namespace {
+
+constexpr uint32_t kWantedOutside = 0x80000000u;
+constexpr uint32_t kWantedIndex = 0x7FFFFFFFu;
+
+// The packed spheres some list may want, in order: those in view, and those
+// beyond a side plane (not the near plane) whose flags pass `keepOutside`
+// (a table by flags).  Each index gets bit 31 set when beyond a side plane.
+// The plane sums are those of `Beyond`, in the same order, four spheres at
+// a time; the indices are written without branches.  Answers the count.
+size_t WantedSpheres(const Kit::FrustumPlane* planes, const Kit::WorldSpheres& spheres,
+                     const std::array<uint8_t, 256>& keepOutside, uint32_t* out) {
+    using F4 = float __attribute__((vector_size(16)));
+    using I4 = int32_t __attribute__((vector_size(16)));
+    const size_t n = spheres.Size();
+    const float* xs = spheres.x.data();
+    const float* ys = spheres.y.data();
+    const float* zs = spheres.z.data();
+    const float* rs = spheres.radius.data();
+    const uint8_t* flags = spheres.flags.data();
+    const auto load = [](const float* p) {
+        F4 v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const auto beyond = [&](const Kit::FrustumPlane& p, F4 x, F4 y, F4 z, F4 r) {
+        const F4 s = p.normal.x * x + p.normal.y * y + p.normal.z * z - p.distance;
+        return static_cast<I4>(r < s);
+    };
+    size_t count = 0;
+    const auto put = [&](size_t i, bool nearBeyond, bool side) {
+        out[count] = static_cast<uint32_t>(i) | (side ? kWantedOutside : 0u);
+        count += !nearBeyond && (!side || keepOutside[flags[i]] != 0) ? 1 : 0;
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const F4 x = load(xs + i), y = load(ys + i), z = load(zs + i), r = load(rs + i);
+        const I4 nearBeyond = beyond(planes[0], x, y, z, r);
+        I4 side = beyond(planes[1], x, y, z, r);
+        for (int k = 2; k < 6; ++k) side |= beyond(planes[k], x, y, z, r);
+        for (int k = 0; k < 4; ++k) put(i + static_cast<size_t>(k), nearBeyond[k] != 0, side[k] != 0);
+    }
+    for (; i < n; ++i) {
+        const Kit::Vec3 c{xs[i], ys[i], zs[i]};
+        bool side = false;
+        for (int k = 1; k < 6 && !side; ++k) side = Beyond(planes[k], c, rs[i]);
+        put(i, Beyond(planes[0], c, rs[i]), side);
+    }
+    return count;
+}
+
+}  // namespace
+
+void CSceneSorter::SortWorld(Kit::World* world) {
+    if (m_Planes == nullptr || world == nullptr) return;
+    const Kit::WorldSpheres& spheres = world->GetSpheres();
+    // Out of view, an atomic is wanted only for its shadow (or by the
+    // close-up culling).
+    const bool closeUp = m_Context.MainCamera != nullptr && m_Context.MainCamera->GetLookAtEntityID() != 0;
+    std::array<uint8_t, 256> keepOutside;
+    for (size_t f = 0; f < keepOutside.size(); ++f) {
+        keepOutside[f] = closeUp || CastsShadow(static_cast<uint8_t>(f)) ? 1 : 0;
+    }
+    m_Wanted.resize(spheres.Size());
+    m_Wanted.resize(
+        WantedSpheres(static_cast<const Kit::FrustumPlane*>(m_Planes), spheres, keepOutside, m_Wanted.data()));
+    Kit::Clump* viewClump = nullptr;
+    SClumpView view;
+    // What the sorting reads of an atomic (its atom data, in the object's
+    // second cache line) and of its clump (the clump, then the clump's frame
+    // for the ground under a shadow) is fetched some wanted entries ahead.
+    constexpr size_t kAhead = 16;
+    for (size_t w = 0; w < m_Wanted.size(); ++w) {
+        if (w + kAhead < m_Wanted.size()) {
+            const size_t j = m_Wanted[w + kAhead] & kWantedIndex;
+            __builtin_prefetch(spheres.clumps[j]);
+            __builtin_prefetch(reinterpret_cast<const char*>(spheres.atomics[j]) + 64);
+        }
+        if (w + kAhead / 2 < m_Wanted.size()) {
+            if (const Kit::Frame* frame = spheres.clumps[m_Wanted[w + kAhead / 2] & kWantedIndex]->GetFrame()) {
+                __builtin_prefetch(reinterpret_cast<const char*>(frame) + 128);
+            }
+        }
+        const size_t i = m_Wanted[w] & kWantedIndex;
+        const bool outside = (m_Wanted[w] & kWantedOutside) != 0;
+        Kit::Clump* clump = spheres.clumps[i];
+        if (clump != viewClump || viewClump == nullptr) {
+            view = ViewOf(clump);
+            viewClump = clump;
+        }
+        if (view.Skip) continue;
+        const Kit::Sphere sphere{{spheres.x[i], spheres.y[i], spheres.z[i]}, spheres.radius[i]};
+        SortTested(spheres.atomics[i], view, sphere, outside, spheres.flags[i], spheres.geometries[i]);
     }
 }
 

@@ -18,7 +18,9 @@ namespace Platform::Kit {
 class Atomic;
 class Camera;
 class Clump;
+class Geometry;
 class Material;
+class World;
 }  // namespace Platform::Kit
 
 namespace ED {
@@ -117,6 +119,11 @@ public:
     void SortAtomic(Platform::Kit::Atomic* atomic);
     // Every atomic of every clump in the list.
     void SortClumps(const std::vector<Platform::Kit::Clump*>& clumps);
+    // Every atomic of every clump of the world, in the same order and with
+    // the same outcome as SortClumps(world->Clumps()), culled first over the
+    // world's packed spheres so that atomics out of view and throwing no
+    // shadow are never touched.
+    void SortWorld(Platform::Kit::World* world);
 
     int32_t GetUnitCount() const { return m_UnitCount; }
     const std::vector<Platform::Kit::Clump*>& GetVisibleClumps() const { return m_VisibleClumps; }
@@ -139,21 +146,28 @@ private:
     };
     SClumpView ViewOf(Platform::Kit::Clump* clump) const;
     void Sort(Platform::Kit::Atomic* atomic, const SClumpView& clump);
+    // The same with the frustum test done: `outside` when beyond a side
+    // plane (not beyond the near plane), `flags` the atomic's flags.
+    void SortTested(Platform::Kit::Atomic* atomic, const SClumpView& clump, const Platform::Kit::Sphere& sphere,
+                    bool outside, uint8_t flags, Platform::Kit::Geometry* geometry);
+    bool CastsShadow(uint8_t flags) const;
     bool OutsideSidePlanes(const Platform::Kit::Vec3& centre, float radius) const;
     bool CloseUpCulled(Platform::Kit::Atomic* atomic, uint8_t displayFlags, const SModelDisplayProps* props,
                        IDisplayEntityView* entity) const;
     void AddClump(Platform::Kit::Clump* clump, SClumpDisplayData* data, const SModelDisplayProps* props,
                   uint8_t displayFlags);
-    void CollectUVMaterials(Platform::Kit::Atomic* atomic);
+    void CollectUVMaterials(Platform::Kit::Geometry* geometry);
 
     std::array<IRenderList*, RenderListCount> m_Lists;
     SSceneSortContext m_Context;
     const void* m_Planes = nullptr;
     int32_t m_AtomDataOffset = -1;
+    int32_t m_ClumpDataOffset = -1;
     uint32_t m_Stamp = 0;
     int32_t m_UnitCount = 0;
     std::vector<Platform::Kit::Clump*> m_VisibleClumps;
     std::vector<Platform::Kit::Material*> m_UVMaterials;
+    std::vector<uint32_t> m_Wanted;  // SortWorld's entries some list may want (bit 31: out of view)
 };
 
 }  // namespace ED

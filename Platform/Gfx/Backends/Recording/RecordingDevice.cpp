@@ -533,19 +533,14 @@ Result Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
             }
         }
     };
-    // The same bytes into every pixel of the areas: an area's first row
-    // pixel by pixel, the rows below copied from it.
+    // The same bytes into every pixel of the areas (written out when the
+    // pixels are next read).
     const auto fillWith = [&](SurfaceStorage& s, const uint8_t* pixel) {
         if (s.pitch == 0 || IsCompressedFormat(s.format)) return;
-        std::vector<uint8_t>& bytes = s.Bytes();
         const uint32_t pixelBytes = GetFormatInfo(s.format)->bitsPerPixel / 8;
         for (const Rect& area : areas) {
             const auto [x0, y0, x1, y1] = onSurface(s, area);
-            if (x0 >= x1 || y0 >= y1) continue;
-            uint8_t* first = &bytes[size_t(y0) * s.pitch + size_t(x0) * pixelBytes];
-            for (int32_t x = x0; x < x1; ++x) std::memcpy(first + size_t(x - x0) * pixelBytes, pixel, pixelBytes);
-            const size_t row = size_t(x1 - x0) * pixelBytes;
-            for (int32_t y = y0 + 1; y < y1; ++y) std::memcpy(&bytes[size_t(y) * s.pitch + size_t(x0) * pixelBytes], first, row);
+            s.Fill(x0, y0, x1, y1, pixel, pixelBytes);
         }
     };
     if ((flags & CLEAR_TARGET) != 0 && m_Live->renderTargets[0] != nullptr) {

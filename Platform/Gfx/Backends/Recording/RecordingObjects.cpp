@@ -129,7 +129,32 @@ SurfaceStorage SurfaceStorage::Make(Format format, uint32_t width, uint32_t heig
 
 std::vector<uint8_t>& SurfaceStorage::Bytes() {
     if (bytes.empty() && Size() > 0) bytes.assign(static_cast<size_t>(Size()), 0);
+    if (!m_FillPixel.empty()) WritePendingFill();
     return bytes;
+}
+
+void SurfaceStorage::Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* pixel, uint32_t pixelBytes) {
+    if (x0 >= x1 || y0 >= y1) return;
+    // A pending fill that this one covers is never seen: it is dropped.
+    if (!m_FillPixel.empty() && !(x0 <= m_FillX0 && y0 <= m_FillY0 && x1 >= m_FillX1 && y1 >= m_FillY1)) {
+        Bytes();
+    }
+    m_FillX0 = x0, m_FillY0 = y0, m_FillX1 = x1, m_FillY1 = y1;
+    m_FillPixel.assign(pixel, pixel + pixelBytes);
+}
+
+void SurfaceStorage::WritePendingFill() {
+    // The first row pixel by pixel, the rows below copied from it.
+    const size_t pixelBytes = m_FillPixel.size();
+    const size_t row = size_t(m_FillX1 - m_FillX0) * pixelBytes;
+    uint8_t* first = &bytes[size_t(m_FillY0) * pitch + size_t(m_FillX0) * pixelBytes];
+    for (int32_t x = m_FillX0; x < m_FillX1; ++x) {
+        std::memcpy(first + size_t(x - m_FillX0) * pixelBytes, m_FillPixel.data(), pixelBytes);
+    }
+    for (int32_t y = m_FillY0 + 1; y < m_FillY1; ++y) {
+        std::memcpy(&bytes[size_t(y) * pitch + size_t(m_FillX0) * pixelBytes], first, row);
+    }
+    m_FillPixel.clear();
 }
 
 // ---------------------------------------------------------------- buffers

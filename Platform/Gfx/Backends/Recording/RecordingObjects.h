@@ -57,7 +57,10 @@ private:
     std::vector<LockRecord> m_Locks;
 };
 
-// One level of pixels; the bytes are allocated (zeroed) on first use.
+// One level of pixels; the bytes are allocated (zeroed) on first use.  A
+// fill of a rectangle with one value (a clear) is kept as that value and
+// written out when the bytes are next asked for, so a target cleared frame
+// after frame and never read costs nothing.
 struct SurfaceStorage {
     Format format = FMT_UNKNOWN;
     uint32_t width = 0;
@@ -65,11 +68,20 @@ struct SurfaceStorage {
     uint32_t pitch = 0;
     uint32_t rows = 0;
     bool locked = false;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;  // through Bytes() only
 
     static SurfaceStorage Make(Format format, uint32_t width, uint32_t height);
     uint64_t Size() const { return uint64_t{pitch} * rows; }
     std::vector<uint8_t>& Bytes();
+    // Every pixel of columns x0 to x1 - 1 and rows y0 to y1 - 1 (within the
+    // level) to hold `pixel` (pixelBytes bytes), as seen from the next
+    // Bytes() on.
+    void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* pixel, uint32_t pixelBytes);
+
+private:
+    void WritePendingFill();
+    int32_t m_FillX0 = 0, m_FillY0 = 0, m_FillX1 = 0, m_FillY1 = 0;
+    std::vector<uint8_t> m_FillPixel;  // empty: no fill pending
 };
 
 template <class Api>

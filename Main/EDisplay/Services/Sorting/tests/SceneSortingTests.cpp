@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/Material.h"
 #include "Platform/Kit/Scene/UVAnim.h"
+#include "Platform/Kit/Scene/World.h"
 #include "Platform/Kit/Testing/KitTest.h"
 #include "TwRwExt/Engine/AtomData.h"
 
@@ -342,6 +344,104 @@ TEST_F(SceneSorting, SeasonDeadEntitiesAndUVMaterials) {
     EXPECT_EQ(m_Sorter->GetUVAnimatedMaterials(), std::vector<Kit::Material*>{animated});
     EXPECT_EQ(m_Sorter->GetVisibleClumps(), std::vector<Kit::Clump*>{water});
     EXPECT_EQ(ED::CSceneSorter::EffectBucketCounter(), 0u);
+}
+
+TEST_F(SceneSorting, SortingTheWorldMatchesSortingItsClumps) {
+    using namespace ED;
+    // Clumps all around the view, some above the camera (beyond the near
+    // plane), of every kind of atomic, some standing on a known ground.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> across(-3000.0f, 3000.0f), height(0.0f, 1500.0f), size(5.0f, 400.0f);
+    const uint8_t kitKinds[] = {Kit::ATOMIC_RENDER,
+                                Kit::ATOMIC_RENDER | kAtomicFlagShadowCaster,
+                                Kit::ATOMIC_RENDER | kAtomicAlphaTest | kAtomicFlagShadowCaster,
+                                Kit::ATOMIC_RENDER | kAtomicAlphaBlend,
+                                Kit::ATOMIC_RENDER | kAtomicFlagParticle,
+                                kAtomicFlagShadowCaster,
+                                0};
+    const uint8_t displayKinds[] = {0, kAtomDisplayOcclusion, kAtomDisplayUnit, kAtomDisplayDecalCandidate,
+                                    kAtomDisplayCloseUp, kAtomDisplaySkipUVCollection};
+    const uint32_t effectKinds[] = {0, kEffectFlagEffectList, kEffectFlagDecal};
+    Kit::World* world = Kit::World::Create({{-4000, -4000, 0}, {4000, 4000, 2000}});
+    std::vector<Kit::Atomic*> atomics;
+    for (int c = 0; c < 300; ++c) {
+        const int count = 1 + c % 4;
+        Kit::Clump* clump = MakeClump({across(random), across(random), height(random)}, size(random), count);
+        for (Kit::Atomic* atomic : clump->Atomics()) {
+            atomic->SetFlags(kitKinds[random() % std::size(kitKinds)]);
+            TwRw::GetAtomData(atomic)->Flags = displayKinds[random() % std::size(displayKinds)];
+            m_EffectFlags[atomic] = effectKinds[random() % std::size(effectKinds)];
+            atomics.push_back(atomic);
+        }
+        if (c % 7 == 0) {
+            GetClumpDisplayData(clump)->GroundHeightValid = 1;
+            GetClumpDisplayData(clump)->GroundHeight = 200.0f;
+        }
+        world->AddClump(clump);
+    }
+    std::vector<uint8_t> displayFlags;
+    for (Kit::Atomic* atomic : atomics) displayFlags.push_back(TwRw::GetAtomData(atomic)->Flags);
+    // Everything one sort gives, from the atom data as made (a sort may
+    // clear a decal candidate's bit).
+    struct SResult {
+        std::vector<std::vector<Kit::Atomic*>> Lists;
+        std::vector<Kit::Clump*> Visible;
+        std::vector<void*> Global;
+        int32_t Units = 0;
+        bool operator==(const SResult&) const = default;
+    };
+    const auto sort = [&](bool byWorld) {
+        for (size_t i = 0; i < atomics.size(); ++i) TwRw::GetAtomData(atomics[i])->Flags = displayFlags[i];
+        m_Sorter->BeginFrame(m_Context);
+        if (byWorld) {
+            m_Sorter->SortWorld(world);
+        } else {
+            m_Sorter->SortClumps(world->Clumps());
+        }
+        SResult result;
+        for (const CRecordingList& list : m_Lists) result.Lists.push_back(list.Items);
+        result.Visible = m_Sorter->GetVisibleClumps();
+        result.Global = m_GlobalClumps;
+        result.Units = m_Sorter->GetUnitCount();
+        return result;
+    };
+    CFakeMainCamera closeUp;
+    closeUp.LookAt = 7;
+    closeUp.AtomicDistanceSquared = 100.0f;
+    struct Variant {
+        const char* name;
+        void (*set)(SSceneSortContext&, CFakeMainCamera*);
+    };
+    const Variant variants[] = {
+        {"plain", [](SSceneSortContext&, CFakeMainCamera*) {}},
+        {"light from the side", [](SSceneSortContext& c, CFakeMainCamera*) {
+             c.ShadowLight = {-6.0f / std::sqrt(37.0f), 0, -1.0f / std::sqrt(37.0f)};
+         }},
+        {"flag 16", [](SSceneSortContext& c, CFakeMainCamera*) { c.FlagObjects = true; }},
+        {"flag 18", [](SSceneSortContext& c, CFakeMainCamera*) { c.FlagObjectsAlphaTestPass = true; }},
+        {"flag 19", [](SSceneSortContext& c, CFakeMainCamera*) { c.FlagObjectsNonAlpha = true; }},
+        {"close-up camera", [](SSceneSortContext& c, CFakeMainCamera* camera) { c.MainCamera = camera; }},
+        {"light from below", [](SSceneSortContext& c, CFakeMainCamera*) { c.ShadowLight = {0, 0, 1}; }},
+    };
+    const SSceneSortContext plain = m_Context;
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        m_Context = plain;
+        v.set(m_Context, &closeUp);
+        const SResult byClumps = sort(false);
+        const SResult byWorld = sort(true);
+        EXPECT_FALSE(byClumps.Visible.empty());
+        EXPECT_LT(byClumps.Visible.size(), world->Clumps().size());
+        EXPECT_TRUE(byWorld == byClumps);
+        for (int i = 0; i < RenderListCount; ++i) EXPECT_EQ(byWorld.Lists[i], byClumps.Lists[i]) << "list " << i;
+    }
+    // Moved clumps are sorted where they are now.
+    m_Context = plain;
+    for (size_t c = 0; c < world->Clumps().size(); c += 3) {
+        world->Clumps()[c]->GetFrame()->Translate({400, -300, 0}, Kit::Combine::PostConcat);
+    }
+    EXPECT_TRUE(sort(true) == sort(false));
+    Kit::World::Destroy(world);
 }
 
 }  // namespace

@@ -425,6 +425,39 @@ TEST_F(RecordingResources, ClearFillsOnlyItsRectanglesAndKeepsTheOtherHalfOfDept
     EXPECT_EQ(words(), (std::pair{(0x800000u << 8) | 3u, (0x800000u << 8) | 3u}));
 }
 
+TEST_F(RecordingResources, ClearsAreWrittenWhenThePixelsAreReadInTheOrderTheyCame) {
+    ComPtr<ISurface> back;
+    ASSERT_EQ(device->GetBackBuffer(back.ReleaseAndGetAddressOf()), S_OK);
+    const Rgba8 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+    const auto clear = [&](std::initializer_list<Rect> rects, uint32_t argb) {
+        const std::vector<Rect> list(rects);
+        ASSERT_EQ(device->Clear(static_cast<uint32_t>(list.size()), list.empty() ? nullptr : list.data(),
+                                CLEAR_TARGET, argb, 0, 0),
+                  S_OK);
+    };
+    struct Probe {
+        uint32_t x, y;
+        Rgba8 colour;
+    };
+    const auto expect = [&](std::initializer_list<Probe> probes) {
+        Image image;
+        ASSERT_EQ(device->ReadPixels(back.Get(), &image), S_OK);
+        for (const Probe& p : probes) EXPECT_EQ(image.At(p.x, p.y), p.colour) << p.x << "," << p.y;
+    };
+    // A clear that a later one covers leaves nothing; one that it does not
+    // cover shows around it; the whole target, then parts of it, twice.
+    clear({{0, 0, 4, 4}}, 0xFFFF0000);
+    clear({}, 0xFF0000FF);
+    expect({{0, 0, blue}, {3, 3, blue}, {639, 479, blue}});
+    clear({{1, 1, 3, 3}}, 0xFF00FF00);
+    clear({{2, 2, 5, 5}}, 0xFFFFFFFF);
+    clear({{2, 2, 5, 5}}, 0xFFFF0000);
+    expect({{0, 0, blue}, {1, 1, green}, {2, 1, green}, {2, 2, red}, {4, 4, red}, {5, 5, blue}});
+    clear({}, 0xFFFFFFFF);
+    clear({{0, 0, 1, 1}}, 0xFF00FF00);
+    expect({{0, 0, green}, {1, 0, white}, {639, 479, white}});
+}
+
 TEST(RecordingBackend, AnUnexpectedViolationFailsTheRunningTest) {
     EXPECT_NONFATAL_FAILURE(
         {
