@@ -383,6 +383,12 @@ int32_t CBuilding::HandleStateCollapsing(int32_t /*budget*/) {
 
 void CBuilding::HandleEventWorkerDetached(CEvent1Entity& /*event*/) { OnWorkerLost(); }
 
+void CBuilding::OnWorkerLost() {
+    if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect(); aspect != nullptr && !IsRemoved()) {
+        aspect->CheckWorkerCount();
+    }
+}
+
 void CBuilding::HandleEventCrushEffectEnded(Tw::CEvent& /*event*/) { CrushBuildingEffectID = 0; }
 
 void CBuilding::HandleEventIsBeingReplaced(Tw::CEvent& event) {

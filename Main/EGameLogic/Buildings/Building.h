@@ -119,7 +119,9 @@ public:
     virtual void SetConstructionProgress(float value);
     virtual float GetConstructionProgress() const { return ConstructionProgress; }
     virtual void GetCosts(CGoodAmounts& costs) const;
-    virtual bool IsUpgradable() const { return false; }
+    // With ignoreState the building's current state (fire, damage, a running
+    // upgrade) is not asked.
+    virtual bool IsUpgradable(bool /*ignoreState*/ = false) const { return false; }
     virtual int32_t GetNumberOfUpgrades() const { return 0; }
     virtual int32_t GetUpgradeLevel() const { return 0; }
     virtual float GetUpgradeProgress() const { return 1.0f; }
@@ -138,7 +140,9 @@ public:
     virtual const std::vector<CBlockingRect>& GetBuildBlockingAreas() const;
     virtual void OnApproachingBuilderLost();
     virtual void OnBuilderLost();
-    virtual void OnWorkerLost() {}
+    // The inhabitants ask for a replacement when the workers differ from the
+    // limit.
+    virtual void OnWorkerLost();
     virtual void OnCollapseFinished() { Delete(false); }
     virtual bool IsOwnedAndFlagged() const { return (EntityFlags & kFlagOwnedAndFlagged) != 0 && PlayerID != 0; }
     virtual void AfterConstructionComplete() {}
@@ -243,7 +247,7 @@ public:
     void StartAlarm(int32_t kind);
     void StopAlarm(int32_t kind);
     bool NeedsRepair() const;
-    int32_t GetRepairerCount() const;
+    virtual int32_t GetRepairerCount() const;
     void Repair(int32_t amount);
     // One turn of repair by the repairers (the building itself when it has
     // no workers).
@@ -272,11 +276,11 @@ public:
     bool HasAnyWorker() const;
     // The type's costs scaled by CompensationOnBuildingSale percent
     // (truncated), without gold.
-    void GetKnockDownCompensation(CGoodAmounts& out) const;
+    virtual void GetKnockDownCompensation(CGoodAmounts& out) const;
     void CreateCrushEffect(bool floorOnly);
     void CreateRubble();
-    void OnKnockedDown();
-    void OnBurnedDown();
+    virtual void OnKnockedDown();
+    virtual void OnBurnedDown();
     // Starts (size other than 0) or stops the fire's looped sound.
     void UpdateFireSound(float size);
 
@@ -368,6 +372,8 @@ public:
     int32_t AIBuildingOrder = 0;
 
 protected:
+    // The IDs of the entities attached to the building under the type.
+    std::vector<uint32_t> SettlersLinked(int32_t type);
     void HandleEventWorkerDetached(CEvent1Entity& event);
     void HandleEventSetOnFire(Tw::CEvent& event);
     void HandleEventCrushEffectEnded(Tw::CEvent& event);
@@ -395,7 +401,6 @@ private:
     uint32_t TerritoryOfSquare() const;
     void LinkSettler(uint32_t settlerId, int32_t type, int32_t eventForBuilding, int32_t eventForSettler);
     void UnlinkSettler(uint32_t settlerId, int32_t type);
-    std::vector<uint32_t> SettlersLinked(int32_t type);
 
     std::map<int32_t, int32_t> m_BuilderSlots;  // slot index -> settler ID
     std::map<int32_t, std::unique_ptr<CProductionStatistics>> m_ProductionStatistics;

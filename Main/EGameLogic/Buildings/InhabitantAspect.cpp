@@ -8,10 +8,12 @@
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
+#include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
@@ -28,6 +30,7 @@ namespace {
 
 const char* const kFallIllCaller = "void EGL::CBuildingInhabitantAspect::FallIllWithProbability(float)";
 constexpr uint32_t kEventWorkerStartWork = 0x13003;
+constexpr uint32_t kEventWorkerWanted = 0x16016;
 constexpr uint32_t kMaxStoredWealthGoods = 1u << 16;
 constexpr int32_t kAttachmentIdleDueToNutrition = 87;
 constexpr int32_t kAttachmentIdleDueToEntertainment = 90;
@@ -329,9 +332,13 @@ void CBuildingInhabitantAspect::CheckIllness() {
 void CBuildingInhabitantAspect::ExecuteTurn() {
     if (m_Building == nullptr) return;
     if (WorkersNeedToBeStarted) {
-        // New workers come from the logic's entity creation, which the
-        // building does not reach; the ones it has start work.
         WorkersNeedToBeStarted = false;
+        for (int64_t missing = static_cast<int64_t>(m_Building->GetWorkerLimit()) - m_Building->GetWorkerCount();
+             missing > 0; --missing) {
+            CEntity* worker = CreateWorker();
+            if (worker == nullptr) break;
+            m_Building->AttachWorker(worker->GetID());
+        }
         if (const SAttachmentEntry* workers = m_Building->ObserverEntities.FindEntry(ATTACHMENT_WORKER_WORKPLACE)) {
             const std::vector<SAttachmentPair> pairs = workers->Pairs;
             for (const SAttachmentPair& pair : pairs) {
@@ -345,8 +352,8 @@ void CBuildingInhabitantAspect::ExecuteTurn() {
     if (WorkerMourningDurationMS > 0) {
         WorkerMourningDurationMS -= 100;
         if (WorkerMourningDurationMS <= 0) {
-            // A replacement would come from the player's storehouse; without
-            // one the mourning goes on for another period.
+            // A replacement comes from the player's storehouse.
+            if (RequestWorker() && WorkersInMourning > 0) SetWorkersInMourning(WorkersInMourning - 1);
             const int64_t duration = static_cast<int64_t>(GetLogicPropertiesOrDefaults().GetWorkerMourningDuration()) * 1000;
             WorkerMourningDurationMS =
                 WorkersInMourning > 0 ? static_cast<int32_t>(std::clamp<int64_t>(duration, 0, INT32_MAX)) : 0;
@@ -357,6 +364,32 @@ void CBuildingInhabitantAspect::ExecuteTurn() {
         std::vector<uint32_t> goods;
         for (const auto& [good, state] : WealthGoodStates) goods.push_back(good);
         for (const uint32_t good : goods) SetWealthGoodState(good, std::max(0.0f, GetWealthGoodState(good) - decay));
+    }
+}
+
+bool CBuildingInhabitantAspect::RequestWorker() {
+    CEntity* storeHouse = m_Building != nullptr ? m_Building->PlayerStoreHouse() : nullptr;
+    if (storeHouse == nullptr) return false;
+    BuildingSupport::SendEntityEvent(storeHouse, kEventWorkerWanted, m_Building->GetID());
+    return true;
+}
+
+CEntity* CBuildingInhabitantAspect::CreateWorker() {
+    if (m_Building == nullptr || m_Building->GetWorker() == 0) return nullptr;
+    CEntityCreator creator;
+    creator.EntityType = m_Building->GetWorker();
+    creator.PlayerID = m_Building->PlayerID;
+    creator.Position = m_Building->GetEntrancePosition();
+    CEntity* worker = LookupEntity(BuildingSupport::CreateEntity(creator));
+    if (worker == nullptr || worker->IsRemoved()) return nullptr;
+    if (CWorkerBehavior* behavior = worker->GetBehavior<CWorkerBehavior>()) behavior->SetAddsToWorkerCount(true);
+    return worker;
+}
+
+void CBuildingInhabitantAspect::CheckWorkerCount() {
+    if (m_Building != nullptr &&
+        static_cast<int64_t>(m_Building->GetWorkerLimit()) != static_cast<int64_t>(m_Building->GetWorkerCount())) {
+        RequestWorker();
     }
 }
 

@@ -15,6 +15,7 @@
 namespace EGL {
 
 class CBuilding;
+class CEntity;
 class CBuildingProps;
 class CPlayerStatus;
 
@@ -88,6 +89,14 @@ public:
     void LimitMourningToWorkerLimit();
     void EndMourning();
     void MarkWorkersNeedToBeStarted() { WorkersNeedToBeStarted = true; }
+    // The player's storehouse hears 0x16016 for the building; false without
+    // a storehouse.
+    bool RequestWorker();
+    // A settler of the type's Worker made at the building's entrance, counted
+    // as a worker of its player; null when none was made.
+    CEntity* CreateWorker();
+    // A request when the workers attached differ from the limit.
+    void CheckWorkerCount();
     void ClearReservedGood();
     bool HasSpouseProbability() const;
     float GetSpouseProbabilityFactor() const;

@@ -27,6 +27,38 @@ const CGoodAmount& CGoodAmounts::GetAt(uint32_t index) const {
     return index < Amounts.size() ? Amounts[index] : empty;
 }
 
+uint32_t CGoodAmounts::GetAmount(uint32_t goodType) const {
+    for (const CGoodAmount& amount : Amounts) {
+        if (amount.GoodType == goodType) return amount.Amount;
+    }
+    return 0;
+}
+
+void CGoodAmounts::Add(const CGoodAmount& amount) {
+    for (CGoodAmount& entry : Amounts) {
+        if (entry.GoodType == amount.GoodType) {
+            entry.Amount += amount.Amount;
+            return;
+        }
+    }
+    Amounts.push_back(amount);
+}
+
+void CGoodAmounts::AddAll(const CGoodAmounts& other) {
+    if (&other == this) {
+        const CGoodAmounts copy(other);
+        AddAll(copy);
+        return;
+    }
+    for (const CGoodAmount& amount : other.Amounts) Add(amount);
+}
+
+uint64_t CGoodAmounts::GetTotal() const {
+    uint64_t total = 0;
+    for (const CGoodAmount& amount : Amounts) total += amount.Amount;
+    return total;
+}
+
 void CGoodAmounts::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     if (serializer->IsReading()) {
         Amounts.clear();

@@ -41,6 +41,14 @@ public:
     uint32_t GetCount() const { return static_cast<uint32_t>(Amounts.size()); }
     // The pair at index, or an empty pair (good 0, amount 0) beyond the list.
     const CGoodAmount& GetAt(uint32_t index) const;
+    // The amount of the first entry of the good; 0 when it is absent.
+    uint32_t GetAmount(uint32_t goodType) const;
+    // Adds to the first entry of the same good, or appends a new entry.
+    void Add(const CGoodAmount& amount);
+    // Add for every entry of the other list, in its order.
+    void AddAll(const CGoodAmounts& other);
+    // The amounts summed (64 bits: no wrap-around).
+    uint64_t GetTotal() const;
 
     // The nameless collection; call it right after the enclosing block began.
     void Serialize(Tw::ISerializer* serializer, uint32_t version);

@@ -406,6 +406,13 @@ bool CGUIInterface::IsKnockDownPossibleNow(uint32_t id) {
     return building != nullptr && building->CanBeKnockedDown(false);
 }
 
+bool CGUIInterface::CanUpgradeBuilding(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    CBuilding* building = CEntity::CastEntityToBuilding(Lookup(id));
+    return building != nullptr && building->IsUpgradable(false) &&
+           !building->IsInCategory(CEntityManager::kCategoryHeadquarters);
+}
+
 int32_t CGUIInterface::GetMerchantValue(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     return QueryInt(Lookup(id), GUIQueryEvents::MerchantValue);

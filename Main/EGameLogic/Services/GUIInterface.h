@@ -161,6 +161,8 @@ public:
     virtual bool CanBeKnockedDown(uint32_t id) = 0;
     virtual bool IsConstructionSite(uint32_t id) = 0;
     virtual bool IsKnockDownPossibleNow(uint32_t id) = 0;
+    // A building whose upgrade may start now; never the headquarters.
+    virtual bool CanUpgradeBuilding(uint32_t id) = 0;
     virtual int32_t GetMerchantValue(uint32_t id) = 0;
     virtual int32_t GetInteractiveObjectState(uint32_t id) = 0;
     virtual uint32_t GetInteractiveObject(uint32_t id) = 0;
@@ -316,6 +318,7 @@ public:
     bool CanBeKnockedDown(uint32_t id) override;
     bool IsConstructionSite(uint32_t id) override;
     bool IsKnockDownPossibleNow(uint32_t id) override;
+    bool CanUpgradeBuilding(uint32_t id) override;
     int32_t GetMerchantValue(uint32_t id) override;
     int32_t GetInteractiveObjectState(uint32_t id) override;
     uint32_t GetInteractiveObject(uint32_t id) override;

@@ -18,6 +18,8 @@ public:
     virtual void SoldiersRegrouped(uint32_t /*entityId*/, uint32_t /*newLeaderId*/) {}
     // A fire broke out in the building.
     virtual void BuildingBurns(uint32_t /*buildingId*/) {}
+    // The top upgrade level of the building collapsed.
+    virtual void UpgradeLevelCollapsed(uint32_t /*buildingId*/) {}
 };
 
 }  // namespace EGL

@@ -167,7 +167,7 @@ TEST_F(MilitaryTest, DeathOfTheLeaderKillsTheSoldiersUnlessItMayLiveOn) {
 }
 
 TEST_F(MilitaryTest, ASoldierFollowsItsLeadersMovementAndTellsItWhenItGoes) {
-    auto* castle = MakeDirect<CCastleFake>(TypeCastle, C2DVector(12000, 12000));
+    auto* castle = MakeDirect<CCastle>(TypeCastle, C2DVector(12000, 12000));
     castle->SoldierCount = 1;
     CMilitaryLeader* leader = Battalion(3, 2);
     std::vector<uint32_t>& events = EventsOf(leader, {CMilitaryLeader::kEventSoldierLeaves});
@@ -178,10 +178,10 @@ TEST_F(MilitaryTest, ASoldierFollowsItsLeadersMovementAndTellsItWhenItGoes) {
     EXPECT_TRUE(soldier->IsMoving());
     soldier->Delete(false);
     EXPECT_EQ(events, (std::vector<uint32_t>{CMilitaryLeader::kEventSoldierLeaves}));
-    EXPECT_EQ(castle->SoldierCount, 0);
+    EXPECT_EQ(castle->SoldierCount, 0u);
     auto* second = m_Manager->LookupEntityByID(leader->GetSoldierID(1));
     second->Delete(false);
-    EXPECT_EQ(castle->SoldierCount, 0);  // not below 0
+    EXPECT_EQ(castle->SoldierCount, 0u);  // not below 0
 }
 
 TEST_F(MilitaryTest, TransferSoldierAndSlotQueries) {

@@ -14,6 +14,8 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Buildings/UpgradableBuildingProps.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/tests/EntityTestWorld.h"
 #include "EGameLogic/Events/EntityEvents.h"
@@ -219,13 +221,6 @@ public:
     std::vector<bool> SeenInGrid;
 };
 
-// A house that keeps soldier counts, as a castle does.
-class CCastleFake : public CBuilding, public ISoldierCountHolder {
-public:
-    void OnSoldierGone() override { SoldierCount = SoldierCount > 0 ? SoldierCount - 1 : 0; }
-    int32_t SoldierCount = 0;
-};
-
 enum ESettlerType : uint32_t {
     TypeWorker = 30,  // idle task list 201, Familiar U_Soldier, DoesntAlert U_Settler
     TypeLazy,         // no idle task list, own healing values
@@ -291,7 +286,7 @@ protected:
             "<DoorPos><X>0</X><Y>-150</Y></DoorPos><LeavePos><X>0</X><Y>-400</Y></LeavePos>";
         AddType<CBuildingProps>(TypeHouse, "B_TestHouse", house);
         AddType<CBuildingProps>(TypeOpenHouse, "B_TestOpenHouse", house + "<CanLeaveImmediately>true</CanLeaveImmediately>");
-        AddType<CBuildingProps>(TypeCastle, "B_TestCastle",
+        AddType<CCastleProps>(TypeCastle, "B_TestCastle",
                                 house);
         SetCategories(TypeLeader, {17, 18});
         SetCategories(TypeSword, {18, 19});

@@ -513,7 +513,7 @@ TEST_F(SettlerTest, GoingToTheHeadquartersOrElseTheStoreHouse) {
     worker->HandleTask(go);  // neither exists
     EXPECT_TRUE(events.empty());
 
-    auto* castle = MakeDirect<CCastleFake>(TypeCastle, C2DVector(8000, 8000));
+    auto* castle = MakeDirect<CCastle>(TypeCastle, C2DVector(8000, 8000));
     worker->HandleTask(go);
     EXPECT_EQ(events, (std::vector<uint32_t>{0x20001}));
     // Facing from the approach position to the door.
