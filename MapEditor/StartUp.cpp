@@ -37,6 +37,7 @@
 #include "Platform/Win/Ui/MessageLoop.h"
 #include "TwRwExt/Engine/Engine.h"
 #include "SoundOutput.h"
+#include "MapEditor/Document/CameraCallbacks.h"
 #include "MapEditor/Document/CrashSave.h"
 #include "MapEditor/Document/EditorScriptTable.h"
 #include "MapEditor/Document/MapCutscenes.h"
@@ -508,6 +509,9 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
             if (terrain != nullptr) terrain->RebuildAll();
         });
         frame.GetView().SetInputHandler(input);
+        // The cameras read the cursor and size of the view and capture the
+        // mouse for it.
+        Editor::GetEditorCameraCallbacks().SetView(frame.GetView().m_hWnd);
         status("Load Settings...");
         // The settings file; a missing or broken one leaves the defaults.
         settingsRead = ReadEditorSettingsAtStartUp(EditorPaths().Editor.EditorUser, mainWindow);
@@ -554,6 +558,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv) {
             failure = "the editor failed";
         }
     }
+    Editor::GetEditorCameraCallbacks().SetView(nullptr);
     if (frame.m_hWnd != nullptr && Platform::Win::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
 
     if (crashSaveInstalled) Editor::RemoveCrashSave();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Camera/Behaviours/BehaviourRTS.h"
+#include "Camera/Script/CameraScriptTable.h"
 #include "Script/Lua/LuaApi.h"
 #include "Script/Lua/LuaState.h"
 #include "Script/References/LuaFuncRef.h"
@@ -38,6 +39,7 @@ void SetScriptState(EScr::CLuaState* state) {
     ResetScriptState();
     if (state == nullptr) return;
     g_State = state;
+    EScr::RegisterScriptBindings(GetCameraScriptBindingList(), state, "Camera");
     GetStrategyCamera().ResetInputState();
     GetStrategyCamera().SetZoomCallback(&CallZoomCallback);
     ZoomReference().SetLuaState(state);

@@ -8,8 +8,9 @@ class CLuaState;
 
 namespace ECam {
 
-// Replaces the attached state (null: none) and installs the zoom callback,
-// which calls "GameCallback_Camera_CalculateZoom" by default.
+// Replaces the attached state (null: none): registers the "Camera" table
+// into it and installs the zoom callback, which calls
+// "GameCallback_Camera_CalculateZoom" by default.
 void SetScriptState(EScr::CLuaState* state);
 void ResetScriptState();
 EScr::CLuaState* GetScriptState();

@@ -1,0 +1,44 @@
+-- The sample data's editor script: the three camera types of the editor's
+-- view.  Each type sets the strategy camera up once and, for the normal and
+-- the top view, turns the zoom factor into distance and angle itself (the
+-- camera's own zoom curve is the in-game type's).
+
+local function Editor_InitCamera(zoomMin, zoomMax, zoom, fov)
+    if Camera_InitStrategyCamera ~= nil then
+        Camera_InitStrategyCamera()
+    end
+    Camera.RTS_SetZoomFactorMin(zoomMin)
+    Camera.RTS_SetZoomFactorMax(zoomMax)
+    Camera.RTS_SetZoomFactor(zoom)
+    Camera.RTS_SetFOV(fov)
+end
+
+-- Normal: from close over the ground up to a wide view of a large map.
+function MapEditorCallback_NormalCamera_InitParams()
+    Editor_InitCamera(0.05, 1.0, 0.5, 45)
+    MapEditorCallback_NormalCamera_CalculateZoom(0.5)
+end
+
+function MapEditorCallback_NormalCamera_CalculateZoom(factor)
+    Camera.RTS_SetZoomDistance(1000 + 29000 * factor * factor)
+    Camera.RTS_SetZoomAngle(35 + 30 * factor)
+end
+
+-- In game: the player's camera, with its zoom curve over factors 0 to 0.5.
+function MapEditorCallback_IngameCamera_InitParams()
+    Editor_InitCamera(0.0, 0.5, 0.35, 45)
+end
+
+function MapEditorCallback_IngameCamera_CalculateZoom(_)
+end
+
+-- Top view: straight down.
+function MapEditorCallback_TopviewCamera_InitParams()
+    Editor_InitCamera(0.05, 1.0, 0.5, 45)
+    MapEditorCallback_TopviewCamera_CalculateZoom(0.5)
+end
+
+function MapEditorCallback_TopviewCamera_CalculateZoom(factor)
+    Camera.RTS_SetZoomDistance(1500 + 40000 * factor * factor)
+    Camera.RTS_SetZoomAngle(89.9)
+end

@@ -1,0 +1,433 @@
+#include "Camera/Script/CameraScriptTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "Camera/Behaviours/BehaviourCloseUp.h"
+#include "Camera/Behaviours/BehaviourCutscene.h"
+#include "Camera/Behaviours/BehaviourFreeView.h"
+#include "Camera/Behaviours/BehaviourRTS.h"
+#include "Camera/Behaviours/BehaviourThroneRoom.h"
+#include "Camera/Cutscene/CutsceneManager.h"
+#include "Camera/Manager/CameraManager.h"
+#include "Script/Lua/LuaApi.h"
+#include "Script/Lua/LuaState.h"
+#include "TwLib/Log/LogWriter.h"
+
+namespace ECam {
+
+EScr::TScriptBindingList& GetCameraScriptBindingList() {
+    static EScr::TScriptBindingList list = nullptr;
+    return list;
+}
+
+namespace {
+
+// Arguments: a missing or wrong one reads as 0, false or empty.
+float Number(lua_State* L, int i) { return EScr::CLuaState::From(L)->ToFloat(i); }
+int32_t Integer(lua_State* L, int i) { return EScr::CLuaState::From(L)->ToInteger(i); }
+bool Flag(lua_State* L, int i) { return lua_toboolean(L, i) != 0; }
+const char* Text(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING ? lua_tostring(L, i) : ""; }
+
+uint32_t EntityId(lua_State* L, int i) {
+    const double value = lua_tonumber(L, i);
+    if (!(value > 0)) return 0;
+    if (value >= 4294967295.0) return UINT32_MAX;
+    return static_cast<uint32_t>(value);
+}
+
+int PushPair(lua_State* L, float a, float b) {
+    lua_pushnumber(L, a);
+    lua_pushnumber(L, b);
+    return 2;
+}
+
+CCameraBehaviourRTS& Rts() { return GetStrategyCamera(); }
+CCameraBehaviourRTS::SState& RtsState() { return GetStrategyCamera().State(); }
+// The strategy camera's input state is reset before most of its setters.
+CCameraBehaviourRTS::SState& ResetRts() {
+    Rts().ResetInputState();
+    return RtsState();
+}
+
+int DoNothing(lua_State*) { return 0; }
+
+#define CAMERA_FUNCTION(name) \
+    int name(lua_State* L);   \
+    ESCR_SCRIPT_BINDING(GetCameraScriptBindingList, "Camera", #name, &name); \
+    int name([[maybe_unused]] lua_State* L)
+
+// Cutscenes.
+
+CAMERA_FUNCTION(StartCutscene) {
+    const int count = lua_gettop(L);
+    for (int i = 1; i <= count; ++i) {
+        if (lua_type(L, i) == LUA_TSTRING) GetCutsceneManager()->StartCutscene(Tw::CStr(lua_tostring(L, i)));
+    }
+    return 0;
+}
+
+CAMERA_FUNCTION(StartAllCutsceneAndExit) {
+    GetCutsceneManager()->StartAllCutscenes();
+    return 0;
+}
+
+CAMERA_FUNCTION(IsValidCutscene) {
+    const char* name = Text(L, 1);
+    lua_pushboolean(L, name[0] != '\0' && GetCutsceneManager()->FindCutscene(Tw::CStr(name)) != nullptr);
+    return 1;
+}
+
+CAMERA_FUNCTION(CancelCutscene) {
+    if (GetCutsceneManager()->IsPlaying()) GetCutsceneManager()->Cancel();
+    return 0;
+}
+
+CAMERA_FUNCTION(ActivateAutoRecordCutscene) {
+    GetCutsceneManager()->ActivateAutoRecord();
+    return 0;
+}
+
+// A map's script is outside input: it may save the recording only into a
+// folder below the working folder, never by an absolute path, a drive or "..".
+bool IsScriptWritableFolder(std::string_view folder) {
+    if (folder.empty() || folder.front() == '/' || folder.front() == '\\') return false;
+    if (folder.find(':') != std::string_view::npos) return false;
+    size_t start = 0;
+    while (start <= folder.size()) {
+        const size_t end = std::min(folder.find_first_of("/\\", start), folder.size());
+        if (folder.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+CAMERA_FUNCTION(SaveAutoRecordCutscene) {
+    const char* folder = Text(L, 1);
+    if (folder[0] == '\0') return 0;
+    if (!IsScriptWritableFolder(folder)) {
+        Tw::LogPrintf("Camera.SaveAutoRecordCutscene: the folder \"%s\" is not below the working folder; nothing saved.\n",
+                      folder);
+        return 0;
+    }
+    GetCutsceneManager()->SaveAutoRecord(Tw::CStr(folder));
+    return 0;
+}
+
+CAMERA_FUNCTION(LoadAndPlayAutoRecordCutscene) {
+    const char* folder = Text(L, 1);
+    if (folder[0] != '\0') GetCutsceneManager()->LoadAndPlayAutoRecord(Tw::CStr(folder), true);
+    return 0;
+}
+
+// The manager.
+
+CAMERA_FUNCTION(SwitchCameraBehaviour) {
+    if (CCameraManager* manager = GetCameraManager()) manager->SwitchBehaviour(Integer(L, 1), Number(L, 2));
+    return 0;
+}
+
+CAMERA_FUNCTION(GetCameraBehaviour) {
+    CCameraManager* manager = GetCameraManager();
+    lua_pushnumber(L, manager != nullptr ? manager->GetActiveBehaviour() : 0);
+    return 1;
+}
+
+CAMERA_FUNCTION(GetScreenCoord) {
+    float sx = 0, sy = 0;
+    CCameraManager* manager = GetCameraManager();
+    if (manager == nullptr || !manager->WorldToScreen(Number(L, 1), Number(L, 2), Number(L, 3), sx, sy)) sx = sy = 0;
+    return PushPair(L, sx, sy);
+}
+
+// The strategy camera.
+
+CAMERA_FUNCTION(RTS_SetLookAtPosition) {
+    CCameraBehaviourRTS::SState& s = ResetRts();
+    s.LookAt[0] = Number(L, 1);
+    s.LookAt[1] = Number(L, 2);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_GetLookAtPosition) { return PushPair(L, RtsState().LookAt[0], RtsState().LookAt[1]); }
+
+CAMERA_FUNCTION(RTS_SetLookAtZ) {
+    ResetRts().LookAt[2] = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_SetScrollSpeed) {
+    ResetRts().ScrollSpeed = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_GetScrollSpeed) {
+    lua_pushnumber(L, RtsState().ScrollSpeed);
+    return 1;
+}
+
+CAMERA_FUNCTION(RTS_SetBorderScrollSize) {
+    ResetRts().ScrollBorderSize = Integer(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_GetBorderScrollSize) {
+    lua_pushnumber(L, RtsState().ScrollBorderSize);
+    return 1;
+}
+
+CAMERA_FUNCTION(RTS_SetUpdateZMode) {
+    ResetRts().UpdateZMode = Integer(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_SetZoomSpeed) {
+    ResetRts().ZoomStateSpeed = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_SetZoomWheelSpeed) {
+    ResetRts().ZoomStateWheelSpeed = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_GetZoomWheelSpeed) {
+    lua_pushnumber(L, RtsState().ZoomStateWheelSpeed);
+    return 1;
+}
+
+CAMERA_FUNCTION(RTS_GetZoomFactor) {
+    lua_pushnumber(L, RtsState().ZoomFactor);
+    return 1;
+}
+
+CAMERA_FUNCTION(RTS_SetZoomFactor) {
+    ResetRts().ZoomFactor = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_SetZoomFactorMax) {
+    ResetRts().ZoomFactorMax = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_GetZoomFactorMax) {
+    lua_pushnumber(L, RtsState().ZoomFactorMax);
+    return 1;
+}
+
+CAMERA_FUNCTION(RTS_SetZoomFactorMin) {
+    ResetRts().ZoomFactorMin = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_GetZoomFactorMin) {
+    lua_pushnumber(L, RtsState().ZoomFactorMin);
+    return 1;
+}
+
+CAMERA_FUNCTION(RTS_SetZoomAngle) {
+    Rts().SetZoomAngle(Number(L, 1));
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_SetZoomDistance) {
+    ResetRts().Distance = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_GetZoomDistance) {
+    lua_pushnumber(L, RtsState().Distance);
+    return 1;
+}
+
+CAMERA_FUNCTION(RTS_SetOverwriteSurfaceHeight) {
+    ResetRts().OverwriteSurfaceHeight = Flag(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_SetRotationSpeed) {
+    ResetRts().RotationSpeedKeyboard = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_SetRotationAngle) {
+    ResetRts().RotationAngle = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_GetRotationAngle) {
+    lua_pushnumber(L, RtsState().RotationAngle);
+    return 1;
+}
+
+CAMERA_FUNCTION(RTS_SetFOV) {
+    ResetRts().FOV = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_FollowEntity) {
+    ResetRts().EntityID = EntityId(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_SetRestriction) {
+    Rts().SetRestriction(true, Number(L, 1));
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_SetMapModeZoomAngle) {
+    ResetRts().MapModeZoomAngle = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_SetMapModeZoomDistance) {
+    ResetRts().MapModeZoomDistance = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_SetMapModeFOV) {
+    ResetRts().MapModeFOV = Number(L, 1);
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_ToggleMapMode) {
+    Rts().ToggleMapMode();
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_EnableMapMode) {
+    Rts().EnableMapMode(Flag(L, 1));
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_IsTopViewActive) {
+    lua_pushboolean(L, RtsState().IsMapModeActive);
+    return 1;
+}
+
+CAMERA_FUNCTION(RTS_StopScrolling) {
+    Rts().StopDrag();
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_ResetKeyboardMovement) {
+    Rts().StopMovement();
+    return 0;
+}
+
+CAMERA_FUNCTION(RTS_SetRenderParams) {
+    Rts().SetRenderParams(Number(L, 1), Number(L, 2), Number(L, 3), Number(L, 4), Number(L, 5));
+    return 0;
+}
+
+// The close-up camera.
+
+CAMERA_FUNCTION(CloseUp_SetEntityID) {
+    GetCloseUpCamera().SetEntity(EntityId(L, 1));
+    return 0;
+}
+
+CAMERA_FUNCTION(CloseUp_SetDistance) {
+    GetCloseUpCamera().SetDistance(Number(L, 1));
+    return 0;
+}
+
+CAMERA_FUNCTION(CloseUp_SetDistanceMinMax) {
+    GetCloseUpCamera().SetDistanceRange(Number(L, 1), Number(L, 2));
+    return 0;
+}
+
+CAMERA_FUNCTION(CloseUp_SetRevertBehindSettler) {
+    GetCloseUpCamera().SetRevertBehindSettler(Flag(L, 1));
+    return 0;
+}
+
+CAMERA_FUNCTION(CloseUp_GetLastLookAtPosition) {
+    float x = 0, y = 0;
+    GetCloseUpCamera().GetLastLookAt(x, y);
+    return PushPair(L, x, y);
+}
+
+// The free-view camera.
+
+CAMERA_FUNCTION(FreeView_SetInverted) {
+    GetFreeViewCamera().SetInverted(Flag(L, 1));
+    return 0;
+}
+
+CAMERA_FUNCTION(FreeView_SetPosition) {
+    GetFreeViewCamera().SetGroundPosition(Number(L, 1), Number(L, 2));
+    return 0;
+}
+
+CAMERA_FUNCTION(FreeView_GetPosition) {
+    float x = 0, y = 0;
+    GetFreeViewCamera().GetPosition(x, y);
+    return PushPair(L, x, y);
+}
+
+// The throne-room camera.
+
+CAMERA_FUNCTION(ThroneRoom_SetInverted) {
+    GetThroneRoomCamera().SetInverted(Flag(L, 1));
+    return 0;
+}
+
+CAMERA_FUNCTION(ThroneRoom_SetPosition) {
+    GetThroneRoomCamera().SetPosition(Number(L, 1), Number(L, 2), Number(L, 3));
+    return 0;
+}
+
+CAMERA_FUNCTION(ThroneRoom_SetPitchAndYaw) {
+    GetThroneRoomCamera().SetPitchAndYaw(Number(L, 1), Number(L, 2));
+    return 0;
+}
+
+CAMERA_FUNCTION(ThroneRoom_SetLookAt) {
+    GetThroneRoomCamera().SetLookAt(Number(L, 1), Number(L, 2), Number(L, 3));
+    return 0;
+}
+
+CAMERA_FUNCTION(ThroneRoom_GetPosition) {
+    float x = 0, y = 0;
+    GetThroneRoomCamera().GetPosition(x, y);
+    return PushPair(L, x, y);
+}
+
+CAMERA_FUNCTION(ThroneRoom_SetFOV) {
+    GetThroneRoomCamera().SetFieldOfView(Number(L, 1));
+    return 0;
+}
+
+// The cutscene camera.
+
+CAMERA_FUNCTION(Cutscene_SetFarClipPlane) {
+    GetCutsceneCamera().SetFarClipPlane(Number(L, 1));
+    return 0;
+}
+
+CAMERA_FUNCTION(Cutscene_OverwriteDecalBias) {
+    GetCutsceneCamera().SetDecalBiasOverride(Number(L, 1));
+    return 0;
+}
+
+// Camera flights are gone: scripts that still call these keep running.
+
+ESCR_SCRIPT_BINDING(GetCameraScriptBindingList, "Camera", "FlyToLookAt", &DoNothing);
+ESCR_SCRIPT_BINDING(GetCameraScriptBindingList, "Camera", "ZoomSetAngleFlight", &DoNothing);
+ESCR_SCRIPT_BINDING(GetCameraScriptBindingList, "Camera", "ZoomSetDistanceFlight", &DoNothing);
+ESCR_SCRIPT_BINDING(GetCameraScriptBindingList, "Camera", "InitCameraFlight", &DoNothing);
+ESCR_SCRIPT_BINDING(GetCameraScriptBindingList, "Camera", "StopCameraFlight", &DoNothing);
+
+// Two debugging entries of the logic's table that do nothing either.
+ESCR_SCRIPT_BINDING(EScr::GetGlobalStateScriptTableRegistry, "Logic", "DebugLeakMemory", &DoNothing);
+ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "ForceDesync", &DoNothing);
+
+#undef CAMERA_FUNCTION
+
+}  // namespace
+
+}  // namespace ECam
