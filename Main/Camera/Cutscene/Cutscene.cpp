@@ -48,6 +48,15 @@ void CCutscene::Insert(std::unique_ptr<CCutsceneEvent> event) {
 }
 
 int32_t CCutscene::IndexOf(const CCutsceneEvent* event) const {
+    if (event == nullptr) return -1;
+    // The events are sorted by turn: look among those on the event's turn
+    // first, and over all of them only for an event that is not there.
+    const int32_t turn = event->GetTurn();
+    auto it = std::lower_bound(m_Events.begin(), m_Events.end(), turn,
+                               [](const std::unique_ptr<CCutsceneEvent>& e, int32_t t) { return e->GetTurn() < t; });
+    for (; it != m_Events.end() && (*it)->GetTurn() == turn; ++it) {
+        if (it->get() == event) return static_cast<int32_t>(it - m_Events.begin());
+    }
     for (size_t i = 0; i < m_Events.size(); ++i) {
         if (m_Events[i].get() == event) return static_cast<int32_t>(i);
     }
@@ -83,32 +92,44 @@ CCutsceneEvent* CCutscene::LastEvent(int32_t kind) const {
     return nullptr;
 }
 
+int32_t CCutscene::NextIndex(int32_t index, int32_t kind) const {
+    for (size_t i = static_cast<size_t>(std::max(index + 1, 0)); i < m_Events.size(); ++i) {
+        if (OfKind(*m_Events[i], kind)) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t CCutscene::PreviousIndex(int32_t index, int32_t kind) const {
+    for (int32_t i = std::min(index, static_cast<int32_t>(m_Events.size())) - 1; i >= 0; --i) {
+        if (OfKind(*m_Events[static_cast<size_t>(i)], kind)) return i;
+    }
+    return -1;
+}
+
+CCutsceneEvent* CCutscene::At(int32_t index) const {
+    return index >= 0 ? m_Events[static_cast<size_t>(index)].get() : nullptr;
+}
+
 CCutsceneEvent* CCutscene::NextEvent(const CCutsceneEvent* after, int32_t kind) const {
-    size_t i = 0;
-    if (after != nullptr) {
-        const int32_t index = IndexOf(after);
-        if (index < 0) return nullptr;
-        i = static_cast<size_t>(index) + 1;
-    }
-    for (; i < m_Events.size(); ++i) {
-        if (OfKind(*m_Events[i], kind)) return m_Events[i].get();
-    }
-    return nullptr;
+    if (after == nullptr) return At(NextIndex(-1, kind));
+    const int32_t index = IndexOf(after);
+    return index < 0 ? nullptr : At(NextIndex(index, kind));
 }
 
 CCutsceneEvent* CCutscene::PreviousEvent(const CCutsceneEvent* before, int32_t kind) const {
     const int32_t index = IndexOf(before);
-    for (int32_t i = index - 1; i >= 0; --i) {
-        if (OfKind(*m_Events[static_cast<size_t>(i)], kind)) return m_Events[static_cast<size_t>(i)].get();
-    }
-    return nullptr;
+    return index < 0 ? nullptr : At(PreviousIndex(index, kind));
+}
+
+int32_t CCutscene::LastIndexAtOrBefore(int32_t turn, int32_t kind) const {
+    if (turn == 0) return -1;
+    auto after = std::upper_bound(m_Events.begin(), m_Events.end(), turn,
+                                  [](int32_t t, const std::unique_ptr<CCutsceneEvent>& e) { return t < e->GetTurn(); });
+    return PreviousIndex(static_cast<int32_t>(after - m_Events.begin()), kind);
 }
 
 CCutsceneEvent* CCutscene::LastEventAtOrBefore(int32_t turn, int32_t kind) const {
-    if (turn == 0) return nullptr;
-    CCutsceneEvent* found = nullptr;
-    for (CCutsceneEvent* e = FirstEvent(kind); e != nullptr && e->GetTurn() <= turn; e = NextEvent(e, kind)) found = e;
-    return found;
+    return At(LastIndexAtOrBefore(turn, kind));
 }
 
 int32_t CCutscene::GetLastTurn() const {
@@ -211,9 +232,10 @@ void CCutscene::Advance(float seconds, int32_t turns, float secondsPerTurn) {
 void CCutscene::EvaluateCamera(Vec3& position, Vec3& lookAt, float seconds, float secondsPerTurn) const {
     const float turns = secondsPerTurn > 0.0f ? seconds / secondsPerTurn : 0.0f;
     const int32_t n = std::isfinite(turns) ? static_cast<int32_t>(std::clamp(turns, -2.0e9f, 2.0e9f)) : 0;
-    const CCutsceneEvent* e = LastEventAtOrBefore(n, EventKindCamera);
-    if (e == nullptr) e = FirstEvent(EventKindCamera);
-    if (e == nullptr) return;
+    int32_t index = LastIndexAtOrBefore(n, EventKindCamera);
+    if (index < 0) index = NextIndex(-1, EventKindCamera);
+    if (index < 0) return;
+    const CCutsceneEvent* e = At(index);
     const uint32_t transition = TransitionOf(e);
     switch (transition) {
         case TransitionNone:
@@ -223,7 +245,7 @@ void CCutscene::EvaluateCamera(Vec3& position, Vec3& lookAt, float seconds, floa
             return;
         case TransitionLinear:
         case TransitionCubic: {
-            const CCutsceneEvent* p = NextEvent(e, EventKindCamera);
+            const CCutsceneEvent* p = At(NextIndex(index, EventKindCamera));
             if (p == nullptr) {
                 position = e->GetPosition();
                 lookAt = e->GetLookAt();
@@ -239,22 +261,28 @@ void CCutscene::EvaluateCamera(Vec3& position, Vec3& lookAt, float seconds, floa
             lookAt = Lerp(e->GetLookAt(), p->GetLookAt(), u);
             return;
         }
-        case TransitionNewFly: EvaluateNewFly(*e, position, lookAt, seconds, secondsPerTurn); return;
+        case TransitionNewFly: EvaluateNewFly(index, position, lookAt, seconds, secondsPerTurn); return;
         default: return;  // "Camera Fly" and unknown ones leave the camera where it is
     }
 }
 
-void CCutscene::EvaluateNewFly(const CCutsceneEvent& current, Vec3& position, Vec3& lookAt, float seconds,
+void CCutscene::EvaluateNewFly(int32_t currentIndex, Vec3& position, Vec3& lookAt, float seconds,
                                float secondsPerTurn) const {
-    const CCutsceneEvent* c = &current;
-    for (const CCutsceneEvent* prev = PreviousEvent(c, EventKindCamera);
-         prev != nullptr && TransitionOf(prev) == TransitionNewFly; prev = PreviousEvent(c, EventKindCamera)) {
-        c = prev;
+    const CCutsceneEvent& current = *At(currentIndex);
+    // Back to the first of the run, but never so far that the run's points
+    // (taken forward from there) would no longer reach the current key.
+    int32_t first = currentIndex;
+    for (uint32_t steps = 1; steps < kMaxNewFlyPoints; ++steps) {
+        const int32_t previous = PreviousIndex(first, EventKindCamera);
+        if (previous < 0 || TransitionOf(At(previous)) != TransitionNewFly) break;
+        first = previous;
     }
+    const CCutsceneEvent* c = At(first);
     std::vector<Vec3> positions{c->GetPosition()}, lookAts{c->GetLookAt()};
     const CCutsceneEvent* g = c;
-    for (const CCutsceneEvent* d = NextEvent(c, EventKindCamera); d != nullptr && positions.size() < kMaxNewFlyPoints;
-         d = NextEvent(d, EventKindCamera)) {
+    for (int32_t i = NextIndex(first, EventKindCamera); i >= 0 && positions.size() < kMaxNewFlyPoints;
+         i = NextIndex(i, EventKindCamera)) {
+        const CCutsceneEvent* d = At(i);
         positions.push_back(d->GetPosition());
         Vec3 look = d->GetLookAt();
         const CCutsceneEventCamera* camera = AsCamera(d);

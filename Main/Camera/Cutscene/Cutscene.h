@@ -70,8 +70,14 @@ public:
 
 private:
     int32_t IndexOf(const CCutsceneEvent* event) const;
+    // Indices into the events; -1 for none.  NextIndex(-1, kind) is the
+    // first event of the kind.
+    int32_t NextIndex(int32_t index, int32_t kind) const;
+    int32_t PreviousIndex(int32_t index, int32_t kind) const;
+    int32_t LastIndexAtOrBefore(int32_t turn, int32_t kind) const;
+    CCutsceneEvent* At(int32_t index) const;
     void Insert(std::unique_ptr<CCutsceneEvent> event);
-    void EvaluateNewFly(const CCutsceneEvent& current, Vec3& position, Vec3& lookAt, float seconds,
+    void EvaluateNewFly(int32_t currentIndex, Vec3& position, Vec3& lookAt, float seconds,
                         float secondsPerTurn) const;
 
     std::vector<std::unique_ptr<CCutsceneEvent>> m_Events;

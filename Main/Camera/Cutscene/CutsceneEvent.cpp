@@ -21,8 +21,10 @@ namespace {
 
 constexpr uint32_t kIDFlags = Tw::SerializationFlagIDMustExist;
 
-std::unique_ptr<Tw::CIDManager>& TransitionManagerSlot() {
-    static std::unique_ptr<Tw::CIDManager> manager;
+// Plain pointers that are never destroyed themselves, so that the cutscene
+// manager may still clear them while the process ends.
+Tw::CIDManager*& TransitionManagerSlot() {
+    static Tw::CIDManager* manager = nullptr;
     return manager;
 }
 
@@ -98,9 +100,9 @@ bool IsPropertyOf(const char* name, const char* const* list) {
 // ---- camera ----------------------------------------------------------------
 
 Tw::CIDManager* GetTransitionIDManager() {
-    std::unique_ptr<Tw::CIDManager>& slot = TransitionManagerSlot();
+    Tw::CIDManager*& slot = TransitionManagerSlot();
     if (slot == nullptr) {
-        slot = std::make_unique<Tw::CIDManager>(kTransitionIDManagerKey, "CutsceneTransitions");
+        slot = new Tw::CIDManager(kTransitionIDManagerKey, "CutsceneTransitions");
         slot->RegisterID("Camera Fly (DON'T USE THIS)", TransitionFly);
         slot->RegisterID("Camera Linear", TransitionLinear);
         slot->RegisterID("Camera Jump", TransitionJump);
@@ -108,7 +110,7 @@ Tw::CIDManager* GetTransitionIDManager() {
         slot->RegisterID("Camera Cubic 2 Points", TransitionCubic);
         slot->RegisterGlobally(kTransitionIDManagerKey);
     }
-    return slot.get();
+    return slot;
 }
 
 Tw::CMemberTable& CCutsceneEventCamera::MemberTable() {
@@ -236,7 +238,8 @@ CCutsceneEvent* CreateEventByTypeName(const char* displayName) {
 void DestroyEventTypeRegistry() {
     delete RegistrySlot();
     RegistrySlot() = nullptr;
-    TransitionManagerSlot().reset();
+    delete TransitionManagerSlot();
+    TransitionManagerSlot() = nullptr;
 }
 
 }  // namespace ECam

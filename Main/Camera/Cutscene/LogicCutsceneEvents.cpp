@@ -259,7 +259,7 @@ namespace {
 ECam::Vec3 OnTheMap(const ECam::Vec3& v) {
     CGameLogic* logic = GetGameLogic();
     if (logic == nullptr) return {v.x, v.y, 2000.0f};
-    float x = v.x, y = v.y;
+    float x = std::isnan(v.x) ? 1.0f : v.x, y = std::isnan(v.y) ? 1.0f : v.y;
     ILogicLandscape* landscape = logic->GetLandscape();
     CLandscape* terrain = landscape != nullptr ? landscape->GetTerrainLandscape() : nullptr;
     if (terrain != nullptr) {
@@ -282,11 +282,13 @@ void CCutsceneEventEntityCreate::SetLookAt(const ECam::Vec3& v) {
 void CCutsceneEventEntityCreate::Execute() {
     CGameLogic* logic = GetGameLogic();
     if (logic == nullptr) return;
+    // Held on the map here too: a position read from a file was never set.
+    const ECam::Vec3 position = OnTheMap(m_Position);
     CEntityCreator creator;
     creator.EntityType = TypeID;
-    creator.Position = C2DVector(m_Position.x, m_Position.y);
+    creator.Position = C2DVector(position.x, position.y);
     // A look-at on the position itself leaves the entity facing east.
-    const float dx = m_LookAt.x - m_Position.x, dy = m_LookAt.y - m_Position.y;
+    const float dx = m_LookAt.x - position.x, dy = m_LookAt.y - position.y;
     creator.Orientation = dx == 0.0f && dy == 0.0f ? 0.0f : std::atan2(dy, dx);
     creator.PlayerID = PlayerID;
     creator.Health = Health;

@@ -19,6 +19,9 @@ public:
     virtual int32_t GetAnimationLength() const = 0;
     // The turn in which the current animation started.
     virtual int32_t GetAnimationStartTurn() const = 0;
+    // The walking speed in world units per second, given by the movement
+    // whenever it changes, for animations that pace their walk cycle.
+    virtual void SetWalkSpeed(float /*speed*/) {}
 };
 
 }  // namespace EGL

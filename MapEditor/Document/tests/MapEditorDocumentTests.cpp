@@ -8,11 +8,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Camera/Cutscene/Cutscene.h"
 #include "Camera/Cutscene/CutsceneManager.h"
 #include "Camera/Cutscene/LogicCutsceneEvents.h"
 #include "EDisplay/Services/Display/Display.h"
@@ -254,6 +257,38 @@ TEST_F(MapEditorDocumentTest, ACreateEventPlacesItsEntityOnTheMap) {
     EGL::CEntity* entity = EGL::FindCutsceneEntity("newcomer");
     ASSERT_NE(entity, nullptr);
     EXPECT_EQ(entity->GetPosition().X, 1500.0f);
+}
+
+TEST_F(MapEditorDocumentTest, ACreateEventReadFromAFileStillPlacesItsEntityOnTheMap) {
+    m_Document->NewMap();
+    const std::string path = m_Root + "/stray.cs";
+    {
+        ECam::CCutscene written;
+        auto* create = new EGL::CCutsceneEventEntityCreate();
+        create->TypeID = TypeDataInit().EntitiesProps->GetEntityTypeIDManager()->GetIDByName("A_Deer");
+        create->SetName("stray");
+        create->SetPosition({1500, 2500, 0});
+        written.AddEvent(create);
+        ASSERT_TRUE(written.Save(path.c_str()));
+    }
+    // The file puts it far beyond the 64 x 64 squares.
+    std::string xml;
+    {
+        std::ifstream in(path, std::ios::binary);
+        xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    xml = std::regex_replace(xml, std::regex("<PositionX>[^<]*<"), "<PositionX>-500<");
+    xml = std::regex_replace(xml, std::regex("<PositionY>[^<]*<"), "<PositionY>10000000<");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << xml;
+    ECam::CCutscene read;
+    read.Load(path.c_str());
+    ASSERT_EQ(read.GetEventCount(), 1u);
+    EXPECT_EQ(read.GetEvent(0)->GetPosition().x, -500.0f);
+    read.GetEvent(0)->Execute();
+    EGL::CEntity* entity = EGL::FindCutsceneEntity("stray");
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->GetPosition().X, 1.0f);
+    EXPECT_EQ(entity->GetPosition().Y, 6400.0f);
 }
 
 TEST_F(MapEditorDocumentTest, AnimalsAboveTheMaximumWarnButCowsAndSheepNeverCount) {

@@ -13,6 +13,7 @@
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
+#include "Platform/Kit/Scene/SlotPool.h"
 #include "Platform/Kit/Scene/World.h"
 
 namespace Platform::Kit {
@@ -32,50 +33,18 @@ namespace Platform::Kit {
 
 #if TW_KIT_ATOMIC_POOL
 namespace {
-// Slots of one size in blocks that are never given back; freed slots are
-// reused most recent first.
-class CAtomicPool {
-public:
-    void* Take(size_t size) {
-        if (m_Free != nullptr) {
-            void* slot = m_Free;
-            m_Free = *static_cast<void**>(slot);
-            return slot;
-        }
-        if (m_Next == m_End) {
-            const size_t bytes = kSlotsPerBlock * SlotSize(size);
-            auto* block = static_cast<char*>(::operator new(bytes, std::align_val_t{alignof(Atomic)}));
-            m_Blocks.push_back(block);
-            m_Next = block;
-            m_End = block + bytes;
-        }
-        void* slot = m_Next;
-        m_Next += SlotSize(size);
-        return slot;
-    }
-    void Give(void* slot) {
-        *static_cast<void**>(slot) = m_Free;
-        m_Free = slot;
-    }
+constexpr size_t kAtomicsPerBlock = 256;
 
-private:
-    static constexpr size_t kSlotsPerBlock = 256;
-    static constexpr size_t SlotSize(size_t size) {
-        return (size + alignof(Atomic) - 1) / alignof(Atomic) * alignof(Atomic);
-    }
-    void* m_Free = nullptr;
-    char* m_Next = nullptr;
-    char* m_End = nullptr;
-    std::vector<char*> m_Blocks;
-};
-
-CAtomicPool& AtomicPool() {
-    static auto* pool = new CAtomicPool;  // lives as long as the process
+CSlotPool& AtomicPool() {
+    static auto* pool = new CSlotPool(sizeof(Atomic), alignof(Atomic), kAtomicsPerBlock);  // lives as long as the process
     return *pool;
 }
 }  // namespace
 
-void* Atomic::operator new(std::size_t size) { return AtomicPool().Take(size); }
+void* Atomic::operator new(std::size_t size) {
+    if (size > AtomicPool().GetSlotSize()) throw std::bad_alloc();
+    return AtomicPool().Take();
+}
 
 void Atomic::operator delete(void* pointer) {
     if (pointer != nullptr) AtomicPool().Give(pointer);

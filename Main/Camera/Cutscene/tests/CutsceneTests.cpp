@@ -346,8 +346,7 @@ TEST_F(CutsceneTest, TheCameraPathFollowsEachTransition) {
     newFly.AddEvent(Key(20, ECam::TransitionNewFly, {200, 100, 0}));
     EXPECT_EQ(evaluate(newFly, 1.5f).x, 100.0f);
     newFly.AddEvent(Key(30, ECam::TransitionJump, {300, 0, 0}));
-    // The run C..G holds 5 points (C twice: its own and as the first of
-    // the walk), over turns 0 to 30.
+    // The run C..G holds 4 points, over turns 0 to 30.
     EXPECT_NEAR(evaluate(newFly, 0.0f).x, 0.0f, 1e-3f);
     EXPECT_NEAR(evaluate(newFly, 3.0f).x, 300.0f, 1e-3f);
     const Vec3 middle = evaluate(newFly, 1.5f);
@@ -359,6 +358,69 @@ TEST_F(CutsceneTest, TheCameraPathFollowsEachTransition) {
     CCutscene longRun;
     for (int32_t i = 0; i < 400; ++i) longRun.AddEvent(Key(i, ECam::TransitionNewFly, {float(i), 0, 0}));
     EXPECT_TRUE(std::isfinite(evaluate(longRun, 20.0f).x));
+}
+
+TEST_F(CutsceneTest, LookUpsByTurnAndKindMatchAWalkOverTheEvents) {
+    // Mixed kinds, several events on one turn, a turn with no camera key.
+    CCutscene c;
+    c.AddEvent(Script(2, "a"));
+    c.AddEvent(Key(3, ECam::TransitionJump, {3, 0, 0}));
+    c.AddEvent(Key(3, ECam::TransitionJump, {4, 0, 0}));
+    c.AddEvent(Script(3, "b"));
+    c.AddEvent(Script(6, "c"));
+    c.AddEvent(Key(8, ECam::TransitionLinear, {8, 0, 0}));
+    c.AddEvent(Script(8, "d"));
+    for (int32_t kind : {ECam::EventKindAny, ECam::EventKindCamera, ECam::EventKindText}) {
+        for (int32_t turn = 0; turn <= 10; ++turn) {
+            const CCutsceneEvent* walked = nullptr;
+            for (const CCutsceneEvent* e = c.FirstEvent(kind); e != nullptr && e->GetTurn() <= turn;
+                 e = c.NextEvent(e, kind)) {
+                walked = e;
+            }
+            if (turn == 0) walked = nullptr;
+            EXPECT_EQ(c.LastEventAtOrBefore(turn, kind), walked) << "kind " << kind << " turn " << turn;
+        }
+    }
+    EXPECT_EQ(c.LastEventAtOrBefore(3, ECam::EventKindCamera)->GetPosition().x, 4.0f);
+    EXPECT_EQ(c.LastEventAtOrBefore(7, ECam::EventKindCamera)->GetPosition().x, 4.0f);
+    EXPECT_EQ(c.LastEventAtOrBefore(1, ECam::EventKindCamera), nullptr);
+    const CCutsceneEvent* second = c.LastEventAtOrBefore(3, ECam::EventKindCamera);
+    EXPECT_EQ(c.PreviousEvent(second, ECam::EventKindCamera)->GetPosition().x, 3.0f);
+    EXPECT_EQ(c.NextEvent(second, ECam::EventKindCamera)->GetPosition().x, 8.0f);
+    CCutsceneEventCamera foreign;
+    foreign.SetTurn(3);
+    EXPECT_EQ(c.NextEvent(&foreign, ECam::EventKindAny), nullptr);
+    EXPECT_EQ(c.PreviousEvent(&foreign, ECam::EventKindAny), nullptr);
+}
+
+TEST_F(CutsceneTest, LongCutscenesEvaluateAtEveryKey) {
+    constexpr int32_t kKeys = 20000;
+    auto evaluate = [](const CCutscene& c, float seconds) {
+        Vec3 p{7, 7, 7}, l{7, 7, 7};
+        c.EvaluateCamera(p, l, seconds, 1.0f);
+        return p;
+    };
+    CCutscene linear;
+    for (int32_t i = 0; i < kKeys; ++i) linear.AddEvent(Key(i, ECam::TransitionLinear, {2.0f * float(i), 0, 0}));
+    for (int32_t turn : {1, 777, 12345, kKeys - 1}) {
+        EXPECT_EQ(evaluate(linear, float(turn)).x, 2.0f * float(turn)) << turn;
+    }
+    EXPECT_NEAR(evaluate(linear, 5000.5f).x, 10001.0f, 1e-2f);
+
+    // A new-fly run longer than a run holds: the curve near the end still
+    // reaches the last key instead of stopping at the run's 256th point.
+    CCutscene newFly;
+    for (int32_t i = 0; i < kKeys; ++i) newFly.AddEvent(Key(i, ECam::TransitionNewFly, {float(i), 0, 0}));
+    EXPECT_NEAR(evaluate(newFly, float(kKeys - 1)).x, float(kKeys - 1), 0.05f);
+    const float nearEnd = evaluate(newFly, float(kKeys - 100)).x;
+    EXPECT_GT(nearEnd, float(kKeys - 300));
+    EXPECT_LT(nearEnd, float(kKeys));
+    EXPECT_NEAR(evaluate(newFly, 0.0f).x, 0.0f, 1e-3f);
+
+    // Playback over the long cutscene runs each turn once.
+    linear.Start();
+    for (int32_t turn = 0; turn < 50; ++turn) linear.Advance(float(turn), turn, 1.0f);
+    EXPECT_EQ(linear.GetLastGameTurn(), 49);
 }
 
 TEST_F(CutsceneTest, MapFoldersLoadEveryCutsceneFileAndSaveThemBack) {

@@ -98,13 +98,23 @@ bool IsDoodadText(const char* text) {
     return value == "doodad";
 }
 
+// Whole cells in an extent, held within the integer range (an endless
+// extent gives the largest count, no number none).
+int32_t CellsOf(float extent, float cellSize) {
+    const double cells = std::floor(static_cast<double>(extent) / cellSize);
+    if (!(cells > 0.0)) return 0;
+    constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+    if (cells >= static_cast<double>(kMost)) return kMost;
+    return static_cast<int32_t>(cells);
+}
+
 // The doodad's extent in decal cells and its texture rectangle.
 SModelDoodad MakeDoodad(Kit::Atomic* atomic, float cellSize) {
     SModelDoodad doodad;
     const SBox box = AtomicBox(atomic);
     if (!box.Empty && cellSize > 0.0f) {
-        doodad.CellsX = static_cast<int32_t>(std::floor((box.Max.x - box.Min.x) / cellSize));
-        doodad.CellsY = static_cast<int32_t>(std::floor((box.Max.y - box.Min.y) / cellSize));
+        doodad.CellsX = CellsOf(box.Max.x - box.Min.x, cellSize);
+        doodad.CellsY = CellsOf(box.Max.y - box.Min.y, cellSize);
     }
     Kit::Geometry* geometry = atomic->GetGeometry();
     const Kit::Vec2* uv = geometry != nullptr && geometry->GetNumTexCoordSets() > 0 ? geometry->GetTexCoords(0) : nullptr;

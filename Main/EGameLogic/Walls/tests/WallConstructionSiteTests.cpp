@@ -49,24 +49,11 @@ namespace {
 
 class WallSiteTest : public CWallWorld {
 protected:
-    static constexpr uint32_t kStoreType = TypeLastWall + 2;
-    static constexpr uint32_t kWorkerType = TypeLastWall + 3;
-
     void SetUp() override {
         CWallWorld::SetUp();
         InstallEconomy();
         Stone() = 1000;
-        auto store = std::make_unique<CBuildingProps>();
-        store->Class = CStoreHouseFake::kClassId;
-        store->AccessCategory = 7;
-        Register(kStoreType, "B_Store", std::move(store));
-        SetCategories(kStoreType, {CEntityManager::kCategoryStorehouse});
-        m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
-        auto worker = std::make_unique<CSettlerProps>();
-        worker->Class = CSettler::kClassId;
-        worker->AccessCategory = 3;
-        Register(kWorkerType, "U_Worker", std::move(worker));
-        SegmentProps(TypeSegment).Worker = kWorkerType;
+        AddStoreAndWorkerTypes(CStoreHouseFake::kClassId);
         // The stored form of an entity names its models and sounds.
         for (uint32_t key : {kModelsIDManagerKey, kLogicSoundsIDManagerKey, kOnScreenIconsIDManagerKey,
                              kClimateZonesIDManagerKey, kTreeModelsIDManagerKey}) {
@@ -210,21 +197,16 @@ TEST_F(WallSiteTest, CancellingHandsEveryPieceToTheWorker) {
     ASSERT_NE(worker, nullptr);
     site->StartConstruction(worker->GetID());
     EXPECT_EQ(site->CancelConstruction(), 1);
-    CGoodAmounts sum;
     for (CBuilding* piece : Pieces(*site)) {
         EXPECT_TRUE(piece->WaitingForKnockDown);
         EXPECT_TRUE(worker->ObservesEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, piece->GetID()));
-        CGoodAmounts part;
-        piece->GetKnockDownCompensation(part);
-        for (const CGoodAmount& amount : part.Amounts) {
-            if (sum.Amounts.empty()) {
-                sum.Amounts.push_back(amount);
-            } else {
-                sum.Amounts[0].Amount += amount.Amount;  // one good (stone) here
-            }
-        }
     }
-    EXPECT_EQ(worker->GetBehavior<CWorkerBehavior>()->BuildingConstructionMaterial.Amounts, sum.Amounts);
+    // Each piece gives back half (the rules' 50 %) of the site's 14 stone
+    // (20 m of wall, 2 stone per 3 m, rounded up): 7 from each of the three.
+    ASSERT_EQ(Pieces(*site).size(), 3u);
+    const uint32_t stone = Tw::GetIDManagerByKey(kGoodsIDManagerKey)->GetIDByName("G_Stone");
+    EXPECT_EQ(worker->GetBehavior<CWorkerBehavior>()->BuildingConstructionMaterial.Amounts,
+              (std::vector<CGoodAmount>{CGoodAmount(stone, 21)}));
     // The pieces stay for the worker when the site goes.
     site->DeleteSelf();
     for (CBuilding* piece : Pieces(*site)) EXPECT_FALSE(piece->IsRemoved());

@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/WallSegmentCreators.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/EntityCategories.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/Walls/WallConstructionSiteCreators.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -174,6 +177,20 @@ void CWallWorld::InstallEconomy() {
         .Class = CWallGateConstructionSite::kClassId;
     SegmentProps(TypeSegment).ConstructionInfo.ConstructionSite = kSiteType;
     SegmentProps(TypeGate).ConstructionInfo.ConstructionSite = kGateSiteType;
+}
+
+void CWallWorld::AddStoreAndWorkerTypes(uint32_t storeClass) {
+    auto store = std::make_unique<CBuildingProps>();
+    store->Class = storeClass;
+    store->AccessCategory = 7;
+    Register(kStoreType, "B_Store", std::move(store));
+    SetCategories(kStoreType, {CEntityManager::kCategoryStorehouse});
+    m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+    auto worker = std::make_unique<CSettlerProps>();
+    worker->Class = CSettler::kClassId;
+    worker->AccessCategory = 3;
+    Register(kWorkerType, "U_Worker", std::move(worker));
+    SegmentProps(TypeSegment).Worker = kWorkerType;
 }
 
 uint32_t& CWallWorld::Stone() {

@@ -166,6 +166,11 @@ protected:
     static constexpr uint32_t kSiteType = TypeLastWall;
     static constexpr uint32_t kGateSiteType = TypeLastWall + 1;
     void InstallEconomy();
+    // A storehouse type of the class and the worker type that builds and
+    // knocks down the segments.
+    static constexpr uint32_t kStoreType = TypeLastWall + 2;
+    static constexpr uint32_t kWorkerType = TypeLastWall + 3;
+    void AddStoreAndWorkerTypes(uint32_t storeClass);
     uint32_t& Stone();
     std::vector<CWallConstructionSiteBase*> Sites() const;
     CWallSegmentBaseProps& SegmentProps(uint32_t type) {

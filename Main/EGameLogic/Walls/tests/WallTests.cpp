@@ -421,24 +421,12 @@ public:
 // idle worker near the wall comes; without either the knock-down is off.
 class WallKnockDownTest : public CWallWorld {
 protected:
-    static constexpr uint32_t kStoreType = TypeLastWall + 2;
-    static constexpr uint32_t kWorkerType = TypeLastWall + 3;
 
     void SetUp() override {
         CWallWorld::SetUp();
         m_PreviousWalks = SetWalkDistanceService(&m_Walks);
         m_WallLandscape.TargetIsFree = true;
-        auto store = std::make_unique<CBuildingProps>();
-        store->Class = CBuilding::kClassId;
-        store->AccessCategory = 7;
-        Register(kStoreType, "B_Store", std::move(store));
-        SetCategories(kStoreType, {CEntityManager::kCategoryStorehouse});
-        m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
-        auto worker = std::make_unique<CSettlerProps>();
-        worker->Class = CSettler::kClassId;
-        worker->AccessCategory = 3;
-        Register(kWorkerType, "U_Worker", std::move(worker));
-        SegmentProps(TypeSegment).Worker = kWorkerType;
+        AddStoreAndWorkerTypes(CBuilding::kClassId);
     }
     void TearDown() override {
         SetWalkDistanceService(m_PreviousWalks);

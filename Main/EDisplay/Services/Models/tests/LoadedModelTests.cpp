@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -61,14 +62,15 @@ Kit::Frame* ChildWithProperty(Kit::Frame* root, const char* property) {
 }
 
 // A house: walls (-200..200 x -100..100, up to 300) plus a ground atomic
-// whose frame says "decal=<decal>" (0..350 x 0..150, texture 0.25..0.75).
-std::string HouseBytes(const char* decal) {
+// whose frame says "decal=<decal>" (0..350 x 0..150 unless given, texture
+// 0.25..0.75).
+std::string HouseBytes(const char* decal, Kit::Vec3 decalMin = {0, 0, 0}, Kit::Vec3 decalMax = {350, 150, 0}) {
     Kit::Clump* clump = Kit::Clump::Create();
     Kit::Frame* root = Kit::Frame::Create();
     clump->SetFrame(root);
     AddBox(clump, root, {-200, -100, 0}, {200, 100, 300});
     if (decal != nullptr) {
-        AddBox(clump, ChildWithProperty(root, (std::string("decal=") + decal).c_str()), {0, 0, 0}, {350, 150, 0},
+        AddBox(clump, ChildWithProperty(root, (std::string("decal=") + decal).c_str()), decalMin, decalMax,
                {0.25f, 0.25f}, {0.75f, 0.75f});
     }
     const std::vector<uint8_t> bytes = Kit::Writer::WriteModel(clump);
@@ -153,6 +155,20 @@ TEST_F(LoadedModels, ADoodadAtomicLeavesTheClumpAndBecomesTheGroundDecal) {
     EXPECT_FLOAT_EQ(model->Doodad.V1, 0.75f);
     // The bounds were taken before the doodad left: -100 .. 150.
     EXPECT_FLOAT_EQ(model->GetExtentY(), 250.0f);
+}
+
+TEST_F(LoadedModels, ADoodadOfEndlessExtentHasTheMostCells) {
+    const float huge = std::numeric_limits<float>::max();
+    m_Folder->files["Graphics\\Models\\Wide.dff"] = HouseBytes("doodad", {0, 0, 0}, {1e12f, 50, 0});
+    m_Folder->files["Graphics\\Models\\Endless.dff"] = HouseBytes("doodad", {-huge, -huge, 0}, {huge, huge, 0});
+    for (const char* name : {"Wide", "Endless"}) {
+        Record(name);
+        const auto model = Load(name);
+        ASSERT_NE(model, nullptr) << name;
+        ASSERT_TRUE(model->HasDoodad) << name;
+        EXPECT_EQ(model->Doodad.CellsX, std::numeric_limits<int32_t>::max()) << name;
+        EXPECT_EQ(model->Doodad.CellsY, name[0] == 'W' ? 0 : std::numeric_limits<int32_t>::max()) << name;
+    }
 }
 
 TEST_F(LoadedModels, ADecalAtomicStaysButIsDrawnByTheDecalPass) {

@@ -1,0 +1,99 @@
+// The stored form of the movement behaviors and their props: rotation
+// speeds in degrees, the turn radius limit, the settler's speed modifiers
+// and stored path indices that do not fit their lists.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "EGameLogic/Movement/MovementBehaviorProps.h"
+#include "EGameLogic/Movement/SettlerMovementBehavior.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace {
+
+using SerializeFunction = std::function<void(Tw::ISerializer*)>;
+
+void RoundTrip(const SerializeFunction& write, const SerializeFunction& read, uint32_t mode) {
+    Tw::CMemoryStream stream;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
+        writer->BeginOfBlock("root", 1, 1, 0);
+        write(writer.get());
+        writer->EndOfBlock();
+        writer->Finish();
+    }
+    stream.SetPosition(0);
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
+    reader->BeginOfBlock("root", 1, 1, 0);
+    read(reader.get());
+    reader->EndOfBlock();
+}
+
+TEST(MovementProps, TheTypeFileGivesTheRotationSpeedInDegreesAndTheTurnRadiusIsLimited) {
+    // The move task list is stored by name.
+    std::unique_ptr<Tw::CIDManager> taskLists;
+    if (Tw::GetIDManagerByKey(EGL::kTaskListsIDManagerKey) == nullptr) {
+        taskLists = std::make_unique<Tw::CIDManager>(EGL::kTaskListsIDManagerKey, "MovementTest");
+    }
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n<Speed>320</Speed><RotationSpeed>90</RotationSpeed>"
+        "<StraightenPath>true</StraightenPath><SpeedFactorRoad>1.4</SpeedFactorRoad><TurnRadius>9</TurnRadius>"
+        "<InfiniteRotationSpeed>true</InfiniteRotationSpeed></root>\n";
+    auto stream = std::make_unique<Tw::CMemoryStream>();
+    stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+    stream->SetPosition(0);
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
+    EGL::CBehaviorDefaultMovementProps props;
+    reader->BeginOfBlock("root", 1, 1, 0);
+    props.Serialize(reader.get(), 1);
+    reader->EndOfBlock();
+    EXPECT_FLOAT_EQ(props.Speed, 320.0f);
+    EXPECT_NEAR(props.RotationSpeed, 1.5707964f, 1e-5f);
+    EXPECT_TRUE(props.StraightenPath);
+    EXPECT_FLOAT_EQ(props.SpeedFactorRoad, 1.4f);
+    EXPECT_EQ(props.TurnRadius, EGL::CMovementBehaviorProps::kMaxTurnRadius);
+    EXPECT_TRUE(props.InfiniteRotationSpeed);
+    EXPECT_EQ(props.MoveTaskList, 0u);
+}
+
+TEST(MovementState, TheSettlerMovementKeepsItsSpeedsAndDropsPathIndicesOutsideTheirLists) {
+    EGL::CSettlerMovement movement;
+    movement.SetSpeed(-250.0f);
+    EXPECT_EQ(movement.DefaultSpeed, 250.0f);
+    movement.ForcedSpeed = 400.0f;
+    movement.SetSpeedFactor(0.5f);
+    EXPECT_FLOAT_EQ(movement.CMovementBehaviorBase::GetCurrentSpeed(), 200.0f);
+    movement.CartRoadFactor = 0.0f;
+    movement.ExtraFactor = 1.25f;
+    movement.AlarmFactor = 2.0f;
+    movement.FineWPs = {EGL::C2DVector(100, 100), EGL::C2DVector(200, 100)};
+    movement.FineWayPointIndex = 7;
+    movement.CoarseWPs = {EGL::C2DVector(900, 900)};
+    movement.CoarseWaypointIndex = 0;
+    movement.StartCart();
+    for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
+        EGL::CSettlerMovement read;
+        RoundTrip([&](Tw::ISerializer* s) { movement.Serialize(s, 1); },
+                  [&](Tw::ISerializer* s) { read.Serialize(s, 1); }, mode);
+        EXPECT_EQ(read.DefaultSpeed, 250.0f);
+        EXPECT_EQ(read.ForcedSpeed, 400.0f);
+        EXPECT_EQ(read.CartRoadFactor, 0.0f);
+        EXPECT_EQ(read.ExtraFactor, 1.25f);
+        EXPECT_EQ(read.AlarmFactor, 2.0f);
+        EXPECT_TRUE(read.CartNotBackpackActive);
+        EXPECT_EQ(read.SplineControlDistance, 300.0f);
+        // The fine index lies outside its list: that list is dropped.
+        EXPECT_TRUE(read.FineWPs.empty());
+        EXPECT_EQ(read.FineWayPointIndex, -1);
+        ASSERT_EQ(read.CoarseWPs.size(), 1u);
+        EXPECT_EQ(read.CoarseWaypointIndex, 0);
+    }
+}
+
+}  // namespace
