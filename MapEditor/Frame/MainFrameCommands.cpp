@@ -559,7 +559,12 @@ void CMainFrame::ExportScript(int command) {
     const Tw::CStr& text = command == CmdExportMapScript ? document->GetMapScript() : document->GetLocalMapScript();
     std::ofstream file(Tw::ToDiskPath(path), std::ios::binary | std::ios::trunc);
     file.write(text.c_str(), static_cast<std::streamsize>(text.GetLength()));
-    if (!file) Tw::LogPrintf("The script could not be written to %s.\n", path.c_str());
+    file.close();
+    if (!file) {
+        // A script the map maker believes exported must not be lost silently.
+        Tw::LogPrintf("The script could not be written to %s.\n", path.c_str());
+        MessageBox(m_hWnd, u"The script file could not be written.", kScriptErrorCaption, MB_OK | MB_ICONERROR);
+    }
 }
 
 void CMainFrame::ImportQuestBehavior() {
