@@ -44,6 +44,7 @@
 #include "SoundOutput.h"
 #include "MapEditor/Document/CameraCallbacks.h"
 #include "MapEditor/Document/CrashSave.h"
+#include "MapEditor/Document/DocumentCameraSource.h"
 #include "MapEditor/Document/EditorScriptTable.h"
 #include "MapEditor/Document/MapCutscenes.h"
 #include "MapEditor/Document/MapEditorDocument.h"
@@ -529,6 +530,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     Tw::LogPrintf("Game logic created: turn %u, %u command handlers, add-on %u.\n", logic->GetCurrentTurn(), handlers,
                   logic->GetExtraNumber());
     host.Document = document.get();
+    // The cameras see the document's map: its entities, landscape and picks.
+    Editor::CDocumentCameraSource cameraSource(*document);
     // The engine-side input handler the 3D view gives its events to; the
     // tool manager is its receiver.
     Tw::IObject* inputObject = nullptr;
@@ -566,6 +569,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         // The cameras read the cursor and size of the view and capture the
         // mouse for it.
         Editor::GetEditorCameraCallbacks().SetView(frame.GetView().m_hWnd);
+        Editor::GetEditorCameraCallbacks().SetSource(&cameraSource);
         status("Load Settings...");
         // The settings file; a missing or broken one leaves the defaults.
         settingsRead = ReadEditorSettingsAtStartUp(EditorPaths().Editor.EditorUser, mainWindow);
@@ -616,6 +620,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         }
     }
     Editor::GetEditorCameraCallbacks().SetView(nullptr);
+    Editor::GetEditorCameraCallbacks().SetSource(nullptr);
     if (frame.m_hWnd != nullptr && Platform::Win::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
 
     if (crashSaveInstalled) Editor::RemoveCrashSave();

@@ -51,10 +51,12 @@ float CCameraCallbacks::GetTerrainHeight(float x, float y) {
     return m_Source != nullptr ? m_Source->GetTerrainHeight(x, y) : 0.0f;
 }
 
-Platform::Kit::Camera* CCameraCallbacks::GetRenderCamera() {
+Platform::Kit::Camera* GetDisplayRenderCamera() {
     const ED::CGlobalsBaseEx* globals = ED::GetGlobalsBase();
     return globals != nullptr && globals->MainCamera != nullptr ? globals->MainCamera->GetKitCamera() : nullptr;
 }
+
+Platform::Kit::Camera* CCameraCallbacks::GetRenderCamera() { return GetDisplayRenderCamera(); }
 
 void CCameraCallbacks::PickGround(float screenX, float screenY, float& x, float& y, float& z) {
     x = y = z = 0.0f;

@@ -69,4 +69,7 @@ private:
 // The editor's one instance.
 CCameraCallbacks& GetEditorCameraCallbacks();
 
+// The display's render camera (null without a display or main camera).
+Platform::Kit::Camera* GetDisplayRenderCamera();
+
 }  // namespace Editor

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,19 @@
 #include "TwRwExt/Engine/Engine.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/EntitiesProps.h"
+#include "MapEditor/Document/CameraCallbacks.h"
 #include "MapEditor/Document/CrashSave.h"
+#include "MapEditor/Document/DocumentCameraSource.h"
+#include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Landscape/DisplayLandscape.h"
+#include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "GGlue/Terrain/TerrainPropsMgr.h"
+#include "Platform/Kit/Scene/Camera.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Raster/Raster.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "MapEditor/Document/EditorScriptTable.h"
 #include "MapEditor/Document/MapCutscenes.h"
 #include "MapEditor/Document/MapEditorDocument.h"
@@ -590,6 +603,148 @@ TEST_F(MapEditorDocumentTest, ACrashSavesTheMapBesideTheBackupsAndHandsTheCrashO
 
     Editor::RemoveCrashSave();
     EXPECT_EQ(Tw::GetCrashFilter(), &CountingFilter);
+}
+
+}  // namespace
+}  // namespace MapWorldTest
+
+namespace MapWorldTest {
+namespace {
+
+float LogicHeight(EGL::CLandscape& terrain, float x, float y) {
+    return static_cast<float>(terrain.GetHeightAtPosition(EGL::C2DVector(x, y)));
+}
+
+EGL::CLandscape& DocumentTerrain(Editor::MapEditorDocument& document) {
+    return *document.GetWorld().GetGameLogic()->GetLandscape()->GetTerrainLandscape();
+}
+
+// Without a display the cameras read the document's logic: the map's
+// extent and heights, the entities' placements; a new map replaces them.
+TEST_F(MapEditorDocumentTest, TheCameraSourceAnswersForTheDocumentsCurrentMap) {
+    Editor::CDocumentCameraSource source(*m_Document);
+    Editor::CCameraCallbacks callbacks;
+    callbacks.SetSource(&source);
+    ASSERT_TRUE(m_Document->LoadMap((DataRoot() + "/base/shr/maps/sample").c_str()));
+    EGL::CLandscape& terrain = DocumentTerrain(*m_Document);
+    float width = 0, height = 0;
+    callbacks.GetMapExtent(width, height);
+    EXPECT_FLOAT_EQ(width, static_cast<float>(terrain.GetSizeX() - 1) * 100.0f);
+    EXPECT_FLOAT_EQ(height, static_cast<float>(terrain.GetSizeY() - 1) * 100.0f);
+    ASSERT_GT(width, 0.0f);
+    // A raised spot, so that heights of 0 everywhere cannot pass.
+    const EGL::C2DVector hill(width * 0.5f, height * 0.25f);
+    ASSERT_TRUE(m_Document->GetWorld().GetGameLogic() != nullptr);
+    terrain.SetHeightInArea(hill, EGL::C2DVector(-300, -300), EGL::C2DVector(300, 300), 0.0f, 700);
+    ASSERT_EQ(LogicHeight(terrain, hill.X, hill.Y), 700.0f);
+    for (const EGL::C2DVector& point : {hill, EGL::C2DVector(100, 100), EGL::C2DVector(width * 0.5f, height * 0.5f),
+                                        EGL::C2DVector(width - 100, height - 200)}) {
+        EXPECT_EQ(callbacks.GetTerrainHeight(point.X, point.Y), LogicHeight(terrain, point.X, point.Y))
+            << point.X << "," << point.Y;
+    }
+    // Outside the map the edge answers; a position that is no number is 0.
+    EXPECT_EQ(callbacks.GetTerrainHeight(-500, height * 0.25f), LogicHeight(terrain, 0, height * 0.25f));
+    EXPECT_EQ(callbacks.GetTerrainHeight(std::nanf(""), 100), 0.0f);
+
+    // An entity on the hill: its placement, its angle in degrees and the
+    // ground under it.
+    EGL::CEntityCreator creator;
+    creator.EntityType = TypeDataInit().EntitiesProps->GetEntityTypeIDManager()->GetIDByName("D_Rock");
+    creator.Position = hill;
+    creator.Orientation = 1.5707964f;
+    const uint32_t id = m_Document->GetWorld().GetGameLogic()->CreateEntity(creator, true);
+    ASSERT_NE(id, 0u);
+    float x = 0, y = 0, z = 0, orientation = 0, entityHeight = 0, second = 0, eye = 0;
+    ASSERT_TRUE(callbacks.GetEntityCameraInfo(id, x, y, z, orientation, entityHeight, second, eye));
+    EXPECT_FLOAT_EQ(x, hill.X);
+    EXPECT_FLOAT_EQ(y, hill.Y);
+    EXPECT_FLOAT_EQ(z, 700.0f);
+    EXPECT_NEAR(orientation, 90.0f, 1e-3f);
+    EXPECT_FALSE(callbacks.GetEntityCameraInfo(id + 1000, x, y, z, orientation, entityHeight, second, eye));
+    // No display: nothing to pick.
+    EXPECT_FALSE(source.PickGround(64, 64, x, y, z));
+
+    // A new map of another size: its extent and its flat ground, and the
+    // old map's entity is gone.
+    ASSERT_TRUE(m_Document->NewMap(33));
+    callbacks.GetMapExtent(width, height);
+    EXPECT_FLOAT_EQ(width, 3200.0f);
+    EXPECT_FLOAT_EQ(height, 3200.0f);
+    EXPECT_EQ(callbacks.GetTerrainHeight(hill.X * 0.1f, hill.Y * 0.1f),
+              LogicHeight(DocumentTerrain(*m_Document), hill.X * 0.1f, hill.Y * 0.1f));
+    float angle = 0;
+    EXPECT_FALSE(source.GetLogicPlacement(id, x, y, angle));
+}
+
+}  // namespace
+}  // namespace MapWorldTest
+
+namespace MapWorldTest {
+namespace {
+
+// With the display the cameras read its landscape: the ray through the
+// middle of the view of a camera looking straight down meets the ground
+// below the camera, on the map the document shows now.
+TEST_F(MapEditorDocumentTest, TheCameraSourcePicksTheDisplayedGround) {
+    ASSERT_TRUE(Platform::Kit::Testing::StartKit());
+    {
+        ED::SDisplayLandscapeSource landscape;
+        landscape.Terrain = TypeDataProps().GetTerrainPropsMgr()->GetDisplayTerrainProps();
+        ED::InstallDisplayLandscape(&landscape);
+        CDocumentEngine engine;
+        ED::SDisplayOptions options;
+        options.Engine = &engine;
+        ED::CDisplay display(options);
+        m_Document->SetLandscapeSource(&landscape);
+        m_Document->SetDisplay(&display);
+        Editor::CDocumentCameraSource source(*m_Document);
+        ASSERT_TRUE(m_Document->LoadMap((DataRoot() + "/base/shr/maps/sample").c_str()));
+        auto lookDownAt = [](float x, float y) {
+            Platform::Kit::Camera* camera = Editor::GetDisplayRenderCamera();
+            if (camera == nullptr || camera->GetFrame() == nullptr) return camera;
+            Platform::Kit::Frame* frame = camera->GetFrame();
+            Platform::Kit::Matrix* m = frame->GetMatrix();
+            m->at = {0, 0, -1};
+            m->up = {0, 1, 0};
+            m->right = {-1, 0, 0};
+            m->pos = {x, y, 5000};
+            frame->UpdateObjects();
+            return camera;
+        };
+        for (int32_t size : {0, 33}) {
+            if (size != 0) ASSERT_TRUE(m_Document->NewMap(size));
+            EGL::CLandscape& terrain = DocumentTerrain(*m_Document);
+            float width = 0, height = 0;
+            source.GetMapExtent(width, height);
+            EXPECT_FLOAT_EQ(width, static_cast<float>(terrain.GetSizeX() - 1) * 100.0f) << size;
+            const EGL::C2DVector spot(width * 0.5f, height * 0.25f);
+            terrain.SetHeightInArea(spot, EGL::C2DVector(-300, -300), EGL::C2DVector(300, 300), 0.0f, 600);
+            display.AttachLogic(nullptr);
+            m_Document->SetDisplay(&display);
+            EXPECT_FLOAT_EQ(source.GetTerrainHeight(spot.X, spot.Y), 600.0f) << size;
+            EXPECT_FLOAT_EQ(source.GetTerrainHeight(100, 100), LogicHeight(terrain, 100, 100)) << size;
+            Platform::Kit::Camera* camera = lookDownAt(spot.X, spot.Y);
+            ASSERT_NE(camera, nullptr);
+            ASSERT_NE(camera->GetFrame(), nullptr);
+            ASSERT_NE(camera->GetRaster(), nullptr);
+            float x = 0, y = 0, z = 0;
+            ASSERT_TRUE(source.PickGround(camera->GetRaster()->GetWidth() * 0.5f,
+                                          camera->GetRaster()->GetHeight() * 0.5f, x, y, z))
+                << size;
+            EXPECT_NEAR(x, spot.X, 50.0f) << size;
+            EXPECT_NEAR(y, spot.Y, 50.0f) << size;
+            EXPECT_NEAR(z, 600.0f, 1.0f) << size;
+            // A ray from the camera straight down meets the same ground;
+            // one that stays above the map meets nothing.
+            EXPECT_TRUE(source.PickRay(spot.X, spot.Y, 5000, spot.X, spot.Y, -50, x, y, z));
+            EXPECT_NEAR(z, 600.0f, 1.0f) << size;
+            EXPECT_FALSE(source.PickRay(spot.X, spot.Y, 5000, spot.X + 10, spot.Y, 4000, x, y, z));
+        }
+        m_Document->SetDisplay(nullptr);
+        m_Document->SetLandscapeSource(nullptr);
+        ED::InstallDisplayLandscape(nullptr);
+    }
+    Platform::Kit::Testing::ShutKitDown();
 }
 
 }  // namespace

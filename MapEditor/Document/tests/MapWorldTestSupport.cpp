@@ -92,6 +92,8 @@ std::string CMapWorldTest::DataRoot() {
 
 const EGL::SGameLogicInit& CMapWorldTest::TypeDataInit() { return TypeData().Init; }
 
+GGlue::CGluePropsMgr& CMapWorldTest::TypeDataProps() { return TypeData().Props; }
+
 std::string CMapWorldTest::ScriptsFolder() { return TypeData().Scripts; }
 
 void CMapWorldTest::MountOnlyScripts() {

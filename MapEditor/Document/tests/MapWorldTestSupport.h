@@ -19,6 +19,10 @@ class CGameLogic;
 class CLandscape;
 }  // namespace EGL
 
+namespace GGlue {
+class CGluePropsMgr;
+}  // namespace GGlue
+
 namespace MapWorldTest {
 
 // Message boxes of the code under test, recorded.
@@ -37,6 +41,8 @@ public:
     static std::string DataRoot();
     // The type data's init record, and the folder of the start-up scripts.
     static const EGL::SGameLogicInit& TypeDataInit();
+    // The type data itself (the display's terrain types among them).
+    static GGlue::CGluePropsMgr& TypeDataProps();
     static std::string ScriptsFolder();
     // Only the tests' scripts folder mounted (no data behind it), and the
     // data with the scripts in front of it again.

@@ -207,7 +207,9 @@ bool CLandscape::IntersectRay(Platform::Kit::Camera* /*camera*/, const Platform:
     // A segment that is no number or absurdly long is refused, never
     // walked without end.
     if (!(length == length) || length / kSquare > kMaxRaySteps) return false;
-    const int32_t n = static_cast<int32_t>(length / kSquare);
+    // At least the end is sampled: a ray that runs straight down (a camera
+    // looking at the ground below it) has no length along the ground.
+    const int32_t n = std::max<int32_t>(1, static_cast<int32_t>(length / kSquare));
     const float step = n > 0 ? 1.0f / static_cast<float>(n) : 1.0f;
 
     auto ground = [this, flags](float x, float y) {

@@ -118,6 +118,10 @@ TEST_F(LandscapeTest, RaysHitAtTheFirstSampleBelowGround) {
     EXPECT_TRUE(m_Landscape.IntersectRay(nullptr, {50, 200, 500}, {350, 200, -50}, out, 0));
     EXPECT_FLOAT_EQ(out.x, 350.0f);
     EXPECT_FLOAT_EQ(out.z, 100.0f);
+    // Straight down there is no distance along the ground: the end counts.
+    EXPECT_TRUE(m_Landscape.IntersectRay(nullptr, {150, 200, 500}, {150, 200, -50}, out, 0));
+    EXPECT_FLOAT_EQ(out.x, 150.0f);
+    EXPECT_FLOAT_EQ(out.z, m_Landscape.GetSurfaceHeight(150, 200));
     // Starting below and rising: no hit.
     EXPECT_FALSE(m_Landscape.IntersectRay(nullptr, {50, 200, 50}, {350, 200, 500}, out, 0));
     // ... unless it enters the ground again.
