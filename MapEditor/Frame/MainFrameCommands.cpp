@@ -545,6 +545,7 @@ void CMainFrame::ImportScript(int command) {
     // The imported text is kept even when it does not compile.
     Tw::CStr& target = command == CmdImportMapScript ? document->GetMapScript() : document->GetLocalMapScript();
     target = Tw::CStr(text.c_str());
+    document->SetModified(true);
     Tw::CStr message;
     if (!CompileInScratchState(text, message)) {
         MessageBox(m_hWnd, message.ToUtf16(), kScriptErrorCaption, MB_OK | MB_ICONERROR);

@@ -363,9 +363,11 @@ TEST_F(MainFrameCommandsTest, ScriptImportsAndExports) {
     EXPECT_EQ(Drive::Recorded().messageBoxes.back().caption, u"Script error");
     EXPECT_EQ(Drive::Recorded().fileDialogs.back().filters, (std::vector<FileFilter>{{u"Script Archive", u"*.lua"}}));
 
+    Document().SetModified(false);
     Drive::AnswerFileDialog(Tw::Utf8ToUtf16(File("local.lua", "LocalValue = 3\n")));
     Drive::Command(Editor::CmdImportLocalMapScript);
     EXPECT_STREQ(Document().GetLocalMapScript().c_str(), "LocalValue = 3\n");
+    EXPECT_TRUE(Document().IsModified());  // so closing asks to save it
 
     const std::string exported = m_Root + "/exported.lua";
     Drive::AnswerFileDialog(Tw::Utf8ToUtf16(exported));
