@@ -263,8 +263,12 @@ CDisplayLogic::CDisplayLogic(CGlobalsBaseEx& base, IDisplayGameLogic* gameLogic,
     m_Sound = std::make_unique<CSoundInterface>(*this);
     m_Globals = std::make_unique<CGlobalsLogicEx>(gameLogic);
     if (m_Effects != nullptr) m_TextureStages = m_Effects->m_TextureStages;
+    m_ListServices.Effects = m_Effects;
     std::array<IRenderList*, RenderListCount> lists{};
-    for (int i = 0; i < RenderListCount; ++i) lists[i] = &m_RenderLists[i];
+    for (int i = 0; i < RenderListCount; ++i) {
+        m_RenderLists[i].SetServices(&m_ListServices);
+        lists[i] = &m_RenderLists[i];
+    }
     m_Sorter = std::make_unique<CSceneSorter>(lists);
 }
 
@@ -520,8 +524,8 @@ void CDisplayLogic::Objects(uint32_t occlusion, bool& ornamentalUsable, bool& ba
     if (!Flag(RenderFlagObjectsAlphaTestPass)) Trace(occlusion != 0 ? "AlphaTest mode 0" : "AlphaTest mode 192");
     if (!Flag(RenderFlagSpeedTrees)) Trace("TreeFrondsLeaves");
     SetState(Gfx::RS_ALPHAREF, 0);
-    // 4: the opaque pass.  The kit world stands in for the render lists'
-    // items until the scene is sorted into lists.
+    // 4: the opaque pass.  The kit world stands in for the effect lists'
+    // passes, which the frame fills and counts but does not draw yet.
     if (!Flag(RenderFlagObjectsNonAlpha)) {
         SetState(Gfx::RS_ALPHAREF, 144);
         Trace(occlusion != 0 ? "Opaque mode 0" : "Opaque mode 192");
@@ -681,7 +685,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         counters.BoxHeight += cells->MaxRow() - cells->MinRow() + 1;
     }
     counters.Units += m_UnitCount;
-    const auto size = [&](ERenderList list) { return static_cast<double>(m_RenderLists[list].Items().size()); };
+    const auto size = [&](ERenderList list) { return static_cast<double>(m_RenderLists[list].GetAtomicCount()); };
     counters.VisibleClumps += static_cast<double>(m_Sorter->GetVisibleClumps().size());
     counters.AlphaBlend += size(RenderListAlphaBlend);
     counters.AlphaTest += size(RenderListAlphaTest);
