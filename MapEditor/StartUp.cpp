@@ -20,6 +20,9 @@
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "MapEditor/Display/EditorDisplay.h"
+#include "MapEditor/MapOps/BitmapImports.h"
+#include "MapEditor/MapOps/LogicResourceMap.h"
+#include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
@@ -157,12 +160,8 @@ Tw::CStr LoadSampleMap(Editor::MapEditorDocument& document) {
     return text;
 }
 
-// The editor around the document and the main frame: the frame's title,
-// the settings file on closing, the display and the mouse support for the
-// status bar, the map's cutscenes through the cutscene manager.  There are
-// no tools to border or validate the map.
-// The frame's tool commands on the tool manager.  What the editor's tools
-// do not offer yet (undo, the map-wide operations, the imports, the
+// The frame's tool commands on the tool manager and the map operations.
+// What the editor does not offer yet (the symmetric-map rotations, the
 // blocking refresh, the cutscene editor dialog) does nothing.
 class CFrameTools final : public Editor::IFrameTools {
 public:
@@ -180,19 +179,23 @@ public:
     void SetToolDialogVisible(bool visible) override {
         if (CToolManager* tools = GetToolManager()) tools->ShowCurrentToolDialog(visible);
     }
-    void ValidateMap() override {}
+    void ValidateMap() override { Editor::ValidateMap(m_MapOperations); }
     void RefreshBlocking() override {}
     void SetBrushPickedPosition(int) override {}
-    void MapStencil(int) override {}
+    void MapStencil(int kind) override { Editor::PrepareSymmetricMap(m_MapOperations, kind); }
     void MapRotation(int) override {}
-    void SmoothMap(int) override {}
-    void MapBorder(int) override {}
-    void ImportHeightMap(Platform::Win::HWND) override {}
-    void ImportTextureMap(Platform::Win::HWND) override {}
+    void SmoothMap(int radius) override { Editor::SmoothMap(m_MapOperations, radius); }
+    // Kind 1 (the menu) asks first.
+    void MapBorder(int kind) override { Editor::ApplyMapBorder(m_MapOperations, kind != 0); }
+    void ImportHeightMap(Platform::Win::HWND parent) override { Editor::ImportHeightMap(parent, m_MapOperations); }
+    void ImportTextureMap(Platform::Win::HWND parent) override {
+        Editor::ImportTextureMap(parent, m_MapOperations, Tw::ToDiskPath(EditorPaths().Editor.TextureGroups.View()));
+    }
     void ShowCutsceneEditor(Platform::Win::HWND) override {}
     void HideCutsceneEditor() override {}
 
 private:
+    Editor::CEditorMapOperationsHost m_MapOperations;
     // The current tool's name or description from the string table.
     static std::string CurrentToolText(bool name) {
         CToolManager* tools = GetToolManager();
@@ -205,6 +208,10 @@ private:
     }
 };
 
+// The editor around the document and the main frame: the frame's title,
+// the settings file on closing, the display and the mouse support for the
+// status bar, the map's cutscenes through the cutscene manager, the
+// border and the validation of the map, the resources dialog's map.
 class CEditorHost final : public Editor::IDocumentHost, public Editor::IMainFrameHost {
 public:
     CFrameTools Tools;
@@ -214,12 +221,14 @@ public:
     bool SettingsWritten = false;
     // The input chain's first support: where the mouse points on the map.
     CSupport_Mouse Mouse;
+    Editor::CEditorMapOperationsHost MapOperations;
+    Editor::CLogicResourceMap ResourceMap;
 
     void SetTitle(const Tw::CStr& title) override {
         if (Frame != nullptr && Frame->m_hWnd != nullptr) Frame->SetWindowText(title.ToUtf16());
     }
-    void ApplyEllipticBorder() override {}
-    void ValidateMap() override {}
+    void ApplyEllipticBorder() override { Editor::ApplyMapBorder(MapOperations, false); }
+    void ValidateMap() override { Editor::ValidateMap(MapOperations); }
     // The tools hear that the map was replaced; nothing of the old map
     // can be undone any more.
     void ResetMapState() override {
@@ -254,6 +263,7 @@ public:
         if (CToolManager* tools = GetToolManager()) tools->StoreDialogPositions(GetToolDialogPositions());
         SettingsWritten = WriteEditorSettingsOnClose(EditorPaths().Editor.EditorUser, rect);
     }
+    Editor::IResourceMap* GetResourceMap() override { return Document != nullptr ? &ResourceMap : nullptr; }
     Editor::IFrameTools* GetTools() override { return GetToolManager() != nullptr ? &Tools : nullptr; }
     std::string GetUserMapsFolder() override { return Tw::ToDiskPath(EditorPaths().User.UserMaps.View()); }
     void FocusCamera(int32_t x, int32_t y) override {

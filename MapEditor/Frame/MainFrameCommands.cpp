@@ -545,6 +545,7 @@ void CMainFrame::ImportScript(int command) {
     // The imported text is kept even when it does not compile.
     Tw::CStr& target = command == CmdImportMapScript ? document->GetMapScript() : document->GetLocalMapScript();
     target = Tw::CStr(text.c_str());
+    document->SetModified(true);
     Tw::CStr message;
     if (!CompileInScratchState(text, message)) {
         MessageBox(m_hWnd, message.ToUtf16(), kScriptErrorCaption, MB_OK | MB_ICONERROR);
@@ -559,7 +560,12 @@ void CMainFrame::ExportScript(int command) {
     const Tw::CStr& text = command == CmdExportMapScript ? document->GetMapScript() : document->GetLocalMapScript();
     std::ofstream file(Tw::ToDiskPath(path), std::ios::binary | std::ios::trunc);
     file.write(text.c_str(), static_cast<std::streamsize>(text.GetLength()));
-    if (!file) Tw::LogPrintf("The script could not be written to %s.\n", path.c_str());
+    file.close();
+    if (!file) {
+        // A script the map maker believes exported must not be lost silently.
+        Tw::LogPrintf("The script could not be written to %s.\n", path.c_str());
+        MessageBox(m_hWnd, u"The script file could not be written.", kScriptErrorCaption, MB_OK | MB_ICONERROR);
+    }
 }
 
 void CMainFrame::ImportQuestBehavior() {

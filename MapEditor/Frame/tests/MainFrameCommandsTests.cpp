@@ -377,15 +377,24 @@ TEST_F(MainFrameCommandsTest, ScriptImportsAndExports) {
     EXPECT_EQ(Drive::Recorded().messageBoxes.back().caption, u"Script error");
     EXPECT_EQ(Drive::Recorded().fileDialogs.back().filters, (std::vector<FileFilter>{{u"Script Archive", u"*.lua"}}));
 
+    Document().SetModified(false);
     Drive::AnswerFileDialog(Tw::Utf8ToUtf16(File("local.lua", "LocalValue = 3\n")));
     Drive::Command(Editor::CmdImportLocalMapScript);
     EXPECT_STREQ(Document().GetLocalMapScript().c_str(), "LocalValue = 3\n");
+    EXPECT_TRUE(Document().IsModified());  // so closing asks to save it
 
     const std::string exported = m_Root + "/exported.lua";
     Drive::AnswerFileDialog(Tw::Utf8ToUtf16(exported));
     Drive::Command(Editor::CmdExportLocalMapScript);
     std::ifstream file(exported);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "LocalValue = 3\n");
+    // An export that cannot be written says so.
+    const size_t boxes = Drive::Recorded().messageBoxes.size();
+    Drive::AnswerFileDialog(Tw::Utf8ToUtf16(m_Root + "/no-such-folder/exported.lua"));
+    Drive::ExpectMessageBox(u"The script file could not be written.", IDOK);
+    Drive::Command(Editor::CmdExportMapScript);
+    ASSERT_EQ(Drive::Recorded().messageBoxes.size(), boxes + 1);
+    EXPECT_EQ(Drive::Recorded().messageBoxes.back().caption, u"Script error");
 
     // A quest library that does not compile changes nothing.
     Document().SetModified(false);

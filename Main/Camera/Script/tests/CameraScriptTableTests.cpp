@@ -262,22 +262,36 @@ TEST_F(CameraScriptTable, Cutscenes) {
 }
 
 TEST_F(CameraScriptTable, AScriptSavesTheRecordingOnlyBelowTheWorkingFolder) {
+    namespace fs = std::filesystem;
     ECam::CCutsceneManager& cutscenes = *ECam::GetCutsceneManager();
     cutscenes.ActivateAutoRecord();
-    std::string pattern = (std::filesystem::temp_directory_path() / "camera-script-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "camera-script-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path root = pattern;
-    const std::string outside = (root / "outside").string();
-    std::filesystem::create_directories(outside);
-    for (const std::string folder : {outside, std::string("../outside"), std::string("a/../../outside"),
+    const fs::path root = pattern;
+    const fs::path outside = root / "outside";
+    const fs::path work = root / "work";
+    fs::create_directories(outside);
+    fs::create_directories(work / "a");
+    // Relative folders are taken from the working folder, so run from one
+    // whose parent holds the folder a script must not reach.
+    const fs::path previous = fs::current_path();
+    fs::current_path(work);
+    for (const std::string folder : {outside.string(), std::string("../outside"), std::string("a/../../outside"),
                                      std::string("..\\outside"), std::string("c:outside")}) {
-        ASSERT_TRUE(Run("Camera.SaveAutoRecordCutscene([[" + folder + "]])")) << folder;
+        EXPECT_TRUE(Run("Camera.SaveAutoRecordCutscene([[" + folder + "]])")) << folder;
     }
-    EXPECT_TRUE(std::filesystem::is_empty(outside));
-    // The manager itself still saves where its caller says.
-    ASSERT_TRUE(cutscenes.SaveAutoRecord(Tw::CStr(outside.c_str())));
-    EXPECT_FALSE(std::filesystem::is_empty(outside));
-    std::filesystem::remove_all(root);
+    // A folder below the working folder is fine.
+    EXPECT_TRUE(Run("Camera.SaveAutoRecordCutscene('a')"));
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::is_empty(outside));
+    size_t entries = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(work)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u) << "only a and the recording inside it";
+    EXPECT_FALSE(fs::is_empty(work / "a"));
+    fs::remove_all(root);
 }
 
 }  // namespace

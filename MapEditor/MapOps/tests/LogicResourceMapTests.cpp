@@ -1,0 +1,168 @@
+// The resources dialog's map over a real logic of the sample data: the
+// list of objects in use with their names, the statistics, and the
+// dialog's replacing and deleting.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "EGameLogic/Editing/EditingInterfaces.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Props/TerrainTypeProps.h"
+#include "MapEditor/Document/tests/MapWorldTestSupport.h"
+#include "MapEditor/MapOps/EditingForwards.h"
+#include "MapEditor/MapOps/LogicResourceMap.h"
+#include "MapEditor/MapOps/MapOperations.h"
+#include "MapEditor/Tools/Undo/UndoHistory.h"
+#include "Platform/Common/Utf16.h"
+#include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/Resources/Resources.h"
+#include "Platform/Win/Ui/Controls.h"
+#include "Platform/Win/Ui/MessageLoop.h"
+#include "Platform/Win/Ui/Messages.h"
+#include "TwLib/IDManager/IDManager.h"
+
+namespace MapOpsTest {
+namespace {
+
+using MapWorldTest::CMapWorldTest;
+
+class LogicResourceMapTest : public CMapWorldTest {
+protected:
+    void SetUp() override {
+        CMapWorldTest::SetUp();
+        World().NewWorld(32);
+    }
+    uint32_t PlaceFor(const char* type, float x, float y, int32_t player) {
+        EGL::CEntityCreator creator;
+        creator.EntityType = EGL::GetLogicPointers().EntityTypes->GetIDByName(type);
+        creator.Position = EGL::C2DVector(x, y);
+        creator.PlayerID = player;
+        return GetEntitiesEditing()->CreateEntity(creator);
+    }
+    static int32_t Type(const char* name) {
+        return static_cast<int32_t>(EGL::GetLogicPointers().EntityTypes->GetIDByName(name));
+    }
+    const Editor::SResourceEntry* Find(const std::vector<Editor::SResourceEntry>& entries, const std::string& name) {
+        for (const Editor::SResourceEntry& entry : entries) {
+            if (Editor::ResourceEntryName(m_Map, entry) == name) return &entry;
+        }
+        return nullptr;
+    }
+    Editor::CLogicResourceMap m_Map;
+};
+
+TEST_F(LogicResourceMapTest, TheListNamesTheMapsTypesAndCountsGridPoints) {
+    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    const uint32_t black =
+        EGL::GetLogicPointers().TerrainProps->GetTerrainTypeIDManager()->GetIDByName(Editor::kBorderTerrainType);
+    terrain->SetType(0, 0, black);
+    PlaceFor("D_Rock", 500.0f, 500.0f, 0);
+    PlaceFor("D_Rock", 900.0f, 500.0f, 0);
+    // The empty map has no players: the building is given its own.
+    GetEntitiesEditing()->GetEntity(PlaceFor("B_Blacksmith", 1500.0f, 1500.0f, 1))->PlayerID = 1;
+
+    EXPECT_EQ(m_Map.GridWidth(), Editor::MapGridWidth());
+    ASSERT_GT(m_Map.GridWidth(), 0);
+    const std::vector<Editor::SResourceEntry> entries = Editor::CollectResources(m_Map);
+    const Editor::SResourceEntry* border = Find(entries, Editor::kBorderTerrainType);
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(border->Kind, Editor::ResourceTerrain);
+    EXPECT_EQ(border->Count, 16);  // one low-res cell: 4 x 4 grid points
+    const Editor::SResourceEntry* rocks = Find(entries, "D_Rock");
+    ASSERT_NE(rocks, nullptr);
+    EXPECT_EQ(rocks->Count, 2);
+    EXPECT_EQ(Editor::ResourceEntryInfo(m_Map, *rocks), m_Map.EntityTypeExecutesTurns(rocks->Id) ? "Execs Turn" : "");
+
+    const Editor::SResourceStatistics statistics = m_Map.Statistics(entries);
+    EXPECT_EQ(statistics.Entities, 3);
+    EXPECT_EQ(statistics.EntityTypes, 2);
+    EXPECT_EQ(statistics.PlayerEntities, 0);
+    EXPECT_EQ(statistics.Executing, (m_Map.EntityTypeExecutesTurns(Type("D_Rock")) ? 2 : 0) +
+                                        (m_Map.EntityTypeExecutesTurns(Type("B_Blacksmith")) ? 1 : 0));
+    EXPECT_EQ(statistics.ExecutingOfPlayer1, m_Map.EntityTypeExecutesTurns(Type("B_Blacksmith")) ? 1 : 0);
+}
+
+TEST_F(LogicResourceMapTest, PlayerEntityTypesAreNamedPAndUnderscore) {
+    const struct {
+        const char* Name;
+        bool Player;
+    } cases[] = {{"PU_Hero1", true}, {"PB_Tower", true}, {"P_", false}, {"XU_Hero", false}, {"pU_Hero", false}};
+    for (const auto& c : cases) EXPECT_EQ(Editor::IsPlayerEntityTypeName(c.Name), c.Player) << c.Name;
+}
+
+TEST_F(LogicResourceMapTest, EditsReachTheLogic) {
+    const uint32_t first = PlaceFor("D_Rock", 500.0f, 500.0f, 0);
+    PlaceFor("D_Rock", 900.0f, 700.0f, 0);
+    PlaceFor("T_Oak", 1500.0f, 1500.0f, 0);
+
+    m_Map.ReplaceEntityType(Type("D_Rock"), Type("T_Oak"));
+    std::vector<int32_t> types = m_Map.EntityTypes();
+    EXPECT_EQ(std::count(types.begin(), types.end(), Type("T_Oak")), 3);
+    EXPECT_FALSE(GetEntitiesEditing()->IsValidEntity(first));
+
+    m_Map.DeleteEntitiesOfType(Type("T_Oak"));
+    EXPECT_TRUE(m_Map.EntityTypes().empty());
+
+    const int32_t other = m_Map.TerrainTypeAt(0, 0) == 1 ? 2 : 1;
+    m_Map.SetTerrainTypeAt(5, 6, other);
+    EXPECT_EQ(m_Map.TerrainTypeAt(4, 4), other);
+    m_Map.SetWaterHeightAt(9, 9, 70000);
+    EXPECT_EQ(m_Map.WaterHeightAt(8, 8), 0xFFFF);
+}
+
+// The dialog of command 32906 over the logic: its caption, its rows and a
+// replacement that reaches the map.
+TEST_F(LogicResourceMapTest, TheResourcesDialogShowsAndChangesTheLogicsMap) {
+    namespace W = Platform::Win;
+    W::Drive::Session session;
+    W::CMessageLoop loop;
+    W::SetResourceLanguage(W::LANG_ID_ENGLISH_US);
+    W::g_Module.Init();
+    W::g_Module.AddMessageLoop(&loop);
+    PlaceFor("D_Rock", 500.0f, 500.0f, 0);
+    PlaceFor("D_Rock", 900.0f, 700.0f, 0);
+    PlaceFor("T_Oak", 1500.0f, 1500.0f, 0);
+    {
+        Editor::CHelper_Resources dialog(m_Map);
+        dialog.Open(nullptr);
+        ASSERT_NE(dialog.m_hWnd, nullptr);
+        const std::string caption = "Resources (MapSize x: " + std::to_string(m_Map.GridWidth()) +
+                                    ", y: " + std::to_string(m_Map.GridHeight()) + ")";
+        EXPECT_EQ(W::GetWindowText(dialog), Platform::Utf8ToUtf16(caption));
+        W::CListViewCtrl list(W::GetDlgItem(dialog, Editor::kResourcesListId));
+        int rockRow = -1;
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            if (list.GetItemText(row, 1) == u"D_Rock") rockRow = row;
+        }
+        ASSERT_GE(rockRow, 0);
+        EXPECT_EQ(list.GetItemText(rockRow, 0), u"Entity");
+        EXPECT_EQ(list.GetItemText(rockRow, 2), u"2");
+
+        EXPECT_TRUE(dialog.ReplaceItems("D_Rock", "T_Oak"));
+        std::vector<int32_t> types = m_Map.EntityTypes();
+        EXPECT_EQ(std::count(types.begin(), types.end(), Type("T_Oak")), 3);
+        // One undo brings the rocks back.
+        UndoActionGroup();
+        types = m_Map.EntityTypes();
+        EXPECT_EQ(std::count(types.begin(), types.end(), Type("D_Rock")), 2);
+        EXPECT_EQ(std::count(types.begin(), types.end(), Type("T_Oak")), 1);
+        RedoActionGroup();
+        types = m_Map.EntityTypes();
+        EXPECT_EQ(std::count(types.begin(), types.end(), Type("T_Oak")), 3);
+        ClearUndoHistory();
+        W::Drive::ExpectMessageBox(u"items dont have the same type", W::IDOK);
+        EXPECT_FALSE(dialog.ReplaceItems("T_Oak", m_Map.TerrainTypeName(m_Map.TerrainTypeAt(0, 0))));
+        dialog.DestroyWindow();
+    }
+    W::MSG message;
+    while (W::PeekMessage(&message, nullptr, 0, 0, W::PM_REMOVE)) {}
+    W::g_Module.RemoveMessageLoop();
+    W::SetResourceLanguage(0);
+}
+
+}  // namespace
+}  // namespace MapOpsTest

@@ -1,0 +1,254 @@
+// The map-wide operations over a real logic of the sample data: the
+// validation, the smoothing, the stencil of a symmetric map, the border,
+// and the territory and clutter forwards they use.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "EGameLogic/Editing/EditingInterfaces.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/MapInfo/MapInfo.h"
+#include "EGameLogic/Props/TerrainTypeProps.h"
+#include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Props/EntitiesProps.h"
+#include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Walls/WallProps.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "MapEditor/Document/tests/MapWorldTestSupport.h"
+#include "MapEditor/MapOps/EditingForwards.h"
+#include "MapEditor/MapOps/MapOperations.h"
+#include "MapEditor/MapOps/tests/RecordingMapHost.h"
+#include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/Ui/Messages.h"
+#include "TwLib/IDManager/IDManager.h"
+
+namespace MapOpsTest {
+namespace {
+
+namespace W = Platform::Win;
+using MapWorldTest::CMapWorldTest;
+
+
+class MapOperationsTest : public CMapWorldTest {
+protected:
+    void NewMap(int32_t size) { World().NewWorld(size); }
+    uint32_t PlaceFor(const char* type, float x, float y, int32_t player, const char* scriptName = "") {
+        EGL::CEntityCreator creator;
+        creator.EntityType = EGL::GetLogicPointers().EntityTypes->GetIDByName(type);
+        creator.Position = EGL::C2DVector(x, y);
+        creator.PlayerID = player;
+        creator.Name = scriptName;
+        return GetEntitiesEditing()->CreateEntity(creator);
+    }
+    // A building type whose buildings follow their territory's owner.
+    static std::string BuildingType() {
+        const EGL::CEntitiesProps* props = EGL::GetLogicPointers().EntitiesProps;
+        const Tw::CIDManager* names = EGL::GetLogicPointers().EntityTypes;
+        for (uint32_t type = 1; type <= names->GetNameCount(); ++type) {
+            const auto* building = dynamic_cast<const EGL::CBuildingProps*>(props->GetProps(type));
+            if (building == nullptr || building->AccessCategory != EGL::AccessCategoryBuilding) continue;
+            if (building->InertToTerritoryOwnerChange || dynamic_cast<const EGL::CWallBaseProps*>(building)) continue;
+            return names->GetName(type).c_str();
+        }
+        return "";
+    }
+    bool Exists(uint32_t id) { return GetEntitiesEditing()->IsValidEntity(id); }
+    static uint32_t TerrainType(const char* name) {
+        return EGL::GetLogicPointers().TerrainProps->GetTerrainTypeIDManager()->GetIDByName(name);
+    }
+    W::Drive::Session m_Session;
+    CRecordingMapHost m_Host;
+};
+
+TEST_F(MapOperationsTest, TheTerritoryForwardsPassThroughAndIterationEndsAt256) {
+    NewMap(65);
+    const uint32_t territory = CreateTerritory(3, "Hills", 0xFF102030u, 2);
+    ASSERT_TRUE(IsValidTerritory(territory));
+    EXPECT_EQ(GetTerritoryPlayer(territory), 3);
+    EXPECT_EQ(GetTerritoryPrice(territory), 2);
+    EXPECT_EQ(std::string(GetTerritoryName(territory).c_str()), "Hills");
+    uint32_t colour = 0;
+    GetTerritoryColour(colour, territory);
+    EXPECT_EQ(colour, 0xFF102030u);
+    const uint32_t changes = GetTerritoryChangeCount();
+    SetTerritoryAtPosition(territory, 5, 6);
+    EXPECT_GT(GetTerritoryChangeCount(), changes);
+    EXPECT_EQ(GetTerritoryAt(5, 6), territory);
+    EXPECT_EQ(GetTerritoryAt(EGL::C2DVector(5.0f, 6.0f)), territory);
+    int visited = 0;
+    for (uint32_t t = GetFirstTerritory(); t != GetTerritoryEnd() && visited < 300; t = GetNextTerritory(t)) ++visited;
+    EXPECT_GE(visited, 1);
+    EXPECT_LT(visited, 300);
+}
+
+TEST_F(MapOperationsTest, ValidationDeletesOnlyRepeatedStaticEntities) {
+    NewMap(65);
+    const uint32_t rock = PlaceFor("D_Rock", 1000.0f, 1200.0f, 0, "Stone");
+    const uint32_t copy = PlaceFor("D_Rock", 1000.0f, 1200.0f, 0, "Stone");
+    const uint32_t named = PlaceFor("D_Rock", 1000.0f, 1200.0f, 0, "Other");
+    const uint32_t apart = PlaceFor("D_Rock", 1000.0f, 1300.0f, 0, "Stone");
+    const uint32_t oak = PlaceFor("T_Oak", 1000.0f, 1200.0f, 0, "Stone");
+    ASSERT_TRUE(rock && copy && named && apart && oak);
+    EXPECT_EQ(Editor::RemoveDuplicateStaticEntities(m_Host), 1);
+    EXPECT_TRUE(Exists(rock) != Exists(copy));
+    EXPECT_TRUE(Exists(named) && Exists(apart) && Exists(oak));
+    EXPECT_TRUE(m_Host.Recording);
+    EXPECT_EQ(Editor::RemoveDuplicateStaticEntities(m_Host), 0);
+}
+
+TEST_F(MapOperationsTest, BuildingsOnAnotherOwnersTerritoryAreMadeAnewForTheOwner) {
+    NewMap(65);
+    const uint32_t hills = CreateTerritory(3, "Hills", 0xFF00FF00u, 1);
+    const uint32_t wild = CreateTerritory(0, "Wild", 0xFF0000FFu, 1);
+    for (int32_t y = 0; y < 65; ++y) {
+        for (int32_t x = 0; x < 65; ++x) SetTerritoryAtPosition(x < 32 ? hills : wild, x, y);
+    }
+    UpdateTerritories();
+    const std::string building = BuildingType();
+    ASSERT_FALSE(building.empty());
+    const uint32_t onHills = PlaceFor(building.c_str(), 1500.0f, 3000.0f, 2);
+    const uint32_t onWild = PlaceFor(building.c_str(), 5000.0f, 3000.0f, 2);
+    ASSERT_TRUE(onHills && onWild);
+    // The empty map has no players: the buildings are given theirs.
+    GetEntitiesEditing()->GetEntity(onHills)->PlayerID = 2;
+    GetEntitiesEditing()->GetEntity(onWild)->PlayerID = 2;
+
+    // Refused: nothing changes.
+    W::Drive::ExpectMessageBox(u"Several buildings are placed on territories", W::IDNO);
+    EXPECT_EQ(Editor::FixBuildingTerritories(m_Host), 1);
+    EXPECT_TRUE(Exists(onHills));
+
+    W::Drive::ExpectMessageBox(u"Several buildings are placed on territories", W::IDYES);
+    EXPECT_EQ(Editor::FixBuildingTerritories(m_Host), 1);
+    EXPECT_FALSE(Exists(onHills));
+    EXPECT_TRUE(Exists(onWild));
+    EXPECT_EQ(GetEntitiesEditing()->GetPlayerID(onWild), 2);
+    int32_t blacksmithsOfPlayer3 = 0;
+    for (const uint32_t id : Editor::AllEntities()) {
+        EGL::C2DVector position;
+        float orientation = 0.0f;
+        if (GetEntitiesEditing()->GetPlayerID(id) == 3 && GetEntitiesEditing()->GetPlacement(id, position, orientation)) {
+            EXPECT_FLOAT_EQ(position.X, 1500.0f);
+            ++blacksmithsOfPlayer3;
+        }
+    }
+    EXPECT_EQ(blacksmithsOfPlayer3, 1);
+    // Now every building stands on its own or on ownerless land.
+    EXPECT_EQ(Editor::FixBuildingTerritories(m_Host), 0);
+}
+
+TEST_F(MapOperationsTest, SmoothingAveragesTheWindowInsideTheGridAndCannotBeUndone) {
+    NewMap(65);
+    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    const uint16_t flat = terrain->GetHeight(30, 30);
+    Editor::SmoothMap(m_Host, 3);
+    EXPECT_EQ(terrain->GetHeight(30, 30), flat);
+    EXPECT_EQ(terrain->GetHeight(0, 0), flat);
+    EXPECT_EQ(m_Host.HistoryClears, 1);
+    EXPECT_FALSE(m_Host.RecordingDuringChange);
+    EXPECT_TRUE(m_Host.Recording);
+    EXPECT_EQ(m_Host.Modified, 1);
+
+    // At the corner only the 3 x 3 positions inside the grid count.
+    terrain->SetHeight(0, 0, static_cast<uint16_t>(flat + 900));
+    Editor::SmoothMap(m_Host, 3);
+    EXPECT_EQ(terrain->GetHeight(0, 0), flat + 100);
+}
+
+TEST_F(MapOperationsTest, TheBorderClearsOutsideTheEllipse) {
+    NewMap(256);
+    const uint32_t black = TerrainType(Editor::kBorderTerrainType);
+    ASSERT_NE(black, 0u);
+    const uint32_t inside = PlaceFor("D_Rock", 2000.0f, 12800.0f, 0);
+    const uint32_t outside = PlaceFor("D_Rock", 1000.0f, 12800.0f, 0);
+    const uint32_t territory = CreateTerritory(1, "All", 0xFFFFFFFFu, 1);
+    for (int32_t y = 0; y < 256; ++y) {
+        for (int32_t x = 0; x < 256; ++x) SetTerritoryAtPosition(territory, x, y);
+    }
+    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    const uint32_t before = terrain->GetType(32, 32);
+
+    // Cancelled at the warning: nothing changes.
+    m_Host.Confirm = false;
+    EXPECT_FALSE(Editor::ApplyMapBorder(m_Host, true));
+    EXPECT_TRUE(Exists(outside));
+    EXPECT_EQ(m_Host.Confirmations, 1);
+
+    // Without asking (the new map and the save).
+    EXPECT_TRUE(Editor::ApplyMapBorder(m_Host, false));
+    EXPECT_EQ(m_Host.Confirmations, 1);
+    EXPECT_TRUE(Exists(inside));
+    EXPECT_FALSE(Exists(outside));
+    EXPECT_EQ(terrain->GetType(0, 0), black);
+    EXPECT_EQ(terrain->GetType(63, 63), black);
+    EXPECT_EQ(terrain->GetType(32, 32), before);
+    EXPECT_EQ(GetTerritoryAt(0, 0), 0u);
+    EXPECT_EQ(GetTerritoryAt(128, 128), territory);
+    EXPECT_EQ(GetTerritoryAt(128, 10), 0u);
+    EXPECT_EQ(GetTerritoryAt(128, 20), territory);
+    EXPECT_TRUE(m_Host.Recording);
+    EXPECT_FALSE(m_Host.RecordingDuringChange);
+    EXPECT_EQ(m_Host.MapChanges, 1);
+    EXPECT_EQ(m_Host.HistoryClears, 1);
+}
+
+TEST_F(MapOperationsTest, ABorderNeedsRoomForItsEllipse) {
+    NewMap(32);
+    const uint32_t rock = PlaceFor("D_Rock", 100.0f, 100.0f, 0);
+    EXPECT_FALSE(Editor::ApplyMapBorder(m_Host, false));
+    EXPECT_TRUE(Exists(rock));
+}
+
+TEST_F(MapOperationsTest, TheStencilClearsTheOtherPlayersPartsOfTheMap) {
+    NewMap(64);
+    const uint32_t black = TerrainType(Editor::kBorderTerrainType);
+    const uint32_t left = PlaceFor("D_Rock", 1000.0f, 1000.0f, 0);
+    const uint32_t right = PlaceFor("D_Rock", 5000.0f, 1000.0f, 0);
+    const uint32_t lowerLeft = PlaceFor("D_Rock", 1000.0f, 5000.0f, 0);
+    const uint32_t east = CreateTerritory(1, "East", 0xFFFFFFFFu, 1);
+    for (int32_t y = 0; y < 64; ++y) {
+        for (int32_t x = 40; x < 64; ++x) SetTerritoryAtPosition(east, x, y);
+    }
+    UpdateTerritories();
+    ASSERT_GT(GetTerritorySize(east), 0u);
+
+    m_Host.Confirm = false;
+    EXPECT_FALSE(Editor::PrepareSymmetricMap(m_Host, 0));
+    EXPECT_TRUE(Exists(right));
+
+    m_Host.Confirm = true;
+    EXPECT_TRUE(Editor::PrepareSymmetricMap(m_Host, 0));
+    EXPECT_TRUE(Exists(left));
+    EXPECT_FALSE(Exists(right));
+    EXPECT_TRUE(Exists(lowerLeft));
+    EXPECT_EQ(GetTerrainEditing()->GetType(12, 1), black);
+    EXPECT_NE(GetTerrainEditing()->GetType(4, 1), black);
+    // The emptied territory is gone.
+    for (uint32_t t = GetFirstTerritory(); t < GetTerritoryEnd(); t = GetNextTerritory(t)) EXPECT_NE(t, east);
+    EXPECT_EQ(m_Host.MapChanges, 1);
+    EXPECT_EQ(m_Host.Modified, 1);
+
+    EXPECT_TRUE(Editor::PrepareSymmetricMap(m_Host, 1));
+    EXPECT_FALSE(Exists(lowerLeft));
+    EXPECT_TRUE(Exists(left));
+}
+
+// Every save validates the map: the sample map passes without a question
+// and without losing an entity.
+TEST_F(MapOperationsTest, TheSampleMapPassesTheValidationUnchanged) {
+    const std::string sample = DataRoot() + "/base/shr/maps/sample";
+    EGL::CMapInfo info;
+    Tw::CStr mapScript, localScript, questScript;
+    ASSERT_TRUE(World().ReadMap(sample.c_str(), info, mapScript, localScript, questScript));
+    const size_t entities = Editor::AllEntities().size();
+    ASSERT_GT(entities, 5u);
+    Editor::ValidateMap(m_Host);
+    EXPECT_EQ(Editor::AllEntities().size(), entities);
+}
+
+}  // namespace
+}  // namespace MapOpsTest
