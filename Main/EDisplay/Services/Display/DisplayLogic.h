@@ -141,6 +141,7 @@ private:
     void SortScene(Platform::Kit::Camera* camera);
     void Objects(uint32_t occlusion, bool& ornamentalUsable, bool& batchingUsable);
     void AlphaObjects(bool ornamentalUsable, bool batchingUsable);
+    void RenderList(ERenderList list, uint32_t mode);
     bool Flag(uint32_t bit) const;
     uint32_t FogColour() const;
 
