@@ -182,7 +182,11 @@ public:
     std::string m_Name;
     std::string m_PS13Effect;      // empty: none
     std::string m_FallbackEffect;  // empty: none
-    int32_t m_Priority = 0;
+    int32_t m_Priority = 0;  // the sort key of the display's effect buckets
+    // The display's effect bucket for this frame: its index and the render
+    // list stamp it was given at.
+    uint32_t m_BucketIndex = 0;
+    uint32_t m_BucketStamp = 0;
     CEffectProxyRef m_ShadowEffect;
     CEffectProxyRef m_FoWEffect;
     // The chosen technique (-1: none).

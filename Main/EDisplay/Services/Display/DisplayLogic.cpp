@@ -55,6 +55,8 @@ float g_MorphTimeStep = 0.0f;
 constexpr float kFallbackVisibleDistance = kMainCameraFar;
 
 void SetState(uint32_t state, uint32_t value) { Kit::D3D9::SetRenderState(state, value); }
+constexpr uint32_t kAllPasses = 0xFFFFFFFFu;
+constexpr uint32_t kStencilMarksIgnored = 0xC0;
 
 }  // namespace
 
@@ -263,8 +265,12 @@ CDisplayLogic::CDisplayLogic(CGlobalsBaseEx& base, IDisplayGameLogic* gameLogic,
     m_Sound = std::make_unique<CSoundInterface>(*this);
     m_Globals = std::make_unique<CGlobalsLogicEx>(gameLogic);
     if (m_Effects != nullptr) m_TextureStages = m_Effects->m_TextureStages;
+    m_ListServices.Effects = m_Effects;
     std::array<IRenderList*, RenderListCount> lists{};
-    for (int i = 0; i < RenderListCount; ++i) lists[i] = &m_RenderLists[i];
+    for (int i = 0; i < RenderListCount; ++i) {
+        m_RenderLists[i].SetServices(&m_ListServices);
+        lists[i] = &m_RenderLists[i];
+    }
     m_Sorter = std::make_unique<CSceneSorter>(lists);
 }
 
@@ -517,17 +523,24 @@ void CDisplayLogic::Objects(uint32_t occlusion, bool& ornamentalUsable, bool& ba
     SetState(Gfx::RS_ALPHABLENDENABLE, 0);
     SetState(Gfx::RS_ALPHATESTENABLE, 1);
     SetState(Gfx::RS_ZWRITEENABLE, 1);
-    if (!Flag(RenderFlagObjectsAlphaTestPass)) Trace(occlusion != 0 ? "AlphaTest mode 0" : "AlphaTest mode 192");
+    const uint32_t mode = occlusion != 0 ? 0 : kStencilMarksIgnored;
+    if (!Flag(RenderFlagObjectsAlphaTestPass)) {
+        Trace(occlusion != 0 ? "AlphaTest mode 0" : "AlphaTest mode 192");
+        RenderList(RenderListAlphaTest, mode);
+    }
     if (!Flag(RenderFlagSpeedTrees)) Trace("TreeFrondsLeaves");
     SetState(Gfx::RS_ALPHAREF, 0);
-    // 4: the opaque pass.  The kit world stands in for the render lists'
-    // items until the scene is sorted into lists.
+    // 4: the opaque pass.
     if (!Flag(RenderFlagObjectsNonAlpha)) {
         SetState(Gfx::RS_ALPHAREF, 144);
         Trace(occlusion != 0 ? "Opaque mode 0" : "Opaque mode 192");
-        if (m_Base.World != nullptr) m_Base.World->Render();
+        RenderList(RenderListOpaque, mode);
         SetState(Gfx::RS_ALPHAREF, 0);
     }
+}
+
+void CDisplayLogic::RenderList(ERenderList list, uint32_t mode) {
+    m_RenderLists[list].RenderEffectBuckets(kAllPasses, mode);
 }
 
 void CDisplayLogic::AlphaObjects(bool ornamentalUsable, bool batchingUsable) {
@@ -541,11 +554,15 @@ void CDisplayLogic::AlphaObjects(bool ornamentalUsable, bool batchingUsable) {
     SetState(Gfx::RS_ALPHABLENDENABLE, 1);
     SetState(Gfx::RS_ALPHAREF, 1);
     Trace("AlphaBlend depth");
+    m_RenderLists[RenderListAlphaBlend].RenderEffectBuckets(kAllPasses, 0, [](TwRw::CEffect* effect) {
+        SetState(Gfx::RS_ZWRITEENABLE, effect->GetBoolByName("EffectProperty_DisableAlphaZPass", false) ? 0 : 1);
+    });
     SetState(Gfx::RS_ZWRITEENABLE, 0);
     SetState(Gfx::RS_COLORWRITEENABLE, 7);
     SetState(Gfx::RS_ALPHATESTENABLE, 0);
     SetState(Gfx::RS_ALPHAREF, 0);
     Trace("AlphaBlend mode 192");
+    RenderList(RenderListAlphaBlend, kStencilMarksIgnored);
     // 2
     SetState(Gfx::RS_ALPHAFUNC, Gfx::CMP_GREATER);
     SetState(Gfx::RS_ALPHABLENDENABLE, 1);
@@ -556,6 +573,8 @@ void CDisplayLogic::AlphaObjects(bool ornamentalUsable, bool batchingUsable) {
     // 3: the second alpha-test pass.
     const int32_t twoPass = m_Base.QualityOptions != nullptr ? m_Base.QualityOptions->Get(QualityTwoPassAlpha) : 0;
     if (twoPass != 0 && !Flag(RenderFlagObjects) && !Flag(RenderFlagObjectsAlphaBlendPass)) {
+        // The alpha-test list is not drawn a second time yet: drawn over
+        // the alpha-blend list it covers blended objects in front.
         if (twoPass != 1) Trace("SecondAlphaTest");
         if (!Flag(RenderFlagSpeedTrees)) Trace("SecondTreeFrondsLeaves");
     }
@@ -681,7 +700,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         counters.BoxHeight += cells->MaxRow() - cells->MinRow() + 1;
     }
     counters.Units += m_UnitCount;
-    const auto size = [&](ERenderList list) { return static_cast<double>(m_RenderLists[list].Items().size()); };
+    const auto size = [&](ERenderList list) { return static_cast<double>(m_RenderLists[list].GetAtomicCount()); };
     counters.VisibleClumps += static_cast<double>(m_Sorter->GetVisibleClumps().size());
     counters.AlphaBlend += size(RenderListAlphaBlend);
     counters.AlphaTest += size(RenderListAlphaTest);
@@ -729,7 +748,10 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         SetState(Gfx::RS_ZWRITEENABLE, 0);
         const bool installed = InstallDecalProjection(camera);
         if (!Flag(RenderFlagRoads)) Trace("Roads");
-        if (!Flag(RenderFlagDecalsAtomics)) Trace("DecalAtomics");
+        if (!Flag(RenderFlagDecalsAtomics)) {
+            Trace("DecalAtomics");
+            RenderList(RenderListDecalAtomics, kStencilMarksIgnored);
+        }
         if (option(QualityTerrainQuality) != 0 && !Flag(RenderFlagDecalsDoodads)) Trace("TerrainDecals");
         if (!Flag(RenderFlagDecalsSelections)) Trace("TerrainSelections");
         SetState(Gfx::RS_ALPHABLENDENABLE, 0);
@@ -760,6 +782,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         Trace("LandscapeFogOfWar");
         if (m_Globals->LandscapeRegions != nullptr && m_Base.MainVisibleCells != nullptr)
             m_Globals->LandscapeRegions->RenderFogOfWar(*m_Base.MainVisibleCells);
+        m_RenderLists[RenderListFogOfWarEffect].RenderFoWPass();
     }
     // 36
     if (!Flag(RenderFlagSpeedTrees) && !secondMode) Trace("TreeBranches");
@@ -768,6 +791,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     // 38
     if (m_PassMode == 0) {
         if (option(QualityOcclusionEffect) == 1 && m_Base.OcclusionEffect != nullptr) m_Base.OcclusionEffect->Render();
+        if (option(QualityOcclusionEffect) == 2) m_RenderLists[RenderListOcclusion].RenderOcclusionPass();
         if (option(QualityOcclusionEffect) != 0) Trace("Occlusion");
         Trace("DiagnosticGrid");
         if (m_Globals->PathVisualizer != nullptr) m_Globals->PathVisualizer->Render();
@@ -779,12 +803,15 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
             SetState(Gfx::RS_ALPHAREF, 0);
             SetState(Gfx::RS_ZWRITEENABLE, 0);
             Trace("Particles");
+            RenderList(RenderListParticlesB, kStencilMarksIgnored);
+            RenderList(RenderListParticlesA, kStencilMarksIgnored);
             SetState(Gfx::RS_ZWRITEENABLE, 1);
         }
         if (!Flag(RenderFlagEffects)) {
             Trace("Effects");
             if (CVisibleEffectManager* effects = GetVisibleEffectManager()) effects->Render();
             if (callbacks != nullptr) callbacks->RenderGlobalEffects(time);
+            RenderList(RenderListEffects, kStencilMarksIgnored);
         }
     }
     // 39

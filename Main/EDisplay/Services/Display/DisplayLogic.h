@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EDisplay/Services/Display/DisplayStatistic.h"
+#include "EDisplay/Services/Sorting/EffectRenderList.h"
 #include "EDisplay/Services/Sorting/SceneSorting.h"
 #include "EGameLogic/Diagnostics/TimeStampProfiling.h"
 #include "Platform/Gfx/Math/MathTypes.h"
@@ -122,7 +123,7 @@ public:
     bool IsSecondMode() const { return false; }
     // The last frame's sorting of the world's atomics.
     const CSceneSorter& GetSceneSorter() const { return *m_Sorter; }
-    const CAtomicRenderList& GetRenderList(ERenderList list) const { return m_RenderLists[list]; }
+    const CEffectRenderList& GetRenderList(ERenderList list) const { return m_RenderLists[list]; }
 
     // Frames record the passes they enter (and Update its laps) while a
     // trace is set; null stops it.
@@ -140,6 +141,7 @@ private:
     void SortScene(Platform::Kit::Camera* camera);
     void Objects(uint32_t occlusion, bool& ornamentalUsable, bool& batchingUsable);
     void AlphaObjects(bool ornamentalUsable, bool batchingUsable);
+    void RenderList(ERenderList list, uint32_t mode);
     bool Flag(uint32_t bit) const;
     uint32_t FogColour() const;
 
@@ -151,7 +153,8 @@ private:
     Platform::Kit::Camera* m_FrameCamera = nullptr;
     float m_ShadowLightDirection[3] = {0.0f, 0.0f, -1.0f};
     uint32_t m_UnitCount = 0;
-    std::array<CAtomicRenderList, RenderListCount> m_RenderLists;
+    SRenderListServices m_ListServices;
+    std::array<CEffectRenderList, RenderListCount> m_RenderLists;
     std::unique_ptr<CSceneSorter> m_Sorter;
     uint32_t m_UnitMaximum = 0;
     uint32_t m_FramesRendered = 0;

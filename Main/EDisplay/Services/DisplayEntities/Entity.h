@@ -70,7 +70,7 @@ public:
     // --- the display entity's operations
     virtual void AttachToEntity(EGL::IEntityDisplay* logic);
     virtual void CreateModel(uint32_t modelOverride) { (void)modelOverride; }
-    virtual void PrepareAtomicForPass(Platform::Kit::Atomic* atomic, int32_t pass) { (void)atomic, (void)pass; }
+    void PrepareAtomicForPass(Platform::Kit::Atomic* atomic, int32_t pass) override { (void)atomic, (void)pass; }
     virtual bool NeedsRecreation() const { return false; }
     void Update(uint32_t turn, float time) override;
     virtual void NotifyModelRemoved();
@@ -82,12 +82,12 @@ public:
     }
     virtual void SetHeightOffset(float height) { (void)height; }
     virtual void SetClipHeight(float height) { (void)height; }
-    virtual float GetClipHeight(Platform::Kit::Clump* clump) const {
+    float GetClipHeight(Platform::Kit::Clump* clump) const override {
         (void)clump;
         return -1.0f;
     }
-    virtual bool IsModelSwapPending() const { return false; }
-    virtual Platform::Kit::Vec3 GetDirection() const { return {0.0f, 0.0f, -1.0f}; }
+    bool IsModelSwapPending() const override { return false; }
+    Platform::Kit::Vec3 GetDirection() const override { return {0.0f, 0.0f, -1.0f}; }
     virtual bool ConsumeChangeFlag() { return false; }
     virtual bool IsCameraCulled() const { return false; }
     virtual void SetCameraCulled(bool flag) { (void)flag; }

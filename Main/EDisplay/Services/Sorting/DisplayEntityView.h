@@ -8,6 +8,12 @@
 #include <cstdint>
 
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
+#include "Platform/Kit/Core/Types.h"
+
+namespace Platform::Kit {
+class Atomic;
+class Clump;
+}  // namespace Platform::Kit
 
 namespace ED {
 
@@ -31,6 +37,18 @@ public:
     virtual float GetDisplayHeight() const = 0;
     virtual void SetCloseUpHidden(bool hidden) = 0;
     virtual bool IsVisibleInFoW() const = 0;
+
+    // What the render lists ask while drawing the entity's atomics (the
+    // pass numbers of ERenderPass).
+    virtual void PrepareAtomicForPass(Platform::Kit::Atomic* atomic, int32_t pass) { (void)atomic, (void)pass; }
+    // The height above the ground the model is cut at; below 0: not cut.
+    virtual float GetClipHeight(Platform::Kit::Clump* clump) const {
+        (void)clump;
+        return -1.0f;
+    }
+    // The cut plane's normal (turned round while a model swap is pending).
+    virtual Platform::Kit::Vec3 GetDirection() const { return {0.0f, 0.0f, -1.0f}; }
+    virtual bool IsModelSwapPending() const { return false; }
 };
 
 inline const SModelDisplayProps* GetModelDisplayProps(const SClumpDisplayData* data) {

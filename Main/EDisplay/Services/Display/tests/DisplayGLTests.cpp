@@ -18,6 +18,7 @@
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/PostEffects.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
+#include "EDisplay/Services/Sorting/SceneSorting.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Testing/GoldenImage.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
@@ -178,8 +179,11 @@ TEST_F(DisplayOnGL, TheMainViewAndItsScreenshotDrawTheWorldsObjects) {
 
     Kit::Clump* box = Load("ZXBox100", {0, -400, -250}, 2.0f);
     ASSERT_NE(box, nullptr);
+    // Alpha-blended atomics are sorted into the alpha-blend list, drawn
+    // after the opaque objects.
     for (Kit::Atomic* atomic : box->Atomics()) {
         TwRw::AssignAtomicEffect(m_Engine->m_Effects, atomic, m_Engine->m_Effects->GetProxyByName("AlphaBox"));
+        atomic->SetFlags(static_cast<uint8_t>((atomic->GetFlags() & ~ED::kAtomicAlphaKindMask) | ED::kAtomicAlphaBlend));
     }
     world->AddClump(box);
     const Gfx::Image image = Frame(2.0f);
