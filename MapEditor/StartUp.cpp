@@ -20,6 +20,7 @@
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "MapEditor/Display/EditorDisplay.h"
+#include "MapEditor/Display/PlayerColors.h"
 #include "MapEditor/MapOps/BitmapImports.h"
 #include "MapEditor/MapOps/LogicResourceMap.h"
 #include "MapEditor/MapOps/MapOperations.h"
@@ -297,6 +298,8 @@ struct SEditorDisplay {
     ED::SDisplayLandscapeSource Landscape;
     std::unique_ptr<Editor::CMyDisplay> Display;
     std::unique_ptr<ED::CEntityDisplaySetup> Entities;
+    // The players' colours as the display reads them, kept while it lives.
+    std::vector<float> PlayerColors;
 
     // Headless, the engine draws off screen at the view's size.
     void Start(Platform::Win::HWND view, bool onScreen, GGlue::CGluePropsMgr& typeData) {
@@ -322,6 +325,11 @@ struct SEditorDisplay {
         display.DataRoot = "";
         GGlue::IEntitiesPropsMgr* types = typeData.GetEntitiesPropsMgr();
         display.EntityTypes = ED::MakeEntityTypeDisplayFlags(*types->GetDisplayEntitiesProps());
+        // A missing or broken colour file throws into the start-up's failure path.
+        Editor::CPlayerColorManager& colours = Editor::GetPlayerColorManager();
+        if (colours.GetColors().empty()) colours.Load(*Tw::GetFileSystemMgr());
+        PlayerColors = colours.GetDisplayColorTable();
+        display.PlayerColorTables[0] = PlayerColors.data();
         Display = std::make_unique<Editor::CMyDisplay>(display);
         // The map's entities get display entities with their models.
         ED::SEntityDisplaySetupInit entities{Tw::GetFileSystemMgr(), types->GetModelIDManager(),
@@ -332,6 +340,7 @@ struct SEditorDisplay {
     ~SEditorDisplay() {
         Display.reset();
         Entities.reset();
+        Editor::ReleasePlayerColorManager();
         ED::SetDisplayCameraManager(nullptr);
         ED::InstallDisplayLandscape(nullptr);
         if (Engine != nullptr) Engine->Release();

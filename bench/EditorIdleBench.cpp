@@ -20,6 +20,7 @@
 #include "KitBenchSupport.h"
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Document/MapEditorDocument.h"
+#include "MapEditor/Document/Testing/NullDocumentHost.h"
 #include "MapEditor/Shell/GameLoop.h"
 #include "MapEditor/Tools/ToolManager.h"
 #include "PairedRounds.h"
@@ -35,21 +36,6 @@ public:
         *width = 256, *height = 256, *depth = 32;
     }
 };
-
-class CIdleHost final : public Editor::IDocumentHost {
-public:
-    void SetTitle(const Tw::CStr&) override {}
-    void ApplyEllipticBorder() override {}
-    void ValidateMap() override {}
-    void ResetMapState() override {}
-    bool LoadCutscenes(const Tw::CStr&) override { return true; }
-    bool SaveCutscenes(const Tw::CStr&) override { return true; }
-    void ClearCutscenes() override {}
-    void StartProgress(int32_t) override {}
-    void SetProgress(int32_t) override {}
-    void CloseProgress() override {}
-};
-
 
 void BM_EditorIdlePass(benchmark::State& state) {
     constexpr int kPassesPerBlock = 50;
@@ -71,7 +57,7 @@ void BM_EditorIdlePass(benchmark::State& state) {
         return;
     }
     {
-        CIdleHost host;
+        Editor::CNullDocumentHost host;
         CToolManager tools(nullptr);  // the tool manager without tools
         Editor::MapEditorDocument document(init, 0, host, "");
         CIdleEngine engine;

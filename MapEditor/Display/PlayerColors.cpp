@@ -76,6 +76,12 @@ std::vector<float> CPlayerColorManager::GetColorTable() const {
     return table;
 }
 
+std::vector<float> CPlayerColorManager::GetDisplayColorTable() const {
+    std::vector<float> table = GetColorTable();
+    table.resize(kDisplayPlayers * 4, 1.0f);
+    return table;
+}
+
 CPlayerColorManager& GetPlayerColorManager() {
     if (!Instance()) Instance() = std::make_unique<CPlayerColorManager>();
     return *Instance();

@@ -5,6 +5,7 @@
 // "Alpha", each a byte; a missing member stays 255), "PlayerLogos" (texts
 // "Logo") and "PlayerPatterns" (texts "Pattern").
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace Editor {
 inline constexpr const char* kPlayerColorFile = "config\\playercolor.xml";
 // A file larger than this is refused before it is read.
 inline constexpr uint64_t kMaxPlayerColorFileSize = 1u << 20;
+// The display keeps a colour for player 0 and the eight players.
+inline constexpr size_t kDisplayPlayers = 9;
 
 struct SPlayerColor {
     uint8_t Blue = 255;
@@ -46,6 +49,10 @@ public:
     // Red, green, blue and alpha of every colour, 0..1 (the display's
     // player colour table).
     std::vector<float> GetColorTable() const;
+    // The display's table of exactly kDisplayPlayers players: colours the
+    // file lacks are white, colours beyond them are left out, so the display
+    // never reads past the table whatever the file holds.
+    std::vector<float> GetDisplayColorTable() const;
 
 private:
     void Serialize(Tw::ISerializer* serializer);

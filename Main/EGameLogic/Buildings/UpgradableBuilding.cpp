@@ -181,7 +181,9 @@ void CUpgradableBuilding::GetKnockDownCompensation(CGoodAmounts& out) const {
     for (const CGoodAmount& cost : construction.Amounts) {
         if (gold == 0 || cost.GoodType != gold) out.Amounts.emplace_back(cost.GoodType, Scaled(cost.Amount, share));
     }
-    for (int32_t level = 0; level < NumberOfUpgrades; ++level) {
+    // The count may come from a saved state; only the type's levels have costs.
+    const int32_t levels = std::min(NumberOfUpgrades, GetMaxUpgradeLevel());
+    for (int32_t level = 0; level < levels; ++level) {
         CGoodAmounts costs;
         GetUpgradeCostsForLevel(costs, level);
         for (const CGoodAmount& cost : costs.Amounts) {
@@ -203,7 +205,10 @@ void CUpgradableBuilding::InitEntityFromProperties() {
 
 void CUpgradableBuilding::InitEntityAfterLoad() {
     CBuilding::InitEntityAfterLoad();
-    KeepIfPropsAre<CUpgradableBuildingProps>();
+    // A saved count above the type's levels names levels that do not exist.
+    if (KeepIfPropsAre<CUpgradableBuildingProps>() && GetUpgradableProps() != nullptr) {
+        NumberOfUpgrades = std::min(NumberOfUpgrades, GetMaxUpgradeLevel());
+    }
 }
 
 void CUpgradableBuilding::ExecuteTurn() {
@@ -419,7 +424,7 @@ void CUpgradableBuilding::ReleaseWorkersForUpgrade() {
 // ---- levels ---------------------------------------------------------------------------------------
 
 void CUpgradableBuilding::SetUpgradeLevel(int32_t level) {
-    NumberOfUpgrades = std::max(0, level);
+    NumberOfUpgrades = std::clamp(level, 0, GetMaxUpgradeLevel());
     SetHealth(GetMaxHealth());
     ApplyOutStockCapacity();
 }

@@ -120,6 +120,11 @@ TEST(PlayerColorsTest, ColorsLogosAndPatternsAreRead) {
     ASSERT_EQ(table.size(), 8u);
     EXPECT_FLOAT_EQ(table[0], 3 / 255.0f);
     EXPECT_FLOAT_EQ(table[2], 1 / 255.0f);
+    // The display's table always holds nine players; those the file lacks are white.
+    const std::vector<float> display = manager.GetDisplayColorTable();
+    ASSERT_EQ(display.size(), Editor::kDisplayPlayers * 4);
+    EXPECT_FLOAT_EQ(display[4], 200 / 255.0f);
+    for (size_t i = 8; i < display.size(); ++i) EXPECT_FLOAT_EQ(display[i], 1.0f) << i;
 }
 
 TEST(PlayerColorsTest, BrokenFilesThrowAndKeepWhatWasRead) {

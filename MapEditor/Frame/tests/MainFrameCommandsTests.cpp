@@ -15,6 +15,7 @@
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "MapEditor/Document/EditorScriptTable.h"
 #include "MapEditor/Document/MapEditorDocument.h"
+#include "MapEditor/Document/Testing/NullDocumentHost.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/MainFrameCommands.h"
@@ -40,21 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Platform::Win;
 namespace Drive = Platform::Win::Drive;
-
-class CDocumentHost final : public Editor::IDocumentHost {
-public:
-    void SetTitle(const Tw::CStr& title) override { Title = title.c_str(); }
-    void ApplyEllipticBorder() override {}
-    void ValidateMap() override {}
-    void ResetMapState() override {}
-    bool LoadCutscenes(const Tw::CStr&) override { return true; }
-    bool SaveCutscenes(const Tw::CStr&) override { return true; }
-    void ClearCutscenes() override {}
-    void StartProgress(int32_t) override {}
-    void SetProgress(int32_t) override {}
-    void CloseProgress() override {}
-    std::string Title;
-};
 
 // The tools, the map-info wizard and the quest editor, recording calls.
 class CRecordingTools final : public Editor::IFrameTools, public Editor::IMapInfoWizard {
@@ -159,7 +145,7 @@ protected:
 
     Drive::Session m_Session;
     CMessageLoop m_Loop;
-    CDocumentHost m_DocumentHost;
+    Editor::CNullDocumentHost m_DocumentHost;
     std::unique_ptr<Editor::MapEditorDocument> m_Document;
     CFrameHost m_Host;
     Editor::CMainFrame m_Frame{&m_Host};

@@ -354,9 +354,10 @@ uint32_t CreateEntityWithUndo(EGL::CEntityCreator& creator, bool placement) {
 bool DeleteEntityWithUndo(uint32_t id) {
     if (!IsValidEntity(id)) return false;
     EGL::CEntityCreator creator;
-    FillCreatorFromEntity(creator, id);
+    if (!FillCreatorFromEntity(creator, id)) return false;
+    // Recorded only once gone: undoing a failed deletion would double the entity.
+    if (!EditedEntities()->DeleteEntity(id)) return false;
     if (IsActionRecordingEnabled()) AddUndoAction(new CActionEntityDelete(id, creator));
-    const bool deleted = EditedEntities()->DeleteEntity(id);
     ApplyEntityFootprint(creator, false);
-    return deleted;
+    return true;
 }

@@ -13,6 +13,8 @@ void CActionEntity::DeleteEntity() {
 void CActionEntity::CreateEntity() {
     EGL::IEntitiesEditing* entities = EditedEntities();
     const uint32_t newID = entities != nullptr ? entities->CreateEntity(m_Creator) : 0;
+    // Nothing stands: the entity's other actions keep its old ID.
+    if (newID == 0) return;
     ApplyEntityFootprint(m_Creator, true);
     // Reaches this action too: it is in the history's lists by now.
     ReplaceEntityInHistory(m_EntityID, newID);

@@ -262,6 +262,20 @@ TEST_F(UpgradableBuildingTest, KnockDownCompensationAddsEveryLevelsCostsWithoutG
     EXPECT_EQ(compensation.Amounts, (std::vector<CGoodAmount>{{GoodWood, 5}, {GoodStone, 10}}));
 }
 
+TEST_F(UpgradableBuildingTest, ACountAboveTheTypesLevelsIsCappedToTheRealLevels) {
+    // A saved state may name any count; the knock-down must not walk them all.
+    CUpgradableBuilding* workshop = Workshop();
+    workshop->NumberOfUpgrades = INT32_MAX;
+    CGoodAmounts compensation;
+    workshop->GetKnockDownCompensation(compensation);
+    EXPECT_EQ(compensation.Amounts, (std::vector<CGoodAmount>{{GoodWood, 5}, {GoodStone, 10}}));
+    workshop->InitEntityAfterLoad();
+    EXPECT_EQ(workshop->NumberOfUpgrades, 2);
+    workshop->SetUpgradeLevel(INT32_MAX);
+    EXPECT_EQ(workshop->GetUpgradeLevel(), 2);
+    EXPECT_EQ(workshop->Health, 300);
+}
+
 TEST_F(UpgradableBuildingTest, StoredStateAndPropsChecks) {
     CUpgradableBuilding* workshop = Workshop();
     workshop->RequestUpgrade();

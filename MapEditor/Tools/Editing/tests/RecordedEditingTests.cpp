@@ -28,6 +28,7 @@
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/Undo/EntityActions.h"
 #include "MapEditor/Tools/Undo/LandscapeActions.h"
 #include "MapEditor/Tools/Undo/TerritoryAction.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
@@ -255,6 +256,23 @@ TEST_F(CRecordedEditingTest, EntitiesComeBackWithTheirPropertiesAndNewIdentifier
     EXPECT_EQ(Entities(), empty);
     UndoActionGroup();
     EXPECT_EQ(Entities(), placed);
+}
+
+TEST_F(CRecordedEditingTest, AnEntityThatCannotBeMadeAnewKeepsItsIdentifierInTheHistory) {
+    const std::vector<SEntityState> empty = Entities();
+    BeginUndoGroup();
+    EGL::CEntityCreator creator = Rock(1230, 2340);
+    const uint32_t id = CreateEntityWithUndo(creator, false);
+    ASSERT_NE(id, 0u);
+    // A description the logic refuses: nothing is made, and the placement's
+    // action must still name the rock rather than no entity at all.
+    EGL::CEntityCreator refused = Rock(1230, 2340);
+    refused.EntityType = 0;
+    CActionEntityDelete failed(id, refused);
+    failed.Undo();
+    EXPECT_EQ(Entities().size(), empty.size() + 1);
+    UndoActionGroup();
+    EXPECT_EQ(Entities(), empty);
 }
 
 TEST_F(CRecordedEditingTest, ClutterUndoUsesItsOwnStateOnly) {
