@@ -42,6 +42,7 @@
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/MessageLoop.h"
 #include "TwRwExt/Engine/Engine.h"
+#include "Sound/Object/Sound.h"
 #include "SoundOutput.h"
 #include "MapEditor/Document/CameraCallbacks.h"
 #include "MapEditor/Document/CrashSave.h"
@@ -220,6 +221,7 @@ public:
     Editor::CMainFrame* Frame = nullptr;
     Editor::MapEditorDocument* Document = nullptr;
     ED::IDisplay* Display = nullptr;
+    std::unique_ptr<Editor::ISoundListener> SoundListener;
     bool SettingsWritten = false;
     // The input chain's first support: where the mouse points on the map.
     CSupport_Mouse Mouse;
@@ -346,6 +348,19 @@ struct SEditorDisplay {
     }
 };
 
+// The idle frame's listener and sound update, handed to the sound object.
+class CSoundListener final : public Editor::ISoundListener {
+public:
+    explicit CSoundListener(ESnd::ISound* sound) : m_Sound(sound) {}
+    void UpdateListener(const float (&values)[15]) override { m_Sound->UpdateListener(values); }
+    void Update(int32_t flags, float secondsSinceStart) override {
+        m_Sound->Update(static_cast<uint32_t>(flags), secondsSinceStart);
+    }
+
+private:
+    ESnd::ISound* m_Sound;
+};
+
 Editor::SEditorFrameHost FrameHost(CEditorHost& host, Editor::MapEditorDocument& document) {
     Editor::SEditorFrameHost frame;
     frame.HasDocument = true;
@@ -353,6 +368,7 @@ Editor::SEditorFrameHost FrameHost(CEditorHost& host, Editor::MapEditorDocument&
     frame.Camera = ECam::GetCameraManager();
     frame.Tools = GetToolManager();
     frame.Logic = document.GetWorld().GetGameLogic();
+    frame.Sound = host.SoundListener.get();
     frame.ShouldSleep = [&host] {
         return host.Frame == nullptr || host.Frame->m_hWnd == nullptr || host.Frame->IsIconic();
     };
@@ -481,6 +497,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     GGlue::CGluePropsMgr typeData;
     CEditorHost host;
     std::unique_ptr<Editor::MapEditorDocument> document;
+    std::unique_ptr<ESnd::CSound> sound;
     Tw::CStr typeDataText;
     Tw::SLanguageChoice language;
     // The main window's rectangle, as the settings file keeps it (there is no
@@ -512,6 +529,14 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         EToolsManager::InitToolsManagerClasses();
         status("Init Sound System...");
         if (!commandLine.NoSound) OpenSoundOutput();
+        // The sound object is always made; without sound it holds no library.
+        ESnd::SSoundConfig soundConfig;
+        soundConfig.UserConfigPath = Tw::ToDiskPath(std::string(EditorPaths().Editor.Temp.c_str()) + "\\Sound.xml");
+        soundConfig.SoundConfigPath = "Config\\Sound\\Audio.xml";
+        soundConfig.Disabled = commandLine.NoSound;
+        sound = std::make_unique<ESnd::CSound>(soundConfig);
+        host.SoundListener = std::make_unique<CSoundListener>(sound.get());
+        Tw::LogPrintf("Sound object created%s.\n", soundConfig.Disabled ? " without sound" : "");
         status("Init Map Editor...");
     } catch (const Tw::CException& e) {
         Tw::ReportError(0, __FILE__, __LINE__, "Start-up", e.GetMessage().c_str());
@@ -602,6 +627,9 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         try {
             Editor::SelectCameraType(0);
             sampleMapText = LoadSampleMap(*document);
+            sound->SetDisplaySoundInterface(host.Display->GetSoundInterface());
+            sound->SetScriptState(document->GetWorld().GetScriptState());
+            Tw::LogWrite("Sound object: script state handed.\n");
             document->GetWorld().CallFunction("GameCallback_MapEditorInit");
             Editor::GetEditorFrame().RenderFrame(FrameHost(host, *document));
             frame.ShowWindow(Platform::Win::SW_SHOWNORMAL);
@@ -640,12 +668,19 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     frame.GetView().SetInputHandler(nullptr);
     Editor::SetEditHistory(nullptr);
     ClearUndoHistory();
+    // The document's script state goes with it.
+    if (sound != nullptr) sound->SetScriptState(nullptr);
     document.reset();
     // The tools go after the document, then the input handler.
     ShutdownTools(input);
     inputOwner.reset();
     frame.GetView().SetDisplay(nullptr);
+    if (sound != nullptr) sound->SetDisplaySoundInterface(nullptr);
     display.reset();
+    // The sound object goes last, before the closing lines.
+    host.SoundListener.reset();
+    sound.reset();
+    Tw::LogWrite("Sound object deleted.\n");
     Tw::WriteLocalTime();
     Tw::LogWrite("The program is exiting correctly\n");
     Tw::CloseLog();

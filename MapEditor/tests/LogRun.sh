@@ -59,6 +59,11 @@ elif [ "$(grep -o 'Status: .*' "$new" | tr -d '\r' | tr '\n' '|')" != \
   echo "LogRun.sh: the status texts are not in order:" >&2
   grep 'Status: ' "$new" >&2
   status=1
+elif [ "$(grep -oE 'Status: Init Sound System\.\.\.|Sound object created|Status: Init Map Editor\.\.\.|Status: Init Engine\.\.\.|Sound object: script state handed|Sound object deleted|Local time is' "$new" | tr '\n' '|')" != \
+       "Status: Init Sound System...|Sound object created|Status: Init Map Editor...|Status: Init Engine...|Sound object: script state handed|Sound object deleted|Local time is|" ]; then
+  echo "LogRun.sh: the sound object is not made, handed the script state and deleted in order:" >&2
+  grep -E 'Status: |Sound object|Local time' "$new" >&2
+  status=1
 elif ! tail -c 120 "$new" | tr -d '\r' | grep -qzP '\n\nLocal time is [0-9]{2}:[0-9]{2}:[0-9]{2}\.\.\.\n\nThe program is exiting correctly\n$'; then
   echo "LogRun.sh: the log does not end with the closing lines:" >&2
   tail -c 200 "$new" >&2

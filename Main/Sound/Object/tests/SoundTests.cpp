@@ -1,0 +1,166 @@
+// The sound object over the sample data on the virtual sound system.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "EDisplay/Services/Display/DisplayLogic.h"
+#include "Platform/Audio/Audio.h"
+#include "Sound/Object/Sound.h"
+#include "SoundLibrary/Manager/SndSystem.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+
+namespace {
+
+std::string SampleShared() {
+    const char* root = std::getenv("TW_DATA_ROOT");
+    const std::string data = root != nullptr && root[0] != '\0' ? root : std::string(TW_SOURCE_DIR) + "/Data";
+    return data + "/base/shr";
+}
+
+class FakeDisplaySound : public ED::ISoundInterface {
+public:
+    float GetRainStrength() const override { return 0; }
+    float GetWindValue() const override { return 0; }
+    bool IsIce() const override { return false; }
+    bool IsInView(float, float, float) const override { return true; }
+    bool GetViewCentre(float centre[3]) const override {
+        if (!found) return false;
+        centre[0] = 700;
+        centre[1] = 800;
+        centre[2] = 5;
+        return true;
+    }
+    bool GetViewRadius(float& radius) const override {
+        radius = 0;
+        return false;
+    }
+    bool found = true;
+};
+
+class SoundObject : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tw-sound-XXXXXX";
+        folder = mkdtemp(pattern);
+        userConfig = folder + "/Sound.xml";
+        Platform::Audio::Install(Platform::Audio::CreateVirtual());
+        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(SampleShared().c_str(), false, {}));
+    }
+    void TearDown() override {
+        Tw::GetFileSystemMgr()->UnmountAll();
+        Platform::Audio::Install(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    ESnd::SSoundConfig Config(bool disabled = false) const {
+        ESnd::SSoundConfig config;
+        config.UserConfigPath = userConfig;
+        config.Disabled = disabled;
+        return config;
+    }
+    std::string folder, userConfig;
+};
+
+TEST_F(SoundObject, StartsTheLibraryOverTheSampleDataAndEndsIt) {
+    {
+        ESnd::CSound sound(Config());
+        EXPECT_EQ(ESnd::GetSound(), &sound);
+        CSndSystem* system = GetSndSystem();
+        ASSERT_NE(system, nullptr);
+        // Every description file of the sample data is read into its manager.
+        EXPECT_GT(system->categoryManager.GetCount(), 0u);
+        EXPECT_GT(system->fx2DManager.GetCount(), 0u);
+        EXPECT_NE(system->fxManager.FindRes("FIRE"), nullptr);
+        EXPECT_GT(system->soundPointManager.GetCount(), 0u);
+        EXPECT_GT(system->atmoSetManager.GetCount(), 0u);
+        // A missing user file is written with the defaults first.
+        EXPECT_TRUE(std::filesystem::exists(userConfig));
+        std::filesystem::remove(userConfig);
+    }
+    EXPECT_EQ(ESnd::GetSound(), nullptr);
+    EXPECT_EQ(GetSndSystem(), nullptr);
+    // The user's settings are saved before the library goes down.
+    EXPECT_TRUE(std::filesystem::exists(userConfig));
+}
+
+TEST_F(SoundObject, DisabledReadsAndWritesNothing) {
+    ESnd::CSound sound(Config(true));
+    EXPECT_EQ(ESnd::GetSound(), &sound);
+    EXPECT_EQ(GetSndSystem(), nullptr);
+    FakeDisplaySound display;
+    sound.SetDisplaySoundInterface(&display);
+    EXPECT_EQ(sound.GetDisplaySoundInterface(), nullptr);
+    const float values[15] = {1, 2, 3};
+    sound.UpdateListener(values);
+    sound.Update(0, 1.0f);
+    sound.Reinit();
+    EXPECT_EQ(GetSndSystem(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(userConfig));
+}
+
+TEST_F(SoundObject, ListenerGoesToTheLibraryWithHeightAsSecondAxis) {
+    ESnd::CSound sound(Config());
+    const float values[15] = {10, 20, 30, 1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0.25f};
+    // Without a display the camera position itself is used.
+    sound.UpdateListener(values);
+    const CSndCameraBase& listener = GetSndSystem()->listener;
+    EXPECT_FLOAT_EQ(listener.GetPosition().x, 10);
+    EXPECT_FLOAT_EQ(listener.GetPosition().y, 30);
+    EXPECT_FLOAT_EQ(listener.GetPosition().z, 20);
+    EXPECT_FLOAT_EQ(listener.GetDirection().y, 3);
+    EXPECT_FLOAT_EQ(listener.GetDirection().z, 2);
+    EXPECT_FLOAT_EQ(listener.GetUp().y, 6);
+    EXPECT_FLOAT_EQ(listener.GetViewFactor(), 0.75f);
+    // With a display the ground point at the view's centre replaces x and y.
+    FakeDisplaySound display;
+    sound.SetDisplaySoundInterface(&display);
+    sound.UpdateListener(values);
+    EXPECT_FLOAT_EQ(listener.GetPosition().x, 700);
+    EXPECT_FLOAT_EQ(listener.GetPosition().y, 30);
+    EXPECT_FLOAT_EQ(listener.GetPosition().z, 800);
+    display.found = false;
+    sound.UpdateListener(values);
+    EXPECT_FLOAT_EQ(listener.GetPosition().x, 0);
+    EXPECT_FLOAT_EQ(listener.GetPosition().z, 0);
+    sound.SetDisplaySoundInterface(nullptr);
+}
+
+TEST_F(SoundObject, FlagsScriptStateAndEvents) {
+    ESnd::CSound sound(Config());
+    auto* state = reinterpret_cast<EScr::CLuaState*>(0x1000);
+    sound.SetScriptState(state);
+    EXPECT_EQ(sound.GetScriptState(), state);
+    Tw::CEvent event(7);
+    sound.PostEvent(event);
+    sound.SetEventsBlocked(true);
+    sound.PostEvent(event);
+    EXPECT_EQ(sound.GetEventsReceived(), 1u);
+    // Muting while paused only stores the flag; Reinit applies it.
+    sound.SetPause(true);
+    sound.SetEnabled(false);
+    EXPECT_FALSE(GetSndSystem()->volumes.IsMuted());
+    sound.Reinit();
+    ASSERT_NE(GetSndSystem(), nullptr);
+    EXPECT_FALSE(sound.IsPaused());
+    EXPECT_TRUE(GetSndSystem()->volumes.IsMuted());
+    sound.SetEnabled(true);
+    EXPECT_FALSE(GetSndSystem()->volumes.IsMuted());
+    sound.Update(3, 0.5f);
+}
+
+TEST(SoundPaths, LowQualityFolderForSoundFiles) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"sounds\\fx\\a.wav", "sounds\\low\\fx\\a.wav"},
+        {"Sounds\\x.wav", "sounds\\low\\x.wav"},
+        {"config\\sound\\FxMisc.xml", "config\\sound\\FxMisc.xml"},
+        {"sounds", "sounds"},
+        {"", ""},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(ESnd::CSound::MapLibraryPath(path), expected) << path;
+}
+
+}  // namespace
