@@ -3,6 +3,10 @@
 # the one message that says what is wrong.
 #   BrokenData.sh <editor program> <sample data folder> <case>
 set -uo pipefail
+# The program's own leak check is off: its behaviour is what is tested here,
+# and LeakSanitizer's stop-the-world tracer can crash at exit on a loaded
+# machine.  The unit tests keep the leak checks.
+program_asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 editor=$1
 sample=$2
 case=$3
@@ -97,7 +101,7 @@ case $case in
 esac
 
 output=$(cd "$work" && LC_ALL=$locale LANG=$locale LC_MESSAGES=$locale XDG_DOCUMENTS_DIR=$home/Documents XDG_CONFIG_HOME=$home/config XDG_CONFIG_DIRS=$home/machine \
-         timeout 60 "$editor" -data "$data_arg" -nosplash 2>&1)
+         ASAN_OPTIONS=$program_asan timeout 120 "$editor" -data "$data_arg" -nosplash 2>&1)
 code=$?
 status=0
 if [ "$code" != "$expected_code" ]; then

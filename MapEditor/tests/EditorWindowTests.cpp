@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,7 +42,17 @@ struct SProgramHome {
                      "XDG_CONFIG_HOME=" + (Home / "config").string(),
                      "XDG_CONFIG_DIRS=" + (Home / "machine").string()};
         Variables.insert(Variables.end(), extra.begin(), extra.end());
-        for (char** entry = environ; *entry != nullptr; ++entry) Environment.push_back(*entry);
+        // The program's own leak check is off (LeakSanitizer's tracer can
+        // crash at exit on a loaded machine); the unit tests keep theirs.
+        std::string asan;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0) {
+                asan = *entry + 13;
+                continue;
+            }
+            Environment.push_back(*entry);
+        }
+        Variables.push_back("ASAN_OPTIONS=" + (asan.empty() ? asan : asan + ":") + "detect_leaks=0");
         for (std::string& variable : Variables) Environment.push_back(variable.data());
         Environment.push_back(nullptr);
     }

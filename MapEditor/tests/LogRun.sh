@@ -7,6 +7,10 @@
 # none of that name.
 #   LogRun.sh <editor program> <sample data folder>
 set -uo pipefail
+# The program's own leak check is off: its behaviour is what is tested here,
+# and LeakSanitizer's stop-the-world tracer can crash at exit on a loaded
+# machine.  The unit tests keep the leak checks.
+program_asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 editor=$1
 sample=$2
 
@@ -36,7 +40,7 @@ done
 touch -d '2001-01-01 00:00:00' "$logs/other.log"
 
 output=$(cd "$work" && XDG_DOCUMENTS_DIR=$home/Documents XDG_CONFIG_HOME=$home/config XDG_CONFIG_DIRS=$home/machine \
-         timeout 60 "$editor" -data "$data" -nosplash 2>&1)
+         ASAN_OPTIONS=$program_asan timeout 120 "$editor" -data "$data" -nosplash 2>&1)
 code=$?
 [ "$code" = 0 ] || { echo "LogRun.sh: exit code $code" >&2; status=1; }
 

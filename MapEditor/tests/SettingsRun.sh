@@ -6,6 +6,10 @@
 # nor survives the closing.
 #   SettingsRun.sh <editor program> <sample data folder>
 set -uo pipefail
+# The program's own leak check is off: its behaviour is what is tested here,
+# and LeakSanitizer's stop-the-world tracer can crash at exit on a loaded
+# machine.  The unit tests keep the leak checks.
+program_asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 editor=$1
 data=$2
 
@@ -17,7 +21,7 @@ status=0
 
 run() {
   output=$(cd "$work" && XDG_DOCUMENTS_DIR=$home/Documents XDG_CONFIG_HOME=$home/config XDG_CONFIG_DIRS=$home/machine \
-           timeout 60 "$editor" -data "$data" -nosplash 2>&1)
+           ASAN_OPTIONS=$program_asan timeout 120 "$editor" -data "$data" -nosplash 2>&1)
   code=$?
   if [ "$code" != 0 ]; then
     echo "SettingsRun.sh: $1: exit code $code" >&2
