@@ -95,6 +95,8 @@ void BM_EditorIdlePass(benchmark::State& state) {
     KitBench::StopKit();
     fs::remove_all(scripts);
 }
-BENCHMARK(BM_EditorIdlePass)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+// Every iteration loads the map anew, so a fixed number of blocks keeps the
+// run short; the time reported is one idle pass.
+BENCHMARK(BM_EditorIdlePass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(12);
 
 }  // namespace
