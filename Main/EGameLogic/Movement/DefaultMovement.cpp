@@ -375,7 +375,6 @@ void CBehaviorDefaultMovement::CopyFineWaypoints() {
             FineWPs.push_back(point);
         }
     }
-    m_FinePathCopy = FineWPs;
 }
 
 void CBehaviorDefaultMovement::PostProcessFinePath(int32_t sector) {
