@@ -5,14 +5,18 @@
 // BM_DisplayFrame: RenderFrame of the display object's main camera over a
 //   world of 2,000 clumps (the generated blacksmith, box and dummy tree, each
 //   atomic drawn with its effect), against the kit's World::Render of the
-//   same world inside one begun effect.  Goal: ratio at most 1.5 (sorting
+//   same world inside one begun effect, after the same clear.  The camera
+//   looks across the clumps, and both sides must draw the same calls and
+//   primitives (else the run is skipped).  Goal: ratio at most 1.5 (sorting
 //   into lists and setting each list's states once should cost little).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EDisplay/Services/Display/Cameras.h"
@@ -103,7 +107,14 @@ void BM_DisplayFrame(benchmark::State& state) {
         ED::CGlobalsBaseEx& globals = *ED::GetGlobalsBase();
         Kit::World* world = globals.World->GetKitWorld();
         Kit::Camera* camera = globals.MainCamera->GetKitCamera();
-        camera->GetFrame()->Translate({3200.0f, -2000.0f, 2000.0f}, Kit::Combine::Replace);
+        // Over the near edge of the clumps' grid, looking down across it.
+        Kit::Matrix* view = camera->GetFrame()->GetMatrix();
+        const float s = std::sqrt(0.5f);
+        view->right = {-1, 0, 0};
+        view->up = {0, s, s};
+        view->at = {0, s, -s};
+        view->pos = {3200.0f, -2000.0f, 2000.0f};
+        camera->GetFrame()->UpdateObjects();
         TwRw::CEffectProxyRef model = effects->GetProxyByName("Model");
         std::vector<Kit::Clump*> clones;
         for (int i = 0; i < kClumps; ++i) {
@@ -117,23 +128,53 @@ void BM_DisplayFrame(benchmark::State& state) {
         TwRw::CEffect* anchorEffect = Tw::ResolveResourceProxy(effects->GetProxyByName("Model"));
         ED::CDisplayLogic* frame = display.GetDisplayLogic();
         float time = 1.0f;
-        TwBench::CPairedRounds rounds(2);
-        for (auto _ : state) {
-            state.SetIterationTime(rounds.Round([&](size_t side) {
-                if (side == 0) {
-                    frame->RenderFrame(camera, time, &display);
-                    time += 0.03f;
-                    return;
-                }
-                if (camera->BeginUpdate() == nullptr) return;
-                if (anchorEffect != nullptr) anchorEffect->Begin();
-                world->Render();
-                if (anchorEffect != nullptr) anchorEffect->End();
-                camera->EndUpdate();
-            }));
+        // Both sides clear the target as the frame does, so that the device's
+        // clear costs the same on each.
+        const Kit::RGBA black{0, 0, 0, 1};
+        const auto side = [&](size_t which) {
+            if (which == 0) {
+                frame->RenderFrame(camera, time, &display);
+                time += 0.03f;
+                return;
+            }
+            camera->Clear(&black, Kit::CAMERA_CLEAR_IMAGE | Kit::CAMERA_CLEAR_Z | Kit::CAMERA_CLEAR_STENCIL);
+            if (camera->BeginUpdate() == nullptr) return;
+            // Every atomic drawn with the one effect begun here (an atomic's
+            // own effect cannot begin again inside it).
+            const bool begun = TwRw::BeginEffectScope(anchorEffect);
+            if (begun) TwRw::UseEffectPipelineCurrent(effects);
+            world->Render();
+            if (begun) {
+                TwRw::UseEffectPipelinePerAtomic(effects);
+                TwRw::EndEffectScope(anchorEffect);
+            }
+            camera->EndUpdate();
+        };
+        // The draw calls and primitives of one pass of each side, which must
+        // agree for the ratio to compare the same work.
+        Gfx::Recording::Device* device = Gfx::Recording::Device::From(Kit::Engine::GetDevice());
+        const auto drawn = [&](size_t which) {
+            device->SetDrawHistory(Gfx::Recording::Device::History::Full);
+            const uint64_t first = device->DrawCount();
+            side(which);
+            uint64_t primitives = 0;
+            for (uint64_t n = first; n < device->DrawCount(); ++n) primitives += device->Draw(n).primitiveCount;
+            const std::pair<uint64_t, uint64_t> counts{device->DrawCount() - first, primitives};
+            device->SetDrawHistory(Gfx::Recording::Device::History::Off);
+            return counts;
+        };
+        const auto ours = drawn(0), anchor = drawn(1);
+        if (ours.first == 0 || ours != anchor) {
+            state.SkipWithError(("the frame and the anchor draw differently: " + std::to_string(ours.first) +
+                                 " draws, " + std::to_string(ours.second) + " primitives against " +
+                                 std::to_string(anchor.first) + ", " + std::to_string(anchor.second))
+                                    .c_str());
+        } else {
+            TwBench::CPairedRounds rounds(2);
+            for (auto _ : state) state.SetIterationTime(rounds.Round(side));
+            state.counters["ratio"] = rounds.TimeOver(1);
+            TwBench::NameAnchors(state, "ratio: the kit's World::Render of the same world inside one begun effect");
         }
-        state.counters["ratio"] = rounds.TimeOver(1);
-        TwBench::NameAnchors(state, "ratio: the kit's World::Render of the same world inside one begun effect");
         for (Kit::Clump* clone : clones) {
             world->RemoveClump(clone);
             Kit::Clump::Destroy(clone);

@@ -160,6 +160,17 @@ void SceneSorting(benchmark::State& state, int moved) {
             return;
         }
     }
+    // The anchor tests the same spheres, in the same order, as the world's
+    // packed table that the sorting culls over.
+    const Kit::WorldSpheres& packed = world.world->GetSpheres();
+    for (size_t i = 0; i < world.spheres.size() || i < packed.Size(); ++i) {
+        const Kit::Sphere* s = i < world.spheres.size() ? &world.spheres[i] : nullptr;
+        if (s == nullptr || i >= packed.Size() || packed.x[i] != s->center.x || packed.y[i] != s->center.y ||
+            packed.z[i] != s->center.z || packed.radius[i] != s->radius) {
+            state.SkipWithError("the anchor's spheres are not the world's");
+            return;
+        }
+    }
     TwBench::CPairedRounds rounds(2);
     float step = 1.0f;
     for (auto _ : state) {
