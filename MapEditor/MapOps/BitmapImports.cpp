@@ -145,16 +145,15 @@ void ForEachPixel(IMapOperationsHost& host, const char16_t* title, const Platfor
                   Function function) {
     const int32_t width = static_cast<int32_t>(image.width);
     const int32_t height = static_cast<int32_t>(image.height);
-    const bool recording = host.SetRecording(false);
-    host.StartProgress(title, height);
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = image.pixels.data() + static_cast<size_t>(height - 1 - y) * image.width;
-        for (int32_t x = 0; x < width; ++x) function(x, y, row[x]);
-        host.SetProgress(y + 1);
-    }
-    host.CloseProgress();
-    host.SetRecording(recording);
-    host.ClearUndoHistory();
+    WithoutRecording(host, [&] {
+        host.StartProgress(title, height);
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = image.pixels.data() + static_cast<size_t>(height - 1 - y) * image.width;
+            for (int32_t x = 0; x < width; ++x) function(x, y, row[x]);
+            host.SetProgress(y + 1);
+        }
+        host.CloseProgress();
+    });
 }
 
 bool ReadBitmap(const std::string& diskPath, Platform::Gfx::Image& image) {
