@@ -101,17 +101,22 @@ CTextureGroups::CTextureGroups(std::string folder) : m_Folder(std::move(folder))
 
 uint32_t CTextureGroups::GetTextureForGroup(uint8_t number) {
     CHelper_LoadTextureMapGroup& group = m_Groups[number];
+    std::vector<uint32_t>& types = m_Types[number];
     if (!group.Loaded) {
         char name[32];
         std::snprintf(name, sizeof name, "TextureGroup_%03i.tgp", static_cast<int>(number));
         LoadTextureGroup(group, m_Folder.empty() ? std::string(name) : m_Folder + "/" + name);
+        // The names are looked up once per group, not once per pixel.
+        const EGL::CTerrainProps* props = EGL::GetLogicPointers().TerrainProps;
+        const Tw::CIDManager* names = props != nullptr ? props->GetTerrainTypeIDManager() : nullptr;
+        types.clear();
+        for (const Tw::CWStr& textureName : group.TextureNames) {
+            types.push_back(names != nullptr ? names->GetIDByName(textureName.ToUtf8()) : 0);
+        }
     }
-    if (group.TextureNames.empty()) return 0;
-    const int32_t last = static_cast<int32_t>(group.TextureNames.size()) - 1;
-    const Tw::CWStr& chosen = group.TextureNames[static_cast<size_t>(RandomInRange(0, last))];
-    const EGL::CTerrainProps* props = EGL::GetLogicPointers().TerrainProps;
-    const Tw::CIDManager* names = props != nullptr ? props->GetTerrainTypeIDManager() : nullptr;
-    return names != nullptr ? names->GetIDByName(chosen.ToUtf8()) : 0;
+    if (types.empty()) return 0;
+    const int32_t last = static_cast<int32_t>(types.size()) - 1;
+    return types[static_cast<size_t>(RandomInRange(0, last))];
 }
 
 uint16_t HeightFromRed(uint8_t red) {
@@ -145,16 +150,15 @@ void ForEachPixel(IMapOperationsHost& host, const char16_t* title, const Platfor
                   Function function) {
     const int32_t width = static_cast<int32_t>(image.width);
     const int32_t height = static_cast<int32_t>(image.height);
-    const bool recording = host.SetRecording(false);
-    host.StartProgress(title, height);
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = image.pixels.data() + static_cast<size_t>(height - 1 - y) * image.width;
-        for (int32_t x = 0; x < width; ++x) function(x, y, row[x]);
-        host.SetProgress(y + 1);
-    }
-    host.CloseProgress();
-    host.SetRecording(recording);
-    host.ClearUndoHistory();
+    WithoutRecording(host, [&] {
+        host.StartProgress(title, height);
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = image.pixels.data() + static_cast<size_t>(height - 1 - y) * image.width;
+            for (int32_t x = 0; x < width; ++x) function(x, y, row[x]);
+            host.SetProgress(y + 1);
+        }
+        host.CloseProgress();
+    });
 }
 
 bool ReadBitmap(const std::string& diskPath, Platform::Gfx::Image& image) {

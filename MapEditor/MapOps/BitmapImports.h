@@ -66,6 +66,8 @@ public:
 private:
     std::string m_Folder;
     std::array<CHelper_LoadTextureMapGroup, 256> m_Groups;
+    // Each group's names as terrain types (0 for an unknown name).
+    std::array<std::vector<uint32_t>, 256> m_Types;
 };
 
 // The height a palette red value gives (0: the height stays).

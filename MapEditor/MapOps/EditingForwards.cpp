@@ -1,38 +1,15 @@
 #include "MapEditor/MapOps/EditingForwards.h"
 
 #include "EGameLogic/Editing/EditingInterfaces.h"
-#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
 
-EGL::IEditingInterfaces* GetEditingInterfaces() {
-    EGL::CGameLogic* logic = EGL::GetGameLogic();
-    return logic != nullptr ? logic->GetEditingInterfaces() : nullptr;
-}
-
-EGL::IEntitiesEditing* GetEntitiesEditing() {
-    EGL::CGameLogic* logic = EGL::GetGameLogic();
-    return logic != nullptr ? logic->GetEditingInterfacesEx() : nullptr;
-}
-
-EGL::ISurfaceEditing* GetTerrainEditing() {
-    EGL::IEditingInterfaces* all = GetEditingInterfaces();
-    return all != nullptr ? all->GetTerrainEditing() : nullptr;
-}
-
-EGL::ISurfaceEditing* GetWaterEditing() {
-    EGL::IEditingInterfaces* all = GetEditingInterfaces();
-    return all != nullptr ? all->GetWaterEditing() : nullptr;
-}
-
-EGL::ITerritoryEditing* GetTerritoryEditing() {
-    EGL::IEditingInterfaces* all = GetEditingInterfaces();
-    return all != nullptr ? all->GetTerritoryEditing() : nullptr;
-}
-
-EGL::IClutterEditing* GetClutterEditing() {
-    EGL::IEditingInterfaces* all = GetEditingInterfaces();
-    return all != nullptr ? all->GetClutterEditing() : nullptr;
-}
+EGL::IEditingInterfaces* GetEditingInterfaces() { return EditedInterfaces(); }
+EGL::IEntitiesEditing* GetEntitiesEditing() { return EditedEntities(); }
+EGL::ISurfaceEditing* GetTerrainEditing() { return EditedTerrain(); }
+EGL::ISurfaceEditing* GetWaterEditing() { return EditedWater(); }
+EGL::ITerritoryEditing* GetTerritoryEditing() { return EditedTerritories(); }
+EGL::IClutterEditing* GetClutterEditing() { return EditedClutter(); }
 
 namespace {
 

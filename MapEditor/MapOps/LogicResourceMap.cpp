@@ -1,7 +1,5 @@
 #include "MapEditor/MapOps/LogicResourceMap.h"
 
-#include <algorithm>
-
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -147,7 +145,7 @@ void CLogicResourceMap::SetWaterTypeAt(int32_t x, int32_t y, int32_t type) {
 }
 
 void CLogicResourceMap::SetWaterHeightAt(int32_t x, int32_t y, int32_t height) {
-    SetWaterHeightWithUndo(x / 4, y / 4, std::clamp<int32_t>(height, 0, 0xFFFF));
+    SetWaterHeightWithUndo(x / 4, y / 4, height);
     MarkModified();
 }
 

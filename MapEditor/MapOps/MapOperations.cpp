@@ -41,16 +41,6 @@ EGL::CLandscape* CurrentLandscape() {
     return landscape != nullptr ? landscape->GetTerrainLandscape() : nullptr;
 }
 
-// Runs the change with recording off and then forgets the undo history,
-// as every operation that cannot be undone does.
-template <typename Function>
-void WithoutRecording(IMapOperationsHost& host, Function change) {
-    const bool recording = host.SetRecording(false);
-    change();
-    host.SetRecording(recording);
-    host.ClearUndoHistory();
-}
-
 // The static access categories: 9, 11, 12, 13, 15, 16, 17 and 19.
 constexpr uint32_t kStaticCategoryMask = 768512;
 
@@ -270,46 +260,48 @@ bool PrepareSymmetricMap(IMapOperationsHost& host, int32_t kind) {
     const int32_t width = MapGridWidth();
     const int32_t height = MapGridHeight();
     const bool four = kind == 1;
-    const bool recording = host.SetRecording(false);
-    struct SHalf {
-        int32_t W, H;
-        bool Four;
-    } half{width, height, four};
-    DeleteEntitiesWhere(
-        host,
-        [](int32_t x, int32_t y, const void* data) {
-            const auto& h = *static_cast<const SHalf*>(data);
-            return x > h.W / 2 || (h.Four && y > h.H / 2);
-        },
-        &half);
-    // The editor's clutter mode 0 clears the whole rectangle.
-    DeleteClutter(EGL::C2DVector(width / 2 * 100.0f, 0.0f), EGL::C2DVector(width * 100.0f, height * 100.0f), 0);
-    if (four) {
-        DeleteClutter(EGL::C2DVector(0.0f, height / 2 * 100.0f), EGL::C2DVector(width / 2 * 100.0f, height * 100.0f), 0);
-    }
-    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
-    const uint32_t black = BorderTerrainType();
-    auto clear = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-        for (int32_t x = x0; x <= x1; ++x) {
-            for (int32_t y = y0; y <= y1; ++y) {
-                SetTerritoryAtPosition(0, x, y);
-                if (terrain != nullptr && black != 0 && x % 4 == 0 && y % 4 != 0) terrain->SetType(x / 4, y / 4, black);
-            }
+    WithoutRecording(host, [&] {
+        struct SHalf {
+            int32_t W, H;
+            bool Four;
+        } half{width, height, four};
+        DeleteEntitiesWhere(
+            host,
+            [](int32_t x, int32_t y, const void* data) {
+                const auto& h = *static_cast<const SHalf*>(data);
+                return x > h.W / 2 || (h.Four && y > h.H / 2);
+            },
+            &half);
+        // The editor's clutter mode 0 clears the whole rectangle.
+        DeleteClutter(EGL::C2DVector(width / 2 * 100.0f, 0.0f), EGL::C2DVector(width * 100.0f, height * 100.0f), 0);
+        if (four) {
+            DeleteClutter(EGL::C2DVector(0.0f, height / 2 * 100.0f),
+                          EGL::C2DVector(width / 2 * 100.0f, height * 100.0f), 0);
         }
-    };
-    clear(width / 2 + 1, width, 0, height);
-    if (four) clear(0, width / 2, height / 2 + 1, height);
-    // The sizes count only after the territories are recomputed.
-    UpdateTerritories();
-    for (uint32_t territory = GetFirstTerritory(); territory < kTerritoryEnd;) {
-        const uint32_t next = GetNextTerritory(territory);
-        if (GetTerritorySize(territory) == 0) DeleteTerritory(territory);
-        if (next <= territory) break;
-        territory = next;
-    }
-    host.SetRecording(recording);
-    host.SetMapModified();
-    host.ClearUndoHistory();
+        EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+        const uint32_t black = BorderTerrainType();
+        auto clear = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+            for (int32_t x = x0; x <= x1; ++x) {
+                for (int32_t y = y0; y <= y1; ++y) {
+                    SetTerritoryAtPosition(0, x, y);
+                    if (terrain != nullptr && black != 0 && x % 4 == 0 && y % 4 != 0) {
+                        terrain->SetType(x / 4, y / 4, black);
+                    }
+                }
+            }
+        };
+        clear(width / 2 + 1, width, 0, height);
+        if (four) clear(0, width / 2, height / 2 + 1, height);
+        // The sizes count only after the territories are recomputed.
+        UpdateTerritories();
+        for (uint32_t territory = GetFirstTerritory(); territory < kTerritoryEnd;) {
+            const uint32_t next = GetNextTerritory(territory);
+            if (GetTerritorySize(territory) == 0) DeleteTerritory(territory);
+            if (next <= territory) break;
+            territory = next;
+        }
+        host.SetMapModified();
+    });
     host.NotifyMapChanged();
     return true;
 }
@@ -331,26 +323,27 @@ bool ApplyMapBorder(IMapOperationsHost& host, bool ask) {
         const float dy = y - e.Cy;
         return dx * dx / (e.Rx * e.Rx) + dy * dy / (e.Ry * e.Ry) > 1.0f;
     };
-    const bool recording = host.SetRecording(false);
-    DeleteEntitiesWhere(host, outsideEllipse, &ellipse);
-    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
-    const uint32_t black = BorderTerrainType();
-    const float rt2 = territoryRadius * territoryRadius;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            if (terrain != nullptr && black != 0 && outsideEllipse(x, y, &ellipse)) terrain->SetType(x / 4, y / 4, black);
-            const float dx = x - ellipse.Cx;
-            const float dy = y - ellipse.Cy;
-            if (dx * dx / rt2 + dy * dy / rt2 > 1.0f) SetTerritoryAtPosition(0, x, y);
+    WithoutRecording(host, [&] {
+        DeleteEntitiesWhere(host, outsideEllipse, &ellipse);
+        EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+        const uint32_t black = BorderTerrainType();
+        const float rt2 = territoryRadius * territoryRadius;
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                if (terrain != nullptr && black != 0 && outsideEllipse(x, y, &ellipse)) {
+                    terrain->SetType(x / 4, y / 4, black);
+                }
+                const float dx = x - ellipse.Cx;
+                const float dy = y - ellipse.Cy;
+                if (dx * dx / rt2 + dy * dy / rt2 > 1.0f) SetTerritoryAtPosition(0, x, y);
+            }
         }
-    }
-    UpdateTerritories();
-    SaveClutterStateWithUndo();
-    const float r = ellipse.Ry;
-    DeleteClutter(EGL::C2DVector((ellipse.Cx - r) * 100.0f, (ellipse.Cy - r) * 100.0f),
-                  EGL::C2DVector((ellipse.Cx + r) * 100.0f, (ellipse.Cy + r) * 100.0f), 2);
-    host.SetRecording(recording);
-    host.ClearUndoHistory();
+        UpdateTerritories();
+        SaveClutterStateWithUndo();
+        const float r = ellipse.Ry;
+        DeleteClutter(EGL::C2DVector((ellipse.Cx - r) * 100.0f, (ellipse.Cy - r) * 100.0f),
+                      EGL::C2DVector((ellipse.Cx + r) * 100.0f, (ellipse.Cy + r) * 100.0f), 2);
+    });
     host.NotifyMapChanged();
     return true;
 }

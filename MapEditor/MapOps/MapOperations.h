@@ -56,6 +56,16 @@ private:
     std::unique_ptr<CGUI_ProgressBar> m_Progress;
 };
 
+// Runs the change with undo recording off and then forgets the undo
+// history, as every operation that cannot be undone does.
+template <typename Function>
+void WithoutRecording(IMapOperationsHost& host, Function change) {
+    const bool recording = host.SetRecording(false);
+    change();
+    host.SetRecording(recording);
+    host.ClearUndoHistory();
+}
+
 // The hi-res grid of the current map (0 x 0 without one).
 int32_t MapGridWidth();
 int32_t MapGridHeight();

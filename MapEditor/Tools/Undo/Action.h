@@ -35,6 +35,8 @@ public:
     virtual void Redo() = 0;
     // The entity the action names was deleted and made anew under another ID.
     virtual void ReplaceEntity(uint32_t, uint32_t) {}
+    // The same for a road; roads are numbered apart from entities.
+    virtual void ReplaceRoad(uint32_t, uint32_t) {}
     uint32_t GetType() const { return m_Type; }
     // The action already holds the state of this hi-res grid position.
     virtual bool Covers(int32_t, int32_t) const { return false; }

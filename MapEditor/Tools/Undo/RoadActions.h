@@ -12,7 +12,7 @@
 class CActionRoad : public IAction {
 public:
     uint32_t GetRoadID() const { return m_RoadID; }
-    void ReplaceEntity(uint32_t oldID, uint32_t newID) override {
+    void ReplaceRoad(uint32_t oldID, uint32_t newID) override {
         if (m_RoadID == oldID) m_RoadID = newID;
     }
 

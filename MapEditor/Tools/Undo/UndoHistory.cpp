@@ -89,13 +89,21 @@ void CUndoHistory::RedoGroup() {
     RefreshDirtyArea();
 }
 
+template <typename Function>
+void CUndoHistory::ForEachAction(Function function) const {
+    for (const std::list<IAction*>* list : {&m_Undo, &m_Redo}) {
+        for (IAction* action : *list) {
+            if (action != nullptr) function(*action);
+        }
+    }
+}
+
 void CUndoHistory::ReplaceEntity(uint32_t oldID, uint32_t newID) {
-    for (IAction* action : m_Undo) {
-        if (action != nullptr) action->ReplaceEntity(oldID, newID);
-    }
-    for (IAction* action : m_Redo) {
-        if (action != nullptr) action->ReplaceEntity(oldID, newID);
-    }
+    ForEachAction([&](IAction& action) { action.ReplaceEntity(oldID, newID); });
+}
+
+void CUndoHistory::ReplaceRoad(uint32_t oldID, uint32_t newID) {
+    ForEachAction([&](IAction& action) { action.ReplaceRoad(oldID, newID); });
 }
 
 bool CUndoHistory::NewestGroupCovers(int32_t x, int32_t y) const {
@@ -145,6 +153,7 @@ void AddUndoAction(IAction* action) { GetUndoHistory().Add(action); }
 void UndoActionGroup() { GetUndoHistory().UndoGroup(); }
 void RedoActionGroup() { GetUndoHistory().RedoGroup(); }
 void ReplaceEntityInHistory(uint32_t oldID, uint32_t newID) { GetUndoHistory().ReplaceEntity(oldID, newID); }
+void ReplaceRoadInHistory(uint32_t oldID, uint32_t newID) { GetUndoHistory().ReplaceRoad(oldID, newID); }
 bool NewestGroupCovers(int32_t x, int32_t y) { return GetUndoHistory().NewestGroupCovers(x, y); }
 void ExtendDirtyArea(int32_t x, int32_t y) { GetUndoHistory().ExtendDirtyArea(x, y); }
 void RefreshDirtyArea() { GetUndoHistory().RefreshDirtyArea(); }

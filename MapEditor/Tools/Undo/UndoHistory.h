@@ -31,6 +31,7 @@ public:
     void UndoGroup();
     void RedoGroup();
     void ReplaceEntity(uint32_t oldID, uint32_t newID);
+    void ReplaceRoad(uint32_t oldID, uint32_t newID);
     bool NewestGroupCovers(int32_t x, int32_t y) const;
     void ExtendDirtyArea(int32_t x, int32_t y);
     void RefreshDirtyArea();
@@ -52,6 +53,9 @@ private:
     // Moves the newest group of 'from' onto 'to' behind a marker, calling
     // Undo or Redo on each action once it has moved.
     static void MoveGroup(std::list<IAction*>& from, std::list<IAction*>& to, bool undo);
+    // Calls the function with every action of both lists.
+    template <typename Function>
+    void ForEachAction(Function function) const;
 
     std::list<IAction*> m_Undo;
     std::list<IAction*> m_Redo;
@@ -67,6 +71,7 @@ void AddUndoAction(IAction* action);
 void UndoActionGroup();
 void RedoActionGroup();
 void ReplaceEntityInHistory(uint32_t oldID, uint32_t newID);
+void ReplaceRoadInHistory(uint32_t oldID, uint32_t newID);
 bool NewestGroupCovers(int32_t x, int32_t y);
 void ExtendDirtyArea(int32_t x, int32_t y);
 void RefreshDirtyArea();

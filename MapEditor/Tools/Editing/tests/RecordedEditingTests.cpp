@@ -375,6 +375,29 @@ TEST_F(CRecordedEditingTest, RoadsComeBackUnderNewIdentifiers) {
     EXPECT_EQ(Roads(), built);
 }
 
+// Roads and entities are numbered apart, so the first of each share a
+// number: a road built anew must not carry the entity along.
+TEST_F(CRecordedEditingTest, ARoadBuiltAnewLeavesAnEntityOfItsNumberAlone) {
+    const std::vector<SEntityState> empty = Entities();
+    BeginUndoGroup();
+    EGL::CEntityCreator rock = Rock(1230, 2340);
+    ASSERT_NE(CreateEntityWithUndo(rock, false), 0u);
+    const std::vector<SEntityState> placed = Entities();
+    BeginUndoGroup();
+    const uint32_t road = CreateRoadWithUndo(2, C2DVector(1000, 1000), C2DVector(2500, 1000), true);
+    ASSERT_NE(road, 0u);
+    BeginUndoGroup();
+    DeleteRoadWithUndo(road);
+
+    UndoActionGroup();
+    UndoActionGroup();
+    EXPECT_EQ(Roads().size(), 0u);
+    EXPECT_EQ(Entities(), placed);
+    // The placement still names the rock: undoing it removes the rock.
+    UndoActionGroup();
+    EXPECT_EQ(Entities(), empty);
+}
+
 TEST_F(CRecordedEditingTest, ATerritoryStrokeIsUndoneLastChangeFirst) {
     EGL::ITerritoryEditing* territories = EditedTerritories();
     const uint32_t first = territories->CreateTerritory(1, "first", 0xFF00FF00u);
