@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "Camera/Cutscene/CutsceneManager.h"
@@ -76,6 +75,7 @@
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/FileSystem/ReplaceFile.h"
 #include "TwLib/FileSystem/OSFileSystem.h"
 #include "TwLib/Log/CrashHandler.h"
 #include "TwLib/Log/LocalTime.h"
@@ -405,19 +405,14 @@ uint32_t SeedEntityGroups(const Tw::CStr& groupsFolder) {
             continue;
         }
         const fs::path file = target / text;
-        if (fs::exists(file, error)) continue;
+        if (fs::symlink_status(file, error).type() != fs::file_type::not_found) continue;
         Tw::CStr source("MapEditor\\Groups\\");
         source.Append(text.c_str());
         try {
             Tw::CMemoryStream bytes;
             if (!files->ReadWholeFile(bytes, source, Tw::kOpenFlagsReadQuiet)) continue;
-            std::ofstream out(file, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.GetData()), static_cast<std::streamsize>(bytes.GetSize()));
-            out.close();
-            if (!out) {
-                fs::remove(file, error);
-                continue;
-            }
+            // Never over a file (or through a link) that is there.
+            if (Tw::WriteNewFile(file.string(), bytes.GetData(), bytes.GetSize()) != 0) continue;
             ++copied;
         } catch (const Tw::CException& e) {
             Tw::LogPrintf("Entity group \"%s\" not copied: %s\n", text.c_str(), e.GetMessage().c_str());
