@@ -168,6 +168,7 @@ Tw::CStr LoadSampleMap(Editor::MapEditorDocument& document) {
 // blocking refresh, the cutscene editor dialog) does nothing.
 class CFrameTools final : public Editor::IFrameTools {
 public:
+    explicit CFrameTools(Editor::CEditorMapOperationsHost& mapOperations) : m_MapOperations(mapOperations) {}
     void SelectTool(int number) override {
         if (CToolManager* tools = GetToolManager()) tools->SelectTool(static_cast<uint32_t>(number));
     }
@@ -198,7 +199,7 @@ public:
     void HideCutsceneEditor() override {}
 
 private:
-    Editor::CEditorMapOperationsHost m_MapOperations;
+    Editor::CEditorMapOperationsHost& m_MapOperations;
     // The current tool's name or description from the string table.
     static std::string CurrentToolText(bool name) {
         CToolManager* tools = GetToolManager();
@@ -217,7 +218,8 @@ private:
 // border and the validation of the map, the resources dialog's map.
 class CEditorHost final : public Editor::IDocumentHost, public Editor::IMainFrameHost {
 public:
-    CFrameTools Tools;
+    Editor::CEditorMapOperationsHost MapOperations;
+    CFrameTools Tools{MapOperations};
     Editor::CMainFrame* Frame = nullptr;
     Editor::MapEditorDocument* Document = nullptr;
     ED::IDisplay* Display = nullptr;
@@ -225,7 +227,6 @@ public:
     bool SettingsWritten = false;
     // The input chain's first support: where the mouse points on the map.
     CSupport_Mouse Mouse;
-    Editor::CEditorMapOperationsHost MapOperations;
     Editor::CLogicResourceMap ResourceMap;
 
     void SetTitle(const Tw::CStr& title) override {
