@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "Camera/Cutscene/CutsceneManager.h"
@@ -76,6 +75,7 @@
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/FileSystem/ReplaceFile.h"
 #include "TwLib/FileSystem/OSFileSystem.h"
 #include "TwLib/Log/CrashHandler.h"
 #include "TwLib/Log/LocalTime.h"
@@ -168,6 +168,7 @@ Tw::CStr LoadSampleMap(Editor::MapEditorDocument& document) {
 // blocking refresh, the cutscene editor dialog) does nothing.
 class CFrameTools final : public Editor::IFrameTools {
 public:
+    explicit CFrameTools(Editor::CEditorMapOperationsHost& mapOperations) : m_MapOperations(mapOperations) {}
     void SelectTool(int number) override {
         if (CToolManager* tools = GetToolManager()) tools->SelectTool(static_cast<uint32_t>(number));
     }
@@ -198,7 +199,7 @@ public:
     void HideCutsceneEditor() override {}
 
 private:
-    Editor::CEditorMapOperationsHost m_MapOperations;
+    Editor::CEditorMapOperationsHost& m_MapOperations;
     // The current tool's name or description from the string table.
     static std::string CurrentToolText(bool name) {
         CToolManager* tools = GetToolManager();
@@ -217,7 +218,8 @@ private:
 // border and the validation of the map, the resources dialog's map.
 class CEditorHost final : public Editor::IDocumentHost, public Editor::IMainFrameHost {
 public:
-    CFrameTools Tools;
+    Editor::CEditorMapOperationsHost MapOperations;
+    CFrameTools Tools{MapOperations};
     Editor::CMainFrame* Frame = nullptr;
     Editor::MapEditorDocument* Document = nullptr;
     ED::IDisplay* Display = nullptr;
@@ -225,7 +227,6 @@ public:
     bool SettingsWritten = false;
     // The input chain's first support: where the mouse points on the map.
     CSupport_Mouse Mouse;
-    Editor::CEditorMapOperationsHost MapOperations;
     Editor::CLogicResourceMap ResourceMap;
 
     void SetTitle(const Tw::CStr& title) override {
@@ -405,19 +406,14 @@ uint32_t SeedEntityGroups(const Tw::CStr& groupsFolder) {
             continue;
         }
         const fs::path file = target / text;
-        if (fs::exists(file, error)) continue;
+        if (fs::symlink_status(file, error).type() != fs::file_type::not_found) continue;
         Tw::CStr source("MapEditor\\Groups\\");
         source.Append(text.c_str());
         try {
             Tw::CMemoryStream bytes;
             if (!files->ReadWholeFile(bytes, source, Tw::kOpenFlagsReadQuiet)) continue;
-            std::ofstream out(file, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.GetData()), static_cast<std::streamsize>(bytes.GetSize()));
-            out.close();
-            if (!out) {
-                fs::remove(file, error);
-                continue;
-            }
+            // Never over a file (or through a link) that is there.
+            if (Tw::WriteNewFile(file.string(), bytes.GetData(), bytes.GetSize()) != 0) continue;
             ++copied;
         } catch (const Tw::CException& e) {
             Tw::LogPrintf("Entity group \"%s\" not copied: %s\n", text.c_str(), e.GetMessage().c_str());

@@ -144,12 +144,17 @@ void BM_TerrainPass(benchmark::State& state) {
     const uint32_t sx = static_cast<uint32_t>(visible[0].Region->GetSquareCountX());
     const uint32_t sy = static_cast<uint32_t>(visible[0].Region->GetSquareCountY());
     TwBench::CPairedRounds rounds(2);
+    // A side that draws nothing (its effect does not begin) makes the ratio
+    // meaningless.
+    bool drawn = true;
     for (auto _ : state) {
         const double ours = rounds.Round([&](size_t side) {
             camera->BeginUpdate();
             if (side == 0) {
-                regions.RenderTerrain();
-            } else if (plain->BeginFirstPass()) {
+                drawn = regions.RenderTerrain() && drawn;
+            } else if (!plain->BeginFirstPass()) {
+                drawn = false;
+            } else {
                 // The grid and one region's heights, drawn for every region.
                 resources.BindTerrainGrid();
                 visible[0].Region->BindHeights(1);
@@ -162,6 +167,10 @@ void BM_TerrainPass(benchmark::State& state) {
             FinishDrawing();
         });
         state.SetIterationTime(ours);
+    }
+    if (!drawn) {
+        state.SkipWithError("the terrain pass or the plain draw did not begin its effect");
+        return;
     }
     state.counters["ratio"] = rounds.TimeOver(1);
     state.counters["regions"] = static_cast<double>(visible.size());

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -30,7 +31,9 @@
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/DiskPath.h"
+#include "TwLib/FileSystem/ReplaceFile.h"
 #include "TwLib/Log/LogWriter.h"
+#include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/Strings/Utf.h"
 #include "TwLib/System/CurrentDir.h"
 #include "TwLib/System/Registry.h"
@@ -87,6 +90,20 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
     content.assign(static_cast<size_t>(size), '\0');
     file.read(content.data(), static_cast<std::streamsize>(size));
     return static_cast<size_t>(file.gcount()) == size;
+}
+
+// Writes an exported file in place of the one that was there, which a failed
+// write leaves as it was; false (logged) when it cannot be written.
+bool WriteExportedFile(const std::string& path, std::string_view text) {
+    try {
+        Tw::CMemoryStream bytes;
+        bytes.Write(text.data(), static_cast<uint32_t>(text.size()));
+        Tw::WriteFileReplacing(Tw::ToDiskPath(path), bytes);
+        return true;
+    } catch (const Tw::CException& e) {
+        Tw::LogPrintf("%s\n", e.GetMessage().c_str());
+        return false;
+    }
 }
 
 // Compiles the text, without running it, in a scratch state; false with the
@@ -558,12 +575,8 @@ void CMainFrame::ExportScript(int command) {
     const std::string path = AskScriptFile(false);
     if (path.empty()) return;
     const Tw::CStr& text = command == CmdExportMapScript ? document->GetMapScript() : document->GetLocalMapScript();
-    std::ofstream file(Tw::ToDiskPath(path), std::ios::binary | std::ios::trunc);
-    file.write(text.c_str(), static_cast<std::streamsize>(text.GetLength()));
-    file.close();
-    if (!file) {
+    if (!WriteExportedFile(path, std::string_view(text.c_str(), text.GetLength()))) {
         // A script the map maker believes exported must not be lost silently.
-        Tw::LogPrintf("The script could not be written to %s.\n", path.c_str());
         MessageBox(m_hWnd, u"The script file could not be written.", kScriptErrorCaption, MB_OK | MB_ICONERROR);
     }
 }
@@ -611,8 +624,9 @@ void CMainFrame::ExportQuestsToGraphViz() {
         result.resize(std::char_traits<char>::length(result.c_str()));
     }
     lua_settop(L, top);
-    std::ofstream file(Tw::ToDiskPath(Tw::Utf16ToUtf8(dialog.m_szFileName)), std::ios::binary | std::ios::trunc);
-    file << result;
+    if (!WriteExportedFile(Tw::Utf16ToUtf8(dialog.m_szFileName), result)) {
+        MessageBox(m_hWnd, u"The file could not be written.", u"Error", MB_OK | MB_ICONERROR);
+    }
 }
 
 // ------------------------------------------------------ development only

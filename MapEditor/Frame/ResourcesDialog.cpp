@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <strings.h>
+#include <unordered_map>
+#include <utility>
 
 #include "Platform/Win/Ui/Cursor.h"
 #include "Platform/Win/Ui/Menu.h"
@@ -17,15 +19,25 @@ using namespace Platform::Win;
 
 namespace {
 
-void AddItem(std::vector<SResourceEntry>& entries, int32_t kind, int32_t id) {
-    for (SResourceEntry& entry : entries) {
-        if (entry.Kind == kind && entry.Id == id) {
-            ++entry.Count;
-            return;
+// The entries in the order first met, counted through an index by kind and
+// id (a map can hold as many water levels as it has squares).
+class CResourceCounter {
+public:
+    void Add(int32_t kind, int32_t id) {
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(kind)) << 32) | static_cast<uint32_t>(id);
+        const auto [slot, added] = m_Index.try_emplace(key, m_Entries.size());
+        if (added) {
+            m_Entries.push_back(SResourceEntry{kind, 1, id});
+        } else {
+            ++m_Entries[slot->second].Count;
         }
     }
-    entries.push_back(SResourceEntry{kind, 1, id});
-}
+    std::vector<SResourceEntry> Take() { return std::move(m_Entries); }
+
+private:
+    std::vector<SResourceEntry> m_Entries;
+    std::unordered_map<uint64_t, size_t> m_Index;
+};
 
 struct SSortContext {
     CHelper_Resources* Dialog;
@@ -73,19 +85,19 @@ const int kResourceFieldIds[11] = {kResourcesQuad1FieldId,         kResourcesQua
                                    kResourcesTerrainTexturesFieldId};
 
 std::vector<SResourceEntry> CollectResources(IResourceMap& map) {
-    std::vector<SResourceEntry> entries;
+    CResourceCounter entries;
     const int32_t width = map.GridWidth();
     const int32_t height = map.GridHeight();
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-            AddItem(entries, ResourceTerrain, map.TerrainTypeAt(x, y));
-            AddItem(entries, ResourceWater, map.WaterTypeAt(x, y));
+            entries.Add(ResourceTerrain, map.TerrainTypeAt(x, y));
+            entries.Add(ResourceWater, map.WaterTypeAt(x, y));
             const int32_t water = map.WaterHeightAt(x, y);
-            if (map.TerrainHeightAt(x, y) < water) AddItem(entries, ResourceWaterLevel, water);
+            if (map.TerrainHeightAt(x, y) < water) entries.Add(ResourceWaterLevel, water);
         }
     }
-    for (int32_t type : map.EntityTypes()) AddItem(entries, ResourceEntity, type);
-    return entries;
+    for (int32_t type : map.EntityTypes()) entries.Add(ResourceEntity, type);
+    return entries.Take();
 }
 
 std::string ResourceKindName(int32_t kind) {

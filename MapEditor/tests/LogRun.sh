@@ -4,7 +4,7 @@
 # remain; other files stay.  The new log is named by the local time, holds
 # the start-up's status texts in order and ends with the two closing lines.
 # The data's entity groups are copied into the user's folder where it has
-# none of that name.
+# none of that name (and never through a link of that name).
 #   LogRun.sh <editor program> <sample data folder>
 set -uo pipefail
 # The program's own leak check is off: its behaviour is what is tested here,
@@ -26,6 +26,9 @@ mkdir -p "$data/base/shr/mapeditor/groups" "$home/Documents/Kelmarsh/MapEditor/E
 echo 'data group' >"$data/base/shr/mapeditor/groups/village.xml"
 echo 'data copy' >"$data/base/shr/mapeditor/groups/mine.xml"
 echo 'user copy' >"$home/Documents/Kelmarsh/MapEditor/EntityGroups/mine.xml"
+# A link of a group's name that leads out of the folder is not written through.
+echo 'data link' >"$data/base/shr/mapeditor/groups/linked.xml"
+ln -s "$work/outside.xml" "$home/Documents/Kelmarsh/MapEditor/EntityGroups/linked.xml"
 
 # Names in date order; the oldest by time is the fifth.
 for i in 1 2 3 4 5 6 7 8 9 10; do
@@ -47,6 +50,7 @@ code=$?
 groups=$home/Documents/Kelmarsh/MapEditor/EntityGroups
 [ "$(cat "$groups/village.xml" 2>/dev/null)" = 'data group' ] || { echo "LogRun.sh: the data's group is not copied" >&2; status=1; }
 [ "$(cat "$groups/mine.xml")" = 'user copy' ] || { echo "LogRun.sh: the user's group is overwritten" >&2; status=1; }
+[ ! -e "$work/outside.xml" ] || { echo "LogRun.sh: a group is written through a link out of its folder" >&2; status=1; }
 
 count=$(find "$logs" -maxdepth 1 -name 'KmMapEditor*.log' | wc -l)
 [ "$count" = 10 ] || { echo "LogRun.sh: $count logs remain, expected 10" >&2; status=1; }

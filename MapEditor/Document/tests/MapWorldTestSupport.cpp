@@ -50,6 +50,12 @@ void MountScriptsInFront(const std::string& scripts) {
     Tw::GetFileSystemMgr()->Mount(Tw::CreateDirectoryFileSystem(scripts.c_str(), false, {}), true);
 }
 
+// The data's file systems at the level and in the language found.
+void MountData(const STypeData& data) {
+    Tw::MountDataFileSystems(data.Language.Language, data.Level,
+                             data.Language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
+}
+
 STypeData& TypeData() {
     static STypeData* data = [] {
         Tw::SetCurrentDir(Tw::CStr(CMapWorldTest::DataRoot().c_str()));
@@ -60,8 +66,7 @@ STypeData& TypeData() {
         auto* made = new STypeData;
         made->Level = level;
         made->Language = Tw::ChooseLanguage();
-        Tw::MountDataFileSystems(made->Language.Language, level,
-                                 made->Language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
+        MountData(*made);
         made->Props.LoadAll(false);
         made->Props.FillLogicInitRecord(made->Init);
         // The clutter types come with the display's data, which the sample
@@ -105,8 +110,7 @@ void CMapWorldTest::MountOnlyScripts() {
 void CMapWorldTest::MountDataAndScripts() {
     STypeData& data = TypeData();
     Tw::GetFileSystemMgr()->UnmountAll();
-    Tw::MountDataFileSystems(data.Language.Language, data.Level,
-                             data.Language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
+    MountData(data);
     MountScriptsInFront(data.Scripts);
 }
 

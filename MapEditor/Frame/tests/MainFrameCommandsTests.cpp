@@ -4,7 +4,10 @@
 // development machine's extras.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -41,6 +44,26 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Platform::Win;
 namespace Drive = Platform::Win::Drive;
+
+// Lowers the process's file size limit for its lifetime; writes past it fail
+// (EFBIG) in place of stopping the process.
+struct SFileSizeLimit {
+    explicit SFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &Saved);
+        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = Saved;
+        lowered.rlim_cur = std::min<rlim_t>(bytes, Saved.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~SFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        std::signal(SIGXFSZ, OldHandler);
+    }
+    SFileSizeLimit(const SFileSizeLimit&) = delete;
+    SFileSizeLimit& operator=(const SFileSizeLimit&) = delete;
+    rlimit Saved{};
+    void (*OldHandler)(int) = SIG_DFL;
+};
 
 // The tools, the map-info wizard and the quest editor, recording calls.
 class CRecordingTools final : public Editor::IFrameTools, public Editor::IMapInfoWizard {
@@ -407,6 +430,43 @@ TEST_F(MainFrameCommandsTest, GraphVizExportWritesTheCallbacksText) {
     Drive::Command(Editor::CmdExportQuestsGraphViz);
     std::ifstream file(path + ".txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "digraph { a -> b }");
+}
+
+// An export cut short (here by a file size limit, as a full disk would) says
+// so and leaves the file it was to replace as it was.
+TEST_F(MainFrameCommandsTest, FailedExportsKeepThePreviousFile) {
+    Create(false);
+    GetConfigManager().Set(ConfigExpertMode, 1);
+    m_Frame.UpdateExpertModeUI();
+    Document().GetMapScript() = Tw::CStr(std::string(4096, '-').c_str());
+    Document().GetWorld().RunString(
+        "function MapEditorCallback_QuestsToGraphViz() return string.rep('x', 4096) end");
+    const std::string script = File("kept.lua", "Old = 1\n");
+    const std::string graph = File("kept.txt", "digraph {}");
+    struct SExport {
+        int Command;
+        std::string Path;
+        std::u16string Message;
+        std::string Old;
+    };
+    const SExport exports[] = {
+        {Editor::CmdExportMapScript, script, u"The script file could not be written.", "Old = 1\n"},
+        {Editor::CmdExportQuestsGraphViz, graph, u"The file could not be written.", "digraph {}"},
+    };
+    for (const SExport& entry : exports) {
+        SCOPED_TRACE(entry.Path);
+        Drive::AnswerFileDialog(Tw::Utf8ToUtf16(entry.Path));
+        Drive::ExpectMessageBox(entry.Message, IDOK);
+        const size_t boxes = Drive::Recorded().messageBoxes.size();
+        {
+            SFileSizeLimit limit(1024);
+            Drive::Command(entry.Command);
+        }
+        EXPECT_EQ(Drive::Recorded().messageBoxes.size(), boxes + 1);
+        std::ifstream file(entry.Path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), entry.Old);
+        EXPECT_FALSE(fs::exists(entry.Path + ".part"));
+    }
 }
 
 TEST_F(MainFrameCommandsTest, SeasonsCallTheirScriptFunction) {
