@@ -237,11 +237,15 @@ void CMapSession::PlaceCamera(float x, float y, float z, float pitch) {
 
 void CMapSession::PlaceStrategyCamera(const SStrategyView& view) {
     ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
-    if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr) return;
+    ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    const auto* landscape =
+        logic != nullptr ? dynamic_cast<const ED::CDisplayLandscape*>(logic->LandscapeParts.get()) : nullptr;
+    if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr ||
+        landscape == nullptr) {
+        return;
+    }
     m_Host.reset();
-    m_Host = std::make_unique<CStrategyHost>(*base->MainCamera->GetKitCamera(),
-                                             *m_Session->Logic->GetMapLandscape()->Get().GetTerrainHiRes(),
-                                             m_Size);
+    m_Host = std::make_unique<CStrategyHost>(*base->MainCamera->GetKitCamera(), landscape->GetQueries(), m_Size);
     m_Host->Place(view);
 }
 
@@ -278,7 +282,7 @@ void CMapSession::SetFogOfWar(const ED::IExplorationHandler* exploration, const 
 }
 
 CMapSession::CMapSession() = default;
-CMapSession::~CMapSession() { m_Host.reset(); }
+CMapSession::~CMapSession() = default;
 
 bool RenderMap(const std::string& mapPath, uint32_t size, const SStrategyView& view, SPicture& picture,
                SError& error, const TOverlay& overlay) {

@@ -1,7 +1,7 @@
 #pragma once
 // The map view's camera: the strategy camera of the camera manager, hosted
 // by a view window of the picture's size with the cursor inside (so the
-// camera steers as in the editor's 3D view) over the map's heights, put
+// camera steers as in the editor's 3D view) over the display's ground, put
 // into the display's main camera.
 
 #include <cstdint>
@@ -12,8 +12,8 @@ namespace Platform::Kit {
 class Camera;
 }
 
-namespace EGL {
-class CTerrainHiRes;
+namespace ED {
+class CLandscape;
 }
 
 namespace MapView {
@@ -29,7 +29,7 @@ struct SStrategyView {
 // the camera callbacks over `camera` and removes itself again.
 class CStrategyHost {
 public:
-    CStrategyHost(Platform::Kit::Camera& camera, const EGL::CTerrainHiRes& terrain, uint32_t size);
+    CStrategyHost(Platform::Kit::Camera& camera, const ED::CLandscape& landscape, uint32_t size);
     ~CStrategyHost();
     CStrategyHost(const CStrategyHost&) = delete;
     CStrategyHost& operator=(const CStrategyHost&) = delete;

@@ -580,6 +580,7 @@ private:
         GetWindowRect(window, &rect);
         GetClientRect(window, &client);
         m_Placing = true;
+        RECT covered{};
         if (dynamic_cast<wxTopLevelWindow*>(mirror.widget) != nullptr) {
             mirror.widget->SetPosition(wxPoint(rect.left, rect.top));
             mirror.widget->SetClientSize(client.right, client.bottom);
@@ -590,13 +591,14 @@ private:
             if (parent != nullptr && mirror.widget->GetParent() != parent) mirror.widget->Reparent(parent);
             POINT at{rect.left, rect.top};
             ScreenToClient(GetParent(window), &at);
-            const RECT covered = mirror.canvas != nullptr ? CoveredEdges(window) : RECT{};
+            if (mirror.canvas != nullptr) covered = CoveredEdges(window);
             mirror.widget->SetSize(at.x + covered.left, at.y + covered.top,
                                    std::max(0, rect.Width() - covered.left - covered.right),
                                    std::max(0, rect.Height() - covered.top - covered.bottom));
         }
-        if (mirror.canvas != nullptr) mirror.canvas->SetSize(0, 0, client.right, client.bottom);
-        FitCanvas(window, mirror);
+        // The canvas keeps the client's size and place, under the strips
+        // the widget gave up.
+        if (mirror.canvas != nullptr) mirror.canvas->SetSize(-covered.left, -covered.top, client.right, client.bottom);
         m_Placing = false;
     }
 

@@ -225,9 +225,23 @@ TEST(WxFrame, ShowsTheIconOfItsResource) {
     frame.DestroyWindow();
 }
 
-// A frame with the 3D view as its client, the engine started on the view
-// as the editor starts it: through the kit, on the GL device (a headless
-// test process would get the recording one), with the golden profile.
+// The engine started on `view` as the editor starts it: through the kit, on
+// the GL device (a headless test process would get the recording one), with
+// the golden profile.  `device` stays null when it does not start.
+void StartEngineOn(HWND view, Gfx::IDevice*& device) {
+    const std::optional<Platform::Profile> golden = Gfx::MakeProfile("golden");
+    ASSERT_TRUE(golden.has_value());
+    Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &*golden);
+    Kit::EngineOpenParams open;
+    open.displayID = ToNativeWindow(view);
+    ASSERT_TRUE(Kit::Engine::Init(nullptr, 0, 16u << 20));
+    ASSERT_TRUE(Kit::Engine::Open(&open));
+    ASSERT_TRUE(Kit::Engine::Start()) << Kit::GetLastErrorMessage();
+    device = Kit::Engine::GetDevice();
+}
+
+// A frame with the 3D view as its client and the engine started on the
+// view.
 class ViewTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kSize = 256;
@@ -258,14 +272,7 @@ protected:
         ASSERT_EQ(client.bottom, static_cast<int>(kSize));
         ASSERT_NE(dynamic_cast<wxFrame*>(Wx::MirrorWidget(frame)), nullptr);
         ASSERT_NE(dynamic_cast<wxFrame*>(Wx::MirrorWidget(frame))->GetMenuBar(), nullptr);
-        const std::optional<Platform::Profile> golden = Gfx::MakeProfile("golden");
-        Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &*golden);
-        Kit::EngineOpenParams open;
-        open.displayID = ToNativeWindow(view);
-        ASSERT_TRUE(Kit::Engine::Init(nullptr, 0, 16u << 20));
-        ASSERT_TRUE(Kit::Engine::Open(&open));
-        ASSERT_TRUE(Kit::Engine::Start()) << Kit::GetLastErrorMessage();
-        device = Kit::Engine::GetDevice();
+        StartEngineOn(view, device);
         ASSERT_NE(device, nullptr);
     }
     void TearDown() override {
@@ -503,14 +510,8 @@ TEST(WxFrameBars, ToolbarsShowTheirButtonsAndTheViewsCanvasLeavesRoomForThem) {
     frame.m_hWndClient = view;
     frame.UpdateLayout();
 
-    const std::optional<Platform::Profile> golden = Gfx::MakeProfile("golden");
-    Kit::Engine::SetDeviceBackend(Gfx::BackendKind::GL, &*golden);
-    Kit::EngineOpenParams open;
-    open.displayID = ToNativeWindow(view);
-    ASSERT_TRUE(Kit::Engine::Init(nullptr, 0, 16u << 20));
-    ASSERT_TRUE(Kit::Engine::Open(&open));
-    ASSERT_TRUE(Kit::Engine::Start()) << Kit::GetLastErrorMessage();
-    Gfx::IDevice* device = Kit::Engine::GetDevice();
+    Gfx::IDevice* device = nullptr;
+    StartEngineOn(view, device);
     ASSERT_NE(device, nullptr);
     // A colour no toolbar picture has.
     view.paint = [device] {
