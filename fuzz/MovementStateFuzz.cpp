@@ -29,33 +29,27 @@ struct SMoveFuzzState {
     EGL::CSettlerMovement Movement;
 };
 
+// The members of the chosen kind, inside the "root" block.
 void MoveFuzzSerialize(uint8_t kind, Tw::ISerializer* serializer, SMoveFuzzState& state) {
-    serializer->BeginOfBlock("root", 1, 1, 0);
     if (kind == kMoveFuzzPath) {
         state.Path.Serialize(serializer, 1);
     } else {
         state.Movement.Serialize(serializer, 1);
     }
-    serializer->EndOfBlock();
 }
 
 std::string MoveFuzzWrite(uint8_t kind, SMoveFuzzState& state, uint32_t mode) {
-    Tw::CMemoryStream out;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &out, false));
-        MoveFuzzSerialize(kind, writer.get(), state);
-        writer->Finish();
-    }
-    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+    return TwFuzz::WriteSerializedBlock("root", mode, [&](Tw::ISerializationWriter* writer) {
+        MoveFuzzSerialize(kind, writer, state);
+    });
 }
 
 bool MoveFuzzRead(uint8_t kind, const uint8_t* data, size_t size, SMoveFuzzState& state) {
-    Tw::CMemoryStream stream;
-    stream.Write(data, static_cast<uint32_t>(size));
-    stream.SetPosition(0);
     try {
-        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
+        std::unique_ptr<Tw::ISerializationReader> reader = TwFuzz::OpenSerializedInput(data, size);
+        reader->BeginOfBlock("root", 1, 1, 0);
         MoveFuzzSerialize(kind, reader.get(), state);
+        reader->EndOfBlock();
     } catch (const Tw::CException&) {
         return false;
     }

@@ -28,7 +28,6 @@ namespace {
 
 constexpr uint32_t kDefaultMoveOptional = Tw::SerializationFlagOptional;
 constexpr float kDefaultMoveTolerance = 1e-10f;
-constexpr float kFullTurn = 6.2831855f;
 
 bool g_FavourPrunedCoarseWaypoints = true;
 
@@ -150,13 +149,13 @@ bool CBehaviorDefaultMovement::TurnTowards(float a) {
     const float b = entity->Orientation;
     if (a == b) return true;
     const CBehaviorDefaultMovementProps* props = GetDefaultProps();
-    if (props != nullptr && (props->InfiniteRotationSpeed || props->RotationSpeed >= kFullTurn)) {
+    if (props != nullptr && (props->InfiniteRotationSpeed || props->RotationSpeed >= CEntity::kTwoPi)) {
         entity->SetOrientation(a);
         return true;
     }
     const float r = GetCurrentRotationSpeed();
-    const float d = a <= b ? b - a : b + kFullTurn - a;
-    const float e = a >= b ? a - b : a + kFullTurn - b;
+    const float d = a <= b ? b - a : b + CEntity::kTwoPi - a;
+    const float e = a >= b ? a - b : a + CEntity::kTwoPi - b;
     const float m = std::min(d, e);
     if (!(m > 0.0f)) return true;
     float h = d >= e ? e : -d;
@@ -375,7 +374,6 @@ void CBehaviorDefaultMovement::CopyFineWaypoints() {
             FineWPs.push_back(point);
         }
     }
-    m_FinePathCopy = FineWPs;
 }
 
 void CBehaviorDefaultMovement::PostProcessFinePath(int32_t sector) {

@@ -106,7 +106,6 @@ private:
     const CLandscapeBase* GetLandscape() const;
 
     bool m_Straighten = true;
-    std::vector<C2DVector> m_FinePathCopy;
     std::vector<C2DVector> m_DebugPath;
     std::vector<uint16_t> m_FavouredTiles;
     std::unique_ptr<CPath> m_Path;

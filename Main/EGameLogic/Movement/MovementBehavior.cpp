@@ -253,7 +253,7 @@ int32_t CMovementBehavior::HandleStateMoving(int32_t thousandths) {
         return 0;
     }
     const float speed = GetDistancePerTurn();
-    m_StepCounter = 1;
+    int32_t step = 1;
     const float budget = static_cast<float>(thousandths) / 1000.0f * speed;
     float remaining = budget;
     float used = 0.0f;
@@ -264,7 +264,7 @@ int32_t CMovementBehavior::HandleStateMoving(int32_t thousandths) {
         // The waypoint search may end the movement or remove the entity.
         entity = GetMovingEntity();
         if (entity == nullptr || !entity->IsMoving() || entity->IsRemoved()) return -2;
-        if (m_StepCounter == kMaxSteps) {
+        if (step == kMaxSteps) {
             entity->Delete(false);
             return -2;
         }
@@ -277,7 +277,7 @@ int32_t CMovementBehavior::HandleStateMoving(int32_t thousandths) {
             used += StepTowardsWaypoint(remaining, speed);
             remaining = budget - used;
         }
-        ++m_StepCounter;
+        ++step;
     }
     entity->EndMovement(CMovingEntity::StateReached, 1);
     if (budget <= 0.0f) return 0;

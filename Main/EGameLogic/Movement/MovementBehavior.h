@@ -158,7 +158,6 @@ protected:
     float StepTowardsWaypoint(float allowed, float perTurn);
     static int32_t WholeTurn(int32_t result) { return result < 0 ? 1000 : result; }
 
-    int32_t m_StepCounter = 0;
     bool m_Turning = false;
     bool m_Moving = false;
 

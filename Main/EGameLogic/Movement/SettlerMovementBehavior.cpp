@@ -116,7 +116,7 @@ float CSettlerMovement::GetBaseSpeed() const {
 }
 
 float CSettlerMovement::GetRoadFactor() const {
-    const auto* props = dynamic_cast<const CMovementBehaviorProps*>(GetMovementProps());
+    const CMovementBehaviorProps* props = GetPathProps();
     return props != nullptr && props->SpeedFactorRoad > 0.0f ? props->SpeedFactorRoad : SpeedFactorRoad;
 }
 

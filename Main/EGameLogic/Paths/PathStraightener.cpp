@@ -16,25 +16,6 @@ namespace {
 constexpr uint32_t kRoadFlags = 0x20000u | 0x40000u;
 constexpr float kHalfPi = 1.5707964f;
 
-// The road mode's scratch lists, reused by every straightening.
-std::vector<uint32_t>& RoadScratch() {
-    static std::vector<uint32_t> list = [] {
-        std::vector<uint32_t> l;
-        l.reserve(64);
-        return l;
-    }();
-    return list;
-}
-
-std::vector<uint32_t>& EdgeScratch() {
-    static std::vector<uint32_t> list = [] {
-        std::vector<uint32_t> l;
-        l.reserve(64);
-        return l;
-    }();
-    return list;
-}
-
 }  // namespace
 
 CPathStraightener::CPathStraightener(std::vector<C2DVector>& waypoints, int32_t player, int32_t sectorType,
@@ -161,8 +142,10 @@ void CPathStraightener::Straighten() {
         StraightenRangeOrHalves(0, n - 1);
         return;
     }
-    std::vector<uint32_t>& road = RoadScratch();
-    std::vector<uint32_t>& edge = EdgeScratch();
+    // The road mode's scratch lists, kept with their capacity for every
+    // straightening.
+    static std::vector<uint32_t> road;
+    static std::vector<uint32_t> edge;
     CollectRoadIndices(n, road, edge);
     if (edge.size() < 2) {
         Reduce(road);
