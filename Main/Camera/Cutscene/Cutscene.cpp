@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 
 #include "Camera/Behaviours/BehaviourCutscene.h"
@@ -28,6 +29,13 @@ const CCutsceneEventCamera* AsCamera(const CCutsceneEvent* event) {
     return dynamic_cast<const CCutsceneEventCamera*>(event);
 }
 
+// The index of the first event after the turn (the events are sorted by turn).
+size_t FirstAfterTurn(const std::vector<std::unique_ptr<CCutsceneEvent>>& events, int32_t turn) {
+    const auto after = std::upper_bound(events.begin(), events.end(), turn,
+                                        [](int32_t t, const std::unique_ptr<CCutsceneEvent>& e) { return t < e->GetTurn(); });
+    return static_cast<size_t>(after - events.begin());
+}
+
 uint32_t TransitionOf(const CCutsceneEvent* event) {
     const CCutsceneEventCamera* camera = AsCamera(event);
     return camera != nullptr ? camera->Transition : TransitionNone;
@@ -41,10 +49,8 @@ CCutscene::~CCutscene() = default;
 // ---- events ----------------------------------------------------------------------
 
 void CCutscene::Insert(std::unique_ptr<CCutsceneEvent> event) {
-    const int32_t turn = event->GetTurn();
-    auto at = std::upper_bound(m_Events.begin(), m_Events.end(), turn,
-                               [](int32_t t, const std::unique_ptr<CCutsceneEvent>& e) { return t < e->GetTurn(); });
-    m_Events.insert(at, std::move(event));
+    const size_t at = FirstAfterTurn(m_Events, event->GetTurn());
+    m_Events.insert(m_Events.begin() + static_cast<std::ptrdiff_t>(at), std::move(event));
 }
 
 int32_t CCutscene::IndexOf(const CCutsceneEvent* event) const {
@@ -123,9 +129,7 @@ CCutsceneEvent* CCutscene::PreviousEvent(const CCutsceneEvent* before, int32_t k
 
 int32_t CCutscene::LastIndexAtOrBefore(int32_t turn, int32_t kind) const {
     if (turn == 0) return -1;
-    auto after = std::upper_bound(m_Events.begin(), m_Events.end(), turn,
-                                  [](int32_t t, const std::unique_ptr<CCutsceneEvent>& e) { return t < e->GetTurn(); });
-    return PreviousIndex(static_cast<int32_t>(after - m_Events.begin()), kind);
+    return PreviousIndex(static_cast<int32_t>(FirstAfterTurn(m_Events, turn)), kind);
 }
 
 CCutsceneEvent* CCutscene::LastEventAtOrBefore(int32_t turn, int32_t kind) const {
@@ -217,8 +221,10 @@ void CCutscene::Advance(float seconds, int32_t turns, float secondsPerTurn) {
         m_Playing = true;
     }
     if (!m_Playing || turns < 0) return;
-    for (size_t i = 0; i < m_Events.size() && m_Events[i]->GetTurn() <= turns; ++i) {
-        if (m_Events[i]->GetTurn() > m_LastGameTurn) m_Events[i]->Execute();
+    // Past the events run before, not from the first one every frame.
+    for (size_t i = FirstAfterTurn(m_Events, m_LastGameTurn); i < m_Events.size() && m_Events[i]->GetTurn() <= turns;
+         ++i) {
+        m_Events[i]->Execute();
     }
     m_LastGameTurn = turns;
     CCamera& camera = GetCameraManager()->GetCurrentCamera();

@@ -56,7 +56,7 @@ Tw::CStr WithSeparator(const Tw::CStr& folder) {
 }
 
 Tw::CStr Join(const Tw::CStr& folder, const std::string& name) {
-    return Tw::CStr((std::string(folder.View()) + "\\" + name).c_str());
+    return Tw::CStr((std::string(WithSeparator(folder).View()) + name).c_str());
 }
 
 }  // namespace
@@ -225,8 +225,7 @@ void CCutsceneManager::ActivateAutoRecord() {
 bool CCutsceneManager::LoadAndPlayAutoRecord(const Tw::CStr& folder, bool play) {
     if (m_Cutscenes.count(Tw::CStr(kAutoRecordName)) != 0) return false;
     auto cutscene = std::make_unique<CCutscene>();
-    const Tw::CStr path((std::string(WithSeparator(folder).View()) + kAutoRecordName).c_str());
-    cutscene->Load(path);
+    cutscene->Load(Join(folder, kAutoRecordName));
     m_Cutscenes.emplace(Tw::CStr(kAutoRecordName), std::move(cutscene));
     if (play) {
         m_Queue.clear();
@@ -239,8 +238,7 @@ bool CCutsceneManager::LoadAndPlayAutoRecord(const Tw::CStr& folder, bool play) 
 
 bool CCutsceneManager::SaveAutoRecord(const Tw::CStr& folder) {
     if (m_RecordTarget == nullptr) return false;
-    const Tw::CStr path((std::string(WithSeparator(folder).View()) + kAutoRecordName).c_str());
-    return m_RecordTarget->Save(path);
+    return m_RecordTarget->Save(Join(folder, kAutoRecordName));
 }
 
 }  // namespace ECam

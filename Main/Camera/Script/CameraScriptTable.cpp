@@ -1,9 +1,6 @@
 #include "Camera/Script/CameraScriptTable.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <string_view>
 
 #include "Camera/Behaviours/BehaviourCloseUp.h"
 #include "Camera/Behaviours/BehaviourCutscene.h"
@@ -14,6 +11,7 @@
 #include "Camera/Manager/CameraManager.h"
 #include "Script/Lua/LuaApi.h"
 #include "Script/Lua/LuaState.h"
+#include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/Log/LogWriter.h"
 
 namespace ECam {
@@ -90,24 +88,12 @@ CAMERA_FUNCTION(ActivateAutoRecordCutscene) {
     return 0;
 }
 
-// A map's script is outside input: it may save the recording only into a
-// folder below the working folder, never by an absolute path, a drive or "..".
-bool IsScriptWritableFolder(std::string_view folder) {
-    if (folder.empty() || folder.front() == '/' || folder.front() == '\\') return false;
-    if (folder.find(':') != std::string_view::npos) return false;
-    size_t start = 0;
-    while (start <= folder.size()) {
-        const size_t end = std::min(folder.find_first_of("/\\", start), folder.size());
-        if (folder.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 CAMERA_FUNCTION(SaveAutoRecordCutscene) {
     const char* folder = Text(L, 1);
     if (folder[0] == '\0') return 0;
-    if (!IsScriptWritableFolder(folder)) {
+    // A map's script is outside input: it may save the recording only into a
+    // folder below the working folder, never by an absolute path, a drive or "..".
+    if (!Tw::IsContainedRelativePath(folder)) {
         Tw::LogPrintf("Camera.SaveAutoRecordCutscene: the folder \"%s\" is not below the working folder; nothing saved.\n",
                       folder);
         return 0;

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "EDisplay/Services/Display/DisplayLogic.h"
 #include "EGameLogic/Services/SoundInterface.h"
@@ -11,9 +10,11 @@
 #include "SoundLibrary/Config/SndUserConfig.h"
 #include "SoundLibrary/Manager/SndSystem.h"
 #include "SoundLibrary/Util/SndDiag.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/FileSystem/PathUtils.h"
+#include "TwLib/Streams/FileStream.h"
 #include "TwLib/Streams/MemoryStream.h"
 
 namespace ESnd {
@@ -31,11 +32,14 @@ Buffer ReadDisk(const std::string& path) {
     std::error_code error;
     const std::string disk = Tw::ToDiskPath(path);
     if (disk.empty() || !std::filesystem::is_regular_file(disk, error)) return nullptr;
+    // No larger than any other file read whole into memory.
+    const uintmax_t size = std::filesystem::file_size(disk, error);
+    if (error || size > Tw::kMaxWholeReadBytes) return nullptr;
     std::ifstream in(disk, std::ios::binary);
     if (!in) return nullptr;
-    auto data = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                       std::istreambuf_iterator<char>());
-    if (in.bad()) return nullptr;
+    auto data = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(data->data()), static_cast<std::streamsize>(size));
+    if (in.gcount() != static_cast<std::streamsize>(size)) return nullptr;
     return data;
 }
 

@@ -10,8 +10,10 @@
 #include "EDisplay/Services/Display/DisplayLogic.h"
 #include "Platform/Audio/Audio.h"
 #include "Sound/Object/Sound.h"
+#include "SoundLibrary/Config/SndFile.h"
 #include "SoundLibrary/Manager/SndSystem.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/Streams/FileStream.h"
 
 namespace {
 
@@ -150,6 +152,25 @@ TEST_F(SoundObject, FlagsScriptStateAndEvents) {
     sound.SetEnabled(true);
     EXPECT_FALSE(GetSndSystem()->volumes.IsMuted());
     sound.Update(3, 0.5f);
+}
+
+TEST_F(SoundObject, AnOversizedUserFileIsNotReadIntoMemory) {
+    {
+        std::ofstream create(userConfig);
+    }
+    // Sparse: no disk space taken.
+    std::filesystem::resize_file(userConfig, Tw::kMaxWholeReadBytes + 1);
+    ESnd::CSound sound(Config());
+    ASSERT_NE(GetSndSystem(), nullptr);
+    EXPECT_EQ(CSndFile::LoadFile(userConfig.c_str()), nullptr);
+    // A user file of a sound size is read whole.
+    const std::string small = folder + "/small.xml";
+    {
+        std::ofstream(small) << "<audio/>";
+    }
+    const SndBuffer read = CSndFile::LoadFile(small.c_str());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::string(read->begin(), read->end()), "<audio/>");
 }
 
 TEST(SoundPaths, LowQualityFolderForSoundFiles) {
