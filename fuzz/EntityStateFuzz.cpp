@@ -19,11 +19,13 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Walls/WallConstructionSites.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
-#include "EGameLogic/Walls/WallConstructionSites.h"
+
+#include "FuzzSupport.h"
 
 namespace {
 
@@ -47,6 +49,16 @@ void EntityStateFuzzClear(EGL::CEntityManager* manager) {
     while (manager->GetHighestUsedSlot() > 0) delete manager->GetSlot(manager->GetHighestUsedSlot()).Item;
 }
 
+// One seed in the binary and the XML form: the choice byte (odd for a
+// single entity), then the "root" block that `write` fills.
+template <class Write>
+void EntityStateFuzzWriteSeed(const char* folder, const char* name, bool single, Write&& write) {
+    for (uint32_t mode : {Tw::SerializationModeBinary, Tw::SerializationModeXml}) {
+        TwFuzz::WriteSeed(folder, name + std::to_string(mode),
+                          std::string(1, single ? '\1' : '\0') + TwFuzz::WriteSerializedBlock("root", mode, write));
+    }
+}
+
 // A construction site with its repelling ground and a wall construction
 // site with its pieces and plan, each as a single saved entity.
 void EntityStateFuzzWriteSiteSeeds(const char* folder) {
@@ -61,25 +73,10 @@ void EntityStateFuzzWriteSiteSeeds(const char* folder) {
     wall->CreatedEntities = {1, 2, 3};
     wall->WallComponentsInConstruction = 3;
     wall->WallPlan.Points = {EGL::C2DVector(100.0f, 100.0f), EGL::C2DVector(900.0f, 100.0f)};
-    const std::pair<EGL::CEntity*, const char*> seeds[] = {{site, "/site-"}, {wall, "/wall-site-"}};
-    for (const auto& [entity, name] : seeds) {
-        for (uint32_t mode : {Tw::SerializationModeBinary, Tw::SerializationModeXml}) {
-            Tw::CMemoryStream out;
-            {
-                std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &out, false));
-                writer->BeginOfBlock("root", 1, 1, 0);
-                writer->WriteObject(entity, "Entity", 0);
-                writer->EndOfBlock();
-                writer->Finish();
-            }
-            const std::string path = std::string(folder) + name + std::to_string(mode);
-            if (FILE* file = fopen(path.c_str(), "wb")) {
-                const uint8_t single = 1;
-                fwrite(&single, 1, 1, file);
-                fwrite(out.GetData(), 1, out.GetSize(), file);
-                fclose(file);
-            }
-        }
+    for (const auto& [entity, name] : {std::pair<EGL::CEntity*, const char*>{site, "site-"}, {wall, "wall-site-"}}) {
+        EntityStateFuzzWriteSeed(folder, name, true, [entity = entity](Tw::ISerializationWriter* writer) {
+            writer->WriteObject(entity, "Entity", 0);
+        });
     }
 }
 
@@ -99,29 +96,11 @@ void EntityStateFuzzWriteSeeds() {
         entity->InitFromCreator(creator);
     }
     delete manager->GetSlot(2).Item;  // a free slot between used ones
-    for (uint8_t single : {0, 1}) {
-        for (uint32_t mode : {Tw::SerializationModeBinary, Tw::SerializationModeXml}) {
-            Tw::CMemoryStream out;
-            {
-                std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &out, false));
-                writer->BeginOfBlock("root", 1, 1, 0);
-                if (single != 0) {
-                    writer->WriteObject(manager->GetSlot(3).Item, "Entity", 0);
-                } else {
-                    manager->Serialize(writer.get());
-                }
-                writer->EndOfBlock();
-                writer->Finish();
-            }
-            const std::string path =
-                std::string(folder) + (single != 0 ? "/entity-" : "/table-") + std::to_string(mode);
-            if (FILE* file = fopen(path.c_str(), "wb")) {
-                fwrite(&single, 1, 1, file);
-                fwrite(out.GetData(), 1, out.GetSize(), file);
-                fclose(file);
-            }
-        }
-    }
+    EntityStateFuzzWriteSeed(folder, "table-", false,
+                             [manager](Tw::ISerializationWriter* writer) { manager->Serialize(writer); });
+    EntityStateFuzzWriteSeed(folder, "entity-", true, [manager](Tw::ISerializationWriter* writer) {
+        writer->WriteObject(manager->GetSlot(3).Item, "Entity", 0);
+    });
     EntityStateFuzzWriteSiteSeeds(folder);
     EntityStateFuzzClear(manager);
     exit(0);

@@ -9,6 +9,7 @@
 #include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
+#include "EGameLogic/Buildings/StoreHouseSettlers.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/AIInterface.h"
@@ -33,6 +34,7 @@ namespace EGL {
 
 using BuildingSupport::LinkedTo;
 using BuildingSupport::LookupEntity;
+using BuildingSupport::SendEntityEvent;
 
 namespace {
 
@@ -42,7 +44,6 @@ constexpr uint32_t kEventFireBrokeOut = 0x2004D;
 constexpr uint32_t kEventComeToBuilding = 0x2009E;
 constexpr uint32_t kEventFireAtWorkplace = 0x1004F;
 constexpr uint32_t kEventAnswerAlarm = 0x13003;
-constexpr uint32_t kEventRequestKnockDownWorker = 0x16016;
 constexpr uint32_t kEventWeaponSlotReleased = 0x20089;
 constexpr uint32_t kBuildingAccessMask = 1u << 7;
 constexpr uint32_t kEventBurnedDown = 0x20012;
@@ -58,12 +59,6 @@ CStaticTaskListID g_ReturnMaterialTL("TL_WORKER_RETURN_CONSTRUCTION_MATERIAL");
 void SendToEntity(CEntity* entity, uint32_t eventId) {
     if (entity == nullptr) return;
     Tw::CEvent event(eventId);
-    entity->HandleEvent(event);
-}
-
-void SendBuildingEvent(CEntity* entity, uint32_t eventId, uint32_t buildingId) {
-    if (entity == nullptr) return;
-    CEvent1Entity event(eventId, static_cast<int32_t>(buildingId));
     entity->HandleEvent(event);
 }
 
@@ -306,7 +301,7 @@ void CBuilding::KnockDown() {
         Hurt(Health);
     } else {
         // The player's storehouse sends a worker.
-        SendBuildingEvent(PlayerStoreHouse(), kEventRequestKnockDownWorker, GetID());
+        SendEntityEvent(PlayerStoreHouse(), EVENT_STOREHOUSE_WORKER_WANTED, GetID());
     }
 }
 
@@ -342,7 +337,7 @@ void CBuilding::DetachKnockDownWorker(uint32_t workerId) {
 void CBuilding::StartKnockDown(uint32_t workerId) {
     AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, workerId, 0, 0);
     for (const uint32_t settlerId : LinkedTo(ObserverEntities, ATTACHMENT_SETTLER_ENTERED_BUILDING)) {
-        if (settlerId != workerId) SendBuildingEvent(LookupEntity(settlerId), EVENT_WORKER_REFUSED, GetID());
+        if (settlerId != workerId) SendEntityEvent(LookupEntity(settlerId), EVENT_WORKER_REFUSED, GetID());
     }
     SendToEntity(this, kEventKnockDownStarted);
 }
@@ -499,7 +494,7 @@ void CBuilding::HandleEventDestroyed(Tw::CEvent& /*event*/) {
                 CEntity* settler = LookupEntity(settlerId);
                 if (settler == nullptr) continue;
                 settler->DetachEntity(type, id, false);
-                SendBuildingEvent(settler, EVENT_WORKER_REFUSED, id);
+                SendEntityEvent(settler, EVENT_WORKER_REFUSED, id);
             }
         }
     }

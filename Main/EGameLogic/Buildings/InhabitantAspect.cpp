@@ -6,6 +6,7 @@
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/StoreHouseSettlers.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -29,8 +30,6 @@ TW_REGISTER_CLASS(EGL::CBuildingInhabitantAspect, CBuildingInhabitantAspect::kCl
 namespace {
 
 const char* const kFallIllCaller = "void EGL::CBuildingInhabitantAspect::FallIllWithProbability(float)";
-constexpr uint32_t kEventWorkerStartWork = 0x13003;
-constexpr uint32_t kEventWorkerWanted = 0x16016;
 constexpr uint32_t kMaxStoredWealthGoods = 1u << 16;
 constexpr int32_t kAttachmentIdleDueToNutrition = 87;
 constexpr int32_t kAttachmentIdleDueToEntertainment = 90;
@@ -343,7 +342,7 @@ void CBuildingInhabitantAspect::ExecuteTurn() {
             const std::vector<SAttachmentPair> pairs = workers->Pairs;
             for (const SAttachmentPair& pair : pairs) {
                 if (CEntity* worker = LookupEntity(static_cast<uint32_t>(pair.ID))) {
-                    Tw::CEvent start(kEventWorkerStartWork);
+                    Tw::CEvent start(EVENT_WORKER_START_WORK);
                     worker->HandleEvent(start);
                 }
             }
@@ -370,7 +369,7 @@ void CBuildingInhabitantAspect::ExecuteTurn() {
 bool CBuildingInhabitantAspect::RequestWorker() {
     CEntity* storeHouse = m_Building != nullptr ? m_Building->PlayerStoreHouse() : nullptr;
     if (storeHouse == nullptr) return false;
-    BuildingSupport::SendEntityEvent(storeHouse, kEventWorkerWanted, m_Building->GetID());
+    BuildingSupport::SendEntityEvent(storeHouse, EVENT_STOREHOUSE_WORKER_WANTED, m_Building->GetID());
     return true;
 }
 

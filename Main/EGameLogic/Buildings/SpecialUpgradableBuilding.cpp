@@ -113,8 +113,7 @@ void CSpecialUpgradableBuilding::RequestUpgrade() {
     ArrivedAtUpgradeSite.Amounts.clear();
     GetUpgradeCosts(TotalRequiredForUpgrade);
     const uint32_t gold = GoldGoodType();
-    CEntityManager* manager = GetEntityManager();
-    const bool isStoreHouse = manager != nullptr && manager->GetStoreHouseID(PlayerID) == GetID();
+    const bool isStoreHouse = PlayerStoreHouse() == this;
     for (CGoodAmount& entry : TotalRequiredForUpgrade.Amounts) {
         if (gold != 0 && entry.GoodType == gold) {
             entry.Amount = 0;
@@ -142,13 +141,7 @@ void CSpecialUpgradableBuilding::ReleaseAllUpgradeWorkers() {
     const uint32_t id = GetID();
     std::vector<CEntity*> released;
     for (const int32_t type : kUpgradeWorkerTypes) {
-        for (int32_t workerId = ObserverEntities.GetLast(type); workerId != 0; workerId = ObserverEntities.GetLast(type)) {
-            CEntity* worker = LookupEntity(static_cast<uint32_t>(workerId));
-            if (worker == nullptr) {
-                ObserverEntities.Remove(type, workerId);
-                continue;
-            }
-            worker->DetachEntity(type, id, false);
+        while (CEntity* worker = DetachLastAttached(type)) {
             if (type == ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE ||
                 type == ATTACHMENT_WORKER_SPECIAL_UPGRADE_DELIVERING_RESOURCE) {
                 SendEntityEvent(worker, kEventMaterialLinkCut, id);

@@ -35,11 +35,6 @@ public:
     virtual CGoodAmount GetGoodAmount() const = 0;
 };
 
-enum EStoreHouseEvent : uint32_t {
-    EVENT_STOREHOUSE_WORKER_WANTED = 0x16016,   // a worker of a building's own
-    EVENT_STOREHOUSE_BUILDER_WANTED = 0x16017,  // a builder who brings the costs
-};
-
 class CStoreHouse : public CSpecialUpgradableBuilding, public IWayPointBuilding, public IStoreHouseSettlers {
 public:
     static constexpr uint32_t kClassId = 0x1458F095u;

@@ -10,6 +10,12 @@ namespace EGL {
 
 class CEntity;
 
+// What the storehouse hears for a building (the building's ID with it).
+enum EStoreHouseEvent : uint32_t {
+    EVENT_STOREHOUSE_WORKER_WANTED = 0x16016,   // a worker of a building's own
+    EVENT_STOREHOUSE_BUILDER_WANTED = 0x16017,  // a builder who brings the costs
+};
+
 class IStoreHouseSettlers {
 public:
     virtual ~IStoreHouseSettlers() = default;

@@ -122,6 +122,19 @@ uint32_t CUpgradableBuilding::CountAttached(int32_t type) const {
     return const_cast<CUpgradableBuilding*>(this)->ObserverEntities.Count(type);
 }
 
+CEntity* CUpgradableBuilding::DetachLastAttached(int32_t type) {
+    for (int32_t settlerId = ObserverEntities.GetLast(type); settlerId != 0; settlerId = ObserverEntities.GetLast(type)) {
+        CEntity* settler = LookupEntity(static_cast<uint32_t>(settlerId));
+        if (settler == nullptr) {
+            ObserverEntities.Remove(type, settlerId);
+            continue;
+        }
+        settler->DetachEntity(type, GetID(), false);
+        return settler;
+    }
+    return nullptr;
+}
+
 bool CUpgradableBuilding::IsUpgradable(bool ignoreState) const {
     const CUpgradableBuildingProps* props = GetUpgradableProps();
     if (props == nullptr || NumberOfUpgrades >= GetMaxUpgradeLevel() || props->IsAutomaticallyUpgradable) return false;
@@ -320,13 +333,7 @@ void CUpgradableBuilding::OnUpgradeFinished() {
     }
     SetHealth(GetMaxHealth());
     for (const int32_t type : {ATTACHMENT_WORKER_CONSTRUCTION_SITE, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE}) {
-        for (int32_t settlerId = ObserverEntities.GetLast(type); settlerId != 0; settlerId = ObserverEntities.GetLast(type)) {
-            CEntity* settler = LookupEntity(static_cast<uint32_t>(settlerId));
-            if (settler == nullptr) {
-                ObserverEntities.Remove(type, settlerId);
-                continue;
-            }
-            settler->DetachEntity(type, id, false);
+        while (CEntity* settler = DetachLastAttached(type)) {
             Tw::CEvent start(EVENT_WORKER_START_WORK);
             settler->HandleEvent(start);
         }

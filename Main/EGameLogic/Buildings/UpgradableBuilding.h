@@ -153,6 +153,9 @@ protected:
     void RefreshAnimations();
     // Entities attached to the building under the type.
     uint32_t CountAttached(int32_t type) const;
+    // Detaches the last settler attached under the type (links to entities
+    // that are gone are dropped on the way); null when none is left.
+    CEntity* DetachLastAttached(int32_t type);
     // The building deletes itself when its props are not of the class; answers
     // whether it still lives.
     template <class Props>

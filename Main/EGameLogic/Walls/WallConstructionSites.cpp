@@ -5,7 +5,6 @@
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/StoreHouseSettlers.h"
-#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Walls/WallEntities.h"
@@ -131,9 +130,7 @@ void CWallConstructionSiteBase::StartWallPlan() {
 }
 
 void CWallConstructionSiteBase::AttachBuilderToApproach(uint32_t workerId) {
-    const CEntityManager* manager = GetEntityManager();
-    const CBuilding* storehouse =
-        manager != nullptr ? CastEntityToBuilding(LookupEntity(manager->GetStoreHouseID(PlayerID))) : nullptr;
+    const CBuilding* storehouse = CastEntityToBuilding(PlayerStoreHouse());
     CEntity* worker = LookupEntity(workerId);
     if (storehouse == nullptr || worker == nullptr) return;
     const C2DVector from = storehouse->GetEntrancePosition();
@@ -218,15 +215,7 @@ int32_t CWallConstructionSiteBase::CancelConstruction() {
     for (CBuilding* piece : pieces) {
         CGoodAmounts part;
         piece->GetKnockDownCompensation(part);
-        for (const CGoodAmount& amount : part.Amounts) {
-            auto same = std::find_if(compensation.Amounts.begin(), compensation.Amounts.end(),
-                                     [&amount](const CGoodAmount& sum) { return sum.GoodType == amount.GoodType; });
-            if (same != compensation.Amounts.end()) {
-                same->Amount += amount.Amount;
-            } else {
-                compensation.Amounts.push_back(amount);
-            }
-        }
+        compensation.AddAll(part);
     }
     for (CBuilding* piece : pieces) behavior->TakeOverKnockDown(*piece);
     if (LookupEntity(workerId) != nullptr) behavior->TakeConstructionMaterial(compensation);

@@ -7,7 +7,6 @@
 #include "EGameLogic/Core/AngleWrap.h"
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
-#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
@@ -520,9 +519,7 @@ bool IsIdleWorker(CEntity& entity, int32_t sectorType) {
 CWallTurret* CWallSegmentBase::GetTurretToApproach() const {
     CWallTurret* first = CWallManager::GetWallTurretByID(FirstTurret);
     CWallTurret* second = CWallManager::GetWallTurretByID(SecondTurret);
-    const CEntityManager* manager = GetEntityManager();
-    auto* storehouse =
-        dynamic_cast<CBuilding*>(manager != nullptr ? BuildingSupport::LookupEntity(manager->GetStoreHouseID(PlayerID)) : nullptr);
+    auto* storehouse = dynamic_cast<CBuilding*>(PlayerStoreHouse());
     if (first == nullptr || second == nullptr || storehouse == nullptr) return nullptr;
     const int32_t sectorType = storehouse->GetPlayerSectorType();
     const int32_t sector = storehouse->GetPlayerSector(sectorType, 1);
@@ -629,11 +626,9 @@ void CWallSegmentBase::CancelKnockDown() {
     const uint32_t workerId =
         static_cast<uint32_t>(ObserverEntities.GetLast(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN));
     if (CEntity* worker = BuildingSupport::LookupEntity(workerId)) {
-        std::vector<uint32_t> targets;
-        if (const SAttachmentEntry* entry = worker->ObservedEntities.FindEntry(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN)) {
-            for (const SAttachmentPair& pair : entry->Pairs) targets.push_back(static_cast<uint32_t>(pair.ID));
+        for (const uint32_t target : BuildingSupport::LinkedTo(worker->ObservedEntities, ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN)) {
+            worker->DetachEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, target, false);
         }
-        for (const uint32_t target : targets) worker->DetachEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, target, false);
     }
     CBuilding::CancelKnockDown();
     for (const uint32_t turretId : {FirstTurret, SecondTurret}) {
@@ -660,26 +655,9 @@ void CWallSegmentBase::KnockDown() {
     CWallTurret* first = CWallManager::GetWallTurretByID(FirstTurret);
     CWallTurret* second = CWallManager::GetWallTurretByID(SecondTurret);
     if (first == nullptr || second == nullptr) return;
-    const CEntityManager* manager = GetEntityManager();
-    const CEntity* storehouse =
-        manager != nullptr ? BuildingSupport::LookupEntity(manager->GetStoreHouseID(PlayerID)) : nullptr;
-    if (storehouse != nullptr && approach != nullptr) {
-        const int32_t sectorType = storehouse->GetPlayerSectorType();
-        const int32_t sector = storehouse->GetPlayerSector(sectorType, 1);
-        if (first->GetPlayerSector(sectorType, 1) != sector && second->GetPlayerSector(sectorType, 1) != sector) {
-            // Nobody from the storehouse reaches the wall: an idle worker
-            // near it must come, or the knock-down is off.
-            if (idleWorker == 0) FindTurretNearestToIdleWorker(&idleWorker);
-            if (idleWorker == 0) {
-                CancelKnockDownIfWaiting();
-                return;
-            }
-        }
-    }
     first->KnockDown();
     second->KnockDown();
-    // Without an idle worker one would come from the storehouse, which hands
-    // out no workers yet.
+    // Without an idle worker near the wall the storehouse sends one.
     const uint32_t workerId = idleWorker != 0 ? idleWorker : CWallManager::GetWorkerFromStoreHouse(GetWorker(), PlayerID);
     if (CEntity* worker = BuildingSupport::LookupEntity(workerId)) {
         AttachKnockDownWorker(workerId);
