@@ -512,7 +512,31 @@ void CStockBehavior::Store(uint32_t goodType, uint32_t amount, bool overflow) {
 
 uint32_t CStockBehavior::GetStoredTotal(uint32_t goodType) const { return GetStoredAmount(goodType); }
 
+void CStockBehavior::ForEachAvailableAmount(const std::function<void(uint32_t, uint32_t)>& visit) const {
+    for (const CGoodAmount& entry : m_Stock) visit(entry.GoodType, GetAvailableAmount(entry.GoodType));
+}
+
 // ---- free functions ----------------------------------------------------------------------------------
+
+namespace {
+
+CStockBehavior* StockOfClass(const CEntity& entity, uint32_t classId) {
+    return dynamic_cast<CStockBehavior*>(entity.GetBehaviorByClass(classId));
+}
+
+}  // namespace
+
+CStockBehavior* GetOutStockBehavior(const CEntity& entity) {
+    for (uint32_t classId : {kStockOutBehaviorClassId, kMarketslotBehaviorClassId, kStockInOutBehaviorClassId}) {
+        if (CStockBehavior* stock = StockOfClass(entity, classId)) return stock;
+    }
+    return nullptr;
+}
+
+CStockBehavior* GetInStockBehavior(const CEntity& entity) {
+    CStockBehavior* stock = StockOfClass(entity, kStockInBehaviorClassId);
+    return stock != nullptr ? stock : StockOfClass(entity, kStockInOutBehaviorClassId);
+}
 
 void DropEntityReservationsAtStocks(CEntity& entity, int32_t attachmentType, uint32_t stockClassId,
                                     uint32_t secondClassId) {

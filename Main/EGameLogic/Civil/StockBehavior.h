@@ -10,13 +10,17 @@
 // attachment type that binds a reserver to the stock's entity and the event
 // the entity hears when a reserver breaks that link.  The stock answers the
 // building's stock queries (IGoodStockQueries) and the out-stock interface
-// of the upgradable buildings (IBuildingOutStock).
+// of the upgradable buildings (IBuildingOutStock); as a player's stock
+// (the out-stock of the storehouse or the headquarters) it pays the
+// player's costs (IGoodStock).
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "EGameLogic/Buildings/BuildingOutStock.h"
 #include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 
@@ -63,7 +67,7 @@ public:
     virtual uint32_t GetMaxAmountOfGood(uint32_t goodType) const = 0;
 };
 
-class CStockBehavior : public CBehavior, public CStockQueriesPart, public CStockOutStockPart {
+class CStockBehavior : public CBehavior, public CStockQueriesPart, public CStockOutStockPart, public IGoodStock {
 public:
     static constexpr uint32_t kClassId = 0x7B062F7Du;
     static constexpr int32_t kHighestRank = INT32_MAX;
@@ -157,6 +161,20 @@ public:
     uint32_t GetStoredTotal(uint32_t goodType) const override;
     uint32_t GetAvailable(uint32_t goodType) const override { return GetAvailableAmount(goodType); }
 
+    // IGoodStock: amounts beyond reservations of the highest rank; added
+    // goods fill the good's entry up to its maximum.
+    bool HasAvailableAmount(uint32_t goodType, uint32_t amount) const override {
+        return HasAvailableAmount(CGoodAmount(goodType, amount));
+    }
+    void RemoveAmount(uint32_t goodType, uint32_t amount) override { RemoveGood(CGoodAmount(goodType, amount), false); }
+    void AddAmount(uint32_t goodType, uint32_t amount) override {
+        AddGood(CGoodAmount(goodType, amount), false, true, true);
+    }
+    bool CanStoreAmount(uint32_t goodType, uint32_t amount) const override {
+        return HasRoomFor(CGoodAmount(goodType, amount), false);
+    }
+    void ForEachAvailableAmount(const std::function<void(uint32_t, uint32_t)>& visit) const override;
+
     const std::vector<CGoodAmount>& GetStock() const { return m_Stock; }
     const std::vector<SStockReservation>& GetReservations() const { return m_Reservations; }
     const CStockBehaviorProps* GetStockProps() const;
@@ -184,6 +202,12 @@ protected:
     uint32_t m_GoldGoodType = 0;
     bool m_Flag = false;
 };
+
+// The entity's out-stock (its out-stock or market slot behavior, else its
+// in-out stock) or in-stock (its in-stock behavior, else its in-out
+// stock); null when it has none.
+CStockBehavior* GetOutStockBehavior(const CEntity& entity);
+CStockBehavior* GetInStockBehavior(const CEntity& entity);
 
 // For every entity the given entity is attached to under the type, the
 // stock of the class (or of the second class when the first is missing):
