@@ -75,7 +75,7 @@ public:
     // The event civil units and trade gatherers handle a cancellation under.
     static constexpr int32_t kEventReservationCancelled = 0x200AC;
     // Stored stocks with more entries or reservations are refused.
-    static constexpr uint32_t kMaxStoredEntries = 65536;
+    static constexpr uint32_t kMaxStoredEntries = 4096;
 
     static int32_t GetHighestReservationRank() { return kHighestRank; }
     static int32_t GetLowestReservationRank() { return kLowestRank; }

@@ -158,12 +158,27 @@ bool CStockInOutBehavior::AddGood(const CGoodAmount& amount, bool createEntry, b
 
 void CStockInOutBehavior::SetMaxAmountOfGood(uint32_t /*goodType*/, uint32_t maximum) {
     MaxAmount = maximum;
+    // Passes take one available unit from each entry in turn.  As many
+    // whole passes as the excess allows are taken at once (the same amounts
+    // as unit by unit, in a number of steps bounded by the entries), then
+    // the last pass unit by unit.
     while (Amount > MaxAmount) {
+        uint64_t serving = 0;
+        uint32_t fewest = UINT32_MAX;
+        for (const CGoodAmount& entry : m_Stock) {
+            const uint32_t available = GetAvailableAmount(entry.GoodType);
+            if (available == 0) continue;
+            ++serving;
+            fewest = std::min(fewest, available);
+        }
+        if (serving == 0) break;
+        const uint64_t passes = std::min<uint64_t>(fewest, (Amount - MaxAmount) / serving);
         bool removedAny = false;
         for (uint32_t i = 0; i < m_Stock.size() && Amount > MaxAmount; ++i) {
             const uint32_t good = m_Stock[i].GoodType;
             if (GetAvailableAmount(good) == 0) continue;
-            if (RemoveGoodAtRank(kHighestRank, CGoodAmount(good, 1), false)) removedAny = true;
+            const uint32_t take = passes > 0 ? static_cast<uint32_t>(passes) : 1u;
+            if (RemoveGoodAtRank(kHighestRank, CGoodAmount(good, take), false)) removedAny = true;
         }
         if (!removedAny) break;
     }
