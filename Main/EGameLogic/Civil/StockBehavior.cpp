@@ -280,14 +280,18 @@ uint32_t CStockBehavior::GetOrAddEntryIndex(uint32_t goodType) {
     return static_cast<uint32_t>(m_Stock.size() - 1);
 }
 
+bool CStockBehavior::FindEntryToAddTo(uint32_t goodType, bool createEntry, uint32_t& index, bool& created) {
+    const int32_t found = GetIndexOfGoodType(goodType);
+    created = found < 0;
+    if (created && !createEntry) return false;
+    index = created ? GetOrAddEntryIndex(goodType) : static_cast<uint32_t>(found);
+    return true;
+}
+
 bool CStockBehavior::AddGood(const CGoodAmount& amount, bool createEntry, bool ignoreMaximum, bool clamp) {
-    int32_t index = GetIndexOfGoodType(amount.GoodType);
-    const bool created = index < 0;
-    if (created) {
-        if (!createEntry) return false;
-        index = static_cast<int32_t>(GetOrAddEntryIndex(amount.GoodType));
-    }
-    const uint32_t slot = static_cast<uint32_t>(index);
+    bool created = false;
+    uint32_t slot = 0;
+    if (!FindEntryToAddTo(amount.GoodType, createEntry, slot, created)) return false;
     const uint64_t maximum = GetMaxAmountOfGood(amount.GoodType);
     const uint64_t sum = static_cast<uint64_t>(m_Stock[slot].Amount) + amount.Amount;
     if (!ignoreMaximum && sum > maximum) {

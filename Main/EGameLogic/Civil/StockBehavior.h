@@ -189,6 +189,9 @@ protected:
     uint32_t GetTotalReservedAmount(uint32_t goodType) const;
     void CancelLowerRankedReservations(int32_t rank, uint32_t goodType, uint32_t newLevel, uint32_t oldLevel);
     void EraseEntry(uint32_t index);
+    // The good's entry, appended when missing and allowed (created tells);
+    // false when it is missing and may not be made.
+    bool FindEntryToAddTo(uint32_t goodType, bool createEntry, uint32_t& index, bool& created);
     // Sets the gold or the other maximum and cuts amounts above it.
     void ApplyMaximum(bool gold, uint32_t maximum);
     // Whether the reserver is tied to the stock's entity.

@@ -131,13 +131,9 @@ bool CStockInOutBehavior::HasRoomFor(const CGoodAmount& amount, bool defaultForN
 }
 
 bool CStockInOutBehavior::AddGood(const CGoodAmount& amount, bool createEntry, bool ignoreMaximum, bool clamp) {
-    int32_t index = GetIndexOfGoodType(amount.GoodType);
-    const bool created = index < 0;
-    if (created) {
-        if (!createEntry) return false;
-        index = static_cast<int32_t>(GetOrAddEntryIndex(amount.GoodType));
-    }
-    const uint32_t slot = static_cast<uint32_t>(index);
+    bool created = false;
+    uint32_t slot = 0;
+    if (!FindEntryToAddTo(amount.GoodType, createEntry, slot, created)) return false;
     const uint64_t total = static_cast<uint64_t>(Amount) + amount.Amount;
     if (!ignoreMaximum && total > MaxAmount) {
         if (created) EraseEntry(slot);
