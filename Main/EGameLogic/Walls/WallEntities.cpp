@@ -366,7 +366,7 @@ float CWallSegmentBase::GetFreeLength() const {
     return std::max(length, 0.0f);
 }
 
-void CWallSegmentBase::GetSaleCompensation(CGoodAmounts& list) const {
+void CWallSegmentBase::GetKnockDownCompensation(CGoodAmounts& list) const {
     CWallTurret* first = CWallManager::GetWallTurretByID(FirstTurret);
     CWallTurret* second = CWallManager::GetWallTurretByID(SecondTurret);
     const float distance = first != nullptr && second != nullptr ? first->Position.GetDistance(second->Position) : 0.0f;
@@ -595,7 +595,10 @@ void CWallSegmentBase::AttachKnockDownWorker(uint32_t workerId) {
     if (CWallTurret* turret = CWallManager::GetWallTurretByID(TurretToApproachForKnockDown)) {
         turret->AttachKnockDownWorker(workerId);
     }
-    worker->AttachEntity(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN, GetID(), 0, 0);
+    // A worker handed on to another turret keeps its one link to the segment.
+    if (!worker->ObservesEntity(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN, GetID())) {
+        worker->AttachEntity(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN, GetID(), 0, 0);
+    }
 }
 
 void CWallSegmentBase::DetachKnockDownWorker(uint32_t workerId) {

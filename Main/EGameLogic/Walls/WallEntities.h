@@ -151,7 +151,7 @@ public:
     CWallTurret* FindTurretNearestToIdleWorker(uint32_t* worker = nullptr) const;
     // Sale compensation: the wall cost between the turrets, scaled by the
     // logic's CompensationOnBuildingSale percentage.
-    virtual void GetSaleCompensation(CGoodAmounts& list) const;
+    void GetKnockDownCompensation(CGoodAmounts& list) const override;
 
     uint32_t FirstTurret = 0;
     uint32_t SecondTurret = 0;
