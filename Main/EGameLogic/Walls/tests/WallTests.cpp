@@ -11,6 +11,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/LogicLandscapeForEntities.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/Props/PreloadResourceIDs.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
@@ -144,6 +145,24 @@ TEST_F(WallPropsTest, AcceptableTurretsAndOfferedTypes) {
     uint32_t best = 0;
     OfferTurretTypes(GetWallTurretProps(TypeTurretB), priority, best);
     EXPECT_EQ(best, 0u);
+}
+
+// A gate type preloads its two animations and turret types (none for 0).
+TEST_F(WallPropsTest, GatePreloadsItsAnimationsAndTurretTypes) {
+    SPreloadResourceIDs lists;
+    m_Props[TypeGate]->CollectResourceIDs(lists);
+    EXPECT_EQ(lists.Animations, (std::vector<uint32_t>{7, 7}));
+    EXPECT_EQ(lists.EntityTypes, (std::vector<uint32_t>{TypeTurretA, TypeTurretB}));
+    CWallGateProps bare;
+    bare.OpenGateAnimID = 7;
+    bare.SecondTurretType = TypeTurretB;
+    SPreloadResourceIDs few;
+    bare.CollectResourceIDs(few);
+    EXPECT_EQ(few.Animations, (std::vector<uint32_t>{7}));
+    EXPECT_EQ(few.EntityTypes, (std::vector<uint32_t>{TypeTurretB}));
+    SPreloadResourceIDs none;
+    m_Props[TypeSegment]->CollectResourceIDs(none);
+    EXPECT_TRUE(none.Animations.empty() && none.EntityTypes.empty());
 }
 
 // ---- segments -----------------------------------------------------------------------------------
