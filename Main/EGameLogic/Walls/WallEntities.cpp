@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Core/AngleWrap.h"
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Entities/WallSegmentCreators.h"
 #include "EGameLogic/Events/EntityEvents.h"
@@ -443,12 +445,63 @@ float CWallSegment::GetBlockedAreaRadius() const {
 }
 
 void CWallSegment::SetHalfLength(float length) {
-    RemoveBlocking();
+    // A lifted segment stays lifted; a placed one blocks at its new length.
+    const bool placed = BlocksGround();
     RemoveBuildingBlocking();
+    RemoveBlocking();
     HalfLength = std::isfinite(length) ? std::fabs(length) : 0.0f;
     SetAreaLengths();
+    if (!placed) return;
+    EntityFlags &= ~kFlagBlockingRemoved;
     ApplyBlocking();
     ApplyBuildingBlocking(false);
+}
+
+void CWallSegment::ApplyBlocking() {
+    if (!BlocksGround()) return;
+    if (ILandscapeForEntities* landscape = GetEntityServices().Landscape) {
+        landscape->BlockAreaList(Position, m_BlockingAreas, Orientation);
+    }
+}
+
+void CWallSegment::RemoveBlocking() {
+    if (!BlocksGround()) return;
+    if (ILandscapeForEntities* landscape = GetEntityServices().Landscape) {
+        landscape->UnblockAreaList(Position, m_BlockingAreas, Orientation);
+    }
+    EntityFlags |= kFlagBlockingRemoved;
+}
+
+void CWallSegment::ApplyBuildingBlocking(bool pushEntities) {
+    if (!BlocksGround()) return;
+    if (ILandscapeForEntities* landscape = GetEntityServices().Landscape) {
+        landscape->BlockAreaList(Position, m_BlockingAreas, Orientation);
+        landscape->BuildBlockAreaList(Position, m_BuildBlockingAreas, Orientation);
+    }
+    if (pushEntities) PushEntitiesOutOfFootprint();
+}
+
+void CWallSegment::RemoveBuildingBlocking() {
+    if (!BlocksGround()) return;
+    if (ILandscapeForEntities* landscape = GetEntityServices().Landscape) {
+        landscape->UnblockAreaList(Position, m_BlockingAreas, Orientation);
+        landscape->BuildUnblockAreaList(Position, m_BuildBlockingAreas, Orientation);
+    }
+}
+
+void CWallSegment::RestoreBlocking() {
+    if (!IsTriggeringUpdateOfBlocking) {
+        ApplyBlocking();
+        ApplyBuildingBlocking(false);
+    }
+    CEntity* site = GetConstructionSite();
+    if (site != nullptr && site != this) site->RestoreBlocking();
+}
+
+void CWallSegment::LiftBlocking() {
+    RemoveBuildingBlocking();
+    RemoveBlocking();
+    EntityFlags &= ~kFlagBlockingRemoved;
 }
 
 bool CWallSegment::IsMountable() const {

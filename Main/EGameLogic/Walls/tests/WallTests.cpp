@@ -238,6 +238,47 @@ TEST_F(WallSegmentTest, AreasFollowTheLengthAndTheDisplayPartCarriesIt) {
     EXPECT_EQ(points, (std::vector<C2DVector>{C2DVector(0, -50), C2DVector(0, 50)}));
 }
 
+// A segment blocks its own rectangles, as long as it is: from the start of
+// its construction, again at a new length, and never while lifted.
+TEST_F(WallSegmentTest, SegmentBlocksByItsOwnLength) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    m_WallLandscape.AreaCalls.clear();
+    auto* segment = static_cast<CWallSegment*>(Segment(a, b));
+    ASSERT_NE(segment, nullptr);
+    using Calls = std::vector<std::string>;
+    EXPECT_EQ(m_WallLandscape.AreaCalls, (Calls{"block 4500: -500..500", "build block 4500: -500..500",
+                                                "block 4500: -500..500"}));
+    m_WallLandscape.AreaCalls.clear();
+    segment->SetHalfLength(300.0f);
+    EXPECT_EQ(m_WallLandscape.AreaCalls,
+              (Calls{"unblock 4500: -500..500", "build unblock 4500: -500..500", "unblock 4500: -500..500",
+                     "block 4500: -300..300", "block 4500: -300..300", "build block 4500: -300..300"}));
+    // Lifted it stays lifted at a new length, and comes back at it.
+    segment->RemoveBlocking();
+    m_WallLandscape.AreaCalls.clear();
+    segment->SetHalfLength(200.0f);
+    EXPECT_TRUE(m_WallLandscape.AreaCalls.empty());
+    segment->EntityFlags &= ~CEntity::kFlagBlockingRemoved;
+    segment->RestoreBlocking();
+    EXPECT_EQ(m_WallLandscape.AreaCalls,
+              (Calls{"block 4500: -200..200", "block 4500: -200..200", "build block 4500: -200..200"}));
+    // Not yet under construction: it keeps off the ground.
+    segment->ConstructionStarted = false;
+    m_WallLandscape.AreaCalls.clear();
+    segment->SetHalfLength(400.0f);
+    segment->ApplyBlocking();
+    EXPECT_TRUE(m_WallLandscape.AreaCalls.empty());
+    segment->ConstructionStarted = true;
+    segment->ApplyBuildingBlocking(false);
+    EXPECT_EQ(m_WallLandscape.AreaCalls, (Calls{"block 4500: -400..400", "build block 4500: -400..400"}));
+    // Going, it frees what it blocked.
+    m_WallLandscape.AreaCalls.clear();
+    segment->Delete(false);
+    EXPECT_EQ(m_WallLandscape.AreaCalls, (Calls{"unblock 4500: -400..400", "build unblock 4500: -400..400",
+                                                "unblock 4500: -400..400"}));
+}
+
 TEST_F(WallSegmentTest, RemovalUnlinksOnce) {
     CWallTurret* a = Turret(C2DVector(4000, 5000));
     CWallTurret* b = Turret(C2DVector(5000, 5000));
