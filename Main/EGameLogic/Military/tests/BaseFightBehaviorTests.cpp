@@ -1,0 +1,548 @@
+// The fight behavior base: its command loop, its orders queue, its events
+// and queries, and saving its commands.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Entities/EntityAccessors.h"
+#include "EGameLogic/Events/GoodsEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Fight/AttackMode.h"
+#include "EGameLogic/Military/BaseFightBehavior.h"
+#include "EGameLogic/Military/BaseFightBehaviorProps.h"
+#include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Reflection/MemberTable.h"
+
+namespace FightTest {
+
+using namespace EGL;
+
+std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+// A command whose steps are set by the test: the time each Execute uses and
+// the states Start and Execute leave it in (-1: unchanged).
+class CTestCommand : public CMilCommand {
+public:
+    static constexpr uint32_t kClassId = 0x5EED0101u;
+    CTestCommand() = default;
+    CTestCommand(std::string name, int32_t cost) : Name(std::move(name)), Cost(cost) {}
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override {
+        CMilCommand::Serialize(serializer, version);
+        static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+            Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTestCommand, Cost), "Cost", 0);
+        });
+        table.Serialize(serializer, this);
+    }
+    CMilCommand* Clone() const override {
+        auto* copy = new CTestCommand(Name, Cost);
+        copy->State = State;
+        copy->m_Owner = m_Owner;
+        return copy;
+    }
+    bool IsIdle() const override { return Idle; }
+    void Start() override {
+        Log().push_back(Name + " start");
+        if (StartState >= 0) State = StartState;
+    }
+    int32_t Execute(int32_t budget) override {
+        Log().push_back(Name + " execute " + std::to_string(budget));
+        if (OnExecute) OnExecute();
+        if (ExecuteState >= 0) State = ExecuteState;
+        return Cost;
+    }
+    void Resume() override { Log().push_back(Name + " resume"); }
+
+    std::string Name;
+    int32_t Cost = 0;
+    int32_t StartState = -1;
+    int32_t ExecuteState = -1;
+    bool Idle = false;
+    std::function<void()> OnExecute;
+};
+
+}  // namespace FightTest
+
+TW_REGISTER_CLASS(FightTest::CTestCommand, FightTest::CTestCommand::kClassId);
+
+namespace FightTest {
+
+// A fight behavior noting what the loop tells it.
+class CNotingFight : public CBaseFightBehavior {
+public:
+    void OnCommandStarted(CMilCommand* command) override {
+        Log().push_back("started " + static_cast<CTestCommand*>(command)->Name);
+    }
+    void OnCommandResumed(CMilCommand* command) override {
+        Log().push_back("resumed " + static_cast<CTestCommand*>(command)->Name);
+    }
+    void CreateDefaultCommand() override {
+        Log().push_back("default");
+        if (DefaultCost < 0) return;
+        auto* command = new CTestCommand("default", DefaultCost);
+        command->SetOwner(this);
+        ScheduleCommand(command);
+    }
+    void BeforeCommandsOfTurn() override { Log().push_back("before"); }
+    void AfterCommandsOfTurn() override { Log().push_back("after"); }
+    int32_t DefaultCost = -1;  // -1: makes none
+};
+
+class FightBehaviorTest : public SettlerTest::CSettlerWorld {
+protected:
+    void SetUp() override {
+        SettlerTest::CSettlerWorld::SetUp();
+        Log().clear();
+    }
+
+    CNotingFight* Fighter(CSettler** entity = nullptr, const CBaseFightBehaviorProps* props = nullptr) {
+        CSettler* unit = Worker();
+        unit->Health = 100;
+        auto* fight = new CNotingFight();
+        unit->AddBehavior(fight);
+        fight->InitFromProperties(const_cast<CBaseFightBehaviorProps*>(props != nullptr ? props : &m_FightProps));
+        if (entity != nullptr) *entity = unit;
+        Log().clear();
+        return fight;
+    }
+    static CTestCommand* Command(const std::string& name, int32_t cost, CBaseFightBehavior* owner) {
+        auto* command = new CTestCommand(name, cost);
+        command->SetOwner(owner);
+        return command;
+    }
+    template <class T>
+    static std::string WriteObject(T& object) {
+        Tw::CMemoryStream stream;
+        {
+            std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(0, &stream, false));
+            writer->BeginOfBlock("root", 1, 1, 0);
+            object.Serialize(writer.get(), 1);
+            writer->EndOfBlock();
+        }
+        return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    }
+    template <class T>
+    static void ReadObject(T& object, const std::string& text) {
+        auto stream = std::make_unique<Tw::CMemoryStream>();
+        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+        stream->SetPosition(0);
+        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
+        reader->BeginOfBlock("root", 1, 1, 0);
+        object.Serialize(reader.get(), 1);
+        reader->EndOfBlock();
+    }
+
+    CBaseFightBehaviorProps m_FightProps;
+};
+
+TEST_F(FightBehaviorTest, TheLoopStartsRunsAndPopsCommandsWithinTheBudget) {
+    CSettler* unit = nullptr;
+    CNotingFight* fight = Fighter(&unit);
+    EXPECT_EQ(unit->CurrentTaskState, CBaseFightBehavior::kTaskStateFight);
+
+    // A command using 400 a run runs until the budget is gone.
+    fight->SetCommand(Command("a", 400, fight));
+    m_Calls.Turn = 5;
+    EXPECT_EQ(fight->HandleStateFight(1000), -1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"before", "a start", "started a", "a execute 1000", "a execute 600",
+                                               "a execute 200", "after"}));
+    EXPECT_EQ(fight->CurrentGameTurn, 5);
+    // A second call in the same turn is no first call.
+    Log().clear();
+    auto* a = static_cast<CTestCommand*>(fight->CommandStack.GetTop());
+    a->ExecuteState = CMilCommand::StateFinished;
+    EXPECT_EQ(fight->HandleStateFight(300), 400);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"a execute 300"}));
+    // The finished command ended the call and left task state 9; it goes at
+    // the next pass, and the empty stack asks for a default command.
+    EXPECT_EQ(unit->CurrentTaskState, CBaseFightBehavior::kTaskStateLeft);
+    EXPECT_EQ(fight->CommandStack.GetTop(), a);
+    Log().clear();
+    fight->DefaultCost = 1000;
+    EXPECT_EQ(fight->HandleStateFight(1000), -1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"default", "default start", "started default", "default execute 1000"}));
+    EXPECT_EQ(fight->CommandStack.GetCount(), 1u);
+}
+
+TEST_F(FightBehaviorTest, SuspendedCommandsResumeAndInvalidStatesAreDropped) {
+    CNotingFight* fight = Fighter();
+    m_Calls.Turn = 1;
+    auto* below = Command("below", 1000, fight);
+    auto* top = Command("top", 0, fight);
+    top->StartState = CMilCommand::StateSuspended;
+    fight->SetCommand(below);
+    fight->ScheduleCommand(top);
+    EXPECT_EQ(fight->HandleStateFight(1000), 0);
+    // Suspended in its start: no time, no notice.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"before", "top start", "after"}));
+    Log().clear();
+    top->Cost = 1000;
+    EXPECT_EQ(fight->HandleStateFight(1000), -1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"top resume", "resumed top", "top execute 1000"}));
+    // A state no command has: the command is dropped, the one below runs.
+    Log().clear();
+    top->State = 7;
+    top->Cost = 10;
+    EXPECT_EQ(fight->HandleStateFight(1000), -1);
+    EXPECT_EQ(fight->CommandStack.GetTop(), below);
+    EXPECT_EQ(Log().back(), "below execute 990");
+}
+
+TEST_F(FightBehaviorTest, EmptyPassesStopTheLoopForGoodAfterThreeHundred) {
+    CNotingFight* fight = Fighter();
+    for (int32_t i = 0; i < 301; ++i) {
+        auto* quitter = Command("quit", 0, fight);
+        quitter->StartState = CMilCommand::StateFinished;
+        fight->SetCommand(quitter);
+        EXPECT_EQ(fight->ExecuteCommands(1000), 0);
+    }
+    EXPECT_EQ(fight->GetEmptyPassCount(), 301);
+    // From now on every budget is consumed and nothing runs.
+    Log().clear();
+    fight->SetCommand(Command("late", 100, fight));
+    EXPECT_EQ(fight->ExecuteCommands(700), 700);
+    EXPECT_TRUE(Log().empty());
+
+    // A command that uses its budget resets the count.
+    CNotingFight* other = Fighter();
+    for (int32_t i = 0; i < 5; ++i) {
+        auto* quitter = Command("quit", 0, other);
+        quitter->StartState = CMilCommand::StateFinished;
+        other->SetCommand(quitter);
+        other->ExecuteCommands(1000);
+    }
+    EXPECT_EQ(other->GetEmptyPassCount(), 5);
+    other->SetCommand(Command("busy", 1000, other));
+    EXPECT_EQ(other->ExecuteCommands(1000), -1);
+    EXPECT_EQ(other->GetEmptyPassCount(), 0);
+}
+
+TEST_F(FightBehaviorTest, ACommandRunningWithoutUsingTimeDoesNotHoldTheLoop) {
+    CNotingFight* fight = Fighter();
+    fight->SetCommand(Command("spin", 0, fight));
+    EXPECT_EQ(fight->ExecuteCommands(1000), 0);
+    EXPECT_EQ(Log().size(), 2u + CBaseFightBehavior::kMaxZeroTimeRuns);
+}
+
+TEST_F(FightBehaviorTest, SetCommandFromARunningCommandWaitsForTheNextPass) {
+    CSettler* unit = nullptr;
+    CNotingFight* fight = Fighter(&unit);
+    auto* first = Command("first", 300, fight);
+    auto* second = Command("second", 0, fight);
+    second->StartState = CMilCommand::StateFinished;
+    first->OnExecute = [&]() {
+        if (second != nullptr) {
+            fight->SetCommand(second);
+            EXPECT_EQ(fight->CommandStack.GetTop(), first);
+            EXPECT_TRUE(fight->MustClearProcessStack);
+            second = nullptr;
+        }
+    };
+    fight->SetCommand(first);
+    EXPECT_EQ(fight->ExecuteCommands(1000), 300);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"first start", "started first", "first execute 1000", "second start"}));
+    EXPECT_EQ(fight->CommandStack.GetCount(), 1u);
+    EXPECT_FALSE(fight->MustClearProcessStack);
+
+    // ClearCommands while running empties the stack at the next pass.
+    auto* clearer = Command("clearer", 100, fight);
+    clearer->OnExecute = [&]() { fight->ClearCommands(); };
+    fight->SetCommand(clearer);
+    fight->DefaultCost = 1000;
+    Log().clear();
+    EXPECT_EQ(fight->ExecuteCommands(1000), -1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"clearer start", "started clearer", "clearer execute 1000", "default",
+                                               "default start", "started default", "default execute 900"}));
+
+    // A command finishing with its entity to delete takes the entity along.
+    auto* last = Command("last", 50, fight);
+    last->ExecuteState = CMilCommand::StateFinishedDeleteEntity;
+    fight->SetCommand(last);
+    fight->ExecuteCommands(1000);
+    EXPECT_TRUE(unit->IsRemoved() || !unit->IsRegistered());
+}
+
+// Records the orders the entity receives.
+struct SOrderRecorder {
+    void Note(Tw::CEvent& event) {
+        auto* order = dynamic_cast<CQueuedEventAttack*>(&event);
+        Targets.push_back(order != nullptr ? order->TargetID : -1);
+        Flags.push_back(order != nullptr ? order->ProcessingFlag : -1);
+    }
+    std::vector<int32_t> Targets;
+    std::vector<int32_t> Flags;
+};
+
+TEST_F(FightBehaviorTest, QueuedOrdersAreHandedOutOnceEachInOrderWhileTheTopIsIdle) {
+    CSettler* unit = nullptr;
+    CNotingFight* fight = Fighter(&unit);
+    SOrderRecorder orders;
+    unit->AddEventHandler(0x30003, NewHandler<Tw::CEvent>(&orders, &SOrderRecorder::Note));
+    for (int32_t target : {11, 12, 13}) {
+        EXPECT_TRUE(fight->QueueEvent(CQueuedEventAttack(0x30003, 1, target), 1));
+    }
+    // A busy top command holds them back.
+    auto* busy = Command("busy", 1000, fight);
+    fight->SetCommand(busy);
+    fight->ExecuteCommands(1000);
+    EXPECT_TRUE(orders.Targets.empty());
+    // An idle one lets them through, one per pass.
+    busy->Idle = true;
+    busy->Cost = 100;
+    fight->ExecuteCommands(1000);
+    EXPECT_EQ(orders.Targets, (std::vector<int32_t>{11, 12, 13}));
+    EXPECT_EQ(orders.Flags, (std::vector<int32_t>{2, 2, 2}));
+    fight->ExecuteCommands(1000);
+    EXPECT_EQ(orders.Targets.size(), 3u);
+    // A fourth order comes next; after an exclusive one the queue closes
+    // until it is cleared.
+    EXPECT_TRUE(fight->QueueEvent(CQueuedEventAttack(0x30003, 1, 14), 1));
+    EXPECT_TRUE(fight->QueueEvent(CQueuedEventAttack(0x30003, 1, 15), 2));
+    EXPECT_FALSE(fight->QueueEvent(CQueuedEventAttack(0x30003, 1, 16), 1));
+    fight->ExecuteCommands(1000);
+    EXPECT_EQ(orders.Targets, (std::vector<int32_t>{11, 12, 13, 14, 15}));
+    fight->ClearEventQueue();
+    EXPECT_EQ(fight->EventQueueIdx, 0u);
+    EXPECT_TRUE(fight->QueueEvent(CQueuedEventAttack(0x30003, 1, 17), 1));
+    fight->ExecuteCommands(1000);
+    EXPECT_EQ(orders.Targets.back(), 17);
+}
+
+TEST_F(FightBehaviorTest, EventsTakeAndLeaveControlAndAnswerCooldownAmmunitionAndDelay) {
+    CSettler* unit = nullptr;
+    CBaseFightBehaviorProps props;
+    props.AmmunitionType = 4;
+    props.AmmunitionLimit = 12;
+    props.ConstructionDelay = 10;
+    CNotingFight* fight = Fighter(&unit, &props);
+    EXPECT_EQ(fight->GetAmmunitionAmount(), 12);
+
+    fight->SetCommand(Command("a", 10, fight));
+    Tw::CEvent stop(CBaseFightBehavior::kEventStop);
+    unit->HandleEvent(stop);
+    EXPECT_EQ(fight->CommandStack.GetCount(), 0u);
+    EXPECT_EQ(unit->CurrentTaskState, CBaseFightBehavior::kTaskStateLeft);
+    Tw::CEvent take(CBaseFightBehavior::kEventTakeControl);
+    unit->HandleEvent(take);
+    EXPECT_EQ(unit->CurrentTaskState, CBaseFightBehavior::kTaskStateFight);
+    unit->SetCurrentTaskState(CBaseFightBehavior::kTaskStateLeft);
+    CTaskArgs pass(CBaseFightBehavior::kTaskPassControl, false);
+    unit->HandleTask(pass);
+    EXPECT_EQ(unit->CurrentTaskState, CBaseFightBehavior::kTaskStateFight);
+
+    fight->Cooldown.EndTurn = 13;
+    fight->Cooldown.AdditionalThousandths = 100;
+    CEventGetCooldown cooldown(CBaseFightBehavior::kQueryCooldown);
+    unit->HandleEvent(cooldown);
+    EXPECT_EQ(cooldown.EndTurn, 13u);
+    EXPECT_EQ(cooldown.AdditionalThousandths, 100u);
+
+    CEventGoodAmount ammunition(CBaseFightBehavior::kQueryAmmunition);
+    unit->HandleEvent(ammunition);
+    EXPECT_EQ(ammunition.GoodAmount, CGoodAmount(4, 12));
+    CEventGoodAmount wrongGood(CBaseFightBehavior::kEventSetAmmunition, CGoodAmount(5, 3));
+    unit->HandleEvent(wrongGood);
+    EXPECT_EQ(fight->GetAmmunitionAmount(), 12);
+    CEventGoodAmount refill(CBaseFightBehavior::kEventSetAmmunition, CGoodAmount(4, 3));
+    unit->HandleEvent(refill);
+    EXPECT_EQ(fight->GetAmmunitionAmount(), 3);
+
+    m_Calls.Turn = 100;
+    CEventGetValue<bool, 1709081367u> running(CBaseFightBehavior::kQueryConstructionDelayRunning);
+    unit->HandleEvent(running);
+    EXPECT_FALSE(running.Result);
+    CEventValue<int32_t, static_cast<uint32_t>(-27574121)> start(CBaseFightBehavior::kEventStartConstructionDelay, 1);
+    unit->HandleEvent(start);
+    m_Calls.Turn = 104;
+    unit->HandleEvent(running);
+    EXPECT_TRUE(running.Result);
+    CEventGetValue<float, 1468983543u> progress(CBaseFightBehavior::kQueryConstructionProgress);
+    unit->HandleEvent(progress);
+    EXPECT_FLOAT_EQ(progress.Result, 0.4f);
+    EXPECT_FLOAT_EQ(fight->GetSiegeCartSlotArgs().Progress, 0.4f);
+    m_Calls.Turn = 110;
+    running.Result = false;
+    unit->HandleEvent(running);
+    EXPECT_FALSE(running.Result);
+
+    // A unit without ammunition does not answer.
+    CNotingFight* plain = Fighter(&unit);
+    EXPECT_FALSE(plain->UsesAmmunition());
+    CEventGoodAmount none(CBaseFightBehavior::kQueryAmmunition, CGoodAmount(7, 7));
+    unit->HandleEvent(none);
+    EXPECT_EQ(none.GoodAmount, CGoodAmount(7, 7));
+    EXPECT_FLOAT_EQ(plain->GetConstructionProgress(), 0.0f);
+}
+
+TEST_F(FightBehaviorTest, TheConstructionDelayIsReadInMillisecondsAndKeptInWholeTurns) {
+    struct SRow {
+        const char* xml;
+        int32_t turns;
+    };
+    for (const SRow& row : {SRow{"150", 2}, SRow{"100", 1}, SRow{"0", 0}, SRow{"1", 1}, SRow{"2147483647", 21474837}}) {
+        SCOPED_TRACE(row.xml);
+        CBaseFightBehaviorProps props;
+        const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n<AmmunitionLimit>5</AmmunitionLimit>"
+                                 "<ConstructionDelay>" + std::string(row.xml) + "</ConstructionDelay></root>\n";
+        auto stream = std::make_unique<Tw::CMemoryStream>();
+        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+        stream->SetPosition(0);
+        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
+        reader->BeginOfBlock("root", 1, 1, 0);
+        props.Serialize(reader.get(), 1);
+        reader->EndOfBlock();
+        EXPECT_EQ(props.ConstructionDelay, row.turns);
+        EXPECT_EQ(props.AmmunitionLimit, 5);
+    }
+}
+
+TEST_F(FightBehaviorTest, SavedCommandsComeBackInOrderWithTheirStatesAndOwner) {
+    CNotingFight* fight = Fighter();
+    const int32_t states[] = {CMilCommand::StateRunning, CMilCommand::StateSuspended, CMilCommand::StateNew};
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* command = Command("c", 100 + i, fight);
+        command->State = states[i];
+        fight->CommandStack.PushTop(command);
+    }
+    fight->ScheduleStack.PushTop(Command("s", 7, fight));
+    fight->QueueEvent(CQueuedEventAttack(0x30003, 1, 21), 1);
+    fight->QueueEvent(CQueuedEventAttack(0x30003, 1, 22), 1);
+    fight->AdvanceEventQueue();
+    fight->AmmunitionAmount = 9;
+    fight->MustClearProcessStack = true;
+    const std::string text = WriteObject(*fight);
+
+    CNotingFight copy;
+    ReadObject(copy, text);
+    copy.InitAfterLoad(&m_FightProps);
+    ASSERT_EQ(copy.CommandStack.GetCount(), 3u);
+    std::vector<CMilCommand*> loaded;
+    while (copy.CommandStack.GetTop() != nullptr) {
+        auto* command = dynamic_cast<CTestCommand*>(copy.CommandStack.GetTop());
+        ASSERT_NE(command, nullptr);
+        const int32_t i = static_cast<int32_t>(copy.CommandStack.GetCount()) - 1;
+        EXPECT_EQ(command->Cost, 100 + i);
+        EXPECT_EQ(command->State, states[i]);
+        EXPECT_EQ(command->GetOwner(), &copy);
+        copy.CommandStack.PopTop();
+    }
+    ASSERT_EQ(copy.ScheduleStack.GetCount(), 1u);
+    EXPECT_EQ(copy.ScheduleStack.GetTop()->GetOwner(), &copy);
+    EXPECT_EQ(copy.EventQueue.GetEvents().size(), 2u);
+    EXPECT_EQ(copy.EventQueueIdx, 1u);
+    EXPECT_EQ(copy.AmmunitionAmount, 9);
+    EXPECT_TRUE(copy.MustClearProcessStack);
+}
+
+TEST_F(FightBehaviorTest, AttackableTargetsAreHostileLivingAttackableAndFree) {
+    m_Players.Diplomacy[{1, 2}] = 3;
+    CSettler* unit = nullptr;
+    CNotingFight* fight = Fighter(&unit);
+    auto enemy = [&]() {
+        CSettler* target = Worker(C2DVector(5200, 5000), 2);
+        target->Health = 50;
+        target->EntityFlags |= CEntity::kFlagAttackable;
+        return target;
+    };
+    CSettler* target = enemy();
+    EXPECT_TRUE(fight->IsAttackableTarget(*target));
+    EXPECT_TRUE(fight->IsHostileTarget(*target));
+
+    struct SCase {
+        const char* what;
+        std::function<void(CSettler&)> change;
+    };
+    const SCase refused[] = {
+        {"not attackable", [](CSettler& t) { t.EntityFlags &= ~CEntity::kFlagAttackable; }},
+        {"own player", [](CSettler& t) { t.PlayerID = 1; }},
+        {"dead", [](CSettler& t) { t.Health = 0; }},
+        {"neutral player", [](CSettler& t) { t.PlayerID = 3; }},
+        {"inside a building", [&](CSettler& t) {
+             t.AttachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, House()->GetID(), 0, 0);
+         }},
+    };
+    for (const SCase& c : refused) {
+        SCOPED_TRACE(c.what);
+        CSettler* t = enemy();
+        c.change(*t);
+        EXPECT_FALSE(fight->IsAttackableTarget(*t));
+    }
+    // A neutral attacker of the unit is fought back, and units of player 0
+    // always.
+    CSettler* attacker = enemy();
+    attacker->PlayerID = 3;
+    attacker->AttachEntity(ATTACHMENT_ATTACKER_TARGET, unit->GetID(), 0, 0);
+    EXPECT_TRUE(fight->IsAttackableTarget(*attacker));
+    CSettler* wild = enemy();
+    wild->PlayerID = 0;
+    EXPECT_TRUE(fight->IsAttackableTarget(*wild));
+    // A unit with a trap behavior attacks nothing this way.
+    struct CTrap : CBehavior {
+        uint32_t GetClassIdentifier() const override { return CBaseFightBehavior::kTrapBehaviorClassId; }
+        void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    };
+    unit->AddBehavior(new CTrap());
+    EXPECT_FALSE(fight->IsAttackableTarget(*target));
+}
+
+TEST_F(FightBehaviorTest, TheRangeTestMeasuresToTheAttackPointsBetweenInnerAndOuterRange) {
+    CSettler* unit = nullptr;
+    CNotingFight* fight = Fighter(&unit);
+    CSettler* target = Worker(C2DVector(6000, 5000), 2);
+    const float radii = unit->GetBlockRadius() + target->GetBlockRadius();
+    const C2DVector from(5000, 5000);
+    C2DVector point;
+    EXPECT_EQ(fight->TestRange(from, *target, 0.0f, 1000.0f - radii + 1.0f, &point), CBaseFightBehavior::kRangeInRange);
+    EXPECT_FLOAT_EQ(point.X, 6000.0f);
+    EXPECT_EQ(fight->TestRange(from, *target, 0.0f, 900.0f - radii), CBaseFightBehavior::kRangeTooFar);
+    EXPECT_EQ(fight->TestRange(from, *target, 1100.0f, 2000.0f), CBaseFightBehavior::kRangeTooNear);
+    // A minimum below 2 is no minimum; negative ranges count by size.
+    EXPECT_EQ(fight->TestRange(target->Position, *target, 1.5f, -10.0f), CBaseFightBehavior::kRangeInRange);
+    EXPECT_FLOAT_EQ(fight->GetInnerRange(*target, 1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(fight->GetOuterRange(*target, 10.0f), 10.0f + radii);
+    // An attack point turns with the entity.
+    target->Orientation = 3.14159265f / 2.0f;
+    const C2DVector turned = CBaseFightBehavior::GetAttackPoint(*target, C2DVector(100, 0));
+    EXPECT_NEAR(turned.X, 6000.0f, 0.01f);
+    EXPECT_NEAR(turned.Y, 5100.0f, 0.01f);
+}
+
+TEST_F(FightBehaviorTest, DamageAddsTheTerritoryBonusOnOwnGroundAndRemembersTheHeightFactor) {
+    CSettler* unit = nullptr;
+    CNotingFight* fight = Fighter(&unit);
+    CAttackMode mode;
+    mode.Damage.FaceCount = 1;
+    mode.Damage.DiceCount = 0;
+    mode.Damage.BaseValue = 10;
+    // The test territories: column / 10, owned by player territory % 9.
+    unit->SetPosition(C2DVector(1500, 50));
+    int32_t column = 0;
+    int32_t row = 0;
+    unit->GetSquare(column, row);
+    const uint32_t territory = m_Territory.GetTerritoryAtSquare(column, row);
+    ASSERT_NE(territory, ITerritoryForEntities::kNoTerritoryID);
+    ASSERT_GT(m_Territory.GetTerritoryOwner(territory), 0);
+    const float bonus = GetLogicPropertiesOrDefaults().GetTerritoryBonus();
+    unit->PlayerID = m_Territory.GetTerritoryOwner(territory) + 1;
+    EXPECT_EQ(fight->ComputeDamage(mode, 1.5f), 15);
+    EXPECT_FLOAT_EQ(fight->GetLastHeightDamageFactor(), 1.5f);
+    unit->PlayerID = m_Territory.GetTerritoryOwner(territory);
+    EXPECT_EQ(fight->ComputeDamage(mode, 1.0f), static_cast<int32_t>((bonus + 1.0f) * 10.0f));
+    mode.ApplyDamageModifiers = false;
+    EXPECT_EQ(fight->ComputeDamage(mode, 1.5f), static_cast<int32_t>((bonus + 1.0f) * 10.0f));
+    EXPECT_FLOAT_EQ(fight->GetLastHeightDamageFactor(), 1.0f);
+}
+
+}  // namespace FightTest
