@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
 #include "TwLib/Errors/Exception.h"
@@ -135,8 +136,18 @@ TEST_F(MilitaryTest, CutOffSoldiersAreSplitOffOrKilled) {
     far->SetPosition(C2DVector(22000, 6000));  // in no sector
     CMilitaryLeader* other = Make<CMilitaryLeader>(TypeLeader, C2DVector(3000, 3000));
     std::vector<uint32_t>& events = EventsOf(other, {CMilitaryLeader::kEventSplitOff});
+    struct SOrders {
+        void Note(Tw::CEvent& event) {
+            const auto* order = dynamic_cast<CQueuedEvent*>(&event);
+            Flags.push_back(order != nullptr ? order->ProcessingFlag : -1);
+        }
+        std::vector<int32_t> Flags;
+    } orders;
+    other->AddEventHandler(CMilitaryLeader::kEventSplitOff, NewHandler<Tw::CEvent>(&orders, &SOrders::Note));
     m_Calls.SplitAnswer = other->GetID();
     leader->CheckSoldiersReachable();
+    // The new battalion is ordered to defend, as an order obeyed now.
+    EXPECT_EQ(orders.Flags, std::vector<int32_t>{0});
     ASSERT_EQ(m_Calls.SplitRequests.size(), 1u);
     EXPECT_EQ(m_Calls.SplitRequests[0], (std::vector<uint32_t>{far->GetID()}));
     EXPECT_EQ(events, (std::vector<uint32_t>{CMilitaryLeader::kEventSplitOff}));
