@@ -11,6 +11,7 @@
 #include "EGameLogic/Entities/Services/TerritoryForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/GoodsEvents.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Fight/AttackMode.h"
@@ -550,6 +551,19 @@ bool CBaseFightBehavior::PassesSecondTargetTest(CEntity& entity) {
         }
     }
     return DiplomacyState(self->PlayerID, targetPlayer) == kHostile;
+}
+
+bool CBaseFightBehavior::CanGuard(uint32_t targetId) {
+    CEntity* self = GetEntity();
+    if (self == nullptr || !IsMilitaryLeader(*self)) return false;
+    CEntity* target = GetEntityIfValid(targetId);
+    if (target == nullptr || target->PlayerID == 0 || !HasHealth(*target) || target->HasGuardTarget()) return false;
+    if (IsBlockedOrInsideBuilding(*target) || target->GetBlockedMountableBuildingID() != 0) return false;
+    CEventGuardableQuery query(kQueryGuardable);
+    query.Value = -1;
+    target->HandleEvent(query);
+    if (query.Value != 1) return false;
+    return DiplomacyState(self->PlayerID, target->PlayerID) != kHostile;
 }
 
 bool CBaseFightBehavior::IsHostileTarget(CEntity& entity) {

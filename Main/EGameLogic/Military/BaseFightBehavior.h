@@ -52,6 +52,7 @@ public:
     static constexpr uint32_t kQueryConstructionDelayRunning = 0x20100;
     static constexpr uint32_t kQueryConstructionProgress = 0x20101;
     static constexpr uint32_t kEventInitializationComplete = 0x20115;
+    static constexpr uint32_t kQueryGuardable = 0x200A0;
     // After this many passes in a row that used no time the loop stops for
     // the life of the object.
     static constexpr int32_t kMaxEmptyPasses = 300;
@@ -136,6 +137,9 @@ public:
     // 16 too near, 1 for no attack point.
     int32_t TestRange(const C2DVector& from, const CEntity& target, float minRange, float maxRange,
                       C2DVector* attackPoint = nullptr) const;
+    // A military leader may guard the target: a living entity of a player,
+    // free, unguarded, willing (query 0x200A0) and not hostile.
+    bool CanGuard(uint32_t targetId);
     // The target belongs to another player this unit may fight.
     bool IsHostileTarget(CEntity& entity);
     void SetSpeed(float speed);

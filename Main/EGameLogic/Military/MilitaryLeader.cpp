@@ -1,7 +1,5 @@
 #include "EGameLogic/Military/MilitaryLeader.h"
 
-#include "EGameLogic/Events/QueuedEvents.h"
-
 #include <algorithm>
 #include <cmath>
 

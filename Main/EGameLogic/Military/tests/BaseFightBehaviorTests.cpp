@@ -10,6 +10,7 @@
 
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Events/GoodsEvents.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Fight/AttackMode.h"
@@ -543,6 +544,72 @@ TEST_F(FightBehaviorTest, DamageAddsTheTerritoryBonusOnOwnGroundAndRemembersTheH
     mode.ApplyDamageModifiers = false;
     EXPECT_EQ(fight->ComputeDamage(mode, 1.5f), static_cast<int32_t>((bonus + 1.0f) * 10.0f));
     EXPECT_FLOAT_EQ(fight->GetLastHeightDamageFactor(), 1.0f);
+}
+
+}  // namespace FightTest
+
+namespace FightTest {
+
+// Answers the guardable query with a fixed value.
+class CGuardableFake : public CBehavior {
+public:
+    explicit CGuardableFake(int32_t answer) : m_Answer(answer) {}
+    uint32_t GetClassIdentifier() const override { return 0x5EED0102u; }
+    void AttachToEntity(uint32_t id) override {
+        EntityID = static_cast<int32_t>(id);
+        GetEntity()->AddEventHandler(CBaseFightBehavior::kQueryGuardable,
+                                     NewHandler<Tw::CEvent>(this, &CGuardableFake::Answer));
+    }
+
+private:
+    void Answer(Tw::CEvent& event) {
+        if (auto* query = dynamic_cast<CEventGuardableQuery*>(&event)) query->Value = m_Answer;
+    }
+    int32_t m_Answer;
+};
+
+TEST_F(FightBehaviorTest, OnlyALeaderGuardsAWillingFreeUnguardedNonHostileEntity) {
+    m_Players.Diplomacy[{1, 2}] = 3;
+    auto* leader = Make<CMilitaryLeader>(SettlerTest::TypeLeader, C2DVector(6000, 6000));
+    auto* fight = new CNotingFight();
+    leader->AddBehavior(fight);
+    auto cart = [&](int32_t player, int32_t answer) {
+        CSettler* target = Worker(C2DVector(6500, 6000), player);
+        target->Health = 10;
+        target->AddBehavior(new CGuardableFake(answer));
+        return target;
+    };
+    EXPECT_TRUE(fight->CanGuard(cart(1, 1)->GetID()));
+    EXPECT_TRUE(fight->CanGuard(cart(3, 1)->GetID()));  // neutral
+    EXPECT_FALSE(fight->CanGuard(cart(2, 1)->GetID()));  // hostile
+    EXPECT_FALSE(fight->CanGuard(cart(0, 1)->GetID()));  // nobody's
+    EXPECT_FALSE(fight->CanGuard(cart(1, 0)->GetID()));  // unwilling
+    EXPECT_FALSE(fight->CanGuard(Worker(C2DVector(6500, 6000), 1)->GetID()));  // no answer
+    EXPECT_FALSE(fight->CanGuard(999999));
+    CSettler* guarded = cart(1, 1);
+    Make<CMilitaryLeader>(SettlerTest::TypeLeader)->AttachEntity(ATTACHMENT_LEADER_GUARDTARGET, guarded->GetID(), 0, 0);
+    EXPECT_FALSE(fight->CanGuard(guarded->GetID()));
+    CSettler* dead = cart(1, 1);
+    dead->Health = 0;
+    EXPECT_FALSE(fight->CanGuard(dead->GetID()));
+    // A unit that is no leader guards nothing.
+    CNotingFight* worker = Fighter();
+    EXPECT_FALSE(worker->CanGuard(cart(1, 1)->GetID()));
+}
+
+TEST_F(FightBehaviorTest, ARemovedUnitIsLetGoByEveryAttacker) {
+    CSettler* unit = nullptr;
+    CNotingFight* fight = Fighter(&unit);
+    std::vector<CSettler*> attackers;
+    for (int32_t i = 0; i < 3; ++i) {
+        attackers.push_back(Worker(C2DVector(5100, 5000), 2));
+        attackers.back()->AttachEntity(ATTACHMENT_ATTACKER_TARGET, unit->GetID(), 0, 0);
+    }
+    fight->OnEntityRemoved(true);  // kept as an effect: nothing changes
+    EXPECT_EQ(unit->ObserverEntities.Count(ATTACHMENT_ATTACKER_TARGET), 3u);
+    fight->OnEntityRemoved(false);
+    EXPECT_EQ(unit->ObserverEntities.Count(ATTACHMENT_ATTACKER_TARGET), 0u);
+    for (CSettler* attacker : attackers) EXPECT_FALSE(attacker->HasAttackerTarget());
 }
 
 }  // namespace FightTest
