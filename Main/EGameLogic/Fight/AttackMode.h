@@ -7,6 +7,10 @@
 
 #include "EGameLogic/Fight/Dice.h"
 
+namespace Tw {
+class ISerializer;
+}
+
 namespace EGL {
 
 struct SDamageRadius {
@@ -16,6 +20,13 @@ struct SDamageRadius {
 
 class CAttackMode {
 public:
+    // Longer splash lists in a type file are refused.
+    static constexpr uint32_t kMaxDamageRadii = 256;
+
+    // The type-file block "AttackMode"; the cooldown is read in
+    // milliseconds and kept in thousandths of a turn.
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+
     float MinRange = 0.0f;
     float MaxRange = 0.0f;
     float MaxHeightDeltaToTarget = 0.0f;

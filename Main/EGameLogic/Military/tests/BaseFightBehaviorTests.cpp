@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,11 @@
 #include "EGameLogic/Fight/AttackMode.h"
 #include "EGameLogic/Military/BaseFightBehavior.h"
 #include "EGameLogic/Military/BaseFightBehaviorProps.h"
+#include "EGameLogic/Fight/BattleCommand.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
+#include "EGameLogic/Military/StationaryFightBehaviorProps.h"
+#include "EGameLogic/Props/EntityCategories.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
@@ -610,6 +616,325 @@ TEST_F(FightBehaviorTest, ARemovedUnitIsLetGoByEveryAttacker) {
     fight->OnEntityRemoved(false);
     EXPECT_EQ(unit->ObserverEntities.Count(ATTACHMENT_ATTACKER_TARGET), 0u);
     for (CSettler* attacker : attackers) EXPECT_FALSE(attacker->HasAttackerTarget());
+}
+
+}  // namespace FightTest
+
+namespace FightTest {
+
+// A battle against a target, as the fight behaviors see it.
+class CBattleCommandFake : public CTestCommand, public IMilBattleCommand {
+public:
+    explicit CBattleCommandFake(uint32_t target) : CTestCommand("battle", 1000), Target(target) {}
+    uint32_t GetBattleTargetID() const override { return Target; }
+    uint32_t Target;
+};
+
+class StationaryFightTest : public FightBehaviorTest {
+protected:
+    void SetUp() override {
+        FightBehaviorTest::SetUp();
+        m_Players.Diplomacy[{1, 2}] = 3;
+        m_Players.Diplomacy[{2, 1}] = 3;
+        // Category 0: swords (19) with a short and a long mode; category 1:
+        // leaders (17).
+        CTargetCategory swords;
+        swords.EntityCategoryList = {19};
+        swords.AttackModeList.resize(2);
+        swords.AttackModeList[0].MaxRange = 200.0f;
+        swords.AttackModeList[0].MaxHeightDeltaToTarget = 100.0f;
+        swords.AttackModeList[1].MinRange = 500.0f;
+        swords.AttackModeList[1].MaxRange = 2000.0f;
+        swords.AttackModeList[1].MaxHeightDeltaToTarget = 100.0f;
+        CTargetCategory leaders;
+        leaders.EntityCategoryList = {17};
+        leaders.AttackModeList.resize(1);
+        leaders.AttackModeList[0].MaxRange = 3000.0f;
+        leaders.AttackModeList[0].MaxHeightDeltaToTarget = 100.0f;
+        m_Props.TargetCategoryList = {swords, leaders};
+    }
+    CStationaryFightBehavior* Shooter(CSettler** entity = nullptr) {
+        CSettler* unit = Worker(C2DVector(5000, 5000), 1);
+        unit->Health = 100;
+        auto* fight = new CStationaryFightBehavior();
+        unit->AddBehavior(fight);
+        fight->InitFromProperties(&m_Props);
+        if (entity != nullptr) *entity = unit;
+        return fight;
+    }
+    CSettler* Enemy(uint32_t type, C2DVector position, int32_t player = 2) {
+        auto* target = dynamic_cast<CSettler*>(Create(type, position, player, 0, CSettler::kClassId));
+        target->Health = 50;
+        target->EntityFlags |= CEntity::kFlagAttackable;
+        return target;
+    }
+
+    CStationaryFightBehaviorProps m_Props;
+};
+
+TEST_F(StationaryFightTest, PropsReadCategoriesAndModesDroppingModesWithoutBattleTaskList) {
+    Tw::GetIDManagerByKey(kTaskListsIDManagerKey)->RegisterID("TL_TestBattle", 301);
+    Tw::CIDManager* categories = Tw::GetIDManagerByKey(kEntityCategoriesIDManagerKey);
+    if (categories->GetIDByName("TestSwords") == 0) categories->RegisterID("TestSwords", 19);
+    const std::string xml =
+        "<OperatingSoldierCount>3</OperatingSoldierCount><DefendRange>1500</DefendRange>"
+        "<TargetCategoryList><TargetCategory><IgnoreGuards>true</IgnoreGuards>"
+        "<EntityCategoryList><EntityCategory>TestSwords</EntityCategory></EntityCategoryList>"
+        "<AttackModeList>"
+        "<AttackMode><MaxRange>900</MaxRange><CooldownThousandths>1500</CooldownThousandths>"
+        "<BattleTL>TL_TestBattle</BattleTL><Damage><DiceCount>3</DiceCount><BaseValue>4</BaseValue></Damage>"
+        "<DamageRadiusList><DamageRadius><Radius>100</Radius><Percentage>50</Percentage></DamageRadius>"
+        "</DamageRadiusList></AttackMode>"
+        "<AttackMode><MaxRange>5000</MaxRange></AttackMode>"
+        "</AttackModeList></TargetCategory></TargetCategoryList>";
+    CStationaryFightBehaviorProps props;
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n" + xml + "</root>\n";
+    auto stream = std::make_unique<Tw::CMemoryStream>();
+    stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+    stream->SetPosition(0);
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
+    reader->BeginOfBlock("root", 1, 1, 0);
+    props.Serialize(reader.get(), 1);
+    reader->EndOfBlock();
+
+    EXPECT_EQ(props.OperatingSoldierCount, 3);
+    EXPECT_FLOAT_EQ(props.DefendRange, 1500.0f);
+    EXPECT_TRUE(props.IdleWhileDefended);
+    EXPECT_EQ(props.RaiseShieldFactor, 100);
+    EXPECT_FLOAT_EQ(props.GuardingRange, 400.0f);
+    ASSERT_EQ(props.TargetCategoryList.size(), 1u);
+    const CTargetCategory& category = props.TargetCategoryList[0];
+    EXPECT_TRUE(category.IgnoreGuards);
+    EXPECT_EQ(category.EntityCategoryList, std::vector<uint32_t>{19});
+    ASSERT_EQ(category.AttackModeList.size(), 1u);  // the mode without a battle task list is gone
+    const CAttackMode& mode = category.AttackModeList[0];
+    EXPECT_EQ(mode.BattleTL, 301u);
+    EXPECT_EQ(mode.CooldownThousandths, 15000);
+    EXPECT_EQ(mode.Damage.DiceCount, 3);
+    EXPECT_EQ(mode.Damage.FaceCount, 6);
+    EXPECT_EQ(mode.Damage.BaseValue, 4);
+    EXPECT_FLOAT_EQ(mode.HeightDamageModifierSlope, 1.0f / 12.0f);
+    EXPECT_TRUE(mode.ApplyDamageModifiers);
+    ASSERT_EQ(mode.DamageRadiusList.size(), 1u);
+    EXPECT_EQ(mode.DamageRadiusList[0].Percentage, 50);
+    EXPECT_FLOAT_EQ(props.GetLargestMaxRange(), 900.0f);
+}
+
+TEST_F(StationaryFightTest, TheFirstModeInRangeOfThePreferredCategoryIsChosen) {
+    CSettler* unit = nullptr;
+    CStationaryFightBehavior* fight = Shooter(&unit);
+    const float radii = unit->GetBlockRadius();
+    struct SRow {
+        uint32_t type;
+        float distance;
+        int32_t category, mode, feasibility;
+    };
+    const SRow rows[] = {
+        {SettlerTest::TypeSword, 150.0f, 0, 0, 64},   // the short mode
+        {SettlerTest::TypeSword, 1000.0f, 0, 1, 64},  // the long one
+        {SettlerTest::TypeSword, 350.0f, 0, 0, 4},    // between them: a unit that stands cannot reach it
+        {SettlerTest::TypeLeader, 2500.0f, 1, 0, 64},
+        {SettlerTest::TypeWorker, 100.0f, 0, 0, 1},   // in no target category
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.distance);
+        // The gap between the two units' block circles is the distance.
+        CSettler* target = Enemy(row.type, C2DVector(5000 + row.distance, 5000));
+        target->Position.X += radii + target->GetBlockRadius();
+        SAttackChoice choice;
+        EXPECT_EQ(fight->TestAttackFeasibility(*target, CStationaryFightBehavior::kKindOrdered, &choice), row.feasibility);
+        if (row.feasibility == 64) {
+            EXPECT_EQ(choice.TargetCategory, row.category);
+            EXPECT_EQ(choice.AttackMode, row.mode);
+        }
+    }
+    // Friendly units, and everyone while the construction delay runs, are
+    // no targets.
+    CSettler* own = Enemy(SettlerTest::TypeSword, C2DVector(5100, 5000), 1);
+    EXPECT_EQ(fight->TestAttackFeasibility(*own, CStationaryFightBehavior::kKindOrdered), 1);
+}
+
+TEST_F(StationaryFightTest, HeightAmmunitionGuardsAndAutomaticSearchesShapeTheChoice) {
+    CSettler* unit = nullptr;
+    CStationaryFightBehavior* fight = Shooter(&unit);
+    CSettler* target = Enemy(SettlerTest::TypeSword, C2DVector(5100, 5000));
+    SAttackChoice choice;
+    // Too high above the ground for the height allowed.
+    target->HeightOffset = 150.0f;
+    EXPECT_EQ(fight->TestAttackFeasibility(*target, CStationaryFightBehavior::kKindOrdered), 4);
+    // Dismounted, only the target's own height counts.
+    fight->DismountDuringAttackableHeightCheck = true;
+    target->HeightOffset = 80.0f;
+    unit->HeightOffset = 300.0f;
+    EXPECT_EQ(fight->TestAttackFeasibility(*target, CStationaryFightBehavior::kKindOrdered), 64);
+    fight->DismountDuringAttackableHeightCheck = false;
+    EXPECT_EQ(fight->TestAttackFeasibility(*target, CStationaryFightBehavior::kKindOrdered), 4);
+    unit->HeightOffset = 0.0f;
+    target->HeightOffset = 0.0f;
+
+    // A mode needing ammunition without any: reachable, but not valid.
+    m_Props.TargetCategoryList[0].AttackModeList[0].ConsumeAmmunition = true;
+    EXPECT_EQ(fight->TestAttackFeasibility(*target, CStationaryFightBehavior::kKindOrdered, &choice), 2);
+    EXPECT_TRUE(choice.NoAmmunition);
+    fight->AmmunitionAmount = 1;
+    EXPECT_EQ(fight->TestAttackFeasibility(*target, CStationaryFightBehavior::kKindOrdered), 64);
+
+    // A guarded target is attacked through its guard unless the category
+    // ignores guards.
+    CMilitaryLeader* guard = Make<CMilitaryLeader>(SettlerTest::TypeLeader, C2DVector(9000, 5000), 2);
+    guard->Health = 50;
+    guard->AttachEntity(ATTACHMENT_LEADER_GUARDTARGET, target->GetID(), 0, 0);
+    EXPECT_EQ(fight->TestAttackFeasibility(*target, CStationaryFightBehavior::kKindOrdered, &choice), 4);
+    m_Props.TargetCategoryList[0].IgnoreGuards = true;
+    EXPECT_EQ(fight->TestAttackFeasibility(*target, CStationaryFightBehavior::kKindOrdered, &choice), 64);
+    EXPECT_EQ(choice.TargetID, 0u);
+    guard->SetPosition(C2DVector(5150, 5000));
+    m_Props.TargetCategoryList[0].IgnoreGuards = false;
+    EXPECT_EQ(fight->TestAttackFeasibility(*target, CStationaryFightBehavior::kKindOrdered, &choice), 64);
+    EXPECT_EQ(choice.TargetID, guard->GetID());
+    guard->DetachEntity(ATTACHMENT_LEADER_GUARDTARGET, target->GetID(), false);
+
+    // Automatic searches skip categories barred from them, except for an
+    // attacker the unit has noticed.
+    m_Props.TargetCategoryList[0].DisableAutoAttack = true;
+    EXPECT_EQ(fight->TestAttackFeasibility(*target, CStationaryFightBehavior::kKindAutomatic), 1);
+    EXPECT_EQ(fight->TestAttackFeasibility(*target, CStationaryFightBehavior::kKindOrdered), 64);
+    target->AttachEntity(ATTACHMENT_ATTACKER_TARGET, unit->GetID(), 0, 0);
+    EXPECT_EQ(fight->TestAttackFeasibility(*target, CStationaryFightBehavior::kKindAutomatic), 64);
+
+    // A target inside a building can be reached by no mode.
+    CSettler* inside = Enemy(SettlerTest::TypeSword, C2DVector(5100, 5000));
+    inside->AttachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, House()->GetID(), 0, 0);
+    EXPECT_EQ(fight->TestMode(unit->Position, *inside, 0, 0, CStationaryFightBehavior::kKindOrdered), 2);
+    // Too near, but the unit blocks a wall segment: no minimum range.
+    CSettler* near = Enemy(SettlerTest::TypeSword, C2DVector(5100, 5000));
+    m_Props.TargetCategoryList[0].AttackModeList[1].NoMinRangeWhenNotOnGround = true;
+    EXPECT_EQ(fight->TestMode(unit->Position, *near, 0, 1, CStationaryFightBehavior::kKindOrdered), 2);
+    unit->AttachEntity(ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT, House()->GetID(), 0, 0);
+    EXPECT_EQ(fight->TestMode(unit->Position, *near, 0, 1, CStationaryFightBehavior::kKindOrdered), 64);
+    // Modes out of the lists are impossible.
+    EXPECT_EQ(fight->TestMode(unit->Position, *near, 5, 0, CStationaryFightBehavior::kKindOrdered), 2);
+    EXPECT_EQ(fight->TestMode(unit->Position, *near, 0, -1, CStationaryFightBehavior::kKindOrdered), 2);
+}
+
+TEST_F(StationaryFightTest, AWarMachineNeedsItsCrewAndAnswersItsQueries) {
+    m_Props.OperatingSoldierCount = 3;
+    CSettler* machine = nullptr;
+    CStationaryFightBehavior* fight = Shooter(&machine);
+    EXPECT_FALSE(fight->HasEnoughWarMachineCrew());
+    CMilitaryLeader* crew = Battalion(3, 2);
+    crew->AttachEntity(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, machine->GetID(), 0, 0);
+    EXPECT_FALSE(fight->HasEnoughWarMachineCrew());
+    CEventGetValueBool hasCrew(CStationaryFightBehavior::kQueryHasCrew);
+    machine->HandleEvent(hasCrew);
+    EXPECT_FALSE(hasCrew.Result);
+    AddSoldierTo(*crew, 3, C2DVector(6400, 6000));
+    EXPECT_TRUE(fight->HasEnoughWarMachineCrew());
+    machine->HandleEvent(hasCrew);
+    EXPECT_TRUE(hasCrew.Result);
+    CEventGetValueInt needed(CStationaryFightBehavior::kQueryOperatingSoldierCount);
+    machine->HandleEvent(needed);
+    EXPECT_EQ(needed.Result, 3);
+    CEventGetValueInt operating(CStationaryFightBehavior::kQueryCrewCount);
+    Worker()->AttachEntity(ATTACHMENT_SOLDIER_OPERATE_WAR_MACHINE, machine->GetID(), 0, 0);
+    machine->HandleEvent(operating);
+    EXPECT_EQ(operating.Result, 1);
+
+    // Defended carts: the props say whether defence makes them idle.
+    CEventGetValueBool defended(CStationaryFightBehavior::kQueryIsDefended);
+    Tw::CEvent starts(CStationaryFightBehavior::kEventDefenceStarts);
+    Tw::CEvent ends(CStationaryFightBehavior::kEventDefenceEnds);
+    machine->HandleEvent(starts);
+    machine->HandleEvent(defended);
+    EXPECT_TRUE(defended.Result);
+    machine->HandleEvent(ends);
+    machine->HandleEvent(defended);
+    EXPECT_FALSE(defended.Result);
+    m_Props.IdleWhileDefended = false;
+    machine->HandleEvent(starts);
+    machine->HandleEvent(defended);
+    EXPECT_FALSE(defended.Result);
+}
+
+TEST_F(StationaryFightTest, TheCommandOnTopTellsWhetherTheUnitIsIdleOrFightsWhom) {
+    CSettler* unit = nullptr;
+    CStationaryFightBehavior* fight = Shooter(&unit);
+    auto ask = [&](uint32_t id) {
+        CEventGetValueBool query(id);
+        unit->HandleEvent(query);
+        return query.Result;
+    };
+    EXPECT_FALSE(fight->IsBusy());
+    EXPECT_FALSE(ask(CStationaryFightBehavior::kQueryIsIdle));
+    auto* idle = new CTestCommand("idle", 1000);
+    idle->Idle = true;
+    fight->SetCommand(idle);
+    EXPECT_TRUE(ask(CStationaryFightBehavior::kQueryIsIdle));
+    EXPECT_FALSE(ask(CStationaryFightBehavior::kQueryIsDefending));
+    EXPECT_FALSE(fight->IsFighting());
+
+    CMilitaryLeader* leader = Battalion(3, 1);
+    const uint32_t soldier = leader->GetSoldierID(0);
+    fight->SetCommand(new CBattleCommandFake(soldier));
+    EXPECT_TRUE(ask(CStationaryFightBehavior::kQueryIsDefending));
+    EXPECT_TRUE(ask(CStationaryFightBehavior::kQueryHasBattleTarget));
+    EXPECT_EQ(fight->GetTargetID(), soldier);
+    EXPECT_TRUE(fight->IsFighting());
+    // Fighting a soldier is fighting its battalion.
+    EXPECT_TRUE(fight->IsAttackingTarget(soldier));
+    EXPECT_TRUE(fight->IsAttackingTarget(leader->GetID()));
+    EXPECT_FALSE(fight->IsAttackingTarget(unit->GetID()));
+}
+
+TEST_F(StationaryFightTest, AnAttackerNoticeTurnsAnAnnouncedAttackIntoAnAttack) {
+    CSettler* unit = nullptr;
+    Shooter(&unit);
+    CMilitaryLeader* leader = Battalion(3, 1);
+    leader->AttachEntity(ATTACHMENT_ATTACKER_TARGET_INIT, unit->GetID(), 0, 0);
+    // The notice names a soldier: its leader is meant.
+    CEvent1Entity notice(CStationaryFightBehavior::kEventAttackerNotice, static_cast<int32_t>(leader->GetSoldierID(0)));
+    unit->HandleEvent(notice);
+    EXPECT_TRUE(leader->ObservesEntity(ATTACHMENT_ATTACKER_TARGET, unit->GetID()));
+    unit->HandleEvent(notice);  // once only
+    EXPECT_EQ(leader->ObservedEntities.Count(ATTACHMENT_ATTACKER_TARGET), 1u);
+    // An attack never announced is not taken up.
+    CSettler* other = Worker(C2DVector(5200, 5000), 2);
+    CEvent1Entity stranger(CStationaryFightBehavior::kEventAttackerNotice, static_cast<int32_t>(other->GetID()));
+    unit->HandleEvent(stranger);
+    EXPECT_FALSE(other->HasAttackerTarget());
+
+    // The feasibility query tests as if dismounted.
+    CSettler* target = Enemy(SettlerTest::TypeSword, C2DVector(5100, 5000));
+    target->HeightOffset = 90.0f;
+    unit->HeightOffset = 300.0f;
+    CEventMilTargetQuery query(CStationaryFightBehavior::kQueryAttackFeasibility, target->GetID());
+    unit->HandleEvent(query);
+    EXPECT_EQ(query.TargetFlag, 64);
+}
+
+TEST_F(StationaryFightTest, ItsStateSurvivesSavingAndItsSearchesStartSpreadOverTenTurns) {
+    std::vector<int32_t> turns;
+    for (int32_t i = 0; i < 30; ++i) {
+        const int32_t turn = Shooter()->SearchRange.LastSearchTurn;
+        EXPECT_GE(turn, 0);
+        EXPECT_LT(turn, 10);
+        turns.push_back(turn);
+    }
+    EXPECT_NE(std::count(turns.begin(), turns.end(), turns[0]), 30);
+    CStationaryFightBehavior* fight = Shooter();
+    fight->AllowedToSwitchTargetInBattle = false;
+    fight->IsDefended = true;
+    fight->DisableAutoAttack = true;
+    fight->SearchRange.LastSearchTurn = 77;
+    fight->AmmunitionAmount = 4;
+    CStationaryFightBehavior copy;
+    ReadObject(copy, WriteObject(*fight));
+    EXPECT_FALSE(copy.AllowedToSwitchTargetInBattle);
+    EXPECT_TRUE(copy.IsDefended);
+    EXPECT_TRUE(copy.DisableAutoAttack);
+    EXPECT_FALSE(copy.DismountDuringAttackableHeightCheck);
+    EXPECT_EQ(copy.SearchRange.LastSearchTurn, 77);
+    EXPECT_EQ(copy.AmmunitionAmount, 4);
 }
 
 }  // namespace FightTest
