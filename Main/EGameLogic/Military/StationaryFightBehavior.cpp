@@ -1,10 +1,13 @@
 #include "EGameLogic/Military/StationaryFightBehavior.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
@@ -12,7 +15,12 @@
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Fight/BattleCommand.h"
 #include "EGameLogic/Military/StationaryFightBehaviorProps.h"
+#include "EGameLogic/Predicates/PlayerPredicates.h"
+#include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Search/EntitySearch.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Walls/WallManager.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
@@ -23,10 +31,11 @@ namespace EGL {
 
 namespace {
 
-constexpr const char* kInitCaller =
+constexpr const char* kStationaryInitCaller =
     "void __thiscall EGL::CStationaryFightBehavior::InitFromProperties(const class EGL::CBehaviorProps *)";
 constexpr float kLargestFloat = 3.4028235e38f;
 constexpr float kSmallestFloat = 1.1754944e-38f;
+constexpr int32_t kFightHostileState = 3;
 
 bool IsBlockingSomething(CEntity& entity) {
     return entity.GetBlockedWallSegmentID() != 0 || entity.GetBlockedMountableBuildingID() != 0 ||
@@ -34,12 +43,10 @@ bool IsBlockingSomething(CEntity& entity) {
 }
 
 // The line between the two entities crosses no wall (other than the
-// target's own).
-bool IsLineFreeOfWalls(CEntity& unit, CEntity& target) {
-    if (unit.IsOnWallSegment() || target.IsOnWallSegment()) return true;
-    if (unit.ObservesAttachmentType134() || target.ObservesAttachmentType134()) return true;
-    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
-    return landscape == nullptr || landscape->IsOnSameSideOfWall(target, unit);
+// target's own); without walls nothing is in between.
+bool IsLineClearOfWalls(CEntity& unit, CEntity& target) {
+    const CWallManager* walls = GetWallManager();
+    return walls == nullptr || walls->IsLineFreeOfWallsBetweenEntities(unit.GetID(), target.GetID());
 }
 
 // A soldier stands for its battalion, that is its leader; null when that
@@ -90,7 +97,7 @@ void CStationaryFightBehavior::AttachToEntity(uint32_t entityId) {
 void CStationaryFightBehavior::InitFromProperties(CBehaviorProps* props) {
     CBaseFightBehavior::InitFromProperties(props);
     // Spreads the units' searches over the turns.
-    SearchRange.LastSearchTurn = static_cast<int32_t>(GetLogicRandom16(kInitCaller).Random(10));
+    SearchRange.LastSearchTurn = static_cast<int32_t>(GetLogicRandom16(kStationaryInitCaller).Random(10));
 }
 
 const CStationaryFightBehaviorProps* CStationaryFightBehavior::GetStationaryProps() const {
@@ -180,7 +187,7 @@ int32_t CStationaryFightBehavior::TestMode(const C2DVector& from, CEntity& targe
     if (IsBlockedOrInsideBuilding(target)) return SAttackChoice::kImpossible;
     int32_t r = TestRange(from, target, attack.MinRange, attack.MaxRange);
     if (r == kRangeInRange && !target.IsOnWallSegment() && !attack.CanAttackOverWalls &&
-        !IsLineFreeOfWalls(*self, target)) {
+        !IsLineClearOfWalls(*self, target)) {
         r = kRangeTooFar;
     }
     if (!PassesHeightTest(target, attack)) r = kRangeTooFar;
@@ -268,6 +275,98 @@ int32_t CStationaryFightBehavior::TestAttackFeasibility(CEntity& target, int32_t
     const int32_t result = (choice.Result == SAttackChoice::kImpossible ? kFeasibleImpossible : 0) +
                            (choice.NoAmmunition ? kFeasibleNoAmmunition : 0);
     return result != 0 ? result : SAttackChoice::kNone;
+}
+
+// --- the automatic target search -----------------------------------------------------------
+
+namespace {
+
+// Keeps the best of the candidates by rank and distance.
+struct SBestTarget {
+    void Offer(CEntity& candidate, const SAttackChoice& choice, const C2DVector& position) {
+        CEntity* attacked = choice.TargetID != 0 ? CBehavior::GetEntityIfValid(choice.TargetID) : &candidate;
+        if (attacked == nullptr) attacked = &candidate;
+        const int32_t rank = IsBlockingSomething(candidate) ? -1 : choice.TargetCategory;
+        const float dx = attacked->Position.X - position.X;
+        const float dy = attacked->Position.Y - position.Y;
+        const float distance = dx * dx + dy * dy;
+        if (rank < Rank || (rank == Rank && distance < Distance)) {
+            Choice = choice;
+            ID = attacked->GetID();
+            Distance = distance;
+            Rank = choice.TargetCategory;
+        }
+        LastDistance = distance;
+    }
+
+    SAttackChoice Choice;
+    uint32_t ID = 0;
+    float Distance = 0.0f;
+    int32_t Rank = INT32_MAX;
+    float LastDistance = 0.0f;
+};
+
+class CTargetSearch final : public IEntitySearchPredicate {
+public:
+    CTargetSearch(CStationaryFightBehavior& fight, CEntity& unit, const C2DVector& position, float checkRange)
+        : m_Fight(fight), m_Unit(unit), m_Position(position), m_CheckRange(checkRange) {}
+
+    bool Consider(CEntity* entity) override {
+        if (entity == nullptr || entity == &m_Unit) return false;
+        if (m_Fight.TestRange(m_Unit.Position, *entity, 0.0f, m_CheckRange) != CBaseFightBehavior::kRangeInRange) {
+            return false;
+        }
+        SAttackChoice choice;
+        m_Fight.TestAttackFeasibility(*entity, CStationaryFightBehavior::kKindAutomatic, &choice);
+        if (!choice.IsValid()) return false;
+        Best.Offer(*entity, choice, m_Position);
+        Count(entity);
+        m_Fight.SearchRange.NoteFoundSquaredDistance(Best.LastDistance);
+        return true;
+    }
+
+    SBestTarget Best;
+
+private:
+    CStationaryFightBehavior& m_Fight;
+    CEntity& m_Unit;
+    C2DVector m_Position;
+    float m_CheckRange;
+};
+
+}  // namespace
+
+uint32_t CStationaryFightBehavior::FindBestTarget(const C2DVector& position, float radius, SAttackChoice& choice) {
+    choice.Reset();
+    CEntity* self = GetEntity();
+    if (self == nullptr || !HasEnoughWarMachineCrew() || IsConstructionDelayRunning()) return 0;
+    const float largest = GetMaxEntitySearchRange();
+    const float own = self->GetBlockRadius();
+    const float checkRange = std::min(largest, own + radius + kCheckRangeMargin);
+    const float searchRange =
+        std::min(largest, own + radius + GetLogicPropertiesOrDefaults().GetFindBuildingDelta() + kSearchRangeMargin);
+    CTargetSearch search(*this, *self, position, checkRange);
+    CDiplomacyStatePredicate hostile(self->PlayerID, kFightHostileState, -1);
+    FindNearestEntity(search, position, searchRange, kTargetAccessMask, self->PlayerID > 0 ? &hostile : nullptr);
+    CEntity* best = GetEntityIfValid(search.Best.ID);
+    if (best == nullptr) return 0;
+    if (IsMilitaryLeader(*best) && RedirectsLeaderTargets()) {
+        // One of its soldiers is fought instead, chosen the same way.
+        SBestTarget soldiers;
+        const SAttachmentEntry* entry = best->ObservedEntities.FindEntry(ATTACHMENT_LEADER_SOLDIER);
+        for (size_t i = 0; entry != nullptr && i < entry->Pairs.size(); ++i) {
+            CEntity* soldier = GetEntityIfValid(static_cast<uint32_t>(entry->Pairs[i].ID));
+            if (soldier == nullptr || !IsAttackableTarget(*soldier)) continue;
+            SAttackChoice soldierChoice;
+            ChooseAttackMode(*best, *soldier, kKindAutomatic, soldierChoice);
+            if (soldierChoice.IsValid()) soldiers.Offer(*soldier, soldierChoice, position);
+        }
+        if (soldiers.ID == 0) return 0;
+        choice = soldiers.Choice;
+        return soldiers.ID;
+    }
+    choice = search.Best.Choice;
+    return search.Best.ID;
 }
 
 // --- handlers -------------------------------------------------------------------------------

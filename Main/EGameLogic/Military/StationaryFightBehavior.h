@@ -78,6 +78,10 @@ public:
         return false;
     }
 
+    // A military leader chosen by a search is replaced by one of its
+    // soldiers.
+    virtual bool RedirectsLeaderTargets() const { return true; }
+
     const CStationaryFightBehaviorProps* GetStationaryProps() const;
     // Without operating soldiers always; else the leader attached as crew
     // must have at least that many soldiers.
@@ -94,6 +98,17 @@ public:
     void ChooseAttackMode(CEntity& t, CEntity& s, int32_t kind, SAttackChoice& choice);
     // 1, 2 (no ammunition, with 4), 4, 16, 32 or 64.
     int32_t TestAttackFeasibility(CEntity& target, int32_t kind, SAttackChoice* choice = nullptr);
+    // The automatic search around the position: among the hostile entities
+    // within the radius (and the unit's reach) the one of the most
+    // preferred category, nearest first; units blocking a wall, a mountable
+    // building or a siege tower come before all.  Answers the entity to
+    // attack (0 for none) and fills the choice.
+    uint32_t FindBestTarget(const C2DVector& position, float radius, SAttackChoice& choice);
+    // Searches reach at most the unit's block radius and the radius plus
+    // these margins.
+    static constexpr float kCheckRangeMargin = 424.26407f + 161.42136f;
+    static constexpr float kSearchRangeMargin = 161.42136f;
+    static constexpr uint32_t kTargetAccessMask = 0xC4;
 
     CAdaptiveSearchRange SearchRange;
     bool DismountDuringAttackableHeightCheck = false;

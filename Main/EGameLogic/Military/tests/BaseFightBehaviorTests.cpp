@@ -912,6 +912,76 @@ TEST_F(StationaryFightTest, AnAttackerNoticeTurnsAnAnnouncedAttackIntoAnAttack) 
     EXPECT_EQ(query.TargetFlag, 64);
 }
 
+TEST_F(StationaryFightTest, TheSearchPrefersEarlierCategoriesThenNearerTargetsAndWallBlockersFirst) {
+    // Attackable settlers (the kind the search looks at) of the two
+    // categories.
+    constexpr uint32_t kFoeLeaders = 61;
+    constexpr uint32_t kFoeSwords = 62;
+    const std::string foe = "<AccessCategory>AccessCategoryAttackableSettler</AccessCategory><MaxHealth>100</MaxHealth>";
+    AddType<CSettlerProps>(kFoeLeaders, "U_TestFoeLeader", foe);
+    AddType<CSettlerProps>(kFoeSwords, "U_TestFoeSword", foe);
+    SetCategories(kFoeLeaders, {17});
+    SetCategories(kFoeSwords, {19});
+    m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+
+    CSettler* unit = nullptr;
+    CStationaryFightBehavior* fight = Shooter(&unit);
+    SAttackChoice choice;
+    EXPECT_EQ(fight->FindBestTarget(unit->Position, 3000.0f, choice), 0u);
+    EXPECT_FALSE(choice.IsValid());
+
+    CSettler* leaderLike = Enemy(kFoeLeaders, C2DVector(5000, 6000));
+    EXPECT_EQ(fight->FindBestTarget(unit->Position, 3000.0f, choice), leaderLike->GetID());
+    EXPECT_EQ(choice.TargetCategory, 1);
+    // Same distance, the earlier category wins; a nearer one of the same
+    // category wins over it.
+    CSettler* sword = Enemy(kFoeSwords, C2DVector(5000, 4000));
+    EXPECT_EQ(fight->FindBestTarget(unit->Position, 3000.0f, choice), sword->GetID());
+    EXPECT_EQ(choice.TargetCategory, 0);
+    EXPECT_EQ(choice.AttackMode, 1);
+    CSettler* nearer = Enemy(kFoeSwords, C2DVector(5000, 4300));
+    EXPECT_EQ(fight->FindBestTarget(unit->Position, 3000.0f, choice), nearer->GetID());
+    // Neutral units are not searched, whatever their category.
+    Enemy(kFoeSwords, C2DVector(5000, 4600), 3);
+    EXPECT_EQ(fight->FindBestTarget(unit->Position, 3000.0f, choice), nearer->GetID());
+    // A unit on a wall, blocking it, comes first.
+    CSettler* onWall = Enemy(kFoeLeaders, C2DVector(6000, 5000));
+    const uint32_t wall = House()->GetID();
+    onWall->AttachEntity(ATTACHMENT_ENTITY_ON_WALLSEGMENT, wall, 0, 0);
+    onWall->AttachEntity(ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT, wall, 0, 0);
+    EXPECT_EQ(fight->FindBestTarget(unit->Position, 3000.0f, choice), onWall->GetID());
+    EXPECT_TRUE(choice.OnWall);
+    // A machine missing its crew searches nothing.
+    m_Props.OperatingSoldierCount = 1;
+    EXPECT_EQ(fight->FindBestTarget(unit->Position, 3000.0f, choice), 0u);
+}
+
+TEST_F(StationaryFightTest, AFoundLeaderIsFoughtThroughOneOfItsSoldiers) {
+    constexpr uint32_t kFoeLeaders = 61;
+    AddType<CSettlerProps>(kFoeLeaders, "U_TestFoeLeader",
+                           "<AccessCategory>AccessCategoryAttackableSettler</AccessCategory><MaxHealth>100</MaxHealth>");
+    SetCategories(kFoeLeaders, {17});
+    m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+    CSettler* unit = nullptr;
+    CStationaryFightBehavior* fight = Shooter(&unit);
+    auto* leader = Make<CMilitaryLeader>(kFoeLeaders, C2DVector(5000, 6500), 2);
+    leader->Health = 100;
+    leader->EntityFlags |= CEntity::kFlagAttackable;
+    leader->AddBehavior(new SettlerTest::CLimitedAttachmentFake());
+    SAttackChoice choice;
+    // Without soldiers there is nobody to fight.
+    EXPECT_EQ(fight->FindBestTarget(unit->Position, 3000.0f, choice), 0u);
+    CMilitarySoldier* far = AddSoldierTo(*leader, 3, C2DVector(5000, 6800));
+    CMilitarySoldier* near = AddSoldierTo(*leader, 3, C2DVector(5000, 6200));
+    for (CMilitarySoldier* soldier : {far, near}) {
+        soldier->PlayerID = 2;
+        soldier->Health = 50;
+        soldier->EntityFlags |= CEntity::kFlagAttackable;
+    }
+    EXPECT_EQ(fight->FindBestTarget(unit->Position, 3000.0f, choice), near->GetID());
+    EXPECT_EQ(choice.TargetCategory, 1);
+}
+
 TEST_F(StationaryFightTest, ItsStateSurvivesSavingAndItsSearchesStartSpreadOverTenTurns) {
     std::vector<int32_t> turns;
     for (int32_t i = 0; i < 30; ++i) {
