@@ -570,12 +570,14 @@ void CDisplayLogic::AlphaObjects(bool ornamentalUsable, bool batchingUsable) {
     SetState(Gfx::RS_ALPHAREF, 0);
     SetState(Gfx::RS_ZFUNC, Gfx::CMP_LESSEQUAL);
     SetState(Gfx::RS_ZWRITEENABLE, 0);
-    // 3: the second alpha-test pass.
+    // 3: the second alpha-test pass blends the alpha-tested objects' edges;
+    // the pre-pass's depth keeps blended objects in front of them.
     const int32_t twoPass = m_Base.QualityOptions != nullptr ? m_Base.QualityOptions->Get(QualityTwoPassAlpha) : 0;
     if (twoPass != 0 && !Flag(RenderFlagObjects) && !Flag(RenderFlagObjectsAlphaBlendPass)) {
-        // The alpha-test list is not drawn a second time yet: drawn over
-        // the alpha-blend list it covers blended objects in front.
-        if (twoPass != 1) Trace("SecondAlphaTest");
+        if (twoPass != 1) {
+            Trace("SecondAlphaTest");
+            RenderList(RenderListAlphaTest, kStencilMarksIgnored);
+        }
         if (!Flag(RenderFlagSpeedTrees)) Trace("SecondTreeFrondsLeaves");
     }
     // 4
