@@ -13,6 +13,8 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/Festivals.h"
+#include "EGameLogic/Roads/RoadManager.h"
+#include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
@@ -77,7 +79,8 @@ protected:
                                         "<WellApproachDistances><WellApproachDistance>300</WellApproachDistance>"
                                         "<WellApproachDistance>600</WellApproachDistance></WellApproachDistances>"
                                         "<RoadPoints><RoadPoint><X>-500</X><Y>-500</Y></RoadPoint>"
-                                        "<RoadPoint><X>500</X><Y>-500</Y></RoadPoint></RoadPoints>");
+                                        "<RoadPoint><X>500</X><Y>-500</Y></RoadPoint>"
+                                        "<RoadPoint><X>500</X><Y>500</Y></RoadPoint></RoadPoints>");
         auto& bride = AddTyped<CSettlerProps>(TypeBride, "U_Bride",
                                               "<AccessCategory>AccessCategorySettler</AccessCategory><MaxHealth>100</MaxHealth>");
         bride.Class = CSettler::kClassId;
@@ -466,6 +469,117 @@ TEST_F(MarketplaceTest, RemovalEndsARunningFestival) {
     market->Delete(false);
     EXPECT_FALSE(market->HostingFestival);
     EXPECT_EQ(m_Calls.Count("GameCallback_RegularFestivalEnded(1)"), 1);
+}
+
+TEST_F(MarketplaceTest, TablesStandAtTheirSlotsAndGoWithTheFestival) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(2);
+    CFestivalTable& table = m_Festivals.Festivals[0].Tables[1];
+    table.EntityType = TypeDecor;
+    CEntity* builder = Settler(C2DVector(5000, 3000));
+    EXPECT_EQ(market->RegisterFestivalEquipmentBuilder(builder->GetID()), -1);  // no festival
+    market->StartFestival(0);
+    ASSERT_EQ(market->TablePositions, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(market->RegisterFestivalEquipmentBuilder(builder->GetID()), 0);
+    // The builder faces the entrance of the table's slot.
+    const C2DVector entrance = market->GetMarketSlotPosition(1);
+    EXPECT_FLOAT_EQ(market->GetTableBuildAngle(builder->GetID(), 1), builder->Position.GetAngleTo(entrance));
+    EXPECT_FLOAT_EQ(market->GetTableBuildAngle(builder->GetID(), 3), 0.0f);
+    EXPECT_FLOAT_EQ(market->GetTableBuildAngle(Settler()->GetID(), 1), 0.0f);
+    // Beside the entrance, a quarter turn from the way to the marketplace,
+    // as far out as the table's blocking reaches plus 200.
+    const C2DVector spot = market->GetFestivalTablePosition(1);
+    const C2DVector toCentre = (market->Position - entrance).GetNormalized();
+    EXPECT_NEAR((spot - entrance).GetLength(), std::sqrt(2.0f) * 300.0f + 200.0f, 0.5f);  // the build-blocking corner
+    EXPECT_NEAR(toCentre.X * (spot - entrance).X + toCentre.Y * (spot - entrance).Y, 0.0f, 0.5f);
+    EXPECT_EQ(market->GetFestivalTablePosition(5), C2DVector(0, 0));
+
+    CEntity* decorTable = nullptr;
+    market->PlaceFestivalTable(builder->GetID(), 1);
+    EXPECT_EQ(builder->ObservedEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT_BUILDER), 0u);
+    ASSERT_EQ(market->ObserverEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT), 1u);
+    decorTable = m_Manager->LookupEntityByID(BuildingSupport::LinkedTo(market->ObserverEntities, ATTACHMENT_FESTIVAL_EQUIPMENT)[0]);
+    ASSERT_NE(decorTable, nullptr);
+    EXPECT_EQ(decorTable->Position, entrance);
+    EXPECT_NEAR(decorTable->Orientation, entrance.GetAngleTo(market->Position), 1e-5f);
+    // A table without its type makes nothing.
+    market->PlaceFestivalTable(builder->GetID(), 0);
+    EXPECT_EQ(market->ObserverEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT), 1u);
+
+    // The festival's end takes the table away.
+    market->EndFestival();
+    EXPECT_TRUE(decorTable->IsRemoved());
+}
+
+TEST_F(MarketplaceTest, AnEntertainerAtAFestivalSendsTheGuestsOffItsSlot) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(2);
+    m_Festivals.Festivals[0].Tables.resize(1);
+    market->StartFestival(0);
+    ASSERT_EQ(market->TablePositions, (std::vector<uint32_t>{0}));
+    CEntity* entertainer = Create(LogicTest::TypeSoldier, C2DVector(2000, 2000));
+    entertainer->AttachEntity(ATTACHMENT_MARKETPLACE_ENTERTAINER, market->GetID(), 0, 0);
+    const C2DVector slot = market->GetMarketSlotPosition(2);
+    CEntity* near = Settler(slot + C2DVector(100, 0));
+    CEntity* far = Settler(slot + C2DVector(1000, 0));
+    // During a festival the highest index that neither a table nor an
+    // entertainer holds, even one a merchant would hold.
+    market->FreeIndices.clear();
+    EXPECT_EQ(market->TakeEntertainerPosition(entertainer->GetID()), 2);
+    EXPECT_EQ(std::count(EventsOf(near).begin(), EventsOf(near).end(), EVENT_LEAVE_FOR_ENTERTAINER), 1);
+    EXPECT_TRUE(EventsOf(far).empty());
+    EXPECT_TRUE(market->IsNearFestivalSpot(slot + C2DVector(0, 250), 0.0f));   // 300 around an entertainer
+    EXPECT_FALSE(market->IsNearFestivalSpot(slot + C2DVector(0, 350), 0.0f));
+    EXPECT_TRUE(market->IsNearFestivalSpot(slot + C2DVector(0, 350), 100.0f));
+    EXPECT_FALSE(market->IsValidFestivalPosition(slot + C2DVector(0, 250)));
+    EXPECT_FALSE(market->IsValidFestivalPosition(market->Position + C2DVector(0, 1600)));  // beyond the radius
+    market->EndFestival();
+    EXPECT_TRUE(market->IsValidFestivalPosition(slot));
+}
+
+TEST_F(MarketplaceTest, TheRoadRingIsLaidWhenSetUpAndGoesWithTheMarketplace) {
+    std::unique_ptr<CRoadManager> roads = CRoadManager::Create();
+    ASSERT_NE(roads, nullptr);
+    roads->Reset(256, 256);
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    market->SetOrientation(1.5707964f);
+    market->OnSetUpCompleted();
+    ASSERT_EQ(market->RoadIDs.size(), 3u);
+    const CRoad* first = roads->GetRoad(static_cast<uint32_t>(market->RoadIDs[0]));
+    ASSERT_NE(first, nullptr);
+    // (-500, -500) and (500, -500) turned a quarter: (5500, 4500) to (5500, 5500).
+    EXPECT_NEAR(first->GetStartPoint().X, 5500.0f, 0.1f);
+    EXPECT_NEAR(first->GetStartPoint().Y, 4500.0f, 0.1f);
+    EXPECT_NEAR(first->GetEndPoint().Y, 5500.0f, 0.1f);
+    EXPECT_FALSE(first->GetIsTrail());
+    market->Delete(false);
+    EXPECT_EQ(roads->GetRoads().size(), 0u);
+
+    // A ring leaving the map lays only the roads inside it.
+    CMarketplace* edge = Market(C2DVector(200, 200));
+    ASSERT_NE(edge, nullptr);
+    edge->OnSetUpCompleted();
+    EXPECT_TRUE(edge->RoadIDs.empty());
+}
+
+TEST_F(MarketplaceTest, TheGuiAsksForMarketplacesAndBuildingMerchants) {
+    struct CBuildingMerchant final : CBehavior {
+        uint32_t GetClassIdentifier() const override { return kBuildingMerchantBehaviorClassId; }
+        void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    };
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    CGUIInterface gui;
+    EXPECT_TRUE(gui.IsMarketplace(market->GetID()));
+    EXPECT_FALSE(gui.IsMarketplace(m_Store->GetID()));
+    EXPECT_FALSE(gui.IsMarketplace(0));
+    EXPECT_EQ(gui.HasBuildingMerchant(0), 0);
+    EXPECT_EQ(gui.HasBuildingMerchant(market->GetID()), 2);
+    market->AddBehavior(new CBuildingMerchant());
+    EXPECT_EQ(gui.HasBuildingMerchant(market->GetID()), 1);
 }
 
 }  // namespace
