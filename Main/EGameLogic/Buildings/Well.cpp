@@ -72,6 +72,21 @@ void CWell::InitEntityAfterLoad() {
     TakeWellProps();
 }
 
+void CWell::SetUpgradeLevel(int32_t level) {
+    CWorkerLessUpgradableBuilding::SetUpgradeLevel(level);
+    RebuildPositions();
+}
+
+void CWell::OnUpgradeFinished() {
+    CWorkerLessUpgradableBuilding::OnUpgradeFinished();
+    RebuildPositions();
+}
+
+void CWell::CollapseUpgradeLevel() {
+    CWorkerLessUpgradableBuilding::CollapseUpgradeLevel();
+    RebuildPositions();
+}
+
 float CWell::GetRadius() const {
     if (m_WellProps == nullptr) return 0.0f;
     const float* radius = LevelEntry(m_WellProps->WellApproachDistances, GetUpgradeLevel() < 0 ? 0 : GetUpgradeLevel());

@@ -41,6 +41,10 @@ public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void InitEntityFromProperties() override;
     void InitEntityAfterLoad() override;
+    // Each change of the level lays the ring anew for its radius.
+    void SetUpgradeLevel(int32_t level) override;
+    void OnUpgradeFinished() override;
+    void CollapseUpgradeLevel() override;
 
     // Null when the type's props are no well props.
     const CWellProps* GetWellProps() const { return m_WellProps; }

@@ -177,8 +177,13 @@ TEST_F(MarketplaceTest, TheRingRadiusFollowsTheLevel) {
     // A radius of 300 gives floor(1884.96 / 150) = 12 places, 30 degrees apart.
     ASSERT_EQ(market->PositionsAtWellAndUsageCounts.size(), 12u);
     EXPECT_NEAR(market->PositionsAtWellAndUsageCounts[1].Orientation, 0.5235988f, 1e-5f);
+    market->OccupiedPositionsAtWell = {{7, 1}};
     market->SetUpgradeLevel(1);
     EXPECT_FLOAT_EQ(market->GetWalkingDistance(), 600.0f);
+    // A new level lays the ring anew (floor(3769.9 / 150) = 25 places) and
+    // forgets who stood where.
+    EXPECT_EQ(market->PositionsAtWellAndUsageCounts.size(), 25u);
+    EXPECT_TRUE(market->OccupiedPositionsAtWell.empty());
     market->SetUpgradeLevel(3);  // beyond the list: its last entry
     EXPECT_FLOAT_EQ(market->GetWalkingDistance(), 600.0f);
 
