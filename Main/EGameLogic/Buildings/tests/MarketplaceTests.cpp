@@ -544,6 +544,43 @@ TEST_F(MarketplaceTest, AnEntertainerAtAFestivalSendsTheGuestsOffItsSlot) {
     EXPECT_TRUE(market->IsValidFestivalPosition(slot));
 }
 
+TEST_F(MarketplaceTest, GuestsAreCountedAndPlacedWhileTheFestivalRuns) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(2);
+    m_Calls.Turn = 100;
+    EXPECT_EQ(market->GetNumberOfBachlors(), 2u);
+    Bachelors(1);
+    m_Calls.Turn = 120;
+    EXPECT_EQ(market->GetNumberOfBachlors(), 2u);  // counted again after 20 turns
+    m_Calls.Turn = 121;
+    EXPECT_EQ(market->GetNumberOfBachlors(), 3u);
+    EXPECT_FALSE(market->NeedsMoreFestivalGuests(false));
+
+    market->StartFestival(0);
+    ASSERT_TRUE(market->HostingFestival);
+    // Limit 12: workers come while fewer than 12 attend; bachelors only
+    // while the spouses at the festival and the bachelors stay below it.
+    EXPECT_TRUE(market->NeedsMoreFestivalGuests(false));
+    EXPECT_TRUE(market->NeedsMoreFestivalGuests(true));
+    for (int32_t i = 0; i < 9; ++i) Settler()->AttachEntity(ATTACHMENT_SPOUSES_AT_FESTIVAL, market->GetID(), 0, 0);
+    EXPECT_FALSE(market->NeedsMoreFestivalGuests(true));
+    for (int32_t i = 0; i < 12; ++i) market->AttendFestival(Settler()->GetID());
+    EXPECT_FALSE(market->NeedsMoreFestivalGuests(false));
+
+    // With the laid places taken, a random free place within the radius.
+    market->BachlorettePositions.clear();
+    for (int32_t i = 0; i < 5; ++i) {
+        const C2DVector place = market->TakeBachlorettePosition();
+        EXPECT_LE((place - market->Position).GetLength(), m_Festivals.FestivalRadius + 150.0f);
+        EXPECT_FALSE(market->IsNearFestivalSpot(place, 0.0f));
+    }
+    // The festival is over on its last turn.
+    m_Calls.Turn = static_cast<uint32_t>(market->FestivalEndTurn);
+    EXPECT_FALSE(market->IsFestivalActive());
+    EXPECT_FALSE(market->NeedsMoreFestivalGuests(false));
+}
+
 TEST_F(MarketplaceTest, TheRoadRingIsLaidWhenSetUpAndGoesWithTheMarketplace) {
     std::unique_ptr<CRoadManager> roads = CRoadManager::Create();
     ASSERT_NE(roads, nullptr);
