@@ -1,6 +1,7 @@
 #include "EGameLogic/Fight/Dice.h"
 
 #include "EGameLogic/Core/RandomSource.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
@@ -38,6 +39,9 @@ void CDice::Serialize(Tw::ISerializer* serializer) {
                                 Tw::SerializationFlagOptional);
     });
     table.Serialize(serializer, this);
+    if (serializer->IsReading() && DiceCount > kMaxDiceCount) {
+        Tw::ThrowFormattedError("%d dice in a damage throw, at most %d are allowed", DiceCount, kMaxDiceCount);
+    }
 }
 
 }  // namespace EGL

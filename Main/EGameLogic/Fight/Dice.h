@@ -13,6 +13,9 @@ namespace EGL {
 
 class CDice {
 public:
+    // Type files throwing more dice are refused: every die is a draw.
+    static constexpr int32_t kMaxDiceCount = 1000;
+
     // Throws on top of start: each die adds 1..FaceCount, then a critical
     // hit (drawn only when both its chance and its damage are set) adds
     // CriticalHitDamage.

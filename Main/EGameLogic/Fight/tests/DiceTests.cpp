@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "EGameLogic/Fight/AttackMode.h"
 #include "EGameLogic/Fight/Damage.h"
 #include "EGameLogic/Fight/Dice.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
 
 namespace {
 
@@ -95,6 +100,30 @@ TEST_F(DiceTest, ACriticalHitIsDrawnOnlyWhenConfiguredAndAlwaysHitsAtHundredPerc
     SDraws::Callers().clear();
     EXPECT_EQ(dice.Throw(2), 2);
     EXPECT_TRUE(SDraws::Callers().empty());
+}
+
+// Reads a dice from the XML of its members.
+EGL::CDice ReadDice(const std::string& xml) {
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n" + xml + "</root>\n";
+    auto stream = std::make_unique<Tw::CMemoryStream>();
+    stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+    stream->SetPosition(0);
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
+    reader->BeginOfBlock("root", 1, 1, 0);
+    EGL::CDice dice;
+    dice.Serialize(reader.get());
+    reader->EndOfBlock();
+    return dice;
+}
+
+// Every die is a draw of its own: a type file asking for billions of them
+// would hold each attack for ever.
+TEST(DiceReading, ATypeFileThrowingMoreDiceThanAllowedIsRefused) {
+    const EGL::CDice most = ReadDice("<FaceCount>4</FaceCount><DiceCount>1000</DiceCount>");
+    EXPECT_EQ(most.FaceCount, 4);
+    EXPECT_EQ(most.DiceCount, EGL::CDice::kMaxDiceCount);
+    EXPECT_THROW(ReadDice("<DiceCount>1001</DiceCount>"), Tw::CException);
+    EXPECT_THROW(ReadDice("<DiceCount>2000000000</DiceCount>"), Tw::CException);
 }
 
 TEST(HeightDamageFactor, GrowsWithTheShootersHeightWithinItsBounds) {
