@@ -1,5 +1,6 @@
 #include "EGameLogic/Military/BaseFightBehavior.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "EGameLogic/Core/Handler.h"
@@ -336,7 +337,9 @@ int32_t CBaseFightBehavior::ExecuteCommands(int32_t budget) {
             }
         }
         m_Executing = true;
-        const int32_t spent = top->Run(remaining);
+        // A command answering less than no time used none (else the time
+        // used would shrink and the loop never reach the budget).
+        const int32_t spent = std::max(top->Run(remaining), 0);
         m_Executing = false;
         used += spent;
         remaining = budget - used;

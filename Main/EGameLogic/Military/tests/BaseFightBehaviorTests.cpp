@@ -243,6 +243,21 @@ TEST_F(FightBehaviorTest, ACommandRunningWithoutUsingTimeDoesNotHoldTheLoop) {
     EXPECT_EQ(Log().size(), 2u + CBaseFightBehavior::kMaxZeroTimeRuns);
 }
 
+// A command answering negative time used none: the time used never
+// shrinks, and such runs end the call like those that use no time.
+TEST_F(FightBehaviorTest, ACommandAnsweringNegativeTimeDoesNotHoldTheLoop) {
+    CNotingFight* fight = Fighter();
+    CTestCommand* debtor = Command("debt", -5, fight);
+    int32_t runs = 0;
+    // Ends itself long after the loop should have let go.
+    debtor->OnExecute = [&] {
+        if (++runs == 5 * CBaseFightBehavior::kMaxZeroTimeRuns) debtor->ExecuteState = CMilCommand::StateFinished;
+    };
+    fight->SetCommand(debtor);
+    EXPECT_EQ(fight->ExecuteCommands(1000), 0);
+    EXPECT_EQ(runs, CBaseFightBehavior::kMaxZeroTimeRuns);
+}
+
 TEST_F(FightBehaviorTest, SetCommandFromARunningCommandWaitsForTheNextPass) {
     CSettler* unit = nullptr;
     CNotingFight* fight = Fighter(&unit);
