@@ -200,14 +200,10 @@ void CBaseFightBehavior::SetSpeed(float speed) {
 float CBaseFightBehavior::GetSlowestSpeed(const std::vector<uint32_t>& entityIds) {
     float slowest = 3.4028235e38f;
     for (uint32_t id : entityIds) {
-        const CEntity* entity = GetEntityIfValid(id);
-        if (entity == nullptr) continue;
-        for (uint32_t i = 0; i < entity->GetBehaviorCount(); ++i) {
-            if (const auto* movement = dynamic_cast<const CMovementBehaviorBase*>(entity->GetBehavior(i))) {
-                slowest = std::min(slowest, movement->GetSpeed());
-                break;
-            }
-        }
+        CEntity* entity = GetEntityIfValid(id);
+        const CMovementBehaviorBase* movement =
+            entity != nullptr ? entity->GetBehavior<CMovementBehaviorBase>() : nullptr;
+        if (movement != nullptr) slowest = std::min(slowest, movement->GetSpeed());
     }
     return slowest;
 }
@@ -417,12 +413,8 @@ void CBaseFightBehavior::HandleQueryConstructionProgress(Tw::CEvent& event) {
 }
 
 void CBaseFightBehavior::HandleEventInitializationComplete(Tw::CEvent& /*event*/) {
-    m_MovementBehavior = nullptr;
-    const CEntity* entity = GetEntity();
-    if (entity == nullptr) return;
-    for (uint32_t i = 0; i < entity->GetBehaviorCount() && m_MovementBehavior == nullptr; ++i) {
-        m_MovementBehavior = dynamic_cast<CMovementBehaviorBase*>(entity->GetBehavior(i));
-    }
+    CEntity* entity = GetEntity();
+    m_MovementBehavior = entity != nullptr ? entity->GetBehavior<CMovementBehaviorBase>() : nullptr;
 }
 
 // --- damage ---------------------------------------------------------------------------------

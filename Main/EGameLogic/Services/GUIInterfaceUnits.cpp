@@ -55,18 +55,11 @@ constexpr uint32_t kQueryStockBusy[] = {0x20042, 0x20043, 0x2010F};
 constexpr uint32_t kQueryMounted = 0x20096;
 constexpr uint32_t kQueryMilitaryTarget = 0x20090;
 
-// The entity's stationary fight behavior (or one built on it); null for none.
-const CStationaryFightBehavior* StationaryFightOf(const CEntity* entity) {
-    if (entity == nullptr) return nullptr;
-    for (uint32_t i = 0; i < entity->GetBehaviorCount(); ++i) {
-        if (const auto* fight = dynamic_cast<const CStationaryFightBehavior*>(entity->GetBehavior(i))) return fight;
-    }
-    return nullptr;
-}
-
-// A war machine whose crew is not complete.
-bool LacksCrew(const CEntity* entity) {
-    const CStationaryFightBehavior* fight = StationaryFightOf(entity);
+// A war machine whose crew is not complete: its stationary fight behavior
+// (or one built on it) lacks soldiers.
+bool LacksCrew(CEntity* entity) {
+    const CStationaryFightBehavior* fight =
+        entity != nullptr ? entity->GetBehavior<CStationaryFightBehavior>() : nullptr;
     return fight != nullptr && !fight->HasEnoughWarMachineCrew();
 }
 
@@ -210,7 +203,7 @@ bool CGUIInterface::CanSettlerBeCommanded(uint32_t id) {
 
 bool CGUIInterface::IsWarMachineWithoutCrew(uint32_t id) {
     Tw::SetFpuSinglePrecision();
-    const CEntity* entity = Lookup(id);
+    CEntity* entity = Lookup(id);
     return entity != nullptr && entity->Health > 0 && LacksCrew(entity);
 }
 
