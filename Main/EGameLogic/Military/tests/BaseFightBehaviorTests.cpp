@@ -150,6 +150,11 @@ protected:
         object.Serialize(reader.get(), 1);
         reader->EndOfBlock();
     }
+    // Reads the object from the XML of its members, as a type file gives them.
+    template <class T>
+    static void ReadXml(T& object, const std::string& members) {
+        ReadObject(object, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n" + members + "</root>\n");
+    }
 
     CBaseFightBehaviorProps m_FightProps;
 };
@@ -416,15 +421,8 @@ TEST_F(FightBehaviorTest, TheConstructionDelayIsReadInMillisecondsAndKeptInWhole
     for (const SRow& row : {SRow{"150", 2}, SRow{"100", 1}, SRow{"0", 0}, SRow{"1", 1}, SRow{"2147483647", 21474837}}) {
         SCOPED_TRACE(row.xml);
         CBaseFightBehaviorProps props;
-        const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n<AmmunitionLimit>5</AmmunitionLimit>"
-                                 "<ConstructionDelay>" + std::string(row.xml) + "</ConstructionDelay></root>\n";
-        auto stream = std::make_unique<Tw::CMemoryStream>();
-        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
-        stream->SetPosition(0);
-        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
-        reader->BeginOfBlock("root", 1, 1, 0);
-        props.Serialize(reader.get(), 1);
-        reader->EndOfBlock();
+        ReadXml(props, "<AmmunitionLimit>5</AmmunitionLimit><ConstructionDelay>" + std::string(row.xml) +
+                           "</ConstructionDelay>");
         EXPECT_EQ(props.ConstructionDelay, row.turns);
         EXPECT_EQ(props.AmmunitionLimit, 5);
     }
@@ -703,14 +701,7 @@ TEST_F(StationaryFightTest, PropsReadCategoriesAndModesDroppingModesWithoutBattl
         "<AttackMode><MaxRange>5000</MaxRange></AttackMode>"
         "</AttackModeList></TargetCategory></TargetCategoryList>";
     CStationaryFightBehaviorProps props;
-    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n" + xml + "</root>\n";
-    auto stream = std::make_unique<Tw::CMemoryStream>();
-    stream->Write(text.data(), static_cast<uint32_t>(text.size()));
-    stream->SetPosition(0);
-    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
-    reader->BeginOfBlock("root", 1, 1, 0);
-    props.Serialize(reader.get(), 1);
-    reader->EndOfBlock();
+    ReadXml(props, xml);
 
     EXPECT_EQ(props.OperatingSoldierCount, 3);
     EXPECT_FLOAT_EQ(props.DefendRange, 1500.0f);
