@@ -102,7 +102,9 @@ public:
     virtual int32_t GetWorkerStatusType() const { return 0; }
     virtual int32_t GetWorkWaitTime() const;
     virtual void StartWorkWaitUntil(CTaskArgsStateWorkWaitUntil& arguments);
-    virtual void GoToConstructionSiteApproach(const C2DVector& /*position*/) {}
+    // Walks to the entrance of the building to approach first when the
+    // position (a builder slot) is blocked and the building's site stands.
+    virtual void GoToConstructionSiteApproach(const C2DVector& position);
     virtual void StartDeliveryTaskList(bool /*forceCart*/) {}
     virtual bool AcceptsInputGoods() const { return false; }
     virtual void OnFireDuringSermon() {}
@@ -123,6 +125,12 @@ public:
     }
     // Task state 44: the timed work step, given the time budget left.
     int32_t HandleStateWorkWaitUntil(int32_t budget);
+    // Task state 40: waits until the site's ground is clear of others.
+    int32_t HandleStateFreeConstructionSite(int32_t budget);
+    // Task state 49: waits while the weapon is being installed.
+    int32_t HandleStateWeaponSlot(int32_t budget);
+    // The task-history type of the worker's arrival at its building.
+    uint32_t GetArrivalTaskType() const;
     // The goods the worker takes for a construction site (its gold entry
     // left out).
     void TakeConstructionMaterial(const CGoodAmounts& material);
@@ -176,6 +184,36 @@ private:
     void HandleEventGoToConstructionSiteApproach(Tw::CEvent& event);
     void HandleEventConstructionSiteGone(Tw::CEvent& event);
     int32_t HandleStateNotYetBuilt(int32_t budget);
+
+    // Construction, knock-down and special-upgrade tasks.
+    static void AddConstructionTaskRegistrations(std::vector<STaskRegistration>& rows);
+    void ReleaseWith(uint32_t entityId);
+    void WalkTo(const C2DVector& position);
+    void AddHistoryEntry(uint32_t taskType, uint32_t destinationType);
+    void HandleTaskGoToConstructionSite(CTaskArgs& task);
+    void HandleTaskChangeAttachmentToConstructionSite(CTaskArgs& task);
+    void HandleTaskStartWorkIfNoConstructionNeeded(CTaskArgs& task);
+    void HandleTaskConstructWorkplaceIfNecessary(CTaskArgs& task);
+    void HandleTaskRestartConstructionWorker(CTaskArgs& task);
+    void HandleTaskOnMoveFailedBeamToConstructionSite(CTaskArgs& task);
+    void HandleTaskWaitForFreeConstructionSite(CTaskArgs& task);
+    void HandleTaskPushArrivalEntryOnTaskHistory(CTaskArgs& task);
+    void HandleTaskKnockDownWorkplaceIfNecessary(CTaskArgs& task);
+    void HandleTaskCheckForBuildingToKnockDown(CTaskArgs& task);
+    void HandleTaskStartKnockDownProcess(CTaskArgs& task);
+    void HandleTaskDeployConstructionMaterial(CTaskArgs& task);
+    void HandleTaskReturnConstructionMaterial(CTaskArgs& task);
+    void HandleTaskCheckForGoldToReturnToTreasury(CTaskArgs& task);
+    void HandleTaskReturnGold(CTaskArgs& task);
+    void HandleTaskVerifySpecialUpgrade(CTaskArgs& task);
+    void HandleTaskUpgradeOrIdleAtSpecialBuilding(CTaskArgs& task);
+    void HandleTaskGetMaterialsForSpecialUpgrade(CTaskArgs& task);
+    void HandleTaskGoToSpecialUpgrade(CTaskArgs& task);
+    void HandleTaskDeliverMaterialForSpecialUpgrade(CTaskArgs& task);
+    void HandleTaskPushSpecialBuildingUpgradeOnTaskHistory(CTaskArgs& task);
+    void HandleTaskDeliverWeapon(CTaskArgs& task);
+    void HandleTaskPushDeliverWeaponOnTaskHistory(CTaskArgs& task);
+    void HandleTaskConstructDefenseWeapon(CTaskArgs& task);
 
     // While the events are updated, cleared events wait here: the one being
     // updated must outlive its own call.
