@@ -15,6 +15,7 @@
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
@@ -301,12 +302,12 @@ int32_t CWorkerBehavior::HandleStateFreeConstructionSite(int32_t /*budget*/) {
     if (entity == nullptr) return -2;
     CBuilding* building = LinkedBuilding(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
     if (building == nullptr) return -1;
-    CEntity* site = Linked(*building, ATTACHMENT_CONSTRUCTION_SITE_BUILDING);
+    CConstructionSite* site = building->GetConstructionSite();
     const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
     if (site == nullptr || landscape == nullptr) return -2;
 
     std::vector<uint32_t> ids;
-    for (uint32_t heldId : BuildingSupport::LinkedTo(site->ObserverEntities, ATTACHMENT_CONSTRUCTION_SITE_BUILDING)) {
+    for (uint32_t heldId : BuildingSupport::LinkedTo(site->ObservedEntities, ATTACHMENT_CONSTRUCTION_SITE_BUILDING)) {
         if (const CBuilding* held = CEntity::CastEntityToBuilding(GetEntityIfValid(heldId))) {
             held->CollectEntitiesOnGround(kSiteGroundAccessMask, ids);
         }
@@ -433,7 +434,8 @@ void CWorkerBehavior::HandleTaskCheckForGoldToReturnToTreasury(CTaskArgs& task) 
 void CWorkerBehavior::HandleTaskReturnGold(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    CEntity* headquarters = GetEntityIfValid(GetPlayerServices().GetHeadquartersID(entity->PlayerID));
+    CEntityManager* manager = GetEntityManager();
+    CEntity* headquarters = manager != nullptr ? GetEntityIfValid(manager->GetHeadquartersID(entity->PlayerID)) : nullptr;
     IBuildingOutStock* stock = headquarters != nullptr ? GetBuildingOutStock(*headquarters) : nullptr;
     if (stock == nullptr) return;
     const auto gold = FindGold(BuildingConstructionMaterial, true);

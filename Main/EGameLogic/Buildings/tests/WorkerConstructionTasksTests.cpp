@@ -1,0 +1,366 @@
+// The worker's construction, knock-down and special-upgrade tasks on the
+// upgrade mini world: a house placed as a construction site, workers with a
+// worker behavior and a task history, the storehouse and the keep with
+// out-stocks, a special building under upgrade.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/TaskHistory.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Tasks/TaskListMgr.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
+
+namespace BuildingTest {
+namespace {
+
+constexpr uint32_t TypeWorkSite = TypeWorkerSettler + 1;
+
+// Task list numbers.
+constexpr uint32_t kTlConstruct = 301;
+constexpr uint32_t kTlLeave = 302;
+constexpr uint32_t kTlBuildHouse = 303;
+constexpr uint32_t kTlKnockDown = 304;
+constexpr uint32_t kTlReturnMaterial = 305;
+constexpr uint32_t kTlOther = 306;
+constexpr uint32_t kTlOtherB = 307;
+
+// Records the positions a worker is sent to.
+class CWorkerWalkRecorder : public IEventHandler {
+public:
+    explicit CWorkerWalkRecorder(std::vector<C2DVector>& walks) : m_Walks(walks) {}
+    void Handle(Tw::CEvent& event) override {
+        if (auto* position = dynamic_cast<CEventPosition*>(&event)) m_Walks.push_back(position->Position);
+    }
+
+private:
+    std::vector<C2DVector>& m_Walks;
+};
+
+class WorkerConstructionTest : public CUpgradeWorld {
+protected:
+    void SetUp() override {
+        CUpgradeWorld::SetUp();
+        LoadRules({{"MaxSpecialUpgradeResourceCarried", "10"}, {"ConstructionSiteHealth", "0"}});
+        AddBuildingType(TypeWorkSite, "B_ConstructionSite", "<AccessCategory>AccessCategoryBuilding</AccessCategory>").Class =
+            CConstructionSite::kClassId;
+        Props(TypeHouse).Class = CBuilding::kClassId;
+        Props(TypeHouse).ConstructionInfo.ConstructionSite = TypeWorkSite;
+        Props(TypeHouse).ConstructionInfo.Time = 10;
+        Props(TypeHouse).ConstructionInfo.TaskListConstruction = kTlBuildHouse;
+        Props(TypeHouse).Cost.Amounts = {CGoodAmount(GoodWood, 8), CGoodAmount(GoodGold, 40)};
+        Props(TypeHouse).Worker = TypeWorkerSettler;
+
+        Tw::CIDManager* lists = Tw::GetIDManagerByKey(kTaskListsIDManagerKey);
+        for (const auto& [name, id] :
+             {std::pair{"TL_CONSTRUCT_BUILDING", kTlConstruct}, {"TL_WORKER_LEAVE", kTlLeave}, {"TL_BUILD_HOUSE", kTlBuildHouse},
+              {"TL_WORKER_KNOCK_DOWN", kTlKnockDown}, {"TL_WORKER_RETURN_CONSTRUCTION_MATERIAL", kTlReturnMaterial},
+              {"TL_OTHER", kTlOther}, {"TL_OTHER_B", kTlOtherB}}) {
+            if (lists->GetIDByName(name) == 0) lists->RegisterID(name, id);
+            auto* list = new CTaskList(id);
+            auto* wait = new CTaskArgsThousandths();
+            wait->TaskType = TASK_WAIT;
+            wait->Thousandths = 100000;
+            list->AddTask(wait);
+            m_TaskLists.Get()->ReplaceTaskList(name, list);
+        }
+        CStaticTaskListID::SetIDManager(lists);
+        CStaticTaskListID::GetList().ResolveAll();
+
+        m_Store = Make<CStoreHouse>(TypeStore, C2DVector(12000, 12000), true);
+        StockOf(m_Store)->SetCapacity(100);
+    }
+    void TearDown() override {
+        CUpgradeWorld::TearDown();
+        CStaticTaskListID::SetIDManager(nullptr);
+        CStaticTaskListID::GetList().ResolveAll();
+    }
+
+    CConstructionSite* Site(C2DVector position = C2DVector(5000, 5000)) {
+        const uint32_t id = CConstructionSite::CreateConstructionSite(position, 0.0f, TypeHouse, 1, 0);
+        return DynamicCastToConstructionSite(m_Manager->LookupEntityByID(id));
+    }
+    // A worker with a task history whose walks are recorded.
+    CSettler* Worker(C2DVector position = C2DVector(3000, 3000), uint32_t type = TypeWorkerSettler) {
+        auto* worker = dynamic_cast<CSettler*>(Create(type, position, 1, 0, CSettler::kClassId));
+        if (worker == nullptr) return nullptr;
+        auto* history = new CTaskHistory();
+        worker->AddBehavior(history);
+        history->AttachToEntity(worker->GetID());
+        worker->AddEventHandler(0x20003, new CWorkerWalkRecorder(m_Walks[worker->GetID()]));
+        worker->AddEventHandler(0x13002, new CEventRecorder(m_Events[worker->GetID()]));
+        return worker;
+    }
+    static CWorkerBehavior& Behavior(CEntity* worker) { return *worker->GetBehavior<CWorkerBehavior>(); }
+    static void Run(CEntity* worker, uint32_t taskType, uint32_t list = 0) {
+        CTaskArgsTaskListID task;
+        task.TaskType = taskType;
+        task.TaskList = list;
+        worker->HandleTask(task);
+    }
+    static uint32_t ListOf(CEntity* worker) {
+        const STaskListItem* item = worker->GetCurrentTaskListItem();
+        return item != nullptr ? item->TaskListID : 0;
+    }
+    static uint32_t NewestHistoryType(CEntity* worker) { return worker->GetTaskHistory()->GetEntry(0).TaskType; }
+    // A settler standing still on the given square of repelling ground.
+    CSettler* Bystander(C2DVector position) {
+        m_Recorder.Repelling.insert({CRecordingLandscape::Square(position.X), CRecordingLandscape::Square(position.Y)});
+        auto* settler = dynamic_cast<CSettler*>(Create(TypeWorkerSettler, position, 1, 0, CSettler::kClassId));
+        settler->TargetPos = position;
+        return settler;
+    }
+    bool Alive(uint32_t id) { return m_Manager->LookupEntityByID(id) != nullptr; }
+
+    CStoreHouse* m_Store = nullptr;
+    std::map<uint32_t, std::vector<C2DVector>> m_Walks;
+};
+
+TEST_F(WorkerConstructionTest, ABuilderWalksToTheSiteBuildsItAndBecomesItsWorker) {
+    CConstructionSite* site = Site();
+    ASSERT_NE(site, nullptr);
+    CBuilding* house = site->GetSiteBuilding();
+    ASSERT_NE(house, nullptr);
+    CSettler* builder = Worker();
+    ASSERT_NE(builder, nullptr);
+    house->AddApproachingBuilder(builder->GetID());
+    house->AssignBuilderToApproach(builder->GetID());
+
+    // It walks to the entrance of the building it approaches first.
+    Run(builder, TASK_GO_TO_CONSTRUCTION_SITE);
+    ASSERT_EQ(m_Walks[builder->GetID()].size(), 1u);
+    EXPECT_EQ(m_Walks[builder->GetID()][0], house->GetEntrancePosition());
+    // Arriving at an unfinished building is construction work.
+    Run(builder, TASK_PUSH_ARRIVAL_ENTRY_ON_TASK_HISTORY);
+    EXPECT_EQ(NewestHistoryType(builder), 9u);
+    // Nobody stands on the ground: the wait ends at once.
+    Run(builder, TASK_WAIT_FOR_FREE_CONSTRUCTION_SITE);
+    EXPECT_EQ(builder->CurrentTaskState, CWorkerBehavior::kStateFreeConstructionSite);
+    EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -2);
+
+    // It becomes the builder: the site starts and the worker builds.
+    Run(builder, TASK_CHANGE_ATTACHMENT_TO_CONSTRUCTION_SITE);
+    EXPECT_TRUE(site->IsActive);
+    EXPECT_EQ(builder->GetAttachedEntityOfType(ATTACHMENT_WORKER_CONSTRUCTION_SITE), house->GetID());
+    Run(builder, TASK_RESTART_CONSTRUCTION_WORKER);
+    EXPECT_EQ(ListOf(builder), kTlBuildHouse);
+
+    m_Calls.Callbacks.clear();
+    const uint32_t houseId = house->GetID();
+    for (int32_t turn = 0; turn < 120 && Alive(site->GetID()); ++turn) site->ExecuteTurn();
+    ASSERT_TRUE(Alive(houseId));
+    EXPECT_TRUE(house->WasEverFullyConstructed());
+    EXPECT_EQ(m_Calls.Count("GameCallback_OnBuildingConstructionComplete(1," + std::to_string(houseId) + ")"), 1);
+    EXPECT_EQ(house->GetConstructionSite(), nullptr);
+    EXPECT_EQ(builder->GetAttachedEntityOfType(ATTACHMENT_WORKER_WORKPLACE), houseId);
+
+    // A builder without anything to build or approach leaves.
+    CSettler* idle = Worker(C2DVector(2000, 2000));
+    Run(idle, TASK_RESTART_CONSTRUCTION_WORKER);
+    EXPECT_EQ(ListOf(idle), kTlLeave);
+    // Without a link it is released.
+    Run(idle, TASK_GO_TO_CONSTRUCTION_SITE);
+    Run(idle, TASK_CHANGE_ATTACHMENT_TO_CONSTRUCTION_SITE);
+    EXPECT_EQ(m_Events[idle->GetID()], (std::vector<uint32_t>{0x13002, 0x13002}));
+}
+
+TEST_F(WorkerConstructionTest, AFinishedBuildingTakesTheArrivingWorkerWhileItHasRoom) {
+    CBuilding* house = Build(TypeHouse, C2DVector(5000, 5000));
+    ASSERT_NE(house, nullptr);
+    house->SetConstructionProgress(1.0f);
+    std::vector<CSettler*> workers;
+    for (int i = 0; i < 3; ++i) {
+        CSettler* worker = Worker(C2DVector(3000 + 200.0f * i, 3000));
+        house->AddApproachingBuilder(worker->GetID());
+        Run(worker, TASK_PUSH_ARRIVAL_ENTRY_ON_TASK_HISTORY);
+        EXPECT_EQ(NewestHistoryType(worker), 2u);
+        Run(worker, TASK_START_WORK_IF_NO_CONSTRUCTION_NEEDED);
+        EXPECT_EQ(worker->GetAttachedEntityOfType(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE), 0u);
+        workers.push_back(worker);
+    }
+    EXPECT_EQ(workers[0]->GetAttachedEntityOfType(ATTACHMENT_WORKER_WORKPLACE), house->GetID());
+    EXPECT_EQ(workers[1]->GetAttachedEntityOfType(ATTACHMENT_WORKER_WORKPLACE), house->GetID());
+    // Two workers fill it: the third is released.
+    EXPECT_EQ(workers[2]->GetAttachedEntityOfType(ATTACHMENT_WORKER_WORKPLACE), 0u);
+    EXPECT_TRUE(Behavior(workers[2]).IsLeavingSettlement);
+
+    // An upgrade in progress still needs construction: the worker stays linked.
+    auto* workshop = Make<CUpgradableBuilding>(TypeWorkshop, C2DVector(8000, 8000));
+    workshop->NumberOfUpgrades = 1;
+    workshop->UpgradeProgress = 0.5f;
+    CSettler* upgrader = Worker(C2DVector(7000, 7000));
+    workshop->AddApproachingBuilder(upgrader->GetID());
+    Run(upgrader, TASK_PUSH_ARRIVAL_ENTRY_ON_TASK_HISTORY);
+    EXPECT_EQ(NewestHistoryType(upgrader), 54u);
+    Run(upgrader, TASK_START_WORK_IF_NO_CONSTRUCTION_NEEDED);
+    EXPECT_EQ(upgrader->GetAttachedEntityOfType(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE), workshop->GetID());
+
+    // Without a workplace the worker first builds one, unless it leaves.
+    CSettler* homeless = Worker(C2DVector(2000, 2000));
+    Run(homeless, TASK_CONSTRUCT_WORKPLACE_IF_NECESSARY, kTlOther);
+    EXPECT_EQ(ListOf(homeless), kTlOther);
+    Run(workers[0], TASK_CONSTRUCT_WORKPLACE_IF_NECESSARY, kTlOtherB);
+    EXPECT_NE(ListOf(workers[0]), kTlOtherB);
+}
+
+TEST_F(WorkerConstructionTest, TheWaitForAFreeSiteIsForcedAfterAHundredTurns) {
+    CConstructionSite* site = Site();
+    ASSERT_NE(site, nullptr);
+    CBuilding* house = site->GetSiteBuilding();
+    CSettler* builder = Worker();
+    house->AddApproachingBuilder(builder->GetID());
+    CSettler* still = Bystander(C2DVector(5050, 5050));
+    m_Calls.Turn = 1000;
+    Run(builder, TASK_WAIT_FOR_FREE_CONSTRUCTION_SITE);
+    EXPECT_EQ(Behavior(builder).StartWaitForEmptyConstructionSiteTurn, 1000);
+    for (uint32_t turn : {1001u, 1050u, 1099u}) {
+        m_Calls.Turn = turn;
+        EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -1) << turn;
+    }
+    EXPECT_EQ(still->Position, C2DVector(5050, 5050));
+    m_Calls.Turn = 1100;
+    EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -2);
+    EXPECT_EQ(still->Position, C2DVector(5150, 5050));
+
+    // A walking settler on repelling ground keeps the worker waiting; on a
+    // blocked square it is moved at once; with no free square near it goes.
+    CSettler* walker = Bystander(C2DVector(4950, 4950));
+    walker->TargetPos = C2DVector(9000, 9000);
+    Run(builder, TASK_WAIT_FOR_FREE_CONSTRUCTION_SITE);
+    EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -1);
+    m_Recorder.Blocked.insert({49, 49});
+    EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -2);
+    EXPECT_EQ(walker->Position, C2DVector(5050, 4950));
+    CSettler* stuck = Bystander(C2DVector(4850, 4850));
+    stuck->TargetPos = C2DVector(9000, 9000);
+    m_Recorder.Blocked.insert({48, 48});
+    m_Recorder.Blocked.insert({49, 48});
+    const uint32_t stuckId = stuck->GetID();
+    EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -2);
+    EXPECT_FALSE(Alive(stuckId));
+
+    // Without the building the worker stays; without its site the wait ends.
+    CSettler* lost = Worker(C2DVector(2000, 2000));
+    EXPECT_EQ(Behavior(lost).HandleStateFreeConstructionSite(1000), -1);
+    CBuilding* finished = Build(TypeHouse, C2DVector(9000, 9000));
+    finished->AddApproachingBuilder(lost->GetID());
+    EXPECT_EQ(Behavior(lost).HandleStateFreeConstructionSite(1000), -2);
+}
+
+TEST_F(WorkerConstructionTest, ConstructionMaterialGoesBackAndGoldToTheTreasury) {
+    CSettler* worker = Worker();
+    CWorkerBehavior& behavior = Behavior(worker);
+    // Only the first gold entry is left out of the material taken.
+    behavior.TakeConstructionMaterial(CGoodAmounts{{{GoodGold, 5}, {GoodWood, 3}, {GoodGold, 7}, {GoodStone, 2}}});
+    EXPECT_EQ(behavior.BuildingConstructionMaterial.Amounts,
+              (std::vector<CGoodAmount>{{GoodStone, 2}, {GoodWood, 3}, {GoodGold, 7}}));
+
+    // Gold goes to the keep; the last entry takes its place.
+    auto* keep = Make<CCastle>(TypeKeep, C2DVector(15000, 15000), true);
+    ASSERT_EQ(m_Manager->GetHeadquartersID(1), keep->GetID());
+    behavior.BuildingConstructionMaterial.Amounts = {{GoodWood, 5}, {GoodGold, 20}, {GoodStone, 3}};
+    worker->SetTaskList(kTlReturnMaterial, true, true);
+    Run(worker, TASK_CHECK_FOR_GOLD_TO_RETURN_TO_TREASURY, kTlOther);
+    EXPECT_EQ(ListOf(worker), kTlOther);
+    Run(worker, TASK_RETURN_GOLD);
+    EXPECT_EQ(StockOf(keep)->Stored[GoodGold], 20u);
+    EXPECT_EQ(behavior.BuildingConstructionMaterial.Amounts, (std::vector<CGoodAmount>{{GoodWood, 5}, {GoodStone, 3}}));
+    Run(worker, TASK_CHECK_FOR_GOLD_TO_RETURN_TO_TREASURY, kTlOtherB);
+    EXPECT_EQ(ListOf(worker), kTlOther);
+
+    // The rest goes to the storehouse as far as the depot has room; the
+    // worker's list stays as it was.
+    StockOf(m_Store)->SetCapacity(6);
+    m_Calls.Callbacks.clear();
+    Run(worker, TASK_RETURN_CONSTRUCTION_MATERIAL);
+    EXPECT_EQ(StockOf(m_Store)->Stored[GoodWood], 5u);
+    EXPECT_EQ(StockOf(m_Store)->Stored[GoodStone], 1u);
+    EXPECT_EQ(m_Calls.Count("queued GameCallback_Feedback_DepotLimitReached(1," + std::to_string(m_Store->GetID()) + ")"),
+              1);
+    EXPECT_EQ(behavior.BuildingConstructionMaterial.Amounts, (std::vector<CGoodAmount>{{GoodWood, 5}, {GoodStone, 3}}));
+    Run(worker, TASK_DEPLOY_CONSTRUCTION_MATERIAL);
+    EXPECT_TRUE(behavior.BuildingConstructionMaterial.IsEmpty());
+}
+
+TEST_F(WorkerConstructionTest, AKnockDownWorkerTakesTheCompensationAndKnocksTheBuildingDown) {
+    CBuilding* house = Build(TypeHouse, C2DVector(5000, 5000));
+    house->SetConstructionProgress(1.0f);
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    // The workplace asks for a knock-down: its own worker takes it on.
+    house->KnockDown();
+    ASSERT_TRUE(house->IsWaitingForKnockDown());
+    Run(worker, TASK_KNOCK_DOWN_WORKPLACE_IF_NESSARY);
+    ASSERT_EQ(CBuilding::GetKnockDownTarget(worker->GetID()), house->GetID());
+    Run(worker, TASK_CHECK_FOR_BUILDING_TO_KNOCK_DOWN, kTlKnockDown);
+    EXPECT_EQ(ListOf(worker), kTlKnockDown);
+
+    CGoodAmounts compensation;
+    house->GetKnockDownCompensation(compensation);
+    ASSERT_FALSE(compensation.IsEmpty());
+    const uint32_t houseId = house->GetID();
+    Run(worker, TASK_START_KNOCK_DOWN_PROCESS);
+    EXPECT_EQ(Behavior(worker).BuildingConstructionMaterial.Amounts, compensation.Amounts);
+    for (int32_t turn = 0; turn < 400 && Alive(houseId); ++turn) house->ExecuteTurn();
+    EXPECT_FALSE(Alive(houseId));
+
+    // A worker with no building to knock down goes on.
+    CSettler* other = Worker(C2DVector(2000, 2000));
+    Run(other, TASK_CHECK_FOR_BUILDING_TO_KNOCK_DOWN, kTlKnockDown);
+    EXPECT_NE(ListOf(other), kTlKnockDown);
+}
+
+TEST_F(WorkerConstructionTest, CarriersBringTheSpecialUpgradesMaterialsAndBuildersWaitForThem) {
+    auto* tower = Make<CSpecialUpgradableBuilding>(TypeTower, C2DVector(8000, 8000));
+    ASSERT_NE(tower, nullptr);
+    tower->TotalRequiredForUpgrade.Amounts = {{GoodWood, 10}, {GoodStone, 5}};
+    CSettler* carrier = Worker(C2DVector(7000, 7000));
+    carrier->AttachEntity(ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE, tower->GetID(), 0, 0x200AD);
+    Run(carrier, TASK_PUSH_SPECIAL_BUILDING_UPGRADE_ON_TASK_HISTORY);
+    EXPECT_EQ(carrier->GetTaskHistory()->GetEntry(0).DestinationEntityType, static_cast<uint32_t>(TypeTower));
+    EXPECT_EQ(NewestHistoryType(carrier), 54u);
+    Run(carrier, TASK_GET_MATERIALS_FOR_SPECIAL_UPGRADE);
+    EXPECT_EQ(Behavior(carrier).BuildingConstructionMaterial.GetTotal(), 10u);
+    EXPECT_EQ(carrier->GetAttachedEntityOfType(ATTACHMENT_WORKER_SPECIAL_UPGRADE_DELIVERING_RESOURCE), tower->GetID());
+    EXPECT_EQ(carrier->GetAttachedEntityOfType(ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE), 0u);
+    Run(carrier, TASK_DELIVER_MATERIAL_FOR_SPECIAL_UPGRADE);
+    EXPECT_EQ(tower->ArrivedAtUpgradeSite.GetTotal(), 10u);
+    EXPECT_TRUE(Behavior(carrier).BuildingConstructionMaterial.IsEmpty());
+    EXPECT_EQ(carrier->GetAttachedEntityOfType(ATTACHMENT_WORKER_SPECIAL_UPGRADE_DELIVERING_RESOURCE), 0u);
+
+    // A builder arriving before the rest waits for it, then builds.
+    CSettler* builder = Worker(C2DVector(7200, 7000));
+    builder->AttachEntity(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE, tower->GetID(), 0, 0);
+    CTaskArgs2TaskListIDs choose;
+    choose.TaskType = TASK_UPGRADE_OR_IDLE_AT_SPECIAL_BUILDING;
+    choose.TaskList1 = kTlOther;
+    choose.TaskList2 = kTlOtherB;
+    builder->HandleTask(choose);
+    EXPECT_EQ(ListOf(builder), kTlOtherB);
+    EXPECT_EQ(builder->GetAttachedEntityOfType(ATTACHMENT_WORKER_SPECIAL_UPGRADE_WAIT_FOR_RESOURCE), tower->GetID());
+    Run(builder, TASK_VERIFY_SPECIAL_UPGRADE, kTlOther);
+    EXPECT_EQ(ListOf(builder), kTlOtherB);
+    tower->AddArrivedMaterials(CGoodAmounts{{{GoodStone, 5}}});
+    Run(builder, TASK_VERIFY_SPECIAL_UPGRADE, kTlOther);
+    EXPECT_EQ(ListOf(builder), kTlOther);
+    EXPECT_EQ(builder->GetAttachedEntityOfType(ATTACHMENT_WORKER_CONSTRUCTION_SITE), tower->GetID());
+    EXPECT_EQ(builder->GetAttachedEntityOfType(ATTACHMENT_WORKER_SPECIAL_UPGRADE_WAIT_FOR_RESOURCE), 0u);
+
+    // Without its building each step starts the worker over (a worker
+    // without a workplace leaves).
+    CSettler* lost = Worker(C2DVector(2000, 2000));
+    Run(lost, TASK_GO_TO_SPECIAL_UPGRADE);
+    EXPECT_EQ(ListOf(lost), kTlLeave);
+}
+
+}  // namespace
+}  // namespace BuildingTest
