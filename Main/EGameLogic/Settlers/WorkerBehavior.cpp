@@ -122,6 +122,7 @@ const std::vector<CWorkerBehavior::STaskRegistration>& CWorkerBehavior::GetTaskR
         rows.push_back({TASK_INFORM_SPOUSE_WORK_WORKBUILDING, &W::HandleTaskNothing});
         rows.push_back({TASK_WORK_WAIT_UNTIL, &W::HandleTaskWorkWaitUntil});
         AddConstructionTaskRegistrations(rows);
+        AddProductionTaskRegistrations(rows);
         return rows;
     }();
     return table;

@@ -7,6 +7,7 @@
 // with their sound and effect events.  EGL::CWorkerBehaviorProps holds the
 // worker type's settings.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -187,6 +188,10 @@ private:
 
     // Construction, knock-down and special-upgrade tasks.
     static void AddConstructionTaskRegistrations(std::vector<STaskRegistration>& rows);
+    static void AddProductionTaskRegistrations(std::vector<STaskRegistration>& rows);
+    // Each row replaces the handler of its task type, or is added.
+    static void ReplaceTaskRegistrations(std::vector<STaskRegistration>& rows, const STaskRegistration* built,
+                                         size_t count);
     void ReleaseWith(uint32_t entityId);
     void WalkTo(const C2DVector& position);
     void AddHistoryEntry(uint32_t taskType, uint32_t destinationType);
@@ -214,6 +219,25 @@ private:
     void HandleTaskDeliverWeapon(CTaskArgs& task);
     void HandleTaskPushDeliverWeaponOnTaskHistory(CTaskArgs& task);
     void HandleTaskConstructDefenseWeapon(CTaskArgs& task);
+
+    // Production and delivery tasks.
+    void AddCarriedGoodToPlayerBuilding(bool headquarters);
+    void SendWorkplaceEffectEvent(CTaskArgs& task, uint32_t eventId);
+    void HandleTaskStartWork(CTaskArgs& task);
+    void HandleTaskEnterWorkplaceIfNecessary(CTaskArgs& task);
+    void HandleTaskAddCarriedGoodToWorkplaceOutStock(CTaskArgs& task);
+    void HandleTaskWorkerAddGoodToHQOutStock(CTaskArgs& task);
+    void HandleTaskWorkerAddGoodToStoreHouseOutStock(CTaskArgs& task);
+    void HandleTaskDebugCheckCurrentlyWorkingAttachment(CTaskArgs& task);
+    void HandleTaskActivateUVAnim(CTaskArgs& task);
+    void HandleTaskActivateParticleEffect(CTaskArgs& task);
+    void HandleTaskDeactivateParticleEffect(CTaskArgs& task);
+    void HandleTaskSetDeliverResourceModel(CTaskArgs& task);
+    void HandleTaskToggleSlaveModel(CTaskArgs& task);
+    void HandleTaskRepairWorkBuildingIfNeeded(CTaskArgs& task);
+    void HandleTaskStartRepair(CTaskArgs& task);
+    void HandleTaskStopRepair(CTaskArgs& task);
+    void HandleTaskUpgradeWorkBuildingIfNeeded(CTaskArgs& task);
 
     // While the events are updated, cleared events wait here: the one being
     // updated must outlive its own call.

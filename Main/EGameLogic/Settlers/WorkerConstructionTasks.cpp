@@ -5,6 +5,7 @@
 // upgrade and installing weapons in slots.
 
 #include <algorithm>
+#include <iterator>
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingOutStock.h"
@@ -165,15 +166,7 @@ void CWorkerBehavior::AddConstructionTaskRegistrations(std::vector<STaskRegistra
         {TASK_PUSH_DELIVER_WEAPON_ON_TASK_HISTORY, &W::HandleTaskPushDeliverWeaponOnTaskHistory},
         {TASK_CONSTRUCT_DEFENSE_WEAPON, &W::HandleTaskConstructDefenseWeapon},
     };
-    for (const STaskRegistration& row : built) {
-        auto found = std::find_if(rows.begin(), rows.end(),
-                                  [&row](const STaskRegistration& r) { return r.TaskType == row.TaskType; });
-        if (found != rows.end()) {
-            found->Handler = row.Handler;
-        } else {
-            rows.push_back(row);
-        }
-    }
+    ReplaceTaskRegistrations(rows, built, std::size(built));
 }
 
 // ---- small steps ---------------------------------------------------------------------------

@@ -46,7 +46,7 @@ private:
     std::vector<C2DVector>& m_Walks;
 };
 
-class WorkerConstructionTest : public CUpgradeWorld {
+class WorkerTasksTest : public CUpgradeWorld {
 protected:
     void SetUp() override {
         CUpgradeWorld::SetUp();
@@ -125,7 +125,7 @@ protected:
     std::map<uint32_t, std::vector<C2DVector>> m_Walks;
 };
 
-TEST_F(WorkerConstructionTest, ABuilderWalksToTheSiteBuildsItAndBecomesItsWorker) {
+TEST_F(WorkerTasksTest, ABuilderWalksToTheSiteBuildsItAndBecomesItsWorker) {
     CConstructionSite* site = Site();
     ASSERT_NE(site, nullptr);
     CBuilding* house = site->GetSiteBuilding();
@@ -173,7 +173,7 @@ TEST_F(WorkerConstructionTest, ABuilderWalksToTheSiteBuildsItAndBecomesItsWorker
     EXPECT_EQ(m_Events[idle->GetID()], (std::vector<uint32_t>{0x13002, 0x13002}));
 }
 
-TEST_F(WorkerConstructionTest, AFinishedBuildingTakesTheArrivingWorkerWhileItHasRoom) {
+TEST_F(WorkerTasksTest, AFinishedBuildingTakesTheArrivingWorkerWhileItHasRoom) {
     CBuilding* house = Build(TypeHouse, C2DVector(5000, 5000));
     ASSERT_NE(house, nullptr);
     house->SetConstructionProgress(1.0f);
@@ -212,7 +212,7 @@ TEST_F(WorkerConstructionTest, AFinishedBuildingTakesTheArrivingWorkerWhileItHas
     EXPECT_NE(ListOf(workers[0]), kTlOtherB);
 }
 
-TEST_F(WorkerConstructionTest, TheWaitForAFreeSiteIsForcedAfterAHundredTurns) {
+TEST_F(WorkerTasksTest, TheWaitForAFreeSiteIsForcedAfterAHundredTurns) {
     CConstructionSite* site = Site();
     ASSERT_NE(site, nullptr);
     CBuilding* house = site->GetSiteBuilding();
@@ -256,7 +256,7 @@ TEST_F(WorkerConstructionTest, TheWaitForAFreeSiteIsForcedAfterAHundredTurns) {
     EXPECT_EQ(Behavior(lost).HandleStateFreeConstructionSite(1000), -2);
 }
 
-TEST_F(WorkerConstructionTest, ConstructionMaterialGoesBackAndGoldToTheTreasury) {
+TEST_F(WorkerTasksTest, ConstructionMaterialGoesBackAndGoldToTheTreasury) {
     CSettler* worker = Worker();
     CWorkerBehavior& behavior = Behavior(worker);
     // Only the first gold entry is left out of the material taken.
@@ -291,7 +291,7 @@ TEST_F(WorkerConstructionTest, ConstructionMaterialGoesBackAndGoldToTheTreasury)
     EXPECT_TRUE(behavior.BuildingConstructionMaterial.IsEmpty());
 }
 
-TEST_F(WorkerConstructionTest, AKnockDownWorkerTakesTheCompensationAndKnocksTheBuildingDown) {
+TEST_F(WorkerTasksTest, AKnockDownWorkerTakesTheCompensationAndKnocksTheBuildingDown) {
     CBuilding* house = Build(TypeHouse, C2DVector(5000, 5000));
     house->SetConstructionProgress(1.0f);
     CSettler* worker = Worker();
@@ -319,7 +319,7 @@ TEST_F(WorkerConstructionTest, AKnockDownWorkerTakesTheCompensationAndKnocksTheB
     EXPECT_NE(ListOf(other), kTlKnockDown);
 }
 
-TEST_F(WorkerConstructionTest, CarriersBringTheSpecialUpgradesMaterialsAndBuildersWaitForThem) {
+TEST_F(WorkerTasksTest, CarriersBringTheSpecialUpgradesMaterialsAndBuildersWaitForThem) {
     auto* tower = Make<CSpecialUpgradableBuilding>(TypeTower, C2DVector(8000, 8000));
     ASSERT_NE(tower, nullptr);
     tower->TotalRequiredForUpgrade.Amounts = {{GoodWood, 10}, {GoodStone, 5}};
@@ -360,6 +360,115 @@ TEST_F(WorkerConstructionTest, CarriersBringTheSpecialUpgradesMaterialsAndBuilde
     CSettler* lost = Worker(C2DVector(2000, 2000));
     Run(lost, TASK_GO_TO_SPECIAL_UPGRADE);
     EXPECT_EQ(ListOf(lost), kTlLeave);
+}
+
+TEST_F(WorkerTasksTest, AWorkerStoresWhatItMadeAsFarAsTheStockHasRoom) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    ASSERT_NE(house, nullptr);
+    COutStockFake* stock = StockOf(house);
+    stock->SetCapacity(20);
+    stock->Stored[GoodWood] = 18;
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    CWorkerBehavior& behavior = Behavior(worker);
+    behavior.SetCarriedGood(CGoodAmount(GoodWood, 5), CCivilUnitBehavior::kRightHand);
+    ASSERT_EQ(behavior.GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 5u);
+    Run(worker, TASK_ADD_CARRIED_GOOD_TO_WORKPLACE_OUTSTOCK);
+    EXPECT_EQ(stock->Stored[GoodWood], 20u);
+    EXPECT_EQ(behavior.GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 0u);
+
+    // A good the workplace does not make is dropped and the worker starts over.
+    behavior.SetCarriedGood(CGoodAmount(GoodStone, 2), CCivilUnitBehavior::kRightHand);
+    Run(worker, TASK_ADD_CARRIED_GOOD_TO_WORKPLACE_OUTSTOCK);
+    EXPECT_EQ(stock->Stored[GoodStone], 0u);
+    EXPECT_EQ(behavior.GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 0u);
+    EXPECT_EQ(ListOf(worker), 101u);
+
+    // Work starts with the first work list nobody runs (the worker itself
+    // runs the first).
+    Run(worker, TASK_START_WORK);
+    EXPECT_EQ(ListOf(worker), 102u);
+    CSettler* second = Worker(C2DVector(3200, 3000));
+    house->AddWorker(*second);
+    Run(second, TASK_START_WORK);
+    EXPECT_EQ(ListOf(second), 101u);
+    // Outside, the worker first goes in.
+    Run(second, TASK_ENTER_WORKPLACE_IF_NECESSARY, kTlOther);
+    EXPECT_EQ(ListOf(second), kTlOther);
+}
+
+TEST_F(WorkerTasksTest, DeliveriesGoIntoAFullStoreAndThePlayerHearsOfIt) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    CWorkerBehavior& behavior = Behavior(worker);
+    worker->AttachEntity(ATTACHMENT_SUPPLIER_DEPOT, m_Store->GetID(), 0, 0);
+    StockOf(m_Store)->SetCapacity(10);
+    behavior.SetCarriedGood(CGoodAmount(GoodWood, 4), CCivilUnitBehavior::kRightHand);
+    m_Calls.Callbacks.clear();
+    Run(worker, TASK_WORKER_ADD_GOOD_TO_STORE_HOUSE_OUTSTOCK);
+    EXPECT_EQ(StockOf(m_Store)->Stored[GoodWood], 4u);
+    EXPECT_EQ(StockOf(m_Store)->Overflows, 0);
+    EXPECT_TRUE(m_Calls.Callbacks.empty());
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_SUPPLIER_DEPOT));
+
+    behavior.SetCarriedGood(CGoodAmount(GoodWood, 8), CCivilUnitBehavior::kRightHand);
+    Run(worker, TASK_WORKER_ADD_GOOD_TO_STORE_HOUSE_OUTSTOCK);
+    EXPECT_EQ(StockOf(m_Store)->Stored[GoodWood], 12u);
+    EXPECT_EQ(StockOf(m_Store)->Overflows, 1);
+    EXPECT_EQ(m_Calls.Callbacks,
+              (std::vector<std::string>{"GameCallback_Feedback_DepotLimitReached(1," + std::to_string(m_Store->GetID()) + ")"}));
+    EXPECT_EQ(behavior.GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 0u);
+
+    // Without a headquarters nothing happens.
+    behavior.SetCarriedGood(CGoodAmount(GoodWood, 3), CCivilUnitBehavior::kRightHand);
+    Run(worker, TASK_WORKER_ADD_GOOD_TO_HQ_OUTSTOCK);
+    EXPECT_EQ(behavior.GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 3u);
+    auto* keep = Make<CCastle>(TypeKeep, C2DVector(15000, 15000), true);
+    StockOf(keep)->SetCapacity(100);
+    Run(worker, TASK_WORKER_ADD_GOOD_TO_HQ_OUTSTOCK);
+    EXPECT_EQ(StockOf(keep)->Stored[GoodWood], 3u);
+}
+
+TEST_F(WorkerTasksTest, TheWorkplacesEffectsRepairAndUpgrade) {
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    for (uint32_t id : {0x2001Eu, 0x2001Fu, 0x20025u}) house->AddEventHandler(id, new CEventRecorder(EventsOf(house)));
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    CTaskArgsInteger effect;
+    effect.TaskType = TASK_ACTIVATE_PARTICLE_EFFECT;
+    effect.Value = 3;
+    worker->HandleTask(effect);
+    effect.TaskType = TASK_DEACTIVATE_PARTICLE_EFFECT;
+    worker->HandleTask(effect);
+    CTaskArgsUVAnim uv;
+    uv.TaskType = TASK_ACTIVATE_UVANIM;
+    uv.Activate = true;
+    house->SetConstructionProgress(0.5f);
+    worker->HandleTask(uv);  // damaged below full construction: no UV animation
+    house->SetConstructionProgress(1.0f);
+    worker->HandleTask(uv);
+    EXPECT_EQ(EventsOf(house), (std::vector<uint32_t>{0x2001E, 0x2001F, 0x20025}));
+
+    Run(worker, TASK_START_REPAIR);
+    EXPECT_EQ(worker->GetAttachedEntityOfType(ATTACHMENT_WORKER_BUILDING_REPAIR), house->GetID());
+    EXPECT_EQ(NewestHistoryType(worker), 47u);
+    Run(worker, TASK_STOP_REPAIR);
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_BUILDING_REPAIR));
+
+    auto* workshop = Make<CUpgradableBuilding>(TypeWorkshop, C2DVector(8000, 8000));
+    CSettler* smith = Worker(C2DVector(7000, 7000));
+    smith->AttachEntity(ATTACHMENT_WORKER_WORKPLACE, workshop->GetID(), 0, 0);
+    Run(smith, TASK_UPGRADE_WORK_BUILDING_IF_NEEDED, kTlOther);
+    EXPECT_NE(ListOf(smith), kTlOther);  // no upgrade runs
+    workshop->NumberOfUpgrades = 1;
+    workshop->UpgradeProgress = 0.5f;
+    Run(smith, TASK_UPGRADE_WORK_BUILDING_IF_NEEDED, kTlOther);
+    EXPECT_EQ(ListOf(smith), kTlOther);
+    EXPECT_EQ(smith->GetAttachedEntityOfType(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE), workshop->GetID());
+    EXPECT_EQ(NewestHistoryType(smith), 54u);
 }
 
 }  // namespace
