@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -44,6 +47,16 @@ public:
 
 private:
     std::vector<C2DVector>& m_Walks;
+};
+
+// Answers an event through a function.
+class CEventAnswer : public IEventHandler {
+public:
+    explicit CEventAnswer(std::function<void(Tw::CEvent&)> answer) : m_Answer(std::move(answer)) {}
+    void Handle(Tw::CEvent& event) override { m_Answer(event); }
+
+private:
+    std::function<void(Tw::CEvent&)> m_Answer;
 };
 
 class WorkerTasksTest : public CUpgradeWorld {
@@ -469,6 +482,58 @@ TEST_F(WorkerTasksTest, TheWorkplacesEffectsRepairAndUpgrade) {
     EXPECT_EQ(ListOf(smith), kTlOther);
     EXPECT_EQ(smith->GetAttachedEntityOfType(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE), workshop->GetID());
     EXPECT_EQ(NewestHistoryType(smith), 54u);
+}
+
+TEST_F(WorkerTasksTest, AWorkerInstallsAWeaponAndWaitsUntilItIsBuilt) {
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000));
+    CEntity* weapon = Settler(C2DVector(5100, 5100));
+    bool weaponBusy = true;
+    std::vector<int32_t> installed;
+    std::vector<int32_t> started;
+    house->AddEventHandler(0x20083, new CEventAnswer([&](Tw::CEvent& e) {
+        installed.push_back(dynamic_cast<CEventWeaponSlot&>(e).SlotIdx);
+    }));
+    house->AddEventHandler(0x20081, new CEventAnswer([&](Tw::CEvent& e) {
+        auto& query = dynamic_cast<CEventWeaponSlotGetInt&>(e);
+        if (query.SlotIdx == 2) query.Value = static_cast<int32_t>(weapon->GetID());
+    }));
+    weapon->AddEventHandler(0x200FF, new CEventAnswer([&](Tw::CEvent& e) {
+        started.push_back(dynamic_cast<CEventValueInt&>(e).Value);
+    }));
+    weapon->AddEventHandler(0x20100, new CEventAnswer([&](Tw::CEvent& e) {
+        dynamic_cast<CEventGetValueBool&>(e).Result = weaponBusy;
+    }));
+
+    CSettler* worker = Worker();
+    CWorkerBehavior& behavior = Behavior(worker);
+    behavior.ConstructionSlotIdx = 2;
+    worker->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, house->GetID(), 0, 0);
+    worker->AttachEntity(ATTACHMENT_WORKER_WEAPONSLOT, house->GetID(), 0, 0);
+    CEntity* kit = Settler(C2DVector(3000, 3100));  // the weapon kit the worker brought
+    worker->AttachEntity(ATTACHMENT_WORKER_SLOT_CONSTRUCTION, kit->GetID(), 0, 0);
+    const uint32_t kitId = kit->GetID();
+
+    // It walks to the building's entrance first.
+    Run(worker, TASK_DELIVER_WEAPON);
+    ASSERT_EQ(m_Walks[worker->GetID()].size(), 1u);
+    EXPECT_EQ(m_Walks[worker->GetID()][0], house->GetEntrancePosition());
+
+    CTaskArgsTargetType construct;
+    construct.TaskType = TASK_CONSTRUCT_DEFENSE_WEAPON;
+    construct.TargetType = ATTACHMENT_WORKER_WEAPONSLOT;
+    worker->HandleTask(construct);
+    EXPECT_FALSE(Alive(kitId));
+    EXPECT_EQ(installed, (std::vector<int32_t>{2}));
+    EXPECT_EQ(started, (std::vector<int32_t>{1}));
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON));
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_WEAPONSLOT));
+    EXPECT_EQ(worker->GetAttachedEntityOfType(ATTACHMENT_WORKER_SLOT_CONSTRUCTION), weapon->GetID());
+    EXPECT_EQ(worker->CurrentTaskState, CWorkerBehavior::kStateWeaponSlot);
+    EXPECT_EQ(behavior.HandleStateWeaponSlot(1000), -1);
+    weaponBusy = false;
+    EXPECT_EQ(behavior.HandleStateWeaponSlot(1000), -2);
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_SLOT_CONSTRUCTION));
+    EXPECT_EQ(behavior.HandleStateWeaponSlot(1000), -2);
 }
 
 }  // namespace
