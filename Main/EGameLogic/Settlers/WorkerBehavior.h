@@ -210,6 +210,7 @@ private:
     void HandleTaskReturnConstructionMaterial(CTaskArgs& task);
     void HandleTaskCheckForGoldToReturnToTreasury(CTaskArgs& task);
     void HandleTaskReturnGold(CTaskArgs& task);
+    void HandleTaskCheckForSpecialBuildingToUpgrade(CTaskArgs& task);
     void HandleTaskVerifySpecialUpgrade(CTaskArgs& task);
     void HandleTaskUpgradeOrIdleAtSpecialBuilding(CTaskArgs& task);
     void HandleTaskGetMaterialsForSpecialUpgrade(CTaskArgs& task);

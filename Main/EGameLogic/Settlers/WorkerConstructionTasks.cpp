@@ -16,6 +16,7 @@
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
@@ -25,6 +26,10 @@
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Players/PlayerServices.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
+#include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
@@ -156,6 +161,7 @@ void CWorkerBehavior::AddConstructionTaskRegistrations(std::vector<STaskRegistra
         {TASK_RETURN_CONSTRUCTION_MATERIAL, &W::HandleTaskReturnConstructionMaterial},
         {TASK_CHECK_FOR_GOLD_TO_RETURN_TO_TREASURY, &W::HandleTaskCheckForGoldToReturnToTreasury},
         {TASK_RETURN_GOLD, &W::HandleTaskReturnGold},
+        {TASK_CHECK_FOR_SPECIAL_BUILDING_TO_UPGRADE, &W::HandleTaskCheckForSpecialBuildingToUpgrade},
         {TASK_VERIFY_SPECIAL_UPGRADE, &W::HandleTaskVerifySpecialUpgrade},
         {TASK_UPGRADE_OR_IDLE_AT_SPECIAL_BUILDING, &W::HandleTaskUpgradeOrIdleAtSpecialBuilding},
         {TASK_GET_MATERIALS_FOR_SPECIAL_UPGRADE, &W::HandleTaskGetMaterialsForSpecialUpgrade},
@@ -438,6 +444,45 @@ void CWorkerBehavior::HandleTaskReturnGold(CTaskArgs& /*task*/) {
 }
 
 // ---- special upgrades ----------------------------------------------------------------------
+
+void CWorkerBehavior::HandleTaskCheckForSpecialBuildingToUpgrade(CTaskArgs& task) {
+    CEntity* entity = GetEntity();
+    const auto* arguments = dynamic_cast<const CTaskArgs2TaskListIDs*>(&task);
+    IPlayersForEntities* players = GetEntityServices().Players;
+    if (entity == nullptr || arguments == nullptr || players == nullptr) return;
+    const CPlayerStatus* status = players->GetStatusOfPlayer(entity->PlayerID);
+    const uint32_t buildingId = status != nullptr ? static_cast<uint32_t>(status->GetFirstSpecialBuildingUpgrade()) : 0;
+    if (buildingId == 0) return;
+    for (const int32_t type : {ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE, ATTACHMENT_WORKER_CONSTRUCTION_SITE,
+                               ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE,
+                               ATTACHMENT_WORKER_SPECIAL_UPGRADE_DELIVERING_RESOURCE,
+                               ATTACHMENT_WORKER_SPECIAL_UPGRADE_WAIT_FOR_RESOURCE}) {
+        while (entity->ObservesEntity(type, buildingId)) entity->DetachEntity(type, buildingId, false);
+    }
+    CSpecialUpgradableBuilding* building = CastEntityToSpecialUpgradableBuilding(GetEntityIfValid(buildingId));
+    if (building == nullptr || building->IsRemoved() || building->Health <= 0 || building->HasEnoughUpgradeWorkers()) {
+        return;
+    }
+    const float maxRadius = GetLogicPropertiesOrDefaults().GetSpecialUpgradeMaxRadius();
+    const IWalkDistanceService* walks = GetWalkDistanceService();
+    const int32_t sectorType = entity->GetPlayerSectorType();
+    float distance = CDistanceCompare::kUnreachable;
+    if (const CBuilding* storehouse = GetPlayerStoreHouse(entity->PlayerID)) {
+        distance = walks->GetWalkDistance(entity->PlayerID, sectorType, entity->GetPosition(),
+                                          storehouse->GetEntrancePosition(), CDistanceCompare::kUnreachable, 1);
+        if (distance > maxRadius && storehouse != building) {
+            distance = walks->GetWalkDistance(entity->PlayerID, sectorType, entity->GetPosition(),
+                                              building->GetEntrancePosition(), CDistanceCompare::kUnreachable, 1);
+        }
+    }
+    if (distance > maxRadius) return;
+    const bool carrier = building->NeedsMoreMaterialCarriers();
+    entity->AttachEntity(carrier ? ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE
+                                 : ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE,
+                         building->GetID(), 0, kEventConstructionMaterialUsed);
+    const uint32_t list = carrier ? arguments->TaskList1 : arguments->TaskList2;
+    if (list != 0) entity->SetTaskList(list, true, true);
+}
 
 void CWorkerBehavior::HandleTaskVerifySpecialUpgrade(CTaskArgs& task) {
     CEntity* entity = GetEntity();

@@ -15,6 +15,8 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -57,6 +59,14 @@ public:
 
 private:
     std::function<void(Tw::CEvent&)> m_Answer;
+};
+
+// Walks as the crow flies.
+class CStraightWalks final : public IWalkDistanceService {
+public:
+    float GetWalkDistance(int32_t, int32_t, const C2DVector& from, const C2DVector& to, float, int32_t) const override {
+        return (to - from).GetLength();
+    }
 };
 
 class WorkerTasksTest : public CUpgradeWorld {
@@ -534,6 +544,53 @@ TEST_F(WorkerTasksTest, AWorkerInstallsAWeaponAndWaitsUntilItIsBuilt) {
     EXPECT_EQ(behavior.HandleStateWeaponSlot(1000), -2);
     EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_SLOT_CONSTRUCTION));
     EXPECT_EQ(behavior.HandleStateWeaponSlot(1000), -2);
+}
+
+TEST_F(WorkerTasksTest, AWorkerNearASpecialBuildingUnderUpgradeHelpsWithIt) {
+    CStraightWalks walks;
+    const IWalkDistanceService* previous = SetWalkDistanceService(&walks);
+    auto* tower = Make<CSpecialUpgradableBuilding>(TypeTower, C2DVector(8000, 8000));
+    ASSERT_NE(tower, nullptr);
+    tower->TotalRequiredForUpgrade.Amounts = {{GoodWood, 10}};
+    tower->NumberOfUpgrades = 1;
+    tower->UpgradeProgress = 0.5f;
+    const auto check = [](CEntity* worker) {
+        CTaskArgs2TaskListIDs task;
+        task.TaskType = TASK_CHECK_FOR_SPECIAL_BUILDING_TO_UPGRADE;
+        task.TaskList1 = kTlOther;
+        task.TaskList2 = kTlOtherB;
+        worker->HandleTask(task);
+    };
+    // No special building under upgrade: nothing happens.
+    CSettler* near = Worker(C2DVector(7000, 7000));
+    check(near);
+    EXPECT_EQ(ListOf(near), 0u);
+    Status().AddSpecialBuildingUpgrade(static_cast<int32_t>(tower->GetID()));
+
+    // Too far from the storehouse and from the building: it stays.
+    CSettler* far = Worker(C2DVector(1000, 1000));
+    check(far);
+    EXPECT_EQ(ListOf(far), 0u);
+    // Near the building: it fetches the missing goods.
+    check(near);
+    EXPECT_EQ(ListOf(near), kTlOther);
+    EXPECT_EQ(near->GetAttachedEntityOfType(ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE), tower->GetID());
+    // With every good arrived the next one comes to build (the carrier has
+    // gone: one worker is enough for this tower).
+    EXPECT_TRUE(tower->HasEnoughUpgradeWorkers());
+    near->DetachEntity(ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE, tower->GetID(), false);
+    tower->ArrivedAtUpgradeSite.Amounts = {{GoodWood, 10}};
+    CSettler* builder = Worker(C2DVector(7500, 7000));
+    check(builder);
+    EXPECT_EQ(ListOf(builder), kTlOtherB);
+    EXPECT_EQ(builder->GetAttachedEntityOfType(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE), tower->GetID());
+
+    // Without a storehouse the distance stays the largest float: nobody goes.
+    m_Store->Delete(false);
+    CSettler* late = Worker(C2DVector(7900, 7900));
+    check(late);
+    EXPECT_EQ(ListOf(late), 0u);
+    SetWalkDistanceService(previous);
 }
 
 }  // namespace
