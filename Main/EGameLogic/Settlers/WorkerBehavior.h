@@ -21,6 +21,7 @@ namespace EGL {
 
 class CBuilding;
 class CTaskArgsStateWorkWaitUntil;
+class IBuildingOutStock;
 
 class CWorkerBehaviorProps : public CCivilUnitBehaviorProps {
 public:
@@ -106,7 +107,22 @@ public:
     // Walks to the entrance of the building to approach first when the
     // position (a builder slot) is blocked and the building's site stands.
     virtual void GoToConstructionSiteApproach(const C2DVector& position);
-    virtual void StartDeliveryTaskList(bool /*forceCart*/) {}
+    // Starts the delivery of the carried good to the workplace (with the
+    // cart for more than one or when forced); false when it carries nothing
+    // for the workplace or the props name no list.
+    virtual bool StartDeliveryTaskList(bool forceCart);
+    bool HasCarriedGoodForWorkplace() const;
+    // The out-stock holds room for what it has and every gatherer brings.
+    bool HasStockRoomForGathering(CBuilding& building) const;
+    // What a gatherer brings in one trip; workers bring nothing.
+    virtual uint32_t GetGatheredAmountPerTrip() const { return 0; }
+    bool HasReservedGoodAvailable(CBuilding& building) const;
+    void RefreshReservedAmount(CBuilding& building, const IBuildingOutStock& stock) const;
+    bool HasNoUsableStoreHouse() const;
+    static bool HasSupplierDepotAttachment(CBuilding& building);
+    // Reserves the building's produced goods for the storehouse; false
+    // when nothing was arranged.
+    bool TryDeliverToDepot(CBuilding& building, bool ignoreGatherers) const;
     virtual bool AcceptsInputGoods() const { return false; }
     virtual void OnFireDuringSermon() {}
     virtual const char* GetAddMissingGoodCallbackName() const;

@@ -4,11 +4,18 @@
 // the workplace.
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <iterator>
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingOutStock.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
+#include "EGameLogic/Buildings/StoreHouse.h"
+#include "EGameLogic/Entities/Services/LandscapeForEntities.h"
+#include "EGameLogic/Props/GoodProps.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
@@ -30,6 +37,8 @@ constexpr uint32_t kEventUVAnim = 0x20025;
 constexpr uint32_t kEventActivateEffect = 0x2001E;
 constexpr uint32_t kEventDeactivateEffect = 0x2001F;
 constexpr uint32_t kTaskTypeRepair = 47;
+// The building hears this when its depot link is cut.
+constexpr int32_t kEventDropEverything = 0x20074;
 constexpr uint32_t kTaskTypeUpgradeWork = 54;
 
 CStaticTaskListID s_GoToWorkBuildingTL("TL_WORKER_GO_TO_WORK_BUILDING");
@@ -70,6 +79,101 @@ void CWorkerBehavior::ReplaceTaskRegistrations(std::vector<STaskRegistration>& r
             rows.push_back(row);
         }
     }
+}
+
+// ---- supporting operations -----------------------------------------------------------------
+
+bool CWorkerBehavior::HasCarriedGoodForWorkplace() const {
+    const CGoodAmount carried = GetCarriedGood(kRightHand);
+    const CBuilding* workplace = GetWorkplace();
+    if (carried.GoodType == 0 || carried.Amount == 0 || workplace == nullptr) return false;
+    if (!AcceptsInputGoods()) return carried.GoodType == workplace->GetProducedGood().GoodType;
+    const std::vector<SRequiredResource>& required = workplace->GetRequiredResources();
+    return std::any_of(required.begin(), required.end(), [&carried](const SRequiredResource& resource) {
+        return resource.GoodAmount.GoodType == carried.GoodType;
+    });
+}
+
+bool CWorkerBehavior::StartDeliveryTaskList(bool forceCart) {
+    CEntity* entity = GetEntity();
+    const CWorkerBehaviorProps* props = GetWorkerProps();
+    if (entity == nullptr || props == nullptr || !HasCarriedGoodForWorkplace()) return false;
+    const bool cart = forceCart || GetCarriedGood(kRightHand).Amount > 1;
+    const uint32_t list = cart ? props->DeliverResourcesToKeepWithCartTL : props->DeliverResourcesToWorkplaceTL;
+    if (list == 0) return false;
+    entity->SetTaskList(list, true, false);
+    return true;
+}
+
+bool CWorkerBehavior::HasStockRoomForGathering(CBuilding& building) const {
+    const IBuildingOutStock* stock = GetBuildingOutStock(building);
+    if (stock == nullptr) return false;
+    const uint32_t good = building.GetProducedGood().GoodType;
+    const uint64_t gatherers = building.ObserverEntities.Count(ATTACHMENT_CURRENTLY_GATHERING_SETTLER_WORKPLACE);
+    const uint64_t wanted = stock->GetAvailable(good) + (gatherers + 1) * GetGatheredAmountPerTrip();
+    return stock->GetCapacity(good) >= wanted;
+}
+
+bool CWorkerBehavior::HasReservedGoodAvailable(CBuilding& building) const {
+    CBuildingInhabitantAspect* aspect = building.GetInhabitantAspect();
+    const IBuildingOutStock* stock = GetBuildingOutStock(building);
+    if (aspect == nullptr || stock == nullptr) return false;
+    CGoodAmount& reserved = aspect->ReservedGood;
+    reserved.Amount = std::min(reserved.Amount, stock->GetCapacity(reserved.GoodType));
+    const uint32_t available = stock->GetAvailable(reserved.GoodType);
+    return available != 0 && available >= reserved.Amount;
+}
+
+void CWorkerBehavior::RefreshReservedAmount(CBuilding& building, const IBuildingOutStock& stock) const {
+    CBuildingInhabitantAspect* aspect = building.GetInhabitantAspect();
+    if (aspect == nullptr || aspect->ReservedGood.GoodType != building.GetProducedGood().GoodType) return;
+    aspect->ReservedGood.Amount = stock.GetAvailable(aspect->ReservedGood.GoodType);
+}
+
+bool CWorkerBehavior::HasNoUsableStoreHouse() const {
+    const CEntity* entity = GetEntity();
+    const CStoreHouse* storehouse = entity != nullptr ? GetPlayerStoreHouse(entity->PlayerID) : nullptr;
+    return storehouse == nullptr || storehouse->IsRemoved();
+}
+
+bool CWorkerBehavior::HasSupplierDepotAttachment(CBuilding& building) {
+    return CastEntityToStoreHouse(GetEntityIfValid(
+               static_cast<uint32_t>(building.ObservedEntities.GetLast(ATTACHMENT_SUPPLIER_BUILDING_DEPOT)))) != nullptr;
+}
+
+bool CWorkerBehavior::TryDeliverToDepot(CBuilding& building, bool ignoreGatherers) const {
+    CBuildingInhabitantAspect* aspect = building.GetInhabitantAspect();
+    const IBuildingOutStock* stock = GetBuildingOutStock(building);
+    const CEntity* entity = GetEntity();
+    if (aspect == nullptr || stock == nullptr || entity == nullptr) return false;
+    const uint32_t good = building.GetProducedGood().GoodType;
+    uint64_t amount = stock->GetAvailable(good);
+    if (!ignoreGatherers) {
+        amount += static_cast<uint64_t>(building.ObserverEntities.Count(ATTACHMENT_CURRENTLY_GATHERING_SETTLER_WORKPLACE)) *
+                  GetGatheredAmountPerTrip();
+    }
+    CStoreHouse* storehouse = GetPlayerStoreHouse(entity->PlayerID);
+    if (storehouse == nullptr) return false;
+    if (const ILandscapeForEntities* landscape = GetEntityServices().Landscape) {
+        const auto sectorOf = [&](const C2DVector& position) {
+            return landscape->GetPlayerSectorAt(entity->PlayerID, entity->GetPlayerSectorType(),
+                                                BuildingSupport::SquareOf(position.X),
+                                                BuildingSupport::SquareOf(position.Y), 1);
+        };
+        if (sectorOf(building.GetEntrancePosition()) != sectorOf(storehouse->GetEntrancePosition())) return false;
+    }
+    const CGoodAmount delivery(good, static_cast<uint32_t>(std::min<uint64_t>(amount, UINT32_MAX)));
+    if (storehouse->CanDepotTake(delivery)) {
+        aspect->ClearReservedGood();
+        aspect->ReservedGood = delivery;
+        building.AttachEntity(ATTACHMENT_SUPPLIER_BUILDING_DEPOT, storehouse->GetID(), 0, kEventDropEverything);
+        return true;
+    }
+    if (ILogicForEntities* logic = GetEntityServices().Logic) {
+        logic->CallScriptCallback("GameCallback_Feedback_DepotLimitReached", 2, storehouse->PlayerID,
+                                  static_cast<int32_t>(storehouse->GetID()), 0, true);
+    }
+    return false;
 }
 
 // ---- entering and starting work ------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
@@ -67,6 +68,12 @@ public:
     float GetWalkDistance(int32_t, int32_t, const C2DVector& from, const C2DVector& to, float, int32_t) const override {
         return (to - from).GetLength();
     }
+};
+
+// A gatherer's behavior as the stock-room check sees it: two goods a trip.
+class CTwoPerTrip final : public CWorkerBehavior {
+public:
+    uint32_t GetGatheredAmountPerTrip() const override { return 2; }
 };
 
 class WorkerTasksTest : public CUpgradeWorld {
@@ -591,6 +598,80 @@ TEST_F(WorkerTasksTest, AWorkerNearASpecialBuildingUnderUpgradeHelpsWithIt) {
     check(late);
     EXPECT_EQ(ListOf(late), 0u);
     SetWalkDistanceService(previous);
+}
+
+TEST_F(WorkerTasksTest, GoodsAreReservedForTheDepotWhenItHasRoomAndCanBeReached) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    // Same sector as the storehouse (the test landscape's sectors are
+    // columns 1000 wide).
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(12500, 9000), true);
+    ASSERT_NE(house->GetInhabitantAspect(), nullptr);
+    COutStockFake* stock = StockOf(house);
+    stock->SetCapacity(10);
+    stock->Stored[GoodWood] = 6;
+    // Room for what is there and two per trip for each gatherer and the next.
+    CTwoPerTrip gatherer;
+    CSettler* helper = Worker(C2DVector(3000, 3000));
+    helper->AttachEntity(ATTACHMENT_CURRENTLY_GATHERING_SETTLER_WORKPLACE, house->GetID(), 0, 0);
+    EXPECT_TRUE(gatherer.HasStockRoomForGathering(*house));  // 10 >= 6 + 2 x 2
+    stock->Stored[GoodWood] = 7;
+    EXPECT_FALSE(gatherer.HasStockRoomForGathering(*house));
+
+    // A reservation above the capacity is cut to it first.
+    house->GetInhabitantAspect()->ReservedGood = CGoodAmount(GoodWood, 12);
+    stock->Stored[GoodWood] = 10;
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    CWorkerBehavior& behavior = Behavior(worker);
+    EXPECT_TRUE(behavior.HasReservedGoodAvailable(*house));
+    EXPECT_EQ(house->GetInhabitantAspect()->ReservedGood.Amount, 10u);
+    stock->Stored[GoodWood] = 4;
+    EXPECT_FALSE(behavior.HasReservedGoodAvailable(*house));
+    behavior.RefreshReservedAmount(*house, *stock);
+    EXPECT_EQ(house->GetInhabitantAspect()->ReservedGood.Amount, 4u);
+
+    // The depot takes the produced goods: they are reserved for it.
+    EXPECT_FALSE(behavior.HasNoUsableStoreHouse());
+    StockOf(m_Store)->SetCapacity(100);
+    m_Calls.Callbacks.clear();
+    EXPECT_TRUE(behavior.TryDeliverToDepot(*house, true));
+    EXPECT_EQ(house->GetInhabitantAspect()->ReservedGood, CGoodAmount(GoodWood, 4));
+    EXPECT_TRUE(CWorkerBehavior::HasSupplierDepotAttachment(*house));
+    // A full depot refuses and the player hears of it later.
+    house->GetInhabitantAspect()->ClearReservedGood();
+    EXPECT_FALSE(CWorkerBehavior::HasSupplierDepotAttachment(*house));
+    StockOf(m_Store)->SetCapacity(2);
+    EXPECT_FALSE(behavior.TryDeliverToDepot(*house, true));
+    EXPECT_EQ(m_Calls.Count("queued GameCallback_Feedback_DepotLimitReached(1," + std::to_string(m_Store->GetID()) + ")"),
+              1);
+    // Across sectors nothing is arranged and nobody is told.
+    auto* island = Make<CBuilding>(TypeHouse, C2DVector(5000, 9000), true);
+    StockOf(island)->Stored[GoodWood] = 1;
+    StockOf(m_Store)->SetCapacity(100);
+    m_Calls.Callbacks.clear();
+    EXPECT_FALSE(behavior.TryDeliverToDepot(*island, true));
+    EXPECT_TRUE(m_Calls.Callbacks.empty());
+    EXPECT_FALSE(CWorkerBehavior::HasSupplierDepotAttachment(*island));
+}
+
+TEST_F(WorkerTasksTest, ACarriedGoodForTheWorkplaceStartsItsDelivery) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    m_WorkerProps->DeliverResourcesToWorkplaceTL = kTlOther;
+    m_WorkerProps->DeliverResourcesToKeepWithCartTL = kTlOtherB;
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    CWorkerBehavior& behavior = Behavior(worker);
+    EXPECT_FALSE(behavior.StartDeliveryTaskList(false));  // empty hands
+    behavior.SetCarriedGood(CGoodAmount(GoodStone, 1), CCivilUnitBehavior::kRightHand);
+    EXPECT_FALSE(behavior.StartDeliveryTaskList(false));  // not the workplace's good
+    behavior.SetCarriedGood(CGoodAmount(GoodWood, 1), CCivilUnitBehavior::kRightHand);
+    EXPECT_TRUE(behavior.StartDeliveryTaskList(false));
+    EXPECT_EQ(ListOf(worker), kTlOther);
+    EXPECT_TRUE(behavior.StartDeliveryTaskList(true));
+    EXPECT_EQ(ListOf(worker), kTlOtherB);
+    m_WorkerProps->DeliverResourcesToWorkplaceTL = 0;
+    m_WorkerProps->DeliverResourcesToKeepWithCartTL = 0;
 }
 
 }  // namespace
