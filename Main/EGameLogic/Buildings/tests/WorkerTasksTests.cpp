@@ -674,5 +674,24 @@ TEST_F(WorkerTasksTest, ACarriedGoodForTheWorkplaceStartsItsDelivery) {
     m_WorkerProps->DeliverResourcesToKeepWithCartTL = 0;
 }
 
+TEST_F(WorkerTasksTest, ABuilderWhoseSlotIsBlockedWalksToTheEntranceInstead) {
+    CConstructionSite* site = Site();
+    ASSERT_NE(site, nullptr);
+    CBuilding* house = site->GetSiteBuilding();
+    CSettler* builder = Worker();
+    house->AssignBuilderToApproach(builder->GetID());
+    const C2DVector slot(5000, 4700);
+    // A free slot: the worker goes on as it was.
+    const C2DVector before = builder->TargetPos;
+    ASSERT_NE(before, house->GetEntrancePosition());
+    CEventPosition free(0x20116, slot);
+    builder->HandleEvent(free);
+    EXPECT_EQ(builder->TargetPos, before);
+    m_Recorder.Blocked.insert({50, 47});
+    CEventPosition blocked(0x20116, slot);
+    builder->HandleEvent(blocked);
+    EXPECT_EQ(builder->TargetPos, house->GetEntrancePosition());
+}
+
 }  // namespace
 }  // namespace BuildingTest
