@@ -44,49 +44,51 @@ namespace EGL {
 
 namespace {
 
-constexpr uint32_t kEventRelease = 0x13002;
-constexpr uint32_t kEventWalkTo = 0x20003;
-constexpr uint32_t kEventGoToBuilding = 0x16006;
-constexpr int32_t kEventConstructionMaterialUsed = 0x200AD;
-constexpr uint32_t kEventInstallWeapon = 0x20083;
-constexpr uint32_t kEventWeaponOfSlot = 0x20081;
-constexpr uint32_t kEventWeaponUnderConstruction = 0x200FF;
-constexpr uint32_t kEventIsWeaponBeingBuilt = 0x20100;
+constexpr uint32_t kBuilderEventRelease = 0x13002;
+constexpr uint32_t kBuilderEventWalkTo = 0x20003;
+constexpr uint32_t kBuilderEventGoToBuilding = 0x16006;
+constexpr int32_t kBuilderEventConstructionMaterialUsed = 0x200AD;
+constexpr uint32_t kBuilderEventInstallWeapon = 0x20083;
+constexpr uint32_t kBuilderEventWeaponOfSlot = 0x20081;
+constexpr uint32_t kBuilderEventWeaponUnderConstruction = 0x200FF;
+constexpr uint32_t kBuilderEventIsWeaponBeingBuilt = 0x20100;
 // Entities that must leave a construction site's ground.
-constexpr uint32_t kSiteGroundAccessMask = 0x807E;
-constexpr uint32_t kAccessCategorySpawnPoint = 15;
-constexpr uint32_t kMovingFlagStaysPut = 0x400;
-constexpr float kMoveAwayRadius = 100.0f;
+constexpr uint32_t kBuilderSiteGroundAccessMask = 0x807E;
+constexpr uint32_t kBuilderAccessCategorySpawnPoint = 15;
+constexpr uint32_t kBuilderMovingFlagStaysPut = 0x400;
+constexpr float kBuilderMoveAwayRadius = 100.0f;
 // A worker waits this many tens of turns before it clears the ground.
-constexpr int32_t kForcedWaitTens = 10;
+constexpr int32_t kBuilderForcedWaitTens = 10;
 
 // Task-history types.
-constexpr uint32_t kTaskTypeInvalid = 1;
-constexpr uint32_t kTaskTypeArrive = 2;
-constexpr uint32_t kTaskTypeConstruct = 9;
-constexpr uint32_t kTaskTypeUpgrade = 54;
-constexpr uint32_t kTaskTypeGeologistRefillObject = 63;
+constexpr uint32_t kBuilderTaskTypeInvalid = 1;
+constexpr uint32_t kBuilderTaskTypeArrive = 2;
+constexpr uint32_t kBuilderTaskTypeConstruct = 9;
+constexpr uint32_t kBuilderTaskTypeUpgrade = 54;
+constexpr uint32_t kBuilderTaskTypeGeologistRefillObject = 63;
 
-CStaticTaskListID s_ConstructBuildingTL("TL_CONSTRUCT_BUILDING");
-CStaticTaskListID s_LeaveTL("TL_WORKER_LEAVE");
+CStaticTaskListID s_BuilderConstructBuildingTL("TL_CONSTRUCT_BUILDING");
+CStaticTaskListID s_BuilderLeaveTL("TL_WORKER_LEAVE");
 
-int32_t CurrentTurn() {
+int32_t BuilderCurrentTurn() {
     const ILogicForEntities* logic = GetEntityServices().Logic;
     return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
 }
 
-CEntity* Linked(CEntity& entity, int32_t type) {
+CEntity* BuilderLinked(CEntity& entity, int32_t type) {
     return CBehavior::GetEntityIfValid(entity.GetAttachedEntityOfType(type));
 }
 
-CBuilding* LinkedBuilding(CEntity& entity, int32_t type) { return CEntity::CastEntityToBuilding(Linked(entity, type)); }
+CBuilding* BuilderLinkedBuilding(CEntity& entity, int32_t type) {
+    return CEntity::CastEntityToBuilding(BuilderLinked(entity, type));
+}
 
-CSpecialUpgradableBuilding* LinkedSpecialBuilding(CEntity& entity, int32_t type) {
-    return CastEntityToSpecialUpgradableBuilding(Linked(entity, type));
+CSpecialUpgradableBuilding* BuilderLinkedSpecialBuilding(CEntity& entity, int32_t type) {
+    return CastEntityToSpecialUpgradableBuilding(BuilderLinked(entity, type));
 }
 
 // An upgradable building counts as built only while no upgrade runs.
-bool IsBuildingFinished(const CBuilding& building) {
+bool BuilderIsBuildingFinished(const CBuilding& building) {
     if (dynamic_cast<const CUpgradableBuilding*>(&building) != nullptr &&
         building.GetUpgradeLevel() != building.GetNumberOfUpgrades()) {
         return false;
@@ -95,7 +97,7 @@ bool IsBuildingFinished(const CBuilding& building) {
 }
 
 // Required less arrived sums to nothing.
-bool HasAllUpgradeMaterials(const CSpecialUpgradableBuilding& building) {
+bool BuilderHasAllUpgradeMaterials(const CSpecialUpgradableBuilding& building) {
     uint64_t missing = 0;
     for (const CGoodAmount& required : building.TotalRequiredForUpgrade.Amounts) {
         const uint32_t arrived = building.ArrivedAtUpgradeSite.GetAmount(required.GoodType);
@@ -104,37 +106,37 @@ bool HasAllUpgradeMaterials(const CSpecialUpgradableBuilding& building) {
     return missing == 0;
 }
 
-bool IsSquareRepellingAt(const ILandscapeForEntities& landscape, const C2DVector& position) {
+bool BuilderIsSquareRepellingAt(const ILandscapeForEntities& landscape, const C2DVector& position) {
     return landscape.IsSquareRepelling(BuildingSupport::SquareOf(position.X), BuildingSupport::SquareOf(position.Y));
 }
 
-bool IsSquareBlockedAt(const ILandscapeForEntities& landscape, const C2DVector& position) {
+bool BuilderIsSquareBlockedAt(const ILandscapeForEntities& landscape, const C2DVector& position) {
     return landscape.IsSquareBlocked(BuildingSupport::SquareOf(position.X), BuildingSupport::SquareOf(position.Y));
 }
 
 // Off the site's ground to the nearest free square; an entity with no free
 // square near deletes itself.
-void MoveAway(CEntity& entity, const ILandscapeForEntities& landscape) {
-    const C2DVector free = landscape.FindNonRepellingPositionNear(entity.GetPosition(), entity.GetID(), kMoveAwayRadius);
-    if (IsSquareBlockedAt(landscape, free)) {
+void BuilderMoveAway(CEntity& entity, const ILandscapeForEntities& landscape) {
+    const C2DVector free = landscape.FindNonRepellingPositionNear(entity.GetPosition(), entity.GetID(), kBuilderMoveAwayRadius);
+    if (BuilderIsSquareBlockedAt(landscape, free)) {
         entity.Delete(false);
     } else {
         entity.SetPosition(free);
     }
 }
 
-int32_t GoldGoodType() { return static_cast<int32_t>(GetPlayerServices().GetGoldGoodType()); }
+int32_t BuilderGoldGoodType() { return static_cast<int32_t>(GetPlayerServices().GetGoldGoodType()); }
 
 // The first entry of the gold good with an amount; end() without one.
-std::vector<CGoodAmount>::iterator FindGold(CGoodAmounts& list, bool withAmount) {
-    const uint32_t gold = static_cast<uint32_t>(GoldGoodType());
+std::vector<CGoodAmount>::iterator BuilderFindGold(CGoodAmounts& list, bool withAmount) {
+    const uint32_t gold = static_cast<uint32_t>(BuilderGoldGoodType());
     return std::find_if(list.Amounts.begin(), list.Amounts.end(), [gold, withAmount](const CGoodAmount& entry) {
         return gold != 0 && entry.GoodType == gold && (!withAmount || entry.Amount != 0);
     });
 }
 
 // Swapped with the last entry, which is then dropped.
-void SwapRemove(CGoodAmounts& list, std::vector<CGoodAmount>::iterator entry) {
+void BuilderSwapRemove(CGoodAmounts& list, std::vector<CGoodAmount>::iterator entry) {
     *entry = list.Amounts.back();
     list.Amounts.pop_back();
 }
@@ -180,14 +182,14 @@ void CWorkerBehavior::AddConstructionTaskRegistrations(std::vector<STaskRegistra
 void CWorkerBehavior::ReleaseWith(uint32_t entityId) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    CEvent1Entity release(kEventRelease, static_cast<int32_t>(entityId));
+    CEvent1Entity release(kBuilderEventRelease, static_cast<int32_t>(entityId));
     entity->HandleEvent(release);
 }
 
 void CWorkerBehavior::WalkTo(const C2DVector& position) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    CEventPosition walk(kEventWalkTo, position);
+    CEventPosition walk(kBuilderEventWalkTo, position);
     entity->HandleEvent(walk);
 }
 
@@ -204,8 +206,8 @@ void CWorkerBehavior::AddHistoryEntry(uint32_t taskType, uint32_t destinationTyp
 void CWorkerBehavior::TakeConstructionMaterial(const CGoodAmounts& material) {
     BuildingConstructionMaterial = material;
     // Gold is not carried back as material.
-    const auto gold = FindGold(BuildingConstructionMaterial, false);
-    if (gold != BuildingConstructionMaterial.Amounts.end()) SwapRemove(BuildingConstructionMaterial, gold);
+    const auto gold = BuilderFindGold(BuildingConstructionMaterial, false);
+    if (gold != BuildingConstructionMaterial.Amounts.end()) BuilderSwapRemove(BuildingConstructionMaterial, gold);
 }
 
 // ---- construction --------------------------------------------------------------------------
@@ -213,8 +215,8 @@ void CWorkerBehavior::TakeConstructionMaterial(const CGoodAmounts& material) {
 void CWorkerBehavior::HandleTaskGoToConstructionSite(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    CEntity* target = Linked(*entity, ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE);
-    if (target == nullptr) target = Linked(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
+    CEntity* target = BuilderLinked(*entity, ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE);
+    if (target == nullptr) target = BuilderLinked(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
     if (target == nullptr) {
         ReleaseWith(0);
         return;
@@ -229,7 +231,7 @@ void CWorkerBehavior::HandleTaskGoToConstructionSite(CTaskArgs& /*task*/) {
 void CWorkerBehavior::HandleTaskChangeAttachmentToConstructionSite(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    CEntity* linked = Linked(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
+    CEntity* linked = BuilderLinked(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
     CBuilding* building = CEntity::CastEntityToBuilding(linked);
     if (building == nullptr) {
         ReleaseWith(linked != nullptr ? linked->GetID() : 0);
@@ -245,9 +247,9 @@ void CWorkerBehavior::HandleTaskChangeAttachmentToConstructionSite(CTaskArgs& /*
 void CWorkerBehavior::HandleTaskStartWorkIfNoConstructionNeeded(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    CBuilding* building = LinkedBuilding(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
+    CBuilding* building = BuilderLinkedBuilding(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
     if (building == nullptr || DynamicCastToConstructionSite(building) != nullptr) return;
-    if (!IsBuildingFinished(*building)) return;
+    if (!BuilderIsBuildingFinished(*building)) return;
     entity->DetachEntity(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE, building->GetID(), false);
     const CBuildingProps* props = building->GetBuildingProps();
     const int64_t maxWorkers = props != nullptr ? props->MaxWorkers : 0;
@@ -270,12 +272,12 @@ void CWorkerBehavior::HandleTaskConstructWorkplaceIfNecessary(CTaskArgs& task) {
 void CWorkerBehavior::HandleTaskRestartConstructionWorker(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    uint32_t list = s_LeaveTL.GetID();
-    if (const CBuilding* building = LinkedBuilding(*entity, ATTACHMENT_WORKER_CONSTRUCTION_SITE)) {
+    uint32_t list = s_BuilderLeaveTL.GetID();
+    if (const CBuilding* building = BuilderLinkedBuilding(*entity, ATTACHMENT_WORKER_CONSTRUCTION_SITE)) {
         const CBuildingProps* props = building->GetBuildingProps();
         list = props != nullptr ? props->ConstructionInfo.TaskListConstruction : 0;
     } else if (entity->ObservesEntityOfType(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE)) {
-        list = s_ConstructBuildingTL.GetID();
+        list = s_BuilderConstructBuildingTL.GetID();
     }
     if (list != 0) entity->SetTaskList(list, true, true);
 }
@@ -283,7 +285,7 @@ void CWorkerBehavior::HandleTaskRestartConstructionWorker(CTaskArgs& /*task*/) {
 void CWorkerBehavior::HandleTaskOnMoveFailedBeamToConstructionSite(CTaskArgs& /*task*/) {
     auto* settler = dynamic_cast<CSettler*>(GetEntity());
     if (settler == nullptr || !settler->HasMovementFailed()) return;
-    CBuilding* building = LinkedBuilding(*settler, ATTACHMENT_WORKER_CONSTRUCTION_SITE);
+    CBuilding* building = BuilderLinkedBuilding(*settler, ATTACHMENT_WORKER_CONSTRUCTION_SITE);
     CConstructionSite* site = building != nullptr ? building->GetConstructionSite() : nullptr;
     CBuilding* held = site != nullptr ? site->GetSiteBuilding() : nullptr;
     if (dynamic_cast<CWallBase*>(held) != nullptr) settler->SetPosition(held->GetEntrancePosition());
@@ -292,14 +294,14 @@ void CWorkerBehavior::HandleTaskOnMoveFailedBeamToConstructionSite(CTaskArgs& /*
 void CWorkerBehavior::HandleTaskWaitForFreeConstructionSite(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    StartWaitForEmptyConstructionSiteTurn = CurrentTurn();
+    StartWaitForEmptyConstructionSiteTurn = BuilderCurrentTurn();
     entity->SetCurrentTaskState(kStateFreeConstructionSite);
 }
 
 int32_t CWorkerBehavior::HandleStateFreeConstructionSite(int32_t /*budget*/) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return -2;
-    CBuilding* building = LinkedBuilding(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
+    CBuilding* building = BuilderLinkedBuilding(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
     if (building == nullptr) return -1;
     CConstructionSite* site = building->GetConstructionSite();
     const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
@@ -308,19 +310,19 @@ int32_t CWorkerBehavior::HandleStateFreeConstructionSite(int32_t /*budget*/) {
     std::vector<uint32_t> ids;
     for (uint32_t heldId : BuildingSupport::LinkedTo(site->ObservedEntities, ATTACHMENT_CONSTRUCTION_SITE_BUILDING)) {
         if (const CBuilding* held = CEntity::CastEntityToBuilding(GetEntityIfValid(heldId))) {
-            held->CollectEntitiesOnGround(kSiteGroundAccessMask, ids);
+            held->CollectEntitiesOnGround(kBuilderSiteGroundAccessMask, ids);
         }
     }
-    const bool forced = (CurrentTurn() - StartWaitForEmptyConstructionSiteTurn) / 10 >= kForcedWaitTens;
+    const bool forced = (BuilderCurrentTurn() - StartWaitForEmptyConstructionSiteTurn) / 10 >= kBuilderForcedWaitTens;
     std::vector<uint32_t> remembered;
     for (const uint32_t id : ids) {
         CEntity* other = GetEntityIfValid(id);
         if (other == nullptr || other == entity) continue;
-        if (!IsSquareRepellingAt(*landscape, other->GetPosition())) continue;
+        if (!BuilderIsSquareRepellingAt(*landscape, other->GetPosition())) continue;
         if (other->ObservesEntityOfType(ATTACHMENT_SLOT_WEAPON)) continue;
         const CMovingEntity* moving = other->AsMovingEntity();
-        if (other->GetAccessCategory() == kAccessCategorySpawnPoint || moving == nullptr) {
-            MoveAway(*other, *landscape);
+        if (other->GetAccessCategory() == kBuilderAccessCategorySpawnPoint || moving == nullptr) {
+            BuilderMoveAway(*other, *landscape);
             continue;
         }
         const C2DVector offset = other->GetPosition() - moving->TargetPos;
@@ -331,36 +333,36 @@ int32_t CWorkerBehavior::HandleStateFreeConstructionSite(int32_t /*budget*/) {
             remembered.push_back(id);
             continue;
         }
-        if ((moving->GetMovingEntityFlags() & kMovingFlagStaysPut) != 0) continue;
-        if (IsSquareBlockedAt(*landscape, other->GetPosition())) {
-            MoveAway(*other, *landscape);
+        if ((moving->GetMovingEntityFlags() & kBuilderMovingFlagStaysPut) != 0) continue;
+        if (BuilderIsSquareBlockedAt(*landscape, other->GetPosition())) {
+            BuilderMoveAway(*other, *landscape);
             continue;
         }
         if (!forced) return -1;
         remembered.push_back(id);
     }
     for (const uint32_t id : remembered) {
-        if (CEntity* other = GetEntityIfValid(id)) MoveAway(*other, *landscape);
+        if (CEntity* other = GetEntityIfValid(id)) BuilderMoveAway(*other, *landscape);
     }
     return -2;
 }
 
 uint32_t CWorkerBehavior::GetArrivalTaskType() const {
     CEntity* entity = GetEntity();
-    if (entity == nullptr) return kTaskTypeInvalid;
+    if (entity == nullptr) return kBuilderTaskTypeInvalid;
     const CLogicConstantsEx1* addOn = GetLogicConstantsEx1();
     if (addOn != nullptr && addOn->GeologistEntityType != 0 && entity->EntityType == addOn->GeologistEntityType) {
-        return kTaskTypeGeologistRefillObject;
+        return kBuilderTaskTypeGeologistRefillObject;
     }
-    const CBuilding* building = LinkedBuilding(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
-    if (building == nullptr) return kTaskTypeInvalid;
+    const CBuilding* building = BuilderLinkedBuilding(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
+    if (building == nullptr) return kBuilderTaskTypeInvalid;
     const bool upgradable = dynamic_cast<const CUpgradableBuilding*>(building) != nullptr;
     const bool built = building->ConstructionProgress >= 1.0f;
     if (!upgradable || building->GetUpgradeLevel() == building->GetNumberOfUpgrades()) {
-        if (built) return kTaskTypeArrive;
-        if (!upgradable) return kTaskTypeConstruct;
+        if (built) return kBuilderTaskTypeArrive;
+        if (!upgradable) return kBuilderTaskTypeConstruct;
     }
-    return building->GetNumberOfUpgrades() != 0 ? kTaskTypeUpgrade : kTaskTypeConstruct;
+    return building->GetNumberOfUpgrades() != 0 ? kBuilderTaskTypeUpgrade : kBuilderTaskTypeConstruct;
 }
 
 void CWorkerBehavior::HandleTaskPushArrivalEntryOnTaskHistory(CTaskArgs& /*task*/) {
@@ -371,8 +373,8 @@ void CWorkerBehavior::GoToConstructionSiteApproach(const C2DVector& position) {
     CEntity* entity = GetEntity();
     const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
     if (entity == nullptr || landscape == nullptr) return;
-    CBuilding* building = LinkedBuilding(*entity, ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE);
-    if (building == nullptr || !IsSquareBlockedAt(*landscape, position)) return;
+    CBuilding* building = BuilderLinkedBuilding(*entity, ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE);
+    if (building == nullptr || !BuilderIsSquareBlockedAt(*landscape, position)) return;
     const CConstructionSite* site = building->GetConstructionSite();
     if (site == nullptr || site->IsRemoved()) return;
     if (CMovingEntity* moving = entity->AsMovingEntity()) moving->StartMovement(building->GetEntrancePosition(), 0);
@@ -425,7 +427,7 @@ void CWorkerBehavior::HandleTaskCheckForGoldToReturnToTreasury(CTaskArgs& task) 
     CEntity* entity = GetEntity();
     const auto* arguments = dynamic_cast<const CTaskArgsTaskListID*>(&task);
     if (entity == nullptr || arguments == nullptr || arguments->TaskList == 0) return;
-    if (FindGold(BuildingConstructionMaterial, true) != BuildingConstructionMaterial.Amounts.end()) {
+    if (BuilderFindGold(BuildingConstructionMaterial, true) != BuildingConstructionMaterial.Amounts.end()) {
         entity->PushTaskList(arguments->TaskList, true, true);
     }
 }
@@ -437,10 +439,10 @@ void CWorkerBehavior::HandleTaskReturnGold(CTaskArgs& /*task*/) {
     CEntity* headquarters = manager != nullptr ? GetEntityIfValid(manager->GetHeadquartersID(entity->PlayerID)) : nullptr;
     IBuildingOutStock* stock = headquarters != nullptr ? GetBuildingOutStock(*headquarters) : nullptr;
     if (stock == nullptr) return;
-    const auto gold = FindGold(BuildingConstructionMaterial, true);
+    const auto gold = BuilderFindGold(BuildingConstructionMaterial, true);
     if (gold == BuildingConstructionMaterial.Amounts.end()) return;
     stock->Store(gold->GoodType, gold->Amount, false);
-    SwapRemove(BuildingConstructionMaterial, gold);
+    BuilderSwapRemove(BuildingConstructionMaterial, gold);
 }
 
 // ---- special upgrades ----------------------------------------------------------------------
@@ -479,7 +481,7 @@ void CWorkerBehavior::HandleTaskCheckForSpecialBuildingToUpgrade(CTaskArgs& task
     const bool carrier = building->NeedsMoreMaterialCarriers();
     entity->AttachEntity(carrier ? ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE
                                  : ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE,
-                         building->GetID(), 0, kEventConstructionMaterialUsed);
+                         building->GetID(), 0, kBuilderEventConstructionMaterialUsed);
     const uint32_t list = carrier ? arguments->TaskList1 : arguments->TaskList2;
     if (list != 0) entity->SetTaskList(list, true, true);
 }
@@ -489,14 +491,14 @@ void CWorkerBehavior::HandleTaskVerifySpecialUpgrade(CTaskArgs& task) {
     const auto* arguments = dynamic_cast<const CTaskArgsTaskListID*>(&task);
     if (entity == nullptr || arguments == nullptr) return;
     CSpecialUpgradableBuilding* building =
-        LinkedSpecialBuilding(*entity, ATTACHMENT_WORKER_SPECIAL_UPGRADE_WAIT_FOR_RESOURCE);
+        BuilderLinkedSpecialBuilding(*entity, ATTACHMENT_WORKER_SPECIAL_UPGRADE_WAIT_FOR_RESOURCE);
     if (building == nullptr) {
         Restart();
         return;
     }
-    if (!HasAllUpgradeMaterials(*building)) return;
+    if (!BuilderHasAllUpgradeMaterials(*building)) return;
     entity->DetachEntity(ATTACHMENT_WORKER_SPECIAL_UPGRADE_WAIT_FOR_RESOURCE, building->GetID(), false);
-    entity->AttachEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, building->GetID(), 0, kEventConstructionMaterialUsed);
+    entity->AttachEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, building->GetID(), 0, kBuilderEventConstructionMaterialUsed);
     if (arguments->TaskList != 0) entity->SetTaskList(arguments->TaskList, true, true);
 }
 
@@ -505,19 +507,19 @@ void CWorkerBehavior::HandleTaskUpgradeOrIdleAtSpecialBuilding(CTaskArgs& task) 
     const auto* arguments = dynamic_cast<const CTaskArgs2TaskListIDs*>(&task);
     if (entity == nullptr || arguments == nullptr) return;
     CSpecialUpgradableBuilding* building =
-        LinkedSpecialBuilding(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
+        BuilderLinkedSpecialBuilding(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
     if (building == nullptr) {
         Restart();
         return;
     }
     uint32_t list = arguments->TaskList2;
-    if (HasAllUpgradeMaterials(*building)) {
+    if (BuilderHasAllUpgradeMaterials(*building)) {
         HandleTaskChangeAttachmentToConstructionSite(task);
         list = arguments->TaskList1;
     } else {
         entity->DetachEntity(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE, building->GetID(), false);
         entity->AttachEntity(ATTACHMENT_WORKER_SPECIAL_UPGRADE_WAIT_FOR_RESOURCE, building->GetID(), 0,
-                             kEventConstructionMaterialUsed);
+                             kBuilderEventConstructionMaterialUsed);
     }
     if (list != 0 && GetEntity() != nullptr) entity->SetTaskList(list, true, true);
 }
@@ -526,7 +528,7 @@ void CWorkerBehavior::HandleTaskGetMaterialsForSpecialUpgrade(CTaskArgs& /*task*
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
     CSpecialUpgradableBuilding* building =
-        LinkedSpecialBuilding(*entity, ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE);
+        BuilderLinkedSpecialBuilding(*entity, ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE);
     if (building == nullptr) {
         Restart();
         return;
@@ -536,18 +538,18 @@ void CWorkerBehavior::HandleTaskGetMaterialsForSpecialUpgrade(CTaskArgs& /*task*
     TakeConstructionMaterial(load);
     entity->DetachEntity(ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE, building->GetID(), false);
     entity->AttachEntity(ATTACHMENT_WORKER_SPECIAL_UPGRADE_DELIVERING_RESOURCE, building->GetID(), 0,
-                         kEventConstructionMaterialUsed);
+                         kBuilderEventConstructionMaterialUsed);
 }
 
 void CWorkerBehavior::HandleTaskGoToSpecialUpgrade(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    const CEntity* building = Linked(*entity, ATTACHMENT_WORKER_SPECIAL_UPGRADE_DELIVERING_RESOURCE);
+    const CEntity* building = BuilderLinked(*entity, ATTACHMENT_WORKER_SPECIAL_UPGRADE_DELIVERING_RESOURCE);
     if (building == nullptr) {
         Restart();
         return;
     }
-    CEventEntityAndInteger walk(kEventGoToBuilding, static_cast<int32_t>(building->GetID()), 0);
+    CEventEntityAndInteger walk(kBuilderEventGoToBuilding, static_cast<int32_t>(building->GetID()), 0);
     entity->HandleEvent(walk);
 }
 
@@ -555,7 +557,7 @@ void CWorkerBehavior::HandleTaskDeliverMaterialForSpecialUpgrade(CTaskArgs& /*ta
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
     CSpecialUpgradableBuilding* building =
-        LinkedSpecialBuilding(*entity, ATTACHMENT_WORKER_SPECIAL_UPGRADE_DELIVERING_RESOURCE);
+        BuilderLinkedSpecialBuilding(*entity, ATTACHMENT_WORKER_SPECIAL_UPGRADE_DELIVERING_RESOURCE);
     if (building == nullptr) {
         Restart();
         return;
@@ -568,9 +570,9 @@ void CWorkerBehavior::HandleTaskDeliverMaterialForSpecialUpgrade(CTaskArgs& /*ta
 void CWorkerBehavior::HandleTaskPushSpecialBuildingUpgradeOnTaskHistory(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    const CEntity* target = Linked(*entity, ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE);
-    if (target == nullptr) target = Linked(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
-    AddHistoryEntry(kTaskTypeUpgrade, target != nullptr ? target->EntityType : 0);
+    const CEntity* target = BuilderLinked(*entity, ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE);
+    if (target == nullptr) target = BuilderLinked(*entity, ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE);
+    AddHistoryEntry(kBuilderTaskTypeUpgrade, target != nullptr ? target->EntityType : 0);
 }
 
 // ---- weapons -------------------------------------------------------------------------------
@@ -578,17 +580,17 @@ void CWorkerBehavior::HandleTaskPushSpecialBuildingUpgradeOnTaskHistory(CTaskArg
 void CWorkerBehavior::HandleTaskDeliverWeapon(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    CEntity* target = Linked(*entity, ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON);
+    CEntity* target = BuilderLinked(*entity, ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON);
     if (target == nullptr) return;
     if (const CBuilding* building = CEntity::CastEntityToBuilding(target)) {
         WalkTo(building->GetEntrancePosition());
-    } else if (s_LeaveTL.GetID() != 0) {
-        entity->SetTaskList(s_LeaveTL.GetID(), true, true);
+    } else if (s_BuilderLeaveTL.GetID() != 0) {
+        entity->SetTaskList(s_BuilderLeaveTL.GetID(), true, true);
     }
 }
 
 void CWorkerBehavior::HandleTaskPushDeliverWeaponOnTaskHistory(CTaskArgs& /*task*/) {
-    AddHistoryEntry(kTaskTypeConstruct, 0);
+    AddHistoryEntry(kBuilderTaskTypeConstruct, 0);
 }
 
 void CWorkerBehavior::HandleTaskConstructDefenseWeapon(CTaskArgs& task) {
@@ -597,18 +599,18 @@ void CWorkerBehavior::HandleTaskConstructDefenseWeapon(CTaskArgs& task) {
     if (entity == nullptr || arguments == nullptr) return;
     DetachAllOfType(*entity, ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON);
     const bool hadSlotEntity = entity->ObservesEntityOfType(ATTACHMENT_WORKER_SLOT_CONSTRUCTION);
-    if (CEntity* old = Linked(*entity, ATTACHMENT_WORKER_SLOT_CONSTRUCTION)) old->Delete(false);
-    CBuilding* target = LinkedBuilding(*entity, static_cast<int32_t>(arguments->TargetType));
+    if (CEntity* old = BuilderLinked(*entity, ATTACHMENT_WORKER_SLOT_CONSTRUCTION)) old->Delete(false);
+    CBuilding* target = BuilderLinkedBuilding(*entity, static_cast<int32_t>(arguments->TargetType));
     if (target == nullptr) return;
-    CEventWeaponSlot install(kEventInstallWeapon, ConstructionSlotIdx);
+    CEventWeaponSlot install(kBuilderEventInstallWeapon, ConstructionSlotIdx);
     target->HandleEvent(install);
     entity->DetachEntity(ATTACHMENT_WORKER_WEAPONSLOT, target->GetID(), false);
     if (!hadSlotEntity) return;
-    CEventWeaponSlotGetInt query(kEventWeaponOfSlot, ConstructionSlotIdx);
+    CEventWeaponSlotGetInt query(kBuilderEventWeaponOfSlot, ConstructionSlotIdx);
     target->HandleEvent(query);
     CEntity* weapon = query.Value != 0 ? GetEntityIfValid(static_cast<uint32_t>(query.Value)) : nullptr;
     if (weapon == nullptr) return;
-    CEventValueInt building(kEventWeaponUnderConstruction, 1);
+    CEventValueInt building(kBuilderEventWeaponUnderConstruction, 1);
     weapon->HandleEvent(building);
     entity->AttachEntity(ATTACHMENT_WORKER_SLOT_CONSTRUCTION, weapon->GetID(), 0, 0);
     entity->SetCurrentTaskState(kStateWeaponSlot);
@@ -620,7 +622,7 @@ int32_t CWorkerBehavior::HandleStateWeaponSlot(int32_t /*budget*/) {
     const uint32_t weaponId = entity->GetAttachedEntityOfType(ATTACHMENT_WORKER_SLOT_CONSTRUCTION);
     if (weaponId == 0) return -2;
     if (CEntity* weapon = GetEntityIfValid(weaponId)) {
-        CEventGetValueBool busy(kEventIsWeaponBeingBuilt);
+        CEventGetValueBool busy(kBuilderEventIsWeaponBeingBuilt);
         weapon->HandleEvent(busy);
         if (busy.Result) return -1;
     }

@@ -33,15 +33,15 @@ namespace EGL {
 
 namespace {
 
-constexpr uint32_t kEventUVAnim = 0x20025;
-constexpr uint32_t kEventActivateEffect = 0x2001E;
-constexpr uint32_t kEventDeactivateEffect = 0x2001F;
-constexpr uint32_t kTaskTypeRepair = 47;
+constexpr uint32_t kProducerEventUVAnim = 0x20025;
+constexpr uint32_t kProducerEventActivateEffect = 0x2001E;
+constexpr uint32_t kProducerEventDeactivateEffect = 0x2001F;
+constexpr uint32_t kProducerTaskTypeRepair = 47;
 // The building hears this when its depot link is cut.
-constexpr int32_t kEventDropEverything = 0x20074;
-constexpr uint32_t kTaskTypeUpgradeWork = 54;
+constexpr int32_t kProducerEventDropEverything = 0x20074;
+constexpr uint32_t kProducerTaskTypeUpgradeWork = 54;
 
-CStaticTaskListID s_GoToWorkBuildingTL("TL_WORKER_GO_TO_WORK_BUILDING");
+CStaticTaskListID s_ProducerGoToWorkBuildingTL("TL_WORKER_GO_TO_WORK_BUILDING");
 
 }  // namespace
 
@@ -166,7 +166,7 @@ bool CWorkerBehavior::TryDeliverToDepot(CBuilding& building, bool ignoreGatherer
     if (storehouse->CanDepotTake(delivery)) {
         aspect->ClearReservedGood();
         aspect->ReservedGood = delivery;
-        building.AttachEntity(ATTACHMENT_SUPPLIER_BUILDING_DEPOT, storehouse->GetID(), 0, kEventDropEverything);
+        building.AttachEntity(ATTACHMENT_SUPPLIER_BUILDING_DEPOT, storehouse->GetID(), 0, kProducerEventDropEverything);
         return true;
     }
     if (ILogicForEntities* logic = GetEntityServices().Logic) {
@@ -204,7 +204,7 @@ void CWorkerBehavior::HandleTaskEnterWorkplaceIfNecessary(CTaskArgs& task) {
     if (inside == workplace->GetID()) return;
     const CWorkerBehaviorProps* props = GetWorkerProps();
     const uint32_t goTo = props != nullptr && props->GoToWorkplaceTL != 0 ? props->GoToWorkplaceTL
-                                                                         : s_GoToWorkBuildingTL.GetID();
+                                                                         : s_ProducerGoToWorkBuildingTL.GetID();
     if (goTo != 0) settler->SetTaskList(goTo, true, false);
 }
 
@@ -277,7 +277,7 @@ void CWorkerBehavior::HandleTaskActivateUVAnim(CTaskArgs& task) {
     const auto* arguments = dynamic_cast<const CTaskArgsUVAnim*>(&task);
     CBuilding* workplace = GetWorkplace();
     if (arguments == nullptr || workplace == nullptr || !workplace->IsFullyConstructed()) return;
-    CEventUVAnim event(kEventUVAnim, arguments->SlotIndex, arguments->Activate);
+    CEventUVAnim event(kProducerEventUVAnim, arguments->SlotIndex, arguments->Activate);
     workplace->HandleEvent(event);
 }
 
@@ -289,10 +289,10 @@ void CWorkerBehavior::SendWorkplaceEffectEvent(CTaskArgs& task, uint32_t eventId
     workplace->HandleEvent(event);
 }
 
-void CWorkerBehavior::HandleTaskActivateParticleEffect(CTaskArgs& task) { SendWorkplaceEffectEvent(task, kEventActivateEffect); }
+void CWorkerBehavior::HandleTaskActivateParticleEffect(CTaskArgs& task) { SendWorkplaceEffectEvent(task, kProducerEventActivateEffect); }
 
 void CWorkerBehavior::HandleTaskDeactivateParticleEffect(CTaskArgs& task) {
-    SendWorkplaceEffectEvent(task, kEventDeactivateEffect);
+    SendWorkplaceEffectEvent(task, kProducerEventDeactivateEffect);
 }
 
 void CWorkerBehavior::HandleTaskSetDeliverResourceModel(CTaskArgs& /*task*/) {
@@ -324,7 +324,7 @@ void CWorkerBehavior::HandleTaskStartRepair(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     CBuilding* workplace = GetWorkplace();
     if (entity == nullptr || workplace == nullptr) return;
-    AddHistoryEntry(kTaskTypeRepair, 0);
+    AddHistoryEntry(kProducerTaskTypeRepair, 0);
     entity->AttachEntity(ATTACHMENT_WORKER_BUILDING_REPAIR, workplace->GetID(), 0, 0);
 }
 
@@ -343,7 +343,7 @@ void CWorkerBehavior::HandleTaskUpgradeWorkBuildingIfNeeded(CTaskArgs& task) {
         return;
     }
     if (workplace->GetUpgradeLevel() >= workplace->GetNumberOfUpgrades()) return;
-    AddHistoryEntry(kTaskTypeUpgradeWork, 0);
+    AddHistoryEntry(kProducerTaskTypeUpgradeWork, 0);
     workplace->AddApproachingBuilder(entity->GetID());
     if (arguments->TaskList != 0) entity->SetTaskList(arguments->TaskList, true, true);
 }
