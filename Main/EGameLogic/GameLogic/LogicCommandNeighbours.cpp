@@ -6,6 +6,8 @@
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Civil/StockBehavior.h"
+#include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
@@ -73,7 +75,23 @@ bool CLogicCommandNeighbours::IsConstructionComplete(CEntity& building) {
     return made != nullptr && made->IsConstructionComplete();
 }
 
+IGoodStock* CLogicCommandNeighbours::GetOutStock(CEntity& building) { return GetOutStockBehavior(building); }
+
+void CLogicCommandNeighbours::RemoveFromStock(CEntity& entity, bool inStock, uint32_t goodType, uint32_t amount) {
+    CStockBehavior* stock = inStock ? GetInStockBehavior(entity) : GetOutStockBehavior(entity);
+    if (stock != nullptr) stock->RemoveGood(CGoodAmount(goodType, amount), true);
+}
+
 bool CLogicCommandNeighbours::IsBuilding(CEntity& entity) { return dynamic_cast<CBuilding*>(&entity) != nullptr; }
+
+bool CLogicCommandNeighbours::IsMarketplace(CEntity& building) { return CastEntityToMarketplace(&building) != nullptr; }
+
+void CLogicCommandNeighbours::StartFestival(int32_t player, int32_t festival) {
+    CEntityManager* manager = GetEntityManager();
+    CMarketplace* marketplace =
+        manager != nullptr ? CastEntityToMarketplace(manager->LookupEntityByID(manager->GetMarketplaceID(player))) : nullptr;
+    if (marketplace != nullptr && festival >= 0) marketplace->StartFestival(static_cast<uint32_t>(festival));
+}
 
 bool CLogicCommandNeighbours::IsAlarmActive(CEntity& building, int32_t kind) {
     const auto* made = dynamic_cast<const CBuilding*>(&building);

@@ -4,7 +4,7 @@
 // buildings (their kind, construction, stopped state, alarms and door), the
 // landscape's blocking grid and its building placement check, and the
 // roads and the walls.  Work of subsystems the logic does not
-// hold yet (stocks, merchants, upgrades, needs, meta
+// hold yet (merchants, upgrades, needs, meta
 // formations, thief, worker and siege behaviors, construction sites) is
 // refused: queries answer no or nothing, so the commands that need it are
 // dropped after their checks, as without any neighbour.
@@ -54,18 +54,20 @@ public:
     void SetNeedActive(CEntity&, int32_t, bool) override {}
     bool IsGathererBuilding(CEntity&) override { return false; }
     void SetOptionalHuntableActive(CEntity&, int32_t, bool) override {}
-    bool IsMarketplace(CEntity&) override { return false; }
+    bool IsMarketplace(CEntity& building) override;
     void StartTheatrePlay(CEntity&) override {}
     void SetActiveTradeSlot(CEntity&, int32_t) override {}
     bool GetDoor(CEntity& building, C2DVector& door, C2DVector& leave) override;
 
     void StartSermon(int32_t) override {}
     void StartTaxCollection(int32_t) override {}
-    void StartFestival(int32_t, int32_t) override {}
+    // The player's marketplace starts the festival when it can.
+    void StartFestival(int32_t player, int32_t festival) override;
 
-    IGoodStock* GetOutStock(CEntity&) override { return nullptr; }
+    // The building's stock behaviors.
+    IGoodStock* GetOutStock(CEntity& building) override;
     void BookEarnedValue(CEntity&, uint32_t, uint32_t) override {}
-    void RemoveFromStock(CEntity&, bool, uint32_t, uint32_t) override {}
+    void RemoveFromStock(CEntity& entity, bool inStock, uint32_t goodType, uint32_t amount) override;
     void StartGoodsDelivery(int32_t, int32_t, uint32_t, uint32_t, int32_t) override {}
     void SendGold(int32_t, int32_t, uint32_t) override {}
 

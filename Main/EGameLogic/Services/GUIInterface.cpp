@@ -5,6 +5,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -20,6 +21,9 @@
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/LogicProperties.h"
@@ -413,6 +417,13 @@ bool CGUIInterface::CanUpgradeBuilding(uint32_t id) {
            !building->IsInCategory(CEntityManager::kCategoryHeadquarters);
 }
 
+int32_t CGUIInterface::HasBuildingMerchant(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    CEntity* entity = Lookup(id);
+    if (entity == nullptr) return 0;
+    return entity->GetBehaviorByClass(kBuildingMerchantBehaviorClassId) != nullptr ? 1 : 2;
+}
+
 int32_t CGUIInterface::GetMerchantValue(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     return QueryInt(Lookup(id), GUIQueryEvents::MerchantValue);
@@ -485,6 +496,16 @@ uint32_t CGUIInterface::GetOnScreenIcon(uint32_t id) {
     return entity != nullptr && entity->GetTypeProps() != nullptr ? entity->GetTypeProps()->OnScreenIcon : 0;
 }
 
+uint32_t CGUIInterface::GetStockOutGood(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    CEntity* entity = Lookup(id);
+    if (entity == nullptr) return 0;
+    const auto* stock = dynamic_cast<const IGoodStockQueries*>(entity->GetBehaviorByClass(kStockOutBehaviorClassId));
+    const uint32_t good = stock != nullptr ? stock->GetGoodTypeByIndex(0) : 0;
+    const CGoodsProps* goods = GetLogicPointers().GoodsProps;
+    return goods == nullptr || good < goods->GetGoodCount() ? good : 0;
+}
+
 bool CGUIInterface::IsEntityDiscoveredByPlayer(uint32_t id, int32_t player) {
     Tw::SetFpuSinglePrecision();
     CEntity* entity = Lookup(id);
@@ -505,6 +526,11 @@ bool CGUIInterface::QueryMovingState(uint32_t id) {
 bool CGUIInterface::IsThief(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     return QueryBool(Lookup(id), GUIQueryEvents::IsThief);
+}
+
+bool CGUIInterface::IsMarketplace(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    return CastEntityToMarketplace(Lookup(id)) != nullptr;
 }
 
 bool CGUIInterface::IsSelectable(uint32_t id) {

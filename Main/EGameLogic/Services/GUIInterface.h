@@ -163,6 +163,8 @@ public:
     virtual bool IsKnockDownPossibleNow(uint32_t id) = 0;
     // A building whose upgrade may start now; never the headquarters.
     virtual bool CanUpgradeBuilding(uint32_t id) = 0;
+    // 0 without the entity, 2 without a building merchant behaviour, else 1.
+    virtual int32_t HasBuildingMerchant(uint32_t id) = 0;
     virtual int32_t GetMerchantValue(uint32_t id) = 0;
     virtual int32_t GetInteractiveObjectState(uint32_t id) = 0;
     virtual uint32_t GetInteractiveObject(uint32_t id) = 0;
@@ -199,6 +201,9 @@ public:
     virtual std::string GetScriptName(uint32_t id) = 0;
     virtual bool HasOnScreenInformation(uint32_t id) = 0;
     virtual uint32_t GetOnScreenIcon(uint32_t id) = 0;
+    // The good of the first entry of the entity's out-stock behavior; 0
+    // without one or for a good the goods table does not know.
+    virtual uint32_t GetStockOutGood(uint32_t id) = 0;
     virtual std::string GetGoodCategoryName(uint32_t category) = 0;
     virtual uint32_t GetEntityCategoryByName(const char* name) = 0;
     virtual bool IsEntityDiscoveredByPlayer(uint32_t id, int32_t player) = 0;
@@ -221,6 +226,7 @@ public:
     virtual int32_t GetThiefHomeState(uint32_t thief, uint32_t building) = 0;
     virtual bool IsWarMachineWithoutCrew(uint32_t id) = 0;
     virtual bool IsThief(uint32_t id) = 0;
+    virtual bool IsMarketplace(uint32_t id) = 0;
     virtual bool IsSelectable(uint32_t id) = 0;
     virtual bool IsSiegeTower(uint32_t id) = 0;
     virtual bool CanSiegeTowerDock(uint32_t id, uint32_t target) = 0;
@@ -320,6 +326,7 @@ public:
     bool IsConstructionSite(uint32_t id) override;
     bool IsKnockDownPossibleNow(uint32_t id) override;
     bool CanUpgradeBuilding(uint32_t id) override;
+    int32_t HasBuildingMerchant(uint32_t id) override;
     int32_t GetMerchantValue(uint32_t id) override;
     int32_t GetInteractiveObjectState(uint32_t id) override;
     uint32_t GetInteractiveObject(uint32_t id) override;
@@ -360,6 +367,7 @@ public:
     std::string GetScriptName(uint32_t id) override;
     bool HasOnScreenInformation(uint32_t id) override;
     uint32_t GetOnScreenIcon(uint32_t id) override;
+    uint32_t GetStockOutGood(uint32_t id) override;
     std::string GetGoodCategoryName(uint32_t category) override;
     uint32_t GetEntityCategoryByName(const char* name) override;
     bool IsEntityDiscoveredByPlayer(uint32_t id, int32_t player) override;
@@ -387,6 +395,7 @@ public:
     int32_t GetThiefHomeState(uint32_t thief, uint32_t building) override;
     bool IsWarMachineWithoutCrew(uint32_t id) override;
     bool IsThief(uint32_t id) override;
+    bool IsMarketplace(uint32_t id) override;
     bool IsSelectable(uint32_t id) override;
     bool IsSiegeTower(uint32_t id) override;
     bool CanSiegeTowerDock(uint32_t id, uint32_t target) override;
