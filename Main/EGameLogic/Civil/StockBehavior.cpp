@@ -299,7 +299,9 @@ bool CStockBehavior::AddGood(const CGoodAmount& amount, bool createEntry, bool i
         return false;
     }
     uint64_t stored = std::min<uint64_t>(sum, UINT32_MAX);
-    if (clamp && stored > maximum) stored = maximum;
+    // Clamping drops what does not fit of the added amount; an entry that
+    // already held more than the maximum keeps what it had.
+    if (clamp && stored > maximum) stored = std::max<uint64_t>(maximum, m_Stock[slot].Amount);
     SetAmountByIndex(slot, static_cast<uint32_t>(stored));
     return true;
 }

@@ -140,10 +140,13 @@ bool CStockInOutBehavior::AddGood(const CGoodAmount& amount, bool createEntry, b
         return false;
     }
     // Sums beyond 32 bits are cut at the largest amount.
-    uint64_t entry = std::min<uint64_t>(static_cast<uint64_t>(m_Stock[slot].Amount) + amount.Amount, UINT32_MAX);
+    const uint32_t old = m_Stock[slot].Amount;
+    uint64_t entry = std::min<uint64_t>(static_cast<uint64_t>(old) + amount.Amount, UINT32_MAX);
     uint64_t newTotal = std::min<uint64_t>(total, UINT32_MAX);
     if (clamp && newTotal > MaxAmount) {
-        const uint64_t excess = std::min<uint64_t>(newTotal - MaxAmount, entry);
+        // Only what this call added is taken back: a total already above
+        // the capacity keeps the goods it had.
+        const uint64_t excess = std::min<uint64_t>(newTotal - MaxAmount, entry - old);
         entry -= excess;
         newTotal -= excess;
     }

@@ -416,6 +416,30 @@ TEST_F(StockTest, InOutStockBoundsTheSumOfAllGoods) {
     EXPECT_EQ(Heard(a).size() + Heard(b).size(), 2u);
 }
 
+// A clamped add drops what does not fit; goods already above the maximum
+// stay, and reserved ones are never taken away by an add.
+TEST_F(StockTest, AClampedAddNeverLowersTheStock) {
+    CStockOutBehavior* out = MakeStock<CStockOutBehavior>();
+    ASSERT_TRUE(out->AddGood(CGoodAmount(Wood, 13), true, true, false));
+    IGoodStock& players = *out;
+    players.AddAmount(Wood, 3);
+    EXPECT_EQ(out->GetStoredAmount(Wood), 13u);
+    EXPECT_EQ(Total(Wood), 13u);
+
+    CStockInOutBehavior* store = MakeStock<CStockInOutBehavior>();
+    ASSERT_TRUE(store->AddGood(CGoodAmount(Wood, 6), true, false, false));
+    ASSERT_TRUE(store->AddGood(CGoodAmount(Gold, 4), true, false, false));
+    CEntity* holder = Reserver();
+    ASSERT_TRUE(store->AddReservation(Id(holder), CStockBehavior::kHighestRank, CGoodAmount(Wood, 6), kCancelled));
+    store->SetMaxAmount(false, 0);  // the reserved wood stays
+    ASSERT_EQ(store->Amount, 6u);
+    static_cast<IGoodStock&>(*store).AddAmount(Wood, 2);
+    EXPECT_EQ(store->GetStoredAmount(Wood), 6u);
+    EXPECT_EQ(store->Amount, 6u);
+    EXPECT_EQ(store->GetReservations().size(), 1u);
+    EXPECT_TRUE(Heard(holder).empty());
+}
+
 TEST_F(StockTest, MarketSlotTellsTheSettlerInsideWhenAGoodRunsOut) {
     CMarketslotBehavior* slot = MakeStock<CMarketslotBehavior>();
     // Settlers need settler props.
