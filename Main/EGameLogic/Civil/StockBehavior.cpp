@@ -533,10 +533,8 @@ CStockBehavior* StockOfClass(const CEntity& entity, uint32_t classId) {
 }  // namespace
 
 CStockBehavior* GetOutStockBehavior(const CEntity& entity) {
-    for (uint32_t classId : {kStockOutBehaviorClassId, kMarketslotBehaviorClassId, kStockInOutBehaviorClassId}) {
-        if (CStockBehavior* stock = StockOfClass(entity, classId)) return stock;
-    }
-    return nullptr;
+    CStockBehavior* stock = StockOfClass(entity, kStockOutBehaviorClassId);
+    return stock != nullptr ? stock : StockOfClass(entity, kStockInOutBehaviorClassId);
 }
 
 CStockBehavior* GetInStockBehavior(const CEntity& entity) {

@@ -206,9 +206,10 @@ protected:
     bool m_Flag = false;
 };
 
-// The entity's out-stock (its out-stock or market slot behavior, else its
-// in-out stock) or in-stock (its in-stock behavior, else its in-out
-// stock); null when it has none.
+// The entity's out-stock (its out-stock behavior, else its in-out stock) or
+// in-stock (its in-stock behavior, else its in-out stock); null when it has
+// none.  The behaviors are found by their exact class: a market slot's
+// stock is no out-stock here.
 CStockBehavior* GetOutStockBehavior(const CEntity& entity);
 CStockBehavior* GetInStockBehavior(const CEntity& entity);
 
