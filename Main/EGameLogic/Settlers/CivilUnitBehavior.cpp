@@ -1,6 +1,22 @@
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Core/RandomSource.h"
+#include "EGameLogic/Entities/EntityAccessors.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/PlayersForEntities.h"
+#include "EGameLogic/Events/GoodsEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
+#include "EGameLogic/Props/GoodProps.h"
+#include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Settlers/ProviderStock.h"
+#include "EGameLogic/Tasks/TaskArgsStored.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Log/LogWriter.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
@@ -30,6 +46,23 @@ constexpr uint32_t kCivilMaxStackedLoads = 4096;
 const CGoodAmount kCivilEmptyLoad;
 
 CStaticTaskListID s_CivilLeaveBuildingTL("TL_LEAVE_BUILDING");
+constexpr const char* kCivilInitCaller =
+    "void __thiscall EGL::CCivilUnitBehavior::InitFromProperties(const class EGL::CBehaviorProps *)";
+constexpr uint32_t kEventSpeedFactorRoad = 0x20047;
+constexpr uint32_t kEventWorkplaceRefused = 0x13002;
+constexpr uint32_t kEventWorkerDetached = 0x16004;
+// History task types of the entries the civil tasks write.
+constexpr uint32_t kHistoryDeliverResource = 13;
+constexpr uint32_t kHistoryGetResource = 23;
+constexpr uint32_t kHistoryRepair = 47;
+
+const char* NameOf(const Tw::CIDManager* manager, uint32_t id) {
+    return manager != nullptr && manager->IsValidID(id) ? manager->GetName(id).c_str() : "";
+}
+
+uint32_t HandOf(const CTaskArgsSelectCarryingHand& task) {
+    return task.IsLeftHand ? CCivilUnitBehavior::kLeftHand : CCivilUnitBehavior::kRightHand;
+}
 
 bool IsKnownCivilGood(uint32_t goodType) {
     if (goodType == 0) return true;
@@ -158,6 +191,70 @@ void CCivilUnitBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddTaskHandler(TASK_DEBUG_CHECK_NOT_CARRYING, NewHandler<CTaskArgs>(this, &C::HandleTaskDebugCheckNotCarrying));
     entity->AddTaskHandler(TASK_PREPARE_LEAVING_OF_SETTLEMENT,
                            NewHandler<CTaskArgs>(this, &C::HandleTaskPrepareLeavingOfSettlement));
+    entity->AddEventHandler(0x13011, NewHandler<Tw::CEvent>(this, &C::HandleEventSetCarriedGood));
+    entity->AddEventHandler(0x13012, NewHandler<Tw::CEvent>(this, &C::HandleEventGetCarriedGood));
+    entity->AddEventHandler(kEventReservationCancelled, NewHandler<Tw::CEvent>(this, &C::HandleEventReservationCancelled));
+    entity->AddEventHandler(kEventAlarmRecheck, NewHandler<Tw::CEvent>(this, &C::HandleEventAlarmRecheck));
+    for (uint32_t task : {TASK_SET_WALK_CARRY_ANIMATION, TASK_SET_STAND_CARRY_ANIMATION}) {
+        entity->AddTaskHandler(task, NewHandler<CTaskArgs>(this, &C::HandleTaskCarryAnimation));
+    }
+    entity->AddTaskHandler(TASK_DROP_RESOURCE, NewHandler<CTaskArgs>(this, &C::HandleTaskDropResource));
+    entity->AddTaskHandler(TASK_DROP_EVERYTHING, NewHandler<CTaskArgs>(this, &C::HandleTaskDropEverything));
+    entity->AddTaskHandler(TASK_SMART_RESTORE_RESOURCE, NewHandler<CTaskArgs>(this, &C::HandleTaskSmartRestoreResource));
+    entity->AddTaskHandler(TASK_TAKE_RESOURCE_FROM_NOTHING_INTO_HAND,
+                           NewHandler<CTaskArgs>(this, &C::HandleTaskTakeResourceIntoHand));
+    for (uint32_t task : {TASK_SET_GENDER_SPECIFIC_TL, TASK_STACK_GENDER_SPECIFIC_TL}) {
+        entity->AddTaskHandler(task, NewHandler<CTaskArgs>(this, &C::HandleTaskGenderSpecificTL));
+    }
+    for (uint32_t task : {TASK_PUSH_FETCH_RESOURCE_ON_TASK_HISTORY, TASK_PUSH_DELIVER_RESOURCE_ON_TASK_HISTORY,
+                          TASK_PUSH_SPECIAL_BUILDING_REPAIR_ON_TASK_HISTORY}) {
+        entity->AddTaskHandler(task, NewHandler<CTaskArgs>(this, &C::HandleTaskPushHistory));
+    }
+    for (uint32_t task : {TASK_FORWARD_MISSING_RESOURCES_WORK, TASK_CLEAR_FORWARDED_MISSING_RESOURCES_WORK}) {
+        entity->AddTaskHandler(task, NewHandler<CTaskArgs>(this, &C::HandleTaskForwardMissingResources));
+    }
+    entity->AddTaskHandler(TASK_SCHEDULE_NEXT_SEARCH_FOR_WORK_TURN,
+                           NewHandler<CTaskArgs>(this, &C::HandleTaskScheduleNextSearch));
+    entity->AddTaskHandler(TASK_CHECK_GO_TO_WORK_BUILDING_SUCCESS,
+                           NewHandler<CTaskArgs>(this, &C::HandleTaskCheckGoToWorkBuildingSuccess));
+    entity->AddTaskHandler(TASK_TAKE_RESOURCE, NewHandler<CTaskArgs>(this, &C::HandleTaskTakeResource));
+    entity->AddTaskHandler(TASK_CHECK_FOR_ALARM, NewHandler<CTaskArgs>(this, &C::HandleTaskCheckForAlarm));
+    entity->AddTaskHandler(TASK_CHECK_FOR_ALARM_AT_WORKPLACE,
+                           NewHandler<CTaskArgs>(this, &C::HandleTaskCheckForAlarmAtWorkplace));
+    entity->AddTaskHandler(TASK_GO_TO_ALARM_BUILDING, NewHandler<CTaskArgs>(this, &C::HandleTaskGoToAlarmBuilding));
+    entity->AddTaskHandler(TASK_MODIFY_ALARM_BUILDING_WITH_CARRIED,
+                           NewHandler<CTaskArgs>(this, &C::HandleTaskModifyAlarmBuilding));
+    entity->AddTaskHandler(TASK_BEGIN_REPAIR_ALARM_PROGRESS,
+                           NewHandler<CTaskArgs>(this, &C::HandleTaskBeginRepairAlarmProgress));
+    entity->AddTaskHandler(TASK_WAIT_FOR_REPAIR_ALARM_PROGRESS,
+                           NewHandler<CTaskArgs>(this, &C::HandleTaskWaitForRepairAlarmProgress));
+    entity->SetStateHandler(kStateRepairAlarmProgress,
+                            new TStateHandler<CCivilUnitBehavior>(this, &C::HandleStateRepairAlarmProgress));
+}
+
+bool CCivilUnitBehavior::CheckPropsAndEntity(CBehaviorProps* props) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return false;
+    const auto* settler = dynamic_cast<CSettler*>(entity);
+    if (dynamic_cast<CCivilUnitBehaviorProps*>(props) == nullptr || settler == nullptr || entity->GetBlockSize() != 1) {
+        entity->Delete(false);
+        return false;
+    }
+    CEventValue<float, 1278362727> road(kEventSpeedFactorRoad, GetLogicPropertiesOrDefaults().GetSpeedFactorRoad());
+    entity->HandleEvent(road);
+    return GetEntity() != nullptr;
+}
+
+void CCivilUnitBehavior::InitFromProperties(CBehaviorProps* props) {
+    CBehavior::InitFromProperties(props);
+    if (!CheckPropsAndEntity(props)) return;
+    // Spreads the conversation partner searches over ten turns.
+    LastTurnSearchedForIdleConversationPartner = static_cast<int32_t>(GetLogicRandom16(kCivilInitCaller).Step() % 10);
+}
+
+void CCivilUnitBehavior::InitAfterLoad(CBehaviorProps* props) {
+    CBehavior::InitAfterLoad(props);
+    CheckPropsAndEntity(props);
 }
 
 void CCivilUnitBehavior::PostToEntity(uint32_t eventId) {
@@ -212,12 +309,17 @@ void CCivilUnitBehavior::ResetActivity() {
 }
 
 int32_t CCivilUnitBehavior::GetReservationPriority(uint32_t goodType) const {
-    if (goodType == 0) return 0;
+    if (goodType == 0 || GetLogicPropertiesOrDefaults().GetDisableReservationPriorities()) return 0;
     CEntity* entity = GetEntity();
-    if (entity != nullptr && entity->ObservesEntityOfType(ATTACHMENT_WORKER_BUILDING_ALARM)) {
-        return kAlarmReservationPriority;
-    }
-    return 0;
+    if (entity == nullptr) return 0;
+    if (entity->ObservesEntityOfType(ATTACHMENT_WORKER_BUILDING_ALARM)) return kAlarmReservationPriority;
+    const uint32_t workplaceType = GetWorkplaceType();
+    if (workplaceType == 0) return 0;
+    IPlayersForEntities* players = GetEntityServices().Players;
+    CPlayerStatus* status = players != nullptr ? players->GetStatusOfPlayer(entity->PlayerID) : nullptr;
+    if (status == nullptr) return 0;
+    const uint32_t category = status->GetReservationCategory(workplaceType);
+    return category != 0 ? static_cast<int32_t>(status->GetReservationPriority(category, goodType)) : 0;
 }
 
 uint32_t CCivilUnitBehavior::GetWorkplaceType() const {
@@ -294,6 +396,77 @@ CGoodAmount CCivilUnitBehavior::GetCarriedStackItem(uint32_t index, uint32_t han
     return h != nullptr && index < h->Stack.size() ? h->Stack[index] : kCivilEmptyLoad;
 }
 
+void CCivilUnitBehavior::RemoveCarriedStackItem(uint32_t index, uint32_t hand) {
+    SCarryingHand* h = Hand(hand);
+    if (h == nullptr || index >= h->Stack.size()) return;
+    h->Stack.erase(h->Stack.begin() + index);
+}
+
+void CCivilUnitBehavior::ReturnCarriedGoods(uint32_t hand) {
+    SCarryingHand* h = Hand(hand);
+    CEntity* entity = GetEntity();
+    if (h == nullptr) return;
+    if (h->Current.Amount != 0 && entity != nullptr) {
+        const auto offer = [&](uint32_t entityId) {
+            CEntity* target = GetEntityIfValid(entityId);
+            IProviderStock* stock = target != nullptr ? GetProviderStock(*target) : nullptr;
+            if (stock == nullptr || h->Current.Amount == 0 || !stock->HasRoomFor(h->Current)) return;
+            stock->AddGood(h->Current);
+            h->Current = CGoodAmount();
+        };
+        CEntityManager* manager = GetEntityManager();
+        if (manager != nullptr) {
+            offer(manager->GetStoreHouseID(entity->PlayerID));
+            offer(manager->GetMarketplaceID(entity->PlayerID));
+        }
+        // Then every entity of the player in the settler's sector.
+        const IPlayersForEntities* players = GetEntityServices().Players;
+        const Tw::CIDManager* types = GetEntityTypeIDManager();
+        const int32_t sector = entity->GetSector();
+        for (uint32_t type = 1; types != nullptr && players != nullptr && h->Current.Amount != 0 &&
+                                type <= types->GetNumberOfIDs();
+             ++type) {
+            const std::vector<uint32_t>* ids = players->GetEntitiesOfType(entity->PlayerID, type);
+            if (ids == nullptr) continue;
+            const std::vector<uint32_t> copy = *ids;
+            for (uint32_t id : copy) {
+                const CEntity* other = GetEntityIfValid(id);
+                if (other != nullptr && other->GetSector() == sector) offer(id);
+            }
+        }
+    }
+    ClearCarriedGood(hand, false);
+}
+
+void CCivilUnitBehavior::AddHistoryEntry(uint32_t taskType, uint32_t goodType, uint32_t destinationType, int32_t amount,
+                                         bool forced) {
+    CEntity* entity = GetEntity();
+    CTaskHistory* history = entity != nullptr ? entity->GetTaskHistory() : nullptr;
+    if (history == nullptr) return;
+    STaskHistoryEntry entry;
+    entry.TaskType = taskType;
+    entry.GoodType = goodType;
+    entry.DestinationEntityType = destinationType;
+    entry.Amount = amount;
+    history->AddEntry(entry, forced);
+}
+
+bool CCivilUnitBehavior::IsInsideBuilding() const {
+    CEntity* entity = GetEntity();
+    return entity != nullptr && (entity->ObservesEntityOfType(ATTACHMENT_SETTLER_ENTERED_BUILDING) ||
+                                 entity->ObservesEntityOfType(ATTACHMENT_SETTLER_BUILDING_TO_LEAVE));
+}
+
+int32_t CCivilUnitBehavior::GetOwnSector() const {
+    CEntity* entity = GetEntity();
+    return entity != nullptr ? entity->GetPlayerSector(entity->GetPlayerSectorType(), entity->GetBlockSize()) : 0;
+}
+
+IProviderStock* CCivilUnitBehavior::GetProviderOutStock() const {
+    CEntity* provider = GetEntityIfValid(ResourceProviderEntityID);
+    return provider != nullptr ? GetProviderStock(*provider) : nullptr;
+}
+
 void CCivilUnitBehavior::ForgetProvider() {
     ResourceProviderEntityID = 0;
     ReservationPriority = 0;
@@ -345,6 +518,140 @@ void CCivilUnitBehavior::HandleTaskTakeResourceFromNothing(CTaskArgsGoodAmount& 
 }
 
 void CCivilUnitBehavior::HandleTaskDebugCheckNotCarrying(CTaskArgs& /*task*/) {}
+
+void CCivilUnitBehavior::HandleEventSetCarriedGood(Tw::CEvent& event) {
+    auto* status = dynamic_cast<CEventCarriedGoodStatus*>(&event);
+    if (status == nullptr) return;
+    if (status->SaveCurrentlyCarriedGood) Hands[status->CarryingHand != 0 ? kRightHand : kLeftHand].Push();
+    SetCarriedGood(CGoodAmount(status->GoodType, static_cast<uint32_t>(status->Amount)), kRightHand);
+}
+
+void CCivilUnitBehavior::HandleEventGetCarriedGood(Tw::CEvent& event) {
+    auto* status = dynamic_cast<CEventCarriedGoodStatus*>(&event);
+    if (status == nullptr) return;
+    const CGoodAmount& load = Hands[status->CarryingHand != 0 ? kRightHand : kLeftHand].Current;
+    status->GoodType = load.GoodType;
+    status->Amount = static_cast<int32_t>(load.Amount);
+}
+
+void CCivilUnitBehavior::HandleEventReservationCancelled(Tw::CEvent& event) {
+    auto* cancelled = dynamic_cast<CEventReservationCancelled*>(&event);
+    if (cancelled == nullptr || ResourceProviderEntityID == 0 ||
+        static_cast<uint32_t>(cancelled->EntityID) != ResourceProviderEntityID) {
+        return;
+    }
+    if (GetLogicPropertiesOrDefaults().GetLogResourceReservations()) {
+        const CGoodsProps* goods = GetLogicPointers().GoodsProps;
+        const CEntity* entity = GetEntity();
+        Tw::LogPrintf("Entity %d (%s), reservation for good type %s cancelled\n", EntityID,
+                      NameOf(GetEntityTypeIDManager(), entity != nullptr ? entity->EntityType : 0),
+                      NameOf(goods != nullptr ? goods->GetGoodTypeIDManager() : nullptr, SearchingResource.GoodType));
+    }
+    ReturnToFramework();
+}
+
+void CCivilUnitBehavior::HandleEventAlarmRecheck(Tw::CEvent& /*event*/) { AlarmRecheck(); }
+
+void CCivilUnitBehavior::HandleTaskCarryAnimation(CTaskArgs& task) {
+    const CGoodAmount& load = Hands[kRightHand].Current;
+    const CGoodsProps* goods = GetLogicPointers().GoodsProps;
+    CEntity* entity = GetEntity();
+    if (load.GoodType == 0 || goods == nullptr || load.GoodType >= goods->GetGoodCount() || entity == nullptr) return;
+    const CGoodProps& good = goods->GetGoodProps(load.GoodType);
+    const uint32_t category = task.TaskType == TASK_SET_WALK_CARRY_ANIMATION ? good.WalkCarryAnimationCategory
+                                                                             : good.StandCarryAnimationCategory;
+    CTaskArgsAnimation animation(TASK_SET_ANIM, 0, false, category, true);
+    entity->HandleTask(animation);
+}
+
+void CCivilUnitBehavior::HandleTaskDropResource(CTaskArgsSelectCarryingHand& task) {
+    if (task.SaveCurrentGood) Hands[HandOf(task)].Push();
+    ClearCarriedGood(HandOf(task), false);
+}
+
+void CCivilUnitBehavior::HandleTaskDropEverything(CTaskArgsSelectCarryingHand& task) { ClearCarriedGood(HandOf(task), true); }
+
+void CCivilUnitBehavior::HandleTaskSmartRestoreResource(CTaskArgsSelectCarryingHand& task) {
+    RestoreCarriedGood(HandOf(task));
+}
+
+void CCivilUnitBehavior::HandleTaskTakeResourceIntoHand(CTaskArgsPutResourceIntoHand& task) {
+    if (task.SaveCurrentGood) Hands[HandOf(task)].Push();
+    SetCarriedGood(task.GoodAmount, HandOf(task));
+}
+
+void CCivilUnitBehavior::HandleTaskGenderSpecificTL(CTaskArgsGenderSpecificTL& task) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr || task.Male == 0 || task.Female == 0) return;
+    const uint32_t list = IsFemale() ? task.Female : task.Male;
+    if (task.TaskType == TASK_SET_GENDER_SPECIFIC_TL) {
+        entity->SetTaskList(list, true, false);
+    } else {
+        entity->PushTaskList(list, true, true);
+    }
+}
+
+void CCivilUnitBehavior::HandleTaskPushHistory(CTaskArgs& task) {
+    if (task.TaskType == TASK_PUSH_FETCH_RESOURCE_ON_TASK_HISTORY) {
+        AddHistoryEntry(kHistoryGetResource, SearchingResource.GoodType, 0,
+                        static_cast<int32_t>(SearchingResource.Amount), true);
+    } else if (task.TaskType == TASK_PUSH_DELIVER_RESOURCE_ON_TASK_HISTORY) {
+        const CGoodAmount& load = Hands[kRightHand].Current;
+        AddHistoryEntry(kHistoryDeliverResource, load.GoodType, 0, static_cast<int32_t>(load.Amount), true);
+    } else {
+        const CBuilding* alarm = GetAlarmBuilding();
+        AddHistoryEntry(kHistoryRepair, 0, alarm != nullptr ? alarm->EntityType : 0, 0, false);
+    }
+}
+
+void CCivilUnitBehavior::HandleTaskForwardMissingResources(CTaskArgs& task) {
+    if (task.TaskType == TASK_FORWARD_MISSING_RESOURCES_WORK) {
+        ForwardMissingResourcesWork();
+    } else {
+        ClearForwardedMissingResourcesWork();
+    }
+}
+
+void CCivilUnitBehavior::HandleTaskScheduleNextSearch(CTaskArgs& /*task*/) { ScheduleNextSearchForWorkTurn(); }
+
+void CCivilUnitBehavior::HandleTaskCheckGoToWorkBuildingSuccess(CTaskArgs& /*task*/) {
+    CEntity* entity = GetEntity();
+    CMovingEntity* moving = entity != nullptr ? entity->AsMovingEntity() : nullptr;
+    if (moving == nullptr || moving->MovingEntityFlags != CMovingEntity::StateFailed) return;
+    const uint32_t workplaceId = entity->GetAttachedEntityOfType(ATTACHMENT_WORKER_WORKPLACE);
+    CEvent1Entity refused(kEventWorkplaceRefused, static_cast<int32_t>(workplaceId));
+    entity->HandleEvent(refused);
+    if (CEntity* workplace = GetEntityIfValid(workplaceId)) {
+        CEvent1Entity detached(kEventWorkerDetached, EntityID);
+        workplace->HandleEvent(detached);
+    }
+    if ((entity = GetEntity()) != nullptr && entity->ObservesEntity(ATTACHMENT_WORKER_WORKPLACE, workplaceId)) {
+        entity->DetachEntity(ATTACHMENT_WORKER_WORKPLACE, workplaceId, false);
+    }
+}
+
+void CCivilUnitBehavior::HandleTaskTakeResource(CTaskArgsSelectCarryingHand& task) {
+    bool taken = false;
+    IProviderStock* stock = GetProviderOutStock();
+    if (stock != nullptr && SearchingResource.Amount != 0) {
+        stock->RemoveReservation(static_cast<uint32_t>(EntityID), SearchingResource.GoodType);
+        taken = stock->RemoveGoodAtRank(SearchingResource, ReservationPriority, false);
+        if (taken) {
+            if (task.SaveCurrentGood) Hands[HandOf(task)].Push();
+            SetCarriedGood(SearchingResource, HandOf(task));
+            CBuilding* alarm = GetAlarmBuilding();
+            CBuilding* provider = CEntity::CastEntityToBuilding(GetEntityIfValid(ResourceProviderEntityID));
+            CBuilding* workplace = GetWorkplace();
+            if ((alarm == nullptr || !alarm->IsAlarmActive(kAlarmFire)) && provider != nullptr) {
+                if (workplace != nullptr) workplace->AddConsumption(SearchingResource.GoodType, SearchingResource.Amount);
+                const float worth = provider->GetProducedGoodWorth(SearchingResource.GoodType, SearchingResource.Amount);
+                if (worth > 0.0f) provider->AddEarnedGold(static_cast<uint32_t>(worth));
+            }
+        }
+    }
+    ForgetProvider();
+    if (!taken) ReturnToFramework();
+}
 
 void CCivilUnitBehavior::HandleTaskPrepareLeavingOfSettlement(CTaskArgs& /*task*/) {
     ResetActivity();
