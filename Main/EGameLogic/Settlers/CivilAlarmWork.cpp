@@ -29,39 +29,34 @@ namespace EGL {
 
 namespace {
 
-CStaticTaskListID s_ExtinguishGoToAlarmTL("TL_WORKER_EXTINGUISH_FIRE_GO_TO_ALARM_BUILDING");
-CStaticTaskListID s_RepairGoToAlarmTL("TL_WORKER_REPAIR_ALARM_GO_TO_ALARM_BUILDING");
-CStaticEntityCategoryID s_OutpostCategory("Outpost");
-CStaticGoodTypeID s_WaterGood("G_Water");
+CStaticTaskListID s_AlarmExtinguishGoToAlarmTL("TL_WORKER_EXTINGUISH_FIRE_GO_TO_ALARM_BUILDING");
+CStaticTaskListID s_AlarmRepairGoToAlarmTL("TL_WORKER_REPAIR_ALARM_GO_TO_ALARM_BUILDING");
+CStaticEntityCategoryID s_AlarmOutpostCategory("Outpost");
+CStaticGoodTypeID s_AlarmWaterGood("G_Water");
 
-constexpr uint32_t kHistoryExtinguishFire = 19;
-constexpr uint32_t kHistoryRepairAlarm = 48;
-constexpr int32_t kStayInState = -1;
-constexpr int32_t kLeaveState = -2;
+constexpr uint32_t kAlarmHistoryExtinguishFire = 19;
+constexpr uint32_t kAlarmHistoryRepairAlarm = 48;
+constexpr int32_t kAlarmStayInState = -1;
+constexpr int32_t kAlarmLeaveState = -2;
 // The walking state of a settler's movement.
-constexpr int32_t kTaskStateWalking = 4;
-
-bool IsWorkerIll(CEntity& entity) {
-    const auto* needs = dynamic_cast<const IWorkerNeedsConditions*>(entity.GetBehaviorByClass(kWorkerNeedsBehaviorClassId));
-    return needs != nullptr && needs->IsWorkerIll();
-}
+constexpr int32_t kAlarmTaskStateWalking = 4;
 
 // The building's repair material: its own, else the logic's.
-uint32_t RepairMaterialOf(const CBuilding& building) {
+uint32_t AlarmRepairMaterialOf(const CBuilding& building) {
     const CBuildingProps* props = building.GetBuildingProps();
     const uint32_t own = props != nullptr ? props->AlarmRepairMaterial : 0;
     return own != 0 ? own : GetLogicPropertiesOrDefaults().GetRepairAlarmGood();
 }
 
-bool Burns(const CBuilding& building) { return building.GetFireSize() > 0.0f && building.Health >= 1; }
+bool AlarmBurns(const CBuilding& building) { return building.GetFireSize() > 0.0f && building.Health >= 1; }
 
 // The answer limit, cut to a whole number of settlers (at least 1).
-uint32_t AnswerLimit(double needed) {
+uint32_t AlarmAnswerLimit(double needed) {
     if (!(needed >= 1.0)) return 1;
     return needed >= 1e9 ? 1000000000u : static_cast<uint32_t>(needed);
 }
 
-float SquaredDistance(const C2DVector& a, const C2DVector& b) {
+float AlarmSquaredDistance(const C2DVector& a, const C2DVector& b) {
     const float dx = a.X - b.X;
     const float dy = a.Y - b.Y;
     return dx * dx + dy * dy;
@@ -73,7 +68,7 @@ bool CCivilUnitBehavior::FindAlarmWork(uint32_t wantedGood, SAlarmWork& result) 
     result = SAlarmWork();
     CEntity* entity = GetEntity();
     CBuilding* workplace = GetWorkplace();
-    if (entity == nullptr || workplace == nullptr || IsOccupied() || IsWorkerIll(*entity)) return false;
+    if (entity == nullptr || workplace == nullptr || IsOccupied() || IsIll()) return false;
     const int32_t sectorType = entity->GetPlayerSectorType();
     const int32_t size = entity->GetBlockSize();
     const int32_t sector = entity->GetPlayerSector(sectorType, size);
@@ -113,26 +108,26 @@ bool CCivilUnitBehavior::FindAlarmWork(uint32_t wantedGood, SAlarmWork& result) 
                 const int32_t perGood = rules.GetFireSizeModificationAmountPerFireAlarmGood();
                 // A fire that no good shrinks takes one settler.
                 if (perGood < 0) {
-                    limit = AnswerLimit(std::ceil(static_cast<double>(building->GetFireSize())) / -static_cast<double>(perGood));
+                    limit = AlarmAnswerLimit(std::ceil(static_cast<double>(building->GetFireSize())) / -static_cast<double>(perGood));
                 }
             } else if (building->IsAlarmActive(kAlarmRepair)) {
                 kind = kAlarmRepair;
                 const CBuildingProps* props = building->GetBuildingProps();
                 list = props != nullptr && props->AlarmRepairBuildingTL != 0 ? props->AlarmRepairBuildingTL
                                                                                : rules.GetRepairAlarmTL();
-                good = RepairMaterialOf(*building);
+                good = AlarmRepairMaterialOf(*building);
                 radius = rules.GetRepairAlarmRadius();
                 const int32_t perGood = building->GetRepairAlarmGoodDamageModification();
                 const double missing = static_cast<double>(building->GetMaxHealth()) - building->Health;
                 // A repair that no good advances takes one settler.
-                if (perGood > 0) limit = AnswerLimit(std::ceil(missing / perGood));
+                if (perGood > 0) limit = AlarmAnswerLimit(std::ceil(missing / perGood));
             } else {
                 continue;
             }
             if (answering >= limit || (wantedGood != 0 && wantedGood != good)) continue;
-            const bool anyDistance = (s_OutpostCategory.GetID() != 0 && building->IsInCategory(s_OutpostCategory.GetID())) ||
+            const bool anyDistance = (s_AlarmOutpostCategory.GetID() != 0 && building->IsInCategory(s_AlarmOutpostCategory.GetID())) ||
                                      dynamic_cast<CSpecialUpgradableBuilding*>(building) != nullptr;
-            if (!anyDistance && !(SquaredDistance(building->Position, workplace->Position) <= radius * radius)) continue;
+            if (!anyDistance && !(AlarmSquaredDistance(building->Position, workplace->Position) <= radius * radius)) continue;
             taken = building;
             result.Kind = kind;
             result.TaskList = list;
@@ -142,7 +137,7 @@ bool CCivilUnitBehavior::FindAlarmWork(uint32_t wantedGood, SAlarmWork& result) 
     if (taken != nullptr) {
         result.BuildingID = result.Kind != 0 && result.TaskList != 0 ? taken->GetID() : 0;
         if (wantedGood != 0) {
-            result.TaskList = result.Kind == kAlarmFire ? s_ExtinguishGoToAlarmTL.GetID() : s_RepairGoToAlarmTL.GetID();
+            result.TaskList = result.Kind == kAlarmFire ? s_AlarmExtinguishGoToAlarmTL.GetID() : s_AlarmRepairGoToAlarmTL.GetID();
         }
     }
     return true;
@@ -159,7 +154,7 @@ CBuilding* CCivilUnitBehavior::FindGoodProvider(uint32_t providerCategory, const
     if (amount.GoodType == 0 || providerCategory == 0 || (status != nullptr && status->IsGoodLocked(amount.GoodType))) {
         return nullptr;
     }
-    if (amount.GoodType != s_WaterGood.GetID() && status != nullptr && status->GetTotalGoodAmount(amount.GoodType) == 0) {
+    if (amount.GoodType != s_AlarmWaterGood.GetID() && status != nullptr && status->GetTotalGoodAmount(amount.GoodType) == 0) {
         return nullptr;
     }
     const int32_t sectorType = entity->GetPlayerSectorType();
@@ -177,8 +172,8 @@ CBuilding* CCivilUnitBehavior::FindGoodProvider(uint32_t providerCategory, const
             if (building == nullptr || building->GetPlayerSectorFor(entity->PlayerID, sectorType, size) != sector) continue;
             const IProviderStock* stock = GetProviderStock(*building);
             if (stock == nullptr || !stock->HasAvailableAmountAtRank(amount, rank)) continue;
-            float cost = SquaredDistance(building->Position, entity->Position);
-            if (workplace != nullptr) cost += SquaredDistance(building->Position, workplace->Position);
+            float cost = AlarmSquaredDistance(building->Position, entity->Position);
+            if (workplace != nullptr) cost += AlarmSquaredDistance(building->Position, workplace->Position);
             if (best == nullptr || cost < bestCost) {
                 best = building;
                 bestCost = cost;
@@ -246,7 +241,7 @@ uint32_t CCivilUnitBehavior::StartAlarmWork() {
         ResourceProviderEntityID = provider->GetID();
         SearchingResource = good;
     }
-    AddHistoryEntry(work.Kind == kAlarmRepair ? kHistoryRepairAlarm : kHistoryExtinguishFire, 0, 0, 0, false);
+    AddHistoryEntry(work.Kind == kAlarmRepair ? kAlarmHistoryRepairAlarm : kAlarmHistoryExtinguishFire, 0, 0, 0, false);
     return taskList;
 }
 
@@ -280,7 +275,7 @@ void CCivilUnitBehavior::HandleTaskCheckForAlarm(CTaskArgs& /*task*/) {
 void CCivilUnitBehavior::HandleTaskCheckForAlarmAtWorkplace(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     const CBuilding* workplace = GetWorkplace();
-    if (entity == nullptr || workplace == nullptr || !Burns(*workplace)) return;
+    if (entity == nullptr || workplace == nullptr || !AlarmBurns(*workplace)) return;
     const int32_t sectorType = entity->GetPlayerSectorType();
     const int32_t size = entity->GetBlockSize();
     if (workplace->GetPlayerSectorFor(entity->PlayerID, sectorType, size) != entity->GetPlayerSector(sectorType, size)) {
@@ -319,7 +314,7 @@ void CCivilUnitBehavior::HandleTaskGoToAlarmBuilding(CTaskArgs& /*task*/) {
         !landscape->FindNearestFreePosition(building->Position, entity->PlayerID, sectorType, size, radius, target)) {
         target = building->GetApproachPositionForPlayer(entity->PlayerID, sectorType, size);
     }
-    moving->MoveToPosition(target, 0, kTaskStateWalking);
+    moving->MoveToPosition(target, 0, kAlarmTaskStateWalking);
     moving->MovementClientMoveFailedEventType = static_cast<int32_t>(kEventAlarmRecheck);
 }
 
@@ -330,7 +325,7 @@ void CCivilUnitBehavior::HandleTaskModifyAlarmBuilding(CTaskArgs& /*task*/) {
         return;
     }
     const CLogicProperties& rules = GetLogicPropertiesOrDefaults();
-    const bool fire = (building == GetWorkplace() && Burns(*building)) || building->IsAlarmActive(kAlarmFire);
+    const bool fire = (building == GetWorkplace() && AlarmBurns(*building)) || building->IsAlarmActive(kAlarmFire);
     bool leftCounted = false;
     for (const uint32_t hand : {kRightHand, kLeftHand}) {
         const CGoodAmount load = Hands[hand].Current;
@@ -343,7 +338,7 @@ void CCivilUnitBehavior::HandleTaskModifyAlarmBuilding(CTaskArgs& /*task*/) {
                 building->UpdateFire(static_cast<float>(change));
             }
         } else if (building->IsAlarmActive(kAlarmRepair)) {
-            counted = load.GoodType == RepairMaterialOf(*building) && load.Amount != 0 &&
+            counted = load.GoodType == AlarmRepairMaterialOf(*building) && load.Amount != 0 &&
                       building->Health < building->GetMaxHealth();
             if (counted) {
                 const int64_t amount = static_cast<int64_t>(load.Amount) * building->GetRepairAlarmGoodDamageModification();
@@ -364,14 +359,14 @@ void CCivilUnitBehavior::HandleTaskBeginRepairAlarmProgress(CTaskArgs& /*task*/)
         AlarmRecheck();
         return;
     }
-    if ((building == GetWorkplace() && Burns(*building)) || building->IsAlarmActive(kAlarmFire) ||
+    if ((building == GetWorkplace() && AlarmBurns(*building)) || building->IsAlarmActive(kAlarmFire) ||
         !building->IsAlarmActive(kAlarmRepair)) {
         return;
     }
     RepairAlarmRemainingProgress = 0.0f;
     for (const uint32_t hand : {kRightHand, kLeftHand}) {
         const CGoodAmount& load = Hands[hand].Current;
-        if (load.GoodType != RepairMaterialOf(*building) || load.Amount == 0 ||
+        if (load.GoodType != AlarmRepairMaterialOf(*building) || load.Amount == 0 ||
             building->Health >= building->GetMaxHealth()) {
             continue;
         }
@@ -388,10 +383,10 @@ void CCivilUnitBehavior::HandleTaskWaitForRepairAlarmProgress(CTaskArgs& /*task*
 
 int32_t CCivilUnitBehavior::HandleStateRepairAlarmProgress(int32_t budget) {
     CBuilding* building = GetAlarmBuilding();
-    if (building == nullptr) return kLeaveState;
+    if (building == nullptr) return kAlarmLeaveState;
     if (!building->IsAlarmActive(kAlarmRepair)) {
         AlarmRecheck();
-        return kLeaveState;
+        return kAlarmLeaveState;
     }
     const float step = budget == CEntity::kTurnBudget ? RepairAlarmProgressPerTurn
                                                       : static_cast<float>(budget) * 0.001f * RepairAlarmProgressPerTurn;
@@ -411,11 +406,11 @@ int32_t CCivilUnitBehavior::HandleStateRepairAlarmProgress(int32_t budget) {
         RepairAlarmRemainingProgress = 0.0f;
         ++n;
     }
-    if (n < 1) return kStayInState;
+    if (n < 1) return kAlarmStayInState;
     building->Repair(static_cast<int32_t>(n));
-    if ((building = GetAlarmBuilding()) == nullptr) return kLeaveState;
-    if (building->Health < building->GetMaxHealth() && RepairAlarmRemainingProgress > 0.0f) return kStayInState;
-    return kLeaveState;
+    if ((building = GetAlarmBuilding()) == nullptr) return kAlarmLeaveState;
+    if (building->Health < building->GetMaxHealth() && RepairAlarmRemainingProgress > 0.0f) return kAlarmStayInState;
+    return kAlarmLeaveState;
 }
 
 }  // namespace EGL

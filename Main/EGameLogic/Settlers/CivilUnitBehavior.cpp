@@ -1,7 +1,11 @@
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
+#include "EGameLogic/Entities/Services/LandscapeForEntities.h"
+#include "EGameLogic/Events/AnimationEvents.h"
 #include "EGameLogic/Core/RandomSource.h"
+#include <cmath>
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
@@ -48,19 +52,27 @@ const CGoodAmount kCivilEmptyLoad;
 CStaticTaskListID s_CivilLeaveBuildingTL("TL_LEAVE_BUILDING");
 constexpr const char* kCivilInitCaller =
     "void __thiscall EGL::CCivilUnitBehavior::InitFromProperties(const class EGL::CBehaviorProps *)";
-constexpr uint32_t kEventSpeedFactorRoad = 0x20047;
-constexpr uint32_t kEventWorkplaceRefused = 0x13002;
-constexpr uint32_t kEventWorkerDetached = 0x16004;
+constexpr uint32_t kCivilEventSpeedFactorRoad = 0x20047;
+constexpr uint32_t kCivilEventWorkplaceRefused = 0x13002;
+constexpr uint32_t kCivilEventWorkerDetached = 0x16004;
+constexpr uint32_t kCivilEventWalkInto = 0x20002;
+constexpr uint32_t kCivilEventWalkToBuilding = 0x16006;
+constexpr uint32_t kCivilEventWalkToShallowWater = 0x20001;
+constexpr uint32_t kCivilEventWorkplaceAnimation = 0x20006;
+// The walking state of a settler's movement.
+constexpr int32_t kCivilTaskStateWalking = 4;
+// The entity class of shallow water that settlers draw water from.
+constexpr uint32_t kCivilShallowWaterClassId = 0x445D7AF5u;
 // History task types of the entries the civil tasks write.
-constexpr uint32_t kHistoryDeliverResource = 13;
-constexpr uint32_t kHistoryGetResource = 23;
-constexpr uint32_t kHistoryRepair = 47;
+constexpr uint32_t kCivilHistoryDeliverResource = 13;
+constexpr uint32_t kCivilHistoryGetResource = 23;
+constexpr uint32_t kCivilHistoryRepair = 47;
 
-const char* NameOf(const Tw::CIDManager* manager, uint32_t id) {
+const char* CivilNameOf(const Tw::CIDManager* manager, uint32_t id) {
     return manager != nullptr && manager->IsValidID(id) ? manager->GetName(id).c_str() : "";
 }
 
-uint32_t HandOf(const CTaskArgsSelectCarryingHand& task) {
+uint32_t CivilHandOf(const CTaskArgsSelectCarryingHand& task) {
     return task.IsLeftHand ? CCivilUnitBehavior::kLeftHand : CCivilUnitBehavior::kRightHand;
 }
 
@@ -228,6 +240,20 @@ void CCivilUnitBehavior::AttachToEntity(uint32_t entityId) {
                            NewHandler<CTaskArgs>(this, &C::HandleTaskBeginRepairAlarmProgress));
     entity->AddTaskHandler(TASK_WAIT_FOR_REPAIR_ALARM_PROGRESS,
                            NewHandler<CTaskArgs>(this, &C::HandleTaskWaitForRepairAlarmProgress));
+    entity->AddTaskHandler(TASK_GO_TO_POS, NewHandler<CTaskArgs>(this, &C::HandleTaskGoToPos));
+    entity->AddTaskHandler(TASK_GO_TO_WORK_BUILDING, NewHandler<CTaskArgs>(this, &C::HandleTaskGoToWorkBuilding));
+    entity->AddTaskHandler(TASK_GO_TO_WORK_BUILDING_IF_NESSARY,
+                           NewHandler<CTaskArgs>(this, &C::HandleTaskGoToWorkBuildingIfNecessary));
+    entity->AddTaskHandler(TASK_SET_ANIM_AT_WORKPLACE, NewHandler<CTaskArgs>(this, &C::HandleTaskSetAnimAtWorkplace));
+    entity->AddTaskHandler(TASK_GO_TO_RESOURCE_BUILDING_OR_TO_SHALLOWWATER,
+                           NewHandler<CTaskArgs>(this, &C::HandleTaskGoToResourceBuilding));
+    entity->AddTaskHandler(TASK_SET_STATE_DEPENDENT_ANIM, NewHandler<CTaskArgs>(this, &C::HandleTaskStateDependentAnim));
+    entity->AddTaskHandler(TASK_SET_STATE_DEPENDENT_RANDOM_ANIM,
+                           NewHandler<CTaskArgs>(this, &C::HandleTaskStateDependentRandomAnim));
+    entity->AddTaskHandler(TASK_CHECK_WHETHER_TO_START_MOURNING,
+                           NewHandler<CTaskArgs>(this, &C::HandleTaskCheckWhetherToStartMourning));
+    entity->AddTaskHandler(TASK_START_FRAMEWORK_IF_MOURNING_DONE,
+                           NewHandler<CTaskArgs>(this, &C::HandleTaskStartFrameworkIfMourningDone));
     entity->SetStateHandler(kStateRepairAlarmProgress,
                             new TStateHandler<CCivilUnitBehavior>(this, &C::HandleStateRepairAlarmProgress));
 }
@@ -240,7 +266,7 @@ bool CCivilUnitBehavior::CheckPropsAndEntity(CBehaviorProps* props) {
         entity->Delete(false);
         return false;
     }
-    CEventValue<float, 1278362727> road(kEventSpeedFactorRoad, GetLogicPropertiesOrDefaults().GetSpeedFactorRoad());
+    CEventValue<float, 1278362727> road(kCivilEventSpeedFactorRoad, GetLogicPropertiesOrDefaults().GetSpeedFactorRoad());
     entity->HandleEvent(road);
     return GetEntity() != nullptr;
 }
@@ -544,8 +570,8 @@ void CCivilUnitBehavior::HandleEventReservationCancelled(Tw::CEvent& event) {
         const CGoodsProps* goods = GetLogicPointers().GoodsProps;
         const CEntity* entity = GetEntity();
         Tw::LogPrintf("Entity %d (%s), reservation for good type %s cancelled\n", EntityID,
-                      NameOf(GetEntityTypeIDManager(), entity != nullptr ? entity->EntityType : 0),
-                      NameOf(goods != nullptr ? goods->GetGoodTypeIDManager() : nullptr, SearchingResource.GoodType));
+                      CivilNameOf(GetEntityTypeIDManager(), entity != nullptr ? entity->EntityType : 0),
+                      CivilNameOf(goods != nullptr ? goods->GetGoodTypeIDManager() : nullptr, SearchingResource.GoodType));
     }
     ReturnToFramework();
 }
@@ -565,19 +591,19 @@ void CCivilUnitBehavior::HandleTaskCarryAnimation(CTaskArgs& task) {
 }
 
 void CCivilUnitBehavior::HandleTaskDropResource(CTaskArgsSelectCarryingHand& task) {
-    if (task.SaveCurrentGood) Hands[HandOf(task)].Push();
-    ClearCarriedGood(HandOf(task), false);
+    if (task.SaveCurrentGood) Hands[CivilHandOf(task)].Push();
+    ClearCarriedGood(CivilHandOf(task), false);
 }
 
-void CCivilUnitBehavior::HandleTaskDropEverything(CTaskArgsSelectCarryingHand& task) { ClearCarriedGood(HandOf(task), true); }
+void CCivilUnitBehavior::HandleTaskDropEverything(CTaskArgsSelectCarryingHand& task) { ClearCarriedGood(CivilHandOf(task), true); }
 
 void CCivilUnitBehavior::HandleTaskSmartRestoreResource(CTaskArgsSelectCarryingHand& task) {
-    RestoreCarriedGood(HandOf(task));
+    RestoreCarriedGood(CivilHandOf(task));
 }
 
 void CCivilUnitBehavior::HandleTaskTakeResourceIntoHand(CTaskArgsPutResourceIntoHand& task) {
-    if (task.SaveCurrentGood) Hands[HandOf(task)].Push();
-    SetCarriedGood(task.GoodAmount, HandOf(task));
+    if (task.SaveCurrentGood) Hands[CivilHandOf(task)].Push();
+    SetCarriedGood(task.GoodAmount, CivilHandOf(task));
 }
 
 void CCivilUnitBehavior::HandleTaskGenderSpecificTL(CTaskArgsGenderSpecificTL& task) {
@@ -593,14 +619,14 @@ void CCivilUnitBehavior::HandleTaskGenderSpecificTL(CTaskArgsGenderSpecificTL& t
 
 void CCivilUnitBehavior::HandleTaskPushHistory(CTaskArgs& task) {
     if (task.TaskType == TASK_PUSH_FETCH_RESOURCE_ON_TASK_HISTORY) {
-        AddHistoryEntry(kHistoryGetResource, SearchingResource.GoodType, 0,
+        AddHistoryEntry(kCivilHistoryGetResource, SearchingResource.GoodType, 0,
                         static_cast<int32_t>(SearchingResource.Amount), true);
     } else if (task.TaskType == TASK_PUSH_DELIVER_RESOURCE_ON_TASK_HISTORY) {
         const CGoodAmount& load = Hands[kRightHand].Current;
-        AddHistoryEntry(kHistoryDeliverResource, load.GoodType, 0, static_cast<int32_t>(load.Amount), true);
+        AddHistoryEntry(kCivilHistoryDeliverResource, load.GoodType, 0, static_cast<int32_t>(load.Amount), true);
     } else {
         const CBuilding* alarm = GetAlarmBuilding();
-        AddHistoryEntry(kHistoryRepair, 0, alarm != nullptr ? alarm->EntityType : 0, 0, false);
+        AddHistoryEntry(kCivilHistoryRepair, 0, alarm != nullptr ? alarm->EntityType : 0, 0, false);
     }
 }
 
@@ -619,10 +645,10 @@ void CCivilUnitBehavior::HandleTaskCheckGoToWorkBuildingSuccess(CTaskArgs& /*tas
     CMovingEntity* moving = entity != nullptr ? entity->AsMovingEntity() : nullptr;
     if (moving == nullptr || moving->MovingEntityFlags != CMovingEntity::StateFailed) return;
     const uint32_t workplaceId = entity->GetAttachedEntityOfType(ATTACHMENT_WORKER_WORKPLACE);
-    CEvent1Entity refused(kEventWorkplaceRefused, static_cast<int32_t>(workplaceId));
+    CEvent1Entity refused(kCivilEventWorkplaceRefused, static_cast<int32_t>(workplaceId));
     entity->HandleEvent(refused);
     if (CEntity* workplace = GetEntityIfValid(workplaceId)) {
-        CEvent1Entity detached(kEventWorkerDetached, EntityID);
+        CEvent1Entity detached(kCivilEventWorkerDetached, EntityID);
         workplace->HandleEvent(detached);
     }
     if ((entity = GetEntity()) != nullptr && entity->ObservesEntity(ATTACHMENT_WORKER_WORKPLACE, workplaceId)) {
@@ -637,8 +663,8 @@ void CCivilUnitBehavior::HandleTaskTakeResource(CTaskArgsSelectCarryingHand& tas
         stock->RemoveReservation(static_cast<uint32_t>(EntityID), SearchingResource.GoodType);
         taken = stock->RemoveGoodAtRank(SearchingResource, ReservationPriority, false);
         if (taken) {
-            if (task.SaveCurrentGood) Hands[HandOf(task)].Push();
-            SetCarriedGood(SearchingResource, HandOf(task));
+            if (task.SaveCurrentGood) Hands[CivilHandOf(task)].Push();
+            SetCarriedGood(SearchingResource, CivilHandOf(task));
             CBuilding* alarm = GetAlarmBuilding();
             CBuilding* provider = CEntity::CastEntityToBuilding(GetEntityIfValid(ResourceProviderEntityID));
             CBuilding* workplace = GetWorkplace();
@@ -651,6 +677,121 @@ void CCivilUnitBehavior::HandleTaskTakeResource(CTaskArgsSelectCarryingHand& tas
     }
     ForgetProvider();
     if (!taken) ReturnToFramework();
+}
+
+bool CCivilUnitBehavior::IsIll() const {
+    CEntity* entity = GetEntity();
+    const auto* needs = entity != nullptr ? dynamic_cast<const IWorkerNeedsConditions*>(
+                                                entity->GetBehaviorByClass(kWorkerNeedsBehaviorClassId))
+                                          : nullptr;
+    return needs != nullptr && needs->IsWorkerIll();
+}
+
+void CCivilUnitBehavior::HandleTaskGoToPos(CTaskArgsPosition& task) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    // The position is taken relative to the building the settler is in,
+    // else to its workplace.
+    const CBuilding* building = GetAttachedBuilding(ATTACHMENT_SETTLER_ENTERED_BUILDING);
+    if (building == nullptr) building = GetWorkplace();
+    if (building == nullptr) return;
+    CEventPositionAndEntity walk(kCivilEventWalkInto, task.Position, static_cast<int32_t>(building->GetID()));
+    entity->HandleEvent(walk);
+}
+
+void CCivilUnitBehavior::GoToWorkplace(uint32_t reason) {
+    CEntity* entity = GetEntity();
+    CMovingEntity* moving = entity != nullptr ? entity->AsMovingEntity() : nullptr;
+    const CBuilding* workplace = GetWorkplace();
+    if (moving == nullptr || workplace == nullptr || IsInsideBuilding()) return;
+    const C2DVector entrance = workplace->GetEntrancePosition();
+    C2DVector target = entrance;
+    if (reason == CTaskArgsMoveReason::ReasonEnterBuilding) {
+        const C2DVector facing = workplace->Position - moving->Position;
+        if (facing.X != 0.0f || facing.Y != 0.0f) moving->SetTargetOrientation(std::atan2(facing.Y, facing.X));
+    } else {
+        moving->ClearTargetOrientation();
+        if (reason == CTaskArgsMoveReason::ReasonIdle) {
+            const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+            if (landscape != nullptr) target = landscape->FindFreePositionNear(entrance, moving->GetID(), 100.0f);
+            const C2DVector offset = target - moving->Position;
+            if (offset.X * offset.X + offset.Y * offset.Y <= 1e-10f) return;
+        }
+    }
+    moving->MoveToPosition(target, 0, kCivilTaskStateWalking);
+}
+
+void CCivilUnitBehavior::HandleTaskGoToWorkBuilding(CTaskArgsMoveReason& task) {
+    if (GetWorkplace() == nullptr) {
+        ReturnToFramework();
+        return;
+    }
+    GoToWorkplace(task.Reason);
+}
+
+void CCivilUnitBehavior::HandleTaskGoToWorkBuildingIfNecessary(CTaskArgsTaskListID& task) {
+    if (task.TaskList == 0) return;
+    const CBuilding* workplace = GetWorkplace();
+    if (workplace == nullptr) {
+        ReturnToFramework();
+        return;
+    }
+    CEntity* entity = GetEntity();
+    if (entity == nullptr || IsInsideBuilding()) return;
+    const C2DVector offset = workplace->GetEntrancePosition() - entity->Position;
+    const float near = GetNearWorkplaceDistance();
+    if (std::fabs(offset.X) < near && std::fabs(offset.Y) < near) return;
+    entity->SetTaskList(task.TaskList, true, true);
+}
+
+void CCivilUnitBehavior::HandleTaskSetAnimAtWorkplace(CTaskArgsSubAnim& task) {
+    CBuilding* workplace = GetWorkplace();
+    if (workplace == nullptr || !workplace->IsFullyConstructed()) return;
+    CEventSubAnim animation(kCivilEventWorkplaceAnimation, task.AnimID, task.SubAnimIdx, task.PlayBackwards, task.Loop);
+    workplace->HandleEvent(animation);
+}
+
+void CCivilUnitBehavior::HandleTaskGoToResourceBuilding(CTaskArgs& /*task*/) {
+    CEntity* entity = GetEntity();
+    CEntity* provider = GetEntityIfValid(ResourceProviderEntityID);
+    if (entity == nullptr || provider == nullptr) return;
+    if (provider->CastToBuilding() != nullptr) {
+        CEventEntityAndInteger walk(kCivilEventWalkToBuilding, static_cast<int32_t>(ResourceProviderEntityID), 2);
+        entity->HandleEvent(walk);
+    } else if (provider->GetClassIdentifier() == kCivilShallowWaterClassId) {
+        CEvent1Entity walk(kCivilEventWalkToShallowWater, static_cast<int32_t>(ResourceProviderEntityID));
+        entity->HandleEvent(walk);
+    }
+}
+
+void CCivilUnitBehavior::HandleTaskStateDependentAnim(CTaskArgsDependentAnims& task) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    CTaskArgsAnimation animation(TASK_SET_ANIM, 0, false, IsIll() ? task.IllAnimCategory : task.NormalAnimCategory, true);
+    entity->HandleTask(animation);
+}
+
+void CCivilUnitBehavior::HandleTaskStateDependentRandomAnim(CTaskArgsStateDependentRandomAnimation& task) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    CTaskArgsRandomAnimation& chosen = IsIll() ? task.IllAnimations : task.NormalAnimations;
+    chosen.TaskType = TASK_SET_RANDOM_ANIM;
+    entity->HandleTask(chosen);
+}
+
+bool CCivilUnitBehavior::IsWorkplaceMourning() const {
+    const CBuilding* workplace = GetWorkplace();
+    const CBuildingInhabitantAspect* aspect = workplace != nullptr ? workplace->GetInhabitantAspect() : nullptr;
+    return aspect != nullptr && aspect->WorkerMourningDurationMS > 0;
+}
+
+void CCivilUnitBehavior::HandleTaskCheckWhetherToStartMourning(CTaskArgsTaskListID& task) {
+    CEntity* entity = GetEntity();
+    if (entity != nullptr && IsWorkplaceMourning()) entity->SetTaskList(task.TaskList, true, true);
+}
+
+void CCivilUnitBehavior::HandleTaskStartFrameworkIfMourningDone(CTaskArgs& /*task*/) {
+    if (!IsWorkplaceMourning()) ReturnToFramework();
 }
 
 void CCivilUnitBehavior::HandleTaskPrepareLeavingOfSettlement(CTaskArgs& /*task*/) {

@@ -31,6 +31,12 @@ class CTaskArgsGoodAmount;
 class CTaskArgsGenderSpecificTL;
 class CTaskArgsPutResourceIntoHand;
 class CTaskArgsSelectCarryingHand;
+class CTaskArgsDependentAnims;
+class CTaskArgsMoveReason;
+class CTaskArgsPosition;
+class CTaskArgsStateDependentRandomAnimation;
+class CTaskArgsSubAnim;
+class CTaskArgsTaskListID;
 class IProviderStock;
 
 class CCivilUnitBehaviorProps : public CBehaviorProps {
@@ -221,6 +227,20 @@ private:
     // tells the movement the road speed; answers whether the entity lives.
     bool CheckPropsAndEntity(CBehaviorProps* props);
     void AddHistoryEntry(uint32_t taskType, uint32_t goodType, uint32_t destinationType, int32_t amount, bool forced);
+    // Whether the settler has a worker-needs behavior that reports illness.
+    bool IsIll() const;
+    // Walks to the workplace for the reason (1 enter, 2 stand near).
+    void GoToWorkplace(uint32_t reason);
+    void HandleTaskGoToPos(CTaskArgsPosition& task);
+    void HandleTaskGoToWorkBuilding(CTaskArgsMoveReason& task);
+    void HandleTaskGoToWorkBuildingIfNecessary(CTaskArgsTaskListID& task);
+    void HandleTaskSetAnimAtWorkplace(CTaskArgsSubAnim& task);
+    void HandleTaskGoToResourceBuilding(CTaskArgs& task);
+    void HandleTaskStateDependentAnim(CTaskArgsDependentAnims& task);
+    void HandleTaskStateDependentRandomAnim(CTaskArgsStateDependentRandomAnimation& task);
+    void HandleTaskCheckWhetherToStartMourning(CTaskArgsTaskListID& task);
+    void HandleTaskStartFrameworkIfMourningDone(CTaskArgs& task);
+    bool IsWorkplaceMourning() const;
     // Whether the settler is inside a building (entered or about to leave).
     bool IsInsideBuilding() const;
     // The settler's sector for its player-sector type and block size.

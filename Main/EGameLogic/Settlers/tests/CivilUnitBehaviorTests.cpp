@@ -432,6 +432,78 @@ TEST_F(CivilUnit, HandsThroughEventsAndTasks) {
     EXPECT_EQ(CurrentList(civil), kRepairAlarmTL);
 }
 
+// The walk to the alarm building ends next to it, and a failed walk leads
+// to the re-check; an alarm building in another sector is left at once.
+TEST_F(CivilUnit, TheWalkToTheAlarmBuilding) {
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CBuilding* burning = CivilHouse(C2DVector(5500, 4000));
+    Burn(*burning, 8.0f);
+    CCivilUnitBehavior& civil = Civil(workplace);
+    auto* settler = static_cast<CSettler*>(civil.GetEntity());
+    settler->AttachEntity(ATTACHMENT_WORKER_BUILDING_ALARM, burning->GetID(), 0, 0x200BB);
+    m_Sectors.HasFree = true;
+    m_Sectors.Free = C2DVector(5850, 4050);
+    Run(civil, TASK_GO_TO_ALARM_BUILDING);
+    EXPECT_EQ(settler->TargetPos, C2DVector(5850, 4050));
+    EXPECT_EQ(settler->MovementClientMoveFailedEventType, 0x200BB);
+    ASSERT_FALSE(m_Sectors.FreeAsked.empty());
+    EXPECT_EQ(m_Sectors.FreeAsked.back(), burning->Position);
+
+    settler->SetPosition(C2DVector(21000, 4000));  // in no sector
+    Run(civil, TASK_GO_TO_ALARM_BUILDING);
+    EXPECT_EQ(AlarmOf(civil), 0u);
+    EXPECT_EQ(CurrentList(civil), kFramework);
+}
+
+// The walks to the workplace and the tasks that depend on the settler's
+// state.
+TEST_F(CivilUnit, WorkplaceWalksAndStateDependentTasks) {
+    m_Sectors.HasFree = true;  // the entrance
+    m_Sectors.Free = C2DVector(4000, 3700);
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CCivilUnitBehavior& civil = Civil(workplace, C2DVector(7000, 7000));
+    auto* settler = static_cast<CSettler*>(civil.GetEntity());
+    std::vector<uint32_t>& events = EventsOf(settler, {0x20002});
+
+    CTaskArgsPosition position;
+    position.TaskType = TASK_GO_TO_POS;
+    position.Position = C2DVector(100, 0);
+    settler->HandleTask(position);
+    EXPECT_EQ(events, std::vector<uint32_t>{0x20002u});
+
+    CTaskArgsMoveReason enter;
+    enter.TaskType = TASK_GO_TO_WORK_BUILDING;
+    enter.Reason = CTaskArgsMoveReason::ReasonEnterBuilding;
+    settler->HandleTask(enter);
+    EXPECT_EQ(settler->TargetPos, C2DVector(4000, 3700));
+
+    CTaskArgsTaskListID ifNeeded;
+    ifNeeded.TaskType = TASK_GO_TO_WORK_BUILDING_IF_NESSARY;
+    ifNeeded.TaskList = kRepairAlarmTL;
+    settler->SetPosition(workplace->GetEntrancePosition() + C2DVector(150, -150));
+    settler->HandleTask(ifNeeded);
+    EXPECT_NE(CurrentList(civil), kRepairAlarmTL);  // near the entrance
+    settler->SetPosition(workplace->GetEntrancePosition() + C2DVector(200, 0));
+    settler->HandleTask(ifNeeded);
+    EXPECT_EQ(CurrentList(civil), kRepairAlarmTL);
+
+    std::vector<uint32_t> categories;
+    struct CAnimRecorder : ITaskHandler {
+        explicit CAnimRecorder(std::vector<uint32_t>& out) : Out(out) {}
+        void Handle(CTaskArgs& task) override { Out.push_back(static_cast<CTaskArgsAnimation&>(task).Category); }
+        std::vector<uint32_t>& Out;
+    };
+    settler->AddTaskHandler(TASK_SET_ANIM, new CAnimRecorder(categories));
+    CTaskArgsDependentAnims dependent;
+    dependent.TaskType = TASK_SET_STATE_DEPENDENT_ANIM;
+    dependent.IllAnimCategory = 7;
+    dependent.NormalAnimCategory = 8;
+    settler->HandleTask(dependent);
+    settler->AddBehavior(new CIllness());
+    settler->HandleTask(dependent);
+    EXPECT_EQ(categories, (std::vector<uint32_t>{8, 7}));
+}
+
 // A cancelled reservation sends the settler back only when it comes from
 // its own provider.
 TEST_F(CivilUnit, OnlyTheProvidersCancellationEndsTheFetch) {
