@@ -330,6 +330,10 @@ void CCivilUnitBehavior::ResetActivity() {
     RestoreCarriedGood(kRightHand);
     RestoreCarriedGood(kLeftHand);
     DetachAllOfType(*entity, ATTACHMENT_CURRENTLY_GATHERING_SETTLER_WORKPLACE);
+    // The reservations the settler holds at its provider go without notice.
+    if (CEntity* provider = GetEntityIfValid(ResourceProviderEntityID)) {
+        for (IProviderStock* stock : GetAllProviderStocks(*provider)) stock->DropAllEntityReservations(static_cast<uint32_t>(EntityID));
+    }
     ForgetProvider();
     PostToEntity(kEventActivityReset);
 }

@@ -237,6 +237,15 @@ TEST_F(CivilUnit, AFireAlarmIsAnsweredWithWaterFromTheStorehouse) {
     EXPECT_EQ(store.Reservations[0].CancelEvent, 0x200ACu);
     EXPECT_EQ(civil.GetReservationPriority(GoodStone), CCivilUnitBehavior::kAlarmReservationPriority);
     EXPECT_EQ(civil.GetReservationPriority(0), 0);
+    // A reset drops the reservation at the provider and the alarm link; the
+    // next check makes both again.
+    civil.ResetActivity();
+    EXPECT_TRUE(store.Reservations.empty());
+    EXPECT_EQ(civil.ResourceProviderEntityID, 0u);
+    EXPECT_EQ(AlarmOf(civil), 0u);
+    Run(civil, TASK_CHECK_FOR_ALARM);
+    ASSERT_EQ(store.Reservations.size(), 1u);
+    EXPECT_EQ(AlarmOf(civil), burning->GetID());
 
     CTaskArgsSelectCarryingHand take;
     take.TaskType = TASK_TAKE_RESOURCE;
