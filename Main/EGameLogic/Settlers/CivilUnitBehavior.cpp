@@ -26,6 +26,7 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
@@ -664,6 +665,12 @@ void CCivilUnitBehavior::HandleTaskTakeResource(CTaskArgsSelectCarryingHand& tas
     bool taken = false;
     IProviderStock* stock = GetProviderOutStock();
     if (stock != nullptr && SearchingResource.Amount != 0) {
+        // A settler type with a buff good takes that good along.
+        CEntity* entity = GetEntity();
+        const auto* settlerProps = entity != nullptr ? dynamic_cast<const CSettlerProps*>(entity->GetTypeProps()) : nullptr;
+        if (settlerProps != nullptr && settlerProps->BuffGoodType != 0) {
+            stock->RemoveGood(CGoodAmount(settlerProps->BuffGoodType, SearchingResource.Amount));
+        }
         stock->RemoveReservation(static_cast<uint32_t>(EntityID), SearchingResource.GoodType);
         taken = stock->RemoveGoodAtRank(SearchingResource, ReservationPriority, false);
         if (taken) {

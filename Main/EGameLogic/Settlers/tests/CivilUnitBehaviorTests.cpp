@@ -247,9 +247,13 @@ TEST_F(CivilUnit, AFireAlarmIsAnsweredWithWaterFromTheStorehouse) {
     ASSERT_EQ(store.Reservations.size(), 1u);
     EXPECT_EQ(AlarmOf(civil), burning->GetID());
 
+    store.Goods[GoodStone] = 3;
+    static_cast<CSettlerProps&>(*m_Props[TypeWorker]).BuffGoodType = GoodStone;  // taken along
     CTaskArgsSelectCarryingHand take;
     take.TaskType = TASK_TAKE_RESOURCE;
     civil.GetEntity()->HandleTask(take);
+    static_cast<CSettlerProps&>(*m_Props[TypeWorker]).BuffGoodType = 0;
+    EXPECT_EQ(store.Goods[GoodStone], 2u);
     EXPECT_EQ(civil.GetCarriedGood(CCivilUnitBehavior::kRightHand), CGoodAmount(GoodWater, 1));
     EXPECT_EQ(store.Goods[GoodWater], 4u);
     EXPECT_TRUE(store.Reservations.empty());
