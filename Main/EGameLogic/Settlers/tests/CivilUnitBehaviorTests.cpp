@@ -352,6 +352,29 @@ TEST_F(CivilUnit, CarriedGoodsGoToAMatchingAlarmOrBackToTheStorehouse) {
     EXPECT_FALSE(civil.IsCarryingGood(CCivilUnitBehavior::kLeftHand, false));
 }
 
+// A fire at the workplace is answered first, at any distance and whatever
+// the answer limit; a good in hand that no alarm wants is given back first.
+TEST_F(CivilUnit, AFireAtTheWorkplaceIsAnsweredFirst) {
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CStockFake& store = Store(C2DVector(9000, 4000));
+    store.Goods[GoodWater] = 1;
+    Status().ResourceAddedToPlayerStock(GoodWater, 1);
+    CCivilUnitBehavior& civil = Civil(workplace, C2DVector(15000, 4000));
+    Run(civil, TASK_CHECK_FOR_ALARM_AT_WORKPLACE);  // no fire: nothing
+    EXPECT_TRUE(store.Reservations.empty());
+    Burn(*workplace, 30.0f);
+    for (int32_t i = 0; i < 20; ++i) {
+        Worker(C2DVector(3000, 3000))->AttachEntity(ATTACHMENT_WORKER_BUILDING_ALARM, workplace->GetID(), 0, 0);
+    }
+    civil.SetCarriedGood(CGoodAmount(GoodStone, 1), CCivilUnitBehavior::kRightHand);
+    Run(civil, TASK_CHECK_FOR_ALARM_AT_WORKPLACE);
+    EXPECT_EQ(store.Goods[GoodStone], 1u);  // given back
+    EXPECT_EQ(AlarmOf(civil), workplace->GetID());
+    EXPECT_EQ(CurrentList(civil), kFireAlarmTL);
+    ASSERT_EQ(store.Reservations.size(), 1u);
+    EXPECT_EQ(store.Reservations[0].Amount, CGoodAmount(GoodWater, 1));
+}
+
 // A gradual repair: the last partial unit is rounded up; without a repair
 // alarm the state ends.
 TEST_F(CivilUnit, GradualRepairRoundsTheLastPartialUnitUp) {
