@@ -182,6 +182,11 @@ void CCivilUnitBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version
     serializer->EndOfBlock();
 }
 
+template <class TArgs>
+void CCivilUnitBehavior::RegisterTask(CEntity& entity, uint32_t taskType, void (CCivilUnitBehavior::*handler)(TArgs&)) {
+    entity.AddTaskHandler(taskType, NewHandler<CTaskArgs>(this, handler));
+}
+
 void CCivilUnitBehavior::AttachToEntity(uint32_t entityId) {
     EntityID = static_cast<int32_t>(entityId);
     CEntity* entity = GetEntity();
@@ -197,64 +202,50 @@ void CCivilUnitBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(0x2010B, NewHandler<Tw::CEvent>(this, &C::HandleEventLeaveBuildingAt));
     entity->AddEventHandler(0x20117, NewHandler<Tw::CEvent>(this, &C::HandleEventDropLoads));
 
-    entity->AddTaskHandler(TASK_ENTER_WORKPLACE, NewHandler<CTaskArgs>(this, &C::HandleTaskEnterWorkplace));
-    entity->AddTaskHandler(TASK_START_FRAMEWORK, NewHandler<CTaskArgs>(this, &C::HandleTaskStartFramework));
-    entity->AddTaskHandler(TASK_TAKE_RESOURCE_FROM_NOTHING,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskTakeResourceFromNothing));
-    entity->AddTaskHandler(TASK_DEBUG_CHECK_NOT_CARRYING, NewHandler<CTaskArgs>(this, &C::HandleTaskDebugCheckNotCarrying));
-    entity->AddTaskHandler(TASK_PREPARE_LEAVING_OF_SETTLEMENT,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskPrepareLeavingOfSettlement));
+    RegisterTask(*entity, TASK_ENTER_WORKPLACE, &C::HandleTaskEnterWorkplace);
+    RegisterTask(*entity, TASK_START_FRAMEWORK, &C::HandleTaskStartFramework);
+    RegisterTask(*entity, TASK_TAKE_RESOURCE_FROM_NOTHING, &C::HandleTaskTakeResourceFromNothing);
+    RegisterTask(*entity, TASK_DEBUG_CHECK_NOT_CARRYING, &C::HandleTaskDebugCheckNotCarrying);
+    RegisterTask(*entity, TASK_PREPARE_LEAVING_OF_SETTLEMENT, &C::HandleTaskPrepareLeavingOfSettlement);
     entity->AddEventHandler(0x13011, NewHandler<Tw::CEvent>(this, &C::HandleEventSetCarriedGood));
     entity->AddEventHandler(0x13012, NewHandler<Tw::CEvent>(this, &C::HandleEventGetCarriedGood));
     entity->AddEventHandler(kEventReservationCancelled, NewHandler<Tw::CEvent>(this, &C::HandleEventReservationCancelled));
     entity->AddEventHandler(kEventAlarmRecheck, NewHandler<Tw::CEvent>(this, &C::HandleEventAlarmRecheck));
     for (uint32_t task : {TASK_SET_WALK_CARRY_ANIMATION, TASK_SET_STAND_CARRY_ANIMATION}) {
-        entity->AddTaskHandler(task, NewHandler<CTaskArgs>(this, &C::HandleTaskCarryAnimation));
+        RegisterTask(*entity, task, &C::HandleTaskCarryAnimation);
     }
-    entity->AddTaskHandler(TASK_DROP_RESOURCE, NewHandler<CTaskArgs>(this, &C::HandleTaskDropResource));
-    entity->AddTaskHandler(TASK_DROP_EVERYTHING, NewHandler<CTaskArgs>(this, &C::HandleTaskDropEverything));
-    entity->AddTaskHandler(TASK_SMART_RESTORE_RESOURCE, NewHandler<CTaskArgs>(this, &C::HandleTaskSmartRestoreResource));
-    entity->AddTaskHandler(TASK_TAKE_RESOURCE_FROM_NOTHING_INTO_HAND,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskTakeResourceIntoHand));
+    RegisterTask(*entity, TASK_DROP_RESOURCE, &C::HandleTaskDropResource);
+    RegisterTask(*entity, TASK_DROP_EVERYTHING, &C::HandleTaskDropEverything);
+    RegisterTask(*entity, TASK_SMART_RESTORE_RESOURCE, &C::HandleTaskSmartRestoreResource);
+    RegisterTask(*entity, TASK_TAKE_RESOURCE_FROM_NOTHING_INTO_HAND, &C::HandleTaskTakeResourceIntoHand);
     for (uint32_t task : {TASK_SET_GENDER_SPECIFIC_TL, TASK_STACK_GENDER_SPECIFIC_TL}) {
-        entity->AddTaskHandler(task, NewHandler<CTaskArgs>(this, &C::HandleTaskGenderSpecificTL));
+        RegisterTask(*entity, task, &C::HandleTaskGenderSpecificTL);
     }
     for (uint32_t task : {TASK_PUSH_FETCH_RESOURCE_ON_TASK_HISTORY, TASK_PUSH_DELIVER_RESOURCE_ON_TASK_HISTORY,
                           TASK_PUSH_SPECIAL_BUILDING_REPAIR_ON_TASK_HISTORY}) {
-        entity->AddTaskHandler(task, NewHandler<CTaskArgs>(this, &C::HandleTaskPushHistory));
+        RegisterTask(*entity, task, &C::HandleTaskPushHistory);
     }
     for (uint32_t task : {TASK_FORWARD_MISSING_RESOURCES_WORK, TASK_CLEAR_FORWARDED_MISSING_RESOURCES_WORK}) {
-        entity->AddTaskHandler(task, NewHandler<CTaskArgs>(this, &C::HandleTaskForwardMissingResources));
+        RegisterTask(*entity, task, &C::HandleTaskForwardMissingResources);
     }
-    entity->AddTaskHandler(TASK_SCHEDULE_NEXT_SEARCH_FOR_WORK_TURN,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskScheduleNextSearch));
-    entity->AddTaskHandler(TASK_CHECK_GO_TO_WORK_BUILDING_SUCCESS,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskCheckGoToWorkBuildingSuccess));
-    entity->AddTaskHandler(TASK_TAKE_RESOURCE, NewHandler<CTaskArgs>(this, &C::HandleTaskTakeResource));
-    entity->AddTaskHandler(TASK_CHECK_FOR_ALARM, NewHandler<CTaskArgs>(this, &C::HandleTaskCheckForAlarm));
-    entity->AddTaskHandler(TASK_CHECK_FOR_ALARM_AT_WORKPLACE,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskCheckForAlarmAtWorkplace));
-    entity->AddTaskHandler(TASK_GO_TO_ALARM_BUILDING, NewHandler<CTaskArgs>(this, &C::HandleTaskGoToAlarmBuilding));
-    entity->AddTaskHandler(TASK_MODIFY_ALARM_BUILDING_WITH_CARRIED,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskModifyAlarmBuilding));
-    entity->AddTaskHandler(TASK_BEGIN_REPAIR_ALARM_PROGRESS,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskBeginRepairAlarmProgress));
-    entity->AddTaskHandler(TASK_WAIT_FOR_REPAIR_ALARM_PROGRESS,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskWaitForRepairAlarmProgress));
-    entity->AddTaskHandler(TASK_GO_TO_POS, NewHandler<CTaskArgs>(this, &C::HandleTaskGoToPos));
-    entity->AddTaskHandler(TASK_GO_TO_WORK_BUILDING, NewHandler<CTaskArgs>(this, &C::HandleTaskGoToWorkBuilding));
-    entity->AddTaskHandler(TASK_GO_TO_WORK_BUILDING_IF_NESSARY,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskGoToWorkBuildingIfNecessary));
-    entity->AddTaskHandler(TASK_SET_ANIM_AT_WORKPLACE, NewHandler<CTaskArgs>(this, &C::HandleTaskSetAnimAtWorkplace));
-    entity->AddTaskHandler(TASK_GO_TO_RESOURCE_BUILDING_OR_TO_SHALLOWWATER,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskGoToResourceBuilding));
-    entity->AddTaskHandler(TASK_SET_STATE_DEPENDENT_ANIM, NewHandler<CTaskArgs>(this, &C::HandleTaskStateDependentAnim));
-    entity->AddTaskHandler(TASK_SET_STATE_DEPENDENT_RANDOM_ANIM,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskStateDependentRandomAnim));
-    entity->AddTaskHandler(TASK_CHECK_WHETHER_TO_START_MOURNING,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskCheckWhetherToStartMourning));
-    entity->AddTaskHandler(TASK_START_FRAMEWORK_IF_MOURNING_DONE,
-                           NewHandler<CTaskArgs>(this, &C::HandleTaskStartFrameworkIfMourningDone));
+    RegisterTask(*entity, TASK_SCHEDULE_NEXT_SEARCH_FOR_WORK_TURN, &C::HandleTaskScheduleNextSearch);
+    RegisterTask(*entity, TASK_CHECK_GO_TO_WORK_BUILDING_SUCCESS, &C::HandleTaskCheckGoToWorkBuildingSuccess);
+    RegisterTask(*entity, TASK_TAKE_RESOURCE, &C::HandleTaskTakeResource);
+    RegisterTask(*entity, TASK_CHECK_FOR_ALARM, &C::HandleTaskCheckForAlarm);
+    RegisterTask(*entity, TASK_CHECK_FOR_ALARM_AT_WORKPLACE, &C::HandleTaskCheckForAlarmAtWorkplace);
+    RegisterTask(*entity, TASK_GO_TO_ALARM_BUILDING, &C::HandleTaskGoToAlarmBuilding);
+    RegisterTask(*entity, TASK_MODIFY_ALARM_BUILDING_WITH_CARRIED, &C::HandleTaskModifyAlarmBuilding);
+    RegisterTask(*entity, TASK_BEGIN_REPAIR_ALARM_PROGRESS, &C::HandleTaskBeginRepairAlarmProgress);
+    RegisterTask(*entity, TASK_WAIT_FOR_REPAIR_ALARM_PROGRESS, &C::HandleTaskWaitForRepairAlarmProgress);
+    RegisterTask(*entity, TASK_GO_TO_POS, &C::HandleTaskGoToPos);
+    RegisterTask(*entity, TASK_GO_TO_WORK_BUILDING, &C::HandleTaskGoToWorkBuilding);
+    RegisterTask(*entity, TASK_GO_TO_WORK_BUILDING_IF_NESSARY, &C::HandleTaskGoToWorkBuildingIfNecessary);
+    RegisterTask(*entity, TASK_SET_ANIM_AT_WORKPLACE, &C::HandleTaskSetAnimAtWorkplace);
+    RegisterTask(*entity, TASK_GO_TO_RESOURCE_BUILDING_OR_TO_SHALLOWWATER, &C::HandleTaskGoToResourceBuilding);
+    RegisterTask(*entity, TASK_SET_STATE_DEPENDENT_ANIM, &C::HandleTaskStateDependentAnim);
+    RegisterTask(*entity, TASK_SET_STATE_DEPENDENT_RANDOM_ANIM, &C::HandleTaskStateDependentRandomAnim);
+    RegisterTask(*entity, TASK_CHECK_WHETHER_TO_START_MOURNING, &C::HandleTaskCheckWhetherToStartMourning);
+    RegisterTask(*entity, TASK_START_FRAMEWORK_IF_MOURNING_DONE, &C::HandleTaskStartFrameworkIfMourningDone);
     entity->SetStateHandler(kStateRepairAlarmProgress,
                             new TStateHandler<CCivilUnitBehavior>(this, &C::HandleStateRepairAlarmProgress));
 }

@@ -227,6 +227,8 @@ private:
     // tells the movement the road speed; answers whether the entity lives.
     bool CheckPropsAndEntity(CBehaviorProps* props);
     void AddHistoryEntry(uint32_t taskType, uint32_t goodType, uint32_t destinationType, int32_t amount, bool forced);
+    template <class TArgs>
+    void RegisterTask(CEntity& entity, uint32_t taskType, void (CCivilUnitBehavior::*handler)(TArgs&));
     // Whether the settler has a worker-needs behavior that reports illness.
     bool IsIll() const;
     // Walks to the workplace for the reason (1 enter, 2 stand near).
