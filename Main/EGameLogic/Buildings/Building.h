@@ -268,7 +268,12 @@ public:
     // weapon-slot behavior's slots.
     void ReleaseWeaponSlots();
     virtual void CancelKnockDown();
-    bool IsWaitingForKnockDown() const;
+    // The knock-down called off from the worker's side: the building's is
+    // its own cancel.
+    virtual void AbortKnockDown() { CBuilding::CancelKnockDown(); }
+    // Whether the building's knock-down is due; the building's own test is
+    // CBuilding::IsWaitingForKnockDown (wall turrets always answer true).
+    virtual bool IsWaitingForKnockDown() const;
     void CancelKnockDownIfWaiting();
     bool NeedsKnockDownWorker() const;
     static uint32_t GetKnockDownTarget(uint32_t workerId);

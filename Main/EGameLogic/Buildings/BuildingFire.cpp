@@ -383,7 +383,7 @@ bool CBuilding::IsWaitingForKnockDown() const {
 }
 
 void CBuilding::CancelKnockDownIfWaiting() {
-    if (IsWaitingForKnockDown()) CancelKnockDown();
+    if (CBuilding::IsWaitingForKnockDown()) CancelKnockDown();
 }
 
 bool CBuilding::NeedsKnockDownWorker() const {

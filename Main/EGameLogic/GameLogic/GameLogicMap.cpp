@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "EGameLogic/Entities/Entity.h"
@@ -420,6 +421,12 @@ void CGameLogic::CollectPreloadHints(SPreloadHints& hints) {
             props->CollectResourceIDs(hints.Resources);
             hints.EffectTypes.insert(hints.EffectTypes.end(), hints.Resources.Effects.begin() + static_cast<std::ptrdiff_t>(before),
                                      hints.Resources.Effects.end());
+            // Types named by the props join the closure, animations the hints.
+            for (auto [from, to] : {std::pair{&hints.Resources.EntityTypes, &hints.EntityTypes},
+                                    std::pair{&hints.Resources.Animations, &hints.Animations}}) {
+                to->insert(to->end(), from->begin(), from->end());
+                from->clear();
+            }
         }
         for (size_t i = 0; i < hints.EffectTypes.size(); ++i) {
             const uint32_t type = hints.EffectTypes[i];

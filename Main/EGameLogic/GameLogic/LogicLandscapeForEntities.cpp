@@ -103,6 +103,28 @@ void CLogicLandscapeForEntities::UnblockBuildBlockingAreas(uint32_t entityType, 
     }
 }
 
+void CLogicLandscapeForEntities::BlockAreaList(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,
+                                               float orientation) {
+    if (CLandscape* landscape = Landscape()) {
+        landscape->BlockAreas(pivot, AreasOf(areas), orientation, CLandscapeBase::BlockingKindBlocked);
+    }
+}
+
+void CLogicLandscapeForEntities::UnblockAreaList(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,
+                                                 float orientation) {
+    if (CLandscape* landscape = Landscape()) landscape->UnblockAreas(pivot, AreasOf(areas), orientation);
+}
+
+void CLogicLandscapeForEntities::BuildBlockAreaList(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,
+                                                    float orientation) {
+    if (CLandscape* landscape = Landscape()) landscape->SetBuildBlockedAreas(pivot, AreasOf(areas), orientation);
+}
+
+void CLogicLandscapeForEntities::BuildUnblockAreaList(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,
+                                                      float orientation) {
+    if (CLandscape* landscape = Landscape()) landscape->ClearBuildBlockedAreas(pivot, AreasOf(areas), orientation);
+}
+
 void CLogicLandscapeForEntities::LockHeightInAreas(uint32_t entityType, const C2DVector& position,
                                                    float orientation) {
     CLandscape* landscape = Landscape();

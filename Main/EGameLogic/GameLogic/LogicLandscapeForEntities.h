@@ -45,6 +45,11 @@ public:
     }
     void BlockBuildBlockingAreas(uint32_t entityType, const C2DVector& position, float orientation) override;
     void UnblockBuildBlockingAreas(uint32_t entityType, const C2DVector& position, float orientation) override;
+    void BlockAreaList(const C2DVector& pivot, const std::vector<CBlockingRect>& areas, float orientation) override;
+    void UnblockAreaList(const C2DVector& pivot, const std::vector<CBlockingRect>& areas, float orientation) override;
+    void BuildBlockAreaList(const C2DVector& pivot, const std::vector<CBlockingRect>& areas, float orientation) override;
+    void BuildUnblockAreaList(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,
+                              float orientation) override;
     void LockHeightInAreas(uint32_t entityType, const C2DVector& position, float orientation) override;
     void UnlockHeightInAreas(uint32_t entityType, const C2DVector& position, float orientation) override;
     // The levelling record over the bounds: gathered and checked unless

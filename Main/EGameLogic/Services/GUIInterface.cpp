@@ -385,7 +385,7 @@ bool CGUIInterface::IsKnockDownRequested(uint32_t id) {
 bool CGUIInterface::IsWaitingForKnockDown(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     CBuilding* building = CompleteBuilding(id);
-    return building != nullptr && building->IsWaitingForKnockDown();
+    return building != nullptr && building->CBuilding::IsWaitingForKnockDown();
 }
 
 bool CGUIInterface::CanBeKnockedDown(uint32_t id) {

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Core/AngleWrap.h"
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Entities/WallSegmentCreators.h"
 #include "EGameLogic/Events/EntityEvents.h"
@@ -366,7 +368,7 @@ float CWallSegmentBase::GetFreeLength() const {
     return std::max(length, 0.0f);
 }
 
-void CWallSegmentBase::GetSaleCompensation(CGoodAmounts& list) const {
+void CWallSegmentBase::GetKnockDownCompensation(CGoodAmounts& list) const {
     CWallTurret* first = CWallManager::GetWallTurretByID(FirstTurret);
     CWallTurret* second = CWallManager::GetWallTurretByID(SecondTurret);
     const float distance = first != nullptr && second != nullptr ? first->Position.GetDistance(second->Position) : 0.0f;
@@ -443,12 +445,63 @@ float CWallSegment::GetBlockedAreaRadius() const {
 }
 
 void CWallSegment::SetHalfLength(float length) {
-    RemoveBlocking();
+    // A lifted segment stays lifted; a placed one blocks at its new length.
+    const bool placed = BlocksGround();
     RemoveBuildingBlocking();
+    RemoveBlocking();
     HalfLength = std::isfinite(length) ? std::fabs(length) : 0.0f;
     SetAreaLengths();
+    if (!placed) return;
+    EntityFlags &= ~kFlagBlockingRemoved;
     ApplyBlocking();
     ApplyBuildingBlocking(false);
+}
+
+void CWallSegment::ApplyBlocking() {
+    if (!BlocksGround()) return;
+    if (ILandscapeForEntities* landscape = GetEntityServices().Landscape) {
+        landscape->BlockAreaList(Position, m_BlockingAreas, Orientation);
+    }
+}
+
+void CWallSegment::RemoveBlocking() {
+    if (!BlocksGround()) return;
+    if (ILandscapeForEntities* landscape = GetEntityServices().Landscape) {
+        landscape->UnblockAreaList(Position, m_BlockingAreas, Orientation);
+    }
+    EntityFlags |= kFlagBlockingRemoved;
+}
+
+void CWallSegment::ApplyBuildingBlocking(bool pushEntities) {
+    if (!BlocksGround()) return;
+    if (ILandscapeForEntities* landscape = GetEntityServices().Landscape) {
+        landscape->BlockAreaList(Position, m_BlockingAreas, Orientation);
+        landscape->BuildBlockAreaList(Position, m_BuildBlockingAreas, Orientation);
+    }
+    if (pushEntities) PushEntitiesOutOfFootprint();
+}
+
+void CWallSegment::RemoveBuildingBlocking() {
+    if (!BlocksGround()) return;
+    if (ILandscapeForEntities* landscape = GetEntityServices().Landscape) {
+        landscape->UnblockAreaList(Position, m_BlockingAreas, Orientation);
+        landscape->BuildUnblockAreaList(Position, m_BuildBlockingAreas, Orientation);
+    }
+}
+
+void CWallSegment::RestoreBlocking() {
+    if (!IsTriggeringUpdateOfBlocking) {
+        ApplyBlocking();
+        ApplyBuildingBlocking(false);
+    }
+    CEntity* site = GetConstructionSite();
+    if (site != nullptr && site != this) site->RestoreBlocking();
+}
+
+void CWallSegment::LiftBlocking() {
+    RemoveBuildingBlocking();
+    RemoveBlocking();
+    EntityFlags &= ~kFlagBlockingRemoved;
 }
 
 bool CWallSegment::IsMountable() const {
@@ -595,7 +648,10 @@ void CWallSegmentBase::AttachKnockDownWorker(uint32_t workerId) {
     if (CWallTurret* turret = CWallManager::GetWallTurretByID(TurretToApproachForKnockDown)) {
         turret->AttachKnockDownWorker(workerId);
     }
-    worker->AttachEntity(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN, GetID(), 0, 0);
+    // A worker handed on to another turret keeps its one link to the segment.
+    if (!worker->ObservesEntity(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN, GetID())) {
+        worker->AttachEntity(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN, GetID(), 0, 0);
+    }
 }
 
 void CWallSegmentBase::DetachKnockDownWorker(uint32_t workerId) {

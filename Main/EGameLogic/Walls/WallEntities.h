@@ -151,7 +151,7 @@ public:
     CWallTurret* FindTurretNearestToIdleWorker(uint32_t* worker = nullptr) const;
     // Sale compensation: the wall cost between the turrets, scaled by the
     // logic's CompensationOnBuildingSale percentage.
-    virtual void GetSaleCompensation(CGoodAmounts& list) const;
+    void GetKnockDownCompensation(CGoodAmounts& list) const override;
 
     uint32_t FirstTurret = 0;
     uint32_t SecondTurret = 0;
@@ -177,6 +177,14 @@ public:
     void InitFromCreator(const CEntityCreator& creator) override;
     void InitEntityFromProperties() override;
     void InitEntityAfterLoad() override;
+    // The segment blocks its own rectangles, as long as it is, not its
+    // type's; nothing before its construction has started.
+    void ApplyBlocking() override;
+    void RemoveBlocking() override;
+    void ApplyBuildingBlocking(bool pushEntities) override;
+    void RemoveBuildingBlocking() override;
+    void RestoreBlocking() override;
+    void LiftBlocking() override;
     const std::vector<CBlockingRect>& GetBlockingAreas() const override { return m_BlockingAreas; }
     const std::vector<CBlockingRect>& GetBuildBlockingAreas() const override { return m_BuildBlockingAreas; }
     void* QueryDisplayPart(uint32_t partId) override;
@@ -190,6 +198,9 @@ public:
     float HalfLength = 0.0f;
 
 private:
+    bool BlocksGround() const {
+        return EnableBlockingUpdates && ConstructionStarted && (EntityFlags & kFlagBlockingRemoved) == 0;
+    }
     void BuildAreaLists();
     void SetAreaLengths();
     std::vector<CBlockingRect> m_BlockingAreas;

@@ -239,7 +239,7 @@ void CWallGate::KnockDown() {
     CWallSegmentBase::KnockDown();
 }
 
-void CWallGate::GetSaleCompensation(CGoodAmounts& list) const { GetKnockDownCompensation(list); }
+void CWallGate::GetKnockDownCompensation(CGoodAmounts& list) const { CBuilding::GetKnockDownCompensation(list); }
 
 // ---- states -------------------------------------------------------------------------------------
 

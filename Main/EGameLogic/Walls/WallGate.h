@@ -54,7 +54,7 @@ public:
     void OnConstructionComplete() override;
     void KnockDown() override;
     // The building's: the costs of the type.
-    void GetSaleCompensation(CGoodAmounts& list) const override;
+    void GetKnockDownCompensation(CGoodAmounts& list) const override;
 
     // Commands.
     void SetGateAutomatic(bool on);

@@ -90,7 +90,7 @@ bool IsStoreHouseOnRight(int32_t player, const C2DVector& from, const C2DVector&
 }
 
 bool IsTurretBeingKnockedDown(const CWallTurret& turret) {
-    return turret.StartedKnockDownProcess || turret.IsWaitingForKnockDown();
+    return turret.StartedKnockDownProcess || turret.CBuilding::IsWaitingForKnockDown();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Props/PreloadResourceIDs.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -127,6 +128,16 @@ void CWallGateProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/
         }
     }
     serializer->EndOfCollection();
+}
+
+void CWallGateProps::CollectResourceIDs(SPreloadResourceIDs& lists) {
+    CWallSegmentBaseProps::CollectResourceIDs(lists);
+    for (const uint32_t animation : {OpenGateAnimID, CloseGateAnimID}) {
+        if (animation != 0) lists.Animations.push_back(animation);
+    }
+    for (const uint32_t turret : {FirstTurretType, SecondTurretType}) {
+        if (turret != 0) lists.EntityTypes.push_back(turret);
+    }
 }
 
 void CWallTurretProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {

@@ -63,6 +63,9 @@ public:
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     bool UsesTurretType(uint32_t type) const override { return type == FirstTurretType || type == SecondTurretType; }
+    // The building's resources, the two gate animations and the two turret
+    // types.
+    void CollectResourceIDs(SPreloadResourceIDs& lists) override;
 
     uint32_t FirstTurretType = 0;
     uint32_t SecondTurretType = 0;

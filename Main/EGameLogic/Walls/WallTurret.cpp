@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
+#include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallProps.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -24,6 +26,8 @@ constexpr uint32_t kMaxStoredSegments = 4096;
 constexpr uint32_t kWaterBit = 0x2000;
 constexpr uint32_t kTerrainBits = 0x10000 | 0x1000;
 constexpr int32_t kAttachmentConstructionWorkers[] = {8, 9};
+// What a mounted weapon hears when its slot goes.
+constexpr uint32_t kEventWeaponReleased = 0x20089;
 
 // Every entity linked to the turret by the attachment type, both ways.
 std::vector<uint32_t> Linked(CEntity& entity, int32_t type) {
@@ -110,27 +114,92 @@ void CWallTurret::RemoveFromWorld(bool teardown) {
         if (manager != nullptr) {
             manager->RemoveTurretID(id);
             const uint32_t otherId = manager->FindTurretNear(Position, CWallManager::GetTurretSnapRadius(EntityType, false), 0);
-            if (CWallTurret* other = CWallManager::GetWallTurretByID(otherId)) {
-                if (WasEverFullyConstructed()) other->MarkEverBeenFullyConstructed();
-                for (const int32_t type : kAttachmentConstructionWorkers) {
-                    if (const SAttachmentEntry* entry = ObserverEntities.FindEntry(type)) {
-                        const std::vector<SAttachmentPair> pairs = entry->Pairs;
-                        for (const SAttachmentPair& pair : pairs) {
-                            if (CEntity* worker = BuildingSupport::LookupEntity(static_cast<uint32_t>(pair.ID))) {
-                                worker->DetachEntity(type, id, false);
-                            }
-                        }
-                    }
-                }
-            }
+            if (CWallTurret* other = CWallManager::GetWallTurretByID(otherId)) GiveWayTo(*other);
         }
     }
     CBuilding::RemoveFromWorld(teardown);
-    if (CBuilding* piece = CEntity::CastEntityToBuilding(BuildingSupport::LookupEntity(static_cast<uint32_t>(ConnectionToBlockedTerrainEntityID)))) {
+    if (CBuilding* piece = GetEndPiece()) {
         if (IsBeingReplaced) piece->IncreaseConstructionProgress(1.0f);
         piece->RemoveFromWorld(teardown);
     }
     ConnectionToBlockedTerrainEntityID = 0;
+}
+
+void CWallTurret::GiveWayTo(CWallTurret& other) {
+    const uint32_t id = GetID();
+    const uint32_t otherId = other.GetID();
+    if (WasEverFullyConstructed()) other.MarkEverBeenFullyConstructed();
+    // The settlers inside (or leaving) are inside the other turret now.
+    for (const int32_t type : {ATTACHMENT_SETTLER_ENTERED_BUILDING, ATTACHMENT_SETTLER_BUILDING_TO_LEAVE}) {
+        for (const uint32_t settlerId : Linked(*this, type)) {
+            auto* settler = dynamic_cast<CSettler*>(BuildingSupport::LookupEntity(settlerId));
+            if (settler == nullptr || !settler->ObservesEntity(type, id)) continue;
+            settler->DetachEntity(type, id, false);
+            if (type == ATTACHMENT_SETTLER_ENTERED_BUILDING) {
+                settler->SetEnteredBuilding(otherId);
+            } else {
+                settler->SetBuildingToLeave(otherId);
+            }
+        }
+    }
+    // Builders let go: the other turret's own site sends its builders.
+    for (const int32_t type : kAttachmentConstructionWorkers) {
+        for (const uint32_t workerId : Linked(*this, type)) {
+            CEntity* worker = BuildingSupport::LookupEntity(workerId);
+            if (worker != nullptr && worker->ObservesEntity(type, id)) worker->DetachEntity(type, id, false);
+        }
+    }
+    // A knock-down worker still on its way knocks down at the other turret.
+    const uint32_t knockDownWorker =
+        static_cast<uint32_t>(ObserverEntities.GetLast(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN));
+    if (knockDownWorker != 0 && WaitingForKnockDown && !StartedKnockDownProcess) {
+        CBuilding::DetachKnockDownWorker(knockDownWorker);
+        other.KnockDown();
+        for (const int32_t segmentId : other.Segments) {
+            CWallSegmentBase* segment = CWallManager::GetWallSegmentBaseByID(static_cast<uint32_t>(segmentId));
+            if (segment == nullptr || !segment->CBuilding::IsWaitingForKnockDown()) continue;
+            segment->TurretToApproachForKnockDown = otherId;
+            segment->AttachKnockDownWorker(knockDownWorker);
+        }
+    }
+    // The weapon on its way and the one mounted move over.
+    for (const auto& [type, eventForTarget, eventForThis] :
+         {std::tuple<int32_t, int32_t, int32_t>{ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, 0, 0},
+          std::tuple<int32_t, int32_t, int32_t>{ATTACHMENT_WORKER_WEAPONSLOT, static_cast<int32_t>(EVENT_WORKER_DETACHED),
+                                                static_cast<int32_t>(kEventWeaponReleased)}}) {
+        const uint32_t workerId = static_cast<uint32_t>(ObserverEntities.GetLast(type));
+        CEntity* worker = BuildingSupport::LookupEntity(workerId);
+        if (worker == nullptr) continue;
+        worker->DetachEntity(type, id, false);
+        worker->AttachEntity(type, otherId, eventForTarget, eventForThis);
+    }
+}
+
+CBuilding* CWallTurret::GetEndPiece() const {
+    return CEntity::CastEntityToBuilding(
+        BuildingSupport::LookupEntity(static_cast<uint32_t>(ConnectionToBlockedTerrainEntityID)));
+}
+
+CWallSegmentBase* CWallTurret::FirstSegmentWaitingForKnockDown() const {
+    for (const int32_t id : Segments) {
+        CWallSegmentBase* segment = CWallManager::GetWallSegmentBaseByID(static_cast<uint32_t>(id));
+        if (segment != nullptr && segment->CBuilding::IsWaitingForKnockDown()) return segment;
+    }
+    return nullptr;
+}
+
+void CWallTurret::AbortKnockDown() {
+    if (CWallSegmentBase* segment = FirstSegmentWaitingForKnockDown()) segment->CBuilding::AbortKnockDown();
+    if (CBuilding* piece = GetEndPiece(); piece != nullptr && piece->IsWaitingForKnockDown()) piece->AbortKnockDown();
+}
+
+void CWallTurret::GetKnockDownCompensation(CGoodAmounts& out) const {
+    const CWallSegmentBase* segment = WasEverFullyConstructed() ? FirstSegmentWaitingForKnockDown() : nullptr;
+    if (segment != nullptr) {
+        segment->GetKnockDownCompensation(out);
+    } else {
+        CWallBase::GetKnockDownCompensation(out);
+    }
 }
 
 void CWallTurret::OnCollapseFinished() {
@@ -293,8 +362,7 @@ void CWallTurret::CancelKnockDown() {
     StartedKnockDownProcess = false;
     WaitingForKnockDown = false;
     if (ConstructionProgress < 1.0f) SetConstructionProgress(1.0f);
-    if (CBuilding* piece = CEntity::CastEntityToBuilding(
-            BuildingSupport::LookupEntity(static_cast<uint32_t>(ConnectionToBlockedTerrainEntityID)))) {
+    if (CBuilding* piece = GetEndPiece()) {
         piece->WaitingForKnockDown = false;
     }
 }
@@ -331,8 +399,7 @@ void CWallTurret::KnockDown() {
         StartedKnockDownProcess = false;
         WaitingForKnockDown = true;
     }
-    if (CBuilding* piece = CEntity::CastEntityToBuilding(
-            BuildingSupport::LookupEntity(static_cast<uint32_t>(ConnectionToBlockedTerrainEntityID)))) {
+    if (CBuilding* piece = GetEndPiece()) {
         piece->WaitingForKnockDown = true;
     }
 }

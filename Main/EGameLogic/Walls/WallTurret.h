@@ -36,6 +36,16 @@ public:
     // Stops waiting (its end piece too) and stands full again, without the
     // building's worker release.
     void CancelKnockDown() override;
+    // The first of its segments due for knock-down gets the building's
+    // abort (not the segment's), then the end piece when it is due.
+    void AbortKnockDown() override;
+    // Always due: a knock-down worker sent to the turret works there for
+    // the segment it is linked to.  The wall's own checks read the
+    // building's test.
+    bool IsWaitingForKnockDown() const override { return true; }
+    // Once ever finished, what the first of its segments due for knock-down
+    // gives back; else the building's.
+    void GetKnockDownCompensation(CGoodAmounts& out) const override;
     // Goes down only while behind the segments it carries, and takes no
     // damage from it.
     void UpdateKnockDown() override;
@@ -73,6 +83,13 @@ public:
     std::vector<int32_t> Segments;
 
 private:
+    // The first segment whose knock-down is due (the building's test).
+    CWallSegmentBase* FirstSegmentWaitingForKnockDown() const;
+    // The end piece when it is a building.
+    CBuilding* GetEndPiece() const;
+    // Hands what this turret held on to the turret taking its place.
+    void GiveWayTo(CWallTurret& other);
+
     const CWallTurretProps* m_TurretProps = nullptr;
 };
 

@@ -47,6 +47,17 @@ public:
                                          float /*orientation*/) {}
     virtual void UnblockBuildBlockingAreas(uint32_t /*entityType*/, const C2DVector& /*position*/,
                                            float /*orientation*/) {}
+    // An entity's own rectangles (not its type's), turned by the orientation
+    // around the pivot: blocked (kind "blocked") and build-blocked.  Wall
+    // segments of any length block this way.
+    virtual void BlockAreaList(const C2DVector& /*pivot*/, const std::vector<CBlockingRect>& /*areas*/,
+                               float /*orientation*/) {}
+    virtual void UnblockAreaList(const C2DVector& /*pivot*/, const std::vector<CBlockingRect>& /*areas*/,
+                                 float /*orientation*/) {}
+    virtual void BuildBlockAreaList(const C2DVector& /*pivot*/, const std::vector<CBlockingRect>& /*areas*/,
+                                    float /*orientation*/) {}
+    virtual void BuildUnblockAreaList(const C2DVector& /*pivot*/, const std::vector<CBlockingRect>& /*areas*/,
+                                      float /*orientation*/) {}
     // The height lock under a type's build-blocking areas.
     virtual void LockHeightInAreas(uint32_t /*entityType*/, const C2DVector& /*position*/, float /*orientation*/) {}
     virtual void UnlockHeightInAreas(uint32_t /*entityType*/, const C2DVector& /*position*/, float /*orientation*/) {}

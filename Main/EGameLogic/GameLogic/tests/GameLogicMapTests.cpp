@@ -12,6 +12,7 @@
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/GameLogicSignals.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
+#include "EGameLogic/Walls/WallProps.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
@@ -371,6 +372,30 @@ TEST_F(CMapLoadTest, PreloadHintsHoldTheTypesOfTheMap) {
     m_Logic->CollectPreloadHints(hints);
     EXPECT_NE(std::find(hints.EntityTypes.begin(), hints.EntityTypes.end(), kRockType), hints.EntityTypes.end());
     EXPECT_EQ(hints.Resources.Models, (std::vector<uint32_t>{3, 7}));
+}
+
+// Types and animations a type's props name are preloaded with it, and the
+// named types bring their own resources.
+TEST_F(CMapLoadTest, PreloadHintsFollowWhatTheTypesName) {
+    auto gate = std::make_unique<EGL::CWallGateProps>();
+    gate->Class = EGL::CBuilding::kClassId;
+    gate->AccessCategory = 7;
+    gate->MaxHealth = 400;
+    gate->ForceNoPlayer = false;
+    gate->OpenGateAnimID = 5;
+    gate->SecondTurretType = kFishType;
+    m_Props[kTowerType] = std::move(gate);
+    m_EntitiesProps.SetProps(kTowerType, m_Props[kTowerType].get());
+    m_Props[kFishType]->ModelSet.Models = {9};
+    MountedFixture("<E T=\"B_Tower\" Pl=\"1\" O=\"0\"><P X=\"2000\" Y=\"2000\"/></E>");
+    Create();
+    ASSERT_TRUE(m_Logic->LoadMap("fixture", MapInfo()));
+    EGL::SPreloadHints hints;
+    m_Logic->CollectPreloadHints(hints);
+    EXPECT_NE(std::find(hints.EntityTypes.begin(), hints.EntityTypes.end(), kFishType), hints.EntityTypes.end());
+    EXPECT_EQ(hints.Animations, (std::vector<uint32_t>{5}));
+    EXPECT_EQ(hints.Resources.Models, (std::vector<uint32_t>{9}));
+    EXPECT_TRUE(hints.Resources.EntityTypes.empty());
 }
 
 }  // namespace

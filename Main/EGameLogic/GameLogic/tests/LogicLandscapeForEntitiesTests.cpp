@@ -3,11 +3,14 @@
 // and lifts them when it goes; a unit drowns on the map's deep water.
 
 #include <string>
+#include <vector>
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
@@ -57,6 +60,33 @@ TEST_F(CEntityLandscapeTest, ALoadedBuildingBlocksItsGroundUntilItGoes) {
     building->Delete(false);
     for (int32_t column : {20, 23}) {
         EXPECT_EQ(Word(column, 20) & (EPath::CellBlocked | EPath::CellBuildBlocked), 0u) << column;
+    }
+}
+
+// An entity's own rectangles (a wall segment's, as long as the segment)
+// turned around it: blocked and build-blocked, and freed again.
+TEST_F(CEntityLandscapeTest, OwnAreaListsBlockAndFreeTheGrid) {
+    Create();
+    m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
+    EGL::ILandscapeForEntities* landscape = EGL::GetEntityServices().Landscape;
+    ASSERT_NE(landscape, nullptr);
+    std::vector<EGL::CBlockingRect> areas(1);
+    areas[0].Blocked1 = EGL::C2DVector(-450, -40);
+    areas[0].Blocked2 = EGL::C2DVector(450, 40);
+    const EGL::C2DVector pivot(2000, 2000);
+    const float upright = 1.5707964f;  // the long side along y
+    landscape->BlockAreaList(pivot, areas, upright);
+    landscape->BuildBlockAreaList(pivot, areas, upright);
+    for (int32_t row : {16, 20, 24}) {
+        EXPECT_NE(Word(20, row) & EPath::CellBlocked, 0u) << row;
+        EXPECT_NE(Word(20, row) & EPath::CellBuildBlocked, 0u) << row;
+    }
+    EXPECT_EQ(Word(24, 20) & (EPath::CellBlocked | EPath::CellBuildBlocked), 0u);
+    EXPECT_EQ(Word(20, 27) & (EPath::CellBlocked | EPath::CellBuildBlocked), 0u);
+    landscape->UnblockAreaList(pivot, areas, upright);
+    landscape->BuildUnblockAreaList(pivot, areas, upright);
+    for (int32_t row : {16, 20, 24}) {
+        EXPECT_EQ(Word(20, row) & (EPath::CellBlocked | EPath::CellBuildBlocked), 0u) << row;
     }
 }
 

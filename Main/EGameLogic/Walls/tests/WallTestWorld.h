@@ -67,6 +67,30 @@ public:
         return HasFreePosition || TargetIsFree;
     }
 
+    // An entity's own rectangles blocked and freed, as "block x: x1..x2"
+    // (the pivot's x and each rectangle's x range).
+    void BlockAreaList(const C2DVector& pivot, const std::vector<CBlockingRect>& areas, float) override {
+        Record("block", pivot, areas);
+    }
+    void UnblockAreaList(const C2DVector& pivot, const std::vector<CBlockingRect>& areas, float) override {
+        Record("unblock", pivot, areas);
+    }
+    void BuildBlockAreaList(const C2DVector& pivot, const std::vector<CBlockingRect>& areas, float) override {
+        Record("build block", pivot, areas);
+    }
+    void BuildUnblockAreaList(const C2DVector& pivot, const std::vector<CBlockingRect>& areas, float) override {
+        Record("build unblock", pivot, areas);
+    }
+    void Record(const char* what, const C2DVector& pivot, const std::vector<CBlockingRect>& areas) {
+        std::string call = std::string(what) + " " + std::to_string(static_cast<int>(pivot.X)) + ":";
+        for (const CBlockingRect& area : areas) {
+            call += " " + std::to_string(static_cast<int>(area.Blocked1.X)) + ".." +
+                    std::to_string(static_cast<int>(area.Blocked2.X));
+        }
+        AreaCalls.push_back(call);
+    }
+
+    std::vector<std::string> AreaCalls;
     std::map<std::pair<int32_t, int32_t>, uint32_t> Words;
     std::set<std::pair<int32_t, int32_t>> NoSector;
     C2DVector FreePosition;

@@ -11,6 +11,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/LogicLandscapeForEntities.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/Props/PreloadResourceIDs.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
@@ -146,6 +147,24 @@ TEST_F(WallPropsTest, AcceptableTurretsAndOfferedTypes) {
     EXPECT_EQ(best, 0u);
 }
 
+// A gate type preloads its two animations and turret types (none for 0).
+TEST_F(WallPropsTest, GatePreloadsItsAnimationsAndTurretTypes) {
+    SPreloadResourceIDs lists;
+    m_Props[TypeGate]->CollectResourceIDs(lists);
+    EXPECT_EQ(lists.Animations, (std::vector<uint32_t>{7, 7}));
+    EXPECT_EQ(lists.EntityTypes, (std::vector<uint32_t>{TypeTurretA, TypeTurretB}));
+    CWallGateProps bare;
+    bare.OpenGateAnimID = 7;
+    bare.SecondTurretType = TypeTurretB;
+    SPreloadResourceIDs few;
+    bare.CollectResourceIDs(few);
+    EXPECT_EQ(few.Animations, (std::vector<uint32_t>{7}));
+    EXPECT_EQ(few.EntityTypes, (std::vector<uint32_t>{TypeTurretB}));
+    SPreloadResourceIDs none;
+    m_Props[TypeSegment]->CollectResourceIDs(none);
+    EXPECT_TRUE(none.Animations.empty() && none.EntityTypes.empty());
+}
+
 // ---- segments -----------------------------------------------------------------------------------
 
 TEST_F(WallSegmentTest, SoldierSlotsSpreadOverTheFreeLength) {
@@ -217,6 +236,47 @@ TEST_F(WallSegmentTest, AreasFollowTheLengthAndTheDisplayPartCarriesIt) {
     std::vector<C2DVector> points;
     segment->GetAttackPoints(points);
     EXPECT_EQ(points, (std::vector<C2DVector>{C2DVector(0, -50), C2DVector(0, 50)}));
+}
+
+// A segment blocks its own rectangles, as long as it is: from the start of
+// its construction, again at a new length, and never while lifted.
+TEST_F(WallSegmentTest, SegmentBlocksByItsOwnLength) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    m_WallLandscape.AreaCalls.clear();
+    auto* segment = static_cast<CWallSegment*>(Segment(a, b));
+    ASSERT_NE(segment, nullptr);
+    using Calls = std::vector<std::string>;
+    EXPECT_EQ(m_WallLandscape.AreaCalls, (Calls{"block 4500: -500..500", "build block 4500: -500..500",
+                                                "block 4500: -500..500"}));
+    m_WallLandscape.AreaCalls.clear();
+    segment->SetHalfLength(300.0f);
+    EXPECT_EQ(m_WallLandscape.AreaCalls,
+              (Calls{"unblock 4500: -500..500", "build unblock 4500: -500..500", "unblock 4500: -500..500",
+                     "block 4500: -300..300", "block 4500: -300..300", "build block 4500: -300..300"}));
+    // Lifted it stays lifted at a new length, and comes back at it.
+    segment->RemoveBlocking();
+    m_WallLandscape.AreaCalls.clear();
+    segment->SetHalfLength(200.0f);
+    EXPECT_TRUE(m_WallLandscape.AreaCalls.empty());
+    segment->EntityFlags &= ~CEntity::kFlagBlockingRemoved;
+    segment->RestoreBlocking();
+    EXPECT_EQ(m_WallLandscape.AreaCalls,
+              (Calls{"block 4500: -200..200", "block 4500: -200..200", "build block 4500: -200..200"}));
+    // Not yet under construction: it keeps off the ground.
+    segment->ConstructionStarted = false;
+    m_WallLandscape.AreaCalls.clear();
+    segment->SetHalfLength(400.0f);
+    segment->ApplyBlocking();
+    EXPECT_TRUE(m_WallLandscape.AreaCalls.empty());
+    segment->ConstructionStarted = true;
+    segment->ApplyBuildingBlocking(false);
+    EXPECT_EQ(m_WallLandscape.AreaCalls, (Calls{"block 4500: -400..400", "build block 4500: -400..400"}));
+    // Going, it frees what it blocked.
+    m_WallLandscape.AreaCalls.clear();
+    segment->Delete(false);
+    EXPECT_EQ(m_WallLandscape.AreaCalls, (Calls{"unblock 4500: -400..400", "build unblock 4500: -400..400",
+                                                "unblock 4500: -400..400"}));
 }
 
 TEST_F(WallSegmentTest, RemovalUnlinksOnce) {
@@ -574,6 +634,125 @@ TEST_F(WallTurretTest, TurretKnockDownFollowsItsSegments) {
     EXPECT_FALSE(a->IsCancellingKnockDown);
 }
 
+// A knock-down worker sent to a turret finds it due; the turret gives back
+// and calls off for the first of its segments that is due.
+TEST_F(WallKnockDownTest, TurretAnswersForItsSegmentDueForKnockDown) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallTurret* c = Turret(C2DVector(4000, 6000));
+    CWallSegmentBase* ab = Segment(a, b);
+    CWallSegmentBase* ac = Segment(a, c);
+    const uint32_t stone = Tw::GetIDManagerByKey(kGoodsIDManagerKey)->GetIDByName("G_Stone");
+    static_cast<CBuildingProps&>(*m_Props[TypeTurretA]).Cost.Amounts = {CGoodAmount(stone, 10)};
+    const CBuilding& asBuilding = *a;
+    EXPECT_TRUE(asBuilding.IsWaitingForKnockDown());
+    EXPECT_FALSE(a->CBuilding::IsWaitingForKnockDown());  // what the player and the plans see
+
+    // Nothing due: the turret's own type gives back half its cost.
+    CGoodAmounts back;
+    a->GetKnockDownCompensation(back);
+    EXPECT_EQ(back.Amounts, (std::vector<CGoodAmount>{CGoodAmount(stone, 5)}));
+    // ac due: what ac gives back (half of the 7 stone of 10 m of wall).
+    ac->WaitingForKnockDown = true;
+    a->GetKnockDownCompensation(back);
+    EXPECT_EQ(back.Amounts, (std::vector<CGoodAmount>{CGoodAmount(stone, 3)}));
+    a->EverBeenFullyConstructed = false;
+    a->GetKnockDownCompensation(back);
+    EXPECT_EQ(back.Amounts, (std::vector<CGoodAmount>{CGoodAmount(stone, 5)}));
+    a->EverBeenFullyConstructed = true;
+    // A gate gives back its type's cost.
+    CWallTurret* d = Turret(C2DVector(7000, 5000));
+    CWallTurret* e = Turret(C2DVector(7400, 5000), TypeTurretB);
+    CWallSegmentBase* gate = Segment(d, e, TypeGate);
+    gate->GetKnockDownCompensation(back);
+    EXPECT_EQ(back.Amounts, (std::vector<CGoodAmount>{CGoodAmount(stone, 4)}));
+
+    // Called off from the worker's side: ac stops through the building's
+    // cancel alone (its own would stop the turrets too) and lets its worker
+    // go; a due end piece stops as well, one not due is left alone.
+    CEntity* worker = IdleWorker(C2DVector(4100, 5200));
+    ac->TurretToApproachForKnockDown = a->GetID();
+    ac->AttachKnockDownWorker(worker->GetID());
+    ac->AttachKnockDownWorker(worker->GetID());
+    EXPECT_EQ(worker->ObservedEntities.Count(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN), 1u);
+    ASSERT_EQ(CBuilding::GetKnockDownTarget(worker->GetID()), a->GetID());
+    a->WaitingForKnockDown = true;
+    static_cast<CBuildingProps&>(*m_Props[TypeEndWater]).CanBeKnockedDown = true;
+    CBuilding* piece = CEntity::CastEntityToBuilding(Create(TypeEndWater, C2DVector(3800, 5000), 1, 0, CBuilding::kClassId));
+    ASSERT_NE(piece, nullptr);
+    piece->WaitingForKnockDown = true;
+    a->ConnectionToBlockedTerrainEntityID = static_cast<int32_t>(piece->GetID());
+    a->AbortKnockDown();
+    EXPECT_FALSE(ac->WaitingForKnockDown);
+    EXPECT_FALSE(ab->WaitingForKnockDown);
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN));
+    EXPECT_EQ(CBuilding::GetKnockDownTarget(worker->GetID()), 0u);
+    EXPECT_TRUE(a->WaitingForKnockDown);
+    EXPECT_FALSE(piece->WaitingForKnockDown);
+    a->ConnectionToBlockedTerrainEntityID = 0;
+}
+
+// A turret that gives way to another at its place hands on the settlers in
+// it, its knock-down worker and the weapon workers, and lets builders go.
+TEST_F(WallKnockDownTest, ATurretGivingWayHandsOnWhatItHeld) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallSegmentBase* ab = Segment(a, b);
+    CWallTurret* twin = Turret(C2DVector(4000, 5000), TypeTurretB);
+    ASSERT_NE(twin, nullptr);
+    twin->EverBeenFullyConstructed = false;
+    const uint32_t aId = a->GetID();
+    auto settlerAt = [this](C2DVector position) {
+        return dynamic_cast<CSettler*>(Create(kWorkerType, position, 1, 0, CSettler::kClassId));
+    };
+    CSettler* inside = settlerAt(C2DVector(4000, 5000));
+    CSettler* leaving = settlerAt(C2DVector(4000, 5100));
+    CSettler* builder = settlerAt(C2DVector(4000, 5200));
+    CSettler* carrier = settlerAt(C2DVector(4000, 5300));
+    CSettler* gunner = settlerAt(C2DVector(4000, 5400));
+    ASSERT_TRUE(inside != nullptr && leaving != nullptr && builder != nullptr && carrier != nullptr && gunner != nullptr);
+    inside->SetEnteredBuilding(aId);
+    leaving->SetBuildingToLeave(aId);
+    builder->AttachEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, aId, 0, 0);
+    carrier->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, aId, 0, 0);
+    gunner->AttachEntity(ATTACHMENT_WORKER_WEAPONSLOT, aId, 0, 0);
+    CEntity* knocker = IdleWorker(C2DVector(4100, 5200));
+    ab->WaitingForKnockDown = true;
+    a->WaitingForKnockDown = true;
+    ab->TurretToApproachForKnockDown = aId;
+    ab->AttachKnockDownWorker(knocker->GetID());
+
+    m_Walls->ReplaceTurret(aId, twin->GetID());
+    ASSERT_EQ(CWallManager::GetWallTurretByID(aId), nullptr);
+    const uint32_t twinId = twin->GetID();
+    EXPECT_TRUE(twin->WasEverFullyConstructed());
+    EXPECT_EQ(inside->GetAttachedEntityOfType(ATTACHMENT_SETTLER_ENTERED_BUILDING), twinId);
+    EXPECT_EQ(inside->ObservedEntities.Count(ATTACHMENT_SETTLER_ENTERED_BUILDING), 1u);
+    EXPECT_EQ(leaving->GetAttachedEntityOfType(ATTACHMENT_SETTLER_BUILDING_TO_LEAVE), twinId);
+    EXPECT_FALSE(builder->ObservesEntityOfType(ATTACHMENT_WORKER_CONSTRUCTION_SITE));
+    EXPECT_EQ(carrier->GetAttachedEntityOfType(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON), twinId);
+    EXPECT_EQ(gunner->GetAttachedEntityOfType(ATTACHMENT_WORKER_WEAPONSLOT), twinId);
+    EXPECT_EQ(gunner->ObservedEntities.Count(ATTACHMENT_WORKER_WEAPONSLOT), 1u);
+    // The knock-down goes on at the new turret.
+    EXPECT_TRUE(twin->WaitingForKnockDown);
+    EXPECT_EQ(ab->TurretToApproachForKnockDown, twinId);
+    EXPECT_EQ(CBuilding::GetKnockDownTarget(knocker->GetID()), twinId);
+    EXPECT_EQ(knocker->ObservedEntities.Count(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN), 1u);
+    EXPECT_EQ(knocker->ObservedEntities.Count(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN), 1u);
+    EXPECT_EQ(knocker->GetAttachedEntityOfType(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN), ab->GetID());
+    ExpectLinksConsistent();
+
+    // Once the work has started the worker stays where it is.
+    CWallTurret* other = Turret(C2DVector(5000, 5000), TypeTurretB);
+    CEntity* second = IdleWorker(C2DVector(5100, 5200));
+    b->WaitingForKnockDown = true;
+    b->StartedKnockDownProcess = true;
+    b->CBuilding::AttachKnockDownWorker(second->GetID());
+    m_Walls->ReplaceTurret(b->GetID(), other->GetID());
+    EXPECT_EQ(CBuilding::GetKnockDownTarget(second->GetID()), 0u);
+    EXPECT_EQ(ab->TurretToApproachForKnockDown, twinId);
+}
+
 TEST_F(WallTurretTest, TwinOfHigherPriorityReplacesOnCompletion) {
     CWallTurret* a = Turret(C2DVector(4000, 5000));
     CWallTurret* b = Turret(C2DVector(5000, 5000));
@@ -757,7 +936,7 @@ TEST_F(WallManagerTest, CostsRoundUpInFloats) {
     CWallTurret* a = Turret(C2DVector(4000, 5000));
     CWallTurret* b = Turret(C2DVector(5000, 5000));
     CWallSegmentBase* segment = Segment(a, b);
-    segment->GetSaleCompensation(cost);
+    segment->GetKnockDownCompensation(cost);
     EXPECT_EQ(cost.GetAt(0).Amount, 3u);  // 7 * 0.5
 }
 
