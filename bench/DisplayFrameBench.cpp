@@ -23,6 +23,7 @@
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "KitBenchSupport.h"
 #include "PairedRounds.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
@@ -105,6 +106,8 @@ void BM_DisplayFrame(benchmark::State& state) {
         ED::CDisplay display(options);
         display.AttachLogic(&logic);
         ED::CGlobalsBaseEx& globals = *ED::GetGlobalsBase();
+        // One pass over the alpha-tested crowns, as the anchor draws them.
+        globals.QualityOptions->SetUserOption(ED::QualityTwoPassAlpha, 0);
         Kit::World* world = globals.World->GetKitWorld();
         Kit::Camera* camera = globals.MainCamera->GetKitCamera();
         // Over the near edge of the clumps' grid, looking down across it.

@@ -24,6 +24,8 @@ public:
     // thousandths of the current turn still to wait.
     int32_t GetRemaining(const ITurnSource& turns, uint32_t remainingBudget) const;
     void Serialize(Tw::ISerializer* serializer);
+    // As a member object of a member table.
+    void Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) { Serialize(serializer); }
 
     int32_t EndTurn = 0;
     uint32_t AdditionalThousandths = 0;  // 0..999

@@ -26,6 +26,8 @@ public:
     float GetFraction(const ITurnSource& turns) const;
     bool IsRunning(const ITurnSource& turns) const;
     void Serialize(Tw::ISerializer* serializer);
+    // As a member object of a member table.
+    void Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) { Serialize(serializer); }
 
     int32_t Duration = 0;
     int32_t Direction = 1;   // above 0: counts up

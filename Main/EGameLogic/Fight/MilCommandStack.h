@@ -1,14 +1,11 @@
 #pragma once
 // EGL::CMilCommandStack: a stack of military commands, bottom first.  The
 // stack owns its commands and deletes them.
-//
-// EGL::CMilCommand is the base of the military commands the fight
-// behaviors run; here only what the stack needs of it.
 
 #include <cstdint>
 #include <vector>
 
-#include "TwLib/Core/Object.h"
+#include "EGameLogic/Fight/MilCommand.h"
 
 namespace Tw {
 class ISerializer;
@@ -17,11 +14,6 @@ class ISerializer;
 namespace EGL {
 
 class CBaseFightBehavior;
-
-class CMilCommand : public Tw::IObject {
-public:
-    virtual void SetOwner(CBaseFightBehavior* owner) = 0;
-};
 
 class CMilCommandStack {
 public:
@@ -43,6 +35,8 @@ public:
     // stack is left empty.  Nothing happens for the stack itself.
     void MoveAllFrom(CMilCommandStack& other);
     void Serialize(Tw::ISerializer* serializer);
+    // As a member object of a member table.
+    void Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) { Serialize(serializer); }
 
     uint32_t GetCount() const { return static_cast<uint32_t>(m_Commands.size()); }
 

@@ -31,6 +31,8 @@ public:
     bool Add(const CQueuedEvent& event, int32_t priority);
     void Clear();
     void Serialize(Tw::ISerializer* serializer);
+    // As a member object of a member table.
+    void Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) { Serialize(serializer); }
 
     const std::vector<CQueuedEvent*>& GetEvents() const { return m_Events; }
     int32_t QueueState = StateEmpty;

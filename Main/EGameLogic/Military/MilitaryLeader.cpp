@@ -8,6 +8,7 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
@@ -412,7 +413,8 @@ void CMilitaryLeader::CheckSoldiersReachable() {
     ILogicForEntities* logic = GetEntityServices().Logic;
     const uint32_t newLeader = logic != nullptr ? logic->SplitOffSoldiers(*this, cutOff) : 0;
     if (CEntity* leader = LookupEntity(newLeader)) {
-        Tw::CEvent split(kEventSplitOff);
+        // A defend order to the new battalion, obeyed now.
+        CQueuedEvent split(kEventSplitOff, 0);
         leader->HandleEvent(split);
         return;
     }

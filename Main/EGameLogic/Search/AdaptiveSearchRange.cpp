@@ -20,10 +20,12 @@ void CAdaptiveSearchRange::Rebuild() {
     m_Ranges.clear();
     if (!(MinRange > 0.0f) || MinSearchFrequency <= 0) return;
     const float largest = GetMaxEntitySearchRange();
+    // A tiny stored step would need more steps than any float counts: the
+    // count is bounded before it becomes a whole number.
+    const double steps = std::ceil((static_cast<double>(largest) - MinRange) / MinRange);
     const uint32_t count =
-        MinRange == largest
-            ? 1u
-            : std::min(kMaxRanges, static_cast<uint32_t>(std::ceil((largest - MinRange) / MinRange)) + 1u);
+        MinRange == largest ? 1u
+                            : static_cast<uint32_t>(std::min<double>(kMaxRanges - 1u, std::max(steps, 0.0))) + 1u;
     for (uint32_t i = 0; i < count; ++i) {
         SRange range;
         range.Radius = std::min(largest, MinRange * static_cast<float>(i + 1));

@@ -219,6 +219,7 @@ public:
     virtual int32_t CanLeaderCrewWarMachine(uint32_t leader, uint32_t warMachine) = 0;
     virtual int32_t GetThiefStealState(uint32_t thief, uint32_t building) = 0;
     virtual int32_t GetThiefHomeState(uint32_t thief, uint32_t building) = 0;
+    virtual bool IsWarMachineWithoutCrew(uint32_t id) = 0;
     virtual bool IsThief(uint32_t id) = 0;
     virtual bool IsSelectable(uint32_t id) = 0;
     virtual bool IsSiegeTower(uint32_t id) = 0;
@@ -384,6 +385,7 @@ public:
     int32_t CanLeaderCrewWarMachine(uint32_t leader, uint32_t warMachine) override;
     int32_t GetThiefStealState(uint32_t thief, uint32_t building) override;
     int32_t GetThiefHomeState(uint32_t thief, uint32_t building) override;
+    bool IsWarMachineWithoutCrew(uint32_t id) override;
     bool IsThief(uint32_t id) override;
     bool IsSelectable(uint32_t id) override;
     bool IsSiegeTower(uint32_t id) override;

@@ -16,6 +16,7 @@
 #include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Landscape/PlacementSnapping.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -53,6 +54,21 @@ constexpr const char* kMilitaryLeaderTypeName = "U_MilitaryLeader";
 constexpr uint32_t kQueryStockBusy[] = {0x20042, 0x20043, 0x2010F};
 constexpr uint32_t kQueryMounted = 0x20096;
 constexpr uint32_t kQueryMilitaryTarget = 0x20090;
+
+// The entity's stationary fight behavior (or one built on it); null for none.
+const CStationaryFightBehavior* StationaryFightOf(const CEntity* entity) {
+    if (entity == nullptr) return nullptr;
+    for (uint32_t i = 0; i < entity->GetBehaviorCount(); ++i) {
+        if (const auto* fight = dynamic_cast<const CStationaryFightBehavior*>(entity->GetBehavior(i))) return fight;
+    }
+    return nullptr;
+}
+
+// A war machine whose crew is not complete.
+bool LacksCrew(const CEntity* entity) {
+    const CStationaryFightBehavior* fight = StationaryFightOf(entity);
+    return fight != nullptr && !fight->HasEnoughWarMachineCrew();
+}
 
 uint32_t Observed(CEntity* entity, int32_t type) {
     return entity != nullptr ? static_cast<uint32_t>(entity->ObservedEntities.GetLast(type)) : 0;
@@ -188,7 +204,14 @@ bool CGUIInterface::IsEntityInCategory15(uint32_t id) { return IsEntityInCategor
 bool CGUIInterface::CanSettlerBeCommanded(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     auto* settler = dynamic_cast<CSettler*>(Lookup(id));
-    return settler != nullptr && !QueryBool(settler, GUIQueryEvents::CommandBlocked);
+    if (settler == nullptr || LacksCrew(settler)) return false;
+    return !QueryBool(settler, GUIQueryEvents::CommandBlocked);
+}
+
+bool CGUIInterface::IsWarMachineWithoutCrew(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    const CEntity* entity = Lookup(id);
+    return entity != nullptr && entity->Health > 0 && LacksCrew(entity);
 }
 
 uint32_t CGUIInterface::GetSoldier(uint32_t id) {
@@ -249,7 +272,7 @@ CEntity* CGUIInterface::GetMilitaryTarget(uint32_t attacker, uint32_t target, in
     Tw::SetFpuSinglePrecision();
     CEntity* from = Lookup(attacker);
     CEntity* to = Lookup(target);
-    if (from == nullptr || to == nullptr) return nullptr;
+    if (from == nullptr || to == nullptr || LacksCrew(from)) return nullptr;
     // A leader is attacked through its last soldier.
     if (auto* leader = dynamic_cast<CMilitaryLeader*>(to)) {
         if (CEntity* soldier = Lookup(Observed(leader, ATTACHMENT_LEADER_SOLDIER))) to = soldier;

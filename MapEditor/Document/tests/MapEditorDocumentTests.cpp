@@ -721,6 +721,9 @@ TEST_F(MapEditorDocumentTest, TheCameraSourcePicksTheDisplayedGround) {
             terrain.SetHeightInArea(spot, EGL::C2DVector(-300, -300), EGL::C2DVector(300, 300), 0.0f, 600);
             display.AttachLogic(nullptr);
             m_Document->SetDisplay(&display);
+            // The frame's lists reach the landscape's own fog of war.
+            ASSERT_NE(ED::GetGlobalsLogic(), nullptr);
+            EXPECT_NE(ED::GetGlobalsLogic()->FogOfWar, nullptr) << size;
             EXPECT_FLOAT_EQ(source.GetTerrainHeight(spot.X, spot.Y), 600.0f) << size;
             EXPECT_FLOAT_EQ(source.GetTerrainHeight(100, 100), LogicHeight(terrain, 100, 100)) << size;
             Platform::Kit::Camera* camera = lookDownAt(spot.X, spot.Y);

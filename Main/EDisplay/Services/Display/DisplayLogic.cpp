@@ -22,6 +22,7 @@
 #include "Platform/Kit/Scene/World.h"
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Environment/Lighting.h"
+#include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
@@ -29,6 +30,7 @@
 #include "Platform/Kit/D3D9/Driver.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Raster/Raster.h"
+#include "Platform/Kit/Raster/Texture.h"
 #include "Platform/Kit/FS/Stream.h"
 #include "Platform/Kit/Scene/Camera.h"
 #include "Platform/Kit/Scene/Clump.h"
@@ -266,6 +268,22 @@ CDisplayLogic::CDisplayLogic(CGlobalsBaseEx& base, IDisplayGameLogic* gameLogic,
     m_Globals = std::make_unique<CGlobalsLogicEx>(gameLogic);
     if (m_Effects != nullptr) m_TextureStages = m_Effects->m_TextureStages;
     m_ListServices.Effects = m_Effects;
+    // What the lists bind to the effects they begin: the shadow map and
+    // the scattering of the base globals, the landscape's fog of war.
+    m_ListServices.BindShadowMap = [this](TwRw::CEffect* effect) {
+        if (m_Base.ShadowMap != nullptr) m_Base.ShadowMap->ApplyToEffect(effect);
+    };
+    m_ListServices.BindEnvironment = [this](TwRw::CEffect* effect) {
+        if (m_Base.Scattering != nullptr) m_Base.Scattering->BindScatteringTexture(effect);
+    };
+    m_ListServices.BindFogOfWar = [this](TwRw::CEffect* effect) {
+        if (m_Globals->FogOfWar != nullptr) m_Globals->FogOfWar->SetupEffect(effect);
+    };
+    m_ListServices.TerrainHeight = [this](float x, float y) {
+        float height = 0.0f;
+        if (m_Globals->Landscape != nullptr && !m_Globals->Landscape->GetHeight(x, y, height)) height = 0.0f;
+        return height;
+    };
     std::array<IRenderList*, RenderListCount> lists{};
     for (int i = 0; i < RenderListCount; ++i) {
         m_RenderLists[i].SetServices(&m_ListServices);
@@ -539,6 +557,32 @@ void CDisplayLogic::Objects(uint32_t occlusion, bool& ornamentalUsable, bool& ba
     }
 }
 
+void CDisplayLogic::UpdateShadowLightDirection() {
+    TwRw::CRwV3d at{0.0f, 0.0f, -1.0f};
+    if (m_Globals->Lighting != nullptr) at = m_Globals->Lighting->GetShadowLight().GetLightFrame().At;
+    if (at.z >= 0.0f) at = {0.0f, 0.0f, -1.0f};
+    m_ShadowLightDirection[0] = at.x, m_ShadowLightDirection[1] = at.y, m_ShadowLightDirection[2] = at.z;
+}
+
+bool CDisplayLogic::ShadowPass() {
+    IShadowMap* map = m_Base.ShadowMap;
+    if (!map->IsValid()) {
+        map->SetUseOption(false);
+        return false;
+    }
+    // The casters' bounds (batches and trees add theirs once they exist).
+    m_ShadowCasterPoints.clear();
+    m_RenderLists[RenderListShadowCasters].CollectShadowCasterCorners(m_ShadowCasterPoints);
+    if (!map->BeginRender(m_ShadowCasterPoints)) return false;
+    if (m_Effects != nullptr) m_Effects->UpdateCameraMatrices();
+    SetState(Gfx::RS_ALPHAREF, 75);
+    Trace("ShadowCasters");
+    m_RenderLists[RenderListShadowCasters].RenderShadowPass();
+    SetState(Gfx::RS_ALPHAREF, 0);
+    map->EndRender();
+    return true;
+}
+
 void CDisplayLogic::RenderList(ERenderList list, uint32_t mode) {
     m_RenderLists[list].RenderEffectBuckets(kAllPasses, mode);
 }
@@ -570,12 +614,14 @@ void CDisplayLogic::AlphaObjects(bool ornamentalUsable, bool batchingUsable) {
     SetState(Gfx::RS_ALPHAREF, 0);
     SetState(Gfx::RS_ZFUNC, Gfx::CMP_LESSEQUAL);
     SetState(Gfx::RS_ZWRITEENABLE, 0);
-    // 3: the second alpha-test pass.
+    // 3: the second alpha-test pass blends the alpha-tested objects' edges;
+    // the pre-pass's depth keeps blended objects in front of them.
     const int32_t twoPass = m_Base.QualityOptions != nullptr ? m_Base.QualityOptions->Get(QualityTwoPassAlpha) : 0;
     if (twoPass != 0 && !Flag(RenderFlagObjects) && !Flag(RenderFlagObjectsAlphaBlendPass)) {
-        // The alpha-test list is not drawn a second time yet: drawn over
-        // the alpha-blend list it covers blended objects in front.
-        if (twoPass != 1) Trace("SecondAlphaTest");
+        if (twoPass != 1) {
+            Trace("SecondAlphaTest");
+            RenderList(RenderListAlphaTest, kStencilMarksIgnored);
+        }
         if (!Flag(RenderFlagSpeedTrees)) Trace("SecondTreeFrondsLeaves");
     }
     // 4
@@ -635,6 +681,8 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
                                         : 0.0f,
         settings != nullptr ? settings->m_FarClipMax : kDefaultFarClipMax, camera->GetFarClipPlane());
     // 8: the view matrix for the scattering step.
+    Gfx::Matrix view{};
+    if (Gfx::IDevice* device = Kit::Engine::GetDevice()) device->GetTransform(Gfx::TS_VIEW, &view);
     // 9
     if (m_Globals->VisibleClumps != nullptr) m_Globals->VisibleClumps->clear();
     m_UnitCount = 0;
@@ -658,7 +706,13 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     // 14
     m_FrameCamera = camera;
     ++m_GatheringStamp;
-    m_ShadowLightDirection[0] = 0.0f, m_ShadowLightDirection[1] = 0.0f, m_ShadowLightDirection[2] = -1.0f;
+    UpdateShadowLightDirection();
+    m_ListServices.FogOfWarTexture = nullptr;
+    if (m_Globals->Landscape != nullptr) {
+        const Kit::Texture* texture = m_Globals->Landscape->GetFogOfWarTexture();
+        if (texture != nullptr && texture->GetRaster() != nullptr)
+            m_ListServices.FogOfWarTexture = texture->GetRaster()->GetD3DTexture();
+    }
     SortScene(camera);
     Trace("Sort");
     m_FrameCamera = nullptr;
@@ -667,9 +721,23 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     if (shadowsWanted && option(QualityShadowMapSize) != 0) {
         camera->SetNearClipPlane(planes.H);
         Trace(batching ? "ShadowPass batches" : "ShadowPass");
+        // Without a shadow map (none is made yet) the frame goes on unshadowed.
+        if (m_Base.ShadowMap != nullptr) {
+            if (!ShadowPass()) {
+                Trace("ShadowPassFailed");
+                return;
+            }
+            if (m_Effects != nullptr) TwRw::ResetTextureStages(m_Effects);
+        }
     }
     // 16
     Trace("Scattering");
+    if (m_Base.Scattering != nullptr) {
+        const float intensity =
+            m_Globals->Lighting != nullptr ? m_Globals->Lighting->GetSunLight().GetIntensity() : 1.0f;
+        m_Base.Scattering->RenderScattering(m_Globals->Weather, intensity, view, camera->GetFarClipPlane());
+        if (m_Effects != nullptr) TwRw::ResetTextureStages(m_Effects);
+    }
     // 17
     if (!Flag(RenderFlagLandscape) && !Flag(RenderFlagTerrain)) {
         Trace("LandscapePrepass");

@@ -124,6 +124,9 @@ public:
     // The last frame's sorting of the world's atomics.
     const CSceneSorter& GetSceneSorter() const { return *m_Sorter; }
     const CEffectRenderList& GetRenderList(ERenderList list) const { return m_RenderLists[list]; }
+    // What the lists bind through (shared by all ten).
+    const SRenderListServices& GetRenderListServices() const { return m_ListServices; }
+    const float* GetShadowLightDirection() const { return m_ShadowLightDirection; }
 
     // Frames record the passes they enter (and Update its laps) while a
     // trace is set; null stops it.
@@ -142,6 +145,11 @@ private:
     void Objects(uint32_t occlusion, bool& ornamentalUsable, bool& batchingUsable);
     void AlphaObjects(bool ornamentalUsable, bool batchingUsable);
     void RenderList(ERenderList list, uint32_t mode);
+    // The shadow light's at vector; straight down when it does not point down.
+    void UpdateShadowLightDirection();
+    // Draws the shadow casters into the shadow map; false when the map is
+    // not valid or cannot be begun.
+    bool ShadowPass();
     bool Flag(uint32_t bit) const;
     uint32_t FogColour() const;
 
@@ -172,6 +180,7 @@ private:
     uint32_t m_TextureStages = 4;
     uint32_t m_FlagWords[2] = {0, 0};
     Platform::Gfx::Matrix m_SavedProjection{};
+    std::vector<Platform::Gfx::Vec3> m_ShadowCasterPoints;
     std::vector<std::string>* m_Trace = nullptr;
 };
 

@@ -6,7 +6,9 @@
 // real objects plug in behind it.
 
 #include <cstdint>
+#include <vector>
 
+#include "Platform/Gfx/Math/MathTypes.h"
 #include "TwLib/Events/Signal.h"
 
 namespace EGL {
@@ -16,8 +18,15 @@ class IEffectsDisplay;
 class ISeasonsDisplay;
 }
 
+namespace Platform::Gfx {
+class IBaseTexture;
+}
 namespace Platform::Kit {
 class Camera;
+class Texture;
+}
+namespace TwRw {
+class CEffect;
 }
 
 namespace ED {
@@ -96,9 +105,58 @@ public:
     // The first hit of the segment start .. start + direction; false
     // without one.
     virtual bool IntersectRay(const SRay& ray, float hit[3]) const = 0;
+    // The climate's fog-of-war texture (null: none).
+    virtual Platform::Kit::Texture* GetFogOfWarTexture() { return nullptr; }
 };
 
 class CVisibleCellSet;
+class ILandscapeFogOfWar;
+class IWeather;
+
+// The sun's shadow map of the display (base globals item 13).
+class IShadowMap {
+public:
+    virtual ~IShadowMap() = default;
+    virtual void Release() = 0;
+    // All resources of the map exist.
+    virtual bool IsValid() const = 0;
+    // Binds the map as render target around the points and sets its
+    // matrices; false when it cannot.
+    virtual bool BeginRender(const std::vector<Platform::Gfx::Vec3>& points) = 0;
+    virtual void EndRender() = 0;
+    virtual bool BeginLandscapeShadow() = 0;
+    virtual void EndLandscapeShadow() = 0;
+    virtual bool QueryShadowFlag() const = 0;
+    virtual void ShadowHook() = 0;
+    // Switches the map's "use" effect option.
+    virtual void SetUseOption(bool use) = 0;
+    // Sets the shadow parameters on an effect that receives shadows.
+    virtual void ApplyToEffect(TwRw::CEffect* effect) = 0;
+    virtual bool IsPlanar() const = 0;
+    // Maximum x, y, z, then minimum x, y, z of the light-space box.
+    virtual const float* GetLightBounds() const = 0;
+    virtual Platform::Gfx::IBaseTexture* GetShadowTexture() const = 0;
+    virtual const Platform::Gfx::Matrix& GetTextureMatrix() const = 0;
+    virtual Platform::Gfx::IBaseTexture* GetColorTexture() const = 0;
+    virtual int32_t GetSize() const = 0;
+    virtual bool CreateResources() = 0;
+    virtual void ReleaseResources() = 0;
+    virtual void OnDeviceReset() = 0;
+    virtual void OnDeviceLost() = 0;
+};
+
+// The sky's light scattering (base globals item 14): its texture is the
+// environment texture of the effects that take it.
+class IScattering {
+public:
+    virtual ~IScattering() = default;
+    virtual void Release() = 0;
+    // Renders the scattering texture for the view.
+    virtual void RenderScattering(IWeather* weather, float sunIntensity, const Platform::Gfx::Matrix& view,
+                                  float farDistance) = 0;
+    // Binds the scattering texture to an effect whose technique takes it.
+    virtual void BindScatteringTexture(TwRw::CEffect* effect) = 0;
+};
 
 // The landscape regions as the frame reads and runs them.
 class IDisplayLandscapeRegions {
@@ -129,6 +187,8 @@ public:
     virtual ~IDisplayLandscapeParts() = default;
     virtual IDisplayLandscape* GetLandscape() = 0;
     virtual IDisplayLandscapeRegions* GetRegions() = 0;
+    // Null: the landscape has no fog of war.
+    virtual ILandscapeFogOfWar* GetFogOfWar() { return nullptr; }
 };
 
 }  // namespace ED

@@ -60,7 +60,7 @@ void NoRelease(CGlobalsBaseEx&) {}
 
 // The table, in creation order (item n at index n - 1).  Items without a
 // factory yet: 7 the diagnostic grid, 8 the entity preview, 13 the shadow
-// map, 14 scattering, 15 the terrain cache, 20 the sky dome, 21 the player
+// map, 14 scattering (both released when set), 15 the terrain cache, 20 the sky dome, 21 the player
 // colours, 22 the auras, 23 the command acknowledgments, 24 the water ice
 // reflections, 26 the main view's texture list (its visible-cell set is made), 27 the
 // landscape resources, 28 the water resources, 29 the shore waves.
@@ -127,8 +127,18 @@ constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
          g.Record().QualityOptions = nullptr;
          g.QualityOptions.reset();
      }},
-    {Nothing, NoRelease},
-    {Nothing, NoRelease},
+    // The shadow map and the scattering have no factory yet; whatever is
+    // put there is released with the globals.
+    {Nothing,
+     [](CGlobalsBaseEx& g) {
+         if (g.ShadowMap != nullptr) g.ShadowMap->Release();
+         g.ShadowMap = nullptr;
+     }},
+    {Nothing,
+     [](CGlobalsBaseEx& g) {
+         if (g.Scattering != nullptr) g.Scattering->Release();
+         g.Scattering = nullptr;
+     }},
     // The terrain cache, reached through its process-wide pointer; it
     // follows the terrain-quality option and the device.
     {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
@@ -288,10 +298,12 @@ constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
          g.LandscapeParts.reset(g_LandscapeFactory(g));
          if (g.LandscapeParts == nullptr) return;
          g.Landscape = g.LandscapeParts->GetLandscape();
+         g.FogOfWar = g.LandscapeParts->GetFogOfWar();
          g.LandscapeRegions = g.LandscapeParts->GetRegions();
      },
      [](CGlobalsLogicEx& g) {
          g.Landscape = nullptr;
+         g.FogOfWar = nullptr;
          g.LandscapeRegions = nullptr;
          g.LandscapeParts.reset();
      }},

@@ -46,6 +46,9 @@ class IDisplayLandscapeRegions;
 class IDisplayLandscapeParts;
 class IWeather;
 class IGUIManager;
+class IShadowMap;
+class IScattering;
+class ILandscapeFogOfWar;
 class COcclusionEffect;
 class CPostEffects;
 class CSynchronizer;
@@ -100,6 +103,8 @@ public:
     std::unique_ptr<CGUIScene> GUIScene;                                  // 10
     std::unique_ptr<CRenderSettingsEx> RenderSettings;                    // 11
     std::unique_ptr<CRenderQualityOptions> QualityOptions;                // 12
+    IShadowMap* ShadowMap = nullptr;                                      // 13 (owned)
+    IScattering* Scattering = nullptr;                                    // 14 (owned)
     std::unique_ptr<CTerrainCache> TerrainCache;                          // 15
     std::unique_ptr<CColorSetCache> ColorSets;                            // 16
     std::unique_ptr<COcclusionEffect> OcclusionEffect;                    // 17
@@ -152,6 +157,7 @@ public:
     // there.
     IWeather* Weather = nullptr;                               // 16 (owned)
     IDisplayLandscape* Landscape = nullptr;                  // 6
+    ILandscapeFogOfWar* FogOfWar = nullptr;                  // 7
     IDisplayLandscapeRegions* LandscapeRegions = nullptr;    // 8
     std::unique_ptr<IDisplayLandscapeParts> LandscapeParts;  // 8: owns 6, 7 and 8
 

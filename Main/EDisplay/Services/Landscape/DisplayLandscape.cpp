@@ -154,6 +154,10 @@ bool CDisplayLandscape::IsTerrainChangedAt(int32_t column, int32_t row) const {
 
 CTerrainCache* CDisplayLandscape::GetCache() const { return GetTerrainCache(); }
 
+ILandscapeFogOfWar* CDisplayLandscape::GetFogOfWar() { return m_FogOfWar.get(); }
+
+Platform::Kit::Texture* CDisplayLandscape::GetFogOfWarTexture() { return m_Resources->GetFogOfWarTexture(); }
+
 float CDisplayLandscape::GetSurfaceHeight(float x, float y) const { return m_Landscape->GetSurfaceHeight(x, y); }
 
 bool CDisplayLandscape::GetHeight(float x, float y, float& height) const {

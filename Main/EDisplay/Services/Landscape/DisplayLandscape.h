@@ -45,10 +45,12 @@ public:
 
     IDisplayLandscape* GetLandscape() override { return this; }
     IDisplayLandscapeRegions* GetRegions() override { return this; }
+    ILandscapeFogOfWar* GetFogOfWar() override;
 
     float GetSurfaceHeight(float x, float y) const override;
     bool GetHeight(float x, float y, float& height) const override;
     bool IntersectRay(const SRay& ray, float hit[3]) const override;
+    Platform::Kit::Texture* GetFogOfWarTexture() override;
 
     float GetFarthestVisibleDistance(const float cameraPosition[3]) const override;
     void UpdateVisibility(Platform::Kit::Camera* camera, CVisibleCellSet& cells) override;

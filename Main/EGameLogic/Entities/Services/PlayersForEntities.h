@@ -33,6 +33,8 @@ public:
     // The status of an existing player (its alarm list, prosperity counts and
     // statistics); null when there is none.
     virtual CPlayerStatus* GetStatusOfPlayer(int32_t /*player*/) const { return nullptr; }
+    // The factor on the damage the player's units deal.
+    virtual float GetDamageFactor(int32_t /*player*/) const { return 1.0f; }
 };
 
 }  // namespace EGL

@@ -230,6 +230,10 @@ public:
     void Serialize(Tw::ISerializer*, uint32_t) override {}
     uint32_t GetSerializationVersion() const override { return 1; }
     void SetOwner(EGL::CBaseFightBehavior* owner) override { Owner = owner; }
+    CMilCommand* Clone() const override { return new CNotedCommand(m_Tag, m_Deleted); }
+    void Start() override {}
+    int32_t Execute(int32_t) override { return 0; }
+    void Resume() override {}
     int32_t Tag() const { return m_Tag; }
     EGL::CBaseFightBehavior* Owner = nullptr;
 

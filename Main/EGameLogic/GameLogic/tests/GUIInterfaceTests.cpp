@@ -24,6 +24,8 @@
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
+#include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/Players/Exploration.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
@@ -883,6 +885,44 @@ TEST_F(CGUIInterfaceTest, ALeaderCrewsAWarMachineWithEnoughSoldiers) {
     EXPECT_EQ(m_GUI->CanLeaderCrewWarMachine(leader, machine), 0);
     // No wall gate: no attack.
     EXPECT_EQ(m_GUI->CanLeaderAttackWallGate(leader, machine), 0);
+}
+
+// A war machine needing a crew is neither commanded nor attacks until a
+// leader with enough soldiers crews it.
+TEST_F(CGUIInterfaceTest, AWarMachineWithoutCrewIsNeitherCommandedNorAttacks) {
+    const uint32_t machine = Make(kSettlerType, C2DVector(1400, 1000));
+    Entity(machine)->Health = 100;
+    EGL::CStationaryFightBehaviorProps props;
+    props.OperatingSoldierCount = 2;
+    auto* fight = new EGL::CStationaryFightBehavior();
+    Entity(machine)->AddBehavior(fight);
+    fight->InitFromProperties(&props);
+    const uint32_t enemy = Make(kUnitType, C2DVector(1600, 1000), 2);
+    int32_t result = -1;
+
+    EXPECT_TRUE(m_GUI->IsWarMachineWithoutCrew(machine));
+    EXPECT_FALSE(m_GUI->CanSettlerBeCommanded(machine));
+    EXPECT_EQ(m_GUI->GetMilitaryTarget(machine, enemy, 0, result, true), nullptr);
+    EXPECT_EQ(result, -1);  // not even asked
+
+    const uint32_t leader = Make(kLeaderType, C2DVector(1000, 1000));
+    Entity(leader)->Health = 100;
+    Entity(leader)->AttachEntity(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, machine, 0, 0);
+    Entity(leader)->AttachEntity(EGL::ATTACHMENT_LEADER_SOLDIER, Make(kUnitType, C2DVector(900, 1000)), 0, 0);
+    EXPECT_TRUE(m_GUI->IsWarMachineWithoutCrew(machine));
+    Entity(leader)->AttachEntity(EGL::ATTACHMENT_LEADER_SOLDIER, Make(kUnitType, C2DVector(800, 1000)), 0, 0);
+    EXPECT_FALSE(m_GUI->IsWarMachineWithoutCrew(machine));
+    EXPECT_TRUE(m_GUI->CanSettlerBeCommanded(machine));
+    // Now the machine's fight behavior is asked: the enemy is no target of
+    // any of its (no) categories.
+    EXPECT_EQ(m_GUI->GetMilitaryTarget(machine, enemy, 0, result, true), nullptr);
+    EXPECT_EQ(result, 1);
+    // Only a living machine counts, and units without the behavior never.
+    Entity(leader)->DetachEntity(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, machine, false);
+    Entity(machine)->Health = 0;
+    EXPECT_FALSE(m_GUI->IsWarMachineWithoutCrew(machine));
+    EXPECT_FALSE(m_GUI->IsWarMachineWithoutCrew(enemy));
+    EXPECT_FALSE(m_GUI->IsWarMachineWithoutCrew(0));
 }
 
 // A leader may attack a finished, automatic or closed gate of another

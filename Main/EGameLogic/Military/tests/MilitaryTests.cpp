@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "EGameLogic/Events/QueuedEvents.h"
+#include "EGameLogic/Fight/BattleCommand.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
 #include "TwLib/Errors/Exception.h"
 
@@ -135,8 +138,18 @@ TEST_F(MilitaryTest, CutOffSoldiersAreSplitOffOrKilled) {
     far->SetPosition(C2DVector(22000, 6000));  // in no sector
     CMilitaryLeader* other = Make<CMilitaryLeader>(TypeLeader, C2DVector(3000, 3000));
     std::vector<uint32_t>& events = EventsOf(other, {CMilitaryLeader::kEventSplitOff});
+    struct SOrders {
+        void Note(Tw::CEvent& event) {
+            const auto* order = dynamic_cast<CQueuedEvent*>(&event);
+            Flags.push_back(order != nullptr ? order->ProcessingFlag : -1);
+        }
+        std::vector<int32_t> Flags;
+    } orders;
+    other->AddEventHandler(CMilitaryLeader::kEventSplitOff, NewHandler<Tw::CEvent>(&orders, &SOrders::Note));
     m_Calls.SplitAnswer = other->GetID();
     leader->CheckSoldiersReachable();
+    // The new battalion is ordered to defend, as an order obeyed now.
+    EXPECT_EQ(orders.Flags, std::vector<int32_t>{0});
     ASSERT_EQ(m_Calls.SplitRequests.size(), 1u);
     EXPECT_EQ(m_Calls.SplitRequests[0], (std::vector<uint32_t>{far->GetID()}));
     EXPECT_EQ(events, (std::vector<uint32_t>{CMilitaryLeader::kEventSplitOff}));
@@ -245,17 +258,32 @@ TEST_F(MilitaryTest, SaveAndLoadKeepTheSlotsAndRefuseBrokenOrders) {
     delete copy;
 }
 
-// A stationary fight behavior: its target and whether it fights.
-class CStationaryFightFake : public CBehavior, public IStationaryFight {
+// A battle against a target, or (idle) a pause in it.
+class CBattleCommand : public CMilCommand, public IMilBattleCommand {
 public:
-    static constexpr uint32_t kClassId = 0x51AB0006u;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    uint32_t GetTargetID() const override { return Target; }
-    bool IsFighting() const override { return Fighting; }
-    uint32_t Target = 0;
-    bool Fighting = true;
+    explicit CBattleCommand(uint32_t target) : Target(target) {}
+    CMilCommand* Clone() const override { return new CBattleCommand(Target); }
+    bool IsIdle() const override { return Idle; }
+    void Start() override {}
+    int32_t Execute(int32_t budget) override { return budget; }
+    void Resume() override {}
+    uint32_t GetBattleTargetID() const override { return Target; }
+    uint32_t Target;
+    bool Idle = false;
 };
+
+// A stationary fight behavior fighting the target, or idle.
+CStationaryFightBehavior* FightOn(CEntity& entity) {
+    auto* fight = new CStationaryFightBehavior();
+    entity.AddBehavior(fight);
+    return fight;
+}
+
+CBattleCommand* Fight(CStationaryFightBehavior& fight, uint32_t target) {
+    auto* battle = new CBattleCommand(target);
+    fight.SetCommand(battle);
+    return battle;
+}
 
 TEST_F(MilitaryTest, ALeaderInAFightSoundsItEachTurnWithItsOwnOrItsWarMachinesFight) {
     EntityTest::CRecordingReceiver sound;
@@ -269,16 +297,15 @@ TEST_F(MilitaryTest, ALeaderInAFightSoundsItEachTurnWithItsOwnOrItsWarMachinesFi
     };
     CMilitaryLeader* leader = Battalion(3, 1);
     CSettler* enemy = Worker(C2DVector(6500, 6000), 2);
-    auto* own = new CStationaryFightFake();
-    leader->AddBehavior(own);
+    CStationaryFightBehavior* own = FightOn(*leader);
     leader->ExecuteTurn();  // no target
     EXPECT_EQ(combats(), 0);
-    own->Target = enemy->GetID();
+    CBattleCommand* battle = Fight(*own, enemy->GetID());
     leader->ExecuteTurn();
     EXPECT_EQ(combats(), 1);
-    own->Fighting = false;
+    battle->Idle = true;  // not fighting
     leader->ExecuteTurn();
-    own->Fighting = true;
+    battle->Idle = false;
     enemy->Health = 0;
     leader->ExecuteTurn();
     EXPECT_EQ(combats(), 1);
@@ -286,12 +313,11 @@ TEST_F(MilitaryTest, ALeaderInAFightSoundsItEachTurnWithItsOwnOrItsWarMachinesFi
     // On a war machine the machine's fight counts, not the leader's own.
     enemy->Health = 100;
     CSettler* machine = Worker(C2DVector(6100, 6000));
-    auto* machineFight = new CStationaryFightFake();
-    machine->AddBehavior(machineFight);
+    CStationaryFightBehavior* machineFight = FightOn(*machine);
     leader->AttachEntity(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, machine->GetID(), 0, 0);
     leader->ExecuteTurn();
     EXPECT_EQ(combats(), 1);
-    machineFight->Target = enemy->GetID();
+    Fight(*machineFight, enemy->GetID());
     leader->ExecuteTurn();
     EXPECT_EQ(combats(), 2);
     services.Sound = nullptr;

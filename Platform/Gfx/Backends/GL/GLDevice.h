@@ -298,6 +298,7 @@ private:
     bool ApplyVertexInput(const char* op);
     bool CheckStreamExtents(const char* op, uint64_t firstVertex, uint64_t vertexCount, uint32_t instances);
     uint32_t InstanceCount() const;
+    // The framebuffer of the pair, made on first use (the binding stays).
     uint32_t Framebuffer(GLSurface* colour, GLSurface* depth);
     uint32_t SamplerObject(const SamplerStateArray& states, bool compare);
     LinkedProgram* ProgramFor(GLVertexShader* vertex, GLPixelShader* pixel, const char* op);

@@ -315,7 +315,9 @@ uint32_t Device::Framebuffer(GLSurface* colour, GLSurface* depth) {
     const GLenum drawBuffer = hasColour ? GL_COLOR_ATTACHMENT0 : GL_NONE;
     glDrawBuffers(1, &drawBuffer);
     glReadBuffer(drawBuffer);
-    m_BoundFramebuffer = name;
+    // Making one leaves the device's binding as it was: a framebuffer made
+    // to read a surface back must not become the one the next draws go to.
+    glBindFramebuffer(GL_FRAMEBUFFER, m_BoundFramebuffer == ~0u ? 0 : m_BoundFramebuffer);
     m_Framebuffers.emplace(key, name);
     return name;
 }

@@ -5,6 +5,7 @@
 
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
+#include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "Platform/Common/FailPoints.h"
@@ -12,6 +13,7 @@
 #include "Platform/Gfx/Types.h"
 #include "Platform/Kit/D3D9/Driver.h"
 #include "Platform/Kit/Raster/Raster.h"
+#include "Platform/Kit/Raster/Texture.h"
 #include "EDisplay/Services/Sorting/SceneSorting.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "Platform/Kit/Scene/Atomic.h"
@@ -37,7 +39,78 @@ public:
         for (int i = 0; i < 3; ++i) hit[i] = ray.Start[i] + ray.Direction[i];
         return true;
     }
+    Kit::Texture* GetFogOfWarTexture() override { return FogTexture; }
     float Surface = 0.0f;
+    Kit::Texture* FogTexture = nullptr;
+};
+
+// The shadow map, the scattering and the landscape fog of war as the frame
+// and its lists reach them; each records what it is asked.
+class CFakeShadowMap final : public ED::IShadowMap {
+public:
+    explicit CFakeShadowMap(std::vector<std::string>* log) : m_Log(log) {}
+    void Release() override { m_Log->push_back("ShadowMap Release"); }
+    bool IsValid() const override { return Valid; }
+    bool BeginRender(const std::vector<Platform::Gfx::Vec3>& points) override {
+        m_Log->push_back("BeginRender " + std::to_string(points.size()));
+        return Begins;
+    }
+    void EndRender() override { m_Log->push_back("EndRender"); }
+    bool BeginLandscapeShadow() override { return false; }
+    void EndLandscapeShadow() override {}
+    bool QueryShadowFlag() const override { return false; }
+    void ShadowHook() override {}
+    void SetUseOption(bool use) override { m_Log->push_back(use ? "Use on" : "Use off"); }
+    void ApplyToEffect(TwRw::CEffect* effect) override { Applied.push_back(effect); }
+    bool IsPlanar() const override { return false; }
+    const float* GetLightBounds() const override { return m_Bounds; }
+    Platform::Gfx::IBaseTexture* GetShadowTexture() const override { return nullptr; }
+    const Platform::Gfx::Matrix& GetTextureMatrix() const override { return m_Matrix; }
+    Platform::Gfx::IBaseTexture* GetColorTexture() const override { return nullptr; }
+    int32_t GetSize() const override { return 256; }
+    bool CreateResources() override { return true; }
+    void ReleaseResources() override {}
+    void OnDeviceReset() override {}
+    void OnDeviceLost() override {}
+    bool Valid = true;
+    bool Begins = true;
+    std::vector<TwRw::CEffect*> Applied;
+
+private:
+    std::vector<std::string>* m_Log;
+    float m_Bounds[6] = {};
+    Platform::Gfx::Matrix m_Matrix{};
+};
+
+class CFakeScattering final : public ED::IScattering {
+public:
+    explicit CFakeScattering(std::vector<std::string>* log) : m_Log(log) {}
+    void Release() override { m_Log->push_back("Scattering Release"); }
+    void RenderScattering(ED::IWeather* weather, float, const Platform::Gfx::Matrix&, float farDistance) override {
+        m_Log->push_back("RenderScattering " + std::to_string(static_cast<int>(farDistance)) +
+                         (weather != nullptr ? " weather" : ""));
+    }
+    void BindScatteringTexture(TwRw::CEffect* effect) override { Bound.push_back(effect); }
+    std::vector<TwRw::CEffect*> Bound;
+
+private:
+    std::vector<std::string>* m_Log;
+};
+
+class CFakeFogOfWar final : public ED::ILandscapeFogOfWar {
+public:
+    void Delete() override {}
+    void BindFogTexture(TwRw::CEffect*) override {}
+    void SetupEffect(TwRw::CEffect* effect) override { SetUp.push_back(effect); }
+    void SetColorModifier(TwRw::CEffect*) override {}
+    void Update(const ED::CVisibleCellSet&, const ED::IExplorationHandler*, const ED::ITerritorySquareRuns*) override {}
+    const Platform::Gfx::Matrix& GetTextureTransform() const override { return m_Transform; }
+    bool Begin() override { return false; }
+    void End() override {}
+    std::vector<TwRw::CEffect*> SetUp;
+
+private:
+    Platform::Gfx::Matrix m_Transform{};
 };
 
 class CFakeRegions final : public ED::IDisplayLandscapeRegions {
@@ -407,6 +480,94 @@ TEST_F(DisplayFrameTest, AMissingDebugSphereLeavesTheDebugModelsEmpty) {
     Display->GetDisplayLogic()->GetDebugModel(0).Render();
     Frame();
     EXPECT_EQ(Display->GetFramesRendered(), 1u);
+}
+
+TEST_F(DisplayFrameTest, TheShadowPassDrawsIntoAValidShadowMapOrEndsTheFrame) {
+    std::vector<std::string> log;
+    CFakeShadowMap map(&log);
+    Base().ShadowMap = &map;
+    Base().QualityOptions->SetUserOption(ED::QualityShadowMapSize, 1);
+    ASSERT_NE(Base().QualityOptions->Get(ED::QualityShadowMapSize), 0);
+    // Valid: the casters' bounds go to the map, the casters are drawn into
+    // it and the frame goes on.
+    std::vector<std::string> trace = Frame(1.0f);
+    EXPECT_EQ(log, (std::vector<std::string>{"BeginRender 0", "EndRender"}));
+    EXPECT_TRUE(Has(trace, "ShadowCasters"));
+    EXPECT_TRUE(Has(trace, "Landscape"));
+    EXPECT_EQ(Display->GetFramesRendered(), 1u);
+    // A map that cannot begin ends the frame after the shadow pass.
+    log.clear();
+    map.Begins = false;
+    trace = Frame(2.0f);
+    EXPECT_EQ(log, std::vector<std::string>{"BeginRender 0"});
+    EXPECT_TRUE(Has(trace, "ShadowPassFailed"));
+    EXPECT_FALSE(Has(trace, "Landscape"));
+    // An invalid map switches its use option off; the frame ends as well.
+    log.clear();
+    map.Valid = false;
+    trace = Frame(3.0f);
+    EXPECT_EQ(log, std::vector<std::string>{"Use off"});
+    EXPECT_FALSE(Has(trace, "Landscape"));
+    EXPECT_EQ(Display->GetFramesRendered(), 1u);
+    EXPECT_EQ(Display->GetDisplayLogic()->GetStatistics().GetFrameCount(), 3u);
+    // Without shadows wanted the map is not asked.
+    log.clear();
+    Settings().SetFlag(ED::RenderFlagShadows, true);
+    trace = Frame(4.0f);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(Has(trace, "Landscape"));
+    Base().ShadowMap = nullptr;
+}
+
+TEST_F(DisplayFrameTest, TheListsBindTheShadowMapTheScatteringAndTheFogOfWar) {
+    std::vector<std::string> log;
+    CFakeShadowMap map(&log);
+    CFakeScattering scattering(&log);
+    CFakeFogOfWar fog;
+    Base().ShadowMap = &map;
+    Base().Scattering = &scattering;
+    ED::GetGlobalsLogic()->FogOfWar = &fog;
+    Landscape.Surface = 40.0f;
+    Settings().SetFlag(ED::RenderFlagShadows, true);
+    Kit::Raster* raster = Kit::Raster::Create(4, 4, 32, Kit::RASTER_TEXTURE);
+    ASSERT_NE(raster, nullptr);
+    Kit::Texture* texture = Kit::Texture::Create(raster);
+    ASSERT_NE(texture, nullptr);
+    Landscape.FogTexture = texture;
+    const ED::SRenderListServices& services = Display->GetDisplayLogic()->GetRenderListServices();
+    EXPECT_EQ(services.FogOfWarTexture, nullptr);
+    // The frame renders the scattering for its far plane and hands the
+    // lists the climate's fog-of-war texture.
+    const std::vector<std::string> trace = Frame(1.0f);
+    ASSERT_FALSE(log.empty());
+    const std::string scattered = "RenderScattering " + std::to_string(static_cast<int>(MainCamera()->GetFarClipPlane()));
+    EXPECT_EQ(log.front().rfind(scattered, 0), 0u) << log.front();
+    EXPECT_TRUE(Has(trace, "Scattering"));
+    EXPECT_EQ(services.FogOfWarTexture, raster->GetD3DTexture());
+    // Each binder reaches its object with the effect the list begun.
+    alignas(16) unsigned char marker[16] = {};
+    auto* effect = reinterpret_cast<TwRw::CEffect*>(marker);
+    services.BindShadowMap(effect);
+    services.BindEnvironment(effect);
+    services.BindFogOfWar(effect);
+    EXPECT_EQ(map.Applied, std::vector<TwRw::CEffect*>{effect});
+    EXPECT_EQ(scattering.Bound, std::vector<TwRw::CEffect*>{effect});
+    EXPECT_EQ(fog.SetUp, std::vector<TwRw::CEffect*>{effect});
+    EXPECT_EQ(services.TerrainHeight(10.0f, 20.0f), 40.0f);
+    // Without the objects the binders do nothing.
+    Base().ShadowMap = nullptr;
+    Base().Scattering = nullptr;
+    ED::GetGlobalsLogic()->FogOfWar = nullptr;
+    services.BindShadowMap(effect);
+    services.BindEnvironment(effect);
+    services.BindFogOfWar(effect);
+    EXPECT_EQ(map.Applied.size(), 1u);
+    EXPECT_EQ(scattering.Bound.size(), 1u);
+    EXPECT_EQ(fog.SetUp.size(), 1u);
+    Landscape.FogTexture = nullptr;
+    Frame(2.0f);
+    EXPECT_EQ(services.FogOfWarTexture, nullptr);
+    Kit::Texture::Destroy(texture);
 }
 
 }  // namespace

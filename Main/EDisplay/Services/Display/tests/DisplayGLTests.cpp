@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/PostEffects.h"
+#include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
 #include "EDisplay/Services/Sorting/SceneSorting.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
@@ -200,6 +202,80 @@ TEST_F(DisplayOnGL, TheMainViewAndItsScreenshotDrawTheWorldsObjects) {
     ASSERT_EQ(shot.width, 1024u);
     ASSERT_EQ(shot.height, 1024u);
     ExpectObjectProbes(shot.ToRgba(), clear, wall, blendAt);
+}
+
+// The second alpha-test pass draws the alpha-tested crown again, blended,
+// after the alpha-blend list: where the blended box stands in front of the
+// crown the box's depth keeps the crown behind it, so the pixels come out as
+// in a frame without the second pass; beside the box the crown is drawn.
+TEST_F(DisplayOnGL, TheSecondAlphaTestPassKeepsTheBlendedBoxInFront) {
+    MakeDisplay();
+    ED::CGlobalsBaseEx& globals = *ED::GetGlobalsBase();
+    globals.DisplayProps->ClearColor = {90, 120, 160, 255};
+    const auto& clear = globals.DisplayProps->ClearColor;
+    Kit::World* world = globals.World->GetKitWorld();
+    Kit::Clump* tree = Load("XD_DummyTree", {0, 0, -700});
+    // The box covers the crown's right side.
+    Kit::Clump* box = Load("ZXBox100", {60, -400, -420}, 2.0f);
+    ASSERT_TRUE(tree != nullptr && box != nullptr);
+    for (Kit::Atomic* atomic : tree->Atomics()) {
+        atomic->SetFlags(static_cast<uint8_t>((atomic->GetFlags() & ~ED::kAtomicAlphaKindMask) | ED::kAtomicAlphaTest));
+    }
+    for (Kit::Atomic* atomic : box->Atomics()) {
+        TwRw::AssignAtomicEffect(m_Engine->m_Effects, atomic, m_Engine->m_Effects->GetProxyByName("AlphaBox"));
+        atomic->SetFlags(static_cast<uint8_t>((atomic->GetFlags() & ~ED::kAtomicAlphaKindMask) | ED::kAtomicAlphaBlend));
+    }
+    world->AddClump(tree);
+    world->AddClump(box);
+    std::vector<std::string> trace;
+    const auto frame = [&](int twoPass, float time) {
+        if (globals.QualityOptions->Get(ED::QualityTwoPassAlpha) != twoPass)
+            globals.QualityOptions->SetUserOption(ED::QualityTwoPassAlpha, twoPass);
+        EXPECT_EQ(globals.QualityOptions->Get(ED::QualityTwoPassAlpha), twoPass);
+        trace.clear();
+        m_Display->GetDisplayLogic()->SetTrace(&trace);
+        Gfx::Image image = Frame(time);
+        m_Display->GetDisplayLogic()->SetTrace(nullptr);
+        return image;
+    };
+    const Gfx::Image one = frame(0, 1.0f);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "SecondAlphaTest"), 0);
+    // Two frames with the second pass, each after a read-back.
+    std::vector<Gfx::Image> twos;
+    for (const float time : {2.0f, 3.0f}) {
+        twos.push_back(frame(2, time));
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "SecondAlphaTest"), 1);
+    }
+    EXPECT_EQ(m_Display->GetDisplayLogic()->GetRenderList(ED::RenderListAlphaTest).GetAtomicCount(), 2u);
+    int covered = 0, leaves = 0;
+    for (const Gfx::Image& two : twos) {
+        // In front of the crown: the box over the leaves, as without the
+        // second pass.
+        for (float dx = -20.0f; dx <= 80.0f; dx += 20.0f) {
+            for (float dz = -160.0f; dz <= -20.0f; dz += 20.0f) {
+                uint32_t x = 0, y = 0;
+                Project({dx, -400, -220 + dz}, &x, &y);
+                const Gfx::Rgba8 a = one.At(x, y), b = two.At(x, y);
+                if (Near(a, clear.R, clear.G, clear.B)) continue;
+                ++covered;
+                EXPECT_TRUE(Near(b, a.r, a.g, a.b)) << x << "," << y << " " << Show(b) << " for " << Show(a);
+                EXPECT_GT(b.r, b.g) << x << "," << y << " " << Show(b);
+            }
+        }
+        // Beside the box: the crown's leaves.
+        for (float dz = -60.0f; dz <= 60.0f; dz += 20.0f) {
+            uint32_t x = 0, y = 0;
+            Project({-80, -110, -390 + dz}, &x, &y);
+            const Gfx::Rgba8 b = two.At(x, y);
+            if (Near(b, clear.R, clear.G, clear.B)) continue;
+            ++leaves;
+            EXPECT_LT(b.r, b.g + 10) << Show(b);
+        }
+    }
+    EXPECT_GT(covered, 20);
+    EXPECT_GT(leaves, 2);
+    world->RemoveClump(tree);
+    world->RemoveClump(box);
 }
 
 // A one-texel line across the source spreads half to its own row and a

@@ -65,6 +65,28 @@ TEST_F(Conventions, DepthRunsFromZeroToOne) {
     EXPECT_NEAR(values[2 * 32 + 2], 0.75f, 0.001f);
 }
 
+// A read-back makes a framebuffer of its own for the surface; the draws
+// after it still go to the bound target with its depth buffer, so a far
+// rectangle stays behind a near one (a framebuffer made for reading once
+// took their place and they lost the depth test).
+TEST_F(Conventions, DrawsAfterAReadBackKeepTheDepthBuffer) {
+    device->SetRenderState(RS_ZFUNC, CMP_LESSEQUAL);
+    DrawT(device.Get(), Rectangle(0, 0, 16, 32, 0xFFFF0000u, 0.25f));
+    const Image first = ReadBack(device.Get());
+    EXPECT_PIXEL(first, 4, 4, Rgb(255, 0, 0));
+    DrawT(device.Get(), Rectangle(0, 0, 32, 32, 0xFF00FF00u, 0.75f));
+    const Image image = ReadBack(device.Get());
+    EXPECT_PIXEL(image, 4, 4, Rgb(255, 0, 0));
+    EXPECT_PIXEL(image, 24, 4, Rgb(0, 255, 0));
+    ComPtr<ISurface> depth;
+    ASSERT_EQ(device->GetDepthStencilSurface(depth.ReleaseAndGetAddressOf()), S_OK);
+    std::vector<float> values;
+    ASSERT_EQ(Device::From(device.Get())->ReadDepth(depth.Get(), &values), S_OK);
+    ASSERT_EQ(values.size(), 32u * 32u);
+    EXPECT_NEAR(values[4 * 32 + 4], 0.25f, 0.001f);
+    EXPECT_NEAR(values[4 * 32 + 24], 0.75f, 0.001f);
+}
+
 TEST_F(Conventions, ReadBackRowZeroIsTheTop) {
     DrawT(device.Get(), Rectangle(0, 0, 32, 4, 0xFFFF0000u));
     // Transformed: the upper quarter of clip space (y 0.5 .. 1) is at the top.
