@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the readers of the behavior props that entity
-// type files hold: the places of a multiple-slot behavior and the props of
-// a knight's good ability, each in its own block.  Whatever reads is
+// type files hold: the places of a multiple-slot behavior, the props of a
+// knight's good ability and the props of a stock, each in its own block.  Whatever reads is
 // written in the XML and the binary form and must read back the same.
 // Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Props/AbilityAndSlotBehaviorProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
@@ -29,6 +30,7 @@ constexpr uint32_t kAnimationsKey = 0xA0773D5Du;
 struct SBehaviorPropsFuzzState {
     EGL::CMultipleSlotBehaviorProps Slots;
     EGL::CKnightGoodAbilityProps Ability;
+    EGL::CStockBehaviorProps Stock;
 };
 
 void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzState& state) {
@@ -38,6 +40,9 @@ void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzS
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Ability", 1, 1, 0);
     state.Ability.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Stock", 1, 1, 0);
+    state.Stock.Serialize(serializer, 1);
     serializer->EndOfBlock();
     serializer->EndOfBlock();
 }
@@ -74,7 +79,9 @@ bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorProp
     return a.Slots.Slots.size() == b.Slots.Slots.size() &&
            x.RechargeTimeSeconds == y.RechargeTimeSeconds && x.TaskList == y.TaskList &&
            x.Animation == y.Animation && x.Effect == y.Effect && x.AnimationGood == y.AnimationGood &&
-           x.AnimationGoodAmount == y.AnimationGoodAmount;
+           x.AnimationGoodAmount == y.AnimationGoodAmount && a.Stock.MaxAmountOnStock == b.Stock.MaxAmountOnStock &&
+           a.Stock.MaxAmountOnStockGold == b.Stock.MaxAmountOnStockGold &&
+           a.Stock.AddsToGlobalPlayerStock == b.Stock.AddsToGlobalPlayerStock && a.Stock.GoodTypes == b.Stock.GoodTypes;
 }
 
 std::vector<std::unique_ptr<Tw::CIDManager>>& BehaviorPropsFuzzNames() {
@@ -95,6 +102,9 @@ void WriteBehaviorPropsFuzzSeeds() {
     state.Ability.Effect = 1;
     state.Ability.AnimationGood = 1;
     state.Ability.AnimationGoodAmount = 4;
+    state.Stock.MaxAmountOnStock = 9;
+    state.Stock.AddsToGlobalPlayerStock = false;
+    state.Stock.GoodTypes = {1, 2};
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         TwFuzz::WriteSeed(folder, "behavior-props-" + std::to_string(mode), BehaviorPropsFuzzWrite(state, mode));
     }

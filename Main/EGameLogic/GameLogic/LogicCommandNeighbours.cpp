@@ -6,6 +6,7 @@
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
@@ -71,6 +72,13 @@ bool CLogicCommandNeighbours::FindFreePlace(uint32_t type, const C2DVector& near
 bool CLogicCommandNeighbours::IsConstructionComplete(CEntity& building) {
     const auto* made = dynamic_cast<const CBuilding*>(&building);
     return made != nullptr && made->IsConstructionComplete();
+}
+
+IGoodStock* CLogicCommandNeighbours::GetOutStock(CEntity& building) { return GetOutStockBehavior(building); }
+
+void CLogicCommandNeighbours::RemoveFromStock(CEntity& entity, bool inStock, uint32_t goodType, uint32_t amount) {
+    CStockBehavior* stock = inStock ? GetInStockBehavior(entity) : GetOutStockBehavior(entity);
+    if (stock != nullptr) stock->RemoveGood(CGoodAmount(goodType, amount), true);
 }
 
 bool CLogicCommandNeighbours::IsBuilding(CEntity& entity) { return dynamic_cast<CBuilding*>(&entity) != nullptr; }

@@ -4,7 +4,7 @@
 // buildings (their kind, construction, stopped state, alarms and door), the
 // landscape's blocking grid and its building placement check, and the
 // roads and the walls.  Work of subsystems the logic does not
-// hold yet (stocks, merchants, upgrades, needs, meta
+// hold yet (merchants, upgrades, needs, meta
 // formations, thief, worker and siege behaviors, construction sites) is
 // refused: queries answer no or nothing, so the commands that need it are
 // dropped after their checks, as without any neighbour.
@@ -63,9 +63,10 @@ public:
     void StartTaxCollection(int32_t) override {}
     void StartFestival(int32_t, int32_t) override {}
 
-    IGoodStock* GetOutStock(CEntity&) override { return nullptr; }
+    // The building's stock behaviors.
+    IGoodStock* GetOutStock(CEntity& building) override;
     void BookEarnedValue(CEntity&, uint32_t, uint32_t) override {}
-    void RemoveFromStock(CEntity&, bool, uint32_t, uint32_t) override {}
+    void RemoveFromStock(CEntity& entity, bool inStock, uint32_t goodType, uint32_t amount) override;
     void StartGoodsDelivery(int32_t, int32_t, uint32_t, uint32_t, int32_t) override {}
     void SendGold(int32_t, int32_t, uint32_t) override {}
 

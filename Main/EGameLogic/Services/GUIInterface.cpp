@@ -20,6 +20,9 @@
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/LogicProperties.h"
@@ -483,6 +486,16 @@ uint32_t CGUIInterface::GetOnScreenIcon(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     CEntity* entity = Lookup(id);
     return entity != nullptr && entity->GetTypeProps() != nullptr ? entity->GetTypeProps()->OnScreenIcon : 0;
+}
+
+uint32_t CGUIInterface::GetStockOutGood(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    CEntity* entity = Lookup(id);
+    if (entity == nullptr) return 0;
+    const auto* stock = dynamic_cast<const IGoodStockQueries*>(entity->GetBehaviorByClass(kStockOutBehaviorClassId));
+    const uint32_t good = stock != nullptr ? stock->GetGoodTypeByIndex(0) : 0;
+    const CGoodsProps* goods = GetLogicPointers().GoodsProps;
+    return goods == nullptr || good < goods->GetGoodCount() ? good : 0;
 }
 
 bool CGUIInterface::IsEntityDiscoveredByPlayer(uint32_t id, int32_t player) {

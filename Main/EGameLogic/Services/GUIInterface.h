@@ -199,6 +199,9 @@ public:
     virtual std::string GetScriptName(uint32_t id) = 0;
     virtual bool HasOnScreenInformation(uint32_t id) = 0;
     virtual uint32_t GetOnScreenIcon(uint32_t id) = 0;
+    // The good of the first entry of the entity's out-stock behavior; 0
+    // without one or for a good the goods table does not know.
+    virtual uint32_t GetStockOutGood(uint32_t id) = 0;
     virtual std::string GetGoodCategoryName(uint32_t category) = 0;
     virtual uint32_t GetEntityCategoryByName(const char* name) = 0;
     virtual bool IsEntityDiscoveredByPlayer(uint32_t id, int32_t player) = 0;
@@ -360,6 +363,7 @@ public:
     std::string GetScriptName(uint32_t id) override;
     bool HasOnScreenInformation(uint32_t id) override;
     uint32_t GetOnScreenIcon(uint32_t id) override;
+    uint32_t GetStockOutGood(uint32_t id) override;
     std::string GetGoodCategoryName(uint32_t category) override;
     uint32_t GetEntityCategoryByName(const char* name) override;
     bool IsEntityDiscoveredByPlayer(uint32_t id, int32_t player) override;

@@ -14,7 +14,12 @@
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Tasks/TaskTimeLogger.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
-#include "EGameLogic/Testing/StockQueriesFake.h"
+#include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Props/GoodsProps.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -452,14 +457,34 @@ TEST_F(BuildingTest, StockIsFullByTheRuleOfItsStockKind) {
         {{kInOut, kOut}, {{6, 20}, {4, 5}}, true},  // the out-stock behavior comes first
         {{kStockInBehaviorClassId}, {{6, 20}}, false},
     };
+    // Good 1 is gold.
+    Tw::CIDManager* names = Tw::GetIDManagerByKey(kGoodsIDManagerKey);
+    if (names->GetIDByName("G_Gold") == 0) names->RegisterID("G_Gold", 1);
+    ASSERT_EQ(names->GetIDByName("G_Gold"), 1u);
+    CGoodsProps goods;
+    goods.SetGoodTypeIDManager(names);
+    goods.IndexGoods();
+    const SLogicPointers saved = GetLogicPointers();
+    GetMutableLogicPointers().GoodsProps = &goods;
+    CStockBehaviorProps props;
+    props.MaxAmountOnStock = 20;
+    props.MaxAmountOnStockGold = 40;
+    props.AddsToGlobalPlayerStock = false;
     for (const auto& c : cases) {
         CBuilding* house = Build(TypeHouse);
         for (const uint32_t classId : c.Classes) {
-            house->AddBehavior(new LogicTest::CStockQueriesFake(classId, c.Entries, 20));
+            auto* stock = static_cast<CStockBehavior*>(Tw::GetClassFactory()->CreateObject(classId));
+            house->AddBehavior(stock);
+            stock->InitFromProperties(&props);
+            for (const auto& [good, amount] : c.Entries) {
+                stock->AddGood(CGoodAmount(good, static_cast<uint32_t>(amount)), true, true, false);
+            }
         }
         EXPECT_EQ(house->IsStockFull(), c.Full) << c.Classes.size() << " stocks, " << c.Entries.size() << " entries";
         house->Delete(false);
+        DeleteQueued();
     }
+    GetMutableLogicPointers() = saved;
 }
 
 TEST_F(BuildingTest, FixedAnswersSnapshotAndAccessors) {

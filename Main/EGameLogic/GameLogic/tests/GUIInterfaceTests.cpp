@@ -20,6 +20,8 @@
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Landscape/Landscape.h"
@@ -42,7 +44,6 @@
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
-#include "EGameLogic/Testing/StockQueriesFake.h"
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
@@ -671,7 +672,15 @@ TEST_F(CGUIInterfaceTest, BuildingTypeQueries) {
     building->WaitingForKnockDown = false;
     EXPECT_FALSE(m_GUI->IsStockOrTransportBusy(house));
     // A full out-stock asks for attention only while the building has a worker.
-    building->AddBehavior(new LogicTest::CStockQueriesFake(EGL::kStockOutBehaviorClassId, {{4, 9}}, 9));
+    EXPECT_EQ(m_GUI->GetStockOutGood(house), 0u);
+    static EGL::CStockBehaviorProps stockProps;
+    stockProps.MaxAmountOnStock = 9;
+    auto* stock = new EGL::CStockOutBehavior();
+    building->AddBehavior(stock);
+    stock->InitFromProperties(&stockProps);
+    ASSERT_TRUE(stock->AddGood(EGL::CGoodAmount(4, 9), true, false, false));
+    EXPECT_EQ(m_GUI->GetStockOutGood(house), 4u);
+    EXPECT_EQ(m_GUI->GetStockOutGood(0), 0u);
     EXPECT_FALSE(m_GUI->NeedsBuildingAttention(house));
     Entity(Make(kUnitType, C2DVector(700, 700)))->AttachEntity(EGL::ATTACHMENT_WORKER_WORKPLACE, house, 0, 0);
     ASSERT_EQ(building->GetWorkerCount(), 1u);

@@ -1,9 +1,11 @@
-// The command neighbour the logic installs for itself: buildings and the
-// landscape's blocking answer for real, everything else is refused.
+// The command neighbour the logic installs for itself: buildings, stocks
+// and the landscape's blocking answer for real, everything else is refused.
 
 #include <memory>
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
@@ -63,6 +65,38 @@ TEST_F(CLogicCommandNeighboursTest, BuildingsAnswerForThemselves) {
     // Without a landscape nothing is placed.
     EXPECT_NE(neighbours.GetBuildingPlacementState(kOtherType, 1, {500, 500}, 0.0f, 0), 0);
     building->Delete(false);
+    Destroy();
+}
+
+TEST_F(CLogicCommandNeighboursTest, StocksAreTheEntitysStockBehaviors) {
+    Create();
+    EGL::ICommandNeighbours& neighbours = *EGL::GetCommandNeighbours();
+    EGL::CEntityCreator creator;
+    creator.EntityType = kOtherType;
+    EGL::CEntity& bare = *EGL::GetEntityManager()->LookupEntityByID(m_Logic->CreateEntity(creator, true));
+    EGL::CEntity& store = *EGL::GetEntityManager()->LookupEntityByID(m_Logic->CreateEntity(creator, true));
+    EXPECT_EQ(neighbours.GetOutStock(bare), nullptr);
+    neighbours.RemoveFromStock(bare, true, 2, 1);  // no stock: nothing
+
+    static EGL::CStockBehaviorProps props;
+    props.AddsToGlobalPlayerStock = false;
+    auto* stock = new EGL::CStockInOutBehavior();
+    store.AddBehavior(stock);
+    stock->InitFromProperties(&props);
+    ASSERT_TRUE(stock->AddGood(EGL::CGoodAmount(2, 6), true, false, false));
+    EGL::IGoodStock* players = neighbours.GetOutStock(store);
+    ASSERT_EQ(players, static_cast<EGL::IGoodStock*>(stock));
+    EXPECT_TRUE(players->HasAvailableAmount(2, 6));
+    EXPECT_FALSE(players->HasAvailableAmount(2, 7));
+    EXPECT_TRUE(players->CanStoreAmount(2, 4));
+    EXPECT_FALSE(players->CanStoreAmount(2, 5));
+    EXPECT_FALSE(players->CanStoreAmount(3, 1));  // a good the stock does not hold
+    players->AddAmount(2, 9);                     // fills up to the capacity
+    EXPECT_EQ(stock->Amount, 10u);
+    players->RemoveAmount(2, 3);
+    EXPECT_EQ(stock->GetStoredAmount(2), 7u);
+    neighbours.RemoveFromStock(store, true, 2, 99);  // the in-out stock serves as in-stock: takes what is there
+    EXPECT_EQ(stock->Amount, 0u);
     Destroy();
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/SpouseBehaviors.h"
 #include "EGameLogic/Predicates/AreaPredicates.h"
@@ -13,6 +15,9 @@
 #include "EGameLogic/Predicates/PlayerPredicates.h"
 #include "EGameLogic/Predicates/StatePredicates.h"
 #include "EGameLogic/Predicates/TypePredicates.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Props/GoodProps.h"
+#include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
 
 namespace {
@@ -53,19 +58,33 @@ public:
 };
 
 // Holds 12 of good 4, of goods category 7, for parameter 0.
-class CStoneStock : public CBehavior, public IGoodStockQueries {
+// Twelve units of good 4, of goods category 7, on an out-stock.
+class CStoneStock {
 public:
-    uint32_t GetClassIdentifier() const override { return kStockOutBehaviorClassId; }
-    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
-    uint32_t FindGoodOfCategory(uint32_t category, int32_t parameter) const override {
-        return category == 7 && parameter == 0 ? 4u : 0u;
+    CStoneStock() {
+        for (uint32_t good = 0; good <= 4; ++good) {
+            m_Props.push_back(std::make_unique<CGoodProps>());
+            m_Goods.AppendGoodProps(m_Props.back().get());
+        }
+        m_Props[4]->GoodCategory = 7;
+        m_Saved = GetLogicPointers();
+        GetMutableLogicPointers().GoodsProps = &m_Goods;
+        m_StockProps.MaxAmountOnStock = 20;
+        m_StockProps.AddsToGlobalPlayerStock = false;
     }
-    int32_t GetAmount(uint32_t good) const override { return good == 4 ? 12 : 0; }
-    uint32_t GetEntryCount() const override { return 1; }
-    uint32_t GetGoodTypeByIndex(uint32_t index) const override { return index == 0 ? 4u : 0u; }
-    int32_t GetCapacity(uint32_t) const override { return 20; }
-    int32_t GetTotalAmount() const override { return 12; }
-    int32_t GetGoodsCapacity() const override { return 20; }
+    ~CStoneStock() { GetMutableLogicPointers() = m_Saved; }
+    void AddTo(CEntity& entity) {
+        auto* stock = new CStockOutBehavior();
+        entity.AddBehavior(stock);
+        stock->InitFromProperties(&m_StockProps);
+        stock->AddGood(CGoodAmount(4, 12), true, false, false);
+    }
+
+private:
+    CGoodsProps m_Goods;
+    std::vector<std::unique_ptr<CGoodProps>> m_Props;
+    CStockBehaviorProps m_StockProps;
+    SLogicPointers m_Saved;
 };
 
 class Predicates : public CLogicWorld {
@@ -90,7 +109,7 @@ protected:
         m_Settler->AddBehavior(new CMarriedSpouse());
         m_Settler->AddBehavior(new CUnfitWorker());
         m_Settler->SetCurrentEntityState(CEntity::kEntityStateBusyNotAlive);
-        m_Building->AddBehavior(new CStoneStock());
+        m_Stone.AddTo(*m_Building);
         m_Soldier->AttachEntity(9, m_Building->GetID(), 0, 0);
         for (CEntity* e : {m_Soldier, m_Building, m_Settler}) e->SetVisible(true);
     }
@@ -112,6 +131,7 @@ protected:
         return result;
     }
 
+    CStoneStock m_Stone;  // made before the entities, gone after them
     CEntity* m_Soldier = nullptr;
     CEntity* m_Building = nullptr;
     CEntity* m_Tree = nullptr;

@@ -7,10 +7,13 @@
 #include <string>
 
 #include "EDisplay/Props/BehaviorProps.h"
+#include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "GGlue/Entities/tests/EntitiesTestEnvironment.h"
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"
+#include "TwLib/Core/ClassFactory.h"
 #include "TwLib/IDManager/IDGroups.h"
 
 namespace {
@@ -73,6 +76,40 @@ TEST_F(SampleEntitiesTest, EveryListedTypeLoads) {
     EXPECT_GE(manager.GetTaskListIDManager()->GetNameCount(), 40u);
     EXPECT_NE(manager.GetTaskListIDManager()->GetIDByName("TL_FIRE_ALARM"), 0u);
     EXPECT_EQ(manager.GetLogicEntitiesProps()->DefaultWalkSpeed, 240.0f);
+}
+
+// Buildings name the stock kind they use; the factory makes it.
+TEST_F(SampleEntitiesTest, BuildingsNameTheStockKindTheyUse) {
+    GGlue::CEntitiesPropsMgr manager;
+    manager.LoadIDLists(false);
+    ASSERT_TRUE(manager.LoadEntityTypes());
+    const Tw::CIDManager* types = manager.GetEntityTypeIDManager();
+    const auto stockOf = [&](const char* name) -> const EGL::CStockBehaviorProps* {
+        const EGL::CEntityProps* props = manager.GetLogicProps(types->GetIDByName(name));
+        if (props == nullptr) return nullptr;
+        for (const EGL::CBehaviorProps* behavior : props->Behaviors) {
+            if (const auto* stock = dynamic_cast<const EGL::CStockBehaviorProps*>(behavior)) return stock;
+        }
+        return nullptr;
+    };
+    const struct {
+        const char* Type;
+        uint32_t Class;
+        uint32_t Maximum;
+    } cases[] = {
+        {"B_Blacksmith", EGL::CStockOutBehavior::kClassId, 9},
+        {"B_Castle", EGL::CStockOutBehavior::kClassId, 200},
+        {"B_StoreHouse", EGL::CStockInOutBehavior::kClassId, 300},
+        {"B_Marketslot", EGL::CMarketslotBehavior::kClassId, 20},
+    };
+    for (const auto& c : cases) {
+        const EGL::CStockBehaviorProps* stock = stockOf(c.Type);
+        ASSERT_NE(stock, nullptr) << c.Type;
+        EXPECT_EQ(stock->Class, c.Class) << c.Type;
+        EXPECT_EQ(stock->MaxAmountOnStock, c.Maximum) << c.Type;
+        std::unique_ptr<Tw::IObject> behavior(Tw::GetClassFactory()->CreateObject(stock->Class));
+        EXPECT_NE(dynamic_cast<EGL::CStockBehavior*>(behavior.get()), nullptr) << c.Type;
+    }
 }
 
 }  // namespace
