@@ -171,7 +171,7 @@ CBuilding* CCivilUnitBehavior::FindGoodProvider(uint32_t providerCategory, const
             CBuilding* building = CEntity::CastEntityToBuilding(GetEntityIfValid(id));
             if (building == nullptr || building->GetPlayerSectorFor(entity->PlayerID, sectorType, size) != sector) continue;
             const IProviderStock* stock = GetProviderStock(*building);
-            if (stock == nullptr || !stock->HasAvailableAmountAtRank(amount, rank)) continue;
+            if (stock == nullptr || !stock->ProviderHasAvailableAmount(amount, rank)) continue;
             float cost = AlarmSquaredDistance(building->Position, entity->Position);
             if (workplace != nullptr) cost += AlarmSquaredDistance(building->Position, workplace->Position);
             if (best == nullptr || cost < bestCost) {
@@ -233,7 +233,7 @@ uint32_t CCivilUnitBehavior::StartAlarmWork() {
         IProviderStock* stock = provider != nullptr ? GetProviderStock(*provider) : nullptr;
         const int32_t rank = GetReservationPriority(good.GoodType);
         if (stock == nullptr ||
-            !stock->AddReservation(static_cast<uint32_t>(EntityID), good, rank, kEventReservationCancelled)) {
+            !stock->ProviderReserve(static_cast<uint32_t>(EntityID), good, rank, kEventReservationCancelled)) {
             if ((entity = GetEntity()) != nullptr) DetachAllOfType(*entity, ATTACHMENT_WORKER_BUILDING_ALARM);
             return 0;
         }
@@ -252,7 +252,7 @@ void CCivilUnitBehavior::AlarmRecheck() {
     if (IsInsideBuilding()) return;
     if (ResourceProviderEntityID != 0) {
         if (IProviderStock* stock = GetProviderOutStock()) {
-            stock->RemoveReservation(static_cast<uint32_t>(EntityID), SearchingResource.GoodType);
+            stock->ProviderRemoveReservation(static_cast<uint32_t>(EntityID), SearchingResource);
         }
         ForgetProvider();
     }

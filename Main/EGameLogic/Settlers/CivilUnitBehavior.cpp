@@ -1,6 +1,7 @@
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Events/AnimationEvents.h"
@@ -324,8 +325,9 @@ void CCivilUnitBehavior::ResetActivity() {
     DetachAllOfType(*entity, ATTACHMENT_CURRENTLY_GATHERING_SETTLER_WORKPLACE);
     // The reservations the settler holds at its provider go without notice.
     if (CEntity* provider = GetEntityIfValid(ResourceProviderEntityID)) {
-        for (IProviderStock* stock : GetAllProviderStocks(*provider)) stock->DropAllEntityReservations(static_cast<uint32_t>(EntityID));
+        for (IProviderStock* stock : GetAllProviderStocks(*provider)) stock->ProviderDropReservations(static_cast<uint32_t>(EntityID));
     }
+    if ((entity = GetEntity()) != nullptr) DropAllEntityReservations(*entity);
     ForgetProvider();
     PostToEntity(kEventActivityReset);
 }
@@ -432,8 +434,8 @@ void CCivilUnitBehavior::ReturnCarriedGoods(uint32_t hand) {
         const auto offer = [&](uint32_t entityId) {
             CEntity* target = GetEntityIfValid(entityId);
             IProviderStock* stock = target != nullptr ? GetProviderStock(*target) : nullptr;
-            if (stock == nullptr || h->Current.Amount == 0 || !stock->HasRoomFor(h->Current)) return;
-            stock->AddGood(h->Current);
+            if (stock == nullptr || h->Current.Amount == 0 || !stock->ProviderHasRoomFor(h->Current)) return;
+            stock->ProviderAddGood(h->Current);
             h->Current = CGoodAmount();
         };
         CEntityManager* manager = GetEntityManager();
@@ -660,10 +662,10 @@ void CCivilUnitBehavior::HandleTaskTakeResource(CTaskArgsSelectCarryingHand& tas
         CEntity* entity = GetEntity();
         const auto* settlerProps = entity != nullptr ? dynamic_cast<const CSettlerProps*>(entity->GetTypeProps()) : nullptr;
         if (settlerProps != nullptr && settlerProps->BuffGoodType != 0) {
-            stock->RemoveGood(CGoodAmount(settlerProps->BuffGoodType, SearchingResource.Amount));
+            stock->ProviderRemoveGood(CGoodAmount(settlerProps->BuffGoodType, SearchingResource.Amount));
         }
-        stock->RemoveReservation(static_cast<uint32_t>(EntityID), SearchingResource.GoodType);
-        taken = stock->RemoveGoodAtRank(SearchingResource, ReservationPriority, false);
+        stock->ProviderRemoveReservation(static_cast<uint32_t>(EntityID), SearchingResource);
+        taken = stock->ProviderTakeAtRank(SearchingResource, ReservationPriority, false);
         if (taken) {
             if (task.SaveCurrentGood) Hands[CivilHandOf(task)].Push();
             SetCarriedGood(SearchingResource, CivilHandOf(task));

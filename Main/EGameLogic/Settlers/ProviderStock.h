@@ -17,20 +17,20 @@ class IProviderStock {
 public:
     virtual ~IProviderStock() = default;
     // Whether the amount is there for a taker of the rank.
-    virtual bool HasAvailableAmountAtRank(const CGoodAmount& amount, int32_t rank) const = 0;
+    virtual bool ProviderHasAvailableAmount(const CGoodAmount& amount, int32_t rank) const = 0;
     // Reserves the amount for the entity at the rank; the entity hears the
     // event when the stock cancels it.  False when it cannot be reserved.
-    virtual bool AddReservation(uint32_t entityId, const CGoodAmount& amount, int32_t rank, uint32_t cancelEvent) = 0;
-    // Drops the entity's reservation of the good without telling it.
-    virtual void RemoveReservation(uint32_t entityId, uint32_t goodType) = 0;
+    virtual bool ProviderReserve(uint32_t entityId, const CGoodAmount& amount, int32_t rank, uint32_t cancelEvent) = 0;
+    // Drops the entity's reservation of the amount without telling it.
+    virtual void ProviderRemoveReservation(uint32_t entityId, const CGoodAmount& amount) = 0;
     // Takes the amount at the rank; false when it is not there (with partial
     // false nothing is taken then).
-    virtual bool RemoveGoodAtRank(const CGoodAmount& amount, int32_t rank, bool partial) = 0;
-    virtual void RemoveGood(const CGoodAmount& amount) = 0;
-    virtual bool HasRoomFor(const CGoodAmount& amount) const = 0;
-    virtual void AddGood(const CGoodAmount& amount) = 0;
+    virtual bool ProviderTakeAtRank(const CGoodAmount& amount, int32_t rank, bool partial) = 0;
+    virtual void ProviderRemoveGood(const CGoodAmount& amount) = 0;
+    virtual bool ProviderHasRoomFor(const CGoodAmount& amount) const = 0;
+    virtual void ProviderAddGood(const CGoodAmount& amount) = 0;
     // Drops every reservation the entity holds, without telling it.
-    virtual void DropAllEntityReservations(uint32_t entityId) = 0;
+    virtual void ProviderDropReservations(uint32_t entityId) = 0;
 };
 
 // Null when the entity has no out-stock of that kind.

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/tests/EntityTestWorld.h"
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Players/PlayerStatus.h"
@@ -49,27 +51,27 @@ public:
     };
     uint32_t GetClassIdentifier() const override { return kStockOutBehaviorClassId; }
     void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
-    bool HasAvailableAmountAtRank(const CGoodAmount& amount, int32_t) const override {
+    bool ProviderHasAvailableAmount(const CGoodAmount& amount, int32_t) const override {
         const auto found = Goods.find(amount.GoodType);
         return found != Goods.end() && found->second >= amount.Amount;
     }
-    bool AddReservation(uint32_t entity, const CGoodAmount& amount, int32_t rank, uint32_t cancelEvent) override {
-        if (!HasAvailableAmountAtRank(amount, rank)) return false;
+    bool ProviderReserve(uint32_t entity, const CGoodAmount& amount, int32_t rank, uint32_t cancelEvent) override {
+        if (!ProviderHasAvailableAmount(amount, rank)) return false;
         Reservations.push_back({entity, amount, rank, cancelEvent});
         return true;
     }
-    void RemoveReservation(uint32_t entity, uint32_t goodType) override {
-        std::erase_if(Reservations, [&](const SReservation& r) { return r.Entity == entity && r.Amount.GoodType == goodType; });
+    void ProviderRemoveReservation(uint32_t entity, const CGoodAmount& amount) override {
+        std::erase_if(Reservations, [&](const SReservation& r) { return r.Entity == entity && r.Amount == amount; });
     }
-    bool RemoveGoodAtRank(const CGoodAmount& amount, int32_t rank, bool) override {
-        if (!HasAvailableAmountAtRank(amount, rank)) return false;
+    bool ProviderTakeAtRank(const CGoodAmount& amount, int32_t rank, bool) override {
+        if (!ProviderHasAvailableAmount(amount, rank)) return false;
         Goods[amount.GoodType] -= amount.Amount;
         return true;
     }
-    void RemoveGood(const CGoodAmount& amount) override { Goods[amount.GoodType] -= amount.Amount; }
-    bool HasRoomFor(const CGoodAmount& amount) const override { return Room >= amount.Amount; }
-    void AddGood(const CGoodAmount& amount) override { Goods[amount.GoodType] += amount.Amount; }
-    void DropAllEntityReservations(uint32_t entity) override {
+    void ProviderRemoveGood(const CGoodAmount& amount) override { Goods[amount.GoodType] -= amount.Amount; }
+    bool ProviderHasRoomFor(const CGoodAmount& amount) const override { return Room >= amount.Amount; }
+    void ProviderAddGood(const CGoodAmount& amount) override { Goods[amount.GoodType] += amount.Amount; }
+    void ProviderDropReservations(uint32_t entity) override {
         std::erase_if(Reservations, [&](const SReservation& r) { return r.Entity == entity; });
     }
     std::map<uint32_t, uint32_t> Goods;
@@ -210,6 +212,7 @@ protected:
     CGoodsProps m_Goods;
     std::vector<std::unique_ptr<CGoodProps>> m_GoodProps;
     std::vector<std::unique_ptr<CCivilUnitBehaviorProps>> m_CivilProps;
+    CStockBehaviorProps m_StockProps;  // outlives the entities
 };
 
 // A fire alarm calls a free worker nearby: it goes back to its framework,
@@ -269,6 +272,39 @@ TEST_F(CivilUnit, AFireAlarmIsAnsweredWithWaterFromTheStorehouse) {
     Burn(*burning, -100.0f);
     EXPECT_EQ(AlarmOf(civil), 0u);
     EXPECT_EQ(CurrentList(civil), kFramework);
+}
+
+// The same with the storehouse's real out-stock: the water is reserved for
+// the settler at the alarm rank and taken at that rank.
+TEST_F(CivilUnit, TheRealOutStockServesTheAlarm) {
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CBuilding* burning = CivilHouse(C2DVector(5500, 4000));
+    CBuilding* store = House(TypeCivilStore, C2DVector(6000, 5000));
+    m_StockProps.Class = CStockOutBehavior::kClassId;
+    auto* stock = new CStockOutBehavior();
+    store->AddBehavior(stock);
+    stock->InitFromProperties(&m_StockProps);
+    ASSERT_TRUE(stock->AddGood(CGoodAmount(GoodWater, 2), true, false, false));
+    Status().ResourceAddedToPlayerStock(GoodWater, 2);
+    CCivilUnitBehavior& civil = Civil(workplace);
+    Burn(*burning, 8.0f);
+    burning->StartAlarm(CCivilUnitBehavior::kAlarmFire);
+    Run(civil, TASK_CHECK_FOR_ALARM);
+    EXPECT_EQ(civil.ResourceProviderEntityID, store->GetID());
+    const int32_t rank = CCivilUnitBehavior::kAlarmReservationPriority;
+    EXPECT_EQ(stock->GetAvailableAmountAtRank(rank, GoodWater), 1u);
+    std::vector<int32_t> reservers;
+    stock->CollectReserverIDs(reservers);
+    EXPECT_EQ(reservers, std::vector<int32_t>{static_cast<int32_t>(civil.GetEntity()->GetID())});
+    CTaskArgsSelectCarryingHand take;
+    take.TaskType = TASK_TAKE_RESOURCE;
+    civil.GetEntity()->HandleTask(take);
+    EXPECT_EQ(civil.GetCarriedGood(CCivilUnitBehavior::kRightHand), CGoodAmount(GoodWater, 1));
+    EXPECT_EQ(stock->GetStoredAmount(GoodWater), 1u);
+    EXPECT_EQ(stock->GetAvailableAmountAtRank(rank, GoodWater), 1u);
+    reservers.clear();
+    stock->CollectReserverIDs(reservers);
+    EXPECT_TRUE(reservers.empty());
 }
 
 // How many settlers an alarm takes, and which alarms a settler answers.
