@@ -16,6 +16,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -59,8 +60,9 @@ void EntityStateFuzzWriteSeed(const char* folder, const char* name, bool single,
     }
 }
 
-// A construction site with its repelling ground and a wall construction
-// site with its pieces and plan, each as a single saved entity.
+// A construction site with its repelling ground, a wall construction site
+// with its pieces and plan and a marketplace with its festival lists, each
+// as a single saved entity.
 void EntityStateFuzzWriteSiteSeeds(const char* folder) {
     auto* site = dynamic_cast<EGL::CConstructionSite*>(EGL::NewEntityOfClass(EGL::CConstructionSite::kClassId));
     site->BuildingType = 1;
@@ -73,7 +75,14 @@ void EntityStateFuzzWriteSiteSeeds(const char* folder) {
     wall->CreatedEntities = {1, 2, 3};
     wall->WallComponentsInConstruction = 3;
     wall->WallPlan.Points = {EGL::C2DVector(100.0f, 100.0f), EGL::C2DVector(900.0f, 100.0f)};
-    for (const auto& [entity, name] : {std::pair<EGL::CEntity*, const char*>{site, "site-"}, {wall, "wall-site-"}}) {
+    auto* market = dynamic_cast<EGL::CMarketplace*>(EGL::NewEntityOfClass(EGL::CMarketplace::kClassId));
+    market->DecorEntities = {4, 5};
+    market->EntertainerPositions = {1};
+    market->BachlorettePositions = {EGL::C2DVector(300.0f, 400.0f)};
+    market->PositionsAtWellAndUsageCounts.resize(2);
+    market->OccupiedPositionsAtWell = {{7, 1}};
+    for (const auto& [entity, name] : {std::pair<EGL::CEntity*, const char*>{site, "site-"}, {wall, "wall-site-"},
+                                       {market, "marketplace-"}}) {
         EntityStateFuzzWriteSeed(folder, name, true, [entity = entity](Tw::ISerializationWriter* writer) {
             writer->WriteObject(entity, "Entity", 0);
         });

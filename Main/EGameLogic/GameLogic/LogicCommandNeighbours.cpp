@@ -7,6 +7,7 @@
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Civil/StockBehavior.h"
+#include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
@@ -82,6 +83,15 @@ void CLogicCommandNeighbours::RemoveFromStock(CEntity& entity, bool inStock, uin
 }
 
 bool CLogicCommandNeighbours::IsBuilding(CEntity& entity) { return dynamic_cast<CBuilding*>(&entity) != nullptr; }
+
+bool CLogicCommandNeighbours::IsMarketplace(CEntity& building) { return CastEntityToMarketplace(&building) != nullptr; }
+
+void CLogicCommandNeighbours::StartFestival(int32_t player, int32_t festival) {
+    CEntityManager* manager = GetEntityManager();
+    CMarketplace* marketplace =
+        manager != nullptr ? CastEntityToMarketplace(manager->LookupEntityByID(manager->GetMarketplaceID(player))) : nullptr;
+    if (marketplace != nullptr && festival >= 0) marketplace->StartFestival(static_cast<uint32_t>(festival));
+}
 
 bool CLogicCommandNeighbours::IsAlarmActive(CEntity& building, int32_t kind) {
     const auto* made = dynamic_cast<const CBuilding*>(&building);

@@ -54,14 +54,15 @@ public:
     void SetNeedActive(CEntity&, int32_t, bool) override {}
     bool IsGathererBuilding(CEntity&) override { return false; }
     void SetOptionalHuntableActive(CEntity&, int32_t, bool) override {}
-    bool IsMarketplace(CEntity&) override { return false; }
+    bool IsMarketplace(CEntity& building) override;
     void StartTheatrePlay(CEntity&) override {}
     void SetActiveTradeSlot(CEntity&, int32_t) override {}
     bool GetDoor(CEntity& building, C2DVector& door, C2DVector& leave) override;
 
     void StartSermon(int32_t) override {}
     void StartTaxCollection(int32_t) override {}
-    void StartFestival(int32_t, int32_t) override {}
+    // The player's marketplace starts the festival when it can.
+    void StartFestival(int32_t player, int32_t festival) override;
 
     // The building's stock behaviors.
     IGoodStock* GetOutStock(CEntity& building) override;

@@ -72,6 +72,8 @@ public:
 
 // The behavior class identifiers of the stocks and of the workers' needs.
 constexpr uint32_t kStockOutBehaviorClassId = 0xC249A9FDu;
+// The building merchant behaviour (merchants and their offers at a building).
+constexpr uint32_t kBuildingMerchantBehaviorClassId = 0x8D87CCB3u;
 constexpr uint32_t kStockInOutBehaviorClassId = 0x254783FDu;
 constexpr uint32_t kStockInBehaviorClassId = 0x59793B9Du;
 constexpr uint32_t kWorkerNeedsBehaviorClassId = 0xD190440Du;

@@ -5,6 +5,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -416,6 +417,13 @@ bool CGUIInterface::CanUpgradeBuilding(uint32_t id) {
            !building->IsInCategory(CEntityManager::kCategoryHeadquarters);
 }
 
+int32_t CGUIInterface::HasBuildingMerchant(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    CEntity* entity = Lookup(id);
+    if (entity == nullptr) return 0;
+    return entity->GetBehaviorByClass(kBuildingMerchantBehaviorClassId) != nullptr ? 1 : 2;
+}
+
 int32_t CGUIInterface::GetMerchantValue(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     return QueryInt(Lookup(id), GUIQueryEvents::MerchantValue);
@@ -518,6 +526,11 @@ bool CGUIInterface::QueryMovingState(uint32_t id) {
 bool CGUIInterface::IsThief(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     return QueryBool(Lookup(id), GUIQueryEvents::IsThief);
+}
+
+bool CGUIInterface::IsMarketplace(uint32_t id) {
+    Tw::SetFpuSinglePrecision();
+    return CastEntityToMarketplace(Lookup(id)) != nullptr;
 }
 
 bool CGUIInterface::IsSelectable(uint32_t id) {

@@ -163,6 +163,8 @@ public:
     virtual bool IsKnockDownPossibleNow(uint32_t id) = 0;
     // A building whose upgrade may start now; never the headquarters.
     virtual bool CanUpgradeBuilding(uint32_t id) = 0;
+    // 0 without the entity, 2 without a building merchant behaviour, else 1.
+    virtual int32_t HasBuildingMerchant(uint32_t id) = 0;
     virtual int32_t GetMerchantValue(uint32_t id) = 0;
     virtual int32_t GetInteractiveObjectState(uint32_t id) = 0;
     virtual uint32_t GetInteractiveObject(uint32_t id) = 0;
@@ -224,6 +226,7 @@ public:
     virtual int32_t GetThiefHomeState(uint32_t thief, uint32_t building) = 0;
     virtual bool IsWarMachineWithoutCrew(uint32_t id) = 0;
     virtual bool IsThief(uint32_t id) = 0;
+    virtual bool IsMarketplace(uint32_t id) = 0;
     virtual bool IsSelectable(uint32_t id) = 0;
     virtual bool IsSiegeTower(uint32_t id) = 0;
     virtual bool CanSiegeTowerDock(uint32_t id, uint32_t target) = 0;
@@ -323,6 +326,7 @@ public:
     bool IsConstructionSite(uint32_t id) override;
     bool IsKnockDownPossibleNow(uint32_t id) override;
     bool CanUpgradeBuilding(uint32_t id) override;
+    int32_t HasBuildingMerchant(uint32_t id) override;
     int32_t GetMerchantValue(uint32_t id) override;
     int32_t GetInteractiveObjectState(uint32_t id) override;
     uint32_t GetInteractiveObject(uint32_t id) override;
@@ -391,6 +395,7 @@ public:
     int32_t GetThiefHomeState(uint32_t thief, uint32_t building) override;
     bool IsWarMachineWithoutCrew(uint32_t id) override;
     bool IsThief(uint32_t id) override;
+    bool IsMarketplace(uint32_t id) override;
     bool IsSelectable(uint32_t id) override;
     bool IsSiegeTower(uint32_t id) override;
     bool CanSiegeTowerDock(uint32_t id, uint32_t target) override;

@@ -114,6 +114,10 @@ public:
         if (count > 2) text += "," + std::to_string(c);
         Callbacks.push_back(text + ")");
     }
+    void CallScriptCallback4(const char* name, int32_t a, int32_t b, int32_t c, int32_t d, bool deferred) override {
+        Callbacks.push_back(std::string(deferred ? "queued " : "") + name + "(" + std::to_string(a) + "," +
+                            std::to_string(b) + "," + std::to_string(c) + "," + std::to_string(d) + ")");
+    }
     int32_t Count(const std::string& call) const {
         int32_t n = 0;
         for (const std::string& c : Callbacks) n += c == call ? 1 : 0;

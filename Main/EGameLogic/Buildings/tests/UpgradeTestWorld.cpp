@@ -1,5 +1,6 @@
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
 
+#include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Testing/TypePropsFromXml.h"
 
@@ -28,6 +29,10 @@ TProps& CUpgradeWorld::AddTyped(uint32_t type, const std::string& name, const st
     m_EntitiesProps.SetProps(type, m_Props[type].get());
     return result;
 }
+
+// The types the marketplace tests add.
+template CMarketplaceProps& CUpgradeWorld::AddTyped<CMarketplaceProps>(uint32_t, const std::string&, const std::string&);
+template CSettlerProps& CUpgradeWorld::AddTyped<CSettlerProps>(uint32_t, const std::string&, const std::string&);
 
 uint32_t CRulesPlayerServices::GetCurrentTurn() const { return CBuilding::GetCurrentTurnOfLogic(); }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
@@ -577,15 +578,14 @@ TEST_F(SettlerTest, ABuildingMovesTheSettlersInsideOffBlockedGround) {
     EXPECT_EQ(m_Sectors.UnblockedAsked, (std::vector<C2DVector>{entrance, entrance}));
 }
 
-// A marketplace as a settler sees it: visitors stop on a ring around it.
-class CMarketplaceFake : public CBuilding, public IMarketplaceWalk {
-public:
-    float GetWalkingDistance() const override { return Distance; }
-    float Distance = 600.0f;
-};
-
 TEST_F(SettlerTest, GoingToAMarketplaceStopsOnItsRingTowardTheSettler) {
-    auto* market = MakeDirect<CMarketplaceFake>(TypeOpenHouse, C2DVector(8000, 8000));
+    // The ring is 600 away at level 0 and 250 at level 1.
+    AddType<CMarketplaceProps>(TypeLastSettlerType, "B_TestMarket",
+                               "<AccessCategory>AccessCategoryBuilding</AccessCategory><MaxHealth>1000</MaxHealth>"
+                               "<MaxNumberOfUpgrades>1</MaxNumberOfUpgrades><WellApproachDistances>"
+                               "<WellApproachDistance>600</WellApproachDistance>"
+                               "<WellApproachDistance>250</WellApproachDistance></WellApproachDistances>");
+    auto* market = MakeDirect<CMarketplace>(TypeLastSettlerType, C2DVector(8000, 8000));
     CSettler* west = Worker(C2DVector(5000, 8000));
     CSettler* north = Worker(C2DVector(8000, 9000));
     std::vector<std::string>& westWalks = Walks(west);
@@ -596,7 +596,7 @@ TEST_F(SettlerTest, GoingToAMarketplaceStopsOnItsRingTowardTheSettler) {
     }
     // Whatever the reason, on the ring on the settler's side.
     EXPECT_EQ(westWalks, (std::vector<std::string>(3, "131075 7400 8000")));
-    market->Distance = 250.0f;
+    market->SetUpgradeLevel(1);
     CEventEntityAndInteger go(0x16006, static_cast<int32_t>(market->GetID()), 1);
     north->HandleEvent(go);
     EXPECT_EQ(northWalks, (std::vector<std::string>{"131075 8000 8250"}));

@@ -63,6 +63,7 @@ const SReferenceRule kReferenceRules[] = {
     {"EndSegmentWaterType", "entity-type"},
     {"RubbleDoodad", "entity-type"},
     {"ConstructionSite", "entity-type"},
+    {"SlotType", "entity-type"},
     {"FarmType", "entity-type"},
     {"BuildOn", "entity-type"},
     {"PastureType", "entity-type"},

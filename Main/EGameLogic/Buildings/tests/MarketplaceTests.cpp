@@ -1,0 +1,628 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/Marketplace.h"
+#include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
+#include "EGameLogic/Entities/SpouseBehaviors.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Props/Festivals.h"
+#include "EGameLogic/Roads/RoadManager.h"
+#include "EGameLogic/Services/GUIInterface.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace BuildingTest {
+
+// A bachelorette's spouse behavior that remembers its place in the order.
+class CFestivalBride final : public CSpouseBehavior {
+public:
+    static constexpr uint32_t kTestClassId = 0x5A1E0B71u;
+    uint32_t GetClassIdentifier() const override { return kTestClassId; }
+};
+
+}  // namespace BuildingTest
+
+TW_REGISTER_CLASS(BuildingTest::CFestivalBride, BuildingTest::CFestivalBride::kTestClassId);
+
+namespace BuildingTest {
+namespace {
+
+// The player's stocks as the festival costs see them: one stock for every
+// good.
+class CPlayerStocks final : public IPlayerServices, public IGoodStock {
+public:
+    const CLogicProperties& GetLogicProperties() const override { return GetLogicPropertiesOrDefaults(); }
+    uint32_t GetCurrentTurn() const override { return CBuilding::GetCurrentTurnOfLogic(); }
+    uint32_t GetGoldGoodType() const override { return GoodGold; }
+    uint32_t GetHeadquartersID(int32_t) const override { return 1; }
+    uint32_t GetStoreHouseID(int32_t) const override { return 1; }
+    IGoodStock* GetOutStock(uint32_t) const override { return const_cast<CPlayerStocks*>(this); }
+    bool HasAvailableAmount(uint32_t good, uint32_t amount) const override {
+        const auto found = Amounts.find(good);
+        return found != Amounts.end() && found->second >= amount;
+    }
+    void RemoveAmount(uint32_t good, uint32_t amount) override { Amounts[good] -= amount; }
+    void AddAmount(uint32_t good, uint32_t amount) override { Amounts[good] += amount; }
+    bool CanStoreAmount(uint32_t, uint32_t) const override { return true; }
+    std::map<uint32_t, uint32_t> Amounts;
+};
+
+enum EMarketType : uint32_t {
+    TypeMarket = TypeWorkerSettler + 20,  // slots 800 away, ring 300 / 600 by level, one upgrade
+    TypeMarketSlot,                       // the slot building
+    TypeBride,                            // a settler with a spouse behavior
+    TypeDecor,                            // festival decor
+};
+
+class MarketplaceTest : public CUpgradeWorld {
+protected:
+    void SetUp() override {
+        CUpgradeWorld::SetUp();
+        std::string building = kHouseXml;
+        building.replace(building.find("<Worker>U_Settler</Worker>"), 26, "");
+        AddBuildingType(TypeMarketSlot, "B_MarketSlot", building).Class = CBuilding::kClassId;
+        AddBuildingType(TypeDecor, "XD_Garland", building).Class = CBuilding::kClassId;
+        AddTyped<CMarketplaceProps>(TypeMarket, "B_Market",
+                                    building +
+                                        "<MaxNumberOfUpgrades>1</MaxNumberOfUpgrades>"
+                                        "<SlotType>B_MarketSlot</SlotType><SlotPlacementRadius>800</SlotPlacementRadius>"
+                                        "<WellApproachDistances><WellApproachDistance>300</WellApproachDistance>"
+                                        "<WellApproachDistance>600</WellApproachDistance></WellApproachDistances>"
+                                        "<RoadPoints><RoadPoint><X>-500</X><Y>-500</Y></RoadPoint>"
+                                        "<RoadPoint><X>500</X><Y>-500</Y></RoadPoint>"
+                                        "<RoadPoint><X>500</X><Y>500</Y></RoadPoint></RoadPoints>");
+        auto& bride = AddTyped<CSettlerProps>(TypeBride, "U_Bride",
+                                              "<AccessCategory>AccessCategorySettler</AccessCategory><MaxHealth>100</MaxHealth>");
+        bride.Class = CSettler::kClassId;
+        m_BrideProps.Class = CFestivalBride::kTestClassId;
+        bride.Behaviors = {&m_BrideProps};
+        SetCategories(TypeMarket, {CEntityManager::kCategoryMarketplace});
+        SetCategories(LogicTest::TypeSettler, {5, 13});  // workers for the bachelor count
+        m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+
+        CFestivalProperties festival;
+        festival.DurationInSeconds = 60;
+        festival.BachloretteToBachlorRatio = 0.5f;
+        festival.CostDependsOnCitySettlers = false;
+        festival.ParticipantLimits = {12};
+        festival.Bachlorettes.resize(2);
+        festival.Bachlorettes[0].EntityType = TypeBride;
+        festival.Bachlorettes[0].Probability = 0.5f;
+        festival.Bachlorettes[1].EntityType = TypeBride;
+        festival.Bachlorettes[1].Probability = 0.25f;
+        festival.Costs = {CGoodAmounts{{{GoodGold, 50}}}};
+        festival.Tables.resize(3);
+        festival.Decors.resize(1);
+        festival.Decors[0].EntityType = TypeDecor;
+        festival.Decors[0].Position = C2DVector(0, 1500);
+        m_Festivals.Festivals = {festival};
+        m_Festivals.FestivalIntervalInMonths = 2;
+        m_Festivals.MinimalBachloretteDistance = 400.0f;
+        m_Festivals.FestivalRadius = 1500.0f;
+        GetMutableLogicPointers().FestivalsProps = &m_Festivals;
+
+        m_Store = Make<CStoreHouse>(TypeStore, C2DVector(12000, 12000), true);
+        StockOf(m_Store)->SetCapacity(1000);
+        m_Stocks.Amounts[GoodGold] = 100;
+        SetPlayerServices(&m_Stocks);
+        Status().Workers = 8;
+    }
+    void TearDown() override {
+        SetPlayerServices(&m_PlayerServices);
+        CUpgradeWorld::TearDown();
+    }
+
+    CMarketplace* Market(C2DVector position = C2DVector(5000, 5000)) {
+        CMarketplace* market = Make<CMarketplace>(TypeMarket, position);
+        if (market != nullptr) market->ExecuteTurn();
+        return market;
+    }
+    // Workers without a spouse: the bachelors a festival counts.
+    void Bachelors(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) Settler(C2DVector(3000.0f + 100.0f * static_cast<float>(i), 3000.0f));
+    }
+    void Seconds(CMarketplace& market, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            Tw::CEvent second(EVENT_MARKETPLACE_SECOND);
+            market.HandleEvent(second);
+        }
+    }
+    std::vector<CEntity*> Brides(const CMarketplace& market) {
+        std::vector<CEntity*> brides;
+        for (uint32_t id : BuildingSupport::LinkedTo(const_cast<CMarketplace&>(market).ObserverEntities, ATTACHMENT_BACHLORETTE_AT_FESTIVAL)) {
+            brides.push_back(m_Manager->LookupEntityByID(id));
+        }
+        return brides;
+    }
+    static std::string Write(CEntity& entity) {
+        Tw::CMemoryStream stream;
+        {
+            std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(0, &stream, false));
+            writer->BeginOfBlock("root", 1, 1, 0);
+            entity.Serialize(writer.get(), 1);
+            writer->EndOfBlock();
+        }
+        return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    }
+    static void Read(CEntity& entity, const std::string& text) {
+        auto stream = std::make_unique<Tw::CMemoryStream>();
+        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+        stream->SetPosition(0);
+        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
+        reader->BeginOfBlock("root", 1, 1, 0);
+        entity.Serialize(reader.get(), 1);
+        reader->EndOfBlock();
+    }
+
+    CPlayerStocks m_Stocks;
+    CBehaviorProps m_BrideProps;
+    CFestivalsProperties m_Festivals;
+    CStoreHouse* m_Store = nullptr;
+};
+
+TEST_F(MarketplaceTest, TheRingRadiusFollowsTheLevel) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    EXPECT_FLOAT_EQ(market->GetWalkingDistance(), 300.0f);
+    // A radius of 300 gives floor(1884.96 / 150) = 12 places, 30 degrees apart.
+    ASSERT_EQ(market->PositionsAtWellAndUsageCounts.size(), 12u);
+    EXPECT_NEAR(market->PositionsAtWellAndUsageCounts[1].Orientation, 0.5235988f, 1e-5f);
+    market->OccupiedPositionsAtWell = {{7, 1}};
+    market->SetUpgradeLevel(1);
+    EXPECT_FLOAT_EQ(market->GetWalkingDistance(), 600.0f);
+    // A new level lays the ring anew (floor(3769.9 / 150) = 25 places) and
+    // forgets who stood where.
+    EXPECT_EQ(market->PositionsAtWellAndUsageCounts.size(), 25u);
+    EXPECT_TRUE(market->OccupiedPositionsAtWell.empty());
+    market->SetUpgradeLevel(3);  // beyond the list: its last entry
+    EXPECT_FLOAT_EQ(market->GetWalkingDistance(), 600.0f);
+
+    // A negative radius counts as none; a ring too small for one place has none.
+    auto& props = const_cast<CWellProps&>(*market->GetWellProps());
+    props.WellApproachDistances = {-5.0f};
+    EXPECT_FLOAT_EQ(market->GetRadius(), 0.0f);
+    props.WellApproachDistances = {20.0f};
+    market->RebuildPositions();
+    EXPECT_TRUE(market->PositionsAtWellAndUsageCounts.empty());
+    EXPECT_EQ(CastEntityToMarketplace(market), market);
+    EXPECT_EQ(CastEntityToMarketplace(m_Store), nullptr);
+    EXPECT_EQ(CastEntityToMarketplace(nullptr), nullptr);
+}
+
+TEST_F(MarketplaceTest, ThreeSlotsAreMadeOnceAndHandedOutAroundTheEntertainers) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    EXPECT_FALSE(market->SlotsNotConstructed);
+    std::vector<CEntity*> slots;
+    for (int32_t id : market->MarketSlots) slots.push_back(m_Manager->LookupEntityByID(static_cast<uint32_t>(id)));
+    ASSERT_EQ(slots.size(), 3u);
+    for (CEntity* slot : slots) ASSERT_NE(slot, nullptr);
+    // (0, 1) turned by a third of a circle each, 800 away.
+    EXPECT_NEAR(slots[0]->Position.X, 5000.0f, 0.01f);
+    EXPECT_NEAR(slots[0]->Position.Y, 5800.0f, 0.01f);
+    EXPECT_NEAR(slots[1]->Position.X, 5000.0f - 692.82f, 0.05f);
+    EXPECT_NEAR(slots[1]->Position.Y, 4600.0f, 0.05f);
+    EXPECT_NEAR(slots[0]->Orientation, 1.5707964f, 1e-5f);
+    EXPECT_EQ(slots[2]->PlayerID, 1);
+    market->ExecuteTurn();
+    EXPECT_EQ(m_Manager->LookupEntityByID(static_cast<uint32_t>(market->MarketSlots[0])), slots[0]);
+
+    EXPECT_EQ(market->GetMarketSlotIndex(slots[2]->GetID()), 2);
+    EXPECT_EQ(market->GetMarketSlotIndex(market->GetID()), -1);
+    EXPECT_EQ(market->GetMarketSlotPosition(0), CEntity::CastEntityToBuilding(slots[0])->GetEntrancePosition());
+    EXPECT_EQ(market->GetMarketSlotPosition(3), C2DVector(0, 0));
+
+    // An entertainer takes the highest free index; merchants never get it.
+    CEntity* entertainer = Settler();
+    EXPECT_EQ(market->TakeEntertainerPosition(entertainer->GetID()), -1);  // not the marketplace's
+    entertainer->AttachEntity(ATTACHMENT_MARKETPLACE_ENTERTAINER, market->GetID(), 0, 0);
+    EXPECT_EQ(market->TakeEntertainerPosition(entertainer->GetID()), 2);
+    EXPECT_EQ(market->TakeEntertainerPosition(entertainer->GetID()), -1);  // one position at a time
+    EXPECT_EQ(market->TakeFreeMarketSlot(), slots[0]->GetID());
+    EXPECT_EQ(market->TakeFreeMarketSlot(), slots[1]->GetID());
+    EXPECT_EQ(market->TakeFreeMarketSlot(), 0u);  // only the entertainer's index is left
+    EXPECT_FALSE(market->HasNoFreeMarketSlot());
+    market->ReleaseEntertainerPosition(2);
+    EXPECT_EQ(market->TakeFreeMarketSlot(), slots[2]->GetID());
+    EXPECT_TRUE(market->HasNoFreeMarketSlot());
+    market->ReleaseMarketSlot(slots[1]->GetID());
+    market->ReleaseMarketSlot(slots[1]->GetID());
+    EXPECT_EQ(market->FreeIndices, (std::vector<int32_t>{1}));
+
+    // Room: entertainers and merchants together fewer than three.
+    EXPECT_TRUE(market->HasRoomForEntertainer());
+    Settler()->AttachEntity(ATTACHMENT_MERCHANT_MARKETPLACE, market->GetID(), 0, 0);
+    Settler()->AttachEntity(ATTACHMENT_MERCHANT_MARKETPLACE, market->GetID(), 0, 0);
+    EXPECT_EQ(market->CountEntertainers(), 1u);
+    EXPECT_FALSE(market->CanFitAnotherMerchant());
+    EXPECT_FALSE(market->CanFitAnotherEntertainer());
+
+    // Removal takes the slots along.
+    market->Delete(false);
+    for (CEntity* slot : slots) EXPECT_TRUE(slot->IsRemoved());
+}
+
+TEST_F(MarketplaceTest, TheStoredFormKeepsTheFestivalStateAndRefusesBrokenLists) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    market->LastFestivalMonth = 7;
+    market->Bachlors = 9;
+    market->ForceGetSpouseAtFestival = true;
+    market->EntertainerPositions = {1};
+    market->DecorEntities = {41, 42};
+    market->BachlorettePositions = {C2DVector(100, 200), C2DVector(300, 400)};
+    market->RoadIDs = {5};
+    m_Recorder.Blocked.insert({3, 4});  // the second place has become blocked
+    const std::string text = Write(*market);
+
+    auto* copy = dynamic_cast<CMarketplace*>(NewEntityOfClass(CMarketplace::kClassId));
+    ASSERT_NE(copy, nullptr);
+    Read(*copy, text);
+    EXPECT_FALSE(copy->SlotsNotConstructed);
+    EXPECT_TRUE(copy->ForceGetSpouseAtFestival);
+    EXPECT_EQ(copy->LastFestivalMonth, 7);
+    EXPECT_EQ(copy->Bachlors, 9u);
+    EXPECT_EQ(copy->MarketSlots, market->MarketSlots);
+    EXPECT_EQ(copy->FreeIndices, market->FreeIndices);
+    EXPECT_EQ(copy->EntertainerPositions, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(copy->DecorEntities, (std::vector<int32_t>{41, 42}));
+    EXPECT_EQ(copy->BachlorettePositions, (std::vector<C2DVector>{C2DVector(100, 200)}));
+    EXPECT_EQ(copy->RoadIDs, (std::vector<int32_t>{5}));
+    EXPECT_EQ(copy->PositionsAtWellAndUsageCounts.size(), 12u);
+
+    // A slot index outside the three slots is dropped; a list beyond the
+    // limit is refused.
+    std::string crafted = text;
+    const size_t at = crafted.find("<EntertainerPositions");
+    ASSERT_NE(at, std::string::npos);
+    crafted.replace(crafted.find("<Position>1</Position>", at), 22, "<Position>7</Position>");
+    Read(*copy, crafted);
+    EXPECT_TRUE(copy->EntertainerPositions.empty());
+    market->DecorEntities.assign(65537, 1);
+    const std::string huge = Write(*market);
+    EXPECT_THROW(Read(*copy, huge), Tw::CException);
+    delete copy;
+}
+
+TEST_F(MarketplaceTest, WhoMayStartAFestival) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    EXPECT_EQ(market->GetNumberOfFestivals(), 1u);
+    EXPECT_TRUE(market->CanStartFestival(0, true));
+    EXPECT_FALSE(market->CanStartFestival(2, false));  // beyond the list
+    EXPECT_FALSE(market->CanStartFestival(1, false));  // the default festival has no bachelorettes
+
+    // Costs: checked by the start, ignored by the test without costs.
+    m_Stocks.Amounts[GoodGold] = 10;
+    EXPECT_FALSE(market->CanAffordFestival(0));
+    EXPECT_FALSE(market->CanStartFestival(0, true));
+    EXPECT_TRUE(market->CanStartFestival(0, false));
+    market->StartFestival(0);
+    EXPECT_FALSE(market->HostingFestival);
+    m_Stocks.Amounts[GoodGold] = 100;
+
+    // A player with one worker and a cathedral cannot; nor without workers.
+    Status().Workers = 1;
+    EXPECT_TRUE(market->CanStartFestival(0, false));
+    Make<CCathedral>(TypeChapel, C2DVector(9000, 9000));
+    SetCategories(TypeChapel, {CEntityManager::kCategoryCathedrals});
+    m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+    auto* chapel = Make<CCathedral>(TypeChapel, C2DVector(9000, 7000));
+    ASSERT_NE(chapel, nullptr);
+    EXPECT_FALSE(market->CanStartFestival(0, false));
+    Status().Workers = 0;
+    EXPECT_FALSE(market->CanStartFestival(0, false));
+    Status().Workers = 8;
+
+    // Not while a merchant stands at the marketplace.
+    CEntity* merchant = Settler();
+    merchant->AttachEntity(ATTACHMENT_MERCHANT_MARKETPLACE, market->GetID(), 0, 0);
+    EXPECT_FALSE(market->CanStartFestival(0, false));
+    merchant->DetachEntity(ATTACHMENT_MERCHANT_MARKETPLACE, market->GetID(), false);
+
+    // Once within the interval of months, unless the festival ignores it.
+    market->LastFestivalMonth = 0;
+    m_Calls.Turn = kMonthTurns;
+    EXPECT_FALSE(market->CanStartFestival(0, false));
+    m_Festivals.Festivals[0].IgnoresFestivalInterval = true;
+    EXPECT_TRUE(market->CanStartFestival(0, false));
+    m_Festivals.Festivals[0].IgnoresFestivalInterval = false;
+    m_Calls.Turn = 2 * kMonthTurns;
+    EXPECT_TRUE(market->CanStartFestival(0, false));
+
+    // Without a storehouse nothing starts.
+    m_Store->Delete(false);
+    EXPECT_FALSE(market->CanStartFestival(0, false));
+}
+
+TEST_F(MarketplaceTest, BachloretteCountsShareOutTheRestFromTheFirstEntry) {
+    EXPECT_EQ(CMarketplace::DistributeBachlorettes({0.5f, 0.25f}, 5), (std::vector<uint32_t>{3, 2}));
+    EXPECT_EQ(CMarketplace::DistributeBachlorettes({1.0f}, 4), (std::vector<uint32_t>{4}));
+    EXPECT_EQ(CMarketplace::DistributeBachlorettes({0.0f, 0.0f, 0.0f}, 4), (std::vector<uint32_t>{2, 1, 1}));
+    EXPECT_EQ(CMarketplace::DistributeBachlorettes({}, 4), (std::vector<uint32_t>{}));
+    // A broken probability brings no more than the festival asks for.
+    EXPECT_EQ(CMarketplace::DistributeBachlorettes({50.0f, std::nanf("")}, 3), (std::vector<uint32_t>{3, 0}));
+}
+
+TEST_F(MarketplaceTest, AFestivalRunsItsSecondsAndClearsUpBehindIt) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(8);
+    Status().BuildingWithDeceasedWorkers = 1;
+    CEntity* entertainer = Create(LogicTest::TypeSoldier, C2DVector(2000, 2000));  // no worker
+    entertainer->AttachEntity(ATTACHMENT_MARKETPLACE_ENTERTAINER, market->GetID(), 0, 0);
+    market->EntertainerPositions = {1};
+    m_Calls.Turn = 1000;
+    m_Calls.Callbacks.clear();
+    market->StartFestival(0);
+    ASSERT_TRUE(market->HostingFestival);
+    EXPECT_EQ(market->FestivalEndTurn, 1600);
+    EXPECT_EQ(market->SecondsTillFestivalEnd, 60u);
+    EXPECT_TRUE(market->IsFestivalActive());
+    EXPECT_EQ(m_Stocks.Amounts[GoodGold], 50u);
+    EXPECT_EQ(m_Calls.Count("GameCallback_RegularFestivalStarted(1)"), 1);
+    // 8 bachelors and one building without its workers, half as many
+    // bachelorettes: 4 of them, shared 2 and 1 plus the rest from the first.
+    EXPECT_EQ(market->GetNumberOfBachlors(), 8u);
+    const std::vector<CEntity*> brides = Brides(*market);
+    ASSERT_EQ(brides.size(), 4u);
+    std::vector<uint32_t> order;
+    for (CEntity* bride : brides) {
+        ASSERT_NE(bride, nullptr);
+        order.push_back(bride->GetSpouseBehavior()->FestivalBachloretteIndex);
+    }
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 2, 3}));
+    // The entertainer keeps slot 1: of three tables' slots, 0 and 2 remain.
+    EXPECT_EQ(market->TablePositions, (std::vector<uint32_t>{0, 2}));
+    ASSERT_EQ(market->DecorEntities.size(), 1u);
+    CEntity* decor = m_Manager->LookupEntityByID(static_cast<uint32_t>(market->DecorEntities[0]));
+    ASSERT_NE(decor, nullptr);
+    EXPECT_EQ(decor->Position, C2DVector(5000, 6500));
+    // Places on rings between the footprint and the festival radius, handed
+    // out in the order they were laid (the innermost first).
+    ASSERT_FALSE(market->BachlorettePositions.empty());
+    const C2DVector first = market->TakeBachlorettePosition();
+    EXPECT_LT((first - market->Position).GetLength(), 800.0f);
+    for (const C2DVector& place : market->BachlorettePositions) {
+        EXPECT_LT((place - market->Position).GetLength(), 1500.0f);
+        EXPECT_FALSE(market->IsNearFestivalSpot(place, 0.0f));
+    }
+    EXPECT_FALSE(market->CanStartFestival(0, false));  // one at a time
+    EXPECT_FALSE(market->CanFitAnotherMerchant());
+
+    // Guests: a worker, one who waits for the end, an equipment builder.
+    CEntity* guest = Settler();
+    market->AttendFestival(guest->GetID());
+    CEntity* listener = Settler();
+    market->RegisterForFestivalEnd(listener->GetID());
+    market->RegisterForFestivalEnd(listener->GetID());
+    EXPECT_EQ(market->ObserverEntities.Count(kAttachmentFestivalEndListener), 1u);
+    CEntity* builder = Settler();
+    EXPECT_TRUE(market->NeedsMoreFestivalEquipment());
+    EXPECT_EQ(market->RegisterFestivalEquipmentBuilder(builder->GetID()), 0);
+    EXPECT_EQ(market->RegisterFestivalEquipmentBuilder(builder->GetID()), -1);
+    EXPECT_EQ(market->RegisterFestivalEquipmentBuilder(Settler()->GetID()), 1);
+    EXPECT_EQ(market->RegisterFestivalEquipmentBuilder(Settler()->GetID()), 2);
+    EXPECT_FALSE(market->NeedsMoreFestivalEquipment());
+    for (CEntity* settler : {guest, listener, brides[0], entertainer}) {
+        settler->AddEventHandler(EVENT_FESTIVAL_ENDED, new CEventRecorder(EventsOf(settler)));
+    }
+
+    Seconds(*market, 54);
+    EXPECT_EQ(market->GetFestivalSecondsElapsed(), 54u);
+    EXPECT_TRUE(market->IsFestivalAlmostOver());  // 54 / 60 reaches 0.9
+    Seconds(*market, 5);
+    EXPECT_TRUE(market->HostingFestival);
+    m_Calls.Callbacks.clear();
+    Seconds(*market, 1);
+    EXPECT_FALSE(market->HostingFestival);
+    EXPECT_EQ(market->Bachlors, 0xFFFFFFFFu);
+    EXPECT_TRUE(decor->IsRemoved());
+    EXPECT_TRUE(market->DecorEntities.empty());
+    for (CEntity* settler : {guest, listener, brides[0], entertainer}) {
+        EXPECT_EQ(std::count(EventsOf(settler).begin(), EventsOf(settler).end(), EVENT_FESTIVAL_ENDED), 1);
+    }
+    EXPECT_EQ(m_Calls.Callbacks, (std::vector<std::string>{"GameCallback_RegularFestivalEnded(1)",
+                                                           "queued GameCallback_Feedback_NewCouplesAfterFestival(1,0,0,0)"}));
+    Seconds(*market, 3);  // the clock stands without a festival
+    EXPECT_EQ(m_Calls.Callbacks.size(), 2u);
+}
+
+TEST_F(MarketplaceTest, CouplesFormAtTheFestivalUpToTwoSpousesAWorkplace) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(2);
+    CEntity* worker = Settler();
+    EXPECT_FALSE(market->AttemptToTurnFestivalCompanyIntoSpouse(worker->GetID(), 1.0f));  // no festival
+    market->StartFestival(0);
+    ASSERT_TRUE(market->HostingFestival);
+    EXPECT_FALSE(market->AttemptToTurnFestivalCompanyIntoSpouse(worker->GetID(), 1.0f));  // no workplace
+    CBuilding* house = Build(TypeHouse, C2DVector(8000, 3000));
+    worker->AttachEntity(ATTACHMENT_WORKER_WORKPLACE, house->GetID(), 0, 0);
+    // A probability of at least 1 always pairs them.
+    EXPECT_TRUE(market->AttemptToTurnFestivalCompanyIntoSpouse(worker->GetID(), 1.0f));
+    EXPECT_EQ(market->WorkersThatFoundSpousesAtFestival, 1u);
+    EXPECT_FALSE(market->AttemptToTurnFestivalCompanyIntoSpouse(worker->GetID(), -1.0f));
+    market->SetForceGetSpouseAtFestival(true);
+    EXPECT_TRUE(market->AttemptToTurnFestivalCompanyIntoSpouse(worker->GetID(), -1.0f));
+    EXPECT_EQ(market->WorkersThatFoundSpousesAtFestival, 1u);  // a forced pair is not counted
+    Settler()->AttachEntity(ATTACHMENT_SPOUSE_WORKPLACE, house->GetID(), 0, 0);
+    Settler()->AttachEntity(ATTACHMENT_SPOUSE_WORKPLACE, house->GetID(), 0, 0);
+    EXPECT_FALSE(market->AttemptToTurnFestivalCompanyIntoSpouse(worker->GetID(), 1.0f));
+}
+
+TEST_F(MarketplaceTest, RemovalEndsARunningFestival) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(2);
+    market->StartFestival(0);
+    ASSERT_TRUE(market->HostingFestival);
+    const std::vector<CEntity*> brides = Brides(*market);
+    ASSERT_FALSE(brides.empty());
+    m_Calls.Callbacks.clear();
+    market->Delete(false);
+    EXPECT_FALSE(market->HostingFestival);
+    EXPECT_EQ(m_Calls.Count("GameCallback_RegularFestivalEnded(1)"), 1);
+}
+
+TEST_F(MarketplaceTest, TablesStandAtTheirSlotsAndGoWithTheFestival) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(2);
+    CFestivalTable& table = m_Festivals.Festivals[0].Tables[1];
+    table.EntityType = TypeDecor;
+    CEntity* builder = Settler(C2DVector(5000, 3000));
+    EXPECT_EQ(market->RegisterFestivalEquipmentBuilder(builder->GetID()), -1);  // no festival
+    market->StartFestival(0);
+    ASSERT_EQ(market->TablePositions, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(market->RegisterFestivalEquipmentBuilder(builder->GetID()), 0);
+    // The builder faces the entrance of the table's slot.
+    const C2DVector entrance = market->GetMarketSlotPosition(1);
+    EXPECT_FLOAT_EQ(market->GetTableBuildAngle(builder->GetID(), 1), builder->Position.GetAngleTo(entrance));
+    EXPECT_FLOAT_EQ(market->GetTableBuildAngle(builder->GetID(), 3), 0.0f);
+    EXPECT_FLOAT_EQ(market->GetTableBuildAngle(Settler()->GetID(), 1), 0.0f);
+    // Beside the entrance, a quarter turn from the way to the marketplace,
+    // as far out as the table's blocking reaches plus 200.
+    const C2DVector spot = market->GetFestivalTablePosition(1);
+    const C2DVector toCentre = (market->Position - entrance).GetNormalized();
+    EXPECT_NEAR((spot - entrance).GetLength(), std::sqrt(2.0f) * 300.0f + 200.0f, 0.5f);  // the build-blocking corner
+    EXPECT_NEAR(toCentre.X * (spot - entrance).X + toCentre.Y * (spot - entrance).Y, 0.0f, 0.5f);
+    EXPECT_EQ(market->GetFestivalTablePosition(5), C2DVector(0, 0));
+
+    CEntity* decorTable = nullptr;
+    market->PlaceFestivalTable(builder->GetID(), 1);
+    EXPECT_EQ(builder->ObservedEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT_BUILDER), 0u);
+    ASSERT_EQ(market->ObserverEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT), 1u);
+    decorTable = m_Manager->LookupEntityByID(BuildingSupport::LinkedTo(market->ObserverEntities, ATTACHMENT_FESTIVAL_EQUIPMENT)[0]);
+    ASSERT_NE(decorTable, nullptr);
+    EXPECT_EQ(decorTable->Position, entrance);
+    EXPECT_NEAR(decorTable->Orientation, entrance.GetAngleTo(market->Position), 1e-5f);
+    // A table without its type makes nothing.
+    market->PlaceFestivalTable(builder->GetID(), 0);
+    EXPECT_EQ(market->ObserverEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT), 1u);
+
+    // The festival's end takes the table away.
+    market->EndFestival();
+    EXPECT_TRUE(decorTable->IsRemoved());
+}
+
+TEST_F(MarketplaceTest, AnEntertainerAtAFestivalSendsTheGuestsOffItsSlot) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(2);
+    m_Festivals.Festivals[0].Tables.resize(1);
+    market->StartFestival(0);
+    ASSERT_EQ(market->TablePositions, (std::vector<uint32_t>{0}));
+    CEntity* entertainer = Create(LogicTest::TypeSoldier, C2DVector(2000, 2000));
+    entertainer->AttachEntity(ATTACHMENT_MARKETPLACE_ENTERTAINER, market->GetID(), 0, 0);
+    const C2DVector slot = market->GetMarketSlotPosition(2);
+    CEntity* near = Settler(slot + C2DVector(100, 0));
+    CEntity* far = Settler(slot + C2DVector(1000, 0));
+    // During a festival the highest index that neither a table nor an
+    // entertainer holds, even one a merchant would hold.
+    market->FreeIndices.clear();
+    EXPECT_EQ(market->TakeEntertainerPosition(entertainer->GetID()), 2);
+    EXPECT_EQ(std::count(EventsOf(near).begin(), EventsOf(near).end(), EVENT_LEAVE_FOR_ENTERTAINER), 1);
+    EXPECT_TRUE(EventsOf(far).empty());
+    EXPECT_TRUE(market->IsNearFestivalSpot(slot + C2DVector(0, 250), 0.0f));   // 300 around an entertainer
+    EXPECT_FALSE(market->IsNearFestivalSpot(slot + C2DVector(0, 350), 0.0f));
+    EXPECT_TRUE(market->IsNearFestivalSpot(slot + C2DVector(0, 350), 100.0f));
+    EXPECT_FALSE(market->IsValidFestivalPosition(slot + C2DVector(0, 250)));
+    EXPECT_FALSE(market->IsValidFestivalPosition(market->Position + C2DVector(0, 1600)));  // beyond the radius
+    market->EndFestival();
+    EXPECT_TRUE(market->IsValidFestivalPosition(slot));
+}
+
+TEST_F(MarketplaceTest, GuestsAreCountedAndPlacedWhileTheFestivalRuns) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(2);
+    m_Calls.Turn = 100;
+    EXPECT_EQ(market->GetNumberOfBachlors(), 2u);
+    Bachelors(1);
+    m_Calls.Turn = 120;
+    EXPECT_EQ(market->GetNumberOfBachlors(), 2u);  // counted again after 20 turns
+    m_Calls.Turn = 121;
+    EXPECT_EQ(market->GetNumberOfBachlors(), 3u);
+    EXPECT_FALSE(market->NeedsMoreFestivalGuests(false));
+
+    market->StartFestival(0);
+    ASSERT_TRUE(market->HostingFestival);
+    // Limit 12: workers come while fewer than 12 attend; bachelors only
+    // while the spouses at the festival and the bachelors stay below it.
+    EXPECT_TRUE(market->NeedsMoreFestivalGuests(false));
+    EXPECT_TRUE(market->NeedsMoreFestivalGuests(true));
+    for (int32_t i = 0; i < 9; ++i) Settler()->AttachEntity(ATTACHMENT_SPOUSES_AT_FESTIVAL, market->GetID(), 0, 0);
+    EXPECT_FALSE(market->NeedsMoreFestivalGuests(true));
+    for (int32_t i = 0; i < 12; ++i) market->AttendFestival(Settler()->GetID());
+    EXPECT_FALSE(market->NeedsMoreFestivalGuests(false));
+
+    // With the laid places taken, a random free place within the radius.
+    market->BachlorettePositions.clear();
+    for (int32_t i = 0; i < 5; ++i) {
+        const C2DVector place = market->TakeBachlorettePosition();
+        EXPECT_LE((place - market->Position).GetLength(), m_Festivals.FestivalRadius + 150.0f);
+        EXPECT_FALSE(market->IsNearFestivalSpot(place, 0.0f));
+    }
+    // The festival is over on its last turn.
+    m_Calls.Turn = static_cast<uint32_t>(market->FestivalEndTurn);
+    EXPECT_FALSE(market->IsFestivalActive());
+    EXPECT_FALSE(market->NeedsMoreFestivalGuests(false));
+}
+
+TEST_F(MarketplaceTest, TheRoadRingIsLaidWhenSetUpAndGoesWithTheMarketplace) {
+    std::unique_ptr<CRoadManager> roads = CRoadManager::Create();
+    ASSERT_NE(roads, nullptr);
+    roads->Reset(256, 256);
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    market->SetOrientation(1.5707964f);
+    market->OnSetUpCompleted();
+    ASSERT_EQ(market->RoadIDs.size(), 3u);
+    const CRoad* first = roads->GetRoad(static_cast<uint32_t>(market->RoadIDs[0]));
+    ASSERT_NE(first, nullptr);
+    // (-500, -500) and (500, -500) turned a quarter: (5500, 4500) to (5500, 5500).
+    EXPECT_NEAR(first->GetStartPoint().X, 5500.0f, 0.1f);
+    EXPECT_NEAR(first->GetStartPoint().Y, 4500.0f, 0.1f);
+    EXPECT_NEAR(first->GetEndPoint().Y, 5500.0f, 0.1f);
+    EXPECT_FALSE(first->GetIsTrail());
+    market->Delete(false);
+    EXPECT_EQ(roads->GetRoads().size(), 0u);
+
+    // A ring leaving the map lays only the roads inside it.
+    CMarketplace* edge = Market(C2DVector(200, 200));
+    ASSERT_NE(edge, nullptr);
+    edge->OnSetUpCompleted();
+    EXPECT_TRUE(edge->RoadIDs.empty());
+}
+
+TEST_F(MarketplaceTest, TheGuiAsksForMarketplacesAndBuildingMerchants) {
+    struct CBuildingMerchant final : CBehavior {
+        uint32_t GetClassIdentifier() const override { return kBuildingMerchantBehaviorClassId; }
+        void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    };
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    CGUIInterface gui;
+    EXPECT_TRUE(gui.IsMarketplace(market->GetID()));
+    EXPECT_FALSE(gui.IsMarketplace(m_Store->GetID()));
+    EXPECT_FALSE(gui.IsMarketplace(0));
+    EXPECT_EQ(gui.HasBuildingMerchant(0), 0);
+    EXPECT_EQ(gui.HasBuildingMerchant(market->GetID()), 2);
+    market->AddBehavior(new CBuildingMerchant());
+    EXPECT_EQ(gui.HasBuildingMerchant(market->GetID()), 1);
+}
+
+}  // namespace
+}  // namespace BuildingTest
