@@ -231,12 +231,14 @@ TEST_F(WallSiteTest, CancellingHandsEveryPieceToTheWorker) {
         EXPECT_TRUE(piece->WaitingForKnockDown);
         EXPECT_TRUE(worker->ObservesEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, piece->GetID()));
     }
-    // Each piece gives back half (the rules' 50 %) of the site's 14 stone
-    // (20 m of wall, 2 stone per 3 m, rounded up): 7 from each of the three.
+    // The worker gives back half (the rules' 50 %) of the site's 14 stone
+    // (20 m of wall, 2 stone per 3 m, rounded up), all of it the segment's:
+    // the turrets' type costs nothing, and no piece gives back the whole
+    // site's costs.
     ASSERT_EQ(Pieces(*site).size(), 3u);
     const uint32_t stone = Tw::GetIDManagerByKey(kGoodsIDManagerKey)->GetIDByName("G_Stone");
     EXPECT_EQ(worker->GetBehavior<CWorkerBehavior>()->BuildingConstructionMaterial.Amounts,
-              (std::vector<CGoodAmount>{CGoodAmount(stone, 21)}));
+              (std::vector<CGoodAmount>{CGoodAmount(stone, 7)}));
     // The pieces stay for the worker when the site goes.
     site->DeleteSelf();
     for (CBuilding* piece : Pieces(*site)) EXPECT_FALSE(piece->IsRemoved());
