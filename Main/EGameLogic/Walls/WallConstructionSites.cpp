@@ -175,7 +175,10 @@ void CWallConstructionSiteBase::OnBuildingRemoved(uint32_t entityId) {
 }
 
 void CWallConstructionSiteBase::AttachBuilder(uint32_t workerId) {
-    if (CreatedEntities.size() != 1) return;
+    if (CreatedEntities.size() != 1) {
+        SendBuilderToNextPiece(workerId);
+        return;
+    }
     if (CWallBase* wall = CWallManager::DynamicCastToWallBase(LookupEntity(CreatedEntities.front()))) {
         wall->AttachWorker(workerId);
     }
@@ -183,6 +186,29 @@ void CWallConstructionSiteBase::AttachBuilder(uint32_t workerId) {
         for (const uint32_t id : LinkedTo(worker->ObservedEntities, ATTACHMENT_WORKER_CONSTRUCTION_SITE)) {
             worker->DetachEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, id, false);
         }
+    }
+}
+
+void CWallConstructionSiteBase::SendBuilderToNextPiece(uint32_t workerId) {
+    CEntity* worker = LookupEntity(workerId);
+    if (worker == nullptr || IsAbortingConstruction || worker->ObservesEntityOfType(ATTACHMENT_WORKER_CONSTRUCTION_SITE) ||
+        worker->ObservesEntityOfType(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE)) {
+        return;
+    }
+    // A piece may take longer than the one just finished: the worker walks
+    // on to the unfinished piece whose entrance is nearest.
+    CBuilding* nearest = nullptr;
+    float best = 0.0f;
+    for (CBuilding* piece : HeldBuildings()) {
+        if (piece->WasEverFullyConstructed() || piece->WaitingForKnockDown || piece->IsRemoved()) continue;
+        const float distance = piece->GetEntrancePosition().GetSquaredDistance(worker->Position);
+        if (nearest == nullptr || distance < best) {
+            nearest = piece;
+            best = distance;
+        }
+    }
+    if (nearest != nullptr) {
+        worker->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE, nearest->GetID(), 0, 0);
     }
 }
 
