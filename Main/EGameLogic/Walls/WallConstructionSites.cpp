@@ -218,9 +218,12 @@ int32_t CWallConstructionSiteBase::CancelConstruction() {
     for (const uint32_t id : CreatedEntities) {
         if (CBuilding* piece = CastEntityToBuilding(LookupEntity(id))) pieces.push_back(piece);
     }
-    CEntity* worker = pieces.empty() ? nullptr
-                                     : LookupEntity(pieces.front()->ObserverEntities.GetLast(
-                                           ATTACHMENT_WORKER_CONSTRUCTION_SITE));
+    // The worker builds the first piece, or the one it was sent on to.
+    CEntity* worker = nullptr;
+    for (CBuilding* piece : pieces) {
+        worker = LookupEntity(piece->ObserverEntities.GetLast(ATTACHMENT_WORKER_CONSTRUCTION_SITE));
+        if (worker != nullptr) break;
+    }
     CWorkerBehavior* behavior = WorkerBehaviorOf(worker);
     if (behavior == nullptr) {
         for (CBuilding* piece : pieces) {

@@ -267,6 +267,31 @@ TEST_F(WallSiteTest, CancellingHandsEveryPieceToTheWorker) {
     for (CBuilding* piece : Pieces(*site)) EXPECT_FALSE(piece->IsRemoved());
 }
 
+// Sent on from a finished turret, the worker builds the segment: a cancel
+// still finds it and hands it every piece.
+TEST_F(WallSiteTest, CancellingFindsAWorkerSentOnToAnotherPiece) {
+    ASSERT_NE(PlaceStore(C2DVector(0, 7000)), nullptr);
+    CWallConstructionSite* site = Site(Plan(C2DVector(1000, 7000), C2DVector(3000, 7000)));
+    ASSERT_NE(site, nullptr);
+    CEntity* worker = BuildingSupport::LookupEntity(static_cast<uint32_t>(site->ConstructionWorkerID));
+    ASSERT_NE(worker, nullptr);
+    const std::vector<CBuilding*> pieces = Pieces(*site);
+    ASSERT_EQ(pieces.size(), 3u);
+    for (const uint32_t id :
+         BuildingSupport::LinkedTo(worker->ObservedEntities, ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE)) {
+        worker->DetachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE, id, false);
+    }
+    worker->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE, pieces[2]->GetID(), 0, 0);
+    site->StartConstruction(worker->GetID());
+    ASSERT_TRUE(worker->ObservesEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, pieces[2]->GetID()));
+    ASSERT_FALSE(worker->ObservesEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, pieces[0]->GetID()));
+    EXPECT_EQ(site->CancelConstruction(), 1);
+    for (CBuilding* piece : pieces) {
+        EXPECT_TRUE(piece->WaitingForKnockDown);
+        EXPECT_TRUE(worker->ObservesEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, piece->GetID()));
+    }
+}
+
 TEST_F(WallSiteTest, SaveAndLoadKeepThePiecesAndThePlan) {
     auto* site = dynamic_cast<CWallConstructionSite*>(NewEntityOfClass(CWallConstructionSite::kClassId));
     ASSERT_NE(site, nullptr);
