@@ -193,6 +193,9 @@ void CMarketplace::CreateRoads() {
 }
 
 void CMarketplace::RemoveFromWorld(bool quiet) {
+    // A running festival ends while its tables and guests are still linked:
+    // the base's removal drops every link.
+    if (!quiet && HostingFestival) EndFestival();
     CWell::RemoveFromWorld(quiet);
     if (quiet) return;
     if (CRoadManager* roads = CRoadManager::Get()) {
@@ -207,7 +210,6 @@ void CMarketplace::RemoveFromWorld(bool quiet) {
         }
         slot = 0;
     }
-    if (HostingFestival) EndFestival();
 }
 
 void CMarketplace::HandleEventProduction(CEventGoodAmount& event) {

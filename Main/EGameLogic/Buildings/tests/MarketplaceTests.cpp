@@ -470,10 +470,27 @@ TEST_F(MarketplaceTest, RemovalEndsARunningFestival) {
     ASSERT_TRUE(market->HostingFestival);
     const std::vector<CEntity*> brides = Brides(*market);
     ASSERT_FALSE(brides.empty());
+    // A table stands and a worker attends when the marketplace goes.
+    m_Festivals.Festivals[0].Tables[0].EntityType = TypeDecor;
+    CEntity* builder = Settler();
+    ASSERT_EQ(market->RegisterFestivalEquipmentBuilder(builder->GetID()), 0);
+    market->PlaceFestivalTable(builder->GetID(), 0);
+    ASSERT_EQ(market->ObserverEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT), 1u);
+    CEntity* table = m_Manager->LookupEntityByID(BuildingSupport::LinkedTo(market->ObserverEntities, ATTACHMENT_FESTIVAL_EQUIPMENT)[0]);
+    ASSERT_NE(table, nullptr);
+    CEntity* guest = Settler();
+    market->AttendFestival(guest->GetID());
+    for (CEntity* settler : {guest, brides[0]}) {
+        settler->AddEventHandler(EVENT_FESTIVAL_ENDED, new CEventRecorder(EventsOf(settler)));
+    }
     m_Calls.Callbacks.clear();
     market->Delete(false);
     EXPECT_FALSE(market->HostingFestival);
     EXPECT_EQ(m_Calls.Count("GameCallback_RegularFestivalEnded(1)"), 1);
+    EXPECT_TRUE(table->IsRemoved());
+    for (CEntity* settler : {guest, brides[0]}) {
+        EXPECT_EQ(std::count(EventsOf(settler).begin(), EventsOf(settler).end(), EVENT_FESTIVAL_ENDED), 1);
+    }
 }
 
 TEST_F(MarketplaceTest, TablesStandAtTheirSlotsAndGoWithTheFestival) {
