@@ -27,9 +27,6 @@ TW_REGISTER_CLASS(EGL::CMarketplace, CMarketplace::kClassId);
 namespace {
 
 constexpr float kMarketTwoPi = 6.2831855f;
-// Stored lists longer than this are refused (a marketplace keeps a few
-// dozen entries at most).
-constexpr uint32_t kMaxStoredMarketEntries = 65536;
 constexpr uint32_t kMaxMarketPropsEntries = 4096;
 
 }  // namespace
@@ -83,17 +80,17 @@ void CMarketplace::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     table.Serialize(serializer, this);
     const bool reading = serializer->IsReading();
     const auto ids = [&](std::vector<int32_t>& list, const char* collection, const char* element) {
-        SerializeStoredList(serializer, list, collection, kMaxStoredMarketEntries, 0,
+        SerializeStoredList(serializer, list, collection, kMaxStoredEntries, 0,
                             [&](int32_t& value) { serializer->SerializeInt32(value, element, 0); });
     };
     const auto indices = [&](std::vector<uint32_t>& list, const char* collection) {
-        SerializeStoredList(serializer, list, collection, kMaxStoredMarketEntries, 0,
+        SerializeStoredList(serializer, list, collection, kMaxStoredEntries, 0,
                             [&](uint32_t& value) { serializer->SerializeUInt32(value, "Position", 0); });
     };
     ids(MarketSlots, "MarketSlots", "Slot");
     ids(FreeIndices, "FreeIndices", "Slot");
     ids(DecorEntities, "DecorEntities", "DecorEntity");
-    SerializeStoredList(serializer, BachlorettePositions, "BachlorettePositions", kMaxStoredMarketEntries, 0,
+    SerializeStoredList(serializer, BachlorettePositions, "BachlorettePositions", kMaxStoredEntries, 0,
                         [&](C2DVector& value) { SerializeC2DVector(serializer, value, "Position"); });
     indices(EntertainerPositions, "EntertainerPositions");
     indices(TablePositions, "TablePositions");

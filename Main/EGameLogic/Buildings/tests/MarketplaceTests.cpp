@@ -439,6 +439,29 @@ TEST_F(MarketplaceTest, AFestivalRunsItsSecondsAndClearsUpBehindIt) {
     EXPECT_EQ(m_Calls.Callbacks.size(), 2u);
 }
 
+TEST_F(MarketplaceTest, BrokenFestivalNumbersStayWithinBounds) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(2);
+    // A negative ratio brings no bachelorettes beyond one per table.
+    m_Festivals.Festivals[0].BachloretteToBachlorRatio = -1.0f;
+    // Rings 1 apart out to a radius of a million: far more places than a
+    // stored list holds.
+    m_Festivals.MinimalBachloretteDistance = 1.0f;
+    m_Festivals.FestivalRadius = 1.0e6f;
+    market->StartFestival(0);
+    ASSERT_TRUE(market->HostingFestival);
+    EXPECT_EQ(Brides(*market).size(), 3u);
+    EXPECT_FALSE(market->BachlorettePositions.empty());
+    EXPECT_LE(market->BachlorettePositions.size(), CMarketplace::kMaxStoredEntries);
+    const std::string text = Write(*market);
+    auto* copy = dynamic_cast<CMarketplace*>(NewEntityOfClass(CMarketplace::kClassId));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NO_THROW(Read(*copy, text));
+    EXPECT_EQ(copy->BachlorettePositions.size(), market->BachlorettePositions.size());
+    delete copy;
+}
+
 TEST_F(MarketplaceTest, CouplesFormAtTheFestivalUpToTwoSpousesAWorkplace) {
     CMarketplace* market = Market();
     ASSERT_NE(market, nullptr);
