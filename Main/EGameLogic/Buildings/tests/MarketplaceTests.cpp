@@ -612,7 +612,8 @@ TEST_F(MarketplaceTest, GuestsAreCountedAndPlacedWhileTheFestivalRuns) {
     market->BachlorettePositions.clear();
     for (int32_t i = 0; i < 5; ++i) {
         const C2DVector place = market->TakeBachlorettePosition();
-        EXPECT_LE((place - market->Position).GetLength(), m_Festivals.FestivalRadius + 150.0f);
+        // The test landscape's free place lies (150, -150) from the asked one.
+        EXPECT_LE((place - market->Position).GetLength(), m_Festivals.FestivalRadius + 150.0f * std::sqrt(2.0f));
         EXPECT_FALSE(market->IsNearFestivalSpot(place, 0.0f));
     }
     // The festival is over on its last turn.
