@@ -194,6 +194,10 @@ TEST_F(MarketplaceTest, TheRingRadiusFollowsTheLevel) {
     props.WellApproachDistances = {20.0f};
     market->RebuildPositions();
     EXPECT_TRUE(market->PositionsAtWellAndUsageCounts.empty());
+    // A vast radius lays no more places than a stored ring may hold.
+    props.WellApproachDistances = {1.0e30f};
+    market->RebuildPositions();
+    EXPECT_EQ(market->PositionsAtWellAndUsageCounts.size(), 65536u);
     EXPECT_EQ(CastEntityToMarketplace(market), market);
     EXPECT_EQ(CastEntityToMarketplace(m_Store), nullptr);
     EXPECT_EQ(CastEntityToMarketplace(nullptr), nullptr);
