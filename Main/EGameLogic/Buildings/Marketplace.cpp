@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/StoredList.h"
@@ -99,7 +100,14 @@ void CMarketplace::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     // Slot indices outside the three slots are dropped, and the slot list
     // always has its three entries.
     MarketSlots.resize(kSlotCount, 0);
-    std::erase_if(FreeIndices, [](int32_t i) { return i < 0 || i >= static_cast<int32_t>(kSlotCount); });
+    // A free index listed twice would hand its slot to two merchants.
+    std::vector<int32_t> free;
+    for (int32_t i : FreeIndices) {
+        if (i >= 0 && i < static_cast<int32_t>(kSlotCount) && std::find(free.begin(), free.end(), i) == free.end()) {
+            free.push_back(i);
+        }
+    }
+    FreeIndices = std::move(free);
     std::erase_if(EntertainerPositions, [](uint32_t i) { return i >= kSlotCount; });
     std::erase_if(TablePositions, [](uint32_t i) { return i >= kSlotCount; });
     std::erase_if(BachlorettePositions, [&](const C2DVector& p) { return IsBlocked(p); });

@@ -292,6 +292,10 @@ TEST_F(MarketplaceTest, TheStoredFormKeepsTheFestivalStateAndRefusesBrokenLists)
     crafted.replace(crafted.find("<Position>1</Position>", at), 22, "<Position>7</Position>");
     Read(*copy, crafted);
     EXPECT_TRUE(copy->EntertainerPositions.empty());
+    // A free index listed twice is kept once.
+    market->FreeIndices = {2, 0, 2, 5};
+    Read(*copy, Write(*market));
+    EXPECT_EQ(copy->FreeIndices, (std::vector<int32_t>{2, 0}));
     market->DecorEntities.assign(65537, 1);
     const std::string huge = Write(*market);
     EXPECT_THROW(Read(*copy, huge), Tw::CException);
