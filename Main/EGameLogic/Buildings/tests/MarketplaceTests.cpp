@@ -9,6 +9,8 @@
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
+#include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/SpouseBehaviors.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Players/PlayerStatus.h"
@@ -62,6 +64,7 @@ enum EMarketType : uint32_t {
     TypeMarketSlot,                       // the slot building
     TypeBride,                            // a settler with a spouse behavior
     TypeDecor,                            // festival decor
+    TypeBeerTable,                        // a festival table with an out-stock
 };
 
 class MarketplaceTest : public CUpgradeWorld {
@@ -72,6 +75,11 @@ protected:
         building.replace(building.find("<Worker>U_Settler</Worker>"), 26, "");
         AddBuildingType(TypeMarketSlot, "B_MarketSlot", building).Class = CBuilding::kClassId;
         AddBuildingType(TypeDecor, "XD_Garland", building).Class = CBuilding::kClassId;
+        CBuildingProps& table = AddBuildingType(TypeBeerTable, "B_TableBeer", building);
+        table.Class = CBuilding::kClassId;
+        m_TableStockProps.Class = CStockOutBehavior::kClassId;
+        m_TableStockProps.MaxAmountOnStock = 20;
+        table.Behaviors = {&m_TableStockProps};
         AddTyped<CMarketplaceProps>(TypeMarket, "B_Market",
                                     building +
                                         "<MaxNumberOfUpgrades>1</MaxNumberOfUpgrades>"
@@ -166,6 +174,7 @@ protected:
 
     CPlayerStocks m_Stocks;
     CBehaviorProps m_BrideProps;
+    CStockBehaviorProps m_TableStockProps;
     CFestivalsProperties m_Festivals;
     CStoreHouse* m_Store = nullptr;
 };
@@ -556,13 +565,31 @@ TEST_F(MarketplaceTest, TablesStandAtTheirSlotsAndGoWithTheFestival) {
     ASSERT_NE(decorTable, nullptr);
     EXPECT_EQ(decorTable->Position, entrance);
     EXPECT_NEAR(decorTable->Orientation, entrance.GetAngleTo(market->Position), 1e-5f);
+    // A table's out-stock receives the goods it offers.
+    CFestivalTable& beer = m_Festivals.Festivals[0].Tables[2];
+    beer.EntityType = TypeBeerTable;
+    beer.OfferedGoods = CGoodAmounts{{{GoodWood, 5}, {GoodStone, 7}}};
+    CEntity* stocked = Settler(C2DVector(5000, 3000));
+    ASSERT_EQ(market->RegisterFestivalEquipmentBuilder(stocked->GetID()), 1);
+    market->PlaceFestivalTable(stocked->GetID(), 2);
+    ASSERT_EQ(market->ObserverEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT), 2u);
+    CEntity* beerTable = nullptr;
+    for (uint32_t id : BuildingSupport::LinkedTo(market->ObserverEntities, ATTACHMENT_FESTIVAL_EQUIPMENT)) {
+        if (id != decorTable->GetID()) beerTable = m_Manager->LookupEntityByID(id);
+    }
+    ASSERT_NE(beerTable, nullptr);
+    const auto* stock = dynamic_cast<const CStockOutBehavior*>(beerTable->GetBehaviorByClass(CStockOutBehavior::kClassId));
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(stock->GetStoredAmount(GoodWood), 5u);
+    EXPECT_EQ(stock->GetStoredAmount(GoodStone), 7u);
     // A table without its type makes nothing.
     market->PlaceFestivalTable(builder->GetID(), 0);
-    EXPECT_EQ(market->ObserverEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT), 1u);
+    EXPECT_EQ(market->ObserverEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT), 2u);
 
-    // The festival's end takes the table away.
+    // The festival's end takes the tables away.
     market->EndFestival();
     EXPECT_TRUE(decorTable->IsRemoved());
+    EXPECT_TRUE(beerTable->IsRemoved());
 }
 
 TEST_F(MarketplaceTest, AnEntertainerAtAFestivalSendsTheGuestsOffItsSlot) {
