@@ -136,7 +136,11 @@ const CFestivalProperties* CMarketplace::GetFestival(uint32_t index) const {
 
 bool CMarketplace::IsBlocked(const C2DVector& position) const {
     const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
-    return landscape != nullptr && landscape->IsSquareBlocked(SquareOf(position.X), SquareOf(position.Y));
+    if (landscape == nullptr) return false;
+    // Far beyond any map (or no number): no square to ask for.
+    constexpr float kFar = 1.0e9f;
+    if (!(std::fabs(position.X) < kFar && std::fabs(position.Y) < kFar)) return true;
+    return landscape->IsSquareBlocked(SquareOf(position.X), SquareOf(position.Y));
 }
 
 bool CMarketplace::IsAttachedAs(int32_t type, uint32_t settler) {

@@ -273,9 +273,9 @@ TEST_F(MarketplaceTest, TheStoredFormKeepsTheFestivalStateAndRefusesBrokenLists)
     market->ForceGetSpouseAtFestival = true;
     market->EntertainerPositions = {1};
     market->DecorEntities = {41, 42};
-    market->BachlorettePositions = {C2DVector(100, 200), C2DVector(300, 400)};
+    market->BachlorettePositions = {C2DVector(100, 200), C2DVector(300, 400), C2DVector(1.0e30f, 5.0f)};
     market->RoadIDs = {5};
-    m_Recorder.Blocked.insert({3, 4});  // the second place has become blocked
+    m_Recorder.Blocked.insert({3, 4});  // the second place has become blocked; the third lies off any map
     const std::string text = Write(*market);
 
     auto* copy = dynamic_cast<CMarketplace*>(NewEntityOfClass(CMarketplace::kClassId));
