@@ -29,6 +29,9 @@ namespace {
 
 constexpr float kMarketTwoPi = 6.2831855f;
 constexpr uint32_t kMaxMarketPropsEntries = 4096;
+// World coordinates beyond this (or no number) lie off any map: they have no
+// square to ask for.
+constexpr float kFarOffMap = 1.0e9f;
 
 }  // namespace
 
@@ -137,9 +140,7 @@ const CFestivalProperties* CMarketplace::GetFestival(uint32_t index) const {
 bool CMarketplace::IsBlocked(const C2DVector& position) const {
     const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
     if (landscape == nullptr) return false;
-    // Far beyond any map (or no number): no square to ask for.
-    constexpr float kFar = 1.0e9f;
-    if (!(std::fabs(position.X) < kFar && std::fabs(position.Y) < kFar)) return true;
+    if (!(std::fabs(position.X) < kFarOffMap && std::fabs(position.Y) < kFarOffMap)) return true;
     return landscape->IsSquareBlocked(SquareOf(position.X), SquareOf(position.Y));
 }
 
@@ -183,6 +184,7 @@ void CMarketplace::CreateRoads() {
     if (m_MarketplaceProps == nullptr || roads == nullptr || landscape == nullptr) return;
     const std::vector<C2DVector>& points = m_MarketplaceProps->RoadPoints;
     const auto inGrid = [&](const C2DVector& p) {
+        if (!(std::fabs(p.X) < kFarOffMap && std::fabs(p.Y) < kFarOffMap)) return false;
         uint32_t word = 0;
         return landscape->GetBlockingWord(static_cast<int32_t>(std::floor(p.X * 0.01f + 0.5f)),
                                           static_cast<int32_t>(std::floor(p.Y * 0.01f + 0.5f)), word);

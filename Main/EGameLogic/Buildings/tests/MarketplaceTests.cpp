@@ -681,6 +681,13 @@ TEST_F(MarketplaceTest, TheRoadRingIsLaidWhenSetUpAndGoesWithTheMarketplace) {
     ASSERT_NE(edge, nullptr);
     edge->OnSetUpCompleted();
     EXPECT_TRUE(edge->RoadIDs.empty());
+    // A road point far off any map lays no road to it.
+    auto& props = const_cast<CMarketplaceProps&>(*edge->GetMarketplaceProps());
+    props.RoadPoints = {C2DVector(-500, -500), C2DVector(500, -500), C2DVector(1.0e30f, 0)};
+    CMarketplace* far = Market();
+    ASSERT_NE(far, nullptr);
+    far->OnSetUpCompleted();
+    EXPECT_EQ(far->RoadIDs.size(), 1u);
 }
 
 TEST_F(MarketplaceTest, TheGuiAsksForMarketplacesAndBuildingMerchants) {
