@@ -199,7 +199,12 @@ void CMarketplace::CreateRoads() {
         creator.End = end;
         creator.PlayerID = PlayerID;
         creator.Trail = false;
-        if (const uint32_t id = roads->CreateRoad(creator)) RoadIDs.push_back(static_cast<int32_t>(id));
+        const uint32_t id = roads->CreateRoad(creator);
+        if (id == 0) continue;
+        // The ring belongs to the marketplace: a saved map does not keep it
+        // (the marketplace lays it anew when the map is loaded).
+        if (CRoad* road = roads->GetRoad(id)) road->CanBeSplit = false;
+        RoadIDs.push_back(static_cast<int32_t>(id));
     }
 }
 

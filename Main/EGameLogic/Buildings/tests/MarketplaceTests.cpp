@@ -13,6 +13,7 @@
 #include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/SpouseBehaviors.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/MapLoader/Loader.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/Festivals.h"
 #include "EGameLogic/Roads/RoadManager.h"
@@ -673,6 +674,11 @@ TEST_F(MarketplaceTest, TheRoadRingIsLaidWhenSetUpAndGoesWithTheMarketplace) {
     EXPECT_NEAR(first->GetStartPoint().Y, 4500.0f, 0.1f);
     EXPECT_NEAR(first->GetEndPoint().Y, 5500.0f, 0.1f);
     EXPECT_FALSE(first->GetIsTrail());
+    // Not splittable, so a saved map leaves the ring to the marketplace.
+    std::vector<SMapRoad> exported;
+    roads->ExportRoads(exported);
+    ASSERT_EQ(exported.size(), 3u);
+    for (const SMapRoad& road : exported) EXPECT_FALSE(road.CanBeSplit);
     market->Delete(false);
     EXPECT_EQ(roads->GetRoads().size(), 0u);
 
