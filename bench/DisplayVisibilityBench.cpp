@@ -193,6 +193,10 @@ void SceneSorting(benchmark::State& state, int moved) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 20000);
     state.counters["ratio"] = rounds.TimeOver(1);
+    size_t listed = 0;
+    for (const CCountingList& list : lists) listed += list.Size();
+    state.counters["clumps"] = static_cast<double>(sorter.GetVisibleClumps().size());
+    state.counters["listed"] = static_cast<double>(listed);
     TwBench::NameAnchors(state, "ratio: 20,000 six-plane sphere tests (goal at most 3)");
 }
 

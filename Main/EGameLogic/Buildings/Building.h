@@ -278,6 +278,9 @@ public:
     bool NeedsKnockDownWorker() const;
     static uint32_t GetKnockDownTarget(uint32_t workerId);
     bool HasBuilders() const;
+    // The entities of the access categories standing in the building's
+    // blocking or build-blocking areas, each once.
+    void CollectEntitiesOnGround(uint32_t accessMask, std::vector<uint32_t>& ids) const;
     bool HasAnyWorker() const;
     // The type's costs scaled by CompensationOnBuildingSale percent
     // (truncated), without gold.

@@ -220,6 +220,17 @@ void CBuilding::ReleaseBuildingBase() {
     HandleEvent(released);
 }
 
+void CBuilding::CollectEntitiesOnGround(uint32_t accessMask, std::vector<uint32_t>& ids) const {
+    std::vector<uint32_t> found;
+    CollectEntitiesInAreas(GetBlockingAreas(), accessMask, found);
+    if (const CBuildingProps* props = GetBuildingProps()) {
+        CollectEntitiesInAreas(props->BuildBlockingAreas, accessMask, found);
+    }
+    for (const uint32_t id : found) {
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+}
+
 void CBuilding::CollectEntitiesInAreas(const std::vector<CBlockingRect>& areas, uint32_t accessMask,
                                        std::vector<uint32_t>& ids) const {
     CEntityManager* manager = GetEntityManager();

@@ -285,10 +285,13 @@ int32_t CConstructionSite::GetBuilderSlotCount() const {
 int32_t CConstructionSite::HandleStateConstruction(int32_t /*budget*/) {
     const CBuilding* building = GetSiteBuilding();
     if (!IsActive || building == nullptr || building->WaitingForKnockDown) return -1;
-    const uint32_t builders =
-        const_cast<CBuilding*>(building)->ObserverEntities.Count(ATTACHMENT_WORKER_CONSTRUCTION_SITE);
+    // The builders of every held building count: a wall's worker builds at
+    // the piece it reached, which need not be the one held last.
+    const std::vector<CBuilding*> heldBuildings = HeldBuildings();
+    uint32_t builders = 0;
+    for (CBuilding* held : heldBuildings) builders += held->ObserverEntities.Count(ATTACHMENT_WORKER_CONSTRUCTION_SITE);
     if (builders == 0) return -1;
-    for (CBuilding* held : HeldBuildings()) {
+    for (CBuilding* held : heldBuildings) {
         held->IncreaseConstructionProgress(held->GetConstructionProgressPerTurn() * static_cast<float>(builders));
     }
     return -1;

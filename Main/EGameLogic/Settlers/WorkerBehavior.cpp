@@ -121,6 +121,8 @@ const std::vector<CWorkerBehavior::STaskRegistration>& CWorkerBehavior::GetTaskR
         }
         rows.push_back({TASK_INFORM_SPOUSE_WORK_WORKBUILDING, &W::HandleTaskNothing});
         rows.push_back({TASK_WORK_WAIT_UNTIL, &W::HandleTaskWorkWaitUntil});
+        AddConstructionTaskRegistrations(rows);
+        AddProductionTaskRegistrations(rows);
         return rows;
     }();
     return table;
@@ -174,8 +176,10 @@ void CWorkerBehavior::AttachToEntity(uint32_t entityId) {
         entity->AddEventHandler(row.EventId, NewHandler<Tw::CEvent>(this, row.Handler));
     }
     for (int32_t state : GetStateRegistrations()) {
-        auto function = state == kStateWorkWaitUntil ? &CWorkerBehavior::HandleStateWorkWaitUntil
-                                                     : &CWorkerBehavior::HandleStateNotYetBuilt;
+        auto function = state == kStateWorkWaitUntil        ? &CWorkerBehavior::HandleStateWorkWaitUntil
+                        : state == kStateFreeConstructionSite ? &CWorkerBehavior::HandleStateFreeConstructionSite
+                        : state == kStateWeaponSlot           ? &CWorkerBehavior::HandleStateWeaponSlot
+                                                              : &CWorkerBehavior::HandleStateNotYetBuilt;
         entity->SetStateHandler(state, new TStateHandler<CWorkerBehavior>(this, function));
     }
 }
@@ -367,19 +371,6 @@ void CWorkerBehavior::ReportNoWork() {
     CEntity* entity = GetEntity();
     if (CTaskHistory* history = entity != nullptr ? entity->GetTaskHistory() : nullptr) {
         history->UpcomingIdleReason = kIdleReasonNoSpaceInStoreHouse;
-    }
-}
-
-void CWorkerBehavior::TakeConstructionMaterial(const CGoodAmounts& material) {
-    BuildingConstructionMaterial = material;
-    // Gold is not carried back as material.
-    const uint32_t gold = GetPlayerServices().GetGoldGoodType();
-    std::vector<CGoodAmount>& amounts = BuildingConstructionMaterial.Amounts;
-    const auto found = std::find_if(amounts.begin(), amounts.end(),
-                                    [gold](const CGoodAmount& amount) { return gold != 0 && amount.GoodType == gold; });
-    if (found != amounts.end()) {
-        *found = amounts.back();
-        amounts.pop_back();
     }
 }
 

@@ -7,6 +7,7 @@
 // with their sound and effect events.  EGL::CWorkerBehaviorProps holds the
 // worker type's settings.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@ namespace EGL {
 
 class CBuilding;
 class CTaskArgsStateWorkWaitUntil;
+class IBuildingOutStock;
 
 class CWorkerBehaviorProps : public CCivilUnitBehaviorProps {
 public:
@@ -102,8 +104,25 @@ public:
     virtual int32_t GetWorkerStatusType() const { return 0; }
     virtual int32_t GetWorkWaitTime() const;
     virtual void StartWorkWaitUntil(CTaskArgsStateWorkWaitUntil& arguments);
-    virtual void GoToConstructionSiteApproach(const C2DVector& /*position*/) {}
-    virtual void StartDeliveryTaskList(bool /*forceCart*/) {}
+    // Walks to the entrance of the building to approach first when the
+    // position (a builder slot) is blocked and the building's site stands.
+    virtual void GoToConstructionSiteApproach(const C2DVector& position);
+    // Starts the delivery of the carried good to the workplace (with the
+    // cart for more than one or when forced); false when it carries nothing
+    // for the workplace or the props name no list.
+    virtual bool StartDeliveryTaskList(bool forceCart);
+    bool HasCarriedGoodForWorkplace() const;
+    // The out-stock holds room for what it has and every gatherer brings.
+    bool HasStockRoomForGathering(CBuilding& building) const;
+    // What a gatherer brings in one trip; workers bring nothing.
+    virtual uint32_t GetGatheredAmountPerTrip() const { return 0; }
+    bool HasReservedGoodAvailable(CBuilding& building) const;
+    void RefreshReservedAmount(CBuilding& building, const IBuildingOutStock& stock) const;
+    bool HasNoUsableStoreHouse() const;
+    static bool HasSupplierDepotAttachment(CBuilding& building);
+    // Reserves the building's produced goods for the storehouse; false
+    // when nothing was arranged.
+    bool TryDeliverToDepot(CBuilding& building, bool ignoreGatherers) const;
     virtual bool AcceptsInputGoods() const { return false; }
     virtual void OnFireDuringSermon() {}
     virtual const char* GetAddMissingGoodCallbackName() const;
@@ -123,6 +142,12 @@ public:
     }
     // Task state 44: the timed work step, given the time budget left.
     int32_t HandleStateWorkWaitUntil(int32_t budget);
+    // Task state 40: waits until the site's ground is clear of others.
+    int32_t HandleStateFreeConstructionSite(int32_t budget);
+    // Task state 49: waits while the weapon is being installed.
+    int32_t HandleStateWeaponSlot(int32_t budget);
+    // The task-history type of the worker's arrival at its building.
+    uint32_t GetArrivalTaskType() const;
     // The goods the worker takes for a construction site (its gold entry
     // left out).
     void TakeConstructionMaterial(const CGoodAmounts& material);
@@ -176,6 +201,60 @@ private:
     void HandleEventGoToConstructionSiteApproach(Tw::CEvent& event);
     void HandleEventConstructionSiteGone(Tw::CEvent& event);
     int32_t HandleStateNotYetBuilt(int32_t budget);
+
+    // Construction, knock-down and special-upgrade tasks.
+    static void AddConstructionTaskRegistrations(std::vector<STaskRegistration>& rows);
+    static void AddProductionTaskRegistrations(std::vector<STaskRegistration>& rows);
+    // Each row replaces the handler of its task type, or is added.
+    static void ReplaceTaskRegistrations(std::vector<STaskRegistration>& rows, const STaskRegistration* built,
+                                         size_t count);
+    void ReleaseWith(uint32_t entityId);
+    void WalkTo(const C2DVector& position);
+    void AddHistoryEntry(uint32_t taskType, uint32_t destinationType);
+    void HandleTaskGoToConstructionSite(CTaskArgs& task);
+    void HandleTaskChangeAttachmentToConstructionSite(CTaskArgs& task);
+    void HandleTaskStartWorkIfNoConstructionNeeded(CTaskArgs& task);
+    void HandleTaskConstructWorkplaceIfNecessary(CTaskArgs& task);
+    void HandleTaskRestartConstructionWorker(CTaskArgs& task);
+    void HandleTaskOnMoveFailedBeamToConstructionSite(CTaskArgs& task);
+    void HandleTaskWaitForFreeConstructionSite(CTaskArgs& task);
+    void HandleTaskPushArrivalEntryOnTaskHistory(CTaskArgs& task);
+    void HandleTaskKnockDownWorkplaceIfNecessary(CTaskArgs& task);
+    void HandleTaskCheckForBuildingToKnockDown(CTaskArgs& task);
+    void HandleTaskStartKnockDownProcess(CTaskArgs& task);
+    void HandleTaskDeployConstructionMaterial(CTaskArgs& task);
+    void HandleTaskReturnConstructionMaterial(CTaskArgs& task);
+    void HandleTaskCheckForGoldToReturnToTreasury(CTaskArgs& task);
+    void HandleTaskReturnGold(CTaskArgs& task);
+    void HandleTaskCheckForSpecialBuildingToUpgrade(CTaskArgs& task);
+    void HandleTaskVerifySpecialUpgrade(CTaskArgs& task);
+    void HandleTaskUpgradeOrIdleAtSpecialBuilding(CTaskArgs& task);
+    void HandleTaskGetMaterialsForSpecialUpgrade(CTaskArgs& task);
+    void HandleTaskGoToSpecialUpgrade(CTaskArgs& task);
+    void HandleTaskDeliverMaterialForSpecialUpgrade(CTaskArgs& task);
+    void HandleTaskPushSpecialBuildingUpgradeOnTaskHistory(CTaskArgs& task);
+    void HandleTaskDeliverWeapon(CTaskArgs& task);
+    void HandleTaskPushDeliverWeaponOnTaskHistory(CTaskArgs& task);
+    void HandleTaskConstructDefenseWeapon(CTaskArgs& task);
+
+    // Production and delivery tasks.
+    void AddCarriedGoodToPlayerBuilding(bool headquarters);
+    void SendWorkplaceEffectEvent(CTaskArgs& task, uint32_t eventId);
+    void HandleTaskStartWork(CTaskArgs& task);
+    void HandleTaskEnterWorkplaceIfNecessary(CTaskArgs& task);
+    void HandleTaskAddCarriedGoodToWorkplaceOutStock(CTaskArgs& task);
+    void HandleTaskWorkerAddGoodToHQOutStock(CTaskArgs& task);
+    void HandleTaskWorkerAddGoodToStoreHouseOutStock(CTaskArgs& task);
+    void HandleTaskDebugCheckCurrentlyWorkingAttachment(CTaskArgs& task);
+    void HandleTaskActivateUVAnim(CTaskArgs& task);
+    void HandleTaskActivateParticleEffect(CTaskArgs& task);
+    void HandleTaskDeactivateParticleEffect(CTaskArgs& task);
+    void HandleTaskSetDeliverResourceModel(CTaskArgs& task);
+    void HandleTaskToggleSlaveModel(CTaskArgs& task);
+    void HandleTaskRepairWorkBuildingIfNeeded(CTaskArgs& task);
+    void HandleTaskStartRepair(CTaskArgs& task);
+    void HandleTaskStopRepair(CTaskArgs& task);
+    void HandleTaskUpgradeWorkBuildingIfNeeded(CTaskArgs& task);
 
     // While the events are updated, cleared events wait here: the one being
     // updated must outlive its own call.

@@ -59,11 +59,21 @@ PluginRegistry& ClumpPlugins() {
     return registry;
 }
 
-PluginBlock::PluginBlock(PluginRegistry& registry)
+PluginBlock::PluginBlock(PluginRegistry& registry) : PluginBlock(registry, nullptr, 0) {}
+
+PluginBlock::PluginBlock(PluginRegistry& registry, uint8_t* storage, size_t capacity)
     : m_Bytes(m_Inline), m_Size(registry.TotalSize()), m_Inline{}, m_Entries(registry.SharedEntries()) {
     registry.NoteObjectCreated();
-    if (m_Size > kInlineSize) m_Bytes = new uint8_t[m_Size];
-    std::memset(m_Bytes, 0, m_Size > kInlineSize ? m_Size : kInlineSize);
+    size_t zeroed = kInlineSize;
+    if (storage != nullptr && m_Size <= capacity) {
+        m_Bytes = storage;
+        zeroed = capacity;
+    } else if (m_Size > kInlineSize) {
+        m_Bytes = new uint8_t[m_Size];
+        m_Owned = true;
+        zeroed = m_Size;
+    }
+    std::memset(m_Bytes, 0, zeroed);
     for (const PluginRegistry::Entry& e : *m_Entries) {
         if (e.ctor != nullptr) e.ctor(m_Bytes, e.offset, e.size);
     }
@@ -73,7 +83,7 @@ PluginBlock::~PluginBlock() {
     for (auto it = m_Entries->rbegin(); it != m_Entries->rend(); ++it) {
         if (it->dtor != nullptr) it->dtor(m_Bytes, it->offset, it->size);
     }
-    if (m_Bytes != m_Inline) delete[] m_Bytes;
+    if (m_Owned) delete[] m_Bytes;
 }
 
 void PluginBlock::CopyFrom(const PluginBlock& source) {

@@ -72,6 +72,9 @@ class PluginBlock {
 public:
     // A block for a new object: zeroed, constructors run.
     explicit PluginBlock(PluginRegistry& registry);
+    // The same in `storage` (capacity bytes, aligned to 16, owned by the
+    // caller and kept until the block is gone) when the data fit in it.
+    PluginBlock(PluginRegistry& registry, uint8_t* storage, size_t capacity);
     ~PluginBlock();
     PluginBlock(const PluginBlock&) = delete;
     PluginBlock& operator=(const PluginBlock&) = delete;
@@ -83,12 +86,14 @@ public:
         return m_Bytes + offset;
     }
     uint8_t* Base() { return m_Bytes; }
+    size_t Size() const { return m_Size; }
 
 private:
     static constexpr size_t kInlineSize = 64;
 
-    uint8_t* m_Bytes;  // m_Inline, or a block of its own when the data outgrow it
+    uint8_t* m_Bytes;  // m_Inline, the caller's storage, or a block of its own when the data outgrow both
     size_t m_Size;
+    bool m_Owned = false;  // m_Bytes is a block of its own
     alignas(16) uint8_t m_Inline[kInlineSize];
     std::shared_ptr<const std::vector<PluginRegistry::Entry>> m_Entries;  // as registered when the block was made
 };

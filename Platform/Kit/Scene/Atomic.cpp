@@ -31,6 +31,13 @@ namespace Platform::Kit {
 #define TW_KIT_ATOMIC_POOL 1
 #endif
 
+namespace {
+// Plug-in data slots by size: 16, 32, 48 or 64 bytes (larger data keep a
+// block of their own).
+constexpr size_t kPluginSlotStep = 16;
+constexpr size_t kPluginSlotClasses = 4;
+}  // namespace
+
 #if TW_KIT_ATOMIC_POOL
 namespace {
 constexpr size_t kAtomicsPerBlock = 256;
@@ -39,7 +46,29 @@ CSlotPool& AtomicPool() {
     static auto* pool = new CSlotPool(sizeof(Atomic), alignof(Atomic), kAtomicsPerBlock);  // lives as long as the process
     return *pool;
 }
+
+constexpr size_t kPluginSlotsPerBlock = 1024;
+
+CSlotPool& PluginPool(size_t sizeClass) {
+    static CSlotPool* pools[kPluginSlotClasses] = {};  // live as long as the process
+    if (pools[sizeClass] == nullptr) {
+        pools[sizeClass] = new CSlotPool((sizeClass + 1) * kPluginSlotStep, kPluginSlotStep, kPluginSlotsPerBlock);
+    }
+    return *pools[sizeClass];
+}
 }  // namespace
+
+Atomic::PluginSlot::PluginSlot() {
+    const size_t size = Detail::AtomicPlugins().TotalSize();
+    if (size == 0 || size > kPluginSlotStep * kPluginSlotClasses) return;
+    const size_t sizeClass = (size - 1) / kPluginSlotStep;
+    bytes = static_cast<uint8_t*>(PluginPool(sizeClass).Take());
+    capacity = (sizeClass + 1) * kPluginSlotStep;
+}
+
+Atomic::PluginSlot::~PluginSlot() {
+    if (bytes != nullptr) PluginPool(capacity / kPluginSlotStep - 1).Give(bytes);
+}
 
 void* Atomic::operator new(std::size_t size) {
     if (size > AtomicPool().GetSlotSize()) throw std::bad_alloc();
@@ -53,12 +82,27 @@ void Atomic::operator delete(void* pointer) {
 void* Atomic::operator new(std::size_t size) { return ::operator new(size, std::align_val_t{alignof(Atomic)}); }
 
 void Atomic::operator delete(void* pointer) { ::operator delete(pointer, std::align_val_t{alignof(Atomic)}); }
+
+// Without the pools (under the address sanitizer) each slot is a heap block
+// of the same size.
+Atomic::PluginSlot::PluginSlot() {
+    const size_t size = Detail::AtomicPlugins().TotalSize();
+    if (size == 0 || size > kPluginSlotStep * kPluginSlotClasses) return;
+    capacity = ((size - 1) / kPluginSlotStep + 1) * kPluginSlotStep;
+    bytes = static_cast<uint8_t*>(::operator new(capacity, std::align_val_t{kPluginSlotStep}));
+}
+
+Atomic::PluginSlot::~PluginSlot() {
+    if (bytes != nullptr) ::operator delete(bytes, std::align_val_t{kPluginSlotStep});
+}
 #endif
 
 void Atomic::ParticleDeleter::operator()(ParticleData* data) const { delete data; }
 
 Atomic::Atomic()
-    : Object(ObjectType::Atomic), m_Plugins(Detail::AtomicPlugins()), m_Callback(&Atomic::DefaultRenderCallBack) {}
+    : Object(ObjectType::Atomic),
+      m_Plugins(Detail::AtomicPlugins(), m_PluginSlot.bytes, m_PluginSlot.capacity),
+      m_Callback(&Atomic::DefaultRenderCallBack) {}
 
 Atomic* Atomic::Create() { return new Atomic; }
 

@@ -103,6 +103,18 @@ private:
     uint8_t m_Flags = ATOMIC_RENDER | ATOMIC_COLLISIONTEST;
     bool m_SphereValid = false;  // false after a new frame or geometry
     Clump* m_Clump = nullptr;
+    // The plug-in data's slot in a pool of their own, taken before the block
+    // is made and given back after it is gone, so that the plug-in data of
+    // atomics made one after another lie one after another.
+    struct PluginSlot {
+        PluginSlot();
+        ~PluginSlot();
+        PluginSlot(const PluginSlot&) = delete;
+        PluginSlot& operator=(const PluginSlot&) = delete;
+        uint8_t* bytes = nullptr;
+        size_t capacity = 0;
+    };
+    PluginSlot m_PluginSlot;
     Detail::PluginBlock m_Plugins;
     World* m_World = nullptr;
     Pipeline* m_Pipeline = nullptr;

@@ -170,6 +170,8 @@ void World::AtomicSphereChanged(Atomic* atomic) {
 const WorldSpheres& World::GetSpheres() {
     // What moved, in every world at once (the queue is shared).
     Frame::ForAllMovedObjects(&WorldSpheresMoved);
+    // The plug-in column holds blocks of the registrations' size.
+    if (m_SpheresLaidOut && m_Spheres.pluginSize != Detail::AtomicPlugins().TotalSize()) m_SpheresLaidOut = false;
     if (m_SpheresLaidOut) {
         if (m_SpheresGeometryUnlocks != Detail::g_GeometryUnlocks) {
             for (size_t i = 0; i < m_Spheres.Size(); ++i) WorldSpheresWrite(m_Spheres, i, m_Spheres.atomics[i]);
@@ -182,13 +184,17 @@ const WorldSpheres& World::GetSpheres() {
     WorldSpheres& s = m_Spheres;
     s.atomics.clear();
     s.clumps.clear();
+    s.plugins.clear();
     s.atomics.reserve(count);
     s.clumps.reserve(count);
+    s.plugins.reserve(count);
+    s.pluginSize = Detail::AtomicPlugins().TotalSize();
     for (Clump* c : m_Clumps) {
         for (Atomic* a : c->Atomics()) {
             a->m_SphereSlot = static_cast<uint32_t>(s.atomics.size());
             s.atomics.push_back(a);
             s.clumps.push_back(c);
+            s.plugins.push_back(a->m_Plugins.Size() == s.pluginSize ? a->m_Plugins.Base() : nullptr);
         }
     }
     for (std::vector<float>* v : {&s.x, &s.y, &s.z, &s.radius}) v->resize(count);

@@ -29,6 +29,12 @@ struct WorldSpheres {
     std::vector<Geometry*> geometries;
     std::vector<Atomic*> atomics;
     std::vector<Clump*> clumps;
+    // Each atomic's plug-in data (its PluginData(0)) when its block has
+    // pluginSize bytes, the registrations' size when the table was laid out;
+    // null for another block.  Reading a plug-in's data through this column
+    // touches only the plug-in data, which lie in the order atomics are made.
+    std::vector<uint8_t*> plugins;
+    size_t pluginSize = 0;
     size_t Size() const { return atomics.size(); }
 };
 

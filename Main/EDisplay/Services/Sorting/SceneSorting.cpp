@@ -162,7 +162,6 @@ bool CSceneSorter::CastsShadow(uint8_t flags) const {
     IDisplayEntityView* entity = view.Entity;
     const Kit::Sphere* sphere = &sphereRef;
 
-    const uint8_t alphaKind = flags & kAtomicAlphaKindMask;
     const bool shadowCaster = CastsShadow(flags);
     // Outside the view and throwing no shadow: no list wants it, and only
     // the close-up culling (which may hide its entity) still has to see it.
@@ -196,13 +195,42 @@ bool CSceneSorter::CastsShadow(uint8_t flags) const {
         return;
     }
 
-    if (data != nullptr && data->GatheringStamp != m_Stamp) AddClump(clump, data, props, displayFlags);
-    const auto add = [&](int list) {
-        if (m_Lists[list] != nullptr) m_Lists[list]->Add(atomic);
-    };
-    if (props != nullptr && props->FogOfWarEffect) add(RenderListFogOfWarEffect);
-    if ((displayFlags & kAtomDisplayOcclusion) != 0) add(RenderListOcclusion);
+    ListInView(atomic, atom, displayFlags, view, flags, geometry, shadowCaster, m_Lists);
+}
 
+[[gnu::always_inline]] inline void CSceneSorter::SortInView(Kit::Atomic* atomic, uint8_t* plugins,
+                                                            const SClumpView& view, uint8_t flags,
+                                                            Kit::Geometry* geometry, const SInViewTables& tables) {
+    // The atom data as atomic->PluginData answers it, from the packed column
+    // when the atomic's block is there.
+    TwRw::CAtomData* atom = nullptr;
+    if (m_AtomDataOffset >= 0) {
+        const size_t offset = static_cast<size_t>(m_AtomDataOffset);
+        uint8_t* at = plugins == nullptr                ? atomic->PluginData(m_AtomDataOffset)
+                      : offset <= tables.PluginSize ? plugins + offset
+                                                    : nullptr;
+        atom = reinterpret_cast<TwRw::CAtomData*>(at);
+    }
+    ListInView(atomic, atom, atom != nullptr ? atom->Flags : 0, view, flags, geometry, tables.ShadowCaster[flags] != 0,
+               tables.Lists);
+}
+
+[[gnu::always_inline]] inline void CSceneSorter::ListInView(Kit::Atomic* atomic, TwRw::CAtomData* atom,
+                                                            uint8_t displayFlags, const SClumpView& view,
+                                                            uint8_t flags, Kit::Geometry* geometry,
+                                                            bool shadowCaster,
+                                                            const std::array<IRenderList*, RenderListCount>& lists) {
+    // The list of a plain atomic by its alpha kind (flags >> 6).
+    static constexpr ERenderList kAlphaLists[] = {RenderListOpaque, RenderListAlphaBlend, RenderListAlphaTest,
+                                                  RenderListAlphaBlend};
+    const auto add = [&](int list) {
+        if (IRenderList* target = lists[static_cast<size_t>(list)]) target->Add(atomic);
+    };
+    if (view.Data != nullptr && view.Data->GatheringStamp != m_Stamp) {
+        AddClump(view.Clump, view.Data, view.Props, displayFlags);
+    }
+    if (view.Props != nullptr && view.Props->FogOfWarEffect) add(RenderListFogOfWarEffect);
+    if ((displayFlags & kAtomDisplayOcclusion) != 0) add(RenderListOcclusion);
     const auto effectFlags = [&] {
         return m_Context.EffectFlags ? m_Context.EffectFlags(atomic) : EffectFlagsFromAtomData(atomic);
     };
@@ -212,12 +240,8 @@ bool CSceneSorter::CastsShadow(uint8_t flags) const {
             add(additive ? RenderListParticlesA : RenderListParticlesB);
         } else if ((effectFlags() & kEffectFlagEffectList) != 0) {
             add(RenderListEffects);
-        } else if (alphaKind == 0) {
-            add(RenderListOpaque);
-        } else if (alphaKind == kAtomicAlphaTest) {
-            add(RenderListAlphaTest);
         } else {
-            add(RenderListAlphaBlend);
+            add(kAlphaLists[flags >> 6]);
         }
         if ((displayFlags & kAtomDisplaySkipUVCollection) == 0 && geometry != nullptr &&
             geometry->GetNumMaterials() > 0) {
@@ -276,7 +300,9 @@ constexpr uint32_t kWantedIndex = 0x7FFFFFFFu;
 // beyond a side plane (not the near plane) whose flags pass `keepOutside`
 // (a table by flags).  Each index gets bit 31 set when beyond a side plane.
 // The plane sums are those of `Beyond`, in the same order, four spheres at
-// a time; the indices are written without branches.  Answers the count.
+// a time; a group wholly in view or wholly beyond the near plane (the usual
+// case, a clump's atomics lying together) is written or dropped at once, the
+// others an index at a time without branches.  Answers the count.
 size_t WantedSpheres(const Kit::FrustumPlane* planes, const Kit::WorldSpheres& spheres,
                      const std::array<uint8_t, 256>& keepOutside, uint32_t* out) {
     using F4 = float __attribute__((vector_size(16)));
@@ -296,6 +322,11 @@ size_t WantedSpheres(const Kit::FrustumPlane* planes, const Kit::WorldSpheres& s
         const F4 s = p.normal.x * x + p.normal.y * y + p.normal.z * z - p.distance;
         return static_cast<I4>(r < s);
     };
+    // One bit a lane.
+    const auto bits = [](I4 v) {
+        return static_cast<unsigned>(v[0] & 1) | static_cast<unsigned>(v[1] & 2) | static_cast<unsigned>(v[2] & 4) |
+               static_cast<unsigned>(v[3] & 8);
+    };
     size_t count = 0;
     const auto put = [&](size_t i, bool nearBeyond, bool side) {
         out[count] = static_cast<uint32_t>(i) | (side ? kWantedOutside : 0u);
@@ -304,10 +335,18 @@ size_t WantedSpheres(const Kit::FrustumPlane* planes, const Kit::WorldSpheres& s
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const F4 x = load(xs + i), y = load(ys + i), z = load(zs + i), r = load(rs + i);
-        const I4 nearBeyond = beyond(planes[0], x, y, z, r);
-        I4 side = beyond(planes[1], x, y, z, r);
-        for (int k = 2; k < 6; ++k) side |= beyond(planes[k], x, y, z, r);
-        for (int k = 0; k < 4; ++k) put(i + static_cast<size_t>(k), nearBeyond[k] != 0, side[k] != 0);
+        const unsigned nearBeyond = bits(beyond(planes[0], x, y, z, r));
+        if (nearBeyond == 15) continue;
+        I4 sideLanes = beyond(planes[1], x, y, z, r);
+        for (int k = 2; k < 6; ++k) sideLanes |= beyond(planes[k], x, y, z, r);
+        const unsigned side = bits(sideLanes);
+        if ((nearBeyond | side) == 0) {
+            const uint32_t first = static_cast<uint32_t>(i);
+            out[count] = first, out[count + 1] = first + 1, out[count + 2] = first + 2, out[count + 3] = first + 3;
+            count += 4;
+            continue;
+        }
+        for (unsigned k = 0; k < 4; ++k) put(i + k, (nearBeyond >> k & 1) != 0, (side >> k & 1) != 0);
     }
     for (; i < n; ++i) {
         const Kit::Vec3 c{xs[i], ys[i], zs[i]};
@@ -326,40 +365,64 @@ void CSceneSorter::SortWorld(Kit::World* world) {
     // Out of view, an atomic is wanted only for its shadow (or by the
     // close-up culling).
     const bool closeUp = m_Context.MainCamera != nullptr && m_Context.MainCamera->GetLookAtEntityID() != 0;
+    SInViewTables tables;
+    tables.Lists = m_Lists;
+    tables.PluginSize = spheres.pluginSize;
     std::array<uint8_t, 256> keepOutside;
     for (size_t f = 0; f < keepOutside.size(); ++f) {
-        keepOutside[f] = closeUp || CastsShadow(static_cast<uint8_t>(f)) ? 1 : 0;
+        tables.ShadowCaster[f] = CastsShadow(static_cast<uint8_t>(f)) ? 1 : 0;
+        keepOutside[f] = closeUp || tables.ShadowCaster[f] != 0 ? 1 : 0;
     }
     m_Wanted.resize(spheres.Size());
     m_Wanted.resize(
         WantedSpheres(static_cast<const Kit::FrustumPlane*>(m_Planes), spheres, keepOutside, m_Wanted.data()));
     Kit::Clump* viewClump = nullptr;
     SClumpView view;
-    // What the sorting reads of an atomic (its atom data, in the object's
-    // second cache line) and of its clump (the clump, then the clump's frame
-    // for the ground under a shadow) is fetched some wanted entries ahead.
+    // What the sorting reads of a clump is fetched some wanted entries
+    // ahead, and for a shadow out of view the clump's frame (for the ground
+    // under it).  An atomic in view is sorted from the table alone: its atom
+    // data through the plug-in column.  The table's columns are read through
+    // pointers of our own, which the calls into the lists cannot change.
+    const uint32_t* const wanted = m_Wanted.data();
+    const size_t count = m_Wanted.size();
+    Kit::Atomic* const* const atomics = spheres.atomics.data();
+    Kit::Clump* const* const clumps = spheres.clumps.data();
+    Kit::Geometry* const* const geometries = spheres.geometries.data();
+    const uint8_t* const flags = spheres.flags.data();
+    uint8_t* const* const plugins = spheres.plugins.data();
     constexpr size_t kAhead = 16;
-    for (size_t w = 0; w < m_Wanted.size(); ++w) {
-        if (w + kAhead < m_Wanted.size()) {
-            const size_t j = m_Wanted[w + kAhead] & kWantedIndex;
-            __builtin_prefetch(spheres.clumps[j]);
-            __builtin_prefetch(reinterpret_cast<const char*>(spheres.atomics[j]) + 64);
+    for (size_t w = 0; w < count; ++w) {
+        if (w + kAhead < count) {
+            const uint32_t ahead = wanted[w + kAhead];
+            const size_t j = ahead & kWantedIndex;
+            // The clump with its plug-in data, which lie a line further on.
+            __builtin_prefetch(clumps[j]);
+            __builtin_prefetch(reinterpret_cast<const char*>(clumps[j]) + 64);
+            // The atom data read through the atomic (the packed plug-in data
+            // lie in order, and the processor fetches them ahead itself).
+            if (closeUp || ((ahead & kWantedOutside) == 0 && plugins[j] == nullptr)) {
+                __builtin_prefetch(reinterpret_cast<const char*>(atomics[j]) + 64);
+            }
         }
-        if (w + kAhead / 2 < m_Wanted.size()) {
-            if (const Kit::Frame* frame = spheres.clumps[m_Wanted[w + kAhead / 2] & kWantedIndex]->GetFrame()) {
+        if (w + kAhead / 2 < count && (wanted[w + kAhead / 2] & kWantedOutside) != 0) {
+            if (const Kit::Frame* frame = clumps[wanted[w + kAhead / 2] & kWantedIndex]->GetFrame()) {
                 __builtin_prefetch(reinterpret_cast<const char*>(frame) + 128);
             }
         }
-        const size_t i = m_Wanted[w] & kWantedIndex;
-        const bool outside = (m_Wanted[w] & kWantedOutside) != 0;
-        Kit::Clump* clump = spheres.clumps[i];
+        const size_t i = wanted[w] & kWantedIndex;
+        const bool outside = (wanted[w] & kWantedOutside) != 0;
+        Kit::Clump* clump = clumps[i];
         if (clump != viewClump || viewClump == nullptr) {
             view = ViewOf(clump);
             viewClump = clump;
         }
         if (view.Skip) continue;
+        if (!outside && !closeUp) {
+            SortInView(atomics[i], plugins[i], view, flags[i], geometries[i], tables);
+            continue;
+        }
         const Kit::Sphere sphere{{spheres.x[i], spheres.y[i], spheres.z[i]}, spheres.radius[i]};
-        SortTested(spheres.atomics[i], view, sphere, outside, spheres.flags[i], spheres.geometries[i]);
+        SortTested(atomics[i], view, sphere, outside, flags[i], geometries[i]);
     }
 }
 

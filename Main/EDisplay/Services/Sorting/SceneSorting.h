@@ -23,6 +23,10 @@ class Material;
 class World;
 }  // namespace Platform::Kit
 
+namespace TwRw {
+struct CAtomData;
+}  // namespace TwRw
+
 namespace ED {
 
 enum ERenderList : int {
@@ -150,6 +154,21 @@ private:
     // plane (not beyond the near plane), `flags` the atomic's flags.
     void SortTested(Platform::Kit::Atomic* atomic, const SClumpView& clump, const Platform::Kit::Sphere& sphere,
                     bool outside, uint8_t flags, Platform::Kit::Geometry* geometry);
+    // What SortWorld decides once a frame for the atomics in view.
+    struct SInViewTables {
+        std::array<IRenderList*, RenderListCount> Lists{};  // a copy the lists' calls cannot change
+        std::array<uint8_t, 256> ShadowCaster{};           // CastsShadow by kit flags
+        size_t PluginSize = 0;                             // the world's packed plug-in blocks' size
+    };
+    // SortTested for an atomic in view with no close-up culling; `plugins`
+    // is its entry of the world's plug-in column.
+    void SortInView(Platform::Kit::Atomic* atomic, uint8_t* plugins, const SClumpView& clump, uint8_t flags,
+                    Platform::Kit::Geometry* geometry, const SInViewTables& tables);
+    // The lists of an atomic in view (after the close-up culling), its atom
+    // data read.
+    void ListInView(Platform::Kit::Atomic* atomic, TwRw::CAtomData* atom, uint8_t displayFlags,
+                    const SClumpView& clump, uint8_t flags, Platform::Kit::Geometry* geometry, bool shadowCaster,
+                    const std::array<IRenderList*, RenderListCount>& lists);
     bool CastsShadow(uint8_t flags) const;
     bool OutsideSidePlanes(const Platform::Kit::Vec3& centre, float radius) const;
     bool CloseUpCulled(Platform::Kit::Atomic* atomic, uint8_t displayFlags, const SModelDisplayProps* props,

@@ -71,6 +71,11 @@ public:
     void ClearRepellingAreas(const C2DVector&, const std::vector<CBlockingRect>&, float) override {
         Calls.push_back("unrepel");
     }
+    bool IsSquareRepelling(int32_t column, int32_t row) const override { return Repelling.count({column, row}) != 0; }
+    // Off repelling ground: the radius to the east.
+    C2DVector FindNonRepellingPositionNear(const C2DVector& position, uint32_t, float radius) const override {
+        return position + C2DVector(radius, 0);
+    }
     float GetMapWidth() const override { return kWidth; }
     bool IsInsideMap(const C2DVector& p) const override { return p.X >= 0 && p.Y >= 0 && p.X < kWidth && p.Y < kWidth; }
 
@@ -82,6 +87,7 @@ public:
     }
 
     std::set<std::pair<int32_t, int32_t>> Blocked;
+    std::set<std::pair<int32_t, int32_t>> Repelling;
     std::map<std::pair<int32_t, int32_t>, uint32_t> Words;
     std::vector<std::string> Calls;
     std::vector<CBlockingRect> Repelled;

@@ -11,6 +11,8 @@
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
 #include "EGameLogic/Walls/WallConstructionSites.h"
 #include "EGameLogic/Walls/tests/WallTestWorld.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -170,6 +172,34 @@ TEST_F(WallSiteTest, TheWorkerBuildsFromTheTurretNearestTheStorehouse) {
     EXPECT_TRUE(site->IsRemoved());
     EXPECT_EQ(site->ConstructionWorkerID, 0);
     for (CBuilding* piece : pieces) EXPECT_FALSE(piece->IsRemoved());
+}
+
+// The worker's own tasks: it walks to the nearest turret, becomes the
+// builder there, and its work builds every piece of the wall.
+TEST_F(WallSiteTest, TheSentWorkerBuildsTheWholeWallThroughItsTasks) {
+    // Every piece takes 3 s: the pieces grow together with the one builder.
+    static_cast<CBuildingProps&>(*m_Props[TypeTurretA]).ConstructionInfo.Time = 3;
+    SegmentProps(TypeSegment).ConstructionInfo.Time = 3;
+    ASSERT_NE(PlaceStore(C2DVector(0, 7000)), nullptr);
+    CWallConstructionSite* site = Site(Plan(C2DVector(1000, 7000), C2DVector(3000, 7000)));
+    ASSERT_NE(site, nullptr);
+    const std::vector<CBuilding*> pieces = Pieces(*site);
+    ASSERT_EQ(pieces.size(), 3u);
+    CEntity* worker = BuildingSupport::LookupEntity(static_cast<uint32_t>(site->ConstructionWorkerID));
+    ASSERT_NE(worker, nullptr);
+    worker->GetBehavior<CWorkerBehavior>()->AttachToEntity(worker->GetID());
+    for (const uint32_t task : {TASK_GO_TO_CONSTRUCTION_SITE, TASK_CHANGE_ATTACHMENT_TO_CONSTRUCTION_SITE}) {
+        CTaskArgs step(task, false);
+        worker->HandleTask(step);
+    }
+    EXPECT_TRUE(site->IsActive);
+    EXPECT_TRUE(worker->ObservesEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, site->CreatedEntities[0]));
+    const uint32_t siteId = site->GetID();
+    for (int32_t turn = 0; turn < 5000 && BuildingSupport::LookupEntity(siteId) == site && !site->IsRemoved(); ++turn) {
+        site->ExecuteTurn();
+    }
+    EXPECT_TRUE(site->IsRemoved());
+    for (CBuilding* piece : pieces) EXPECT_TRUE(piece->WasEverFullyConstructed());
 }
 
 TEST_F(WallSiteTest, WithoutAStorehouseNobodyIsSent) {

@@ -109,6 +109,31 @@ TEST_F(KitPlugins, DataLargerThanTheObjectsOwnRoomBehavesTheSame) {
     EXPECT_EQ(g_PluginCalls.back(), "dtor 2");
 }
 
+TEST_F(KitPlugins, ABlockLivesInTheCallersStorageWhenItFits) {
+    g_PluginCalls.clear();
+    const int32_t counted = RegisterAtomicPlugin(sizeof(Counted), 0x7401, &PluginCtor, &PluginDtor, &PluginCopy);
+    ASSERT_EQ(counted, 0);
+    Detail::PluginRegistry& registry = Detail::AtomicPlugins();
+    alignas(16) uint8_t storage[64];
+    std::memset(storage, 0xCD, sizeof storage);
+    {
+        Detail::PluginBlock block(registry, storage, sizeof storage);
+        EXPECT_EQ(block.Base(), storage);
+        EXPECT_EQ(block.At(counted), storage);
+        EXPECT_EQ(block.Size(), registry.TotalSize());
+        EXPECT_EQ(reinterpret_cast<Counted*>(storage)->magic, 0xC0FFEEu);
+        for (size_t i = sizeof(Counted); i < sizeof storage; ++i) EXPECT_EQ(storage[i], 0) << i;  // zeroed
+        // Too small a storage: the block keeps its own room.
+        Detail::PluginBlock small(registry, storage, sizeof(Counted) - 1);
+        EXPECT_NE(small.Base(), storage);
+        reinterpret_cast<Counted*>(small.At(counted))->copies = 5;
+        EXPECT_EQ(reinterpret_cast<Counted*>(storage)->copies, 0);
+    }
+    EXPECT_EQ(g_PluginCalls, (std::vector<std::string>{"ctor " + std::to_string(sizeof(Counted)) + " zero",
+                                                       "ctor " + std::to_string(sizeof(Counted)) + " zero", "dtor 5",
+                                                       "dtor 0"}));
+}
+
 TEST_F(KitPlugins, ClumpDataFollowsClumpClonesAndIsLockedSeparately) {
     g_PluginCalls.clear();
     Atomic::Destroy(Atomic::Create());  // atomics exist; clumps do not yet

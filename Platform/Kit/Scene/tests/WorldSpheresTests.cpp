@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "Platform/Kit/Core/Plugin.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
@@ -82,7 +84,10 @@ protected:
             EXPECT_EQ(s.radius[i], w.radius) << i;
             EXPECT_EQ(s.flags[i], atomics[i]->GetFlags()) << i;
             EXPECT_EQ(s.geometries[i], atomics[i]->GetGeometry()) << i;
+            EXPECT_EQ(s.plugins[i], atomics[i]->PluginData(0)) << i;
         }
+        EXPECT_EQ(s.plugins.size(), atomics.size());
+        EXPECT_EQ(s.pluginSize, Detail::AtomicPlugins().TotalSize());
     }
 
     World* m_World = nullptr;
@@ -216,6 +221,35 @@ TEST_F(WorldSpheresTest, TheMovedFrameWalkVisitsEachObjectOnceAndForgetsDestroye
     Atomic::Destroy(onRoot);
     Atomic::Destroy(onChild);
     Frame::Destroy(root);
+}
+
+TEST_F(WorldSpheresTest, ThePluginColumnLeadsToEachAtomicsOwnData) {
+    const int32_t offset = RegisterAtomicPlugin(20, 0x7301, nullptr, nullptr, nullptr);
+    ASSERT_GE(offset, 0);
+    Clump* a = MakeClump({10, 0, 0}, 3);
+    Clump* b = MakeClump({20, 0, 0}, 2);
+    m_World->AddClump(a)->AddClump(b);
+    ExpectInStep();
+    const WorldSpheres& s = m_World->GetSpheres();
+    ASSERT_EQ(s.pluginSize, Detail::AtomicPlugins().TotalSize());
+    ASSERT_GE(s.pluginSize, static_cast<size_t>(offset) + 20);
+    // Writes through the column are the atomics' own, each apart from the
+    // others, and the data are aligned as the object's own room is.
+    for (size_t i = 0; i < s.Size(); ++i) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(s.plugins[i]) % 16, 0u) << i;
+        std::memset(s.plugins[i] + offset, static_cast<int>(i + 1), 20);
+    }
+    for (size_t i = 0; i < s.Size(); ++i) {
+        const uint8_t* data = s.atomics[i]->PluginData(offset);
+        for (int k = 0; k < 20; ++k) ASSERT_EQ(data[k], i + 1) << i << " " << k;
+    }
+    // A fresh atomic in a freed place starts from zeroed data.
+    Atomic* gone = a->Atomics()[1];
+    Atomic::Destroy(gone);
+    Atomic* fresh = Atomic::Create();
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(fresh->PluginData(offset)[k], 0) << k;
+    b->AddAtomic(fresh);
+    ExpectInStep();
 }
 
 TEST_F(WorldSpheresTest, AtomicsComeFromAlignedSlotsThatAreReused) {

@@ -1,0 +1,697 @@
+// The worker's construction, knock-down and special-upgrade tasks on the
+// upgrade mini world: a house placed as a construction site, workers with a
+// worker behavior and a task history, the storehouse and the keep with
+// out-stocks, a special building under upgrade.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
+#include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/TaskHistory.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Tasks/TaskListMgr.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
+
+namespace BuildingTest {
+namespace {
+
+constexpr uint32_t TypeWorkSite = TypeWorkerSettler + 1;
+
+// Task list numbers.
+constexpr uint32_t kTlConstruct = 301;
+constexpr uint32_t kTlLeave = 302;
+constexpr uint32_t kTlBuildHouse = 303;
+constexpr uint32_t kTlKnockDown = 304;
+constexpr uint32_t kTlReturnMaterial = 305;
+constexpr uint32_t kTlOther = 306;
+constexpr uint32_t kTlOtherB = 307;
+
+// Records the positions a worker is sent to.
+class CWorkerWalkRecorder : public IEventHandler {
+public:
+    explicit CWorkerWalkRecorder(std::vector<C2DVector>& walks) : m_Walks(walks) {}
+    void Handle(Tw::CEvent& event) override {
+        if (auto* position = dynamic_cast<CEventPosition*>(&event)) m_Walks.push_back(position->Position);
+    }
+
+private:
+    std::vector<C2DVector>& m_Walks;
+};
+
+// Answers an event through a function.
+class CEventAnswer : public IEventHandler {
+public:
+    explicit CEventAnswer(std::function<void(Tw::CEvent&)> answer) : m_Answer(std::move(answer)) {}
+    void Handle(Tw::CEvent& event) override { m_Answer(event); }
+
+private:
+    std::function<void(Tw::CEvent&)> m_Answer;
+};
+
+// Walks as the crow flies.
+class CStraightWalks final : public IWalkDistanceService {
+public:
+    float GetWalkDistance(int32_t, int32_t, const C2DVector& from, const C2DVector& to, float, int32_t) const override {
+        return (to - from).GetLength();
+    }
+};
+
+// A gatherer's behavior as the stock-room check sees it: two goods a trip.
+class CTwoPerTrip final : public CWorkerBehavior {
+public:
+    uint32_t GetGatheredAmountPerTrip() const override { return 2; }
+};
+
+class WorkerTasksTest : public CUpgradeWorld {
+protected:
+    void SetUp() override {
+        CUpgradeWorld::SetUp();
+        LoadRules({{"MaxSpecialUpgradeResourceCarried", "10"}, {"ConstructionSiteHealth", "0"}});
+        AddBuildingType(TypeWorkSite, "B_ConstructionSite", "<AccessCategory>AccessCategoryBuilding</AccessCategory>").Class =
+            CConstructionSite::kClassId;
+        Props(TypeHouse).Class = CBuilding::kClassId;
+        Props(TypeHouse).ConstructionInfo.ConstructionSite = TypeWorkSite;
+        Props(TypeHouse).ConstructionInfo.Time = 10;
+        Props(TypeHouse).ConstructionInfo.TaskListConstruction = kTlBuildHouse;
+        Props(TypeHouse).Cost.Amounts = {CGoodAmount(GoodWood, 8), CGoodAmount(GoodGold, 40)};
+        Props(TypeHouse).Worker = TypeWorkerSettler;
+
+        Tw::CIDManager* lists = Tw::GetIDManagerByKey(kTaskListsIDManagerKey);
+        for (const auto& [name, id] :
+             {std::pair{"TL_CONSTRUCT_BUILDING", kTlConstruct}, {"TL_WORKER_LEAVE", kTlLeave}, {"TL_BUILD_HOUSE", kTlBuildHouse},
+              {"TL_WORKER_KNOCK_DOWN", kTlKnockDown}, {"TL_WORKER_RETURN_CONSTRUCTION_MATERIAL", kTlReturnMaterial},
+              {"TL_OTHER", kTlOther}, {"TL_OTHER_B", kTlOtherB}}) {
+            if (lists->GetIDByName(name) == 0) lists->RegisterID(name, id);
+            auto* list = new CTaskList(id);
+            auto* wait = new CTaskArgsThousandths();
+            wait->TaskType = TASK_WAIT;
+            wait->Thousandths = 100000;
+            list->AddTask(wait);
+            m_TaskLists.Get()->ReplaceTaskList(name, list);
+        }
+        CStaticTaskListID::SetIDManager(lists);
+        CStaticTaskListID::GetList().ResolveAll();
+
+        m_Store = Make<CStoreHouse>(TypeStore, C2DVector(12000, 12000), true);
+        StockOf(m_Store)->SetCapacity(100);
+    }
+    void TearDown() override {
+        CUpgradeWorld::TearDown();
+        CStaticTaskListID::SetIDManager(nullptr);
+        CStaticTaskListID::GetList().ResolveAll();
+    }
+
+    CConstructionSite* Site(C2DVector position = C2DVector(5000, 5000)) {
+        const uint32_t id = CConstructionSite::CreateConstructionSite(position, 0.0f, TypeHouse, 1, 0);
+        return DynamicCastToConstructionSite(m_Manager->LookupEntityByID(id));
+    }
+    // A worker with a task history whose walks are recorded.
+    CSettler* Worker(C2DVector position = C2DVector(3000, 3000), uint32_t type = TypeWorkerSettler) {
+        auto* worker = dynamic_cast<CSettler*>(Create(type, position, 1, 0, CSettler::kClassId));
+        if (worker == nullptr) return nullptr;
+        auto* history = new CTaskHistory();
+        worker->AddBehavior(history);
+        history->AttachToEntity(worker->GetID());
+        worker->AddEventHandler(0x20003, new CWorkerWalkRecorder(m_Walks[worker->GetID()]));
+        worker->AddEventHandler(0x13002, new CEventRecorder(m_Events[worker->GetID()]));
+        return worker;
+    }
+    static CWorkerBehavior& Behavior(CEntity* worker) { return *worker->GetBehavior<CWorkerBehavior>(); }
+    static void Run(CEntity* worker, uint32_t taskType, uint32_t list = 0) {
+        CTaskArgsTaskListID task;
+        task.TaskType = taskType;
+        task.TaskList = list;
+        worker->HandleTask(task);
+    }
+    static uint32_t ListOf(CEntity* worker) {
+        const STaskListItem* item = worker->GetCurrentTaskListItem();
+        return item != nullptr ? item->TaskListID : 0;
+    }
+    static uint32_t NewestHistoryType(CEntity* worker) { return worker->GetTaskHistory()->GetEntry(0).TaskType; }
+    // A settler standing still on the given square of repelling ground.
+    CSettler* Bystander(C2DVector position) {
+        m_Recorder.Repelling.insert({CRecordingLandscape::Square(position.X), CRecordingLandscape::Square(position.Y)});
+        auto* settler = dynamic_cast<CSettler*>(Create(TypeWorkerSettler, position, 1, 0, CSettler::kClassId));
+        settler->TargetPos = position;
+        return settler;
+    }
+    bool Alive(uint32_t id) { return m_Manager->LookupEntityByID(id) != nullptr; }
+
+    CStoreHouse* m_Store = nullptr;
+    std::map<uint32_t, std::vector<C2DVector>> m_Walks;
+};
+
+TEST_F(WorkerTasksTest, ABuilderWalksToTheSiteBuildsItAndBecomesItsWorker) {
+    CConstructionSite* site = Site();
+    ASSERT_NE(site, nullptr);
+    CBuilding* house = site->GetSiteBuilding();
+    ASSERT_NE(house, nullptr);
+    CSettler* builder = Worker();
+    ASSERT_NE(builder, nullptr);
+    house->AddApproachingBuilder(builder->GetID());
+    house->AssignBuilderToApproach(builder->GetID());
+
+    // It walks to the entrance of the building it approaches first.
+    Run(builder, TASK_GO_TO_CONSTRUCTION_SITE);
+    ASSERT_EQ(m_Walks[builder->GetID()].size(), 1u);
+    EXPECT_EQ(m_Walks[builder->GetID()][0], house->GetEntrancePosition());
+    // Arriving at an unfinished building is construction work.
+    Run(builder, TASK_PUSH_ARRIVAL_ENTRY_ON_TASK_HISTORY);
+    EXPECT_EQ(NewestHistoryType(builder), 9u);
+    // Nobody stands on the ground: the wait ends at once.
+    Run(builder, TASK_WAIT_FOR_FREE_CONSTRUCTION_SITE);
+    EXPECT_EQ(builder->CurrentTaskState, CWorkerBehavior::kStateFreeConstructionSite);
+    EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -2);
+
+    // It becomes the builder: the site starts and the worker builds.
+    Run(builder, TASK_CHANGE_ATTACHMENT_TO_CONSTRUCTION_SITE);
+    EXPECT_TRUE(site->IsActive);
+    EXPECT_EQ(builder->GetAttachedEntityOfType(ATTACHMENT_WORKER_CONSTRUCTION_SITE), house->GetID());
+    Run(builder, TASK_RESTART_CONSTRUCTION_WORKER);
+    EXPECT_EQ(ListOf(builder), kTlBuildHouse);
+
+    m_Calls.Callbacks.clear();
+    const uint32_t houseId = house->GetID();
+    for (int32_t turn = 0; turn < 120 && Alive(site->GetID()); ++turn) site->ExecuteTurn();
+    ASSERT_TRUE(Alive(houseId));
+    EXPECT_TRUE(house->WasEverFullyConstructed());
+    EXPECT_EQ(m_Calls.Count("GameCallback_OnBuildingConstructionComplete(1," + std::to_string(houseId) + ")"), 1);
+    EXPECT_EQ(house->GetConstructionSite(), nullptr);
+    EXPECT_EQ(builder->GetAttachedEntityOfType(ATTACHMENT_WORKER_WORKPLACE), houseId);
+
+    // A builder without anything to build or approach leaves.
+    CSettler* idle = Worker(C2DVector(2000, 2000));
+    Run(idle, TASK_RESTART_CONSTRUCTION_WORKER);
+    EXPECT_EQ(ListOf(idle), kTlLeave);
+    // Without a link it is released.
+    Run(idle, TASK_GO_TO_CONSTRUCTION_SITE);
+    Run(idle, TASK_CHANGE_ATTACHMENT_TO_CONSTRUCTION_SITE);
+    EXPECT_EQ(m_Events[idle->GetID()], (std::vector<uint32_t>{0x13002, 0x13002}));
+}
+
+TEST_F(WorkerTasksTest, AFinishedBuildingTakesTheArrivingWorkerWhileItHasRoom) {
+    CBuilding* house = Build(TypeHouse, C2DVector(5000, 5000));
+    ASSERT_NE(house, nullptr);
+    house->SetConstructionProgress(1.0f);
+    std::vector<CSettler*> workers;
+    for (int i = 0; i < 3; ++i) {
+        CSettler* worker = Worker(C2DVector(3000 + 200.0f * i, 3000));
+        house->AddApproachingBuilder(worker->GetID());
+        Run(worker, TASK_PUSH_ARRIVAL_ENTRY_ON_TASK_HISTORY);
+        EXPECT_EQ(NewestHistoryType(worker), 2u);
+        Run(worker, TASK_START_WORK_IF_NO_CONSTRUCTION_NEEDED);
+        EXPECT_EQ(worker->GetAttachedEntityOfType(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE), 0u);
+        workers.push_back(worker);
+    }
+    EXPECT_EQ(workers[0]->GetAttachedEntityOfType(ATTACHMENT_WORKER_WORKPLACE), house->GetID());
+    EXPECT_EQ(workers[1]->GetAttachedEntityOfType(ATTACHMENT_WORKER_WORKPLACE), house->GetID());
+    // Two workers fill it: the third is released.
+    EXPECT_EQ(workers[2]->GetAttachedEntityOfType(ATTACHMENT_WORKER_WORKPLACE), 0u);
+    EXPECT_TRUE(Behavior(workers[2]).IsLeavingSettlement);
+
+    // An upgrade in progress still needs construction: the worker stays linked.
+    auto* workshop = Make<CUpgradableBuilding>(TypeWorkshop, C2DVector(8000, 8000));
+    workshop->NumberOfUpgrades = 1;
+    workshop->UpgradeProgress = 0.5f;
+    CSettler* upgrader = Worker(C2DVector(7000, 7000));
+    workshop->AddApproachingBuilder(upgrader->GetID());
+    Run(upgrader, TASK_PUSH_ARRIVAL_ENTRY_ON_TASK_HISTORY);
+    EXPECT_EQ(NewestHistoryType(upgrader), 54u);
+    Run(upgrader, TASK_START_WORK_IF_NO_CONSTRUCTION_NEEDED);
+    EXPECT_EQ(upgrader->GetAttachedEntityOfType(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE), workshop->GetID());
+
+    // Without a workplace the worker first builds one, unless it leaves.
+    CSettler* homeless = Worker(C2DVector(2000, 2000));
+    Run(homeless, TASK_CONSTRUCT_WORKPLACE_IF_NECESSARY, kTlOther);
+    EXPECT_EQ(ListOf(homeless), kTlOther);
+    Run(workers[0], TASK_CONSTRUCT_WORKPLACE_IF_NECESSARY, kTlOtherB);
+    EXPECT_NE(ListOf(workers[0]), kTlOtherB);
+}
+
+TEST_F(WorkerTasksTest, TheWaitForAFreeSiteIsForcedAfterAHundredTurns) {
+    CConstructionSite* site = Site();
+    ASSERT_NE(site, nullptr);
+    CBuilding* house = site->GetSiteBuilding();
+    CSettler* builder = Worker();
+    house->AddApproachingBuilder(builder->GetID());
+    CSettler* still = Bystander(C2DVector(5050, 5050));
+    m_Calls.Turn = 1000;
+    Run(builder, TASK_WAIT_FOR_FREE_CONSTRUCTION_SITE);
+    EXPECT_EQ(Behavior(builder).StartWaitForEmptyConstructionSiteTurn, 1000);
+    for (uint32_t turn : {1001u, 1050u, 1099u}) {
+        m_Calls.Turn = turn;
+        EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -1) << turn;
+    }
+    EXPECT_EQ(still->Position, C2DVector(5050, 5050));
+    m_Calls.Turn = 1100;
+    EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -2);
+    EXPECT_EQ(still->Position, C2DVector(5150, 5050));
+
+    // A walking settler on repelling ground keeps the worker waiting; on a
+    // blocked square it is moved at once; with no free square near it goes.
+    CSettler* walker = Bystander(C2DVector(4950, 4950));
+    walker->TargetPos = C2DVector(9000, 9000);
+    Run(builder, TASK_WAIT_FOR_FREE_CONSTRUCTION_SITE);
+    EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -1);
+    m_Recorder.Blocked.insert({49, 49});
+    EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -2);
+    EXPECT_EQ(walker->Position, C2DVector(5050, 4950));
+    CSettler* stuck = Bystander(C2DVector(4850, 4850));
+    stuck->TargetPos = C2DVector(9000, 9000);
+    m_Recorder.Blocked.insert({48, 48});
+    m_Recorder.Blocked.insert({49, 48});
+    const uint32_t stuckId = stuck->GetID();
+    EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -2);
+    EXPECT_FALSE(Alive(stuckId));
+
+    // Without the building the worker stays; without its site the wait ends.
+    CSettler* lost = Worker(C2DVector(2000, 2000));
+    EXPECT_EQ(Behavior(lost).HandleStateFreeConstructionSite(1000), -1);
+    CBuilding* finished = Build(TypeHouse, C2DVector(9000, 9000));
+    finished->AddApproachingBuilder(lost->GetID());
+    EXPECT_EQ(Behavior(lost).HandleStateFreeConstructionSite(1000), -2);
+}
+
+TEST_F(WorkerTasksTest, ConstructionMaterialGoesBackAndGoldToTheTreasury) {
+    CSettler* worker = Worker();
+    CWorkerBehavior& behavior = Behavior(worker);
+    // Only the first gold entry is left out of the material taken.
+    behavior.TakeConstructionMaterial(CGoodAmounts{{{GoodGold, 5}, {GoodWood, 3}, {GoodGold, 7}, {GoodStone, 2}}});
+    EXPECT_EQ(behavior.BuildingConstructionMaterial.Amounts,
+              (std::vector<CGoodAmount>{{GoodStone, 2}, {GoodWood, 3}, {GoodGold, 7}}));
+
+    // Gold goes to the keep; the last entry takes its place.
+    auto* keep = Make<CCastle>(TypeKeep, C2DVector(15000, 15000), true);
+    ASSERT_EQ(m_Manager->GetHeadquartersID(1), keep->GetID());
+    behavior.BuildingConstructionMaterial.Amounts = {{GoodWood, 5}, {GoodGold, 20}, {GoodStone, 3}};
+    worker->SetTaskList(kTlReturnMaterial, true, true);
+    Run(worker, TASK_CHECK_FOR_GOLD_TO_RETURN_TO_TREASURY, kTlOther);
+    EXPECT_EQ(ListOf(worker), kTlOther);
+    Run(worker, TASK_RETURN_GOLD);
+    EXPECT_EQ(StockOf(keep)->Stored[GoodGold], 20u);
+    EXPECT_EQ(behavior.BuildingConstructionMaterial.Amounts, (std::vector<CGoodAmount>{{GoodWood, 5}, {GoodStone, 3}}));
+    Run(worker, TASK_CHECK_FOR_GOLD_TO_RETURN_TO_TREASURY, kTlOtherB);
+    EXPECT_EQ(ListOf(worker), kTlOther);
+
+    // The rest goes to the storehouse as far as the depot has room; the
+    // worker's list stays as it was.
+    StockOf(m_Store)->SetCapacity(6);
+    m_Calls.Callbacks.clear();
+    Run(worker, TASK_RETURN_CONSTRUCTION_MATERIAL);
+    EXPECT_EQ(StockOf(m_Store)->Stored[GoodWood], 5u);
+    EXPECT_EQ(StockOf(m_Store)->Stored[GoodStone], 1u);
+    EXPECT_EQ(m_Calls.Count("queued GameCallback_Feedback_DepotLimitReached(1," + std::to_string(m_Store->GetID()) + ")"),
+              1);
+    EXPECT_EQ(behavior.BuildingConstructionMaterial.Amounts, (std::vector<CGoodAmount>{{GoodWood, 5}, {GoodStone, 3}}));
+    Run(worker, TASK_DEPLOY_CONSTRUCTION_MATERIAL);
+    EXPECT_TRUE(behavior.BuildingConstructionMaterial.IsEmpty());
+}
+
+TEST_F(WorkerTasksTest, AKnockDownWorkerTakesTheCompensationAndKnocksTheBuildingDown) {
+    CBuilding* house = Build(TypeHouse, C2DVector(5000, 5000));
+    house->SetConstructionProgress(1.0f);
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    // The workplace asks for a knock-down: its own worker takes it on.
+    house->KnockDown();
+    ASSERT_TRUE(house->IsWaitingForKnockDown());
+    Run(worker, TASK_KNOCK_DOWN_WORKPLACE_IF_NESSARY);
+    ASSERT_EQ(CBuilding::GetKnockDownTarget(worker->GetID()), house->GetID());
+    Run(worker, TASK_CHECK_FOR_BUILDING_TO_KNOCK_DOWN, kTlKnockDown);
+    EXPECT_EQ(ListOf(worker), kTlKnockDown);
+
+    CGoodAmounts compensation;
+    house->GetKnockDownCompensation(compensation);
+    ASSERT_FALSE(compensation.IsEmpty());
+    const uint32_t houseId = house->GetID();
+    Run(worker, TASK_START_KNOCK_DOWN_PROCESS);
+    EXPECT_EQ(Behavior(worker).BuildingConstructionMaterial.Amounts, compensation.Amounts);
+    for (int32_t turn = 0; turn < 400 && Alive(houseId); ++turn) house->ExecuteTurn();
+    EXPECT_FALSE(Alive(houseId));
+
+    // A worker with no building to knock down goes on.
+    CSettler* other = Worker(C2DVector(2000, 2000));
+    Run(other, TASK_CHECK_FOR_BUILDING_TO_KNOCK_DOWN, kTlKnockDown);
+    EXPECT_NE(ListOf(other), kTlKnockDown);
+}
+
+TEST_F(WorkerTasksTest, CarriersBringTheSpecialUpgradesMaterialsAndBuildersWaitForThem) {
+    auto* tower = Make<CSpecialUpgradableBuilding>(TypeTower, C2DVector(8000, 8000));
+    ASSERT_NE(tower, nullptr);
+    tower->TotalRequiredForUpgrade.Amounts = {{GoodWood, 10}, {GoodStone, 5}};
+    CSettler* carrier = Worker(C2DVector(7000, 7000));
+    carrier->AttachEntity(ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE, tower->GetID(), 0, 0x200AD);
+    Run(carrier, TASK_PUSH_SPECIAL_BUILDING_UPGRADE_ON_TASK_HISTORY);
+    EXPECT_EQ(carrier->GetTaskHistory()->GetEntry(0).DestinationEntityType, static_cast<uint32_t>(TypeTower));
+    EXPECT_EQ(NewestHistoryType(carrier), 54u);
+    Run(carrier, TASK_GET_MATERIALS_FOR_SPECIAL_UPGRADE);
+    EXPECT_EQ(Behavior(carrier).BuildingConstructionMaterial.GetTotal(), 10u);
+    EXPECT_EQ(carrier->GetAttachedEntityOfType(ATTACHMENT_WORKER_SPECIAL_UPGRADE_DELIVERING_RESOURCE), tower->GetID());
+    EXPECT_EQ(carrier->GetAttachedEntityOfType(ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE), 0u);
+    Run(carrier, TASK_DELIVER_MATERIAL_FOR_SPECIAL_UPGRADE);
+    EXPECT_EQ(tower->ArrivedAtUpgradeSite.GetTotal(), 10u);
+    EXPECT_TRUE(Behavior(carrier).BuildingConstructionMaterial.IsEmpty());
+    EXPECT_EQ(carrier->GetAttachedEntityOfType(ATTACHMENT_WORKER_SPECIAL_UPGRADE_DELIVERING_RESOURCE), 0u);
+
+    // A builder arriving before the rest waits for it, then builds.
+    CSettler* builder = Worker(C2DVector(7200, 7000));
+    builder->AttachEntity(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE, tower->GetID(), 0, 0);
+    CTaskArgs2TaskListIDs choose;
+    choose.TaskType = TASK_UPGRADE_OR_IDLE_AT_SPECIAL_BUILDING;
+    choose.TaskList1 = kTlOther;
+    choose.TaskList2 = kTlOtherB;
+    builder->HandleTask(choose);
+    EXPECT_EQ(ListOf(builder), kTlOtherB);
+    EXPECT_EQ(builder->GetAttachedEntityOfType(ATTACHMENT_WORKER_SPECIAL_UPGRADE_WAIT_FOR_RESOURCE), tower->GetID());
+    Run(builder, TASK_VERIFY_SPECIAL_UPGRADE, kTlOther);
+    EXPECT_EQ(ListOf(builder), kTlOtherB);
+    tower->AddArrivedMaterials(CGoodAmounts{{{GoodStone, 5}}});
+    Run(builder, TASK_VERIFY_SPECIAL_UPGRADE, kTlOther);
+    EXPECT_EQ(ListOf(builder), kTlOther);
+    EXPECT_EQ(builder->GetAttachedEntityOfType(ATTACHMENT_WORKER_CONSTRUCTION_SITE), tower->GetID());
+    EXPECT_EQ(builder->GetAttachedEntityOfType(ATTACHMENT_WORKER_SPECIAL_UPGRADE_WAIT_FOR_RESOURCE), 0u);
+
+    // Without its building each step starts the worker over (a worker
+    // without a workplace leaves).
+    CSettler* lost = Worker(C2DVector(2000, 2000));
+    Run(lost, TASK_GO_TO_SPECIAL_UPGRADE);
+    EXPECT_EQ(ListOf(lost), kTlLeave);
+}
+
+TEST_F(WorkerTasksTest, AWorkerStoresWhatItMadeAsFarAsTheStockHasRoom) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    ASSERT_NE(house, nullptr);
+    COutStockFake* stock = StockOf(house);
+    stock->SetCapacity(20);
+    stock->Stored[GoodWood] = 18;
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    CWorkerBehavior& behavior = Behavior(worker);
+    behavior.SetCarriedGood(CGoodAmount(GoodWood, 5), CCivilUnitBehavior::kRightHand);
+    ASSERT_EQ(behavior.GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 5u);
+    Run(worker, TASK_ADD_CARRIED_GOOD_TO_WORKPLACE_OUTSTOCK);
+    EXPECT_EQ(stock->Stored[GoodWood], 20u);
+    EXPECT_EQ(behavior.GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 0u);
+
+    // A good the workplace does not make is dropped and the worker starts over.
+    behavior.SetCarriedGood(CGoodAmount(GoodStone, 2), CCivilUnitBehavior::kRightHand);
+    Run(worker, TASK_ADD_CARRIED_GOOD_TO_WORKPLACE_OUTSTOCK);
+    EXPECT_EQ(stock->Stored[GoodStone], 0u);
+    EXPECT_EQ(behavior.GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 0u);
+    EXPECT_EQ(ListOf(worker), 101u);
+
+    // Work starts with the first work list nobody runs (the worker itself
+    // runs the first).
+    Run(worker, TASK_START_WORK);
+    EXPECT_EQ(ListOf(worker), 102u);
+    CSettler* second = Worker(C2DVector(3200, 3000));
+    house->AddWorker(*second);
+    Run(second, TASK_START_WORK);
+    EXPECT_EQ(ListOf(second), 101u);
+    // Outside, the worker first goes in.
+    Run(second, TASK_ENTER_WORKPLACE_IF_NECESSARY, kTlOther);
+    EXPECT_EQ(ListOf(second), kTlOther);
+}
+
+TEST_F(WorkerTasksTest, DeliveriesGoIntoAFullStoreAndThePlayerHearsOfIt) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    CWorkerBehavior& behavior = Behavior(worker);
+    worker->AttachEntity(ATTACHMENT_SUPPLIER_DEPOT, m_Store->GetID(), 0, 0);
+    StockOf(m_Store)->SetCapacity(10);
+    behavior.SetCarriedGood(CGoodAmount(GoodWood, 4), CCivilUnitBehavior::kRightHand);
+    m_Calls.Callbacks.clear();
+    Run(worker, TASK_WORKER_ADD_GOOD_TO_STORE_HOUSE_OUTSTOCK);
+    EXPECT_EQ(StockOf(m_Store)->Stored[GoodWood], 4u);
+    EXPECT_EQ(StockOf(m_Store)->Overflows, 0);
+    EXPECT_TRUE(m_Calls.Callbacks.empty());
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_SUPPLIER_DEPOT));
+
+    behavior.SetCarriedGood(CGoodAmount(GoodWood, 8), CCivilUnitBehavior::kRightHand);
+    Run(worker, TASK_WORKER_ADD_GOOD_TO_STORE_HOUSE_OUTSTOCK);
+    EXPECT_EQ(StockOf(m_Store)->Stored[GoodWood], 12u);
+    EXPECT_EQ(StockOf(m_Store)->Overflows, 1);
+    EXPECT_EQ(m_Calls.Callbacks,
+              (std::vector<std::string>{"GameCallback_Feedback_DepotLimitReached(1," + std::to_string(m_Store->GetID()) + ")"}));
+    EXPECT_EQ(behavior.GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 0u);
+
+    // Without a headquarters nothing happens.
+    behavior.SetCarriedGood(CGoodAmount(GoodWood, 3), CCivilUnitBehavior::kRightHand);
+    Run(worker, TASK_WORKER_ADD_GOOD_TO_HQ_OUTSTOCK);
+    EXPECT_EQ(behavior.GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 3u);
+    auto* keep = Make<CCastle>(TypeKeep, C2DVector(15000, 15000), true);
+    StockOf(keep)->SetCapacity(100);
+    Run(worker, TASK_WORKER_ADD_GOOD_TO_HQ_OUTSTOCK);
+    EXPECT_EQ(StockOf(keep)->Stored[GoodWood], 3u);
+}
+
+TEST_F(WorkerTasksTest, TheWorkplacesEffectsRepairAndUpgrade) {
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    for (uint32_t id : {0x2001Eu, 0x2001Fu, 0x20025u}) house->AddEventHandler(id, new CEventRecorder(EventsOf(house)));
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    CTaskArgsInteger effect;
+    effect.TaskType = TASK_ACTIVATE_PARTICLE_EFFECT;
+    effect.Value = 3;
+    worker->HandleTask(effect);
+    effect.TaskType = TASK_DEACTIVATE_PARTICLE_EFFECT;
+    worker->HandleTask(effect);
+    CTaskArgsUVAnim uv;
+    uv.TaskType = TASK_ACTIVATE_UVANIM;
+    uv.Activate = true;
+    house->SetConstructionProgress(0.5f);
+    worker->HandleTask(uv);  // damaged below full construction: no UV animation
+    house->SetConstructionProgress(1.0f);
+    worker->HandleTask(uv);
+    EXPECT_EQ(EventsOf(house), (std::vector<uint32_t>{0x2001E, 0x2001F, 0x20025}));
+
+    Run(worker, TASK_START_REPAIR);
+    EXPECT_EQ(worker->GetAttachedEntityOfType(ATTACHMENT_WORKER_BUILDING_REPAIR), house->GetID());
+    EXPECT_EQ(NewestHistoryType(worker), 47u);
+    Run(worker, TASK_STOP_REPAIR);
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_BUILDING_REPAIR));
+
+    auto* workshop = Make<CUpgradableBuilding>(TypeWorkshop, C2DVector(8000, 8000));
+    CSettler* smith = Worker(C2DVector(7000, 7000));
+    smith->AttachEntity(ATTACHMENT_WORKER_WORKPLACE, workshop->GetID(), 0, 0);
+    Run(smith, TASK_UPGRADE_WORK_BUILDING_IF_NEEDED, kTlOther);
+    EXPECT_NE(ListOf(smith), kTlOther);  // no upgrade runs
+    workshop->NumberOfUpgrades = 1;
+    workshop->UpgradeProgress = 0.5f;
+    Run(smith, TASK_UPGRADE_WORK_BUILDING_IF_NEEDED, kTlOther);
+    EXPECT_EQ(ListOf(smith), kTlOther);
+    EXPECT_EQ(smith->GetAttachedEntityOfType(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE), workshop->GetID());
+    EXPECT_EQ(NewestHistoryType(smith), 54u);
+}
+
+TEST_F(WorkerTasksTest, AWorkerInstallsAWeaponAndWaitsUntilItIsBuilt) {
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000));
+    CEntity* weapon = Settler(C2DVector(5100, 5100));
+    bool weaponBusy = true;
+    std::vector<int32_t> installed;
+    std::vector<int32_t> started;
+    house->AddEventHandler(0x20083, new CEventAnswer([&](Tw::CEvent& e) {
+        installed.push_back(dynamic_cast<CEventWeaponSlot&>(e).SlotIdx);
+    }));
+    house->AddEventHandler(0x20081, new CEventAnswer([&](Tw::CEvent& e) {
+        auto& query = dynamic_cast<CEventWeaponSlotGetInt&>(e);
+        if (query.SlotIdx == 2) query.Value = static_cast<int32_t>(weapon->GetID());
+    }));
+    weapon->AddEventHandler(0x200FF, new CEventAnswer([&](Tw::CEvent& e) {
+        started.push_back(dynamic_cast<CEventValueInt&>(e).Value);
+    }));
+    weapon->AddEventHandler(0x20100, new CEventAnswer([&](Tw::CEvent& e) {
+        dynamic_cast<CEventGetValueBool&>(e).Result = weaponBusy;
+    }));
+
+    CSettler* worker = Worker();
+    CWorkerBehavior& behavior = Behavior(worker);
+    behavior.ConstructionSlotIdx = 2;
+    worker->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, house->GetID(), 0, 0);
+    worker->AttachEntity(ATTACHMENT_WORKER_WEAPONSLOT, house->GetID(), 0, 0);
+    CEntity* kit = Settler(C2DVector(3000, 3100));  // the weapon kit the worker brought
+    worker->AttachEntity(ATTACHMENT_WORKER_SLOT_CONSTRUCTION, kit->GetID(), 0, 0);
+    const uint32_t kitId = kit->GetID();
+
+    // It walks to the building's entrance first.
+    Run(worker, TASK_DELIVER_WEAPON);
+    ASSERT_EQ(m_Walks[worker->GetID()].size(), 1u);
+    EXPECT_EQ(m_Walks[worker->GetID()][0], house->GetEntrancePosition());
+
+    CTaskArgsTargetType construct;
+    construct.TaskType = TASK_CONSTRUCT_DEFENSE_WEAPON;
+    construct.TargetType = ATTACHMENT_WORKER_WEAPONSLOT;
+    worker->HandleTask(construct);
+    EXPECT_FALSE(Alive(kitId));
+    EXPECT_EQ(installed, (std::vector<int32_t>{2}));
+    EXPECT_EQ(started, (std::vector<int32_t>{1}));
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON));
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_WEAPONSLOT));
+    EXPECT_EQ(worker->GetAttachedEntityOfType(ATTACHMENT_WORKER_SLOT_CONSTRUCTION), weapon->GetID());
+    EXPECT_EQ(worker->CurrentTaskState, CWorkerBehavior::kStateWeaponSlot);
+    EXPECT_EQ(behavior.HandleStateWeaponSlot(1000), -1);
+    weaponBusy = false;
+    EXPECT_EQ(behavior.HandleStateWeaponSlot(1000), -2);
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_SLOT_CONSTRUCTION));
+    EXPECT_EQ(behavior.HandleStateWeaponSlot(1000), -2);
+}
+
+TEST_F(WorkerTasksTest, AWorkerNearASpecialBuildingUnderUpgradeHelpsWithIt) {
+    CStraightWalks walks;
+    const IWalkDistanceService* previous = SetWalkDistanceService(&walks);
+    auto* tower = Make<CSpecialUpgradableBuilding>(TypeTower, C2DVector(8000, 8000));
+    ASSERT_NE(tower, nullptr);
+    tower->TotalRequiredForUpgrade.Amounts = {{GoodWood, 10}};
+    tower->NumberOfUpgrades = 1;
+    tower->UpgradeProgress = 0.5f;
+    const auto check = [](CEntity* worker) {
+        CTaskArgs2TaskListIDs task;
+        task.TaskType = TASK_CHECK_FOR_SPECIAL_BUILDING_TO_UPGRADE;
+        task.TaskList1 = kTlOther;
+        task.TaskList2 = kTlOtherB;
+        worker->HandleTask(task);
+    };
+    // No special building under upgrade: nothing happens.
+    CSettler* near = Worker(C2DVector(7000, 7000));
+    check(near);
+    EXPECT_EQ(ListOf(near), 0u);
+    Status().AddSpecialBuildingUpgrade(static_cast<int32_t>(tower->GetID()));
+
+    // Too far from the storehouse and from the building: it stays.
+    CSettler* far = Worker(C2DVector(1000, 1000));
+    check(far);
+    EXPECT_EQ(ListOf(far), 0u);
+    // Near the building: it fetches the missing goods.
+    check(near);
+    EXPECT_EQ(ListOf(near), kTlOther);
+    EXPECT_EQ(near->GetAttachedEntityOfType(ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE), tower->GetID());
+    // With every good arrived the next one comes to build (the carrier has
+    // gone: one worker is enough for this tower).
+    EXPECT_TRUE(tower->HasEnoughUpgradeWorkers());
+    near->DetachEntity(ATTACHMENT_WORKER_SPECIAL_UPGRADE_GETTING_RESOURCE, tower->GetID(), false);
+    tower->ArrivedAtUpgradeSite.Amounts = {{GoodWood, 10}};
+    CSettler* builder = Worker(C2DVector(7500, 7000));
+    check(builder);
+    EXPECT_EQ(ListOf(builder), kTlOtherB);
+    EXPECT_EQ(builder->GetAttachedEntityOfType(ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE), tower->GetID());
+
+    // Without a storehouse the distance stays the largest float: nobody goes.
+    m_Store->Delete(false);
+    CSettler* late = Worker(C2DVector(7900, 7900));
+    check(late);
+    EXPECT_EQ(ListOf(late), 0u);
+    SetWalkDistanceService(previous);
+}
+
+TEST_F(WorkerTasksTest, GoodsAreReservedForTheDepotWhenItHasRoomAndCanBeReached) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    // Same sector as the storehouse (the test landscape's sectors are
+    // columns 1000 wide).
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(12500, 9000), true);
+    ASSERT_NE(house->GetInhabitantAspect(), nullptr);
+    COutStockFake* stock = StockOf(house);
+    stock->SetCapacity(10);
+    stock->Stored[GoodWood] = 6;
+    // Room for what is there and two per trip for each gatherer and the next.
+    CTwoPerTrip gatherer;
+    CSettler* helper = Worker(C2DVector(3000, 3000));
+    helper->AttachEntity(ATTACHMENT_CURRENTLY_GATHERING_SETTLER_WORKPLACE, house->GetID(), 0, 0);
+    EXPECT_TRUE(gatherer.HasStockRoomForGathering(*house));  // 10 >= 6 + 2 x 2
+    stock->Stored[GoodWood] = 7;
+    EXPECT_FALSE(gatherer.HasStockRoomForGathering(*house));
+
+    // A reservation above the capacity is cut to it first.
+    house->GetInhabitantAspect()->ReservedGood = CGoodAmount(GoodWood, 12);
+    stock->Stored[GoodWood] = 10;
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    CWorkerBehavior& behavior = Behavior(worker);
+    EXPECT_TRUE(behavior.HasReservedGoodAvailable(*house));
+    EXPECT_EQ(house->GetInhabitantAspect()->ReservedGood.Amount, 10u);
+    stock->Stored[GoodWood] = 4;
+    EXPECT_FALSE(behavior.HasReservedGoodAvailable(*house));
+    behavior.RefreshReservedAmount(*house, *stock);
+    EXPECT_EQ(house->GetInhabitantAspect()->ReservedGood.Amount, 4u);
+
+    // The depot takes the produced goods: they are reserved for it.
+    EXPECT_FALSE(behavior.HasNoUsableStoreHouse());
+    StockOf(m_Store)->SetCapacity(100);
+    m_Calls.Callbacks.clear();
+    EXPECT_TRUE(behavior.TryDeliverToDepot(*house, true));
+    EXPECT_EQ(house->GetInhabitantAspect()->ReservedGood, CGoodAmount(GoodWood, 4));
+    EXPECT_TRUE(CWorkerBehavior::HasSupplierDepotAttachment(*house));
+    // A full depot refuses and the player hears of it later.
+    house->GetInhabitantAspect()->ClearReservedGood();
+    EXPECT_FALSE(CWorkerBehavior::HasSupplierDepotAttachment(*house));
+    StockOf(m_Store)->SetCapacity(2);
+    EXPECT_FALSE(behavior.TryDeliverToDepot(*house, true));
+    EXPECT_EQ(m_Calls.Count("queued GameCallback_Feedback_DepotLimitReached(1," + std::to_string(m_Store->GetID()) + ")"),
+              1);
+    // Across sectors nothing is arranged and nobody is told.
+    auto* island = Make<CBuilding>(TypeHouse, C2DVector(5000, 9000), true);
+    StockOf(island)->Stored[GoodWood] = 1;
+    StockOf(m_Store)->SetCapacity(100);
+    m_Calls.Callbacks.clear();
+    EXPECT_FALSE(behavior.TryDeliverToDepot(*island, true));
+    EXPECT_TRUE(m_Calls.Callbacks.empty());
+    EXPECT_FALSE(CWorkerBehavior::HasSupplierDepotAttachment(*island));
+}
+
+TEST_F(WorkerTasksTest, ACarriedGoodForTheWorkplaceStartsItsDelivery) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    m_WorkerProps->DeliverResourcesToWorkplaceTL = kTlOther;
+    m_WorkerProps->DeliverResourcesToKeepWithCartTL = kTlOtherB;
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    CWorkerBehavior& behavior = Behavior(worker);
+    EXPECT_FALSE(behavior.StartDeliveryTaskList(false));  // empty hands
+    behavior.SetCarriedGood(CGoodAmount(GoodStone, 1), CCivilUnitBehavior::kRightHand);
+    EXPECT_FALSE(behavior.StartDeliveryTaskList(false));  // not the workplace's good
+    behavior.SetCarriedGood(CGoodAmount(GoodWood, 1), CCivilUnitBehavior::kRightHand);
+    EXPECT_TRUE(behavior.StartDeliveryTaskList(false));
+    EXPECT_EQ(ListOf(worker), kTlOther);
+    EXPECT_TRUE(behavior.StartDeliveryTaskList(true));
+    EXPECT_EQ(ListOf(worker), kTlOtherB);
+    m_WorkerProps->DeliverResourcesToWorkplaceTL = 0;
+    m_WorkerProps->DeliverResourcesToKeepWithCartTL = 0;
+}
+
+TEST_F(WorkerTasksTest, ABuilderWhoseSlotIsBlockedWalksToTheEntranceInstead) {
+    CConstructionSite* site = Site();
+    ASSERT_NE(site, nullptr);
+    CBuilding* house = site->GetSiteBuilding();
+    CSettler* builder = Worker();
+    house->AssignBuilderToApproach(builder->GetID());
+    const C2DVector slot(5000, 4700);
+    // A free slot: the worker goes on as it was.
+    const C2DVector before = builder->TargetPos;
+    ASSERT_NE(before, house->GetEntrancePosition());
+    CEventPosition free(0x20116, slot);
+    builder->HandleEvent(free);
+    EXPECT_EQ(builder->TargetPos, before);
+    m_Recorder.Blocked.insert({50, 47});
+    CEventPosition blocked(0x20116, slot);
+    builder->HandleEvent(blocked);
+    EXPECT_EQ(builder->TargetPos, house->GetEntrancePosition());
+}
+
+}  // namespace
+}  // namespace BuildingTest
