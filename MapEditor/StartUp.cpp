@@ -694,5 +694,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     printf("MapEditor: settings \"%s\" %s, %s on closing.\n",
            Tw::ToDiskPath(EditorSettingsPath(EditorPaths().Editor.EditorUser).View()).c_str(),
            settingsRead ? "read" : "not read", host.SettingsWritten ? "written" : "not written");
+    // The report must reach a pipe even when the process is torn down abruptly after main.
+    fflush(stdout);
     return result;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "EGameLogic/Buildings/StoredList.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
@@ -15,7 +17,6 @@
 #include "EGameLogic/Props/GoodProps.h"
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
-#include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
@@ -25,7 +26,6 @@ namespace {
 
 // The entity was destroyed.
 constexpr uint32_t kEventEntityDestroyed = 0x20010;
-constexpr uint32_t kMarketslotBehaviorClassId = 0x6BEDE964u;
 
 int32_t ClampToInt32(uint64_t value) { return static_cast<int32_t>(std::min<uint64_t>(value, INT32_MAX)); }
 
@@ -33,29 +33,12 @@ int32_t ClampToInt32(uint64_t value) { return static_cast<int32_t>(std::min<uint
 template <class T, class F>
 void SerializeBlocks(Tw::ISerializer* serializer, std::vector<T>& items, const char* collection, const char* block,
                      F serializeItem) {
-    if (serializer->IsReading()) {
-        items.clear();
-        const uint32_t count = serializer->BeginOfCollection(collection, 0, Tw::SerializationFlagOptional);
-        if (count > CStockBehavior::kMaxStoredEntries) {
-            Tw::ThrowFormattedError("%u entries in %s, at most %u are allowed", count, collection,
-                                    CStockBehavior::kMaxStoredEntries);
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-            T item{};
-            serializer->BeginOfBlock(block, 1, 1, 0);
-            serializeItem(item);
-            serializer->EndOfBlock();
-            items.push_back(item);
-        }
-    } else {
-        serializer->BeginOfCollection(collection, static_cast<uint32_t>(items.size()), Tw::SerializationFlagOptional);
-        for (T& item : items) {
-            serializer->BeginOfBlock(block, 1, 1, 0);
-            serializeItem(item);
-            serializer->EndOfBlock();
-        }
-    }
-    serializer->EndOfCollection();
+    BuildingSupport::SerializeStoredList(serializer, items, collection, CStockBehavior::kMaxStoredEntries,
+                                         Tw::SerializationFlagOptional, [&](T& item) {
+                                             serializer->BeginOfBlock(block, 1, 1, 0);
+                                             serializeItem(item);
+                                             serializer->EndOfBlock();
+                                         });
 }
 
 }  // namespace
@@ -299,7 +282,9 @@ bool CStockBehavior::AddGood(const CGoodAmount& amount, bool createEntry, bool i
         return false;
     }
     uint64_t stored = std::min<uint64_t>(sum, UINT32_MAX);
-    if (clamp && stored > maximum) stored = maximum;
+    // Clamping drops what does not fit of the added amount; an entry that
+    // already held more than the maximum keeps what it had.
+    if (clamp && stored > maximum) stored = std::max<uint64_t>(maximum, m_Stock[slot].Amount);
     SetAmountByIndex(slot, static_cast<uint32_t>(stored));
     return true;
 }
@@ -531,10 +516,8 @@ CStockBehavior* StockOfClass(const CEntity& entity, uint32_t classId) {
 }  // namespace
 
 CStockBehavior* GetOutStockBehavior(const CEntity& entity) {
-    for (uint32_t classId : {kStockOutBehaviorClassId, kMarketslotBehaviorClassId, kStockInOutBehaviorClassId}) {
-        if (CStockBehavior* stock = StockOfClass(entity, classId)) return stock;
-    }
-    return nullptr;
+    CStockBehavior* stock = StockOfClass(entity, kStockOutBehaviorClassId);
+    return stock != nullptr ? stock : StockOfClass(entity, kStockInOutBehaviorClassId);
 }
 
 CStockBehavior* GetInStockBehavior(const CEntity& entity) {
@@ -563,7 +546,7 @@ void DropEntityReservationsAtStocks(CEntity& entity, int32_t attachmentType, uin
 
 void DropAllEntityReservations(CEntity& entity) {
     DropEntityReservationsAtStocks(entity, ATTACHMENT_OUTSTOCK_GOOD_RESERVATION, kStockOutBehaviorClassId,
-                                   kMarketslotBehaviorClassId);
+                                   CMarketslotBehavior::kClassId);
     DropEntityReservationsAtStocks(entity, ATTACHMENT_INSTOCK_GOOD_RESERVATION, kStockInBehaviorClassId);
     DropEntityReservationsAtStocks(entity, ATTACHMENT_INOUTSTOCK_GOOD_RESERVATION, kStockInOutBehaviorClassId);
 }

@@ -23,6 +23,7 @@
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Settlers/ProviderStock.h"
 
 namespace Tw {
 class CEvent;
@@ -67,7 +68,11 @@ public:
     virtual uint32_t GetMaxAmountOfGood(uint32_t goodType) const = 0;
 };
 
-class CStockBehavior : public CBehavior, public CStockQueriesPart, public CStockOutStockPart, public IGoodStock {
+class CStockBehavior : public CBehavior,
+                       public CStockQueriesPart,
+                       public CStockOutStockPart,
+                       public IGoodStock,
+                       public IProviderStock {
 public:
     static constexpr uint32_t kClassId = 0x7B062F7Du;
     static constexpr int32_t kHighestRank = INT32_MAX;
@@ -78,6 +83,25 @@ public:
     static constexpr uint32_t kMaxStoredEntries = 4096;
 
     static int32_t GetHighestReservationRank() { return kHighestRank; }
+
+    // IProviderStock: the stock as a civil settler fetches from it.
+    bool ProviderHasAvailableAmount(const CGoodAmount& amount, int32_t rank) const override {
+        uint32_t stored = 0;
+        return HasAvailableAmountAtRank(rank, amount, stored);
+    }
+    bool ProviderReserve(uint32_t entityId, const CGoodAmount& amount, int32_t rank, uint32_t cancelEvent) override {
+        return AddReservation(static_cast<int32_t>(entityId), rank, amount, static_cast<int32_t>(cancelEvent));
+    }
+    void ProviderRemoveReservation(uint32_t entityId, const CGoodAmount& amount) override {
+        RemoveReservation(static_cast<int32_t>(entityId), amount);
+    }
+    bool ProviderTakeAtRank(const CGoodAmount& amount, int32_t rank, bool partial) override {
+        return RemoveGoodAtRank(rank, amount, partial);
+    }
+    void ProviderRemoveGood(const CGoodAmount& amount) override { RemoveGood(amount, false); }
+    bool ProviderHasRoomFor(const CGoodAmount& amount) const override { return HasRoomFor(amount, false); }
+    void ProviderAddGood(const CGoodAmount& amount) override { AddGood(amount, false, false, false); }
+    void ProviderDropReservations(uint32_t entityId) override { DropReservationsOfEntity(static_cast<int32_t>(entityId)); }
     static int32_t GetLowestReservationRank() { return kLowestRank; }
 
     CStockBehavior();
@@ -206,9 +230,10 @@ protected:
     bool m_Flag = false;
 };
 
-// The entity's out-stock (its out-stock or market slot behavior, else its
-// in-out stock) or in-stock (its in-stock behavior, else its in-out
-// stock); null when it has none.
+// The entity's out-stock (its out-stock behavior, else its in-out stock) or
+// in-stock (its in-stock behavior, else its in-out stock); null when it has
+// none.  The behaviors are found by their exact class: a market slot's
+// stock is no out-stock here.
 CStockBehavior* GetOutStockBehavior(const CEntity& entity);
 CStockBehavior* GetInStockBehavior(const CEntity& entity);
 

@@ -1,8 +1,8 @@
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 
+#include "EGameLogic/Buildings/StoredList.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "TwLib/Core/ClassFactory.h"
-#include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
@@ -25,23 +25,9 @@ void CStockBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*vers
     table.Serialize(serializer, this);
 
     Tw::CIDManager* goods = Tw::GetIDManagerByKey(kGoodsIDManagerKey);
-    if (serializer->IsReading()) {
-        GoodTypes.clear();
-        const uint32_t count = serializer->BeginOfCollection("GoodTypes", 0, Tw::SerializationFlagOptional);
-        if (count > kMaxGoodTypes) {
-            Tw::ThrowFormattedError("%u entries in GoodTypes, at most %u are allowed", count, kMaxGoodTypes);
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-            uint32_t good = 0;
-            serializer->SerializeID(good, goods, "GoodType", 0);
-            GoodTypes.push_back(good);
-        }
-    } else {
-        serializer->BeginOfCollection("GoodTypes", static_cast<uint32_t>(GoodTypes.size()),
-                                      Tw::SerializationFlagOptional);
-        for (uint32_t& good : GoodTypes) serializer->SerializeID(good, goods, "GoodType", 0);
-    }
-    serializer->EndOfCollection();
+    BuildingSupport::SerializeStoredList(serializer, GoodTypes, "GoodTypes", kMaxGoodTypes,
+                                         Tw::SerializationFlagOptional,
+                                         [&](uint32_t& good) { serializer->SerializeID(good, goods, "GoodType", 0); });
 }
 
 }  // namespace EGL

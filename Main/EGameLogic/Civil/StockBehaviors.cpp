@@ -1,6 +1,7 @@
 #include "EGameLogic/Civil/StockBehaviors.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -140,10 +141,13 @@ bool CStockInOutBehavior::AddGood(const CGoodAmount& amount, bool createEntry, b
         return false;
     }
     // Sums beyond 32 bits are cut at the largest amount.
-    uint64_t entry = std::min<uint64_t>(static_cast<uint64_t>(m_Stock[slot].Amount) + amount.Amount, UINT32_MAX);
+    const uint32_t old = m_Stock[slot].Amount;
+    uint64_t entry = std::min<uint64_t>(static_cast<uint64_t>(old) + amount.Amount, UINT32_MAX);
     uint64_t newTotal = std::min<uint64_t>(total, UINT32_MAX);
     if (clamp && newTotal > MaxAmount) {
-        const uint64_t excess = std::min<uint64_t>(newTotal - MaxAmount, entry);
+        // Only what this call added is taken back: a total already above
+        // the capacity keeps the goods it had.
+        const uint64_t excess = std::min<uint64_t>(newTotal - MaxAmount, entry - old);
         entry -= excess;
         newTotal -= excess;
     }
@@ -154,29 +158,47 @@ bool CStockInOutBehavior::AddGood(const CGoodAmount& amount, bool createEntry, b
 
 void CStockInOutBehavior::SetMaxAmountOfGood(uint32_t /*goodType*/, uint32_t maximum) {
     MaxAmount = maximum;
-    // Passes take one available unit from each entry in turn.  As many
-    // whole passes as the excess allows are taken at once (the same amounts
-    // as unit by unit, in a number of steps bounded by the entries), then
-    // the last pass unit by unit.
-    while (Amount > MaxAmount) {
-        uint64_t serving = 0;
-        uint32_t fewest = UINT32_MAX;
-        for (const CGoodAmount& entry : m_Stock) {
-            const uint32_t available = GetAvailableAmount(entry.GoodType);
-            if (available == 0) continue;
-            ++serving;
-            fewest = std::min(fewest, available);
+    if (Amount <= MaxAmount) return;
+    // Passes take one available unit from each entry in turn until the total
+    // fits.  What they take is worked out at once: every entry gives up to
+    // `level` units (the most whole passes the excess allows), and the first
+    // `extra` entries that still have units give one more.  Each entry is
+    // then taken from once, so the work stays linear in the entries however
+    // large the amounts are.
+    const uint64_t excess = Amount - MaxAmount;
+    std::vector<uint32_t> available(m_Stock.size());
+    uint32_t most = 0;
+    for (size_t i = 0; i < m_Stock.size(); ++i) {
+        available[i] = GetAvailableAmount(m_Stock[i].GoodType);
+        most = std::max(most, available[i]);
+    }
+    const auto takenByPasses = [&](uint64_t passes) {
+        uint64_t sum = 0;
+        for (uint32_t a : available) sum += std::min<uint64_t>(a, passes);
+        return sum;
+    };
+    uint64_t low = 0;
+    uint64_t high = most;
+    while (low < high) {
+        const uint64_t middle = low + (high - low + 1) / 2;
+        if (takenByPasses(middle) <= excess) {
+            low = middle;
+        } else {
+            high = middle - 1;
         }
-        if (serving == 0) break;
-        const uint64_t passes = std::min<uint64_t>(fewest, (Amount - MaxAmount) / serving);
-        bool removedAny = false;
-        for (uint32_t i = 0; i < m_Stock.size() && Amount > MaxAmount; ++i) {
-            const uint32_t good = m_Stock[i].GoodType;
-            if (GetAvailableAmount(good) == 0) continue;
-            const uint32_t take = passes > 0 ? static_cast<uint32_t>(passes) : 1u;
-            if (RemoveGoodAtRank(kHighestRank, CGoodAmount(good, take), false)) removedAny = true;
+    }
+    const uint64_t level = low;
+    uint64_t extra = excess - takenByPasses(level);
+    std::vector<uint32_t> take(m_Stock.size());
+    for (size_t i = 0; i < m_Stock.size(); ++i) {
+        take[i] = static_cast<uint32_t>(std::min<uint64_t>(available[i], level));
+        if (extra > 0 && available[i] > level) {
+            ++take[i];
+            --extra;
         }
-        if (!removedAny) break;
+    }
+    for (size_t i = 0; i < m_Stock.size() && i < take.size(); ++i) {
+        if (take[i] != 0) RemoveGoodAtRank(kHighestRank, CGoodAmount(m_Stock[i].GoodType, take[i]), false);
     }
 }
 

@@ -45,6 +45,8 @@ class IWorkerNeedsConditions {
 public:
     virtual ~IWorkerNeedsConditions() = default;
     virtual bool IsUnfit() const = 0;
+    // Whether the worker is ill.
+    virtual bool IsWorkerIll() const { return false; }
     // Whether the critical need can be met in the worker's home building.
     virtual bool CanMeetCriticalNeedAtHome() const { return false; }
 };

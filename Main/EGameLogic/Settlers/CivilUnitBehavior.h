@@ -6,9 +6,11 @@
 // every civil settler shares.  EGL::CCivilUnitBehaviorProps names the
 // framework task list.
 //
-// The idle conversations, lingering, festivals, alarms, wells and stock
-// reservations of civil settlers are not part of this class yet: the
-// operations that reach them answer the neutral value.
+// Civil settlers answer building alarms (CivilAlarmWork.cpp): they fetch
+// the alarm good from a provider's out-stock, walk to the alarm building and
+// use it there.  The idle conversations, lingering, festivals and wells are
+// not part of this class yet: the operations that reach them answer the
+// neutral value.
 
 #include <cstdint>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/Events/Event.h"
 
 namespace EGL {
@@ -25,6 +28,16 @@ class CBuilding;
 class CEntity;
 class CTaskArgs;
 class CTaskArgsGoodAmount;
+class CTaskArgsGenderSpecificTL;
+class CTaskArgsPutResourceIntoHand;
+class CTaskArgsSelectCarryingHand;
+class CTaskArgsDependentAnims;
+class CTaskArgsMoveReason;
+class CTaskArgsPosition;
+class CTaskArgsStateDependentRandomAnimation;
+class CTaskArgsSubAnim;
+class CTaskArgsTaskListID;
+class IProviderStock;
 
 class CCivilUnitBehaviorProps : public CBehaviorProps {
 public:
@@ -62,6 +75,21 @@ public:
     static constexpr uint32_t kEventActivityReset = 0x200A6;
     static constexpr uint32_t kEventDroppedEverything = 0x13016;
     static constexpr int32_t kAlarmReservationPriority = 424242;
+    // The alarm re-check, and the answer of a provider that cancels a
+    // reservation.
+    static constexpr uint32_t kEventAlarmRecheck = 0x200BB;
+    static constexpr uint32_t kEventReservationCancelled = 0x200AC;
+    // The alarm kinds and the entity state of a gradual repair.
+    static constexpr int32_t kAlarmFire = 1;
+    static constexpr int32_t kAlarmRepair = 2;
+    static constexpr int32_t kStateRepairAlarmProgress = 50;
+
+    // The result of an alarm search.
+    struct SAlarmWork {
+        int32_t Kind = 0;
+        uint32_t BuildingID = 0;
+        uint32_t TaskList = 0;
+    };
 
     ~CCivilUnitBehavior() override = default;
 
@@ -72,6 +100,8 @@ public:
 
     // CBehavior
     void AttachToEntity(uint32_t entityId) override;
+    void InitFromProperties(CBehaviorProps* props) override;
+    void InitAfterLoad(CBehaviorProps* props) override;
 
     // The civil unit's operations, in the order of its virtual table.
     virtual void ReturnToFramework();
@@ -111,8 +141,29 @@ public:
     uint32_t GetCarriedStackCount(uint32_t hand) const;
     CGoodAmount GetCarriedStackItem(uint32_t index, uint32_t hand) const;
 
+    // Removes the stack item (0 the oldest), keeping the others in order.
+    void RemoveCarriedStackItem(uint32_t index, uint32_t hand);
+    // Gives the hand's load to the storehouse, the marketplace or an entity
+    // of the settler's sector with room for it; the load is dropped anyway.
+    void ReturnCarriedGoods(uint32_t hand);
+
     // Drops the provider and the good reserved there.
     void ForgetProvider();
+
+    // --- alarms (CivilAlarmWork.cpp) ------------------------------------------------------
+    // Answers whether the search ran (a workplace, not busy, not ill, in a
+    // sector); the work found, if any, is in the result.
+    bool FindAlarmWork(uint32_t wantedGood, SAlarmWork& result) const;
+    // Links the settler to an alarm building and reserves the alarm good
+    // when its hands are empty; answers the task list to start, 0 for none.
+    uint32_t StartAlarmWork();
+    // The cheapest building of the category in the settler's sector whose
+    // out-stock has the amount for the settler's rank; null for none.
+    CBuilding* FindGoodProvider(uint32_t providerCategory, const CGoodAmount& amount) const;
+    void AlarmRecheck();
+    CBuilding* GetAlarmBuilding() const { return GetAttachedBuilding(ATTACHMENT_WORKER_BUILDING_ALARM); }
+    // Entity state 50: the gradual repair, given the time budget.
+    int32_t HandleStateRepairAlarmProgress(int32_t budget);
 
     uint32_t WaitForAttachment = 0;
     float WaitForDistance = 0.0f;
@@ -150,6 +201,53 @@ private:
     void HandleTaskTakeResourceFromNothing(CTaskArgsGoodAmount& task);
     void HandleTaskDebugCheckNotCarrying(CTaskArgs& task);
     void HandleTaskPrepareLeavingOfSettlement(CTaskArgs& task);
+    void HandleEventSetCarriedGood(Tw::CEvent& event);
+    void HandleEventGetCarriedGood(Tw::CEvent& event);
+    void HandleEventReservationCancelled(Tw::CEvent& event);
+    void HandleEventAlarmRecheck(Tw::CEvent& event);
+    void HandleTaskCarryAnimation(CTaskArgs& task);
+    void HandleTaskDropResource(CTaskArgsSelectCarryingHand& task);
+    void HandleTaskDropEverything(CTaskArgsSelectCarryingHand& task);
+    void HandleTaskSmartRestoreResource(CTaskArgsSelectCarryingHand& task);
+    void HandleTaskTakeResourceIntoHand(CTaskArgsPutResourceIntoHand& task);
+    void HandleTaskGenderSpecificTL(CTaskArgsGenderSpecificTL& task);
+    void HandleTaskPushHistory(CTaskArgs& task);
+    void HandleTaskForwardMissingResources(CTaskArgs& task);
+    void HandleTaskScheduleNextSearch(CTaskArgs& task);
+    void HandleTaskCheckGoToWorkBuildingSuccess(CTaskArgs& task);
+    void HandleTaskTakeResource(CTaskArgsSelectCarryingHand& task);
+    // Alarm tasks (CivilAlarmWork.cpp).
+    void HandleTaskCheckForAlarm(CTaskArgs& task);
+    void HandleTaskCheckForAlarmAtWorkplace(CTaskArgs& task);
+    void HandleTaskGoToAlarmBuilding(CTaskArgs& task);
+    void HandleTaskModifyAlarmBuilding(CTaskArgs& task);
+    void HandleTaskBeginRepairAlarmProgress(CTaskArgs& task);
+    void HandleTaskWaitForRepairAlarmProgress(CTaskArgs& task);
+    // Checks the props and the entity (deleted when they do not fit), then
+    // tells the movement the road speed; answers whether the entity lives.
+    bool CheckPropsAndEntity(CBehaviorProps* props);
+    void AddHistoryEntry(uint32_t taskType, uint32_t goodType, uint32_t destinationType, int32_t amount, bool forced);
+    template <class TArgs>
+    void RegisterTask(CEntity& entity, uint32_t taskType, void (CCivilUnitBehavior::*handler)(TArgs&));
+    // Whether the settler has a worker-needs behavior that reports illness.
+    bool IsIll() const;
+    // Walks to the workplace for the reason (1 enter, 2 stand near).
+    void GoToWorkplace(uint32_t reason);
+    void HandleTaskGoToPos(CTaskArgsPosition& task);
+    void HandleTaskGoToWorkBuilding(CTaskArgsMoveReason& task);
+    void HandleTaskGoToWorkBuildingIfNecessary(CTaskArgsTaskListID& task);
+    void HandleTaskSetAnimAtWorkplace(CTaskArgsSubAnim& task);
+    void HandleTaskGoToResourceBuilding(CTaskArgs& task);
+    void HandleTaskStateDependentAnim(CTaskArgsDependentAnims& task);
+    void HandleTaskStateDependentRandomAnim(CTaskArgsStateDependentRandomAnimation& task);
+    void HandleTaskCheckWhetherToStartMourning(CTaskArgsTaskListID& task);
+    void HandleTaskStartFrameworkIfMourningDone(CTaskArgs& task);
+    bool IsWorkplaceMourning() const;
+    // Whether the settler is inside a building (entered or about to leave).
+    bool IsInsideBuilding() const;
+    // The settler's sector for its player-sector type and block size.
+    int32_t GetOwnSector() const;
+    IProviderStock* GetProviderOutStock() const;
 };
 
 }  // namespace EGL

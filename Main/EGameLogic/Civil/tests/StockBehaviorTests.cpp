@@ -416,6 +416,76 @@ TEST_F(StockTest, InOutStockBoundsTheSumOfAllGoods) {
     EXPECT_EQ(Heard(a).size() + Heard(b).size(), 2u);
 }
 
+// Lowering an in-out capacity takes what passes of one available unit per
+// entry would take, however many entries and units there are.
+TEST_F(StockTest, LoweringAnInOutCapacityTakesWhatPassesWouldTake) {
+    // Amounts, with the units of the first entry held at the highest rank.
+    const std::vector<uint32_t> amounts = {4, 7, 1, 3, 7, 2};
+    const uint32_t held = 2;
+    for (uint32_t maximum : {0u, 3u, 9u, 13u, 17u, 21u, 24u}) {
+        CStockInOutBehavior* store = MakeStock<CStockInOutBehavior>("<MaxAmountOnStock>100</MaxAmountOnStock>");
+        std::vector<uint32_t> expected = amounts;
+        uint32_t total = 0;
+        for (size_t i = 0; i < amounts.size(); ++i) {
+            ASSERT_TRUE(store->AddGood(CGoodAmount(static_cast<uint32_t>(10 + i), amounts[i]), true, false, false));
+            total += amounts[i];
+        }
+        CEntity* holder = Reserver();
+        ASSERT_TRUE(store->AddReservation(Id(holder), CStockBehavior::kHighestRank, CGoodAmount(10, held), kCancelled));
+        // The passes, unit by unit.
+        for (bool removed = true; removed && total > maximum;) {
+            removed = false;
+            for (size_t i = 0; i < expected.size() && total > maximum; ++i) {
+                if (expected[i] > (i == 0 ? held : 0u)) {
+                    --expected[i];
+                    --total;
+                    removed = true;
+                }
+            }
+        }
+        store->SetMaxAmount(false, maximum);
+        for (size_t i = 0; i < amounts.size(); ++i) {
+            EXPECT_EQ(store->GetStoredAmount(static_cast<uint32_t>(10 + i)), expected[i]) << maximum << " entry " << i;
+        }
+        EXPECT_EQ(store->Amount, total) << maximum;
+        store->GetEntity()->Delete(false);
+        DeleteQueued();
+    }
+
+    // Thousands of goods with large, different amounts: one sweep.
+    CStockInOutBehavior* big = MakeStock<CStockInOutBehavior>(
+        "<MaxAmountOnStock>4000000000</MaxAmountOnStock><AddsToGlobalPlayerStock>false</AddsToGlobalPlayerStock>");
+    for (uint32_t i = 1; i <= 3000; ++i) ASSERT_TRUE(big->AddGood(CGoodAmount(100 + i, i * 100), true, false, false));
+    big->SetMaxAmount(false, 3000);
+    EXPECT_EQ(big->Amount, 3000u);
+    EXPECT_EQ(big->CStockBehavior::GetTotalAmount(), 3000);  // the entries agree
+    EXPECT_EQ(big->GetStoredAmount(101), 0u);
+}
+
+// A clamped add drops what does not fit; goods already above the maximum
+// stay, and reserved ones are never taken away by an add.
+TEST_F(StockTest, AClampedAddNeverLowersTheStock) {
+    CStockOutBehavior* out = MakeStock<CStockOutBehavior>();
+    ASSERT_TRUE(out->AddGood(CGoodAmount(Wood, 13), true, true, false));
+    IGoodStock& players = *out;
+    players.AddAmount(Wood, 3);
+    EXPECT_EQ(out->GetStoredAmount(Wood), 13u);
+    EXPECT_EQ(Total(Wood), 13u);
+
+    CStockInOutBehavior* store = MakeStock<CStockInOutBehavior>();
+    ASSERT_TRUE(store->AddGood(CGoodAmount(Wood, 6), true, false, false));
+    ASSERT_TRUE(store->AddGood(CGoodAmount(Gold, 4), true, false, false));
+    CEntity* holder = Reserver();
+    ASSERT_TRUE(store->AddReservation(Id(holder), CStockBehavior::kHighestRank, CGoodAmount(Wood, 6), kCancelled));
+    store->SetMaxAmount(false, 0);  // the reserved wood stays
+    ASSERT_EQ(store->Amount, 6u);
+    static_cast<IGoodStock&>(*store).AddAmount(Wood, 2);
+    EXPECT_EQ(store->GetStoredAmount(Wood), 6u);
+    EXPECT_EQ(store->Amount, 6u);
+    EXPECT_EQ(store->GetReservations().size(), 1u);
+    EXPECT_TRUE(Heard(holder).empty());
+}
+
 TEST_F(StockTest, MarketSlotTellsTheSettlerInsideWhenAGoodRunsOut) {
     CMarketslotBehavior* slot = MakeStock<CMarketslotBehavior>();
     // Settlers need settler props.

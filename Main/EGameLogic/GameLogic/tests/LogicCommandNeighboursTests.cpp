@@ -97,6 +97,16 @@ TEST_F(CLogicCommandNeighboursTest, StocksAreTheEntitysStockBehaviors) {
     EXPECT_EQ(stock->GetStoredAmount(2), 7u);
     neighbours.RemoveFromStock(store, true, 2, 99);  // the in-out stock serves as in-stock: takes what is there
     EXPECT_EQ(stock->Amount, 0u);
+
+    // A market slot's goods are the merchant's: no out-stock for costs or the removal command.
+    EGL::CEntity& market = *EGL::GetEntityManager()->LookupEntityByID(m_Logic->CreateEntity(creator, true));
+    auto* slot = new EGL::CMarketslotBehavior();
+    market.AddBehavior(slot);
+    slot->InitFromProperties(&props);
+    ASSERT_TRUE(slot->AddGood(EGL::CGoodAmount(2, 3), true, false, false));
+    EXPECT_EQ(neighbours.GetOutStock(market), nullptr);
+    neighbours.RemoveFromStock(market, false, 2, 3);
+    EXPECT_EQ(slot->GetStoredAmount(2), 3u);
     Destroy();
 }
 

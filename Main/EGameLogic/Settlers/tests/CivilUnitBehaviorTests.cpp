@@ -1,0 +1,614 @@
+// The civil unit behavior on the settler mini world: its hands, events and
+// tasks, and its answers to building alarms with real buildings that burn
+// or need repair, a real player status with its alarm list, and a storehouse
+// whose out-stock records the reservations made at it.
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
+#include "EGameLogic/Entities/tests/EntityTestWorld.h"
+#include "EGameLogic/Events/GoodsEvents.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
+#include "EGameLogic/Props/GoodProps.h"
+#include "EGameLogic/Props/GoodsProps.h"
+#include "EGameLogic/Settlers/CivilUnitBehavior.h"
+#include "EGameLogic/Settlers/ProviderStock.h"
+#include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Tasks/TaskArgsStored.h"
+#include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Tasks/TaskListMgr.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
+
+namespace SettlerTest {
+namespace CivilUnitTest {
+
+enum ECivilGood : uint32_t { GoodWater = 1, GoodWood = 2, GoodStone = 3, GoodCount };
+enum ECivilType : uint32_t { TypeCivilHouse = 50, TypeCivilStore, TypeLastCivilType };
+constexpr uint32_t kStoreCategory = 21;
+constexpr uint32_t kFramework = 270;
+constexpr uint32_t kFireAlarmTL = 271;
+constexpr uint32_t kRepairAlarmTL = 272;
+constexpr uint32_t kOwnRepairTL = 273;
+constexpr uint32_t kExtinguishGoToTL = 274;
+constexpr uint32_t kRepairGoToTL = 275;
+
+// An out-stock that holds goods and records the reservations made at it.
+class CStockFake final : public CBehavior, public IProviderStock {
+public:
+    struct SReservation {
+        uint32_t Entity;
+        CGoodAmount Amount;
+        int32_t Rank;
+        uint32_t CancelEvent;
+    };
+    uint32_t GetClassIdentifier() const override { return kStockOutBehaviorClassId; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    bool ProviderHasAvailableAmount(const CGoodAmount& amount, int32_t) const override {
+        const auto found = Goods.find(amount.GoodType);
+        return found != Goods.end() && found->second >= amount.Amount;
+    }
+    bool ProviderReserve(uint32_t entity, const CGoodAmount& amount, int32_t rank, uint32_t cancelEvent) override {
+        if (!ProviderHasAvailableAmount(amount, rank)) return false;
+        Reservations.push_back({entity, amount, rank, cancelEvent});
+        return true;
+    }
+    void ProviderRemoveReservation(uint32_t entity, const CGoodAmount& amount) override {
+        std::erase_if(Reservations, [&](const SReservation& r) { return r.Entity == entity && r.Amount == amount; });
+    }
+    bool ProviderTakeAtRank(const CGoodAmount& amount, int32_t rank, bool) override {
+        if (!ProviderHasAvailableAmount(amount, rank)) return false;
+        Goods[amount.GoodType] -= amount.Amount;
+        return true;
+    }
+    void ProviderRemoveGood(const CGoodAmount& amount) override { Goods[amount.GoodType] -= amount.Amount; }
+    bool ProviderHasRoomFor(const CGoodAmount& amount) const override { return Room >= amount.Amount; }
+    void ProviderAddGood(const CGoodAmount& amount) override { Goods[amount.GoodType] += amount.Amount; }
+    void ProviderDropReservations(uint32_t entity) override {
+        std::erase_if(Reservations, [&](const SReservation& r) { return r.Entity == entity; });
+    }
+    std::map<uint32_t, uint32_t> Goods;
+    std::vector<SReservation> Reservations;
+    uint32_t Room = 100;
+};
+
+class CIllness final : public CBehavior, public IWorkerNeedsConditions {
+public:
+    uint32_t GetClassIdentifier() const override { return kWorkerNeedsBehaviorClassId; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    bool IsUnfit() const override { return false; }
+    bool IsWorkerIll() const override { return true; }
+};
+
+class CStatusPlayers final : public LogicTest::CPlayersFake {
+public:
+    CPlayerStatus* GetStatusOfPlayer(int32_t player) const override { return player == 1 ? Status.get() : nullptr; }
+    std::unique_ptr<CPlayerStatus> Status = std::make_unique<CPlayerStatus>();
+};
+
+// Writes a member of the logic properties by its member-table name.
+template <class T>
+void SetRule(CLogicProperties& rules, const char* name, T value) {
+    Tw::CMemberTable& table = CLogicProperties::GetMemberTable();
+    Tw::SMemberDescriptor* entries = table.GetTable() + 1;
+    const uint32_t count = Tw::CountMemberEntries(table.GetTable());
+    for (uint32_t i = 0; i < count; ++i) {
+        if (entries[i].name != nullptr && std::strcmp(entries[i].name, name) == 0) {
+            ASSERT_EQ(entries[i].size, sizeof(T)) << name;
+            std::memcpy(reinterpret_cast<uint8_t*>(&rules) + entries[i].offset, &value, sizeof(T));
+            return;
+        }
+    }
+    FAIL() << name;
+}
+
+class CivilUnit : public CSettlerWorld {
+protected:
+    void SetUp() override {
+        CSettlerWorld::SetUp();
+        for (uint32_t good = 0; good < GoodCount; ++good) {
+            m_GoodProps.push_back(std::make_unique<CGoodProps>());
+            m_GoodProps.back()->WalkCarryAnimationCategory = 10 + good;
+            m_GoodProps.back()->StandCarryAnimationCategory = 20 + good;
+            m_Goods.AppendGoodProps(m_GoodProps.back().get());
+        }
+        GetMutableLogicPointers().GoodsProps = &m_Goods;
+        for (uint32_t list : {kFramework, kFireAlarmTL, kRepairAlarmTL, kOwnRepairTL}) m_TaskLists.Add(list, 0);
+        // The go-to lists of a settler that brings its own good.
+        Tw::CIDManager* lists = Tw::GetIDManagerByKey(kTaskListsIDManagerKey);
+        for (const auto& [name, id] : {std::pair{"TL_WORKER_EXTINGUISH_FIRE_GO_TO_ALARM_BUILDING", kExtinguishGoToTL},
+                                       {"TL_WORKER_REPAIR_ALARM_GO_TO_ALARM_BUILDING", kRepairGoToTL}}) {
+            if (lists->GetIDByName(name) == 0) lists->RegisterID(name, id);
+            m_TaskLists.Get()->ReplaceTaskList(name, new CTaskList(id));
+        }
+        CStaticTaskListID::SetIDManager(lists);
+        CStaticTaskListID::GetList().ResolveAll();
+        const std::string house =
+            "<AccessCategory>AccessCategoryBuilding</AccessCategory><MaxHealth>1000</MaxHealth>"
+            "<BlockingAreas><BlockingArea><Blocked1><X>-200</X><Y>-200</Y></Blocked1><Blocked2><X>200</X><Y>200</Y>"
+            "</Blocked2></BlockingArea></BlockingAreas>";
+        CBuildingProps& props = AddType<CBuildingProps>(TypeCivilHouse, "B_CivilHouse", house);
+        props.MaxFloorFireSize = 50.0f;
+        props.AlarmRepairBuildingTL = kOwnRepairTL;
+        props.AlarmRepairMaterial = GoodStone;
+        props.AlarmRepairProvider = kStoreCategory;
+        AddType<CBuildingProps>(TypeCivilStore, "B_CivilStore", house);
+        SetCategories(TypeCivilStore, {kStoreCategory});
+        m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+
+        SetRule(m_Rules, "FireAlarmGood", static_cast<uint32_t>(GoodWater));
+        SetRule(m_Rules, "FireAlarmTL", kFireAlarmTL);
+        SetRule(m_Rules, "FireAlarmGoodProviderCategory", kStoreCategory);
+        SetRule(m_Rules, "FireAlarmRadius", 3000.0f);
+        SetRule(m_Rules, "FireSizeModificationAmountPerFireAlarmGood", -2);
+        SetRule(m_Rules, "RepairAlarmGood", static_cast<uint32_t>(GoodWood));
+        SetRule(m_Rules, "RepairAlarmTL", kRepairAlarmTL);
+        SetRule(m_Rules, "RepairAlarmGoodProviderCategory", kStoreCategory);
+        SetRule(m_Rules, "RepairAlarmRadius", 3000.0f);
+        SetRule(m_Rules, "DamageModificationAmountPerRepairAlarmGoodBuilding", 10);
+        SetRule(m_Rules, "DamageModificationAmountPerTurnBuilding", 0.25f);
+
+        SEntityServices services = GetEntityServices();
+        services.Players = &m_StatusPlayers;
+        SetEntityServices(services);
+        m_Props[TypeWorker]->Behaviors.clear();
+    }
+
+    void TearDown() override {
+        CSettlerWorld::TearDown();
+        CStaticTaskListID::SetIDManager(nullptr);
+        CStaticTaskListID::GetList().ResolveAll();
+    }
+
+    CPlayerStatus& Status() { return *m_StatusPlayers.Status; }
+
+    // A civil worker of the workplace with the framework task list.
+    CCivilUnitBehavior& Civil(CBuilding* workplace, C2DVector position = C2DVector(5000, 5000)) {
+        CSettler* settler = Worker(position);
+        auto* props = new CCivilUnitBehaviorProps();
+        props->FrameworkTaskList = kFramework;
+        m_CivilProps.emplace_back(props);
+        auto* civil = new CCivilUnitBehavior();
+        settler->AddBehavior(civil);
+        civil->InitFromProperties(props);
+        if (workplace != nullptr) settler->AttachEntity(ATTACHMENT_WORKER_WORKPLACE, workplace->GetID(), 0, 0);
+        return *civil;
+    }
+    CBuilding* CivilHouse(C2DVector position) {
+        CBuilding* house = House(TypeCivilHouse, position);
+        EXPECT_TRUE(house->IsConstructionComplete());
+        return house;
+    }
+    CStockFake& Store(C2DVector position = C2DVector(6000, 5000)) {
+        CBuilding* store = House(TypeCivilStore, position);
+        auto* stock = new CStockFake();
+        store->AddBehavior(stock);
+        return *stock;
+    }
+    static void Burn(CBuilding& building, float size) {
+        CEventSetOnFire fire(EVENT_SET_ON_FIRE, size, 0.0f);
+        building.HandleEvent(fire);
+    }
+    static void Run(CCivilUnitBehavior& civil, uint32_t taskType) {
+        CTaskArgs task(taskType, false);
+        civil.GetEntity()->HandleTask(task);
+    }
+    static uint32_t CurrentList(CCivilUnitBehavior& civil) {
+        const STaskListItem* item = civil.GetEntity()->GetCurrentTaskListItem();
+        return item != nullptr ? item->TaskListID : 0;
+    }
+    static uint32_t AlarmOf(CCivilUnitBehavior& civil) {
+        return civil.GetEntity()->GetAttachedEntityOfType(ATTACHMENT_WORKER_BUILDING_ALARM);
+    }
+
+    CStatusPlayers m_StatusPlayers;
+    CGoodsProps m_Goods;
+    std::vector<std::unique_ptr<CGoodProps>> m_GoodProps;
+    std::vector<std::unique_ptr<CCivilUnitBehaviorProps>> m_CivilProps;
+    CStockBehaviorProps m_StockProps;  // outlives the entities
+};
+
+// A fire alarm calls a free worker nearby: it goes back to its framework,
+// its alarm check links it to the burning building and reserves water at
+// the storehouse, it takes the water and the fire shrinks where it pours it.
+TEST_F(CivilUnit, AFireAlarmIsAnsweredWithWaterFromTheStorehouse) {
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CBuilding* burning = CivilHouse(C2DVector(5500, 4000));
+    CStockFake& store = Store();
+    store.Goods[GoodWater] = 5;
+    Status().ResourceAddedToPlayerStock(GoodWater, 5);
+    CCivilUnitBehavior& civil = Civil(workplace);
+    Burn(*burning, 8.0f);
+    burning->StartAlarm(CCivilUnitBehavior::kAlarmFire);
+    ASSERT_TRUE(Status().HasAlarmBuilding(static_cast<int32_t>(burning->GetID())));
+    EXPECT_EQ(CurrentList(civil), kFramework);  // 0x13003 sent it back to its framework
+
+    Run(civil, TASK_CHECK_FOR_ALARM);
+    EXPECT_EQ(CurrentList(civil), kFireAlarmTL);
+    EXPECT_EQ(AlarmOf(civil), burning->GetID());
+    ASSERT_EQ(store.Reservations.size(), 1u);
+    EXPECT_EQ(store.Reservations[0].Entity, civil.GetEntity()->GetID());
+    EXPECT_EQ(store.Reservations[0].Amount, CGoodAmount(GoodWater, 1));
+    EXPECT_EQ(store.Reservations[0].Rank, CCivilUnitBehavior::kAlarmReservationPriority);
+    EXPECT_EQ(store.Reservations[0].CancelEvent, 0x200ACu);
+    EXPECT_EQ(civil.GetReservationPriority(GoodStone), CCivilUnitBehavior::kAlarmReservationPriority);
+    EXPECT_EQ(civil.GetReservationPriority(0), 0);
+    // A reset drops the reservation at the provider and the alarm link; the
+    // next check makes both again.
+    civil.ResetActivity();
+    EXPECT_TRUE(store.Reservations.empty());
+    EXPECT_EQ(civil.ResourceProviderEntityID, 0u);
+    EXPECT_EQ(AlarmOf(civil), 0u);
+    Run(civil, TASK_CHECK_FOR_ALARM);
+    ASSERT_EQ(store.Reservations.size(), 1u);
+    EXPECT_EQ(AlarmOf(civil), burning->GetID());
+
+    store.Goods[GoodStone] = 3;
+    static_cast<CSettlerProps&>(*m_Props[TypeWorker]).BuffGoodType = GoodStone;  // taken along
+    CTaskArgsSelectCarryingHand take;
+    take.TaskType = TASK_TAKE_RESOURCE;
+    civil.GetEntity()->HandleTask(take);
+    static_cast<CSettlerProps&>(*m_Props[TypeWorker]).BuffGoodType = 0;
+    EXPECT_EQ(store.Goods[GoodStone], 2u);
+    EXPECT_EQ(civil.GetCarriedGood(CCivilUnitBehavior::kRightHand), CGoodAmount(GoodWater, 1));
+    EXPECT_EQ(store.Goods[GoodWater], 4u);
+    EXPECT_TRUE(store.Reservations.empty());
+    EXPECT_EQ(civil.ResourceProviderEntityID, 0u);
+
+    Run(civil, TASK_MODIFY_ALARM_BUILDING_WITH_CARRIED);
+    EXPECT_FLOAT_EQ(burning->GetFireSize(), 6.0f);
+    EXPECT_FALSE(civil.IsCarryingGood(CCivilUnitBehavior::kRightHand, true));
+    EXPECT_EQ(AlarmOf(civil), burning->GetID());  // hands empty: the list goes on
+
+    // The fire goes out: the building sends the re-check, which finds no
+    // more work and ends in the framework.
+    Burn(*burning, -100.0f);
+    EXPECT_EQ(AlarmOf(civil), 0u);
+    EXPECT_EQ(CurrentList(civil), kFramework);
+}
+
+// The same with the storehouse's real out-stock: the water is reserved for
+// the settler at the alarm rank and taken at that rank.
+TEST_F(CivilUnit, TheRealOutStockServesTheAlarm) {
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CBuilding* burning = CivilHouse(C2DVector(5500, 4000));
+    CBuilding* store = House(TypeCivilStore, C2DVector(6000, 5000));
+    m_StockProps.Class = CStockOutBehavior::kClassId;
+    auto* stock = new CStockOutBehavior();
+    store->AddBehavior(stock);
+    stock->InitFromProperties(&m_StockProps);
+    ASSERT_TRUE(stock->AddGood(CGoodAmount(GoodWater, 2), true, false, false));
+    Status().ResourceAddedToPlayerStock(GoodWater, 2);
+    CCivilUnitBehavior& civil = Civil(workplace);
+    Burn(*burning, 8.0f);
+    burning->StartAlarm(CCivilUnitBehavior::kAlarmFire);
+    Run(civil, TASK_CHECK_FOR_ALARM);
+    EXPECT_EQ(civil.ResourceProviderEntityID, store->GetID());
+    const int32_t rank = CCivilUnitBehavior::kAlarmReservationPriority;
+    EXPECT_EQ(stock->GetAvailableAmountAtRank(rank, GoodWater), 1u);
+    std::vector<int32_t> reservers;
+    stock->CollectReserverIDs(reservers);
+    EXPECT_EQ(reservers, std::vector<int32_t>{static_cast<int32_t>(civil.GetEntity()->GetID())});
+    CTaskArgsSelectCarryingHand take;
+    take.TaskType = TASK_TAKE_RESOURCE;
+    civil.GetEntity()->HandleTask(take);
+    EXPECT_EQ(civil.GetCarriedGood(CCivilUnitBehavior::kRightHand), CGoodAmount(GoodWater, 1));
+    EXPECT_EQ(stock->GetStoredAmount(GoodWater), 1u);
+    EXPECT_EQ(stock->GetAvailableAmountAtRank(rank, GoodWater), 1u);
+    reservers.clear();
+    stock->CollectReserverIDs(reservers);
+    EXPECT_TRUE(reservers.empty());
+}
+
+// How many settlers an alarm takes, and which alarms a settler answers.
+TEST_F(CivilUnit, AlarmAnswerLimitsAndReach) {
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CCivilUnitBehavior& civil = Civil(workplace);
+    struct SCase {
+        const char* Name;
+        int32_t PerWater;
+        float Fire;      // 0: a repair alarm
+        int32_t Damage;  // health missing for a repair alarm
+        C2DVector Position;
+        uint32_t Answering;
+        bool Taken;
+    };
+    const SCase cases[] = {
+        {"fire 3.2, -2 a unit: the second settler", -2, 3.2f, 0, C2DVector(5000, 4000), 1, true},
+        {"fire 3.2, -2 a unit: no third", -2, 3.2f, 0, C2DVector(5000, 4000), 2, false},
+        {"fire 3.2, -10 a unit: one settler", -10, 3.2f, 0, C2DVector(5000, 4000), 1, false},
+        {"fire 3.2, no shrinking: one settler", 0, 3.2f, 0, C2DVector(5000, 4000), 0, true},
+        {"repair 25 by 10: the third settler", -2, 0.0f, 25, C2DVector(5000, 4000), 2, true},
+        {"repair 25 by 10: no fourth", -2, 0.0f, 25, C2DVector(5000, 4000), 3, false},
+        {"beyond the alarm radius", -2, 3.2f, 0, C2DVector(7100, 4000), 0, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetRule(m_Rules, "FireSizeModificationAmountPerFireAlarmGood", c.PerWater);
+        CBuilding* alarm = CivilHouse(c.Position);
+        if (c.Fire > 0.0f) {
+            Burn(*alarm, c.Fire);
+            alarm->StartAlarm(CCivilUnitBehavior::kAlarmFire);
+        } else {
+            alarm->SetHealth(alarm->GetMaxHealth() - c.Damage);
+            alarm->StartAlarm(CCivilUnitBehavior::kAlarmRepair);
+        }
+        ASSERT_TRUE(Status().HasAlarmBuilding(static_cast<int32_t>(alarm->GetID())));
+        for (uint32_t i = 0; i < c.Answering; ++i) {
+            Worker(C2DVector(3000, 3000))->AttachEntity(ATTACHMENT_WORKER_BUILDING_ALARM, alarm->GetID(), 0, 0);
+        }
+        CCivilUnitBehavior::SAlarmWork work;
+        ASSERT_TRUE(civil.FindAlarmWork(0, work));
+        EXPECT_EQ(work.BuildingID, c.Taken ? alarm->GetID() : 0u);
+        if (c.Taken) EXPECT_EQ(work.TaskList, c.Fire > 0.0f ? kFireAlarmTL : kOwnRepairTL);
+        alarm->Delete(false);
+        Status().RemoveAlarmBuilding(static_cast<int32_t>(alarm->GetID()));
+    }
+    // Without a workplace, busy with illness or outside every sector the
+    // search does not run.
+    CCivilUnitBehavior::SAlarmWork work;
+    CCivilUnitBehavior& homeless = Civil(nullptr);
+    EXPECT_FALSE(homeless.FindAlarmWork(0, work));
+    CCivilUnitBehavior& ill = Civil(workplace);
+    ill.GetEntity()->AddBehavior(new CIllness());
+    EXPECT_FALSE(ill.FindAlarmWork(0, work));
+    CCivilUnitBehavior& outside = Civil(workplace, C2DVector(25000, 5000));
+    EXPECT_FALSE(outside.FindAlarmWork(0, work));
+}
+
+// A settler that holds water while only a repair alarm is on gives the
+// water back to the storehouse and answers nothing; with the repair
+// material in hand it goes straight to the building and repairs it.
+TEST_F(CivilUnit, CarriedGoodsGoToAMatchingAlarmOrBackToTheStorehouse) {
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CBuilding* damaged = CivilHouse(C2DVector(5000, 4000));
+    CStockFake& store = Store();
+    damaged->SetHealth(975);
+    damaged->StartAlarm(CCivilUnitBehavior::kAlarmRepair);
+    CCivilUnitBehavior& civil = Civil(workplace);
+    civil.SetCarriedGood(CGoodAmount(GoodWater, 1), CCivilUnitBehavior::kRightHand);
+    Run(civil, TASK_CHECK_FOR_ALARM);
+    EXPECT_EQ(AlarmOf(civil), 0u);
+    EXPECT_FALSE(civil.IsCarryingGood(CCivilUnitBehavior::kRightHand, false));
+    EXPECT_EQ(store.Goods[GoodWater], 1u);
+
+    civil.SetCarriedGood(CGoodAmount(GoodStone, 2), CCivilUnitBehavior::kLeftHand);
+    EXPECT_EQ(civil.StartAlarmWork(), kRepairGoToTL);
+    EXPECT_EQ(AlarmOf(civil), damaged->GetID());
+    EXPECT_TRUE(store.Reservations.empty());
+    Run(civil, TASK_MODIFY_ALARM_BUILDING_WITH_CARRIED);
+    EXPECT_EQ(damaged->Health, 995);
+    EXPECT_FALSE(civil.IsCarryingGood(CCivilUnitBehavior::kLeftHand, false));
+}
+
+// A fire at the workplace is answered first, at any distance and whatever
+// the answer limit; a good in hand that no alarm wants is given back first.
+TEST_F(CivilUnit, AFireAtTheWorkplaceIsAnsweredFirst) {
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CStockFake& store = Store(C2DVector(9000, 4000));
+    store.Goods[GoodWater] = 1;
+    Status().ResourceAddedToPlayerStock(GoodWater, 1);
+    CCivilUnitBehavior& civil = Civil(workplace, C2DVector(15000, 4000));
+    Run(civil, TASK_CHECK_FOR_ALARM_AT_WORKPLACE);  // no fire: nothing
+    EXPECT_TRUE(store.Reservations.empty());
+    Burn(*workplace, 30.0f);
+    for (int32_t i = 0; i < 20; ++i) {
+        Worker(C2DVector(3000, 3000))->AttachEntity(ATTACHMENT_WORKER_BUILDING_ALARM, workplace->GetID(), 0, 0);
+    }
+    civil.SetCarriedGood(CGoodAmount(GoodStone, 1), CCivilUnitBehavior::kRightHand);
+    Run(civil, TASK_CHECK_FOR_ALARM_AT_WORKPLACE);
+    EXPECT_EQ(store.Goods[GoodStone], 1u);  // given back
+    EXPECT_EQ(AlarmOf(civil), workplace->GetID());
+    EXPECT_EQ(CurrentList(civil), kFireAlarmTL);
+    ASSERT_EQ(store.Reservations.size(), 1u);
+    EXPECT_EQ(store.Reservations[0].Amount, CGoodAmount(GoodWater, 1));
+}
+
+// A gradual repair: the last partial unit is rounded up; without a repair
+// alarm the state ends.
+TEST_F(CivilUnit, GradualRepairRoundsTheLastPartialUnitUp) {
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CBuilding* damaged = CivilHouse(C2DVector(5000, 4000));
+    damaged->SetHealth(900);
+    damaged->StartAlarm(CCivilUnitBehavior::kAlarmRepair);
+    CCivilUnitBehavior& civil = Civil(workplace);
+    civil.GetEntity()->AttachEntity(ATTACHMENT_WORKER_BUILDING_ALARM, damaged->GetID(), 0, 0x200BB);
+    civil.SetCarriedGood(CGoodAmount(GoodStone, 3), CCivilUnitBehavior::kRightHand);
+    Run(civil, TASK_BEGIN_REPAIR_ALARM_PROGRESS);
+    EXPECT_FLOAT_EQ(civil.RepairAlarmRemainingProgress, 10.0f);  // once, whatever the amount
+    EXPECT_FLOAT_EQ(civil.RepairAlarmProgressPerTurn, 0.25f);
+    EXPECT_FALSE(civil.IsCarryingGood(CCivilUnitBehavior::kRightHand, false));
+
+    civil.RepairAlarmRemainingProgress = 0.4f;
+    civil.RepairAlarmProgressFraction = 0.0f;
+    EXPECT_EQ(civil.HandleStateRepairAlarmProgress(CEntity::kTurnBudget), -2);
+    EXPECT_EQ(damaged->Health, 901);
+
+    civil.RepairAlarmRemainingProgress = 3.0f;
+    civil.RepairAlarmProgressPerTurn = 1.5f;
+    EXPECT_EQ(civil.HandleStateRepairAlarmProgress(500), -1);  // 0.75: nothing yet
+    EXPECT_EQ(civil.HandleStateRepairAlarmProgress(CEntity::kTurnBudget), -1);
+    EXPECT_EQ(damaged->Health, 903);
+    damaged->Repair(1000);
+    EXPECT_FALSE(damaged->IsAlarmActive(CCivilUnitBehavior::kAlarmRepair));
+    EXPECT_EQ(civil.HandleStateRepairAlarmProgress(CEntity::kTurnBudget), -2);
+}
+
+// The hands through the events and tasks that reach them.
+TEST_F(CivilUnit, HandsThroughEventsAndTasks) {
+    CCivilUnitBehavior& civil = Civil(nullptr);
+    CEntity& entity = *civil.GetEntity();
+    civil.SetCarriedGood(CGoodAmount(GoodWood, 2), CCivilUnitBehavior::kLeftHand);
+    // Push flag set, right-hand flag clear: the left hand's load is pushed,
+    // the right hand is set.
+    CEventCarriedGoodStatus set(0x13011, GoodStone, 4, 0, true);
+    entity.HandleEvent(set);
+    EXPECT_EQ(civil.GetCarriedStackCount(CCivilUnitBehavior::kLeftHand), 1u);
+    EXPECT_EQ(civil.GetCarriedGood(CCivilUnitBehavior::kRightHand), CGoodAmount(GoodStone, 4));
+    CEventCarriedGoodStatus get(0x13012, 0, 0, 1, false);
+    entity.HandleEvent(get);
+    EXPECT_EQ(get.GoodType, static_cast<uint32_t>(GoodStone));
+    EXPECT_EQ(get.Amount, 4);
+    // An unknown good is refused.
+    civil.SetCarriedGood(CGoodAmount(99, 1), CCivilUnitBehavior::kRightHand);
+    EXPECT_EQ(civil.GetCarriedGood(CCivilUnitBehavior::kRightHand), CGoodAmount(GoodStone, 4));
+
+    CTaskArgsSelectCarryingHand drop;
+    drop.TaskType = TASK_DROP_RESOURCE;
+    drop.SaveCurrentGood = true;
+    entity.HandleTask(drop);
+    EXPECT_FALSE(civil.IsCarryingGood(CCivilUnitBehavior::kRightHand, false));
+    EXPECT_TRUE(civil.IsCarryingGood(CCivilUnitBehavior::kRightHand, true));
+    CTaskArgsSelectCarryingHandExecuteOnAbort restore;
+    restore.TaskType = TASK_SMART_RESTORE_RESOURCE;
+    entity.HandleTask(restore);
+    EXPECT_EQ(civil.GetCarriedGood(CCivilUnitBehavior::kRightHand), CGoodAmount(GoodStone, 4));
+
+    // The carry animation names the good's category.
+    std::vector<uint32_t> categories;
+    struct CAnimRecorder : ITaskHandler {
+        explicit CAnimRecorder(std::vector<uint32_t>& out) : Out(out) {}
+        void Handle(CTaskArgs& task) override { Out.push_back(static_cast<CTaskArgsAnimation&>(task).Category); }
+        std::vector<uint32_t>& Out;
+    };
+    entity.AddTaskHandler(TASK_SET_ANIM, new CAnimRecorder(categories));
+    Run(civil, TASK_SET_WALK_CARRY_ANIMATION);
+    Run(civil, TASK_SET_STAND_CARRY_ANIMATION);
+    EXPECT_EQ(categories, (std::vector<uint32_t>{10 + GoodStone, 20 + GoodStone}));
+
+    // Removing a stack item keeps the others in order.
+    for (uint32_t good : {GoodWater, GoodStone}) {
+        civil.Hands[CCivilUnitBehavior::kLeftHand].Current = CGoodAmount(good, 1);
+        civil.Hands[CCivilUnitBehavior::kLeftHand].Push();
+    }
+    civil.RemoveCarriedStackItem(1, CCivilUnitBehavior::kLeftHand);
+    ASSERT_EQ(civil.GetCarriedStackCount(CCivilUnitBehavior::kLeftHand), 2u);
+    EXPECT_EQ(civil.GetCarriedStackItem(0, CCivilUnitBehavior::kLeftHand).GoodType, static_cast<uint32_t>(GoodWood));
+    EXPECT_EQ(civil.GetCarriedStackItem(1, CCivilUnitBehavior::kLeftHand).GoodType, static_cast<uint32_t>(GoodStone));
+
+    // Only both gender lists together choose one.
+    CTaskArgsGenderSpecificTL gender;
+    gender.TaskType = TASK_SET_GENDER_SPECIFIC_TL;
+    gender.Male = kRepairAlarmTL;
+    entity.HandleTask(gender);
+    EXPECT_NE(CurrentList(civil), kRepairAlarmTL);
+    gender.Female = kFireAlarmTL;
+    entity.HandleTask(gender);
+    EXPECT_EQ(CurrentList(civil), kRepairAlarmTL);
+}
+
+// The walk to the alarm building ends next to it, and a failed walk leads
+// to the re-check; an alarm building in another sector is left at once.
+TEST_F(CivilUnit, TheWalkToTheAlarmBuilding) {
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CBuilding* burning = CivilHouse(C2DVector(5500, 4000));
+    Burn(*burning, 8.0f);
+    CCivilUnitBehavior& civil = Civil(workplace);
+    auto* settler = static_cast<CSettler*>(civil.GetEntity());
+    settler->AttachEntity(ATTACHMENT_WORKER_BUILDING_ALARM, burning->GetID(), 0, 0x200BB);
+    m_Sectors.HasFree = true;
+    m_Sectors.Free = C2DVector(5850, 4050);
+    Run(civil, TASK_GO_TO_ALARM_BUILDING);
+    EXPECT_EQ(settler->TargetPos, C2DVector(5850, 4050));
+    EXPECT_EQ(settler->MovementClientMoveFailedEventType, 0x200BB);
+    ASSERT_FALSE(m_Sectors.FreeAsked.empty());
+    EXPECT_EQ(m_Sectors.FreeAsked.back(), burning->Position);
+
+    settler->SetPosition(C2DVector(21000, 4000));  // in no sector
+    Run(civil, TASK_GO_TO_ALARM_BUILDING);
+    EXPECT_EQ(AlarmOf(civil), 0u);
+    EXPECT_EQ(CurrentList(civil), kFramework);
+}
+
+// The walks to the workplace and the tasks that depend on the settler's
+// state.
+TEST_F(CivilUnit, WorkplaceWalksAndStateDependentTasks) {
+    m_Sectors.HasFree = true;  // the entrance
+    m_Sectors.Free = C2DVector(4000, 3700);
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CCivilUnitBehavior& civil = Civil(workplace, C2DVector(7000, 7000));
+    auto* settler = static_cast<CSettler*>(civil.GetEntity());
+    std::vector<uint32_t>& events = EventsOf(settler, {0x20002});
+
+    CTaskArgsPosition position;
+    position.TaskType = TASK_GO_TO_POS;
+    position.Position = C2DVector(100, 0);
+    settler->HandleTask(position);
+    EXPECT_EQ(events, std::vector<uint32_t>{0x20002u});
+
+    CTaskArgsMoveReason enter;
+    enter.TaskType = TASK_GO_TO_WORK_BUILDING;
+    enter.Reason = CTaskArgsMoveReason::ReasonEnterBuilding;
+    settler->HandleTask(enter);
+    EXPECT_EQ(settler->TargetPos, C2DVector(4000, 3700));
+
+    CTaskArgsTaskListID ifNeeded;
+    ifNeeded.TaskType = TASK_GO_TO_WORK_BUILDING_IF_NESSARY;
+    ifNeeded.TaskList = kRepairAlarmTL;
+    settler->SetPosition(workplace->GetEntrancePosition() + C2DVector(150, -150));
+    settler->HandleTask(ifNeeded);
+    EXPECT_NE(CurrentList(civil), kRepairAlarmTL);  // near the entrance
+    settler->SetPosition(workplace->GetEntrancePosition() + C2DVector(200, 0));
+    settler->HandleTask(ifNeeded);
+    EXPECT_EQ(CurrentList(civil), kRepairAlarmTL);
+
+    std::vector<uint32_t> categories;
+    struct CAnimRecorder : ITaskHandler {
+        explicit CAnimRecorder(std::vector<uint32_t>& out) : Out(out) {}
+        void Handle(CTaskArgs& task) override { Out.push_back(static_cast<CTaskArgsAnimation&>(task).Category); }
+        std::vector<uint32_t>& Out;
+    };
+    settler->AddTaskHandler(TASK_SET_ANIM, new CAnimRecorder(categories));
+    CTaskArgsDependentAnims dependent;
+    dependent.TaskType = TASK_SET_STATE_DEPENDENT_ANIM;
+    dependent.IllAnimCategory = 7;
+    dependent.NormalAnimCategory = 8;
+    settler->HandleTask(dependent);
+    settler->AddBehavior(new CIllness());
+    settler->HandleTask(dependent);
+    EXPECT_EQ(categories, (std::vector<uint32_t>{8, 7}));
+}
+
+// A cancelled reservation sends the settler back only when it comes from
+// its own provider.
+TEST_F(CivilUnit, OnlyTheProvidersCancellationEndsTheFetch) {
+    CCivilUnitBehavior& civil = Civil(nullptr);
+    civil.ResourceProviderEntityID = 77;
+    civil.SearchingResource = CGoodAmount(GoodWater, 1);
+    CEventReservationCancelled other(0x200AC, 78, GoodWater);
+    civil.GetEntity()->HandleEvent(other);
+    EXPECT_EQ(civil.ResourceProviderEntityID, 77u);
+    CEventReservationCancelled own(0x200AC, 77, GoodWater);
+    civil.GetEntity()->HandleEvent(own);
+    EXPECT_EQ(civil.ResourceProviderEntityID, 0u);
+    EXPECT_EQ(CurrentList(civil), kFramework);
+}
+
+// The behavior is for settlers of block size 1 with civil props only.
+TEST_F(CivilUnit, PropsAndEntityThatDoNotFitLoseTheEntity) {
+    CBuilding* house = CivilHouse(C2DVector(4000, 4000));
+    const uint32_t houseId = house->GetID();
+    auto* onHouse = new CCivilUnitBehavior();
+    house->AddBehavior(onHouse);
+    CCivilUnitBehaviorProps props;
+    onHouse->InitFromProperties(&props);
+    EXPECT_FALSE(Alive(houseId));
+
+    CSettler* settler = Worker();
+    const uint32_t settlerId = settler->GetID();
+    auto* wrongProps = new CCivilUnitBehavior();
+    settler->AddBehavior(wrongProps);
+    CBehaviorProps plain;
+    wrongProps->InitFromProperties(&plain);
+    EXPECT_FALSE(Alive(settlerId));
+}
+
+}  // namespace CivilUnitTest
+}  // namespace SettlerTest
