@@ -419,7 +419,9 @@ void CBuilding::GetKnockDownCompensation(CGoodAmounts& out) const {
     out.Amounts.clear();
     const CBuildingProps* props = GetBuildingProps();
     if (props == nullptr) return;
-    GetCosts(out);
+    // The type's own costs: a piece held by a site that stands for several
+    // (a wall's) must not give back the whole site's costs.
+    out = props->Cost;
     const double share = static_cast<double>(GetLogicPropertiesOrDefaults().GetCompensationOnBuildingSale()) * 0.01;
     const uint32_t gold = IdOfName(kGoodsIDManagerKey, kGoldGoodName);
     std::vector<CGoodAmount> kept;

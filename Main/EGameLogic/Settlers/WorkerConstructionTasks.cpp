@@ -313,7 +313,9 @@ int32_t CWorkerBehavior::HandleStateFreeConstructionSite(int32_t /*budget*/) {
             held->CollectEntitiesOnGround(kBuilderSiteGroundAccessMask, ids);
         }
     }
-    const bool forced = (BuilderCurrentTurn() - StartWaitForEmptyConstructionSiteTurn) / 10 >= kBuilderForcedWaitTens;
+    // In 64 bits: a saved start turn may lie anywhere.
+    const int64_t waited = static_cast<int64_t>(BuilderCurrentTurn()) - StartWaitForEmptyConstructionSiteTurn;
+    const bool forced = waited / 10 >= kBuilderForcedWaitTens;
     std::vector<uint32_t> remembered;
     for (const uint32_t id : ids) {
         CEntity* other = GetEntityIfValid(id);

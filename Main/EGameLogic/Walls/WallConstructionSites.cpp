@@ -175,7 +175,10 @@ void CWallConstructionSiteBase::OnBuildingRemoved(uint32_t entityId) {
 }
 
 void CWallConstructionSiteBase::AttachBuilder(uint32_t workerId) {
-    if (CreatedEntities.size() != 1) return;
+    if (CreatedEntities.size() != 1) {
+        SendBuilderToNextPiece(workerId);
+        return;
+    }
     if (CWallBase* wall = CWallManager::DynamicCastToWallBase(LookupEntity(CreatedEntities.front()))) {
         wall->AttachWorker(workerId);
     }
@@ -186,15 +189,41 @@ void CWallConstructionSiteBase::AttachBuilder(uint32_t workerId) {
     }
 }
 
+void CWallConstructionSiteBase::SendBuilderToNextPiece(uint32_t workerId) {
+    CEntity* worker = LookupEntity(workerId);
+    if (worker == nullptr || IsAbortingConstruction || worker->ObservesEntityOfType(ATTACHMENT_WORKER_CONSTRUCTION_SITE) ||
+        worker->ObservesEntityOfType(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE)) {
+        return;
+    }
+    // A piece may take longer than the one just finished: the worker walks
+    // on to the unfinished piece whose entrance is nearest.
+    CBuilding* nearest = nullptr;
+    float best = 0.0f;
+    for (CBuilding* piece : HeldBuildings()) {
+        if (piece->WasEverFullyConstructed() || piece->WaitingForKnockDown || piece->IsRemoved()) continue;
+        const float distance = piece->GetEntrancePosition().GetSquaredDistance(worker->Position);
+        if (nearest == nullptr || distance < best) {
+            nearest = piece;
+            best = distance;
+        }
+    }
+    if (nearest != nullptr) {
+        worker->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE, nearest->GetID(), 0, 0);
+    }
+}
+
 int32_t CWallConstructionSiteBase::CancelConstruction() {
     IsAbortingConstruction = true;
     std::vector<CBuilding*> pieces;
     for (const uint32_t id : CreatedEntities) {
         if (CBuilding* piece = CastEntityToBuilding(LookupEntity(id))) pieces.push_back(piece);
     }
-    CEntity* worker = pieces.empty() ? nullptr
-                                     : LookupEntity(pieces.front()->ObserverEntities.GetLast(
-                                           ATTACHMENT_WORKER_CONSTRUCTION_SITE));
+    // The worker builds the first piece, or the one it was sent on to.
+    CEntity* worker = nullptr;
+    for (CBuilding* piece : pieces) {
+        worker = LookupEntity(piece->ObserverEntities.GetLast(ATTACHMENT_WORKER_CONSTRUCTION_SITE));
+        if (worker != nullptr) break;
+    }
     CWorkerBehavior* behavior = WorkerBehaviorOf(worker);
     if (behavior == nullptr) {
         for (CBuilding* piece : pieces) {

@@ -46,6 +46,8 @@ public:
     // The worker walks to the turret whose entrance is nearest the
     // storehouse's entrance (nothing without a storehouse).
     void AttachBuilderToApproach(uint32_t workerId) override;
+    // A finished piece hands its builder on: a one-piece wall takes it as its
+    // worker, otherwise it is sent to the nearest piece still unfinished.
     void AttachBuilder(uint32_t workerId) override;
     // Lets the pieces go; unless the construction is being cancelled the
     // unfinished gate goes with the site.
@@ -59,6 +61,7 @@ public:
 protected:
     // Has the wall manager build the plan and sends a worker to it.
     void StartWallPlan();
+    void SendBuilderToNextPiece(uint32_t workerId);
 };
 
 class CWallConstructionSite : public CWallConstructionSiteBase {

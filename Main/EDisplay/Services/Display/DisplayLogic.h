@@ -126,7 +126,6 @@ public:
     const CEffectRenderList& GetRenderList(ERenderList list) const { return m_RenderLists[list]; }
     // What the lists bind through (shared by all ten).
     const SRenderListServices& GetRenderListServices() const { return m_ListServices; }
-    const float* GetShadowLightDirection() const { return m_ShadowLightDirection; }
 
     // Frames record the passes they enter (and Update its laps) while a
     // trace is set; null stops it.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -284,6 +285,19 @@ TEST_F(WorkerTasksTest, TheWaitForAFreeSiteIsForcedAfterAHundredTurns) {
     CBuilding* finished = Build(TypeHouse, C2DVector(9000, 9000));
     finished->AddApproachingBuilder(lost->GetID());
     EXPECT_EQ(Behavior(lost).HandleStateFreeConstructionSite(1000), -2);
+}
+
+// A start turn read from a saved game far in the past forces the wait.
+TEST_F(WorkerTasksTest, AWaitStartedLongAgoInASavedGameIsForced) {
+    CConstructionSite* site = Site();
+    ASSERT_NE(site, nullptr);
+    CSettler* builder = Worker();
+    site->GetSiteBuilding()->AddApproachingBuilder(builder->GetID());
+    CSettler* still = Bystander(C2DVector(5050, 5050));
+    Behavior(builder).StartWaitForEmptyConstructionSiteTurn = INT32_MIN;
+    m_Calls.Turn = 1000;
+    EXPECT_EQ(Behavior(builder).HandleStateFreeConstructionSite(1000), -2);
+    EXPECT_EQ(still->Position, C2DVector(5150, 5050));
 }
 
 TEST_F(WorkerTasksTest, ConstructionMaterialGoesBackAndGoldToTheTreasury) {

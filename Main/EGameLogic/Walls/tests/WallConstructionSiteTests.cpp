@@ -175,31 +175,56 @@ TEST_F(WallSiteTest, TheWorkerBuildsFromTheTurretNearestTheStorehouse) {
 }
 
 // The worker's own tasks: it walks to the nearest turret, becomes the
-// builder there, and its work builds every piece of the wall.
+// builder there, and its work builds every piece of the wall. Pieces of
+// equal time grow together; when the segment takes longer than the turrets,
+// the finished turrets send the worker on to it.
 TEST_F(WallSiteTest, TheSentWorkerBuildsTheWholeWallThroughItsTasks) {
-    // Every piece takes 3 s: the pieces grow together with the one builder.
-    static_cast<CBuildingProps&>(*m_Props[TypeTurretA]).ConstructionInfo.Time = 3;
-    SegmentProps(TypeSegment).ConstructionInfo.Time = 3;
-    ASSERT_NE(PlaceStore(C2DVector(0, 7000)), nullptr);
-    CWallConstructionSite* site = Site(Plan(C2DVector(1000, 7000), C2DVector(3000, 7000)));
-    ASSERT_NE(site, nullptr);
-    const std::vector<CBuilding*> pieces = Pieces(*site);
-    ASSERT_EQ(pieces.size(), 3u);
-    CEntity* worker = BuildingSupport::LookupEntity(static_cast<uint32_t>(site->ConstructionWorkerID));
-    ASSERT_NE(worker, nullptr);
-    worker->GetBehavior<CWorkerBehavior>()->AttachToEntity(worker->GetID());
-    for (const uint32_t task : {TASK_GO_TO_CONSTRUCTION_SITE, TASK_CHANGE_ATTACHMENT_TO_CONSTRUCTION_SITE}) {
-        CTaskArgs step(task, false);
-        worker->HandleTask(step);
+    struct SCase {
+        int32_t TurretTime;
+        int32_t SegmentTime;
+        bool SentToSegment;
+    };
+    for (const SCase& c : {SCase{3, 3, false}, SCase{3, 9, true}}) {
+        SCOPED_TRACE(c.SegmentTime);
+        static_cast<CBuildingProps&>(*m_Props[TypeTurretA]).ConstructionInfo.Time = c.TurretTime;
+        SegmentProps(TypeSegment).ConstructionInfo.Time = c.SegmentTime;
+        if (m_Manager->GetStoreHouseID(1) == 0) ASSERT_NE(PlaceStore(C2DVector(0, 7000)), nullptr);
+        const float y = 7000.0f + (c.SentToSegment ? 2000.0f : 0.0f);
+        CWallConstructionSite* site = Site(Plan(C2DVector(1000, y), C2DVector(3000, y)));
+        ASSERT_NE(site, nullptr);
+        const std::vector<CBuilding*> pieces = Pieces(*site);
+        ASSERT_EQ(pieces.size(), 3u);
+        const uint32_t segmentId = site->CreatedEntities[2];
+        CEntity* worker = BuildingSupport::LookupEntity(static_cast<uint32_t>(site->ConstructionWorkerID));
+        ASSERT_NE(worker, nullptr);
+        worker->GetBehavior<CWorkerBehavior>()->AttachToEntity(worker->GetID());
+        auto arrive = [worker] {
+            for (const uint32_t task : {TASK_GO_TO_CONSTRUCTION_SITE, TASK_CHANGE_ATTACHMENT_TO_CONSTRUCTION_SITE}) {
+                CTaskArgs step(task, false);
+                worker->HandleTask(step);
+            }
+        };
+        arrive();
+        EXPECT_TRUE(site->IsActive);
+        EXPECT_TRUE(worker->ObservesEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, site->CreatedEntities[0]));
+        const uint32_t siteId = site->GetID();
+        std::vector<uint32_t> approached;
+        for (int32_t turn = 0; turn < 5000 && BuildingSupport::LookupEntity(siteId) == site && !site->IsRemoved();
+             ++turn) {
+            site->ExecuteTurn();
+            const uint32_t next =
+                worker->GetAttachedEntityOfType(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE);
+            if (next != 0 && !worker->ObservesEntityOfType(ATTACHMENT_WORKER_CONSTRUCTION_SITE)) {
+                approached.push_back(next);
+                arrive();
+                EXPECT_TRUE(worker->ObservesEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, next));
+            }
+        }
+        EXPECT_TRUE(site->IsRemoved());
+        for (CBuilding* piece : pieces) EXPECT_TRUE(piece->WasEverFullyConstructed());
+        // Both turrets finish together; a slower segment is built after them.
+        EXPECT_EQ(approached, c.SentToSegment ? std::vector<uint32_t>{segmentId} : std::vector<uint32_t>{});
     }
-    EXPECT_TRUE(site->IsActive);
-    EXPECT_TRUE(worker->ObservesEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, site->CreatedEntities[0]));
-    const uint32_t siteId = site->GetID();
-    for (int32_t turn = 0; turn < 5000 && BuildingSupport::LookupEntity(siteId) == site && !site->IsRemoved(); ++turn) {
-        site->ExecuteTurn();
-    }
-    EXPECT_TRUE(site->IsRemoved());
-    for (CBuilding* piece : pieces) EXPECT_TRUE(piece->WasEverFullyConstructed());
 }
 
 TEST_F(WallSiteTest, WithoutAStorehouseNobodyIsSent) {
@@ -231,15 +256,42 @@ TEST_F(WallSiteTest, CancellingHandsEveryPieceToTheWorker) {
         EXPECT_TRUE(piece->WaitingForKnockDown);
         EXPECT_TRUE(worker->ObservesEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, piece->GetID()));
     }
-    // Each piece gives back half (the rules' 50 %) of the site's 14 stone
-    // (20 m of wall, 2 stone per 3 m, rounded up): 7 from each of the three.
+    // The worker gives back half (the rules' 50 %) of the site's 14 stone
+    // (20 m of wall, 2 stone per 3 m, rounded up), all of it the segment's:
+    // the turrets' type costs nothing, and no piece gives back the whole
+    // site's costs.
     ASSERT_EQ(Pieces(*site).size(), 3u);
     const uint32_t stone = Tw::GetIDManagerByKey(kGoodsIDManagerKey)->GetIDByName("G_Stone");
     EXPECT_EQ(worker->GetBehavior<CWorkerBehavior>()->BuildingConstructionMaterial.Amounts,
-              (std::vector<CGoodAmount>{CGoodAmount(stone, 21)}));
+              (std::vector<CGoodAmount>{CGoodAmount(stone, 7)}));
     // The pieces stay for the worker when the site goes.
     site->DeleteSelf();
     for (CBuilding* piece : Pieces(*site)) EXPECT_FALSE(piece->IsRemoved());
+}
+
+// Sent on from a finished turret, the worker builds the segment: a cancel
+// still finds it and hands it every piece.
+TEST_F(WallSiteTest, CancellingFindsAWorkerSentOnToAnotherPiece) {
+    ASSERT_NE(PlaceStore(C2DVector(0, 7000)), nullptr);
+    CWallConstructionSite* site = Site(Plan(C2DVector(1000, 7000), C2DVector(3000, 7000)));
+    ASSERT_NE(site, nullptr);
+    CEntity* worker = BuildingSupport::LookupEntity(static_cast<uint32_t>(site->ConstructionWorkerID));
+    ASSERT_NE(worker, nullptr);
+    const std::vector<CBuilding*> pieces = Pieces(*site);
+    ASSERT_EQ(pieces.size(), 3u);
+    for (const uint32_t id :
+         BuildingSupport::LinkedTo(worker->ObservedEntities, ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE)) {
+        worker->DetachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE, id, false);
+    }
+    worker->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE, pieces[2]->GetID(), 0, 0);
+    site->StartConstruction(worker->GetID());
+    ASSERT_TRUE(worker->ObservesEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, pieces[2]->GetID()));
+    ASSERT_FALSE(worker->ObservesEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, pieces[0]->GetID()));
+    EXPECT_EQ(site->CancelConstruction(), 1);
+    for (CBuilding* piece : pieces) {
+        EXPECT_TRUE(piece->WaitingForKnockDown);
+        EXPECT_TRUE(worker->ObservesEntity(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN, piece->GetID()));
+    }
 }
 
 TEST_F(WallSiteTest, SaveAndLoadKeepThePiecesAndThePlan) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Walls/WallProps.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"
@@ -50,6 +51,34 @@ TEST_F(SampleWallTypes, WallPiecesLoadAsWallProps) {
     ASSERT_NE(palisade, nullptr);
     EXPECT_FALSE(palisade->IsMountable);
     EXPECT_NE(Props<EGL::CWallTurretProps>("B_PalisadeTurret_ME"), nullptr);
+}
+
+// Every piece takes time to build with the builder's task list; segments
+// and gates name the site that builds their plan and the worker it asks for.
+TEST_F(SampleWallTypes, WallPiecesAreBuiltByAWorker) {
+    const uint32_t builderWork = m_Data.Manager("task-list")->GetIDByName("TL_BUILDER_WORK");
+    ASSERT_NE(builderWork, 0u);
+    struct SCase {
+        const char* Type;
+        const char* Site;  // null for a turret
+        const char* Worker;
+    };
+    for (const SCase& c : {SCase{"B_WallTurret_ME", nullptr, nullptr}, SCase{"B_PalisadeTurret_ME", nullptr, nullptr},
+                           SCase{"B_WallSegment_ME", "B_WallConstructionSite", "U_StoneCutter"},
+                           SCase{"B_WallGate_ME", "B_WallGateConstructionSite", "U_StoneCutter"},
+                           SCase{"B_PalisadeSegment_ME", "B_WallConstructionSite", "U_Woodcutter"},
+                           SCase{"B_PalisadeGate_ME", "B_WallGateConstructionSite", "U_Woodcutter"}}) {
+        SCOPED_TRACE(c.Type);
+        const auto* props = Props<EGL::CBuildingProps>(c.Type);
+        ASSERT_NE(props, nullptr);
+        EXPECT_GT(props->ConstructionInfo.Time, 0);
+        EXPECT_EQ(props->ConstructionInfo.TaskListConstruction, builderWork);
+        if (c.Site == nullptr) continue;
+        EXPECT_NE(Type(c.Site), 0u);
+        EXPECT_EQ(props->ConstructionInfo.ConstructionSite, Type(c.Site));
+        EXPECT_NE(Type(c.Worker), 0u);
+        EXPECT_EQ(props->Worker, Type(c.Worker));
+    }
 }
 
 }  // namespace
