@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/StoredList.h"
@@ -27,10 +28,10 @@ TW_REGISTER_CLASS(EGL::CMarketplace, CMarketplace::kClassId);
 namespace {
 
 constexpr float kMarketTwoPi = 6.2831855f;
-// Stored lists longer than this are refused (a marketplace keeps a few
-// dozen entries at most).
-constexpr uint32_t kMaxStoredMarketEntries = 65536;
 constexpr uint32_t kMaxMarketPropsEntries = 4096;
+// World coordinates beyond this (or no number) lie off any map: they have no
+// square to ask for.
+constexpr float kFarOffMap = 1.0e9f;
 
 }  // namespace
 
@@ -83,17 +84,17 @@ void CMarketplace::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     table.Serialize(serializer, this);
     const bool reading = serializer->IsReading();
     const auto ids = [&](std::vector<int32_t>& list, const char* collection, const char* element) {
-        SerializeStoredList(serializer, list, collection, kMaxStoredMarketEntries, 0,
+        SerializeStoredList(serializer, list, collection, kMaxStoredEntries, 0,
                             [&](int32_t& value) { serializer->SerializeInt32(value, element, 0); });
     };
     const auto indices = [&](std::vector<uint32_t>& list, const char* collection) {
-        SerializeStoredList(serializer, list, collection, kMaxStoredMarketEntries, 0,
+        SerializeStoredList(serializer, list, collection, kMaxStoredEntries, 0,
                             [&](uint32_t& value) { serializer->SerializeUInt32(value, "Position", 0); });
     };
     ids(MarketSlots, "MarketSlots", "Slot");
     ids(FreeIndices, "FreeIndices", "Slot");
     ids(DecorEntities, "DecorEntities", "DecorEntity");
-    SerializeStoredList(serializer, BachlorettePositions, "BachlorettePositions", kMaxStoredMarketEntries, 0,
+    SerializeStoredList(serializer, BachlorettePositions, "BachlorettePositions", kMaxStoredEntries, 0,
                         [&](C2DVector& value) { SerializeC2DVector(serializer, value, "Position"); });
     indices(EntertainerPositions, "EntertainerPositions");
     indices(TablePositions, "TablePositions");
@@ -102,7 +103,14 @@ void CMarketplace::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     // Slot indices outside the three slots are dropped, and the slot list
     // always has its three entries.
     MarketSlots.resize(kSlotCount, 0);
-    std::erase_if(FreeIndices, [](int32_t i) { return i < 0 || i >= static_cast<int32_t>(kSlotCount); });
+    // A free index listed twice would hand its slot to two merchants.
+    std::vector<int32_t> free;
+    for (int32_t i : FreeIndices) {
+        if (i >= 0 && i < static_cast<int32_t>(kSlotCount) && std::find(free.begin(), free.end(), i) == free.end()) {
+            free.push_back(i);
+        }
+    }
+    FreeIndices = std::move(free);
     std::erase_if(EntertainerPositions, [](uint32_t i) { return i >= kSlotCount; });
     std::erase_if(TablePositions, [](uint32_t i) { return i >= kSlotCount; });
     std::erase_if(BachlorettePositions, [&](const C2DVector& p) { return IsBlocked(p); });
@@ -131,7 +139,9 @@ const CFestivalProperties* CMarketplace::GetFestival(uint32_t index) const {
 
 bool CMarketplace::IsBlocked(const C2DVector& position) const {
     const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
-    return landscape != nullptr && landscape->IsSquareBlocked(SquareOf(position.X), SquareOf(position.Y));
+    if (landscape == nullptr) return false;
+    if (!(std::fabs(position.X) < kFarOffMap && std::fabs(position.Y) < kFarOffMap)) return true;
+    return landscape->IsSquareBlocked(SquareOf(position.X), SquareOf(position.Y));
 }
 
 bool CMarketplace::IsAttachedAs(int32_t type, uint32_t settler) {
@@ -174,6 +184,7 @@ void CMarketplace::CreateRoads() {
     if (m_MarketplaceProps == nullptr || roads == nullptr || landscape == nullptr) return;
     const std::vector<C2DVector>& points = m_MarketplaceProps->RoadPoints;
     const auto inGrid = [&](const C2DVector& p) {
+        if (!(std::fabs(p.X) < kFarOffMap && std::fabs(p.Y) < kFarOffMap)) return false;
         uint32_t word = 0;
         return landscape->GetBlockingWord(static_cast<int32_t>(std::floor(p.X * 0.01f + 0.5f)),
                                           static_cast<int32_t>(std::floor(p.Y * 0.01f + 0.5f)), word);
@@ -188,11 +199,19 @@ void CMarketplace::CreateRoads() {
         creator.End = end;
         creator.PlayerID = PlayerID;
         creator.Trail = false;
-        if (const uint32_t id = roads->CreateRoad(creator)) RoadIDs.push_back(static_cast<int32_t>(id));
+        const uint32_t id = roads->CreateRoad(creator);
+        if (id == 0) continue;
+        // The ring belongs to the marketplace: a saved map does not keep it
+        // (the marketplace lays it anew when the map is loaded).
+        if (CRoad* road = roads->GetRoad(id)) road->CanBeSplit = false;
+        RoadIDs.push_back(static_cast<int32_t>(id));
     }
 }
 
 void CMarketplace::RemoveFromWorld(bool quiet) {
+    // A running festival ends while its tables and guests are still linked:
+    // the base's removal drops every link.
+    if (!quiet && HostingFestival) EndFestival();
     CWell::RemoveFromWorld(quiet);
     if (quiet) return;
     if (CRoadManager* roads = CRoadManager::Get()) {
@@ -207,7 +226,6 @@ void CMarketplace::RemoveFromWorld(bool quiet) {
         }
         slot = 0;
     }
-    if (HostingFestival) EndFestival();
 }
 
 void CMarketplace::HandleEventProduction(CEventGoodAmount& event) {

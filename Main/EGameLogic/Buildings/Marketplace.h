@@ -46,6 +46,9 @@ class CMarketplace : public CWell, public IMarketplaceWalk {
 public:
     static constexpr uint32_t kClassId = 0xBABC4B14u;
     static constexpr uint32_t kSlotCount = 3;
+    // Stored lists longer than this are refused (a marketplace keeps a few
+    // dozen entries at most).
+    static constexpr uint32_t kMaxStoredEntries = 65536;
 
     CMarketplace();
 

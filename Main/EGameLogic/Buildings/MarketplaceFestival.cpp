@@ -34,6 +34,8 @@ constexpr uint32_t kBachlorRecountTurns = 20;
 constexpr uint32_t kRandomPositionTries = 16;
 // Tries rejected near a festival spot do not count; this bounds them.
 constexpr uint32_t kMaxRejectedTries = 256;
+// Ring places tried when laying the bachelorettes' places.
+constexpr uint32_t kMaxPlacesTried = 1u << 20;
 constexpr uint32_t kPriestBehaviorClassId = CCathedral::kPriestBehaviorClassId;
 
 const char* const kShuffleCaller = "void EGL::CMarketplace::DoStartFestival(unsigned int)";
@@ -187,7 +189,11 @@ void CMarketplace::DoStartFestival(uint32_t index) {
     const uint32_t limit = festival.GetParticipantLimit(static_cast<uint32_t>(std::max(NumberOfUpgrades, 0)));
     const uint64_t guests = static_cast<uint64_t>(GetNumberOfBachlors()) + status->BuildingWithDeceasedWorkers;
     const auto participants = static_cast<uint32_t>(std::min<uint64_t>(limit, guests));
-    uint32_t m = static_cast<uint32_t>(static_cast<float>(participants) * festival.BachloretteToBachlorRatio);
+    // No more bachelorettes than the entity table holds (a broken ratio
+    // would ask for billions).
+    const float wanted = static_cast<float>(participants) * festival.BachloretteToBachlorRatio;
+    const float most = static_cast<float>(CEntityManager::kHighestSlot);
+    uint32_t m = wanted > 0.0f ? static_cast<uint32_t>(std::min(wanted, most)) : 0;
     m = std::max(m, GetNumberOfTables());
     std::vector<float> probabilities;
     for (const CBachlorette& entry : festival.Bachlorettes) probabilities.push_back(entry.Probability);
@@ -245,9 +251,15 @@ void CMarketplace::LayBachlorettePositions() {
     const float keepOut = festivals->DancingCoupleKeepOutRange;
     // A spacing that is no positive number would never end the rings.
     if (!(s > 0.0f) || !std::isfinite(festivals->FestivalRadius)) return;
+    // Rings that no longer grow, and places beyond what a stored list holds
+    // or what may be tried, end the laying.
+    uint64_t tried = 0;
     uint32_t ring = 0;
     for (float r = GetFootprintInnerRadius() + s * 0.5f; r < festivals->FestivalRadius; r += s, ++ring) {
-        const auto places = static_cast<uint32_t>(2.0f * r * kFestivalPi / s);
+        if (!(r + s > r) || BachlorettePositions.size() >= kMaxStoredEntries || tried >= kMaxPlacesTried) break;
+        const float ringPlaces = 2.0f * r * kFestivalPi / s;
+        const auto places = ringPlaces < static_cast<float>(kMaxPlacesTried) ? static_cast<uint32_t>(ringPlaces) : kMaxPlacesTried;
+        tried += places;
         if (places == 0) continue;
         const float step = kFestivalTwoPi / static_cast<float>(places);
         const float first = (ring % 2 == 1) ? step * 0.5f : 0.0f;
@@ -260,6 +272,7 @@ void CMarketplace::LayBachlorettePositions() {
             const C2DVector moved = place + C2DVector(dx, dy);
             if (!IsBlocked(moved)) place = moved;
             BachlorettePositions.push_back(place);
+            if (BachlorettePositions.size() >= kMaxStoredEntries) break;
         }
     }
     std::reverse(BachlorettePositions.begin(), BachlorettePositions.end());

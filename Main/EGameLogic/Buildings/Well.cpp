@@ -94,7 +94,9 @@ float CWell::GetRadius() const {
 }
 
 uint32_t CWell::GetRingPositionCount() const {
-    return static_cast<uint32_t>(std::floor(kWellTwoPi * GetRadius() / kRingSpacing));
+    // A ring no larger than a stored ring list may hold.
+    const float count = std::floor(kWellTwoPi * GetRadius() / kRingSpacing);
+    return count < static_cast<float>(kMaxStoredRingEntries) ? static_cast<uint32_t>(count) : kMaxStoredRingEntries;
 }
 
 float CWell::GetAngleStep() const {

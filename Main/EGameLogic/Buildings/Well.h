@@ -52,7 +52,8 @@ public:
     // 0 for a negative entry or without props).
     float GetRadius() const;
     // The ring's positions lie 150 world units apart: their number (none
-    // on a ring too small for one) and the angle between neighbours.
+    // on a ring too small for one, at most what a stored ring holds) and
+    // the angle between neighbours.
     uint32_t GetRingPositionCount() const;
     float GetAngleStep() const;
     // Empties the ring and lays it anew for the current radius (nothing for

@@ -9,8 +9,11 @@
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
+#include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/SpouseBehaviors.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/MapLoader/Loader.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/Festivals.h"
 #include "EGameLogic/Roads/RoadManager.h"
@@ -62,6 +65,7 @@ enum EMarketType : uint32_t {
     TypeMarketSlot,                       // the slot building
     TypeBride,                            // a settler with a spouse behavior
     TypeDecor,                            // festival decor
+    TypeBeerTable,                        // a festival table with an out-stock
 };
 
 class MarketplaceTest : public CUpgradeWorld {
@@ -72,6 +76,11 @@ protected:
         building.replace(building.find("<Worker>U_Settler</Worker>"), 26, "");
         AddBuildingType(TypeMarketSlot, "B_MarketSlot", building).Class = CBuilding::kClassId;
         AddBuildingType(TypeDecor, "XD_Garland", building).Class = CBuilding::kClassId;
+        CBuildingProps& table = AddBuildingType(TypeBeerTable, "B_TableBeer", building);
+        table.Class = CBuilding::kClassId;
+        m_TableStockProps.Class = CStockOutBehavior::kClassId;
+        m_TableStockProps.MaxAmountOnStock = 20;
+        table.Behaviors = {&m_TableStockProps};
         AddTyped<CMarketplaceProps>(TypeMarket, "B_Market",
                                     building +
                                         "<MaxNumberOfUpgrades>1</MaxNumberOfUpgrades>"
@@ -166,6 +175,7 @@ protected:
 
     CPlayerStocks m_Stocks;
     CBehaviorProps m_BrideProps;
+    CStockBehaviorProps m_TableStockProps;
     CFestivalsProperties m_Festivals;
     CStoreHouse* m_Store = nullptr;
 };
@@ -194,6 +204,10 @@ TEST_F(MarketplaceTest, TheRingRadiusFollowsTheLevel) {
     props.WellApproachDistances = {20.0f};
     market->RebuildPositions();
     EXPECT_TRUE(market->PositionsAtWellAndUsageCounts.empty());
+    // A vast radius lays no more places than a stored ring may hold.
+    props.WellApproachDistances = {1.0e30f};
+    market->RebuildPositions();
+    EXPECT_EQ(market->PositionsAtWellAndUsageCounts.size(), 65536u);
     EXPECT_EQ(CastEntityToMarketplace(market), market);
     EXPECT_EQ(CastEntityToMarketplace(m_Store), nullptr);
     EXPECT_EQ(CastEntityToMarketplace(nullptr), nullptr);
@@ -260,9 +274,9 @@ TEST_F(MarketplaceTest, TheStoredFormKeepsTheFestivalStateAndRefusesBrokenLists)
     market->ForceGetSpouseAtFestival = true;
     market->EntertainerPositions = {1};
     market->DecorEntities = {41, 42};
-    market->BachlorettePositions = {C2DVector(100, 200), C2DVector(300, 400)};
+    market->BachlorettePositions = {C2DVector(100, 200), C2DVector(300, 400), C2DVector(1.0e30f, 5.0f)};
     market->RoadIDs = {5};
-    m_Recorder.Blocked.insert({3, 4});  // the second place has become blocked
+    m_Recorder.Blocked.insert({3, 4});  // the second place has become blocked; the third lies off any map
     const std::string text = Write(*market);
 
     auto* copy = dynamic_cast<CMarketplace*>(NewEntityOfClass(CMarketplace::kClassId));
@@ -288,6 +302,10 @@ TEST_F(MarketplaceTest, TheStoredFormKeepsTheFestivalStateAndRefusesBrokenLists)
     crafted.replace(crafted.find("<Position>1</Position>", at), 22, "<Position>7</Position>");
     Read(*copy, crafted);
     EXPECT_TRUE(copy->EntertainerPositions.empty());
+    // A free index listed twice is kept once.
+    market->FreeIndices = {2, 0, 2, 5};
+    Read(*copy, Write(*market));
+    EXPECT_EQ(copy->FreeIndices, (std::vector<int32_t>{2, 0}));
     market->DecorEntities.assign(65537, 1);
     const std::string huge = Write(*market);
     EXPECT_THROW(Read(*copy, huge), Tw::CException);
@@ -439,6 +457,29 @@ TEST_F(MarketplaceTest, AFestivalRunsItsSecondsAndClearsUpBehindIt) {
     EXPECT_EQ(m_Calls.Callbacks.size(), 2u);
 }
 
+TEST_F(MarketplaceTest, BrokenFestivalNumbersStayWithinBounds) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(2);
+    // A negative ratio brings no bachelorettes beyond one per table.
+    m_Festivals.Festivals[0].BachloretteToBachlorRatio = -1.0f;
+    // Rings 1 apart out to a radius of a million: far more places than a
+    // stored list holds.
+    m_Festivals.MinimalBachloretteDistance = 1.0f;
+    m_Festivals.FestivalRadius = 1.0e6f;
+    market->StartFestival(0);
+    ASSERT_TRUE(market->HostingFestival);
+    EXPECT_EQ(Brides(*market).size(), 3u);
+    EXPECT_FALSE(market->BachlorettePositions.empty());
+    EXPECT_LE(market->BachlorettePositions.size(), CMarketplace::kMaxStoredEntries);
+    const std::string text = Write(*market);
+    auto* copy = dynamic_cast<CMarketplace*>(NewEntityOfClass(CMarketplace::kClassId));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NO_THROW(Read(*copy, text));
+    EXPECT_EQ(copy->BachlorettePositions.size(), market->BachlorettePositions.size());
+    delete copy;
+}
+
 TEST_F(MarketplaceTest, CouplesFormAtTheFestivalUpToTwoSpousesAWorkplace) {
     CMarketplace* market = Market();
     ASSERT_NE(market, nullptr);
@@ -470,10 +511,27 @@ TEST_F(MarketplaceTest, RemovalEndsARunningFestival) {
     ASSERT_TRUE(market->HostingFestival);
     const std::vector<CEntity*> brides = Brides(*market);
     ASSERT_FALSE(brides.empty());
+    // A table stands and a worker attends when the marketplace goes.
+    m_Festivals.Festivals[0].Tables[0].EntityType = TypeDecor;
+    CEntity* builder = Settler();
+    ASSERT_EQ(market->RegisterFestivalEquipmentBuilder(builder->GetID()), 0);
+    market->PlaceFestivalTable(builder->GetID(), 0);
+    ASSERT_EQ(market->ObserverEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT), 1u);
+    CEntity* table = m_Manager->LookupEntityByID(BuildingSupport::LinkedTo(market->ObserverEntities, ATTACHMENT_FESTIVAL_EQUIPMENT)[0]);
+    ASSERT_NE(table, nullptr);
+    CEntity* guest = Settler();
+    market->AttendFestival(guest->GetID());
+    for (CEntity* settler : {guest, brides[0]}) {
+        settler->AddEventHandler(EVENT_FESTIVAL_ENDED, new CEventRecorder(EventsOf(settler)));
+    }
     m_Calls.Callbacks.clear();
     market->Delete(false);
     EXPECT_FALSE(market->HostingFestival);
     EXPECT_EQ(m_Calls.Count("GameCallback_RegularFestivalEnded(1)"), 1);
+    EXPECT_TRUE(table->IsRemoved());
+    for (CEntity* settler : {guest, brides[0]}) {
+        EXPECT_EQ(std::count(EventsOf(settler).begin(), EventsOf(settler).end(), EVENT_FESTIVAL_ENDED), 1);
+    }
 }
 
 TEST_F(MarketplaceTest, TablesStandAtTheirSlotsAndGoWithTheFestival) {
@@ -508,13 +566,31 @@ TEST_F(MarketplaceTest, TablesStandAtTheirSlotsAndGoWithTheFestival) {
     ASSERT_NE(decorTable, nullptr);
     EXPECT_EQ(decorTable->Position, entrance);
     EXPECT_NEAR(decorTable->Orientation, entrance.GetAngleTo(market->Position), 1e-5f);
+    // A table's out-stock receives the goods it offers.
+    CFestivalTable& beer = m_Festivals.Festivals[0].Tables[2];
+    beer.EntityType = TypeBeerTable;
+    beer.OfferedGoods = CGoodAmounts{{{GoodWood, 5}, {GoodStone, 7}}};
+    CEntity* stocked = Settler(C2DVector(5000, 3000));
+    ASSERT_EQ(market->RegisterFestivalEquipmentBuilder(stocked->GetID()), 1);
+    market->PlaceFestivalTable(stocked->GetID(), 2);
+    ASSERT_EQ(market->ObserverEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT), 2u);
+    CEntity* beerTable = nullptr;
+    for (uint32_t id : BuildingSupport::LinkedTo(market->ObserverEntities, ATTACHMENT_FESTIVAL_EQUIPMENT)) {
+        if (id != decorTable->GetID()) beerTable = m_Manager->LookupEntityByID(id);
+    }
+    ASSERT_NE(beerTable, nullptr);
+    const auto* stock = dynamic_cast<const CStockOutBehavior*>(beerTable->GetBehaviorByClass(CStockOutBehavior::kClassId));
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(stock->GetStoredAmount(GoodWood), 5u);
+    EXPECT_EQ(stock->GetStoredAmount(GoodStone), 7u);
     // A table without its type makes nothing.
     market->PlaceFestivalTable(builder->GetID(), 0);
-    EXPECT_EQ(market->ObserverEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT), 1u);
+    EXPECT_EQ(market->ObserverEntities.Count(ATTACHMENT_FESTIVAL_EQUIPMENT), 2u);
 
-    // The festival's end takes the table away.
+    // The festival's end takes the tables away.
     market->EndFestival();
     EXPECT_TRUE(decorTable->IsRemoved());
+    EXPECT_TRUE(beerTable->IsRemoved());
 }
 
 TEST_F(MarketplaceTest, AnEntertainerAtAFestivalSendsTheGuestsOffItsSlot) {
@@ -572,7 +648,8 @@ TEST_F(MarketplaceTest, GuestsAreCountedAndPlacedWhileTheFestivalRuns) {
     market->BachlorettePositions.clear();
     for (int32_t i = 0; i < 5; ++i) {
         const C2DVector place = market->TakeBachlorettePosition();
-        EXPECT_LE((place - market->Position).GetLength(), m_Festivals.FestivalRadius + 150.0f);
+        // The test landscape's free place lies (150, -150) from the asked one.
+        EXPECT_LE((place - market->Position).GetLength(), m_Festivals.FestivalRadius + 150.0f * std::sqrt(2.0f));
         EXPECT_FALSE(market->IsNearFestivalSpot(place, 0.0f));
     }
     // The festival is over on its last turn.
@@ -597,6 +674,11 @@ TEST_F(MarketplaceTest, TheRoadRingIsLaidWhenSetUpAndGoesWithTheMarketplace) {
     EXPECT_NEAR(first->GetStartPoint().Y, 4500.0f, 0.1f);
     EXPECT_NEAR(first->GetEndPoint().Y, 5500.0f, 0.1f);
     EXPECT_FALSE(first->GetIsTrail());
+    // Not splittable, so a saved map leaves the ring to the marketplace.
+    std::vector<SMapRoad> exported;
+    roads->ExportRoads(exported);
+    ASSERT_EQ(exported.size(), 3u);
+    for (const SMapRoad& road : exported) EXPECT_FALSE(road.CanBeSplit);
     market->Delete(false);
     EXPECT_EQ(roads->GetRoads().size(), 0u);
 
@@ -605,6 +687,13 @@ TEST_F(MarketplaceTest, TheRoadRingIsLaidWhenSetUpAndGoesWithTheMarketplace) {
     ASSERT_NE(edge, nullptr);
     edge->OnSetUpCompleted();
     EXPECT_TRUE(edge->RoadIDs.empty());
+    // A road point far off any map lays no road to it.
+    auto& props = const_cast<CMarketplaceProps&>(*edge->GetMarketplaceProps());
+    props.RoadPoints = {C2DVector(-500, -500), C2DVector(500, -500), C2DVector(1.0e30f, 0)};
+    CMarketplace* far = Market();
+    ASSERT_NE(far, nullptr);
+    far->OnSetUpCompleted();
+    EXPECT_EQ(far->RoadIDs.size(), 1u);
 }
 
 TEST_F(MarketplaceTest, TheGuiAsksForMarketplacesAndBuildingMerchants) {
