@@ -19,6 +19,7 @@
 #include "EGameLogic/Roads/RoadManager.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Testing/SerializedObject.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -153,25 +154,8 @@ protected:
         }
         return brides;
     }
-    static std::string Write(CEntity& entity) {
-        Tw::CMemoryStream stream;
-        {
-            std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(0, &stream, false));
-            writer->BeginOfBlock("root", 1, 1, 0);
-            entity.Serialize(writer.get(), 1);
-            writer->EndOfBlock();
-        }
-        return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
-    }
-    static void Read(CEntity& entity, const std::string& text) {
-        auto stream = std::make_unique<Tw::CMemoryStream>();
-        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
-        stream->SetPosition(0);
-        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
-        reader->BeginOfBlock("root", 1, 1, 0);
-        entity.Serialize(reader.get(), 1);
-        reader->EndOfBlock();
-    }
+    static std::string Write(CEntity& entity) { return EGL::Testing::WriteSerialized(entity); }
+    static void Read(CEntity& entity, const std::string& text) { EGL::Testing::ReadSerialized(entity, text); }
 
     CPlayerStocks m_Stocks;
     CBehaviorProps m_BrideProps;

@@ -25,6 +25,7 @@
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Testing/SerializedObject.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 
@@ -130,26 +131,9 @@ protected:
         return command;
     }
     template <class T>
-    static std::string WriteObject(T& object) {
-        Tw::CMemoryStream stream;
-        {
-            std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(0, &stream, false));
-            writer->BeginOfBlock("root", 1, 1, 0);
-            object.Serialize(writer.get(), 1);
-            writer->EndOfBlock();
-        }
-        return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
-    }
+    static std::string WriteObject(T& object) { return EGL::Testing::WriteSerialized(object); }
     template <class T>
-    static void ReadObject(T& object, const std::string& text) {
-        auto stream = std::make_unique<Tw::CMemoryStream>();
-        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
-        stream->SetPosition(0);
-        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
-        reader->BeginOfBlock("root", 1, 1, 0);
-        object.Serialize(reader.get(), 1);
-        reader->EndOfBlock();
-    }
+    static void ReadObject(T& object, const std::string& text) { EGL::Testing::ReadSerialized(object, text); }
     // Reads the object from the XML of its members, as a type file gives them.
     template <class T>
     static void ReadXml(T& object, const std::string& members) {

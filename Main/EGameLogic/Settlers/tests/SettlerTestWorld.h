@@ -32,6 +32,7 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
+#include "EGameLogic/Testing/SerializedObject.h"
 #include "EGameLogic/Testing/TypePropsFromXml.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
@@ -373,25 +374,8 @@ protected:
     bool Alive(uint32_t id) const { return m_Manager->LookupEntityByID(id) != nullptr; }
 
     // The stored form of an entity and a copy read back from it.
-    static std::string Write(CEntity& entity) {
-        Tw::CMemoryStream stream;
-        {
-            std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(0, &stream, false));
-            writer->BeginOfBlock("root", 1, 1, 0);
-            entity.Serialize(writer.get(), 1);
-            writer->EndOfBlock();
-        }
-        return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
-    }
-    static void Read(CEntity& entity, const std::string& text) {
-        auto stream = std::make_unique<Tw::CMemoryStream>();
-        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
-        stream->SetPosition(0);
-        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
-        reader->BeginOfBlock("root", 1, 1, 0);
-        entity.Serialize(reader.get(), 1);
-        reader->EndOfBlock();
-    }
+    static std::string Write(CEntity& entity) { return EGL::Testing::WriteSerialized(entity); }
+    static void Read(CEntity& entity, const std::string& text) { EGL::Testing::ReadSerialized(entity, text); }
 
     CRecordingTurn m_Calls;
     CSectorLandscape m_Sectors;
