@@ -285,8 +285,18 @@ public:
     // The type's costs scaled by CompensationOnBuildingSale percent
     // (truncated), without gold.
     virtual void GetKnockDownCompensation(CGoodAmounts& out) const;
+    // The crush effect at the building; the full one also leaves the
+    // rubble unless LeavesRubbleWhenCrushed says no.
     void CreateCrushEffect(bool floorOnly);
-    void CreateRubble();
+    // An entity of the type's RubbleDoodad (none without one) at the
+    // building's position and orientation.
+    virtual void CreateRubble();
+    // Fills the creator with the RubbleDoodad type and the building's
+    // placement and makes the rubble; nothing without a RubbleDoodad.
+    void CreateRubbleFrom(CEntityCreator& creator);
+    // Wall pieces leave their rubble when they have collapsed, not when
+    // they are crushed.
+    virtual bool LeavesRubbleWhenCrushed() const { return true; }
     virtual void OnKnockedDown();
     virtual void OnBurnedDown();
     // Starts (size other than 0) or stops the fire's looped sound.

@@ -446,11 +446,21 @@ void CBuilding::CreateCrushEffect(bool floorOnly) {
                          EVENT_CRUSH_EFFECT_ENDED);
         }
     }
-    if (!floorOnly) CreateRubble();
+    if (!floorOnly && LeavesRubbleWhenCrushed()) CreateRubble();
 }
 
 void CBuilding::CreateRubble() {
-    // Rubble needs the logic's entity creation, which entities do not reach.
+    CEntityCreator creator;
+    CreateRubbleFrom(creator);
+}
+
+void CBuilding::CreateRubbleFrom(CEntityCreator& creator) {
+    const CBuildingProps* props = GetBuildingProps();
+    if (props == nullptr || props->RubbleDoodad == 0) return;
+    creator.EntityType = props->RubbleDoodad;
+    creator.Position = Position;
+    creator.Orientation = Orientation;
+    BuildingSupport::CreateEntity(creator);
 }
 
 void CBuilding::OnKnockedDown() {

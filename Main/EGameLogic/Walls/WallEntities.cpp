@@ -118,16 +118,6 @@ void CWallBase::CreateCollapseEffect(uint32_t effectType) {
     if (effect != 0) logic->SetEffectPlacement(effect, Position, WrapAngleToFullTurn(Orientation));
 }
 
-void CWallBase::CreateRubble() {
-    const CBuildingProps* props = GetBuildingProps();
-    if (props == nullptr || props->RubbleDoodad == 0) return;
-    CEntityCreator creator;
-    creator.EntityType = props->RubbleDoodad;
-    creator.Position = Position;
-    creator.Orientation = Orientation;
-    CWallManager::CreateEntity(creator);
-}
-
 // ---- CWallSegmentBase ---------------------------------------------------------------------------
 
 CWallSegmentBase::CWallSegmentBase() { AddEventHandler(kEventSegmentEntity, new CIgnoreEvent()); }
@@ -253,14 +243,9 @@ void CWallSegmentBase::OnDestroyed(bool keepRubble) {
 }
 
 void CWallSegmentBase::CreateRubble() {
-    const CBuildingProps* props = GetBuildingProps();
-    if (props == nullptr || props->RubbleDoodad == 0) return;
     CWallSegmentRubbleCreator creator;
-    creator.EntityType = props->RubbleDoodad;
-    creator.Position = Position;
-    creator.Orientation = Orientation;
     creator.HalfLength = GetHalfLength();
-    CWallManager::CreateEntity(creator);
+    CreateRubbleFrom(creator);
 }
 
 bool CWallSegmentBase::IsMountable() const { return CWallBase::IsMountable(); }

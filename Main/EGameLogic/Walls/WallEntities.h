@@ -53,7 +53,8 @@ public:
     // Runs when the destroyed piece has collapsed; keepRubble true leaves
     // nothing behind.
     virtual void OnDestroyed(bool /*keepRubble*/) {}
-    virtual void CreateRubble();
+    // The rubble comes from OnDestroyed once the piece has collapsed.
+    bool LeavesRubbleWhenCrushed() const override { return false; }
     // An effect of the type (none for 0) at the piece, turned like it.
     void CreateCollapseEffect(uint32_t effectType);
     const CWallBaseProps* GetWallProps() const { return m_WallProps; }

@@ -210,7 +210,7 @@ void CWallTurret::OnCollapseFinished() {
 void CWallTurret::OnDestroyed(bool /*keepRubble*/) {
     if (!IsConstructionComplete() || m_TurretProps == nullptr || m_TurretProps->CollapseEffectID == 0) return;
     CreateCollapseEffect(m_TurretProps->CollapseEffectID);
-    CWallBase::CreateRubble();
+    CBuilding::CreateRubble();
 }
 
 void CWallTurret::OnConstructionComplete() {

@@ -430,6 +430,33 @@ TEST_F(BuildingFireTest, CrushEffectsAreAttachedToTheBuilding) {
     EXPECT_EQ(house->ObservedEffects.Count(ATTACHMENT_BUILDING_CRUSHEFFECT), 1u);
 }
 
+// A destroyed building leaves one entity of its type's RubbleDoodad where it
+// stood, turned like it; a type without one leaves none.
+TEST_F(BuildingFireTest, DestructionLeavesTheTypesRubble) {
+    const auto rubbleOf = [this](uint32_t type) {
+        std::vector<const CEntity*> found;
+        for (int32_t i = 1; i <= m_Manager->GetHighestUsedSlot(); ++i) {
+            const CEntity* entity = m_Manager->GetSlot(i).Item;
+            if (entity != nullptr && !entity->IsRemoved() && entity->EntityType == type) found.push_back(entity);
+        }
+        return found;
+    };
+    CBuilding* bare = Build(TypeHouse, C2DVector(3000, 3000));
+    bare->Hurt(bare->Health);
+    EXPECT_TRUE(rubbleOf(TypeFirmDoodad).empty());
+
+    Props(TypeHouse).RubbleDoodad = TypeFirmDoodad;
+    CBuilding* house = Build(TypeHouse, C2DVector(6000, 6000));
+    house->Orientation = 1.25f;
+    house->Hurt(house->Health);
+    for (int32_t turn = 0; !house->IsRemoved() && turn < 100; ++turn) house->ExecuteTurn();
+    ASSERT_TRUE(house->IsRemoved());
+    const std::vector<const CEntity*> rubble = rubbleOf(TypeFirmDoodad);
+    ASSERT_EQ(rubble.size(), 1u);
+    EXPECT_EQ(rubble[0]->Position, C2DVector(6000, 6000));
+    EXPECT_FLOAT_EQ(rubble[0]->Orientation, 1.25f);
+}
+
 TEST_F(BuildingFireTest, DestructionCollapsesInTwentyStepsAndTheDestructorStopsTheSound) {
     CBuilding* house = Build(TypeHouse);
     const uint32_t id = house->GetID();

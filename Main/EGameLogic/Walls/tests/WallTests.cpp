@@ -338,6 +338,28 @@ TEST_F(WallSegmentTest, DestructionLeavesRubbleAndEffectAsTheTypeSays) {
     EXPECT_EQ(m_CountingTurn.Effects.size(), 2u);
 }
 
+// A segment destroyed in play is crushed like a building and leaves its
+// rubble once it has collapsed: one rubble, the segment's own.
+TEST_F(WallSegmentTest, DestroyedSegmentLeavesOneRubble) {
+    CWallTurret* a = Turret(C2DVector(4000, 5000));
+    CWallTurret* b = Turret(C2DVector(5000, 5000));
+    CWallSegmentBase* ab = Segment(a, b);
+    const C2DVector where = ab->Position;
+    ab->Hurt(ab->Health);
+    EXPECT_EQ(CountEntitiesOfType(TypeRubble), 0u);
+    for (int32_t turn = 0; !ab->IsRemoved() && turn < 100; ++turn) ab->ExecuteTurn();
+    ASSERT_TRUE(ab->IsRemoved());
+    ASSERT_EQ(CountEntitiesOfType(TypeRubble), 1u);
+    for (int32_t i = 1; i <= m_Manager->GetHighestUsedSlot(); ++i) {
+        const CEntity* entity = m_Manager->GetSlot(i).Item;
+        if (entity == nullptr || entity->IsRemoved() || entity->EntityType != TypeRubble) continue;
+        const auto* rubble = dynamic_cast<const CWallSegmentRubble*>(entity);
+        ASSERT_NE(rubble, nullptr);
+        EXPECT_EQ(rubble->Position, where);
+        EXPECT_EQ(rubble->HalfLength, 500.0f);
+    }
+}
+
 TEST_F(WallSegmentTest, SegmentRoundTripsThroughItsStoredForm) {
     CWallTurret* a = Turret(C2DVector(4000, 5000));
     CWallTurret* b = Turret(C2DVector(5300, 5000));
