@@ -67,8 +67,7 @@ IStoreHouseSettlers* IStoreHouseSettlers::OfPlayer(int32_t player) {
 }
 
 IBuildingOutStock* GetBuildingOutStock(const CEntity& entity) {
-    auto* stock = dynamic_cast<IBuildingOutStock*>(entity.GetBehaviorByClass(kStockOutBehaviorClassId));
-    return stock != nullptr ? stock : dynamic_cast<IBuildingOutStock*>(entity.GetBehaviorByClass(kStockInOutBehaviorClassId));
+    return dynamic_cast<IBuildingOutStock*>(FindOutStockBehavior(entity));
 }
 
 const IFightBusyState* FindFightBusyState(const CEntity& entity) {

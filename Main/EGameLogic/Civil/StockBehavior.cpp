@@ -507,22 +507,12 @@ void CStockBehavior::ForEachAvailableAmount(const std::function<void(uint32_t, u
 
 // ---- free functions ----------------------------------------------------------------------------------
 
-namespace {
-
-CStockBehavior* StockOfClass(const CEntity& entity, uint32_t classId) {
-    return dynamic_cast<CStockBehavior*>(entity.GetBehaviorByClass(classId));
-}
-
-}  // namespace
-
 CStockBehavior* GetOutStockBehavior(const CEntity& entity) {
-    CStockBehavior* stock = StockOfClass(entity, kStockOutBehaviorClassId);
-    return stock != nullptr ? stock : StockOfClass(entity, kStockInOutBehaviorClassId);
+    return dynamic_cast<CStockBehavior*>(FindOutStockBehavior(entity));
 }
 
 CStockBehavior* GetInStockBehavior(const CEntity& entity) {
-    CStockBehavior* stock = StockOfClass(entity, kStockInBehaviorClassId);
-    return stock != nullptr ? stock : StockOfClass(entity, kStockInOutBehaviorClassId);
+    return dynamic_cast<CStockBehavior*>(FindInStockBehavior(entity));
 }
 
 void DropEntityReservationsAtStocks(CEntity& entity, int32_t attachmentType, uint32_t stockClassId,

@@ -5,22 +5,22 @@
 #include "EGameLogic/Predicates/EntityConditions.h"
 
 namespace EGL {
-namespace {
-
-const IGoodStockQueries* StockBehaviorQueries(const CEntity& entity, uint32_t classId) {
-    return dynamic_cast<const IGoodStockQueries*>(entity.GetBehaviorByClass(classId));
+CBehavior* FindOutStockBehavior(const CEntity& entity) {
+    CBehavior* stock = entity.GetBehaviorByClass(kStockOutBehaviorClassId);
+    return stock != nullptr ? stock : entity.GetBehaviorByClass(kStockInOutBehaviorClassId);
 }
 
-}  // namespace
+CBehavior* FindInStockBehavior(const CEntity& entity) {
+    CBehavior* stock = entity.GetBehaviorByClass(kStockInBehaviorClassId);
+    return stock != nullptr ? stock : entity.GetBehaviorByClass(kStockInOutBehaviorClassId);
+}
 
 const IGoodStockQueries* GetOutStockQueries(const CEntity& entity) {
-    const IGoodStockQueries* stock = StockBehaviorQueries(entity, kStockOutBehaviorClassId);
-    return stock != nullptr ? stock : StockBehaviorQueries(entity, kStockInOutBehaviorClassId);
+    return dynamic_cast<const IGoodStockQueries*>(FindOutStockBehavior(entity));
 }
 
 const IGoodStockQueries* GetInStockQueries(const CEntity& entity) {
-    const IGoodStockQueries* stock = StockBehaviorQueries(entity, kStockInBehaviorClassId);
-    return stock != nullptr ? stock : StockBehaviorQueries(entity, kStockInOutBehaviorClassId);
+    return dynamic_cast<const IGoodStockQueries*>(FindInStockBehavior(entity));
 }
 
 bool CIsObservingEntity::Test(CEntity* entity) const {

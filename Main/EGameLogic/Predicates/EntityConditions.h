@@ -11,7 +11,13 @@
 
 namespace EGL {
 
+class CBehavior;
 class CEntity;
+
+// A building's out-stock behavior, else its in-out stock (the storehouse's);
+// its in-stock behavior, else its in-out stock.  Null when it has none.
+CBehavior* FindOutStockBehavior(const CEntity& entity);
+CBehavior* FindInStockBehavior(const CEntity& entity);
 
 // Buildings.
 class IBuildingConditions {

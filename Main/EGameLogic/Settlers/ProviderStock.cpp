@@ -6,8 +6,7 @@
 namespace EGL {
 
 IProviderStock* GetProviderStock(const CEntity& entity) {
-    auto* stock = dynamic_cast<IProviderStock*>(entity.GetBehaviorByClass(kStockOutBehaviorClassId));
-    return stock != nullptr ? stock : dynamic_cast<IProviderStock*>(entity.GetBehaviorByClass(kStockInOutBehaviorClassId));
+    return dynamic_cast<IProviderStock*>(FindOutStockBehavior(entity));
 }
 
 std::vector<IProviderStock*> GetAllProviderStocks(const CEntity& entity) {
