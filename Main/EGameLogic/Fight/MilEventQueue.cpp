@@ -11,6 +11,8 @@ namespace EGL {
 CMilEventQueue::~CMilEventQueue() { Clear(); }
 
 bool CMilEventQueue::Add(const CQueuedEvent& event, int32_t priority) {
+    // Never hold more orders than a saved queue may: the save would not load.
+    if (m_Events.size() >= kMaxStoredEvents) return false;
     int32_t state = QueueState;
     switch (QueueState) {
     case StateEmpty:

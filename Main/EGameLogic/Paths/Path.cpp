@@ -1,5 +1,6 @@
 #include "EGameLogic/Paths/Path.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "EGameLogic/Core/AngleWrap.h"
@@ -9,6 +10,7 @@
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/Movement/MovementBehaviorProps.h"
 #include "EGameLogic/Paths/PositionList.h"
 #include "Pathfinding/Grid/Grid.h"
 #include "Pathfinding/Search/AStar64PlayerSector.h"
@@ -49,6 +51,8 @@ void CPath::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
         // Outside input: a unit size the searches do not know reads as 1.
         if (UnitSize < 1 || UnitSize > 4) UnitSize = 1;
         if (PlayerSectorType < 0 || PlayerSectorType > 4) PlayerSectorType = 0;
+        // As the movement props hold it: a larger radius overflows the searches' turn costs.
+        TurnRadius = std::min(TurnRadius, CMovementBehaviorProps::kMaxTurnRadius);
     }
 }
 

@@ -113,6 +113,18 @@ TEST(Cooldown, EndsInsideATurnMeasuredInThousandths) {
     }
 }
 
+TEST(MilEventQueue, HoldsNoMoreOrdersThanASavedQueueMay) {
+    // A queue the loader would refuse must not be built in play: its save
+    // would never load again.
+    EGL::CMilEventQueue queue;
+    EGL::CQueuedEventEntityID order(EGL::QUEUED_EVENT_ATTACK, 0, 77);
+    for (uint32_t i = 0; i < EGL::CMilEventQueue::kMaxStoredEvents; ++i) ASSERT_TRUE(queue.Add(order, 0));
+    EXPECT_FALSE(queue.Add(order, 0));
+    EXPECT_FALSE(queue.Add(order, 2));
+    EXPECT_EQ(queue.GetEvents().size(), EGL::CMilEventQueue::kMaxStoredEvents);
+    EXPECT_EQ(queue.QueueState, 2);
+}
+
 TEST(MilEventQueue, StateFollowsTheStrongestOrderAndClosesAfterAnExclusiveOne) {
     struct SRow {
         int32_t before, priority, after;
