@@ -452,8 +452,9 @@ void CCivilUnitBehavior::ReturnCarriedGoods(uint32_t hand) {
              ++type) {
             const std::vector<uint32_t>* ids = players->GetEntitiesOfType(entity->PlayerID, type);
             if (ids == nullptr) continue;
-            const std::vector<uint32_t> copy = *ids;
-            for (uint32_t id : copy) {
+            // By index: handing goods over may change the list.
+            for (size_t i = 0; i < ids->size() && h->Current.Amount != 0; ++i) {
+                const uint32_t id = (*ids)[i];
                 const CEntity* other = GetEntityIfValid(id);
                 if (other != nullptr && other->GetSector() == sector) offer(id);
             }

@@ -196,23 +196,33 @@ void CEffectRenderList::DrawBucket(const SBucket& bucket, TwRw::CEffect* effect,
     TwRw::UseEffectPipelineCurrent(effects);
     const bool stencil = (flags & kStencilMarked) != 0;
     const bool colour = (flags & TwRw::EffectFlag_UsesMaterialDiffuseAmbient) != 0;
+    // One effect draws the whole bucket: its parameter is looked up once.
+    const bool fogParameter = FogVisibilityParameter(effect);
     for (Kit::Atomic* atomic : bucket.Atomics) {
         if (colour) SetColourVector(effect, atomic);
         if (!stencil && !colour && (atomic->GetFlags() & kAtomicFlagParticle) != 0) TwRw::SetParticleEffect(effect);
         const bool marked = stencil && StencilMarked(atomic, flags);
         if (marked) Kit::D3D9::SetRenderState(Gfx::RS_STENCILENABLE, 1);
-        PrepareAtomicEffect(atomic, effect, pass);
+        PrepareAtomicEffect(atomic, effect, pass, fogParameter);
         if (marked) Kit::D3D9::SetRenderState(Gfx::RS_STENCILENABLE, 0);
     }
     TwRw::UseEffectPipelinePerAtomic(effects);
 }
 
+bool CEffectRenderList::FogVisibilityParameter(TwRw::CEffect* effect) {
+    return effect != nullptr && effect->GetBoolByName("EffectProperty_FoWVisibility", false);
+}
+
 void CEffectRenderList::PrepareAtomicEffect(Kit::Atomic* atomic, TwRw::CEffect* effect, int32_t pass) {
+    PrepareAtomicEffect(atomic, effect, pass, FogVisibilityParameter(effect));
+}
+
+void CEffectRenderList::PrepareAtomicEffect(Kit::Atomic* atomic, TwRw::CEffect* effect, int32_t pass,
+                                            bool fogParameter) {
     uint32_t clipState = 0;
     Kit::D3D9::GetRenderState(Gfx::RS_CLIPPLANEENABLE, &clipState);
     Kit::Clump* clump = atomic->GetClump();
     SClumpDisplayData* data = clump != nullptr ? GetClumpDisplayData(clump) : nullptr;
-    const bool fogParameter = effect != nullptr && effect->GetBoolByName("EffectProperty_FoWVisibility", false);
     const bool reduced = m_Services != nullptr && m_Services->Effects != nullptr && m_Services->Effects->m_ForcePS13;
     const auto fogTexture = [&] {
         if (reduced || m_Services == nullptr || m_Services->FogOfWarTexture == nullptr) return;
@@ -329,7 +339,7 @@ void CEffectRenderList::RenderShadowPass() {
                     base = data->GroundHeight;
                 } else if (clump != nullptr) {
                     base = WorldPosition(clump->GetFrame()).z;
-                } else if (m_Services->TerrainHeight) {
+                } else if (m_Services != nullptr && m_Services->TerrainHeight) {
                     base = m_Services->TerrainHeight(world.m[3][0], world.m[3][1]);
                 }
                 world.m[3][2] -= base;

@@ -105,6 +105,9 @@ public:
     // its entity's clip height hides it wholly).  The clip-plane state is
     // restored afterwards.
     void PrepareAtomicEffect(Platform::Kit::Atomic* atomic, TwRw::CEffect* effect, int32_t pass);
+    // The same with the effect's "EffectProperty_FoWVisibility" already read.
+    void PrepareAtomicEffect(Platform::Kit::Atomic* atomic, TwRw::CEffect* effect, int32_t pass, bool fogParameter);
+    static bool FogVisibilityParameter(TwRw::CEffect* effect);
     // True when the atomic is to be drawn: sets the entity's clip plane (or
     // the reduced effects' clip height) and answers false when the clip
     // height hides the whole model.

@@ -207,7 +207,7 @@ bool CSceneSorter::CastsShadow(uint8_t flags) const {
     if (m_AtomDataOffset >= 0) {
         const size_t offset = static_cast<size_t>(m_AtomDataOffset);
         uint8_t* at = plugins == nullptr                ? atomic->PluginData(m_AtomDataOffset)
-                      : offset <= tables.PluginSize ? plugins + offset
+                      : offset + sizeof(TwRw::CAtomData) <= tables.PluginSize ? plugins + offset
                                                     : nullptr;
         atom = reinterpret_cast<TwRw::CAtomData*>(at);
     }
