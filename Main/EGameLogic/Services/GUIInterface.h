@@ -163,6 +163,7 @@ public:
     virtual bool IsKnockDownPossibleNow(uint32_t id) = 0;
     // A building whose upgrade may start now; never the headquarters.
     virtual bool CanUpgradeBuilding(uint32_t id) = 0;
+    virtual bool IsAnimal(uint32_t id) = 0;
     // 0 without the entity, 2 without a building merchant behaviour, else 1.
     virtual int32_t HasBuildingMerchant(uint32_t id) = 0;
     virtual int32_t GetMerchantValue(uint32_t id) = 0;
@@ -326,6 +327,7 @@ public:
     bool IsConstructionSite(uint32_t id) override;
     bool IsKnockDownPossibleNow(uint32_t id) override;
     bool CanUpgradeBuilding(uint32_t id) override;
+    bool IsAnimal(uint32_t id) override;
     int32_t HasBuildingMerchant(uint32_t id) override;
     int32_t GetMerchantValue(uint32_t id) override;
     int32_t GetInteractiveObjectState(uint32_t id) override;
