@@ -21,6 +21,7 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
+#include "EGameLogic/Military/BaseFightBehavior.h"
 #include "EGameLogic/Movement/DefaultMovement.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/ModelSet.h"
@@ -504,6 +505,22 @@ TEST_F(CAnimalOnMap, TheGUIInterfaceAndTheCastTellAnimals) {
     EXPECT_EQ(EGL::CastToAnimal(deer), deer);
     EXPECT_EQ(EGL::CastToAnimal(person), nullptr);
     EXPECT_EQ(EGL::CastToAnimal(nullptr), nullptr);
+}
+
+TEST_F(CAnimalOnMap, AFightingAnimalTakesAnyoneForAnEnemy) {
+    CAnimal* wolf = Animal(kWolfType, C2DVector(3000, 3000));
+    EGL::CEntity* person = Make(kPersonType, C2DVector(3200, 3000), 1);
+    EGL::CEntity* other = Make(kPersonType, C2DVector(3400, 3000), 2);
+    ASSERT_NE(wolf, nullptr);
+    ASSERT_NE(person, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto* wolfFight = new EGL::CBaseFightBehavior();
+    wolf->AddBehavior(wolfFight);
+    auto* personFight = new EGL::CBaseFightBehavior();
+    person->AddBehavior(personFight);
+    // Players 1 and 2 are at peace: only the animal fights regardless.
+    EXPECT_TRUE(wolfFight->IsHostileTarget(*person));
+    EXPECT_FALSE(personFight->IsHostileTarget(*other));
 }
 
 TEST_F(CAnimalOnMap, TheScriptListsNearbyAnimalsNearestFirst) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "EDisplay/Props/BehaviorProps.h"
+#include "EGameLogic/Animals/AnimalProps.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Props/BehaviorProps.h"
@@ -79,6 +80,26 @@ TEST_F(SampleEntitiesTest, EveryListedTypeLoads) {
 }
 
 // Buildings name the stock kind they use; the factory makes it.
+TEST_F(SampleEntitiesTest, AnimalsReadTheirAnimalProps) {
+    GGlue::CEntitiesPropsMgr manager;
+    manager.LoadIDLists(false);
+    ASSERT_TRUE(manager.LoadEntityTypes());
+    const Tw::CIDManager* types = manager.GetEntityTypeIDManager();
+    const auto* deer = dynamic_cast<const EGL::CAnimalProps*>(manager.GetLogicProps(types->GetIDByName("A_Deer")));
+    const auto* wolf = dynamic_cast<const EGL::CAnimalProps*>(manager.GetLogicProps(types->GetIDByName("A_Wolf")));
+    ASSERT_NE(deer, nullptr);
+    ASSERT_NE(wolf, nullptr);
+    // The prey hides in winter and flees; the predator keeps to a larger
+    // territory all year.
+    EXPECT_EQ(deer->InactiveSeasons, std::vector<uint32_t>{1u});
+    EXPECT_EQ(deer->ShyRange, 600.0f);
+    EXPECT_NE(deer->DefaultTaskList, 0u);
+    EXPECT_NE(deer->FleeTaskList, 0u);
+    EXPECT_EQ(wolf->AccessCategory, 6u);
+    EXPECT_TRUE(wolf->InactiveSeasons.empty());
+    EXPECT_GT(wolf->TerritoryRadius, deer->TerritoryRadius);
+}
+
 TEST_F(SampleEntitiesTest, BuildingsNameTheStockKindTheyUse) {
     GGlue::CEntitiesPropsMgr manager;
     manager.LoadIDLists(false);
