@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,6 +36,7 @@
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/Core/ClassFactory.h"
+#include "TwLib/System/Fpu.h"
 
 namespace GUIOperationsTest {
 
@@ -469,6 +471,33 @@ TEST_F(CGUIOperationsTest, BuildingTypePositionAndWorkTargets) {
         {"huntables", 1500.0f, 2, 3}, {"resources", 1500.0f, 2, kWoodGood}, {"farm", 900.0f, 1, 564}};
     EXPECT_EQ(neighbours.Calls, calls);
     EXPECT_EQ(neighbours.Centre, at);  // a free position stays
+}
+
+// Scripts may leave the unit in double precision: each query sets single
+// precision first, also when it has nothing to answer.
+TEST_F(CGUIOperationsTest, EachQuerySetsSinglePrecision) {
+    float x = 0, y = 0;
+    std::vector<EGL::CEntity*> providers;
+    const std::vector<std::function<void()>> calls = {
+        [&] { m_GUI->GetResourceProviders(providers); },
+        [&] { m_GUI->GetBuildingTypePosition(kHouseType, C2DVector(), 0.0f, x, y); },
+        [&] { m_GUI->HasFightBehavior(1); },
+        [&] { m_GUI->IsTargetInAttackSector(1, 2, 0); },
+        [&] { m_GUI->CanAttackTarget(1, 2, 0, false); },
+        [&] { m_GUI->FindPlayerEntityAtPosition(0, 0, 1, 1); },
+        [&] { m_GUI->CanSupplyWithAmmunition(1, 2); },
+        [&] { m_GUI->CanLeaderUseSiegeTower(1, 2); },
+        [&] { m_GUI->GetRespawnResourceValue(1); },
+        [&] { m_GUI->HasRespawnResource(1); },
+        [&] { m_GUI->IsGeologistRefillable(1); },
+        [&] { m_GUI->IsRefillableWell(1); },
+    };
+    for (size_t i = 0; i < calls.size(); ++i) {
+        Tw::SetFpuDoublePrecision();
+        calls[i]();
+        EXPECT_TRUE(Tw::IsFpuSinglePrecision()) << i;
+    }
+    Tw::SetFpuDoublePrecision();
 }
 
 }  // namespace GUIOperationsTest
