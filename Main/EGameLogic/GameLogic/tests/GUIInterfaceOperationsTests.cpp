@@ -35,6 +35,9 @@
 #include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Walls/WallGate.h"
+#include "EGameLogic/Walls/WallProps.h"
+#include "EGameLogic/Walls/WallTurret.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/System/Fpu.h"
 
@@ -64,6 +67,8 @@ constexpr uint32_t kLeaderType = 8;
 constexpr uint32_t kHouseType = 9;  // upgrades to 10, then 11
 constexpr uint32_t kHouse2Type = 10;
 constexpr uint32_t kHouse3Type = 11;
+constexpr uint32_t kGateType = 12;
+constexpr uint32_t kWallTurretType = 13;
 constexpr uint32_t kWoodGood = 2;
 
 // A fight behaviour that takes the targets it is told to.
@@ -190,7 +195,8 @@ protected:
         Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
         for (const auto& [type, name] : std::vector<std::pair<uint32_t, const char*>>{
                  {kWoodType, "R_Wood"}, {kUnitType, "U_Unit"}, {kWeaponType, "U_Weapon"}, {kLeaderType, "U_Leader"},
-                 {kHouseType, "B_House"}, {kHouse2Type, "B_House2"}, {kHouse3Type, "B_House3"}}) {
+                 {kHouseType, "B_House"}, {kHouse2Type, "B_House2"}, {kHouse3Type, "B_House3"},
+                 {kGateType, "XW_Gate"}, {kWallTurretType, "XW_Turret"}}) {
             ASSERT_EQ(types->RegisterID(name, type), type);
         }
         m_Wood.Class = CWoodEntity::kClassId;
@@ -212,7 +218,17 @@ protected:
             props->ForceNoPlayer = false;
             props->Upgrade.Type = next;
         }
+        for (EGL::CWallBaseProps* wall : {static_cast<EGL::CWallBaseProps*>(&m_Gate),
+                                          static_cast<EGL::CWallBaseProps*>(&m_WallTurret)}) {
+            wall->AccessCategory = 7;
+            wall->ForceNoPlayer = false;
+            wall->MaxHealth = 100;
+        }
+        m_Gate.Class = EGL::CWallGate::kClassId;
+        m_WallTurret.Class = EGL::CWallTurret::kClassId;
         m_EntitiesProps.Reset(types);
+        m_EntitiesProps.SetProps(kGateType, &m_Gate);
+        m_EntitiesProps.SetProps(kWallTurretType, &m_WallTurret);
         for (uint32_t type = 1; type < 5; ++type) m_EntitiesProps.SetProps(type, m_Props[type].get());
         m_EntitiesProps.SetProps(kWoodType, &m_Wood);
         m_EntitiesProps.SetProps(kUnitType, &m_Unit);
@@ -267,6 +283,8 @@ protected:
     EGL::CEntityProps m_Weapon;
     EGL::CSettlerProps m_Leader;
     std::vector<std::unique_ptr<EGL::CBuildingProps>> m_Houses;
+    EGL::CWallGateProps m_Gate;
+    EGL::CWallTurretProps m_WallTurret;
     EGL::CGoodsProps m_Goods;
     EGL::IGUIInterface* m_GUI = nullptr;
     CWalks m_Walks;
@@ -330,6 +348,24 @@ TEST_F(CGUIOperationsTest, AmmunitionCartsSupplyWeaponsTheyReach) {
     EXPECT_EQ(m_GUI->CanSupplyWithAmmunition(cart, weapon), 1);
     m_Walks.Reachable = {C2DVector(3000, 2800)};
     EXPECT_EQ(m_GUI->CanSupplyWithAmmunition(cart, weapon), 2);
+
+    // A weapon aiming at a wall: the cart may reach either end of it.
+    const uint32_t gateId = Make(kGateType, C2DVector(4000, 1000), 2);
+    auto* gate = dynamic_cast<EGL::CWallGate*>(Entity(gateId));
+    ASSERT_NE(gate, nullptr);
+    gate->FirstTurret = Make(kWallTurretType, C2DVector(3600, 1000), 2);
+    gate->SecondTurret = Make(kWallTurretType, C2DVector(4400, 1000), 2);
+    C2DVector first, second;
+    ASSERT_EQ(gate->GetTurretApproachPositions(first, second, Entity(cart)->GetBlockSize()), 2u);
+    weaponAnswers->Answers[EGL::GUIQueryEvents::WeaponTarget] = static_cast<int32_t>(gateId);
+    EXPECT_EQ(m_GUI->CanSupplyWithAmmunition(cart, weapon), 1);
+    for (const C2DVector& end : {first, second}) {
+        m_Walks.Reachable = {end};
+        EXPECT_EQ(m_GUI->CanSupplyWithAmmunition(cart, weapon), 2);
+    }
+    gate->SecondTurret = 0;  // one end only
+    m_Walks.Reachable = {second};
+    EXPECT_EQ(m_GUI->CanSupplyWithAmmunition(cart, weapon), 1);
 
     // The preconditions.
     EXPECT_EQ(m_GUI->CanSupplyWithAmmunition(weapon, weapon), 0);
