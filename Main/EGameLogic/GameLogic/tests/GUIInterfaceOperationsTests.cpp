@@ -486,10 +486,11 @@ TEST_F(CGUIOperationsTest, BuildingTypePositionAndWorkTargets) {
     neighbours.Replacements = {{kHouseType, kHouse2Type}};
     m_GUI->GetBuildingTypePosition(kHouseType, at, 0.0f, x, y);
     EXPECT_EQ(C2DVector(x, y), C2DVector(1000, 2300));
-    // A chain of replacements that comes back still answers.
+    // A chain of replacements that comes back ends after 16 steps (back at
+    // the first type) instead of looping.
     neighbours.Replacements = {{kHouseType, kHouse2Type}, {kHouse2Type, kHouseType}};
     m_GUI->GetBuildingTypePosition(kHouseType, at, 0.0f, x, y);
-    EXPECT_TRUE(x == 1100 || x == 1000);
+    EXPECT_EQ(C2DVector(x, y), C2DVector(1100, 2000));
 
     // Work targets: a gatherer of huntables, else of its good; a farmer.
     std::vector<uint32_t> found = {1};
