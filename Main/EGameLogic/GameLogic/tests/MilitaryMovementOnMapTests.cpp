@@ -5,7 +5,9 @@
 // unit in a corridor stops a move as blocked, and the turn, speed-factor
 // and saved-game paths.
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -225,6 +227,97 @@ TEST_F(CMilitaryMovementOnMap, AStandingUnitInACorridorStopsTheMoveAsBlocked) {
     EXPECT_EQ(other->GetMovementState(), CMovingEntity::StateReached);
 }
 
+// The distance from a point to a polyline.
+float DistanceToPolyline(const C2DVector& p, const std::vector<C2DVector>& line) {
+    float best = 3.4e38f;
+    for (size_t i = 1; i < line.size(); ++i) {
+        const C2DVector a = line[i - 1];
+        const C2DVector ab = line[i] - a;
+        const float length = ab.X * ab.X + ab.Y * ab.Y;
+        float t = length > 0.0f ? ((p.X - a.X) * ab.X + (p.Y - a.Y) * ab.Y) / length : 0.0f;
+        t = std::min(std::max(t, 0.0f), 1.0f);
+        best = std::min(best, p.GetDistance(a + ab * t));
+    }
+    return best;
+}
+
+TEST_F(CMilitaryMovementOnMap, WithoutStraighteningTheRingHoldsTheFinePathAsFound) {
+    for (int32_t y = 0; y <= 30; ++y) Block(25, y);
+    const C2DVector start(2000, 1500);
+    const C2DVector target(3000, 1500);
+    // The ring as the first call leaves it, with or without straightening.
+    const auto firstRing = [&](bool straighten, std::vector<C2DVector>& found, EGL::CSettler*& unit) {
+        m_Movement.StraightenPath = straighten;
+        unit = NewUnit(start);
+        Command(unit, target);
+        Budget(unit, 0x2000C);
+        found.assign(MovementOf(unit)->GetFinePath()->WayPoints.begin(),
+                     MovementOf(unit)->GetFinePath()->WayPoints.end());
+        std::vector<C2DVector> ring;
+        MovementOf(unit)->GetDebugFineWaypoints(ring);
+        return ring;
+    };
+    std::vector<C2DVector> found;
+    EGL::CSettler* straightened = nullptr;
+    const std::vector<C2DVector> smooth = firstRing(true, found, straightened);
+    straightened->Delete(false);
+    EGL::CSettler* unit = nullptr;
+    const std::vector<C2DVector> ring = firstRing(false, found, unit);
+    ASSERT_GE(found.size(), 3u);
+    EXPECT_EQ(found.front(), start);
+    // From the first waypoint off the start on, exactly as found ...
+    ASSERT_EQ(ring.size() + 1, found.size());
+    for (size_t i = 0; i < ring.size(); ++i) EXPECT_EQ(ring[i], found[i + 1]) << i;
+    // ... where straightening moves some of them.
+    EXPECT_NE(smooth, ring);
+    std::vector<C2DVector> coarse;
+    MovementOf(unit)->GetDebugCoarseWaypoints(coarse);
+    EXPECT_FALSE(coarse.empty());
+
+    // The first turns walk along those waypoints.
+    std::vector<C2DVector> line{start};
+    line.insert(line.end(), ring.begin(), ring.end());
+    for (int32_t turn = 0; turn < 6 && unit->IsMoving(); ++turn) {
+        EXPECT_LT(DistanceToPolyline(unit->Position, line), 0.05f) << turn;
+        Budget(unit, 0x2000C);
+    }
+    Drive(unit, 400);
+    EXPECT_EQ(unit->Position, target);
+}
+
+TEST_F(CMilitaryMovementOnMap, TheUnitPathRunsFromTheUnitToTheGoal) {
+    EGL::CMilitaryUnitPath path;
+    path.SetPlayer(1, 0);
+    const C2DVector from(1000, 1000);
+    const C2DVector to(1850, 1320);
+    ASSERT_TRUE(EGL::ComputeFinePathFacing(path, from, to, C2DVector(0, 3), 1));
+    EXPECT_EQ(path.WayPoints.front(), from);
+    EXPECT_EQ(path.WayPoints.back(), to);
+    // Within one square there is nothing to search.
+    EXPECT_FALSE(EGL::ComputeFinePathFacing(path, from, C2DVector(1030, 1010), C2DVector(1, 0), 1));
+}
+
+TEST_F(CMilitaryMovementOnMap, AUnitWalkingAheadInACorridorDoesNotBlockTheOneBehind) {
+    for (int32_t x = 15; x <= 45; ++x) {
+        Block(x, 19);
+        Block(x, 21);
+    }
+    EGL::CSettler* ahead = NewUnit(C2DVector(2300, 2000));
+    EGL::CSettler* behind = NewUnit(C2DVector(1800, 2000));
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_NE(behind, nullptr);
+    Command(ahead, C2DVector(4400, 2000));
+    Command(behind, C2DVector(4300, 2000));
+    for (int32_t turn = 0; turn < 300 && (ahead->IsMoving() || behind->IsMoving()); ++turn) {
+        Budget(ahead, 0x2000C);
+        Budget(behind, 0x2000C);
+        m_Logic->ExecuteTurn();
+    }
+    EXPECT_EQ(ahead->GetMovementState(), CMovingEntity::StateReached);
+    EXPECT_EQ(behind->GetMovementState(), CMovingEntity::StateReached);
+    EXPECT_EQ(behind->Position, C2DVector(4300, 2000));
+}
+
 TEST_F(CMilitaryMovementOnMap, ACallAtTheTargetUsesNothingAndAFrozenUnitMovesAgainOnANewMove) {
     EGL::CSettler* unit = NewUnit(C2DVector(1000, 1000));
     ASSERT_NE(unit, nullptr);
@@ -243,6 +336,11 @@ TEST_F(CMilitaryMovementOnMap, ACallAtTheTargetUsesNothingAndAFrozenUnitMovesAga
     EXPECT_EQ(unit->GetMovementState(), CMovingEntity::StateReached);
     EXPECT_EQ(unit->Position, C2DVector(2000, 1000));
     EXPECT_EQ(movement->ZeroStepCounter, 0);
+    // A target in the unit's own square is walked to, not failed.
+    Command(unit, C2DVector(2030, 1010));
+    Drive(unit, 10);
+    EXPECT_EQ(unit->GetMovementState(), CMovingEntity::StateReached);
+    EXPECT_EQ(unit->Position, C2DVector(2030, 1010));
 }
 
 TEST_F(CMilitaryMovementOnMap, TurningKeepsToTheRotationSpeedAndItsModifier) {
