@@ -142,7 +142,7 @@ void CMilMetaFormation::Serialize(Tw::ISerializer* serializer, uint32_t /*versio
             ThrowIfBadCount(DefaultMemberCount, "default member count");
             ThrowIfBadCount(CartMemberCount, "cart count");
             ThrowIfBadCount(EngineMemberCount, "engine count");
-            if (!std::isfinite(TargetOrientation) || !std::isfinite(SpeedFactor) || std::isnan(Speed) ||
+            if (!std::isfinite(TargetOrientation) || !std::isfinite(SpeedFactor) || !std::isfinite(Speed) ||
                 !std::isfinite(ApproximatedOrientation)) {
                 Tw::ThrowFormattedError("A meta formation's orientation or speed is no number");
             }
