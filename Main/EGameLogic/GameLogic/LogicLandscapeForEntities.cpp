@@ -188,7 +188,8 @@ bool CLogicLandscapeForEntities::FindNearestPositionInPlayerSector(const C2DVect
         !std::isfinite(target.Y)) {
         return false;
     }
-    CUnblockedInPlayerSectorWithSizePredicate predicate(static_cast<uint32_t>(player), static_cast<uint32_t>(sectorType),
+    CUnblockedInPlayerSectorWithSizePredicate predicate(static_cast<uint32_t>(player),
+                                                        static_cast<uint32_t>(sectorType),
                                                         static_cast<uint32_t>(sector), unitSize, landscape);
     return landscape->FindNearestPositionWithPredicate(target, maxDistance, predicate, found);
 }

@@ -289,7 +289,8 @@ C2DVector CMilMetaFormation::GetFormationPlace(int32_t i) const {
     }
     if (i < defaults + carts) {
         const float sign = i % 2 == 1 ? 1.0f : -1.0f;
-        return TargetPos + side * (sign * spacing.CartRow) - forward * (static_cast<float>(cartRow(i)) * spacing.CartCol);
+        return TargetPos + side * (sign * spacing.CartRow) -
+               forward * (static_cast<float>(cartRow(i)) * spacing.CartCol);
     }
     const int32_t row = carts > 0 ? cartRow(defaults + carts - 1) + (i - defaults - carts) + 1
                                   : defaultRows + (i - defaults);

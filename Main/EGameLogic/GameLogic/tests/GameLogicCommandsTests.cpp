@@ -1149,7 +1149,8 @@ TEST_F(CMetaFormationCommandsTest, OwnUnitsFormANewFormationAndGoToTheTarget) {
     // given nothing.
     m_Probe.Seen.clear();
     const uint32_t firstId = static_cast<uint32_t>(Moving(m_A).MetaFormationID);
-    Entity(m_B).AddEventHandler(0x20100, EGL::NewHandler<Tw::CEvent>(static_cast<CMetaFormationCommandsTest*>(this), &CMetaFormationCommandsTest::Fighting));
+    auto* self = static_cast<CMetaFormationCommandsTest*>(this);
+    Entity(m_B).AddEventHandler(0x20100, EGL::NewHandler<Tw::CEvent>(self, &CMetaFormationCommandsTest::Fighting));
     auto attackMove = Move(0x2105E, {m_A, m_B});
     attackMove.TargetPosition = {3000, 2000};
     Post(attackMove);

@@ -167,7 +167,8 @@ TEST_F(CSaveTest, LoadingIntoAFreshLogicGivesTheSameState) {
         EXPECT_EQ(m_Logic->GetCurrentTurn(), 5u);
         EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 4);
         EXPECT_EQ(EGL::GetEntityManager()->GetEntityIDByScriptName("Rock1"), rock);
-        const EGL::CMilMetaFormation* restored = EGL::CMilMetaFormationManager::Get()->GetMilMetaFormationByID(formation);
+        const EGL::CMilMetaFormation* restored =
+            EGL::CMilMetaFormationManager::Get()->GetMilMetaFormationByID(formation);
         ASSERT_NE(restored, nullptr);
         EXPECT_EQ(restored->TargetPos, EGL::C2DVector(3000, 1000));
         EXPECT_EQ(EGL::CMilMetaFormationManager::Get()->GetNumberOfItems(), 1);

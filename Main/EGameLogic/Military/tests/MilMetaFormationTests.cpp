@@ -134,7 +134,9 @@ TEST_F(CMetaFormationWorld, UnitsJoinOnlyWhenFreeOwnAndNotFightingUpTo128) {
     EXPECT_EQ(formation.GetMemberCount(), 1u);
     EXPECT_EQ(foreign->MetaFormationID, 0);
 
-    for (uint32_t i = 1; i < CMilMetaFormation::kMaxMembers; ++i) ASSERT_TRUE(formation.AddMember(ID(Unit({500, 500}, 2))));
+    for (uint32_t i = 1; i < CMilMetaFormation::kMaxMembers; ++i) {
+        ASSERT_TRUE(formation.AddMember(ID(Unit({500, 500}, 2))));
+    }
     EXPECT_FALSE(formation.AddMember(ID(Unit({500, 500}, 2))));
     EXPECT_EQ(formation.GetMemberCount(), 128u);
     EXPECT_EQ(formation.DefaultMemberCount, 128);
