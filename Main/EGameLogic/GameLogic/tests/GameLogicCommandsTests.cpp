@@ -1140,8 +1140,14 @@ TEST_F(CMetaFormationCommandsTest, OwnUnitsFormANewFormationAndGoToTheTarget) {
     EXPECT_EQ(FormationOf(m_B), first);
     EXPECT_EQ(first->GetMemberCount(), 2u);
     EXPECT_EQ(first->TargetPos, EGL::C2DVector(1000, 2000));
-    // The new map is deep water: no place lies in a unit's sector, so each
-    // member is sent to the target itself.
+    // Facing east, the first stands at the target, the second to its left
+    // (on the nearest square of its sector).
+    EGL::C2DVector place;
+    ASSERT_TRUE(first->GetMemberPlace(m_A, place));
+    EXPECT_EQ(place, EGL::C2DVector(1000, 2000));
+    ASSERT_TRUE(first->GetMemberPlace(m_B, place));
+    EXPECT_NEAR(place.X, 1000.0f, 1.0f);
+    EXPECT_NEAR(place.Y, 2450.0f, 50.0f);
     EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30007 move 1 to 1000", "30007 move 1 to 1000"}));
 
     // A new order: both leave the first formation, which goes; the
