@@ -53,6 +53,15 @@ int32_t CMilMetaFormationManager::RemoveMetaFormationMember(uint32_t id, uint32_
     return static_cast<int32_t>(formation->GetMemberCount());
 }
 
+uint32_t CMilMetaFormationManager::GetMetaFormationPaceMaker(uint32_t id) const {
+    const CMilMetaFormation* formation = GetMilMetaFormationByID(id);
+    return formation != nullptr && formation->PaceMakerID > 0 ? static_cast<uint32_t>(formation->PaceMakerID) : 0;
+}
+
+void CMilMetaFormationManager::SetMetaFormationSpeedFactor(uint32_t id, float factor) {
+    if (CMilMetaFormation* formation = GetMilMetaFormationByID(id)) formation->SpeedFactor = factor;
+}
+
 bool CMilMetaFormationManager::GetMetaFormationPlayerSectorType(uint32_t id, int32_t& type) const {
     const CMilMetaFormation* formation = GetMilMetaFormationByID(id);
     if (formation == nullptr) return false;

@@ -33,6 +33,8 @@ public:
     void RemoveAll() override;
     uint32_t CreateMetaFormation() override;
     bool HasMetaFormation(uint32_t id) const override { return GetMilMetaFormationByID(id) != nullptr; }
+    uint32_t GetMetaFormationPaceMaker(uint32_t id) const override;
+    void SetMetaFormationSpeedFactor(uint32_t id, float factor) override;
     int32_t RemoveMetaFormationMember(uint32_t id, uint32_t entityId) override;
     void DestroyMetaFormation(uint32_t id) override { DeleteMilMetaFormation(id); }
     bool GetMetaFormationPlayerSectorType(uint32_t id, int32_t& type) const override;

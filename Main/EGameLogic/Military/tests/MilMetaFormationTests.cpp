@@ -232,6 +232,11 @@ TEST_F(CMetaFormationWorld, ThePaceMakerIsTheSlowestAndLeavingResetsTheGroup) {
     formation.ChoosePaceMaker();
     EXPECT_EQ(formation.PaceMakerID, static_cast<int32_t>(ID(units[1])));
     EXPECT_EQ(formation.Speed, 200.0f);
+    // The movement asks and sets through the manager.
+    EXPECT_EQ(m_Formations->GetMetaFormationPaceMaker(formation.GetID()), ID(units[1]));
+    EXPECT_EQ(m_Formations->GetMetaFormationPaceMaker(formation.GetID() + 1), 0u);
+    m_Formations->SetMetaFormationSpeedFactor(formation.GetID(), 0.5f);
+    EXPECT_EQ(formation.SpeedFactor, 0.5f);
 
     formation.RemoveMember(ID(units[1]));
     EXPECT_EQ(units[1]->MetaFormationID, 0);
