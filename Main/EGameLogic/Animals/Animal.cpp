@@ -1,5 +1,6 @@
 #include "EGameLogic/Animals/Animal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -71,6 +72,14 @@ int32_t RoundToSquares(float worldUnits) {
     // window.
     if (!(squares > 0.0f)) return 0;
     return squares < 1024.0f ? static_cast<int32_t>(squares) : 1024;
+}
+
+// The radius of a search for a square, bounded by twice the map's side:
+// from a start within a side of the map every square lies inside it, and a
+// type's range far beyond the map would walk rings of squares that all lie
+// outside the grid.
+float OnMapSearchRadius(const CLandscape& landscape, float radius) {
+    return std::min(radius, 2.0f * static_cast<float>(landscape.GetGrid().GetSide()) * 100.0f);
 }
 
 CSeasonsHandler* LogicSeasons() {
@@ -312,8 +321,9 @@ bool CAnimal::CheckDangers() {
     both.Add(&inSector);
     both.Add(&free);
     C2DVector found;
-    if (!landscape->FindNearestPositionWithPredicate(target, props->ShyRange, both, found) &&
-        !landscape->FindNearestPositionWithPredicate(target, props->ShyRange, inSector, found)) {
+    const float radius = OnMapSearchRadius(*landscape, props->ShyRange);
+    if (!landscape->FindNearestPositionWithPredicate(target, radius, both, found) &&
+        !landscape->FindNearestPositionWithPredicate(target, radius, inSector, found)) {
         return false;
     }
     FleeToPosition = found;
@@ -361,8 +371,9 @@ bool CAnimal::FindWanderTarget(const CAnimalProps& props, uint32_t sector, C2DVe
             return true;
         }
     }
+    const float radius = OnMapSearchRadius(*landscape, high);
     CInTorus ringAroundCentre(TerritoryCenter, low, high, &accept);
-    if (landscape->FindNearestPositionWithPredicate(TerritoryCenter, high, ringAroundCentre, target)) return true;
+    if (landscape->FindNearestPositionWithPredicate(TerritoryCenter, radius, ringAroundCentre, target)) return true;
     CFreePosition freeHere(Position, RoundToSquares(high), 1, this, kFreeWindowMargin);
     CGridPredicateConjunction acceptHere;
     acceptHere.Add(&inSector);
@@ -370,7 +381,7 @@ bool CAnimal::FindWanderTarget(const CAnimalProps& props, uint32_t sector, C2DVe
     if (IsAnyWeatherFreezing()) acceptHere.Add(&notWater);
     acceptHere.Add(&freeHere);
     CInTorus ringAroundHere(Position, low, high, &acceptHere);
-    return landscape->FindNearestPositionWithPredicate(Position, high, ringAroundHere, target);
+    return landscape->FindNearestPositionWithPredicate(Position, radius, ringAroundHere, target);
 }
 
 bool CAnimal::Wander() {
