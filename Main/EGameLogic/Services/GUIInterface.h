@@ -228,6 +228,7 @@ public:
     virtual bool IsThief(uint32_t id) = 0;
     virtual bool IsMarketplace(uint32_t id) = 0;
     virtual bool IsSelectable(uint32_t id) = 0;
+    virtual bool IsBarracks(uint32_t id) = 0;
     virtual bool IsSiegeTower(uint32_t id) = 0;
     virtual bool CanSiegeTowerDock(uint32_t id, uint32_t target) = 0;
     virtual int32_t CanLeaderAttackWallGate(uint32_t leader, uint32_t gate) = 0;
@@ -397,6 +398,7 @@ public:
     bool IsThief(uint32_t id) override;
     bool IsMarketplace(uint32_t id) override;
     bool IsSelectable(uint32_t id) override;
+    bool IsBarracks(uint32_t id) override;
     bool IsSiegeTower(uint32_t id) override;
     bool CanSiegeTowerDock(uint32_t id, uint32_t target) override;
     int32_t CanLeaderAttackWallGate(uint32_t leader, uint32_t gate) override;

@@ -21,6 +21,7 @@
 #include "EGameLogic/Military/MilitaryBarracksBehavior.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/Testing/SerializedObject.h"
 #include "TwLib/Errors/Exception.h"
@@ -447,6 +448,16 @@ TEST_F(BarracksTest, TheStoredFormRoundTripsAndRefusesBadValues) {
     auto* wrong = Make<CBarracksBuilding>(TypeWorkshop);
     ASSERT_NE(wrong, nullptr);
     EXPECT_TRUE(wrong->IsRemoved());
+}
+
+TEST_F(BarracksTest, TheGuiKnowsBarracks) {
+    CBarracksBuilding* barracks = Barracks();
+    ASSERT_NE(barracks, nullptr);
+    CGUIInterface gui;
+    EXPECT_TRUE(gui.IsBarracks(barracks->GetID()));
+    EXPECT_FALSE(gui.IsBarracks(m_Castle->GetID()));
+    EXPECT_FALSE(gui.IsBarracks(0));
+    EXPECT_FALSE(gui.IsBarracks(0xFFFFFFFFu));
 }
 
 }  // namespace
