@@ -81,21 +81,17 @@ void CBarracksBuildingProps::Serialize(Tw::ISerializer* serializer, uint32_t ver
 
 // ---- the building --------------------------------------------------------------------------
 
-void CBarracksBuilding::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    CUpgradableBuilding::Serialize(serializer, version);
+void CBarracksBuilding::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using B = CBarracksBuilding;
+        Tw::InitMemberDescBaseClass<B, CUpgradableBuilding>(b.Next(), nullptr, 0);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(B, FirstSetRallyPoint), "FirstSetRallyPoint", kOptional);
-    });
-    table.Serialize(serializer, this);
-    SerializeC2DVector(serializer, RallyPoint, "RallyPoint", kOptional);
-    static Tw::CMemberTable switches([](Tw::CMemberTable::CBuilder& b) {
-        using B = CBarracksBuilding;
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(B, RallyPoint), "RallyPoint", kOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(B, EnableAutoProduction), "EnableAutoProduction", kOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(B, EnableAutoProductionWhenFull),
                                "EnableAutoProductionWhenFull", kOptional);
     });
-    switches.Serialize(serializer, this);
+    table.Serialize(serializer, this);
     if (serializer->IsReading() && (!std::isfinite(RallyPoint.X) || !std::isfinite(RallyPoint.Y))) {
         Tw::ThrowFormattedError("the stored rally point of a barracks is not a finite position");
     }

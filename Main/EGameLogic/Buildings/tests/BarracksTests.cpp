@@ -430,11 +430,15 @@ TEST_F(BarracksTest, TheStoredFormRoundTripsAndRefusesBadValues) {
     EXPECT_EQ(copy->RallyPoint, C2DVector(5100, 4100));
     EXPECT_TRUE(copy->EnableAutoProduction);
     EXPECT_FALSE(copy->EnableAutoProductionWhenFull);
-    std::string crafted = text;
-    const size_t at = crafted.find("<RallyPoint>");
-    ASSERT_NE(at, std::string::npos);
-    crafted.replace(crafted.find("<X>", at), crafted.find("</X>", at) - crafted.find("<X>", at), "<X>nan");
-    EXPECT_THROW(EGL::Testing::ReadSerialized(static_cast<CEntity&>(*copy), crafted), Tw::CException);
+    // A stored rally point that is no finite position is refused.
+    barracks->RallyPoint = C2DVector(std::nanf(""), 100.0f);
+    const std::string broken = EGL::Testing::WriteSerialized(static_cast<CEntity&>(*barracks));
+    try {
+        EGL::Testing::ReadSerialized(static_cast<CEntity&>(*copy), broken);
+        ADD_FAILURE() << "a rally point of nan was read";
+    } catch (const Tw::CException& error) {
+        EXPECT_NE(std::string(error.what()).find("rally point"), std::string::npos) << error.what();
+    }
     delete copy;
 
     std::string many;
