@@ -1,0 +1,265 @@
+// Entity reports of real buildings and settlers in the building world: the
+// kind chosen for each entity, the goods rows of the out-stock (gold left out
+// for storehouses and castles), a construction site reporting its building,
+// the building's state flags, what a settler carries and a battalion's
+// health, and the parts read of interactive-object and grow-food behaviors.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Buildings/Cathedral.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/StoreHouse.h"
+#include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
+#include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Reports/BuildingReports.h"
+#include "EGameLogic/Reports/EntityReportFactory.h"
+#include "EGameLogic/Reports/InteractiveObjectReport.h"
+#include "EGameLogic/Reports/SettlerReport.h"
+#include "EGameLogic/Settlers/CivilUnitBehavior.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+
+namespace BuildingTest {
+namespace {
+
+constexpr uint32_t TypeReportSite = TypeWorkerSettler + 1;
+constexpr uint32_t TypeOrnament = TypeWorkerSettler + 2;  // access category 0
+
+// An interactive object's behavior as the report reads it: values 11 and
+// 12; player p has the value p / 10 and state 2 for even players.
+class CObjectFake final : public CBehavior, public IInteractiveObjectReportSource {
+public:
+    uint32_t GetClassIdentifier() const override { return 0x5EC0A001u; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    int32_t GetReportValue(int32_t index) const override { return 11 + index; }
+    bool HasPlayerData() const override { return PlayerData; }
+    float GetPlayerValue(int32_t player) const override { return static_cast<float>(player) / 10.0f; }
+    int32_t GetPlayerState(int32_t player) const override { return player % 2 == 0 ? 2 : 1; }
+    bool PlayerData = true;
+};
+
+class CGrowFoodFake final : public CBehavior, public IGrowFoodState {
+public:
+    uint32_t GetClassIdentifier() const override { return 0x5EC0A002u; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    float GetFillLevel() const override { return 0.75f; }
+    uint32_t GetGrowGoodType() const override { return GoodWood; }
+};
+
+// Answers the soldier limit of a leader.
+class CSoldierLimit final : public IEventHandler {
+public:
+    explicit CSoldierLimit(int32_t limit) : m_Limit(limit) {}
+    void Handle(Tw::CEvent& event) override {
+        if (auto* query = dynamic_cast<CEventAttachmentTypeGetInteger*>(&event)) query->Result = m_Limit;
+    }
+
+private:
+    int32_t m_Limit;
+};
+
+class EntityReportTest : public CUpgradeWorld {
+protected:
+    void SetUp() override {
+        CUpgradeWorld::SetUp();
+        AddBuildingType(TypeReportSite, "B_ReportSite", "<AccessCategory>AccessCategoryBuilding</AccessCategory>")
+            .Class = CConstructionSite::kClassId;
+        Props(TypeHouse).Class = CBuilding::kClassId;
+        Props(TypeHouse).ConstructionInfo.ConstructionSite = TypeReportSite;
+        AddEntityType(TypeOrnament, "D_Ornament", 0);
+        m_Stock.MaxAmountOnStock = 50;
+        m_Stock.MaxAmountOnStockGold = 50;
+    }
+
+    // A real out-stock holding 30 gold, then 4 wood.
+    void Stock(CEntity& entity) {
+        auto* stock = new CStockOutBehavior();
+        entity.AddBehavior(stock);
+        stock->InitFromProperties(&m_Stock);
+        ASSERT_TRUE(stock->AddGood(CGoodAmount(GoodGold, 30), true, false, false));
+        ASSERT_TRUE(stock->AddGood(CGoodAmount(GoodWood, 4), true, false, false));
+    }
+
+    CStockBehaviorProps m_Stock;
+};
+
+TEST_F(EntityReportTest, TheReportKindFollowsTheEntity) {
+    struct SCase {
+        CEntity* Entity;
+        bool Building, Settler, Castle, StoreHouse, Cathedral;
+    };
+    const std::vector<SCase> cases = {
+        {Build(TypeHouse, C2DVector(3000, 3000)), true, false, false, false, false},
+        {Make<CCastle>(TypeKeep, C2DVector(6000, 3000)), true, false, true, false, false},
+        {Make<CStoreHouse>(TypeStore, C2DVector(9000, 3000)), true, false, false, true, false},
+        {Make<CCathedral>(TypeChapel, C2DVector(12000, 3000)), true, false, false, false, true},
+        {Settler(C2DVector(3000, 8000)), false, true, false, false, false},
+        {Create(TypeOrnament, C2DVector(6000, 8000)), false, false, false, false, false},
+    };
+    for (const SCase& c : cases) {
+        ASSERT_NE(c.Entity, nullptr);
+        SCOPED_TRACE(c.Entity->EntityType);
+        const std::unique_ptr<CEntityReport> report = CreateFilledEntityReport(c.Entity);
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->EntityID, c.Entity->GetID());
+        EXPECT_EQ(report->EntityType, c.Entity->EntityType);
+        EXPECT_EQ(report->IsBuilding(), c.Building);
+        EXPECT_EQ(report->IsSettler(), c.Settler);
+        EXPECT_FALSE(report->IsInteractiveObject());
+        auto* building = dynamic_cast<CEntityReportBuilding*>(report.get());
+        EXPECT_EQ(building != nullptr, c.Building);
+        if (building == nullptr) continue;
+        EXPECT_EQ(building->IsCastle(), c.Castle);
+        EXPECT_EQ(building->IsStoreHouse(), c.StoreHouse);
+        EXPECT_EQ(building->IsCathedral(), c.Cathedral);
+        EXPECT_FALSE(building->IsMarketplace());
+        EXPECT_FALSE(building->IsWallGate());
+    }
+    EXPECT_EQ(CreateFilledEntityReport(nullptr), nullptr);
+}
+
+TEST_F(EntityReportTest, StorehousesAndCastlesNeverListGold) {
+    CBuilding* house = Build(TypeHouse, C2DVector(3000, 3000));
+    CEntity* store = Make<CStoreHouse>(TypeStore, C2DVector(9000, 3000));
+    CEntity* keep = Make<CCastle>(TypeKeep, C2DVector(6000, 3000));
+    for (CEntity* entity : {static_cast<CEntity*>(house), store, keep}) Stock(*entity);
+    const std::vector<SReportGoodsRow> all = {{30, 50, GoodGold}, {4, 50, GoodWood}};
+    EXPECT_EQ(CreateFilledEntityReport(house)->Goods, all);
+    EXPECT_EQ(CreateFilledEntityReport(store)->Goods, std::vector<SReportGoodsRow>{all[1]});
+    EXPECT_EQ(CreateFilledEntityReport(keep)->Goods, std::vector<SReportGoodsRow>{all[1]});
+    // Without an out-stock there are no rows.
+    EXPECT_TRUE(CreateFilledEntityReport(Build(TypeHouse, C2DVector(3000, 9000)))->Goods.empty());
+}
+
+TEST_F(EntityReportTest, AConstructionSiteReportsItsBuildingAndItsProgress) {
+    const uint32_t id = CConstructionSite::CreateConstructionSite(C2DVector(5000, 5000), 0.0f, TypeHouse, 1, 0);
+    CConstructionSite* site = DynamicCastToConstructionSite(m_Manager->LookupEntityByID(id));
+    ASSERT_NE(site, nullptr);
+    CBuilding* building = site->GetSiteBuilding();
+    ASSERT_NE(building, nullptr);
+    building->SetConstructionProgress(0.25f);
+    const std::unique_ptr<CEntityReport> report = CreateFilledEntityReport(site);
+    auto* buildingReport = dynamic_cast<CEntityReportBuilding*>(report.get());
+    ASSERT_NE(buildingReport, nullptr);
+    EXPECT_EQ(buildingReport->Building, building);
+    EXPECT_EQ(report->EntityID, building->GetID());
+    EXPECT_EQ(report->EntityType, static_cast<uint32_t>(TypeHouse));
+    EXPECT_FLOAT_EQ(buildingReport->ConstructionProgress, 0.25f);
+    EXPECT_FLOAT_EQ(buildingReport->CompletionValue, 0.25f);
+
+    // A complete building reports no progress and a completion of 1.
+    CBuilding* house = Build(TypeHouse, C2DVector(3000, 3000));
+    house->SetConstructionProgress(1.0f);
+    house->MarkEverBeenFullyConstructed();
+    auto complete = CreateFilledEntityReport(house);
+    auto* completeReport = dynamic_cast<CEntityReportBuilding*>(complete.get());
+    ASSERT_NE(completeReport, nullptr);
+    EXPECT_FLOAT_EQ(completeReport->ConstructionProgress, 0.0f);
+    EXPECT_FLOAT_EQ(completeReport->CompletionValue, 1.0f);
+}
+
+TEST_F(EntityReportTest, BuildingStateAndHealth) {
+    CBuilding* house = Build(TypeHouse, C2DVector(3000, 3000));
+    house->SetStopped(true);
+    house->Health = house->GetMaxHealth() / 4;
+    auto report = CreateFilledEntityReport(house);
+    auto* building = dynamic_cast<CEntityReportBuilding*>(report.get());
+    ASSERT_NE(building, nullptr);
+    EXPECT_TRUE(building->IsStopped);
+    EXPECT_FALSE(building->IsWallTurret);
+    EXPECT_FALSE(building->IsBurning);
+    EXPECT_FALSE(building->HasMerchant);
+    EXPECT_FLOAT_EQ(report->HealthFraction, 0.25f);
+    EXPECT_EQ(report->MaxHealth, house->GetMaxHealth());
+    // A castle's maximum is its level's hit points.
+    CCastle* keep = Make<CCastle>(TypeKeep, C2DVector(6000, 3000));
+    keep->Health = 2500;
+    EXPECT_FLOAT_EQ(CreateFilledEntityReport(keep)->HealthFraction, 0.5f);
+}
+
+TEST_F(EntityReportTest, ASettlerReportsWhatItCarries) {
+    // A settler without any carrying behavior has no row.
+    CEntity* plain = Create(LogicTest::TypeSettler, C2DVector(3000, 8000), 1, 0, CSettler::kClassId);
+    ASSERT_NE(dynamic_cast<CSettler*>(plain), nullptr);
+    auto report = CreateFilledEntityReport(plain);
+    EXPECT_TRUE(report->IsSettler());
+    EXPECT_FALSE(report->TradesGoods());
+    EXPECT_TRUE(report->Goods.empty());
+
+    // A worker lists both hands and what is stacked below.
+    CEntity* worker = Make<CSettler>(TypeWorkerSettler, C2DVector(6000, 8000));
+    ASSERT_NE(worker, nullptr);
+    auto* civil = worker->GetBehavior<CCivilUnitBehavior>();
+    ASSERT_NE(civil, nullptr);
+    civil->SetCarriedGood(CGoodAmount(GoodWood, 3), 0);
+    civil->Hands[0].Push();
+    civil->SetCarriedGood(CGoodAmount(GoodStone, 2), 0);
+    civil->SetCarriedGood(CGoodAmount(GoodGold, 5), 1);
+    EXPECT_EQ(CreateFilledEntityReport(worker)->Goods,
+              (std::vector<SReportGoodsRow>{{2, 0, GoodStone}, {3, 0, GoodWood}, {5, 0, GoodGold}}));
+}
+
+TEST_F(EntityReportTest, ALeaderReportsItsBattalionsHealth) {
+    CEntity* leader = Make<CSettler>(TypeWorkerSettler, C2DVector(3000, 8000));
+    leader->AddEventHandler(CEntityReportSettler::kQuerySoldierLimit, new CSoldierLimit(4));
+    const int32_t maximum = leader->GetMaxHealth();
+    ASSERT_GT(maximum, 0);
+    leader->Health = maximum;
+    for (float x : {3200.0f, 3400.0f}) {
+        CEntity* soldier = Make<CSettler>(TypeWorkerSettler, C2DVector(x, 8000));
+        soldier->Health = maximum / 2;
+        leader->AttachEntity(ATTACHMENT_LEADER_SOLDIER, soldier->GetID(), 0, 0);
+    }
+    // (1 + 0.5 + 0.5) of 4 full healths.
+    auto report = CreateFilledEntityReport(leader);
+    EXPECT_FLOAT_EQ(report->HealthFraction, 0.5f);
+    EXPECT_EQ(dynamic_cast<CEntityReportSettler*>(report.get())->SoldierIDs.size(), 2u);
+}
+
+TEST_F(EntityReportTest, FlaggedTaskKinds) {
+    struct SCase {
+        uint32_t Kind, IdleReason;
+        bool Flagged;
+    };
+    for (const SCase& c : std::vector<SCase>{{6, 1, true}, {16, 1, true}, {29, 1, true}, {38, 1, true}, {42, 1, true},
+                                             {7, 1, false}, {32, 5, false}, {32, 6, true}, {32, 10, true},
+                                             {32, 11, false}}) {
+        EXPECT_EQ(CEntityReportSettler::IsFlaggedTask(c.Kind, c.IdleReason), c.Flagged) << c.Kind << " " << c.IdleReason;
+    }
+}
+
+TEST_F(EntityReportTest, InteractiveObjectAndGrowFoodParts) {
+    CEntity* object = Create(TypeOrnament, C2DVector(6000, 8000));
+    auto* fake = new CObjectFake();
+    object->AddBehavior(fake);
+    auto report = CreateFilledEntityReport(object);
+    auto* objectReport = dynamic_cast<CEntityReportInteractiveObject*>(report.get());
+    ASSERT_NE(objectReport, nullptr);
+    EXPECT_TRUE(report->IsInteractiveObject());
+    EXPECT_EQ(objectReport->Values, (std::array<int32_t, 2>{11, 12}));
+    ASSERT_TRUE(objectReport->HasPlayerData);
+    EXPECT_FLOAT_EQ(objectReport->PlayerValues[2], 0.3f);
+    EXPECT_TRUE(objectReport->PlayerStateNot2[0]);
+    EXPECT_FALSE(objectReport->PlayerStateNot2[1]);
+    fake->PlayerData = false;
+    auto noPlayers = CreateFilledEntityReport(object);
+    EXPECT_FALSE(dynamic_cast<CEntityReportInteractiveObject&>(*noPlayers).HasPlayerData);
+    EXPECT_FLOAT_EQ(dynamic_cast<CEntityReportInteractiveObject&>(*noPlayers).PlayerValues[2], 0.0f);
+
+    CBuilding* field = Build(TypeHouse, C2DVector(3000, 3000));
+    EXPECT_FALSE(CreateFilledEntityReport(field)->HasGrowFood);
+    field->AddBehavior(new CGrowFoodFake());
+    auto grown = CreateFilledEntityReport(field);
+    EXPECT_TRUE(grown->HasGrowFood);
+    EXPECT_FLOAT_EQ(grown->GrowFoodFillLevel, 0.75f);
+    EXPECT_EQ(grown->GrowFoodGoodType, static_cast<uint32_t>(GoodWood));
+}
+
+}  // namespace
+}  // namespace BuildingTest

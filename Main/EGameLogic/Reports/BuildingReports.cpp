@@ -1,0 +1,123 @@
+#include "EGameLogic/Reports/BuildingReports.h"
+
+#include <algorithm>
+
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Buildings/Cathedral.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
+#include "EGameLogic/Buildings/Marketplace.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
+#include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Reports/ReportQueries.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Walls/WallGate.h"
+#include "EGameLogic/Walls/WallTurret.h"
+
+namespace EGL {
+
+namespace {
+
+constexpr uint32_t kQueryMerchantValue = 0x1300C;
+constexpr int32_t kFireAlarm = 1;
+constexpr int32_t kRepairAlarm = 2;
+
+// The building a report describes: a construction site's building under
+// construction, else the entity as a building (null for other entities).
+CBuilding* ReportedBuilding(CEntity* entity) {
+    if (CConstructionSite* site = DynamicCastToConstructionSite(entity)) {
+        if (CBuilding* building = site->GetSiteBuilding()) return building;
+    }
+    return CEntity::CastEntityToBuilding(entity);
+}
+
+}  // namespace
+
+void CEntityReportBuilding::Fill(CEntity* entity) {
+    CBuilding* building = ReportedBuilding(entity);
+    if (building == nullptr) {
+        CEntityReport::Fill(entity);
+        return;
+    }
+    Building = building;
+    CEntity* base = ReportQueries::Lookup(building->GetAttachedEntityOfType(ATTACHMENT_BUILDING_BASE));
+    GoodsEntity = base != nullptr ? base : building;
+    CEntityReport::Fill(building);
+
+    HasMerchant = building->GetBehaviorByClass(kBuildingMerchantBehaviorClassId) != nullptr;
+    if (HasMerchant) MerchantValue = ReportQueries::QueryInt(building, kQueryMerchantValue);
+    ConstructionProgress = building->IsFullyConstructed() ? 0.0f : building->GetConstructionProgress();
+    IsWallTurret = dynamic_cast<CWallTurret*>(building) != nullptr;
+    IsStopped = !IsWallTurret && building->IsBuildingStopped();
+    IsBurning = building->GetFireSize() > 0.0f;
+    FireAlarm = building->IsAlarmActive(kFireAlarm);
+    RepairAlarm = building->IsAlarmActive(kRepairAlarm);
+    StockFullWithWorkers = building->IsStockFull() && building->GetWorkerCount() > 0;
+    CompletionValue = building->IsFullyConstructed() ? 1.0f : building->GetConstructionProgress();
+    if (const CBuildingInhabitantAspect* aspect = building->GetInhabitantAspect()) {
+        HasInhabitants = true;
+        for (size_t i = 0; i < kReportedNeeds.size(); ++i) {
+            NeedCritical[i] = aspect->IsNeedCritical(kReportedNeeds[i]);
+            if (i < kAttentionNeedCount) NeedAttention[i] = aspect->IsNeedAttention(kReportedNeeds[i]);
+        }
+    }
+    if (const CEntityProps* props = building->GetTypeProps()) {
+        ResourceIcon = props->ResourceIcon;
+        GoodIcon = props->GoodIcon;
+        ResourceIconNonCritical = props->ResourceIconNonCritical;
+    }
+}
+
+float CEntityReportBuilding::GetHealthFraction() const {
+    if (Building == nullptr) return CEntityReport::GetHealthFraction();
+    const int32_t maximum = Building->GetMaxHealth();
+    if (maximum <= 0) return 0.0f;
+    return std::min(1.0f, static_cast<float>(Building->Health) / static_cast<float>(maximum));
+}
+
+void CEntityReportBuilding::FillGoods() {
+    if (Building == nullptr) {
+        CEntityReport::FillGoods();
+        return;
+    }
+    AddOutStockRows(Building, !ListsGold());
+}
+
+void CEntityReportWallGate::Fill(CEntity* entity) {
+    CEntityReportBuilding::Fill(entity);
+    if (const auto* gate = dynamic_cast<const CWallGate*>(Building)) {
+        GateState = gate->GetGateState();
+        IsGuarded = GateState == CWallGate::GateGuarded;
+    }
+}
+
+void CEntityReportMarketplace::Fill(CEntity* entity) {
+    CEntityReportBuilding::Fill(entity);
+    const CMarketplace* marketplace = CastEntityToMarketplace(Building);
+    if (marketplace == nullptr) return;
+    FestivalActive = marketplace->IsFestivalActive();
+    if (FestivalActive) {
+        FestivalSecondsElapsed = marketplace->GetFestivalSecondsElapsed();
+        FestivalDuration = marketplace->GetFestivalDuration();
+    }
+}
+
+void CEntityReportCathedral::Fill(CEntity* entity) {
+    CEntityReportBuilding::Fill(entity);
+    const CCathedral* cathedral = CastToCathedral(Building);
+    if (cathedral == nullptr) return;
+    SermonSettlerLimit = cathedral->GetSermonSettlerLimit();
+    SettlersInSermon = cathedral->SettlersInSermon;
+    LastSermonMonth = cathedral->LastSermonMonth;
+    SermonActive = cathedral->SermonActive;
+}
+
+void CEntityReportCastle::Fill(CEntity* entity) {
+    CEntityReportBuilding::Fill(entity);
+    if (const CCastle* castle = CastToCastle(Building)) TreasuryFull = castle->IsTreasuryFull();
+}
+
+}  // namespace EGL

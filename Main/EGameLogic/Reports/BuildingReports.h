@@ -1,0 +1,110 @@
+#pragma once
+// The reports of buildings: EGL::CEntityReportBuilding and its kinds (wall
+// gate, marketplace, cathedral, storehouse, castle).  A construction site
+// reports the building that is being built on it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "EGameLogic/Reports/EntityReport.h"
+
+namespace EGL {
+
+class CBuilding;
+
+class CEntityReportBuilding : public CEntityReport {
+public:
+    // The needs whose critical state the report keeps, and those whose
+    // attention state it keeps (the first four of them).
+    static constexpr std::array<int32_t, 5> kReportedNeeds = {1, 2, 3, 6, 7};
+    static constexpr size_t kAttentionNeedCount = 4;
+
+    void Fill(CEntity* entity) override;
+    bool IsBuilding() const override { return true; }
+    // Health over the building's maximum health, at most 1.
+    float GetHealthFraction() const override;
+    // The out-stock entries, and whether one of them is a good the owner's
+    // player lists.
+    void FillGoods() override;
+    virtual bool IsWallGate() const { return false; }
+    virtual bool IsCastle() const { return false; }
+    virtual bool IsCathedral() const { return false; }
+    virtual bool IsMarketplace() const { return false; }
+    virtual bool IsStoreHouse() const { return false; }
+
+    CBuilding* Building = nullptr;
+    bool HasMerchant = false;
+    int32_t MerchantValue = 0;
+    float ConstructionProgress = 0.0f;
+    bool IsStopped = false;
+    bool IsWallTurret = false;
+    bool IsBurning = false;
+    bool FireAlarm = false;
+    bool RepairAlarm = false;
+    bool StockFullWithWorkers = false;
+    float CompletionValue = 0.0f;
+    bool HasInhabitants = false;
+    std::array<bool, kReportedNeeds.size()> NeedCritical{};
+    std::array<bool, kAttentionNeedCount> NeedAttention{};
+    uint32_t ResourceIcon = 0;
+    uint32_t GoodIcon = 0;
+    uint32_t ResourceIconNonCritical = 0;
+
+protected:
+    // Whether gold stays out of the goods list.
+    virtual bool ListsGold() const { return true; }
+};
+
+class CEntityReportWallGate final : public CEntityReportBuilding {
+public:
+    void Fill(CEntity* entity) override;
+    bool IsWallGate() const override { return true; }
+
+    int32_t GateState = 0;
+    bool IsGuarded = false;
+};
+
+class CEntityReportMarketplace final : public CEntityReportBuilding {
+public:
+    void Fill(CEntity* entity) override;
+    bool IsMarketplace() const override { return true; }
+
+    bool FestivalActive = false;
+    uint32_t FestivalSecondsElapsed = 0;
+    uint32_t FestivalDuration = 0;
+};
+
+class CEntityReportCathedral final : public CEntityReportBuilding {
+public:
+    void Fill(CEntity* entity) override;
+    bool IsCathedral() const override { return true; }
+
+    uint32_t SermonSettlerLimit = 0;
+    uint32_t SettlersInSermon = 0;
+    int32_t LastSermonMonth = -1;
+    bool SermonActive = false;
+};
+
+class CEntityReportStoreHouse final : public CEntityReportBuilding {
+public:
+    bool IsStoreHouse() const override { return true; }
+
+protected:
+    bool ListsGold() const override { return false; }
+};
+
+class CEntityReportCastle final : public CEntityReportBuilding {
+public:
+    void Fill(CEntity* entity) override;
+    bool IsCastle() const override { return true; }
+
+    // Whether the castle's available gold has reached its gold limit (true
+    // without an out-stock).
+    bool TreasuryFull = false;
+
+protected:
+    bool ListsGold() const override { return false; }
+};
+
+}  // namespace EGL
