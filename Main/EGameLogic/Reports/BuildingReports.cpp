@@ -9,21 +9,26 @@
 #include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/Marketplace.h"
+#include "EGameLogic/Civil/StockBehavior.h"
+#include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Reports/ReportQueries.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Walls/WallTurret.h"
+#include "TwLib/IDManager/IDManager.h"
 
 namespace EGL {
 
 namespace {
 
-constexpr uint32_t kQueryMerchantValue = 0x1300C;
-constexpr int32_t kFireAlarm = 1;
-constexpr int32_t kRepairAlarm = 2;
+constexpr uint32_t kReportQueryMerchantValue = 0x1300C;
+constexpr const char* kReportWaterGoodName = "G_Water";
+constexpr int32_t kReportFireAlarm = 1;
+constexpr int32_t kReportRepairAlarm = 2;
 
 // The building a report describes: a construction site's building under
 // construction, else the entity as a building (null for other entities).
@@ -32,6 +37,20 @@ CBuilding* ReportedBuilding(CEntity* entity) {
         if (CBuilding* building = site->GetSiteBuilding()) return building;
     }
     return CEntity::CastEntityToBuilding(entity);
+}
+
+// A farm animal stands in the building (a pasture) while its stock has no
+// water available.
+bool PastureLacksWater(CBuilding& building) {
+    if (building.ObservedEntities.Count(ATTACHMENT_FARMANIMAL_ENTERED_PASTURE) == 0 &&
+        building.ObserverEntities.Count(ATTACHMENT_FARMANIMAL_ENTERED_PASTURE) == 0) {
+        return false;
+    }
+    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(kGoodsIDManagerKey);
+    const uint32_t water = goods != nullptr ? goods->GetIDByName(kReportWaterGoodName) : 0;
+    const CStockBehavior* stock = GetInStockBehavior(building);
+    if (stock == nullptr) stock = GetOutStockBehavior(building);
+    return water == 0 || stock == nullptr || stock->GetAvailableAmount(water) == 0;
 }
 
 }  // namespace
@@ -47,14 +66,19 @@ void CEntityReportBuilding::Fill(CEntity* entity) {
     GoodsEntity = base != nullptr ? base : building;
     CEntityReport::Fill(building);
 
-    HasMerchant = building->GetBehaviorByClass(kBuildingMerchantBehaviorClassId) != nullptr;
-    if (HasMerchant) MerchantValue = ReportQueries::QueryInt(building, kQueryMerchantValue);
+    if (CBehavior* merchant = building->GetBehaviorByClass(kBuildingMerchantBehaviorClassId)) {
+        HasMerchant = true;
+        MerchantValue = ReportQueries::QueryInt(building, kReportQueryMerchantValue);
+        if (const auto* offers = dynamic_cast<const IBuildingMerchantOffers*>(merchant)) {
+            for (int32_t i = 0; i < IBuildingMerchantOffers::kOfferCount; ++i) MerchantOffers[i] = offers->GetOfferName(i);
+        }
+    }
     ConstructionProgress = building->IsFullyConstructed() ? 0.0f : building->GetConstructionProgress();
     IsWallTurret = dynamic_cast<CWallTurret*>(building) != nullptr;
     IsStopped = !IsWallTurret && building->IsBuildingStopped();
     IsBurning = building->GetFireSize() > 0.0f;
-    FireAlarm = building->IsAlarmActive(kFireAlarm);
-    RepairAlarm = building->IsAlarmActive(kRepairAlarm);
+    FireAlarm = building->IsAlarmActive(kReportFireAlarm);
+    RepairAlarm = building->IsAlarmActive(kReportRepairAlarm);
     StockFullWithWorkers = building->IsStockFull() && building->GetWorkerCount() > 0;
     CompletionValue = building->IsFullyConstructed() ? 1.0f : building->GetConstructionProgress();
     if (const CBuildingInhabitantAspect* aspect = building->GetInhabitantAspect()) {
@@ -64,6 +88,7 @@ void CEntityReportBuilding::Fill(CEntity* entity) {
             if (i < kAttentionNeedCount) NeedAttention[i] = aspect->IsNeedAttention(kReportedNeeds[i]);
         }
     }
+    LacksWaterForAnimals = PastureLacksWater(*building);
     if (const CEntityProps* props = building->GetTypeProps()) {
         ResourceIcon = props->ResourceIcon;
         GoodIcon = props->GoodIcon;
@@ -113,6 +138,12 @@ void CEntityReportCathedral::Fill(CEntity* entity) {
     SettlersInSermon = cathedral->SettlersInSermon;
     LastSermonMonth = cathedral->LastSermonMonth;
     SermonActive = cathedral->SermonActive;
+    if (!SermonActive) return;
+    const int32_t priestId = Building->ObserverEntities.GetLast(ATTACHMENT_WORKER_WORKPLACE);
+    CEntity* priest = ReportQueries::Lookup(static_cast<uint32_t>(priestId));
+    PriestFirstValue = ReportQueries::QueryInt(priest, kQueryPriestFirst);
+    PriestSecondValue = ReportQueries::QueryInt(priest, kQueryPriestSecond);
+    PriestValueDifference = PriestSecondValue - PriestFirstValue;
 }
 
 void CEntityReportCastle::Fill(CEntity* entity) {

@@ -13,6 +13,15 @@ namespace EGL {
 
 class CBuilding;
 
+// What a building report reads of a building-merchant behavior: the names
+// of its two offers (empty when unset).
+class IBuildingMerchantOffers {
+public:
+    static constexpr int32_t kOfferCount = 2;
+    virtual ~IBuildingMerchantOffers() = default;
+    virtual std::string GetOfferName(int32_t index) const = 0;
+};
+
 class CEntityReportBuilding : public CEntityReport {
 public:
     // The needs whose critical state the report keeps, and those whose
@@ -36,6 +45,7 @@ public:
     CBuilding* Building = nullptr;
     bool HasMerchant = false;
     int32_t MerchantValue = 0;
+    std::array<std::string, IBuildingMerchantOffers::kOfferCount> MerchantOffers;
     float ConstructionProgress = 0.0f;
     bool IsStopped = false;
     bool IsWallTurret = false;
@@ -47,6 +57,8 @@ public:
     bool HasInhabitants = false;
     std::array<bool, kReportedNeeds.size()> NeedCritical{};
     std::array<bool, kAttentionNeedCount> NeedAttention{};
+    // A pasture with a farm animal in it whose stock has no water left.
+    bool LacksWaterForAnimals = false;
     uint32_t ResourceIcon = 0;
     uint32_t GoodIcon = 0;
     uint32_t ResourceIconNonCritical = 0;
@@ -80,10 +92,18 @@ public:
     void Fill(CEntity* entity) override;
     bool IsCathedral() const override { return true; }
 
+    // The preaching priest's value queries.
+    static constexpr uint32_t kQueryPriestFirst = 0x20054;
+    static constexpr uint32_t kQueryPriestSecond = 0x20055;
+
     uint32_t SermonSettlerLimit = 0;
     uint32_t SettlersInSermon = 0;
     int32_t LastSermonMonth = -1;
     bool SermonActive = false;
+    // During a sermon: the priest's two values and their difference.
+    int32_t PriestFirstValue = 0;
+    int32_t PriestSecondValue = 0;
+    int32_t PriestValueDifference = 0;
 };
 
 class CEntityReportStoreHouse final : public CEntityReportBuilding {

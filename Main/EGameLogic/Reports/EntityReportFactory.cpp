@@ -16,7 +16,7 @@ namespace EGL {
 
 namespace {
 
-constexpr uint32_t kBuildingAccessCategory = 7;
+constexpr uint32_t kReportBuildingAccessCategory = 7;
 
 bool HasInteractiveObjectBehavior(const CEntity& entity) {
     for (uint32_t i = 0; i < entity.GetBehaviorCount(); ++i) {
@@ -39,11 +39,11 @@ std::unique_ptr<CEntityReport> NewBuildingReport(CEntity& entity) {
     return std::make_unique<CEntityReport>();
 }
 
-std::unique_ptr<CEntityReport> NewReport(CEntity& entity) {
+std::unique_ptr<CEntityReport> NewReportOfKind(CEntity& entity) {
     if (HasInteractiveObjectBehavior(entity)) return std::make_unique<CEntityReportInteractiveObject>();
     const uint32_t category = entity.GetAccessCategory();
     if (category >= 1 && category <= 3) return std::make_unique<CEntityReportSettler>();
-    if (category == kBuildingAccessCategory) return NewBuildingReport(entity);
+    if (category == kReportBuildingAccessCategory) return NewBuildingReport(entity);
     return std::make_unique<CEntityReport>();
 }
 
@@ -51,7 +51,7 @@ std::unique_ptr<CEntityReport> NewReport(CEntity& entity) {
 
 std::unique_ptr<CEntityReport> CreateFilledEntityReport(CEntity* entity) {
     if (entity == nullptr) return nullptr;
-    std::unique_ptr<CEntityReport> report = NewReport(*entity);
+    std::unique_ptr<CEntityReport> report = NewReportOfKind(*entity);
     report->Fill(entity);
     return report;
 }

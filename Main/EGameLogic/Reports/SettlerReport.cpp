@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/GoodsEvents.h"
@@ -9,15 +10,16 @@
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
+#include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 
 namespace EGL {
 
 namespace {
 
-constexpr uint32_t kHandCount = 2;
+constexpr uint32_t kReportHandCount = 2;
 
-void AddRow(std::vector<SReportGoodsRow>& rows, const CGoodAmount& amount) {
+void AddCarriedRow(std::vector<SReportGoodsRow>& rows, const CGoodAmount& amount) {
     if (amount.GoodType == 0 && amount.Amount == 0) return;
     rows.push_back({static_cast<int32_t>(amount.Amount), 0, amount.GoodType});
 }
@@ -76,20 +78,34 @@ float CEntityReportSettler::GetHealthFraction() const {
 
 void CEntityReportSettler::FillGoods() {
     if (GoodsEntity == nullptr) return;
-    CEventGoodAmount load(kQueryLoad);
+    if (const CWorkerBehavior* worker = GoodsEntity->GetBehavior<CWorkerBehavior>()) {
+        if (!worker->BuildingConstructionMaterial.Amounts.empty()) {
+            for (const CGoodAmount& amount : worker->BuildingConstructionMaterial.Amounts) AddCarriedRow(Goods, amount);
+            return;
+        }
+    }
     if (!Trades) {
         if (const CCivilUnitBehavior* civil = GoodsEntity->GetBehavior<CCivilUnitBehavior>()) {
-            for (uint32_t hand = 0; hand < kHandCount; ++hand) {
-                AddRow(Goods, civil->GetCarriedGood(hand));
+            for (uint32_t hand = 0; hand < kReportHandCount; ++hand) {
+                AddCarriedRow(Goods, civil->GetCarriedGood(hand));
                 for (uint32_t i = 0; i < civil->GetCarriedStackCount(hand); ++i) {
-                    AddRow(Goods, civil->GetCarriedStackItem(i, hand));
+                    AddCarriedRow(Goods, civil->GetCarriedStackItem(i, hand));
                 }
             }
             return;
         }
+        for (uint32_t i = 0; i < GoodsEntity->GetBehaviorCount(); ++i) {
+            if (const auto* source = dynamic_cast<const ICarriedLoadSource*>(GoodsEntity->GetBehavior(i))) {
+                std::vector<CGoodAmount> load;
+                source->GetCarriedLoad(load);
+                for (const CGoodAmount& amount : load) AddCarriedRow(Goods, amount);
+                return;
+            }
+        }
     }
+    CEventGoodAmount load(kQueryLoad);
     GoodsEntity->HandleEvent(load);
-    AddRow(Goods, load.GoodAmount);
+    AddCarriedRow(Goods, load.GoodAmount);
 }
 
 }  // namespace EGL

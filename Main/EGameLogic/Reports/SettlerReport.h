@@ -10,6 +10,16 @@
 
 namespace EGL {
 
+class CGoodAmount;
+
+// What a settler report reads of a behavior that carries goods of its own
+// (carts, tax collectors, thieves): the goods it has on board.
+class ICarriedLoadSource {
+public:
+    virtual ~ICarriedLoadSource() = default;
+    virtual void GetCarriedLoad(std::vector<CGoodAmount>& out) const = 0;
+};
+
 class CEntityReportSettler final : public CEntityReport {
 public:
     // Value queries the report asks.
@@ -28,8 +38,10 @@ public:
     // For a leader of soldiers the battalion's health over the leader's
     // maximum health times its soldier limit.
     float GetHealthFraction() const override;
-    // What the settler carries: a trader's load, a civil unit's hands, or
-    // the load any other carrier answers; nothing for an empty carrier.
+    // What the settler carries, from the first that applies: the worker's
+    // construction material, a trader's load, a civil unit's hands, the
+    // goods of a carrying behavior, or the load the entity answers to the
+    // load query; nothing for an empty carrier.
     void FillGoods() override;
 
     // Whether a task kind of the task history is one the panels flag: kinds

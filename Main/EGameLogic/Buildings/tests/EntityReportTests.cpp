@@ -17,12 +17,18 @@
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/GoodsEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Reports/BuildingReports.h"
 #include "EGameLogic/Reports/EntityReportFactory.h"
 #include "EGameLogic/Reports/InteractiveObjectReport.h"
 #include "EGameLogic/Reports/SettlerReport.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 
 namespace BuildingTest {
@@ -30,6 +36,7 @@ namespace {
 
 constexpr uint32_t TypeReportSite = TypeWorkerSettler + 1;
 constexpr uint32_t TypeOrnament = TypeWorkerSettler + 2;  // access category 0
+constexpr uint32_t TypeBareSettler = TypeWorkerSettler + 3;  // a settler without behaviors
 
 // An interactive object's behavior as the report reads it: values 11 and
 // 12; player p has the value p / 10 and state 2 for even players.
@@ -50,6 +57,39 @@ public:
     void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
     float GetFillLevel() const override { return 0.75f; }
     uint32_t GetGrowGoodType() const override { return GoodWood; }
+};
+
+// A building merchant with two offers.
+class CMerchantFake final : public CBehavior, public IBuildingMerchantOffers {
+public:
+    uint32_t GetClassIdentifier() const override { return kBuildingMerchantBehaviorClassId; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    std::string GetOfferName(int32_t index) const override { return index == 0 ? "Offer_Bread" : ""; }
+};
+
+// A cart's own load.
+class CCartFake final : public CBehavior, public ICarriedLoadSource {
+public:
+    uint32_t GetClassIdentifier() const override { return 0x5EC0A003u; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    void GetCarriedLoad(std::vector<CGoodAmount>& out) const override { out = {{GoodStone, 9}, {GoodWood, 1}}; }
+};
+
+// Answers an integer or a good-amount query with a fixed value.
+class CQueryAnswer final : public IEventHandler {
+public:
+    explicit CQueryAnswer(int32_t value, uint32_t good = 0) : m_Value(value), m_Good(good) {}
+    void Handle(Tw::CEvent& event) override {
+        if (auto* query = dynamic_cast<CEventGetValueInt*>(&event)) query->Result = m_Value;
+        if (auto* query = dynamic_cast<CEventGetValueBool*>(&event)) query->Result = m_Value != 0;
+        if (auto* load = dynamic_cast<CEventGoodAmount*>(&event)) {
+            load->GoodAmount = CGoodAmount(m_Good, static_cast<uint32_t>(m_Value));
+        }
+    }
+
+private:
+    int32_t m_Value;
+    uint32_t m_Good;
 };
 
 // Answers the soldier limit of a leader.
@@ -73,6 +113,9 @@ protected:
         Props(TypeHouse).Class = CBuilding::kClassId;
         Props(TypeHouse).ConstructionInfo.ConstructionSite = TypeReportSite;
         AddEntityType(TypeOrnament, "D_Ornament", 0);
+        AddTyped<CSettlerProps>(TypeBareSettler, "U_Bare",
+                                "<AccessCategory>AccessCategorySettler</AccessCategory><MaxHealth>100</MaxHealth>")
+            .Class = CSettler::kClassId;
         m_Stock.MaxAmountOnStock = 50;
         m_Stock.MaxAmountOnStockGold = 50;
     }
@@ -185,8 +228,9 @@ TEST_F(EntityReportTest, BuildingStateAndHealth) {
 
 TEST_F(EntityReportTest, ASettlerReportsWhatItCarries) {
     // A settler without any carrying behavior has no row.
-    CEntity* plain = Create(LogicTest::TypeSettler, C2DVector(3000, 8000), 1, 0, CSettler::kClassId);
-    ASSERT_NE(dynamic_cast<CSettler*>(plain), nullptr);
+    CEntity* plain = Make<CSettler>(TypeBareSettler, C2DVector(3000, 8000));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_TRUE(plain->IsRegistered());
     auto report = CreateFilledEntityReport(plain);
     EXPECT_TRUE(report->IsSettler());
     EXPECT_FALSE(report->TradesGoods());
@@ -259,6 +303,81 @@ TEST_F(EntityReportTest, InteractiveObjectAndGrowFoodParts) {
     EXPECT_TRUE(grown->HasGrowFood);
     EXPECT_FLOAT_EQ(grown->GrowFoodFillLevel, 0.75f);
     EXPECT_EQ(grown->GrowFoodGoodType, static_cast<uint32_t>(GoodWood));
+}
+
+TEST_F(EntityReportTest, CarriersOtherThanCivilHands) {
+    // A worker bringing construction material lists that.
+    CEntity* worker = Make<CSettler>(TypeWorkerSettler, C2DVector(3000, 8000));
+    worker->GetBehavior<CWorkerBehavior>()->BuildingConstructionMaterial.Amounts = {{GoodStone, 6}, {GoodWood, 2}};
+    worker->GetBehavior<CCivilUnitBehavior>()->SetCarriedGood(CGoodAmount(GoodGold, 5), 1);
+    EXPECT_EQ(CreateFilledEntityReport(worker)->Goods,
+              (std::vector<SReportGoodsRow>{{6, 0, GoodStone}, {2, 0, GoodWood}}));
+
+    // A trader reports the load it answers, not its hands.
+    CEntity* trader = Make<CSettler>(TypeWorkerSettler, C2DVector(4000, 8000));
+    trader->GetBehavior<CCivilUnitBehavior>()->SetCarriedGood(CGoodAmount(GoodGold, 5), 1);
+    trader->AddEventHandler(CEntityReportSettler::kQueryTrades, new CQueryAnswer(1));
+    trader->AddEventHandler(CEntityReportSettler::kQueryLoad, new CQueryAnswer(7, GoodWood));
+    auto traded = CreateFilledEntityReport(trader);
+    EXPECT_TRUE(traded->TradesGoods());
+    EXPECT_EQ(traded->Goods, (std::vector<SReportGoodsRow>{{7, 0, GoodWood}}));
+
+    // A cart lists its own load; a settler that only answers the load query
+    // lists that.
+    CEntity* cart = Make<CSettler>(TypeBareSettler, C2DVector(5000, 8000));
+    cart->AddBehavior(new CCartFake());
+    EXPECT_EQ(CreateFilledEntityReport(cart)->Goods,
+              (std::vector<SReportGoodsRow>{{9, 0, GoodStone}, {1, 0, GoodWood}}));
+    CEntity* loaded = Make<CSettler>(TypeBareSettler, C2DVector(6000, 8000));
+    loaded->AddEventHandler(CEntityReportSettler::kQueryLoad, new CQueryAnswer(3, GoodStone));
+    EXPECT_EQ(CreateFilledEntityReport(loaded)->Goods, (std::vector<SReportGoodsRow>{{3, 0, GoodStone}}));
+}
+
+TEST_F(EntityReportTest, MerchantPastureAndSermon) {
+    CBuilding* house = Build(TypeHouse, C2DVector(3000, 3000));
+    house->AddBehavior(new CMerchantFake());
+    house->AddEventHandler(0x1300C, new CQueryAnswer(42));
+    auto merchant = CreateFilledEntityReport(house);
+    auto& merchantReport = dynamic_cast<CEntityReportBuilding&>(*merchant);
+    EXPECT_TRUE(merchantReport.HasMerchant);
+    EXPECT_EQ(merchantReport.MerchantValue, 42);
+    EXPECT_EQ(merchantReport.MerchantOffers, (std::array<std::string, 2>{"Offer_Bread", ""}));
+
+    // A pasture with an animal in it lacks water until its stock has some.
+    CBuilding* pasture = Build(TypeHouse, C2DVector(6000, 3000));
+    const auto lacksWater = [&] {
+        return dynamic_cast<CEntityReportBuilding&>(*CreateFilledEntityReport(pasture)).LacksWaterForAnimals;
+    };
+    EXPECT_FALSE(lacksWater());
+    Settler(C2DVector(6000, 3500))->AttachEntity(ATTACHMENT_FARMANIMAL_ENTERED_PASTURE, pasture->GetID(), 0, 0);
+    EXPECT_TRUE(lacksWater());
+    Tw::CIDManager* goods = Tw::GetIDManagerByKey(kGoodsIDManagerKey);
+    ASSERT_NE(goods, nullptr);
+    const uint32_t water = goods->GetIDByName("G_Water") != 0 ? goods->GetIDByName("G_Water") : goods->RegisterID("G_Water");
+    auto* stock = new CStockOutBehavior();
+    pasture->AddBehavior(stock);
+    stock->InitFromProperties(&m_Stock);
+    EXPECT_TRUE(lacksWater());
+    ASSERT_TRUE(stock->AddGood(CGoodAmount(water, 2), true, false, false));
+    EXPECT_FALSE(lacksWater());
+
+    // During a sermon the priest's two values and their difference.
+    auto* chapel = Make<CCathedral>(TypeChapel, C2DVector(12000, 3000));
+    CEntity* priest = LinkedSettler(*chapel, ATTACHMENT_WORKER_WORKPLACE);
+    priest->AddEventHandler(CEntityReportCathedral::kQueryPriestFirst, new CQueryAnswer(30));
+    priest->AddEventHandler(CEntityReportCathedral::kQueryPriestSecond, new CQueryAnswer(75));
+    auto quiet = CreateFilledEntityReport(chapel);
+    EXPECT_EQ(dynamic_cast<CEntityReportCathedral&>(*quiet).PriestValueDifference, 0);
+    EXPECT_EQ(dynamic_cast<CEntityReportCathedral&>(*quiet).SermonSettlerLimit, 10u);
+    chapel->SermonActive = true;
+    chapel->SettlersInSermon = 4;
+    auto sermon = CreateFilledEntityReport(chapel);
+    const auto& cathedral = dynamic_cast<CEntityReportCathedral&>(*sermon);
+    EXPECT_TRUE(cathedral.SermonActive);
+    EXPECT_EQ(cathedral.SettlersInSermon, 4u);
+    EXPECT_EQ(cathedral.PriestFirstValue, 30);
+    EXPECT_EQ(cathedral.PriestSecondValue, 75);
+    EXPECT_EQ(cathedral.PriestValueDifference, 45);
 }
 
 }  // namespace
