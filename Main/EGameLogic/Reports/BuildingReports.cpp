@@ -9,6 +9,9 @@
 #include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/Marketplace.h"
+#include "EGameLogic/Buildings/StoreHouse.h"
+#include "EGameLogic/Entities/EntityAccessors.h"
+#include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -53,6 +56,15 @@ bool PastureLacksWater(CBuilding& building) {
     return water == 0 || stock == nullptr || stock->GetAvailableAmount(water) == 0;
 }
 
+constexpr int32_t kReportStateNoRoom = 4;
+
+const ITheatrePerformance* FindTheatre(const CEntity& entity) {
+    for (uint32_t i = 0; i < entity.GetBehaviorCount(); ++i) {
+        if (const auto* theatre = dynamic_cast<const ITheatrePerformance*>(entity.GetBehavior(i))) return theatre;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void CEntityReportBuilding::Fill(CEntity* entity) {
@@ -87,6 +99,13 @@ void CEntityReportBuilding::Fill(CEntity* entity) {
             NeedCritical[i] = aspect->IsNeedCritical(kReportedNeeds[i]);
             if (i < kAttentionNeedCount) NeedAttention[i] = aspect->IsNeedAttention(kReportedNeeds[i]);
         }
+        InhabitantState = aspect->IdleStatus.IdleReason;
+        MissingGoodType = aspect->IdleStatus.MissingGoodType;
+        if (InhabitantState == kReportStateNoRoom) FillStoreHouseRoom();
+    }
+    if (const ITheatrePerformance* theatre = FindTheatre(*building)) {
+        HasTheatre = true;
+        TheatreShareLeft = theatre->GetPerformanceShareLeft();
     }
     LacksWaterForAnimals = PastureLacksWater(*building);
     if (const CEntityProps* props = building->GetTypeProps()) {
@@ -94,6 +113,15 @@ void CEntityReportBuilding::Fill(CEntity* entity) {
         GoodIcon = props->GoodIcon;
         ResourceIconNonCritical = props->ResourceIconNonCritical;
     }
+}
+
+void CEntityReportBuilding::FillStoreHouseRoom() {
+    CStoreHouse* store = GetPlayerStoreHouse(Building->PlayerID);
+    if (store == nullptr) return;
+    const uint32_t room = store->GetUnreservedDepotSpace(Building->GetProducedGood().GoodType);
+    const CLogicProperties& rules = GetLogicPropertiesOrDefaults();
+    StoreHouseFull = room < rules.GetStorehouseFullWarningLimit();
+    StoreHouseAlmostFull = room < rules.GetStorehouseAlmostFullWarningLimit();
 }
 
 float CEntityReportBuilding::GetHealthFraction() const {

@@ -22,6 +22,14 @@ public:
     virtual std::string GetOfferName(int32_t index) const = 0;
 };
 
+// What a building report reads of a theatre behavior: the share of the
+// current performance still to run (1 when none has started).
+class ITheatrePerformance {
+public:
+    virtual ~ITheatrePerformance() = default;
+    virtual float GetPerformanceShareLeft() const = 0;
+};
+
 class CEntityReportBuilding : public CEntityReport {
 public:
     // The needs whose critical state the report keeps, and those whose
@@ -57,6 +65,16 @@ public:
     bool HasInhabitants = false;
     std::array<bool, kReportedNeeds.size()> NeedCritical{};
     std::array<bool, kAttentionNeedCount> NeedAttention{};
+    // The inhabitants' idle state (1 and 2 a missing good, 4 no room to
+    // deliver) and, in state 4, whether the owner's storehouse has less
+    // room for the building's good than the full and almost-full warning
+    // limits of the logic properties.
+    int32_t InhabitantState = 0;
+    uint32_t MissingGoodType = 0;
+    bool StoreHouseFull = false;
+    bool StoreHouseAlmostFull = false;
+    bool HasTheatre = false;
+    float TheatreShareLeft = 1.0f;
     // A pasture with a farm animal in it whose stock has no water left.
     bool LacksWaterForAnimals = false;
     uint32_t ResourceIcon = 0;
@@ -66,6 +84,9 @@ public:
 protected:
     // Whether gold stays out of the goods list.
     virtual bool ListsGold() const { return true; }
+
+private:
+    void FillStoreHouseRoom();
 };
 
 class CEntityReportWallGate final : public CEntityReportBuilding {

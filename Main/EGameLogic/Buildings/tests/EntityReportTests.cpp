@@ -12,6 +12,7 @@
 #include "EGameLogic/Buildings/Castle.h"
 #include "EGameLogic/Buildings/Cathedral.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
@@ -90,6 +91,13 @@ public:
 private:
     int32_t m_Value;
     uint32_t m_Good;
+};
+
+class CTheatreFake final : public CBehavior, public ITheatrePerformance {
+public:
+    uint32_t GetClassIdentifier() const override { return 0x5EC0A004u; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    float GetPerformanceShareLeft() const override { return 0.4f; }
 };
 
 // Answers the soldier limit of a leader.
@@ -378,6 +386,45 @@ TEST_F(EntityReportTest, MerchantPastureAndSermon) {
     EXPECT_EQ(cathedral.PriestFirstValue, 30);
     EXPECT_EQ(cathedral.PriestSecondValue, 75);
     EXPECT_EQ(cathedral.PriestValueDifference, 45);
+}
+
+TEST_F(EntityReportTest, InhabitantsNeedsIdleStateAndTheatre) {
+    CBuilding* house = Build(TypeHouse, C2DVector(3000, 3000));
+    CBuildingInhabitantAspect* aspect = house->GetInhabitantAspect();
+    ASSERT_NE(aspect, nullptr);
+    aspect->SetNeedActive(CBuildingInhabitantAspect::NeedNutrition, true);
+    aspect->SetNeedState(CBuildingInhabitantAspect::NeedNutrition, 0.0f);
+    const auto fill = [&] { return CreateFilledEntityReport(house); };
+    {
+        auto report = fill();
+        const auto& building = dynamic_cast<CEntityReportBuilding&>(*report);
+        EXPECT_TRUE(building.HasInhabitants);
+        EXPECT_EQ(building.NeedCritical[0], aspect->IsNeedCritical(1));
+        EXPECT_TRUE(building.NeedCritical[0]);
+        EXPECT_EQ(building.InhabitantState, 0);
+        EXPECT_FALSE(building.HasTheatre);
+        EXPECT_FLOAT_EQ(building.TheatreShareLeft, 1.0f);
+    }
+    // No room to deliver: the storehouse's room for the good against the
+    // warning limits (10 and 50 by default).
+    aspect->IdleStatus.IdleReason = 4;
+    auto* store = Make<CStoreHouse>(TypeStore, C2DVector(12000, 12000), true);
+    struct SCase {
+        uint32_t Capacity;
+        bool Full, AlmostFull;
+    };
+    for (const SCase& c : std::vector<SCase>{{100, false, false}, {30, false, true}, {5, true, true}}) {
+        StockOf(store)->SetCapacity(c.Capacity);
+        auto report = fill();
+        const auto& building = dynamic_cast<CEntityReportBuilding&>(*report);
+        EXPECT_EQ(building.InhabitantState, 4);
+        EXPECT_EQ(building.StoreHouseFull, c.Full) << c.Capacity;
+        EXPECT_EQ(building.StoreHouseAlmostFull, c.AlmostFull) << c.Capacity;
+    }
+    house->AddBehavior(new CTheatreFake());
+    auto report = fill();
+    EXPECT_TRUE(dynamic_cast<CEntityReportBuilding&>(*report).HasTheatre);
+    EXPECT_FLOAT_EQ(dynamic_cast<CEntityReportBuilding&>(*report).TheatreShareLeft, 0.4f);
 }
 
 }  // namespace
