@@ -136,7 +136,7 @@ void CEntityReportBuilding::FillGoods() {
         CEntityReport::FillGoods();
         return;
     }
-    AddOutStockRows(Building, !ListsGold());
+    AddOutStockRows(GoodsEntity, !ListsGold());
 }
 
 void CEntityReportWallGate::Fill(CEntity* entity) {

@@ -41,8 +41,8 @@ public:
     bool IsBuilding() const override { return true; }
     // Health over the building's maximum health, at most 1.
     float GetHealthFraction() const override;
-    // The out-stock entries, and whether one of them is a good the owner's
-    // player lists.
+    // The out-stock entries of the listed entity: the building base the
+    // building stands on, else the building.
     void FillGoods() override;
     virtual bool IsWallGate() const { return false; }
     virtual bool IsCastle() const { return false; }

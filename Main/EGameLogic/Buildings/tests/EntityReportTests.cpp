@@ -186,6 +186,14 @@ TEST_F(EntityReportTest, StorehousesAndCastlesNeverListGold) {
     EXPECT_EQ(CreateFilledEntityReport(keep)->Goods, std::vector<SReportGoodsRow>{all[1]});
     // Without an out-stock there are no rows.
     EXPECT_TRUE(CreateFilledEntityReport(Build(TypeHouse, C2DVector(3000, 9000)))->Goods.empty());
+    // A building on a building base lists the base's stock.
+    CEntity* base = Create(TypeBase, C2DVector(5000, 5000));
+    Stock(*base);
+    CBuilding* onBase = Build(TypeOnBase, C2DVector(5000, 5000));
+    ASSERT_EQ(onBase->GetAttachedEntityOfType(ATTACHMENT_BUILDING_BASE), base->GetID());
+    auto report = CreateFilledEntityReport(onBase);
+    EXPECT_EQ(report->GoodsEntity, base);
+    EXPECT_EQ(report->Goods, all);
 }
 
 TEST_F(EntityReportTest, AConstructionSiteReportsItsBuildingAndItsProgress) {
