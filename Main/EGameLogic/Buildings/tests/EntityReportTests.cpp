@@ -27,6 +27,7 @@
 #include "EGameLogic/Reports/EntityReportFactory.h"
 #include "EGameLogic/Reports/InteractiveObjectReport.h"
 #include "EGameLogic/Reports/SettlerReport.h"
+#include "EGameLogic/Services/ResourceEntity.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
@@ -98,6 +99,14 @@ public:
     uint32_t GetClassIdentifier() const override { return 0x5EC0A004u; }
     void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
     float GetPerformanceShareLeft() const override { return 0.4f; }
+};
+
+// A resource doodad as the report reads it.
+class CDoodadFake final : public CEntity, public IResourceEntity {
+public:
+    uint32_t GetResourceGoodType() const override { return Good; }
+    int32_t GetResourceAmount() const override { return 17; }
+    uint32_t Good = GoodStone;
 };
 
 // Answers the soldier limit of a leader.
@@ -433,6 +442,22 @@ TEST_F(EntityReportTest, InhabitantsNeedsIdleStateAndTheatre) {
     auto report = fill();
     EXPECT_TRUE(dynamic_cast<CEntityReportBuilding&>(*report).HasTheatre);
     EXPECT_FLOAT_EQ(dynamic_cast<CEntityReportBuilding&>(*report).TheatreShareLeft, 0.4f);
+}
+
+TEST_F(EntityReportTest, AResourceDoodadListsItsAmount) {
+    CDoodadFake doodad;
+    CEntityReport report;
+    report.Fill(&doodad);
+    EXPECT_EQ(report.Goods, (std::vector<SReportGoodsRow>{{17, 0, GoodStone}}));
+    // Without a resource good it lists its out-stock, here none.
+    doodad.Good = 0;
+    CEntityReport empty;
+    empty.Fill(&doodad);
+    EXPECT_TRUE(empty.Goods.empty());
+    CEntityReport none;
+    none.Fill(nullptr);
+    EXPECT_EQ(none.EntityID, 0u);
+    EXPECT_FLOAT_EQ(none.GetHealthFraction(), 0.0f);
 }
 
 }  // namespace
