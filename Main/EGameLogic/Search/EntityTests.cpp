@@ -1,8 +1,11 @@
 #include "EGameLogic/Search/EntityTests.h"
 
+#include "EGameLogic/Animals/Animal.h"
 #include "EGameLogic/Entities/Entity.h"
 
 namespace EGL {
+
+CAnimal* CastToAnimal(CEntity* entity) { return dynamic_cast<CAnimal*>(entity); }
 
 void GetEntityPositionAndOrientation(const CEntity& entity, float& x, float& y, float& orientation) {
     const C2DVector position = entity.GetPosition();

@@ -7,8 +7,11 @@
 
 namespace EGL {
 
+class CAnimal;
 class CEntity;
 
+// The entity as an animal, or null.
+CAnimal* CastToAnimal(CEntity* entity);
 // x, y (world units) and orientation (radians).
 void GetEntityPositionAndOrientation(const CEntity& entity, float& x, float& y, float& orientation);
 // The entity blocks no wall segment, siege tower or mountable building.
