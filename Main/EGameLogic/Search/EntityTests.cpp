@@ -1,8 +1,14 @@
 #include "EGameLogic/Search/EntityTests.h"
 
+#include "EGameLogic/Buildings/BridgeEntity.h"
+#include "EGameLogic/Buildings/Pasture.h"
 #include "EGameLogic/Entities/Entity.h"
 
 namespace EGL {
+
+CBridgeEntity* CastToBridge(CEntity* entity) { return dynamic_cast<CBridgeEntity*>(entity); }
+
+IPasture* AsPasture(CEntity* entity) { return dynamic_cast<IPasture*>(entity); }
 
 void GetEntityPositionAndOrientation(const CEntity& entity, float& x, float& y, float& orientation) {
     const C2DVector position = entity.GetPosition();

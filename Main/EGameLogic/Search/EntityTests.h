@@ -1,13 +1,20 @@
 #pragma once
 // Small entity tests that the searches and their users share: an entity's
-// place, whether an attachment blocks it, and the answers of a military
-// target query.
+// place, whether an attachment blocks it, the answers of a military target
+// query, and an entity as a bridge or a pasture.  (A type's farmer or
+// gatherer building props: FarmerGathererBuildingProps.h.)
 
 #include <cstdint>
 
 namespace EGL {
 
+class CBridgeEntity;
 class CEntity;
+class IPasture;
+
+// The entity as that kind; null for others and for null.
+CBridgeEntity* CastToBridge(CEntity* entity);
+IPasture* AsPasture(CEntity* entity);
 
 // x, y (world units) and orientation (radians).
 void GetEntityPositionAndOrientation(const CEntity& entity, float& x, float& y, float& orientation);

@@ -16,6 +16,7 @@
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "TwLib/Core/ClassFactory.h"
+#include "TwLib/DataFolders/Mount.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/Testing/TestSupport.h"
 
