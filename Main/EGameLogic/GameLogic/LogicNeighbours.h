@@ -62,6 +62,9 @@ public:
     virtual uint32_t CreateMetaFormation() = 0;
     // Whether a formation of the ID exists.
     virtual bool HasMetaFormation(uint32_t /*id*/) const { return false; }
+    // The member whose pace the others keep; 0 for none or an unknown ID.
+    virtual uint32_t GetMetaFormationPaceMaker(uint32_t /*id*/) const { return 0; }
+    virtual void SetMetaFormationSpeedFactor(uint32_t /*id*/, float /*factor*/) {}
     // Takes the entity out of the formation; the members left (0 for an
     // unknown ID).
     virtual int32_t RemoveMetaFormationMember(uint32_t /*id*/, uint32_t /*entityId*/) { return 0; }

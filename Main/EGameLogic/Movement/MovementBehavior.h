@@ -67,6 +67,7 @@ public:
     virtual int32_t MoveStraight(int32_t thousandths) = 0;
     virtual int32_t Turn(int32_t thousandths) = 0;
     virtual float GetCurrentSpeed() const { return GetSpeed(); }
+    virtual void SetSpeedFactor(float factor) { CMovementSpeed::SetSpeedFactor(factor); }
     virtual float GetCurrentRotationSpeed() const = 0;
     virtual void GetDebugCoarseWaypoints(std::vector<C2DVector>& /*out*/) const {}
     virtual void GetDebugFineWaypoints(std::vector<C2DVector>& /*out*/) const {}

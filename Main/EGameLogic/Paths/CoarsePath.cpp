@@ -54,6 +54,7 @@ bool CCoarsePath::FilterTile(uint32_t tile, const EPath::STile& record, void* co
 bool CCoarsePath::Calculate(const C2DVector& from, const C2DVector& to, bool bestEffort, int32_t unitSize,
                             C2DVector* goalUsed) {
     WayPoints.Reset();
+    if (m_Landscape == nullptr) return false;
     const EPath::ITiling* tiling = m_Landscape->GetTiling(unitSize);
     if (tiling == nullptr) return false;
     const EPath::CGrid& grid = m_Landscape->GetGrid();

@@ -28,6 +28,9 @@ class CLandscapeBase;
 class CCoarsePath {
 public:
     explicit CCoarsePath(const CLandscapeBase& landscape) : m_Landscape(&landscape) {}
+    // Without a landscape nothing is planned until one is set.
+    CCoarsePath() : m_Landscape(nullptr) {}
+    void SetLandscape(const CLandscapeBase* landscape) { m_Landscape = landscape; }
     virtual ~CCoarsePath() = default;
 
     void SetPlayer(int32_t player, int32_t playerSectorKind) {
@@ -68,6 +71,8 @@ public:
 
     // "WayPoints", "PlayerID", "PlayerSectorType", "IgnorePlayerSectors".
     void Serialize(Tw::ISerializer* serializer);
+    // The same, as a member object of a member table.
+    void Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) { Serialize(serializer); }
 
     EPath::CWaypoints WayPoints;
     int32_t PlayerID = 0;

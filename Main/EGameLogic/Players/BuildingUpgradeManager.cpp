@@ -1,5 +1,7 @@
 #include "EGameLogic/Players/BuildingUpgradeManager.h"
 
+#include <algorithm>
+
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Players/PlayerServices.h"
@@ -44,10 +46,55 @@ void CUpgradeManager::Serialize(Tw::ISerializer* serializer, uint32_t /*version*
     UpgradeManagerTable().Serialize(serializer, this);
 }
 
+CUpgradeManager::SJob& CUpgradeManager::GetJob(uint32_t category) {
+    const auto found = m_Jobs.find(category);
+    if (found != m_Jobs.end()) return found->second;
+    return m_Jobs.emplace(category, SJob{}).first->second;
+}
+
+void CUpgradeManager::StartJob(uint32_t category, uint32_t value) {
+    SJob& job = GetJob(category);
+    job.UpgradeProgress = 0.0f;
+    job.Category = value;
+}
+
+void CUpgradeManager::GetTypesOfCategory(uint32_t category, std::vector<uint32_t>& types) const {
+    const auto found = m_Categories.find(category);
+    if (found == m_Categories.end()) return;
+    const size_t first = types.size();
+    for (uint32_t type = found->second.Level0TypeID; type != 0;) {
+        // A chain of the props that leads back into itself would never end.
+        if (std::find(types.begin() + static_cast<std::ptrdiff_t>(first), types.end(), type) != types.end()) break;
+        types.push_back(type);
+        const CUpgradeProperties* record = GetUpgradeRecord(type);
+        type = record != nullptr ? record->Type : 0;
+    }
+}
+
+uint32_t CUpgradeManager::GetCurrentType(uint32_t category) const {
+    const auto found = m_Categories.find(category);
+    if (found == m_Categories.end()) return 0;
+    std::vector<uint32_t> chain;
+    GetTypesOfCategory(category, chain);
+    const int32_t level = std::max(found->second.CurrentLevel, 0);
+    return static_cast<size_t>(level) < chain.size() ? chain[static_cast<size_t>(level)] : 0;
+}
+
+uint32_t CUpgradeManager::GetCategoryOfType(uint32_t entityType) const {
+    if (entityType == 0) return 0;
+    for (const auto& entry : m_Categories) {
+        std::vector<uint32_t> chain;
+        GetTypesOfCategory(entry.first, chain);
+        if (std::find(chain.begin(), chain.end(), entityType) != chain.end()) return entry.first;
+    }
+    return 0;
+}
+
 CBuildingUpgradeManager::CBuildingUpgradeManager(int32_t player, const CLogicProperties& properties)
     : CUpgradeManager(player) {
     for (const CLogicProperties::SBuildingUpgradeCategory& category : properties.GetBuildingUpgradeCategories()) {
         m_Jobs[category.m_Category] = SJob{0, category.m_FirstBuilding};
+        m_Categories[category.m_Category] = SCategoryInfo{0, category.m_FirstBuilding};
         m_Scholars[category.m_Category] = SScholarInfo{category.m_NumScholars, 0};
     }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "EGameLogic/Entities/EntityPredicate.h"
 #include "TwLib/Core/Object.h"
@@ -23,6 +24,13 @@ public:
     struct SJob {
         int32_t State = 0;
         uint32_t BuildingType = 0;
+        float UpgradeProgress = 0.0f;
+        uint32_t Category = 0;
+    };
+    // The level a category has reached and the entity type of its level 0.
+    struct SCategoryInfo {
+        int32_t CurrentLevel = 0;
+        uint32_t Level0TypeID = 0;
     };
 
     explicit CUpgradeManager(int32_t player = 0) : PlayerID(player) {}
@@ -31,6 +39,27 @@ public:
     uint32_t GetSerializationVersion() const override { return 1; }
 
     const std::map<uint32_t, SJob>& GetJobs() const { return m_Jobs; }
+    // The job of a category, made with progress 0 when there is none.
+    SJob& GetJob(uint32_t category);
+    // Makes or resets the job of a category: progress 0, the value as its
+    // category.
+    void StartJob(uint32_t category, uint32_t value);
+
+    const std::map<uint32_t, SCategoryInfo>& GetCategories() const { return m_Categories; }
+    void SetCategory(uint32_t category, const SCategoryInfo& info) { m_Categories[category] = info; }
+    // The upgrade data of a type: its Type names the type it upgrades to;
+    // null for a type that does not upgrade.
+    virtual const CUpgradeProperties* GetUpgradeRecord(uint32_t entityType) const = 0;
+    // The type a category has reached: its level-0 type followed up its
+    // chain for CurrentLevel steps; 0 for an unknown category or a chain
+    // that ends before.
+    uint32_t GetCurrentType(uint32_t category) const;
+    // Appends the level-0 type and every type of its chain.  A chain that
+    // comes back to a type it holds ends there.
+    void GetTypesOfCategory(uint32_t category, std::vector<uint32_t>& types) const;
+    // The first category (in key order) whose chain holds the type; 0 when
+    // none does.
+    uint32_t GetCategoryOfType(uint32_t entityType) const;
 
     // Starts the upgrade of an entity of this manager's kind when it may
     // start; other entities are ignored.
@@ -40,6 +69,7 @@ public:
 
 protected:
     std::map<uint32_t, SJob> m_Jobs;  // by upgrade category
+    std::map<uint32_t, SCategoryInfo> m_Categories;
 };
 
 class CBuildingUpgradeManager : public CUpgradeManager {
@@ -69,6 +99,9 @@ public:
     // type's upgrade category); null for a type without building
     // properties.
     static const CUpgradeProperties* GetUpgradeCategory(uint32_t entityType);
+    const CUpgradeProperties* GetUpgradeRecord(uint32_t entityType) const override {
+        return GetUpgradeCategory(entityType);
+    }
 
     // An upgradable building whose own test passes without forcing begins
     // its upgrade; every other entity (and none) is ignored.

@@ -90,6 +90,7 @@ public:
 
     virtual void GetPlayerBuildingsByCategory(int32_t player, float x, float y, std::vector<uint32_t>& out,
                                               uint32_t categoryMask) = 0;
+    virtual void GetResourceProviders(std::vector<CEntity*>& out) = 0;
     virtual bool GetEntityPlacement(uint32_t id, float& x, float& y, float& orientation) = 0;
     virtual int32_t GetEntityPlayerID(uint32_t id) = 0;
     virtual uint32_t GetEntityTypeByName(const char* name) = 0;
@@ -129,6 +130,8 @@ public:
     virtual int32_t GetFertilityState(int32_t player, uint32_t type, float x, float y, float orientation) = 0;
     virtual const CUpgradeManager::SJob* GetUpgradeJob(int32_t player, uint32_t key) = 0;
     virtual float GetWorkRange(uint32_t type) = 0;
+    virtual void GetBuildingTypePosition(uint32_t type, const C2DVector& position, float orientation, float& outX,
+                                         float& outY) = 0;
     virtual bool IsWallType(uint32_t type) = 0;
     virtual bool HasWallSegmentPart(uint32_t id) = 0;
     virtual void GetWallSegmentTurretPositions(uint32_t id, C2DVector& first, C2DVector& second) = 0;
@@ -171,9 +174,13 @@ public:
     virtual uint32_t GetInteractiveObject(uint32_t id) = 0;
     virtual CEntity* GetMilitaryTarget(uint32_t attacker, uint32_t target, int32_t unused, int32_t& result,
                                        bool mode) = 0;
+    virtual bool HasFightBehavior(uint32_t id) = 0;
+    virtual int32_t IsTargetInAttackSector(uint32_t attacker, uint32_t target, int32_t unused) = 0;
+    virtual bool CanAttackTarget(uint32_t attacker, uint32_t target, int32_t unused, bool mode) = 0;
     virtual uint32_t GetGuardTargetOfLeader(uint32_t id) = 0;
     virtual int32_t GetEntityMaxHealth(uint32_t id) = 0;
     virtual uint32_t GetConstructionSiteBuilding(uint32_t id) = 0;
+    virtual uint32_t FindPlayerEntityAtPosition(float x, float y, uint32_t key, int32_t player) = 0;
     virtual CEntity* GetEntity(uint32_t id) = 0;
     virtual bool AlwaysFalse(uint32_t, uint32_t) = 0;
     virtual int32_t GetBuildingValue(uint32_t id) = 0;
@@ -225,18 +232,24 @@ public:
     virtual bool IsMountedLeaderOnBuilding(uint32_t id) = 0;
     virtual bool IsEntityInCategory15(uint32_t id) = 0;
     virtual int32_t CanLeaderCrewWarMachine(uint32_t leader, uint32_t warMachine) = 0;
+    virtual int32_t CanSupplyWithAmmunition(uint32_t cart, uint32_t weapon) = 0;
+    virtual int32_t CanLeaderUseSiegeTower(uint32_t leader, uint32_t tower) = 0;
     virtual int32_t GetThiefStealState(uint32_t thief, uint32_t building) = 0;
     virtual int32_t GetThiefHomeState(uint32_t thief, uint32_t building) = 0;
     virtual bool IsWarMachineWithoutCrew(uint32_t id) = 0;
     virtual bool IsThief(uint32_t id) = 0;
     virtual bool IsMarketplace(uint32_t id) = 0;
     virtual bool IsSelectable(uint32_t id) = 0;
+    virtual int32_t GetRespawnResourceValue(uint32_t id) = 0;
+    virtual bool HasRespawnResource(uint32_t id) = 0;
     virtual bool IsSiegeTower(uint32_t id) = 0;
     virtual bool CanSiegeTowerDock(uint32_t id, uint32_t target) = 0;
     virtual int32_t CanLeaderAttackWallGate(uint32_t leader, uint32_t gate) = 0;
     virtual int32_t IsWallGateOpen(uint32_t id) = 0;
     virtual bool HasAttackerTargetAttachment(uint32_t id) = 0;
     virtual int32_t IsWorkplaceBuilding(uint32_t id) = 0;
+    virtual int32_t IsGeologistRefillable(uint32_t id) = 0;
+    virtual int32_t IsRefillableWell(uint32_t id) = 0;
     virtual void GetPlayerBuildingsByName(int32_t player, float x, float y, std::vector<std::pair<uint32_t,
                                           std::string>>& out) = 0;
 };
@@ -251,6 +264,8 @@ public:
 
     void GetPlayerBuildingsByCategory(int32_t player, float x, float y, std::vector<uint32_t>& out,
                                       uint32_t categoryMask) override;
+    // Every entity whose resource is wood, in slot order.
+    void GetResourceProviders(std::vector<CEntity*>& out) override;
     bool GetEntityPlacement(uint32_t id, float& x, float& y, float& orientation) override;
     int32_t GetEntityPlayerID(uint32_t id) override;
     uint32_t GetEntityTypeByName(const char* name) override;
@@ -290,6 +305,10 @@ public:
     int32_t GetFertilityState(int32_t player, uint32_t type, float x, float y, float orientation) override;
     const CUpgradeManager::SJob* GetUpgradeJob(int32_t player, uint32_t key) override;
     float GetWorkRange(uint32_t type) override;
+    // (0, 0) for a non-building; a type replaced by another answers for
+    // that one; else the type's offset turned and placed at the position.
+    void GetBuildingTypePosition(uint32_t type, const C2DVector& position, float orientation, float& outX,
+                                 float& outY) override;
     bool IsWallType(uint32_t type) override;
     bool HasWallSegmentPart(uint32_t id) override;
     void GetWallSegmentTurretPositions(uint32_t id, C2DVector& first, C2DVector& second) override;
@@ -335,9 +354,17 @@ public:
     int32_t GetInteractiveObjectState(uint32_t id) override;
     uint32_t GetInteractiveObject(uint32_t id) override;
     CEntity* GetMilitaryTarget(uint32_t attacker, uint32_t target, int32_t unused, int32_t& result, bool mode) override;
+    bool HasFightBehavior(uint32_t id) override;
+    // 0 when the attacker's fight behaviour does not take the target; else
+    // 2 when the target stands in the attacker's sector, 1 when not.
+    int32_t IsTargetInAttackSector(uint32_t attacker, uint32_t target, int32_t unused) override;
+    bool CanAttackTarget(uint32_t attacker, uint32_t target, int32_t unused, bool mode) override;
     uint32_t GetGuardTargetOfLeader(uint32_t id) override;
     int32_t GetEntityMaxHealth(uint32_t id) override;
     uint32_t GetConstructionSiteBuilding(uint32_t id) override;
+    // The first entity of the player whose type belongs to the upgrade
+    // category (the key) and that stands at the position.
+    uint32_t FindPlayerEntityAtPosition(float x, float y, uint32_t key, int32_t player) override;
     CEntity* GetEntity(uint32_t id) override;
     bool AlwaysFalse(uint32_t, uint32_t) override { return false; }
     // A building's leader limit from the military info of its props.
@@ -397,12 +424,18 @@ public:
     // sector and 1 for another (the thief tests: 1 for another sector, 0 for
     // the same).
     int32_t CanLeaderCrewWarMachine(uint32_t leader, uint32_t warMachine) override;
+    // 2 when the cart reaches the weapon (or, for a weapon aiming at a
+    // wall, either end of the wall), 1 when not.
+    int32_t CanSupplyWithAmmunition(uint32_t cart, uint32_t weapon) override;
+    int32_t CanLeaderUseSiegeTower(uint32_t leader, uint32_t tower) override;
     int32_t GetThiefStealState(uint32_t thief, uint32_t building) override;
     int32_t GetThiefHomeState(uint32_t thief, uint32_t building) override;
     bool IsWarMachineWithoutCrew(uint32_t id) override;
     bool IsThief(uint32_t id) override;
     bool IsMarketplace(uint32_t id) override;
     bool IsSelectable(uint32_t id) override;
+    int32_t GetRespawnResourceValue(uint32_t id) override;
+    bool HasRespawnResource(uint32_t id) override;
     bool IsSiegeTower(uint32_t id) override;
     bool CanSiegeTowerDock(uint32_t id, uint32_t target) override;
     int32_t CanLeaderAttackWallGate(uint32_t leader, uint32_t gate) override;
@@ -410,6 +443,10 @@ public:
     int32_t IsWallGateOpen(uint32_t id) override;
     bool HasAttackerTargetAttachment(uint32_t id) override;
     int32_t IsWorkplaceBuilding(uint32_t id) override;
+    // 2 without the add-on's constants or a resource (a well behaviour);
+    // else whether the type is one the geologist refills.
+    int32_t IsGeologistRefillable(uint32_t id) override;
+    int32_t IsRefillableWell(uint32_t id) override;
     void GetPlayerBuildingsByName(int32_t player, float x, float y, std::vector<std::pair<uint32_t,
                                   std::string>>& out) override;
 
@@ -436,6 +473,8 @@ enum : uint32_t {
     WarMachineCrew = 0x200C3,
     ThiefCanGoHome = 0x200F0,
     ThiefCanSteal = 0x200F3,
+    CanSupplyAmmunition = 0x200D4,
+    WeaponTarget = 0x20088,
 };
 }
 

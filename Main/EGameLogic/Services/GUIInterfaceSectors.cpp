@@ -57,11 +57,24 @@ bool IsInEntitySector(CEntity& entity, const C2DVector& position) {
     return sector == SectorFor(entity, first) || sector == SectorFor(entity, second);
 }
 
+bool IsAlive(const CEntity* entity) { return entity != nullptr && entity->Health > 0; }
+
+CMilitaryLeader* FreeLeader(uint32_t id) {
+    auto* leader = dynamic_cast<CMilitaryLeader*>(Lookup(id));
+    return leader != nullptr && !leader->IsAttachedToWarMachine() ? leader : nullptr;
+}
+
+C2DVector ApproachPositionFor(CEntity& target, CEntity& unit) {
+    if (const auto* approachable = dynamic_cast<const IApproachable*>(&target)) {
+        return approachable->GetApproachPositionForPlayer(unit.PlayerID, unit.GetPlayerSectorType(),
+                                                          unit.GetBlockSize());
+    }
+    return target.GetPosition() + target.GetApproachPos().GetRotated(target.Orientation);
+}
+
 }  // namespace GUISupport
 
 namespace {
-
-bool IsAlive(const CEntity* entity) { return entity != nullptr && entity->Health > 0; }
 
 // The mount query with the target, posted to the unit: the entity it
 // answers.
@@ -79,13 +92,6 @@ bool QueryEntityBool(CEntity* entity, uint32_t eventId, uint32_t argument) {
     return query.Result;
 }
 
-// A leader that may take on a job: a military leader attached to no war
-// machine.
-CMilitaryLeader* FreeLeader(uint32_t id) {
-    auto* leader = dynamic_cast<CMilitaryLeader*>(Lookup(id));
-    return leader != nullptr && !leader->IsAttachedToWarMachine() ? leader : nullptr;
-}
-
 // The positions of a wall segment's turrets that exist.
 std::vector<C2DVector> TurretPositions(CWallSegmentBase& segment) {
     std::vector<C2DVector> positions;
@@ -93,17 +99,6 @@ std::vector<C2DVector> TurretPositions(CWallSegmentBase& segment) {
         if (CWallTurret* turret = CWallManager::GetWallTurretByID(turretId)) positions.push_back(turret->GetPosition());
     }
     return positions;
-}
-
-// Where the unit walks up to the target: an approachable target's position
-// for the unit's player, sector type and size; else the type's approach
-// offset turned and placed at the target.
-C2DVector ApproachPositionFor(CEntity& target, CEntity& unit) {
-    if (const auto* approachable = dynamic_cast<const IApproachable*>(&target)) {
-        return approachable->GetApproachPositionForPlayer(unit.PlayerID, unit.GetPlayerSectorType(),
-                                                          unit.GetBlockSize());
-    }
-    return target.GetPosition() + target.GetApproachPos().GetRotated(target.Orientation);
 }
 
 int32_t ThiefState(uint32_t thiefId, uint32_t buildingId, uint32_t eventId, bool home) {

@@ -10,6 +10,7 @@ namespace EGL {
 
 class CEntity;
 class CLogicProperties;
+class CMilitaryLeader;
 class CPlayerManager;
 class CPlayerStatus;
 
@@ -30,6 +31,14 @@ uint32_t SectorFor(CEntity& entity, const C2DVector& position);
 // Whether the position lies in the entity's sector: its own, or for an
 // entity that blocks a mountable, the sector of either approach position.
 bool IsInEntitySector(CEntity& entity, const C2DVector& position);
+bool IsAlive(const CEntity* entity);
+// A leader that may take on a job: a military leader attached to no war
+// machine; null otherwise.
+CMilitaryLeader* FreeLeader(uint32_t id);
+// Where the unit walks up to the target: an approachable target's position
+// for the unit's player, sector type and size; else the type's approach
+// offset turned and placed at the target.
+C2DVector ApproachPositionFor(CEntity& target, CEntity& unit);
 // The name of an ID manager's identifier; empty for 0 or an unknown one.
 std::string NameIn(uint32_t managerKey, uint32_t id);
 
