@@ -608,6 +608,11 @@ float CEntity::GetBlockRadius() const {
 
 uint32_t CEntity::GetAccessCategory() const { return m_TypeProps != nullptr ? m_TypeProps->AccessCategory : 0; }
 
+uint32_t CEntity::GetMilMetaFormationMemberType() const {
+    return m_TypeProps != nullptr ? m_TypeProps->MilMetaFormationMemberType
+                                  : static_cast<uint32_t>(MilMetaFormationMemberTypeNone);
+}
+
 // ---- display ---------------------------------------------------------
 
 int32_t CEntity::GetTypeSlotValue(uint32_t index) const {

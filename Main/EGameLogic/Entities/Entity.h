@@ -210,6 +210,9 @@ public:
     // to a player at all; the base answers from its flags for every player.
     virtual bool IsDetectedBy(int32_t /*player*/) { return (EntityFlags & kFlagAttackable) != 0; }
     virtual bool IsVisibleToPlayer(int32_t /*player*/) { return (EntityFlags & kFlagLast) != 0; }
+    // The entity's kind in a military meta-formation (3 cart, 4 engine, the
+    // others the default kind); the base answers its type's kind.
+    virtual uint32_t GetMilMetaFormationMemberType() const;
 
     // IEntityDisplay
     int32_t GetTypeSlotValue(uint32_t index) const override;

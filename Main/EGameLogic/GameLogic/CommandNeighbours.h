@@ -52,21 +52,6 @@ struct SConstructionSite {
     uint32_t BuildingID = 0;  // the building the site reports
 };
 
-// A meta formation as the repeated-order test reads it.
-struct SMetaFormationInfo {
-    std::vector<uint32_t> Members;
-    C2DVector Target;
-    float Orientation = 0.0f;
-    bool Ready = false;  // the formation's own readiness check
-};
-
-// Where a member of a new meta formation is to go (HasPlace false: the
-// formation gave it no place).
-struct SMetaFormationPlace {
-    bool HasPlace = false;
-    C2DVector Place;
-};
-
 class ICommandNeighbours {
 public:
     virtual ~ICommandNeighbours() = default;
@@ -177,17 +162,6 @@ public:
     // The entity recorded by the entity's siege-tower behavior; 0: none.
     virtual uint32_t GetSiegeTowerEntity(CEntity& entity) = 0;
 
-    // --- meta formations -----------------------------------------------------
-    // False for a formation that does not exist.
-    virtual bool GetMetaFormation(uint32_t formation, SMetaFormationInfo& info) = 0;
-    // Takes the member out of its formation (a formation left with fewer
-    // than 2 members goes).
-    virtual void LeaveMetaFormation(CEntity& member, uint32_t formation) = 0;
-    // Gives the new formation its target, orientation and members and
-    // computes a place for each member (one entry per member).
-    virtual void SetUpMetaFormation(uint32_t formation, const C2DVector& target, float orientation,
-                                    const std::vector<uint32_t>& members,
-                                    std::vector<SMetaFormationPlace>& places) = 0;
 };
 
 // The neighbour the commands use (null: none); answers the previous one.

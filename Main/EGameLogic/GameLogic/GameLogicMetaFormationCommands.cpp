@@ -8,9 +8,10 @@
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/CommandHelpers.h"
-#include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
+#include "EGameLogic/GameLogic/LogicNeighbours.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
 
 namespace EGL {
 
@@ -29,6 +30,8 @@ uint32_t MetaFormationOf(CEntity& member) {
     return query.Result > 0 ? static_cast<uint32_t>(query.Result) : 0;
 }
 
+IMetaFormationManager* MetaFormations() { return GetLogicPointers().MetaFormationManager; }
+
 bool Contains(const std::vector<uint32_t>& list, uint32_t id) {
     for (uint32_t entry : list) {
         if (entry == id) return true;
@@ -42,12 +45,12 @@ bool Contains(const std::vector<uint32_t>& list, uint32_t id) {
 // same members, target, readiness and (when used) orientation.
 bool CGameLogicCommands::IsRepeatedFormationOrder(const SGroupOrder& order) const {
     if (order.Members.empty()) return true;
-    ICommandNeighbours* neighbours = GetCommandNeighbours();
+    const IMetaFormationManager* formations = MetaFormations();
     CEntity* first = LookupLiveEntity(order.Members.front().Member);
-    if (neighbours == nullptr || first == nullptr) return false;
+    if (formations == nullptr || first == nullptr) return false;
     SMetaFormationInfo formation;
     const uint32_t formationId = MetaFormationOf(*first);
-    if (formationId == 0 || !neighbours->GetMetaFormation(formationId, formation)) return false;
+    if (formationId == 0 || !formations->GetMetaFormationInfo(formationId, formation)) return false;
     for (const SGroupMember& member : order.Members) {
         if (!Contains(formation.Members, member.Member)) return false;
     }
@@ -65,8 +68,8 @@ bool CGameLogicCommands::IsRepeatedFormationOrder(const SGroupOrder& order) cons
 // one; each member with a place in it is sent there (or attacks its
 // target).
 void CGameLogicCommands::CarryOutGroupOrder(const SGroupOrder& order) {
-    ICommandNeighbours* neighbours = GetCommandNeighbours();
-    if (neighbours == nullptr || !std::isfinite(order.Target.X) || !std::isfinite(order.Target.Y) ||
+    IMetaFormationManager* formations = MetaFormations();
+    if (formations == nullptr || !std::isfinite(order.Target.X) || !std::isfinite(order.Target.Y) ||
         !std::isfinite(order.Orientation) || IsRepeatedFormationOrder(order)) {
         return;
     }
@@ -75,7 +78,7 @@ void CGameLogicCommands::CarryOutGroupOrder(const SGroupOrder& order) {
     for (const SGroupMember& member : order.Members) {
         CEntity* unit = GetOwned(static_cast<int32_t>(member.Member), order.PlayerID);
         if (unit == nullptr || Contains(members, member.Member)) continue;
-        if (const uint32_t formation = MetaFormationOf(*unit)) neighbours->LeaveMetaFormation(*unit, formation);
+        if (const uint32_t formation = MetaFormationOf(*unit)) formations->LeaveMetaFormation(formation, member.Member);
         collected.push_back(member);
         members.push_back(member.Member);
     }
@@ -83,7 +86,7 @@ void CGameLogicCommands::CarryOutGroupOrder(const SGroupOrder& order) {
     const uint32_t formation = m_Logic.CreateMetaFormation();
     if (formation == 0) return;
     std::vector<SMetaFormationPlace> places;
-    neighbours->SetUpMetaFormation(formation, order.Target, order.Orientation, members, places);
+    formations->SetUpMetaFormation(formation, order.Target, order.Orientation, members, places);
     const int32_t queued = order.IsQueued ? 1 : 0;
     for (size_t i = 0; i < collected.size(); ++i) {
         CEntity* unit = LookupLiveEntity(collected[i].Member);

@@ -17,6 +17,7 @@
 #include "EGameLogic/Core/TypedObjectReader.h"
 #include "EGameLogic/Landscape/TerrainDataFile.h"
 #include "EGameLogic/MapLoader/MapProps.h"
+#include "EGameLogic/Military/MilMetaFormationManager.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Players/PlayerStatus.h"
@@ -391,6 +392,9 @@ bool CGameLogic::Load(const Tw::CStr& /*path*/, bool readerOption) {
         const auto restoring = [this](bool on) {
             m_EntityManager->SetRestoring(on);
             if (auto* effects = dynamic_cast<CEffectManager*>(m_EffectManager.get())) effects->SetRestoring(on);
+            if (auto* formations = dynamic_cast<CMilMetaFormationManager*>(m_MetaFormationManager.get())) {
+                formations->SetRestoring(on);
+            }
         };
         restoring(true);
         try {

@@ -105,13 +105,6 @@ public:
     bool IsSiegeCartSource(uint32_t, uint32_t) override { return false; }
     uint32_t GetSiegeTowerEntity(CEntity&) override { return 0; }
 
-    bool GetMetaFormation(uint32_t, SMetaFormationInfo&) override { return false; }
-    void LeaveMetaFormation(CEntity&, uint32_t) override {}
-    void SetUpMetaFormation(uint32_t, const C2DVector&, float, const std::vector<uint32_t>& members,
-                            std::vector<SMetaFormationPlace>& places) override {
-        places.assign(members.size(), SMetaFormationPlace());
-    }
-
     static constexpr int32_t kPlacementNotChecked = 1;
 
 private:

@@ -179,6 +179,21 @@ bool CLogicLandscapeForEntities::FindNearestFreePosition(const C2DVector& target
     return landscape->FindNearestPositionWithPredicate(target, maxDistance, predicate, found);
 }
 
+bool CLogicLandscapeForEntities::FindNearestPositionInPlayerSector(const C2DVector& target, int32_t player,
+                                                                   int32_t sectorType, int32_t sector,
+                                                                   int32_t unitSize, float maxDistance,
+                                                                   C2DVector& found) const {
+    const CLandscape* landscape = Landscape();
+    if (landscape == nullptr || player < 0 || sectorType < 0 || sector <= 0 || !std::isfinite(target.X) ||
+        !std::isfinite(target.Y)) {
+        return false;
+    }
+    CUnblockedInPlayerSectorWithSizePredicate predicate(static_cast<uint32_t>(player),
+                                                        static_cast<uint32_t>(sectorType),
+                                                        static_cast<uint32_t>(sector), unitSize, landscape);
+    return landscape->FindNearestPositionWithPredicate(target, maxDistance, predicate, found);
+}
+
 bool CLogicLandscapeForEntities::GetWallSegmentBlockingPosition(uint32_t segmentId, uint32_t /*entityId*/,
                                                                 C2DVector& position, C2DVector& second,
                                                                 int32_t unitSize) const {

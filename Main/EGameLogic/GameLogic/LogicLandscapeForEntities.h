@@ -58,6 +58,8 @@ public:
     bool FlattenGround(uint32_t entityType, const C2DVector& position, float orientation, uint32_t flags) override;
     bool FindNearestFreePosition(const C2DVector& target, int32_t player, int32_t sectorType, int32_t unitSize,
                                  float maxDistance, C2DVector& found) const override;
+    bool FindNearestPositionInPlayerSector(const C2DVector& target, int32_t player, int32_t sectorType, int32_t sector,
+                                           int32_t unitSize, float maxDistance, C2DVector& found) const override;
     void SetRepellingAreas(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,
                            float orientation) override;
     void ClearRepellingAreas(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,

@@ -4,6 +4,7 @@
 #include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
+#include "EGameLogic/Military/MilMetaFormationManager.h"
 #include "EGameLogic/Roads/LogicRoads.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "EGameLogic/Scripting/Scripting.h"
@@ -58,7 +59,9 @@ std::unique_ptr<ILogicPart> CGameLogicParts::CreateRoadManager() { return Create
 std::unique_ptr<IEffectManager> CGameLogicParts::CreateEffectManager() {
     return std::unique_ptr<IEffectManager>(::EGL::CreateEffectManager());
 }
-std::unique_ptr<IMetaFormationManager> CGameLogicParts::CreateMetaFormationManager() { return nullptr; }
+std::unique_ptr<IMetaFormationManager> CGameLogicParts::CreateMetaFormationManager() {
+    return CMilMetaFormationManager::Create();
+}
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateWallManager() { return std::make_unique<CWallManager>(); }
 std::unique_ptr<ILogicPart> CGameLogicParts::CreateTerritoryManager() {
     return std::make_unique<CTerritoryManager>();

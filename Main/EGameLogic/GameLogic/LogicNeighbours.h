@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
 
@@ -50,6 +51,21 @@ public:
     virtual ~ILogicPart() = default;
 };
 
+// A meta formation as the group orders read it.
+struct SMetaFormationInfo {
+    std::vector<uint32_t> Members;
+    C2DVector Target;
+    float Orientation = 0.0f;
+    bool Ready = false;  // the formation's own readiness check
+};
+
+// Where a member of a new meta formation is to go (HasPlace false: the
+// formation gave it no place).
+struct SMetaFormationPlace {
+    bool HasPlace = false;
+    C2DVector Place;
+};
+
 // The military meta-formations; ticked first in every turn.
 class IMetaFormationManager {
 public:
@@ -71,6 +87,21 @@ public:
     virtual void DestroyMetaFormation(uint32_t /*id*/) {}
     // The formation's player-sector kind; false for an unknown ID.
     virtual bool GetMetaFormationPlayerSectorType(uint32_t /*id*/, int32_t& /*type*/) const { return false; }
+    // Members, target, orientation and readiness; false for an unknown ID.
+    virtual bool GetMetaFormationInfo(uint32_t /*id*/, SMetaFormationInfo& /*info*/) const { return false; }
+    // Gives the formation its target and orientation, adds the members and
+    // computes their places (one entry per member given; a member that
+    // could not join has none).
+    virtual void SetUpMetaFormation(uint32_t /*id*/, const C2DVector& /*target*/, float /*orientation*/,
+                                    const std::vector<uint32_t>& members, std::vector<SMetaFormationPlace>& places) {
+        places.assign(members.size(), SMetaFormationPlace());
+    }
+
+    // The entity leaves the formation; a formation left with fewer than 2
+    // members goes.  Nothing for a formation that does not exist.
+    void LeaveMetaFormation(uint32_t id, uint32_t entityId) {
+        if (HasMetaFormation(id) && RemoveMetaFormationMember(id, entityId) < 2) DestroyMetaFormation(id);
+    }
 };
 
 // The effects: ticked after the entities; every effect is removed when the

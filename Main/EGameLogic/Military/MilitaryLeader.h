@@ -77,7 +77,7 @@ public:
 
     C2DVector GetExplorationCenter() const { return DerivedExplorationCenter; }
     bool HasExploration() const { return DerivedExplorationRange > 0.0f; }
-    uint32_t GetMilMetaFormationMemberType() const;
+    uint32_t GetMilMetaFormationMemberType() const override;
 
     // Soldier slots.
     void AddSoldier(uint32_t soldierId);

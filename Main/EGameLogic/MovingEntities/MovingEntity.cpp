@@ -126,11 +126,7 @@ void CMovingEntity::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/)
 void CMovingEntity::RemoveFromWorld(bool keepEffect) {
     IMetaFormationManager* formations = MetaFormations();
     if (!keepEffect && MetaFormationID != 0 && formations != nullptr) {
-        const uint32_t formation = static_cast<uint32_t>(MetaFormationID);
-        if (formations->HasMetaFormation(formation) &&
-            formations->RemoveMetaFormationMember(formation, GetID()) < 2) {
-            formations->DestroyMetaFormation(formation);
-        }
+        formations->LeaveMetaFormation(static_cast<uint32_t>(MetaFormationID), GetID());
     }
     CEntity::RemoveFromWorld(keepEffect);
 }

@@ -75,6 +75,14 @@ public:
                                          int32_t /*unitSize*/, float /*maxDistance*/, C2DVector& /*found*/) const {
         return false;
     }
+    // The position of the nearest square around the target, within the
+    // distance, that lies in the given player sector (not 0) of the player
+    // and kind for a unit of the size; false when there is none.
+    virtual bool FindNearestPositionInPlayerSector(const C2DVector& /*target*/, int32_t /*player*/,
+                                                   int32_t /*sectorType*/, int32_t /*sector*/, int32_t /*unitSize*/,
+                                                   float /*maxDistance*/, C2DVector& /*found*/) const {
+        return false;
+    }
     // The nearest unblocked position within the distance; false when there
     // is none.
     virtual bool FindNearestUnblockedPosition(const C2DVector& /*position*/, float /*maxDistance*/,

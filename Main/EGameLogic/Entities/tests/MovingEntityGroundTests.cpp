@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Military/MilMetaFormationManager.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
@@ -75,36 +77,6 @@ public:
     mutable int Searches = 0;
 };
 
-// Formations by ID with their members and player-sector kinds.
-class CFormationFake final : public IMetaFormationManager {
-public:
-    void ExecuteTurn() override {}
-    void RemoveAll() override { Formations.clear(); }
-    uint32_t CreateMetaFormation() override { return 0; }
-    bool HasMetaFormation(uint32_t id) const override { return Formations.count(id) != 0; }
-    int32_t RemoveMetaFormationMember(uint32_t id, uint32_t entityId) override {
-        Formations[id].Members.erase(entityId);
-        return static_cast<int32_t>(Formations[id].Members.size());
-    }
-    void DestroyMetaFormation(uint32_t id) override {
-        Formations.erase(id);
-        Destroyed.push_back(id);
-    }
-    bool GetMetaFormationPlayerSectorType(uint32_t id, int32_t& type) const override {
-        const auto found = Formations.find(id);
-        if (found == Formations.end()) return false;
-        type = found->second.SectorType;
-        return true;
-    }
-
-    struct SFormation {
-        std::set<uint32_t> Members;
-        int32_t SectorType = 2;
-    };
-    std::map<uint32_t, SFormation> Formations;
-    std::vector<uint32_t> Destroyed;
-};
-
 // Notes the tasks and events it is given.
 class CRecorder final : public IEventHandler, public ITaskHandler {
 public:
@@ -138,9 +110,11 @@ protected:
         services.Landscape = &m_Ground;
         SetEntityServices(services);
         m_SavedPointers = GetLogicPointers();
-        GetMutableLogicPointers().MetaFormationManager = &m_Formations;
+        m_Formations = CMilMetaFormationManager::Create();
+        GetMutableLogicPointers().MetaFormationManager = m_Formations.get();
     }
     void TearDown() override {
+        m_Formations.reset();
         GetMutableLogicPointers() = m_SavedPointers;
         CEntityWorld::TearDown();
     }
@@ -149,7 +123,7 @@ protected:
     }
 
     CGroundLandscape m_Ground;
-    CFormationFake m_Formations;
+    std::unique_ptr<CMilMetaFormationManager> m_Formations;
     SLogicPointers m_SavedPointers;
 };
 
@@ -312,31 +286,33 @@ TEST_F(CMovingEntityGround, LeavingRepellingGround) {
 }
 
 TEST_F(CMovingEntityGround, MetaFormationMembership) {
-    m_Formations.Formations[5].SectorType = 2;
     CMovingEntity* a = CreateUnit();
     CMovingEntity* b = CreateUnit();
     CMovingEntity* c = CreateUnit();
-    m_Formations.Formations[5].Members = {a->GetID(), b->GetID(), c->GetID()};
     a->PlayerSectorType = 1;
+    b->PlayerSectorType = 3;
     EXPECT_EQ(a->GetPlayerSectorType(), 1);
+    const uint32_t id = m_Formations->CreateMetaFormation();
+    CMilMetaFormation* formation = m_Formations->GetMilMetaFormationByID(id);
+    ASSERT_NE(formation, nullptr);
 
     // Joining takes only a formation the manager knows.
-    CEventValueInt unknown(0x20105, 9);
+    CEventValueInt unknown(0x20105, static_cast<int32_t>(id + 1));
     a->HandleEvent(unknown);
     EXPECT_EQ(a->MetaFormationID, 0);
-    for (CMovingEntity* unit : {a, b, c}) {
-        CEventValueInt join(0x20105, 5);
-        unit->HandleEvent(join);
-        EXPECT_EQ(unit->MetaFormationID, 5);
+    for (CMovingEntity* unit : {b, a, c}) {
+        ASSERT_TRUE(formation->AddMember(unit->GetID()));
+        EXPECT_EQ(unit->MetaFormationID, static_cast<int32_t>(id));
     }
+    // The first member's kind, fair to non-hostiles made military.
     EXPECT_EQ(a->GetPlayerSectorType(), 2);
     CEventGetValueInt query(0x20104);
     a->HandleEvent(query);
-    EXPECT_EQ(query.Result, 5);
+    EXPECT_EQ(query.Result, static_cast<int32_t>(id));
 
     // Event 0x20106 leaves (the manager is not told).
     CMovingEntity* e = CreateUnit();
-    e->MetaFormationID = 5;
+    e->MetaFormationID = static_cast<int32_t>(id);
     Tw::CEvent leave(0x20106);
     e->HandleEvent(leave);
     EXPECT_EQ(e->MetaFormationID, 0);
@@ -344,20 +320,18 @@ TEST_F(CMovingEntityGround, MetaFormationMembership) {
     // Leaving the world with the effect kept does not touch the formation;
     // otherwise the unit leaves it, and the last pair's end destroys it.
     a->Delete(true);
-    EXPECT_EQ(m_Formations.Formations[5].Members.size(), 3u);
+    EXPECT_EQ(formation->GetMemberCount(), 3u);
     b->Delete(false);
-    EXPECT_EQ(m_Formations.Formations[5].Members.size(), 2u);
-    EXPECT_TRUE(m_Formations.Destroyed.empty());
+    EXPECT_EQ(formation->GetMemberCount(), 2u);
     c->Delete(false);
-    EXPECT_EQ(m_Formations.Destroyed, std::vector<uint32_t>{5});
+    EXPECT_FALSE(m_Formations->HasMetaFormation(id));
     // A formation that is gone: the unit keeps its own kind and leaving
     // asks nothing more of the manager.
     EXPECT_EQ(a->GetPlayerSectorType(), 1);
     CMovingEntity* d = CreateUnit();
-    d->MetaFormationID = 5;
+    d->MetaFormationID = static_cast<int32_t>(id);
     d->Delete(false);
-    EXPECT_EQ(m_Formations.Destroyed.size(), 1u);
-    EXPECT_EQ(m_Formations.Formations.count(5), 0u);
+    EXPECT_EQ(m_Formations->GetNumberOfItems(), 0);
 }
 
 TEST_F(CMovingEntityGround, FleeSpeedComesFromTheLogicProperties) {

@@ -25,6 +25,8 @@
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
+#include "EGameLogic/Military/MilMetaFormationManager.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Props/BuffProperties.h"
 #include "EGameLogic/Players/PlayerServices.h"
@@ -179,24 +181,6 @@ public:
         return SiegeSources.count({cart, source}) != 0;
     }
     uint32_t GetSiegeTowerEntity(EGL::CEntity&) override { return SiegeTower; }
-    bool GetMetaFormation(uint32_t formation, EGL::SMetaFormationInfo& info) override {
-        const auto found = Formations.find(formation);
-        if (found == Formations.end()) return false;
-        info = found->second;
-        return true;
-    }
-    void LeaveMetaFormation(EGL::CEntity& member, uint32_t formation) override {
-        Log("leave " + std::to_string(formation), member);
-    }
-    void SetUpMetaFormation(uint32_t formation, const EGL::C2DVector& target, float,
-                            const std::vector<uint32_t>& members,
-                            std::vector<EGL::SMetaFormationPlace>& places) override {
-        std::string line = "formation " + std::to_string(formation) + " to " + Number(target.X) + ":";
-        for (uint32_t member : members) line += " " + std::to_string(member);
-        Lines.push_back(line);
-        places = Places;
-        places.resize(members.size());
-    }
 
     static std::string WallLine(const char* what, const EGL::CWallPlan& plan) {
         return std::string(what) + " " + std::to_string(plan.PlayerId) + (plan.IgnoreCost ? " free" : "") +
@@ -234,8 +218,6 @@ public:
     bool GeologistIsWorker = true;
     std::set<std::pair<uint32_t, uint32_t>> SiegeSources;
     uint32_t SiegeTower = 0;
-    std::map<uint32_t, EGL::SMetaFormationInfo> Formations;
-    std::vector<EGL::SMetaFormationPlace> Places;
 };
 
 // The logic's services with a storehouse per player, so that the players'
@@ -1093,122 +1075,153 @@ TEST_F(CGameLogicCommandsTest, WallsAreBuiltFromTheSendersOwnPlans) {
     EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"gate site 1 free", "gate site 1"}));
 }
 
-// Group orders: repeated orders and other players' units are dropped;
-// each own unit leaves its formation and goes to its place in the new one.
+// Group orders through the logic's meta-formation manager: repeated orders
+// and other players' units are dropped; each own unit that can join leaves
+// its formation and goes to its place in the new one.
 class CMetaFormationCommandsTest : public CGameLogicCommandsTest {
 protected:
-    // The logic's own parts with a meta-formation manager that numbers its
-    // formations.
-    class CParts final : public EGL::CGameLogicParts {
-    public:
-        std::unique_ptr<EGL::IMetaFormationManager> CreateMetaFormationManager() override {
-            return std::make_unique<CFormations>();
-        }
-    };
-    class CFormations final : public EGL::IMetaFormationManager {
-    public:
-        void ExecuteTurn() override {}
-        void RemoveAll() override {}
-        uint32_t CreateMetaFormation() override { return ++m_Made; }
-
-    private:
-        uint32_t m_Made = 0;
-    };
-    EGL::CGameLogicParts* Parts() override { return &m_Parts; }
-    void TearDown() override {
-        CGameLogicCommandsTest::TearDown();
-        EGL::SetGameLogicParts(nullptr);
+    static constexpr uint32_t kUnitType = 3;
+    void BeforeCreate() override {
+        Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
+        ASSERT_EQ(types->RegisterID("PU_Unit", kUnitType), kUnitType);
+        m_UnitProps.Class = EGL::CMovingEntity::kClassId;
+        m_UnitProps.ForceNoPlayer = false;
+        m_EntitiesProps.SetProps(kUnitType, &m_UnitProps);
     }
-    CParts m_Parts;
     void SetUp() override {
         CGameLogicCommandsTest::SetUp();
-        m_Second = Make(1);
-        for (uint32_t unit : {m_Own, m_Second, m_Foreign}) {
-            Entity(unit).AddEventHandler(0x20104, EGL::NewHandler<Tw::CEvent>(this, &CMetaFormationCommandsTest::Formation));
-            Probe(unit, {0x30003, 0x30007, 0x30008});
-        }
+        m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
+        m_A = Unit(1);
+        m_B = Unit(1);
+        m_Enemy = Unit(2);
+        for (uint32_t unit : {m_A, m_B, m_Enemy}) Probe(unit, {0x30003, 0x30007, 0x30008});
     }
-    void Formation(Tw::CEvent& event) {
-        if (auto* query = dynamic_cast<EGL::CEventGetValueInt*>(&event)) query->Result = m_Formation;
+    uint32_t Unit(int32_t player) {
+        EGL::CEntityCreator creator;
+        creator.EntityType = kUnitType;
+        creator.PlayerID = player;
+        creator.Position = {1500, 1500};
+        return m_Logic->CreateEntity(creator, true);
     }
-    EGL::CNetEventQueuibleMetaFormationMove Move(uint32_t id, std::initializer_list<uint32_t> members) {
+    EGL::CMovingEntity& Moving(uint32_t id) { return *Entity(id).AsMovingEntity(); }
+
+public:
+    // A fight behavior's answer: the unit is fighting.
+    void Fighting(Tw::CEvent& event) {
+        if (auto* query = dynamic_cast<EGL::CEventGetValueBool*>(&event)) query->Result = true;
+    }
+
+protected:
+    EGL::CMilMetaFormation* FormationOf(uint32_t id) {
+        return EGL::CMilMetaFormationManager::Get()->GetMilMetaFormationByID(
+            static_cast<uint32_t>(Moving(id).MetaFormationID));
+    }
+    static EGL::CNetEventQueuibleMetaFormationMove Move(uint32_t id, std::initializer_list<uint32_t> members) {
         EGL::CNetEventQueuibleMetaFormationMove command(id, 1, true);
         command.TargetPosition = {1000, 2000};
         for (uint32_t member : members) command.AddMember(static_cast<int32_t>(member));
         return command;
     }
-    uint32_t m_Second = 0;
-    int32_t m_Formation = 0;
+    EGL::CEntityProps m_UnitProps;
+    uint32_t m_A = 0;
+    uint32_t m_B = 0;
+    uint32_t m_Enemy = 0;
 };
 
-TEST_F(CMetaFormationCommandsTest, OwnUnitsFormANewFormationAndGoToTheirPlaces) {
+TEST_F(CMetaFormationCommandsTest, OwnUnitsFormANewFormationAndGoToTheTarget) {
     Post(Move(0x2105D, {}));
-    Post(Move(0x2105D, {m_Foreign}));
-    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    Post(Move(0x2105D, {m_Enemy}));
     EXPECT_TRUE(m_Probe.Seen.empty());
+    EXPECT_EQ(Moving(m_Enemy).MetaFormationID, 0);
 
-    m_Formation = 7;  // every unit answers formation 7, which does not exist
-    m_Neighbours.Places = {{true, {1100, 2000}}, {true, {0, 0}}};
-    Post(Move(0x2105D, {m_Own, m_Foreign, m_Second}));
-    const std::string own = std::to_string(m_Own);
-    const std::string second = std::to_string(m_Second);
-    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"leave 7 @" + own, "leave 7 @" + second,
-                                                            "formation 1 to 1000: " + own + " " + second}));
-    // A place at the zero vector means the target itself.
-    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30007 move 1 to 1100", "30007 move 1 to 1000"}));
+    Post(Move(0x2105D, {m_A, m_Enemy, m_B}));
+    EGL::CMilMetaFormation* first = FormationOf(m_A);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(FormationOf(m_B), first);
+    EXPECT_EQ(first->GetMemberCount(), 2u);
+    EXPECT_EQ(first->TargetPos, EGL::C2DVector(1000, 2000));
+    // Facing east, the first stands at the target, the second to its left
+    // (on the nearest square of its sector).
+    EGL::C2DVector place;
+    ASSERT_TRUE(first->GetMemberPlace(m_A, place));
+    EXPECT_EQ(place, EGL::C2DVector(1000, 2000));
+    ASSERT_TRUE(first->GetMemberPlace(m_B, place));
+    EXPECT_NEAR(place.X, 1000.0f, 1.0f);
+    EXPECT_NEAR(place.Y, 2450.0f, 50.0f);
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30007 move 1 to 1000", "30007 move 1 to 1000"}));
 
-    // The attack-move uses 0x30008; a member without a place gets nothing.
+    // A new order: both leave the first formation, which goes; the
+    // attack-move uses 0x30008.  A unit that is fighting cannot join and is
+    // given nothing.
     m_Probe.Seen.clear();
-    m_Neighbours.Places = {{false, {}}, {true, {1200, 0}}};
-    Post(Move(0x2105E, {m_Own, m_Second}));
-    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30008 move 1 to 1200"}));
+    const uint32_t firstId = static_cast<uint32_t>(Moving(m_A).MetaFormationID);
+    auto* self = static_cast<CMetaFormationCommandsTest*>(this);
+    Entity(m_B).AddEventHandler(0x20100, EGL::NewHandler<Tw::CEvent>(self, &CMetaFormationCommandsTest::Fighting));
+    auto attackMove = Move(0x2105E, {m_A, m_B});
+    attackMove.TargetPosition = {3000, 2000};
+    Post(attackMove);
+    EXPECT_FALSE(EGL::CMilMetaFormationManager::Get()->HasMetaFormation(firstId));
+    EXPECT_EQ(Moving(m_B).MetaFormationID, 0);
+    ASSERT_NE(FormationOf(m_A), nullptr);
+    EXPECT_EQ(FormationOf(m_A)->GetMemberCount(), 1u);
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30008 move 1 to 3000"}));
 }
 
 TEST_F(CMetaFormationCommandsTest, ARepeatedOrderIsDropped) {
-    m_Formation = 4;
-    EGL::SMetaFormationInfo formation;
-    formation.Members = {m_Own, m_Second};
-    formation.Target = {1090, 1910};
-    formation.Ready = true;
-    m_Neighbours.Formations[4] = formation;
-    m_Neighbours.Places = {{true, {1, 1}}, {true, {2, 2}}};
-    Post(Move(0x2105D, {m_Second, m_Own}));
-    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    Post(Move(0x2105D, {m_A, m_B}));
+    const int32_t formation = Moving(m_A).MetaFormationID;
+    ASSERT_NE(formation, 0);
+    // Ready: no member carries a movement flag.
+    Moving(m_A).MovingEntityFlags = 0;
+    Moving(m_B).MovingEntityFlags = 0;
+    m_Probe.Seen.clear();
+    auto near = Move(0x2105D, {m_B, m_A});
+    near.TargetPosition = {1090, 1910};
+    Post(near);
+    EXPECT_TRUE(m_Probe.Seen.empty());
+    EXPECT_EQ(Moving(m_A).MetaFormationID, formation);
     // The orientation counts when used: below 2 degrees is the same.
-    auto turned = Move(0x2105D, {m_Own});
+    auto turned = Move(0x2105D, {m_A});
     turned.UseOrientation = true;
     turned.Orientation = 0.03f;
     Post(turned);
-    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    EXPECT_TRUE(m_Probe.Seen.empty());
     turned.Orientation = 0.04f;
     Post(turned);
-    EXPECT_EQ(m_Neighbours.Lines.size(), 2u);  // leave, new formation
+    EXPECT_EQ(m_Probe.Seen.size(), 1u);
+    EXPECT_NE(Moving(m_A).MetaFormationID, formation);
 
     // Any difference makes it a new order: a member more, a far target, a
-    // formation not ready.
-    const std::vector<std::function<void()>> changes = {
-        [&] { m_Neighbours.Formations[4].Members = {m_Own}; },
-        [&] { m_Neighbours.Formations[4].Target = {1101, 2000}; },
-        [&] { m_Neighbours.Formations[4].Ready = false; },
+    // member under way.
+    struct SChange {
+        std::vector<uint32_t> Members;
+        EGL::C2DVector Target;
+        uint32_t Flags;
     };
-    for (const auto& change : changes) {
-        m_Neighbours.Formations[4] = formation;
-        change();
-        m_Neighbours.Lines.clear();
-        Post(Move(0x2105D, {m_Own, m_Second}));
-        EXPECT_EQ(m_Neighbours.Lines.size(), 3u);
+    const SChange changes[] = {{{m_A, m_B, m_Enemy}, {1000, 2000}, 0}, {{m_A, m_B}, {1101, 2000}, 0},
+                               {{m_A, m_B}, {1000, 2000}, 1}};
+    for (const SChange& change : changes) {
+        Post(Move(0x2105D, {m_A, m_B}));
+        Moving(m_A).MovingEntityFlags = 0;
+        Moving(m_B).MovingEntityFlags = change.Flags;
+        m_Probe.Seen.clear();
+        auto again = Move(0x2105D, {});
+        again.TargetPosition = change.Target;
+        for (uint32_t member : change.Members) again.AddMember(static_cast<int32_t>(member));
+        Post(again);
+        EXPECT_EQ(m_Probe.Seen.size(), 2u) << change.Target.X << " " << change.Flags;
     }
 }
 
 TEST_F(CMetaFormationCommandsTest, AnAttackSendsMembersWithTargetsToAttack) {
     EGL::CNetEventQueuibleMetaFormationAttack command(0x2105F, 1, false);
     command.TargetPosition = {500, 500};
-    command.AddMember(static_cast<int32_t>(m_Own), static_cast<int32_t>(m_Foreign));
-    command.AddMember(static_cast<int32_t>(m_Second), 0);
-    m_Neighbours.Places = {{true, {600, 0}}, {true, {700, 0}}};
+    command.AddMember(static_cast<int32_t>(m_A), static_cast<int32_t>(m_Enemy));
+    command.AddMember(static_cast<int32_t>(m_B), 0);
     Post(command);
-    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30003 attack " + std::to_string(m_Foreign),
-                                                      "30008 move 0 to 700"}));
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30003 attack " + std::to_string(m_Enemy),
+                                                      "30008 move 0 to 500"}));
+    EXPECT_NE(FormationOf(m_A), nullptr);
 }
 
 // An AI that hears nothing, and its installation for one test.
@@ -1422,16 +1435,15 @@ std::vector<uint32_t> AllCommandIds() {
 // What a command did: the events and orders the entity received, the
 // feedback, the neighbour's work and the script callbacks, each with the
 // entity's ID written as "E" and the target's as "T".
-class CEveryCommandTest : public CMetaFormationCommandsTest {
+class CEveryCommandTest : public CGameLogicCommandsTest {
 protected:
     void SetUp() override {
-        CMetaFormationCommandsTest::SetUp();
+        CGameLogicCommandsTest::SetUp();
         // Every callback a handler may call records its name.
         Run("Calls = '' setmetatable(_G, {__index = function(t, name) "
             "if type(name) == 'string' and name:find('^GameCallback_') then "
             "return function() Calls = Calls .. name:sub(14) .. ' ' end end end})");
         m_Neighbours.HasDoor = true;
-        m_Neighbours.Places = {{true, {500, 500}}};
         PlayerStock(kStone) = 10;
     }
     // The command of the id's class with the entity in every entity field, the
@@ -1615,9 +1627,9 @@ const SCommandRow kEveryCommand[] = {
     {0x2105A, "200f1"},
     {0x2105B, ""},
     {0x2105C, "play @E"},
-    {0x2105D, "30007 move 0 to 500; formation 1 to 0: E"},
-    {0x2105E, "30008 move 0 to 500; formation 2 to 0: E"},
-    {0x2105F, "30003 attack T; formation 3 to 0: E"},
+    {0x2105D, ""},  // a building-like entity cannot join a formation
+    {0x2105E, ""},
+    {0x2105F, "30003 attack T"},
     {0x21060, ""},
     {0x21061, "gold 1 3 1"},
     {0x21062, ""},

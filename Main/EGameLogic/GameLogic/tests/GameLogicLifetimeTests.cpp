@@ -11,6 +11,7 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/tests/GameLogicTestSupport.h"
+#include "EGameLogic/Military/MilMetaFormationManager.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -88,17 +89,26 @@ TEST_F(CGameLogicLifetime, EachLogicKnowsTheAttachmentTypesByTheirNumbers) {
     }
 }
 
-// Meta-formations are made by their manager; without one there is none.
+// Meta-formations are made by the logic's own manager: an ID is the slot
+// with its reuse count; a full manager makes none; the manager goes with
+// the logic.
 TEST_F(CGameLogicLifetime, MetaFormationsComeFromTheirManager) {
+    EGL::CGameLogicParts own;
+    EGL::CGameLogicParts* previous = EGL::SetGameLogicParts(&own);
     Create();
-    EXPECT_EQ(m_Logic->CreateMetaFormation(), 1u);
-    EXPECT_EQ(m_Logic->CreateMetaFormation(), 2u);
-    Destroy();
-    EGL::CGameLogicParts none;
-    EGL::CGameLogicParts* previous = EGL::SetGameLogicParts(&none);
-    Create();
+    EGL::CMilMetaFormationManager* manager = EGL::CMilMetaFormationManager::Get();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(EGL::GetLogicPointers().MetaFormationManager, manager);
+    EXPECT_EQ(m_Logic->CreateMetaFormation(), 0x10001u);
+    EXPECT_EQ(m_Logic->CreateMetaFormation(), 0x10002u);
+    manager->DestroyMetaFormation(0x10002u);
+    EXPECT_FALSE(manager->HasMetaFormation(0x10002u));
+    EXPECT_EQ(m_Logic->CreateMetaFormation(), 0x20002u);
+    for (uint32_t made = 3; made <= 1024; ++made) ASSERT_NE(m_Logic->CreateMetaFormation(), 0u) << made;
     EXPECT_EQ(m_Logic->CreateMetaFormation(), 0u);
+    EXPECT_EQ(manager->GetNumberOfItems(), 1024);
     Destroy();
+    EXPECT_EQ(EGL::CMilMetaFormationManager::Get(), nullptr);
     EGL::SetGameLogicParts(previous);
 }
 

@@ -12,6 +12,7 @@
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/LogicSnapshot.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
+#include "EGameLogic/Military/MilMetaFormationManager.h"
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -142,6 +143,11 @@ TEST_F(CSaveTest, LoadingIntoAFreshLogicGivesTheSameState) {
     for (bool form : {true, false}) {
         SCOPED_TRACE(form ? "lean binary" : "XML");
         MakeRunningMap();
+        // A meta formation in the second slot, the first one free.
+        m_Logic->CreateMetaFormation();
+        const uint32_t formation = m_Logic->CreateMetaFormation();
+        EGL::CMilMetaFormationManager::Get()->DestroyMetaFormation(0x10001u);
+        EGL::CMilMetaFormationManager::Get()->GetMilMetaFormationByID(formation)->SetTarget({3000, 1000}, 2.0f);
         const uint32_t before = Checksum();
         const uint32_t lifetime = m_Logic->GetEntityLifeTimeCRC();
         const uint32_t seed = m_Logic->GetRNG().Seed;
@@ -162,6 +168,11 @@ TEST_F(CSaveTest, LoadingIntoAFreshLogicGivesTheSameState) {
         EXPECT_EQ(m_Logic->GetCurrentTurn(), 5u);
         EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 4);
         EXPECT_EQ(EGL::GetEntityManager()->GetEntityIDByScriptName("Rock1"), rock);
+        const EGL::CMilMetaFormation* restored =
+            EGL::CMilMetaFormationManager::Get()->GetMilMetaFormationByID(formation);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(restored->TargetPos, EGL::C2DVector(3000, 1000));
+        EXPECT_EQ(EGL::CMilMetaFormationManager::Get()->GetNumberOfItems(), 1);
         const EGL::CEntity* entity = EGL::GetEntityManager()->LookupEntityByID(rock);
         ASSERT_NE(entity, nullptr);
         EXPECT_EQ(entity->GetPosition(), EGL::C2DVector(1000.0f, 1500.0f));

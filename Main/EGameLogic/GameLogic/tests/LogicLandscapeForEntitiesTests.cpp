@@ -120,5 +120,26 @@ TEST_F(CEntityLandscapeTest, AUnitDrownsInTheMapsDeepWater) {
     EXPECT_EQ(m_Logic->GetDeferredScriptCalls().GetCount(), 1u);
 }
 
+// The nearest square of a player sector: a blocked target gives the next
+// free square; sector 0 or a sector of none gives nothing.
+TEST_F(CEntityLandscapeTest, TheNearestPositionInAPlayerSector) {
+    Create();
+    m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
+    EGL::CLandscape& map = m_Logic->GetMapLandscape()->Get();
+    EPath::CGridManipulator blocked = map.GetPathfindingSystem().MakeManipulator(EPath::CellBlocked);
+    blocked.Set(20, 20);
+    const EGL::ILandscapeForEntities* landscape = EGL::GetEntityServices().Landscape;
+    const int32_t sector = landscape->GetSectorAtPositionForSize({3000, 3000}, 1);
+    const int32_t own = landscape->GetPlayerSectorOfSector(1, 2, sector, 1);
+    ASSERT_NE(own, 0);
+    EGL::C2DVector found;
+    ASSERT_TRUE(landscape->FindNearestPositionInPlayerSector({2000, 2000}, 1, 2, own, 1, 10000, found));
+    EXPECT_NE(found, EGL::C2DVector(2000, 2000));
+    EXPECT_LE(found.GetDistance(EGL::C2DVector(2000, 2000)), 150.0f);
+    for (int32_t none : {0, own + 1000}) {
+        EXPECT_FALSE(landscape->FindNearestPositionInPlayerSector({2000, 2000}, 1, 2, none, 1, 10000, found)) << none;
+    }
+}
+
 }  // namespace
 }  // namespace MapTest

@@ -19,6 +19,7 @@
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
+#include "EGameLogic/Military/MilMetaFormationManager.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
 #include "EGameLogic/Movement/MilitaryMovementBehavior.h"
@@ -37,21 +38,6 @@ using EGL::CMovingEntity;
 
 constexpr float kMilSpeed = 400.0f;  // 40 world units a turn
 constexpr float kMilRotation = 6.2831853f;  // a full turn a second
-
-// A meta-formation with a pace maker; records the formation speed factor.
-class CPaceFormation final : public EGL::IMetaFormationManager {
-public:
-    void ExecuteTurn() override {}
-    void RemoveAll() override {}
-    uint32_t CreateMetaFormation() override { return 0; }
-    bool HasMetaFormation(uint32_t id) const override { return id == 7; }
-    uint32_t GetMetaFormationPaceMaker(uint32_t id) const override { return id == 7 ? PaceMaker : 0; }
-    void SetMetaFormationSpeedFactor(uint32_t id, float factor) override {
-        if (id == 7) SpeedFactor = factor;
-    }
-    uint32_t PaceMaker = 0;
-    float SpeedFactor = 1.0f;
-};
 
 class CMilitaryMovementOnMap : public CMapTest {
 protected:
@@ -371,30 +357,31 @@ TEST_F(CMilitaryMovementOnMap, TurningKeepsToTheRotationSpeedAndItsModifier) {
 }
 
 TEST_F(CMilitaryMovementOnMap, OnlyThePaceMakerChangesAFormationsSpeed) {
-    CPaceFormation formation;
-    EGL::SLogicPointers saved = EGL::GetLogicPointers();
-    EGL::GetMutableLogicPointers().MetaFormationManager = &formation;
     EGL::CSettler* pacer = NewUnit(C2DVector(1000, 1000), 1.5707964f);
     EGL::CSettler* member = NewUnit(C2DVector(1500, 1000));
     EGL::CSettler* alone = NewUnit(C2DVector(2000, 1000));
     ASSERT_NE(alone, nullptr);
-    pacer->MetaFormationID = 7;
-    member->MetaFormationID = 7;
-    formation.PaceMaker = pacer->GetID();
+    EGL::CMilMetaFormation* formation =
+        EGL::CMilMetaFormationManager::Get()->GetMilMetaFormationByID(m_Logic->CreateMetaFormation());
+    ASSERT_NE(formation, nullptr);
+    ASSERT_TRUE(formation->AddMember(pacer->GetID()));
+    ASSERT_TRUE(formation->AddMember(member->GetID()));
+    // Both walk alike: the first is the pace maker.
+    formation->ChoosePaceMaker();
+    ASSERT_EQ(formation->PaceMakerID, static_cast<int32_t>(pacer->GetID()));
 
     MovementOf(member)->SetSpeedFactor(0.25f);
     EXPECT_FLOAT_EQ(MovementOf(member)->GetSpeedFactor(), 1.0f);
-    EXPECT_FLOAT_EQ(formation.SpeedFactor, 1.0f);
+    EXPECT_FLOAT_EQ(formation->SpeedFactor, 1.0f);
     MovementOf(pacer)->SetSpeedFactor(0.5f);
     EXPECT_FLOAT_EQ(MovementOf(pacer)->GetSpeedFactor(), 0.5f);
-    EXPECT_FLOAT_EQ(formation.SpeedFactor, 0.5f);
+    EXPECT_FLOAT_EQ(formation->SpeedFactor, 0.5f);
     MovementOf(alone)->SetSpeedFactor(0.75f);
     EXPECT_FLOAT_EQ(MovementOf(alone)->GetSpeedFactor(), 0.75f);
     // The factor slows the walk.
     Command(pacer, C2DVector(1000, 2000));
     Budget(pacer, 0x2000C);
     EXPECT_NEAR(pacer->Position.GetDistance(C2DVector(1000, 1000)), kMilSpeed * 0.1f * 0.5f, 0.01f);
-    EGL::GetMutableLogicPointers() = saved;
 }
 
 TEST_F(CMilitaryMovementOnMap, AWalkGoesOnAfterASaveIsLoaded) {
