@@ -22,6 +22,7 @@
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/Movement/MovementBehaviorProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Search/EntityTests.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -89,6 +90,7 @@ void CBaseFightBehavior::AttachToEntity(uint32_t entityId) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
     m_MovingEntity = entity->AsMovingEntity();
+    m_IsAnimal = CastToAnimal(entity) != nullptr;
     using B = CBaseFightBehavior;
     entity->AddEventHandler(kEventStop, NewHandler<Tw::CEvent>(this, &B::HandleEventStop));
     entity->AddEventHandler(kEventTakeControl, NewHandler<Tw::CEvent>(this, &B::HandleEventTakeControl));

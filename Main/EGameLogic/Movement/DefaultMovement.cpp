@@ -348,6 +348,12 @@ bool CBehaviorDefaultMovement::ComputeFinePath(const C2DVector& start, int32_t s
     m_Path->SetPreferredTiles(m_FavouredTiles.empty() ? nullptr : &m_FavouredTiles);
     m_Path->FindFinePath(start, goal, WrapAngleToFullTurn(entity->Orientation), entity->GetBlockSize());
     m_Path->SetPreferredTiles(nullptr);
+    // A goal in the start's own square gives a path of one point: the unit
+    // walks straight there (asking again would give the same path until the
+    // unit is deleted).
+    if (m_Path->WayPoints.size() == 1 && SameSpot(start, m_Path->WayPoints.front()) && !SameSpot(start, goal)) {
+        m_Path->WayPoints.push_back(goal);
+    }
     if (m_Path->WayPoints.size() <= 1) return false;
     FineWayPointIndex = 0;
     CopyFineWaypoints();

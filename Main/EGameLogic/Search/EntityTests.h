@@ -8,6 +8,7 @@
 
 namespace EGL {
 
+class CAnimal;
 class CBridgeEntity;
 class CEntity;
 class IPasture;
@@ -16,6 +17,8 @@ class IPasture;
 CBridgeEntity* CastToBridge(CEntity* entity);
 IPasture* AsPasture(CEntity* entity);
 
+// The entity as an animal, or null.
+CAnimal* CastToAnimal(CEntity* entity);
 // x, y (world units) and orientation (radians).
 void GetEntityPositionAndOrientation(const CEntity& entity, float& x, float& y, float& orientation);
 // The entity blocks no wall segment, siege tower or mountable building.

@@ -167,6 +167,7 @@ public:
     virtual bool IsKnockDownPossibleNow(uint32_t id) = 0;
     // A building whose upgrade may start now; never the headquarters.
     virtual bool CanUpgradeBuilding(uint32_t id) = 0;
+    virtual bool IsAnimal(uint32_t id) = 0;
     // 0 without the entity, 2 without a building merchant behaviour, else 1.
     virtual int32_t HasBuildingMerchant(uint32_t id) = 0;
     virtual int32_t GetMerchantValue(uint32_t id) = 0;
@@ -242,6 +243,7 @@ public:
     virtual bool IsSelectable(uint32_t id) = 0;
     virtual int32_t GetRespawnResourceValue(uint32_t id) = 0;
     virtual bool HasRespawnResource(uint32_t id) = 0;
+    virtual bool IsBarracks(uint32_t id) = 0;
     virtual bool IsSiegeTower(uint32_t id) = 0;
     virtual bool CanSiegeTowerDock(uint32_t id, uint32_t target) = 0;
     virtual int32_t CanLeaderAttackWallGate(uint32_t leader, uint32_t gate) = 0;
@@ -349,6 +351,7 @@ public:
     bool IsConstructionSite(uint32_t id) override;
     bool IsKnockDownPossibleNow(uint32_t id) override;
     bool CanUpgradeBuilding(uint32_t id) override;
+    bool IsAnimal(uint32_t id) override;
     int32_t HasBuildingMerchant(uint32_t id) override;
     int32_t GetMerchantValue(uint32_t id) override;
     int32_t GetInteractiveObjectState(uint32_t id) override;
@@ -436,6 +439,7 @@ public:
     bool IsSelectable(uint32_t id) override;
     int32_t GetRespawnResourceValue(uint32_t id) override;
     bool HasRespawnResource(uint32_t id) override;
+    bool IsBarracks(uint32_t id) override;
     bool IsSiegeTower(uint32_t id) override;
     bool CanSiegeTowerDock(uint32_t id, uint32_t target) override;
     int32_t CanLeaderAttackWallGate(uint32_t leader, uint32_t gate) override;

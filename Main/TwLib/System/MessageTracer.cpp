@@ -34,13 +34,14 @@ STraceRecord* CMessageTracer::NextTraceRecord() {
     return record;
 }
 
-void CMessageTracer::AddTraceRecord(const char* format, uintptr_t a, uintptr_t b, uintptr_t c) {
+void CMessageTracer::AddTraceRecord(const char* format, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) {
     STraceRecord* record = NextTraceRecord();
     if (record == nullptr) return;
     record->format = format;
     record->arguments[0] = a;
     record->arguments[1] = b;
     record->arguments[2] = c;
+    record->arguments[3] = d;
 }
 
 void CMessageTracer::AddTraceText(const char* text) {

@@ -28,7 +28,7 @@ public:
     void Stop();
     // The next record (the ring overwrites its oldest), or null while stopped.
     STraceRecord* NextTraceRecord();
-    void AddTraceRecord(const char* format, uintptr_t a = 0, uintptr_t b = 0, uintptr_t c = 0);
+    void AddTraceRecord(const char* format, uintptr_t a = 0, uintptr_t b = 0, uintptr_t c = 0, uintptr_t d = 0);
     // A record showing a copy of the text (cut to kTextSize - 1 bytes): the
     // text is never read as a format, and the record stays valid when the
     // text's owner is gone.

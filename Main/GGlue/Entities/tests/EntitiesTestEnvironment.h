@@ -14,6 +14,7 @@
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Seasons/Climate.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
 #include "GGlue/Loading/IDListFile.h"
@@ -24,6 +25,12 @@ namespace GGlue::Testing {
 
 class COtherManagers {
 public:
+    // The seasons as the seasons' props manager registers them.
+    COtherManagers() {
+        uint32_t number = 1;
+        for (const char* season : {"Winter", "Spring", "Summer", "Fall"}) m_Seasons.RegisterID(season, number++);
+    }
+
     // Reads the climate zones when the mounted data has "Config\Climates.xml".
     void LoadClimates() {
         LoadIDListFileIfExists(&m_Zones, *Tw::GetFileSystemMgr(), "Config\\Climates.xml", "Climate");
@@ -37,6 +44,8 @@ public:
     // Named by the building types (their military info and loot).
     Tw::CIDManager m_DamageClasses{EGL::kDamageClassesIDManagerKey};
     Tw::CIDManager m_Loot{EGL::kLootTypesIDManagerKey};
+    // Named by the animal types (their inactive seasons).
+    Tw::CIDManager m_Seasons{EGL::kSeasonsIDManagerKey};
 };
 
 }  // namespace GGlue::Testing

@@ -46,6 +46,18 @@ TEST(MessageTracer, StoppedUntilStartedAndFrozenByStop) {
               "turn 1\r\nrandom from Caller(), seed 1000, turn 1\r\nCreated Entity -5 of type PU_Serf\r\n");
 }
 
+TEST(MessageTracer, ARecordTakesFourArgumentsAndNothingWhileStopped) {
+    auto tracer = std::make_unique<Tw::CMessageTracer>();
+    tracer->AddTraceRecord("never %d %d %d %d\n", 1, 2, 3, 4);
+    EXPECT_EQ(tracer->GetWriteIndex(), -1);
+    tracer->Start();
+    tracer->AddTraceRecord("entity %d of type %s with i = %d at turn %u\n", 7, reinterpret_cast<uintptr_t>("A_Deer"), 3,
+                           120);
+    EXPECT_EQ(tracer->GetWriteIndex(), 1);
+    tracer->Stop();
+    EXPECT_EQ(DumpToText(*tracer), "entity 7 of type A_Deer with i = 3 at turn 120\r\n");
+}
+
 TEST(MessageTracer, WrappedRingDumpsOldestFirst) {
     auto tracer = std::make_unique<Tw::CMessageTracer>();
     tracer->Start();
