@@ -93,7 +93,7 @@ uint32_t CUpgradeManager::GetCategoryOfType(uint32_t entityType) const {
 CBuildingUpgradeManager::CBuildingUpgradeManager(int32_t player, const CLogicProperties& properties)
     : CUpgradeManager(player) {
     for (const CLogicProperties::SBuildingUpgradeCategory& category : properties.GetBuildingUpgradeCategories()) {
-        m_Jobs[category.m_Category] = SJob{0, category.m_FirstBuilding};
+        m_Jobs[category.m_Category] = SJob{0.0f, category.m_FirstBuilding};
         m_Categories[category.m_Category] = SCategoryInfo{0, category.m_FirstBuilding};
         m_Scholars[category.m_Category] = SScholarInfo{category.m_NumScholars, 0};
     }

@@ -21,9 +21,9 @@ class CUpgradeProperties;
 
 class CUpgradeManager : public Tw::IObject {
 public:
+    // A running upgrade job; a building manager's job of a category starts
+    // with the category's first building type as its Category.
     struct SJob {
-        int32_t State = 0;
-        uint32_t BuildingType = 0;
         float UpgradeProgress = 0.0f;
         uint32_t Category = 0;
     };
