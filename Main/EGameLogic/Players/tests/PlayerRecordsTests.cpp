@@ -277,15 +277,23 @@ TEST_F(PlayerRecordsTest, UpgradeCategoriesStartWithTheirFirstBuilding) {
         "</BuildingUpgrade>"
         "<BuildingUpgrade><Category>RecordsTestFarm</Category><FirstBuilding>RecordsTestFarmType</FirstBuilding>"
         "</BuildingUpgrade></BuildingUpgrades>");
-    EGL::CBuildingUpgradeManager manager(4, m_Services.GetLogicProperties());
-    ASSERT_EQ(manager.GetJobs().size(), 2u);
-    for (const auto& [category, type] : {std::pair{tower, towerType}, std::pair{farm, farmType}}) {
-        ASSERT_EQ(manager.GetJobs().count(category), 1u);
-        EXPECT_EQ(manager.GetJobs().at(category).Category, type);
-        EXPECT_EQ(manager.GetJobs().at(category).UpgradeProgress, 0.0f);
-        EXPECT_EQ(manager.GetCurrentType(category), type);
-        EXPECT_EQ(manager.GetCategoryOfType(type), category);
+    EGL::CBuildingUpgradeManager made(4, m_Services.GetLogicProperties());
+    // A loaded manager has them again.
+    const std::string xml = PlayersTest::WriteXml("root", [&](Tw::ISerializer* s) { made.Serialize(s, 1); });
+    EGL::CBuildingUpgradeManager loaded;
+    PlayersTest::ReadXml(xml, "root", [&](Tw::ISerializer* s) { loaded.Serialize(s, 1); });
+    for (const EGL::CBuildingUpgradeManager* manager : {&made, &loaded}) {
+        ASSERT_EQ(manager->GetJobs().size(), 2u);
+        ASSERT_EQ(manager->GetCategories().size(), 2u);
+        for (const auto& [category, type] : {std::pair{tower, towerType}, std::pair{farm, farmType}}) {
+            ASSERT_EQ(manager->GetJobs().count(category), 1u);
+            EXPECT_EQ(manager->GetJobs().at(category).Category, type);
+            EXPECT_EQ(manager->GetJobs().at(category).UpgradeProgress, 0.0f);
+            EXPECT_EQ(manager->GetCurrentType(category), type);
+            EXPECT_EQ(manager->GetCategoryOfType(type), category);
+        }
     }
+    EXPECT_EQ(loaded.PlayerID, 4);
 }
 
 // An upgradable building that records what the upgrade manager asks of it.
