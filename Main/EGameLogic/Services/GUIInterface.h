@@ -240,6 +240,7 @@ public:
     virtual bool IsSelectable(uint32_t id) = 0;
     virtual int32_t GetRespawnResourceValue(uint32_t id) = 0;
     virtual bool HasRespawnResource(uint32_t id) = 0;
+    virtual bool IsBarracks(uint32_t id) = 0;
     virtual bool IsSiegeTower(uint32_t id) = 0;
     virtual bool CanSiegeTowerDock(uint32_t id, uint32_t target) = 0;
     virtual int32_t CanLeaderAttackWallGate(uint32_t leader, uint32_t gate) = 0;
@@ -432,6 +433,7 @@ public:
     bool IsSelectable(uint32_t id) override;
     int32_t GetRespawnResourceValue(uint32_t id) override;
     bool HasRespawnResource(uint32_t id) override;
+    bool IsBarracks(uint32_t id) override;
     bool IsSiegeTower(uint32_t id) override;
     bool CanSiegeTowerDock(uint32_t id, uint32_t target) override;
     int32_t CanLeaderAttackWallGate(uint32_t leader, uint32_t gate) override;
