@@ -126,9 +126,11 @@ void CEntityReportBuilding::FillStoreHouseRoom() {
 
 float CEntityReportBuilding::GetHealthFraction() const {
     if (Building == nullptr) return CEntityReport::GetHealthFraction();
-    const int32_t maximum = Building->GetMaxHealth();
+    const CBuilding* building = CEntity::CastEntityToBuilding(LiveEntity());
+    if (building == nullptr) return 0.0f;
+    const int32_t maximum = building->GetMaxHealth();
     if (maximum <= 0) return 0.0f;
-    return std::min(1.0f, static_cast<float>(Building->Health) / static_cast<float>(maximum));
+    return std::min(1.0f, static_cast<float>(building->Health) / static_cast<float>(maximum));
 }
 
 void CEntityReportBuilding::FillGoods() {

@@ -7,6 +7,7 @@
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Reports/ReportQueries.h"
 #include "EGameLogic/Services/ResourceEntity.h"
 
 namespace EGL {
@@ -45,7 +46,12 @@ void CEntityReport::Fill(CEntity* entity) {
     FillGoods();
 }
 
-float CEntityReport::GetHealthFraction() const { return Entity != nullptr ? HealthOver(*Entity) : 0.0f; }
+CEntity* CEntityReport::LiveEntity() const { return Entity != nullptr ? ReportQueries::Lookup(EntityID) : nullptr; }
+
+float CEntityReport::GetHealthFraction() const {
+    const CEntity* entity = LiveEntity();
+    return entity != nullptr ? HealthOver(*entity) : 0.0f;
+}
 
 void CEntityReport::FillGoods() {
     if (GoodsEntity == nullptr) return;

@@ -64,12 +64,13 @@ void CEntityReportSettler::Fill(CEntity* entity) {
 }
 
 float CEntityReportSettler::GetHealthFraction() const {
-    if (Entity == nullptr || SoldierIDs.empty()) return CEntityReport::GetHealthFraction();
+    CEntity* leader = LiveEntity();
+    if (leader == nullptr || SoldierIDs.empty()) return CEntityReport::GetHealthFraction();
     CEventAttachmentTypeGetInteger limit(kQuerySoldierLimit, ATTACHMENT_LEADER_SOLDIER);
-    Entity->HandleEvent(limit);
-    const int64_t whole = int64_t{Entity->GetMaxHealth()} * limit.Result;
+    leader->HandleEvent(limit);
+    const int64_t whole = int64_t{leader->GetMaxHealth()} * limit.Result;
     if (whole <= 0) return CEntityReport::GetHealthFraction();
-    int64_t health = Entity->Health;
+    int64_t health = leader->Health;
     for (uint32_t id : SoldierIDs) {
         if (const CEntity* soldier = ReportQueries::Lookup(id)) health += soldier->Health;
     }
