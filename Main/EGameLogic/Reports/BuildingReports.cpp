@@ -58,13 +58,6 @@ bool PastureLacksWater(CBuilding& building) {
 
 constexpr int32_t kReportStateNoRoom = 4;
 
-const ITheatrePerformance* FindTheatre(const CEntity& entity) {
-    for (uint32_t i = 0; i < entity.GetBehaviorCount(); ++i) {
-        if (const auto* theatre = dynamic_cast<const ITheatrePerformance*>(entity.GetBehavior(i))) return theatre;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void CEntityReportBuilding::Fill(CEntity* entity) {
@@ -103,7 +96,7 @@ void CEntityReportBuilding::Fill(CEntity* entity) {
         MissingGoodType = aspect->IdleStatus.MissingGoodType;
         if (InhabitantState == kReportStateNoRoom) FillStoreHouseRoom();
     }
-    if (const ITheatrePerformance* theatre = FindTheatre(*building)) {
+    if (const ITheatrePerformance* theatre = ReportQueries::FindBehaviorPart<ITheatrePerformance>(*building)) {
         HasTheatre = true;
         TheatreShareLeft = theatre->GetPerformanceShareLeft();
     }

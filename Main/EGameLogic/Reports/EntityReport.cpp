@@ -12,13 +12,6 @@
 
 namespace EGL {
 
-const IGrowFoodState* FindGrowFoodState(const CEntity& entity) {
-    for (uint32_t i = 0; i < entity.GetBehaviorCount(); ++i) {
-        if (const auto* state = dynamic_cast<const IGrowFoodState*>(entity.GetBehavior(i))) return state;
-    }
-    return nullptr;
-}
-
 float CEntityReport::HealthOver(const CEntity& entity) {
     const int32_t maximum = entity.GetMaxHealth();
     if (maximum <= 0) return 0.0f;
@@ -36,7 +29,7 @@ void CEntityReport::Fill(CEntity* entity) {
     InReportedCategory = entity->IsInCategory(kReportedEntityCategory);
     const CEntityProps* props = entity->GetTypeProps();
     OnScreenIcon = props != nullptr ? props->OnScreenIcon : 0;
-    if (const IGrowFoodState* food = FindGrowFoodState(*entity)) {
+    if (const IGrowFoodState* food = ReportQueries::FindBehaviorPart<IGrowFoodState>(*entity)) {
         HasGrowFood = true;
         GrowFoodFillLevel = food->GetFillLevel();
         GrowFoodGoodType = food->GetGrowGoodType();

@@ -84,7 +84,4 @@ protected:
     void AddOutStockRows(CEntity* entity, bool withoutGold);
 };
 
-// The grow-food part of an entity's behaviors; null when it has none.
-const IGrowFoodState* FindGrowFoodState(const CEntity& entity);
-
 }  // namespace EGL

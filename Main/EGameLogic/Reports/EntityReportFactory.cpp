@@ -8,6 +8,7 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Reports/BuildingReports.h"
 #include "EGameLogic/Reports/InteractiveObjectReport.h"
+#include "EGameLogic/Reports/ReportQueries.h"
 #include "EGameLogic/Reports/SettlerReport.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Walls/WallGate.h"
@@ -19,14 +20,8 @@ namespace {
 constexpr uint32_t kReportBuildingAccessCategory = 7;
 
 bool HasInteractiveObjectBehavior(const CEntity& entity) {
-    for (uint32_t i = 0; i < entity.GetBehaviorCount(); ++i) {
-        const CBehavior* behavior = entity.GetBehavior(i);
-        if (dynamic_cast<const IInteractiveObjectState*>(behavior) != nullptr ||
-            dynamic_cast<const IInteractiveObjectReportSource*>(behavior) != nullptr) {
-            return true;
-        }
-    }
-    return false;
+    return ReportQueries::FindBehaviorPart<IInteractiveObjectState>(entity) != nullptr ||
+           ReportQueries::FindBehaviorPart<IInteractiveObjectReportSource>(entity) != nullptr;
 }
 
 std::unique_ptr<CEntityReport> NewBuildingReport(CEntity& entity) {

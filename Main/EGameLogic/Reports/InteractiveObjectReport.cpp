@@ -2,22 +2,14 @@
 
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Reports/ReportQueries.h"
 
 namespace EGL {
-
-const IInteractiveObjectReportSource* FindInteractiveObjectReportSource(const CEntity& entity) {
-    for (uint32_t i = 0; i < entity.GetBehaviorCount(); ++i) {
-        if (const auto* source = dynamic_cast<const IInteractiveObjectReportSource*>(entity.GetBehavior(i))) {
-            return source;
-        }
-    }
-    return nullptr;
-}
 
 void CEntityReportInteractiveObject::Fill(CEntity* entity) {
     CEntityReport::Fill(entity);
     const IInteractiveObjectReportSource* source =
-        entity != nullptr ? FindInteractiveObjectReportSource(*entity) : nullptr;
+        entity != nullptr ? ReportQueries::FindBehaviorPart<IInteractiveObjectReportSource>(*entity) : nullptr;
     if (source == nullptr) return;
     Values = {source->GetReportValue(0), source->GetReportValue(1)};
     HasPlayerData = source->HasPlayerData();

@@ -4,11 +4,22 @@
 
 #include <cstdint>
 
+#include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/Entity.h"
+
 namespace EGL {
 
-class CEntity;
-
 namespace ReportQueries {
+
+// The first behavior of the entity that offers the report interface T;
+// null when none does.
+template <class T>
+const T* FindBehaviorPart(const CEntity& entity) {
+    for (uint32_t i = 0; i < entity.GetBehaviorCount(); ++i) {
+        if (const auto* part = dynamic_cast<const T*>(entity.GetBehavior(i))) return part;
+    }
+    return nullptr;
+}
 
 // The entity when the identifier is valid; null otherwise.
 CEntity* Lookup(uint32_t id);

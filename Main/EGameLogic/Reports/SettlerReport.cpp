@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/EntityEvents.h"
@@ -47,9 +48,7 @@ void CEntityReportSettler::Fill(CEntity* entity) {
         return;
     }
     Trades = ReportQueries::QueryBool(entity, kQueryTrades) || ReportQueries::QueryBool(entity, kQueryTradesAtMarket);
-    if (const SAttachmentEntry* soldiers = entity->ObservedEntities.FindEntry(ATTACHMENT_LEADER_SOLDIER)) {
-        for (const SAttachmentPair& pair : soldiers->Pairs) SoldierIDs.push_back(static_cast<uint32_t>(pair.ID));
-    }
+    SoldierIDs = BuildingSupport::LinkedTo(entity->ObservedEntities, ATTACHMENT_LEADER_SOLDIER);
     CEntityReport::Fill(entity);
     HasSpouse = entity->GetSpouseBehavior() != nullptr;
     IsKnight = ReportQueries::QueryBool(entity, kQueryIsKnight);
@@ -95,13 +94,11 @@ void CEntityReportSettler::FillGoods() {
             }
             return;
         }
-        for (uint32_t i = 0; i < GoodsEntity->GetBehaviorCount(); ++i) {
-            if (const auto* source = dynamic_cast<const ICarriedLoadSource*>(GoodsEntity->GetBehavior(i))) {
-                std::vector<CGoodAmount> load;
-                source->GetCarriedLoad(load);
-                for (const CGoodAmount& amount : load) AddCarriedRow(Goods, amount);
-                return;
-            }
+        if (const auto* source = ReportQueries::FindBehaviorPart<ICarriedLoadSource>(*GoodsEntity)) {
+            std::vector<CGoodAmount> load;
+            source->GetCarriedLoad(load);
+            for (const CGoodAmount& amount : load) AddCarriedRow(Goods, amount);
+            return;
         }
     }
     CEventGoodAmount load(kQueryLoad);
