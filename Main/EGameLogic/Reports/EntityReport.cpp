@@ -7,7 +7,7 @@
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Props/EntityProps.h"
-#include "EGameLogic/Reports/ReportQueries.h"
+#include "EGameLogic/Services/GUIInterfaceSupport.h"
 #include "EGameLogic/Services/ResourceEntity.h"
 
 namespace EGL {
@@ -29,7 +29,7 @@ void CEntityReport::Fill(CEntity* entity) {
     InReportedCategory = entity->IsInCategory(kReportedEntityCategory);
     const CEntityProps* props = entity->GetTypeProps();
     OnScreenIcon = props != nullptr ? props->OnScreenIcon : 0;
-    if (const IGrowFoodState* food = ReportQueries::FindBehaviorPart<IGrowFoodState>(*entity)) {
+    if (const IGrowFoodState* food = GUISupport::FindBehaviorPart<const IGrowFoodState>(entity)) {
         HasGrowFood = true;
         GrowFoodFillLevel = food->GetFillLevel();
         GrowFoodGoodType = food->GetGrowGoodType();
@@ -39,7 +39,7 @@ void CEntityReport::Fill(CEntity* entity) {
     FillGoods();
 }
 
-CEntity* CEntityReport::LiveEntity() const { return Entity != nullptr ? ReportQueries::Lookup(EntityID) : nullptr; }
+CEntity* CEntityReport::LiveEntity() const { return Entity != nullptr ? GUISupport::Lookup(EntityID) : nullptr; }
 
 float CEntityReport::GetHealthFraction() const {
     const CEntity* entity = LiveEntity();

@@ -8,9 +8,9 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Reports/BuildingReports.h"
 #include "EGameLogic/Reports/InteractiveObjectReport.h"
-#include "EGameLogic/Reports/ReportQueries.h"
 #include "EGameLogic/Reports/SettlerReport.h"
 #include "EGameLogic/Services/GUIInterface.h"
+#include "EGameLogic/Services/GUIInterfaceSupport.h"
 #include "EGameLogic/Walls/WallGate.h"
 
 namespace EGL {
@@ -19,9 +19,9 @@ namespace {
 
 constexpr uint32_t kReportBuildingAccessCategory = 7;
 
-bool HasInteractiveObjectBehavior(const CEntity& entity) {
-    return ReportQueries::FindBehaviorPart<IInteractiveObjectState>(entity) != nullptr ||
-           ReportQueries::FindBehaviorPart<IInteractiveObjectReportSource>(entity) != nullptr;
+bool HasInteractiveObjectBehavior(CEntity& entity) {
+    return GUISupport::FindBehaviorPart<const IInteractiveObjectState>(&entity) != nullptr ||
+           GUISupport::FindBehaviorPart<const IInteractiveObjectReportSource>(&entity) != nullptr;
 }
 
 std::unique_ptr<CEntityReport> NewBuildingReport(CEntity& entity) {

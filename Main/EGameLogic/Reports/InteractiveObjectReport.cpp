@@ -2,14 +2,14 @@
 
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
-#include "EGameLogic/Reports/ReportQueries.h"
+#include "EGameLogic/Services/GUIInterfaceSupport.h"
 
 namespace EGL {
 
 void CEntityReportInteractiveObject::Fill(CEntity* entity) {
     CEntityReport::Fill(entity);
     const IInteractiveObjectReportSource* source =
-        entity != nullptr ? ReportQueries::FindBehaviorPart<IInteractiveObjectReportSource>(*entity) : nullptr;
+        GUISupport::FindBehaviorPart<const IInteractiveObjectReportSource>(entity);
     if (source == nullptr) return;
     Values = {source->GetReportValue(0), source->GetReportValue(1)};
     HasPlayerData = source->HasPlayerData();

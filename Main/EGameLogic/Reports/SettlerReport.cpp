@@ -7,7 +7,7 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/GoodsEvents.h"
-#include "EGameLogic/Reports/ReportQueries.h"
+#include "EGameLogic/Services/GUIInterfaceSupport.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
@@ -47,11 +47,11 @@ void CEntityReportSettler::Fill(CEntity* entity) {
         CEntityReport::Fill(entity);
         return;
     }
-    Trades = ReportQueries::QueryBool(entity, kQueryTrades) || ReportQueries::QueryBool(entity, kQueryTradesAtMarket);
+    Trades = GUISupport::QueryBool(entity, kQueryTrades) || GUISupport::QueryBool(entity, kQueryTradesAtMarket);
     SoldierIDs = BuildingSupport::LinkedTo(entity->ObservedEntities, ATTACHMENT_LEADER_SOLDIER);
     CEntityReport::Fill(entity);
     HasSpouse = entity->GetSpouseBehavior() != nullptr;
-    IsKnight = ReportQueries::QueryBool(entity, kQueryIsKnight);
+    IsKnight = GUISupport::QueryBool(entity, kQueryIsKnight);
     if (const CTaskHistory* history = entity->GetBehavior<CTaskHistory>()) {
         const STaskHistoryEntry& current = history->GetEntry(0);
         if (current.TaskType != STaskHistoryEntry::kNone) {
@@ -59,7 +59,7 @@ void CEntityReportSettler::Fill(CEntity* entity) {
             CurrentTaskFlagged = IsFlaggedTask(current.TaskType, current.IdleReason);
         }
     }
-    Progress = ReportQueries::QueryFloat(entity, kQueryProgress);
+    Progress = GUISupport::QueryFloat(entity, kQueryProgress);
 }
 
 float CEntityReportSettler::GetHealthFraction() const {
@@ -71,7 +71,7 @@ float CEntityReportSettler::GetHealthFraction() const {
     if (whole <= 0) return CEntityReport::GetHealthFraction();
     int64_t health = leader->Health;
     for (uint32_t id : SoldierIDs) {
-        if (const CEntity* soldier = ReportQueries::Lookup(id)) health += soldier->Health;
+        if (const CEntity* soldier = GUISupport::Lookup(id)) health += soldier->Health;
     }
     return std::clamp(static_cast<float>(health) / static_cast<float>(whole), 0.0f, 1.0f);
 }
@@ -94,7 +94,7 @@ void CEntityReportSettler::FillGoods() {
             }
             return;
         }
-        if (const auto* source = ReportQueries::FindBehaviorPart<ICarriedLoadSource>(*GoodsEntity)) {
+        if (const auto* source = GUISupport::FindBehaviorPart<const ICarriedLoadSource>(GoodsEntity)) {
             std::vector<CGoodAmount> load;
             source->GetCarriedLoad(load);
             for (const CGoodAmount& amount : load) AddCarriedRow(Goods, amount);
