@@ -74,7 +74,8 @@ constexpr uint32_t kWallTurretType = 13;
 constexpr uint32_t kWoodGood = 2;
 
 // A fight behaviour that takes the targets it is told to.
-class CChoosyFight final : public EGL::CBaseFightBehavior {
+// A walking unit's fight behaviour that accepts the targets it is told to.
+class CChoosyFight final : public EGL::CBaseFightBehavior, public EGL::IMobileFightBehavior {
 public:
     bool IsAttackableTarget(EGL::CEntity& entity) override { return Accepted.count(entity.GetID()) != 0; }
     std::set<uint32_t> Accepted;
@@ -284,6 +285,10 @@ TEST_F(CGUIOperationsTest, AttackSectorAndAttackTestFollowTheFightBehaviour) {
     EXPECT_TRUE(m_GUI->HasFightBehavior(attacker));
     EXPECT_FALSE(m_GUI->HasFightBehavior(target));
     EXPECT_FALSE(m_GUI->HasFightBehavior(0));
+    // A fight behaviour that only stands and fights is not one of a walking unit.
+    const uint32_t tower = Make(kUnitType, C2DVector(2000, 1000));
+    Add(tower, new CTowerFight());
+    EXPECT_FALSE(m_GUI->HasFightBehavior(tower));
 
     EXPECT_EQ(m_GUI->IsTargetInAttackSector(attacker, target, 0), 0);  // refused
     EXPECT_FALSE(m_GUI->CanAttackTarget(attacker, target, 0, true));
