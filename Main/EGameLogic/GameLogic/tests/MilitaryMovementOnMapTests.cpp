@@ -11,24 +11,15 @@
 #include <memory>
 #include <vector>
 
-#include "EGameLogic/Entities/EntityCreator.h"
-#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
-#include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
-#include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
+#include "EGameLogic/GameLogic/tests/UnitsOnMapTestSupport.h"
 #include "EGameLogic/Military/MilMetaFormationManager.h"
-#include "EGameLogic/Landscape/Landscape.h"
-#include "EGameLogic/Landscape/LandscapeSize.h"
 #include "EGameLogic/Movement/MilitaryMovementBehavior.h"
 #include "EGameLogic/Movement/MilitaryUnitPath.h"
 #include "EGameLogic/Settlers/Settler.h"
-#include "EGameLogic/Settlers/SettlerProps.h"
-#include "Pathfinding/Grid/CellTests.h"
-#include "Pathfinding/Grid/GridManipulator.h"
-#include "Pathfinding/System/System.h"
 
 namespace MapTest {
 namespace {
@@ -39,42 +30,15 @@ using EGL::CMovingEntity;
 constexpr float kMilSpeed = 400.0f;  // 40 world units a turn
 constexpr float kMilRotation = 6.2831853f;  // a full turn a second
 
-class CMilitaryMovementOnMap : public CMapTest {
+class CMilitaryMovementOnMap : public CUnitsOnMapTest {
 protected:
     void SetUp() override {
-        CMapTest::SetUp();
-        auto unit = std::make_unique<EGL::CSettlerProps>();
-        unit->Class = EGL::CSettler::kClassId;
-        unit->AccessCategory = 3;
-        unit->MaxHealth = 100;
-        unit->ForceNoPlayer = false;
+        CUnitsOnMapTest::SetUp();
         m_Movement.Class = EGL::CMilitaryMovementBehavior::kClassId;
         m_Movement.Speed = kMilSpeed;
         m_Movement.RotationSpeed = kMilRotation;
         m_Movement.StraightenPath = true;
-        unit->Behaviors.push_back(&m_Movement);
-        unit->BehaviorCount = 1;
-        m_Props[kRockType] = std::move(unit);
-        m_EntitiesProps.SetProps(kRockType, m_Props[kRockType].get());
-        Create();
-        m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
-    }
-
-    EGL::CLandscape& Ground() { return m_Logic->GetMapLandscape()->Get(); }
-
-    void Block(int32_t x, int32_t y) {
-        EPath::CGridManipulator wall = Ground().GetPathfindingSystem().MakeManipulator(EPath::CellBlocked);
-        wall.Set(x, y);
-    }
-
-    EGL::CSettler* NewUnit(const C2DVector& position, float orientation = 0.0f) {
-        EGL::CEntityCreator creator;
-        creator.EntityType = kRockType;
-        creator.PlayerID = 1;
-        creator.Position = position;
-        creator.Orientation = orientation;
-        const uint32_t id = m_Logic->CreateEntity(creator, true);
-        return dynamic_cast<EGL::CSettler*>(EGL::GetEntityManager()->LookupEntityByID(id));
+        SetUpUnits(m_Movement);
     }
 
     static EGL::CMilitaryMovementBehavior* MovementOf(EGL::CEntity* entity) {
