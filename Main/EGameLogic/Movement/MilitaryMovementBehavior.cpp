@@ -59,8 +59,7 @@ float MilSignedTurn(float from, float to) {
 CMilitaryLeader* MilGuardingLeader(CEntity& entity) { return dynamic_cast<CMilitaryLeader*>(entity.GetGuardTarget()); }
 
 C2DVector MilSquareCorner(const C2DVector& position) {
-    const CGridPosition square = CCoordConverter::WorldToGridPos(position);
-    return C2DVector(static_cast<float>(square.X) * 100.0f, static_cast<float>(square.Y) * 100.0f);
+    return CCoordConverter::GridToWorldPos(CCoordConverter::WorldToGridPos(position));
 }
 
 }  // namespace
@@ -216,8 +215,6 @@ void CMilitaryMovementBehavior::InitFromProperties(CBehaviorProps* props) {
     CurrentSpeed = 0.0f;
     LastSpeed = -1.0f;
 }
-
-void CMilitaryMovementBehavior::InitAfterLoad(CBehaviorProps* props) { CheckProps(props); }
 
 std::unique_ptr<CMilitaryUnitPath> CMilitaryMovementBehavior::CreateFinePath() {
     return std::make_unique<CMilitaryUnitPath>();

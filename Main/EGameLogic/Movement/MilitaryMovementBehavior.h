@@ -86,7 +86,6 @@ public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
     void InitFromProperties(CBehaviorProps* props) override;
-    void InitAfterLoad(CBehaviorProps* props) override;
 
     int32_t Move(int32_t thousandths) override;
     int32_t MoveStraight(int32_t thousandths) override;
