@@ -268,6 +268,44 @@ TEST_F(CMilitaryMovementOnMap, AUnitWalkingAheadInACorridorDoesNotBlockTheOneBeh
     EXPECT_EQ(behind->Position, C2DVector(4300, 2000));
 }
 
+TEST_F(CMilitaryMovementOnMap, EachFinePathIsWalkedForTwelveWaypointsAtMost) {
+    EGL::CSettler* unit = NewUnit(C2DVector(1000, 1000));
+    ASSERT_NE(unit, nullptr);
+    EGL::CMilitaryMovementBehavior* movement = MovementOf(unit);
+    Command(unit, C2DVector(4000, 1000));
+    Budget(unit, 0x2000C);
+    // The first fine path fills a ring emptied with its front two on, and
+    // holds more waypoints than are walked of it.
+    EXPECT_EQ(movement->GetRing().GetFront(), 2);
+    EXPECT_GT(movement->GetRing().GetSize(), EGL::CMilitaryMovementBehavior::kMaxFineWaypoints);
+    int32_t highest = movement->FineWayPointIndex;
+    int32_t newPaths = 0;
+    for (int32_t turn = 0; turn < 200 && unit->IsMoving(); ++turn) {
+        const int32_t before = movement->FineWayPointIndex;
+        Budget(unit, 0x2000C);
+        newPaths += movement->FineWayPointIndex < before;
+        highest = std::max(highest, movement->FineWayPointIndex);
+    }
+    EXPECT_EQ(unit->Position, C2DVector(4000, 1000));
+    EXPECT_EQ(highest, EGL::CMilitaryMovementBehavior::kMaxFineWaypoints - 1);
+    EXPECT_GE(newPaths, 2);
+}
+
+TEST_F(CMilitaryMovementOnMap, CollisionAvoidanceEndsAfterMoreThanTwentyFourRingSteps) {
+    EGL::CSettler* unit = NewUnit(C2DVector(1000, 1000));
+    ASSERT_NE(unit, nullptr);
+    EGL::CMilitaryMovementBehavior* movement = MovementOf(unit);
+    Command(unit, C2DVector(4000, 1000));
+    movement->GetFinePath()->AvoidingCollisions = true;
+    movement->CollisionAvoidanceCounter = EGL::CMilitaryMovementBehavior::kCollisionAvoidanceSteps;
+    Budget(unit, 0x2000C);
+    EXPECT_TRUE(movement->GetFinePath()->AvoidingCollisions);
+    movement->CollisionAvoidanceCounter = EGL::CMilitaryMovementBehavior::kCollisionAvoidanceSteps + 1;
+    Budget(unit, 0x2000C);
+    EXPECT_FALSE(movement->GetFinePath()->AvoidingCollisions);
+    EXPECT_LT(movement->CollisionAvoidanceCounter, EGL::CMilitaryMovementBehavior::kCollisionAvoidanceSteps);
+}
+
 TEST_F(CMilitaryMovementOnMap, ACallAtTheTargetUsesNothingAndAFrozenUnitMovesAgainOnANewMove) {
     EGL::CSettler* unit = NewUnit(C2DVector(1000, 1000));
     ASSERT_NE(unit, nullptr);
