@@ -41,6 +41,14 @@ protected:
         SetUpUnits(m_Movement);
     }
 
+    // A corridor one square wide along row 20 from column 15 to 45.
+    void Corridor() {
+        for (int32_t x = 15; x <= 45; ++x) {
+            Block(x, 19);
+            Block(x, 21);
+        }
+    }
+
     static EGL::CMilitaryMovementBehavior* MovementOf(EGL::CEntity* entity) {
         return entity->GetBehavior<EGL::CMilitaryMovementBehavior>();
     }
@@ -150,11 +158,7 @@ TEST_F(CMilitaryMovementOnMap, AStraightMoveCrossesWhatAPathMoveWalksAround) {
 }
 
 TEST_F(CMilitaryMovementOnMap, AStandingUnitInACorridorStopsTheMoveAsBlocked) {
-    // A corridor one square wide along row 20 from column 15 to 45.
-    for (int32_t x = 15; x <= 45; ++x) {
-        Block(x, 19);
-        Block(x, 21);
-    }
+    Corridor();
     EGL::CSettler* stander = NewUnit(C2DVector(3000, 2000));
     EGL::CSettler* unit = NewUnit(C2DVector(1800, 2000));
     ASSERT_NE(stander, nullptr);
@@ -248,10 +252,7 @@ TEST_F(CMilitaryMovementOnMap, TheUnitPathRunsFromTheUnitToTheGoal) {
 }
 
 TEST_F(CMilitaryMovementOnMap, AUnitWalkingAheadInACorridorDoesNotBlockTheOneBehind) {
-    for (int32_t x = 15; x <= 45; ++x) {
-        Block(x, 19);
-        Block(x, 21);
-    }
+    Corridor();
     EGL::CSettler* ahead = NewUnit(C2DVector(2300, 2000));
     EGL::CSettler* behind = NewUnit(C2DVector(1800, 2000));
     ASSERT_NE(ahead, nullptr);
