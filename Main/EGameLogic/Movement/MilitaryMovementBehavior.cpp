@@ -593,7 +593,13 @@ float CMilitaryMovementBehavior::MilitaryStep(float allowed) {
     const C2DVector position = entity->Position;
     const C2DVector towards = NextWaypoint - position;
     const float squared = towards.X * towards.X + towards.Y * towards.Y;
-    if (squared <= 1e-8f) return 0.0f;
+    if (squared <= 1e-8f) {
+        // Nearer than a step resolves (rounding leaves such ends): the unit
+        // stands on the waypoint, so that the next look counts it reached
+        // rather than stepping nowhere until the move fails.
+        if (!MilOnSpot(position, NextWaypoint)) entity->SetPositionKeepTarget(NextWaypoint);
+        return 0.0f;
+    }
     const float d = std::sqrt(squared);
     const C2DVector u = towards * (1.0f / d);
     if (d < allowed) {

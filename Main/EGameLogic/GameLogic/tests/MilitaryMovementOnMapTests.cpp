@@ -292,6 +292,25 @@ TEST_F(CMilitaryMovementOnMap, EachFinePathIsWalkedForTwelveWaypointsAtMost) {
     EXPECT_GE(newPaths, 2);
 }
 
+TEST_F(CMilitaryMovementOnMap, AUnitAHairShortOfItsWaypointWalksOn) {
+    EGL::CSettler* unit = NewUnit(C2DVector(300, 500));
+    ASSERT_NE(unit, nullptr);
+    EGL::CMilitaryMovementBehavior* movement = MovementOf(unit);
+    const C2DVector target(900, 500);
+    Command(unit, target);
+    Budget(unit, 0x2000C);
+    ASSERT_GE(movement->FineWayPointIndex, 0);
+    // A step that ends closer to the waypoint than a step can resolve, as
+    // rounding leaves one.
+    const C2DVector waypoint = movement->GetRing().Get(movement->FineWayPointIndex)->Pos;
+    const C2DVector hair(std::nextafter(waypoint.X, 0.0f), waypoint.Y);
+    ASSERT_NE(hair, waypoint);
+    unit->SetPositionKeepTarget(hair);
+    Drive(unit, 100);
+    EXPECT_EQ(unit->GetMovementState(), CMovingEntity::StateReached);
+    EXPECT_EQ(unit->Position, target);
+}
+
 TEST_F(CMilitaryMovementOnMap, CollisionAvoidanceEndsAfterMoreThanTwentyFourRingSteps) {
     EGL::CSettler* unit = NewUnit(C2DVector(1000, 1000));
     ASSERT_NE(unit, nullptr);
