@@ -383,7 +383,10 @@ int32_t CMilitaryMovementBehavior::RunStepLoop(int32_t thousandths) {
     CurrentSpeed = GetCurrentSpeed();
     if (CurrentSpeed != LastSpeed && m_Animation != nullptr) m_Animation->SetWalkSpeed(CurrentSpeed);
 
-    const float total = static_cast<float>(thousandths) / 1000.0f * CurrentSpeed * 0.1f;
+    float total = static_cast<float>(thousandths) / 1000.0f * CurrentSpeed * 0.1f;
+    // A speed that is no finite number (a broken type file or saved game)
+    // walks nowhere, and the move fails, instead of jumping along the path.
+    if (!std::isfinite(total)) total = 0.0f;
     float used = 0.0f;
     float remaining = total;
     const C2DVector start = entity->Position;

@@ -311,6 +311,20 @@ TEST_F(CMilitaryMovementOnMap, AUnitAHairShortOfItsWaypointWalksOn) {
     EXPECT_EQ(unit->Position, target);
 }
 
+TEST_F(CMilitaryMovementOnMap, ASpeedThatIsNotFiniteMovesNothingAndFailsTheMove) {
+    for (const float speed : {std::nanf(""), INFINITY}) {
+        EGL::CSettler* unit = NewUnit(C2DVector(300, 500));
+        ASSERT_NE(unit, nullptr);
+        // As a saved game or a type file may hold it.
+        MovementOf(unit)->SetSpeed(speed);
+        Command(unit, C2DVector(900, 500));
+        EXPECT_EQ(Budget(unit, 0x2000C), 1000);
+        EXPECT_EQ(unit->Position, C2DVector(300, 500)) << speed;
+        EXPECT_EQ(unit->GetMovementState(), CMovingEntity::StateFailed);
+        unit->Delete(false);
+    }
+}
+
 TEST_F(CMilitaryMovementOnMap, CollisionAvoidanceEndsAfterMoreThanTwentyFourRingSteps) {
     EGL::CSettler* unit = NewUnit(C2DVector(1000, 1000));
     ASSERT_NE(unit, nullptr);
