@@ -130,6 +130,13 @@ void CMilitaryWaypointRing::Serialize(Tw::ISerializer* serializer) {
     serializer->EndOfCollection();
     serializer->EndOfBlock();
     if (reading) {
+        // The unit walks onto these: a waypoint at no number would put it there.
+        for (int32_t i = 0; i < size; ++i) {
+            const C2DVector& pos = items[(front + i) % kCapacity].Pos;
+            if (!std::isfinite(pos.X) || !std::isfinite(pos.Y)) {
+                Tw::ThrowFormattedError("Waypoint ring: waypoint %d is no finite position", i);
+            }
+        }
         std::copy(std::begin(items), std::end(items), std::begin(m_Items));
         m_Front = front;
         m_Size = size;

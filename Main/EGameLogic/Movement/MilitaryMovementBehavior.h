@@ -55,7 +55,8 @@ public:
     SMilitaryWaypoint* Get(int32_t index);
 
     // The block "SmoothedFinedPath".  Reading refuses a front, a size or an
-    // item count that does not fit the ring (Tw::CException).
+    // item count that does not fit the ring, and a waypoint of the ring that
+    // is no finite position (Tw::CException).
     void Serialize(Tw::ISerializer* serializer);
 
 private:

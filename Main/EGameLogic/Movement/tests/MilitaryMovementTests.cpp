@@ -1,6 +1,7 @@
 // The military movement's waypoint ring and its stored form: the ring drops
 // its oldest waypoints when full, a saved behavior reads back in both forms,
-// and a stored ring or fine path that does not fit is refused.
+// and a stored ring or fine path that does not fit, or a waypoint at no
+// number, is refused.
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,7 @@ TEST(MilitaryMovementState, AStoredRingThatDoesNotFitIsRefused) {
         {"<StaticFIFO::Size>3<", "<StaticFIFO::Size>-1<"},
         {"<StaticFIFO::Front>0<", "<StaticFIFO::Front>64<"},
         {"<StaticFIFO::Front>0<", "<StaticFIFO::Front>-3<"},
+        {"<Y>7.<", "<Y>nan<"},
     };
     for (const auto& c : cases) {
         ASSERT_NE(text.find(c.Pattern), std::string::npos) << c.Pattern;
