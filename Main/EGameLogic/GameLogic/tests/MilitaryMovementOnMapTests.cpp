@@ -105,7 +105,7 @@ TEST_F(CMilitaryMovementOnMap, AUnitWalksItsPathToTheTargetWithinItsSpeed) {
 }
 
 TEST_F(CMilitaryMovementOnMap, AUnitWalksAroundAWallAndNeverEntersIt) {
-    for (int32_t y = 0; y <= 50; ++y) Block(30, y);
+    WallAcrossColumn30();
     EGL::CSettler* unit = NewUnit(C2DVector(2000, 2000));
     ASSERT_NE(unit, nullptr);
     const C2DVector target(4000, 2000);
@@ -114,21 +114,11 @@ TEST_F(CMilitaryMovementOnMap, AUnitWalksAroundAWallAndNeverEntersIt) {
 
     EXPECT_EQ(unit->GetMovementState(), CMovingEntity::StateReached);
     EXPECT_EQ(unit->Position, target);
-    float northmost = 0.0f;
-    for (const C2DVector& p : positions) {
-        EXPECT_FALSE(Ground().IsPositionBlocked(p)) << p.X << "," << p.Y;
-        northmost = std::max(northmost, p.Y);
-    }
-    EXPECT_GT(northmost, 5000.0f);
+    EXPECT_GT(NorthmostOffBlockedGround(positions), 5000.0f);
 }
 
 TEST_F(CMilitaryMovementOnMap, ATargetInAClosedRoomBecomesTheNearestReachableSquare) {
-    for (int32_t i = 40; i <= 50; ++i) {
-        Block(i, 40);
-        Block(i, 50);
-        Block(40, i);
-        Block(50, i);
-    }
+    ClosedRoom();
     EGL::CSettler* unit = NewUnit(C2DVector(1000, 1000));
     ASSERT_NE(unit, nullptr);
     Command(unit, C2DVector(4500, 4500));
@@ -144,7 +134,7 @@ TEST_F(CMilitaryMovementOnMap, ATargetInAClosedRoomBecomesTheNearestReachableSqu
 }
 
 TEST_F(CMilitaryMovementOnMap, AStraightMoveCrossesWhatAPathMoveWalksAround) {
-    for (int32_t y = 0; y <= 50; ++y) Block(30, y);
+    WallAcrossColumn30();
     EGL::CSettler* unit = NewUnit(C2DVector(2000, 2000));
     ASSERT_NE(unit, nullptr);
     const C2DVector target(4000, 2000);

@@ -78,8 +78,7 @@ TEST_F(CMovementOnMap, ASettlerWalksAlongItsPathToTheTargetOverTurns) {
 }
 
 TEST_F(CMovementOnMap, ASettlerWalksAroundAWallAndNeverStandsInIt) {
-    // A wall across column 30 from row 0 to row 50; the way round is north.
-    for (int32_t y = 0; y <= 50; ++y) Block(30, y);
+    WallAcrossColumn30();
     EGL::CSettler* settler = NewUnit(C2DVector(2000, 2000));
     ASSERT_NE(settler, nullptr);
     const C2DVector target(4000, 2000);
@@ -88,21 +87,11 @@ TEST_F(CMovementOnMap, ASettlerWalksAroundAWallAndNeverStandsInIt) {
 
     EXPECT_EQ(settler->GetMovementState(), EGL::CMovingEntity::StateReached);
     EXPECT_EQ(settler->Position, target);
-    float northmost = 0.0f;
-    for (const C2DVector& p : positions) {
-        EXPECT_FALSE(Ground().IsPositionBlocked(p)) << p.X << "," << p.Y;
-        northmost = std::max(northmost, p.Y);
-    }
-    EXPECT_GT(northmost, 5000.0f);
+    EXPECT_GT(NorthmostOffBlockedGround(positions), 5000.0f);
 }
 
 TEST_F(CMovementOnMap, ATargetInAClosedRoomEndsTheMoveAsFailed) {
-    for (int32_t i = 40; i <= 50; ++i) {
-        Block(i, 40);
-        Block(i, 50);
-        Block(40, i);
-        Block(50, i);
-    }
+    ClosedRoom();
     EGL::CSettler* settler = NewUnit(C2DVector(1000, 1000));
     ASSERT_NE(settler, nullptr);
     WalkTo(settler, C2DVector(4500, 4500));

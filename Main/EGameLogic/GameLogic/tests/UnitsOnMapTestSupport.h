@@ -4,7 +4,9 @@
 // test gives, walls go in square by square, and units of that type are
 // made where a test wants them.
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -44,6 +46,31 @@ protected:
     void Block(int32_t x, int32_t y) {
         EPath::CGridManipulator wall = Ground().GetPathfindingSystem().MakeManipulator(EPath::CellBlocked);
         wall.Set(x, y);
+    }
+
+    // A wall across column 30 from row 0 to row 50; the way round is north.
+    void WallAcrossColumn30() {
+        for (int32_t y = 0; y <= 50; ++y) Block(30, y);
+    }
+
+    // A closed room: walls on rows and columns 40 and 50.
+    void ClosedRoom() {
+        for (int32_t i = 40; i <= 50; ++i) {
+            Block(i, 40);
+            Block(i, 50);
+            Block(40, i);
+            Block(50, i);
+        }
+    }
+
+    // Expects every position off blocked ground; the northmost of them.
+    float NorthmostOffBlockedGround(const std::vector<EGL::C2DVector>& positions) {
+        float northmost = 0.0f;
+        for (const EGL::C2DVector& p : positions) {
+            EXPECT_FALSE(Ground().IsPositionBlocked(p)) << p.X << "," << p.Y;
+            northmost = std::max(northmost, p.Y);
+        }
+        return northmost;
     }
 
     EGL::CSettler* NewUnit(const EGL::C2DVector& position, float orientation = 0.0f) {
