@@ -241,7 +241,7 @@ public:
     // A "U_MilitaryLeader" with soldiers of the type at the position: the
     // leader's ID, 0 when none was made.
     uint32_t CreateBattalion(uint32_t soldierType, const C2DVector& position, float orientation, int32_t player,
-                             int32_t soldierCount, bool testPlacement);
+                             int32_t soldierCount, bool testPlacement) override;
     // A "U_MilitaryLeader" for the entity's soldiers in use (the entity
     // gives them up); its ID, 0 when no place or no leader was found.
     uint32_t FormBattalion(CEntity& entity, const std::vector<uint32_t>& soldiers);

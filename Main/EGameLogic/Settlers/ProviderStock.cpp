@@ -1,5 +1,6 @@
 #include "EGameLogic/Settlers/ProviderStock.h"
 
+#include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 

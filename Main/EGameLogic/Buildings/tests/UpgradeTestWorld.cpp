@@ -1,5 +1,6 @@
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
 
+#include "EGameLogic/Buildings/BarracksBuilding.h"
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Testing/TypePropsFromXml.h"
@@ -33,6 +34,8 @@ TProps& CUpgradeWorld::AddTyped(uint32_t type, const std::string& name, const st
 // The types the marketplace tests add.
 template CMarketplaceProps& CUpgradeWorld::AddTyped<CMarketplaceProps>(uint32_t, const std::string&, const std::string&);
 template CSettlerProps& CUpgradeWorld::AddTyped<CSettlerProps>(uint32_t, const std::string&, const std::string&);
+template CBarracksBuildingProps& CUpgradeWorld::AddTyped<CBarracksBuildingProps>(uint32_t, const std::string&,
+                                                                           const std::string&);
 
 uint32_t CRulesPlayerServices::GetCurrentTurn() const { return CBuilding::GetCurrentTurnOfLogic(); }
 

@@ -45,6 +45,12 @@ public:
     // Splits soldiers cut off from their leader under a new leader at their
     // centre; answers the new leader's ID, 0 when none could be made.
     virtual uint32_t SplitOffSoldiers(CEntity& /*leader*/, const std::vector<uint32_t>& /*soldiers*/) { return 0; }
+    // A battalion of soldiers of the type under a new leader at the
+    // position: the leader's ID, 0 when none was made.
+    virtual uint32_t CreateBattalion(uint32_t /*soldierType*/, const C2DVector& /*position*/, float /*orientation*/,
+                                     int32_t /*player*/, int32_t /*soldierCount*/, bool /*testPlacement*/) {
+        return 0;
+    }
     // A deferred call name(a, b, c, f1, f2), run in the local state at the
     // end of the turn.
     virtual void QueueScriptCallWithFloats(const char* /*name*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/,

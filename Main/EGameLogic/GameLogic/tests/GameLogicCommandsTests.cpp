@@ -882,6 +882,11 @@ TEST_F(CBattalionTest, ABattalionIsALeaderWithItsFirstSoldier) {
     ASSERT_NE(leader, 0u);
     EXPECT_EQ(Entity(leader).EntityType, m_LeaderType);
     EXPECT_EQ(Entity(leader).PlayerID, 1);
+    // Entities (a barracks) reach it through the logic's entity services.
+    EGL::ILogicForEntities& services = *m_Logic;
+    const uint32_t recruited = services.CreateBattalion(kOtherType, {500, 500}, 0.0f, 1, 8, false);
+    ASSERT_NE(recruited, 0u);
+    EXPECT_EQ(Entity(recruited).EntityType, m_LeaderType);
     EXPECT_EQ(m_Logic->CreateBattalion(kOtherType, {500, 500}, 0.0f, 5, 8, false), 0u);
     m_OtherProps.BlockSize = 2;
     EXPECT_EQ(m_Logic->CreateBattalion(kOtherType, {500, 500}, 0.0f, 1, 8, false), 0u);

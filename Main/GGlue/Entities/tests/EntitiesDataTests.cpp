@@ -5,11 +5,16 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EDisplay/Props/BehaviorProps.h"
 #include "EGameLogic/Animals/AnimalProps.h"
+#include "EGameLogic/Buildings/BarracksBuilding.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Civil/StockBehaviors.h"
+#include "EGameLogic/Military/MilitaryBarracksBehavior.h"
+#include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "GGlue/Entities/tests/EntitiesTestEnvironment.h"
@@ -130,6 +135,55 @@ TEST_F(SampleEntitiesTest, BuildingsNameTheStockKindTheyUse) {
         EXPECT_EQ(stock->MaxAmountOnStock, c.Maximum) << c.Type;
         std::unique_ptr<Tw::IObject> behavior(Tw::GetClassFactory()->CreateObject(stock->Class));
         EXPECT_NE(dynamic_cast<EGL::CStockBehavior*>(behavior.get()), nullptr) << c.Type;
+    }
+}
+
+// Each barracks recruits battalions of its soldier type for gold and its
+// own stock good, which the soldier type's costs name.
+TEST_F(SampleEntitiesTest, BarracksRecruitTheirSoldiersForGoldAndTheirStockGood) {
+    GGlue::CEntitiesPropsMgr manager;
+    manager.LoadIDLists(false);
+    ASSERT_TRUE(manager.LoadEntityTypes());
+    const Tw::CIDManager* types = manager.GetEntityTypeIDManager();
+    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
+    ASSERT_NE(goods, nullptr);
+    const struct {
+        const char* Barracks;
+        const char* Unit;
+        const char* Good;
+    } cases[] = {{"B_Barracks", "U_MilitarySword", "G_Sword"}, {"B_BarracksArchers", "U_MilitaryBow", "G_Bow"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Barracks);
+        const auto* props =
+            dynamic_cast<const EGL::CBarracksBuildingProps*>(manager.GetLogicProps(types->GetIDByName(c.Barracks)));
+        ASSERT_NE(props, nullptr);
+        EXPECT_EQ(props->Class, EGL::CBarracksBuilding::kClassId);
+        EXPECT_EQ(props->ProducedUnitTypeList, (std::vector<uint32_t>{types->GetIDByName(c.Unit)}));
+        EXPECT_TRUE(props->ProduceBattalion);
+        EXPECT_EQ(props->BattalionSize, 6);
+        EXPECT_LT(props->DefaultRallyPoint.Y, -500.0f);  // in front of the door
+        const EGL::CStockBehaviorProps* stock = nullptr;
+        const EGL::CMilitaryBarracksBehaviorProps* behavior = nullptr;
+        for (const EGL::CBehaviorProps* entry : props->Behaviors) {
+            if (stock == nullptr) stock = dynamic_cast<const EGL::CStockBehaviorProps*>(entry);
+            if (behavior == nullptr) behavior = dynamic_cast<const EGL::CMilitaryBarracksBehaviorProps*>(entry);
+        }
+        ASSERT_NE(stock, nullptr);
+        ASSERT_NE(behavior, nullptr);
+        EXPECT_EQ(behavior->Class, EGL::CMilitaryBarracksBehavior::kClassId);
+        EXPECT_EQ(stock->GoodTypes, (std::vector<uint32_t>{goods->GetIDByName(c.Good)}));
+        EXPECT_TRUE(behavior->EnableAutoProductionWhenFull);
+        const EGL::CEntityProps* soldier = manager.GetLogicProps(types->GetIDByName(c.Unit));
+        ASSERT_NE(soldier, nullptr);
+        EXPECT_EQ(soldier->Class, EGL::CMilitarySoldier::kClassId);
+        uint32_t gold = 0;
+        uint32_t good = 0;
+        for (const EGL::CGoodAmount& entry : soldier->Cost.Amounts) {
+            gold += entry.GoodType == goods->GetIDByName("G_Gold") ? entry.Amount : 0;
+            good += entry.GoodType == goods->GetIDByName(c.Good) ? entry.Amount : 0;
+        }
+        EXPECT_GT(gold, 0u);
+        EXPECT_GT(good, 0u);
     }
 }
 
