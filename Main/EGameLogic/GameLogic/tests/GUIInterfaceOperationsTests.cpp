@@ -36,6 +36,8 @@
 #include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Resources/ResourceDoodad.h"
+#include "EGameLogic/Resources/ResourceDoodadProps.h"
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Walls/WallProps.h"
 #include "EGameLogic/Walls/WallTurret.h"
@@ -46,21 +48,6 @@ namespace GUIOperationsTest {
 
 using EGL::C2DVector;
 using GUITest::CQueryAnswers;
-
-// A resource of wood.
-class CWoodEntity final : public EGL::CEntity, public EGL::IResourceEntity {
-public:
-    static constexpr uint32_t kClassId = 0x7E57A201u;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    uint32_t GetResourceGoodType() const override { return 2; }
-    int32_t GetResourceAmount() const override { return 5; }
-};
-
-}  // namespace GUIOperationsTest
-
-TW_REGISTER_CLASS(GUIOperationsTest::CWoodEntity, GUIOperationsTest::CWoodEntity::kClassId);
-
-namespace GUIOperationsTest {
 
 constexpr uint32_t kWoodType = 5;
 constexpr uint32_t kUnitType = 6;
@@ -181,7 +168,10 @@ protected:
                  {kGateType, "XW_Gate"}, {kWallTurretType, "XW_Turret"}}) {
             ASSERT_EQ(types->RegisterID(name, type), type);
         }
-        m_Wood.Class = CWoodEntity::kClassId;
+        // A resource doodad of wood (good 2).
+        m_Wood.Class = EGL::CResourceDoodad::kClassId;
+        m_Wood.GoodType = 2;
+        m_Wood.Capacity = 5;
         m_Wood.AccessCategory = 8;
         for (EGL::CEntityProps* unit : {&m_Unit, &m_Weapon}) {
             unit->AccessCategory = 3;
@@ -260,7 +250,7 @@ protected:
         return behavior;
     }
 
-    EGL::CEntityProps m_Wood;
+    EGL::CResourceDoodadProperties m_Wood;
     EGL::CEntityProps m_Unit;
     EGL::CEntityProps m_Weapon;
     EGL::CSettlerProps m_Leader;

@@ -14,6 +14,8 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Props/GoodsProps.h"
+#include "EGameLogic/Resources/ResourceDoodad.h"
+#include "EGameLogic/Resources/ResourceDoodadProps.h"
 #include "EGameLogic/Services/DisplayServices.h"
 #include "EGameLogic/Services/OPEInterface.h"
 #include "EGameLogic/Services/ResourceEntity.h"
@@ -24,23 +26,6 @@
 namespace {
 
 using EGL::C2DVector;
-
-// A resource doodad with a good of its own.
-class CResourceEntity final : public EGL::CEntity, public EGL::IResourceEntity {
-public:
-    static constexpr uint32_t kClassId = 0x7E57A101u;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    uint32_t GetResourceGoodType() const override { return Good; }
-    int32_t GetResourceAmount() const override { return 10; }
-    static uint32_t Good;
-};
-uint32_t CResourceEntity::Good = 0;
-
-}  // namespace
-
-TW_REGISTER_CLASS(CResourceEntity, CResourceEntity::kClassId);
-
-namespace {
 
 constexpr uint32_t kWoodType = 5;      // a resource of wood
 constexpr uint32_t kCityType = 6;      // a city building (category 3)
@@ -85,9 +70,11 @@ protected:
                  {kWoodType, "R_Wood"}, {kCityType, "B_City"}, {kHQType, "B_HQ"}, {kStoneType, "R_Stone"}}) {
             ASSERT_EQ(types->RegisterID(name, type), type);
         }
-        for (uint32_t type : {kWoodType, kStoneType}) {
-            auto& props = m_Resources.emplace_back(std::make_unique<EGL::CEntityProps>());
-            props->Class = CResourceEntity::kClassId;
+        for (uint32_t good : {kWoodGood, kStoneGood}) {
+            auto& props = m_Resources.emplace_back(std::make_unique<EGL::CResourceDoodadProperties>());
+            props->Class = EGL::CResourceDoodad::kClassId;
+            props->GoodType = good;
+            props->Capacity = 10;
             props->AccessCategory = 8;  // resource doodad
             props->ForceNoPlayer = false;
         }
@@ -136,7 +123,7 @@ protected:
     }
     EGL::CEntity* Entity(uint32_t id) { return EGL::GetEntityManager()->LookupEntityByID(id); }
 
-    std::vector<std::unique_ptr<EGL::CEntityProps>> m_Resources;
+    std::vector<std::unique_ptr<EGL::CResourceDoodadProperties>> m_Resources;
     std::vector<std::unique_ptr<EGL::CBuildingProps>> m_Buildings;
     EGL::CGoodsProps m_Goods;
 };
@@ -146,7 +133,6 @@ protected:
 TEST_F(CServiceObjectsTest, WoodSearchIsClampedToTheNearbySearchRange) {
     EGL::ISoundInterface& sound = *m_Logic->GetSoundInterface();
     const C2DVector centre(3000, 3000);
-    CResourceEntity::Good = kWoodGood;
     ASSERT_NE(Make(kWoodType, C2DVector(9500, 3000)), 0u);  // 6,500 away
     EXPECT_FALSE(sound.HasWoodResourcesNear(centre.X, centre.Y, 10000.0f, 1));
     ASSERT_NE(Make(kWoodType, C2DVector(9300, 3000)), 0u);  // 6,300 away
@@ -157,10 +143,8 @@ TEST_F(CServiceObjectsTest, WoodSearchIsClampedToTheNearbySearchRange) {
     EXPECT_FALSE(sound.HasWoodResourcesNear(centre.X, centre.Y, -5.0f, 1));
     EXPECT_FALSE(sound.HasWoodResourcesNear(centre.X, centre.Y, 6000.0f, 1));
     // Other resources do not count.
-    CResourceEntity::Good = kStoneGood;
     ASSERT_NE(Make(kStoneType, C2DVector(3100, 3000)), 0u);
     EXPECT_FALSE(sound.HasWoodResourcesNear(centre.X, centre.Y, 6000.0f, 1));
-    CResourceEntity::Good = 0;
 }
 
 TEST_F(CServiceObjectsTest, CityDensityWeighsBuildingsByDistance) {

@@ -1,0 +1,148 @@
+#include "EGameLogic/Resources/ResourceDoodad.h"
+
+#include <algorithm>
+
+#include "EGameLogic/Core/RandomSource.h"
+#include "EGameLogic/Entities/ResourceDoodadCreator.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Resources/ResourceDoodadProps.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Events/Event.h"
+#include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Xml/XmlSerializationReader.h"
+
+namespace EGL {
+namespace {
+
+Tw::CMemberTable& ResourceDoodadTable() {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        using D = CResourceDoodad;
+        Tw::InitMemberDescBaseClass<D, CEntity>(b.Next(), nullptr, 0);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(D, GoodType), kGoodsIDManagerKey, "GoodType",
+                                   Tw::SerializationFlagOptional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(D, Capacity), "Capacity", Tw::SerializationFlagOptional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(D, Amount), "Amount", Tw::SerializationFlagOptional);
+    });
+    return table;
+}
+
+}  // namespace
+
+TW_REGISTER_CLASS(EGL::CDiscoverableResource, CDiscoverableResource::kClassId);
+TW_REGISTER_CLASS(EGL::CResourceDoodad, CResourceDoodad::kClassId);
+
+uint32_t CDiscoverableResource::GetResourceGoodType() const {
+    const auto* props = dynamic_cast<const CDiscoverableResourceProperties*>(GetTypeProps());
+    return props != nullptr ? props->GoodType : 0;
+}
+
+const CResourceDoodadProperties* CResourceDoodad::GetResourceProps() const {
+    return dynamic_cast<const CResourceDoodadProperties*>(GetTypeProps());
+}
+
+void CResourceDoodad::Serialize(Tw::ISerializer* serializer, uint32_t version) {
+    ResourceDoodadTable().Serialize(serializer, this);
+    if (version > 1 || dynamic_cast<Tw::CXmlSerializationReader*>(serializer) != nullptr) {
+        serializer->SerializeUInt32(Geologist_Refills, "Geologist_Refills", Tw::SerializationFlagOptional);
+    }
+}
+
+void CResourceDoodad::InitFromCreator(const CEntityCreator& creator) {
+    CDiscoverableResource::InitFromCreator(creator);
+    const auto* doodad = dynamic_cast<const CResourceDoodadCreator*>(&creator);
+    if (doodad == nullptr) return;
+    const uint32_t amount = doodad->Amount > 0 ? static_cast<uint32_t>(doodad->Amount) : 0;
+    GoodType = doodad->GoodType;
+    Capacity = amount;
+    SetAmount(amount);
+}
+
+bool CResourceDoodad::CheckTypeProps() {
+    if (GetResourceProps() != nullptr) return true;
+    Delete(false);
+    return false;
+}
+
+void CResourceDoodad::InitEntityFromProperties() {
+    CDiscoverableResource::InitEntityFromProperties();
+    if (!CheckTypeProps() || IsRemoved()) return;
+    const CResourceDoodadProperties& props = *GetResourceProps();
+    GoodType = props.GoodType;
+    Capacity = props.Capacity;
+    Amount = props.Capacity;
+}
+
+void CResourceDoodad::InitEntityAfterLoad() {
+    CDiscoverableResource::InitEntityAfterLoad();
+    CheckTypeProps();
+}
+
+void CResourceDoodad::SetAmount(uint32_t amount) {
+    const uint32_t old = Amount;
+    Amount = amount;
+    const CResourceDoodadProperties* props = GetResourceProps();
+    if (Amount == 0 && GetBehaviorByClass(kRespawnBehaviorClassId) == nullptr) {
+        Tw::CEvent empty(kEventResourceEmpty);
+        HandleEvent(empty);
+        if (props != nullptr && props->DepletedModel != 0) {
+            SetModel(props->DepletedModel);
+        } else {
+            Delete(false);
+        }
+        return;
+    }
+    if (props == nullptr) return;
+    const uint32_t third = Capacity / 3;
+    uint32_t model = 0;
+    if (old >= third && amount < third) {
+        model = props->Model2;
+    } else if (old >= third * 2 && amount < third * 2) {
+        model = props->Model1;
+    }
+    if (model != 0) SetModel(model);
+}
+
+bool IsGeologistRefillType(const CEntity& entity) {
+    const CLogicConstantsEx1* constants = GetLogicConstantsEx1();
+    if (constants == nullptr || entity.EntityType == 0) return false;
+    return entity.EntityType == constants->StoneMineEntityType || entity.EntityType == constants->IronMineEntityType;
+}
+
+bool CResourceDoodad::IsGeologistRefillable() const { return IsGeologistRefillType(*this) && Amount == 0; }
+
+void CResourceDoodad::GetGeologistRefillCost(CGoodAmounts& cost) const {
+    const CLogicConstantsEx1* constants = GetLogicConstantsEx1();
+    if (constants == nullptr || !IsGeologistRefillType(*this)) return;
+    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(kGoodsIDManagerKey);
+    const uint32_t gold = goods != nullptr ? goods->GetIDByName("G_Gold") : 0;
+    // Refills counted from a save are not trusted to keep the product small.
+    const uint64_t amount = (uint64_t{Geologist_Refills} + 1) * constants->GeologistRefillMineBaseCost;
+    cost.Amounts.assign(1, CGoodAmount(gold, static_cast<uint32_t>(std::min<uint64_t>(amount, UINT32_MAX))));
+}
+
+uint32_t CResourceDoodad::GetRefillCapacity() const {
+    // The respawn behaviour is not built yet: its maximum is the capacity.
+    return Capacity;
+}
+
+void CResourceDoodad::Geologist_Refill() {
+    const CLogicConstantsEx1* constants = GetLogicConstantsEx1();
+    if (constants == nullptr || !IsGeologistRefillType(*this)) return;
+    const float low = constants->GeologistRefillMineMin;
+    const float high = constants->GeologistRefillMineMax;
+    float factor = low;
+    if (high > low) {
+        factor = std::clamp(low + GetLogicRandom16(kRefillTrace).RandomFloat(0.0f, high - low), 0.0f, 1.0f);
+    }
+    const uint32_t amount = static_cast<uint32_t>(factor * static_cast<float>(GetRefillCapacity()));
+    if (amount == 0) return;
+    ++Geologist_Refills;
+    SetModel(DefaultModelID);
+    Amount = Capacity;
+    SetAmount(amount);
+}
+
+}  // namespace EGL

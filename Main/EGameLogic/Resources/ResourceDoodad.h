@@ -1,0 +1,85 @@
+#pragma once
+// EGL::CDiscoverableResource: an entity that names the good it yields (the
+// `GoodType` of its type props).  EGL::CResourceDoodad: a resource with a
+// remaining amount that workers take away; its model changes as the amount
+// falls below two thirds and one third of the capacity, and an empty
+// doodad shows its depleted model or leaves the world.  An empty stone or
+// iron mine can be refilled by a geologist.
+
+#include <cstdint>
+
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Services/ResourceEntity.h"
+
+namespace EGL {
+
+class CGoodAmounts;
+class CResourceDoodadProperties;
+
+// True with the first add-on's constants for an entity of the stone or
+// iron mine type.
+bool IsGeologistRefillType(const CEntity& entity);
+
+class CDiscoverableResource : public CEntity {
+public:
+    static constexpr uint32_t kClassId = 0x6ADCD604u;
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+
+    // The good of the type props (0 without resource props).
+    virtual uint32_t GetResourceGoodType() const;
+};
+
+class CResourceDoodad : public CDiscoverableResource, public IResourceEntity {
+public:
+    static constexpr uint32_t kClassId = 0xB0778F47u;
+    // Sent to the doodad itself when it runs empty.
+    static constexpr uint32_t kEventResourceEmpty = 0x2011A;
+    // The class of the respawn behaviour that keeps an empty doodad alive.
+    static constexpr uint32_t kRespawnBehaviorClassId = 0x3B8138DDu;
+    static constexpr const char* kRefillTrace = "void __thiscall EGL::CResourceDoodad::Geologist_Refill(void)";
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    uint32_t GetSerializationVersion() const override { return 2; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+
+    void InitFromCreator(const CEntityCreator& creator) override;
+    void InitEntityFromProperties() override;
+    void InitEntityAfterLoad() override;
+
+    // IResourceEntity (the good is the type's, as for every resource).
+    uint32_t GetResourceGoodType() const override { return CDiscoverableResource::GetResourceGoodType(); }
+    int32_t GetResourceAmount() const override { return static_cast<int32_t>(Amount); }
+
+    // Null when the type's props are no resource doodad props.
+    const CResourceDoodadProperties* GetResourceProps() const;
+    // Stores the amount; crossing a third downwards shows the type's model
+    // for it, reaching 0 (without a respawn behaviour) announces the empty
+    // resource and shows the depleted model or deletes the doodad.
+    void SetAmount(uint32_t amount);
+
+    // Geologists: an empty stone or iron mine (with the first add-on's
+    // constants) can be refilled; each refill costs more gold than the last.
+    bool IsGeologistRefillable() const;
+    // Resizes the list to the gold of the next refill; leaves it for a
+    // doodad that cannot be refilled.
+    void GetGeologistRefillCost(CGoodAmounts& cost) const;
+    // The capacity a refill fills towards (the respawn behaviour's maximum
+    // where there is one).
+    uint32_t GetRefillCapacity() const;
+    // Fills the mine to a random share of its refill capacity between the
+    // constants' minimum and maximum; nothing when that comes to 0.
+    void Geologist_Refill();
+
+    uint32_t GoodType = 0;
+    uint32_t Capacity = 0;
+    uint32_t Amount = 0;
+    uint32_t Geologist_Refills = 0;
+
+private:
+    // False (after deleting the doodad) when the type props are no resource
+    // doodad props.
+    bool CheckTypeProps();
+};
+
+}  // namespace EGL
