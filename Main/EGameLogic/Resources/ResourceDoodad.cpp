@@ -7,7 +7,10 @@
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Resources/ResourceDoodadProps.h"
+#include "EGameLogic/Resources/ResourceProviderPredicate.h"
+#include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Events/Event.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -27,6 +30,23 @@ Tw::CMemberTable& ResourceDoodadTable() {
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(D, Amount), "Amount", Tw::SerializationFlagOptional);
     });
     return table;
+}
+
+const CSeasonsHandler* Seasons() {
+    CGameLogic* logic = CGameLogic::Get();
+    return logic != nullptr ? logic->GetSeasonsHandler() : nullptr;
+}
+
+bool IsWaterFrozen() {
+    const CSeasonsHandler* seasons = Seasons();
+    return seasons != nullptr && seasons->IsWaterFrozen();
+}
+
+bool IsOutOfSeasonFish(uint32_t good) {
+    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(kGoodsIDManagerKey);
+    const uint32_t fish = goods != nullptr ? goods->GetIDByName("G_RawFish") : 0;
+    const CSeasonsHandler* seasons = Seasons();
+    return fish != 0 && good == fish && seasons != nullptr && !seasons->IsGoodTypeGrowing(fish);
 }
 
 }  // namespace
@@ -103,6 +123,32 @@ void CResourceDoodad::SetAmount(uint32_t amount) {
         model = props->Model1;
     }
     if (model != 0) SetModel(model);
+}
+
+EResourceAvailability GetResourceAvailability(CEntity* entity) {
+    if (entity == nullptr) return ResourceNothing;
+    if (auto* doodad = dynamic_cast<CResourceDoodad*>(entity)) {
+        const CResourceDoodadProperties* props = doodad->GetResourceProps();
+        if (doodad->Amount == 0) return ResourceNothing;
+        if (props == nullptr || !props->CanFreezeOver) return ResourceAvailable;
+        if (IsWaterFrozen()) return ResourceFrozenOver;
+        return IsOutOfSeasonFish(doodad->GetResourceGoodType()) ? ResourceOutOfSeason : ResourceAvailable;
+    }
+    const CResourceDoodadProperties* props = GetResourceEntityProps(*entity);
+    if (props == nullptr) return ResourceNothing;
+    return props->CanFreezeOver && IsWaterFrozen() ? ResourceFrozenOver : ResourceAvailable;
+}
+
+bool CResourceProviderPredicate::Test(CEntity* entity) const {
+    m_LastAvailability = ResourceNothing;
+    if (m_Good == 0 || GetEntityResourceGoodType(entity) != m_Good) return false;
+    m_LastAvailability = GetResourceAvailability(entity);
+    switch (m_LastAvailability) {
+        case ResourceAvailable: return true;
+        case ResourceFrozenOver: return m_AcceptFrozen;
+        case ResourceOutOfSeason: return m_AcceptOutOfSeason;
+        default: return false;
+    }
 }
 
 bool IsGeologistRefillType(const CEntity& entity) {

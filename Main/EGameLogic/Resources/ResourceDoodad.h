@@ -16,6 +16,19 @@ namespace EGL {
 class CGoodAmounts;
 class CResourceDoodadProperties;
 
+// What a resource can deliver now.
+enum EResourceAvailability : int32_t {
+    ResourceNothing = 0,
+    ResourceFrozenOver = 1,
+    ResourceAvailable = 2,
+    ResourceOutOfSeason = 3,
+};
+// A doodad: nothing when empty, frozen over while the water is frozen (for
+// a type that can freeze over), out of season for raw fish that does not
+// grow now.  Another entity answers by its type's resource props (nothing
+// without).
+EResourceAvailability GetResourceAvailability(CEntity* entity);
+
 // True with the first add-on's constants for an entity of the stone or
 // iron mine type.
 bool IsGeologistRefillType(const CEntity& entity);

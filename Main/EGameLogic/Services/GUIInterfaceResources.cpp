@@ -14,12 +14,12 @@
 #include "EGameLogic/Players/BuildingUpgradeManager.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/GoodsProps.h"
+#include "EGameLogic/Resources/ResourceProviderPredicate.h"
 #include "EGameLogic/Search/EntityIterator.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Services/GUIInterfaceSupport.h"
 #include "EGameLogic/Services/GUIOperationNeighbours.h"
 #include "EGameLogic/Services/ResourceEntity.h"
-#include "EGameLogic/Services/ResourceProviderPredicate.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/System/Fpu.h"
 
@@ -42,10 +42,6 @@ IBuildingTypeNeighbours* SetBuildingTypeNeighbours(IBuildingTypeNeighbours* neig
     IBuildingTypeNeighbours* previous = g_BuildingTypeNeighbours;
     g_BuildingTypeNeighbours = neighbours;
     return previous;
-}
-
-bool CResourceProviderPredicate::Test(CEntity* entity) const {
-    return m_Good != 0 && GetEntityResourceGoodType(entity) == m_Good;
 }
 
 void CGUIInterface::GetResourceProviders(std::vector<CEntity*>& out) {

@@ -27,12 +27,15 @@
 #include "EGameLogic/Reports/EntityReportFactory.h"
 #include "EGameLogic/Reports/InteractiveObjectReport.h"
 #include "EGameLogic/Reports/SettlerReport.h"
+#include "EGameLogic/Resources/ResourceDoodad.h"
+#include "EGameLogic/Resources/ResourceDoodadProps.h"
 #include "EGameLogic/Services/ResourceEntity.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Testing/TypePropsFromXml.h"
 
 namespace BuildingTest {
 namespace {
@@ -100,14 +103,6 @@ public:
     uint32_t GetClassIdentifier() const override { return 0x5EC0A004u; }
     void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
     float GetPerformanceShareLeft() const override { return 0.4f; }
-};
-
-// A resource doodad as the report reads it.
-class CDoodadFake final : public CEntity, public IResourceEntity {
-public:
-    uint32_t GetResourceGoodType() const override { return Good; }
-    int32_t GetResourceAmount() const override { return 17; }
-    uint32_t Good = GoodStone;
 };
 
 // Answers the soldier limit of a leader.
@@ -487,14 +482,25 @@ TEST_F(EntityReportTest, InhabitantsNeedsIdleStateAndTheatre) {
 }
 
 TEST_F(EntityReportTest, AResourceDoodadListsItsAmount) {
-    CDoodadFake doodad;
+    // The next free entity type.
+    const uint32_t kDoodadType = Tw::GetIDManagerByKey(0x68D5322Du)->GetNumberOfIDs();
+    auto props = EGL::Testing::ReadTypePropsFromXml<CResourceDoodadProperties>(kDoodadType, "R_ReportStone",
+                                                                         "<AccessCategory>AccessCategoryResourceDoodad</AccessCategory><Capacity>20</Capacity>");
+    CResourceDoodadProperties& type = *props;
+    type.GoodType = GoodStone;
+    if (m_Props.size() <= kDoodadType) m_Props.resize(kDoodadType + 1);
+    m_Props[kDoodadType] = std::move(props);
+    m_EntitiesProps.SetProps(kDoodadType, &type);
+    auto* doodad = Make<CResourceDoodad>(kDoodadType);
+    ASSERT_NE(doodad, nullptr);
+    doodad->SetAmount(17);
     CEntityReport report;
-    report.Fill(&doodad);
+    report.Fill(doodad);
     EXPECT_EQ(report.Goods, (std::vector<SReportGoodsRow>{{17, 0, GoodStone}}));
     // Without a resource good it lists its out-stock, here none.
-    doodad.Good = 0;
+    type.GoodType = 0;
     CEntityReport empty;
-    empty.Fill(&doodad);
+    empty.Fill(doodad);
     EXPECT_TRUE(empty.Goods.empty());
     CEntityReport none;
     none.Fill(nullptr);

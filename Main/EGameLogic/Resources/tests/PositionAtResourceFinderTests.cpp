@@ -7,6 +7,7 @@
 
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Resources/PositionAtResourceFinder.h"
+#include "EGameLogic/Resources/ResourceDoodad.h"
 #include "EGameLogic/Resources/ResourceDoodadProps.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -58,6 +59,9 @@ protected:
         m_EntitiesProps.SetProps(LogicTest::TypeTree, m_Area);
     }
 
+    // A real resource doodad of the tree type.
+    CEntity* Tree(C2DVector at) { return Create(LogicTest::TypeTree, at, kPlayer, 0, CResourceDoodad::kClassId); }
+
     // A worker of player 1 attached to the resource that holds the spot.
     CEntity* AddWorker(CEntity& resource, float spot, C2DVector at = C2DVector(3300, 3000)) {
         CEntity* worker = Create(LogicTest::TypeSettler, at);
@@ -80,7 +84,7 @@ TEST_F(PositionAtResource, TypePropsReadTheWorkArea) {
     EXPECT_EQ(m_Area->LineStart, C2DVector(-50, 0));
     EXPECT_EQ(m_Area->LineEnd, C2DVector(50, 5));
     EXPECT_EQ(m_Area->Capacity, 20u);
-    CEntity* tree = Create(LogicTest::TypeTree, C2DVector(3400, 3000));
+    CEntity* tree = Tree(C2DVector(3400, 3000));
     EXPECT_EQ(GetResourceEntityProps(tree->GetID()), m_Area);
     EXPECT_EQ(GetResourceEntityProps(0), nullptr);
     EXPECT_EQ(GetResourceEntityProps(Create(LogicTest::TypeSettler)->GetID()), nullptr);
@@ -91,7 +95,7 @@ TEST_F(PositionAtResource, TypePropsReadTheWorkArea) {
 
 TEST_F(PositionAtResource, WorkersSpreadOverTheCircleNearestFirst) {
     SetTreeArea("<Radius>200</Radius><Center><X>0</X><Y>100</Y></Center>");
-    CEntity* tree = Create(LogicTest::TypeTree, C2DVector(3400, 2900));
+    CEntity* tree = Tree(C2DVector(3400, 2900));
     // The worker stands at an angle of 2 from the centre (3400, 3000).
     const C2DVector worker = C2DVector(3400, 3000) + C2DVector(300, 0).GetRotated(2.0f);
     SPositionAtResource first = FindPositionAtResource(kPlayer, kKind, worker, tree->GetID(), false);
@@ -113,7 +117,7 @@ TEST_F(PositionAtResource, WorkersSpreadOverTheCircleNearestFirst) {
 
 TEST_F(PositionAtResource, TheEighthWorkerGetsASpotOfTheSecondRound) {
     SetTreeArea("<Radius>200</Radius>");
-    CEntity* tree = Create(LogicTest::TypeTree, C2DVector(3400, 3000));
+    CEntity* tree = Tree(C2DVector(3400, 3000));
     for (int i = 0; i < 7; ++i) AddWorker(*tree, static_cast<float>(i) * kStep);
     const SPositionAtResource eighth = FindPositionAtResource(kPlayer, kKind, C2DVector(3700, 3000), tree->GetID(), false);
     EXPECT_FLOAT_EQ(eighth.Parameter, kTurn);
@@ -123,7 +127,7 @@ TEST_F(PositionAtResource, TheEighthWorkerGetsASpotOfTheSecondRound) {
 
 TEST_F(PositionAtResource, ACircleOutsideTheWorkersSectorRunsOutOfRounds) {
     SetTreeArea("<Radius>200</Radius>");
-    CEntity* tree = Create(LogicTest::TypeTree, C2DVector(3400, 3000));
+    CEntity* tree = Tree(C2DVector(3400, 3000));
     // The worker's own sector (squares 0 to 9) holds no spot of the circle.
     const SPositionAtResource none = FindPositionAtResource(kPlayer, kKind, C2DVector(500, 3000), tree->GetID(), false);
     EXPECT_EQ(none.Parameter, -1.0f);
@@ -135,7 +139,7 @@ TEST_F(PositionAtResource, ACircleOutsideTheWorkersSectorRunsOutOfRounds) {
 
 TEST_F(PositionAtResource, WorkersSpreadOverTheLine) {
     SetTreeArea("<Radius>0</Radius><LineStart><X>-140</X><Y>0</Y></LineStart><LineEnd><X>140</X><Y>0</Y></LineEnd>");
-    CEntity* tree = Create(LogicTest::TypeTree, C2DVector(3400, 3000));
+    CEntity* tree = Tree(C2DVector(3400, 3000));
     tree->SetOrientation(3.14159265f / 2);  // the line runs north
     const C2DVector worker(3300, 3000);
     SPositionAtResource first = FindPositionAtResource(kPlayer, kKind, worker, tree->GetID(), false);
@@ -156,14 +160,14 @@ TEST_F(PositionAtResource, WorkersSpreadOverTheLine) {
 
 TEST_F(PositionAtResource, ApproachPositionAndFailures) {
     SetTreeArea("<ApproachPos><X>100</X><Y>0</Y></ApproachPos>");
-    CEntity* tree = Create(LogicTest::TypeTree, C2DVector(3400, 3000));
+    CEntity* tree = Tree(C2DVector(3400, 3000));
     tree->SetOrientation(3.14159265f / 2);
     SPositionAtResource at = FindPositionAtResource(kPlayer, kKind, C2DVector(3300, 3000), tree->GetID(), false);
     EXPECT_NEAR(at.Position.X, 3400, 1e-2f);
     EXPECT_NEAR(at.Position.Y, 3100, 1e-2f);
     EXPECT_EQ(at.Parameter, 0.0f);
     // The approach position of a resource at the sector's edge lies beyond it.
-    CEntity* edge = Create(LogicTest::TypeTree, C2DVector(3900, 3000));
+    CEntity* edge = Tree(C2DVector(3900, 3000));
     EXPECT_EQ(FindPositionAtResource(kPlayer, kKind, C2DVector(3300, 3000), edge->GetID(), false).Position,
               C2DVector());
 
@@ -187,8 +191,8 @@ struct CStraightWalk : IWalkDistanceService {
 
 TEST_F(PositionAtResource, TheComparatorWalksToTheWorkPositionFound) {
     SetTreeArea("<Radius>200</Radius>");
-    CEntity* near = Create(LogicTest::TypeTree, C2DVector(3400, 3000));
-    CEntity* far = Create(LogicTest::TypeTree, C2DVector(3800, 3000));
+    CEntity* near = Tree(C2DVector(3400, 3000));
+    CEntity* far = Tree(C2DVector(3800, 3000));
     CStraightWalk walk;
     const IWalkDistanceService* previous = SetWalkDistanceService(&walk);
     CWalkDistanceToResourceSlotLess nearest(kPlayer, kKind, C2DVector(3000, 3000), FLT_MAX, false);

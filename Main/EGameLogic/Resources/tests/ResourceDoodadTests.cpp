@@ -10,6 +10,7 @@
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/ModelSet.h"
 #include "EGameLogic/Resources/ResourceDoodadProps.h"
+#include "EGameLogic/Resources/ResourceProviderPredicate.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
@@ -232,6 +233,29 @@ TEST_F(ResourceDoodadTest, ADoodadIsSavedAndLoaded) {
     ASSERT_NE(copy, nullptr);
     Load(*copy, Store(*doodad, 0, 2), 1);
     EXPECT_EQ(copy->Geologist_Refills, 3u);
+}
+
+TEST_F(ResourceDoodadTest, TheProviderPredicateAcceptsDoodadsThatCanDeliverTheGood) {
+    CResourceDoodad* full = Doodad();
+    CResourceDoodad* empty = Doodad();
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(empty, nullptr);
+    empty->SetAmount(0);  // shows its depleted model and stays
+    CResourceProviderPredicate ore(2);
+    EXPECT_TRUE(ore.Test(full));
+    EXPECT_EQ(ore.GetLastAvailability(), ResourceAvailable);
+    EXPECT_FALSE(ore.Test(empty));
+    EXPECT_EQ(ore.GetLastAvailability(), ResourceNothing);
+    CResourceProviderPredicate other(3);
+    EXPECT_FALSE(other.Test(full));
+    EXPECT_EQ(other.GetLastAvailability(), ResourceNothing);
+    EXPECT_FALSE(CResourceProviderPredicate(0).Test(full));
+    EXPECT_FALSE(ore.Test(nullptr));
+    // Without seasons the water is never frozen.
+    m_Type->CanFreezeOver = true;
+    EXPECT_TRUE(ore.Test(full));
+    EXPECT_EQ(GetResourceAvailability(full), ResourceAvailable);
+    EXPECT_EQ(GetResourceAvailability(empty), ResourceNothing);
 }
 
 // The world's tree type stands for the stone mine of the add-on constants.
