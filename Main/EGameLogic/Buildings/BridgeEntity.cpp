@@ -98,7 +98,8 @@ void CBridgeProperties::Serialize(Tw::ISerializer* serializer, uint32_t /*versio
         const uint32_t version = serializer->BeginOfBlock("BridgeArea", 1, 1, 0);
         area.Serialize(serializer, version);
         serializer->EndOfBlock();
-        if (serializer->IsReading() && !(IsBridgeCornerInRange(area.Blocked1) && IsBridgeCornerInRange(area.Blocked2))) {
+        const bool inRange = IsBridgeCornerInRange(area.Blocked1) && IsBridgeCornerInRange(area.Blocked2);
+        if (serializer->IsReading() && !inRange) {
             Tw::ThrowFormattedError("a bridge area corner lies more than %d world units from the bridge",
                                     static_cast<int32_t>(kMaxBridgeAreaOffset));
         }
@@ -222,9 +223,9 @@ void CBridgeEntity::ApplyBridgeHeights() {
     const CBridgeProperties* props = GetBridgeProps();
     ILandscapeForEntities* landscape = BridgeLandscape();
     if (props == nullptr || landscape == nullptr || !std::isfinite(Position.X) || !std::isfinite(Position.Y)) return;
-    const int32_t column = static_cast<int32_t>(std::floor(Position.X * 0.01f + 0.5f));
-    const int32_t row = static_cast<int32_t>(std::floor(Position.Y * 0.01f + 0.5f));
-    const int32_t height = landscape->GetTerrainHeightAtCell(column, row) + props->Height;
+    const int32_t ground =
+        landscape->GetTerrainHeightAtCell(EntityWorldToSquare(Position.X), EntityWorldToSquare(Position.Y));
+    const int32_t height = ground + props->Height;
     for (const CBlockingRect& area : props->BridgeAreas) {
         const C2DVector lower = C2DVector::ComponentMin(area.Blocked1, area.Blocked2);
         const C2DVector upper = C2DVector::ComponentMax(area.Blocked1, area.Blocked2);
