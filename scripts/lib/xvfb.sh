@@ -12,7 +12,9 @@ tw_with_xvfb() {
   chmod 700 "$dir/run"
   mkfifo "$dir/display"
   # Xvfb writes its display number to the pipe once it accepts clients.
-  Xvfb -nolisten tcp -displayfd 3 -screen 0 1280x1024x24 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  # -noreset: a test that closes the last connection must not leave the
+  # next one to meet a server in the middle of its reset.
+  Xvfb -noreset -nolisten tcp -displayfd 3 -screen 0 1280x1024x24 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   pid=$!
   read -r -t 60 display <"$dir/display" || true
   if [ -z "$display" ]; then
