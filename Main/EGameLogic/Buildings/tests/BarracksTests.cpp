@@ -375,6 +375,11 @@ TEST_F(BarracksTest, TheBehaviorAnswersAndForwardsItsEvents) {
     Send(*barracks, CEventValueUnsignedB(0x200D2, TypeCaptain));
     EXPECT_EQ(Gold(m_Castle), 110u);
     EXPECT_EQ(Wood(barracks), 11u);
+    // A player's recruiting command delivers its type in the plain unsigned
+    // value event.
+    Send(*barracks, CEventValueUnsigned(0x200D2, TypeCaptain));
+    EXPECT_EQ(Gold(m_Castle), 20u);
+    EXPECT_EQ(Wood(barracks), 2u);
 
     EXPECT_FALSE(behavior->GetSlotArgs().Flag);
     Send(*barracks, CEventValueBool(0x2006A, true));
