@@ -49,6 +49,16 @@ int64_t CostOfGood(const CEntityProps& props, uint32_t good) {
     return total;
 }
 
+// The square of a position; false for a position that is no number or lies
+// so far off that no map reaches it (its square would be no int).
+bool CellOf(const C2DVector& position, int32_t& x, int32_t& y) {
+    constexpr float kFarOff = 1.0e8f;
+    if (!(std::fabs(position.X) < kFarOff && std::fabs(position.Y) < kFarOff)) return false;
+    x = SquareOf(position.X);
+    y = SquareOf(position.Y);
+    return true;
+}
+
 int32_t ClampCost(int64_t cost) {
     return static_cast<int32_t>(std::clamp<int64_t>(cost, 0, std::numeric_limits<int32_t>::max()));
 }
@@ -271,9 +281,10 @@ int32_t CBarracksBuilding::ApproachSector() const { return GetPlayerSectorFor(Pl
 
 int32_t CBarracksBuilding::SectorAt(const C2DVector& position, int32_t unitSize) const {
     ILandscapeForEntities* landscape = GetEntityServices().Landscape;
-    return landscape != nullptr ? landscape->GetPlayerSectorAt(PlayerID, kSectorTypeMilitary, SquareOf(position.X),
-                                                               SquareOf(position.Y), unitSize)
-                                : 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    if (landscape == nullptr || !CellOf(position, x, y)) return 0;
+    return landscape->GetPlayerSectorAt(PlayerID, kSectorTypeMilitary, x, y, unitSize);
 }
 
 C2DVector CBarracksBuilding::GetRallyPoint() {
@@ -293,11 +304,11 @@ C2DVector CBarracksBuilding::GetRallyPoint() {
 
 bool CBarracksBuilding::FindSectorPosition(const C2DVector& position, int32_t sector, C2DVector& found) const {
     ILandscapeForEntities* landscape = GetEntityServices().Landscape;
-    if (landscape == nullptr) return false;
+    int32_t cx = 0;
+    int32_t cy = 0;
+    if (landscape == nullptr || !CellOf(position, cx, cy)) return false;
     const float width = landscape->GetMapWidth();
     const int32_t rings = static_cast<int32_t>(std::ceil(std::sqrt(2.0f * width * width) / 100.0f));
-    const int32_t cx = SquareOf(position.X);
-    const int32_t cy = SquareOf(position.Y);
     for (int32_t ring = 1; ring <= rings; ++ring) {
         float best = std::numeric_limits<float>::max();
         for (int32_t dy = -ring; dy <= ring; ++dy) {
@@ -359,7 +370,9 @@ bool CBarracksBuilding::FindExitPosition(CEntity* unit, C2DVector& position) {
     const C2DVector rally = GetRallyPoint();
     position = rally;
     ILandscapeForEntities* landscape = GetEntityServices().Landscape;
-    if (landscape == nullptr) return false;
+    int32_t cx = 0;
+    int32_t cy = 0;
+    if (landscape == nullptr || !CellOf(rally, cx, cy)) return false;
     const int32_t unitSize = unit != nullptr ? std::max(1, unit->GetBlockSize()) : 1;
     const int32_t margin =
         unit != nullptr ? 1 + static_cast<int32_t>(std::floor(unit->GetBlockRadius() / 100.0f)) : kExitMarginWithoutUnit;
@@ -375,7 +388,7 @@ bool CBarracksBuilding::FindExitPosition(CEntity* unit, C2DVector& position) {
         bounds.Side = std::max(1, static_cast<int32_t>(landscape->GetMapWidth() / 100.0f));
     }
     bool found = false;
-    CSpiralPositionIterator spiral(bounds, SquareOf(rally.X), SquareOf(rally.Y), kExitSearchRings, 0);
+    CSpiralPositionIterator spiral(bounds, cx, cy, kExitSearchRings, 0);
     for (CGridPosition cell = spiral.GetFirstCell(); !spiral.IsAtEnd(); cell = spiral.Next()) {
         if (IsExitCell(cell.X, cell.Y, sector, unitSize, margin)) {
             position = C2DVector(static_cast<float>(cell.X) * 100.0f, static_cast<float>(cell.Y) * 100.0f);
