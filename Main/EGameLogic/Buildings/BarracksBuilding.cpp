@@ -87,6 +87,9 @@ void CBarracksBuildingProps::Serialize(Tw::ISerializer* serializer, uint32_t ver
         Tw::ThrowFormattedError("BattalionSize %d is outside 0 to 1000", BattalionSize);
     }
     SerializeC2DVector(serializer, DefaultRallyPoint, "DefaultRallyPoint", kOptional);
+    if (serializer->IsReading() && (!std::isfinite(DefaultRallyPoint.X) || !std::isfinite(DefaultRallyPoint.Y))) {
+        Tw::ThrowFormattedError("the DefaultRallyPoint of a barracks type is not a finite position");
+    }
 }
 
 // ---- the building --------------------------------------------------------------------------

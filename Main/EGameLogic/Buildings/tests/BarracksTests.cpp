@@ -470,6 +470,11 @@ TEST_F(BarracksTest, TheStoredFormRoundTripsAndRefusesBadValues) {
     std::string huge = BarracksXml("", false);
     huge.replace(huge.find("<BattalionSize>9"), 16, "<BattalionSize>100000");
     EXPECT_THROW(SetBarracksType(huge, TypeBadBarracks), Tw::CException);
+    // A type's rally point that is no number would make a barracks whose
+    // saved game cannot be read again.
+    std::string nowhere = BarracksXml("", false);
+    nowhere.replace(nowhere.find("<X>0</X><Y>-800</Y>"), 19, "<X>nan</X><Y>-800</Y>");
+    EXPECT_THROW(SetBarracksType(nowhere, TypeBadBarracks), Tw::CException);
 
     // A barracks whose type has plain upgradable props deletes itself.
     auto* wrong = Make<CBarracksBuilding>(TypeWorkshop);
