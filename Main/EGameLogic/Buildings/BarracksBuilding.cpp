@@ -40,15 +40,6 @@ const CEntityProps* PropsOfType(uint32_t type) {
     return props != nullptr && type != 0 ? props->GetProps(type) : nullptr;
 }
 
-// The amount of the good in the type's costs (0 when it costs none).
-int64_t CostOfGood(const CEntityProps& props, uint32_t good) {
-    int64_t total = 0;
-    for (const CGoodAmount& entry : props.Cost.Amounts) {
-        if (entry.GoodType == good) total += entry.Amount;
-    }
-    return total;
-}
-
 // The square of a position; false for a position that is no number or lies
 // so far off that no map reaches it (its square would be no int).
 bool CellOf(const C2DVector& position, int32_t& x, int32_t& y) {
@@ -168,7 +159,7 @@ int32_t CBarracksBuilding::GetMoneyCost(uint32_t type, bool knight) const {
     const CBarracksBuildingProps* barracks = GetBarracksProps();
     const CEntityProps* props = PropsOfType(type);
     if (type == 0 || barracks == nullptr) return -1;
-    int64_t cost = props != nullptr ? CostOfGood(*props, GoldGoodType()) : 0;
+    int64_t cost = props != nullptr ? props->Cost.GetAmount(GoldGoodType()) : 0;
     if (props != nullptr && (props->CostsCanBeModified || knight)) {
         const float factor = KnightParameter(PlayerID, kKnightMilitaryParameter);
         if (factor > 0.0f) cost = static_cast<int64_t>(factor * static_cast<float>(cost) + 0.5f);
@@ -182,7 +173,7 @@ int32_t CBarracksBuilding::GetStockCost(uint32_t type) const {
     const CEntityProps* props = PropsOfType(type);
     const uint32_t good = GetStockGood();
     if (type == 0 || barracks == nullptr || props == nullptr || good == 0) return -1;
-    return ClampCost(CostOfGood(*props, good) * barracks->BattalionSize);
+    return ClampCost(static_cast<int64_t>(props->Cost.GetAmount(good)) * barracks->BattalionSize);
 }
 
 void CBarracksBuilding::GetCosts(uint32_t type, CGoodAmounts& list, bool knight) const {
