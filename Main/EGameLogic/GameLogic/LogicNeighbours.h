@@ -91,7 +91,7 @@ public:
     virtual bool GetMetaFormationInfo(uint32_t /*id*/, SMetaFormationInfo& /*info*/) const { return false; }
     // Gives the formation its target and orientation, adds the members and
     // computes their places (one entry per member given; a member that
-    // could not join has none).
+    // could not join has none).  A formation no member could join goes.
     virtual void SetUpMetaFormation(uint32_t /*id*/, const C2DVector& /*target*/, float /*orientation*/,
                                     const std::vector<uint32_t>& members, std::vector<SMetaFormationPlace>& places) {
         places.assign(members.size(), SMetaFormationPlace());

@@ -217,11 +217,8 @@ void CMilMetaFormation::RemoveMember(uint32_t entityId) {
 }
 
 void CMilMetaFormation::RemoveAllMembers() {
-    while (!Members.empty()) {
-        const size_t before = Members.size();
-        RemoveMember(static_cast<uint32_t>(Members.front().EntityID));
-        if (Members.size() >= before) Members.erase(Members.begin());
-    }
+    // Each call erases the front record (the first one of its ID).
+    while (!Members.empty()) RemoveMember(static_cast<uint32_t>(Members.front().EntityID));
     PlayerID = -1;
     TargetPos = C2DVector(0.0f, 0.0f);
     Speed = 0.0f;

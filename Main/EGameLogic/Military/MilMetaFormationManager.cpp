@@ -90,6 +90,11 @@ void CMilMetaFormationManager::SetUpMetaFormation(uint32_t id, const C2DVector& 
     if (formation == nullptr) return;
     formation->SetTarget(target, orientation);
     for (uint32_t member : members) formation->AddMember(member);
+    if (formation->GetMemberCount() == 0) {
+        // No member could join: nothing would ever delete the formation.
+        DeleteMilMetaFormation(id);
+        return;
+    }
     formation->ComputeMemberPlaces();
     formation->ChoosePaceMaker();
     for (size_t i = 0; i < members.size(); ++i) {

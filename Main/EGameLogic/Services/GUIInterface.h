@@ -15,6 +15,7 @@
 // The order of the operations is the order of the interface.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@
 namespace EGL {
 
 class CEntity;
+class CEntityReport;
 class CPlayerDiplomacyData;
 class CPlayerQuestHandler;
 class CPlayerStatus;
@@ -140,6 +142,8 @@ public:
     virtual uint32_t GetResourceGoodType(uint32_t id) = 0;
     virtual bool NeedsBuildingAttention(uint32_t id) = 0;
     virtual bool IsSettlerWorking(uint32_t id) = 0;
+    // A new report of the entity's kind, filled; null without an entity.
+    virtual std::unique_ptr<CEntityReport> CreateEntityReport(uint32_t id) = 0;
     virtual int32_t GetResourceDoodadAmount(uint32_t id) = 0;
     virtual bool IsEntityOfPlayer(uint32_t id, int32_t player) = 0;
     virtual bool IsEntityInCategory13(uint32_t id) = 0;
@@ -320,6 +324,7 @@ public:
     // The settler's task state says it works, or it holds one of the
     // work-stopping attachments towards its workplace.
     bool IsSettlerWorking(uint32_t id) override;
+    std::unique_ptr<CEntityReport> CreateEntityReport(uint32_t id) override;
     int32_t GetResourceDoodadAmount(uint32_t id) override;
     bool IsEntityOfPlayer(uint32_t id, int32_t player) override;
     bool IsEntityInCategory13(uint32_t id) override;

@@ -21,6 +21,7 @@
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskList.h"

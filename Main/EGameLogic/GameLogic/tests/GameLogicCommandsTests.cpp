@@ -1218,6 +1218,25 @@ TEST_F(CMetaFormationCommandsTest, ARepeatedOrderIsDropped) {
     }
 }
 
+// An order none of whose units can join leaves no formation behind, so
+// that such orders cannot fill the manager.
+TEST_F(CMetaFormationCommandsTest, AnOrderNoUnitCanJoinLeavesNoFormation) {
+    auto* self = static_cast<CMetaFormationCommandsTest*>(this);
+    for (uint32_t unit : {m_A, m_B}) {
+        Entity(unit).AddEventHandler(0x20100, EGL::NewHandler<Tw::CEvent>(self, &CMetaFormationCommandsTest::Fighting));
+    }
+    Post(Move(0x2105D, {m_A, m_B}));
+    EXPECT_EQ(EGL::CMilMetaFormationManager::Get()->GetNumberOfItems(), 0);
+    EXPECT_EQ(Moving(m_A).MetaFormationID, 0);
+    EXPECT_TRUE(m_Probe.Seen.empty());
+    // A member with a target still attacks it.
+    EGL::CNetEventQueuibleMetaFormationAttack command(0x2105F, 1, false);
+    command.AddMember(static_cast<int32_t>(m_A), static_cast<int32_t>(m_Enemy));
+    Post(command);
+    EXPECT_EQ(EGL::CMilMetaFormationManager::Get()->GetNumberOfItems(), 0);
+    EXPECT_EQ(m_Probe.Seen, (std::vector<std::string>{"30003 attack " + std::to_string(m_Enemy)}));
+}
+
 TEST_F(CMetaFormationCommandsTest, AnAttackSendsMembersWithTargetsToAttack) {
     EGL::CNetEventQueuibleMetaFormationAttack command(0x2105F, 1, false);
     command.TargetPosition = {500, 500};

@@ -358,9 +358,12 @@ TEST_F(CMetaFormationWorld, TheSavedTableReadsBackAndRefusesBadValues) {
         std::string text = saved;
         text.replace(text.find(from), from.size(), to);
         m_Formations->RemoveAll();
+        // As after reading the entities: the member names its formation,
+        // and a formation that fails to read does not tell it that it left.
+        a->MetaFormationID = static_cast<int32_t>(id);
         EXPECT_THROW(EGL::Testing::ReadSerialized(table, text), Tw::CException) << to;
         EXPECT_EQ(m_Formations->GetNumberOfItems(), 0) << to;
-        EXPECT_EQ(a->MetaFormationID, 0);
+        EXPECT_EQ(a->MetaFormationID, static_cast<int32_t>(id)) << to;
     }
 }
 

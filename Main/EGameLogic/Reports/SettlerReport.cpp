@@ -1,0 +1,111 @@
+#include "EGameLogic/Reports/SettlerReport.h"
+
+#include <algorithm>
+
+#include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/GoodsEvents.h"
+#include "EGameLogic/Reports/ReportQueries.h"
+#include "EGameLogic/Settlers/CivilUnitBehavior.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/TaskHistory.h"
+#include "EGameLogic/Settlers/WorkerBehavior.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+
+namespace EGL {
+
+namespace {
+
+constexpr uint32_t kReportHandCount = 2;
+
+void AddCarriedRow(std::vector<SReportGoodsRow>& rows, const CGoodAmount& amount) {
+    if (amount.GoodType == 0 && amount.Amount == 0) return;
+    rows.push_back({static_cast<int32_t>(amount.Amount), 0, amount.GoodType});
+}
+
+}  // namespace
+
+bool CEntityReportSettler::IsFlaggedTask(uint32_t kind, uint32_t idleReason) {
+    switch (kind) {
+        case 6:
+        case 16:
+        case 29:
+        case 38:
+        case 42:
+            return true;
+        case STaskHistoryEntry::kIdleTaskType:
+            return idleReason >= 6 && idleReason <= 10;
+        default:
+            return false;
+    }
+}
+
+void CEntityReportSettler::Fill(CEntity* entity) {
+    if (dynamic_cast<CSettler*>(entity) == nullptr) {
+        CEntityReport::Fill(entity);
+        return;
+    }
+    Trades = ReportQueries::QueryBool(entity, kQueryTrades) || ReportQueries::QueryBool(entity, kQueryTradesAtMarket);
+    if (const SAttachmentEntry* soldiers = entity->ObservedEntities.FindEntry(ATTACHMENT_LEADER_SOLDIER)) {
+        for (const SAttachmentPair& pair : soldiers->Pairs) SoldierIDs.push_back(static_cast<uint32_t>(pair.ID));
+    }
+    CEntityReport::Fill(entity);
+    HasSpouse = entity->GetSpouseBehavior() != nullptr;
+    IsKnight = ReportQueries::QueryBool(entity, kQueryIsKnight);
+    if (const CTaskHistory* history = entity->GetBehavior<CTaskHistory>()) {
+        const STaskHistoryEntry& current = history->GetEntry(0);
+        if (current.TaskType != STaskHistoryEntry::kNone) {
+            CurrentTaskKind = current.TaskType;
+            CurrentTaskFlagged = IsFlaggedTask(current.TaskType, current.IdleReason);
+        }
+    }
+    Progress = ReportQueries::QueryFloat(entity, kQueryProgress);
+}
+
+float CEntityReportSettler::GetHealthFraction() const {
+    if (Entity == nullptr || SoldierIDs.empty()) return CEntityReport::GetHealthFraction();
+    CEventAttachmentTypeGetInteger limit(kQuerySoldierLimit, ATTACHMENT_LEADER_SOLDIER);
+    Entity->HandleEvent(limit);
+    const int64_t whole = int64_t{Entity->GetMaxHealth()} * limit.Result;
+    if (whole <= 0) return CEntityReport::GetHealthFraction();
+    int64_t health = Entity->Health;
+    for (uint32_t id : SoldierIDs) {
+        if (const CEntity* soldier = ReportQueries::Lookup(id)) health += soldier->Health;
+    }
+    return std::clamp(static_cast<float>(health) / static_cast<float>(whole), 0.0f, 1.0f);
+}
+
+void CEntityReportSettler::FillGoods() {
+    if (GoodsEntity == nullptr) return;
+    if (const CWorkerBehavior* worker = GoodsEntity->GetBehavior<CWorkerBehavior>()) {
+        if (!worker->BuildingConstructionMaterial.Amounts.empty()) {
+            for (const CGoodAmount& amount : worker->BuildingConstructionMaterial.Amounts) AddCarriedRow(Goods, amount);
+            return;
+        }
+    }
+    if (!Trades) {
+        if (const CCivilUnitBehavior* civil = GoodsEntity->GetBehavior<CCivilUnitBehavior>()) {
+            for (uint32_t hand = 0; hand < kReportHandCount; ++hand) {
+                AddCarriedRow(Goods, civil->GetCarriedGood(hand));
+                for (uint32_t i = 0; i < civil->GetCarriedStackCount(hand); ++i) {
+                    AddCarriedRow(Goods, civil->GetCarriedStackItem(i, hand));
+                }
+            }
+            return;
+        }
+        for (uint32_t i = 0; i < GoodsEntity->GetBehaviorCount(); ++i) {
+            if (const auto* source = dynamic_cast<const ICarriedLoadSource*>(GoodsEntity->GetBehavior(i))) {
+                std::vector<CGoodAmount> load;
+                source->GetCarriedLoad(load);
+                for (const CGoodAmount& amount : load) AddCarriedRow(Goods, amount);
+                return;
+            }
+        }
+    }
+    CEventGoodAmount load(kQueryLoad);
+    GoodsEntity->HandleEvent(load);
+    AddCarriedRow(Goods, load.GoodAmount);
+}
+
+}  // namespace EGL
