@@ -44,16 +44,6 @@ const CEntityProps& EntityDefaultProps() {
     return *props;
 }
 
-// World units to the nearest square, halves up; NaN counts as 0 and values
-// beyond the 32-bit range are held at it.
-int32_t EntityWorldToSquare(float worldUnits) {
-    const double square = std::floor(static_cast<double>(worldUnits) / 100.0 + 0.5);
-    if (!(square == square)) return 0;
-    if (square <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (square >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(square);
-}
-
 void EntityCrcAdd(uint32_t& crc, uint32_t value) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                               static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
@@ -176,6 +166,14 @@ CEntity::~CEntity() {
     m_Behaviors.clear();
     for (IStateHandler* handler : m_StateHandlers) delete handler;
     for (IEventHandler* handler : m_EverySecondHandlers) delete handler;
+}
+
+int32_t EntityWorldToSquare(float worldUnits) {
+    const double square = std::floor(static_cast<double>(worldUnits) / 100.0 + 0.5);
+    if (!(square == square)) return 0;
+    if (square <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (square >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(square);
 }
 
 CEntity* NewEntityOfClass(uint32_t classId) {

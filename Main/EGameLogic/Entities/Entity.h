@@ -394,4 +394,8 @@ private:
 // could not take a slot (a full table): such an object is deleted at once.
 CEntity* NewEntityOfClass(uint32_t classId);
 
+// World units to the nearest square, halves up; NaN counts as 0 and values
+// beyond the 32-bit range are held at it.
+int32_t EntityWorldToSquare(float worldUnits);
+
 }  // namespace EGL

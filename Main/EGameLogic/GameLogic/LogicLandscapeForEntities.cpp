@@ -211,6 +211,27 @@ void CLogicLandscapeForEntities::ClearRepellingAreas(const C2DVector& pivot, con
     if (CLandscape* landscape = Landscape()) landscape->ClearRepellingAreas(pivot, AreasOf(areas), orientation);
 }
 
+void CLogicLandscapeForEntities::SetBridgeAreas(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,
+                                                float orientation) {
+    if (CLandscape* landscape = Landscape()) landscape->SetBridgeAreas(pivot, AreasOf(areas), orientation);
+}
+
+void CLogicLandscapeForEntities::ClearBridgeAreas(const C2DVector& pivot, const std::vector<CBlockingRect>& areas,
+                                                  float orientation) {
+    if (CLandscape* landscape = Landscape()) landscape->ClearBridgeAreas(pivot, AreasOf(areas), orientation);
+}
+
+int32_t CLogicLandscapeForEntities::GetTerrainHeightAtCell(int32_t column, int32_t row) const {
+    const CLandscape* landscape = Landscape();
+    return landscape != nullptr ? landscape->GetHiResHeightAtCell(CGridPosition(column, row)) : -1;
+}
+
+void CLogicLandscapeForEntities::SetBridgeHeight(int32_t lowX, int32_t lowY, int32_t height) {
+    CLandscape* landscape = Landscape();
+    CTerrainLowRes* lowRes = landscape != nullptr ? landscape->GetTerrainLowRes() : nullptr;
+    if (lowRes != nullptr) lowRes->SetBridgeHeight(lowX, lowY, height);
+}
+
 bool CLogicLandscapeForEntities::IsSquareRepelling(int32_t column, int32_t row) const {
     const CLandscape* landscape = Landscape();
     return landscape != nullptr && landscape->IsRepellingSquare(column, row);

@@ -32,7 +32,7 @@ namespace {
 constexpr uint32_t kEventSetTimeToWait = 0x12004;
 constexpr uint32_t kEventIsNotFighting = 0x20103;
 constexpr uint32_t kEventIsFighting = 0x20100;
-constexpr uint32_t kEventGetMetaFormation = 0x20104;
+constexpr uint32_t kMovingEntityGetMetaFormation = 0x20104;
 constexpr uint32_t kEventJoinMetaFormation = 0x20105;
 constexpr uint32_t kEventLeaveMetaFormation = 0x20106;
 // Asked of the unit itself (its worker answers) for the sector of a unit
@@ -104,7 +104,7 @@ CMovingEntity::CMovingEntity() {
                    NewHandler<CTaskArgs>(this, &CMovingEntity::HandleTaskNothing));
     AddEventHandler(kEventSetTimeToWait, NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventSetTimeToWait));
     AddEventHandler(kEventIsNotFighting, NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventIsNotFighting));
-    AddEventHandler(kEventGetMetaFormation,
+    AddEventHandler(kMovingEntityGetMetaFormation,
                     NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventGetMetaFormation));
     AddEventHandler(kEventJoinMetaFormation,
                     NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventJoinMetaFormation));

@@ -5,6 +5,7 @@
 #include "EGameLogic/Buildings/Approachable.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
+#include "EGameLogic/Resources/PositionAtResourceFinder.h"
 #include "EGameLogic/Search/LandscapeWalkDistance.h"
 
 namespace EGL {
@@ -18,14 +19,14 @@ const IWalkDistanceService& GetWalk() {
     return g_WalkDistance != nullptr ? *g_WalkDistance : logicLandscape;
 }
 
-// Inside the world the entity regions cover (anywhere while there are none).
-bool IsInsideWorld(const C2DVector& position) {
+}  // namespace
+
+bool IsInsideEntityWorld(const C2DVector& position) {
     const CEntityRegionGrids* grids = GetEntityRegionGrids();
     if (grids == nullptr) return true;
     const C2DVector size = grids->GetGlobal().GetWorldSize();
     return position.X >= 0.0f && position.Y >= 0.0f && position.X < size.X && position.Y < size.Y;
 }
-}  // namespace
 
 const IWalkDistanceService* GetWalkDistanceService() { return &GetWalk(); }
 
@@ -35,7 +36,9 @@ const IWalkDistanceService* SetWalkDistanceService(const IWalkDistanceService* s
     return previous;
 }
 
-const IResourcePositionService* GetResourcePositionService() { return g_ResourcePositions; }
+const IResourcePositionService* GetResourcePositionService() {
+    return g_ResourcePositions != nullptr ? g_ResourcePositions : &GetPathfindingResourcePositions();
+}
 
 const IResourcePositionService* SetResourcePositionService(const IResourcePositionService* service) {
     const IResourcePositionService* previous = g_ResourcePositions;
@@ -99,10 +102,8 @@ float CWalkDistanceLess::GetDistance(CEntity* entity) {
 }
 
 float CWalkDistanceToResourceSlotLess::GetDistance(CEntity* entity) {
-    const IResourcePositionService* service = GetResourcePositionService();
-    if (service == nullptr) return kUnreachable;
-    const C2DVector slot = service->FindPositionAtResource(m_Player, m_SectorType, m_Start, entity->GetID(), m_Flag);
-    if ((std::fabs(slot.X) <= 1e-10f && std::fabs(slot.Y) <= 1e-10f) || !IsInsideWorld(slot)) return kUnreachable;
+    const C2DVector slot = GetResourcePositionService()->FindPositionAtResource(m_Player, m_SectorType, m_Start, entity->GetID(), m_Flag);
+    if ((std::fabs(slot.X) <= 1e-10f && std::fabs(slot.Y) <= 1e-10f) || !IsInsideEntityWorld(slot)) return kUnreachable;
     return GetWalk().GetWalkDistance(m_Player, m_SectorType, m_Start, slot, m_Limit, 1);
 }
 

@@ -117,9 +117,12 @@ const IWalkDistanceService* GetWalkDistanceService();
 // Answers the previously installed one (null: none was).
 const IWalkDistanceService* SetWalkDistanceService(const IWalkDistanceService* service);
 
+// Inside the world the entity regions cover (anywhere while there are none).
+bool IsInsideEntityWorld(const C2DVector& position);
+
 // Where a worker of a player stands to work a resource entity, the zero
-// vector when nowhere.  The pathfinding's resource search installs it;
-// while none is installed no resource has a place to work it.
+// vector when nowhere.  Unless another is installed (tests install their
+// own), the resource work-position search answers.
 class IResourcePositionService {
 public:
     virtual C2DVector FindPositionAtResource(int32_t player, int32_t sectorType, const C2DVector& reference,
@@ -128,8 +131,9 @@ public:
 protected:
     ~IResourcePositionService() = default;
 };
+// The installed service, else the work-position search (never null).
 const IResourcePositionService* GetResourcePositionService();
-// Answers the previous one.
+// Answers the previously installed one (null: none was).
 const IResourcePositionService* SetResourcePositionService(const IResourcePositionService* service);
 
 class CWalkDistanceLess : public CDistanceLess {

@@ -1,11 +1,17 @@
 #include "EGameLogic/Search/EntityTests.h"
 
 #include "EGameLogic/Animals/Animal.h"
+#include "EGameLogic/Buildings/BridgeEntity.h"
+#include "EGameLogic/Buildings/Pasture.h"
 #include "EGameLogic/Entities/Entity.h"
 
 namespace EGL {
 
 CAnimal* CastToAnimal(CEntity* entity) { return dynamic_cast<CAnimal*>(entity); }
+
+CBridgeEntity* CastToBridge(CEntity* entity) { return dynamic_cast<CBridgeEntity*>(entity); }
+
+IPasture* AsPasture(CEntity* entity) { return dynamic_cast<IPasture*>(entity); }
 
 void GetEntityPositionAndOrientation(const CEntity& entity, float& x, float& y, float& orientation) {
     const C2DVector position = entity.GetPosition();

@@ -1,14 +1,21 @@
 #pragma once
 // Small entity tests that the searches and their users share: an entity's
-// place, whether an attachment blocks it, and the answers of a military
-// target query.
+// place, whether an attachment blocks it, the answers of a military target
+// query, and an entity as a bridge or a pasture.  (A type's farmer or
+// gatherer building props: FarmerGathererBuildingProps.h.)
 
 #include <cstdint>
 
 namespace EGL {
 
 class CAnimal;
+class CBridgeEntity;
 class CEntity;
+class IPasture;
+
+// The entity as that kind; null for others and for null.
+CBridgeEntity* CastToBridge(CEntity* entity);
+IPasture* AsPasture(CEntity* entity);
 
 // The entity as an animal, or null.
 CAnimal* CastToAnimal(CEntity* entity);

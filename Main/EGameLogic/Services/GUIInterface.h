@@ -131,6 +131,7 @@ public:
     virtual int32_t GetBuildingPlacementState(int32_t player, uint32_t type, float x, float y, float orientation) = 0;
     virtual int32_t GetFertilityState(int32_t player, uint32_t type, float x, float y, float orientation) = 0;
     virtual const CUpgradeManager::SJob* GetUpgradeJob(int32_t player, uint32_t key) = 0;
+    virtual float GetWorkRange(uint32_t type) = 0;
     virtual void GetBuildingTypePosition(uint32_t type, const C2DVector& position, float orientation, float& outX,
                                          float& outY) = 0;
     virtual bool IsWallType(uint32_t type) = 0;
@@ -205,6 +206,8 @@ public:
     virtual bool IsPositionExplored(int32_t player, const C2DVector& position) = 0;
     virtual uint32_t GetTaskListByName(const char* name) = 0;
     virtual uint32_t GetTaskListValue(uint32_t taskList) = 0;
+    virtual bool IsBridge(uint32_t id) = 0;
+    virtual bool IsBridgeFlagSet(uint32_t id) = 0;
     virtual int32_t GetOnScreenInformation(uint32_t id) = 0;
     virtual void CollectPlacementSnapOffsets(const C2DVector& position, std::vector<C2DVector>& out) = 0;
     virtual void GetBuildingBlockedRects(uint32_t type, std::vector<CBlockingRect>& out) = 0;
@@ -307,6 +310,7 @@ public:
     int32_t GetBuildingPlacementState(int32_t player, uint32_t type, float x, float y, float orientation) override;
     int32_t GetFertilityState(int32_t player, uint32_t type, float x, float y, float orientation) override;
     const CUpgradeManager::SJob* GetUpgradeJob(int32_t player, uint32_t key) override;
+    float GetWorkRange(uint32_t type) override;
     // (0, 0) for a non-building; a type replaced by another answers for
     // that one; else the type's offset turned and placed at the position.
     void GetBuildingTypePosition(uint32_t type, const C2DVector& position, float orientation, float& outX,
@@ -394,6 +398,8 @@ public:
     // The category of the task list (read on first use); 0 for a list that
     // is not registered or cannot be read.
     uint32_t GetTaskListValue(uint32_t taskList) override;
+    bool IsBridge(uint32_t id) override;
+    bool IsBridgeFlagSet(uint32_t id) override;
     int32_t GetOnScreenInformation(uint32_t id) override;
     void CollectPlacementSnapOffsets(const C2DVector& position, std::vector<C2DVector>& out) override;
     void GetBuildingBlockedRects(uint32_t type, std::vector<CBlockingRect>& out) override;

@@ -7,12 +7,30 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Props/ClimateZoneModels.h"
+#include "EGameLogic/Props/EntityCategories.h"
+#include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Props/ModelSet.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 
 namespace EGL::Testing {
+
+// Makes the ID managers that type files name and that are missing; the
+// caller owns them (for the length of a test).
+inline void RegisterTypeFileIDManagers(std::vector<std::unique_ptr<Tw::CIDManager>>& owned, const char* name) {
+    for (uint32_t key : {kArmorClassIDManagerKey, kLootTypesIDManagerKey, kDamageClassesIDManagerKey,
+                         kUpgradeCategoriesIDManagerKey, kEntityCategoriesIDManagerKey, kOnScreenIconsIDManagerKey,
+                         kLogicSoundsIDManagerKey, kSoundImpactTypesIDManagerKey, kSoundProjectileTypesIDManagerKey,
+                         kTreeModelsIDManagerKey, kClimateZonesIDManagerKey}) {
+        if (Tw::GetIDManagerByKey(key) == nullptr) owned.push_back(std::make_unique<Tw::CIDManager>(key, name));
+    }
+}
 
 template <class TProps>
 std::unique_ptr<TProps> ReadTypePropsFromXml(uint32_t type, const std::string& name, const std::string& xml) {

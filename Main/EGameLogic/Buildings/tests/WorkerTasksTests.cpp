@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"

@@ -95,6 +95,16 @@ public:
                                    float /*orientation*/) {}
     virtual void ClearRepellingAreas(const C2DVector& /*pivot*/, const std::vector<CBlockingRect>& /*areas*/,
                                      float /*orientation*/) {}
+    // Marks (or clears) the grid's bridge flag under rectangles turned by
+    // the orientation around the pivot: the squares never block.
+    virtual void SetBridgeAreas(const C2DVector& /*pivot*/, const std::vector<CBlockingRect>& /*areas*/,
+                                float /*orientation*/) {}
+    virtual void ClearBridgeAreas(const C2DVector& /*pivot*/, const std::vector<CBlockingRect>& /*areas*/,
+                                  float /*orientation*/) {}
+    // The terrain height of a hi-res node, -1 outside.
+    virtual int32_t GetTerrainHeightAtCell(int32_t /*column*/, int32_t /*row*/) const { return -1; }
+    // Writes the bridge height of a low-res node (nothing outside).
+    virtual void SetBridgeHeight(int32_t /*lowX*/, int32_t /*lowY*/, int32_t /*height*/) {}
     // The square carries the grid's repelling flag.
     virtual bool IsSquareRepelling(int32_t /*column*/, int32_t /*row*/) const { return false; }
     // The map's width in world units (its squares times 100).

@@ -29,6 +29,7 @@
 #include "EGameLogic/Props/TaskCategoryProps.h"
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace EntityTest {
@@ -162,8 +163,18 @@ public:
 // "TL_<id>" with its number in the task-list ID manager and puts it in.
 class CTestTaskLists {
 public:
-    void Create() { m_Manager = std::make_unique<CTaskListMgr>(); }
-    void Destroy() { m_Manager.reset(); }
+    // The manager reads through the file system manager: one made here (the
+    // process-wide one while there is none) goes with it, so that no test
+    // leaves a file system manager to the tests after it.
+    void Create() {
+        Destroy();
+        m_Files = std::make_unique<Tw::CFileSystemMgr>();
+        m_Manager = std::make_unique<CTaskListMgr>();
+    }
+    void Destroy() {
+        m_Manager.reset();
+        m_Files.reset();
+    }
     CTaskListMgr* Get() const { return m_Manager.get(); }
     CTaskList& Add(uint32_t id, uint32_t category) {
         const std::string name = "TL_" + std::to_string(id);
@@ -177,6 +188,7 @@ public:
     }
 
 private:
+    std::unique_ptr<Tw::CFileSystemMgr> m_Files;
     std::unique_ptr<CTaskListMgr> m_Manager;
 };
 

@@ -220,7 +220,7 @@ TEST_F(EntitySearch, ResourceSlotComparatorWalksToTheWorkPosition) {
     CRecordingWalk walk;
     const IWalkDistanceService* previousWalk = SetWalkDistanceService(&walk);
     CWalkDistanceToResourceSlotLess nearest(4, 2, C2DVector(500, 1000), 5000.0f, true);
-    EXPECT_EQ(nearest.GetDistance(tree), FLT_MAX);  // no resource search installed
+    EXPECT_EQ(nearest.GetDistance(tree), FLT_MAX);  // the work-position search: the type has no work area
     const IResourcePositionService* previousSlots = SetResourcePositionService(&slots);
     nearest.Reset();
     for (CEntity* e : {none, outside, tree}) nearest.Consider(e);

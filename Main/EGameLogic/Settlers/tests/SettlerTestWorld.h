@@ -239,14 +239,7 @@ class CSettlerWorld : public LogicTest::CLogicWorld {
 protected:
     void SetUp() override {
         LogicTest::CLogicWorld::SetUp();
-        for (uint32_t key : {kArmorClassIDManagerKey, kLootTypesIDManagerKey, kDamageClassesIDManagerKey,
-                             kUpgradeCategoriesIDManagerKey, kEntityCategoriesIDManagerKey, kOnScreenIconsIDManagerKey,
-                             kLogicSoundsIDManagerKey, kSoundImpactTypesIDManagerKey,
-                             kSoundProjectileTypesIDManagerKey, kTreeModelsIDManagerKey, kClimateZonesIDManagerKey}) {
-            if (Tw::GetIDManagerByKey(key) == nullptr) {
-                m_MoreIDManagers.push_back(std::make_unique<Tw::CIDManager>(key, "SettlerTest"));
-            }
-        }
+        EGL::Testing::RegisterTypeFileIDManagers(m_MoreIDManagers, "SettlerTest");
         Tw::CIDManager* armor = Tw::GetIDManagerByKey(kArmorClassIDManagerKey);
         if (armor->GetIDByName("ArmorClassNone") == 0) armor->RegisterID("ArmorClassNone", 1);
         Tw::CIDManager* models = Tw::GetIDManagerByKey(kModelsIDManagerKey);

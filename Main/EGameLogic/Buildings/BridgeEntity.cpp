@@ -1,0 +1,213 @@
+#include "EGameLogic/Buildings/BridgeEntity.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Core/Handler.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/LandscapeForEntities.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Props/ModelSet.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/Serializer.h"
+
+namespace EGL {
+
+using BuildingSupport::LookupEntity;
+
+namespace {
+
+constexpr uint32_t kBridgeOptional = Tw::SerializationFlagOptional;
+// How far beyond its areas a destroyed bridge kills, and how far the raised
+// heights reach.
+constexpr float kBridgeKillMargin = 100.0f;
+constexpr int32_t kBridgeHeightMargin = 500;
+constexpr int32_t kBridgeHeightStep = 100;
+constexpr float kLowResNodeWorldUnits = 400.0f;
+constexpr uint32_t kBridgeKillCapacity = 4096;
+
+ILandscapeForEntities* BridgeLandscape() { return GetEntityServices().Landscape; }
+
+}  // namespace
+
+// ---- props ---------------------------------------------------------------------------------
+
+void CBridgeProperties::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        using P = CBridgeProperties;
+        Tw::InitMemberDescBaseClass<P, CBuildingProps>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(P, Height), "Height", kBridgeOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, ConstructionModel0), kModelsIDManagerKey,
+                                   "ConstructionModel0", kBridgeOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, ConstructionModel1), kModelsIDManagerKey,
+                                   "ConstructionModel1", kBridgeOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, ConstructionModel2), kModelsIDManagerKey,
+                                   "ConstructionModel2", kBridgeOptional);
+    });
+    table.Serialize(serializer, this);
+    if (serializer->IsReading()) {
+        BridgeAreas.clear();
+        const uint32_t count = serializer->BeginOfCollection("BridgeAreas", 0, kBridgeOptional);
+        if (count > kMaxBridgeAreas) {
+            Tw::ThrowFormattedError("%u bridge areas, at most %u are allowed", count, kMaxBridgeAreas);
+        }
+        BridgeAreas.resize(count);
+    } else {
+        serializer->BeginOfCollection("BridgeAreas", static_cast<uint32_t>(BridgeAreas.size()), kBridgeOptional);
+    }
+    for (CBlockingRect& area : BridgeAreas) {
+        const uint32_t version = serializer->BeginOfBlock("BridgeArea", 1, 1, 0);
+        area.Serialize(serializer, version);
+        serializer->EndOfBlock();
+    }
+    serializer->EndOfCollection();
+}
+
+uint32_t CBridgeProperties::GetConstructionModel(float progress) const {
+    if (!(progress >= 0.0f && progress < 1.0f) || ConstructionModel0 == 0) return 0;
+    const uint32_t count = ConstructionModel1 == 0 ? 1 : (ConstructionModel2 == 0 ? 2 : 3);
+    const float share = 1.0f / static_cast<float>(count);
+    if (progress < share) return ConstructionModel0;
+    if (progress < 2.0f * share) return ConstructionModel1;
+    return ConstructionModel2;
+}
+
+// ---- the bridge ------------------------------------------------------------------------------
+
+CBridgeEntity::CBridgeEntity() {
+    AddEventHandler(EVENT_ENTITY_KILLED, NewHandler<Tw::CEvent>(this, &CBridgeEntity::HandleEventKilled));
+}
+
+void CBridgeEntity::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescBaseClass<CBridgeEntity, CBuilding>(b.Next(), nullptr, 0);
+    });
+    table.Serialize(serializer, this);
+}
+
+const CBridgeProperties* CBridgeEntity::GetBridgeProps() const {
+    return dynamic_cast<const CBridgeProperties*>(GetBuildingProps());
+}
+
+void CBridgeEntity::HandleEventKilled(Tw::CEvent& /*event*/) { KillUnitsOnBridge(); }
+
+void CBridgeEntity::InitEntityFromProperties() {
+    CBuilding::InitEntityFromProperties();
+    ApplyBridgeHeights();
+}
+
+void CBridgeEntity::InitEntityAfterLoad() {
+    CBuilding::InitEntityAfterLoad();
+    ApplyBridgeHeights();
+}
+
+void CBridgeEntity::ApplyBlocking() {
+    if (m_Removing) return;
+    CBuilding::ApplyBlocking();
+    const CBridgeProperties* props = GetBridgeProps();
+    ILandscapeForEntities* landscape = BridgeLandscape();
+    if (IsConstructionComplete() && props != nullptr && landscape != nullptr) {
+        landscape->SetBridgeAreas(Position, props->BridgeAreas, Orientation);
+    }
+}
+
+void CBridgeEntity::RemoveBlocking() {
+    const CBridgeProperties* props = GetBridgeProps();
+    ILandscapeForEntities* landscape = BridgeLandscape();
+    if (props != nullptr && landscape != nullptr) landscape->ClearBridgeAreas(Position, props->BridgeAreas, Orientation);
+    CBuilding::RemoveBlocking();
+}
+
+void CBridgeEntity::RemoveFromWorld(bool quiet) {
+    m_Removing = true;
+    if (!quiet) {
+        KillUnitsOnBridge();
+        const CBridgeProperties* props = GetBridgeProps();
+        ILandscapeForEntities* landscape = BridgeLandscape();
+        if (props != nullptr && landscape != nullptr) {
+            landscape->ClearBridgeAreas(Position, props->BridgeAreas, Orientation);
+        }
+        if (CEntity* base = LookupEntity(ObservedEntities.GetLast(ATTACHMENT_BUILDING_BASE))) base->Delete(false);
+    }
+    CBuilding::RemoveFromWorld(quiet);
+    m_Removing = false;
+}
+
+void CBridgeEntity::SetConstructionProgress(float value) {
+    CBuilding::SetConstructionProgress(value);
+    const CBridgeProperties* props = GetBridgeProps();
+    uint32_t model = 0;
+    if (Health != 0 && ConstructionProgress < 1.0f && props != nullptr) {
+        model = props->GetConstructionModel(ConstructionProgress);
+    }
+    // Without a construction model the bridge keeps its own.
+    SetModel(model != 0 ? model : DefaultModelID);
+}
+
+float CBridgeEntity::GetConstructionProgress() const { return Health == 0 ? ConstructionProgress : 1.0f; }
+
+void CBridgeEntity::KillUnitsOnBridge() {
+    const CBridgeProperties* props = GetBridgeProps();
+    CEntityManager* manager = GetEntityManager();
+    if (props == nullptr || manager == nullptr) return;
+    std::vector<uint32_t> found(kBridgeKillCapacity);
+    std::vector<uint32_t> victims;
+    for (const CBlockingRect& area : props->BridgeAreas) {
+        const C2DVector margin(kBridgeKillMargin, kBridgeKillMargin);
+        const C2DVector lower = Position + C2DVector::ComponentMin(area.Blocked1, area.Blocked2) - margin;
+        const C2DVector upper = Position + C2DVector::ComponentMax(area.Blocked1, area.Blocked2) + margin;
+        const C2DVector centre = (lower + upper) * 0.5f;
+        const float squared = centre.GetSquaredDistance(upper) + 1.0f;
+        const uint32_t count =
+            manager->GetEntitiesInArea(found.data(), centre, squared, 0, kBridgeKillCapacity, nullptr, false);
+        for (uint32_t i = 0; i < count; ++i) {
+            CEntity* entity = LookupEntity(found[i]);
+            if (entity == nullptr || entity == this) continue;
+            const C2DVector p = entity->GetPosition();
+            if (p.X < lower.X || p.Y < lower.Y || p.X > upper.X || p.Y > upper.Y) continue;
+            if (std::find(victims.begin(), victims.end(), found[i]) == victims.end()) victims.push_back(found[i]);
+        }
+    }
+    // Each victim is looked up again: an earlier death may have taken others.
+    for (const uint32_t id : victims) {
+        CEntity* entity = LookupEntity(id);
+        if (entity != nullptr && !entity->IsRemoved() && entity->Health > 0) entity->Hurt(entity->Health);
+    }
+}
+
+void CBridgeEntity::ApplyBridgeHeights() {
+    const CBridgeProperties* props = GetBridgeProps();
+    ILandscapeForEntities* landscape = BridgeLandscape();
+    if (props == nullptr || landscape == nullptr) return;
+    const int32_t column = static_cast<int32_t>(std::floor(Position.X * 0.01f + 0.5f));
+    const int32_t row = static_cast<int32_t>(std::floor(Position.Y * 0.01f + 0.5f));
+    const int32_t height = landscape->GetTerrainHeightAtCell(column, row) + props->Height;
+    for (const CBlockingRect& area : props->BridgeAreas) {
+        const C2DVector lower = C2DVector::ComponentMin(area.Blocked1, area.Blocked2);
+        const C2DVector upper = C2DVector::ComponentMax(area.Blocked1, area.Blocked2);
+        const int32_t x0 = static_cast<int32_t>(lower.X) - kBridgeHeightMargin;
+        const int32_t x1 = static_cast<int32_t>(upper.X) + kBridgeHeightMargin;
+        const int32_t y0 = static_cast<int32_t>(lower.Y) - kBridgeHeightMargin;
+        const int32_t y1 = static_cast<int32_t>(upper.Y) + kBridgeHeightMargin;
+        for (int32_t x = x0; x < x1; x += kBridgeHeightStep) {
+            for (int32_t y = y0; y < y1; y += kBridgeHeightStep) {
+                const float nodeX = (Position.X + static_cast<float>(x)) / kLowResNodeWorldUnits;
+                const float nodeY = (Position.Y + static_cast<float>(y)) / kLowResNodeWorldUnits;
+                landscape->SetBridgeHeight(static_cast<int32_t>(std::floor(nodeX)),
+                                           static_cast<int32_t>(std::floor(nodeY)), height);
+                landscape->SetBridgeHeight(static_cast<int32_t>(std::ceil(nodeX)),
+                                           static_cast<int32_t>(std::ceil(nodeY)), height);
+            }
+        }
+    }
+}
+
+TW_REGISTER_CLASS(EGL::CBridgeProperties, CBridgeProperties::kClassId);
+TW_REGISTER_CLASS(EGL::CBridgeEntity, CBridgeEntity::kClassId);
+
+}  // namespace EGL
