@@ -1,5 +1,6 @@
 #include "EGameLogic/Animals/Animal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -71,6 +72,14 @@ int32_t RoundToSquares(float worldUnits) {
     // window.
     if (!(squares > 0.0f)) return 0;
     return squares < 1024.0f ? static_cast<int32_t>(squares) : 1024;
+}
+
+// The radius of a search for a square, bounded by twice the map's side:
+// from a start within a side of the map every square lies inside it, and a
+// type's range far beyond the map would walk rings of squares that all lie
+// outside the grid.
+float OnMapSearchRadius(const CLandscape& landscape, float radius) {
+    return std::min(radius, 2.0f * static_cast<float>(landscape.GetGrid().GetSide()) * 100.0f);
 }
 
 CSeasonsHandler* LogicSeasons() {
@@ -183,6 +192,17 @@ void CAnimal::InitEntityAfterLoad() {
                        props->IsInactiveInSeason(seasons->GetSeasonOfMonth(seasons->GetMonth(false)));
 }
 
+uint32_t CAnimal::OwnPlayerSector(const CLandscape& landscape) const {
+    int32_t column = 0;
+    int32_t row = 0;
+    GetSquare(column, row);
+    return landscape.GetPlayerSectorAt(SectorPlayer(), SectorType(), column, row, GetBlockSize());
+}
+
+CUnblockedInPlayerSectorWithSizePredicate CAnimal::InOwnSector(uint32_t sector, const CLandscape& landscape) const {
+    return CUnblockedInPlayerSectorWithSizePredicate(SectorPlayer(), SectorType(), sector, GetBlockSize(), &landscape);
+}
+
 // --- the turn -------------------------------------------------------------------------------
 
 void CAnimal::StartDefaultTaskList() {
@@ -284,13 +304,7 @@ bool CAnimal::CheckDangers() {
     if (props == nullptr || !FleeingEnabled || props->ShyRange == 0.0f) return false;
     if (!FleeSearchRange.BeginSearch(CurrentTurn())) return false;
     const CLandscape* landscape = GetLogicLandscape();
-    int32_t column = 0;
-    int32_t row = 0;
-    GetSquare(column, row);
-    const uint32_t player = static_cast<uint32_t>(PlayerID);
-    const uint32_t sectorType = static_cast<uint32_t>(GetPlayerSectorType());
-    const uint32_t sector =
-        landscape != nullptr ? landscape->GetPlayerSectorAt(player, sectorType, column, row, GetBlockSize()) : 0;
+    const uint32_t sector = landscape != nullptr ? OwnPlayerSector(*landscape) : 0;
     if (sector == 0) {
         // The begun search ends here; a search left running would refuse
         // every later one.
@@ -306,14 +320,15 @@ bool CAnimal::CheckDangers() {
     if (dangers.GetDangerCount() == 0) return false;
 
     const C2DVector target = Position + dangers.GetFlightSum() / static_cast<float>(dangers.GetDangerCount());
-    CUnblockedInPlayerSectorWithSizePredicate inSector(player, sectorType, sector, GetBlockSize(), landscape);
+    CUnblockedInPlayerSectorWithSizePredicate inSector = InOwnSector(sector, *landscape);
     CFreePosition free(target, RoundToSquares(props->ShyRange), 1, this, kFreeWindowMargin);
     CGridPredicateConjunction both;
     both.Add(&inSector);
     both.Add(&free);
     C2DVector found;
-    if (!landscape->FindNearestPositionWithPredicate(target, props->ShyRange, both, found) &&
-        !landscape->FindNearestPositionWithPredicate(target, props->ShyRange, inSector, found)) {
+    const float radius = OnMapSearchRadius(*landscape, props->ShyRange);
+    if (!landscape->FindNearestPositionWithPredicate(target, radius, both, found) &&
+        !landscape->FindNearestPositionWithPredicate(target, radius, inSector, found)) {
         return false;
     }
     FleeToPosition = found;
@@ -334,16 +349,18 @@ bool CAnimal::FindWanderTarget(const CAnimalProps& props, uint32_t sector, C2DVe
     if (!std::isfinite(low) || low < 0.0f) low = 0.0f;
     if (!std::isfinite(high)) high = kMinWanderRangeMax;
 
-    const uint32_t player = static_cast<uint32_t>(PlayerID);
-    const uint32_t sectorType = static_cast<uint32_t>(GetPlayerSectorType());
-    CUnblockedInPlayerSectorWithSizePredicate inSector(player, sectorType, sector, GetBlockSize(), landscape);
+    // The ground a step may end on, then a square free of others in the
+    // window around the territory centre.
+    CUnblockedInPlayerSectorWithSizePredicate inSector = InOwnSector(sector, *landscape);
     CNonRepelling notRepelling;
     CNonWater notWater;
+    CGridPredicateConjunction ground;
+    ground.Add(&inSector);
+    ground.Add(&notRepelling);
+    if (IsAnyWeatherFreezing()) ground.Add(&notWater);
     CFreePosition free(TerritoryCenter, RoundToSquares(TerritoryRadius), 1, this, kFreeWindowMargin);
     CGridPredicateConjunction accept;
-    accept.Add(&inSector);
-    accept.Add(&notRepelling);
-    if (IsAnyWeatherFreezing()) accept.Add(&notWater);
+    accept.Add(&ground);
     accept.Add(&free);
     accept.SetGrid(&landscape->GetGrid());
 
@@ -361,16 +378,15 @@ bool CAnimal::FindWanderTarget(const CAnimalProps& props, uint32_t sector, C2DVe
             return true;
         }
     }
+    const float radius = OnMapSearchRadius(*landscape, high);
     CInTorus ringAroundCentre(TerritoryCenter, low, high, &accept);
-    if (landscape->FindNearestPositionWithPredicate(TerritoryCenter, high, ringAroundCentre, target)) return true;
+    if (landscape->FindNearestPositionWithPredicate(TerritoryCenter, radius, ringAroundCentre, target)) return true;
     CFreePosition freeHere(Position, RoundToSquares(high), 1, this, kFreeWindowMargin);
     CGridPredicateConjunction acceptHere;
-    acceptHere.Add(&inSector);
-    acceptHere.Add(&notRepelling);
-    if (IsAnyWeatherFreezing()) acceptHere.Add(&notWater);
+    acceptHere.Add(&ground);
     acceptHere.Add(&freeHere);
     CInTorus ringAroundHere(Position, low, high, &acceptHere);
-    return landscape->FindNearestPositionWithPredicate(Position, high, ringAroundHere, target);
+    return landscape->FindNearestPositionWithPredicate(Position, radius, ringAroundHere, target);
 }
 
 bool CAnimal::Wander() {
@@ -382,15 +398,11 @@ bool CAnimal::Wander() {
     const float f = GetLogicRandom16(kWanderTrace).RandomFloat(0.0f, 1.0f);
     NextWanderTurn = turn + static_cast<int32_t>(150.0f * f + 150.0f);
 
-    int32_t column = 0;
-    int32_t row = 0;
-    GetSquare(column, row);
-    const uint32_t player = static_cast<uint32_t>(PlayerID);
-    const uint32_t sectorType = static_cast<uint32_t>(GetPlayerSectorType());
-    const uint32_t sector = landscape->GetPlayerSectorAt(player, sectorType, column, row, GetBlockSize());
+    const uint32_t sector = OwnPlayerSector(*landscape);
     if (sector == 0) {
         // Outside any usable sector: to the nearest square of one, or gone.
-        CUnblockedInPlayerSectorTypeWithSizePredicate anySector(player, sectorType, GetBlockSize(), landscape);
+        CUnblockedInPlayerSectorTypeWithSizePredicate anySector(SectorPlayer(), SectorType(), GetBlockSize(),
+                                                                landscape);
         C2DVector found;
         const float radius = static_cast<float>(landscape->GetGrid().GetSide()) * 100.0f;
         if (landscape->FindNearestPositionWithPredicate(Position, radius, anySector, found)) {
@@ -413,14 +425,8 @@ void CAnimal::HandleTaskWander(CTaskArgs& /*task*/) { Wander(); }
 void CAnimal::HandleTaskFlee(CTaskArgs& /*task*/) {
     const CLandscape* landscape = GetLogicLandscape();
     if (landscape == nullptr) return;
-    int32_t column = 0;
-    int32_t row = 0;
-    GetSquare(column, row);
-    const uint32_t player = static_cast<uint32_t>(PlayerID);
-    const uint32_t sectorType = static_cast<uint32_t>(GetPlayerSectorType());
-    const uint32_t here = landscape->GetPlayerSectorAt(player, sectorType, column, row, GetBlockSize());
-    const uint32_t there = landscape->GetSectorID(player, sectorType, FleeToPosition, GetBlockSize());
-    if (here == there) MoveToPosition(FleeToPosition, 0, kTaskStateWalking);
+    const uint32_t there = landscape->GetSectorID(SectorPlayer(), SectorType(), FleeToPosition, GetBlockSize());
+    if (OwnPlayerSector(*landscape) == there) MoveToPosition(FleeToPosition, 0, kTaskStateWalking);
 }
 
 void CAnimal::HandleTaskEnableFleeing(CTaskArgs& /*task*/) { FleeingEnabled = true; }

@@ -23,6 +23,8 @@
 namespace EGL {
 
 class CAnimalProps;
+class CLandscape;
+class CUnblockedInPlayerSectorWithSizePredicate;
 class CTaskArgs;
 
 class CAnimal : public CMovingEntity {
@@ -88,6 +90,13 @@ public:
 
 private:
     int32_t CurrentTurn() const;
+    uint32_t SectorPlayer() const { return static_cast<uint32_t>(PlayerID); }
+    uint32_t SectorType() const { return static_cast<uint32_t>(GetPlayerSectorType()); }
+    // The player sector of the animal's square for its player, sector type
+    // and size (0: none).
+    uint32_t OwnPlayerSector(const CLandscape& landscape) const;
+    // Squares unblocked for the animal's size in the sector.
+    CUnblockedInPlayerSectorWithSizePredicate InOwnSector(uint32_t sector, const CLandscape& landscape) const;
     void StartDefaultTaskList();
     // Runs the season check when it is due; true while the season hides the
     // animal (its turn ends).

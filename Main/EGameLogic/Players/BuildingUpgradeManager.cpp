@@ -92,10 +92,18 @@ uint32_t CUpgradeManager::GetCategoryOfType(uint32_t entityType) const {
 
 CBuildingUpgradeManager::CBuildingUpgradeManager(int32_t player, const CLogicProperties& properties)
     : CUpgradeManager(player) {
+    StartCategories(properties);
     for (const CLogicProperties::SBuildingUpgradeCategory& category : properties.GetBuildingUpgradeCategories()) {
-        m_Jobs[category.m_Category] = SJob{0, category.m_FirstBuilding};
-        m_Categories[category.m_Category] = SCategoryInfo{0, category.m_FirstBuilding};
         m_Scholars[category.m_Category] = SScholarInfo{category.m_NumScholars, 0};
+    }
+}
+
+void CBuildingUpgradeManager::StartCategories(const CLogicProperties& properties) {
+    m_Jobs.clear();
+    m_Categories.clear();
+    for (const CLogicProperties::SBuildingUpgradeCategory& category : properties.GetBuildingUpgradeCategories()) {
+        m_Jobs[category.m_Category] = SJob{0.0f, category.m_FirstBuilding};
+        m_Categories[category.m_Category] = SCategoryInfo{0, category.m_FirstBuilding};
     }
 }
 
@@ -117,11 +125,14 @@ void CBuildingUpgradeManager::Serialize(Tw::ISerializer* serializer, uint32_t /*
             serializer->EndOfBlock();
             m_Scholars[category] = info;
         }
-        // The numbers of scholars are not saved: they come from the rules.
-        for (const auto& rule : GetPlayerServices().GetLogicProperties().GetBuildingUpgradeCategories()) {
+        // The numbers of scholars, the jobs and the categories are not
+        // saved: they come from the rules.
+        const CLogicProperties& rules = GetPlayerServices().GetLogicProperties();
+        for (const auto& rule : rules.GetBuildingUpgradeCategories()) {
             const auto found = m_Scholars.find(rule.m_Category);
             if (found != m_Scholars.end()) found->second.NumberOfScholars = rule.m_NumScholars;
         }
+        StartCategories(rules);
     } else {
         for (auto& [category, info] : m_Scholars) {
             uint32_t id = category;

@@ -21,9 +21,9 @@ class CUpgradeProperties;
 
 class CUpgradeManager : public Tw::IObject {
 public:
+    // A running upgrade job; a building manager's job of a category starts
+    // with the category's first building type as its Category.
     struct SJob {
-        int32_t State = 0;
-        uint32_t BuildingType = 0;
         float UpgradeProgress = 0.0f;
         uint32_t Category = 0;
     };
@@ -90,7 +90,8 @@ public:
     // The base part as a nameless base-class block, then the collection
     // "ScholarInfoCollection" of "ScholarInfoElement" blocks ("Category" by
     // name, which must be known, and the block "ScholarInfo").  A loaded
-    // category takes its number of scholars from the logic properties.
+    // category takes its number of scholars from the logic properties, and
+    // the jobs and categories are those of the logic properties again.
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
 
     const std::map<uint32_t, SScholarInfo>& GetScholarInfo() const { return m_Scholars; }
@@ -108,6 +109,10 @@ public:
     void StartUpgrade(CEntity* entity) override;
 
 private:
+    // A job and a category at level 0 with its first building for each
+    // category of the rules.
+    void StartCategories(const CLogicProperties& properties);
+
     std::map<uint32_t, SScholarInfo> m_Scholars;
 };
 

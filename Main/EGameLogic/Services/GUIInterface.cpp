@@ -433,12 +433,9 @@ int32_t CGUIInterface::GetInteractiveObjectState(uint32_t id) {
     Tw::SetFpuSinglePrecision();
     CEntity* entity = Lookup(id);
     if (entity == nullptr) return 0;
-    for (uint32_t i = 0; i < entity->GetBehaviorCount(); ++i) {
-        if (const auto* object = dynamic_cast<const IInteractiveObjectState*>(entity->GetBehavior(i))) {
-            return object->IsStateSet() ? 1 : 0;
-        }
-    }
-    return 2;
+    const IInteractiveObjectState* object = FindBehaviorPart<IInteractiveObjectState>(entity);
+    if (object == nullptr) return 2;
+    return object->IsStateSet() ? 1 : 0;
 }
 
 int32_t CGUIInterface::GetEntityMaxHealth(uint32_t id) {

@@ -39,7 +39,7 @@ bool Reaches(CEntity& cart, const C2DVector& position) {
 
 bool CGUIInterface::HasFightBehavior(uint32_t id) {
     Tw::SetFpuSinglePrecision();
-    return FightOf(Lookup(id)) != nullptr;
+    return FindBehaviorPart<IMobileFightBehavior>(Lookup(id)) != nullptr;
 }
 
 int32_t CGUIInterface::IsTargetInAttackSector(uint32_t attackerId, uint32_t targetId, int32_t /*unused*/) {

@@ -31,15 +31,6 @@ namespace {
 
 IBuildingTypeNeighbours* g_BuildingTypeNeighbours = nullptr;
 
-template <class I>
-I* FindBehaviorPart(CEntity* entity) {
-    if (entity == nullptr) return nullptr;
-    for (uint32_t i = 0; i < entity->GetBehaviorCount(); ++i) {
-        if (auto* part = dynamic_cast<I*>(entity->GetBehavior(i))) return part;
-    }
-    return nullptr;
-}
-
 // Replacement chains longer than this lead back into themselves.
 constexpr int32_t kMaxReplacements = 16;
 

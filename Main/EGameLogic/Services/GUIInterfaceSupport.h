@@ -5,10 +5,10 @@
 #include <string>
 
 #include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Entities/Entity.h"
 
 namespace EGL {
 
-class CEntity;
 class CLogicProperties;
 class CMilitaryLeader;
 class CPlayerManager;
@@ -39,6 +39,15 @@ CMilitaryLeader* FreeLeader(uint32_t id);
 // for the unit's player, sector type and size; else the type's approach
 // offset turned and placed at the target.
 C2DVector ApproachPositionFor(CEntity& target, CEntity& unit);
+// The entity's first behaviour that is an I; null for none or no entity.
+template <class I>
+I* FindBehaviorPart(CEntity* entity) {
+    if (entity == nullptr) return nullptr;
+    for (uint32_t i = 0; i < entity->GetBehaviorCount(); ++i) {
+        if (auto* part = dynamic_cast<I*>(entity->GetBehavior(i))) return part;
+    }
+    return nullptr;
+}
 // The name of an ID manager's identifier; empty for 0 or an unknown one.
 std::string NameIn(uint32_t managerKey, uint32_t id);
 

@@ -14,6 +14,14 @@
 
 namespace EGL {
 
+// The fight behaviour of units that walk (leaders, soldiers, thieves,
+// siege towers), on top of the stationary one; towers and other units that
+// only stand and fight do not carry it.
+class IMobileFightBehavior {
+public:
+    virtual ~IMobileFightBehavior() = default;
+};
+
 // The part of a siege tower's fight behaviour that says whether it takes a
 // leader's battalion aboard.
 class ISiegeTowerBattalion {

@@ -284,6 +284,24 @@ TEST_F(CAnimalOnMap, AnAnimalOutsideItsTerritoryWandersBackTowardsTheCentre) {
     EXPECT_LE(deer->TargetPos.GetDistance(deer->TerritoryCenter), 400.0f + 75.0f);
 }
 
+TEST_F(CAnimalOnMap, RangesFarBeyondTheMapEndTheirSearchesOnTheMap) {
+    // A type's wander ring and shy range far beyond the map: the searches
+    // for a square end at the map, find none, and the animal stays.
+    AnimalProps(kDeerType).WanderRangeMin = 5e8f;
+    AnimalProps(kDeerType).WanderRangeMax = 1e9f;
+    AnimalProps(kDeerType).ShyRange = 1e8f;
+    CAnimal* deer = Animal(kDeerType, C2DVector(3000, 3000));
+    ASSERT_NE(deer, nullptr);
+    deer->NextWanderTurn = 0;
+    EXPECT_FALSE(deer->Wander());
+    EXPECT_FALSE(deer->IsMoving());
+    const int32_t lastSearch = deer->FleeSearchRange.LastSearchTurn;
+    ASSERT_NE(Make(kPersonType, C2DVector(3300, 3000), 1), nullptr);
+    EXPECT_EQ(RunUntilFleeing(deer, 20), -1);
+    EXPECT_NE(deer->FleeSearchRange.LastSearchTurn, lastSearch);
+    EXPECT_EQ(deer->FleeToPosition, C2DVector());
+}
+
 TEST_F(CAnimalOnMap, ShortWanderStepsArriveAndLoseNoAnimal) {
     // Wander steps of less than a square: the fine path of a goal in the
     // start's own square is that square alone, and the walker goes straight

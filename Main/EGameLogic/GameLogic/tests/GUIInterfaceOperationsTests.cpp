@@ -21,6 +21,7 @@
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
+#include "EGameLogic/GameLogic/tests/QueryAnswers.h"
 #include "EGameLogic/Military/BaseFightBehavior.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
@@ -44,6 +45,7 @@
 namespace GUIOperationsTest {
 
 using EGL::C2DVector;
+using GUITest::CQueryAnswers;
 
 // A resource of wood.
 class CWoodEntity final : public EGL::CEntity, public EGL::IResourceEntity {
@@ -72,7 +74,8 @@ constexpr uint32_t kWallTurretType = 13;
 constexpr uint32_t kWoodGood = 2;
 
 // A fight behaviour that takes the targets it is told to.
-class CChoosyFight final : public EGL::CBaseFightBehavior {
+// A walking unit's fight behaviour that accepts the targets it is told to.
+class CChoosyFight final : public EGL::CBaseFightBehavior, public EGL::IMobileFightBehavior {
 public:
     bool IsAttackableTarget(EGL::CEntity& entity) override { return Accepted.count(entity.GetID()) != 0; }
     std::set<uint32_t> Accepted;
@@ -83,27 +86,6 @@ class CTowerFight final : public EGL::CStationaryFightBehavior, public EGL::ISie
 public:
     bool CanTakeBattalion(uint32_t leaderId) override { return Takes == leaderId; }
     uint32_t Takes = 0;
-};
-
-// Answers value queries and the attack-feasibility query with fixed numbers.
-class CAnswers final : public EGL::CBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x7E57A202u;
-    explicit CAnswers(std::map<uint32_t, int32_t> answers) : Answers(std::move(answers)) {}
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override {
-        EntityID = static_cast<int32_t>(entityId);
-        for (const auto& answer : Answers) {
-            GetEntity()->AddEventHandler(answer.first, EGL::NewHandler<Tw::CEvent>(this, &CAnswers::Answer));
-        }
-    }
-    void Answer(Tw::CEvent& event) {
-        const int32_t value = Answers.at(event.GetEventId());
-        if (auto* flag = dynamic_cast<EGL::CEventGetValueBool*>(&event)) flag->Result = value != 0;
-        if (auto* number = dynamic_cast<EGL::CEventGetValueInt*>(&event)) number->Result = value;
-        if (auto* target = dynamic_cast<EGL::CEventMilTargetQuery*>(&event)) target->TargetFlag = value;
-    }
-    std::map<uint32_t, int32_t> Answers;
 };
 
 class CRespawn final : public EGL::CBehavior, public EGL::IRespawnResource {
@@ -299,10 +281,14 @@ TEST_F(CGUIOperationsTest, AttackSectorAndAttackTestFollowTheFightBehaviour) {
     EXPECT_FALSE(m_GUI->HasFightBehavior(attacker));
     EXPECT_EQ(m_GUI->IsTargetInAttackSector(attacker, target, 0), 0);
     auto* fight = Add(attacker, new CChoosyFight());
-    auto* answers = Add(attacker, new CAnswers({{EGL::CStationaryFightBehavior::kQueryAttackFeasibility, 64}}));
+    auto* answers = Add(attacker, new CQueryAnswers({{EGL::CStationaryFightBehavior::kQueryAttackFeasibility, 64}}));
     EXPECT_TRUE(m_GUI->HasFightBehavior(attacker));
     EXPECT_FALSE(m_GUI->HasFightBehavior(target));
     EXPECT_FALSE(m_GUI->HasFightBehavior(0));
+    // A fight behaviour that only stands and fights is not one of a walking unit.
+    const uint32_t tower = Make(kUnitType, C2DVector(2000, 1000));
+    Add(tower, new CTowerFight());
+    EXPECT_FALSE(m_GUI->HasFightBehavior(tower));
 
     EXPECT_EQ(m_GUI->IsTargetInAttackSector(attacker, target, 0), 0);  // refused
     EXPECT_FALSE(m_GUI->CanAttackTarget(attacker, target, 0, true));
@@ -332,8 +318,8 @@ TEST_F(CGUIOperationsTest, AttackSectorAndAttackTestFollowTheFightBehaviour) {
 TEST_F(CGUIOperationsTest, AmmunitionCartsSupplyWeaponsTheyReach) {
     const uint32_t cart = Make(kUnitType, C2DVector(1000, 1000));
     const uint32_t weapon = Make(kWeaponType, C2DVector(2000, 1000));
-    auto* cartAnswers = Add(cart, new CAnswers({{EGL::GUIQueryEvents::CanSupplyAmmunition, 1}}));
-    auto* weaponAnswers = Add(weapon, new CAnswers({{EGL::GUIQueryEvents::WeaponTarget, 0}}));
+    auto* cartAnswers = Add(cart, new CQueryAnswers({{EGL::GUIQueryEvents::CanSupplyAmmunition, 1}}));
+    auto* weaponAnswers = Add(weapon, new CQueryAnswers({{EGL::GUIQueryEvents::WeaponTarget, 0}}));
     EXPECT_EQ(m_GUI->CanSupplyWithAmmunition(cart, weapon), 0);  // no fight behaviour
     Add(weapon, new CChoosyFight());
 
@@ -391,7 +377,7 @@ TEST_F(CGUIOperationsTest, ALeaderBoardsACrewedSiegeTowerThatTakesIt) {
     const uint32_t tower = Make(kUnitType, C2DVector(1400, 1000));
     const uint32_t leader = Make(kLeaderType, C2DVector(1000, 1000));
     const uint32_t crew = Make(kLeaderType, C2DVector(1600, 1000));
-    Add(tower, new CAnswers({{EGL::GUIQueryEvents::IsSiegeTower, 1}}));
+    Add(tower, new CQueryAnswers({{EGL::GUIQueryEvents::IsSiegeTower, 1}}));
     EGL::CStationaryFightBehaviorProps props;
     auto* fight = Add(tower, new CTowerFight());
     fight->InitFromProperties(&props);

@@ -262,6 +262,40 @@ TEST_F(PlayerRecordsTest, TradeRecordsFollowTheRulesAndSurviveSaving) {
     m_Services.EntitiesProps = nullptr;
 }
 
+// Each upgrade category of the rules starts at level 0 with its first
+// building, and its job names that building.
+TEST_F(PlayerRecordsTest, UpgradeCategoriesStartWithTheirFirstBuilding) {
+    Tw::CIDManager& upgrades = PlayersTest::CRulesIDManagers::Get(PlayersTest::CRulesIDManagers::kUpgradeCategories);
+    Tw::CIDManager& types = PlayersTest::CRulesIDManagers::Get(PlayersTest::CRulesIDManagers::kEntityTypes);
+    const uint32_t tower = upgrades.RegisterID("RecordsTestTower");
+    const uint32_t farm = upgrades.RegisterID("RecordsTestFarm");
+    const uint32_t towerType = types.RegisterID("RecordsTestTowerType");
+    const uint32_t farmType = types.RegisterID("RecordsTestFarmType");
+    SetRules(
+        "<BuildingUpgrades>"
+        "<BuildingUpgrade><Category>RecordsTestTower</Category><FirstBuilding>RecordsTestTowerType</FirstBuilding>"
+        "</BuildingUpgrade>"
+        "<BuildingUpgrade><Category>RecordsTestFarm</Category><FirstBuilding>RecordsTestFarmType</FirstBuilding>"
+        "</BuildingUpgrade></BuildingUpgrades>");
+    EGL::CBuildingUpgradeManager made(4, m_Services.GetLogicProperties());
+    // A loaded manager has them again.
+    const std::string xml = PlayersTest::WriteXml("root", [&](Tw::ISerializer* s) { made.Serialize(s, 1); });
+    EGL::CBuildingUpgradeManager loaded;
+    PlayersTest::ReadXml(xml, "root", [&](Tw::ISerializer* s) { loaded.Serialize(s, 1); });
+    for (const EGL::CBuildingUpgradeManager* manager : {&made, &loaded}) {
+        ASSERT_EQ(manager->GetJobs().size(), 2u);
+        ASSERT_EQ(manager->GetCategories().size(), 2u);
+        for (const auto& [category, type] : {std::pair{tower, towerType}, std::pair{farm, farmType}}) {
+            ASSERT_EQ(manager->GetJobs().count(category), 1u);
+            EXPECT_EQ(manager->GetJobs().at(category).Category, type);
+            EXPECT_EQ(manager->GetJobs().at(category).UpgradeProgress, 0.0f);
+            EXPECT_EQ(manager->GetCurrentType(category), type);
+            EXPECT_EQ(manager->GetCategoryOfType(type), category);
+        }
+    }
+    EXPECT_EQ(loaded.PlayerID, 4);
+}
+
 // An upgradable building that records what the upgrade manager asks of it.
 class CFakeUpgradableBuilding final : public EGL::CEntity, public EGL::IUpgradableBuilding {
 public:
