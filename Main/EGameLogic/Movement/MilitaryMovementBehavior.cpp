@@ -59,8 +59,7 @@ float MilSignedTurn(float from, float to) {
 CMilitaryLeader* MilGuardingLeader(CEntity& entity) { return dynamic_cast<CMilitaryLeader*>(entity.GetGuardTarget()); }
 
 C2DVector MilSquareCorner(const C2DVector& position) {
-    const CGridPosition square = CCoordConverter::WorldToGridPos(position);
-    return C2DVector(static_cast<float>(square.X) * 100.0f, static_cast<float>(square.Y) * 100.0f);
+    return CCoordConverter::GridToWorldPos(CCoordConverter::WorldToGridPos(position));
 }
 
 }  // namespace
@@ -131,6 +130,13 @@ void CMilitaryWaypointRing::Serialize(Tw::ISerializer* serializer) {
     serializer->EndOfCollection();
     serializer->EndOfBlock();
     if (reading) {
+        // The unit walks onto these: a waypoint at no number would put it there.
+        for (int32_t i = 0; i < size; ++i) {
+            const C2DVector& pos = items[(front + i) % kCapacity].Pos;
+            if (!std::isfinite(pos.X) || !std::isfinite(pos.Y)) {
+                Tw::ThrowFormattedError("Waypoint ring: waypoint %d is no finite position", i);
+            }
+        }
         std::copy(std::begin(items), std::end(items), std::begin(m_Items));
         m_Front = front;
         m_Size = size;
@@ -216,8 +222,6 @@ void CMilitaryMovementBehavior::InitFromProperties(CBehaviorProps* props) {
     CurrentSpeed = 0.0f;
     LastSpeed = -1.0f;
 }
-
-void CMilitaryMovementBehavior::InitAfterLoad(CBehaviorProps* props) { CheckProps(props); }
 
 std::unique_ptr<CMilitaryUnitPath> CMilitaryMovementBehavior::CreateFinePath() {
     return std::make_unique<CMilitaryUnitPath>();
@@ -386,7 +390,10 @@ int32_t CMilitaryMovementBehavior::RunStepLoop(int32_t thousandths) {
     CurrentSpeed = GetCurrentSpeed();
     if (CurrentSpeed != LastSpeed && m_Animation != nullptr) m_Animation->SetWalkSpeed(CurrentSpeed);
 
-    const float total = static_cast<float>(thousandths) / 1000.0f * CurrentSpeed * 0.1f;
+    float total = static_cast<float>(thousandths) / 1000.0f * CurrentSpeed * 0.1f;
+    // A speed that is no finite number (a broken type file or saved game)
+    // walks nowhere, and the move fails, instead of jumping along the path.
+    if (!std::isfinite(total)) total = 0.0f;
     float used = 0.0f;
     float remaining = total;
     const C2DVector start = entity->Position;
@@ -596,7 +603,13 @@ float CMilitaryMovementBehavior::MilitaryStep(float allowed) {
     const C2DVector position = entity->Position;
     const C2DVector towards = NextWaypoint - position;
     const float squared = towards.X * towards.X + towards.Y * towards.Y;
-    if (squared <= 1e-8f) return 0.0f;
+    if (squared <= 1e-8f) {
+        // Nearer than a step resolves (rounding leaves such ends): the unit
+        // stands on the waypoint, so that the next look counts it reached
+        // rather than stepping nowhere until the move fails.
+        if (!MilOnSpot(position, NextWaypoint)) entity->SetPositionKeepTarget(NextWaypoint);
+        return 0.0f;
+    }
     const float d = std::sqrt(squared);
     const C2DVector u = towards * (1.0f / d);
     if (d < allowed) {

@@ -55,7 +55,8 @@ public:
     SMilitaryWaypoint* Get(int32_t index);
 
     // The block "SmoothedFinedPath".  Reading refuses a front, a size or an
-    // item count that does not fit the ring (Tw::CException).
+    // item count that does not fit the ring, and a waypoint of the ring that
+    // is no finite position (Tw::CException).
     void Serialize(Tw::ISerializer* serializer);
 
 private:
@@ -86,7 +87,6 @@ public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
     void InitFromProperties(CBehaviorProps* props) override;
-    void InitAfterLoad(CBehaviorProps* props) override;
 
     int32_t Move(int32_t thousandths) override;
     int32_t MoveStraight(int32_t thousandths) override;

@@ -18,7 +18,7 @@
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
-#include "EGameLogic/Reports/ReportQueries.h"
+#include "EGameLogic/Services/GUIInterfaceSupport.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Walls/WallTurret.h"
@@ -58,13 +58,6 @@ bool PastureLacksWater(CBuilding& building) {
 
 constexpr int32_t kReportStateNoRoom = 4;
 
-const ITheatrePerformance* FindTheatre(const CEntity& entity) {
-    for (uint32_t i = 0; i < entity.GetBehaviorCount(); ++i) {
-        if (const auto* theatre = dynamic_cast<const ITheatrePerformance*>(entity.GetBehavior(i))) return theatre;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void CEntityReportBuilding::Fill(CEntity* entity) {
@@ -74,13 +67,13 @@ void CEntityReportBuilding::Fill(CEntity* entity) {
         return;
     }
     Building = building;
-    CEntity* base = ReportQueries::Lookup(building->GetAttachedEntityOfType(ATTACHMENT_BUILDING_BASE));
+    CEntity* base = GUISupport::Lookup(building->GetAttachedEntityOfType(ATTACHMENT_BUILDING_BASE));
     GoodsEntity = base != nullptr ? base : building;
     CEntityReport::Fill(building);
 
     if (CBehavior* merchant = building->GetBehaviorByClass(kBuildingMerchantBehaviorClassId)) {
         HasMerchant = true;
-        MerchantValue = ReportQueries::QueryInt(building, kReportQueryMerchantValue);
+        MerchantValue = GUISupport::QueryInt(building, kReportQueryMerchantValue);
         if (const auto* offers = dynamic_cast<const IBuildingMerchantOffers*>(merchant)) {
             for (int32_t i = 0; i < IBuildingMerchantOffers::kOfferCount; ++i) MerchantOffers[i] = offers->GetOfferName(i);
         }
@@ -103,7 +96,7 @@ void CEntityReportBuilding::Fill(CEntity* entity) {
         MissingGoodType = aspect->IdleStatus.MissingGoodType;
         if (InhabitantState == kReportStateNoRoom) FillStoreHouseRoom();
     }
-    if (const ITheatrePerformance* theatre = FindTheatre(*building)) {
+    if (const ITheatrePerformance* theatre = GUISupport::FindBehaviorPart<const ITheatrePerformance>(building)) {
         HasTheatre = true;
         TheatreShareLeft = theatre->GetPerformanceShareLeft();
     }
@@ -126,9 +119,11 @@ void CEntityReportBuilding::FillStoreHouseRoom() {
 
 float CEntityReportBuilding::GetHealthFraction() const {
     if (Building == nullptr) return CEntityReport::GetHealthFraction();
-    const int32_t maximum = Building->GetMaxHealth();
+    const CBuilding* building = CEntity::CastEntityToBuilding(LiveEntity());
+    if (building == nullptr) return 0.0f;
+    const int32_t maximum = building->GetMaxHealth();
     if (maximum <= 0) return 0.0f;
-    return std::min(1.0f, static_cast<float>(Building->Health) / static_cast<float>(maximum));
+    return std::min(1.0f, static_cast<float>(building->Health) / static_cast<float>(maximum));
 }
 
 void CEntityReportBuilding::FillGoods() {
@@ -168,9 +163,9 @@ void CEntityReportCathedral::Fill(CEntity* entity) {
     SermonActive = cathedral->SermonActive;
     if (!SermonActive) return;
     const int32_t priestId = Building->ObserverEntities.GetLast(ATTACHMENT_WORKER_WORKPLACE);
-    CEntity* priest = ReportQueries::Lookup(static_cast<uint32_t>(priestId));
-    PriestFirstValue = ReportQueries::QueryInt(priest, kQueryPriestFirst);
-    PriestSecondValue = ReportQueries::QueryInt(priest, kQueryPriestSecond);
+    CEntity* priest = GUISupport::Lookup(static_cast<uint32_t>(priestId));
+    PriestFirstValue = GUISupport::QueryInt(priest, kQueryPriestFirst);
+    PriestSecondValue = GUISupport::QueryInt(priest, kQueryPriestSecond);
     PriestValueDifference = PriestSecondValue - PriestFirstValue;
 }
 

@@ -7,16 +7,10 @@
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Services/GUIInterfaceSupport.h"
 #include "EGameLogic/Services/ResourceEntity.h"
 
 namespace EGL {
-
-const IGrowFoodState* FindGrowFoodState(const CEntity& entity) {
-    for (uint32_t i = 0; i < entity.GetBehaviorCount(); ++i) {
-        if (const auto* state = dynamic_cast<const IGrowFoodState*>(entity.GetBehavior(i))) return state;
-    }
-    return nullptr;
-}
 
 float CEntityReport::HealthOver(const CEntity& entity) {
     const int32_t maximum = entity.GetMaxHealth();
@@ -35,7 +29,7 @@ void CEntityReport::Fill(CEntity* entity) {
     InReportedCategory = entity->IsInCategory(kReportedEntityCategory);
     const CEntityProps* props = entity->GetTypeProps();
     OnScreenIcon = props != nullptr ? props->OnScreenIcon : 0;
-    if (const IGrowFoodState* food = FindGrowFoodState(*entity)) {
+    if (const IGrowFoodState* food = GUISupport::FindBehaviorPart<const IGrowFoodState>(entity)) {
         HasGrowFood = true;
         GrowFoodFillLevel = food->GetFillLevel();
         GrowFoodGoodType = food->GetGrowGoodType();
@@ -45,7 +39,12 @@ void CEntityReport::Fill(CEntity* entity) {
     FillGoods();
 }
 
-float CEntityReport::GetHealthFraction() const { return Entity != nullptr ? HealthOver(*Entity) : 0.0f; }
+CEntity* CEntityReport::LiveEntity() const { return Entity != nullptr ? GUISupport::Lookup(EntityID) : nullptr; }
+
+float CEntityReport::GetHealthFraction() const {
+    const CEntity* entity = LiveEntity();
+    return entity != nullptr ? HealthOver(*entity) : 0.0f;
+}
 
 void CEntityReport::FillGoods() {
     if (GoodsEntity == nullptr) return;

@@ -50,7 +50,8 @@ public:
     virtual bool TradesGoods() const { return false; }
     virtual bool IsInteractiveObject() const { return false; }
     virtual bool IsOfFlaggedAccessCategory() const { return AccessCategoryFlagged; }
-    // Health over maximum health, within 0 .. 1 (0 without an entity).
+    // Health over maximum health, within 0 .. 1 (0 without an entity, and
+    // once the entity is gone).
     virtual float GetHealthFraction() const;
     // A resource doodad's amount, else the out-stock entries in order.
     virtual void FillGoods();
@@ -73,14 +74,14 @@ public:
     std::vector<SReportGoodsRow> Goods;
 
 protected:
+    // The entity the report was filled from while it still lives under the
+    // reported identifier; null once it is gone (the report may outlive it).
+    CEntity* LiveEntity() const;
     // The entity's health over its maximum, clamped into 0 .. 1.
     static float HealthOver(const CEntity& entity);
     // One row per out-stock entry of the entity, in stock order; gold left
     // out when asked.  Nothing without an out-stock.
     void AddOutStockRows(CEntity* entity, bool withoutGold);
 };
-
-// The grow-food part of an entity's behaviors; null when it has none.
-const IGrowFoodState* FindGrowFoodState(const CEntity& entity);
 
 }  // namespace EGL

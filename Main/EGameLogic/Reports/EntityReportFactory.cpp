@@ -10,6 +10,7 @@
 #include "EGameLogic/Reports/InteractiveObjectReport.h"
 #include "EGameLogic/Reports/SettlerReport.h"
 #include "EGameLogic/Services/GUIInterface.h"
+#include "EGameLogic/Services/GUIInterfaceSupport.h"
 #include "EGameLogic/Walls/WallGate.h"
 
 namespace EGL {
@@ -18,15 +19,9 @@ namespace {
 
 constexpr uint32_t kReportBuildingAccessCategory = 7;
 
-bool HasInteractiveObjectBehavior(const CEntity& entity) {
-    for (uint32_t i = 0; i < entity.GetBehaviorCount(); ++i) {
-        const CBehavior* behavior = entity.GetBehavior(i);
-        if (dynamic_cast<const IInteractiveObjectState*>(behavior) != nullptr ||
-            dynamic_cast<const IInteractiveObjectReportSource*>(behavior) != nullptr) {
-            return true;
-        }
-    }
-    return false;
+bool HasInteractiveObjectBehavior(CEntity& entity) {
+    return GUISupport::FindBehaviorPart<const IInteractiveObjectState>(&entity) != nullptr ||
+           GUISupport::FindBehaviorPart<const IInteractiveObjectReportSource>(&entity) != nullptr;
 }
 
 std::unique_ptr<CEntityReport> NewBuildingReport(CEntity& entity) {

@@ -2,22 +2,14 @@
 
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Services/GUIInterfaceSupport.h"
 
 namespace EGL {
-
-const IInteractiveObjectReportSource* FindInteractiveObjectReportSource(const CEntity& entity) {
-    for (uint32_t i = 0; i < entity.GetBehaviorCount(); ++i) {
-        if (const auto* source = dynamic_cast<const IInteractiveObjectReportSource*>(entity.GetBehavior(i))) {
-            return source;
-        }
-    }
-    return nullptr;
-}
 
 void CEntityReportInteractiveObject::Fill(CEntity* entity) {
     CEntityReport::Fill(entity);
     const IInteractiveObjectReportSource* source =
-        entity != nullptr ? FindInteractiveObjectReportSource(*entity) : nullptr;
+        GUISupport::FindBehaviorPart<const IInteractiveObjectReportSource>(entity);
     if (source == nullptr) return;
     Values = {source->GetReportValue(0), source->GetReportValue(1)};
     HasPlayerData = source->HasPlayerData();

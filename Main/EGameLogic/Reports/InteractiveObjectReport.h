@@ -24,9 +24,6 @@ public:
     virtual int32_t GetPlayerState(int32_t player) const = 0;
 };
 
-// The interactive-object part of an entity's behaviors; null without one.
-const IInteractiveObjectReportSource* FindInteractiveObjectReportSource(const CEntity& entity);
-
 class CEntityReportInteractiveObject final : public CEntityReport {
 public:
     static constexpr int32_t kPlayerCount = IInteractiveObjectReportSource::kPlayerCount;

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/GoodsEvents.h"
-#include "EGameLogic/Reports/ReportQueries.h"
+#include "EGameLogic/Services/GUIInterfaceSupport.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
@@ -46,13 +47,11 @@ void CEntityReportSettler::Fill(CEntity* entity) {
         CEntityReport::Fill(entity);
         return;
     }
-    Trades = ReportQueries::QueryBool(entity, kQueryTrades) || ReportQueries::QueryBool(entity, kQueryTradesAtMarket);
-    if (const SAttachmentEntry* soldiers = entity->ObservedEntities.FindEntry(ATTACHMENT_LEADER_SOLDIER)) {
-        for (const SAttachmentPair& pair : soldiers->Pairs) SoldierIDs.push_back(static_cast<uint32_t>(pair.ID));
-    }
+    Trades = GUISupport::QueryBool(entity, kQueryTrades) || GUISupport::QueryBool(entity, kQueryTradesAtMarket);
+    SoldierIDs = BuildingSupport::LinkedTo(entity->ObservedEntities, ATTACHMENT_LEADER_SOLDIER);
     CEntityReport::Fill(entity);
     HasSpouse = entity->GetSpouseBehavior() != nullptr;
-    IsKnight = ReportQueries::QueryBool(entity, kQueryIsKnight);
+    IsKnight = GUISupport::QueryBool(entity, kQueryIsKnight);
     if (const CTaskHistory* history = entity->GetBehavior<CTaskHistory>()) {
         const STaskHistoryEntry& current = history->GetEntry(0);
         if (current.TaskType != STaskHistoryEntry::kNone) {
@@ -60,18 +59,19 @@ void CEntityReportSettler::Fill(CEntity* entity) {
             CurrentTaskFlagged = IsFlaggedTask(current.TaskType, current.IdleReason);
         }
     }
-    Progress = ReportQueries::QueryFloat(entity, kQueryProgress);
+    Progress = GUISupport::QueryFloat(entity, kQueryProgress);
 }
 
 float CEntityReportSettler::GetHealthFraction() const {
-    if (Entity == nullptr || SoldierIDs.empty()) return CEntityReport::GetHealthFraction();
+    CEntity* leader = LiveEntity();
+    if (leader == nullptr || SoldierIDs.empty()) return CEntityReport::GetHealthFraction();
     CEventAttachmentTypeGetInteger limit(kQuerySoldierLimit, ATTACHMENT_LEADER_SOLDIER);
-    Entity->HandleEvent(limit);
-    const int64_t whole = int64_t{Entity->GetMaxHealth()} * limit.Result;
+    leader->HandleEvent(limit);
+    const int64_t whole = int64_t{leader->GetMaxHealth()} * limit.Result;
     if (whole <= 0) return CEntityReport::GetHealthFraction();
-    int64_t health = Entity->Health;
+    int64_t health = leader->Health;
     for (uint32_t id : SoldierIDs) {
-        if (const CEntity* soldier = ReportQueries::Lookup(id)) health += soldier->Health;
+        if (const CEntity* soldier = GUISupport::Lookup(id)) health += soldier->Health;
     }
     return std::clamp(static_cast<float>(health) / static_cast<float>(whole), 0.0f, 1.0f);
 }
@@ -94,13 +94,11 @@ void CEntityReportSettler::FillGoods() {
             }
             return;
         }
-        for (uint32_t i = 0; i < GoodsEntity->GetBehaviorCount(); ++i) {
-            if (const auto* source = dynamic_cast<const ICarriedLoadSource*>(GoodsEntity->GetBehavior(i))) {
-                std::vector<CGoodAmount> load;
-                source->GetCarriedLoad(load);
-                for (const CGoodAmount& amount : load) AddCarriedRow(Goods, amount);
-                return;
-            }
+        if (const auto* source = GUISupport::FindBehaviorPart<const ICarriedLoadSource>(GoodsEntity)) {
+            std::vector<CGoodAmount> load;
+            source->GetCarriedLoad(load);
+            for (const CGoodAmount& amount : load) AddCarriedRow(Goods, amount);
+            return;
         }
     }
     CEventGoodAmount load(kQueryLoad);

@@ -74,6 +74,13 @@ int32_t QueryInt(CEntity* entity, uint32_t eventId) {
     return query.Result;
 }
 
+float QueryFloat(CEntity* entity, uint32_t eventId) {
+    if (entity == nullptr) return 0.0f;
+    CEventGetValueFloat query(eventId);
+    entity->HandleEvent(query);
+    return query.Result;
+}
+
 std::string NameIn(uint32_t managerKey, uint32_t id) {
     Tw::CIDManager* names = Tw::GetIDManagerByKey(managerKey);
     if (names == nullptr || id == 0 || id >= names->GetNumberOfIDs()) return std::string();

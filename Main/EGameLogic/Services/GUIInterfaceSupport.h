@@ -1,5 +1,6 @@
 #pragma once
-// Lookups the GUI interface's operations share (not for other callers).
+// Lookups the GUI interface's operations and its entity reports share (not
+// for other callers).
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,7 @@ const CLogicProperties* LogicProps();
 // A value query posted to the entity: false or 0 when nothing answers.
 bool QueryBool(CEntity* entity, uint32_t eventId);
 int32_t QueryInt(CEntity* entity, uint32_t eventId);
+float QueryFloat(CEntity* entity, uint32_t eventId);
 // The sector of a position for the entity's player, sector type and block
 // size (0 without a landscape).
 uint32_t SectorFor(CEntity& entity, const C2DVector& position);

@@ -1,6 +1,7 @@
 #pragma once
-// The stored form of an object (its Serialize) inside a "root" block, and the
-// object read back from it: the round trip of the tests (header only).
+// The stored form of an object (its Serialize) inside a "root" block, in a
+// form of the writer factory (0 XML, 1 binary, 2 lean binary), and the
+// object read back from any form: the round trip of the tests (header only).
 
 #include <cstdint>
 #include <memory>
@@ -12,13 +13,14 @@
 namespace EGL::Testing {
 
 template <class T>
-std::string WriteSerialized(T& object) {
+std::string WriteSerialized(T& object, uint32_t mode = 0) {
     Tw::CMemoryStream stream;
     {
-        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(0, &stream, false));
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
         writer->BeginOfBlock("root", 1, 1, 0);
         object.Serialize(writer.get(), 1);
         writer->EndOfBlock();
+        writer->Finish();
     }
     return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
 }

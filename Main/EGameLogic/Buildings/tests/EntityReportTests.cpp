@@ -30,6 +30,7 @@
 #include "EGameLogic/Services/ResourceEntity.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 
@@ -289,6 +290,47 @@ TEST_F(EntityReportTest, ALeaderReportsItsBattalionsHealth) {
     auto report = CreateFilledEntityReport(leader);
     EXPECT_FLOAT_EQ(report->HealthFraction, 0.5f);
     EXPECT_EQ(dynamic_cast<CEntityReportSettler*>(report.get())->SoldierIDs.size(), 2u);
+}
+
+// Answers the settler's progress query.
+class CProgressAnswer final : public IEventHandler {
+public:
+    void Handle(Tw::CEvent& event) override {
+        if (auto* query = dynamic_cast<CEventGetValueFloat*>(&event)) query->Result = 0.3f;
+    }
+};
+
+TEST_F(EntityReportTest, ASettlerReportsItsNewestTaskKnighthoodAndProgress) {
+    CEntity* settler = Make<CSettler>(TypeBareSettler, C2DVector(3000, 8000));
+    auto* history = new CTaskHistory();
+    settler->AddBehavior(history);
+    const auto fill = [&] { return CreateFilledEntityReport(settler); };
+    {
+        auto report = fill();
+        const auto& plain = dynamic_cast<CEntityReportSettler&>(*report);
+        EXPECT_EQ(plain.CurrentTaskKind, 0u);
+        EXPECT_FALSE(plain.CurrentTaskFlagged);
+        EXPECT_FALSE(plain.IsKnight);
+        EXPECT_FALSE(plain.HasSpouse);
+        EXPECT_FLOAT_EQ(plain.Progress, 0.0f);
+    }
+    STaskHistoryEntry entry;
+    entry.TaskType = 7;
+    ASSERT_TRUE(history->AddEntry(entry, true));
+    entry.TaskType = 16;
+    ASSERT_TRUE(history->AddEntry(entry, true));
+    settler->AddEventHandler(CEntityReportSettler::kQueryIsKnight, new CQueryAnswer(1));
+    settler->AddEventHandler(CEntityReportSettler::kQueryProgress, new CProgressAnswer());
+    auto report = fill();
+    const auto& busy = dynamic_cast<CEntityReportSettler&>(*report);
+    EXPECT_EQ(busy.CurrentTaskKind, 16u);
+    EXPECT_TRUE(busy.CurrentTaskFlagged);
+    EXPECT_TRUE(busy.IsKnight);
+    EXPECT_FLOAT_EQ(busy.Progress, 0.3f);
+    // The newest entry counts, not an older flagged one.
+    entry.TaskType = 7;
+    ASSERT_TRUE(history->AddEntry(entry, true));
+    EXPECT_FALSE(dynamic_cast<CEntityReportSettler&>(*fill()).CurrentTaskFlagged);
 }
 
 TEST_F(EntityReportTest, FlaggedTaskKinds) {

@@ -114,4 +114,25 @@ TEST_F(CGUIInterfaceReportsTest, ReportsAreMadeOfTheEntitysKindAndFilled) {
     EXPECT_FLOAT_EQ(unitReport->HealthFraction, 0.5f);
 }
 
+// The caller may keep a report after the turn that filled it: once its
+// entity is deleted, the health fraction reads 0 instead of freed memory.
+TEST_F(CGUIInterfaceReportsTest, AReportOutlivesItsEntity) {
+    const uint32_t house = Make(kReportHouseType, C2DVector(2000, 2000));
+    const uint32_t unit = Make(kReportUnitType, C2DVector(3000, 3000));
+    ASSERT_NE(house, 0u);
+    ASSERT_NE(unit, 0u);
+    const std::unique_ptr<EGL::CEntityReport> houseReport = m_GUI->CreateEntityReport(house);
+    const std::unique_ptr<EGL::CEntityReport> unitReport = m_GUI->CreateEntityReport(unit);
+    ASSERT_NE(houseReport, nullptr);
+    ASSERT_NE(unitReport, nullptr);
+    EXPECT_FLOAT_EQ(houseReport->GetHealthFraction(), 1.0f);
+    EXPECT_FLOAT_EQ(unitReport->GetHealthFraction(), 1.0f);
+    for (uint32_t id : {house, unit}) EGL::GetEntityManager()->LookupEntityByID(id)->Delete(false);
+    m_Logic->DeleteQueuedObjects();
+    ASSERT_EQ(EGL::GetEntityManager()->LookupEntityByID(house), nullptr);
+    EXPECT_FLOAT_EQ(houseReport->GetHealthFraction(), 0.0f);
+    EXPECT_FLOAT_EQ(unitReport->GetHealthFraction(), 0.0f);
+    EXPECT_FLOAT_EQ(houseReport->HealthFraction, 1.0f);
+}
+
 }  // namespace

@@ -11,24 +11,15 @@
 #include <memory>
 #include <vector>
 
-#include "EGameLogic/Entities/EntityCreator.h"
-#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
-#include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
-#include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
+#include "EGameLogic/GameLogic/tests/UnitsOnMapTestSupport.h"
 #include "EGameLogic/Military/MilMetaFormationManager.h"
-#include "EGameLogic/Landscape/Landscape.h"
-#include "EGameLogic/Landscape/LandscapeSize.h"
 #include "EGameLogic/Movement/MilitaryMovementBehavior.h"
 #include "EGameLogic/Movement/MilitaryUnitPath.h"
 #include "EGameLogic/Settlers/Settler.h"
-#include "EGameLogic/Settlers/SettlerProps.h"
-#include "Pathfinding/Grid/CellTests.h"
-#include "Pathfinding/Grid/GridManipulator.h"
-#include "Pathfinding/System/System.h"
 
 namespace MapTest {
 namespace {
@@ -39,42 +30,23 @@ using EGL::CMovingEntity;
 constexpr float kMilSpeed = 400.0f;  // 40 world units a turn
 constexpr float kMilRotation = 6.2831853f;  // a full turn a second
 
-class CMilitaryMovementOnMap : public CMapTest {
+class CMilitaryMovementOnMap : public CUnitsOnMapTest {
 protected:
     void SetUp() override {
-        CMapTest::SetUp();
-        auto unit = std::make_unique<EGL::CSettlerProps>();
-        unit->Class = EGL::CSettler::kClassId;
-        unit->AccessCategory = 3;
-        unit->MaxHealth = 100;
-        unit->ForceNoPlayer = false;
+        CUnitsOnMapTest::SetUp();
         m_Movement.Class = EGL::CMilitaryMovementBehavior::kClassId;
         m_Movement.Speed = kMilSpeed;
         m_Movement.RotationSpeed = kMilRotation;
         m_Movement.StraightenPath = true;
-        unit->Behaviors.push_back(&m_Movement);
-        unit->BehaviorCount = 1;
-        m_Props[kRockType] = std::move(unit);
-        m_EntitiesProps.SetProps(kRockType, m_Props[kRockType].get());
-        Create();
-        m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
+        SetUpUnits(m_Movement);
     }
 
-    EGL::CLandscape& Ground() { return m_Logic->GetMapLandscape()->Get(); }
-
-    void Block(int32_t x, int32_t y) {
-        EPath::CGridManipulator wall = Ground().GetPathfindingSystem().MakeManipulator(EPath::CellBlocked);
-        wall.Set(x, y);
-    }
-
-    EGL::CSettler* NewUnit(const C2DVector& position, float orientation = 0.0f) {
-        EGL::CEntityCreator creator;
-        creator.EntityType = kRockType;
-        creator.PlayerID = 1;
-        creator.Position = position;
-        creator.Orientation = orientation;
-        const uint32_t id = m_Logic->CreateEntity(creator, true);
-        return dynamic_cast<EGL::CSettler*>(EGL::GetEntityManager()->LookupEntityByID(id));
+    // A corridor one square wide along row 20 from column 15 to 45.
+    void Corridor() {
+        for (int32_t x = 15; x <= 45; ++x) {
+            Block(x, 19);
+            Block(x, 21);
+        }
     }
 
     static EGL::CMilitaryMovementBehavior* MovementOf(EGL::CEntity* entity) {
@@ -133,7 +105,7 @@ TEST_F(CMilitaryMovementOnMap, AUnitWalksItsPathToTheTargetWithinItsSpeed) {
 }
 
 TEST_F(CMilitaryMovementOnMap, AUnitWalksAroundAWallAndNeverEntersIt) {
-    for (int32_t y = 0; y <= 50; ++y) Block(30, y);
+    WallAcrossColumn30();
     EGL::CSettler* unit = NewUnit(C2DVector(2000, 2000));
     ASSERT_NE(unit, nullptr);
     const C2DVector target(4000, 2000);
@@ -142,21 +114,11 @@ TEST_F(CMilitaryMovementOnMap, AUnitWalksAroundAWallAndNeverEntersIt) {
 
     EXPECT_EQ(unit->GetMovementState(), CMovingEntity::StateReached);
     EXPECT_EQ(unit->Position, target);
-    float northmost = 0.0f;
-    for (const C2DVector& p : positions) {
-        EXPECT_FALSE(Ground().IsPositionBlocked(p)) << p.X << "," << p.Y;
-        northmost = std::max(northmost, p.Y);
-    }
-    EXPECT_GT(northmost, 5000.0f);
+    EXPECT_GT(NorthmostOffBlockedGround(positions), 5000.0f);
 }
 
 TEST_F(CMilitaryMovementOnMap, ATargetInAClosedRoomBecomesTheNearestReachableSquare) {
-    for (int32_t i = 40; i <= 50; ++i) {
-        Block(i, 40);
-        Block(i, 50);
-        Block(40, i);
-        Block(50, i);
-    }
+    ClosedRoom();
     EGL::CSettler* unit = NewUnit(C2DVector(1000, 1000));
     ASSERT_NE(unit, nullptr);
     Command(unit, C2DVector(4500, 4500));
@@ -172,7 +134,7 @@ TEST_F(CMilitaryMovementOnMap, ATargetInAClosedRoomBecomesTheNearestReachableSqu
 }
 
 TEST_F(CMilitaryMovementOnMap, AStraightMoveCrossesWhatAPathMoveWalksAround) {
-    for (int32_t y = 0; y <= 50; ++y) Block(30, y);
+    WallAcrossColumn30();
     EGL::CSettler* unit = NewUnit(C2DVector(2000, 2000));
     ASSERT_NE(unit, nullptr);
     const C2DVector target(4000, 2000);
@@ -186,11 +148,7 @@ TEST_F(CMilitaryMovementOnMap, AStraightMoveCrossesWhatAPathMoveWalksAround) {
 }
 
 TEST_F(CMilitaryMovementOnMap, AStandingUnitInACorridorStopsTheMoveAsBlocked) {
-    // A corridor one square wide along row 20 from column 15 to 45.
-    for (int32_t x = 15; x <= 45; ++x) {
-        Block(x, 19);
-        Block(x, 21);
-    }
+    Corridor();
     EGL::CSettler* stander = NewUnit(C2DVector(3000, 2000));
     EGL::CSettler* unit = NewUnit(C2DVector(1800, 2000));
     ASSERT_NE(stander, nullptr);
@@ -284,10 +242,7 @@ TEST_F(CMilitaryMovementOnMap, TheUnitPathRunsFromTheUnitToTheGoal) {
 }
 
 TEST_F(CMilitaryMovementOnMap, AUnitWalkingAheadInACorridorDoesNotBlockTheOneBehind) {
-    for (int32_t x = 15; x <= 45; ++x) {
-        Block(x, 19);
-        Block(x, 21);
-    }
+    Corridor();
     EGL::CSettler* ahead = NewUnit(C2DVector(2300, 2000));
     EGL::CSettler* behind = NewUnit(C2DVector(1800, 2000));
     ASSERT_NE(ahead, nullptr);
@@ -302,6 +257,77 @@ TEST_F(CMilitaryMovementOnMap, AUnitWalkingAheadInACorridorDoesNotBlockTheOneBeh
     EXPECT_EQ(ahead->GetMovementState(), CMovingEntity::StateReached);
     EXPECT_EQ(behind->GetMovementState(), CMovingEntity::StateReached);
     EXPECT_EQ(behind->Position, C2DVector(4300, 2000));
+}
+
+TEST_F(CMilitaryMovementOnMap, EachFinePathIsWalkedForTwelveWaypointsAtMost) {
+    EGL::CSettler* unit = NewUnit(C2DVector(1000, 1000));
+    ASSERT_NE(unit, nullptr);
+    EGL::CMilitaryMovementBehavior* movement = MovementOf(unit);
+    Command(unit, C2DVector(4000, 1000));
+    Budget(unit, 0x2000C);
+    // The first fine path fills a ring emptied with its front two on, and
+    // holds more waypoints than are walked of it.
+    EXPECT_EQ(movement->GetRing().GetFront(), 2);
+    EXPECT_GT(movement->GetRing().GetSize(), EGL::CMilitaryMovementBehavior::kMaxFineWaypoints);
+    int32_t highest = movement->FineWayPointIndex;
+    int32_t newPaths = 0;
+    for (int32_t turn = 0; turn < 200 && unit->IsMoving(); ++turn) {
+        const int32_t before = movement->FineWayPointIndex;
+        Budget(unit, 0x2000C);
+        newPaths += movement->FineWayPointIndex < before;
+        highest = std::max(highest, movement->FineWayPointIndex);
+    }
+    EXPECT_EQ(unit->Position, C2DVector(4000, 1000));
+    EXPECT_EQ(highest, EGL::CMilitaryMovementBehavior::kMaxFineWaypoints - 1);
+    EXPECT_GE(newPaths, 2);
+}
+
+TEST_F(CMilitaryMovementOnMap, AUnitAHairShortOfItsWaypointWalksOn) {
+    EGL::CSettler* unit = NewUnit(C2DVector(300, 500));
+    ASSERT_NE(unit, nullptr);
+    EGL::CMilitaryMovementBehavior* movement = MovementOf(unit);
+    const C2DVector target(900, 500);
+    Command(unit, target);
+    Budget(unit, 0x2000C);
+    ASSERT_GE(movement->FineWayPointIndex, 0);
+    // A step that ends closer to the waypoint than a step can resolve, as
+    // rounding leaves one.
+    const C2DVector waypoint = movement->GetRing().Get(movement->FineWayPointIndex)->Pos;
+    const C2DVector hair(std::nextafter(waypoint.X, 0.0f), waypoint.Y);
+    ASSERT_NE(hair, waypoint);
+    unit->SetPositionKeepTarget(hair);
+    Drive(unit, 100);
+    EXPECT_EQ(unit->GetMovementState(), CMovingEntity::StateReached);
+    EXPECT_EQ(unit->Position, target);
+}
+
+TEST_F(CMilitaryMovementOnMap, ASpeedThatIsNotFiniteMovesNothingAndFailsTheMove) {
+    for (const float speed : {std::nanf(""), INFINITY}) {
+        EGL::CSettler* unit = NewUnit(C2DVector(300, 500));
+        ASSERT_NE(unit, nullptr);
+        // As a saved game or a type file may hold it.
+        MovementOf(unit)->SetSpeed(speed);
+        Command(unit, C2DVector(900, 500));
+        EXPECT_EQ(Budget(unit, 0x2000C), 1000);
+        EXPECT_EQ(unit->Position, C2DVector(300, 500)) << speed;
+        EXPECT_EQ(unit->GetMovementState(), CMovingEntity::StateFailed);
+        unit->Delete(false);
+    }
+}
+
+TEST_F(CMilitaryMovementOnMap, CollisionAvoidanceEndsAfterMoreThanTwentyFourRingSteps) {
+    EGL::CSettler* unit = NewUnit(C2DVector(1000, 1000));
+    ASSERT_NE(unit, nullptr);
+    EGL::CMilitaryMovementBehavior* movement = MovementOf(unit);
+    Command(unit, C2DVector(4000, 1000));
+    movement->GetFinePath()->AvoidingCollisions = true;
+    movement->CollisionAvoidanceCounter = EGL::CMilitaryMovementBehavior::kCollisionAvoidanceSteps;
+    Budget(unit, 0x2000C);
+    EXPECT_TRUE(movement->GetFinePath()->AvoidingCollisions);
+    movement->CollisionAvoidanceCounter = EGL::CMilitaryMovementBehavior::kCollisionAvoidanceSteps + 1;
+    Budget(unit, 0x2000C);
+    EXPECT_FALSE(movement->GetFinePath()->AvoidingCollisions);
+    EXPECT_LT(movement->CollisionAvoidanceCounter, EGL::CMilitaryMovementBehavior::kCollisionAvoidanceSteps);
 }
 
 TEST_F(CMilitaryMovementOnMap, ACallAtTheTargetUsesNothingAndAFrozenUnitMovesAgainOnANewMove) {

@@ -7,21 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "EGameLogic/Entities/EntityCreator.h"
-#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
-#include "EGameLogic/GameLogic/GameLogicLandscape.h"
-#include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
-#include "EGameLogic/Landscape/Landscape.h"
-#include "EGameLogic/Landscape/LandscapeSize.h"
-#include "EGameLogic/Movement/MovementBehaviorProps.h"
+#include "EGameLogic/GameLogic/tests/UnitsOnMapTestSupport.h"
 #include "EGameLogic/Movement/SettlerMovementBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
-#include "EGameLogic/Settlers/SettlerProps.h"
-#include "Pathfinding/Grid/CellTests.h"
-#include "Pathfinding/Grid/GridManipulator.h"
-#include "Pathfinding/System/System.h"
 
 namespace MapTest {
 namespace {
@@ -30,42 +20,15 @@ using EGL::C2DVector;
 
 constexpr float kSpeed = 300.0f;  // 30 world units a turn
 
-class CMovementOnMap : public CMapTest {
+class CMovementOnMap : public CUnitsOnMapTest {
 protected:
     void SetUp() override {
-        CMapTest::SetUp();
-        auto settler = std::make_unique<EGL::CSettlerProps>();
-        settler->Class = EGL::CSettler::kClassId;
-        settler->AccessCategory = 3;
-        settler->MaxHealth = 100;
-        settler->ForceNoPlayer = false;
+        CUnitsOnMapTest::SetUp();
         m_Movement.Class = EGL::CSettlerMovement::kClassId;
         m_Movement.Speed = kSpeed;
         m_Movement.RotationSpeed = 0.5f;
         m_Movement.StraightenPath = true;
-        settler->Behaviors.push_back(&m_Movement);
-        settler->BehaviorCount = 1;
-        m_Props[kRockType] = std::move(settler);
-        m_EntitiesProps.SetProps(kRockType, m_Props[kRockType].get());
-        Create();
-        m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
-    }
-
-    EGL::CLandscape& Ground() { return m_Logic->GetMapLandscape()->Get(); }
-
-    void Block(int32_t x, int32_t y) {
-        EPath::CGridManipulator wall = Ground().GetPathfindingSystem().MakeManipulator(EPath::CellBlocked);
-        wall.Set(x, y);
-    }
-
-    EGL::CSettler* NewSettler(const C2DVector& position, float orientation = 0.0f) {
-        EGL::CEntityCreator creator;
-        creator.EntityType = kRockType;
-        creator.PlayerID = 1;
-        creator.Position = position;
-        creator.Orientation = orientation;
-        const uint32_t id = m_Logic->CreateEntity(creator, true);
-        return dynamic_cast<EGL::CSettler*>(EGL::GetEntityManager()->LookupEntityByID(id));
+        SetUpUnits(m_Movement);
     }
 
     static EGL::CSettlerMovement* MovementOf(EGL::CEntity* entity) {
@@ -91,7 +54,7 @@ protected:
 };
 
 TEST_F(CMovementOnMap, ASettlerWalksAlongItsPathToTheTargetOverTurns) {
-    EGL::CSettler* settler = NewSettler(C2DVector(1000, 1000));
+    EGL::CSettler* settler = NewUnit(C2DVector(1000, 1000));
     ASSERT_NE(settler, nullptr);
     ASSERT_NE(MovementOf(settler), nullptr);
     const C2DVector target(4500, 2600);
@@ -115,9 +78,8 @@ TEST_F(CMovementOnMap, ASettlerWalksAlongItsPathToTheTargetOverTurns) {
 }
 
 TEST_F(CMovementOnMap, ASettlerWalksAroundAWallAndNeverStandsInIt) {
-    // A wall across column 30 from row 0 to row 50; the way round is north.
-    for (int32_t y = 0; y <= 50; ++y) Block(30, y);
-    EGL::CSettler* settler = NewSettler(C2DVector(2000, 2000));
+    WallAcrossColumn30();
+    EGL::CSettler* settler = NewUnit(C2DVector(2000, 2000));
     ASSERT_NE(settler, nullptr);
     const C2DVector target(4000, 2000);
     WalkTo(settler, target);
@@ -125,22 +87,12 @@ TEST_F(CMovementOnMap, ASettlerWalksAroundAWallAndNeverStandsInIt) {
 
     EXPECT_EQ(settler->GetMovementState(), EGL::CMovingEntity::StateReached);
     EXPECT_EQ(settler->Position, target);
-    float northmost = 0.0f;
-    for (const C2DVector& p : positions) {
-        EXPECT_FALSE(Ground().IsPositionBlocked(p)) << p.X << "," << p.Y;
-        northmost = std::max(northmost, p.Y);
-    }
-    EXPECT_GT(northmost, 5000.0f);
+    EXPECT_GT(NorthmostOffBlockedGround(positions), 5000.0f);
 }
 
 TEST_F(CMovementOnMap, ATargetInAClosedRoomEndsTheMoveAsFailed) {
-    for (int32_t i = 40; i <= 50; ++i) {
-        Block(i, 40);
-        Block(i, 50);
-        Block(40, i);
-        Block(50, i);
-    }
-    EGL::CSettler* settler = NewSettler(C2DVector(1000, 1000));
+    ClosedRoom();
+    EGL::CSettler* settler = NewUnit(C2DVector(1000, 1000));
     ASSERT_NE(settler, nullptr);
     WalkTo(settler, C2DVector(4500, 4500));
     RunUntilStopped(settler, 20);
@@ -157,7 +109,7 @@ TEST_F(CMovementOnMap, AWalkGoesOnAfterASaveIsLoaded) {
     MountFolder(root);
     Create();
     ASSERT_TRUE(m_Logic->LoadMap("fixture", MapInfo()));
-    EGL::CSettler* settler = NewSettler(C2DVector(500, 500));
+    EGL::CSettler* settler = NewUnit(C2DVector(500, 500));
     ASSERT_NE(settler, nullptr);
     const uint32_t id = settler->GetID();
     const C2DVector target(2500, 3000);
@@ -186,7 +138,7 @@ TEST_F(CMovementOnMap, AWalkGoesOnAfterASaveIsLoaded) {
 }
 
 TEST_F(CMovementOnMap, ASettlerOnBlockedGroundWalksOffItFirst) {
-    EGL::CSettler* settler = NewSettler(C2DVector(2000, 2000));
+    EGL::CSettler* settler = NewUnit(C2DVector(2000, 2000));
     ASSERT_NE(settler, nullptr);
     for (int32_t y = 19; y <= 21; ++y) {
         for (int32_t x = 19; x <= 21; ++x) Block(x, y);
@@ -200,7 +152,7 @@ TEST_F(CMovementOnMap, ASettlerOnBlockedGroundWalksOffItFirst) {
 }
 
 TEST_F(CMovementOnMap, OnlyLongerFinePathsGetSplineEnds) {
-    EGL::CSettler* settler = NewSettler(C2DVector(2000, 2000), 0.0f);
+    EGL::CSettler* settler = NewUnit(C2DVector(2000, 2000), 0.0f);
     ASSERT_NE(settler, nullptr);
     EGL::CSettlerMovement* movement = MovementOf(settler);
     // A redirect while standing changes nothing.
@@ -235,7 +187,7 @@ TEST_F(CMovementOnMap, OnlyLongerFinePathsGetSplineEnds) {
 }
 
 TEST_F(CMovementOnMap, AMoveToTheOwnPositionEndsAtOnceAsReached) {
-    EGL::CSettler* settler = NewSettler(C2DVector(1000, 1000));
+    EGL::CSettler* settler = NewUnit(C2DVector(1000, 1000));
     ASSERT_NE(settler, nullptr);
     MovementOf(settler)->CommandMoveToPosition(C2DVector(1000, 1000));
     EXPECT_EQ(settler->GetMovementState(), EGL::CMovingEntity::StateReached);
@@ -244,7 +196,7 @@ TEST_F(CMovementOnMap, AMoveToTheOwnPositionEndsAtOnceAsReached) {
 
 TEST_F(CMovementOnMap, TurningComesBeforeWalkingAndTakesTheShorterWay) {
     // Facing east, sent west: the first turns only turn (0.5 radians each).
-    EGL::CSettler* settler = NewSettler(C2DVector(2000, 2000), 0.0f);
+    EGL::CSettler* settler = NewUnit(C2DVector(2000, 2000), 0.0f);
     ASSERT_NE(settler, nullptr);
     EGL::CSettlerMovement* movement = MovementOf(settler);
     EGL::CEventPosition straight(0x20004, C2DVector(200, 2000));
@@ -279,7 +231,7 @@ TEST_F(CMovementOnMap, TurningComesBeforeWalkingAndTakesTheShorterWay) {
 }
 
 TEST_F(CMovementOnMap, TheMoveBudgetCoversTheWayToTheTarget) {
-    EGL::CSettler* settler = NewSettler(C2DVector(2000, 2000), 0.0f);
+    EGL::CSettler* settler = NewUnit(C2DVector(2000, 2000), 0.0f);
     ASSERT_NE(settler, nullptr);
     EGL::CSettlerMovement* movement = MovementOf(settler);
     // A straight move of 15 units east: half a turn's walk.
@@ -299,7 +251,7 @@ TEST_F(CMovementOnMap, TheMoveBudgetCoversTheWayToTheTarget) {
 TEST_F(CMovementOnMap, AFleeingSettlerRunsThroughItsMovement) {
     // What a settler asks of its movement when it flees: a distance, a
     // target and the rest of its turn.
-    EGL::CSettler* settler = NewSettler(C2DVector(2000, 2000), 0.0f);
+    EGL::CSettler* settler = NewUnit(C2DVector(2000, 2000), 0.0f);
     ASSERT_NE(settler, nullptr);
     EGL::ISettlerMovement* flee = MovementOf(settler);
     flee->CommandMoveToPosition(C2DVector(2600, 2000));
@@ -315,7 +267,7 @@ TEST_F(CMovementOnMap, AFleeingSettlerRunsThroughItsMovement) {
 
 TEST_F(CMovementOnMap, SettlersAreFasterOnRoadsAndTheBonusFadesAfterLeavingThem) {
     m_Movement.SpeedFactorRoad = 1.5f;
-    EGL::CSettler* settler = NewSettler(C2DVector(2000, 2000));
+    EGL::CSettler* settler = NewUnit(C2DVector(2000, 2000));
     ASSERT_NE(settler, nullptr);
     EGL::CSettlerMovement* movement = MovementOf(settler);
     // The cart road factor starts at 1.0 and would count instead of the
@@ -356,7 +308,7 @@ TEST_F(CMovementOnMap, SettlersAreFasterOnRoadsAndTheBonusFadesAfterLeavingThem)
 }
 
 TEST_F(CMovementOnMap, ASettlerWithoutARoadFactorNeverLooksAtTheGround) {
-    EGL::CSettler* settler = NewSettler(C2DVector(2000, 2000));
+    EGL::CSettler* settler = NewUnit(C2DVector(2000, 2000));
     ASSERT_NE(settler, nullptr);
     EGL::CSettlerMovement* movement = MovementOf(settler);
     EPath::CGridManipulator road = Ground().GetPathfindingSystem().MakeManipulator(EPath::CellRoad);

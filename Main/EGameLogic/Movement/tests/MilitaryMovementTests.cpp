@@ -1,6 +1,7 @@
 // The military movement's waypoint ring and its stored form: the ring drops
 // its oldest waypoints when full, a saved behavior reads back in both forms,
-// and a stored ring or fine path that does not fit is refused.
+// and a stored ring or fine path that does not fit, or a waypoint at no
+// number, is refused.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,10 @@
 
 #include "EGameLogic/Movement/MilitaryMovementBehavior.h"
 #include "EGameLogic/Movement/MilitaryUnitPath.h"
+#include "EGameLogic/Testing/SerializedObject.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Serialization/SerializerFactory.h"
-#include "TwLib/Streams/MemoryStream.h"
 
 namespace {
 
@@ -22,27 +23,8 @@ using EGL::C2DVector;
 using EGL::CMilitaryMovementBehavior;
 using EGL::CMilitaryWaypointRing;
 
-std::string WriteBehavior(CMilitaryMovementBehavior& behavior, uint32_t mode) {
-    Tw::CMemoryStream stream;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
-        writer->BeginOfBlock("root", 1, 1, 0);
-        behavior.Serialize(writer.get(), 1);
-        writer->EndOfBlock();
-        writer->Finish();
-    }
-    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
-}
-
-void ReadBehavior(const std::string& text, CMilitaryMovementBehavior& behavior) {
-    Tw::CMemoryStream stream;
-    stream.Write(text.data(), static_cast<uint32_t>(text.size()));
-    stream.SetPosition(0);
-    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
-    reader->BeginOfBlock("root", 1, 1, 0);
-    behavior.Serialize(reader.get(), 1);
-    reader->EndOfBlock();
-}
+using EGL::Testing::ReadSerialized;
+using EGL::Testing::WriteSerialized;
 
 // A behavior as a walk leaves it: a fine path and a ring of three items.
 void FillBehavior(CMilitaryMovementBehavior& behavior) {
@@ -86,7 +68,7 @@ TEST(MilitaryMovementState, ASavedBehaviorReadsBackInBothForms) {
         EXPECT_TRUE(behavior.CollisionFlag);
         FillBehavior(behavior);
         CMilitaryMovementBehavior loaded;
-        ReadBehavior(WriteBehavior(behavior, mode), loaded);
+        ReadSerialized(loaded, WriteSerialized(behavior, mode));
         EXPECT_EQ(loaded.FineWayPointIndex, 1) << mode;
         EXPECT_EQ(loaded.ZeroStepCounter, 4);
         EXPECT_FLOAT_EQ(loaded.TurnSpeedModifier, 0.5f);
@@ -111,25 +93,25 @@ TEST(MilitaryMovementState, AStoredFinePathIsMadeOfItsClassAndOnlyAUnitPathIsTak
     behavior.GetFinePath()->WayPoints = {C2DVector(1, 2), C2DVector(3, 4)};
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         CMilitaryMovementBehavior loaded;
-        ReadBehavior(WriteBehavior(behavior, mode), loaded);
+        ReadSerialized(loaded, WriteSerialized(behavior, mode));
         ASSERT_NE(loaded.GetFinePath(), nullptr);
         EXPECT_FLOAT_EQ(loaded.GetFinePath()->BlockRadius, 55.0f);
         EXPECT_TRUE(loaded.GetFinePath()->AvoidingCollisions);
         EXPECT_EQ(loaded.GetFinePath()->WayPoints.size(), 2u);
     }
-    const std::string withPath = WriteBehavior(behavior, Tw::SerializationModeXml);
+    const std::string withPath = WriteSerialized(behavior, Tw::SerializationModeXml);
 
     // Any other class of the factory is refused.
     const std::string plain = std::regex_replace(withPath, std::regex("EGL::CMilitaryUnitPath"), "EGL::CPath");
     CMilitaryMovementBehavior refused;
-    EXPECT_THROW(ReadBehavior(plain, refused), Tw::CException);
+    EXPECT_THROW(ReadSerialized(refused, plain), Tw::CException);
     EXPECT_EQ(refused.GetFinePath(), nullptr);
 }
 
 TEST(MilitaryMovementState, AStoredRingThatDoesNotFitIsRefused) {
     CMilitaryMovementBehavior behavior;
     FillBehavior(behavior);
-    const std::string text = WriteBehavior(behavior, Tw::SerializationModeXml);
+    const std::string text = WriteSerialized(behavior, Tw::SerializationModeXml);
     const struct {
         const char* Pattern;
         const char* Replacement;
@@ -138,12 +120,13 @@ TEST(MilitaryMovementState, AStoredRingThatDoesNotFitIsRefused) {
         {"<StaticFIFO::Size>3<", "<StaticFIFO::Size>-1<"},
         {"<StaticFIFO::Front>0<", "<StaticFIFO::Front>64<"},
         {"<StaticFIFO::Front>0<", "<StaticFIFO::Front>-3<"},
+        {"<Y>7.<", "<Y>nan<"},
     };
     for (const auto& c : cases) {
         ASSERT_NE(text.find(c.Pattern), std::string::npos) << c.Pattern;
         const std::string bad = std::regex_replace(text, std::regex(c.Pattern), c.Replacement);
         CMilitaryMovementBehavior loaded;
-        EXPECT_THROW(ReadBehavior(bad, loaded), Tw::CException) << c.Replacement;
+        EXPECT_THROW(ReadSerialized(loaded, bad), Tw::CException) << c.Replacement;
     }
     // A 65th item.
     const size_t item = text.find("<Item>");
@@ -152,12 +135,12 @@ TEST(MilitaryMovementState, AStoredRingThatDoesNotFitIsRefused) {
     std::string extra = text;
     extra.insert(end, text.substr(item, end - item));
     CMilitaryMovementBehavior loaded;
-    EXPECT_THROW(ReadBehavior(extra, loaded), Tw::CException);
+    EXPECT_THROW(ReadSerialized(loaded, extra), Tw::CException);
 
     // An index past the ring plans anew.
     const std::string past =
         std::regex_replace(text, std::regex("<FineWayPointIndex>1<"), "<FineWayPointIndex>9<");
-    ReadBehavior(past, loaded);
+    ReadSerialized(loaded, past);
     EXPECT_EQ(loaded.FineWayPointIndex, -1);
 }
 

@@ -60,6 +60,16 @@ TEST(CoarsePath, SameTileAndClosedGoals) {
     EXPECT_FALSE(CCoarsePath::IsWithinCells(At(10, 10), C2DVector(1160.0f, 860.0f), 1));
 }
 
+TEST(CoarsePath, WithoutALandscapeNothingIsPlannedUntilOneIsSet) {
+    CCoarsePath path;
+    path.WayPoints.SetSingle(EPath::PackCell(5, 4), 3);
+    EXPECT_FALSE(path.Calculate(At(3, 3), At(5, 4), true, 1));
+    EXPECT_EQ(path.WayPoints.GetCacheCount(), 0);
+    auto landscape = RoomLandscape();
+    path.SetLandscape(landscape.get());
+    EXPECT_TRUE(path.Calculate(At(3, 3), At(5, 4), true, 1));
+}
+
 bool KeepPlayer1Out(const EPath::ISectorDividingElements* grid, int32_t, uint32_t element, int32_t player, void*) {
     const EPath::SSectorDividingElement* e = grid != nullptr ? grid->GetSectorDividingElement(element) : nullptr;
     return player != 1 || e == nullptr || e->GetOwner() != 2;
