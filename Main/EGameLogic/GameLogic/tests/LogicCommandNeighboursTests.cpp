@@ -210,6 +210,26 @@ TEST_F(CLogicCommandsToBuildingsTest, KnockDownIsRefusedWhereTheBuildingRefusesI
     EXPECT_TRUE(m_Own->WaitingForKnockDown);
 }
 
+TEST_F(CLogicCommandsToBuildingsTest, TheFireAlarmStartsOnlyAtABurningBuilding) {
+    Post(EGL::CNetEventEntityIDAndBool(0x21004, 1, Id(m_Own), true));  // not burning
+    EXPECT_FALSE(m_Own->FireAlarmActive);
+    m_Own->FireSize = 1.0f;
+    m_Foreign->FireSize = 1.0f;
+    Post(EGL::CNetEventEntityIDAndBool(0x21004, 1, Id(m_Foreign), true));
+    EXPECT_FALSE(m_Foreign->FireAlarmActive);
+    Post(EGL::CNetEventEntityIDAndBool(0x21004, 1, Id(m_Own), true));
+    EXPECT_TRUE(m_Own->FireAlarmActive);
+    Post(EGL::CNetEventEntityIDAndBool(0x21005, 1, Id(m_Own), false));  // the repair alarm is not on
+    EXPECT_TRUE(m_Own->FireAlarmActive);
+    Post(EGL::CNetEventEntityIDAndBool(0x21004, 1, Id(m_Own), false));
+    EXPECT_FALSE(m_Own->FireAlarmActive);
+    // Damaged, but the type names nothing to repair with: no repair alarm.
+    m_Own->FireSize = 0.0f;
+    m_Own->Health = 10;
+    Post(EGL::CNetEventEntityIDAndBool(0x21005, 1, Id(m_Own), true));
+    EXPECT_FALSE(m_Own->RepairAlarmActive);
+}
+
 TEST_F(CLogicCommandsToBuildingsTest, PlainBuildingsRefuseUpgradesAndHaveNoSoldiers) {
     EGL::ICommandNeighbours& neighbours = *EGL::GetCommandNeighbours();
     EGL::CGoodAmounts costs;
