@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EGameLogic/Attachments/LimitedAttachmentBehavior.h"
 #include "EGameLogic/Attachments/LimitedAttachmentBehaviorProps.h"
+#include "EGameLogic/Testing/AttachmentTypeNames.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -76,12 +78,9 @@ void LimitedFuzzOne(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The stored map names its attachment types.
-    static Tw::CIDManager* types = Tw::GetIDManagerByKey(0xFAEF7D2Du);
-    if (types == nullptr) types = new Tw::CIDManager(0xFAEF7D2Du, "AttachmentTypes");
-    if (types->GetIDByName("ATTACHMENT_SETTLER_ENTERED_BUILDING") == 0) {
-        types->RegisterID("ATTACHMENT_SETTLER_ENTERED_BUILDING", 3);
-    }
-    if (types->GetIDByName("ATTACHMENT_LEADER_SOLDIER") == 0) types->RegisterID("ATTACHMENT_LEADER_SOLDIER", 12);
+    static auto* owned = new std::vector<std::unique_ptr<Tw::CIDManager>>();
+    EGL::Testing::RegisterAttachmentTypeNames(
+        *owned, {{"ATTACHMENT_SETTLER_ENTERED_BUILDING", 3}, {"ATTACHMENT_LEADER_SOLDIER", 12}});
     if (const char* folder = TwFuzz::SeedFolder()) {
         EGL::CLimitedAttachmentBehaviorProps props;
         props.Attachments = {{"ATTACHMENT_LEADER_SOLDIER", 6, true}, {"ATTACHMENT_SETTLER_ENTERED_BUILDING", 2, false}};

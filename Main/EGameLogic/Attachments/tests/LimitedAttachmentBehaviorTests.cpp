@@ -8,6 +8,7 @@
 #include "EGameLogic/Attachments/LimitedAttachmentBehaviorProps.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/EventsWithoutIdentifier.h"
+#include "EGameLogic/Testing/AttachmentTypeNames.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -26,15 +27,8 @@ class LimitedAttachment : public LogicTest::CLogicWorld {
 protected:
     void SetUp() override {
         LogicTest::CLogicWorld::SetUp();
-        m_Types = Tw::GetIDManagerByKey(0xFAEF7D2Du);
-        if (m_Types == nullptr) {
-            m_OwnTypes = std::make_unique<Tw::CIDManager>(0xFAEF7D2Du, "LimitedTest");
-            m_Types = m_OwnTypes.get();
-        }
-        if (m_Types->GetIDByName("ATTACHMENT_LEADER_SOLDIER") == 0) m_Types->RegisterID("ATTACHMENT_LEADER_SOLDIER", 12);
-        if (m_Types->GetIDByName("ATTACHMENT_SETTLER_ENTERED_BUILDING") == 0) {
-            m_Types->RegisterID("ATTACHMENT_SETTLER_ENTERED_BUILDING", 3);
-        }
+        EGL::Testing::RegisterAttachmentTypeNames(
+            m_OwnTypes, {{"ATTACHMENT_LEADER_SOLDIER", 12}, {"ATTACHMENT_SETTLER_ENTERED_BUILDING", 3}});
     }
 
     // A building limiting workers to `workers` and animals to 10 (closed).
@@ -74,8 +68,7 @@ protected:
     }
 
     CLimitedAttachmentBehaviorProps m_PropsHeld;
-    Tw::CIDManager* m_Types = nullptr;
-    std::unique_ptr<Tw::CIDManager> m_OwnTypes;
+    std::vector<std::unique_ptr<Tw::CIDManager>> m_OwnTypes;
 };
 
 TEST_F(LimitedAttachment, TakesUpToTheLimitAndRefusesTheNext) {

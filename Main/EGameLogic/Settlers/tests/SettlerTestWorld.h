@@ -33,6 +33,7 @@
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
+#include "EGameLogic/Testing/AttachmentTypeNames.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
 #include "EGameLogic/Testing/SerializedObject.h"
 #include "EGameLogic/Testing/TypePropsFromXml.h"
@@ -243,13 +244,8 @@ protected:
         LogicTest::CLogicWorld::SetUp();
         EGL::Testing::RegisterTypeFileIDManagers(m_MoreIDManagers, "SettlerTest");
         // Soldiers name the leader link in their limited attachments.
-        if (Tw::GetIDManagerByKey(0xFAEF7D2Du) == nullptr) {
-            m_MoreIDManagers.push_back(std::make_unique<Tw::CIDManager>(0xFAEF7D2Du, "SettlerTest"));
-        }
-        Tw::CIDManager* links = Tw::GetIDManagerByKey(0xFAEF7D2Du);
-        if (links->GetIDByName("ATTACHMENT_LEADER_SOLDIER") == 0) {
-            links->RegisterID("ATTACHMENT_LEADER_SOLDIER", ATTACHMENT_LEADER_SOLDIER);
-        }
+        EGL::Testing::RegisterAttachmentTypeNames(m_MoreIDManagers,
+                                                  {{"ATTACHMENT_LEADER_SOLDIER", ATTACHMENT_LEADER_SOLDIER}});
         Tw::CIDManager* armor = Tw::GetIDManagerByKey(kArmorClassIDManagerKey);
         if (armor->GetIDByName("ArmorClassNone") == 0) armor->RegisterID("ArmorClassNone", 1);
         Tw::CIDManager* models = Tw::GetIDManagerByKey(kModelsIDManagerKey);
