@@ -40,13 +40,14 @@ const CEntityProps* PropsOfType(uint32_t type) {
     return props != nullptr && type != 0 ? props->GetProps(type) : nullptr;
 }
 
-// The amount of the good in the type's costs (0 when it costs none).
-int64_t CostOfGood(const CEntityProps& props, uint32_t good) {
-    int64_t total = 0;
-    for (const CGoodAmount& entry : props.Cost.Amounts) {
-        if (entry.GoodType == good) total += entry.Amount;
-    }
-    return total;
+// The square of a position; false for a position that is no number or lies
+// so far off that no map reaches it (its square would be no int).
+bool CellOf(const C2DVector& position, int32_t& x, int32_t& y) {
+    constexpr float kFarOff = 1.0e8f;
+    if (!(std::fabs(position.X) < kFarOff && std::fabs(position.Y) < kFarOff)) return false;
+    x = SquareOf(position.X);
+    y = SquareOf(position.Y);
+    return true;
 }
 
 int32_t ClampCost(int64_t cost) {
@@ -77,6 +78,9 @@ void CBarracksBuildingProps::Serialize(Tw::ISerializer* serializer, uint32_t ver
         Tw::ThrowFormattedError("BattalionSize %d is outside 0 to 1000", BattalionSize);
     }
     SerializeC2DVector(serializer, DefaultRallyPoint, "DefaultRallyPoint", kOptional);
+    if (serializer->IsReading() && (!std::isfinite(DefaultRallyPoint.X) || !std::isfinite(DefaultRallyPoint.Y))) {
+        Tw::ThrowFormattedError("the DefaultRallyPoint of a barracks type is not a finite position");
+    }
 }
 
 // ---- the building --------------------------------------------------------------------------
@@ -155,7 +159,7 @@ int32_t CBarracksBuilding::GetMoneyCost(uint32_t type, bool knight) const {
     const CBarracksBuildingProps* barracks = GetBarracksProps();
     const CEntityProps* props = PropsOfType(type);
     if (type == 0 || barracks == nullptr) return -1;
-    int64_t cost = props != nullptr ? CostOfGood(*props, GoldGoodType()) : 0;
+    int64_t cost = props != nullptr ? props->Cost.GetAmount(GoldGoodType()) : 0;
     if (props != nullptr && (props->CostsCanBeModified || knight)) {
         const float factor = KnightParameter(PlayerID, kKnightMilitaryParameter);
         if (factor > 0.0f) cost = static_cast<int64_t>(factor * static_cast<float>(cost) + 0.5f);
@@ -169,7 +173,7 @@ int32_t CBarracksBuilding::GetStockCost(uint32_t type) const {
     const CEntityProps* props = PropsOfType(type);
     const uint32_t good = GetStockGood();
     if (type == 0 || barracks == nullptr || props == nullptr || good == 0) return -1;
-    return ClampCost(CostOfGood(*props, good) * barracks->BattalionSize);
+    return ClampCost(static_cast<int64_t>(props->Cost.GetAmount(good)) * barracks->BattalionSize);
 }
 
 void CBarracksBuilding::GetCosts(uint32_t type, CGoodAmounts& list, bool knight) const {
@@ -271,9 +275,10 @@ int32_t CBarracksBuilding::ApproachSector() const { return GetPlayerSectorFor(Pl
 
 int32_t CBarracksBuilding::SectorAt(const C2DVector& position, int32_t unitSize) const {
     ILandscapeForEntities* landscape = GetEntityServices().Landscape;
-    return landscape != nullptr ? landscape->GetPlayerSectorAt(PlayerID, kSectorTypeMilitary, SquareOf(position.X),
-                                                               SquareOf(position.Y), unitSize)
-                                : 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    if (landscape == nullptr || !CellOf(position, x, y)) return 0;
+    return landscape->GetPlayerSectorAt(PlayerID, kSectorTypeMilitary, x, y, unitSize);
 }
 
 C2DVector CBarracksBuilding::GetRallyPoint() {
@@ -293,11 +298,11 @@ C2DVector CBarracksBuilding::GetRallyPoint() {
 
 bool CBarracksBuilding::FindSectorPosition(const C2DVector& position, int32_t sector, C2DVector& found) const {
     ILandscapeForEntities* landscape = GetEntityServices().Landscape;
-    if (landscape == nullptr) return false;
+    int32_t cx = 0;
+    int32_t cy = 0;
+    if (landscape == nullptr || !CellOf(position, cx, cy)) return false;
     const float width = landscape->GetMapWidth();
     const int32_t rings = static_cast<int32_t>(std::ceil(std::sqrt(2.0f * width * width) / 100.0f));
-    const int32_t cx = SquareOf(position.X);
-    const int32_t cy = SquareOf(position.Y);
     for (int32_t ring = 1; ring <= rings; ++ring) {
         float best = std::numeric_limits<float>::max();
         for (int32_t dy = -ring; dy <= ring; ++dy) {
@@ -359,7 +364,9 @@ bool CBarracksBuilding::FindExitPosition(CEntity* unit, C2DVector& position) {
     const C2DVector rally = GetRallyPoint();
     position = rally;
     ILandscapeForEntities* landscape = GetEntityServices().Landscape;
-    if (landscape == nullptr) return false;
+    int32_t cx = 0;
+    int32_t cy = 0;
+    if (landscape == nullptr || !CellOf(rally, cx, cy)) return false;
     const int32_t unitSize = unit != nullptr ? std::max(1, unit->GetBlockSize()) : 1;
     const int32_t margin =
         unit != nullptr ? 1 + static_cast<int32_t>(std::floor(unit->GetBlockRadius() / 100.0f)) : kExitMarginWithoutUnit;
@@ -375,7 +382,7 @@ bool CBarracksBuilding::FindExitPosition(CEntity* unit, C2DVector& position) {
         bounds.Side = std::max(1, static_cast<int32_t>(landscape->GetMapWidth() / 100.0f));
     }
     bool found = false;
-    CSpiralPositionIterator spiral(bounds, SquareOf(rally.X), SquareOf(rally.Y), kExitSearchRings, 0);
+    CSpiralPositionIterator spiral(bounds, cx, cy, kExitSearchRings, 0);
     for (CGridPosition cell = spiral.GetFirstCell(); !spiral.IsAtEnd(); cell = spiral.Next()) {
         if (IsExitCell(cell.X, cell.Y, sector, unitSize, margin)) {
             position = C2DVector(static_cast<float>(cell.X) * 100.0f, static_cast<float>(cell.Y) * 100.0f);

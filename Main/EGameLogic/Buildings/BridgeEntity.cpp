@@ -33,6 +33,40 @@ constexpr uint32_t kBridgeKillCapacity = 4096;
 
 ILandscapeForEntities* BridgeLandscape() { return GetEntityServices().Landscape; }
 
+// Node indices beyond any map; keeps far-off coordinates in range.
+constexpr double kBridgeNodeLimit = 1 << 24;
+
+int32_t BridgeNode(double node) { return static_cast<int32_t>(std::clamp(node, -kBridgeNodeLimit, kBridgeNodeLimit)); }
+
+// A corner coordinate in whole world units, held to the largest offset a
+// type file may give.
+int32_t BridgeAreaOffset(float corner) {
+    const float limit = CBridgeProperties::kMaxBridgeAreaOffset;
+    return std::isnan(corner) ? 0 : static_cast<int32_t>(std::clamp(corner, -limit, limit));
+}
+
+// The low-res nodes of the points position + x for x from lower - 500 in
+// steps of 100 below upper + 500 (corners in whole world units), rounded
+// down and rounded up.
+struct SBridgeNodeRun {
+    int32_t FloorFirst, FloorLast, CeilFirst, CeilLast;
+};
+
+SBridgeNodeRun GetBridgeNodeRun(float position, float lower, float upper) {
+    const int32_t first = BridgeAreaOffset(lower) - kBridgeHeightMargin;
+    const int32_t end = BridgeAreaOffset(upper) + kBridgeHeightMargin;
+    const int32_t last = first + (end - first - 1) / kBridgeHeightStep * kBridgeHeightStep;
+    const float from = (position + static_cast<float>(first)) / kLowResNodeWorldUnits;
+    const float to = (position + static_cast<float>(last)) / kLowResNodeWorldUnits;
+    return SBridgeNodeRun{BridgeNode(std::floor(from)), BridgeNode(std::floor(to)), BridgeNode(std::ceil(from)),
+                          BridgeNode(std::ceil(to))};
+}
+
+bool IsBridgeCornerInRange(const C2DVector& corner) {
+    const float limit = CBridgeProperties::kMaxBridgeAreaOffset;
+    return std::fabs(corner.X) <= limit && std::fabs(corner.Y) <= limit;  // false for NaN
+}
+
 }  // namespace
 
 // ---- props ---------------------------------------------------------------------------------
@@ -64,6 +98,11 @@ void CBridgeProperties::Serialize(Tw::ISerializer* serializer, uint32_t /*versio
         const uint32_t version = serializer->BeginOfBlock("BridgeArea", 1, 1, 0);
         area.Serialize(serializer, version);
         serializer->EndOfBlock();
+        const bool inRange = IsBridgeCornerInRange(area.Blocked1) && IsBridgeCornerInRange(area.Blocked2);
+        if (serializer->IsReading() && !inRange) {
+            Tw::ThrowFormattedError("a bridge area corner lies more than %d world units from the bridge",
+                                    static_cast<int32_t>(kMaxBridgeAreaOffset));
+        }
     }
     serializer->EndOfCollection();
 }
@@ -183,27 +222,20 @@ void CBridgeEntity::KillUnitsOnBridge() {
 void CBridgeEntity::ApplyBridgeHeights() {
     const CBridgeProperties* props = GetBridgeProps();
     ILandscapeForEntities* landscape = BridgeLandscape();
-    if (props == nullptr || landscape == nullptr) return;
-    const int32_t column = static_cast<int32_t>(std::floor(Position.X * 0.01f + 0.5f));
-    const int32_t row = static_cast<int32_t>(std::floor(Position.Y * 0.01f + 0.5f));
-    const int32_t height = landscape->GetTerrainHeightAtCell(column, row) + props->Height;
+    if (props == nullptr || landscape == nullptr || !std::isfinite(Position.X) || !std::isfinite(Position.Y)) return;
+    const int32_t ground =
+        landscape->GetTerrainHeightAtCell(EntityWorldToSquare(Position.X), EntityWorldToSquare(Position.Y));
+    const int32_t height = ground + props->Height;
     for (const CBlockingRect& area : props->BridgeAreas) {
         const C2DVector lower = C2DVector::ComponentMin(area.Blocked1, area.Blocked2);
         const C2DVector upper = C2DVector::ComponentMax(area.Blocked1, area.Blocked2);
-        const int32_t x0 = static_cast<int32_t>(lower.X) - kBridgeHeightMargin;
-        const int32_t x1 = static_cast<int32_t>(upper.X) + kBridgeHeightMargin;
-        const int32_t y0 = static_cast<int32_t>(lower.Y) - kBridgeHeightMargin;
-        const int32_t y1 = static_cast<int32_t>(upper.Y) + kBridgeHeightMargin;
-        for (int32_t x = x0; x < x1; x += kBridgeHeightStep) {
-            for (int32_t y = y0; y < y1; y += kBridgeHeightStep) {
-                const float nodeX = (Position.X + static_cast<float>(x)) / kLowResNodeWorldUnits;
-                const float nodeY = (Position.Y + static_cast<float>(y)) / kLowResNodeWorldUnits;
-                landscape->SetBridgeHeight(static_cast<int32_t>(std::floor(nodeX)),
-                                           static_cast<int32_t>(std::floor(nodeY)), height);
-                landscape->SetBridgeHeight(static_cast<int32_t>(std::ceil(nodeX)),
-                                           static_cast<int32_t>(std::ceil(nodeY)), height);
-            }
-        }
+        // Every 100 from 500 before the area to below 500 after it, the
+        // world point is written at its node rounded down and rounded up:
+        // steps shorter than a node make both a closed run of nodes.
+        const SBridgeNodeRun xs = GetBridgeNodeRun(Position.X, lower.X, upper.X);
+        const SBridgeNodeRun ys = GetBridgeNodeRun(Position.Y, lower.Y, upper.Y);
+        landscape->SetBridgeHeights(xs.FloorFirst, ys.FloorFirst, xs.FloorLast, ys.FloorLast, height);
+        landscape->SetBridgeHeights(xs.CeilFirst, ys.CeilFirst, xs.CeilLast, ys.CeilLast, height);
     }
 }
 

@@ -21,6 +21,8 @@ public:
     static constexpr uint32_t kClassId = 0x7706B02Eu;
     // A type file holds no more bridge areas than this.
     static constexpr uint32_t kMaxBridgeAreas = 256;
+    // Nor a corner farther from the bridge (in either coordinate) than this.
+    static constexpr float kMaxBridgeAreaOffset = 409600.0f;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;

@@ -1,5 +1,6 @@
 #include "EGameLogic/GameLogic/LogicLandscapeForEntities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -226,10 +227,18 @@ int32_t CLogicLandscapeForEntities::GetTerrainHeightAtCell(int32_t column, int32
     return landscape != nullptr ? landscape->GetHiResHeightAtCell(CGridPosition(column, row)) : -1;
 }
 
-void CLogicLandscapeForEntities::SetBridgeHeight(int32_t lowX, int32_t lowY, int32_t height) {
+void CLogicLandscapeForEntities::SetBridgeHeights(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t height) {
     CLandscape* landscape = Landscape();
     CTerrainLowRes* lowRes = landscape != nullptr ? landscape->GetTerrainLowRes() : nullptr;
-    if (lowRes != nullptr) lowRes->SetBridgeHeight(lowX, lowY, height);
+    if (lowRes == nullptr) return;
+    // The grid's nodes run from -1 to its size.
+    x0 = std::max(x0, -1);
+    y0 = std::max(y0, -1);
+    x1 = std::min(x1, lowRes->GetSizeX());
+    y1 = std::min(y1, lowRes->GetSizeY());
+    for (int32_t y = y0; y <= y1; ++y) {
+        for (int32_t x = x0; x <= x1; ++x) lowRes->SetBridgeHeight(x, y, height);
+    }
 }
 
 bool CLogicLandscapeForEntities::IsSquareRepelling(int32_t column, int32_t row) const {

@@ -67,7 +67,7 @@ public:
     void SetBridgeAreas(const C2DVector& pivot, const std::vector<CBlockingRect>& areas, float orientation) override;
     void ClearBridgeAreas(const C2DVector& pivot, const std::vector<CBlockingRect>& areas, float orientation) override;
     int32_t GetTerrainHeightAtCell(int32_t column, int32_t row) const override;
-    void SetBridgeHeight(int32_t lowX, int32_t lowY, int32_t height) override;
+    void SetBridgeHeights(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t height) override;
     bool IsSquareRepelling(int32_t column, int32_t row) const override;
     float GetMapWidth() const override;
     bool IsInsideMap(const C2DVector& position) const override;

@@ -112,10 +112,16 @@ void CMilitaryBarracksBehavior::HandleEventCanProduce(CEventEntityTypeGetBool& e
     if (CBarracksBuilding* barracks = GetBarracks()) event.Result = barracks->CanProduce(event.EntityType, false);
 }
 
+// The type comes in either unsigned value event: the player's recruiting
+// command sends the plain one.
 void CMilitaryBarracksBehavior::HandleEventProduce(Tw::CEvent& event) {
-    auto* value = dynamic_cast<CEventValueUnsignedB*>(&event);
     CBarracksBuilding* barracks = GetBarracks();
-    if (value != nullptr && barracks != nullptr) barracks->Produce(value->Value);
+    if (barracks == nullptr) return;
+    if (auto* value = dynamic_cast<CEventValueUnsignedB*>(&event)) {
+        barracks->Produce(value->Value);
+    } else if (auto* plain = dynamic_cast<CEventValueUnsigned*>(&event)) {
+        barracks->Produce(plain->Value);
+    }
 }
 
 void CMilitaryBarracksBehavior::HandleEventSetDisplayFlag(Tw::CEvent& event) {

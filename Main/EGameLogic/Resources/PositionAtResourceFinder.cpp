@@ -60,23 +60,26 @@ bool CPositionAtResourceFinder::IsParameterUsable(float parameter, int32_t secto
     return IsInsideEntityWorld(position) && GetPlayerSectorAtPosition(m_Player, m_SectorType, position) == sector;
 }
 
-std::vector<CEntity*> CPositionAtResourceFinder::CollectWorkers() const {
-    std::vector<CEntity*> workers;
+std::vector<CPositionAtResourceFinder::SWorkerSpot> CPositionAtResourceFinder::CollectWorkers() const {
+    std::vector<SWorkerSpot> workers;
     if (m_IgnoreOtherWorkers) return workers;
     if (const SAttachmentEntry* entry = m_Resource.ObserverEntities.FindEntry(ATTACHMENT_ENTITY_RESOURCE)) {
         for (const SAttachmentPair& pair : entry->Pairs) {
-            if (CEntity* worker = LookupEntity(static_cast<uint32_t>(pair.ID))) workers.push_back(worker);
+            CEntity* worker = LookupEntity(static_cast<uint32_t>(pair.ID));
+            if (worker == nullptr) continue;
+            CEventGetValueFloat query(kEventGetWorkerParameter);
+            // A worker that does not answer holds no spot (every spot is 0 or more).
+            query.Result = -1.0f;
+            worker->HandleEvent(query);
+            const int32_t sector = worker->GetPlayerSectorFor(m_Player, m_SectorType, kWorkerUnitSize);
+            workers.push_back(SWorkerSpot{query.Result, sector});
         }
     }
     return workers;
 }
 
-bool CPositionAtResourceFinder::HoldsParameter(CEntity& worker, float parameter) {
-    CEventGetValueFloat query(kEventGetWorkerParameter);
-    // A worker that does not answer holds no spot (every spot is 0 or more).
-    query.Result = -1.0f;
-    worker.HandleEvent(query);
-    return std::fabs(query.Result - parameter) <= kHeldTolerance;
+bool CPositionAtResourceFinder::SWorkerSpot::Holds(float parameter) const {
+    return std::fabs(Parameter - parameter) <= kHeldTolerance;
 }
 
 // ---- circle --------------------------------------------------------------------------------
@@ -89,7 +92,7 @@ C2DVector CPositionAtCircularResourceFinder::GetLocalPosition(float parameter) c
 float CPositionAtCircularResourceFinder::FindParameter(const C2DVector& worker) {
     m_WorkerSector = GetPlayerSectorAtPosition(m_Player, m_SectorType, worker);
     const float own = (m_Resource.GetPosition() + m_Center).GetAngleTo(worker);
-    const std::vector<CEntity*> workers = CollectWorkers();
+    const std::vector<SWorkerSpot> workers = CollectWorkers();
     float turn = 0.0f;
     for (;;) {
         std::array<float, 7> candidates;
@@ -98,7 +101,7 @@ float CPositionAtCircularResourceFinder::FindParameter(const C2DVector& worker) 
                          [own](float a, float b) { return std::fabs(a - own) < std::fabs(b - own); });
         for (float candidate : candidates) {
             const bool held = std::any_of(workers.begin(), workers.end(),
-                                          [candidate](CEntity* w) { return HoldsParameter(*w, candidate); });
+                                          [candidate](const SWorkerSpot& w) { return w.Holds(candidate); });
             if (!held && IsParameterUsable(candidate, m_WorkerSector)) return candidate;
         }
         if (turn != 0.0f && turn < kCircleLastTurn) return -1.0f;
@@ -114,14 +117,13 @@ C2DVector CPositionAtLinearResourceFinder::GetLocalPosition(float parameter) con
 }
 
 float CPositionAtLinearResourceFinder::FindParameter(const C2DVector& /*worker*/) {
-    const std::vector<CEntity*> workers = CollectWorkers();
+    const std::vector<SWorkerSpot> workers = CollectWorkers();
     float shift = 0.0f;
     for (;;) {
         for (int32_t i = 0; i < 7; ++i) {
             const float fraction = shift + static_cast<float>(i) / 7.0f;
-            const bool refused = std::any_of(workers.begin(), workers.end(), [&](CEntity* w) {
-                return HoldsParameter(*w, fraction) ||
-                       !IsParameterUsable(fraction, w->GetPlayerSectorFor(m_Player, m_SectorType, kWorkerUnitSize));
+            const bool refused = std::any_of(workers.begin(), workers.end(), [&](const SWorkerSpot& w) {
+                return w.Holds(fraction) || !IsParameterUsable(fraction, w.Sector);
             });
             if (!refused) return fraction;
         }

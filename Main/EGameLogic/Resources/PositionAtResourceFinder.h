@@ -42,9 +42,17 @@ public:
     bool IsParameterUsable(float parameter, int32_t sector) const;
 
 protected:
-    // The workers at the resource, none when other workers are ignored.
-    std::vector<CEntity*> CollectWorkers() const;
-    static bool HoldsParameter(CEntity& worker, float parameter);
+    // A worker at the resource: the spot it holds (-1 when it does not
+    // answer) and its own player sector.
+    struct SWorkerSpot {
+        float Parameter;
+        int32_t Sector;
+        // The worker holds the spot of the parameter.
+        bool Holds(float parameter) const;
+    };
+    // The workers at the resource, asked once each; none when other workers
+    // are ignored.
+    std::vector<SWorkerSpot> CollectWorkers() const;
 
     CEntity& m_Resource;
     bool m_IgnoreOtherWorkers;

@@ -316,6 +316,19 @@ TEST_F(BarracksTest, TheRallyPointStaysInTheApproachSector) {
     m_Sectors.SplitColumn = 55;
     EXPECT_EQ(barracks->GetRallyPoint(), C2DVector(5000, 4200));
 
+    // A position that is no number or lies far off any map is no rally
+    // point; the first such setting tells the scripts of the failure.
+    CBarracksBuilding* far = Barracks();
+    ASSERT_NE(far, nullptr);
+    const std::string farWho = "(1," + std::to_string(far->GetID()) + ")";
+    EXPECT_FALSE(far->SetRallyPoint(C2DVector(std::nanf(""), 4200)));
+    EXPECT_EQ(m_Battalions.Count("GameCallback_SetRallyPointFailed" + farWho), 1);
+    EXPECT_FALSE(far->SetRallyPoint(C2DVector(1e30f, -1e30f)));
+    EXPECT_EQ(far->GetRallyPoint(), C2DVector(5000, 4200));
+    // A stored rally point far off the map is derived again.
+    far->RallyPoint = C2DVector(-3e38f, 3e38f);
+    EXPECT_EQ(far->GetRallyPoint(), C2DVector(5000, 4200));
+
     // Without an approach sector the point is refused and nobody is told.
     m_Sectors.NoSectors = true;
     CBarracksBuilding* other = Barracks();
@@ -325,6 +338,11 @@ TEST_F(BarracksTest, TheRallyPointStaysInTheApproachSector) {
     EXPECT_EQ(other->RallyPoint, kept);
     EXPECT_TRUE(other->FirstSetRallyPoint);
     EXPECT_EQ(m_Battalions.Count("GameCallback_SetRallyPointFailed(1," + std::to_string(other->GetID()) + ")"), 0);
+    // Nor is an exit found around a rally point far off the map.
+    other->RallyPoint = C2DVector(4e9f, 4e9f);
+    C2DVector exit;
+    EXPECT_FALSE(other->FindExitPosition(nullptr, exit));
+    EXPECT_EQ(exit, other->RallyPoint);
 }
 
 // The exit cell keeps five cells clear around it without a unit; with no
@@ -375,6 +393,11 @@ TEST_F(BarracksTest, TheBehaviorAnswersAndForwardsItsEvents) {
     Send(*barracks, CEventValueUnsignedB(0x200D2, TypeCaptain));
     EXPECT_EQ(Gold(m_Castle), 110u);
     EXPECT_EQ(Wood(barracks), 11u);
+    // A player's recruiting command delivers its type in the plain unsigned
+    // value event.
+    Send(*barracks, CEventValueUnsigned(0x200D2, TypeCaptain));
+    EXPECT_EQ(Gold(m_Castle), 20u);
+    EXPECT_EQ(Wood(barracks), 2u);
 
     EXPECT_FALSE(behavior->GetSlotArgs().Flag);
     Send(*barracks, CEventValueBool(0x2006A, true));
@@ -447,6 +470,11 @@ TEST_F(BarracksTest, TheStoredFormRoundTripsAndRefusesBadValues) {
     std::string huge = BarracksXml("", false);
     huge.replace(huge.find("<BattalionSize>9"), 16, "<BattalionSize>100000");
     EXPECT_THROW(SetBarracksType(huge, TypeBadBarracks), Tw::CException);
+    // A type's rally point that is no number would make a barracks whose
+    // saved game cannot be read again.
+    std::string nowhere = BarracksXml("", false);
+    nowhere.replace(nowhere.find("<X>0</X><Y>-800</Y>"), 19, "<X>nan</X><Y>-800</Y>");
+    EXPECT_THROW(SetBarracksType(nowhere, TypeBadBarracks), Tw::CException);
 
     // A barracks whose type has plain upgradable props deletes itself.
     auto* wrong = Make<CBarracksBuilding>(TypeWorkshop);

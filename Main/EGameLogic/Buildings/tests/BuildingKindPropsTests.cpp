@@ -7,6 +7,7 @@
 #include "EGameLogic/Props/ModelSet.h"
 #include "EGameLogic/Resources/PositionAtResourceFinder.h"
 #include "EGameLogic/Testing/TypePropsFromXml.h"
+#include "TwLib/Errors/Exception.h"
 
 namespace BuildingTest {
 namespace {
@@ -47,6 +48,17 @@ TEST_F(BuildingKindProps, BridgeFarmAndGathererTypeFilesAreRead) {
     EXPECT_EQ(hunter->HuntablesCategory, game);
     EXPECT_EQ(hunter->OptionalHuntableCategory1, 0u);
     EXPECT_EQ(hunter->MaxEffectRange, 2500.0f);
+}
+
+TEST_F(BuildingKindProps, ABridgeAreaFarFromTheBridgeIsRefused) {
+    const auto area = [](const char* x) {
+        return std::string(kHouseXml) + "<BridgeAreas><BridgeArea><Blocked1><X>" + x +
+               "</X><Y>0</Y></Blocked1></BridgeArea></BridgeAreas>";
+    };
+    auto edge = Testing::ReadTypePropsFromXml<CBridgeProperties>(60, "B_TestBridge", area("-409600"));
+    ASSERT_EQ(edge->BridgeAreas.size(), 1u);
+    EXPECT_EQ(edge->BridgeAreas[0].Blocked1.X, -409600.0f);
+    EXPECT_THROW(Testing::ReadTypePropsFromXml<CBridgeProperties>(60, "B_TestBridge", area("1e9")), Tw::CException);
 }
 
 TEST_F(BuildingKindProps, TheWorkplaceIsRememberedUntilItBurnsOut) {

@@ -103,8 +103,10 @@ public:
                                   float /*orientation*/) {}
     // The terrain height of a hi-res node, -1 outside.
     virtual int32_t GetTerrainHeightAtCell(int32_t /*column*/, int32_t /*row*/) const { return -1; }
-    // Writes the bridge height of a low-res node (nothing outside).
-    virtual void SetBridgeHeight(int32_t /*lowX*/, int32_t /*lowY*/, int32_t /*height*/) {}
+    // Writes the bridge height of the low-res nodes x0 .. x1, y0 .. y1 (both
+    // included; nothing outside the grid).
+    virtual void SetBridgeHeights(int32_t /*x0*/, int32_t /*y0*/, int32_t /*x1*/, int32_t /*y1*/,
+                                  int32_t /*height*/) {}
     // The square carries the grid's repelling flag.
     virtual bool IsSquareRepelling(int32_t /*column*/, int32_t /*row*/) const { return false; }
     // The map's width in world units (its squares times 100).

@@ -10,6 +10,7 @@
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainLowRes.h"
 #include "EGameLogic/Search/EntityTests.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Testing/TypePropsFromXml.h"
@@ -110,6 +111,16 @@ TEST_F(BridgeEntity, ABuiltBridgeMakesItsAreaBridgeSquaresAtItsHeight) {
     EXPECT_EQ(Landscape().GetHeightAtPosition(C2DVector(3000, 3000)), 2200);
     EXPECT_EQ(Landscape().GetTerrainLowRes()->GetBridgeHeight(9, 9), 2200);  // 500 beyond the area
     EXPECT_EQ(Landscape().GetTerrainLowRes()->GetBridgeHeight(11, 7), 0);
+}
+
+TEST_F(BridgeEntity, BridgeHeightsReachingPastTheMapStopAtItsEdge) {
+    m_Bridge.BridgeAreas = {{C2DVector(-5000, -100), C2DVector(5000, 100)}};
+    ASSERT_NE(Make(kTestBridgeType, C2DVector(3000, 3000)), 0u);
+    const EGL::CTerrainLowRes& lowRes = *Landscape().GetTerrainLowRes();
+    ASSERT_EQ(lowRes.GetSizeX(), 17);
+    EXPECT_EQ(lowRes.GetBridgeHeight(-1, 7), 2200);
+    EXPECT_EQ(lowRes.GetBridgeHeight(17, 9), 2200);
+    EXPECT_EQ(lowRes.GetBridgeHeight(17, 10), 0);
 }
 
 TEST_F(BridgeEntity, AnUnfinishedBridgeAddsNoBridgeSquaresAndShowsItsStage) {
