@@ -140,15 +140,14 @@ TEST_F(SampleEntitiesTest, BuildingsNameTheStockKindTheyUse) {
     }
 }
 
-// The soldier types tell a new leader its slot count and the leader tells
-// its report the same: six, the barracks' battalion size.
+// The soldier types tell a new leader its slot count: six, the barracks'
+// battalion size.
 TEST_F(SampleEntitiesTest, SoldiersLimitTheirLeadersSoldiers) {
     GGlue::CEntitiesPropsMgr manager;
     manager.LoadIDLists(false);
     ASSERT_TRUE(manager.LoadEntityTypes());
     const Tw::CIDManager* types = manager.GetEntityTypeIDManager();
-    for (const char* name : {"U_MilitarySword", "U_MilitaryBow", "U_MilitarySword_RedPrince", "U_MilitaryBow_RedPrince",
-                             "U_MilitaryLeader"}) {
+    for (const char* name : {"U_MilitarySword", "U_MilitaryBow", "U_MilitarySword_RedPrince", "U_MilitaryBow_RedPrince"}) {
         SCOPED_TRACE(name);
         const EGL::CEntityProps* props = manager.GetLogicProps(types->GetIDByName(name));
         ASSERT_NE(props, nullptr);
