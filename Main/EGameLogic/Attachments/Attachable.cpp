@@ -77,6 +77,15 @@ void CAttachablePart::AttachEffect(int32_t type, uint32_t target, int32_t eventF
     Attach(ObservedEffects, EAttachableKind::Effect, type, target, eventForTarget, eventForThis);
 }
 
+uint32_t CAttachablePart::CollectAttachedIDs(CAttachmentList& list, int32_t type, std::vector<int32_t>& ids) {
+    if (list.IsEmpty()) return 0;
+    SAttachmentEntry* entry = list.FindEntry(type);
+    if (entry == nullptr) return 0;
+    ids.reserve(ids.size() + entry->Pairs.size());
+    for (const SAttachmentPair& pair : entry->Pairs) ids.push_back(pair.ID);
+    return static_cast<uint32_t>(entry->Pairs.size());
+}
+
 void CAttachablePart::DetachEntity(int32_t type, uint32_t target, bool notify) {
     SendEvent = notify;
     DetachObservedEntity(type, target);

@@ -11,6 +11,7 @@
 // the proxy telling the owner's identifier and kind.
 
 #include <cstdint>
+#include <vector>
 
 #include "EGameLogic/Attachments/AttachmentList.h"
 
@@ -80,6 +81,9 @@ public:
         return static_cast<uint32_t>(list.GetLast(type));
     }
     uint32_t GetAttachedEntityOfType(int32_t type) { return GetAttachedEntityOfType(ObservedEntities, type); }
+    // Appends the partner of every pair of the type to ids, in list order,
+    // and answers how many; 0 for an empty list.  The lookup counts a use.
+    static uint32_t CollectAttachedIDs(CAttachmentList& list, int32_t type, std::vector<int32_t>& ids);
     bool ObservesEntityOfType(int32_t type) { return ObservedEntities.Count(type) != 0; }
 
     // --- serialization ---------------------------------------------------------------------

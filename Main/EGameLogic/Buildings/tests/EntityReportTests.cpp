@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "EGameLogic/Attachments/LimitedAttachmentBehavior.h"
+#include "EGameLogic/Attachments/LimitedAttachmentBehaviorProps.h"
 #include "EGameLogic/Buildings/Castle.h"
 #include "EGameLogic/Buildings/Cathedral.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
@@ -35,6 +37,7 @@
 #include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Testing/AttachmentTypeNames.h"
 #include "EGameLogic/Testing/TypePropsFromXml.h"
 
 namespace BuildingTest {
@@ -103,18 +106,6 @@ public:
     uint32_t GetClassIdentifier() const override { return 0x5EC0A004u; }
     void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
     float GetPerformanceShareLeft() const override { return 0.4f; }
-};
-
-// Answers the soldier limit of a leader.
-class CSoldierLimit final : public IEventHandler {
-public:
-    explicit CSoldierLimit(int32_t limit) : m_Limit(limit) {}
-    void Handle(Tw::CEvent& event) override {
-        if (auto* query = dynamic_cast<CEventAttachmentTypeGetInteger*>(&event)) query->Result = m_Limit;
-    }
-
-private:
-    int32_t m_Limit;
 };
 
 class EntityReportTest : public CUpgradeWorld {
@@ -272,7 +263,14 @@ TEST_F(EntityReportTest, ASettlerReportsWhatItCarries) {
 
 TEST_F(EntityReportTest, ALeaderReportsItsBattalionsHealth) {
     CEntity* leader = Make<CSettler>(TypeWorkerSettler, C2DVector(3000, 8000));
-    leader->AddEventHandler(CEntityReportSettler::kQuerySoldierLimit, new CSoldierLimit(4));
+    // The leader's limited attachments allow 4 soldiers.
+    std::vector<std::unique_ptr<Tw::CIDManager>> names;
+    EGL::Testing::RegisterAttachmentTypeNames(names, {{"ATTACHMENT_LEADER_SOLDIER", ATTACHMENT_LEADER_SOLDIER}});
+    CLimitedAttachmentBehaviorProps limits;
+    limits.Attachments = {{"ATTACHMENT_LEADER_SOLDIER", 4, true}};
+    auto* limited = new CLimitedAttachmentBehavior();
+    limited->InitFromProperties(&limits);
+    leader->AddBehavior(limited);
     const int32_t maximum = leader->GetMaxHealth();
     ASSERT_GT(maximum, 0);
     leader->Health = maximum;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Attachments/LimitedAttachmentBehavior.h"
+#include "EGameLogic/Attachments/LimitedAttachmentBehaviorProps.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/AIInterface.h"
@@ -1269,22 +1271,18 @@ struct SAIInstalled {
     EGL::IAIInterface* Previous;
 };
 
-// Each new soldier answers the soldier limit of 8, as its limited
-// attachment behavior will: a battalion gets the count asked for, up to 8.
+// Each new soldier carries a limited attachment behavior allowing 8
+// soldiers: a battalion gets the count asked for, up to 8.
 TEST_F(CBattalionTest, ABattalionGetsItsSoldiersUpToTheLimitTheSoldierTells) {
-    class CLimitAnswering final : public CQuietAI {
-    public:
-        void EntityCreated(uint32_t id) override {
-            EGL::CEntity* entity = EGL::GetEntityManager()->LookupEntityByID(id);
-            if (entity != nullptr && entity->EntityType == CGameLogicTest::kOtherType) {
-                entity->AddEventHandler(0x18007, EGL::NewHandler<Tw::CEvent>(this, &CLimitAnswering::Answer));
-            }
-        }
-        void Answer(Tw::CEvent& event) {
-            auto* query = dynamic_cast<EGL::CEventAttachmentTypeGetInteger*>(&event);
-            if (query != nullptr && query->AttachmentType == EGL::ATTACHMENT_LEADER_SOLDIER) query->Result = 8;
-        }
-    } ai;
+    EGL::CLimitedAttachmentBehaviorProps limited;
+    limited.Class = EGL::CLimitedAttachmentBehavior::kClassId;
+    limited.Attachments = {{"ATTACHMENT_LEADER_SOLDIER", 8, true}};
+    m_OtherProps.Behaviors.push_back(&limited);
+    struct SRestore {
+        EGL::CEntityProps& Props;
+        ~SRestore() { Props.Behaviors.pop_back(); }
+    } restore{m_OtherProps};
+    CQuietAI ai;
     SAIInstalled installed(&ai);
     const std::pair<int32_t, uint32_t> cases[] = {{0, 8}, {3, 3}, {12, 8}, {1, 1}};
     int32_t player = 1;

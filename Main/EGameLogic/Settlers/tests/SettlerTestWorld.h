@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Attachments/LimitedAttachmentBehavior.h"
+#include "EGameLogic/Attachments/LimitedAttachmentBehaviorProps.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/Castle.h"
@@ -31,6 +33,7 @@
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Testing/LogicPropertyOverride.h"
+#include "EGameLogic/Testing/AttachmentTypeNames.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
 #include "EGameLogic/Testing/SerializedObject.h"
 #include "EGameLogic/Testing/TypePropsFromXml.h"
@@ -146,8 +149,8 @@ private:
     std::vector<uint32_t>& m_Events;
 };
 
-// The soldier side of a battalion as the fight behaviors keep it: answers
-// the slot count (0x18007) and links the leader to a soldier it is given.
+// The leader side of a battalion as the fight behaviors keep it: links the
+// leader to a soldier it is given (and answers a slot count when asked).
 class CLimitedAttachmentFake : public CBehavior {
 public:
     static constexpr uint32_t kClassId = 0x51AB0001u;
@@ -240,6 +243,9 @@ protected:
     void SetUp() override {
         LogicTest::CLogicWorld::SetUp();
         EGL::Testing::RegisterTypeFileIDManagers(m_MoreIDManagers, "SettlerTest");
+        // Soldiers name the leader link in their limited attachments.
+        EGL::Testing::RegisterAttachmentTypeNames(m_MoreIDManagers,
+                                                  {{"ATTACHMENT_LEADER_SOLDIER", ATTACHMENT_LEADER_SOLDIER}});
         Tw::CIDManager* armor = Tw::GetIDManagerByKey(kArmorClassIDManagerKey);
         if (armor->GetIDByName("ArmorClassNone") == 0) armor->RegisterID("ArmorClassNone", 1);
         Tw::CIDManager* models = Tw::GetIDManagerByKey(kModelsIDManagerKey);
@@ -341,7 +347,12 @@ protected:
     CMilitarySoldier* AddSoldierTo(CMilitaryLeader& leader, int32_t slots, C2DVector position,
                                    uint32_t type = TypeSword) {
         auto* soldier = Make<CMilitarySoldier>(type, position);
-        soldier->AddBehavior(new CLimitedAttachmentFake(slots));
+        // The soldier's limited attachments tell the leader its slot count.
+        auto& props = *m_LimitedProps.emplace_back(std::make_unique<CLimitedAttachmentBehaviorProps>());
+        props.Attachments = {{"ATTACHMENT_LEADER_SOLDIER", slots, true}};
+        auto* limited = new CLimitedAttachmentBehavior();
+        limited->InitFromProperties(&props);
+        soldier->AddBehavior(limited);
         CEventAddSoldier add(CMilitaryLeader::kEventAddSoldier, static_cast<int32_t>(soldier->GetID()), 0);
         leader.HandleEvent(add);
         return soldier;
@@ -376,6 +387,7 @@ protected:
     EntityTest::CTestTaskLists m_TaskLists;
     std::map<uint32_t, std::vector<uint32_t>> m_Events;
     std::vector<std::unique_ptr<Tw::CIDManager>> m_MoreIDManagers;
+    std::vector<std::unique_ptr<CLimitedAttachmentBehaviorProps>> m_LimitedProps;
     CLogicProperties m_Rules;
     SLogicPointers m_SavedPointers;
 };

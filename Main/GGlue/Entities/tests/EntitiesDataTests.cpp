@@ -9,6 +9,8 @@
 
 #include "EDisplay/Props/BehaviorProps.h"
 #include "EGameLogic/Animals/AnimalProps.h"
+#include "EGameLogic/Attachments/LimitedAttachmentBehavior.h"
+#include "EGameLogic/Attachments/LimitedAttachmentBehaviorProps.h"
 #include "EGameLogic/Buildings/BarracksBuilding.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Civil/StockBehaviors.h"
@@ -135,6 +137,30 @@ TEST_F(SampleEntitiesTest, BuildingsNameTheStockKindTheyUse) {
         EXPECT_EQ(stock->MaxAmountOnStock, c.Maximum) << c.Type;
         std::unique_ptr<Tw::IObject> behavior(Tw::GetClassFactory()->CreateObject(stock->Class));
         EXPECT_NE(dynamic_cast<EGL::CStockBehavior*>(behavior.get()), nullptr) << c.Type;
+    }
+}
+
+// The soldier types tell a new leader its slot count: six, the barracks'
+// battalion size.
+TEST_F(SampleEntitiesTest, SoldiersLimitTheirLeadersSoldiers) {
+    GGlue::CEntitiesPropsMgr manager;
+    manager.LoadIDLists(false);
+    ASSERT_TRUE(manager.LoadEntityTypes());
+    const Tw::CIDManager* types = manager.GetEntityTypeIDManager();
+    for (const char* name : {"U_MilitarySword", "U_MilitaryBow", "U_MilitarySword_RedPrince", "U_MilitaryBow_RedPrince"}) {
+        SCOPED_TRACE(name);
+        const EGL::CEntityProps* props = manager.GetLogicProps(types->GetIDByName(name));
+        ASSERT_NE(props, nullptr);
+        const EGL::CLimitedAttachmentBehaviorProps* limited = nullptr;
+        for (const EGL::CBehaviorProps* behavior : props->Behaviors) {
+            if (limited == nullptr) limited = dynamic_cast<const EGL::CLimitedAttachmentBehaviorProps*>(behavior);
+        }
+        ASSERT_NE(limited, nullptr);
+        EXPECT_EQ(limited->Class, EGL::CLimitedAttachmentBehavior::kClassId);
+        ASSERT_EQ(limited->Attachments.size(), 1u);
+        EXPECT_STREQ(limited->Attachments[0].Type.c_str(), "ATTACHMENT_LEADER_SOLDIER");
+        EXPECT_EQ(limited->Attachments[0].Limit, 6);
+        EXPECT_TRUE(limited->Attachments[0].IsActive);
     }
 }
 

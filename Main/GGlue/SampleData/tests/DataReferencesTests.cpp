@@ -184,6 +184,7 @@ const SReferenceRule kReferenceRules[] = {
     {"PlayerPatterns/Pattern", "free"},
     {"PreLoadModels/Folder", "free"},
     {"Class", "free"},
+    {"Attachment/Type", "free"},  // the logic's own attachment types
     {"AccessCategory", "free"},
     {"MilMetaFormationMemberType", "free"},
     {"PlayerSectorType", "free"},
