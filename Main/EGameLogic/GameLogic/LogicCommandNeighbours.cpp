@@ -5,6 +5,10 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Buildings/Cathedral.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
+#include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Buildings/Marketplace.h"
@@ -20,6 +24,21 @@ namespace EGL {
 namespace {
 
 constexpr float kNeighbourSquare = 100.0f;
+
+CBuilding* AsBuilding(CEntity& entity) { return dynamic_cast<CBuilding*>(&entity); }
+
+CUpgradableBuilding* AsUpgradable(CEntity& entity) { return dynamic_cast<CUpgradableBuilding*>(&entity); }
+
+CBuildingInhabitantAspect* InhabitantsOf(CEntity& entity) {
+    CBuilding* building = AsBuilding(entity);
+    return building != nullptr ? building->GetInhabitantAspect() : nullptr;
+}
+
+// The player's special building of the kind; null when the player has none.
+CEntity* PlayerBuilding(uint32_t (CEntityManager::*id)(int32_t) const, int32_t player) {
+    CEntityManager* manager = GetEntityManager();
+    return manager != nullptr ? manager->LookupEntityByID((manager->*id)(player)) : nullptr;
+}
 
 const CLandscapeBase* LandscapeOf(const CGameLogic& logic) {
     ILogicLandscape* landscape = logic.GetLandscape();
@@ -87,9 +106,7 @@ bool CLogicCommandNeighbours::IsBuilding(CEntity& entity) { return dynamic_cast<
 bool CLogicCommandNeighbours::IsMarketplace(CEntity& building) { return CastEntityToMarketplace(&building) != nullptr; }
 
 void CLogicCommandNeighbours::StartFestival(int32_t player, int32_t festival) {
-    CEntityManager* manager = GetEntityManager();
-    CMarketplace* marketplace =
-        manager != nullptr ? CastEntityToMarketplace(manager->LookupEntityByID(manager->GetMarketplaceID(player))) : nullptr;
+    CMarketplace* marketplace = CastEntityToMarketplace(PlayerBuilding(&CEntityManager::GetMarketplaceID, player));
     if (marketplace != nullptr && festival >= 0) marketplace->StartFestival(static_cast<uint32_t>(festival));
 }
 
@@ -120,6 +137,79 @@ void CLogicCommandNeighbours::SetGateState(CEntity& gate, int32_t state) {
     auto* wallGate = dynamic_cast<CWallGate*>(&gate);
     if (wallGate == nullptr || (state != CWallGate::GateAutomatic && state != CWallGate::GateOpen)) return;
     wallGate->SetGateAutomatic(state == CWallGate::GateAutomatic);
+}
+
+void CLogicCommandNeighbours::StartAlarm(CEntity& building, int32_t kind) {
+    if (CBuilding* made = AsBuilding(building)) made->StartAlarm(kind);
+}
+
+void CLogicCommandNeighbours::StopAlarm(CEntity& building, int32_t kind) {
+    if (CBuilding* made = AsBuilding(building)) made->StopAlarm(kind);
+}
+
+bool CLogicCommandNeighbours::CanKnockDown(CEntity& building) {
+    CBuilding* made = AsBuilding(building);
+    return made != nullptr && made->CanBeKnockedDown(true);
+}
+
+void CLogicCommandNeighbours::KnockDown(CEntity& building) {
+    if (CBuilding* made = AsBuilding(building)) made->KnockDown();
+}
+
+void CLogicCommandNeighbours::CancelKnockDownIfWaiting(CEntity& building) {
+    if (CBuilding* made = AsBuilding(building)) made->CancelKnockDownIfWaiting();
+}
+
+bool CLogicCommandNeighbours::GetUpgradeCosts(CEntity& building, int32_t kind, CGoodAmounts& costs) {
+    const CUpgradableBuilding* upgradable = AsUpgradable(building);
+    if (upgradable == nullptr || !upgradable->CanStartUpgrade(kind, false)) return false;
+    upgradable->GetUpgradeCosts(costs, kind);
+    return true;
+}
+
+void CLogicCommandNeighbours::StartUpgrade(CEntity& building, int32_t kind) {
+    if (CUpgradableBuilding* upgradable = AsUpgradable(building)) upgradable->StartUpgrade(kind);
+}
+
+void CLogicCommandNeighbours::CancelUpgrade(CEntity& building) {
+    if (CUpgradableBuilding* upgradable = AsUpgradable(building)) upgradable->CancelUpgradeIfPossible();
+}
+
+void CLogicCommandNeighbours::SetNeedAttentionThreshold(CEntity& building, int32_t need, float threshold) {
+    if (CBuildingInhabitantAspect* inhabitants = InhabitantsOf(building)) {
+        inhabitants->SetNeedAttentionThreshold(need, threshold);
+    }
+}
+
+void CLogicCommandNeighbours::SetNeedActive(CEntity& building, int32_t need, bool active) {
+    if (CBuildingInhabitantAspect* inhabitants = InhabitantsOf(building)) inhabitants->SetNeedActive(need, active);
+}
+
+void CLogicCommandNeighbours::StartSermon(int32_t player) {
+    if (CCathedral* cathedral = CastToCathedral(PlayerBuilding(&CEntityManager::GetCathedralID, player))) {
+        cathedral->StartSermon();
+    }
+}
+
+void CLogicCommandNeighbours::StartTaxCollection(int32_t player) {
+    if (CCastle* castle = CastToCastle(PlayerBuilding(&CEntityManager::GetHeadquartersID, player))) {
+        castle->StartTaxCollection();
+    }
+}
+
+int32_t CLogicCommandNeighbours::GetSoldierCount(CEntity& headquarters) {
+    const CCastle* castle = CastToCastle(&headquarters);
+    return castle != nullptr ? static_cast<int32_t>(castle->GetSoldierCount()) : 0;
+}
+
+int32_t CLogicCommandNeighbours::GetSoldierLimit(CEntity& headquarters) {
+    const CCastle* castle = CastToCastle(&headquarters);
+    return castle != nullptr ? static_cast<int32_t>(castle->GetSoldierLimit()) : 0;
+}
+
+void CLogicCommandNeighbours::AddToTreasury(CEntity& headquarters, int32_t gold) {
+    CCastle* castle = CastToCastle(&headquarters);
+    if (castle != nullptr && gold > 0) castle->AddToTreasury(static_cast<uint32_t>(gold));
 }
 
 bool CLogicCommandNeighbours::BuildWallFromPlan(CWallPlan& plan) {

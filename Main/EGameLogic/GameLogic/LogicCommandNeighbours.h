@@ -1,13 +1,15 @@
 #pragma once
 // EGL::CLogicCommandNeighbours: the command neighbour the game logic
-// installs for itself.  It answers from what the logic holds: the
-// buildings (their kind, construction, stopped state, alarms and door), the
-// landscape's blocking grid and its building placement check, and the
-// roads and the walls.  Work of subsystems the logic does not
-// hold yet (merchants, upgrades, needs, meta
-// formations, thief, worker and siege behaviors, construction sites) is
-// refused: queries answer no or nothing, so the commands that need it are
-// dropped after their checks, as without any neighbour.
+// installs for itself.  It hands the work to the real classes: the
+// buildings (their kind, construction, stopped state, alarms, knock-down,
+// upgrades, inhabitants' needs and door), the player's cathedral, castle and
+// marketplace, the stock behaviors, the landscape's blocking grid and its
+// building placement check, and the roads and the walls.  Work of
+// subsystems the logic does not hold yet (merchants, gatherer huntables,
+// theatre, trade posts, goods deliveries and gold sending, thief, geologist
+// and siege behaviors) is refused: queries answer no or nothing, so the
+// commands that need it are dropped after their checks, as without any
+// neighbour.
 
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/GameLogic/CommandNeighbours.h"
@@ -41,17 +43,21 @@ public:
 
     bool IsBuilding(CEntity& entity) override;
     bool IsAlarmActive(CEntity& building, int32_t kind) override;
-    void StartAlarm(CEntity&, int32_t) override {}
-    void StopAlarm(CEntity&, int32_t) override {}
+    void StartAlarm(CEntity& building, int32_t kind) override;
+    void StopAlarm(CEntity& building, int32_t kind) override;
     void SetBuildingStopped(CEntity& building, bool stopped) override;
-    bool CanKnockDown(CEntity&) override { return false; }
-    void KnockDown(CEntity&) override {}
-    void CancelKnockDownIfWaiting(CEntity&) override {}
-    bool GetUpgradeCosts(CEntity&, int32_t, CGoodAmounts&) override { return false; }
-    void StartUpgrade(CEntity&, int32_t) override {}
-    void CancelUpgrade(CEntity&) override {}
-    void SetNeedAttentionThreshold(CEntity&, int32_t, float) override {}
-    void SetNeedActive(CEntity&, int32_t, bool) override {}
+    // The building's knock-down test with feedback, then its request.
+    bool CanKnockDown(CEntity& building) override;
+    void KnockDown(CEntity& building) override;
+    void CancelKnockDownIfWaiting(CEntity& building) override;
+    // Upgradable buildings only: their can-upgrade test (not forced) and the
+    // costs of their next level.
+    bool GetUpgradeCosts(CEntity& building, int32_t kind, CGoodAmounts& costs) override;
+    void StartUpgrade(CEntity& building, int32_t kind) override;
+    void CancelUpgrade(CEntity& building) override;
+    // The needs of the building's inhabitants; nothing without inhabitants.
+    void SetNeedAttentionThreshold(CEntity& building, int32_t need, float threshold) override;
+    void SetNeedActive(CEntity& building, int32_t need, bool active) override;
     bool IsGathererBuilding(CEntity&) override { return false; }
     void SetOptionalHuntableActive(CEntity&, int32_t, bool) override {}
     bool IsMarketplace(CEntity& building) override;
@@ -59,8 +65,9 @@ public:
     void SetActiveTradeSlot(CEntity&, int32_t) override {}
     bool GetDoor(CEntity& building, C2DVector& door, C2DVector& leave) override;
 
-    void StartSermon(int32_t) override {}
-    void StartTaxCollection(int32_t) override {}
+    // The player's cathedral and headquarters, when they can.
+    void StartSermon(int32_t player) override;
+    void StartTaxCollection(int32_t player) override;
     // The player's marketplace starts the festival when it can.
     void StartFestival(int32_t player, int32_t festival) override;
 
@@ -96,10 +103,12 @@ public:
         return CWallManager::PlaceWallGateConstructionSite(plan);
     }
 
-    int32_t GetSoldierCount(CEntity&) override { return 0; }
-    int32_t GetSoldierLimit(CEntity&) override { return 0; }
+    // The castle's soldiers; 0 for other entities.
+    int32_t GetSoldierCount(CEntity& headquarters) override;
+    int32_t GetSoldierLimit(CEntity& headquarters) override;
     int32_t GetThiefGold(CEntity&) override { return 0; }
-    void AddToTreasury(CEntity&, int32_t) override {}
+    // Into the castle's treasury (up to its capacity); a negative amount adds nothing.
+    void AddToTreasury(CEntity& headquarters, int32_t gold) override;
     bool SendGeologist(CEntity&, CEntity&) override { return false; }
     void StopWork(CEntity&) override {}
     bool IsSiegeCartSource(uint32_t, uint32_t) override { return false; }
