@@ -42,32 +42,10 @@ constexpr uint32_t kAnimalFuzzKeys[] = {
 
 void AnimalFuzzSetUp() {
     static const bool done = [] {
-        for (uint32_t key : kAnimalFuzzKeys) {
-            if (Tw::FindIDManagerIndex(key) == 0) {
-                auto* ids = new Tw::CIDManager(key, "AnimalStateFuzz");
-                ids->RegisterID("First");
-                ids->RegisterID("Second");
-            }
-        }
+        TwFuzz::RegisterTwoNameIDManagers(kAnimalFuzzKeys, "AnimalStateFuzz");
         return EGL::CreateEntityManager() != nullptr;
     }();
     (void)done;
-}
-
-std::string AnimalFuzzWrite(Tw::IObject& object, uint32_t mode) {
-    return TwFuzz::WriteSerializedBlock("root", mode, [&](Tw::ISerializer* writer) { object.Serialize(writer, 1); });
-}
-
-bool AnimalFuzzRead(const uint8_t* data, size_t size, Tw::IObject& object) {
-    try {
-        std::unique_ptr<Tw::ISerializationReader> reader = TwFuzz::OpenSerializedInput(data, size);
-        reader->BeginOfBlock("root", 1, 1, 0);
-        object.Serialize(reader.get(), 1);
-        reader->EndOfBlock();
-    } catch (const Tw::CException&) {
-        return false;
-    }
-    return true;
 }
 
 bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -95,13 +73,7 @@ void DeleteAnimal(EGL::CEntity* entity) {
 
 template <class T>
 void AnimalFuzzRoundTrip(T& object, T& again) {
-    for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
-        const std::string written = AnimalFuzzWrite(object, mode);
-        if (!AnimalFuzzRead(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
-            !AnimalFuzzSame(object, again)) {
-            abort();
-        }
-    }
+    TwFuzz::RootBlockRoundTrip(object, again, [](const T& a, const T& b) { return AnimalFuzzSame(a, b); });
 }
 
 EGL::CAnimal* NewAnimal() { return dynamic_cast<EGL::CAnimal*>(EGL::NewEntityOfClass(EGL::CAnimal::kClassId)); }
@@ -122,9 +94,9 @@ void WriteAnimalFuzzSeeds() {
         animal->FleeSearchRange.SetMinRange(600.0f);
     }
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
-        TwFuzz::WriteSeed(folder, "props-" + std::to_string(mode), std::string(1, '\x01') + AnimalFuzzWrite(props, mode));
+        TwFuzz::WriteSeed(folder, "props-" + std::to_string(mode), std::string(1, '\x01') + TwFuzz::WriteRootBlock(props, mode));
         if (animal != nullptr) {
-            TwFuzz::WriteSeed(folder, "animal-" + std::to_string(mode), std::string(1, '\0') + AnimalFuzzWrite(*animal, mode));
+            TwFuzz::WriteSeed(folder, "animal-" + std::to_string(mode), std::string(1, '\0') + TwFuzz::WriteRootBlock(*animal, mode));
         }
     }
     exit(0);
@@ -142,14 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AnimalFuzzSetUp();
     if ((data[0] & 1) != 0) {
         EGL::CAnimalProps props;
-        if (!AnimalFuzzRead(data + 1, size - 1, props)) return 0;
+        if (!TwFuzz::ReadRootBlock(data + 1, size - 1, props)) return 0;
         EGL::CAnimalProps again;
         AnimalFuzzRoundTrip(props, again);
         return 0;
     }
     EGL::CAnimal* animal = NewAnimal();
     EGL::CAnimal* again = NewAnimal();
-    if (animal != nullptr && again != nullptr && AnimalFuzzRead(data + 1, size - 1, *animal)) {
+    if (animal != nullptr && again != nullptr && TwFuzz::ReadRootBlock(data + 1, size - 1, *animal)) {
         AnimalFuzzRoundTrip(*animal, *again);
     }
     DeleteAnimal(animal);

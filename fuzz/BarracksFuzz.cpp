@@ -23,24 +23,6 @@
 
 namespace {
 
-template <class T>
-bool BarracksFuzzRead(const uint8_t* data, size_t size, T& object) {
-    try {
-        std::unique_ptr<Tw::ISerializationReader> reader = TwFuzz::OpenSerializedInput(data, size);
-        reader->BeginOfBlock("root", 1, 1, 0);
-        object.Serialize(reader.get(), 1);
-        reader->EndOfBlock();
-    } catch (const Tw::CException&) {
-        return false;
-    }
-    return true;
-}
-
-template <class T>
-std::string BarracksFuzzWrite(T& object, uint32_t mode) {
-    return TwFuzz::WriteSerializedBlock("root", mode, [&](Tw::ISerializationWriter* writer) { object.Serialize(writer, 1); });
-}
-
 bool BarracksFuzzSame(const EGL::CBarracksBuildingProps& a, const EGL::CBarracksBuildingProps& b) {
     return a.ProducedUnitTypeList == b.ProducedUnitTypeList && a.ProduceBattalion == b.ProduceBattalion &&
            a.BattalionSize == b.BattalionSize && a.MaxNumberOfUpgrades == b.MaxNumberOfUpgrades;
@@ -56,11 +38,11 @@ bool BarracksFuzzSame(const EGL::CMilitaryBarracksBehaviorProps& a, const EGL::C
 template <class T>
 void BarracksFuzzProps(const uint8_t* data, size_t size) {
     T props;
-    if (!BarracksFuzzRead(data, size, props)) return;
+    if (!TwFuzz::ReadRootBlock(data, size, props)) return;
     for (uint32_t mode : TwFuzz::kSerializationModes) {
-        const std::string written = BarracksFuzzWrite(props, mode);
+        const std::string written = TwFuzz::WriteRootBlock(props, mode);
         T again;
-        if (!BarracksFuzzRead(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
+        if (!TwFuzz::ReadRootBlock(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
             !BarracksFuzzSame(props, again)) {
             abort();
         }
@@ -97,9 +79,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         behavior.StartAutoProduction = true;
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
-            BarracksFuzzSeed(folder, "barracks" + m, '\0', BarracksFuzzWrite(static_cast<EGL::CEntity&>(*barracks), mode));
-            BarracksFuzzSeed(folder, "props" + m, '\1', BarracksFuzzWrite(props, mode));
-            BarracksFuzzSeed(folder, "behavior" + m, '\2', BarracksFuzzWrite(behavior, mode));
+            BarracksFuzzSeed(folder, "barracks" + m, '\0', TwFuzz::WriteRootBlock(static_cast<EGL::CEntity&>(*barracks), mode));
+            BarracksFuzzSeed(folder, "props" + m, '\1', TwFuzz::WriteRootBlock(props, mode));
+            BarracksFuzzSeed(folder, "behavior" + m, '\2', TwFuzz::WriteRootBlock(behavior, mode));
         }
         delete barracks;
         exit(0);
@@ -115,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kind == 0) {
         auto* barracks = dynamic_cast<EGL::CBarracksBuilding*>(EGL::NewEntityOfClass(EGL::CBarracksBuilding::kClassId));
         if (barracks == nullptr) abort();
-        BarracksFuzzRead(data, size, static_cast<EGL::CEntity&>(*barracks));
+        TwFuzz::ReadRootBlock(data, size, static_cast<EGL::CEntity&>(*barracks));
         delete barracks;
     } else if (kind == 1) {
         BarracksFuzzProps<EGL::CBarracksBuildingProps>(data, size);

@@ -34,13 +34,7 @@ constexpr uint32_t kEntityStateFuzzKeys[] = {0x68D5322Du, 0xC861F72Du, 0x044356D
 
 EGL::CEntityManager* EntityStateFuzzManager() {
     static EGL::CEntityManager* manager = [] {
-        for (uint32_t key : kEntityStateFuzzKeys) {
-            if (Tw::FindIDManagerIndex(key) == 0) {
-                auto* ids = new Tw::CIDManager(key, "EntityStateFuzz");
-                ids->RegisterID("First");
-                ids->RegisterID("Second");
-            }
-        }
+        TwFuzz::RegisterTwoNameIDManagers(kEntityStateFuzzKeys, "EntityStateFuzz");
         return EGL::CreateEntityManager();
     }();
     return manager;

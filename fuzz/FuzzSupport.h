@@ -16,8 +16,10 @@
 #include <string>
 #include <string_view>
 
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystem.h"
 #include "TwLib/FileSystem/PathUtils.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/FileException.h"
 #include "TwLib/Streams/MemoryStream.h"
@@ -50,6 +52,59 @@ std::string WriteSerializedBlock(const char* block, uint32_t mode, Serialize&& s
         writer->Finish();
     }
     return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+}
+
+// Registers the ID managers of `keys` not there yet, each naming "First" and
+// "Second"; `owner` names the managers.
+template <size_t N>
+void RegisterTwoNameIDManagers(const uint32_t (&keys)[N], const char* owner) {
+    for (uint32_t key : keys) {
+        if (Tw::FindIDManagerIndex(key) == 0) {
+            auto* ids = new Tw::CIDManager(key, owner);
+            ids->RegisterID("First");
+            ids->RegisterID("Second");
+        }
+    }
+}
+
+// The bytes of `object` in `mode` as a "root" block of version 1.
+template <class T>
+std::string WriteRootBlock(T& object, uint32_t mode) {
+    return WriteSerializedBlock("root", mode, [&](Tw::ISerializationWriter* writer) { object.Serialize(writer, 1); });
+}
+
+// Reads a "root" block of version 1 from the input, `serialize` reading its
+// members; false when the input is bad (a Tw::CException).
+template <class Serialize>
+bool ReadRootBlockWith(const uint8_t* data, size_t size, Serialize&& serialize) {
+    try {
+        std::unique_ptr<Tw::ISerializationReader> reader = OpenSerializedInput(data, size);
+        reader->BeginOfBlock("root", 1, 1, 0);
+        serialize(reader.get());
+        reader->EndOfBlock();
+    } catch (const Tw::CException&) {
+        return false;
+    }
+    return true;
+}
+
+// Reads `object` from a "root" block of version 1; false when the input is bad.
+template <class T>
+bool ReadRootBlock(const uint8_t* data, size_t size, T& object) {
+    return ReadRootBlockWith(data, size, [&](Tw::ISerializationReader* reader) { object.Serialize(reader, 1); });
+}
+
+// Writes `object` in the XML and the binary form and reads each into `again`;
+// aborts when a read fails or `same(object, again)` says they differ.
+template <class T, class Same>
+void RootBlockRoundTrip(T& object, T& again, Same&& same) {
+    for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
+        const std::string written = WriteRootBlock(object, mode);
+        if (!ReadRootBlock(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
+            !same(object, again)) {
+            abort();
+        }
+    }
 }
 
 // The sample game data (TW_DATA_ROOT, else the repository's Data folder).

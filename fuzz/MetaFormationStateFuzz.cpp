@@ -29,16 +29,9 @@ std::string MetaFormationFuzzWrite(EGL::CMilMetaFormationManager* manager, uint3
 }
 
 bool MetaFormationFuzzRead(EGL::CMilMetaFormationManager* manager, const uint8_t* data, size_t size) {
-    try {
-        std::unique_ptr<Tw::ISerializationReader> reader = TwFuzz::OpenSerializedInput(data, size);
-        reader->BeginOfBlock("root", 1, 1, 0);
-        manager->SerializeState(reader.get());
-        reader->EndOfBlock();
-    } catch (const Tw::CException&) {
-        if (manager->GetNumberOfItems() != 0) abort();  // a failed read leaves the table empty
-        return false;
-    }
-    return true;
+    if (TwFuzz::ReadRootBlockWith(data, size, [manager](Tw::ISerializer* s) { manager->SerializeState(s); })) return true;
+    if (manager->GetNumberOfItems() != 0) abort();  // a failed read leaves the table empty
+    return false;
 }
 
 // Two formations with a free slot before them: one with members of every

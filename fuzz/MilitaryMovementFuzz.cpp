@@ -26,24 +26,6 @@ public:
     void MakeFinePath() { m_FinePath = CreateFinePath(); }
 };
 
-std::string MilFuzzWrite(CMilFuzzMovement& movement, uint32_t mode) {
-    return TwFuzz::WriteSerializedBlock("root", mode, [&](Tw::ISerializationWriter* writer) {
-        movement.Serialize(writer, 1);
-    });
-}
-
-bool MilFuzzRead(const uint8_t* data, size_t size, CMilFuzzMovement& movement) {
-    try {
-        std::unique_ptr<Tw::ISerializationReader> reader = TwFuzz::OpenSerializedInput(data, size);
-        reader->BeginOfBlock("root", 1, 1, 0);
-        movement.Serialize(reader.get(), 1);
-        reader->EndOfBlock();
-    } catch (const Tw::CException&) {
-        return false;
-    }
-    return true;
-}
-
 bool MilFuzzSame(const CMilFuzzMovement& a, const CMilFuzzMovement& b) {
     const EGL::CMilitaryWaypointRing& x = a.GetRing();
     const EGL::CMilitaryWaypointRing& y = b.GetRing();
@@ -72,7 +54,7 @@ void WriteMilFuzzSeeds() {
     movement.ZeroStepCounter = 2;
     movement.CoarsePath.GetWaypoints().SetSingle(0x00050007u, 12);
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
-        TwFuzz::WriteSeed(folder, "military-movement-" + std::to_string(mode), MilFuzzWrite(movement, mode));
+        TwFuzz::WriteSeed(folder, "military-movement-" + std::to_string(mode), TwFuzz::WriteRootBlock(movement, mode));
     }
     exit(0);
 }
@@ -87,11 +69,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     CMilFuzzMovement movement;
-    if (!MilFuzzRead(data, size, movement)) return 0;
+    if (!TwFuzz::ReadRootBlock(data, size, movement)) return 0;
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
-        const std::string written = MilFuzzWrite(movement, mode);
+        const std::string written = TwFuzz::WriteRootBlock(movement, mode);
         CMilFuzzMovement again;
-        if (!MilFuzzRead(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
+        if (!TwFuzz::ReadRootBlock(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
             !MilFuzzSame(movement, again)) {
             abort();
         }

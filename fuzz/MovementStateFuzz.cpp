@@ -45,15 +45,8 @@ std::string MoveFuzzWrite(uint8_t kind, SMoveFuzzState& state, uint32_t mode) {
 }
 
 bool MoveFuzzRead(uint8_t kind, const uint8_t* data, size_t size, SMoveFuzzState& state) {
-    try {
-        std::unique_ptr<Tw::ISerializationReader> reader = TwFuzz::OpenSerializedInput(data, size);
-        reader->BeginOfBlock("root", 1, 1, 0);
-        MoveFuzzSerialize(kind, reader.get(), state);
-        reader->EndOfBlock();
-    } catch (const Tw::CException&) {
-        return false;
-    }
-    return true;
+    return TwFuzz::ReadRootBlockWith(data, size,
+                                     [&](Tw::ISerializationReader* reader) { MoveFuzzSerialize(kind, reader, state); });
 }
 
 bool MoveFuzzSame(uint8_t kind, const SMoveFuzzState& a, const SMoveFuzzState& b) {

@@ -126,15 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EScr::CLuaStateSpecificTriggerSystem& system = *EScr::GetScriptTriggerSystem()->GetStateSystemAt(0);
     if (!state->RunString(kTriggerFuzzSeedScripts[0])) abort();
     const std::string before = TriggerFuzzSave(system, Tw::SerializationModeXml);
-    bool loaded = false;
-    try {
-        std::unique_ptr<Tw::ISerializationReader> reader = TwFuzz::OpenSerializedInput(data, size);
-        reader->BeginOfBlock("root", 1, 1, 0);
-        EScr::SerializeTriggerSystemPart(reader.get(), system);
-        reader->EndOfBlock();
-        loaded = true;
-    } catch (const Tw::CException&) {
-    }
+    const bool loaded = TwFuzz::ReadRootBlockWith(
+        data, size, [&](Tw::ISerializationReader* reader) { EScr::SerializeTriggerSystemPart(reader, system); });
     if (!loaded && TriggerFuzzSave(system, Tw::SerializationModeXml) != before) {
         fprintf(stderr, "ScriptTriggerStateFuzz: a refused part changed the triggers\n");
         abort();

@@ -39,28 +39,10 @@ constexpr uint32_t kSettlerFuzzKeys[] = {
 
 void SettlerFuzzSetUp() {
     static const bool done = [] {
-        for (uint32_t key : kSettlerFuzzKeys) {
-            if (Tw::FindIDManagerIndex(key) == 0) {
-                auto* ids = new Tw::CIDManager(key, "SettlerStateFuzz");
-                ids->RegisterID("First");
-                ids->RegisterID("Second");
-            }
-        }
+        TwFuzz::RegisterTwoNameIDManagers(kSettlerFuzzKeys, "SettlerStateFuzz");
         return EGL::CreateEntityManager() != nullptr;
     }();
     (void)done;
-}
-
-std::string SettlerFuzzWrite(Tw::IObject& object, uint32_t mode) {
-    Tw::CMemoryStream out;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &out, false));
-        writer->BeginOfBlock("root", 1, 1, 0);
-        object.Serialize(writer.get(), 1);
-        writer->EndOfBlock();
-        writer->Finish();
-    }
-    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
 }
 
 bool SettlerFuzzRead(const uint8_t* data, size_t size, Tw::IObject& object) {
@@ -100,7 +82,7 @@ void DeleteEntity(EGL::CEntity* entity) {
 template <class T>
 void SettlerFuzzRoundTrip(T& object, T& again) {
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
-        const std::string written = SettlerFuzzWrite(object, mode);
+        const std::string written = TwFuzz::WriteRootBlock(object, mode);
         if (!SettlerFuzzRead(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
             !SettlerFuzzSame(object, again)) {
             abort();
@@ -118,9 +100,9 @@ void WriteSettlerFuzzSeeds() {
     props.HealingSeconds = 4;
     auto* leader = dynamic_cast<EGL::CMilitaryLeader*>(EGL::NewEntityOfClass(EGL::CMilitaryLeader::kClassId));
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
-        TwFuzz::WriteSeed(folder, "props-" + std::to_string(mode), std::string(1, '\x01') + SettlerFuzzWrite(props, mode));
+        TwFuzz::WriteSeed(folder, "props-" + std::to_string(mode), std::string(1, '\x01') + TwFuzz::WriteRootBlock(props, mode));
         if (leader != nullptr) {
-            TwFuzz::WriteSeed(folder, "leader-" + std::to_string(mode), std::string(1, '\0') + SettlerFuzzWrite(*leader, mode));
+            TwFuzz::WriteSeed(folder, "leader-" + std::to_string(mode), std::string(1, '\0') + TwFuzz::WriteRootBlock(*leader, mode));
         }
     }
     exit(0);
