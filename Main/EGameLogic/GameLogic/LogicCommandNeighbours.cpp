@@ -25,9 +25,9 @@ namespace {
 
 constexpr float kNeighbourSquare = 100.0f;
 
-CBuilding* AsBuilding(CEntity& entity) { return dynamic_cast<CBuilding*>(&entity); }
+CBuilding* AsBuilding(CEntity& entity) { return CEntity::CastEntityToBuilding(&entity); }
 
-CUpgradableBuilding* AsUpgradable(CEntity& entity) { return dynamic_cast<CUpgradableBuilding*>(&entity); }
+CUpgradableBuilding* AsUpgradable(CEntity& entity) { return CastEntityToUpgradableBuilding(&entity); }
 
 CBuildingInhabitantAspect* InhabitantsOf(CEntity& entity) {
     CBuilding* building = AsBuilding(entity);
@@ -90,7 +90,7 @@ bool CLogicCommandNeighbours::FindFreePlace(uint32_t type, const C2DVector& near
 }
 
 bool CLogicCommandNeighbours::IsConstructionComplete(CEntity& building) {
-    const auto* made = dynamic_cast<const CBuilding*>(&building);
+    const CBuilding* made = AsBuilding(building);
     return made != nullptr && made->IsConstructionComplete();
 }
 
@@ -101,7 +101,7 @@ void CLogicCommandNeighbours::RemoveFromStock(CEntity& entity, bool inStock, uin
     if (stock != nullptr) stock->RemoveGood(CGoodAmount(goodType, amount), true);
 }
 
-bool CLogicCommandNeighbours::IsBuilding(CEntity& entity) { return dynamic_cast<CBuilding*>(&entity) != nullptr; }
+bool CLogicCommandNeighbours::IsBuilding(CEntity& entity) { return AsBuilding(entity) != nullptr; }
 
 bool CLogicCommandNeighbours::IsMarketplace(CEntity& building) { return CastEntityToMarketplace(&building) != nullptr; }
 
@@ -111,17 +111,17 @@ void CLogicCommandNeighbours::StartFestival(int32_t player, int32_t festival) {
 }
 
 bool CLogicCommandNeighbours::IsAlarmActive(CEntity& building, int32_t kind) {
-    const auto* made = dynamic_cast<const CBuilding*>(&building);
+    const CBuilding* made = AsBuilding(building);
     if (made == nullptr) return false;
     return kind == 1 ? made->FireAlarmActive : kind == 2 && made->RepairAlarmActive;
 }
 
 void CLogicCommandNeighbours::SetBuildingStopped(CEntity& building, bool stopped) {
-    if (auto* made = dynamic_cast<CBuilding*>(&building)) made->SetStopped(stopped);
+    if (CBuilding* made = AsBuilding(building)) made->SetStopped(stopped);
 }
 
 bool CLogicCommandNeighbours::GetDoor(CEntity& building, C2DVector& door, C2DVector& leave) {
-    auto* made = dynamic_cast<CBuilding*>(&building);
+    CBuilding* made = AsBuilding(building);
     if (made == nullptr) return false;
     door = made->GetDoorPosition();
     leave = made->GetFreeLeavePosition();

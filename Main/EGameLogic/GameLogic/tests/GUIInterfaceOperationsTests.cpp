@@ -1,6 +1,7 @@
 // The GUI interface's fight, resource, upgrade-group and building-type
-// queries over a game logic with a new map: real fight behaviours (with the
-// acceptance of targets and a siege tower's battalion test stubbed), a
+// queries over a game logic with a new map: real fight behaviours, test
+// doubles for what belongs to fight behaviours not built yet (a walking
+// unit's acceptance of targets, a siege tower's battalion test), a
 // recording walk-distance service and a building-type neighbour.
 
 #include <gtest/gtest.h>
