@@ -1,6 +1,7 @@
 #include "EGameLogic/Resources/ResourceDoodad.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/ResourceDoodadCreator.h"
@@ -180,9 +181,11 @@ void CResourceDoodad::Geologist_Refill() {
     const float low = constants->GeologistRefillMineMin;
     const float high = constants->GeologistRefillMineMax;
     float factor = low;
-    if (high > low) {
-        factor = std::clamp(low + GetLogicRandom16(kRefillTrace).RandomFloat(0.0f, high - low), 0.0f, 1.0f);
-    }
+    if (high > low) factor = low + GetLogicRandom16(kRefillTrace).RandomFloat(0.0f, high - low);
+    // The factors come from the constants file: a bad one refills nothing
+    // rather than an amount beyond the capacity.
+    if (!std::isfinite(factor)) return;
+    factor = std::clamp(factor, 0.0f, 1.0f);
     const uint32_t amount = static_cast<uint32_t>(factor * static_cast<float>(GetRefillCapacity()));
     if (amount == 0) return;
     ++Geologist_Refills;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,6 +328,23 @@ TEST_F(GeologistRefillTest, ARefillDrawsBetweenTheFactorsAndAZeroRefillChangesNo
     EXPECT_EQ(poor->Amount, 0u);
     EXPECT_EQ(poor->Geologist_Refills, 0u);
     EXPECT_EQ(poor->ModelID, kDepleted);
+}
+
+// Factors from a broken constants file: above 1 refills to the capacity at
+// most, below 0 or not a number refills nothing.
+TEST_F(GeologistRefillTest, BadRefillFactorsStayWithinTheCapacity) {
+    const struct {
+        float min, max;
+        uint32_t amount;
+    } cases[] = {{5.0f, 5.0f, 10u}, {-3.0f, -3.0f, 0u}, {NAN, NAN, 0u}, {1e30f, 1e30f, 10u}};
+    for (const auto& c : cases) {
+        m_Constants->GeologistRefillMineMin = c.min;
+        m_Constants->GeologistRefillMineMax = c.max;
+        CResourceDoodad* mine = EmptyMine();
+        ASSERT_NE(mine, nullptr);
+        mine->Geologist_Refill();
+        EXPECT_EQ(mine->Amount, c.amount) << c.min;
+    }
 }
 
 TEST_F(GeologistRefillTest, OnlyMinesWithTheAddOnConstantsAreRefillable) {
