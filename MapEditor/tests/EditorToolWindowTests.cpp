@@ -21,48 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "MapEditor/tests/EditorProgramHome.h"
 #include "Platform/Gfx/Image/Image.h"
 #include "Platform/Gfx/Image/Png.h"
 #include "Platform/TestSupport/X11Program.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program's environment: the user's folders inside a fresh home, its
-// own leak check off (LeakSanitizer's tracer can crash at exit on a loaded
-// machine; the unit tests keep theirs).
-struct SToolWindowHome {
-    fs::path Home;
-    std::vector<std::string> Variables;
-    std::vector<char*> Environment;
-
-    SToolWindowHome() {
-        Home = fs::path(::testing::TempDir()) / ("editor-tools-" + std::to_string(getpid()));
-        fs::remove_all(Home);
-        fs::create_directories(Home);
-        Variables = {"XDG_DOCUMENTS_DIR=" + (Home / "Documents").string(),
-                     "XDG_CONFIG_HOME=" + (Home / "config").string(),
-                     "XDG_CONFIG_DIRS=" + (Home / "machine").string()};
-        std::string asan;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0) {
-                asan = *entry + 13;
-                continue;
-            }
-            Environment.push_back(*entry);
-        }
-        Variables.push_back("ASAN_OPTIONS=" + (asan.empty() ? asan : asan + ":") + "detect_leaks=0");
-        for (std::string& variable : Variables) Environment.push_back(variable.data());
-        Environment.push_back(nullptr);
-    }
-    ~SToolWindowHome() {
-        std::error_code ignored;
-        fs::remove_all(Home, ignored);
-    }
-};
 
 // A key typed as a user types it, with Ctrl held when asked.
 void TypeKey(Display* display, KeySym key, bool control) {
@@ -112,7 +78,7 @@ TEST(EditorToolWindow, TheShortcutsPickTheToolsAndTheirDialogsFollow) {
     ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
-    SToolWindowHome run;
+    TwEditorTest::SProgramHome run("editor-tools");
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_MAPEDITOR, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
     const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor - maps\\sample (", 120);

@@ -19,10 +19,6 @@ void* CRwMover::CastToIdentifier(uint32_t interfaceId) {
     }
 }
 
-IMoverHost* CRwMover::Host() const {
-    Tw::IObject* target = m_Tool.GetTarget();
-    return target != nullptr ? static_cast<IMoverHost*>(target->CastToIdentifier(kMoverHostId)) : nullptr;
-}
 
 void CRwMover::MoveBy(float dx, float dy) {
     if (IMoverHost* host = Host()) host->MoveBy(dx, dy);

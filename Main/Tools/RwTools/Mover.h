@@ -37,7 +37,7 @@ public:
     bool IsGrabbed() const { return m_Grabbed; }
 
 private:
-    IMoverHost* Host() const;
+    IMoverHost* Host() const { return m_Tool.GetTargetPart<IMoverHost>(kMoverHostId); }
     // Projects the point into the grab point; keeps a grab while the
     // ground is hit, else asks the host about the nearest pick.
     bool GrabTest(int32_t x, int32_t y);

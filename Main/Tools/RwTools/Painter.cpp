@@ -20,10 +20,6 @@ void* CRwPainter::CastToIdentifier(uint32_t interfaceId) {
     }
 }
 
-IPainterHost* CRwPainter::Host() const {
-    Tw::IObject* target = m_Tool.GetTarget();
-    return target != nullptr ? static_cast<IPainterHost*>(target->CastToIdentifier(kPainterHostId)) : nullptr;
-}
 
 bool CRwPainter::PaintAt(float x, float y, uint32_t keyData) {
     IPainterHost* host = Host();

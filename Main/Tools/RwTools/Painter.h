@@ -39,7 +39,7 @@ public:
     EToolsManager::CSimpleTool& GetSimpleTool() { return m_Tool; }
 
 private:
-    IPainterHost* Host() const;
+    IPainterHost* Host() const { return m_Tool.GetTargetPart<IPainterHost>(kPainterHostId); }
     // The cursor shown at the ground point under the mouse when the host
     // calls it valid (the point given), else hidden.
     bool ValidGroundPoint(IPainterHost& host, int32_t x, int32_t y, Platform::Kit::Vec3& point);

@@ -144,10 +144,6 @@ uint32_t CRwPicker::PickAtHost(PickResults& results, int32_t x, int32_t y, IPick
     return PickInWorld(results, host != nullptr ? host->GetPickCamera(x, y, filter) : nullptr, x, y, filter);
 }
 
-IPickerHost* CRwPicker::Host() const {
-    Tw::IObject* target = m_Tool.GetTarget();
-    return target != nullptr ? static_cast<IPickerHost*>(target->CastToIdentifier(kPickerHostId)) : nullptr;
-}
 
 bool CRwPicker::HandleInput(const Tw::CInputEvent& event, Tw::IObject* handledBy) {
     const Tw::CMouseEvent* mouse = AsMouseEvent(event);

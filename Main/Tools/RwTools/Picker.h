@@ -44,7 +44,7 @@ public:
     bool HasPressedHit() const { return m_Pressed.has_value(); }
 
 private:
-    IPickerHost* Host() const;
+    IPickerHost* Host() const { return m_Tool.GetTargetPart<IPickerHost>(kPickerHostId); }
 
     EToolsManager::CSimpleTool m_Tool{kPickerHostId};
     // The hit under the left button since it went down (a copy: the pick

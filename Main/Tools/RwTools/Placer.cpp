@@ -28,10 +28,6 @@ void* CRwPlacer_NoSingelton::CastToIdentifier(uint32_t interfaceId) {
     return CRwPlacer::CastToIdentifier(interfaceId);
 }
 
-IPlacerHost* CRwPlacer::Host() const {
-    Tw::IObject* target = m_Tool.GetTarget();
-    return target != nullptr ? static_cast<IPlacerHost*>(target->CastToIdentifier(kPlacerHostId)) : nullptr;
-}
 
 void CRwPlacer::SetRenderable(IRenderable* renderable) {
     m_Preview = renderable;

@@ -37,7 +37,7 @@ public:
     EToolsManager::CSimpleTool& GetSimpleTool() { return m_Tool; }
 
 private:
-    IPlacerHost* Host() const;
+    IPlacerHost* Host() const { return m_Tool.GetTargetPart<IPlacerHost>(kPlacerHostId); }
     void UpdatePreview();
     void Place(uint32_t modifiers);
 

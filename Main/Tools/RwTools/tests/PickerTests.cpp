@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -107,6 +108,21 @@ protected:
             AddBox(box);
         }
     }
+    // Every `step`th pixel from `first` in both directions: the pixel, its
+    // ray, what the brute force finds and what the picker answers.
+    using PixelCheck = std::function<void(int32_t x, int32_t y, const Kit::Line& ray,
+                                          const std::vector<SBruteHit>& triangles, const PickResults& results)>;
+    void ForEachPixel(int32_t first, int32_t step, IPickFilter* filter, const PixelCheck& check) {
+        for (int32_t py = first; py < kRasterHeight; py += step) {
+            for (int32_t px = first; px < kRasterWidth; px += step) {
+                Kit::Line ray{};
+                ASSERT_NE(Camera->CalcPixelRay(&ray, {float(px), float(py)}), nullptr);
+                PickResults results;
+                ASSERT_EQ(Picker.PickInWorld(results, Camera, px, py, filter), results.size());
+                check(px, py, ray, BruteForce(ray, Boxes, Clumps), results);
+            }
+        }
+    }
     std::vector<SBox> Boxes;
     CRwPicker Picker;
 };
@@ -115,30 +131,23 @@ TEST_F(PickerScene, TriangleTestedPicksMatchABruteForceRayTestOverEveryTriangle)
     BuildScene();
     CAllLarge allLarge;
     uint32_t raysWithHits = 0, overlapping = 0;
-    for (int32_t py = 0; py < kRasterHeight; py += 6) {
-        for (int32_t px = 0; px < kRasterWidth; px += 6) {
-            Kit::Line ray{};
-            ASSERT_NE(Camera->CalcPixelRay(&ray, {float(px), float(py)}), nullptr);
-            const std::vector<SBruteHit> expected = BruteForce(ray, Boxes, Clumps);
-            PickResults results;
-            const uint32_t count = Picker.PickInWorld(results, Camera, px, py, &allLarge);
-            ASSERT_EQ(count, results.size());
-            ASSERT_EQ(results.size(), expected.size()) << "pixel " << px << "," << py;
-            for (size_t i = 0; i < expected.size(); ++i) {
-                EXPECT_EQ(results[i]->Atomic, expected[i].Atomic) << "pixel " << px << "," << py << " hit " << i;
-                EXPECT_NEAR(results[i]->Distance, expected[i].Fraction, 2e-5f) << "pixel " << px << "," << py;
-                EXPECT_NE(std::find(expected[i].Triangles.begin(), expected[i].Triangles.end(), results[i]->Triangle),
-                          expected[i].Triangles.end())
-                    << "pixel " << px << "," << py << ": triangle " << results[i]->Triangle;
-                const Kit::Vec3 at = ray.start + (ray.end - ray.start) * expected[i].Fraction;
-                EXPECT_NEAR(results[i]->Point.x, at.x, 0.5f);
-                EXPECT_NEAR(results[i]->Point.y, at.y, 0.5f);
-                EXPECT_NEAR(results[i]->Point.z, at.z, 0.5f);
-            }
-            raysWithHits += expected.empty() ? 0 : 1;
-            overlapping += expected.size() > 1 ? 1 : 0;
+    ForEachPixel(0, 6, &allLarge, [&](int32_t px, int32_t py, const Kit::Line& ray,
+                                      const std::vector<SBruteHit>& expected, const PickResults& results) {
+        ASSERT_EQ(results.size(), expected.size()) << "pixel " << px << "," << py;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(results[i]->Atomic, expected[i].Atomic) << "pixel " << px << "," << py << " hit " << i;
+            EXPECT_NEAR(results[i]->Distance, expected[i].Fraction, 2e-5f) << "pixel " << px << "," << py;
+            EXPECT_NE(std::find(expected[i].Triangles.begin(), expected[i].Triangles.end(), results[i]->Triangle),
+                      expected[i].Triangles.end())
+                << "pixel " << px << "," << py << ": triangle " << results[i]->Triangle;
+            const Kit::Vec3 at = ray.start + (ray.end - ray.start) * expected[i].Fraction;
+            EXPECT_NEAR(results[i]->Point.x, at.x, 0.5f);
+            EXPECT_NEAR(results[i]->Point.y, at.y, 0.5f);
+            EXPECT_NEAR(results[i]->Point.z, at.z, 0.5f);
         }
-    }
+        raysWithHits += expected.empty() ? 0 : 1;
+        overlapping += expected.size() > 1 ? 1 : 0;
+    });
     // The scene is dense enough that the comparison says something.
     EXPECT_GT(raysWithHits, 200u);
     EXPECT_GT(overlapping, 50u);
@@ -147,44 +156,38 @@ TEST_F(PickerScene, TriangleTestedPicksMatchABruteForceRayTestOverEveryTriangle)
 TEST_F(PickerScene, SmallAtomicsGoByTheirSphereAndLargeOnesByTheirTriangles) {
     BuildScene();
     uint32_t largeSphereOnly = 0, smallSphereOnly = 0;
-    for (int32_t py = 1; py < kRasterHeight; py += 5) {
-        for (int32_t px = 1; px < kRasterWidth; px += 5) {
-            Kit::Line ray{};
-            ASSERT_NE(Camera->CalcPixelRay(&ray, {float(px), float(py)}), nullptr);
-            const std::vector<SBruteHit> triangles = BruteForce(ray, Boxes, Clumps);
-            PickResults results;
-            Picker.PickInWorld(results, Camera, px, py, nullptr);
-            for (size_t i = 1; i < results.size(); ++i) EXPECT_LE(results[i - 1]->Distance, results[i]->Distance);
-            for (size_t b = 0; b < Boxes.size(); ++b) {
-                Kit::Atomic* atomic = Clumps[b]->Atomics()[0];
-                const auto record = std::find_if(results.begin(), results.end(),
-                                                 [&](const SPickRecord* r) { return r->Atomic == atomic; });
-                const auto hit = std::find_if(triangles.begin(), triangles.end(),
-                                              [&](const SBruteHit& h) { return h.Atomic == atomic; });
-                // The sphere the kit gives the atomic, met by the segment?
-                const Kit::Sphere sphere = *atomic->GetWorldBoundingSphere();
-                const Kit::Vec3 d = ray.end - ray.start, m = ray.start - sphere.center;
-                const auto dot = [](const Kit::Vec3& p, const Kit::Vec3& q) {
-                    return double(p.x) * q.x + double(p.y) * q.y + double(p.z) * q.z;
-                };
-                const double a = dot(d, d), bb = dot(m, d), c = dot(m, m) - double(sphere.radius) * sphere.radius;
-                const double disc = bb * bb - a * c;
-                const bool sphereMet = Boxes[b].Pickable && disc >= 0 && (-bb - std::sqrt(disc)) / a < 1 &&
-                                       (-bb + std::sqrt(disc)) / a >= 0;
-                if (sphere.radius > kLargeAtomicRadius) {
-                    // By the triangles: no record where only the sphere is met.
-                    ASSERT_EQ(record != results.end(), hit != triangles.end()) << "large box " << b;
-                    if (hit != triangles.end()) EXPECT_NEAR((*record)->Distance, hit->Fraction, 2e-5f);
-                    largeSphereOnly += sphereMet && hit == triangles.end() ? 1 : 0;
-                } else {
-                    ASSERT_EQ(record != results.end(), sphereMet) << "small box " << b;
-                    if (hit != triangles.end()) EXPECT_LE((*record)->Distance, hit->Fraction + 1e-5f);
-                    if (record != results.end()) EXPECT_EQ((*record)->Triangle, 0);
-                    smallSphereOnly += sphereMet && hit == triangles.end() ? 1 : 0;
-                }
+    ForEachPixel(1, 5, nullptr, [&](int32_t, int32_t, const Kit::Line& ray, const std::vector<SBruteHit>& triangles,
+                                    const PickResults& results) {
+        for (size_t i = 1; i < results.size(); ++i) EXPECT_LE(results[i - 1]->Distance, results[i]->Distance);
+        for (size_t b = 0; b < Boxes.size(); ++b) {
+            Kit::Atomic* atomic = Clumps[b]->Atomics()[0];
+            const auto record = std::find_if(results.begin(), results.end(),
+                                             [&](const SPickRecord* r) { return r->Atomic == atomic; });
+            const auto hit = std::find_if(triangles.begin(), triangles.end(),
+                                          [&](const SBruteHit& h) { return h.Atomic == atomic; });
+            // The sphere the kit gives the atomic, met by the segment?
+            const Kit::Sphere sphere = *atomic->GetWorldBoundingSphere();
+            const Kit::Vec3 d = ray.end - ray.start, m = ray.start - sphere.center;
+            const auto dot = [](const Kit::Vec3& p, const Kit::Vec3& q) {
+                return double(p.x) * q.x + double(p.y) * q.y + double(p.z) * q.z;
+            };
+            const double a = dot(d, d), bb = dot(m, d), c = dot(m, m) - double(sphere.radius) * sphere.radius;
+            const double disc = bb * bb - a * c;
+            const bool sphereMet = Boxes[b].Pickable && disc >= 0 && (-bb - std::sqrt(disc)) / a < 1 &&
+                                   (-bb + std::sqrt(disc)) / a >= 0;
+            if (sphere.radius > kLargeAtomicRadius) {
+                // By the triangles: no record where only the sphere is met.
+                ASSERT_EQ(record != results.end(), hit != triangles.end()) << "large box " << b;
+                if (hit != triangles.end()) EXPECT_NEAR((*record)->Distance, hit->Fraction, 2e-5f);
+                largeSphereOnly += sphereMet && hit == triangles.end() ? 1 : 0;
+            } else {
+                ASSERT_EQ(record != results.end(), sphereMet) << "small box " << b;
+                if (hit != triangles.end()) EXPECT_LE((*record)->Distance, hit->Fraction + 1e-5f);
+                if (record != results.end()) EXPECT_EQ((*record)->Triangle, 0);
+                smallSphereOnly += sphereMet && hit == triangles.end() ? 1 : 0;
             }
         }
-    }
+    });
     EXPECT_GT(largeSphereOnly, 0u) << "no ray met a large sphere beside its box";
     EXPECT_GT(smallSphereOnly, 0u) << "no ray met a small sphere beside its box";
 }
