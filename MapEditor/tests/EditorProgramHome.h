@@ -3,15 +3,21 @@
 // test programs): the user's documents, settings and registry inside a
 // fresh folder, the rest of the environment as the test has it.  The
 // program's own leak check is off (LeakSanitizer's tracer can crash at exit
-// on a loaded machine); the unit tests keep theirs.
+// on a loaded machine); the unit tests keep theirs.  The pictures the tests
+// keep go to the build tree's artefacts.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "Platform/Gfx/Image/Image.h"
+#include "Platform/Gfx/Image/Png.h"
+#include "Platform/TestSupport/X11Program.h"
 
 extern char** environ;
 
@@ -50,5 +56,21 @@ struct SProgramHome {
     SProgramHome(const SProgramHome&) = delete;
     SProgramHome& operator=(const SProgramHome&) = delete;
 };
+
+// The whole picture of a shot as <folder>/<name>; false (with the reason)
+// when it cannot be encoded.
+inline bool KeepPicture(const TwX11Test::SShot& shot, const std::string& folder, const std::string& name,
+                        std::string* error) {
+    Platform::Gfx::Image picture;
+    picture.width = shot.Width;
+    picture.height = shot.Height;
+    picture.pixels = shot.Rgba;
+    std::vector<uint8_t> png;
+    if (Platform::Gfx::EncodePng(picture, &png, error) != Platform::S_OK) return false;
+    std::filesystem::create_directories(folder);
+    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return true;
+}
 
 }  // namespace TwEditorTest

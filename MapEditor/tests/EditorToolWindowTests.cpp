@@ -22,8 +22,6 @@
 #include <vector>
 
 #include "MapEditor/tests/EditorProgramHome.h"
-#include "Platform/Gfx/Image/Image.h"
-#include "Platform/Gfx/Image/Png.h"
 #include "Platform/TestSupport/X11Program.h"
 
 namespace {
@@ -107,16 +105,8 @@ TEST(EditorToolWindow, TheShortcutsPickTheToolsAndTheirDialogsFollow) {
     }
     EXPECT_GE(TwX11Test::Shot(display, placer, false).Colours, 8u) << "the dialog shows nothing";
     const TwX11Test::SShot shot = TwX11Test::Shot(display, DefaultRootWindow(display), true);
-    Platform::Gfx::Image picture;
-    picture.width = shot.Width;
-    picture.height = shot.Height;
-    picture.pixels = shot.Rgba;
-    std::vector<uint8_t> png;
     std::string message;
-    ASSERT_EQ(Platform::Gfx::EncodePng(picture, &png, &message), Platform::S_OK) << message;
-    fs::create_directories(TW_ARTEFACT_DIR);
-    std::ofstream(fs::path(TW_ARTEFACT_DIR) / "MapEditorToolDialog.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    EXPECT_TRUE(TwEditorTest::KeepPicture(shot, TW_ARTEFACT_DIR, "MapEditorToolDialog.png", &message)) << message;
 
     // The water vectors tool has no dialog: the last one goes and none comes.
     TypeKey(display, XK_0, true);

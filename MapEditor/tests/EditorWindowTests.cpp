@@ -18,8 +18,6 @@
 #include <vector>
 
 #include "MapEditor/tests/EditorProgramHome.h"
-#include "Platform/Gfx/Image/Image.h"
-#include "Platform/Gfx/Image/Png.h"
 #include "Platform/TestSupport/X11Program.h"
 
 namespace {
@@ -69,19 +67,9 @@ TEST(EditorWindow, ShowsTheSampleMapAndWritesItsSettingsWhenClosed) {
     while (!barsPainted(shot) && std::chrono::steady_clock::now() < paintDeadline && program.Wait(100)) {
         shot = TwX11Test::Shot(display, window, true);
     }
-    Platform::Gfx::Image picture;
-    picture.width = shot.Width;
-    picture.height = shot.Height;
-    picture.pixels = shot.Rgba;
-    std::vector<uint8_t> png;
     std::string error;
-    if (Platform::Gfx::EncodePng(picture, &png, &error) == Platform::S_OK) {
-        fs::create_directories(TW_ARTEFACT_DIR);
-        std::ofstream(fs::path(TW_ARTEFACT_DIR) / "MapEditorMainFrame.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    } else {
-        ADD_FAILURE() << "the picture cannot be written: " << error;
-    }
+    EXPECT_TRUE(TwEditorTest::KeepPicture(shot, TW_ARTEFACT_DIR, "MapEditorMainFrame.png", &error))
+        << "the picture cannot be written: " << error;
 
     // Closed as a window manager closes it.
     TwX11Test::CloseLikeWindowManager(display, window);
