@@ -158,7 +158,8 @@ bool CRwPicker::HandleInput(const Tw::CInputEvent& event, Tw::IObject* handledBy
             m_Dragged = true;
             return false;
         case Tw::EventMouseButtonDown: {
-            if (MouseButtons(*mouse) != static_cast<uint32_t>(Tw::kMouseButtonLeft) || handledBy != nullptr) return false;
+            const bool leftAlone = MouseButtons(*mouse) == static_cast<uint32_t>(Tw::kMouseButtonLeft);
+            if (!leftAlone || handledBy != nullptr) return false;
             PickResults results;
             PickAtHost(results, mouse->m_X, mouse->m_Y, nullptr);
             m_Pressed.reset();

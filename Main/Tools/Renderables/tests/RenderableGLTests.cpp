@@ -103,8 +103,9 @@ SMean MeanOf(const Gfx::Image& image, uint32_t from, uint32_t to, const Kit::RGB
     for (uint32_t y = 0; y < kSize; ++y) {
         for (uint32_t x = from; x < to; ++x) {
             const Gfx::Rgba8 c = image.At(x, y);
-            if (std::abs(c.r - background.red) + std::abs(c.g - background.green) + std::abs(c.b - background.blue) < 12)
-                continue;
+            const int away =
+                std::abs(c.r - background.red) + std::abs(c.g - background.green) + std::abs(c.b - background.blue);
+            if (away < 12) continue;
             if (IsYellow(c)) continue;  // the square
             mean.R += c.r, mean.G += c.g, mean.B += c.b, ++mean.Count;
         }
@@ -149,8 +150,8 @@ TEST_F(RenderablesOnGL, PlainAndTintedPreviewsAndAnOwnerDrawnSquare) {
     ASSERT_EQ(Kit::Engine::GetDevice()->ReadPixels(back.Get(), &image), Platform::S_OK);
     fs::create_directories(fs::path(TW_BINARY_DIR) / "artefacts");
     std::string error;
-    EXPECT_TRUE(Gfx::Testing::WritePngFile((fs::path(TW_BINARY_DIR) / "artefacts" / "ToolRenderables.png").string(), image, &error))
-        << error;
+    const fs::path artefact = fs::path(TW_BINARY_DIR) / "artefacts" / "ToolRenderables.png";
+    EXPECT_TRUE(Gfx::Testing::WritePngFile(artefact.string(), image, &error)) << error;
 
     // The left tree in its own colours, the right one in the tint's red;
     // nothing of the hidden one in the middle above the square's line.

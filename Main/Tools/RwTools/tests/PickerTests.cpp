@@ -237,7 +237,9 @@ class CPickerHost final : public Tw::IObject, public IPickerHost {
 public:
     explicit CPickerHost(Kit::Camera* camera) : m_Camera(camera) {}
     uint32_t GetClassIdentifier() const override { return 0x51; }
-    void* CastToIdentifier(uint32_t id) override { return id == kPickerHostId ? static_cast<IPickerHost*>(this) : nullptr; }
+    void* CastToIdentifier(uint32_t id) override {
+        return id == kPickerHostId ? static_cast<IPickerHost*>(this) : nullptr;
+    }
     Kit::Camera* GetPickCamera(int32_t, int32_t, IPickFilter*) override { return m_Camera; }
     bool OnPicked(const SPickRecord* record, uint32_t modifiers) override {
         Picked.push_back({record != nullptr ? record->Atomic : nullptr, modifiers});

@@ -217,8 +217,8 @@ TEST_F(SceneTools, ThePainterPaintsOnValidGroundWithAButtonHeld) {
     EXPECT_FALSE(painter.HandleInput(MouseAt(Tw::EventMouseButtonUp, kLeft, 10, 60), nullptr));
     EXPECT_TRUE(painter.PaintAt(5, 6, kLeft));
     const std::string west2d = west.substr(0, west.rfind(',')) + ",0";
-    EXPECT_EQ(log, (Log{"paint down " + west2d + " 1", "paint move " + west2d + " " + std::to_string(kRight | Tw::kKeyDataShift),
-                        "paint move 5,6,0 1"}));
+    const std::string shifted = std::to_string(kRight | Tw::kKeyDataShift);
+    EXPECT_EQ(log, (Log{"paint down " + west2d + " 1", "paint move " + west2d + " " + shifted, "paint move 5,6,0 1"}));
     LookAtSky();
     EXPECT_FALSE(painter.HandleInput(MouseAt(Tw::EventMouseMove, kLeft, 10, 60), nullptr));
     EXPECT_EQ(cursor.State, RenderableHidden);
