@@ -27,6 +27,7 @@
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
 #include "MapEditor/Tools/SupportMouse.h"
+#include "MapEditor/Tools/ToolDisplay.h"
 #include "MapEditor/Tools/ToolManager.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "MapEditor/Shell/EditHistory.h"
@@ -34,6 +35,8 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "Tools/Runtime/ToolsManagerClasses.h"
+#include "Tools/RwTools/RwToolsClasses.h"
+#include "Platform/Kit/Scene/World.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Win/Backends/Backend.h"
@@ -302,6 +305,7 @@ struct SEditorDisplay {
     std::unique_ptr<ED::CEntityDisplaySetup> Entities;
     // The players' colours as the display reads them, kept while it lives.
     std::vector<float> PlayerColors;
+    Platform::Kit::World* ToolWorld = nullptr;
 
     // Headless, the engine draws off screen at the view's size.
     void Start(Platform::Win::HWND view, bool onScreen, GGlue::CGluePropsMgr& typeData) {
@@ -338,8 +342,24 @@ struct SEditorDisplay {
                                              types->GetDisplayEntitiesProps(), Engine->m_Effects};
         Entities = std::make_unique<ED::CEntityDisplaySetup>(entities);
         Entities->Install();
+        // The tools draw their previews of the display's models, standing
+        // in a world of their own; the main view draws the current tool.
+        ToolWorld = Platform::Kit::World::Create(Platform::Kit::BBox{{1e6f, 1e6f, 1e5f}, {-1e6f, -1e6f, -1e5f}});
+        SToolDisplay& tools = GetToolDisplay();
+        tools.ToolWorld = ToolWorld;
+        tools.ModelIDs = types->GetModelIDManager();
+        tools.GetModel = [this](uint32_t model) -> Platform::Kit::Clump* {
+            ED::CLoadedModel* loaded = Entities != nullptr ? Entities->GetModel(model) : nullptr;
+            return loaded != nullptr ? loaded->GetClump() : nullptr;
+        };
+        Display->SetToolRender([] {
+            if (CToolManager* manager = GetToolManager()) manager->RenderCurrentTool();
+        });
     }
     ~SEditorDisplay() {
+        ReleaseToolModelPreview();
+        GetToolDisplay() = SToolDisplay{};
+        if (ToolWorld != nullptr) Platform::Kit::World::Destroy(ToolWorld);
         Display.reset();
         Entities.reset();
         Editor::ReleasePlayerColorManager();
@@ -523,6 +543,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());
         status("Init Tools...");
         EToolsManager::InitToolsManagerClasses();
+        ERwTools::InitRwTools();
         status("Init Sound System...");
         if (!commandLine.NoSound) OpenSoundOutput();
         // The sound object is always made; without sound it holds no library.

@@ -2,9 +2,11 @@
 
 #include <initializer_list>
 
+#include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "MapEditor/Settings/ConfigManager.h"
+#include "Platform/Kit/Scene/Camera.h"
 
 namespace Editor {
 namespace {
@@ -51,6 +53,13 @@ void CMyDisplay::RenderMainView(float time) {
         }
     }
     ED::CDisplay::RenderMainView(time);
+    ED::CGlobalsBaseEx* globals = ED::GetGlobalsBase();
+    Platform::Kit::Camera* camera =
+        globals != nullptr && globals->MainCamera != nullptr ? globals->MainCamera->GetKitCamera() : nullptr;
+    if (m_ToolRender && camera != nullptr && camera->BeginUpdate() != nullptr) {
+        m_ToolRender();
+        camera->EndUpdate();
+    }
 }
 
 }  // namespace Editor

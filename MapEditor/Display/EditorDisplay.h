@@ -9,6 +9,8 @@
 //   and 0; DrawScriptEntities the other way round on bit 28; bit 24 is
 //   always set.
 
+#include <functional>
+
 #include "EDisplay/Services/Display/Display.h"
 
 class ConfigManager;
@@ -31,6 +33,13 @@ class CMyDisplay final : public ED::CDisplay {
 public:
     explicit CMyDisplay(const ED::SDisplayOptions& options);
     void RenderMainView(float time) override;
+
+    // What the main view draws over the map after it, inside its camera's
+    // update: the current tool's drawing.
+    void SetToolRender(std::function<void()> render) { m_ToolRender = std::move(render); }
+
+private:
+    std::function<void()> m_ToolRender;
 };
 
 }  // namespace Editor

@@ -1,7 +1,7 @@
 #include "MapEditor/Settings/ToolDialogPositions.h"
 
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "TwLib/Serialization/Serializer.h"
 
@@ -25,6 +25,18 @@ const char* ToolDialogPositions::GetToolName(uint32_t tool) {
     return tool >= 1 && tool <= kToolCount ? kToolNames[tool - 1] : nullptr;
 }
 
+uint32_t ToolDialogPositions::GetToolByName(const char* name) {
+    if (name == nullptr) return 0;
+    for (uint32_t tool = 1; tool <= kToolCount; ++tool) {
+        if (std::strcmp(kToolNames[tool - 1], name) == 0) return tool;
+    }
+    return 0;
+}
+
+bool ToolDialogPositions::HasDialog(uint32_t tool) {
+    return tool >= 1 && tool <= kToolCount && tool != 10 && tool != 12 && tool != 13;
+}
+
 const std::optional<SWindowRect>& ToolDialogPositions::Get(uint32_t tool) const {
     static const std::optional<SWindowRect> none;
     return tool >= 1 && tool <= kToolCount ? m_Positions[tool - 1] : none;
@@ -41,7 +53,7 @@ bool ToolDialogPositions::Serialize(Tw::ISerializer* serializer) {
             serializer->BeginOfBlock("ToolDialog", 1, 1, 0);
             Tw::CStr name(kToolNames[i]);
             serializer->SerializeStr(name, "ToolID", 0);
-            if (m_Positions[i].has_value()) {
+            if (m_Positions[i].has_value() && HasDialog(i + 1)) {
                 serializer->BeginOfBlock("Position", 1, 1, 0);
                 m_Positions[i]->Serialize(serializer);
                 serializer->EndOfBlock();
@@ -52,22 +64,24 @@ bool ToolDialogPositions::Serialize(Tw::ISerializer* serializer) {
         return true;
     }
     const uint32_t count = serializer->BeginOfCollection("ToolDialogPositions", 0, 0);
-    std::vector<std::optional<SWindowRect>> read;
+    std::array<std::optional<SWindowRect>, kToolCount> read;
     for (uint32_t i = 0; i < count; ++i) {
         serializer->BeginOfBlock("ToolDialog", 1, 1, 0);
         Tw::CStr name;
         serializer->SerializeStr(name, "ToolID", Tw::SerializationFlagOptional);
-        std::optional<SWindowRect> position;
-        if (serializer->BeginOfBlock("Position", 1, 1, Tw::SerializationFlagOptional) != 0) {
-            position.emplace();
-            position->Serialize(serializer);
+        const uint32_t tool = GetToolByName(name.c_str());
+        if (HasDialog(tool)) {
+            if (serializer->BeginOfBlock("Position", 1, 1, Tw::SerializationFlagOptional) != 0) {
+                SWindowRect position;
+                position.Serialize(serializer);
+                read[tool - 1] = position;
+            }
+            serializer->EndOfBlock();
         }
         serializer->EndOfBlock();
-        serializer->EndOfBlock();
-        read.push_back(position);
     }
     serializer->EndOfCollection();
-    if (read.size() != kToolCount) return false;
-    for (uint32_t i = 0; i < kToolCount; ++i) m_Positions[i] = read[i];
+    if (count != kToolCount) return false;
+    m_Positions = read;
     return true;
 }

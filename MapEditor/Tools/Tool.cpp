@@ -1,15 +1,53 @@
 #include "MapEditor/Tools/Tool.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "MapEditor/Shell/ShellServices.h"
+#include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/ToolDisplay.h"
 #include "MapEditor/Tools/ToolManager.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Tools/Renderables/ClumpRenderable.h"
+#include "TwLib/IDManager/IDManager.h"
 
 namespace {
 constexpr int32_t kDefaultDialogLeft = 43;
 constexpr int32_t kDefaultDialogTop = 98;
 constexpr size_t kDescriptionBufferChars = 1024;
+constexpr float kToolPreviewDegreesPerRadian = 57.29578f;
+constexpr const char* kToolPreviewFallbackModel = "XD_DummyTree";
+
+// The tools' model preview and the model it shows.
+struct SToolModelPreview {
+    std::unique_ptr<ERwTools::CRpClumpRenderable> Renderable;
+    uint32_t Model = 0;
+};
+SToolModelPreview& ToolModelPreview() {
+    static SToolModelPreview preview;
+    return preview;
+}
+
+Platform::Kit::Clump* ToolPreviewSource(const SToolDisplay& display, uint32_t model) {
+    Platform::Kit::Clump* source = display.GetModel ? display.GetModel(model) : nullptr;
+    if (source != nullptr || !display.GetModel || display.ModelIDs == nullptr) return source;
+    const uint32_t fallback = display.ModelIDs->GetIDByName(kToolPreviewFallbackModel);
+    return fallback != 0 ? display.GetModel(fallback) : nullptr;
+}
+
 }  // namespace
+
+SToolDisplay& GetToolDisplay() {
+    static SToolDisplay display;
+    return display;
+}
+
+const ERwTools::CRpClumpRenderable* GetToolModelPreview() { return ToolModelPreview().Renderable.get(); }
+
+void ReleaseToolModelPreview() {
+    ToolModelPreview().Renderable.reset();
+    ToolModelPreview().Model = 0;
+}
 
 void IToolDialog::PlaceAtSavedPosition(bool repaint) {
     if (!m_Saved.IsValid()) return;
@@ -56,4 +94,29 @@ const char16_t* ITool::GetDescription() const {
     std::copy_n(text.begin(), count, buffer);
     buffer[count] = 0;
     return buffer;
+}
+
+void ITool::RenderModelPreview(uint32_t model, float x, float y, float z, float angle, bool valid) {
+    const SToolDisplay& display = GetToolDisplay();
+    if (display.ToolWorld == nullptr || model == 0) return;
+    SToolModelPreview& preview = ToolModelPreview();
+    if (preview.Renderable == nullptr) preview.Renderable = std::make_unique<ERwTools::CRpClumpRenderable>();
+    ERwTools::CRpClumpRenderable& renderable = *preview.Renderable;
+    if (renderable.GetWorld() != display.ToolWorld) renderable.SetWorld(display.ToolWorld);
+    if (model != preview.Model) {
+        preview.Model = model;
+        renderable.Create(ToolPreviewSource(display, model), 0.0f);
+    }
+    Platform::Kit::Frame* frame = renderable.GetFrame();
+    if (frame == nullptr) return;
+    frame->Rotate({0.0f, 0.0f, 1.0f}, angle * kToolPreviewDegreesPerRadian, Platform::Kit::Combine::Replace);
+    frame->Translate({x, y, z}, Platform::Kit::Combine::PostConcat);
+    renderable.SetVisible(valid ? ERwTools::RenderableShown : ERwTools::RenderableTinted);
+    renderable.Render();
+    renderable.SetVisible(ERwTools::RenderableHidden);
+}
+
+void ITool::RenderModelPreviewAt(uint32_t model, float x, float y, float angle, bool valid) {
+    const int32_t height = GetTerrainHeight(static_cast<int32_t>(x / 100.0f), static_cast<int32_t>(y / 100.0f));
+    RenderModelPreview(model, x, y, static_cast<float>(height), angle, valid);
 }

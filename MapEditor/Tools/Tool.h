@@ -79,6 +79,15 @@ public:
     // buffer of 1024 characters, overwritten by every call.
     virtual const char16_t* GetDescription() const;
 
+    // Draws a display model now, during a tool's Render: at a world point,
+    // turned by `angle` radians about z, plain when `valid`, else tinted.
+    // The model of an ID the display has none of is the stand-in tree
+    // ("XD_DummyTree"); nothing is drawn for model 0 or without the tool
+    // world.
+    static void RenderModelPreview(uint32_t model, float x, float y, float z, float angle, bool valid);
+    // The same at a map position, at the terrain height of its square.
+    static void RenderModelPreviewAt(uint32_t model, float x, float y, float angle, bool valid);
+
     const std::u16string& GetName() const { return m_Name; }
     IToolDialog* GetDialog() const { return m_Dialog; }
     uint32_t GetDescriptionString() const { return m_DescriptionString; }

@@ -3,6 +3,8 @@
 #include "Camera/Manager/CameraManager.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Settings/ToolDialogPositions.h"
+#include "MapEditor/Tools/ToolDisplay.h"
+#include "MapEditor/Tools/ToolSet.h"
 #include "TwLib/Events/InputEvents.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -36,9 +38,7 @@ IToolDialog::SRect ToDialogRect(const SWindowRect& rect) { return {rect.Left, re
 }  // namespace
 
 CToolManager::CToolManager(void* parentWindow, const ToolFactory& factory) {
-    if (factory) {
-        for (uint32_t id = 1; id <= kToolCount; ++id) m_Tools[id] = factory(id);
-    }
+    for (uint32_t id = 1; id <= kToolCount; ++id) m_Tools[id] = factory ? factory(id) : CreateEditorTool(id);
     for (uint32_t id = 1; id <= kToolCount; ++id) {
         IToolDialog* dialog = m_Tools[id] != nullptr ? m_Tools[id]->GetDialog() : nullptr;
         if (dialog == nullptr) continue;
@@ -171,6 +171,7 @@ void ShutdownTools(EToolsManager::IInputHandler* input) {
     delete manager;
     delete g_ToolIDs;
     g_ToolIDs = nullptr;
+    ReleaseToolModelPreview();
 }
 
 CToolManager* GetToolManager() { return g_ToolManager; }

@@ -5,8 +5,9 @@
 // current tool, then the camera.  It drives the current tool once per frame
 // and tells every tool when the map is replaced.
 //
-// A tool that is not made (the factory answers null for it) is simply not
-// there: selecting it does nothing.
+// The tools are the editor's own unless a factory is given (tests); a tool
+// that is not made (the factory answers null for it) is simply not there:
+// selecting it does nothing.
 
 #include <array>
 #include <cstdint>
@@ -54,9 +55,9 @@ public:
     static constexpr uint32_t kClassId = 0x3B9DD026;
     using ToolFactory = std::function<std::unique_ptr<ITool>(uint32_t id)>;
 
-    // Makes the tools in ID order, creates their dialogs' windows with the
-    // parent at their default place, and makes tool 1 current, its dialog
-    // hidden.
+    // Makes the tools in ID order (the factory's, or without one the
+    // editor's seventeen), creates their dialogs' windows with the parent at
+    // their default place, and makes tool 1 current, its dialog hidden.
     explicit CToolManager(void* parentWindow, const ToolFactory& factory = {});
     ~CToolManager() override;
 
@@ -111,7 +112,7 @@ private:
 CToolManager* RegisterTools(void* viewWindow, EToolsManager::IInputHandler* input,
                             const CToolManager::ToolFactory& factory = {});
 // Takes the manager out of the input handler, deletes it and the ID
-// manager.
+// manager, and lets the tools' model preview go.
 void ShutdownTools(EToolsManager::IInputHandler* input);
 // Null before RegisterTools and after ShutdownTools.
 CToolManager* GetToolManager();

@@ -17,50 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Gfx/Image/Image.h"
-#include "Platform/Gfx/Image/Png.h"
+#include "MapEditor/tests/EditorProgramHome.h"
 #include "Platform/TestSupport/X11Program.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh home for one run of the program: the user's documents, settings
-// and registry inside it, the rest of the environment as the test has it.
-struct SProgramHome {
-    fs::path Home;
-    std::vector<std::string> Variables;
-    std::vector<char*> Environment;
-
-    explicit SProgramHome(const std::string& name, std::vector<std::string> extra = {}) {
-        Home = fs::path(::testing::TempDir()) / (name + "-" + std::to_string(getpid()));
-        fs::remove_all(Home);
-        fs::create_directories(Home);
-        Variables = {"XDG_DOCUMENTS_DIR=" + (Home / "Documents").string(),
-                     "XDG_CONFIG_HOME=" + (Home / "config").string(),
-                     "XDG_CONFIG_DIRS=" + (Home / "machine").string()};
-        Variables.insert(Variables.end(), extra.begin(), extra.end());
-        // The program's own leak check is off (LeakSanitizer's tracer can
-        // crash at exit on a loaded machine); the unit tests keep theirs.
-        std::string asan;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0) {
-                asan = *entry + 13;
-                continue;
-            }
-            Environment.push_back(*entry);
-        }
-        Variables.push_back("ASAN_OPTIONS=" + (asan.empty() ? asan : asan + ":") + "detect_leaks=0");
-        for (std::string& variable : Variables) Environment.push_back(variable.data());
-        Environment.push_back(nullptr);
-    }
-    ~SProgramHome() {
-        std::error_code ignored;
-        fs::remove_all(Home, ignored);
-    }
-};
+using TwEditorTest::SProgramHome;
 
 TEST(EditorWindow, ShowsTheSampleMapAndWritesItsSettingsWhenClosed) {
     Display* display = XOpenDisplay(nullptr);
@@ -103,19 +67,9 @@ TEST(EditorWindow, ShowsTheSampleMapAndWritesItsSettingsWhenClosed) {
     while (!barsPainted(shot) && std::chrono::steady_clock::now() < paintDeadline && program.Wait(100)) {
         shot = TwX11Test::Shot(display, window, true);
     }
-    Platform::Gfx::Image picture;
-    picture.width = shot.Width;
-    picture.height = shot.Height;
-    picture.pixels = shot.Rgba;
-    std::vector<uint8_t> png;
     std::string error;
-    if (Platform::Gfx::EncodePng(picture, &png, &error) == Platform::S_OK) {
-        fs::create_directories(TW_ARTEFACT_DIR);
-        std::ofstream(fs::path(TW_ARTEFACT_DIR) / "MapEditorMainFrame.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    } else {
-        ADD_FAILURE() << "the picture cannot be written: " << error;
-    }
+    EXPECT_TRUE(TwEditorTest::KeepPicture(shot, TW_ARTEFACT_DIR, "MapEditorMainFrame.png", &error))
+        << "the picture cannot be written: " << error;
 
     // Closed as a window manager closes it.
     TwX11Test::CloseLikeWindowManager(display, window);

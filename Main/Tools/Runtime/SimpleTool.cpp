@@ -26,4 +26,6 @@ void CSimpleTool::Detach() {
     if (IToolHost* host = ToolHostOf(old)) host->OnToolDetached(this);
 }
 
+void* CSimpleTool::TargetCast(uint32_t interfaceId) const { return m_Target->CastToIdentifier(interfaceId); }
+
 }  // namespace EToolsManager

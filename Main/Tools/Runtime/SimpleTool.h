@@ -45,8 +45,15 @@ public:
     bool Attach(Tw::IObject* target) override;
     Tw::IObject* GetTarget() const override { return m_Target; }
     void Detach() override;
+    // The target's interface of the identifier, null without a target.
+    template <class T>
+    T* GetTargetPart(uint32_t interfaceId) const {
+        return m_Target != nullptr ? static_cast<T*>(TargetCast(interfaceId)) : nullptr;
+    }
 
 private:
+    void* TargetCast(uint32_t interfaceId) const;
+
     Tw::IObject* m_Target = nullptr;
     uint32_t m_RequiredInterface;
 };

@@ -61,6 +61,11 @@ public:
         return made;
     }
 
+    // An object of the class going away stops being the kept instance.
+    void ForgetInstance(const T* instance) {
+        if (m_Instance == instance) m_Instance = nullptr;
+    }
+
     bool ImplementsInterface(uint32_t interfaceId) const override {
         return TableImplementsInterface(m_Interfaces, interfaceId);
     }

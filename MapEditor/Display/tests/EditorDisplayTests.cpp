@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
@@ -15,6 +16,7 @@
 #include "MapEditor/Display/PlayerColors.h"
 #include "MapEditor/Display/RWLandscape.h"
 #include "MapEditor/Settings/ConfigManager.h"
+#include "Platform/Kit/Scene/Camera.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -89,6 +91,20 @@ TEST_F(EditorDisplayTest, TheRealDisplayTakesTheBitsOnlyWhenFlagged) {
     Editor::MarkDrawSettingsChanged();
     display.RenderMainView(0.2f);
     for (uint32_t bit : {0u, 15u, 16u, 25u}) EXPECT_TRUE(settings.IsFlagSet(bit)) << bit;
+}
+
+TEST_F(EditorDisplayTest, TheCurrentToolDrawsAfterTheMapInsideTheMainCamerasUpdate) {
+    Editor::CMyDisplay display(Options);
+    ASSERT_NE(ED::GetGlobalsBase()->MainCamera, nullptr);
+    Platform::Kit::Camera* main = ED::GetGlobalsBase()->MainCamera->GetKitCamera();
+    ASSERT_NE(main, nullptr);
+    std::vector<Platform::Kit::Camera*> current;
+    display.RenderMainView(0.0f);  // nothing to draw yet
+    display.SetToolRender([&current] { current.push_back(Platform::Kit::Camera::GetCurrentCamera()); });
+    display.RenderMainView(0.1f);
+    display.RenderMainView(0.2f);
+    EXPECT_EQ(current, (std::vector<Platform::Kit::Camera*>{main, main}));
+    EXPECT_EQ(Platform::Kit::Camera::GetCurrentCamera(), nullptr);
 }
 
 // --- player colours ---

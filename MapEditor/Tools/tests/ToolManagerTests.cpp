@@ -106,6 +106,9 @@ CToolManager::ToolFactory FakeTools(Log& log, std::vector<CFakeTool*>& made) {
     };
 }
 
+// No tool at all.
+std::unique_ptr<ITool> NoTools(uint32_t) { return nullptr; }
+
 CFakeTool* Fake(CToolManager& manager, uint32_t id) { return static_cast<CFakeTool*>(manager.GetTool(id)); }
 
 class ToolManagerTest : public ::testing::Test {
@@ -183,19 +186,20 @@ TEST_F(ToolManagerTest, FrameCallsReachTheCurrentToolAndMapChangesEveryTool) {
 
 TEST_F(ToolManagerTest, InputGoesToTheSupportsInOrderThenTheToolThenTheCamera) {
     CToolManager manager(nullptr, FakeTools(log, made));
-    CFakeSupport mouse("mouse", log, false), brush("brush", log, false), takes("takes", log, true);
+    CFakeSupport mouse("mouse", log, false), brush("brush", log, false), selection("selection", log, false),
+        takes("takes", log, true);
     ECam::CCameraManager camera;  // no behaviour: it handles nothing
     manager.SetCameraManager(&camera);
-    manager.SetSupports({&mouse, &brush});
+    manager.SetSupports({&mouse, &brush, &selection});
     const Tw::CMouseEvent wheel(Tw::EventMouseWheel, 0, 0, 10, 10, 120);
     log.clear();
     EXPECT_FALSE(manager.HandleInput(wheel, nullptr));
-    EXPECT_EQ(log, (Log{"mouse", "brush", "input 1"}));
+    EXPECT_EQ(log, (Log{"mouse", "brush", "selection", "input 1"}));
 
     Fake(manager, 1)->Handles = true;
     log.clear();
     EXPECT_TRUE(manager.HandleInput(wheel, nullptr));
-    EXPECT_EQ(log, (Log{"mouse", "brush", "input 1"}));
+    EXPECT_EQ(log, (Log{"mouse", "brush", "selection", "input 1"}));
 
     // A support that takes the event ends the dispatch.
     manager.SetSupports({&mouse, &takes, &brush});
@@ -210,7 +214,7 @@ TEST_F(ToolManagerTest, InputGoesToTheSupportsInOrderThenTheToolThenTheCamera) {
 }
 
 TEST_F(ToolManagerTest, WithoutToolsTheEventsStillReachTheCamera) {
-    CToolManager manager(nullptr);
+    CToolManager manager(nullptr, NoTools);
     EXPECT_EQ(manager.GetCurrentTool(), nullptr);
     manager.SelectTool(1);
     manager.Update(1.0f);
@@ -271,7 +275,7 @@ TEST_F(ToolManagerTest, ClosingADialogHidesTheCurrentToolsDialog) {
 
 TEST_F(ToolManagerTest, RegisterAndShutdownKeepTheChainAndTheNames) {
     EToolsManager::CInputHandler input;
-    CToolManager* manager = RegisterTools(nullptr, &input);
+    CToolManager* manager = RegisterTools(nullptr, &input, FakeTools(log, made));
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(GetToolManager(), manager);
     EXPECT_EQ(input.GetReceiverCount(), 1u);
@@ -320,7 +324,7 @@ TEST(ToolManagerIdle, TheIdlePassSeesTheCutsceneEditorOnlyWhileItIsCurrent) {
     EXPECT_TRUE(tools.IsCutsceneEditorCurrent());
     tools.Update(0.5f);
     EXPECT_EQ(log.back(), "update 12 0.500000");
-    EXPECT_FALSE(CToolManager(nullptr).IsCutsceneEditorCurrent());
+    EXPECT_FALSE(CToolManager(nullptr, NoTools).IsCutsceneEditorCurrent());
 
     // The idle pass drives the current tool: no time on its first pass.
     Editor::SEditorFrameHost host;

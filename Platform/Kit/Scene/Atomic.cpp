@@ -97,16 +97,28 @@ Atomic::PluginSlot::~PluginSlot() {
 }
 #endif
 
+namespace {
+size_t& LiveAtomics() {
+    static size_t live = 0;
+    return live;
+}
+}  // namespace
+
 void Atomic::ParticleDeleter::operator()(ParticleData* data) const { delete data; }
 
 Atomic::Atomic()
     : Object(ObjectType::Atomic),
       m_Plugins(Detail::AtomicPlugins(), m_PluginSlot.bytes, m_PluginSlot.capacity),
-      m_Callback(&Atomic::DefaultRenderCallBack) {}
+      m_Callback(&Atomic::DefaultRenderCallBack) {
+    ++LiveAtomics();
+}
 
 Atomic* Atomic::Create() { return new Atomic; }
 
+size_t Atomic::GetLiveCount() { return LiveAtomics(); }
+
 Atomic::~Atomic() {
+    --LiveAtomics();
     if (m_Clump != nullptr) m_Clump->RemoveAtomic(this);
     if (m_World != nullptr) m_World->RemoveAtomic(this);
     Geometry::Destroy(m_Geometry);

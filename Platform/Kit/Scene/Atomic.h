@@ -34,6 +34,8 @@ public:
     static void operator delete(void* pointer);
     // Also takes the atomic out of its clump and world.
     static bool Destroy(Atomic* atomic);
+    // Atomics made and not yet destroyed (clones included), for checks.
+    static size_t GetLiveCount();
     // Same geometry, flags, pipeline and callback; plug-in data and particle
     // data copied; no frame, not in a clump or world.
     Atomic* Clone();

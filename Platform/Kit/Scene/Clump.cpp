@@ -10,11 +10,18 @@
 
 namespace Platform::Kit {
 
-Clump::Clump() : m_Plugins(Detail::ClumpPlugins()) {}
+namespace {
+size_t g_LiveClumps = 0;
+}  // namespace
+
+Clump::Clump() : m_Plugins(Detail::ClumpPlugins()) { ++g_LiveClumps; }
 
 Clump* Clump::Create() { return new Clump; }
 
+size_t Clump::GetLiveCount() { return g_LiveClumps; }
+
 Clump::~Clump() {
+    --g_LiveClumps;
     if (m_World != nullptr) m_World->RemoveClump(this);
     const std::vector<Atomic*> atomics = m_Atomics;
     for (Atomic* a : atomics) {

@@ -2,6 +2,7 @@
 // Clumps: a model, a frame hierarchy with atomics, and the clump plug-in
 // data.  A clump owns its atomics and its frame hierarchy.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,8 @@ class Clump {
 public:
     static Clump* Create();
     static bool Destroy(Clump* clump);
+    // Clumps made and not yet destroyed (clones included), for checks.
+    static size_t GetLiveCount();
     // A deep copy: new frames (modelling matrices, names, node ids, user
     // data, hierarchies), atomics cloned onto them (geometry shared, plug-in
     // data copied), clump plug-in data copied.

@@ -38,11 +38,18 @@ void Object::AttachFrame(Frame* frame) {
 // ---------------------------------------------------------------- frames
 void Frame::HierarchyDeleter::operator()(HAnimHierarchy* h) const { delete h; }
 
-Frame::Frame() : m_Modelling(MatrixIdentityKit()), m_LTM(MatrixIdentityKit()) {}
+namespace {
+size_t g_LiveFrames = 0;
+}  // namespace
+
+Frame::Frame() : m_Modelling(MatrixIdentityKit()), m_LTM(MatrixIdentityKit()) { ++g_LiveFrames; }
 
 Frame* Frame::Create() { return new Frame; }
 
+size_t Frame::GetLiveCount() { return g_LiveFrames; }
+
 Frame::~Frame() {
+    --g_LiveFrames;
     if (m_MovedIndex >= 0) {
         std::vector<Frame*>& moved = MovedFrames();
         Frame* last = moved.back();

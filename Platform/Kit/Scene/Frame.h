@@ -13,6 +13,7 @@
 // A frame owns its children (Destroy frees the tree below) and the
 // hierarchical-animation hierarchy set on it.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ public:
     // Destroys the frame and every frame below it; objects attached to them
     // are left without a frame.
     static bool Destroy(Frame* frame);
+    // Frames made and not yet destroyed, for checks.
+    static size_t GetLiveCount();
 
     // Makes `child` a child of this frame (taking it from its old parent).
     Frame* AddChild(Frame* child);

@@ -32,6 +32,13 @@
 #include "MapEditor/Tools/Undo/LandscapeActions.h"
 #include "MapEditor/Tools/Undo/TerritoryAction.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
+#include "MapEditor/Tools/Tool.h"
+#include "MapEditor/Tools/ToolDisplay.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/World.h"
+#include "Platform/Kit/Testing/KitTest.h"
+#include "Tools/Renderables/ClumpRenderable.h"
 
 namespace {
 
@@ -195,6 +202,32 @@ TEST_F(CRecordedEditingTest, TypesAndWaterAreUndoneAndRedoneExactly) {
     EXPECT_FALSE(GetUndoHistory().IsDirty());
     RedoActionGroup();
     EXPECT_EQ(Landscape(), after);
+}
+
+// The tools' model preview at a map position stands on the terrain of the
+// position's square (x / 100 and y / 100 truncated).
+TEST_F(CRecordedEditingTest, AModelPreviewAtAMapPositionStandsOnItsSquaresTerrain) {
+    namespace Kit = Platform::Kit;
+    Kit::Testing::ShutKitDown();
+    ASSERT_TRUE(Kit::Engine::Init(nullptr, 0, 16u << 20));
+    Kit::World* world = Kit::World::Create(Kit::BBox{{1e4f, 1e4f, 1e4f}, {-1e4f, -1e4f, -1e4f}});
+    Kit::Clump* model = Kit::Clump::Create();
+    model->SetFrame(Kit::Frame::Create());
+    GetToolDisplay().ToolWorld = world;
+    GetToolDisplay().GetModel = [model](uint32_t id) { return id == 3 ? model : nullptr; };
+    SetTerrainHeightWithUndo(3, 4, 777);
+    SetTerrainHeightWithUndo(4, 4, 111);
+    ITool::RenderModelPreviewAt(3, 399.9f, 480.0f, 0.0f, true);
+    ASSERT_NE(GetToolModelPreview(), nullptr);
+    ASSERT_NE(GetToolModelPreview()->GetFrame(), nullptr);
+    const Kit::Matrix* at = GetToolModelPreview()->GetFrame()->GetMatrix();
+    EXPECT_EQ(at->pos.z, 777.0f);
+    EXPECT_EQ(at->pos.x, 399.9f);
+    ReleaseToolModelPreview();
+    GetToolDisplay() = SToolDisplay{};
+    Kit::Clump::Destroy(model);
+    Kit::World::Destroy(world);
+    Kit::Testing::ShutKitDown();
 }
 
 TEST_F(CRecordedEditingTest, OutsideTheGridsNothingIsRecordedOrChanged) {

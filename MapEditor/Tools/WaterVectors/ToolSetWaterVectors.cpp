@@ -1,0 +1,3 @@
+#include "MapEditor/Tools/WaterVectors/ToolSetWaterVectors.h"
+
+CTool_SetWaterVectors::CTool_SetWaterVectors() : ITool(328, 322) {}

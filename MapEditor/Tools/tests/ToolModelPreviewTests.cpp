@@ -1,0 +1,109 @@
+// The tools' model preview over the kit stand-in: a copy of the display's
+// model drawn at the point, turned, plain or tinted, and gone from the tool
+// world again after the drawing; the stand-in tree for a model the display
+// lacks.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "MapEditor/Tools/Tool.h"
+#include "MapEditor/Tools/ToolDisplay.h"
+#include "Platform/Common/Trace.h"
+#include "Tools/Renderables/ClumpRenderable.h"
+#include "Tools/Testing/ToolSceneTest.h"
+#include "TwLib/IDManager/IDManager.h"
+
+namespace {
+
+using namespace ToolsTest;
+
+constexpr uint32_t kHouse = 5, kTree = 9, kUnknown = 7;
+
+class ToolModelPreview : public CToolSceneTest {
+protected:
+    void SetUp() override {
+        CToolSceneTest::SetUp();
+        m_Models.RegisterID("XD_House", kHouse);
+        m_Models.RegisterID("XD_DummyTree", kTree);
+        // The house is a low wide box, the tree a tall thin one.
+        m_Sources[kHouse] = MakeSource({{0, 0, 0}, {200, 100, 50}, 0, true});
+        m_Sources[kTree] = MakeSource({{0, 0, 0}, {10, 10, 150}, 0, true});
+        SToolDisplay& display = GetToolDisplay();
+        display.ToolWorld = World;
+        display.ModelIDs = &m_Models;
+        display.GetModel = [this](uint32_t model) -> Kit::Clump* {
+            const auto it = m_Sources.find(model);
+            return it != m_Sources.end() ? it->second : nullptr;
+        };
+    }
+    void TearDown() override {
+        ReleaseToolModelPreview();
+        GetToolDisplay() = SToolDisplay{};
+        for (auto& [model, clump] : m_Sources) Kit::Clump::Destroy(clump);
+        CToolSceneTest::TearDown();
+    }
+    static Kit::Clump* MakeSource(const SBox& box) {
+        Kit::Clump* clump = Kit::Clump::Create();
+        Kit::Frame* frame = Kit::Frame::Create();
+        clump->SetFrame(frame);
+        clump->AddAtomic(MakeBoxAtomic(box, frame));
+        return clump;
+    }
+    // Half the height of the copy's box.
+    static float CopyHalfHeight() {
+        const Kit::Clump* copy = GetToolModelPreview()->GetClump();
+        return copy->Atomics()[0]->GetGeometry()->GetMorphTarget(0)->positions[7].z;
+    }
+    size_t Draws() { return Platform::Count(DeviceTrace(), "Draw*"); }
+
+    Tw::CIDManager m_Models{0x7E57AB1E, "TestModels"};
+    std::map<uint32_t, Kit::Clump*> m_Sources;
+};
+
+TEST_F(ToolModelPreview, DrawsACopyAtThePointTurnedAndLeavesTheWorldEmpty) {
+    ASSERT_NE(Camera->BeginUpdate(), nullptr);
+    DeviceTrace().Clear();
+    ITool::RenderModelPreview(kHouse, 1000, 2000, 30, 3.14159265f / 2, true);
+    EXPECT_GT(Draws(), 0u);
+    const ERwTools::CRpClumpRenderable* preview = GetToolModelPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->IsVisible(), ERwTools::RenderableHidden);
+    EXPECT_TRUE(World->Clumps().empty());
+    EXPECT_EQ(CopyHalfHeight(), 50.0f);
+    const Kit::Matrix* m = preview->GetFrame()->GetMatrix();
+    EXPECT_NEAR(m->pos.x, 1000, 1e-3f);
+    EXPECT_NEAR(m->pos.y, 2000, 1e-3f);
+    EXPECT_NEAR(m->pos.z, 30, 1e-3f);
+    EXPECT_NEAR(m->right.y, 1.0f, 1e-5f);  // a quarter turn
+    // The same model again keeps its copy; the turn is set anew.
+    const Kit::Clump* copy = preview->GetClump();
+    const size_t clumps = Kit::Clump::GetLiveCount();
+    ITool::RenderModelPreview(kHouse, 0, 0, 0, 0.0f, false);
+    EXPECT_EQ(preview->GetClump(), copy);
+    EXPECT_EQ(Kit::Clump::GetLiveCount(), clumps);
+    EXPECT_NEAR(m->right.x, 1.0f, 1e-5f);
+    Camera->EndUpdate();
+}
+
+TEST_F(ToolModelPreview, AModelTheDisplayLacksIsShownAsTheStandInTree) {
+    ITool::RenderModelPreview(kUnknown, 0, 0, 0, 0, true);
+    ASSERT_NE(GetToolModelPreview(), nullptr);
+    EXPECT_EQ(CopyHalfHeight(), 150.0f);
+    ITool::RenderModelPreview(kHouse, 0, 0, 0, 0, true);
+    EXPECT_EQ(CopyHalfHeight(), 50.0f);
+}
+
+TEST_F(ToolModelPreview, NothingIsDrawnForModelZeroOrWithoutTheToolWorld) {
+    ASSERT_NE(Camera->BeginUpdate(), nullptr);
+    DeviceTrace().Clear();
+    ITool::RenderModelPreview(0, 0, 0, 0, 0, true);
+    GetToolDisplay().ToolWorld = nullptr;
+    ITool::RenderModelPreview(kHouse, 0, 0, 0, 0, true);
+    EXPECT_EQ(Draws(), 0u);
+    EXPECT_EQ(GetToolModelPreview(), nullptr);
+    Camera->EndUpdate();
+}
+
+}  // namespace
