@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "SoundLibrary/Config/SndFile.h"
+#include "SoundLibrary/Config/SndXmlDepth.h"
 #include "SoundLibrary/Util/SndDiag.h"
 
 CSndConfig::CSndConfig(const std::string& path, bool keepLoaded)
@@ -33,8 +34,15 @@ bool CSndConfig::LoadDocument() {
     m_OwnsDocument = true;
     SndBuffer text = CSndFile::LoadTextFile(m_Path.c_str());
     if (!text) return true;
+    const char* chars = reinterpret_cast<const char*>(text->data());
+    // The parser descends once per element level: a file nested deeper than
+    // any of ours is refused before it can run the stack out.
+    if (SndXmlDepth(std::string_view(chars, text->size())) > kSndMaxXmlDepth) {
+        SndLog("CSndConfig::LoadDocument: %s nests elements deeper than %u levels", m_Path.c_str(), kSndMaxXmlDepth);
+        return false;
+    }
     auto* document = new TiXmlDocument;
-    document->Parse(reinterpret_cast<const char*>(text->data()), nullptr, TIXML_ENCODING_UNKNOWN);
+    document->Parse(chars, nullptr, TIXML_ENCODING_UNKNOWN);
     if (document->Error()) {
         delete document;
         return false;
