@@ -1,5 +1,6 @@
 #include "SoundLibrary/Config/SndConfig.h"
 
+#include <sys/stat.h>
 #include <tinyxml.h>
 #include <unistd.h>
 
@@ -190,7 +191,18 @@ bool CSndConfigWritable::SaveDocument() {
     std::string temporary = m_Path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return false;
-    FILE* file = fdopen(fd, "w");
+    // The new file takes the old one's mode, or a new file's (the temporary
+    // is made for the owner alone).
+    struct stat old {};
+    mode_t mode = 0;
+    if (stat(m_Path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
     if (file == nullptr) {
         close(fd);
         unlink(temporary.c_str());

@@ -39,7 +39,7 @@ public:
     std::vector<uint32_t> FindByOwner(const std::string& owner) const;
     // 0 for an unknown element.
     uint32_t GetElementState(uint32_t number) const;
-    // Clamped to 0..1.
+    // Clamped to 0..1; a value that is not a number is refused.
     void SetVolume(float volume);
     float GetVolume() const { return m_Volume; }
 

@@ -1,6 +1,7 @@
 #include "SoundLibrary/Handlers/SndHandlerMusic.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/Common/Clock.h"
 #include "SoundLibrary/Channels/SndChannelHandler.h"
@@ -97,7 +98,9 @@ void CSndHandlerMusic::Clear() {
     m_PlayLists.clear();
 }
 
-void CSndHandlerMusic::SetVolume(float volume) { m_Volume = std::clamp(volume, 0.0f, 1.0f); }
+void CSndHandlerMusic::SetVolume(float volume) {
+    if (!std::isnan(volume)) m_Volume = std::clamp(volume, 0.0f, 1.0f);
+}
 
 float CSndHandlerMusic::GetMusicVolume() const { return m_System.volumes.Compute(m_Volume, SND_KIND_MUSIC, 0, false); }
 

@@ -89,7 +89,8 @@ public:
     CSndHandlerMusicPlayList* GetPlayList(size_t index) const;
     size_t GetPlayListCount() const { return m_PlayLists.size(); }
     float GetMusicVolume() const;
-    // The music volume, clamped to 0..1.
+    // The music volume, clamped to 0..1; a value that is not a number is
+    // refused.
     void SetVolume(float volume);
     float GetVolume() const { return m_Volume; }
 

@@ -1,5 +1,8 @@
 #include "SoundLibrary/Manager/SndVolumes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "SoundLibrary/Config/SndConfig.h"
 #include "SoundLibrary/Listener/SndCamera.h"
 
@@ -17,6 +20,10 @@ CSndVolumes::CSndVolumes(const std::string& configPath, const CSndCameraBase* li
     speechFxLow = read("speech_sound_fx_low_prio_multiplier", 20);
     speechFxHighest = read("speech_sound_fx_highest_prio_multiplier", 80);
     speechFxThreshold = config.GetInt("Volumes", "speech_sound_fx_highest_prio_threshold", 250);
+}
+
+void CSndVolumes::SetGlobalFactor(float factor) {
+    if (!std::isnan(factor)) m_GlobalFactor = std::clamp(factor, 0.0f, 1.0f);
 }
 
 float CSndVolumes::Compute(float volume, uint32_t kind, uint8_t priority, bool cameraScaling) const {

@@ -21,7 +21,8 @@ public:
 
     void SetMute(bool mute) { m_Mute = mute; }
     bool IsMuted() const { return m_Mute; }
-    void SetGlobalFactor(float factor) { m_GlobalFactor = factor; }
+    // Held to 0..1; a value that is not a number is refused.
+    void SetGlobalFactor(float factor);
     // The factor as set, whether muted or not.
     float GetGlobalFactor() const { return m_GlobalFactor; }
 
