@@ -112,9 +112,7 @@ uint32_t CSndHandlerFXBase::Start2D(const std::string& file, uint32_t category, 
     return handle;
 }
 
-float CSndHandlerFXBase::GlobalFactor() const {
-    return m_System.volumes.IsMuted() ? 0.0f : m_System.volumes.GetGlobalFactor();
-}
+float CSndHandlerFXBase::GlobalFactor() const { return m_System.volumes.GetGlobalFactor(); }
 
 void CSndHandlerFXBase::StopAndRemoveAll() {
     for (uint32_t number : Numbers()) StopAndRemove(number);

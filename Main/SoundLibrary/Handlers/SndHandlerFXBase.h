@@ -62,7 +62,7 @@ protected:
                      uint8_t flags);
     uint32_t Start2D(const std::string& file, uint32_t category, uint32_t type, float pan, uint8_t priority,
                      float volume, uint32_t loopMode, uint8_t flags);
-    // The global factor, 0 while muted.
+    // The global factor, also while muted (the channels carry the mute).
     float GlobalFactor() const;
     // Releases every element's channel and removes every element.
     void StopAndRemoveAll();

@@ -232,6 +232,28 @@ TEST_F(UserConfig, SavingRoundsKeepsOtherKeysAndIgnoresMute) {
     EXPECT_EQ(saved.GetInt("Editor", "Grid", -1), 1);
 }
 
+// "PerformanceLvl" sizes the sound manager's pools; a level it does not
+// know takes the high counts and leaves the level as it was, which is saved.
+TEST_F(UserConfig, ThePerformanceLevelOfTheFileSizesThePools) {
+    struct Case {
+        const char* text;
+        uint32_t level, fx, speech, ambient;
+    };
+    const Case cases[] = {{"0", 0, 4, 1, 1}, {"2", 2, 24, 3, 4}, {"1", 1, 8, 2, 2}, {"7", 1, 24, 3, 4}};
+    CSndManager& manager = *CSndManager::Get();
+    for (const Case& c : cases) {
+        host.Put(path, std::string("<Config><Sound><PerformanceLvl>") + c.text + "</PerformanceLvl></Sound></Config>");
+        LoadSoundUserConfig(path);
+        EXPECT_EQ(manager.GetPerformanceLevel(), c.level) << c.text;
+        EXPECT_EQ(manager.GetPoolSize(SND_CAT_FX), c.fx) << c.text;
+        EXPECT_EQ(manager.GetPoolSize(SND_CAT_SPEECH), c.speech) << c.text;
+        EXPECT_EQ(manager.GetPoolSize(SND_CAT_AMBIENT), c.ambient) << c.text;
+    }
+    SaveSoundUserConfig(path);
+    host.Remove(path);
+    EXPECT_EQ(CSndConfig(path, true).GetInt("Sound", "PerformanceLvl", -1), 1);
+}
+
 const char* const kVolumeKeys[] = {"AtmoVolume",   "FXVolume",    "FX2DVolume",  "FXSoundPoint",
                                    "GlobalVolume", "MusicVolume", "SpeechVolume"};
 
