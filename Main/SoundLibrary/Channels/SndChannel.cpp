@@ -52,9 +52,9 @@ void CSndChannelBase::Load() {
         }
     } else if (m_Resource != nullptr) {
         m_Sample = audio.AllocateSampleHandle(m_Driver);
-        const SndBuffer& data = m_Resource->GetData();
-        if (m_Sample != nullptr)
-            audio.SetSampleFile(m_Sample, data ? data->data() : nullptr, data ? data->size() : 0);
+        // A sample that does not decode plays nothing.
+        Audio::Buffer decoded = static_cast<CSndResSample*>(m_Resource)->GetDecoded();
+        if (m_Sample != nullptr && decoded != nullptr) audio.SetSampleBuffer(m_Sample, decoded);
     }
     SetLoop(m_LoopMode);
     m_Valid = m_Sample != nullptr;

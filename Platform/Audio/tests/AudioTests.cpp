@@ -5,6 +5,7 @@
 
 #include "Platform/Audio/Backends/Virtual/VirtualSystem.h"
 #include "Platform/Audio/Decode.h"
+#include "Platform/Audio/DecodedSounds.h"
 #include "Platform/Audio/StreamName.h"
 #include "Platform/Audio/Testing/BehaviourSuite.h"
 #include "Platform/Common/Clock.h"
@@ -96,6 +97,33 @@ TEST(Decode, Mp3DecodesByContent) {
     ASSERT_TRUE(DecodeImage(sink.bytes.data(), sink.bytes.size(), &pcm, &error)) << error;
     EXPECT_EQ(pcm.rate, 44100);
     EXPECT_NEAR(double(pcm.DurationMs()), 500.0, 80.0);
+}
+
+// Every decode still held counts against one budget: a sound that would
+// pass what is left is refused until another is let go, also after the
+// store itself is gone.
+TEST(DecodedSounds, HeldDecodesShareOneBudget) {
+    const std::string tone = Testing::MakeToneWav(100, 8000);  // 800 values
+    auto sounds = std::make_unique<DecodedSounds>(2000);
+    std::string error;
+    std::shared_ptr<const Pcm> a = sounds->Decode(tone.data(), tone.size(), &error);
+    std::shared_ptr<const Pcm> b = sounds->Decode(tone.data(), tone.size(), &error);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(sounds->ValuesHeld(), 1600u);
+    EXPECT_EQ(sounds->Decode(tone.data(), tone.size(), &error), nullptr);
+    EXPECT_EQ(error, "sound too long for the memory left to sounds");
+    a.reset();
+    EXPECT_EQ(sounds->ValuesHeld(), 800u);
+    std::shared_ptr<const Pcm> c = sounds->Decode(tone.data(), tone.size(), &error);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->samples.size(), 800u);
+    EXPECT_EQ(sounds->Decodes(), 4u);
+    EXPECT_EQ(sounds->Decode("RIFF", 4, &error), nullptr);
+    EXPECT_NE(error.find("not a sound file"), std::string::npos) << error;
+    sounds.reset();
+    b.reset();
+    c.reset();
 }
 
 TEST(VirtualSystem, DriverFailsForChosenSpeakerCodes) {

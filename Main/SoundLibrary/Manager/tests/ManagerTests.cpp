@@ -282,6 +282,46 @@ TEST_F(SndManagerTest, ADisplacedLoopingChannelFadesOutAndIsReaped) {
     EXPECT_EQ(Manager().GetChannels().size(), 3u);
 }
 
+// Six channels of one sound play one decode of it, which stays with the
+// cache when they end and goes with the cache.
+TEST_F(SndManagerTest, ASoundIsDecodedOnceForAllItsChannels) {
+    Start();
+    audio->ClearCalls();
+    std::vector<CSndChannel2D*> channels;
+    for (int i = 0; i < 6; ++i) channels.push_back(Fx(5, 0.5f));
+    EXPECT_EQ(audio->CallsStartingWith("CreateBuffer").size(), 1u);
+    EXPECT_TRUE(audio->CallsStartingWith("SetSampleFile").empty());
+    const size_t oneDecode = 22050 / 5;  // "tone.wav": 200 ms of 22,050 Hz mono
+    EXPECT_EQ(audio->Decoded().ValuesHeld(), oneDecode);
+    for (CSndChannel2D* channel : channels) EXPECT_TRUE(channel->IsPlaying());
+    for (CSndChannel2D* channel : channels) Manager().DeleteChannel(channel);
+    EXPECT_EQ(audio->Decoded().ValuesHeld(), oneDecode);
+    Fx(5, 0.5f);
+    EXPECT_EQ(audio->Decoded().Decodes(), 1u);
+    ShutdownSoundSystem();
+    EXPECT_EQ(audio->Decoded().ValuesHeld(), 0u);
+    EXPECT_EQ(audio->LiveBuffers(), 0u);
+}
+
+// The sounds decoded at one time share a budget: a sound beyond it gets a
+// channel that plays nothing, and is not decoded again for each channel.
+TEST_F(SndManagerTest, DecodedSoundsShareOneBudget) {
+    const size_t oneDecode = 22050 / 5;
+    audio->SetDecodeBudget(2 * oneDecode + 100);
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) host.Put(name, Platform::Audio::Testing::MakeToneWav(200));
+    Start();
+    EXPECT_TRUE(Fx(5, 0.5f, true, "a.wav")->IsPlaying());
+    EXPECT_TRUE(Fx(5, 0.5f, true, "b.wav")->IsPlaying());
+    CSndChannel2D* third = Fx(5, 0.5f, true, "c.wav");
+    ASSERT_NE(third, nullptr);
+    EXPECT_FALSE(third->IsPlaying());
+    EXPECT_FALSE(Fx(5, 0.5f, true, "c.wav")->IsPlaying());
+    EXPECT_EQ(audio->Decoded().Decodes(), 3u);
+    EXPECT_EQ(audio->Decoded().ValuesHeld(), 2 * oneDecode);
+    Manager().Update();
+    EXPECT_FALSE(Manager().HasChannel(third));
+}
+
 TEST_F(SndManagerTest, VolumesByKindSpeechViewAndMute) {
     host.Put("Empty.xml", kEmptyAudioXml);
     Start("Empty.xml");

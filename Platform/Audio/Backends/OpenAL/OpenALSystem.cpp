@@ -1,8 +1,9 @@
 // The sound system on OpenAL Soft.  A driver is a device with one context; a
-// sample is a source with one buffer; a stream is a source with four queued
-// buffers of 250 ms, refilled whenever the stream's status is asked (the
-// library asks every frame) and between the pieces a loopback device
-// renders.
+// sample is a source playing one buffer; a stream is a source with four
+// queued buffers of 250 ms, refilled whenever the stream's status is asked
+// (the library asks every frame) and between the pieces a loopback device
+// renders.  A decoded sound is handed to each device once, as one OpenAL
+// buffer that all its samples on that device play.
 //
 // Space: the library's space is left-handed with y up; OpenAL's is
 // right-handed, so z is negated for positions and directions.  3D samples
@@ -25,6 +26,7 @@
 
 #include "Platform/Audio/Audio.h"
 #include "Platform/Audio/Decode.h"
+#include "Platform/Audio/DecodedSounds.h"
 #include "Platform/Audio/StreamName.h"
 #include "Platform/Common/Clock.h"
 #include "Platform/Common/Log.h"
@@ -43,7 +45,8 @@ struct ALDriver;
 struct ALSample {
     ALDriver* driver = nullptr;
     ALuint source = 0;
-    ALuint buffer = 0;
+    std::shared_ptr<const Pcm> pcm;  // the decoded sound it plays
+    ALuint buffer = 0;               // the device's buffer of that sound
     bool hasData = false;
     int nativeRate = 22050;
     int32_t rate = 22050;
@@ -73,6 +76,14 @@ struct ALDriver {
     bool loopback = false;
     float listener[3] = {0, 0, 0};
     std::set<ALSample*> samples;
+    // The device's buffer of each decoded sound its samples play, and how
+    // many play it.
+    std::map<const Pcm*, std::pair<ALuint, int>> buffers;
+};
+
+// A decoded sound handed out by CreateBuffer.
+struct ALBuffer {
+    std::shared_ptr<const Pcm> pcm;
 };
 
 using LoopbackOpenFn = ALCdevice*(ALC_APIENTRY*)(const ALCchar*);
@@ -85,6 +96,7 @@ public:
     explicit OpenALSystem(uint32_t loopbackRate) : m_LoopbackRate(loopbackRate) {}
     ~OpenALSystem() override {
         while (!m_Drivers.empty()) CloseDigitalDriver(reinterpret_cast<Driver>(m_Drivers.begin()->first));
+        for (ALBuffer* buffer : m_Buffers) delete buffer;
     }
 
     void SetRedistDirectory(const char*) override {}
@@ -112,6 +124,7 @@ public:
             return Fail("no sound output device for speaker layout " + std::to_string(speakerCode));
         }
         alcMakeContextCurrent(driver->context);
+        m_Current = nullptr;
         alDistanceModel(AL_NONE);
         m_LastError.clear();
         ALDriver* raw = driver.get();
@@ -168,26 +181,30 @@ public:
     bool SetSampleFile(Sample handle, const void* image, size_t size) override {
         ALSample* sample = Find(handle);
         if (sample == nullptr || sample->stream != nullptr) return false;
-        Use(sample->driver);
-        alSourceStop(sample->source);
-        alSourcei(sample->source, AL_BUFFER, 0);
-        sample->hasData = false;
-        Pcm pcm;
-        if (!DecodeImage(image, size, &pcm, &m_LastError)) {
-            Platform::Log(Platform::LOG_WARNING, "Sound: sample refused: %s", m_LastError.c_str());
-            return false;
-        }
-        if (sample->buffer == 0) alGenBuffers(1, &sample->buffer);
-        alBufferData(sample->buffer, pcm.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.samples.data(),
-                     ALsizei(pcm.samples.size() * sizeof(int16_t)), pcm.rate);
-        if (alGetError() != AL_NO_ERROR) {
-            m_LastError = "the sound data could not be handed to OpenAL";
-            return false;
-        }
-        sample->hasData = true;
-        sample->nativeRate = sample->rate = pcm.rate;
-        alSourcef(sample->source, AL_PITCH, 1.0f);
-        return true;
+        return Attach(sample, Decode(image, size));
+    }
+
+    Buffer CreateBuffer(const void* image, size_t size) override {
+        std::shared_ptr<const Pcm> pcm = Decode(image, size);
+        if (pcm == nullptr) return nullptr;
+        auto buffer = new ALBuffer{std::move(pcm)};
+        m_Buffers.insert(buffer);
+        return reinterpret_cast<Buffer>(buffer);
+    }
+
+    void ReleaseBuffer(Buffer handle) override {
+        ALBuffer* buffer = Find(handle);
+        if (buffer == nullptr) return;
+        m_Buffers.erase(buffer);
+        delete buffer;
+    }
+
+    bool SetSampleBuffer(Sample handle, Buffer bufferHandle) override {
+        ALSample* sample = Find(handle);
+        if (sample == nullptr || sample->stream != nullptr) return false;
+        ALBuffer* buffer = Find(bufferHandle);
+        if (buffer == nullptr) m_LastError = "no such buffer";
+        return Attach(sample, buffer != nullptr ? buffer->pcm : nullptr);
     }
 
     Stream OpenStream(Driver handle, const char* name, int32_t) override {
@@ -447,6 +464,73 @@ private:
         auto it = m_Streams.find(reinterpret_cast<ALStream*>(handle));
         return it != m_Streams.end() ? *it : nullptr;
     }
+    ALBuffer* Find(Buffer handle) {
+        auto it = m_Buffers.find(reinterpret_cast<ALBuffer*>(handle));
+        return it != m_Buffers.end() ? *it : nullptr;
+    }
+
+    std::shared_ptr<const Pcm> Decode(const void* image, size_t size) {
+        std::shared_ptr<const Pcm> pcm = m_Decoded.Decode(image, size, &m_LastError);
+        if (pcm == nullptr) Platform::Log(Platform::LOG_WARNING, "Sound: sample refused: %s", m_LastError.c_str());
+        return pcm;
+    }
+
+    // The sample plays `pcm` from now on (null: nothing); false when there
+    // is nothing to play.
+    bool Attach(ALSample* sample, std::shared_ptr<const Pcm> pcm) {
+        Use(sample->driver);
+        alSourceStop(sample->source);
+        alSourcei(sample->source, AL_BUFFER, 0);
+        DropBuffer(sample);
+        if (pcm == nullptr) return false;
+        const ALuint buffer = DeviceBuffer(sample->driver, pcm.get());
+        if (buffer == 0) {
+            m_LastError = "the sound data could not be handed to OpenAL";
+            return false;
+        }
+        sample->pcm = std::move(pcm);
+        sample->buffer = buffer;
+        sample->hasData = true;
+        sample->nativeRate = sample->rate = sample->pcm->rate;
+        alSourcef(sample->source, AL_PITCH, 1.0f);
+        return true;
+    }
+
+    // The device's buffer of a decoded sound, made on its first use (0 when
+    // OpenAL refuses the data).
+    ALuint DeviceBuffer(ALDriver* driver, const Pcm* pcm) {
+        auto it = driver->buffers.find(pcm);
+        if (it != driver->buffers.end()) {
+            ++it->second.second;
+            return it->second.first;
+        }
+        alGetError();
+        ALuint buffer = 0;
+        alGenBuffers(1, &buffer);
+        alBufferData(buffer, pcm->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm->samples.data(),
+                     ALsizei(pcm->samples.size() * sizeof(int16_t)), pcm->rate);
+        if (alGetError() != AL_NO_ERROR) {
+            alDeleteBuffers(1, &buffer);
+            return 0;
+        }
+        driver->buffers[pcm] = {buffer, 1};
+        return buffer;
+    }
+
+    // The sample stops playing its buffer (detached from its source first);
+    // the device's buffer goes with its last sample.
+    void DropBuffer(ALSample* sample) {
+        sample->hasData = false;
+        if (sample->pcm == nullptr) return;
+        auto it = sample->driver->buffers.find(sample->pcm.get());
+        if (it != sample->driver->buffers.end() && --it->second.second == 0) {
+            alDeleteBuffers(1, &it->second.first);
+            sample->driver->buffers.erase(it);
+        }
+        sample->pcm.reset();
+        sample->buffer = 0;
+    }
+
 
     void Use(ALDriver* driver) {
         if (m_Current != driver) {
@@ -479,7 +563,7 @@ private:
         alSourceStop(sample->source);
         alSourcei(sample->source, AL_BUFFER, 0);
         alDeleteSources(1, &sample->source);
-        if (sample->buffer != 0) alDeleteBuffers(1, &sample->buffer);
+        DropBuffer(sample);
         sample->driver->samples.erase(sample);
         m_Samples.erase(sample);
         delete sample;
@@ -557,6 +641,8 @@ private:
     std::map<ALDriver*, std::unique_ptr<ALDriver>> m_Drivers;
     std::set<ALSample*> m_Samples;
     std::set<ALStream*> m_Streams;
+    std::set<ALBuffer*> m_Buffers;
+    DecodedSounds m_Decoded;
 };
 
 std::unique_ptr<ISystem> CreateOpenAL() { return std::make_unique<OpenALSystem>(0); }
