@@ -112,8 +112,11 @@ std::unique_ptr<ISystem> CreateOpenAL();
 // RenderLoopback.  Needs no sound card.
 std::unique_ptr<ISystem> CreateOpenALLoopback(uint32_t sampleRate);
 // Renders `frames` stereo frames (interleaved left, right) of a loopback
-// driver; false for a driver that is not a loopback driver.
-bool RenderLoopback(ISystem& system, Driver driver, float* out, int frames);
+// driver; false for a driver that is not a loopback driver.  Streams are
+// refilled between pieces of 50 ms, as a frame loop would, unless
+// `refillStreams` is false: then they play what they have queued, as on a
+// device while the program's frames have stopped.
+bool RenderLoopback(ISystem& system, Driver driver, float* out, int frames, bool refillStreams = true);
 // The real system when a default output device opens, else a virtual one
 // on the system clock, which plays nothing (`opened` says which).
 std::unique_ptr<ISystem> CreateDefault(bool* opened = nullptr);

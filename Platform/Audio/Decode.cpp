@@ -121,6 +121,11 @@ bool DecodeImage(const void* data, size_t size, Pcm* out, std::string* error, si
     return ok;
 }
 
+void DownmixToMono(int16_t* samples, size_t frames) {
+    for (size_t i = 0; i < frames; ++i)
+        samples[i] = int16_t((int32_t(samples[2 * i]) + int32_t(samples[2 * i + 1])) / 2);
+}
+
 std::unique_ptr<StreamDecoder> StreamDecoder::Open(const StreamWindow& window, std::string* error) {
     if (window.fd < 0 || window.length <= 0) {
         *error = "no stream data";

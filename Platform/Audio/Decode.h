@@ -29,6 +29,10 @@ struct Pcm {
 // Decodes a whole file image, into at most `maxSamples` values.
 bool DecodeImage(const void* data, size_t size, Pcm* out, std::string* error, size_t maxSamples = kMaxSamples);
 
+// Mixes `frames` interleaved stereo frames down to mono, into the first
+// `frames` values.
+void DownmixToMono(int16_t* samples, size_t frames);
+
 // Reads a window of an open file piece by piece.
 class StreamDecoder {
 public:

@@ -126,6 +126,12 @@ TEST(DecodedSounds, HeldDecodesShareOneBudget) {
     c.reset();
 }
 
+TEST(Decode, StereoMixesDownToMono) {
+    int16_t frames[] = {100, 300, -32768, -32768, 32767, -32768, 7, 8};
+    DownmixToMono(frames, 4);
+    EXPECT_EQ(std::vector<int16_t>(frames, frames + 4), (std::vector<int16_t>{200, -32768, 0, 7}));
+}
+
 TEST(VirtualSystem, DriverFailsForChosenSpeakerCodes) {
     Platform::ManualClock clock;
     VirtualSystem system(&clock);

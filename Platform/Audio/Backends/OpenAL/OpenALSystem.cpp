@@ -5,6 +5,13 @@
 // renders.  A decoded sound is handed to each device once, as one OpenAL
 // buffer that all its samples on that device play.
 //
+// Stereo: OpenAL plays a stereo buffer as it is, left and right, wherever
+// the source stands.  With the source spatialisation extension a stereo
+// sample or stream is placed like a mono one (mixed down at its place)
+// once it is panned off the centre or placed in 3D, and at the centre of a
+// 2D pan keeps its two sides; without the extension stereo is mixed down to
+// mono on load.
+//
 // Space: the library's space is left-handed with y up; OpenAL's is
 // right-handed, so z is negated for positions and directions.  3D samples
 // use no OpenAL distance model: their gain is volume × the registered
@@ -53,6 +60,7 @@ struct ALSample {
     int32_t loopCount = 1;
     float volume = 1.0f, pan = 0.5f;
     bool is3D = false;
+    int channels = 1;
     float position[3] = {0, 0, 0};
     FalloffFn falloff = nullptr;
     float minDistance = 1.0f, maxDistance = 1.0e9f;
@@ -74,6 +82,7 @@ struct ALDriver {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     bool loopback = false;
+    bool spatialize = false;  // AL_SOFT_source_spatialize
     float listener[3] = {0, 0, 0};
     std::set<ALSample*> samples;
     // The device's buffer of each decoded sound its samples play, and how
@@ -126,6 +135,7 @@ public:
         alcMakeContextCurrent(driver->context);
         m_Current = nullptr;
         alDistanceModel(AL_NONE);
+        driver->spatialize = alIsExtensionPresent("AL_SOFT_source_spatialize") == AL_TRUE;
         m_LastError.clear();
         ALDriver* raw = driver.get();
         m_Drivers[raw] = std::move(driver);
@@ -227,9 +237,11 @@ public:
         stream->chunk.resize(size_t(decoder->Rate()) * kStreamChunkMs / 1000 * size_t(decoder->Channels()));
         sample->hasData = true;
         sample->nativeRate = sample->rate = decoder->Rate();
+        sample->channels = decoder->Channels();
         stream->decoder = std::move(decoder);
         sample->stream = stream;
         alGenBuffers(kStreamBuffers, stream->buffers);
+        Spatialize(sample);
         return reinterpret_cast<Stream>(stream);
     }
 
@@ -358,6 +370,7 @@ public:
             const float angle = (sample->pan - 0.5f) * float(M_PI);
             alSource3f(sample->source, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
         }
+        Spatialize(sample);
         ApplyGain(sample);
     }
 
@@ -404,6 +417,7 @@ public:
         sample->position[0] = x, sample->position[1] = y, sample->position[2] = z;
         alSourcei(sample->source, AL_SOURCE_RELATIVE, AL_FALSE);
         alSource3f(sample->source, AL_POSITION, x, y, -z);
+        Spatialize(sample);
         ApplyGain(sample);
     }
 
@@ -424,7 +438,7 @@ public:
         ApplyGain(sample);
     }
 
-    bool Render(Driver handle, float* out, int frames) {
+    bool Render(Driver handle, float* out, int frames, bool refillStreams) {
         ALDriver* driver = Find(handle);
         if (driver == nullptr || !driver->loopback || frames < 0) return false;
         auto render = reinterpret_cast<RenderFn>(alcGetProcAddress(driver->device, "alcRenderSamplesSOFT"));
@@ -435,7 +449,7 @@ public:
         for (int done = 0; done < frames;) {
             const int count = std::min(piece, frames - done);
             for (ALSample* sample : driver->samples)
-                if (sample->stream != nullptr && !sample->stream->paused) Pump(sample->stream);
+                if (refillStreams && sample->stream != nullptr && !sample->stream->paused) Pump(sample->stream);
             render(driver->device, out + size_t(done) * 2, count);
             done += count;
         }
@@ -491,8 +505,10 @@ private:
         sample->pcm = std::move(pcm);
         sample->buffer = buffer;
         sample->hasData = true;
+        sample->channels = sample->pcm->channels;
         sample->nativeRate = sample->rate = sample->pcm->rate;
         alSourcef(sample->source, AL_PITCH, 1.0f);
+        Spatialize(sample);
         return true;
     }
 
@@ -507,8 +523,15 @@ private:
         alGetError();
         ALuint buffer = 0;
         alGenBuffers(1, &buffer);
-        alBufferData(buffer, pcm->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm->samples.data(),
-                     ALsizei(pcm->samples.size() * sizeof(int16_t)), pcm->rate);
+        if (pcm->channels == 2 && !driver->spatialize) {
+            std::vector<int16_t> mono(pcm->samples);
+            DownmixToMono(mono.data(), size_t(pcm->Frames()));
+            alBufferData(buffer, AL_FORMAT_MONO16, mono.data(), ALsizei(size_t(pcm->Frames()) * sizeof(int16_t)),
+                         pcm->rate);
+        } else {
+            alBufferData(buffer, pcm->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm->samples.data(),
+                         ALsizei(pcm->samples.size() * sizeof(int16_t)), pcm->rate);
+        }
         if (alGetError() != AL_NO_ERROR) {
             alDeleteBuffers(1, &buffer);
             return 0;
@@ -531,6 +554,13 @@ private:
         sample->buffer = 0;
     }
 
+    // A stereo source is placed where it stands once it is panned off the
+    // centre or placed in 3D; at the centre of a 2D pan it keeps its sides.
+    void Spatialize(ALSample* sample) {
+        if (!sample->driver->spatialize || sample->channels != 2) return;
+        const bool placed = sample->is3D || sample->pan != 0.5f;
+        alSourcei(sample->source, AL_SOURCE_SPATIALIZE_SOFT, placed ? AL_TRUE : AL_FALSE);
+    }
 
     void Use(ALDriver* driver) {
         if (m_Current != driver) {
@@ -611,8 +641,13 @@ private:
                 return false;
             }
         }
-        alBufferData(buffer, decoder.Channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, stream->chunk.data(),
-                     ALsizei(got * size_t(decoder.Channels()) * sizeof(int16_t)), decoder.Rate());
+        int channels = decoder.Channels();
+        if (channels == 2 && !stream->sample->driver->spatialize) {
+            DownmixToMono(stream->chunk.data(), got);
+            channels = 1;
+        }
+        alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, stream->chunk.data(),
+                     ALsizei(got * size_t(channels) * sizeof(int16_t)), decoder.Rate());
         alSourceQueueBuffers(stream->sample->source, 1, &buffer);
         return true;
     }
@@ -651,9 +686,9 @@ std::unique_ptr<ISystem> CreateOpenALLoopback(uint32_t sampleRate) {
     return std::make_unique<OpenALSystem>(sampleRate != 0 ? sampleRate : 48000);
 }
 
-bool RenderLoopback(ISystem& system, Driver driver, float* out, int frames) {
+bool RenderLoopback(ISystem& system, Driver driver, float* out, int frames, bool refillStreams) {
     auto* openal = dynamic_cast<OpenALSystem*>(&system);
-    return openal != nullptr && openal->Render(driver, out, frames);
+    return openal != nullptr && openal->Render(driver, out, frames, refillStreams);
 }
 
 std::unique_ptr<ISystem> CreateDefault(bool* opened) {
