@@ -91,6 +91,18 @@ protected:
         rig.Advance(20);  // past the start
         return sample;
     }
+    // Panned right, the sample is heard on the right; panned left, on the
+    // left.
+    void ExpectFollowsPan(Sample sample) {
+        rig.system->SetSampleVolumePan(sample, 1.0f, 1.0f);
+        rig.Advance(20);
+        const Levels right = Measure(rig.Advance(200));
+        EXPECT_GT(right.right, 3 * right.left);
+        rig.system->SetSampleVolumePan(sample, 1.0f, 0.0f);
+        rig.Advance(20);
+        const Levels left = Measure(rig.Advance(200));
+        EXPECT_GT(left.left, 3 * left.right);
+    }
 };
 
 TEST_F(Loopback, RendersTheToneAtItsVolume) {
@@ -110,15 +122,7 @@ TEST_F(Loopback, RendersTheToneAtItsVolume) {
     EXPECT_NEAR(quiet.left / loud.left, 0.25, 0.03);
 }
 
-TEST_F(Loopback, PanMovesTheToneBetweenTheSides) {
-    Sample sample = Play(1.0f, 1.0f);
-    const Levels right = Measure(rig.Advance(200));
-    EXPECT_GT(right.right, 3 * right.left);
-    rig.system->SetSampleVolumePan(sample, 1.0f, 0.0f);
-    rig.Advance(20);
-    const Levels left = Measure(rig.Advance(200));
-    EXPECT_GT(left.left, 3 * left.right);
-}
+TEST_F(Loopback, PanMovesTheToneBetweenTheSides) { ExpectFollowsPan(Play(1.0f, 0.5f)); }
 
 float HalfwayFalloff(Sample, float distance, float, float minDistance, float maxDistance) {
     return (maxDistance - distance) / (maxDistance - minDistance);
@@ -165,15 +169,8 @@ TEST_F(Loopback, StereoSoundsFollowPanAndPosition) {
     const std::string stereo = Testing::MakeToneWav(2000, 48000, 2, 1000.0, 0.5);
     Sample sample = rig.system->AllocateSampleHandle(rig.driver);
     ASSERT_TRUE(rig.system->SetSampleFile(sample, stereo.data(), stereo.size()));
-    rig.system->SetSampleVolumePan(sample, 1.0f, 1.0f);
     rig.system->StartSample(sample);
-    rig.Advance(20);
-    const Levels right = Measure(rig.Advance(200));
-    EXPECT_GT(right.right, 3 * right.left);
-    rig.system->SetSampleVolumePan(sample, 1.0f, 0.0f);
-    rig.Advance(20);
-    const Levels left = Measure(rig.Advance(200));
-    EXPECT_GT(left.left, 3 * left.right);
+    ExpectFollowsPan(sample);
     rig.system->SetSampleVolumePan(sample, 1.0f, 0.5f);
     rig.Advance(20);
     const Levels centre = Measure(rig.Advance(200));
@@ -191,11 +188,8 @@ TEST_F(Loopback, StereoSoundsFollowPanAndPosition) {
     const std::string name = MakeStreamName(file.Fd(), int64_t(stereo.size()), 0, "a.wav");
     Stream stream = rig.system->OpenStream(rig.driver, name.c_str(), 0);
     ASSERT_NE(stream, nullptr) << rig.system->LastError();
-    rig.system->SetSampleVolumePan(rig.system->StreamSampleHandle(stream), 1.0f, 0.0f);
     rig.system->StartStream(stream);
-    rig.Advance(20);
-    const Levels streamLeft = Measure(rig.Advance(200));
-    EXPECT_GT(streamLeft.left, 3 * streamLeft.right);
+    ExpectFollowsPan(rig.system->StreamSampleHandle(stream));
     rig.system->CloseStream(stream);
 }
 
