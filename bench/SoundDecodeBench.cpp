@@ -19,13 +19,13 @@
 #include <sndfile.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "PairedRounds.h"
 #include "Platform/Audio/Audio.h"
 #include "Platform/Audio/Decode.h"
+#include "Platform/Audio/Testing/EncodeSound.h"
 #include "Platform/Common/Clock.h"
 #include "SoundLibrary/Manager/SndManager.h"
 #include "SoundLibrary/Manager/SndSystem.h"
@@ -36,48 +36,18 @@ namespace {
 // An Ogg Vorbis file of `seconds` of a chord with a little noise in it, so
 // that the encoder has something to encode.
 std::string MakeOgg(int seconds) {
-    struct Sink {
-        std::string bytes;
-        sf_count_t position = 0;
-    } sink;
-    SF_VIRTUAL_IO io = {
-        [](void* u) -> sf_count_t { return sf_count_t(static_cast<Sink*>(u)->bytes.size()); },
-        [](sf_count_t offset, int whence, void* u) -> sf_count_t {
-            Sink* s = static_cast<Sink*>(u);
-            s->position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s->position + offset
-                                                                           : sf_count_t(s->bytes.size()) + offset;
-            return s->position;
-        },
-        [](void*, sf_count_t, void*) -> sf_count_t { return 0; },
-        [](const void* data, sf_count_t count, void* u) -> sf_count_t {
-            Sink* s = static_cast<Sink*>(u);
-            if (size_t(s->position + count) > s->bytes.size()) s->bytes.resize(size_t(s->position + count));
-            memcpy(&s->bytes[size_t(s->position)], data, size_t(count));
-            s->position += count;
-            return count;
-        },
-        [](void* u) -> sf_count_t { return static_cast<Sink*>(u)->position; }};
-    SF_INFO info = {};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    SNDFILE* out = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
-    if (out == nullptr) return {};
-    std::vector<int16_t> frames(size_t(info.samplerate) * 2);
+    const int rate = 44100;
+    std::vector<int16_t> frames(size_t(rate) * size_t(seconds) * 2);
     uint32_t noise = 1;
-    for (int second = 0; second < seconds; ++second) {
-        for (size_t i = 0; i < frames.size() / 2; ++i) {
-            const double t = double(size_t(second) * frames.size() / 2 + i) / info.samplerate;
-            noise = noise * 1664525u + 1013904223u;
-            const double v = 0.3 * std::sin(2 * M_PI * 220 * t) + 0.2 * std::sin(2 * M_PI * 330 * t) +
-                             0.02 * (double(noise >> 16) / 65536.0 - 0.5);
-            frames[2 * i] = int16_t(v * 32767);
-            frames[2 * i + 1] = int16_t(v * 30000);
-        }
-        sf_writef_short(out, frames.data(), sf_count_t(frames.size() / 2));
+    for (size_t i = 0; i < frames.size() / 2; ++i) {
+        const double t = double(i) / rate;
+        noise = noise * 1664525u + 1013904223u;
+        const double v = 0.3 * std::sin(2 * M_PI * 220 * t) + 0.2 * std::sin(2 * M_PI * 330 * t) +
+                         0.02 * (double(noise >> 16) / 65536.0 - 0.5);
+        frames[2 * i] = int16_t(v * 32767);
+        frames[2 * i + 1] = int16_t(v * 30000);
     }
-    sf_close(out);
-    return sink.bytes;
+    return Platform::Audio::Testing::EncodeSound(SF_FORMAT_OGG | SF_FORMAT_VORBIS, rate, 2, frames);
 }
 
 // The channels the effect was started on.

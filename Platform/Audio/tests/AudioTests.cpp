@@ -8,6 +8,7 @@
 #include "Platform/Audio/DecodedSounds.h"
 #include "Platform/Audio/StreamName.h"
 #include "Platform/Audio/Testing/BehaviourSuite.h"
+#include "Platform/Audio/Testing/EncodeSound.h"
 #include "Platform/Common/Clock.h"
 
 namespace Platform::Audio {
@@ -60,41 +61,14 @@ TEST(Decode, WavGivesItsSamplesAndLength) {
 // An MP3 made with libsndfile's own encoder decodes by content, whatever the
 // name, to about its length.
 TEST(Decode, Mp3DecodesByContent) {
-    struct Sink {
-        std::string bytes;
-        sf_count_t position = 0;
-    } sink;
-    SF_VIRTUAL_IO io = {
-        [](void* u) -> sf_count_t { return sf_count_t(static_cast<Sink*>(u)->bytes.size()); },
-        [](sf_count_t offset, int whence, void* u) -> sf_count_t {
-            Sink* s = static_cast<Sink*>(u);
-            s->position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s->position + offset
-                                                                           : sf_count_t(s->bytes.size()) + offset;
-            return s->position;
-        },
-        [](void*, sf_count_t, void*) -> sf_count_t { return 0; },
-        [](const void* data, sf_count_t count, void* u) -> sf_count_t {
-            Sink* s = static_cast<Sink*>(u);
-            if (size_t(s->position + count) > s->bytes.size()) s->bytes.resize(size_t(s->position + count));
-            memcpy(&s->bytes[size_t(s->position)], data, size_t(count));
-            s->position += count;
-            return count;
-        },
-        [](void* u) -> sf_count_t { return static_cast<Sink*>(u)->position; }};
-    SF_INFO info = {};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    SNDFILE* out = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
-    if (out == nullptr) GTEST_SKIP() << "libsndfile cannot write MP3 here: " << sf_strerror(nullptr);
     std::vector<int16_t> tone(44100 / 2);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(i * 0.06));
-    sf_writef_short(out, tone.data(), sf_count_t(tone.size()));
-    sf_close(out);
+    const std::string mp3 = Testing::EncodeSound(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 1, tone);
+    if (mp3.empty()) GTEST_SKIP() << "libsndfile cannot write MP3 here: " << sf_strerror(nullptr);
 
     Pcm pcm;
     std::string error;
-    ASSERT_TRUE(DecodeImage(sink.bytes.data(), sink.bytes.size(), &pcm, &error)) << error;
+    ASSERT_TRUE(DecodeImage(mp3.data(), mp3.size(), &pcm, &error)) << error;
     EXPECT_EQ(pcm.rate, 44100);
     EXPECT_NEAR(double(pcm.DurationMs()), 500.0, 80.0);
 }
