@@ -50,7 +50,6 @@ public:
     float GetVolume() const { return m_Level; }
     // Held to 0..1 (0.5 the centre); kept over a reload.
     void SetPan(float pan);
-    float GetPan() const { return m_Pan; }
     // A muted channel plays on at volume 0 (flag SND_FLAG_MUTED).
     void SetMuted(bool muted);
     bool IsPlaying() const;

@@ -60,7 +60,6 @@ public:
     // Mutes every channel, and the channels made while muted: they play on
     // at volume 0 and are heard again, at their volumes, once unmuted.
     void SetMuted(bool muted);
-    bool IsMuted() const { return m_Muted; }
 
     std::vector<std::string> GetSpeakerConfigNames() const { return m_Speakers.GetNames(); }
     std::string GetSpeakerConfigName() const { return m_Speakers.GetName(); }
