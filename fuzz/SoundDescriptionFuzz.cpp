@@ -1,16 +1,22 @@
 // Feeds arbitrary bytes to the sound library's description readers as every
 // kind of description file and as a play list, then lets a music player draw
 // from the list.  Bad input must end in fewer resources and messages to the
-// sinks, never a crash, a hang or memory the file cannot justify.
+// sinks, never a crash, a hang or memory the file cannot justify.  The seeds
+// include files nested tens of thousands of levels deep, in plain elements
+// and behind the parser's UTF-8 steps, and the depth scan that guards the
+// parser is checked against the depth the parser reaches in every input it
+// lets through.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "SoundLibrary/Config/SndXmlDepth.h"
 #include "SoundLibrary/Handlers/SndHandlerMusic.h"
 #include "SoundLibrary/Resources/SndResFxManagers.h"
 #include "SoundLibrary/Resources/SndResPlayListManager.h"
+#include "SoundLibrary/Testing/SndParsedDepth.h"
 #include "SoundLibrary/Testing/SndTestHost.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -30,6 +36,12 @@ const char* kSeed = R"(<Sounds>
   <PlayListEntry><FileName>l.mp3</FileName><Chance>5</Chance><Type>loop</Type></PlayListEntry>
 </Sounds>)";
 
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
 CSndTestHost& Host() {
     static CSndTestHost host;
     return host;
@@ -40,6 +52,11 @@ CSndTestHost& Host() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* folder = TwFuzz::SeedFolder()) {
         TwFuzz::WriteSeed(folder, "sounds.xml", kSeed);
+        TwFuzz::WriteSeed(folder, "deep.xml",
+                          "<Sounds>" + Repeated("<FX>", 40000) + Repeated("</FX>", 40000) + "</Sounds>");
+        // In UTF-8 a lead byte carries the parser over the "</" after it.
+        TwFuzz::WriteSeed(folder, "deep-utf8.xml",
+                          "<?xml version=\"1.0\"?><Sounds>" + Repeated("<FX>\xE0</FX>", 40000) + "</Sounds>");
         std::error_code ignored;
         const auto sound = TwFuzz::SampleSharedFolder() / "config" / "sound";
         for (const auto& entry : std::filesystem::directory_iterator(sound, ignored))
@@ -55,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CSndTestHost& host = Host();
     host.logs.clear();
     host.asserts.clear();
-    host.Put("input.xml", std::string(reinterpret_cast<const char*>(data), size));
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    host.Put("input.xml", text);
+    const uint32_t depth = SndXmlDepth(text);
+    if (depth <= kSndMaxXmlDepth && SndParsedDepth(text) > depth) abort();
 
     CSndResFxCategoryManager categories;
     categories.LoadDescriptions("input.xml");

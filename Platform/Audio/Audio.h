@@ -15,6 +15,9 @@
 //   reads that window of the open file.
 // - Sample files and streams are outside input: data that does not decode
 //   is refused with a reason in LastError() and plays nothing.
+// - A sound file is decoded once into a buffer that any number of samples
+//   play; the decoded buffers held at one time share one budget
+//   (DecodedSounds.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +32,7 @@ namespace Platform::Audio {
 using Driver = struct DriverTag*;
 using Sample = struct SampleTag*;
 using Stream = struct StreamTag*;
+using Buffer = struct BufferTag*;
 using FalloffFn = float (*)(Sample, float distance, float rolloff, float minDistance, float maxDistance);
 
 enum Status : uint32_t { SMP_FREE = 1, SMP_DONE = 2, SMP_PLAYING = 4, SMP_STOPPED = 8 };
@@ -53,8 +57,18 @@ public:
     virtual Sample AllocateSampleHandle(Driver driver) = 0;
     // The whole file image of `size` bytes (the size is passed, never taken
     // from the file's own header); false, with a reason in LastError, when it
-    // does not decode: the sample then plays nothing.  Decoded at once.
+    // does not decode: the sample then plays nothing.  Decoded at once, for
+    // this sample alone.
     virtual bool SetSampleFile(Sample sample, const void* fileImage, size_t size) = 0;
+    // The file image decoded once, for any number of samples: null, with a
+    // reason in LastError, when it does not decode or passes the budget.
+    virtual Buffer CreateBuffer(const void* fileImage, size_t size) = 0;
+    // Lets the buffer go; samples playing it keep it until they play
+    // something else or are released.
+    virtual void ReleaseBuffer(Buffer buffer) = 0;
+    // The sample plays the buffer from now on (false, and nothing to play,
+    // for an unknown buffer).
+    virtual bool SetSampleBuffer(Sample sample, Buffer buffer) = 0;
     virtual Stream OpenStream(Driver driver, const char* name, int32_t memory) = 0;
     virtual Sample StreamSampleHandle(Stream stream) = 0;
 
@@ -98,8 +112,11 @@ std::unique_ptr<ISystem> CreateOpenAL();
 // RenderLoopback.  Needs no sound card.
 std::unique_ptr<ISystem> CreateOpenALLoopback(uint32_t sampleRate);
 // Renders `frames` stereo frames (interleaved left, right) of a loopback
-// driver; false for a driver that is not a loopback driver.
-bool RenderLoopback(ISystem& system, Driver driver, float* out, int frames);
+// driver; false for a driver that is not a loopback driver.  Streams are
+// refilled between pieces of 50 ms, as a frame loop would, unless
+// `refillStreams` is false: then they play what they have queued, as on a
+// device while the program's frames have stopped.
+bool RenderLoopback(ISystem& system, Driver driver, float* out, int frames, bool refillStreams = true);
 // The real system when a default output device opens, else a virtual one
 // on the system clock, which plays nothing (`opened` says which).
 std::unique_ptr<ISystem> CreateDefault(bool* opened = nullptr);

@@ -84,7 +84,7 @@ uint32_t Pcm::DurationMs() const {
     return static_cast<uint32_t>((Frames() * 1000 + rate - 1) / rate);
 }
 
-bool DecodeImage(const void* data, size_t size, Pcm* out, std::string* error) {
+bool DecodeImage(const void* data, size_t size, Pcm* out, std::string* error, size_t maxSamples) {
     Source source;
     source.data = static_cast<const uint8_t*>(data);
     source.length = data != nullptr ? int64_t(size) : 0;
@@ -101,7 +101,7 @@ bool DecodeImage(const void* data, size_t size, Pcm* out, std::string* error) {
         const sf_count_t got = sf_readf_short(file, chunk.data(), sf_count_t(chunkFrames));
         if (got <= 0) break;
         const size_t values = size_t(got) * size_t(info.channels);
-        if (out->samples.size() + values > kMaxSamples) {
+        if (out->samples.size() + values > std::min(maxSamples, kMaxSamples)) {
             *error = "sound too long";
             ok = false;
             break;
@@ -119,6 +119,11 @@ bool DecodeImage(const void* data, size_t size, Pcm* out, std::string* error) {
     sf_close(file);
     if (!ok) out->samples.clear();
     return ok;
+}
+
+void DownmixToMono(int16_t* samples, size_t frames) {
+    for (size_t i = 0; i < frames; ++i)
+        samples[i] = int16_t((int32_t(samples[2 * i]) + int32_t(samples[2 * i + 1])) / 2);
 }
 
 std::unique_ptr<StreamDecoder> StreamDecoder::Open(const StreamWindow& window, std::string* error) {

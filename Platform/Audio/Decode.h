@@ -2,8 +2,8 @@
 // Decoding of sound files (libsndfile: WAV, MP3, Ogg Vorbis, FLAC, ...; the
 // format is recognised by content, never by name) to 16-bit PCM, mono or
 // stereo.  Files are outside input: anything that does not decode, has
-// another channel count or would decode to more than kMaxSamples values is
-// refused with a reason.
+// another channel count or would decode to more than kMaxSamples values (or
+// the limit the caller gives) is refused with a reason.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +26,12 @@ struct Pcm {
     uint32_t DurationMs() const;
 };
 
-// Decodes a whole file image.
-bool DecodeImage(const void* data, size_t size, Pcm* out, std::string* error);
+// Decodes a whole file image, into at most `maxSamples` values.
+bool DecodeImage(const void* data, size_t size, Pcm* out, std::string* error, size_t maxSamples = kMaxSamples);
+
+// Mixes `frames` interleaved stereo frames down to mono, into the first
+// `frames` values.
+void DownmixToMono(int16_t* samples, size_t frames);
 
 // Reads a window of an open file piece by piece.
 class StreamDecoder {

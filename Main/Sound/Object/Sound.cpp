@@ -243,9 +243,13 @@ void CSound::SetScriptState(EScr::CLuaState* state) { m_ScriptState = state; }
 void CSound::StopAllSounds() {
     CSndSystem* system = GetSndSystem();
     if (m_Config.Disabled || system == nullptr) return;
-    system->volumes.SetMute(true);
+    // One update with every volume at 0: the handlers let the sounds that
+    // fall silent go (those kept while silent stay).  Muting would not do:
+    // muted sounds play on.
+    const float factor = system->volumes.GetGlobalFactor();
+    system->volumes.SetGlobalFactor(0.0f);
     system->Update();
-    system->volumes.SetMute(false);
+    system->volumes.SetGlobalFactor(factor);
 }
 
 }  // namespace ESnd

@@ -67,6 +67,8 @@ public:
     void Reinit() override;
     void SetScriptState(EScr::CLuaState* state) override;
     void SetEventsBlocked(bool blocked) override { m_EventsBlocked = blocked; }
+    // Ends every sound that is not kept while silent (music and atmosphere
+    // backgrounds are), muted or not.
     void StopAllSounds();
 
     bool IsDisabled() const { return m_Config.Disabled; }

@@ -17,6 +17,7 @@ CSndChannelBase::CSndChannelBase(Audio::Driver driver, CSndResBase* resource, ui
       m_Category(category),
       m_LoopMode(loopMode),
       m_Volume(volume),
+      m_Level(SndUnitRange(volume)),
       m_Flags(uint8_t(flags & ~SND_FLAG_STARTED)),
       m_Driver(driver) {
     CSndChannelBase::Load();
@@ -51,13 +52,13 @@ void CSndChannelBase::Load() {
         }
     } else if (m_Resource != nullptr) {
         m_Sample = audio.AllocateSampleHandle(m_Driver);
-        const SndBuffer& data = m_Resource->GetData();
-        if (m_Sample != nullptr)
-            audio.SetSampleFile(m_Sample, data ? data->data() : nullptr, data ? data->size() : 0);
+        // A sample that does not decode plays nothing.
+        Audio::Buffer decoded = static_cast<CSndResSample*>(m_Resource)->GetDecoded();
+        if (m_Sample != nullptr && decoded != nullptr) audio.SetSampleBuffer(m_Sample, decoded);
     }
     SetLoop(m_LoopMode);
     m_Valid = m_Sample != nullptr;
-    SetVolume(m_Volume);
+    Apply();
 }
 
 void CSndChannelBase::Release() {
@@ -83,23 +84,24 @@ void CSndChannelBase::SetLoop(uint32_t mode) {
     else if (m_Sample != nullptr) Audio::Get().SetSampleLoopCount(m_Sample, count);
 }
 
-void CSndChannelBase::SetVolume(float volume) {
+void CSndChannelBase::Apply() {
     if (m_Sample == nullptr) return;
-    float pan = 0.5f;
-    Audio::Get().SampleVolumePan(m_Sample, nullptr, &pan);
-    const float played = (m_Flags & SND_FLAG_MUTED) != 0 ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-    Audio::Get().SetSampleVolumePan(m_Sample, played, pan);
+    Audio::Get().SetSampleVolumePan(m_Sample, (m_Flags & SND_FLAG_MUTED) != 0 ? 0.0f : m_Level, m_Pan);
 }
 
-float CSndChannelBase::GetVolume() const {
-    float volume = 0.0f;
-    if (m_Sample != nullptr) Audio::Get().SampleVolumePan(m_Sample, &volume, nullptr);
-    return volume;
+void CSndChannelBase::SetVolume(float volume) {
+    m_Level = SndUnitRange(volume);
+    Apply();
 }
 
 void CSndChannelBase::SetPan(float pan) {
-    if (m_Sample == nullptr) return;
-    Audio::Get().SetSampleVolumePan(m_Sample, GetVolume(), pan);
+    m_Pan = SndUnitRange(pan);
+    Apply();
+}
+
+void CSndChannelBase::SetMuted(bool muted) {
+    m_Flags = uint8_t(muted ? m_Flags | SND_FLAG_MUTED : m_Flags & ~SND_FLAG_MUTED);
+    Apply();
 }
 
 bool CSndChannelBase::IsPlaying() const {
@@ -160,26 +162,16 @@ void CSndChannelBase::LowerRate() {
     if (m_Sample != nullptr) Audio::Get().SetSamplePlaybackRate(m_Sample, Audio::Get().SamplePlaybackRate(m_Sample) - 1000);
 }
 
-void CSndChannelBase::VolumeUp() {
-    if (m_Sample == nullptr) return;
-    float volume = 0, pan = 0.5f;
-    Audio::Get().SampleVolumePan(m_Sample, &volume, &pan);
-    Audio::Get().SetSampleVolumePan(m_Sample, std::min(volume * 1.05f, 1.0f), pan);
-}
+void CSndChannelBase::VolumeUp() { SetVolume(std::min(m_Level * 1.05f, 1.0f)); }
 
-void CSndChannelBase::VolumeDown() {
-    if (m_Sample == nullptr) return;
-    float volume = 0, pan = 0.5f;
-    Audio::Get().SampleVolumePan(m_Sample, &volume, &pan);
-    Audio::Get().SetSampleVolumePan(m_Sample, std::max(volume / 1.05f, 0.0f), pan);
-}
+void CSndChannelBase::VolumeDown() { SetVolume(m_Level / 1.05f); }
 
 // --- 2D and 3D
 
 CSndChannel2D::CSndChannel2D(Audio::Driver driver, CSndResBase* resource, uint32_t category, float pan,
                              uint8_t priority, float volume, uint32_t loopMode, uint8_t flags)
     : CSndChannelBase(driver, resource, category, priority, volume, loopMode, flags) {
-    if (m_Valid) SetPan(pan);
+    SetPan(pan);
 }
 
 CSndChannel3D::CSndChannel3D(Audio::Driver driver, CSndResBase* resource, uint32_t category,
@@ -205,6 +197,8 @@ void CSndChannel3D::Apply3D() {
         Audio::Get().SetSample3DDistances(m_Sample, std::max(m_DistanceA, m_DistanceB),
                                           std::min(m_DistanceA, m_DistanceB), 1);
 }
+
+float SndUnitRange(float value) { return value > 0.0f ? std::min(value, 1.0f) : 0.0f; }
 
 float SndFalloff(Audio::Sample, float distance, float, float minDistance, float maxDistance) {
     if (distance > minDistance && minDistance != maxDistance)

@@ -44,9 +44,14 @@ public:
     virtual void Release();
 
     void SetLoop(uint32_t mode);
+    // The channel's volume, held to 0..1; while the channel is muted it
+    // plays at 0 and keeps this volume for when it is heard again.
     void SetVolume(float volume);
-    float GetVolume() const;
+    float GetVolume() const { return m_Level; }
+    // Held to 0..1 (0.5 the centre); kept over a reload.
     void SetPan(float pan);
+    // A muted channel plays on at volume 0 (flag SND_FLAG_MUTED).
+    void SetMuted(bool muted);
     bool IsPlaying() const;
     bool IsFinished() const;
 
@@ -73,6 +78,8 @@ protected:
     uint32_t m_Category;
     uint32_t m_LoopMode;
     float m_Volume;
+    float m_Level;
+    float m_Pan = 0.5f;
     uint32_t m_SavedStatus = 0;
     Platform::Audio::Sample m_Sample = nullptr;
     Platform::Audio::Stream m_Stream = nullptr;
@@ -81,6 +88,10 @@ protected:
     uint8_t m_Flags;
     Platform::Audio::Driver m_Driver;
     std::unique_ptr<CSndFade> m_Fade;
+
+private:
+    // Hands the volume (0 while muted) and the pan to the sample.
+    void Apply();
 };
 
 class CSndChannel2D : public CSndChannelBase {
@@ -107,6 +118,9 @@ private:
     float m_DistanceA;
     float m_DistanceB;
 };
+
+// The value held to 0..1 (0 for one that is not a number).
+float SndUnitRange(float value);
 
 // The gain of a 3D sample by distance: (max - distance) / (max - min) beyond
 // the minimum distance, 0 at or inside it and when the distances are equal.

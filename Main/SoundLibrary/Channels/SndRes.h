@@ -1,11 +1,14 @@
 #pragma once
 // Audio data resources, cached by the sound manager under the upper-cased
-// file name: a sample is the whole file, loaded once and shared; a stream is
-// only its name (each channel opens the file itself).
+// file name: a sample is the whole file, loaded once and decoded once by the
+// sound system, the decoded sound shared by every channel that plays it and
+// let go with the cache; a stream is only its name (each channel opens the
+// file itself).
 
 #include <cstdint>
 #include <string>
 
+#include "Platform/Audio/Audio.h"
 #include "SoundLibrary/Config/SndFile.h"
 
 class alignas(16) CSndResBase {
@@ -30,10 +33,19 @@ protected:
 class CSndResSample : public CSndResBase {
 public:
     using CSndResBase::CSndResBase;
+    ~CSndResSample() override;
     bool IsStream() const override { return false; }
     bool IsLoaded() const override { return m_Data != nullptr; }
     bool Load() override;
-    void Unload() override { m_Data.reset(); }
+    // Lets the file and its decoded sound go.
+    void Unload() override;
+    // The file decoded by the sound system on the first asking, or null when
+    // it does not decode (asked once: the sound then plays nothing).
+    Platform::Audio::Buffer GetDecoded();
+
+private:
+    Platform::Audio::Buffer m_Decoded = nullptr;
+    bool m_DecodeAsked = false;
 };
 
 class CSndResStream : public CSndResBase {

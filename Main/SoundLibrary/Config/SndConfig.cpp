@@ -1,5 +1,6 @@
 #include "SoundLibrary/Config/SndConfig.h"
 
+#include <sys/stat.h>
 #include <tinyxml.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 
 #include "SoundLibrary/Config/SndFile.h"
+#include "SoundLibrary/Config/SndXmlDepth.h"
 #include "SoundLibrary/Util/SndDiag.h"
 
 CSndConfig::CSndConfig(const std::string& path, bool keepLoaded)
@@ -33,8 +35,15 @@ bool CSndConfig::LoadDocument() {
     m_OwnsDocument = true;
     SndBuffer text = CSndFile::LoadTextFile(m_Path.c_str());
     if (!text) return true;
+    const char* chars = reinterpret_cast<const char*>(text->data());
+    // The parser descends once per element level: a file nested deeper than
+    // any of ours is refused before it can run the stack out.
+    if (SndXmlDepth(std::string_view(chars, text->size())) > kSndMaxXmlDepth) {
+        SndLog("CSndConfig::LoadDocument: %s nests elements deeper than %u levels", m_Path.c_str(), kSndMaxXmlDepth);
+        return false;
+    }
     auto* document = new TiXmlDocument;
-    document->Parse(reinterpret_cast<const char*>(text->data()), nullptr, TIXML_ENCODING_UNKNOWN);
+    document->Parse(chars, nullptr, TIXML_ENCODING_UNKNOWN);
     if (document->Error()) {
         delete document;
         return false;
@@ -182,7 +191,18 @@ bool CSndConfigWritable::SaveDocument() {
     std::string temporary = m_Path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return false;
-    FILE* file = fdopen(fd, "w");
+    // The new file takes the old one's mode, or a new file's (the temporary
+    // is made for the owner alone).
+    struct stat old {};
+    mode_t mode = 0;
+    if (stat(m_Path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
     if (file == nullptr) {
         close(fd);
         unlink(temporary.c_str());

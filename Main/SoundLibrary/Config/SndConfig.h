@@ -84,6 +84,6 @@ public:
     void SetString(const char* section, const char* key, const std::string& text);
     void SetInt(const char* section, const char* key, int32_t value);
     // Writes the document to the path (a new file put in place of the old
-    // one only once it is complete).
+    // one only once it is complete, with the old one's mode).
     bool SaveDocument();
 };

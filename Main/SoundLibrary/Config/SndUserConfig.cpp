@@ -1,6 +1,7 @@
 #include "SoundLibrary/Config/SndUserConfig.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "SoundLibrary/Config/SndConfig.h"
 #include "SoundLibrary/Manager/SndManager.h"
@@ -23,7 +24,26 @@ bool WriteAll(CSndConfigWritable& config, const int32_t volumes[7], int32_t qual
     return config.SaveDocument();
 }
 
-int32_t Percent(float value) { return int32_t(value * 100.0f); }
+// A volume as a whole percent, rounded (a volume read from 53 is 0.53 only
+// to the nearest float, a hair below), and held to 0..100.
+int32_t Percent(float value) {
+    if (!(value > 0.0f)) return 0;  // also not a number
+    if (value >= 1.0f) return 100;
+    return int32_t(std::lround(double(value) * 100.0));
+}
+
+// A volume of the file, in percent, as 0..1: a value that is not a number
+// (or beyond any) is refused and the default stands; any other is held to
+// 0..100.
+float ReadVolume(CSndConfig& config, const char* key) {
+    constexpr float kDefault = 50.0f;
+    float percent = config.GetFloat(kSection, key, kDefault);
+    if (!std::isfinite(percent)) {
+        SndLog("LoadSoundUserConfig: %s is not a volume; %g is used", key, double(kDefault));
+        percent = kDefault;
+    }
+    return std::clamp(percent, 0.0f, 100.0f) / 100.0f;
+}
 
 }  // namespace
 
@@ -39,13 +59,13 @@ void LoadSoundUserConfig(const std::string& path) {
     CSndSystem* system = GetSndSystem();
     CSndManager* manager = CSndManager::Get();
     SSndHandlerVolumes read;
-    read.atmo = config.GetFloat(kSection, "AtmoVolume", 50) / 100.0f;
-    read.fx = config.GetFloat(kSection, "FXVolume", 50) / 100.0f;
-    read.fx2D = config.GetFloat(kSection, "FX2DVolume", 50) / 100.0f;
-    read.soundPoint = config.GetFloat(kSection, "FXSoundPoint", 50) / 100.0f;
-    const float global = config.GetFloat(kSection, "GlobalVolume", 50) / 100.0f;
-    read.music = std::clamp(config.GetFloat(kSection, "MusicVolume", 50) / 100.0f, 0.0f, 1.0f);
-    read.speech = config.GetFloat(kSection, "SpeechVolume", 50) / 100.0f;
+    read.atmo = ReadVolume(config, "AtmoVolume");
+    read.fx = ReadVolume(config, "FXVolume");
+    read.fx2D = ReadVolume(config, "FX2DVolume");
+    read.soundPoint = ReadVolume(config, "FXSoundPoint");
+    const float global = ReadVolume(config, "GlobalVolume");
+    read.music = ReadVolume(config, "MusicVolume");
+    read.speech = ReadVolume(config, "SpeechVolume");
     const int32_t level = config.GetInt(kSection, "PerformanceLvl", 2);
     const std::string current = manager != nullptr ? manager->GetSpeakerConfigName() : "";
     const std::string provider = config.GetString(kSection, "SoundProvider", current);

@@ -39,7 +39,7 @@ uint32_t CSndHandlerFX::Add(const std::string& name, const SSndVector& position,
         return 0;
     }
     const float v = GetDistanceVolume(position, fx->inner.size, fx->outer.size, fx->volume);
-    const float played = m_System.volumes.Compute(v, SND_KIND_FX, fx->priority, false);
+    const float played = m_System.volumes.Mix(v, SND_KIND_FX, fx->priority, false);
     if (played == 0.0f) {
         RemoveElement(number);
         return 0;
@@ -73,7 +73,7 @@ void CSndHandlerFX::Update() {
             } else {
                 const uint8_t priority = m_Channels.GetChannelPriority(element->channel);
                 m_Channels.SetChannelVolume(element->channel,
-                                            m_System.volumes.Compute(v, SND_KIND_FX, priority, false));
+                                            m_System.volumes.Mix(v, SND_KIND_FX, priority, false));
             }
         }
     }

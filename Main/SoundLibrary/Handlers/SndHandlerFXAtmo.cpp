@@ -27,7 +27,7 @@ uint32_t CSndHandlerFXAtmo::AddAtmoSet(const std::string& name, const SSndVector
     if (!set->fileName.empty()) {
         element->volume = set->volume / 100.0f;
         const float played =
-            m_System.volumes.Compute(element->volume * GetVolume(), SND_KIND_AMBIENT, set->priority,
+            m_System.volumes.Mix(element->volume * GetVolume(), SND_KIND_AMBIENT, set->priority,
                                      set->cameraVolumeScaling != 0);
         const bool stream = IsStreamFile(set->fileName);
         element->channel = Start2D(set->fileName, SND_CAT_AMBIENT, stream ? SND_TYPE_2D_STREAM : SND_TYPE_2D_SAMPLE,
@@ -52,7 +52,7 @@ void CSndHandlerFXAtmo::Update() {
         const bool scaling = set.cameraVolumeScaling != 0;
         if (element->channel != 0) {
             m_Channels.SetChannelVolume(
-                element->channel, m_System.volumes.Compute(GetVolume() * element->volume, SND_KIND_AMBIENT,
+                element->channel, m_System.volumes.Mix(GetVolume() * element->volume, SND_KIND_AMBIENT,
                                                            m_Channels.GetChannelPriority(element->channel), scaling));
         }
         if (element->randomChannel != 0) {
@@ -66,7 +66,7 @@ void CSndHandlerFXAtmo::Update() {
                 const float v = GetDistanceVolume(position, kRandomCircle, kRandomCircle, element->randomVolume);
                 m_Channels.SetChannelVolume(
                     element->randomChannel,
-                    m_System.volumes.Compute(v, SND_KIND_AMBIENT,
+                    m_System.volumes.Mix(v, SND_KIND_AMBIENT,
                                              m_Channels.GetChannelPriority(element->randomChannel), scaling));
             }
         } else if (Now() >= element->nextRandomTime) {
@@ -85,7 +85,7 @@ void CSndHandlerFXAtmo::PlayRandomSound(CSndFXElementFXAtmo& element, const CSnd
                                             int32_t(kSndRandMax));
     const SSndVector position = m_System.listener.GetPosition();
     const float v = GetDistanceVolume(position, kRandomCircle, kRandomCircle, element.randomVolume);
-    const float played = m_System.volumes.Compute(v, SND_KIND_AMBIENT, 0, set.cameraVolumeScaling != 0);
+    const float played = m_System.volumes.Mix(v, SND_KIND_AMBIENT, 0, set.cameraVolumeScaling != 0);
     float a = 0, b = 0;
     Distances(kRandomCircle, kRandomCircle, &a, &b);
     const bool stream = IsStreamFile(sound.fileName);

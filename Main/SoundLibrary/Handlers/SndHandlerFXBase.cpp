@@ -64,7 +64,9 @@ uint32_t CSndHandlerFXBase::GetElementState(uint32_t number) const {
     return element != nullptr ? element->state : 0;
 }
 
-void CSndHandlerFXBase::SetVolume(float volume) { m_Volume = std::clamp(volume, 0.0f, 1.0f); }
+void CSndHandlerFXBase::SetVolume(float volume) {
+    if (!std::isnan(volume)) m_Volume = std::clamp(volume, 0.0f, 1.0f);
+}
 
 float CSndHandlerFXBase::GetDistanceVolume(const SSndVector& position, float, float outerSize, float percent) const {
     const SSndVector& ear = m_System.listener.GetPosition();
@@ -110,9 +112,7 @@ uint32_t CSndHandlerFXBase::Start2D(const std::string& file, uint32_t category, 
     return handle;
 }
 
-float CSndHandlerFXBase::GlobalFactor() const {
-    return m_System.volumes.IsMuted() ? 0.0f : m_System.volumes.GetGlobalFactor();
-}
+float CSndHandlerFXBase::GlobalFactor() const { return m_System.volumes.GetGlobalFactor(); }
 
 void CSndHandlerFXBase::StopAndRemoveAll() {
     for (uint32_t number : Numbers()) StopAndRemove(number);

@@ -39,7 +39,7 @@ public:
     std::vector<uint32_t> FindByOwner(const std::string& owner) const;
     // 0 for an unknown element.
     uint32_t GetElementState(uint32_t number) const;
-    // Clamped to 0..1.
+    // Clamped to 0..1; a value that is not a number is refused.
     void SetVolume(float volume);
     float GetVolume() const { return m_Volume; }
 
@@ -62,7 +62,7 @@ protected:
                      uint8_t flags);
     uint32_t Start2D(const std::string& file, uint32_t category, uint32_t type, float pan, uint8_t priority,
                      float volume, uint32_t loopMode, uint8_t flags);
-    // The global factor, 0 while muted.
+    // The global factor, also while muted (the channels carry the mute).
     float GlobalFactor() const;
     // Releases every element's channel and removes every element.
     void StopAndRemoveAll();

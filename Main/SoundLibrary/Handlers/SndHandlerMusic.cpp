@@ -1,6 +1,7 @@
 #include "SoundLibrary/Handlers/SndHandlerMusic.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/Common/Clock.h"
 #include "SoundLibrary/Channels/SndChannelHandler.h"
@@ -97,9 +98,13 @@ void CSndHandlerMusic::Clear() {
     m_PlayLists.clear();
 }
 
-void CSndHandlerMusic::SetVolume(float volume) { m_Volume = std::clamp(volume, 0.0f, 1.0f); }
+void CSndHandlerMusic::SetVolume(float volume) {
+    if (!std::isnan(volume)) m_Volume = std::clamp(volume, 0.0f, 1.0f);
+}
 
 float CSndHandlerMusic::GetMusicVolume() const { return m_System.volumes.Compute(m_Volume, SND_KIND_MUSIC, 0, false); }
+
+float CSndHandlerMusic::ChannelVolume() const { return m_System.volumes.Mix(m_Volume, SND_KIND_MUSIC, 0, false); }
 
 CSndHandlerMusicPlayList* CSndHandlerMusic::GetPlayList(size_t index) const {
     return index < m_PlayLists.size() ? m_PlayLists[index].get() : nullptr;
@@ -188,7 +193,7 @@ void CSndHandlerMusic::PlayStep() {
             m_Channels.RequestChannel(SND_CAT_MUSIC, SND_TYPE_2D_STREAM, 0, file, 0.5f, 255, 0.0f, 0,
                                       SND_FLAG_KEEP_WHILE_SILENT);
         if (handle != 0) {
-            m_Channels.FadeIn(handle, m_FadeInTime, GetMusicVolume());
+            m_Channels.FadeIn(handle, m_FadeInTime, ChannelVolume());
             if (m_Current != 0) {
                 m_Channels.ReleaseChannel(m_Previous);
                 m_Previous = m_Current;
@@ -198,5 +203,5 @@ void CSndHandlerMusic::PlayStep() {
         }
     }
     if (m_Current != 0 && !m_Channels.IsChannelFading(m_Current))
-        m_Channels.SetChannelVolume(m_Current, GetMusicVolume());
+        m_Channels.SetChannelVolume(m_Current, ChannelVolume());
 }

@@ -88,8 +88,10 @@ public:
     // The player at that place of the stack (0 plays), or null.
     CSndHandlerMusicPlayList* GetPlayList(size_t index) const;
     size_t GetPlayListCount() const { return m_PlayLists.size(); }
+    // The music volume heard (0 while muted).
     float GetMusicVolume() const;
-    // The music volume, clamped to 0..1.
+    // The music volume, clamped to 0..1; a value that is not a number is
+    // refused.
     void SetVolume(float volume);
     float GetVolume() const { return m_Volume; }
 
@@ -99,6 +101,8 @@ public:
     uint32_t GetFadeInTime() const { return m_FadeInTime; }
 
 private:
+    // The volume the music channel is given (the channel carries the mute).
+    float ChannelVolume() const;
     void Request(uint32_t state);
     void PlayStep();
     // The current channel becomes the previous one (the old previous one is

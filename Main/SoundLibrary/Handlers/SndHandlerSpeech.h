@@ -1,7 +1,9 @@
 #pragma once
 // Spoken lines as 3D sounds.  While any line plays the handler's active
 // flag (kept in the root, where the volume rules read it) is set, and
-// music, ambience and effects duck under it.
+// music, ambience and effects duck under it.  A line plays at one volume
+// from its start: its own circles from the listener and the speech rule of
+// the volume settings; it ends when the listener leaves its outer circle.
 
 #include "SoundLibrary/Handlers/SndHandlerFXBase.h"
 
@@ -21,5 +23,7 @@ public:
     uint8_t GetSpeechPriority() const { return m_SpeechPriority; }
 
 private:
+    float LineVolume(const CSndFXElementBase& element) const;
+
     uint8_t m_SpeechPriority;
 };

@@ -1,5 +1,7 @@
 #include "SoundLibrary/Listener/SndCamera.h"
 
+#include <cmath>
+
 #include "SoundLibrary/Manager/SndManager.h"
 
 void CSndCameraBase::SetCamera(const SSndVector& position, const SSndVector& direction, const SSndVector& up,
@@ -11,6 +13,7 @@ void CSndCameraBase::SetCamera(const SSndVector& position, const SSndVector& dir
 }
 
 void CSndCameraBase::SetViewFactor(float value) {
+    if (std::isnan(value)) return;
     m_ViewFactor = value <= 0.0f ? 0.0f : value >= 1.0f ? 1.0f : value;
 }
 

@@ -16,7 +16,8 @@ public:
     const SSndVector& GetDirection() const { return m_Direction; }
     const SSndVector& GetUp() const { return m_Up; }
     float GetViewFactor() const { return m_ViewFactor; }
-    // Clamped to 0..1.
+    // Clamped to 0..1; a value that is not a number leaves the factor as it
+    // was.
     void SetViewFactor(float value);
 
 protected:

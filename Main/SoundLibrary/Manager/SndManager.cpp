@@ -140,7 +140,7 @@ Channel* CSndManager::Adopt(Channel* channel) {
 CSndChannel2D* CSndManager::Create2DChannel(CSndResBase* resource, uint32_t category, float pan, uint8_t priority,
                                             float volume, uint32_t loopMode, uint8_t flags) {
     if (m_Driver == nullptr || !CheckChannelPool(category, priority, volume)) return nullptr;
-    return Adopt(new CSndChannel2D(m_Driver, resource, category, pan, priority, volume, loopMode, flags));
+    return Adopt(new CSndChannel2D(m_Driver, resource, category, pan, priority, volume, loopMode, Muted(flags)));
 }
 
 CSndChannel3D* CSndManager::Create3DChannel(CSndResBase* resource, uint32_t category, const SSndVector& position,
@@ -148,7 +148,7 @@ CSndChannel3D* CSndManager::Create3DChannel(CSndResBase* resource, uint32_t cate
                                             uint32_t loopMode, uint8_t flags) {
     if (m_Driver == nullptr || !CheckChannelPool(category, priority, volume)) return nullptr;
     return Adopt(new CSndChannel3D(m_Driver, resource, category, position, distanceA, distanceB, priority, volume,
-                                   loopMode, flags));
+                                   loopMode, Muted(flags)));
 }
 
 CSndResBase* CSndManager::GetResource(const std::string& name, uint32_t userValue, bool isStream) {
@@ -218,6 +218,15 @@ void CSndManager::Update() {
         if (channel->IsFinished()) DeleteChannel(channel);
         else channel->Update();
     }
+}
+
+void CSndManager::SetMuted(bool muted) {
+    m_Muted = muted;
+    for (CSndChannelBase* channel : m_Channels) channel->SetMuted(muted);
+}
+
+uint8_t CSndManager::Muted(uint8_t flags) const {
+    return uint8_t(m_Muted ? flags | SND_FLAG_MUTED : flags & ~SND_FLAG_MUTED);
 }
 
 void CSndManager::SetSpeakerConfig(const std::string& name) {

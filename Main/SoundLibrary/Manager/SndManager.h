@@ -57,6 +57,9 @@ public:
     bool FadeOutChannel(CSndChannelBase* channel, uint32_t ms, float target);
     // Once per frame: removes finished channels, steps the fades of the rest.
     void Update();
+    // Mutes every channel, and the channels made while muted: they play on
+    // at volume 0 and are heard again, at their volumes, once unmuted.
+    void SetMuted(bool muted);
 
     std::vector<std::string> GetSpeakerConfigNames() const { return m_Speakers.GetNames(); }
     std::string GetSpeakerConfigName() const { return m_Speakers.GetName(); }
@@ -76,6 +79,8 @@ public:
 private:
     template <class Channel>
     Channel* Adopt(Channel* channel);
+    // The flags of a new channel, muted while the manager is.
+    uint8_t Muted(uint8_t flags) const;
 
     Platform::Audio::Driver m_Driver = nullptr;
     std::vector<CSndChannelBase*> m_Channels;
@@ -87,6 +92,7 @@ private:
     uint32_t m_FadeOutTime = 500;
     uint32_t m_PerformanceLevel = 2;
     std::string m_ConfigPath;
+    bool m_Muted = false;
     bool m_ShutDown = false;
 };
 

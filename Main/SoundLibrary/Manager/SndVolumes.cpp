@@ -1,7 +1,11 @@
 #include "SoundLibrary/Manager/SndVolumes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "SoundLibrary/Config/SndConfig.h"
 #include "SoundLibrary/Listener/SndCamera.h"
+#include "SoundLibrary/Manager/SndManager.h"
 
 CSndVolumes::CSndVolumes(const std::string& configPath, const CSndCameraBase* listener, const bool* speechActive)
     : m_Listener(listener), m_SpeechActive(speechActive) {
@@ -19,7 +23,20 @@ CSndVolumes::CSndVolumes(const std::string& configPath, const CSndCameraBase* li
     speechFxThreshold = config.GetInt("Volumes", "speech_sound_fx_highest_prio_threshold", 250);
 }
 
+void CSndVolumes::SetGlobalFactor(float factor) {
+    if (!std::isnan(factor)) m_GlobalFactor = std::clamp(factor, 0.0f, 1.0f);
+}
+
+void CSndVolumes::SetMute(bool mute) {
+    m_Mute = mute;
+    if (CSndManager* manager = CSndManager::Get()) manager->SetMuted(mute);
+}
+
 float CSndVolumes::Compute(float volume, uint32_t kind, uint8_t priority, bool cameraScaling) const {
+    return m_Mute ? 0.0f : Mix(volume, kind, priority, cameraScaling);
+}
+
+float CSndVolumes::Mix(float volume, uint32_t kind, uint8_t priority, bool cameraScaling) const {
     const float f = m_Listener != nullptr ? m_Listener->GetViewFactor() : 1.0f;
     const bool speechPlays = m_SpeechActive != nullptr && *m_SpeechActive;
     float result = volume;
@@ -42,5 +59,5 @@ float CSndVolumes::Compute(float volume, uint32_t kind, uint8_t priority, bool c
         default:
             break;
     }
-    return m_Mute ? 0.0f : result * m_GlobalFactor;
+    return result * m_GlobalFactor;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The volume a sound is played at: the requested volume by the kind of
 // sound, the listener's view factor and whether speech plays, times the
-// global factor (0 while muted).
+// global factor (0 while muted).  Muting silences the sound manager's
+// channels and keeps them running: the handlers give their channels the
+// mixed volume, and the channels hold it for when they are heard again.
 
 #include <cstdint>
 #include <string>
@@ -17,11 +19,16 @@ public:
     // be null: factor 1, no speech).
     CSndVolumes(const std::string& configPath, const CSndCameraBase* listener, const bool* speechActive);
 
+    // The volume heard: the mixed one, or 0 while muted.
     float Compute(float volume, uint32_t kind, uint8_t priority, bool cameraScaling) const;
+    // The volume as mixed, whether muted or not: what a channel is given.
+    float Mix(float volume, uint32_t kind, uint8_t priority, bool cameraScaling) const;
 
-    void SetMute(bool mute) { m_Mute = mute; }
+    // Also mutes the sound manager's channels.
+    void SetMute(bool mute);
     bool IsMuted() const { return m_Mute; }
-    void SetGlobalFactor(float factor) { m_GlobalFactor = factor; }
+    // Held to 0..1; a value that is not a number is refused.
+    void SetGlobalFactor(float factor);
     // The factor as set, whether muted or not.
     float GetGlobalFactor() const { return m_GlobalFactor; }
 

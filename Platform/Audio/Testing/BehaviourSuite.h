@@ -133,6 +133,36 @@ TYPED_TEST_P(AudioBehaviour, BrokenFilesAreRefusedAndPlayNothing) {
     }
 }
 
+// A buffer is decoded once and played by any number of samples, which keep
+// it after it is let go.
+TYPED_TEST_P(AudioBehaviour, OneBufferPlaysOnManySamples) {
+    const std::string tone = MakeToneWav(200);
+    Buffer buffer = this->Sys().CreateBuffer(tone.data(), tone.size());
+    ASSERT_NE(buffer, nullptr) << this->Sys().LastError();
+    Sample a = this->Sys().AllocateSampleHandle(this->rig.Drv());
+    Sample b = this->Sys().AllocateSampleHandle(this->rig.Drv());
+    EXPECT_TRUE(this->Sys().SetSampleBuffer(a, buffer));
+    EXPECT_TRUE(this->Sys().SetSampleBuffer(b, buffer));
+    this->Sys().ReleaseBuffer(buffer);
+    for (Sample s : {a, b}) this->Sys().SetSampleLoopCount(s, 1);
+    this->Sys().StartSample(a);
+    this->rig.Advance(100);
+    this->Sys().StartSample(b);
+    this->rig.Advance(150);
+    EXPECT_EQ(this->Sys().SampleStatus(a), SMP_DONE);
+    EXPECT_EQ(this->Sys().SampleStatus(b), SMP_PLAYING);
+    this->rig.Advance(100);
+    EXPECT_EQ(this->Sys().SampleStatus(b), SMP_DONE);
+    // A let-go buffer and broken data give nothing to play.
+    Sample c = this->Sys().AllocateSampleHandle(this->rig.Drv());
+    EXPECT_FALSE(this->Sys().SetSampleBuffer(c, buffer));
+    EXPECT_EQ(this->Sys().CreateBuffer("RIFF", 4), nullptr);
+    EXPECT_STRNE(this->Sys().LastError(), "");
+    this->Sys().StartSample(c);
+    EXPECT_EQ(this->Sys().SampleStatus(c), SMP_DONE);
+    for (Sample s : {a, b, c}) this->Sys().ReleaseSampleHandle(s);
+}
+
 TYPED_TEST_P(AudioBehaviour, StreamReadsTheWindowItsNameGives) {
     const std::string prefix = "archive bytes before the entry";
     const std::string tone = MakeToneWav(300);
@@ -179,7 +209,7 @@ TYPED_TEST_P(AudioBehaviour, EndlessStreamLoops) {
 
 REGISTER_TYPED_TEST_SUITE_P(AudioBehaviour, SamplePlaysForItsLengthTimesItsLoops,
                             StopKeepsThePositionAndResumeContinues, VolumePanAndRateReadBackAsSet,
-                            BrokenFilesAreRefusedAndPlayNothing, StreamReadsTheWindowItsNameGives,
-                            EndlessStreamLoops);
+                            BrokenFilesAreRefusedAndPlayNothing, OneBufferPlaysOnManySamples,
+                            StreamReadsTheWindowItsNameGives, EndlessStreamLoops);
 
 }  // namespace Platform::Audio::Testing

@@ -5,8 +5,10 @@
 
 #include "Platform/Audio/Backends/Virtual/VirtualSystem.h"
 #include "Platform/Audio/Decode.h"
+#include "Platform/Audio/DecodedSounds.h"
 #include "Platform/Audio/StreamName.h"
 #include "Platform/Audio/Testing/BehaviourSuite.h"
+#include "Platform/Audio/Testing/EncodeSound.h"
 #include "Platform/Common/Clock.h"
 
 namespace Platform::Audio {
@@ -59,43 +61,49 @@ TEST(Decode, WavGivesItsSamplesAndLength) {
 // An MP3 made with libsndfile's own encoder decodes by content, whatever the
 // name, to about its length.
 TEST(Decode, Mp3DecodesByContent) {
-    struct Sink {
-        std::string bytes;
-        sf_count_t position = 0;
-    } sink;
-    SF_VIRTUAL_IO io = {
-        [](void* u) -> sf_count_t { return sf_count_t(static_cast<Sink*>(u)->bytes.size()); },
-        [](sf_count_t offset, int whence, void* u) -> sf_count_t {
-            Sink* s = static_cast<Sink*>(u);
-            s->position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s->position + offset
-                                                                           : sf_count_t(s->bytes.size()) + offset;
-            return s->position;
-        },
-        [](void*, sf_count_t, void*) -> sf_count_t { return 0; },
-        [](const void* data, sf_count_t count, void* u) -> sf_count_t {
-            Sink* s = static_cast<Sink*>(u);
-            if (size_t(s->position + count) > s->bytes.size()) s->bytes.resize(size_t(s->position + count));
-            memcpy(&s->bytes[size_t(s->position)], data, size_t(count));
-            s->position += count;
-            return count;
-        },
-        [](void* u) -> sf_count_t { return static_cast<Sink*>(u)->position; }};
-    SF_INFO info = {};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    SNDFILE* out = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
-    if (out == nullptr) GTEST_SKIP() << "libsndfile cannot write MP3 here: " << sf_strerror(nullptr);
     std::vector<int16_t> tone(44100 / 2);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(i * 0.06));
-    sf_writef_short(out, tone.data(), sf_count_t(tone.size()));
-    sf_close(out);
+    const std::string mp3 = Testing::EncodeSound(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 1, tone);
+    if (mp3.empty()) GTEST_SKIP() << "libsndfile cannot write MP3 here: " << sf_strerror(nullptr);
 
     Pcm pcm;
     std::string error;
-    ASSERT_TRUE(DecodeImage(sink.bytes.data(), sink.bytes.size(), &pcm, &error)) << error;
+    ASSERT_TRUE(DecodeImage(mp3.data(), mp3.size(), &pcm, &error)) << error;
     EXPECT_EQ(pcm.rate, 44100);
     EXPECT_NEAR(double(pcm.DurationMs()), 500.0, 80.0);
+}
+
+// Every decode still held counts against one budget: a sound that would
+// pass what is left is refused until another is let go, also after the
+// store itself is gone.
+TEST(DecodedSounds, HeldDecodesShareOneBudget) {
+    const std::string tone = Testing::MakeToneWav(100, 8000);  // 800 values
+    auto sounds = std::make_unique<DecodedSounds>(2000);
+    std::string error;
+    std::shared_ptr<const Pcm> a = sounds->Decode(tone.data(), tone.size(), &error);
+    std::shared_ptr<const Pcm> b = sounds->Decode(tone.data(), tone.size(), &error);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(sounds->ValuesHeld(), 1600u);
+    EXPECT_EQ(sounds->Decode(tone.data(), tone.size(), &error), nullptr);
+    EXPECT_EQ(error, "sound too long for the memory left to sounds");
+    a.reset();
+    EXPECT_EQ(sounds->ValuesHeld(), 800u);
+    std::shared_ptr<const Pcm> c = sounds->Decode(tone.data(), tone.size(), &error);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->samples.size(), 800u);
+    EXPECT_EQ(sounds->Decodes(), 4u);
+    EXPECT_EQ(sounds->Decode("RIFF", 4, &error), nullptr);
+    EXPECT_NE(error.find("not a sound file"), std::string::npos) << error;
+    sounds.reset();
+    b.reset();
+    c.reset();
+}
+
+TEST(Decode, StereoMixesDownToMono) {
+    int16_t frames[] = {100, 300, -32768, -32768, 32767, -32768, 7, 8};
+    DownmixToMono(frames, 4);
+    EXPECT_EQ(std::vector<int16_t>(frames, frames + 4), (std::vector<int16_t>{200, -32768, 0, 7}));
 }
 
 TEST(VirtualSystem, DriverFailsForChosenSpeakerCodes) {

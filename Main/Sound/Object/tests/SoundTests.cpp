@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,6 +131,45 @@ TEST_F(SoundObject, ListenerGoesToTheLibraryWithHeightAsSecondAxis) {
     EXPECT_FLOAT_EQ(listener.GetPosition().x, 0);
     EXPECT_FLOAT_EQ(listener.GetPosition().z, 0);
     sound.SetDisplaySoundInterface(nullptr);
+}
+
+// The camera's zoom gives the view factor 1 - zoom, held to 0..1; a zoom
+// that is not a number leaves the factor as it was.
+TEST_F(SoundObject, ViewFactorFollowsTheZoomWithinItsRange) {
+    ESnd::CSound sound(Config());
+    const CSndCameraBase& listener = GetSndSystem()->listener;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, float> cases[] = {
+        {0.25f, 0.75f}, {-1.0f, 1.0f}, {3.0f, 0.0f}, {nan, 0.0f}, {0.5f, 0.5f}, {nan, 0.5f}, {HUGE_VALF, 0.0f}};
+    for (const auto& [zoom, factor] : cases) {
+        float values[15] = {10, 20, 30, 1, 0, 0, 0, 0, 1};
+        values[14] = zoom;
+        sound.UpdateListener(values);
+        EXPECT_EQ(listener.GetViewFactor(), factor) << zoom;
+        EXPECT_FALSE(std::isnan(GetSndSystem()->volumes.Compute(1.0f, SND_KIND_MUSIC, 0, false))) << zoom;
+    }
+}
+
+// Ends every sound that is not kept while silent, muted or not, and leaves
+// the volume settings as they were.
+TEST_F(SoundObject, StopAllSoundsEndsTheSoundsNotKeptWhileSilent) {
+    ESnd::CSound sound(Config());
+    CSndSystem& system = *GetSndSystem();
+    system.volumes.SetGlobalFactor(0.6f);
+    const uint32_t click = system.fx2D.Add("GUI_CLICK", 0.5f, 1, 0, "gui");
+    const uint32_t forest = system.atmo.AddAtmoSet("FOREST", {0, 0, 0}, "zone");
+    ASSERT_NE(click, 0u);
+    ASSERT_NE(system.fx2D.GetElement(click)->channel, 0u);
+    const uint32_t background = system.atmo.GetElement(forest)->channel;
+    ASSERT_NE(background, 0u);
+    sound.SetEnabled(false);
+    sound.StopAllSounds();
+    sound.Update(0, 0.0f);
+    sound.Update(0, 0.0f);
+    EXPECT_EQ(system.fx2D.GetElementState(click), 0u);
+    EXPECT_NE(system.channelHandler.GetChannel(background), nullptr);
+    EXPECT_TRUE(system.volumes.IsMuted());
+    EXPECT_FLOAT_EQ(system.volumes.GetGlobalFactor(), 0.6f);
 }
 
 TEST_F(SoundObject, FlagsScriptStateAndEvents) {

@@ -78,9 +78,17 @@ TEST_F(SndChannelTest, OperationsByHandle) {
     channel->LowerRate();
     channel->LowerRate();
     EXPECT_EQ(audio->SamplePlaybackRate(channel->GetSample()), 21050);
-    channel->SetFlags(SND_FLAG_MUTED | SND_FLAG_STARTED);
+    // Muted, it is heard at 0 and keeps its volume for when it is unmuted.
+    channel->SetMuted(true);
+    EXPECT_EQ(channel->GetFlags() & SND_FLAG_MUTED, SND_FLAG_MUTED);
     channel->SetVolume(0.7f);
-    EXPECT_EQ(channel->GetVolume(), 0.0f);  // muted
+    audio->SampleVolumePan(channel->GetSample(), &volume, &pan);
+    EXPECT_EQ(volume, 0.0f);
+    EXPECT_FLOAT_EQ(pan, 0.25f);
+    EXPECT_FLOAT_EQ(channel->GetVolume(), 0.7f);
+    channel->SetMuted(false);
+    audio->SampleVolumePan(channel->GetSample(), &volume, &pan);
+    EXPECT_FLOAT_EQ(volume, 0.7f);
 
     // PauseAll marks what played and resumes only that.
     channel->SetFlags(SND_FLAG_STARTED);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
+#include <limits>
 #include <stdexcept>
 
 #include "Platform/Audio/Backends/Virtual/VirtualSystem.h"
@@ -208,7 +212,7 @@ TEST_F(UserConfig, MissingKeysReadTheirDefaults) {
     EXPECT_FLOAT_EQ(GetSndSystem()->GetHandlerVolumes().fx, 0.5f);
 }
 
-TEST_F(UserConfig, SavingTruncatesKeepsOtherKeysAndIgnoresMute) {
+TEST_F(UserConfig, SavingRoundsKeepsOtherKeysAndIgnoresMute) {
     host.Put(path, "<Config><Editor><Grid>1</Grid></Editor><Sound><Extra>x</Extra><FXVolume>10</FXVolume></Sound></Config>");
     CSndSystem* system = GetSndSystem();
     system->SetHandlerVolumes({0.699999f, 1.0f, 0.0f, 0.5f, 0.45f, 0.555f});
@@ -218,14 +222,155 @@ TEST_F(UserConfig, SavingTruncatesKeepsOtherKeysAndIgnoresMute) {
     SaveSoundUserConfig(path);
     host.Remove(path);
     CSndConfig saved(path, true);
-    EXPECT_EQ(saved.GetInt("Sound", "AtmoVolume", -1), 69);
+    EXPECT_EQ(saved.GetInt("Sound", "AtmoVolume", -1), 70);
     EXPECT_EQ(saved.GetInt("Sound", "FXVolume", -1), 100);
     EXPECT_EQ(saved.GetInt("Sound", "FX2DVolume", -1), 0);
-    EXPECT_EQ(saved.GetInt("Sound", "SpeechVolume", -1), 55);
+    EXPECT_EQ(saved.GetInt("Sound", "SpeechVolume", -1), 56);
     EXPECT_EQ(saved.GetInt("Sound", "GlobalVolume", -1), 80);  // not 0 while muted
     EXPECT_EQ(saved.GetInt("Sound", "Quality", -1), 3);
     EXPECT_EQ(saved.GetString("Sound", "Extra", ""), "x");
     EXPECT_EQ(saved.GetInt("Editor", "Grid", -1), 1);
+}
+
+// "PerformanceLvl" sizes the sound manager's pools; a level it does not
+// know takes the high counts and leaves the level as it was, which is saved.
+TEST_F(UserConfig, ThePerformanceLevelOfTheFileSizesThePools) {
+    struct Case {
+        const char* text;
+        uint32_t level, fx, speech, ambient;
+    };
+    const Case cases[] = {{"0", 0, 4, 1, 1}, {"2", 2, 24, 3, 4}, {"1", 1, 8, 2, 2}, {"7", 1, 24, 3, 4}};
+    CSndManager& manager = *CSndManager::Get();
+    for (const Case& c : cases) {
+        host.Put(path, std::string("<Config><Sound><PerformanceLvl>") + c.text + "</PerformanceLvl></Sound></Config>");
+        LoadSoundUserConfig(path);
+        EXPECT_EQ(manager.GetPerformanceLevel(), c.level) << c.text;
+        EXPECT_EQ(manager.GetPoolSize(SND_CAT_FX), c.fx) << c.text;
+        EXPECT_EQ(manager.GetPoolSize(SND_CAT_SPEECH), c.speech) << c.text;
+        EXPECT_EQ(manager.GetPoolSize(SND_CAT_AMBIENT), c.ambient) << c.text;
+    }
+    SaveSoundUserConfig(path);
+    host.Remove(path);
+    EXPECT_EQ(CSndConfig(path, true).GetInt("Sound", "PerformanceLvl", -1), 1);
+}
+
+const char* const kVolumeKeys[] = {"AtmoVolume",   "FXVolume",    "FX2DVolume",  "FXSoundPoint",
+                                   "GlobalVolume", "MusicVolume", "SpeechVolume"};
+
+std::string UserFileWithVolumes(const std::string& text) {
+    std::string file = "<Config><Sound>";
+    for (const std::string key : kVolumeKeys) file += "<" + key + ">" + text + "</" + key + ">";
+    return file + "</Sound></Config>";
+}
+
+// Every whole percent is what it was after a load and a save (53 is read as
+// a hair below 0.53).
+TEST_F(UserConfig, VolumesComeBackAsTheyWereAfterALoadAndASave) {
+    for (int percent = 0; percent <= 100; ++percent) {
+        host.Put(path, UserFileWithVolumes(std::to_string(percent)));
+        LoadSoundUserConfig(path);
+        SaveSoundUserConfig(path);
+        host.Remove(path);
+        CSndConfig saved(path, true);
+        for (const char* key : kVolumeKeys) EXPECT_EQ(saved.GetInt("Sound", key, -1), percent) << key;
+    }
+}
+
+// A volume that is not a number keeps the default and is logged; any other
+// is held to 0..100 %, the global volume too; the setters refuse what is not
+// a number.
+TEST_F(UserConfig, VolumesThatAreNotNumbersAreRefusedAndOthersHeldToTheRange) {
+    struct Case {
+        const char* text;
+        float read;
+        int saved;
+        bool refused;
+    };
+    const Case cases[] = {{"nan", 0.5f, 50, true},    {"-nan", 0.5f, 50, true},  {"inf", 0.5f, 50, true},
+                          {"-Infinity", 0.5f, 50, true}, {"1e999", 0.5f, 50, true}, {"-500", 0.0f, 0, false},
+                          {"250", 1.0f, 100, false},  {"12.5", 0.125f, 13, false}};
+    CSndSystem* system = GetSndSystem();
+    for (const Case& c : cases) {
+        host.logs.clear();
+        host.Put(path, UserFileWithVolumes(c.text));
+        LoadSoundUserConfig(path);
+        const SSndHandlerVolumes v = system->GetHandlerVolumes();
+        for (float read : {v.atmo, v.fx, v.fx2D, v.soundPoint, v.music, v.speech, system->volumes.GetGlobalFactor()})
+            EXPECT_FLOAT_EQ(read, c.read) << c.text;
+        EXPECT_EQ(host.logs.size(), c.refused ? 7u : 0u) << c.text;
+        if (c.refused && !host.logs.empty())
+            EXPECT_EQ(host.logs.front(), "LoadSoundUserConfig: AtmoVolume is not a volume; 50 is used");
+        SaveSoundUserConfig(path);
+        host.Remove(path);
+        CSndConfig saved(path, true);
+        for (const char* key : kVolumeKeys) EXPECT_EQ(saved.GetInt("Sound", key, -1), c.saved) << c.text << key;
+    }
+    system->SetHandlerVolumes({0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f});
+    system->volumes.SetGlobalFactor(0.25f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    system->SetHandlerVolumes({nan, nan, nan, nan, nan, nan});
+    system->volumes.SetGlobalFactor(nan);
+    const SSndHandlerVolumes kept = system->GetHandlerVolumes();
+    for (float read : {kept.atmo, kept.fx, kept.fx2D, kept.soundPoint, kept.music, kept.speech,
+                       system->volumes.GetGlobalFactor()})
+        EXPECT_FLOAT_EQ(read, 0.25f);
+    system->volumes.SetGlobalFactor(-5.0f);
+    EXPECT_EQ(system->volumes.GetGlobalFactor(), 0.0f);
+    system->volumes.SetGlobalFactor(7.0f);
+    EXPECT_EQ(system->volumes.GetGlobalFactor(), 1.0f);
+}
+
+// Writes of more than `bytes` bytes to any file fail while it lives.
+class CScopedFileSizeLimit {
+public:
+    explicit CScopedFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_Old);
+        m_OldSignal = signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_Old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_Old);
+        signal(SIGXFSZ, m_OldSignal);
+    }
+    CScopedFileSizeLimit(const CScopedFileSizeLimit&) = delete;
+    CScopedFileSizeLimit& operator=(const CScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit m_Old{};
+    void (*m_OldSignal)(int) = nullptr;
+};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST_F(UserConfig, SavingKeepsTheFilesModeAndAFailedSaveTheOldFile) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    WriteDefaultSoundUserConfig(path);
+    EXPECT_EQ(ModeOf(path), 0666 & ~mask);  // a new file's mode
+    chmod(path.c_str(), 0640);
+    GetSndSystem()->SetHandlerVolumes({0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f});
+    SaveSoundUserConfig(path);
+    EXPECT_EQ(ModeOf(path), mode_t(0640));
+    EXPECT_EQ(CSndConfig(path, true).GetInt("Sound", "FXVolume", -1), 10);
+
+    const std::string before = CSndTestHost::ReadDisk(path);
+    GetSndSystem()->SetHandlerVolumes({0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f});
+    host.logs.clear();
+    {
+        CScopedFileSizeLimit limit(16);
+        SaveSoundUserConfig(path);
+    }
+    EXPECT_EQ(host.logs, (std::vector<std::string>{"error saving user-config!"}));
+    EXPECT_EQ(CSndTestHost::ReadDisk(path), before);
+    EXPECT_EQ(ModeOf(path), mode_t(0640));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(host.folder)) ++files;
+    EXPECT_EQ(files, 1u);  // no temporary left beside it
 }
 
 }  // namespace

@@ -118,8 +118,8 @@ TEST_F(FxTest, TwoDEffectsPickFilesAndFollowTheirHandlerOrSpeech) {
     EXPECT_FLOAT_EQ(VolumeOf(handle), 0.5f * 0.2f * 0.5f);
     System().volumes.SetMute(true);
     System().Update();
-    EXPECT_EQ(VolumeOf(handle), 0.0f);
-    EXPECT_EQ(fx2D.GetElementState(voice), uint32_t(SND_ELEMENT_PLAYING));  // kept while silent
+    EXPECT_EQ(HeardOf(handle), 0.0f);
+    EXPECT_EQ(fx2D.GetElementState(voice), uint32_t(SND_ELEMENT_PLAYING));
     EXPECT_TRUE(fx2D.SetPriority(voice, 77));
     EXPECT_EQ(Channel(handle)->GetPriority(), 77);
 }

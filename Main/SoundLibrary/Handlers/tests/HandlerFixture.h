@@ -96,6 +96,13 @@ protected:
         CSndChannelBase* channel = Channel(handle);
         return channel != nullptr ? channel->GetVolume() : -1.0f;
     }
+    // The volume the sound system plays the channel at (0 while muted).
+    float HeardOf(uint32_t handle) {
+        CSndChannelBase* channel = Channel(handle);
+        float volume = -1.0f;
+        if (channel != nullptr) audio->SampleVolumePan(channel->GetSample(), &volume, nullptr);
+        return volume;
+    }
     std::string FileOf(uint32_t handle) {
         CSndChannelBase* channel = Channel(handle);
         return channel != nullptr ? channel->GetResource()->GetName() : "";

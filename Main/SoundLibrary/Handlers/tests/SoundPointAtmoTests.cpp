@@ -64,11 +64,12 @@ TEST_F(SoundPointTest, RangeStopsPointsButResistantOnesPlayOn) {
     System().Update();
     EXPECT_EQ(ChannelOf(far), 0u);
     EXPECT_NE(ChannelOf(farBell), 0u);
-    // Muted, nothing is in range.
+    // Muted, a point that comes into range starts, unheard.
     MoveListener(0);
     System().volumes.SetMute(true);
     System().Update();
-    EXPECT_EQ(ChannelOf(far), 0u);
+    ASSERT_NE(ChannelOf(far), 0u);
+    EXPECT_EQ(HeardOf(ChannelOf(far)), 0.0f);
 }
 
 TEST_F(SoundPointTest, SwitchedOffPointsStayUntilSwitchedOn) {

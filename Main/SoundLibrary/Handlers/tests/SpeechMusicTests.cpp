@@ -259,6 +259,16 @@ TEST_F(MusicTest, SpeechDucksMusicAndAmbience) {
     EXPECT_FLOAT_EQ(VolumeOf(background), 0.3f);
 }
 
+TEST_F(MusicTest, SpeechTakesItsPriorityFromTheSoundConfiguration) {
+    ShutdownSoundSystem();
+    Start("Audio.xml");  // "speech_priority" 3
+    System().speechManager.LoadDescriptions("Sounds.xml");
+    EXPECT_EQ(System().speech.GetSpeechPriority(), 3);
+    const uint32_t line = System().speech.PlaySpeech("HELLO", {0, 0, 0}, "narrator");
+    ASSERT_NE(line, 0u);
+    EXPECT_EQ(Channel(System().speech.GetElement(line)->channel)->GetPriority(), 3);
+}
+
 TEST_F(MusicTest, SpeechEndsAndClears) {
     const uint32_t line = System().speech.PlaySpeech("HELLO", {0, 0, 0}, "narrator");
     ASSERT_NE(line, 0u);

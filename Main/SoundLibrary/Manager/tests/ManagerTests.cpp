@@ -223,6 +223,12 @@ TEST_F(SndManagerTest, ReopeningTheDriverReloadsChannelsAndRestartsThePlayingOne
     CSndChannel2D* playing = Fx(5, 0.6f);
     CSndChannel2D* stopped = Fx(5, 0.6f);
     stopped->Stop();
+    // A channel panned to the left, turned down and muted since it began.
+    CSndChannel2D* panned = Manager().Create2DChannel(Manager().GetResource("tone.wav", 0, false), SND_CAT_FX, 0.2f, 5,
+                                                      0.6f, 1, 0);
+    panned->Play(true, 0);
+    panned->SetVolume(0.3f);
+    panned->SetMuted(true);
     CSndChannel3D* placed = Manager().Create3DChannel(Manager().GetResource("tone.wav", 0, false), SND_CAT_FX,
                                                       SSndVector{1, 2, 3}, 30, 10, 5, 0.6f, 1, 0);
     placed->Play(true, 0);
@@ -230,7 +236,7 @@ TEST_F(SndManagerTest, ReopeningTheDriverReloadsChannelsAndRestartsThePlayingOne
     audio->ClearCalls();
     Manager().SetSpeakerConfig("Stereo speakers");
     EXPECT_EQ(Manager().GetSpeakerCode(), 2u);
-    EXPECT_EQ(audio->LiveSamples(), 3u);  // the old handles are gone
+    EXPECT_EQ(audio->LiveSamples(), 4u);  // the old handles are gone
     EXPECT_NE(playing->GetSample(), before);
     EXPECT_TRUE(playing->IsPlaying());
     EXPECT_FLOAT_EQ(playing->GetVolume(), 0.6f);
@@ -239,7 +245,81 @@ TEST_F(SndManagerTest, ReopeningTheDriverReloadsChannelsAndRestartsThePlayingOne
     const auto* state = audio->StateOf(placed->GetSample());
     EXPECT_EQ(state->position[2], 3.0f);  // placed where it was
     EXPECT_EQ(state->maxDistance, 30.0f);
-    EXPECT_EQ(audio->CallsStartingWith("StartSample").size(), 2u);
+    EXPECT_EQ(audio->CallsStartingWith("StartSample").size(), 3u);
+    // Pan, volume and mute as they were.
+    const auto* left = audio->StateOf(panned->GetSample());
+    EXPECT_FLOAT_EQ(left->pan, 0.2f);
+    EXPECT_EQ(left->volume, 0.0f);
+    panned->SetMuted(false);
+    EXPECT_FLOAT_EQ(left->volume, 0.3f);
+}
+
+// A looping channel kept while silent, displaced from its pool, fades out
+// and is gone once the fade has ended.
+TEST_F(SndManagerTest, ADisplacedLoopingChannelFadesOutAndIsReaped) {
+    Start();
+    Manager().Init(0);  // a pool of 4
+    CSndResBase* tone = Manager().GetResource("tone.wav", 0, false);
+    std::vector<CSndChannelBase*> loops;
+    for (int i = 0; i < 4; ++i) {
+        loops.push_back(Manager().Create2DChannel(tone, SND_CAT_FX, 0.5f, 5, 0.5f, 1, SND_FLAG_KEEP_WHILE_SILENT));
+        loops.back()->Play(true, 0);
+    }
+    EXPECT_TRUE(Manager().CheckChannelPool(SND_CAT_FX, 6, 0.5f));
+    CSndChannelBase* displaced = loops.front();
+    ASSERT_NE(displaced->GetFade(), nullptr);
+    clock.Advance(200);
+    Manager().Update();
+    EXPECT_FLOAT_EQ(displaced->GetVolume(), 0.25f);
+    clock.Advance(200);
+    Manager().Update();  // the fade ends: silent, no longer kept
+    ASSERT_TRUE(Manager().HasChannel(displaced));
+    EXPECT_EQ(displaced->GetVolume(), 0.0f);
+    EXPECT_EQ(displaced->GetFlags() & SND_FLAG_KEEP_WHILE_SILENT, 0);
+    EXPECT_TRUE(displaced->IsPlaying());
+    Manager().Update();
+    EXPECT_FALSE(Manager().HasChannel(displaced));
+    EXPECT_EQ(Manager().GetChannels().size(), 3u);
+}
+
+// Six channels of one sound play one decode of it, which stays with the
+// cache when they end and goes with the cache.
+TEST_F(SndManagerTest, ASoundIsDecodedOnceForAllItsChannels) {
+    Start();
+    audio->ClearCalls();
+    std::vector<CSndChannel2D*> channels;
+    for (int i = 0; i < 6; ++i) channels.push_back(Fx(5, 0.5f));
+    EXPECT_EQ(audio->CallsStartingWith("CreateBuffer").size(), 1u);
+    EXPECT_TRUE(audio->CallsStartingWith("SetSampleFile").empty());
+    const size_t oneDecode = 22050 / 5;  // "tone.wav": 200 ms of 22,050 Hz mono
+    EXPECT_EQ(audio->Decoded().ValuesHeld(), oneDecode);
+    for (CSndChannel2D* channel : channels) EXPECT_TRUE(channel->IsPlaying());
+    for (CSndChannel2D* channel : channels) Manager().DeleteChannel(channel);
+    EXPECT_EQ(audio->Decoded().ValuesHeld(), oneDecode);
+    Fx(5, 0.5f);
+    EXPECT_EQ(audio->Decoded().Decodes(), 1u);
+    ShutdownSoundSystem();
+    EXPECT_EQ(audio->Decoded().ValuesHeld(), 0u);
+    EXPECT_EQ(audio->LiveBuffers(), 0u);
+}
+
+// The sounds decoded at one time share a budget: a sound beyond it gets a
+// channel that plays nothing, and is not decoded again for each channel.
+TEST_F(SndManagerTest, DecodedSoundsShareOneBudget) {
+    const size_t oneDecode = 22050 / 5;
+    audio->SetDecodeBudget(2 * oneDecode + 100);
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) host.Put(name, Platform::Audio::Testing::MakeToneWav(200));
+    Start();
+    EXPECT_TRUE(Fx(5, 0.5f, true, "a.wav")->IsPlaying());
+    EXPECT_TRUE(Fx(5, 0.5f, true, "b.wav")->IsPlaying());
+    CSndChannel2D* third = Fx(5, 0.5f, true, "c.wav");
+    ASSERT_NE(third, nullptr);
+    EXPECT_FALSE(third->IsPlaying());
+    EXPECT_FALSE(Fx(5, 0.5f, true, "c.wav")->IsPlaying());
+    EXPECT_EQ(audio->Decoded().Decodes(), 3u);
+    EXPECT_EQ(audio->Decoded().ValuesHeld(), 2 * oneDecode);
+    Manager().Update();
+    EXPECT_FALSE(Manager().HasChannel(third));
 }
 
 TEST_F(SndManagerTest, VolumesByKindSpeechViewAndMute) {

@@ -1,8 +1,16 @@
 // The sound system on OpenAL Soft.  A driver is a device with one context; a
-// sample is a source with one buffer; a stream is a source with four queued
-// buffers of 250 ms, refilled whenever the stream's status is asked (the
-// library asks every frame) and between the pieces a loopback device
-// renders.
+// sample is a source playing one buffer; a stream is a source with four
+// queued buffers of 250 ms, refilled whenever the stream's status is asked
+// (the library asks every frame) and between the pieces a loopback device
+// renders.  A decoded sound is handed to each device once, as one OpenAL
+// buffer that all its samples on that device play.
+//
+// Stereo: OpenAL plays a stereo buffer as it is, left and right, wherever
+// the source stands.  With the source spatialisation extension a stereo
+// sample or stream is placed like a mono one (mixed down at its place)
+// once it is panned off the centre or placed in 3D, and at the centre of a
+// 2D pan keeps its two sides; without the extension stereo is mixed down to
+// mono on load.
 //
 // Space: the library's space is left-handed with y up; OpenAL's is
 // right-handed, so z is negated for positions and directions.  3D samples
@@ -25,6 +33,7 @@
 
 #include "Platform/Audio/Audio.h"
 #include "Platform/Audio/Decode.h"
+#include "Platform/Audio/DecodedSounds.h"
 #include "Platform/Audio/StreamName.h"
 #include "Platform/Common/Clock.h"
 #include "Platform/Common/Log.h"
@@ -43,13 +52,15 @@ struct ALDriver;
 struct ALSample {
     ALDriver* driver = nullptr;
     ALuint source = 0;
-    ALuint buffer = 0;
+    std::shared_ptr<const Pcm> pcm;  // the decoded sound it plays
+    ALuint buffer = 0;               // the device's buffer of that sound
     bool hasData = false;
     int nativeRate = 22050;
     int32_t rate = 22050;
     int32_t loopCount = 1;
     float volume = 1.0f, pan = 0.5f;
     bool is3D = false;
+    int channels = 1;
     float position[3] = {0, 0, 0};
     FalloffFn falloff = nullptr;
     float minDistance = 1.0f, maxDistance = 1.0e9f;
@@ -71,8 +82,17 @@ struct ALDriver {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     bool loopback = false;
+    bool spatialize = false;  // AL_SOFT_source_spatialize
     float listener[3] = {0, 0, 0};
     std::set<ALSample*> samples;
+    // The device's buffer of each decoded sound its samples play, and how
+    // many play it.
+    std::map<const Pcm*, std::pair<ALuint, int>> buffers;
+};
+
+// A decoded sound handed out by CreateBuffer.
+struct ALBuffer {
+    std::shared_ptr<const Pcm> pcm;
 };
 
 using LoopbackOpenFn = ALCdevice*(ALC_APIENTRY*)(const ALCchar*);
@@ -85,6 +105,7 @@ public:
     explicit OpenALSystem(uint32_t loopbackRate) : m_LoopbackRate(loopbackRate) {}
     ~OpenALSystem() override {
         while (!m_Drivers.empty()) CloseDigitalDriver(reinterpret_cast<Driver>(m_Drivers.begin()->first));
+        for (ALBuffer* buffer : m_Buffers) delete buffer;
     }
 
     void SetRedistDirectory(const char*) override {}
@@ -112,7 +133,9 @@ public:
             return Fail("no sound output device for speaker layout " + std::to_string(speakerCode));
         }
         alcMakeContextCurrent(driver->context);
+        m_Current = nullptr;
         alDistanceModel(AL_NONE);
+        driver->spatialize = alIsExtensionPresent("AL_SOFT_source_spatialize") == AL_TRUE;
         m_LastError.clear();
         ALDriver* raw = driver.get();
         m_Drivers[raw] = std::move(driver);
@@ -168,26 +191,30 @@ public:
     bool SetSampleFile(Sample handle, const void* image, size_t size) override {
         ALSample* sample = Find(handle);
         if (sample == nullptr || sample->stream != nullptr) return false;
-        Use(sample->driver);
-        alSourceStop(sample->source);
-        alSourcei(sample->source, AL_BUFFER, 0);
-        sample->hasData = false;
-        Pcm pcm;
-        if (!DecodeImage(image, size, &pcm, &m_LastError)) {
-            Platform::Log(Platform::LOG_WARNING, "Sound: sample refused: %s", m_LastError.c_str());
-            return false;
-        }
-        if (sample->buffer == 0) alGenBuffers(1, &sample->buffer);
-        alBufferData(sample->buffer, pcm.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.samples.data(),
-                     ALsizei(pcm.samples.size() * sizeof(int16_t)), pcm.rate);
-        if (alGetError() != AL_NO_ERROR) {
-            m_LastError = "the sound data could not be handed to OpenAL";
-            return false;
-        }
-        sample->hasData = true;
-        sample->nativeRate = sample->rate = pcm.rate;
-        alSourcef(sample->source, AL_PITCH, 1.0f);
-        return true;
+        return Attach(sample, Decode(image, size));
+    }
+
+    Buffer CreateBuffer(const void* image, size_t size) override {
+        std::shared_ptr<const Pcm> pcm = Decode(image, size);
+        if (pcm == nullptr) return nullptr;
+        auto buffer = new ALBuffer{std::move(pcm)};
+        m_Buffers.insert(buffer);
+        return reinterpret_cast<Buffer>(buffer);
+    }
+
+    void ReleaseBuffer(Buffer handle) override {
+        ALBuffer* buffer = Find(handle);
+        if (buffer == nullptr) return;
+        m_Buffers.erase(buffer);
+        delete buffer;
+    }
+
+    bool SetSampleBuffer(Sample handle, Buffer bufferHandle) override {
+        ALSample* sample = Find(handle);
+        if (sample == nullptr || sample->stream != nullptr) return false;
+        ALBuffer* buffer = Find(bufferHandle);
+        if (buffer == nullptr) m_LastError = "no such buffer";
+        return Attach(sample, buffer != nullptr ? buffer->pcm : nullptr);
     }
 
     Stream OpenStream(Driver handle, const char* name, int32_t) override {
@@ -210,9 +237,11 @@ public:
         stream->chunk.resize(size_t(decoder->Rate()) * kStreamChunkMs / 1000 * size_t(decoder->Channels()));
         sample->hasData = true;
         sample->nativeRate = sample->rate = decoder->Rate();
+        sample->channels = decoder->Channels();
         stream->decoder = std::move(decoder);
         sample->stream = stream;
         alGenBuffers(kStreamBuffers, stream->buffers);
+        Spatialize(sample);
         return reinterpret_cast<Stream>(stream);
     }
 
@@ -341,6 +370,7 @@ public:
             const float angle = (sample->pan - 0.5f) * float(M_PI);
             alSource3f(sample->source, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
         }
+        Spatialize(sample);
         ApplyGain(sample);
     }
 
@@ -387,6 +417,7 @@ public:
         sample->position[0] = x, sample->position[1] = y, sample->position[2] = z;
         alSourcei(sample->source, AL_SOURCE_RELATIVE, AL_FALSE);
         alSource3f(sample->source, AL_POSITION, x, y, -z);
+        Spatialize(sample);
         ApplyGain(sample);
     }
 
@@ -407,7 +438,7 @@ public:
         ApplyGain(sample);
     }
 
-    bool Render(Driver handle, float* out, int frames) {
+    bool Render(Driver handle, float* out, int frames, bool refillStreams) {
         ALDriver* driver = Find(handle);
         if (driver == nullptr || !driver->loopback || frames < 0) return false;
         auto render = reinterpret_cast<RenderFn>(alcGetProcAddress(driver->device, "alcRenderSamplesSOFT"));
@@ -418,7 +449,7 @@ public:
         for (int done = 0; done < frames;) {
             const int count = std::min(piece, frames - done);
             for (ALSample* sample : driver->samples)
-                if (sample->stream != nullptr && !sample->stream->paused) Pump(sample->stream);
+                if (refillStreams && sample->stream != nullptr && !sample->stream->paused) Pump(sample->stream);
             render(driver->device, out + size_t(done) * 2, count);
             done += count;
         }
@@ -446,6 +477,89 @@ private:
     ALStream* Find(Stream handle) {
         auto it = m_Streams.find(reinterpret_cast<ALStream*>(handle));
         return it != m_Streams.end() ? *it : nullptr;
+    }
+    ALBuffer* Find(Buffer handle) {
+        auto it = m_Buffers.find(reinterpret_cast<ALBuffer*>(handle));
+        return it != m_Buffers.end() ? *it : nullptr;
+    }
+
+    std::shared_ptr<const Pcm> Decode(const void* image, size_t size) {
+        std::shared_ptr<const Pcm> pcm = m_Decoded.Decode(image, size, &m_LastError);
+        if (pcm == nullptr) Platform::Log(Platform::LOG_WARNING, "Sound: sample refused: %s", m_LastError.c_str());
+        return pcm;
+    }
+
+    // The sample plays `pcm` from now on (null: nothing); false when there
+    // is nothing to play.
+    bool Attach(ALSample* sample, std::shared_ptr<const Pcm> pcm) {
+        Use(sample->driver);
+        alSourceStop(sample->source);
+        alSourcei(sample->source, AL_BUFFER, 0);
+        DropBuffer(sample);
+        if (pcm == nullptr) return false;
+        const ALuint buffer = DeviceBuffer(sample->driver, pcm.get());
+        if (buffer == 0) {
+            m_LastError = "the sound data could not be handed to OpenAL";
+            return false;
+        }
+        sample->pcm = std::move(pcm);
+        sample->buffer = buffer;
+        sample->hasData = true;
+        sample->channels = sample->pcm->channels;
+        sample->nativeRate = sample->rate = sample->pcm->rate;
+        alSourcef(sample->source, AL_PITCH, 1.0f);
+        Spatialize(sample);
+        return true;
+    }
+
+    // The device's buffer of a decoded sound, made on its first use (0 when
+    // OpenAL refuses the data).
+    ALuint DeviceBuffer(ALDriver* driver, const Pcm* pcm) {
+        auto it = driver->buffers.find(pcm);
+        if (it != driver->buffers.end()) {
+            ++it->second.second;
+            return it->second.first;
+        }
+        alGetError();
+        ALuint buffer = 0;
+        alGenBuffers(1, &buffer);
+        if (pcm->channels == 2 && !driver->spatialize) {
+            std::vector<int16_t> mono(pcm->samples);
+            DownmixToMono(mono.data(), size_t(pcm->Frames()));
+            alBufferData(buffer, AL_FORMAT_MONO16, mono.data(), ALsizei(size_t(pcm->Frames()) * sizeof(int16_t)),
+                         pcm->rate);
+        } else {
+            alBufferData(buffer, pcm->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm->samples.data(),
+                         ALsizei(pcm->samples.size() * sizeof(int16_t)), pcm->rate);
+        }
+        if (alGetError() != AL_NO_ERROR) {
+            alDeleteBuffers(1, &buffer);
+            return 0;
+        }
+        driver->buffers[pcm] = {buffer, 1};
+        return buffer;
+    }
+
+    // The sample stops playing its buffer (detached from its source first);
+    // the device's buffer goes with its last sample.
+    void DropBuffer(ALSample* sample) {
+        sample->hasData = false;
+        if (sample->pcm == nullptr) return;
+        auto it = sample->driver->buffers.find(sample->pcm.get());
+        if (it != sample->driver->buffers.end() && --it->second.second == 0) {
+            alDeleteBuffers(1, &it->second.first);
+            sample->driver->buffers.erase(it);
+        }
+        sample->pcm.reset();
+        sample->buffer = 0;
+    }
+
+    // A stereo source is placed where it stands once it is panned off the
+    // centre or placed in 3D; at the centre of a 2D pan it keeps its sides.
+    void Spatialize(ALSample* sample) {
+        if (!sample->driver->spatialize || sample->channels != 2) return;
+        const bool placed = sample->is3D || sample->pan != 0.5f;
+        alSourcei(sample->source, AL_SOURCE_SPATIALIZE_SOFT, placed ? AL_TRUE : AL_FALSE);
     }
 
     void Use(ALDriver* driver) {
@@ -479,7 +593,7 @@ private:
         alSourceStop(sample->source);
         alSourcei(sample->source, AL_BUFFER, 0);
         alDeleteSources(1, &sample->source);
-        if (sample->buffer != 0) alDeleteBuffers(1, &sample->buffer);
+        DropBuffer(sample);
         sample->driver->samples.erase(sample);
         m_Samples.erase(sample);
         delete sample;
@@ -527,8 +641,13 @@ private:
                 return false;
             }
         }
-        alBufferData(buffer, decoder.Channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, stream->chunk.data(),
-                     ALsizei(got * size_t(decoder.Channels()) * sizeof(int16_t)), decoder.Rate());
+        int channels = decoder.Channels();
+        if (channels == 2 && !stream->sample->driver->spatialize) {
+            DownmixToMono(stream->chunk.data(), got);
+            channels = 1;
+        }
+        alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, stream->chunk.data(),
+                     ALsizei(got * size_t(channels) * sizeof(int16_t)), decoder.Rate());
         alSourceQueueBuffers(stream->sample->source, 1, &buffer);
         return true;
     }
@@ -557,6 +676,8 @@ private:
     std::map<ALDriver*, std::unique_ptr<ALDriver>> m_Drivers;
     std::set<ALSample*> m_Samples;
     std::set<ALStream*> m_Streams;
+    std::set<ALBuffer*> m_Buffers;
+    DecodedSounds m_Decoded;
 };
 
 std::unique_ptr<ISystem> CreateOpenAL() { return std::make_unique<OpenALSystem>(0); }
@@ -565,9 +686,9 @@ std::unique_ptr<ISystem> CreateOpenALLoopback(uint32_t sampleRate) {
     return std::make_unique<OpenALSystem>(sampleRate != 0 ? sampleRate : 48000);
 }
 
-bool RenderLoopback(ISystem& system, Driver driver, float* out, int frames) {
+bool RenderLoopback(ISystem& system, Driver driver, float* out, int frames, bool refillStreams) {
     auto* openal = dynamic_cast<OpenALSystem*>(&system);
-    return openal != nullptr && openal->Render(driver, out, frames);
+    return openal != nullptr && openal->Render(driver, out, frames, refillStreams);
 }
 
 std::unique_ptr<ISystem> CreateDefault(bool* opened) {

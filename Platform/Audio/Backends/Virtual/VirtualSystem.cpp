@@ -13,6 +13,7 @@ namespace Platform::Audio {
 
 struct VirtualSystem::VSample {
     SampleState state;
+    std::shared_ptr<const Pcm> pcm;  // the data it plays
     uint32_t status = SMP_DONE;
     uint32_t startMs = 0;   // clock when the current run began
     uint64_t playedMs = 0;  // played before the current run
@@ -148,18 +149,46 @@ Sample VirtualSystem::AllocateSampleHandle(Driver driver) {
     return handle;
 }
 
+void VirtualSystem::Attach(VSample* sample, std::shared_ptr<const Pcm> pcm) {
+    sample->status = SMP_DONE;
+    sample->pcm = std::move(pcm);
+    sample->state.hasData = sample->pcm != nullptr;
+    if (sample->pcm == nullptr) return;
+    sample->state.durationMs = sample->pcm->DurationMs();
+    sample->state.rate = sample->pcm->rate;
+}
+
 bool VirtualSystem::SetSampleFile(Sample sample, const void* fileImage, size_t size) {
     Record("SetSampleFile(%zu)", size);
     VSample* s = Find(sample);
     if (s == nullptr) return false;
-    s->status = SMP_DONE;
-    s->state.hasData = false;
-    Pcm pcm;
-    if (!DecodeImage(fileImage, size, &pcm, &m_LastError)) return false;
-    s->state.hasData = true;
-    s->state.durationMs = pcm.DurationMs();
-    s->state.rate = pcm.rate;
-    return true;
+    Attach(s, nullptr);
+    Attach(s, m_Decoded.Decode(fileImage, size, &m_LastError));
+    return s->state.hasData;
+}
+
+Buffer VirtualSystem::CreateBuffer(const void* fileImage, size_t size) {
+    Record("CreateBuffer(%zu)", size);
+    std::shared_ptr<const Pcm> pcm = m_Decoded.Decode(fileImage, size, &m_LastError);
+    if (pcm == nullptr) return nullptr;
+    // Handles are numbered and never reused.
+    Buffer handle = reinterpret_cast<Buffer>(uintptr_t(++m_LastBuffer));
+    m_Buffers[handle] = std::move(pcm);
+    return handle;
+}
+
+void VirtualSystem::ReleaseBuffer(Buffer buffer) {
+    Record("ReleaseBuffer()");
+    m_Buffers.erase(buffer);
+}
+
+bool VirtualSystem::SetSampleBuffer(Sample sample, Buffer buffer) {
+    Record("SetSampleBuffer()");
+    VSample* s = Find(sample);
+    if (s == nullptr) return false;
+    auto it = m_Buffers.find(buffer);
+    Attach(s, it != m_Buffers.end() ? it->second : nullptr);
+    return s->state.hasData;
 }
 
 Stream VirtualSystem::OpenStream(Driver driver, const char* name, int32_t memory) {

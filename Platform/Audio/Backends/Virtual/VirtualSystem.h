@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Audio/Audio.h"
+#include "Platform/Audio/DecodedSounds.h"
 
 namespace Platform::Audio {
 
@@ -51,6 +52,10 @@ public:
     size_t LiveSamples() const { return m_Samples.size(); }
     size_t LiveStreams() const { return m_Streams.size(); }
     size_t OpenDrivers() const { return m_Drivers.size(); }
+    size_t LiveBuffers() const { return m_Buffers.size(); }
+    // Every decode of a sample's data, and the values those still held take.
+    const DecodedSounds& Decoded() const { return m_Decoded; }
+    void SetDecodeBudget(size_t values) { m_Decoded.SetBudget(values); }
 
     void SetRedistDirectory(const char* directory) override;
     bool Startup() override;
@@ -63,6 +68,9 @@ public:
     void SetListener3DPosition(Driver driver, float x, float y, float z) override;
     Sample AllocateSampleHandle(Driver driver) override;
     bool SetSampleFile(Sample sample, const void* fileImage, size_t size) override;
+    Buffer CreateBuffer(const void* fileImage, size_t size) override;
+    void ReleaseBuffer(Buffer buffer) override;
+    bool SetSampleBuffer(Sample sample, Buffer buffer) override;
     Stream OpenStream(Driver driver, const char* name, int32_t memory) override;
     Sample StreamSampleHandle(Stream stream) override;
     void SetSampleLoopCount(Sample sample, int32_t count) override;
@@ -96,6 +104,8 @@ private:
     VDriver* Find(Driver driver);
     void Settle(VSample* sample);
     void Start(VSample* sample);
+    // The sample plays `pcm` (null: nothing).
+    void Attach(VSample* sample, std::shared_ptr<const Pcm> pcm);
 
     Platform::Clock* m_Clock;
     std::set<int> m_FailingCodes;
@@ -104,6 +114,9 @@ private:
     std::map<Driver, std::unique_ptr<VDriver>> m_Drivers;
     std::map<Sample, std::unique_ptr<VSample>> m_Samples;
     std::map<Stream, std::unique_ptr<VStream>> m_Streams;
+    std::map<Buffer, std::shared_ptr<const Pcm>> m_Buffers;
+    uintptr_t m_LastBuffer = 0;
+    DecodedSounds m_Decoded;
 };
 
 }  // namespace Platform::Audio

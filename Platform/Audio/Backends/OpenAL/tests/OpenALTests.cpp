@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Audio/Audio.h"
+#include "Platform/Audio/StreamName.h"
 #include "Platform/Audio/Testing/BehaviourSuite.h"
 #include "Platform/Common/Clock.h"
 
@@ -31,10 +32,10 @@ struct LoopbackRig {
     ISystem& System() { return *system; }
     Driver Drv() { return driver; }
     // Renders `ms` of output and returns it (interleaved left, right).
-    const std::vector<float>& Advance(uint32_t ms) {
+    const std::vector<float>& Advance(uint32_t ms, bool refillStreams = true) {
         const int frames = int(uint64_t(kRate) * ms / 1000);
         buffer.assign(size_t(frames) * 2, 0.0f);
-        EXPECT_TRUE(RenderLoopback(*system, driver, buffer.data(), frames));
+        EXPECT_TRUE(RenderLoopback(*system, driver, buffer.data(), frames, refillStreams));
         clock.Advance(ms);
         return buffer;
     }
@@ -90,6 +91,18 @@ protected:
         rig.Advance(20);  // past the start
         return sample;
     }
+    // Panned right, the sample is heard on the right; panned left, on the
+    // left.
+    void ExpectFollowsPan(Sample sample) {
+        rig.system->SetSampleVolumePan(sample, 1.0f, 1.0f);
+        rig.Advance(20);
+        const Levels right = Measure(rig.Advance(200));
+        EXPECT_GT(right.right, 3 * right.left);
+        rig.system->SetSampleVolumePan(sample, 1.0f, 0.0f);
+        rig.Advance(20);
+        const Levels left = Measure(rig.Advance(200));
+        EXPECT_GT(left.left, 3 * left.right);
+    }
 };
 
 TEST_F(Loopback, RendersTheToneAtItsVolume) {
@@ -109,15 +122,7 @@ TEST_F(Loopback, RendersTheToneAtItsVolume) {
     EXPECT_NEAR(quiet.left / loud.left, 0.25, 0.03);
 }
 
-TEST_F(Loopback, PanMovesTheToneBetweenTheSides) {
-    Sample sample = Play(1.0f, 1.0f);
-    const Levels right = Measure(rig.Advance(200));
-    EXPECT_GT(right.right, 3 * right.left);
-    rig.system->SetSampleVolumePan(sample, 1.0f, 0.0f);
-    rig.Advance(20);
-    const Levels left = Measure(rig.Advance(200));
-    EXPECT_GT(left.left, 3 * left.right);
-}
+TEST_F(Loopback, PanMovesTheToneBetweenTheSides) { ExpectFollowsPan(Play(1.0f, 0.5f)); }
 
 float HalfwayFalloff(Sample, float distance, float, float minDistance, float maxDistance) {
     return (maxDistance - distance) / (maxDistance - minDistance);
@@ -156,6 +161,55 @@ TEST_F(Loopback, ThreeDSourcesPanByDirectionAndFallOffByDistance) {
     rig.Advance(20);
     const Levels front = Measure(rig.Advance(200));
     EXPECT_NEAR(front.left, front.right, 0.1 * front.left);
+}
+
+// A stereo sound, sample or stream, follows its pan and its 3D place as a
+// mono one does; at the centre of a 2D pan it keeps its two sides.
+TEST_F(Loopback, StereoSoundsFollowPanAndPosition) {
+    const std::string stereo = Testing::MakeToneWav(2000, 48000, 2, 1000.0, 0.5);
+    Sample sample = rig.system->AllocateSampleHandle(rig.driver);
+    ASSERT_TRUE(rig.system->SetSampleFile(sample, stereo.data(), stereo.size()));
+    rig.system->StartSample(sample);
+    ExpectFollowsPan(sample);
+    rig.system->SetSampleVolumePan(sample, 1.0f, 0.5f);
+    rig.Advance(20);
+    const Levels centre = Measure(rig.Advance(200));
+    EXPECT_GT(centre.left, 0.05);
+    EXPECT_NEAR(centre.left, centre.right, 0.1 * centre.left);
+
+    rig.system->SetListener3DOrientation(rig.driver, 0, 0, 1, 0, 1, 0);
+    rig.system->SetSample3DPosition(sample, 5, 0, 0);  // east of the listener, who faces north
+    rig.Advance(20);
+    const Levels east = Measure(rig.Advance(200));
+    EXPECT_GT(east.right, 3 * east.left);
+    rig.system->ReleaseSampleHandle(sample);
+
+    Testing::TempSoundFile file("", stereo);
+    const std::string name = MakeStreamName(file.Fd(), int64_t(stereo.size()), 0, "a.wav");
+    Stream stream = rig.system->OpenStream(rig.driver, name.c_str(), 0);
+    ASSERT_NE(stream, nullptr) << rig.system->LastError();
+    rig.system->StartStream(stream);
+    ExpectFollowsPan(rig.system->StreamSampleHandle(stream));
+    rig.system->CloseStream(stream);
+}
+
+// A stream whose frames stop for longer than the second it has queued runs
+// dry and falls silent; the next time its status is asked it is refilled
+// and plays on.
+TEST_F(Loopback, AStreamThatRanDryPlaysOnWhenAskedAgain) {
+    const std::string long_tone = Testing::MakeToneWav(4000, 48000, 1, 1000.0, 0.5);
+    Testing::TempSoundFile file("", long_tone);
+    const std::string name = MakeStreamName(file.Fd(), int64_t(long_tone.size()), 0, "a.wav");
+    Stream stream = rig.system->OpenStream(rig.driver, name.c_str(), 0);
+    ASSERT_NE(stream, nullptr) << rig.system->LastError();
+    rig.system->SetStreamLoopCount(stream, 1);
+    rig.system->StartStream(stream);
+    EXPECT_GT(ToneStrength(rig.Advance(200, false), 1000.0), 0.05);
+    rig.Advance(1000, false);  // past the queued second
+    EXPECT_LT(ToneStrength(rig.Advance(200, false), 1000.0), 1e-4);
+    EXPECT_EQ(rig.system->StreamStatus(stream), SMP_PLAYING);
+    EXPECT_GT(ToneStrength(rig.Advance(200), 1000.0), 0.05);
+    rig.system->CloseStream(stream);
 }
 
 // Handles the system never gave out are refused.
