@@ -46,7 +46,7 @@ inline void StartSampleGLEngine(const char* sampleFile, const std::string& effec
     const Platform::Profile base = *Platform::Gfx::MakeProfile("golden");
     Platform::Profile profile;
     if (!Platform::Gfx::GL::ContextProfile(&base, &profile)) GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
-    Kit::Engine::SetDeviceBackend(Platform::Gfx::BackendKind::GL, &profile);
+    Platform::Kit::Engine::SetDeviceBackend(Platform::Gfx::BackendKind::GL, &profile);
     TwRw::CEngineOptions options;
     options.Display.Width = size;
     options.Display.Height = size;
