@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the display's configuration readers: the first
 // byte picks Config\Display.xml, Config\BuildingEffects.xml,
-// Config\AnimSoundProps.xml or a model-properties record of
-// Config\Models.xml, the rest is the file (any serialized form).  Bad input
+// Config\AnimSoundProps.xml, a model-properties record of Config\Models.xml
+// or a float colour of the building props, the rest is the file (any
+// serialized form).  Bad input
 // must end in Tw::CException, never in a crash, a hang or unbounded memory;
 // what reads is written again and, read back, writes the same.  Seeds: the sample data's
 // files.
@@ -18,6 +19,7 @@
 #include "EDisplay/Config/ModelProperties.h"
 #include "EDisplay/Props/EffectDisplayProps.h"
 #include "EDisplay/Props/EntityProps.h"
+#include "EDisplay/Props/FloatColorRGBA.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -29,18 +31,20 @@ namespace {
 struct SDisplayConfigKind {
     const char* File;  // below the shared data folder ("" for none)
     const char* Root;
+    const char* Seed;  // without a file
 };
 
 constexpr SDisplayConfigKind kDisplayConfigKinds[] = {
-    {"config/display.xml", ED::kDisplayPropsRoot},
-    {"config/buildingeffects.xml", ED::kBuildingEffectsRoot},
-    {"config/animsoundprops.xml", ED::kAnimSoundPropsRoot},
-    {"", "Model"},
+    {"config/display.xml", ED::kDisplayPropsRoot, nullptr},
+    {"config/buildingeffects.xml", ED::kBuildingEffectsRoot, nullptr},
+    {"config/animsoundprops.xml", ED::kAnimSoundPropsRoot, nullptr},
+    {"", "Model",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Model><CastShadow>false</CastShadow><Preload>true</Preload>"
+     "<DefaultAnimID>Walk</DefaultAnimID><SeasonVisibility>Summer</SeasonVisibility></Model>\n"},
+    {"", "DirtColor",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DirtColor><Red>0.5</Red><Green>0.25</Green><Blue>1</Blue>"
+     "<Alpha>0.75</Alpha></DirtColor>\n"},
 };
-
-const char* const kModelSeed =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Model><CastShadow>false</CastShadow><Preload>true</Preload>"
-    "<DefaultAnimID>Walk</DefaultAnimID><SeasonVisibility>Summer</SeasonVisibility></Model>\n";
 
 void DisplayConfigFuzzSeeds() {
     const char* folder = TwFuzz::SeedFolder();
@@ -49,7 +53,7 @@ void DisplayConfigFuzzSeeds() {
         std::string bytes(1, static_cast<char>(kind));
         bytes += kDisplayConfigKinds[kind].File[0] != '\0'
                      ? TwFuzz::ReadDiskFile(TwFuzz::SampleSharedFolder() / kDisplayConfigKinds[kind].File)
-                     : std::string(kModelSeed);
+                     : std::string(kDisplayConfigKinds[kind].Seed);
         TwFuzz::WriteSeed(folder, "kind" + std::to_string(kind) + ".xml", bytes);
     }
     std::exit(0);
@@ -126,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0: RoundTrip<ED::CDisplayProps>(data + 1, size - 1, root); break;
         case 1: RoundTrip<ED::CBuildingEffectsProps>(data + 1, size - 1, root); break;
         case 2: RoundTrip<ED::CAnimationSoundProps>(data + 1, size - 1, root); break;
-        default: RoundTrip<ED::CModelProperties>(data + 1, size - 1, root); break;
+        case 3: RoundTrip<ED::CModelProperties>(data + 1, size - 1, root); break;
+        default: RoundTrip<ED::CFloatColorRGBA>(data + 1, size - 1, root); break;
     }
     return 0;
 }

@@ -77,11 +77,11 @@ Tw::CMemberTable& DisplayPropsTable() {
 
 }  // namespace
 
-CDisplayProps::CDisplayProps() { UpdateShadowColor(); }
+CDisplayProps::CDisplayProps() { SetShadowStrength(0.75f); }
 
-void CDisplayProps::UpdateShadowColor() {
-    ShadowStrength = ShadowStrength >= 0.0f ? std::min(ShadowStrength, 1.0f) : 0.0f;  // NaN gives 0
-    const auto byte = static_cast<uint32_t>(static_cast<int32_t>(ShadowStrength * 255.0f)) & 0xFFu;
+void CDisplayProps::SetShadowStrength(float strength) {
+    ShadowStrength = strength >= 0.0f ? std::min(strength, 1.0f) : 0.0f;  // NaN gives 0
+    const auto byte = static_cast<uint32_t>(ShadowStrength * 255.0f);
     m_ShadowColor = byte * 0x01010101u;
 }
 
@@ -121,7 +121,7 @@ void CDisplayProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/)
         for (Tw::CStr& folder : PreLoadModels) serializer->SerializeStr(folder, "Folder", 0);
     }
     serializer->EndOfCollection();
-    if (reading) UpdateShadowColor();
+    if (reading) ReapplyShadowStrength();
 }
 
 void CDisplayProps::Load(Tw::IFileSystem& fileSystem) {

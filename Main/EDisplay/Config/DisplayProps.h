@@ -65,8 +65,14 @@ public:
     std::vector<TwRw::CRwRGBA> MiniMapColors;
     std::vector<Tw::CStr> PreLoadModels;
 
-    // ShadowStrength clamped to 0..1, its byte in all four bytes.
+    // The packed shadow colour: trunc(ShadowStrength x 255) in each of its
+    // four bytes.
     uint32_t GetShadowColor() const { return m_ShadowColor; }
+    // Stores the strength clamped to 0..1 (0 for no number) and packs the
+    // shadow colour from it.
+    void SetShadowStrength(float strength);
+    // SetShadowStrength with the stored value (after the members were read).
+    void ReapplyShadowStrength() { SetShadowStrength(ShadowStrength); }
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
     // The members, then "MiniMapColors" and "PreLoadModels".
@@ -78,8 +84,6 @@ public:
     void Load(Tw::IFileSystem& fileSystem);
 
 private:
-    void UpdateShadowColor();
-
     uint32_t m_ShadowColor = 0;
 };
 

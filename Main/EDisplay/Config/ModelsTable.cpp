@@ -17,6 +17,11 @@ namespace {
 // The files are small; anything larger is refused before it is read.
 constexpr uint64_t kMaxConfigFileSize = 64u << 20;
 
+// A model asks for a number to keep it stable across data versions; the
+// table holds a record for every number up to the largest, so numbers are
+// kept below this.
+constexpr uint32_t kModelsTableNumberLimit = 65536;
+
 template <class F>
 void ReadFile(Tw::IFileSystem& fileSystem, const char* path, F&& read) {
     std::unique_ptr<Tw::ISerializationReader> reader(
@@ -59,6 +64,11 @@ void CModelsProps::Read(Tw::ISerializer* reader) {
         reader->SerializeAttributeUInt32(requested, "value", Tw::SerializationFlagOptional);
         record.Serialize(reader, 1);
         reader->EndOfBlock();
+        if (requested >= kModelsTableNumberLimit) {
+            Tw::LogPrintf("Warning: model \"%s\" is left out: its number %u is not below %u\n", name.c_str(), requested,
+                          kModelsTableNumberLimit);
+            continue;
+        }
         uint32_t id = 0;
         try {
             id = m_IDs != nullptr ? m_IDs->RegisterID(name, requested) : 0;
@@ -107,7 +117,8 @@ void CStockProps::AddVariants(Tw::IFileSystem& fileSystem) {
         if (record == nullptr) continue;
         const CModelProperties copy(*record);  // the table may move while it grows
         const Tw::CStr& name = ids->GetName(base);
-        if (name.GetLength() < 2) continue;
+        // A name of two characters or fewer has no stem to number.
+        if (name.GetLength() <= 2) continue;
         const std::string stem(name.c_str(), name.GetLength() - 2);
         for (int i = 2; i <= 10; ++i) {
             char number[8];

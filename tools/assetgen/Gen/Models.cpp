@@ -1,12 +1,15 @@
 // The static models the engine and the editor name, the sample map's rock,
-// fence and flowers, and two buildings of the sample entity types, with
-// every texture they name.
+// fence and flowers, two buildings of the sample entity types with their
+// low-detail models, the numbered stock piles of timber and the building
+// banners, with every texture they name.
 //
 // Buildings follow the data's hierarchy conventions: node 199 is where the
 // out-stock pile stands, nodes from 300 on are where fires burn; the ground
 // patch under each is a decal atomic ("decal=doodad").
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "ModelBuilder.h"
 #include "Paint.h"
@@ -143,6 +146,21 @@ Image MdFlowerColours() {
     return image;
 }
 
+// Cloth of a building banner: red with a pale band and a dark hem.
+Image MdBannerCloth() {
+    Image image = Canvas(32, 64, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float weave = Fractal(float(x) / 2, float(y) / 2, 79, 2);
+            Rgba8 c = Mix(Rgba8{150, 24, 30, 255}, Rgba8{196, 40, 44, 255}, weave);
+            if (y >= 24 && y < 36) c = Mix(Rgba8{226, 206, 150, 255}, Rgba8{244, 228, 176, 255}, weave);
+            if (x >= 28 || y >= 60) c = Rgba8{70, 12, 16, 255};
+            Put(image, x, y, c);
+        }
+    }
+    return image;
+}
+
 // ------------------------------------------------------------------ models
 
 const SUVRect kMdWalls{0.0f, 0.0f, 0.5f, 0.8f};
@@ -231,6 +249,46 @@ Clump* MdFlowers() {
     return clump;
 }
 
+// A stock pile of `beams` squared timbers stacked in layers of four, three,
+// two and one along x, so that a pile shows how much lies on it.
+Clump* MdTimberPile(const std::string& name, int beams) {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder pile;
+    const int wood = pile.AddMaterial("XD_DummyTree_Bark");
+    int placed = 0;
+    for (int layer = 0; layer < 4 && placed < beams; ++layer) {
+        const int count = 4 - layer;
+        for (int i = 0; i < count && placed < beams; ++i, ++placed) {
+            const float y = (float(i) - float(count - 1) * 0.5f) * 26.0f;
+            const float z = float(layer) * 22.0f;
+            pile.AddBox({-60, y - 11, z}, {60, y + 11, z + 22}, SUVRect{0, 0, 2, 0.5f}, wood, layer == 0 ? false : true);
+        }
+    }
+    AddAtomic(clump, root, pile.Build());
+    return clump;
+}
+
+// A building banner: a pole with a cloth whose height shows the state
+// (none when empty, half when occupied, full when full).
+Clump* MdBanner(const std::string& name, float height, float fill) {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder banner;
+    banner.AddCylinder({0, 0, 0}, 3, 2, height, 6, SUVRect{0, 0, 1, 4}, banner.AddMaterial("XD_DummyTree_Bark"));
+    if (fill > 0.0f) {
+        const int cloth = banner.AddMaterial("Banner_Cloth");
+        const float top = height - 4, bottom = top - height * 0.45f * fill, width = height * 0.3f;
+        const SUVRect uv{0, 1 - fill, 1, 1};
+        banner.AddQuad({3, 0, bottom}, {3 + width, 0, bottom}, {3 + width, 0, top}, {3, 0, top}, uv, cloth);
+        banner.AddQuad({3 + width, 0, bottom}, {3, 0, bottom}, {3, 0, top}, {3 + width, 0, top}, uv, cloth);
+    }
+    AddAtomic(clump, root, banner.Build());
+    return clump;
+}
+
 // A building: walls with a roof (and chimneys) on a "Body" frame, the
 // stock node, fire nodes and the ground decal.
 struct SMdBuilding {
@@ -283,6 +341,22 @@ Clump* MdBuilding(const SMdBuilding& b) {
     return clump;
 }
 
+// A building's low-detail model: its walls and roof without chimneys,
+// nodes or decal.
+Clump* MdBuildingLow(const SMdBuilding& b) {
+    const std::string name = std::string(b.name) + "_lo";
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder body;
+    const int material = body.AddMaterial(b.name);
+    body.AddBox(b.wallsMin, b.wallsMax, kMdWalls, material, false);
+    body.AddGableRoof({b.wallsMin.x - 30, b.wallsMin.y - 30, b.wallsMax.z}, {b.wallsMax.x + 30, b.wallsMax.y + 30, 0},
+                      b.ridge, b.ridgeAlongY, kMdRoof, kMdWalls, material);
+    AddAtomic(clump, root, body.Build());
+    return clump;
+}
+
 // Starts the kit for the models and brings it down again, whatever happens.
 class CMdKit {
 public:
@@ -310,6 +384,7 @@ void MakeModels(CAssetSet& set) {
     AddTexture(set, "B_Ground_Decal", MdGroundDecal(), FMT_DXT5);
     AddTexture(set, "D_Rock", MdRock(), FMT_DXT1);
     AddTexture(set, "D_Flowers", MdFlowerColours(), FMT_DXT1);
+    AddTexture(set, "Banner_Cloth", MdBannerCloth(), FMT_DXT1);
 
     const CMdKit kit;
     AddModel(set, "ZXBox100", MdBox());
@@ -318,12 +393,26 @@ void MakeModels(CAssetSet& set) {
     AddModel(set, "D_Rock", MdRockModel());
     AddModel(set, "D_Fence", MdFence());
     AddModel(set, "D_Flowers", MdFlowers());
-    AddModel(set, "B_Blacksmith",
-             MdBuilding(SMdBuilding{"B_Blacksmith", {-200, -150, 0}, {200, 150, 250}, 400, false,
-                                    {{140, 60, 200}}, {0, -270, 0}, {{-120, -175, 80}}, 320}));
-    AddModel(set, "B_Tavern",
-             MdBuilding(SMdBuilding{"B_Tavern", {-220, -180, 0}, {220, 180, 320}, 480, true,
-                                    {{-150, 100, 280}, {150, -100, 280}}, {270, 0, 0}, {{0, -190, 60}}, 340}));
+    const SMdBuilding smith{"B_Blacksmith", {-200, -150, 0}, {200, 150, 250}, 400, false,
+                            {{140, 60, 200}}, {0, -270, 0}, {{-120, -175, 80}}, 320};
+    const SMdBuilding tavern{"B_Tavern", {-220, -180, 0}, {220, 180, 320}, 480, true,
+                             {{-150, 100, 280}, {150, -100, 280}}, {270, 0, 0}, {{0, -190, 60}}, 340};
+    for (const SMdBuilding* building : {&smith, &tavern}) {
+        AddModel(set, building->name, MdBuilding(*building));
+        AddModel(set, std::string(building->name) + "_lo", MdBuildingLow(*building));
+    }
+    // The stock piles "G_Wood_Pile01" to "10": the stock models' variants.
+    for (int beams = 1; beams <= 10; ++beams) {
+        const std::string name = std::string("G_Wood_Pile") + (beams < 10 ? "0" : "") + std::to_string(beams);
+        AddModel(set, name, MdTimberPile(name, beams));
+    }
+    // The banners of the banner groups in their three states.
+    for (const auto& [group, height] : {std::pair{"Banner_Small", 180.0f}, std::pair{"Banner_Large", 280.0f}}) {
+        for (const auto& [state, fill] : {std::pair{"Empty", 0.0f}, std::pair{"Occupied", 0.5f}, std::pair{"Full", 1.0f}}) {
+            const std::string name = std::string(group) + "_" + state;
+            AddModel(set, name, MdBanner(name, height, fill));
+        }
+    }
 }
 
 }  // namespace AssetGen

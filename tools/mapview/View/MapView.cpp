@@ -11,7 +11,10 @@
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/GameLogicDisplay.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
+#include "EDisplay/Services/Settings/RenderFlags.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
@@ -20,6 +23,7 @@
 #include "EGameLogic/MapLoader/MapFolder.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Seasons/SeasonsHandler.h"
+#include "GGlue/Entities/EntitiesPropsMgr.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "MapEditor/Files/MapFileLocation.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
@@ -62,10 +66,12 @@ struct SSession {
     TwRw::CEngine* Engine = nullptr;
     std::unique_ptr<ED::CGameLogicDisplay> LogicView;
     std::unique_ptr<ED::CDisplay> Display;
+    std::unique_ptr<ED::CEntityDisplaySetup> Entities;
     ED::SDisplayLandscapeSource Source;
 
     ~SSession() {
         Display.reset();
+        Entities.reset();
         ED::InstallDisplayLandscape(nullptr);
         LogicView.reset();
         if (Engine != nullptr) Engine->Release();
@@ -198,7 +204,16 @@ bool CMapSession::Start(uint32_t size, SError& error, const std::function<bool(E
     display.Engine = session.Engine;
     display.FileSystem = Tw::GetFileSystemMgr();
     display.DataRoot = "";
+    GGlue::IEntitiesPropsMgr* types = session.TypeData.GetEntitiesPropsMgr();
+    display.EntityTypes = ED::MakeEntityTypeDisplayFlags(*types->GetDisplayEntitiesProps());
     session.Display = std::make_unique<ED::CDisplay>(display);
+    // As the editor draws by default: no fog of war until one is asked for.
+    if (ED::CGlobalsBaseEx* base = ED::GetGlobalsBase(); base != nullptr && base->RenderSettings != nullptr)
+        base->RenderSettings->SetFlag(ED::RenderFlagFogOfWar, true);
+    // The map's entities are drawn with their models, as in the editor.
+    session.Entities = std::make_unique<ED::CEntityDisplaySetup>(ED::SEntityDisplaySetupInit{
+        Tw::GetFileSystemMgr(), types->GetModelIDManager(), types->GetDisplayEntitiesProps(), session.Engine->m_Effects});
+    session.Entities->Install();
     session.LogicView = std::make_unique<ED::CGameLogicDisplay>(session.Logic);
     session.Display->AttachLogic(session.LogicView.get());
 
@@ -279,6 +294,8 @@ void CMapSession::SetFogOfWar(const ED::IExplorationHandler* exploration, const 
     if (m_Session == nullptr) return;
     m_Session->Source.Exploration = exploration;
     m_Session->Source.Territories = territories;
+    if (ED::CGlobalsBaseEx* base = ED::GetGlobalsBase(); base != nullptr && base->RenderSettings != nullptr)
+        base->RenderSettings->SetFlag(ED::RenderFlagFogOfWar, exploration == nullptr);
 }
 
 CMapSession::CMapSession() = default;
@@ -289,6 +306,10 @@ bool RenderMap(const std::string& mapPath, uint32_t size, const SStrategyView& v
     CMapSession session;
     if (!session.Open(mapPath, size, error)) return false;
     session.PlaceStrategyCamera(view);
+    // The first frame finds the cells in view; the entities standing in
+    // them get their models from the second.
+    SPicture first;
+    if (!session.Frame(first, error)) return false;
     return session.Frame(picture, error, overlay);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The map view: a map folder or archive loaded into a game logic over the
 // data's type data, the display made on a headless GL engine with the logic
-// attached, the main camera placed by the strategy camera (or by hand), one
-// update and one main-view frame read back as a picture.
+// attached and the entity display installed (the map's entities show their
+// models as in the editor), the main camera placed by the strategy camera
+// (or by hand), one update and one main-view frame read back as a picture.
 
 #include <cstdint>
 #include <functional>
@@ -59,7 +60,7 @@ public:
     bool OpenNew(int32_t nodes, uint32_t size, SError& error);
     EGL::CGameLogic* GetLogic() const;
     // The fog of war's exploration and territories from the next frame on
-    // (null: none, the terrain shows unfogged).
+    // (null: none, the terrain and the entities show unfogged).
     void SetFogOfWar(const ED::IExplorationHandler* exploration, const ED::ITerritorySquareRuns* territories);
     bool Frame(SPicture& picture, SError& error, const TOverlay& overlay = {});
     // The camera at (x, y, z) looking down, tilted north by `pitch`

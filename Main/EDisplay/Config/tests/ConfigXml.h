@@ -39,6 +39,32 @@ void ReadXml(T& value, const std::string& text, const char* root) {
     reader->EndOfBlock();
 }
 
+// Writes a block "Data" with `write` in the binary form with member
+// descriptions and reads it back with `read` through a reader of that form
+// (which maps the stored members to the current tables); answers whether
+// the reader said it maps.
+template <class W, class R>
+bool ThroughMappingReader(W&& write, R&& read) {
+    Tw::CMemoryStream out;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(
+            Tw::CreateSerializationWriter(Tw::SerializationModeBinary, &out, true));
+        writer->BeginOfBlock("Data", 1, 1, 0);
+        write(writer.get());
+        writer->EndOfBlock();
+        writer->Finish();
+    }
+    auto* in = new Tw::CMemoryStream();
+    in->Write(out.GetData(), out.GetSize());
+    in->SetPosition(0);
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(in, true, true));
+    const bool maps = reader->NeedsMemberMapping();
+    reader->BeginOfBlock("Data", 1, 1, 0);
+    read(reader.get());
+    reader->EndOfBlock();
+    return maps;
+}
+
 // A data folder on disk mounted into a file system of its own.
 class CDataFolder {
 public:

@@ -79,6 +79,30 @@ TEST_F(DisplayConfig, ShadowStrengthIsClampedIntoTheShadowColour) {
     }
 }
 
+TEST(DisplayPropsShadow, SetShadowStrengthClampsAndPacksTheColour) {
+    const ED::CDisplayProps made;
+    EXPECT_EQ(made.ShadowStrength, 0.75f);
+    EXPECT_EQ(made.GetShadowColor(), 0xBFBFBFBFu);
+    struct SCase {
+        float In, Stored;
+        uint32_t Color;
+    };
+    for (const SCase& c : {SCase{1.5f, 1.0f, 0xFFFFFFFFu}, SCase{-0.2f, 0.0f, 0u}, SCase{0.5f, 0.5f, 0x7F7F7F7Fu},
+                           SCase{0.1f, 0.1f, 0x19191919u}}) {
+        ED::CDisplayProps props;
+        props.SetShadowStrength(c.In);
+        EXPECT_EQ(props.ShadowStrength, c.Stored) << c.In;
+        EXPECT_EQ(props.GetShadowColor(), c.Color) << c.In;
+    }
+    // A strength changed in place is packed again only when reapplied.
+    ED::CDisplayProps props;
+    props.ShadowStrength = 2.0f;
+    EXPECT_EQ(props.GetShadowColor(), 0xBFBFBFBFu);
+    props.ReapplyShadowStrength();
+    EXPECT_EQ(props.ShadowStrength, 1.0f);
+    EXPECT_EQ(props.GetShadowColor(), 0xFFFFFFFFu);
+}
+
 TEST_F(DisplayConfig, ReadsMembersAndListsInFileOrderAndWritesTheSameLayout) {
     m_Data.Write("Config/Display.xml",
                  std::string(kXmlHead) +

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "EDisplay/Config/ModelsTable.h"
@@ -10,6 +12,7 @@
 #include "EDisplay/Props/EntityProps.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Log/LogWriter.h"
 
 namespace {
 
@@ -67,6 +70,24 @@ TEST_F(ModelsTable, UnregistrableNamesAreDroppedAndBadFilesThrow) {
     EXPECT_THROW(ED::LoadModelsTable(m_Data.Files(), &m_Models), Tw::CException);
 }
 
+TEST_F(ModelsTable, RequestedNumbersFromTheLimitOnAreRefusedAndLogged) {
+    const std::string logPath = m_Data.Path() + "/run.log";
+    ASSERT_TRUE(Tw::OpenLogFile(logPath.c_str(), 0));
+    m_Data.Write("Config/Models.xml", ModelsFile("<Model id=\"Edge\" value=\"65535\"/><Model id=\"Over\" value=\"65536\"/>"
+                                                 "<Model id=\"Wrap\" value=\"4294967295\"/><Model id=\"After\"/>"));
+    const auto table = ED::LoadModelsTable(m_Data.Files(), &m_Models);
+    Tw::CloseLog();
+    EXPECT_EQ(m_Models.GetIDByName("Edge"), 65535u);
+    EXPECT_EQ(table->GetSize(), 65536u);
+    EXPECT_EQ(m_Models.GetIDByName("Over"), 0u);
+    EXPECT_EQ(m_Models.GetIDByName("Wrap"), 0u);
+    EXPECT_NE(table->GetModel(m_Models.GetIDByName("After")), nullptr);  // reading goes on
+    std::stringstream log;
+    log << std::ifstream(logPath).rdbuf();
+    EXPECT_NE(log.str().find("model \"Over\" is left out"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("model \"Wrap\" is left out"), std::string::npos) << log.str();
+}
+
 TEST_F(ModelsTable, StockVariantsNeedAModelFileOrAName) {
     m_Data.Write("Config/Models.xml",
                  ModelsFile("<Model id=\"Pile01\"><SelectionRadius>33</SelectionRadius></Model>"
@@ -88,6 +109,31 @@ TEST_F(ModelsTable, StockVariantsNeedAModelFileOrAName) {
     }
     EXPECT_EQ(m_Models.GetIDByName("Pile03"), 0u);
     EXPECT_EQ(m_Models.GetIDByName("Pile1"), 0u);  // "Pile01"'s stem with a digit is no variant name
+}
+
+TEST_F(ModelsTable, VariantsRegisteredFarBeyondTheTableGrowItAndShortNamesHaveNone) {
+    m_Data.Write("Config/Models.xml", ModelsFile("<Model id=\"Heap01\"><SelectionRadius>7</SelectionRadius></Model>"
+                                                 "<Model id=\"01\"/><Model id=\"X\"/>"));
+    m_Data.Write("Config/Stocks.xml", std::string(kXmlHead) +
+                                          "<root><Stocks><BaseModel>Heap01</BaseModel><BaseModel>01</BaseModel>"
+                                          "<BaseModel>X</BaseModel></Stocks></root>\n");
+    for (const char* file : {"Heap02", "Heap03", "02", "10"}) m_Data.Write(std::string("Graphics/Models/") + file + ".dff", "m");
+    auto table = ED::LoadModelsTable(m_Data.Files(), &m_Models);
+    const uint32_t size = table->GetSize();
+    // Names registered after the table was sized (LOD and banner names)
+    // push the next free numbers past its end.
+    for (const char* name : {"Late_lo", "Banner_A", "Banner_B"}) m_Models.RegisterID(name);
+    ASSERT_EQ(m_Models.RegisterID("Heap02", size + 200), size + 200);
+    const auto stocks = ED::LoadStocks(m_Data.Files(), *table);
+    const uint32_t third = m_Models.GetIDByName("Heap03");
+    ASSERT_GT(third, size + 1);
+    ASSERT_NE(table->GetModel(third), nullptr);
+    EXPECT_EQ(table->GetModel(third)->SelectionRadius, 7.0f);
+    ASSERT_NE(table->GetModel(size + 200), nullptr);
+    EXPECT_EQ(table->GetSize(), size + 201);
+    // "01" has no stem: "02" and "10" stay unnamed though their files exist.
+    EXPECT_EQ(m_Models.GetIDByName("02"), 0u);
+    EXPECT_EQ(m_Models.GetIDByName("10"), 0u);
 }
 
 TEST(EntityDisplayProps, ModelIDsAndPreloadHints) {

@@ -7,6 +7,7 @@
 
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Display.h"
+#include "EDisplay/Services/Display/FrameServices.h"
 #include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/Synchronizer.h"
@@ -152,8 +153,7 @@ bool WriteFresnelTexture(const char* fileName) {
     if (image->AllocatePixels() != nullptr) {
         uint8_t* pixels = image->GetPixels();
         for (int i = 0; i < 256; ++i) {
-            const double t = 1.0 - i / 255.0;
-            const auto value = static_cast<uint8_t>(150.0 * (0.25 + 0.75 * std::pow(t, 15.0)));
+            const uint8_t value = FresnelTexel(i);
             for (int channel = 0; channel < 4; ++channel) pixels[i * 4 + channel] = value;
         }
         const std::string path = (std::filesystem::path(folder) / fileName).string();

@@ -8,6 +8,7 @@
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
+#include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/PathUtils.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -43,6 +44,11 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
     SModelLoaderInit loader;
     loader.Models = m_Table.get();
     loader.Effects = init.Effects;
+    // The display's settings for models with a decal atomic and for skins.
+    if (const CGlobalsBaseEx* base = GetGlobalsBase()) {
+        if (base->DisplayProps != nullptr) loader.DecalSelectionFactor = base->DisplayProps->SelectionRadiusScaleForModelsWithDecal;
+        if (base->QualityOptions != nullptr) loader.AnimationQuality = base->QualityOptions->Get(QualityAnimationQuality);
+    }
     m_Loader = std::make_unique<CModelLoader>(loader);
 
     SEntityDisplayContext context;

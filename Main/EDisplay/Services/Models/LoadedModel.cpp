@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "EDisplay/Config/ModelsTable.h"
+#include "EDisplay/Services/Landscape/ModelOutline.h"
+#include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/UVAnim.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/FileSystem/PathUtils.h"
@@ -21,8 +25,11 @@
 #include "TwRwExt/Engine/AtomData.h"
 #include "TwRwExt/Models/AtomicCallbacks.h"
 #include "TwRwExt/Models/AtomicEffects.h"
+#include "TwRwExt/Models/BoneReduction.h"
+#include "TwRwExt/Models/ModelHierarchy.h"
 #include "TwRwExt/Models/ModelLoader.h"
 #include "TwRwExt/Models/UserProperties.h"
+#include "TwRwExt/Utils/RenderUtils.h"
 
 namespace Kit = Platform::Kit;
 
@@ -138,19 +145,33 @@ bool IsAncestorOf(const Kit::Frame* frame, const Kit::Frame* of) {
     return false;
 }
 
+void CollectFrames(Kit::Frame* frame, std::vector<Kit::Frame*>& frames) {
+    frames.push_back(frame);
+    for (Kit::Frame* child : frame->Children()) CollectFrames(child, frames);
+}
+
 // Removes and destroys the child frames of the first child of the clump's
-// frame, but for one that holds an atomic of the clump.
+// frame, but for one that holds an atomic of the clump.  The skin's
+// hierarchy keeps no node frame that went with them.
 void DropSkinHierarchyFrames(Kit::Clump* clump) {
     Kit::Frame* root = clump->GetFrame();
     if (root == nullptr || root->Children().empty()) return;
     Kit::Frame* first = root->Children().front();
     const std::vector<Kit::Frame*> children = first->Children();
+    std::vector<Kit::Frame*> gone;
     for (Kit::Frame* child : children) {
         bool holdsAtomic = false;
         for (Kit::Atomic* atomic : clump->Atomics()) holdsAtomic = holdsAtomic || IsAncestorOf(child, atomic->GetFrame());
         if (holdsAtomic) continue;
+        CollectFrames(child, gone);
         child->RemoveChild();
         Kit::Frame::Destroy(child);
+    }
+    Kit::HAnimHierarchy* hierarchy = TwRw::GetClumpHierarchy(clump);
+    if (hierarchy == nullptr || gone.empty()) return;
+    for (int i = 0; i < hierarchy->NumNodes(); ++i) {
+        Kit::HAnimNodeInfo& node = hierarchy->Nodes()[i];
+        if (std::find(gone.begin(), gone.end(), node.frame) != gone.end()) node.frame = nullptr;
     }
 }
 
@@ -202,6 +223,8 @@ void ApplyAtomicFlags(Kit::Atomic* atomic, uint32_t flags, const CModelPropertie
 }
 
 }  // namespace
+
+CLoadedModel::CLoadedModel() = default;
 
 CLoadedModel::~CLoadedModel() {
     if (Clump != nullptr) Kit::Clump::Destroy(Clump);
@@ -257,6 +280,7 @@ CLoadedModel* CModelLoader::LoadModel(const char* name) {
     Kit::UVAnimDictionary::SetCurrent(nullptr);
     if (model->Clump == nullptr) return nullptr;
     Kit::Clump* clump = model->Clump;
+    if (record.IsEmbedded) model->Footprint = std::make_unique<CModelOutline>(CreateModelOutline(clump, Tw::CStr(name)));
 
     if (SClumpDisplayData* data = GetClumpDisplayData(clump)) {
         data->LoadedModel = model.get();
@@ -324,9 +348,16 @@ CLoadedModel* CModelLoader::LoadModel(const char* name) {
     }
     for (Kit::Atomic* atomic : clump->Atomics()) {
         ApplyAtomicFlags(atomic, model->Flags, record);
-        if (TwRw::CAtomData* atom = TwRw::GetAtomData(atomic); atom != nullptr && record.OcclusionCaster) {
-            atom->Flags |= 0x04;  // drawn into the occlusion pass
+        if (TwRw::CAtomData* atom = TwRw::GetAtomData(atomic)) {
+            if (record.OcclusionCaster) atom->Flags |= TwRw::kAtomFlag4;    // drawn into the occlusion pass
+            if (record.OcclusionReceiver) atom->Flags |= TwRw::kAtomFlag2;  // shows the occluded units
         }
+        if (record.IsNormalMapped) TwRw::MarkGeometryForTangents(atomic, nullptr);
+    }
+    if ((model->Flags & kModelFlagSkinned) != 0) {
+        std::vector<TwRw::SBoneRemap> remap;
+        TwRw::ReduceSkinBones(clump, TwRw::GetBoneLimitForQuality(m_Init.AnimationQuality), GetSkinningLimit(), remap,
+                              name);
     }
 
     model->LightPortion = std::clamp(record.TerrainLightColorPortion, 0.0f, 1.0f);
@@ -336,9 +367,24 @@ CLoadedModel* CModelLoader::LoadModel(const char* name) {
     model->HighPriorityPick = record.HighPriorityPick;
     model->CloseUpModeCulling = record.CloseUpModeCulling;
     model->NonRemovableBatch = record.NonRemoveableBatch;
+    model->ParticlesAffectedByEnvironment = record.ParticlesAffectedByEnvironment;
+    if (record.ParticlesAffectedByEnvironment) model->WindAtomics = GetWindParticleAtomics(clump);
+    model->RegisterParticles = m_Init.RegisterParticles;
     model->SortProps.SeasonMask = model->SeasonVisibility;
     model->SortProps.CloseUp = model->CloseUpModeCulling;
     return model.release();
+}
+
+std::vector<Kit::Atomic*> GetWindParticleAtomics(Kit::Clump* clump) {
+    std::vector<Kit::Atomic*> atomics;
+    if (clump == nullptr) return atomics;
+    for (Kit::Atomic* atomic : clump->Atomics()) {
+        if (!TwRw::IsParticleAtomic(atomic)) continue;
+        const char* wind = TwRw::GetUserProperty(atomic, "wind");
+        if (wind != nullptr && std::strtod(wind, nullptr) <= 0.0) continue;
+        atomics.push_back(atomic);
+    }
+    return atomics;
 }
 
 Kit::Clump* InstantiateModel(const CLoadedModel& model) {
@@ -349,6 +395,11 @@ Kit::Clump* InstantiateModel(const CLoadedModel& model) {
         data->LoadedModel = const_cast<CLoadedModel*>(&model);
         data->ModelDisplayProps = &model.SortProps;
         data->DisplayEntity = nullptr;
+    }
+    if ((model.Flags & kModelFlagParticles) != 0 && model.RegisterParticles) {
+        const std::vector<Kit::Atomic*> wind =
+            model.ParticlesAffectedByEnvironment ? GetWindParticleAtomics(clone) : std::vector<Kit::Atomic*>{};
+        model.RegisterParticles(clone, wind);
     }
     return clone;
 }

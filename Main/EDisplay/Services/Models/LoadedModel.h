@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "EDisplay/Services/Resources/ResourceNeighbours.h"
 #include "EDisplay/Services/Sorting/DisplayEntityView.h"
@@ -28,6 +30,16 @@ namespace ED {
 
 class CModelsProps;
 class CModelProperties;
+struct CModelOutline;
+
+// Hands a new clone's particle emitters to the display's particle
+// bookkeeping, with the particle atomics that follow the wind.
+using FRegisterParticles =
+    std::function<void(Platform::Kit::Clump* clone, const std::vector<Platform::Kit::Atomic*>& windAtomics)>;
+
+// The particle atomics of a clump that follow the wind: all of them unless
+// the atomic's "wind" user property is 0 or less.
+std::vector<Platform::Kit::Atomic*> GetWindParticleAtomics(Platform::Kit::Clump* clump);
 
 // Model flags.
 inline constexpr uint32_t kModelFlagParticles = 0x1;
@@ -58,7 +70,7 @@ struct SModelDoodad {
 
 class CLoadedModel final : public IDisplayModel {
 public:
-    CLoadedModel() = default;
+    CLoadedModel();
     CLoadedModel(const CLoadedModel&) = delete;
     CLoadedModel& operator=(const CLoadedModel&) = delete;
     // Destroys the template clump and the UV animations.
@@ -101,6 +113,14 @@ public:
     bool CloseUpModeCulling = false;
     uint32_t SeasonVisibility = 15;
     bool NonRemovableBatch = true;
+    // The ground footprint of an embedded model (null for other models).
+    std::unique_ptr<CModelOutline> Footprint;
+    // The record's ParticlesAffectedByEnvironment, and the particle atomics
+    // of the template that follow the wind for it.
+    bool ParticlesAffectedByEnvironment = false;
+    std::vector<Platform::Kit::Atomic*> WindAtomics;
+    // Where the clones' emitters are registered (empty: nowhere).
+    FRegisterParticles RegisterParticles;
 };
 
 // The loaded model a clump was made from (template or clone); null for a
@@ -117,6 +137,12 @@ struct SModelLoaderInit {
     float DecalSelectionFactor = 1.0f;
     // The size of a ground-decal cell in world units.
     float DecalCellSize = 100.0f;
+    // The animation quality (0 .. 2) whose bone limit skinned models are
+    // reduced to (with the display's skinning limit).
+    int32_t AnimationQuality = 2;
+    // The display's particle bookkeeping for the clones of models with
+    // particle emitters (empty: none).
+    FRegisterParticles RegisterParticles;
 };
 
 class CModelLoader final : public IDisplayModelLoader {
@@ -137,7 +163,9 @@ private:
 };
 
 // A new clump for one entity: the template cloned (geometry shared), its
-// display data pointing at the same model.
+// display data pointing at the same model.  A model with particle emitters
+// has the clone's emitters registered, with its wind-following particle
+// atomics when the model's particles are affected by the environment.
 Platform::Kit::Clump* InstantiateModel(const CLoadedModel& model);
 void DestroyLoadedModel(CLoadedModel* model);
 

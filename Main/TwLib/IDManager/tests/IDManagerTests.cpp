@@ -321,6 +321,7 @@ TEST(IDManager, IDGroupsMapIndexNamesToValueNames) {
         "<Index id=\"Unknown\" value=\"M_X\"/><Index id=\"Burning\" value=\"M_Fire\"/></group>\r\n"
         " <group id=\"Farm\"><Index id=\"Burning\" value=\"M_Dup\"/></group>\r\n"
         " <group id=\"Mill\"><Index id=\"Built\" value=\"M_Mill\"/></group>\r\n"
+        " <group id=\"Well\"><Index id=\"Built\" value=\"\"/><Index id=\"Built\" value=\"M_Well\"/></group>\r\n"
         "</root>\r\n";
     std::unique_ptr<CIDGroupsEx> groups(LoadIDGroups(&states, &models, files, "config\\buildingbanners.xml"));
     ASSERT_NE(groups, nullptr);
@@ -331,6 +332,9 @@ TEST(IDManager, IDGroupsMapIndexNamesToValueNames) {
     EXPECT_EQ(groups->GetValue(farm, 1), models.GetIDByName("M_Farm"));  // a later item for the slot is ignored
     EXPECT_EQ(groups->GetValue(farm, 2), models.GetIDByName("M_Fire"));
     EXPECT_EQ(groups->GetValue(mill, 1), models.GetIDByName("M_Mill"));
+    // An empty value leaves the cell free for a later item.
+    EXPECT_EQ(groups->GetValue(groups->GetGroupManager().GetIDByName("Well"), 1), models.GetIDByName("M_Well"));
+    EXPECT_NE(models.GetIDByName("M_Well"), 0u);
     EXPECT_EQ(groups->GetValue(0, 2), models.GetIDByName("M_Dup"));  // a known group name files under group 0
     EXPECT_EQ(models.GetIDByName("M_Other"), 0u);
     EXPECT_EQ(models.GetIDByName("M_X"), 0u);

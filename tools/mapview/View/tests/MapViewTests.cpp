@@ -201,6 +201,51 @@ TEST_F(MapViewPicture, AMarkerEastOfTheLookAtShowsRightOfTheCentreWhereTheCamera
     EXPECT_NEAR(cy, sy, 2.0f);
 }
 
+// The sample map's entities drawn with their models, as in the editor: the
+// rock on the hill in the map's middle shows grey where the camera projects
+// it, the ground beside it green.  The picture stays in the build's
+// test-output folder ("mapview_sample/sample.png").
+TEST_F(MapViewPicture, TheSampleMapsEntitiesShowTheirModels) {
+    MapView::SStrategyView view;
+    view.LookAtX = 3200.0f;
+    view.LookAtY = 3200.0f;
+    view.Zoom = 0.3f;
+    struct SSpot {
+        float X, Y;
+        float Sx = 0, Sy = 0;
+    };
+    SSpot rock{3200, 3200}, ground{3600, 3200};
+    const auto overlay = [&](Platform::Kit::Camera&) {
+        for (SSpot* spot : {&rock, &ground}) {
+            const float z = ECam::GetCameraCallbacks()->GetTerrainHeight(spot->X, spot->Y) + 40.0f;
+            EXPECT_TRUE(ECam::GetCameraManager()->WorldToScreen(spot->X, spot->Y, z, spot->Sx, spot->Sy));
+        }
+    };
+    MapView::SPicture picture;
+    MapView::SError error;
+    ASSERT_TRUE(MapView::RenderMap(TW_SAMPLE_MAP, 256, view, picture, error, overlay))
+        << error.File << ": " << error.Reason;
+    const fs::path kept = fs::path(TW_BINARY_DIR) / "test-output" / "mapview_sample";
+    fs::create_directories(kept);
+    std::string reason;
+    EXPECT_TRUE(MapView::WritePicture(picture, (kept / "sample.png").string(), reason)) << reason;
+    // Pixels near a spot that are not the green of the ground.
+    const auto notGreen = [&](const SSpot& spot) {
+        int count = 0;
+        for (int dy = -4; dy <= 4; ++dy) {
+            for (int dx = -4; dx <= 4; ++dx) {
+                const int x = static_cast<int>(spot.Sx) + dx, y = static_cast<int>(spot.Sy) + dy;
+                if (x < 0 || y < 0 || x >= 256 || y >= 256) continue;
+                const uint8_t* p = &picture.Rgba[(static_cast<size_t>(y) * 256 + x) * 4];
+                count += p[1] < p[0] + 15 && p[1] < p[2] + 15 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(notGreen(rock), 10) << rock.Sx << "," << rock.Sy;
+    EXPECT_EQ(notGreen(ground), 0) << ground.Sx << "," << ground.Sy;
+}
+
 // The sample map's files packed into a map archive, as the editor saves
 // one, draw as the folder does; an archive that is no archive fails.
 TEST_F(MapViewProgram, DrawsAMapArchive) {
@@ -296,9 +341,10 @@ TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
         const size_t at = (size_t(y) * p.Width + x) * 4;
         return std::array<int, 3>{p.Rgba[at], p.Rgba[at + 1], p.Rgba[at + 2]};
     };
-    // The map fills the middle; the corners show the clear colour.
-    EXPECT_NE(pixel(first, 64, 64), pixel(first, 1, 1));
-    EXPECT_GT(pixel(first, 64, 64)[1], pixel(first, 64, 64)[2]) << "the sample terrain is green";
+    // The map fills the middle; the corners show the clear colour.  (The
+    // rock in the map's middle covers the centre pixel; (56, 72) is ground.)
+    EXPECT_NE(pixel(first, 56, 72), pixel(first, 1, 1));
+    EXPECT_GT(pixel(first, 56, 72)[1], pixel(first, 56, 72)[2]) << "the sample terrain is green";
     // The frame sets the sun's light after the prepass, so a following
     // frame may see it turned from the effects' default once; then the
     // bakes stop.
@@ -317,7 +363,7 @@ TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
     MapView::SPicture moved;
     ASSERT_TRUE(session.Frame(moved, error)) << error.Reason;
     EXPECT_EQ(cache->GetBakeCount(), bakes);
-    EXPECT_GT(pixel(moved, 64, 64)[1], pixel(moved, 64, 64)[2]);
+    EXPECT_GT(pixel(moved, 56, 72)[1], pixel(moved, 56, 72)[2]);
     const size_t visible = ED::GetGlobalsBase()->MainVisibleCells->GetList().size();
     EXPECT_GE(visible, 1u);
     // The visible entities (the sample map's rocks, fences and flowers)
@@ -380,9 +426,9 @@ float Luminance(const MapView::SPicture& p, uint32_t x, uint32_t y) {
     return sum / 25.0f;
 }
 
-// The display_terrain golden: the sample map from straight above through
-// the display frame, half of it visible, a quarter explored, a quarter
-// never seen.  Probes: the fog darkens the explored quarter and darkens the
+// The display_terrain golden: the sample map with its rocks, fences and
+// flowers from straight above through the display frame, half of it
+// visible, a quarter explored, a quarter never seen.  Probes: the fog darkens the explored quarter and darkens the
 // unexplored one more, and leaves the visible half as it was.
 TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
     Platform::Profile profile;

@@ -17,6 +17,10 @@
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Testing/KitTest.h"
 
+namespace Platform::Kit::Detail {
+uint64_t LiveRasterCount();
+}
+
 namespace {
 
 namespace Gfx = Platform::Gfx;
@@ -212,6 +216,18 @@ TEST_F(ReflectionPass, ARenderTargetWithoutItsColourRasterLeavesNothingBehind) {
     EXPECT_EQ(bad.GetRaster(), nullptr);
     bad.BeginUpdate(3, {0, 0, 0, 0}, nullptr);
     bad.EndUpdate();
+
+    // The depth raster is made, the colour raster is refused: the camera
+    // and the depth raster go again.
+    const uint64_t rasters = Kit::Detail::LiveRasterCount();
+    {
+        Platform::FailPoints::Scoped refuse("gfx.CreateTexture");
+        ED::CRenderTarget refused(64, Gfx::FMT_A8R8G8B8);
+        EXPECT_EQ(refused.GetCamera(), nullptr);
+        EXPECT_EQ(refused.GetRaster(), nullptr);
+        EXPECT_EQ(Kit::Detail::LiveRasterCount(), rasters);
+    }
+    EXPECT_EQ(Kit::Detail::LiveRasterCount(), rasters);
 }
 
 }  // namespace

@@ -104,6 +104,26 @@ TEST_F(ColorSetTest, SaveWritesRoundedClampedBytesBelowTheDataRoot) {
     EXPECT_FALSE(m_Cache.SaveColorSet(0));
 }
 
+TEST(SeasonColorSet, DefaultsAndTheColourOfEachSeason) {
+    ED::CSeasonColorSet set;
+    EXPECT_FLOAT_EQ(set.WetFactor, 0.0f);
+    EXPECT_FLOAT_EQ(set.FallColor.G, 0.5f);
+    EXPECT_FLOAT_EQ(set.FallColor.A, 0.0f);
+    set.WinterColor = {1, 0, 0, 0};
+    set.SpringColor = {0, 1, 0, 0};
+    set.SummerColor = {0, 0, 1, 0};
+    set.FallColor = {0, 0, 0, 0.5f};
+    EXPECT_FLOAT_EQ(set.GetSeasonColor(1).R, 1.0f);  // winter
+    EXPECT_FLOAT_EQ(set.GetSeasonColor(2).G, 1.0f);  // spring
+    EXPECT_FLOAT_EQ(set.GetSeasonColor(3).B, 1.0f);  // summer
+    EXPECT_FLOAT_EQ(set.GetSeasonColor(4).A, 0.5f);  // fall
+    for (const int32_t other : {0, 5, -1}) {
+        const ED::SColor4 black = set.GetSeasonColor(other);
+        EXPECT_FLOAT_EQ(black.R + black.G + black.B, 0.0f) << other;
+        EXPECT_FLOAT_EQ(black.A, 1.0f) << other;
+    }
+}
+
 TEST(SeasonVisibility, ManagerMasksAndFactor) {
     ED::ResetSeasonVisibilityForTests();
     Tw::CIDManager masks{0, "SeasonVisibility"};
@@ -116,6 +136,17 @@ TEST(SeasonVisibility, ManagerMasksAndFactor) {
     EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(6, change), 0.75f);
     EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(0, change), 0.0f);
     EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(8, {ED::kSeasonWinter, ED::kSeasonWinter, false, 0.7f}), 1.0f);
+    // Winter to spring a quarter of the way: winter things fade out, spring
+    // things in, things of every season stay; outside a change a set without
+    // the season is hidden.
+    const ED::SSeasonState thaw{ED::kSeasonWinter, ED::kSeasonSpring, true, 0.25f};
+    EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(8, thaw), 0.75f);
+    EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(4, thaw), 0.25f);
+    EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(12, thaw), 1.0f);
+    for (const int32_t season : {ED::kSeasonWinter, ED::kSeasonSpring, ED::kSeasonSummer, ED::kSeasonFall}) {
+        EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(15, {season, season % 4 + 1, true, 0.6f}), 1.0f) << season;
+    }
+    EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(7, {ED::kSeasonWinter, ED::kSeasonWinter, false, 0.0f}), 0.0f);
     ED::ToggleSeasonVisibility();
     EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(6, change), 1.0f);
     EXPECT_FLOAT_EQ(ED::SeasonVisibilityFactor(0, change), 1.0f);

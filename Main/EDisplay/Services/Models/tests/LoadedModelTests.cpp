@@ -14,11 +14,19 @@
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Particles/Particles.h"
+#include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/Pipeline.h"
+#include "Platform/Kit/Scene/Skin.h"
 #include "Platform/Kit/Writer/ModelWriter.h"
+#include "EDisplay/Services/Landscape/ModelOutline.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwRwExt/Effects/tests/EffectTestSupport.h"
 #include "TwRwExt/Engine/AtomData.h"
+#include "TwRwExt/Models/AtomicCallbacks.h"
+#include "TwRwExt/Models/BoneReduction.h"
+#include "TwRwExt/Models/ModelHierarchy.h"
 
 namespace {
 
@@ -53,12 +61,23 @@ Kit::Atomic* AddBox(Kit::Clump* clump, Kit::Frame* frame, Kit::Vec3 min, Kit::Ve
     return atomic;
 }
 
-Kit::Frame* ChildWithProperty(Kit::Frame* root, const char* property) {
+Kit::Frame* ChildWithProperties(Kit::Frame* root, std::initializer_list<const char*> properties) {
     Kit::Frame* child = Kit::Frame::Create();
     root->AddChild(child);
-    const int index = child->UserData().Add("3dsmax User Properties", Kit::UserDataFormat::String, 1);
-    child->UserData().Get(index)->strings[0] = property;
+    if (properties.size() == 0) return child;
+    const int index = child->UserData().Add("3dsmax User Properties", Kit::UserDataFormat::String,
+                                            static_cast<int>(properties.size()));
+    int i = 0;
+    for (const char* property : properties) child->UserData().Get(index)->strings[i++] = property;
     return child;
+}
+
+Kit::Frame* ChildWithProperty(Kit::Frame* root, const char* property) { return ChildWithProperties(root, {property}); }
+
+std::string Bytes(Kit::Clump* clump) {
+    const std::vector<uint8_t> bytes = Kit::Writer::WriteModel(clump);
+    Kit::Clump::Destroy(clump);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // A house: walls (-200..200 x -100..100, up to 300) plus a ground atomic
@@ -73,9 +92,7 @@ std::string HouseBytes(const char* decal, Kit::Vec3 decalMin = {0, 0, 0}, Kit::V
         AddBox(clump, ChildWithProperty(root, (std::string("decal=") + decal).c_str()), decalMin, decalMax,
                {0.25f, 0.25f}, {0.75f, 0.75f});
     }
-    const std::vector<uint8_t> bytes = Kit::Writer::WriteModel(clump);
-    Kit::Clump::Destroy(clump);
-    return std::string(bytes.begin(), bytes.end());
+    return Bytes(clump);
 }
 
 class LoadedModels : public TwRwTest::CEffectsTest {
@@ -247,6 +264,238 @@ TEST_F(LoadedModels, ClonesShareTheModel) {
     EXPECT_EQ(ED::GetLoadedModel(clone), model.get());
     EXPECT_EQ(clone->GetNumAtomics(), 1);
     Kit::Clump::Destroy(clone);
+}
+
+// A skinned figure: one skinned atomic on the root frame, its skeleton of
+// `bones` bone frames below the root's first child, which carries the
+// hierarchy.
+std::string SkinnedBytes(int bones) {
+    Kit::Clump* clump = Kit::Clump::Create();
+    Kit::Frame* root = Kit::Frame::Create();
+    clump->SetFrame(root);
+    Kit::Frame* skeleton = ChildWithProperties(root, {});
+    std::vector<int32_t> ids(bones);
+    for (int i = 0; i < bones; ++i) {
+        ids[i] = i + 1;
+        Kit::Frame* bone = ChildWithProperties(skeleton, {});
+        bone->SetHAnimNodeID(i + 1);
+    }
+    Kit::HAnimFrameSetHierarchy(skeleton, Kit::HAnimHierarchy::Create(bones, nullptr, ids.data(), 0, 36));
+    Kit::Atomic* body = AddBox(clump, root, {-20, -20, 0}, {20, 20, 180});
+    Kit::Skin* skin = Kit::Skin::Create(4, bones);
+    for (int v = 0; v < 4; ++v) {
+        skin->VertexBoneIndicesWritable()[v * 4] = static_cast<uint8_t>(bones - 1 - v);
+        skin->VertexBoneWeightsWritable()[v * 4] = 1.0f;
+    }
+    for (int b = 0; b < bones; ++b) skin->SkinToBoneMatricesWritable()[b].m[3][2] = static_cast<float>(b);
+    body->GetGeometry()->SetSkin(skin);
+    body->SetPipeline(Kit::Pipeline::GetSkinPipeline());
+    return Bytes(clump);
+}
+
+// A fire: a hearth and three particle atomics whose frames say how they
+// take the wind.
+std::string FireBytes() {
+    Kit::Clump* clump = Kit::Clump::Create();
+    Kit::Frame* root = Kit::Frame::Create();
+    clump->SetFrame(root);
+    AddBox(clump, root, {-50, -50, 0}, {50, 50, 40});
+    for (std::initializer_list<const char*> properties :
+         {std::initializer_list<const char*>{}, {"wind = 0"}, {"WIND=2.5", "effect=Glow"}}) {
+        Kit::Atomic* sparks = AddBox(clump, ChildWithProperties(root, properties), {-5, -5, 40}, {5, 5, 60});
+        sparks->SetParticleData(new Kit::ParticleData);
+        sparks->GetParticleData()->emitters.emplace_back(new Kit::Emitter(Kit::EmitterProps{}));
+    }
+    return Bytes(clump);
+}
+
+class LoadedModelParts : public LoadedModels {
+protected:
+    void SetUp() override {
+        LoadedModels::SetUp();
+        m_Folder->files["Graphics\\Models\\Figure.dff"] = SkinnedBytes(30);
+        m_Folder->files["Graphics\\Models\\Fire.dff"] = FireBytes();
+        const char* plain = "// tw-effect 1\ntechnique T { pass P0 { } }\n";
+        const char* particle = "// tw-effect 1\nbool EffectProperty_ParticleEffect = true;\ntechnique T { pass P0 { } }\n";
+        for (const char* name : {"SimpleObject", "SkinnedObject", "Stone", "Glow"}) AddBoth(std::string(name) + ".fx", plain);
+        for (const char* name : {"SimpleParticle", "SimpleParticleAdditive", "Sparks"}) {
+            AddBoth(std::string(name) + ".fx", particle);
+        }
+    }
+    std::unique_ptr<ED::CLoadedModel> LoadWith(const char* name, const ED::CModelProperties& record,
+                                               int32_t animationQuality = 2,
+                                               ED::FRegisterParticles registrar = {}) {
+        Record(name, record);
+        ED::SModelLoaderInit init;
+        init.Models = m_Table.get();
+        init.Effects = m_Effects;
+        init.AnimationQuality = animationQuality;
+        init.RegisterParticles = std::move(registrar);
+        ED::CModelLoader loader(init);
+        return std::unique_ptr<ED::CLoadedModel>(loader.LoadModel(name));
+    }
+    std::string EffectName(Kit::Atomic* atomic) {
+        const TwRw::CAtomData* data = TwRw::GetAtomData(atomic);
+        for (const char* name : {"SimpleObject", "SkinnedObject", "Stone", "Glow", "SimpleParticle",
+                                 "SimpleParticleAdditive", "Sparks"}) {
+            if (data->Effect.Get() == m_Effects->GetProxyByName(name).Get()) return name;
+        }
+        return data->Effect.IsEmpty() ? "" : "?";
+    }
+};
+
+TEST_F(LoadedModelParts, FlagsComeFromTheClumpAndTheRecord) {
+    struct SCase {
+        const char* Model;
+        void (*Set)(ED::CModelProperties&);
+        uint32_t Flags;
+    };
+    const SCase cases[] = {
+        {"Figure", [](ED::CModelProperties&) {}, ED::kModelFlagSkinned | ED::kModelFlagSingleSkin},
+        {"Figure", [](ED::CModelProperties& r) { r.DoNotDestroyHierarchy = r.ShareShadowRaster = true; },
+         ED::kModelFlagSkinned},
+        {"Plain", [](ED::CModelProperties& r) { r.ShareShadowRaster = r.ForceAddToVisibileList = true; },
+         ED::kModelFlagShareShadowRaster | ED::kModelFlagForceVisibleList},
+        {"Fire", [](ED::CModelProperties& r) { r.TerrainLightColorPortion = 0.5f; },
+         ED::kModelFlagParticles | ED::kModelFlagTerrainTint},
+        // The alpha flags need alpha blending.
+        {"Plain", [](ED::CModelProperties& r) { r.OnePassAlphaBlendingDistance = 20.0f; }, 0},
+        {"Plain",
+         [](ED::CModelProperties& r) {
+             r.UseAlphaBlending = true;
+             r.TwoPassAlphaBlending = false;
+         },
+         ED::kModelFlagAlphaBlending},
+    };
+    for (const SCase& c : cases) {
+        ED::CModelProperties record;
+        c.Set(record);
+        const auto model = LoadWith(c.Model, record);
+        ASSERT_NE(model, nullptr) << c.Model;
+        EXPECT_EQ(model->Flags, c.Flags) << c.Model << " " << c.Flags;
+        EXPECT_EQ(model->OnePassDistanceSquared, 0.0f) << c.Model;
+    }
+}
+
+TEST_F(LoadedModelParts, ASingleSkinLosesItsBoneFramesUnlessTheRecordKeepsThem) {
+    ED::CModelProperties record;
+    const auto stripped = LoadWith("Figure", record);
+    ASSERT_NE(stripped, nullptr);
+    Kit::Frame* skeleton = stripped->GetClump()->GetFrame()->Children().front();
+    EXPECT_TRUE(skeleton->Children().empty());
+    Kit::HAnimHierarchy* hierarchy = TwRw::GetClumpHierarchy(stripped->GetClump());
+    ASSERT_NE(hierarchy, nullptr);
+    for (int i = 0; i < hierarchy->NumNodes(); ++i) EXPECT_EQ(hierarchy->Nodes()[i].frame, nullptr) << i;
+    EXPECT_EQ(stripped->GetClump()->GetNumAtomics(), 1);
+
+    record.DoNotDestroyHierarchy = true;
+    const auto kept = LoadWith("Figure", record);
+    EXPECT_EQ(kept->GetClump()->GetFrame()->Children().front()->Children().size(), 30u);
+}
+
+TEST_F(LoadedModelParts, SkinsAreReducedToTheBoneLimitOfTheAnimationQuality) {
+    ED::CModelProperties record;
+    record.DoNotDestroyHierarchy = true;
+    // 30 bones: within the limit of quality 2 (56), beyond that of 0 (24).
+    for (const auto& [quality, reduced] : {std::pair{2, false}, std::pair{0, true}}) {
+        const auto model = LoadWith("Figure", record, quality);
+        ASSERT_NE(model, nullptr);
+        Kit::HAnimHierarchy* hierarchy = TwRw::GetClumpHierarchy(model->GetClump());
+        ASSERT_NE(hierarchy, nullptr);
+        EXPECT_EQ((hierarchy->Flags() & TwRw::kHAnimHierarchyReduced) != 0, reduced) << quality;
+    }
+}
+
+TEST_F(LoadedModelParts, EffectsFromTheUserPropertyTheRecordOrTheDefault) {
+    ED::CModelProperties record;
+    record.Effect = "Stone";
+    const auto stone = LoadWith("Fire", record);
+    ASSERT_NE(stone, nullptr);
+    const auto& atomics = stone->GetClump()->Atomics();
+    ASSERT_EQ(atomics.size(), 4u);
+    EXPECT_EQ(EffectName(atomics[0]), "Stone");
+    // A particle atomic takes no effect that is not made for particles.
+    EXPECT_EQ(EffectName(atomics[1]), "SimpleParticleAdditive");
+    EXPECT_EQ(EffectName(atomics[3]), "Glow");  // its own, whatever it is
+
+    record.Effect = "Sparks";
+    const auto sparks = LoadWith("Fire", record);
+    EXPECT_EQ(EffectName(sparks->GetClump()->Atomics()[1]), "Sparks");
+    EXPECT_EQ(EffectName(sparks->GetClump()->Atomics()[0]), "Sparks");
+
+    const auto plain = LoadWith("Figure", ED::CModelProperties{});
+    EXPECT_EQ(EffectName(plain->GetClump()->Atomics()[0]), "SkinnedObject");
+}
+
+TEST_F(LoadedModelParts, ParticlesFollowTheWindUnlessTheirFrameSaysNoAndClonesAreRegistered) {
+    std::vector<std::pair<Kit::Clump*, size_t>> registered;
+    const auto registrar = [&](Kit::Clump* clone, const std::vector<Kit::Atomic*>& wind) {
+        for (Kit::Atomic* atomic : wind) {
+            EXPECT_EQ(atomic->GetClump(), clone);
+            EXPECT_TRUE(TwRw::IsParticleAtomic(atomic));
+        }
+        registered.emplace_back(clone, wind.size());
+    };
+    ED::CModelProperties record;
+    record.ParticlesAffectedByEnvironment = true;
+    const auto windy = LoadWith("Fire", record, 2, registrar);
+    ASSERT_NE(windy, nullptr);
+    // The atomic without a wind entry and the one of 2.5 follow, "wind = 0" not.
+    ASSERT_EQ(windy->WindAtomics.size(), 2u);
+    EXPECT_EQ(windy->WindAtomics[0], windy->GetClump()->Atomics()[1]);
+    EXPECT_EQ(windy->WindAtomics[1], windy->GetClump()->Atomics()[3]);
+    Kit::Clump* clone = ED::InstantiateModel(*windy);
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0], std::make_pair(clone, size_t{2}));
+    Kit::Clump::Destroy(clone);
+
+    record.ParticlesAffectedByEnvironment = false;
+    const auto still = LoadWith("Fire", record, 2, registrar);
+    EXPECT_TRUE(still->WindAtomics.empty());
+    clone = ED::InstantiateModel(*still);
+    ASSERT_EQ(registered.size(), 2u);
+    EXPECT_EQ(registered[1], std::make_pair(clone, size_t{0}));
+    Kit::Clump::Destroy(clone);
+
+    // Without particles nothing is registered.
+    const auto plain = LoadWith("Plain", record, 2, registrar);
+    clone = ED::InstantiateModel(*plain);
+    EXPECT_EQ(registered.size(), 2u);
+    Kit::Clump::Destroy(clone);
+}
+
+TEST_F(LoadedModelParts, OcclusionNormalMapAndFootprintMarksFollowTheRecord) {
+    ED::CModelProperties record;
+    record.OcclusionCaster = record.OcclusionReceiver = record.IsNormalMapped = record.IsEmbedded = true;
+    const auto marked = LoadWith("Plain", record);
+    ASSERT_NE(marked, nullptr);
+    Kit::Atomic* atomic = marked->GetClump()->Atomics()[0];
+    EXPECT_EQ(TwRw::GetAtomData(atomic)->Flags & (TwRw::kAtomFlag2 | TwRw::kAtomFlag4),
+              TwRw::kAtomFlag2 | TwRw::kAtomFlag4);
+    EXPECT_EQ(atomic->GetGeometry()->D3D9Usage(), 0x10000u);
+    ASSERT_NE(marked->Footprint, nullptr);
+    EXPECT_STREQ(marked->Footprint->Name.c_str(), "Plain");
+
+    const auto plain = LoadWith("Plain", ED::CModelProperties{});
+    atomic = plain->GetClump()->Atomics()[0];
+    EXPECT_EQ(TwRw::GetAtomData(atomic)->Flags & (TwRw::kAtomFlag2 | TwRw::kAtomFlag4), 0);
+    EXPECT_EQ(plain->Footprint, nullptr);
+}
+
+TEST_F(LoadedModelParts, TheDecalKeyIsFoundInAnyCase) {
+    m_Folder->files["Graphics\\Models\\Shout.dff"] = [] {
+        Kit::Clump* clump = Kit::Clump::Create();
+        Kit::Frame* root = Kit::Frame::Create();
+        clump->SetFrame(root);
+        AddBox(clump, root, {-200, -100, 0}, {200, 100, 300});
+        AddBox(clump, ChildWithProperty(root, "DECAL = DOODAD"), {0, 0, 0}, {250, 250, 0});
+        return Bytes(clump);
+    }();
+    const auto model = LoadWith("Shout", ED::CModelProperties{});
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->HasDoodad);
+    EXPECT_EQ(model->GetClump()->GetNumAtomics(), 1);
+    EXPECT_EQ(model->Doodad.CellsX, 2);
 }
 
 }  // namespace

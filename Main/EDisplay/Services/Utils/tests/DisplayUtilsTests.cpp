@@ -82,24 +82,9 @@ TEST(DisplayUtils, V3dMemberGoesThroughItsNestedSerializer) {
 TEST(DisplayUtils, AMappingReaderReadsTheTableThroughItsMemberDescriptions) {
     ED::SRenderQuality record;
     for (int i = 0; i < ED::QualityOptionCount; ++i) record.Values[i] = 10 + i;
-    Tw::CMemoryStream out;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(
-            Tw::CreateSerializationWriter(Tw::SerializationModeBinary, &out, true));
-        writer->BeginOfBlock("Options", 1, 1, 0);
-        record.Serialize(writer.get(), 1);
-        writer->EndOfBlock();
-        writer->Finish();
-    }
-    auto* in = new Tw::CMemoryStream();
-    in->Write(out.GetData(), out.GetSize());
-    in->SetPosition(0);
-    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(in, true, true));
-    ASSERT_TRUE(reader->NeedsMemberMapping());
     ED::SRenderQuality back;
-    reader->BeginOfBlock("Options", 1, 1, 0);
-    back.Serialize(reader.get(), 1);
-    reader->EndOfBlock();
+    ASSERT_TRUE(EDConfigTest::ThroughMappingReader([&](Tw::ISerializer* writer) { record.Serialize(writer, 1); },
+                                                   [&](Tw::ISerializer* reader) { back.Serialize(reader, 1); }));
     EXPECT_EQ(back, record);
 }
 
