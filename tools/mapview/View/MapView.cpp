@@ -13,6 +13,7 @@
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "EGameLogic/Core/GameLogicInit.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/Landscape/Landscape.h"
@@ -51,6 +52,12 @@ namespace Gfx = Platform::Gfx;
 fs::path DataRoot() {
     if (const char* root = std::getenv("TW_DATA_ROOT"); root != nullptr && *root != '\0') return fs::path(root);
     return fs::path(Tw::GetProgramFolder().c_str()) / ".." / "Data";
+}
+
+// The display's fog-of-war pass on or off.
+void ShowFogOfWar(bool show) {
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    if (base != nullptr && base->RenderSettings != nullptr) base->RenderSettings->SetFlag(ED::RenderFlagFogOfWar, !show);
 }
 
 }  // namespace
@@ -201,6 +208,8 @@ bool CMapSession::Start(uint32_t size, SError& error, const std::function<bool(E
     session.Display = std::make_unique<ED::CDisplay>(display);
     session.LogicView = std::make_unique<ED::CGameLogicDisplay>(session.Logic);
     session.Display->AttachLogic(session.LogicView.get());
+    // The terrain shows unfogged until a fog of war is given.
+    ShowFogOfWar(false);
 
     return true;
 }
@@ -279,6 +288,7 @@ void CMapSession::SetFogOfWar(const ED::IExplorationHandler* exploration, const 
     if (m_Session == nullptr) return;
     m_Session->Source.Exploration = exploration;
     m_Session->Source.Territories = territories;
+    ShowFogOfWar(exploration != nullptr);
 }
 
 CMapSession::CMapSession() = default;

@@ -7,6 +7,7 @@
 
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Display.h"
+#include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/Synchronizer.h"
@@ -136,6 +137,37 @@ int SynchronizerSetNumberOfFrames(lua_State* L) {
     return 0;
 }
 
+// The effect option of the name switched on (above 0), off (0) or over (below 0).
+int SetEffectOption(lua_State* L) {
+    const CGlobalsBaseEx* globals = GetGlobalsBase();
+    TwRw::IEffects* effects = GetDisplay() != nullptr && globals != nullptr ? globals->Effects : nullptr;
+    if (effects == nullptr || effects->GetOptions() == nullptr) return 0;
+    effects->GetOptions()->SetOption(State(L)->ToString(1), State(L)->ToInteger(2));
+    return 0;
+}
+
+// The shared boolean of the effect pool set (above 0), cleared (0) or
+// toggled (below 0).
+int ModifySharedBoolEffectParameterByName(lua_State* L) {
+    const CGlobalsBaseEx* globals = GetGlobalsBase();
+    TwRw::IEffects* effects = GetDisplay() != nullptr && globals != nullptr ? globals->Effects : nullptr;
+    if (effects != nullptr) effects->SetSharedBool(State(L)->ToString(1), State(L)->ToInteger(2));
+    return 0;
+}
+
+// The ground's height at (x, y) (clamped into the map); 0 without a
+// landscape.
+int GetTerrainHeight(lua_State* L) {
+    const CGlobalsLogicEx* logic = GetDisplay() != nullptr ? GetGlobalsLogic() : nullptr;
+    const float x = State(L)->ToFloat(1), y = State(L)->ToFloat(2);
+    float height = 0.0f;
+    if (logic != nullptr && logic->Landscape != nullptr && std::isfinite(x) && std::isfinite(y)) {
+        height = logic->Landscape->GetTerrainHeight(x, y);
+    }
+    State(L)->PushNumber(height);
+    return 1;
+}
+
 int NoEffect(lua_State*) { return 0; }
 
 }  // namespace
@@ -176,6 +208,9 @@ ED_DISPLAY_SCRIPT_FUNCTION("GetFramesRendered", GetFramesRendered);
 ED_DISPLAY_SCRIPT_FUNCTION("ToggleScriptConsole", ToggleScriptConsole);
 ED_DISPLAY_SCRIPT_FUNCTION("SetCameraLookAtEntity", SetCameraLookAtEntity);
 ED_DISPLAY_SCRIPT_FUNCTION("CreateFresnelTexture", CreateFresnelTexture);
+ED_DISPLAY_SCRIPT_FUNCTION("SetEffectOption", SetEffectOption);
+ED_DISPLAY_SCRIPT_FUNCTION("ModifySharedBoolEffectParameterByName", ModifySharedBoolEffectParameterByName);
+ED_DISPLAY_SCRIPT_FUNCTION("GetTerrainHeight", GetTerrainHeight);
 ED_DISPLAY_SCRIPT_FUNCTION("GfxSetCloneSkyBox", NoEffect);
 ED_DISPLAY_SCRIPT_FUNCTION("GfxSetSetSkyBox", NoEffect);
 ED_DISPLAY_SCRIPT_FUNCTION("VTuneDisplayUpdates", NoEffect);
