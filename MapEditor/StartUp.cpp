@@ -18,6 +18,7 @@
 #include "EDisplay/Services/Display/DisplayOptions.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
+#include "MapEditor/Display/DisplayServices.h"
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Display/PlayerColors.h"
 #include "MapEditor/MapOps/BitmapImports.h"
@@ -301,6 +302,7 @@ private:
 struct SEditorDisplay {
     TwRw::CEngine* Engine = nullptr;
     ED::SDisplayLandscapeSource Landscape;
+    std::unique_ptr<Editor::CDisplayServices> Services;
     std::unique_ptr<Editor::CMyDisplay> Display;
     std::unique_ptr<ED::CEntityDisplaySetup> Entities;
     // The players' colours as the display reads them, kept while it lives.
@@ -318,6 +320,7 @@ struct SEditorDisplay {
         options.Window = onScreen ? view : nullptr;
         options.Display.Width = std::max<int32_t>(client.right - client.left, 16);
         options.Display.Height = std::max<int32_t>(client.bottom - client.top, 16);
+        Editor::CDisplayServices::ApplyTo(options);
         Engine = TwRw::CreateEngine(&options);
         if (Engine == nullptr) throw Tw::CException("the 3D engine does not start", __FILE__, __LINE__);
         Landscape.Terrain = typeData.GetTerrainPropsMgr()->GetDisplayTerrainProps();
@@ -325,11 +328,24 @@ struct SEditorDisplay {
         // The display reads the decal bias and the camera mode from the
         // editor's camera manager.
         ECam::InstallDisplayCameraManager();
+        // The map's entities get display entities with their models; the
+        // resource manager loads through the same loader.
+        GGlue::IEntitiesPropsMgr* types = typeData.GetEntitiesPropsMgr();
+        ED::SEntityDisplaySetupInit entities{Tw::GetFileSystemMgr(), types->GetModelIDManager(),
+                                             types->GetDisplayEntitiesProps(), Engine->m_Effects};
+        Entities = std::make_unique<ED::CEntityDisplaySetup>(entities);
+        Editor::SDisplayServicesInit services;
+        services.DataRoot = Tw::ToDiskPath(Tw::GetCurrentDir().View());
+        services.OutputFolder = Tw::ToDiskPath(EditorPaths().User.Screenshots.View());
+        services.Models = types->GetModelIDManager();
+        services.Animations = types->GetAnimationIDManager();
+        services.Effects = typeData.GetEffectsPropsMgr()->GetDisplayEffectsProps();
+        services.ModelLoader = Entities->GetModelLoader();
+        Services = std::make_unique<Editor::CDisplayServices>(std::move(services));
         ED::SDisplayOptions display;
         display.Engine = Engine;
         display.FileSystem = Tw::GetFileSystemMgr();
-        display.DataRoot = "";
-        GGlue::IEntitiesPropsMgr* types = typeData.GetEntitiesPropsMgr();
+        Services->ApplyTo(display);
         display.EntityTypes = ED::MakeEntityTypeDisplayFlags(*types->GetDisplayEntitiesProps());
         // A missing or broken colour file throws into the start-up's failure path.
         Editor::CPlayerColorManager& colours = Editor::GetPlayerColorManager();
@@ -337,10 +353,6 @@ struct SEditorDisplay {
         PlayerColors = colours.GetDisplayColorTable();
         display.PlayerColorTables[0] = PlayerColors.data();
         Display = std::make_unique<Editor::CMyDisplay>(display);
-        // The map's entities get display entities with their models.
-        ED::SEntityDisplaySetupInit entities{Tw::GetFileSystemMgr(), types->GetModelIDManager(),
-                                             types->GetDisplayEntitiesProps(), Engine->m_Effects};
-        Entities = std::make_unique<ED::CEntityDisplaySetup>(entities);
         Entities->Install();
         // The tools draw their previews of the display's models, standing
         // in a world of their own; the main view draws the current tool.
@@ -362,6 +374,7 @@ struct SEditorDisplay {
         if (ToolWorld != nullptr) Platform::Kit::World::Destroy(ToolWorld);
         Display.reset();
         Entities.reset();
+        Services.reset();
         Editor::ReleasePlayerColorManager();
         ED::SetDisplayCameraManager(nullptr);
         ED::InstallDisplayLandscape(nullptr);

@@ -10,6 +10,9 @@
 #include "Camera/Script/ScriptState.h"
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/GameLogicDisplay.h"
+#include "EDisplay/Services/Display/GUIManager.h"
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -95,6 +98,8 @@ MapEditorDocument::MapEditorDocument(const EGL::SGameLogicInit& typeData, uint32
     : m_Host(host), m_BackupFolder(backupFolder), m_World(std::make_unique<MapWorld>(typeData, addOn)) {
     g_Document = this;
     RegisterEditorScriptTable(m_World->GetScriptState());
+    // The display's functions, and the script console runs in this state.
+    ED::RegisterDisplayScriptTable(m_World->GetScriptState());
     for (const char* script : kDocumentScripts) m_World->RunFile(script);
     ECam::SetScriptState(m_World->GetScriptState());
     ECam::SetCameraCallbacks(&GetEditorCameraCallbacks());
@@ -106,6 +111,7 @@ MapEditorDocument::MapEditorDocument(const EGL::SGameLogicInit& typeData, uint32
 MapEditorDocument::~MapEditorDocument() {
     SetDisplay(nullptr);
     RegisterEditorScriptTable(nullptr);
+    if (ED::GetDisplayScriptState() == m_World->GetScriptState()) ED::SetDisplayScriptState(nullptr);
     ECam::ResetScriptState();
     if (ECam::GetCameraCallbacks() == &GetEditorCameraCallbacks()) ECam::SetCameraCallbacks(nullptr);
     m_World.reset();
@@ -126,8 +132,21 @@ void MapEditorDocument::DetachDisplay() {
     m_LogicDisplay.reset();
 }
 
+void MapEditorDocument::SetCurrentPlayer(int32_t player) {
+    m_CurrentPlayer = player;
+    ApplyViewingPlayer();
+}
+
+// The display's viewing player is the current player.
+void MapEditorDocument::ApplyViewingPlayer() {
+    ED::CGlobalsBaseEx* globals = m_Display != nullptr ? ED::GetGlobalsBase() : nullptr;
+    if (globals == nullptr || globals->RenderSettings == nullptr || m_CurrentPlayer < 0) return;
+    globals->RenderSettings->SetViewingPlayer(static_cast<uint32_t>(m_CurrentPlayer));
+}
+
 void MapEditorDocument::AttachDisplay() {
     if (m_Display == nullptr || m_World->GetGameLogic() == nullptr) return;
+    ApplyViewingPlayer();
     if (m_LandscapeSource != nullptr) {
         EGL::CGameLogicLandscape* landscape = m_World->GetGameLogic()->GetMapLandscape();
         m_LandscapeSource->Logic = landscape != nullptr ? &landscape->Get() : nullptr;

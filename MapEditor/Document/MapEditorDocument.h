@@ -115,7 +115,9 @@ public:
     void SetMaxAnimals(int32_t count) { m_MaxAnimals = count; }
     // The player (1 to 8) the placing tools give what they place.
     int32_t GetCurrentPlayer() const { return m_CurrentPlayer; }
-    void SetCurrentPlayer(int32_t player) { m_CurrentPlayer = player; }
+    // The player chosen in the player box; the display shows the map as
+    // that player knows it (its fog of war).
+    void SetCurrentPlayer(int32_t player);
     const Tw::CStr& GetMapPath() const { return m_MapPath; }
     EGL::CMapInfo& GetMapInfo() { return m_MapInfo; }
     MapWorld& GetWorld() { return *m_World; }
@@ -142,6 +144,7 @@ private:
     void RunOverwriteScripts();
     void AttachDisplay();
     void DetachDisplay();
+    void ApplyViewingPlayer();
     // The preview rebuilt from the landscape; null when there is none.
     const Platform::Gfx::Image* RebuildPreview();
 

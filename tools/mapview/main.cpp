@@ -4,7 +4,7 @@
 // logic, starts the engine headless (GL over EGL), makes the display with
 // the logic attached, places the main camera as the strategy camera shows
 // the look-at point (world units, the map's centre by default) at the zoom
-// factor (0.7 by default, kept within the camera's range) and the rotation
+// factor (0.35 by default, kept within 0 .. 0.5) and the rotation
 // (degrees, 0 by default: north up), runs one update and one main-view
 // frame and writes the frame as PNG (N x N pixels, 256 by default).  Exits
 // 0; a map it cannot read or a picture it cannot write exits 1 after one

@@ -99,6 +99,13 @@ uint32_t GetPixelShaderVersion() { return g_PixelShaderVersion; }
 
 CEngine* CreateEngine(CEngineOptions* options) {
     if (options == nullptr) return nullptr;
+    // One engine a process: a second one would take the process-wide pointer
+    // and the device hooks from the running one, and its failed start would
+    // clear them.
+    if (g_Engine != nullptr) {
+        Tw::LogWrite("Error: the 3D engine is running already; a second one is not started.\n");
+        return nullptr;
+    }
     auto* engine = new CEngine;
     try {
         engine->Start(*options);

@@ -98,7 +98,8 @@ CEngine* GetEngine();
 uint32_t GetPixelShaderVersion();
 
 // Makes and starts the engine, then sets the gamma ramp when the options ask
-// for it.  Throws after shutting the engine down again.
+// for it.  Throws after shutting the engine down again.  Null (logged),
+// with the running engine untouched, while an engine exists.
 CEngine* CreateEngine(CEngineOptions* options);
 
 // The texts of the failing kit calls.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,7 +12,16 @@
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
+#include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
+#include "EDisplay/Services/Utils/ClumpDisplayData.h"
+#include "Platform/Gfx/Caps.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Testing/KitTest.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwRwExt/Engine/Engine.h"
+#include "MapEditor/Display/DisplayServices.h"
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Display/PlayerColors.h"
 #include "MapEditor/Display/RWLandscape.h"
@@ -105,6 +115,61 @@ TEST_F(EditorDisplayTest, TheCurrentToolDrawsAfterTheMapInsideTheMainCamerasUpda
     display.RenderMainView(0.2f);
     EXPECT_EQ(current, (std::vector<Platform::Kit::Camera*>{main, main}));
     EXPECT_EQ(Platform::Kit::Camera::GetCurrentCamera(), nullptr);
+}
+
+// --- the display's services ---
+
+// The display starts with the data root (the saves' folder), the user's
+// screenshot folder (made when missing) and a resource manager over the
+// type data's models; a screenshot and the Fresnel texture land there.
+TEST_F(EditorDisplayTest, TheDisplayStartsWithItsFoldersAndResourceManager) {
+    namespace fs = std::filesystem;
+    EDTest::CTempFolder root, user;
+    const std::string output = user.Path() + "/Screenshots";
+    Tw::CIDManager models, animations;
+    models.RegisterID("Box");
+    models.RegisterID("Tower");
+    animations.RegisterID("Walk");
+    Editor::SDisplayServicesInit init;
+    init.DataRoot = root.Path();
+    init.OutputFolder = output;
+    init.Models = &models;
+    init.Animations = &animations;
+    Editor::CDisplayServices services(init);
+    EXPECT_TRUE(fs::is_directory(output));
+    Options.OutputFolder = "";
+    services.ApplyTo(Options);
+    Editor::CMyDisplay display(Options);
+    ED::CGlobalsBaseEx& base = *ED::GetGlobalsBase();
+    EXPECT_EQ(std::string(base.GetOptions().DataRoot), root.Path());
+    ASSERT_NE(base.ResourceManager, nullptr);
+    EXPECT_EQ(base.ResourceManager->GetModelList().GetSize(), models.GetNumberOfIDs());
+    EXPECT_EQ(ED::GetDisplayOutputFolder(), output);
+    EXPECT_TRUE(ED::WriteFresnelTexture("fresnel.png"));
+    EXPECT_TRUE(fs::exists(output + "/fresnel.png"));
+    display.AttachLogic(&Logic);
+    display.RenderMainView(1.0f);
+    EXPECT_TRUE(display.SaveScreenshot(0, "shot.png"));
+    EXPECT_TRUE(fs::exists(output + "/shot.png"));
+    display.AttachLogic(nullptr);
+}
+
+// The engine the editor starts registers the display's per-clump data.
+TEST(EditorDisplayEngineTest, TheEngineTakesTheDisplaysPlugins) {
+    namespace Kit = Platform::Kit;
+    Kit::Testing::ShutKitDown();
+    Kit::Engine::SetDeviceBackend(Platform::Gfx::BackendKind::Recording, nullptr);
+    TwRw::CEngineOptions options;
+    options.Display.GammaEnabled = 0;
+    Editor::CDisplayServices::ApplyTo(options);
+    TwRw::CEngine* engine = TwRw::CreateEngine(&options);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_GE(ED::GetClumpDisplayDataOffset(), 0);
+    Kit::Clump* clump = Kit::Clump::Create();
+    EXPECT_NE(ED::GetClumpDisplayData(clump), nullptr);
+    Kit::Clump::Destroy(clump);
+    engine->Release();
+    Kit::Testing::ShutKitDown();
 }
 
 // --- player colours ---

@@ -26,13 +26,21 @@
 #include "Platform/Kit/Testing/KitTest.h"
 #include "TwRwExt/Engine/Engine.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Players/Exploration.h"
+#include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Props/EntitiesProps.h"
+#include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
+#include "Platform/Kit/Core/Engine.h"
 #include "MapEditor/Document/CameraCallbacks.h"
 #include "MapEditor/Document/CrashSave.h"
 #include "MapEditor/Document/DocumentCameraSource.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
+#include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
+#include "EDisplay/Services/Landscape/LandscapeResources.h"
+#include "EDisplay/Services/Landscape/TerrainTextures.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "Platform/Kit/Scene/Camera.h"
@@ -510,6 +518,49 @@ public:
     }
 };
 
+// The real display over the document with the landscape the editor's
+// start-up installs (the kit started by the test), let go again at the
+// end.
+class CDocumentDisplay {
+public:
+    CDocumentDisplay(Editor::MapEditorDocument& document, const ED::CTerrainProps* terrain) : m_Document(document) {
+        m_Landscape.Terrain = terrain;
+        ED::InstallDisplayLandscape(&m_Landscape);
+        ED::SDisplayOptions options;
+        options.Engine = &m_Engine;
+        m_Display = std::make_unique<ED::CDisplay>(options);
+        document.SetLandscapeSource(&m_Landscape);
+        document.SetDisplay(m_Display.get());
+    }
+    ~CDocumentDisplay() {
+        m_Document.SetDisplay(nullptr);
+        m_Document.SetLandscapeSource(nullptr);
+        m_Display.reset();
+        ED::InstallDisplayLandscape(nullptr);
+    }
+    ED::CDisplay& Display() { return *m_Display; }
+
+private:
+    Editor::MapEditorDocument& m_Document;
+    ED::SDisplayLandscapeSource m_Landscape;
+    CDocumentEngine m_Engine;
+    std::unique_ptr<ED::CDisplay> m_Display;
+};
+
+// The display's camera at (x, y, z) looking straight down (null without one).
+Platform::Kit::Camera* LookDownAt(float x, float y, float z) {
+    Platform::Kit::Camera* camera = Editor::GetDisplayRenderCamera();
+    if (camera == nullptr || camera->GetFrame() == nullptr) return camera;
+    Platform::Kit::Frame* frame = camera->GetFrame();
+    Platform::Kit::Matrix* m = frame->GetMatrix();
+    m->at = {0, 0, -1};
+    m->up = {0, 1, 0};
+    m->right = {-1, 0, 0};
+    m->pos = {x, y, z};
+    frame->UpdateObjects();
+    return camera;
+}
+
 // The real display follows the document's logic through New and Load.
 TEST_F(MapEditorDocumentTest, TheDisplayFollowsTheDocumentsLogic) {
     ASSERT_TRUE(Platform::Kit::Testing::StartKit());
@@ -682,35 +733,80 @@ TEST_F(MapEditorDocumentTest, TheCameraSourceAnswersForTheDocumentsCurrentMap) {
 namespace MapWorldTest {
 namespace {
 
+// The ground's fog of war is the exploration of the player chosen in the
+// player box: on the sample map player 2 has explored a patch of its east
+// strip (squares there are lit), player 1 has explored nothing (they stay
+// at the never-seen luminance).
+TEST_F(MapEditorDocumentTest, TheFogOfWarShowsTheChosenPlayersExploration) {
+    ASSERT_TRUE(Platform::Kit::Testing::StartKit());
+    {
+        CDocumentDisplay shown(*m_Document, TypeDataProps().GetTerrainPropsMgr()->GetDisplayTerrainProps());
+        ED::CDisplay& display = shown.Display();
+        ASSERT_TRUE(m_Document->LoadMap((DataRoot() + "/base/shr/maps/sample").c_str()));
+        EGL::CPlayerManager* players = m_Document->GetWorld().GetGameLogic()->GetPlayers();
+        EGL::CPlayerExplorationHandler* second = players->GetExplorationHandler(2);
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(players->GetExplorationHandler(1), nullptr);
+        const std::vector<EGL::SExplorationCircle> patch{{50, 30, 3, false}};
+        second->DrawCircleRange(patch, 0, 1);
+        second->PublishWorkMap();
+        // The camera high above the map's middle sees all of it.
+        ASSERT_NE(LookDownAt(3200, 3200, 30000), nullptr);
+        auto* parts = dynamic_cast<ED::CDisplayLandscape*>(ED::GetGlobalsLogic()->LandscapeParts.get());
+        ASSERT_NE(parts, nullptr);
+        auto* fog = dynamic_cast<ED::CLandscapeFogOfWar*>(parts->GetFogOfWar());
+        ASSERT_NE(fog, nullptr);
+        const auto texel = [&](int32_t x, int32_t y) {
+            Platform::Kit::Raster* raster = fog->GetFogTexture(fog->GetSizeIndex());
+            Platform::ComPtr<Platform::Gfx::ITexture> texture;
+            raster->GetD3DTexture()->QueryInterface(Platform::Gfx::IID_ITexture,
+                                                    reinterpret_cast<void**>(texture.ReleaseAndGetAddressOf()));
+            auto* device = Platform::Gfx::Recording::Device::From(Platform::Kit::Engine::GetDevice());
+            return device->Texels(texture.Get(), 0)[size_t(y) * raster->GetStride() + x];
+        };
+        float t = 0.1f;
+        const auto frame = [&] {
+            display.Update(1, t, t, true);
+            display.RenderMainView(t);
+            t += 0.1f;
+        };
+        frame();  // the first frame gives the view its clip planes
+        for (const int32_t player : {2, 1, 2}) {
+            m_Document->SetCurrentPlayer(player);
+            frame();
+            EXPECT_EQ(ED::GetGlobalsLogic()->ViewingPlayer, static_cast<uint32_t>(player));
+            EXPECT_EQ(fog->GetFogData(), players->GetExplorationHandler(player)) << player;
+            EXPECT_EQ(texel(50, 30), player == 2 ? 255 : 32) << player;
+            EXPECT_EQ(texel(5, 30), 32) << player << ": the west strip, unexplored by both";
+        }
+    }
+    Platform::Kit::Testing::ShutKitDown();
+}
+
+// The document's script state is the display's: its "Display" table is
+// there and the script console runs its commands in it.
+TEST_F(MapEditorDocumentTest, TheDisplayTableLivesInTheDocumentsScriptState) {
+    EXPECT_EQ(ED::GetDisplayScriptState(), &Lua());
+    for (const char* name : {"SaveScreenshot", "SetRenderFogOfWar", "GetTerrainHeight", "SetEffectOption",
+                             "ToggleScriptConsole", "AddColorSet"}) {
+        EXPECT_EQ(Global((std::string("type(Display.") + name + ")").c_str()), "function") << name;
+    }
+    // No display: a number is still due.
+    EXPECT_EQ(Global("Display.GetTerrainHeight(100, 100)"), "0");
+    m_Document.reset();
+    EXPECT_EQ(ED::GetDisplayScriptState(), nullptr);
+}
+
 // With the display the cameras read its landscape: the ray through the
 // middle of the view of a camera looking straight down meets the ground
 // below the camera, on the map the document shows now.
 TEST_F(MapEditorDocumentTest, TheCameraSourcePicksTheDisplayedGround) {
     ASSERT_TRUE(Platform::Kit::Testing::StartKit());
     {
-        ED::SDisplayLandscapeSource landscape;
-        landscape.Terrain = TypeDataProps().GetTerrainPropsMgr()->GetDisplayTerrainProps();
-        ED::InstallDisplayLandscape(&landscape);
-        CDocumentEngine engine;
-        ED::SDisplayOptions options;
-        options.Engine = &engine;
-        ED::CDisplay display(options);
-        m_Document->SetLandscapeSource(&landscape);
-        m_Document->SetDisplay(&display);
+        CDocumentDisplay shown(*m_Document, TypeDataProps().GetTerrainPropsMgr()->GetDisplayTerrainProps());
+        ED::CDisplay& display = shown.Display();
         Editor::CDocumentCameraSource source(*m_Document);
         ASSERT_TRUE(m_Document->LoadMap((DataRoot() + "/base/shr/maps/sample").c_str()));
-        auto lookDownAt = [](float x, float y) {
-            Platform::Kit::Camera* camera = Editor::GetDisplayRenderCamera();
-            if (camera == nullptr || camera->GetFrame() == nullptr) return camera;
-            Platform::Kit::Frame* frame = camera->GetFrame();
-            Platform::Kit::Matrix* m = frame->GetMatrix();
-            m->at = {0, 0, -1};
-            m->up = {0, 1, 0};
-            m->right = {-1, 0, 0};
-            m->pos = {x, y, 5000};
-            frame->UpdateObjects();
-            return camera;
-        };
         for (int32_t size : {0, 33}) {
             if (size != 0) ASSERT_TRUE(m_Document->NewMap(size));
             EGL::CLandscape& terrain = DocumentTerrain(*m_Document);
@@ -726,7 +822,20 @@ TEST_F(MapEditorDocumentTest, TheCameraSourcePicksTheDisplayedGround) {
             EXPECT_NE(ED::GetGlobalsLogic()->FogOfWar, nullptr) << size;
             EXPECT_FLOAT_EQ(source.GetTerrainHeight(spot.X, spot.Y), 600.0f) << size;
             EXPECT_FLOAT_EQ(source.GetTerrainHeight(100, 100), LogicHeight(terrain, 100, 100)) << size;
-            Platform::Kit::Camera* camera = lookDownAt(spot.X, spot.Y);
+            // The "Display" table of the editor's script state (in which the
+            // console runs) reads the same ground, clamped into the map.
+            EXPECT_EQ(Global(("Display.GetTerrainHeight(" + std::to_string(spot.X) + ", " +
+                              std::to_string(spot.Y) + ")").c_str()),
+                      "600")
+                << size;
+            EXPECT_EQ(Global("Display.GetTerrainHeight(-5000, -5000) == Display.GetTerrainHeight(0, 0)"), "true");
+            // Reloading the terrain textures draws the terrain anew.
+            auto* parts = dynamic_cast<ED::CDisplayLandscape*>(ED::GetGlobalsLogic()->LandscapeParts.get());
+            ASSERT_NE(parts, nullptr);
+            const uint32_t version = parts->GetResources().GetTerrainTextures().GetVersion();
+            Lua().RunString("Display.ReloadAllTerrainTextures()");
+            EXPECT_EQ(parts->GetResources().GetTerrainTextures().GetVersion(), version + 1) << size;
+            Platform::Kit::Camera* camera = LookDownAt(spot.X, spot.Y, 5000);
             ASSERT_NE(camera, nullptr);
             ASSERT_NE(camera->GetFrame(), nullptr);
             ASSERT_NE(camera->GetRaster(), nullptr);
@@ -743,9 +852,6 @@ TEST_F(MapEditorDocumentTest, TheCameraSourcePicksTheDisplayedGround) {
             EXPECT_NEAR(z, 600.0f, 1.0f) << size;
             EXPECT_FALSE(source.PickRay(spot.X, spot.Y, 5000, spot.X + 10, spot.Y, 4000, x, y, z));
         }
-        m_Document->SetDisplay(nullptr);
-        m_Document->SetLandscapeSource(nullptr);
-        ED::InstallDisplayLandscape(nullptr);
     }
     Platform::Kit::Testing::ShutKitDown();
 }

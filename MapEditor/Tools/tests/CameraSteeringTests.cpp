@@ -126,7 +126,7 @@ TEST_F(EditorCameraSteering, KeysAndTheWheelMoveTheCameraThatTheScriptsSetUp) {
     // a distance from the zoom factor, so the view shows the map.
     EXPECT_EQ(Manager().GetCurrentCamera().GetFieldOfView(), 45.0f);
     EXPECT_EQ(ECam::GetBorderScrollFactor(), 1.0f);
-    EXPECT_FLOAT_EQ(Rts().Distance, 1000.0f + 29000.0f * Rts().ZoomFactor * Rts().ZoomFactor);
+    EXPECT_FLOAT_EQ(Rts().Distance, 1000.0f + 14000.0f * Rts().ZoomFactor * Rts().ZoomFactor);
     const float startX = Rts().LookAt[0];
     const float startY = Rts().LookAt[1];
 
@@ -148,8 +148,48 @@ TEST_F(EditorCameraSteering, KeysAndTheWheelMoveTheCameraThatTheScriptsSetUp) {
     Frames(t, 0.5);
     EXPECT_LT(Rts().ZoomFactor, zoom);
     EXPECT_LT(Rts().Distance, distance);
-    EXPECT_FLOAT_EQ(Rts().Distance, 1000.0f + 29000.0f * Rts().ZoomFactor * Rts().ZoomFactor);
+    EXPECT_FLOAT_EQ(Rts().Distance, 1000.0f + 14000.0f * Rts().ZoomFactor * Rts().ZoomFactor);
     EXPECT_EQ(Manager().GetCurrentCamera().GetFieldOfView(), 45.0f);
+}
+
+// The sample data's fog values, as its effects declare them.
+float SampleFogValue(const char* name) {
+    std::ifstream file(std::string(TW_SOURCE_DIR) + "/Data/base/shr/graphics/effects/common.fxh");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string declaration = std::string("shared float ") + name + " : " + name + " = ";
+    const size_t at = text.str().find(declaration);
+    return at != std::string::npos ? std::stof(text.str().substr(at + declaration.size())) : 0.0f;
+}
+
+// At every zoom of every camera type the sample data sets up, from the
+// closest to the farthest, the view looks down on the map (never past the
+// vertical) and the look-at lies nearer than where the fog begins.
+TEST_F(EditorCameraSteering, EveryZoomOfEveryCameraTypeShowsTheMapFromAbove) {
+    const float fogStart = SampleFogValue("FogStart");
+    ASSERT_GT(fogStart, 0.0f);
+    ASSERT_GT(SampleFogValue("FogEnd"), fogStart);
+    double t = 1.0;
+    for (const int32_t type : {Editor::CameraTypeNormal, Editor::CameraTypeInGame, Editor::CameraTypeTopView}) {
+        Editor::SelectCameraType(type);
+        float factor = 0, lowest = 0, highest = 0;
+        ASSERT_TRUE(Manager().GetZoomFactorRange(factor, lowest, highest)) << type;
+        for (int step = 0; step <= 8; ++step) {
+            const float zoom = lowest + (highest - lowest) * static_cast<float>(step) / 8.0f;
+            ECam::GetStrategyCamera().SetZoomFactor(zoom);
+            Frames(t, 0.1);
+            const ECam::Vec3 eye = Manager().GetCurrentCamera().GetPosition();
+            const ECam::Vec3 at = Manager().GetCurrentCamera().GetLookAt();
+            const float distance = std::sqrt((eye.x - at.x) * (eye.x - at.x) + (eye.y - at.y) * (eye.y - at.y) +
+                                             (eye.z - at.z) * (eye.z - at.z));
+            EXPECT_GT(Rts().ZoomAngle, 0.0f) << type << " at " << zoom;
+            EXPECT_LT(Rts().ZoomAngle, 90.0f) << type << " at " << zoom;
+            EXPECT_GT(eye.z, at.z) << type << " at " << zoom;
+            EXPECT_LT(distance, fogStart) << type << " at " << zoom;
+            EXPECT_GT(Manager().GetCurrentCamera().GetFarClip(), distance) << type << " at " << zoom;
+        }
+    }
+    Editor::SelectCameraType(Editor::CameraTypeNormal);
 }
 
 }  // namespace

@@ -57,6 +57,12 @@ fs::path DataRoot() {
     return fs::path(Tw::GetProgramFolder().c_str()) / ".." / "Data";
 }
 
+// The display's fog-of-war pass on or off.
+void ShowFogOfWar(bool show) {
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    if (base != nullptr && base->RenderSettings != nullptr) base->RenderSettings->SetFlag(ED::RenderFlagFogOfWar, !show);
+}
+
 }  // namespace
 
 // Everything made for one map, released in reverse.
@@ -207,15 +213,14 @@ bool CMapSession::Start(uint32_t size, SError& error, const std::function<bool(E
     GGlue::IEntitiesPropsMgr* types = session.TypeData.GetEntitiesPropsMgr();
     display.EntityTypes = ED::MakeEntityTypeDisplayFlags(*types->GetDisplayEntitiesProps());
     session.Display = std::make_unique<ED::CDisplay>(display);
-    // As the editor draws by default: no fog of war until one is asked for.
-    if (ED::CGlobalsBaseEx* base = ED::GetGlobalsBase(); base != nullptr && base->RenderSettings != nullptr)
-        base->RenderSettings->SetFlag(ED::RenderFlagFogOfWar, true);
     // The map's entities are drawn with their models, as in the editor.
     session.Entities = std::make_unique<ED::CEntityDisplaySetup>(ED::SEntityDisplaySetupInit{
         Tw::GetFileSystemMgr(), types->GetModelIDManager(), types->GetDisplayEntitiesProps(), session.Engine->m_Effects});
     session.Entities->Install();
     session.LogicView = std::make_unique<ED::CGameLogicDisplay>(session.Logic);
     session.Display->AttachLogic(session.LogicView.get());
+    // The terrain shows unfogged until a fog of war is given.
+    ShowFogOfWar(false);
 
     return true;
 }
@@ -294,8 +299,7 @@ void CMapSession::SetFogOfWar(const ED::IExplorationHandler* exploration, const 
     if (m_Session == nullptr) return;
     m_Session->Source.Exploration = exploration;
     m_Session->Source.Territories = territories;
-    if (ED::CGlobalsBaseEx* base = ED::GetGlobalsBase(); base != nullptr && base->RenderSettings != nullptr)
-        base->RenderSettings->SetFlag(ED::RenderFlagFogOfWar, exploration == nullptr);
+    ShowFogOfWar(exploration != nullptr);
 }
 
 CMapSession::CMapSession() = default;

@@ -13,6 +13,11 @@ namespace {
 
 namespace Win = Platform::Win;
 
+// The sample data's in-game camera range (Script\MapEditor\MapEditor.lua):
+// beyond 0.5 the zoom curve turns the view past the vertical.
+constexpr float kStrategyZoomMin = 0.0f;
+constexpr float kStrategyZoomMax = 0.5f;
+
 // The view window: a window of the window model that handles nothing.
 class CViewWindow final : public Win::CWindowImpl<CViewWindow> {
 public:
@@ -81,6 +86,8 @@ void CStrategyHost::Place(const SStrategyView& view) {
     m_Impl->GetMapExtent(width, height);
     rts.SetLookAt(view.LookAtX.value_or(width / 2), view.LookAtY.value_or(height / 2), 0);
     rts.State().UpdateZMode = 0;  // the look-at on the ground
+    rts.State().ZoomFactorMin = kStrategyZoomMin;
+    rts.State().ZoomFactorMax = kStrategyZoomMax;
     rts.SetZoomFactor(view.Zoom);
     rts.SetRotationAngle(view.Rotation);
     // The first update takes the strategy camera into the empty start slot

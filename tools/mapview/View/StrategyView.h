@@ -21,7 +21,10 @@ namespace MapView {
 struct SStrategyView {
     // The point looked at (world units); none for the map's centre.
     std::optional<float> LookAtX, LookAtY;
-    float Zoom = 0.7f;      // the strategy camera's zoom factor, clamped to its range
+    // The strategy camera's zoom factor, clamped to the range of the sample
+    // data's in-game camera (0 .. 0.5), over which the camera's zoom curve
+    // keeps the view tipped down on the map.
+    float Zoom = 0.35f;
     float Rotation = 0.0f;  // degrees; 0 shows north up and east on the right
 };
 
@@ -35,8 +38,9 @@ public:
     CStrategyHost& operator=(const CStrategyHost&) = delete;
 
     // The camera manager from its start-up values, the strategy camera set
-    // to `view` and one update: the kit camera then shows what the
-    // strategy camera shows.
+    // to `view` (its zoom range that of the sample data's in-game camera)
+    // and one update: the kit camera then shows what the strategy camera
+    // shows.
     void Place(const SStrategyView& view);
 
 private:

@@ -342,6 +342,73 @@ TEST_F(StrategyCamera, FarClipDecalValuesAndEye) {
     EXPECT_NEAR(Manager().GetDecalBiasOffset(), 3.0f + (1.0f - 3.0f) * (1 - g), 1e-4f);
 }
 
+// The far clip takes the field of view the camera held before this
+// frame's update gives it the strategy camera's.
+TEST_F(StrategyCamera, TheFarClipUsesTheFieldOfViewFromBeforeTheFrame) {
+    S().ZoomFactor = 0.5f;  // distance 9000, angle 47, fov 46
+    Fake.FarLo = 0;
+    Fake.FarHi = 1e9f;
+    Frame(1.0);
+    Manager().GetCurrentCamera().SetFieldOfView(20);
+    Frame(1.01);
+    const float a = std::max(std::fabs(90.0f - 47.0f), 20.0f), b = std::min(a + 10.0f, 82.5f);
+    EXPECT_NEAR(Manager().GetCurrentCamera().GetFarClip(), 9500.0f / std::cos(b * 3.14159265f / 180) + 500, 1.0f);
+    EXPECT_FLOAT_EQ(Manager().GetCurrentCamera().GetFieldOfView(), 46);
+}
+
+// A wheel turn rotates while its time lasts and stops its direction once a
+// further step would take the time below 0 (equal to 0 still turns).
+TEST_F(StrategyCamera, TheWheelRotationStopsWhenItsTimeRunsOut) {
+    S().RotationAngle = 0;
+    S().RotationWheelSpeed = 2500;
+    S().RotationSpeedKeyboard = 100;
+    Frame(1.0);
+    S().RotationWheelTime = 0.125f;
+    S().RotationDir = 1;
+    const struct {
+        double Time;
+        float Turned;  // degrees in this step
+        float Dir;     // afterwards
+    } steps[] = {{1.0625, 0.125f * 2500 * 0.0625f, 1}, {1.125, 0.0625f * 2500 * 0.0625f, 0}, {1.1875, 0, 0}};
+    for (const auto& step : steps) {
+        const float before = S().RotationAngle;
+        Frame(step.Time);
+        EXPECT_NEAR(S().RotationAngle - before, step.Turned, 1e-3f) << step.Time;
+        EXPECT_EQ(S().RotationDir, step.Dir) << step.Time;
+    }
+}
+
+// Moving the look-at ends keyboard moving and dragging, unless the zoom
+// curve is disabled.
+TEST_F(StrategyCamera, ResetInputStateKeepsTheInputWhileTheZoomCurveIsDisabled) {
+    for (const bool disabled : {false, true}) {
+        Fake.ZoomCurveDisabled = disabled;
+        Key(Tw::EventKeyDown, 38);
+        Mouse(Tw::EventMouseButtonDown, Tw::kMouseButtonMiddle, 400, 300);
+        Rts().SetPosition(1000, 2000, 0);
+        EXPECT_EQ(S().KeyboardMoving, disabled) << disabled;
+        EXPECT_EQ(S().Dragging, disabled) << disabled;
+        EXPECT_EQ(S().LookAt[0], 1000) << disabled;
+        Rts().StopDrag();
+        Key(Tw::EventKeyUp, 38);
+    }
+}
+
+// Scrolling forwards moves the look-at ScrollSpeed units a second along the
+// view's flat forward direction (north, unturned).
+TEST_F(StrategyCamera, TheForwardScrollRunsAtItsSpeedPerSecond) {
+    AttachScript("function GameCallback_Camera_GetBorderscrollFactor(n) return 1 end");
+    S().RotationAngle = 0;
+    S().ScrollSpeed = 2000;
+    Frame(1.0);
+    Frame(1.01);
+    S().ScrollDirY = 1;
+    const float x = S().LookAt[0], y = S().LookAt[1];
+    Frame(1.11);
+    EXPECT_NEAR(S().LookAt[1] - y, 2000 * 0.1f, 0.5f);
+    EXPECT_NEAR(S().LookAt[0], x, 0.01f);
+}
+
 TEST_F(StrategyCamera, EpochGroundModeViewRadiusAndFollowing) {
     Frame(1.0);
     const int resets = Fake.SmoothingResets;

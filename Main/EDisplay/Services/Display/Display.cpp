@@ -72,6 +72,11 @@ CDisplayBase::CDisplayBase(const SDisplayOptions& options) : m_ScreenshotMode(op
     m_Globals = std::make_unique<CGlobalsBaseEx>(options, m_DisplayProps.get());
 }
 
+void CDisplayBase::ReloadTerrainTextures() {
+    CGlobalsLogicEx* logic = GetGlobalsLogic();
+    if (logic != nullptr && logic->LandscapeParts != nullptr) logic->LandscapeParts->ReloadTerrainTextures();
+}
+
 CDisplayBase::~CDisplayBase() {
     m_Globals.reset();
     m_DisplayProps.reset();

@@ -70,8 +70,8 @@ class CDisplayBase final : public IDisplayBase {
 public:
     explicit CDisplayBase(const SDisplayOptions& options);
     ~CDisplayBase() override;
-    // The landscape resources reload their textures once they exist.
-    void ReloadTerrainTextures() override {}
+    // The attached landscape reads its terrain textures again.
+    void ReloadTerrainTextures() override;
 
     CGlobalsBaseEx& Globals() { return *m_Globals; }
     CDisplayProps* GetDisplayProps() const { return m_DisplayProps.get(); }

@@ -31,6 +31,9 @@ class CEffect;
 
 namespace ED {
 
+class IExplorationHandler;
+class ITerritorySquareRuns;
+
 // The weather handler's graphics-set transition, zeroed before it is asked.
 struct SGfxSetTransitionRecord {
     int32_t TargetSet = 0;
@@ -70,6 +73,14 @@ public:
         (void)player, (void)x, (void)y;
         return 2;
     }
+    // The player's exploration as the landscape's fog of war reads it, and
+    // the territories as runs of squares; null: none (the ground shows
+    // unfogged).
+    virtual const IExplorationHandler* GetExplorationView(uint32_t player) const {
+        (void)player;
+        return nullptr;
+    }
+    virtual const ITerritorySquareRuns* GetTerritoryRuns() const { return nullptr; }
 };
 
 // The camera manager's values the display reads.
@@ -102,6 +113,11 @@ public:
     virtual float GetSurfaceHeight(float x, float y) const = 0;
     // False when the landscape does not cover (x, y).
     virtual bool GetHeight(float x, float y, float& height) const = 0;
+    // The terrain's height at (x, y), the point first clamped into the map.
+    virtual float GetTerrainHeight(float x, float y) const {
+        float height = 0.0f;
+        return GetHeight(x, y, height) ? height : 0.0f;
+    }
     // The first hit of the segment start .. start + direction; false
     // without one.
     virtual bool IntersectRay(const SRay& ray, float hit[3]) const = 0;
@@ -189,6 +205,8 @@ public:
     virtual IDisplayLandscapeRegions* GetRegions() = 0;
     // Null: the landscape has no fog of war.
     virtual ILandscapeFogOfWar* GetFogOfWar() { return nullptr; }
+    // Reads every loaded terrain texture again.
+    virtual void ReloadTerrainTextures() {}
 };
 
 }  // namespace ED

@@ -7,6 +7,7 @@
 
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Display.h"
+#include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/FrameServices.h"
 #include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Display/Globals.h"
@@ -137,6 +138,43 @@ int SynchronizerSetNumberOfFrames(lua_State* L) {
     return 0;
 }
 
+// The effect option of the name switched on (above 0), off (0) or over (below 0).
+int SetEffectOption(lua_State* L) {
+    if (GetDisplay() != nullptr) ED::SetEffectOption(State(L)->ToString(1), State(L)->ToInteger(2));
+    return 0;
+}
+
+// The length of a facial animation of an entity type's group, -1 when unknown.
+int GetFaceFxDuration(lua_State* L) {
+    const float duration = GetDisplay() != nullptr
+                               ? ED::GetFaceFxDuration(State(L)->ToInteger(1), State(L)->ToString(2), State(L)->ToString(3))
+                               : -1.0f;
+    State(L)->PushNumber(duration);
+    return 1;
+}
+
+// The shared boolean of the effect pool set (above 0), cleared (0) or
+// toggled (below 0).
+int ModifySharedBoolEffectParameterByName(lua_State* L) {
+    const CGlobalsBaseEx* globals = GetGlobalsBase();
+    TwRw::IEffects* effects = GetDisplay() != nullptr && globals != nullptr ? globals->Effects : nullptr;
+    if (effects != nullptr) effects->SetSharedBool(State(L)->ToString(1), State(L)->ToInteger(2));
+    return 0;
+}
+
+// The ground's height at (x, y) (clamped into the map); 0 without a
+// landscape.
+int GetTerrainHeight(lua_State* L) {
+    const CGlobalsLogicEx* logic = GetDisplay() != nullptr ? GetGlobalsLogic() : nullptr;
+    const float x = State(L)->ToFloat(1), y = State(L)->ToFloat(2);
+    float height = 0.0f;
+    if (logic != nullptr && logic->Landscape != nullptr && std::isfinite(x) && std::isfinite(y)) {
+        height = logic->Landscape->GetTerrainHeight(x, y);
+    }
+    State(L)->PushNumber(height);
+    return 1;
+}
+
 int NoEffect(lua_State*) { return 0; }
 
 }  // namespace
@@ -176,6 +214,10 @@ ED_DISPLAY_SCRIPT_FUNCTION("GetFramesRendered", GetFramesRendered);
 ED_DISPLAY_SCRIPT_FUNCTION("ToggleScriptConsole", ToggleScriptConsole);
 ED_DISPLAY_SCRIPT_FUNCTION("SetCameraLookAtEntity", SetCameraLookAtEntity);
 ED_DISPLAY_SCRIPT_FUNCTION("CreateFresnelTexture", CreateFresnelTexture);
+ED_DISPLAY_SCRIPT_FUNCTION("SetEffectOption", SetEffectOption);
+ED_DISPLAY_SCRIPT_FUNCTION("GetFaceFxDuration", GetFaceFxDuration);
+ED_DISPLAY_SCRIPT_FUNCTION("ModifySharedBoolEffectParameterByName", ModifySharedBoolEffectParameterByName);
+ED_DISPLAY_SCRIPT_FUNCTION("GetTerrainHeight", GetTerrainHeight);
 ED_DISPLAY_SCRIPT_FUNCTION("GfxSetCloneSkyBox", NoEffect);
 ED_DISPLAY_SCRIPT_FUNCTION("GfxSetSetSkyBox", NoEffect);
 ED_DISPLAY_SCRIPT_FUNCTION("VTuneDisplayUpdates", NoEffect);

@@ -7,11 +7,13 @@
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
+#include "EGameLogic/Players/Exploration.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Regions/RegionInfo.h"
 #include "EGameLogic/Seasons/WeatherHandler.h"
 #include "EGameLogic/Services/DisplayServices.h"
 #include "EGameLogic/Services/LogicExplorationQueries.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 
 namespace ED {
 
@@ -83,6 +85,105 @@ int32_t CGameLogicDisplay::GetExplorationState(uint32_t player, int32_t x, int32
     EGL::CLogicExplorationQueries queries(*logic);
     if (!queries.HasExplorationHandler(static_cast<int32_t>(player))) return 2;
     return queries.GetFoWState(static_cast<int32_t>(player), x, y);
+}
+
+const IExplorationHandler* CGameLogicDisplay::GetExplorationView(uint32_t player) const {
+    m_Exploration.Handler = static_cast<const EGL::CPlayerExplorationHandler*>(GetPlayerExplorationHandler(player));
+    return m_Exploration.Handler != nullptr ? &m_Exploration : nullptr;
+}
+
+const uint8_t* CGameLogicDisplay::CExplorationView::GetVisibleNow() const {
+    return Handler->GetExplorationMapCurrent().GetArray().data();
+}
+
+const uint8_t* CGameLogicDisplay::CExplorationView::GetSeen() const {
+    return Handler->GetExplorationMapSeen().GetArray().data();
+}
+
+int32_t CGameLogicDisplay::CExplorationView::GetPlaneWidth() const {
+    return Handler->GetExplorationMapCurrent().GetSizeX();
+}
+
+int32_t CGameLogicDisplay::CExplorationView::GetPlaneHeight() const {
+    return Handler->GetExplorationMapCurrent().GetSizeY();
+}
+
+// Every row of the logic's maps starts on a 32-bit word.
+int32_t CGameLogicDisplay::CExplorationView::GetPlaneRowBytes() const {
+    return Handler->GetExplorationMapCurrent().GetSizeXEx() / 8;
+}
+
+float CGameLogicDisplay::CExplorationView::GetTerritoryKnowledge(uint32_t territory) const {
+    return Handler->GetTerritoryVisibilityFactor(territory);
+}
+
+const ITerritorySquareRuns* CGameLogicDisplay::GetTerritoryRuns() const {
+    EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
+    if (logic == nullptr || logic->GetTerritories() == nullptr) return nullptr;
+    m_Territories.Refresh();
+    return &m_Territories;
+}
+
+void CGameLogicDisplay::CTerritoryRuns::Refresh() {
+    EGL::CGameLogic* logic = m_Owner.m_Logic != nullptr ? m_Owner.m_Logic->GetGameLogic() : nullptr;
+    const EGL::CTerritoryManager* territories = logic != nullptr ? logic->GetTerritories() : nullptr;
+    if (territories == nullptr) return;
+    if (m_Manager == territories && m_Counter == territories->GetChangeCounter()) return;
+    m_Manager = territories;
+    m_Counter = territories->GetChangeCounter();
+    constexpr uint32_t kIDs = EGL::CPlayerExplorationHandler::kTerritoryIDCount;
+    m_Runs.assign(kIDs, {});
+    m_Rects.assign(4 * kIDs, 0);
+    std::vector<bool> seen(kIDs, false);
+    int32_t nodesX = 0, nodesY = 0;
+    m_Owner.GetTerrainNodeSize(nodesX, nodesY);
+    // A run keeps its row in 10 bits: rows beyond them have no runs.
+    const int32_t squaresX = std::max(nodesX - 1, 0), squaresY = std::min(std::max(nodesY - 1, 0), 1024);
+    for (int32_t y = 0; y < squaresY; ++y) {
+        int32_t x = 0;
+        while (x < squaresX) {
+            const uint32_t id = territories->GetTerritoryIDAt(x, y);
+            int32_t end = x + 1;
+            while (end < squaresX && end - x < 1023 && territories->GetTerritoryIDAt(end, y) == id) ++end;
+            if (id < kIDs) {
+                m_Runs[id].push_back(PackSquareRun(static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                                   static_cast<uint32_t>(end - x)));
+                int32_t* rect = &m_Rects[4 * id];
+                if (!seen[id]) {
+                    seen[id] = true;
+                    rect[0] = x, rect[1] = y, rect[2] = end - 1, rect[3] = y;
+                } else {
+                    rect[0] = std::min(rect[0], x), rect[2] = std::max(rect[2], end - 1), rect[3] = y;
+                }
+            }
+            x = end;
+        }
+    }
+}
+
+uint32_t CGameLogicDisplay::CTerritoryRuns::GetFirstTerritoryID() const {
+    EGL::CGameLogic* logic = m_Owner.m_Logic != nullptr ? m_Owner.m_Logic->GetGameLogic() : nullptr;
+    return logic != nullptr && logic->GetTerritories() != nullptr ? logic->GetTerritories()->GetFirstTerritoryID()
+                                                                  : 256;
+}
+
+uint32_t CGameLogicDisplay::CTerritoryRuns::GetNextTerritoryID(uint32_t id) const {
+    EGL::CGameLogic* logic = m_Owner.m_Logic != nullptr ? m_Owner.m_Logic->GetGameLogic() : nullptr;
+    return logic != nullptr && logic->GetTerritories() != nullptr ? logic->GetTerritories()->GetNextTerritoryID(id)
+                                                                  : 256;
+}
+
+bool CGameLogicDisplay::CTerritoryRuns::GetBoundingRect(uint32_t id, int32_t& minX, int32_t& minY, int32_t& maxX,
+                                                        int32_t& maxY) const {
+    if (id >= m_Runs.size() || m_Runs[id].empty()) return false;
+    const int32_t* rect = &m_Rects[4 * id];
+    minX = rect[0], minY = rect[1], maxX = rect[2], maxY = rect[3];
+    return true;
+}
+
+const std::vector<uint32_t>& CGameLogicDisplay::CTerritoryRuns::GetSquareRuns(uint32_t id) const {
+    static const std::vector<uint32_t> s_None;
+    return id < m_Runs.size() ? m_Runs[id] : s_None;
 }
 
 }  // namespace ED

@@ -4,9 +4,13 @@
 // handler's graphics-set transition, the players' exploration handlers and
 // the seasons display, each read at the time of the call.
 
+#include <vector>
+
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
+#include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
 
 namespace EGL {
+class CPlayerExplorationHandler;
 class IGameLogic;
 }
 
@@ -27,8 +31,46 @@ public:
     EGL::IEntitiesDisplay* GetEntitiesDisplay() const override;
     const EGL::IRegionInfo* GetRegionInfo() const override;
     int32_t GetExplorationState(uint32_t player, int32_t x, int32_t y) const override;
+    // The player's exploration handler's maps (now and seen) and
+    // territory factors; null when the player has none.  The view answers
+    // for that player until the next call.
+    const IExplorationHandler* GetExplorationView(uint32_t player) const override;
+    // The territory grid as runs of squares, read again when the grid
+    // changed; null before a map is loaded.
+    const ITerritorySquareRuns* GetTerritoryRuns() const override;
 
 private:
+    class CExplorationView final : public IExplorationHandler {
+    public:
+        const uint8_t* GetVisibleNow() const override;
+        const uint8_t* GetSeen() const override;
+        int32_t GetPlaneWidth() const override;
+        int32_t GetPlaneHeight() const override;
+        int32_t GetPlaneRowBytes() const override;
+        float GetTerritoryKnowledge(uint32_t territory) const override;
+        const void* GetFogData() const override { return Handler; }
+
+        const EGL::CPlayerExplorationHandler* Handler = nullptr;
+    };
+
+    class CTerritoryRuns final : public ITerritorySquareRuns {
+    public:
+        explicit CTerritoryRuns(const CGameLogicDisplay& owner) : m_Owner(owner) {}
+        uint32_t GetFirstTerritoryID() const override;
+        uint32_t GetNextTerritoryID(uint32_t id) const override;
+        bool GetBoundingRect(uint32_t id, int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& maxY) const override;
+        const std::vector<uint32_t>& GetSquareRuns(uint32_t id) const override;
+        // Runs made anew when the grid changed since the last time.
+        void Refresh();
+
+    private:
+        const CGameLogicDisplay& m_Owner;
+        const void* m_Manager = nullptr;  // the territories the runs were made of
+        uint32_t m_Counter = 0;
+        std::vector<std::vector<uint32_t>> m_Runs;  // by territory ID
+        std::vector<int32_t> m_Rects;                // four a territory
+    };
+
     // The logic's weather handler as the display reads it.
     class CWeatherTransition final : public IDisplayWeatherHandler {
     public:
@@ -41,6 +83,8 @@ private:
 
     EGL::IGameLogic* m_Logic;
     mutable CWeatherTransition m_Weather{*this};
+    mutable CExplorationView m_Exploration;
+    mutable CTerritoryRuns m_Territories{*this};
 };
 
 }  // namespace ED

@@ -170,7 +170,10 @@ constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
      [](CGlobalsBaseEx& g) { g.OcclusionEffect.reset(); }},
     {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
          if (o.Resources == nullptr) return;
-         g.ResourceManager = new CResourceManager(*o.Resources);
+         // The display's own display properties, unless the caller names others.
+         SResourceManagerInit init = *o.Resources;
+         if (init.DisplayProps == nullptr) init.DisplayProps = g.DisplayProps;
+         g.ResourceManager = new CResourceManager(init);
          g.Record().ResourceManager = g.ResourceManager;
      },
      [](CGlobalsBaseEx& g) {
@@ -283,6 +286,8 @@ constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
          if (o == nullptr || o->FileSystem == nullptr || g.EnvironmentSettings == nullptr) return;
          try {
              g.ClimateZones = std::make_unique<CClimateZoneMgr>(*o->FileSystem, *g.EnvironmentSettings);
+             // The zones follow the map's climate zone, which the logic's seasons know.
+             g.ClimateZones->SetSeasonsDisplay(g.GameLogic != nullptr ? g.GameLogic->GetSeasonsDisplay() : nullptr);
          } catch (const Tw::CException& error) {
              // Without the zone files the map shows without climate zones.
              Tw::LogPrintf("Error: the climate zones could not be read: %s\n", error.what());

@@ -57,6 +57,9 @@ public:
 
     // The loaded model of an ID, loaded on first request (null: none).
     CLoadedModel* GetModel(uint32_t id);
+    // The loader the entity display loads models with (the resource
+    // manager may load through it too).
+    IDisplayModelLoader* GetModelLoader() const { return m_Loader.get(); }
     const CModelsProps* GetModelsTable() const { return m_Table.get(); }
     CDisplayEntityFactory& GetFactory() { return *m_Factory; }
 

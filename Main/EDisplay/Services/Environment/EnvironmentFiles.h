@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/ReplaceFile.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Serialization/Serializer.h"
@@ -24,14 +25,16 @@ inline Tw::CStr Concat(const char* a, const Tw::CStr& b, const char* c = "") {
     return text;
 }
 
-// The disk path of `folder` + `name` below `root` ("\" becomes "/").
+// The disk path of `folder` + `name` below `root` ("\" becomes "/"; the
+// folders the disk has are found whatever their letter case).
 inline std::string JoinBelowRoot(const std::string& root, const char* folder, const Tw::CStr& name, const char* ext = "") {
     std::string path = root;
     if (!path.empty() && path.back() != '/') path += '/';
     for (const char* c = folder; *c != '\0'; ++c) path += (*c == '\\') ? '/' : *c;
     path += name.c_str();
     path += ext;
-    return path;
+    std::string disk;
+    return Tw::ToDiskPath(path, disk) ? disk : path;
 }
 
 // False when the file is missing or cannot be read.
@@ -73,6 +76,14 @@ bool SaveRootFile(const std::string& diskPath, T& object) {
 
 inline void LogRefusedName(const Tw::CStr& name) {
     Tw::LogPrintf("Error: refused the environment file name \"%s\"\n", name.c_str());
+}
+
+// False (logged) when there is no data root: a save would land below the
+// working folder.
+inline bool HasSaveRoot(const std::string& root, const Tw::CStr& name) {
+    if (!root.empty()) return true;
+    Tw::LogPrintf("Error: \"%s\" not saved: there is no data folder to save below\n", name.c_str());
+    return false;
 }
 
 }  // namespace ED::EnvironmentFiles

@@ -246,6 +246,7 @@ bool CEnvironmentSettingsMgr::SaveScriptSettings(const Tw::CStr& name) {
         LogRefusedName(name);
         return false;
     }
+    if (!HasSaveRoot(m_DataRoot, name)) return false;
     return SaveEffectiveSettings(JoinBelowRoot(m_DataRoot, kEnvironmentSettingsSaveFolder, name));
 }
 

@@ -71,7 +71,7 @@ public:
     // (logged) when it fails.
     bool SaveEffectiveSettings(const std::string& diskPath);
     // A script's save below the data root's settings folder; refused
-    // (logged) for a name that leaves the folder.
+    // (logged) for a name that leaves the folder and without a data root.
     bool SaveScriptSettings(const Tw::CStr& name);
 
     const CEnvironmentSettings* GetSettings(int32_t index) const;

@@ -1,9 +1,11 @@
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "EDisplay/Services/Environment/EnvironmentFiles.h"
 #include "EDisplay/Services/Environment/EnvironmentSettings.h"
+#include "TwLib/FileSystem/FileSystem.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwRwExt/Utils/RwMembers.h"
 
@@ -60,23 +62,42 @@ CColorSetCache::CColorSetCache(Tw::IFileSystem& fileSystem, Tw::CIDManager& name
 
 CColorSetCache::~CColorSetCache() = default;
 
-CSeasonColorSet& CColorSetCache::DefaultSet() {
-    static CSeasonColorSet s_Default;
+const CSeasonColorSet& CColorSetCache::DefaultSet() {
+    static const CSeasonColorSet s_Default;
     return s_Default;
 }
 
-CSeasonColorSet& CColorSetCache::GetColorSet(uint32_t id) {
-    if (id == 0) return DefaultSet();
+Tw::CStr CColorSetCache::PlainName(uint32_t id) const {
+    if (id == 0 || !m_Names.IsValidID(id)) return Tw::CStr();
+    const Tw::CStr& name = m_Names.GetName(id);
+    return IsPlainEnvironmentFileName(name) ? name : Tw::CStr();
+}
+
+bool CColorSetCache::HasFile(const Tw::CStr& name) const {
+    if (m_Files.GetFileInfo(Concat(kColorSetFolder, name, ".xml"), 0, nullptr).Exists) return true;
+    std::error_code error;
+    return !m_DataRoot.empty() &&
+           std::filesystem::exists(JoinBelowRoot(m_DataRoot, kColorSetSaveFolder, name, ".xml"), error);
+}
+
+const CSeasonColorSet& CColorSetCache::GetColorSet(uint32_t id) {
     const auto it = m_Sets.find(id);
     if (it != m_Sets.end()) return *it->second;
-    if (!m_Names.IsValidID(id)) return DefaultSet();
-    const Tw::CStr& name = m_Names.GetName(id);
-    if (name.IsEmpty() || !IsPlainEnvironmentFileName(name)) return DefaultSet();
+    const Tw::CStr name = PlainName(id);
+    if (name.IsEmpty()) return DefaultSet();
     auto set = std::make_unique<CSeasonColorSet>();
     if (!ReadRootFile(m_Files, Concat(kColorSetFolder, name, ".xml"), *set)) return DefaultSet();
-    CSeasonColorSet& result = *set;
+    const CSeasonColorSet& result = *set;
     m_Sets.emplace(id, std::move(set));
     return result;
+}
+
+CSeasonColorSet* CColorSetCache::GetEditableColorSet(uint32_t id) {
+    GetColorSet(id);
+    if (const auto it = m_Sets.find(id); it != m_Sets.end()) return it->second.get();
+    const Tw::CStr name = PlainName(id);
+    if (name.IsEmpty() || HasFile(name)) return nullptr;
+    return m_Sets.emplace(id, std::make_unique<CSeasonColorSet>()).first->second.get();
 }
 
 SColor4 CColorSetCache::Blend(const CSeasonColorSet& set, bool snowDriven) const {
@@ -116,8 +137,15 @@ bool CColorSetCache::SaveColorSet(uint32_t id) {
         LogRefusedName(name);
         return false;
     }
+    if (!HasSaveRoot(m_DataRoot, name)) return false;
+    GetColorSet(id);
     const auto it = m_Sets.find(id);
-    CSeasonColorSet& set = it != m_Sets.end() ? *it->second : DefaultSet();
+    if (it == m_Sets.end() && HasFile(name)) {
+        Tw::LogPrintf("Error: colour set \"%s\" not saved: its file could not be read and is kept\n", name.c_str());
+        return false;
+    }
+    CSeasonColorSet defaults;
+    CSeasonColorSet& set = it != m_Sets.end() ? *it->second : defaults;
     return SaveRootFile(JoinBelowRoot(m_DataRoot, kColorSetSaveFolder, name, ".xml"), set);
 }
 

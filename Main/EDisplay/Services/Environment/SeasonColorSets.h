@@ -56,23 +56,36 @@ public:
 
     void SetWeather(const IWeather* weather) { m_Weather = weather; }
 
-    // The cached set, else loaded and cached; the default set for ID 0, an
-    // unnamed ID or a file that cannot be read (then nothing is cached).
-    CSeasonColorSet& GetColorSet(uint32_t id);
+    // The cached set, else loaded and cached; the default set (which nobody
+    // changes) for ID 0, an unnamed ID or a file that cannot be read (then
+    // nothing is cached, and the next request reads again).
+    const CSeasonColorSet& GetColorSet(uint32_t id);
+    // The set an editor changes in place: the cached (or loaded) set, or,
+    // for a named ID whose file does not exist, a new default set cached
+    // for that ID.  Null for ID 0, an unnamed ID and a file that exists but
+    // cannot be read (its values are never replaced by the defaults).
+    CSeasonColorSet* GetEditableColorSet(uint32_t id);
     SColor4 GetCurrentColor(uint32_t id);
     SColor4 GetCurrentColorSnowDriven(uint32_t id);
-    // Writes the set beside-and-rename below the data root; false (logged)
-    // when it fails or the name would leave the folder.
+    // Writes the cached set (the defaults for a named set without any file)
+    // beside-and-rename below the data root; false (logged) when it fails,
+    // without a data root, for a name that would leave the folder, and for
+    // a set that was not read from a file that exists (the file is kept).
     bool SaveColorSet(uint32_t id);
     // Registers the name and loads its file; a name that would leave the
     // folder is refused (logged).
     uint32_t AddColorSet(const Tw::CStr& name);
     bool IsCached(uint32_t id) const { return m_Sets.count(id) != 0; }
 
-    static CSeasonColorSet& DefaultSet();
+    static const CSeasonColorSet& DefaultSet();
 
 private:
     SColor4 Blend(const CSeasonColorSet& set, bool snowDriven) const;
+    // The set's name when it is a plain file name; empty otherwise.
+    Tw::CStr PlainName(uint32_t id) const;
+    // Whether the set's file is there to be read, or on disk where a save
+    // would write it.
+    bool HasFile(const Tw::CStr& name) const;
 
     Tw::IFileSystem& m_Files;
     Tw::CIDManager& m_Names;

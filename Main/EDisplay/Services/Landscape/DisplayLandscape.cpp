@@ -6,6 +6,7 @@
 #include "EDisplay/Props/TerrainDisplayProps.h"
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
 #include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/PostEffects.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
@@ -61,12 +62,6 @@ public:
         const Kit::Matrix* m = Frame();
         return m != nullptr ? Gfx::Vec3{m->at.x, m->at.y, m->at.z} : Gfx::Vec3{0, 1, 0};
     }
-    Gfx::Vec3 UpdateLightDirection() override {
-        const CGlobalsBaseEx* base = GetGlobalsBase();
-        if (base == nullptr || base->Effects == nullptr) return {0, 0, -1};
-        const auto& d = base->Effects->m_LightDir[0];
-        return {d.x, d.y, d.z};
-    }
     SColor4 GetCurrentColor(uint32_t colorSet) override {
         CGlobalsBaseEx* base = GetGlobalsBase();
         return base != nullptr && base->ColorSets != nullptr ? base->ColorSets->GetCurrentColor(colorSet) : SColor4{};
@@ -83,7 +78,7 @@ private:
 };
 
 CDisplayLandscape::CDisplayLandscape(CGlobalsLogicEx& globals, const SDisplayLandscapeSource& source)
-    : m_Source(&source) {
+    : m_Source(&source), m_Globals(globals) {
     CGlobalsBaseEx* base = GetGlobalsBase();
     TwRw::CEngine* engine = TwRw::GetEngine();
     EGL::CLandscape* logic = source.Logic;
@@ -156,6 +151,8 @@ CTerrainCache* CDisplayLandscape::GetCache() const { return GetTerrainCache(); }
 
 ILandscapeFogOfWar* CDisplayLandscape::GetFogOfWar() { return m_FogOfWar.get(); }
 
+void CDisplayLandscape::ReloadTerrainTextures() { m_Resources->GetTerrainTextures().ReloadAll(); }
+
 Platform::Kit::Texture* CDisplayLandscape::GetFogOfWarTexture() { return m_Resources->GetFogOfWarTexture(); }
 
 float CDisplayLandscape::GetSurfaceHeight(float x, float y) const { return m_Landscape->GetSurfaceHeight(x, y); }
@@ -165,6 +162,8 @@ bool CDisplayLandscape::GetHeight(float x, float y, float& height) const {
     height = m_Landscape->GetHeight(x, y);
     return true;
 }
+
+float CDisplayLandscape::GetTerrainHeight(float x, float y) const { return m_Landscape->GetHeight(x, y); }
 
 bool CDisplayLandscape::IntersectRay(const SRay& ray, float hit[3]) const {
     const Kit::Vec3 start{ray.Start[0], ray.Start[1], ray.Start[2]};
@@ -192,10 +191,17 @@ void CDisplayLandscape::UpdateVisibility(Kit::Camera* camera, CVisibleCellSet& c
 }
 
 void CDisplayLandscape::UpdateFogOfWar(const CVisibleCellSet& cells) {
-    // Without an exploration handler (the logic has none yet) the texture
-    // holds the never-seen luminance and no fog data, so the fog pass is
-    // skipped.
-    m_FogOfWar->Update(cells, m_Source->Exploration, m_Source->Territories);
+    // The source's exploration, else the attached logic's for the viewing
+    // player.  Without one (the player has no exploration handler) the
+    // texture holds the never-seen luminance and no fog data, so the fog
+    // pass is skipped.
+    const IExplorationHandler* exploration = m_Source->Exploration;
+    const ITerritorySquareRuns* territories = m_Source->Territories;
+    if (exploration == nullptr && m_Globals.GameLogic != nullptr) {
+        exploration = m_Globals.GameLogic->GetExplorationView(m_Globals.ViewingPlayer);
+        if (territories == nullptr) territories = m_Globals.GameLogic->GetTerritoryRuns();
+    }
+    m_FogOfWar->Update(cells, exploration, territories);
 }
 
 void CDisplayLandscape::RenderPrepass(CVisibleCellSet& cells) { m_Regions->PrepareFrame(cells, 0); }

@@ -31,7 +31,7 @@ struct SDisplayLandscapeSource {
     EGL::CLandscape* Logic = nullptr;      // the logic's landscape (its grids)
     const CTerrainProps* Terrain = nullptr;  // the display's terrain types
     // The viewing player's exploration and the territories' square runs for
-    // the fog of war (null: none; the logic has neither yet).
+    // the fog of war (null: the attached logic's, for the viewing player).
     const IExplorationHandler* Exploration = nullptr;
     const ITerritorySquareRuns* Territories = nullptr;
 };
@@ -46,9 +46,11 @@ public:
     IDisplayLandscape* GetLandscape() override { return this; }
     IDisplayLandscapeRegions* GetRegions() override { return this; }
     ILandscapeFogOfWar* GetFogOfWar() override;
+    void ReloadTerrainTextures() override;
 
     float GetSurfaceHeight(float x, float y) const override;
     bool GetHeight(float x, float y, float& height) const override;
+    float GetTerrainHeight(float x, float y) const override;
     bool IntersectRay(const SRay& ray, float hit[3]) const override;
     Platform::Kit::Texture* GetFogOfWarTexture() override;
 
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<CLandscapeRegions> m_Regions;
     const CVisibleCellSet* m_Cells = nullptr;
     const SDisplayLandscapeSource* m_Source;
+    CGlobalsLogicEx& m_Globals;
 };
 
 // Makes the logic globals build the landscape over the source from now on

@@ -40,7 +40,8 @@ public:
     virtual const uint8_t* GetSeen() const = 0;
     virtual int32_t GetPlaneWidth() const = 0;   // squares
     virtual int32_t GetPlaneHeight() const = 0;  // squares
-    int32_t GetPlaneRowBytes() const { return (GetPlaneWidth() + 7) / 8; }
+    // At least the width's bytes (rows may be padded).
+    virtual int32_t GetPlaneRowBytes() const { return (GetPlaneWidth() + 7) / 8; }
     // What the player knows of a whole territory (0 .. 1).
     virtual float GetTerritoryKnowledge(uint32_t territory) const = 0;
     // The fog data the effects read; null: none yet.

@@ -57,9 +57,6 @@ public:
     // The main camera: position and look direction (world).
     virtual Platform::Gfx::Vec3 GetCameraPosition() const { return {0, 0, 0}; }
     virtual Platform::Gfx::Vec3 GetCameraLook() const { return {0, 1, 0}; }
-    // Updates the sun light record and answers the effects' shared light
-    // direction.
-    virtual Platform::Gfx::Vec3 UpdateLightDirection() { return {0, 0, -1}; }
     // A season colour set's current colour.
     virtual SColor4 GetCurrentColor(uint32_t colorSet) {
         (void)colorSet;

@@ -303,13 +303,13 @@ void CLandscapeRegions::PrepareFrame(CVisibleCellSet& set, int32_t unused) {
         resources->SetRenderState(Gfx::RS_CULLMODE, Gfx::CULL_NONE);
         resources->SetRenderState(Gfx::RS_COLORWRITEENABLE, 0xF);
     }
+    // The bakes hold the ground's colours and normals, not its light (the
+    // terrain pass lights them): a turned sun bakes nothing again.  The
+    // first frame forgets what the cache held for another landscape.
     CTerrainCache* cache = Cache();
-    const Gfx::Vec3 light = m_Neighbours->UpdateLightDirection();
     if (cache != nullptr) {
-        if (m_FirstFrame || light.x != m_LightDirection.x || light.y != m_LightDirection.y ||
-            light.z != m_LightDirection.z) {
+        if (m_FirstFrame) {
             cache->ResetAll();
-            m_LightDirection = light;
             m_FirstFrame = false;
         }
         cache->Age();

@@ -212,7 +212,6 @@ private:
     std::vector<SRegionSpheres> m_Culling;
     std::vector<uint32_t> m_Bits;  // per region, of the last ComputeVisibility
     uint32_t m_TextureVersion = 0;
-    Platform::Gfx::Vec3 m_LightDirection{0, 0, 0};
     bool m_FirstFrame = true;
     std::unique_ptr<CTerrainDynamicColors> m_DynamicColors;
     std::vector<SVisibleTerrain> m_Visible;

@@ -2,10 +2,11 @@
 // ED::CTerrainCache: the baked terrain textures of the landscape regions.
 // A region's layers are baked once into a square render texture whose side
 // depends on the region's distance (levels 0 to 4, 4 the finest) and drawn
-// from it until the entry is taken by another region, the region changes or
-// the light turns.  The cache fixes the sides and entry counts per level,
-// keeps the entries within the video-memory budget, chooses entries by age
-// and owns the camera, scratch rasters and screen quad of the bake.
+// from it until the entry is taken by another region or the region (or its
+// textures) changes; the bake holds no light.  The cache fixes the sides
+// and entry counts per level, keeps the entries within the video-memory
+// budget, chooses entries by age and owns the camera, scratch rasters and
+// screen quad of the bake.
 
 #include <cstdint>
 #include <functional>

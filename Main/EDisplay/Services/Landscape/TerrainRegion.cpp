@@ -223,6 +223,17 @@ void CTerrainRegion::BakeEffectLayer(TwRw::CEffect* effect, ITerrainDynamicColor
         return layer.Texture != defaultRecord && !range.IsEmpty();
     };
     if (device == nullptr) return;
+    const uint32_t allChannels = Gfx::COLORWRITEENABLE_RED | Gfx::COLORWRITEENABLE_GREEN | Gfx::COLORWRITEENABLE_BLUE |
+                                 Gfx::COLORWRITEENABLE_ALPHA;
+
+    // The ground's own normal under every cell first (red and blue only),
+    // so that a layer blended in where no base lies bends a normal that is
+    // there.
+    SelectBakePass(effect, kBakePassGround);
+    m_Resources->SetRenderState(Gfx::RS_COLORWRITEENABLE, Gfx::COLORWRITEENABLE_RED | Gfx::COLORWRITEENABLE_BLUE);
+    effect->CommitChanges();
+    m_Mesh.Draw(m_Geometry.GetWholeRange());
+    m_Resources->SetRenderState(Gfx::RS_COLORWRITEENABLE, allChannels);
 
     SelectBakePass(effect, kBakePassBase);
     if (!IsLayerPassOff(RenderFlagLandscapeTerrainLayers1)) {
@@ -258,8 +269,7 @@ void CTerrainRegion::BakeEffectLayer(TwRw::CEffect* effect, ITerrainDynamicColor
             m_Resources->SetRenderState(Gfx::RS_ALPHAREF, 0);
         }
     }
-    m_Resources->SetRenderState(Gfx::RS_COLORWRITEENABLE, Gfx::COLORWRITEENABLE_RED | Gfx::COLORWRITEENABLE_GREEN |
-                                                             Gfx::COLORWRITEENABLE_BLUE | Gfx::COLORWRITEENABLE_ALPHA);
+    m_Resources->SetRenderState(Gfx::RS_COLORWRITEENABLE, allChannels);
 }
 
 Gfx::Vec3 CTerrainRegion::GetNormal(int32_t x, int32_t y) const {

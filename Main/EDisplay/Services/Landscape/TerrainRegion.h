@@ -30,9 +30,11 @@ class CLandscapeResources;
 class ITerrainDynamicColors;
 
 // The passes of the two bake effects ("LandscapeTerrainBakingColor",
-// "LandscapeTerrainBakingFX"): 1 the base cells, 2 selected before the
-// standard transitions, 3 a transition through the atlas' alpha, 4 the same
-// with the atlas' colour modulating the base texture (colour bake only).
+// "LandscapeTerrainBakingFX"): 0 the ground's own normal under every cell
+// (effect layer only), 1 the base cells, 2 selected before the standard
+// transitions, 3 a transition through the atlas' alpha, 4 the same with the
+// atlas' colour modulating the base texture (colour bake only).
+inline constexpr uint32_t kBakePassGround = 0;
 inline constexpr uint32_t kBakePassBase = 1;
 inline constexpr uint32_t kBakePassTransitions = 2;
 inline constexpr uint32_t kBakePassBlend = 3;

@@ -211,8 +211,11 @@ void CTerrainRegionGeometry::WriteCell(const EGL::CTerrainHiResDisplay& hiRes, u
             if ((n.F(m_FirstColumn + static_cast<int32_t>(4 * cx + i), m_FirstRow + static_cast<int32_t>(4 * cy + j)) &
                  1) != 0)
                 continue;  // a hole
+            // Each triangle starts at the corner its twin in the shared grid
+            // starts at: the fog pass over this mesh then meets the terrain
+            // pass over the grid at the same depths, pixel for pixel.
             const uint32_t t = base + 5 * j + i;
-            for (uint32_t index : {t, t + 1, t + 5, t + 5, t + 1, t + 6})
+            for (uint32_t index : {t, t + 1, t + 5, t + 1, t + 6, t + 5})
                 m_MeshIndices.push_back(static_cast<uint16_t>(index));
         }
     }

@@ -140,6 +140,8 @@ void CTerrainTextures::ReloadAll() {
         m_Textures[id] = nullptr;
         LoadTexture(id);
     }
+    // What the terrain bakes hold came from the old textures.
+    ++m_Version;
 }
 
 }  // namespace ED

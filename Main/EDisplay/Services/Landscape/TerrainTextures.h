@@ -66,7 +66,8 @@ public:
     // Loads the base, bump and transitions textures of a type (type 0 and
     // types beyond the table: nothing).
     void EnsureTextures(uint32_t type);
-    // Releases every loaded texture and reads it again at the current level.
+    // Releases every loaded texture and reads it again at the current level;
+    // the version grows (the terrain is drawn anew).
     void ReloadAll();
 
     uint32_t GetTerrainTypeColor(uint32_t type) const override { return GetRecord(type).Color; }

@@ -50,6 +50,12 @@ void CRenderSettings::Reset() {
     Tw::InvokeSlots0(m_ViewingPlayerSignal);
 }
 
+void CRenderSettings::SetViewingPlayer(uint32_t player) {
+    if (player == m_ViewingPlayer) return;
+    m_ViewingPlayer = player;
+    Tw::InvokeSlots0(m_ViewingPlayerSignal);
+}
+
 void CRenderSettings::SetFarClipPlaneMinAndMax(float minimum, float maximum) {
     if (!(minimum > 0.0f)) minimum = 0.0f;
     if (!(maximum > 0.0f)) maximum = kDefaultFarClipMax;

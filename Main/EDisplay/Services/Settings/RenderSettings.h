@@ -65,6 +65,8 @@ public:
     // and on every display notification.
     virtual void Reset();
 
+    // A new viewing player is told to the viewing-player signal's slots.
+    void SetViewingPlayer(uint32_t player);
     void SetFarClipPlaneMinAndMax(float minimum, float maximum);
     void SetFogColor(int32_t red, int32_t green, int32_t blue);
     void SetFogStartAndEnd(float start, float end);

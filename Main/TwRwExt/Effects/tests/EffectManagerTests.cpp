@@ -402,6 +402,23 @@ TEST_F(CEffectsTest, OptionChangesChooseAgainOnlyWhenTheEffectsTechniqueIsConcer
     EXPECT_EQ(e->m_Technique, 0);
 }
 
+// An earlier technique that qualifies again is chosen although the current
+// one still qualifies.
+TEST_F(CEffectsTest, AnEarlierTechniqueQualifyingAgainOnItsOwnIsChosen) {
+    Add("Either.fx", kHead + kPrograms +
+                         "technique WithX <string option = \"X\";> { pass P0 { VertexShader = VS; PixelShader = PS; } }\n"
+                         "technique Always { pass P0 { VertexShader = VS; PixelShader = PS; } }\n");
+    Create();
+    TwRw::IEffectOptions* options = m_Effects->GetOptions();
+    options->SetOption("X", 0);
+    CEffect* e = Load("Either");
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->m_Technique, 1);
+    options->SetOption("X", 1);
+    m_Effects->CheckEffectOptions();
+    EXPECT_EQ(e->m_Technique, 0);
+}
+
 TEST_F(CEffectsTest, PassesBeginEndAndRefuseTheOpenPass) {
     Add("Two.fx", kTwoPasses);
     Add("Shader.fx", kHead + "bool EffectProperty_SaveShaderState = true;\ntechnique T { pass P0 { } }\n");

@@ -84,6 +84,30 @@ TEST_F(CEngineTest, WithoutServicesTheHooksStillChainAndSignal) {
     Tw::DisconnectSlotsOf(engine->m_DeviceRestored, &listener);
 }
 
+// A second start while one engine runs is refused; the running engine
+// keeps the process-wide pointer, its device hooks and its signals.
+TEST_F(CEngineTest, ASecondEngineIsRefusedWithoutTouchingTheRunningOne) {
+    TwRw::CEngine* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    const auto restore = Kit::D3D9::GetDeviceRestoreCallBack();
+    const auto release = Kit::D3D9::GetDeviceReleaseCallBack();
+    ASSERT_NE(restore, nullptr);
+    const size_t kitCalls = Kit::Engine::CallLog().Size();
+    EXPECT_EQ(TwRw::CreateEngine(&m_Options), nullptr);
+    EXPECT_EQ(Kit::Engine::CallLog().Size(), kitCalls) << Kit::Engine::CallLog().Dump();
+    EXPECT_EQ(TwRw::GetEngine(), engine);
+    EXPECT_EQ(engine->m_State, TwRw::EngineStarted);
+    EXPECT_EQ(Kit::D3D9::GetDeviceRestoreCallBack(), restore);
+    EXPECT_EQ(Kit::D3D9::GetDeviceReleaseCallBack(), release);
+    EXPECT_NE(Log().find("a second one is not started"), std::string::npos) << Log();
+    CSignalListener listener;
+    Tw::Connect(engine->m_DeviceLost, &listener, &CSignalListener::Lost);
+    Gfx::Recording::Device::From(Kit::Engine::GetDevice())->SimulateLost(1);
+    Kit::D3D9::CheckDevice();
+    EXPECT_EQ(ServiceCalls(), (std::vector<std::string>{"signal.lost"}));
+    Tw::DisconnectSlotsOf(engine->m_DeviceLost, &listener);
+}
+
 TEST_F(CEngineTest, SuspendedMultisamplingIsResumedOnce) {
     Start();
     Kit::D3D9::PresentParameters() = {3, 5};
@@ -118,6 +142,27 @@ TEST(TwRwGamma, TheRampFollowsOffsetContrastAndGammaWithinTheirClamps) {
         const Gfx::GammaRamp a = TwRw::BuildGammaRamp(c.offset, c.contrast, c.gamma);
         const Gfx::GammaRamp b = TwRw::BuildGammaRamp(c.clampedOffset, c.clampedContrast, c.clampedGamma);
         EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << c.offset << " " << c.contrast << " " << c.gamma;
+    }
+    // Each clamp lies exactly at its value: a step beyond it changes
+    // nothing, a step inside it does (a strong contrast keeps the ramp off
+    // its black and white ends, so offsets show).
+    struct SBound {
+        const char* name;
+        double at, beyond, inside;
+    };
+    const auto clampedRamp = [](const char* name, double value) {
+        const std::string which = name;
+        return TwRw::BuildGammaRamp(which.rfind("offset", 0) == 0 ? value : 1.0,
+                                    which.rfind("contrast", 0) == 0 ? value : 5.0,
+                                    which.rfind("gamma", 0) == 0 ? value : 1.0);
+    };
+    for (const SBound& b : {SBound{"offset low", -1.0, -1.1, -0.9}, SBound{"offset high", 3.0, 3.1, 2.9},
+                            SBound{"contrast low", 0.0, -0.1, 0.1}, SBound{"contrast high", 5.0, 5.1, 4.9},
+                            SBound{"gamma low", 0.1, 0.05, 0.15}, SBound{"gamma high", 5.0, 5.5, 4.5}}) {
+        const Gfx::GammaRamp at = clampedRamp(b.name, b.at), beyond = clampedRamp(b.name, b.beyond),
+                             inside = clampedRamp(b.name, b.inside);
+        EXPECT_EQ(std::memcmp(&at, &beyond, sizeof at), 0) << b.name;
+        EXPECT_NE(std::memcmp(&at, &inside, sizeof at), 0) << b.name;
     }
     // A strong contrast darkens the low end to black, not to garbage.
     const Gfx::GammaRamp strong = TwRw::BuildGammaRamp(1.0, 5.0, 2.0);

@@ -25,6 +25,7 @@ struct SBone {
     float weight;
     float size = 1.0f;
     int32_t id = 0;
+    uint32_t count = 1;  // weights counted: `weight` is their sum
 };
 
 std::vector<uint8_t> Merged(const std::vector<SBone>& bones, int limit, float threshold, int* remaining,
@@ -32,7 +33,7 @@ std::vector<uint8_t> Merged(const std::vector<SBone>& bones, int limit, float th
     std::vector<TwRw::SBoneStatistics> stats;
     std::vector<TwRw::SBoneNodeInput> nodes;
     for (const SBone& b : bones) {
-        stats.push_back({b.weight, 1, b.size});
+        stats.push_back({b.weight, b.count, b.size});
         nodes.push_back({b.flags, b.id});
     }
     std::vector<TwRw::SBoneRemap> remap;
@@ -88,6 +89,8 @@ TEST(BoneReduction, OrderRules) {
         {"size beyond T", {{0, 0.5f}, {kSibling, 0.9f, 1.0f}, {kSibling, 0.1f, 10.0f}}, 1.0f, 1},
         {"size within T: weight", {{0, 0.5f}, {kSibling, 0.9f, 1.0f}, {kSibling, 0.1f, 1.5f}}, 1.0f, 2},
         {"equal weights: larger index", {{0, 0.5f}, {kSibling, 0.3f}, {kSibling, 0.3f}}, 1.0f, 2},
+        {"the lighter before the larger index", {{0, 0.5f}, {kSibling, 0.1f}, {kSibling, 0.9f}}, 1.0f, 1},
+        {"the average weight, not the sum", {{0, 0.5f}, {kSibling, 0.6f, 1.0f, 0, 3}, {kSibling, 0.4f}}, 1.0f, 1},
     };
     for (const auto& c : cases) {
         int remaining = 0;

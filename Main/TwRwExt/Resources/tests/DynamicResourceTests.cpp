@@ -83,10 +83,14 @@ TEST(VBFreeList, FreeMergesNeighboursAndIgnoresOverlaps) {
     list.Free(0, 100);
     list.Free(200, 100);
     EXPECT_EQ(RangesOf(list), (Ranges{{0, 100}, {200, 100}}));
-    list.Free(250, 100);  // overlaps the next range
-    list.Free(50, 100);   // overlaps the previous range
+    list.Free(250, 100);  // overlaps the range before it
+    list.Free(50, 100);   // overlaps the range before it
+    list.Free(150, 51);   // runs one byte into the next range only
     EXPECT_EQ(RangesOf(list), (Ranges{{0, 100}, {200, 100}}));
-    list.Free(100, 100);
+    EXPECT_EQ(list.Total(), 200u);
+    list.Free(150, 50);  // ends where the next one starts: merged
+    EXPECT_EQ(RangesOf(list), (Ranges{{0, 100}, {150, 150}}));
+    list.Free(100, 50);
     EXPECT_EQ(RangesOf(list), (Ranges{{0, 300}}));
     EXPECT_EQ(list.Total(), 300u);
 
@@ -159,6 +163,33 @@ TEST_F(VBPoolTest, UsedAllocationsStayIdleOnesGiveWay) {
     EXPECT_EQ(late.Bucket, nullptr);
     EXPECT_FALSE(pool->Allocate(&late, 101, &data));
     EXPECT_EQ(late.Bucket, nullptr);
+}
+
+// Short of room, only allocations used neither in this frame nor in the
+// one before give way.
+TEST_F(VBPoolTest, AnAllocationOfThePreviousFrameIsStillInUse) {
+    TwRw::SVBPoolDesc desc;
+    desc.Device = m_Device.Get();
+    desc.VerticesPerBucket = 10;
+    desc.Stride = 10;  // one bucket of 100 bytes
+    std::unique_ptr<TwRw::CVBPool> pool(TwRw::CreateVBPool(desc));
+    TwRw::CVBAllocation older, previous, current, late;
+    void* data = nullptr;
+    const struct {
+        TwRw::CVBAllocation* Allocation;
+        uint32_t Frame, Size;
+    } uses[] = {{&older, 11, 30}, {&previous, 12, 30}, {&current, 13, 40}};
+    for (const auto& use : uses) {
+        TwRw::SetFrameNumber(use.Frame);
+        ASSERT_TRUE(pool->Allocate(use.Allocation, use.Size, &data));
+        TwRw::UnlockAllocation(use.Allocation);
+    }
+    ASSERT_TRUE(pool->Allocate(&late, 30, &data));
+    TwRw::UnlockAllocation(&late);
+    EXPECT_EQ(older.Bucket, nullptr) << "two frames ago: idle";
+    EXPECT_EQ(previous.Bucket, pool->Bucket(0));
+    EXPECT_EQ(current.Bucket, pool->Bucket(0));
+    EXPECT_EQ(late.Offset, 0u);
 }
 
 TEST_F(VBPoolTest, DeviceLossFreesEverythingAndRestoreRebuilds) {

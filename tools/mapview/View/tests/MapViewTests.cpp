@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -147,10 +148,10 @@ protected:
             GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
     }
     // The sample map from the strategy camera with a marker `east` units
-    // east of the look-at; answers the marker's pixels and where the camera
-    // manager projects the marker's centre.
+    // east and `north` units north of the look-at; answers the marker's
+    // pixels and where the camera manager projects the marker's centre.
     size_t Render(const MapView::SStrategyView& view, float east, float half, float& sx, float& sy,
-                  float& cx, float& cy) {
+                  float& cx, float& cy, float north = 0.0f) {
         const uint32_t size = 128;
         MapView::SPicture picture;
         MapView::SError error;
@@ -158,9 +159,10 @@ protected:
         const auto overlay = [&](Platform::Kit::Camera&) {
             float lx = 0, ly = 0, lz = 0;
             EXPECT_TRUE(ECam::GetCameraManager()->GetListenerTarget(lx, ly, lz));
-            DrawSquare(lx + east, ly, half);
+            DrawSquare(lx + east, ly + north, half);
             projected = ECam::GetCameraManager()->WorldToScreen(
-                lx + east, ly, ECam::GetCameraCallbacks()->GetTerrainHeight(lx + east, ly) + 5.0f, sx, sy);
+                lx + east, ly + north, ECam::GetCameraCallbacks()->GetTerrainHeight(lx + east, ly + north) + 5.0f, sx,
+                sy);
         };
         EXPECT_TRUE(MapView::RenderMap(TW_SAMPLE_MAP, size, view, picture, error, overlay))
             << error.File << ": " << error.Reason;
@@ -189,6 +191,22 @@ TEST_F(MapViewPicture, TheFramingFollowsTheZoomCurve) {
     const size_t far = Render(view, 0, 400, sx, sy, cx, cy);
     EXPECT_GT(far, 0u);
     EXPECT_LT(far, near);
+}
+
+// From the closest zoom to the largest (and a zoom beyond it) the view
+// looks down on the map with north up: a marker north of the look-at shows
+// above the picture's centre, never below it (a view tipped past the
+// vertical would turn the map upside down).
+TEST_F(MapViewPicture, EveryZoomLooksDownOnTheMapWithNorthUp) {
+    for (const float zoom : {0.0f, 0.25f, 0.5f, 1.0f}) {
+        float sx = 0, sy = 0, cx = 0, cy = 0;
+        MapView::SStrategyView view;
+        view.Zoom = zoom;
+        view.Rotation = 0;
+        ASSERT_GT(Render(view, 0, 120, sx, sy, cx, cy, 700), 4u) << zoom;
+        EXPECT_LT(cy, 64.0f - 2.0f) << zoom;
+        EXPECT_NEAR(cx, 64.0f, 3.0f) << zoom;
+    }
 }
 
 TEST_F(MapViewPicture, AMarkerEastOfTheLookAtShowsRightOfTheCentreWhereTheCameraProjectsIt) {
@@ -310,6 +328,8 @@ TEST_F(MapViewProgram, ArgumentsMapsAndPicturesThatFail) {
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Settings/RenderFlags.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Landscape/TerrainCache.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -320,9 +340,11 @@ TEST_F(MapViewProgram, ArgumentsMapsAndPicturesThatFail) {
 namespace {
 
 // The sample map (65 x 65 nodes, 2 x 2 regions) through the display frame:
-// the ground is drawn where the map is and the clear colour beyond it; a
-// camera move bakes nothing, a turned sun bakes every visible region again.
-TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
+// the ground is drawn where the map is and the clear colour beyond it; the
+// first frame bakes every visible region and later frames bake nothing,
+// whether the camera moves or the sun turns (the first frame sets the
+// environment's sun after its prepass: the second sees it turned).
+TEST(MapViewSession, FramesBakeOnceWhateverTheCameraAndTheSunDo) {
     Platform::Profile profile;
     if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
         GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
@@ -345,18 +367,10 @@ TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
     // rock in the map's middle covers the centre pixel; (56, 72) is ground.)
     EXPECT_NE(pixel(first, 56, 72), pixel(first, 1, 1));
     EXPECT_GT(pixel(first, 56, 72)[1], pixel(first, 56, 72)[2]) << "the sample terrain is green";
-    // The frame sets the sun's light after the prepass, so a following
-    // frame may see it turned from the effects' default once; then the
-    // bakes stop.
     MapView::SPicture next;
-    uint64_t bakes = cache->GetBakeCount();
-    for (int frame = 0; frame < 3; ++frame) {
-        ASSERT_TRUE(session.Frame(next, error)) << error.Reason;
-        if (cache->GetBakeCount() == bakes) break;
-        bakes = cache->GetBakeCount();
-    }
     ASSERT_TRUE(session.Frame(next, error)) << error.Reason;
-    ASSERT_EQ(cache->GetBakeCount(), bakes) << "the bakes never stop";
+    const uint64_t bakes = cache->GetBakeCount();
+    EXPECT_EQ(bakes, 4u);
 
     // Up by 500: the regions keep their order and levels, and their entries.
     session.PlaceCamera(session.CentreX(), session.CentreY(), session.CentreHeight() + 9500.0f, 0.0f);
@@ -374,15 +388,6 @@ TEST(MapViewSession, FramesBakeOnlyWhenTheLightTurns) {
     ASSERT_NE(logic->LandscapeRegions, nullptr);
     ASSERT_NE(logic->LandscapeRegions->GetTerrainChangedSignal(), nullptr);
     EXPECT_EQ(logic->LandscapeRegions->GetTerrainChangedSignal()->GetSlotCount(), 1u);
-
-    // The sun turns: the next prepass bakes every visible region again.
-    TwRw::CEngine* engine = TwRw::GetEngine();
-    ASSERT_NE(engine, nullptr);
-    auto& light = engine->m_Effects->m_LightDir[0];
-    light.x += 0.25f;
-    MapView::SPicture turned;
-    ASSERT_TRUE(session.Frame(turned, error)) << error.Reason;
-    EXPECT_EQ(cache->GetBakeCount(), bakes + visible);
 }
 
 }  // namespace
@@ -458,6 +463,39 @@ TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
     EXPECT_LT(ratios[1], 0.8f) << "explored";
     EXPECT_LT(ratios[0], ratios[1] - 0.1f) << "unexplored is darker than explored";
 
+    // Not one pixel of the ground of the half the player does not see now
+    // keeps its light (the fog pass meets the terrain at the same depths);
+    // the blurred edge between the halves and the map's rim are left out.
+    // The ground is drawn without its entities for this: the visible-entity
+    // manager keeps what it shows until the next turn.
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    ASSERT_TRUE(base != nullptr && base->RenderSettings != nullptr);
+    base->RenderSettings->SetFlag(ED::RenderFlagObjects, true);
+    MapView::SPicture groundClear, groundFogged;
+    session.SetFogOfWar(nullptr, nullptr);
+    ASSERT_TRUE(session.Frame(groundClear, error)) << error.Reason;
+    session.SetFogOfWar(&exploration, nullptr);
+    ASSERT_TRUE(session.Frame(groundFogged, error)) << error.Reason;
+    base->RenderSettings->SetFlag(ED::RenderFlagObjects, false);
+    const auto ratio = [&](uint32_t x, uint32_t y) {
+        const size_t at = (size_t(y) * groundFogged.Width + x) * 4;
+        const auto lum = [&](const MapView::SPicture& p) {
+            return 0.3f * p.Rgba[at] + 0.59f * p.Rgba[at + 1] + 0.11f * p.Rgba[at + 2];
+        };
+        return lum(groundFogged) / std::max(lum(groundClear), 1.0f);
+    };
+    const bool rightUnseen = ratio(168, 88) + ratio(168, 168) < ratio(88, 88) + ratio(88, 168);
+    size_t unfogged = 0, probed = 0;
+    for (uint32_t y = 28; y < 228; ++y) {
+        for (uint32_t x = 28; x < 228; ++x) {
+            if ((x >= 140) != rightUnseen || (x > 116 && x < 140)) continue;
+            ++probed;
+            if (ratio(x, y) > 0.9f) ++unfogged;
+        }
+    }
+    EXPECT_GT(probed, 15000u);
+    EXPECT_EQ(unfogged, 0u) << "pixels of the unseen half keep their light";
+
     Platform::Gfx::Image image;
     image.width = fogged.Width;
     image.height = fogged.Height;
@@ -469,7 +507,9 @@ TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
 
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EDisplay/Config/DisplayProps.h"
 #include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -628,6 +668,129 @@ TEST(MapViewSession, TerrainTypesSlopesAndHolesOfAMapMadeThroughTheLogic) {
     // ground: the layers are not read upside down.
     const SColour mirrored = look(100.0f * kHoleX + 50.0f, 100.0f * (32 + 5) + 50.0f, 1200.0f);
     EXPECT_GT(std::fabs(mirrored.G - beyond.G) + std::fabs(mirrored.R - beyond.R), 20.0f) << "a hole at the mirrored row";
+}
+
+}  // namespace
+
+namespace {
+
+// A viewing player who has seen nothing of a map of `side` squares.
+class CNothingSeen final : public ED::IExplorationHandler {
+public:
+    explicit CNothingSeen(int32_t side) : m_Side(side), m_Plane(size_t((side + 7) / 8) * size_t(side), 0) {}
+    const uint8_t* GetVisibleNow() const override { return m_Plane.data(); }
+    const uint8_t* GetSeen() const override { return m_Plane.data(); }
+    int32_t GetPlaneWidth() const override { return m_Side; }
+    int32_t GetPlaneHeight() const override { return m_Side; }
+    float GetTerritoryKnowledge(uint32_t) const override { return 0.0f; }
+    const void* GetFogData() const override { return this; }
+
+private:
+    int32_t m_Side;
+    std::vector<uint8_t> m_Plane;
+};
+
+// Rolling hills on a 129 x 129 map seen at a slant: where the player has
+// seen nothing, the fog pass darkens every pixel of the ground; none keeps
+// its light (the fog pass and the terrain pass meet at the same depths).
+TEST(MapViewSession, TheFogDarkensEveryPixelOfSlopedGround) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    constexpr int32_t kNodes = 129;
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.OpenNew(kNodes, 256, error)) << error.File << ": " << error.Reason;
+    EGL::CLandscape& landscape = session.GetLogic()->GetMapLandscape()->Get();
+    EGL::CTerrainHiRes& hiRes = *landscape.GetTerrainHiRes();
+    for (int32_t y = 0; y < kNodes; ++y) {
+        for (int32_t x = 0; x < kNodes; ++x) {
+            const double h = 2000.0 + 500.0 * std::sin(x / 6.0) * std::cos(y / 9.0) + 300.0 * std::sin((x + y) / 13.0);
+            hiRes.SetHeight(x, y, static_cast<uint16_t>(h));
+        }
+    }
+    landscape.RebuildAll();
+    session.PlaceCamera(session.CentreX(), 1400.0f, 5500.0f, 0.6f);
+    MapView::SPicture clear, fogged;
+    ASSERT_TRUE(session.Frame(clear, error)) << error.Reason;
+    ASSERT_TRUE(session.Frame(clear, error)) << error.Reason;
+    const CNothingSeen nothing(kNodes - 1);
+    session.SetFogOfWar(&nothing, nullptr);
+    ASSERT_TRUE(session.Frame(fogged, error)) << error.Reason;
+    const auto luminance = [](const MapView::SPicture& p, size_t i) {
+        return 0.3f * p.Rgba[i * 4] + 0.59f * p.Rgba[i * 4 + 1] + 0.11f * p.Rgba[i * 4 + 2];
+    };
+    // The clear colour shows where there is no ground.
+    const auto& background = ED::GetGlobalsBase()->DisplayProps->ClearColor;
+    size_t ground = 0, unfogged = 0;
+    for (size_t i = 0; i < size_t(clear.Width) * clear.Height; ++i) {
+        const uint8_t* c = &clear.Rgba[i * 4];
+        if (std::abs(c[0] - int(background.R)) <= 1 && std::abs(c[1] - int(background.G)) <= 1 &&
+            std::abs(c[2] - int(background.B)) <= 1) {
+            continue;
+        }
+        ++ground;
+        if (luminance(fogged, i) > 0.6f * luminance(clear, i)) ++unfogged;
+    }
+    EXPECT_GT(ground, size_t(clear.Width) * clear.Height / 2) << "the ground fills most of the picture";
+    EXPECT_EQ(unfogged, 0u) << "of " << ground << " pixels of ground";
+    if (unfogged != 0) {
+        const std::string folder = std::string(TW_BINARY_DIR) + "/test-output/fog_slopes";
+        std::filesystem::create_directories(folder);
+        std::string reason;
+        MapView::WritePicture(clear, folder + "/clear.png", reason);
+        MapView::WritePicture(fogged, folder + "/fogged.png", reason);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The mean difference of the luminance between neighbouring pixels of a
+// row (twice: the change of the change), over a box: how rough the shading
+// looks there.
+float Roughness(const MapView::SPicture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    const auto lum = [&](uint32_t x, uint32_t y) {
+        const size_t at = (size_t(y) * p.Width + x) * 4;
+        return 0.3f * p.Rgba[at] + 0.59f * p.Rgba[at + 1] + 0.11f * p.Rgba[at + 2];
+    };
+    double sum = 0.0;
+    size_t n = 0;
+    for (uint32_t y = y0; y < y1; ++y) {
+        for (uint32_t x = x0 + 1; x + 1 < x1; ++x) {
+            sum += std::fabs(lum(x - 1, y) - 2.0f * lum(x, y) + lum(x + 1, y));
+            ++n;
+        }
+    }
+    return n > 0 ? static_cast<float>(sum / static_cast<double>(n)) : 0.0f;
+}
+
+// The display_hill golden: the sample map's hill (a cone rising 600 over
+// 15 squares) seen from the south at a slant, lit by the environment's
+// sun.  Lit by its vertex normals, the flank is shaded smoothly: it looks
+// no rougher than the flat grass beside it (each triangle lit by its own
+// slope would add an edge at every triangle).
+TEST(MapViewSession, TheSampleHillIsShadedSmoothly) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, 256, error)) << error.File << ": " << error.Reason;
+    session.PlaceCamera(3200.0f, -400.0f, 5200.0f, 0.85f);
+    MapView::SPicture picture;
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    const float flank = Roughness(picture, 96, 120, 160, 160);
+    const float plain = Roughness(picture, 4, 120, 44, 160);
+    EXPECT_LT(flank, plain * 1.25f) << "the flank's roughness " << flank << ", the grass beside it " << plain;
+
+    Platform::Gfx::Image image;
+    image.width = picture.Width;
+    image.height = picture.Height;
+    image.pixels = picture.Rgba;
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_hill", image);
 }
 
 }  // namespace

@@ -14,13 +14,15 @@ local function Editor_InitCamera(zoomMin, zoomMax, zoom, fov)
 end
 
 -- Normal: from close over the ground up to a wide view of a large map.
+-- Every zoom keeps the look-at nearer than where the fog begins
+-- (FogStart of the effects' Common.fxh) and the view tipped down.
 function MapEditorCallback_NormalCamera_InitParams()
     Editor_InitCamera(0.05, 1.0, 0.5, 45)
     MapEditorCallback_NormalCamera_CalculateZoom(0.5)
 end
 
 function MapEditorCallback_NormalCamera_CalculateZoom(factor)
-    Camera.RTS_SetZoomDistance(1000 + 29000 * factor * factor)
+    Camera.RTS_SetZoomDistance(1000 + 14000 * factor * factor)
     Camera.RTS_SetZoomAngle(35 + 30 * factor)
 end
 
@@ -39,6 +41,6 @@ function MapEditorCallback_TopviewCamera_InitParams()
 end
 
 function MapEditorCallback_TopviewCamera_CalculateZoom(factor)
-    Camera.RTS_SetZoomDistance(1500 + 40000 * factor * factor)
+    Camera.RTS_SetZoomDistance(1500 + 16500 * factor * factor)
     Camera.RTS_SetZoomAngle(89.9)
 end

@@ -245,19 +245,15 @@ TEST_F(DisplayTableTest, ANullStateRegistersNothing) {
 }
 
 TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
-    // Functions whose own code is not part of the display yet.
+    // Functions whose own code is not part of the display yet (and only
+    // those: a name here that is registered fails below).
     const std::set<std::string> notBuilt = {
-        "DbgSetModelTerrainColorPortions", "DbgShadowMapGetLightBBox", "SetEffectOption",
-        "ModifySharedBoolEffectParameterByName", "DbgToggleForceLod", "DbgDestroyAllOrnamentalItemsRegions",
-        "GetEntityHeight", "GetTerrainHeight", "GetFaceFxDuration", "UpdatePlayerColors",
+        "DbgSetModelTerrainColorPortions", "DbgShadowMapGetLightBBox", "DbgToggleForceLod",
+        "DbgDestroyAllOrnamentalItemsRegions", "GetEntityHeight", "UpdatePlayerColors",
         "ShowBlockingDiagnosticGrid", "ShowTerritoryDiagnosticGrid", "HideDiagnosticGrid",
-        "ToggleDiagnosticGridWireframe", "EditWeatherOverride", "WeatherOverride_SetRainSnowIce",
-        "WeatherOverride_SetSeason", "WeatherOverride_SetSeasonTransitionLength", "WeatherOverride_SetSnowTransition",
-        "WeatherOverride_NextSeason", "WeatherOverride_GetCurrentSeason", "WeatherOverride_Deactivate",
-        "ToggleScatteringDialog", "ToggleCloudLayer0Dialog", "ToggleCloudLayer1Dialog", "ToggleCloudLayer2Dialog",
-        "ToggleLightDialog", "EditColorSet", "UseCloseUpSettings", "UseStandardSettings",
-        "PlayEnvironmentSettingsSequence", "StopAllEnvironmentSettingsSequences", "ActivateOrnamentalItemFading",
-        "DeactivateOrnamentalItemFading", "ReloadClutterTexture"};
+        "ToggleDiagnosticGridWireframe", "EditWeatherOverride", "ToggleScatteringDialog", "ToggleCloudLayer0Dialog",
+        "ToggleCloudLayer1Dialog", "ToggleCloudLayer2Dialog", "ToggleLightDialog", "EditColorSet",
+        "ActivateOrnamentalItemFading", "DeactivateOrnamentalItemFading", "ReloadClutterTexture"};
     std::set<std::string> registered;
     for (const EScr::SScriptBindingNode* node = ED::GetDisplayScriptBindingList(); node != nullptr;
          node = node->m_Next) {
@@ -267,8 +263,8 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
     for (const char* name : ED::GetDisplayScriptTableOrder()) {
         if (notBuilt.count(name) == 0) expected.insert(name);
     }
-    // Names other lanes add later may already be there; every built one is.
     for (const std::string& name : expected) EXPECT_EQ(registered.count(name), 1u) << name;
+    for (const std::string& name : notBuilt) EXPECT_EQ(registered.count(name), 0u) << name << " is built";
     for (const std::string& name : registered) {
         const auto& order = ED::GetDisplayScriptTableOrder();
         EXPECT_NE(std::find(order.begin(), order.end(), name), order.end()) << name << " is not a Display function";

@@ -21,8 +21,10 @@
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Players/Exploration.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Seasons/WeatherHandler.h"
 #include "EGameLogic/Services/SeasonsDisplay.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "Platform/Kit/Scene/World.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -39,6 +41,14 @@ protected:
     void TearDown() override {
         Platform::Kit::Testing::ShutKitDown();
         CMapTest::TearDown();
+    }
+    // The fixture map written, mounted and loaded into a new logic.
+    void LoadFixtureMap() {
+        const std::string root = TestFolder();
+        WriteMapFolder(root + "/fixture");
+        MountFolder(root);
+        Create();
+        ASSERT_TRUE(m_Logic->LoadMap("fixture", MapInfo()));
     }
 };
 
@@ -91,6 +101,58 @@ TEST_F(CDisplayMapTest, TheDisplayAttachedToALoadedMapSizesItsWorld) {
     }
 }
 
+// The logic's exploration and territories as the landscape's fog of war
+// reads them: a player's maps (now and seen) with their padded rows, the
+// territory factors, and the territory grid as runs of squares that follow
+// the grid's changes.
+TEST_F(CDisplayMapTest, TheFogOfWarReadsTheLogicsExplorationAndTerritories) {
+    ASSERT_NO_FATAL_FAILURE(LoadFixtureMap());
+    ED::CGameLogicDisplay logic(m_Logic);
+    EGL::CPlayerExplorationHandler* handler = m_Logic->GetPlayers()->GetExplorationHandler(1);
+    ASSERT_NE(handler, nullptr);
+    const std::vector<EGL::SExplorationCircle> circle{{10, 20, 2, false}};
+    handler->DrawCircleRange(circle, 0, 1);
+    handler->PublishWorkMap();
+
+    EXPECT_EQ(logic.GetExplorationView(9), nullptr);
+    const ED::IExplorationHandler* view = logic.GetExplorationView(1);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetFogData(), handler);
+    EXPECT_EQ(view->GetPlaneWidth(), handler->GetExplorationMapCurrent().GetSizeX());
+    EXPECT_EQ(view->GetPlaneHeight(), handler->GetExplorationMapCurrent().GetSizeY());
+    EXPECT_EQ(view->GetPlaneRowBytes() % 4, 0);
+    const auto bit = [&](const uint8_t* plane, int32_t x, int32_t y) {
+        return (plane[size_t(y) * view->GetPlaneRowBytes() + size_t(x / 8)] >> (x % 8)) & 1;
+    };
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{10, 20}, {12, 20}, {10, 18}, {13, 20},
+                                                                        {40, 40}, {10, 23}}) {
+        EXPECT_EQ(bit(view->GetVisibleNow(), x, y), handler->GetExplorationMapCurrent().Get(x, y)) << x << "," << y;
+        EXPECT_EQ(bit(view->GetSeen(), x, y), handler->GetExplorationMapSeen().Get(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(bit(view->GetVisibleNow(), 10, 20), 1);
+    EXPECT_FLOAT_EQ(view->GetTerritoryKnowledge(0), handler->GetTerritoryVisibilityFactor(0));
+
+    // A territory over a 3 x 2 block: its runs, its rectangle; moved, the
+    // runs follow.
+    EGL::CTerritoryManager& territories = *m_Logic->GetTerritories();
+    const uint32_t block = territories.CreateTerritory(1, "Block", 0xFF00FF00u);
+    ASSERT_LT(block, 256u);
+    for (int32_t y = 5; y <= 6; ++y)
+        for (int32_t x = 7; x <= 9; ++x) territories.SetTerritoryIDAt(block, x, y);
+    const ED::ITerritorySquareRuns* runs = logic.GetTerritoryRuns();
+    ASSERT_NE(runs, nullptr);
+    EXPECT_EQ(runs->GetSquareRuns(block), (std::vector<uint32_t>{ED::PackSquareRun(7, 5, 3), ED::PackSquareRun(7, 6, 3)}));
+    int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    ASSERT_TRUE(runs->GetBoundingRect(block, minX, minY, maxX, maxY));
+    EXPECT_EQ((std::vector<int32_t>{minX, minY, maxX, maxY}), (std::vector<int32_t>{7, 5, 9, 6}));
+    bool listed = false;
+    for (uint32_t id = runs->GetFirstTerritoryID(); id != 256; id = runs->GetNextTerritoryID(id)) listed |= id == block;
+    EXPECT_TRUE(listed);
+    territories.SetTerritoryIDAt(0, 9, 6);
+    runs = logic.GetTerritoryRuns();
+    EXPECT_EQ(runs->GetSquareRuns(block), (std::vector<uint32_t>{ED::PackSquareRun(7, 5, 3), ED::PackSquareRun(7, 6, 2)}));
+}
+
 class CCountingEffectFactory final : public ED::IDisplayEffectFactory {
 public:
     struct CEffect final : ED::IDisplayEffect {
@@ -111,11 +173,7 @@ public:
 };
 
 TEST_F(CDisplayMapTest, TheLogicsEffectsInVisibleCellsGetDisplayEffects) {
-    const std::string root = TestFolder();
-    WriteMapFolder(root + "/fixture");
-    MountFolder(root);
-    Create();
-    ASSERT_TRUE(m_Logic->LoadMap("fixture", MapInfo()));
+    ASSERT_NO_FATAL_FAILURE(LoadFixtureMap());
     ED::CGameLogicDisplay logic(m_Logic);
     EXPECT_EQ(logic.GetExplorationState(9, 1, 1), 2);  // no handler: visible
     const uint32_t near = m_Logic->CreateEffect(0, EGL::C2DVector(1000, 1000), 1);
@@ -255,11 +313,7 @@ TEST_F(CDisplayMapTest, TheLogicGlobalsMakeTheWeatherOverTheLogicsSeasons) {
     for (const char* name : {"Winter", "Spring", "Summer", "Fall"}) {
         if (seasonNames->GetIDByName(name) == 0) seasonNames->RegisterID(name);
     }
-    const std::string root = TestFolder();
-    WriteMapFolder(root + "/fixture");
-    MountFolder(root);
-    Create();
-    ASSERT_TRUE(m_Logic->LoadMap("fixture", MapInfo()));
+    ASSERT_NO_FATAL_FAILURE(LoadFixtureMap());
     ED::CGameLogicDisplay logic(m_Logic);
 
     EDTest::CFakeEngine engine;
@@ -275,6 +329,16 @@ TEST_F(CDisplayMapTest, TheLogicGlobalsMakeTheWeatherOverTheLogicsSeasons) {
         display.AttachLogic(&logic);
         ASSERT_NE(ED::GetGlobalsLogic(), nullptr);
         ASSERT_NE(ED::GetGlobalsLogic()->ClimateZones, nullptr);
+        // The zones take the map's climate zone ("Generic", as the map
+        // script's PreInitClimateZone loads it) when the display is
+        // invalidated, before any update.
+        m_Logic->GetSeasonsHandler()->LoadClimateZone(1);
+        const ED::CClimateZoneMgr& zones = *ED::GetGlobalsLogic()->ClimateZones;
+        const int32_t mapZone = m_Logic->GetSeasonsDisplay()->GetClimateZoneID();
+        ASSERT_EQ(mapZone, 1);
+        EXPECT_EQ(zones.GetCurrentZoneIndex(), 0);
+        display.InvalidateLogic();
+        EXPECT_EQ(zones.GetCurrentZoneIndex(), mapZone);
         auto* weather = dynamic_cast<ED::CWeather*>(ED::GetGlobalsLogic()->Weather);
         ASSERT_NE(weather, nullptr);
         EXPECT_EQ(ED::GetGlobalsBase()->Record().Weather, weather);

@@ -4,12 +4,16 @@
 #include <functional>
 #include <iostream>
 
+#include "EDisplay/Services/Display/Display.h"
+#include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Display/PostEffects.h"
 #include "EDisplay/Services/Display/Synchronizer.h"
 #include "Platform/Common/FailPoints.h"
 #include "Platform/Common/Trace.h"
 #include "Platform/Kit/Raster/Raster.h"
 #include "Platform/Kit/Scene/Camera.h"
+#include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
+#include "Script/Lua/LuaState.h"
 #include "TwRwExt/Effects/tests/EffectTestSupport.h"
 
 namespace {
@@ -51,12 +55,58 @@ protected:
     Platform::Gfx::IVertexDeclaration* m_Declaration = nullptr;
 };
 
+// The "Display" functions that reach the effects: an effect option and a
+// shared boolean of the effect pool, each switched on, off or over; while
+// no display exists they change nothing.
+TEST_F(DisplayEffectTest, TheTableSwitchesEffectOptionsAndSharedBooleans) {
+    EScr::CLuaState* state = EScr::CreateLuaState(nullptr, 0);
+    ASSERT_NE(state, nullptr);
+    ED::RegisterDisplayScriptTable(state);
+    const auto sharedSwitch = [&] {
+        bool b = false;
+        m_Effects->SharedEffect()->GetBool(m_Effects->SharedEffect()->GetParameterByName(nullptr, "g_SharedSwitch"), &b);
+        return b;
+    };
+    TwRw::IEffectOptions* options = m_Effects->GetOptions();
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(state->RunString("Display.SetEffectOption('SimpleWater', 1) "
+                                 "Display.ModifySharedBoolEffectParameterByName('g_SharedSwitch', 1)"));
+    EXPECT_FALSE(options->IsOptionSet("SimpleWater"));
+    EXPECT_FALSE(sharedSwitch());
+    {
+        EDTest::CFakeEngine engine;
+        ED::SDisplayOptions displayOptions;
+        displayOptions.Engine = &engine;
+        displayOptions.Effects = m_Effects;
+        ED::CDisplay display(displayOptions);
+        const struct {
+            const char* Call;
+            bool Option, Shared;
+        } steps[] = {{"Display.SetEffectOption('SimpleWater', 1)", true, false},
+                     {"Display.ModifySharedBoolEffectParameterByName('g_SharedSwitch', 3)", true, true},
+                     {"Display.SetEffectOption('SimpleWater', -1)", false, true},
+                     {"Display.ModifySharedBoolEffectParameterByName('g_SharedSwitch', -1)", false, false},
+                     {"Display.ModifySharedBoolEffectParameterByName('g_SharedSwitch', -1)", false, true},
+                     {"Display.ModifySharedBoolEffectParameterByName('g_SharedSwitch', 0)", false, false},
+                     {"Display.SetEffectOption('SimpleWater', -1)", true, false},
+                     {"Display.SetEffectOption('SimpleWater', 0)", false, false}};
+        for (const auto& step : steps) {
+            ASSERT_TRUE(state->RunString(step.Call)) << step.Call;
+            EXPECT_EQ(options->IsOptionSet("SimpleWater"), step.Option) << step.Call;
+            EXPECT_EQ(sharedSwitch(), step.Shared) << step.Call;
+        }
+    }
+    ED::SetDisplayScriptState(nullptr);
+    EScr::CloseLuaState(state);
+}
+
 TEST_F(DisplayEffectTest, TheSynchronizerSwitchesByTheScriptRule) {
     Tw::CSignal0 lost, restored;
     ED::CSynchronizer synchronizer(m_Effects, m_Declaration, &lost, &restored);
     EXPECT_TRUE(synchronizer.IsEnabled());
     EXPECT_TRUE(synchronizer.HasQuery());
     synchronizer.SetSynchronizerEnabled(-1);
+    EXPECT_FALSE(synchronizer.IsEnabled()) << "one toggle switches it off";
     synchronizer.SetSynchronizerEnabled(-1);
     EXPECT_TRUE(synchronizer.IsEnabled());
     synchronizer.SetSynchronizerEnabled(0);

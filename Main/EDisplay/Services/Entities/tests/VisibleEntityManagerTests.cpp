@@ -367,6 +367,26 @@ TEST_F(VisibleEntities, CellsOutOfViewAreSweptAfterFortyUpdates) {
     EXPECT_EQ(Manager().GetCellLastTurn(0, 0), -1);
 }
 
+// The sweep keeps a cell out of view for 39 updates and empties it when it
+// finds it 40 old.  The sweep row examined at counter k (from 2) is
+// 7 (k - 2) mod 32: row 17 comes at counter 41, row 24 at counter 42.
+TEST_F(VisibleEntities, TheSweepEmptiesACellAtFortyUpdatesNotThirtyNine) {
+    m_Sources.RegionCountX = m_Sources.RegionCountY = 32;
+    m_Sources.Exploration = nullptr;
+    m_Entities.Add(1, 50, kCell * 17 + 50);
+    m_Entities.Add(2, 50, kCell * 24 + 50);
+    View({{0, 17}, {0, 24}});
+    Update(1);  // counter 2: both cells stamped 2
+    ASSERT_EQ(Manager().GetObjectCount(), 2u);
+    View({{31, 31}});
+    for (uint32_t turn = 2; turn <= 40; ++turn) Update(turn);  // counter 41: row 17, 39 old
+    EXPECT_NE(Manager().GetDisplayEntity(1), nullptr);
+    EXPECT_NE(Manager().GetDisplayEntity(2), nullptr);
+    Update(41);  // counter 42: row 24, 40 old
+    EXPECT_NE(Manager().GetDisplayEntity(1), nullptr);
+    EXPECT_EQ(Manager().GetDisplayEntity(2), nullptr);
+}
+
 TEST_F(VisibleEntities, MasksAndIteratorFlagsFollowTheRenderFlags) {
     bool instancing = true;
     m_Sources.BatchInstancing = [&] { return instancing; };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -264,6 +265,15 @@ TEST_F(EnvironmentMgrTest, SaveWritesBelowTheDataRootAndAFailedSaveKeepsTheFile)
     EXPECT_TRUE(back == *mgr->GetSettings(0));
     // A folder stands where the file should go: the save fails, reported.
     EXPECT_FALSE(mgr->SaveEffectiveSettings(m_Data.Path() + "/no/such/folder/x.xml"));
+}
+
+// Without a data root a script's save is refused, not written below the
+// working folder.
+TEST_F(EnvironmentMgrTest, ScriptSavesNeedADataRoot) {
+    const EnvironmentTest::CStrayFile stray("base/shr/config/EnvironmentSettings/Rootless.xml");
+    ED::CEnvironmentSettingsMgr mgr(m_Data.Files(), "");
+    EXPECT_FALSE(mgr.SaveScriptSettings(Tw::CStr("Rootless.xml")));
+    EXPECT_FALSE(stray.Exists());
 }
 
 TEST_F(EnvironmentMgrTest, SeasonSettingsFallBackAndLoadEachTime) {

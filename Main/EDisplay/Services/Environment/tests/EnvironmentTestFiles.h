@@ -2,6 +2,7 @@
 // The environment's XML files written out for tests: value sets and
 // sequences below config/EnvironmentSettings/.
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -42,5 +43,24 @@ inline std::string Entry(const std::string& time, const std::string& body) {
     return "<SequenceEntry><Time>" + time + "</Time><EnvironmentSettings>" + body +
            "</EnvironmentSettings></SequenceEntry>";
 }
+
+// A file below the working folder that a save must not write: none at the
+// start, its folder there (so that a save would succeed), gone at the end.
+class CStrayFile {
+public:
+    explicit CStrayFile(const std::string& relative) : m_Path(std::filesystem::current_path() / relative) {
+        std::error_code error;
+        std::filesystem::remove(m_Path, error);
+        std::filesystem::create_directories(m_Path.parent_path(), error);
+    }
+    ~CStrayFile() {
+        std::error_code error;
+        std::filesystem::remove(m_Path, error);
+    }
+    bool Exists() const { return std::filesystem::exists(m_Path); }
+
+private:
+    std::filesystem::path m_Path;
+};
 
 }  // namespace EnvironmentTest

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "EDisplay/Config/tests/ConfigXml.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
+#include "EDisplay/Services/Environment/tests/EnvironmentTestFiles.h"
 #include "EDisplay/Services/Environment/tests/WeatherTestWorld.h"
 #include "EDisplay/Services/Testing/DisplayScriptTest.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -85,23 +87,65 @@ TEST_F(ColorSetTest, UnreadableSetsGiveTheDefaultAndAreReadAgain) {
     EXPECT_EQ(m_Names.GetIDByName("..\\Leaves"), 0u);
 }
 
-TEST_F(ColorSetTest, SaveWritesRoundedClampedBytesBelowTheDataRoot) {
-    m_Data.Write("base/shr/config/EnvironmentSettings/ColorSets/Keep.xml", "old");
-    const uint32_t id = m_Cache.AddColorSet(Tw::CStr("Keep"));
-    ED::CSeasonColorSet& set = m_Cache.GetColorSet(id);  // the default: Keep.xml does not read
-    EXPECT_EQ(&set, &ED::CColorSetCache::DefaultSet());
-    ED::CSeasonColorSet edited;
-    edited.SpringColor = {0.5f, 7.0f, -2.0f, 0.0f};
-    const std::string xml = EDConfigTest::WriteXml(edited, "root");
-    EXPECT_NE(xml.find("<R>128</R>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<G>255</G>"), std::string::npos);
-    EXPECT_NE(xml.find("<B>0</B>"), std::string::npos);
-    ASSERT_TRUE(m_Cache.SaveColorSet(id));
-    std::ifstream in(m_Data.Path() + "/base/shr/config/EnvironmentSettings/ColorSets/Keep.xml");
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("<R>128</R>"), std::string::npos);
+    return text.str();
+}
+
+// A set without a file is edited as a set of its own and saved with
+// rounded, clamped bytes; the default set of other IDs keeps its values.
+TEST_F(ColorSetTest, AnEditedNewSetIsItsOwnAndSavesRoundedClampedBytes) {
+    // The save folder as the data spells it.
+    std::filesystem::create_directories(m_Data.Path() + "/base/shr/config/environmentsettings/colorsets");
+    const uint32_t id = m_Cache.AddColorSet(Tw::CStr("Fresh"));
+    ED::CSeasonColorSet* set = m_Cache.GetEditableColorSet(id);
+    ASSERT_NE(set, nullptr);
+    EXPECT_NE(set, &ED::CColorSetCache::DefaultSet());
+    set->SpringColor = {0.5f, 7.0f, -2.0f, 0.0f};
+    set->WetFactor = 0.75f;
+    EXPECT_EQ(&m_Cache.GetColorSet(id), set);
+    EXPECT_FLOAT_EQ(m_Cache.GetColorSet(0).SpringColor.G, 0.5f);
+    EXPECT_FLOAT_EQ(m_Cache.GetColorSet(m_Names.RegisterID("Other")).WetFactor, 0.0f);
+    EXPECT_EQ(m_Cache.GetEditableColorSet(0), nullptr);
+    ASSERT_TRUE(m_Cache.SaveColorSet(id));
+    const std::string text = ReadText(m_Data.Path() + "/base/shr/config/environmentsettings/colorsets/Fresh.xml");
+    EXPECT_NE(text.find("<R>128</R>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<G>255</G>"), std::string::npos);
+    EXPECT_NE(text.find("<B>0</B>"), std::string::npos);
     EXPECT_FALSE(m_Cache.SaveColorSet(0));
+    // A named set never edited or read saves the defaults.
+    const uint32_t plain = m_Names.RegisterID("Plain");
+    ASSERT_TRUE(m_Cache.SaveColorSet(plain));
+    EXPECT_NE(ReadText(m_Data.Path() + "/base/shr/config/environmentsettings/colorsets/Plain.xml").find("<R>128</R>"),
+              std::string::npos);
+}
+
+// A set whose file exists but does not read is never replaced by the
+// defaults: not to edit, not to save over the file.
+TEST_F(ColorSetTest, ASetThatDidNotReadIsNeverSavedOverItsFile) {
+    const std::string folder = m_Data.Path() + "/base/shr/config/EnvironmentSettings/ColorSets/";
+    m_Data.Write("base/shr/config/EnvironmentSettings/ColorSets/Broken.xml", "mine");
+    m_Data.Write("base/shr/config/EnvironmentSettings/ColorSets/Keep.xml", "old");
+    for (const char* name : {"Broken", "Keep"}) {
+        const uint32_t id = m_Cache.AddColorSet(Tw::CStr(name));
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(m_Cache.GetEditableColorSet(id), nullptr) << name;
+        EXPECT_FALSE(m_Cache.SaveColorSet(id)) << name;
+    }
+    EXPECT_EQ(ReadText(folder + "Broken.xml"), "mine");
+    EXPECT_EQ(ReadText(folder + "Keep.xml"), "old");
+}
+
+// Without a data root nothing is saved (not below the working folder).
+TEST_F(ColorSetTest, SavesNeedADataRoot) {
+    const EnvironmentTest::CStrayFile stray("base/shr/config/EnvironmentSettings/ColorSets/Rootless.xml");
+    ED::CColorSetCache cache(m_Data.Files(), m_Names, "");
+    const uint32_t id = cache.AddColorSet(Tw::CStr("Rootless"));
+    ASSERT_NE(cache.GetEditableColorSet(id), nullptr);
+    EXPECT_FALSE(cache.SaveColorSet(id));
+    EXPECT_FALSE(stray.Exists());
 }
 
 TEST(SeasonColorSet, DefaultsAndTheColourOfEachSeason) {

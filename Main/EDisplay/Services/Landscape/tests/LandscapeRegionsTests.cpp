@@ -105,7 +105,6 @@ public:
     bool IsRenderFlagSet(uint32_t flag) const override { return flag < 32 && ((Flags >> flag) & 1u); }
     Gfx::Vec3 GetCameraPosition() const override { return Position; }
     Gfx::Vec3 GetCameraLook() const override { return Look; }
-    Gfx::Vec3 UpdateLightDirection() override { return Light; }
     bool BeginLandscapeShadow() override {
         m_Log.push_back("shadow begin");
         return Begins;
@@ -142,7 +141,7 @@ public:
     bool SecondMode = false, Screenshot = false, SimpleWater = false, Begins = true;
     uint32_t Flags = 0;
     float Ice = 0.0f;
-    Gfx::Vec3 Position{3200, 0, 5000}, Look{0, 1, -1}, Light{0.5f, 0.5f, -0.7f};
+    Gfx::Vec3 Position{3200, 0, 5000}, Look{0, 1, -1};
 
 private:
     Log& m_Log;
@@ -368,16 +367,13 @@ TEST_F(LandscapeRegionsTest, ThePrepassOrdersByDistanceAndChoosesLevels) {
     EXPECT_TRUE(m_Regions->GetVisibleList().empty());
 }
 
-TEST_F(LandscapeRegionsTest, BakesOnlyWhatTheCacheLacksOrTheLightChanged) {
+TEST_F(LandscapeRegionsTest, BakesOnlyWhatTheCacheLacks) {
     Make(65);
     EXPECT_EQ(Frame(), 4u);
     EXPECT_EQ(m_Regions->GetVisibleList().size(), 4u);
     m_Neighbours.Position = {3300, 100, 5200};  // a camera move
     EXPECT_EQ(Frame(), 0u);
     EXPECT_EQ(m_Regions->GetVisibleList().size(), 4u);
-    m_Neighbours.Light = {0.4f, 0.5f, -0.7f};  // the sun turns
-    EXPECT_EQ(Frame(), 4u);
-    EXPECT_EQ(Frame(), 0u);
 
     // Vertex colours only: the region is baked again, its bounds stay.
     const uint64_t bounds = m_Regions->GetBoundsComputations();

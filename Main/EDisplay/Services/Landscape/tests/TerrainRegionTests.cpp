@@ -336,7 +336,8 @@ TEST_F(TerrainRegionDeviceTest, TheColourBakeDrawsEveryRangeWithItsPassTexturesA
 }
 
 TEST_F(TerrainRegionDeviceTest, TheEffectLayerBakeSkipsTheDefaultTextureAndWritesGreenAlone) {
-    // The default texture covers cells when a standard-transition texture
+    // The ground's own normal goes under every cell first (red and blue);
+    // the default texture covers cells when a standard-transition texture
     // lies in them: its base range must not be baked here.
     ED::CTerrainRegion region(0, 0, m_Resources.get(), &m_HiRes, &m_LowRes);
     ASSERT_TRUE(region.PrepareLayers());
@@ -347,8 +348,15 @@ TEST_F(TerrainRegionDeviceTest, TheEffectLayerBakeSkipsTheDefaultTextureAndWrite
     const auto draws =
         RunBake(ED::LandscapeEffectTerrainBakingFX, [&](TwRw::CEffect* e) { region.BakeEffectLayer(e, &colors); });
     ASSERT_FALSE(draws.empty());
+    const DrawRecord& ground = *draws[0];
+    const ED::SDrawRange& whole = region.GetGeometry().GetWholeRange();
+    EXPECT_EQ(Pass(ground), "P0");
+    EXPECT_EQ(ground.startIndex, whole.FirstIndex);
+    EXPECT_EQ(ground.primitiveCount, whole.IndexCount / 3);
+    EXPECT_EQ(ground.State().RenderState(Gfx::RS_COLORWRITEENABLE),
+              Gfx::COLORWRITEENABLE_RED | Gfx::COLORWRITEENABLE_BLUE);
     size_t ownDraws = 0;
-    for (size_t k = 0; k < draws.size(); ++k) {
+    for (size_t k = 1; k < draws.size(); ++k) {
         SCOPED_TRACE(k);
         const DrawRecord& d = *draws[k];
         EXPECT_NE(d.startIndex, layers[1].Base.FirstIndex);

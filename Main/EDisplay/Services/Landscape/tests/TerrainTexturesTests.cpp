@@ -141,6 +141,7 @@ TEST_F(TerrainTexturesTest, TexturesLoadOnceAtTheTerrainQualityAndReloadOnReques
     g_Levels.clear();
     table.ReloadAll();
     EXPECT_EQ(g_Names.size(), 5u);  // every loaded slot once
+    EXPECT_EQ(table.GetVersion(), version + 2);
     for (int level : g_Levels) EXPECT_EQ(level, 1);
     TwRw::SetTextureQualityLevel(0);
 }

@@ -376,6 +376,12 @@ TEST(DisplayUtils, FreePhaseUsesTheProjectGenerator) {
     EXPECT_GE(35 + r, 35);
     EXPECT_LE(35 + r, 54);
 
+    // Only the gap from the last used phase round to the first is wide
+    // enough: 90 to 140 (40 + 100), and the phase wraps past 99.
+    std::vector<ED::PhaseList> late = {{40, 90}, {65}};
+    ED::GetPhaseRandom().Seed(7);
+    EXPECT_EQ(ED::ChooseFreePhase(late, 0, 2), 5 + r);
+
     std::vector<ED::PhaseList> full = {{0, 25, 50, 75}};
     EXPECT_EQ(ED::ChooseFreePhase(full, 0, 1), -1);
     EXPECT_FALSE(ED::TestFreePhase(full, 0, 1));

@@ -15,8 +15,8 @@ shared float4x4 ViewProjection : ViewProjection;
 shared float4x4 ShadowMapViewProjection : ShadowMapViewProjection;
 shared texture ShadowMap : ShadowMap;
 
-shared float FogStart : FogStart = 8000;
-shared float FogEnd : FogEnd = 30000;
+shared float FogStart : FogStart = 20000;
+shared float FogEnd : FogEnd = 45000;
 
 shared float4 g_SkyColor = {0.2, 0.2, 0.5, 1.0};
 shared float4 g_GroundColor = {0.1, 0.3, 0.1, 1.0};

@@ -1,14 +1,18 @@
 // tw-effect 1
 // The effect-layer bake of a terrain region's texture layers into a
-// terrain cache entry's second raster: red and blue the layer's bump
-// (Diffuse1), green where in the terrain's dynamic colours the layer's
-// season colour pair lies, alpha the layer's cover.  Green is not blended:
-// the region draws each blended layer a second time writing green alone
-// where the cover reaches one half (alpha test at 128).  Registers as in
-// "LandscapeTerrainBakingColor", plus the pixel register
+// terrain cache entry's second raster: red and blue the ground's normal
+// (x and y, 0.5 for 0), the region's vertex normal bent by the layer's
+// bump map (Diffuse1), for the terrain pass to light; green where in the
+// terrain's dynamic colours the layer's season colour pair lies, alpha the
+// layer's cover.  Green is not blended: the region draws each blended
+// layer a second time writing green alone where the cover reaches one half
+// (alpha test at 128).  Registers as in "LandscapeTerrainBakingColor",
+// plus the pixel register
 //   c0   (the colour pair's coordinate, the width of a colour column, 0, 0)
-// Passes: 0 and 1 the full base cells; 2 and 3 a layer blended in through
-// the alpha of the transition atlas (Diffuse2).
+// Passes: 0 the ground's own normal under every cell (red and blue only,
+// so that a layer blended in where no base lies bends a normal that is
+// there); 1 the full base cells; 2 and 3 a layer blended in through the
+// alpha of the transition atlas (Diffuse2).
 #include "Common.fxh"
 
 string EffectProperty_PS13Effect = "LandscapeTerrainBakingFX";
@@ -36,38 +40,67 @@ sampler2D AtlasSampler {
 
 glsl_vertex BakeVS {{
 layout(location = TW_LOC_POSITION) in vec3 inPosition;
+layout(location = TW_LOC_NORMAL) in vec3 inNormal;
 layout(location = TW_LOC_TEXCOORD0) in vec2 inAtlas;
 out vec2 vBump;
 out vec2 vAtlas;
+out vec3 vNormal;
 void main() {
     vec2 world = inPosition.xy + g_RegionOrigin.xy / 3200.0;
     vBump = world * g_LayerTiling.y;
     vAtlas = inAtlas;
+    vNormal = inNormal;
     tw_Output(vec4(inPosition.xy * g_FractionToClip.xy + g_FractionToClip.zw, 0.5, 1.0));
+}
+}}
+
+glsl_common {{
+// The ground's normal, x and y, as the raster keeps them.
+vec2 EncodedNormal(vec3 normal) {
+    return normalize(normal).xy * 0.5 + 0.5;
+}
+
+// The vertex normal bent by the layer's bump map (x and y around 0.5).
+vec2 BentNormal(vec3 normal, vec2 bumpCoordinate) {
+    vec2 bump = texture(BumpSampler, bumpCoordinate).rg * 2.0 - 1.0;
+    vec3 n = normalize(normal);
+    return EncodedNormal(n + vec3(bump, 0.0) * n.z);
+}
+}}
+
+glsl_fragment GroundPS {{
+in vec2 vBump;
+in vec2 vAtlas;
+in vec3 vNormal;
+void main() {
+    vec2 normal = EncodedNormal(vNormal);
+    tw_FragColor = tw_Fragment(vec4(normal.x, 0.0, normal.y, 0.0));
 }
 }}
 
 glsl_fragment BasePS {{
 in vec2 vBump;
 in vec2 vAtlas;
+in vec3 vNormal;
 void main() {
-    vec4 bump = texture(BumpSampler, vBump);
-    tw_FragColor = tw_Fragment(vec4(bump.r, g_ColorCoordinate.x, bump.g, 1.0));
+    vec2 normal = BentNormal(vNormal, vBump);
+    tw_FragColor = tw_Fragment(vec4(normal.x, g_ColorCoordinate.x, normal.y, 1.0));
 }
 }}
 
 glsl_fragment BlendPS {{
 in vec2 vBump;
 in vec2 vAtlas;
+in vec3 vNormal;
 void main() {
-    vec4 bump = texture(BumpSampler, vBump);
-    tw_FragColor = tw_Fragment(vec4(bump.r, g_ColorCoordinate.x, bump.g, texture(AtlasSampler, vAtlas).a));
+    vec2 normal = BentNormal(vNormal, vBump);
+    tw_FragColor = tw_Fragment(vec4(normal.x, g_ColorCoordinate.x, normal.y, texture(AtlasSampler, vAtlas).a));
 }
 }}
 
 technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
     pass P0 {
-        VertexShader = BakeVS; PixelShader = BasePS;
+        VertexShader = BakeVS; PixelShader = GroundPS;
         ZEnable = false; ZWriteEnable = false; CullMode = None;
         AlphaBlendEnable = false; AlphaTestEnable = false;
     }

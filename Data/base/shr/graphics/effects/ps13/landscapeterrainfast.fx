@@ -4,9 +4,11 @@
 // as texture coordinate 0), coloured by the region's baked colour
 // (Diffuse0), tinted by the season colour pair its baked effect layer
 // (Diffuse1, green) points to in the dynamic colours (Diffuse2), lit by the
-// shared lights over the slope of the ground, fogged.  The effect layer's
-// alpha is the output alpha, so hole squares fail the alpha test.  The
-// region sets
+// shared lights over the ground's normal the effect layer holds (red and
+// blue: the vertex normals bent by the bump maps), fogged.  The light is
+// not baked, so a turned sun needs no new bake.  The effect layer's alpha
+// is the output alpha, so hole squares fail the alpha test.  The region
+// sets
 //   c15  its world origin
 //   c16  the region's size in world units (3200, 3200)
 #include "Common.fxh"
@@ -32,6 +34,13 @@ sampler2D EffectLayerSampler {
     AddressU = Clamp; AddressV = Clamp;
 }
 
+// The same layer filtered, for the normal.
+sampler2D NormalSampler {
+    Texture = <Diffuse1>;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = None;
+    AddressU = Clamp; AddressV = Clamp;
+}
+
 sampler2D DynamicColorSampler {
     Texture = <Diffuse2>;
     MinFilter = Point; MagFilter = Point; MipFilter = None;
@@ -42,12 +51,10 @@ glsl_vertex TerrainVS {{
 layout(location = TW_LOC_POSITION) in vec3 inPosition;
 layout(location = TW_LOC_TEXCOORD0) in float inHeight;
 out vec2 vUV;
-out vec3 vWorld;
 out float vFog;
 void main() {
     vec4 world = vec4(inPosition.xy * g_RegionSize.xy + g_RegionOrigin.xy, inHeight, 1.0);
     vUV = vec2(inPosition.x, 1.0 - inPosition.y);
-    vWorld = world.xyz;
     vec4 view = View * world;
     vFog = tw_FogFactor(view.z);
     tw_Output(ViewProjection * world);
@@ -56,14 +63,14 @@ void main() {
 
 glsl_fragment TerrainPS {{
 in vec2 vUV;
-in vec3 vWorld;
 in float vFog;
 void main() {
-    vec3 normal = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    if (normal.z < 0.0) normal = -normal;
     // The effect layer holds the bake as drawn; the colour raster went
     // through the merge, which turns it upside down.
-    vec4 layer = texture(EffectLayerSampler, vec2(vUV.x, 1.0 - vUV.y));
+    vec2 layerUV = vec2(vUV.x, 1.0 - vUV.y);
+    vec4 layer = texture(EffectLayerSampler, layerUV);
+    vec2 bent = texture(NormalSampler, layerUV).rb * 2.0 - 1.0;
+    vec3 normal = vec3(bent, sqrt(max(1.0 - dot(bent, bent), 0.0)));
     vec3 tint = texture(DynamicColorSampler, vec2(layer.g + 1.0 / 360.0, 0.5)).rgb * 2.0;
     vec3 colour = texture(BakedSampler, vUV).rgb * tint * tw_Lighting(normal);
     // The effect layer's alpha is 0 where the bake drew nothing (hole
