@@ -7,7 +7,7 @@
 
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Core/RandomSource.h"
-#include "EGameLogic/Entities/BehaviorAnimation.h"
+#include "EGameLogic/Animation/BehaviorAnimation.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
 #include "EGameLogic/Entities/tests/EntityTestWorld.h"
 #include "EGameLogic/Players/PlayerStatus.h"
@@ -22,16 +22,6 @@
 
 namespace SettlerTest {
 namespace {
-
-class CAnimationFake : public CBehaviorAnimation {
-public:
-    CAnimationFake(int32_t length, int32_t start) : Length(length), Start(start) {}
-    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
-    int32_t GetAnimationLength() const override { return Length; }
-    int32_t GetAnimationStartTurn() const override { return Start; }
-    int32_t Length;
-    int32_t Start;
-};
 
 class CNeedsFake : public CBehavior, public IWorkerNeedsConditions {
 public:
@@ -164,11 +154,14 @@ protected:
     static CWorkerBehavior* WorkerOf(CEntity* entity) {
         return entity != nullptr ? entity->GetBehavior<CWorkerBehavior>() : nullptr;
     }
-    // A worker at its workplace with an animation of the length, started in
-    // turn 0.
-    CWorkerBehavior& Employ(CSettler& smith, CBuilding& workshop, int32_t animationLength = 2000) {
+    // A worker at its workplace with an animation of the length in turns,
+    // started in turn 0.
+    CWorkerBehavior& Employ(CSettler& smith, CBuilding& workshop, int32_t animationTurns = 2) {
         workshop.AddWorker(smith);
-        smith.AddBehavior(new CAnimationFake(animationLength, 0));
+        auto* animation = new CBehaviorAnimation();
+        animation->Duration = animationTurns;
+        animation->StartTurn = 0;
+        smith.AddBehavior(animation);
         return *WorkerOf(&smith);
     }
     static CTaskArgsStateWorkWaitUntil* WorkStep() {
