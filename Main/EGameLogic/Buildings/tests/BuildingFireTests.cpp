@@ -189,8 +189,16 @@ TEST_F(BuildingFireTest, AlarmsOfKindOneAndTwoOnly) {
     Props(TypeHouse).AlarmRepairBuildingTL = 1;
     Props(TypeHouse).AlarmRepairMaterial = GoodWood;
     Props(TypeHouse).AlarmRepairProvider = 1;
+    // Where a repair alarm could start, no other kind is taken for one.
+    for (int32_t kind : {0, 3, -1}) {
+        EXPECT_FALSE(house->CanAlarmBeActivated(kind)) << kind;
+        house->StartAlarm(kind);
+        EXPECT_FALSE(Status().HasAlarmBuilding(id)) << kind;
+        EXPECT_FALSE(house->IsAlarmActive(2)) << kind;
+    }
     house->StartAlarm(2);
     EXPECT_TRUE(house->IsAlarmActive(2));
+    EXPECT_FALSE(house->IsAlarmActive(3));
     // Fire breaking out stops the repair alarm.
     SetOnFire(*house, 20.0f);
     EXPECT_FALSE(house->IsAlarmActive(2));

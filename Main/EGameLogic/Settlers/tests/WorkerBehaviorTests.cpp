@@ -458,6 +458,32 @@ TEST_F(WorkerBehavior, RestTimeCountsFromTheListStartAndEndsExactly) {
     EXPECT_EQ(worker.HandleStateWorkWaitUntil(1000), 8000);
 }
 
+// Wait times that are no whole number of turns: every millisecond counts
+// ten task time units, whatever part of a turn is left.
+TEST_F(WorkerBehavior, RestTimesOfWaitTimesBetweenWholeTurns) {
+    struct SCase {
+        int32_t waitTime;     // ms
+        int32_t turnsPassed;  // since the task list began
+        int32_t rest;
+        int32_t firstAnswer;  // of the state with a budget of 1000
+    };
+    UseWorkerProps(StandardProps());
+    CBuilding* workshop = House(TypeWorkshop);
+    CSettler* smith = Smith();
+    CWorkerBehavior& worker = Employ(*smith, *workshop, 0);
+    std::unique_ptr<CTaskArgsStateWorkWaitUntil> step(WorkStep());
+    for (const SCase& c : {SCase{250, 0, 2500, -1}, SCase{1, 0, 10, 990}, SCase{1999, 1, 18990, -1},
+                           SCase{350, 5, -1500, 2500}, SCase{150, 1, 500, 500}, SCase{105, 0, 1050, -1}}) {
+        SCOPED_TRACE(testing::Message() << c.waitTime << " ms, " << c.turnsPassed << " turns");
+        m_WorkerProps->WorkWaitTime = c.waitTime;
+        m_Calls.Turn = 40;
+        smith->TaskListStart = 40 - c.turnsPassed;
+        worker.StartWorkWaitUntil(*step);
+        EXPECT_EQ(worker.WorkWaitUntilRestTime, c.rest);
+        EXPECT_EQ(worker.HandleStateWorkWaitUntil(1000), c.firstAnswer);
+    }
+}
+
 TEST_F(WorkerBehavior, EventsFireOncePerLoopAndForgetTheirEntity) {
     UseWorkerProps(StandardProps());
     CBuilding* workshop = House(TypeWorkshop);

@@ -129,5 +129,25 @@ TEST_F(BattalionsOnSampleDataTest, EveryWayOfMakingABattalionKeepsAllItsSoldiers
     }
 }
 
+// After a load the leader still runs its soldiers, and the entity manager
+// does not run them a second time.
+TEST_F(BattalionsOnSampleDataTest, ALoadedSoldierRunsOnceATurn) {
+    const uint32_t leader = Battalion(3000, 3000);
+    const std::vector<uint32_t> soldiers = SlotSoldiers(leader);
+    ASSERT_EQ(soldiers.size(), 6u);
+    Turns(2);
+    Reload();
+    std::vector<CBattalionTurnCounter*> counters;
+    for (uint32_t id : soldiers) {
+        EGL::CEntity* soldier = Entity(id);
+        ASSERT_NE(soldier, nullptr);
+        counters.push_back(new CBattalionTurnCounter());
+        soldier->AddBehavior(counters.back());
+    }
+    Turns(3);
+    for (const CBattalionTurnCounter* counter : counters) EXPECT_EQ(counter->Turns, 3) << counter->EntityID;
+    EXPECT_EQ(SlotSoldiers(leader), soldiers);
+}
+
 }  // namespace
 }  // namespace GGlue::SampleData

@@ -9,9 +9,11 @@
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicSnapshot.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Log/LogWriter.h"
@@ -38,6 +40,7 @@ uint32_t CSampleLogicWorld::TypeOf(const char* name) {
 }
 
 void CSampleLogicWorld::SetUp() {
+    Tw::RegisterArchiveCodecs();
     // A test's own files, mounted first, take the place of the sample data's.
     Tw::GetFileSystemMgr()->UnmountAll();
     const std::string overlay = Overlay();
@@ -83,6 +86,19 @@ EGL::CEntity* CSampleLogicWorld::Entity(uint32_t id) {
 
 void CSampleLogicWorld::Turns(int32_t count) {
     for (int32_t i = 0; i < count; ++i) m_Logic->ExecuteTurn();
+}
+
+void CSampleLogicWorld::Reload() {
+    const std::string snapshot =
+        (fs::path(::testing::TempDir()) / ("samplelogic-" + std::to_string(::getpid()) + ".s5x")).string();
+    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, snapshot.c_str())) << TakeLog();
+    m_Logic->Destroy();
+    m_Logic = EGL::CreateGameLogic(m_TypeData->Init);
+    ASSERT_NE(m_Logic, nullptr);
+    const bool loaded = EGL::ReadLogicSnapshot(*m_Logic, snapshot.c_str());
+    std::error_code error;
+    fs::remove(snapshot, error);
+    ASSERT_TRUE(loaded);
 }
 
 std::string CSampleLogicWorld::TakeLog() {

@@ -42,6 +42,9 @@ protected:
         return dynamic_cast<T*>(Entity(id));
     }
     void Turns(int32_t count);
+    // The logic's state written into a snapshot and read back into a new
+    // logic, which takes the old one's place.
+    void Reload();
     // The log written since the last call.
     std::string TakeLog();
 
