@@ -25,25 +25,6 @@
 
 namespace {
 
-template <class T>
-bool AnimationFuzzRead(const uint8_t* data, size_t size, T& object) {
-    try {
-        std::unique_ptr<Tw::ISerializationReader> reader = TwFuzz::OpenSerializedInput(data, size);
-        reader->BeginOfBlock("root", 1, 1, 0);
-        object.Serialize(reader.get(), 1);
-        reader->EndOfBlock();
-    } catch (const Tw::CException&) {
-        return false;
-    }
-    return true;
-}
-
-template <class T>
-std::string AnimationFuzzWrite(T& object, uint32_t mode) {
-    return TwFuzz::WriteSerializedBlock("root", mode,
-                                        [&](Tw::ISerializationWriter* writer) { object.Serialize(writer, 1); });
-}
-
 // Floats are left out: a text form need not give back every bit of them.
 bool AnimationFuzzSame(const EGL::CBehaviorAnimation& a, const EGL::CBehaviorAnimation& b) {
     if (a.Animation != b.Animation || a.AnimCategory != b.AnimCategory || a.StartTurn != b.StartTurn ||
@@ -90,15 +71,9 @@ bool AnimationFuzzSame(const EGL::CAnimationBehaviorExProps& a, const EGL::CAnim
 template <class T>
 void AnimationFuzzOne(const uint8_t* data, size_t size) {
     T object;
-    if (!AnimationFuzzRead(data, size, object)) return;
-    for (uint32_t mode : TwFuzz::kSerializationModes) {
-        const std::string written = AnimationFuzzWrite(object, mode);
-        T again;
-        if (!AnimationFuzzRead(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
-            !AnimationFuzzSame(object, again)) {
-            abort();
-        }
-    }
+    if (!TwFuzz::ReadRootBlock(data, size, object)) return;
+    T again;
+    TwFuzz::RootBlockRoundTrip(object, again, [](const T& a, const T& b) { return AnimationFuzzSame(a, b); });
 }
 
 // The vocabularies the stored forms name: animations, categories, sets and
@@ -154,9 +129,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
             TwFuzz::WriteSeed(folder, "animation" + m,
-                              std::string(1, '\0') + AnimationFuzzWrite(plain, mode));
-            TwFuzz::WriteSeed(folder, "extended" + m, std::string(1, '\1') + AnimationFuzzWrite(behavior, mode));
-            TwFuzz::WriteSeed(folder, "props" + m, std::string(1, '\2') + AnimationFuzzWrite(props, mode));
+                              std::string(1, '\0') + TwFuzz::WriteRootBlock(plain, mode));
+            TwFuzz::WriteSeed(folder, "extended" + m, std::string(1, '\1') + TwFuzz::WriteRootBlock(behavior, mode));
+            TwFuzz::WriteSeed(folder, "props" + m, std::string(1, '\2') + TwFuzz::WriteRootBlock(props, mode));
         }
         exit(0);
     }
