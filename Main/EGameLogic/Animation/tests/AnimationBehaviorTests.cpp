@@ -11,6 +11,7 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/AnimProps.h"
 #include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
+#include "EGameLogic/Testing/CountingBehaviors.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
@@ -34,19 +35,6 @@ uint32_t SeedDrawing(uint32_t r, uint32_t n) {
         if (probe.Random(n) == r) return seed;
     }
 }
-
-// Counts the runs of TASK_FARMER_HARVEST, the step after a wait.
-class CAfterWaitCounter : public CBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x51AB0010u;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override {
-        EntityID = static_cast<int32_t>(entityId);
-        GetEntity()->AddTaskHandler(TASK_FARMER_HARVEST, NewHandler<CTaskArgs>(this, &CAfterWaitCounter::Count));
-    }
-    void Count(CTaskArgs& /*task*/) { ++Runs; }
-    int32_t Runs = 0;
-};
 
 class AnimationBehaviorTest : public CSettlerWorld {
 protected:
@@ -91,7 +79,7 @@ protected:
     }
     // The first turn in which the step after the wait runs (0: not by 200).
     int32_t TurnOfTheStepAfterTheWait() {
-        auto* counter = new CAfterWaitCounter();
+        auto* counter = new LogicTest::CTaskRunCounter(TASK_FARMER_HARVEST);
         m_Settler->AddBehavior(counter);
         while (counter->Runs == 0 && m_Calls.Turn < 200) {
             ++m_Calls.Turn;

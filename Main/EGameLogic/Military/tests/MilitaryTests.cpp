@@ -7,6 +7,7 @@
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
+#include "EGameLogic/Testing/CountingBehaviors.h"
 #include "TwLib/Errors/Exception.h"
 
 namespace SettlerTest {
@@ -22,15 +23,7 @@ protected:
     }
 };
 
-// Counts the turns of its entity.
-class CTurnCounter : public CBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x51AB0005u;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    void ExecuteTurn(int32_t) override { ++Turns; }
-    int32_t Turns = 0;
-};
+using LogicTest::CTurnCounter;
 
 bool IsManagerRun(CEntityManager& manager, uint32_t id) {
     return (manager.GetSlot(static_cast<int32_t>(id & kItemSlotMask)).ID & kItemSlotNotExecuted) == 0;

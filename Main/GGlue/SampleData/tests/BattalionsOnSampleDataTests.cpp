@@ -10,26 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Testing/CountingBehaviors.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 
 namespace GGlue::SampleData {
 namespace {
 
-// Counts the turns its entity runs.
-class CBattalionTurnCounter : public EGL::CBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x5A3D0001u;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    void ExecuteTurn(int32_t) override { ++Turns; }
-    int32_t Turns = 0;
-};
+using LogicTest::CTurnCounter;
 
 class BattalionsOnSampleDataTest : public CSampleLogicWorld {
 protected:
@@ -62,18 +54,18 @@ protected:
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(held, expected);
         EXPECT_EQ(leader->GetSoldierCount(), static_cast<int32_t>(soldiers.size()));
-        std::vector<CBattalionTurnCounter*> counters;
+        std::vector<CTurnCounter*> counters;
         for (uint32_t id : soldiers) {
             auto* soldier = EntityAs<EGL::CMilitarySoldier>(id);
             ASSERT_NE(soldier, nullptr);
             EXPECT_TRUE(leader->ObservesEntity(EGL::ATTACHMENT_LEADER_SOLDIER, id));
             EXPECT_EQ(soldier->LeaderID, static_cast<int32_t>(leaderId));
-            auto* counter = new CBattalionTurnCounter();
+            auto* counter = new CTurnCounter();
             soldier->AddBehavior(counter);
             counters.push_back(counter);
         }
         Turns(3);
-        for (const CBattalionTurnCounter* counter : counters) EXPECT_EQ(counter->Turns, 3) << counter->EntityID;
+        for (const CTurnCounter* counter : counters) EXPECT_EQ(counter->Turns, 3) << counter->EntityID;
 
         leader = EntityAs<EGL::CMilitaryLeader>(leaderId);
         ASSERT_NE(leader, nullptr);
@@ -137,15 +129,15 @@ TEST_F(BattalionsOnSampleDataTest, ALoadedSoldierRunsOnceATurn) {
     ASSERT_EQ(soldiers.size(), 6u);
     Turns(2);
     Reload();
-    std::vector<CBattalionTurnCounter*> counters;
+    std::vector<CTurnCounter*> counters;
     for (uint32_t id : soldiers) {
         EGL::CEntity* soldier = Entity(id);
         ASSERT_NE(soldier, nullptr);
-        counters.push_back(new CBattalionTurnCounter());
+        counters.push_back(new CTurnCounter());
         soldier->AddBehavior(counters.back());
     }
     Turns(3);
-    for (const CBattalionTurnCounter* counter : counters) EXPECT_EQ(counter->Turns, 3) << counter->EntityID;
+    for (const CTurnCounter* counter : counters) EXPECT_EQ(counter->Turns, 3) << counter->EntityID;
     EXPECT_EQ(SlotSoldiers(leader), soldiers);
 }
 

@@ -11,8 +11,6 @@
 
 #include "EGameLogic/Animation/BehaviorAnimation.h"
 #include "EGameLogic/Buildings/Building.h"
-#include "EGameLogic/Core/Handler.h"
-#include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -22,6 +20,7 @@
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
+#include "EGameLogic/Testing/CountingBehaviors.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Testing/TestSupport.h"
@@ -42,22 +41,7 @@ uint32_t TaskListNumber(const char* name) {
     return names != nullptr ? names->GetIDByName(name) : 0;
 }
 
-// Counts the runs of one task type on its entity.
-class CTaskRunCounter : public EGL::CBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x5A3D0002u;
-    explicit CTaskRunCounter(uint32_t taskType) : m_TaskType(taskType) {}
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override {
-        EntityID = static_cast<int32_t>(entityId);
-        GetEntity()->AddTaskHandler(m_TaskType, EGL::NewHandler<EGL::CTaskArgs>(this, &CTaskRunCounter::Count));
-    }
-    void Count(EGL::CTaskArgs& /*task*/) { ++Runs; }
-    int32_t Runs = 0;
-
-private:
-    uint32_t m_TaskType;
-};
+using LogicTest::CTaskRunCounter;
 
 using TaskListTurnsOnSampleDataTest = CSampleLogicWorld;
 
