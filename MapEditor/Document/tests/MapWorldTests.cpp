@@ -398,6 +398,39 @@ TEST_F(MapWorldFilesTest, AMapWithoutOrWithABrokenInformationFileIsRefused) {
     }
 }
 
+// An archive file larger than any map file (its information padded past
+// 64 MiB, a few kilobytes once packed) is refused without being unpacked;
+// the same archive with the plain file reads.
+TEST_F(MapWorldFilesTest, AnArchiveFileLargerThanAnyMapFileIsRefused) {
+    EGL::CMapInfo info = MakeSyntheticMap();
+    const std::string folder = Folder("large/folder");
+    World().WriteMap(folder.c_str(), info, "", "", "", nullptr, false);
+    const auto pack = [&](const std::string& archive, size_t padding) {
+        CMapArchiveSink sink(archive.c_str(), GetArchiveMapFolder(archive.c_str()));
+        for (const std::string& name : FolderNames(folder)) {
+            std::string bytes = Tw::Testing::ReadFileBytes(folder + "/" + name);
+            if (name == "Info.xml") bytes.append(padding, '\n');
+            Tw::CMemoryStream stream;
+            stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            sink.Store(name.c_str(), stream);
+        }
+        sink.Commit();
+    };
+    const std::string plain = m_Root + "/large/plain.kmmap";
+    const std::string padded = m_Root + "/large/padded.kmmap";
+    pack(plain, 0);
+    pack(padded, size_t{64} << 20);
+    ASSERT_LT(fs::file_size(padded), size_t{1} << 20);
+    Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
+    const uint32_t mounts = files->GetMountCount();
+    for (const auto& [path, read] : {std::pair{plain, true}, std::pair{padded, false}}) {
+        EGL::CMapInfo back;
+        Tw::CStr a, b, q;
+        EXPECT_EQ(World().ReadMap(path.c_str(), back, a, b, q), read) << path;
+        EXPECT_EQ(files->GetMountCount(), mounts);
+    }
+}
+
 TEST_F(MapWorldFilesTest, AnInformationFileWithShortPlayerListsReadsAsNinePlayersOfNineStates) {
     EGL::CMapInfo info = MakeSyntheticMap(1);
     const std::string folder = Folder("players");
