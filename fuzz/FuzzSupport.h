@@ -116,6 +116,27 @@ inline std::filesystem::path SampleDataFolder() {
 
 inline std::filesystem::path SampleSharedFolder() { return SampleDataFolder() / "base" / "shr"; }
 
+// Runs with the working folder in another folder for its lifetime and puts
+// it back at the end.  A target never leaves the working folder changed:
+// libFuzzer writes its logs and artifacts there.
+class CScopedWorkingFolder {
+public:
+    explicit CScopedWorkingFolder(const std::filesystem::path& folder) {
+        std::error_code error;
+        m_Previous = std::filesystem::current_path(error);
+        std::filesystem::current_path(folder, error);
+    }
+    ~CScopedWorkingFolder() {
+        std::error_code ignored;
+        if (!m_Previous.empty()) std::filesystem::current_path(m_Previous, ignored);
+    }
+    CScopedWorkingFolder(const CScopedWorkingFolder&) = delete;
+    CScopedWorkingFolder& operator=(const CScopedWorkingFolder&) = delete;
+
+private:
+    std::filesystem::path m_Previous;
+};
+
 // The folder seeds go to when TW_FUZZ_WRITE_SEEDS is set, else null.
 inline const char* SeedFolder() { return std::getenv("TW_FUZZ_WRITE_SEEDS"); }
 
