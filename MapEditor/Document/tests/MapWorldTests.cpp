@@ -37,6 +37,7 @@
 #include "Script/Lua/LuaState.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/Streams/FileException.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/System/Random16.h"
@@ -399,9 +400,10 @@ TEST_F(MapWorldFilesTest, AMapWithoutOrWithABrokenInformationFileIsRefused) {
 }
 
 // An archive file larger than any map file (its information padded past
-// 64 MiB, a few kilobytes once packed) is refused without being unpacked;
-// the same archive with the plain file reads.
-TEST_F(MapWorldFilesTest, AnArchiveFileLargerThanAnyMapFileIsRefused) {
+// 64 MiB, a few kilobytes once packed) is refused by the archive before it is
+// unpacked, not by the information's reader once it was; the same archive
+// with the plain file reads.
+TEST_F(MapWorldFilesTest, AnArchiveFileLargerThanAnyMapFileIsRefusedBeforeItIsUnpacked) {
     EGL::CMapInfo info = MakeSyntheticMap();
     const std::string folder = Folder("large/folder");
     World().WriteMap(folder.c_str(), info, "", "", "", nullptr, false);
@@ -423,12 +425,16 @@ TEST_F(MapWorldFilesTest, AnArchiveFileLargerThanAnyMapFileIsRefused) {
     ASSERT_LT(fs::file_size(padded), size_t{1} << 20);
     Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
     const uint32_t mounts = files->GetMountCount();
-    for (const auto& [path, read] : {std::pair{plain, true}, std::pair{padded, false}}) {
-        EGL::CMapInfo back;
-        Tw::CStr a, b, q;
-        EXPECT_EQ(World().ReadMap(path.c_str(), back, a, b, q), read) << path;
-        EXPECT_EQ(files->GetMountCount(), mounts);
-    }
+    EGL::CMapInfo back;
+    Tw::CStr a, b, q;
+    EXPECT_TRUE(World().ReadMap(plain.c_str(), back, a, b, q));
+    const std::string log = m_Root + "/large/read.log";
+    ASSERT_TRUE(Tw::OpenLogFile(log.c_str(), 0));
+    EXPECT_FALSE(World().ReadMap(padded.c_str(), back, a, b, q));
+    Tw::CloseLog();
+    const std::string text = Tw::Testing::ReadFileBytes(log);
+    EXPECT_NE(text.find("padded\\Info.xml\" is invalid!"), std::string::npos) << text;
+    EXPECT_EQ(files->GetMountCount(), mounts);
 }
 
 TEST_F(MapWorldFilesTest, AnInformationFileWithShortPlayerListsReadsAsNinePlayersOfNineStates) {
