@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "FuzzSupport.h"
 #include "TwLib/FileSystem/DiskPath.h"
 
 namespace {
@@ -17,6 +18,17 @@ namespace {
 constexpr size_t kCommandLineFuzzMaxArguments = 64;
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* folder = TwFuzz::SeedFolder();
+    if (folder == nullptr) return 0;
+    using namespace std::string_literals;
+    const std::string seeds[] = {"-data\0/srv/kelmarsh/Data\0-nosplash"s, "-NOSOUND\0-extra3\0-base"s,
+                                 "-data"s, "-extra12\0-data\0d:\\games\\data"s};
+    int index = 0;
+    for (const std::string& seed : seeds) TwFuzz::WriteSeed(folder, "line-" + std::to_string(index++), seed);
+    exit(0);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (16u << 10)) return 0;

@@ -42,12 +42,6 @@
 
 namespace {
 
-struct SEditorScriptFuzzNotify : Tw::IUserNotifySink {
-    void ShowMessageBox(const char*, const char*, uint32_t) override {}
-    void SetClipboardText(const char*) override {}
-    void DebugOutput(const char*) override {}
-};
-
 class CEditorScriptFuzzEngine final : public TwRw::IEngine {
 public:
     void GetScreenSize(int32_t* width, int32_t* height, int32_t* depth) override {
@@ -56,7 +50,7 @@ public:
 };
 
 struct SEditorScriptFuzzWorld {
-    SEditorScriptFuzzNotify Notify;
+    TwFuzz::CSilentNotify Notify;
     GGlue::CGluePropsMgr TypeData;
     EGL::SGameLogicInit Init{};
     Editor::CNullDocumentHost Host;

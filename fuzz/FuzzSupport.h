@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/Errors/UserNotify.h"
 #include "TwLib/FileSystem/FileSystem.h"
 #include "TwLib/FileSystem/PathUtils.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -115,6 +116,15 @@ inline std::filesystem::path SampleDataFolder() {
 }
 
 inline std::filesystem::path SampleSharedFolder() { return SampleDataFolder() / "base" / "shr"; }
+
+// Takes the message boxes and the rest of what the code under fuzzing tells
+// the user, and shows nothing.
+class CSilentNotify final : public Tw::IUserNotifySink {
+public:
+    void ShowMessageBox(const char*, const char*, uint32_t) override {}
+    void SetClipboardText(const char*) override {}
+    void DebugOutput(const char*) override {}
+};
 
 // Runs with the working folder in another folder for its lifetime and puts
 // it back at the end.  A target never leaves the working folder changed:

@@ -53,14 +53,8 @@ constexpr uint32_t kMapCutscenesFuzzCategories = 0xE2E1812Du;
 constexpr uint32_t kMapCutscenesFuzzAnimations = 0xA0773D5Du;
 constexpr uint32_t kMapCutscenesFuzzSounds = 0xDBC9684Du;
 
-struct SMapCutscenesFuzzNotify : Tw::IUserNotifySink {
-    void ShowMessageBox(const char*, const char*, uint32_t) override {}
-    void SetClipboardText(const char*) override {}
-    void DebugOutput(const char*) override {}
-};
-
 struct SMapCutscenesFuzzWorld {
-    SMapCutscenesFuzzNotify Notify;
+    TwFuzz::CSilentNotify Notify;
     GGlue::CGluePropsMgr TypeData;
     EGL::SGameLogicInit Init{};
     EScr::CLuaState* Lua = nullptr;
