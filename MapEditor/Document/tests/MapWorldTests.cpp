@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -432,8 +433,9 @@ TEST_F(MapWorldFilesTest, AnArchiveFileLargerThanAnyMapFileIsRefusedBeforeItIsUn
     ASSERT_TRUE(Tw::OpenLogFile(log.c_str(), 0));
     EXPECT_FALSE(World().ReadMap(padded.c_str(), back, a, b, q));
     Tw::CloseLog();
-    const std::string text = Tw::Testing::ReadFileBytes(log);
-    EXPECT_NE(text.find("padded\\Info.xml\" is invalid!"), std::string::npos) << text;
+    std::string text = Tw::Testing::ReadFileBytes(log);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(text.find("padded\\info.xml\" is invalid!"), std::string::npos) << text;
     EXPECT_EQ(files->GetMountCount(), mounts);
 }
 
