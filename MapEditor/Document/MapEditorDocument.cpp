@@ -113,6 +113,7 @@ MapEditorDocument::~MapEditorDocument() {
     RegisterEditorScriptTable(nullptr);
     if (ED::GetDisplayScriptState() == m_World->GetScriptState()) ED::SetDisplayScriptState(nullptr);
     ECam::ResetScriptState();
+    ECam::SetScriptMapFolder(Tw::CStr());
     if (ECam::GetCameraCallbacks() == &GetEditorCameraCallbacks()) ECam::SetCameraCallbacks(nullptr);
     m_World.reset();
     if (g_Document == this) g_Document = nullptr;
@@ -173,6 +174,8 @@ bool MapEditorDocument::NewMap(int32_t size) {
     AttachDisplay();
     m_Modified = false;
     m_MapPath = Tw::CStr();
+    ECam::SetScriptMapFolder(m_MapPath);
+    SwitchOnScriptCallbacks();
     m_Host.ClearCutscenes();
     m_Host.ResetMapState();
     UpdateTitle();
@@ -194,6 +197,9 @@ bool MapEditorDocument::LoadMap(const Tw::CStr& path, bool skipCutscenes) {
     Tw::CStr localMapScript = m_LocalMapScript;
     Tw::CStr questScript = m_QuestScript;
     DetachDisplay();
+    // The map's scripts run while it is read: their map folder is the new one.
+    ECam::SetScriptMapFolder(path);
+    SwitchOnScriptCallbacks();
     if (!m_World->ReadMap(path, info, mapScript, localMapScript, questScript)) {
         NewMap();
         return false;
@@ -225,6 +231,7 @@ bool MapEditorDocument::SaveMap(const Tw::CStr& path, bool asArchive) {
     const Tw::CStr target = path.IsEmpty() ? m_MapPath : path;
     if (!WriteMap(target, asArchive)) return false;
     m_MapPath = target;
+    ECam::SetScriptMapFolder(m_MapPath);
     if (!asArchive && !m_Host.SaveCutscenes(m_MapPath)) {
         // The map is on disk, its cutscenes are not: the document keeps
         // "modified" so that the loss is not hidden.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,7 @@
 #include "Script/Lua/LuaState.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/Streams/FileException.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/System/Random16.h"
@@ -396,6 +398,45 @@ TEST_F(MapWorldFilesTest, AMapWithoutOrWithABrokenInformationFileIsRefused) {
         // The world holds a logic without a map afterwards.
         EXPECT_EQ(Logic().GetMapLandscape(), nullptr) << path;
     }
+}
+
+// An archive file larger than any map file (its information padded past
+// 64 MiB, a few kilobytes once packed) is refused by the archive before it is
+// unpacked, not by the information's reader once it was; the same archive
+// with the plain file reads.
+TEST_F(MapWorldFilesTest, AnArchiveFileLargerThanAnyMapFileIsRefusedBeforeItIsUnpacked) {
+    EGL::CMapInfo info = MakeSyntheticMap();
+    const std::string folder = Folder("large/folder");
+    World().WriteMap(folder.c_str(), info, "", "", "", nullptr, false);
+    const auto pack = [&](const std::string& archive, size_t padding) {
+        CMapArchiveSink sink(archive.c_str(), GetArchiveMapFolder(archive.c_str()));
+        for (const std::string& name : FolderNames(folder)) {
+            std::string bytes = Tw::Testing::ReadFileBytes(folder + "/" + name);
+            if (name == "Info.xml") bytes.append(padding, '\n');
+            Tw::CMemoryStream stream;
+            stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            sink.Store(name.c_str(), stream);
+        }
+        sink.Commit();
+    };
+    const std::string plain = m_Root + "/large/plain.kmmap";
+    const std::string padded = m_Root + "/large/padded.kmmap";
+    pack(plain, 0);
+    pack(padded, size_t{64} << 20);
+    ASSERT_LT(fs::file_size(padded), size_t{1} << 20);
+    Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
+    const uint32_t mounts = files->GetMountCount();
+    EGL::CMapInfo back;
+    Tw::CStr a, b, q;
+    EXPECT_TRUE(World().ReadMap(plain.c_str(), back, a, b, q));
+    const std::string log = m_Root + "/large/read.log";
+    ASSERT_TRUE(Tw::OpenLogFile(log.c_str(), 0));
+    EXPECT_FALSE(World().ReadMap(padded.c_str(), back, a, b, q));
+    Tw::CloseLog();
+    std::string text = Tw::Testing::ReadFileBytes(log);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(text.find("padded\\info.xml\" is invalid!"), std::string::npos) << text;
+    EXPECT_EQ(files->GetMountCount(), mounts);
 }
 
 TEST_F(MapWorldFilesTest, AnInformationFileWithShortPlayerListsReadsAsNinePlayersOfNineStates) {
