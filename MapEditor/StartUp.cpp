@@ -650,6 +650,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
             frame.ShowWindow(Platform::Win::SW_SHOWNORMAL);
             Platform::Win::SetActiveWindow(frame);
             Platform::Win::SetForegroundWindow(frame);
+            // The keys go to the map, not to the player box.
+            frame.GetView().SetFocus();
             frame.UpdateExpertModeUI();
             frame.ApplyToolDialogVisibility();
             frame.RefreshBalloonTip();

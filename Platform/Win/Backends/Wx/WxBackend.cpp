@@ -528,11 +528,23 @@ private:
         return mirror != nullptr ? mirror->widget : nullptr;
     }
 
+    // The window whose widget holds a child's widget: its parent's, but the
+    // children of a toolbar (the editor's player box) go beside it, over it:
+    // a native toolbar lays out and shows only tools of its own.
+    static HWND HostOf(HWND window) {
+        const HWND parent = GetParent(window);
+        if (parent != nullptr && GetClassName(parent) == TOOLBARCLASSNAME && GetParent(parent) != nullptr &&
+            (GetWindowLongPtr(window, GWL_STYLE) & WS_CHILD) != 0) {
+            return GetParent(parent);
+        }
+        return parent;
+    }
+
     void Make(HWND window) {
         if (Find(window) != nullptr) return;
         const DWORD style = static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
         const bool child = (style & WS_CHILD) != 0;
-        wxWindow* parent = WidgetOf(GetParent(window));
+        wxWindow* parent = WidgetOf(child ? HostOf(window) : GetParent(window));
         if (child && parent == nullptr) return;  // under a window that is not shown
         wxWindow* widget = nullptr;
         bool control = false;
@@ -556,10 +568,19 @@ private:
                 widget = new wxFrame(parent, wxID_ANY, ToWx(GetWindowText(window)), wxDefaultPosition,
                                      wxDefaultSize, frameStyle);
             }
-            // Keys released while another window had the keyboard.
-            widget->Bind(wxEVT_ACTIVATE, [](wxActivateEvent& event) {
-                if (event.GetActive()) SyncModifierKeys();
+            // Keys released while another window had the keyboard; the
+            // keyboard goes back to the model's focus (not to whichever
+            // widget the toolkit picks).
+            widget->Bind(wxEVT_ACTIVATE, [this, window](wxActivateEvent& event) {
                 event.Skip();
+                if (!event.GetActive()) return;
+                SyncModifierKeys();
+                const HWND focus = GetFocus();
+                SMirror* shown = focus != nullptr && GetTopLevelParent(focus) == window ? Find(focus) : nullptr;
+                if (shown != nullptr) {
+                    wxWindow* target = shown->canvas != nullptr ? static_cast<wxWindow*>(shown->canvas) : shown->widget;
+                    if (wxWindow::FindFocus() != target) target->SetFocus();
+                }
             });
             // Moved by the user or the window manager: into the model.
             widget->Bind(wxEVT_MOVE, [this, window](wxMoveEvent& event) {
@@ -622,7 +643,7 @@ private:
 
     bool MovesToAnotherParent(HWND window, const SMirror& mirror) {
         if ((GetWindowLongPtr(window, GWL_STYLE) & WS_CHILD) == 0) return false;
-        wxWindow* parent = WidgetOf(GetParent(window));
+        wxWindow* parent = WidgetOf(HostOf(window));
         return parent != nullptr && mirror.widget->GetParent() != parent;
     }
 
@@ -647,10 +668,10 @@ private:
         } else {
             // A child moved to another parent (SetParent) goes under that
             // parent's widget.
-            wxWindow* parent = WidgetOf(GetParent(window));
+            wxWindow* parent = WidgetOf(HostOf(window));
             if (parent != nullptr && mirror.widget->GetParent() != parent) mirror.widget->Reparent(parent);
             POINT at{rect.left, rect.top};
-            ScreenToClient(GetParent(window), &at);
+            ScreenToClient(HostOf(window), &at);
             if (mirror.canvas != nullptr) covered = CoveredEdges(window);
             mirror.widget->SetSize(at.x + covered.left, at.y + covered.top,
                                    std::max(0, rect.Width() - covered.left - covered.right),

@@ -576,6 +576,23 @@ TEST(WxFrameBars, ToolbarsShowTheirButtonsAndTheViewsCanvasLeavesRoomForThem) {
             << "x" << ScreenRect(viewWidget).height;
     }
 
+    // A box on the main toolbar (the editor's player box) shows over the
+    // toolbar where the model puts it, not hidden behind its tools.
+    CComboBox box;
+    ASSERT_NE(box.Create(frame.mainBar, RECT{200, 2, 280, 100}, u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 7),
+              nullptr);
+    box.AddString(u"Player 1");
+    box.SetCurSel(0);
+    wxWindow* boxWidget = Wx::MirrorWidget(box);
+    ASSERT_NE(boxWidget, nullptr);
+    ASSERT_TRUE(PumpUntil([boxWidget] { return boxWidget->IsShownOnScreen(); }, 2000)) << "the box is not shown";
+    RECT boxRect{};
+    box.GetWindowRect(&boxRect);
+    // (The toolbar's widget sits in its band's frame, a few pixels off.)
+    EXPECT_NEAR(ScreenRect(boxWidget).GetPosition().x, boxRect.left, 6);
+    EXPECT_NEAR(ScreenRect(boxWidget).GetPosition().y, boxRect.top, 6);
+    EXPECT_TRUE(ScreenRect(Wx::MirrorWidget(frame.mainBar)).Contains(ScreenRect(boxWidget).GetPosition()));
+
     for (const auto& [bar, resource] : {std::pair{frame.mainBar, 128}, {frame.toolsBar, 343}}) {
         auto* toolBar = dynamic_cast<wxToolBar*>(Wx::MirrorWidget(bar));
         ASSERT_NE(toolBar, nullptr) << resource;
