@@ -418,6 +418,14 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
             return place.OverrideRedirect && std::abs(place.Y - y) < 60 && std::abs(place.X - x) < 150;
         }, 60);
         if (menu == 0) return false;
+        if (index == 2) {
+            // A picture of the View menu, once drawn, for the artefacts.
+            TwX11Test::SShot shot;
+            for (int attempt = 0; attempt < 100 && (shot = TwX11Test::Shot(display, menu, true)).Colours < 3; ++attempt) {
+                if (!program.Wait(20)) break;
+            }
+            KeepPicture(shot, "MapEditorViewMenu.png");
+        }
         user.Press(XK_Escape);
         return WaitUntilGone(program, display, menu, 60);
     };
