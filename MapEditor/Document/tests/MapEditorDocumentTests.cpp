@@ -52,6 +52,7 @@
 #include "MapEditor/Document/MapCutscenes.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
+#include "Platform/Audio/Audio.h"
 #include "Platform/Common/Clock.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/System/Record.h"
@@ -60,6 +61,7 @@
 #include "Script/Lua/tests/LuaTestSupport.h"
 #include "Script/Triggers/EventsTable.h"
 #include "Script/Triggers/ScriptTriggerSystem.h"
+#include "Sound/Object/Sound.h"
 #include "TwLib/System/Registry.h"
 #include "TwLib/Text/TextSet.h"
 
@@ -629,25 +631,52 @@ Platform::Kit::Camera* LookDownAt(float x, float y, float z) {
     return camera;
 }
 
-// The real display follows the document's logic through New and Load.
-TEST_F(MapEditorDocumentTest, TheDisplayFollowsTheDocumentsLogic) {
+// The real display and the sound object follow the document's logic
+// through New, Load (good and refused) and the snapshot's restore: each
+// step makes the display's sound interface anew, and the sound object
+// hears through the new one (its listener asks it on every idle pass).
+TEST_F(MapEditorDocumentTest, TheDisplayAndTheSoundFollowTheDocumentsLogic) {
     ASSERT_TRUE(Platform::Kit::Testing::StartKit());
+    Platform::Audio::Install(Platform::Audio::CreateVirtual());
     {
+        ESnd::SSoundConfig config;
+        config.UserConfigPath = Folder("sound") + "/Sound.xml";
+        ESnd::CSound sound(config);
         CDocumentEngine engine;
         ED::SDisplayOptions options;
         options.Engine = &engine;
         ED::CDisplay display(options);
+        const auto hearsTheMap = [&](const char* step) {
+            EXPECT_TRUE(display.IsAttached()) << step;
+            ASSERT_NE(display.GetSoundInterface(), nullptr) << step;
+            EXPECT_EQ(sound.GetDisplaySoundInterface(), display.GetSoundInterface()) << step;
+            EXPECT_EQ(sound.GetLogicSoundInterface(), m_Document->GetWorld().GetGameLogic()->GetSoundInterface())
+                << step;
+            // The idle pass's listener update.
+            const float listener[15] = {100, 200, 3000, 0, 0, -1, 0, 1, 0};
+            sound.UpdateListener(listener);
+            sound.Update(0, 0.1f);
+        };
         m_Document->SetDisplay(&display);
-        EXPECT_TRUE(display.IsAttached());
+        hearsTheMap("attached");
         m_Document->NewMap(33);
-        EXPECT_TRUE(display.IsAttached());
+        hearsTheMap("new map");
         EXPECT_FALSE(m_Document->LoadMap((m_Root + "/missing").c_str()));
-        EXPECT_TRUE(display.IsAttached());
+        hearsTheMap("refused map");
+        ASSERT_TRUE(m_Document->LoadMap((DataRoot() + "/base/shr/maps/sample").c_str()));
+        hearsTheMap("sample map");
+        const std::string snapshot = Folder("snapshot") + "/Logic";
+        ASSERT_TRUE(m_Document->SaveLogicSnapshot(snapshot.c_str()));
+        m_Document->RestoreLogicSnapshot(snapshot.c_str());
+        hearsTheMap("snapshot");
         display.Update(0, 0.1f, 0.1, true);
         display.RenderMainView(0.1f);
         m_Document->SetDisplay(nullptr);
         EXPECT_FALSE(display.IsAttached());
+        EXPECT_EQ(sound.GetDisplaySoundInterface(), nullptr);
+        EXPECT_EQ(sound.GetLogicSoundInterface(), nullptr);
     }
+    Platform::Audio::Install(nullptr);
     Platform::Kit::Testing::ShutKitDown();
 }
 
