@@ -254,6 +254,23 @@ TEST(Tiling, BuildCutsBlocksLinksTilesAndGroupsSectors) {
     EXPECT_TRUE(SameAsFreshBuild(system, "corridor"));
 }
 
+// A band of player 1's land along x = 14 to 17 lies across the border of
+// blocks 0 and 1: their owned tiles touch, their land tiles do not.
+TEST(Tiling, BlocksAreLinkedOverLandTilesOnly) {
+    CSystem system;
+    MakeSystem(system, SAsciiMap{48, std::vector<std::string>(46, std::string(13, '.') + "1111" + std::string(29, '.'))});
+    CTiling& tiling = TilingOf(system, 1);
+    const uint32_t west = tiling.GetTileAt(Cell(system, 15, 5));
+    const uint32_t east = tiling.GetTileAt(Cell(system, 16, 5));
+    ASSERT_TRUE(tiling.GetTile(west)->IsOwnedLand());
+    ASSERT_TRUE(tiling.AreTilesLinked(west, east));
+    EXPECT_FALSE(tiling.AreBlocksLinked(0, 1));
+    EXPECT_FALSE(tiling.AreBlocksLinked(1, 0));
+    // Land joins the blocks above each other.
+    EXPECT_TRUE(tiling.AreBlocksLinked(0, 64));
+    EXPECT_TRUE(tiling.AreBlocksLinked(1, 65));
+}
+
 // The links a plain scan gives: blocks, then their cells row by row, then
 // the eight neighbours in order, each pair linked once both ways; the
 // build must give these lists, in this order, whatever cells it skips.
