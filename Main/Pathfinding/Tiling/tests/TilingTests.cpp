@@ -411,6 +411,37 @@ TEST(Tiling, PlayerSectorsFollowThePassTest) {
     EXPECT_EQ(tiling.Check(), 0);
 }
 
+// Two territories that touch inside a walled yard, with no land between
+// them: a player whom both let in walks from one into the other over the
+// link of their sectors; one kept out of the second sees it closed.
+TEST(Tiling, TouchingTerritoriesOfTwoPlayersAreLinkedForWhomBothLetIn) {
+    CFakePassTestScope pass;
+    CSystem system;
+    MakeSystem(system, SAsciiMap{48,
+                                 {
+                                     "..............",
+                                     "..##########..",
+                                     "..#11112222#..",
+                                     "..#11112222#..",
+                                     "..##########..",
+                                 }});
+    CTiling& tiling = TilingOf(system, 1);
+    const int32_t first = Cell(system, 5, 4);   // player 1's land
+    const int32_t second = Cell(system, 9, 4);  // player 2's land
+    ASSERT_NE(tiling.GetSectorAt(first), 0u);
+    ASSERT_NE(tiling.GetSectorAt(first), tiling.GetSectorAt(second));
+    for (uint32_t kind : {PlayerSectorKindCivil, PlayerSectorKindMilitary}) {
+        EXPECT_TRUE(tiling.IsSamePlayerSector(3, kind, first, second)) << kind;
+        EXPECT_TRUE(tiling.IsSamePlayerSector(2, kind, first, second)) << kind;
+        EXPECT_FALSE(tiling.IsSamePlayerSector(1, kind, first, second)) << kind;
+        EXPECT_NE(tiling.GetPlayerSectorAt(1, kind, first), 0u) << kind;
+        EXPECT_EQ(tiling.GetPlayerSectorAt(1, kind, second), 0u) << kind;
+    }
+    EXPECT_TRUE(tiling.IsSamePlayerSector(1, PlayerSectorKindThief, first, second));
+    // The yard is no way to the land outside.
+    EXPECT_FALSE(tiling.IsSamePlayerSector(3, PlayerSectorKindCivil, first, Cell(system, 20, 20)));
+}
+
 TEST(Tiling, OuterRingAndSwitchedOffUpdatesChangeNothing) {
     CSystem system;
     system.Create(32);  // no blocked border ring
