@@ -123,12 +123,16 @@ void CLoader::SerializeEntities(Tw::ISerializer* serializer) {
         return;
     }
     // Written always in the short form.
+    // The wall pieces go as plans with the walls, never as entities too.
     std::vector<const CEntity*> kept;
     if (const CEntityManager* manager = GetEntityManager()) {
         const CEntitiesProps* props = m_World.GetEntitiesProps();
+        const IMapWallBuilder* walls = m_World.GetWallBuilder();
         for (int32_t slot = 1; slot <= manager->GetHighestUsedSlot(); ++slot) {
             const CEntity* entity = manager->GetSlot(slot).Item;
-            if (entity != nullptr && IsKeptInMapFile(*entity, props)) kept.push_back(entity);
+            if (entity == nullptr || !IsKeptInMapFile(*entity, props)) continue;
+            if (walls != nullptr && walls->IsWrittenAsPlan(entity->GetID())) continue;
+            kept.push_back(entity);
         }
     }
     serializer->BeginOfCollection("EntityCollection", static_cast<uint32_t>(kept.size()), 0);
