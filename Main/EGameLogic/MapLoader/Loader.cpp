@@ -269,7 +269,13 @@ void CLoader::BuildRoads() {
     if (roads == nullptr) return;
     for (const CRoadCreator& creator : m_Roads) {
         const uint32_t id = roads->CreateRoad(CRoadCreator(creator));
-        if (id != 0) roads->SplitRoadAtTerritoryBorders(id);
+        if (id != 0) {
+            roads->SplitRoadAtTerritoryBorders(id);
+        } else {
+            Tw::LogPrintf("Couldn't build road from (%.2f, %.2f) to (%.2f, %.2f)\n",
+                          static_cast<double>(creator.Start.X), static_cast<double>(creator.Start.Y),
+                          static_cast<double>(creator.End.X), static_cast<double>(creator.End.Y));
+        }
     }
     roads->AssignRoadOwnersFromTerritories();
 }

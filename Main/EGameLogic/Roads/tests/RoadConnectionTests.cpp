@@ -125,7 +125,8 @@ TEST_F(RoadConnectionTest, AGridIsCrossedThroughTheOverflowList) {
 TEST_F(RoadConnectionTest, RoadEndsOutsideTheSectorMoveIntoIt) {
     MakeRoad(25050, 1000, 20000, 1000);
     MakeRoad(25050, 3000, 25050, 3300);  // too short to walk
-    MakeRoad(1000, 9000, 1e30f, 9000);
+    // A stored road (no new road reaches beyond the map).
+    new EGL::CRoad(false, C2DVector(1000, 9000), C2DVector(1e30f, 9000), 1, true);
     EGL::CRoadWaypointGraph graph(0.0f, 0.0f, -1.0f);
     graph.AddRoadsOfSector(1, false);
     graph.Finalize();
