@@ -122,8 +122,8 @@ void CLoader::SerializeEntities(Tw::ISerializer* serializer) {
         serializer->EndOfCollection();
         return;
     }
-    // Written always in the short form.
-    // The wall pieces go as plans with the walls, never as entities too.
+    // Written always in the short form.  The wall pieces go as plans with
+    // the walls, never as entities too.
     std::vector<const CEntity*> kept;
     if (const CEntityManager* manager = GetEntityManager()) {
         const CEntitiesProps* props = m_World.GetEntitiesProps();

@@ -163,7 +163,9 @@ const char* CWallManager::FindPlanFault(const CWallPlan& plan) const {
     const float reach = end.GetDistance(before);
     if (!(reach < radius)) return nullptr;
     const CWallTurret* existing = GetWallTurretByID(FindTurretNear(end, radius, plan.SegmentType));
-    if (existing != nullptr && existing != existingFirst && existing->Position.GetDistance(end) < reach) return nullptr;
+    if (existing != nullptr && existing != existingFirst && existing->Position.GetDistance(end) < reach) {
+        return nullptr;
+    }
     for (size_t i = 0; i + 1 < last; ++i) {
         if ((i == 0 ? first : plan.Points[i]).GetDistance(end) < reach) return nullptr;
     }

@@ -501,8 +501,8 @@ void CWallManager::SegmentToWallPlan(uint32_t segmentId, std::vector<CWallPlan>&
     const CWallSegmentProps* props = segment->GetWallSegmentProps();
     // A plan without a player or turret type is refused at every load.
     if (segment->PlayerID == 0 || props == nullptr || props->TurretType == 0) {
-        Tw::LogPrintf("The wall segment %u at (%.2f, %.2f) has no player or turret type and is not saved\n", segmentId,
-                      static_cast<double>(segment->Position.X), static_cast<double>(segment->Position.Y));
+        Tw::LogPrintf("The wall segment %u at (%.2f, %.2f) has no player or turret type and is not saved\n",
+                      segmentId, static_cast<double>(segment->Position.X), static_cast<double>(segment->Position.Y));
         return;
     }
     CWallPlan plan;
@@ -529,7 +529,8 @@ void CWallManager::SegmentToWallPlan(uint32_t segmentId, std::vector<CWallPlan>&
     }
     plan.Points = {a, b};
     CEntityManager* entities = GetEntityManager();
-    const CEntity* store = entities != nullptr ? BuildingSupport::LookupEntity(entities->GetStoreHouseID(segment->PlayerID)) : nullptr;
+    const CEntity* store =
+        entities != nullptr ? BuildingSupport::LookupEntity(entities->GetStoreHouseID(segment->PlayerID)) : nullptr;
     if (store != nullptr) {
         float g = WrapAngleToFullTurn(a.GetAngleTo(store->Position) - segment->Orientation) * 57.29577951308232f;
         if (g > 360.0f) g -= 360.0f;

@@ -120,8 +120,9 @@ public:
 
     // Export of the standing walls as plans.  A segment's plan runs between
     // its turrets; the end of a turret that is gone is the segment's own.
-    // A segment without a player or turret type gives no plan (a log line
-    // says so).
+    // Without a storehouse the plan keeps the way the segment faces.  A
+    // segment without a player or turret type gives no plan (a log line says
+    // so).
     void ExportWallPlans(std::vector<CWallPlan>& wallPlans, std::vector<CWallGatePlan>& gatePlans) const;
     static void SegmentToWallPlan(uint32_t segment, std::vector<CWallPlan>& wallPlans);
     static void GateToGatePlan(uint32_t gate, std::vector<CWallGatePlan>& gatePlans);

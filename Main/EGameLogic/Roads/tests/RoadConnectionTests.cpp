@@ -220,7 +220,9 @@ TEST_F(RoadConnectionTest, TheOpenSetsRefillsAndReopeningDecideTheWay) {
     for (const SSearchCase& c : SearchCases()) {
         SCOPED_TRACE(c.Name);
         EGL::CRoadWaypointGraph graph(0.0f, 0.0f, c.MaxLength);
-        for (const auto& [a, b] : c.Roads) graph.AddEdge(c.Points[static_cast<size_t>(a)], c.Points[static_cast<size_t>(b)]);
+        for (const auto& [a, b] : c.Roads) {
+            graph.AddEdge(c.Points[static_cast<size_t>(a)], c.Points[static_cast<size_t>(b)]);
+        }
         EGL::CRoadConnectionSearch search(graph);
         ASSERT_TRUE(search.FindPath(c.Points[0], c.Points[1]));
         std::vector<C2DVector> expected;

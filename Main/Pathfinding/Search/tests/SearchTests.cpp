@@ -513,12 +513,14 @@ TEST(TileSearch, AClosedTileReachedMoreCheaplyIsOpenedAgain) {
         uint32_t To;
         int32_t Cost;
     };
-    static const SCost costs[] = {{PackCell(10, 10), PackCell(99, 10), 50},  {PackCell(99, 10), PackCell(99, 11), 50},
-                                  {PackCell(10, 10), PackCell(60, 10), 1},   {PackCell(60, 10), PackCell(99, 11), 1},
-                                  {PackCell(99, 11), PackCell(100, 11), 200}, {PackCell(100, 11), PackCell(100, 10), 1}};
+    static const SCost costs[] = {
+        {PackCell(10, 10), PackCell(99, 10), 50},   {PackCell(99, 10), PackCell(99, 11), 50},
+        {PackCell(10, 10), PackCell(60, 10), 1},    {PackCell(60, 10), PackCell(99, 11), 1},
+        {PackCell(99, 11), PackCell(100, 11), 200}, {PackCell(100, 11), PackCell(100, 10), 1}};
     const auto cost = [](const STile& from, const STile& to, void*) {
         for (const SCost& c : costs) {
-            if ((c.From == from.Anchor && c.To == to.Anchor) || (c.To == from.Anchor && c.From == to.Anchor)) return c.Cost;
+            const bool along = c.From == from.Anchor && c.To == to.Anchor;
+            if (along || (c.To == from.Anchor && c.From == to.Anchor)) return c.Cost;
         }
         return 1000;
     };

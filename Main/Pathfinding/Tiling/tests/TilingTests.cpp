@@ -258,7 +258,8 @@ TEST(Tiling, BuildCutsBlocksLinksTilesAndGroupsSectors) {
 // blocks 0 and 1: their owned tiles touch, their land tiles do not.
 TEST(Tiling, BlocksAreLinkedOverLandTilesOnly) {
     CSystem system;
-    MakeSystem(system, SAsciiMap{48, std::vector<std::string>(46, std::string(13, '.') + "1111" + std::string(29, '.'))});
+    const std::string row = std::string(13, '.') + "1111" + std::string(29, '.');
+    MakeSystem(system, SAsciiMap{48, std::vector<std::string>(46, row)});
     CTiling& tiling = TilingOf(system, 1);
     const uint32_t west = tiling.GetTileAt(Cell(system, 15, 5));
     const uint32_t east = tiling.GetTileAt(Cell(system, 16, 5));
