@@ -35,7 +35,8 @@ public:
     void RenderMainView(float time) override;
 
     // What the main view draws over the map after it, inside its camera's
-    // update: the current tool's drawing.
+    // update: the current tool's drawing; the display's in-view dialogs go
+    // over that.
     void SetToolRender(std::function<void()> render) { m_ToolRender = std::move(render); }
 
 private:
