@@ -216,6 +216,16 @@ TEST_F(DisplayOnAMap, TheSkyDomeShowsTheSunAndTheClouds) {
 // lower half, the light scattered in, grows along it and is brightest
 // towards the sun (the top of the half).
 TEST_F(DisplayOnAMap, TheScatteringTextureFallsAndGrowsWithTheDistance) {
+    // The sample's own values give haze that dims and light that is
+    // scattered in, none of it negative.
+    m_Session.PlaceCamera(m_Session.CentreX(), m_Session.CentreY(), m_Ground + 4000.0f, 0.0f);
+    Frame();
+    auto* sample = dynamic_cast<ED::CScattering*>(Base().Scattering);
+    ASSERT_NE(sample, nullptr);
+    for (int term = 0; term < 4; ++term) {
+        const Gfx::Vec4& t = sample->GetLastTerms()[static_cast<size_t>(term)];
+        EXPECT_GT(std::min({t.x, t.y, t.z}), 0.0f) << "term " << term;
+    }
     ED::CEnvironmentSettingsMgr& environment = *ED::GetGlobalsLogic()->EnvironmentSettings;
     environment.SetExplicitFloat("ParticleHaze", 3.0f);
     environment.SetExplicitFloat("AirHaze", 2.0f);
