@@ -267,10 +267,15 @@ bool CShadowMapPlanar::BeginRender(const std::vector<Gfx::Vec3>& points) {
         m_PreProjection.m[2][1] = -dy;
         m_PreProjection.m[3][0] = -8193.0f * dx;
         m_PreProjection.m[3][1] = 8193.0f * dy;
-        float minX = points[0].x, minY = points[0].y, maxX = minX, maxY = minY;
+        // The window covers the points where the shear puts them (thrown
+        // along the light onto height 0), so that a high caster's
+        // silhouette is not cut off at the map's edge.
+        const auto thrownX = [&](const Gfx::Vec3& p) { return p.x - dx * p.z; };
+        const auto thrownY = [&](const Gfx::Vec3& p) { return p.y - dy * p.z; };
+        float minX = thrownX(points[0]), minY = thrownY(points[0]), maxX = minX, maxY = minY;
         for (const Gfx::Vec3& p : points) {
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            minX = std::min(minX, thrownX(p)), maxX = std::max(maxX, thrownX(p));
+            minY = std::min(minY, thrownY(p)), maxY = std::max(maxY, thrownY(p));
         }
         minX -= 1000.0f, minY -= 1000.0f, maxX += 1000.0f, maxY += 1000.0f;
         const float w = maxX - minX, h = maxY - minY;

@@ -34,6 +34,7 @@
 #include "Platform/Kit/Scene/World.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Types.h"
+#include "TwRwExt/Effects/Effects.h"
 #include "TwRwExt/Engine/Engine.h"
 #include "TwRwExt/Models/AtomicEffects.h"
 #include "TwRwExt/Models/ModelLoader.h"
@@ -155,6 +156,34 @@ TEST_F(DisplayOnAMap, TheSunsShadowFallsAwayFromTheSun) {
     Base().QualityOptions->SetUserOption(ED::QualityShadowMapSize, 1);
     const Gfx::Image small = Frame();
     EXPECT_LT(Lum(small, 128 + 25, 128), Lum(small, 128 - 25, 128) * 0.8f);
+}
+
+// The cards that run the pixel-shader 1.3 effects get the planar map: the
+// casters' silhouettes thrown along the light onto the ground, laid over
+// the terrain.
+class PlanarShadowOnAMap : public DisplayOnAMap {
+protected:
+    void SetUp() override {
+        TwRw::SetForcePS13(true);
+        DisplayOnAMap::SetUp();
+    }
+    void TearDown() override {
+        DisplayOnAMap::TearDown();
+        TwRw::SetForcePS13(false);
+    }
+};
+
+TEST_F(PlanarShadowOnAMap, TheSilhouetteFallsAwayFromTheSun) {
+    m_Session.PlaceCamera(m_Session.CentreX(), m_Session.CentreY(), m_Ground + 4000.0f, 0.0f);
+    const Gfx::Image shadowed = Frame();
+    ASSERT_NE(Base().ShadowMap, nullptr);
+    EXPECT_TRUE(Base().ShadowMap->IsPlanar());
+    EXPECT_TRUE(Base().ShadowMap->IsValid());
+    const float east = Lum(shadowed, 128 + 25, 128), west = Lum(shadowed, 128 - 25, 128);
+    EXPECT_LT(east, west * 0.8f) << east << " east, " << west << " west";
+    EXPECT_NEAR(Lum(shadowed, 128, 128 - 25), west, west * 0.12f);
+    EXPECT_NEAR(Lum(shadowed, 128 + 50, 128), west, west * 0.12f);
+    Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_shadows_planar", shadowed);
 }
 
 // The display_sky golden: in the close-up view the sky dome fills the

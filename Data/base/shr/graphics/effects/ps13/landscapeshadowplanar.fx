@@ -32,7 +32,10 @@ void main() {
 glsl_fragment ShadowPS {{
 in vec4 vMap;
 void main() {
-    float lit = texture(SilhouetteSampler, vMap.xy / vMap.w).r;
+    // Beyond the map no caster stands: light.
+    vec2 uv = vMap.xy / vMap.w;
+    float inside = step(0.0, uv.x) * step(uv.x, 1.0) * step(0.0, uv.y) * step(uv.y, 1.0);
+    float lit = mix(1.0, texture(SilhouetteSampler, uv).r, inside);
     tw_FragColor = tw_Fragment(vec4(vec3(mix(0.55, 1.0, lit)), 1.0));
 }
 }}
