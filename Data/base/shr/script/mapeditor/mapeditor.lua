@@ -49,8 +49,8 @@ end
 -- script menu (Ctrl+Shift+F1).  They show on a development machine, where
 -- the display has its in-view dialogs; elsewhere the entries do nothing.
 local Editor_DisplayDialogs = {
-    "ToggleScriptConsole", "ToggleScatteringDialog", "ToggleCloudLayer0Dialog", "ToggleCloudLayer1Dialog",
-    "ToggleCloudLayer2Dialog", "ToggleLightDialog", "EditWeatherOverride",
+    "ToggleScatteringDialog", "ToggleCloudLayer0Dialog", "ToggleCloudLayer1Dialog", "ToggleCloudLayer2Dialog",
+    "ToggleLightDialog", "EditWeatherOverride", "ToggleScriptConsole",
 }
 if Display ~= nil and MapEditor ~= nil and MapEditor.RegisterFunction ~= nil then
     for _, name in ipairs(Editor_DisplayDialogs) do
