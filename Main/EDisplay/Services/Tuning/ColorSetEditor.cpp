@@ -69,38 +69,39 @@ public:
     using CSettingDialogButton::CSettingDialogButton;
 
 protected:
-    void OnClick() override {
+    void OnEvent() override {
         if (CColorSetCache* cache = EditorCache()) cache->SaveColorSet(g_EditedColorSet);
     }
 };
 
-class CSeasonColorSetEditor::CResetButton final : public CSettingDialogButton {
+// A button that acts on the editor.
+class CSeasonColorSetEditor::CEditorButton : public CSettingDialogButton {
 public:
-    CResetButton(Platform::InViewGui::Dialog& dialog, int& nextID, const std::u16string& text, int x, int y, int width,
-                 CSeasonColorSetEditor* editor)
+    CEditorButton(Platform::InViewGui::Dialog& dialog, int& nextID, const std::u16string& text, int x, int y, int width,
+                  CSeasonColorSetEditor* editor)
         : CSettingDialogButton(dialog, nextID, text, x, y, width), m_Editor(editor) {}
 
 protected:
-    void OnClick() override {
-        if (CSeasonColorSet* set = EditableSet()) *set = CSeasonColorSet();
-        m_Editor->RefreshControls();
-    }
-
-private:
     CSeasonColorSetEditor* m_Editor;
 };
 
-class CSeasonColorSetEditor::CCloseButton final : public CSettingDialogButton {
+class CSeasonColorSetEditor::CResetButton final : public CEditorButton {
 public:
-    CCloseButton(Platform::InViewGui::Dialog& dialog, int& nextID, const std::u16string& text, int x, int y, int width,
-                 CSeasonColorSetEditor* editor)
-        : CSettingDialogButton(dialog, nextID, text, x, y, width), m_Editor(editor) {}
+    using CEditorButton::CEditorButton;
 
 protected:
-    void OnClick() override { m_Editor->ToggleDialog(); }
+    void OnEvent() override {
+        if (CSeasonColorSet* set = EditableSet()) *set = CSeasonColorSet();
+        m_Editor->RefreshControls();
+    }
+};
 
-private:
-    CSeasonColorSetEditor* m_Editor;
+class CSeasonColorSetEditor::CCloseButton final : public CEditorButton {
+public:
+    using CEditorButton::CEditorButton;
+
+protected:
+    void OnEvent() override { m_Editor->ToggleDialog(); }
 };
 
 CSeasonColorSetEditor::CSeasonColorSetEditor(IGUIManager* manager) : CParameterDialog(manager) {

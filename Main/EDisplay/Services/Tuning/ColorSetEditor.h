@@ -50,6 +50,7 @@ public:
     void SetTitle(const Tw::CStr& name);
 
     class CSaveButton;
+    class CEditorButton;
     class CResetButton;
     class CCloseButton;
 };

@@ -102,26 +102,14 @@ void CSliderCtrlBase::ShowValue(float value) {
 
 CSettingDialogButton::CSettingDialogButton(Gui::Dialog& dialog, int& nextID, const std::u16string& text, int x, int y,
                                            int width)
-    : m_ID(nextID++) {
-    dialog.AddButton(m_ID, text, x, y, width, 24);
-}
-
-bool CSettingDialogButton::OnGuiEvent(uint32_t event, int controlID) {
-    if (controlID != m_ID) return false;
-    if (event == Gui::EVENT_BUTTON_CLICKED) OnClick();
-    return true;
+    : CSettingDialogControl(nextID) {
+    dialog.AddButton(GetID(), text, x, y, width, 24);
 }
 
 CSettingDialogCheckBox::CSettingDialogCheckBox(Gui::Dialog& dialog, int& nextID, const std::u16string& text, int x,
                                                int y, int width)
-    : m_ID(nextID++) {
-    dialog.AddCheckBox(m_ID, text, x, y, width, 24, false);
-}
-
-bool CSettingDialogCheckBox::OnGuiEvent(uint32_t event, int controlID) {
-    if (controlID != m_ID) return false;
-    if (event == Gui::EVENT_CHECKBOX_CHANGED) OnChange();
-    return true;
+    : CSettingDialogControl(nextID) {
+    dialog.AddCheckBox(GetID(), text, x, y, width, 24, false);
 }
 
 CEnvironmentSettingsMgr* GetTuningEnvironment() {

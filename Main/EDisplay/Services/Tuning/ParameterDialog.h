@@ -117,37 +117,39 @@ protected:
     void SetValue(float value) override { TGetter::Set(value); }
 };
 
-// A button (x, y, width, 24): its click goes to OnClick.
-class CSettingDialogButton : public ICtrl {
+// A button or check box: one control ID; the control's event goes to
+// OnEvent.
+template <uint32_t Event>
+class CSettingDialogControl : public ICtrl {
 public:
-    CSettingDialogButton(Platform::InViewGui::Dialog& dialog, int& nextID, const std::u16string& text, int x, int y,
-                         int width);
-    bool OnGuiEvent(uint32_t event, int controlID) override;
+    bool OnGuiEvent(uint32_t event, int controlID) override {
+        if (controlID != m_ID) return false;
+        if (event == Event) OnEvent();
+        return true;
+    }
     void Refresh() override {}
     int GetID() const { return m_ID; }
 
 protected:
-    virtual void OnClick() {}
+    explicit CSettingDialogControl(int& nextID) : m_ID(nextID++) {}
+    virtual void OnEvent() {}
 
 private:
     int m_ID;
 };
 
-// A check box (x, y, width, 24), made unchecked: its change goes to
-// OnChange.
-class CSettingDialogCheckBox : public ICtrl {
+// A button (x, y, width, 24); OnEvent is its click.
+class CSettingDialogButton : public CSettingDialogControl<Platform::InViewGui::EVENT_BUTTON_CLICKED> {
+public:
+    CSettingDialogButton(Platform::InViewGui::Dialog& dialog, int& nextID, const std::u16string& text, int x, int y,
+                         int width);
+};
+
+// A check box (x, y, width, 24), made unchecked; OnEvent is its change.
+class CSettingDialogCheckBox : public CSettingDialogControl<Platform::InViewGui::EVENT_CHECKBOX_CHANGED> {
 public:
     CSettingDialogCheckBox(Platform::InViewGui::Dialog& dialog, int& nextID, const std::u16string& text, int x, int y,
                            int width);
-    bool OnGuiEvent(uint32_t event, int controlID) override;
-    void Refresh() override {}
-    int GetID() const { return m_ID; }
-
-protected:
-    virtual void OnChange() {}
-
-private:
-    int m_ID;
 };
 
 // The environment manager the dialogs read and write (null: none).

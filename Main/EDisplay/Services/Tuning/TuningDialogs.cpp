@@ -143,7 +143,7 @@ void SLightDialogValue<Index>::Set(float value) {
     if (CEnvironmentSettingsMgr* environment = GetTuningEnvironment()) GetLightDialogSliders()[Index].Set(*environment, value);
 }
 
-void CSaveToXMLButton::OnClick() {
+void CSaveToXMLButton::OnEvent() {
     if (CEnvironmentSettingsMgr* environment = GetTuningEnvironment())
         environment->SaveScriptSettings(Tw::CStr("EnvironmentSettings.xml"));
 }
@@ -152,7 +152,7 @@ CSeasonSwitchButton::CSeasonSwitchButton(Platform::InViewGui::Dialog& dialog, in
                                          int x, int y, int width, int nameStatic)
     : CSettingDialogButton(dialog, nextID, text, x, y, width), m_Dialog(&dialog), m_NameStatic(nameStatic) {}
 
-void CSeasonSwitchButton::OnClick() {
+void CSeasonSwitchButton::OnEvent() {
     SWeatherOverride& override = GetWeatherOverride();
     override.NextSeason();
     // The season the blend arrives at.
@@ -164,10 +164,10 @@ void CSeasonSwitchButton::OnClick() {
     if (Platform::InViewGui::Static* label = m_Dialog->GetStatic(m_NameStatic)) label->SetText(text);
 }
 
-void CActivateCheckBox::OnChange() { GetWeatherOverride().Active = !GetWeatherOverride().Active; }
-void CToggleRainCheckBox::OnChange() { GetWeatherOverride().SetRain(!GetWeatherOverride().Rain); }
-void CToggleSnowCheckBox::OnChange() { GetWeatherOverride().SetSnow(!GetWeatherOverride().Snow); }
-void CToggleIceCheckBox::OnChange() { GetWeatherOverride().SetIce(!GetWeatherOverride().Ice); }
+void CActivateCheckBox::OnEvent() { GetWeatherOverride().Active = !GetWeatherOverride().Active; }
+void CToggleRainCheckBox::OnEvent() { GetWeatherOverride().SetRain(!GetWeatherOverride().Rain); }
+void CToggleSnowCheckBox::OnEvent() { GetWeatherOverride().SetSnow(!GetWeatherOverride().Snow); }
+void CToggleIceCheckBox::OnEvent() { GetWeatherOverride().SetIce(!GetWeatherOverride().Ice); }
 
 CScatterParameterDialog::CScatterParameterDialog(IGUIManager* manager) : CParameterDialog(manager) {
     AddStatic(u"Scattering Parameters:", 0, 0, 300, 24);

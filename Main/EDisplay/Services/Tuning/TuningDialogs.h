@@ -118,7 +118,7 @@ public:
     using CSettingDialogButton::CSettingDialogButton;
 
 protected:
-    void OnClick() override;
+    void OnEvent() override;
 };
 
 // "Next Season": the override's next season; the season-name static shows
@@ -129,7 +129,7 @@ public:
                         int width, int nameStatic);
 
 protected:
-    void OnClick() override;
+    void OnEvent() override;
 
 private:
     Platform::InViewGui::Dialog* m_Dialog;
@@ -143,28 +143,28 @@ public:
     using CSettingDialogCheckBox::CSettingDialogCheckBox;
 
 protected:
-    void OnChange() override;
+    void OnEvent() override;
 };
 class CToggleRainCheckBox final : public CSettingDialogCheckBox {
 public:
     using CSettingDialogCheckBox::CSettingDialogCheckBox;
 
 protected:
-    void OnChange() override;
+    void OnEvent() override;
 };
 class CToggleSnowCheckBox final : public CSettingDialogCheckBox {
 public:
     using CSettingDialogCheckBox::CSettingDialogCheckBox;
 
 protected:
-    void OnChange() override;
+    void OnEvent() override;
 };
 class CToggleIceCheckBox final : public CSettingDialogCheckBox {
 public:
     using CSettingDialogCheckBox::CSettingDialogCheckBox;
 
 protected:
-    void OnChange() override;
+    void OnEvent() override;
 };
 
 class CScatterParameterDialog final : public CParameterDialog {
