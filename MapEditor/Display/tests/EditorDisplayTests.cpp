@@ -120,7 +120,8 @@ TEST_F(EditorDisplayTest, TheCurrentToolDrawsAfterTheMapInsideTheMainCamerasUpda
     EXPECT_EQ(Platform::Kit::Camera::GetCurrentCamera(), nullptr);
 
     // A development machine's in-view dialogs go over the tool's drawing,
-    // in the same update.
+    // in the same update (the display's frame draws them, once a logic is
+    // attached).
     class CGuiProbe final : public ED::IGUIManager {
     public:
         explicit CGuiProbe(std::vector<Platform::Kit::Camera*>& seen) : m_Seen(seen) {}
@@ -133,10 +134,12 @@ TEST_F(EditorDisplayTest, TheCurrentToolDrawsAfterTheMapInsideTheMainCamerasUpda
     private:
         std::vector<Platform::Kit::Camera*>& m_Seen;
     } probe(current);
+    display.AttachLogic(&Logic);
     current.clear();
     ED::GetGlobalsBase()->GUIManager = &probe;
     display.RenderMainView(0.3f);
     ED::GetGlobalsBase()->GUIManager = nullptr;
+    display.AttachLogic(nullptr);
     EXPECT_EQ(current, (std::vector<Platform::Kit::Camera*>{main, nullptr, main}));
 }
 
