@@ -199,11 +199,24 @@ TEST(LightSpaceMatrices, ThePerspectiveSpendsTheMapOnWhatIsNearTheViewer) {
         EXPECT_GE(q.z, -1e-3f);
         EXPECT_LE(q.z, 1.0f + 1e-3f);
     }
+    // The map fits what the view sees of the casters, not all of them: the
+    // casters' far corners lie beyond it.
+    size_t beyond = 0;
+    for (const Vec3& p : casters) {
+        Vec3 q;
+        Gfx::Vec3TransformCoord(&q, &p, &lightClip);
+        if (std::fabs(q.x) > 1.01f || std::fabs(q.y) > 1.01f) ++beyond;
+    }
+    EXPECT_GT(beyond, 0u);
     // The box of the last step: minimum below maximum on each axis.
     for (int axis = 0; axis < 3; ++axis) EXPECT_LT(space.Bounds[3 + axis], space.Bounds[axis]);
     const float nearArea = MapArea(lightClip, GroundSquare(-50, -400, 100));
     const float farArea = MapArea(lightClip, GroundSquare(-50, 2500, 100));
     EXPECT_GT(nearArea, farArea * 1.5f) << nearArea << " near, " << farArea << " far";
+    // ... but within reason: the perspective's eye stands behind the body
+    // (matrices multiplied in another order put it inside, and the near
+    // ground takes nearly all the map).
+    EXPECT_LT(nearArea, farArea * 100.0f) << nearArea << " near, " << farArea << " far";
 }
 
 }  // namespace

@@ -333,6 +333,20 @@ TEST_F(TuningTest, TheColorSetEditorEditsResetsAndSavesTheCachedSet) {
     EXPECT_FALSE(editor->IsVisible());
 }
 
+// A colour-set name that would leave the colour-set folder opens the
+// editor, but its Save writes nothing.
+TEST_F(TuningTest, TheColorSetEditorSavesNoFileOutsideItsFolder) {
+    m_ColorSetNames.RegisterID("../Escaped");
+    Run("Display.EditColorSet('../Escaped')");
+    auto* editor = Dialog<ED::CSeasonColorSetEditor>("ColorSetEditor");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->IsVisible());
+    Click(*editor, 41);  // Save
+    const std::filesystem::path folder = std::filesystem::path(m_Data.Path()) / "base/shr/config/EnvironmentSettings";
+    EXPECT_FALSE(std::filesystem::exists(folder / "Escaped.xml"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "ColorSets/../Escaped.xml"));
+}
+
 // The GUI manager keeps the dialogs it shows until it goes; the display's
 // next manager starts without them.
 TEST_F(TuningTest, TheDialogsGoWithTheirManager) {
