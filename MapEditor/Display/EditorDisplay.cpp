@@ -62,8 +62,10 @@ void CMyDisplay::RenderMainView(float time) {
     ED::CGlobalsBaseEx* globals = ED::GetGlobalsBase();
     Platform::Kit::Camera* camera =
         globals != nullptr && globals->MainCamera != nullptr ? globals->MainCamera->GetKitCamera() : nullptr;
-    if (m_ToolRender && camera != nullptr && camera->BeginUpdate() != nullptr) {
-        m_ToolRender();
+    if (camera != nullptr && camera->BeginUpdate() != nullptr) {
+        if (m_ToolRender) m_ToolRender();
+        // The in-view dialogs (a development machine's) over everything.
+        UpdateGUI(time);
         camera->EndUpdate();
     }
 }

@@ -40,7 +40,8 @@ public:
     void Resize(uint32_t width, uint32_t height) override;
 
     // What the main view draws over the map after it, inside its camera's
-    // update: the current tool's drawing.
+    // update: the current tool's drawing; the display's in-view dialogs go
+    // over that.
     void SetToolRender(std::function<void()> render) { m_ToolRender = std::move(render); }
 
 private:

@@ -479,13 +479,18 @@ TEST_F(MapEditorDocumentTest, TheScriptTableAnswersFromTheDocument) {
     Lua().RunString("MapEditor.SetMaxAnimals(1e10)");
     EXPECT_EQ(m_Document->GetMaxAnimals(), INT32_MAX);
 
+    // After the entries the editor's own script made (from number 5 on).
+    std::map<uint32_t, std::string> expected = Editor::GetScriptFunctionMenu();
+    const uint32_t first = static_cast<uint32_t>(expected.size()) + 5;
+    // The sample editor script lists the display's in-view dialogs.
+    EXPECT_EQ(expected.count(5) != 0 ? expected.at(5) : std::string(), "ToggleScatteringDialog");
     Lua().RunString("Called = '' function First() Called = Called .. 'first' end "
                     "MapEditor.RegisterFunction('First') MapEditor.RegisterFunction('Second') "
                     "MapEditor.RegisterFunction('Third')");
-    const std::map<uint32_t, std::string> expected = {{5, "First"}, {6, "Second"}, {7, "Third"}};
+    expected.insert({{first, "First"}, {first + 1, "Second"}, {first + 2, "Third"}});
     EXPECT_EQ(Editor::GetScriptFunctionMenu(), expected);
-    W::Drive::AnswerPopupMenu(5);
-    EXPECT_EQ(Editor::ShowScriptFunctionMenu(nullptr), 5u);
+    W::Drive::AnswerPopupMenu(first);
+    EXPECT_EQ(Editor::ShowScriptFunctionMenu(nullptr), first);
     EXPECT_EQ(Global("Called"), "first");
     W::Drive::AnswerPopupMenu(0);
     EXPECT_EQ(Editor::ShowScriptFunctionMenu(nullptr), 0u);

@@ -60,6 +60,7 @@ public:
     void RenderPrepass(CVisibleCellSet& cells) override;
     void RenderTerrain() override;
     void RenderFogOfWar(const CVisibleCellSet& cells) override;
+    void RenderTerrainForShadows(const CVisibleCellSet& cells) override;
     Tw::CSignal0* GetTerrainChangedSignal() override;
     bool IsTerrainChangedAt(int32_t column, int32_t row) const override;
 
