@@ -500,14 +500,16 @@ TEST_F(MapEditorDocumentTest, TheScriptTableAnswersFromTheDocument) {
 // the state's host memory limit gets only what fits (the resident size
 // shows the rest was never copied); a new document frees it again.
 TEST_F(MapEditorDocumentTest, TheScriptMenuIsBoundedByTheHostMemoryLimit) {
+    // The editor's own script has registered its few short entries.
+    const size_t own = Editor::GetScriptFunctionMenu().size();
     const uint64_t before = EScrTest::ResidentBytes();
     Lua().RunString("local name = string.rep('x', 2^20) for i = 1, 512 do MapEditor.RegisterFunction(name) end");
     EXPECT_LT(EScrTest::ResidentBytes(), before + (uint64_t{256} << 20));
-    const size_t kept = Editor::GetScriptFunctionMenu().size();
+    const size_t kept = Editor::GetScriptFunctionMenu().size() - own;
     EXPECT_GT(kept, 0u);
     EXPECT_LE(kept, EScr::kDefaultScriptHostMemoryLimit >> 20);
     Lua().RunString("MapEditor.RegisterFunction(string.rep('y', 2^20))");
-    EXPECT_EQ(Editor::GetScriptFunctionMenu().size(), kept);
+    EXPECT_EQ(Editor::GetScriptFunctionMenu().size(), own + kept);
     Editor::RegisterEditorScriptTable(&Lua());
     EXPECT_TRUE(Editor::GetScriptFunctionMenu().empty());
     Lua().RunString("MapEditor.RegisterFunction('Small')");
