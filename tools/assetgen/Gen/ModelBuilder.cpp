@@ -58,6 +58,12 @@ int CMeshBuilder::AddVertex(const Vec3& position, const Vec3& normal, const Vec2
     return static_cast<int>(m_Positions.size()) - 1;
 }
 
+void CMeshBuilder::SetColour(int vertex, RGBA colour) {
+    if (vertex < 0 || vertex >= VertexCount()) return;
+    if (m_Colours.size() < m_Positions.size()) m_Colours.resize(m_Positions.size(), RGBA{255, 255, 255, 255});
+    m_Colours[static_cast<size_t>(vertex)] = colour;
+}
+
 void CMeshBuilder::AddTriangle(int a, int b, int c, int material) { m_Triangles.push_back(STriangle{{a, b, c}, material}); }
 
 void CMeshBuilder::AddQuad(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, const SUVRect& uv,
@@ -171,7 +177,9 @@ Geometry* CMeshBuilder::Build() const {
         throw CAssetError("a geometry of " + std::to_string(VertexCount()) + " vertices and " +
                           std::to_string(TriangleCount()) + " triangles cannot be stored");
     }
-    Geometry* g = Geometry::Create(VertexCount(), TriangleCount(), GEO_POSITIONS | GEO_NORMALS | GEO_TEXTURED, 1);
+    const bool prelit = !m_Colours.empty();
+    Geometry* g = Geometry::Create(VertexCount(), TriangleCount(),
+                                   GEO_POSITIONS | GEO_NORMALS | GEO_TEXTURED | (prelit ? GEO_PRELIT : 0u), 1);
     if (g == nullptr) throw CAssetError("the kit refused a geometry");
     std::vector<Material*> materials;
     for (const SMaterial& m : m_Materials) {
@@ -193,6 +201,10 @@ Geometry* CMeshBuilder::Build() const {
         target->positions[v] = m_Positions[v];
         target->normals[v] = m_Normals[v];
         uvs[v] = m_UVs[v];
+        if (prelit) {
+            g->GetPreLightColors()[v] =
+                static_cast<size_t>(v) < m_Colours.size() ? m_Colours[static_cast<size_t>(v)] : RGBA{255, 255, 255, 255};
+        }
     }
     Triangle* triangles = g->GetTriangles();
     for (int t = 0; t < TriangleCount(); ++t) {
