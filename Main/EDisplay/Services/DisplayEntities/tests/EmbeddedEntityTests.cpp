@@ -15,6 +15,7 @@
 #include "EDisplay/Services/DisplayEntities/EmbeddedEntity.h"
 #include "EDisplay/Services/DisplayEntities/EmbeddedFootprint.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
+#include "EDisplay/Services/DisplayEntities/tests/OddRuleCover.h"
 #include "EDisplay/Services/Landscape/Landscape.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Sorting/SceneSorting.h"
@@ -29,6 +30,8 @@
 #include "Platform/Kit/Scene/World.h"
 #include "Platform/Kit/Testing/KitTest.h"
 #include "TwLib/Events/Signal.h"
+#include "TwRwExt/Effects/Effects.h"
+#include "TwRwExt/Effects/tests/EffectTestSupport.h"
 #include "TwRwExt/Engine/AtomData.h"
 
 namespace {
@@ -163,32 +166,36 @@ TEST(OutlineTransitions, CornersBecomeRingVerticesAndGatherTheirTiles) {
 }
 
 // A 41 x 41 node map 100 high, terrain type 2.
-class EmbeddedMapTest : public ::testing::Test {
-protected:
-    EmbeddedMapTest() : m_HiRes(41, 41), m_LowRes(11, 11) {
+struct SEmbeddedMap {
+    SEmbeddedMap() : HiRes(41, 41), LowRes(11, 11) {
         for (int32_t y = -1; y <= 41; ++y)
-            for (int32_t x = -1; x <= 41; ++x) m_HiRes.SetHeight(x, y, 100);
+            for (int32_t x = -1; x <= 41; ++x) HiRes.SetHeight(x, y, 100);
         for (int32_t y = 0; y < 11; ++y)
-            for (int32_t x = 0; x < 11; ++x) m_LowRes.SetTerrainType({x, y}, 2);
-        m_Terrain.Landscape = &m_Landscape;
-        m_Terrain.LowRes = &m_LowRes;
+            for (int32_t x = 0; x < 11; ++x) LowRes.SetTerrainType({x, y}, 2);
+        Terrain.Landscape = &Landscape;
+        Terrain.LowRes = &LowRes;
     }
 
     // A closed seam ring of 12 points around the origin, 40 below the
     // ground, counter-clockwise.
-    static ED::CModelOutline PitOutline(float radius) {
+    static ED::CModelOutline PitOutline(float radius, int sides = 12, float phase = 0.2f) {
         ED::CModelOutline outline;
-        for (int i = 0; i < 12; ++i) {
-            const float a = 0.2f + static_cast<float>(i) * 2.0f * static_cast<float>(M_PI) / 12.0f;
+        for (int i = 0; i < sides; ++i) {
+            const float a = phase + static_cast<float>(i) * 2.0f * static_cast<float>(M_PI) / static_cast<float>(sides);
             outline.Points.push_back({radius * std::cos(a), radius * std::sin(a), -40.0f, 0, 0, 1, 0});
         }
         return outline;
     }
 
-    EGL::CTerrainHiRes m_HiRes;
-    EGL::CTerrainLowRes m_LowRes;
-    ED::CLandscape m_Landscape{nullptr, &m_HiRes, &m_LowRes};
-    ED::SOutlineTerrain m_Terrain;
+    EGL::CTerrainHiRes HiRes;
+    EGL::CTerrainLowRes LowRes;
+    ED::CLandscape Landscape{nullptr, &HiRes, &LowRes};
+    ED::SOutlineTerrain Terrain;
+};
+
+class EmbeddedMapTest : public ::testing::Test {
+protected:
+    SEmbeddedMap m_Map;
 };
 
 bool InsideRing(const std::vector<ED::SOutlinePoint>& ring, float x, float y) {
@@ -202,14 +209,14 @@ bool InsideRing(const std::vector<ED::SOutlinePoint>& ring, float x, float y) {
 }
 
 TEST_F(EmbeddedMapTest, TheFootprintRingsTheSeamWithTileCorners) {
-    ED::CModelOutline outline = PitOutline(230.0f);
+    ED::CModelOutline outline = SEmbeddedMap::PitOutline(230.0f);
     CEmbeddedSlopeGround flags;
     ED::SEmbeddedFootprint footprint;
-    ASSERT_TRUE(ED::BuildEmbeddedFootprint(outline, 2050.0f, 2050.0f, 0.0f, m_Terrain, flags, footprint));
+    ASSERT_TRUE(ED::BuildEmbeddedFootprint(outline, 2050.0f, 2050.0f, 0.0f, m_Map.Terrain, flags, footprint));
     ASSERT_FALSE(footprint.Tiles.empty());
     const ED::SOutlineSquare flagged = footprint.Tiles[footprint.Tiles.size() / 2];
     flags.Flagged.insert({flagged.x, flagged.y});
-    ASSERT_TRUE(ED::BuildEmbeddedFootprint(outline, 2050.0f, 2050.0f, 0.0f, m_Terrain, flags, footprint));
+    ASSERT_TRUE(ED::BuildEmbeddedFootprint(outline, 2050.0f, 2050.0f, 0.0f, m_Map.Terrain, flags, footprint));
     ASSERT_EQ(footprint.Seam.size(), 12u);
     EXPECT_EQ(footprint.SeamIndex, -1);
     EXPECT_FLOAT_EQ(footprint.Seam[0].z, 60.0f);  // 40 below the ground at 100
@@ -243,8 +250,21 @@ TEST_F(EmbeddedMapTest, TheFootprintRingsTheSeamWithTileCorners) {
     }
     EXPECT_EQ(footprint.UpperTexture, 2u);
     EXPECT_EQ(footprint.LowerTexture, 2u);
+    // The band between the rings is covered once, by the odd rule: for
+    // this seam and for the sample's pit (24 sides from a grid corner).
+    for (const auto& [name, seam] : {std::pair{"12 sides", outline}, std::pair{"24 sides", SEmbeddedMap::PitOutline(230.0f, 24, 0.0f)}}) {
+        ED::CModelOutline ring = seam;
+        ASSERT_TRUE(ED::BuildEmbeddedFootprint(ring, 2000.0f, 2000.0f, 0.0f, m_Map.Terrain, flags, footprint));
+        bool single = true;
+        const std::vector<ED::TessTriangle> band = ED::TessellateBandTriangles(footprint.Terrain, footprint.Seam, single);
+        EXPECT_FALSE(single) << name;
+        EmbeddedTest::Ring terrainRing, seamRing;
+        for (const auto& v : footprint.Terrain) terrainRing.emplace_back(v.x, v.y);
+        for (const auto& v : footprint.Seam) seamRing.emplace_back(v.x, v.y);
+        EmbeddedTest::ExpectOddRuleCover({terrainRing, seamRing}, band, name);
+    }
     // A seam beyond the map places nothing.
-    EXPECT_FALSE(ED::BuildEmbeddedFootprint(outline, -5000.0f, 100.0f, 0.0f, m_Terrain, flags, footprint));
+    EXPECT_FALSE(ED::BuildEmbeddedFootprint(outline, -5000.0f, 100.0f, 0.0f, m_Map.Terrain, flags, footprint));
 }
 
 // ---- the entity
@@ -279,25 +299,37 @@ public:
     bool HasTileFlag1(int32_t, int32_t) const override { return false; }
     const ED::SOutlineTerrain* GetOutlineTerrain() const override { return &m_Terrain; }
     void RequestTerrainTexture(uint32_t record) override { Requested.push_back(record); }
-    ED::SGroundTexture GetTerrainTexture(uint32_t) const override { return {}; }
+    ED::SGroundTexture GetTerrainTexture(uint32_t record) const override {
+        const auto found = Textures.find(record);
+        return found != Textures.end() ? found->second : ED::SGroundTexture{};
+    }
     Kit::Texture* GetTransitionTexture() const override { return nullptr; }
-    ED::SColor4 GetColorModifier(uint32_t) override { return {}; }
+    ED::SColor4 GetColorModifier(uint32_t id) override { return Colors.count(id) != 0 ? Colors[id] : ED::SColor4{}; }
     Tw::CSignal0* GetTerrainChangedSignal() override { return &Changed; }
     bool IsBlockChanged(int32_t column, int32_t row) const override { return Blocks.count({column, row}) != 0; }
 
     Tw::CSignal0 Changed;
     std::set<std::pair<int32_t, int32_t>> Blocks;
     std::vector<uint32_t> Requested;
+    std::map<uint32_t, ED::SGroundTexture> Textures;
+    std::map<uint32_t, ED::SColor4> Colors;
 
 private:
     const ED::SOutlineTerrain& m_Terrain;
 };
 
-class EmbeddedEntityTest : public EmbeddedMapTest {
+// The entity over the map, with the effects on the recording device: the
+// model's atomic draws with an effect of a colour factor, the ground with
+// the data's "EmbeddedSeam".
+class EmbeddedEntityTest : public TwRwTest::CEffectsTest {
 protected:
     void SetUp() override {
-        Kit::Testing::ShutKitDown();
-        ASSERT_TRUE(Kit::Engine::Init(nullptr, 0, 16u << 20));
+        CEffectsTest::SetUp();
+        AddBoth("Properties.fxh", TwRwTest::ReadSourceFile("Data/base/shr/graphics/effects/properties.fxh"));
+        Add("EmbeddedSeam.fx", TwRwTest::ReadSourceFile("Data/base/shr/graphics/effects/embeddedseam.fx"));
+        Add("Factor.fx", "// tw-effect 1\n#include \"Common.fxh\"\n"
+                         "float4 MultiplyColor : MultiplyColor = {2, 0.5, 0.5, 1};\ntechnique T { pass P0 { } }\n");
+        ASSERT_NE(Create(), nullptr);
         ASSERT_GE(TwRw::RegisterAtomDataPlugin(), 0);
         ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
         m_World = Kit::World::Create(Kit::BBox{{10000, 10000, 10000}, {-10000, -10000, -10000}});
@@ -311,34 +343,37 @@ protected:
         atomic->SetGeometry(g, 0)->SetFrame(m_Model.Clump->GetFrame());
         m_Model.Clump->AddAtomic(atomic);
         Kit::Geometry::Destroy(g);
+        TwRw::GetAtomData(atomic)->Effect = m_Effects->GetProxyByName("Factor");
         m_Model.Name = "D_Pit";
-        m_Model.Footprint = std::make_unique<ED::CModelOutline>(PitOutline(230.0f));
+        m_Model.Footprint = std::make_unique<ED::CModelOutline>(SEmbeddedMap::PitOutline(230.0f));
         m_Context.EntitiesProps = &m_All;
         m_Context.World = m_World;
         m_Context.GetModel = [this](uint32_t id) { return id == 9 ? &m_Model : nullptr; };
         m_Context.IsValidEntity = [this](uint32_t) { return m_Valid; };
-        m_Context.TerrainHeight = [this](float x, float y) { return m_Landscape.GetHeight(x, y); };
+        m_Context.TerrainHeight = [this](float x, float y) { return m_Map.Landscape.GetHeight(x, y); };
         m_Context.EmbeddedGround = &m_Ground;
+        m_Context.Effects = m_Effects;
         m_Factory = std::make_unique<ED::CDisplayEntityFactory>(m_Context);
     }
     void TearDown() override {
         if (m_Model.Clump != nullptr) Kit::Clump::Destroy(m_Model.Clump);
         m_Model.Clump = nullptr;
-        Kit::World::Destroy(m_World);
-        Kit::Testing::ShutKitDown();
+        if (m_World != nullptr) Kit::World::Destroy(m_World);
+        CEffectsTest::TearDown();
     }
     std::unique_ptr<ED::CEmbeddedEntity> Make() {
         std::unique_ptr<ED::IVisibleDisplayEntity> made = m_Factory->CreateDisplayEntity(m_Props.Class, m_Logic);
         return std::unique_ptr<ED::CEmbeddedEntity>(dynamic_cast<ED::CEmbeddedEntity*>(made.release()));
     }
 
+    SEmbeddedMap m_Map;
     Kit::World* m_World = nullptr;
     CEmbeddedLogicEntity m_Logic;
     bool m_Valid = true;
     ED::CEmbeddedEntityProps m_Props;
     ED::CEntitiesProps m_All;
     ED::CLoadedModel m_Model;
-    CEmbeddedTestGround m_Ground{m_Terrain};
+    CEmbeddedTestGround m_Ground{m_Map.Terrain};
     ED::SEntityDisplayContext m_Context;
     std::unique_ptr<ED::CDisplayEntityFactory> m_Factory;
 };
@@ -365,7 +400,7 @@ TEST_F(EmbeddedEntityTest, TheGroundClumpJoinsTheWorldAsAGroundSeamOfTheEntity) 
     // terrain textures were asked to load.
     Kit::Geometry* geometry = atomic->GetGeometry();
     ED::SEmbeddedFootprint footprint;
-    ASSERT_TRUE(ED::BuildEmbeddedFootprint(*m_Model.Footprint, m_Logic.X, m_Logic.Y, 0.0f, m_Terrain, m_Ground,
+    ASSERT_TRUE(ED::BuildEmbeddedFootprint(*m_Model.Footprint, m_Logic.X, m_Logic.Y, 0.0f, m_Map.Terrain, m_Ground,
                                            footprint));
     EXPECT_EQ(geometry->GetNumVertices(),
               static_cast<int>(footprint.Seam.size() + footprint.Terrain.size() + 4 * footprint.Tiles.size()));
@@ -380,7 +415,7 @@ TEST_F(EmbeddedEntityTest, TheGroundClumpJoinsTheWorldAsAGroundSeamOfTheEntity) 
 TEST_F(EmbeddedEntityTest, AModelWithoutFootprintOrALandscapeBuildsNoGround) {
     m_Model.Footprint.reset();
     EXPECT_EQ(Make()->GetGroundClump(), nullptr);
-    m_Model.Footprint = std::make_unique<ED::CModelOutline>(PitOutline(230.0f));
+    m_Model.Footprint = std::make_unique<ED::CModelOutline>(SEmbeddedMap::PitOutline(230.0f));
     m_Context.EmbeddedGround = nullptr;
     m_Factory = std::make_unique<ED::CDisplayEntityFactory>(m_Context);
     auto entity = Make();
@@ -412,6 +447,54 @@ TEST_F(EmbeddedEntityTest, ATerrainChangeNearbyRebuildsTheGroundAndAGoneEntityDr
     Tw::InvokeSlots0(m_Ground.Changed);
     EXPECT_EQ(entity->GetGroundClump(), nullptr);
     EXPECT_EQ(m_World->Clumps().size(), 1u);
+}
+
+// Drawing: the model's atomic takes neutral colour factors in the main
+// pass only; the ground atomic takes the terrain textures' scale and
+// colours of its upper and lower records.
+TEST_F(EmbeddedEntityTest, TheMainPassSetsTheColourFactorsAndTheSeamsTerrain) {
+    m_Ground.Textures[2] = {nullptr, 0.0025f, {11, 12}};
+    m_Ground.Colors[11] = {0.25f, 0.5f, 0.75f, 1.0f};
+    m_Ground.Colors[12] = {0.1f, 0.2f, 0.3f, 0.4f};
+    auto entity = Make();
+    Kit::Atomic* model = entity->GetMainClump()->Atomics()[0];
+    TwRw::CEffect* factor = Load("Factor");
+    ASSERT_TRUE(factor != nullptr && factor->IsDrawable());
+    Platform::Gfx::Fx::IEffect* fx = factor->GetD3DXEffect();
+    const Platform::Gfx::Fx::Handle handle = factor->m_Handles[TwRw::EffectHandle_MultiplyColor];
+    ASSERT_NE(handle, nullptr);
+    Platform::Gfx::Vec4 value{};
+    entity->PrepareAtomicForPass(model, 1);
+    fx->GetVector(handle, &value);
+    EXPECT_FLOAT_EQ(value.x, 2.0f);  // not in the refraction pass
+    entity->PrepareAtomicForPass(model, 2);
+    fx->GetVector(handle, &value);
+    EXPECT_FLOAT_EQ(value.x, 1.0f);
+    EXPECT_FLOAT_EQ(value.y, 1.0f);
+    EXPECT_FLOAT_EQ(value.w, 1.0f);
+
+    // The ground draws with the seam effect, a decal effect.
+    ASSERT_NE(entity->GetGroundClump(), nullptr);
+    Kit::Atomic* ground = entity->GetGroundClump()->Atomics()[0];
+    TwRw::CEffect* seam = Tw::ResolveResourceProxy(TwRw::GetAtomData(ground)->Effect);
+    ASSERT_NE(seam, nullptr);
+    EXPECT_STREQ(seam->GetName(), "EmbeddedSeam");
+    EXPECT_NE(seam->GetFlags() & TwRw::EffectFlag_Decal, 0u);
+    entity->PrepareAtomicForPass(ground, 2);
+    Platform::Gfx::Fx::IEffect* seamFx = seam->GetD3DXEffect();
+    ASSERT_NE(seamFx, nullptr);
+    const auto read = [&](const char* name) {
+        Platform::Gfx::Vec4 v{};
+        EXPECT_EQ(seamFx->GetVector(seamFx->GetParameterByName(nullptr, name), &v), Platform::S_OK) << name;
+        return v;
+    };
+    const Platform::Gfx::Vec4 delta = read("g_DeltaTextureCoordinatePerXY");
+    EXPECT_FLOAT_EQ(delta.x, 0.0025f);
+    EXPECT_FLOAT_EQ(delta.y, 0.0025f);
+    EXPECT_FLOAT_EQ(delta.z, 0.0f);
+    EXPECT_FLOAT_EQ(read("g_UpperColorModifier0").z, 0.75f);
+    EXPECT_FLOAT_EQ(read("g_UpperColorModifier1").w, 0.4f);
+    EXPECT_FLOAT_EQ(read("g_LowerColorModifier0").x, 0.25f);  // one record above and below
 }
 
 }  // namespace
