@@ -12,7 +12,6 @@
 
 #include "ModelBuilder.h"
 #include "Paint.h"
-#include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Recipes.h"
@@ -47,30 +46,19 @@ SUVRect DmBand(EDmBand band) {
 
 // Grey stone with rust-brown veins: iron ore.
 Image DmOre() {
-    Image image = Canvas(64, 64, Rgba8{0, 0, 0, 255});
+    Image image = NoiseCanvas(64, 64, Rgba8{78, 76, 74, 255}, Rgba8{140, 136, 130, 255}, 6, 6, 83, 4);
     for (uint32_t y = 0; y < 64; ++y) {
         for (uint32_t x = 0; x < 64; ++x) {
-            const float n = Fractal(float(x) / 6, float(y) / 6, 83, 4);
-            const float vein = Fractal(float(x) / 4, float(y) / 9, 89, 3);
-            Rgba8 c = Mix(Rgba8{78, 76, 74, 255}, Rgba8{140, 136, 130, 255}, n);
-            if (vein > 0.62f) c = Mix(c, Rgba8{150, 72, 30, 255}, 0.75f);
-            Put(image, x, y, c);
+            if (Fractal(float(x) / 4, float(y) / 9, 89, 3) <= 0.62f) continue;
+            const uint8_t* p = &image.pixels[(size_t(y) * 64 + x) * 4];
+            Put(image, x, y, Mix(Rgba8{p[0], p[1], p[2], 255}, Rgba8{150, 72, 30, 255}, 0.75f));
         }
     }
     return image;
 }
 
 // Leafy green with lighter spots: herbs.
-Image DmHerbs() {
-    Image image = Canvas(64, 64, Rgba8{0, 0, 0, 255});
-    for (uint32_t y = 0; y < 64; ++y) {
-        for (uint32_t x = 0; x < 64; ++x) {
-            const float n = Fractal(float(x) / 4, float(y) / 4, 97, 3);
-            Put(image, x, y, Mix(Rgba8{40, 96, 34, 255}, Rgba8{130, 190, 80, 255}, n));
-        }
-    }
-    return image;
-}
+Image DmHerbs() { return NoiseCanvas(64, 64, Rgba8{40, 96, 34, 255}, Rgba8{130, 190, 80, 255}, 4, 4, 97, 3); }
 
 // Silver scales on a blue back: fish.
 Image DmFish() {
@@ -86,16 +74,7 @@ Image DmFish() {
 }
 
 // Brown fur.
-Image DmFur() {
-    Image image = Canvas(64, 64, Rgba8{0, 0, 0, 255});
-    for (uint32_t y = 0; y < 64; ++y) {
-        for (uint32_t x = 0; x < 64; ++x) {
-            const float n = Fractal(float(x) / 2, float(y) / 8, 103, 3);
-            Put(image, x, y, Mix(Rgba8{96, 62, 34, 255}, Rgba8{150, 104, 62, 255}, n));
-        }
-    }
-    return image;
-}
+Image DmFur() { return NoiseCanvas(64, 64, Rgba8{96, 62, 34, 255}, Rgba8{150, 104, 62, 255}, 2, 8, 103, 3); }
 
 // ------------------------------------------------------------------ models
 
@@ -278,16 +257,6 @@ Clump* DmPit() {
     return DmClump("D_Pit", pit);
 }
 
-class CDmKit {
-public:
-    CDmKit() {
-        if (!Engine::Init(nullptr, 0, 0)) throw CAssetError("the 3D engine kit does not start");
-    }
-    ~CDmKit() { Engine::Term(); }
-    CDmKit(const CDmKit&) = delete;
-    CDmKit& operator=(const CDmKit&) = delete;
-};
-
 }  // namespace
 
 void MakeDoodadModels(CAssetSet& set) {
@@ -297,7 +266,7 @@ void MakeDoodadModels(CAssetSet& set) {
     AddTexture(set, "R_Fish", DmFish(), FMT_DXT1);
     AddTexture(set, "R_Deer", DmFur(), FMT_DXT1);
 
-    const CDmKit kit;
+    const CModelKit kit;
     AddModel(set, "D_AS_RockBarrier_Full", DmRockBarrier("D_AS_RockBarrier_Full", false));
     AddModel(set, "D_AS_RockBarrier_Final", DmRockBarrier("D_AS_RockBarrier_Final", true));
     // The mines in their stages: full, used, low and empty.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Paint.h"
+#include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
@@ -216,6 +217,12 @@ Geometry* CMeshBuilder::Build() const {
     for (Material* m : materials) Material::Destroy(m);
     return g;
 }
+
+CModelKit::CModelKit() {
+    if (!Engine::Init(nullptr, 0, 0)) throw CAssetError("the 3D engine kit does not start");
+}
+
+CModelKit::~CModelKit() { Engine::Term(); }
 
 Frame* MakeFrame(const std::string& name, int32_t nodeId, Frame* parent, const Vec3& position) {
     Frame* frame = Frame::Create();

@@ -98,6 +98,16 @@ void AttachHierarchy(Platform::Kit::Frame* root);
 // holds the geometry from then on.
 void AddAtomic(Platform::Kit::Clump* clump, Platform::Kit::Frame* frame, Platform::Kit::Geometry* geometry);
 
+// Starts the kit for building models and brings it down again, whatever
+// happens; throws CAssetError when it does not start.
+class CModelKit {
+public:
+    CModelKit();
+    ~CModelKit();
+    CModelKit(const CModelKit&) = delete;
+    CModelKit& operator=(const CModelKit&) = delete;
+};
+
 // Writes the clump as "base/shr/graphics/models/<name>.dff" and destroys
 // it; throws CAssetError when the writer gives nothing.
 void AddModel(CAssetSet& set, const std::string& name, Platform::Kit::Clump* clump);
