@@ -21,7 +21,16 @@
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/EmbeddedEntity.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
+#include "EDisplay/Services/DisplayEntities/Entity.h"
+#include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainHiRes.h"
+#include "EGameLogic/Landscape/TerrainLowRes.h"
+#include "EGameLogic/Landscape/TerrainVertexColors.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
@@ -164,6 +173,66 @@ TEST(MapViewEntities, TheSampleMapsStaticAndEmbeddedEntitiesShowTheirModelsAndGr
     image.height = picture.Height;
     image.pixels = picture.Rgba;
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_static_entities", image);
+}
+
+// On a map made through the logic: a rock (vertex-colour portion 0.5,
+// aligned to the terrain) on a slope rising east whose node (10, 10) the map
+// maker tinted, and a shoal of fish (drawn on the water surface) over a
+// lake 80 above the ground.
+TEST(MapViewEntities, StaticEntitiesTakeTheMapsVertexColoursSlopeAndWater) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.OpenNew(33, 64, error)) << error.File << ": " << error.Reason;
+    EGL::CGameLogic& logic = *session.GetLogic();
+    EGL::CLandscape& landscape = logic.GetMapLandscape()->Get();
+    for (int32_t y = 0; y < 33; ++y)
+        for (int32_t x = 0; x < 33; ++x) landscape.GetTerrainHiRes()->SetHeight(x, y, static_cast<uint16_t>(2000 + 20 * x));
+    landscape.GetVertexColors()->SetTerrainColorCell(10, 10, EGL::CTerrainVertexColors::SCell{{200, 128, 60, 0}});
+    EGL::CTerrainLowRes& lowRes = *landscape.GetTerrainLowRes();
+    lowRes.SetWaterType({6, 6}, 1);
+    lowRes.SetWaterHeight({6, 6}, 2600);
+    landscape.RebuildAll();
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
+    ASSERT_NE(types, nullptr);
+    const auto place = [&](const char* type, float x, float y) {
+        EGL::CEntityCreator creator;
+        creator.EntityType = types->GetIDByName(type);
+        creator.Position = EGL::C2DVector(x, y);
+        return logic.CreateEntity(creator, true);
+    };
+    const uint32_t rock = place("D_Rock", 1050.0f, 1050.0f);
+    const uint32_t fish = place("R_Fish", 2600.0f, 2600.0f);
+    ASSERT_NE(rock, 0u);
+    ASSERT_NE(fish, 0u);
+    session.PlaceCamera(session.CentreX(), session.CentreY(), session.CentreHeight() + 6000.0f, 0.0f);
+    MapView::SPicture picture;
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+
+    ED::CVisibleEntityManager* visible = ED::GetGlobalsLogic()->VisibleEntities.get();
+    auto* rockDisplay = dynamic_cast<ED::CEntity*>(visible->GetDisplayEntity(rock));
+    auto* fishDisplay = dynamic_cast<ED::CEntity*>(visible->GetDisplayEntity(fish));
+    ASSERT_NE(rockDisplay, nullptr);
+    ASSERT_NE(fishDisplay, nullptr);
+    // Tint (blue, green, red, alpha): each byte half-way to its factor
+    // (byte / 128), capped at 255.
+    const uint8_t* tint = rockDisplay->GetTint();
+    EXPECT_EQ(tint[0], 255);  // 1.28, capped
+    EXPECT_EQ(tint[1], 255);
+    EXPECT_EQ(tint[2], 187);  // 0.734
+    // The slope of 20 a square tips the rock's x axis up by 0.2.
+    const Platform::Kit::Matrix* m = rockDisplay->GetMainClump()->GetFrame()->GetLTM();
+    EXPECT_NEAR(m->right.z / m->right.x, 0.2f, 0.01f);
+    EXPECT_NEAR(m->up.z, 0.0f, 0.01f);
+    // The fish swim on the lake, 80 over the ground.
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE(fishDisplay->GetClumpPosition(x, y, z));
+    EXPECT_NEAR(z, 2600.0f, 0.5f);
+    ASSERT_TRUE(rockDisplay->GetClumpPosition(x, y, z));
+    EXPECT_NEAR(z, 2210.0f, 0.5f);  // the ground at x 1050
 }
 
 }  // namespace

@@ -503,3 +503,26 @@ TEST_F(DisplayEntity, ParticleEmittersArePreRunByWhereTheEntityStands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DisplayEntity, KeepingTheFrameComposesThePlacementOnItsTransform) {
+    m_Logic.Placement = {100, 0, 0, 0, 2, 0};
+    auto entity = Make();
+    auto* fixed = dynamic_cast<ED::CDisplayStaticEntity*>(entity.get());
+    Kit::Clump* clump = entity->GetMainClump();
+    const Kit::Matrix* m = clump->GetFrame()->GetMatrix();
+    EXPECT_NEAR(m->right.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(m->pos.x, 100.0f, 1e-4f);
+    // Scaled again on top of the first placement: the translation is
+    // scaled with it, then moved once more.
+    fixed->SetPlacement(m_Logic.Placement, clump, {0, 0, 0}, true, 0.0f);
+    EXPECT_NEAR(m->right.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(m->pos.x, 300.0f, 1e-3f);
+    // A fresh frame with a tilt of 90 degrees about x: up turns to z.
+    fixed->SetPlacement({0, 0, 0, 0, 1, 0}, clump, {0, 0, 0}, false, 90.0f);
+    EXPECT_NEAR(m->up.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(m->right.x, 1.0f, 1e-5f);
+}
+
+}  // namespace
