@@ -66,6 +66,8 @@ public:
 
     // The queries over the logic's grids (the editor's mouse picks).
     const CLandscape& GetQueries() const { return *m_Landscape; }
+    // What the landscape was made over (the logic's grids among them).
+    const SDisplayLandscapeSource& GetSource() const { return *m_Source; }
     CLandscapeRegions& GetLandscapeRegions() { return *m_Regions; }
     CLandscapeResources& GetResources() { return *m_Resources; }
     CTerrainCache* GetCache() const;
