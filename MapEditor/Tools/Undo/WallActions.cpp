@@ -31,6 +31,20 @@ EGL::CWallPlan AsRebuild(EGL::CWallPlan plan) {
     return plan;
 }
 
+// The pieces the plan builds, each asked back under the identifier of the
+// same place in the list.
+std::vector<uint32_t> RebuildWall(EGL::CWallPlan& plan, const std::vector<uint32_t>& pieces) {
+    std::vector<uint32_t> built;
+    EGL::CWallManager* walls = EGL::GetWallManager();
+    if (walls == nullptr) return built;
+    // Built anew at its turrets, not at the pieces it first met there.
+    plan.StartTurret = 0;
+    plan.EndTurret = 0;
+    CReusedEntityIDs reuse(EGL::GetEntityManager(), pieces);
+    walls->BuildWallFromPlan(plan, &built);
+    return built;
+}
+
 }  // namespace
 
 std::vector<uint32_t> GetWallPiecesGoingWith(uint32_t piece) {
@@ -58,15 +72,7 @@ void CActionWallAdd::Undo() {
 }
 
 void CActionWallAdd::Redo() {
-    EGL::CWallManager* walls = EGL::GetWallManager();
-    std::vector<uint32_t> built;
-    if (walls != nullptr) {
-        // Built anew at its turrets, not at the pieces it first met there.
-        m_Plan.StartTurret = 0;
-        m_Plan.EndTurret = 0;
-        CReusedEntityIDs reuse(EGL::GetEntityManager(), m_Pieces);
-        walls->BuildWallFromPlan(m_Plan, &built);
-    }
+    const std::vector<uint32_t> built = RebuildWall(m_Plan, m_Pieces);
     if (built.size() != m_Pieces.size()) {
         // The history deletes this action: nothing may follow.
         ClearUndoHistory();
@@ -82,14 +88,7 @@ CActionWallDelete::CActionWallDelete(uint32_t segment, const EGL::CWallPlan& pla
     : IAction(ActionWallDelete), m_Segment(segment), m_Plan(AsRebuild(plan)), m_Pieces(std::move(pieces)) {}
 
 void CActionWallDelete::Undo() {
-    EGL::CWallManager* walls = EGL::GetWallManager();
-    std::vector<uint32_t> built;
-    if (walls != nullptr) {
-        m_Plan.StartTurret = 0;
-        m_Plan.EndTurret = 0;
-        CReusedEntityIDs reuse(EGL::GetEntityManager(), m_Pieces);
-        walls->BuildWallFromPlan(m_Plan, &built);
-    }
+    const std::vector<uint32_t> built = RebuildWall(m_Plan, m_Pieces);
     if (built.empty()) {
         // The history deletes this action: nothing may follow.
         ClearUndoHistory();

@@ -7,15 +7,19 @@
 #include <memory>
 #include <string>
 
+#include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
+#include "EGameLogic/Props/EntitiesProps.h"
 #include "GGlue/Entities/GlueEntityProps.h"
 #include "GGlue/Terrain/TerrainMapEditorProps.h"
+#include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
+#include "MapEditor/Tools/tests/TypeFileText.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/Serialization/SerializerFactory.h"
-#include "TwLib/Streams/MemoryStream.h"
 
 namespace {
 
@@ -33,12 +37,7 @@ protected:
 
     // A type file's root with the given content, read for the type.
     static void Read(uint32_t type, const std::string& content) {
-        auto* stream = new Tw::CMemoryStream;
-        const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>" + content + "</root>\n";
-        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
-        stream->SetPosition(0);
-        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream, true, false));
-        reader->BeginOfBlock("root", 1, 1, 0);
+        std::unique_ptr<Tw::ISerializationReader> reader = OpenTypeFileText(content);
         ReadEntityTypeEditorData(type, reader.get());
         reader->EndOfBlock();
     }
@@ -91,13 +90,8 @@ TEST_F(EntityTypeEditorDataTest, TheTableGrowsToTheTypeAndAnswersDefaultsBeyond)
 TEST_F(EntityTypeEditorDataTest, TheTypeFilesHookReachesTheTableUntilItIsDeleted) {
     const GGlue::EditorPropsHook hook = GGlue::GetEditorPropsHook();
     ASSERT_NE(hook, nullptr);
-    auto* stream = new Tw::CMemoryStream;
-    const std::string text =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><MapEditor><Scalable>true</Scalable></MapEditor></root>\n";
-    stream->Write(text.data(), static_cast<uint32_t>(text.size()));
-    stream->SetPosition(0);
-    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream, true, false));
-    reader->BeginOfBlock("root", 1, 1, 0);
+    std::unique_ptr<Tw::ISerializationReader> reader =
+        OpenTypeFileText("<MapEditor><Scalable>true</Scalable></MapEditor>");
     hook(7, reader.get(), "MapEditorProps", 1);
     reader->EndOfBlock();
     EXPECT_TRUE(GetEntityTypeEditorData(7).Scalable);
@@ -107,11 +101,6 @@ TEST_F(EntityTypeEditorDataTest, TheTypeFilesHookReachesTheTableUntilItIsDeleted
 }
 
 }  // namespace
-
-#include "EGameLogic/Core/GameLogicInit.h"
-#include "EGameLogic/Props/EntitiesProps.h"
-#include "MapEditor/Document/tests/MapWorldTestSupport.h"
-#include "TwLib/FileSystem/FileSystemMgr.h"
 
 namespace {
 

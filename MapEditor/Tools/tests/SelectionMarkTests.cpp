@@ -17,9 +17,7 @@
 #include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "MapEditor/Tools/Undo/tests/UndoMapTest.h"
-#include "TwLib/Serialization/Serializer.h"
-#include "TwLib/Serialization/SerializerFactory.h"
-#include "TwLib/Streams/MemoryStream.h"
+#include "MapEditor/Tools/tests/TypeFileText.h"
 
 namespace {
 
@@ -123,13 +121,8 @@ TEST_F(CSelectionMarkTest, TypesLeftOutOfTheToolsListsCannotBeSelected) {
     m_Mark.SetCategoryFilter(kStatics);
     const uint32_t rock = First("D_Rock");
     CreateEntityTypeEditorData();
-    auto* stream = new Tw::CMemoryStream;
-    const std::string text =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><MapEditor><ShowInTree>false</ShowInTree></MapEditor></root>\n";
-    stream->Write(text.data(), static_cast<uint32_t>(text.size()));
-    stream->SetPosition(0);
-    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream, true, false));
-    reader->BeginOfBlock("root", 1, 1, 0);
+    std::unique_ptr<Tw::ISerializationReader> reader =
+        OpenTypeFileText("<MapEditor><ShowInTree>false</ShowInTree></MapEditor>");
     ReadEntityTypeEditorData(Type("D_Rock"), reader.get());
     reader->EndOfBlock();
     EXPECT_FALSE(m_Mark.Add(rock));
