@@ -174,6 +174,17 @@ TEST_F(CWallUndoTest, AWallThatComesBackInOtherPiecesClearsTheHistory) {
     EXPECT_EQ(Pieces(&IsWallSegmentEntity).size(), 2u);
 }
 
+// A gate without owner cannot be described as a plan: it is deleted all
+// the same, and nothing is recorded.
+TEST_F(CWallUndoTest, AGateWithoutPlanIsDeletedUnrecorded) {
+    const uint32_t gate = Place("B_WallGate_ME", 5000.0f, 2600.0f);
+    ASSERT_TRUE(IsWallGateEntity(gate));
+    GetEntity(gate)->PlayerID = 0;
+    EXPECT_TRUE(DeleteWallGateWithUndo(gate));
+    EXPECT_FALSE(IsWallGateEntity(gate));
+    EXPECT_EQ(Entries(), 0u);
+}
+
 // A gate that cannot be built again leaves the history naming the old
 // identifier, never "no entity".
 TEST_F(CWallUndoTest, AGateThatDoesNotComeBackKeepsItsIdentifier) {
