@@ -51,6 +51,7 @@ bool AreDrawSettingsChanged() { return g_DrawSettingsChanged; }
 CMyDisplay::CMyDisplay(const ED::SDisplayOptions& options) : ED::CDisplay(options) { MarkDrawSettingsChanged(); }
 
 void CMyDisplay::RenderMainView(float time) {
+    if (m_BeforeRender) m_BeforeRender();
     if (g_DrawSettingsChanged) {
         ED::CGlobalsBaseEx* globals = ED::GetGlobalsBase();
         if (globals != nullptr && globals->RenderSettings != nullptr) {
