@@ -52,7 +52,7 @@ public:
         } else if (const auto* v = dynamic_cast<const EGL::CEventValueInt*>(&event)) {
             snprintf(text, sizeof text, "%x:%d", id, v->Value);
         } else if (const auto* f = dynamic_cast<const EGL::CEventValueFloat*>(&event)) {
-            snprintf(text, sizeof text, "%x:%.7g", id, f->Value);
+            snprintf(text, sizeof text, "%x:%.8g", id, static_cast<double>(f->Value));
         } else if (const auto* p = dynamic_cast<const EGL::CEventPosition*>(&event)) {
             snprintf(text, sizeof text, "%x:%g,%g", id, p->Position.X, p->Position.Y);
         } else if (const auto* e = dynamic_cast<const EGL::CEvent1Entity*>(&event)) {
