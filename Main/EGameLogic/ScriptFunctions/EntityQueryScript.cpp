@@ -405,17 +405,16 @@ int GetSectorScript(lua_State* L) {
     return call.PushNumber(entity != nullptr ? entity->GetSector() : 0);
 }
 
-int GetPlayerSectorTypeScript(lua_State* L) {
-    CScriptCall call(L, "GetCurrentPlayerSectorType");
+// GetCurrentPlayerSectorType(id) and GetEntityPlayerSectorType(id).
+int PushPlayerSectorType(lua_State* L, const char* function) {
+    CScriptCall call(L, function);
     const CEntity* entity = call.EntityByID(1);
     return call.PushNumber(entity != nullptr ? entity->GetPlayerSectorType() : 0);
 }
 
-int GetEntityPlayerSectorTypeScript(lua_State* L) {
-    CScriptCall call(L, "GetEntityPlayerSectorType");
-    const CEntity* entity = call.EntityByID(1);
-    return call.PushNumber(entity != nullptr ? entity->GetPlayerSectorType() : 0);
-}
+int GetPlayerSectorTypeScript(lua_State* L) { return PushPlayerSectorType(L, "GetCurrentPlayerSectorType"); }
+
+int GetEntityPlayerSectorTypeScript(lua_State* L) { return PushPlayerSectorType(L, "GetEntityPlayerSectorType"); }
 
 int GetEntityExplorationRangeScript(lua_State* L) {
     CScriptCall call(L, "GetEntityExplorationRange");

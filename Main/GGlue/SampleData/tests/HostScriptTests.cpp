@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/Landscape.h"
@@ -13,6 +15,7 @@
 #include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 #include "Pathfinding/Grid/CellTests.h"
+#include "Script/Lua/LuaState.h"
 
 namespace GGlue::SampleData {
 namespace {
@@ -208,6 +211,60 @@ TEST_F(HostScriptTest, TradePostTurnsTellTheScriptWhatBecameOfTheTrade) {
     const std::string id = std::to_string(postId);
     EXPECT_EQ(Eval("Told"), "'made:2," + id + ",0,0,0,0,0,0 not:2," + id + ",3,4,0,0,0,0 '");
     EXPECT_EQ(post->Executed, 1);
+}
+
+// A script calling a function badly in a loop leaves a few lines in the
+// log, not one a call; a new logic reports afresh.
+TEST_F(HostScriptTest, BadCallsAreReportedAFewTimesPerFunctionAndLogic) {
+    const auto lines = [](const std::string& log, const std::string& text) {
+        size_t count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+        return count;
+    };
+    TakeLog();
+    Run("for i = 1, 1000 do Logic.GetEntityType(0) Logic.GetEntityHealth(-i) end");
+    std::string log = TakeLog();
+    EXPECT_EQ(lines(log, "Logic.GetEntityType: no entity 0"), 16u);
+    EXPECT_EQ(lines(log, "Logic.GetEntityType: further bad calls are not reported"), 1u);
+    EXPECT_EQ(lines(log, "Logic.GetEntityHealth:"), 17u);
+    Reload();
+    Run("Logic.GetEntityType(0)");
+    EXPECT_EQ(lines(TakeLog(), "Logic.GetEntityType: no entity 0"), 1u);
+}
+
+// Every function of the table takes any arguments: it answers (with its
+// failure value) and raises no script error, and the logic still runs.
+TEST_F(HostScriptTest, EveryLogicFunctionAnswersHostileArgumentsWithoutAnError) {
+    Make("U_Woodcutter", 2000, 2000, 1);
+    Make("B_StoreHouse", 4000, 4000, 1);
+    Run("Names = {} for name, f in pairs(Logic) do if type(f) == 'function' then Names[#Names + 1] = name end end "
+        "table.sort(Names)");
+    const std::vector<std::string> argumentLists = {
+        "",
+        "nil, nil, nil, nil, nil, nil, nil",
+        "{}, {}, {}",
+        "'', 'Hut', '../../x', '/tmp/x'",
+        "0/0, 0/0, 0/0, 0/0, 0/0, 0/0, 0/0",
+        "1/0, -1/0, 1/0, -1/0, 1/0, -1/0, 1/0",
+        "-2^31, 2^31, 2^53, -1e300, 1e300, -1, 9",
+        "65537, 1, 2, 3, 4, 5, 6, 7",
+        "true, false, true, false, true, false",
+    };
+    const int count = std::stoi(Eval("#Names"));
+    ASSERT_GT(count, 150);
+    lua_State* L = Lua()->GetLua();
+    for (int i = 1; i <= count; ++i) {
+        const std::string name = Eval("Names[" + std::to_string(i) + "]");
+        for (const std::string& arguments : argumentLists) {
+            const int top = lua_gettop(L);
+            const std::string call = "Logic[Names[" + std::to_string(i) + "]](" + arguments + ")";
+            const std::string results = Eval(call);
+            EXPECT_EQ(results.rfind("error:", 0), std::string::npos) << name << "(" << arguments << "): " << results;
+            EXPECT_EQ(lua_gettop(L), top) << name;
+        }
+    }
+    Turns(2);
+    EXPECT_EQ(Eval("Logic.GetEntityTypeName(Entities.D_Rock)"), "'D_Rock'");
 }
 
 }  // namespace
