@@ -98,8 +98,8 @@ public:
     explicit CWorldBuilder(EGL::CGameLogic& logic) : m_Logic(logic) {}
 
     void Build() {
-        PlaceSettlement(1, kWestHome, kWestCastleName, kWestBathsName, true);
-        PlaceSettlement(2, kEastHome, kEastCastleName, kEastBathsName, false);
+        PlaceSettlement(1, kWestHome, kWestCastleName, kWestBathsName);
+        PlaceSettlement(2, kEastHome, kEastCastleName, kEastBathsName);
         PlaceRiverCrossing();
         PlaceEastWall();
         PlaceHerds();
@@ -155,9 +155,9 @@ private:
 
     // The town of a player along its street: the headquarters at the home,
     // the bakery and the baths beside it, the storehouse, the tavern, the
-    // weaver (and in the west the marketplace) across the street, and the
+    // weaver across the street, and the
     // workers the buildings call from the storehouse.
-    void PlaceSettlement(int32_t player, SPoint home, const char* castle, const char* baths, bool market) {
+    void PlaceSettlement(int32_t player, SPoint home, const char* castle, const char* baths) {
         const float street = home.Y - 750.0f;
         const auto north = [&](const char* type, float dx, const char* name = "") {
             Place(type, home.X + dx, street + 750.0f, 0.0f, player, name);
@@ -173,7 +173,6 @@ private:
         south("B_StoreHouse", 1300.0f);
         south("B_Tavern", -1400.0f);
         south("B_Weaver", -2700.0f);
-        if (market) south("B_Marketplace", 0.0f, 900.0f);
         Road({home.X - 3200.0f, street}, {home.X + 3200.0f, street}, player);
         Keep(home, 3000.0f);
     }

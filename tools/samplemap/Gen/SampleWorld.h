@@ -1,6 +1,6 @@
 #pragma once
 // What stands on the sample map's land (SampleLand.h): a settlement for each
-// player (headquarters, storehouse, marketplace, the baths with their bath
+// player (headquarters, storehouse, the baths with their bath
 // attendant, city buildings) joined by streets and a road over the river,
 // the east's town wall with its turrets and a gate, forests, stone and iron
 // deposits, herbs and fish, rocks, flowers, fences, rock barriers under the

@@ -130,10 +130,11 @@ protected:
         const std::vector<EGL::CRoad*> roads = EGL::CRoadManager::Get()->GetRoads();
         if (!roads.empty()) DeleteRoadWithUndo(Pick(roads)->GetRoadID());
     }
-    // Walls and gates of player 2 in the east strip, where there is room:
-    // as a map maker moves the mouse until the plan is valid, a few plans
-    // are tried.
-    C2DVector EastPoint() { return C2DVector(Random(4300.0f, 5900.0f), Random(700.0f, 5700.0f)); }
+    // Walls and gates of player 2 south of the east's town, where there is
+    // room: as a map maker moves the mouse until the plan is valid, a few
+    // plans are tried.
+    static constexpr float kEastMinX = 17500.0f, kEastMaxX = 21800.0f, kEastMinY = 5600.0f, kEastMaxY = 7500.0f;
+    C2DVector EastPoint() { return C2DVector(Random(kEastMinX, kEastMaxX), Random(kEastMinY, kEastMaxY)); }
     void WallAdd() {
         EGL::CWallPlan plan;
         plan.IgnoreCost = true;
@@ -144,7 +145,7 @@ protected:
             const C2DVector start = EastPoint();
             const float angle = Random(0.0f, 6.28f), length = Random(1500.0f, 3500.0f);
             C2DVector end = start + C2DVector(std::cos(angle) * length, std::sin(angle) * length);
-            end = C2DVector(std::clamp(end.X, 4300.0f, 5900.0f), std::clamp(end.Y, 700.0f, 5700.0f));
+            end = C2DVector(std::clamp(end.X, kEastMinX, kEastMaxX), std::clamp(end.Y, kEastMinY, kEastMaxY));
             plan.SetStartPosition(start);
             plan.SetEndPosition(end);
             plan.RecalculateSegments();
@@ -211,11 +212,13 @@ TEST_F(CUndoRandomTest, EverythingUndoneGivesTheMapBackAndEverythingRedoneTheEdi
     EGL::ITerritoryEditing* territories = EditedTerritories();
     for (uint32_t t = territories->GetFirstTerritoryID(); territories->IsValidTerritoryID(t);
          t = territories->GetNextTerritoryID(t)) {
-        (territories->GetTerritoryPlayerID(t) == 1 ? m_West : m_East) = t;
+        const int32_t player = territories->GetTerritoryPlayerID(t);
+        if (player == 1) m_West = t;
+        if (player == 2) m_East = t;
     }
     ASSERT_NE(m_West, 0u);
     ASSERT_NE(m_East, 0u);
-    MakeLake(kLakeMinX, kLakeMinY, kLakeMaxX, kLakeMaxY, 2300);
+    MakeLake(kLakeMinX, kLakeMinY, kLakeMaxX, kLakeMaxY, 300);
     ASSERT_TRUE(AddFlowDirection(kLakeMinX * 4 + 2, kLakeMinY * 4 + 2, C2DVector(50.0f, 20.0f)));
     RecomputeFlow();
     const SSavedMap original = Save();
