@@ -803,19 +803,33 @@ float Roughness(const MapView::SPicture& p, uint32_t x0, uint32_t y0, uint32_t x
     return n > 0 ? static_cast<float>(sum / static_cast<double>(n)) : 0.0f;
 }
 
-// The display_hill golden: the west's stony hill on the sample map (rising
-// some 1100 over 20 squares) seen from the south at a slant, lit by the
-// environment's sun.  Lit by its vertex normals, the flank is shaded smoothly: it looks
-// no rougher than the flat grass beside it (each triangle lit by its own
-// slope would add an edge at every triangle).
-TEST(MapViewSession, TheSampleHillIsShadedSmoothly) {
+// The display_hill golden: a hill (a cone rising 600 over 15 squares in
+// the middle of a plain of 65 x 65 nodes, made through the logic) seen from
+// the south at a slant, lit by the environment's sun.  Lit by its vertex
+// normals, the flank is shaded smoothly: it looks no rougher than the flat
+// grass beside it (each triangle lit by its own slope would add an edge at
+// every triangle).  (The sample map's hills are rough by design.)
+TEST(MapViewSession, AHillIsShadedSmoothly) {
     Platform::Profile profile;
     if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
         GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
     MapView::CMapSession session;
     MapView::SError error;
-    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, 256, error)) << error.File << ": " << error.Reason;
-    session.PlaceCamera(3800.0f, 2400.0f, 7400.0f, 0.85f);
+    ASSERT_TRUE(session.OpenNew(65, 256, error)) << error.File << ": " << error.Reason;
+    EGL::CLandscape& landscape = session.GetLogic()->GetMapLandscape()->Get();
+    for (int32_t y = 0; y < 65; ++y) {
+        for (int32_t x = 0; x < 65; ++x) {
+            const double distance = std::hypot(x - 32.0, y - 32.0);
+            const int32_t rise = std::max(0, 600 - static_cast<int32_t>(distance * 40.0));
+            landscape.GetTerrainHiRes()->SetHeight(x, y, static_cast<uint16_t>(2000 + rise));
+        }
+    }
+    const uint32_t grass = TerrainTypeId("Grass");
+    EGL::CTerrainLowRes& lowRes = *landscape.GetTerrainLowRes();
+    for (int32_t y = 0; y < lowRes.GetSizeY(); ++y)
+        for (int32_t x = 0; x < lowRes.GetSizeX(); ++x) lowRes.SetTerrainType({x, y}, grass);
+    landscape.RebuildAll();
+    session.PlaceCamera(3200.0f, -400.0f, 5200.0f, 0.85f);
     MapView::SPicture picture;
     ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
     ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
