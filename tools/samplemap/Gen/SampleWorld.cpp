@@ -291,7 +291,7 @@ private:
             Keep({x, y}, 700.0f);
         };
         deposit("R_StoneMine", 4200.0f, 6800.0f);
-        deposit("R_StoneMine", 19600.0f, 4400.0f);
+        deposit("R_StoneMine", 16000.0f, 2400.0f);
         deposit("R_IronMine", 22600.0f, 16200.0f);
         deposit("R_IronMine", 5000.0f, 19800.0f);
         for (const SPoint herbs : {SPoint{9000.0f, 7800.0f}, SPoint{15600.0f, 12600.0f}, SPoint{6600.0f, 15400.0f}}) {
@@ -371,7 +371,7 @@ private:
         };
         const SWood woods[] = {
             {{9000.0f, 14400.0f}, 2600.0f, false},  {{8600.0f, 5200.0f}, 2000.0f, false},
-            {{16000.0f, 14200.0f}, 2200.0f, false}, {{17200.0f, 3800.0f}, 1500.0f, false},
+            {{16000.0f, 14200.0f}, 2200.0f, false}, {{14800.0f, 2600.0f}, 1200.0f, false},
             {{5800.0f, 19600.0f}, 3000.0f, true},   {{14800.0f, 20400.0f}, 2600.0f, true},
             {{20200.0f, 18800.0f}, 2400.0f, true},  {{2600.0f, 9400.0f}, 1400.0f, false},
         };
