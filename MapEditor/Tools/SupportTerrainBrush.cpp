@@ -9,6 +9,7 @@
 #include "Platform/Gfx/Image/Bmp.h"
 #include "Platform/Kit/D3D9/RenderState.h"
 #include "Platform/Kit/Scene/Frame.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/Events/InputEvents.h"
 #include "TwLib/FileSystem/FileSystem.h"
 #include "TwLib/Log/LogWriter.h"
@@ -262,8 +263,13 @@ uint32_t CSupport_TerrainBrush::LoadBrushes(Tw::IFileSystem& files) {
             continue;
         }
         Tw::CMemoryStream bytes;
-        if (!files.ReadWholeFile(bytes, Tw::CStr(path.c_str()), Tw::kOpenFlagsReadQuiet)) {
-            Tw::LogPrintf("Brush \"%s\" skipped: it cannot be read.\n", path.c_str());
+        try {
+            if (!files.ReadWholeFile(bytes, Tw::CStr(path.c_str()), Tw::kOpenFlagsReadQuiet)) {
+                Tw::LogPrintf("Brush \"%s\" skipped: it cannot be read.\n", path.c_str());
+                continue;
+            }
+        } catch (const Tw::CException& e) {
+            Tw::LogPrintf("Brush \"%s\" skipped: %s\n", path.c_str(), e.GetMessage().c_str());
             continue;
         }
         BrushShape shape;

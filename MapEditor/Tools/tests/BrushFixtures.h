@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Gfx/Image/Bmp.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystem.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -63,6 +64,7 @@ inline Platform::Gfx::Image Rgb(uint32_t size) {
 
 class CBrushFolder final : public Tw::IFileSystem {
 public:
+    static constexpr const char* kUnreadable = "unreadable";
     void Add(const std::string& name, const std::string& bytes) { m_Files[name] = bytes; }
     void AddBitmap(const std::string& name, const Platform::Gfx::Image& image) { Add(name, BmpBytes(image)); }
 
@@ -80,6 +82,8 @@ public:
     bool ReadWholeFile(Tw::CMemoryStream& output, const Tw::CStr& path, uint32_t) override {
         for (const auto& [name, bytes] : m_Files) {
             if ("mapeditor\\brushes\\" + Lower(name) != Lower(path.c_str())) continue;
+            // A file whose reading fails as a broken disk's does.
+            if (bytes == kUnreadable) throw Tw::CException("read error", __FILE__, __LINE__);
             output.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
             output.SetPosition(0);
             return true;

@@ -85,6 +85,7 @@ TEST_F(TerrainBrush, TheShapesAreTheFoldersPalettisedBitmapsInNameOrder) {
     folder.AddBitmap("black.bmp", BrushFixtures::Uniform(5, 0.0f));
     folder.AddBitmap("c_rgb.bmp", BrushFixtures::Rgb(5));  // no palette
     folder.Add("d_broken.bmp", "BM");
+    folder.Add("e_unreadable.bmp", CBrushFolder::kUnreadable);
     folder.AddBitmap("Ramp.BMP", BrushFixtures::Ramp(9));
     folder.AddBitmap("white.bmp", BrushFixtures::Uniform(5, 1.0f));
     CSupport_TerrainBrush brush;
