@@ -1,9 +1,9 @@
-// The display_effects golden: the sample map's campfire north-east of the
-// dead deer, from the strategy camera, after two seconds of its
+// The display_effects golden: the sample map's campfire south-west of the
+// iron mine, from the strategy camera, after two seconds of its
 // decorational fire effect.  The logic's effect has its display effect (a
 // particle system with the fire model) through the effect types' display
 // props; the flames show yellow and orange above the fire, and go when the
-// particles are switched off.  Probes: the flames, the brown deer left of
+// particles are switched off.  Probes: the flames, the grey mine right of
 // the fire (a mirrored picture fails), the green ground, and the picture
 // is neither black nor one colour.
 
@@ -59,12 +59,14 @@ int EffectCountAround(const MapView::SPicture& picture, const SEffectSpot& spot,
 // darker in green).
 bool IsFlame(const uint8_t* p) { return p[0] > 190 && p[1] > 90 && p[0] > p[2] + 90; }
 bool IsGreen(const uint8_t* p) { return p[1] > p[0] + 10 && p[1] > p[2] + 10; }
-bool IsBrown(const uint8_t* p) { return p[0] > p[1] + 20 && p[0] > p[2] + 20; }
+bool IsStoneGrey(const uint8_t* p) {
+    return std::abs(p[0] - p[1]) < 30 && std::abs(p[1] - p[2]) < 30 && p[0] + p[1] + p[2] > 60;
+}
 
 struct SEffectSpots {
-    SEffectSpot Flames{4450, 2650, 70};
-    SEffectSpot Deer{4200, 2400, 20};
-    SEffectSpot Ground{4550, 2450, 0};
+    SEffectSpot Flames{3000, 1300, 70};
+    SEffectSpot Iron{3200, 2100, 40};
+    SEffectSpot Ground{3300, 1350, 0};
 };
 
 std::vector<std::string> EffectProbeFailures(const MapView::SPicture& picture, const SEffectSpots& s) {
@@ -73,7 +75,7 @@ std::vector<std::string> EffectProbeFailures(const MapView::SPicture& picture, c
         if (!ok) failed.emplace_back(what);
     };
     check(EffectCountAround(picture, s.Flames, 8, IsFlame) > 12, "the flames");
-    check(EffectCountAround(picture, s.Deer, 2, IsBrown) > 4, "the dead deer");
+    check(EffectCountAround(picture, s.Iron, 3, IsStoneGrey) > 15, "the iron mine");
     check(EffectCountAround(picture, s.Ground, 3, IsGreen) > 40, "the ground");
     std::set<uint32_t> colours;
     for (size_t i = 0; i + 3 < picture.Rgba.size(); i += 4) {
@@ -91,14 +93,14 @@ TEST(MapViewEffects, TheSampleMapsCampfireBurnsWithItsParticleEffect) {
     MapView::SError error;
     ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, kEffectPictureSize, error)) << error.File << ": " << error.Reason;
     MapView::SStrategyView view;
-    view.LookAtX = 4350.0f;
-    view.LookAtY = 2450.0f;
-    view.Zoom = 0.08f;
+    view.LookAtX = 3200.0f;
+    view.LookAtY = 1550.0f;
+    view.Zoom = 0.1f;
     view.Rotation = 0.0f;
     session.PlaceStrategyCamera(view);
     SEffectSpots spots;
     const auto project = [&](Platform::Kit::Camera&) {
-        for (SEffectSpot* spot : {&spots.Flames, &spots.Deer, &spots.Ground}) {
+        for (SEffectSpot* spot : {&spots.Flames, &spots.Iron, &spots.Ground}) {
             const float z = ECam::GetCameraCallbacks()->GetTerrainHeight(spot->X, spot->Y) + spot->Z;
             EXPECT_TRUE(ECam::GetCameraManager()->WorldToScreen(spot->X, spot->Y, z, spot->Sx, spot->Sy));
         }
@@ -129,7 +131,7 @@ TEST(MapViewEffects, TheSampleMapsCampfireBurnsWithItsParticleEffect) {
     session.Advance(0.1f);
     ASSERT_TRUE(session.Frame(picture, error, project)) << error.Reason;
     EXPECT_EQ(EffectProbeFailures(picture, spots), std::vector<std::string>{});
-    EXPECT_LT(spots.Deer.Sx + 20.0f, spots.Flames.Sx);  // west is left
+    EXPECT_LT(spots.Flames.Sx + 20.0f, spots.Iron.Sx);  // west is left
 
     // Without particles the flames go; the rest stays.
     ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
