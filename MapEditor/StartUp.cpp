@@ -342,7 +342,8 @@ struct SEditorDisplay {
         // resource manager loads through the same loader.
         GGlue::IEntitiesPropsMgr* types = typeData.GetEntitiesPropsMgr();
         ED::SEntityDisplaySetupInit entities{Tw::GetFileSystemMgr(), types->GetModelIDManager(),
-                                             types->GetDisplayEntitiesProps(), Engine->m_Effects};
+                                             types->GetDisplayEntitiesProps(), Engine->m_Effects,
+                                             typeData.GetEffectsPropsMgr()->GetDisplayEffectsProps()};
         Entities = std::make_unique<ED::CEntityDisplaySetup>(entities);
         Editor::SDisplayServicesInit services;
         services.DataRoot = Tw::ToDiskPath(Tw::GetCurrentDir().View());
@@ -362,6 +363,9 @@ struct SEditorDisplay {
         if (colours.GetColors().empty()) colours.Load(*Tw::GetFileSystemMgr());
         PlayerColors = colours.GetDisplayColorTable();
         display.PlayerColorTables[0] = PlayerColors.data();
+        for (const Editor::SPlayerColor& colour : colours.GetColors()) display.PlayerColors.push_back(colour.Packed());
+        for (const Tw::CStr& logo : colours.GetLogos()) display.PlayerLogos.emplace_back(logo.c_str());
+        for (const Tw::CStr& pattern : colours.GetPatterns()) display.PlayerPatterns.emplace_back(pattern.c_str());
         Display = std::make_unique<Editor::CMyDisplay>(display);
         Display->Resize(static_cast<uint32_t>(viewWidth), static_cast<uint32_t>(viewHeight));
         Entities->Install();
