@@ -2,8 +2,9 @@
 // Behaviors of the script function tests for the parts of the logic that do
 // not exist yet: a behavior that records the events it is sent and answers
 // query events from a table, and small trade post, flee, tax collector,
-// entertainer, farm animal and refillable well behaviors behind the
-// interfaces the script functions reach them through.
+// entertainer, farm animal, refillable well, respawning resource and herd
+// territory behaviors behind the interfaces the script functions reach them
+// through.
 
 #include <cstdio>
 #include <map>
@@ -210,6 +211,60 @@ public:
 
 private:
     uint32_t m_Good;
+};
+
+// A respawning resource that keeps its values and grows on event 0x20063;
+// it also spawns (counting the requests).
+class CFakeRespawnResource : public EGL::CBehavior,
+                             public EGL::IRespawnResourceBehavior,
+                             public EGL::IRespawnResourceEntityBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F007u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        GetEntity()->AddEventHandler(kEventIncreaseAmount,
+                                     EGL::NewHandler<Tw::CEvent>(this, &CFakeRespawnResource::Increase));
+    }
+    void Increase(Tw::CEvent& event) { Amount += static_cast<EGL::CEventValueInt&>(event).Value; }
+    int32_t GetCurrentAmount() const override { return Amount; }
+    int32_t GetMaxCapacity() const override { return MaxCapacity; }
+    void SetMaxCapacity(int32_t capacity) override { MaxCapacity = capacity; }
+    float GetMinSpawn() const override { return MinSpawn; }
+    void SetMinSpawn(float spawn) override { MinSpawn = spawn; }
+    float GetMaxSpawn() const override { return MaxSpawn; }
+    void SetMaxSpawn(float spawn) override { MaxSpawn = spawn; }
+    int32_t GetMaxSpawnCapacity() const override { return MaxSpawnCapacity; }
+    void SetMaxSpawnCapacity(int32_t capacity) override { MaxSpawnCapacity = capacity; }
+    void SpawnResourceEntity() override { ++Spawned; }
+
+    int32_t Amount = 5;
+    int32_t MaxCapacity = 100;
+    float MinSpawn = 0.5f;
+    float MaxSpawn = 2.5f;
+    int32_t MaxSpawnCapacity = 40;
+    int32_t Spawned = 0;
+};
+
+class CFakeHerbivoreTerritory : public EGL::CBehavior, public EGL::IHerbivoreTerritoryBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F008u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    bool GetMigrateFlag() const override { return Migrate; }
+    void SetMigrateFlag(bool migrate) override { Migrate = migrate; }
+    bool Migrate = true;
+};
+
+class CFakeCarnivoreTerritory : public EGL::CBehavior, public EGL::ICarnivoreTerritoryBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F009u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    float GetHungerThresholdForHunt() const override { return 40.0f; }
+    float GetHungerThresholdForAggressiveHunt() const override { return 75.0f; }
+    void SetHunger(float hunger) override { Hunger = hunger; }
+    float Hunger = 10.0f;
 };
 
 }  // namespace GGlue::SampleData
