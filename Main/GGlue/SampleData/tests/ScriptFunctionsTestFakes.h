@@ -3,8 +3,8 @@
 // not exist yet: a behavior that records the events it is sent and answers
 // query events from a table, and small trade post, flee, tax collector,
 // entertainer, farm animal, refillable well, respawning resource and herd
-// territory behaviors behind the interfaces the script functions reach them
-// through.
+// territory, worker-needs and wealth-need behaviors behind the interfaces
+// and events the script functions reach them through.
 
 #include <cstdio>
 #include <map>
@@ -15,7 +15,9 @@
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/ScriptFunctions/ScriptNeighbours.h"
@@ -265,6 +267,43 @@ public:
     float GetHungerThresholdForAggressiveHunt() const override { return 75.0f; }
     void SetHunger(float hunger) override { Hunger = hunger; }
     float Hunger = 10.0f;
+};
+
+class CFakeWorkerNeeds : public EGL::CBehavior, public EGL::IWorkerNeedsConditions, public EGL::IWorkerNeedsQueries {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F00Au;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    bool IsUnfit() const override { return Starving || Ill; }
+    bool IsWorkerIll() const override { return Ill; }
+    bool IsStarving() const override { return Starving; }
+    bool IsBored() const override { return Bored; }
+    bool Starving = false;
+    bool Ill = false;
+    bool Bored = false;
+};
+
+// A settler's wealth need: keeps the state of each luxury good it is told
+// and answers an end turn of 1000 + 10 x index for a good in use.
+class CFakeWealthNeed : public EGL::CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F00Bu;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        GetEntity()->AddEventHandler(0x20041, EGL::NewHandler<Tw::CEvent>(this, &CFakeWealthNeed::SetState));
+        GetEntity()->AddEventHandler(0x20046, EGL::NewHandler<Tw::CEvent>(this, &CFakeWealthNeed::EndTurn));
+    }
+    void SetState(Tw::CEvent& event) {
+        const auto& state = static_cast<EGL::CEventLuxuryGoodState&>(event);
+        States[state.LuxuryGoodIndex] = state.State;
+    }
+    void EndTurn(Tw::CEvent& event) {
+        auto& query = static_cast<EGL::CEventGetLuxuryGoodEndTurn&>(event);
+        const auto state = States.find(query.LuxuryGoodIndex);
+        if (state != States.end() && state->second != 0) query.EndTurn = 1000 + 10 * query.LuxuryGoodIndex;
+    }
+    std::map<int32_t, int32_t> States;
 };
 
 }  // namespace GGlue::SampleData
