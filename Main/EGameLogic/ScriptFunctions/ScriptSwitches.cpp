@@ -18,6 +18,7 @@ void ResetScriptSwitches() {
     g_LogicDebugMode = false;
     CBehaviorDefaultMovement::SetPrunedCoarseWaypointFavoring(true);
     SetBuildingPlacementChecksActive(false);
+    ResetPrecipitation();
 }
 
 }  // namespace EGL
