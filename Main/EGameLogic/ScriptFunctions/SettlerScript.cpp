@@ -10,8 +10,12 @@
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Landscape/CoordConverter.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/PlayerSectorPredicates.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Players/GameStatistics.h"
 #include "EGameLogic/Players/PlayerManager.h"
@@ -25,6 +29,7 @@
 #include "EGameLogic/Search/EntityIterator.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "Script/Bindings/ScriptBinding.h"
@@ -51,6 +56,7 @@ constexpr uint32_t kEventCreateSpouse = 0x1300E;
 constexpr uint32_t kEventSetAnimSet = 0x12006;
 constexpr uint32_t kEventAnimSetChanged = 0x12002;
 constexpr uint32_t kEventSpeedFactor = 0x20015;
+constexpr uint32_t kEventMoveSettler = 0x30007;
 constexpr uint32_t kMaxNearbySettlers = 10;
 // Soldiers, attackable settlers and settlers.
 constexpr uint32_t kSettlerAccessMask = 14;
@@ -275,6 +281,56 @@ int ChangeSettlerPlayerIDScript(lua_State* L) {
     int32_t player = 0;
     if (!call.ExistingPlayer(2, player) || entity->PlayerID == player) return call.PushNumber(entity->GetID());
     return call.PushNumber(logic->ReassignEntityToPlayer(entity->GetID(), player));
+}
+
+// MoveSettler(id, x, y): the settler walks to the nearest square within
+// 1000 units of the point that lies in its own sector; nothing for a
+// settler on blocked ground or without such a square.
+int MoveSettlerScript(lua_State* L) {
+    CScriptCall call(L, "MoveSettler");
+    CEntity* entity = call.EntityByID(1);
+    const CLandscape* landscape = GetScriptLandscape();
+    C2DVector target;
+    if (entity == nullptr || landscape == nullptr || !call.FinitePosition(2, 3, target)) return 0;
+    const int32_t size = entity->GetBlockSize();
+    if (landscape->IsPositionBlockedForSize(entity->GetPosition(), size)) {
+        call.Fail("entity %u stands on blocked ground", entity->GetID());
+        return 0;
+    }
+    const auto player = static_cast<uint32_t>(std::clamp(entity->PlayerID, 0, 8));
+    const auto type = static_cast<uint32_t>(entity->GetPlayerSectorType());
+    CUnblockedInPlayerSectorWithSizePredicate sameSector(
+        player, type, landscape->GetSectorID(player, type, entity->GetPosition(), size), size, landscape);
+    C2DVector square;
+    if (!landscape->FindNearestPositionWithPredicate(target, 1000.0f, sameSector, square)) return 0;
+    CQueuedEventMove move(kEventMoveSettler, 0, square, 0.0f, false, true);
+    entity->HandleEvent(move);
+    return 0;
+}
+
+// CheckSettlerPlacement(): every settler that may not stand on blocked
+// ground and does is put on the nearest free square in the world.
+int CheckSettlerPlacementScript(lua_State* L) {
+    CScriptCall call(L, "CheckSettlerPlacement");
+    const CLandscape* landscape = GetScriptLandscape();
+    if (landscape == nullptr) return 0;
+    std::vector<CSettler*> misplaced;
+    CEntityIterator entities;
+    while (entities.Next()) {
+        auto* settler = dynamic_cast<CSettler*>(entities.GetCurrentEntity());
+        const auto* props = settler != nullptr ? dynamic_cast<const CSettlerProps*>(settler->GetTypeProps()) : nullptr;
+        if (props != nullptr && !props->CanBePlacedOnBlockedGround &&
+            landscape->IsPositionBlocked(settler->GetPosition())) {
+            misplaced.push_back(settler);
+        }
+    }
+    for (CSettler* settler : misplaced) {
+        C2DVector free;
+        landscape->FindNearestUnblockedPosition(free, settler->GetPosition(), 10000.0f, WorldToGridFloor, 100.0f,
+                                                WorldToGridFloor);
+        if (landscape->IsPositionInWorld(free) && !landscape->IsPositionBlocked(free)) settler->SetPosition(free);
+    }
+    return 0;
 }
 
 // DEBUG_SetSettlerPosition(id, x, y): the settler stops and stands at a
@@ -512,7 +568,9 @@ SETTLER_GLOBAL(TorchBuilding);
 SETTLER_BOTH(SetOnScreenInformation);
 SETTLER_GLOBAL(SetModelAndAnimSet);
 SETTLER_GLOBAL(SetSpeedFactor);
+SETTLER_GLOBAL(MoveSettler);
 SETTLER_GLOBAL(ChangeSettlerPlayerID);
+SETTLER_GLOBAL(CheckSettlerPlacement);
 SETTLER_GLOBAL(DEBUG_SetSettlerPosition);
 SETTLER_GLOBAL(DEBUG_CreateSpouseForWorker);
 SETTLER_BOTH(DEBUG_GetNearbySettlers);

@@ -19,6 +19,7 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/ScriptFunctions/ScriptNeighbours.h"
 #include "EGameLogic/ScriptFunctions/TradePostTurn.h"
@@ -56,6 +57,8 @@ public:
             snprintf(text, sizeof text, "%x:%d", id, v->Value);
         } else if (const auto* f = dynamic_cast<const EGL::CEventValueFloat*>(&event)) {
             snprintf(text, sizeof text, "%x:%.8g", id, static_cast<double>(f->Value));
+        } else if (const auto* q = dynamic_cast<const EGL::CQueuedEventPosition*>(&event)) {
+            snprintf(text, sizeof text, "%x:%g,%g", id, q->Position.X, q->Position.Y);
         } else if (const auto* p = dynamic_cast<const EGL::CEventPosition*>(&event)) {
             snprintf(text, sizeof text, "%x:%g,%g", id, p->Position.X, p->Position.Y);
         } else if (const auto* e = dynamic_cast<const EGL::CEvent1Entity*>(&event)) {

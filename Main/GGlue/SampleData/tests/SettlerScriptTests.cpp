@@ -7,6 +7,8 @@
 #include <string>
 
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Players/GameStatistics.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerServices.h"
@@ -50,6 +52,7 @@ TEST_F(SettlerScriptTest, FunctionsAreRegisteredInTheirStates) {
                   {"TorchBuilding", false},     {"SetOnScreenInformation", true},
                   {"SetModelAndAnimSet", false}, {"SetSpeedFactor", false},
                   {"ChangeSettlerPlayerID", false}, {"DEBUG_SetSettlerPosition", false},
+                  {"MoveSettler", false},       {"CheckSettlerPlacement", false},
                   {"DEBUG_CreateSpouseForWorker", false}, {"DEBUG_GetNearbySettlers", true},
                   {"GetKnights", true},         {"KnightIsAbilitySupported", true},
                   {"KnightGetAbiltityChargeSeconds", true}, {"KnightGetAbilityRechargeTime", true},
@@ -166,6 +169,35 @@ TEST_F(SettlerScriptTest, SettlersMoveAndChangeHandsOnlyWithinTheWorld) {
     const std::string changed = Eval("Logic.ChangeSettlerPlayerID(" + w + ", 2)");
     ASSERT_NE(changed, "0");
     EXPECT_EQ(Entity(static_cast<uint32_t>(std::stoul(changed)))->PlayerID, 2);
+}
+
+TEST_F(SettlerScriptTest, SettlersWalkFromFreeGroundAndLeaveBlockedGround) {
+    const uint32_t walker = Make("U_Woodcutter", 2050, 2050, 1);
+    const uint32_t stuck = Make("U_Woodcutter", 5050, 5050, 1);
+    auto* recorder = new CEventRecorder({0x30007});
+    Entity(walker)->AddBehavior(recorder);
+    auto* stuckRecorder = new CEventRecorder({0x30007});
+    Entity(stuck)->AddBehavior(stuckRecorder);
+    Run("Logic.DEBUG_BlockSquareAtPosition(5050, 5050, 3)");
+    ASSERT_TRUE(EGL::GetLogicLandscape()->IsPositionBlocked(Entity(stuck)->GetPosition()));
+    ExpectCases({
+        {"Logic.MoveSettler(" + Id(walker) + ", 4000, 4000)", ""},
+        {"Logic.MoveSettler(" + Id(stuck) + ", 4050, 4050)", "", true},
+        {"Logic.MoveSettler(" + Id(walker) + ", 0/0, 4050)", "", true},
+    });
+    EXPECT_EQ(recorder->Joined(), "30007:4000,4000");
+    EXPECT_EQ(stuckRecorder->Joined(), "");
+    // A target inside the block: the nearest free square of the sector.
+    recorder->Events.clear();
+    Run("Logic.MoveSettler(" + Id(walker) + ", 5050, 5050)");
+    ASSERT_EQ(recorder->Events.size(), 1u);
+    EXPECT_NE(recorder->Joined(), "30007:5050,5050");
+
+    Run("Logic.CheckSettlerPlacement()");
+    const EGL::C2DVector freed = Entity(stuck)->GetPosition();
+    EXPECT_FALSE(EGL::GetLogicLandscape()->IsPositionBlocked(freed));
+    EXPECT_LE(freed.GetSquaredDistance(EGL::C2DVector(5050, 5050)), 300.0f * 300.0f);
+    EXPECT_EQ(Entity(walker)->GetPosition().X, 2050.0f);
 }
 
 TEST_F(SettlerScriptTest, KnightsAnswerTheirAbilitiesAndSortByTheirKey) {
