@@ -195,11 +195,8 @@ int IsBoredScript(lua_State* L) {
 
 // The status of the existing player at 1 and the need at 2.
 const CPlayerStatus* StrikeStatus(CScriptCall& call, int32_t& need) {
-    CGameLogic* logic = CGameLogic::Get();
-    const CPlayerManager* players = logic != nullptr ? logic->GetPlayers() : nullptr;
-    int32_t player = 0;
-    if (players == nullptr || !call.ExistingPlayer(1, player) || !NeedNumber(call, 2, need)) return nullptr;
-    return players->GetPlayerStatus(player);
+    const CPlayerStatus* status = call.ExistingPlayerStatus(1);
+    return status != nullptr && NeedNumber(call, 2, need) ? status : nullptr;
 }
 
 int GetNumberOfStrikingWorkersPerNeedScript(lua_State* L) {

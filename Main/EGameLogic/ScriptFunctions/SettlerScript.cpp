@@ -475,11 +475,7 @@ int KnightGetTotalResurrectionTimeScript(lua_State* L) {
 
 // The monthly log of the existing player at 1 (null, reported, for others).
 const CMonthlyLog* SettlerMonthlyLog(CScriptCall& call) {
-    CGameLogic* logic = CGameLogic::Get();
-    CPlayerManager* players = logic != nullptr ? logic->GetPlayers() : nullptr;
-    int32_t player = 0;
-    if (players == nullptr || !call.ExistingPlayer(1, player)) return nullptr;
-    CPlayerStatus* status = players->GetPlayerStatus(player);
+    CPlayerStatus* status = call.ExistingPlayerStatus(1);
     return status != nullptr ? &status->GetStatistics().MonthlyLog : nullptr;
 }
 

@@ -262,11 +262,7 @@ int MakeCarnivoresContentedScript(lua_State* L) {
 
 // The technology states of the existing player at 1.
 CTechnologyStateMgr* ScriptTechnologyStates(CScriptCall& call) {
-    int32_t player = 0;
-    CGameLogic* logic = CGameLogic::Get();
-    CPlayerManager* players = logic != nullptr ? logic->GetPlayers() : nullptr;
-    if (players == nullptr || !call.ExistingPlayer(1, player)) return nullptr;
-    CPlayerStatus* status = players->GetPlayerStatus(player);
+    CPlayerStatus* status = call.ExistingPlayerStatus(1);
     return status != nullptr ? &status->GetTechnologyStates() : nullptr;
 }
 
