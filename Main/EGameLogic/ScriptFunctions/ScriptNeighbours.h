@@ -1,7 +1,8 @@
 #pragma once
 // What the "Logic" script functions ask of behaviors that other parts of
 // the logic own: trade posts, the worker's flight, tax collectors,
-// entertainers, farm animals and refillable wells.  Each behavior
+// entertainers, farm animals, refillable wells, respawning resources, the
+// herds' territories and the workers' needs.  Each behavior
 // implements its interface beside its own class; the script functions find
 // it among the entity's behaviors (FindBehaviorInterface), and an entity
 // without it gives the functions' neutral answers.
@@ -90,6 +91,60 @@ public:
     virtual uint32_t GetWellGoodType() const = 0;
     virtual void SetBroken(bool broken) = 0;
     virtual bool IsBroken() const = 0;
+};
+
+// The behavior that regrows a resource and spawns resource entities from
+// it (class key 0x3B8138DD).  Its amount grows on event 0x20063.
+class IRespawnResourceBehavior {
+public:
+    static constexpr uint32_t kEventIncreaseAmount = 0x20063;
+
+    virtual ~IRespawnResourceBehavior() = default;
+    virtual int32_t GetCurrentAmount() const = 0;
+    virtual int32_t GetMaxCapacity() const = 0;
+    virtual void SetMaxCapacity(int32_t capacity) = 0;
+    virtual float GetMinSpawn() const = 0;
+    virtual void SetMinSpawn(float spawn) = 0;
+    virtual float GetMaxSpawn() const = 0;
+    virtual void SetMaxSpawn(float spawn) = 0;
+    virtual int32_t GetMaxSpawnCapacity() const = 0;
+    virtual void SetMaxSpawnCapacity(int32_t capacity) = 0;
+};
+
+// The behavior that spawns a resource entity when asked (class key
+// 0x8E6B388D).
+class IRespawnResourceEntityBehavior {
+public:
+    virtual ~IRespawnResourceEntityBehavior() = default;
+    virtual void SpawnResourceEntity() = 0;
+};
+
+// The territory of a herd of plant eaters, carried by its spawner (class
+// key 0xF0EB4745).
+class IHerbivoreTerritoryBehavior {
+public:
+    virtual ~IHerbivoreTerritoryBehavior() = default;
+    virtual bool GetMigrateFlag() const = 0;
+    virtual void SetMigrateFlag(bool migrate) = 0;
+};
+
+// The territory of a pack of meat eaters, carried by its spawner (class key
+// 0xC4DA4B55): its hunger and the thresholds of its hunts.
+class ICarnivoreTerritoryBehavior {
+public:
+    virtual ~ICarnivoreTerritoryBehavior() = default;
+    virtual float GetHungerThresholdForHunt() const = 0;
+    virtual float GetHungerThresholdForAggressiveHunt() const = 0;
+    virtual void SetHunger(float hunger) = 0;
+};
+
+// What the worker-needs behavior tells of its worker beyond its illness
+// (which it tells as IWorkerNeedsConditions).
+class IWorkerNeedsQueries {
+public:
+    virtual ~IWorkerNeedsQueries() = default;
+    virtual bool IsStarving() const = 0;
+    virtual bool IsBored() const = 0;
 };
 
 }  // namespace EGL
