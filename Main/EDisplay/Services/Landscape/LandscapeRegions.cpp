@@ -457,7 +457,7 @@ void CLandscapeRegions::RenderWater(const CVisibleCellSet& set, void* lists[3], 
             if (types.empty()) continue;
             std::set<uint32_t> effects;
             for (uint32_t type : types) effects.insert(m_Neighbours->GetWaterEffectID(type));
-            m_Neighbours->RenderLevelRefraction(level, skipRefraction, set, lists, batch);
+            m_Neighbours->RenderLevelRefraction(level, types, skipRefraction, set, lists, batch);
             for (uint32_t effect : effects) {
                 if (!m_Neighbours->BeginWaterEffect(level, effect)) continue;
                 ForEachVisibleWater(set, [&](IWaterRegion& water) { water.RenderLevel(level, effect); });

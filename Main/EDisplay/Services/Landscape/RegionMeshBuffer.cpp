@@ -67,6 +67,10 @@ void CRegionMeshBuffer::Free() {
     m_Filled = false;
 }
 
+Gfx::IDevice* CRegionMeshBuffer::GetDevice() const {
+    return m_Resources != nullptr ? m_Resources->GetDevice() : nullptr;
+}
+
 uint32_t CRegionMeshBuffer::GetBaseVertex() const {
     return m_Stride != 0 ? m_Vertices.Offset / m_Stride : 0;
 }

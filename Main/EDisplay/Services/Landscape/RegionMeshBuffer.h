@@ -74,6 +74,8 @@ public:
     // One indexed triangle list of the range; nothing for an empty range.
     void Draw(const SDrawRange& range);
 
+    // The device the buffer draws on (null without one).
+    Platform::Gfx::IDevice* GetDevice() const;
     uint32_t GetVertexCount() const { return m_VertexCount; }
     uint32_t GetIndexCount() const { return m_IndexCount; }
     uint32_t GetVertexCapacity() const { return m_VertexCapacity; }

@@ -120,7 +120,8 @@ public:
     void EndDecalKind(uint32_t kind) override { m_Log.push_back("decals end " + std::to_string(kind)); }
     bool IsSimpleWater() const override { return SimpleWater; }
     uint32_t GetWaterEffectID(uint32_t type) const override { return 100 + type % 2; }
-    void RenderLevelRefraction(float level, bool skip, const ED::CVisibleCellSet&, void*[3], bool batch) override {
+    void RenderLevelRefraction(float level, const std::set<uint32_t>&, bool skip, const ED::CVisibleCellSet&, void*[3],
+                               bool batch) override {
         m_Log.push_back("refraction " + Str(level) + " skip " + std::to_string(skip) + " batch " + std::to_string(batch));
     }
     bool BeginWaterEffect(float, uint32_t effect) override {
