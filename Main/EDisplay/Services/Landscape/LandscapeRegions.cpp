@@ -553,7 +553,9 @@ void CLandscapeRegions::ApplyLogicChanges() {
             if (heights || water) ComputeBounds(c, r);
             SPair& pair = Pair(c, r);
             if (pair.Terrain != nullptr) pair.Terrain->SetChanged(heights, types, colours, water, block3);
-            if (pair.Water != nullptr && ((pair.Water->HasWater() && (heights || colours)) || water))
+            // Block 3 holds the water types: a water body painted away
+            // changes only them.
+            if (pair.Water != nullptr && ((pair.Water->HasWater() && (heights || colours)) || water || block3))
                 pair.Water->Invalidate();
             if (CTerrainCache* cache = Cache()) cache->ResetRegion(c, r);
             terrainChanged = terrainChanged || heights || types || colours;

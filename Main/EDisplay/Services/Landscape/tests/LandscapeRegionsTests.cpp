@@ -425,10 +425,11 @@ TEST_F(LandscapeRegionsTest, LogicChangesReachTheRegionsAndAreCleared) {
     EXPECT_TRUE(m_Log.empty());
     EXPECT_EQ(terrainSignals, 1);
 
-    // Block 3 (water types) alone: the water signal, no terrain signal.
+    // Block 3 (water types) alone: the water signal, no terrain signal, and
+    // the water region builds again (its water may be gone).
     m_LowRes->GetWaterTypeChanges().MarkNode(2, 2);
     m_Regions->ApplyLogicChanges();
-    EXPECT_EQ(m_Log, (Log{"changed 0,0 00001"}));
+    EXPECT_EQ(m_Log, (Log{"changed 0,0 00001", "invalidate 0,0"}));
     EXPECT_EQ(terrainSignals, 1);
     EXPECT_EQ(waterSignals, 1);
     EXPECT_FALSE(m_LowRes->GetWaterTypeChanges().IsAnyChanged());
