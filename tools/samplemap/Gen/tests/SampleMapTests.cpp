@@ -31,6 +31,8 @@
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
+#include "EGameLogic/Landscape/TerrainLowRes.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Landscape/PlacementSnapping.h"
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
@@ -136,8 +138,9 @@ TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     for (const EGL::C2DVector& start : info.StartPositions) {
         EXPECT_TRUE(start.X >= 0.0f && start.X <= 1.0f && start.Y >= 0.0f && start.Y <= 1.0f);
     }
-    // Nineteen placed entities and the wall: a gate, three turrets, a segment.
-    EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 24);
+    // Nineteen placed entities, the wall (a gate, three turrets, a segment)
+    // and the four shallow-water resources the load places round the lake.
+    EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 28);
     EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SampleRock"), 0u);
     EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SamplePit"), 0u);
     // The pit's squares are holes in the terrain: the square of its middle
@@ -148,6 +151,16 @@ TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     EXPECT_NE(terrain->GetFlags(45, 21) & EGL::TerrainNodeNoWater, 0);
     EXPECT_EQ(terrain->GetFlags(51, 22) & EGL::TerrainNodeNoWater, 0);
     EXPECT_EQ(terrain->GetFlags(48, 25) & EGL::TerrainNodeNoWater, 0);
+    // The lake north of the hill: its basin under the Lake water at 1950,
+    // the plain beside it above, and no water drawn elsewhere.
+    const EGL::CTerrainLowRes* lowRes = logic->GetMapLandscape()->Get().GetTerrainLowRes();
+    const Tw::CIDManager* waterTypes = Tw::GetIDManagerByKey(0xA24F7C94u);
+    ASSERT_NE(waterTypes, nullptr);
+    EXPECT_EQ(lowRes->GetWaterType(7, 12), waterTypes->GetIDByName("Lake"));
+    EXPECT_EQ(lowRes->GetWaterHeight(7, 12), 1950u);
+    EXPECT_EQ(terrain->GetHeight(30, 50), 1700);
+    EXPECT_GT(terrain->GetHeight(30, 56), 1950);
+    EXPECT_LT(lowRes->GetWaterHeight(2, 2), terrain->GetHeight(8, 8));
     // The wall reads back as the plans it was written from.
     auto* walls = dynamic_cast<EGL::CWallManager*>(logic->GetWallManager());
     ASSERT_NE(walls, nullptr);
