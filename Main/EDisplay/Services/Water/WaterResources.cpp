@@ -340,15 +340,8 @@ void CWaterResources::RenderLevelRefraction(float level, uint32_t firstType, boo
     }
     // 5: the reflection.
     if (camera != nullptr && parts.Cells != nullptr) {
-        // The reflection leaves its own culling, colour mask and alpha
-        // reference behind: the rest of the view is drawn with the ones it
-        // had.
-        static constexpr uint32_t kStates[] = {Gfx::RS_CULLMODE, Gfx::RS_COLORWRITEENABLE, Gfx::RS_ALPHAREF};
-        uint32_t saved[3] = {};
-        for (int i = 0; i < 3; ++i) Kit::D3D9::GetRenderState(kStates[i], &saved[i]);
         m_Reflection.SetViewFrom(camera);
         m_Reflection.RenderReflection(level, parts.Regions, *parts.Cells, parts.Reflection, parts.Batches);
-        for (int i = 0; i < 3; ++i) Kit::D3D9::SetRenderState(kStates[i], saved[i]);
         if (m_Params.Effects != nullptr) m_Params.Effects->UpdateCameraMatrices();
     }
 }
