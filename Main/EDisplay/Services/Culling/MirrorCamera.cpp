@@ -33,4 +33,15 @@ void MirrorCamera(Platform::Kit::Camera* camera, float waterLevel) {
     frame->UpdateObjects();
 }
 
+void CopyCameraView(Platform::Kit::Camera* target, Platform::Kit::Camera* source) {
+    if (target == nullptr || source == nullptr || target->GetFrame() == nullptr || source->GetFrame() == nullptr) return;
+    *target->GetFrame()->GetMatrix() = *source->GetFrame()->GetLTM();
+    target->GetFrame()->UpdateObjects();
+    target->SetViewWindow(source->GetViewWindow());
+    target->SetViewOffset(source->GetViewOffset());
+    target->SetProjection(source->GetProjection());
+    target->SetNearClipPlane(source->GetNearClipPlane());
+    target->SetFarClipPlane(source->GetFarClipPlane());
+}
+
 }  // namespace ED

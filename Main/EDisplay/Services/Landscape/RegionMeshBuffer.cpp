@@ -1,6 +1,7 @@
 #include "EDisplay/Services/Landscape/RegionMeshBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "EDisplay/Services/Landscape/LandscapeResources.h"
 
@@ -55,6 +56,21 @@ void CRegionMeshBuffer::Unlock(uint32_t vertexCount, uint32_t indexCount) {
     m_VertexCount = std::min(vertexCount, m_VertexCapacity);
     m_IndexCount = std::min(indexCount, m_TriangleCapacity * 3);
     m_Filled = m_Vertices.Bucket != nullptr && m_VertexCount != 0;
+}
+
+bool CRegionMeshBuffer::FillBytes(const void* vertices, size_t bytes, uint32_t vertexCount,
+                                  const std::vector<uint16_t>& indices, uint32_t cells) {
+    if (!EnsureCapacity(25 * cells, 32 * cells)) return false;
+    void* vertexData = LockVertices();
+    uint16_t* indexData = vertexData != nullptr ? LockIndices() : nullptr;
+    if (vertexData == nullptr || indexData == nullptr) {
+        Unlock(0, 0);
+        return false;
+    }
+    std::memcpy(vertexData, vertices, bytes);
+    std::memcpy(indexData, indices.data(), indices.size() * sizeof(uint16_t));
+    Unlock(vertexCount, static_cast<uint32_t>(indices.size()));
+    return true;
 }
 
 void CRegionMeshBuffer::Free() {

@@ -212,20 +212,7 @@ void CWaterRegion::Rebuild() {
 }
 
 bool CWaterRegion::Upload() {
-    const std::vector<SWaterVertex>& vertices = m_Geometry.GetVertices();
-    const std::vector<uint16_t>& indices = m_Geometry.GetIndices();
-    const uint32_t cells = m_Geometry.GetVisibleCellCount();
-    if (!m_Mesh.EnsureCapacity(25 * cells, 32 * cells)) return false;
-    void* vertexData = m_Mesh.LockVertices();
-    uint16_t* indexData = vertexData != nullptr ? m_Mesh.LockIndices() : nullptr;
-    if (vertexData == nullptr || indexData == nullptr) {
-        m_Mesh.Unlock(0, 0);
-        return false;
-    }
-    std::memcpy(vertexData, vertices.data(), vertices.size() * sizeof(SWaterVertex));
-    std::memcpy(indexData, indices.data(), indices.size() * sizeof(uint16_t));
-    m_Mesh.Unlock(static_cast<uint32_t>(vertices.size()), static_cast<uint32_t>(indices.size()));
-    return true;
+    return m_Mesh.Fill(m_Geometry.GetVertices(), m_Geometry.GetIndices(), m_Geometry.GetVisibleCellCount());
 }
 
 void CWaterRegion::CollectLevels(std::vector<float>& levels) {

@@ -5,6 +5,7 @@
 
 #include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Props/WaterDisplayProps.h"
+#include "EDisplay/Services/Culling/MirrorCamera.h"
 #include "EDisplay/Services/Landscape/LandscapeRegions.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Utils/ClipPlanes.h"
@@ -302,14 +303,7 @@ void CWaterResources::RenderLevelRefraction(float level, uint32_t firstType, boo
     TwRw::CEffect* effect = GetRefractionEffect();
     if (effect != nullptr && m_Refraction != nullptr && camera != nullptr && camera->GetFrame() != nullptr) {
         m_RefractionLevel = static_cast<int32_t>(level);
-        Kit::Camera* target = m_Refraction->GetCamera();
-        *target->GetFrame()->GetMatrix() = *camera->GetFrame()->GetLTM();
-        target->GetFrame()->UpdateObjects();
-        target->SetViewWindow(camera->GetViewWindow());
-        target->SetViewOffset(camera->GetViewOffset());
-        target->SetProjection(camera->GetProjection());
-        target->SetNearClipPlane(camera->GetNearClipPlane());
-        target->SetFarClipPlane(camera->GetFarClipPlane());
+        CopyCameraView(m_Refraction->GetCamera(), camera);
         m_Refraction->BeginUpdate(Kit::CAMERA_CLEAR_IMAGE | Kit::CAMERA_CLEAR_Z, kWresRefractionClear, camera);
         if (m_Params.Effects != nullptr) m_Params.Effects->UpdateCameraMatrices();
         const float height = RefractionClipHeight(level, camera->GetFrame()->GetLTM()->pos.z);

@@ -80,6 +80,11 @@ TEST(MapViewSession, TheSampleLakeIsDrawnWithItsWater) {
     // Across the lake, north, south, east and west of the middle.
     for (const auto& [x, y] : {std::pair{128u, 108u}, std::pair{128u, 148u}, std::pair{108u, 128u}, std::pair{148u, 128u}})
         EXPECT_GT(MvwDifference(MvwColourAt(water, x, y), MvwColourAt(dry, x, y)), 15.0f) << x << ", " << y;
+    // North is up: the sky beyond the map's north edge shows at the top,
+    // the plain at the bottom (a picture turned upside down fails).
+    const SMvwColour top = MvwColourAt(water, 128, 8), bottom = MvwColourAt(water, 128, 248);
+    EXPECT_GT(top.B, top.G) << "no sky at the top";
+    EXPECT_GT(bottom.G, bottom.B + 20.0f) << "no plain at the bottom";
     // The plain far from the shore is the same with and without water.
     for (const auto& [x, y] : {std::pair{20u, 20u}, std::pair{236u, 20u}, std::pair{20u, 236u}, std::pair{236u, 236u}})
         EXPECT_LT(MvwDifference(MvwColourAt(water, x, y), MvwColourAt(dry, x, y)), 6.0f) << x << ", " << y;
