@@ -457,7 +457,7 @@ void CLandscapeRegions::RenderWater(const CVisibleCellSet& set, void* lists[3], 
             if (types.empty()) continue;
             std::set<uint32_t> effects;
             for (uint32_t type : types) effects.insert(m_Neighbours->GetWaterEffectID(type));
-            m_Neighbours->RenderLevelRefraction(level, skipRefraction, set, lists, batch);
+            m_Neighbours->RenderLevelRefraction(level, types, skipRefraction, set, lists, batch);
             for (uint32_t effect : effects) {
                 if (!m_Neighbours->BeginWaterEffect(level, effect)) continue;
                 ForEachVisibleWater(set, [&](IWaterRegion& water) { water.RenderLevel(level, effect); });
@@ -553,7 +553,9 @@ void CLandscapeRegions::ApplyLogicChanges() {
             if (heights || water) ComputeBounds(c, r);
             SPair& pair = Pair(c, r);
             if (pair.Terrain != nullptr) pair.Terrain->SetChanged(heights, types, colours, water, block3);
-            if (pair.Water != nullptr && ((pair.Water->HasWater() && (heights || colours)) || water))
+            // Block 3 holds the water types: a water body painted away
+            // changes only them.
+            if (pair.Water != nullptr && ((pair.Water->HasWater() && (heights || colours)) || water || block3))
                 pair.Water->Invalidate();
             if (CTerrainCache* cache = Cache()) cache->ResetRegion(c, r);
             terrainChanged = terrainChanged || heights || types || colours;

@@ -120,7 +120,8 @@ public:
     void EndDecalKind(uint32_t kind) override { m_Log.push_back("decals end " + std::to_string(kind)); }
     bool IsSimpleWater() const override { return SimpleWater; }
     uint32_t GetWaterEffectID(uint32_t type) const override { return 100 + type % 2; }
-    void RenderLevelRefraction(float level, bool skip, const ED::CVisibleCellSet&, void*[3], bool batch) override {
+    void RenderLevelRefraction(float level, const std::set<uint32_t>&, bool skip, const ED::CVisibleCellSet&, void*[3],
+                               bool batch) override {
         m_Log.push_back("refraction " + Str(level) + " skip " + std::to_string(skip) + " batch " + std::to_string(batch));
     }
     bool BeginWaterEffect(float, uint32_t effect) override {
@@ -424,10 +425,11 @@ TEST_F(LandscapeRegionsTest, LogicChangesReachTheRegionsAndAreCleared) {
     EXPECT_TRUE(m_Log.empty());
     EXPECT_EQ(terrainSignals, 1);
 
-    // Block 3 (water types) alone: the water signal, no terrain signal.
+    // Block 3 (water types) alone: the water signal, no terrain signal, and
+    // the water region builds again (its water may be gone).
     m_LowRes->GetWaterTypeChanges().MarkNode(2, 2);
     m_Regions->ApplyLogicChanges();
-    EXPECT_EQ(m_Log, (Log{"changed 0,0 00001"}));
+    EXPECT_EQ(m_Log, (Log{"changed 0,0 00001", "invalidate 0,0"}));
     EXPECT_EQ(terrainSignals, 1);
     EXPECT_EQ(waterSignals, 1);
     EXPECT_FALSE(m_LowRes->GetWaterTypeChanges().IsAnyChanged());
