@@ -44,3 +44,12 @@ function MapEditorCallback_TopviewCamera_CalculateZoom(factor)
     Camera.RTS_SetZoomDistance(1500 + 16500 * factor * factor)
     Camera.RTS_SetZoomAngle(89.9)
 end
+
+-- What each player of the sample's maps is: the map-info wizard shows it and
+-- lets only cities (0) other than player 1 have an AI.  0 city, 1 village,
+-- 2 cloister, 3 bandits, 4 harbour.
+local PlayerCategories = { 0, 0, 1, 2, 3, 4, 0, 0 }
+
+function MapEditorCallback_GetPlayerCategoryType(player)
+    return PlayerCategories[player] or 0
+end
