@@ -4,6 +4,7 @@
 
 #include "MapEditor/Dialogs/EntityProperties/EntityPropertyDialogs.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -199,9 +200,15 @@ protected:
 
 // ------------------------------------------------------- single dialogs
 
-class CDlgEntity_Standard final : public CSingleEntityDialog {
+class CDlgEntity_Standard : public CSingleEntityDialog {
 public:
     using CSingleEntityDialog::CSingleEntityDialog;
+
+protected:
+    // What a kind of entity shows and applies besides its player, name,
+    // position and orientation.
+    virtual void BuildMoreItems(HPROPERTY) {}
+    virtual void ApplyMore(EGL::CEntityCreator&) {}
 
 private:
     void BuildItems() override {
@@ -212,6 +219,7 @@ private:
         m_X = AddFloat(properties, u"Position X", m_Shown.Position.X);
         m_Y = AddFloat(properties, u"Position Y", m_Shown.Position.Y);
         m_Orientation = AddFloat(properties, u"Orientation", RadiansToDialogDegrees(m_Shown.Orientation));
+        BuildMoreItems(properties);
     }
     bool Apply() override {
         return Recreate([this](EGL::CEntityCreator& creator) {
@@ -219,6 +227,7 @@ private:
             creator.Name = Tw::Utf16ToUtf8(Value(m_Name)).c_str();
             creator.Position = EGL::C2DVector(FloatValue(m_X), FloatValue(m_Y));
             creator.Orientation = DialogDegreesToRadians(LeadingDouble(Value(m_Orientation)));
+            ApplyMore(creator);
         });
     }
 
@@ -286,34 +295,21 @@ private:
 
 // An upgradable building's level travels in its command line, which OK
 // replaces whole.
-class CDlgEntity_BuildingUpgradable final : public CSingleEntityDialog {
+class CDlgEntity_BuildingUpgradable final : public CDlgEntity_Standard {
 public:
-    using CSingleEntityDialog::CSingleEntityDialog;
+    using CDlgEntity_Standard::CDlgEntity_Standard;
 
 private:
-    void BuildItems() override {
-        AddEntityOptions(m_EntityID, m_Shown.EntityType);
-        const HPROPERTY properties = m_List.AddCategory(u"Properties");
-        m_Player = AddPlayer(properties, m_Shown.PlayerID);
-        m_Name = m_List.AddItem(properties, u"Script name", PROPKIND_TEXT, Tw::Utf8ToUtf16(m_Shown.Name.c_str()));
-        m_X = AddFloat(properties, u"Position X", m_Shown.Position.X);
-        m_Y = AddFloat(properties, u"Position Y", m_Shown.Position.Y);
-        m_Orientation = AddFloat(properties, u"Orientation", RadiansToDialogDegrees(m_Shown.Orientation));
+    void BuildMoreItems(HPROPERTY properties) override {
         m_Order = m_List.AddItem(properties, u"AIBuildingOrder", PROPKIND_TEXT, FormatDecimal(m_Shown.AIBuildingOrder));
         const HPROPERTY upgrades = m_List.AddCategory(u"Upgrades/Improvements");
         m_Level = m_List.AddItem(upgrades, u"Upgrades", PROPKIND_LIST,
                                  FormatDecimal(UpgradeLevelOf(m_Shown.ScriptCommandLine.c_str())),
                                  NumberChoices(MaxUpgrades()));
     }
-    bool Apply() override {
-        return Recreate([this](EGL::CEntityCreator& creator) {
-            creator.PlayerID = IntegerValue(m_Player);
-            creator.Name = Tw::Utf16ToUtf8(Value(m_Name)).c_str();
-            creator.Position = EGL::C2DVector(FloatValue(m_X), FloatValue(m_Y));
-            creator.Orientation = DialogDegreesToRadians(LeadingDouble(Value(m_Orientation)));
-            creator.AIBuildingOrder = IntegerValue(m_Order);
-            creator.ScriptCommandLine = FormatCommand(kUpgradeLevelCommand, IntegerValue(m_Level)).c_str();
-        });
+    void ApplyMore(EGL::CEntityCreator& creator) override {
+        creator.AIBuildingOrder = IntegerValue(m_Order);
+        creator.ScriptCommandLine = FormatCommand(kUpgradeLevelCommand, IntegerValue(m_Level)).c_str();
     }
     int32_t MaxUpgrades() const {
         const auto* building = dynamic_cast<EGL::CUpgradableBuilding*>(EditedEntity(m_EntityID));
@@ -321,7 +317,6 @@ private:
         return props != nullptr ? static_cast<int32_t>(std::min<uint32_t>(props->MaxNumberOfUpgrades, 100)) : 0;
     }
 
-    HPROPERTY m_Player = nullptr, m_Name = nullptr, m_X = nullptr, m_Y = nullptr, m_Orientation = nullptr;
     HPROPERTY m_Order = nullptr, m_Level = nullptr;
 };
 
