@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/Errors/UserNotify.h"
 #include "TwLib/FileSystem/FileSystem.h"
 #include "TwLib/FileSystem/PathUtils.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -115,6 +116,36 @@ inline std::filesystem::path SampleDataFolder() {
 }
 
 inline std::filesystem::path SampleSharedFolder() { return SampleDataFolder() / "base" / "shr"; }
+
+// Takes the message boxes and the rest of what the code under fuzzing tells
+// the user, and shows nothing.
+class CSilentNotify final : public Tw::IUserNotifySink {
+public:
+    void ShowMessageBox(const char*, const char*, uint32_t) override {}
+    void SetClipboardText(const char*) override {}
+    void DebugOutput(const char*) override {}
+};
+
+// Runs with the working folder in another folder for its lifetime and puts
+// it back at the end.  A target never leaves the working folder changed:
+// libFuzzer writes its logs and artifacts there.
+class CScopedWorkingFolder {
+public:
+    explicit CScopedWorkingFolder(const std::filesystem::path& folder) {
+        std::error_code error;
+        m_Previous = std::filesystem::current_path(error);
+        std::filesystem::current_path(folder, error);
+    }
+    ~CScopedWorkingFolder() {
+        std::error_code ignored;
+        if (!m_Previous.empty()) std::filesystem::current_path(m_Previous, ignored);
+    }
+    CScopedWorkingFolder(const CScopedWorkingFolder&) = delete;
+    CScopedWorkingFolder& operator=(const CScopedWorkingFolder&) = delete;
+
+private:
+    std::filesystem::path m_Previous;
+};
 
 // The folder seeds go to when TW_FUZZ_WRITE_SEEDS is set, else null.
 inline const char* SeedFolder() { return std::getenv("TW_FUZZ_WRITE_SEEDS"); }

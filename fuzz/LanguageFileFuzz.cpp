@@ -15,7 +15,6 @@
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
-#include "TwLib/System/CurrentDir.h"
 #include "FuzzSupport.h"
 
 namespace {
@@ -29,7 +28,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         Tw::CStr relative = Tw::GetLanguageFilePath(0);
         relative.ReplaceChar('\\', '/');
         g_LanguageFilePath = TwFuzz::WriteTempFile(relative.c_str(), "");
-        Tw::SetCurrentDir(Tw::CStr(TwFuzz::TempFolder().c_str()));
         return 0;
     }
     const std::string options = TwFuzz::ReadDiskFile(TwFuzz::SampleDataFolder() / "base" / "twa" / "kmlng.ini");
@@ -50,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view file = input.substr(0, nul);
     TwFuzz::ReplaceDiskFile(g_LanguageFilePath, file);
     try {
+        // The file is read from the data folder, the working folder, only
+        // while it is read.
+        const TwFuzz::CScopedWorkingFolder inData(TwFuzz::TempFolder());
         const Tw::SLanguageCode code = Tw::ReadLanguageFile();
         volatile char sink = code.c_str()[0];
         (void)sink;

@@ -40,12 +40,6 @@ constexpr const char* kMapDocumentFuzzMap = "maps\\fuzz";
 const char* const kMapDocumentFuzzFiles[] = {"SoundPoints.xml", "WaterFlowCalculator.xml", "Info.xml",
                                              "QuestSystemBehavior.lua"};
 
-struct SMapDocumentFuzzNotify : Tw::IUserNotifySink {
-    void ShowMessageBox(const char*, const char*, uint32_t) override {}
-    void SetClipboardText(const char*) override {}
-    void DebugOutput(const char*) override {}
-};
-
 // Keeps every stored file.
 class CMapDocumentFuzzSink final : public IMapFileSink {
 public:
@@ -57,7 +51,7 @@ public:
 };
 
 struct SMapDocumentFuzzWorld {
-    SMapDocumentFuzzNotify Notify;
+    TwFuzz::CSilentNotify Notify;
     GGlue::CGluePropsMgr TypeData;
     EGL::SGameLogicInit Init{};
     std::map<std::string, std::string> MapFiles;

@@ -43,12 +43,6 @@ const char* const kMapStateFuzzMapFiles[] = {"Info.xml", "MapData.xml", "Territo
                                              "WaterFlow.bin.gz", "Clutter.bin.gz", "Quests.xml"};
 constexpr const char* kMapStateFuzzMap = "maps\\fuzz";
 
-struct SMapStateFuzzNotify : Tw::IUserNotifySink {
-    void ShowMessageBox(const char*, const char*, uint32_t) override {}
-    void SetClipboardText(const char*) override {}
-    void DebugOutput(const char*) override {}
-};
-
 // Keeps every stored file.
 class CMapStateFuzzSink final : public EGL::ISaveSink {
 public:
@@ -62,7 +56,7 @@ public:
 };
 
 struct SMapStateFuzzWorld {
-    SMapStateFuzzNotify Notify;
+    TwFuzz::CSilentNotify Notify;
     GGlue::CGluePropsMgr TypeData;
     EGL::SGameLogicInit Init{};
     std::map<std::string, std::string> MapFiles;  // by name

@@ -22,12 +22,6 @@ namespace {
 TwFuzz::CFuzzFileSystem* g_ScriptFiles = nullptr;
 constexpr const char* kScriptFuzzFile = "Maps\\Fuzz\\MapScript.lua";
 
-struct SScriptFuzzSilentSink : Tw::IUserNotifySink {
-    void ShowMessageBox(const char*, const char*, uint32_t) override {}
-    void SetClipboardText(const char*) override {}
-    void DebugOutput(const char*) override {}
-};
-
 const char* const kScriptFuzzOrdinarySeeds[] = {
     ("g_DisplayScriptErrors = true\n"
      "function GameCallback_NewGame() local t = {} for i = 1, 10 do t[#t + 1] = i * 2 end return #t end\n"
@@ -64,7 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         WriteScriptFuzzSeeds(folder);
         exit(0);
     }
-    static SScriptFuzzSilentSink sink;
+    static TwFuzz::CSilentNotify sink;
     Tw::SetUserNotifySink(&sink);
     auto files = std::make_unique<TwFuzz::CFuzzFileSystem>();
     g_ScriptFiles = files.get();

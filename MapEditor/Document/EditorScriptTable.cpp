@@ -16,6 +16,9 @@
 #include "Platform/Win/Ui/Messages.h"
 #include "Script/Lua/LuaApi.h"
 #include "Script/Lua/LuaState.h"
+#include "Script/Lua/LuaStateBlock.h"
+#include "Script/Triggers/ScriptCallbacks.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/DataFolders/DataFolders.h"
 #include "TwLib/System/Fpu.h"
 #include "TwLib/Text/TextSet.h"
@@ -30,11 +33,18 @@ namespace {
 constexpr const char* kTable = "MapEditor";
 constexpr uint32_t kFirstScriptCommand = 5;
 
+// What the host keeps for one menu entry beside the name's bytes.
+constexpr size_t kMenuEntryHostBytes = 64;
+
 struct SScriptTableState {
     EScr::CLuaState* State = nullptr;
     std::map<uint32_t, std::string> Menu;
+    // Charged to the state's host memory limit for the menu.
+    size_t MenuHostBytes = 0;
+    bool MenuRefusalLogged = false;
     const Tw::ITextSet* Texts = nullptr;
     int32_t CameraType = CameraTypeNormal;
+    EScr::CScriptCallbackSwitch Callbacks;
 };
 
 SScriptTableState& TableState() {
@@ -96,19 +106,41 @@ int GetMapName(lua_State* L) {
 
 int RegisterFunction(lua_State* L) {
     Tw::SetFpuSinglePrecision();
-    if (Lua(L)->IsString(1)) {
-        std::map<uint32_t, std::string>& menu = TableState().Menu;
-        menu.emplace(static_cast<uint32_t>(menu.size()) + kFirstScriptCommand, Lua(L)->ToString(1));
+    if (!Lua(L)->IsString(1)) return 0;
+    // The menu is kept by the host: what a map's script copies into it
+    // counts against the state's limit of host memory.
+    SScriptTableState& table = TableState();
+    size_t length = 0;
+    const char* name = lua_tolstring(L, 1, &length);
+    const size_t bytes = length + kMenuEntryHostBytes;
+    if (!EScr::ReserveHostMemory(L, bytes)) {
+        if (!table.MenuRefusalLogged) {
+            Tw::LogPrintf("MapEditor.RegisterFunction: the script menu would pass the limit of what the host keeps "
+                          "for the scripts; \"%.64s\" and further entries that do not fit are refused.\n",
+                          name);
+            table.MenuRefusalLogged = true;
+        }
+        return 0;
     }
+    table.MenuHostBytes += bytes;
+    table.Menu.emplace(static_cast<uint32_t>(table.Menu.size()) + kFirstScriptCommand, std::string(name, length));
     return 0;
 }
 
+void ClearMenu(SScriptTableState& table) {
+    if (table.State != nullptr) EScr::ReleaseHostMemory(table.State->GetLua(), table.MenuHostBytes);
+    table.MenuHostBytes = 0;
+    table.MenuRefusalLogged = false;
+    table.Menu.clear();
+}
+
+// A callback a map's script defines: reported when it fails, switched off
+// once a script limit stops it.
 void CallIfExists(const char* name) {
-    EScr::CLuaState* state = TableState().State;
+    SScriptTableState& table = TableState();
+    EScr::CLuaState* state = table.State;
     if (state == nullptr || !state->IsGlobalFunction(name)) return;
-    lua_State* L = state->GetLua();
-    lua_getglobal(L, name);
-    if (state->ProtectedCall(0, 0, 0) != 0) lua_pop(L, 1);
+    table.Callbacks.Run(state, name, [state, name] { state->CallGlobalFunc(name); });
 }
 
 }  // namespace
@@ -121,8 +153,9 @@ std::string FormatSystemTimeDate(int year, int month, int day, int hour, int min
 
 void RegisterEditorScriptTable(EScr::CLuaState* state) {
     SScriptTableState& table = TableState();
+    ClearMenu(table);
+    table.Callbacks.Reset();
     table.State = state;
-    table.Menu.clear();
     if (state == nullptr) return;
     state->RegisterFunction(kTable, "SetMaxAnimals", &SetMaxAnimals, "The animal warning's threshold.");
     state->RegisterFunction(kTable, "GetSystemTimeDateString", &GetSystemTimeDateString, "The local date and time.");
@@ -134,6 +167,11 @@ void RegisterEditorScriptTable(EScr::CLuaState* state) {
 }
 
 void SetEditorTextSet(const Tw::ITextSet* texts) { TableState().Texts = texts; }
+
+void SwitchOnScriptCallbacks() {
+    TableState().Callbacks.Reset();
+    ECam::SwitchOnScriptCallbacks();
+}
 
 const std::map<uint32_t, std::string>& GetScriptFunctionMenu() { return TableState().Menu; }
 

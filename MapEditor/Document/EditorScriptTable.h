@@ -30,6 +30,10 @@ using Platform::Win::WPARAM;
 void RegisterEditorScriptTable(EScr::CLuaState* state);
 // The text set GetStringTableText reads (null: none, empty texts).
 void SetEditorTextSet(const Tw::ITextSet* texts);
+// The camera-type callbacks, the script menu's functions and the cameras'
+// callbacks run like triggers: a failure is reported, and one a script
+// limit stopped is switched off.  A new map switches them on again.
+void SwitchOnScriptCallbacks();
 
 // The registered script functions by command number (5, 6, 7 ...).
 const std::map<uint32_t, std::string>& GetScriptFunctionMenu();

@@ -26,6 +26,7 @@
 #include "MapEditor/Document/CrashSave.h"
 #include "MapEditor/Document/EditorScriptTable.h"
 #include "Platform/Common/Utf16.h"
+#include "Sound/Object/Sound.h"
 #include "Platform/Win/Ui/MessageBox.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "TwLib/Errors/Exception.h"
@@ -113,6 +114,7 @@ MapEditorDocument::~MapEditorDocument() {
     RegisterEditorScriptTable(nullptr);
     if (ED::GetDisplayScriptState() == m_World->GetScriptState()) ED::SetDisplayScriptState(nullptr);
     ECam::ResetScriptState();
+    ECam::SetScriptMapFolder(Tw::CStr());
     if (ECam::GetCameraCallbacks() == &GetEditorCameraCallbacks()) ECam::SetCameraCallbacks(nullptr);
     m_World.reset();
     if (g_Document == this) g_Document = nullptr;
@@ -126,9 +128,17 @@ void MapEditorDocument::SetDisplay(ED::IDisplay* display) {
     AttachDisplay();
 }
 
-// The display lets go of the logic before the logic (or the display) goes.
+// The sound object and the display let go of the logic (and of the
+// display's sound interface, which goes with the display logic) before the
+// logic (or the display) goes.
 void MapEditorDocument::DetachDisplay() {
-    if (m_Display != nullptr) m_Display->AttachLogic(nullptr);
+    if (m_Display != nullptr) {
+        if (ESnd::ISound* sound = ESnd::GetSound()) {
+            sound->SetDisplaySoundInterface(nullptr);
+            sound->SetGameLogic(nullptr);
+        }
+        m_Display->AttachLogic(nullptr);
+    }
     m_LogicDisplay.reset();
 }
 
@@ -153,6 +163,12 @@ void MapEditorDocument::AttachDisplay() {
     }
     m_LogicDisplay = std::make_unique<ED::CGameLogicDisplay>(m_World->GetGameLogic());
     m_Display->AttachLogic(m_LogicDisplay.get());
+    // Attaching made the display's sound interface anew: the sound object
+    // hears through the new one and the new logic's.
+    if (ESnd::ISound* sound = ESnd::GetSound()) {
+        sound->SetDisplaySoundInterface(m_Display->GetSoundInterface());
+        sound->SetGameLogic(m_World->GetGameLogic()->GetSoundInterface());
+    }
 }
 
 Tw::CStr MapEditorDocument::GetClimateZoneName() const {
@@ -173,6 +189,8 @@ bool MapEditorDocument::NewMap(int32_t size) {
     AttachDisplay();
     m_Modified = false;
     m_MapPath = Tw::CStr();
+    ECam::SetScriptMapFolder(m_MapPath);
+    SwitchOnScriptCallbacks();
     m_Host.ClearCutscenes();
     m_Host.ResetMapState();
     UpdateTitle();
@@ -194,6 +212,9 @@ bool MapEditorDocument::LoadMap(const Tw::CStr& path, bool skipCutscenes) {
     Tw::CStr localMapScript = m_LocalMapScript;
     Tw::CStr questScript = m_QuestScript;
     DetachDisplay();
+    // The map's scripts run while it is read: their map folder is the new one.
+    ECam::SetScriptMapFolder(path);
+    SwitchOnScriptCallbacks();
     if (!m_World->ReadMap(path, info, mapScript, localMapScript, questScript)) {
         NewMap();
         return false;
@@ -225,6 +246,7 @@ bool MapEditorDocument::SaveMap(const Tw::CStr& path, bool asArchive) {
     const Tw::CStr target = path.IsEmpty() ? m_MapPath : path;
     if (!WriteMap(target, asArchive)) return false;
     m_MapPath = target;
+    ECam::SetScriptMapFolder(m_MapPath);
     if (!asArchive && !m_Host.SaveCutscenes(m_MapPath)) {
         // The map is on disk, its cutscenes are not: the document keeps
         // "modified" so that the loss is not hidden.

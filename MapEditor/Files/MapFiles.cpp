@@ -23,6 +23,7 @@
 #include "MapEditor/Files/MapPreviewImage.h"
 #include "MapEditor/Files/SoundPoints.h"
 #include "Platform/Gfx/Image/Image.h"
+#include "TwLib/Archive/ArchiveFile.h"
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/ReplaceFolder.h"
 #include "TwLib/DataFolders/Mount.h"
@@ -53,13 +54,20 @@ Tw::CStr MapFilePathIn(const Tw::CStr& folder, const char* name) {
     return path;
 }
 
+// No file of a map comes near this; an archive entry that claims more is
+// refused before it is unpacked.
+constexpr uint32_t kMaxMapArchiveEntryBytes = 64u << 20;
+
 // Mounts an archive first in the file-system manager for the life of the
-// object.
+// object, its entries held to kMaxMapArchiveEntryBytes.
 class CMountedMapArchive {
 public:
     explicit CMountedMapArchive(const Tw::CStr& path) {
+        std::unique_ptr<Tw::CTwArchiveFileV4> archive = Tw::OpenArchive(path, 0);
+        if (archive->GetEntryCount() == 0) throw Tw::CFileException(Tw::FileErrorInvalid, path);
+        archive->SetMaxEntrySize(kMaxMapArchiveEntryBytes);
         Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
-        if (!files->MountArchive(path, true, 0)) throw Tw::CFileException(Tw::FileErrorInvalid, path);
+        files->Mount(std::move(archive), true);
         m_Mounted = files->GetMount(0);
     }
     CMountedMapArchive(const CMountedMapArchive&) = delete;

@@ -1,5 +1,6 @@
 #include "Camera/Script/CameraScriptTable.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "Camera/Behaviours/BehaviourCloseUp.h"
@@ -11,6 +12,8 @@
 #include "Camera/Manager/CameraManager.h"
 #include "Script/Lua/LuaApi.h"
 #include "Script/Lua/LuaState.h"
+#include "Script/Lua/LuaStateBlock.h"
+#include "Camera/Script/ScriptState.h"
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/Log/LogWriter.h"
 
@@ -25,6 +28,16 @@ namespace {
 
 // Arguments: a missing or wrong one reads as 0, false or empty.
 float Number(lua_State* L, int i) { return EScr::CLuaState::From(L)->ToFloat(i); }
+
+// Every number a script hands the cameras becomes a position, an angle, a
+// zoom, a speed or a time: a call whose numbers (arguments 1 to count) are
+// not all finite floats does nothing, so that no camera ever goes to NaN.
+bool FiniteNumbers(lua_State* L, int count) {
+    for (int i = 1; i <= count; ++i) {
+        if (!std::isfinite(Number(L, i))) return false;
+    }
+    return true;
+}
 int32_t Integer(lua_State* L, int i) { return EScr::CLuaState::From(L)->ToInteger(i); }
 bool Flag(lua_State* L, int i) { return lua_toboolean(L, i) != 0; }
 const char* Text(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING ? lua_tostring(L, i) : ""; }
@@ -61,9 +74,12 @@ int DoNothing(lua_State*) { return 0; }
 
 CAMERA_FUNCTION(StartCutscene) {
     const int count = lua_gettop(L);
-    for (int i = 1; i <= count; ++i) {
+    // Each start calls back into the scripts: past the call's deadline the
+    // rest are left and the script is stopped.
+    for (int i = 1; i <= count && !EScr::IsScriptCallPastDeadline(L); ++i) {
         if (lua_type(L, i) == LUA_TSTRING) GetCutsceneManager()->StartCutscene(Tw::CStr(lua_tostring(L, i)));
     }
+    EScr::StopScriptPastDeadline(L);
     return 0;
 }
 
@@ -104,13 +120,24 @@ CAMERA_FUNCTION(SaveAutoRecordCutscene) {
 
 CAMERA_FUNCTION(LoadAndPlayAutoRecordCutscene) {
     const char* folder = Text(L, 1);
-    if (folder[0] != '\0') GetCutsceneManager()->LoadAndPlayAutoRecord(Tw::CStr(folder), true);
+    if (folder[0] == '\0') return 0;
+    // A map's script reads a recording from the data (a path below the data
+    // folders, as the file system finds it) or from its own map folder,
+    // nowhere else on the disk.
+    if (!IsScriptReadableFolder(folder)) {
+        Tw::LogPrintf("Camera.LoadAndPlayAutoRecordCutscene: the folder \"%s\" is neither in the data nor below the "
+                      "map's folder; nothing read.\n",
+                      folder);
+        return 0;
+    }
+    GetCutsceneManager()->LoadAndPlayAutoRecord(Tw::CStr(folder), true);
     return 0;
 }
 
 // The manager.
 
 CAMERA_FUNCTION(SwitchCameraBehaviour) {
+    if (!FiniteNumbers(L, 2)) return 0;
     if (CCameraManager* manager = GetCameraManager()) manager->SwitchBehaviour(Integer(L, 1), Number(L, 2));
     return 0;
 }
@@ -124,13 +151,17 @@ CAMERA_FUNCTION(GetCameraBehaviour) {
 CAMERA_FUNCTION(GetScreenCoord) {
     float sx = 0, sy = 0;
     CCameraManager* manager = GetCameraManager();
-    if (manager == nullptr || !manager->WorldToScreen(Number(L, 1), Number(L, 2), Number(L, 3), sx, sy)) sx = sy = 0;
+    if (manager == nullptr || !FiniteNumbers(L, 3) ||
+        !manager->WorldToScreen(Number(L, 1), Number(L, 2), Number(L, 3), sx, sy)) {
+        sx = sy = 0;
+    }
     return PushPair(L, sx, sy);
 }
 
 // The strategy camera.
 
 CAMERA_FUNCTION(RTS_SetLookAtPosition) {
+    if (!FiniteNumbers(L, 2)) return 0;
     CCameraBehaviourRTS::SState& s = ResetRts();
     s.LookAt[0] = Number(L, 1);
     s.LookAt[1] = Number(L, 2);
@@ -140,11 +171,13 @@ CAMERA_FUNCTION(RTS_SetLookAtPosition) {
 CAMERA_FUNCTION(RTS_GetLookAtPosition) { return PushPair(L, RtsState().LookAt[0], RtsState().LookAt[1]); }
 
 CAMERA_FUNCTION(RTS_SetLookAtZ) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().LookAt[2] = Number(L, 1);
     return 0;
 }
 
 CAMERA_FUNCTION(RTS_SetScrollSpeed) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().ScrollSpeed = Number(L, 1);
     return 0;
 }
@@ -170,11 +203,13 @@ CAMERA_FUNCTION(RTS_SetUpdateZMode) {
 }
 
 CAMERA_FUNCTION(RTS_SetZoomSpeed) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().ZoomStateSpeed = Number(L, 1);
     return 0;
 }
 
 CAMERA_FUNCTION(RTS_SetZoomWheelSpeed) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().ZoomStateWheelSpeed = Number(L, 1);
     return 0;
 }
@@ -190,11 +225,13 @@ CAMERA_FUNCTION(RTS_GetZoomFactor) {
 }
 
 CAMERA_FUNCTION(RTS_SetZoomFactor) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().ZoomFactor = Number(L, 1);
     return 0;
 }
 
 CAMERA_FUNCTION(RTS_SetZoomFactorMax) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().ZoomFactorMax = Number(L, 1);
     return 0;
 }
@@ -205,6 +242,7 @@ CAMERA_FUNCTION(RTS_GetZoomFactorMax) {
 }
 
 CAMERA_FUNCTION(RTS_SetZoomFactorMin) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().ZoomFactorMin = Number(L, 1);
     return 0;
 }
@@ -215,11 +253,13 @@ CAMERA_FUNCTION(RTS_GetZoomFactorMin) {
 }
 
 CAMERA_FUNCTION(RTS_SetZoomAngle) {
+    if (!FiniteNumbers(L, 1)) return 0;
     Rts().SetZoomAngle(Number(L, 1));
     return 0;
 }
 
 CAMERA_FUNCTION(RTS_SetZoomDistance) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().Distance = Number(L, 1);
     return 0;
 }
@@ -235,11 +275,13 @@ CAMERA_FUNCTION(RTS_SetOverwriteSurfaceHeight) {
 }
 
 CAMERA_FUNCTION(RTS_SetRotationSpeed) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().RotationSpeedKeyboard = Number(L, 1);
     return 0;
 }
 
 CAMERA_FUNCTION(RTS_SetRotationAngle) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().RotationAngle = Number(L, 1);
     return 0;
 }
@@ -250,6 +292,7 @@ CAMERA_FUNCTION(RTS_GetRotationAngle) {
 }
 
 CAMERA_FUNCTION(RTS_SetFOV) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().FOV = Number(L, 1);
     return 0;
 }
@@ -260,21 +303,25 @@ CAMERA_FUNCTION(RTS_FollowEntity) {
 }
 
 CAMERA_FUNCTION(RTS_SetRestriction) {
+    if (!FiniteNumbers(L, 1)) return 0;
     Rts().SetRestriction(true, Number(L, 1));
     return 0;
 }
 
 CAMERA_FUNCTION(RTS_SetMapModeZoomAngle) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().MapModeZoomAngle = Number(L, 1);
     return 0;
 }
 
 CAMERA_FUNCTION(RTS_SetMapModeZoomDistance) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().MapModeZoomDistance = Number(L, 1);
     return 0;
 }
 
 CAMERA_FUNCTION(RTS_SetMapModeFOV) {
+    if (!FiniteNumbers(L, 1)) return 0;
     ResetRts().MapModeFOV = Number(L, 1);
     return 0;
 }
@@ -305,6 +352,7 @@ CAMERA_FUNCTION(RTS_ResetKeyboardMovement) {
 }
 
 CAMERA_FUNCTION(RTS_SetRenderParams) {
+    if (!FiniteNumbers(L, 5)) return 0;
     Rts().SetRenderParams(Number(L, 1), Number(L, 2), Number(L, 3), Number(L, 4), Number(L, 5));
     return 0;
 }
@@ -317,11 +365,13 @@ CAMERA_FUNCTION(CloseUp_SetEntityID) {
 }
 
 CAMERA_FUNCTION(CloseUp_SetDistance) {
+    if (!FiniteNumbers(L, 1)) return 0;
     GetCloseUpCamera().SetDistance(Number(L, 1));
     return 0;
 }
 
 CAMERA_FUNCTION(CloseUp_SetDistanceMinMax) {
+    if (!FiniteNumbers(L, 2)) return 0;
     GetCloseUpCamera().SetDistanceRange(Number(L, 1), Number(L, 2));
     return 0;
 }
@@ -345,6 +395,7 @@ CAMERA_FUNCTION(FreeView_SetInverted) {
 }
 
 CAMERA_FUNCTION(FreeView_SetPosition) {
+    if (!FiniteNumbers(L, 2)) return 0;
     GetFreeViewCamera().SetGroundPosition(Number(L, 1), Number(L, 2));
     return 0;
 }
@@ -363,16 +414,19 @@ CAMERA_FUNCTION(ThroneRoom_SetInverted) {
 }
 
 CAMERA_FUNCTION(ThroneRoom_SetPosition) {
+    if (!FiniteNumbers(L, 3)) return 0;
     GetThroneRoomCamera().SetPosition(Number(L, 1), Number(L, 2), Number(L, 3));
     return 0;
 }
 
 CAMERA_FUNCTION(ThroneRoom_SetPitchAndYaw) {
+    if (!FiniteNumbers(L, 2)) return 0;
     GetThroneRoomCamera().SetPitchAndYaw(Number(L, 1), Number(L, 2));
     return 0;
 }
 
 CAMERA_FUNCTION(ThroneRoom_SetLookAt) {
+    if (!FiniteNumbers(L, 3)) return 0;
     GetThroneRoomCamera().SetLookAt(Number(L, 1), Number(L, 2), Number(L, 3));
     return 0;
 }
@@ -384,6 +438,7 @@ CAMERA_FUNCTION(ThroneRoom_GetPosition) {
 }
 
 CAMERA_FUNCTION(ThroneRoom_SetFOV) {
+    if (!FiniteNumbers(L, 1)) return 0;
     GetThroneRoomCamera().SetFieldOfView(Number(L, 1));
     return 0;
 }
@@ -391,11 +446,13 @@ CAMERA_FUNCTION(ThroneRoom_SetFOV) {
 // The cutscene camera.
 
 CAMERA_FUNCTION(Cutscene_SetFarClipPlane) {
+    if (!FiniteNumbers(L, 1)) return 0;
     GetCutsceneCamera().SetFarClipPlane(Number(L, 1));
     return 0;
 }
 
 CAMERA_FUNCTION(Cutscene_OverwriteDecalBias) {
+    if (!FiniteNumbers(L, 1)) return 0;
     GetCutsceneCamera().SetDecalBiasOverride(Number(L, 1));
     return 0;
 }

@@ -1,12 +1,15 @@
 #include "Camera/Script/ScriptState.h"
 
 #include <cmath>
+#include <string>
 
 #include "Camera/Behaviours/BehaviourRTS.h"
 #include "Camera/Script/CameraScriptTable.h"
 #include "Script/Lua/LuaApi.h"
 #include "Script/Lua/LuaState.h"
 #include "Script/References/LuaFuncRef.h"
+#include "Script/Triggers/ScriptCallbacks.h"
+#include "TwLib/FileSystem/DiskPath.h"
 
 namespace ECam {
 
@@ -19,16 +22,26 @@ EScr::CLuaFuncRefGlobal& ZoomReference() {
     return reference;
 }
 
+// The zoom curve is a callback of the camera type the map's scripts define,
+// called every frame: once a script limit stops it, it is switched off.
+EScr::CScriptCallbackSwitch& Callbacks() {
+    static EScr::CScriptCallbackSwitch callbacks;
+    return callbacks;
+}
+
 void CallZoomCallback(float zoomFactor) {
     EScr::CLuaFuncRefGlobal& reference = ZoomReference();
     if (g_State == nullptr || reference.GetLuaState() == nullptr) return;
-    if (!reference.IsValid()) return;
-    reference.CallWithNumber(zoomFactor);
+    if (Callbacks().IsSwitchedOff(reference.GetFuncName().c_str()) || !reference.IsValid()) return;
+    Callbacks().Run(g_State, reference.GetFuncName().c_str(), [&reference, zoomFactor] {
+        reference.CallWithNumber(zoomFactor);
+    });
 }
 
 }  // namespace
 
 void ResetScriptState() {
+    Callbacks().Reset();
     GetStrategyCamera().ResetInputState();
     GetStrategyCamera().SetZoomCallback(nullptr);
     ZoomReference().SetLuaState(nullptr);
@@ -48,10 +61,39 @@ void SetScriptState(EScr::CLuaState* state) {
 
 EScr::CLuaState* GetScriptState() { return g_State; }
 
+namespace {
+
+Tw::CStr& ScriptMapFolder() {
+    static Tw::CStr folder;
+    return folder;
+}
+
+}  // namespace
+
+void SetScriptMapFolder(const Tw::CStr& folder) { ScriptMapFolder() = folder; }
+
+const Tw::CStr& GetScriptMapFolder() { return ScriptMapFolder(); }
+
+bool IsScriptReadableFolder(const char* folder) {
+    if (folder == nullptr || folder[0] == '\0') return false;
+    if (Tw::IsContainedRelativePath(folder)) return true;
+    const Tw::CStr& map = ScriptMapFolder();
+    if (map.IsEmpty()) return false;
+    std::string root = Tw::ToDiskPath(map.View());
+    const std::string disk = Tw::ToDiskPath(folder);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root.empty() || disk.compare(0, root.size(), root) != 0) return false;
+    const std::string rest = disk.substr(root.size());
+    if (rest.empty()) return true;
+    return (rest[0] == '/' || root == "/") && Tw::IsContainedRelativePath(rest.substr(rest[0] == '/' ? 1 : 0));
+}
+
 void SetZoomCallbackName(const char* name) {
     ZoomReference().SetLuaState(g_State);
     ZoomReference().SetFuncName(name);
 }
+
+void SwitchOnScriptCallbacks() { Callbacks().Reset(); }
 
 float GetBorderScrollFactor() {
     if (g_State == nullptr) return 0.0f;

@@ -128,12 +128,12 @@ void CBuilding::UpdateFireSound(float size) {
         PostSound(0, false, 0.0f, 0.0f, 0, false, 0);
         return;
     }
-    // Looked up by name once it is known.
-    static uint32_t s_FireSound = 0;
-    if (s_FireSound == 0) s_FireSound = IdOfName(kLogicSoundsIDManagerKey, kFireSoundName);
+    // Looked up in the sound IDs of the data loaded now (the sound changes
+    // only when the fire's size does).
+    const uint32_t sound = IdOfName(kLogicSoundsIDManagerKey, kFireSoundName);
     const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
     const int32_t z = landscape != nullptr ? landscape->GetHeightAtPosition(Position) : 0;
-    PostSound(s_FireSound, true, Position.X, Position.Y, z, true, 0);
+    PostSound(sound, true, Position.X, Position.Y, z, true, 0);
 }
 
 void CBuilding::HandleEventEverySecond(Tw::CEvent& /*event*/) {

@@ -16,14 +16,14 @@ namespace EGL {
 
 namespace {
 
-constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
+constexpr uint32_t kBuildingPropsOptional = Tw::SerializationFlagOptional;
 
 // A collection of blocks of T (cleared first when reading).
 template <class T>
 void SerializeBlocks(Tw::ISerializer* serializer, std::vector<T>& items, const char* collection, const char* item) {
     if (serializer->IsReading()) {
         items.clear();
-        const uint32_t count = serializer->BeginOfCollection(collection, 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection(collection, 0, kBuildingPropsOptional);
         for (uint32_t i = 0; i < count; ++i) {
             T value;
             const uint32_t version = serializer->BeginOfBlock(item, 1, 1, 0);
@@ -32,7 +32,7 @@ void SerializeBlocks(Tw::ISerializer* serializer, std::vector<T>& items, const c
             items.push_back(value);
         }
     } else {
-        serializer->BeginOfCollection(collection, static_cast<uint32_t>(items.size()), kOptional);
+        serializer->BeginOfCollection(collection, static_cast<uint32_t>(items.size()), kBuildingPropsOptional);
         for (T& value : items) {
             const uint32_t version = serializer->BeginOfBlock(item, 1, 1, 0);
             value.Serialize(serializer, version);
@@ -48,14 +48,14 @@ void SerializeIDs(Tw::ISerializer* serializer, std::vector<uint32_t>& ids, uint3
     Tw::CIDManager* manager = Tw::GetIDManagerByIndex(Tw::FindIDManagerIndex(managerKey));
     if (serializer->IsReading()) {
         ids.clear();
-        const uint32_t count = serializer->BeginOfCollection(collection, 0, kOptional);
+        const uint32_t count = serializer->BeginOfCollection(collection, 0, kBuildingPropsOptional);
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t id = 0;
             serializer->SerializeID(id, manager, item, 0);
             ids.push_back(id);
         }
     } else {
-        serializer->BeginOfCollection(collection, static_cast<uint32_t>(ids.size()), kOptional);
+        serializer->BeginOfCollection(collection, static_cast<uint32_t>(ids.size()), kBuildingPropsOptional);
         for (uint32_t& id : ids) serializer->SerializeID(id, manager, item, 0);
     }
     serializer->EndOfCollection();
@@ -99,17 +99,17 @@ void CBuildBlockProperties::ComputeDerivedValues() {
 }
 
 void SBuilderSlot::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
-    SerializeC2DVector(serializer, Position, "Position", kOptional);
-    serializer->SerializeFormatted(&Orientation, GetAngleSerializer(), "Orientation", kOptional);
+    SerializeC2DVector(serializer, Position, "Position", kBuildingPropsOptional);
+    serializer->SerializeFormatted(&Orientation, GetAngleSerializer(), "Orientation", kBuildingPropsOptional);
 }
 
 void CBuildingConstructionProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CBuildingConstructionProps, Time), "Time", kOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CBuildingConstructionProps, Time), "Time", kBuildingPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CBuildingConstructionProps, ConstructionSite),
-                                   kEntityTypesIDManagerKey, "ConstructionSite", kOptional);
+                                   kEntityTypesIDManagerKey, "ConstructionSite", kBuildingPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CBuildingConstructionProps, TaskListConstruction),
-                                   kTaskListsIDManagerKey, "TaskListConstruction", kOptional);
+                                   kTaskListsIDManagerKey, "TaskListConstruction", kBuildingPropsOptional);
     });
     table.Serialize(serializer, this);
     SerializeBlocks(serializer, BuilderSlots, "BuilderSlots", "BuilderSlot");
@@ -117,13 +117,13 @@ void CBuildingConstructionProps::Serialize(Tw::ISerializer* serializer, uint32_t
 
 void CUpgradeProperties::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CUpgradeProperties, Time), "Time", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CUpgradeProperties, Time), "Time", kBuildingPropsOptional);
         Tw::InitMemberDescMemberObject<CGoodAmounts>(b.Next(), TW_MEMBER_OFFSET(CUpgradeProperties, Cost), "Cost",
-                                                     kOptional);
+                                                     kBuildingPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CUpgradeProperties, Type), kEntityTypesIDManagerKey,
-                                   "Type", kOptional);
+                                   "Type", kBuildingPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CUpgradeProperties, Category),
-                                   kUpgradeCategoriesIDManagerKey, "Category", kOptional);
+                                   kUpgradeCategoriesIDManagerKey, "Category", kBuildingPropsOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -131,11 +131,11 @@ void CUpgradeProperties::Serialize(Tw::ISerializer* serializer, uint32_t /*versi
 void CBuildingMilitaryProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CBuildingMilitaryProps, LeaderLimit), "LeaderLimit",
-                                kOptional);
+                                kBuildingPropsOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CBuildingMilitaryProps, SoldierLimit), "SoldierLimit",
-                                kOptional);
+                                kBuildingPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CBuildingMilitaryProps, DamageClass),
-                                   kDamageClassesIDManagerKey, "DamageClass", kOptional);
+                                   kDamageClassesIDManagerKey, "DamageClass", kBuildingPropsOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -143,7 +143,7 @@ void CBuildingMilitaryProps::Serialize(Tw::ISerializer* serializer, uint32_t /*v
 void SLoot::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(SLoot, Type), kLootTypesIDManagerKey, "Type",
-                                   kOptional);
+                                   kBuildingPropsOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -151,18 +151,18 @@ void SLoot::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
 void CBuildingProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     using P = CBuildingProps;
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        auto Bool = [&b](uint32_t offset, const char* name) { Tw::InitMemberDescBool(b.Next(), offset, name, kOptional); };
+        auto Bool = [&b](uint32_t offset, const char* name) { Tw::InitMemberDescBool(b.Next(), offset, name, kBuildingPropsOptional); };
         auto Float = [&b](uint32_t offset, const char* name) {
-            Tw::InitMemberDescFloat(b.Next(), offset, name, kOptional);
+            Tw::InitMemberDescFloat(b.Next(), offset, name, kBuildingPropsOptional);
         };
         auto ID = [&b](uint32_t offset, uint32_t key, const char* name) {
-            Tw::InitIDMemberDescriptor(b.Next(), offset, key, name, kOptional);
+            Tw::InitIDMemberDescriptor(b.Next(), offset, key, name, kBuildingPropsOptional);
         };
         auto Vector = [&b](uint32_t offset, const char* name) {
-            Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), offset, name, kOptional);
+            Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), offset, name, kBuildingPropsOptional);
         };
         Tw::InitMemberDescBaseClass<CBuildingProps, CBuildBlockProperties>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(P, MaxWorkers), "MaxWorkers", kOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(P, MaxWorkers), "MaxWorkers", kBuildingPropsOptional);
         ID(TW_MEMBER_OFFSET(P, Worker), kEntityTypesIDManagerKey, "Worker");
         Bool(TW_MEMBER_OFFSET(P, HideBase), "HideBase");
         Bool(TW_MEMBER_OFFSET(P, CanBeKnockedDown), "CanBeKnockedDown");
@@ -170,7 +170,7 @@ void CBuildingProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/
         Bool(TW_MEMBER_OFFSET(P, CanBeBuildOnOuterRim), "CanBeBuildOnOuterRim");
         Bool(TW_MEMBER_OFFSET(P, FlattenOnBuild), "FlattenOnBuild");
         ID(TW_MEMBER_OFFSET(P, ArmorClass), kArmorClassIDManagerKey, "ArmorClass");
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(P, ArmorAmount), "ArmorAmount", kOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(P, ArmorAmount), "ArmorAmount", kBuildingPropsOptional);
         Float(TW_MEMBER_OFFSET(P, CollapseTime), "CollapseTime");
         ID(TW_MEMBER_OFFSET(P, RepairBuildingTL), kTaskListsIDManagerKey, "RepairBuildingTL");
         Float(TW_MEMBER_OFFSET(P, MinFloorFireSize), "MinFloorFireSize");
@@ -204,7 +204,7 @@ void CBuildingProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/
         ID(TW_MEMBER_OFFSET(P, FarmType), kEntityTypesIDManagerKey, "FarmType");
         Bool(TW_MEMBER_OFFSET(P, IsAutomaticallyUpgradable), "IsAutomaticallyUpgradable");
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, NrOfMonthsToLogInProductionStatistic),
-                                 "NrOfMonthsToLogInProductionStatistic", kOptional);
+                                 "NrOfMonthsToLogInProductionStatistic", kBuildingPropsOptional);
         ID(TW_MEMBER_OFFSET(P, AlarmRepairBuildingTL), kTaskListsIDManagerKey, "AlarmRepairBuildingTL");
         ID(TW_MEMBER_OFFSET(P, AlarmRepairMaterial), kGoodsIDManagerKey, "AlarmRepairMaterial");
         ID(TW_MEMBER_OFFSET(P, AlarmRepairProvider), kEntityCategoriesIDManagerKey, "AlarmRepairProvider");
@@ -220,17 +220,17 @@ void CBuildingProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/
         Vector(TW_MEMBER_OFFSET(P, IdlePos), "IdlePos");
         Vector(TW_MEMBER_OFFSET(P, OutstockPos), "OutstockPos");
         Tw::InitMemberDescMemberObject<CBuildingConstructionProps>(b.Next(), TW_MEMBER_OFFSET(P, ConstructionInfo),
-                                                                   "ConstructionInfo", kOptional);
+                                                                   "ConstructionInfo", kBuildingPropsOptional);
         Tw::InitMemberDescMemberObject<CUpgradeProperties>(b.Next(), TW_MEMBER_OFFSET(P, Upgrade), "Upgrade",
-                                                           kOptional);
+                                                           kBuildingPropsOptional);
         Tw::InitMemberDescMemberObject<CBuildingMilitaryProps>(b.Next(), TW_MEMBER_OFFSET(P, MilitaryInfo),
-                                                               "MilitaryInfo", kOptional);
+                                                               "MilitaryInfo", kBuildingPropsOptional);
         Tw::InitMemberDescMemberObject<CGoodAmount>(b.Next(), TW_MEMBER_OFFSET(P, ProducedGood), "ProducedGood",
-                                                    kOptional);
+                                                    kBuildingPropsOptional);
         Bool(TW_MEMBER_OFFSET(P, InertToTerritoryOwnerChange), "InertToTerritoryOwnerChange");
         ID(TW_MEMBER_OFFSET(P, RubbleDoodad), kEntityTypesIDManagerKey, "RubbleDoodad");
         Float(TW_MEMBER_OFFSET(P, IllnessProbabilityModifier), "IllnessProbabilityModifier");
-        Tw::InitMemberDescMemberObject<SLoot>(b.Next(), TW_MEMBER_OFFSET(P, Loot), "Loot", kOptional);
+        Tw::InitMemberDescMemberObject<SLoot>(b.Next(), TW_MEMBER_OFFSET(P, Loot), "Loot", kBuildingPropsOptional);
     });
     table.Serialize(serializer, this);
     SerializeIDs(serializer, BuildOns, kEntityTypesIDManagerKey, "BuildOns", "BuildOn");

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EGameLogic/Buildings/BuildingOutStock.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/Cathedral.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Buildings/StoreHouseSettlers.h"
 #include "EGameLogic/Core/RandomSource.h"
@@ -13,6 +15,7 @@
 #include "EGameLogic/Entities/SpouseBehaviors.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Predicates/StatePredicates.h"
+#include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/Festivals.h"
 #include "EGameLogic/Search/EntitySearch.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"

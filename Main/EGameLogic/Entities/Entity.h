@@ -116,8 +116,8 @@ public:
     static constexpr int32_t kTaskStateKeepsQueue = 14;
 
     // The time budget of one update, and the most steps (task runs and state
-    // handler calls) one update makes: a task list whose tasks all complete
-    // at once stops there until the next turn.
+    // handler calls) one update makes.  A task list whose tasks all complete
+    // at once stops after one pass until the next turn.
     static constexpr int32_t kTurnBudget = 1000;
     static constexpr int32_t kMaxStepsPerUpdate = 1000;
     static constexpr uint32_t kMaxBehaviors = 1024;
@@ -364,6 +364,11 @@ private:
     int32_t RunAbortHandler(const CTaskArgs& task);
     void RunTaskMachinery();
     int32_t TaskResult(uint32_t stateCounter, uint32_t listCounter) const;
+    // The running list came to its end (and starts again) without a task
+    // having changed the task state: it makes no progress, so the update's
+    // task machinery stops until the next turn, and the task source hears
+    // of the list's tasks that have no handler here.
+    void OnListPassEnded(const CTaskList& list);
 
     const CEntityProps* m_TypeProps = nullptr;
     uintptr_t m_ExtensionHandle = 0;
@@ -380,6 +385,10 @@ private:
     int32_t m_SquareY = 0;
     int32_t m_StepsLeft = kMaxStepsPerUpdate;
     int32_t m_TaskDepth = 0;
+    // StateChangeCounter when the running list last started from its first
+    // task, and whether a list made no progress in this update (not stored).
+    uint32_t m_PassStateCounter = 0;
+    bool m_TaskListStalled = false;
     // Where the entity has been entered (recomputed after loading, never
     // stored), so that leaving undoes exactly what entering did.
     bool m_InPlayerLists = false;

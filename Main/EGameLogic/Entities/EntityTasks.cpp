@@ -238,6 +238,8 @@ const CTaskList* CEntity::GetCurrentTaskList() const {
 
 void CEntity::RestartTaskList(STaskListItem& item, const CTaskList* list) {
     item.CurrentTaskIndex = 0;
+    // A pass is counted for the bottom list only: pushed lists return to it.
+    if (m_TaskListStack.size() == 1) m_PassStateCounter = StateChangeCounter;
     const STaskListWatchHooks& watch = GetTaskListWatchHooks();
     if (watch.Watch != nullptr && watch.ListStarted != nullptr && watch.Watch(list, m_EntityID)) {
         watch.ListStarted(list, m_EntityID);
@@ -269,11 +271,28 @@ void CEntity::StartTaskList(uint32_t taskListId) {
         if (result != 2) {
             STaskListItem& item = m_TaskListStack[depth - 1];
             if (++item.CurrentTaskIndex >= list->GetTaskCount()) {
-                RestartTaskList(item, list);
+                if (depth == 1) OnListPassEnded(*list);
+                RestartTaskList(m_TaskListStack[depth - 1], list);
                 result = 1;
             }
         }
     }
+}
+
+void CEntity::OnListPassEnded(const CTaskList& list) {
+    if (StateChangeCounter != m_PassStateCounter || m_TaskListStalled) return;
+    m_TaskListStalled = true;
+    ITaskListSource* lists = GetEntityServices().TaskLists;
+    if (lists == nullptr) return;
+    std::vector<uint32_t> unhandled;
+    for (uint32_t i = 0; i < list.GetTaskCount(); ++i) {
+        const uint32_t type = list.GetTask(i)->TaskType;
+        if (m_TaskHandlers.Find(static_cast<int32_t>(type)) == nullptr &&
+            std::find(unhandled.begin(), unhandled.end(), type) == unhandled.end()) {
+            unhandled.push_back(type);
+        }
+    }
+    lists->ReportStalledTaskList(list, EntityType, unhandled);
 }
 
 bool CEntity::SetTaskList(uint32_t taskListId, bool respectBusy, bool force) {
@@ -376,7 +395,7 @@ void CEntity::RunTaskList() {
         return;
     }
     int32_t result = 0;
-    while (result == 0 && IsRegistered() && !m_TaskListStack.empty() && m_StepsLeft > 0) {
+    while (result == 0 && IsRegistered() && !m_TaskListStack.empty() && m_StepsLeft > 0 && !m_TaskListStalled) {
         const size_t depth = m_TaskListStack.size();
         const CTaskList* list = EntityTaskList(m_TaskListStack.back().TaskListID);
         if (list == nullptr || list->GetTaskCount() == 0) break;
@@ -393,6 +412,7 @@ void CEntity::RunTaskList() {
             watch.ListFinished(list, m_EntityID);
         }
         if (m_TaskListStack.size() == 1) {
+            OnListPassEnded(*list);
             RestartTaskList(m_TaskListStack.back(), list);
         } else if (m_TaskListStack.size() == depth) {
             PopTaskList();
@@ -402,7 +422,7 @@ void CEntity::RunTaskList() {
 
 void CEntity::RunTaskMachinery() {
     int32_t budget = kTurnBudget;
-    while (IsRegistered() && budget >= 1 && m_StepsLeft > 0) {
+    while (IsRegistered() && budget >= 1 && m_StepsLeft > 0 && !m_TaskListStalled) {
         --m_StepsLeft;
         const int32_t state = CurrentTaskState;
         IStateHandler* handler =
@@ -427,6 +447,7 @@ void CEntity::ExecuteTurn() {
     const SEntityServices& services = GetEntityServices();
     if (services.Logic != nullptr) services.Logic->SetCurrentEntity(m_EntityID, this);
     m_StepsLeft = kMaxStepsPerUpdate;
+    m_TaskListStalled = false;
     if (IsRegistered()) RunTaskMachinery();
     const int32_t turn = EntityCurrentTurn();
     for (size_t i = 0; i < m_Behaviors.size() && IsRegistered(); ++i) m_Behaviors[i]->ExecuteTurn(turn);

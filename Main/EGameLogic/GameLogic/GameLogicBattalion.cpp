@@ -66,7 +66,6 @@ uint32_t CGameLogic::CreateBattalion(uint32_t soldierType, const C2DVector& posi
         const uint32_t soldierId = CreateEntity(creator, true);
         CEntity* leader = LookupLiveEntity(leaderId);
         if (LookupLiveEntity(soldierId) == nullptr || leader == nullptr) break;
-        if (CEntityManager* entities = GetEntityManager()) entities->SetNotExecuted(soldierId, true);
         CEventAddSoldier add(kEventAddSoldier, static_cast<int32_t>(soldierId), kAddSoldierFlags);
         leader->HandleEvent(add);
     }
@@ -118,9 +117,10 @@ uint32_t CGameLogic::FormBattalion(CEntity& entity, const std::vector<uint32_t>&
         }
         CEvent1Entity joins(kEventSoldierJoins, static_cast<int32_t>(entityId));
         soldier->HandleEvent(joins);
-        entities->SetNotExecuted(id, true);
         CEventAddSoldier add(kEventAddSoldier, static_cast<int32_t>(id), kAddSoldierFlags);
         leader->HandleEvent(add);
+        leader = LookupLiveEntity(leaderId);
+        if (leader == nullptr || LookupLiveEntity(id) != soldier) continue;
         if (neighbours->IsBlocked(soldier->Position, soldier->GetBlockSize())) soldier->SetPosition(leader->Position);
     }
     if (IAIInterface* ai = GetEntityServices().AI) ai->SoldiersRegrouped(entityId, leaderId);

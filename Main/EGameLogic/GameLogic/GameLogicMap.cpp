@@ -327,14 +327,20 @@ bool CGameLogic::LoadMap(const Tw::CStr& path, const CMapInfo& info) {
 void CGameLogic::LoadMapScript(IScripting& scripting, const Tw::CStr& path, bool global) {
     Tw::IFileSystem& files = MapFileSystem();
     const Tw::CStr file = MapFilePath(path, global ? "MapScript.lua" : "LocalMapScript.lua");
+    const auto refuseSize = [&file](uint64_t size) {
+        if (size <= kMaxMapScriptBytes) return;
+        Tw::ThrowFormattedError("The map script %s is too large (%llu bytes, at most %u)", file.c_str(),
+                                static_cast<unsigned long long>(size), kMaxMapScriptBytes);
+    };
+    // The size the file system tells is checked before the file is opened
+    // (an archive entry is unpacked when it is opened).
+    const Tw::SFileInfo info = files.GetFileInfo(file, 0, nullptr);
+    if (info.Exists) refuseSize(info.Size);
     std::unique_ptr<Tw::IStream> stream = files.OpenFile(file, Tw::kOpenFlagsReadQuiet);
     if (stream == nullptr) return;
     const uint64_t size = stream->GetSize();
     if (size == 0) return;
-    if (size > kMaxMapScriptBytes) {
-        Tw::ThrowFormattedError("The map script %s is too large (%llu bytes, at most %u)", file.c_str(),
-                                static_cast<unsigned long long>(size), kMaxMapScriptBytes);
-    }
+    refuseSize(size);
     std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
     stream->Read(text.data(), static_cast<uint32_t>(size), 0);
     if (text[0] == '\0') return;

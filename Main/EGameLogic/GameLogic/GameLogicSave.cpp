@@ -238,7 +238,14 @@ void CGameLogic::SerializeLogicBlock(Tw::ISerializer* serializer) {
     };
     part("RoadRegionArray", [](Tw::ISerializer* s) { SerializeLogicRoadRegions(s); });
     part("ClutterRegionArray", [](Tw::ISerializer*) {});
-    part("SeasonsHandler", [this](Tw::ISerializer* s) { SerializeSavedPart(s, m_SeasonsHandler.get()); });
+    if (auto* seasons = dynamic_cast<ISavedState*>(m_SeasonsHandler.get())) {
+        const uint32_t version =
+            serializer->BeginOfBlock("SeasonsHandler", 1, seasons->GetSavedStateVersion(), Tw::SerializationFlagOptional);
+        if (version != 0 || !reading) seasons->SerializeStateOfVersion(serializer, version);
+        serializer->EndOfBlock();
+    } else {
+        part("SeasonsHandler", [](Tw::ISerializer*) {});
+    }
     if (reading) {
         m_MapProps = ReadObjectOfClass<CMapProps>(serializer, "MapProps", 0);
     } else {

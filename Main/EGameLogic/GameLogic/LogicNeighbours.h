@@ -38,6 +38,12 @@ class ITaskListSource;
 class ISavedState {
 public:
     virtual void SerializeState(Tw::ISerializer* serializer) = 0;
+    // A part whose stored form has grown writes its block with a later
+    // version and reads a block of the version found.
+    virtual uint32_t GetSavedStateVersion() const { return 1; }
+    virtual void SerializeStateOfVersion(Tw::ISerializer* serializer, uint32_t /*version*/) {
+        SerializeState(serializer);
+    }
 
 protected:
     ~ISavedState() = default;

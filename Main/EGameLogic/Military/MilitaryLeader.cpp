@@ -11,6 +11,7 @@
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/EventsWithoutIdentifier.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/SoundEvents.h"
@@ -34,6 +35,8 @@ constexpr uint32_t kEventGuardLost = 0x200C6;
 constexpr uint32_t kEventGuardEnded = 0x20108;
 constexpr uint32_t kFeedbackLeaderDied = 0x23010;
 constexpr float kSortPointAhead = 1000.0f;
+// The soldier's limited-attachment behavior makes the leader observe it.
+constexpr uint32_t kEventAttachRequest = 0x18002;
 constexpr int32_t kBigUnitTurns = 10;
 
 CEntity* LookupEntity(uint32_t id) {
@@ -92,6 +95,8 @@ void SSoldierSlot::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
 
 CMilitaryLeader::CMilitaryLeader() {
     AddEventHandler(kEventAddSoldier, NewHandler<Tw::CEvent>(this, &CMilitaryLeader::HandleEventAddSoldier));
+    AddEventHandler(kEventSoldierLeaves,
+                    NewHandler<Tw::CEvent>(this, &CMilitaryLeader::HandleEventSoldierLeaves));
     AddEventHandler(kEventDied, NewHandler<Tw::CEvent>(this, &CMilitaryLeader::HandleEventDied));
 }
 
@@ -177,6 +182,9 @@ void CMilitaryLeader::HandleEventAddSoldier(Tw::CEvent& event) {
 void CMilitaryLeader::AddSoldier(uint32_t soldierId) {
     CEntity* soldier = LookupEntity(soldierId);
     if (soldier == nullptr) return;
+    // A soldier of another battalion stays there.
+    const uint32_t holder = GetAttachedEntityOfType(soldier->ObserverEntities, ATTACHMENT_LEADER_SOLDIER);
+    if (holder != 0 && holder != GetID()) return;
     if (GetSoldierCount() == 0) {
         CEventAttachmentTypeGetInteger query(kQuerySlotCount, ATTACHMENT_LEADER_SOLDIER);
         soldier->HandleEvent(query);
@@ -188,15 +196,41 @@ void CMilitaryLeader::AddSoldier(uint32_t soldierId) {
         }
         if (LookupEntity(soldierId) != soldier) return;
     }
+    SSoldierSlot* free = nullptr;
     for (SSoldierSlot& slot : Soldiers) {
-        if (slot.EntityID == 0) {
-            slot.EntityID = static_cast<int32_t>(soldierId);
-            break;
-        }
+        if (static_cast<uint32_t>(slot.EntityID) == soldierId) return;
+        if (free == nullptr && slot.EntityID == 0) free = &slot;
     }
+    // A soldier without a slot, or one whose limited attachments refuse the
+    // link, is not taken: it would never run and outlive the leader.
+    if (free == nullptr || !LinkSoldier(*soldier)) return;
+    free->EntityID = static_cast<int32_t>(soldierId);
     if (CEntityManager* entities = GetEntityManager()) entities->SetNotExecuted(soldierId, true);
     if (auto* typed = dynamic_cast<CMilitarySoldier*>(soldier)) typed->SetLeaderID(GetID());
     soldier->EntityFlags |= kFlagExplorationOff;
+}
+
+bool CMilitaryLeader::LinkSoldier(CEntity& soldier) {
+    const uint32_t soldierId = soldier.GetID();
+    if (!ObservesEntity(ATTACHMENT_LEADER_SOLDIER, soldierId)) {
+        CEventEntityAttachment request(kEventAttachRequest, ATTACHMENT_LEADER_SOLDIER, static_cast<int32_t>(GetID()), 0);
+        soldier.HandleEvent(request);
+    }
+    return LookupEntity(soldierId) == &soldier && ObservesEntity(ATTACHMENT_LEADER_SOLDIER, soldierId);
+}
+
+void CMilitaryLeader::HandleEventSoldierLeaves(Tw::CEvent& event) {
+    const auto* leaves = dynamic_cast<CEvent1Entity*>(&event);
+    if (leaves == nullptr) return;
+    const uint32_t soldierId = static_cast<uint32_t>(leaves->EntityID);
+    if (ObservesEntity(ATTACHMENT_LEADER_SOLDIER, soldierId)) DetachEntity(ATTACHMENT_LEADER_SOLDIER, soldierId, false);
+    if (GetSoldierIndex(soldierId) >= Soldiers.size()) return;
+    ClearSoldierSlot(soldierId);
+    // Back in the manager's loop as a unit of its own.
+    if (CEntityManager* entities = GetEntityManager()) entities->SetNotExecuted(soldierId, false);
+    if (auto* soldier = dynamic_cast<CMilitarySoldier*>(LookupEntity(soldierId))) {
+        if (static_cast<uint32_t>(soldier->LeaderID) == GetID()) soldier->SetLeaderID(0);
+    }
 }
 
 int32_t CMilitaryLeader::GetSoldierCount() {

@@ -116,6 +116,12 @@ public:
 
 private:
     void HandleEventAddSoldier(Tw::CEvent& event);
+    // A soldier leaves the battalion: its link, slot and leader mark go and
+    // the entity manager runs it again.
+    void HandleEventSoldierLeaves(Tw::CEvent& event);
+    // Asks the soldier's limited attachments to let the leader observe it;
+    // whether the link stands.
+    bool LinkSoldier(CEntity& soldier);
     void HandleEventDied(Tw::CEvent& event);
     // The sound of the fight the leader or its war machine is in.
     void PostCombatSound();

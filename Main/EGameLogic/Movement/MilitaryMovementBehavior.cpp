@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "EGameLogic/Core/Handler.h"
-#include "EGameLogic/Entities/BehaviorAnimation.h"
+#include "EGameLogic/Animation/BehaviorAnimation.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
@@ -388,7 +388,7 @@ int32_t CMilitaryMovementBehavior::RunStepLoop(int32_t thousandths) {
     if (leader != nullptr) leader->ReleaseSoldierGrid();
     LastSpeed = CurrentSpeed;
     CurrentSpeed = GetCurrentSpeed();
-    if (CurrentSpeed != LastSpeed && m_Animation != nullptr) m_Animation->SetWalkSpeed(CurrentSpeed);
+    if (CurrentSpeed != LastSpeed && m_Animation != nullptr) m_Animation->SetMovementSpeed(CurrentSpeed);
 
     float total = static_cast<float>(thousandths) / 1000.0f * CurrentSpeed * 0.1f;
     // A speed that is no finite number (a broken type file or saved game)

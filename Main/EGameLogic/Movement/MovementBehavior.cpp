@@ -5,7 +5,7 @@
 #include "EGameLogic/Buildings/Approachable.h"
 #include "EGameLogic/Core/AngleWrap.h"
 #include "EGameLogic/Core/Handler.h"
-#include "EGameLogic/Entities/BehaviorAnimation.h"
+#include "EGameLogic/Animation/BehaviorAnimation.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityUtility.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
@@ -228,7 +228,7 @@ void CMovementBehavior::ExecuteTurn(int32_t /*turn*/) {
     const float previous = AvailableSpeed;
     AvailableSpeed = modifier * GetBaseSpeed();
     AvailableRotationSpeed = modifier * (m_MovementProps != nullptr ? m_MovementProps->RotationSpeed : 0.0f);
-    if (AvailableSpeed != previous && m_Animation != nullptr) m_Animation->SetWalkSpeed(AvailableSpeed);
+    if (AvailableSpeed != previous && m_Animation != nullptr) m_Animation->SetMovementSpeed(AvailableSpeed);
 }
 
 int32_t CMovementBehavior::MoveStraight(int32_t thousandths) {

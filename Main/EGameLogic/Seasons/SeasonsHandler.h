@@ -72,6 +72,11 @@ public:
     // --- ISeasonsHandler, ISavedState ------------------------------------------
     void ExecuteTurn() override;
     void SerializeState(Tw::ISerializer* serializer) override { Serialize(serializer, 1); }
+    // Saves keep the flood stamps.
+    uint32_t GetSavedStateVersion() const override { return 2; }
+    void SerializeStateOfVersion(Tw::ISerializer* serializer, uint32_t version) override {
+        Serialize(serializer, version);
+    }
     // The handler's values; the flood stamps from version 2 on or in XML.
     // Throws Tw::CException for a saved zone that lacks months.
     void Serialize(Tw::ISerializer* serializer, uint32_t version);

@@ -231,6 +231,10 @@ void CWeatherHandler::StartChange(const SWeatherElement& target) {
         transitions.Start(WeatherPeriodTurn, target.TransitionData);
         WeatherInChange.SwitchTimeStamp =
             ClampToWeatherTurns(static_cast<int64_t>(WeatherPeriodTurn) + target.TransitionForeRun);
+    } else if (WeatherInChange.SwitchTimeStamp > WeatherPeriodTurn) {
+        // The previous change's switch lies ahead only when the period turn
+        // was set back: the new state holds from the next turn.
+        WeatherInChange.SwitchTimeStamp = WeatherPeriodTurn;
     }
     WeatherInChange.State = 1;
 }
@@ -241,7 +245,11 @@ void CWeatherHandler::ExecuteTurn() {
     ++WeatherPeriodTurn;
     if (WeatherInChange.State == 1) {
         WeatherInChange.TransitionMangager.Update(WeatherPeriodTurn);
-        if (!WeatherInChange.TransitionMangager.IsPending()) WeatherInChange.State = 2;
+        // A transition shorter than its fore-run leaves the change running
+        // until the switch, so that the element takes effect.
+        if (!WeatherInChange.TransitionMangager.IsPending() && WeatherPeriodTurn >= WeatherInChange.SwitchTimeStamp) {
+            WeatherInChange.State = 2;
+        }
         const int32_t effective = WeatherPeriodTurn < WeatherInChange.SwitchTimeStamp ? WeatherInChange.OldState
                                                                                       : WeatherInChange.TargetState;
         if (effective != CurrentWeatherState) SetWeatherState(effective);

@@ -124,6 +124,7 @@ CSettler::CSettler() {
     AddTaskHandler(TASK_FEEDBACK_ON_MOVE_FAILED, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskFeedbackOnMoveFailed));
     AddTaskHandler(TASK_LOG_ON_MOVE_FAILED, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskLogOnMoveFailed));
     AddTaskHandler(TASK_VANISH, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskVanish));
+    AddTaskHandler(TASK_DELETE_SELF, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskDeleteSelf));
     AddTaskHandler(TASK_APPEAR, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskAppear));
     AddTaskHandler(TASK_LIST_DONE, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskListDone));
     AddTaskHandler(TASK_ENTER_BUILDING, NewHandler<CTaskArgs>(this, &CSettler::HandleTaskEnterBuilding));
@@ -567,6 +568,8 @@ void CSettler::HandleTaskStackTaskList(CTaskArgsTaskListID& task) {
 void CSettler::HandleTaskVanish(CTaskArgs& /*task*/) { RemoveFromRegionLists(); }
 
 void CSettler::HandleTaskAppear(CTaskArgs& /*task*/) { AddToRegionLists(); }
+
+void CSettler::HandleTaskDeleteSelf(CTaskArgs& /*task*/) { Delete(false); }
 
 void CSettler::HandleTaskListDone(CTaskArgs& /*task*/) { StartIdling(true); }
 

@@ -143,6 +143,9 @@ private:
     void SendGoToBuilding(uint32_t buildingId);
     void HandleTaskStackTaskList(CTaskArgsTaskListID& task);
     void HandleTaskVanish(CTaskArgs& task);
+    // The end of a list that takes the settler off the map (leaving the
+    // settlement): the settler is deleted.
+    void HandleTaskDeleteSelf(CTaskArgs& task);
     void HandleTaskAppear(CTaskArgs& task);
     void HandleTaskListDone(CTaskArgs& task);
     void HandleTaskEnterBuilding(CTaskArgsTargetType& task);

@@ -7,7 +7,7 @@
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Core/RandomSource.h"
-#include "EGameLogic/Entities/BehaviorAnimation.h"
+#include "EGameLogic/Animation/BehaviorAnimation.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
@@ -459,8 +459,8 @@ int32_t CWorkerBehavior::HandleStateWorkWaitUntil(int32_t budget) {
     // Without an animation, or with one of no length, the loop has no
     // moments: the events wait while the rest time runs down.
     if (auto* animation = entity->GetBehavior<CBehaviorAnimation>()) {
-        const int32_t period = animation->GetAnimationLength();
-        const int64_t now = (static_cast<int64_t>(WorkerCurrentTurn()) - animation->GetAnimationStartTurn()) * 1000;
+        const int32_t period = animation->GetDurationInThousandths();
+        const int64_t now = (static_cast<int64_t>(WorkerCurrentTurn()) - animation->StartTurn) * 1000;
         if (period > 0 && now >= 0 && now <= INT32_MAX) {
             // An event may remove the worker, which clears the list: walk by
             // index, and keep cleared events alive until the walk is over.

@@ -77,6 +77,10 @@ public:
     virtual bool IsGoToTaskType(uint32_t taskType) const = 0;
     // Adds what the loaded lists use (effects, animations, goods, sounds).
     virtual void CollectPreloadHints(SPreloadHints& /*hints*/) const {}
+    // A list ran through without progress on an entity of the type; the
+    // task types are those of its tasks that have no handler there.
+    virtual void ReportStalledTaskList(const CTaskList& /*list*/, uint32_t /*entityType*/,
+                                       const std::vector<uint32_t>& /*unhandledTaskTypes*/) {}
 };
 
 // Whether an argument class is the class or derives from it (both among the

@@ -3,6 +3,7 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Tasks/TaskArgsStored.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -59,25 +60,39 @@ void CTaskListMgr::LoadAllTaskLists() {
         try {
             m_Lists[i] = ReadTaskList(i);
         } catch (const Tw::CFileException& error) {
-            // Tried again when the list is asked for; the log tells the
-            // data's maker which file is missing.
             m_Lists[i].reset();
-            Tw::LogPrintf("Task list %s was not read: %s\n", PathOf(i).c_str(), error.GetMessage().c_str());
+            MarkUnreadable(i, error.GetMessage().c_str());
         }
     }
     if (m_TaskListNames != nullptr) m_TaskListNames->Lock();
 }
 
+void CTaskListMgr::MarkUnreadable(uint32_t number, const char* reason) {
+    if (m_Unreadable.size() <= number) m_Unreadable.resize(number + 1, false);
+    if (m_Unreadable[number]) return;
+    m_Unreadable[number] = true;
+    // Told once; entities that ask for the list find none.
+    Tw::LogPrintf("Task list %s was not read: %s\n", PathOf(number).c_str(), reason);
+}
+
+bool CTaskListMgr::IsUnreadable(uint32_t number) const {
+    return number < m_Unreadable.size() && m_Unreadable[number];
+}
+
 const CTaskList* CTaskListMgr::GetTaskList(uint32_t number) {
     if (number == 0 || number >= m_Lists.size()) return nullptr;
-    if (m_Lists[number] == nullptr) {
+    if (m_Lists[number] == nullptr && !IsUnreadable(number)) {
         const ILogicForEntities* logic = GetEntityServices().Logic;
         Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
         tracer->AddTraceRecord("Turn %d: loading TL '",
                                static_cast<uintptr_t>(logic != nullptr ? logic->GetCurrentTurn() : 0));
         tracer->AddTraceText(PathOf(number).c_str());
         tracer->AddTraceRecord("'.\n");
-        m_Lists[number] = ReadTaskList(number);
+        try {
+            m_Lists[number] = ReadTaskList(number);
+        } catch (const Tw::CException& error) {
+            MarkUnreadable(number, error.GetMessage().c_str());
+        }
     }
     return m_Lists[number].get();
 }
@@ -101,6 +116,29 @@ uint32_t CTaskListMgr::ReplaceTaskList(const char* name, CTaskList* list) {
     owned->SetNumber(number);
     m_Lists[number] = std::move(owned);
     return number;
+}
+
+void CTaskListMgr::ReportStalledTaskList(const CTaskList& list, uint32_t entityType,
+                                         const std::vector<uint32_t>& unhandledTaskTypes) {
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(kEntityTypesIDManagerKey);
+    const Tw::CStr typeName = types != nullptr && types->IsValidID(entityType) ? types->GetName(entityType) : "";
+    const uint32_t number = list.GetNumber();
+    const Tw::CStr listName =
+        m_TaskListNames != nullptr && m_TaskListNames->IsValidID(number) ? m_TaskListNames->GetName(number) : "";
+    if (unhandledTaskTypes.empty()) {
+        if (m_StalledListsTold.insert(number).second) {
+            Tw::LogPrintf("Task list %s ran through without waiting on an entity of type %s; it goes on next turn.\n",
+                          listName.c_str(), typeName.c_str());
+        }
+        return;
+    }
+    for (const uint32_t task : unhandledTaskTypes) {
+        if (!m_StallsTold.insert(task).second) continue;
+        const Tw::CStr taskName = m_TaskTypes->IsValidID(task) ? m_TaskTypes->GetName(task) : "";
+        Tw::LogPrintf("Task %s (%u) has no handler on an entity of type %s: task list %s ran through without "
+                      "waiting and goes on next turn.\n",
+                      taskName.c_str(), task, typeName.c_str(), listName.c_str());
+    }
 }
 
 void CTaskListMgr::CollectPreloadHints(SPreloadHints& hints) const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "EGameLogic/Tasks/TaskList.h"
@@ -41,12 +42,14 @@ public:
     void Serialize(Tw::ISerializer* /*serializer*/, uint32_t /*version*/) override {}
 
     // Reads every list named in the task-list ID manager.  A missing or
-    // unreadable file leaves its entry empty; any other error ends the pass
-    // with its exception.  Afterwards the task-list ID manager is locked.
+    // unreadable file leaves its entry empty and is told once in the log;
+    // any other error ends the pass with its exception.  Afterwards the
+    // task-list ID manager is locked.
     void LoadAllTaskLists();
 
-    // The list of a number, read on demand; none for 0 and numbers beyond
-    // the names.  A list that cannot be read throws.
+    // The list of a number, read on demand; none for 0, numbers beyond the
+    // names and lists that could not be read (told once in the log, never
+    // read again).  Never throws, so no entity's turn stops at a bad list.
     const CTaskList* GetTaskList(uint32_t number) override;
     CTaskList* GetTaskListByName(const char* name);
     // Puts list in place of the list of the name (it keeps the old list's
@@ -55,6 +58,10 @@ public:
     uint32_t ReplaceTaskList(const char* name, CTaskList* list);
 
     bool IsGoToTaskType(uint32_t taskType) const override { return ::EGL::IsGoToTaskType(taskType); }
+    // Logs each task type without a handler once (a list whose tasks all
+    // have handlers once by its name), whatever the entity type.
+    void ReportStalledTaskList(const CTaskList& list, uint32_t entityType,
+                               const std::vector<uint32_t>& unhandledTaskTypes) override;
     void CollectPreloadHints(SPreloadHints& hints) const override;
 
     // The task-type queries of the editing interface.
@@ -74,6 +81,8 @@ private:
     // Reads the list of a number from its file (throws on any error).
     std::unique_ptr<CTaskList> ReadTaskList(uint32_t number) const;
     Tw::CStr PathOf(uint32_t number) const;
+    void MarkUnreadable(uint32_t number, const char* reason);
+    bool IsUnreadable(uint32_t number) const;
 
     Tw::IFileSystem* m_FileSystem;
     Tw::CIDManager* m_TaskListNames = nullptr;
@@ -81,6 +90,9 @@ private:
     std::unique_ptr<Tw::CIDManager> m_Reserved;
     std::vector<std::unique_ptr<CTaskList>> m_Lists;
     std::vector<std::unique_ptr<CTaskList>> m_Retired;
+    std::vector<bool> m_Unreadable;
+    std::set<uint32_t> m_StallsTold;      // task types
+    std::set<uint32_t> m_StalledListsTold;  // lists without such a task type
 };
 
 }  // namespace EGL

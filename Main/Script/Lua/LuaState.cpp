@@ -251,8 +251,13 @@ bool CLuaState::RunString(const char* text) {
 
 int CLuaState::ProtectedCall(int argumentCount, int resultCount, int handlerIndex) {
     if (SkipScriptCall(GetLua())) {
+        const bool late = IsScriptCallPastDeadline(GetLua());
         lua_pop(GetLua(), argumentCount + 1);
-        lua_pushliteral(GetLua(), "script call skipped: the time budget of the turn is spent");
+        if (late) {
+            lua_pushliteral(GetLua(), "script call skipped: the time of the call into the scripts is up");
+        } else {
+            lua_pushliteral(GetLua(), "script call skipped: the time budget of the turn is spent");
+        }
         return kScriptCallSkipped;
     }
     int status;

@@ -76,6 +76,17 @@ void StartTurn(SLuaStateBlock* block) {
     block->m_SkippedCalls = 0;
 }
 
+bool IsRunPastDeadline(const SLuaStateBlock* block) {
+    return block != nullptr && block->m_ScriptDepth > 0 && IsPastDeadline(block);
+}
+
+[[noreturn]] void RaiseTimeLimit(lua_State* L, SLuaStateBlock* block) {
+    ++block->m_LimitStops;
+    lua_pushstring(L, kTimeLimitMessage);
+    lua_error(L);
+    abort();  // lua_error does not return
+}
+
 // The error handler is called like any function, so the hook sees it too;
 // stopping it there would replace the script's error by a second one.
 bool IsErrorHandlerCall(lua_State* L, lua_Debug* ar) {
@@ -143,9 +154,14 @@ bool AreScriptLimitsActive(const SLuaStateBlock* block) {
 void EnforceScriptDeadline(lua_State* L) {
     SLuaStateBlock* block = GetLuaStateBlock(L);
     if (!AreScriptLimitsActive(block) || !IsPastDeadline(block)) return;
-    ++block->m_LimitStops;
-    lua_pushstring(L, kTimeLimitMessage);
-    lua_error(L);
+    RaiseTimeLimit(L, block);
+}
+
+bool IsScriptCallPastDeadline(lua_State* L) { return IsRunPastDeadline(GetLuaStateBlock(L)); }
+
+void StopScriptPastDeadline(lua_State* L) {
+    SLuaStateBlock* block = GetLuaStateBlock(L);
+    if (IsRunPastDeadline(block)) RaiseTimeLimit(L, block);
 }
 
 size_t GetScriptMemoryRoom(lua_State* L) {
@@ -169,6 +185,7 @@ uint32_t GetScriptLimitStops(lua_State* L) {
 
 bool SkipScriptCall(lua_State* L) {
     SLuaStateBlock* block = GetLuaStateBlock(L);
+    if (IsRunPastDeadline(block)) return true;
     if (block == nullptr || block->m_ScriptDepth != 0 || block->m_TurnDepth == 0 || !IsTurnBudgetSpent(block)) {
         return false;
     }
@@ -217,14 +234,14 @@ CScriptRunScope::CScriptRunScope(lua_State* L) : m_Block(GetLuaStateBlock(L)) {
     m_Block->m_HostDepth = 0;
     if (m_Block->m_ScriptDepth++ == 0) {
         m_Block->m_InstructionsUsed = 0;
-        if (m_Block->m_TurnDepth == 0) StartTurn(m_Block);
         const uint64_t now = ReadScriptClockNs(m_Block);
         m_Block->m_RunStartNs = now;
-        // The run may take its own limit, and no more than the turn has left.
+        // The run may take its own limit and, inside a turn, no more than the
+        // turn has left.
         uint64_t allowed = UINT64_MAX;
         if (m_Block->m_Limits.m_TimeLimitMs != 0) allowed = Milliseconds(m_Block->m_Limits.m_TimeLimitMs);
         const uint32_t budget = m_Block->m_Limits.m_TurnBudgetMs;
-        if (budget != 0) {
+        if (budget != 0 && m_Block->m_TurnDepth != 0) {
             const uint64_t left = IsTurnBudgetSpent(m_Block) ? 0 : Milliseconds(budget) - m_Block->m_TurnUsedNs;
             if (left < allowed) allowed = left;
         }

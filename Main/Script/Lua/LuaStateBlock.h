@@ -8,12 +8,17 @@
 // host (and every script it runs in turn) is held to a memory limit, an
 // instruction budget and a time limit; past one of them the script stops
 // with an error report and the state stays usable.  All calls into a state
-// during one turn (CScriptTurnScope; outside turns, during one outermost
-// call) share a time budget: once it is spent, further calls of the turn
-// are skipped, which the log says once.  Script functions of the
+// during one turn (CScriptTurnScope) share a time budget, a small share of
+// the logic's turn of 100 ms: once it is spent, further calls of the turn
+// are skipped, which the log says once, so a script cannot hold every turn.
+// A call outside turns has its own time limit only.  Script functions of the
 // host run with the limits suspended, so they never see an allocation fail
 // or an error raised because of the script's own consumption; a call back
-// into scripts from one of them is limited again.
+// into scripts from one of them is limited again.  The call's deadline holds
+// for them too: one that does long work cuts it short once the deadline has
+// passed (IsScriptCallPastDeadline) and stops the script
+// (StopScriptPastDeadline), and calls back into scripts made after the
+// deadline are skipped.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +30,8 @@ namespace EScr {
 constexpr size_t kDefaultScriptMemoryLimit = size_t{512} * 1024 * 1024;
 constexpr uint64_t kDefaultScriptInstructionBudget = 1000000000u;
 constexpr uint32_t kDefaultScriptTimeLimitMs = 5000;
-constexpr uint32_t kDefaultScriptTurnBudgetMs = 5000;
+// Unnoticed by any map whose scripts do a turn's work in a turn.
+constexpr uint32_t kDefaultScriptTurnBudgetMs = 20;
 constexpr size_t kDefaultScriptHostMemoryLimit = size_t{64} * 1024 * 1024;
 // The status ProtectedCall answers for a call skipped because the turn's
 // time budget is spent; its message is on the stack like an error's, and
@@ -43,7 +49,8 @@ struct SScriptLimits {
     // Wall-clock time from the host's call until the script is stopped;
     // 0 for no time limit.
     uint32_t m_TimeLimitMs = kDefaultScriptTimeLimitMs;
-    // Time all calls of one turn may take together; 0 for no budget.
+    // Time all calls of one turn (CScriptTurnScope) may take together; 0
+    // for no budget.
     uint32_t m_TurnBudgetMs = kDefaultScriptTurnBudgetMs;
     // Bytes the host may copy out of the state's scripts and keep (trigger
     // names and parameters, queued texts); past it such a request fails.
@@ -102,6 +109,16 @@ bool AreScriptLimitsActive(const SLuaStateBlock* block);
 // Does nothing while the limits are not active.
 void EnforceScriptDeadline(lua_State* L);
 
+// True while a call into the state's scripts is under way whose deadline
+// has passed, also inside a host function: a host function that does long
+// work (a loop over its arguments, calls back into scripts) cuts it short.
+bool IsScriptCallPastDeadline(lua_State* L);
+// Raises the time-limit error (counted as a stop) when the running call is
+// past its deadline, also inside a host function: the last thing a host
+// function that cut its work short does, once none of its C++ objects is
+// alive any more (Lua unwinds with longjmp).
+void StopScriptPastDeadline(lua_State* L);
+
 // Bytes the running script may still allocate; SIZE_MAX while the limits
 // are not active.
 size_t GetScriptMemoryRoom(lua_State* L);
@@ -114,7 +131,8 @@ void SetScriptClock(lua_State* L, TScriptClock clock, void* context);
 uint32_t GetScriptLimitStops(lua_State* L);
 
 // True when a call starting now would be skipped: no run is under way and
-// the turn's time budget is spent.  The first skip of a turn is logged.
+// the turn's time budget is spent (the first skip of a turn is logged), or a
+// run is under way and past its deadline (a host function calling back).
 bool SkipScriptCall(lua_State* L);
 
 // Charges bytes the host keeps for the state's scripts against the state's
@@ -141,8 +159,9 @@ private:
 };
 
 // Marks a protected run of script code; the outermost one starts a fresh
-// instruction budget and time limit (outside a turn, also a fresh turn).
-// Host functions running around it are not counted inside it.
+// instruction budget and time limit (inside a turn, no more than the turn's
+// budget has left).  Host functions running around it are not counted
+// inside it.
 class CScriptRunScope {
 public:
     explicit CScriptRunScope(lua_State* L);

@@ -1,6 +1,7 @@
 #include "Script/Triggers/StateTriggerSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Script/Lua/LuaStateBlock.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -20,6 +21,13 @@ namespace {
 constexpr uint32_t kMaxStopReports = 32;
 
 }  // namespace
+
+std::string DroppedTriggersNote(uint32_t dropped) {
+    if (dropped == 0) return std::string();
+    char note[96];
+    snprintf(note, sizeof note, " The %u triggers its call requested are dropped.", dropped);
+    return note;
+}
 
 size_t TriggerHostBytes(size_t conditionLength, size_t actionLength, size_t parameterCount, size_t parameterBytes) {
     return sizeof(CScriptTrigger) + conditionLength + actionLength + parameterCount * sizeof(STriggerParameter) +
@@ -138,6 +146,7 @@ bool CLuaStateSpecificTriggerSystem::RequestTrigger(SRequest& request, uint32_t&
         trigger->GetActionParameters() = std::move(request.ActionParameters);
     }
     uniqueID = TakeUniqueID();
+    if (m_WatchedCalls != 0) m_RequestedInCalls.push_back(uniqueID);
     trigger->SetUniqueID(uniqueID);
     CScriptTrigger& entered = *m_Triggers.emplace(uniqueID, std::move(trigger)).first->second;
     entered.m_HostBytes = request.HostBytes;
@@ -176,16 +185,42 @@ void CLuaStateSpecificTriggerSystem::EraseIfIdle(uint32_t uniqueID) {
     RemoveTypeUser(eventType);
 }
 
-void CLuaStateSpecificTriggerSystem::SwitchOffStopped(CScriptTrigger& trigger) {
+void CLuaStateSpecificTriggerSystem::SwitchOffStopped(CScriptTrigger& trigger, uint32_t dropped) {
     const uint32_t id = trigger.GetUniqueID();
     if (m_StopReports < kMaxStopReports) {
         Tw::LogPrintf("Script triggers: trigger %u (action \"%s\") was stopped by a script limit and is switched "
-                      "off.%s\n",
-                      id, trigger.GetActionFunc().GetFuncName().c_str(),
+                      "off.%s%s\n",
+                      id, trigger.GetActionFunc().GetFuncName().c_str(), DroppedTriggersNote(dropped).c_str(),
                       m_StopReports + 1 == kMaxStopReports ? " Further ones are switched off without a report." : "");
         ++m_StopReports;
     }
     DisableTrigger(id);
+}
+
+size_t CLuaStateSpecificTriggerSystem::BeginWatchedCall() {
+    ++m_WatchedCalls;
+    return m_RequestedInCalls.size();
+}
+
+uint32_t CLuaStateSpecificTriggerSystem::EndWatchedCall(size_t mark, bool stopped) {
+    if (m_WatchedCalls > 0) --m_WatchedCalls;
+    if (mark > m_RequestedInCalls.size()) mark = m_RequestedInCalls.size();
+    uint32_t dropped = 0;
+    if (stopped) {
+        // Taken out first: unrequesting may run nothing of a script, but the
+        // list must not change under the loop whatever happens.
+        const std::vector<uint32_t> requested(m_RequestedInCalls.begin() + static_cast<std::ptrdiff_t>(mark),
+                                              m_RequestedInCalls.end());
+        m_RequestedInCalls.resize(mark);
+        for (uint32_t id : requested) {
+            if (FindTrigger(id) == nullptr) continue;
+            UnrequestTrigger(id);
+            ++dropped;
+        }
+    }
+    // An outer watched call keeps what its nested calls requested.
+    if (m_WatchedCalls == 0) m_RequestedInCalls.clear();
+    return dropped;
 }
 
 void CLuaStateSpecificTriggerSystem::ReportHostMemoryRefusal(size_t bytes) {
@@ -282,16 +317,19 @@ void CLuaStateSpecificTriggerSystem::Dispatch(Tw::CEvent& event, uint32_t* calls
             --*callsLeft;
         }
         const uint32_t stopsBefore = GetScriptLimitStops(L);
+        const size_t mark = BeginWatchedCall();
         ++trigger->m_Running;
         const bool holds = !trigger->HasCondition() || trigger->CallCondition();
         const bool done = holds && trigger->CallAction();
         --trigger->m_Running;
+        const bool stopped = GetScriptLimitStops(L) != stopsBefore;
+        const uint32_t dropped = EndWatchedCall(mark, stopped);
         if (done) {
             trigger->MarkForDeletion();
             continue;
         }
-        if (GetScriptLimitStops(L) != stopsBefore) {
-            SwitchOffStopped(*trigger);
+        if (stopped) {
+            SwitchOffStopped(*trigger, dropped);
             continue;  // dropped at this position now
         }
         ++i;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Script/Lua/LuaState.h"
@@ -84,8 +85,17 @@ public:
     // (the triggers not reached stay listed) when none is left.  The
     // dispatch is one turn of the state's calls unless a turn is open
     // already; a trigger whose condition or action a script limit stopped
-    // is switched off, which the log says.
+    // is switched off, which the log says, and the triggers that call
+    // requested go with it.
     void Dispatch(Tw::CEvent& event, uint32_t* callsLeft = nullptr);
+
+    // A call of the host into the state's scripts whose trigger requests
+    // belong to it: Begin answers a mark; End with stopped set (a script
+    // limit stopped the call) unrequests the triggers requested since the
+    // mark, also by calls nested in it, and answers how many.  Calls nest;
+    // each Begin is matched by one End.
+    size_t BeginWatchedCall();
+    uint32_t EndWatchedCall(size_t mark, bool stopped);
 
     // --- inspection ----------------------------------------------------------------------
     CScriptTrigger* FindTrigger(uint32_t uniqueID) const;
@@ -131,8 +141,9 @@ private:
     void DropListIfUnused(uint32_t eventType);
     void ReleaseHostBytes(CScriptTrigger& trigger);
     // Switches off a trigger stopped by a limit (it stays in the working
-    // list of the dispatch, which drops it).
-    void SwitchOffStopped(CScriptTrigger& trigger);
+    // list of the dispatch, which drops it); dropped is the count of the
+    // triggers its call requested.
+    void SwitchOffStopped(CScriptTrigger& trigger, uint32_t dropped);
     void WriteTriggers(Tw::ISerializer* serializer);
     void ReadTriggers(Tw::ISerializer* serializer, TTriggerMap& triggers);
 
@@ -146,7 +157,14 @@ private:
     bool m_FullReported = false;
     uint32_t m_StopReports = 0;
     bool m_MemoryReported = false;
+    // Triggers requested during the watched calls under way.
+    std::vector<uint32_t> m_RequestedInCalls;
+    uint32_t m_WatchedCalls = 0;
 };
+
+// The log's note on the triggers dropped with a stopped call: " The <n>
+// triggers its call requested are dropped." or "" for none.
+std::string DroppedTriggersNote(uint32_t dropped);
 
 // The bytes the host keeps for a trigger with these names and parameters.
 size_t TriggerHostBytes(size_t conditionLength, size_t actionLength, size_t parameterCount, size_t parameterBytes);

@@ -574,6 +574,7 @@ void CTwArchiveFileV4::ReadEntryData(uint32_t entry, CMemoryStream& output) {
     };
     output.Resize(0, false);
     output.SetPosition(0);
+    if (m_MaxEntrySize != 0 && size > m_MaxEntrySize) invalid();
     // The buffer of stored bytes is kept for the next entry unless it grew large.
     struct SKeepSmall {
         std::vector<uint8_t>& Stored;
@@ -675,6 +676,9 @@ std::unique_ptr<IStream> CTwArchiveFileV4::OpenFile(const CStr& path, uint32_t o
     CheckOpenFlags(openFlags);
     const uint32_t method = EntryWord(entry, kEntryFlagsOffset) & kEntryMethodMask;
     if (method == ArchiveMethodStored) {
+        if (m_MaxEntrySize != 0 && EntryWord(entry, kEntrySizeOffset) > m_MaxEntrySize) {
+            throw CFileException(FileErrorInvalid, EntryErrorName(entry));
+        }
         return std::make_unique<CTwArchiveFileStream>(m_File, EntryWord64(entry, kEntryPositionOffset),
                                                       EntryWord(entry, kEntrySizeOffset), path,
                                                       EntryWord64(entry, kEntryTimeOffset));

@@ -63,6 +63,12 @@ public:
     uint32_t GetHashSlotCount() const { return m_SlotCount; }
     uint32_t GetDirectoryCodec() const { return m_DirectoryCodec; }
     uint64_t GetDirectoryPosition() const { return m_DirectoryPosition; }
+    // The largest entry that is read (0: any).  An entry whose size says more
+    // is refused as invalid before anything is read or unpacked for it, so an
+    // archive whose entries claim more than its holder reads never costs
+    // more memory than the bound.
+    void SetMaxEntrySize(uint32_t bytes) { m_MaxEntrySize = bytes; }
+    uint32_t GetMaxEntrySize() const { return m_MaxEntrySize; }
 
     // Information on one entry (for tools and tests).
     struct SEntryInfo {
@@ -121,6 +127,7 @@ private:
     uint64_t m_DirectoryPosition = 0;
     uint32_t m_DirectorySize = 0;
     uint32_t m_DirectoryCodec = 0;
+    uint32_t m_MaxEntrySize = 0;
     uint32_t m_Codecs[kArchiveMethodCount] = {};
     BlockDecodeFunction m_Decoders[kArchiveMethodCount] = {};
     BlockDecodeFunction m_Exports[kArchiveMethodCount] = {};

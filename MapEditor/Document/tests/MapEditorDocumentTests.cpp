@@ -52,11 +52,16 @@
 #include "MapEditor/Document/MapCutscenes.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
+#include "Platform/Audio/Audio.h"
 #include "Platform/Common/Clock.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/System/Record.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Script/Lua/LuaState.h"
+#include "Script/Lua/tests/LuaTestSupport.h"
+#include "Script/Triggers/EventsTable.h"
+#include "Script/Triggers/ScriptTriggerSystem.h"
+#include "Sound/Object/Sound.h"
 #include "TwLib/System/Registry.h"
 #include "TwLib/Text/TextSet.h"
 
@@ -486,6 +491,71 @@ TEST_F(MapEditorDocumentTest, TheScriptTableAnswersFromTheDocument) {
     EXPECT_EQ(Editor::ShowScriptFunctionMenu(nullptr), 0u);
 }
 
+// The script menu is kept by the host: a script that registers more than
+// the state's host memory limit gets only what fits (the resident size
+// shows the rest was never copied); a new document frees it again.
+TEST_F(MapEditorDocumentTest, TheScriptMenuIsBoundedByTheHostMemoryLimit) {
+    const uint64_t before = EScrTest::ResidentBytes();
+    Lua().RunString("local name = string.rep('x', 2^20) for i = 1, 512 do MapEditor.RegisterFunction(name) end");
+    EXPECT_LT(EScrTest::ResidentBytes(), before + (uint64_t{256} << 20));
+    const size_t kept = Editor::GetScriptFunctionMenu().size();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LE(kept, EScr::kDefaultScriptHostMemoryLimit >> 20);
+    Lua().RunString("MapEditor.RegisterFunction(string.rep('y', 2^20))");
+    EXPECT_EQ(Editor::GetScriptFunctionMenu().size(), kept);
+    Editor::RegisterEditorScriptTable(&Lua());
+    EXPECT_TRUE(Editor::GetScriptFunctionMenu().empty());
+    Lua().RunString("MapEditor.RegisterFunction('Small')");
+    EXPECT_EQ(Editor::GetScriptFunctionMenu().size(), 1u);
+}
+
+// Camera-type callbacks a map defines run like triggers: a failing one is
+// reported; one that a script limit stops is reported, switched off (the
+// others go on) and the triggers it requested go with it; a new map
+// switches it on again.
+TEST_F(MapEditorDocumentTest, CameraTypeCallbacksAreReportedAndSwitchedOffLikeTriggers) {
+    m_Document->NewMap();
+    EScr::SScriptLimits limits = Lua().GetScriptLimits();
+    limits.m_InstructionBudget = 1000000;
+    Lua().SetScriptLimits(limits);
+    Lua().RunString(
+        "g_DisplayScriptErrors = true Calls = 0 Log = '' "
+        "function Noop() end "
+        "function MapEditorCallback_IngameCamera_InitParams() Calls = Calls + 1 "
+        "  Trigger.RequestTrigger(Events.LOGIC_EVENT_EVERY_TURN, nil, 'Noop', 1) while true do end end "
+        "function MapEditorCallback_IngameLighting_InitParams() local noLight = nil noLight() end "
+        "function MapEditorCallback_SettingChange() Log = Log .. 'setting,' end");
+    ASSERT_EQ(Global("type(Trigger)"), "table");
+    EScr::CLuaStateSpecificTriggerSystem* triggers = EScr::GetScriptTriggerSystem()->GetStateSystem(&Lua());
+    const auto liveTriggers = [triggers] {
+        size_t live = 0;
+        for (uint32_t id : triggers->GetTriggerIDs()) live += triggers->FindTrigger(id)->IsMarkedForDeletion() ? 0 : 1;
+        return live;
+    };
+    const size_t triggersBefore = liveTriggers();
+    m_Notify.Boxes.clear();
+    Editor::SelectCameraType(Editor::CameraTypeInGame);
+    ASSERT_EQ(m_Notify.Boxes.size(), 2u);
+    EXPECT_NE(m_Notify.Boxes[0].find("script stopped: instruction budget exhausted"), std::string::npos)
+        << m_Notify.Boxes[0];
+    EXPECT_NE(m_Notify.Boxes[1].find("noLight"), std::string::npos) << m_Notify.Boxes[1];
+    EXPECT_EQ(Global("Log"), "setting,");
+    EXPECT_EQ(liveTriggers(), triggersBefore);
+    // Switched off: not called again; the failing one is still called.
+    m_Notify.Boxes.clear();
+    Editor::SelectCameraType(Editor::CameraTypeInGame);
+    EXPECT_EQ(Global("Calls"), "1");
+    ASSERT_EQ(m_Notify.Boxes.size(), 1u);
+    EXPECT_NE(m_Notify.Boxes[0].find("noLight"), std::string::npos);
+    EXPECT_EQ(Global("Log"), "setting,setting,");
+    // A new map switches it on again.
+    m_Document->NewMap();
+    Lua().RunString("function MapEditorCallback_IngameCamera_InitParams() Calls = Calls + 1 end");
+    Editor::SelectCameraType(Editor::CameraTypeInGame);
+    EXPECT_EQ(Global("Calls"), "2");
+    Editor::SelectCameraType(Editor::CameraTypeNormal);
+}
+
 TEST_F(MapEditorDocumentTest, CameraTypesRunTheirCallbacksInOrder) {
     Lua().RunString(
         "Log = '' "
@@ -561,25 +631,52 @@ Platform::Kit::Camera* LookDownAt(float x, float y, float z) {
     return camera;
 }
 
-// The real display follows the document's logic through New and Load.
-TEST_F(MapEditorDocumentTest, TheDisplayFollowsTheDocumentsLogic) {
+// The real display and the sound object follow the document's logic
+// through New, Load (good and refused) and the snapshot's restore: each
+// step makes the display's sound interface anew, and the sound object
+// hears through the new one (its listener asks it on every idle pass).
+TEST_F(MapEditorDocumentTest, TheDisplayAndTheSoundFollowTheDocumentsLogic) {
     ASSERT_TRUE(Platform::Kit::Testing::StartKit());
+    Platform::Audio::Install(Platform::Audio::CreateVirtual());
     {
+        ESnd::SSoundConfig config;
+        config.UserConfigPath = Folder("sound") + "/Sound.xml";
+        ESnd::CSound sound(config);
         CDocumentEngine engine;
         ED::SDisplayOptions options;
         options.Engine = &engine;
         ED::CDisplay display(options);
+        const auto hearsTheMap = [&](const char* step) {
+            EXPECT_TRUE(display.IsAttached()) << step;
+            ASSERT_NE(display.GetSoundInterface(), nullptr) << step;
+            EXPECT_EQ(sound.GetDisplaySoundInterface(), display.GetSoundInterface()) << step;
+            EXPECT_EQ(sound.GetLogicSoundInterface(), m_Document->GetWorld().GetGameLogic()->GetSoundInterface())
+                << step;
+            // The idle pass's listener update.
+            const float listener[15] = {100, 200, 3000, 0, 0, -1, 0, 1, 0};
+            sound.UpdateListener(listener);
+            sound.Update(0, 0.1f);
+        };
         m_Document->SetDisplay(&display);
-        EXPECT_TRUE(display.IsAttached());
+        hearsTheMap("attached");
         m_Document->NewMap(33);
-        EXPECT_TRUE(display.IsAttached());
+        hearsTheMap("new map");
         EXPECT_FALSE(m_Document->LoadMap((m_Root + "/missing").c_str()));
-        EXPECT_TRUE(display.IsAttached());
+        hearsTheMap("refused map");
+        ASSERT_TRUE(m_Document->LoadMap((DataRoot() + "/base/shr/maps/sample").c_str()));
+        hearsTheMap("sample map");
+        const std::string snapshot = Folder("snapshot") + "/Logic";
+        ASSERT_TRUE(m_Document->SaveLogicSnapshot(snapshot.c_str()));
+        m_Document->RestoreLogicSnapshot(snapshot.c_str());
+        hearsTheMap("snapshot");
         display.Update(0, 0.1f, 0.1, true);
         display.RenderMainView(0.1f);
         m_Document->SetDisplay(nullptr);
         EXPECT_FALSE(display.IsAttached());
+        EXPECT_EQ(sound.GetDisplaySoundInterface(), nullptr);
+        EXPECT_EQ(sound.GetLogicSoundInterface(), nullptr);
     }
+    Platform::Audio::Install(nullptr);
     Platform::Kit::Testing::ShutKitDown();
 }
 

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,7 @@
 #include "Script/Lua/LuaState.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/Streams/FileException.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/System/Random16.h"
@@ -398,6 +401,45 @@ TEST_F(MapWorldFilesTest, AMapWithoutOrWithABrokenInformationFileIsRefused) {
     }
 }
 
+// An archive file larger than any map file (its information padded past
+// 64 MiB, a few kilobytes once packed) is refused by the archive before it is
+// unpacked, not by the information's reader once it was; the same archive
+// with the plain file reads.
+TEST_F(MapWorldFilesTest, AnArchiveFileLargerThanAnyMapFileIsRefusedBeforeItIsUnpacked) {
+    EGL::CMapInfo info = MakeSyntheticMap();
+    const std::string folder = Folder("large/folder");
+    World().WriteMap(folder.c_str(), info, "", "", "", nullptr, false);
+    const auto pack = [&](const std::string& archive, size_t padding) {
+        CMapArchiveSink sink(archive.c_str(), GetArchiveMapFolder(archive.c_str()));
+        for (const std::string& name : FolderNames(folder)) {
+            std::string bytes = Tw::Testing::ReadFileBytes(folder + "/" + name);
+            if (name == "Info.xml") bytes.append(padding, '\n');
+            Tw::CMemoryStream stream;
+            stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            sink.Store(name.c_str(), stream);
+        }
+        sink.Commit();
+    };
+    const std::string plain = m_Root + "/large/plain.kmmap";
+    const std::string padded = m_Root + "/large/padded.kmmap";
+    pack(plain, 0);
+    pack(padded, size_t{64} << 20);
+    ASSERT_LT(fs::file_size(padded), size_t{1} << 20);
+    Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr();
+    const uint32_t mounts = files->GetMountCount();
+    EGL::CMapInfo back;
+    Tw::CStr a, b, q;
+    EXPECT_TRUE(World().ReadMap(plain.c_str(), back, a, b, q));
+    const std::string log = m_Root + "/large/read.log";
+    ASSERT_TRUE(Tw::OpenLogFile(log.c_str(), 0));
+    EXPECT_FALSE(World().ReadMap(padded.c_str(), back, a, b, q));
+    Tw::CloseLog();
+    std::string text = Tw::Testing::ReadFileBytes(log);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(text.find("padded\\info.xml\" is invalid!"), std::string::npos) << text;
+    EXPECT_EQ(files->GetMountCount(), mounts);
+}
+
 TEST_F(MapWorldFilesTest, AnInformationFileWithShortPlayerListsReadsAsNinePlayersOfNineStates) {
     EGL::CMapInfo info = MakeSyntheticMap(1);
     const std::string folder = Folder("players");
@@ -612,6 +654,35 @@ TEST_F(MapWorldFilesTest, TheWorldRunsItsStartUpScriptsAndRefusesToStartWithoutT
     }
     MountDataAndScripts();
     fs::rename(script + ".away", script);
+}
+
+// The game logic is one per process: a world made while another holds it
+// takes it over, the other holds no map until it makes one again, and the
+// worlds go in either order.
+TEST_F(MapWorldFilesTest, ASecondWorldTakesTheLogicOverAndEitherMayGoFirst) {
+    m_World.reset();
+    for (const bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst);
+        auto first = std::make_unique<MapWorld>(TypeDataInit(), 0);
+        ASSERT_NE(first->GetGameLogic(), nullptr);
+        auto second = std::make_unique<MapWorld>(TypeDataInit(), 0);
+        ASSERT_NE(second->GetGameLogic(), nullptr);
+        EXPECT_EQ(first->GetGameLogic(), nullptr);
+        EXPECT_EQ(EGL::CGameLogic::Get(), second->GetGameLogic());
+        EGL::CMapInfo info;
+        EXPECT_THROW(first->WriteMap(Folder("taken").c_str(), info, "", "", "", nullptr, false), Tw::CException);
+        first->NewWorld(33);
+        EXPECT_EQ(second->GetGameLogic(), nullptr);
+        EXPECT_EQ(EGL::CGameLogic::Get(), first->GetGameLogic());
+        if (firstGoesFirst) {
+            first.reset();
+            second.reset();
+        } else {
+            second.reset();
+            first.reset();
+        }
+        EXPECT_EQ(EGL::CGameLogic::Get(), nullptr);
+    }
 }
 
 TEST(MapFileLocationTest, ArchivePathsFolderAndExtensionRules) {

@@ -103,6 +103,35 @@ TEST_F(DisplayViewTest, MovesOverOtherWindowsArriveInTheViewsCoordinates) {
     EXPECT_TRUE(m_View.IsMouseInside());
 }
 
+// The wheel turns the camera only while the main frame is the active
+// window and its filter allows it; otherwise it goes on to whoever else
+// wants it.
+TEST_F(DisplayViewTest, TheWheelReachesTheViewOnlyWhileTheFrameIsActive) {
+    m_View.SetMainFrame(m_Frame);
+    const W::HWND elsewhere = W::CreateWindowEx(0, "TwWindow", u"other", W::WS_POPUP | W::WS_VISIBLE, 900, 0, 200, 200,
+                                                nullptr);
+    ASSERT_NE(elsewhere, nullptr);
+    struct SCase {
+        const char* name;
+        W::HWND active;
+        bool allowed;
+        bool taken;
+    };
+    for (const SCase& c : {SCase{"frame active", m_Frame, true, true},
+                           SCase{"frame active, not allowed", m_Frame, false, false},
+                           SCase{"another window active", elsewhere, true, false}}) {
+        W::SetActiveWindow(c.active);
+        m_Input.Events.clear();
+        W::MSG wheel{};
+        wheel.hwnd = m_View;
+        wheel.message = W::WM_MOUSEWHEEL;
+        wheel.wParam = static_cast<W::WPARAM>(120) << 16;
+        EXPECT_EQ(m_View.ForwardMouseMessage(wheel, c.allowed) != W::FALSE, c.taken) << c.name;
+        EXPECT_EQ(m_Input.Events.size(), c.taken ? 1u : 0u) << c.name;
+    }
+    W::DestroyWindow(elsewhere);
+}
+
 TEST_F(DisplayViewTest, SizesGoToTheDisplay) {
     W::Drive::Resize(m_View, 300, 200);  // no display yet: nothing to tell
     m_View.SetDisplay(&m_Display);

@@ -288,8 +288,9 @@ TEST_F(StrategyCamera, BorderFactorFromTheScript) {
 
 TEST_F(StrategyCamera, EndlessCallbacksAreStoppedByTheScriptLimits) {
     AttachScript(
+        "zoomCalls = 0 "
         "function GameCallback_Camera_GetBorderscrollFactor(n) while true do end end "
-        "function GameCallback_Camera_CalculateZoom(f) while true do end end");
+        "function GameCallback_Camera_CalculateZoom(f) zoomCalls = zoomCalls + 1 while true do end end");
     EScr::SScriptLimits limits;
     limits.m_InstructionBudget = 100000;
     limits.m_TimeLimitMs = 0;
@@ -300,9 +301,12 @@ TEST_F(StrategyCamera, EndlessCallbacksAreStoppedByTheScriptLimits) {
     Frame(1.0);
     const float x = S().LookAt[0];
     Frame(1.1);
-    // The stopped border callback counts as 0; the zoom curve goes on.
+    // The stopped border callback counts as 0; the zoom curve goes on.  The
+    // zoom callback, a callback of the camera type, is switched off once it
+    // was stopped, until the camera gets a state again.
     EXPECT_EQ(S().LookAt[0], x);
     EXPECT_NEAR(S().Distance, 15912, 0.5f);
+    EXPECT_TRUE(m_Lua->RunString("assert(zoomCalls == 1)"));
     // The state stays usable.
     EXPECT_TRUE(m_Lua->RunString("function GameCallback_Camera_GetBorderscrollFactor(n) return n end"));
     Frame(1.2);

@@ -55,9 +55,13 @@ protected:
         Cutscenes().SetExitFunction(&RecordExit);
         ECam::CCutsceneManager::LastRecordedTurn() = 0;
         g_ExitCode = -1;
+        // The cutscene folder inside a folder of the test's own, where the
+        // tests look for files that escaped it.
         std::string pattern = (fs::temp_directory_path() / "cutscenes-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        m_Root = pattern;
+        m_Folder = m_Root + "/cutscenes";
+        ASSERT_TRUE(fs::create_directory(m_Folder));
         m_Lua = EScr::CreateLuaState(nullptr, 0);
         ASSERT_NE(m_Lua, nullptr);
         ASSERT_TRUE(m_Lua->RunString(
@@ -74,7 +78,7 @@ protected:
         ECam::SetScriptState(nullptr);
         EScr::CloseLuaState(m_Lua);
         std::error_code error;
-        fs::remove_all(m_Folder, error);
+        fs::remove_all(m_Root, error);
         CameraTest::TearDown();
     }
     static ECam::CCutsceneManager& Cutscenes() { return *ECam::GetCutsceneManager(); }
@@ -107,6 +111,7 @@ protected:
                "</Event>\r\n";
     }
 
+    std::string m_Root;
     std::string m_Folder;
     EScr::CLuaState* m_Lua = nullptr;
 };
@@ -464,7 +469,7 @@ TEST_F(CutsceneTest, MapFoldersLoadEveryCutsceneFileAndSaveThemBack) {
     ASSERT_TRUE(Cutscenes().CreateCutscene("..\\escape"));
     ASSERT_TRUE(Cutscenes().CreateCutscene("../escape"));
     EXPECT_FALSE(Cutscenes().SaveCutscenes(Folder()));
-    EXPECT_FALSE(fs::exists(fs::path(m_Folder).parent_path() / "escape.cs"));
+    EXPECT_FALSE(fs::exists(m_Root + "/escape.cs"));
 
     // A malformed file throws out of the load.
     WriteFile("Broken.cs", "<root><EventCollection><Event classname=\"Tw::CEvent\"/>");

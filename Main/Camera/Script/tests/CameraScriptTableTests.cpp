@@ -261,6 +261,100 @@ TEST_F(CameraScriptTable, Cutscenes) {
     EXPECT_FALSE(cutscenes.IsPlaying());
 }
 
+// Numbers that are no finite float (NaN, infinities, beyond the float range)
+// change no camera: every camera then still looks from and at finite points.
+TEST_F(CameraScriptTable, NumbersThatAreNotFiniteChangeNoCamera) {
+    const char* const calls[] = {
+        "Camera.RTS_SetLookAtPosition($, 10)", "Camera.RTS_SetLookAtZ($)", "Camera.RTS_SetScrollSpeed($)",
+        "Camera.RTS_SetZoomFactor($)", "Camera.RTS_SetZoomDistance($)", "Camera.RTS_SetRotationAngle($)",
+        "Camera.RTS_SetFOV($)", "Camera.RTS_SetZoomAngle($)", "Camera.RTS_SetRotationSpeed($)",
+        "Camera.RTS_SetRenderParams(1, 2, 3, 4, $)", "Camera.RTS_SetRestriction($)",
+        "Camera.SwitchCameraBehaviour(0, $)", "Camera.FreeView_SetPosition($, 1)",
+        "Camera.ThroneRoom_SetPitchAndYaw(0, $)", "Camera.ThroneRoom_SetFOV($)", "Camera.CloseUp_SetDistance($)",
+        "Camera.CloseUp_SetDistanceMinMax(1, $)", "Camera.Cutscene_SetFarClipPlane($)",
+        "sx, sy = Camera.GetScreenCoord($, 0, 0)",
+    };
+    const CCameraBehaviourRTS::SState before = Rts();
+    for (const char* value : {"0/0", "1/0", "-1/0", "1e300"}) {
+        for (std::string call : calls) {
+            call.replace(call.find('$'), 1, value);
+            ASSERT_TRUE(Run(call)) << call;
+        }
+        EXPECT_EQ(Global("sx"), 0) << value;
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Rts().LookAt[i], before.LookAt[i]) << i;
+    EXPECT_EQ(Rts().ScrollSpeed, before.ScrollSpeed);
+    EXPECT_EQ(Rts().ZoomFactor, before.ZoomFactor);
+    EXPECT_EQ(Rts().RotationAngle, before.RotationAngle);
+    EXPECT_EQ(Rts().FOV, before.FOV);
+    double time = 1.0;
+    for (int32_t slot : {ECam::SlotStrategy, ECam::SlotCloseUp, ECam::SlotFreeView, ECam::SlotThroneRoom}) {
+        Manager().SwitchBehaviour(slot, 0);
+        for (int frame = 0; frame < 3; ++frame, time += 0.1) Manager().Update(0, static_cast<float>(time), time);
+        const ECam::CCamera& camera = Manager().GetCurrentCamera();
+        for (const ECam::Vec3& point : {camera.GetPosition(), camera.GetLookAt()}) {
+            EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z)) << slot;
+        }
+    }
+}
+
+// A script reads a recording from the data (a relative folder, through the
+// file system) or from below its map's folder, never from elsewhere on the
+// disk.
+TEST_F(CameraScriptTable, AScriptReadsARecordingOnlyFromTheDataOrItsMapFolder) {
+    namespace fs = std::filesystem;
+    ECam::CCutsceneManager& cutscenes = *ECam::GetCutsceneManager();
+    std::string pattern = (fs::temp_directory_path() / "camera-script-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    for (const char* folder : {"map", "map/sub", "elsewhere", "mapsibling"}) {
+        fs::create_directories(root / folder);
+        ASSERT_TRUE(ECam::CCutscene().Save((root / folder / ECam::kAutoRecordName).c_str()));
+    }
+    ECam::SetScriptMapFolder((root / "map").c_str());
+    const struct {
+        std::string folder;
+        bool read;
+    } cases[] = {
+        {(root / "map").string(), true},
+        {(root / "map" / "sub").string() + "/", true},
+        {(root / "elsewhere").string(), false},
+        {(root / "mapsibling").string(), false},
+        {(root / "map" / ".." / "elsewhere").string(), false},
+        {"/", false},
+    };
+    for (const auto& c : cases) {
+        cutscenes.Clear();
+        ASSERT_TRUE(Run("Camera.LoadAndPlayAutoRecordCutscene([[" + c.folder + "]])")) << c.folder;
+        EXPECT_EQ(cutscenes.FindCutscene(ECam::kAutoRecordName) != nullptr, c.read) << c.folder;
+    }
+    // Without a map folder no disk path is read.
+    ECam::SetScriptMapFolder(Tw::CStr());
+    cutscenes.Clear();
+    ASSERT_TRUE(Run("Camera.LoadAndPlayAutoRecordCutscene([[" + (root / "map").string() + "]])"));
+    EXPECT_EQ(cutscenes.FindCutscene(ECam::kAutoRecordName), nullptr);
+    cutscenes.Clear();
+    fs::remove_all(root);
+}
+
+// One call that starts cutscenes by the thousand, each running a callback
+// that takes its time, ends at the call's deadline.
+TEST_F(CameraScriptTable, StartingCutscenesEndsAtTheCallsDeadline) {
+    ECam::CCutsceneManager& cutscenes = *ECam::GetCutsceneManager();
+    ASSERT_TRUE(cutscenes.CreateCutscene(Tw::CStr("Intro")));
+    EScr::SScriptLimits limits = m_Lua->GetScriptLimits();
+    limits.m_TimeLimitMs = 200;
+    m_Lua->SetScriptLimits(limits);
+    ASSERT_TRUE(Run("started = 0 function GameCallback_OnCutsceneStarted() started = started + 1"
+                    " for i = 1, 2e5 do end end"
+                    " names = {} for i = 1, 7000 do names[i] = 'Intro' end"));
+    EXPECT_FALSE(Run("Camera.StartCutscene(unpack(names))"));  // stopped
+    EXPECT_GT(Global("started"), 0);
+    EXPECT_LT(Global("started"), 7000);
+    EXPECT_LT(cutscenes.GetQueue().size(), 7000u);
+    cutscenes.Clear();
+}
+
 TEST_F(CameraScriptTable, AScriptSavesTheRecordingOnlyBelowTheWorkingFolder) {
     namespace fs = std::filesystem;
     ECam::CCutsceneManager& cutscenes = *ECam::GetCutsceneManager();

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Attachments/LimitedAttachmentBehavior.h"
+#include "EGameLogic/Attachments/LimitedAttachmentBehaviorProps.h"
 #include "EGameLogic/Buildings/BarracksBuilding.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Military/MilitaryBarracksBehavior.h"
@@ -23,6 +26,8 @@
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Testing/AttachmentTypeNames.h"
 #include "EGameLogic/Testing/SerializedObject.h"
 #include "TwLib/Errors/Exception.h"
 
@@ -68,8 +73,9 @@ public:
     float MilitaryParameter = 0.0f;
 };
 
-// The logic's battalions: a real leader with the asked number of real
-// soldiers, each made from its class; every order the leader hears is kept.
+// The logic's battalions: a real leader given the asked number of real
+// soldiers, each made from its class and added as the logic adds them
+// (0x14004); every order the leader hears is kept.
 class CBattalionTurn final : public CRecordingTurn {
 public:
     uint32_t CreateBattalion(uint32_t soldierType, const C2DVector& position, float, int32_t player, int32_t count,
@@ -77,7 +83,12 @@ public:
         Asked.push_back({soldierType, count, testPlacement});
         auto* leader = MakeOfClass(TypeCaptain, CMilitaryLeader::kClassId, position, player);
         if (leader == nullptr) return 0;
-        for (int32_t i = 0; i < count; ++i) MakeOfClass(soldierType, CMilitarySoldier::kClassId, position, player);
+        for (int32_t i = 0; i < count; ++i) {
+            CEntity* soldier = MakeOfClass(soldierType, CMilitarySoldier::kClassId, position, player);
+            if (soldier == nullptr) continue;
+            CEventAddSoldier add(CMilitaryLeader::kEventAddSoldier, static_cast<int32_t>(soldier->GetID()), 3);
+            leader->HandleEvent(add);
+        }
         leader->AddEventHandler(CBarracksBuilding::kOrderBattalionMove,
                                 NewHandler<Tw::CEvent>(this, &CBattalionTurn::KeepOrder));
         return leader->GetID();
@@ -124,6 +135,13 @@ protected:
                    "<GoodAmount><GoodType>G_Gold</GoodType><Amount>10</Amount></GoodAmount>"
                    "<GoodAmount><GoodType>G_Wood</GoodType><Amount>2</Amount></GoodAmount></Cost>");
         swordsman.Class = CMilitarySoldier::kClassId;
+        // Its limited attachments give a leader nine slots and link each
+        // soldier to it.
+        EGL::Testing::RegisterAttachmentTypeNames(m_AttachmentTypes,
+                                                  {{"ATTACHMENT_LEADER_SOLDIER", ATTACHMENT_LEADER_SOLDIER}});
+        m_SoldierSlots.Class = CLimitedAttachmentBehavior::kClassId;
+        m_SoldierSlots.Attachments = {{"ATTACHMENT_LEADER_SOLDIER", 9, true}};
+        swordsman.Behaviors = {&m_SoldierSlots};
         auto& captain = AddTyped<CSettlerProps>(
             TypeCaptain, "U_Captain",
             unit + "<Cost><GoodAmount><GoodType>G_Gold</GoodType><Amount>10</Amount></GoodAmount>"
@@ -189,6 +207,8 @@ protected:
     CStockBehaviorProps m_StockProps;
     CStockBehaviorProps m_KeepStockProps;
     CMilitaryBarracksBehaviorProps m_BehaviorProps;
+    CLimitedAttachmentBehaviorProps m_SoldierSlots;
+    std::vector<std::unique_ptr<Tw::CIDManager>> m_AttachmentTypes;
     CCastle* m_Castle = nullptr;
     SEntityServices m_PreviousServices;
     IPlayerServices* m_PreviousKnightServices = nullptr;
@@ -274,9 +294,17 @@ TEST_F(BarracksTest, ABattalionIsALeaderWithItsSoldiersSentToTheRallyPoint) {
     EXPECT_EQ(m_Battalions.Asked[0].Type, static_cast<uint32_t>(TypeSwordsman));
     EXPECT_EQ(m_Battalions.Asked[0].Count, 9);
     EXPECT_TRUE(m_Battalions.Asked[0].TestPlacement);
+    // The leader holds all nine soldiers in its slots, each linked to it.
+    auto* captain = dynamic_cast<CMilitaryLeader*>(m_Manager->LookupEntityByID(leader));
+    ASSERT_EQ(captain->GetLeaderSoldierCount(), 9u);
+    EXPECT_EQ(captain->GetSoldierCount(), 9);
     int32_t soldiers = 0;
     for (int32_t i = 1; i <= m_Manager->GetHighestUsedSlot(); ++i) {
-        soldiers += dynamic_cast<CMilitarySoldier*>(m_Manager->GetSlot(i).Item) != nullptr ? 1 : 0;
+        auto* soldier = dynamic_cast<CMilitarySoldier*>(m_Manager->GetSlot(i).Item);
+        if (soldier == nullptr) continue;
+        ++soldiers;
+        EXPECT_LT(captain->GetSoldierIndex(soldier->GetID()), 9u);
+        EXPECT_EQ(soldier->LeaderID, static_cast<int32_t>(leader));
     }
     EXPECT_EQ(soldiers, 9);
     // The rally point (5000, 4200) lies in the approach sector; the exit is

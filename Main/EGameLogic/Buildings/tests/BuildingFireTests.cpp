@@ -109,6 +109,26 @@ TEST_F(BuildingFireTest, FloorFireVisibleFireAndItsSound) {
     EXPECT_EQ(m_Sound.Events.back().EmitterID, emitter);
 }
 
+// The fire's sound is named in the sound IDs of the type data now loaded:
+// after the data is read again (a new logic, another number for the
+// name) a fire sounds with the new number.
+TEST_F(BuildingFireTest, TheFireSoundFollowsTheSoundIDsOfTheDataLoadedNow) {
+    const auto owned = std::find_if(m_MoreIDManagers.begin(), m_MoreIDManagers.end(), [](const auto& manager) {
+        return manager != nullptr && manager.get() == Tw::GetIDManagerByKey(kLogicSoundsIDManagerKey);
+    });
+    ASSERT_NE(owned, m_MoreIDManagers.end());
+    SetOnFire(*Build(TypeHouse), 20.0f);
+    ASSERT_EQ(m_Sound.Events.size(), 1u);
+    EXPECT_EQ(m_Sound.Events[0].SoundID, kFireSoundID);
+
+    owned->reset();
+    *owned = std::make_unique<Tw::CIDManager>(kLogicSoundsIDManagerKey, "BuildingTest");
+    (*owned)->RegisterID("Buildings\\amb_fire_big", kFireSoundID + 14);
+    SetOnFire(*Build(TypeHouse, C2DVector(9000, 9000)), 20.0f);
+    ASSERT_EQ(m_Sound.Events.size(), 2u);
+    EXPECT_EQ(m_Sound.Events[1].SoundID, kFireSoundID + 14);
+}
+
 TEST_F(BuildingFireTest, EverySecondSpreadsBurnsAndDecaysTheFloorFire) {
     CBuilding* house = Build(TypeHouse);
     SetOnFire(*house, 20.0f);
@@ -169,8 +189,16 @@ TEST_F(BuildingFireTest, AlarmsOfKindOneAndTwoOnly) {
     Props(TypeHouse).AlarmRepairBuildingTL = 1;
     Props(TypeHouse).AlarmRepairMaterial = GoodWood;
     Props(TypeHouse).AlarmRepairProvider = 1;
+    // Where a repair alarm could start, no other kind is taken for one.
+    for (int32_t kind : {0, 3, -1}) {
+        EXPECT_FALSE(house->CanAlarmBeActivated(kind)) << kind;
+        house->StartAlarm(kind);
+        EXPECT_FALSE(Status().HasAlarmBuilding(id)) << kind;
+        EXPECT_FALSE(house->IsAlarmActive(2)) << kind;
+    }
     house->StartAlarm(2);
     EXPECT_TRUE(house->IsAlarmActive(2));
+    EXPECT_FALSE(house->IsAlarmActive(3));
     // Fire breaking out stops the repair alarm.
     SetOnFire(*house, 20.0f);
     EXPECT_FALSE(house->IsAlarmActive(2));

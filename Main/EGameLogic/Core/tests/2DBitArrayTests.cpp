@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EGameLogic/Core/2DBitArray.h"
 #include "TwLib/Errors/Exception.h"
@@ -76,6 +77,37 @@ TEST(BitArray, RunsAndDiscs) {
     EXPECT_NEAR(set, 3.14159 * 25, 20);
     disc.FillCircle(0, 0, 4);  // clipped at the corner
     EXPECT_EQ(disc.Get(0, 0), 1u);
+}
+
+// The exact disc of the midpoint fill, row by row from the top: the half
+// width of each row (the row covers centre - w to centre + w).
+TEST(C2DBitArray, TheDiscFillSetsExactlyTheMidpointDisc) {
+    struct SCase {
+        int32_t radius;
+        std::vector<int32_t> halfWidths;
+    };
+    const SCase cases[] = {
+        {1, {0, 1, 0}},
+        {2, {1, 2, 2, 2, 1}},
+        {3, {1, 2, 3, 3, 3, 2, 1}},
+        {4, {1, 3, 3, 4, 4, 4, 3, 3, 1}},
+        {5, {2, 3, 4, 5, 5, 5, 5, 5, 4, 3, 2}},
+        {6, {2, 3, 4, 5, 6, 6, 6, 6, 6, 5, 4, 3, 2}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.radius);
+        C2DArray1Bit disc;
+        disc.SetSize(32, 32);
+        disc.FillCircle(16, 15, c.radius);
+        for (int32_t y = 0; y < 32; ++y) {
+            const int32_t dy = y - 15;
+            const int32_t w = dy >= -c.radius && dy <= c.radius ? c.halfWidths[dy + c.radius] : -1;
+            for (int32_t x = 0; x < 32; ++x) {
+                const uint32_t expected = w >= 0 && x >= 16 - w && x <= 16 + w ? 1u : 0u;
+                EXPECT_EQ(disc.Get(x, y), expected) << x << "," << y;
+            }
+        }
+    }
 }
 
 std::unique_ptr<Tw::CMemoryStream> Write(Tw::IObject* object, uint32_t mode) {

@@ -268,13 +268,17 @@ TEST_F(Tasks, TheTurnRunsTasksUntilOneWaitsAndStateHandlersSpendTheBudget) {
     EXPECT_EQ(m_Recorder.Budgets, (std::vector<int32_t>{1000, 400}));
 }
 
+// A list that runs through without any task changing the task state makes
+// no progress: the update ends after one pass, and the next turn runs it
+// once more.
 TEST_F(Tasks, AListThatNeverWaitsIsBoundedPerUpdate) {
     List(1, 1, {kTaskCount, kTaskCount, kTaskCount});
     m_Entity->SetTaskList(1, false, false);
     m_Recorder.Log.clear();
     m_Entity->ExecuteTurn();
-    EXPECT_GT(m_Recorder.Log.size(), 3u);
-    EXPECT_LE(m_Recorder.Log.size(), static_cast<size_t>(CEntity::kMaxStepsPerUpdate));
+    EXPECT_EQ(m_Recorder.Log, (std::vector<int32_t>{100, 100, 100}));
+    m_Entity->ExecuteTurn();
+    EXPECT_EQ(m_Recorder.Log.size(), 6u);
     // An empty list and a list of tasks without handlers end the same way.
     List(2, 1, {});
     List(3, 1, {555, 556});

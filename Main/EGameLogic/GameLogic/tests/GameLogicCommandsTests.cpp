@@ -1677,6 +1677,36 @@ TEST_F(CEveryCommandTest, EachCommandDoesWhatItsIdSays) {
     }
 }
 
+// Claiming a territory and making an entity at a building are commands of
+// this machine (the editor, the local scripts): sent from another machine
+// they are dropped, even from the player's own slot.
+TEST_F(CEveryCommandTest, ClaimingTerritoriesAndMakingEntitiesAtBuildingsAreLocalOnly) {
+    EGL::CTerritoryManager& territories = *m_Logic->GetTerritories();
+    const uint32_t territory = territories.CreateTerritory(0, "Hills", 0);
+    m_Players->GetPlayerStatus(1)->SetGameSetupSlot(1);
+    const uint32_t building = Make(1);
+    m_Neighbours.Buildings.insert(building);
+    struct SCase {
+        int32_t slot;
+        bool done;
+    };
+    for (const SCase& c : {SCase{1, false}, SCase{0, true}}) {
+        SCOPED_TRACE(c.slot);
+        EGL::CNetEventInteger claim(0x21035, 1, static_cast<int32_t>(territory));
+        claim.SenderSlot = c.slot;
+        m_Logic->PostEvent(claim);
+        EXPECT_EQ(territories.GetTerritoryPlayerID(territory), c.done ? 1 : 0);
+
+        m_Neighbours.Lines.clear();
+        std::unique_ptr<EGL::CNetEvent> make = MakeCommand(0x21068, 1, building, m_Foreign);
+        ASSERT_NE(make, nullptr);
+        make->SenderSlot = c.slot;
+        m_Logic->PostEvent(*make);
+        EXPECT_EQ(m_Neighbours.Lines, c.done ? std::vector<std::string>{"free place within 20"}
+                                            : std::vector<std::string>{});
+    }
+}
+
 // The same commands from another player touch nothing of player 1's entity,
 // except the merchants, the interactive objects and the editor's entity
 // creation at any building.

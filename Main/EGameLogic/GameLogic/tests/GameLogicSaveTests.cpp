@@ -15,6 +15,7 @@
 #include "EGameLogic/Military/MilMetaFormationManager.h"
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/DataFolders/Mount.h"
@@ -148,6 +149,11 @@ TEST_F(CSaveTest, LoadingIntoAFreshLogicGivesTheSameState) {
         const uint32_t formation = m_Logic->CreateMetaFormation();
         EGL::CMilMetaFormationManager::Get()->DestroyMetaFormation(0x10001u);
         EGL::CMilMetaFormationManager::Get()->GetMilMetaFormationByID(formation)->SetTarget({3000, 1000}, 2.0f);
+        // Both forms keep when shallow water last flooded and dried.
+        auto* seasons = dynamic_cast<EGL::CSeasonsHandler*>(m_Logic->GetSeasonsHandler());
+        ASSERT_NE(seasons, nullptr);
+        seasons->LastFloodTurn = 3;
+        seasons->LastFloodFreeTurn = 4;
         const uint32_t before = Checksum();
         const uint32_t lifetime = m_Logic->GetEntityLifeTimeCRC();
         const uint32_t seed = m_Logic->GetRNG().Seed;
@@ -185,6 +191,10 @@ TEST_F(CSaveTest, LoadingIntoAFreshLogicGivesTheSameState) {
         EXPECT_EQ(m_Logic->GetTerritories()->GetTerritoryPlayerID(m_Logic->GetTerritories()->GetTerritoryIDAt(40, 40)), 2);
         EXPECT_EQ(m_Logic->GetMapLandscape()->Get().GetHiResHeightAtCell(EGL::CGridPosition(3, 2)), 2032);
         EXPECT_EQ(Clutter()->Count, 77u);
+        seasons = dynamic_cast<EGL::CSeasonsHandler*>(m_Logic->GetSeasonsHandler());
+        ASSERT_NE(seasons, nullptr);
+        EXPECT_EQ(seasons->LastFloodTurn, 3);
+        EXPECT_EQ(seasons->LastFloodFreeTurn, 4);
         EXPECT_EQ(m_Queue.Posted, std::vector<uint32_t>{0x23003u});
         EXPECT_TRUE(m_Logic->IsBetweenTurns());
 

@@ -957,7 +957,6 @@ TEST_F(StationaryFightTest, AFoundLeaderIsFoughtThroughOneOfItsSoldiers) {
     auto* leader = Make<CMilitaryLeader>(kFoeLeaders, C2DVector(5000, 6500), 2);
     leader->Health = 100;
     leader->EntityFlags |= CEntity::kFlagAttackable;
-    leader->AddBehavior(new SettlerTest::CLimitedAttachmentFake());
     SAttackChoice choice;
     // Without soldiers there is nobody to fight.
     EXPECT_EQ(fight->FindBestTarget(unit->Position, 3000.0f, choice), 0u);

@@ -7,6 +7,7 @@
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Settlers/tests/SettlerTestWorld.h"
+#include "EGameLogic/Testing/CountingBehaviors.h"
 #include "TwLib/Errors/Exception.h"
 
 namespace SettlerTest {
@@ -22,15 +23,7 @@ protected:
     }
 };
 
-// Counts the turns of its entity.
-class CTurnCounter : public CBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x51AB0005u;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    void ExecuteTurn(int32_t) override { ++Turns; }
-    int32_t Turns = 0;
-};
+using LogicTest::CTurnCounter;
 
 bool IsManagerRun(CEntityManager& manager, uint32_t id) {
     return (manager.GetSlot(static_cast<int32_t>(id & kItemSlotMask)).ID & kItemSlotNotExecuted) == 0;
@@ -64,13 +57,46 @@ TEST_F(MilitaryTest, TheFirstSoldierFixesTheSlotCountAndFreeSlotsSortLast) {
     EXPECT_EQ(leader->GetMilMetaFormationMemberType(), static_cast<uint32_t>(MilMetaFormationMemberTypeMelee));
 }
 
-TEST_F(MilitaryTest, AFullLeaderStillTakesTheSoldierOutOfTheManagersLoop) {
+// Each soldier is linked to its leader through the soldier's limited
+// attachments.  A soldier that finds no free slot, or already belongs to
+// another battalion, is not taken: it stays a unit of the manager's loop.
+TEST_F(MilitaryTest, ALeaderTakesOnlySoldiersItCanLinkIntoAFreeSlot) {
     CMilitaryLeader* leader = Battalion(2, 2);
+    for (uint32_t index : {0u, 1u}) {
+        const uint32_t id = leader->GetSoldierID(index);
+        EXPECT_TRUE(leader->ObservesEntity(ATTACHMENT_LEADER_SOLDIER, id)) << index;
+    }
+    EXPECT_EQ(leader->GetSoldierCount(), 2);
     CMilitarySoldier* extra = AddSoldierTo(*leader, 2, C2DVector(6500, 6000));
     EXPECT_EQ(leader->GetSoldierIndex(extra->GetID()), 2u);
-    EXPECT_EQ(extra->LeaderID, static_cast<int32_t>(leader->GetID()));
-    EXPECT_FALSE(IsManagerRun(*m_Manager, extra->GetID()));
-    EXPECT_EQ(leader->GetLeaderSoldierCount(), 2u);
+    EXPECT_EQ(extra->LeaderID, 0);
+    EXPECT_TRUE(IsManagerRun(*m_Manager, extra->GetID()));
+    EXPECT_FALSE(leader->ObservesEntity(ATTACHMENT_LEADER_SOLDIER, extra->GetID()));
+
+    CMilitaryLeader* other = Battalion(3, 0, C2DVector(3000, 3000));
+    const uint32_t taken = leader->GetSoldierID(0);
+    CEventAddSoldier add(CMilitaryLeader::kEventAddSoldier, static_cast<int32_t>(taken), 0);
+    other->HandleEvent(add);
+    EXPECT_EQ(other->GetSoldierCount(), 0);
+    EXPECT_EQ(dynamic_cast<CMilitarySoldier*>(m_Manager->LookupEntityByID(taken))->LeaderID,
+              static_cast<int32_t>(leader->GetID()));
+}
+
+// A soldier that leaves (0x14003) loses its link, its slot and its leader
+// and runs in the manager's loop again.
+TEST_F(MilitaryTest, ASoldierThatLeavesRunsOnItsOwnAgain) {
+    CMilitaryLeader* leader = Battalion(3, 2);
+    const uint32_t id = leader->GetSoldierID(1);
+    CEvent1Entity leaves(CMilitaryLeader::kEventSoldierLeaves, static_cast<int32_t>(id));
+    leader->HandleEvent(leaves);
+    EXPECT_EQ(leader->GetSoldierID(1), 0u);
+    EXPECT_EQ(leader->GetSoldierCount(), 1);
+    EXPECT_FALSE(leader->ObservesEntity(ATTACHMENT_LEADER_SOLDIER, id));
+    EXPECT_TRUE(IsManagerRun(*m_Manager, id));
+    EXPECT_EQ(dynamic_cast<CMilitarySoldier*>(m_Manager->LookupEntityByID(id))->LeaderID, 0);
+    // The free slot takes the next soldier.
+    CMilitarySoldier* next = AddSoldierTo(*leader, 3, C2DVector(6500, 6000));
+    EXPECT_EQ(leader->GetSoldierIndex(next->GetID()), 1u);
 }
 
 TEST_F(MilitaryTest, SoldiersRunOnceATurnThroughTheirLeaderOnly) {
@@ -102,7 +128,6 @@ TEST_F(MilitaryTest, DerivedExplorationIsTheMeanOfTheExploringSoldiers) {
     };
     for (const SCase& c : {SCase{{TypeSword}, 1000.0f}, SCase{{TypeSword, TypeBow}, 1500.0f}, SCase{{}, 0.0f}}) {
         auto* leader = Make<CMilitaryLeader>(TypeLeader, C2DVector(6000, 6000));
-        leader->AddBehavior(new CLimitedAttachmentFake());
         float x = 0.0f;
         for (uint32_t type : c.types) {
             x += 200.0f;

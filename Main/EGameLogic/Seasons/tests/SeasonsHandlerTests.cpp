@@ -218,6 +218,33 @@ TEST_F(CSeasonsHandlerTest, TheSeasonTurnsInTheLastPartOfTheMonthBeforeAnother) 
     EXPECT_EQ(Handler.SeasonTransitionEndTurn, 0);
 }
 
+// The transition starts when the month's fraction is reached and ends the
+// fraction's share of a month later (not at the month's end): with a
+// quarter it ends half way through February, with three quarters in March.
+TEST_F(CSeasonsHandlerTest, TheTransitionLastsTheFractionOfAMonthFromItsStart) {
+    struct SCase {
+        float fraction;
+        int32_t start;
+        int32_t end;
+    };
+    for (const SCase& c : {SCase{0.25f, 1500, 1800}, SCase{0.75f, 2100, 3000}}) {
+        SCOPED_TRACE(c.fraction);
+        World.Turn = 0;
+        World.Props.InterpolationMonthFraction = c.fraction;
+        CSeasonsHandler handler(World);
+        handler.LoadClimateZone(Zone("Generic"));
+        while (World.Turn < c.start - 1) {
+            ++World.Turn;
+            handler.ExecuteTurn();
+        }
+        EXPECT_EQ(handler.SeasonTransitionStartTurn, 0);
+        ++World.Turn;
+        handler.ExecuteTurn();
+        EXPECT_EQ(handler.SeasonTransitionStartTurn, c.start);
+        EXPECT_EQ(handler.SeasonTransitionEndTurn, c.end);
+    }
+}
+
 TEST_F(CSeasonsHandlerTest, AZoneWithoutTwelveMonthsOrWithoutDurationsIsRefused) {
     EXPECT_NE(Tw::Testing::MessageOf([&] { Handler.LoadClimateZone(Zone("Nordic")); }).find("11 months"),
               std::string::npos);

@@ -158,6 +158,57 @@ TEST_F(CWeatherHandlerTest, RainComesAfterItsForeRunWithTheRainSpeed) {
     EXPECT_EQ(info.StartTurn, 0);
 }
 
+// Rain with a fore-run of 50 falls at turn 250 whatever its transition's
+// length: a transition shorter than the fore-run keeps the change running
+// until the switch; a longer one ends the change after itself.
+TEST_F(CWeatherHandlerTest, PlannedRainFallsAfterItsForeRunWhateverTheTransitionsLength) {
+    struct SCase {
+        uint32_t TransitionDuration;
+        int32_t ChangeEnds;
+    };
+    for (const SCase& c : {SCase{80, 281}, SCase{50, 251}, SCase{20, 250}, SCase{0, 250}}) {
+        SCOPED_TRACE(c.TransitionDuration);
+        CRecordingWorld world;
+        CWeatherHandler handler(world);
+        SeasonsTest::ReadSavedBlock(
+            handler,
+            SavedPlan(1000, {{1, 0, 1000, 1, 0, true, 0, 1, 0}, {2, 200, 100, 2, 5, true, 50, 2, c.TransitionDuration}}),
+            "WeatherHandlerEx");
+        const auto runTo = [&](int32_t periodTurn) {
+            while (handler.WeatherPeriodTurn < periodTurn) {
+                ++world.Turn;
+                handler.ExecuteTurn();
+            }
+        };
+        runTo(249);
+        EXPECT_EQ(handler.GetWeatherState(), 1);
+        EXPECT_NE(handler.CurrentWeatherElementID.UniqueID, 2u);
+        runTo(250);
+        EXPECT_EQ(handler.GetWeatherState(), 2);
+        EXPECT_FLOAT_EQ(world.MoveSpeed, 0.75f);
+        runTo(c.ChangeEnds - 1);
+        if (c.ChangeEnds > 250) EXPECT_NE(handler.CurrentWeatherElementID.UniqueID, 2u);
+        runTo(c.ChangeEnds);
+        EXPECT_EQ(handler.CurrentWeatherElementID.UniqueID, 2u);
+        EXPECT_EQ(handler.GetWeatherState(), 2);
+        // The window's end brings the normal weather back.
+        runTo(360);
+        EXPECT_EQ(handler.GetWeatherState(), 1);
+        EXPECT_EQ(world.Triggers, (std::vector<std::string>{"1->2", "2->1"}));
+    }
+
+    // After the period turn was set back before the rain's switch, snow that
+    // keeps the normal look still falls on the next turn.
+    Load(1000, {{1, 0, 1000, 1, 0, true, 0, 1, 0},
+                {2, 200, 100, 2, 5, true, 50, 2, 80},
+                {4, 10, 50, 3, 7, true, 0, 1, 0}});
+    RunTo(300);
+    Handler.SetPeriodTurn(5);
+    RunTo(10);
+    RunTo(11);
+    EXPECT_EQ(Handler.GetWeatherState(), 3);
+}
+
 TEST_F(CWeatherHandlerTest, WithEqualTransitionStatesTheSwitchComesTheNextTurn) {
     Load(1000, Plan());
     RunTo(600);  // the snow element asks for the same look as the normal one

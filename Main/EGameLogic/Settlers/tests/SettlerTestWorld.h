@@ -149,34 +149,6 @@ private:
     std::vector<uint32_t>& m_Events;
 };
 
-// The leader side of a battalion as the fight behaviors keep it: links the
-// leader to a soldier it is given (and answers a slot count when asked).
-class CLimitedAttachmentFake : public CBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x51AB0001u;
-    explicit CLimitedAttachmentFake(int32_t limit = 0) : m_Limit(limit) {}
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override {
-        EntityID = static_cast<int32_t>(entityId);
-        CEntity* entity = GetEntity();
-        entity->AddEventHandler(CMilitaryLeader::kQuerySlotCount,
-                                NewHandler<Tw::CEvent>(this, &CLimitedAttachmentFake::Answer));
-        entity->AddEventHandler(CMilitaryLeader::kEventAddSoldier,
-                                NewHandler<Tw::CEvent>(this, &CLimitedAttachmentFake::Link));
-    }
-    void Answer(Tw::CEvent& event) {
-        auto* query = dynamic_cast<CEventAttachmentTypeGetInteger*>(&event);
-        if (query != nullptr && query->AttachmentType == ATTACHMENT_LEADER_SOLDIER) query->Result = m_Limit;
-    }
-    void Link(Tw::CEvent& event) {
-        auto* add = dynamic_cast<CEventAddSoldier*>(&event);
-        if (add != nullptr) GetEntity()->AttachEntity(ATTACHMENT_LEADER_SOLDIER, static_cast<uint32_t>(add->SoldierID), 0, 0);
-    }
-
-private:
-    int32_t m_Limit;
-};
-
 // The thief behavior's answer to 0x200F7: the players that detected it.
 class CThiefBehaviorFake : public CBehavior {
 public:
@@ -337,10 +309,9 @@ protected:
         return Make<CBuilding>(type, position);
     }
     // A battalion of the given soldiers; the first soldier answers the slot
-    // count.
+    // count, and each soldier's limited attachments link it to the leader.
     CMilitaryLeader* Battalion(int32_t slots, int32_t soldiers, C2DVector position = C2DVector(6000, 6000)) {
         auto* leader = Make<CMilitaryLeader>(TypeLeader, position);
-        leader->AddBehavior(new CLimitedAttachmentFake());
         for (int32_t i = 0; i < soldiers; ++i) AddSoldierTo(*leader, slots, position + C2DVector(100.0f * (i + 1), 0));
         return leader;
     }

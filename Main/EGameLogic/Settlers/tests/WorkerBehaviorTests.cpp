@@ -7,7 +7,7 @@
 
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Core/RandomSource.h"
-#include "EGameLogic/Entities/BehaviorAnimation.h"
+#include "EGameLogic/Animation/BehaviorAnimation.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
 #include "EGameLogic/Entities/tests/EntityTestWorld.h"
 #include "EGameLogic/Players/PlayerStatus.h"
@@ -22,16 +22,6 @@
 
 namespace SettlerTest {
 namespace {
-
-class CAnimationFake : public CBehaviorAnimation {
-public:
-    CAnimationFake(int32_t length, int32_t start) : Length(length), Start(start) {}
-    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
-    int32_t GetAnimationLength() const override { return Length; }
-    int32_t GetAnimationStartTurn() const override { return Start; }
-    int32_t Length;
-    int32_t Start;
-};
 
 class CNeedsFake : public CBehavior, public IWorkerNeedsConditions {
 public:
@@ -164,11 +154,14 @@ protected:
     static CWorkerBehavior* WorkerOf(CEntity* entity) {
         return entity != nullptr ? entity->GetBehavior<CWorkerBehavior>() : nullptr;
     }
-    // A worker at its workplace with an animation of the length, started in
-    // turn 0.
-    CWorkerBehavior& Employ(CSettler& smith, CBuilding& workshop, int32_t animationLength = 2000) {
+    // A worker at its workplace with an animation of the length in turns,
+    // started in turn 0.
+    CWorkerBehavior& Employ(CSettler& smith, CBuilding& workshop, int32_t animationTurns = 2) {
         workshop.AddWorker(smith);
-        smith.AddBehavior(new CAnimationFake(animationLength, 0));
+        auto* animation = new CBehaviorAnimation();
+        animation->Duration = animationTurns;
+        animation->StartTurn = 0;
+        smith.AddBehavior(animation);
         return *WorkerOf(&smith);
     }
     static CTaskArgsStateWorkWaitUntil* WorkStep() {
@@ -463,6 +456,32 @@ TEST_F(WorkerBehavior, RestTimeCountsFromTheListStartAndEndsExactly) {
     worker.StartWorkWaitUntil(*step);
     EXPECT_EQ(worker.WorkWaitUntilRestTime, -7000);
     EXPECT_EQ(worker.HandleStateWorkWaitUntil(1000), 8000);
+}
+
+// Wait times that are no whole number of turns: every millisecond counts
+// ten task time units, whatever part of a turn is left.
+TEST_F(WorkerBehavior, RestTimesOfWaitTimesBetweenWholeTurns) {
+    struct SCase {
+        int32_t waitTime;     // ms
+        int32_t turnsPassed;  // since the task list began
+        int32_t rest;
+        int32_t firstAnswer;  // of the state with a budget of 1000
+    };
+    UseWorkerProps(StandardProps());
+    CBuilding* workshop = House(TypeWorkshop);
+    CSettler* smith = Smith();
+    CWorkerBehavior& worker = Employ(*smith, *workshop, 0);
+    std::unique_ptr<CTaskArgsStateWorkWaitUntil> step(WorkStep());
+    for (const SCase& c : {SCase{250, 0, 2500, -1}, SCase{1, 0, 10, 990}, SCase{1999, 1, 18990, -1},
+                           SCase{350, 5, -1500, 2500}, SCase{150, 1, 500, 500}, SCase{105, 0, 1050, -1}}) {
+        SCOPED_TRACE(testing::Message() << c.waitTime << " ms, " << c.turnsPassed << " turns");
+        m_WorkerProps->WorkWaitTime = c.waitTime;
+        m_Calls.Turn = 40;
+        smith->TaskListStart = 40 - c.turnsPassed;
+        worker.StartWorkWaitUntil(*step);
+        EXPECT_EQ(worker.WorkWaitUntilRestTime, c.rest);
+        EXPECT_EQ(worker.HandleStateWorkWaitUntil(1000), c.firstAnswer);
+    }
 }
 
 TEST_F(WorkerBehavior, EventsFireOncePerLoopAndForgetTheirEntity) {

@@ -103,14 +103,40 @@ TEST_F(TaskListMgrTest, LoadPassReadsEveryListSkipsMissingFilesAndLocksTheNames)
     EXPECT_EQ(m_Manager->GetTaskList(0), nullptr);
     EXPECT_EQ(m_Manager->GetTaskList(TaskLists()->GetNumberOfIDs() + 1), nullptr);
     EXPECT_EQ(m_Manager->GetTaskListByName("TL_UNKNOWN"), nullptr);
-    // The missing file was skipped; asking for the list tries again.
-    EXPECT_THROW(m_Manager->GetTaskList(Number("TL_MISSING")), Tw::CFileException);
+    // The missing file was skipped and told once: asking for the list (in
+    // an entity's turn) finds none and reads no file, even one that turned
+    // up since.
+    ASSERT_TRUE(Tw::OpenLogFile((folder / "log.txt").c_str(), 0));
     SetList("TL_MISSING", "<Category>TC_Idle</Category><Tasks/>");
-    const CTaskList* late = m_Manager->GetTaskList(Number("TL_MISSING"));
-    ASSERT_NE(late, nullptr);
-    EXPECT_EQ(late->GetTask(0), nullptr);
+    EXPECT_EQ(m_Manager->GetTaskList(Number("TL_MISSING")), nullptr);
+    EXPECT_EQ(m_Manager->GetTaskList(Number("TL_MISSING")), nullptr);
+    Tw::CloseLog();
+    EXPECT_EQ(Tw::Testing::ReadFileBytes(folder / "log.txt"), "");
     // A list name first seen after the pass cannot be registered.
     EXPECT_THROW(ReadXml<CTaskArgs>(Task("EGL::CTaskArgsTaskListID", "<TaskList>TL_NEW</TaskList>")), Tw::CException);
+}
+
+// Without the load pass (a list put in place by name made room for the
+// others) a list is read when first asked for; one that cannot be read is
+// told once and answers none, also for a broken file.
+TEST_F(TaskListMgrTest, AListReadOnDemandNeverThrows) {
+    Tw::Testing::CTempFolder folder;
+    ASSERT_TRUE(Tw::OpenLogFile((folder / "log.txt").c_str(), 0));
+    ASSERT_EQ(m_Manager->ReplaceTaskList("TL_SEVEN", new CTaskList(0)), Number("TL_SEVEN"));
+    ASSERT_LT(Number("TL_EX"), Number("TL_SEVEN"));
+    SetList("TL_EX", "<Category>TC_Idle</Category><Tasks>");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(m_Manager->GetTaskList(Number("TL_MISSING")), nullptr);
+        EXPECT_EQ(m_Manager->GetTaskList(Number("TL_EX")), nullptr);
+    }
+    ASSERT_NE(m_Manager->GetTaskList(Number("TL_WORK")), nullptr);
+    Tw::CloseLog();
+    const std::string log = Tw::Testing::ReadFileBytes(folder / "log.txt");
+    for (const char* name : {"TL_MISSING.xml was not read", "TL_EX.xml was not read"}) {
+        const size_t first = log.find(name);
+        EXPECT_NE(first, std::string::npos) << name << "\n" << log;
+        EXPECT_EQ(log.find(name, first + 1), std::string::npos) << name << "\n" << log;
+    }
 }
 
 // Content errors end the pass with a message that names what is wrong.

@@ -383,7 +383,7 @@ const SReferenceTypo kReferenceTypos[] = {
     {"buildingupgradecategoriesex1.xml", "<FirstBuilding>B_Tavern<", "<FirstBuilding>B_Tavren<", true},
     {"entities/b_bakery.xml", "<Worker>U_Baker<", "<Worker>U_Bakr<", true},
     {"entities/u_baker.xml", "<WorkBuilding>B_Bakery<", "<WorkBuilding>B_Bakrey<", false},
-    {"entities/u_baker.xml", "<AnimSet>AS_Worker<", "<AnimSet>AS_Wroker<", false},
+    {"entities/u_baker.xml", "<AnimSet>AS_Worker<", "<AnimSet>AS_Wroker<", true},
     {"entities/b_bakery.xml", "<RepairBuildingTL>TL_REPAIR_BUILDING<", "<RepairBuildingTL>TL_REPAIR_BULDING<",
      true},
     {"entities/b_bakery.xml", "<ArmorClass>ArmorClassFortification<", "<ArmorClass>ArmorClassFortress<", true},

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -82,6 +83,79 @@ TEST_F(ScriptLimits, CallsOfATurnShareItsTimeBudget) {
     // Outside a turn every outermost call is a turn of its own.
     lua_pushnil(L());
     lua_setmetatable(L(), LUA_GLOBALSINDEX);
+    ExpectUsable();
+}
+
+// A script that loops holds a turn for a small share of it, not for a whole
+// call's time limit; outside turns a call keeps its own time limit.
+TEST_F(ScriptLimits, ALoopingScriptHoldsATurnForASmallShareOfIt) {
+    EScrTest::SVirtualScriptClock clock;
+    clock.Attach(m_State);
+    Run("function Loop() while true do end end");
+    for (const bool inTurn : {true, false}) {
+        m_Sink.boxes.clear();
+        const uint64_t start = clock.Milliseconds();
+        {
+            std::optional<EScr::CScriptTurnScope> turn;
+            if (inTurn) turn.emplace(L());
+            m_State->CallGlobalFunc("Loop");
+        }
+        const uint64_t used = clock.Milliseconds() - start;
+        if (inTurn) {
+            EXPECT_LE(used, 25u);  // a quarter of a 100 ms turn at most
+        } else {
+            EXPECT_GE(used, EScr::kDefaultScriptTimeLimitMs);
+            EXPECT_LE(used, EScr::kDefaultScriptTimeLimitMs + 10);
+        }
+        ASSERT_EQ(m_Sink.boxes.size(), 1u) << inTurn;
+        EXPECT_NE(m_Sink.boxes[0].find("time limit exceeded"), std::string::npos);
+    }
+    ExpectUsable();
+}
+
+// Host functions that work past the call's deadline: their calls back into
+// scripts are skipped from then on (one report for the whole call, not one
+// per callback), and one that stops the script past the deadline stops it
+// there, even when it would have ended at once.
+int g_Callbacks = 0;
+
+int CallsStepRepeatedly(lua_State* L) {
+    for (int i = 0; i < 1000; ++i) {
+        EScr::CLuaState::From(L)->CallGlobalFunc("Step");
+        ++g_Callbacks;
+    }
+    EScr::StopScriptPastDeadline(L);
+    return 0;
+}
+
+int PassesTheDeadline(lua_State* L) {
+    auto* clock = static_cast<EScrTest::SVirtualScriptClock*>(lua_touserdata(L, lua_upvalueindex(1)));
+    clock->Now += uint64_t{200} * 1000000u;
+    EScr::StopScriptPastDeadline(L);
+    return 0;
+}
+
+TEST_F(ScriptLimits, HostFunctionsStopAtTheCallsDeadline) {
+    EScrTest::SVirtualScriptClock clock;
+    clock.Attach(m_State);
+    m_State->SetScriptLimits({EScr::kDefaultScriptMemoryLimit, EScr::kDefaultScriptInstructionBudget, 100, 0});
+    m_State->RegisterFunction("Test", "Repeat", CallsStepRepeatedly, nullptr);
+    m_State->RegisterFunctionWithUpvalue("Test", "Wait", PassesTheDeadline, &clock);
+    Run("function Step() for i = 1, 5000 do end end");
+    g_Callbacks = 0;
+    m_Sink.boxes.clear();
+    m_State->DoString("Test.Repeat() after = true", "Limits", 0);
+    EXPECT_EQ(g_Callbacks, 1000);  // the host function gets control back each time
+    // The callback the deadline passed in, and the call itself.
+    ASSERT_GE(m_Sink.boxes.size(), 1u);
+    EXPECT_LE(m_Sink.boxes.size(), 2u);
+    EXPECT_TRUE(EScrTest::IsReportStartingWith(m_Sink.boxes.back(), "LUA_ERRRUN: script stopped: time limit exceeded"))
+        << m_Sink.boxes.back();
+    EXPECT_EQ(Global("after"), "nil");
+
+    const std::string report = ReportOf("Test.Wait() after = true");
+    EXPECT_NE(report.find("LUA_ERRRUN: script stopped: time limit exceeded"), std::string::npos) << report;
+    EXPECT_EQ(Global("after"), "nil");
     ExpectUsable();
 }
 

@@ -347,16 +347,47 @@ TEST_F(TriggerDispatch, SelfRequestingTriggersEndEveryTurnWithinTheBudget) {
     MakeSystem();
     EScrTest::SVirtualScriptClock clock;
     clock.Attach(m_Global);
+    // A budget that lets the triggers reach their bound within the turns.
+    EScr::SScriptLimits limits = m_Global->GetScriptLimits();
+    limits.m_TurnBudgetMs = 5000;
+    m_Global->SetScriptLimits(limits);
     Run("function Again() Trigger.RequestTrigger(Events.LOGIC_EVENT_EVERY_TURN, nil, 'Again', 1) return 0 end "
         "Trigger.RequestTrigger(Events.LOGIC_EVENT_EVERY_TURN, nil, 'Again', 1)");
     for (int turn = 0; turn < 24; ++turn) {
         const uint64_t start = clock.Milliseconds();
         Post(EScr::LOGIC_EVENT_EVERY_TURN);
-        EXPECT_LE(clock.Milliseconds() - start, EScr::kDefaultScriptTurnBudgetMs + EScr::kDefaultScriptTimeLimitMs)
-            << turn;
+        EXPECT_LE(clock.Milliseconds() - start, limits.m_TurnBudgetMs + EScr::kDefaultScriptTimeLimitMs) << turn;
     }
     EXPECT_GT(GlobalTriggers().GetTriggerCount(), 1000u);
     EXPECT_LE(GlobalTriggers().GetTriggerCount(), EScr::kMaxTriggersPerState);
+}
+
+// A trigger that requests copies of itself and then loops: the call is
+// stopped, the trigger switched off and the copies it requested dropped with
+// it, so the next turns cost nothing; copies requested by a call that ends
+// well stay.
+TEST_F(TriggerDispatch, TriggersRequestedByAStoppedCallAreDroppedWithIt) {
+    MakeSystem();
+    EScrTest::SVirtualScriptClock clock;
+    clock.Attach(m_Global);
+    Run("function Breed() "
+        "  Trigger.RequestTrigger(Events.LOGIC_EVENT_EVERY_TURN, nil, 'Breed', 1) "
+        "  Trigger.RequestTrigger(Events.LOGIC_EVENT_EVERY_TURN, nil, 'Breed', 1) "
+        "  while true do end "
+        "end "
+        "function Calm() Trigger.RequestTrigger(25, nil, 'Calm', 1) return 1 end "
+        "Trigger.RequestTrigger(Events.LOGIC_EVENT_EVERY_TURN, nil, 'Breed', 1) "
+        "Trigger.RequestTrigger(24, nil, 'Calm', 1)");
+    Post(EScr::LOGIC_EVENT_EVERY_TURN);
+    EXPECT_FALSE(GlobalTriggers().IsTriggerEnabled(1));
+    for (int turn = 0; turn < 3; ++turn) {
+        const uint64_t start = clock.Milliseconds();
+        Post(EScr::LOGIC_EVENT_EVERY_TURN);
+        EXPECT_LE(clock.Milliseconds() - start, 2u) << turn;
+    }
+    EXPECT_TRUE(GlobalTriggers().GetEventList(EScr::LOGIC_EVENT_EVERY_TURN).empty());
+    Post(24);
+    EXPECT_EQ(GlobalTriggers().GetEventList(25).size(), 1u);
 }
 
 // What the host copies out of a script for a trigger counts against the

@@ -207,6 +207,49 @@ TEST_F(ArchiveTest, StorageMethodsRoundTrip) {
     }
 }
 
+// An archive whose holder bounds its entries: every kind of entry larger
+// than the bound is refused as invalid, naming the entry, before anything is
+// unpacked for it (the reader's buffer stays small); entries up to the bound
+// read as they are.
+TEST_F(ArchiveTest, EntriesLargerThanTheBoundAreRefusedBeforeTheyAreUnpacked) {
+    constexpr uint32_t kBound = 256u << 10;
+    const std::string fits = SampleText(kBound, 4);
+    const std::string zeros(4 * kBound, '\0');  // a few KiB once packed
+    CTwArchiveCreatorV4 creator;
+    creator.CreateDefault(Path("bound.twa").c_str());
+    AddText(creator, "fits.xml", fits);
+    AddText(creator, "zeros.xml", zeros);
+    AddText(creator, "zeros.png", zeros);
+    CChunkedMemStream chunked;
+    chunked.Write(zeros.data(), static_cast<uint32_t>(zeros.size()));
+    EXPECT_TRUE(creator.AddChunked("zeros.bin", chunked));
+    ASSERT_TRUE(creator.Finish());
+
+    std::unique_ptr<CTwArchiveFileV4> archive = OpenArchive(Path("bound.twa").c_str(), 0);
+    archive->SetMaxEntrySize(kBound);
+    CMemoryStream whole;
+    ASSERT_TRUE(archive->ReadWholeFile(whole, "fits.xml", kOpenFlagsDefault));
+    EXPECT_EQ(Text(whole), fits);
+    for (const char* name : {"zeros.xml", "zeros.png", "zeros.bin"}) {
+        SCOPED_TRACE(name);
+        CMemoryStream small;
+        try {
+            archive->ReadWholeFile(small, name, kOpenFlagsDefault);
+            ADD_FAILURE() << "read";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.GetKind(), FileErrorInvalid);
+            EXPECT_EQ(e.GetPath(), (Path("bound.twa") + "\\" + name).c_str());
+        }
+        EXPECT_LT(small.GetCapacity(), kBound);
+        EXPECT_THROW(archive->OpenFile(name, kOpenFlagsDefault), CFileException);
+        // Without the bound the entry is what was stored.
+        archive->SetMaxEntrySize(0);
+        ASSERT_TRUE(archive->ReadWholeFile(small, name, kOpenFlagsDefault));
+        EXPECT_EQ(small.GetSize(), zeros.size());
+        archive->SetMaxEntrySize(kBound);
+    }
+}
+
 TEST_F(ArchiveTest, StoredEntryStreamIsReadOnlyAndClampsLikeAMemoryStream) {
     CTwArchiveCreatorV4 creator;
     creator.CreateDefault(Path("s.twa").c_str());

@@ -292,7 +292,7 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
     EXPECT_TRUE(state->RunString("Display.SaveScreenshot(9, 'scripted.png')"));
     EXPECT_TRUE(std::filesystem::exists(Output.Path() + "/scripted.png"));
     EXPECT_TRUE(state->RunString("Display.SaveScreenshot(0, '../out.png')"));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Output.Path()).parent_path() / "out.png"));
+    EXPECT_FALSE(std::filesystem::exists(OutputParent.Path() + "/out.png"));
     ED::SetDisplayScriptState(nullptr);
     EScr::CloseLuaState(state);
 }

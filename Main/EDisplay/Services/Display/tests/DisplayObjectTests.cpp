@@ -290,10 +290,14 @@ TEST_F(DisplayTest, ScreenshotsNeedAFrameAPlainNameAndClampTheirSize) {
     EXPECT_FALSE(Display->SaveScreenshot(0, "before.png"));
     EXPECT_FALSE(std::filesystem::exists(Output.Path() + "/before.png"));
     Display->RenderMainView(1.0f);
-    for (const char* name : {"../escape.png", "a/b.png", "a\\b.png", "C:x.png", "/tmp/x.png", "", ".."}) {
-        EXPECT_FALSE(Display->SaveScreenshot(0, name)) << name;
+    // Escapes would land in the output folder's own parent.
+    const std::string absolute = OutputParent.Path() + "/x.png";
+    for (const std::string name : {std::string("../escape.png"), std::string("a/b.png"), std::string("a\\b.png"),
+                                   std::string("C:x.png"), absolute, std::string(""), std::string("..")}) {
+        EXPECT_FALSE(Display->SaveScreenshot(0, name.c_str())) << name;
     }
-    EXPECT_FALSE(std::filesystem::exists(Output.Path() + "/../escape.png"));
+    EXPECT_FALSE(std::filesystem::exists(OutputParent.Path() + "/escape.png"));
+    EXPECT_FALSE(std::filesystem::exists(absolute));
     EXPECT_TRUE(Display->SaveScreenshot(-3, "shot.png"));
     EXPECT_TRUE(Display->SaveScreenshot(0, "shot.bmp"));
     ASSERT_TRUE(std::filesystem::exists(Output.Path() + "/shot.png"));

@@ -78,11 +78,13 @@ private:
     std::vector<std::string>* m_Log;
 };
 
-// A fresh folder below the system's temporary folder, removed at the end.
+// A fresh folder below the system's temporary folder (or below another
+// one), removed at the end.
 class CTempFolder {
 public:
-    CTempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tw-display-XXXXXX").string();
+    CTempFolder() : CTempFolder(std::filesystem::temp_directory_path().string()) {}
+    explicit CTempFolder(const std::string& parent) {
+        std::string pattern = (std::filesystem::path(parent) / "tw-display-XXXXXX").string();
         m_Path = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
     }
     ~CTempFolder() {
@@ -115,7 +117,10 @@ protected:
 
     CFakeEngine Engine;
     CFakeLogic Logic;
-    CTempFolder Output;
+    // The output folder inside a folder of the test's own, where the tests
+    // look for files that escaped it.
+    CTempFolder OutputParent;
+    CTempFolder Output{OutputParent.Path()};
     ED::SDisplayOptions Options;
     std::unique_ptr<ED::CDisplay> Display;
 };

@@ -1,0 +1,133 @@
+#include "EGameLogic/Animation/BehaviorAnimationEx.h"
+
+#include "EGameLogic/AnimSets/AnimationSets.h"
+#include "EGameLogic/Animation/AnimationBehaviorProps.h"
+#include "EGameLogic/Core/Handler.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Events/AnimationEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/Serializer.h"
+#include "TwLib/System/MessageTracer.h"
+
+TW_REGISTER_CLASS(EGL::CBehaviorAnimationEx, EGL::CBehaviorAnimationEx::kClassId);
+
+namespace EGL {
+namespace {
+
+const char* AnimationExName(uint32_t key, uint32_t id) {
+    const Tw::CIDManager* names = Tw::GetIDManagerByKey(key);
+    return names != nullptr && names->IsValidID(id) ? names->GetName(id).c_str() : "";
+}
+
+}  // namespace
+
+void CBehaviorAnimationEx::Serialize(Tw::ISerializer* serializer, uint32_t version) {
+    CBehaviorAnimation::Serialize(serializer, version);
+    serializer->SerializeID(AnimSet, Tw::GetIDManagerByKey(CAnimationSets::kAnimSetsKey), "AnimSet",
+                            Tw::SerializationFlagOptional);
+    const uint32_t restoreVersion = serializer->BeginOfBlock("AnimToRestore", 1, 1, Tw::SerializationFlagOptional);
+    if (restoreVersion != 0 || !serializer->IsReading()) AnimToRestore.Serialize(serializer, restoreVersion);
+    serializer->EndOfBlock();
+}
+
+void CBehaviorAnimationEx::AttachToEntity(uint32_t entityId) {
+    CBehaviorAnimation::AttachToEntity(entityId);
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    using B = CBehaviorAnimationEx;
+    entity->AddEventHandler(kEventPlayAnimation, NewHandler<Tw::CEvent>(this, &B::HandleEventPlayAnimation));
+    entity->AddEventHandler(kEventRestoreAnimation, NewHandler<Tw::CEvent>(this, &B::HandleEventRestoreAnimation));
+    entity->AddEventHandler(kEventSetAnimSet, NewHandler<Tw::CEvent>(this, &B::HandleEventSetAnimSet));
+    entity->AddTaskHandler(TASK_OVERRIDE_ANIM, NewHandler<CTaskArgs>(this, &B::HandleTaskOverrideAnim));
+    entity->AddTaskHandler(TASK_RESTORE_ANIM, NewHandler<CTaskArgs>(this, &B::HandleTaskRestoreAnim));
+}
+
+const CAnimationBehaviorExProps* CBehaviorAnimationEx::ExProps() const {
+    return dynamic_cast<const CAnimationBehaviorExProps*>(GetProps());
+}
+
+void CBehaviorAnimationEx::InitFromProperties(CBehaviorProps* props) {
+    CBehaviorAnimation::InitFromProperties(props);
+    CEntity* entity = GetEntity();
+    if (entity == nullptr || entity->IsRemoved()) return;
+    const CAnimationBehaviorExProps* own = ExProps();
+    if (own == nullptr) {
+        entity->Delete(false);
+        return;
+    }
+    AnimSet = own->AnimSet;
+    if (own->DefaultAnimation != 0) SetAnimation(own->DefaultAnimation, false, 0, false);
+}
+
+void CBehaviorAnimationEx::InitAfterLoad(CBehaviorProps* props) {
+    CBehaviorAnimation::InitAfterLoad(props);
+    CEntity* entity = GetEntity();
+    if (entity != nullptr && !entity->IsRemoved() && ExProps() == nullptr) entity->Delete(false);
+}
+
+uint32_t CBehaviorAnimationEx::ResolveCategory(uint32_t category) {
+    CEntity* entity = GetEntity();
+    const CAnimationBehaviorExProps* own = ExProps();
+    if (entity == nullptr) return 0;
+    // The set follows the entity's current model.
+    if (own != nullptr) AnimSet = own->GetAnimSetForModel(entity->ModelID);
+    const auto* sets = dynamic_cast<const CAnimationSets*>(GetLogicPointers().AnimationSets);
+    const SAnimSet* set = sets != nullptr ? sets->GetAnimSet(AnimSet) : nullptr;
+    const CAnimCategory* entry = set != nullptr ? CAnimationSets::FindCategory(*set, category) : nullptr;
+    if (entry == nullptr) return 0;
+    Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
+    tracer->AddTraceRecord("CBehaviorAnimationEx::SetAnimation calls GetAnim() for category ");
+    tracer->AddTraceText(AnimationExName(CAnimCategory::kAnimCategoriesKey, category));
+    tracer->AddTraceRecord(" and player %d, EntityID %d of type ", static_cast<uintptr_t>(entity->PlayerID),
+                           static_cast<uintptr_t>(entity->GetID()));
+    tracer->AddTraceText(AnimationExName(kEntityTypesIDManagerKey, entity->EntityType));
+    tracer->AddTraceRecord("\n");
+    return entry->HasRandomAnims ? entry->GetRandomAnim(entity->PlayerID) : entry->Animation;
+}
+
+void CBehaviorAnimationEx::SetAnimation(uint32_t animation, bool playBackwards, uint32_t category, bool loop) {
+    if (animation == 0 && category != 0) animation = ResolveCategory(category);
+    AnimCategory = category;
+    StartAnimation(animation, playBackwards, loop);
+}
+
+void CBehaviorAnimationEx::OnAnimationEnded() { SetAnimation(0, PlayBackwards, AnimCategory, Loop); }
+
+void CBehaviorAnimationEx::Restore() {
+    const CTaskArgsAnimation restore = AnimToRestore;
+    AnimToRestore.AnimID = 0;
+    AnimToRestore.Category = 0;
+    SetAnimation(restore.AnimID, restore.PlayBackwards, restore.Category, restore.Loop);
+}
+
+void CBehaviorAnimationEx::HandleEventPlayAnimation(Tw::CEvent& event) {
+    auto* play = dynamic_cast<CEventAnimation*>(&event);
+    if (play == nullptr) return;
+    AnimToRestore = CTaskArgsAnimation(TASK_OVERRIDE_ANIM, Animation, PlayBackwards, AnimCategory, Loop);
+    SetAnimation(play->AnimID, play->PlayBackwards, play->AnimCategory, true);
+}
+
+void CBehaviorAnimationEx::HandleEventRestoreAnimation(Tw::CEvent& /*event*/) { Restore(); }
+
+void CBehaviorAnimationEx::HandleEventSetAnimSet(Tw::CEvent& event) {
+    if (auto* value = dynamic_cast<CEventValueInt*>(&event)) AnimSet = static_cast<uint32_t>(value->Value);
+}
+
+void CBehaviorAnimationEx::HandleTaskOverrideAnim(CTaskArgsAnimation& task) {
+    AnimToRestore = CTaskArgsAnimation(TASK_OVERRIDE_ANIM, task.AnimID, task.PlayBackwards, task.Category, task.Loop);
+    SetAnimation(task.AnimID, task.PlayBackwards, task.Category, task.Loop);
+}
+
+void CBehaviorAnimationEx::HandleTaskRestoreAnim(CTaskArgsExecuteOnAbort& /*task*/) {
+    AnimToRestore.AnimID = 0;
+    AnimToRestore.Category = 0;
+    Restore();
+}
+
+}  // namespace EGL

@@ -1,0 +1,111 @@
+#include "GGlue/SampleData/tests/SampleLogicWorld.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicSnapshot.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "GGlue/Loading/tests/TypeDataTestSupport.h"
+#include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "TwLib/Archive/Codecs/ArchiveCodecs.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Log/LogWriter.h"
+#include "TwLib/Testing/TestSupport.h"
+
+namespace GGlue::SampleData {
+namespace {
+
+namespace fs = std::filesystem;
+
+}  // namespace
+
+struct CSampleLogicWorld::STypeData {
+    GGlue::CGluePropsMgr Props;
+    EGL::SGameLogicInit Init{};
+};
+
+CSampleLogicWorld::CSampleLogicWorld() = default;
+CSampleLogicWorld::~CSampleLogicWorld() = default;
+
+uint32_t CSampleLogicWorld::TypeOf(const char* name) {
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+    return types != nullptr ? types->GetIDByName(name) : 0;
+}
+
+void CSampleLogicWorld::SetUp() {
+    Tw::RegisterArchiveCodecs();
+    // A test's own files, mounted first, take the place of the sample data's.
+    Tw::GetFileSystemMgr()->UnmountAll();
+    const std::string overlay = Overlay();
+    if (!overlay.empty()) ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(overlay.c_str(), false, {}));
+    ASSERT_TRUE(
+        Tw::GetFileSystemMgr()->MountDirectory(GGlue::Testing::SampleSharedDataFolder().c_str(), false, {}));
+    m_LogPath = (fs::path(::testing::TempDir()) / ("samplelogic-" + std::to_string(::getpid()) + ".log")).string();
+    ASSERT_TRUE(Tw::OpenLogFile(m_LogPath.c_str(), 0));
+    m_TypeData = std::make_unique<STypeData>();
+    m_TypeData->Props.LoadAll(false);
+    m_TypeData->Props.FillLogicInitRecord(m_TypeData->Init);
+    m_Logic = EGL::CreateGameLogic(m_TypeData->Init);
+    ASSERT_NE(m_Logic, nullptr);
+    m_Logic->CreateNewMap(EGL::SNewMapSize{kMapSide, kMapSide});
+}
+
+void CSampleLogicWorld::TearDown() {
+    if (m_Logic != nullptr) m_Logic->Destroy();
+    m_Logic = nullptr;
+    m_TypeData.reset();
+    Tw::CloseLog();
+    std::error_code error;
+    fs::remove(m_LogPath, error);
+    Tw::GetFileSystemMgr()->UnmountAll();
+}
+
+uint32_t CSampleLogicWorld::Make(const char* type, float x, float y, int32_t player) {
+    EGL::CEntityCreator creator;
+    creator.EntityType = TypeOf(type);
+    EXPECT_NE(creator.EntityType, 0u) << type;
+    creator.Position = EGL::C2DVector(x, y);
+    creator.PlayerID = player;
+    creator.Scale = 1.0f;
+    const uint32_t id = m_Logic->CreateEntity(creator, true);
+    return Entity(id) != nullptr ? id : 0;
+}
+
+EGL::CEntity* CSampleLogicWorld::Entity(uint32_t id) {
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    EGL::CEntity* entity = entities != nullptr && id != 0 ? entities->LookupEntityByID(id) : nullptr;
+    return entity != nullptr && !entity->IsRemoved() ? entity : nullptr;
+}
+
+void CSampleLogicWorld::Turns(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) m_Logic->ExecuteTurn();
+}
+
+void CSampleLogicWorld::Reload() {
+    const std::string snapshot =
+        (fs::path(::testing::TempDir()) / ("samplelogic-" + std::to_string(::getpid()) + ".s5x")).string();
+    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, snapshot.c_str())) << TakeLog();
+    m_Logic->Destroy();
+    m_Logic = EGL::CreateGameLogic(m_TypeData->Init);
+    ASSERT_NE(m_Logic, nullptr);
+    const bool loaded = EGL::ReadLogicSnapshot(*m_Logic, snapshot.c_str());
+    std::error_code error;
+    fs::remove(snapshot, error);
+    ASSERT_TRUE(loaded);
+}
+
+std::string CSampleLogicWorld::TakeLog() {
+    Tw::CloseLog();
+    const std::string text = Tw::Testing::ReadFileBytes(m_LogPath);
+    EXPECT_TRUE(Tw::OpenLogFile(m_LogPath.c_str(), 0));
+    return text;
+}
+
+}  // namespace GGlue::SampleData

@@ -1,0 +1,61 @@
+#pragma once
+// A running game logic over the whole sample data on a new, flat map: the
+// type data is read once for the test program, each test gets a logic of
+// its own, makes entities of the sample types by name and runs turns.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "EGameLogic/Entities/Entity.h"
+
+namespace EGL {
+class CGameLogic;
+}
+
+namespace GGlue::SampleData {
+
+class CSampleLogicWorld : public ::testing::Test {
+public:
+    CSampleLogicWorld();
+    ~CSampleLogicWorld() override;
+    // The number of an entity type of the sample data (0 when unknown).
+    static uint32_t TypeOf(const char* name);
+
+protected:
+    // A folder whose files stand in front of the sample data's (none by
+    // default), mounted before the type data is read.
+    virtual std::string Overlay() { return {}; }
+    void SetUp() override;
+    void TearDown() override;
+
+    EGL::CGameLogic& Logic() { return *m_Logic; }
+    // An entity of the sample type at the position for the player, made as
+    // the map load makes it; 0 when none was made.
+    uint32_t Make(const char* type, float x, float y, int32_t player = 1);
+    // The live entity of an ID (null when gone or being removed).
+    static EGL::CEntity* Entity(uint32_t id);
+    template <class T>
+    static T* EntityAs(uint32_t id) {
+        return dynamic_cast<T*>(Entity(id));
+    }
+    void Turns(int32_t count);
+    // The logic's state written into a snapshot and read back into a new
+    // logic, which takes the old one's place.
+    void Reload();
+    // The log written since the last call.
+    std::string TakeLog();
+
+    // The side of the map in squares.
+    static constexpr int32_t kMapSide = 97;
+
+private:
+    struct STypeData;
+    std::unique_ptr<STypeData> m_TypeData;
+    EGL::CGameLogic* m_Logic = nullptr;
+    std::string m_LogPath;
+};
+
+}  // namespace GGlue::SampleData
