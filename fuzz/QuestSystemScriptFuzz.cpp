@@ -23,12 +23,6 @@
 
 namespace {
 
-struct SQuestFuzzSilentSink : Tw::IUserNotifySink {
-    void ShowMessageBox(const char*, const char*, uint32_t) override {}
-    void SetClipboardText(const char*) override {}
-    void DebugOutput(const char*) override {}
-};
-
 constexpr size_t kQuestFuzzMaxScript = 64u << 10;
 
 void QuestFuzzCheck(bool holds) {
@@ -42,13 +36,11 @@ void QuestFuzzCheck(bool holds) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* folder = TwFuzz::SeedFolder();
     if (folder == nullptr) {
-        static SQuestFuzzSilentSink sink;
+        static TwFuzz::CSilentNotify sink;
         Tw::SetUserNotifySink(&sink);
         return 0;
     }
-    const char* root = getenv("TW_DATA_ROOT");
-    std::ifstream sample(std::string(root != nullptr ? root : TW_SOURCE_DIR "/Data") +
-                         "/base/shr/mapeditor/questsystembehavior.lua");
+    std::ifstream sample(TwFuzz::SampleSharedFolder() / "mapeditor" / "questsystembehavior.lua");
     std::stringstream text;
     text << sample.rdbuf();
     TwFuzz::WriteSeed(folder, "sample.lua", text.str());

@@ -196,6 +196,7 @@ LRESULT CGUI_MapInfoDescription::OnPaint(UINT, WPARAM, LPARAM, BOOL&) {
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_BITFIELDS;
+        info.bmiHeader.biSizeImage = static_cast<DWORD>(m_Preview.size());
         info.bmiColors[0] = 0x000000FFu;
         info.bmiColors[1] = 0x0000FF00u;
         info.bmiColors[2] = 0x00FF0000u;

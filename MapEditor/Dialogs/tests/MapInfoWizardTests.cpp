@@ -14,6 +14,7 @@
 #include "MapEditor/Dialogs/MapInfo/MapInfoWizard.h"
 #include "MapEditor/Dialogs/tests/QuestFixture.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
+#include "Platform/Gfx/Image/Image.h"
 #include "Platform/Common/Violations.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/Resources/Resources.h"
@@ -177,6 +178,50 @@ TEST_F(MapInfoWizardTest, ThePropertiesSheetHasTheParametersPageAloneAndOkKeepsT
     m_Info.StartGoods["G_Unobtainium"] = 5;
     EXPECT_FALSE(Run(EMapInfoForm::Properties, [](HWND sheet) { Drive::Click(Drive::Control(sheet, IDCANCEL)); }));
     EXPECT_EQ(m_Info.StartGoods.count("G_Unobtainium"), 1u);
+}
+
+TEST_F(MapInfoWizardTest, TheMapsPreviewIsStretchedIntoItsFrameAt90By75) {
+    // A picture of two halves, red above blue.
+    Platform::Gfx::Image preview = Platform::Gfx::Image::Rgba(32, 32);
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            uint8_t* pixel = &preview.pixels[(y * 32 + x) * 4];
+            pixel[y < 16 ? 0 : 2] = 255;
+            pixel[3] = 255;
+        }
+    }
+    m_Context.Preview = &preview;
+    EXPECT_FALSE(Run(EMapInfoForm::Properties, [](HWND sheet) {
+        const HWND page = Page(sheet);
+        Drive::ClearDcCalls();
+        Drive::Repaint(page);
+        std::vector<SDcCall> drawn;
+        for (const SDcCall& call : Drive::DcCalls(page)) {
+            if (call.op == "StretchDIBits") drawn.push_back(call);
+        }
+        ASSERT_EQ(drawn.size(), 1u);
+        RECT frame{};
+        GetWindowRect(GetDlgItem(page, Editor::kMapInfoPreviewFrameId), &frame);
+        POINT corner{frame.left, frame.top};
+        ScreenToClient(page, &corner);
+        EXPECT_EQ(drawn[0].rect.left, corner.x);
+        EXPECT_EQ(drawn[0].rect.top, corner.y);
+        EXPECT_EQ(drawn[0].rect.right - drawn[0].rect.left, frame.right - frame.left);
+        EXPECT_EQ(drawn[0].dib.width, 90);
+        EXPECT_EQ(drawn[0].dib.height, -75) << "top row first";
+        EXPECT_EQ(drawn[0].dib.bitCount, 32);
+        EXPECT_EQ(drawn[0].dib.masks[0], 0x000000FFu);
+        EXPECT_EQ(drawn[0].dib.masks[2], 0x00FF0000u);
+        Drive::Click(Drive::Control(sheet, IDCANCEL));
+    }));
+    // Without a picture nothing is stretched.
+    m_Context.Preview = nullptr;
+    Run(EMapInfoForm::Properties, [](HWND sheet) {
+        Drive::ClearDcCalls();
+        Drive::Repaint(Page(sheet));
+        for (const SDcCall& call : Drive::DcCalls(Page(sheet))) EXPECT_NE(call.op, "StretchDIBits");
+        Drive::Click(Drive::Control(sheet, IDCANCEL));
+    });
 }
 
 TEST_F(MapInfoWizardTest, ThePlayerPageShowsCategoriesHeadsAndTheAIOnlyCitiesMayChange) {
