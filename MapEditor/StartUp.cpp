@@ -29,7 +29,9 @@
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
+#include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
+#include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/ToolDisplay.h"
 #include "MapEditor/Tools/ToolManager.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
@@ -380,6 +382,7 @@ struct SEditorDisplay {
         Display->SetToolRender([] {
             if (CToolManager* manager = GetToolManager()) manager->RenderCurrentTool();
         });
+        Display->SetBeforeRender([] { GetSelectionMark().UpdateSelectionDisplay(); });
     }
     ~SEditorDisplay() {
         ReleaseToolModelPreview();
@@ -573,6 +576,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         mounted = Tw::GetFileSystemMgr()->GetMountCount();
         const uint32_t groups = SeedEntityGroups(EditorPaths().Editor.EntityGroups);
         if (groups > 0) Tw::LogPrintf("%u entity groups copied from the data.\n", groups);
+        // The type files' editor blocks go to the tools' table as they are read.
+        CreateEntityTypeEditorData();
         typeData.LoadAll(false);
         typeDataText = DescribeTypeData(typeData);
         Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());
@@ -745,6 +750,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     // The tools go after the document, then the input handler.
     ShutdownTools(input);
     inputOwner.reset();
+    DeleteEntityTypeEditorData();
     frame.GetView().SetDisplay(nullptr);
     display.reset();
     // The sound object goes last, before the closing lines.

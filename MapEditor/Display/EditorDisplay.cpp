@@ -51,6 +51,7 @@ bool AreDrawSettingsChanged() { return g_DrawSettingsChanged; }
 CMyDisplay::CMyDisplay(const ED::SDisplayOptions& options) : ED::CDisplay(options) { MarkDrawSettingsChanged(); }
 
 void CMyDisplay::RenderMainView(float time) {
+    if (m_BeforeRender) m_BeforeRender();
     if (g_DrawSettingsChanged) {
         ED::CGlobalsBaseEx* globals = ED::GetGlobalsBase();
         if (globals != nullptr && globals->RenderSettings != nullptr) {
@@ -62,8 +63,10 @@ void CMyDisplay::RenderMainView(float time) {
     ED::CGlobalsBaseEx* globals = ED::GetGlobalsBase();
     Platform::Kit::Camera* camera =
         globals != nullptr && globals->MainCamera != nullptr ? globals->MainCamera->GetKitCamera() : nullptr;
-    if (m_ToolRender && camera != nullptr && camera->BeginUpdate() != nullptr) {
-        m_ToolRender();
+    if (camera != nullptr && camera->BeginUpdate() != nullptr) {
+        if (m_ToolRender) m_ToolRender();
+        // The in-view dialogs (a development machine's) over everything.
+        UpdateGUI(time);
         camera->EndUpdate();
     }
 }

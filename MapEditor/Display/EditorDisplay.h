@@ -40,11 +40,16 @@ public:
     void Resize(uint32_t width, uint32_t height) override;
 
     // What the main view draws over the map after it, inside its camera's
-    // update: the current tool's drawing.
+    // update: the current tool's drawing; the display's in-view dialogs go
+    // over that.
     void SetToolRender(std::function<void()> render) { m_ToolRender = std::move(render); }
+    // What runs before each frame of the main view: the selection's decals
+    // follow the editor's selection.
+    void SetBeforeRender(std::function<void()> before) { m_BeforeRender = std::move(before); }
 
 private:
     std::function<void()> m_ToolRender;
+    std::function<void()> m_BeforeRender;
 };
 
 }  // namespace Editor

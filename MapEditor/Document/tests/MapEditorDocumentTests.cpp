@@ -479,13 +479,18 @@ TEST_F(MapEditorDocumentTest, TheScriptTableAnswersFromTheDocument) {
     Lua().RunString("MapEditor.SetMaxAnimals(1e10)");
     EXPECT_EQ(m_Document->GetMaxAnimals(), INT32_MAX);
 
+    // After the entries the editor's own script made (from number 5 on).
+    std::map<uint32_t, std::string> expected = Editor::GetScriptFunctionMenu();
+    const uint32_t first = static_cast<uint32_t>(expected.size()) + 5;
+    // The sample editor script lists the display's in-view dialogs.
+    EXPECT_EQ(expected.count(5) != 0 ? expected.at(5) : std::string(), "ToggleScatteringDialog");
     Lua().RunString("Called = '' function First() Called = Called .. 'first' end "
                     "MapEditor.RegisterFunction('First') MapEditor.RegisterFunction('Second') "
                     "MapEditor.RegisterFunction('Third')");
-    const std::map<uint32_t, std::string> expected = {{5, "First"}, {6, "Second"}, {7, "Third"}};
+    expected.insert({{first, "First"}, {first + 1, "Second"}, {first + 2, "Third"}});
     EXPECT_EQ(Editor::GetScriptFunctionMenu(), expected);
-    W::Drive::AnswerPopupMenu(5);
-    EXPECT_EQ(Editor::ShowScriptFunctionMenu(nullptr), 5u);
+    W::Drive::AnswerPopupMenu(first);
+    EXPECT_EQ(Editor::ShowScriptFunctionMenu(nullptr), first);
     EXPECT_EQ(Global("Called"), "first");
     W::Drive::AnswerPopupMenu(0);
     EXPECT_EQ(Editor::ShowScriptFunctionMenu(nullptr), 0u);
@@ -495,14 +500,16 @@ TEST_F(MapEditorDocumentTest, TheScriptTableAnswersFromTheDocument) {
 // the state's host memory limit gets only what fits (the resident size
 // shows the rest was never copied); a new document frees it again.
 TEST_F(MapEditorDocumentTest, TheScriptMenuIsBoundedByTheHostMemoryLimit) {
+    // The editor's own script has registered its few short entries.
+    const size_t own = Editor::GetScriptFunctionMenu().size();
     const uint64_t before = EScrTest::ResidentBytes();
     Lua().RunString("local name = string.rep('x', 2^20) for i = 1, 512 do MapEditor.RegisterFunction(name) end");
     EXPECT_LT(EScrTest::ResidentBytes(), before + (uint64_t{256} << 20));
-    const size_t kept = Editor::GetScriptFunctionMenu().size();
+    const size_t kept = Editor::GetScriptFunctionMenu().size() - own;
     EXPECT_GT(kept, 0u);
     EXPECT_LE(kept, EScr::kDefaultScriptHostMemoryLimit >> 20);
     Lua().RunString("MapEditor.RegisterFunction(string.rep('y', 2^20))");
-    EXPECT_EQ(Editor::GetScriptFunctionMenu().size(), kept);
+    EXPECT_EQ(Editor::GetScriptFunctionMenu().size(), own + kept);
     Editor::RegisterEditorScriptTable(&Lua());
     EXPECT_TRUE(Editor::GetScriptFunctionMenu().empty());
     Lua().RunString("MapEditor.RegisterFunction('Small')");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -130,6 +131,28 @@ TEST_F(DisplayViewTest, TheWheelReachesTheViewOnlyWhileTheFrameIsActive) {
         EXPECT_EQ(m_Input.Events.size(), c.taken ? 1u : 0u) << c.name;
     }
     W::DestroyWindow(elsewhere);
+}
+
+// The display's in-view dialogs see the view's mouse and keys first; what
+// they take does not reach the tools.
+TEST_F(DisplayViewTest, TheDisplaysInViewDialogsTakeMessagesFirst) {
+    m_View.SetDisplay(&m_Display);
+    m_Display.TakesGUIMessages = true;
+    W::Drive::Mouse(m_View, W::WM_LBUTTONDOWN, 30, 40);
+    W::MSG move;
+    move.hwnd = m_View;
+    move.message = W::WM_MOUSEMOVE;
+    move.lParam = (45 << 16) | 35;
+    m_View.ForwardMouseMessage(move);
+    EXPECT_TRUE(m_Input.Events.empty());
+    EXPECT_NE(std::find(m_Display.GUIMessages.begin(), m_Display.GUIMessages.end(), W::WM_LBUTTONDOWN),
+              m_Display.GUIMessages.end());
+    EXPECT_NE(std::find(m_Display.GUIMessages.begin(), m_Display.GUIMessages.end(), W::WM_MOUSEMOVE),
+              m_Display.GUIMessages.end());
+    m_Display.TakesGUIMessages = false;
+    W::Drive::Mouse(m_View, W::WM_LBUTTONDOWN, 30, 40);
+    ASSERT_FALSE(m_Input.Events.empty());
+    EXPECT_EQ(m_Input.Events.back().Id, Tw::EventMouseButtonDown);
 }
 
 TEST_F(DisplayViewTest, SizesGoToTheDisplay) {
