@@ -21,6 +21,7 @@
 #include "MapEditor/Display/DisplayServices.h"
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Display/PlayerColors.h"
+#include "MapEditor/Dialogs/EntityProperties/EntityPropertyDialogs.h"
 #include "MapEditor/Dialogs/MapInfo/MapInfoWizard.h"
 #include "MapEditor/Dialogs/Quests/QuestEditor.h"
 #include "MapEditor/MapOps/BitmapImports.h"
@@ -29,6 +30,7 @@
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
+#include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
@@ -672,6 +674,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
             if (terrain != nullptr) terrain->RebuildAll();
         });
         frame.GetView().SetInputHandler(input);
+        // The selection's double click opens the entity's property dialog.
+        CTool_EntitySelection::SetPropertiesOpener([](uint32_t entityID) { Editor::OpenEntityProperties(entityID); });
         // Undo and Redo of the Edit menu.
         Editor::SetEditHistory(&GetUndoCommands());
         // The cameras read the cursor and size of the view and capture the
@@ -748,6 +752,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     if (sound != nullptr) sound->SetScriptState(nullptr);
     document.reset();
     // The tools go after the document, then the input handler.
+    CTool_EntitySelection::SetPropertiesOpener(nullptr);
     ShutdownTools(input);
     inputOwner.reset();
     DeleteEntityTypeEditorData();

@@ -24,6 +24,7 @@
 #include "MapEditor/Shell/ShellServices.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
+#include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/Undo/EntityActions.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "Platform/Win/Ui/Dialog.h"
@@ -48,7 +49,16 @@ constexpr int32_t kMultiSoundRadius = 20;
 constexpr int32_t kMultiUpgradeLevels = 3;
 constexpr float kAIAreaRadiusScale = 1000.0f;
 
-IEntitySelectionMark* g_SelectionMark = nullptr;
+// The process's selection, as the dialogs keep it (its filter decides
+// whether a re-created entity may join it).
+class CEntityDialogsSelection final : public IEntitySelectionMark {
+public:
+    void RemoveEntity(uint32_t entityID) override { GetSelectionMark().Remove(entityID); }
+    void AddEntity(uint32_t entityID) override { GetSelectionMark().Add(entityID); }
+};
+
+CEntityDialogsSelection g_ProcessSelection;
+IEntitySelectionMark* g_SelectionMark = &g_ProcessSelection;
 
 std::u16string EntityTypeName(uint32_t type) {
     const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
@@ -93,7 +103,7 @@ bool RecreateEntities(const std::vector<uint32_t>& ids, const TEdit& edit, const
     for (uint32_t id : ids) {
         EGL::CEntityCreator creator;
         if (!describe(id, creator)) continue;
-        if (g_SelectionMark != nullptr) g_SelectionMark->RemoveEntity(id);
+        g_SelectionMark->RemoveEntity(id);
         if (!DeleteEntityWithUndo(id)) continue;
         if (CActionEntity* deletion = IsActionRecordingEnabled() ? NewestEntityDeletion() : nullptr) {
             deletions.push_back(deletion);
@@ -104,14 +114,14 @@ bool RecreateEntities(const std::vector<uint32_t>& ids, const TEdit& edit, const
             refused = true;
             break;
         }
-        if (g_SelectionMark != nullptr) g_SelectionMark->AddEntity(created);
+        g_SelectionMark->AddEntity(created);
         ReplaceEntityInHistory(id, created);
     }
     if (!refused) return true;
     UndoActionGroup();
     // The entities stand again, under the IDs their deletions now hold.
     for (CActionEntity* deletion : deletions) {
-        if (g_SelectionMark != nullptr && IsValidEntity(deletion->GetEntityID())) {
+        if (IsValidEntity(deletion->GetEntityID())) {
             g_SelectionMark->AddEntity(deletion->GetEntityID());
         }
     }
@@ -486,7 +496,9 @@ INT_PTR OpenEntityPropertiesMulti(const std::vector<uint32_t>& entityIDs) {
     }
 }
 
-void SetEntitySelectionMark(IEntitySelectionMark* selection) { g_SelectionMark = selection; }
+void SetEntitySelectionMark(IEntitySelectionMark* selection) {
+    g_SelectionMark = selection != nullptr ? selection : &g_ProcessSelection;
+}
 
 double RadiansToDialogDegrees(float radians) { return static_cast<double>(radians) * kDialogDegreesPerRadian; }
 

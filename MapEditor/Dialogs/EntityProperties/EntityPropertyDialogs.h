@@ -56,7 +56,7 @@ public:
     // Only when the selection's filter admits the entity.
     virtual void AddEntity(uint32_t entityID) = 0;
 };
-// None by default (the entity selection has no mark yet).
+// The process's selection (GetSelectionMark) by default and for null.
 void SetEntitySelectionMark(IEntitySelectionMark* selection);
 
 // The sound names the sound dialogs offer: the names of the ID manager

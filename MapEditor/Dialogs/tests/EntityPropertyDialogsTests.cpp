@@ -22,6 +22,7 @@
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
+#include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/Resources/Resources.h"
@@ -187,11 +188,13 @@ TEST_F(EntityPropertyDialogsTest, OkMakesTheEntityAnewWithTheValuesInOneUndoGrou
     after.Orientation = 1.5707964f;
     EXPECT_EQ(Shown(made), after);
 
-    // One Undo takes it all back; Redo follows the IDs the history took over.
+    // One Undo takes it all back, the baker under the identifier the
+    // history took over; Redo follows it.
     UndoActionGroup();
-    EXPECT_FALSE(IsValidEntity(made));
+    EXPECT_EQ(Shown(made), before);
     const std::vector<std::string> restored = Entities();
     EXPECT_EQ(std::count(restored.begin(), restored.end(), "U_Baker@3000.0,2000.0"), 1) << "the baker is back";
+    EXPECT_EQ(std::count(restored.begin(), restored.end(), "U_Baker@3150.5,2000.0"), 0);
     RedoActionGroup();
     const std::vector<std::string> redone = Entities();
     EXPECT_EQ(std::count(redone.begin(), redone.end(), "U_Baker@3150.5,2000.0"), 1);
@@ -210,6 +213,24 @@ TEST_F(EntityPropertyDialogsTest, OkWithoutChangesStillChangesTheIDAndCancelChan
     EXPECT_FALSE(IsValidEntity(rock));
     EXPECT_EQ(Shown(Recreated()), before);
     EXPECT_TRUE(GetUndoHistory().CanUndo());
+}
+
+// Without a selection of their own the dialogs keep the process's: the
+// edited rock leaves it and its new self joins it.
+TEST_F(EntityPropertyDialogsTest, TheProcesssSelectionHoldsTheRecreatedEntity) {
+    Editor::SetEntitySelectionMark(nullptr);
+    CSupport_SelectionMark& selection = GetSelectionMark();
+    const uint32_t filter = selection.GetCategoryFilter();
+    selection.SetCategoryFilter(0xBFFFEu);
+    const uint32_t rock = Make("D_Rock", 3000, 2000, 1, "Boulder");
+    ASSERT_TRUE(selection.Add(rock));
+    Edit(rock, [](Drive::Target list) { Drive::SetProperty(list, u"Properties", u"Script name", u"Pebble"); });
+    EXPECT_EQ(selection.GetCount(), 1u);
+    const uint32_t made = selection.GetAt(0);
+    EXPECT_NE(made, rock);
+    EXPECT_EQ(Shown(made).Name, "Pebble");
+    selection.Clear();
+    selection.SetCategoryFilter(filter);
 }
 
 TEST_F(EntityPropertyDialogsTest, ARefusedRecreationGivesTheEntityBackAndSaysSo) {
@@ -276,6 +297,8 @@ TEST_F(EntityPropertyDialogsTest, AnUpgradableBuildingOffersItsLevelsAndOkReplac
 
 TEST_F(EntityPropertyDialogsTest, AnAIAreaPacksItsCountsAndUndoGivesTheOldOnesBack) {
     const uint32_t area = Make("S_AIAreaDefinition", 3300, 2000);
+    // The sample map's areas and this one.
+    const size_t areas = OfType("S_AIAreaDefinition").size();
     EGL::CEntity* entity = EditedEntities()->GetEntity(area);
     entity->Health = 3 | (5 << 16);
     entity->Scale = 1.5f;
@@ -292,12 +315,11 @@ TEST_F(EntityPropertyDialogsTest, AnAIAreaPacksItsCountsAndUndoGivesTheOldOnesBa
     EXPECT_EQ(made.Health, 4464 | (9 << 16));
     EXPECT_FLOAT_EQ(made.Scale, 2.5f);
     // The edit never touched the entity itself: its deletion's undo brings
-    // the old counts back.
+    // the old counts back (under the identifier the history took over).
     UndoActionGroup();
-    const std::vector<uint32_t> areas = OfType("S_AIAreaDefinition");
-    ASSERT_EQ(areas.size(), 1u);
-    EXPECT_EQ(Shown(areas[0]).Health, 3 | (5 << 16));
-    EXPECT_FLOAT_EQ(Shown(areas[0]).Scale, 1.5f);
+    EXPECT_EQ(OfType("S_AIAreaDefinition").size(), areas);
+    EXPECT_EQ(Shown(Recreated()).Health, 3 | (5 << 16));
+    EXPECT_FLOAT_EQ(Shown(Recreated()).Scale, 1.5f);
 }
 
 TEST_F(EntityPropertyDialogsTest, ASoundKeepsItsVolumeAsHealthAndItsRadiusAsScale) {
