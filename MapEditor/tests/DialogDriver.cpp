@@ -1,12 +1,17 @@
-// The editor with a scripted user who opens the map dialogs, while a person
-// at the screen fills them in (the window test, with XTest).  The program's
-// start-up, main loop and shutdown run on the screen; once the main frame is
-// shown, the user opens a copy of the sample map folder from the frame's
-// menu, picks Map Info, Map/Script Wizard and Quests from the menu, opens
-// the property dialog of the sample's rock as the entity selection would,
-// and saves the map folder from the menu.  Each dialog stays open until the
-// person at the screen ends it.
+// The editor for the window test of the map dialogs, with a scripted user
+// who does only what the test cannot do on the screen.  The program's
+// start-up, main loop and shutdown run on the screen; once the main frame
+// is shown, the user opens a copy of the sample map folder from the
+// frame's menu and selects the sample's rock (the selection tool's click
+// that would do it is not built).  Then the person at the screen (the
+// test, with XTest) opens the map dialogs from the frame's menus and the
+// rock's property dialog with a double click in the 3D view, fills them
+// in, saves the map folder from the menu and ends the program.  The
+// scripted user answers the folder choosers only.
 //
+// When the frame is ready, the 3D view's place relative to the frame is
+// printed:
+//   MapEditor view <x> <y> <width> <height>
 // When a dialog opens, its controls are listed on standard output, one line
 // each, relative to the dialog's client area:
 //   MapEditor dialog <dialog> <template>/<control> <x> <y> <width> <height>
@@ -28,9 +33,9 @@
 
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
-#include "MapEditor/Dialogs/EntityProperties/EntityPropertyDialogs.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Frame/MainFrame.h"
+#include "MapEditor/Tools/SupportSelectionMark.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Dialog.h"
@@ -153,26 +158,29 @@ void RunScenario(Editor::CMainFrame& frame) {
     const char* save = getenv("TW_DIALOG_SAVE");
     if (map == nullptr || save == nullptr) {
         g_Failures.push_back("TW_DIALOG_MAP and TW_DIALOG_SAVE are needed");
-    } else {
-        g_User.Folders.push_back(Tw::Utf8ToUtf16(map));
-        PickMenuItem(frame, Editor::CmdOpenFolder);
-        PickMenuItem(frame, Editor::CmdMapInfo);
-        PickMenuItem(frame, Editor::CmdMapScriptWizard);
-        PickMenuItem(frame, Editor::CmdQuests);
-        // The entity selection would open it on a double click.
-        const uint32_t rock = EntityNamed("SampleRock");
-        if (rock == 0) g_Failures.push_back("the sample map has no SampleRock");
-        if (rock != 0 && Editor::OpenEntityProperties(rock) != W::IDOK) g_Failures.push_back("the rock's dialog was cancelled");
-        g_User.Folders.push_back(Tw::Utf8ToUtf16(save));
-        PickMenuItem(frame, Editor::CmdSaveFolder);
-        Editor::MapEditorDocument* document = Editor::GetDocument();
-        printf("MapEditor dialogs: map \"%s\" edited and saved to \"%s\"%s.\n", map,
-               document != nullptr ? document->GetMapPath().c_str() : "", document != nullptr && document->IsModified()
-                                                                              ? " (still modified)"
-                                                                              : "");
+        fflush(stdout);
+        frame.PostMessage(W::WM_CLOSE);
+        return;
     }
+    g_User.Folders.push_back(Tw::Utf8ToUtf16(map));
+    PickMenuItem(frame, Editor::CmdOpenFolder);
+    // The folder chooser of the menu's Save Folder.
+    g_User.Folders.push_back(Tw::Utf8ToUtf16(save));
+    // Every kind may be selected, as the selection tool's filter "All".
+    CSupport_SelectionMark& selection = GetSelectionMark();
+    selection.SetCategoryFilter(0xBFFFEu);
+    const uint32_t rock = EntityNamed("SampleRock");
+    if (rock == 0 || !selection.Add(rock)) g_Failures.push_back("the sample map's SampleRock cannot be selected");
+    W::RECT frameRect{}, viewRect{};
+    W::GetWindowRect(frame, &frameRect);
+    W::GetWindowRect(frame.GetView(), &viewRect);
+    printf("MapEditor view %d %d %d %d\n", static_cast<int>(viewRect.left - frameRect.left),
+           static_cast<int>(viewRect.top - frameRect.top), static_cast<int>(viewRect.Width()),
+           static_cast<int>(viewRect.Height()));
+    Editor::MapEditorDocument* document = Editor::GetDocument();
+    printf("MapEditor dialogs: map \"%s\" opened as \"%s\", rock %u selected.\n", map,
+           document != nullptr ? document->GetMapPath().c_str() : "", rock);
     fflush(stdout);
-    frame.PostMessage(W::WM_CLOSE);
 }
 
 }  // namespace
