@@ -204,6 +204,15 @@ protected:
         return true;
     }
 
+    // The entity's "Options" and its "Properties" category: the category.
+    HPROPERTY AddOptionsAndProperties() {
+        AddEntityOptions(m_EntityID, m_Shown.EntityType);
+        return m_List.AddCategory(u"Properties");
+    }
+    HPROPERTY AddName(HPROPERTY category) {
+        return m_List.AddItem(category, u"Script name", PROPKIND_TEXT, Tw::Utf8ToUtf16(m_Shown.Name.c_str()));
+    }
+
     uint32_t m_EntityID;
     EGL::CEntityCreator m_Shown;
 };
@@ -222,10 +231,9 @@ protected:
 
 private:
     void BuildItems() override {
-        AddEntityOptions(m_EntityID, m_Shown.EntityType);
-        const HPROPERTY properties = m_List.AddCategory(u"Properties");
+        const HPROPERTY properties = AddOptionsAndProperties();
         m_Player = AddPlayer(properties, m_Shown.PlayerID);
-        m_Name = m_List.AddItem(properties, u"Script name", PROPKIND_TEXT, Tw::Utf8ToUtf16(m_Shown.Name.c_str()));
+        m_Name = AddName(properties);
         m_X = AddFloat(properties, u"Position X", m_Shown.Position.X);
         m_Y = AddFloat(properties, u"Position Y", m_Shown.Position.Y);
         m_Orientation = AddFloat(properties, u"Orientation", RadiansToDialogDegrees(m_Shown.Orientation));
@@ -252,9 +260,8 @@ public:
 
 private:
     void BuildItems() override {
-        AddEntityOptions(m_EntityID, m_Shown.EntityType);
-        const HPROPERTY properties = m_List.AddCategory(u"Properties");
-        m_Name = m_List.AddItem(properties, u"Script name", PROPKIND_TEXT, Tw::Utf8ToUtf16(m_Shown.Name.c_str()));
+        const HPROPERTY properties = AddOptionsAndProperties();
+        m_Name = AddName(properties);
         const std::vector<std::u16string> sounds = SoundNames();
         m_List.AddItem(properties, u"Type", PROPKIND_LIST, sounds.empty() ? std::u16string() : sounds.front(), sounds);
         m_Volume = m_List.AddItem(properties, u"Volume", PROPKIND_INTEGER, FormatDecimal(m_Shown.Health));
@@ -282,9 +289,8 @@ public:
 
 private:
     void BuildItems() override {
-        AddEntityOptions(m_EntityID, m_Shown.EntityType);
-        const HPROPERTY properties = m_List.AddCategory(u"Properties");
-        m_Name = m_List.AddItem(properties, u"Script name", PROPKIND_TEXT, Tw::Utf8ToUtf16(m_Shown.Name.c_str()));
+        const HPROPERTY properties = AddOptionsAndProperties();
+        m_Name = AddName(properties);
         EGL::CGameLogic* logic = EGL::CGameLogic::Get();
         EGL::IGUIInterface* gui = logic != nullptr ? logic->GetGUIInterface() : nullptr;
         const int32_t live = gui != nullptr ? gui->GetResourceDoodadAmount(m_EntityID) : 0;
@@ -340,8 +346,7 @@ public:
 
 private:
     void BuildItems() override {
-        AddEntityOptions(m_EntityID, m_Shown.EntityType);
-        const HPROPERTY properties = m_List.AddCategory(u"Properties");
+        const HPROPERTY properties = AddOptionsAndProperties();
         const uint32_t health = static_cast<uint32_t>(m_Shown.Health);
         m_Player = AddPlayer(properties, m_Shown.PlayerID);
         m_Bowmen = m_List.AddItem(properties, u"Bowman", PROPKIND_INTEGER, FormatDecimal(health & 0xFFFFu));

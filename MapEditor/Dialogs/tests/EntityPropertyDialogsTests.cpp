@@ -19,6 +19,7 @@
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "MapEditor/Dialogs/EntityProperties/EntityPropertyDialogs.h"
+#include "MapEditor/Dialogs/tests/SampleMapDialogTest.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
@@ -68,22 +69,18 @@ struct SShown {
     bool operator==(const SShown&) const = default;
 };
 
-class EntityPropertyDialogsTest : public CMapWorldTest {
+class EntityPropertyDialogsTest : public CSampleMapDialogTest {
 protected:
     void SetUp() override {
-        CMapWorldTest::SetUp();
-        SetResourceLanguage(LANG_ID_ENGLISH_US);
-        EGL::CMapInfo info;
-        Tw::CStr a, b, q;
-        ASSERT_TRUE(World().ReadMap((DataRoot() + "/base/shr/maps/sample").c_str(), info, a, b, q));
+        CSampleMapDialogTest::SetUp();
+        if (HasFatalFailure()) return;
         ClearUndoHistory();
         Editor::SetEntitySelectionMark(&m_Selection);
     }
     void TearDown() override {
         Editor::SetEntitySelectionMark(nullptr);
         ClearUndoHistory();
-        SetResourceLanguage(0);
-        CMapWorldTest::TearDown();
+        CSampleMapDialogTest::TearDown();
     }
 
     static uint32_t TypeOf(const char* name) { return Tw::GetIDManagerByKey(0x68D5322Du)->GetIDByName(name); }

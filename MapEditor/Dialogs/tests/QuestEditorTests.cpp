@@ -17,6 +17,7 @@
 #include "MapEditor/Dialogs/Quests/QuestBehaviorProps.h"
 #include "MapEditor/Dialogs/Quests/QuestEditor.h"
 #include "MapEditor/Dialogs/tests/QuestFixture.h"
+#include "MapEditor/Dialogs/tests/SampleMapDialogTest.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/MapOps/EnterNameDialog.h"
 #include "Platform/Win/Drive/Drive.h"
@@ -41,19 +42,12 @@ using namespace Platform::Win;
 namespace Drive = Platform::Win::Drive;
 using Editor::CQuestSystemScript;
 
-class QuestEditorTest : public CMapWorldTest {
+class QuestEditorTest : public CSampleMapDialogTest {
 protected:
     void SetUp() override {
-        CMapWorldTest::SetUp();
-        SetResourceLanguage(LANG_ID_ENGLISH_US);
-        EGL::CMapInfo info;
-        Tw::CStr a, b, q;
-        ASSERT_TRUE(World().ReadMap((DataRoot() + "/base/shr/maps/sample").c_str(), info, a, b, q));
+        CSampleMapDialogTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(Lua().RunString(QuestFixture::kScript));
-    }
-    void TearDown() override {
-        SetResourceLanguage(0);
-        CMapWorldTest::TearDown();
     }
 
     EScr::CLuaState& Lua() { return *World().GetScriptState(); }
