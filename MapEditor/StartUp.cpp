@@ -676,6 +676,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         frame.GetView().SetInputHandler(input);
         // The selection's double click opens the entity's property dialog.
         CTool_EntitySelection::SetPropertiesOpener([](uint32_t entityID) { Editor::OpenEntityProperties(entityID); });
+        Editor::CloseFrameAfterCutscenes(frame.m_hWnd);
         // Undo and Redo of the Edit menu.
         Editor::SetEditHistory(&GetUndoCommands());
         // The cameras read the cursor and size of the view and capture the
@@ -738,6 +739,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     }
     Editor::GetEditorCameraCallbacks().SetView(nullptr);
     Editor::GetEditorCameraCallbacks().SetSource(nullptr);
+    Editor::CloseFrameAfterCutscenes(nullptr);
     if (frame.m_hWnd != nullptr && Platform::Win::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
 
     if (crashSaveInstalled) Editor::RemoveCrashSave();
