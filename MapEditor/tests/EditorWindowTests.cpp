@@ -365,8 +365,9 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
     // Still there: its File menu opens.
     ASSERT_TRUE(openAndClose(0)) << "a plain x after the chooser ended the editor\n" << program.Output();
 
-    // File > Save As (the third item the keys reach: Open, Save, Save As)
-    // into the chooser, then the copy opened through File > Open (the first).
+    // File > Save As (the fourth item the keys reach: New, Open, Save, Save
+    // As) into the chooser, then the copy opened through File > Open (the
+    // second).
     const auto throughFileMenu = [&](int downs, const fs::path& path, bool replaceName) {
         std::set<Window> shown = TwX11Test::TopLevels(display);
         user.Click(framePlace.X + titles[0].first, framePlace.Y + titles[0].second);
@@ -406,14 +407,14 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
         return std::string();
     };
     focusFrame();
-    ASSERT_EQ(throughFileMenu(3, saved, true), "") << program.Output();
+    ASSERT_EQ(throughFileMenu(4, saved, true), "") << program.Output();
     const std::string savedTitle = "Kelmarsh Map Editor - " + saved.string() + " (";
     ASSERT_NE(program.WaitForWindow(DefaultRootWindow(display), savedTitle, 120), 0u) << program.Output();
     ASSERT_TRUE(fs::is_regular_file(saved));
     fs::create_directories(copy.parent_path());
     fs::copy_file(saved, copy);
     focusFrame();
-    ASSERT_EQ(throughFileMenu(1, copy, false), "") << program.Output();
+    ASSERT_EQ(throughFileMenu(2, copy, false), "") << program.Output();
     const std::string copyTitle = "Kelmarsh Map Editor - " + copy.string() + " (";
     if (program.WaitForWindow(DefaultRootWindow(display), copyTitle, 120) == 0) {
         KeepPicture(TwX11Test::Shot(display, DefaultRootWindow(display), true), "MapEditorNotOpened.png");
