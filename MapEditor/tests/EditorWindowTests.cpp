@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "MapEditor/tests/EditorProgramHome.h"
+#include "MapEditor/tests/FrameWindows.h"
 #include "Platform/TestSupport/X11Program.h"
 
 #include <X11/extensions/XTest.h>
@@ -201,61 +202,9 @@ private:
     Display* m_Display;
 };
 
-// The window that shows up, not among `before`, for which `wanted` holds;
-// 0 when none came within the time (or the program ended).
-Window WaitForNewWindow(TwX11Test::CProgram& program, Display* display, const std::set<Window>& before,
-                        const std::function<bool(Window, const TwX11Test::SPlace&)>& wanted, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const Window window : TwX11Test::TopLevels(display)) {
-            if (before.count(window) == 0 && wanted(window, TwX11Test::PlaceOf(display, window))) return window;
-        }
-        if (!program.Wait(50)) return 0;
-    }
-    return 0;
-}
-
-// Waits until the window is no longer shown; false when it still is.
-bool WaitUntilGone(TwX11Test::CProgram& program, Display* display, Window window, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (TwX11Test::TopLevels(display).count(window) != 0) {
-        if (std::chrono::steady_clock::now() >= deadline || !program.Wait(50)) return false;
-    }
-    return true;
-}
-
-// The labels of the frame's menu bar, found in its picture: the clusters of
-// dark pixels in the bar's row, left to right (their centres, frame
-// coordinates).  The bar is the frame's first row of widgets.
-std::vector<std::pair<int, int>> MenuTitles(const TwX11Test::SShot& shot) {
-    constexpr int kBarRows = 24;
-    std::vector<bool> dark(shot.Width, false);
-    int top = -1, bottom = -1;
-    for (uint32_t y = 0; y < std::min<uint32_t>(shot.Height, kBarRows); ++y) {
-        for (uint32_t x = 0; x < shot.Width; ++x) {
-            const uint8_t* p = &shot.Rgba[(static_cast<size_t>(y) * shot.Width + x) * 4];
-            if (p[0] + p[1] + p[2] < 3 * 110) {
-                dark[x] = true;
-                if (top < 0) top = static_cast<int>(y);
-                bottom = static_cast<int>(y);
-            }
-        }
-    }
-    std::vector<std::pair<int, int>> titles;
-    const int middle = (top + bottom) / 2;
-    int start = -1, gap = 0;
-    for (int x = 0; x <= static_cast<int>(shot.Width); ++x) {
-        const bool on = x < static_cast<int>(shot.Width) && dark[static_cast<size_t>(x)];
-        if (on) {
-            if (start < 0) start = x;
-            gap = 0;
-        } else if (start >= 0 && ++gap > 9) {
-            titles.emplace_back((start + x - gap) / 2, middle);
-            start = -1;
-        }
-    }
-    return titles;
-}
+using TwEditorTest::MenuTitles;
+using TwEditorTest::WaitForNewWindow;
+using TwEditorTest::WaitUntilGone;
 
 // The largest viewable window below `window` (the 3D view's GL canvas is
 // the one native window inside the frame that large).
@@ -427,8 +376,9 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
     // Still there: its File menu opens.
     ASSERT_TRUE(openAndClose(0)) << "a plain x after the chooser ended the editor\n" << program.Output();
 
-    // File > Save As (the third item the keys reach: Open, Save, Save As)
-    // into the chooser, then the copy opened through File > Open (the first).
+    // File > Save As (the fourth item the keys reach: New, Open, Save, Save
+    // As) into the chooser, then the copy opened through File > Open (the
+    // second).
     const auto throughFileMenu = [&](int downs, const fs::path& path, bool replaceName) {
         std::set<Window> shown = TwX11Test::TopLevels(display);
         user.Click(framePlace.X + titles[0].first, framePlace.Y + titles[0].second);
@@ -468,14 +418,14 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
         return std::string();
     };
     focusFrame();
-    ASSERT_EQ(throughFileMenu(3, saved, true), "") << program.Output();
+    ASSERT_EQ(throughFileMenu(4, saved, true), "") << program.Output();
     const std::string savedTitle = "Kelmarsh Map Editor - " + saved.string() + " (";
     ASSERT_NE(program.WaitForWindow(DefaultRootWindow(display), savedTitle, 120), 0u) << program.Output();
     ASSERT_TRUE(fs::is_regular_file(saved));
     fs::create_directories(copy.parent_path());
     fs::copy_file(saved, copy);
     focusFrame();
-    ASSERT_EQ(throughFileMenu(1, copy, false), "") << program.Output();
+    ASSERT_EQ(throughFileMenu(2, copy, false), "") << program.Output();
     const std::string copyTitle = "Kelmarsh Map Editor - " + copy.string() + " (";
     if (program.WaitForWindow(DefaultRootWindow(display), copyTitle, 120) == 0) {
         KeepPicture(TwX11Test::Shot(display, DefaultRootWindow(display), true), "MapEditorNotOpened.png");
