@@ -35,6 +35,7 @@
 #include "EDisplay/Services/Landscape/TerrainRegion.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Scene/Camera.h"
@@ -176,7 +177,7 @@ void BM_TerrainPass(benchmark::State& state) {
     state.counters["regions"] = static_cast<double>(visible.size());
     TwBench::NameAnchors(state, "ratio: the shared grid drawn once a region with one plain effect (goal at most 1.5)");
 }
-BENCHMARK(BM_TerrainPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_TerrainPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(30));
 
 void BM_FogOfWarUpdate(benchmark::State& state) {
     if (!StartRecordingKit()) {
@@ -206,7 +207,7 @@ void BM_FogOfWarUpdate(benchmark::State& state) {
     state.counters["ratio"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "ratio: a memset and a memcpy of 256 KB (goal at most 4)");
 }
-BENCHMARK(BM_FogOfWarUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_FogOfWarUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(TwBench::MinTime(0.5));
 
 void BM_CacheAcquire(benchmark::State& state) {
     if (!StartRecordingKit()) {
@@ -244,6 +245,6 @@ void BM_CacheAcquire(benchmark::State& state) {
     state.counters["ratio"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "ratio: one lookup a region in a map keyed by (column, row)");
 }
-BENCHMARK(BM_CacheAcquire)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_CacheAcquire)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 }  // namespace

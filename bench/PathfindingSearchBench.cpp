@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Pathfinding/Search/AStar64.h"
 #include "Pathfinding/Search/TileSearch.h"
 #include "Pathfinding/Search/Waypoints.h"
@@ -189,7 +190,7 @@ void MapArguments(benchmark::internal::Benchmark* b) {
     b->ArgNames({"map", "side"});
 }
 
-BENCHMARK(BM_WindowSearch)->Apply(MapArguments)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
-BENCHMARK(BM_CoarseSearch)->Apply(MapArguments)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+BENCHMARK(BM_WindowSearch)->Apply(MapArguments)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(TwBench::Rounds(5));
+BENCHMARK(BM_CoarseSearch)->Apply(MapArguments)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(TwBench::Rounds(5));
 
 }  // namespace

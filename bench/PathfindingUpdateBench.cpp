@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Pathfinding/Grid/CellTests.h"
 #include "Pathfinding/System/System.h"
 
@@ -86,6 +87,6 @@ void BM_CellBlockFreePair(benchmark::State& state) {
     TwBench::NameAnchors(state, "rebuild_per_pair: CSystem::Rebuild over the whole map");
 }
 
-BENCHMARK(BM_CellBlockFreePair)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(7);
+BENCHMARK(BM_CellBlockFreePair)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(TwBench::Rounds(7));
 
 }  // namespace

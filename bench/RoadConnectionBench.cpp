@@ -17,6 +17,7 @@
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 
 namespace {
 
@@ -154,6 +155,6 @@ void BM_RoadConnection(benchmark::State& state) {
     state.counters["speedup"] = rounds.SpeedOver(1);
 }
 
-BENCHMARK(BM_RoadConnection)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(BM_RoadConnection)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(TwBench::Rounds(10));
 
 }  // namespace

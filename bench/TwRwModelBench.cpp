@@ -27,6 +27,7 @@
 
 #include "KitBenchSupport.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Gfx/VertexFormat.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -115,7 +116,7 @@ void BM_EffectPipelineAtomics(benchmark::State& state) {
     TwRw::SetEffectPipelineMaker(nullptr);
     KitBench::StopKit();
 }
-BENCHMARK(BM_EffectPipelineAtomics)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_EffectPipelineAtomics)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 void BM_VertexPoolFrames(benchmark::State& state) {
     constexpr int kAllocations = 10000;
@@ -172,7 +173,7 @@ void BM_VertexPoolFrames(benchmark::State& state) {
     bump = nullptr;
     KitBench::StopKit();
 }
-BENCHMARK(BM_VertexPoolFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_VertexPoolFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 bool MbSamePosition(void* context, uint32_t a, uint32_t b) {
     const Gfx::Vec3* p = static_cast<const Gfx::Vec3*>(context);
@@ -217,7 +218,7 @@ void BM_TangentsAndWeld(benchmark::State& state) {
     Kit::Clump::Destroy(grid);
     Kit::Engine::Term();
 }
-BENCHMARK(BM_TangentsAndWeld)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_TangentsAndWeld)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 }  // namespace
 
