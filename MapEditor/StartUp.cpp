@@ -27,7 +27,9 @@
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
+#include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
+#include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/ToolDisplay.h"
 #include "MapEditor/Tools/ToolManager.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
@@ -318,8 +320,13 @@ struct SEditorDisplay {
         Platform::Win::GetClientRect(view, &client);
         TwRw::CEngineOptions options;
         options.Window = onScreen ? view : nullptr;
-        options.Display.Width = std::max<int32_t>(client.right - client.left, 16);
-        options.Display.Height = std::max<int32_t>(client.bottom - client.top, 16);
+        // The back buffer is as large as the view can grow (the screen), so
+        // resizing the view never resets the device; the display's cameras
+        // take the view's size below.
+        const int32_t viewWidth = std::max<int32_t>(client.right - client.left, 16);
+        const int32_t viewHeight = std::max<int32_t>(client.bottom - client.top, 16);
+        options.Display.Width = std::max<int32_t>(viewWidth, Platform::Win::GetSystemMetrics(Platform::Win::SM_CXSCREEN));
+        options.Display.Height = std::max<int32_t>(viewHeight, Platform::Win::GetSystemMetrics(Platform::Win::SM_CYSCREEN));
         Editor::CDisplayServices::ApplyTo(options);
         Engine = TwRw::CreateEngine(&options);
         if (Engine == nullptr) throw Tw::CException("the 3D engine does not start", __FILE__, __LINE__);
@@ -353,6 +360,7 @@ struct SEditorDisplay {
         PlayerColors = colours.GetDisplayColorTable();
         display.PlayerColorTables[0] = PlayerColors.data();
         Display = std::make_unique<Editor::CMyDisplay>(display);
+        Display->Resize(static_cast<uint32_t>(viewWidth), static_cast<uint32_t>(viewHeight));
         Entities->Install();
         // The tools draw their previews of the display's models, standing
         // in a world of their own; the main view draws the current tool.
@@ -367,6 +375,7 @@ struct SEditorDisplay {
         Display->SetToolRender([] {
             if (CToolManager* manager = GetToolManager()) manager->RenderCurrentTool();
         });
+        Display->SetBeforeRender([] { GetSelectionMark().UpdateSelectionDisplay(); });
     }
     ~SEditorDisplay() {
         ReleaseToolModelPreview();
@@ -409,14 +418,21 @@ Editor::SEditorFrameHost FrameHost(CEditorHost& host, Editor::MapEditorDocument&
     return frame;
 }
 
-// Whether the windows are shown on a screen (the wxWidgets backend on the
-// X display), else they are kept headless and the editor closes its main
-// frame once it is up.
-bool StartWindowBackend(int argc, char** argv) {
+// How the windows are shown: on the screen (the wxWidgets backend on the X
+// display), headless without a display (the editor closes its main frame
+// once it is up), or not at all: a display that is named but cannot be
+// opened ends the start-up, for a run meant for a screen must not pass
+// silently without one.
+enum class EWindowBackend { Screen, Headless, Failed };
+
+EWindowBackend StartWindowBackend(int argc, char** argv) {
     const char* display = getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0') return false;
+    if (display == nullptr || display[0] == '\0') return EWindowBackend::Headless;
     Platform::Win::Wx::Link();
-    return Platform::Win::InitBackend(Platform::Win::Backend::Wx, argc, argv);
+    if (Platform::Win::InitBackend(Platform::Win::Backend::Wx, argc, argv)) return EWindowBackend::Screen;
+    fprintf(stderr, "MapEditor: the X display \"%s\" cannot be opened; start the editor on a running X server, or "
+                    "without DISPLAY to run it headless.\n", display);
+    return EWindowBackend::Failed;
 }
 
 // The data's entity groups ("MapEditor\\Groups") copied into the user's
@@ -490,7 +506,9 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         return 2;
     }
     // The windows: on the screen when there is one, else headless.
-    const bool onScreen = StartWindowBackend(argc, argv);
+    const EWindowBackend windows = StartWindowBackend(argc, argv);
+    if (windows == EWindowBackend::Failed) return 1;
+    const bool onScreen = windows == EWindowBackend::Screen;
     Platform::Win::g_Module.Init();
     Editor::CGUI_SplashScreen splash;
     bool logOpen = false;
@@ -551,6 +569,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         mounted = Tw::GetFileSystemMgr()->GetMountCount();
         const uint32_t groups = SeedEntityGroups(EditorPaths().Editor.EntityGroups);
         if (groups > 0) Tw::LogPrintf("%u entity groups copied from the data.\n", groups);
+        // The type files' editor blocks go to the tools' table as they are read.
+        CreateEntityTypeEditorData();
         typeData.LoadAll(false);
         typeDataText = DescribeTypeData(typeData);
         Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());
@@ -578,6 +598,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     EGL::SGameLogicInit init{};
     typeData.FillLogicInitRecord(init);
     init.TerritoryClaimsOff = 1;
+    // The logic posts its sound events to the sound object.
+    init.Sound = sound.get();
     try {
         document = std::make_unique<Editor::MapEditorDocument>(init, static_cast<uint32_t>(addOn), host,
                                                                EditorPaths().Editor.Backup);
@@ -612,6 +634,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     int result = 0;
     bool crashSaveInstalled = false;
     const char* failure = nullptr;
+    // What made it fail, when it says more (a missing file by its name).
+    std::string failureReason;
     if (frame.CreateEx() == nullptr) {
         failure = "the main frame could not be created";
     } else {
@@ -651,13 +675,13 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
             Editor::EditorMessageBox(u"Failed to init 3D view. Aborting.", u"Oops.",
                                      Platform::Win::MB_OK | Platform::Win::MB_ICONSTOP);
             failure = "the 3D view could not be started";
+            failureReason = e.GetMessage().c_str();
         }
     }
     if (failure == nullptr) {
         try {
             Editor::SelectCameraType(0);
             sampleMapText = LoadSampleMap(*document);
-            sound->SetDisplaySoundInterface(host.Display->GetSoundInterface());
             sound->SetScriptState(document->GetWorld().GetScriptState());
             Tw::LogWrite("Sound object: script state handed.\n");
             document->GetWorld().CallFunction("GameCallback_MapEditorInit");
@@ -665,6 +689,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
             frame.ShowWindow(Platform::Win::SW_SHOWNORMAL);
             Platform::Win::SetActiveWindow(frame);
             Platform::Win::SetForegroundWindow(frame);
+            // The keys go to the map, not to the player box.
+            frame.GetView().SetFocus();
             frame.UpdateExpertModeUI();
             frame.ApplyToolDialogVisibility();
             frame.RefreshBalloonTip();
@@ -704,8 +730,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     // The tools go after the document, then the input handler.
     ShutdownTools(input);
     inputOwner.reset();
+    DeleteEntityTypeEditorData();
     frame.GetView().SetDisplay(nullptr);
-    if (sound != nullptr) sound->SetDisplaySoundInterface(nullptr);
     display.reset();
     // The sound object goes last, before the closing lines.
     host.SoundListener.reset();
@@ -715,7 +741,11 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     Tw::LogWrite("The program is exiting correctly\n");
     Tw::CloseLog();
     if (failure != nullptr) {
-        fprintf(stderr, "MapEditor: %s.\n", failure);
+        if (failureReason.empty()) {
+            fprintf(stderr, "MapEditor: %s.\n", failure);
+        } else {
+            fprintf(stderr, "MapEditor: %s (%s).\n", failure, failureReason.c_str());
+        }
         return 1;
     }
     printf("MapEditor: data folder \"%s\" (level %d, language %s%s), %u data sources mounted, type data loaded (%s), "

@@ -38,6 +38,7 @@
 #include "EDisplay/Services/Landscape/TerrainCache.h"
 #include "EDisplay/Services/Landscape/TerrainRegion.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
+#include "DeviceReadBack.h"
 #include "PairedRounds.h"
 #include "RunBudget.h"
 #include "Platform/Gfx/Caps.h"
@@ -106,15 +107,6 @@ private:
     std::vector<std::vector<uint32_t>> m_Runs;
 };
 
-// Waits for the device: one back-buffer read (both sides pay it).
-void FinishDrawing() {
-    Platform::Gfx::IDevice* device = Kit::Engine::GetDevice();
-    Platform::ComPtr<Platform::Gfx::ISurface> back;
-    device->GetBackBuffer(back.ReleaseAndGetAddressOf());
-    Platform::Gfx::Image image;
-    device->ReadPixels(back.Get(), &image);
-}
-
 void BM_TerrainPass(benchmark::State& state) {
     MapView::CMapSession session;
     MapView::SError error;
@@ -173,7 +165,7 @@ void BM_TerrainPass(benchmark::State& state) {
                 plain->End();
             }
             camera->EndUpdate();
-            FinishDrawing();
+            TwBench::FinishDrawing();
         });
         state.SetIterationTime(ours);
     }

@@ -75,6 +75,7 @@ public:
         walls.insert(walls.end(), Walls.begin(), Walls.end());
         gates.insert(gates.end(), Gates.begin(), Gates.end());
     }
+    bool IsWrittenAsPlan(uint32_t) const override { return false; }
     uint32_t CreateRoad(const EGL::CRoadCreator& creator) override { return creator.Start != creator.End ? 1 : 0; }
     void SplitRoadAtTerritoryBorders(uint32_t) override {}
     void AssignRoadOwnersFromTerritories() override {}

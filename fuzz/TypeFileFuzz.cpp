@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes as an entity type file: the polymorphic Logic and
 // Display parts are read through the class factory into the entity props
-// classes, with the sample game data's ID managers loaded.  Bad input must
-// end in Tw::CException, never in a crash, a hang or unbounded memory.
+// classes, and the editor's "MapEditor" block into the editor data of the
+// type, with the sample game data's ID managers loaded.  Bad input must end
+// in Tw::CException, never in a crash, a hang or unbounded memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -63,6 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     static GGlue::CGluePropsMgr loader;
     loader.LoadAll(false);
+    CreateEntityTypeEditorData();
     if (const char* folder = TwFuzz::SeedFolder()) {
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(shared / "config" / "entities", ignored)) {
@@ -86,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reader->BeginOfBlock("root", 1, 1, 0);
         std::unique_ptr<Tw::IObject> logic(reader->ReadNewObject("Logic", Tw::SerializationFlagOptional));
         std::unique_ptr<Tw::IObject> display(reader->ReadNewObject("Display", Tw::SerializationFlagOptional));
+        ReadEntityTypeEditorData(1, reader.get());
         reader->EndOfBlock();
     } catch (const Tw::CException&) {
     }

@@ -1,5 +1,6 @@
 #include "MapEditor/Display/EditorDisplay.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "EDisplay/Services/Display/Cameras.h"
@@ -7,6 +8,11 @@
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "Platform/Kit/Scene/Camera.h"
+#include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/Core/Error.h"
+#include "Platform/Gfx/Device.h"
+#include "Platform/Kit/D3D9/Driver.h"
+#include "TwLib/Log/LogWriter.h"
 
 namespace Editor {
 namespace {
@@ -45,6 +51,7 @@ bool AreDrawSettingsChanged() { return g_DrawSettingsChanged; }
 CMyDisplay::CMyDisplay(const ED::SDisplayOptions& options) : ED::CDisplay(options) { MarkDrawSettingsChanged(); }
 
 void CMyDisplay::RenderMainView(float time) {
+    if (m_BeforeRender) m_BeforeRender();
     if (g_DrawSettingsChanged) {
         ED::CGlobalsBaseEx* globals = ED::GetGlobalsBase();
         if (globals != nullptr && globals->RenderSettings != nullptr) {
@@ -56,10 +63,29 @@ void CMyDisplay::RenderMainView(float time) {
     ED::CGlobalsBaseEx* globals = ED::GetGlobalsBase();
     Platform::Kit::Camera* camera =
         globals != nullptr && globals->MainCamera != nullptr ? globals->MainCamera->GetKitCamera() : nullptr;
-    if (m_ToolRender && camera != nullptr && camera->BeginUpdate() != nullptr) {
-        m_ToolRender();
+    if (camera != nullptr && camera->BeginUpdate() != nullptr) {
+        if (m_ToolRender) m_ToolRender();
+        // The in-view dialogs (a development machine's) over everything.
+        UpdateGUI(time);
         camera->EndUpdate();
     }
+}
+
+void CMyDisplay::Resize(uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return;
+    if (Platform::Gfx::IDevice* device = Platform::Kit::Engine::GetDevice()) {
+        Platform::Gfx::PresentParameters present{};
+        device->GetPresentParameters(&present);
+        if (width > present.BackBufferWidth || height > present.BackBufferHeight) {
+            const uint32_t wider = std::max(width, present.BackBufferWidth);
+            const uint32_t taller = std::max(height, present.BackBufferHeight);
+            if (!Platform::Kit::D3D9::ResizeBackBuffer(wider, taller)) {
+                Tw::LogPrintf("The view's back buffer keeps its size: %s\n",
+                              Platform::Kit::GetLastErrorMessage().c_str());
+            }
+        }
+    }
+    ED::CDisplay::Resize(width, height);
 }
 
 }  // namespace Editor

@@ -33,13 +33,23 @@ class CMyDisplay final : public ED::CDisplay {
 public:
     explicit CMyDisplay(const ED::SDisplayOptions& options);
     void RenderMainView(float time) override;
+    // The view took a new size: the cameras take it, and the window shows
+    // the part of the back buffer they draw into.  The back buffer only
+    // grows (a reset loses what the device holds), when the view outgrows
+    // it; the editor starts it at the screen's size.
+    void Resize(uint32_t width, uint32_t height) override;
 
     // What the main view draws over the map after it, inside its camera's
-    // update: the current tool's drawing.
+    // update: the current tool's drawing; the display's in-view dialogs go
+    // over that.
     void SetToolRender(std::function<void()> render) { m_ToolRender = std::move(render); }
+    // What runs before each frame of the main view: the selection's decals
+    // follow the editor's selection.
+    void SetBeforeRender(std::function<void()> before) { m_BeforeRender = std::move(before); }
 
 private:
     std::function<void()> m_ToolRender;
+    std::function<void()> m_BeforeRender;
 };
 
 }  // namespace Editor

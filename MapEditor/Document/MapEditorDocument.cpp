@@ -26,6 +26,7 @@
 #include "MapEditor/Document/CrashSave.h"
 #include "MapEditor/Document/EditorScriptTable.h"
 #include "Platform/Common/Utf16.h"
+#include "Sound/Object/Sound.h"
 #include "Platform/Win/Ui/MessageBox.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "TwLib/Errors/Exception.h"
@@ -127,9 +128,17 @@ void MapEditorDocument::SetDisplay(ED::IDisplay* display) {
     AttachDisplay();
 }
 
-// The display lets go of the logic before the logic (or the display) goes.
+// The sound object and the display let go of the logic (and of the
+// display's sound interface, which goes with the display logic) before the
+// logic (or the display) goes.
 void MapEditorDocument::DetachDisplay() {
-    if (m_Display != nullptr) m_Display->AttachLogic(nullptr);
+    if (m_Display != nullptr) {
+        if (ESnd::ISound* sound = ESnd::GetSound()) {
+            sound->SetDisplaySoundInterface(nullptr);
+            sound->SetGameLogic(nullptr);
+        }
+        m_Display->AttachLogic(nullptr);
+    }
     m_LogicDisplay.reset();
 }
 
@@ -154,6 +163,12 @@ void MapEditorDocument::AttachDisplay() {
     }
     m_LogicDisplay = std::make_unique<ED::CGameLogicDisplay>(m_World->GetGameLogic());
     m_Display->AttachLogic(m_LogicDisplay.get());
+    // Attaching made the display's sound interface anew: the sound object
+    // hears through the new one and the new logic's.
+    if (ESnd::ISound* sound = ESnd::GetSound()) {
+        sound->SetDisplaySoundInterface(m_Display->GetSoundInterface());
+        sound->SetGameLogic(m_World->GetGameLogic()->GetSoundInterface());
+    }
 }
 
 Tw::CStr MapEditorDocument::GetClimateZoneName() const {

@@ -20,6 +20,9 @@ namespace {
 // A start-up script larger than this is no script.
 constexpr uint32_t kMaxWorldScriptBytes = 64u << 20;
 
+// The world whose game logic is the process-wide one.
+MapWorld* g_LogicOwner = nullptr;
+
 }  // namespace
 
 MapWorld::MapWorld(const EGL::SGameLogicInit& typeData, uint32_t addOn) : m_TypeData(typeData), m_AddOn(addOn) {
@@ -47,16 +50,27 @@ void MapWorld::DestroyLogic() {
     if (m_Logic == nullptr) return;
     m_Logic->Destroy();
     m_Logic = nullptr;
+    if (g_LogicOwner == this) g_LogicOwner = nullptr;
 }
 
 void MapWorld::RecreateLogic() {
     DestroyLogic();
+    // There is one game logic per process: another world's goes first.
+    if (g_LogicOwner != nullptr) {
+        Tw::LogPrintf("A new map world takes the game logic over from another one\n");
+        g_LogicOwner->DestroyLogic();
+    }
+    if (EGL::CGameLogic::Get() != nullptr) {
+        throw Tw::CException("A game logic that no map world made is alive: the map world cannot make its own.",
+                             __FILE__, __LINE__);
+    }
     EGL::SGameLogicInit init = m_TypeData;
     init.GlobalScriptState = m_Lua;
     init.LocalScriptState = m_Lua;
     init.TerritoryClaimsOff = 1;
     init.ExtraNumber = m_AddOn;
     m_Logic = EGL::CreateGameLogic(init);
+    g_LogicOwner = this;
     // The editor never shows the fog of war.
     m_Logic->IsFoWActive = false;
     PreInitClimateZone();
@@ -105,6 +119,9 @@ bool MapWorld::ReadMap(const Tw::CStr& path, EGL::CMapInfo& info, Tw::CStr& mapS
 Tw::CStr MapWorld::WriteMap(const Tw::CStr& path, EGL::CMapInfo& info, const Tw::CStr& mapScript,
                             const Tw::CStr& localMapScript, const Tw::CStr& questScript,
                             const Platform::Gfx::Image* preview, bool asArchive) {
+    if (m_Logic == nullptr) {
+        throw Tw::CException("The map world has no map: another world took the game logic over.", __FILE__, __LINE__);
+    }
     const SMapScripts scripts{mapScript, localMapScript, questScript};
     MapWriteProgress progress;
     if (m_Progress != nullptr) {

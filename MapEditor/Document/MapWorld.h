@@ -4,6 +4,11 @@
 // map is made, read or restored), knows the add-on's keys, and reads and
 // writes the map as a map folder or a map archive (MapEditor/Files).
 //
+// The game logic is one per process: a world that makes one while another
+// world holds it takes it over (the other world's logic is destroyed and it
+// holds no map until it makes, reads or restores one again).  A game logic
+// that no world made stops the world from making its own (Tw::CException).
+//
 // Made over the loaded type data: the script state runs
 // "Script\Global\GlobalScript.lua" and "Script\Local\LocalScript.lua"
 // (required: a missing one throws Tw::CFileException), then
@@ -50,8 +55,9 @@ public:
     bool ReadMap(const Tw::CStr& path, EGL::CMapInfo& info, Tw::CStr& mapScript, Tw::CStr& localMapScript,
                  Tw::CStr& questScript);
     // Writes the logic's map (as a folder, or as an archive); the progress
-    // callback sees the steps 0 to 6.  Throws Tw::CException; the map that
-    // was at the path is then as it was.  Answers the path written.
+    // callback sees the steps 0 to 6.  Throws Tw::CException (also when the
+    // world holds no logic); the map that was at the path is then as it was.
+    // Answers the path written.
     Tw::CStr WriteMap(const Tw::CStr& path, EGL::CMapInfo& info, const Tw::CStr& mapScript,
                       const Tw::CStr& localMapScript, const Tw::CStr& questScript, const Platform::Gfx::Image* preview,
                       bool asArchive);
@@ -67,6 +73,7 @@ public:
     // or it fails.
     bool CallFunction(const char* name);
 
+    // Null while another world holds the process's game logic.
     EGL::CGameLogic* GetGameLogic() const { return m_Logic; }
     EScr::CLuaState* GetScriptState() const { return m_Lua; }
     const std::vector<uint32_t>& GetKeys() const { return m_Keys; }

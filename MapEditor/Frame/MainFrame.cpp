@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "MapEditor/Settings/ConfigManager.h"
+#include "MapEditor/Settings/EditorRunSettings.h"
 #include "MapEditor/Settings/EditorSettingsFile.h"
 
 #include "MapEditor/Shell/GameLoop.h"
@@ -257,7 +258,10 @@ SWindowRect CMainFrame::GetWindowRectangle() const {
 }
 
 void CMainFrame::ApplyWindowRectangle(const SWindowRect& stored) {
-    const SWindowRect rect = CorrectMainWindowRect(stored);
+    // On the screen there is: a damaged rectangle never makes a frame (nor
+    // a stored rectangle) larger than it.
+    const SWindowRect rect = FitMainWindowRectToScreen(CorrectMainWindowRect(stored), GetSystemMetrics(SM_CXSCREEN),
+                                                       GetSystemMetrics(SM_CYSCREEN));
     MoveWindow(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top, TRUE);
 }
 

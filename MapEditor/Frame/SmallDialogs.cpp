@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Platform/Win/Resources/Resources.h"
+#include "Platform/Win/Ui/Paint.h"
 #include "TwLib/Log/LogFile.h"
 #include "TwLib/Strings/Utf.h"
 
@@ -62,7 +63,8 @@ void CGUI_SplashScreen::Start() {
     if (m_hWnd != nullptr) return;
     if (Create(nullptr) == nullptr) return;
     ShowWindow(SW_SHOWNORMAL);
-    UpdateWindow();
+    // The start-up runs no message loop: the splash is drawn now.
+    ::Platform::Win::ShowOnScreenNow(m_hWnd);
 }
 
 LRESULT CGUI_SplashScreen::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
@@ -79,7 +81,7 @@ void CGUI_SplashScreen::SetStatusText(std::u16string text) {
     m_Status = std::move(text);
     if (m_hWnd != nullptr && ::Platform::Win::IsWindow(m_hWnd)) {
         SetDlgItemText(kSplashStatusFieldId, m_Status);
-        UpdateWindow();
+        ::Platform::Win::ShowOnScreenNow(m_hWnd);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/TerrainTypeProps.h"
-#include "MapEditor/MapOps/EditingForwards.h"
+#include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/Shell/ShellServices.h"
 #include "Platform/Common/Utf16.h"

@@ -9,7 +9,7 @@
 #include "EGameLogic/Props/TerrainTypeProps.h"
 #include "EGameLogic/Props/WaterTypeProps.h"
 #include "MapEditor/Document/MapEditorDocument.h"
-#include "MapEditor/MapOps/EditingForwards.h"
+#include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"

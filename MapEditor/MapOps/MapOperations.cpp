@@ -17,7 +17,7 @@
 #include "EGameLogic/Props/TerrainTypeProps.h"
 #include "EGameLogic/Walls/WallEntities.h"
 #include "MapEditor/Document/MapEditorDocument.h"
-#include "MapEditor/MapOps/EditingForwards.h"
+#include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/Shell/ProgressWindow.h"
 #include "MapEditor/Shell/ShellServices.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"

@@ -1,5 +1,7 @@
 #include "MapEditor/Settings/EditorRunSettings.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "MapEditor/Settings/ConfigManager.h"
@@ -37,6 +39,19 @@ SWindowRect DefaultMainWindowRect(int32_t screenWidth, int32_t screenHeight) {
     rect.Top = screenHeight > height ? (screenHeight - height) / 2 : 0;
     rect.Right = rect.Left + width;
     rect.Bottom = rect.Top + height;
+    return rect;
+}
+
+SWindowRect FitMainWindowRectToScreen(SWindowRect rect, int32_t screenWidth, int32_t screenHeight) {
+    if (screenWidth <= 0 || screenHeight <= 0) return rect;
+    const auto fit = [](int32_t& low, int32_t& high, int32_t screen) {
+        const int64_t size = std::clamp<int64_t>(int64_t{high} - low, 0, screen);
+        const int64_t start = std::clamp<int64_t>(low, 0, screen - size);
+        low = static_cast<int32_t>(start);
+        high = static_cast<int32_t>(start + size);
+    };
+    fit(rect.Left, rect.Right, screenWidth);
+    fit(rect.Top, rect.Bottom, screenHeight);
     return rect;
 }
 

@@ -22,6 +22,11 @@ Tw::CStr EditorSettingsPath(const Tw::CStr& editorFolder);
 // 768 centred on a screen of the given size (the screen when it is smaller).
 SWindowRect DefaultMainWindowRect(int32_t screenWidth, int32_t screenHeight);
 
+// The main window's rectangle put on a screen of the given size: no wider
+// or taller than the screen, moved back onto it where it stands off an edge
+// (a screen of no size changes nothing).
+SWindowRect FitMainWindowRectToScreen(SWindowRect rect, int32_t screenWidth, int32_t screenHeight);
+
 // Start-up: nothing when the file does not exist; otherwise its blocks go to
 // their owners, and the main window's rectangle (corrected) into mainWindow.
 // A broken file is logged and what was read before the error stays.

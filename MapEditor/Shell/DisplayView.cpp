@@ -29,6 +29,8 @@ W::LRESULT CGUI_DisplayView::OnPaint(UINT, WPARAM, LPARAM, W::BOOL&) {
 }
 
 bool CGUI_DisplayView::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The display's in-view dialogs first: what they take the tools do not see.
+    if (m_Display != nullptr && m_Display->HandleGUIMessage(message, wParam, lParam)) return true;
     if (m_Input == nullptr) return false;
     const std::unique_ptr<Tw::CInputEvent> event = TranslateInputMessage(m_hWnd, message, wParam, lParam);
     return event != nullptr && m_Input->HandleInput(*event, nullptr);

@@ -2,7 +2,7 @@
 // CGUI_DisplayView: the child window of the main frame the map is shown in.
 // It hands its size to the display, paints through the display (a plain
 // colour while there is none), and gives its keys and mouse buttons to the
-// input handler; moves and the wheel come through ForwardMouseMessage from
+// display's in-view dialogs and then to the input handler; moves and the wheel come through ForwardMouseMessage from
 // the main frame's message filter, so a move over any editor window still
 // reaches the handler in the view's coordinates.
 

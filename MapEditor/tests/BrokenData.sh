@@ -51,7 +51,7 @@ case $case in
     export LIBGL_DRIVERS_PATH=$work/no-drivers
     # ... nor an EGL vendor of the dispatch library, on machines that use one.
     export __EGL_VENDOR_LIBRARY_FILENAMES=$work/no-vendor.json
-    message='MapEditor: the 3D view could not be started.'
+    message='MapEditor: the 3D view could not be started ('
     box='Win: message box [Oops.] Failed to init 3D view. Aborting. answered 1'
     ;;
   garbage-language-file)
@@ -81,6 +81,17 @@ case $case in
     touch "$home/Documents/Kelmarsh/Temp"
     expected_code=0
     message='could not be written; main frame headless, closed.'
+    ;;
+  missing-player-colours)
+    # The message names the file that is missing.
+    rm "$config/playercolor.xml"
+    message='MapEditor: the 3D view could not be started (File "config\playercolor.xml" not found!).'
+    box='Win: message box [Oops.] Failed to init 3D view. Aborting. answered 1'
+    ;;
+  unopenable-display)
+    # A display is named but no X server answers there: no headless run.
+    export DISPLAY=:59999
+    message='MapEditor: the X display ":59999" cannot be opened'
     ;;
   broken-sample-map)
     # A map is outside input: a bad one is reported and the editor goes on.

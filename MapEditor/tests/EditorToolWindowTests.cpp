@@ -1,4 +1,5 @@
-// The tools on the screen, as a map maker picks them: the editor runs as a
+// The tools and the in-view dialogs on the screen, as a map maker picks
+// them.  The tools: the editor runs as a
 // child process on the X server the test command started, and the test
 // types the tools' shortcuts into its main frame with XTest.  The current
 // tool's dialog follows (Select entities at start, then Clutter for Ctrl+7,
@@ -12,6 +13,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +127,123 @@ TEST(EditorToolWindow, TheShortcutsPickTheToolsAndTheirDialogsFollow) {
     settings << file.rdbuf();
     EXPECT_EQ(Occurrences(settings.str(), "<ToolDialog>"), 17u) << settings.str();
     EXPECT_EQ(Occurrences(settings.str(), "<Position>"), 14u) << settings.str();
+    XCloseDisplay(display);
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+Shift and a key.
+void TypeShortcut(Display* display, KeySym key) {
+    const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L), shift = XKeysymToKeycode(display, XK_Shift_L);
+    const KeyCode code = XKeysymToKeycode(display, key);
+    XTestFakeKeyEvent(display, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    XTestFakeKeyEvent(display, ctrl, False, CurrentTime);
+    XFlush(display);
+}
+
+// The in-view dialogs' slider thumbs: blocks of 8 x 20 pixels of the one
+// grey they are drawn in; their top-left corners.
+bool IsThumbGrey(const TwX11Test::SShot& shot, uint32_t x, uint32_t y) {
+    if (x >= shot.Width || y >= shot.Height) return false;
+    const uint8_t* p = &shot.Rgba[(static_cast<size_t>(y) * shot.Width + x) * 4];
+    return p[0] == 216 && p[1] == 216 && p[2] == 216;
+}
+
+struct SThumb {
+    uint32_t X, Y;
+};
+
+std::vector<SThumb> FindThumbs(const TwX11Test::SShot& shot) {
+    std::vector<SThumb> thumbs;
+    for (uint32_t y = 1; y + 20 <= shot.Height; ++y) {
+        for (uint32_t x = 1; x + 8 <= shot.Width; ++x) {
+            if (!IsThumbGrey(shot, x, y) || IsThumbGrey(shot, x - 1, y) || IsThumbGrey(shot, x, y - 1)) continue;
+            bool block = true;
+            for (uint32_t dy = 0; dy < 20 && block; ++dy)
+                for (uint32_t dx = 0; dx < 8 && block; ++dx) block = IsThumbGrey(shot, x + dx, y + dy);
+            if (block) thumbs.push_back({x, y});
+        }
+    }
+    return thumbs;
+}
+
+// On a development machine the script menu (Ctrl+Shift+F1) opens the
+// scattering dialog over the 3D view; a click on its "Particle Haze:"
+// track moves the thumb there.  A picture of the frame with the dialog is
+// kept in the build tree (artefacts/MapEditorScatteringDialog.png).
+TEST(EditorInViewDialog, TheScriptMenuOpensTheScatteringDialogWhoseSliderFollowsTheMouse) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    TwEditorTest::SProgramHome run("editor-inview");
+    fs::create_directories(run.Home / "machine/tw-registry");
+    std::ofstream(run.Home / "machine/tw-registry/LocalMachine.reg")
+        << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+    TwX11Test::CProgram program(display);
+    ASSERT_TRUE(program.Start({TW_MAPEDITOR, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
+    const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor - maps\\sample (", 120);
+    ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
+    ASSERT_TRUE(WaitShown(program, display, "Select entities", true)) << program.Output();
+    EXPECT_TRUE(FindThumbs(TwX11Test::Shot(display, frame, true)).empty());
+
+    // The script menu at the pointer; its first entry opens the dialog.
+    ClickInto(display, frame);
+    program.Wait(300);
+    TypeShortcut(display, XK_F1);
+    program.Wait(800);
+    TypeKey(display, XK_Down, false);
+    TypeKey(display, XK_Return, false);
+    // Fourteen thumbs show (half a minute at most).
+    TwX11Test::SShot shot = TwX11Test::Shot(display, frame, true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (FindThumbs(shot).size() < 14 && std::chrono::steady_clock::now() < deadline && program.Wait(100)) {
+        shot = TwX11Test::Shot(display, frame, true);
+    }
+    const std::vector<SThumb> thumbs = FindThumbs(shot);
+    ASSERT_EQ(thumbs.size(), 14u) << "no dialog in the view:\n" << program.Output();
+    std::string message;
+    EXPECT_TRUE(TwEditorTest::KeepPicture(shot, TW_ARTEFACT_DIR, "MapEditorScatteringDialog.png", &message)) << message;
+
+    // The view's corner: the first slider's thumb lies 32 below it; the
+    // sliders at their minimum (rain, snow) put theirs 96 right of it.
+    uint32_t originX = shot.Width, originY = shot.Height;
+    for (const SThumb& thumb : thumbs) originX = std::min(originX, thumb.X - 96), originY = std::min(originY, thumb.Y - 32);
+    // "Particle Haze:" (the third): its track at (100, 90), 200 x 24; a
+    // click three quarters along moves its thumb there.
+    const auto thirdThumb = [&](const std::vector<SThumb>& all) {
+        for (const SThumb& thumb : all)
+            if (thumb.Y == originY + 92) return static_cast<int>(thumb.X);
+        return -1;
+    };
+    EXPECT_LT(thirdThumb(thumbs), static_cast<int>(originX + 130));
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, frame, DefaultRootWindow(display), static_cast<int>(originX + 250),
+                          static_cast<int>(originY + 102), &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    const auto moved = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int column = -1;
+    while (std::chrono::steady_clock::now() < moved && program.Wait(100)) {
+        column = thirdThumb(FindThumbs(TwX11Test::Shot(display, frame, true)));
+        if (std::abs(column - static_cast<int>(originX + 246)) <= 2) break;
+    }
+    EXPECT_NEAR(column, static_cast<int>(originX + 246), 2) << "the thumb did not follow the click";
+
+    TwX11Test::CloseLikeWindowManager(display, frame);
+    const int status = program.Finish(120);
+    const std::string& output = program.Output();
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     XCloseDisplay(display);
 }
 

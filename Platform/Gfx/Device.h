@@ -166,6 +166,14 @@ public:
                          uint32_t stencil) = 0;
     // `window` null: the device window.
     virtual Result Present(NativeWindow window) = 0;
+    // Shows the back buffer's top-left width x height over the whole window
+    // (a camera that draws into part of a larger back buffer); a device
+    // without windows presents as Present does.
+    virtual Result PresentArea(NativeWindow window, uint32_t width, uint32_t height) {
+        (void)width;
+        (void)height;
+        return Present(window);
+    }
     virtual Result SetRenderTarget(uint32_t index, ISurface* surface) = 0;
     virtual Result GetRenderTarget(uint32_t index, ISurface** surface) = 0;
     virtual Result SetDepthStencilSurface(ISurface* surface) = 0;

@@ -28,6 +28,9 @@ struct SQuadVertex {
 };
 
 constexpr uint32_t kFrameColour = 0xC0202020u;
+constexpr uint32_t kButtonColour = 0xC0484848u;
+constexpr uint32_t kTrackColour = 0xC0707070u;
+constexpr uint32_t kThumbColour = 0xFFD8D8D8u;
 constexpr uint32_t kTextColour = 0xFFFFFFFFu;
 
 void AddRect(std::vector<SQuadVertex>& out, float x0, float y0, float x1, float y1, uint32_t colour) {
@@ -36,9 +39,12 @@ void AddRect(std::vector<SQuadVertex>& out, float x0, float y0, float x1, float 
     out.insert(out.end(), {a, b, c, c, b, d});
 }
 
-// The text's lit cells as quads, cells of height / 5 pixels.
-void AddText(std::vector<SQuadVertex>& out, std::u16string_view text, float x, float y, int height) {
-    const float cell = std::max(1.0f, static_cast<float>(height) / 5.0f);
+// The text's lit cells as quads, cells of height / 5 pixels, smaller where
+// the text would run past `width`.
+void AddText(std::vector<SQuadVertex>& out, std::u16string_view text, float x, float y, int height, float width) {
+    float cell = static_cast<float>(height) / 5.0f;
+    if (!text.empty() && width > 0.0f) cell = std::min(cell, width / (4.0f * static_cast<float>(text.size())));
+    cell = std::max(1.0f, cell);
     for (char16_t character : text) {
         for (int row = 0; row < 5; ++row) {
             const uint8_t bits = GlyphRow(character, row);
@@ -87,6 +93,20 @@ void DialogResourceManager::OnLostDevice() { m_Lost = true; }
 void DialogResourceManager::OnDestroyDevice() { m_Device = nullptr; }
 
 bool DialogResourceManager::MsgProc(Win::HWND, Win::UINT, Win::WPARAM, Win::LPARAM) { return false; }
+
+void Slider::SetValue(int value) { m_Value = std::clamp(value, m_Min, m_Max); }
+
+void Slider::SetRange(int minimum, int maximum) {
+    m_Min = minimum;
+    m_Max = std::max(minimum, maximum);
+    m_Value = std::clamp(m_Value, m_Min, m_Max);
+}
+
+int Slider::ValueAt(int x) const {
+    if (Width <= 0 || m_Max == m_Min) return m_Min;
+    const double fraction = std::clamp(static_cast<double>(x - X) / static_cast<double>(Width), 0.0, 1.0);
+    return m_Min + static_cast<int>(fraction * static_cast<double>(m_Max - m_Min) + 0.5);
+}
 
 Result Static::SetText(std::u16string_view text) {
     m_Text = text;
@@ -156,24 +176,48 @@ Result Dialog::SetFont(uint32_t index, std::u16string_view face, int height, int
 
 const Font* Dialog::GetFont(uint32_t index) const { return index < m_Fonts.size() ? &m_Fonts[index] : nullptr; }
 
-Result Dialog::AddStatic(int id, std::u16string_view text, int x, int y, int w, int h, bool, Static** created) {
-    auto control = std::make_unique<Static>();
+template <class T>
+Result Dialog::Add(std::unique_ptr<T> control, int id, int x, int y, int w, int h, T** created) {
     control->m_ID = id, control->m_Dialog = this;
     control->X = x, control->Y = y, control->Width = w, control->Height = h;
-    control->SetText(text);
     if (created != nullptr) *created = control.get();
     m_Controls.push_back(std::move(control));
     return S_OK;
 }
 
+Result Dialog::AddStatic(int id, std::u16string_view text, int x, int y, int w, int h, bool, Static** created) {
+    auto control = std::make_unique<Static>();
+    control->SetText(text);
+    return Add(std::move(control), id, x, y, w, h, created);
+}
+
 Result Dialog::AddEditBox(int id, std::u16string_view text, int x, int y, int w, int h, bool, EditBox** created) {
     auto control = std::make_unique<EditBox>();
-    control->m_ID = id, control->m_Dialog = this;
-    control->X = x, control->Y = y, control->Width = w, control->Height = h;
     control->SetText(text);
-    if (created != nullptr) *created = control.get();
-    m_Controls.push_back(std::move(control));
-    return S_OK;
+    return Add(std::move(control), id, x, y, w, h, created);
+}
+
+Result Dialog::AddButton(int id, std::u16string_view text, int x, int y, int w, int h, uint32_t, bool,
+                         Button** created) {
+    auto control = std::make_unique<Button>();
+    control->m_Text = text;
+    return Add(std::move(control), id, x, y, w, h, created);
+}
+
+Result Dialog::AddCheckBox(int id, std::u16string_view text, int x, int y, int w, int h, bool checked, uint32_t, bool,
+                           CheckBox** created) {
+    auto control = std::make_unique<CheckBox>();
+    control->m_Text = text;
+    control->m_Checked = checked;
+    return Add(std::move(control), id, x, y, w, h, created);
+}
+
+Result Dialog::AddSlider(int id, int x, int y, int w, int h, int minimum, int maximum, int value, bool,
+                         Slider** created) {
+    auto control = std::make_unique<Slider>();
+    control->SetRange(minimum, maximum);
+    control->SetValue(value);
+    return Add(std::move(control), id, x, y, w, h, created);
 }
 
 Control* Dialog::Find(int id) {
@@ -185,6 +229,20 @@ Control* Dialog::Find(int id) {
 
 Static* Dialog::GetStatic(int id) { return dynamic_cast<Static*>(Find(id)); }
 EditBox* Dialog::GetEditBox(int id) { return dynamic_cast<EditBox*>(Find(id)); }
+Button* Dialog::GetButton(int id) { return dynamic_cast<Button*>(Find(id)); }
+CheckBox* Dialog::GetCheckBox(int id) { return dynamic_cast<CheckBox*>(Find(id)); }
+Slider* Dialog::GetSlider(int id) { return dynamic_cast<Slider*>(Find(id)); }
+
+// The topmost control that takes the mouse under a point of the dialog.
+Control* Dialog::ControlAt(int x, int y) {
+    for (auto it = m_Controls.rbegin(); it != m_Controls.rend(); ++it) {
+        Control* control = it->get();
+        if (dynamic_cast<Static*>(control) != nullptr) continue;
+        if (x >= control->X && x < control->X + control->Width && y >= control->Y && y < control->Y + control->Height)
+            return control;
+    }
+    return nullptr;
+}
 
 EditBox* Dialog::FocusedEditBox() {
     if (m_Focus != 0) {
@@ -200,8 +258,57 @@ void Dialog::SendEvent(uint32_t event, Control* control) {
     if (m_Callback != nullptr) m_Callback(event, control != nullptr ? control->GetID() : 0, control, m_Context);
 }
 
-bool Dialog::MsgProc(Win::HWND, Win::UINT message, Win::WPARAM wParam, Win::LPARAM) {
-    if (!m_Visible) return false;
+bool Dialog::MouseMessage(Win::UINT message, Win::LPARAM lParam) {
+    const int x = Win::GET_X_LPARAM(lParam) - m_X, y = Win::GET_Y_LPARAM(lParam) - m_Y;
+    if (message == Win::WM_LBUTTONDOWN) {
+        Control* control = ControlAt(x, y);
+        if (control == nullptr) return false;
+        m_Captured = control->GetID();
+        if (auto* slider = dynamic_cast<Slider*>(control)) {
+            const int value = slider->ValueAt(x);
+            if (value != slider->m_Value) {
+                slider->m_Value = value;
+                SendEvent(EVENT_SLIDER_VALUE_CHANGED, slider);
+            }
+        } else if (dynamic_cast<EditBox*>(control) != nullptr) {
+            m_Focus = control->GetID();
+            m_Captured = 0;
+        }
+        return true;
+    }
+    Control* captured = m_Captured != 0 ? Find(m_Captured) : nullptr;
+    if (captured == nullptr) return false;
+    auto* slider = dynamic_cast<Slider*>(captured);
+    if (message == Win::WM_MOUSEMOVE) {
+        if (slider != nullptr) {
+            const int value = slider->ValueAt(x);
+            if (value != slider->m_Value) {
+                slider->m_Value = value;
+                SendEvent(EVENT_SLIDER_VALUE_CHANGED, slider);
+            }
+        }
+        return true;
+    }
+    // The release: a button or check box acts when the mouse is still on it.
+    m_Captured = 0;
+    if (slider == nullptr && ControlAt(x, y) == captured) {
+        if (auto* box = dynamic_cast<CheckBox*>(captured)) {
+            box->m_Checked = !box->m_Checked;
+            SendEvent(EVENT_CHECKBOX_CHANGED, box);
+        } else if (dynamic_cast<Button*>(captured) != nullptr) {
+            SendEvent(EVENT_BUTTON_CLICKED, captured);
+        }
+    }
+    return true;
+}
+
+bool Dialog::MsgProc(Win::HWND, Win::UINT message, Win::WPARAM wParam, Win::LPARAM lParam) {
+    if (!m_Visible) {
+        m_Captured = 0;
+        return false;
+    }
+    if (message == Win::WM_LBUTTONDOWN || message == Win::WM_LBUTTONUP || message == Win::WM_MOUSEMOVE)
+        return MouseMessage(message, lParam);
     EditBox* box = FocusedEditBox();
     if (box == nullptr) return false;
     if (message == Win::WM_KEYDOWN) return box->HandleKey(static_cast<uint32_t>(wParam));
@@ -217,21 +324,58 @@ Result Dialog::OnRender(float) {
     const int textHeight = m_Fonts.size() > 1 && m_Fonts[1].Height > 0 ? m_Fonts[1].Height / 2 : 10;
     for (auto& control : m_Controls) {
         const float x = static_cast<float>(m_X + control->X), y = static_cast<float>(m_Y + control->Y);
+        const float w = static_cast<float>(control->Width), h = static_cast<float>(control->Height);
         std::u16string text;
+        float textX = x + 4.0f;
         if (auto* box = dynamic_cast<EditBox*>(control.get())) {
-            AddRect(vertices, x, y, x + static_cast<float>(control->Width), y + static_cast<float>(control->Height),
-                    kFrameColour);
+            AddRect(vertices, x, y, x + w, y + h, kFrameColour);
             text = box->GetText();
         } else if (auto* label = dynamic_cast<Static*>(control.get())) {
             text = label->GetText();
+        } else if (auto* button = dynamic_cast<Button*>(control.get())) {
+            AddRect(vertices, x, y, x + w, y + h, kButtonColour);
+            text = button->GetText();
+        } else if (auto* check = dynamic_cast<CheckBox*>(control.get())) {
+            // A box as high as the control less a margin, filled when checked.
+            const float side = std::max(4.0f, h - 8.0f);
+            AddRect(vertices, x, y + 4.0f, x + side, y + 4.0f + side, kButtonColour);
+            if (check->GetChecked()) AddRect(vertices, x + 3.0f, y + 7.0f, x + side - 3.0f, y + side + 1.0f, kThumbColour);
+            text = check->GetText();
+            textX = x + side + 6.0f;
+        } else if (auto* slider = dynamic_cast<Slider*>(control.get())) {
+            // The track across the middle and the thumb at the value.
+            AddRect(vertices, x, y + h * 0.5f - 2.0f, x + w, y + h * 0.5f + 2.0f, kTrackColour);
+            int minimum = 0, maximum = 0;
+            slider->GetRange(minimum, maximum);
+            const float fraction = maximum > minimum ? static_cast<float>(slider->GetValue() - minimum) /
+                                                           static_cast<float>(maximum - minimum)
+                                                     : 0.0f;
+            const float thumb = x + fraction * w;
+            AddRect(vertices, thumb - 4.0f, y + 2.0f, thumb + 4.0f, y + h - 2.0f, kThumbColour);
+            continue;
         }
-        AddText(vertices, text, x + 4.0f, y + 4.0f, textHeight);
+        AddText(vertices, text, textX, y + 4.0f, textHeight, x + w - textX);
     }
     if (vertices.empty()) return S_OK;
+    // Whatever the view drew before: no depth, culling, alpha test, fog,
+    // stencil, scissor or clipping; the vertices' colour as it stands.
     device->SetRenderState(Gfx::RS_ZENABLE, 0);
     device->SetRenderState(Gfx::RS_ALPHABLENDENABLE, 1);
     device->SetRenderState(Gfx::RS_SRCBLEND, Gfx::BLEND_SRCALPHA);
     device->SetRenderState(Gfx::RS_DESTBLEND, Gfx::BLEND_INVSRCALPHA);
+    device->SetRenderState(Gfx::RS_CULLMODE, Gfx::CULL_NONE);
+    device->SetRenderState(Gfx::RS_ALPHATESTENABLE, 0);
+    device->SetRenderState(Gfx::RS_FOGENABLE, 0);
+    device->SetRenderState(Gfx::RS_LIGHTING, 0);
+    device->SetRenderState(Gfx::RS_STENCILENABLE, 0);
+    device->SetRenderState(Gfx::RS_SCISSORTESTENABLE, 0);
+    device->SetRenderState(Gfx::RS_CLIPPLANEENABLE, 0);
+    device->SetRenderState(Gfx::RS_COLORWRITEENABLE, 0xF);
+    device->SetTextureStageState(0, Gfx::TSS_COLOROP, Gfx::TOP_SELECTARG1);
+    device->SetTextureStageState(0, Gfx::TSS_COLORARG1, Gfx::TA_DIFFUSE);
+    device->SetTextureStageState(0, Gfx::TSS_ALPHAOP, Gfx::TOP_SELECTARG1);
+    device->SetTextureStageState(0, Gfx::TSS_ALPHAARG1, Gfx::TA_DIFFUSE);
+    device->SetTextureStageState(1, Gfx::TSS_COLOROP, Gfx::TOP_DISABLE);
     device->SetTexture(0, nullptr);
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
@@ -250,6 +394,36 @@ void Type(Dialog& dialog, int id, std::u16string_view text) {
 void Key(Dialog& dialog, uint32_t virtualKey) {
     dialog.MsgProc(nullptr, Win::WM_KEYDOWN, virtualKey, 0);
     dialog.MsgProc(nullptr, Win::WM_KEYUP, virtualKey, 0);
+}
+
+void Click(Dialog& dialog, int id) {
+    for (size_t i = 0; i < dialog.GetControlCount(); ++i) {
+        const Control* control = dialog.GetControlAt(i);
+        if (control->GetID() != id) continue;
+        const Win::LPARAM at = Win::MakePointLParam(dialog.GetX() + control->X + control->Width / 2,
+                                                    dialog.GetY() + control->Y + control->Height / 2);
+        dialog.MsgProc(nullptr, Win::WM_LBUTTONDOWN, 0, at);
+        dialog.MsgProc(nullptr, Win::WM_LBUTTONUP, 0, at);
+        return;
+    }
+}
+
+void SetSlider(Dialog& dialog, int id, int value, bool raiseEvent) {
+    Slider* slider = dialog.GetSlider(id);
+    if (slider == nullptr) return;
+    if (!raiseEvent) {
+        slider->SetValue(value);
+        return;
+    }
+    int minimum = 0, maximum = 0;
+    slider->GetRange(minimum, maximum);
+    const int span = std::max(maximum - minimum, 1);
+    const int x = slider->X + static_cast<int>(static_cast<double>(std::clamp(value, minimum, maximum) - minimum) *
+                                                   static_cast<double>(slider->Width) / span +
+                                               0.5);
+    const Win::LPARAM at = Win::MakePointLParam(dialog.GetX() + x, dialog.GetY() + slider->Y + slider->Height / 2);
+    dialog.MsgProc(nullptr, Win::WM_LBUTTONDOWN, 0, at);
+    dialog.MsgProc(nullptr, Win::WM_LBUTTONUP, 0, at);
 }
 
 }  // namespace Test

@@ -103,6 +103,40 @@ inline void CloseLikeWindowManager(Display* display, Window window) {
     XFlush(display);
 }
 
+// The viewable children of the root window (the top-level windows).
+inline std::set<Window> TopLevels(Display* display) {
+    std::set<Window> found;
+    Window parent = 0, rootOut = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &rootOut, &parent, &children, &count) == 0) return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
+            found.insert(children[i]);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// A window's rectangle on the screen.
+struct SPlace {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    bool OverrideRedirect = false;
+};
+
+inline SPlace PlaceOf(Display* display, Window window) {
+    SPlace place;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return place;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &place.X, &place.Y, &child);
+    place.Width = attributes.width;
+    place.Height = attributes.height;
+    place.OverrideRedirect = attributes.override_redirect != 0;
+    return place;
+}
+
 // A program started as a child process; its standard output and error are
 // collected until it ends.  The X connection is drained while waiting.
 class CProgram {

@@ -203,6 +203,9 @@ public:
     const std::vector<SStockReservation>& GetReservations() const { return m_Reservations; }
     const CStockBehaviorProps* GetStockProps() const;
 
+    // The display's debug switch for the stock's reservations (not saved).
+    bool DbgShowReservations = false;
+
     uint32_t CurrentMaxAmountOnStock = 0;
     uint32_t CurrentMaxAmountOnStockGold = 0;
     uint32_t ModelIndex = 0;

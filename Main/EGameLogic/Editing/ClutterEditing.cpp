@@ -48,6 +48,14 @@ void CClutterEditing::UndoLastStep() {
     if (CClutterRegionArray* regions = Regions()) regions->UndoLastStep();
 }
 
+void CClutterEditing::UndoLastStepForRedo(std::map<uint32_t, CClutterRegion>& redo) {
+    if (CClutterRegionArray* regions = Regions()) regions->UndoLastStep(&redo);
+}
+
+void CClutterEditing::RedoStep(const std::map<uint32_t, CClutterRegion>& regions) {
+    if (CClutterRegionArray* array = Regions()) array->RedoStep(regions);
+}
+
 void CClutterEditing::ClearUndoSteps() {
     if (CClutterRegionArray* regions = Regions()) regions->ClearUndoSteps();
 }

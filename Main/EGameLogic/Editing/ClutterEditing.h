@@ -6,6 +6,7 @@
 // (first + second) / 2 and radius (second.x - first.x) / 2.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
@@ -32,6 +33,10 @@ public:
     virtual void CopyFromRegion(const C2DVector& position, float radius, const CClutterRegion& source) = 0;
     virtual void BeginUndoStep() = 0;
     virtual void UndoLastStep() = 0;
+    // The same, keeping what the undo replaced for RedoStep.
+    virtual void UndoLastStepForRedo(std::map<uint32_t, CClutterRegion>& redo) = 0;
+    // Puts back what an undo replaced, saved as a new undo step.
+    virtual void RedoStep(const std::map<uint32_t, CClutterRegion>& regions) = 0;
     virtual void ClearUndoSteps() = 0;
     virtual void DropOldestUndoStep() = 0;
 };
@@ -46,6 +51,8 @@ public:
     void CopyFromRegion(const C2DVector& position, float radius, const CClutterRegion& source) override;
     void BeginUndoStep() override;
     void UndoLastStep() override;
+    void UndoLastStepForRedo(std::map<uint32_t, CClutterRegion>& redo) override;
+    void RedoStep(const std::map<uint32_t, CClutterRegion>& regions) override;
     void ClearUndoSteps() override;
     void DropOldestUndoStep() override;
 };

@@ -5,11 +5,13 @@
 // stored value also carries bit 30 while the slot is free and bit 31 while its
 // item is not updated each turn.  The table does not own its items.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "TwLib/Core/Object.h"
 #include "TwLib/Errors/Exception.h"
@@ -60,11 +62,18 @@ public:
     // the slot being restored and writes nothing.
     uint32_t AllocateItemSlot(T* item) {
         if (m_Restoring) return AllocateRestoredSlot();
+        if (m_NextReusedID < m_ReusedIDs.size()) {
+            const uint32_t wanted = m_ReusedIDs[m_NextReusedID++];
+            if (TakeReusedSlot(wanted, item)) return wanted;
+        }
         const int32_t index = m_FreeSlot;
         if (index > HighestSlot) return 0;
         SItemSlot& slot = m_Slots[index];
         slot.Item = item;
-        slot.ID = static_cast<uint32_t>(index) | ((slot.ID + kItemCounterStep) & kItemCounterMask);
+        uint32_t counter = slot.ID & kItemCounterMask;
+        if (!m_HighestCounters.empty()) counter = std::max(counter, uint32_t{m_HighestCounters[index]} << 16);
+        slot.ID = static_cast<uint32_t>(index) | ((counter + kItemCounterStep) & kItemCounterMask);
+        if (!m_HighestCounters.empty()) m_HighestCounters[index] = static_cast<uint16_t>(slot.ID >> 16);
         ++m_NumberOfItems;
         if (index > m_HighestUsedSlot) m_HighestUsedSlot = index;
         while (m_FreeSlot <= HighestSlot && m_Slots[m_FreeSlot].Item != nullptr) ++m_FreeSlot;
@@ -119,6 +128,20 @@ public:
         }
     }
 
+    // Identifiers to hand out again: while they are set, the n-th allocation
+    // takes the n-th of them when its slot is free (and the identifier is
+    // one the table handed out before); otherwise, and once the list is used
+    // up, allocations go on as usual.  An item made anew after it was deleted
+    // (an undone deletion in the editor) so comes back under its old
+    // identifier, at its old place in the table.  A new identifier always
+    // carries a reuse counter above every one its slot ever had, so that no
+    // stale identifier comes to name a new item.
+    void SetReusedIDs(std::vector<uint32_t> ids) {
+        m_ReusedIDs = std::move(ids);
+        m_NextReusedID = 0;
+    }
+    void ClearReusedIDs() { SetReusedIDs({}); }
+
     int32_t GetHighestUsedSlot() const { return m_HighestUsedSlot; }
     int32_t GetFreeSlot() const { return m_FreeSlot; }
     int32_t GetNumberOfItems() const { return m_NumberOfItems; }
@@ -152,6 +175,29 @@ protected:
     std::unique_ptr<SItemSlot[], SFreeSlots> m_Slots;
 
 private:
+    bool TakeReusedSlot(uint32_t wanted, T* item) {
+        const uint32_t index = wanted & kItemSlotMask;
+        if (index == 0 || index > static_cast<uint32_t>(HighestSlot)) return false;
+        if ((wanted & ~kItemIDMask) != 0 || (wanted & kItemSlotFree) != 0 || (wanted & kItemCounterMask) == 0) {
+            return false;
+        }
+        SItemSlot& slot = m_Slots[index];
+        if (slot.Item != nullptr) return false;
+        // From the first reuse on, the table keeps each slot's highest
+        // counter, which the slot's own value may fall below from now on.
+        if (m_HighestCounters.empty()) {
+            m_HighestCounters.resize(kSlotCount);
+            for (int32_t i = 0; i < kSlotCount; ++i) m_HighestCounters[i] = static_cast<uint16_t>(m_Slots[i].ID >> 16 & 0x3FFFu);
+        }
+        if ((wanted >> 16) > m_HighestCounters[index]) return false;
+        slot.Item = item;
+        slot.ID = wanted;
+        ++m_NumberOfItems;
+        if (static_cast<int32_t>(index) > m_HighestUsedSlot) m_HighestUsedSlot = static_cast<int32_t>(index);
+        while (m_FreeSlot <= HighestSlot && m_Slots[m_FreeSlot].Item != nullptr) ++m_FreeSlot;
+        return true;
+    }
+
     uint32_t AllocateRestoredSlot() {
         // The cursor walks the slots in ascending order and skips free ones;
         // it never passes the last slot.
@@ -252,6 +298,7 @@ private:
             m_Slots[i].Item = nullptr;
         }
         for (int32_t i = 0; i < kSlotCount; ++i) m_Slots[i] = SItemSlot{0, nullptr};
+        m_HighestCounters.clear();
         m_HighestUsedSlot = 0;
         m_FreeSlot = 1;
         m_NumberOfItems = 0;
@@ -260,6 +307,7 @@ private:
     // The counts follow from the slots read; the stored ones are only checked
     // for range, so that a file cannot make the table hand out a used slot.
     void RecountAfterReading() {
+        m_HighestCounters.clear();
         m_HighestUsedSlot = 0;
         m_NumberOfItems = 0;
         m_FreeSlot = kSlotCount;
@@ -279,6 +327,29 @@ private:
     int32_t m_RestoreCursor = 0;
     uint32_t m_LastRestoredID = 0;
     bool m_Restoring = false;
+    std::vector<uint32_t> m_ReusedIDs;
+    size_t m_NextReusedID = 0;
+    // Per slot the highest reuse counter handed out; empty until the first
+    // reuse (the slots' own counters only grow until then).
+    std::vector<uint16_t> m_HighestCounters;
+};
+
+// Sets the identifiers a table hands out again for its lifetime (see
+// SetReusedIDs); nothing without a table.
+template <class Table>
+class TReusedIDs {
+public:
+    TReusedIDs(Table* table, std::vector<uint32_t> ids) : m_Table(table) {
+        if (m_Table != nullptr) m_Table->SetReusedIDs(std::move(ids));
+    }
+    ~TReusedIDs() {
+        if (m_Table != nullptr) m_Table->ClearReusedIDs();
+    }
+    TReusedIDs(const TReusedIDs&) = delete;
+    TReusedIDs& operator=(const TReusedIDs&) = delete;
+
+private:
+    Table* m_Table;
 };
 
 }  // namespace EGL

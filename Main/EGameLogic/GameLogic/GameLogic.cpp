@@ -39,6 +39,7 @@
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Props/Technologies.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
+#include "EGameLogic/ScriptFunctions/ScriptCall.h"
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Services/LogicSeasonsDisplay.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
@@ -151,6 +152,7 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         m_TerritoryClaimsOff = init.TerritoryClaimsOff != 0;
         m_ExtraNumber = init.ExtraNumber;
         m_ScriptCommandsAllowed = Tw::IsDevelopmentMachine();
+        ResetScriptFunctionState();
         GameLogicCheckpoint(1);
 
         // 2. The needs.

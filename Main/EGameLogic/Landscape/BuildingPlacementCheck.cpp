@@ -176,10 +176,14 @@ bool AnyRoadCrossesArea(const CLandscape& landscape, const CBlockingRect& area, 
     bool crossed = false;
     host->ForEachRoadInRegions(lo, hi, [&](const SRoadArea& road) {
         if (crossed) return;
-        const C2DVector widen(kRoadWidening, kRoadWidening);
-        const C2DVector a(std::min(road.CornerA.X, road.CornerB.X), std::min(road.CornerA.Y, road.CornerB.Y));
-        const C2DVector b(std::max(road.CornerA.X, road.CornerB.X), std::max(road.CornerA.Y, road.CornerB.Y));
-        crossed = DoPlacedAreasOverlap(mine, SPlacedArea{a - widen, b + widen, road.Centre, road.Orientation});
+        // The road's line runs along the middle of its band (in the band's
+        // frame, from one end to the other at the middle height); it counts
+        // widened by a fixed amount on each side, not as the band a road
+        // clears, so that a building snapped beside a road stands there.
+        const float middle = (road.CornerA.Y + road.CornerB.Y) * 0.5f;
+        const C2DVector a(std::min(road.CornerA.X, road.CornerB.X), middle - kRoadWidening);
+        const C2DVector b(std::max(road.CornerA.X, road.CornerB.X), middle + kRoadWidening);
+        crossed = DoPlacedAreasOverlap(mine, SPlacedArea{a, b, road.Centre, road.Orientation});
     });
     return crossed;
 }

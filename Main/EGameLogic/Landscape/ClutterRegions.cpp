@@ -404,15 +404,27 @@ void CClutterRegionArray::RemoveAllClutter() {
 
 void CClutterRegionArray::BeginUndoStep() { m_UndoSteps.emplace_back(); }
 
-void CClutterRegionArray::UndoLastStep() {
+void CClutterRegionArray::UndoLastStep(CStep* redo) {
     if (m_UndoSteps.empty()) return;
     for (auto& [index, saved] : m_UndoSteps.back()) {
         if (index >= m_Regions.size()) continue;
+        if (redo != nullptr) redo->emplace(index, m_Regions[index]);
         const uint32_t counter = m_Regions[index].GetChangeCounter();
         m_Regions[index] = saved;
         m_Regions[index].SetChangeCounter(counter + 1);
     }
     m_UndoSteps.pop_back();
+}
+
+void CClutterRegionArray::RedoStep(const CStep& regions) {
+    BeginUndoStep();
+    for (const auto& [index, region] : regions) {
+        if (index >= m_Regions.size()) continue;
+        SnapshotRegion(index);
+        const uint32_t counter = m_Regions[index].GetChangeCounter();
+        m_Regions[index] = region;
+        m_Regions[index].SetChangeCounter(counter + 1);
+    }
 }
 
 void CClutterRegionArray::CoverUnderBox(const C2DVector& centre, float width, float depth, float orientation,

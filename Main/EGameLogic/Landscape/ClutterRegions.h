@@ -183,8 +183,15 @@ public:
     // region changed is saved into the open undo step first.  A negative or
     // undefined radius pastes nothing.
     void PasteRegion(const C2DVector& centre, float radius, const CClutterRegion& source);
+    // The regions a saved step holds, by index.
+    using CStep = std::map<uint32_t, CClutterRegion>;
     void BeginUndoStep();
-    void UndoLastStep();
+    // Brings the newest saved step back and drops it; redo (when given)
+    // receives the regions it replaced, as they were before.
+    void UndoLastStep(CStep* redo = nullptr);
+    // Puts regions that an undo replaced back (a redo), saving them into a
+    // new undo step first.
+    void RedoStep(const CStep& regions);
     void ClearUndoSteps() { m_UndoSteps.clear(); }
     // The oldest saved step goes, unused (its undo was dropped).
     void DropOldestUndoStep() {
@@ -208,7 +215,7 @@ private:
     uint32_t m_Rows = 0;
     std::vector<CClutterRegion> m_Regions;
     uint32_t m_ChangeCounter = 0;
-    std::vector<std::map<uint32_t, CClutterRegion>> m_UndoSteps;
+    std::vector<CStep> m_UndoSteps;
 };
 
 }  // namespace EGL

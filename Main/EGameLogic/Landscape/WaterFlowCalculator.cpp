@@ -66,7 +66,7 @@ bool CWaterFlowCalculator::FloodFill(int32_t x, int32_t y, uint32_t value, SRegi
     return true;
 }
 
-bool CWaterFlowCalculator::AddDirection(int32_t x, int32_t y, const C2DVector& direction) {
+bool CWaterFlowCalculator::AddDirection(int32_t x, int32_t y, const C2DVector& direction, size_t place) {
     if (!IsInside(x, y)) return false;
     uint32_t state = Cell(x, y) & kStateMask;
     if (state == CellArrow) return false;
@@ -82,12 +82,14 @@ bool CWaterFlowCalculator::AddDirection(int32_t x, int32_t y, const C2DVector& d
     if (index >= m_Regions.size()) return false;
     Cell(x, y) = (index << 2) | CellArrow;
     SRegion& region = m_Regions[index];
-    region.Directions.push_back(SDirection{x, y, direction.X, direction.Y});
+    place = std::min(place, region.Directions.size());
+    region.Directions.insert(region.Directions.begin() + static_cast<std::ptrdiff_t>(place),
+                             SDirection{x, y, direction.X, direction.Y});
     region.Dirty = true;
     return true;
 }
 
-bool CWaterFlowCalculator::RemoveDirection(int32_t x, int32_t y, C2DVector* out) {
+bool CWaterFlowCalculator::RemoveDirection(int32_t x, int32_t y, C2DVector* out, size_t* place) {
     if (!IsInside(x, y)) return false;
     uint32_t& cell = Cell(x, y);
     if ((cell & kStateMask) != CellArrow) return false;
@@ -99,6 +101,7 @@ bool CWaterFlowCalculator::RemoveDirection(int32_t x, int32_t y, C2DVector* out)
                                     [x, y](const SDirection& d) { return d.PosX == x && d.PosY == y; });
     if (found == region.Directions.end()) return false;
     if (out != nullptr) *out = C2DVector(found->DirX, found->DirY);
+    if (place != nullptr) *place = static_cast<size_t>(found - region.Directions.begin());
     region.Directions.erase(found);
     region.Dirty = true;
     return true;

@@ -9,6 +9,7 @@
 // One calculator belongs to each landscape and works on its blocking grid
 // (the water bits 0x2000 and 0x800000) and its water-flow grid.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,12 +51,15 @@ public:
 
     // False outside the grid, on a square that carries an arrow already, on
     // dry land (no region is made then), or for a region index the
-    // calculator does not have.
-    bool AddDirection(int32_t x, int32_t y, const C2DVector& direction);
+    // calculator does not have.  The arrow goes to the end of its region's
+    // list, or to the given place in it (an arrow put back where it was
+    // removed: the flow sums its region's arrows in list order).
+    bool AddDirection(int32_t x, int32_t y, const C2DVector& direction, size_t place = SIZE_MAX);
     // False outside the grid, on a square without an arrow, or when the
     // region holds no arrow at the square; out (when given) receives the
-    // removed arrow's direction.
-    bool RemoveDirection(int32_t x, int32_t y, C2DVector* out);
+    // removed arrow's direction, place (when given) its place in its
+    // region's list.
+    bool RemoveDirection(int32_t x, int32_t y, C2DVector* out, size_t* place = nullptr);
     // Every dirty region recomputes its squares' flow and becomes clean.
     void RecomputeAll();
     // Drops every region, zeroes the region grid (at the blocking grid's

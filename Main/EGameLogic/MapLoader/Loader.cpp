@@ -122,13 +122,17 @@ void CLoader::SerializeEntities(Tw::ISerializer* serializer) {
         serializer->EndOfCollection();
         return;
     }
-    // Written always in the short form.
+    // Written always in the short form.  The wall pieces go as plans with
+    // the walls, never as entities too.
     std::vector<const CEntity*> kept;
     if (const CEntityManager* manager = GetEntityManager()) {
         const CEntitiesProps* props = m_World.GetEntitiesProps();
+        const IMapWallBuilder* walls = m_World.GetWallBuilder();
         for (int32_t slot = 1; slot <= manager->GetHighestUsedSlot(); ++slot) {
             const CEntity* entity = manager->GetSlot(slot).Item;
-            if (entity != nullptr && IsKeptInMapFile(*entity, props)) kept.push_back(entity);
+            if (entity == nullptr || !IsKeptInMapFile(*entity, props)) continue;
+            if (walls != nullptr && walls->IsWrittenAsPlan(entity->GetID())) continue;
+            kept.push_back(entity);
         }
     }
     serializer->BeginOfCollection("EntityCollection", static_cast<uint32_t>(kept.size()), 0);
@@ -265,7 +269,13 @@ void CLoader::BuildRoads() {
     if (roads == nullptr) return;
     for (const CRoadCreator& creator : m_Roads) {
         const uint32_t id = roads->CreateRoad(CRoadCreator(creator));
-        if (id != 0) roads->SplitRoadAtTerritoryBorders(id);
+        if (id != 0) {
+            roads->SplitRoadAtTerritoryBorders(id);
+        } else {
+            Tw::LogPrintf("Couldn't build road from (%.2f, %.2f) to (%.2f, %.2f)\n",
+                          static_cast<double>(creator.Start.X), static_cast<double>(creator.Start.Y),
+                          static_cast<double>(creator.End.X), static_cast<double>(creator.End.Y));
+        }
     }
     roads->AssignRoadOwnersFromTerritories();
 }

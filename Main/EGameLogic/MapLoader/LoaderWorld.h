@@ -32,6 +32,10 @@ public:
     virtual bool BuildWallFromPlan(CWallPlan& plan, std::vector<uint32_t>& created) = 0;
     // Every standing wall and gate described as plans (appended).
     virtual void ExportWallPlans(std::vector<CWallPlan>& walls, std::vector<CWallGatePlan>& gates) = 0;
+    // Whether the entity is a wall piece that the plans stand for (a segment
+    // or gate, or a turret that a segment ends at): the map file keeps it
+    // as a plan only, whatever its type's data says.
+    virtual bool IsWrittenAsPlan(uint32_t entityId) const = 0;
 };
 
 struct SMapRoad;

@@ -59,6 +59,10 @@ uint32_t CRoadManager::CreateRoad(const CRoadCreator& creator) {
         !std::isfinite(creator.Start.Y) || !std::isfinite(creator.End.X) || !std::isfinite(creator.End.Y)) {
         return 0;
     }
+    // Nor do ends beyond the map: the band of such a road would be marked and
+    // cleared over squares that do not exist (for as long as the road is).
+    const bool sized = m_Regions.GetMapWidth() > 0.0f && m_Regions.GetMapHeight() > 0.0f;
+    if (sized && (!m_Regions.IsInsideMap(creator.Start) || !m_Regions.IsInsideMap(creator.End))) return 0;
     auto* road = new CRoad(creator.Trail, creator.Start, creator.End, creator.PlayerID, true);
     const uint32_t id = road->GetRoadID();
     if (id == 0) delete road;

@@ -29,14 +29,16 @@ CWeatherHandler* ScriptWeather() {
     return logic != nullptr ? dynamic_cast<CWeatherHandler*>(logic->GetWeatherHandler()) : nullptr;
 }
 
-// PreInitClimateZone(): reads the map's climate zone and starts its
-// weather; a zone that cannot be read is reported in the log.
+// PreInitClimateZone(): reads the map's climate zone (the first zone for
+// a map that names none) and starts its weather; a zone that cannot be read
+// is reported in the log.
 int PreInitClimateZoneScript(lua_State*) {
     CSeasonsHandler* seasons = ScriptSeasons();
     const CGameLogic* logic = CGameLogic::Get();
-    if (seasons == nullptr || logic->GetClimateZone() == 0) return 0;
+    if (seasons == nullptr) return 0;
+    const uint32_t zone = logic->GetClimateZone() != 0 ? logic->GetClimateZone() : 1u;
     try {
-        seasons->LoadClimateZone(logic->GetClimateZone());
+        seasons->LoadClimateZone(zone);
     } catch (const Tw::CException& error) {
         Tw::LogPrintf("The climate zone could not be loaded: %s\n", error.GetMessage().c_str());
     }

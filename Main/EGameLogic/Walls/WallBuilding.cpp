@@ -17,6 +17,7 @@
 #include "EGameLogic/Walls/WallPlan.h"
 #include "EGameLogic/Walls/WallProps.h"
 #include "EGameLogic/Walls/WallTurret.h"
+#include "TwLib/Log/LogWriter.h"
 
 namespace EGL {
 
@@ -142,8 +143,45 @@ bool CWallManager::FinishWall(const CWallPlan& plan, uint32_t previous, std::vec
     return last != 0 && segment != 0;
 }
 
+const char* CWallManager::FindPlanFault(const CWallPlan& plan) const {
+    for (const C2DVector& point : plan.Points) {
+        if (!std::isfinite(point.X) || !std::isfinite(point.Y)) return "a point of it is no number";
+    }
+    if (plan.GetSegmentProps() == nullptr) return "its segment type is no wall segment";
+    if (GetWallTurretProps(plan.TurretType) == nullptr) return "its turret type is no wall turret";
+    // The last point takes the nearest turret within the snap radius that
+    // the segment accepts: an existing one, or one this build puts at an
+    // earlier point.  When that is the turret before it, the last segment
+    // would end twice at one turret.
+    const float radius = GetTurretSnapRadius(plan.TurretType, false);
+    const size_t last = plan.Points.size() - 1;
+    const C2DVector& end = plan.Points[last];
+    C2DVector first = plan.Points[0];
+    const CWallTurret* existingFirst = GetWallTurretByID(FindTurretNear(first, radius, plan.SegmentType));
+    if (existingFirst != nullptr) first = existingFirst->Position;
+    const C2DVector before = last == 1 ? first : plan.Points[last - 1];
+    const float reach = end.GetDistance(before);
+    if (!(reach < radius)) return nullptr;
+    const CWallTurret* existing = GetWallTurretByID(FindTurretNear(end, radius, plan.SegmentType));
+    if (existing != nullptr && existing != existingFirst && existing->Position.GetDistance(end) < reach) {
+        return nullptr;
+    }
+    for (size_t i = 0; i + 1 < last; ++i) {
+        if ((i == 0 ? first : plan.Points[i]).GetDistance(end) < reach) return nullptr;
+    }
+    return "its end lies within the reach of the turret before it";
+}
+
 bool CWallManager::BuildWallFromPlan(CWallPlan& plan, std::vector<uint32_t>* created) {
     if (!plan.IsStartValid() || !plan.IsValid() || plan.Points.size() < 2) return false;
+    // A forced plan skips the checks: what would give a broken wall is
+    // refused here, before anything is made.
+    if (const char* fault = FindPlanFault(plan)) {
+        Tw::LogPrintf("The wall of player %d from (%.2f, %.2f) to (%.2f, %.2f) is refused: %s\n", plan.PlayerId,
+                      static_cast<double>(plan.Points.front().X), static_cast<double>(plan.Points.front().Y),
+                      static_cast<double>(plan.Points.back().X), static_cast<double>(plan.Points.back().Y), fault);
+        return false;
+    }
     m_BuildImmediately = plan.BuildImmediately;
     // The way the segments face is decided once, before the new pieces
     // change what the flip rule reads (the segment count of the start

@@ -28,6 +28,7 @@
 #include "EGameLogic/Walls/WallProps.h"
 #include "EGameLogic/Walls/WallTurret.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/Serialization/Serializer.h"
 
 namespace EGL {
@@ -487,28 +488,59 @@ void CWallManager::ExportWallPlans(std::vector<CWallPlan>& wallPlans, std::vecto
     }
 }
 
+bool CWallManager::IsWrittenAsPlan(uint32_t entityId) const {
+    if (std::binary_search(m_Segments.begin(), m_Segments.end(), entityId)) return true;
+    if (!std::binary_search(m_Turrets.begin(), m_Turrets.end(), entityId)) return false;
+    const CWallTurret* turret = GetWallTurretByID(entityId);
+    return turret != nullptr && turret->GetSegmentCount() > 0;
+}
+
 void CWallManager::SegmentToWallPlan(uint32_t segmentId, std::vector<CWallPlan>& wallPlans) {
     const CWallSegment* segment = GetWallSegmentByID(segmentId);
     if (segment == nullptr) return;
+    const CWallSegmentProps* props = segment->GetWallSegmentProps();
+    // A plan without a player or turret type is refused at every load.
+    if (segment->PlayerID == 0 || props == nullptr || props->TurretType == 0) {
+        Tw::LogPrintf("The wall segment %u at (%.2f, %.2f) has no player or turret type and is not saved\n",
+                      segmentId, static_cast<double>(segment->Position.X), static_cast<double>(segment->Position.Y));
+        return;
+    }
     CWallPlan plan;
     plan.UseOldFlipping = true;
+    plan.PlayerId = segment->PlayerID;
+    plan.SegmentType = segment->EntityType;
+    plan.TurretType = props->TurretType;
+    // The turrets stand at the segment's ends; the end of a turret that is
+    // gone is the segment's own, and the plan builds a turret there again.
     const CWallTurret* first = GetWallTurretByID(segment->FirstTurret);
     const CWallTurret* second = GetWallTurretByID(segment->SecondTurret);
-    if (segment->PlayerID != 0 && first != nullptr && second != nullptr) {
-        plan.PlayerId = segment->PlayerID;
-        plan.SegmentType = segment->EntityType;
-        const CWallSegmentProps* props = segment->GetWallSegmentProps();
-        plan.TurretType = props != nullptr ? props->TurretType : 0;
-        plan.Points = {first->Position, second->Position};
-        CEntityManager* entities = GetEntityManager();
-        const CEntity* store = entities != nullptr ? BuildingSupport::LookupEntity(entities->GetStoreHouseID(segment->PlayerID)) : nullptr;
-        if (store != nullptr) {
-            float g = WrapAngleToFullTurn(first->Position.GetAngleTo(store->Position) - segment->Orientation) *
-                      57.29577951308232f;
-            if (g > 360.0f) g -= 360.0f;
-            if (g < 0.0f) g += 360.0f;
-            plan.ForceFliped = g >= 180.0f;
-        }
+    const C2DVector ends[2] = {segment->GetStartPoint(), segment->GetEndPoint()};
+    const auto otherEnd = [&ends](const C2DVector& from) {
+        return ends[0].GetSquaredDistance(from) > ends[1].GetSquaredDistance(from) ? ends[0] : ends[1];
+    };
+    C2DVector a = ends[0];
+    C2DVector b = ends[1];
+    if (first != nullptr) {
+        a = first->Position;
+        b = second != nullptr ? second->Position : otherEnd(a);
+    } else if (second != nullptr) {
+        b = second->Position;
+        a = otherEnd(b);
+    }
+    plan.Points = {a, b};
+    CEntityManager* entities = GetEntityManager();
+    const CEntity* store =
+        entities != nullptr ? BuildingSupport::LookupEntity(entities->GetStoreHouseID(segment->PlayerID)) : nullptr;
+    if (store != nullptr) {
+        float g = WrapAngleToFullTurn(a.GetAngleTo(store->Position) - segment->Orientation) * 57.29577951308232f;
+        if (g > 360.0f) g -= 360.0f;
+        if (g < 0.0f) g += 360.0f;
+        plan.ForceFliped = g >= 180.0f;
+    } else {
+        // Without a storehouse the plan is not flipped by its rule: a segment
+        // that faces against the line from its first turret to its second
+        // keeps facing so.
+        plan.ForceFliped = std::cos(a.GetAngleTo(b) - segment->Orientation) < 0.0f;
     }
     wallPlans.push_back(plan);
 }

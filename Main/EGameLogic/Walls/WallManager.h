@@ -118,7 +118,11 @@ public:
     void OrientTurret(uint32_t turret);
     static void SetTurretTwin(uint32_t existing, uint32_t added);
 
-    // Export of the standing walls as plans.
+    // Export of the standing walls as plans.  A segment's plan runs between
+    // its turrets; the end of a turret that is gone is the segment's own.
+    // Without a storehouse the plan keeps the way the segment faces.  A
+    // segment without a player or turret type gives no plan (a log line says
+    // so).
     void ExportWallPlans(std::vector<CWallPlan>& wallPlans, std::vector<CWallGatePlan>& gatePlans) const;
     static void SegmentToWallPlan(uint32_t segment, std::vector<CWallPlan>& wallPlans);
     static void GateToGatePlan(uint32_t gate, std::vector<CWallGatePlan>& gatePlans);
@@ -143,8 +147,15 @@ public:
     // --- building from plans (WallBuilding.cpp) ------------------------------------------
     // Every created entity's ID is appended to the list when one is given.
     // A wall: false (and nothing paid) when the plan is not valid or a piece
-    // could not be made; the pieces made stay.
+    // could not be made; the pieces made stay.  A plan that would give a
+    // broken wall (FindPlanFault) is refused with a log line before anything
+    // is made, forced or not.
     bool BuildWallFromPlan(CWallPlan& plan, std::vector<uint32_t>* created);
+    // Why the plan (two points or more) cannot give a whole wall: a point
+    // that is no number, types that are no wall segment and turret, or a
+    // last point that would take the turret of the point before it; null
+    // when it can.
+    const char* FindPlanFault(const CWallPlan& plan) const;
     // A gate with its turrets: the gate's ID, 0 when the plan is not valid
     // (unless forced) or a piece could not be made; then nothing made by
     // this call stays and nothing is paid.
@@ -168,6 +179,7 @@ public:
     void ExportWallPlans(std::vector<CWallPlan>& walls, std::vector<CWallGatePlan>& gates) override {
         static_cast<const CWallManager*>(this)->ExportWallPlans(walls, gates);
     }
+    bool IsWrittenAsPlan(uint32_t entityId) const override;
 
 private:
     // 0 when a piece could not be made.

@@ -102,7 +102,10 @@ bool CSystem::UnmarkRoad(int32_t x, int32_t y, uint32_t roadMask) {
     uint32_t& cell = m_Grid.GetCells()[m_Grid.GetIndex(x, y)];
     const bool shared = (cell & CellSharedRoad) != 0;
     cell &= ~(roadMask | CellSharedRoad);
-    m_RoadSquares.Add(x, y, -1);
+    // The count is of markings, not of marked cells: a road re-marked after
+    // another one left a shared cell counts that cell down again.  It never
+    // goes below zero, which no saved map may hold.
+    if (m_RoadSquares.GetCount(x, y) > 0) m_RoadSquares.Add(x, y, -1);
     return shared;
 }
 
@@ -170,11 +173,7 @@ void CSystem::Serialize(Tw::ISerializer* serializer) {
                                "Elements", 0);
     serializer->EndOfBlock();
 
-    if (reading) {
-        CheckLoadedValues();
-        BuildTilings();
-        m_RebuildNeeded = false;
-    }
+    if (reading) FinishLoad();
 }
 
 void CSystem::ReadFromStream(Tw::IStateReader& reader) {
@@ -203,7 +202,15 @@ void CSystem::ReadFromStream(Tw::IStateReader& reader) {
     reader.EndSection();
 
     reader.EndSection();
+    FinishLoad();
+}
+
+void CSystem::FinishLoad() {
     CheckLoadedValues();
+    // The stored largest unit sizes only repeat what the blocking grid
+    // says; taken as they stand, a changed file could let units through a
+    // wall.
+    m_MaxUnitSizes.RebuildFrom(m_Grid);
     BuildTilings();
     m_RebuildNeeded = false;
 }

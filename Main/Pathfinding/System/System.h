@@ -32,8 +32,8 @@ public:
     CSystem& operator=(const CSystem&) = delete;
 
     // Reads the three grids from a sectioned stream ("EPath::CSystem" with
-    // "CGrid", "CSquareGrid" and the largest-unit-size section) and builds
-    // the tilings.  A side above 1024 or sections of different sides throw
+    // "CGrid", "CSquareGrid" and the largest-unit-size section), recomputes
+    // the largest unit sizes and builds the tilings.  A side above 1024 or sections of different sides throw
     // CException.
     virtual void ReadFromStream(Tw::IStateReader& reader);
 
@@ -70,15 +70,16 @@ public:
 
     // Road marks (mask 0x20000 or 0x40000): a cell that already has a road
     // of either kind gets the shared-road bit; the block's count goes up.
-    // Unmarking clears the mask and the shared-road bit, counts down and
-    // answers whether the shared-road bit was set.  Cells outside the grid
-    // are ignored.
+    // Unmarking clears the mask and the shared-road bit, counts down (never
+    // below zero) and answers whether the shared-road bit was set.  Cells
+    // outside the grid are ignored.
     void MarkRoad(int32_t x, int32_t y, uint32_t roadMask);
     bool UnmarkRoad(int32_t x, int32_t y, uint32_t roadMask);
 
     // Blocks "Grid" (Size, BitArea), "SquareGrid" (Size, RoadSquares) and
     // "GridMaxUnitSizes" (Size, Elements); reading checks every size before
-    // allocating and builds the tilings afterwards.
+    // allocating, recomputes the largest unit sizes from the grid and builds
+    // the tilings afterwards.
     void Serialize(Tw::ISerializer* serializer);
 
     void ClampToGrid(int32_t& x, int32_t& y) const;
@@ -92,6 +93,9 @@ private:
     static int32_t CheckedSide(int64_t side, const char* what);
     // Every loaded road count and largest unit size within its range.
     void CheckLoadedValues() const;
+    // After reading: the checks, the largest unit sizes recomputed from the
+    // grid, the tilings built.
+    void FinishLoad();
 
     CGrid m_Grid;
     CSquareGrid m_RoadSquares;

@@ -794,8 +794,11 @@ bool CTiling::IsSamePlayerSector(uint32_t player, uint32_t kind, int32_t cellA, 
 bool CTiling::AreBlocksLinked(uint32_t blockA, uint32_t blockB) const {
     constexpr uint32_t kBlocks = CTileTable::kBlocksPerSide * CTileTable::kBlocksPerSide;
     if (blockA >= kBlocks || blockB >= kBlocks) return false;
+    // Land tiles only: owned land does not join the blocks.
     for (uint32_t t = m_Tiles.GetFirstOfBlock(static_cast<int32_t>(blockA)); t != 0; t = m_Tiles[t].Next) {
+        if (m_Tiles[t].GetClass() != STile::kClassLand) continue;
         for (uint16_t other : m_Links.Get(t)) {
+            if (m_Tiles[other].GetClass() != STile::kClassLand) continue;
             if (BlockIndexOfTile(other) == static_cast<int32_t>(blockB)) return true;
         }
     }

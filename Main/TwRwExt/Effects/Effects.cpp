@@ -183,6 +183,18 @@ CEffect* IEffects::LoadEffect(const char* name) {
 
 void IEffects::UnloadEffect(CEffect* effect) { delete effect; }
 
+void IEffects::SetShadowEffectProperty(const char* name) {
+    m_ShadowEffectProperty = name;
+    for (uint32_t id = 1; id < GetProxyCount(); ++id) {
+        Tw::TResourceProxyBase<CEffect*>* proxy = GetResourceProxyByID(id).Get();
+        CEffect* effect = proxy != nullptr ? proxy->m_Resource : nullptr;
+        if (effect == nullptr) continue;
+        const char* shadow = name != nullptr ? effect->GetStringByName(name) : nullptr;
+        effect->m_ShadowEffect =
+            shadow != nullptr && *shadow != '\0' ? GetProxyByName(shadow) : CEffectProxyRef();
+    }
+}
+
 void IEffects::OnDeviceLost() {
     for (uint32_t id = 1; id < GetProxyCount(); ++id) {
         Tw::TResourceProxyBase<CEffect*>* proxy = GetResourceProxyByID(id).Get();

@@ -120,6 +120,10 @@ public:
     const char* GetEffectName(uint32_t id) const;
     IEffectOptions* GetOptions() const { return m_Options; }
 
+    // Names the string property by which an effect names the effect that
+    // draws it into the shadow map; effects loaded before take it too.
+    void SetShadowEffectProperty(const char* name);
+
     // The loaded effect of a proxy entry, loading it now when needed.
     CEffect* ResolveEffect(uint32_t id) { return Tw::ResolveResourceProxy(GetResourceProxyByID(id)); }
 

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "EDisplay/Services/Display/GUIManager.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
@@ -115,6 +118,29 @@ TEST_F(EditorDisplayTest, TheCurrentToolDrawsAfterTheMapInsideTheMainCamerasUpda
     display.RenderMainView(0.2f);
     EXPECT_EQ(current, (std::vector<Platform::Kit::Camera*>{main, main}));
     EXPECT_EQ(Platform::Kit::Camera::GetCurrentCamera(), nullptr);
+
+    // A development machine's in-view dialogs go over the tool's drawing,
+    // in the same update (the display's frame draws them, once a logic is
+    // attached).
+    class CGuiProbe final : public ED::IGUIManager {
+    public:
+        explicit CGuiProbe(std::vector<Platform::Kit::Camera*>& seen) : m_Seen(seen) {}
+        void Release() override {}
+        void Render(float) override { m_Seen.push_back(nullptr), m_Seen.push_back(Platform::Kit::Camera::GetCurrentCamera()); }
+        ED::IGUIResourceManager* GetDialogResourceManager() override { return nullptr; }
+        bool MsgProc(uint32_t, uintptr_t, intptr_t) override { return false; }
+        void ToggleScriptConsole() override {}
+
+    private:
+        std::vector<Platform::Kit::Camera*>& m_Seen;
+    } probe(current);
+    display.AttachLogic(&Logic);
+    current.clear();
+    ED::GetGlobalsBase()->GUIManager = &probe;
+    display.RenderMainView(0.3f);
+    ED::GetGlobalsBase()->GUIManager = nullptr;
+    display.AttachLogic(nullptr);
+    EXPECT_EQ(current, (std::vector<Platform::Kit::Camera*>{main, nullptr, main}));
 }
 
 // --- the display's services ---

@@ -52,6 +52,7 @@
 #include "MapEditor/Document/MapCutscenes.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
+#include "Platform/Audio/Audio.h"
 #include "Platform/Common/Clock.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/System/Record.h"
@@ -60,6 +61,7 @@
 #include "Script/Lua/tests/LuaTestSupport.h"
 #include "Script/Triggers/EventsTable.h"
 #include "Script/Triggers/ScriptTriggerSystem.h"
+#include "Sound/Object/Sound.h"
 #include "TwLib/System/Registry.h"
 #include "TwLib/Text/TextSet.h"
 
@@ -477,13 +479,18 @@ TEST_F(MapEditorDocumentTest, TheScriptTableAnswersFromTheDocument) {
     Lua().RunString("MapEditor.SetMaxAnimals(1e10)");
     EXPECT_EQ(m_Document->GetMaxAnimals(), INT32_MAX);
 
+    // After the entries the editor's own script made (from number 5 on).
+    std::map<uint32_t, std::string> expected = Editor::GetScriptFunctionMenu();
+    const uint32_t first = static_cast<uint32_t>(expected.size()) + 5;
+    // The sample editor script lists the display's in-view dialogs.
+    EXPECT_EQ(expected.count(5) != 0 ? expected.at(5) : std::string(), "ToggleScatteringDialog");
     Lua().RunString("Called = '' function First() Called = Called .. 'first' end "
                     "MapEditor.RegisterFunction('First') MapEditor.RegisterFunction('Second') "
                     "MapEditor.RegisterFunction('Third')");
-    const std::map<uint32_t, std::string> expected = {{5, "First"}, {6, "Second"}, {7, "Third"}};
+    expected.insert({{first, "First"}, {first + 1, "Second"}, {first + 2, "Third"}});
     EXPECT_EQ(Editor::GetScriptFunctionMenu(), expected);
-    W::Drive::AnswerPopupMenu(5);
-    EXPECT_EQ(Editor::ShowScriptFunctionMenu(nullptr), 5u);
+    W::Drive::AnswerPopupMenu(first);
+    EXPECT_EQ(Editor::ShowScriptFunctionMenu(nullptr), first);
     EXPECT_EQ(Global("Called"), "first");
     W::Drive::AnswerPopupMenu(0);
     EXPECT_EQ(Editor::ShowScriptFunctionMenu(nullptr), 0u);
@@ -493,14 +500,16 @@ TEST_F(MapEditorDocumentTest, TheScriptTableAnswersFromTheDocument) {
 // the state's host memory limit gets only what fits (the resident size
 // shows the rest was never copied); a new document frees it again.
 TEST_F(MapEditorDocumentTest, TheScriptMenuIsBoundedByTheHostMemoryLimit) {
+    // The editor's own script has registered its few short entries.
+    const size_t own = Editor::GetScriptFunctionMenu().size();
     const uint64_t before = EScrTest::ResidentBytes();
     Lua().RunString("local name = string.rep('x', 2^20) for i = 1, 512 do MapEditor.RegisterFunction(name) end");
     EXPECT_LT(EScrTest::ResidentBytes(), before + (uint64_t{256} << 20));
-    const size_t kept = Editor::GetScriptFunctionMenu().size();
+    const size_t kept = Editor::GetScriptFunctionMenu().size() - own;
     EXPECT_GT(kept, 0u);
     EXPECT_LE(kept, EScr::kDefaultScriptHostMemoryLimit >> 20);
     Lua().RunString("MapEditor.RegisterFunction(string.rep('y', 2^20))");
-    EXPECT_EQ(Editor::GetScriptFunctionMenu().size(), kept);
+    EXPECT_EQ(Editor::GetScriptFunctionMenu().size(), own + kept);
     Editor::RegisterEditorScriptTable(&Lua());
     EXPECT_TRUE(Editor::GetScriptFunctionMenu().empty());
     Lua().RunString("MapEditor.RegisterFunction('Small')");
@@ -629,25 +638,52 @@ Platform::Kit::Camera* LookDownAt(float x, float y, float z) {
     return camera;
 }
 
-// The real display follows the document's logic through New and Load.
-TEST_F(MapEditorDocumentTest, TheDisplayFollowsTheDocumentsLogic) {
+// The real display and the sound object follow the document's logic
+// through New, Load (good and refused) and the snapshot's restore: each
+// step makes the display's sound interface anew, and the sound object
+// hears through the new one (its listener asks it on every idle pass).
+TEST_F(MapEditorDocumentTest, TheDisplayAndTheSoundFollowTheDocumentsLogic) {
     ASSERT_TRUE(Platform::Kit::Testing::StartKit());
+    Platform::Audio::Install(Platform::Audio::CreateVirtual());
     {
+        ESnd::SSoundConfig config;
+        config.UserConfigPath = Folder("sound") + "/Sound.xml";
+        ESnd::CSound sound(config);
         CDocumentEngine engine;
         ED::SDisplayOptions options;
         options.Engine = &engine;
         ED::CDisplay display(options);
+        const auto hearsTheMap = [&](const char* step) {
+            EXPECT_TRUE(display.IsAttached()) << step;
+            ASSERT_NE(display.GetSoundInterface(), nullptr) << step;
+            EXPECT_EQ(sound.GetDisplaySoundInterface(), display.GetSoundInterface()) << step;
+            EXPECT_EQ(sound.GetLogicSoundInterface(), m_Document->GetWorld().GetGameLogic()->GetSoundInterface())
+                << step;
+            // The idle pass's listener update.
+            const float listener[15] = {100, 200, 3000, 0, 0, -1, 0, 1, 0};
+            sound.UpdateListener(listener);
+            sound.Update(0, 0.1f);
+        };
         m_Document->SetDisplay(&display);
-        EXPECT_TRUE(display.IsAttached());
+        hearsTheMap("attached");
         m_Document->NewMap(33);
-        EXPECT_TRUE(display.IsAttached());
+        hearsTheMap("new map");
         EXPECT_FALSE(m_Document->LoadMap((m_Root + "/missing").c_str()));
-        EXPECT_TRUE(display.IsAttached());
+        hearsTheMap("refused map");
+        ASSERT_TRUE(m_Document->LoadMap((DataRoot() + "/base/shr/maps/sample").c_str()));
+        hearsTheMap("sample map");
+        const std::string snapshot = Folder("snapshot") + "/Logic";
+        ASSERT_TRUE(m_Document->SaveLogicSnapshot(snapshot.c_str()));
+        m_Document->RestoreLogicSnapshot(snapshot.c_str());
+        hearsTheMap("snapshot");
         display.Update(0, 0.1f, 0.1, true);
         display.RenderMainView(0.1f);
         m_Document->SetDisplay(nullptr);
         EXPECT_FALSE(display.IsAttached());
+        EXPECT_EQ(sound.GetDisplaySoundInterface(), nullptr);
+        EXPECT_EQ(sound.GetLogicSoundInterface(), nullptr);
     }
+    Platform::Audio::Install(nullptr);
     Platform::Kit::Testing::ShutKitDown();
 }
 

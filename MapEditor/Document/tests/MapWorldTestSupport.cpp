@@ -17,8 +17,10 @@
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/LandscapeSize.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/DataFolders/DataFolders.h"
@@ -154,6 +156,16 @@ uint32_t CMapWorldTest::Place(const char* type, float x, float y) {
     creator.EntityType = props->GetEntityTypeIDManager()->GetIDByName(type);
     creator.Position = EGL::C2DVector(x, y);
     return Logic().CreateEntity(creator, true);
+}
+
+void CMapWorldTest::GiveTheMapTo(int32_t player) {
+    EGL::CTerritoryManager& territories = *Logic().GetTerritories();
+    const uint32_t territory = territories.CreateTerritory(player, "Whole map", 0xFF3050C0u);
+    const int32_t side = EGL::GetLandscapeSize().HiResX;
+    for (int32_t row = 0; row < side; ++row) {
+        for (int32_t column = 0; column < side; ++column) territories.SetTerritoryIDAt(territory, column, row);
+    }
+    territories.Rebuild();
 }
 
 std::string CMapWorldTest::SoundPointType() {

@@ -61,6 +61,8 @@ protected:
     std::string Folder(const std::string& name);
     // An entity of the type (by name) at the position; its ID.
     uint32_t Place(const char* type, float x, float y);
+    // One territory of the player over the whole map.
+    void GiveTheMapTo(int32_t player);
     // The name of an entity type of the sound access category.
     static std::string SoundPointType();
     // The entities of the logic as "type@x,y" texts, sorted.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -653,6 +654,35 @@ TEST_F(MapWorldFilesTest, TheWorldRunsItsStartUpScriptsAndRefusesToStartWithoutT
     }
     MountDataAndScripts();
     fs::rename(script + ".away", script);
+}
+
+// The game logic is one per process: a world made while another holds it
+// takes it over, the other holds no map until it makes one again, and the
+// worlds go in either order.
+TEST_F(MapWorldFilesTest, ASecondWorldTakesTheLogicOverAndEitherMayGoFirst) {
+    m_World.reset();
+    for (const bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst);
+        auto first = std::make_unique<MapWorld>(TypeDataInit(), 0);
+        ASSERT_NE(first->GetGameLogic(), nullptr);
+        auto second = std::make_unique<MapWorld>(TypeDataInit(), 0);
+        ASSERT_NE(second->GetGameLogic(), nullptr);
+        EXPECT_EQ(first->GetGameLogic(), nullptr);
+        EXPECT_EQ(EGL::CGameLogic::Get(), second->GetGameLogic());
+        EGL::CMapInfo info;
+        EXPECT_THROW(first->WriteMap(Folder("taken").c_str(), info, "", "", "", nullptr, false), Tw::CException);
+        first->NewWorld(33);
+        EXPECT_EQ(second->GetGameLogic(), nullptr);
+        EXPECT_EQ(EGL::CGameLogic::Get(), first->GetGameLogic());
+        if (firstGoesFirst) {
+            first.reset();
+            second.reset();
+        } else {
+            second.reset();
+            first.reset();
+        }
+        EXPECT_EQ(EGL::CGameLogic::Get(), nullptr);
+    }
 }
 
 TEST(MapFileLocationTest, ArchivePathsFolderAndExtensionRules) {

@@ -153,10 +153,33 @@ TEST_F(MainFrameTest, IdlePassWritesStatusAndChecksFromTheConfig) {
     EXPECT_EQ(Pane(0), u"x:     300");
 }
 
-TEST_F(MainFrameTest, StoredRectangleGetsTheMinimumSize) {
+// A new frame's toolbar shows the editor camera and the spring season
+// checked, the other cameras and seasons not, from its first idle pass.
+TEST_F(MainFrameTest, TheToolbarStartsWithTheEditorCameraAndSpringChecked) {
+    Create(false);
+    m_Frame.OnIdle();
+    CToolBarCtrl bar(m_Frame.GetMainToolBar());
+    ASSERT_NE(bar.m_hWnd, nullptr);
+    const std::pair<int, bool> buttons[] = {{Editor::CmdCameraEditor, true}, {33096, false}, {33097, false},
+                                            {Editor::CmdCameraSpring, true}, {33099, false}, {33100, false},
+                                            {33101, false}};
+    for (const auto& [command, checked] : buttons) {
+        EXPECT_EQ(m_Frame.UIGetCheck(command), checked ? 1 : 0) << command;
+        EXPECT_EQ(bar.IsButtonChecked(command) != FALSE, checked) << command;
+    }
+}
+
+TEST_F(MainFrameTest, StoredRectangleGetsTheMinimumSizeAndStaysOnTheScreen) {
     Create(false);
     m_Frame.ApplyWindowRectangle(SWindowRect{100, 100, 500, 400});
     EXPECT_EQ(m_Frame.GetWindowRectangle(), (SWindowRect{100, 100, 740, 580}));
+    // A damaged one: the screen at most, and that is what closing stores.
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    m_Frame.ApplyWindowRectangle(SWindowRect{-5, 0, 100000, 90000});
+    EXPECT_EQ(m_Frame.GetWindowRectangle(), (SWindowRect{0, 0, width, height}));
+    m_Frame.SendMessage(WM_CLOSE);
+    EXPECT_EQ(m_Host.Written, (SWindowRect{0, 0, width, height}));
 }
 
 TEST_F(MainFrameTest, ClosingWritesTheSettings) {

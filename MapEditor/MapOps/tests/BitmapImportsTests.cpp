@@ -15,7 +15,7 @@
 #include "EGameLogic/Props/TerrainTypeProps.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/MapOps/BitmapImports.h"
-#include "MapEditor/MapOps/EditingForwards.h"
+#include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/MapOps/tests/RecordingMapHost.h"
 #include "Platform/Common/Utf16.h"

@@ -13,7 +13,7 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/TerrainTypeProps.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
-#include "MapEditor/MapOps/EditingForwards.h"
+#include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/MapOps/LogicResourceMap.h"
 #include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"

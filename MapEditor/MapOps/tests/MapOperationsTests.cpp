@@ -19,7 +19,7 @@
 #include "EGameLogic/Walls/WallProps.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
-#include "MapEditor/MapOps/EditingForwards.h"
+#include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/MapOps/tests/RecordingMapHost.h"
 #include "Platform/Win/Drive/Drive.h"

@@ -3,6 +3,8 @@
 // feeding the render options.
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 #include <unistd.h>
 
 #include <filesystem>
@@ -100,6 +102,23 @@ TEST(EditorRunSettingsTest, TheDefaultMainWindowIsCentred) {
     EXPECT_EQ(DefaultMainWindowRect(1280, 1024), (SWindowRect{128, 128, 1152, 896}));
     EXPECT_EQ(DefaultMainWindowRect(800, 600), (SWindowRect{0, 0, 800, 600}));
     EXPECT_EQ(DefaultMainWindowRect(0, 0), (SWindowRect{0, 0, 1024, 768}));
+}
+
+TEST(EditorRunSettingsTest, TheMainWindowIsPutOnTheScreen) {
+    struct SCase {
+        SWindowRect in;
+        SWindowRect out;
+    };
+    for (const SCase& c : {SCase{{128, 128, 1152, 896}, {128, 128, 1152, 896}},
+                           // A damaged rectangle: the whole screen, not four.
+                           SCase{{0, 0, 7680, 4320}, {0, 0, 1280, 1024}},
+                           SCase{{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, 0, 1280, 1024}},
+                           // Off the right and bottom edges: moved back on.
+                           SCase{{1900, 1000, 2540, 1480}, {640, 544, 1280, 1024}},
+                           SCase{{-300, -20, 700, 500}, {0, 0, 1000, 520}}}) {
+        EXPECT_EQ(FitMainWindowRectToScreen(c.in, 1280, 1024), c.out) << c.in.Left << "," << c.in.Top;
+    }
+    EXPECT_EQ(FitMainWindowRectToScreen(SWindowRect{5, 6, 7000, 8000}, 0, 0), (SWindowRect{5, 6, 7000, 8000}));
 }
 
 TEST(EditorRunSettingsTest, ReadAtStartUpIntoTheProcessAndWrittenOnClosing) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,57 @@ TEST_F(DisplayViewTest, MovesOverOtherWindowsArriveInTheViewsCoordinates) {
     move.lParam = (10 << 16) | 10;
     m_View.ForwardMouseMessage(move);
     EXPECT_TRUE(m_View.IsMouseInside());
+}
+
+// The wheel turns the camera only while the main frame is the active
+// window and its filter allows it; otherwise it goes on to whoever else
+// wants it.
+TEST_F(DisplayViewTest, TheWheelReachesTheViewOnlyWhileTheFrameIsActive) {
+    m_View.SetMainFrame(m_Frame);
+    const W::HWND elsewhere = W::CreateWindowEx(0, "TwWindow", u"other", W::WS_POPUP | W::WS_VISIBLE, 900, 0, 200, 200,
+                                                nullptr);
+    ASSERT_NE(elsewhere, nullptr);
+    struct SCase {
+        const char* name;
+        W::HWND active;
+        bool allowed;
+        bool taken;
+    };
+    for (const SCase& c : {SCase{"frame active", m_Frame, true, true},
+                           SCase{"frame active, not allowed", m_Frame, false, false},
+                           SCase{"another window active", elsewhere, true, false}}) {
+        W::SetActiveWindow(c.active);
+        m_Input.Events.clear();
+        W::MSG wheel{};
+        wheel.hwnd = m_View;
+        wheel.message = W::WM_MOUSEWHEEL;
+        wheel.wParam = static_cast<W::WPARAM>(120) << 16;
+        EXPECT_EQ(m_View.ForwardMouseMessage(wheel, c.allowed) != W::FALSE, c.taken) << c.name;
+        EXPECT_EQ(m_Input.Events.size(), c.taken ? 1u : 0u) << c.name;
+    }
+    W::DestroyWindow(elsewhere);
+}
+
+// The display's in-view dialogs see the view's mouse and keys first; what
+// they take does not reach the tools.
+TEST_F(DisplayViewTest, TheDisplaysInViewDialogsTakeMessagesFirst) {
+    m_View.SetDisplay(&m_Display);
+    m_Display.TakesGUIMessages = true;
+    W::Drive::Mouse(m_View, W::WM_LBUTTONDOWN, 30, 40);
+    W::MSG move;
+    move.hwnd = m_View;
+    move.message = W::WM_MOUSEMOVE;
+    move.lParam = (45 << 16) | 35;
+    m_View.ForwardMouseMessage(move);
+    EXPECT_TRUE(m_Input.Events.empty());
+    EXPECT_NE(std::find(m_Display.GUIMessages.begin(), m_Display.GUIMessages.end(), W::WM_LBUTTONDOWN),
+              m_Display.GUIMessages.end());
+    EXPECT_NE(std::find(m_Display.GUIMessages.begin(), m_Display.GUIMessages.end(), W::WM_MOUSEMOVE),
+              m_Display.GUIMessages.end());
+    m_Display.TakesGUIMessages = false;
+    W::Drive::Mouse(m_View, W::WM_LBUTTONDOWN, 30, 40);
+    ASSERT_FALSE(m_Input.Events.empty());
+    EXPECT_EQ(m_Input.Events.back().Id, Tw::EventMouseButtonDown);
 }
 
 TEST_F(DisplayViewTest, SizesGoToTheDisplay) {

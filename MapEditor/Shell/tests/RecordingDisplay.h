@@ -39,11 +39,17 @@ public:
     void GetCameraUp(float& x, float& y, float& z) const override { x = 7, y = 8, z = 9; }
     void GetCameraAt(float& x, float& y, float& z) const override { x = 4, y = 5, z = 6; }
     void GetCameraFieldOfView(float& fov, float& aspect) const override { fov = 13, aspect = 14; }
-    bool HandleGUIMessage(uint32_t, uintptr_t, intptr_t) override { return false; }
+    bool HandleGUIMessage(uint32_t message, uintptr_t, intptr_t) override {
+        GUIMessages.push_back(message);
+        return TakesGUIMessages;
+    }
     float GetLastRenderTime() const override { return 0.0f; }
     ED::ISoundInterface* GetSoundInterface() override { return nullptr; }
     uint32_t GetFramesRendered() const override { return 0; }
     std::vector<std::string> Calls;
+    // The messages offered to the in-view dialogs; whether they take them.
+    std::vector<uint32_t> GUIMessages;
+    bool TakesGUIMessages = false;
 };
 
 }  // namespace EditorTest

@@ -22,6 +22,7 @@
 #include "MapEditor/Shell/ShellServices.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/Undo/EntityActions.h"
 #include "MapEditor/Tools/Undo/LandscapeActions.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
@@ -353,6 +354,7 @@ uint32_t CreateEntityWithUndo(EGL::CEntityCreator& creator, bool placement) {
 
 bool DeleteEntityWithUndo(uint32_t id) {
     if (!IsValidEntity(id)) return false;
+    GetSelectionMark().Remove(id);
     EGL::CEntityCreator creator;
     if (!FillCreatorFromEntity(creator, id)) return false;
     // Recorded only once gone: undoing a failed deletion would double the entity.

@@ -1,10 +1,11 @@
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
 
-#include "EGameLogic/Editing/ClutterEditing.h"
 #include "EGameLogic/Editing/SurfaceEditing.h"
 #include "EGameLogic/Editing/TerritoryEditing.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/Editing/EditingForwards.h"
+#include "MapEditor/Tools/Editing/EntitiesGivingWay.h"
 #include "MapEditor/Tools/Undo/LandscapeActions.h"
 #include "MapEditor/Tools/Undo/RoadActions.h"
 #include "MapEditor/Tools/Undo/TerritoryAction.h"
@@ -84,8 +85,12 @@ uint32_t CreateRoadWithUndo(int32_t player, const EGL::C2DVector& start, const E
     creator.End = end;
     creator.PlayerID = player;
     creator.Trail = trail;
+    const CEntitiesGivingWay givingWay;
     const uint32_t id = roads->CreateRoad(creator);
-    if (id != 0 && IsActionRecordingEnabled()) AddUndoAction(new CActionRoadAdd(id, creator));
+    if (id != 0 && IsActionRecordingEnabled()) {
+        givingWay.RecordGone();
+        AddUndoAction(new CActionRoadAdd(id, creator));
+    }
     return id;
 }
 
@@ -127,5 +132,5 @@ void SetTerritoryAt(int32_t x, int32_t y, uint32_t territory, CActionTerritory* 
 
 void SaveClutterStateWithUndo() {
     if (IsActionRecordingEnabled()) AddUndoAction(new CActionClutter());
-    if (EGL::IClutterEditing* clutter = EditedClutter()) clutter->BeginUndoStep();
+    SaveClutterState();
 }

@@ -21,7 +21,8 @@ uint32_t GetTerrainType(int32_t x, int32_t y);
 int32_t GetWaterType(int32_t x, int32_t y);
 int32_t GetWaterHeight(int32_t x, int32_t y);
 
-// Roads.  Creating begins no group: the road tool begins it.
+// Roads.  Creating begins no group: the road tool begins it.  The entities
+// a new road clears from its way are recorded as deleted with it.
 uint32_t CreateRoadWithUndo(int32_t player, const EGL::C2DVector& start, const EGL::C2DVector& end, bool trail);
 void DeleteRoadWithUndo(uint32_t roadID);
 // False when there is no such road.

@@ -1,6 +1,7 @@
 #include "MapEditor/Tools/Undo/EntityActions.h"
 
 #include "EGameLogic/Editing/EntitiesEditing.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
@@ -12,7 +13,12 @@ void CActionEntity::DeleteEntity() {
 
 void CActionEntity::CreateEntity() {
     EGL::IEntitiesEditing* entities = EditedEntities();
-    const uint32_t newID = entities != nullptr ? entities->CreateEntity(m_Creator) : 0;
+    uint32_t newID = 0;
+    if (entities != nullptr) {
+        // Back under its old identifier when it can be.
+        EGL::TReusedIDs<EGL::CEntityManager> reuse(EGL::GetEntityManager(), {m_EntityID});
+        newID = entities->CreateEntity(m_Creator);
+    }
     // Nothing stands: the entity's other actions keep its old ID.
     if (newID == 0) return;
     ApplyEntityFootprint(m_Creator, true);

@@ -4,6 +4,7 @@
 
 #include "EGameLogic/Editing/ClutterEditing.h"
 #include "EGameLogic/Editing/SurfaceEditing.h"
+#include "EGameLogic/Landscape/ClutterRegions.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
 
@@ -98,8 +99,22 @@ void CActionWaterHeight::Write(int32_t x, int32_t y, int32_t height) {
 
 void CActionWaterHeight::Rebuild() { RebuildBlocking(m_MinX * 4, m_MinY * 4, m_MaxX * 4, m_MaxY * 4); }
 
+CActionClutter::CActionClutter() : IAction(ActionClutter) {}
+
+CActionClutter::~CActionClutter() = default;
+
 void CActionClutter::Undo() {
     if (!m_HoldsState) return;
     m_HoldsState = false;
-    if (EGL::IClutterEditing* clutter = EditedClutter()) clutter->UndoLastStep();
+    m_Redo = std::make_unique<std::map<uint32_t, EGL::CClutterRegion>>();
+    if (EGL::IClutterEditing* clutter = EditedClutter()) clutter->UndoLastStepForRedo(*m_Redo);
+}
+
+void CActionClutter::Redo() {
+    if (m_HoldsState || m_Redo == nullptr) return;
+    EGL::IClutterEditing* clutter = EditedClutter();
+    if (clutter == nullptr) return;
+    clutter->RedoStep(*m_Redo);
+    m_Redo.reset();
+    m_HoldsState = true;
 }

@@ -4,9 +4,15 @@
 // (low-res), and the clutter's saved states.
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "MapEditor/Tools/Undo/Action.h"
+
+namespace EGL {
+class CClutterRegion;
+}
 
 // A type of one low-res cell, of the terrain or of the water.
 class CActionCellType : public IAction {
@@ -102,16 +108,20 @@ protected:
 };
 
 // Stands for the clutter state saved before a clutter change: Undo brings
-// the newest saved state back (and uses it up); Redo does nothing.  An
-// action undone once holds no state any more, so undoing it again after a
-// redo leaves the clutter alone instead of taking an older change's state.
+// the newest saved state back (and uses it up), keeping the clutter it
+// replaced; Redo puts that back, saving the state before it anew, so that
+// the action holds a state again.  An action whose state is used up leaves
+// the clutter alone instead of taking an older change's state.
 class CActionClutter final : public IAction {
 public:
-    CActionClutter() : IAction(ActionClutter) {}
+    CActionClutter();
+    ~CActionClutter() override;
     void Undo() override;
-    void Redo() override {}
+    void Redo() override;
     bool HoldsState() const { return m_HoldsState; }
 
 private:
     bool m_HoldsState = true;
+    // The clutter regions the undo replaced, by index.
+    std::unique_ptr<std::map<uint32_t, EGL::CClutterRegion>> m_Redo;
 };

@@ -5,6 +5,7 @@
 #include "EGameLogic/Editing/ClutterEditing.h"
 #include "MapEditor/Shell/EditHistory.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/Tools/Undo/LandscapeActions.h"
 
 namespace {
@@ -99,10 +100,16 @@ void CUndoHistory::ForEachAction(Function function) const {
 }
 
 void CUndoHistory::ReplaceEntity(uint32_t oldID, uint32_t newID) {
+    // An entity that could not be made anew is no reason to make the
+    // actions name "no entity": a later replacement of 0 would then gather
+    // all of them onto one entity.  They keep the old identifier, which
+    // names nothing.
+    if (newID == 0 || newID == oldID) return;
     ForEachAction([&](IAction& action) { action.ReplaceEntity(oldID, newID); });
 }
 
 void CUndoHistory::ReplaceRoad(uint32_t oldID, uint32_t newID) {
+    if (newID == 0 || newID == oldID) return;
     ForEachAction([&](IAction& action) { action.ReplaceRoad(oldID, newID); });
 }
 
@@ -134,13 +141,17 @@ void CUndoHistory::RefreshDirtyArea() {
     m_MaxX += 4;
     m_MaxY += 4;
     m_Dirty = false;
-    RebuildBlocking(m_MinX, m_MinY, m_MaxX, m_MaxY);
+    if (m_Rebuild) {
+        m_Rebuild(m_MinX, m_MinY, m_MaxX, m_MaxY);
+    } else {
+        RebuildBlocking(m_MinX, m_MinY, m_MaxX, m_MaxY);
+    }
 }
 
 void CUndoHistory::Clear() {
     DeleteAll(m_Undo);
     DeleteAll(m_Redo);
-    if (EGL::IClutterEditing* clutter = EditedClutter()) clutter->ClearUndoSteps();
+    DropClutterStates();
 }
 
 CUndoHistory& GetUndoHistory() {

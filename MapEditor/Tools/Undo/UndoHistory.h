@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 
 #include "MapEditor/Tools/Undo/Action.h"
@@ -45,6 +46,10 @@ public:
     const std::list<IAction*>& GetUndoList() const { return m_Undo; }
     const std::list<IAction*>& GetRedoList() const { return m_Redo; }
     bool IsDirty() const { return m_Dirty; }
+    // What rebuilds the blocking over a hi-res rectangle (the map's
+    // landscape by default).
+    using BlockingRebuild = std::function<void(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY)>;
+    void SetBlockingRebuild(BlockingRebuild rebuild) { m_Rebuild = std::move(rebuild); }
 
 private:
     static void DeleteAll(std::list<IAction*>& list);
@@ -61,6 +66,7 @@ private:
     std::list<IAction*> m_Redo;
     bool m_Dirty = false;
     int32_t m_MinX = 0, m_MinY = 0, m_MaxX = 0, m_MaxY = 0;
+    BlockingRebuild m_Rebuild;
 };
 
 // The one history of the process.

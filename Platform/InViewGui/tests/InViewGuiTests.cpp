@@ -85,6 +85,61 @@ TEST(InViewGuiDialog, KeepsFontsStaticsAndUnregistersItself) {
     EXPECT_FALSE(manager.MsgProc(nullptr, Platform::Win::WM_KEYDOWN, 0, 0));
 }
 
+// A dialog away from the view's corner: the mouse reaches its controls in
+// the view's coordinates.
+TEST(InViewGuiMouse, ButtonsCheckBoxesAndSlidersAnswerTheMouse) {
+    Gui::DialogResourceManager manager;
+    Gui::Dialog dialog;
+    dialog.Init(&manager);
+    dialog.SetLocation(40, 10);
+    SEvents events;
+    dialog.SetCallback(Record, &events);
+    Gui::CheckBox* check = nullptr;
+    Gui::Slider* slider = nullptr;
+    dialog.AddStatic(1, u"Title", 0, 0, 300, 24);
+    dialog.AddButton(2, u"Save", 0, 30, 80, 24);
+    dialog.AddCheckBox(3, u"Rain", 0, 60, 200, 24, false, 0, false, &check);
+    dialog.AddSlider(4, 100, 90, 200, 24, 0, 200, 0, false, &slider);
+    const auto at = [](int x, int y) { return Platform::Win::MakePointLParam(x, y); };
+    using Platform::Win::WM_LBUTTONDOWN, Platform::Win::WM_LBUTTONUP, Platform::Win::WM_MOUSEMOVE;
+
+    Gui::Test::Click(dialog, 2);
+    Gui::Test::Click(dialog, 3);
+    EXPECT_TRUE(check->GetChecked());
+    // A press on the track's middle moves the thumb there; a drag follows
+    // the mouse and stops at the track's end.
+    EXPECT_TRUE(dialog.MsgProc(nullptr, WM_LBUTTONDOWN, 0, at(40 + 200, 10 + 100)));
+    EXPECT_EQ(slider->GetValue(), 100);
+    EXPECT_TRUE(dialog.MsgProc(nullptr, WM_MOUSEMOVE, 0, at(40 + 150, 10 + 100)));
+    EXPECT_TRUE(dialog.MsgProc(nullptr, WM_MOUSEMOVE, 0, at(40 + 900, 10 + 100)));
+    EXPECT_EQ(slider->GetValue(), 200);
+    EXPECT_TRUE(dialog.MsgProc(nullptr, WM_LBUTTONUP, 0, at(40 + 900, 10 + 100)));
+    EXPECT_EQ(events.Raised, (std::vector<std::pair<uint32_t, int>>{{Gui::EVENT_BUTTON_CLICKED, 2},
+                                                                    {Gui::EVENT_CHECKBOX_CHANGED, 3},
+                                                                    {Gui::EVENT_SLIDER_VALUE_CHANGED, 4},
+                                                                    {Gui::EVENT_SLIDER_VALUE_CHANGED, 4},
+                                                                    {Gui::EVENT_SLIDER_VALUE_CHANGED, 4}}));
+    events.Raised.clear();
+    // Moves without a held control, presses beside every control and on the
+    // title, and a button released away from it do nothing.
+    EXPECT_FALSE(dialog.MsgProc(nullptr, WM_MOUSEMOVE, 0, at(40 + 200, 10 + 100)));
+    EXPECT_FALSE(dialog.MsgProc(nullptr, WM_LBUTTONDOWN, 0, at(40 + 5, 10 + 5)));
+    EXPECT_FALSE(dialog.MsgProc(nullptr, WM_LBUTTONDOWN, 0, at(5, 5)));
+    EXPECT_TRUE(dialog.MsgProc(nullptr, WM_LBUTTONDOWN, 0, at(40 + 10, 10 + 40)));
+    EXPECT_TRUE(dialog.MsgProc(nullptr, WM_LBUTTONUP, 0, at(40 + 500, 10 + 400)));
+    // Setting a value raises nothing and is clamped; a hidden dialog takes
+    // no mouse.
+    Gui::Test::SetSlider(dialog, 4, 250, false);
+    EXPECT_EQ(slider->GetValue(), 200);
+    slider->SetValue(-3);
+    EXPECT_EQ(slider->GetValue(), 0);
+    Gui::Test::SetSlider(dialog, 4, 37, true);
+    EXPECT_EQ(slider->GetValue(), 37);
+    dialog.SetVisible(false);
+    Gui::Test::Click(dialog, 2);
+    EXPECT_EQ(events.Raised, (std::vector<std::pair<uint32_t, int>>{{Gui::EVENT_SLIDER_VALUE_CHANGED, 4}}));
+}
+
 TEST(InViewGuiFont, HasAGlyphForEveryPrintableCharacter) {
     EXPECT_EQ(Gui::GlyphRow(u' ', 0), 0);
     // 'A': 010 101 111 101 101.
@@ -117,6 +172,20 @@ TEST(InViewGuiDialog, DrawsItsControlsThroughTheDevice) {
     EXPECT_NE(dialog.OnRender(0.0f), Platform::S_OK);
     manager.OnResetDevice();
     EXPECT_EQ(dialog.OnRender(0.0f), Platform::S_OK);
+    // A button (frame and "A"), an unchecked box ("A") and a slider (track
+    // and thumb): 11 + 11 + 2 quads more.
+    dialog.AddButton(1, u"A", 0, 40, 80, 24);
+    Gui::CheckBox* check = nullptr;
+    dialog.AddCheckBox(2, u"A", 0, 70, 80, 24, false, 0, false, &check);
+    dialog.AddSlider(3, 0, 100, 200, 24);
+    device->GetTrace().Clear();
+    dialog.OnRender(0.0f);
+    EXPECT_EQ(Platform::Count(device->GetTrace(), "DrawPrimitiveUP(*,70,*"), 1u);
+    // Checked, the box shows its mark.
+    check->SetChecked(true);
+    device->GetTrace().Clear();
+    dialog.OnRender(0.0f);
+    EXPECT_EQ(Platform::Count(device->GetTrace(), "DrawPrimitiveUP(*,72,*"), 1u);
     device->EndScene();
 }
 

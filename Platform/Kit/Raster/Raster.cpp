@@ -192,6 +192,8 @@ void Raster::SetD3DTexture(Gfx::IBaseTexture* texture) {
     }
 }
 
+void Raster::SetD3DDepthSurface(Gfx::ISurface* surface) { m_DepthSurface = ComPtr<Gfx::ISurface>(surface); }
+
 int Raster::GetNumLevels() {
     if (m_Texture) return static_cast<int>(m_Texture->GetLevelCount());
     return GetType() == RASTER_CAMERA || m_DepthSurface ? 1 : 0;

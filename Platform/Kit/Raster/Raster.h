@@ -66,6 +66,10 @@ public:
     // depth rasters).  SetD3DTexture takes a reference and drops the old one.
     Gfx::IBaseTexture* GetD3DTexture() const { return m_Texture.Get(); }
     void SetD3DTexture(Gfx::IBaseTexture* texture);
+    // A depth raster made without storage takes its surface from elsewhere
+    // (level 0 of a depth texture): the raster holds a reference; null
+    // drops it.
+    void SetD3DDepthSurface(Gfx::ISurface* surface);
     // The surface a camera draws into or with: level 0 of a camera texture,
     // the depth surface, or the device's back buffer (a new reference).
     ComPtr<Gfx::ISurface> GetSurface();

@@ -277,7 +277,14 @@ Camera* Camera::ShowRaster(NativeWindow window, uint32_t) {
         SetError(0, ERR_NO_DEVICE, "cameras need a started engine");
         return nullptr;
     }
-    if (Failed(device->Present(window))) {
+    // A camera smaller than the back buffer draws into its top-left part:
+    // that part is what the window shows.
+    Gfx::PresentParameters present{};
+    device->GetPresentParameters(&present);
+    const uint32_t width = m_Raster != nullptr ? static_cast<uint32_t>(m_Raster->GetWidth()) : 0;
+    const uint32_t height = m_Raster != nullptr ? static_cast<uint32_t>(m_Raster->GetHeight()) : 0;
+    const bool part = width > 0 && height > 0 && (width < present.BackBufferWidth || height < present.BackBufferHeight);
+    if (Failed(part ? device->PresentArea(window, width, height) : device->Present(window))) {
         D3D9::CheckDevice();
         SetError(0, ERR_DEVICE, "the frame could not be shown");
         return nullptr;

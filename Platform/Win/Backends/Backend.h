@@ -113,6 +113,13 @@ public:
         (void)what;
     }
     virtual void CursorChanged(uint32_t what) { (void)what; }
+    // The size of the screen the windows are shown on; false for none (the
+    // window model then has a screen of its own).
+    virtual bool GetScreenSize(int* width, int* height) {
+        (void)width;
+        (void)height;
+        return false;
+    }
     // The active (foreground) top-level window, null for none.
     virtual void ActiveWindowChanged(HWND window) { (void)window; }
     // The window holding the mouse capture, null for none.
@@ -140,6 +147,9 @@ public:
     // Drawing on the window ended (EndPaint, or ReleaseDC of its DC): a
     // windowed backend shows what was drawn before the call returns.
     virtual void WindowPainted(HWND window) { (void)window; }
+    // ShowOnScreenNow: a windowed backend brings the window, drawn, to the
+    // screen before it returns.
+    virtual void ShowOnScreenNow(HWND window) { (void)window; }
     // A message or a quit was posted: a backend waiting in
     // WaitForNativeEvent returns.  May be called from another thread.
     virtual void WakeUp() {}

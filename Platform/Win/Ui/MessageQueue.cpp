@@ -266,6 +266,21 @@ DWORD GetMessageTime() { return MessageState().messageTime; }
 
 void TakeInputStateOf(const MSG& msg) { TakeInputState(msg); }
 
+void SyncKeyState(int virtualKey, bool down) {
+    uint8_t& key = MessageState().keys[static_cast<size_t>(virtualKey) & 0xFF];
+    const bool held = (key & 0x80) != 0;
+    if (held == down) return;
+    if (down) {
+        key = static_cast<uint8_t>((key ^ 0x01) | 0x80);
+        return;
+    }
+    key &= static_cast<uint8_t>(~0x80);
+    if (const HWND focus = MessageState().focus) {
+        const UINT message = virtualKey == VK_MENU ? WM_SYSKEYUP : WM_KEYUP;
+        PostMessage(focus, message, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(0xC0000001u));
+    }
+}
+
 BOOL HasPendingMessages() {
     const SMessageState& state = MessageState();
     return !state.queue.empty() || state.quitPosted || FindWindowToPaint(nullptr) != nullptr ? TRUE : FALSE;

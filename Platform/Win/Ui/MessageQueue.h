@@ -27,5 +27,10 @@ BOOL HasPendingMessages();
 // The key and button state as a taken input message leaves it (for input
 // that reaches a native widget without passing through the queue).
 void TakeInputStateOf(const MSG& msg);
+// The keyboard's own word on a key whose key-up (or key-down) a native loop
+// may have taken (a chooser, a popup menu, another program while the frame
+// was inactive): the key state follows it, and a key found released has
+// its key-up posted to the focus window, so what tracks keys hears it too.
+void SyncKeyState(int virtualKey, bool down);
 
 }  // namespace Platform::Win

@@ -1,5 +1,7 @@
 #include "Platform/Win/Ui/Paint.h"
 
+#include "Platform/Win/Backends/Backend.h"
+
 #include <algorithm>
 
 #include "Platform/Win/Ui/Gdi/GdiModel.h"
@@ -63,7 +65,7 @@ BOOL EndPaint(HWND /*window*/, const PAINTSTRUCT* paint) {
 
 HDC GetDC(HWND window) {
     if (window != nullptr && FindWindowObject(window) == nullptr) return nullptr;
-    RECT client{0, 0, kScreenWidth, kScreenHeight};
+    RECT client{0, 0, ScreenSize().cx, ScreenSize().cy};
     if (window != nullptr) GetClientRect(window, &client);
     return NewWindowDc(window, EDcKind::Window, client);
 }
@@ -105,6 +107,12 @@ BOOL UpdateWindow(HWND window) {
         SendMessage(window, WM_PAINT);
     }
     return TRUE;
+}
+
+void ShowOnScreenNow(HWND window) {
+    if (FindWindowObject(window) == nullptr || !IsWindowVisible(window)) return;
+    UpdateWindow(window);
+    GetBackend().ShowOnScreenNow(window);
 }
 
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL /*erase*/) {

@@ -29,6 +29,12 @@ BOOL ValidateRect(HWND window, const RECT* rect);
 // Paints the window at once (WM_PAINT) when it needs it.
 BOOL UpdateWindow(HWND window);
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
+// Outside any message loop (a splash while a long start-up runs): the
+// window and its controls are painted and shown on the screen as they are
+// now before this returns, as UpdateWindow does on the system where every
+// control paints in-process.  Native events that come meanwhile are queued
+// as messages.
+void ShowOnScreenNow(HWND window);
 // A window whose background is to be erased gets WM_ERASEBKGND before its
 // WM_PAINT (the dispatch of WM_PAINT and UpdateWindow call this; BeginPaint
 // erases itself when nothing did).

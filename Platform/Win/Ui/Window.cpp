@@ -155,7 +155,7 @@ BOOL ShowWindow(HWND window, int command) {
             break;
         case SW_MAXIMIZE:
             object->style = (object->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-            if (!child) object->rect = RECT{0, 0, kScreenWidth, kScreenHeight};
+            if (!child) object->rect = RECT{0, 0, ScreenSize().cx, ScreenSize().cy};
             break;
         case SW_RESTORE:
         case SW_SHOWNORMAL:
@@ -218,7 +218,7 @@ BOOL SetWindowPos(HWND window, HWND /*insertAfter*/, int x, int y, int width, in
         height = std::clamp(height, 0, kCoordinateLimit);
         if ((object->style & WS_THICKFRAME) != 0) {
             MINMAXINFO limits;
-            limits.ptMaxTrackSize = POINT{kScreenWidth * 4, kScreenHeight * 4};
+            limits.ptMaxTrackSize = POINT{ScreenSize().cx * 4, ScreenSize().cy * 4};
             SendMessage(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
             width = std::clamp(width, static_cast<int>(limits.ptMinTrackSize.x),
                                std::max(limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x));
@@ -554,12 +554,19 @@ int16_t GetKeyState(int virtualKey) {
 
 int16_t GetAsyncKeyState(int virtualKey) { return GetKeyState(virtualKey); }
 
+SIZE ScreenSize() {
+    int width = 0;
+    int height = 0;
+    if (GetBackend().GetScreenSize(&width, &height) && width > 0 && height > 0) return SIZE{width, height};
+    return SIZE{kScreenWidth, kScreenHeight};
+}
+
 int GetSystemMetrics(int index) {
     switch (index) {
         case SM_CXSCREEN:
-            return kScreenWidth;
+            return ScreenSize().cx;
         case SM_CYSCREEN:
-            return kScreenHeight;
+            return ScreenSize().cy;
         default:
             return 0;
     }
@@ -570,7 +577,8 @@ BOOL CenterWindow(HWND window, HWND centreOn) {
     if (object == nullptr) return FALSE;
     const bool child = (object->style & WS_CHILD) != 0;
     if (centreOn == nullptr) centreOn = child ? object->parent : object->owner;
-    RECT area{0, 0, kScreenWidth, kScreenHeight};
+    const SIZE screen = ScreenSize();
+    RECT area{0, 0, screen.cx, screen.cy};
     if (child) {
         GetClientRect(object->parent, &area);
         if (centreOn != object->parent && FindWindowObject(centreOn) != nullptr) {
@@ -587,8 +595,8 @@ BOOL CenterWindow(HWND window, HWND centreOn) {
     int x = area.left + (area.Width() - width) / 2;
     int y = area.top + (area.Height() - height) / 2;
     if (!child) {
-        x = std::clamp(x, 0, std::max(0, kScreenWidth - width));
-        y = std::clamp(y, 0, std::max(0, kScreenHeight - height));
+        x = std::clamp(x, 0, std::max(0, static_cast<int>(screen.cx) - width));
+        y = std::clamp(y, 0, std::max(0, static_cast<int>(screen.cy) - height));
     }
     return SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

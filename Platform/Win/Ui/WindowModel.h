@@ -151,6 +151,8 @@ RECT NonClientInsets(const SWindow& window);
 // The screen of the headless backend.
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
+// The screen the windows are shown on: the backend's, else the headless one.
+SIZE ScreenSize();
 
 // State of the message system.
 struct SMessageState {

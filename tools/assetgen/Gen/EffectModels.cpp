@@ -8,7 +8,6 @@
 
 #include "ModelBuilder.h"
 #include "Paint.h"
-#include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "Platform/Kit/Scene/Atomic.h"
@@ -233,16 +232,6 @@ Clump* EmParticles() {
     return clump;
 }
 
-class CEmKit {
-public:
-    CEmKit() {
-        if (!Engine::Init(nullptr, 0, 0)) throw CAssetError("the 3D engine kit does not start");
-    }
-    ~CEmKit() { Engine::Term(); }
-    CEmKit(const CEmKit&) = delete;
-    CEmKit& operator=(const CEmKit&) = delete;
-};
-
 }  // namespace
 
 std::string UVAnimDictionaryPath(const std::string& name) { return "base/shr/graphics/models/" + Lower(name) + ".uva"; }
@@ -254,7 +243,7 @@ void MakeEffectModels(CAssetSet& set) {
     AddTexture(set, "XD_UVStripes", EmStripes(), FMT_DXT1);
     AddTexture(set, "XD_Spark", EmSpark(), FMT_DXT5);
 
-    const CEmKit kit;
+    const CModelKit kit;
     AddModel(set, "XD_SkinnedChain", EmSkinnedChain());
     AddModel(set, "XD_TangentWall", EmTangentWall());
     AddModel(set, "XD_UVAnimQuad", EmUVAnimQuad());

@@ -1,6 +1,6 @@
 // The static textures the engine's texture manager registers at start-up:
 // the selection rings under units and heroes, the build-aid area and the
-// shore-wave foam.
+// shore-wave foam; and the sky's clouds and sun.
 
 #include <cmath>
 
@@ -74,6 +74,62 @@ Image EtShoreWave() {
     return image;
 }
 
+// Value noise that repeats every `period` lattice cells.
+float EtTiledNoise(float x, float y, int32_t period, uint32_t seed) {
+    const float fx = std::floor(x), fy = std::floor(y);
+    const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
+    const auto at = [&](int32_t cx, int32_t cy) {
+        return Hash01(((cx % period) + period) % period, ((cy % period) + period) % period, seed);
+    };
+    const float tx = SmoothStep(0, 1, x - fx), ty = SmoothStep(0, 1, y - fy);
+    const float top = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * tx;
+    const float bottom = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * tx;
+    return top + (bottom - top) * ty;
+}
+
+// Clouds that tile: grey density in every channel (the sky reads red),
+// octaves of tiling noise, contrasted so that clear sky shows between
+// them.
+Image EtClouds() {
+    constexpr uint32_t kSize = 256;
+    Image image = Canvas(kSize, kSize, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            float sum = 0, weight = 0.5f, total = 0;
+            int32_t period = 4;
+            for (int octave = 0; octave < 5; ++octave) {
+                const float scale = float(period) / float(kSize);
+                sum += EtTiledNoise(float(x) * scale, float(y) * scale, period, 47u + uint32_t(octave) * 13u) * weight;
+                total += weight;
+                weight *= 0.5f;
+                period *= 2;
+            }
+            const float density = SmoothStep(0.35f, 0.75f, sum / total);
+            const uint8_t v = static_cast<uint8_t>(density * 255.0f + 0.5f);
+            Put(image, x, y, Rgba8{v, v, v, 255});
+        }
+    }
+    return image;
+}
+
+// The sun: a white-yellow disc with a soft glow around it, on transparent
+// black.
+Image EtSun() {
+    constexpr uint32_t kSize = 64;
+    Image image = Canvas(kSize, kSize, Rgba8{0, 0, 0, 0});
+    const float centre = (float(kSize) - 1) * 0.5f;
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const float r = std::hypot(float(x) - centre, float(y) - centre) / centre;
+            const float disc = 1 - SmoothStep(0.18f, 0.24f, r);
+            const float glow = 0.45f * (1 - SmoothStep(0.2f, 0.95f, r));
+            const float alpha = Clamp01(disc + glow);
+            if (alpha > 0) Put(image, x, y, WithAlpha(Mix(Rgba8{255, 220, 150, 255}, Rgba8{255, 252, 235, 255}, disc), alpha));
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 void MakeEngineTextures(CAssetSet& set) {
@@ -82,6 +138,8 @@ void MakeEngineTextures(CAssetSet& set) {
     AddTexture(set, "Selection_Hero", EtHeroRing(), FMT_DXT5);
     AddTexture(set, "B_BuildAidArea", EtBuildAidArea(), FMT_A8R8G8B8);
     AddTexture(set, "Water/ShoreWave", EtShoreWave(), FMT_DXT5);
+    AddTexture(set, "clouds2", EtClouds(), FMT_DXT1);
+    AddTexture(set, "Sun", EtSun(), FMT_A8R8G8B8);
 }
 
 }  // namespace AssetGen

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Paint.h"
+#include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
@@ -56,6 +57,12 @@ int CMeshBuilder::AddVertex(const Vec3& position, const Vec3& normal, const Vec2
     m_Normals.push_back(MbNormalise(normal));
     m_UVs.push_back(uv);
     return static_cast<int>(m_Positions.size()) - 1;
+}
+
+void CMeshBuilder::SetColour(int vertex, RGBA colour) {
+    if (vertex < 0 || vertex >= VertexCount()) return;
+    if (m_Colours.size() < m_Positions.size()) m_Colours.resize(m_Positions.size(), RGBA{255, 255, 255, 255});
+    m_Colours[static_cast<size_t>(vertex)] = colour;
 }
 
 void CMeshBuilder::AddTriangle(int a, int b, int c, int material) { m_Triangles.push_back(STriangle{{a, b, c}, material}); }
@@ -171,7 +178,9 @@ Geometry* CMeshBuilder::Build() const {
         throw CAssetError("a geometry of " + std::to_string(VertexCount()) + " vertices and " +
                           std::to_string(TriangleCount()) + " triangles cannot be stored");
     }
-    Geometry* g = Geometry::Create(VertexCount(), TriangleCount(), GEO_POSITIONS | GEO_NORMALS | GEO_TEXTURED, 1);
+    const bool prelit = !m_Colours.empty();
+    Geometry* g = Geometry::Create(VertexCount(), TriangleCount(),
+                                   GEO_POSITIONS | GEO_NORMALS | GEO_TEXTURED | (prelit ? GEO_PRELIT : 0u), 1);
     if (g == nullptr) throw CAssetError("the kit refused a geometry");
     std::vector<Material*> materials;
     for (const SMaterial& m : m_Materials) {
@@ -193,6 +202,10 @@ Geometry* CMeshBuilder::Build() const {
         target->positions[v] = m_Positions[v];
         target->normals[v] = m_Normals[v];
         uvs[v] = m_UVs[v];
+        if (prelit) {
+            g->GetPreLightColors()[v] =
+                static_cast<size_t>(v) < m_Colours.size() ? m_Colours[static_cast<size_t>(v)] : RGBA{255, 255, 255, 255};
+        }
     }
     Triangle* triangles = g->GetTriangles();
     for (int t = 0; t < TriangleCount(); ++t) {
@@ -204,6 +217,12 @@ Geometry* CMeshBuilder::Build() const {
     for (Material* m : materials) Material::Destroy(m);
     return g;
 }
+
+CModelKit::CModelKit() {
+    if (!Engine::Init(nullptr, 0, 0)) throw CAssetError("the 3D engine kit does not start");
+}
+
+CModelKit::~CModelKit() { Engine::Term(); }
 
 Frame* MakeFrame(const std::string& name, int32_t nodeId, Frame* parent, const Vec3& position) {
     Frame* frame = Frame::Create();

@@ -36,6 +36,9 @@ public:
     int AddMaterial(const std::string& texture, Platform::Kit::RGBA colour = {255, 255, 255, 255});
 
     int AddVertex(const Vec3& position, const Vec3& normal, const Vec2& uv);
+    // A prelit colour of a vertex; a geometry with any prelit colour has
+    // them on every vertex (white where none was given).
+    void SetColour(int vertex, Platform::Kit::RGBA colour);
     void AddTriangle(int a, int b, int c, int material);
     // A flat quad with corners in counter-clockwise order seen from the
     // side its normal points to; (u0, v0) at p0, (u1, v0) at p1, (u1, v1)
@@ -59,7 +62,8 @@ public:
     int VertexCount() const { return static_cast<int>(m_Positions.size()); }
     int TriangleCount() const { return static_cast<int>(m_Triangles.size()); }
 
-    // A kit geometry (positions, normals, one texture set) with the
+    // A kit geometry (positions, normals, one texture set, prelit colours
+    // when some were given) with the
     // builder's materials; its bounding sphere is computed by the kit.
     // Throws CAssetError when the builder holds too many vertices.
     Platform::Kit::Geometry* Build() const;
@@ -75,6 +79,7 @@ private:
     };
     std::vector<Vec3> m_Positions, m_Normals;
     std::vector<Vec2> m_UVs;
+    std::vector<Platform::Kit::RGBA> m_Colours;  // empty: no prelit colours
     std::vector<STriangle> m_Triangles;
     std::vector<SMaterial> m_Materials;
 };
@@ -92,6 +97,16 @@ void AttachHierarchy(Platform::Kit::Frame* root);
 // An atomic of the geometry on the frame, added to the clump; the clump
 // holds the geometry from then on.
 void AddAtomic(Platform::Kit::Clump* clump, Platform::Kit::Frame* frame, Platform::Kit::Geometry* geometry);
+
+// Starts the kit for building models and brings it down again, whatever
+// happens; throws CAssetError when it does not start.
+class CModelKit {
+public:
+    CModelKit();
+    ~CModelKit();
+    CModelKit(const CModelKit&) = delete;
+    CModelKit& operator=(const CModelKit&) = delete;
+};
 
 // Writes the clump as "base/shr/graphics/models/<name>.dff" and destroys
 // it; throws CAssetError when the writer gives nothing.

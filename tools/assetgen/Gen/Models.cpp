@@ -13,7 +13,6 @@
 
 #include "ModelBuilder.h"
 #include "Paint.h"
-#include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Recipes.h"
@@ -53,16 +52,7 @@ Image MdDebugGrid() {
     return image;
 }
 
-Image MdBark() {
-    Image image = Canvas(64, 64, Rgba8{0, 0, 0, 255});
-    for (uint32_t y = 0; y < 64; ++y) {
-        for (uint32_t x = 0; x < 64; ++x) {
-            const float furrow = Fractal(float(x) / 3, float(y) / 16, 43, 3);
-            Put(image, x, y, Mix(Rgba8{52, 38, 26, 255}, Rgba8{120, 96, 70, 255}, furrow));
-        }
-    }
-    return image;
-}
+Image MdBark() { return NoiseCanvas(64, 64, Rgba8{52, 38, 26, 255}, Rgba8{120, 96, 70, 255}, 3, 16, 43, 3); }
 
 // Clusters of leaves; the gaps between them are clear.
 Image MdLeaves() {
@@ -357,17 +347,6 @@ Clump* MdBuildingLow(const SMdBuilding& b) {
     return clump;
 }
 
-// Starts the kit for the models and brings it down again, whatever happens.
-class CMdKit {
-public:
-    CMdKit() {
-        if (!Engine::Init(nullptr, 0, 0)) throw CAssetError("the 3D engine kit does not start");
-    }
-    ~CMdKit() { Engine::Term(); }
-    CMdKit(const CMdKit&) = delete;
-    CMdKit& operator=(const CMdKit&) = delete;
-};
-
 }  // namespace
 
 void MakeModels(CAssetSet& set) {
@@ -386,7 +365,7 @@ void MakeModels(CAssetSet& set) {
     AddTexture(set, "D_Flowers", MdFlowerColours(), FMT_DXT1);
     AddTexture(set, "Banner_Cloth", MdBannerCloth(), FMT_DXT1);
 
-    const CMdKit kit;
+    const CModelKit kit;
     AddModel(set, "ZXBox100", MdBox());
     AddModel(set, "ZXDebugSphere", MdDebugSphere());
     AddModel(set, "XD_DummyTree", MdDummyTree());

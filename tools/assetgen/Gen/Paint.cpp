@@ -19,6 +19,17 @@ Image Canvas(uint32_t width, uint32_t height, Rgba8 fill) {
     return image;
 }
 
+Image NoiseCanvas(uint32_t width, uint32_t height, Rgba8 dark, Rgba8 light, float cellX, float cellY, uint32_t seed,
+                  int octaves) {
+    Image image = Canvas(width, height, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            Put(image, x, y, Mix(dark, light, Fractal(float(x) / cellX, float(y) / cellY, seed, octaves)));
+        }
+    }
+    return image;
+}
+
 void Put(Image& image, uint32_t x, uint32_t y, Rgba8 colour) {
     if (x >= image.width || y >= image.height) return;
     uint8_t* p = &image.pixels[(size_t{y} * image.width + x) * 4];

@@ -16,6 +16,10 @@ using Platform::Gfx::Image;
 using Platform::Gfx::Rgba8;
 
 Image Canvas(uint32_t width, uint32_t height, Rgba8 fill);
+// Every pixel between `dark` and `light` by the fractal noise of (x / cellX,
+// y / cellY); opaque.
+Image NoiseCanvas(uint32_t width, uint32_t height, Rgba8 dark, Rgba8 light, float cellX, float cellY, uint32_t seed,
+                  int octaves);
 void Put(Image& image, uint32_t x, uint32_t y, Rgba8 colour);
 // a + (b - a) * t per channel, t clamped to 0..1, rounded.
 Rgba8 Mix(Rgba8 a, Rgba8 b, float t);

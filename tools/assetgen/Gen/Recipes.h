@@ -29,6 +29,10 @@ void MakeResourceImages(CAssetSet& set);
 // The fallback box, the debug sphere, the editor's stand-in tree and two
 // buildings, with their textures.
 void MakeModels(CAssetSet& set);
+// The models of the static entity types (rock barriers, resources in
+// their stages, the editor's and the scripts' markers, the theatre's stage)
+// and the embedded pit, with their textures.
+void MakeDoodadModels(CAssetSet& set);
 // A few key-frame animations and the frames of one animated texture.
 void MakeAnimations(CAssetSet& set);
 // The models of the effect pipeline's cases: a 60-bone skinned chain, a

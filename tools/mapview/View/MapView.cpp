@@ -15,6 +15,7 @@
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "EDisplay/Services/Settings/RenderFlags.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
+#include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
@@ -40,6 +41,7 @@
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/System/CurrentDir.h"
 #include "TwLib/System/ProgramPath.h"
 #include "TwRwExt/Engine/Engine.h"
@@ -125,6 +127,16 @@ bool CMapSession::Open(const std::string& mapPath, uint32_t size, SError& error)
         }
         EGL::CMapInfo info;
         EGL::ReadMapFolder(logic, location, info);
+        // The seasons of the map's climate zone, as the editor loads them
+        // after a map change (the display shows a model only in the
+        // seasons it is visible in); a zone that cannot be read is logged.
+        if (EGL::CSeasonsHandler* seasons = logic.GetSeasonsHandler(); seasons != nullptr && info.ClimateZone != 0) {
+            try {
+                seasons->LoadClimateZone(static_cast<uint32_t>(info.ClimateZone));
+            } catch (const Tw::CException& e) {
+                Tw::LogPrintf("The climate zone could not be loaded: %s\n", e.GetMessage().c_str());
+            }
+        }
         return true;
     }, mapPath);
 }
@@ -192,6 +204,9 @@ bool CMapSession::Start(uint32_t size, SError& error, const std::function<bool(E
     options.Display.Width = static_cast<int32_t>(size);
     options.Display.Height = static_cast<int32_t>(size);
     options.Display.GammaEnabled = 0;
+    // The display's kit plug-ins (the clumps' display data), as the editor
+    // registers them.
+    options.PluginHook = &ED::DisplayPluginHook;
     try {
         session.Engine = TwRw::CreateEngine(&options);
     } catch (const Tw::CException& e) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -14,6 +16,7 @@
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Quests/QuestLoader.h"
+#include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -76,6 +79,38 @@ void PlaceSampleEntity(EGL::CGameLogic& logic, const char* type, float x, float 
     }
 }
 
+// The squares the pit's rim (a 24-sided ring of radius 230 around (x, y))
+// reaches into become holes in the terrain (node flag 0): the pit and its
+// ground seam show there.
+void CutPitHole(EGL::CTerrainHiRes& terrain, float x, float y) {
+    constexpr int kSides = 24;
+    constexpr float kRim = 230.0f;
+    std::vector<std::pair<float, float>> rim;
+    for (int i = 0; i < kSides; ++i) {
+        const float a = 2.0f * 3.14159265f * static_cast<float>(i) / kSides;
+        rim.emplace_back(x + kRim * std::cos(a), y + kRim * std::sin(a));
+    }
+    const auto inside = [&rim](float px, float py) {
+        bool in = false;
+        for (size_t i = 0, n = rim.size(); i < n; ++i) {
+            const auto [ax, ay] = rim[i];
+            const auto [bx, by] = rim[(i + 1) % n];
+            if ((ay > py) != (by > py) && px < ax + (py - ay) * (bx - ax) / (by - ay)) in = !in;
+        }
+        return in;
+    };
+    const auto first = [](float v) { return static_cast<int32_t>(std::floor((v - kRim) / 100.0f)) - 1; };
+    for (int32_t ty = first(y); ty <= first(y) + 7; ++ty) {
+        for (int32_t tx = first(x); tx <= first(x) + 7; ++tx) {
+            bool hole = false;
+            for (int j = 0; j < 10 && !hole; ++j) {
+                for (int i = 0; i < 10 && !hole; ++i) hole = inside(100.0f * tx + 5.0f + 10.0f * i, 100.0f * ty + 5.0f + 10.0f * j);
+            }
+            if (hole) terrain.SetFlags(tx, ty, static_cast<uint8_t>(terrain.GetFlags(tx, ty) | EGL::TerrainNodeNoWater));
+        }
+    }
+}
+
 }  // namespace
 
 void MakeSampleMap(EGL::CGameLogic& logic, const std::string& folder) {
@@ -116,6 +151,19 @@ void MakeSampleMap(EGL::CGameLogic& logic, const std::string& folder) {
         PlaceSampleEntity(logic, "D_Flowers", 4700.0f + offset, 4200.0f + offset / 2.0f, 36.0f * static_cast<float>(i),
                           i % 2 == 0 ? 2 : 0);
     }
+
+    // On the hill's southern slope a rock barrier and the resources in a
+    // row, in the north-west the AI's home and one of its areas, and in the
+    // east a pit cut into the plain.
+    PlaceSampleEntity(logic, "D_AS_RockBarrier_Full", 2000.0f, 2200.0f, 20.0f, 0);
+    PlaceSampleEntity(logic, "R_StoneMine", 2600.0f, 2200.0f, 0.0f, 0);
+    PlaceSampleEntity(logic, "R_IronMine", 3200.0f, 2100.0f, 30.0f, 0);
+    PlaceSampleEntity(logic, "R_Herbs", 3800.0f, 2200.0f, 0.0f, 0);
+    PlaceSampleEntity(logic, "R_ME_DeadDeer01", 4200.0f, 2400.0f, 70.0f, 0);
+    PlaceSampleEntity(logic, "S_AIHomePosition", 2600.0f, 3600.0f, 0.0f, 2, "SampleAIHome");
+    PlaceSampleEntity(logic, "S_AIAreaDefinition", 4200.0f, 3700.0f, 0.0f, 2);
+    CutPitHole(terrain, 4800.0f, 2200.0f);
+    PlaceSampleEntity(logic, "D_Pit", 4800.0f, 2200.0f, 0.0f, 0, "SamplePit");
 
     // Roads: one in each strip (the west one unowned until the map's load
     // gives it the strip's owner; the east one a trail) and one across the

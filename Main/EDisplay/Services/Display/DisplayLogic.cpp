@@ -26,6 +26,8 @@
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
+#include "EDisplay/Services/Sky/Scattering.h"
+#include "EDisplay/Services/Sky/SkyDome.h"
 #include "Platform/Gfx/Types.h"
 #include "Platform/Kit/D3D9/Driver.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -336,7 +338,10 @@ bool CDisplayLogic::Flag(uint32_t bit) const { return (m_FlagWords[bit / 32] & (
 void CDisplayLogic::DumpLoopCounters() { Tw::LogWrite(m_Statistics.Dump().c_str()); }
 
 void CDisplayLogic::UpdateGUI(float time) {
-    if (m_Base.GUIManager != nullptr) m_Base.GUIManager->Render(time);
+    if (m_Base.GUIManager == nullptr) return;
+    m_Base.GUIManager->Render(time);
+    // The dialogs set the device's states themselves.
+    Kit::D3D9::RenderStateFlushCache();
 }
 
 void CDisplayLogic::Invalidate() {
@@ -473,6 +478,22 @@ void CDisplayLogic::EnvironmentStep(Kit::Camera* camera, float time) {
         if (m_Effects != nullptr) m_Effects->SetFog(start, end);
         Trace("FixedFunctionFog");
         return;
+    }
+    // The shared scattering values, with the scattering's texture.
+    IWeather* weather = m_Globals->Weather;
+    if (m_Effects != nullptr && weather != nullptr) {
+        const float intensity =
+            m_Globals->Lighting != nullptr ? m_Globals->Lighting->GetSunLight().GetIntensity() : 1.0f;
+        const auto array = [](const TwRw::CRwV3d& v) { return std::array<float, 3>{v.x, v.y, v.z}; };
+        const auto particle = array(weather->GetParticleHazeCoefficient());
+        const auto air = array(weather->GetAirHazeCoefficient());
+        const auto sun = array(weather->GetSunColor(intensity));
+        const auto light = array(weather->GetScatterLightDirection());
+        const auto* scattering = dynamic_cast<const CScattering*>(m_Base.Scattering);
+        m_Effects->SetScatteringParameters(particle.data(), air.data(), weather->GetPhaseAsymmetry(), sun.data(),
+                                           weather->GetDistanceFactor(), light.data(),
+                                           scattering != nullptr ? scattering->GetRaster() : nullptr,
+                                           scattering != nullptr ? scattering->GetInverseFarDistance() : 1.0f);
     }
     Trace("ScatteringParameters");
 }
@@ -718,15 +739,17 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     m_FrameCamera = nullptr;
     Lap(11);
     // 15
+    m_ShadowMapRendered = false;
     if (shadowsWanted && option(QualityShadowMapSize) != 0) {
         camera->SetNearClipPlane(planes.H);
         Trace(batching ? "ShadowPass batches" : "ShadowPass");
-        // Without a shadow map (none is made yet) the frame goes on unshadowed.
+        // Without a shadow map the frame goes on unshadowed.
         if (m_Base.ShadowMap != nullptr) {
             if (!ShadowPass()) {
                 Trace("ShadowPassFailed");
                 return;
             }
+            m_ShadowMapRendered = true;
             if (m_Effects != nullptr) TwRw::ResetTextureStages(m_Effects);
         }
     }
@@ -806,7 +829,11 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         if (m_Globals->LandscapeRegions != nullptr) m_Globals->LandscapeRegions->RenderTerrain();
     }
     // 27
-    if (!Flag(RenderFlagSky) && m_Globals->Weather != nullptr && m_Globals->Weather->IsCloseUpSettings()) Trace("Sky");
+    if (!Flag(RenderFlagSky) && m_Globals->Weather != nullptr && m_Globals->Weather->IsCloseUpSettings()) {
+        Trace("Sky");
+        if (m_Base.SkyDome != nullptr && m_Base.MainCamera != nullptr)
+            m_Base.SkyDome->RenderSky(m_Base.MainCamera->GetKitCamera(), false);
+    }
     // 28
     m_FrameCamera = camera;
     if (option(QualityClutter) > 0 && !Flag(RenderFlagClutter)) Trace("Clutter");
@@ -822,6 +849,12 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         }
         if (option(QualityTerrainQuality) != 0 && !Flag(RenderFlagDecalsDoodads)) Trace("TerrainDecals");
         if (!Flag(RenderFlagDecalsSelections)) Trace("TerrainSelections");
+        // The planar shadow map lies over the terrain as a decal of its own.
+        if (shadowsWanted && m_ShadowMapRendered && m_Base.ShadowMap != nullptr && m_Base.ShadowMap->IsPlanar()) {
+            Trace("TerrainShadows");
+            if (m_Globals->LandscapeRegions != nullptr && m_Base.MainVisibleCells != nullptr)
+                m_Globals->LandscapeRegions->RenderTerrainForShadows(*m_Base.MainVisibleCells);
+        }
         SetState(Gfx::RS_ALPHABLENDENABLE, 0);
         SetState(Gfx::RS_ZWRITEENABLE, 1);
         RestoreDecalProjection(installed);

@@ -180,6 +180,7 @@ private:
     uint32_t m_FlagWords[2] = {0, 0};
     Platform::Gfx::Matrix m_SavedProjection{};
     std::vector<Platform::Gfx::Vec3> m_ShadowCasterPoints;
+    bool m_ShadowMapRendered = false;
     std::vector<std::string>* m_Trace = nullptr;
 };
 

@@ -187,6 +187,8 @@ public:
     virtual void RenderPrepass(CVisibleCellSet& cells) { (void)cells; }
     virtual void RenderTerrain() {}
     virtual void RenderFogOfWar(const CVisibleCellSet& cells) { (void)cells; }
+    // The terrain once more with the planar shadow map's landscape effect.
+    virtual void RenderTerrainForShadows(const CVisibleCellSet& cells) { (void)cells; }
     // The signal after the logic's terrain changed (null: none) and, while
     // it runs, whether the terrain under a region cell changed.
     virtual Tw::CSignal0* GetTerrainChangedSignal() { return nullptr; }

@@ -1,5 +1,7 @@
 #include "EDisplay/Services/Display/GUIManager.h"
 
+#include <algorithm>
+
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/SmallServices.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
@@ -206,7 +208,10 @@ CGUIManager::CGUIManager(Platform::Gfx::IDevice* device, Tw::CSignal0* deviceLos
 }
 
 CGUIManager::~CGUIManager() {
-    // The console saves its history as it goes.
+    // The console saves its history as it goes; the tuning dialogs leave
+    // with their manager.
+    m_Dialogs.clear();
+    m_Owned.clear();
     m_Console.reset();
     m_DialogResources.OnLostDevice();
     if (m_DeviceLost != nullptr) Tw::DisconnectSlotsOf(*m_DeviceLost, this);
@@ -232,6 +237,25 @@ void CGUIManager::ToggleScriptConsole() {
         m_Dialogs.push_back(m_Console.get());
     }
     m_Console->Toggle();
+}
+
+IGUIDialog* CGUIManager::FindOwnedDialog(const std::string& name) {
+    const auto it = m_Owned.find(name);
+    return it != m_Owned.end() ? it->second.get() : nullptr;
+}
+
+IGUIDialog* CGUIManager::AdoptDialog(const std::string& name, std::unique_ptr<IGUIDialog> dialog) {
+    if (dialog == nullptr) return nullptr;
+    std::unique_ptr<IGUIDialog>& slot = m_Owned[name];
+    if (slot != nullptr) m_Dialogs.erase(std::remove(m_Dialogs.begin(), m_Dialogs.end(), slot.get()), m_Dialogs.end());
+    slot = std::move(dialog);
+    m_Dialogs.push_back(slot.get());
+    return slot.get();
+}
+
+IGUIManager* GetDisplayGUIManager() {
+    const CGlobalsBaseEx* base = GetGlobalsBase();
+    return base != nullptr ? base->GUIManager : nullptr;
 }
 
 IGUIManager* CreateGUIManager(const SDisplayOptions& options) {

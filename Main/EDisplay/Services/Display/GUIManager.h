@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,19 @@ public:
     virtual bool MsgProc(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
     // Creates the console on first use and flips its visibility.
     virtual void ToggleScriptConsole() = 0;
+    // The in-view dialogs' kit (null: none).
+    virtual Platform::InViewGui::DialogResourceManager* GetDialogResources() { return nullptr; }
+    // The tuning dialog kept under `name` (null: none yet).  An adopted
+    // dialog is drawn and offered messages after the others and lives as
+    // long as the manager; adopting a name again replaces its dialog.
+    virtual IGUIDialog* FindOwnedDialog(const std::string& name) {
+        (void)name;
+        return nullptr;
+    }
+    virtual IGUIDialog* AdoptDialog(const std::string& name, std::unique_ptr<IGUIDialog> dialog) {
+        (void)name, (void)dialog;
+        return nullptr;
+    }
 };
 
 // The edit box events of the console.
@@ -149,7 +163,9 @@ public:
     void AddDialog(IGUIDialog* dialog) { m_Dialogs.push_back(dialog); }
     CScriptConsole* GetScriptConsole() const { return m_Console != nullptr ? &m_Console->Console() : nullptr; }
     CScriptConsoleDialog* GetScriptConsoleDialog() const { return m_Console.get(); }
-    Platform::InViewGui::DialogResourceManager& GetDialogResources() { return m_DialogResources; }
+    Platform::InViewGui::DialogResourceManager* GetDialogResources() override { return &m_DialogResources; }
+    IGUIDialog* FindOwnedDialog(const std::string& name) override;
+    IGUIDialog* AdoptDialog(const std::string& name, std::unique_ptr<IGUIDialog> dialog) override;
 
     void OnDeviceLost() { m_DialogResources.OnLostDevice(); }
     void OnDeviceReset() { m_DialogResources.OnResetDevice(); }
@@ -171,10 +187,14 @@ private:
     IGUIResourceManager* m_Resources = &m_OwnResources;
     std::vector<IGUIDialog*> m_Dialogs;
     std::unique_ptr<CScriptConsoleDialog> m_Console;
+    std::map<std::string, std::unique_ptr<IGUIDialog>> m_Owned;
     Tw::CSignal0* m_DeviceLost;
     Tw::CSignal0* m_DeviceReset;
 };
 
 IGUIManager* CreateGUIManager(const SDisplayOptions& options);
+// The display's GUI manager (null without display globals or off a
+// development machine).
+IGUIManager* GetDisplayGUIManager();
 
 }  // namespace ED

@@ -18,6 +18,9 @@
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
+#include "EDisplay/Services/Shadows/ShadowMap.h"
+#include "EDisplay/Services/Sky/Scattering.h"
+#include "EDisplay/Services/Sky/SkyDome.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Log/LogWriter.h"
@@ -58,9 +61,18 @@ struct SBaseItem {
 void Nothing(CGlobalsBaseEx&, const SDisplayOptions&) {}
 void NoRelease(CGlobalsBaseEx&) {}
 
+// The engine's device signals (null without an engine).
+Tw::CSignal0* DeviceLostSignal(const SDisplayOptions& options) {
+    auto* engine = dynamic_cast<TwRw::CEngine*>(options.Engine);
+    return engine != nullptr ? &engine->m_DeviceLost : nullptr;
+}
+Tw::CSignal0* DeviceRestoredSignal(const SDisplayOptions& options) {
+    auto* engine = dynamic_cast<TwRw::CEngine*>(options.Engine);
+    return engine != nullptr ? &engine->m_DeviceRestored : nullptr;
+}
+
 // The table, in creation order (item n at index n - 1).  Items without a
-// factory yet: 7 the diagnostic grid, 8 the entity preview, 13 the shadow
-// map, 14 scattering (both released when set), 15 the terrain cache, 20 the sky dome, 21 the player
+// factory yet: 7 the diagnostic grid, 8 the entity preview, 21 the player
 // colours, 22 the auras, 23 the command acknowledgments, 24 the water ice
 // reflections, 26 the main view's texture list (its visible-cell set is made), 27 the
 // landscape resources, 28 the water resources, 29 the shore waves.
@@ -127,14 +139,23 @@ constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
          g.Record().QualityOptions = nullptr;
          g.QualityOptions.reset();
      }},
-    // The shadow map and the scattering have no factory yet; whatever is
-    // put there is released with the globals.
-    {Nothing,
+    // The shadow map: the proxy, which follows the shadow-map size option.
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         SShadowMapContext context;
+         context.Effects = g.Effects;
+         context.Quality = g.QualityOptions.get();
+         context.DeviceLost = DeviceLostSignal(o);
+         context.DeviceRestored = DeviceRestoredSignal(o);
+         context.World = g.World != nullptr ? g.World->GetKitWorld() : nullptr;
+         g.ShadowMap = CreateShadowMap(true, context);
+     },
      [](CGlobalsBaseEx& g) {
          if (g.ShadowMap != nullptr) g.ShadowMap->Release();
          g.ShadowMap = nullptr;
      }},
-    {Nothing,
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         g.Scattering = new CScattering(g.Effects, DeviceLostSignal(o), DeviceRestoredSignal(o));
+     },
      [](CGlobalsBaseEx& g) {
          if (g.Scattering != nullptr) g.Scattering->Release();
          g.Scattering = nullptr;
@@ -183,7 +204,11 @@ constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
      }},
     {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.PostEffects = std::make_unique<CPostEffects>(g.Effects); },
      [](CGlobalsBaseEx& g) { g.PostEffects.reset(); }},
-    {Nothing, NoRelease},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.SkyDome = new CSkyDome(g.Effects); },
+     [](CGlobalsBaseEx& g) {
+         if (g.SkyDome != nullptr) g.SkyDome->Release();
+         g.SkyDome = nullptr;
+     }},
     {Nothing, NoRelease},
     {Nothing, NoRelease},
     {Nothing, NoRelease},

@@ -48,6 +48,7 @@ class IWeather;
 class IGUIManager;
 class IShadowMap;
 class IScattering;
+class ISkyDome;
 class ILandscapeFogOfWar;
 class COcclusionEffect;
 class CPostEffects;
@@ -110,6 +111,7 @@ public:
     std::unique_ptr<COcclusionEffect> OcclusionEffect;                    // 17
     IResourceManager* ResourceManager = nullptr;                          // 18 (owned)
     std::unique_ptr<CPostEffects> PostEffects;                            // 19
+    ISkyDome* SkyDome = nullptr;                                          // 20 (owned)
     std::unique_ptr<CSynchronizer> Synchronizer;                          // 25
     std::unique_ptr<CVisibleCellSet> MainVisibleCells;                    // 26
 

@@ -13,7 +13,9 @@
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/World.h"
 #include "TwLib/Core/ClassFactory.h"
+#include "TwRwExt/Effects/Effect.h"
 #include "TwRwExt/Engine/AtomData.h"
+#include "Platform/Gfx/Fx/EffectInterfaces.h"
 
 namespace Kit = Platform::Kit;
 
@@ -21,6 +23,8 @@ namespace ED {
 namespace {
 
 constexpr float kDegreesPerRadian = 57.29577791868205f;
+// The main pass of the render lists.
+constexpr int32_t kMainPass = 2;
 
 int32_t LogicPlayer(EGL::IEntityDisplay* logic) {
     if (logic == nullptr) return 0;
@@ -44,11 +48,31 @@ Kit::Matrix AlignmentOnly(const Kit::Matrix& m) {
 
 }  // namespace
 
+CDisplayStaticEntity::CDisplayStaticEntity() = default;
+
 CDisplayStaticEntity::~CDisplayStaticEntity() {
     // Behaviors may still look at the model while they go.
     DestroyBehaviours();
     DestroyClump(m_Clump);
     SetMainClump(nullptr);
+    m_GroundDecal.reset();
+}
+
+void* CDisplayStaticEntity::CastToIdentifier(uint32_t interfaceId) {
+    return interfaceId == kGroundDecalInterfaceID ? m_GroundDecal.get() : nullptr;
+}
+
+void CDisplayStaticEntity::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
+    if (pass != kMainPass || atomic == nullptr || atomic->GetParticleData() != nullptr) return;
+    TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
+    if (atom == nullptr || atom->Effect.IsEmpty()) return;
+    TwRw::CEffect* effect = Tw::ResolveResourceProxy(atom->Effect);
+    Platform::Gfx::Fx::IEffect* fx = effect != nullptr ? effect->GetD3DXEffect() : nullptr;
+    const Platform::Gfx::Fx::Handle factor = effect != nullptr ? effect->m_Handles[TwRw::EffectHandle_MultiplyColor] : nullptr;
+    if (fx == nullptr || factor == nullptr) return;
+    const Platform::Gfx::Vec4 neutral{1.0f, 1.0f, 1.0f, 1.0f};
+    fx->SetVector(factor, &neutral);
+    effect->CommitChanges();
 }
 
 void CDisplayStaticEntity::CreateModel(uint32_t modelOverride) {
@@ -90,6 +114,9 @@ void CDisplayStaticEntity::CreateModelClump(uint32_t model, Kit::Clump*& clump, 
     if (&clump == &m_Clump) SetMainClump(clump);
     ApplyTerrainTint();
     if (context->World != nullptr) context->World->AddClump(clump);
+    if (loaded->HasDoodad && context->RegisterGroundDecal) {
+        m_GroundDecal = context->RegisterGroundDecal(kGroundDecalKindDoodad, *loaded, placement.X, placement.Y);
+    }
     const auto player = static_cast<uint8_t>(LogicPlayer(GetLogic()) & 0x7F);
     for (Kit::Atomic* atomic : clump->Atomics()) {
         if (TwRw::CAtomData* atom = TwRw::GetAtomData(atomic)) {

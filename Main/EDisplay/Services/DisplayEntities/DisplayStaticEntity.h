@@ -2,12 +2,14 @@
 // ED::CDisplayStaticEntity: the display entity with one model clump: it
 // picks the model, clones it from the loaded model, places it from the
 // logic placement (position, orientation, scale, ground or water height,
-// terrain slope), adds it to the display's world and removes it again when
-// it goes.
+// terrain slope), adds it to the display's world, registers the model's
+// ground decal and removes both again when it goes.
 
 #include <cstdint>
+#include <memory>
 
 #include "EDisplay/Services/DisplayEntities/Entity.h"
+#include "EDisplay/Services/DisplayEntities/EntityContext.h"
 
 namespace ED {
 
@@ -15,12 +17,16 @@ class CDisplayStaticEntity : public CEntity {
 public:
     static constexpr uint32_t kClassId = 0x00814643u;
 
-    CDisplayStaticEntity() = default;
-    // Destroys the main clump.
+    CDisplayStaticEntity();
+    // Destroys the main clump and releases the ground decal.
     ~CDisplayStaticEntity() override;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    // The ground decal for its interface identifier.
+    void* CastToIdentifier(uint32_t interfaceId) override;
     void CreateModel(uint32_t modelOverride) override;
+    // The main pass draws the atomics with neutral colour factors.
+    void PrepareAtomicForPass(Platform::Kit::Atomic* atomic, int32_t pass) override;
     void BindModelData(EGL::IEntityDisplay* logic) override;
     bool GetSelectionCircle(SSelectionCircle& circle) const override;
     void SetHeightOffset(float height) override { m_HeightOffset = height; }
@@ -52,10 +58,12 @@ public:
     bool IsDestroyed() const { return m_Destroyed; }
     void SetDestroyed(bool destroyed) { m_Destroyed = destroyed; }
     const CEntityProps* GetDisplayProps() const { return m_Props; }
+    IGroundDecal* GetGroundDecal() const { return m_GroundDecal.get(); }
     // The main clump as a reference the clump operations take.
     Platform::Kit::Clump*& MainClumpSlot() { return m_Clump; }
 
 private:
+    std::unique_ptr<IGroundDecal> m_GroundDecal;
     float m_HeightOffset = 0.0f;
     float m_ClipHeight = -1.0f;
     bool m_AlignToTerrain = false;

@@ -230,6 +230,24 @@ void CEntity::InitBehaviours() {
         }
     }
     BindModelData(m_Logic);
+    PreRunEmitters();
+}
+
+float GetEmitterPreRun(float x, float y) {
+    const float scaled = std::fabs(x + y) / 1000.0f;
+    if (!std::isfinite(scaled)) return 0.75f;
+    return 0.75f + 0.5f * (scaled - std::floor(scaled));
+}
+
+void CEntity::PreRunEmitters() {
+    const CLoadedModel* model = GetMainModel();
+    if (model == nullptr || (model->Flags & kModelFlagParticles) == 0 || m_MainClump->GetFrame() == nullptr) return;
+    if (m_Context == nullptr || !m_Context->AdvanceEmitters) return;
+    const Kit::Matrix* ltm = m_MainClump->GetFrame()->GetLTM();
+    const float step = GetEmitterPreRun(ltm->pos.x, ltm->pos.y);
+    for (Kit::Atomic* atomic : m_MainClump->Atomics()) {
+        if (atomic->GetParticleData() != nullptr) m_Context->AdvanceEmitters(atomic, step);
+    }
 }
 
 void CEntity::DestroyBehaviours() {

@@ -54,6 +54,10 @@ inline constexpr uint32_t kPlacementSurfaceHeight = 0x1;
 inline constexpr uint32_t kPlacementMoving = 0x2;
 inline constexpr uint32_t kPlacementRecreate = 0x4;
 
+// The time step (0.75 .. 1.25 seconds) a model's particle emitters are
+// pre-run by at (x, y): 0.75 + 0.5 times the fraction of |x + y| / 1000.
+float GetEmitterPreRun(float x, float y);
+
 class CEntity : public Tw::IObject, public IVisibleDisplayEntity, public IDisplayEntityView {
 public:
     static constexpr uint32_t kClassId = 0x2A5844BDu;
@@ -121,6 +125,8 @@ public:
     void SetAlpha(uint32_t alpha);
     void RefreshPlacement();
     void CreateBehaviours(uint32_t& modelOverride);
+    // Initialises the behaviours with their props, binds the model data and
+    // pre-runs the model's particle emitters.
     void InitBehaviours();
     void DestroyBehaviours();
     void LinkIntoList(CEntity*& head);
@@ -167,6 +173,11 @@ protected:
     void SetOnScreenOffset(float offset) { m_OnScreenOffset = offset; }
 
 private:
+    // Advances the emitters of the main clump's particle atomics by a step
+    // that depends on where the entity stands, so that neighbours of one
+    // type start out of step.
+    void PreRunEmitters();
+
     const SEntityDisplayContext* m_Context = nullptr;
     EGL::IEntityDisplay* m_Logic = nullptr;
     uint32_t m_EntityID = 0;

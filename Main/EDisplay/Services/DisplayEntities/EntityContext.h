@@ -4,21 +4,37 @@
 // landscape under it (heights, alignment, vertex colours and light), the
 // weather and the display's modes.  The display fills one record and hands
 // it to the entity factory; tests fill their own.  Missing parts answer
-// neutral values (valid entity, height 0, white light, no water).
+// neutral values (valid entity, height 0, white light, no water, no
+// decals, no particle simulation, no ground for embedded entities).
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace Platform::Kit {
+class Atomic;
 class World;
 struct Matrix;
 class Texture;
 }  // namespace Platform::Kit
+namespace TwRw {
+class IEffects;
+}
 
 namespace ED {
 
 class CEntitiesProps;
 class CLoadedModel;
+class IEmbeddedGroundServices;
+
+// A ground decal registered with the terrain decals for a model's doodad;
+// deleting it takes it off the ground.
+class IGroundDecal {
+public:
+    virtual ~IGroundDecal() = default;
+};
+inline constexpr uint32_t kGroundDecalInterfaceID = 0x5A4A43C1u;
+inline constexpr uint32_t kGroundDecalKindDoodad = 2;
 
 struct SEntityDisplayContext {
     const CEntitiesProps* EntitiesProps = nullptr;
@@ -40,6 +56,17 @@ struct SEntityDisplayContext {
     std::function<bool(float x, float y, Platform::Kit::Matrix& matrix)> TerrainAlignment;
     std::function<bool()> WaterFrozen;
     std::function<bool()> ScreenshotMode;
+    // Registers a ground decal of a kind for the model's doodad at (x, y);
+    // null: none registered.
+    std::function<std::unique_ptr<IGroundDecal>(uint32_t kind, const CLoadedModel& model, float x, float y)>
+        RegisterGroundDecal;
+    // Advances the particle emitters of an atomic by a time step (seconds).
+    std::function<void(Platform::Kit::Atomic* atomic, float seconds)> AdvanceEmitters;
+    // The ground that embedded entities close their seams against (null:
+    // they build none).
+    IEmbeddedGroundServices* EmbeddedGround = nullptr;
+    // The effects the ground meshes draw with (null: none set).
+    TwRw::IEffects* Effects = nullptr;
 };
 
 }  // namespace ED

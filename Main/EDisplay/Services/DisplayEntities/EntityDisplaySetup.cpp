@@ -7,7 +7,17 @@
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/DisplayEntities/EmbeddedEntity.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
+#include "EDisplay/Services/Environment/IWeather.h"
+#include "EDisplay/Services/Landscape/DisplayLandscape.h"
+#include "EDisplay/Services/Landscape/Landscape.h"
+#include "EDisplay/Services/Landscape/LandscapeRegions.h"
+#include "EDisplay/Services/Landscape/LandscapeResources.h"
+#include "EDisplay/Services/Landscape/TerrainTextures.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainLowRes.h"
+#include "EGameLogic/Landscape/TerrainVertexColors.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/PathUtils.h"
@@ -15,6 +25,88 @@
 #include "TwLib/Log/LogWriter.h"
 
 namespace ED {
+
+namespace {
+
+// The display landscape of the attached logic (null: none).
+CDisplayLandscape* SetupLandscape() {
+    const CGlobalsLogicEx* logic = GetGlobalsLogic();
+    return logic != nullptr ? dynamic_cast<CDisplayLandscape*>(logic->LandscapeParts.get()) : nullptr;
+}
+
+// The embedded entities' ground over the display landscape of the moment.
+class CSetupEmbeddedGround final : public IEmbeddedGroundServices {
+public:
+    float GetTerrainHeight(float x, float y) const override {
+        const CDisplayLandscape* landscape = SetupLandscape();
+        return landscape != nullptr ? landscape->GetQueries().GetHeight(x, y) : 0.0f;
+    }
+    Platform::Kit::Vec3 GetNormal(int32_t x, int32_t y) const override {
+        CDisplayLandscape* landscape = SetupLandscape();
+        if (landscape == nullptr) return {0.0f, 0.0f, 1.0f};
+        const Platform::Gfx::Vec3 n = landscape->GetLandscapeRegions().GetTerrainNormal(x, y);
+        return {n.x, n.y, n.z};
+    }
+    bool HasTileFlag0(int32_t x, int32_t y) const override {
+        const CDisplayLandscape* landscape = SetupLandscape();
+        return landscape != nullptr && IsNode(landscape->GetQueries(), x, y) && landscape->GetQueries().HasNodeFlag0(x, y);
+    }
+    bool HasTileFlag1(int32_t x, int32_t y) const override {
+        const CDisplayLandscape* landscape = SetupLandscape();
+        return landscape != nullptr && IsNode(landscape->GetQueries(), x, y) && landscape->GetQueries().HasNodeFlag1(x, y);
+    }
+    const SOutlineTerrain* GetOutlineTerrain() const override {
+        CDisplayLandscape* landscape = SetupLandscape();
+        if (landscape == nullptr) return nullptr;
+        const EGL::CLandscape* logic = landscape->GetSource().Logic;
+        m_Terrain.Landscape = &landscape->GetQueries();
+        m_Terrain.LowRes = logic != nullptr ? logic->GetTerrainLowRes() : nullptr;
+        m_Terrain.Remap = &landscape->GetResources().GetTerrainTextures().GetRemap();
+        return &m_Terrain;
+    }
+    void RequestTerrainTexture(uint32_t record) override {
+        if (CDisplayLandscape* landscape = SetupLandscape()) landscape->GetResources().GetTerrainTextures().EnsureTextures(record);
+    }
+    SGroundTexture GetTerrainTexture(uint32_t record) const override {
+        SGroundTexture out;
+        CDisplayLandscape* landscape = SetupLandscape();
+        if (landscape == nullptr) return out;
+        const CTerrainTextures& textures = landscape->GetResources().GetTerrainTextures();
+        const STerrainTextureRecord& entry = textures.GetRecord(record);
+        out.Texture = textures.GetTexture(entry.BaseTexture);
+        out.Scale = entry.BaseTextureScale;
+        out.ColorModifiers[0] = entry.SeasonColorSet;
+        out.ColorModifiers[1] = entry.SeasonColorSet2;
+        return out;
+    }
+    Platform::Kit::Texture* GetTransitionTexture() const override {
+        CDisplayLandscape* landscape = SetupLandscape();
+        if (landscape == nullptr) return nullptr;
+        const CTerrainTextures& textures = landscape->GetResources().GetTerrainTextures();
+        return textures.GetTexture(textures.GetStandardTransitionsTexture());
+    }
+    SColor4 GetColorModifier(uint32_t id) override {
+        CGlobalsBaseEx* base = GetGlobalsBase();
+        return base != nullptr && base->ColorSets != nullptr ? base->ColorSets->GetCurrentColor(id) : SColor4{};
+    }
+    Tw::CSignal0* GetTerrainChangedSignal() override {
+        CDisplayLandscape* landscape = SetupLandscape();
+        return landscape != nullptr ? landscape->GetTerrainChangedSignal() : nullptr;
+    }
+    bool IsBlockChanged(int32_t column, int32_t row) const override {
+        const CDisplayLandscape* landscape = SetupLandscape();
+        return landscape != nullptr && landscape->IsTerrainChangedAt(column, row);
+    }
+
+private:
+    static bool IsNode(const CLandscape& queries, int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x <= queries.GetLastSquareX() + 1 && y <= queries.GetLastSquareY() + 1;
+    }
+
+    mutable SOutlineTerrain m_Terrain;
+};
+
+}  // namespace
 
 std::vector<SEntityTypeDisplayFlags> MakeEntityTypeDisplayFlags(const CEntitiesProps& props) {
     std::vector<SEntityTypeDisplayFlags> flags(props.GetCount());
@@ -74,6 +166,28 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
         const CGlobalsBaseEx* base = GetGlobalsBase();
         return base != nullptr && base->GetOptions().ScreenshotMode;
     };
+    context.TerrainVertexColor = [](int32_t column, int32_t row, uint8_t bgr[3]) {
+        const CDisplayLandscape* landscape = SetupLandscape();
+        EGL::CLandscape* logic = landscape != nullptr ? landscape->GetSource().Logic : nullptr;
+        const EGL::CTerrainVertexColors* colors = logic != nullptr ? logic->GetVertexColors() : nullptr;
+        if (colors == nullptr) return false;
+        const EGL::CTerrainVertexColors::SCell& cell = colors->GetTerrainColorCell(column, row);
+        std::copy(cell.Bytes, cell.Bytes + 3, bgr);
+        return true;
+    };
+    context.TerrainAlignment = [](float x, float y, Platform::Kit::Matrix& matrix) {
+        const CDisplayLandscape* landscape = SetupLandscape();
+        if (landscape == nullptr) return false;
+        landscape->GetQueries().GetSurfaceOrientation(matrix, x, y);
+        return true;
+    };
+    context.WaterFrozen = [] {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        return logic != nullptr && logic->Weather != nullptr && logic->Weather->IsIce();
+    };
+    m_Ground = std::make_unique<CSetupEmbeddedGround>();
+    context.EmbeddedGround = m_Ground.get();
+    context.Effects = init.Effects;
     m_Factory = std::make_unique<CDisplayEntityFactory>(std::move(context));
 }
 

@@ -3,7 +3,9 @@
 // models table (Config\Models.xml and Config\ModelsEx.xml, the stock models
 // of Config\Stocks.xml when present), the models loaded from it by ID, and
 // the factory of display entities that the visible-entity manager uses,
-// over the display's world, landscape and visible entities.  Install it
+// over the display's world, landscape and visible entities (heights, water,
+// slopes, the map maker's vertex colours, frozen water, and the ground that
+// embedded entities close their seams against).  Install it
 // once the display exists and before a logic is attached; it uninstalls
 // itself when it goes.
 
@@ -29,6 +31,7 @@ namespace ED {
 class CEntitiesProps;
 class CModelsProps;
 class CStockProps;
+class IEmbeddedGroundServices;
 
 // The display's flags of every entity type from its display props: a type
 // with a display class has properties, drawn in the fog of war and at high
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<CStockProps> m_Stocks;
     std::unique_ptr<CModelLoader> m_Loader;
     std::map<uint32_t, std::unique_ptr<CLoadedModel>> m_Models;  // null: tried and failed
+    std::unique_ptr<IEmbeddedGroundServices> m_Ground;
     std::unique_ptr<CDisplayEntityFactory> m_Factory;
 };
 

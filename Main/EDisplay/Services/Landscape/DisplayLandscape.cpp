@@ -66,8 +66,29 @@ public:
         CGlobalsBaseEx* base = GetGlobalsBase();
         return base != nullptr && base->ColorSets != nullptr ? base->ColorSets->GetCurrentColor(colorSet) : SColor4{};
     }
+    // The display's shadow map while it is valid.
+    Gfx::IBaseTexture* GetShadowMapTexture() const override {
+        IShadowMap* map = ValidShadowMap();
+        return map != nullptr ? map->GetShadowTexture() : nullptr;
+    }
+    const Gfx::Matrix* GetShadowMapViewProjection() const override {
+        IShadowMap* map = ValidShadowMap();
+        return map != nullptr ? &map->GetTextureMatrix() : nullptr;
+    }
+    bool BeginLandscapeShadow() override {
+        IShadowMap* map = ValidShadowMap();
+        return map != nullptr && map->BeginLandscapeShadow();
+    }
+    void EndLandscapeShadow() override {
+        if (IShadowMap* map = ValidShadowMap()) map->EndLandscapeShadow();
+    }
 
 private:
+    static IShadowMap* ValidShadowMap() {
+        const CGlobalsBaseEx* base = GetGlobalsBase();
+        IShadowMap* map = base != nullptr ? base->ShadowMap : nullptr;
+        return map != nullptr && map->IsValid() ? map : nullptr;
+    }
     const Kit::Matrix* Frame() const {
         const CGlobalsBaseEx* base = GetGlobalsBase();
         if (base == nullptr || base->MainCamera == nullptr || base->MainCamera->GetKitCamera() == nullptr) return nullptr;
@@ -209,6 +230,8 @@ void CDisplayLandscape::RenderPrepass(CVisibleCellSet& cells) { m_Regions->Prepa
 void CDisplayLandscape::RenderTerrain() { m_Regions->RenderTerrain(); }
 
 void CDisplayLandscape::RenderFogOfWar(const CVisibleCellSet& cells) { m_Regions->RenderFogOfWar(cells); }
+
+void CDisplayLandscape::RenderTerrainForShadows(const CVisibleCellSet& cells) { m_Regions->RenderTerrainForShadows(cells); }
 
 void InstallDisplayLandscape(const SDisplayLandscapeSource* source) {
     g_Source = source;

@@ -60,11 +60,14 @@ public:
     void RenderPrepass(CVisibleCellSet& cells) override;
     void RenderTerrain() override;
     void RenderFogOfWar(const CVisibleCellSet& cells) override;
+    void RenderTerrainForShadows(const CVisibleCellSet& cells) override;
     Tw::CSignal0* GetTerrainChangedSignal() override;
     bool IsTerrainChangedAt(int32_t column, int32_t row) const override;
 
     // The queries over the logic's grids (the editor's mouse picks).
     const CLandscape& GetQueries() const { return *m_Landscape; }
+    // What the landscape was made over (the logic's grids among them).
+    const SDisplayLandscapeSource& GetSource() const { return *m_Source; }
     CLandscapeRegions& GetLandscapeRegions() { return *m_Regions; }
     CLandscapeResources& GetResources() { return *m_Resources; }
     CTerrainCache* GetCache() const;

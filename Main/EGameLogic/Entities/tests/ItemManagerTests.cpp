@@ -265,3 +265,50 @@ TEST_F(ItemTable, ReadingRefusesTablesThatDoNotFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// An item made anew takes back its old identifier and slot, in the order
+// the identifiers are given, also after another item used the slot between;
+// a slot held now, or an identifier never handed out, gives a new
+// identifier, and new identifiers stay above every one a slot had.
+TEST_F(ItemTable, ReusedIdentifiersComeBackWhileTheirSlotIsFree) {
+    CSlotTestItem* a = New();
+    CSlotTestItem* b = New();
+    CSlotTestItem* c = New();
+    const uint32_t idA = a->ID, idB = b->ID, idC = c->ID;
+    Drop(c);
+    Drop(a);
+    {
+        EGL::TReusedIDs<CSlotTestTable> reuse(m_Table.get(), {idC, idA});
+        // The first allocation wants slot 3 although slot 1 is lower.
+        EXPECT_EQ(New()->ID, idC);
+        EXPECT_EQ(New()->ID, idA);
+        // The list is used up.
+        EXPECT_EQ(New()->ID, 0x00010004u);
+    }
+    EXPECT_EQ(m_Table->GetNumberOfItems(), 4);
+    EXPECT_EQ(m_Table->GetHighestUsedSlot(), 4);
+    EXPECT_EQ(m_Table->GetFreeSlot(), 5);
+
+    // Slot 2 held by another item between: b still comes back as itself.
+    Drop(b);
+    CSlotTestItem* other = New();
+    const uint32_t idOther = other->ID;
+    EXPECT_EQ(idOther, 0x00020002u);
+    Drop(other);
+    {
+        EGL::TReusedIDs<CSlotTestTable> reuse(m_Table.get(), {idB, idC, 0x00070005u, 0});
+        CSlotTestItem* back = New();
+        EXPECT_EQ(back->ID, idB);
+        EXPECT_EQ(New()->ID, 0x00010005u);
+        EXPECT_EQ(New()->ID, 0x00010006u);
+        // The other item's identifier never comes back by itself.
+        Drop(back);
+    }
+    EXPECT_EQ(New()->ID, 0x00030002u);
+    EXPECT_EQ(m_Table->LookupEntityByID(idOther), nullptr);
+    EXPECT_EQ(m_Table->GetNumberOfItems(), 6);
+}
+
+}  // namespace

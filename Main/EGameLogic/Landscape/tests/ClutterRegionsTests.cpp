@@ -74,11 +74,22 @@ TEST(ClutterRegionsTest, AddingDrawsTwicePerAttemptAndUndoRestores) {
     array.RemoveClutter(C2DVector(0, 0), C2DVector(10, 10), 2);
     EXPECT_TRUE(array.GetRegion(1)->GetItems(2)->empty());
     const uint32_t counter = region.GetChangeCounter();
-    array.UndoLastStep();
+    const size_t removed = region.GetItems(1)->size();
+    CClutterRegionArray::CStep redo;
+    array.UndoLastStep(&redo);
     EXPECT_EQ(region.GetItems(1)->size(), 100u);
     EXPECT_EQ(region.GetChangeCounter(), counter + 1);
     EXPECT_EQ(array.GetUndoStepCount(), 0u);
     array.UndoLastStep();  // empty stack: nothing
+    // The regions the undo replaced come back, saved again for an undo.
+    ASSERT_EQ(redo.count(0), 1u);
+    array.RedoStep(redo);
+    EXPECT_EQ(region.GetItems(1)->size(), removed);
+    EXPECT_TRUE(array.GetRegion(1)->GetItems(2)->empty());
+    EXPECT_EQ(region.GetChangeCounter(), counter + 2);
+    EXPECT_EQ(array.GetUndoStepCount(), 1u);
+    array.UndoLastStep();
+    EXPECT_EQ(region.GetItems(1)->size(), 100u);
 }
 
 TEST(ClutterRegionsTest, CoverCountsOfBoxesAndSegments) {

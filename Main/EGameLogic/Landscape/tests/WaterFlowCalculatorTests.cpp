@@ -89,6 +89,30 @@ TEST_F(WaterFlowCalculatorTest, RemovingAnArrowKeepsTheRegionForTheNextOne) {
     EXPECT_EQ(calc.GetRegions()[0].Directions.size(), 1u);
 }
 
+// An arrow removed and put back at its place leaves its region's list as it
+// was; a place beyond the end appends.
+TEST_F(WaterFlowCalculatorTest, AnArrowPutBackTakesItsPlace) {
+    EGL::CWaterFlowCalculator& calc = Calc();
+    ASSERT_TRUE(calc.AddDirection(4, 4, EGL::C2DVector(1, 0)));
+    ASSERT_TRUE(calc.AddDirection(5, 4, EGL::C2DVector(0, 1)));
+    ASSERT_TRUE(calc.AddDirection(6, 4, EGL::C2DVector(1, 1)));
+    const auto positions = [&] {
+        std::string text;
+        for (const auto& d : calc.GetRegions()[0].Directions) text += std::to_string(d.PosX) + " ";
+        return text;
+    };
+    size_t place = 99;
+    EGL::C2DVector removed;
+    ASSERT_TRUE(calc.RemoveDirection(5, 4, &removed, &place));
+    EXPECT_EQ(place, 1u);
+    ASSERT_TRUE(calc.AddDirection(5, 4, removed, place));
+    EXPECT_EQ(positions(), "4 5 6 ");
+    ASSERT_TRUE(calc.RemoveDirection(4, 4, &removed, &place));
+    EXPECT_EQ(place, 0u);
+    ASSERT_TRUE(calc.AddDirection(4, 4, removed, 7));
+    EXPECT_EQ(positions(), "5 6 4 ");
+}
+
 TEST_F(WaterFlowCalculatorTest, FlowIsTheNormalisedWeightedSumAndStillWhereArrowsCancel) {
     EGL::CWaterFlowCalculator& calc = Calc();
     ASSERT_TRUE(calc.AddDirection(4, 5, EGL::C2DVector(3, 0)));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ public:
         walls.insert(walls.end(), ExportedWalls.begin(), ExportedWalls.end());
         gates.insert(gates.end(), ExportedGates.begin(), ExportedGates.end());
     }
+    bool IsWrittenAsPlan(uint32_t entityId) const override { return Pieces.count(entityId) != 0; }
 
+    std::set<uint32_t> Pieces;  // the entities the plans stand for
     std::vector<CWallGatePlan> Gates;
     std::vector<bool> Forced;
     std::vector<CWallPlan> Walls;
@@ -172,7 +175,8 @@ std::unique_ptr<CEntityProps> ReadDontSaveType() {
 // A written map: "E", "R", "WallGate" and "Wall" elements, no territories,
 // the attributes of an entity in their fixed order; reading it back gives
 // the same creators, roads and plans in the same order.  Types that a map
-// file does not keep and roads that may not be split are not written.
+// file does not keep, wall pieces and roads that may not be split are not
+// written.
 TEST_F(MapLoader, AWrittenMapReadsBackTheSameObjectsInTheSameOrder) {
     std::unique_ptr<CEntityProps> camera = ReadDontSaveType();
     ASSERT_TRUE(camera->MapFileDontSave);
@@ -186,6 +190,8 @@ TEST_F(MapLoader, AWrittenMapReadsBackTheSameObjectsInTheSameOrder) {
     soldier->Health = 75;
     Create(TypeOrnament, C2DVector(800, 800), 0);
     Create(TypeBuilding, C2DVector(2000, 100), 1)->Orientation = 1.5f * kPi;
+    // A wall piece goes with its plan only, whatever its type says.
+    m_Walls.Pieces.insert(Create(TypeBuilding, C2DVector(3000, 100), 2)->GetID());
 
     CWallGatePlan gate;
     gate.PlayerId = 2;
@@ -242,11 +248,14 @@ TEST_F(MapLoader, AWrittenMapReadsBackTheSameObjectsInTheSameOrder) {
     EXPECT_EQ(element.find(" A="), std::string::npos) << element;
     EXPECT_EQ(element.find(" FB="), std::string::npos) << element;
 
-    // The creators written, in slot order, without the ornament.
+    // The creators written, in slot order, without the ornament and the
+    // wall piece.
     std::vector<CEntityCreator> written;
     for (int32_t slot = 1; slot <= m_Manager->GetHighestUsedSlot(); ++slot) {
         const CEntity* entity = m_Manager->GetSlot(slot).Item;
-        if (entity == nullptr || entity->EntityType == TypeOrnament) continue;
+        if (entity == nullptr || entity->EntityType == TypeOrnament || m_Walls.Pieces.count(entity->GetID()) != 0) {
+            continue;
+        }
         written.emplace_back();
         entity->FillEntityCreator(written.back());
     }

@@ -44,6 +44,20 @@ TEST(GridAStar, OpenGridGoesAlongTheDiagonal) {
     for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(path[static_cast<size_t>(i)], (SGridPosition{i, i}));
 }
 
+// A node pushed into the overflow list while the heap is full, at a cost
+// below the heap's largest, flushes the heap: it is taken next.  On this
+// small grid that keeps the route straight along y = 4 past the block at
+// (4, 3); without the flush the heap's dearer nodes lead it round above.
+TEST(GridAStar, ACheaperNodeInTheOverflowFlushesTheHeap) {
+    CGridAStar search;
+    search.SetSide(6);
+    search.Block(4, 3);
+    ASSERT_TRUE(search.FindPath({5, 3}, {0, 4}));
+    Path path;
+    search.GetWaypoints(path);
+    EXPECT_EQ(path, (Path{{5, 3}, {4, 4}, {3, 4}, {2, 4}, {1, 4}, {0, 4}}));
+}
+
 // Breadth-first reachability over the eight neighbours.
 bool Reachable(const std::vector<char>& blocked, int32_t side, SGridPosition from, SGridPosition to) {
     std::vector<char> seen(blocked.size(), 0);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "EGameLogic/MapLoader/LoaderWorld.h"
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Roads/tests/RoadTestSupport.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/Testing/TestSupport.h"
 
@@ -97,6 +101,30 @@ TEST_F(MapRoadsTest, WrittenRoadsReloadEqualAndFixedRoadsStayOut) {
     const std::vector<EGL::CRoadCreator> after = Creators();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) EXPECT_TRUE(after[i] == before[i]) << i;
+}
+
+// A road reaching beyond the map is not made (its band would be marked and
+// cleared over squares that do not exist): the load says so and goes on.
+TEST_F(MapRoadsTest, RoadsBeyondTheMapAreLeftOutWithALogLine) {
+    const std::string log = ::testing::TempDir() + "maproads-" + std::to_string(::getpid()) + ".log";
+    ASSERT_TRUE(Tw::OpenLogFile(log.c_str(), 0));
+    Load("<R><S X=\"1e30\" Y=\"5\"/><E X=\"-1e30\" Y=\"7\"/></R>"
+         "<R><S X=\"50000\" Y=\"100\"/><E X=\"52000\" Y=\"100\"/></R>"
+         "<R><S X=\"100\" Y=\"500\"/><E X=\"900\" Y=\"500\"/></R>");
+    Tw::CloseLog();
+    const std::string text = Tw::Testing::ReadFileBytes(log);
+    std::remove(log.c_str());
+    const std::vector<EGL::CRoadCreator> roads = Creators();
+    ASSERT_EQ(roads.size(), 1u);
+    EXPECT_EQ(roads[0].Start, C2DVector(100, 500));
+    EXPECT_EQ(World.Marks.size(), 1u);
+    EXPECT_EQ(World.Cleared.size(), 1u);
+    EXPECT_NE(text.find("Couldn't build road from (50000.00, 100.00) to (52000.00, 100.00)"), std::string::npos)
+        << text;
+    size_t lines = 0;
+    const std::string line = "Couldn't build road";
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << text;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "EGameLogic/Roads/RoadConnection.h"
 #include "EGameLogic/Roads/tests/RoadTestSupport.h"
@@ -123,7 +125,8 @@ TEST_F(RoadConnectionTest, AGridIsCrossedThroughTheOverflowList) {
 TEST_F(RoadConnectionTest, RoadEndsOutsideTheSectorMoveIntoIt) {
     MakeRoad(25050, 1000, 20000, 1000);
     MakeRoad(25050, 3000, 25050, 3300);  // too short to walk
-    MakeRoad(1000, 9000, 1e30f, 9000);
+    // A stored road (no new road reaches beyond the map).
+    new EGL::CRoad(false, C2DVector(1000, 9000), C2DVector(1e30f, 9000), 1, true);
     EGL::CRoadWaypointGraph graph(0.0f, 0.0f, -1.0f);
     graph.AddRoadsOfSector(1, false);
     graph.Finalize();
@@ -133,6 +136,107 @@ TEST_F(RoadConnectionTest, RoadEndsOutsideTheSectorMoveIntoIt) {
     EXPECT_EQ(graph.FindNode(C2DVector(25050, 3300)), -1);
     EXPECT_EQ(graph.GetNodes().size(), 2u);
     EXPECT_EQ(Ask(C2DVector(1000, 9000), C2DVector(20000, 9000), false, 100.0f).Code, 2);
+}
+
+// The open set is a heap of 16 in front of an unsorted overflow list, and
+// the goal is taken as soon as it is reached: which way is found depends on
+// when the overflow list is drawn on and how much of it, and on closed
+// waypoints opened again.  Each graph below is built so that one of these
+// rules decides the way (S is point 0, the goal point 1).
+struct SSearchCase {
+    const char* Name;
+    std::vector<C2DVector> Points;
+    std::vector<std::pair<int, int>> Roads;
+    float MaxLength;
+    std::vector<int> Route;  // the points of the way found
+};
+
+std::vector<SSearchCase> SearchCases() {
+    std::vector<SSearchCase> cases;
+    {
+        // Twenty roads from S to points half-way: the one nearest the line
+        // S-goal (2) is opened last, into the overflow list, with the lowest
+        // cost: the heap is refilled at once, with as many entries as 16 less
+        // the insertions per expansion allow (here one), so it comes next.
+        // It leads on over the far point 22 only; the heap then holds that
+        // point alone, and the way runs over it although the other half-way
+        // points lead straight on to the goal.
+        SSearchCase c{"refill", {C2DVector(0, 0), C2DVector(10000, 0), C2DVector(5000, 100)}, {}, -1.0f, {0, 2, 22, 1}};
+        for (int i = 1; i < 20; ++i) c.Points.push_back(C2DVector(5000, 1000 + 100 * static_cast<float>(i)));
+        c.Points.push_back(C2DVector(5000, -6000));
+        for (int i = 0; i < 20; ++i) c.Roads.push_back({0, 2 + i});
+        c.Roads.push_back({2, 22});
+        c.Roads.push_back({22, 1});
+        for (int i = 1; i < 20; ++i) c.Roads.push_back({2 + i, 1});
+        cases.push_back(c);
+    }
+    {
+        // S opens sixteen roads; the best (2) opens 5 and then 4, which waits
+        // in the overflow list.  The next best (3) reaches 4 more cheaply: its
+        // new cost lies below the heap's largest, the heap is refilled and 4
+        // is taken before the roads (6 to 19) that go on to the goal.
+        SSearchCase c{"improved in the overflow list",
+                      {C2DVector(0, 0), C2DVector(10000, 0), C2DVector(1000, 0), C2DVector(0, 1000), C2DVector(0, 5000),
+                       C2DVector(3000, -5000)},
+                      {{0, 2}, {0, 3}},
+                      -1.0f,
+                      {0, 3, 4, 1}};
+        for (int i = 0; i < 14; ++i) {
+            c.Points.push_back(C2DVector(3000 + 300 * static_cast<float>(i), 6700));
+            c.Roads.push_back({0, 6 + i});
+        }
+        for (const std::pair<int, int>& road : {std::pair{2, 4}, std::pair{2, 5}, std::pair{3, 4}, std::pair{4, 1}}) {
+            c.Roads.push_back(road);
+        }
+        for (int i = 0; i < 14; ++i) c.Roads.push_back({6 + i, 1});
+        cases.push_back(c);
+    }
+    {
+        // Under a maximum length of 14000: the best first road (2) leads over
+        // the detour 3 to 4, which is closed there without going on (4 to 5
+        // would pass the maximum).  The road 6 reaches 4 more cheaply later:
+        // 4 is opened again and the way goes on over 5; without that the
+        // way over 7 would be the only one left.
+        SSearchCase c{"opened again",
+                      {C2DVector(0, 0), C2DVector(10000, 0), C2DVector(2000, 100), C2DVector(1000, 5000),
+                       C2DVector(5000, 0), C2DVector(7500, 0), C2DVector(2500, 1500)},
+                      {},
+                      14000.0f,
+                      {0, 6, 4, 5, 1}};
+        for (int i = 0; i < 18; ++i) c.Points.push_back(C2DVector(2000, 3000 + 200 * static_cast<float>(i)));
+        for (int i = 2; i < static_cast<int>(c.Points.size()); ++i) {
+            if (i < 3 || i > 5) c.Roads.push_back({0, i});
+        }
+        for (const std::pair<int, int>& road : {std::pair{2, 3}, std::pair{3, 4}, std::pair{6, 4}, std::pair{4, 5},
+                                               std::pair{5, 1}, std::pair{7, 1}}) {
+            c.Roads.push_back(road);
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+TEST_F(RoadConnectionTest, TheOpenSetsRefillsAndReopeningDecideTheWay) {
+    for (const SSearchCase& c : SearchCases()) {
+        SCOPED_TRACE(c.Name);
+        EGL::CRoadWaypointGraph graph(0.0f, 0.0f, c.MaxLength);
+        for (const auto& [a, b] : c.Roads) {
+            graph.AddEdge(c.Points[static_cast<size_t>(a)], c.Points[static_cast<size_t>(b)]);
+        }
+        EGL::CRoadConnectionSearch search(graph);
+        ASSERT_TRUE(search.FindPath(c.Points[0], c.Points[1]));
+        std::vector<C2DVector> expected;
+        float length = 0.0f;
+        for (const int point : c.Route) {
+            if (!expected.empty()) length += expected.back().GetDistance(c.Points[static_cast<size_t>(point)]);
+            expected.push_back(c.Points[static_cast<size_t>(point)]);
+        }
+        const std::vector<C2DVector> path = search.ReconstructPath();
+        EXPECT_EQ(path, expected);
+        float found = 0.0f;
+        for (size_t i = 1; i < path.size(); ++i) found += path[i - 1].GetDistance(path[i]);
+        EXPECT_FLOAT_EQ(found, length);
+    }
 }
 
 TEST_F(RoadConnectionTest, GraphEdgesAreUndirectedAndNotRepeated) {

@@ -50,13 +50,14 @@ TEST_F(RoadsTest, PointsThatAreNoNumbersMakeNoRoad) {
     EXPECT_EQ(Manager->GetNumberOfItems(), 0);
 }
 
-// A road from a file may reach far beyond the map: the border walk covers
-// only the map (it would take 1e28 steps otherwise).
+// A stored road may reach far beyond the map (no new one is made so): the
+// border walk covers only the map (it would take 1e28 steps otherwise).
 TEST_F(RoadsTest, TheBorderWalkOfAFarRoadStaysOnTheMap) {
     World.Territory = [](int32_t column, int32_t row) -> uint32_t {
         return column < 0 || row < 0 || column >= 512 || row >= 512 ? 256u : (column < 100 ? 1u : 2u);
     };
-    const uint32_t id = MakeRoad(500, 700, 1e30f, 700);
+    EXPECT_EQ(MakeRoad(500, 700, 1e30f, 700), 0u);
+    const uint32_t id = (new EGL::CRoad(false, C2DVector(500, 700), C2DVector(1e30f, 700), 1, true))->GetRoadID();
     ASSERT_NE(id, 0u);
     EXPECT_EQ(Road(id)->FindTerritoryBorderPoint(), C2DVector(9950, 700));
     Manager->SplitRoadAtTerritoryBorders(id);

@@ -13,6 +13,7 @@
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "Script/Lua/LuaState.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -52,6 +53,11 @@ void CSampleLogicWorld::SetUp() {
     m_TypeData = std::make_unique<STypeData>();
     m_TypeData->Props.LoadAll(false);
     m_TypeData->Props.FillLogicInitRecord(m_TypeData->Init);
+    if (WithScriptState()) {
+        m_Lua = EScr::CreateLuaState(nullptr, 0);
+        m_TypeData->Init.GlobalScriptState = m_Lua;
+        m_TypeData->Init.LocalScriptState = m_Lua;
+    }
     m_Logic = EGL::CreateGameLogic(m_TypeData->Init);
     ASSERT_NE(m_Logic, nullptr);
     m_Logic->CreateNewMap(EGL::SNewMapSize{kMapSide, kMapSide});
@@ -60,6 +66,8 @@ void CSampleLogicWorld::SetUp() {
 void CSampleLogicWorld::TearDown() {
     if (m_Logic != nullptr) m_Logic->Destroy();
     m_Logic = nullptr;
+    if (m_Lua != nullptr) EScr::CloseLuaState(m_Lua);
+    m_Lua = nullptr;
     m_TypeData.reset();
     Tw::CloseLog();
     std::error_code error;

@@ -14,6 +14,9 @@
 namespace EGL {
 class CGameLogic;
 }
+namespace EScr {
+class CLuaState;
+}
 
 namespace GGlue::SampleData {
 
@@ -28,10 +31,16 @@ protected:
     // A folder whose files stand in front of the sample data's (none by
     // default), mounted before the type data is read.
     virtual std::string Overlay() { return {}; }
+    // Whether the logic gets one Lua state for both of its script states
+    // (as the editor gives it), into which its scripting object registers
+    // the script tables.
+    virtual bool WithScriptState() const { return false; }
     void SetUp() override;
     void TearDown() override;
 
     EGL::CGameLogic& Logic() { return *m_Logic; }
+    // The logic's Lua state (null without one).
+    EScr::CLuaState* Lua() const { return m_Lua; }
     // An entity of the sample type at the position for the player, made as
     // the map load makes it; 0 when none was made.
     uint32_t Make(const char* type, float x, float y, int32_t player = 1);
@@ -55,6 +64,7 @@ private:
     struct STypeData;
     std::unique_ptr<STypeData> m_TypeData;
     EGL::CGameLogic* m_Logic = nullptr;
+    EScr::CLuaState* m_Lua = nullptr;
     std::string m_LogPath;
 };
 

@@ -32,7 +32,7 @@ TEST_F(SampleWallTypes, WallPiecesLoadAsWallProps) {
     const auto* segment = Props<EGL::CWallSegmentProps>("B_WallSegment_ME");
     ASSERT_NE(segment, nullptr);
     EXPECT_EQ(segment->TurretType, Type("B_WallTurret_ME"));
-    EXPECT_EQ(segment->MaxLength, 2000.0f);
+    EXPECT_EQ(segment->MaxLength, 3000.0f);
     EXPECT_EQ(segment->MinMountableLength, 600.0f);
     EXPECT_TRUE(segment->IsAcceptableTurretType(Type("B_WallTurret_ME")));
     EXPECT_FALSE(segment->Cost.IsEmpty());
@@ -51,6 +51,16 @@ TEST_F(SampleWallTypes, WallPiecesLoadAsWallProps) {
     ASSERT_NE(palisade, nullptr);
     EXPECT_FALSE(palisade->IsMountable);
     EXPECT_NE(Props<EGL::CWallTurretProps>("B_PalisadeTurret_ME"), nullptr);
+}
+
+// The map file keeps walls as plans: no wall piece is written as an entity.
+TEST_F(SampleWallTypes, WallPiecesAreNotWrittenAsEntities) {
+    for (const char* name : {"B_WallSegment_ME", "B_WallTurret_ME", "B_WallGate_ME", "B_PalisadeSegment_ME",
+                             "B_PalisadeTurret_ME", "B_PalisadeGate_ME"}) {
+        const auto* props = Props<EGL::CEntityProps>(name);
+        ASSERT_NE(props, nullptr) << name;
+        EXPECT_TRUE(props->MapFileDontSave) << name;
+    }
 }
 
 // Every piece takes time to build with the builder's task list; segments

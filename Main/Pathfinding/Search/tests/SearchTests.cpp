@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Pathfinding/Grid/SquareGrid.h"
 #include "Pathfinding/Search/AStar64.h"
 #include "Pathfinding/Search/AStar64PlayerSector.h"
 #include "Pathfinding/Search/GridPositionSearch.h"
@@ -382,6 +384,181 @@ TEST(TileSearch, FullAndThinnedRoutes) {
                          nullptr, &roads.GetRoadSquares(), nullptr, nullptr),
               TileSearchFound);
     EXPECT_EQ(w.GetGoalDistance() * 4, plain);
+}
+
+// A tiling given as a graph: land tiles with anchors of our choosing, links
+// between them, and the cells that name a tile (the others name none).
+class CGraphTiling final : public ITiling {
+public:
+    explicit CGraphTiling(const CGrid& grid) : m_Grid(grid), m_Cells(static_cast<size_t>(grid.GetCellCount()), 0) {}
+    // Tile ids from 2 in the order added; the anchor cell names its tile.
+    uint32_t Add(int32_t x, int32_t y) {
+        const uint32_t id = static_cast<uint32_t>(m_Tiles.size()) + 2;
+        STile tile;
+        tile.Flags = STile::kClassLand | (16u << STile::kCountShift);
+        tile.Anchor = PackCell(x, y);
+        tile.Sector = 1;
+        m_Tiles.push_back(tile);
+        m_Links.emplace_back();
+        m_Cells[static_cast<size_t>(m_Grid.GetIndex(x, y))] = static_cast<uint16_t>(id);
+        return id;
+    }
+    void Link(uint32_t a, uint32_t b) {
+        m_Links[a - 2].push_back(static_cast<uint16_t>(b));
+        m_Links[b - 2].push_back(static_cast<uint16_t>(a));
+    }
+
+    void Build() override {}
+    void SetWorld(const CGrid*, const CGridMaxUnitSizes*, int32_t) override {}
+    void UpdatePlayerSectors() override {}
+    void OnCellBlocked(int32_t, int32_t) override {}
+    void OnCellFreed(int32_t, int32_t) override {}
+    void OnTerritoryChanged(int32_t, int32_t, uint32_t, uint32_t) override {}
+    void OnAttributeBChanged(int32_t, int32_t, bool) override {}
+    void OnAttributeAChanged(int32_t, int32_t, bool) override {}
+    void SetPlayerSectorsEnabled(bool) override {}
+    bool ArePlayerSectorsEnabled() const override { return true; }
+    void SetUpdatesEnabled(bool) override {}
+    bool AreUpdatesEnabled() const override { return true; }
+    uint32_t GetTileAt(int32_t cellIndex) const override { return m_Cells[static_cast<size_t>(cellIndex)]; }
+    uint32_t GetFirstTileOfBlock(int32_t, int32_t) const override { return 0; }
+    uint32_t GetFirstTileOfBlockAtCell(int32_t, int32_t) const override { return 0; }
+    const STile* GetTile(uint32_t tile) const override {
+        return tile >= 2 && tile - 2 < m_Tiles.size() ? &m_Tiles[tile - 2] : nullptr;
+    }
+    uint32_t GetSectorAt(int32_t cellIndex) const override { return GetTileAt(cellIndex) != 0 ? 1 : 0; }
+    bool IsSamePlayerSector(uint32_t, uint32_t, int32_t, int32_t) const override { return true; }
+    uint32_t GetPlayerSectorAt(uint32_t, uint32_t, int32_t) const override { return 1; }
+    uint32_t GetPlayerSector(uint32_t, uint32_t, uint32_t) const override { return 1; }
+    const std::vector<uint16_t>& GetCellMap() const override { return m_Cells; }
+    bool AreTilesLinked(uint32_t a, uint32_t b) const override {
+        const std::vector<uint16_t>& links = GetLinks(a);
+        return std::find(links.begin(), links.end(), b) != links.end();
+    }
+    const std::vector<uint16_t>& GetLinks(uint32_t tile) const override {
+        static const std::vector<uint16_t> none;
+        return tile >= 2 && tile - 2 < m_Links.size() ? m_Links[tile - 2] : none;
+    }
+    bool AreBlocksLinked(uint32_t, uint32_t) const override { return false; }
+    int32_t GetSectorCellCount(uint32_t) const override { return 0; }
+    int32_t GetCellCount() const override { return m_Grid.GetCellCount(); }
+    int32_t GetLandCellCount() const override { return m_Grid.GetCellCount(); }
+    int32_t GetWaterCellCount() const override { return 0; }
+    int32_t Check() override { return 0; }
+    void Rebuild() override {}
+    bool HasPendingChanges() const override { return false; }
+    void ProcessPendingChanges() override {}
+
+private:
+    const CGrid& m_Grid;
+    std::vector<uint16_t> m_Cells;
+    std::vector<STile> m_Tiles;
+    std::vector<std::vector<uint16_t>> m_Links;
+};
+
+// The waypoints in walking order.
+std::vector<uint32_t> CachedWaypoints(const CWaypoints& w) {
+    std::vector<uint32_t> cells;
+    for (int32_t i = 0; i < w.GetCacheCount(); ++i) cells.push_back(w.GetWaypoint(i));
+    return cells;
+}
+
+// Walking back from the goal, a thinned route keeps the anchor at which the
+// summed steps (2 x (3 x larger + smaller) axis distance each) pass 31: a
+// sum of 30 is not enough, 32 is; the anchor nearest the start is dropped.
+TEST(TileSearch, ThinningKeepsAnAnchorOnceTheSumPasses31) {
+    const CGrid grid(128);
+    CGraphTiling tiling(grid);
+    // From the goal back the steps add 30, 6, 32, 30 and 32.
+    const std::pair<int32_t, int32_t> anchors[] = {{49, 12}, {59, 12}, {64, 11}, {69, 11},
+                                                   {74, 10}, {75, 10}, {80, 10}};
+    uint32_t previous = 0;
+    for (const auto& [x, y] : anchors) {
+        const uint32_t tile = tiling.Add(x, y);
+        if (previous != 0) tiling.Link(previous, tile);
+        previous = tile;
+    }
+    CWaypoints w;
+    ASSERT_EQ(TileSearch(PackCell(49, 12), PackCell(80, 10), w, TileSearchLandOnly | TileSearchThinned, grid,
+                         tiling, nullptr, nullptr, nullptr, nullptr),
+              TileSearchFound);
+    EXPECT_EQ(CachedWaypoints(w), (std::vector<uint32_t>{PackCell(69, 11), PackCell(74, 10), PackCell(80, 10)}));
+    CWaypoints full;
+    ASSERT_EQ(TileSearch(PackCell(49, 12), PackCell(80, 10), full, TileSearchLandOnly, grid, tiling, nullptr, nullptr,
+                         nullptr, nullptr),
+              TileSearchFound);
+    EXPECT_EQ(full.GetCacheCount(), 6);
+}
+
+// A tile closed on a dear way is opened again when a cheaper way reaches it
+// later (the estimate of that way's first tile held it back), and what lies
+// behind it gets the cheaper cost.
+TEST(TileSearch, AClosedTileReachedMoreCheaplyIsOpenedAgain) {
+    const CGrid grid(128);
+    CGraphTiling tiling(grid);
+    const uint32_t start = tiling.Add(10, 10);
+    const uint32_t dear = tiling.Add(99, 10);   // estimate 6
+    const uint32_t cheap = tiling.Add(60, 10);  // estimate 240
+    const uint32_t middle = tiling.Add(99, 11);
+    const uint32_t last = tiling.Add(100, 11);
+    const uint32_t goal = tiling.Add(100, 10);
+    tiling.Link(start, dear);
+    tiling.Link(start, cheap);
+    tiling.Link(dear, middle);
+    tiling.Link(cheap, middle);
+    tiling.Link(middle, last);
+    tiling.Link(last, goal);
+    struct SCost {
+        uint32_t From;
+        uint32_t To;
+        int32_t Cost;
+    };
+    static const SCost costs[] = {
+        {PackCell(10, 10), PackCell(99, 10), 50},   {PackCell(99, 10), PackCell(99, 11), 50},
+        {PackCell(10, 10), PackCell(60, 10), 1},    {PackCell(60, 10), PackCell(99, 11), 1},
+        {PackCell(99, 11), PackCell(100, 11), 200}, {PackCell(100, 11), PackCell(100, 10), 1}};
+    const auto cost = [](const STile& from, const STile& to, void*) {
+        for (const SCost& c : costs) {
+            const bool along = c.From == from.Anchor && c.To == to.Anchor;
+            if (along || (c.To == from.Anchor && c.From == to.Anchor)) return c.Cost;
+        }
+        return 1000;
+    };
+    CWaypoints w;
+    ASSERT_EQ(TileSearch(PackCell(10, 10), PackCell(100, 10), w, TileSearchLandOnly, grid, tiling, cost, nullptr,
+                         nullptr, nullptr),
+              TileSearchFound);
+    // 1 + 1 + 200 + 1 over the cheap tile, not 50 + 50 + 200 + 1.
+    EXPECT_EQ(w.GetGoalDistance(), 203);
+    EXPECT_EQ(CachedWaypoints(w),
+              (std::vector<uint32_t>{PackCell(60, 10), PackCell(99, 11), PackCell(100, 11), PackCell(100, 10)}));
+}
+
+// The default step cost: 3 x larger + smaller axis distance between the
+// anchors, doubled below 49 road marks in the block of the second anchor
+// and doubled again below 25.
+TEST(TileSearch, RoadMarksMakeAStepCheaperAt25And49) {
+    CSquareGrid roads;
+    roads.Create(64);
+    STile from;
+    STile to;
+    from.Anchor = PackCell(5, 5);
+    to.Anchor = PackCell(20, 6);  // 3 x 15 + 1
+    EXPECT_EQ(DefaultTileCost(from, to, nullptr), 46);
+    const struct {
+        int32_t Marks;
+        int32_t Cost;
+    } cases[] = {{0, 184}, {24, 184}, {25, 92}, {48, 92}, {49, 46}, {200, 46}};
+    int32_t marks = 0;
+    for (const auto& c : cases) {
+        roads.Add(20, 6, c.Marks - marks);
+        marks = c.Marks;
+        EXPECT_EQ(DefaultTileCost(from, to, &roads), c.Cost) << c.Marks;
+    }
+    // The marks of the first anchor's block do not count.
+    EXPECT_EQ(DefaultTileCost(to, from, &roads), 184);
+    // Never below 1.
+    EXPECT_EQ(DefaultTileCost(from, from, &roads), 1);
 }
 
 TEST(TileSearch, UnreachableGoalAndBestEffort) {

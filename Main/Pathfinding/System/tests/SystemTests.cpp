@@ -93,7 +93,21 @@ TEST(PathfindingSystem, RoadMarksShareAndCount) {
     EXPECT_EQ(system.GetRoadSquares().GetCount(0, 0), 0);
 }
 
-TEST(PathfindingSystem, SerializationRoundTripBuildsTilingsWithoutRecomputing) {
+// Unmarking a cell that carries no road leaves the block's count at zero,
+// so the map saved afterwards still reads.
+TEST(PathfindingSystem, UnmarkingACellWithoutARoadKeepsTheCountReadable) {
+    CSystem system;
+    system.Create(32);
+    EXPECT_FALSE(system.UnmarkRoad(20, 3, CellRoad));
+    EXPECT_EQ(system.GetRoadSquares().GetCount(20, 3), 0);
+    EXPECT_EQ(system.GetGrid().GetCell(20, 3), CGrid::kNewCellValue);
+    auto stream = SaveSystem(system);
+    CSystem loaded;
+    EXPECT_EQ(Tw::Testing::MessageOf([&] { LoadSystem(loaded, *stream); }), "<no exception>");
+    EXPECT_EQ(loaded.GetRoadSquares().GetCount(20, 3), 0);
+}
+
+TEST(PathfindingSystem, SerializationRoundTripRecomputesUnitSizesAndBuildsTilings) {
     CRecordingTilingScope scope;
     CSystem system;
     system.Create(48);
@@ -101,7 +115,14 @@ TEST(PathfindingSystem, SerializationRoundTripBuildsTilingsWithoutRecomputing) {
     system.MakeManipulator(CellDeepWater).Set(7, 9);
     system.EndUpdate();
     system.MarkRoad(20, 30, CellRoad);
-    system.GetMaxUnitSizes().GetElements()[100] = 3;  // a stored value is taken as it is
+    // A changed file: the border cell (0, 0) claims room for the largest
+    // units, cell (4, 2), two cells from the border, claims four.
+    const int32_t wall = system.GetGrid().GetIndex(0, 0);
+    const int32_t nearWall = system.GetGrid().GetIndex(4, 2);
+    ASSERT_EQ(system.GetMaxUnitSizes().GetElements()[wall], 0);
+    ASSERT_EQ(system.GetMaxUnitSizes().GetElements()[nearWall], 2);
+    system.GetMaxUnitSizes().GetElements()[wall] = 4;
+    system.GetMaxUnitSizes().GetElements()[nearWall] = 4;
     auto stream = SaveSystem(system);
 
     CSystem loaded;
@@ -109,7 +130,9 @@ TEST(PathfindingSystem, SerializationRoundTripBuildsTilingsWithoutRecomputing) {
     EXPECT_EQ(loaded.GetGrid().GetSide(), 48);
     EXPECT_EQ(0, std::memcmp(loaded.GetGrid().GetCells(), system.GetGrid().GetCells(), 48 * 48 * 4));
     EXPECT_EQ(loaded.GetRoadSquares().GetCount(20, 30), 1);
-    EXPECT_EQ(loaded.GetMaxUnitSizes().GetElements()[100], 3);
+    // The sizes come from the grid, not from the file.
+    EXPECT_EQ(loaded.GetMaxUnitSizes().GetElements()[wall], 0);
+    EXPECT_EQ(loaded.GetMaxUnitSizes().GetElements()[nearWall], 2);
     ASSERT_NE(loaded.GetTiling(4), nullptr);
     EXPECT_EQ(static_cast<EPathTest::CRecordingTiling*>(loaded.GetTiling(4))->m_Builds, 1);
 }
@@ -213,8 +236,8 @@ TEST(PathfindingSystem, ReadingRefusesValuesOutsideTheirRanges) {
     edge.GetRoadSquares().GetCounts()[2] = 512;
     auto stream = SaveSystem(edge);
     CSystem loaded;
-    LoadSystem(loaded, *stream);
-    EXPECT_EQ(loaded.GetMaxUnitSizes().GetElements()[3], 4);
+    EXPECT_EQ(Tw::Testing::MessageOf([&] { LoadSystem(loaded, *stream); }), "<no exception>");
+    EXPECT_EQ(loaded.GetRoadSquares().GetCounts()[2], 512);
 }
 
 TEST(PathfindingSystem, StateStreamSections) {

@@ -254,6 +254,24 @@ TEST(Tiling, BuildCutsBlocksLinksTilesAndGroupsSectors) {
     EXPECT_TRUE(SameAsFreshBuild(system, "corridor"));
 }
 
+// A band of player 1's land along x = 14 to 17 lies across the border of
+// blocks 0 and 1: their owned tiles touch, their land tiles do not.
+TEST(Tiling, BlocksAreLinkedOverLandTilesOnly) {
+    CSystem system;
+    const std::string row = std::string(13, '.') + "1111" + std::string(29, '.');
+    MakeSystem(system, SAsciiMap{48, std::vector<std::string>(46, row)});
+    CTiling& tiling = TilingOf(system, 1);
+    const uint32_t west = tiling.GetTileAt(Cell(system, 15, 5));
+    const uint32_t east = tiling.GetTileAt(Cell(system, 16, 5));
+    ASSERT_TRUE(tiling.GetTile(west)->IsOwnedLand());
+    ASSERT_TRUE(tiling.AreTilesLinked(west, east));
+    EXPECT_FALSE(tiling.AreBlocksLinked(0, 1));
+    EXPECT_FALSE(tiling.AreBlocksLinked(1, 0));
+    // Land joins the blocks above each other.
+    EXPECT_TRUE(tiling.AreBlocksLinked(0, 64));
+    EXPECT_TRUE(tiling.AreBlocksLinked(1, 65));
+}
+
 // The links a plain scan gives: blocks, then their cells row by row, then
 // the eight neighbours in order, each pair linked once both ways; the
 // build must give these lists, in this order, whatever cells it skips.
@@ -392,6 +410,37 @@ TEST(Tiling, PlayerSectorsFollowThePassTest) {
     EXPECT_GT(tiling.Check(), 0);
     tiling.SetPlayerSectorsEnabled(true);
     EXPECT_EQ(tiling.Check(), 0);
+}
+
+// Two territories that touch inside a walled yard, with no land between
+// them: a player whom both let in walks from one into the other over the
+// link of their sectors; one kept out of the second sees it closed.
+TEST(Tiling, TouchingTerritoriesOfTwoPlayersAreLinkedForWhomBothLetIn) {
+    CFakePassTestScope pass;
+    CSystem system;
+    MakeSystem(system, SAsciiMap{48,
+                                 {
+                                     "..............",
+                                     "..##########..",
+                                     "..#11112222#..",
+                                     "..#11112222#..",
+                                     "..##########..",
+                                 }});
+    CTiling& tiling = TilingOf(system, 1);
+    const int32_t first = Cell(system, 5, 4);   // player 1's land
+    const int32_t second = Cell(system, 9, 4);  // player 2's land
+    ASSERT_NE(tiling.GetSectorAt(first), 0u);
+    ASSERT_NE(tiling.GetSectorAt(first), tiling.GetSectorAt(second));
+    for (uint32_t kind : {PlayerSectorKindCivil, PlayerSectorKindMilitary}) {
+        EXPECT_TRUE(tiling.IsSamePlayerSector(3, kind, first, second)) << kind;
+        EXPECT_TRUE(tiling.IsSamePlayerSector(2, kind, first, second)) << kind;
+        EXPECT_FALSE(tiling.IsSamePlayerSector(1, kind, first, second)) << kind;
+        EXPECT_NE(tiling.GetPlayerSectorAt(1, kind, first), 0u) << kind;
+        EXPECT_EQ(tiling.GetPlayerSectorAt(1, kind, second), 0u) << kind;
+    }
+    EXPECT_TRUE(tiling.IsSamePlayerSector(1, PlayerSectorKindThief, first, second));
+    // The yard is no way to the land outside.
+    EXPECT_FALSE(tiling.IsSamePlayerSector(3, PlayerSectorKindCivil, first, Cell(system, 20, 20)));
 }
 
 TEST(Tiling, OuterRingAndSwitchedOffUpdatesChangeNothing) {

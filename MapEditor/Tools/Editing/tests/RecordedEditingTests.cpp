@@ -204,6 +204,25 @@ TEST_F(CRecordedEditingTest, TypesAndWaterAreUndoneAndRedoneExactly) {
     EXPECT_EQ(Landscape(), after);
 }
 
+// Terrain types feed the blocking's rebuild after the group (their corner
+// and a margin of 4); water types do not.
+TEST_F(CRecordedEditingTest, UndoneTerrainTypesHaveTheirBlockingRebuilt) {
+    std::vector<std::vector<int32_t>> rebuilt;
+    GetUndoHistory().SetBlockingRebuild(
+        [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { rebuilt.push_back({x0, y0, x1, y1}); });
+    BeginUndoGroup();
+    SetWaterTypeWithUndo(9, 9, 1);
+    UndoActionGroup();
+    EXPECT_TRUE(rebuilt.empty());
+    BeginUndoGroup();
+    SetTerrainTypeWithUndo(2, 3, 2);
+    SetTerrainTypeWithUndo(5, 1, 2);
+    UndoActionGroup();
+    RedoActionGroup();
+    GetUndoHistory().SetBlockingRebuild(nullptr);
+    EXPECT_EQ(rebuilt, (std::vector<std::vector<int32_t>>(2, std::vector<int32_t>{4, 0, 24, 16})));
+}
+
 // The tools' model preview at a map position stands on the terrain of the
 // position's square (x / 100 and y / 100 truncated).
 TEST_F(CRecordedEditingTest, AModelPreviewAtAMapPositionStandsOnItsSquaresTerrain) {
@@ -326,14 +345,19 @@ TEST_F(CRecordedEditingTest, ClutterUndoUsesItsOwnStateOnly) {
 
     UndoActionGroup();
     EXPECT_EQ(count(), first);
-    // Redo leaves the clutter as the undo left it; undoing that group again
-    // must not take the older group's state.
+    EXPECT_EQ(regions->GetUndoStepCount(), 1u);
+    // Redo puts the change back and saves the state before it again, so
+    // that undoing the group again takes its own state, not the older one.
     RedoActionGroup();
-    EXPECT_EQ(count(), first);
+    EXPECT_EQ(count(), second);
+    EXPECT_EQ(regions->GetUndoStepCount(), 2u);
     UndoActionGroup();
     EXPECT_EQ(count(), first);
     UndoActionGroup();
     EXPECT_EQ(count(), 0u);
+    RedoActionGroup();
+    RedoActionGroup();
+    EXPECT_EQ(count(), second);
 
     ClearUndoHistory();
     EXPECT_EQ(regions->GetUndoStepCount(), 0u);

@@ -182,13 +182,39 @@ TEST(UndoHistory, EntityReplacementReachesBothLists) {
 
 TEST(UndoHistory, DirtyAreaGrowsAndIsClearedByTheRefresh) {
     CUndoHistory history;
+    std::vector<std::vector<int32_t>> rebuilt;
+    history.SetBlockingRebuild([&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { rebuilt.push_back({x0, y0, x1, y1}); });
     EXPECT_FALSE(history.IsDirty());
+    history.RefreshDirtyArea();
+    EXPECT_TRUE(rebuilt.empty());
     history.ExtendDirtyArea(8, 12);
     history.ExtendDirtyArea(20, 4);
     EXPECT_TRUE(history.IsDirty());
-    // Without a map nothing is rebuilt, but the area is done with.
+    // Four positions of margin on every side, once.
     history.RefreshDirtyArea();
     EXPECT_FALSE(history.IsDirty());
+    history.RefreshDirtyArea();
+    ASSERT_EQ(rebuilt.size(), 1u);
+    EXPECT_EQ(rebuilt[0], (std::vector<int32_t>{4, 0, 24, 16}));
+    // The next position starts a new rectangle.
+    history.ExtendDirtyArea(40, 40);
+    history.RefreshDirtyArea();
+    EXPECT_EQ(rebuilt.back(), (std::vector<int32_t>{36, 36, 44, 44}));
+}
+
+// An entity that could not be made anew must not leave the actions naming
+// "no entity": a later replacement of 0 would gather them all onto one.
+TEST(UndoHistory, NoIdentifierIsReplacedByNone) {
+    SLog log;
+    CUndoHistory history;
+    history.BeginGroup();
+    history.Add(new CLoggingAction(log, "a", 5));
+    history.Add(new CLoggingAction(log, "b", 6));
+    history.ReplaceEntity(5, 0);
+    history.ReplaceEntity(6, 0);
+    history.ReplaceEntity(0, 9);
+    history.UndoGroup();
+    EXPECT_EQ(log.Calls, (std::vector<std::string>{"undo b 6", "undo a 5"}));
 }
 
 TEST(UndoHistory, AnActionMayClearTheHistoryFromItsUndo) {

@@ -2,6 +2,10 @@
 
 #include <epoxy/egl.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -26,6 +30,32 @@ std::string EglErrorText(const char* what) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
     return std::string(what) + " (EGL error " + code + ")";
+}
+
+// The display goes at the process's exit, before the leak check that runs
+// then: terminating it joins the driver's threads (the rasteriser's, the
+// shader cache's), which otherwise still run while the process is torn down
+// and the leak checker stops the world.
+// The driver's libraries stay loaded after the display goes: what their
+// globals still hold stays reachable (no leak report), and their code is
+// there for the report's call stacks.
+int KeepDriverLoaded(dl_phdr_info* info, size_t, void*) {
+    const char* name = info->dlpi_name;
+    if (name != nullptr && (std::strstr(name, "_dri.so") != nullptr || std::strstr(name, "libgallium") != nullptr ||
+                            std::strstr(name, "libglapi") != nullptr)) {
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return 0;
+}
+
+void TerminateEglDisplay() {
+    std::lock_guard<std::mutex> lock(g_EglMutex);
+    if (g_EglDisplay == EGL_NO_DISPLAY) return;
+    dl_iterate_phdr(&KeepDriverLoaded, nullptr);
+    eglMakeCurrent(g_EglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglTerminate(g_EglDisplay);
+    eglReleaseThread();
+    g_EglDisplay = EGL_NO_DISPLAY;
 }
 
 // The process's surfaceless display, initialised on first use.
@@ -55,6 +85,8 @@ EGLDisplay EglDisplay(std::string* error) {
         return EGL_NO_DISPLAY;
     }
     g_EglDisplay = display;
+    static const bool terminatedAtExit = std::atexit(&TerminateEglDisplay) == 0;
+    (void)terminatedAtExit;
     return display;
 }
 

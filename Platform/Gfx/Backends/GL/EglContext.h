@@ -4,8 +4,8 @@
 // into framebuffer objects only.  Needs neither a display server nor a GPU
 // (Mesa's llvmpipe rasterises on the processor).
 //
-// The EGL display is initialised once per process and kept until the
-// process ends.  Fail points: "gfx.gl.egl.display" (no EGL display),
+// The EGL display is initialised once per process and terminated at its
+// exit (the driver's threads end there).  Fail points: "gfx.gl.egl.display" (no EGL display),
 // "gfx.gl.egl.context" (no context).
 
 #include <memory>

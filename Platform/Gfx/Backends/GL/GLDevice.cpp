@@ -564,13 +564,18 @@ Result Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
     return S_OK;
 }
 
-Result Device::Present(NativeWindow) {
+Result Device::Present(NativeWindow window) {
+    return PresentArea(window, m_BackBuffer->Width(), m_BackBuffer->Height());
+}
+
+Result Device::PresentArea(NativeWindow, uint32_t width, uint32_t height) {
     if (m_InScene) return ERR_INVALIDCALL;
+    if (width == 0 || height == 0) return ERR_INVALIDCALL;
     MakeCurrent();
     if (m_Context->HasWindow()) {
         // The window's framebuffer stores its bottom row first: the blit
-        // flips.
-        const uint32_t w = m_BackBuffer->Width(), h = m_BackBuffer->Height();
+        // flips.  The back buffer's top row is its first.
+        const uint32_t w = std::min(width, m_BackBuffer->Width()), h = std::min(height, m_BackBuffer->Height());
         const uint32_t source = Framebuffer(m_BackBuffer, nullptr);
         const uint32_t window = m_Context->WindowFramebuffer();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, source);

@@ -154,6 +154,7 @@ public:
     Result EndScene() override;
     Result Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
     Result Present(NativeWindow window) override;
+    Result PresentArea(NativeWindow window, uint32_t width, uint32_t height) override;
     Result SetRenderTarget(uint32_t index, ISurface* surface) override;
     Result GetRenderTarget(uint32_t index, ISurface** surface) override;
     Result SetDepthStencilSurface(ISurface* surface) override;

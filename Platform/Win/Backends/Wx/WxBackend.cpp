@@ -11,6 +11,7 @@
 #undef TRUE
 #undef FALSE
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -38,6 +39,7 @@
 #include "Platform/Win/Ui/Cursor.h"
 #include "Platform/Win/Ui/Image.h"
 #include "Platform/Win/Ui/Menu.h"
+#include "Platform/Win/Ui/MessageQueue.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/Window.h"
@@ -47,6 +49,7 @@
 // names above.
 #include <GL/glx.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -68,6 +71,11 @@ bool ScriptedUi() {
     const char* value = std::getenv("TW_TEST_UI");
     return value != nullptr && std::string(value) == "1";
 }
+
+// The modifier keys as the X server has them now: the model's key state
+// follows (see SyncKeyState).  Called when a native loop ends and when a
+// top-level window becomes active again.
+void SyncModifierKeys();
 
 // ------------------------------------------------------------ the GL view
 
@@ -229,13 +237,17 @@ public:
     }
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) override {
         if (ScriptedUi()) return GetNullBackend().ShowMessageBox(owner, text, caption, type);
-        return RunMessageBox(WidgetOf(GetAncestorOrSelf(owner)), text, caption, type);
+        const int answer = RunMessageBox(WidgetOf(GetAncestorOrSelf(owner)), text, caption, type);
+        SyncModifierKeys();
+        return answer;
     }
     int TrackPopupMenu(HMENU menu, UINT flags, POINT at, HWND owner) override {
         if (ScriptedUi()) return GetNullBackend().TrackPopupMenu(menu, flags, at, owner);
         wxWindow* widget = WidgetOf(owner);
         if (widget == nullptr) widget = WidgetOf(GetAncestorOrSelf(owner));
-        return RunPopupMenu(menu, at, widget);
+        const int chosen = RunPopupMenu(menu, at, widget);
+        SyncModifierKeys();
+        return chosen;
     }
     std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request) override {
         if (ScriptedUi()) return GetNullBackend().ShowFileDialog(request);
@@ -251,7 +263,9 @@ public:
                              request.title.empty() ? wxString(wxFileSelectorPromptStr) : ToWx(request.title),
                              ToWx(request.initialFolder), ToWx(request.fileName),
                              wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wildcard, style);
-        if (chooser.ShowModal() != wxID_OK) return std::nullopt;
+        const int answer = chooser.ShowModal();
+        SyncModifierKeys();
+        if (answer != wxID_OK) return std::nullopt;
         return FromWx(chooser.GetPath());
     }
     std::optional<std::u16string> ShowFolderDialog(const FolderDialogRequest& request) override {
@@ -260,7 +274,9 @@ public:
                             request.title.empty() ? wxString(wxDirSelectorPromptStr) : ToWx(request.title),
                             ToWx(request.initialFolder),
                             wxDD_DEFAULT_STYLE | ((request.flags & BIF_NONEWFOLDERBUTTON) != 0 ? wxDD_DIR_MUST_EXIST : 0));
-        if (chooser.ShowModal() != wxID_OK) return std::nullopt;
+        const int answer = chooser.ShowModal();
+        SyncModifierKeys();
+        if (answer != wxID_OK) return std::nullopt;
         return FromWx(chooser.GetPath());
     }
     std::optional<COLORREF> ShowColourDialog(const ColourDialogRequest& request) override {
@@ -271,7 +287,9 @@ public:
             data.SetColour(ToColour(request.initial));
         }
         wxColourDialog chooser(WidgetOf(GetAncestorOrSelf(request.owner)), &data);
-        if (chooser.ShowModal() != wxID_OK) return std::nullopt;
+        const int answer = chooser.ShowModal();
+        SyncModifierKeys();
+        if (answer != wxID_OK) return std::nullopt;
         const wxColour chosen = chooser.GetColourData().GetColour();
         return static_cast<COLORREF>(chosen.Red() | (chosen.Green() << 8) | (chosen.Blue() << 16));
     }
@@ -294,6 +312,33 @@ public:
         m_Fresh.insert(window);
         mirror->widget->Refresh(false);
         mirror->widget->Update();
+    }
+    // The toolkit maps and draws only from its loop: its events are handled
+    // until the window is on the screen and nothing is left to draw (two
+    // seconds at most).
+    void ShowOnScreenNow(HWND window) override {
+        SMirror* mirror = Find(window);
+        if (mirror == nullptr || m_NativePaint != nullptr || m_InShowNow) return;
+        m_InShowNow = true;
+        wxWindow* widget = mirror->widget;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        bool drawn = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (gtk_events_pending()) {
+                gtk_main_iteration_do(FALSE);
+                continue;
+            }
+            if (!widget->IsShownOnScreen()) {
+                g_usleep(1000);
+                continue;
+            }
+            if (drawn) break;
+            widget->Refresh(false);
+            widget->Update();
+            gdk_display_flush(gdk_display_get_default());
+            drawn = true;
+        }
+        m_InShowNow = false;
     }
     void Misuse(std::string_view code, const std::string& text) override { GetNullBackend().Misuse(code, text); }
 
@@ -404,6 +449,11 @@ public:
         return found->second;
     }
 
+    bool GetScreenSize(int* width, int* height) override {
+        wxDisplaySize(width, height);
+        return *width > 0 && *height > 0;
+    }
+
     void ActiveWindowChanged(HWND window) override {
         SMirror* mirror = Find(window);
         if (mirror != nullptr && mirror->widget->IsShown()) mirror->widget->Raise();
@@ -478,11 +528,23 @@ private:
         return mirror != nullptr ? mirror->widget : nullptr;
     }
 
+    // The window whose widget holds a child's widget: its parent's, but the
+    // children of a toolbar (the editor's player box) go beside it, over it:
+    // a native toolbar lays out and shows only tools of its own.
+    static HWND HostOf(HWND window) {
+        const HWND parent = GetParent(window);
+        if (parent != nullptr && GetClassName(parent) == TOOLBARCLASSNAME && GetParent(parent) != nullptr &&
+            (GetWindowLongPtr(window, GWL_STYLE) & WS_CHILD) != 0) {
+            return GetParent(parent);
+        }
+        return parent;
+    }
+
     void Make(HWND window) {
         if (Find(window) != nullptr) return;
         const DWORD style = static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
         const bool child = (style & WS_CHILD) != 0;
-        wxWindow* parent = WidgetOf(GetParent(window));
+        wxWindow* parent = WidgetOf(child ? HostOf(window) : GetParent(window));
         if (child && parent == nullptr) return;  // under a window that is not shown
         wxWindow* widget = nullptr;
         bool control = false;
@@ -506,6 +568,25 @@ private:
                 widget = new wxFrame(parent, wxID_ANY, ToWx(GetWindowText(window)), wxDefaultPosition,
                                      wxDefaultSize, frameStyle);
             }
+            // Keys released while another window had the keyboard; the
+            // keyboard goes back to the model's focus (not to whichever
+            // widget the toolkit picks).
+            widget->Bind(wxEVT_ACTIVATE, [this, window](wxActivateEvent& event) {
+                event.Skip();
+                if (!event.GetActive()) return;
+                SyncModifierKeys();
+                const HWND focus = GetFocus();
+                SMirror* shown = focus != nullptr && GetTopLevelParent(focus) == window ? Find(focus) : nullptr;
+                if (shown != nullptr) {
+                    wxWindow* target = shown->canvas != nullptr ? static_cast<wxWindow*>(shown->canvas) : shown->widget;
+                    if (wxWindow::FindFocus() != target) target->SetFocus();
+                }
+            });
+            // Moved by the user or the window manager: into the model.
+            widget->Bind(wxEVT_MOVE, [this, window](wxMoveEvent& event) {
+                event.Skip();
+                Moved(window);
+            });
             widget->Bind(wxEVT_CLOSE_WINDOW, [window](wxCloseEvent& event) {
                 // The model decides: WM_CLOSE destroys the window unless the
                 // program keeps it.
@@ -562,7 +643,7 @@ private:
 
     bool MovesToAnotherParent(HWND window, const SMirror& mirror) {
         if ((GetWindowLongPtr(window, GWL_STYLE) & WS_CHILD) == 0) return false;
-        wxWindow* parent = WidgetOf(GetParent(window));
+        wxWindow* parent = WidgetOf(HostOf(window));
         return parent != nullptr && mirror.widget->GetParent() != parent;
     }
 
@@ -587,10 +668,10 @@ private:
         } else {
             // A child moved to another parent (SetParent) goes under that
             // parent's widget.
-            wxWindow* parent = WidgetOf(GetParent(window));
+            wxWindow* parent = WidgetOf(HostOf(window));
             if (parent != nullptr && mirror.widget->GetParent() != parent) mirror.widget->Reparent(parent);
             POINT at{rect.left, rect.top};
-            ScreenToClient(GetParent(window), &at);
+            ScreenToClient(HostOf(window), &at);
             if (mirror.canvas != nullptr) covered = CoveredEdges(window);
             mirror.widget->SetSize(at.x + covered.left, at.y + covered.top,
                                    std::max(0, rect.Width() - covered.left - covered.right),
@@ -688,6 +769,20 @@ private:
         if (const wxBitmap* picture = m_Gdi.WindowPicture(window, false)) dc.DrawBitmap(*picture, 0, 0);
     }
 
+    // A place the user (or the window manager) gave a top-level window.
+    void Moved(HWND window) {
+        if (m_Placing) return;
+        SMirror* mirror = Find(window);
+        if (mirror == nullptr || dynamic_cast<wxTopLevelWindow*>(mirror->widget) == nullptr) return;
+        const wxPoint at = mirror->widget->GetPosition();
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        if (rect.left == at.x && rect.top == at.y) return;
+        m_Placing = true;
+        SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        m_Placing = false;
+    }
+
     // A size the user (or the window manager) gave: into the model.
     void Resized(HWND window) {
         if (m_Placing) return;
@@ -715,6 +810,7 @@ private:
     HWND m_NativePaint = nullptr;   // the window whose widget is painting
     bool m_Placing = false;
     bool m_Woken = false;
+    bool m_InShowNow = false;
 };
 
 std::shared_ptr<Gfx::IGLContextProvider> ViewContext(NativeWindow window) {
@@ -728,6 +824,41 @@ void ReportAssert(const wxString& file, int line, const wxString& function, cons
     ReportMisuse("win.wx.assert", std::string(file.utf8_str()) + ":" + std::to_string(line) + " " +
                                       std::string(function.utf8_str()) + ": " + std::string(condition.utf8_str()) +
                                       (message.empty() ? "" : " (" + std::string(message.utf8_str()) + ")"));
+}
+
+void SyncModifierKeys() {
+    GdkDisplay* gdk = gdk_display_get_default();
+    if (gdk == nullptr || !GDK_IS_X11_DISPLAY(gdk)) return;
+    Display* display = gdk_x11_display_get_xdisplay(gdk);
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    const auto down = [display, &keys](KeySym left, KeySym right) {
+        for (const KeySym symbol : {left, right}) {
+            const KeyCode code = XKeysymToKeycode(display, symbol);
+            if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) return true;
+        }
+        return false;
+    };
+    SyncKeyState(VK_SHIFT, down(XK_Shift_L, XK_Shift_R));
+    SyncKeyState(VK_CONTROL, down(XK_Control_L, XK_Control_R));
+    SyncKeyState(VK_MENU, down(XK_Alt_L, XK_Alt_R));
+}
+
+// Every command item of a menu can take a check mark (WxMenus.h); as on
+// the system the model copies, an item without one shows an empty column,
+// not an empty box.
+void HideUncheckedMenuMarks() {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider,
+                                    "menu menuitem check:not(:checked), .menu menuitem check:not(:checked) {"
+                                    " background: none; border-color: transparent; box-shadow: none;"
+                                    " -gtk-icon-source: none; color: transparent; }",
+                                    -1, nullptr);
+    if (GdkScreen* screen = gdk_screen_get_default()) {
+        gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    g_object_unref(provider);
 }
 
 IBackend* Start(int argc, char** argv, std::string* error) {
@@ -749,6 +880,7 @@ IBackend* Start(int argc, char** argv, std::string* error) {
         wxEntryCleanup();
         return nullptr;
     }
+    HideUncheckedMenuMarks();
     g_Backend = new CBackend;
     Gfx::SetContextProviderSource(&ViewContext);
     return g_Backend;

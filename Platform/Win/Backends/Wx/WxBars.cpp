@@ -84,7 +84,8 @@ private:
                 const wxBitmap picture = Picture(*state, image);
                 if (!sized) SetToolBitmapSize(picture.GetSize());
                 sized = true;
-                AddTool(command, wxString(), picture, wxString(), style == BTNS_CHECK ? wxITEM_CHECK : wxITEM_NORMAL);
+                // Any button may be checked (it then shows pressed).
+                AddTool(command, wxString(), picture, wxString(), wxITEM_CHECK);
             }
             Realize();
             m_Shown = std::move(shown);
@@ -93,7 +94,7 @@ private:
         for (const SToolBarButton& button : state->buttons) {
             if (button.style == BTNS_SEP || (button.state & TBSTATE_HIDDEN) != 0) continue;
             EnableTool(button.command, (button.state & TBSTATE_ENABLED) != 0);
-            if (button.style == BTNS_CHECK) ToggleTool(button.command, (button.state & TBSTATE_CHECKED) != 0);
+            ToggleTool(button.command, (button.state & TBSTATE_CHECKED) != 0);
         }
     }
 

@@ -9,6 +9,7 @@
 #include "Platform/Win/Backends/Wx/WxInput.h"
 #include "Platform/Win/Backends/Wx/WxText.h"
 #include "Platform/Win/Ui/ControlStates.h"
+#include "Platform/Win/Ui/Dialog.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/UserInput.h"
 #include "Platform/Win/Ui/Window.h"
@@ -111,6 +112,25 @@ wxWindow* MakeCommonWidget(HWND control, wxWindow* parent) {
 
 }  // namespace
 
+const wxFont& ControlFont() {
+    static const wxFont font = [] {
+        wxFont chosen = *wxNORMAL_FONT;
+        wxBitmap scratch(8, 8);
+        wxMemoryDC dc(scratch);
+        // The average width of the letters, as the system measures its
+        // dialog base unit.
+        const wxString letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        for (double points = chosen.GetFractionalPointSize(); points >= 6.0; points -= 0.5) {
+            chosen.SetFractionalPointSize(points);
+            dc.SetFont(chosen);
+            const double average = static_cast<double>(dc.GetTextExtent(letters).x) / 52.0;
+            if (average <= kDialogBaseUnitX + 0.25) break;
+        }
+        return chosen;
+    }();
+    return font;
+}
+
 wxWindow* MakeControlWidget(HWND control, wxWindow* parent) {
     wxWindow* widget = MakePropertyWidget(control, parent);
     if (widget == nullptr) widget = MakeViewWidget(control, parent);
@@ -126,6 +146,7 @@ wxWindow* MakeControlWidget(HWND control, wxWindow* parent) {
         }
     }
     if (widget != nullptr) {
+        widget->SetFont(ControlFont());
         // A user moving into a native widget moves the model's focus there.
         widget->Bind(wxEVT_SET_FOCUS, [control](wxFocusEvent& event) {
             event.Skip();

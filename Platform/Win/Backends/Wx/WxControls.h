@@ -10,6 +10,7 @@
 
 #include "Platform/Win/Ui/Types.h"
 
+class wxFont;
 class wxString;
 class wxWindow;
 
@@ -47,6 +48,11 @@ wxWindow* MakePropertyWidget(HWND control, wxWindow* parent);
 // Whether the widget still suits the control (a property list may take
 // over a list box or list view that has a widget already).
 bool WidgetFits(HWND control, wxWindow* widget);
+
+// The font of the controls: the toolkit's face at the size whose average
+// character is as wide as the dialog base unit the model lays dialogs out
+// with, so texts take the room their controls were laid out for.
+const wxFont& ControlFont();
 
 // The widget for the control, or null when the window is no control of
 // these kinds.

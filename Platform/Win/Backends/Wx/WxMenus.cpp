@@ -47,10 +47,9 @@ wxMenu* CMenuBarMirror::BuildMenu(HMENU menu) {
         const UINT command = GetMenuItemID(menu, i);
         const int id = wxWindow::NewControlId();
         m_Commands[id] = command;
-        m_Items[command] = id;
-        const bool checked = (state & MF_CHECKED) != 0;
-        wxMenuItem* item = built->Append(id, label, wxEmptyString, checked ? wxITEM_CHECK : wxITEM_NORMAL);
-        if (checked) item->Check(true);
+        // Any command item may be checked later.
+        wxMenuItem* item = built->Append(id, label, wxEmptyString, wxITEM_CHECK);
+        item->Check((state & MF_CHECKED) != 0);
         item->Enable((state & (MF_GRAYED | MF_DISABLED)) == 0);
     }
     return built;
@@ -74,10 +73,11 @@ int RunPopupMenu(HMENU menu, POINT at, wxWindow* owner) {
 }
 
 void CMenuBarMirror::Rebuild() {
+    m_RebuildPending = false;
+    m_Open.clear();
     for (const auto& [id, command] : m_Commands) wxWindow::UnreserveControlId(id);
     m_Menus.clear();
     m_Commands.clear();
-    m_Items.clear();
     // The frame's own menu, else the one its command bar took over.
     m_Bar = GetFrameMenu(m_Frame);
     if (m_Bar == nullptr) {
@@ -92,6 +92,8 @@ void CMenuBarMirror::Rebuild() {
         const HMENU popup = GetSubMenu(m_Bar, i);
         if (popup == nullptr) continue;
         bar->Append(BuildMenu(popup), MenuLabel(GetMenuString(m_Bar, static_cast<UINT>(i), MF_BYPOSITION)));
+        const UINT state = GetMenuState(m_Bar, static_cast<UINT>(i), MF_BYPOSITION);
+        if ((state & (MF_GRAYED | MF_DISABLED)) != 0) bar->EnableTop(bar->GetMenuCount() - 1, false);
     }
     wxMenuBar* old = m_Widget->GetMenuBar();
     m_Widget->SetMenuBar(bar);
@@ -100,6 +102,8 @@ void CMenuBarMirror::Rebuild() {
     m_Widget->Bind(wxEVT_MENU, &CMenuBarMirror::OnMenu, this);
     m_Widget->Unbind(wxEVT_MENU_OPEN, &CMenuBarMirror::OnMenuOpen, this);
     m_Widget->Bind(wxEVT_MENU_OPEN, &CMenuBarMirror::OnMenuOpen, this);
+    m_Widget->Unbind(wxEVT_MENU_CLOSE, &CMenuBarMirror::OnMenuClose, this);
+    m_Widget->Bind(wxEVT_MENU_CLOSE, &CMenuBarMirror::OnMenuClose, this);
 }
 
 void CMenuBarMirror::OnMenu(wxCommandEvent& event) {
@@ -108,31 +112,96 @@ void CMenuBarMirror::OnMenu(wxCommandEvent& event) {
         event.Skip();
         return;
     }
-    SendMessage(m_Frame, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(found->second), 0), 0);
+    // The toolkit toggled the item's mark itself: the model's state shows.
+    if (wxMenuBar* bar = m_Widget->GetMenuBar()) {
+        HMENU popup = nullptr;
+        int position = 0;
+        wxMenuItem* item = bar->FindItem(event.GetId());
+        if (item != nullptr && item->IsCheckable() && FindMenuCommand(m_Bar, found->second, &popup, &position)) {
+            item->Check((GetMenuState(popup, static_cast<UINT>(position), MF_BYPOSITION) & MF_CHECKED) != 0);
+        }
+    }
+    // Posted, as the system posts it once its menu has closed: what the
+    // command does (a chooser, a new map) runs outside the toolkit's menu.
+    PostMessage(m_Frame, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(found->second), 0), 0);
 }
 
 void CMenuBarMirror::OnMenuOpen(wxMenuEvent& event) {
     event.Skip();
-    for (const auto& [menu, built] : m_Menus) {
-        if (built == event.GetMenu()) SendMessage(m_Frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    wxMenu* opened = event.GetMenu();
+    HMENU menu = nullptr;
+    for (const auto& [model, built] : m_Menus) {
+        if (built == opened) menu = model;
+    }
+    if (menu == nullptr) return;
+    m_Open.insert(opened);
+    SendMessage(m_Frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+}
+
+void CMenuBarMirror::OnMenuClose(wxMenuEvent& event) {
+    event.Skip();
+    m_Open.erase(event.GetMenu());
+    if (!m_Open.empty() || !m_RebuildPending) return;
+    // Not inside the toolkit's closing of the menu: from the loop.
+    std::weak_ptr<bool> alive = m_Alive;
+    m_Widget->CallAfter([this, alive] {
+        if (!alive.expired() && m_RebuildPending && m_Open.empty()) Rebuild();
+    });
+}
+
+wxMenuItem* CMenuBarMirror::ShownItem(HMENU menu, int position) const {
+    const auto found = m_Menus.find(menu);
+    if (found == m_Menus.end() || position < 0 || static_cast<size_t>(position) >= found->second->GetMenuItemCount()) {
+        return nullptr;
+    }
+    return found->second->FindItemByPosition(static_cast<size_t>(position));
+}
+
+void CMenuBarMirror::RebuildWhenClosed() {
+    if (m_Open.empty()) {
+        Rebuild();
+    } else {
+        m_RebuildPending = true;
     }
 }
 
 bool CMenuBarMirror::MenuChanged(HMENU menu, int position, uint32_t what) {
     if (menu != m_Bar && m_Menus.find(menu) == m_Menus.end()) return false;
-    if ((what & (MenuChangeGreyed | MenuChangeChecked)) != 0 && menu != m_Bar) {
-        const UINT command = GetMenuItemID(menu, position);
-        const auto found = m_Items.find(command);
-        wxMenuItem* item = found != m_Items.end() ? m_Widget->GetMenuBar()->FindItem(found->second) : nullptr;
-        const UINT state = GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION);
-        const bool checked = (state & MF_CHECKED) != 0;
-        if (item != nullptr && (item->IsCheckable() || !checked)) {
-            item->Enable((state & (MF_GRAYED | MF_DISABLED)) == 0);
-            if (item->IsCheckable()) item->Check(checked);
+    constexpr uint32_t kInPlace = MenuChangeGreyed | MenuChangeChecked | MenuChangeText;
+    if ((what & ~kInPlace) != 0 || position < 0 || m_Widget->GetMenuBar() == nullptr) {
+        RebuildWhenClosed();
+        return true;
+    }
+    const UINT state = GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION);
+    if (state == 0xFFFFFFFF) {
+        RebuildWhenClosed();
+        return true;
+    }
+    const bool enabled = (state & (MF_GRAYED | MF_DISABLED)) == 0;
+    const wxString label = MenuLabel(GetMenuString(menu, static_cast<UINT>(position), MF_BYPOSITION));
+    if (menu == m_Bar) {
+        // A top menu: its place in the bar counts the pop-ups before it.
+        wxMenuBar* bar = m_Widget->GetMenuBar();
+        size_t top = 0;
+        for (int i = 0; i < position; ++i) {
+            if (GetSubMenu(m_Bar, i) != nullptr) ++top;
+        }
+        if (GetSubMenu(m_Bar, position) == nullptr || top >= bar->GetMenuCount()) {
+            RebuildWhenClosed();
             return true;
         }
+        if ((what & MenuChangeGreyed) != 0) bar->EnableTop(top, enabled);
+        if ((what & MenuChangeText) != 0) bar->SetMenuLabel(top, label);
+        return true;
     }
-    Rebuild();
+    wxMenuItem* item = ShownItem(menu, position);
+    if (item == nullptr || item->IsSeparator()) {
+        RebuildWhenClosed();
+        return true;
+    }
+    if ((what & MenuChangeGreyed) != 0) item->Enable(enabled);
+    if ((what & MenuChangeChecked) != 0 && item->IsCheckable()) item->Check((state & MF_CHECKED) != 0);
+    if ((what & MenuChangeText) != 0) item->SetItemLabel(label);
     return true;
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 // A frame's menu bar as a wxMenuBar.  Items show their shortcut text (what
 // follows "\t") but get no native accelerator: shortcuts reach the frame's
-// message filter, as every key does.  Greyed and checked states follow the
-// model; choosing an item sends WM_COMMAND, opening a menu
-// WM_INITMENUPOPUP, as on the system the messages come from.
+// message filter, as every key does.  Every command item can take a check
+// mark, as on the system the model copies, so greyed, checked and text
+// changes update the shown item in place; only a change of the menus'
+// structure builds the bar again, and never while one of its menus is open
+// (the toolkit is still walking it): then once the last one has closed.
+// Choosing an item posts WM_COMMAND, opening a menu sends WM_INITMENUPOPUP,
+// as on the system the messages come from.
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "Platform/Win/Ui/Types.h"
 
@@ -39,17 +45,28 @@ public:
     wxMenu* BuildMenu(HMENU menu);
     // The command of a built item's id; 0 for none.
     UINT CommandOf(int id) const;
+    // Whether one of the bar's menus is open now.
+    bool IsMenuOpen() const { return !m_Open.empty(); }
 
 private:
     void OnMenu(wxCommandEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
+    void OnMenuClose(wxMenuEvent& event);
+    // The shown item of the model's menu item; null when there is none.
+    wxMenuItem* ShownItem(HMENU menu, int position) const;
+    // A structural change: built again now, or once no menu is open.
+    void RebuildWhenClosed();
 
     HWND m_Frame;
     wxFrame* m_Widget;
     HMENU m_Bar = nullptr;
     std::map<HMENU, wxMenu*> m_Menus;
     std::map<int, UINT> m_Commands;  // wx item id -> command
-    std::map<UINT, int> m_Items;     // command -> wx item id
+    std::set<wxMenu*> m_Open;        // the bar's menus open now
+    bool m_RebuildPending = false;
+    // Gone with the mirror: a rebuild queued after the menus closed finds
+    // it expired.
+    std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
 };
 
 }  // namespace Platform::Win::Wx

@@ -99,6 +99,8 @@ TEST(SampleData, TheEnginesStaticTextures) {
         {"base/shr/graphics/textures/selection.dds", 64, 64, FMT_DXT5},
         {"base/shr/graphics/textures/selection_hero.dds", 64, 64, FMT_DXT5},
         {"base/shr/graphics/textures/b_buildaidarea.dds", 64, 64, FMT_A8R8G8B8},
+        {"base/shr/graphics/textures/clouds2.dds", 256, 256, FMT_DXT1},
+        {"base/shr/graphics/textures/sun.dds", 64, 64, FMT_A8R8G8B8},
     };
     for (const auto& row : table) {
         const std::vector<uint8_t> bytes = DataFile(row.path);
@@ -116,6 +118,26 @@ TEST(SampleData, TheEnginesStaticTextures) {
     EXPECT_EQ(ring.At(0, 0).a, 0);
     EXPECT_GT(ring.At(32, 4).a, 200);
     EXPECT_GT(ring.At(60, 32).a, 200);
+    // The sun: an opaque disc in a clear corner.
+    const Image sun = Decode("base/shr/graphics/textures/sun.dds");
+    EXPECT_EQ(sun.At(32, 32).a, 255);
+    EXPECT_EQ(sun.At(0, 0).a, 0);
+    // The clouds tile: each edge runs on into the opposite one as smoothly as
+    // neighbouring columns inside, and there are clouds and clear sky.
+    const Image clouds = Decode("base/shr/graphics/textures/clouds2.dds");
+    double seam = 0, inside = 0;
+    int clear = 0, dense = 0;
+    for (uint32_t y = 0; y < 256; ++y) {
+        seam += std::abs(clouds.At(255, y).r - clouds.At(0, y).r) + std::abs(clouds.At(y, 255).r - clouds.At(y, 0).r);
+        inside += std::abs(clouds.At(128, y).r - clouds.At(127, y).r) + std::abs(clouds.At(y, 128).r - clouds.At(y, 127).r);
+        for (uint32_t x = 0; x < 256; x += 8) {
+            if (clouds.At(x, y).r < 20) ++clear;
+            if (clouds.At(x, y).r > 200) ++dense;
+        }
+    }
+    EXPECT_LT(seam, inside * 2 + 256);
+    EXPECT_GT(clear, 256);
+    EXPECT_GT(dense, 256);
 }
 
 // Every texture the terrain files name exists; the standard atlas covers

@@ -380,14 +380,15 @@ TEST(MapViewSession, FramesBakeOnceWhateverTheCameraAndTheSunDo) {
     EXPECT_GT(pixel(moved, 56, 72)[1], pixel(moved, 56, 72)[2]);
     const size_t visible = ED::GetGlobalsBase()->MainVisibleCells->GetList().size();
     EXPECT_GE(visible, 1u);
-    // The visible entities (the sample map's rocks, fences and flowers)
-    // listen to the terrain's changes.
+    // The visible entities (the sample map's rocks, fences and flowers) and
+    // the pit, which builds its ground seam again, listen to the terrain's
+    // changes.
     ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
     ASSERT_NE(logic, nullptr);
     ASSERT_NE(logic->VisibleEntities, nullptr);
     ASSERT_NE(logic->LandscapeRegions, nullptr);
     ASSERT_NE(logic->LandscapeRegions->GetTerrainChangedSignal(), nullptr);
-    EXPECT_EQ(logic->LandscapeRegions->GetTerrainChangedSignal()->GetSlotCount(), 1u);
+    EXPECT_EQ(logic->LandscapeRegions->GetTerrainChangedSignal()->GetSlotCount(), 2u);
 }
 
 }  // namespace
@@ -485,10 +486,16 @@ TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
         return lum(groundFogged) / std::max(lum(groundClear), 1.0f);
     };
     const bool rightUnseen = ratio(168, 88) + ratio(168, 168) < ratio(88, 88) + ratio(88, 168);
+    // The pit's hole in the terrain shows the clear colour (of the corner,
+    // beyond the map) without its model: no ground there.
+    const auto hole = [&](uint32_t x, uint32_t y) {
+        const size_t at = (size_t(y) * groundClear.Width + x) * 4;
+        return std::equal(&groundClear.Rgba[at], &groundClear.Rgba[at + 3], &groundClear.Rgba[0]);
+    };
     size_t unfogged = 0, probed = 0;
     for (uint32_t y = 28; y < 228; ++y) {
         for (uint32_t x = 28; x < 228; ++x) {
-            if ((x >= 140) != rightUnseen || (x > 116 && x < 140)) continue;
+            if ((x >= 140) != rightUnseen || (x > 116 && x < 140) || hole(x, y)) continue;
             ++probed;
             if (ratio(x, y) > 0.9f) ++unfogged;
         }

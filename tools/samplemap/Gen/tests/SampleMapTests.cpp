@@ -27,7 +27,10 @@
 #include "EGameLogic/Walls/WallPlan.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "Gen/SampleMap.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
+#include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/PlacementSnapping.h"
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
@@ -133,9 +136,18 @@ TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     for (const EGL::C2DVector& start : info.StartPositions) {
         EXPECT_TRUE(start.X >= 0.0f && start.X <= 1.0f && start.Y >= 0.0f && start.Y <= 1.0f);
     }
-    // Eleven placed entities and the wall: a gate, three turrets, a segment.
-    EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 16);
+    // Nineteen placed entities and the wall: a gate, three turrets, a segment.
+    EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 24);
     EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SampleRock"), 0u);
+    EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SamplePit"), 0u);
+    // The pit's squares are holes in the terrain: the square of its middle
+    // and those its rim reaches into, not those beyond.
+    const EGL::CTerrainHiRes* terrain = logic->GetMapLandscape()->Get().GetTerrainHiRes();
+    EXPECT_NE(terrain->GetFlags(48, 22) & EGL::TerrainNodeNoWater, 0);
+    EXPECT_NE(terrain->GetFlags(50, 22) & EGL::TerrainNodeNoWater, 0);
+    EXPECT_NE(terrain->GetFlags(45, 21) & EGL::TerrainNodeNoWater, 0);
+    EXPECT_EQ(terrain->GetFlags(51, 22) & EGL::TerrainNodeNoWater, 0);
+    EXPECT_EQ(terrain->GetFlags(48, 25) & EGL::TerrainNodeNoWater, 0);
     // The wall reads back as the plans it was written from.
     auto* walls = dynamic_cast<EGL::CWallManager*>(logic->GetWallManager());
     ASSERT_NE(walls, nullptr);

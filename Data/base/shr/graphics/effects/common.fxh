@@ -50,12 +50,25 @@ shared float g_SlopeScaleDepthBiasEx = 0;
 glsl_common {{
 // Diffuse light of a world-space normal: the hemisphere between ground and
 // sky colour plus both directional lights.
-vec3 tw_Lighting(vec3 normal) {
+// `lit` (0 .. 1) scales the directional lights: what a shadow leaves of them.
+vec3 tw_LightingShadowed(vec3 normal, float lit) {
     vec3 n = normalize(normal + vec3(0.0, 0.0, 1e-6));
     vec3 ambient = mix(g_GroundColor.rgb, g_SkyColor.rgb, n.z * 0.5 + 0.5);
     float d0 = max(dot(n, -LightDirectDir0.xyz), 0.0);
     float d1 = max(dot(n, -LightDirectDir1.xyz), 0.0);
-    return ambient + LightDirectDiffuse0.rgb * d0 + LightDirectDiffuse1.rgb * d1;
+    return ambient + (LightDirectDiffuse0.rgb * d0 + LightDirectDiffuse1.rgb * d1) * lit;
+}
+
+vec3 tw_Lighting(vec3 normal) { return tw_LightingShadowed(normal, 1.0); }
+
+// How lit a point is under the depth shadow map, through the map's texture
+// matrix: 1 in the light, 0 in the shadow, between at the edges (the card
+// filters neighbouring depths).  A small bias keeps lit ground from
+// shadowing itself.
+float tw_ShadowLight(sampler2DShadow map, vec4 shadow) {
+    vec4 p = shadow;
+    p.z -= 0.002 * p.w;
+    return textureProj(map, p);
 }
 
 // 1 near the camera, 0 at the fog's end, for a point's distance in view space.

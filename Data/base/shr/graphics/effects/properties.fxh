@@ -31,6 +31,9 @@
 #ifndef TW_PARTICLE_EFFECT
 #define TW_PARTICLE_EFFECT false
 #endif
+#ifndef TW_DECAL
+#define TW_DECAL false
+#endif
 #ifndef TW_PRIORITY
 #define TW_PRIORITY 0
 #endif
@@ -43,6 +46,6 @@ bool EffectProperty_OcclusionReceiver = TW_OCCLUSION_RECEIVER;
 bool EffectProperty_OcclusionCaster = TW_OCCLUSION_CASTER;
 bool EffectProperty_RequiresTangents = TW_REQUIRES_TANGENTS;
 bool EffectProperty_PostEffect = false;
-bool EffectProperty_Decal = false;
+bool EffectProperty_Decal = TW_DECAL;
 bool EffectProperty_ParticleEffect = TW_PARTICLE_EFFECT;
 int EffectProperty_Priority = TW_PRIORITY;

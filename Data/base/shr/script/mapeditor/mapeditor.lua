@@ -44,3 +44,19 @@ function MapEditorCallback_TopviewCamera_CalculateZoom(factor)
     Camera.RTS_SetZoomDistance(1500 + 16500 * factor * factor)
     Camera.RTS_SetZoomAngle(89.9)
 end
+
+-- The display's in-view tuning dialogs and its script console, in the
+-- script menu (Ctrl+Shift+F1).  They show on a development machine, where
+-- the display has its in-view dialogs; elsewhere the entries do nothing.
+local Editor_DisplayDialogs = {
+    "ToggleScatteringDialog", "ToggleCloudLayer0Dialog", "ToggleCloudLayer1Dialog", "ToggleCloudLayer2Dialog",
+    "ToggleLightDialog", "EditWeatherOverride", "ToggleScriptConsole",
+}
+if Display ~= nil and MapEditor ~= nil and MapEditor.RegisterFunction ~= nil then
+    for _, name in ipairs(Editor_DisplayDialogs) do
+        if Display[name] ~= nil then
+            _G[name] = function() Display[name]() end
+            MapEditor.RegisterFunction(name)
+        end
+    end
+end

@@ -248,12 +248,10 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
     // Functions whose own code is not part of the display yet (and only
     // those: a name here that is registered fails below).
     const std::set<std::string> notBuilt = {
-        "DbgSetModelTerrainColorPortions", "DbgShadowMapGetLightBBox", "DbgToggleForceLod",
-        "DbgDestroyAllOrnamentalItemsRegions", "GetEntityHeight", "UpdatePlayerColors",
-        "ShowBlockingDiagnosticGrid", "ShowTerritoryDiagnosticGrid", "HideDiagnosticGrid",
-        "ToggleDiagnosticGridWireframe", "EditWeatherOverride", "ToggleScatteringDialog", "ToggleCloudLayer0Dialog",
-        "ToggleCloudLayer1Dialog", "ToggleCloudLayer2Dialog", "ToggleLightDialog", "EditColorSet",
-        "ActivateOrnamentalItemFading", "DeactivateOrnamentalItemFading", "ReloadClutterTexture"};
+        "DbgSetModelTerrainColorPortions", "DbgToggleForceLod", "DbgDestroyAllOrnamentalItemsRegions",
+        "GetEntityHeight", "UpdatePlayerColors", "ShowBlockingDiagnosticGrid", "ShowTerritoryDiagnosticGrid",
+        "HideDiagnosticGrid", "ToggleDiagnosticGridWireframe", "ActivateOrnamentalItemFading",
+        "DeactivateOrnamentalItemFading", "ReloadClutterTexture"};
     std::set<std::string> registered;
     for (const EScr::SScriptBindingNode* node = ED::GetDisplayScriptBindingList(); node != nullptr;
          node = node->m_Next) {
@@ -279,11 +277,24 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
     // No display: a number is still due.
     EXPECT_TRUE(state->RunString("assert(Display.GetFramesRendered() == 0)"));
     EXPECT_TRUE(state->RunString("assert(select('#', Display.GfxSetCloneSkyBox(1, 'x', {})) == 0)"));
+    EXPECT_TRUE(state->RunString("assert(select('#', Display.DbgShadowMapGetLightBBox()) == 0)"));
     EXPECT_TRUE(state->RunString("Display.SaveScreenshot() Display.ToggleScriptConsole() Display.DbgDumpLoopCounters()"));
     MakeDisplay();
     Display->AttachLogic(&Logic);
     Display->RenderMainView(1.0f);
     EXPECT_TRUE(state->RunString("assert(Display.GetFramesRendered() == 1)"));
+    // The shadow map's light-space box of a pass over two points: the
+    // minimum corner first.
+    ASSERT_NE(Base().ShadowMap, nullptr);
+    ASSERT_TRUE(Base().ShadowMap->BeginRender({{0, 0, 0}, {100, 200, 300}}));
+    Base().ShadowMap->EndRender();
+    const float* box = Base().ShadowMap->GetLightBounds();
+    ASSERT_LT(box[3], box[0]);
+    state->RunString(("MaxX = " + std::to_string(box[0])).c_str());
+    EXPECT_TRUE(state->RunString("local a, b, c, d, e, f = Display.DbgShadowMapGetLightBBox() "
+                                 "assert(select('#', Display.DbgShadowMapGetLightBBox()) == 6) "
+                                 "assert(a < d and b <= e and c <= f) "
+                                 "assert(math.abs(d - MaxX) < 1e-3 * math.max(1, math.abs(MaxX)))"));
     EXPECT_TRUE(state->RunString("Display.ShadowsSetMethod(0)"));
     EXPECT_TRUE(Base().RenderSettings->IsFlagSet(ED::RenderFlagShadows));
     EXPECT_TRUE(state->RunString("Display.SynchronizerSetNumberOfFrames(-1)"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "EDisplay/Services/Display/Cameras.h"
@@ -127,6 +128,10 @@ class DisplayFrameTest : public DisplayTest {
 protected:
     void SetUp() override {
         DisplayTest::SetUp();
+        // The kit's plug-ins go before its first atomic, as at the engine's
+        // start: the display makes the sky's.
+        TwRw::RegisterAtomDataPlugin();
+        ED::RegisterClumpDisplayDataPlugin();
         MakeDisplay();
         Display->AttachLogic(&Logic);
         ED::CGlobalsLogicEx* globals = ED::GetGlobalsLogic();
@@ -215,7 +220,9 @@ TEST_F(DisplayFrameTest, AFailingBeginUpdateEndsTheFrame) {
     }
     EXPECT_EQ(Display->GetDisplayLogic()->GetStatistics().GetFrameCount(), 1u);
     EXPECT_EQ(Display->GetFramesRendered(), 0u);
-    // The begin of step 13 and that of step 18 fail.
+    // The begin of step 13 and that of step 18 fail (the shadow map's own
+    // camera, which begins in between, is left out).
+    Settings().SetFlag(ED::RenderFlagShadows, true);
     Regions.ArmBeginFailures = 2;
     const std::vector<std::string> trace = Frame(2.0f);
     Regions.ArmBeginFailures = 0;
@@ -244,8 +251,8 @@ TEST_F(DisplayFrameTest, TheStatisticsCountTheVisibleCellsAndTheirBox) {
 TEST_F(DisplayFrameTest, TheFrameSortsTheWorldsAtomicsAndCountsTheLists) {
     // Looking straight down from 1000 at a clump of two atomics at the
     // origin: a unit casting a shadow and an alpha-blended one.
-    ASSERT_GE(TwRw::RegisterAtomDataPlugin(), 0) << Kit::GetLastErrorMessage();
-    ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
+    ASSERT_GE(TwRw::GetAtomDataOffset(), 0);
+    ASSERT_GE(ED::GetClumpDisplayDataOffset(), 0);
     Kit::Matrix* m = MainCamera()->GetFrame()->GetMatrix();
     m->at = {0, 0, -1};
     m->up = {0, 1, 0};
@@ -485,7 +492,8 @@ TEST_F(DisplayFrameTest, AMissingDebugSphereLeavesTheDebugModelsEmpty) {
 TEST_F(DisplayFrameTest, TheShadowPassDrawsIntoAValidShadowMapOrEndsTheFrame) {
     std::vector<std::string> log;
     CFakeShadowMap map(&log);
-    Base().ShadowMap = &map;
+    // The display's own map stands aside for the fake.
+    ED::IShadowMap* own = std::exchange(Base().ShadowMap, &map);
     Base().QualityOptions->SetUserOption(ED::QualityShadowMapSize, 1);
     ASSERT_NE(Base().QualityOptions->Get(ED::QualityShadowMapSize), 0);
     // Valid: the casters' bounds go to the map, the casters are drawn into
@@ -516,7 +524,7 @@ TEST_F(DisplayFrameTest, TheShadowPassDrawsIntoAValidShadowMapOrEndsTheFrame) {
     trace = Frame(4.0f);
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(Has(trace, "Landscape"));
-    Base().ShadowMap = nullptr;
+    Base().ShadowMap = own;
 }
 
 TEST_F(DisplayFrameTest, TheListsBindTheShadowMapTheScatteringAndTheFogOfWar) {
@@ -524,8 +532,8 @@ TEST_F(DisplayFrameTest, TheListsBindTheShadowMapTheScatteringAndTheFogOfWar) {
     CFakeShadowMap map(&log);
     CFakeScattering scattering(&log);
     CFakeFogOfWar fog;
-    Base().ShadowMap = &map;
-    Base().Scattering = &scattering;
+    ED::IShadowMap* ownMap = std::exchange(Base().ShadowMap, &map);
+    ED::IScattering* ownScattering = std::exchange(Base().Scattering, &scattering);
     ED::GetGlobalsLogic()->FogOfWar = &fog;
     Landscape.Surface = 40.0f;
     Settings().SetFlag(ED::RenderFlagShadows, true);
@@ -568,6 +576,8 @@ TEST_F(DisplayFrameTest, TheListsBindTheShadowMapTheScatteringAndTheFogOfWar) {
     Frame(2.0f);
     EXPECT_EQ(services.FogOfWarTexture, nullptr);
     Kit::Texture::Destroy(texture);
+    Base().ShadowMap = ownMap;
+    Base().Scattering = ownScattering;
 }
 
 }  // namespace

@@ -290,6 +290,8 @@ TEST_F(DisplayTest, ScreenshotsNeedAFrameAPlainNameAndClampTheirSize) {
     EXPECT_FALSE(Display->SaveScreenshot(0, "before.png"));
     EXPECT_FALSE(std::filesystem::exists(Output.Path() + "/before.png"));
     Display->RenderMainView(1.0f);
+    // The world's cameras: the main one and the shadow map's.
+    const size_t cameras = Base().World->GetKitWorld()->Cameras().size();
     // Escapes would land in the output folder's own parent.
     const std::string absolute = OutputParent.Path() + "/x.png";
     for (const std::string name : {std::string("../escape.png"), std::string("a/b.png"), std::string("a\\b.png"),
@@ -306,7 +308,7 @@ TEST_F(DisplayTest, ScreenshotsNeedAFrameAPlainNameAndClampTheirSize) {
     const std::string bmp = Tw::Testing::ReadFileBytes(Output.Path() + "/shot.bmp");
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     // The off-screen camera left the world again.
-    EXPECT_EQ(Base().World->GetKitWorld()->Cameras().size(), 1u);
+    EXPECT_EQ(Base().World->GetKitWorld()->Cameras().size(), cameras);
 }
 
 TEST_F(DisplayTest, CameraQueriesAnswerWithoutACamera) {

@@ -20,6 +20,7 @@
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "EGameLogic/Entities/EntityDisplay.h"
+#include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
@@ -437,6 +438,91 @@ TEST_F(DisplayEntity, CellListsLinkAtTheHeadAndUnlinkFromAnywhere) {
     }
     EXPECT_EQ(head, &a);  // the destructor unlinked it
     EXPECT_EQ(a.GetNextInList(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A ground decal that logs its going.
+class CLoggingDecal final : public ED::IGroundDecal {
+public:
+    ~CLoggingDecal() override { g_Log.push_back("decal released"); }
+};
+
+TEST_F(DisplayEntity, AModelWithADoodadRegistersAGroundDecalThatGoesWithTheEntity) {
+    m_Models[5]->HasDoodad = true;
+    std::vector<std::string> registered;
+    m_Context.RegisterGroundDecal = [&](uint32_t kind, const ED::CLoadedModel& model, float x, float y) {
+        registered.push_back(std::to_string(kind) + " " + model.Name + " " + std::to_string(static_cast<int>(x)) +
+                             "," + std::to_string(static_cast<int>(y)));
+        return std::make_unique<CLoggingDecal>();
+    };
+    m_Logic.Placement = {1200, 800, 0, 0.5f, 1, 0};
+    auto entity = Make();
+    EXPECT_EQ(registered, (std::vector<std::string>{"2 M5 1200,800"}));
+    auto* fixed = dynamic_cast<ED::CDisplayStaticEntity*>(entity.get());
+    ASSERT_NE(fixed->GetGroundDecal(), nullptr);
+    EXPECT_EQ(entity->CastToIdentifier(ED::kGroundDecalInterfaceID), fixed->GetGroundDecal());
+    EXPECT_EQ(entity->CastToIdentifier(0x12345678u), nullptr);
+    g_Log.clear();
+    entity.reset();
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"decal released"}));
+
+    // A model without a doodad registers none.
+    m_Models[5]->HasDoodad = false;
+    registered.clear();
+    auto plain = Make();
+    EXPECT_TRUE(registered.empty());
+    EXPECT_EQ(plain->CastToIdentifier(ED::kGroundDecalInterfaceID), nullptr);
+}
+
+TEST_F(DisplayEntity, ParticleEmittersArePreRunByWhereTheEntityStands) {
+    // The model's second atomic carries emitters.
+    m_Models[5]->Clump->Atomics()[1]->SetParticleData(new Kit::ParticleData);
+    m_Models[5]->Flags |= ED::kModelFlagParticles;
+    std::vector<std::pair<Kit::Atomic*, float>> advanced;
+    m_Context.AdvanceEmitters = [&](Kit::Atomic* atomic, float seconds) { advanced.emplace_back(atomic, seconds); };
+    struct SCase {
+        float X, Y, Step;
+    };
+    for (const SCase& c : {SCase{1200, 800, 0.75f}, SCase{1250, 0, 0.875f}, SCase{-300, -450, 1.125f},
+                           SCase{9999, 0, 1.2495f}}) {
+        advanced.clear();
+        m_Logic.Placement = {c.X, c.Y, 0, 0, 1, 0};
+        auto entity = Make();
+        ASSERT_EQ(advanced.size(), 1u) << c.X << "," << c.Y;
+        EXPECT_EQ(advanced[0].first, entity->GetMainClump()->Atomics()[1]);
+        EXPECT_NEAR(advanced[0].second, c.Step, 1e-4f) << c.X << "," << c.Y;
+    }
+    // A model without emitters is not pre-run.
+    m_Models[5]->Flags &= ~ED::kModelFlagParticles;
+    advanced.clear();
+    Make();
+    EXPECT_TRUE(advanced.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DisplayEntity, KeepingTheFrameComposesThePlacementOnItsTransform) {
+    m_Logic.Placement = {100, 0, 0, 0, 2, 0};
+    auto entity = Make();
+    auto* fixed = dynamic_cast<ED::CDisplayStaticEntity*>(entity.get());
+    Kit::Clump* clump = entity->GetMainClump();
+    const Kit::Matrix* m = clump->GetFrame()->GetMatrix();
+    EXPECT_NEAR(m->right.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(m->pos.x, 100.0f, 1e-4f);
+    // Scaled again on top of the first placement: the translation is
+    // scaled with it, then moved once more.
+    fixed->SetPlacement(m_Logic.Placement, clump, {0, 0, 0}, true, 0.0f);
+    EXPECT_NEAR(m->right.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(m->pos.x, 300.0f, 1e-3f);
+    // A fresh frame with a tilt of 90 degrees about x: up turns to z.
+    fixed->SetPlacement({0, 0, 0, 0, 1, 0}, clump, {0, 0, 0}, false, 90.0f);
+    EXPECT_NEAR(m->up.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(m->right.x, 1.0f, 1e-5f);
 }
 
 }  // namespace

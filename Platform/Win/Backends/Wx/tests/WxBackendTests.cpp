@@ -182,6 +182,31 @@ TEST(WxBackend, MirrorsWindowsPlacementVisibilityAndText) {
     EXPECT_EQ(Wx::MirrorWidget(child), nullptr);
 }
 
+// The screen is the X server's, and a frame the window manager (or the
+// user) moves natively is where the model says it is.
+TEST(WxBackend, TheModelKnowsTheRealScreenAndNativeMoves) {
+    int width = 0;
+    int height = 0;
+    wxDisplaySize(&width, &height);
+    ASSERT_GT(width, 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), width);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), height);
+    CFrame frame;
+    ASSERT_NE(frame.Create(nullptr, RECT{40, 40, 440, 340}, u"Moved", WS_OVERLAPPEDWINDOW | WS_VISIBLE), nullptr);
+    wxWindow* widget = Wx::MirrorWidget(frame);
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(PumpUntil([widget] { return widget->IsShownOnScreen(); }));
+    // Moved by the toolkit (as by a window manager), not through the model.
+    widget->Move(170, 130);
+    RECT rect{};
+    EXPECT_TRUE(PumpUntil([&] {
+        frame.GetWindowRect(&rect);
+        return rect.left == 170 && rect.top == 130;
+    }, 2000)) << rect.left << "," << rect.top;
+    EXPECT_EQ(rect.right - rect.left, 400);
+    frame.DestroyWindow();
+}
+
 // The editor's kind of frame: made from resource 128 (menu, accelerators,
 // icon), with toolbar 128 above and the status bar below its client.
 class CMainFrame : public CFrameWindowImpl<CMainFrame> {};
@@ -551,6 +576,23 @@ TEST(WxFrameBars, ToolbarsShowTheirButtonsAndTheViewsCanvasLeavesRoomForThem) {
             << "x" << ScreenRect(viewWidget).height;
     }
 
+    // A box on the main toolbar (the editor's player box) shows over the
+    // toolbar where the model puts it, not hidden behind its tools.
+    CComboBox box;
+    ASSERT_NE(box.Create(frame.mainBar, RECT{200, 2, 280, 100}, u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 7),
+              nullptr);
+    box.AddString(u"Player 1");
+    box.SetCurSel(0);
+    wxWindow* boxWidget = Wx::MirrorWidget(box);
+    ASSERT_NE(boxWidget, nullptr);
+    ASSERT_TRUE(PumpUntil([boxWidget] { return boxWidget->IsShownOnScreen(); }, 2000)) << "the box is not shown";
+    RECT boxRect{};
+    box.GetWindowRect(&boxRect);
+    // (The toolbar's widget sits in its band's frame, a few pixels off.)
+    EXPECT_NEAR(ScreenRect(boxWidget).GetPosition().x, boxRect.left, 6);
+    EXPECT_NEAR(ScreenRect(boxWidget).GetPosition().y, boxRect.top, 6);
+    EXPECT_TRUE(ScreenRect(Wx::MirrorWidget(frame.mainBar)).Contains(ScreenRect(boxWidget).GetPosition()));
+
     for (const auto& [bar, resource] : {std::pair{frame.mainBar, 128}, {frame.toolsBar, 343}}) {
         auto* toolBar = dynamic_cast<wxToolBar*>(Wx::MirrorWidget(bar));
         ASSERT_NE(toolBar, nullptr) << resource;
@@ -581,6 +623,15 @@ TEST(WxFrameBars, ToolbarsShowTheirButtonsAndTheViewsCanvasLeavesRoomForThem) {
         KeepScreenshot(resource == 128 ? "toolbar_main" : "toolbar_tools", shown);
         EXPECT_GT(colours.size(), 16u) << resource << ": the buttons' pictures are not drawn";
         EXPECT_FALSE(canvasShows) << resource << ": the view's canvas covers the toolbar";
+        // A plain button checked shows pressed, and unchecked again.
+        const uint16_t first = buttons->commands.front();
+        for (const BOOL checked : {TRUE, FALSE}) {
+            CToolBarCtrl(bar).CheckButton(first, checked);
+            const wxToolBarToolBase* tool = toolBar->FindById(first);
+            ASSERT_NE(tool, nullptr);
+            EXPECT_TRUE(tool->CanBeToggled()) << resource;
+            EXPECT_EQ(tool->IsToggled(), checked != FALSE) << resource;
+        }
     }
     frame.DestroyWindow();
     Kit::Testing::ShutKitDown();

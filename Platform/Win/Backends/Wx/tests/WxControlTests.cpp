@@ -200,6 +200,7 @@ TEST_F(WxControls, TrackAndProgressBarsShowRangeAndPositionAndReportUsersMoves) 
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Accelerator.h"
 #include "Platform/Win/Ui/Menu.h"
+#include "Platform/Win/Ui/MessageQueue.h"
 
 namespace {
 
@@ -232,24 +233,92 @@ TEST_F(WxControls, TheFramesMenuBarShowsTheModelsMenusWithoutNativeAccelerators)
     EXPECT_FALSE(undo->IsEnabled());
     EnableMenuItem(menu, 32814, MF_BYCOMMAND | MF_ENABLED);
     EXPECT_TRUE(undo->IsEnabled());
-    // A checked item may need the bar made again: look it up anew.
+    // Every command item takes a check mark where it is: the bar stays.
+    EXPECT_TRUE(undo->IsCheckable());
+    EXPECT_FALSE(undo->IsChecked());
     CheckMenuItem(menu, 32814, MF_BYCOMMAND | MF_CHECKED);
-    bar = frame->GetMenuBar();
-    undo = nullptr;
-    for (size_t m = 0; m < bar->GetMenuCount() && undo == nullptr; ++m) {
-        for (wxMenuItem* item : frame->GetMenuBar()->GetMenu(m)->GetMenuItems()) {
-            if (item->GetItemLabelText().StartsWith("Undo")) undo = item;
-        }
-    }
-    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(frame->GetMenuBar(), bar);
     EXPECT_TRUE(undo->IsChecked());
+    CheckMenuItem(menu, 32814, MF_BYCOMMAND | MF_UNCHECKED);
+    EXPECT_FALSE(undo->IsChecked());
 
+    // Chosen: the command is posted; the mark shows the model's state
+    // whatever the toolkit made of the click.
     parent.log.clear();
+    undo->Check(true);
     wxCommandEvent chosen(wxEVT_MENU, undo->GetId());
     chosen.SetEventObject(frame);
     frame->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_FALSE(undo->IsChecked());
+    EXPECT_TRUE(parent.log.empty());
+    MSG message{};
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
     EXPECT_EQ(parent.log, (std::vector<std::string>{"32814/0"}));
     SetResourceLanguage(0);
+}
+
+// A frame whose menus are set up as each opens: marks and greying change in
+// place while the menu is open; a change of the menu's items waits until the
+// menus have closed, then the bar is made again.
+class CMenuFrame : public CWindowImpl<CMenuFrame> {
+public:
+    HMENU menu = nullptr;
+    int opened = 0;
+    BEGIN_MSG_MAP(CMenuFrame)
+        MESSAGE_HANDLER(WM_INITMENUPOPUP, OnInitMenuPopup)
+    END_MSG_MAP()
+    LRESULT OnInitMenuPopup(UINT, WPARAM wParam, LPARAM, BOOL&) {
+        const HMENU popup = reinterpret_cast<HMENU>(wParam);
+        ++opened;
+        CheckMenuItem(popup, 0, MF_BYPOSITION | (opened % 2 != 0 ? MF_CHECKED : MF_UNCHECKED));
+        EnableMenuItem(popup, 1, MF_BYPOSITION | MF_GRAYED);
+        AppendMenu(popup, MF_STRING, 900 + opened, u"Added");
+        return 0;
+    }
+};
+
+TEST_F(WxControls, AMenuOpenWhileItsItemsChangeKeepsItsBarUntilItCloses) {
+    CMenuFrame frame;
+    ASSERT_NE(frame.Create(nullptr, RECT{60, 60, 460, 360}, u"Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE), nullptr);
+    frame.menu = CreateMenu();
+    const HMENU view = CreatePopupMenu();
+    AppendMenu(view, MF_STRING, 31, u"&Grid");
+    AppendMenu(view, MF_STRING, 32, u"&Water");
+    AppendMenu(frame.menu, MF_POPUP, reinterpret_cast<UINT_PTR>(view), u"&View");
+    const HMENU help = CreatePopupMenu();
+    AppendMenu(help, MF_STRING, 41, u"&About");
+    AppendMenu(frame.menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), u"&Help");
+    ASSERT_TRUE(frame.SetMenu(frame.menu));
+    auto* widget = dynamic_cast<wxFrame*>(Wx::MirrorWidget(frame));
+    ASSERT_NE(widget, nullptr);
+    wxMenuBar* bar = widget->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    const auto settle = [] {
+        for (int i = 0; i < 20 && wxTheApp->HasPendingEvents(); ++i) wxTheApp->ProcessPendingEvents();
+    };
+    for (int round = 1; round <= 2; ++round) {
+        wxMenu* shown = bar->GetMenu(0);
+        wxMenuEvent open(wxEVT_MENU_OPEN, 0, shown);
+        open.SetEventObject(widget);
+        widget->GetEventHandler()->ProcessEvent(open);
+        EXPECT_EQ(frame.opened, round);
+        EXPECT_EQ(widget->GetMenuBar(), bar) << round;
+        EXPECT_EQ(shown->FindItemByPosition(0)->IsChecked(), round == 1) << round;
+        EXPECT_FALSE(shown->FindItemByPosition(1)->IsEnabled()) << round;
+        settle();
+        EXPECT_EQ(widget->GetMenuBar(), bar) << round;
+        wxMenuEvent close(wxEVT_MENU_CLOSE, 0, shown);
+        close.SetEventObject(widget);
+        widget->GetEventHandler()->ProcessEvent(close);
+        settle();
+        // Made again with the added item, the marks as the model has them.
+        ASSERT_NE(widget->GetMenuBar(), nullptr);
+        bar = widget->GetMenuBar();
+        EXPECT_EQ(static_cast<int>(bar->GetMenu(0)->GetMenuItemCount()), 2 + round) << round;
+        EXPECT_EQ(bar->GetMenu(0)->FindItemByPosition(0)->IsChecked(), round == 1) << round;
+        EXPECT_TRUE(bar->GetMenu(0)->FindItemByPosition(0)->IsCheckable()) << round;
+    }
+    frame.DestroyWindow();
 }
 
 }  // namespace
@@ -327,6 +396,20 @@ TEST_F(WxControls, TheEditorsDialogTemplatesOpenAsRealDialogsAndCloseByScript) {
             EXPECT_EQ(shown->GetSize(), wxSize(rect.right - rect.left, rect.bottom - rect.top))
                 << "dialog " << resourceId << " control " << GetDlgCtrlID(child);
             EXPECT_EQ(shown->IsShown(), (GetWindowLongPtr(child, GWL_STYLE) & WS_VISIBLE) != 0);
+            // A one-line label fits the room its template gives it.
+            if (auto* labelled = dynamic_cast<wxControl*>(shown);
+                labelled != nullptr && (dynamic_cast<wxStaticText*>(shown) != nullptr ||
+                                        dynamic_cast<wxButton*>(shown) != nullptr)) {
+                const wxString label = labelled->GetLabelText();
+                wxClientDC dc(shown);
+                dc.SetFont(shown->GetFont());
+                const wxSize extent = dc.GetTextExtent(label);
+                if (!label.empty() && label.Find('\n') == wxNOT_FOUND && shown->GetSize().y < 2 * extent.y) {
+                    EXPECT_LE(extent.x, shown->GetSize().x)
+                        << "dialog " << resourceId << " control " << GetDlgCtrlID(child) << ": \"" << label
+                        << "\" is cut";
+                }
+            }
             ++controls;
         }
         EXPECT_GT(controls, 0) << "dialog " << resourceId;

@@ -160,6 +160,33 @@ TEST_F(WxInput, KeysArriveThroughPeekMessageWithVirtualKeysAndOneCharacterEach) 
     EXPECT_EQ(typed, u"+-ab");
 }
 
+// A key-up that another window took (a native chooser, another program)
+// is made up for when the frame is active again: the key state follows the
+// keyboard, and the focus hears the key-up, so a plain key typed next is
+// no shortcut.
+TEST_F(WxInput, ModifiersFollowTheKeyboardWhenTheFrameIsActiveAgain) {
+    for (const int key : {VK_CONTROL, VK_SHIFT, VK_MENU}) {
+        MSG down{};
+        down.hwnd = m_View;
+        down.message = key == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        down.wParam = static_cast<WPARAM>(key);
+        TakeInputStateOf(down);
+        ASSERT_LT(GetKeyState(key), 0) << key;
+    }
+    wxWindow* frame = Wx::MirrorWidget(m_Frame);
+    ASSERT_NE(frame, nullptr);
+    wxActivateEvent activated(wxEVT_ACTIVATE, true, frame->GetId());
+    activated.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(activated);
+    for (const int key : {VK_CONTROL, VK_SHIFT, VK_MENU}) ASSERT_GE(GetKeyState(key), 0) << key;
+    ASSERT_TRUE(m_Loop.RunUntil([this] { return m_View.Count(WM_KEYUP) + m_View.Count(WM_SYSKEYUP) >= 3; }));
+    std::vector<WPARAM> ups;
+    for (const MSG& m : m_View.input) {
+        if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) ups.push_back(m.wParam);
+    }
+    EXPECT_EQ(ups, (std::vector<WPARAM>{VK_SHIFT, VK_CONTROL, VK_MENU}));
+}
+
 TEST_F(WxInput, ABurstOfMouseMovesDoesNotRearmTheIdleNotification) {
     const int idlesBefore = m_Loop.idles;
     m_Loop.taken.clear();

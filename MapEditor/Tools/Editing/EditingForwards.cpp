@@ -1,4 +1,4 @@
-#include "MapEditor/MapOps/EditingForwards.h"
+#include "MapEditor/Tools/Editing/EditingForwards.h"
 
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"

@@ -1,0 +1,215 @@
+#pragma once
+// Behaviors of the script function tests for the parts of the logic that do
+// not exist yet: a behavior that records the events it is sent and answers
+// query events from a table, and small trade post, flee, tax collector,
+// entertainer, farm animal and refillable well behaviors behind the
+// interfaces the script functions reach them through.
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Core/Handler.h"
+#include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/ScriptFunctions/ScriptNeighbours.h"
+#include "EGameLogic/ScriptFunctions/TradePostTurn.h"
+
+namespace GGlue::SampleData {
+
+// Records each event of the ids it listens to as "<id hex>:<values>" and
+// answers the boolean and integer queries of its table.
+class CEventRecorder : public EGL::CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F001u;
+    explicit CEventRecorder(std::vector<uint32_t> ids) : m_Ids(std::move(ids)) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        for (uint32_t id : m_Ids) {
+            GetEntity()->AddEventHandler(id, EGL::NewHandler<Tw::CEvent>(this, &CEventRecorder::Record));
+        }
+    }
+    void Record(Tw::CEvent& event) {
+        char text[160];
+        const uint32_t id = event.GetEventId();
+        const auto answer = Answers.find(id);
+        const int32_t value = answer != Answers.end() ? answer->second : 0;
+        if (auto* query = dynamic_cast<EGL::CEventGetValueBool*>(&event)) {
+            query->Result = value != 0;
+            snprintf(text, sizeof text, "%x?", id);
+        } else if (auto* query = dynamic_cast<EGL::CEventGetValueInt*>(&event)) {
+            query->Result = value;
+            snprintf(text, sizeof text, "%x?", id);
+        } else if (auto* amount = dynamic_cast<EGL::CEventGoodAmount*>(&event)) {
+            if (answer != Answers.end()) amount->GoodAmount = EGL::CGoodAmount(7, static_cast<uint32_t>(value));
+            snprintf(text, sizeof text, "%x:%u,%u", id, amount->GoodAmount.GoodType, amount->GoodAmount.Amount);
+        } else if (const auto* v = dynamic_cast<const EGL::CEventValueInt*>(&event)) {
+            snprintf(text, sizeof text, "%x:%d", id, v->Value);
+        } else if (const auto* f = dynamic_cast<const EGL::CEventValueFloat*>(&event)) {
+            snprintf(text, sizeof text, "%x:%.8g", id, static_cast<double>(f->Value));
+        } else if (const auto* p = dynamic_cast<const EGL::CEventPosition*>(&event)) {
+            snprintf(text, sizeof text, "%x:%g,%g", id, p->Position.X, p->Position.Y);
+        } else if (const auto* e = dynamic_cast<const EGL::CEvent1Entity*>(&event)) {
+            snprintf(text, sizeof text, "%x:%d", id, e->EntityID);
+        } else if (const auto* a = dynamic_cast<const EGL::CEventAnimation*>(&event)) {
+            snprintf(text, sizeof text, "%x:%u", id, a->AnimID);
+        } else if (const auto* x = dynamic_cast<const EGL::CEventIndexAndEffectType*>(&event)) {
+            snprintf(text, sizeof text, "%x:%u,%u,%u", id, x->Index, x->EffectType, x->DurationInTurns);
+        } else if (const auto* fx = dynamic_cast<const EGL::CEventFaceFXAnimation*>(&event)) {
+            snprintf(text, sizeof text, "%x:%s,%s", id, fx->AnimName.c_str(), fx->AnimGroup.c_str());
+        } else if (const auto* fire = dynamic_cast<const EGL::CEventSetOnFire*>(&event)) {
+            snprintf(text, sizeof text, "%x:%g,%g", id, fire->FireSize, fire->FireCap);
+        } else {
+            snprintf(text, sizeof text, "%x", id);
+        }
+        Events.emplace_back(text);
+    }
+    std::string Joined() const {
+        std::string text;
+        for (const std::string& event : Events) text += (text.empty() ? "" : " ") + event;
+        return text;
+    }
+
+    std::map<uint32_t, int32_t> Answers;
+    std::vector<std::string> Events;
+
+private:
+    std::vector<uint32_t> m_Ids;
+};
+
+// Four slots; the given amount halved for player 2 (at least 1); the good
+// 99 is the one the post never trades.
+class CFakeTradePost : public EGL::CBehavior, public EGL::ITradePostBehavior, public EGL::ITradePostTurn {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F002u;
+    static constexpr uint32_t kReservedGood = 99;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+
+    bool GetTradeDefinition(int32_t slot, EGL::STradeDefinition& definition) const override {
+        if (!Set[slot]) return false;
+        definition = Slots[slot];
+        return true;
+    }
+    bool GetPlayerSpecificTradeDefinition(int32_t slot, int32_t player,
+                                          EGL::STradeDefinition& definition) const override {
+        if (!GetTradeDefinition(slot, definition)) return false;
+        if (player == 2) definition.GivenAmount = definition.GivenAmount / 2 > 0 ? definition.GivenAmount / 2 : 1;
+        return true;
+    }
+    bool SetTradeDefinition(int32_t slot, const EGL::STradeDefinition& definition) override {
+        if (definition.GivenGood == kReservedGood || definition.GotGood == kReservedGood) return false;
+        Slots[slot] = definition;
+        Set[slot] = true;
+        return true;
+    }
+    int32_t GetActiveTradeSlot() const override { return Active; }
+    void SetActiveTradeSlot(int32_t slot) override { Active = slot; }
+    void SetTradePartnerGenerateGoodsFlag(bool generate) override { Generate = generate; }
+    void SetTradePartnerPlayerID(int32_t player) override { Partner = player; }
+    void SetActiveFlag(bool active) override { ActiveFlag = active; }
+    bool GetActiveFlag() const override { return ActiveFlag; }
+
+    // ITradePostTurn
+    int32_t CheckTrade(int32_t& player, uint32_t& good) override {
+        player = Partner;
+        good = Slots[0].GotGood;
+        return CheckCode;
+    }
+    void ExecuteTrade() override { ++Executed; }
+    int32_t GetOwningPlayer() const override { return GetEntity() != nullptr ? GetEntity()->PlayerID : 0; }
+    int32_t GetTradePartnerPlayer() const override { return Partner; }
+    uint32_t GetTradePostID() const override { return static_cast<uint32_t>(EntityID); }
+
+    EGL::STradeDefinition Slots[4];
+    bool Set[4] = {false, false, false, false};
+    int32_t Active = -1;
+    int32_t Partner = 0;
+    bool Generate = false;
+    bool ActiveFlag = false;
+    int32_t CheckCode = 0;
+    int32_t Executed = 0;
+};
+
+class CFakeFlee : public EGL::CBehavior, public EGL::IWorkerFleeBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F003u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    void StartFlight(int32_t player, uint32_t attacker, const EGL::C2DVector& position) override {
+        char text[96];
+        snprintf(text, sizeof text, "%d,%u,%g,%g", player, attacker, position.X, position.Y);
+        Flights.emplace_back(text);
+    }
+    std::vector<std::string> Flights;
+};
+
+// A tax collector: the castle finds it by its class, the scripts by the
+// load it carries.
+class CFakeTaxCollector : public EGL::CBehavior, public EGL::ITaxCollector, public EGL::ITaxCollectorLoad {
+public:
+    static constexpr uint32_t kClassId = EGL::ITaxCollector::kBehaviorClassId;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    void StartCollection(int32_t, uint32_t, uint32_t, uint32_t) override {}
+    uint32_t GetCarriedTaxAmount() const override { return Carried; }
+    uint32_t Carried = 0;
+};
+
+class CFakeEntertainer : public EGL::CBehavior, public EGL::IEntertainerBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F004u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    void SetPositionAndPlayer(const EGL::C2DVector& position, int32_t player) override {
+        Position = position;
+        Player = player;
+    }
+    void Start() override { Started = true; }
+    EGL::C2DVector Position;
+    int32_t Player = 0;
+    bool Started = false;
+};
+
+// Steals by re-creating nothing: answers the entity's own ID for any
+// player but the owner.
+class CFakeFarmAnimal : public EGL::CBehavior, public EGL::IFarmAnimalBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F005u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    bool IsIll() const override { return Ill; }
+    void MakeIll() override { Ill = true; }
+    EGL::CEntity* GetEnteredPasture() const override { return Pasture; }
+    uint32_t Steal(int32_t player) override {
+        if (GetEntity() == nullptr || GetEntity()->PlayerID == player) return 0;
+        StolenBy = player;
+        return static_cast<uint32_t>(EntityID);
+    }
+    bool Ill = false;
+    EGL::CEntity* Pasture = nullptr;
+    int32_t StolenBy = 0;
+};
+
+class CFakeRefillableWell : public EGL::CBehavior, public EGL::IRefillableWellBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F006u;
+    explicit CFakeRefillableWell(uint32_t good) : m_Good(good) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    uint32_t GetWellGoodType() const override { return m_Good; }
+    void SetBroken(bool broken) override { Broken = broken; }
+    bool IsBroken() const override { return Broken; }
+    bool Broken = false;
+
+private:
+    uint32_t m_Good;
+};
+
+}  // namespace GGlue::SampleData
