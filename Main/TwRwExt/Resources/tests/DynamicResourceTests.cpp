@@ -105,6 +105,14 @@ class VBPoolTest : public ::testing::Test {
 protected:
     void SetUp() override { TwRw::SetFrameNumber(10); }
     void TearDown() override { TwRw::SetFrameNumber(0); }
+    // A pool of one bucket of 100 bytes.
+    std::unique_ptr<TwRw::CVBPool> MakeSmallPool() {
+        TwRw::SVBPoolDesc desc;
+        desc.Device = m_Device.Get();
+        desc.VerticesPerBucket = 10;
+        desc.Stride = 10;
+        return std::unique_ptr<TwRw::CVBPool>(TwRw::CreateVBPool(desc));
+    }
     Platform::ComPtr<Rec::Device> m_Device = Rec::Device::Create();
 };
 
@@ -126,11 +134,7 @@ TEST_F(VBPoolTest, StrideFollowsTheVertexFormat) {
 }
 
 TEST_F(VBPoolTest, UsedAllocationsStayIdleOnesGiveWay) {
-    TwRw::SVBPoolDesc desc;
-    desc.Device = m_Device.Get();
-    desc.VerticesPerBucket = 10;
-    desc.Stride = 10;  // one bucket of 100 bytes
-    std::unique_ptr<TwRw::CVBPool> pool(TwRw::CreateVBPool(desc));
+    std::unique_ptr<TwRw::CVBPool> pool = MakeSmallPool();
     TwRw::CVBAllocation busy, idle, late;
     void* data = nullptr;
     ASSERT_TRUE(pool->Allocate(&idle, 50, &data));
@@ -168,11 +172,7 @@ TEST_F(VBPoolTest, UsedAllocationsStayIdleOnesGiveWay) {
 // Short of room, only allocations used neither in this frame nor in the
 // one before give way.
 TEST_F(VBPoolTest, AnAllocationOfThePreviousFrameIsStillInUse) {
-    TwRw::SVBPoolDesc desc;
-    desc.Device = m_Device.Get();
-    desc.VerticesPerBucket = 10;
-    desc.Stride = 10;  // one bucket of 100 bytes
-    std::unique_ptr<TwRw::CVBPool> pool(TwRw::CreateVBPool(desc));
+    std::unique_ptr<TwRw::CVBPool> pool = MakeSmallPool();
     TwRw::CVBAllocation older, previous, current, late;
     void* data = nullptr;
     const struct {
@@ -196,11 +196,7 @@ TEST_F(VBPoolTest, AnAllocationOfThePreviousFrameIsStillInUse) {
 // others: losing the device still frees each of them, and their ranges all
 // come back.
 TEST_F(VBPoolTest, AllocationsFreedInAnyOrderStayAccountedFor) {
-    TwRw::SVBPoolDesc desc;
-    desc.Device = m_Device.Get();
-    desc.VerticesPerBucket = 10;
-    desc.Stride = 10;  // one bucket of 100 bytes
-    std::unique_ptr<TwRw::CVBPool> pool(TwRw::CreateVBPool(desc));
+    std::unique_ptr<TwRw::CVBPool> pool = MakeSmallPool();
     TwRw::CVBAllocation a[5];
     void* data = nullptr;
     for (TwRw::CVBAllocation& allocation : a) {
