@@ -229,6 +229,14 @@ void CTerrainCache::TearDown() {
     m_BytesUsed = 0;
 }
 
+bool CTerrainCache::Holds(int32_t column, int32_t row, int32_t level) const {
+    const auto held = m_Holders.find(RegionKey(column, row));
+    if (held == m_Holders.end()) return false;
+    const int32_t side = GetSide(std::clamp(level, 0, kTerrainCacheLevels - 1));
+    return std::any_of(held->second.begin(), held->second.end(),
+                       [&](uint32_t i) { return m_Entries[i]->GetSide() == side; });
+}
+
 bool CTerrainCache::Acquire(int32_t column, int32_t row, int32_t level) {
     if (m_DeviceLost) return false;
     m_Current = nullptr;

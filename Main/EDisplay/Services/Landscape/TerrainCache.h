@@ -122,6 +122,9 @@ public:
     CTerrainCache& operator=(const CTerrainCache&) = delete;
 
     bool Acquire(int32_t column, int32_t row, int32_t level);
+    // Whether an entry of the level's side holds the region, without
+    // taking it.
+    bool Holds(int32_t column, int32_t row, int32_t level) const;
     void ResetAll();
     void ResetRegion(int32_t column, int32_t row);
     void Age();
