@@ -17,6 +17,7 @@
 #include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
+#include "EDisplay/Services/Landscape/LandscapeRegions.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "MapEditor/Display/DisplayServices.h"
 #include "MapEditor/Display/EditorDisplay.h"
@@ -103,6 +104,8 @@
 namespace {
 
 const char* const kEditorDisplayName = "Kelmarsh Map Editor";
+// Terrain regions a frame bakes at their own levels after the first frame.
+constexpr int32_t kFineTerrainBakesPerFrame = 2;
 // The program folder of the game's own build layout.
 const char* const kProgramFolderSuffix = "\\prg\\km\\_tmp\\bin\\";
 
@@ -702,6 +705,9 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         if (CToolManager* tools = GetToolManager()) tools->ApplyDialogPositions(GetToolDialogPositions());
         frame.ApplyWindowRectangle(mainWindow);
         status("Init Engine...");
+        // The map shows in its first frame from quick coarse bakes of the
+        // ground; the sharp bakes follow a few a frame.
+        ED::CLandscapeRegions::SetFineBakesPerFrame(kFineTerrainBakesPerFrame);
         try {
             display->Start(frame.GetView(), onScreen, typeData);
             document->SetLandscapeSource(&display->Landscape);
