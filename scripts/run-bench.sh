@@ -14,7 +14,9 @@
 #               figures mean nothing).
 # Every benchmark runs; the script fails when one of them reported an error
 # (a benchmark fails when its own checks do).  TW_BUILD_DIR names the
-# Release tree (default build).
+# Release tree (default build); with TW_BENCH_PREBUILT=1 it names a tree
+# whose benchmarks are built already, which is neither configured nor built
+# again (CI's smoke round in the sanitized test tree).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,7 +41,7 @@ source scripts/lib/xvfb.sh
 ./scripts/install-deps.sh
 
 BUILD_DIR=${TW_BUILD_DIR:-build}
-cmake --preset release -B "$BUILD_DIR" >/dev/null
+if [ "${TW_BENCH_PREBUILT:-0}" != 1 ]; then cmake --preset release -B "$BUILD_DIR" >/dev/null; fi
 targets=()
 for src in bench/*.cpp; do
   [ -e "$src" ] || continue
@@ -54,7 +56,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "run-bench: no benchmarks"
   exit 0
 fi
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target "${targets[@]}"
+if [ "${TW_BENCH_PREBUILT:-0}" != 1 ]; then cmake --build "$BUILD_DIR" -j "$(nproc)" --target "${targets[@]}"; fi
 pin=()
 if [ -n "$cores" ]; then pin=(taskset -c "$cores"); fi
 failed=()

@@ -2,10 +2,9 @@
 # Installs what is missing, builds every test and fuzz target with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer in one build tree, runs each
 # fuzz target briefly from its corpus and then every test through ctest;
-# then builds the benchmarks in the Release tree (TW_BENCH_BUILD_DIR, default
-# build) and runs each for one short round with its own checks, so that a
-# benchmark that no longer runs fails the run.  Ends with the wall and CPU
-# time of each phase.
+# then runs each benchmark of that tree for one short round with its own
+# checks, so that a benchmark that no longer runs fails the run.  Ends with
+# the wall and CPU time of each phase.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/phases.sh
@@ -36,6 +35,6 @@ tw_phase install ./scripts/install-deps.sh &&
   tw_phase build cmake --build "$BUILD_DIR" -j "$JOBS" &&
   tw_phase fuzz env TW_FUZZ_BUILD_DIR="$BUILD_DIR" TW_FUZZ_PREBUILT=1 ./scripts/run-fuzz.sh &&
   tw_phase tests run_tests &&
-  tw_phase bench env TW_BUILD_DIR="${TW_BENCH_BUILD_DIR:-build}" ./scripts/run-bench.sh --smoke || status=$?
+  tw_phase bench env TW_BUILD_DIR="$BUILD_DIR" TW_BENCH_PREBUILT=1 ./scripts/run-bench.sh --smoke || status=$?
 tw_phase_summary
 exit $status
