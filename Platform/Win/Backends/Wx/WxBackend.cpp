@@ -781,6 +781,7 @@ private:
         m_Placing = true;
         SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         m_Placing = false;
+        WakeLoop(window);
     }
 
     // A size the user (or the window manager) gave: into the model.
@@ -800,7 +801,14 @@ private:
         const int width = (rect.right - rect.left) - client.right + size.x;
         const int height = (rect.bottom - rect.top) - client.bottom + size.y;
         SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        WakeLoop(window);
     }
+
+    // A move or size given from outside reaches the model as sent messages
+    // only, where a user's dragging also posts input: a posted message lets
+    // the program's loop run its idle pass after it (the frame's tip follows
+    // its view there).
+    static void WakeLoop(HWND window) { PostMessage(window, WM_NULL, 0, 0); }
 
     std::unique_ptr<wxGUIEventLoop> m_Loop;
     std::map<HWND, SMirror> m_Mirrors;
