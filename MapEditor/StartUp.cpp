@@ -652,6 +652,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
             if (terrain != nullptr) terrain->RebuildAll();
         });
         frame.GetView().SetInputHandler(input);
+        Editor::CloseFrameAfterCutscenes(frame.m_hWnd);
         // Undo and Redo of the Edit menu.
         Editor::SetEditHistory(&GetUndoCommands());
         // The cameras read the cursor and size of the view and capture the
@@ -714,6 +715,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     }
     Editor::GetEditorCameraCallbacks().SetView(nullptr);
     Editor::GetEditorCameraCallbacks().SetSource(nullptr);
+    Editor::CloseFrameAfterCutscenes(nullptr);
     if (frame.m_hWnd != nullptr && Platform::Win::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
 
     if (crashSaveInstalled) Editor::RemoveCrashSave();
