@@ -381,6 +381,17 @@ SViewPicture PictureOfView(Display* display, Window frame) {
     return view;
 }
 
+// Two shots of the same size that differ in at most one pixel in 200: the
+// view has settled (the sample map's fire flickers on).
+bool HoldsStill(const TwX11Test::SShot& shot, const TwX11Test::SShot& last) {
+    if (shot.Width != last.Width || shot.Height != last.Height || shot.Rgba.size() != last.Rgba.size()) return false;
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < shot.Rgba.size(); i += 4) {
+        if (std::memcmp(&shot.Rgba[i], &last.Rgba[i], 3) != 0) ++differing;
+    }
+    return differing * 200 <= shot.Rgba.size() / 4;
+}
+
 // How far a picture of the view differs from a larger one: the camera
 // keeps its horizontal field when the view is resized, so the small
 // picture is the large one scaled by the ratio of their widths, about the
@@ -592,8 +603,7 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
     for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          !still && std::chrono::steady_clock::now() < deadline && program.Wait(250);) {
         SViewPicture view = PictureOfView(display, frame);
-        still = view.Shot.Width > 0 && view.Strangers.empty() && view.Shot.Width == fresh.Shot.Width &&
-                view.Shot.Height == fresh.Shot.Height && view.Shot.Rgba == fresh.Shot.Rgba;
+        still = view.Shot.Width > 0 && view.Strangers.empty() && HoldsStill(view.Shot, fresh.Shot);
         fresh = std::move(view);
     }
     ASSERT_TRUE(still) << "the view never held still\n" << program.Output();
