@@ -151,7 +151,8 @@ void BM_RoadConnection(benchmark::State& state) {
     const auto timeSide = [&](size_t side) {
         double seconds = 0;
         for (size_t i = 0; i < network.Pairs.size(); ++i) {
-            const auto& [s, e] = network.Pairs[i];
+            const auto s = network.Pairs[i].first;
+            const auto e = network.Pairs[i].second;
             EGL::CRoadWaypointGraph graph = graphs[i];
             if (side == 0) {
                 EGL::CRoadConnectionSearch search(graph);
