@@ -30,6 +30,9 @@
 #include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
+#include "MapEditor/Tools/SupportTerrainBrush.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/ToolDisplay.h"
 #include "MapEditor/Tools/ToolManager.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
@@ -191,7 +194,7 @@ public:
     }
     void ValidateMap() override { Editor::ValidateMap(m_MapOperations); }
     void RefreshBlocking() override {}
-    void SetBrushPickedPosition(int) override {}
+    void SetBrushPickedPosition(int index) override { GetTerrainBrush().SetSurfaceMode(index); }
     void MapStencil(int kind) override { Editor::PrepareSymmetricMap(m_MapOperations, kind); }
     void MapRotation(int) override {}
     void SmoothMap(int radius) override { Editor::SmoothMap(m_MapOperations, radius); }
@@ -339,7 +342,8 @@ struct SEditorDisplay {
         // resource manager loads through the same loader.
         GGlue::IEntitiesPropsMgr* types = typeData.GetEntitiesPropsMgr();
         ED::SEntityDisplaySetupInit entities{Tw::GetFileSystemMgr(), types->GetModelIDManager(),
-                                             types->GetDisplayEntitiesProps(), Engine->m_Effects};
+                                             types->GetDisplayEntitiesProps(), Engine->m_Effects,
+                                             typeData.GetEffectsPropsMgr()->GetDisplayEffectsProps()};
         Entities = std::make_unique<ED::CEntityDisplaySetup>(entities);
         Editor::SDisplayServicesInit services;
         services.DataRoot = Tw::ToDiskPath(Tw::GetCurrentDir().View());
@@ -359,6 +363,9 @@ struct SEditorDisplay {
         if (colours.GetColors().empty()) colours.Load(*Tw::GetFileSystemMgr());
         PlayerColors = colours.GetDisplayColorTable();
         display.PlayerColorTables[0] = PlayerColors.data();
+        for (const Editor::SPlayerColor& colour : colours.GetColors()) display.PlayerColors.push_back(colour.Packed());
+        for (const Tw::CStr& logo : colours.GetLogos()) display.PlayerLogos.emplace_back(logo.c_str());
+        for (const Tw::CStr& pattern : colours.GetPatterns()) display.PlayerPatterns.emplace_back(pattern.c_str());
         Display = std::make_unique<Editor::CMyDisplay>(display);
         Display->Resize(static_cast<uint32_t>(viewWidth), static_cast<uint32_t>(viewHeight));
         Entities->Install();
@@ -374,11 +381,13 @@ struct SEditorDisplay {
         };
         Display->SetToolRender([] {
             if (CToolManager* manager = GetToolManager()) manager->RenderCurrentTool();
+            GetTerrainBrush().Render();
         });
         Display->SetBeforeRender([] { GetSelectionMark().UpdateSelectionDisplay(); });
     }
     ~SEditorDisplay() {
         ReleaseToolModelPreview();
+        ReleaseTerrainBrush();
         GetToolDisplay() = SToolDisplay{};
         if (ToolWorld != nullptr) Platform::Kit::World::Destroy(ToolWorld);
         Display.reset();
@@ -644,7 +653,11 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         // The tools on the view: the mouse support first in their chain,
         // then the current tool and the camera.
         CToolManager* tools = RegisterTools(frame.GetView().m_hWnd, input);
-        tools->SetSupports({&host.Mouse, &statusFollower});
+        tools->SetSupports({&host.Mouse, &statusFollower, &GetTerrainBrush()});
+        // The tools' changes mark the map as modified.
+        SetMapModifiedMarker([&document] {
+            if (document != nullptr) document->SetModified(true);
+        });
         tools->SetLandscapeRebuild([&document] {
             EGL::CGameLogic* logic = document != nullptr ? document->GetWorld().GetGameLogic() : nullptr;
             EGL::ILogicLandscape* landscape = logic != nullptr ? logic->GetLandscape() : nullptr;
@@ -652,6 +665,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
             if (terrain != nullptr) terrain->RebuildAll();
         });
         frame.GetView().SetInputHandler(input);
+        Editor::CloseFrameAfterCutscenes(frame.m_hWnd);
         // Undo and Redo of the Edit menu.
         Editor::SetEditHistory(&GetUndoCommands());
         // The cameras read the cursor and size of the view and capture the
@@ -670,6 +684,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
             document->SetDisplay(display->Display.get());
             frame.GetView().SetDisplay(display->Display.get());
             host.Display = display->Display.get();
+            const uint32_t brushes = GetTerrainBrush().LoadBrushes(*Tw::GetFileSystemMgr());
+            Tw::LogPrintf("%u terrain brushes loaded.\n", brushes);
         } catch (const Tw::CException& e) {
             Tw::LogPrintf("Failed to init 3D view: %s\n", e.GetMessage().c_str());
             Editor::EditorMessageBox(u"Failed to init 3D view. Aborting.", u"Oops.",
@@ -714,6 +730,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     }
     Editor::GetEditorCameraCallbacks().SetView(nullptr);
     Editor::GetEditorCameraCallbacks().SetSource(nullptr);
+    Editor::CloseFrameAfterCutscenes(nullptr);
     if (frame.m_hWnd != nullptr && Platform::Win::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
 
     if (crashSaveInstalled) Editor::RemoveCrashSave();
@@ -726,9 +743,11 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     ClearUndoHistory();
     // The document's script state goes with it.
     if (sound != nullptr) sound->SetScriptState(nullptr);
+    SetMapModifiedMarker(nullptr);
     document.reset();
     // The tools go after the document, then the input handler.
     ShutdownTools(input);
+    ReleaseEntityPicker();
     inputOwner.reset();
     DeleteEntityTypeEditorData();
     frame.GetView().SetDisplay(nullptr);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Camera/Cutscene/CutsceneManager.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Settings/EditorRunSettings.h"
 #include "MapEditor/Settings/EditorSettingsFile.h"
@@ -39,7 +40,21 @@ void SetToolBarImages(HWND toolBar, CImageList& images, int bitmapId) {
     bar.SetButtonSize(24, static_cast<int>(size.cy));
 }
 
+// The frame the cutscenes' end closes.
+HWND g_MainFrameAfterCutscenes = nullptr;
+
+void MainFrameCloseAfterCutscenes(int) {
+    if (g_MainFrameAfterCutscenes != nullptr && IsWindow(g_MainFrameAfterCutscenes)) {
+        PostMessage(g_MainFrameAfterCutscenes, Platform::Win::WM_CLOSE, 0, 0);
+    }
+}
+
 }  // namespace
+
+void CloseFrameAfterCutscenes(HWND frame) {
+    g_MainFrameAfterCutscenes = frame;
+    ECam::GetCutsceneManager()->SetExitFunction(&MainFrameCloseAfterCutscenes);
+}
 
 std::array<std::string, 4> FormatStatusPanes(const SStatusCursor& cursor, bool hasView, float framesPerSecond) {
     std::array<std::string, 4> panes = {" ", " ", " ", ""};

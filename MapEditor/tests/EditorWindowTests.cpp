@@ -290,6 +290,17 @@ Window LargestDescendant(Display* display, Window window) {
 // over a tile of an 8 x 8 grid (0 to 255); the columns left of `skipLeft`
 // (under the tools toolbar) are left out.  A strip of an old picture the
 // view did not draw again stands out in its tiles.
+// Two shots of the same size that differ in at most one pixel in 200: the
+// view has settled (the sample map's fire flickers on).
+bool HoldsStill(const TwX11Test::SShot& shot, const TwX11Test::SShot& last) {
+    if (shot.Width != last.Width || shot.Height != last.Height || shot.Rgba.size() != last.Rgba.size()) return false;
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < shot.Rgba.size(); i += 4) {
+        if (std::memcmp(&shot.Rgba[i], &last.Rgba[i], 3) != 0) ++differing;
+    }
+    return differing * 200 <= shot.Rgba.size() / 4;
+}
+
 double WorstTileDifference(const TwX11Test::SShot& small, const TwX11Test::SShot& large, uint32_t skipLeft) {
     if (small.Width < 16 || small.Height < 16 || large.Width < small.Width || large.Height < 16) return 255.0;
     const double scale = static_cast<double>(large.Width) / static_cast<double>(small.Width);
@@ -489,7 +500,7 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
             const Window canvas = LargestDescendant(display, window);
             TwX11Test::SShot shot = TwX11Test::Shot(display, canvas, true);
             if ((width <= 0 || (place.Width == width && place.Height == height)) && shot.Width > 0 &&
-                shot.Width == last.Width && shot.Height == last.Height && shot.Rgba == last.Rgba) {
+                HoldsStill(shot, last)) {
                 return shot;
             }
             last = std::move(shot);

@@ -24,6 +24,7 @@
 #include "EGameLogic/MapLoader/MapFolder.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Seasons/SeasonsHandler.h"
+#include "GGlue/Effects/EffectsPropsMgr.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "MapEditor/Files/MapFileLocation.h"
@@ -230,7 +231,8 @@ bool CMapSession::Start(uint32_t size, SError& error, const std::function<bool(E
     session.Display = std::make_unique<ED::CDisplay>(display);
     // The map's entities are drawn with their models, as in the editor.
     session.Entities = std::make_unique<ED::CEntityDisplaySetup>(ED::SEntityDisplaySetupInit{
-        Tw::GetFileSystemMgr(), types->GetModelIDManager(), types->GetDisplayEntitiesProps(), session.Engine->m_Effects});
+        Tw::GetFileSystemMgr(), types->GetModelIDManager(), types->GetDisplayEntitiesProps(), session.Engine->m_Effects,
+        session.TypeData.GetEffectsPropsMgr()->GetDisplayEffectsProps()});
     session.Entities->Install();
     session.LogicView = std::make_unique<ED::CGameLogicDisplay>(session.Logic);
     session.Display->AttachLogic(session.LogicView.get());

@@ -164,6 +164,9 @@ void MakeSampleMap(EGL::CGameLogic& logic, const std::string& folder) {
     PlaceSampleEntity(logic, "S_AIAreaDefinition", 4200.0f, 3700.0f, 0.0f, 2);
     CutPitHole(terrain, 4800.0f, 2200.0f);
     PlaceSampleEntity(logic, "D_Pit", 4800.0f, 2200.0f, 0.0f, 0, "SamplePit");
+    // South-west of the iron mine, at the foot of the hill, a campfire,
+    // whose flames are its type's decorational particle effect.
+    PlaceSampleEntity(logic, "D_Campfire", 3000.0f, 1300.0f, 0.0f, 0, "SampleCampfire");
 
     // Roads: one in each strip (the west one unowned until the map's load
     // gives it the strip's owner; the east one a trail) and one across the

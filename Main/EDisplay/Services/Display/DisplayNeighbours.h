@@ -81,6 +81,12 @@ public:
         return nullptr;
     }
     virtual const ITerritorySquareRuns* GetTerritoryRuns() const { return nullptr; }
+    // The player's colour, logo and pattern indices, each negative when not
+    // set (all negative without player data).
+    virtual void GetPlayerColorIndices(uint32_t player, int32_t& color, int32_t& logo, int32_t& pattern) const {
+        (void)player;
+        color = logo = pattern = -1;
+    }
 };
 
 // The camera manager's values the display reads.

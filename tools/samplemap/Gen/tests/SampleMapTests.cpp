@@ -13,6 +13,8 @@
 #include <string>
 
 #include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
@@ -136,10 +138,14 @@ TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     for (const EGL::C2DVector& start : info.StartPositions) {
         EXPECT_TRUE(start.X >= 0.0f && start.X <= 1.0f && start.Y >= 0.0f && start.Y <= 1.0f);
     }
-    // Nineteen placed entities and the wall: a gate, three turrets, a segment.
-    EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 24);
+    // Twenty placed entities and the wall: a gate, three turrets, a segment.
+    EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 25);
     EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SampleRock"), 0u);
     EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SamplePit"), 0u);
+    // The campfire brought its decorational fire effect with it.
+    const uint32_t campfire = EGL::GetEntityManager()->GetEntityIDByScriptName("SampleCampfire");
+    ASSERT_NE(campfire, 0u);
+    EXPECT_NE(EGL::CBehavior::GetEntityIfValid(campfire)->DecorationalEffectID, 0);
     // The pit's squares are holes in the terrain: the square of its middle
     // and those its rim reaches into, not those beyond.
     const EGL::CTerrainHiRes* terrain = logic->GetMapLandscape()->Get().GetTerrainHiRes();
