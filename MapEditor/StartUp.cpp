@@ -17,16 +17,21 @@
 #include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
+#include "EDisplay/Services/Landscape/LandscapeRegions.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "MapEditor/Display/DisplayServices.h"
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Display/PlayerColors.h"
+#include "MapEditor/Dialogs/EntityProperties/EntityPropertyDialogs.h"
+#include "MapEditor/Dialogs/MapInfo/MapInfoWizard.h"
+#include "MapEditor/Dialogs/Quests/QuestEditor.h"
 #include "MapEditor/MapOps/BitmapImports.h"
 #include "MapEditor/MapOps/LogicResourceMap.h"
 #include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
+#include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
@@ -99,6 +104,8 @@
 namespace {
 
 const char* const kEditorDisplayName = "Kelmarsh Map Editor";
+// Terrain regions a frame bakes at their own levels after the first frame.
+constexpr int32_t kFineTerrainBakesPerFrame = 2;
 // The program folder of the game's own build layout.
 const char* const kProgramFolderSuffix = "\\prg\\km\\_tmp\\bin\\";
 
@@ -237,6 +244,9 @@ public:
     // The input chain's first support: where the mouse points on the map.
     CSupport_Mouse Mouse;
     Editor::CLogicResourceMap ResourceMap;
+    // The map-info wizard and the quest editor, once the document exists.
+    std::unique_ptr<Editor::CMapInfoWizard> MapInfoWizard;
+    std::unique_ptr<Editor::CQuestEditor> QuestEditor;
 
     void SetTitle(const Tw::CStr& title) override {
         if (Frame != nullptr && Frame->m_hWnd != nullptr) Frame->SetWindowText(title.ToUtf16());
@@ -279,6 +289,8 @@ public:
     }
     Editor::IResourceMap* GetResourceMap() override { return Document != nullptr ? &ResourceMap : nullptr; }
     Editor::IFrameTools* GetTools() override { return GetToolManager() != nullptr ? &Tools : nullptr; }
+    Editor::IMapInfoWizard* GetMapInfoWizard() override { return MapInfoWizard.get(); }
+    Editor::IQuestEditor* GetQuestEditor() override { return QuestEditor.get(); }
     std::string GetUserMapsFolder() override { return Tw::ToDiskPath(EditorPaths().User.UserMaps.View()); }
     void FocusCamera(int32_t x, int32_t y) override {
         if (Document != nullptr) Document->FocusCamera(static_cast<float>(x), static_cast<float>(y));
@@ -625,6 +637,19 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     Tw::LogPrintf("Game logic created: turn %u, %u command handlers, add-on %u.\n", logic->GetCurrentTurn(), handlers,
                   logic->GetExtraNumber());
     host.Document = document.get();
+    // The wizard shows the document's map as its last save pictured it and
+    // asks its scripts for the players' categories; the quest editor marks
+    // the document modified.
+    host.MapInfoWizard = std::make_unique<Editor::CMapInfoWizard>([&host, addOn] {
+        Editor::SMapInfoContext context;
+        context.AddOn = static_cast<uint32_t>(std::max<int32_t>(addOn, 0));
+        context.Script = host.Document->GetWorld().GetScriptState();
+        const MapPreviewImage& preview = host.Document->GetPreviewImage();
+        context.Preview = preview.GetComposed().width > 0 ? &preview.GetComposed() : nullptr;
+        return context;
+    });
+    host.QuestEditor = std::make_unique<Editor::CQuestEditor>(language.Language.c_str(),
+                                                              [&host] { host.Document->SetModified(true); });
     // The cameras see the document's map: its entities, landscape and picks.
     Editor::CDocumentCameraSource cameraSource(*document);
     // The engine-side input handler the 3D view gives its events to; the
@@ -665,6 +690,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
             if (terrain != nullptr) terrain->RebuildAll();
         });
         frame.GetView().SetInputHandler(input);
+        // The selection's double click opens the entity's property dialog.
+        CTool_EntitySelection::SetPropertiesOpener([](uint32_t entityID) { Editor::OpenEntityProperties(entityID); });
         Editor::CloseFrameAfterCutscenes(frame.m_hWnd);
         // Undo and Redo of the Edit menu.
         Editor::SetEditHistory(&GetUndoCommands());
@@ -678,6 +705,9 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         if (CToolManager* tools = GetToolManager()) tools->ApplyDialogPositions(GetToolDialogPositions());
         frame.ApplyWindowRectangle(mainWindow);
         status("Init Engine...");
+        // The map shows in its first frame from quick coarse bakes of the
+        // ground; the sharp bakes follow a few a frame.
+        ED::CLandscapeRegions::SetFineBakesPerFrame(kFineTerrainBakesPerFrame);
         try {
             display->Start(frame.GetView(), onScreen, typeData);
             document->SetLandscapeSource(&display->Landscape);
@@ -746,6 +776,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     SetMapModifiedMarker(nullptr);
     document.reset();
     // The tools go after the document, then the input handler.
+    CTool_EntitySelection::SetPropertiesOpener(nullptr);
     ShutdownTools(input);
     ReleaseEntityPicker();
     inputOwner.reset();

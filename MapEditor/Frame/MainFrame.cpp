@@ -244,6 +244,13 @@ void CMainFrame::UpdateStatusAndChecks() {
     const std::array<std::string, 4> panes = FormatStatusPanes(cursor, hasView, GetFramesPerSecond());
     for (int pane = 0; pane < 3; ++pane) SetStatusText(pane, panes[pane]);
     if (hasView) SetStatusText(3, panes[3]);
+    // The tip stays at the view's bottom-right corner when the frame is
+    // resized or moved.
+    if (m_BalloonTip.GetWindow() != nullptr && m_View.m_hWnd != nullptr) {
+        RECT view{};
+        ::Platform::Win::GetWindowRect(m_View, &view);
+        m_BalloonTip.MoveAnchor(POINT{view.right, view.bottom});
+    }
     UIUpdateToolBar();
     for (const auto& [command, checked] : ViewChecks(GetConfigManager())) UISetCheck(command, checked ? 1 : 0);
 }

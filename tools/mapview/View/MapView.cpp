@@ -29,6 +29,7 @@
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "MapEditor/Files/MapFileLocation.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
+#include "GGlue/Water/GlueWaterPropsMgr.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Image/Png.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -221,6 +222,8 @@ bool CMapSession::Start(uint32_t size, SError& error, const std::function<bool(E
 
     session.Source.Logic = &landscape->Get();
     session.Source.Terrain = session.TypeData.GetTerrainPropsMgr()->GetDisplayTerrainProps();
+    if (GGlue::IGlueWaterPropsMgr* water = session.TypeData.GetWaterPropsMgr())
+        session.Source.Water = water->GetDisplayWaterProps();
     ED::InstallDisplayLandscape(&session.Source);
     ED::SDisplayOptions display;
     display.Engine = session.Engine;

@@ -16,7 +16,9 @@
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Quests/QuestLoader.h"
+#include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
+#include "EGameLogic/Landscape/TerrainLowRes.h"
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
@@ -123,6 +125,24 @@ void MakeSampleMap(EGL::CGameLogic& logic, const std::string& folder) {
             const double distance = std::sqrt(static_cast<double>((x - 32) * (x - 32) + (y - 32) * (y - 32)));
             const int32_t rise = std::max(0, 600 - static_cast<int32_t>(distance * 40.0));
             terrain.SetHeight(x, y, static_cast<uint16_t>(2000 + rise));
+        }
+    }
+    // North of the hill a round lake, 300 deep in the middle, its water at
+    // 1950 over the low-res nodes around it.
+    for (int32_t y = 44; y <= 56; ++y) {
+        for (int32_t x = 24; x <= 36; ++x) {
+            const double r = std::sqrt(static_cast<double>((x - 30) * (x - 30) + (y - 50) * (y - 50))) / 5.0;
+            if (r < 1.0) terrain.SetHeight(x, y, static_cast<uint16_t>(2000 - static_cast<int32_t>(300.0 * (1.0 - r * r))));
+        }
+    }
+    const Tw::CIDManager* waterTypes = Tw::GetIDManagerByKey(0xA24F7C94u);
+    const uint32_t lake = waterTypes != nullptr ? waterTypes->GetIDByName("Lake") : 0;
+    if (lake == 0) Tw::ThrowFormattedError("Sample map: the type data has no water type Lake");
+    EGL::CTerrainLowRes& lowRes = *logic.GetMapLandscape()->Get().GetTerrainLowRes();
+    for (int32_t y = 11; y <= 13; ++y) {
+        for (int32_t x = 6; x <= 8; ++x) {
+            lowRes.SetWaterType({x, y}, lake);
+            lowRes.SetWaterHeight({x, y}, 1950);
         }
     }
     logic.GetMapLandscape()->Get().RebuildAll();
@@ -237,8 +257,9 @@ void MakeSampleMap(EGL::CGameLogic& logic, const std::string& folder) {
     info.ClimateZone = climates != nullptr ? climates->GetIDByName("Generic") : 0;
     info.PlayerInfos[1].Name = Tw::CWStr("West");
     info.PlayerInfos[2].Name = Tw::CWStr("East");
-    info.PlayerInfos[1].Diplomacy[2] = 3;
-    info.PlayerInfos[2].Diplomacy[1] = 3;
+    // Enemies, as the map-info wizard stores relations (-2 to 2).
+    info.PlayerInfos[1].Diplomacy[2] = -2;
+    info.PlayerInfos[2].Diplomacy[1] = -2;
     info.StartGoods["G_Gold"] = 500;
     // Start positions in preview coordinates (0 to 1 across the map): the
     // west and the east strip, half-way up.

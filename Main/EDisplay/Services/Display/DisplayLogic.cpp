@@ -396,6 +396,10 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     if (m_Globals->LandscapeRegions != nullptr && m_Base.MainCamera != nullptr && m_Base.MainVisibleCells != nullptr)
         m_Globals->LandscapeRegions->UpdateVisibility(m_Base.MainCamera->GetKitCamera(), *m_Base.MainVisibleCells);
     // 5: water reflection visibility.
+    if (m_Globals->LandscapeRegions != nullptr && m_Base.MainCamera != nullptr && m_Base.MainVisibleCells != nullptr) {
+        m_Statistics.Counters().Water += m_Globals->LandscapeRegions->UpdateWaterReflectionVisibility(
+            m_Base.MainCamera->GetKitCamera(), *m_Base.MainVisibleCells, m_Base.GetOptions().ShaderEffects);
+    }
     Trace("ReflectionVisibility");
     Lap(0);
     // 6: the visible entities.
@@ -406,6 +410,7 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     Lap(4);
     // 7
     if (m_Globals->PathVisualizer != nullptr) m_Globals->PathVisualizer->SetOwner(turn);
+    if (m_Globals->LandscapeRegions != nullptr) m_Globals->LandscapeRegions->SetShoreWaveTime(realTime);
     if (m_Base.Acknowledgments != nullptr) m_Base.Acknowledgments->Update(realTime);
     Trace("RoadsTrailsClutterTerritoriesShoreWavesAcknowledgments");
     Lap(5);
@@ -901,8 +906,18 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     }
     // 32
     if (!Flag(RenderFlagBorderPins)) Trace("BorderPins");
-    // 33
-    if (!Flag(RenderFlagWater) && !Flag(RenderFlagLandscape)) Trace("Water");
+    // 33: the water, then the frozen water while the weather makes ice.
+    if (!Flag(RenderFlagWater) && !Flag(RenderFlagLandscape)) {
+        Trace("Water");
+        if (m_Globals->LandscapeRegions != nullptr && m_Base.MainVisibleCells != nullptr) {
+            void* lists[3] = {&m_RenderLists[RenderListShadowCasters], &m_RenderLists[RenderListOpaque],
+                              &m_RenderLists[RenderListDecalAtomics]};
+            m_Globals->LandscapeRegions->RenderWater(*m_Base.MainVisibleCells, lists, batchingUsable, time);
+            const IWeather* weather = m_Globals->Weather;
+            if (weather != nullptr && weather->GetIceStrength() > 0.0f)
+                counters.Ice += m_Globals->LandscapeRegions->RenderIce(*m_Base.MainVisibleCells, lists);
+        }
+    }
     // 34
     if (m_PassMode == 0) {
         Trace("Auras");

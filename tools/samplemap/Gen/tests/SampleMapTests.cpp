@@ -33,6 +33,8 @@
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
+#include "EGameLogic/Landscape/TerrainLowRes.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Landscape/PlacementSnapping.h"
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
@@ -138,8 +140,9 @@ TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     for (const EGL::C2DVector& start : info.StartPositions) {
         EXPECT_TRUE(start.X >= 0.0f && start.X <= 1.0f && start.Y >= 0.0f && start.Y <= 1.0f);
     }
-    // Twenty placed entities and the wall: a gate, three turrets, a segment.
-    EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 25);
+    // Twenty placed entities, the wall (a gate, three turrets, a segment)
+    // and the four shallow-water resources the load places round the lake.
+    EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 29);
     EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SampleRock"), 0u);
     EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SamplePit"), 0u);
     // The campfire brought its decorational fire effect with it.
@@ -154,6 +157,16 @@ TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
     EXPECT_NE(terrain->GetFlags(45, 21) & EGL::TerrainNodeNoWater, 0);
     EXPECT_EQ(terrain->GetFlags(51, 22) & EGL::TerrainNodeNoWater, 0);
     EXPECT_EQ(terrain->GetFlags(48, 25) & EGL::TerrainNodeNoWater, 0);
+    // The lake north of the hill: its basin under the Lake water at 1950,
+    // the plain beside it above, and no water drawn elsewhere.
+    const EGL::CTerrainLowRes* lowRes = logic->GetMapLandscape()->Get().GetTerrainLowRes();
+    const Tw::CIDManager* waterTypes = Tw::GetIDManagerByKey(0xA24F7C94u);
+    ASSERT_NE(waterTypes, nullptr);
+    EXPECT_EQ(lowRes->GetWaterType(7, 12), waterTypes->GetIDByName("Lake"));
+    EXPECT_EQ(lowRes->GetWaterHeight(7, 12), 1950u);
+    EXPECT_EQ(terrain->GetHeight(30, 50), 1700);
+    EXPECT_GT(terrain->GetHeight(30, 56), 1950);
+    EXPECT_LT(lowRes->GetWaterHeight(2, 2), terrain->GetHeight(8, 8));
     // The wall reads back as the plans it was written from.
     auto* walls = dynamic_cast<EGL::CWallManager*>(logic->GetWallManager());
     ASSERT_NE(walls, nullptr);
