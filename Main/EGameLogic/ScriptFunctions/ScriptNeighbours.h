@@ -2,14 +2,17 @@
 // What the "Logic" script functions ask of behaviors that other parts of
 // the logic own: trade posts, the worker's flight, tax collectors,
 // entertainers, farm animals, refillable wells, respawning resources, the
-// herds' territories and the workers' needs.  Each behavior
-// implements its interface beside its own class; the script functions find
-// it among the entity's behaviors (FindBehaviorInterface), and an entity
-// without it gives the functions' neutral answers.
+// herds' territories, the workers' needs and the geologists' targets.  Each
+// behavior implements its interface beside its own class; the script
+// functions find it among the entity's behaviors (FindBehaviorInterface),
+// and an entity without it gives the functions' neutral answers.  The
+// geologists' target check serves geologists not bought yet as well, so it
+// is one object for the process (SetGeologistTargets).
 
 #include <cstdint>
 
 #include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Props/GoodAmounts.h"
 
 namespace EGL {
 
@@ -146,5 +149,31 @@ public:
     virtual bool IsStarving() const = 0;
     virtual bool IsBored() const = 0;
 };
+
+// A geologist's target: the geologist (0 for one still to be bought), the
+// object it is to refill and the player it works for.  The check fills in
+// where the geologist will stand at the object and what the refill costs.
+struct SGeologistTarget {
+    uint32_t Geologist = 0;
+    uint32_t Object = 0;
+    int32_t Player = 0;
+    C2DVector Position;
+    CGoodAmounts Costs;
+};
+
+// The check of the worker behavior that decides whether a geologist can go
+// to refill an object now.
+class IGeologistTargets {
+public:
+    virtual ~IGeologistTargets() = default;
+    // True when the geologist can go there now; the costs are filled in
+    // even when it cannot (a drained mine that cannot be reached).
+    virtual bool CheckTarget(SGeologistTarget& target) = 0;
+};
+
+// The check the script functions use (null: none); answers the previous
+// one.  It is not owned.
+IGeologistTargets* SetGeologistTargets(IGeologistTargets* targets);
+IGeologistTargets* GetGeologistTargets();
 
 }  // namespace EGL

@@ -31,6 +31,7 @@
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "Script/Bindings/ScriptBinding.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -230,6 +231,40 @@ int GetGoodTypeAndAmountOfSettlerGoodStackByIndexScript(lua_State* L) {
     }
     const CGoodAmount item = civil->GetCarriedStackItem(static_cast<uint32_t>(index), hand);
     return call.PushNumbers({static_cast<double>(item.GoodType), static_cast<double>(item.Amount)});
+}
+
+// Geologist_GetTargetStateAndCost(geologist, target): whether the geologist
+// (0: one still to be bought) can go to refill the target now, and the gold
+// the refill costs (0 unless the cost is a single good).  The worker
+// behavior's target check decides; a bad argument, a logic without the
+// add-on or no check gives false and 0.
+int Geologist_GetTargetStateAndCostScript(lua_State* L) {
+    CScriptCall call(L, "Geologist_GetTargetStateAndCost");
+    SGeologistTarget target;
+    bool valid = true;
+    if (!call.IsNumber(1) || call.Lua().ToNumber(1) != 0.0) {
+        CEntity* geologist = call.EntityByID(1);
+        if (geologist != nullptr && dynamic_cast<CSettler*>(geologist) == nullptr) {
+            call.Fail("entity %u is no settler", geologist->GetID());
+            geologist = nullptr;
+        }
+        valid = geologist != nullptr;
+        if (valid) {
+            target.Geologist = geologist->GetID();
+            target.Player = geologist->PlayerID;
+        }
+    }
+    CEntity* object = call.Entity(2);
+    valid = valid && object != nullptr;
+    IGeologistTargets* targets = GetGeologistTargets();
+    if (!valid || GetLogicConstantsEx1() == nullptr || targets == nullptr) {
+        call.PushBool(false);
+        return 1 + call.PushNumber(0);
+    }
+    target.Object = object->GetID();
+    const bool canGo = targets->CheckTarget(target);
+    call.PushBool(canGo);
+    return 1 + call.PushNumber(target.Costs.GetCount() == 1 ? target.Costs.GetAt(0).Amount : 0);
 }
 
 int TorchBuildingScript(lua_State* L) {
@@ -560,6 +595,7 @@ SETTLER_BOTH(GetMerchantBuildingId);
 SETTLER_BOTH(GetEntityDamage);
 SETTLER_BOTH(GetSizeOfSettlerGoodStack);
 SETTLER_BOTH(GetGoodTypeAndAmountOfSettlerGoodStackByIndex);
+SETTLER_BOTH(Geologist_GetTargetStateAndCost);
 SETTLER_GLOBAL(TorchBuilding);
 SETTLER_BOTH(SetOnScreenInformation);
 SETTLER_GLOBAL(SetModelAndAnimSet);

@@ -4,7 +4,8 @@
 // query events from a table, and small trade post, flee, tax collector,
 // entertainer, farm animal, refillable well, respawning resource and herd
 // territory, worker-needs and wealth-need behaviors behind the interfaces
-// and events the script functions reach them through.
+// and events the script functions reach them through, and the geologists'
+// target check.
 
 #include <cstdio>
 #include <map>
@@ -307,6 +308,29 @@ public:
         if (state != States.end() && state->second != 0) query.EndTurn = 1000 + 10 * query.LuxuryGoodIndex;
     }
     std::map<int32_t, int32_t> States;
+};
+
+// The geologists' target check while it is alive: answers CanGo with
+// Costs and records each target it is asked about as
+// "<geologist>,<object>,<player>".
+class CFakeGeologistTargets : public EGL::IGeologistTargets {
+public:
+    CFakeGeologistTargets() : m_Previous(EGL::SetGeologistTargets(this)) {}
+    ~CFakeGeologistTargets() override { EGL::SetGeologistTargets(m_Previous); }
+    CFakeGeologistTargets(const CFakeGeologistTargets&) = delete;
+    CFakeGeologistTargets& operator=(const CFakeGeologistTargets&) = delete;
+    bool CheckTarget(EGL::SGeologistTarget& target) override {
+        Asked.push_back(std::to_string(target.Geologist) + "," + std::to_string(target.Object) + "," +
+                        std::to_string(target.Player));
+        target.Costs = Costs;
+        return CanGo;
+    }
+    bool CanGo = false;
+    EGL::CGoodAmounts Costs;
+    std::vector<std::string> Asked;
+
+private:
+    EGL::IGeologistTargets* m_Previous;
 };
 
 }  // namespace GGlue::SampleData

@@ -17,6 +17,7 @@
 #include "EGameLogic/ScriptFunctions/ScriptCall.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 
@@ -25,6 +26,10 @@ namespace {
 
 class SettlerScriptTest : public CScriptFunctionsTest {
 protected:
+    void TearDown() override {
+        EGL::DestroyLogicConstantsEx1();
+        CScriptFunctionsTest::TearDown();
+    }
     static std::string Id(uint32_t id) { return std::to_string(id); }
     // A knight of the player whose behaviors answer the table's queries.
     uint32_t Knight(float x, int32_t sortKey, std::map<uint32_t, int32_t> answers) {
@@ -49,6 +54,7 @@ TEST_F(SettlerScriptTest, FunctionsAreRegisteredInTheirStates) {
                   {"GetMerchantBuildingId", true}, {"GetEntityDamage", true},
                   {"GetSizeOfSettlerGoodStack", true},
                   {"GetGoodTypeAndAmountOfSettlerGoodStackByIndex", true},
+                  {"Geologist_GetTargetStateAndCost", true},
                   {"TorchBuilding", false},     {"SetOnScreenInformation", true},
                   {"SetModelAndAnimSet", false}, {"SetSpeedFactor", false},
                   {"ChangeSettlerPlayerID", false}, {"DEBUG_SetSettlerPosition", false},
@@ -145,6 +151,48 @@ TEST_F(SettlerScriptTest, WhatASettlerCarriesAndDoes) {
     EXPECT_EQ(Entity(worker)->OnScreenInformation, 7);
     Entity(worker)->AttachEntity(EGL::ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE, bakery, 0, 0);
     EXPECT_EQ(Eval("Logic.GetSettlersWorkBuilding(" + w + ")"), Id(bakery));
+}
+
+TEST_F(SettlerScriptTest, GeologistTargetsAreCheckedByTheWorkerBehavior) {
+    const uint32_t geologist = Make("U_Geologist", 2000, 2000, 2);
+    const uint32_t mine = Make("R_StoneMine", 3000, 3000, 0);
+    const uint32_t bakery = Make("B_Bakery", 4000, 4000, 1);
+    ASSERT_NE(mine, 0u);
+    Run("Logic.SetEntityName(" + Id(mine) + ", 'Mine')");
+    const std::string g = Id(geologist);
+    const std::string m = Id(mine);
+    const uint32_t gold = 1;
+    CFakeGeologistTargets targets;
+    targets.CanGo = true;
+    targets.Costs.Add(EGL::CGoodAmount(gold, 1500));
+    // Without the add-on's logic properties nothing is checked.
+    ExpectCases({{"Logic.Geologist_GetTargetStateAndCost(" + g + ", 'Mine')", "false,0"}});
+    EXPECT_TRUE(targets.Asked.empty());
+
+    EGL::CreateLogicConstantsEx1();
+    ExpectCases({
+        {"Logic.Geologist_GetTargetStateAndCost(" + g + ", 'Mine')", "true,1500"},
+        {"Logic.Geologist_GetTargetStateAndCost(0, " + m + ")", "true,1500"},
+        // Bad arguments are reported and reach no check.
+        {"Logic.Geologist_GetTargetStateAndCost(" + g + ", 'Nobody')", "false,0", true},
+        {"Logic.Geologist_GetTargetStateAndCost(" + g + ", 0)", "false,0", true},
+        {"Logic.Geologist_GetTargetStateAndCost(99999, 'Mine')", "false,0", true},
+        {"Logic.Geologist_GetTargetStateAndCost('x', 'Mine')", "false,0", true},
+        {"Logic.Geologist_GetTargetStateAndCost(" + Id(bakery) + ", 'Mine')", "false,0", true},
+    });
+    // A new geologist has no player until the check finds one.
+    EXPECT_EQ(targets.Asked, (std::vector<std::string>{g + "," + m + ",2", "0," + m + ",0"}));
+
+    // The cost is told even when the geologist cannot go, and only when it is
+    // a single good.
+    targets.CanGo = false;
+    ExpectCases({{"Logic.Geologist_GetTargetStateAndCost(" + g + ", 'Mine')", "false,1500"}});
+    targets.CanGo = true;
+    targets.Costs.Add(EGL::CGoodAmount(gold + 1, 10));
+    ExpectCases({{"Logic.Geologist_GetTargetStateAndCost(" + g + ", 'Mine')", "true,0"}});
+    targets.Costs = EGL::CGoodAmounts();
+    ExpectCases({{"Logic.Geologist_GetTargetStateAndCost(" + g + ", 'Mine')", "true,0"}});
+    EXPECT_EQ(targets.Asked.size(), 5u);
 }
 
 TEST_F(SettlerScriptTest, SettlersMoveAndChangeHandsOnlyWithinTheWorld) {
