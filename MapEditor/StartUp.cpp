@@ -17,19 +17,27 @@
 #include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
+#include "EDisplay/Services/Landscape/LandscapeRegions.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "MapEditor/Display/DisplayServices.h"
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Display/PlayerColors.h"
+#include "MapEditor/Dialogs/EntityProperties/EntityPropertyDialogs.h"
+#include "MapEditor/Dialogs/MapInfo/MapInfoWizard.h"
+#include "MapEditor/Dialogs/Quests/QuestEditor.h"
 #include "MapEditor/MapOps/BitmapImports.h"
 #include "MapEditor/MapOps/LogicResourceMap.h"
 #include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
+#include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
+#include "MapEditor/Tools/SupportTerrainBrush.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/ToolDisplay.h"
 #include "MapEditor/Tools/ToolManager.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
@@ -96,6 +104,8 @@
 namespace {
 
 const char* const kEditorDisplayName = "Kelmarsh Map Editor";
+// Terrain regions a frame bakes at their own levels after the first frame.
+constexpr int32_t kFineTerrainBakesPerFrame = 2;
 // The program folder of the game's own build layout.
 const char* const kProgramFolderSuffix = "\\prg\\km\\_tmp\\bin\\";
 
@@ -191,7 +201,7 @@ public:
     }
     void ValidateMap() override { Editor::ValidateMap(m_MapOperations); }
     void RefreshBlocking() override {}
-    void SetBrushPickedPosition(int) override {}
+    void SetBrushPickedPosition(int index) override { GetTerrainBrush().SetSurfaceMode(index); }
     void MapStencil(int kind) override { Editor::PrepareSymmetricMap(m_MapOperations, kind); }
     void MapRotation(int) override {}
     void SmoothMap(int radius) override { Editor::SmoothMap(m_MapOperations, radius); }
@@ -234,6 +244,9 @@ public:
     // The input chain's first support: where the mouse points on the map.
     CSupport_Mouse Mouse;
     Editor::CLogicResourceMap ResourceMap;
+    // The map-info wizard and the quest editor, once the document exists.
+    std::unique_ptr<Editor::CMapInfoWizard> MapInfoWizard;
+    std::unique_ptr<Editor::CQuestEditor> QuestEditor;
 
     void SetTitle(const Tw::CStr& title) override {
         if (Frame != nullptr && Frame->m_hWnd != nullptr) Frame->SetWindowText(title.ToUtf16());
@@ -276,6 +289,8 @@ public:
     }
     Editor::IResourceMap* GetResourceMap() override { return Document != nullptr ? &ResourceMap : nullptr; }
     Editor::IFrameTools* GetTools() override { return GetToolManager() != nullptr ? &Tools : nullptr; }
+    Editor::IMapInfoWizard* GetMapInfoWizard() override { return MapInfoWizard.get(); }
+    Editor::IQuestEditor* GetQuestEditor() override { return QuestEditor.get(); }
     std::string GetUserMapsFolder() override { return Tw::ToDiskPath(EditorPaths().User.UserMaps.View()); }
     void FocusCamera(int32_t x, int32_t y) override {
         if (Document != nullptr) Document->FocusCamera(static_cast<float>(x), static_cast<float>(y));
@@ -339,7 +354,8 @@ struct SEditorDisplay {
         // resource manager loads through the same loader.
         GGlue::IEntitiesPropsMgr* types = typeData.GetEntitiesPropsMgr();
         ED::SEntityDisplaySetupInit entities{Tw::GetFileSystemMgr(), types->GetModelIDManager(),
-                                             types->GetDisplayEntitiesProps(), Engine->m_Effects};
+                                             types->GetDisplayEntitiesProps(), Engine->m_Effects,
+                                             typeData.GetEffectsPropsMgr()->GetDisplayEffectsProps()};
         Entities = std::make_unique<ED::CEntityDisplaySetup>(entities);
         Editor::SDisplayServicesInit services;
         services.DataRoot = Tw::ToDiskPath(Tw::GetCurrentDir().View());
@@ -359,6 +375,9 @@ struct SEditorDisplay {
         if (colours.GetColors().empty()) colours.Load(*Tw::GetFileSystemMgr());
         PlayerColors = colours.GetDisplayColorTable();
         display.PlayerColorTables[0] = PlayerColors.data();
+        for (const Editor::SPlayerColor& colour : colours.GetColors()) display.PlayerColors.push_back(colour.Packed());
+        for (const Tw::CStr& logo : colours.GetLogos()) display.PlayerLogos.emplace_back(logo.c_str());
+        for (const Tw::CStr& pattern : colours.GetPatterns()) display.PlayerPatterns.emplace_back(pattern.c_str());
         Display = std::make_unique<Editor::CMyDisplay>(display);
         Display->Resize(static_cast<uint32_t>(viewWidth), static_cast<uint32_t>(viewHeight));
         Entities->Install();
@@ -374,11 +393,13 @@ struct SEditorDisplay {
         };
         Display->SetToolRender([] {
             if (CToolManager* manager = GetToolManager()) manager->RenderCurrentTool();
+            GetTerrainBrush().Render();
         });
         Display->SetBeforeRender([] { GetSelectionMark().UpdateSelectionDisplay(); });
     }
     ~SEditorDisplay() {
         ReleaseToolModelPreview();
+        ReleaseTerrainBrush();
         GetToolDisplay() = SToolDisplay{};
         if (ToolWorld != nullptr) Platform::Kit::World::Destroy(ToolWorld);
         Display.reset();
@@ -616,6 +637,19 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     Tw::LogPrintf("Game logic created: turn %u, %u command handlers, add-on %u.\n", logic->GetCurrentTurn(), handlers,
                   logic->GetExtraNumber());
     host.Document = document.get();
+    // The wizard shows the document's map as its last save pictured it and
+    // asks its scripts for the players' categories; the quest editor marks
+    // the document modified.
+    host.MapInfoWizard = std::make_unique<Editor::CMapInfoWizard>([&host, addOn] {
+        Editor::SMapInfoContext context;
+        context.AddOn = static_cast<uint32_t>(std::max<int32_t>(addOn, 0));
+        context.Script = host.Document->GetWorld().GetScriptState();
+        const MapPreviewImage& preview = host.Document->GetPreviewImage();
+        context.Preview = preview.GetComposed().width > 0 ? &preview.GetComposed() : nullptr;
+        return context;
+    });
+    host.QuestEditor = std::make_unique<Editor::CQuestEditor>(language.Language.c_str(),
+                                                              [&host] { host.Document->SetModified(true); });
     // The cameras see the document's map: its entities, landscape and picks.
     Editor::CDocumentCameraSource cameraSource(*document);
     // The engine-side input handler the 3D view gives its events to; the
@@ -644,7 +678,11 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         // The tools on the view: the mouse support first in their chain,
         // then the current tool and the camera.
         CToolManager* tools = RegisterTools(frame.GetView().m_hWnd, input);
-        tools->SetSupports({&host.Mouse, &statusFollower});
+        tools->SetSupports({&host.Mouse, &statusFollower, &GetTerrainBrush()});
+        // The tools' changes mark the map as modified.
+        SetMapModifiedMarker([&document] {
+            if (document != nullptr) document->SetModified(true);
+        });
         tools->SetLandscapeRebuild([&document] {
             EGL::CGameLogic* logic = document != nullptr ? document->GetWorld().GetGameLogic() : nullptr;
             EGL::ILogicLandscape* landscape = logic != nullptr ? logic->GetLandscape() : nullptr;
@@ -652,6 +690,9 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
             if (terrain != nullptr) terrain->RebuildAll();
         });
         frame.GetView().SetInputHandler(input);
+        // The selection's double click opens the entity's property dialog.
+        CTool_EntitySelection::SetPropertiesOpener([](uint32_t entityID) { Editor::OpenEntityProperties(entityID); });
+        Editor::CloseFrameAfterCutscenes(frame.m_hWnd);
         // Undo and Redo of the Edit menu.
         Editor::SetEditHistory(&GetUndoCommands());
         // The cameras read the cursor and size of the view and capture the
@@ -664,12 +705,17 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         if (CToolManager* tools = GetToolManager()) tools->ApplyDialogPositions(GetToolDialogPositions());
         frame.ApplyWindowRectangle(mainWindow);
         status("Init Engine...");
+        // The map shows in its first frame from quick coarse bakes of the
+        // ground; the sharp bakes follow a few a frame.
+        ED::CLandscapeRegions::SetFineBakesPerFrame(kFineTerrainBakesPerFrame);
         try {
             display->Start(frame.GetView(), onScreen, typeData);
             document->SetLandscapeSource(&display->Landscape);
             document->SetDisplay(display->Display.get());
             frame.GetView().SetDisplay(display->Display.get());
             host.Display = display->Display.get();
+            const uint32_t brushes = GetTerrainBrush().LoadBrushes(*Tw::GetFileSystemMgr());
+            Tw::LogPrintf("%u terrain brushes loaded.\n", brushes);
         } catch (const Tw::CException& e) {
             Tw::LogPrintf("Failed to init 3D view: %s\n", e.GetMessage().c_str());
             Editor::EditorMessageBox(u"Failed to init 3D view. Aborting.", u"Oops.",
@@ -714,6 +760,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     }
     Editor::GetEditorCameraCallbacks().SetView(nullptr);
     Editor::GetEditorCameraCallbacks().SetSource(nullptr);
+    Editor::CloseFrameAfterCutscenes(nullptr);
     if (frame.m_hWnd != nullptr && Platform::Win::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
 
     if (crashSaveInstalled) Editor::RemoveCrashSave();
@@ -726,9 +773,12 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     ClearUndoHistory();
     // The document's script state goes with it.
     if (sound != nullptr) sound->SetScriptState(nullptr);
+    SetMapModifiedMarker(nullptr);
     document.reset();
     // The tools go after the document, then the input handler.
+    CTool_EntitySelection::SetPropertiesOpener(nullptr);
     ShutdownTools(input);
+    ReleaseEntityPicker();
     inputOwner.reset();
     DeleteEntityTypeEditorData();
     frame.GetView().SetDisplay(nullptr);

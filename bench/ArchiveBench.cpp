@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "TwLib/Archive/ArchiveCreator.h"
 #include "TwLib/Archive/ArchiveFile.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
@@ -246,7 +247,7 @@ void BM_ArchiveRead(benchmark::State& state) {
     TwBench::NameAnchors(state, "x_zlib: zlib uncompress, x_libdeflate: libdeflate, both into reused buffers");
 }
 
-BENCHMARK(BM_ArchiveRead)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_ArchiveRead)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(TwBench::MinTime(1.0));
 
 // --- virtual file system ---------------------------------------------------------
 
@@ -337,8 +338,8 @@ void BM_VfsOpenMissingInBurst(benchmark::State& state) {
     OpenMissingNames(state);
 }
 
-BENCHMARK(BM_VfsOpenPresent)->MinTime(0.5);
-BENCHMARK(BM_VfsOpenMissing)->MinTime(0.5);
-BENCHMARK(BM_VfsOpenMissingInBurst)->MinTime(0.5);
+BENCHMARK(BM_VfsOpenPresent)->MinTime(TwBench::MinTime(0.5));
+BENCHMARK(BM_VfsOpenMissing)->MinTime(TwBench::MinTime(0.5));
+BENCHMARK(BM_VfsOpenMissingInBurst)->MinTime(TwBench::MinTime(0.5));
 
 }  // namespace

@@ -16,12 +16,19 @@ inline uint32_t BenchNextRandom(uint32_t& seed) {
     return seed >> 8;
 }
 
-// Mounts the sample data's shared folder (TW_DATA_ROOT, else the
-// repository's Data), loads its types and fills `init` from them.  Null when
-// the folder cannot be mounted.  The loader lives as long as the benchmark.
-inline GGlue::CGluePropsMgr* LoadBenchTypeData(EGL::SGameLogicInit& init) {
+// The sample data's root: TW_DATA_ROOT, else `fallback` (the repository's
+// Data unless a benchmark needs the build's, e.g. for the sample map).
+inline std::string BenchDataRoot(const char* fallback = TW_SOURCE_DIR "/Data") {
     const char* root = std::getenv("TW_DATA_ROOT");
-    const std::string shared = std::string(root != nullptr ? root : TW_SOURCE_DIR "/Data") + "/base/shr";
+    return root != nullptr ? root : fallback;
+}
+
+// Mounts the sample data's shared folder (BenchDataRoot), loads its types
+// and fills `init` from them.  Null when the folder cannot be mounted.  The
+// loader lives as long as the benchmark.
+inline GGlue::CGluePropsMgr* LoadBenchTypeData(EGL::SGameLogicInit& init,
+                                               const char* fallback = TW_SOURCE_DIR "/Data") {
+    const std::string shared = BenchDataRoot(fallback) + "/base/shr";
     if (!Tw::GetFileSystemMgr()->MountDirectory(Tw::CStr(shared.c_str()), false, {})) return nullptr;
     auto* loader = new GGlue::CGluePropsMgr();
     loader->LoadAll(false);

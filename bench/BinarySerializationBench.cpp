@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
@@ -128,7 +129,7 @@ void BM_BinarySave(benchmark::State& state) {
     state.counters["over_floor"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "over_floor: a raw append of the same bytes");
 }
-BENCHMARK(BM_BinarySave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_BinarySave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(TwBench::MinTime(1.0));
 
 void BM_BinaryLoad(benchmark::State& state) {
     std::vector<SSmall> objects = MakeObjects();
@@ -151,6 +152,6 @@ void BM_BinaryLoad(benchmark::State& state) {
     state.counters["over_floor"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "over_floor: a raw read of the same bytes");
 }
-BENCHMARK(BM_BinaryLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_BinaryLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(TwBench::MinTime(1.0));
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 
 namespace {
 
@@ -196,8 +197,7 @@ void BM_PlacementCheck(benchmark::State& state) {
     state.counters["state_sum"] = static_cast<double>(accepted);
 }
 
-BENCHMARK(BM_PlacementCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlacementCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(5));
 
 }  // namespace
 
-BENCHMARK_MAIN();

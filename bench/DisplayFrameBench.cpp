@@ -26,6 +26,7 @@
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "KitBenchSupport.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/FS/FileSystem.h"
@@ -188,6 +189,6 @@ void BM_DisplayFrame(benchmark::State& state) {
     TwRw::SetEffectPipelineMaker(nullptr);
     KitBench::StopKit();
 }
-BENCHMARK(BM_DisplayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DisplayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 }  // namespace

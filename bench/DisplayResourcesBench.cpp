@@ -25,6 +25,7 @@
 #include "EDisplay/Config/ModelProperties.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/FS/Stream.h"
 #include "Platform/Kit/Scene/Clump.h"
@@ -203,7 +204,7 @@ void BM_PreloadModels(benchmark::State& state) {
     TwBench::NameAnchors(state, "ratio: reading the same files through the virtual file system and the kit's model reader");
     Kit::Engine::Term();
 }
-BENCHMARK(BM_PreloadModels)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PreloadModels)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(1.0));
 
 void BM_GetLoadedModel(benchmark::State& state) {
     Kit::Engine::Init(nullptr, 0, 16u << 20);
@@ -235,6 +236,6 @@ void BM_GetLoadedModel(benchmark::State& state) {
     }
     Kit::Engine::Term();
 }
-BENCHMARK(BM_GetLoadedModel)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_GetLoadedModel)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(TwBench::MinTime(0.5));
 
 }  // namespace

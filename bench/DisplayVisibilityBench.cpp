@@ -34,6 +34,7 @@
 #include "EGameLogic/Entities/EntityDisplay.h"
 #include "EGameLogic/Services/DisplayServices.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Camera.h"
@@ -203,8 +204,8 @@ void SceneSorting(benchmark::State& state, int moved) {
 void BM_SceneSorting(benchmark::State& state) { SceneSorting(state, 0); }
 void BM_SceneSortingMoving(benchmark::State& state) { SceneSorting(state, 200); }
 
-BENCHMARK(BM_SceneSorting)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_SceneSortingMoving)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_SceneSorting)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(TwBench::MinTime(0.5));
+BENCHMARK(BM_SceneSortingMoving)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(TwBench::MinTime(0.5));
 
 // ---- Visible entities ------------------------------------------------------
 
@@ -381,12 +382,12 @@ void BM_VisibleEntitiesTurnChange(benchmark::State& state) {
     TwBench::NameAnchors(state, "ratio: walking the iterators of the 64 cells (reported)");
 }
 // Ten turn changes a run.
-BENCHMARK(BM_VisibleEntitiesTurnChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_VisibleEntitiesTurnChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(10));
 
 void BM_VisibleEntitiesBetweenTurns(benchmark::State& state) {
     RunVisibleEntities(state, false);
     TwBench::NameAnchors(state, "ratio: walking the iterators of the 64 cells (goal at most 2)");
 }
-BENCHMARK(BM_VisibleEntitiesBetweenTurns)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_VisibleEntitiesBetweenTurns)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "DeviceReadBack.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Scene/Camera.h"
 #include "Platform/Kit/Scene/Clump.h"
@@ -128,6 +129,6 @@ void BM_StaticEntitiesFrame(benchmark::State& state) {
     state.counters["atomics"] = static_cast<double>(atomics);
     TwBench::NameAnchors(state, "ratio: clones of the same models rendered through the kit in a plain loop (goal at most 1.3)");
 }
-BENCHMARK(BM_StaticEntitiesFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StaticEntitiesFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(20));
 
 }  // namespace

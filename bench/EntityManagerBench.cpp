@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "BenchSampleData.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -184,6 +185,6 @@ void BM_TurnWalk(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LookupByID)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_AreaQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TurnWalk)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LookupByID)->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(20));
+BENCHMARK(BM_AreaQuery)->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(3));
+BENCHMARK(BM_TurnWalk)->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(10));

@@ -20,6 +20,7 @@
 #include "EDisplay/Services/Environment/tests/EnvironmentTestFiles.h"
 #include "EDisplay/Services/Environment/tests/WeatherTestWorld.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void BM_SteadyEffectiveLookup(benchmark::State& state) {
     state.counters["ratio"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "ratio: 500 lookups in one loaded set (goal at most 1.5)");
 }
-BENCHMARK(BM_SteadyEffectiveLookup)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_SteadyEffectiveLookup)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(TwBench::MinTime(0.5));
 
 void BM_SequencesEffectiveLookup(benchmark::State& state) {
     ED::ResetWeatherForTests();
@@ -139,6 +140,6 @@ void BM_SequencesEffectiveLookup(benchmark::State& state) {
     state.counters["ratio"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "ratio: 500 lookups in a copy of the effective set (reported)");
 }
-BENCHMARK(BM_SequencesEffectiveLookup)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_SequencesEffectiveLookup)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(TwBench::MinTime(0.5));
 
 }  // namespace

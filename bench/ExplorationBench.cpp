@@ -19,6 +19,7 @@
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 
 namespace {
 
@@ -162,4 +163,4 @@ void BM_ExplorationCycle(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ExplorationCycle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_ExplorationCycle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(TwBench::Rounds(60));

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace {
@@ -80,7 +81,7 @@ void BM_GetIDByName(benchmark::State& state) {
     state.counters["x_floor_hashed"] = hashedOverFloor;
     TwBench::NameAnchors(state, "x_floor_text, x_floor_hashed: std::unordered_map of folded names, one fold a lookup");
 }
-BENCHMARK(BM_GetIDByName)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_GetIDByName)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(TwBench::MinTime(1.0));
 
 constexpr int kRegistered = 100000;
 
@@ -113,6 +114,6 @@ void BM_RegisterID(benchmark::State& state) {
     state.counters["x_serial_random"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "x_serial_random: names of random text");
 }
-BENCHMARK(BM_RegisterID)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_RegisterID)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(TwBench::MinTime(1.0));
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The landscape's per-frame work.
 //
 // BM_TerrainPass: the terrain pass (RenderTerrain: one draw of the shared
-// grid a region, with its cached rasters) of a new 1,025-node map seen whole
-// from above, on the GL device (llvmpipe without a card), with the cache
-// warm, against a plain draw of the same vertex count: the shared grid drawn
-// once for each region drawn, with one simple effect and no cache (goal: at
-// most 1.5).  Regions the cache has no entry for are left out of the frame
-// (counter "regions": those drawn).  It runs first, in one call: the others start the kit on the
-// recording device for the rest of the program.
+// grid a region, with its cached rasters) of a new 513-node map (256
+// regions) seen whole from above, on the GL device (llvmpipe without a
+// card), with the cache warm, against a plain draw of the same vertex
+// count: the shared grid drawn once for each region drawn, with one simple
+// effect and no cache (goal: at most 1.5).  The cache holds a baked texture
+// for every region of this map, so the pass draws all of them (counter
+// "regions"); the benchmark fails when it draws fewer (a region the cache
+// has no entry for is left out of the frame, and both sides would draw
+// less than the map).  It runs first, in one call: the others start the kit
+// on the recording device for the rest of the program.
 //
 // BM_FogOfWarUpdate: the fog-of-war texture of a 1,024 x 1,024-square map
 // for a 16 x 16-region window with 200 territories, against a memset and a
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "EDisplay/Services/Display/Cameras.h"
@@ -36,6 +40,7 @@
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "DeviceReadBack.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Scene/Camera.h"
@@ -105,13 +110,15 @@ private:
 void BM_TerrainPass(benchmark::State& state) {
     MapView::CMapSession session;
     MapView::SError error;
-    if (!session.OpenNew(1025, 64, error)) {
+    constexpr int32_t kPassNodes = 513;
+    constexpr size_t kPassRegions = 16 * 16;
+    if (!session.OpenNew(kPassNodes, 64, error)) {
         state.SkipWithError((error.File + ": " + error.Reason).c_str());
         return;
     }
-    // The whole map (102,400 units) in view from straight above.  The
-    // frame sets the far clip plane from the regions seen last, so the
-    // first update gets one that reaches the ground.
+    // The whole map (51,200 units) in view from straight above.  The frame
+    // sets the far clip plane from the regions seen last, so the first
+    // update gets one that reaches the ground.
     ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
     auto* landscape = dynamic_cast<ED::CDisplayLandscape*>(ED::GetGlobalsLogic()->LandscapeParts.get());
     Kit::Camera* camera = base->MainCamera != nullptr ? base->MainCamera->GetKitCamera() : nullptr;
@@ -120,7 +127,7 @@ void BM_TerrainPass(benchmark::State& state) {
         return;
     }
     base->RenderSettings->SetFarClipPlaneMinAndMax(0.0f, 300000.0f);
-    session.PlaceCamera(session.CentreX(), session.CentreY(), 2000.0f + 110000.0f, 0.0f);
+    session.PlaceCamera(session.CentreX(), session.CentreY(), 2000.0f + 55000.0f, 0.0f);
     camera->SetFarClipPlane(300000.0f);
     MapView::SPicture picture;
     for (int frame = 0; frame < 3; ++frame) session.Frame(picture, error);  // bakes, then warm
@@ -128,8 +135,10 @@ void BM_TerrainPass(benchmark::State& state) {
     ED::CLandscapeResources& resources = landscape->GetResources();
     const std::vector<ED::SVisibleTerrain>& visible = regions.GetVisibleList();
     TwRw::CEffect* plain = resources.GetEffect(ED::LandscapeEffectTerrainReflection);
-    if (visible.empty() || plain == nullptr) {
-        state.SkipWithError("no region in the frame");
+    if (visible.size() != kPassRegions || plain == nullptr) {
+        state.SkipWithError(("the frame draws " + std::to_string(visible.size()) + " of the map's " +
+                             std::to_string(kPassRegions) + " regions")
+                                .c_str());
         return;
     }
     Platform::Gfx::IDevice* device = Kit::Engine::GetDevice();
@@ -168,7 +177,7 @@ void BM_TerrainPass(benchmark::State& state) {
     state.counters["regions"] = static_cast<double>(visible.size());
     TwBench::NameAnchors(state, "ratio: the shared grid drawn once a region with one plain effect (goal at most 1.5)");
 }
-BENCHMARK(BM_TerrainPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_TerrainPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(30));
 
 void BM_FogOfWarUpdate(benchmark::State& state) {
     if (!StartRecordingKit()) {
@@ -198,7 +207,7 @@ void BM_FogOfWarUpdate(benchmark::State& state) {
     state.counters["ratio"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "ratio: a memset and a memcpy of 256 KB (goal at most 4)");
 }
-BENCHMARK(BM_FogOfWarUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_FogOfWarUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(TwBench::MinTime(0.5));
 
 void BM_CacheAcquire(benchmark::State& state) {
     if (!StartRecordingKit()) {
@@ -236,6 +245,6 @@ void BM_CacheAcquire(benchmark::State& state) {
     state.counters["ratio"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "ratio: one lookup a region in a map keyed by (column, row)");
 }
-BENCHMARK(BM_CacheAcquire)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_CacheAcquire)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 }  // namespace

@@ -36,6 +36,7 @@
 
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "TwLib/Archive/ArchiveCreator.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/FileSystem/DirectoryFileSystem.h"
@@ -358,8 +359,8 @@ void BM_LoadAllFromArchive(benchmark::State& state) { RunLoadAll(state, true); }
 
 // Argument 0: the generated set; 1: the tenfold sample set.
 BENCHMARK(BM_LoadAllFromFolder)->Arg(TypeSetGenerated)->Arg(TypeSetTenfold)->ArgName("tenfold")
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(TwBench::Rounds(31));
 BENCHMARK(BM_LoadAllFromArchive)->Arg(TypeSetGenerated)->Arg(TypeSetTenfold)->ArgName("tenfold")
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(TwBench::Rounds(31));
 
 }  // namespace

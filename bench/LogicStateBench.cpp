@@ -26,6 +26,7 @@
 
 #include "BenchSampleData.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -233,4 +234,4 @@ void BM_SaveAndLoadLogicState(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SaveAndLoadLogicState)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_SaveAndLoadLogicState)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(TwBench::Rounds(9));

@@ -86,6 +86,17 @@ public:
     // Median over the rounds of (our time / side's time).
     double TimeOver(size_t side) const { return Median(Ratios(0, side)); }
     double MedianTime(size_t side) const { return Median(m_Times[side]); }
+    // Median over the rounds of (our time / the sum of the sides' times): a
+    // floor made of several parts that each round times separately.
+    double TimeOverSum(const std::vector<size_t>& sides) const {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < m_Times[0].size(); ++i) {
+            double sum = 0;
+            for (const size_t side : sides) sum += m_Times[side][i];
+            if (sum > 0) ratios.push_back(m_Times[0][i] / sum);
+        }
+        return Median(ratios);
+    }
 
 private:
     std::vector<double> Ratios(size_t numerator, size_t denominator) const {

@@ -1,16 +1,22 @@
-// The searches of the pathfinding against a plain textbook A* (eight
-// directions, costs 10 and 14, the octile estimate, a binary heap and
-// fresh tables per search) over the same grid in the same run:
-//   BM_WindowSearch  the window search between cells up to 60 apart
-//   BM_CoarseSearch  the tile search between cells far apart in one sector
+// The searches of the pathfinding against a plain textbook A* over the
+// grid's cells (eight directions, costs 10 and 14, the octile estimate, a
+// binary heap, its tables made once and reused) in the same run:
+//   BM_WindowSearch  the window search between cells up to 60 apart, a
+//                    search over cells as the textbook's: "speedup" is the
+//                    median of textbook time / our time;
+//   BM_CoarseSearch  the tile search between cells far apart in one sector:
+//                    a search over tiles, not cells, so its counter
+//                    "speedup_over_cells" answers another question, what
+//                    the tiles buy over searching cells (the goal on
+//                    1,024 x 1,024 maps: at least 10);
 // on open fields, rooms and mazes of 256 to 1,024 cells a side (made here
-// with a fixed seed).  Both sides run in every round, in alternating order;
-// the counter "speedup" is the median of textbook time / our time (the
-// goal for the coarse search on 1,024 x 1,024 maps: at least 10).
+// with a fixed seed).  Both sides run in every round, in alternating order.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <queue>
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Pathfinding/Search/AStar64.h"
 #include "Pathfinding/Search/TileSearch.h"
 #include "Pathfinding/Search/Waypoints.h"
@@ -30,43 +37,78 @@ using EPathTest::EMapKind;
 
 constexpr size_t kPairs = 24;
 
-// The textbook A*: answers the path cost, -1 when unreachable.
-int32_t TextbookAStar(const EPath::CSystem& system, int32_t sx, int32_t sy, int32_t gx, int32_t gy) {
-    const EPath::CGridMaxUnitSizes& sizes = system.GetMaxUnitSizes();
-    const int32_t side = sizes.GetSide();
-    std::vector<int32_t> cost(static_cast<size_t>(side) * static_cast<size_t>(side), INT32_MAX);
-    std::vector<char> closed(cost.size(), 0);
-    auto estimate = [&](int32_t x, int32_t y) {
-        const int32_t dx = std::abs(x - gx);
-        const int32_t dy = std::abs(y - gy);
-        return 10 * std::max(dx, dy) + 4 * std::min(dx, dy);
-    };
-    using SItem = std::pair<int32_t, int32_t>;
-    std::priority_queue<SItem, std::vector<SItem>, std::greater<SItem>> open;
-    cost[static_cast<size_t>(sx + sy * side)] = 0;
-    open.emplace(estimate(sx, sy), sx + sy * side);
-    while (!open.empty()) {
-        const int32_t p = open.top().second;
-        open.pop();
-        if (closed[static_cast<size_t>(p)]) continue;
-        closed[static_cast<size_t>(p)] = 1;
-        const int32_t x = p % side;
-        const int32_t y = p / side;
-        if (x == gx && y == gy) return cost[static_cast<size_t>(p)];
-        for (int32_t d = 0; d < 8; ++d) {
-            const int32_t nx = x + EPath::kDirectionDx[d];
-            const int32_t ny = y + EPath::kDirectionDy[d];
-            if (nx < 0 || ny < 0 || nx >= side || ny >= side) continue;
-            if (sizes.Get(nx, ny) < 1 && !(nx == gx && ny == gy)) continue;
-            const int32_t n = nx + ny * side;
-            const int32_t next = cost[static_cast<size_t>(p)] + ((d & 1) != 0 ? 10 : 14);
-            if (next < cost[static_cast<size_t>(n)]) {
-                cost[static_cast<size_t>(n)] = next;
-                open.emplace(next + estimate(nx, ny), n);
+// The textbook A* over the grid's cells: answers the path cost, -1 when
+// unreachable.  Its tables are made once per map side and reused: a cell's
+// cost counts only when it was written in the current search, so no search
+// pays for clearing the whole map.
+class CTextbookAStar {
+public:
+    int32_t Search(const EPath::CSystem& system, int32_t sx, int32_t sy, int32_t gx, int32_t gy) {
+        const EPath::CGridMaxUnitSizes& sizes = system.GetMaxUnitSizes();
+        const int32_t side = sizes.GetSide();
+        const size_t cells = static_cast<size_t>(side) * static_cast<size_t>(side);
+        if (m_Cost.size() != cells) {
+            m_Cost.assign(cells, 0);
+            m_Stamp.assign(cells, 0);
+            m_Search = 0;
+        }
+        // A stamp of 2n + 1: opened in search n; 2n + 2: closed in it.
+        m_Search += 2;
+        const uint32_t opened = m_Search - 1;
+        const uint32_t closed = m_Search;
+        auto estimate = [&](int32_t x, int32_t y) {
+            const int32_t dx = std::abs(x - gx);
+            const int32_t dy = std::abs(y - gy);
+            return 10 * std::max(dx, dy) + 4 * std::min(dx, dy);
+        };
+        m_Open.clear();
+        const auto push = [&](int32_t priority, int32_t cell) {
+            m_Open.emplace_back(priority, cell);
+            std::push_heap(m_Open.begin(), m_Open.end(), std::greater<SItem>());
+        };
+        const size_t start = static_cast<size_t>(sx + sy * side);
+        m_Cost[start] = 0;
+        m_Stamp[start] = opened;
+        push(estimate(sx, sy), sx + sy * side);
+        while (!m_Open.empty()) {
+            std::pop_heap(m_Open.begin(), m_Open.end(), std::greater<SItem>());
+            const int32_t p = m_Open.back().second;
+            m_Open.pop_back();
+            const size_t here = static_cast<size_t>(p);
+            if (m_Stamp[here] == closed) continue;
+            m_Stamp[here] = closed;
+            const int32_t x = p % side;
+            const int32_t y = p / side;
+            if (x == gx && y == gy) return m_Cost[here];
+            for (int32_t d = 0; d < 8; ++d) {
+                const int32_t nx = x + EPath::kDirectionDx[d];
+                const int32_t ny = y + EPath::kDirectionDy[d];
+                if (nx < 0 || ny < 0 || nx >= side || ny >= side) continue;
+                if (sizes.Get(nx, ny) < 1 && !(nx == gx && ny == gy)) continue;
+                const size_t n = static_cast<size_t>(nx + ny * side);
+                if (m_Stamp[n] == closed) continue;
+                const int32_t next = m_Cost[here] + ((d & 1) != 0 ? 10 : 14);
+                if (m_Stamp[n] != opened || next < m_Cost[n]) {
+                    m_Cost[n] = next;
+                    m_Stamp[n] = opened;
+                    push(next + estimate(nx, ny), static_cast<int32_t>(n));
+                }
             }
         }
+        return -1;
     }
-    return -1;
+
+private:
+    using SItem = std::pair<int32_t, int32_t>;
+    std::vector<int32_t> m_Cost;
+    std::vector<uint32_t> m_Stamp;
+    std::vector<SItem> m_Open;
+    uint32_t m_Search = 0;
+};
+
+CTextbookAStar& TextbookAStar() {
+    static CTextbookAStar search;
+    return search;
 }
 
 struct SBenchMap {
@@ -111,8 +153,8 @@ SBenchMap& BenchMap(EMapKind kind, int32_t side) {
 
 void RunTextbook(const SBenchMap& map, const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
     for (const auto& [from, to] : pairs) {
-        benchmark::DoNotOptimize(TextbookAStar(map.System, EPath::CellX(from), EPath::CellY(from), EPath::CellX(to),
-                                               EPath::CellY(to)));
+        benchmark::DoNotOptimize(TextbookAStar().Search(map.System, EPath::CellX(from), EPath::CellY(from),
+                                                        EPath::CellX(to), EPath::CellY(to)));
     }
 }
 
@@ -121,8 +163,10 @@ void RunTextbook(const SBenchMap& map, const std::vector<std::pair<uint32_t, uin
 // benchmark claims to measure.
 bool TextbookReachesAll(const SBenchMap& map, const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
     for (const auto& [from, to] : pairs) {
-        if (TextbookAStar(map.System, EPath::CellX(from), EPath::CellY(from), EPath::CellX(to), EPath::CellY(to)) < 0)
+        if (TextbookAStar().Search(map.System, EPath::CellX(from), EPath::CellY(from), EPath::CellX(to),
+                                   EPath::CellY(to)) < 0) {
             return false;
+        }
     }
     return true;
 }
@@ -149,7 +193,7 @@ void BM_WindowSearch(benchmark::State& state) {
     state.counters["search_us"] = rounds.MedianTime(0) / kPairs * 1e6;
     state.counters["textbook_us"] = rounds.MedianTime(1) / kPairs * 1e6;
     state.counters["speedup"] = rounds.SpeedOver(1);
-    TwBench::NameAnchors(state, "speedup: textbook A* (binary heap, fresh tables)");
+    TwBench::NameAnchors(state, "speedup: textbook A* over the same cells (binary heap, tables reused)");
     // Pairs whose way leaves the window are not found by the window search.
     state.counters["window_found"] = static_cast<double>(found) / kPairs;
 }
@@ -177,9 +221,10 @@ void BM_CoarseSearch(benchmark::State& state) {
         state.SetIterationTime(ours / kPairs);
     }
     state.counters["search_us"] = rounds.MedianTime(0) / kPairs * 1e6;
-    state.counters["textbook_us"] = rounds.MedianTime(1) / kPairs * 1e6;
-    state.counters["speedup"] = rounds.SpeedOver(1);
-    TwBench::NameAnchors(state, "speedup: textbook A* (binary heap, fresh tables)");
+    state.counters["cell_astar_us"] = rounds.MedianTime(1) / kPairs * 1e6;
+    state.counters["speedup_over_cells"] = rounds.SpeedOver(1);
+    TwBench::NameAnchors(state, "speedup_over_cells: a textbook A* over the cells (binary heap, tables reused), "
+                                "a different search: what searching tiles instead of cells buys");
 }
 
 void MapArguments(benchmark::internal::Benchmark* b) {
@@ -189,7 +234,7 @@ void MapArguments(benchmark::internal::Benchmark* b) {
     b->ArgNames({"map", "side"});
 }
 
-BENCHMARK(BM_WindowSearch)->Apply(MapArguments)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
-BENCHMARK(BM_CoarseSearch)->Apply(MapArguments)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+BENCHMARK(BM_WindowSearch)->Apply(MapArguments)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(TwBench::Rounds(5));
+BENCHMARK(BM_CoarseSearch)->Apply(MapArguments)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(TwBench::Rounds(5));
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "BenchSampleData.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -232,7 +233,7 @@ void BM_EntitySearch(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_EntitySearch)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_NearbyIterator)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_AreaQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_AreaIterator)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EntitySearch)->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(5));
+BENCHMARK(BM_NearbyIterator)->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(5));
+BENCHMARK(BM_AreaQuery)->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(5));
+BENCHMARK(BM_AreaIterator)->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(5));

@@ -1,7 +1,11 @@
 // The road connection search on a 512 x 512-square map with a road network
 // of a few hundred pieces, against a plain Dijkstra over the same waypoint
-// graph, built the same way, in the same run.  "speedup" above 1: the
-// search answers faster than the plain Dijkstra.
+// graph in the same run.  Each pair's graph of roads is built once before
+// the rounds, and each search gets a copy of it, outside the timing: both
+// sides time only the search (with the start and goal added to the graph,
+// which both do).  "speedup" above 1: the search answers faster than the
+// plain Dijkstra.  The whole question (the graph built and searched) is
+// checked against the Dijkstra's answer first.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +21,7 @@
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 
 namespace {
 
@@ -76,12 +81,18 @@ SNetwork& Network() {
     return network;
 }
 
-// The same graph as the search's, searched by a textbook Dijkstra.
-bool PlainDijkstra(const C2DVector& s, const C2DVector& e, float& length) {
+// The roads of a question's graph, as the search builds it (before the
+// start and goal are added).
+EGL::CRoadWaypointGraph RoadGraph(const C2DVector& s, const C2DVector& e) {
     EGL::CRoadWaypointGraph graph(kRadius, 800.0f, -1.0f);
     graph.AddRoadsNear(s, kRadius, false);
     graph.AddRoadsNear(e, kRadius, false);
     graph.AddRoadsOfSector(1, false);
+    return graph;
+}
+
+// The graph searched by a textbook Dijkstra.
+bool PlainDijkstra(EGL::CRoadWaypointGraph& graph, const C2DVector& s, const C2DVector& e, float& length) {
     int32_t start = 0;
     int32_t goal = 0;
     graph.Prepare(s, e, start, goal);
@@ -123,9 +134,12 @@ EGL::SRoadConnectionResult Ask(const C2DVector& s, const C2DVector& e) {
 void BM_RoadConnection(benchmark::State& state) {
     SNetwork& network = Network();
     size_t connected = 0;
+    std::vector<EGL::CRoadWaypointGraph> graphs;
     for (const auto& [s, e] : network.Pairs) {
+        graphs.push_back(RoadGraph(s, e));
+        EGL::CRoadWaypointGraph graph = graphs.back();
         float length = 0;
-        const bool plain = PlainDijkstra(s, e, length);
+        const bool plain = PlainDijkstra(graph, s, e, length);
         const EGL::SRoadConnectionResult ours = Ask(s, e);
         if (plain != (ours.Code == EGL::RoadConnectionConnected)) {
             return state.SkipWithError("the search and the plain Dijkstra disagree on a pair");
@@ -134,26 +148,31 @@ void BM_RoadConnection(benchmark::State& state) {
     }
     TwBench::CPairedRounds rounds(2);
     const double pairs = static_cast<double>(network.Pairs.size());
-    for (auto _ : state) {
-        const double ours = rounds.Round([&](size_t side) {
-            for (const auto& [s, e] : network.Pairs) {
-                if (side == 0) {
-                    benchmark::DoNotOptimize(Ask(s, e));
-                } else {
-                    float length = 0;
-                    benchmark::DoNotOptimize(PlainDijkstra(s, e, length));
-                }
+    const auto timeSide = [&](size_t side) {
+        double seconds = 0;
+        for (size_t i = 0; i < network.Pairs.size(); ++i) {
+            const auto s = network.Pairs[i].first;
+            const auto e = network.Pairs[i].second;
+            EGL::CRoadWaypointGraph graph = graphs[i];
+            if (side == 0) {
+                EGL::CRoadConnectionSearch search(graph);
+                seconds += TwBench::TimeOnce([&] { benchmark::DoNotOptimize(search.FindPath(s, e)); });
+            } else {
+                float length = 0;
+                seconds += TwBench::TimeOnce([&] { benchmark::DoNotOptimize(PlainDijkstra(graph, s, e, length)); });
             }
-        });
-        state.SetIterationTime(ours / pairs);
-    }
+        }
+        return seconds;
+    };
+    for (auto _ : state) state.SetIterationTime(rounds.TimedRound(timeSide) / pairs);
     state.counters["pieces"] = static_cast<double>(network.Pieces);
     state.counters["connected"] = static_cast<double>(connected) / pairs;
     state.counters["search_us"] = rounds.MedianTime(0) / pairs * 1e6;
     state.counters["dijkstra_us"] = rounds.MedianTime(1) / pairs * 1e6;
     state.counters["speedup"] = rounds.SpeedOver(1);
+    TwBench::NameAnchors(state, "speedup: a textbook Dijkstra over the same graph (the searches alone)");
 }
 
-BENCHMARK(BM_RoadConnection)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(BM_RoadConnection)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(TwBench::Rounds(10));
 
 }  // namespace

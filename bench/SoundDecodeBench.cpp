@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Platform/Audio/Audio.h"
 #include "Platform/Audio/Decode.h"
 #include "Platform/Audio/Testing/EncodeSound.h"
@@ -103,6 +104,6 @@ void BM_SameEffectOnEveryChannel(benchmark::State& state) {
     state.counters["decode_ms"] = rounds.MedianTime(1) * 1000.0;
     TwBench::NameAnchors(state, "x_one_decode: one decode of the sound's file by the sound system's decoder");
 }
-BENCHMARK(BM_SameEffectOnEveryChannel)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SameEffectOnEveryChannel)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(1.0));
 
 }  // namespace

@@ -1,20 +1,29 @@
 // The editor's start-up on the build's sample data (<build>/Data) as a
-// process (MapEditor -data <build>/Data -nosplash, its user folders in a
-// temporary home), against its floor: a process that only reads the files
-// the start-up reads, in its order, and parses the XML ones with pugixml
-// (bench/StartUpFloor).
+// process, from its exec to its main frame with the sample map drawn
+// (MapEditor -data <build>/Data -nosplash, its user folders in a temporary
+// home), against a floor of two processes of ours timed in the same rounds:
+//   the reading floor (bench/StartUpFloor/StartUpFloor.cpp): reads the files
+//     the start-up reads, in its order, and parses the XML ones with
+//     pugixml;
+//   the canvas floor (bench/StartUpFloor/StartUpCanvas.cpp): opens a frame
+//     with a GL canvas through our window layer, starts the kit's engine on
+//     it and draws one frame.
+// Every process runs headless (no DISPLAY): without a screen the editor
+// closes its main frame as soon as it has drawn the map into it, so the
+// process's life is its start-up (and its orderly end); the canvas does the
+// same.
 //
 // The files are recorded once from a run of the editor under strace (every
 // regular file it opens for reading, outside the system's folders: the
-// program, its libraries and /proc are the process's own).  The floor's list
-// follows the paths the calls name and the changes of folder; the editor's
-// is what the kernel opened (strace -y).  The benchmark fails, printing both
-// counts, when the floor's list is the shorter.  Then the processes run once
-// to warm up, and in paired rounds, with a third: the bare editor process,
-// stopped at the check of its command line.  The counter "over_floor" is the
-// median of the rounds' ratios start-up time / floor time (1.3 means 30%
-// slower than the floor); "bare_over_floor" the bare process's median time
-// over the floor's.
+// program, its libraries and /proc are the process's own).  The reading
+// floor's list follows the paths the calls name and the changes of folder;
+// the editor's is what the kernel opened (strace -y).  The benchmark fails,
+// printing both counts, when the floor's list is the shorter, and when a
+// process fails.  Then the processes run once to warm up, and in paired
+// rounds.  Counters: "over_floor", the headline, is the median of the
+// rounds' ratios start-up time / (reading floor + canvas floor) time (the
+// goal is at most 2); "editor_ms", "reading_ms" and "canvas_ms" the median
+// times.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -34,6 +43,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 
 extern char** environ;
 
@@ -213,7 +223,7 @@ struct SStartUp {
     fs::path list;
     std::vector<std::string> editor;
     std::vector<std::string> floor;
-    std::vector<std::string> bare;
+    std::vector<std::string> canvas;
     std::vector<std::string> environment;
     std::vector<std::string> files;
     size_t editorFiles = 0;
@@ -224,7 +234,8 @@ struct SStartUp {
         char pattern[] = "/tmp/tw-startup-XXXXXX";
         home = mkdtemp(pattern);
         for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (strncmp(*entry, "XDG_", 4) != 0 && strncmp(*entry, "TW_DATA_ROOT=", 13) != 0) {
+            if (strncmp(*entry, "XDG_", 4) != 0 && strncmp(*entry, "TW_DATA_ROOT=", 13) != 0 &&
+                strncmp(*entry, "DISPLAY=", 8) != 0 && strncmp(*entry, "WAYLAND_DISPLAY=", 16) != 0) {
                 environment.emplace_back(*entry);
             }
         }
@@ -232,9 +243,7 @@ struct SStartUp {
         environment.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
         environment.push_back("XDG_CONFIG_DIRS=" + (home / "machine").string());
         editor = {TW_MAPEDITOR, "-data", TW_DATA_DIR, "-nosplash"};
-        // The bare process: loaded, its statics built, stopped at the check
-        // of its command line (exit code 2).
-        bare = {TW_MAPEDITOR, "-stop-at-command-line"};
+        canvas = {TW_STARTUP_CANVAS};
         list = home / "files.txt";
         floor = {TW_STARTUP_FLOOR, list.string()};
 
@@ -271,13 +280,19 @@ struct SStartUp {
             bytes += fs::file_size(file, ignored);
         }
         out.close();
-        if (files.empty() || RunProcess(floor, environment) != 0) error = "the floor does not run";
+        if (files.empty() || RunProcess(floor, environment) != 0) {
+            error = "the reading floor does not run";
+        } else if (RunProcess(canvas, environment) != 0) {
+            error = "the canvas floor does not draw its frame";
+        }
     }
     ~SStartUp() {
         std::error_code ignored;
         fs::remove_all(home, ignored);
     }
 };
+
+enum EStartUpSide : size_t { SideEditor, SideReading, SideCanvas, StartUpSides };
 
 void BM_EditorStartUp(benchmark::State& state) {
     static SStartUp startUp;
@@ -288,14 +303,11 @@ void BM_EditorStartUp(benchmark::State& state) {
     bool failed = false;
     const auto run = [&](size_t side) {
         const std::vector<std::string>& arguments =
-            side == 0 ? startUp.editor : side == 1 ? startUp.floor : startUp.bare;
-        const int code = RunProcess(arguments, startUp.environment);
-        if (code != (side == 2 ? 2 : 0)) failed = true;
+            side == SideEditor ? startUp.editor : side == SideReading ? startUp.floor : startUp.canvas;
+        if (RunProcess(arguments, startUp.environment) != 0) failed = true;
     };
-    run(0);  // warm-up: the page cache, the user folders
-    run(1);
-    run(2);
-    TwBench::CPairedRounds rounds(3);
+    for (size_t side = 0; side < StartUpSides; ++side) run(side);  // warm-up: the page cache, the user folders
+    TwBench::CPairedRounds rounds(StartUpSides);
     for (auto _ : state) state.SetIterationTime(rounds.Round(run));
     if (failed) {
         state.SkipWithError("a start-up or floor run failed");
@@ -304,13 +316,14 @@ void BM_EditorStartUp(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(startUp.files.size());
     state.counters["editor_files"] = static_cast<double>(startUp.editorFiles);
     state.counters["files_MB"] = static_cast<double>(startUp.bytes) / (1024.0 * 1024.0);
-    state.counters["over_floor"] = rounds.TimeOver(1);
-    state.counters["floor_ms"] = rounds.MedianTime(1) * 1e3;
-    state.counters["bare_ms"] = rounds.MedianTime(2) * 1e3;
-    state.counters["bare_over_floor"] = rounds.MedianTime(2) / rounds.MedianTime(1);
-    TwBench::NameAnchors(state, "over_floor: reading the editor's files + pugixml on the XML ones, bare_over_floor: the editor stopping at its command-line check");
+    state.counters["over_floor"] = rounds.TimeOverSum({SideReading, SideCanvas});
+    state.counters["editor_ms"] = rounds.MedianTime(SideEditor) * 1e3;
+    state.counters["reading_ms"] = rounds.MedianTime(SideReading) * 1e3;
+    state.counters["canvas_ms"] = rounds.MedianTime(SideCanvas) * 1e3;
+    TwBench::NameAnchors(state, "over_floor: reading the editor's files + pugixml on the XML ones, plus a frame with a "
+                                "GL canvas drawing one frame (goal at most 2)");
 }
 
-BENCHMARK(BM_EditorStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
+BENCHMARK(BM_EditorStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(TwBench::Rounds(21));
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void BM_GetHeight(benchmark::State& state) {
     state.counters["ratio"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "ratio: 1,000,000 reads of the node array (goal at most 4)");
 }
-BENCHMARK(BM_GetHeight)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_GetHeight)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 Kit::Texture* NoTexture(const char*, const char*) { return nullptr; }
 
@@ -191,7 +192,7 @@ void BM_RegionRebuild(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(totalVertices);
     TwBench::NameAnchors(state, "ratio: the same vertices and indices written into plain memory (goal at most 3)");
 }
-BENCHMARK(BM_RegionRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_RegionRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 // A ring strip of n segments (2n triangles) with the red key on its outer
 // edge, grown until it holds about 10,000 triangles.
@@ -256,7 +257,7 @@ void BM_OutlineFootprint(benchmark::State& state) {
     state.counters["ratio"] = rounds.TimeOver(1);
     TwBench::NameAnchors(state, "ratio: one pass over the model's 10,000 triangles (reported)");
 }
-BENCHMARK(BM_OutlineFootprint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_OutlineFootprint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "EGameLogic/Landscape/TerrainDataFile.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
@@ -147,7 +148,7 @@ void BM_TerrainDataReadVsInflate(benchmark::State& state) {
     TwBench::NameAnchors(state, "ratio: zlib inflate of the grids' raw bytes");
 }
 
-BENCHMARK(BM_TerrainDataWriteVsDeflate)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);
-BENCHMARK(BM_TerrainDataReadVsInflate)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);
+BENCHMARK(BM_TerrainDataWriteVsDeflate)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(TwBench::MinTime(0.5));
+BENCHMARK(BM_TerrainDataReadVsInflate)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(TwBench::MinTime(0.5));
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "KitBenchSupport.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Gfx/Types.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -108,7 +109,7 @@ void BM_SharedSettersUnchanged(benchmark::State& state) {
     effects->Release();
     KitBench::StopKit();
 }
-BENCHMARK(BM_SharedSettersUnchanged)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_SharedSettersUnchanged)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(TwBench::MinTime(0.5));
 
 void BM_RecordingStateManager(benchmark::State& state) {
     if (!KitBench::StartRecordingKit()) {
@@ -137,7 +138,7 @@ void BM_RecordingStateManager(benchmark::State& state) {
     plain = nullptr;
     KitBench::StopKit();
 }
-BENCHMARK(BM_RecordingStateManager)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_RecordingStateManager)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 void BM_CheckEffectOptionsUnchanged(benchmark::State& state) {
     constexpr int kEffects = 200;
@@ -187,6 +188,6 @@ void BM_CheckEffectOptionsUnchanged(benchmark::State& state) {
     effects->Release();
     KitBench::StopKit();
 }
-BENCHMARK(BM_CheckEffectOptionsUnchanged)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_CheckEffectOptionsUnchanged)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(TwBench::MinTime(0.5));
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/FS/Stream.h"
@@ -123,6 +124,6 @@ void BM_ModelsThroughRenderFileSystem(benchmark::State& state) {
     engine->Release();
     files->UnmountAll();
 }
-BENCHMARK(BM_ModelsThroughRenderFileSystem)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ModelsThroughRenderFileSystem)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(1.0));
 
 }  // namespace

@@ -7,9 +7,13 @@
 //   through the effect pipeline (World, WorldViewProjection and Diffuse0 per
 //   atomic), against the kit's default pipeline drawing the same atomics.
 //   Goal: ratio at most 2.
-// BM_VertexPoolFrames: 10,000 vertex allocations a frame over three frames
-//   from a pool, against a bump allocator over one buffer.  Goal: ratio at
-//   most 3.
+// BM_VertexPoolFreshFrames: 10,000 vertex allocations a frame over three
+//   frames from a pool, each placed afresh every frame (released, allocated
+//   and locked: the same work as the anchor's), against a bump allocator
+//   over one buffer.  Goal: ratio at most 3.
+// BM_VertexPoolKeptFrames: the same allocations kept from frame to frame
+//   and locked again in place, as the landscape's regions rewrite theirs,
+//   against the same bump allocator (reported).
 // BM_TangentsAndWeld: the tangent builder and OptimizeTriangleList on a
 //   20,000-vertex grid, against the kit's tangent filler (the tangent weld
 //   looks only near each vertex; OptimizeTriangleList's weld asks its
@@ -27,6 +31,7 @@
 
 #include "KitBenchSupport.h"
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Gfx/VertexFormat.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -115,9 +120,15 @@ void BM_EffectPipelineAtomics(benchmark::State& state) {
     TwRw::SetEffectPipelineMaker(nullptr);
     KitBench::StopKit();
 }
-BENCHMARK(BM_EffectPipelineAtomics)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_EffectPipelineAtomics)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
-void BM_VertexPoolFrames(benchmark::State& state) {
+// A frame of the pool: every allocation placed afresh (released, then
+// allocated and locked again, as geometry made anew each frame), or kept
+// from the last frame and locked again in place (as the landscape's
+// regions rewrite theirs).
+enum class EPoolFrame { Fresh, Kept };
+
+void PoolFrames(benchmark::State& state, EPoolFrame kind) {
     constexpr int kAllocations = 10000;
     constexpr uint32_t kBytes = 4 * 32;  // a quad of 32-byte vertices
     if (!KitBench::StartRecordingKit()) {
@@ -137,17 +148,21 @@ void BM_VertexPoolFrames(benchmark::State& state) {
     device->CreateVertexBuffer(kAllocations * kBytes, Gfx::USAGE_WRITEONLY | Gfx::USAGE_DYNAMIC, desc.FVF,
                                Gfx::POOL_DEFAULT, bump.ReleaseAndGetAddressOf());
     uint32_t frame = TwRw::GetFrameNumber();
+    int placed = 0;
     TwBench::CPairedRounds rounds(2);
     for (auto _ : state) {
         state.SetIterationTime(rounds.Round([&](size_t side) {
             for (int f = 0; f < 3; ++f) {
                 if (side == 0) {
                     TwRw::SetFrameNumber(++frame);
+                    placed = 0;
                     for (auto& a : allocations) {
+                        if (kind == EPoolFrame::Fresh) TwRw::FreeAllocation(a.get());
                         void* data = nullptr;
                         if (pool->Allocate(a.get(), kBytes, &data)) {
                             static_cast<uint8_t*>(data)[0] = 1;
                             TwRw::UnlockAllocation(a.get());
+                            ++placed;
                         }
                     }
                 } else {
@@ -165,14 +180,24 @@ void BM_VertexPoolFrames(benchmark::State& state) {
             }
         }));
     }
-    state.counters["ratio"] = rounds.TimeOver(1);
-    TwBench::NameAnchors(state, "ratio: a bump allocator over one buffer");
     allocations.clear();
     pool->Release();
     bump = nullptr;
     KitBench::StopKit();
+    // A pool that cannot hold the frame's allocations does less work than
+    // the bump allocator.
+    if (placed != kAllocations) {
+        state.SkipWithError(("the pool placed " + std::to_string(placed) + " of the frame's allocations").c_str());
+        return;
+    }
+    state.counters["ratio"] = rounds.TimeOver(1);
+    TwBench::NameAnchors(state, "ratio: a bump allocator over one buffer");
 }
-BENCHMARK(BM_VertexPoolFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+void BM_VertexPoolFreshFrames(benchmark::State& state) { PoolFrames(state, EPoolFrame::Fresh); }
+void BM_VertexPoolKeptFrames(benchmark::State& state) { PoolFrames(state, EPoolFrame::Kept); }
+BENCHMARK(BM_VertexPoolFreshFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
+BENCHMARK(BM_VertexPoolKeptFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 bool MbSamePosition(void* context, uint32_t a, uint32_t b) {
     const Gfx::Vec3* p = static_cast<const Gfx::Vec3*>(context);
@@ -217,7 +242,7 @@ void BM_TangentsAndWeld(benchmark::State& state) {
     Kit::Clump::Destroy(grid);
     Kit::Engine::Term();
 }
-BENCHMARK(BM_TangentsAndWeld)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_TangentsAndWeld)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
 
 }  // namespace
 

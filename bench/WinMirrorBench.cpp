@@ -12,6 +12,7 @@
 #include <string>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Ui/Controls.h"
@@ -71,7 +72,7 @@ void BM_WindowTexts(benchmark::State& state) {
         }
     });
 }
-BENCHMARK(BM_WindowTexts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WindowTexts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(5));
 
 void BM_ListRows(benchmark::State& state) {
     Compare(state, [](HWND frame) {
@@ -86,7 +87,7 @@ void BM_ListRows(benchmark::State& state) {
         }
     });
 }
-BENCHMARK(BM_ListRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(5));
 
 void BM_PropertyGridCells(benchmark::State& state) {
     Compare(state, [](HWND frame) {
@@ -98,7 +99,7 @@ void BM_PropertyGridCells(benchmark::State& state) {
         }
     });
 }
-BENCHMARK(BM_PropertyGridCells)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PropertyGridCells)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(5));
 
 void BM_PostedMessages(benchmark::State& state) {
     Compare(state, [&state](HWND frame) {
@@ -112,6 +113,6 @@ void BM_PostedMessages(benchmark::State& state) {
         benchmark::DoNotOptimize(taken);
     });
 }
-BENCHMARK(BM_PostedMessages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PostedMessages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(5));
 
 }  // namespace

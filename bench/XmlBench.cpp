@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "PairedRounds.h"
+#include "RunBudget.h"
 #include "SideProcesses.h"
 #include "TwLib/Xml/XmlDocument.h"
 #include "TwLib/Xml/tests/XmlSampleDocuments.h"
@@ -104,13 +105,13 @@ void BM_ParseLargeTypeFile(benchmark::State& state) {
     static const std::vector<std::string> documents = {Tw::Testing::MakeTypeFile(8000)};
     ParseAll(state, documents);
 }
-BENCHMARK(BM_ParseLargeTypeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ParseLargeTypeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(1.0));
 
 void BM_ParseMapData(benchmark::State& state) {
     static const std::vector<std::string> documents = {Tw::Testing::MakeMapData(6000)};
     ParseAll(state, documents);
 }
-BENCHMARK(BM_ParseMapData)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ParseMapData)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(1.0));
 
 // The sample data's XML files (Data/, or TW_DATA_ROOT), each a document.
 std::vector<std::string> SampleFiles() {
@@ -138,6 +139,6 @@ void BM_ParseSampleFiles(benchmark::State& state) {
     }
     ParseAll(state, documents);
 }
-BENCHMARK(BM_ParseSampleFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ParseSampleFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(1.0));
 
 }  // namespace

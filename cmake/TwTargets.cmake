@@ -259,5 +259,6 @@ endfunction()
 
 function(tw_add_benchmark name)
   tw_add_linked_executable(${name} bench ${ARGN})
-  target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+  # bench/Main: the main that fails when a benchmark reports an error.
+  target_link_libraries(${name} PRIVATE benchmark::benchmark tw_bench_main)
 endfunction()

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test and fuzz target with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer in one build tree, runs each
-# fuzz target briefly from its corpus and then every test through ctest.
-# Ends with the wall and CPU time of each phase.
+# fuzz target briefly from its corpus and then every test through ctest;
+# then runs each benchmark of that tree for one short round with its own
+# checks, so that a benchmark that no longer runs fails the run (without
+# leak checks: the start-up benchmark runs the editor under strace, where
+# LeakSanitizer cannot work; the tests check for leaks).  Ends with
+# the wall and CPU time of each phase.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/phases.sh
@@ -32,6 +36,7 @@ tw_phase install ./scripts/install-deps.sh &&
   tw_phase configure tw_configure_test_tree "$BUILD_DIR" &&
   tw_phase build cmake --build "$BUILD_DIR" -j "$JOBS" &&
   tw_phase fuzz env TW_FUZZ_BUILD_DIR="$BUILD_DIR" TW_FUZZ_PREBUILT=1 ./scripts/run-fuzz.sh &&
-  tw_phase tests run_tests || status=$?
+  tw_phase tests run_tests &&
+  tw_phase bench env ASAN_OPTIONS=detect_leaks=0 TW_BUILD_DIR="$BUILD_DIR" TW_BENCH_PREBUILT=1 ./scripts/run-bench.sh --smoke || status=$?
 tw_phase_summary
 exit $status

@@ -9,10 +9,7 @@
 #include "MapEditor/Settings/ConfigManager.h"
 #include "Platform/Kit/Scene/Camera.h"
 #include "Platform/Kit/Core/Engine.h"
-#include "Platform/Kit/Core/Error.h"
 #include "Platform/Gfx/Device.h"
-#include "Platform/Kit/D3D9/Driver.h"
-#include "TwLib/Log/LogWriter.h"
 
 namespace Editor {
 namespace {
@@ -48,6 +45,16 @@ void MarkDrawSettingsChanged() { g_DrawSettingsChanged = true; }
 
 bool AreDrawSettingsChanged() { return g_DrawSettingsChanged; }
 
+SViewRaster FitViewRaster(uint32_t width, uint32_t height, uint32_t backWidth, uint32_t backHeight) {
+    if (width <= backWidth && height <= backHeight) return {width, height};
+    if (backWidth == 0 || backHeight == 0) return {width, height};
+    // The largest size of the view's shape the back buffer holds.
+    if (static_cast<uint64_t>(width) * backHeight >= static_cast<uint64_t>(height) * backWidth) {
+        return {backWidth, std::max<uint32_t>(1, static_cast<uint32_t>(static_cast<uint64_t>(height) * backWidth / width))};
+    }
+    return {std::max<uint32_t>(1, static_cast<uint32_t>(static_cast<uint64_t>(width) * backHeight / height)), backHeight};
+}
+
 CMyDisplay::CMyDisplay(const ED::SDisplayOptions& options) : ED::CDisplay(options) { MarkDrawSettingsChanged(); }
 
 void CMyDisplay::RenderMainView(float time) {
@@ -76,14 +83,9 @@ void CMyDisplay::Resize(uint32_t width, uint32_t height) {
     if (Platform::Gfx::IDevice* device = Platform::Kit::Engine::GetDevice()) {
         Platform::Gfx::PresentParameters present{};
         device->GetPresentParameters(&present);
-        if (width > present.BackBufferWidth || height > present.BackBufferHeight) {
-            const uint32_t wider = std::max(width, present.BackBufferWidth);
-            const uint32_t taller = std::max(height, present.BackBufferHeight);
-            if (!Platform::Kit::D3D9::ResizeBackBuffer(wider, taller)) {
-                Tw::LogPrintf("The view's back buffer keeps its size: %s\n",
-                              Platform::Kit::GetLastErrorMessage().c_str());
-            }
-        }
+        const SViewRaster raster = FitViewRaster(width, height, present.BackBufferWidth, present.BackBufferHeight);
+        width = raster.Width;
+        height = raster.Height;
     }
     ED::CDisplay::Resize(width, height);
 }

@@ -9,6 +9,7 @@
 //   and 0; DrawScriptEntities the other way round on bit 28; bit 24 is
 //   always set.
 
+#include <cstdint>
 #include <functional>
 
 #include "EDisplay/Services/Display/Display.h"
@@ -29,14 +30,26 @@ void ApplyDrawSettings(const ConfigManager& config, ED::CRenderSettings& setting
 void MarkDrawSettingsChanged();
 bool AreDrawSettingsChanged();
 
+// The size the view's cameras draw at for a view of width x height over a
+// back buffer of backWidth x backHeight: the view's own size while the back
+// buffer holds it, else the largest size of the view's shape it holds (the
+// window shows it stretched).  The editor starts the back buffer at the
+// screen's size and never resets the device for a larger one: a reset is
+// refused while the display holds its targets on the device, and would
+// lose them.
+struct SViewRaster {
+    uint32_t Width = 0, Height = 0;
+    bool operator==(const SViewRaster&) const = default;
+};
+SViewRaster FitViewRaster(uint32_t width, uint32_t height, uint32_t backWidth, uint32_t backHeight);
+
 class CMyDisplay final : public ED::CDisplay {
 public:
     explicit CMyDisplay(const ED::SDisplayOptions& options);
     void RenderMainView(float time) override;
-    // The view took a new size: the cameras take it, and the window shows
-    // the part of the back buffer they draw into.  The back buffer only
-    // grows (a reset loses what the device holds), when the view outgrows
-    // it; the editor starts it at the screen's size.
+    // The view took a new size: the cameras take it (within the back
+    // buffer, FitViewRaster), and the window shows the part of the back
+    // buffer they draw into.
     void Resize(uint32_t width, uint32_t height) override;
 
     // What the main view draws over the map after it, inside its camera's

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Camera/Cutscene/CutsceneManager.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Settings/EditorRunSettings.h"
 #include "MapEditor/Settings/EditorSettingsFile.h"
@@ -39,7 +40,21 @@ void SetToolBarImages(HWND toolBar, CImageList& images, int bitmapId) {
     bar.SetButtonSize(24, static_cast<int>(size.cy));
 }
 
+// The frame the cutscenes' end closes.
+HWND g_MainFrameAfterCutscenes = nullptr;
+
+void MainFrameCloseAfterCutscenes(int) {
+    if (g_MainFrameAfterCutscenes != nullptr && IsWindow(g_MainFrameAfterCutscenes)) {
+        PostMessage(g_MainFrameAfterCutscenes, Platform::Win::WM_CLOSE, 0, 0);
+    }
+}
+
 }  // namespace
+
+void CloseFrameAfterCutscenes(HWND frame) {
+    g_MainFrameAfterCutscenes = frame;
+    ECam::GetCutsceneManager()->SetExitFunction(&MainFrameCloseAfterCutscenes);
+}
 
 std::array<std::string, 4> FormatStatusPanes(const SStatusCursor& cursor, bool hasView, float framesPerSecond) {
     std::array<std::string, 4> panes = {" ", " ", " ", ""};
@@ -229,6 +244,13 @@ void CMainFrame::UpdateStatusAndChecks() {
     const std::array<std::string, 4> panes = FormatStatusPanes(cursor, hasView, GetFramesPerSecond());
     for (int pane = 0; pane < 3; ++pane) SetStatusText(pane, panes[pane]);
     if (hasView) SetStatusText(3, panes[3]);
+    // The tip stays at the view's bottom-right corner when the frame is
+    // resized or moved.
+    if (m_BalloonTip.GetWindow() != nullptr && m_View.m_hWnd != nullptr) {
+        RECT view{};
+        ::Platform::Win::GetWindowRect(m_View, &view);
+        m_BalloonTip.MoveAnchor(POINT{view.right, view.bottom});
+    }
     UIUpdateToolBar();
     for (const auto& [command, checked] : ViewChecks(GetConfigManager())) UISetCheck(command, checked ? 1 : 0);
 }

@@ -274,4 +274,10 @@ private:
     std::unique_ptr<CHelper_Resources> m_Resources;
 };
 
+// A map's script may ask for every cutscene to be played and the program
+// ended after them (a recording run of the game).  In the editor the frame
+// is then closed as a user closes it, so unsaved work is offered for saving
+// and Cancel keeps the editor open; nullptr makes the request do nothing.
+void CloseFrameAfterCutscenes(Platform::Win::HWND frame);
+
 }  // namespace Editor

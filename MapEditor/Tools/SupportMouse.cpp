@@ -73,15 +73,17 @@ private:
         ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
         return base != nullptr && base->MainCamera != nullptr ? base->MainCamera->GetKitCamera() : nullptr;
     }
-    static const ED::CLandscape* Landscape() {
-        ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
-        if (logic == nullptr) return nullptr;
-        const auto* parts = dynamic_cast<const ED::CDisplayLandscape*>(logic->LandscapeParts.get());
-        return parts != nullptr ? &parts->GetQueries() : nullptr;
-    }
+    static const ED::CLandscape* Landscape() { return GetDisplayQueryLandscape(); }
 };
 
 }  // namespace
+
+const ED::CLandscape* GetDisplayQueryLandscape() {
+    ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    if (logic == nullptr) return nullptr;
+    const auto* parts = dynamic_cast<const ED::CDisplayLandscape*>(logic->LandscapeParts.get());
+    return parts != nullptr ? &parts->GetQueries() : nullptr;
+}
 
 IMousePicker& GetDisplayMousePicker() {
     static CDisplayMousePicker picker;

@@ -44,6 +44,12 @@ public:
     virtual int32_t GetWaterHeight(int32_t x, int32_t y) const = 0;
 };
 
+namespace ED {
+class CLandscape;
+}
+// The display's landscape as it answers heights (null without one).
+const ED::CLandscape* GetDisplayQueryLandscape();
+
 // The picker over the display's main camera and landscape (nothing while
 // the display has no camera or no landscape).
 IMousePicker& GetDisplayMousePicker();

@@ -191,6 +191,16 @@ TEST(EditorInViewDialog, TheScriptMenuOpensTheScatteringDialogWhoseSliderFollows
     const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor - maps\\sample (", 120);
     ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
     ASSERT_TRUE(WaitShown(program, display, "Select entities", true)) << program.Output();
+    // The tool's dialog floats over the view's top-left part, where the
+    // in-view dialog shows: dragged aside, below the frame, as a user would.
+    const TwX11Test::SPlace framePlace = TwX11Test::PlaceOf(display, frame);
+    const Window toolDialog = TwX11Test::FindNamed(display, DefaultRootWindow(display), "Select entities");
+    XMoveWindow(display, toolDialog, framePlace.X, framePlace.Y + framePlace.Height + 8);
+    XFlush(display);
+    for (int attempt = 0; attempt < 300 && TwX11Test::PlaceOf(display, toolDialog).Y <= framePlace.Y + framePlace.Height;
+         ++attempt) {
+        if (!program.Wait(100)) break;
+    }
     EXPECT_TRUE(FindThumbs(TwX11Test::Shot(display, frame, true)).empty());
 
     // The script menu at the pointer; its first entry opens the dialog.

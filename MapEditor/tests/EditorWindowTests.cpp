@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "MapEditor/tests/EditorProgramHome.h"
+#include "MapEditor/tests/FrameWindows.h"
 #include "Platform/TestSupport/X11Program.h"
 
 #include <X11/extensions/XTest.h>
@@ -201,61 +202,9 @@ private:
     Display* m_Display;
 };
 
-// The window that shows up, not among `before`, for which `wanted` holds;
-// 0 when none came within the time (or the program ended).
-Window WaitForNewWindow(TwX11Test::CProgram& program, Display* display, const std::set<Window>& before,
-                        const std::function<bool(Window, const TwX11Test::SPlace&)>& wanted, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const Window window : TwX11Test::TopLevels(display)) {
-            if (before.count(window) == 0 && wanted(window, TwX11Test::PlaceOf(display, window))) return window;
-        }
-        if (!program.Wait(50)) return 0;
-    }
-    return 0;
-}
-
-// Waits until the window is no longer shown; false when it still is.
-bool WaitUntilGone(TwX11Test::CProgram& program, Display* display, Window window, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (TwX11Test::TopLevels(display).count(window) != 0) {
-        if (std::chrono::steady_clock::now() >= deadline || !program.Wait(50)) return false;
-    }
-    return true;
-}
-
-// The labels of the frame's menu bar, found in its picture: the clusters of
-// dark pixels in the bar's row, left to right (their centres, frame
-// coordinates).  The bar is the frame's first row of widgets.
-std::vector<std::pair<int, int>> MenuTitles(const TwX11Test::SShot& shot) {
-    constexpr int kBarRows = 24;
-    std::vector<bool> dark(shot.Width, false);
-    int top = -1, bottom = -1;
-    for (uint32_t y = 0; y < std::min<uint32_t>(shot.Height, kBarRows); ++y) {
-        for (uint32_t x = 0; x < shot.Width; ++x) {
-            const uint8_t* p = &shot.Rgba[(static_cast<size_t>(y) * shot.Width + x) * 4];
-            if (p[0] + p[1] + p[2] < 3 * 110) {
-                dark[x] = true;
-                if (top < 0) top = static_cast<int>(y);
-                bottom = static_cast<int>(y);
-            }
-        }
-    }
-    std::vector<std::pair<int, int>> titles;
-    const int middle = (top + bottom) / 2;
-    int start = -1, gap = 0;
-    for (int x = 0; x <= static_cast<int>(shot.Width); ++x) {
-        const bool on = x < static_cast<int>(shot.Width) && dark[static_cast<size_t>(x)];
-        if (on) {
-            if (start < 0) start = x;
-            gap = 0;
-        } else if (start >= 0 && ++gap > 9) {
-            titles.emplace_back((start + x - gap) / 2, middle);
-            start = -1;
-        }
-    }
-    return titles;
-}
+using TwEditorTest::MenuTitles;
+using TwEditorTest::WaitForNewWindow;
+using TwEditorTest::WaitUntilGone;
 
 // The largest viewable window below `window` (the 3D view's GL canvas is
 // the one native window inside the frame that large).
@@ -283,37 +232,157 @@ Window LargestDescendant(Display* display, Window window) {
     return best;
 }
 
-// How far a picture differs from a larger one of the same view: the
-// camera keeps its horizontal field when the view is resized, so the small
+// Windows of the program come and go while the test looks at them: a
+// window gone between finding it and asking about it makes the question
+// fail (its answer is looked at), not the test.
+int IgnoreVanishedWindows(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof(text));
+    ADD_FAILURE() << "X error " << text << " (request " << int{error->request_code} << ")";
+    return 0;
+}
+
+// Ignores those errors while it lives.
+class CVanishedWindowsIgnored {
+public:
+    CVanishedWindowsIgnored() : m_Previous(XSetErrorHandler(IgnoreVanishedWindows)) {}
+    ~CVanishedWindowsIgnored() { XSetErrorHandler(m_Previous); }
+    CVanishedWindowsIgnored(const CVanishedWindowsIgnored&) = delete;
+    CVanishedWindowsIgnored& operator=(const CVanishedWindowsIgnored&) = delete;
+
+private:
+    XErrorHandler m_Previous;
+};
+
+// The viewable top-level windows stacked above `frame` (their names and
+// places): what lies over the frame on the screen.
+std::vector<std::pair<std::string, TwX11Test::SPlace>> WindowsAbove(Display* display, Window frame) {
+    std::vector<std::pair<std::string, TwX11Test::SPlace>> found;
+    Window parent = 0, rootOut = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &rootOut, &parent, &children, &count) == 0) return found;
+    bool above = false;  // the children come bottom to top
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (children[i] == frame) {
+            above = true;
+        } else if (above && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                   attributes.map_state == IsViewable) {
+            char* name = nullptr;
+            std::string text;
+            if (XFetchName(display, children[i], &name) != 0 && name != nullptr) text = name;
+            if (name != nullptr) XFree(name);
+            found.emplace_back(text, TwX11Test::PlaceOf(display, children[i]));
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// The current tool (Select entities, the tool at start) has a dialog and a
+// help tip of its own, top-level windows that float over the view: the
+// dialog's title is the tool's name, the tip's window is named after its
+// help text.
+constexpr const char* kToolDialogName = "Select entities";
+constexpr const char* kHelpTipPrefix = "L-MB\t\tSelect Entities";
+
+bool IsHelpTip(const std::string& name) { return name.rfind(kHelpTipPrefix, 0) == 0; }
+
+// The 3D view as the screen shows it: the picture of its GL canvas (the
+// largest native window in the frame) and which of its pixels the tool's
+// dialog and help tip lie over.  Any other window over the view is named in
+// `Strangers` and its pixels stay in the picture.
+struct SViewPicture {
+    TwX11Test::SShot Shot;
+    TwX11Test::SPlace Canvas;
+    std::vector<std::pair<std::string, TwX11Test::SPlace>> Over;
+    std::vector<bool> Covered;  // row by row
+    std::vector<std::string> Strangers;
+};
+
+SViewPicture PictureOfView(Display* display, Window frame) {
+    SViewPicture view;
+    const Window canvas = LargestDescendant(display, frame);
+    view.Over = WindowsAbove(display, frame);
+    view.Canvas = TwX11Test::PlaceOf(display, canvas);
+    view.Shot = TwX11Test::Shot(display, canvas, true);
+    // A window that moved meanwhile covers both of its places.
+    const std::vector<std::pair<std::string, TwX11Test::SPlace>> after = WindowsAbove(display, frame);
+    view.Over.insert(view.Over.end(), after.begin(), after.end());
+    const int width = static_cast<int>(view.Shot.Width);
+    const int height = static_cast<int>(view.Shot.Height);
+    view.Covered.assign(static_cast<size_t>(width) * static_cast<size_t>(height), false);
+    for (const auto& [name, place] : view.Over) {
+        const int left = std::max(0, place.X - view.Canvas.X);
+        const int right = std::min(width, place.X + place.Width - view.Canvas.X);
+        const int top = std::max(0, place.Y - view.Canvas.Y);
+        const int bottom = std::min(height, place.Y + place.Height - view.Canvas.Y);
+        if (left >= right || top >= bottom) continue;
+        if (name != kToolDialogName && !IsHelpTip(name)) {
+            view.Strangers.push_back(name);
+            continue;
+        }
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) view.Covered[static_cast<size_t>(y) * width + x] = true;
+        }
+    }
+    return view;
+}
+
+// Two shots of the same size that differ in at most one pixel in 200: the
+// view has settled (the sample map's fire flickers on).
+bool HoldsStill(const TwX11Test::SShot& shot, const TwX11Test::SShot& last) {
+    if (shot.Width != last.Width || shot.Height != last.Height || shot.Rgba.size() != last.Rgba.size()) return false;
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < shot.Rgba.size(); i += 4) {
+        if (std::memcmp(&shot.Rgba[i], &last.Rgba[i], 3) != 0) ++differing;
+    }
+    return differing * 200 <= shot.Rgba.size() / 4;
+}
+
+// How far a picture of the view differs from a larger one: the camera
+// keeps its horizontal field when the view is resized, so the small
 // picture is the large one scaled by the ratio of their widths, about the
 // same middle.  Answers the largest mean difference of a colour channel
 // over a tile of an 8 x 8 grid (0 to 255); the columns left of `skipLeft`
-// (under the tools toolbar) are left out.  A strip of an old picture the
-// view did not draw again stands out in its tiles.
-double WorstTileDifference(const TwX11Test::SShot& small, const TwX11Test::SShot& large, uint32_t skipLeft) {
+// (under the tools toolbar) and the pixels other windows cover in either
+// picture are left out, and so is a tile less than a quarter of which is
+// left; less than half of the view left answers 255.  A strip of an old
+// picture the view did not draw again stands out in its tiles.
+double WorstTileDifference(const SViewPicture& smallView, const SViewPicture& largeView, uint32_t skipLeft) {
+    const TwX11Test::SShot& small = smallView.Shot;
+    const TwX11Test::SShot& large = largeView.Shot;
     if (small.Width < 16 || small.Height < 16 || large.Width < small.Width || large.Height < 16) return 255.0;
     const double scale = static_cast<double>(large.Width) / static_cast<double>(small.Width);
     const double middle = static_cast<double>(large.Height) / 2.0;
     double worst = 0.0;
+    size_t allPixels = 0, allCompared = 0;
     for (uint32_t ty = 0; ty < 8; ++ty) {
         for (uint32_t tx = 0; tx < 8; ++tx) {
             double sum = 0.0;
-            size_t count = 0;
+            size_t pixels = 0, compared = 0;
             for (uint32_t y = ty * small.Height / 8; y < (ty + 1) * small.Height / 8; ++y) {
                 const double ly = middle + (static_cast<double>(y) + 0.5 - small.Height / 2.0) * scale;
                 if (ly < 0.0 || ly >= large.Height) continue;
                 for (uint32_t x = std::max(skipLeft, tx * small.Width / 8); x < (tx + 1) * small.Width / 8; ++x) {
+                    ++pixels;
                     const uint32_t lx = std::min(large.Width - 1, static_cast<uint32_t>((x + 0.5) * scale));
-                    const size_t a = (static_cast<size_t>(y) * small.Width + x) * 4;
-                    const size_t b = (static_cast<size_t>(ly) * large.Width + lx) * 4;
-                    for (size_t c = 0; c < 3; ++c) sum += std::abs(int{small.Rgba[a + c]} - int{large.Rgba[b + c]});
-                    count += 3;
+                    const size_t a = static_cast<size_t>(y) * small.Width + x;
+                    const size_t b = static_cast<size_t>(ly) * large.Width + lx;
+                    if (smallView.Covered[a] || largeView.Covered[b]) continue;
+                    for (size_t c = 0; c < 3; ++c) {
+                        sum += std::abs(int{small.Rgba[a * 4 + c]} - int{large.Rgba[b * 4 + c]});
+                    }
+                    ++compared;
                 }
             }
-            if (count > 0) worst = std::max(worst, sum / static_cast<double>(count));
+            allPixels += pixels;
+            allCompared += compared;
+            if (compared > 0 && compared * 4 >= pixels) worst = std::max(worst, sum / (3.0 * compared));
         }
     }
-    return worst;
+    return allCompared * 2 >= allPixels ? worst : 255.0;
 }
 
 // The editor as a user drives it, with its main loop running: every menu
@@ -323,12 +392,14 @@ double WorstTileDifference(const TwX11Test::SShot& small, const TwX11Test::SShot
 // the chooser is not held any more); the map saved as an archive and a
 // copy of it opened through the File menu's choosers, the view drawing the
 // opened map on the idle passes after; the frame shrunk and grown, its
-// view drawn whole at each size; closed, exiting 0.
+// view drawn whole at each size (where the tool's dialog and help tip leave
+// it to be seen) with the help tip at the view's corner; closed, exiting 0.
 TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    const CVanishedWindowsIgnored vanishedWindowsIgnored;
     const fs::path maps = fs::path(::testing::TempDir()) / ("editor-user-maps-" + std::to_string(getpid()));
     fs::remove_all(maps);
     fs::create_directories(maps);
@@ -416,8 +487,9 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
     // Still there: its File menu opens.
     ASSERT_TRUE(openAndClose(0)) << "a plain x after the chooser ended the editor\n" << program.Output();
 
-    // File > Save As (the third item the keys reach: Open, Save, Save As)
-    // into the chooser, then the copy opened through File > Open (the first).
+    // File > Save As (the fourth item the keys reach: New, Open, Save, Save
+    // As) into the chooser, then the copy opened through File > Open (the
+    // second).
     const auto throughFileMenu = [&](int downs, const fs::path& path, bool replaceName) {
         std::set<Window> shown = TwX11Test::TopLevels(display);
         user.Click(framePlace.X + titles[0].first, framePlace.Y + titles[0].second);
@@ -457,14 +529,14 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
         return std::string();
     };
     focusFrame();
-    ASSERT_EQ(throughFileMenu(3, saved, true), "") << program.Output();
+    ASSERT_EQ(throughFileMenu(4, saved, true), "") << program.Output();
     const std::string savedTitle = "Kelmarsh Map Editor - " + saved.string() + " (";
     ASSERT_NE(program.WaitForWindow(DefaultRootWindow(display), savedTitle, 120), 0u) << program.Output();
     ASSERT_TRUE(fs::is_regular_file(saved));
     fs::create_directories(copy.parent_path());
     fs::copy_file(saved, copy);
     focusFrame();
-    ASSERT_EQ(throughFileMenu(1, copy, false), "") << program.Output();
+    ASSERT_EQ(throughFileMenu(2, copy, false), "") << program.Output();
     const std::string copyTitle = "Kelmarsh Map Editor - " + copy.string() + " (";
     if (program.WaitForWindow(DefaultRootWindow(display), copyTitle, 120) == 0) {
         KeepPicture(TwX11Test::Shot(display, DefaultRootWindow(display), true), "MapEditorNotOpened.png");
@@ -475,42 +547,65 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
     ASSERT_TRUE(viewDrawn()) << program.Output();
     ASSERT_TRUE(openAndClose(2)) << "after the load\n" << program.Output();
 
-    // The view's picture once it holds still at the size it is asked to
-    // take (the frame resized as a window manager resizes it).
-    const auto settledView = [&](TwX11Test::CProgram& running, Window window, int width, int height) {
-        if (width > 0) {
-            XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
-            XFlush(display);
-        }
-        TwX11Test::SShot last;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const TwX11Test::SPlace place = TwX11Test::PlaceOf(display, window);
-            const Window canvas = LargestDescendant(display, window);
-            TwX11Test::SShot shot = TwX11Test::Shot(display, canvas, true);
-            if ((width <= 0 || (place.Width == width && place.Height == height)) && shot.Width > 0 &&
-                shot.Width == last.Width && shot.Height == last.Height && shot.Rgba == last.Rgba) {
-                return shot;
-            }
-            last = std::move(shot);
-            if (!running.Wait(250)) break;
-        }
-        return TwX11Test::SShot{};
-    };
+    // The view's picture once it holds still.
+    SViewPicture fresh;
+    bool still = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !still && std::chrono::steady_clock::now() < deadline && program.Wait(250);) {
+        SViewPicture view = PictureOfView(display, frame);
+        still = view.Shot.Width > 0 && view.Strangers.empty() && HoldsStill(view.Shot, fresh.Shot);
+        fresh = std::move(view);
+    }
+    ASSERT_TRUE(still) << "the view never held still\n" << program.Output();
     const TwX11Test::SPlace full = TwX11Test::PlaceOf(display, frame);
-    const TwX11Test::SShot fresh = settledView(program, frame, 0, 0);
-    ASSERT_GT(fresh.Width, 0u) << program.Output();
+    // The view's right and bottom edges keep their distance to the frame's.
+    const auto margins = [](const SViewPicture& view, const TwX11Test::SPlace& place) {
+        return std::pair{place.X + place.Width - view.Canvas.X - view.Canvas.Width,
+                         place.Y + place.Height - view.Canvas.Y - view.Canvas.Height};
+    };
     // The tools toolbar lies over the view's left edge.
     constexpr uint32_t kToolsColumns = 40;
+    // The tip is placed by the frame's idea of the view's corner, which may
+    // lie a few pixels off the canvas on the screen (the frame's borders).
+    constexpr int kTipSlack = 16;
     for (const auto& [width, height] : {std::pair{full.Width - 320, full.Height - 240}, std::pair{full.Width, full.Height},
                                          std::pair{full.Width - 120, full.Height - 60}}) {
-        const TwX11Test::SShot shown = settledView(program, frame, width, height);
-        ASSERT_GT(shown.Width, 0u) << "the view never held still at " << width << " x " << height << "\n"
-                                   << program.Output();
-        const double difference = WorstTileDifference(shown, fresh, kToolsColumns);
-        if (difference >= 8.0) KeepPicture(shown, "MapEditorViewResized.png");
+        // Resized as a window manager resizes it; the view is laid out and
+        // drawn again, which a loaded machine may take its time over (a
+        // minute at most).
+        XResizeWindow(display, frame, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XFlush(display);
+        SViewPicture shown;
+        bool laidOut = false;
+        double difference = 255.0;
+        // The current tool's help tip (its window has the tool's help as its
+        // name) keeps to the view's bottom-right corner: how many places of
+        // it were seen there and elsewhere.
+        size_t tipsAtCorner = 0, tipsElsewhere = 0;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             (difference >= 8.0 || tipsAtCorner == 0 || tipsElsewhere > 0 || !shown.Strangers.empty()) &&
+             std::chrono::steady_clock::now() < deadline && program.Wait(250);) {
+            const TwX11Test::SPlace place = TwX11Test::PlaceOf(display, frame);
+            shown = PictureOfView(display, frame);
+            laidOut = place.Width == width && place.Height == height && margins(shown, place) == margins(fresh, full);
+            difference = laidOut ? WorstTileDifference(shown, fresh, kToolsColumns) : 255.0;
+            tipsAtCorner = tipsElsewhere = 0;
+            for (const auto& [name, tip] : shown.Over) {
+                if (!IsHelpTip(name)) continue;
+                const bool atCorner = std::abs(tip.X + tip.Width - shown.Canvas.X - shown.Canvas.Width) <= kTipSlack &&
+                                      std::abs(tip.Y + tip.Height - shown.Canvas.Y - shown.Canvas.Height) <= kTipSlack;
+                ++(atCorner ? tipsAtCorner : tipsElsewhere);
+            }
+        }
+        std::string strangers;
+        for (const std::string& name : shown.Strangers) strangers += " \"" + name + "\"";
+        EXPECT_EQ(strangers, "") << "windows other than the tool's lie over the view at " << width << " x " << height;
+        EXPECT_TRUE(laidOut) << "the view was not laid out at " << width << " x " << height << "\n" << program.Output();
+        if (difference >= 8.0) KeepPicture(shown.Shot, "MapEditorViewResized.png");
         EXPECT_LT(difference, 8.0) << "the view at " << width << " x " << height
                                     << " is not the first picture's view drawn again (artefacts/MapEditorViewResized.png)";
+        EXPECT_TRUE(tipsAtCorner > 0 && tipsElsewhere == 0)
+            << "the help tip is not at the view's bottom-right corner at " << width << " x " << height;
     }
 
     TwX11Test::CloseLikeWindowManager(display, frame);

@@ -25,15 +25,12 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Frame/MainFrame.h"
+#include "MapEditor/tests/ScriptedEditor.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Ui/Dialog.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/Messages.h"
-#include "StartUp.h"
-#include "TwLib/Log/LogFile.h"
 #include "TwLib/Strings/Utf.h"
-#include "TwLib/System/Registry.h"
-#include "Version.h"
 
 namespace {
 
@@ -142,13 +139,5 @@ void RunScenario(Editor::CMainFrame& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("TW_TEST_UI", "1", 1);
-    W::SetHeadlessResponder(&g_User);
-    Tw::SetEngineRegistryKey("Software\\Varnel\\Kelmarsh");
-    Tw::SetProgramFileVersion(kEditorVersion[0], kEditorVersion[1], kEditorVersion[2], kEditorVersion[3]);
-    Tw::InitDevelopmentMachineFlag();
-    const int result = RunEditor(ParseCommandLine(argc, argv), argc, argv, RunScenario);
-    for (const std::string& failure : g_Failures) fprintf(stderr, "MapEditor menu: failed: %s.\n", failure.c_str());
-    if (result != 0) return result;
-    return g_Failures.empty() ? 0 : 3;
+    return RunScriptedEditor(argc, argv, g_User, RunScenario, g_Failures, "MapEditor menu");
 }

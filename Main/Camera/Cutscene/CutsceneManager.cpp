@@ -173,7 +173,12 @@ void CCutsceneManager::EndCurrentCutscene() {
     m_Queue.pop_front();
     m_FirstUpdate = true;
     if (!m_Queue.empty()) return;
-    if (m_ExitAfterPlaying) m_Exit(0);
+    if (m_ExitAfterPlaying) {
+        // Once: an exit that returns (the editor's close, which the user may
+        // cancel) leaves later cutscenes playing as usual.
+        m_ExitAfterPlaying = false;
+        m_Exit(0);
+    }
     GetCameraManager()->SwitchBehaviour(SlotStrategy, 0.0f);
     CallScriptCallback("GameCallback_OnCutsceneEnded");
     m_CancelRequested = false;

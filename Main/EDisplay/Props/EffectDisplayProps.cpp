@@ -50,6 +50,8 @@ void CEffectProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
     serializer->EndOfCollection();
 }
 
+void CEffectProps::CollectResourceIDs(std::vector<uint32_t>&, std::vector<uint32_t>&) const {}
+
 void CEffectsProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     EffectsTable().Serialize(serializer, this);
 }

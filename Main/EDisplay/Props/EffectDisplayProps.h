@@ -28,6 +28,10 @@ public:
     // in the effect texture ID manager).
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     uint32_t GetSerializationVersion() const override { return 1; }
+
+    // Appends the models and animations the effect draws with (nothing
+    // here; the effect classes with models add theirs).
+    virtual void CollectResourceIDs(std::vector<uint32_t>& models, std::vector<uint32_t>& animations) const;
 };
 
 class CEffectsProps {

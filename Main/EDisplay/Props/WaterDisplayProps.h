@@ -134,6 +134,7 @@ public:
     // Indexed by shore-wave ID and water-animation ID; index 0 is unused.
     const std::vector<CShoreWave>& GetShoreWaves() const { return m_ShoreWaveRecords; }
     const std::vector<CWaterAnimProps>& GetAnimProps() const { return m_AnimRecords; }
+    std::vector<CShoreWave>& GetShoreWaves() { return m_ShoreWaveRecords; }
 
     Tw::CIDManager* GetWaterTypeIDManager() const { return m_WaterTypes; }
     void SetWaterTypeIDManager(Tw::CIDManager* manager) { m_WaterTypes = manager; }

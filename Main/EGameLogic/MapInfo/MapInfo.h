@@ -56,8 +56,9 @@ public:
     Tw::CWStr Name;
     Tw::CWStr Head;  // the portrait
     int32_t AI = 0;
-    // States toward players 0 to 8: -1 not set, else 1 Friendly, 2 Neutral,
-    // 3 Hostile.
+    // Relations toward players 0 to 8, as the editor's map-info wizard sets
+    // them: -2 enemy, -1 undecided (also: not set), 0 established contact,
+    // 1 trade contact, 2 allied.
     std::vector<int32_t> Diplomacy;
 };
 

@@ -108,6 +108,12 @@ bool CScriptCall::ExistingPlayer(int index, int32_t& player) {
     return true;
 }
 
+CPlayerStatus* CScriptCall::ExistingPlayerStatus(int index) {
+    int32_t player = 0;
+    if (!ExistingPlayer(index, player)) return nullptr;
+    return CGameLogic::Get()->GetPlayers()->GetPlayerStatus(player);
+}
+
 bool CScriptCall::FiniteNumber(int index, float& value) {
     value = 0.0f;
     if (!m_State->IsNumber(index)) return Fail("argument %d is no number", index);

@@ -27,6 +27,7 @@ namespace EGL {
 class CEntity;
 class CEntityProps;
 class CLandscape;
+class CPlayerStatus;
 
 class CScriptCall {
 public:
@@ -64,6 +65,8 @@ public:
     bool Player(int index, int32_t& player, bool zeroAllowed = false);
     // A player 1 to 8 that exists in the logic.
     bool ExistingPlayer(int index, int32_t& player);
+    // The status of such a player (null when the player is bad or has none).
+    CPlayerStatus* ExistingPlayerStatus(int index);
     // Two finite numbers (world units) of a position inside the world.
     bool WorldPosition(int indexX, int indexY, C2DVector& position);
     // Two finite numbers (world units) of a position anywhere.

@@ -1,14 +1,18 @@
 #pragma once
 // What the "Logic" script functions ask of behaviors that other parts of
 // the logic own: trade posts, the worker's flight, tax collectors,
-// entertainers, farm animals and refillable wells.  Each behavior
-// implements its interface beside its own class; the script functions find
-// it among the entity's behaviors (FindBehaviorInterface), and an entity
-// without it gives the functions' neutral answers.
+// entertainers, farm animals, refillable wells, respawning resources, the
+// herds' territories, the workers' needs and the geologists' targets.  Each
+// behavior implements its interface beside its own class; the script
+// functions find it among the entity's behaviors (FindBehaviorInterface),
+// and an entity without it gives the functions' neutral answers.  The
+// geologists' target check serves geologists not bought yet as well, so it
+// is one object for the process (SetGeologistTargets).
 
 #include <cstdint>
 
 #include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Props/GoodAmounts.h"
 
 namespace EGL {
 
@@ -91,5 +95,85 @@ public:
     virtual void SetBroken(bool broken) = 0;
     virtual bool IsBroken() const = 0;
 };
+
+// The behavior that regrows a resource and spawns resource entities from
+// it (class key 0x3B8138DD).  Its amount grows on event 0x20063.
+class IRespawnResourceBehavior {
+public:
+    static constexpr uint32_t kEventIncreaseAmount = 0x20063;
+
+    virtual ~IRespawnResourceBehavior() = default;
+    virtual int32_t GetCurrentAmount() const = 0;
+    virtual int32_t GetMaxCapacity() const = 0;
+    virtual void SetMaxCapacity(int32_t capacity) = 0;
+    virtual float GetMinSpawn() const = 0;
+    virtual void SetMinSpawn(float spawn) = 0;
+    virtual float GetMaxSpawn() const = 0;
+    virtual void SetMaxSpawn(float spawn) = 0;
+    virtual int32_t GetMaxSpawnCapacity() const = 0;
+    virtual void SetMaxSpawnCapacity(int32_t capacity) = 0;
+};
+
+// The behavior that spawns a resource entity when asked (class key
+// 0x8E6B388D).
+class IRespawnResourceEntityBehavior {
+public:
+    virtual ~IRespawnResourceEntityBehavior() = default;
+    virtual void SpawnResourceEntity() = 0;
+};
+
+// The territory of a herd of plant eaters, carried by its spawner (class
+// key 0xF0EB4745).
+class IHerbivoreTerritoryBehavior {
+public:
+    virtual ~IHerbivoreTerritoryBehavior() = default;
+    virtual bool GetMigrateFlag() const = 0;
+    virtual void SetMigrateFlag(bool migrate) = 0;
+};
+
+// The territory of a pack of meat eaters, carried by its spawner (class key
+// 0xC4DA4B55): its hunger and the thresholds of its hunts.
+class ICarnivoreTerritoryBehavior {
+public:
+    virtual ~ICarnivoreTerritoryBehavior() = default;
+    virtual float GetHungerThresholdForHunt() const = 0;
+    virtual float GetHungerThresholdForAggressiveHunt() const = 0;
+    virtual void SetHunger(float hunger) = 0;
+};
+
+// What the worker-needs behavior tells of its worker beyond its illness
+// (which it tells as IWorkerNeedsConditions).
+class IWorkerNeedsQueries {
+public:
+    virtual ~IWorkerNeedsQueries() = default;
+    virtual bool IsStarving() const = 0;
+    virtual bool IsBored() const = 0;
+};
+
+// A geologist's target: the geologist (0 for one still to be bought), the
+// object it is to refill and the player it works for.  The check fills in
+// where the geologist will stand at the object and what the refill costs.
+struct SGeologistTarget {
+    uint32_t Geologist = 0;
+    uint32_t Object = 0;
+    int32_t Player = 0;
+    C2DVector Position;
+    CGoodAmounts Costs;
+};
+
+// The check of the worker behavior that decides whether a geologist can go
+// to refill an object now.
+class IGeologistTargets {
+public:
+    virtual ~IGeologistTargets() = default;
+    // True when the geologist can go there now; the costs are filled in
+    // even when it cannot (a drained mine that cannot be reached).
+    virtual bool CheckTarget(SGeologistTarget& target) = 0;
+};
+
+// The check the script functions use (null: none); answers the previous
+// one.  It is not owned.
+IGeologistTargets* SetGeologistTargets(IGeologistTargets* targets);
+IGeologistTargets* GetGeologistTargets();
 
 }  // namespace EGL

@@ -1,5 +1,6 @@
 #include "EGameLogic/ScriptFunctions/ScriptSwitches.h"
 
+#include "EGameLogic/Landscape/BuildingPlacementScan.h"
 #include "EGameLogic/Movement/DefaultMovement.h"
 
 namespace EGL {
@@ -16,6 +17,8 @@ void SetLogicDebugMode(bool on) { g_LogicDebugMode = on; }
 void ResetScriptSwitches() {
     g_LogicDebugMode = false;
     CBehaviorDefaultMovement::SetPrunedCoarseWaypointFavoring(true);
+    SetBuildingPlacementChecksActive(false);
+    ResetPrecipitation();
 }
 
 }  // namespace EGL

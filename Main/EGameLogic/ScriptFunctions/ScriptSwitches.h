@@ -1,12 +1,22 @@
 #pragma once
 // The process-wide switches that scripts turn: the logic's debug mode (off
 // at start) and the movement's favouring of pruned coarse waypoints (on at
-// start).  Every new game logic puts them back to their start.
+// start); with them the building placement checks the GUI turns on (off at
+// start).  Every new game logic puts them back to their start, and forgets
+// the map-wide precipitation effect the scripts started.
+
+#include <cstdint>
 
 namespace EGL {
 
 bool IsLogicDebugMode();
 void SetLogicDebugMode(bool on);
 void ResetScriptSwitches();
+
+// The precipitation effect the scripts started (0: none) and its stop value
+// (negative while it runs, else the turns it ran before it was stopped).
+uint32_t GetPrecipitationEffectID();
+int32_t GetPrecipitationStopValue();
+void ResetPrecipitation();
 
 }  // namespace EGL

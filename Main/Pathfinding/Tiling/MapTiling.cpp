@@ -564,6 +564,92 @@ void CTiling::RenameSectorPart(uint32_t start, int32_t oldSector, int32_t newSec
     m_Sectors.NoteChange();
 }
 
+// One search over the sector's tiles from each group of parts, all taking
+// one tile in turn: searches that meet join their groups, and a search
+// that runs out has found all of its part of the sector.  The searching
+// stops when one search is left, so a part cut off costs the tiles on its
+// side, and parts joined again near the block cost the way around it (a
+// single search would walk the whole sector in either case).  Answers a
+// part of the search left going: the largest part.
+uint32_t CTiling::JoinPartsAwayFromBlock(int32_t sector, const std::vector<uint16_t>& nodes,
+                                          const std::vector<uint32_t>& parts, const std::vector<uint32_t>& groupOfPart,
+                                          std::vector<std::pair<uint32_t, uint32_t>>& joins) {
+    struct SSearch {
+        std::vector<uint32_t> Queue;
+        uint32_t Part = 0;  // one part of the search's group
+        bool Done = false;
+    };
+    std::vector<SSearch> searches;
+    std::vector<uint32_t> groupRoots;
+    // The searches' marks follow one another from base + 1.
+    const uint32_t base = m_Mark;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const uint32_t part = parts[p];
+        const uint32_t root = groupOfPart[p];
+        const auto known = std::find(groupRoots.begin(), groupRoots.end(), root);
+        size_t search = static_cast<size_t>(known - groupRoots.begin());
+        if (known == groupRoots.end()) {
+            groupRoots.push_back(root);
+            searches.push_back(SSearch{{}, part, false});
+        }
+        const uint32_t tile = nodes[part];
+        m_Marks[tile] = base + 1 + static_cast<uint32_t>(search);
+        searches[search].Queue.push_back(tile);
+    }
+    const uint32_t count = static_cast<uint32_t>(searches.size());
+    m_Mark = base + count;
+    CUnion met(count);
+    uint32_t active = count;
+    while (active > 1) {
+        for (uint32_t s = 0; s < count && active > 1; ++s) {
+            SSearch& search = searches[s];
+            if (search.Done || met.Find(s) != s) continue;
+            if (search.Queue.empty()) {
+                // All of this part of the sector is found: it meets no other.
+                search.Done = true;
+                --active;
+                continue;
+            }
+            const uint32_t tile = search.Queue.back();
+            search.Queue.pop_back();
+            for (uint16_t other : m_Links.Get(tile)) {
+                if (m_Tiles[other].Sector != sector) continue;
+                const uint32_t mark = m_Marks[other];
+                if (mark > base && mark <= base + count) {
+                    const uint32_t theirs = met.Find(mark - base - 1);
+                    const uint32_t ours = met.Find(s);
+                    if (theirs == ours) continue;
+                    // Two searches meet: one goes on with both frontiers.
+                    joins.emplace_back(search.Part, searches[theirs].Part);
+                    met.Unite(ours, theirs);
+                    const uint32_t kept = met.Find(ours);
+                    SSearch& into = searches[kept];
+                    SSearch& from = searches[kept == ours ? theirs : ours];
+                    into.Queue.insert(into.Queue.end(), from.Queue.begin(), from.Queue.end());
+                    from.Queue.clear();
+                    --active;
+                    if (kept != s) {
+                        // This search lives on in the other, which looks at
+                        // the tile's other links again.
+                        into.Queue.push_back(tile);
+                        break;
+                    }
+                    continue;
+                }
+                m_Marks[other] = base + 1 + s;
+                search.Queue.push_back(other);
+            }
+        }
+    }
+    // The search still going has the largest part (when every search ran
+    // out, the last one's part is as good as any).
+    uint32_t largest = 0;
+    for (uint32_t s = 0; s < count; ++s) {
+        if (met.Find(s) == s && !searches[s].Done) largest = s;
+    }
+    return searches[met.Find(largest)].Part;
+}
+
 // Re-cuts the block and mends links and sectors: the new tiles and the
 // tiles of other blocks that touched the old or touch the new ones are
 // grouped by their links and by the sectors that still join them away
@@ -630,37 +716,24 @@ void CTiling::RecutBlock(int32_t blockX, int32_t blockY) {
         }
     }
     // Parts of a sector that passed through the block may still be joined
-    // away from it: follow the sector's links from each part.
+    // away from it: follow the sector's links from the parts.  Where the
+    // sector is cut, its largest part keeps its id (the others are renamed).
+    std::vector<uint32_t> keepers;
     for (int32_t sector : affected) {
         std::vector<uint32_t> parts;
         for (size_t i = made; i < nodes.size(); ++i) {
             if (m_Tiles[nodes[i]].Sector == sector) parts.push_back(static_cast<uint32_t>(i));
         }
+        std::vector<uint32_t> groupOfPart;
         bool joined = true;
-        for (uint32_t part : parts) joined = joined && groups.Find(part) == groups.Find(parts.front());
-        if (joined) continue;
-        std::vector<bool> reached(parts.size(), false);
-        std::vector<uint32_t> queue;
-        for (size_t p = 0; p < parts.size(); ++p) {
-            if (reached[p]) continue;
-            ++m_Mark;
-            m_Marks[nodes[parts[p]]] = m_Mark;
-            queue.assign(1, nodes[parts[p]]);
-            while (!queue.empty()) {
-                const uint32_t tile = queue.back();
-                queue.pop_back();
-                for (uint16_t other : m_Links.Get(tile)) {
-                    if (m_Tiles[other].Sector != sector || m_Marks[other] == m_Mark) continue;
-                    m_Marks[other] = m_Mark;
-                    queue.push_back(other);
-                }
-            }
-            for (size_t q = p; q < parts.size(); ++q) {
-                if (m_Marks[nodes[parts[q]]] != m_Mark) continue;
-                reached[q] = true;
-                groups.Unite(parts[p], parts[q]);
-            }
+        for (uint32_t part : parts) {
+            groupOfPart.push_back(groups.Find(part));
+            joined = joined && groupOfPart.back() == groupOfPart.front();
         }
+        if (joined) continue;
+        std::vector<std::pair<uint32_t, uint32_t>> joins;
+        keepers.push_back(JoinPartsAwayFromBlock(sector, nodes, parts, groupOfPart, joins));
+        for (const auto& [a, b] : joins) groups.Unite(a, b);
     }
 
     // Name the groups.
@@ -670,6 +743,10 @@ void CTiling::RecutBlock(int32_t blockX, int32_t blockY) {
     for (size_t i = made; i < nodes.size(); ++i) {
         if (m_Tiles[nodes[i]].Sector > 0) AddUnique(allCandidates, m_Tiles[nodes[i]].Sector);
     }
+    // The groups of the largest parts choose first.
+    std::stable_partition(members.begin(), members.end(), [&](const std::vector<uint32_t>& group) {
+        return std::any_of(group.begin(), group.end(), [&](uint32_t i) { return Contains(keepers, i); });
+    });
     std::vector<int32_t> claimed;
     for (const std::vector<uint32_t>& group : members) {
         if (group.empty()) continue;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Pathfinding/Tiling/Links.h"
@@ -118,6 +119,13 @@ private:
     bool IsRingJoinedInBlock(int32_t x, int32_t y, uint32_t tile, const bool member[8]);
     bool TryJoinTile(int32_t x, int32_t y, uint32_t key);
     void RecutBlock(int32_t blockX, int32_t blockY);
+    // The parts of the sector (indices into nodes, each with the group the
+    // block's new tiles put it in) that are still joined away from the
+    // block being re-cut: pairs of parts whose groups are one.  Answers a
+    // part of the largest piece of the sector.
+    uint32_t JoinPartsAwayFromBlock(int32_t sector, const std::vector<uint16_t>& nodes,
+                                    const std::vector<uint32_t>& parts, const std::vector<uint32_t>& groupOfPart,
+                                    std::vector<std::pair<uint32_t, uint32_t>>& joins);
     // Gives every tile of the old sector reachable over links from the
     // start (through tiles of that sector) the new sector.
     void RenameSectorPart(uint32_t start, int32_t oldSector, int32_t newSector);

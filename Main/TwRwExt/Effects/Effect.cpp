@@ -120,8 +120,7 @@ namespace Testing {
 void ResetEffectSerial() { g_Serial = 0; }
 }  // namespace Testing
 
-bool SetEffectFloat(Fx::IEffect* effect, SEffectFloat& pair, float value) {
-    if (pair.m_Value == value) return false;
+bool StoreEffectFloat(Fx::IEffect* effect, SEffectFloat& pair, float value) {
     pair.m_Value = value;
     return effect != nullptr && pair.m_Handle != nullptr && Succeeded(effect->SetFloat(pair.m_Handle, value));
 }

@@ -107,9 +107,13 @@ struct SEffectFloat {
     Fx::Handle m_Handle = nullptr;
     float m_Value = 0.0f;
 };
+// Stores `value` and sets it when the handle exists; true when it was set.
+bool StoreEffectFloat(Fx::IEffect* effect, SEffectFloat& pair, float value);
 // Stores `value` when it differs and sets it when the handle exists; true
-// when it was set.
-bool SetEffectFloat(Fx::IEffect* effect, SEffectFloat& pair, float value);
+// when it was set.  An unchanged value (most frames) costs one comparison.
+inline bool SetEffectFloat(Fx::IEffect* effect, SEffectFloat& pair, float value) {
+    return pair.m_Value != value && StoreEffectFloat(effect, pair, value);
+}
 // Looks the handle up (by semantic or name) and sets the stored value.
 void BindEffectFloat(Fx::IEffect* effect, SEffectFloat& pair, const char* name, bool bySemantic);
 

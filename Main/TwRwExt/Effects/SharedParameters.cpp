@@ -197,6 +197,20 @@ void IEffects::SetDirectionalLights(const SFloat4& color0, const float* directio
         lit0.y = std::min(lit0.y, 1.0f);
         lit0.z = std::min(lit0.z, 1.0f);
     }
+    // Most frames change no light: then nothing is sent or computed.
+    const auto sameDirection = [](const SFloat4& stored, const float* direction) {
+        return direction == nullptr || (stored.x == direction[0] && stored.y == direction[1] &&
+                                        stored.z == direction[2] && stored.w == 0.0f);
+    };
+    const auto sameIntensity = [](const SFloat4& stored, float i) {
+        return stored.x == i && stored.y == i && stored.z == i && stored.w == 1.0f;
+    };
+    if (m_LightDiffuse[0] == lit0 && m_LightDiffuse[1] == color1 && sameDirection(m_LightDir[0], direction0) &&
+        sameDirection(m_LightDir[1], direction1) && sameIntensity(m_LightIntensity[0], intensity0) &&
+        sameIntensity(m_LightIntensity[1], intensity1)) {
+        if (m_SkywardDirty) ComputeSkywardColors();
+        return;
+    }
     const SFloat4 colours[2] = {lit0, color1};
     const float* directions[2] = {direction0, direction1};
     const float intensities[2] = {intensity0, intensity1};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/Gfx/Math/Matrix.h"
 #include "Platform/Gfx/VertexFormat.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/D3D9/Driver.h"
@@ -46,6 +47,22 @@ void SetConstantColour(Fx::IEffect* fx, const Gfx::Vec4& colour, bool constantOn
     fx->CommitChanges();
 }
 
+// Particles live in world space: the effect's object matrices are the
+// camera's alone.
+void SetWorldSpaceMatrices(CEffect* effect) {
+    Fx::IEffect* fx = effect != nullptr ? effect->GetD3DXEffect() : nullptr;
+    if (fx == nullptr) return;
+    const Gfx::Matrix& view = D3D9::GetViewMatrix();
+    if (const Fx::Handle h = effect->m_Handles[EffectHandle_WorldView]) fx->SetMatrix(h, &view);
+    if (const Fx::Handle h = effect->m_Handles[EffectHandle_WorldViewProjection]) {
+        Gfx::Matrix viewProjection;
+        Gfx::MatrixMultiply(&viewProjection, &view, &D3D9::GetProjectionMatrix());
+        fx->SetMatrix(h, &viewProjection);
+    }
+    const Gfx::Matrix identity = Kit::ToGfx(Kit::MatrixIdentityKit());
+    if (const Fx::Handle h = effect->m_Handles[EffectHandle_World]) fx->SetMatrix(h, &identity);
+}
+
 }  // namespace
 
 SParticleVertexFormat GetParticleVertexFormat(const Kit::PTank* tank) {
@@ -70,6 +87,7 @@ bool RenderParticleTank(Kit::PTank* tank, void*) {
     const bool vertexColours = (tank->VertexDataFlags() & Kit::PTANK_DATA_COLOR) != 0;
     CEffect* current = GetCurrentEffect();
     Fx::IEffect* fx = current != nullptr ? current->GetD3DXEffect() : nullptr;
+    SetWorldSpaceMatrices(current);
     if (vertexColours) {
         if (fx != nullptr) SetConstantColour(fx, Gfx::Vec4{0, 0, 0, 0}, false);
         if ((tank->Flags() & 0x40040u) == 0) D3D9::SetRenderState(Gfx::RS_SHADEMODE, Gfx::SHADE_FLAT);
@@ -106,6 +124,11 @@ bool RenderParticleTank(Kit::PTank* tank, void*) {
         D3D9::SetRenderState(Gfx::RS_ALPHABLENDENABLE, 0);
     }
 
+    // Particle quads show from both sides, whatever culling the atomic's
+    // set-up left.
+    uint32_t cullMode = Gfx::CULL_NONE;
+    D3D9::GetRenderState(Gfx::RS_CULLMODE, &cullMode);
+    D3D9::SetRenderState(Gfx::RS_CULLMODE, Gfx::CULL_NONE);
     const bool drawn = tank->UpdateDeviceBuffers() && tank->VertexStride() == format.Size;
     if (drawn) {
         D3D9::SetFVF(format.Fvf);
@@ -146,6 +169,7 @@ bool RenderParticleTank(Kit::PTank* tank, void*) {
         D3D9::SetRenderState(Gfx::RS_DESTBLEND, savedDestination);
     }
     D3D9::SetRenderState(Gfx::RS_SHADEMODE, shadeMode);
+    D3D9::SetRenderState(Gfx::RS_CULLMODE, cullMode);
     return drawn;
 }
 

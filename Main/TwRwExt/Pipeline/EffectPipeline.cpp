@@ -43,6 +43,7 @@ IEffects* g_Effects = nullptr;
 uint32_t g_DeclTypes = 0;
 CEffect* g_CurrentEffect = nullptr;
 const float* g_PlayerColors = nullptr;
+uint32_t g_PlayerColorEntries = 0;
 
 bool NodeBody(Kit::Atomic* atomic, void* privateData) {
     auto* node = static_cast<SNodeData*>(privateData);
@@ -124,7 +125,8 @@ bool SetObjectParameters(CEffect* effect, Kit::Atomic* atomic, const SEffectInst
     }
     if (Uses(effect, EffectFlag_UsesPlayerColor) && g_PlayerColors != nullptr) {
         const CAtomData* data = GetAtomData(atomic);
-        const uint32_t index = data != nullptr ? (data->PlayerColor & 0x7Fu) : 0u;
+        uint32_t index = data != nullptr ? (data->PlayerColor & 0x7Fu) : 0u;
+        if (index >= g_PlayerColorEntries) index = 0;
         const float* c = g_PlayerColors + size_t{index} * 4;
         const Gfx::Vec4 colour{c[0], c[1], c[2], c[3]};
         set |= Succeeded(fx->SetVector(h[EffectHandle_PlayerColor], &colour));
@@ -372,6 +374,11 @@ void UseEffectPipelinePerAtomic(IEffects* effects) {
     if (effects != nullptr && effects->m_EffectPipeline != nullptr) effects->m_EffectPipeline->UseAtomicEffect();
 }
 
-void SetPlayerColorTable(const float* table) { g_PlayerColors = table; }
+void SetPlayerColorTable(const float* table, uint32_t entries) {
+    g_PlayerColors = table;
+    g_PlayerColorEntries = table != nullptr ? entries : 0;
+}
+
+const float* GetPlayerColorTable() { return g_PlayerColors; }
 
 }  // namespace TwRw

@@ -69,9 +69,11 @@ void EndEffectScope(CEffect* effect);
 void UseEffectPipelineCurrent(IEffects* effects);
 void UseEffectPipelinePerAtomic(IEffects* effects);
 
-// The player colours (four floats per entry, 128 entries) the display
-// gives; PlayerColor is entry (atom colour index & 0x7F).  Null: not set.
-void SetPlayerColorTable(const float* table);
+// The player colours (four floats per entry, `entries` of them) the display
+// gives; PlayerColor is entry (atom colour index & 0x7F), entry 0 for an
+// index beyond the table.  Null: not set.
+void SetPlayerColorTable(const float* table, uint32_t entries = 128);
+const float* GetPlayerColorTable();
 
 // The bone palette of a skinned atomic: three float4 rows a bone (the
 // transposed 3 x 4 of bone-to-skin times bone world matrix), for `bones`

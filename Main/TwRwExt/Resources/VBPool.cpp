@@ -35,6 +35,7 @@ void CVBFreeList::Clear() {
 }
 
 bool CVBFreeList::Take(uint32_t size, uint32_t* offset) {
+    if (size > m_Total) return false;
     for (auto it = m_Ranges.begin(); it != m_Ranges.end(); ++it) {
         if (it->Size < size) continue;
         *offset = it->Offset;
@@ -53,19 +54,25 @@ bool CVBFreeList::Take(uint32_t size, uint32_t* offset) {
 void CVBFreeList::Free(uint32_t offset, uint32_t size) {
     if (size == 0) return;
     const uint64_t end = uint64_t(offset) + size;
-    auto next = std::find_if(m_Ranges.begin(), m_Ranges.end(), [&](const SRange& r) { return r.Offset >= offset; });
-    auto prev = next == m_Ranges.begin() ? m_Ranges.end() : std::prev(next);
-    if (next != m_Ranges.end() && end > next->Offset) return;
-    if (prev != m_Ranges.end() && uint64_t(prev->Offset) + prev->Size > offset) return;
+    const auto next = std::lower_bound(m_Ranges.begin(), m_Ranges.end(), offset,
+                                       [](const SRange& r, uint32_t at) { return r.Offset < at; });
+    const bool hasNext = next != m_Ranges.end();
+    const bool hasPrev = next != m_Ranges.begin();
+    if (hasNext && end > next->Offset) return;
+    if (hasPrev && uint64_t(std::prev(next)->Offset) + std::prev(next)->Size > offset) return;
     m_Total += size;
-    auto it = m_Ranges.insert(next, SRange{offset, size});
-    if (next != m_Ranges.end() && end == next->Offset) {
-        it->Size += next->Size;
+    const bool joinsNext = hasNext && end == next->Offset;
+    const bool joinsPrev = hasPrev && std::prev(next)->Offset + std::prev(next)->Size == offset;
+    if (joinsPrev && joinsNext) {
+        std::prev(next)->Size += size + next->Size;
         m_Ranges.erase(next);
-    }
-    if (prev != m_Ranges.end() && prev->Offset + prev->Size == offset) {
-        prev->Size += it->Size;
-        m_Ranges.erase(it);
+    } else if (joinsPrev) {
+        std::prev(next)->Size += size;
+    } else if (joinsNext) {
+        next->Offset = offset;
+        next->Size += size;
+    } else {
+        m_Ranges.insert(next, SRange{offset, size});
     }
 }
 
@@ -86,8 +93,13 @@ void FreeAllocation(CVBAllocation* allocation) {
     if (bucket == nullptr) return;
     UnlockAllocation(allocation);
     bucket->FreeRange(allocation->Offset, allocation->Size);
+    // The last allocation takes the freed one's place in the list.
     auto& list = bucket->m_Allocations;
-    list.erase(std::remove(list.begin(), list.end(), allocation), list.end());
+    if (allocation->Slot < list.size() && list[allocation->Slot] == allocation) {
+        list[allocation->Slot] = list.back();
+        list[allocation->Slot]->Slot = allocation->Slot;
+        list.pop_back();
+    }
     allocation->Bucket = nullptr;
     allocation->Offset = 0;
     allocation->Size = 0;
@@ -114,6 +126,7 @@ bool CVBBucket::LockAllocation(CVBAllocation* allocation, uint32_t size, void** 
         allocation->Size = size;
         allocation->Bucket = this;
         allocation->Refill = 1;
+        allocation->Slot = static_cast<uint32_t>(m_Allocations.size());
         m_Allocations.push_back(allocation);
     }
     allocation->Frame = GetFrameNumber();
@@ -172,7 +185,9 @@ CVBPool::CVBPool(const SVBPoolDesc& desc) : m_Desc(desc), m_Device(desc.Device) 
         Tw::Connect(*m_Lost, this, &CVBPool::OnDeviceLost);
         Tw::Connect(*m_Restored, this, &CVBPool::OnDeviceRestored);
     }
-    for (auto& bucket : m_Buckets) bucket->CreateBuffer();
+    // The first bucket now, the others when they are first needed (a pool
+    // sized for the largest maps seldom fills them all).
+    if (!m_Buckets.empty()) m_Buckets.front()->CreateBuffer();
 }
 
 CVBPool::~CVBPool() {
@@ -186,16 +201,26 @@ CVBPool::~CVBPool() {
 
 bool CVBPool::TryBuckets(CVBAllocation* allocation, uint32_t size, void** data) {
     const uint32_t now = GetFrameNumber();
-    std::vector<bool> tried(m_Buckets.size(), false);
+    // Each bucket is tried once, in the first pass that takes it (the marks
+    // of the first 64 in a word: no allocation on this path).
+    const size_t count = m_Buckets.size();
+    uint64_t triedFirst = 0;
+    std::vector<bool> triedRest(count > 64 ? count - 64 : 0, false);
     for (int pass = 0; pass < 3; ++pass) {
-        for (size_t i = 0; i < m_Buckets.size(); ++i) {
-            if (tried[i]) continue;
+        for (size_t i = 0; i < count; ++i) {
+            if (i < 64 ? ((triedFirst >> i) & 1u) != 0 : triedRest[i - 64]) continue;
             CVBBucket* bucket = m_Buckets[i].get();
             const bool take = pass == 0   ? (bucket->Frame() == now || bucket->IsEmpty())
                               : pass == 1 ? !UsedRecently(bucket->Frame())
                                           : true;
             if (!take) continue;
-            tried[i] = true;
+            if (i < 64) {
+                triedFirst |= uint64_t{1} << i;
+            } else {
+                triedRest[i - 64] = true;
+            }
+            // A bucket's buffer is made when it is first needed.
+            if (bucket->Buffer() == nullptr && !m_DeviceLost) bucket->CreateBuffer();
             if (bucket->LockAllocation(allocation, size, data)) return true;
         }
     }
@@ -221,11 +246,13 @@ void CVBPool::OnDeviceLost() {
         bucket->FreeAll();
         bucket->ReleaseBuffer();
     }
+    m_DeviceLost = true;
 }
 
 void CVBPool::OnDeviceRestored() {
     OnDeviceLost();
-    for (auto& bucket : m_Buckets) bucket->CreateBuffer();
+    m_DeviceLost = false;
+    if (!m_Buckets.empty()) m_Buckets.front()->CreateBuffer();
 }
 
 CVBPool* CreateVBPool(const SVBPoolDesc& desc) { return new CVBPool(desc); }

@@ -1,6 +1,7 @@
 #pragma once
 // Pools of vertex buffers from which users allocate vertex ranges frame by
-// frame.  Each pool has buckets (one buffer each) with a sorted free list;
+// frame.  Each pool has buckets (one buffer each, made when the bucket is
+// first needed) with a sorted free list;
 // allocations and buckets are stamped with the frame they were last used
 // in, so that ranges in use stay where they are and idle ones give way when
 // room runs out.  A pool follows device loss by itself: every allocation is
@@ -8,7 +9,6 @@
 // restore.
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -38,11 +38,11 @@ public:
     // overlaps one.
     void Free(uint32_t offset, uint32_t size);
     uint32_t Total() const { return m_Total; }
-    const std::list<SRange>& Ranges() const { return m_Ranges; }
+    const std::vector<SRange>& Ranges() const { return m_Ranges; }
 
 private:
     uint32_t m_Total = 0;
-    std::list<SRange> m_Ranges;
+    std::vector<SRange> m_Ranges;
 };
 
 class CVBBucket;
@@ -54,6 +54,7 @@ struct CVBAllocation {
     uint32_t Offset = 0;
     uint32_t Size = 0;
     uint32_t Frame = 0;
+    uint32_t Slot = 0;  // its place in its bucket's list of allocations
     uint8_t Refill = 1;
     uint8_t Locked = 0;
 
@@ -130,6 +131,7 @@ private:
     std::vector<std::unique_ptr<CVBBucket>> m_Buckets;
     Tw::CSignal0* m_Lost = nullptr;
     Tw::CSignal0* m_Restored = nullptr;
+    bool m_DeviceLost = false;  // no buffers are made until the device is back
 };
 
 CVBPool* CreateVBPool(const SVBPoolDesc& desc);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "Platform/Gfx/Caps.h"
+#include "Platform/Gfx/Device.h"
 #include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/Raster/Raster.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Testing/KitTest.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -32,6 +35,10 @@
 #include "Platform/Kit/Scene/Camera.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Streams/MemoryStream.h"
+
+namespace Editor {
+void PrintTo(const SViewRaster& raster, std::ostream* out) { *out << raster.Width << " x " << raster.Height; }
+}  // namespace Editor
 
 namespace {
 
@@ -141,6 +148,56 @@ TEST_F(EditorDisplayTest, TheCurrentToolDrawsAfterTheMapInsideTheMainCamerasUpda
     ED::GetGlobalsBase()->GUIManager = nullptr;
     display.AttachLogic(nullptr);
     EXPECT_EQ(current, (std::vector<Platform::Kit::Camera*>{main, nullptr, main}));
+}
+
+// The view's cameras draw at the view's size while the back buffer holds
+// it, else at the largest size of the view's shape it holds.
+TEST(ViewRasterTest, TheViewsShapeFitsInTheBackBuffer) {
+    struct SRow {
+        uint32_t Width, Height, BackWidth, BackHeight;
+        Editor::SViewRaster Expected;
+    };
+    const SRow rows[] = {
+        {692, 416, 1280, 1024, {692, 416}},     // inside
+        {1280, 1024, 1280, 1024, {1280, 1024}}, // as large
+        {2560, 1000, 1280, 1024, {1280, 500}},  // too wide
+        {1000, 2048, 1280, 1024, {500, 1024}},  // too high
+        {1496, 1041, 1280, 1024, {1280, 890}},  // both, wider in shape
+        {3000, 1, 1280, 1024, {1280, 1}},       // a sliver keeps a row
+        {300, 200, 0, 0, {300, 200}},           // no back buffer known
+    };
+    for (const SRow& row : rows) {
+        EXPECT_EQ(Editor::FitViewRaster(row.Width, row.Height, row.BackWidth, row.BackHeight), row.Expected)
+            << row.Width << " x " << row.Height;
+    }
+}
+
+// A view larger than the back buffer (a frame stretched over more than the
+// screen) keeps the device and its back buffer: the main camera draws the
+// view's shape inside the back buffer, and at the view's size again once
+// the back buffer holds the view.
+TEST_F(EditorDisplayTest, AViewLargerThanTheBackBufferKeepsTheDevice) {
+    Editor::CMyDisplay display(Options);
+    Platform::Gfx::IDevice* device = Platform::Kit::Engine::GetDevice();
+    ASSERT_NE(device, nullptr);
+    Platform::Gfx::PresentParameters before{};
+    device->GetPresentParameters(&before);
+    ASSERT_GT(before.BackBufferWidth, 64u);
+    Platform::Kit::Camera* main = ED::GetGlobalsBase()->MainCamera->GetKitCamera();
+    const auto rasterSize = [main] {
+        return Editor::SViewRaster{static_cast<uint32_t>(main->GetRaster()->GetWidth()),
+                                   static_cast<uint32_t>(main->GetRaster()->GetHeight())};
+    };
+    display.Resize(before.BackBufferWidth * 2, before.BackBufferHeight);
+    Platform::Gfx::PresentParameters after{};
+    device->GetPresentParameters(&after);
+    EXPECT_EQ(after.BackBufferWidth, before.BackBufferWidth);
+    EXPECT_EQ(after.BackBufferHeight, before.BackBufferHeight);
+    EXPECT_EQ(rasterSize(), (Editor::SViewRaster{before.BackBufferWidth, before.BackBufferHeight / 2}));
+    display.RenderMainView(0.0f);
+    EXPECT_TRUE(display.ShowFrame());
+    display.Resize(before.BackBufferWidth / 2, before.BackBufferHeight / 4);
+    EXPECT_EQ(rasterSize(), (Editor::SViewRaster{before.BackBufferWidth / 2, before.BackBufferHeight / 4}));
 }
 
 // --- the display's services ---

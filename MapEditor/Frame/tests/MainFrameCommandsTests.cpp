@@ -512,6 +512,21 @@ TEST_F(MainFrameCommandsTest, BalloonTipExplainsTheToolWhenWanted) {
     ASSERT_TRUE(GetBalloonTip(m_Frame.GetBalloonTip(), &title, &text, nullptr));
     EXPECT_EQ(title, u"Select entities");
     EXPECT_EQ(text, u"Click an entity to select it.");
+    // It keeps to the view's bottom-right corner as the frame is resized
+    // and moved (from the idle pass after).
+    for (const RECT& place : {RECT{10, 20, 710, 520}, RECT{40, 30, 1040, 780}}) {
+        m_Frame.MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
+        m_Frame.OnIdle();
+        RECT view{};
+        GetWindowRect(m_Frame.GetView(), &view);
+        POINT anchor{};
+        ASSERT_TRUE(GetBalloonTip(m_Frame.GetBalloonTip(), nullptr, nullptr, &anchor));
+        EXPECT_EQ(anchor, (POINT{view.right, view.bottom})) << place.right - place.left;
+        RECT tip{};
+        GetWindowRect(m_Frame.GetBalloonTip(), &tip);
+        EXPECT_EQ(tip.right, view.right);
+        EXPECT_EQ(tip.bottom, view.bottom);
+    }
     Drive::Command(Editor::CmdBalloonTips);
     EXPECT_EQ(m_Frame.GetBalloonTip(), nullptr);
     EXPECT_TRUE(FindBalloonTips(m_Frame.m_hWnd).empty());

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Camera/Cutscene/CutsceneManager.h"
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Shell/EditHistory.h"
 #include "MapEditor/Frame/ResourcesDialog.h"
@@ -187,6 +188,35 @@ TEST_F(MainFrameTest, ClosingWritesTheSettings) {
     m_Frame.SendMessage(WM_CLOSE);
     EXPECT_EQ(m_Host.SettingsWritten, 1);
     EXPECT_FALSE(IsWindow(m_Frame.m_hWnd));
+}
+
+// A map script's "play every cutscene and exit" ends in the frame's own
+// closing (settings written, the save question asked), not in the process
+// ending under the map maker's unsaved work.
+TEST_F(MainFrameTest, CutscenesPlayedToTheEndCloseTheFrameAsTheUserDoes) {
+    Create(false);
+    ECam::CCutsceneManager& cutscenes = *ECam::GetCutsceneManager();
+    cutscenes.Clear();
+    Editor::CloseFrameAfterCutscenes(m_Frame.m_hWnd);
+    const auto playAll = [&] {
+        ASSERT_TRUE(cutscenes.CreateCutscene("Intro"));
+        cutscenes.StartAllCutscenes();
+        ASSERT_TRUE(cutscenes.GetExitAfterPlaying());
+        for (int32_t turn = 1; turn < 100 && !cutscenes.GetQueue().empty(); ++turn) cutscenes.Update(0.1f * turn, turn, 0.1f);
+        EXPECT_TRUE(cutscenes.GetQueue().empty());
+        EXPECT_FALSE(cutscenes.GetExitAfterPlaying());
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+    };
+    playAll();
+    EXPECT_EQ(m_Host.SettingsWritten, 1);
+    EXPECT_FALSE(IsWindow(m_Frame.m_hWnd));
+    // With the frame gone the request does nothing.
+    cutscenes.Clear();
+    playAll();
+    EXPECT_EQ(m_Host.SettingsWritten, 1);
+    Editor::CloseFrameAfterCutscenes(nullptr);
+    cutscenes.Clear();
 }
 
 TEST_F(MainFrameTest, GotoPositionHandsTheTypedPositionOnAndCancelDoesNot) {

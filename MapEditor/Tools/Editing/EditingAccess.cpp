@@ -55,3 +55,16 @@ void RebuildBlocking(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
         landscape->RebuildBlockingInRect(EGL::CGridPosition(minX, minY), EGL::CGridPosition(maxX, maxY));
     }
 }
+
+namespace {
+std::function<void()>& MapModifiedMarker() {
+    static std::function<void()> marker;
+    return marker;
+}
+}  // namespace
+
+void MarkMapModified() {
+    if (MapModifiedMarker()) MapModifiedMarker()();
+}
+
+void SetMapModifiedMarker(std::function<void()> marker) { MapModifiedMarker() = std::move(marker); }

@@ -5,6 +5,7 @@
 // and of its low-res terrain-type and water grid; 0 without a map.
 
 #include <cstdint>
+#include <functional>
 
 namespace EGL {
 class IEditingInterfaces;
@@ -33,3 +34,8 @@ SGridSize GetLowResGridSize();
 
 // The landscape rebuilds its blocking over the rectangle; nothing without a map.
 void RebuildBlocking(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
+
+// A tool changed the map: the map document is marked as modified through
+// the marker the editor sets (nothing without one).
+void MarkMapModified();
+void SetMapModifiedMarker(std::function<void()> marker);

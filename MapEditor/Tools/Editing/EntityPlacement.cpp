@@ -4,6 +4,9 @@
 #include <climits>
 #include <cmath>
 
+#include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Sorting/DisplayEntityView.h"
 #include "EGameLogic/Editing/EntitiesEditing.h"
 #include "EGameLogic/Editing/SurfaceEditing.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -16,12 +19,18 @@
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "TwLib/Core/ClassFactory.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Search/EntityIterator.h"
+#include "Platform/Kit/D3D9/RenderState.h"
+#include "Platform/Kit/Im3D/Im3D.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Tools/RwTools/Picker.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "MapEditor/Shell/ShellServices.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/Undo/EntityActions.h"
 #include "MapEditor/Tools/Undo/LandscapeActions.h"
@@ -33,6 +42,7 @@ int32_t g_PlacementHeightOverride = -1;
 bool g_EntityLimitWarningArmed = false;
 bool g_GridSnapping = false;
 IEntityFootprints* g_Footprints = nullptr;
+IEmbeddedAttachPoints* g_AttachPoints = nullptr;
 
 // The ground recorded before a building or cliff is placed.
 constexpr uint32_t kPlacementHeightRect = 128;
@@ -95,6 +105,7 @@ int32_t Rounded(double value, int32_t mode) {
 }  // namespace
 
 void SetEntityFootprints(IEntityFootprints* footprints) { g_Footprints = footprints; }
+void SetEmbeddedAttachPoints(IEmbeddedAttachPoints* points) { g_AttachPoints = points; }
 IEntityFootprints* GetEntityFootprints() { return g_Footprints; }
 
 bool IsValidEntity(uint32_t id) {
@@ -115,6 +126,17 @@ bool FillCreatorFromEntity(EGL::CEntityCreator& creator, uint32_t id) {
 int32_t GetPlacementHeightOverride() { return g_PlacementHeightOverride; }
 void SetPlacementHeightOverride(int32_t height) { g_PlacementHeightOverride = height; }
 bool HasPlacementHeightOverride() { return g_PlacementHeightOverride >= 0; }
+int32_t GetPlacementHeight(uint32_t type, const EGL::C2DVector& position) {
+    IEntityFootprints* footprints = GetEntityFootprints();
+    if (HasPlacementHeightOverride() && footprints != nullptr && footprints->HasFootprint(type)) {
+        return g_PlacementHeightOverride;
+    }
+    const SGridPoint square = WorldToGridRounded(position, 0);
+    EGL::ISurfaceEditing* terrain = EditedTerrain();
+    return terrain != nullptr && GetHiResGridSize().Contains(square.X, square.Y) ? terrain->GetHeight(square.X, square.Y)
+                                                                               : -1;
+}
+
 bool IsEntityGridSnappingOn() { return g_GridSnapping; }
 void SetEntityGridSnappingOn(bool on) { g_GridSnapping = on; }
 
@@ -300,11 +322,15 @@ void ApplyEntityFootprint(const EGL::CEntityCreator& creator, bool apply) {
     SEntityFootprint footprint;
     if (!footprints->GetEntityFootprint(creator.EntityType, creator.Position, creator.Orientation, footprint)) return;
     int32_t minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+    const SGridSize grid = GetHiResGridSize();
     for (size_t r = 0; r < footprint.Rows.size(); ++r) {
         const std::vector<SEntityFootprintCell>& row = footprint.Rows[r];
         for (size_t c = 0; c < row.size(); ++c) {
             const int32_t x = footprint.OriginX + static_cast<int32_t>(c);
             const int32_t y = footprint.OriginY + static_cast<int32_t>(r);
+            // Cells beyond the map's squares (its border nodes among them)
+            // are not the entity's to change.
+            if (!grid.Contains(x, y)) continue;
             minX = std::min(minX, x);
             minY = std::min(minY, y);
             maxX = std::max(maxX, x);
@@ -362,4 +388,129 @@ bool DeleteEntityWithUndo(uint32_t id) {
     if (IsActionRecordingEnabled()) AddUndoAction(new CActionEntityDelete(id, creator));
     ApplyEntityFootprint(creator, false);
     return true;
+}
+
+namespace {
+
+// The picks' picker: one for the process, owned here.
+std::unique_ptr<Tw::IObject>& EntityPickerObject() {
+    static std::unique_ptr<Tw::IObject> picker;
+    return picker;
+}
+
+ERwTools::IPicker* EntityPicker() {
+    std::unique_ptr<Tw::IObject>& object = EntityPickerObject();
+    if (object == nullptr) {
+        Tw::IClassFactory* factory = Tw::GetClassFactory();
+        object.reset(factory != nullptr ? factory->CreateObject(ERwTools::CRwPicker::kClassId) : nullptr);
+    }
+    return object != nullptr ? static_cast<ERwTools::IPicker*>(object->CastToIdentifier(ERwTools::kPickerId)) : nullptr;
+}
+
+}  // namespace
+
+uint32_t PickEntityAt(Platform::Kit::Camera* camera, int32_t x, int32_t y) {
+    if (camera == nullptr) return 0;
+    ERwTools::IPicker* picker = EntityPicker();
+    if (picker == nullptr) return 0;
+    ERwTools::PickResults results;
+    if (picker->PickInWorld(results, camera, x, y, nullptr) == 0 || results.empty() || results[0]->Atomic == nullptr) {
+        return 0;
+    }
+    const ED::IDisplayEntityView* view =
+        ED::GetDisplayEntityView(ED::GetClumpDisplayData(results[0]->Atomic->GetClump()));
+    return view != nullptr ? view->GetEntityID() : 0;
+}
+
+uint32_t PickEntityUnderMouse() {
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    Platform::Kit::Camera* camera =
+        base != nullptr && base->MainCamera != nullptr ? base->MainCamera->GetKitCamera() : nullptr;
+    return PickEntityAt(camera, MouseScreenPosition.X, MouseScreenPosition.Y);
+}
+
+void ReleaseEntityPicker() { EntityPickerObject().reset(); }
+
+uint32_t DrawHeightMarker(float x, float y, float z, const uint32_t* colour) {
+    constexpr uint32_t kMarkerBelow = 0xFFFF0000;
+    constexpr uint32_t kMarkerAbove = 0xFF0000FF;
+    constexpr float kMarkerOffMap = 2000.0f;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 0;
+    const SGridPoint square = WorldToGridRounded(EGL::C2DVector(x, y), 0);
+    EGL::ISurfaceEditing* terrain = EditedTerrain();
+    const float ground = terrain != nullptr && GetHiResGridSize().Contains(square.X, square.Y)
+                             ? static_cast<float>(terrain->GetHeight(square.X, square.Y))
+                             : kMarkerOffMap;
+    const uint32_t drawn = colour != nullptr ? *colour : (z < ground ? kMarkerBelow : kMarkerAbove);
+    Platform::Kit::Im3DVertex line[2] = {};
+    line[0].pos = {x, y, ground};
+    line[1].pos = {x, y, z};
+    line[0].argb = line[1].argb = drawn;
+    uintptr_t texture = 0;
+    Platform::Kit::RenderStateGet(Platform::Kit::RS::TextureRaster, &texture);
+    Platform::Kit::RenderStateSet(Platform::Kit::RS::TextureRaster, 0);
+    bool done = Platform::Kit::Im3D::Transform(line, 2, nullptr, Platform::Kit::IM3D_VERTEXRGBA | Platform::Kit::IM3D_NOLIGHT) !=
+                nullptr;
+    if (done) {
+        done = Platform::Kit::Im3D::RenderLine(0, 1);
+        Platform::Kit::Im3D::End();
+    }
+    Platform::Kit::RenderStateSet(Platform::Kit::RS::TextureRaster, texture);
+    return done ? drawn : 0;
+}
+
+namespace {
+
+constexpr float kSnapSearchRadius = 5000.0f;
+constexpr float kSnapBestStart = 90000.0f;  // 300 units, squared
+constexpr double kSnapDirectionTolerance = 1e-10;
+constexpr uint32_t kSnapCliffMask = 0x800;
+
+EGL::C2DVector SnapTurned(const EGL::C2DVector& v, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return EGL::C2DVector(v.X * c - v.Y * s, v.X * s + v.Y * c);
+}
+
+bool SnapHasDirection(const EGL::C2DVector& v) {
+    return std::abs(v.X) > kSnapDirectionTolerance || std::abs(v.Y) > kSnapDirectionTolerance;
+}
+
+}  // namespace
+
+bool SnapEmbeddedEntity(uint32_t type, const EGL::C2DVector& position, float orientation,
+                        EGL::C2DVector& snappedPosition, float& snappedOrientation) {
+    SEmbeddedAttachPoints own;
+    if (g_AttachPoints == nullptr || !g_AttachPoints->GetAttachPoints(type, own)) return false;
+    if (!std::isfinite(position.X) || !std::isfinite(position.Y) || !std::isfinite(orientation)) return false;
+    const EGL::C2DVector ownPoints[2] = {position + SnapTurned(own.Points[0], orientation),
+                                         position + SnapTurned(own.Points[1], orientation)};
+    float best = kSnapBestStart;
+    bool found = false;
+    const EGL::C2DVector reach(kSnapSearchRadius, kSnapSearchRadius);
+    EGL::CEntityAreaIterator iterator(position - reach, position + reach);
+    while (iterator.Next()) {
+        const EGL::CEntity* entity = iterator.GetCurrentEntity();
+        if (entity == nullptr || entity->IsRemoved()) continue;
+        const float dx = entity->Position.X - position.X, dy = entity->Position.Y - position.Y;
+        if (dx * dx + dy * dy > kSnapSearchRadius * kSnapSearchRadius) continue;
+        if (!IsTypeInAccessCategories(entity->EntityType, kSnapCliffMask)) continue;
+        SEmbeddedAttachPoints other;
+        if (!g_AttachPoints->GetAttachPoints(entity->EntityType, other)) continue;
+        // Candidate 1: our first point onto its second; 2: our second onto its first.
+        for (int candidate = 0; candidate < 2; ++candidate) {
+            const int mine = candidate, theirs = 1 - candidate;
+            if (!SnapHasDirection(own.Directions[mine]) || !SnapHasDirection(other.Directions[theirs])) continue;
+            const EGL::C2DVector target = entity->Position + SnapTurned(other.Points[theirs], entity->Orientation);
+            const float ex = ownPoints[mine].X - target.X, ey = ownPoints[mine].Y - target.Y;
+            const float distance = ex * ex + ey * ey;
+            if (distance > best) continue;
+            best = distance;
+            found = true;
+            snappedOrientation = entity->Orientation +
+                                 std::atan2(other.Directions[theirs].Y, other.Directions[theirs].X) -
+                                 std::atan2(own.Directions[mine].Y, own.Directions[mine].X);
+            snappedPosition = target - SnapTurned(own.Points[mine], snappedOrientation);
+        }
+    }
+    return found;
 }

@@ -11,6 +11,9 @@
 
 #include "EGameLogic/Core/2DVector.h"
 
+namespace Platform::Kit {
+class Camera;
+}
 namespace EGL {
 class CEntityCreator;
 class CEntity;
@@ -41,6 +44,21 @@ public:
 void SetEntityFootprints(IEntityFootprints* footprints);
 IEntityFootprints* GetEntityFootprints();
 
+// Where an embedded entity type joins its neighbours: two attach points
+// and two attach directions, relative to the entity, unturned.
+struct SEmbeddedAttachPoints {
+    EGL::C2DVector Points[2];
+    EGL::C2DVector Directions[2];
+};
+class IEmbeddedAttachPoints {
+public:
+    virtual ~IEmbeddedAttachPoints() = default;
+    // False for a type that is not embedded.
+    virtual bool GetAttachPoints(uint32_t type, SEmbeddedAttachPoints& points) = 0;
+};
+// None by default: no type is embedded then.
+void SetEmbeddedAttachPoints(IEmbeddedAttachPoints* points);
+
 // Terrain flag bit of a corner levelled for an embedded entity.
 inline constexpr uint8_t kTerrainFlagEmbeddedCorner = 0x02;
 // More entities than this and no more are placed.
@@ -54,6 +72,9 @@ bool FillCreatorFromEntity(EGL::CEntityCreator& creator, uint32_t id);
 int32_t GetPlacementHeightOverride();
 void SetPlacementHeightOverride(int32_t height);
 bool HasPlacementHeightOverride();
+// The height embedded entities of the type stand at: the override when one
+// is set and the type has a footprint, else the terrain's at the square.
+int32_t GetPlacementHeight(uint32_t type, const EGL::C2DVector& position);
 // The map document's grid snapping of placed entities.
 bool IsEntityGridSnappingOn();
 void SetEntityGridSnappingOn(bool on);
@@ -74,6 +95,13 @@ bool CheckUniqueBuilding(uint32_t type, int32_t player);
 void SnapToGrid(EGL::CEntityCreator& creator);
 void SnapToGrid(EGL::C2DVector& position, float& orientation);
 
+// An embedded cliff placed beside another within 300 units joins it: the
+// new entity's first attach point onto the other's second (or its second
+// onto the other's first), its direction turned to the other's.  False
+// (outputs unchanged) when none is near enough.
+bool SnapEmbeddedEntity(uint32_t type, const EGL::C2DVector& position, float orientation,
+                        EGL::C2DVector& snappedPosition, float& snappedOrientation);
+
 // Mode 1 ceiling, 2 floor, others nearest with halves up.
 struct SGridPoint {
     int32_t X = 0;
@@ -92,6 +120,18 @@ uint32_t GetGenericClimateZoneID();
 // Asked before an operation that cannot be undone: true for OK.
 bool ConfirmIrreversibleOperation();
 void SetTerrainFlagBits(int32_t x, int32_t y, uint8_t bits, bool set);
+
+// The entity whose model lies under the screen point of the camera's view
+// (0: none, or no camera); the one under the mouse in the main view.
+uint32_t PickEntityAt(Platform::Kit::Camera* camera, int32_t x, int32_t y);
+uint32_t PickEntityUnderMouse();
+// Lets the picker that the picks use go (it is made again when needed).
+void ReleaseEntityPicker();
+
+// A line from the ground (2000 off the map) up or down to the point, in
+// the colour, or without one red when the point lies below the ground and
+// blue otherwise.  Answers the colour drawn, 0 when nothing was.
+uint32_t DrawHeightMarker(float x, float y, float z, const uint32_t* colour = nullptr);
 
 // Over the limit: false, and the warning (once per crossing).
 bool CheckEntityLimit();

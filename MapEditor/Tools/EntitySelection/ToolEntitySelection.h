@@ -1,8 +1,13 @@
 #pragma once
 // CTool_EntitySelection: tool 1 ("EntitySelect"), which selects entities and
-// moves, clones, turns, scales and deletes them.  Not built yet: it handles
-// no input (the view's mouse and keys go on to the camera), draws nothing
-// and its dialog says so.
+// moves, clones, turns, scales and deletes them.  Built so far: a left
+// double click while exactly one entity is selected opens its property
+// dialog.  Everything else (the band, the moves, the keys) is not built yet:
+// those events go on to the camera, the tool draws nothing and its dialog
+// lists nothing.
+
+#include <cstdint>
+#include <functional>
 
 #include "MapEditor/Tools/ToolDialogWindow.h"
 
@@ -14,8 +19,18 @@ public:
 
 class CTool_EntitySelection final : public ITool {
 public:
+    // Opens the single property dialog of the entity (the dialogs sit above
+    // the tools: the program gives it at start-up).
+    using PropertiesOpener = std::function<void(uint32_t entityID)>;
+    static void SetPropertiesOpener(PropertiesOpener opener);
+
     CTool_EntitySelection();
+
+    bool HandleInput(const Tw::CInputEvent& event) override;
+    void Activate() override { m_Toggle = false; }
 
 private:
     CTool_EntitySelectionDialog m_Dialog;
+    // Ctrl is held: clicks toggle entities instead of opening them.
+    bool m_Toggle = false;
 };

@@ -603,7 +603,15 @@ bool ModelRead::AtomicChunk(ReaderCursor c) {
         EmitterProps props;
         if (!EmitterChunk(chunk.payload, &props)) return false;
         if (a->GetParticleData() == nullptr) a->SetParticleData(new ParticleData);
-        a->GetParticleData()->emitters.emplace_back(new Emitter(props));
+        auto* emitter = new Emitter(props);
+        a->GetParticleData()->emitters.emplace_back(emitter);
+        // The particles' texture, when the image path has it.
+        if (!props.texture.empty() && emitter->GetTank() != nullptr) {
+            if (Texture* t = Texture::Read(props.texture.c_str(), "")) {
+                emitter->GetTank()->SetTexture(t);
+                Texture::Destroy(t);
+            }
+        }
     }
     return true;
 }

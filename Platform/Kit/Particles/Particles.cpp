@@ -1,6 +1,7 @@
 #include "Platform/Kit/Particles/Particles.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "Platform/Kit/Scene/Camera.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Raster/Texture.h"
+#include "Platform/Kit/Scene/Atomic.h"
 
 namespace Platform::Kit {
 
@@ -229,7 +231,7 @@ void PTank::SetRenderCallBack(RenderCallBack callback, void* data) {
     m_CallbackData = data;
 }
 
-Emitter::Emitter(const EmitterProps& props) : m_Props(props) {
+Emitter::Emitter(const EmitterProps& props) : m_Props(props), m_Random(props.hasRandomSeed ? props.randomSeed : 1u) {
     const uint32_t data = PTANK_DATA_POSITION | PTANK_DATA_COLOR | PTANK_DATA_SIZE | PTANK_DATA_UV;
     m_Tank = PTank::Create(static_cast<int>(std::min(props.maxParticles, kMaxTankParticles)), data,
                            props.pointSprites ? PTANK_POINTSIZE : 0);
@@ -245,13 +247,220 @@ Emitter* Emitter::Clone() const {
     auto* copy = new Emitter(m_Props);
     PTank::Destroy(copy->m_Tank);
     copy->m_Tank = m_Tank != nullptr ? m_Tank->Clone() : nullptr;
+    if (copy->m_Tank != nullptr) copy->m_Tank->SetActiveCount(0);
     return copy;
+}
+
+void Emitter::SetRandomSeed(uint32_t seed) {
+    m_Props.randomSeed = seed;
+    m_Random.Seed(seed);
+}
+
+float Emitter::Random() { return static_cast<float>(m_Random.Next()) / static_cast<float>(Rand15::kMax); }
+
+namespace {
+
+Vec3 ParticleNormalised(const Vec3& v, const Vec3& fallback) {
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(length > 1e-6f)) return fallback;
+    return {v.x / length, v.y / length, v.z / length};
+}
+
+// Two unit vectors at right angles to the unit vector d.
+void ParticlePerpendiculars(const Vec3& d, Vec3& a, Vec3& b) {
+    const Vec3 helper = std::fabs(d.z) < 0.9f ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
+    a = ParticleNormalised({helper.y * d.z - helper.z * d.y, helper.z * d.x - helper.x * d.z, helper.x * d.y - helper.y * d.x},
+                   {1, 0, 0});
+    b = {d.y * a.z - d.z * a.y, d.z * a.x - d.x * a.z, d.x * a.y - d.y * a.x};
+}
+
+uint8_t ParticleBlend(uint8_t from, uint8_t to, float t) {
+    return static_cast<uint8_t>(std::lround(static_cast<float>(from) + (static_cast<float>(to) - from) * t));
+}
+
+}  // namespace
+
+void Emitter::Emit(const Matrix& placement, float age) {
+    Vec3 local{0, 0, 0};
+    const Vec3& e = m_Props.extent;
+    if (m_Props.shape == EMITTER_SHAPE_BOX) {
+        local = {Spread(0.0f, e.x), Spread(0.0f, e.y), Spread(0.0f, e.z)};
+    } else if (m_Props.shape == EMITTER_SHAPE_SPHERE) {
+        const Vec3 direction = ParticleNormalised({Spread(0, 1), Spread(0, 1), Spread(0, 1)}, {0, 0, 1});
+        const float r = e.x * std::cbrt(Random());
+        local = {direction.x * r, direction.y * r, direction.z * r};
+    }
+    // A direction within the cone around the emitter's direction.
+    const Vec3 axis = ParticleNormalised(m_Props.direction, {0, 0, 1});
+    Vec3 a, b;
+    ParticlePerpendiculars(axis, a, b);
+    const float tilt = m_Props.coneAngle * 0.017453293f * Random();
+    const float turn = 6.2831853f * Random();
+    const float c = std::cos(tilt), s = std::sin(tilt);
+    const Vec3 d{axis.x * c + (a.x * std::cos(turn) + b.x * std::sin(turn)) * s,
+                 axis.y * c + (a.y * std::cos(turn) + b.y * std::sin(turn)) * s,
+                 axis.z * c + (a.z * std::cos(turn) + b.z * std::sin(turn)) * s};
+    const float speed = Spread(m_Props.speed, m_Props.speedVariance);
+    Particle p{};
+    V3dTransformPoint(&p.position, local, placement);
+    V3dTransformVector(&p.velocity, Vec3{d.x * speed, d.y * speed, d.z * speed}, placement);
+    p.life = std::max(Spread(m_Props.life, m_Props.lifeVariance), 0.001f);
+    p.age = 0.0f;
+    // Particles emitted earlier in the step have moved on since.
+    if (age > 0.0f && age < p.life) {
+        const Vec3& g = m_Props.gravity;
+        p.position = p.position + p.velocity * age + g * (0.5f * age * age);
+        p.velocity = p.velocity + g * age;
+        p.age = age;
+    } else if (age >= p.life) {
+        return;
+    }
+    m_Live.push_back(p);
+}
+
+void Emitter::Update(const Matrix& placement, float seconds) {
+    if (!(seconds > 0.0f)) return;
+    seconds = std::min(seconds, kMaxEmitterStep);
+    const Vec3& g = m_Props.gravity;
+    size_t kept = 0;
+    for (Particle& p : m_Live) {
+        p.age += seconds;
+        if (p.age >= p.life) continue;
+        p.position = p.position + p.velocity * seconds + g * (0.5f * seconds * seconds);
+        p.velocity = p.velocity + g * seconds;
+        m_Live[kept++] = p;
+    }
+    m_Live.resize(kept);
+    const uint32_t room = m_Tank != nullptr ? static_cast<uint32_t>(m_Tank->GetMaxParticles()) : 0u;
+    if ((m_Props.flags & EMITTER_EMIT) != 0 && room > 0) {
+        const float spread = Spread(m_Props.rate, m_Props.rateVariance);
+        const float rate = spread > 0.0f ? spread : 0.0f;  // none for a negative rate or not a number
+        // A rate the model gives out of all measure emits the tank full.
+        const float owed = std::isfinite(rate) ? m_Carry + rate * seconds : static_cast<float>(room);
+        const float whole = std::isfinite(owed) ? std::floor(owed) : static_cast<float>(room);
+        m_Carry = std::isfinite(owed) ? owed - whole : 0.0f;
+        const uint32_t count = static_cast<uint32_t>(std::min(whole, static_cast<float>(room)));
+        for (uint32_t i = 0; i < count && m_Live.size() < room; ++i) {
+            // Spread over the step, the newest last.
+            Emit(placement, seconds * (1.0f - (static_cast<float>(i) + 0.5f) / static_cast<float>(count)));
+        }
+    } else {
+        m_Carry = 0.0f;
+    }
+    FillTank();
+}
+
+void Emitter::FillTank() {
+    if (m_Tank == nullptr) return;
+    const size_t count = std::min(m_Live.size(), static_cast<size_t>(m_Tank->GetMaxParticles()));
+    void* positions = nullptr;
+    void* colours = nullptr;
+    void* sizes = nullptr;
+    void* uvs = nullptr;
+    m_Tank->Lock(PTANK_DATA_POSITION, &positions, nullptr);
+    m_Tank->Lock(PTANK_DATA_COLOR, &colours, nullptr);
+    m_Tank->Lock(PTANK_DATA_SIZE, &sizes, nullptr);
+    m_Tank->Lock(PTANK_DATA_UV, &uvs, nullptr);
+    for (size_t i = 0; i < count; ++i) {
+        const Particle& p = m_Live[i];
+        const float t = std::clamp(p.age / p.life, 0.0f, 1.0f);
+        if (positions != nullptr) std::memcpy(static_cast<uint8_t*>(positions) + i * 12, &p.position, 12);
+        if (colours != nullptr) {
+            const RGBA& a = m_Props.colourStart;
+            const RGBA& b = m_Props.colourEnd;
+            const uint8_t c[4] = {ParticleBlend(a.red, b.red, t), ParticleBlend(a.green, b.green, t), ParticleBlend(a.blue, b.blue, t),
+                                  ParticleBlend(a.alpha, b.alpha, t)};
+            std::memcpy(static_cast<uint8_t*>(colours) + i * 4, c, 4);
+        }
+        if (sizes != nullptr) {
+            const float size = m_Props.sizeStart + (m_Props.sizeEnd - m_Props.sizeStart) * t;
+            const float both[2] = {size, size};
+            std::memcpy(static_cast<uint8_t*>(sizes) + i * 8, both, 8);
+        }
+        if (uvs != nullptr) {
+            const float corners[4] = {0, 0, 1, 1};
+            std::memcpy(static_cast<uint8_t*>(uvs) + i * 16, corners, 16);
+        }
+    }
+    m_Tank->Unlock();
+    m_Tank->SetActiveCount(static_cast<int>(count));
+}
+
+bool Emitter::GetBounds(Sphere* bounds) const {
+    if (m_Live.empty()) return false;
+    Vec3 low = m_Live.front().position, high = low;
+    float largest = 0.0f;
+    for (const Particle& p : m_Live) {
+        low = {std::min(low.x, p.position.x), std::min(low.y, p.position.y), std::min(low.z, p.position.z)};
+        high = {std::max(high.x, p.position.x), std::max(high.y, p.position.y), std::max(high.z, p.position.z)};
+        largest = std::max({largest, std::fabs(m_Props.sizeStart), std::fabs(m_Props.sizeEnd)});
+    }
+    if (bounds != nullptr) {
+        const Vec3 half = (high - low) * 0.5f;
+        bounds->center = low + half;
+        bounds->radius = std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z) + largest * 0.5f;
+    }
+    return true;
 }
 
 ParticleData* ParticleData::Clone() const {
     auto* copy = new ParticleData;
     for (const auto& e : emitters) copy->emitters.emplace_back(e->Clone());
     return copy;
+}
+
+void ParticleAtomicUpdate(Atomic* atomic, float seconds) {
+    ParticleData* data = atomic != nullptr ? atomic->GetParticleData() : nullptr;
+    if (data == nullptr) return;
+    Frame* frame = atomic->GetFrame();
+    const Matrix placement = frame != nullptr ? *frame->GetLTM() : MatrixIdentityKit();
+    // The sphere holds the emitter's place and every live particle.
+    Vec3 low = placement.pos, high = placement.pos;
+    float margin = 0.0f;
+    for (const auto& emitter : data->emitters) {
+        if (emitter == nullptr) continue;
+        emitter->Update(placement, seconds);
+        Sphere s{};
+        if (!emitter->GetBounds(&s)) continue;
+        low = {std::min(low.x, s.center.x - s.radius), std::min(low.y, s.center.y - s.radius),
+               std::min(low.z, s.center.z - s.radius)};
+        high = {std::max(high.x, s.center.x + s.radius), std::max(high.y, s.center.y + s.radius),
+                std::max(high.z, s.center.z + s.radius)};
+        margin = 1.0f;
+    }
+    const Vec3 half = (high - low) * 0.5f;
+    atomic->SetParticleBounds({low + half, std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z) + margin});
+}
+
+uint32_t ParticleAtomicLiveCount(Atomic* atomic) {
+    ParticleData* data = atomic != nullptr ? atomic->GetParticleData() : nullptr;
+    uint32_t live = 0;
+    if (data != nullptr) {
+        for (const auto& emitter : data->emitters) live += emitter != nullptr ? emitter->GetLiveCount() : 0u;
+    }
+    return live;
+}
+
+void ParticleAtomicSetEmitting(Atomic* atomic, bool emitting) {
+    ParticleData* data = atomic != nullptr ? atomic->GetParticleData() : nullptr;
+    if (data == nullptr) return;
+    for (const auto& emitter : data->emitters) {
+        if (emitter == nullptr) continue;
+        uint32_t& flags = emitter->Flags();
+        flags = emitting ? (flags | EMITTER_EMIT) : (flags & ~EMITTER_EMIT);
+    }
+}
+
+bool ParticleAtomicRender(Atomic* atomic) {
+    ParticleData* data = atomic != nullptr ? atomic->GetParticleData() : nullptr;
+    if (data == nullptr) return false;
+    bool drawn = true;
+    for (const auto& emitter : data->emitters) {
+        PTank* tank = emitter != nullptr ? emitter->GetTank() : nullptr;
+        if (tank == nullptr || tank->GetActiveCount() == 0) continue;
+        drawn = tank->Render() && drawn;
+    }
+    return drawn;
 }
 
 }  // namespace Platform::Kit

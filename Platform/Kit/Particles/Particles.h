@@ -3,7 +3,17 @@
 // particle data: its emitters, each with the properties read from the model
 // and the particle tank that would draw it.  Tank flags, blend, orientation,
 // texture, colour and point size are kept for the program's particle
-// renderer.  Emitters do not simulate yet: they have no live particles.
+// renderer.
+//
+// Emitters simulate their particles in world space: Update ages and moves
+// the live particles (gravity pulls them), drops the dead ones and, while
+// the emit flag is set, emits new ones at the emitter's rate from its shape
+// placed by the atomic's frame, each with its life, direction within the
+// cone and speed drawn from the emitter's own 15-bit random source (seeded
+// with its random seed when it has one).  Colour and size blend from start
+// to end over a particle's life; the tank holds the live particles for
+// drawing.  A particle atomic draws its emitters' tanks in place of its
+// geometry.
 //
 // A tank keeps a device copy of its particles for drawing: UpdateDeviceBuffers
 // fills a vertex buffer from the locked properties of the first
@@ -20,6 +30,7 @@
 #include <vector>
 
 #include "Platform/Common/ComPtr.h"
+#include "Platform/Common/Rand15.h"
 #include "Platform/Gfx/Device.h"
 #include "Platform/Kit/Core/Types.h"
 
@@ -136,29 +147,67 @@ private:
     ComPtr<Gfx::IIndexBuffer> m_Indices;
 };
 
+// One step of a simulation is at most this long; longer updates (a pre-run)
+// emit their particles spread over the whole time.
+inline constexpr float kMaxEmitterStep = 10.0f;
+
 class Emitter {
 public:
     explicit Emitter(const EmitterProps& props);
     ~Emitter();
     Emitter(const Emitter&) = delete;
     Emitter& operator=(const Emitter&) = delete;
+    // The same properties and tank, without live particles.
     Emitter* Clone() const;
 
     EmitterProps& Props() { return m_Props; }
     uint32_t& Flags() { return m_Props.flags; }
-    uint32_t GetLiveCount() const { return 0; }
+    uint32_t GetLiveCount() const { return static_cast<uint32_t>(m_Live.size()); }
     PTank* GetTank() const { return m_Tank; }
     bool HasRandomSeedProperty() const { return m_Props.hasRandomSeed; }
-    void SetRandomSeed(uint32_t seed) { m_Props.randomSeed = seed; }
+    // Also restarts the emitter's random source.
+    void SetRandomSeed(uint32_t seed);
+
+    // Advances the particles by `seconds` (nothing for 0, less than 0 or
+    // not a number; at most kMaxEmitterStep), emitting from the shape
+    // placed by `placement`, and fills the tank.
+    void Update(const Matrix& placement, float seconds);
+    // The sphere around the live particles (false when there are none).
+    bool GetBounds(Sphere* bounds) const;
 
 private:
+    struct Particle {
+        Vec3 position;
+        Vec3 velocity;
+        float age;
+        float life;
+    };
+    float Random();  // 0 .. 1
+    float Spread(float value, float variance) { return value + variance * (2.0f * Random() - 1.0f); }
+    void Emit(const Matrix& placement, float age);
+    void FillTank();
+
     EmitterProps m_Props;
     PTank* m_Tank = nullptr;
+    std::vector<Particle> m_Live;
+    float m_Carry = 0.0f;  // the part of a particle the rate owes
+    Rand15 m_Random;
 };
 
 struct ParticleData {
     std::vector<std::unique_ptr<Emitter>> emitters;
     ParticleData* Clone() const;
 };
+
+// Advances every emitter of a particle atomic by `seconds`, placed by the
+// atomic's frame, and makes the atomic's world bounding sphere hold its
+// live particles and its frame's position.  Nothing for other atomics.
+void ParticleAtomicUpdate(Atomic* atomic, float seconds);
+// The live particles of all the atomic's emitters (0 for other atomics).
+uint32_t ParticleAtomicLiveCount(Atomic* atomic);
+// Sets or clears the emit flag of every emitter of the atomic.
+void ParticleAtomicSetEmitting(Atomic* atomic, bool emitting);
+// Runs the render callback of every emitter's tank; true when all drew.
+bool ParticleAtomicRender(Atomic* atomic);
 
 }  // namespace Platform::Kit

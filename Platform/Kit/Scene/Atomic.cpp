@@ -177,7 +177,14 @@ Atomic* Atomic::SetFlags(uint8_t flags) {
     return this;
 }
 
+void Atomic::SetParticleBounds(const Sphere& bounds) {
+    m_ParticleBounds = bounds;
+    m_HasParticleBounds = true;
+    SphereChanged();
+}
+
 const Sphere* Atomic::GetWorldBoundingSphere() {
+    if (m_HasParticleBounds && m_Particles) return &m_ParticleBounds;
     Frame* frame = GetFrame();
     const uint64_t frameVersion = frame != nullptr ? frame->GetLTMVersion() : 0;
     const uint32_t serial = m_Geometry != nullptr ? m_Geometry->GetLockSerial() : 0;
@@ -208,6 +215,7 @@ Atomic* Atomic::SetRenderCallBack(RenderCallBack callback) {
 
 Atomic* Atomic::DefaultRenderCallBack(Atomic* atomic) {
     if (atomic == nullptr) return nullptr;
+    if (atomic->m_Particles) return ParticleAtomicRender(atomic) ? atomic : nullptr;
     Pipeline* pipeline = atomic->GetPipeline();
     return pipeline != nullptr && pipeline->Execute(atomic) ? atomic : nullptr;
 }
@@ -267,7 +275,10 @@ Atomic* Atomic::ForAllIntersections(const Line& line, IntersectionCallBack callb
 
 Skin* Atomic::GetSkin() const { return m_Geometry != nullptr ? m_Geometry->GetSkin() : nullptr; }
 
-void Atomic::SetParticleData(ParticleData* data) { m_Particles.reset(data); }
+void Atomic::SetParticleData(ParticleData* data) {
+    m_Particles.reset(data);
+    m_HasParticleBounds = false;
+}
 
 ParticleData* AtomicGetParticleData(Atomic* atomic) { return atomic != nullptr ? atomic->GetParticleData() : nullptr; }
 

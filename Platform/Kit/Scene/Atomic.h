@@ -52,13 +52,18 @@ public:
     Atomic* SetFlags(uint8_t flags);
 
     // The geometry's bounding sphere placed by the frame's LTM (refreshed
-    // when the frame moved or the geometry was unlocked).
+    // when the frame moved or the geometry was unlocked); for a particle
+    // atomic whose particles were updated, the sphere around them.
     const Sphere* GetWorldBoundingSphere();
+    // The world sphere of a particle atomic's particles (the particle
+    // update sets it); it stands for the geometry's sphere from then on.
+    void SetParticleBounds(const Sphere& bounds);
 
     using RenderCallBack = Atomic* (*)(Atomic*);
     RenderCallBack GetRenderCallBack() const { return m_Callback; }
     Atomic* SetRenderCallBack(RenderCallBack callback);
-    // Runs the atomic's pipeline.
+    // Runs the atomic's pipeline; a particle atomic draws its emitters'
+    // tanks instead.
     static Atomic* DefaultRenderCallBack(Atomic* atomic);
     Pipeline* GetPipeline() const;
     Atomic* SetPipeline(Pipeline* pipeline);
@@ -123,6 +128,8 @@ private:
     RenderCallBack m_Callback;
     HAnimHierarchy* m_Hierarchy = nullptr;
     std::unique_ptr<ParticleData, ParticleDeleter> m_Particles;
+    Sphere m_ParticleBounds{{0, 0, 0}, 0};
+    bool m_HasParticleBounds = false;
     uint32_t m_SphereSlot = 0;  // entry in the world's packed spheres (World::GetSpheres)
 };
 

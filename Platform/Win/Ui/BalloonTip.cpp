@@ -44,7 +44,7 @@ BOOL CBalloonTip::Create(HWND owner, std::u16string_view title, std::u16string_v
 
 void CBalloonTip::MoveAnchor(POINT anchor) {
     auto* state = ControlStateOf<SBalloonTipState>(m_hWnd);
-    if (state == nullptr) return;
+    if (state == nullptr || state->anchor == anchor) return;
     state->anchor = anchor;
     PlaceBalloon(m_hWnd, anchor);
     GetBackend().WindowChanged(m_hWnd, WindowChangeControl);

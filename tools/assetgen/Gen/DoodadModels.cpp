@@ -2,9 +2,10 @@
 // and flowers: the rock barrier and its rubble, the resources in their
 // stages (stone and iron mines, herbs, fish, a dead deer), the markers of
 // the editor and the scripts (AI areas and home positions, cameras,
-// coordinates, animal territories, the theatre's stage), and the pit, an
+// coordinates, animal territories, the theatre's stage), the pit, an
 // embedded model whose rim is its seam (red prelit vertices), which the
-// display closes against the terrain.
+// display closes against the terrain, and a campfire (its flames are the
+// particle effect its entity type places on it).
 
 #include <cmath>
 #include <string>
@@ -257,6 +258,23 @@ Clump* DmPit() {
     return DmClump("D_Pit", pit);
 }
 
+// A ring of stones around two crossed logs and a bed of glowing embers.
+Clump* DmCampfire() {
+    CMeshBuilder fire;
+    const int stone = fire.AddMaterial("D_Rock");
+    constexpr int kStones = 9;
+    for (int i = 0; i < kStones; ++i) {
+        const float a = 2.0f * kDmPi * float(i) / float(kStones);
+        fire.AddSphere({55 * std::cos(a), 55 * std::sin(a), 4}, 14, 4, 6, SUVRect{0, 0, 1, 1}, stone);
+    }
+    const int wood = fire.AddMaterial("XD_DummyTree_Bark");
+    fire.AddBox({-45, -7, 4}, {45, 7, 18}, SUVRect{0, 0, 2, 0.25f}, wood);
+    fire.AddBox({-7, -45, 18}, {7, 45, 32}, SUVRect{0, 0, 0.25f, 2}, wood);
+    const int embers = fire.AddMaterial("XD_Markers");
+    fire.AddCylinder({0, 0, 0}, 40, 30, 6, 10, DmBand(DmRed), embers);
+    return DmClump("D_Campfire", fire);
+}
+
 }  // namespace
 
 void MakeDoodadModels(CAssetSet& set) {
@@ -294,6 +312,7 @@ void MakeDoodadModels(CAssetSet& set) {
     AddModel(set, "XD_CoordinateEntity", DmCoordinates());
     AddModel(set, "X_TheatreEntertainment", DmStage());
     AddModel(set, "D_Pit", DmPit());
+    AddModel(set, "D_Campfire", DmCampfire());
 }
 
 }  // namespace AssetGen

@@ -2,7 +2,8 @@
 // bones (more than one palette holds, so the display reduces it), a wall
 // with two texture sets whose effect needs tangents, a quad whose texture
 // scrolls by a UV animation (with its dictionary), and a particle atomic
-// with its blend and "flat" property lines.
+// with its blend and "flat" property lines; and the particle model of the
+// sample's fire effects (flames rising from a bed of embers).
 
 #include <cmath>
 
@@ -198,16 +199,24 @@ Clump* EmUVAnimQuad() {
     return clump;
 }
 
-Clump* EmParticles() {
+// A particle model of one emitter atomic on a marker quad: `props` says
+// how it emits, "srcblend"/"destblend" lines its additive blend.
+Clump* EmParticleModel(const std::string& name, const EmitterProps& props) {
     Clump* clump = Clump::Create();
-    Frame* root = MakeFrame("XD_Particles", -1, nullptr, {0, 0, 0});
+    Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
     clump->SetFrame(root);
     Frame* emitterFrame = MakeFrame("Sparks", -1, root, {0, 0, 20});
     SetUserProperties(emitterFrame, {"srcblend = srcalpha", "destblend=one", "flat=true"});
     CMeshBuilder marker;
-    marker.AddQuad({-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}, SUVRect{}, marker.AddMaterial("XD_Spark"));
+    marker.AddQuad({-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}, SUVRect{}, marker.AddMaterial(props.texture));
     AddAtomic(clump, emitterFrame, marker.Build());
     Atomic* atomic = clump->Atomics().back();
+    atomic->SetParticleData(new ParticleData);
+    atomic->GetParticleData()->emitters.emplace_back(new Emitter(props));
+    return clump;
+}
+
+EmitterProps EmSparkProps() {
     EmitterProps props;
     props.flags = EMITTER_EMIT | EMITTER_LOOP;
     props.maxParticles = 32;
@@ -227,9 +236,27 @@ Clump* EmParticles() {
     props.dstBlend = 2;
     props.hasRandomSeed = true;
     props.randomSeed = 4711;
-    atomic->SetParticleData(new ParticleData);
-    atomic->GetParticleData()->emitters.emplace_back(new Emitter(props));
-    return clump;
+    return props;
+}
+
+// Flames: large bright particles rising from a disc and shrinking as they
+// turn red and fade.
+EmitterProps EmFireProps() {
+    EmitterProps props = EmSparkProps();
+    props.maxParticles = 96;
+    props.extent = {30, 30, 1};
+    props.rate = 40;
+    props.life = 1.6f;
+    props.lifeVariance = 0.4f;
+    props.coneAngle = 15;
+    props.speed = 70;
+    props.speedVariance = 20;
+    props.colourStart = {255, 230, 90, 255};
+    props.colourEnd = {230, 40, 0, 0};
+    props.sizeStart = 45;
+    props.sizeEnd = 12;
+    props.randomSeed = 2718;
+    return props;
 }
 
 }  // namespace
@@ -247,7 +274,8 @@ void MakeEffectModels(CAssetSet& set) {
     AddModel(set, "XD_SkinnedChain", EmSkinnedChain());
     AddModel(set, "XD_TangentWall", EmTangentWall());
     AddModel(set, "XD_UVAnimQuad", EmUVAnimQuad());
-    AddModel(set, "XD_Particles", EmParticles());
+    AddModel(set, "XD_Particles", EmParticleModel("XD_Particles", EmSparkProps()));
+    AddModel(set, "FX_Fire", EmParticleModel("FX_Fire", EmFireProps()));
     UVAnimDictionary* dictionary = EmScrollDictionary();
     std::vector<uint8_t> bytes = Writer::WriteUVAnimDictionary(*dictionary);
     UVAnimDictionary::Destroy(dictionary);

@@ -3,6 +3,8 @@
 // shore-wave foam; and the sky's clouds and sun.
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "Paint.h"
 #include "Recipes.h"
@@ -130,6 +132,51 @@ Image EtSun() {
     return image;
 }
 
+// A tiling normal map of ripples: the slopes of a sum of sine waves whose
+// periods divide the image, shifted by `phase` (0..1, one cycle), stored as
+// x, y, z in red, green and blue around 128.
+Image EtWaterNormals(uint32_t size, float phase, uint32_t seed) {
+    Image image = Canvas(size, size, Rgba8{128, 128, 255, 255});
+    constexpr float kTau = 6.2831853f;
+    struct Wave {
+        float kx, ky, amplitude, offset;
+    };
+    std::vector<Wave> waves;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const float kx = float(1 + (seed + i * 3) % 4), ky = float(int((seed + i * 5) % 5) - 2);
+        waves.push_back({kx, ky, 0.35f / float(i + 1), Hash01(int32_t(i), 7, seed)});
+    }
+    for (uint32_t y = 0; y < size; ++y) {
+        for (uint32_t x = 0; x < size; ++x) {
+            const float u = float(x) / float(size), v = float(y) / float(size);
+            float dx = 0, dy = 0;
+            for (const Wave& w : waves) {
+                const float c = std::cos(kTau * (w.kx * u + w.ky * v + w.offset + phase)) * w.amplitude;
+                dx += c * w.kx;
+                dy += c * w.ky;
+            }
+            const float length = std::sqrt(dx * dx + dy * dy + 4.0f);
+            const auto byte = [](float n) { return static_cast<uint8_t>(Clamp01(n * 0.5f + 0.5f) * 255.0f + 0.5f); };
+            Put(image, x, y, Rgba8{byte(-dx / length), byte(-dy / length), byte(2.0f / length), 255});
+        }
+    }
+    return image;
+}
+
+// The foam along the shore: white on a soft band, transparent beyond.
+Image EtShoreFoam() {
+    Image image = Canvas(128, 32, Rgba8{0, 0, 0, 0});
+    for (uint32_t y = 0; y < 32; ++y) {
+        const float v = (float(y) + 0.5f) / 32;
+        const float band = 1 - SmoothStep(0.1f, 0.8f, v);
+        for (uint32_t x = 0; x < 128; ++x) {
+            const float foam = Fractal(float(x) / 8, float(y) / 4, 53, 3);
+            Put(image, x, y, WithAlpha(Rgba8{245, 250, 255, 255}, Clamp01(band * (0.3f + foam))));
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 void MakeEngineTextures(CAssetSet& set) {
@@ -138,6 +185,19 @@ void MakeEngineTextures(CAssetSet& set) {
     AddTexture(set, "Selection_Hero", EtHeroRing(), FMT_DXT5);
     AddTexture(set, "B_BuildAidArea", EtBuildAidArea(), FMT_A8R8G8B8);
     AddTexture(set, "Water/ShoreWave", EtShoreWave(), FMT_DXT5);
+    // The water types' textures: the bump animation's frames (one cycle of
+    // the ripples), the large normal map, the shore waves' two layers and
+    // the base texture the ice is drawn with.
+    for (uint32_t frame = 0; frame < 16; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Water_Bump%04u", frame);
+        AddTexture(set, name, EtWaterNormals(64, float(frame) / 16.0f, 3), FMT_A8R8G8B8);
+    }
+    AddTexture(set, "Water_BumpBig", EtWaterNormals(128, 0.0f, 11), FMT_A8R8G8B8);
+    AddTexture(set, "Water_ShoreWave", EtShoreWave(), FMT_DXT5);
+    AddTexture(set, "Water_ShoreFoam", EtShoreFoam(), FMT_DXT5);
+    AddTexture(set, "D_NE_Cliffs_Set03", NoiseCanvas(64, 64, Rgba8{190, 205, 215, 255}, Rgba8{235, 242, 248, 255}, 8, 8, 17, 3),
+               FMT_DXT1);
     AddTexture(set, "clouds2", EtClouds(), FMT_DXT1);
     AddTexture(set, "Sun", EtSun(), FMT_A8R8G8B8);
 }

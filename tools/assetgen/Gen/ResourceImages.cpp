@@ -132,6 +132,23 @@ Image RiSplash(uint32_t width, uint32_t height) {
     return image;
 }
 
+// The map-info wizard's pictures: the header's emblem (a map with a pin) and
+// the tall watermark of its first and last pages (the splash's dusk hills).
+Image RiWizardHeader(uint32_t size) {
+    Image image = Canvas(size, size, kRiWhite);
+    for (uint32_t y = 4; y < size - 4; ++y) {
+        for (uint32_t x = 4; x < size - 4; ++x) {
+            const bool edge = x == 4 || y == 4 || x == size - 5 || y == size - 5;
+            const float wave = 3 * std::sin(float(x) / 5);
+            Put(image, x, y, edge ? kRiInk : (float(y) > size / 2 + wave ? Rgba8{96, 160, 82, 255} : Rgba8{120, 170, 220, 255}));
+        }
+    }
+    for (uint32_t y = 10; y < 22; ++y) {
+        for (uint32_t x = 22; x < 28; ++x) Put(image, x, y, Rgba8{200, 40, 40, 255});
+    }
+    return image;
+}
+
 }  // namespace
 
 void MakeResourceImages(CAssetSet& set) {
@@ -140,6 +157,8 @@ void MakeResourceImages(CAssetSet& set) {
     AddPng(set, RiPath("tree_images.png"), RiStrip(6, 16, 5));
     AddPng(set, RiPath("editor_icon.png"), RiIcon());
     AddPng(set, RiPath("splash.png"), RiSplash(400, 300));
+    AddPng(set, RiPath("wizard_header.png"), RiWizardHeader(49));
+    AddPng(set, RiPath("wizard_watermark.png"), RiSplash(164, 314));
     // Hot spot (0, 0): the arrows; (16, 16): the crosses.
     const struct {
         const char* file;

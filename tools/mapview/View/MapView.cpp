@@ -24,10 +24,12 @@
 #include "EGameLogic/MapLoader/MapFolder.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Seasons/SeasonsHandler.h"
+#include "GGlue/Effects/EffectsPropsMgr.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "MapEditor/Files/MapFileLocation.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
+#include "GGlue/Water/GlueWaterPropsMgr.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Image/Png.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -220,6 +222,8 @@ bool CMapSession::Start(uint32_t size, SError& error, const std::function<bool(E
 
     session.Source.Logic = &landscape->Get();
     session.Source.Terrain = session.TypeData.GetTerrainPropsMgr()->GetDisplayTerrainProps();
+    if (GGlue::IGlueWaterPropsMgr* water = session.TypeData.GetWaterPropsMgr())
+        session.Source.Water = water->GetDisplayWaterProps();
     ED::InstallDisplayLandscape(&session.Source);
     ED::SDisplayOptions display;
     display.Engine = session.Engine;
@@ -230,7 +234,8 @@ bool CMapSession::Start(uint32_t size, SError& error, const std::function<bool(E
     session.Display = std::make_unique<ED::CDisplay>(display);
     // The map's entities are drawn with their models, as in the editor.
     session.Entities = std::make_unique<ED::CEntityDisplaySetup>(ED::SEntityDisplaySetupInit{
-        Tw::GetFileSystemMgr(), types->GetModelIDManager(), types->GetDisplayEntitiesProps(), session.Engine->m_Effects});
+        Tw::GetFileSystemMgr(), types->GetModelIDManager(), types->GetDisplayEntitiesProps(), session.Engine->m_Effects,
+        session.TypeData.GetEffectsPropsMgr()->GetDisplayEffectsProps()});
     session.Entities->Install();
     session.LogicView = std::make_unique<ED::CGameLogicDisplay>(session.Logic);
     session.Display->AttachLogic(session.LogicView.get());

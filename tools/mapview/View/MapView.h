@@ -63,6 +63,9 @@ public:
     // (null: none, the terrain and the entities show unfogged).
     void SetFogOfWar(const ED::IExplorationHandler* exploration, const ED::ITerritorySquareRuns* territories);
     bool Frame(SPicture& picture, SError& error, const TOverlay& overlay = {});
+    // Moves the display's clock on by `seconds` for the frames after
+    // (particles and animations move on; the light stays).
+    void Advance(float seconds) { m_Time += seconds; }
     // The camera at (x, y, z) looking down, tilted north by `pitch`
     // radians.
     void PlaceCamera(float x, float y, float z, float pitch);
@@ -82,7 +85,7 @@ private:
 
     std::unique_ptr<SSession> m_Session;
     std::unique_ptr<CStrategyHost> m_Host;  // released before the session
-    float m_Time = 0.0f;  // the same for every frame: the light stays
+    float m_Time = 0.0f;  // the same for every frame unless advanced
     uint32_t m_Size = 0;  // the picture's side
 };
 

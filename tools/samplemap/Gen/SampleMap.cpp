@@ -220,8 +220,9 @@ void MakeSampleMap(EGL::CGameLogic& logic, const std::string& folder) {
     info.ClimateZone = climates != nullptr ? climates->GetIDByName("Generic") : 0;
     info.PlayerInfos[1].Name = Tw::CWStr("West");
     info.PlayerInfos[2].Name = Tw::CWStr("East");
-    info.PlayerInfos[1].Diplomacy[2] = 3;
-    info.PlayerInfos[2].Diplomacy[1] = 3;
+    // Enemies, as the map-info wizard stores relations (-2 to 2).
+    info.PlayerInfos[1].Diplomacy[2] = -2;
+    info.PlayerInfos[2].Diplomacy[1] = -2;
     info.StartGoods["G_Gold"] = 500;
     // Start positions in preview coordinates (0 to 1 across the map): the
     // two homes.

@@ -301,8 +301,8 @@ private:
 
     // In the south-west, on the open ground below the west's hills, a row of
     // the static entities in their kinds (a rock barrier, the two mines,
-    // herbs, a dead deer) and east of it a pit cut into the ground; the
-    // east's AI has its home and one area beside its town.
+    // herbs, a dead deer), east of it a pit cut into the ground and below it
+    // a campfire; the east's AI has its home and one area beside its town.
     void PlaceStaticRow() {
         Place("D_AS_RockBarrier_Full", 2000.0f, 2200.0f, 20.0f, 0);
         Place("R_StoneMine", 2600.0f, 2200.0f, 0.0f, 0);
@@ -312,6 +312,10 @@ private:
         CutPitHole(*m_Logic.GetMapLandscape()->Get().GetTerrainHiRes(), 4800.0f, 2200.0f);
         Place("D_Pit", 4800.0f, 2200.0f, 0.0f, 0, kPitName);
         Keep({1400.0f, 2200.0f}, {5400.0f, 2200.0f}, 900.0f);
+        // South-west of the iron mine a campfire, whose flames are its
+        // type's decorational particle effect.
+        Place("D_Campfire", 3000.0f, 1300.0f, 0.0f, 0, kCampfireName);
+        Keep({3000.0f, 1300.0f}, 400.0f);
         Place("S_AIHomePosition", kEastHome.X, kEastHome.Y + 1900.0f, 0.0f, 2, kAIHomeName);
         Place("S_AIAreaDefinition", kEastHome.X - 1800.0f, kEastHome.Y + 1900.0f, 0.0f, 2);
     }

@@ -4,9 +4,9 @@
 // attendant, city buildings) joined by streets and a road over the river,
 // the east's town wall with its turrets and a gate, forests, stone and iron
 // deposits, herbs and fish, rocks, flowers, fences, rock barriers under the
-// cliff, a row of the static entities with a pit cut into the ground, the
-// east's AI markers, ambient sound points, and herds of animals in their
-// territories.  Everything is made
+// cliff, a row of the static entities with a pit cut into the ground, a
+// campfire, the east's AI markers, ambient sound points, and herds of
+// animals in their territories.  Everything is made
 // through the game logic as the editor's tools make it.
 
 #include <cstdint>
@@ -32,6 +32,7 @@ constexpr const char* kWestBathsName = "WestBaths";
 constexpr const char* kEastBathsName = "EastBaths";
 constexpr const char* kCliffRockName = "CliffRock";
 constexpr const char* kPitName = "SamplePit";
+constexpr const char* kCampfireName = "SampleCampfire";
 constexpr const char* kAIHomeName = "SampleAIHome";
 
 }  // namespace SampleMap

@@ -57,16 +57,7 @@ void CReflectionTargets::Destroy() {
 
 void CReflectionTargets::SetViewFrom(Kit::Camera* camera) {
     if (camera == nullptr || camera->GetFrame() == nullptr) return;
-    for (Kit::Camera* target : {GetMainCamera(), GetSkyCamera(), GetShadowCamera()}) {
-        if (target == nullptr || target->GetFrame() == nullptr) continue;
-        *target->GetFrame()->GetMatrix() = *camera->GetFrame()->GetLTM();
-        target->GetFrame()->UpdateObjects();
-        target->SetViewWindow(camera->GetViewWindow());
-        target->SetViewOffset(camera->GetViewOffset());
-        target->SetProjection(camera->GetProjection());
-        target->SetNearClipPlane(camera->GetNearClipPlane());
-        target->SetFarClipPlane(camera->GetFarClipPlane());
-    }
+    for (Kit::Camera* target : {GetMainCamera(), GetSkyCamera(), GetShadowCamera()}) CopyCameraView(target, camera);
 }
 
 void CReflectionTargets::MirrorCameras(float waterLevel) {

@@ -194,12 +194,17 @@ void CDisplay::Update(uint32_t turn, float time, double realTime, bool advanceEn
     }
     // 3
     m_DisplayLogic->Update(turn, time, static_cast<float>(realTime));
-    // 4: the global effects have no display effects yet.
+    // 4: the global weather effects, whatever the render flags.
+    if (m_GlobalEffects != nullptr) m_GlobalEffects->Update(turn, time);
     // 5
     if (m_VisibleEffects != nullptr) m_VisibleEffects->Update(turn, time);
     // 6
     m_LastUpdateTurn = turn;
     m_LastUpdateTime = time;
+}
+
+void CDisplay::RenderGlobalEffects(float) {
+    if (m_GlobalEffects != nullptr) m_GlobalEffects->Render();
 }
 
 void CDisplay::RenderMainView(float time) {

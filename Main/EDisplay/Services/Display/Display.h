@@ -120,7 +120,7 @@ public:
     uint32_t GetFramesRendered() const override;
 
     // The global effects (rain, then snow) once they exist.
-    void RenderGlobalEffects(float time) override { (void)time; }
+    void RenderGlobalEffects(float time) override;
 
     // Renders an off-screen view of edge × edge (size index clamped) and
     // writes it below the output folder; the extension picks the format.

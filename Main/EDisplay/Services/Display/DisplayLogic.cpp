@@ -15,6 +15,9 @@
 #include "EDisplay/Services/Display/Synchronizer.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/SmallServices.h"
+#include "EDisplay/Services/Feedback/Auras.h"
+#include "EDisplay/Services/Feedback/CommandAcknowledgments.h"
+#include "EDisplay/Services/Feedback/PlayerColors.h"
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
 #include "EDisplay/Services/Environment/EnvironmentSettings.h"
 #include "EDisplay/Services/Environment/IWeather.h"
@@ -286,6 +289,18 @@ CDisplayLogic::CDisplayLogic(CGlobalsBaseEx& base, IDisplayGameLogic* gameLogic,
         if (m_Globals->Landscape != nullptr && !m_Globals->Landscape->GetHeight(x, y, height)) height = 0.0f;
         return height;
     };
+    // The players' logos and patterns, from the textures of the resources.
+    m_ListServices.PlayerTextures = [this](uint32_t player, Gfx::IBaseTexture*& logo, Gfx::IBaseTexture*& pattern) {
+        const CPlayerColors* colours = m_Base.PlayerColors.get();
+        IResourceManager* resources = m_Base.ResourceManager;
+        if (colours == nullptr || resources == nullptr) return;
+        const auto d3d = [resources](uint32_t id) -> Gfx::IBaseTexture* {
+            Kit::Texture* texture = id != 0 ? resources->GetTexture(id) : nullptr;
+            return texture != nullptr && texture->GetRaster() != nullptr ? texture->GetRaster()->GetD3DTexture() : nullptr;
+        };
+        logo = d3d(colours->GetLogoTexture(player));
+        pattern = d3d(colours->GetPatternTexture(player));
+    };
     std::array<IRenderList*, RenderListCount> lists{};
     for (int i = 0; i < RenderListCount; ++i) {
         m_RenderLists[i].SetServices(&m_ListServices);
@@ -307,6 +322,13 @@ void CDisplayLogic::SortScene(Kit::Camera* camera) {
         context.SeasonFactor = [season](uint32_t mask) { return SeasonVisibilityFactor(mask, season); };
     }
     context.GlobalVisibleClumps = m_Globals->VisibleClumps.get();
+    // Every visible clump with an aura mask gets its aura this frame.
+    if (CAuras* auras = m_Base.Auras.get()) {
+        auras->ClearEntityAuras();
+        context.Aura = [auras](const SModelDisplayProps*, Kit::Clump* clump, uint32_t radius) {
+            auras->AddEntityAura(clump, static_cast<float>(radius));
+        };
+    }
     m_Sorter->BeginFrame(context);
     if (m_Base.World != nullptr && m_Base.World->GetKitWorld() != nullptr) {
         m_Sorter->SortWorld(m_Base.World->GetKitWorld());
@@ -374,6 +396,10 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     if (m_Globals->LandscapeRegions != nullptr && m_Base.MainCamera != nullptr && m_Base.MainVisibleCells != nullptr)
         m_Globals->LandscapeRegions->UpdateVisibility(m_Base.MainCamera->GetKitCamera(), *m_Base.MainVisibleCells);
     // 5: water reflection visibility.
+    if (m_Globals->LandscapeRegions != nullptr && m_Base.MainCamera != nullptr && m_Base.MainVisibleCells != nullptr) {
+        m_Statistics.Counters().Water += m_Globals->LandscapeRegions->UpdateWaterReflectionVisibility(
+            m_Base.MainCamera->GetKitCamera(), *m_Base.MainVisibleCells, m_Base.GetOptions().ShaderEffects);
+    }
     Trace("ReflectionVisibility");
     Lap(0);
     // 6: the visible entities.
@@ -384,6 +410,8 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     Lap(4);
     // 7
     if (m_Globals->PathVisualizer != nullptr) m_Globals->PathVisualizer->SetOwner(turn);
+    if (m_Globals->LandscapeRegions != nullptr) m_Globals->LandscapeRegions->SetShoreWaveTime(realTime);
+    if (m_Base.Acknowledgments != nullptr) m_Base.Acknowledgments->Update(realTime);
     Trace("RoadsTrailsClutterTerritoriesShoreWavesAcknowledgments");
     Lap(5);
     // 8: trees.
@@ -804,7 +832,11 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     // 23
     m_FrameElapsed = m_LastFrameTime > 0.0f ? std::max(time - m_LastFrameTime, 0.0f) : 0.0f;
     m_LastFrameTime = time;
-    if (!Flag(RenderFlagUpdateParticles) && !Flag(RenderFlagParticles) && !secondMode) Trace("ParticlesUpdate");
+    if (!Flag(RenderFlagUpdateParticles) && !Flag(RenderFlagParticles) && !secondMode) {
+        Trace("ParticlesUpdate");
+        m_RenderLists[RenderListParticlesA].UpdateParticleAtomics(m_FrameElapsed);
+        m_RenderLists[RenderListParticlesB].UpdateParticleAtomics(m_FrameElapsed);
+    }
     // 24
     if (!Flag(RenderFlagUpdateMorphAnim)) {
         ++g_MorphFrameCounter;
@@ -874,10 +906,23 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     }
     // 32
     if (!Flag(RenderFlagBorderPins)) Trace("BorderPins");
-    // 33
-    if (!Flag(RenderFlagWater) && !Flag(RenderFlagLandscape)) Trace("Water");
+    // 33: the water, then the frozen water while the weather makes ice.
+    if (!Flag(RenderFlagWater) && !Flag(RenderFlagLandscape)) {
+        Trace("Water");
+        if (m_Globals->LandscapeRegions != nullptr && m_Base.MainVisibleCells != nullptr) {
+            void* lists[3] = {&m_RenderLists[RenderListShadowCasters], &m_RenderLists[RenderListOpaque],
+                              &m_RenderLists[RenderListDecalAtomics]};
+            m_Globals->LandscapeRegions->RenderWater(*m_Base.MainVisibleCells, lists, batchingUsable, time);
+            const IWeather* weather = m_Globals->Weather;
+            if (weather != nullptr && weather->GetIceStrength() > 0.0f)
+                counters.Ice += m_Globals->LandscapeRegions->RenderIce(*m_Base.MainVisibleCells, lists);
+        }
+    }
     // 34
-    if (m_PassMode == 0) Trace("Auras");
+    if (m_PassMode == 0) {
+        Trace("Auras");
+        if (m_Base.Auras != nullptr) m_Base.Auras->Render();
+    }
     // 35
     if (!Flag(RenderFlagLandscape) && !Flag(RenderFlagFogOfWar)) {
         Trace("LandscapeFogOfWar");

@@ -81,6 +81,12 @@ public:
         return nullptr;
     }
     virtual const ITerritorySquareRuns* GetTerritoryRuns() const { return nullptr; }
+    // The player's colour, logo and pattern indices, each negative when not
+    // set (all negative without player data).
+    virtual void GetPlayerColorIndices(uint32_t player, int32_t& color, int32_t& logo, int32_t& pattern) const {
+        (void)player;
+        color = logo = pattern = -1;
+    }
 };
 
 // The camera manager's values the display reads.
@@ -189,6 +195,25 @@ public:
     virtual void RenderFogOfWar(const CVisibleCellSet& cells) { (void)cells; }
     // The terrain once more with the planar shadow map's landscape effect.
     virtual void RenderTerrainForShadows(const CVisibleCellSet& cells) { (void)cells; }
+    // The water: the cells the reflection cameras of the view's water
+    // levels see (merged into the reflection's cell set; the number of
+    // levels, freezing ones included, for the Water counter); the shore
+    // waves' time; the water pass (the water animations at the frame time,
+    // then the levels with the frame's shadow-caster, opaque and
+    // decal-atomic lists); the ice pass (the number of freezing levels).
+    virtual uint32_t UpdateWaterReflectionVisibility(Platform::Kit::Camera* camera, const CVisibleCellSet& cells,
+                                                     bool shaders) {
+        (void)camera, (void)cells, (void)shaders;
+        return 0;
+    }
+    virtual void SetShoreWaveTime(float time) { (void)time; }
+    virtual void RenderWater(const CVisibleCellSet& cells, void* lists[3], bool batch, float time) {
+        (void)cells, (void)lists, (void)batch, (void)time;
+    }
+    virtual uint32_t RenderIce(const CVisibleCellSet& cells, void* lists[3]) {
+        (void)cells, (void)lists;
+        return 0;
+    }
     // The signal after the logic's terrain changed (null: none) and, while
     // it runs, whether the terrain under a region cell changed.
     virtual Tw::CSignal0* GetTerrainChangedSignal() { return nullptr; }

@@ -3,6 +3,7 @@
 // display object is made; every pointer is borrowed.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "EDisplay/Services/Display/SmallServices.h"
@@ -32,8 +33,15 @@ struct SDisplayOptions {
     // The editor's quality settings, applied when given.
     const SRenderQuality* UserSettings = nullptr;
     bool ScreenshotMode = false;
-    // Nine players' red, green, blue and alpha each.
+    // Nine players' red, green, blue and alpha each (the occlusion effect's
+    // colours while the display has no player colours).
     const float* PlayerColorTables[3] = {};
+    // The player colours as 32-bit words (bytes blue, green, red, alpha
+    // from the lowest up), and the names of the players' logo and pattern
+    // textures (names of the textures ID manager).
+    std::vector<uint32_t> PlayerColors;
+    std::vector<std::string> PlayerLogos;
+    std::vector<std::string> PlayerPatterns;
     // 0: the engine's view size.
     int32_t ViewWidth = 0;
     int32_t ViewHeight = 0;

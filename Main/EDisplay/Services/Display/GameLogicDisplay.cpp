@@ -59,6 +59,17 @@ const void* CGameLogicDisplay::GetPlayerExplorationHandler(uint32_t player) cons
     return players->GetExplorationHandler(static_cast<int32_t>(player));
 }
 
+void CGameLogicDisplay::GetPlayerColorIndices(uint32_t player, int32_t& color, int32_t& logo, int32_t& pattern) const {
+    color = logo = pattern = -1;
+    EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
+    const EGL::CPlayerManager* players = logic != nullptr ? logic->GetPlayers() : nullptr;
+    if (players == nullptr || player > INT32_MAX) return;
+    const auto number = static_cast<int32_t>(player);
+    color = players->GetPlayerColorIndex(number);
+    logo = players->GetPlayerLogoIndex(number);
+    pattern = players->GetPlayerPatternIndex(number);
+}
+
 const EGL::ISeasonsDisplay* CGameLogicDisplay::GetSeasonsDisplay() const {
     EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
     return logic != nullptr ? logic->GetSeasonsDisplay() : nullptr;

@@ -38,6 +38,8 @@ public:
     // The territory grid as runs of squares, read again when the grid
     // changed; null before a map is loaded.
     const ITerritorySquareRuns* GetTerritoryRuns() const override;
+    // From the player's status; -1 each for a player the logic has not.
+    void GetPlayerColorIndices(uint32_t player, int32_t& color, int32_t& logo, int32_t& pattern) const override;
 
 private:
     class CExplorationView final : public IExplorationHandler {

@@ -14,6 +14,12 @@
 #include "EDisplay/Services/Environment/Lighting.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
 #include "EDisplay/Services/Environment/Weather.h"
+#include "EDisplay/Services/Effects/Effect.h"
+#include "EDisplay/Services/Feedback/Auras.h"
+#include "EDisplay/Services/Feedback/CommandAcknowledgments.h"
+#include "EDisplay/Services/Feedback/PlayerColors.h"
+#include "EDisplay/Services/Landscape/Landscape.h"
+#include "Platform/Kit/Raster/Texture.h"
 #include "EDisplay/Services/Landscape/TerrainCache.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
@@ -71,9 +77,34 @@ Tw::CSignal0* DeviceRestoredSignal(const SDisplayOptions& options) {
     return engine != nullptr ? &engine->m_DeviceRestored : nullptr;
 }
 
+// The surface height under a point of the attached logic's landscape (0
+// without one).
+float GlobalsSurfaceHeight(float x, float y) {
+    const CGlobalsLogicEx* logic = g_GlobalsLogic;
+    return logic != nullptr && logic->Landscape != nullptr ? logic->Landscape->GetSurfaceHeight(x, y) : 0.0f;
+}
+
+// The player colours from the creation options: the logo and pattern names
+// as IDs of the textures ID manager, the display props' minimap colours.
+SPlayerColorLists PlayerColorLists(const CGlobalsBaseEx& g, const SDisplayOptions& o) {
+    SPlayerColorLists lists;
+    lists.Colors = o.PlayerColors;
+    const Tw::CIDManager* textures = o.Resources != nullptr ? o.Resources->TextureIDs : nullptr;
+    const auto id = [textures](const std::string& name) {
+        return textures != nullptr ? textures->GetIDByName(name.c_str()) : 0u;
+    };
+    for (const std::string& name : o.PlayerLogos) lists.Logos.push_back(id(name));
+    for (const std::string& name : o.PlayerPatterns) lists.Patterns.push_back(id(name));
+    if (g.DisplayProps != nullptr) {
+        for (const TwRw::CRwRGBA& c : g.DisplayProps->MiniMapColors) {
+            lists.MiniMapColors.push_back(uint32_t{c.A} << 24 | uint32_t{c.R} << 16 | uint32_t{c.G} << 8 | c.B);
+        }
+    }
+    return lists;
+}
+
 // The table, in creation order (item n at index n - 1).  Items without a
-// factory yet: 7 the diagnostic grid, 8 the entity preview, 21 the player
-// colours, 22 the auras, 23 the command acknowledgments, 24 the water ice
+// factory yet: 7 the diagnostic grid, 8 the entity preview, 24 the water ice
 // reflections, 26 the main view's texture list (its visible-cell set is made), 27 the
 // landscape resources, 28 the water resources, 29 the shore waves.
 constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
@@ -209,9 +240,36 @@ constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
          if (g.SkyDome != nullptr) g.SkyDome->Release();
          g.SkyDome = nullptr;
      }},
-    {Nothing, NoRelease},
-    {Nothing, NoRelease},
-    {Nothing, NoRelease},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         g.PlayerColors = std::make_unique<CPlayerColors>(PlayerColorLists(g, o), g.Notification.get());
+     },
+     [](CGlobalsBaseEx& g) { g.PlayerColors.reset(); }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
+         SAuraSettings settings;
+         if (g.DisplayProps != nullptr) {
+             settings.AuraRadius = g.DisplayProps->AuraRadius;
+             settings.AuraHeight = g.DisplayProps->AuraHeight;
+             if (!g.DisplayProps->AuraTexture.IsEmpty())
+                 settings.Texture = Platform::Kit::Texture::Read(g.DisplayProps->AuraTexture.c_str(), nullptr);
+         }
+         settings.Effects = g.Effects;
+         settings.SurfaceHeight = &GlobalsSurfaceHeight;
+         settings.DeviceLost = DeviceLostSignal(o);
+         g.Auras = std::make_unique<CAuras>(std::move(settings));
+     },
+     [](CGlobalsBaseEx& g) { g.Auras.reset(); }},
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) {
+         SAcknowledgmentSettings settings;
+         if (g.DisplayProps != nullptr) {
+             settings.Model = g.DisplayProps->CommandAcknowledgementModel;
+             settings.Duration = g.DisplayProps->CommandAcknowledgementDuration;
+         }
+         settings.Instantiate = &InstantiateEffectModel;
+         settings.SurfaceHeight = &GlobalsSurfaceHeight;
+         settings.World = [&g]() -> Platform::Kit::World* { return g.World != nullptr ? g.World->GetKitWorld() : nullptr; };
+         g.Acknowledgments = std::make_unique<CCommandAcknowledgments>(std::move(settings));
+     },
+     [](CGlobalsBaseEx& g) { g.Acknowledgments.reset(); }},
     {Nothing, NoRelease},
     {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
          auto* engine = dynamic_cast<TwRw::CEngine*>(o.Engine);
@@ -481,9 +539,15 @@ CGlobalsLogicEx::CGlobalsLogicEx(IDisplayGameLogic* gameLogic) {
         Tw::Connect(cameras->GetCameraModeSignal(), this, &CGlobalsLogicEx::OnCameraModeChanged);
     }
     OnCameraModeChanged();
+    // The new logic's player colours.
+    if (g_GlobalsBase != nullptr && g_GlobalsBase->PlayerColors != nullptr) {
+        g_GlobalsBase->PlayerColors->SetGameLogic(gameLogic);
+        g_GlobalsBase->PlayerColors->UpdatePlayerColors();
+    }
 }
 
 CGlobalsLogicEx::~CGlobalsLogicEx() {
+    if (g_GlobalsBase != nullptr && g_GlobalsBase->PlayerColors != nullptr) g_GlobalsBase->PlayerColors->SetGameLogic(nullptr);
     if (IDisplayCameraManager* cameras = GetDisplayCameraManager()) {
         Tw::DisconnectSlotsOf(cameras->GetCameraModeSignal(), this);
     }

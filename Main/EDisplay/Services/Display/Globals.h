@@ -52,6 +52,9 @@ class ISkyDome;
 class ILandscapeFogOfWar;
 class COcclusionEffect;
 class CPostEffects;
+class CPlayerColors;
+class CAuras;
+class CCommandAcknowledgments;
 class CSynchronizer;
 
 enum class EGlobalsLayer { Base, Logic };
@@ -112,6 +115,9 @@ public:
     IResourceManager* ResourceManager = nullptr;                          // 18 (owned)
     std::unique_ptr<CPostEffects> PostEffects;                            // 19
     ISkyDome* SkyDome = nullptr;                                          // 20 (owned)
+    std::unique_ptr<CPlayerColors> PlayerColors;                          // 21
+    std::unique_ptr<CAuras> Auras;                                        // 22
+    std::unique_ptr<CCommandAcknowledgments> Acknowledgments;             // 23
     std::unique_ptr<CSynchronizer> Synchronizer;                          // 25
     std::unique_ptr<CVisibleCellSet> MainVisibleCells;                    // 26
 

@@ -1,6 +1,7 @@
 #include "EDisplay/Services/Display/PostEffects.h"
 
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Feedback/PlayerColors.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "Platform/Kit/Raster/Raster.h"
 #include "Platform/Kit/Scene/Camera.h"
@@ -83,11 +84,14 @@ void COcclusionEffect::Render() {
     TwRw::CEffect* effect = Resolve(m_Effects, g_EffectID_OcclusionEffect);
     if (effect == nullptr || effect->GetD3DXEffect() == nullptr) return;
     uint32_t player = 0;
-    if (const CGlobalsBaseEx* globals = GetGlobalsBase(); globals != nullptr && globals->RenderSettings != nullptr) {
-        player = globals->RenderSettings->m_ViewingPlayer;
-    }
+    const CGlobalsBaseEx* globals = GetGlobalsBase();
+    if (globals != nullptr && globals->RenderSettings != nullptr) player = globals->RenderSettings->m_ViewingPlayer;
     if (player > 8) player = 0;
-    for (int i = 0; i < 4; ++i) m_LastColour[i] = m_Colours != nullptr ? m_Colours[player][i] : 0.0f;
+    // The display's player colours once they exist.
+    const float* colour = globals != nullptr && globals->PlayerColors != nullptr
+                              ? globals->PlayerColors->GetFloatColor(player)
+                              : (m_Colours != nullptr ? m_Colours[player] : nullptr);
+    for (int i = 0; i < 4; ++i) m_LastColour[i] = colour != nullptr ? colour[i] : 0.0f;
     TwRw::SetEffectVectorByName(m_Color, effect, "g_OcclusionColor", m_LastColour);
     if (!effect->BeginFirstPass()) return;
     effect->CommitChanges();

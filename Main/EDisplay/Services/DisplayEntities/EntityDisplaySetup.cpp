@@ -8,6 +8,8 @@
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/EmbeddedEntity.h"
+#include "EDisplay/Services/Effects/Effect.h"
+#include "EDisplay/Services/Effects/ParticleEffectTable.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Environment/IWeather.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
@@ -19,6 +21,10 @@
 #include "EGameLogic/Landscape/TerrainLowRes.h"
 #include "EGameLogic/Landscape/TerrainVertexColors.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
+#include "EDisplay/Services/Resources/ResourceManager.h"
+#include "Platform/Kit/Particles/Particles.h"
+#include "Platform/Kit/Raster/Texture.h"
+#include "Platform/Kit/Scene/Camera.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/PathUtils.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -188,18 +194,60 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
     m_Ground = std::make_unique<CSetupEmbeddedGround>();
     context.EmbeddedGround = m_Ground.get();
     context.Effects = init.Effects;
+    // The pre-run of a new entity's particle emitters.
+    context.AdvanceEmitters = [](Platform::Kit::Atomic* atomic, float seconds) {
+        Platform::Kit::ParticleAtomicUpdate(atomic, seconds);
+    };
     m_Factory = std::make_unique<CDisplayEntityFactory>(std::move(context));
+    m_EffectFactory = std::make_unique<CDisplayEffectFactory>();
 }
 
 CEntityDisplaySetup::~CEntityDisplaySetup() {
     if (GetDisplayEntityFactory() == m_Factory.get()) SetDisplayEntityFactory(nullptr);
+    if (GetDisplayEffectFactory() == m_EffectFactory.get()) {
+        SetDisplayEffectFactory(nullptr);
+        GetEffectContext() = SEffectContext{};
+        GetEffectAttachments().Clear();
+        GetEffectAttachments().SetParticleFactory(nullptr);
+        GetEffectAttachments().SetLandscapeHeight(nullptr);
+    }
 }
 
 void CEntityDisplaySetup::Install() {
     const CGlobalsBaseEx* base = GetGlobalsBase();
-    m_Factory->GetContext().World = base != nullptr && base->World != nullptr ? base->World->GetKitWorld() : nullptr;
+    Platform::Kit::World* world = base != nullptr && base->World != nullptr ? base->World->GetKitWorld() : nullptr;
+    m_Factory->GetContext().World = world;
     if (const CGlobalsLogicEx* logic = GetGlobalsLogic()) m_Factory->GetContext().ViewingPlayer = static_cast<int32_t>(logic->ViewingPlayer);
     SetDisplayEntityFactory(m_Factory.get());
+
+    SEffectContext& effects = GetEffectContext();
+    effects = SEffectContext{};
+    effects.EffectsProps = m_Init.EffectsProps;
+    effects.World = world;
+    effects.Effects = m_Init.Effects;
+    effects.GetModel = [this](uint32_t id) { return GetModel(id); };
+    effects.TerrainHeight = m_Factory->GetContext().TerrainHeight;
+    effects.SurfaceHeight = [](float x, float y) {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        return logic != nullptr && logic->Landscape != nullptr ? logic->Landscape->GetSurfaceHeight(x, y) : 0.0f;
+    };
+    effects.InView = [](const Platform::Kit::Sphere& sphere) {
+        const CGlobalsBaseEx* globals = GetGlobalsBase();
+        Platform::Kit::Camera* camera =
+            globals != nullptr && globals->MainCamera != nullptr ? globals->MainCamera->GetKitCamera() : nullptr;
+        Platform::Kit::Sphere copy = sphere;
+        return camera == nullptr || camera->FrustumTestSphere(copy) != Platform::Kit::FrustumTest::Outside;
+    };
+    effects.ReadTexture = [](const char* name) { return Platform::Kit::Texture::Read(name, nullptr); };
+    effects.GetAnimation = [](uint32_t animation) -> Platform::Kit::Animation* {
+        CGlobalsBaseEx* globals = GetGlobalsBase();
+        return globals != nullptr && globals->ResourceManager != nullptr ? globals->ResourceManager->GetAnimation(animation)
+                                                                         : nullptr;
+    };
+    SetDisplayEffectFactory(m_EffectFactory.get());
+    CEffectAttachmentSet& attachments = GetEffectAttachments();
+    attachments.SetParticleFactory(MakeParticleSlotFactory(m_Init.EffectsProps));
+    attachments.SetLandscapeHeight(effects.TerrainHeight);
 }
 
 CLoadedModel* CEntityDisplaySetup::GetModel(uint32_t id) {

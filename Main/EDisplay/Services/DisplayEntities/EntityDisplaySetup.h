@@ -5,9 +5,11 @@
 // the factory of display entities that the visible-entity manager uses,
 // over the display's world, landscape and visible entities (heights, water,
 // slopes, the map maker's vertex colours, frozen water, and the ground that
-// embedded entities close their seams against).  Install it
-// once the display exists and before a logic is attached; it uninstalls
-// itself when it goes.
+// embedded entities close their seams against).  It also installs the
+// display effects over the effect types' display props: the factory of the
+// visible effects, the particle systems of the effect attachments and what
+// the effects reach of the display.  Install it once the display exists
+// and before a logic is attached; it uninstalls itself when it goes.
 
 #include <cstdint>
 #include <map>
@@ -28,6 +30,8 @@ class IEffects;
 
 namespace ED {
 
+class CDisplayEffectFactory;
+class CEffectsProps;
 class CEntitiesProps;
 class CModelsProps;
 class CStockProps;
@@ -43,6 +47,7 @@ struct SEntityDisplaySetupInit {
     Tw::CIDManager* Models = nullptr;  // the models ID manager
     const CEntitiesProps* EntitiesProps = nullptr;
     TwRw::IEffects* Effects = nullptr;
+    const CEffectsProps* EffectsProps = nullptr;  // the effect types' display props
 };
 
 class CEntityDisplaySetup {
@@ -74,6 +79,7 @@ private:
     std::map<uint32_t, std::unique_ptr<CLoadedModel>> m_Models;  // null: tried and failed
     std::unique_ptr<IEmbeddedGroundServices> m_Ground;
     std::unique_ptr<CDisplayEntityFactory> m_Factory;
+    std::unique_ptr<CDisplayEffectFactory> m_EffectFactory;
 };
 
 }  // namespace ED

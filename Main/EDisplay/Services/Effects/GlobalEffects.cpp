@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "EDisplay/Props/EffectDisplayProps.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
+#include "TwLib/IDManager/IDManager.h"
 
 namespace ED {
 
@@ -50,6 +52,34 @@ CGlobalEffect::~CGlobalEffect() {
 
 void CGlobalEffect::OnTransition(const CGfxSetTransitionStatus& status) {
     m_Active = ComputeActiveInterval(m_Status, status);
+}
+
+void CGlobalEffect::Update(uint32_t turn, float time) {
+    if (!m_Made) {
+        m_Made = true;
+        const CEffectsProps* props = GetEffectContext().EffectsProps;
+        const Tw::CIDManager* types = props != nullptr ? props->GetEffectTypeIDManager() : nullptr;
+        const uint32_t type = types != nullptr ? types->GetIDByName(m_EffectName.c_str()) : 0;
+        if (type != 0) {
+            m_View = std::make_unique<CEffectDisplay>(type);
+            m_Effect.reset(CreateDisplayEffect(*m_View, *props));
+        }
+    }
+    if (m_Effect != nullptr) m_Effect->Update(turn, time);
+}
+
+void CGlobalEffect::Render() {
+    if (m_Effect != nullptr) m_Effect->Render();
+}
+
+void CGlobalEffects::Update(uint32_t turn, float time) {
+    m_Rain->Update(turn, time);
+    m_Snow->Update(turn, time);
+}
+
+void CGlobalEffects::Render() {
+    m_Rain->Render();
+    m_Snow->Render();
 }
 
 CGlobalEffects::CGlobalEffects(CRenderSettings* settings, Tw::TSignal1<bool>* notification)

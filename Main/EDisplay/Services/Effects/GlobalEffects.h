@@ -3,7 +3,10 @@
 // activity follows the graphics-set transitions the render settings signal:
 // each graphics set has a status record per effect (start fraction, end
 // fraction, on when above 0) that says when in a transition the effect
-// starts or stops.
+// starts or stops.  Each owns a view without logic effect and makes its
+// display effect on its first update (through the class factory, from the
+// display props of the effect type of its name); the display updates it
+// every time it updates and renders it in the frame's effects step.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "EDisplay/Services/Effects/Effect.h"
 #include "TwLib/Events/Signal.h"
 
 namespace ED {
@@ -58,8 +62,17 @@ public:
     ActiveInterval GetActiveInterval() const { return m_Active; }
     CGlobalEffectStatusTable& Status() { return m_Status; }
 
+    // The first call makes the display effect; every call updates it.
+    void Update(uint32_t turn, float time);
+    void Render();
+    // Null until made, or when the type has no display effect.
+    IEffect* GetEffect() const { return m_Effect.get(); }
+
 private:
     std::string m_EffectName;
+    std::unique_ptr<CEffectDisplay> m_View;
+    std::unique_ptr<IEffect> m_Effect;
+    bool m_Made = false;
     CRenderSettings* m_Settings;
     ActiveInterval m_Active{0, 0};
     CGlobalEffectStatusTable m_Status;
@@ -74,6 +87,8 @@ public:
     CGlobalEffects& operator=(const CGlobalEffects&) = delete;
 
     void OnNotification(bool value);
+    void Update(uint32_t turn, float time);
+    void Render();
     CGlobalEffect& Rain() { return *m_Rain; }
     CGlobalEffect& Snow() { return *m_Snow; }
 

@@ -1,6 +1,7 @@
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 
 #include <cmath>
+#include <set>
 
 #include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Props/TerrainDisplayProps.h"
@@ -17,6 +18,7 @@
 #include "EDisplay/Services/Landscape/TerrainCache.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
+#include "EDisplay/Services/Water/DisplayWater.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
@@ -44,7 +46,7 @@ constexpr float kNoRegionDistance = 100000.0f;
 // The display's parts as the regions' neighbours.
 class CDisplayLandscape::CNeighbours final : public ILandscapeNeighbours {
 public:
-    explicit CNeighbours(CGlobalsLogicEx& globals) : m_Globals(globals) {}
+    CNeighbours(CGlobalsLogicEx& globals, CDisplayWater* water) : m_Globals(globals), m_Water(water) {}
 
     bool IsScreenshotMode() const override {
         const CGlobalsBaseEx* base = GetGlobalsBase();
@@ -83,6 +85,33 @@ public:
         if (IShadowMap* map = ValidShadowMap()) map->EndLandscapeShadow();
     }
 
+    // The water, when the landscape has it.
+    bool IsSimpleWater() const override { return m_Water != nullptr && m_Water->IsSimpleWater(); }
+    uint32_t GetWaterEffectID(uint32_t type) const override {
+        return m_Water != nullptr ? m_Water->GetWaterEffectID(type) : 0;
+    }
+    void RenderLevelRefraction(float level, const std::set<uint32_t>& types, bool skip, const CVisibleCellSet& set,
+                               void* lists[3], bool batch) override {
+        if (m_Water != nullptr) m_Water->RenderLevelRefraction(level, types, skip, set, lists, batch);
+    }
+    bool BeginWaterEffect(float level, uint32_t effect) override {
+        (void)level;
+        return m_Water != nullptr && m_Water->BeginWaterEffect(effect);
+    }
+    void EndWaterEffect() override {
+        if (m_Water != nullptr) m_Water->EndWaterEffect();
+    }
+    bool BeginShoreWave(uint32_t type, uint32_t pass) override {
+        return m_Water != nullptr && m_Water->BeginShoreWave(type, pass);
+    }
+    void EndShoreWave(uint32_t type, uint32_t pass) override {
+        if (m_Water != nullptr) m_Water->EndShoreWave(type, pass);
+    }
+    void RenderSkyReflection(float height) override {
+        if (m_Water != nullptr) m_Water->RenderSkyReflection(height);
+    }
+    float GetIceStrength() const override { return m_Water != nullptr ? m_Water->GetIceStrength() : 0.0f; }
+
 private:
     static IShadowMap* ValidShadowMap() {
         const CGlobalsBaseEx* base = GetGlobalsBase();
@@ -96,6 +125,7 @@ private:
         return frame != nullptr ? frame->GetLTM() : nullptr;
     }
     CGlobalsLogicEx& m_Globals;
+    CDisplayWater* m_Water;
 };
 
 CDisplayLandscape::CDisplayLandscape(CGlobalsLogicEx& globals, const SDisplayLandscapeSource& source)
@@ -119,7 +149,14 @@ CDisplayLandscape::CDisplayLandscape(CGlobalsLogicEx& globals, const SDisplayLan
 
     Tw::CSignal0* lost = engine != nullptr ? &engine->m_DeviceLost : nullptr;
     Tw::CSignal0* restored = engine != nullptr ? &engine->m_DeviceRestored : nullptr;
-    m_Neighbours = std::make_unique<CNeighbours>(globals);
+    if (source.Water != nullptr) {
+        SDisplayWaterSource water;
+        water.Logic = logic;
+        water.Props = source.Water;
+        water.TextureNames = resources.TextureNames;
+        m_Water = std::make_unique<CDisplayWater>(water, m_Resources.get());
+    }
+    m_Neighbours = std::make_unique<CNeighbours>(globals, m_Water.get());
     SLandscapeFogOfWarParams fog;
     fog.Effects = resources.Effects;
     fog.PostEffects = base != nullptr ? base->PostEffects.get() : nullptr;
@@ -153,11 +190,16 @@ CDisplayLandscape::CDisplayLandscape(CGlobalsLogicEx& globals, const SDisplayLan
     regions.FogOfWar = m_FogOfWar.get();
     regions.DeviceLost = lost;
     regions.DeviceRestored = restored;
+    if (m_Water != nullptr) {
+        regions.MakeWaterRegion = [this](int32_t column, int32_t row) { return m_Water->MakeRegion(column, row); };
+    }
     m_Regions = std::make_unique<CLandscapeRegions>(regions);
+    if (m_Water != nullptr) m_Water->SetRegions(m_Regions.get());
 }
 
 CDisplayLandscape::~CDisplayLandscape() {
     m_Regions.reset();
+    m_Water.reset();
     m_FogOfWar.reset();
     m_Resources.reset();
 }
@@ -232,6 +274,23 @@ void CDisplayLandscape::RenderTerrain() { m_Regions->RenderTerrain(); }
 void CDisplayLandscape::RenderFogOfWar(const CVisibleCellSet& cells) { m_Regions->RenderFogOfWar(cells); }
 
 void CDisplayLandscape::RenderTerrainForShadows(const CVisibleCellSet& cells) { m_Regions->RenderTerrainForShadows(cells); }
+
+uint32_t CDisplayLandscape::UpdateWaterReflectionVisibility(Kit::Camera* camera, const CVisibleCellSet& cells,
+                                                            bool shaders) {
+    return m_Water != nullptr ? m_Water->UpdateReflectionVisibility(camera, cells, shaders) : 0;
+}
+
+void CDisplayLandscape::SetShoreWaveTime(float time) {
+    if (m_Water != nullptr) m_Water->SetShoreWaveTime(time);
+}
+
+void CDisplayLandscape::RenderWater(const CVisibleCellSet& cells, void* lists[3], bool batch, float time) {
+    if (m_Water != nullptr) m_Water->RenderWater(cells, lists, batch, time);
+}
+
+uint32_t CDisplayLandscape::RenderIce(const CVisibleCellSet& cells, void* lists[3]) {
+    return m_Water != nullptr ? m_Water->RenderIce(cells, lists) : 0;
+}
 
 void InstallDisplayLandscape(const SDisplayLandscapeSource* source) {
     g_Source = source;

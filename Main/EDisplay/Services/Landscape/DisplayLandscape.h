@@ -2,8 +2,9 @@
 // ED::CDisplayLandscape: the landscape of one attached logic as the display
 // frame runs it: the landscape queries over the logic's grids, the
 // resources, the terrain cache (when the base globals have none), the
-// landscape regions and the fog of war, with the display's camera, light,
-// colour sets and render settings behind the regions' neighbours.
+// landscape regions, the fog of war and the water (when the source names
+// the water types), with the display's camera, light, colour sets and
+// render settings behind the regions' neighbours.
 // InstallDisplayLandscape makes the logic globals build one for the logic
 // landscape it is given.
 
@@ -22,14 +23,17 @@ class CLandscape;
 class CLandscapeFogOfWar;
 class CLandscapeRegions;
 class CLandscapeResources;
+class CDisplayWater;
 class CTerrainCache;
 class CTerrainProps;
+class CWaterProps;
 class IExplorationHandler;
 class ITerritorySquareRuns;
 
 struct SDisplayLandscapeSource {
     EGL::CLandscape* Logic = nullptr;      // the logic's landscape (its grids)
     const CTerrainProps* Terrain = nullptr;  // the display's terrain types
+    const CWaterProps* Water = nullptr;      // the display's water types (null: no water drawn)
     // The viewing player's exploration and the territories' square runs for
     // the fog of war (null: the attached logic's, for the viewing player).
     const IExplorationHandler* Exploration = nullptr;
@@ -61,6 +65,11 @@ public:
     void RenderTerrain() override;
     void RenderFogOfWar(const CVisibleCellSet& cells) override;
     void RenderTerrainForShadows(const CVisibleCellSet& cells) override;
+    uint32_t UpdateWaterReflectionVisibility(Platform::Kit::Camera* camera, const CVisibleCellSet& cells,
+                                             bool shaders) override;
+    void SetShoreWaveTime(float time) override;
+    void RenderWater(const CVisibleCellSet& cells, void* lists[3], bool batch, float time) override;
+    uint32_t RenderIce(const CVisibleCellSet& cells, void* lists[3]) override;
     Tw::CSignal0* GetTerrainChangedSignal() override;
     bool IsTerrainChangedAt(int32_t column, int32_t row) const override;
 
@@ -70,6 +79,8 @@ public:
     const SDisplayLandscapeSource& GetSource() const { return *m_Source; }
     CLandscapeRegions& GetLandscapeRegions() { return *m_Regions; }
     CLandscapeResources& GetResources() { return *m_Resources; }
+    // Null when the source names no water types.
+    CDisplayWater* GetWater() const { return m_Water.get(); }
     CTerrainCache* GetCache() const;
 
 private:
@@ -77,6 +88,7 @@ private:
 
     std::unique_ptr<CLandscape> m_Landscape;
     std::unique_ptr<CLandscapeResources> m_Resources;
+    std::unique_ptr<CDisplayWater> m_Water;
     std::unique_ptr<CNeighbours> m_Neighbours;
     std::unique_ptr<CLandscapeFogOfWar> m_FogOfWar;
     std::unique_ptr<CLandscapeRegions> m_Regions;

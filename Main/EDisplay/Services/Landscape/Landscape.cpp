@@ -12,6 +12,7 @@ namespace ED {
 namespace {
 
 constexpr float kSquare = 100.0f;
+constexpr int32_t kSquareUnits = 100;
 constexpr float kLowResSquare = 400.0f;
 // Ground height a ray meets outside the map: high enough that nothing hits
 // there.
@@ -66,22 +67,37 @@ uint32_t CLandscape::LowResNodeAt(float x, float y) const {
 float CLandscape::GetNodeHeight(int32_t x, int32_t y) const { return static_cast<float>(H(x, y)); }
 
 float CLandscape::GetHeight(float x, float y) const {
-    if (m_HiRes == nullptr || m_HiRes->GetNodes().empty()) return 0.0f;
+    if (m_HiRes == nullptr) return 0.0f;
+    const std::vector<uint16_t>& nodes = m_HiRes->GetNodes();
+    if (nodes.empty()) return 0.0f;
     Clamp(x, y);
-    const int32_t gx = Trunc(x / kSquare);
-    const int32_t gy = Trunc(y / kSquare);
-    const int32_t fx = Trunc(x - kSquare * static_cast<float>(gx));
-    const int32_t fy = Trunc(y - kSquare * static_cast<float>(gy));
-    if (fx == 0 && fy == 0) return GetNodeHeight(gx, gy);
-    // Two triangles split along the diagonal from (gx + 1, gy) to (gx, gy + 1).
-    if (fx + fy <= 100) {
-        const int32_t h = H(gx, gy);
-        return static_cast<float>(h) +
-               static_cast<float>((H(gx, gy + 1) - h) * fy + (H(gx + 1, gy) - h) * fx) / 100.0f;
-    }
-    const int32_t h = H(gx + 1, gy + 1);
-    return static_cast<float>(h) +
-           static_cast<float>((H(gx + 1, gy) - h) * (100 - fy) + (H(gx, gy + 1) - h) * (100 - fx)) / 100.0f;
+    // The square and the whole units into it.  A clamped position is whole
+    // below 2^24 and never negative, so the truncated units split exactly
+    // as the position would (x / 100 never rounds up to the next square).
+    const int32_t ux = Trunc(x);
+    const int32_t uy = Trunc(y);
+    const int32_t gx = ux / kSquareUnits;
+    const int32_t gy = uy / kSquareUnits;
+    const int32_t fx = ux - kSquareUnits * gx;
+    const int32_t fy = uy - kSquareUnits * gy;
+    // The square's four corners, read from one place (the grid's border
+    // row and column hold the corners past the last node); on a node both
+    // fractions are 0 and the first triangle gives its height.
+    const size_t stride = static_cast<size_t>(m_HiRes->GetTotalSizeX());
+    const uint16_t* corner = nodes.data() + m_HiRes->GetIndex(gx, gy);
+    const int32_t h00 = corner[0];
+    const int32_t h10 = corner[1];
+    const int32_t h01 = corner[stride];
+    const int32_t h11 = corner[stride + 1];
+    // Two triangles split along the diagonal from (gx + 1, gy) to
+    // (gx, gy + 1), each a corner and its two sides; chosen without a
+    // branch (the side of the diagonal is as good as random).
+    const int32_t second = -static_cast<int32_t>(fx + fy > 100);  // all ones in the second triangle
+    const auto pick = [second](int32_t first, int32_t other) { return first ^ ((first ^ other) & second); };
+    const int32_t base = pick(h00, h11);
+    const int32_t alongY = pick(h01 - h00, h10 - h11) * pick(fy, 100 - fy);
+    const int32_t alongX = pick(h10 - h00, h01 - h11) * pick(fx, 100 - fx);
+    return static_cast<float>(base) + static_cast<float>(alongY + alongX) / 100.0f;
 }
 
 float CLandscape::GetNodeSlope(int32_t x, int32_t y, uint8_t alongY) const {

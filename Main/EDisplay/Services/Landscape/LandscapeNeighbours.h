@@ -41,6 +41,11 @@ public:
     virtual void RenderAll() = 0;
     virtual void CollectShoreWaveTypes(float level, std::set<uint32_t>& types) = 0;
     virtual void RenderShoreWaves(float level, uint32_t type) = 0;
+    // The circle round the first patch at the level; false without one.
+    virtual bool GetPatchBounds(float level, float& centerX, float& centerY, float& radius) const {
+        (void)level, (void)centerX, (void)centerY, (void)radius;
+        return false;
+    }
 };
 
 class ILandscapeNeighbours {
@@ -84,9 +89,12 @@ public:
         (void)type;
         return 0;
     }
-    virtual void RenderLevelRefraction(float level, bool skipRefraction, const CVisibleCellSet& set, void* lists[3],
-                                       bool batch) {
-        (void)level, (void)skipRefraction, (void)set, (void)lists, (void)batch;
+    // The level's monsoon blend, refraction and reflection; `types` are the
+    // water types met at the level (the first, the lowest, gives the
+    // refraction's water colour).
+    virtual void RenderLevelRefraction(float level, const std::set<uint32_t>& types, bool skipRefraction,
+                                       const CVisibleCellSet& set, void* lists[3], bool batch) {
+        (void)level, (void)types, (void)skipRefraction, (void)set, (void)lists, (void)batch;
     }
     virtual bool BeginWaterEffect(float level, uint32_t effect) {
         (void)level, (void)effect;

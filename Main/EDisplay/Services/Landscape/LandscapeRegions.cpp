@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
@@ -31,6 +32,7 @@ namespace Kit = Platform::Kit;
 namespace {
 
 bool g_CalcVisibilityBits = false;
+int32_t g_LandscapeFineBakesPerFrame = 0;  // 0: every region at its own level at once
 constexpr float kHalf = kLandscapeRegionSize / 2.0f;
 
 void SetVertexConstant(uint32_t reg, float x, float y, float z, float w) {
@@ -181,6 +183,8 @@ float CLandscapeRegions::GroundHeight(float x, float y) const {
     return static_cast<float>(hiRes->GetHeight(nx, ny));
 }
 
+void CLandscapeRegions::SetFineBakesPerFrame(int32_t count) { g_LandscapeFineBakesPerFrame = std::max(count, 0); }
+
 void CLandscapeRegions::DbgSetCalcVisibilityBits(int32_t value) {
     if (value < 0)
         g_CalcVisibilityBits = !g_CalcVisibilityBits;
@@ -307,6 +311,7 @@ void CLandscapeRegions::PrepareFrame(CVisibleCellSet& set, int32_t unused) {
     // terrain pass lights them): a turned sun bakes nothing again.  The
     // first frame forgets what the cache held for another landscape.
     CTerrainCache* cache = Cache();
+    const bool firstFrame = m_FirstFrame;
     if (cache != nullptr) {
         if (m_FirstFrame) {
             cache->ResetAll();
@@ -335,13 +340,57 @@ void CLandscapeRegions::PrepareFrame(CVisibleCellSet& set, int32_t unused) {
     }
     std::sort(entries.begin(), entries.end(), [](const SEntry& a, const SEntry& b) { return a.Distance < b.Distance; });
     if (cache == nullptr) return;
+    std::vector<int32_t> levels;
+    levels.reserve(entries.size());
+    uint64_t view = 14695981039346656037ull;  // the regions and their levels, hashed
     for (const SEntry& e : entries) {
         int32_t level = 1;
         while (level < 4 && !(D[level] < e.Distance || H[level] <= h)) ++level;
+        levels.push_back(level);
+        for (const int32_t part : {e.Column, e.Row, level}) {
+            view = (view ^ static_cast<uint32_t>(part)) * 1099511628211ull;
+        }
+    }
+    // Bakes at the regions' own levels may be spread over the frames,
+    // nearest first; a region still waiting is drawn from a bake at the
+    // coarsest level, which costs little, so every frame shows the whole
+    // ground.  A region whose level had no entry left settles on what the
+    // cache gave it: asking for its level again would take another entry
+    // and bake it every frame.
+    const bool spread = g_LandscapeFineBakesPerFrame > 0 && !screenshot;
+    int32_t fineBakesLeft = !spread ? INT32_MAX : firstFrame ? 0 : g_LandscapeFineBakesPerFrame;
+    const size_t regions = static_cast<size_t>(kLandscapeRegionGrid * kLandscapeRegionGrid);
+    if (spread && (firstFrame || view != m_SettledView || m_SettledLevels.size() != regions)) {
+        m_SettledLevels.assign(regions, -1);
+    }
+    m_SettledView = view;
+    int8_t unsettled = -1;
+    for (size_t n = 0; n < entries.size(); ++n) {
+        const SEntry& e = entries[n];
+        int32_t level = levels[n];
         ITerrainRegion* region = GetTerrainRegion(e.Column, e.Row);
         if (region == nullptr) continue;
+        unsettled = -1;
+        int8_t& settled =
+            spread ? m_SettledLevels[static_cast<size_t>(e.Row * kLandscapeRegionGrid + e.Column)] : unsettled;
+        const int32_t wanted = level;
+        if (settled >= 0) {
+            level = settled;
+        } else if (fineBakesLeft == 0 && !cache->Holds(e.Column, e.Row, level)) {
+            level = 0;
+        }
         if (!cache->Acquire(e.Column, e.Row, level)) continue;
-        if (cache->NeedsBake() && region->PrepareLayers()) Bake(*region, level);
+        if (cache->NeedsBake() && region->PrepareLayers()) {
+            Bake(*region, level);
+            if (level > 0 && fineBakesLeft > 0) --fineBakesLeft;
+        }
+        if (spread && level == wanted && settled < 0) {
+            for (int32_t given = wanted; given >= 0; --given) {
+                if (cache->GetCurrentEntry()->GetSide() != cache->GetSide(given)) continue;
+                if (given < wanted) settled = static_cast<int8_t>(given);
+                break;
+            }
+        }
         m_Visible.push_back({region, cache->GetCurrentEntry(), e.Column, e.Row});
     }
 }
@@ -457,7 +506,7 @@ void CLandscapeRegions::RenderWater(const CVisibleCellSet& set, void* lists[3], 
             if (types.empty()) continue;
             std::set<uint32_t> effects;
             for (uint32_t type : types) effects.insert(m_Neighbours->GetWaterEffectID(type));
-            m_Neighbours->RenderLevelRefraction(level, skipRefraction, set, lists, batch);
+            m_Neighbours->RenderLevelRefraction(level, types, skipRefraction, set, lists, batch);
             for (uint32_t effect : effects) {
                 if (!m_Neighbours->BeginWaterEffect(level, effect)) continue;
                 ForEachVisibleWater(set, [&](IWaterRegion& water) { water.RenderLevel(level, effect); });
@@ -553,7 +602,9 @@ void CLandscapeRegions::ApplyLogicChanges() {
             if (heights || water) ComputeBounds(c, r);
             SPair& pair = Pair(c, r);
             if (pair.Terrain != nullptr) pair.Terrain->SetChanged(heights, types, colours, water, block3);
-            if (pair.Water != nullptr && ((pair.Water->HasWater() && (heights || colours)) || water))
+            // Block 3 holds the water types: a water body painted away
+            // changes only them.
+            if (pair.Water != nullptr && ((pair.Water->HasWater() && (heights || colours)) || water || block3))
                 pair.Water->Invalidate();
             if (CTerrainCache* cache = Cache()) cache->ResetRegion(c, r);
             terrainChanged = terrainChanged || heights || types || colours;

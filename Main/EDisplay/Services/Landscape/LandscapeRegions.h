@@ -161,6 +161,12 @@ public:
     // < 0 toggles, > 0 sets, 0 clears.
     static void DbgSetCalcVisibilityBits(int32_t value);
     static bool GetCalcVisibilityBits();
+    // How many regions a frame bakes at their own levels (0, the default:
+    // all it shows).  With a count, the first frame of a landscape bakes
+    // every region at the coarsest level only and each later frame at most
+    // the count, nearest first: the map shows sooner and sharpens over the
+    // next frames.  Screenshots always bake all at once.
+    static void SetFineBakesPerFrame(int32_t count);
 
     int32_t GetRegionCountX() const { return m_CountX; }
     int32_t GetRegionCountY() const { return m_CountY; }
@@ -213,6 +219,11 @@ private:
     std::vector<uint32_t> m_Bits;  // per region, of the last ComputeVisibility
     uint32_t m_TextureVersion = 0;
     bool m_FirstFrame = true;
+    // With bakes spread over the frames: per region, the level it settled
+    // on when its own level's entries were all taken (-1: none), kept
+    // while the view's regions and levels stay as they are.
+    std::vector<int8_t> m_SettledLevels;
+    uint64_t m_SettledView = 0;
     std::unique_ptr<CTerrainDynamicColors> m_DynamicColors;
     std::vector<SVisibleTerrain> m_Visible;
     uint64_t m_BoundsComputations = 0;

@@ -1,6 +1,7 @@
 #include "EDisplay/Services/Landscape/RegionMeshBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "EDisplay/Services/Landscape/LandscapeResources.h"
 
@@ -57,6 +58,21 @@ void CRegionMeshBuffer::Unlock(uint32_t vertexCount, uint32_t indexCount) {
     m_Filled = m_Vertices.Bucket != nullptr && m_VertexCount != 0;
 }
 
+bool CRegionMeshBuffer::FillBytes(const void* vertices, size_t bytes, uint32_t vertexCount,
+                                  const std::vector<uint16_t>& indices, uint32_t cells) {
+    if (!EnsureCapacity(25 * cells, 32 * cells)) return false;
+    void* vertexData = LockVertices();
+    uint16_t* indexData = vertexData != nullptr ? LockIndices() : nullptr;
+    if (vertexData == nullptr || indexData == nullptr) {
+        Unlock(0, 0);
+        return false;
+    }
+    std::memcpy(vertexData, vertices, bytes);
+    std::memcpy(indexData, indices.data(), indices.size() * sizeof(uint16_t));
+    Unlock(vertexCount, static_cast<uint32_t>(indices.size()));
+    return true;
+}
+
 void CRegionMeshBuffer::Free() {
     TwRw::FreeAllocation(&m_Vertices);
     if (m_IndicesLocked) m_Indices->Unlock();
@@ -65,6 +81,10 @@ void CRegionMeshBuffer::Free() {
     m_VertexCount = m_IndexCount = 0;
     m_VertexCapacity = m_TriangleCapacity = 0;
     m_Filled = false;
+}
+
+Gfx::IDevice* CRegionMeshBuffer::GetDevice() const {
+    return m_Resources != nullptr ? m_Resources->GetDevice() : nullptr;
 }
 
 uint32_t CRegionMeshBuffer::GetBaseVertex() const {

@@ -10,7 +10,9 @@
 // (device loss, or a range left idle when room runs out): the buffer is
 // then lost and its owner builds it again.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Platform/Common/ComPtr.h"
 #include "Platform/Gfx/Device.h"
@@ -64,6 +66,14 @@ public:
     uint16_t* LockIndices();
     // Unlocks what is locked and stores the counts written.
     void Unlock(uint32_t vertexCount, uint32_t indexCount);
+    // Grows the capacity to `cells` cells of 25 vertices and 32 triangles,
+    // then copies the vertices and indices in; false (and empty) when the
+    // buffer cannot take them.
+    template <class Vertex>
+    bool Fill(const std::vector<Vertex>& vertices, const std::vector<uint16_t>& indices, uint32_t cells) {
+        return FillBytes(vertices.data(), vertices.size() * sizeof(Vertex), static_cast<uint32_t>(vertices.size()),
+                         indices, cells);
+    }
     void Free();
 
     // True once filled vertices were taken back by the pool.
@@ -74,6 +84,8 @@ public:
     // One indexed triangle list of the range; nothing for an empty range.
     void Draw(const SDrawRange& range);
 
+    // The device the buffer draws on (null without one).
+    Platform::Gfx::IDevice* GetDevice() const;
     uint32_t GetVertexCount() const { return m_VertexCount; }
     uint32_t GetIndexCount() const { return m_IndexCount; }
     uint32_t GetVertexCapacity() const { return m_VertexCapacity; }
@@ -83,6 +95,9 @@ public:
     uint32_t GetBaseVertex() const;
 
 private:
+    bool FillBytes(const void* vertices, size_t bytes, uint32_t vertexCount, const std::vector<uint16_t>& indices,
+                   uint32_t cells);
+
     CLandscapeResources* m_Resources;
     TwRw::CVBPool* m_Pool;
     uint32_t m_Stride = 0;

@@ -87,7 +87,7 @@ int64_t TerrainCacheBudget(const STerrainCacheHardware& h) {
 
 // --- entries --------------------------------------------------------------------------
 
-CTerrainCacheEntry::CTerrainCacheEntry(int32_t side) : m_Side(side) { CreateRasters(); }
+CTerrainCacheEntry::CTerrainCacheEntry(int32_t side) : m_Side(side) {}
 
 CTerrainCacheEntry::~CTerrainCacheEntry() { ReleaseRasters(); }
 
@@ -104,7 +104,6 @@ void CTerrainCacheEntry::CreateRasters() {
     m_Rasters[0] = Kit::Raster::Create(m_Side, m_Side, 16,
                                        Kit::RASTER_CAMERATEXTURE | Kit::RFMT_565 | (powerOfTwo ? Kit::RASTER_AUTOMIPMAP : 0));
     m_Rasters[1] = Kit::Raster::Create(m_Side, m_Side, 32, Kit::RASTER_CAMERATEXTURE | Kit::RFMT_8888);
-    Forget();
 }
 
 // --- the cache --------------------------------------------------------------------------
@@ -230,6 +229,14 @@ void CTerrainCache::TearDown() {
     m_BytesUsed = 0;
 }
 
+bool CTerrainCache::Holds(int32_t column, int32_t row, int32_t level) const {
+    const auto held = m_Holders.find(RegionKey(column, row));
+    if (held == m_Holders.end()) return false;
+    const int32_t side = GetSide(std::clamp(level, 0, kTerrainCacheLevels - 1));
+    return std::any_of(held->second.begin(), held->second.end(),
+                       [&](uint32_t i) { return m_Entries[i]->GetSide() == side; });
+}
+
 bool CTerrainCache::Acquire(int32_t column, int32_t row, int32_t level) {
     if (m_DeviceLost) return false;
     m_Current = nullptr;
@@ -273,6 +280,13 @@ bool CTerrainCache::Acquire(int32_t column, int32_t row, int32_t level) {
     if (chosen < 0) return false;
     CTerrainCacheEntry* entry = m_Entries[static_cast<size_t>(chosen)].get();
     if (entry->Holds(column, row) && entry->GetSide() == GetSide(tried)) m_NeedsBake = false;
+    // An entry gets its rasters when it is first taken (a map seldom
+    // needs them all), and again after the device was lost.
+    if (!entry->HasRasters()) {
+        CRasterCreationScope scope(m_Params.Quality);
+        entry->CreateRasters();
+        m_NeedsBake = true;
+    }
     Hold(static_cast<uint32_t>(chosen), column, row);
     m_Current = entry;
     return true;
@@ -344,12 +358,6 @@ void CTerrainCache::DrawScreenQuad() {
     device->DrawPrimitive(Gfx::PT_TRIANGLELIST, 0, 2);
 }
 
-void CTerrainCache::ResetEntry(CTerrainCacheEntry& entry) {
-    CRasterCreationScope scope(m_Params.Quality);
-    entry.CreateRasters();
-    RebuildHolders();
-}
-
 void CTerrainCache::OnDeviceLost() {
     if (m_Rendering) EndRender();
     for (auto& entry : m_Entries) entry->ReleaseRasters();
@@ -358,7 +366,9 @@ void CTerrainCache::OnDeviceLost() {
 }
 
 void CTerrainCache::OnDeviceRestored() {
-    for (auto& entry : m_Entries) ResetEntry(*entry);
+    // The entries hold nothing now; each gets its rasters when next taken.
+    for (auto& entry : m_Entries) entry->Forget();
+    RebuildHolders();
     m_DeviceLost = false;
 }
 

@@ -75,8 +75,10 @@ public:
     int32_t GetColumn() const { return m_Column; }
     int32_t GetRow() const { return m_Row; }
     bool Holds(int32_t column, int32_t row) const { return m_Column == column && m_Row == row; }
-    // 0: the baked colour (565), 1: the baked effect layer (8888).
+    // 0: the baked colour (565), 1: the baked effect layer (8888); null
+    // until the entry is first taken.
     Platform::Kit::Raster* GetRaster(int index) const { return m_Rasters[index & 1]; }
+    bool HasRasters() const { return m_Rasters[0] != nullptr || m_Rasters[1] != nullptr; }
 
     void Forget() {
         m_Age = 0;
@@ -120,6 +122,9 @@ public:
     CTerrainCache& operator=(const CTerrainCache&) = delete;
 
     bool Acquire(int32_t column, int32_t row, int32_t level);
+    // Whether an entry of the level's side holds the region, without
+    // taking it.
+    bool Holds(int32_t column, int32_t row, int32_t level) const;
     void ResetAll();
     void ResetRegion(int32_t column, int32_t row);
     void Age();
@@ -128,7 +133,6 @@ public:
     void BeginRenderToScratch(int32_t level, bool clear);
     void EndRender();
     void DrawScreenQuad();
-    void ResetEntry(CTerrainCacheEntry& entry);
 
     void OnDeviceLost();
     void OnDeviceRestored();

@@ -81,19 +81,7 @@ void CTerrainRegion::Rebuild() {
 
 bool CTerrainRegion::UploadLayers() {
     const std::vector<SRegionMeshVertex>& vertices = m_Geometry.GetMeshVertices();
-    const std::vector<uint16_t>& indices = m_Geometry.GetMeshIndices();
-    const uint32_t cells = static_cast<uint32_t>(vertices.size() / 25);
-    if (!m_Mesh.EnsureCapacity(25 * cells, 32 * cells)) return false;
-    void* vertexData = m_Mesh.LockVertices();
-    uint16_t* indexData = vertexData != nullptr ? m_Mesh.LockIndices() : nullptr;
-    if (vertexData == nullptr || indexData == nullptr) {
-        m_Mesh.Unlock(0, 0);
-        return false;
-    }
-    std::memcpy(vertexData, vertices.data(), vertices.size() * sizeof(SRegionMeshVertex));
-    std::memcpy(indexData, indices.data(), indices.size() * sizeof(uint16_t));
-    m_Mesh.Unlock(static_cast<uint32_t>(vertices.size()), static_cast<uint32_t>(indices.size()));
-    return true;
+    return m_Mesh.Fill(vertices, m_Geometry.GetMeshIndices(), static_cast<uint32_t>(vertices.size() / 25));
 }
 
 bool CTerrainRegion::PrepareLayers() {

@@ -222,9 +222,7 @@ void CTerrainRegionGeometry::WriteCell(const EGL::CTerrainHiResDisplay& hiRes, u
     range.BlockMask |= 1u << ((cy / 2) + 4 * (cx / 2));
 }
 
-namespace {
-
-void MapUV(const SSurfaceRect& r, int32_t column, int32_t row, float& u, float& v) {
+void MapSurfaceUV(const SSurfaceRect& r, int32_t column, int32_t row, float& u, float& v) {
     if (!r.Bilinear) {
         u = static_cast<float>(column - r.FirstColumn) * r.UV[1][0] + r.UV[0][0];
         v = static_cast<float>(row - r.FirstRow) * r.UV[1][1] + r.UV[0][1];
@@ -240,9 +238,7 @@ void MapUV(const SSurfaceRect& r, int32_t column, int32_t row, float& u, float& 
     }
 }
 
-// The rectangle held inside the region's corners, the coarse form widened
-// to even corners; false when it is empty.
-bool ClampRect(SSurfaceRect& r, bool coarse) {
+bool ClampSurfaceRect(SSurfaceRect& r, bool coarse) {
     r.FirstColumn = std::clamp(r.FirstColumn, 0, 32);
     r.LastColumn = std::clamp(r.LastColumn, 0, 32);
     r.FirstRow = std::clamp(r.FirstRow, 0, 32);
@@ -257,7 +253,7 @@ bool ClampRect(SSurfaceRect& r, bool coarse) {
     return true;
 }
 
-void WriteSquareIndices(uint16_t*& indices, uint32_t baseIndex, int32_t columns, int32_t rows) {
+void WriteSurfaceSquareIndices(uint16_t*& indices, uint32_t baseIndex, int32_t columns, int32_t rows) {
     for (int32_t j = 0; j < rows; ++j) {
         for (int32_t i = 0; i < columns; ++i) {
             const uint32_t b = baseIndex + static_cast<uint32_t>(j * (columns + 1) + i);
@@ -266,6 +262,8 @@ void WriteSquareIndices(uint16_t*& indices, uint32_t baseIndex, int32_t columns,
         }
     }
 }
+
+namespace {
 
 // Runs a cursor writer into the ends of two vectors.
 template <class Vertex, class Writer>
@@ -288,7 +286,7 @@ void AppendSurface(const SSurfaceRect& rect, bool coarse, std::vector<Vertex>& v
 void CountSurface(const SSurfaceRect& rectIn, bool coarse, uint32_t* vertices, uint32_t* indices) {
     SSurfaceRect rect = rectIn;
     *vertices = *indices = 0;
-    if (!ClampRect(rect, coarse)) return;
+    if (!ClampSurfaceRect(rect, coarse)) return;
     const uint32_t step = coarse ? 2 : 1;
     const uint32_t columns = static_cast<uint32_t>(rect.LastColumn - rect.FirstColumn) / step;
     const uint32_t rows = static_cast<uint32_t>(rect.LastRow - rect.FirstRow) / step;
@@ -299,48 +297,48 @@ void CountSurface(const SSurfaceRect& rectIn, bool coarse, uint32_t* vertices, u
 void CTerrainRegionGeometry::WriteSurface(const SSurfaceRect& rectIn, SSurfaceVertex*& vertices, uint16_t*& indices,
                                           uint32_t baseIndex, float heightOffset) const {
     SSurfaceRect rect = rectIn;
-    if (m_Vertices.empty() || !ClampRect(rect, false)) return;
+    if (m_Vertices.empty() || !ClampSurfaceRect(rect, false)) return;
     const float ox = 100.0f * static_cast<float>(m_FirstColumn), oy = 100.0f * static_cast<float>(m_FirstRow);
     for (int32_t row = rect.FirstRow; row <= rect.LastRow; ++row) {
         for (int32_t column = rect.FirstColumn; column <= rect.LastColumn; ++column) {
             const SRegionVertex& p = m_Vertices[row * kNodes + column];
             SSurfaceVertex out{p.x * 3200.0f + ox, p.y * 3200.0f + oy, p.z + heightOffset, 0.0f, 0.0f};
-            MapUV(rect, column, row, out.u, out.v);
+            MapSurfaceUV(rect, column, row, out.u, out.v);
             *vertices++ = out;
         }
     }
-    WriteSquareIndices(indices, baseIndex, rect.LastColumn - rect.FirstColumn, rect.LastRow - rect.FirstRow);
+    WriteSurfaceSquareIndices(indices, baseIndex, rect.LastColumn - rect.FirstColumn, rect.LastRow - rect.FirstRow);
 }
 
 void CTerrainRegionGeometry::WriteSurfaceCoarse(const SSurfaceRect& rectIn, SSurfaceVertex*& vertices,
                                                 uint16_t*& indices, uint32_t baseIndex, float heightOffset) const {
     SSurfaceRect rect = rectIn;
-    if (m_Vertices.empty() || !ClampRect(rect, true)) return;
+    if (m_Vertices.empty() || !ClampSurfaceRect(rect, true)) return;
     for (int32_t row = rect.FirstRow; row <= rect.LastRow; row += 2) {
         for (int32_t column = rect.FirstColumn; column <= rect.LastColumn; column += 2) {
             const SRegionVertex& p = m_Vertices[row * kNodes + column];
             SSurfaceVertex out{p.x, p.y, p.z + heightOffset, 0.0f, 0.0f};
-            MapUV(rect, column, row, out.u, out.v);
+            MapSurfaceUV(rect, column, row, out.u, out.v);
             *vertices++ = out;
         }
     }
-    WriteSquareIndices(indices, baseIndex, (rect.LastColumn - rect.FirstColumn) / 2,
+    WriteSurfaceSquareIndices(indices, baseIndex, (rect.LastColumn - rect.FirstColumn) / 2,
                        (rect.LastRow - rect.FirstRow) / 2);
 }
 
 void CTerrainRegionGeometry::WriteSurfaceWithNormals(SRegionMeshVertex*& vertices, uint16_t*& indices,
                                                      const SSurfaceRect& rectIn, uint32_t baseIndex) const {
     SSurfaceRect rect = rectIn;
-    if (m_Vertices.empty() || !ClampRect(rect, false)) return;
+    if (m_Vertices.empty() || !ClampSurfaceRect(rect, false)) return;
     for (int32_t row = rect.FirstRow; row <= rect.LastRow; ++row) {
         for (int32_t column = rect.FirstColumn; column <= rect.LastColumn; ++column) {
             SRegionMeshVertex out;
             out.v = m_Vertices[row * kNodes + column];
-            MapUV(rect, column, row, out.u, out.t);
+            MapSurfaceUV(rect, column, row, out.u, out.t);
             *vertices++ = out;
         }
     }
-    WriteSquareIndices(indices, baseIndex, rect.LastColumn - rect.FirstColumn, rect.LastRow - rect.FirstRow);
+    WriteSurfaceSquareIndices(indices, baseIndex, rect.LastColumn - rect.FirstColumn, rect.LastRow - rect.FirstRow);
 }
 
 void CTerrainRegionGeometry::WriteSurface(const SSurfaceRect& rect, std::vector<SSurfaceVertex>& vertices,

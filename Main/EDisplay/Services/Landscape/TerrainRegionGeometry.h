@@ -68,6 +68,13 @@ struct SSurfaceVertex {
 // The vertices and indices a surface writer writes for a rectangle (every
 // corner, or every second one for the coarse form); 0 for an empty one.
 void CountSurface(const SSurfaceRect& rect, bool coarse, uint32_t* vertices, uint32_t* indices);
+// What every region's surface writers share: the texture coordinates of a
+// corner; the rectangle held inside the region's corners (the coarse form
+// widened to even corners), false when it is empty; two triangles per
+// square of a columns x rows grid of vertices from baseIndex on.
+void MapSurfaceUV(const SSurfaceRect& rect, int32_t column, int32_t row, float& u, float& v);
+bool ClampSurfaceRect(SSurfaceRect& rect, bool coarse);
+void WriteSurfaceSquareIndices(uint16_t*& indices, uint32_t baseIndex, int32_t columns, int32_t rows);
 
 // What changed since the last build.  The logic's low-res change blocks map
 // as: block 1 = terrain types (GetTerrainTypeChanges), block 2 = water

@@ -25,6 +25,7 @@
 #include "TwRwExt/Engine/AtomData.h"
 #include "TwRwExt/Models/AtomicCallbacks.h"
 #include "TwRwExt/Models/AtomicEffects.h"
+#include "TwRwExt/Models/ParticleRenderer.h"
 #include "TwRwExt/Models/BoneReduction.h"
 #include "TwRwExt/Models/ModelHierarchy.h"
 #include "TwRwExt/Models/ModelLoader.h"
@@ -346,6 +347,9 @@ CLoadedModel* CModelLoader::LoadModel(const char* name) {
         if (record.Effect.GetLength() > 0) assign.Default = m_Init.Effects->GetProxyByName(record.Effect.c_str());
         clump->ForAllAtomics(&TwRw::AssignAtomicEffectFromUserData, &assign);
     }
+    // The particle tanks draw through the program's particle renderer (the
+    // clones keep it).
+    if ((model->Flags & kModelFlagParticles) != 0) clump->ForAllAtomics(&TwRw::UseParticleRenderer, nullptr);
     for (Kit::Atomic* atomic : clump->Atomics()) {
         ApplyAtomicFlags(atomic, model->Flags, record);
         if (TwRw::CAtomData* atom = TwRw::GetAtomData(atomic)) {

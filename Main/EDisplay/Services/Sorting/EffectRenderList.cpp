@@ -8,6 +8,7 @@
 #include "EDisplay/Services/Utils/ClipPlanes.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "Platform/Kit/D3D9/Driver.h"
+#include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
@@ -245,6 +246,7 @@ void CEffectRenderList::PrepareAtomicEffect(Kit::Atomic* atomic, TwRw::CEffect* 
                 effect->SetVisibleInFoW(remembered || atomicFog);
                 if (remembered) fogTexture();
             }
+            if (pass == RenderPassMain) SetPlayerTextures(atomic, data->Player);
             draw = SetupAtomicClipping(atomic, effect);
             if (effect != nullptr) effect->CommitChanges();
         }
@@ -255,6 +257,35 @@ void CEffectRenderList::PrepareAtomicEffect(Kit::Atomic* atomic, TwRw::CEffect* 
     }
     if (draw && atomic->GetRenderCallBack() != nullptr) atomic->Render();
     Kit::D3D9::SetRenderState(Gfx::RS_CLIPPLANEENABLE, clipState);
+}
+
+void CEffectRenderList::SetPlayerTextures(Kit::Atomic* atomic, uint32_t player) {
+    TwRw::CEffect* own = EffectOf(atomic);
+    if (own == nullptr || m_Services == nullptr || !m_Services->PlayerTextures) return;
+    if (!own->GetBoolByName("EffectProperty_UsesPlayerTextures", false)) return;
+    Fx::IEffect* fx = own->GetD3DXEffect();
+    if (fx == nullptr) return;
+    Gfx::IBaseTexture* logo = nullptr;
+    Gfx::IBaseTexture* pattern = nullptr;
+    m_Services->PlayerTextures(player, logo, pattern);
+    if (Fx::Handle h = own->m_Handles[TwRw::EffectHandle_TexPlayerLogo]) fx->SetTexture(h, logo);
+    if (Fx::Handle h = own->m_Handles[TwRw::EffectHandle_TexPlayerPattern]) fx->SetTexture(h, pattern);
+    own->CommitChanges();
+}
+
+void CEffectRenderList::UpdateParticleAtomics(float dt) {
+    const float a = std::min(dt, 0.1f);
+    for (const SBucket& bucket : m_Buckets) {
+        const size_t n = bucket.Atomics.size();
+        for (size_t i = 0; i < n; ++i) {
+            const float step = 0.95f * a + static_cast<float>(i) * 0.1f * a / static_cast<float>(n);
+            if (m_Services != nullptr && m_Services->AdvanceParticles) {
+                m_Services->AdvanceParticles(bucket.Atomics[i], step);
+            } else {
+                Kit::ParticleAtomicUpdate(bucket.Atomics[i], step);
+            }
+        }
+    }
 }
 
 bool CEffectRenderList::SetupAtomicClipping(Kit::Atomic* atomic, TwRw::CEffect* effect) {

@@ -53,6 +53,12 @@ struct SRenderListServices {
     Platform::Gfx::IBaseTexture* FogOfWarTexture = nullptr;
     // The terrain height under a point (for atomics without clump).
     std::function<float(float, float)> TerrainHeight;
+    // The logo and pattern textures of a player (either may stay null).
+    std::function<void(uint32_t player, Platform::Gfx::IBaseTexture*& logo, Platform::Gfx::IBaseTexture*& pattern)>
+        PlayerTextures;
+    // Advances a particle atomic's emitters by seconds (null: the kit's
+    // particle update).
+    std::function<void(Platform::Kit::Atomic*, float)> AdvanceParticles;
 };
 
 class CEffectRenderList final : public IRenderList {
@@ -96,6 +102,11 @@ public:
     // buckets 1 and up (atom flag 0x40 leaves an atomic out), moved to its
     // world position.
     void CollectShadowCasterCorners(std::vector<Platform::Kit::Vec3>& points) const;
+    // Advances the particles of every atomic, bucket 0 included, by a step
+    // of at most 0.1 s: the atomics of a bucket of n get 0.95 a, then a
+    // tenth of a more spread over the n, so that equal systems do not move
+    // in step.
+    void UpdateParticleAtomics(float dt);
 
     uint32_t GetAtomicCount() const { return m_AtomicCount; }
     uint32_t GetFrameStamp() const { return m_FrameStamp; }
@@ -121,6 +132,9 @@ private:
     void ForEachVariant(size_t first, const std::function<TwRw::CEffect*(TwRw::CEffect*)>& variant,
                         const std::function<void(const SBucket&, TwRw::CEffect* own, TwRw::CEffect*)>& draw);
     TwRw::CEffect* NamedEffect(TwRw::CEffect* own, const char* property) const;
+    // The player's logo and pattern on the atomic's own effect when it asks
+    // for them ("EffectProperty_UsesPlayerTextures").
+    void SetPlayerTextures(Platform::Kit::Atomic* atomic, uint32_t player);
 
     const SRenderListServices* m_Services = nullptr;
     uint32_t m_FrameStamp = 0;

@@ -76,8 +76,14 @@ void CRenderTarget::BeginUpdate(int clearMode, const Kit::RGBA& colour, Kit::Cam
 }
 
 void CRenderTarget::EndUpdate() {
-    if (Kit::Camera::GetCurrentCamera() == nullptr || m_Camera == nullptr) return;
-    m_Camera->EndUpdate();
+    if (m_Camera == nullptr) return;
+    // When the target's update did not begin, drawing still goes back to
+    // the camera it was taken from.
+    if (Kit::Camera::GetCurrentCamera() == m_Camera) {
+        m_Camera->EndUpdate();
+    } else if (m_Saved == nullptr || Kit::Camera::GetCurrentCamera() != nullptr) {
+        return;
+    }
     if (m_Saved != nullptr) m_Saved->BeginUpdate();
     if (Kit::World* world = m_Camera->GetWorld()) world->RemoveCamera(m_Camera);
     m_Saved = nullptr;

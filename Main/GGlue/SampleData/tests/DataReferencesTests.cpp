@@ -178,6 +178,7 @@ const SReferenceRule kReferenceRules[] = {
     {"ApproachPointTexture", "free"},
     {"BuildingAreaTextureId", "free"},
     {"AuraTexture", "free"},
+    {"TextureName", "free"},  // a swarm effect's agent texture
     {"EnvironmentTexture", "free"},
     // The player logos and patterns of the editor's player colours (textures).
     {"PlayerLogos/Logo", "free"},

@@ -8,6 +8,7 @@
 
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Landscape/BuildingPlacementScan.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Movement/DefaultMovement.h"
@@ -66,9 +67,12 @@ TEST_F(DebugScriptTest, SwitchesToggleAndANewLogicStartsThemAfresh) {
     Run("Logic.ToggleDebugMode()");
     EXPECT_FALSE(EGL::IsLogicDebugMode());
     Run("Logic.ToggleDebugMode()");
+    // The placement checks the GUI switches on are process-wide as well.
+    EGL::SetBuildingPlacementChecksActive(true);
     Reload();
     EXPECT_FALSE(EGL::IsLogicDebugMode());
     EXPECT_TRUE(EGL::CBehaviorDefaultMovement::IsPrunedCoarseWaypointFavoring());
+    EXPECT_FALSE(EGL::AreBuildingPlacementChecksActive());
 }
 
 TEST_F(DebugScriptTest, EntityDebuggingReachesTheEntityAndItsBehaviors) {

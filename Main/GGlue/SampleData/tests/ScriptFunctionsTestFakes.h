@@ -2,8 +2,10 @@
 // Behaviors of the script function tests for the parts of the logic that do
 // not exist yet: a behavior that records the events it is sent and answers
 // query events from a table, and small trade post, flee, tax collector,
-// entertainer, farm animal and refillable well behaviors behind the
-// interfaces the script functions reach them through.
+// entertainer, farm animal, refillable well, respawning resource and herd
+// territory, worker-needs and wealth-need behaviors behind the interfaces
+// and events the script functions reach them through, and the geologists'
+// target check.
 
 #include <cstdio>
 #include <map>
@@ -14,8 +16,11 @@
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/ScriptFunctions/ScriptNeighbours.h"
 #include "EGameLogic/ScriptFunctions/TradePostTurn.h"
@@ -53,6 +58,8 @@ public:
             snprintf(text, sizeof text, "%x:%d", id, v->Value);
         } else if (const auto* f = dynamic_cast<const EGL::CEventValueFloat*>(&event)) {
             snprintf(text, sizeof text, "%x:%.8g", id, static_cast<double>(f->Value));
+        } else if (const auto* q = dynamic_cast<const EGL::CQueuedEventPosition*>(&event)) {
+            snprintf(text, sizeof text, "%x:%g,%g", id, q->Position.X, q->Position.Y);
         } else if (const auto* p = dynamic_cast<const EGL::CEventPosition*>(&event)) {
             snprintf(text, sizeof text, "%x:%g,%g", id, p->Position.X, p->Position.Y);
         } else if (const auto* e = dynamic_cast<const EGL::CEvent1Entity*>(&event)) {
@@ -210,6 +217,120 @@ public:
 
 private:
     uint32_t m_Good;
+};
+
+// A respawning resource that keeps its values and grows on event 0x20063;
+// it also spawns (counting the requests).
+class CFakeRespawnResource : public EGL::CBehavior,
+                             public EGL::IRespawnResourceBehavior,
+                             public EGL::IRespawnResourceEntityBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F007u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        GetEntity()->AddEventHandler(kEventIncreaseAmount,
+                                     EGL::NewHandler<Tw::CEvent>(this, &CFakeRespawnResource::Increase));
+    }
+    void Increase(Tw::CEvent& event) { Amount += static_cast<EGL::CEventValueInt&>(event).Value; }
+    int32_t GetCurrentAmount() const override { return Amount; }
+    int32_t GetMaxCapacity() const override { return MaxCapacity; }
+    void SetMaxCapacity(int32_t capacity) override { MaxCapacity = capacity; }
+    float GetMinSpawn() const override { return MinSpawn; }
+    void SetMinSpawn(float spawn) override { MinSpawn = spawn; }
+    float GetMaxSpawn() const override { return MaxSpawn; }
+    void SetMaxSpawn(float spawn) override { MaxSpawn = spawn; }
+    int32_t GetMaxSpawnCapacity() const override { return MaxSpawnCapacity; }
+    void SetMaxSpawnCapacity(int32_t capacity) override { MaxSpawnCapacity = capacity; }
+    void SpawnResourceEntity() override { ++Spawned; }
+
+    int32_t Amount = 5;
+    int32_t MaxCapacity = 100;
+    float MinSpawn = 0.5f;
+    float MaxSpawn = 2.5f;
+    int32_t MaxSpawnCapacity = 40;
+    int32_t Spawned = 0;
+};
+
+class CFakeHerbivoreTerritory : public EGL::CBehavior, public EGL::IHerbivoreTerritoryBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F008u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    bool GetMigrateFlag() const override { return Migrate; }
+    void SetMigrateFlag(bool migrate) override { Migrate = migrate; }
+    bool Migrate = true;
+};
+
+class CFakeCarnivoreTerritory : public EGL::CBehavior, public EGL::ICarnivoreTerritoryBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F009u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    float GetHungerThresholdForHunt() const override { return 40.0f; }
+    float GetHungerThresholdForAggressiveHunt() const override { return 75.0f; }
+    void SetHunger(float hunger) override { Hunger = hunger; }
+    float Hunger = 10.0f;
+};
+
+class CFakeWorkerNeeds : public EGL::CBehavior, public EGL::IWorkerNeedsConditions, public EGL::IWorkerNeedsQueries {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F00Au;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    bool IsUnfit() const override { return Starving || Ill; }
+    bool IsWorkerIll() const override { return Ill; }
+    bool IsStarving() const override { return Starving; }
+    bool IsBored() const override { return Bored; }
+    bool Starving = false;
+    bool Ill = false;
+    bool Bored = false;
+};
+
+// A settler's wealth need: keeps the state of each luxury good it is told
+// and answers an end turn of 1000 + 10 x index for a good in use.
+class CFakeWealthNeed : public EGL::CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F00Bu;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        GetEntity()->AddEventHandler(0x20041, EGL::NewHandler<Tw::CEvent>(this, &CFakeWealthNeed::SetState));
+        GetEntity()->AddEventHandler(0x20046, EGL::NewHandler<Tw::CEvent>(this, &CFakeWealthNeed::EndTurn));
+    }
+    void SetState(Tw::CEvent& event) {
+        const auto& state = static_cast<EGL::CEventLuxuryGoodState&>(event);
+        States[state.LuxuryGoodIndex] = state.State;
+    }
+    void EndTurn(Tw::CEvent& event) {
+        auto& query = static_cast<EGL::CEventGetLuxuryGoodEndTurn&>(event);
+        const auto state = States.find(query.LuxuryGoodIndex);
+        if (state != States.end() && state->second != 0) query.EndTurn = 1000 + 10 * query.LuxuryGoodIndex;
+    }
+    std::map<int32_t, int32_t> States;
+};
+
+// The geologists' target check while it is alive: answers CanGo with
+// Costs and records each target it is asked about as
+// "<geologist>,<object>,<player>".
+class CFakeGeologistTargets : public EGL::IGeologistTargets {
+public:
+    CFakeGeologistTargets() : m_Previous(EGL::SetGeologistTargets(this)) {}
+    ~CFakeGeologistTargets() override { EGL::SetGeologistTargets(m_Previous); }
+    CFakeGeologistTargets(const CFakeGeologistTargets&) = delete;
+    CFakeGeologistTargets& operator=(const CFakeGeologistTargets&) = delete;
+    bool CheckTarget(EGL::SGeologistTarget& target) override {
+        Asked.push_back(std::to_string(target.Geologist) + "," + std::to_string(target.Object) + "," +
+                        std::to_string(target.Player));
+        target.Costs = Costs;
+        return CanGo;
+    }
+    bool CanGo = false;
+    EGL::CGoodAmounts Costs;
+    std::vector<std::string> Asked;
+
+private:
+    EGL::IGeologistTargets* m_Previous;
 };
 
 }  // namespace GGlue::SampleData

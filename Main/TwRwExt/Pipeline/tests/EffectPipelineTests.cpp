@@ -369,6 +369,15 @@ TEST_F(EffectPipelineTest, PlayerColourAndBoundingSphere) {
     atomic->GetFrame()->Translate({10, 0, 0}, Kit::Combine::Replace);
     atomic->Render();
     EXPECT_FLOAT_EQ(Vector("Everything", "PlayerColor").x, 5.0f);
+    // A table of the nine players: an index beyond it takes entry 0, never
+    // a colour from past its end.
+    std::vector<float> players(9 * 4, 7.0f);
+    players[0] = 0.5f;
+    TwRw::SetPlayerColorTable(players.data(), 9);
+    TwRw::GetAtomData(atomic)->PlayerColor = 100;
+    atomic->Render();
+    EXPECT_FLOAT_EQ(Vector("Everything", "PlayerColor").x, 0.5f);
+    TwRw::SetPlayerColorTable(table.data());
     Gfx::Vec4 sphere = Vector("Everything", "BoundingSphere");
     EXPECT_NEAR(sphere.x, 10.5f, 1e-4f);
     // Moving the frame makes the sphere stale; it is brought up to date.

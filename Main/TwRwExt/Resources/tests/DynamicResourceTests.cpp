@@ -105,6 +105,14 @@ class VBPoolTest : public ::testing::Test {
 protected:
     void SetUp() override { TwRw::SetFrameNumber(10); }
     void TearDown() override { TwRw::SetFrameNumber(0); }
+    // A pool of one bucket of 100 bytes.
+    std::unique_ptr<TwRw::CVBPool> MakeSmallPool() {
+        TwRw::SVBPoolDesc desc;
+        desc.Device = m_Device.Get();
+        desc.VerticesPerBucket = 10;
+        desc.Stride = 10;
+        return std::unique_ptr<TwRw::CVBPool>(TwRw::CreateVBPool(desc));
+    }
     Platform::ComPtr<Rec::Device> m_Device = Rec::Device::Create();
 };
 
@@ -126,11 +134,7 @@ TEST_F(VBPoolTest, StrideFollowsTheVertexFormat) {
 }
 
 TEST_F(VBPoolTest, UsedAllocationsStayIdleOnesGiveWay) {
-    TwRw::SVBPoolDesc desc;
-    desc.Device = m_Device.Get();
-    desc.VerticesPerBucket = 10;
-    desc.Stride = 10;  // one bucket of 100 bytes
-    std::unique_ptr<TwRw::CVBPool> pool(TwRw::CreateVBPool(desc));
+    std::unique_ptr<TwRw::CVBPool> pool = MakeSmallPool();
     TwRw::CVBAllocation busy, idle, late;
     void* data = nullptr;
     ASSERT_TRUE(pool->Allocate(&idle, 50, &data));
@@ -168,11 +172,7 @@ TEST_F(VBPoolTest, UsedAllocationsStayIdleOnesGiveWay) {
 // Short of room, only allocations used neither in this frame nor in the
 // one before give way.
 TEST_F(VBPoolTest, AnAllocationOfThePreviousFrameIsStillInUse) {
-    TwRw::SVBPoolDesc desc;
-    desc.Device = m_Device.Get();
-    desc.VerticesPerBucket = 10;
-    desc.Stride = 10;  // one bucket of 100 bytes
-    std::unique_ptr<TwRw::CVBPool> pool(TwRw::CreateVBPool(desc));
+    std::unique_ptr<TwRw::CVBPool> pool = MakeSmallPool();
     TwRw::CVBAllocation older, previous, current, late;
     void* data = nullptr;
     const struct {
@@ -192,6 +192,33 @@ TEST_F(VBPoolTest, AnAllocationOfThePreviousFrameIsStillInUse) {
     EXPECT_EQ(late.Offset, 0u);
 }
 
+// Allocations freed in any order (and again) leave the bucket knowing the
+// others: losing the device still frees each of them, and their ranges all
+// come back.
+TEST_F(VBPoolTest, AllocationsFreedInAnyOrderStayAccountedFor) {
+    std::unique_ptr<TwRw::CVBPool> pool = MakeSmallPool();
+    TwRw::CVBAllocation a[5];
+    void* data = nullptr;
+    for (TwRw::CVBAllocation& allocation : a) {
+        ASSERT_TRUE(pool->Allocate(&allocation, 20, &data));
+        TwRw::UnlockAllocation(&allocation);
+    }
+    TwRw::FreeAllocation(&a[1]);
+    TwRw::FreeAllocation(&a[0]);
+    TwRw::FreeAllocation(&a[0]);
+    EXPECT_EQ(RangesOf(pool->Bucket(0)->FreeList()), (Ranges{{0, 40}}));
+    {
+        TwRw::CVBAllocation brief;
+        ASSERT_TRUE(pool->Allocate(&brief, 10, &data));
+        TwRw::UnlockAllocation(&brief);
+    }
+    pool->OnDeviceLost();
+    for (const TwRw::CVBAllocation& allocation : a) EXPECT_EQ(allocation.Bucket, nullptr);
+    EXPECT_TRUE(pool->Bucket(0)->IsEmpty());
+    pool->OnDeviceRestored();
+    EXPECT_EQ(RangesOf(pool->Bucket(0)->FreeList()), (Ranges{{0, 100}}));
+}
+
 TEST_F(VBPoolTest, DeviceLossFreesEverythingAndRestoreRebuilds) {
     TwRw::SVBPoolDesc desc;
     desc.Device = m_Device.Get();
@@ -209,12 +236,20 @@ TEST_F(VBPoolTest, DeviceLossFreesEverythingAndRestoreRebuilds) {
     EXPECT_EQ(pool->Bucket(0)->Buffer(), nullptr);
     EXPECT_FALSE(pool->Allocate(&a, 64, &data));
     pool->OnDeviceRestored();
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_NE(pool->Bucket(i)->Buffer(), nullptr);
-        EXPECT_EQ(RangesOf(pool->Bucket(i)->FreeList()), (Ranges{{0, 320}}));
-    }
-    ASSERT_TRUE(pool->Allocate(&a, 64, &data));
+    // The first bucket is made again at once, the second when an
+    // allocation first needs it.
+    ASSERT_NE(pool->Bucket(0)->Buffer(), nullptr);
+    EXPECT_EQ(RangesOf(pool->Bucket(0)->FreeList()), (Ranges{{0, 320}}));
+    EXPECT_EQ(pool->Bucket(1)->Buffer(), nullptr);
+    ASSERT_TRUE(pool->Allocate(&a, 320, &data));
     TwRw::UnlockAllocation(&a);
+    EXPECT_EQ(pool->Bucket(1)->Buffer(), nullptr);
+    TwRw::CVBAllocation b;
+    ASSERT_TRUE(pool->Allocate(&b, 64, &data));
+    TwRw::UnlockAllocation(&b);
+    EXPECT_EQ(b.Bucket, pool->Bucket(1));
+    ASSERT_NE(pool->Bucket(1)->Buffer(), nullptr);
+    EXPECT_EQ(RangesOf(pool->Bucket(1)->FreeList()), (Ranges{{64, 256}}));
 }
 
 }  // namespace

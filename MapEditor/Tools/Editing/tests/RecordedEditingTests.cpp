@@ -608,6 +608,26 @@ TEST_F(CRecordedEditingTest, FootprintsLevelAndFlagTheGroundAndGiveItBack) {
     SetEntityFootprints(nullptr);
 }
 
+// A footprint over the map's edge: its cells on the map are levelled, the
+// border nodes beyond it are left as they are.
+TEST_F(CRecordedEditingTest, FootprintCellsBeyondTheMapAreLeftAlone) {
+    CFootprintsFake footprints;
+    SetEntityFootprints(&footprints);
+    EGL::ISurfaceEditing* terrain = EditedTerrain();
+    const uint16_t border = terrain->GetHeight(-1, 12);
+    const uint8_t borderFlags = terrain->GetNodeFlags(-1, 12);
+    EGL::CEntityCreator creator;
+    creator.EntityType = CFootprintsFake::kType;
+    creator.Position = C2DVector(-300, 1000);  // cells from (-1, 12)
+    ApplyEntityFootprint(creator, true);
+    EXPECT_EQ(GetTerrainHeight(0, 12), 500);
+    EXPECT_EQ(GetTerrainHeight(1, 13), 500);
+    EXPECT_EQ(terrain->GetHeight(-1, 12), border);
+    EXPECT_EQ(terrain->GetNodeFlags(-1, 12), borderFlags);
+    EXPECT_EQ(terrain->GetHeight(-1, 13), border);
+    SetEntityFootprints(nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -638,6 +658,64 @@ TEST_F(CUniqueBuildingTest, ASecondCastleOfOnePlayerIsRefused) {
     EXPECT_EQ(GetUndoHistory().GetUndoList().size(), 5u);
     UndoActionGroup();
     EXPECT_TRUE(CheckUniqueBuilding(kTowerType, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// The rock as an embedded cliff, 400 long: attach points at its ends, both
+// directions along it.
+class CEmbeddedCliffTest : public CRecordedEditingTest {
+protected:
+    void BeforeLogic() override { m_Props[kRockType]->AccessCategory = EGL::AccessCategoryCliff; }
+};
+
+class CAttachPointsFake final : public IEmbeddedAttachPoints {
+public:
+    explicit CAttachPointsFake(uint32_t type) : m_Type(type) {}
+    bool GetAttachPoints(uint32_t type, SEmbeddedAttachPoints& points) override {
+        if (type != m_Type) return false;
+        points.Points[0] = C2DVector(-200, 0);
+        points.Points[1] = C2DVector(200, 0);
+        points.Directions[0] = FirstDirection;
+        points.Directions[1] = C2DVector(1, 0);
+        return true;
+    }
+    C2DVector FirstDirection{1, 0};
+
+private:
+    uint32_t m_Type;
+};
+
+TEST_F(CEmbeddedCliffTest, ACliffPlacedNearAnotherJoinsItsEnd) {
+    CAttachPointsFake attach(kRockType);
+    SetEmbeddedAttachPoints(&attach);
+    EGL::CEntityCreator first;
+    first.EntityType = kRockType;
+    first.Position = C2DVector(2000, 2000);
+    first.Orientation = 0.0f;
+    ASSERT_NE(EditedEntities()->CreateEntity(first), 0u);
+    C2DVector position(-1, -1);
+    float orientation = -1.0f;
+    // Our first end (2251, 2080) lies 94 from its second (2200, 2000).
+    ASSERT_TRUE(SnapEmbeddedEntity(kRockType, C2DVector(2450, 2100), 0.1f, position, orientation));
+    EXPECT_NEAR(position.X, 2400.0f, 0.01f);
+    EXPECT_NEAR(position.Y, 2000.0f, 0.01f);
+    EXPECT_NEAR(orientation, 0.0f, 1e-5f);
+    // Our second end onto its first, from the other side.
+    ASSERT_TRUE(SnapEmbeddedEntity(kRockType, C2DVector(1580, 1950), 0.0f, position, orientation));
+    EXPECT_NEAR(position.X, 1600.0f, 0.01f);
+    EXPECT_NEAR(position.Y, 2000.0f, 0.01f);
+    // Too far (more than 300 units), a type that is not embedded, an end
+    // without a direction: nothing moves.
+    position = C2DVector(-1, -1);
+    EXPECT_FALSE(SnapEmbeddedEntity(kRockType, C2DVector(2800, 2000), 0.0f, position, orientation));
+    EXPECT_FALSE(SnapEmbeddedEntity(kTowerType, C2DVector(2450, 2000), 0.0f, position, orientation));
+    attach.FirstDirection = C2DVector(0, 0);
+    EXPECT_FALSE(SnapEmbeddedEntity(kRockType, C2DVector(2450, 2100), 0.1f, position, orientation));
+    EXPECT_EQ(position.X, -1.0f);
+    SetEmbeddedAttachPoints(nullptr);
 }
 
 }  // namespace

@@ -243,7 +243,10 @@ TEST_F(CUndoRandomTest, EverythingUndoneGivesTheMapBackAndEverythingRedoneTheEdi
         // The idle pass deletes what was deleted.
         Idle();
     }
-    EXPECT_GT(m_Built, 15);
+    // The strip fills up as walls and gates stand in it, so most later
+    // plans find no room; a good number must still have been built for the
+    // walls' undo to be exercised.
+    EXPECT_GE(m_Built, 10);
     const SSavedMap edited = Save();
     ASSERT_NE(edited, original);
 

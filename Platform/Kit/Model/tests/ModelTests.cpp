@@ -298,7 +298,8 @@ TEST_F(KitModels, TexturesAreReadThroughTheCallbacksAndKeepTheirNamesWhenMissing
     });
     Clump* clump = ReadBytes(Testing::SampleModelBytes());
     ASSERT_NE(clump, nullptr);
-    EXPECT_EQ(asked, (std::vector<std::string>{"wall", "water", "detail", "settler"}));
+    // The emitter's particle texture is read too.
+    EXPECT_EQ(asked, (std::vector<std::string>{"wall", "water", "detail", "settler", "spark"}));
     Material* stone = clump->Atomics()[0]->GetGeometry()->GetMaterial(0);
     EXPECT_STREQ(stone->GetTexture()->GetName(), "wall");
     EXPECT_EQ(stone->GetTexture()->GetFilterMode(), 6);
@@ -309,7 +310,7 @@ TEST_F(KitModels, TexturesAreReadThroughTheCallbacksAndKeepTheirNamesWhenMissing
     // A second model finds the texture of the first by name.
     Clump* again = ReadBytes(Testing::SampleModelBytes());
     EXPECT_EQ(again->Atomics()[0]->GetGeometry()->GetMaterial(0)->GetTexture(), stone->GetTexture());
-    EXPECT_EQ(asked.size(), 7u);  // "wall" was found; the missing ones were asked for again
+    EXPECT_EQ(asked.size(), 9u);  // "wall" was found; the missing ones were asked for again
     Clump::Destroy(again);
     Clump::Destroy(clump);
 }

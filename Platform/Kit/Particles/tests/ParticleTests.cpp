@@ -1,11 +1,16 @@
 // Particle tanks and emitters keep what the model and the program give them.
 
+#include <cmath>
+#include <limits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Testing/KitTest.h"
 
 namespace {
@@ -94,6 +99,190 @@ TEST_F(KitParticles, EmittersMakeTheirTankFromTheModelsProperties) {
     plain->GetParticleData()->emitters.emplace_back(new Emitter(props));
     EXPECT_EQ(AtomicGetParticleData(plain)->emitters.size(), 1u);
     Atomic::Destroy(plain);
+}
+
+// A steady emitter: no spread, so the counts and places are exact.
+EmitterProps SteadyEmitter(float rate, float life, uint32_t most = 100) {
+    EmitterProps props;
+    props.flags = EMITTER_EMIT;
+    props.maxParticles = most;
+    props.rate = rate;
+    props.life = life;
+    props.direction = {0, 0, 1};
+    props.speed = 10;
+    props.colourStart = {200, 100, 0, 255};
+    props.colourEnd = {0, 100, 200, 55};
+    props.sizeStart = 2;
+    props.sizeEnd = 6;
+    return props;
+}
+
+Matrix At(float x, float y, float z) {
+    Matrix m = MatrixIdentityKit();
+    m.pos = {x, y, z};
+    return m;
+}
+
+TEST_F(KitParticles, EmittersEmitAtTheirRateAgeAndDropTheDead) {
+    Emitter emitter(SteadyEmitter(10, 1.0f));
+    const Matrix here = At(0, 0, 0);
+    emitter.Update(here, 0.5f);
+    EXPECT_EQ(emitter.GetLiveCount(), 5u);
+    EXPECT_EQ(emitter.GetTank()->GetActiveCount(), 5);
+    // Emitted over the first half second (ages 0.45 down to 0.05); 0.6 s
+    // later the oldest is past its life, six more were emitted.
+    emitter.Update(here, 0.6f);
+    EXPECT_EQ(emitter.GetLiveCount(), 10u);
+    // The rate owes fractions over steps: 0.05 s steps at 10 a second.
+    Emitter slow(SteadyEmitter(10, 100.0f));
+    for (int i = 0; i < 10; ++i) slow.Update(here, 0.05f);
+    EXPECT_EQ(slow.GetLiveCount(), 5u);
+    // Without the emit flag no new particle comes; the old die out.
+    emitter.Flags() &= ~EMITTER_EMIT;
+    emitter.Update(here, 0.5f);
+    EXPECT_LT(emitter.GetLiveCount(), 10u);
+    emitter.Update(here, 1.0f);
+    EXPECT_EQ(emitter.GetLiveCount(), 0u);
+    EXPECT_EQ(emitter.GetTank()->GetActiveCount(), 0);
+    // The tank's size bounds the particles; an empty tank emits none.
+    Emitter full(SteadyEmitter(1000, 10.0f, 8));
+    full.Update(here, 1.0f);
+    EXPECT_EQ(full.GetLiveCount(), 8u);
+    Emitter none(SteadyEmitter(1000, 10.0f, 0));
+    none.Update(here, 1.0f);
+    EXPECT_EQ(none.GetLiveCount(), 0u);
+}
+
+TEST_F(KitParticles, UpdatesOfNoTimeOrNotANumberChangeNothingAndLongOnesAreCapped) {
+    Emitter emitter(SteadyEmitter(10, 1000.0f, 1000));
+    for (float t : {0.0f, -1.0f, std::nanf("")}) {
+        emitter.Update(At(0, 0, 0), t);
+        EXPECT_EQ(emitter.GetLiveCount(), 0u) << t;
+    }
+    emitter.Update(At(0, 0, 0), 1e30f);
+    EXPECT_EQ(emitter.GetLiveCount(), static_cast<uint32_t>(10 * kMaxEmitterStep));
+    // A model's rate out of all measure fills the tank; one that is not a
+    // number emits nothing.
+    for (const float rate : {std::numeric_limits<float>::infinity(), 3e38f, std::nanf("")}) {
+        EmitterProps props = SteadyEmitter(10, 1000.0f, 8);
+        props.rate = rate;
+        Emitter wild(props);
+        wild.Update(At(0, 0, 0), 1.0f);
+        wild.Update(At(0, 0, 0), 1.0f);
+        EXPECT_EQ(wild.GetLiveCount(), std::isnan(rate) ? 0u : 8u) << rate;
+    }
+}
+
+TEST_F(KitParticles, ParticlesLiveInWorldSpaceWithGravityColourAndSize) {
+    EmitterProps props = SteadyEmitter(1, 2.0f);
+    props.gravity = {0, 0, -10};
+    Emitter emitter(props);
+    // One particle emitted half-way through the step at (1000, 0, 50).
+    emitter.Update(At(1000, 0, 50), 1.0f);
+    ASSERT_EQ(emitter.GetLiveCount(), 1u);
+    // The emitter moves on; its particle stays where it was emitted.
+    emitter.Update(At(0, 5000, 0), 0.5f);
+    void* data = nullptr;
+    ASSERT_TRUE(emitter.GetTank()->Lock(PTANK_DATA_POSITION, &data, nullptr));
+    Vec3 p{};
+    std::memcpy(&p, data, 12);
+    // Age 1: z = 50 + 10 t - 5 t^2.
+    EXPECT_FLOAT_EQ(p.x, 1000.0f);
+    EXPECT_FLOAT_EQ(p.y, 0.0f);
+    EXPECT_NEAR(p.z, 55.0f, 1e-3f);
+    // Half-way through its life: colour and size half-way too.
+    ASSERT_TRUE(emitter.GetTank()->Lock(PTANK_DATA_COLOR, &data, nullptr));
+    const auto* c = static_cast<const uint8_t*>(data);
+    EXPECT_EQ(c[0], 100);
+    EXPECT_EQ(c[1], 100);
+    EXPECT_EQ(c[2], 100);
+    EXPECT_EQ(c[3], 155);
+    ASSERT_TRUE(emitter.GetTank()->Lock(PTANK_DATA_SIZE, &data, nullptr));
+    float size[2] = {};
+    std::memcpy(size, data, 8);
+    EXPECT_FLOAT_EQ(size[0], 4.0f);
+    EXPECT_FLOAT_EQ(size[1], 4.0f);
+    // The emitter's direction turns with its placement.
+    Emitter turned(SteadyEmitter(1, 2.0f));
+    Matrix lying = MatrixIdentityKit();
+    lying.at = {1, 0, 0};  // local z is world x
+    lying.right = {0, 0, -1};
+    turned.Update(lying, 1.0f);
+    ASSERT_TRUE(turned.GetTank()->Lock(PTANK_DATA_POSITION, &data, nullptr));
+    std::memcpy(&p, data, 12);
+    EXPECT_NEAR(p.x, 5.0f, 1e-4f);  // 10 a second for half a second
+    EXPECT_NEAR(p.z, 0.0f, 1e-4f);
+}
+
+TEST_F(KitParticles, SeededEmittersRepeatThemselvesAndClonesStartEmpty) {
+    EmitterProps props = SteadyEmitter(20, 1.0f);
+    props.shape = EMITTER_SHAPE_BOX;
+    props.extent = {50, 50, 0};
+    props.coneAngle = 30;
+    props.hasRandomSeed = true;
+    props.randomSeed = 7;
+    const auto positions = [](Emitter& e) {
+        void* data = nullptr;
+        e.GetTank()->Lock(PTANK_DATA_POSITION, &data, nullptr);
+        const auto* f = static_cast<const float*>(data);
+        return std::vector<float>(f, f + size_t(e.GetLiveCount()) * 3);
+    };
+    Emitter a(props), b(props);
+    a.Update(At(0, 0, 0), 0.5f);
+    b.Update(At(0, 0, 0), 0.5f);
+    ASSERT_EQ(a.GetLiveCount(), 10u);
+    EXPECT_EQ(positions(a), positions(b));
+    // The box spreads them.
+    const std::vector<float> p = positions(a);
+    EXPECT_NE(p[0], p[3]);
+    for (size_t i = 0; i < p.size(); i += 3) EXPECT_LE(std::fabs(p[i]), 55.0f);  // the box and a 30-degree cone
+    std::unique_ptr<Emitter> clone(a.Clone());
+    EXPECT_EQ(clone->GetLiveCount(), 0u);
+    EXPECT_EQ(clone->GetTank()->GetActiveCount(), 0);
+    // A new seed restarts the sequence.
+    b.SetRandomSeed(8);
+    a.SetRandomSeed(8);
+    a.Update(At(0, 0, 0), 0.5f);
+    b.Update(At(0, 0, 0), 0.5f);
+    EXPECT_EQ(positions(a), positions(b));
+}
+
+TEST_F(KitParticles, ParticleAtomicsSpanTheirParticlesAndDrawTheirTanks) {
+    Geometry* geometry = Geometry::Create(3, 1, 0, 0);
+    geometry->GetMorphTarget(0)->boundingSphere = {{0, 0, 0}, 1};
+    Frame* frame = Frame::Create();
+    frame->Translate({100, 200, 0}, Combine::Replace);
+    Atomic* atomic = Atomic::Create();
+    atomic->SetGeometry(geometry, 0);
+    atomic->SetFrame(frame);
+    Geometry::Destroy(geometry);
+    EmitterProps props = SteadyEmitter(10, 10.0f);
+    props.speed = 100;
+    atomic->SetParticleData(new ParticleData);
+    atomic->GetParticleData()->emitters.emplace_back(new Emitter(props));
+    atomic->GetParticleData()->emitters.emplace_back(new Emitter(props));
+    EXPECT_EQ(atomic->GetWorldBoundingSphere()->radius, 1.0f);  // the geometry's until updated
+    ParticleAtomicUpdate(atomic, 1.0f);
+    EXPECT_EQ(ParticleAtomicLiveCount(atomic), 20u);
+    // Particles rise up to 95 units above the emitter.
+    const Sphere* s = atomic->GetWorldBoundingSphere();
+    EXPECT_FLOAT_EQ(s->center.x, 100.0f);
+    EXPECT_FLOAT_EQ(s->center.y, 200.0f);
+    EXPECT_GE(s->center.z + s->radius, 95.0f);
+    EXPECT_LE(s->center.z - s->radius, 0.0f);
+    // Switching the emitters off stops every one of them.
+    ParticleAtomicSetEmitting(atomic, false);
+    for (const auto& e : atomic->GetParticleData()->emitters) EXPECT_EQ(e->Flags() & EMITTER_EMIT, 0u);
+    // Drawing runs every tank that holds particles.
+    static int drawn = 0;
+    drawn = 0;
+    for (const auto& e : atomic->GetParticleData()->emitters)
+        e->GetTank()->SetRenderCallBack([](PTank*, void*) { return ++drawn > 0; }, nullptr);
+    EXPECT_EQ(atomic->Render(), atomic);
+    EXPECT_EQ(drawn, 2);
+    EXPECT_EQ(ParticleAtomicLiveCount(nullptr), 0u);
+    Atomic::Destroy(atomic);
+    Frame::Destroy(frame);
 }
 
 }  // namespace

@@ -384,6 +384,8 @@ public:
         if ((what & WindowChangeFocus) != 0 && GetFocus() == window) {
             wxWindow* focus = mirror->canvas != nullptr ? static_cast<wxWindow*>(mirror->canvas) : mirror->widget;
             if (wxWindow::FindFocus() != focus) focus->SetFocus();
+            // Taking the keyboard may raise the widget's top-level window.
+            if (SMirror* top = Find(GetTopLevelParent(window))) RaiseOwned(top->widget);
         }
     }
 
@@ -456,7 +458,23 @@ public:
 
     void ActiveWindowChanged(HWND window) override {
         SMirror* mirror = Find(window);
-        if (mirror != nullptr && mirror->widget->IsShown()) mirror->widget->Raise();
+        if (mirror == nullptr || !mirror->widget->IsShown()) return;
+        mirror->widget->Raise();
+        RaiseOwned(mirror->widget);
+    }
+
+    // The shown top-level windows a window owns (a tool's dialog, a balloon
+    // tip) stay above it, as the system keeps them, whether or not a window
+    // manager keeps them there: restacked only, never activated.
+    void RaiseOwned(wxWindow* owner) {
+        for (const auto& [window, mirror] : m_Mirrors) {
+            if (mirror.widget == nullptr || mirror.widget->GetParent() != owner || !mirror.widget->IsTopLevel() ||
+                !mirror.widget->IsShown()) {
+                continue;
+            }
+            if (GdkWindow* shown = gtk_widget_get_window(mirror.widget->m_widget)) gdk_window_raise(shown);
+            RaiseOwned(mirror.widget);
+        }
     }
 
     void Shutdown() override {
@@ -781,6 +799,7 @@ private:
         m_Placing = true;
         SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         m_Placing = false;
+        WakeLoop(window);
     }
 
     // A size the user (or the window manager) gave: into the model.
@@ -800,7 +819,14 @@ private:
         const int width = (rect.right - rect.left) - client.right + size.x;
         const int height = (rect.bottom - rect.top) - client.bottom + size.y;
         SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        WakeLoop(window);
     }
+
+    // A move or size given from outside reaches the model as sent messages
+    // only, where a user's dragging also posts input: a posted message lets
+    // the program's loop run its idle pass after it (the frame's tip follows
+    // its view there).
+    static void WakeLoop(HWND window) { PostMessage(window, WM_NULL, 0, 0); }
 
     std::unique_ptr<wxGUIEventLoop> m_Loop;
     std::map<HWND, SMirror> m_Mirrors;
@@ -900,6 +926,42 @@ unsigned long NativeXWindow(HWND window) {
     wxWindow* widget = mirror->canvas != nullptr ? static_cast<wxWindow*>(mirror->canvas) : mirror->widget;
     GdkWindow* gdk = gtk_widget_get_window(widget->m_wxwindow != nullptr ? widget->m_wxwindow : widget->m_widget);
     return gdk != nullptr ? gdk_x11_window_get_xid(gdk) : 0;
+}
+
+namespace {
+
+// The child of the root window that holds the X window; 0 when unknown.
+unsigned long TopLevelXWindow(Display* display, unsigned long xid) {
+    while (xid != 0) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, xid, &root, &parent, &children, &count) == 0) return 0;
+        if (children != nullptr) XFree(children);
+        if (parent == root) return xid;
+        xid = parent;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool IsStackedAbove(HWND window, HWND other) {
+    Display* display = gdk_x11_get_default_xdisplay();
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    const unsigned long upper = TopLevelXWindow(display, NativeXWindow(window));
+    const unsigned long lower = TopLevelXWindow(display, NativeXWindow(other));
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    int upperPlace = -1, lowerPlace = -1;  // the root's children come bottom to top
+    if (upper != 0 && lower != 0 && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count; ++i) {
+            if (children[i] == upper) upperPlace = static_cast<int>(i);
+            if (children[i] == lower) lowerPlace = static_cast<int>(i);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    return upperPlace >= 0 && lowerPlace >= 0 && upperPlace > lowerPlace;
 }
 
 bool ScreenSize(HWND window, uint32_t* width, uint32_t* height) {

@@ -34,6 +34,10 @@ wxWindow* MirrorWidget(HWND window);
 // 0 when it has none.  Tests read the screen through it.
 unsigned long NativeXWindow(HWND window);
 
+// Whether the top-level X window showing `window` lies above the one
+// showing `other` on the screen (the X server's stacking order).
+bool IsStackedAbove(HWND window, HWND other);
+
 // The size of the window's X window while it is on the screen (viewable).
 bool ScreenSize(HWND window, uint32_t* width, uint32_t* height);
 // The window's client area as the X server holds it (what is on screen),

@@ -322,6 +322,12 @@ const SRow kRows[] = {
          s.balloon.MoveAnchor(POINT{20, 20});
      },
      {{"window.created", 1}, {"window.placement", 2}, {"window.style", 1}, {"window.control", 1}}},
+    {"balloon tip kept at its anchor",
+     [](SScene& s) {
+         s.balloon.Create(s.frame, u"Title", u"Text", POINT{10, 10});
+         s.balloon.MoveAnchor(POINT{10, 10});
+     },
+     {{"window.created", 1}, {"window.placement", 1}, {"window.style", 1}}},
     // Menus.
     {"menu created", [](SScene&) { CreatePopupMenu(); }, {{"menu.created", 1}}},
     {"menu item appended", [](SScene& s) { AppendMenu(s.menu, MF_STRING, 601, u"Two"); }, {{"menu.inserted", 1}}},

@@ -101,6 +101,12 @@ TEST(SampleData, TheEnginesStaticTextures) {
         {"base/shr/graphics/textures/b_buildaidarea.dds", 64, 64, FMT_A8R8G8B8},
         {"base/shr/graphics/textures/clouds2.dds", 256, 256, FMT_DXT1},
         {"base/shr/graphics/textures/sun.dds", 64, 64, FMT_A8R8G8B8},
+        {"base/shr/graphics/textures/water_bump0000.dds", 64, 64, FMT_A8R8G8B8},
+        {"base/shr/graphics/textures/water_bump0015.dds", 64, 64, FMT_A8R8G8B8},
+        {"base/shr/graphics/textures/water_bumpbig.dds", 128, 128, FMT_A8R8G8B8},
+        {"base/shr/graphics/textures/water_shorewave.dds", 128, 32, FMT_DXT5},
+        {"base/shr/graphics/textures/water_shorefoam.dds", 128, 32, FMT_DXT5},
+        {"base/shr/graphics/textures/d_ne_cliffs_set03.dds", 64, 64, FMT_DXT1},
     };
     for (const auto& row : table) {
         const std::vector<uint8_t> bytes = DataFile(row.path);
@@ -122,6 +128,21 @@ TEST(SampleData, TheEnginesStaticTextures) {
     const Image sun = Decode("base/shr/graphics/textures/sun.dds");
     EXPECT_EQ(sun.At(32, 32).a, 255);
     EXPECT_EQ(sun.At(0, 0).a, 0);
+    // The water's ripples: unit normals leaning round the upright, moving
+    // from frame to frame, and tiling like the clouds below.
+    const Image bump = Decode("base/shr/graphics/textures/water_bump0000.dds");
+    const Image later = Decode("base/shr/graphics/textures/water_bump0008.dds");
+    int moved = 0, tilted = 0;
+    for (uint32_t y = 0; y < 64; y += 4) {
+        EXPECT_LE(std::abs(bump.At(63, y).r - bump.At(0, y).r), 40) << y;
+        for (uint32_t x = 0; x < 64; x += 4) {
+            EXPECT_GT(bump.At(x, y).b, 160) << x << ", " << y;
+            tilted += std::abs(bump.At(x, y).r - 128) > 10 ? 1 : 0;
+            moved += bump.At(x, y).r != later.At(x, y).r ? 1 : 0;
+        }
+    }
+    EXPECT_GT(tilted, 64);
+    EXPECT_GT(moved, 64);
     // The clouds tile: each edge runs on into the opposite one as smoothly as
     // neighbouring columns inside, and there are clouds and clear sky.
     const Image clouds = Decode("base/shr/graphics/textures/clouds2.dds");

@@ -18,6 +18,8 @@
 #include "Camera/Cutscene/Cutscene.h"
 #include "Camera/Cutscene/CutsceneManager.h"
 #include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
@@ -43,6 +45,7 @@
 #include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
+#include "EGameLogic/Landscape/TerrainLowRes.h"
 #include "EGameLogic/Landscape/PlacementSnapping.h"
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
@@ -250,6 +253,10 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     for (const char* name : {SampleMap::kCliffRockName, SampleMap::kPitName, SampleMap::kAIHomeName}) {
         EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName(name), 0u) << name;
     }
+    // The campfire brought its decorational fire effect with it.
+    const uint32_t campfire = EGL::GetEntityManager()->GetEntityIDByScriptName(SampleMap::kCampfireName);
+    ASSERT_NE(campfire, 0u);
+    EXPECT_NE(EGL::CBehavior::GetEntityIfValid(campfire)->DecorationalEffectID, 0);
     // The pit's squares are holes in the terrain: the square of its middle
     // and those its rim reaches into, not those beyond.
     const EGL::CTerrainHiRes* terrain = m_Logic->GetMapLandscape()->Get().GetTerrainHiRes();

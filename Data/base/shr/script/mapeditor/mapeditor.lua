@@ -45,6 +45,15 @@ function MapEditorCallback_TopviewCamera_CalculateZoom(factor)
     Camera.RTS_SetZoomAngle(89.9)
 end
 
+-- What each player of the sample's maps is: the map-info wizard shows it and
+-- lets only cities (0) other than player 1 have an AI.  0 city, 1 village,
+-- 2 cloister, 3 bandits, 4 harbour.
+local PlayerCategories = { 0, 0, 1, 2, 3, 4, 0, 0 }
+
+function MapEditorCallback_GetPlayerCategoryType(player)
+    return PlayerCategories[player] or 0
+end
+
 -- The display's in-view tuning dialogs and its script console, in the
 -- script menu (Ctrl+Shift+F1).  They show on a development machine, where
 -- the display has its in-view dialogs; elsewhere the entries do nothing.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -194,6 +195,55 @@ TEST_F(ReflectionPass, TheMirroredCamerasFrustumSeesTheMirroredScene) {
     EXPECT_TRUE(mirrored.Test(0, 500, -300, 10));
     EXPECT_FALSE(mirrored.Test(3000, 500, -300, 10));   // beyond a side
     EXPECT_FALSE(mirrored.Test(0, -3000, -300, 10));    // behind
+}
+
+TEST_F(ReflectionPass, AViewStraightDownIsMirroredAndGetsItsDrawingBack) {
+    // The view 2000 up looking straight down (the editor's top view) over
+    // water at 1000: its mirror stands at 0 looking straight up, its update
+    // begins, and the pass draws into the targets and gives drawing back.
+    Kit::Matrix* m = m_Frame->GetMatrix();
+    m->at = {0, 0, -1};
+    m->up = {0, 1, 0};
+    m->right = {-1, 0, 0};
+    m->pos = {0, 0, 2000};
+    m_Frame->UpdateObjects();
+    m_Targets.Create(1, false);
+    m_Targets.SetViewFrom(m_View);
+    Kit::Camera* camera = m_Targets.GetMainCamera();
+    ED::MirrorCamera(camera, 1000.0f);
+    const Kit::Matrix* mirrored = camera->GetFrame()->GetLTM();
+    EXPECT_NEAR(mirrored->pos.z, 0.0f, 1e-3);
+    EXPECT_NEAR(mirrored->at.z, 1.0f, 1e-5);
+    Gfx::Matrix view;
+    EXPECT_TRUE(camera->ComputeViewMatrix(&view));
+    ED::CFrustumCuller culler(camera);
+    EXPECT_TRUE(culler.Test(0, 0, 500, 10));   // the mirror of (0, 0, 1500)
+    EXPECT_FALSE(culler.Test(0, 0, -500, 10));  // behind it
+
+    m_Targets.SetViewFrom(m_View);
+    ASSERT_NE(m_View->BeginUpdate(), nullptr);
+    m_Targets.RenderReflection(1000.0f, nullptr, m_Targets.GetVisibleCells(), m_Parts, false);
+    EXPECT_EQ(Kit::Camera::GetCurrentCamera(), m_View);
+    m_View->EndUpdate();
+    EXPECT_NE(std::find(m_Log.begin(), m_Log.end(), "sky sky"), m_Log.end());
+    EXPECT_NE(std::find(m_Log.begin(), m_Log.end(), "objects main"), m_Log.end());
+}
+
+TEST_F(ReflectionPass, ATargetWhoseUpdateDoesNotBeginGivesDrawingBack) {
+    ED::CRenderTarget target(64, Gfx::FMT_A8R8G8B8);
+    ASSERT_NE(target.GetCamera(), nullptr);
+    ASSERT_NE(m_View->BeginUpdate(), nullptr);
+    {
+        Platform::FailPoints::Scoped refuse("kit.camera.beginupdate");
+        target.BeginUpdate(3, {1, 2, 3, 4}, nullptr);
+    }
+    EXPECT_EQ(Kit::Camera::GetCurrentCamera(), nullptr);
+    target.EndUpdate();
+    EXPECT_EQ(Kit::Camera::GetCurrentCamera(), m_View);
+    // Once given back, a second end changes nothing.
+    target.EndUpdate();
+    EXPECT_EQ(Kit::Camera::GetCurrentCamera(), m_View);
+    m_View->EndUpdate();
 }
 
 TEST_F(ReflectionPass, ARenderTargetWithoutItsColourRasterLeavesNothingBehind) {

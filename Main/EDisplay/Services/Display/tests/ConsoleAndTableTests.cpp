@@ -249,7 +249,7 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
     // those: a name here that is registered fails below).
     const std::set<std::string> notBuilt = {
         "DbgSetModelTerrainColorPortions", "DbgToggleForceLod", "DbgDestroyAllOrnamentalItemsRegions",
-        "GetEntityHeight", "UpdatePlayerColors", "ShowBlockingDiagnosticGrid", "ShowTerritoryDiagnosticGrid",
+        "GetEntityHeight", "ShowBlockingDiagnosticGrid", "ShowTerritoryDiagnosticGrid",
         "HideDiagnosticGrid", "ToggleDiagnosticGridWireframe", "ActivateOrnamentalItemFading",
         "DeactivateOrnamentalItemFading", "ReloadClutterTexture"};
     std::set<std::string> registered;

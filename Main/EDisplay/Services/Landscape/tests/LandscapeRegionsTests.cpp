@@ -120,7 +120,8 @@ public:
     void EndDecalKind(uint32_t kind) override { m_Log.push_back("decals end " + std::to_string(kind)); }
     bool IsSimpleWater() const override { return SimpleWater; }
     uint32_t GetWaterEffectID(uint32_t type) const override { return 100 + type % 2; }
-    void RenderLevelRefraction(float level, bool skip, const ED::CVisibleCellSet&, void*[3], bool batch) override {
+    void RenderLevelRefraction(float level, const std::set<uint32_t>&, bool skip, const ED::CVisibleCellSet&, void*[3],
+                               bool batch) override {
         m_Log.push_back("refraction " + Str(level) + " skip " + std::to_string(skip) + " batch " + std::to_string(batch));
     }
     bool BeginWaterEffect(float, uint32_t effect) override {
@@ -221,6 +222,7 @@ protected:
         m_Regions.reset();
         m_Cache.reset();
         ED::CLandscapeRegions::DbgSetCalcVisibilityBits(0);
+        ED::CLandscapeRegions::SetFineBakesPerFrame(0);
         KitDeviceTest::TearDown();
     }
     // Visibility and prepass for a frustum; the bakes it made.
@@ -383,6 +385,38 @@ TEST_F(LandscapeRegionsTest, BakesOnlyWhatTheCacheLacks) {
     EXPECT_EQ(Frame(), 1u);
 }
 
+// Spread bakes: the first frame shows every region from a coarse bake, each
+// later frame bakes at most the count at the regions' own levels, nearest
+// first, until the ground looks as it does baked at once and nothing is
+// baked again; a screenshot bakes all at once.
+TEST_F(LandscapeRegionsTest, SpreadBakesShowTheWholeGroundAndSharpenNearestFirst) {
+    const int32_t sides[16] = {512, 512, 512, 512, 256, 256, 256, 128, 128, 32, 32, 32, 32, 16, 16, 16};
+    ED::CLandscapeRegions::SetFineBakesPerFrame(2);
+    Make(513);
+    m_Neighbours.Position = {0, 0, 3000};
+    m_Neighbours.Look = {0, 5, -3};
+    const auto& visible = m_Regions->GetVisibleList();
+    EXPECT_EQ(Frame(2000.0f), 16u);
+    ASSERT_EQ(visible.size(), 16u);
+    for (const auto& v : visible) EXPECT_EQ(v.Entry->GetSide(), 16) << "row " << v.Row;
+    EXPECT_EQ(Frame(2000.0f), 2u);
+    ASSERT_EQ(visible.size(), 16u);
+    for (const auto& v : visible) EXPECT_EQ(v.Entry->GetSide(), v.Row <= 1 ? 512 : 16) << "row " << v.Row;
+    // Rows 2 to 12 get their own levels; rows 13 to 15 find no entry of
+    // theirs left, take a coarse one once each and keep it.
+    std::vector<uint64_t> bakes;
+    for (int frame = 0; frame < 9; ++frame) bakes.push_back(Frame(2000.0f));
+    EXPECT_EQ(bakes, (std::vector<uint64_t>{2, 2, 2, 2, 2, 2, 2, 0, 0}));
+    ASSERT_EQ(visible.size(), 16u);
+    for (const auto& v : visible) EXPECT_EQ(v.Entry->GetSide(), sides[v.Row]) << "row " << v.Row;
+
+    m_Neighbours.Screenshot = true;
+    m_Neighbours.Position = {0, 0, 6000};
+    Make(513);
+    EXPECT_EQ(Frame(2000.0f), 16u);
+    for (const auto& v : m_Regions->GetVisibleList()) EXPECT_EQ(v.Entry->GetSide(), sides[v.Row]) << "row " << v.Row;
+}
+
 TEST_F(LandscapeRegionsTest, LogicChangesReachTheRegionsAndAreCleared) {
     Make(65);
     Frame();
@@ -424,10 +458,11 @@ TEST_F(LandscapeRegionsTest, LogicChangesReachTheRegionsAndAreCleared) {
     EXPECT_TRUE(m_Log.empty());
     EXPECT_EQ(terrainSignals, 1);
 
-    // Block 3 (water types) alone: the water signal, no terrain signal.
+    // Block 3 (water types) alone: the water signal, no terrain signal, and
+    // the water region builds again (its water may be gone).
     m_LowRes->GetWaterTypeChanges().MarkNode(2, 2);
     m_Regions->ApplyLogicChanges();
-    EXPECT_EQ(m_Log, (Log{"changed 0,0 00001"}));
+    EXPECT_EQ(m_Log, (Log{"changed 0,0 00001", "invalidate 0,0"}));
     EXPECT_EQ(terrainSignals, 1);
     EXPECT_EQ(waterSignals, 1);
     EXPECT_FALSE(m_LowRes->GetWaterTypeChanges().IsAnyChanged());

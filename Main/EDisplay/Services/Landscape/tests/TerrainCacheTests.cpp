@@ -87,7 +87,11 @@ TEST_F(TerrainCacheTest, SetUpMakesTheTableWithinTheBudget) {
     EXPECT_EQ(CountSide(cache, 256), 9);
     EXPECT_EQ(CountSide(cache, 512), 4);
     for (int32_t level = 0; level < 5; ++level) ASSERT_NE(cache.GetScratch(level), nullptr);
-    const auto& first = *cache.GetEntries().front();
+    // An entry's rasters are made when it is first taken.
+    for (const auto& entry : cache.GetEntries()) ASSERT_FALSE(entry->HasRasters());
+    ASSERT_TRUE(cache.Acquire(0, 0, 0));
+    const auto& first = *cache.GetCurrentEntry();
+    ASSERT_TRUE(first.HasRasters());
     EXPECT_EQ(first.GetRaster(0)->GetFormat(), Kit::RFMT_565);
     EXPECT_EQ(first.GetRaster(0)->GetType(), Kit::RASTER_CAMERATEXTURE);
     EXPECT_EQ(first.GetRaster(1)->GetFormat(), Kit::RFMT_8888);
@@ -264,10 +268,12 @@ TEST_F(TerrainCacheTest, ResetsForgetRegionsAndTheDeviceLossBlocksAcquire) {
     EXPECT_FALSE(cache.Acquire(3, 3, 4));
     EXPECT_EQ(cache.GetEntries().back()->GetRaster(0), nullptr);
     Tw::InvokeSlots0(m_Restored);
-    EXPECT_NE(cache.GetEntries().back()->GetRaster(0), nullptr);
+    // The rasters come back as the entries are taken again.
+    EXPECT_EQ(cache.GetEntries().back()->GetRaster(0), nullptr);
     cache.Age();
     ASSERT_TRUE(cache.Acquire(3, 3, 4));
     EXPECT_TRUE(cache.NeedsBake());  // every region is baked again
+    EXPECT_NE(cache.GetCurrentEntry()->GetRaster(0), nullptr);
 
     cache.Age();
     cache.ResetAll();

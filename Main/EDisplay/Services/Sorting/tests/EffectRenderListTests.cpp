@@ -306,4 +306,30 @@ TEST_F(EffectRenderListTest, ShadowCasterCornersAndCollectingFromAnotherList) {
     EXPECT_EQ(collected.GetAtomicCount(), 1u);
 }
 
+TEST_F(EffectRenderListTest, ParticleAtomicsAdvanceOutOfStepByAtMostATenthOfASecond) {
+    std::vector<std::pair<Kit::Atomic*, float>> steps;
+    m_Services.AdvanceParticles = [&steps](Kit::Atomic* atomic, float seconds) { steps.emplace_back(atomic, seconds); };
+    std::vector<Kit::Atomic*> four;
+    for (int i = 0; i < 4; ++i) four.push_back(MakeAtomic("EffA"));
+    Kit::Atomic* plain = MakeAtomic(nullptr);
+    m_List.Reset();
+    for (Kit::Atomic* atomic : four) m_List.Add(atomic);
+    m_List.Add(plain);
+    // Half a second is capped at 0.1: the bucket of four gets 0.095,
+    // 0.0975, 0.1 and 0.1025; the default bucket's one atomic 0.095.
+    m_List.UpdateParticleAtomics(0.5f);
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[0].first, plain);
+    EXPECT_FLOAT_EQ(steps[0].second, 0.095f);
+    const float expected[4] = {0.095f, 0.0975f, 0.1f, 0.1025f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(steps[1 + i].first, four[i]);
+        EXPECT_FLOAT_EQ(steps[1 + i].second, expected[i]) << i;
+    }
+    steps.clear();
+    m_List.UpdateParticleAtomics(0.02f);
+    EXPECT_FLOAT_EQ(steps[1].second, 0.019f);
+    EXPECT_FLOAT_EQ(steps[2].second, 0.0195f);
+}
+
 }  // namespace EffectRenderListTests

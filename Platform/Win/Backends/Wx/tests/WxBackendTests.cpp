@@ -39,6 +39,7 @@
 #include "Platform/Win/Backends/Wx/WxImages.h"
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Messages.h"
+#include "Platform/Win/Ui/MessageLoop.h"
 #include "Platform/Win/Ui/MessageQueue.h"
 #include "Platform/Win/Ui/Paint.h"
 #include "Platform/Win/Ui/CommandBar.h"
@@ -75,10 +76,13 @@ const bool g_LogSinkInstalled = [] {
 
 // Handles messages and native events until `done` holds.  Waits only for
 // events; a condition that never comes ends in the test's time-out.
-bool PumpUntil(const std::function<bool()>& done, int rounds = 100000) {
+// `seen`, when given, looks at each message first.
+bool PumpUntil(const std::function<bool()>& done, int rounds = 100000,
+               const std::function<void(const MSG&)>& seen = nullptr) {
     for (int i = 0; i < rounds; ++i) {
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (seen) seen(msg);
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
@@ -197,13 +201,30 @@ TEST(WxBackend, TheModelKnowsTheRealScreenAndNativeMoves) {
     ASSERT_NE(widget, nullptr);
     ASSERT_TRUE(PumpUntil([widget] { return widget->IsShownOnScreen(); }));
     // Moved by the toolkit (as by a window manager), not through the model.
+    // The model's loop gets a message after it, so its idle pass follows as
+    // it does after a user's input.
+    bool idleMessage = false;
+    const auto seen = [&](const MSG& msg) {
+        if (msg.hwnd == frame.m_hWnd && CMessageLoop::IsIdleMessage(&msg)) idleMessage = true;
+    };
     widget->Move(170, 130);
     RECT rect{};
     EXPECT_TRUE(PumpUntil([&] {
         frame.GetWindowRect(&rect);
         return rect.left == 170 && rect.top == 130;
-    }, 2000)) << rect.left << "," << rect.top;
+    }, 2000, seen)) << rect.left << "," << rect.top;
     EXPECT_EQ(rect.right - rect.left, 400);
+    EXPECT_TRUE(idleMessage) << "no message after the move";
+    // Resized the same way.
+    idleMessage = false;
+    const wxSize client = widget->GetClientSize();
+    widget->SetClientSize(client.x - 100, client.y - 50);
+    EXPECT_TRUE(PumpUntil([&] {
+        frame.GetWindowRect(&rect);
+        return rect.right - rect.left == 300;
+    }, 2000, seen)) << rect.right - rect.left;
+    EXPECT_EQ(rect.bottom - rect.top, 250);
+    EXPECT_TRUE(idleMessage) << "no message after the resize";
     frame.DestroyWindow();
 }
 

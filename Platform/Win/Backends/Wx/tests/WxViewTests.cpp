@@ -705,6 +705,27 @@ TEST_F(WxViews, BalloonTipsArePopUpsAtTheirAnchorWithTitleAndText) {
     EXPECT_EQ(Wx::MirrorWidget(handle), nullptr);
 }
 
+// The windows a frame owns (a balloon tip, a modeless dialog) stay above
+// it when it is made the active window again after another one, as the
+// system keeps them: no window manager runs under the tests to do it.
+TEST_F(WxViews, OwnedWindowsStayAboveTheirFrameWhenItIsActiveAgain) {
+    CBalloonTip tip;
+    ASSERT_TRUE(tip.Create(parent, u"Hint", u"Hold Shift to turn the building.", POINT{400, 300}));
+    const HWND balloon = FindBalloonTips(parent).at(0);
+    CViewParent other;
+    ASSERT_NE(other.Create(nullptr, RECT{80, 80, 560, 460}, u"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE), nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        return Wx::MirrorWidget(other)->IsShownOnScreen() && Wx::MirrorWidget(balloon)->IsShownOnScreen();
+    }));
+    SetActiveWindow(other);
+    ASSERT_TRUE(PumpUntil([&] { return Wx::IsStackedAbove(other, parent); }));
+    SetActiveWindow(parent);
+    EXPECT_TRUE(PumpUntil([&] { return Wx::IsStackedAbove(parent, other); }));
+    EXPECT_TRUE(Wx::IsStackedAbove(balloon, parent));
+    other.DestroyWindow();
+    tip.Destroy();
+}
+
 // The buttons show their images cut from the toolbar's bitmap resource,
 // with magenta transparent.
 TEST_F(WxViews, ToolbarButtonsShowTheirImagesFromTheBitmapResource) {

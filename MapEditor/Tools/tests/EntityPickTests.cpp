@@ -1,0 +1,74 @@
+// In a kit scene: the entity whose model lies under a screen point, picked
+// with the one picker the editor keeps; the height marker's line.
+
+#include <gtest/gtest.h>
+
+#include "EDisplay/Services/Sorting/DisplayEntityView.h"
+#include "MapEditor/Tools/Editing/EntityPlacement.h"
+#include "Platform/Common/Trace.h"
+#include "Tools/RwTools/Picker.h"
+#include "Tools/RwTools/RwToolsClasses.h"
+#include "Tools/Testing/ToolSceneTest.h"
+
+namespace {
+
+class CEntityView final : public ED::IDisplayEntityView {
+public:
+    explicit CEntityView(uint32_t id) : m_ID(id) {}
+    uint32_t GetEntityID() const override { return m_ID; }
+    float GetDisplayHeight() const override { return 0.0f; }
+    void SetCloseUpHidden(bool) override {}
+    bool IsVisibleInFoW() const override { return true; }
+
+private:
+    uint32_t m_ID;
+};
+
+class EntityPick : public ToolsTest::CToolSceneTest {
+protected:
+    void SetUp() override {
+        ToolsTest::CToolSceneTest::SetUp();
+        ERwTools::InitRwTools();
+    }
+    void TearDown() override {
+        ReleaseEntityPicker();
+        ToolsTest::CToolSceneTest::TearDown();
+    }
+    Platform::Kit::Clump* AddEntityBox(const Platform::Kit::Vec3& centre, CEntityView& view) {
+        Platform::Kit::Clump* clump = AddBox({centre});
+        ED::GetClumpDisplayData(clump)->DisplayEntity = static_cast<ED::IDisplayEntityView*>(&view);
+        return clump;
+    }
+};
+
+TEST_F(EntityPick, TheNearestModelUnderThePointNamesItsEntity) {
+    CEntityView near(77), far(78);
+    AddEntityBox({2000, 1000, 50}, near);
+    AddEntityBox({2000, 2600, 50}, far);
+    const Platform::Kit::Vec2 nearPixel = PixelOf({2000, 1000, 50});
+    const Platform::Kit::Vec2 farPixel = PixelOf({2000, 2600, 50});
+    // Many picks, one picker (a picker made for each pick and never deleted
+    // shows as a leak when the test ends).
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(PickEntityAt(Camera, static_cast<int32_t>(nearPixel.x), static_cast<int32_t>(nearPixel.y)), 77u);
+        EXPECT_EQ(PickEntityAt(Camera, static_cast<int32_t>(farPixel.x), static_cast<int32_t>(farPixel.y)), 78u);
+    }
+    EXPECT_EQ(PickEntityAt(Camera, 2, 2), 0u);  // nothing there
+    EXPECT_EQ(PickEntityAt(nullptr, static_cast<int32_t>(nearPixel.x), static_cast<int32_t>(nearPixel.y)), 0u);
+    // Without a main view there is nothing under the mouse.
+    EXPECT_EQ(PickEntityUnderMouse(), 0u);
+}
+
+TEST_F(EntityPick, TheHeightMarkerRunsFromTheGroundInItsColour) {
+    ASSERT_NE(Camera->BeginUpdate(), nullptr);
+    DeviceTrace().Clear();
+    // Without a map the ground is at 2000.
+    EXPECT_EQ(DrawHeightMarker(2000, 1000, 1000), 0xFFFF0000u);
+    EXPECT_EQ(DrawHeightMarker(2000, 1000, 2500), 0xFF0000FFu);
+    const uint32_t green = 0xFF00FF00;
+    EXPECT_EQ(DrawHeightMarker(2000, 1000, 2500, &green), green);
+    EXPECT_EQ(Platform::Count(DeviceTrace(), "Draw*"), 3u);
+    Camera->EndUpdate();
+}
+
+}  // namespace

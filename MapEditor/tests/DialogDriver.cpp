@@ -1,0 +1,187 @@
+// The editor for the window test of the map dialogs, with a scripted user
+// who does only what the test cannot do on the screen.  The program's
+// start-up, main loop and shutdown run on the screen; once the main frame
+// is shown, the user opens a copy of the sample map folder from the
+// frame's menu and selects the sample's rock (the selection tool's click
+// that would do it is not built).  Then the person at the screen (the
+// test, with XTest) opens the map dialogs from the frame's menus and the
+// rock's property dialog with a double click in the 3D view, fills them
+// in, saves the map folder from the menu and ends the program.  The
+// scripted user answers the folder choosers only.
+//
+// When the frame is ready, the 3D view's place relative to the frame is
+// printed:
+//   MapEditor view <x> <y> <width> <height>
+// When a dialog opens, its controls are listed on standard output, one line
+// each, relative to the dialog's client area:
+//   MapEditor dialog <dialog> <template>/<control> <x> <y> <width> <height>
+// (a wizard lists every control of all its pages, which share one place),
+// then "MapEditor dialog <dialog> ready".
+//
+//   MapEditor_dialog_driver <the editor's arguments>
+//   TW_DIALOG_MAP   the copy of the sample map folder to open
+//   TW_DIALOG_SAVE  the folder to save the map to
+//
+// The first line starting "MapEditor dialogs:" says what was done; the exit
+// code is the editor's, or 3 when the scenario failed.
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "MapEditor/Document/MapEditorDocument.h"
+#include "MapEditor/Frame/MainFrame.h"
+#include "MapEditor/tests/ScriptedEditor.h"
+#include "MapEditor/Tools/SupportSelectionMark.h"
+#include "Platform/Win/Backends/Null/NullBackend.h"
+#include "Platform/Win/Resources/Resources.h"
+#include "Platform/Win/Ui/Dialog.h"
+#include "Platform/Win/Ui/Menu.h"
+#include "Platform/Win/Ui/Messages.h"
+#include "Platform/Win/Ui/Sheets/PropertySheet.h"
+#include "TwLib/Strings/Utf.h"
+
+namespace {
+
+namespace W = Platform::Win;
+
+std::vector<std::string> g_Failures;
+
+// The dialog's rectangle of a window, relative to the dialog's client area.
+W::RECT DialogDriverPlace(W::HWND dialog, W::HWND window) {
+    W::RECT rect{};
+    W::GetWindowRect(window, &rect);
+    W::POINT corner{rect.left, rect.top};
+    W::ScreenToClient(dialog, &corner);
+    return W::RECT{corner.x, corner.y, corner.x + rect.Width(), corner.y + rect.Height()};
+}
+
+void DialogDriverPrint(int dialogId, int templateId, int controlId, const W::RECT& rect) {
+    printf("MapEditor dialog %d %d/%d %d %d %d %d\n", dialogId, templateId, controlId, static_cast<int>(rect.left),
+           static_cast<int>(rect.top), static_cast<int>(rect.Width()), static_cast<int>(rect.Height()));
+}
+
+// Every control of the dialog; for a property sheet also its own buttons
+// and the controls of every page, placed where the pages show.
+void DescribeDialog(W::HWND dialog, int dialogId) {
+    const W::HWND page = W::CPropertySheetWindow(dialog).GetActivePage();
+    const bool sheet = page != nullptr;
+    if (sheet) {
+        for (int button : {W::IDOK, W::IDCANCEL, W::ID_APPLY_NOW, W::ID_WIZBACK, W::ID_WIZNEXT, W::ID_WIZFINISH}) {
+            if (const W::HWND control = W::GetDlgItem(dialog, button)) {
+                DialogDriverPrint(dialogId, dialogId, button, DialogDriverPlace(dialog, control));
+            }
+        }
+    }
+    const W::RECT origin = sheet ? DialogDriverPlace(dialog, page) : W::RECT{};
+    const std::vector<uint32_t> templates =
+        sheet ? std::vector<uint32_t>{204, 197, 212, 339, 340, 203} : std::vector<uint32_t>{uint32_t(dialogId)};
+    for (uint32_t id : templates) {
+        const W::Resources::SDialog* resource = W::Resources::FindDialog(id);
+        if (resource == nullptr) continue;
+        for (const W::Resources::SDialogControl& control : resource->controls) {
+            if (control.id <= 0) continue;
+            W::RECT rect{control.x, control.y, control.x + control.cx, control.y + control.cy};
+            W::MapDialogRect(sheet ? page : dialog, &rect);
+            DialogDriverPrint(dialogId, static_cast<int>(id), control.id,
+                              W::RECT{rect.left + origin.left, rect.top + origin.top, rect.right + origin.left,
+                                      rect.bottom + origin.top});
+        }
+    }
+    printf("MapEditor dialog %d ready\n", dialogId);
+    fflush(stdout);
+}
+
+// Answers the choosers from the script and leaves the map dialogs to the
+// person at the screen; any other box or menu is a failure.
+class CDialogUser final : public W::IHeadlessResponder {
+public:
+    std::deque<std::u16string> Folders;
+
+    void RunModal(W::HWND dialog, int resourceId) override {
+        for (int expected : {197, 204, 337, 223}) {
+            if (resourceId == expected) {
+                DescribeDialog(dialog, resourceId);
+                return;
+            }
+        }
+        g_Failures.push_back("an unexpected dialog " + std::to_string(resourceId));
+        W::EndDialog(dialog, W::IDCANCEL);
+    }
+    void ModalLeftOpen(W::HWND, int) override {}
+    int AnswerMessageBox(W::HWND, std::u16string_view text, std::u16string_view caption, W::UINT) override {
+        g_Failures.push_back("a message box \"" + Tw::Utf16ToUtf8(caption) + ": " + Tw::Utf16ToUtf8(text) + "\"");
+        return W::IDCANCEL;
+    }
+    int AnswerPopupMenu(W::HMENU, W::UINT, W::POINT, W::HWND) override { return 0; }
+    std::optional<std::u16string> AnswerFolderDialog(const W::FolderDialogRequest&) override {
+        if (Folders.empty()) {
+            g_Failures.push_back("a folder chooser without an answer");
+            return std::nullopt;
+        }
+        std::u16string answer = Folders.front();
+        Folders.pop_front();
+        return answer;
+    }
+};
+
+CDialogUser g_User;
+
+void PickMenuItem(Editor::CMainFrame& frame, int command) {
+    const W::HMENU menu = frame.GetFrameMenu();
+    const W::UINT state = menu != nullptr ? W::GetMenuState(menu, command, W::MF_BYCOMMAND) : 0xFFFFFFFF;
+    if (state == 0xFFFFFFFF || (state & W::MF_GRAYED) != 0) {
+        g_Failures.push_back("menu item " + std::to_string(command) + " missing or disabled");
+        return;
+    }
+    frame.SendMessage(W::WM_COMMAND, static_cast<W::WPARAM>(command));
+}
+
+uint32_t EntityNamed(const char* name) {
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    for (int32_t slot = 1; entities != nullptr && slot <= entities->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity != nullptr && entity->Name == name) return entity->GetID();
+    }
+    return 0;
+}
+
+void RunScenario(Editor::CMainFrame& frame) {
+    const char* map = getenv("TW_DIALOG_MAP");
+    const char* save = getenv("TW_DIALOG_SAVE");
+    if (map == nullptr || save == nullptr) {
+        g_Failures.push_back("TW_DIALOG_MAP and TW_DIALOG_SAVE are needed");
+        fflush(stdout);
+        frame.PostMessage(W::WM_CLOSE);
+        return;
+    }
+    g_User.Folders.push_back(Tw::Utf8ToUtf16(map));
+    PickMenuItem(frame, Editor::CmdOpenFolder);
+    // The folder chooser of the menu's Save Folder.
+    g_User.Folders.push_back(Tw::Utf8ToUtf16(save));
+    // Every kind may be selected, as the selection tool's filter "All".
+    CSupport_SelectionMark& selection = GetSelectionMark();
+    selection.SetCategoryFilter(0xBFFFEu);
+    const uint32_t rock = EntityNamed("SampleRock");
+    if (rock == 0 || !selection.Add(rock)) g_Failures.push_back("the sample map's SampleRock cannot be selected");
+    W::RECT frameRect{}, viewRect{};
+    W::GetWindowRect(frame, &frameRect);
+    W::GetWindowRect(frame.GetView(), &viewRect);
+    printf("MapEditor view %d %d %d %d\n", static_cast<int>(viewRect.left - frameRect.left),
+           static_cast<int>(viewRect.top - frameRect.top), static_cast<int>(viewRect.Width()),
+           static_cast<int>(viewRect.Height()));
+    Editor::MapEditorDocument* document = Editor::GetDocument();
+    printf("MapEditor dialogs: map \"%s\" opened as \"%s\", rock %u selected.\n", map,
+           document != nullptr ? document->GetMapPath().c_str() : "", rock);
+    fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunScriptedEditor(argc, argv, g_User, RunScenario, g_Failures, "MapEditor dialogs");
+}

@@ -1,0 +1,354 @@
+// The map dialogs on the screen, as a map maker opens and fills them in:
+// the editor runs as a child process on the X server the test command
+// started (with a scripted user who opens a copy of the sample map folder
+// and selects its rock); the test opens Map Info, the Map/Script Wizard and
+// Quests from the frame's menus with XTest (a click on the menu bar, then
+// the arrow keys and Return) and the rock's property dialog with a double
+// click in the 3D view, clicks into each dialog and types, presses OK
+// (Finish in the wizard), saves the map folder from the menu, closes the
+// frame and reads the changes back from the saved map.  A picture of each
+// dialog is kept in the build tree (artefacts/MapEditorDialog*.png).  This
+// test talks X only.
+
+#include <gtest/gtest.h>
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "MapEditor/tests/EditorProgramHome.h"
+#include "MapEditor/tests/FrameWindows.h"
+#include "Platform/TestSupport/X11Program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SPlace {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+class CScreenUser {
+public:
+    CScreenUser(Display* display, TwX11Test::CProgram& program) : m_Display(display), m_Program(program) {}
+
+    // Waits up to a minute for the dialog's "ready" line and its window;
+    // reads the places of its controls.
+    Window WaitForDialog(int dialog, const std::string& title) {
+        const std::string ready = "MapEditor dialog " + std::to_string(dialog) + " ready";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        Window window = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            window = m_Program.Output().find(ready) != std::string::npos
+                         ? TwX11Test::FindNamed(m_Display, DefaultRootWindow(m_Display), title)
+                         : 0;
+            if (window != 0 || !m_Program.Wait(50)) break;
+        }
+        m_Places.clear();
+        std::istringstream lines(m_Program.Output());
+        const std::string prefix = "MapEditor dialog " + std::to_string(dialog) + " ";
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(prefix, 0) != 0) continue;
+            char key[64] = {};
+            SPlace place;
+            if (sscanf(line.c_str() + prefix.size(), "%63s %d %d %d %d", key, &place.X, &place.Y, &place.Width,
+                       &place.Height) == 5) {
+                m_Places[key] = place;
+            }
+        }
+        m_Window = window;
+        // The keyboard goes to the new window, as a window manager gives it.
+        if (window != 0) {
+            XSetInputFocus(m_Display, window, RevertToParent, CurrentTime);
+            XFlush(m_Display);
+        }
+        // The first paint of a new window.
+        Settle(500);
+        return window;
+    }
+    bool Has(const std::string& control) const { return m_Places.count(control) != 0; }
+    const SPlace& Place(const std::string& control) const { return m_Places.at(control); }
+    // A click in the middle of the control (or at the offsets from its top
+    // left corner) of the dialog last waited for.
+    void Click(const std::string& control, int atY = -1, int atX = -1) {
+        const SPlace& place = m_Places.at(control);
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(m_Display, m_Window, DefaultRootWindow(m_Display),
+                              place.X + (atX >= 0 ? atX : place.Width / 2),
+                              place.Y + (atY >= 0 ? atY : place.Height / 2), &x, &y, &child);
+        // The pointer comes in from outside the control: a widget that was
+        // shown again under a resting pointer takes no click until the
+        // pointer enters it.
+        XTestFakeMotionEvent(m_Display, -1, x - place.Width, y - place.Height, CurrentTime);
+        XFlush(m_Display);
+        Settle(50);
+        XTestFakeMotionEvent(m_Display, -1, x, y, CurrentTime);
+        XFlush(m_Display);
+        Settle(50);
+        XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
+        XFlush(m_Display);
+        Settle(300);
+        // A little movement afterwards, as a hand makes.
+        for (int step = 1; step <= 3; ++step) {
+            XTestFakeMotionEvent(m_Display, -1, x + step, y, CurrentTime);
+            XFlush(m_Display);
+            Settle(100);
+        }
+    }
+    void Key(KeySym key, bool control = false) {
+        const KeyCode ctrl = XKeysymToKeycode(m_Display, XK_Control_L);
+        const KeyCode code = XKeysymToKeycode(m_Display, key);
+        if (control) XTestFakeKeyEvent(m_Display, ctrl, True, CurrentTime);
+        XTestFakeKeyEvent(m_Display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_Display, code, False, CurrentTime);
+        if (control) XTestFakeKeyEvent(m_Display, ctrl, False, CurrentTime);
+        XFlush(m_Display);
+        Settle(100);
+    }
+    // Letters, digits and blanks, as typed.
+    void Type(const std::string& text) {
+        const KeyCode shift = XKeysymToKeycode(m_Display, XK_Shift_L);
+        for (char c : text) {
+            const bool upper = c >= 'A' && c <= 'Z';
+            const KeyCode code = XKeysymToKeycode(m_Display, c == ' ' ? XK_space : static_cast<KeySym>(upper ? c + 32 : c));
+            if (upper) XTestFakeKeyEvent(m_Display, shift, True, CurrentTime);
+            XTestFakeKeyEvent(m_Display, code, True, CurrentTime);
+            XTestFakeKeyEvent(m_Display, code, False, CurrentTime);
+            if (upper) XTestFakeKeyEvent(m_Display, shift, False, CurrentTime);
+        }
+        XFlush(m_Display);
+        Settle(300);
+    }
+    // Replaces the text of the field by typing.
+    void Retype(const std::string& control, const std::string& text) {
+        Click(control);
+        Key(XK_a, true);
+        Type(text);
+    }
+    // The grey bands of a property list's category rows in the dialog's
+    // picture (tops and heights, relative to the control), down its left
+    // edge.
+    std::vector<std::pair<int, int>> CategoryRows(const std::string& control) const {
+        const SPlace& place = m_Places.at(control);
+        const TwX11Test::SShot shot = TwX11Test::Shot(m_Display, m_Window, true);
+        std::vector<std::pair<int, int>> bands;
+        const int x = place.X + 4;
+        for (int y = place.Y + 1; y < place.Y + place.Height && y < static_cast<int>(shot.Height); ++y) {
+            const uint8_t* p = &shot.Rgba[(static_cast<size_t>(y) * shot.Width + static_cast<size_t>(x)) * 4];
+            const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+            const bool grey = high - low <= 8 && low >= 180 && high < 250;
+            if (!grey) continue;
+            if (!bands.empty() && bands.back().first + bands.back().second == y - place.Y) {
+                ++bands.back().second;
+            } else {
+                bands.emplace_back(y - place.Y, 1);
+            }
+        }
+        // The lines between the rows are grey too, one pixel high.
+        bands.erase(std::remove_if(bands.begin(), bands.end(), [](const std::pair<int, int>& band) { return band.second < 8; }),
+                    bands.end());
+        return bands;
+    }
+    void Keep(const std::string& name) {
+        const TwX11Test::SShot shot = TwX11Test::Shot(m_Display, m_Window, true);
+        std::string message;
+        EXPECT_TRUE(TwEditorTest::KeepPicture(shot, TW_ARTEFACT_DIR, name, &message)) << message;
+        EXPECT_GE(TwX11Test::Shot(m_Display, m_Window, false).Colours, 2u) << name << " shows nothing";
+    }
+    // Lets the program handle what it was sent for `ms` milliseconds.
+    void Settle(int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until && m_Program.Wait(20)) {
+        }
+    }
+    // A left click (two for a double click) at the frame's point.
+    void ClickAt(Window frame, int atX, int atY, int clicks) {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(m_Display, frame, DefaultRootWindow(m_Display), atX, atY, &x, &y, &child);
+        XTestFakeMotionEvent(m_Display, -1, x, y, CurrentTime);
+        XFlush(m_Display);
+        Settle(100);
+        for (int click = 0; click < clicks; ++click) {
+            XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
+        }
+        XFlush(m_Display);
+        Settle(500);
+    }
+    // Opens the frame's menu with a click on its title in the menu bar
+    // (its centre, frame coordinates), goes with the arrow keys to the item
+    // and chooses it with Return.  False when no menu showed.
+    bool ChooseFromMenu(Window frame, std::pair<int, int> title, KeySym direction, int steps) {
+        const std::set<Window> before = TwX11Test::TopLevels(m_Display);
+        ClickAt(frame, title.first, title.second, 1);
+        const Window menu = TwEditorTest::WaitForNewWindow(
+            m_Program, m_Display, before, [](Window, const TwX11Test::SPlace& place) { return place.OverrideRedirect; }, 60);
+        if (menu == 0) return false;
+        // The keys go to the menu once it is drawn.
+        for (int attempt = 0; attempt < 100 && TwX11Test::Shot(m_Display, menu, false).Colours < 3; ++attempt) Settle(50);
+        Settle(300);
+        for (int step = 0; step < steps; ++step) Key(direction);
+        Key(XK_Return);
+        return TwEditorTest::WaitUntilGone(m_Program, m_Display, menu, 60);
+    }
+
+private:
+    Display* m_Display;
+    TwX11Test::CProgram& m_Program;
+    Window m_Window = 0;
+    std::map<std::string, SPlace> m_Places;
+};
+
+// Windows come and go while the test looks for one by name: a window that
+// went between the listing and the question is no error.
+int IgnoreVanishedWindows(Display*, XErrorEvent* error) {
+    if (error->error_code != BadWindow && error->error_code != BadMatch && error->error_code != BadDrawable) {
+        ADD_FAILURE() << "X error " << static_cast<int>(error->error_code);
+    }
+    return 0;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The 3D view's place in the frame, as the program printed it.
+SPlace ViewPlace(const std::string& output) {
+    SPlace place;
+    const size_t at = output.find("MapEditor view ");
+    if (at != std::string::npos) {
+        sscanf(output.c_str() + at, "MapEditor view %d %d %d %d", &place.X, &place.Y, &place.Width, &place.Height);
+    }
+    return place;
+}
+
+TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedMapHasWhatWasTyped) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
+    XSetErrorHandler(IgnoreVanishedWindows);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    const fs::path maps = fs::path(::testing::TempDir()) / ("editor-dialog-maps-" + std::to_string(getpid()));
+    fs::remove_all(maps);
+    fs::create_directories(maps / "saved");
+    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
+    TwEditorTest::SProgramHome run("editor-dialogs", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
+                                                      "TW_DIALOG_SAVE=" + (maps / "saved").string()});
+    // A development machine, whose menu opens and saves map folders and
+    // shows Map Info.
+    fs::create_directories(run.Home / "machine/tw-registry");
+    std::ofstream(run.Home / "machine/tw-registry/LocalMachine.reg")
+        << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+    TwX11Test::CProgram program(display);
+    ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
+    const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
+    ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
+    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
+           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
+    }
+    ASSERT_NE(program.Output().find("MapEditor dialogs: map"), std::string::npos) << program.Output();
+    CScreenUser user(display, program);
+    // The bar's titles, once it has painted them: File first, Internal (a
+    // development machine's) last.
+    std::vector<std::pair<int, int>> titles;
+    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
+        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
+        if (titles.size() != 8 && !program.Wait(100)) break;
+    }
+    ASSERT_EQ(titles.size(), 8u) << "the menu bar shows no eight menus\n" << program.Output();
+    const std::pair<int, int> fileMenu = titles.front(), internalMenu = titles.back();
+
+    // Map Info, the Internal menu's fourth item from the bottom (Up from
+    // none goes to the last): the map's name.
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Up, 4)) << program.Output();
+    ASSERT_NE(user.WaitForDialog(197, "Map Info"), 0u) << program.Output();
+    user.Retype("197/1077", "Screen Island");
+    user.Keep("MapEditorDialogMapInfo.png");
+    user.Click("197/1");
+
+    // The wizard, the fourth item the keys reach in the File menu (New,
+    // Open, Save As: a development machine's Save is greyed): the description on its
+    // second page, the box of the last page ticked, Finish.
+    ASSERT_TRUE(user.ChooseFromMenu(frame, fileMenu, XK_Down, 4)) << program.Output();
+    ASSERT_NE(user.WaitForDialog(204, "Map and Script Wizard"), 0u) << program.Output();
+    user.Click("204/12324");
+    user.Retype("197/1078", "Made on the screen");
+    user.Keep("MapEditorDialogWizard.png");
+    for (int page = 0; page < 4; ++page) user.Click("204/12324");
+    user.Click("203/1087");
+    user.Keep("MapEditorDialogWizardLast.png");
+    user.Click("204/12325");
+
+    // Quests, the next one: the sample's quest chosen in the
+    // list, its time limit typed.
+    ASSERT_TRUE(user.ChooseFromMenu(frame, fileMenu, XK_Down, 5)) << program.Output();
+    ASSERT_NE(user.WaitForDialog(337, "Quests"), 0u) << program.Output();
+    user.Click("337/1178", 6);
+    user.Retype("337/1194", "77");
+    user.Keep("MapEditorDialogQuests.png");
+    user.Click("337/1");
+
+    // The selected rock's properties, from a double click in the 3D view
+    // (low on its right, clear of the tool dialog): its script name, the
+    // second row after the category Properties (PlayerID, Script name),
+    // clicked in its value column, typed over and taken with Return.
+    const SPlace view = ViewPlace(program.Output());
+    ASSERT_GT(view.Width, 0) << program.Output();
+    user.ClickAt(frame, view.X + view.Width * 3 / 4, view.Y + view.Height * 3 / 5, 2);
+    ASSERT_NE(user.WaitForDialog(223, "Properties"), 0u) << program.Output();
+    const std::vector<std::pair<int, int>> categories = user.CategoryRows("223/1009");
+    ASSERT_EQ(categories.size(), 2u) << "the list shows no Options and Properties";
+    const int row = categories[1].second;
+    user.Click("223/1009", categories[1].first + row + row + row / 2, user.Place("223/1009").Width * 3 / 4);
+    user.Key(XK_a, true);
+    user.Type("ScreenRock");
+    user.Key(XK_Return);
+    user.Keep("MapEditorDialogProperties.png");
+    user.Click("223/1");
+
+    // Save Folder, the Internal menu's second item; its chooser answers
+    // with the folder "saved".
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(maps / "saved/MapData.xml") && std::chrono::steady_clock::now() < saved && program.Wait(100)) {
+    }
+    user.Settle(1000);
+    TwX11Test::CloseLikeWindowManager(display, frame);
+
+    const int status = program.Finish(180);
+    const std::string& output = program.Output();
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
+    const std::string info = ReadFile(maps / "saved/Info.xml");
+    EXPECT_NE(info.find("<Name>Screen Island</Name>"), std::string::npos) << info;
+    EXPECT_NE(info.find("<Desc>Made on the screen</Desc>"), std::string::npos) << info;
+    const std::string quests = ReadFile(maps / "saved/Quests.xml");
+    EXPECT_NE(quests.find("<QuestTime>77</QuestTime>"), std::string::npos) << quests;
+    const std::string entities = ReadFile(maps / "saved/MapData.xml");
+    EXPECT_NE(entities.find("ScreenRock"), std::string::npos) << entities;
+    EXPECT_EQ(entities.find("SampleRock"), std::string::npos) << entities;
+    XCloseDisplay(display);
+    std::error_code ignored;
+    fs::remove_all(maps, ignored);
+}
+
+}  // namespace
