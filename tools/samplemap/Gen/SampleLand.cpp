@@ -6,8 +6,10 @@
 namespace SampleMap {
 namespace {
 
-// The river's middle line from its spring at the north edge down to the lake.
-constexpr SPoint kRiverLine[kRiverPoints] = {{13600.0f, 25700.0f}, {14200.0f, 21500.0f}, {13000.0f, 17000.0f},
+// The river's middle line from its spring near the north edge (inside the
+// map's border, as every shallow water gets fish at each load) down to the
+// lake.
+constexpr SPoint kRiverLine[kRiverPoints] = {{13600.0f, 23300.0f}, {14200.0f, 21500.0f}, {13000.0f, 17000.0f},
                                  {11900.0f, 13200.0f}, {12100.0f, 9800.0f},  {12800.0f, 5600.0f}};
 // The valley floor rises from the lake to the spring; the river's water
 // lies this much below the floor.
@@ -186,6 +188,11 @@ const char* CellTerrain(int32_t cellX, int32_t cellY) {
     if (highest - lowest > 300.0f) return "Rock";
     if (LandNoise(x + 3100.0f, y - 1700.0f, 2600.0f) > 0.3f) return "Meadow";
     return "Grass";
+}
+
+bool IsInsideMapBorder(float x, float y) {
+    constexpr float kRadius = kWorldSize / 2.0f - 1800.0f;
+    return std::hypot(x - kWorldSize / 2.0f, y - kWorldSize / 2.0f) <= kRadius;
 }
 
 bool IsOpenGround(float x, float y) {

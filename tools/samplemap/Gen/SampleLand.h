@@ -71,6 +71,12 @@ const char* CellTerrain(int32_t cellX, int32_t cellY);
 // (where trees, rocks and animals may stand).
 bool IsOpenGround(float x, float y);
 
+// Whether the position lies inside the border that the editor draws round a
+// map of this width whenever it saves it (the ellipse of radius width / 2 -
+// 16 squares about the middle; what lies outside is deleted), with a square
+// to spare.
+bool IsInsideMapBorder(float x, float y);
+
 // The highest and the lowest node height of a cell.
 void CellHeightRange(int32_t cellX, int32_t cellY, float* lowest, float* highest);
 

@@ -119,8 +119,11 @@ private:
         return id;
     }
 
+    // Nothing is made where the editor's border would delete it at the
+    // first save.
     uint32_t TryPlace(const char* type, float x, float y, float degrees, int32_t player, const char* name = "",
                       float scale = 1.0f) {
+        if (!IsInsideMapBorder(x, y)) return 0;
         EGL::CEntityCreator creator;
         creator.EntityType = SampleType(type);
         creator.Position = EGL::C2DVector(x, y);
@@ -150,7 +153,7 @@ private:
             Tw::ThrowFormattedError("Sample map: the road from %.0f, %.0f to %.0f, %.0f could not be made", a.X, a.Y,
                                     b.X, b.Y);
         }
-        Keep(a, b, 450.0f);
+        Keep(a, b, 600.0f);
     }
 
     // The town of a player along its street: the headquarters at the home,
@@ -231,7 +234,7 @@ private:
         // Every piece is longer than a turret's snap radius, so that its end
         // gets a turret of its own (also when the map is loaded again).
         wall({west, EGL::C2DVector(kEastHome.X - 3000.0f, wallY), EGL::C2DVector(kEastHome.X - 3000.0f, wallY - 1800.0f)});
-        wall({east, EGL::C2DVector(kEastHome.X + 4600.0f, wallY - 1100.0f)});
+        wall({east, EGL::C2DVector(kEastHome.X + 3400.0f, wallY - 1800.0f)});
     }
 
     // Deer and wolves in the territories that the markers give them, sheep
@@ -269,7 +272,7 @@ private:
             Keep(centre, std::max(halfX, halfY) + 300.0f);
         };
         constexpr SPoint sheep{3300.0f, 12700.0f};
-        constexpr SPoint cows{22800.0f, 6500.0f};
+        constexpr SPoint cows{22400.0f, 12800.0f};
         pasture(sheep, 900.0f, 600.0f, 1);
         pasture(cows, 900.0f, 600.0f, 2);
         Place("A_X_Sheep01", sheep.X - 400.0f, sheep.Y, 30.0f, 1);
@@ -287,10 +290,10 @@ private:
             Place(type, x, y, 0.0f, 0);
             Keep({x, y}, 700.0f);
         };
-        deposit("R_StoneMine", 3800.0f, 6400.0f);
-        deposit("R_StoneMine", 20600.0f, 3400.0f);
+        deposit("R_StoneMine", 4200.0f, 6800.0f);
+        deposit("R_StoneMine", 16000.0f, 2400.0f);
         deposit("R_IronMine", 22600.0f, 16200.0f);
-        deposit("R_IronMine", 4000.0f, 21000.0f);
+        deposit("R_IronMine", 5000.0f, 19800.0f);
         for (const SPoint herbs : {SPoint{9000.0f, 7800.0f}, SPoint{15600.0f, 12600.0f}, SPoint{6600.0f, 15400.0f}}) {
             deposit("R_Herbs", herbs.X, herbs.Y);
         }
@@ -304,18 +307,18 @@ private:
     // herbs, a dead deer), east of it a pit cut into the ground and below it
     // a campfire; the east's AI has its home and one area beside its town.
     void PlaceStaticRow() {
-        Place("D_AS_RockBarrier_Full", 2000.0f, 2200.0f, 20.0f, 0);
-        Place("R_StoneMine", 2600.0f, 2200.0f, 0.0f, 0);
-        Place("R_IronMine", 3200.0f, 2100.0f, 30.0f, 0);
-        Place("R_Herbs", 3800.0f, 2200.0f, 0.0f, 0);
-        Place("R_ME_DeadDeer01", 4200.0f, 2400.0f, 70.0f, 0);
-        CutPitHole(*m_Logic.GetMapLandscape()->Get().GetTerrainHiRes(), 4800.0f, 2200.0f);
-        Place("D_Pit", 4800.0f, 2200.0f, 0.0f, 0, kPitName);
-        Keep({1400.0f, 2200.0f}, {5400.0f, 2200.0f}, 900.0f);
+        Place("D_AS_RockBarrier_Full", 5600.0f, 5200.0f, 20.0f, 0);
+        Place("R_StoneMine", 6200.0f, 5200.0f, 0.0f, 0);
+        Place("R_IronMine", 6800.0f, 5100.0f, 30.0f, 0);
+        Place("R_Herbs", 7400.0f, 5200.0f, 0.0f, 0);
+        Place("R_ME_DeadDeer01", 7800.0f, 5400.0f, 70.0f, 0);
+        CutPitHole(*m_Logic.GetMapLandscape()->Get().GetTerrainHiRes(), 8400.0f, 5200.0f);
+        Place("D_Pit", 8400.0f, 5200.0f, 0.0f, 0, kPitName);
+        Keep({5000.0f, 5200.0f}, {9000.0f, 5200.0f}, 900.0f);
         // South-west of the iron mine a campfire, whose flames are its
         // type's decorational particle effect.
-        Place("D_Campfire", 3000.0f, 1300.0f, 0.0f, 0, kCampfireName);
-        Keep({3000.0f, 1300.0f}, 400.0f);
+        Place("D_Campfire", 6600.0f, 4300.0f, 0.0f, 0, kCampfireName);
+        Keep({6600.0f, 4300.0f}, 400.0f);
         Place("S_AIHomePosition", kEastHome.X, kEastHome.Y + 1900.0f, 0.0f, 2, kAIHomeName);
         Place("S_AIAreaDefinition", kEastHome.X - 1800.0f, kEastHome.Y + 1900.0f, 0.0f, 2);
     }
@@ -325,7 +328,7 @@ private:
         const SPoint points[] = {{RiverPoint(2).X + 700.0f, RiverPoint(2).Y},
                                  {kLakeCentre.X + kLakeRadius + 300.0f, kLakeCentre.Y},
                                  {9000.0f, 14400.0f},
-                                 {4200.0f, 21600.0f}};
+                                 {5400.0f, 20400.0f}};
         for (const SPoint at : points) {
             Place("XS_Ambient", at.X, at.Y, 0.0f, 0);
         }
@@ -335,14 +338,14 @@ private:
     // quest's), rocks on the mountain's and the hills' stony ground, flowers
     // in the towns' meadows.
     void PlaceDoodads() {
-        for (float x = 900.0f; x < kHighlandEast - 400.0f; x += 1700.0f) {
+        for (float x = 2900.0f; x < kHighlandEast - 400.0f; x += 1700.0f) {
             Place("D_AS_RockBarrier_Full", x, kHighlandSouth - 450.0f, 0.0f, 0);
             Keep({x, kHighlandSouth - 450.0f}, 500.0f);
         }
         Place("D_Rock", 5300.0f, kHighlandSouth - 700.0f, 20.0f, 0, kCliffRockName);
         Keep({5300.0f, kHighlandSouth - 700.0f}, 400.0f);
         int rocks = 0;
-        for (int attempt = 0; attempt < 400 && rocks < 30; ++attempt) {
+        for (int attempt = 0; attempt < 800 && rocks < 30; ++attempt) {
             const float x = m_Random.Between(1000.0f, kWorldSize - 1000.0f);
             const float y = m_Random.Between(1000.0f, kWorldSize - 1000.0f);
             const int32_t cellX = static_cast<int32_t>(x / 400.0f), cellY = static_cast<int32_t>(y / 400.0f);
@@ -372,9 +375,9 @@ private:
         };
         const SWood woods[] = {
             {{9000.0f, 14400.0f}, 2600.0f, false},  {{8600.0f, 5200.0f}, 2000.0f, false},
-            {{16000.0f, 14200.0f}, 2200.0f, false}, {{23200.0f, 4600.0f}, 1800.0f, false},
-            {{4200.0f, 21600.0f}, 3400.0f, true},   {{14800.0f, 20400.0f}, 2600.0f, true},
-            {{21800.0f, 20000.0f}, 2600.0f, true},  {{1800.0f, 9000.0f}, 1500.0f, false},
+            {{16000.0f, 14200.0f}, 2200.0f, false}, {{14800.0f, 2600.0f}, 1200.0f, false},
+            {{5800.0f, 19600.0f}, 3000.0f, true},   {{14800.0f, 20400.0f}, 2600.0f, true},
+            {{20200.0f, 18800.0f}, 2400.0f, true},  {{2600.0f, 9400.0f}, 1400.0f, false},
         };
         for (const SWood& wood : woods) {
             for (float y = wood.Centre.Y - wood.Radius; y <= wood.Centre.Y + wood.Radius; y += 330.0f) {

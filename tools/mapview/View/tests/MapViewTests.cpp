@@ -231,14 +231,14 @@ TEST_F(MapViewPicture, AMarkerEastOfTheLookAtShowsRightOfTheCentreWhereTheCamera
 // and looking south and a close view of the east's town and wall.
 TEST_F(MapViewPicture, TheSampleMapsEntitiesShowTheirModels) {
     MapView::SStrategyView view;
-    view.LookAtX = 3200.0f;
-    view.LookAtY = 2100.0f;
+    view.LookAtX = 6800.0f;
+    view.LookAtY = 5100.0f;
     view.Zoom = 0.3f;
     struct SSpot {
         float X, Y;
         float Sx = 0, Sy = 0;
     };
-    SSpot rock{3200, 2100}, ground{3700, 2700};
+    SSpot rock{6800, 5100}, ground{7300, 5700};
     const auto overlay = [&](Platform::Kit::Camera&) {
         for (SSpot* spot : {&rock, &ground}) {
             const float z = ECam::GetCameraCallbacks()->GetTerrainHeight(spot->X, spot->Y) + 40.0f;
@@ -406,14 +406,14 @@ TEST(MapViewSession, FramesBakeOnceWhateverTheCameraAndTheSunDo) {
     const size_t visible = ED::GetGlobalsBase()->MainVisibleCells->GetList().size();
     EXPECT_GE(visible, 1u);
     // The visible entities (the trees, rocks and flowers in view) listen to
-    // the terrain's changes (the pit, which would build its ground seam
-    // again, is far out of view).
+    // the terrain's changes, and so does the pit in view, which builds its
+    // ground seam again.
     ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
     ASSERT_NE(logic, nullptr);
     ASSERT_NE(logic->VisibleEntities, nullptr);
     ASSERT_NE(logic->LandscapeRegions, nullptr);
     ASSERT_NE(logic->LandscapeRegions->GetTerrainChangedSignal(), nullptr);
-    EXPECT_EQ(logic->LandscapeRegions->GetTerrainChangedSignal()->GetSlotCount(), 1u);
+    EXPECT_EQ(logic->LandscapeRegions->GetTerrainChangedSignal()->GetSlotCount(), 2u);
 }
 
 }  // namespace

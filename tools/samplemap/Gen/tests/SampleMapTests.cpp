@@ -249,7 +249,7 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     EXPECT_GT(count("T_Pine"), 150);
     EXPECT_GE(count("D_Rock"), 15);
     EXPECT_GE(count("D_Fence"), 20);
-    EXPECT_GE(count("D_AS_RockBarrier_Full"), 5);
+    EXPECT_GE(count("D_AS_RockBarrier_Full"), 4);
     for (const char* name : {SampleMap::kCliffRockName, SampleMap::kPitName, SampleMap::kAIHomeName}) {
         EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName(name), 0u) << name;
     }
@@ -261,7 +261,7 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     // and those its rim reaches into, not those beyond.
     const EGL::CTerrainHiRes* terrain = m_Logic->GetMapLandscape()->Get().GetTerrainHiRes();
     for (const auto& [x, y, hole] : std::vector<std::tuple<int32_t, int32_t, bool>>{
-             {48, 22, true}, {50, 22, true}, {45, 21, true}, {51, 22, false}, {48, 25, false}}) {
+             {84, 52, true}, {86, 52, true}, {81, 51, true}, {87, 52, false}, {84, 55, false}}) {
         EXPECT_EQ((terrain->GetFlags(x, y) & EGL::TerrainNodeNoWater) != 0, hole) << x << "," << y;
     }
     EGL::CEntityManager* entities = EGL::GetEntityManager();
