@@ -15,6 +15,7 @@
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallPlan.h"
+#include "EGameLogic/Walls/WallTurret.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/WallEditing.h"
 #include "MapEditor/Tools/Editing/WaterFlowEditing.h"
@@ -168,6 +169,60 @@ TEST_F(CWallUndoTest, AWallChainIsUndoneAndRedoneWallByWall) {
     Idle();
     EXPECT_TRUE(Save() == two) << DifferingFiles(Save(), two);
     EXPECT_EQ(places(), pieces);
+}
+
+// A piece shorter than a turret's snap radius joins the end of one wall to
+// a corner of another (a corner takes no snapping, and the joining plan
+// snaps to both turrets).  Once the first wall is gone, deleting the piece
+// takes that wall's end turret along; undoing the deletion brings the piece
+// and the turret back under their identifiers and keeps the history.
+TEST_F(CWallUndoTest, AShortPieceComesBackWithTheTurretThatWentWithIt) {
+    const C2DVector middle(18000.0f, 6500.0f);
+    Landscape().SetHeightInArea(middle, C2DVector(-2200.0f, -1400.0f), C2DVector(2200.0f, 1400.0f), 0.0f,
+                                Landscape().GetHeightAtPosition(middle));
+    EGL::CWallPlan east = EastPlan(C2DVector(19800.0f, 5700.0f), C2DVector(18800.0f, 7300.0f));
+    ASSERT_TRUE(CreateWallWithUndo(east));
+    EGL::CWallPlan cornered = EastPlan(C2DVector(16200.0f, 7300.0f), C2DVector(17700.0f, 5700.0f));
+    cornered.Points = {C2DVector(16200.0f, 7300.0f), C2DVector(17700.0f, 7300.0f), C2DVector(17700.0f, 5700.0f)};
+    cornered.ForceValid = true;
+    ASSERT_TRUE(CreateWallWithUndo(cornered));
+    Idle();
+    EGL::CWallManager* walls = EGL::GetWallManager();
+    const uint32_t corner = walls->FindTurretNear(cornered.Points[1], 1.0f, 0);
+    const uint32_t eastEnd = walls->FindTurretNear(east.Points.back(), 1.0f, 0);
+    ASSERT_NE(corner, 0u);
+    ASSERT_NE(eastEnd, 0u);
+    const uint32_t eastSegment = EGL::CWallManager::GetWallTurretByID(eastEnd)->GetSegmentID(0);
+    EGL::CWallPlan join = EastPlan(cornered.Points[1], east.Points.back());
+    ASSERT_LT(join.Points.front().GetDistance(join.Points.back()),
+              EGL::CWallManager::GetTurretSnapRadius(join.TurretType, false));
+    ASSERT_TRUE(CreateWallWithUndo(join));
+    ASSERT_EQ(EGL::CWallManager::GetWallTurretByID(eastEnd)->GetSegmentCount(), 2u);
+    const uint32_t piece = EGL::CWallManager::GetWallTurretByID(eastEnd)->GetSegmentID(1);
+    ASSERT_TRUE(IsWallSegmentEntity(piece));
+    ASSERT_TRUE(DeleteWallWithUndo(eastSegment));
+    Idle();
+    const std::vector<uint32_t> going = GetWallPiecesGoingWith(piece);
+    ASSERT_EQ(going, (std::vector<uint32_t>{eastEnd, piece}));
+    const SSavedMap before = Save();
+
+    ASSERT_TRUE(DeleteWallWithUndo(piece));
+    Idle();
+    const size_t entries = Entries();
+    const SSavedMap deleted = Save();
+    ASSERT_NE(deleted, before);
+    for (int round = 0; round < 2; ++round) {
+        UndoActionGroup();
+        Idle();
+        EXPECT_EQ(Entries(), entries);
+        EXPECT_TRUE(IsWallSegmentEntity(piece));
+        EXPECT_EQ(GetWallPiecesGoingWith(piece), going);
+        EXPECT_TRUE(Save() == before) << DifferingFiles(Save(), before);
+        RedoActionGroup();
+        Idle();
+        EXPECT_FALSE(IsWallSegmentEntity(piece));
+        EXPECT_TRUE(Save() == deleted) << DifferingFiles(Save(), deleted);
+    }
 }
 
 TEST_F(CWallUndoTest, AWallThatComesBackInOtherPiecesClearsTheHistory) {
