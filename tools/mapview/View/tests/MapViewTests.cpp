@@ -389,9 +389,9 @@ TEST(MapViewSession, FramesBakeOnceWhateverTheCameraAndTheSunDo) {
         const size_t at = (size_t(y) * p.Width + x) * 4;
         return std::array<int, 3>{p.Rgba[at], p.Rgba[at + 1], p.Rgba[at + 2]};
     };
-    // (56, 72) is the grass west of the river.
-    EXPECT_NE(pixel(first, 56, 72), pixel(first, 1, 1));
-    EXPECT_GT(pixel(first, 56, 72)[1], pixel(first, 56, 72)[2]) << "the sample terrain is green";
+    // (28, 72) is the grass west of the river.
+    EXPECT_NE(pixel(first, 28, 72), pixel(first, 1, 1));
+    EXPECT_GT(pixel(first, 28, 72)[1], pixel(first, 28, 72)[2]) << "the sample terrain is green";
     MapView::SPicture next;
     ASSERT_TRUE(session.Frame(next, error)) << error.Reason;
     const uint64_t bakes = cache->GetBakeCount();
@@ -402,7 +402,7 @@ TEST(MapViewSession, FramesBakeOnceWhateverTheCameraAndTheSunDo) {
     MapView::SPicture moved;
     ASSERT_TRUE(session.Frame(moved, error)) << error.Reason;
     EXPECT_EQ(cache->GetBakeCount(), bakes);
-    EXPECT_GT(pixel(moved, 56, 72)[1], pixel(moved, 56, 72)[2]);
+    EXPECT_GT(pixel(moved, 28, 72)[1], pixel(moved, 28, 72)[2]);
     const size_t visible = ED::GetGlobalsBase()->MainVisibleCells->GetList().size();
     EXPECT_GE(visible, 1u);
     // The visible entities (the trees, rocks and flowers in view) listen to
