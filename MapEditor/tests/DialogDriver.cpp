@@ -166,8 +166,8 @@ void RunScenario(Editor::CMainFrame& frame) {
     // Every kind may be selected, as the selection tool's filter "All".
     CSupport_SelectionMark& selection = GetSelectionMark();
     selection.SetCategoryFilter(0xBFFFEu);
-    const uint32_t rock = EntityNamed("SampleRock");
-    if (rock == 0 || !selection.Add(rock)) g_Failures.push_back("the sample map's SampleRock cannot be selected");
+    const uint32_t rock = EntityNamed("CliffRock");
+    if (rock == 0 || !selection.Add(rock)) g_Failures.push_back("the sample map's CliffRock cannot be selected");
     W::RECT frameRect{}, viewRect{};
     W::GetWindowRect(frame, &frameRect);
     W::GetWindowRect(frame.GetView(), &viewRect);

@@ -345,7 +345,7 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     EXPECT_NE(quests.find("<QuestTime>77</QuestTime>"), std::string::npos) << quests;
     const std::string entities = ReadFile(maps / "saved/MapData.xml");
     EXPECT_NE(entities.find("ScreenRock"), std::string::npos) << entities;
-    EXPECT_EQ(entities.find("SampleRock"), std::string::npos) << entities;
+    EXPECT_EQ(entities.find("CliffRock"), std::string::npos) << entities;
     XCloseDisplay(display);
     std::error_code ignored;
     fs::remove_all(maps, ignored);
