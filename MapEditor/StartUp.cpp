@@ -36,6 +36,7 @@
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
+#include "MapEditor/Tools/SupportTerrainSelection.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/ToolDisplay.h"
@@ -394,6 +395,7 @@ struct SEditorDisplay {
         Display->SetToolRender([] {
             if (CToolManager* manager = GetToolManager()) manager->RenderCurrentTool();
             GetTerrainBrush().Render();
+            GetTerrainSelection().RenderOverlay();
         });
         Display->SetBeforeRender([] { GetSelectionMark().UpdateSelectionDisplay(); });
     }
@@ -676,9 +678,10 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         frame.CenterWindow();
         frame.SetWindowText(u"Kelmarsh Map Editor");
         // The tools on the view: the mouse support first in their chain,
-        // then the current tool and the camera.
+        // then the brush and the terrain selection, then the current tool
+        // and the camera.
         CToolManager* tools = RegisterTools(frame.GetView().m_hWnd, input);
-        tools->SetSupports({&host.Mouse, &statusFollower, &GetTerrainBrush()});
+        tools->SetSupports({&host.Mouse, &statusFollower, &GetTerrainBrush(), &GetTerrainSelection()});
         // The tools' changes mark the map as modified.
         SetMapModifiedMarker([&document] {
             if (document != nullptr) document->SetModified(true);
