@@ -347,6 +347,7 @@ struct SEditorDisplay {
         Engine = TwRw::CreateEngine(&options);
         if (Engine == nullptr) throw Tw::CException("the 3D engine does not start", __FILE__, __LINE__);
         Landscape.Terrain = typeData.GetTerrainPropsMgr()->GetDisplayTerrainProps();
+        if (GGlue::IGlueWaterPropsMgr* water = typeData.GetWaterPropsMgr()) Landscape.Water = water->GetDisplayWaterProps();
         ED::InstallDisplayLandscape(&Landscape);
         // The display reads the decal bias and the camera mode from the
         // editor's camera manager.
