@@ -346,6 +346,7 @@ TEST_F(SpecialEntities, AWaterfallScrollsTheFirstThreeUvTransformMaterials) {
     EXPECT_EQ(fall->GetLayer(0), atomics[0]->GetGeometry()->GetMaterial(1));
     EXPECT_EQ(fall->GetLayer(1), atomics[1]->GetGeometry()->GetMaterial(1));
     EXPECT_EQ(fall->GetLayer(2), atomics[2]->GetGeometry()->GetMaterial(0));
+    ASSERT_NE(fall->GetLayer(1), nullptr);
     fall->ScrollLayer(1, 0.25f);
     const Kit::Matrix* base = nullptr;
     const Kit::Matrix* dual = nullptr;
