@@ -4,6 +4,8 @@
 #include "EDisplay/Services/DisplayEntities/CameraDistance.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/Core/ClassFactory.h"
 
 namespace ED {
@@ -46,6 +48,16 @@ void CDisplaySettler::Update(uint32_t turn, float time) {
         }
     }
     CDisplayStaticWithHierarchy::Update(turn, time);
+}
+
+void CDisplaySettler::GetPosition(float& x, float& y, float& height) const {
+    CDisplayStaticWithHierarchy::GetPosition(x, y, height);
+    Platform::Kit::Clump* clump = GetMainClump();
+    Platform::Kit::Frame* frame = clump != nullptr ? clump->GetFrame() : nullptr;
+    if (frame == nullptr) return;
+    const Platform::Kit::Vec3& at = frame->GetLTM()->pos;
+    x = at.x;
+    y = at.y;
 }
 
 TW_REGISTER_CLASS(ED::CDisplaySettler, CDisplaySettler::kClassId);

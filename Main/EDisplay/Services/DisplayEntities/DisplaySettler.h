@@ -21,6 +21,9 @@ public:
     void CreateModel(uint32_t modelOverride) override;
     // The LOD switch, then the behaviours.
     void Update(uint32_t turn, float time) override;
+    // Where the model is drawn (x, y) with the logic's height; the logic's
+    // placement without a main clump.
+    void GetPosition(float& x, float& y, float& height) const override;
 
     uint32_t GetStartAnimation() const { return m_StartAnimation; }
     // The model the LOD rule wants now (0: no switching for this entity).

@@ -182,6 +182,14 @@ TEST_F(SpecialEntities, ASettlerShowsItsLodModelBeyondItsLodDistance) {
         settler->Update(1, 0.1f);
         EXPECT_STREQ(settler->GetModelName(), c.model) << c.distance;
     }
+    // A settler answers where its model is drawn, not where the logic has
+    // moved on to since.
+    m_Logic.X += 50.0f;
+    float x = 0, y = 0, height = 0;
+    settler->GetPosition(x, y, height);
+    EXPECT_FLOAT_EQ(x, m_Logic.X - 50.0f);
+    EXPECT_FLOAT_EQ(y, m_Logic.Y);
+    m_Logic.X -= 50.0f;
     // An entity shown with another model than its type's never switches,
     // nor does one without a LOD model record.
     m_Logic.Model = 7;
