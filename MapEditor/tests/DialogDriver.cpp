@@ -3,7 +3,7 @@
 // start-up, main loop and shutdown run on the screen; once the main frame
 // is shown, the user opens a copy of the sample map folder from the
 // frame's menu and shows the sample's rock through the selection tool (it
-// becomes the selection and the view's middle).  Then the person at the screen (the
+// becomes the selection, and the camera looks at it).  Then the person at the screen (the
 // test, with XTest) opens the map dialogs from the frame's menus and the
 // rock's property dialog with a double click in the 3D view, fills them
 // in, saves the map folder from the menu and ends the program.  The

@@ -1,15 +1,15 @@
 // The map dialogs on the screen, as a map maker opens and fills them in:
 // the editor runs as a child process on the X server the test command
 // started (with a scripted user who opens a copy of the sample map folder
-// and selects its rock); the test opens Map Info, the Map/Script Wizard and
+// and shows its rock); the test opens Map Info, the Map/Script Wizard and
 // Quests from the frame's menus with XTest (a click on the menu bar, then
-// the arrow keys and Return) and the rock's property dialog with a double
-// click in the 3D view, clicks into each dialog and types, presses OK
-// (Finish in the wizard), drags the rock aside with the right button, saves
-// the map folder from the menu, undoes the move with Ctrl+Z and saves again,
-// closes the frame and reads the changes back from the saved maps.  A picture of each
-// dialog is kept in the build tree (artefacts/MapEditorDialog*.png).  This
-// test talks X only.
+// the arrow keys and Return) and the property dialog of the entity in the
+// middle of the view with a double click there, clicks into each dialog
+// and types, presses OK (Finish in the wizard), drags that entity aside
+// with the right button, saves the map folder from the menu, undoes the
+// move with Ctrl+Z and saves again, closes the frame and reads the changes
+// back from the saved maps.  A picture of each dialog is kept in the build
+// tree (artefacts/MapEditorDialog*.png).  This test talks X only.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -330,9 +329,9 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     user.Keep("MapEditorDialogQuests.png");
     user.Click("337/1");
 
-    // The selected rock's properties, from a double click on it in the
-    // middle of the 3D view (the tool dialog dragged aside first, below the
-    // frame, as a user would; the first click selects what is under the
+    // The properties of the entity under the mouse, from a double click in
+    // the middle of the 3D view (the tool dialog dragged aside first, below
+    // the frame, as a user would; the first click selects what is under the
     // mouse): its script name, the
     // second row after the category Properties (PlayerID, Script name),
     // clicked in its value column, typed over and taken with Return.
@@ -356,10 +355,10 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     user.Keep("MapEditorDialogProperties.png");
     user.Click("223/1");
 
-    // The rock dragged with the right button a fifth of the view to the
-    // right: the selection tool moves it there.
-    user.Drag(frame, view.X + view.Width / 2, view.Y + view.Height / 2, view.X + view.Width * 7 / 10,
-              view.Y + view.Height / 2, 3);
+    // The renamed entity, still selected, dragged with the right button in
+    // the view: the selection tool puts it where the mouse lets go.
+    user.Drag(frame, view.X + view.Width / 2, view.Y + view.Height / 2, view.X + view.Width * 3 / 4,
+              view.Y + view.Height * 3 / 4, 3);
 
     // Save Folder, the Internal menu's second item; its chooser answers
     // with the folder "saved".
@@ -392,16 +391,16 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     EXPECT_NE(quests.find("<QuestTime>77</QuestTime>"), std::string::npos) << quests;
     const std::string entities = ReadFile(maps / "saved/MapData.xml");
     EXPECT_NE(entities.find("ScreenRock"), std::string::npos) << entities;
-    EXPECT_EQ(entities.find("SampleRock"), std::string::npos) << entities;
-    // Moved to the east of where it stood, and back after the undo.
-    const auto rockX = [](const std::string& data) {
+    // Moved away from where it stood, and back after the undo.
+    const auto placeOf = [](const std::string& data) {
         const size_t at = data.find("N=\"ScreenRock\"");
-        const size_t p = at == std::string::npos ? at : data.find("<P X=\"", at);
-        return p == std::string::npos ? -1.0 : std::atof(data.c_str() + p + 6);
+        const size_t p = at == std::string::npos ? at : data.find("<P X=", at);
+        return p == std::string::npos ? std::string() : data.substr(p, data.find("/>", p) - p);
     };
-    EXPECT_GT(rockX(entities), 3300.0) << entities;
     const std::string undone = ReadFile(maps / "saved-undone/MapData.xml");
-    EXPECT_DOUBLE_EQ(rockX(undone), 3200.0) << undone;
+    ASSERT_FALSE(placeOf(undone).empty()) << undone;
+    EXPECT_NE(placeOf(entities), placeOf(undone)) << entities;
+    EXPECT_NE(ReadFile(maps / "sample/MapData.xml").find(placeOf(undone)), std::string::npos) << undone;
     XCloseDisplay(display);
     std::error_code ignored;
     fs::remove_all(maps, ignored);

@@ -270,6 +270,10 @@ bool CTool_EntitySelection::HandleKeyUp(int32_t code) {
 }
 
 void CTool_EntitySelection::Start(bool clone) {
+    m_Previews.clear();
+    m_ScaleDelta = 0.0f;
+    // Nothing selected: nothing to record, and the redo list stays.
+    if (m_Moved.empty() && GetSelectionMark().GetCount() == 0) return;
     BeginUndoGroup();
     if (m_Mode == ModeMoving || m_Mode == ModeCloning) m_Grab = EGL::C2DVector(SurfacePick.X, SurfacePick.Y);
     if (m_Moved.empty()) {
@@ -283,8 +287,6 @@ void CTool_EntitySelection::Start(bool clone) {
             m_Moved.emplace_back(id, std::move(creator));
         }
     }
-    m_Previews.clear();
-    m_ScaleDelta = 0.0f;
 }
 
 bool CTool_EntitySelection::MovedPlacement(const EGL::CEntityCreator& creator, EGL::C2DVector& position,
@@ -369,7 +371,10 @@ uint32_t CTool_EntitySelection::Recreate(uint32_t oldID, EGL::CEntityCreator& cr
 
 void CTool_EntitySelection::FinishMoving() {
     const EGL::C2DVector offset = EGL::C2DVector(SurfacePick.X, SurfacePick.Y) - m_Grab;
-    if (std::abs(offset.X) > kSelectionMoveTolerance || std::abs(offset.Y) > kSelectionMoveTolerance) MarkMapModified();
+    if (!m_Moved.empty() &&
+        (std::abs(offset.X) > kSelectionMoveTolerance || std::abs(offset.Y) > kSelectionMoveTolerance)) {
+        MarkMapModified();
+    }
     const bool moving = m_Mode == ModeMoving;
     for (SMovedEntity& moved : m_Moved) {
         EGL::CEntityCreator& creator = *moved.second;
@@ -405,8 +410,8 @@ void CTool_EntitySelection::FinishTurning() {
         }
         Recreate(m_Moved[i].first, creator, true);
     }
+    if (!m_Moved.empty()) MarkMapModified();
     ClearOperation();
-    MarkMapModified();
 }
 
 void CTool_EntitySelection::FinishScaling() {
@@ -415,14 +420,14 @@ void CTool_EntitySelection::FinishScaling() {
         moved.second->Scale = TurnedScale(*moved.second);
         Recreate(moved.first, *moved.second, true);
     }
+    if (!m_Moved.empty()) MarkMapModified();
     ClearOperation();
-    MarkMapModified();
 }
 
 void CTool_EntitySelection::DeleteSelection() {
-    BeginUndoGroup();
     std::vector<uint32_t> ids;
-    GetSelectionMark().CopySelectionTo(ids);
+    if (GetSelectionMark().CopySelectionTo(ids) == 0) return;
+    BeginUndoGroup();
     GetSelectionMark().Clear();
     for (const uint32_t id : ids) DeleteEntityWithUndo(id);
     MarkMapModified();
@@ -430,9 +435,10 @@ void CTool_EntitySelection::DeleteSelection() {
 }
 
 void CTool_EntitySelection::ChangeUpgradeLevel(int32_t delta) {
-    BeginUndoGroup();
     std::vector<uint32_t> ids;
-    GetSelectionMark().CopySelectionTo(ids);
+    if (GetSelectionMark().CopySelectionTo(ids) == 0) return;
+    BeginUndoGroup();
+    bool changed = false;
     for (const uint32_t id : ids) {
         EGL::CEntityCreator creator;
         if (!FillCreatorFromEntity(creator, id)) continue;
@@ -445,14 +451,15 @@ void CTool_EntitySelection::ChangeUpgradeLevel(int32_t delta) {
         creator.ScriptCommandLine = SetUpgradeLevelInCommandLine(commandLine, static_cast<int32_t>(level)).c_str();
         if (!DeleteEntityWithUndo(id)) continue;
         Recreate(id, creator, true);
+        changed = true;
     }
-    MarkMapModified();
+    if (changed) MarkMapModified();
 }
 
 void CTool_EntitySelection::SetPlayerOfSelection(int32_t player) {
-    BeginUndoGroup();
     std::vector<uint32_t> ids;
-    GetSelectionMark().CopySelectionTo(ids);
+    if (GetSelectionMark().CopySelectionTo(ids) == 0) return;
+    BeginUndoGroup();
     GetSelectionMark().Clear();
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
         if (IsMapFileDontSave(*it)) continue;

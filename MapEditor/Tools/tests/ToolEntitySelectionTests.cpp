@@ -307,6 +307,25 @@ TEST_F(EntitySelectionTool, MoreThanAHundredSelectedAreNotMovedTurnedOrScaled) {
     EXPECT_EQ(GetSelectionMark().GetCount(), 100u);
 }
 
+TEST_F(EntitySelectionTool, WithNothingSelectedTheKeysChangeNothingAndKeepTheRedoList) {
+    // A step to redo.
+    GetSelectionMark().Add(m_Rocks[0]);
+    Key(Tw::EventKeyDown, kSelectionTestBackspace);
+    UndoActionGroup();
+    ASSERT_TRUE(GetUndoHistory().CanRedo());
+    m_Modified = 0;
+    GetSelectionMark().Clear();
+    // Shift for a shortcut, S, the numeric pad, Backspace, a right drag.
+    HoldAndTurn(kSelectionTestShift, 2);
+    HoldAndTurn(kSelectionTestS, 2);
+    Key(Tw::EventKeyDown, kSelectionTestPlus);
+    Key(Tw::EventKeyDown, kSelectionTestBackspace);
+    Drag(3000.0f, 3000.0f, 3300.0f, 3300.0f, false);
+    m_Tool->SetPlayerOfSelection(2);
+    EXPECT_EQ(m_Modified, 0);
+    EXPECT_TRUE(GetUndoHistory().CanRedo());
+}
+
 TEST_F(EntitySelectionTool, BackspaceDeletesTheSelectionAsOneUndoGroup) {
     const UndoMapTest::SSavedMap before = Save();
     GetSelectionMark().Add(m_Rocks[0]);
