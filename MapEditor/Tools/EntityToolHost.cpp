@@ -14,13 +14,13 @@ namespace {
 constexpr uint32_t kEntityToolSpeedTreeCategory = 14;
 constexpr float kEntityToolCameraHeight = 2000.0f;
 
-const EGL::CEntityProps* EntityToolProps(uint32_t type) {
+}  // namespace
+
+const EGL::CEntityProps* EntityTypeProps(uint32_t type) {
     EGL::CGameLogic* logic = EGL::GetGameLogic();
     const EGL::CEntitiesProps* props = logic != nullptr ? logic->GetInitRecord().EntitiesProps : nullptr;
     return props != nullptr ? props->GetProps(type) : nullptr;
 }
-
-}  // namespace
 
 SEntityToolHost& GetEntityToolHost() {
     static SEntityToolHost host;
@@ -57,7 +57,7 @@ void EntityToolShowOnCamera(float x, float y) {
 }
 
 uint32_t EntityTypePreviewModel(uint32_t type) {
-    const EGL::CEntityProps* props = EntityToolProps(type);
+    const EGL::CEntityProps* props = EntityTypeProps(type);
     if (props == nullptr) return 0;
     EGL::CGameLogic* logic = EGL::GetGameLogic();
     const uint32_t zone = logic != nullptr ? logic->GetClimateZone() : 0;
@@ -71,7 +71,7 @@ bool IsEmbeddedEntityType(uint32_t type) {
 }
 
 bool IsSpeedTreeType(uint32_t type) {
-    const EGL::CEntityProps* props = EntityToolProps(type);
+    const EGL::CEntityProps* props = EntityTypeProps(type);
     return props != nullptr && props->AccessCategory == kEntityToolSpeedTreeCategory;
 }
 

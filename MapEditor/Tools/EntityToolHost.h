@@ -11,6 +11,10 @@
 
 #include "EGameLogic/Core/2DVector.h"
 
+namespace EGL {
+class CEntityProps;
+}
+
 struct SEntityToolHost {
     // The editor's current player (1 without a hook).
     std::function<int32_t()> CurrentPlayer;
@@ -31,6 +35,9 @@ bool EntityToolWorldToScreen(float x, float y, float z, float& sx, float& sy);
 // The camera's first behaviour, without a blend, looks at the map point
 // from (x, y, 2000).
 void EntityToolShowOnCamera(float x, float y);
+
+// The open map's properties of the entity type; null for an unknown type.
+const EGL::CEntityProps* EntityTypeProps(uint32_t type);
 
 // The display model the type shows in the map's climate zone (its first
 // model when the zone has none of its own); 0 for an unknown type.

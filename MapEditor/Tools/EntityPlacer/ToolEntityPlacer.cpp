@@ -41,12 +41,6 @@ constexpr int kPlacerFolderImage = 0;
 constexpr int kPlacerOpenFolderImage = 1;
 constexpr int kPlacerTypeImage = 2;
 
-const EGL::CEntityProps* PlacerProps(uint32_t type) {
-    EGL::CGameLogic* logic = EGL::GetGameLogic();
-    const EGL::CEntitiesProps* props = logic != nullptr ? logic->GetInitRecord().EntitiesProps : nullptr;
-    return props != nullptr ? props->GetProps(type) : nullptr;
-}
-
 // The edit's number as the C library reads an unsigned one; -1 for a text
 // that starts with no digit.
 int32_t PlacerHeightOf(const std::u16string& text) {
@@ -186,7 +180,7 @@ W::LRESULT CTool_EntityPlacerDialog::OnTreeSelectionChanged(int, W::NMHDR* heade
     W::CTreeViewCtrl tree(GetDlgItem(kTreeControl));
     const W::HTREEITEM item = change->itemNew.hItem;
     m_SelectedType = item != nullptr ? static_cast<uint32_t>(tree.GetItemData(item)) : 0;
-    if (const EGL::CEntityProps* props = PlacerProps(m_SelectedType)) {
+    if (const EGL::CEntityProps* props = EntityTypeProps(m_SelectedType)) {
         // Entities of the kind chosen become visible.
         GetConfigManager().Set(props->Visible ? ConfigDrawEntities : ConfigDrawScriptEntities, 1);
         Editor::MarkDrawSettingsChanged();

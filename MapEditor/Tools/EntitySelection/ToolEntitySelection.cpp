@@ -47,12 +47,6 @@ constexpr float kSelectionScaleLow = 0.8f;
 constexpr float kSelectionScaleHigh = 1.2f;
 constexpr const char* kSelectionUpgradeStatement = "Logic.SetUpgradableBuildingState(__LOGIC_CREATE_CURRENT_ENTITY_ID,";
 
-const EGL::CEntityProps* SelectionProps(uint32_t type) {
-    EGL::CGameLogic* logic = EGL::GetGameLogic();
-    const EGL::CEntitiesProps* props = logic != nullptr ? logic->GetInitRecord().EntitiesProps : nullptr;
-    return props != nullptr ? props->GetProps(type) : nullptr;
-}
-
 // Every entity of the map, in slot order.
 template <typename Function>
 void ForEachMapEntity(Function function) {
@@ -442,7 +436,7 @@ void CTool_EntitySelection::ChangeUpgradeLevel(int32_t delta) {
     for (const uint32_t id : ids) {
         EGL::CEntityCreator creator;
         if (!FillCreatorFromEntity(creator, id)) continue;
-        const auto* upgradable = dynamic_cast<const EGL::CUpgradableBuildingProps*>(SelectionProps(creator.EntityType));
+        const auto* upgradable = dynamic_cast<const EGL::CUpgradableBuildingProps*>(EntityTypeProps(creator.EntityType));
         if (upgradable == nullptr) continue;
         const std::string commandLine = creator.ScriptCommandLine.c_str();
         const int64_t level = int64_t{UpgradeLevelInCommandLine(commandLine)} + delta;
