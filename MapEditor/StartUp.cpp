@@ -31,7 +31,7 @@
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
-#include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
+#include "MapEditor/Tools/EntityToolHost.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
@@ -695,7 +695,18 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         });
         frame.GetView().SetInputHandler(input);
         // The selection's double click opens the entity's property dialog.
-        CTool_EntitySelection::SetPropertiesOpener([](uint32_t entityID) { Editor::OpenEntityProperties(entityID); });
+        SEntityToolHost& entityTools = GetEntityToolHost();
+        entityTools.OpenProperties = [](const std::vector<uint32_t>& ids) {
+            if (ids.size() == 1) {
+                Editor::OpenEntityProperties(ids.front());
+            } else {
+                Editor::OpenEntityPropertiesMulti(ids);
+            }
+        };
+        // The entity tools place for the document's current player and
+        // capture the mouse for the view while a band is drawn.
+        entityTools.CurrentPlayer = [&document] { return document != nullptr ? document->GetCurrentPlayer() : 1; };
+        entityTools.CaptureMouse = [](bool capture) { Editor::GetEditorCameraCallbacks().CaptureMouse(capture); };
         Editor::CloseFrameAfterCutscenes(frame.m_hWnd);
         // Undo and Redo of the Edit menu.
         Editor::SetEditHistory(&GetUndoCommands());
@@ -780,7 +791,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     SetMapModifiedMarker(nullptr);
     document.reset();
     // The tools go after the document, then the input handler.
-    CTool_EntitySelection::SetPropertiesOpener(nullptr);
+    GetEntityToolHost() = SEntityToolHost();
     ShutdownTools(input);
     ReleaseEntityPicker();
     inputOwner.reset();

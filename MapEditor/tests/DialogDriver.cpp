@@ -2,8 +2,8 @@
 // who does only what the test cannot do on the screen.  The program's
 // start-up, main loop and shutdown run on the screen; once the main frame
 // is shown, the user opens a copy of the sample map folder from the
-// frame's menu and selects the sample's rock (the selection tool's click
-// that would do it is not built).  Then the person at the screen (the
+// frame's menu and shows the sample's rock through the selection tool (it
+// becomes the selection, and the camera looks at it).  Then the person at the screen (the
 // test, with XTest) opens the map dialogs from the frame's menus and the
 // rock's property dialog with a double click in the 3D view, fills them
 // in, saves the map folder from the menu and ends the program (the
@@ -40,7 +40,9 @@
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/tests/ScriptedEditor.h"
+#include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
+#include "MapEditor/Tools/ToolManager.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Dialog.h"
@@ -176,7 +178,11 @@ void RunScenario(Editor::CMainFrame& frame) {
     CSupport_SelectionMark& selection = GetSelectionMark();
     selection.SetCategoryFilter(0xBFFFEu);
     const uint32_t rock = EntityNamed("SampleRock");
-    if (rock == 0 || !selection.Add(rock)) g_Failures.push_back("the sample map's SampleRock cannot be selected");
+    CToolManager* tools = GetToolManager();
+    auto* selectionTool = tools != nullptr ? dynamic_cast<CTool_EntitySelection*>(tools->GetTool(1)) : nullptr;
+    if (rock == 0 || selectionTool == nullptr || !selectionTool->ShowEntity(rock) || !selection.Contains(rock)) {
+        g_Failures.push_back("the sample map's SampleRock cannot be selected");
+    }
     W::RECT frameRect{}, viewRect{};
     W::GetWindowRect(frame, &frameRect);
     W::GetWindowRect(frame.GetView(), &viewRect);

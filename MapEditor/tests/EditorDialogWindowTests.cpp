@@ -1,14 +1,15 @@
 // The map dialogs on the screen, as a map maker opens and fills them in:
 // the editor runs as a child process on the X server the test command
 // started (with a scripted user who opens a copy of the sample map folder
-// and selects its rock); the test opens Map Info, the Map/Script Wizard and
+// and shows its rock); the test opens Map Info, the Map/Script Wizard and
 // Quests from the frame's menus with XTest (a click on the menu bar, then
-// the arrow keys and Return) and the rock's property dialog with a double
-// click in the 3D view, clicks into each dialog and types, presses OK
-// (Finish in the wizard), saves the map folder from the menu, closes the
-// frame and reads the changes back from the saved map.  A picture of each
-// dialog is kept in the build tree (artefacts/MapEditorDialog*.png).  This
-// test talks X only.
+// the arrow keys and Return) and the property dialog of the entity in the
+// middle of the view with a double click there, clicks into each dialog
+// and types, presses OK (Finish in the wizard), drags that entity aside
+// with the right button, saves the map folder from the menu, undoes the
+// move with Ctrl+Z and saves again, closes the frame and reads the changes
+// back from the saved maps.  A picture of each dialog is kept in the build
+// tree (artefacts/MapEditorDialog*.png).  This test talks X only.
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,27 @@ public:
         XFlush(m_Display);
         Settle(500);
     }
+    // A drag with the button (3 the right one) from one frame point to
+    // another, in steps, as a hand moves.
+    void Drag(Window frame, int fromX, int fromY, int toX, int toY, unsigned button) {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(m_Display, frame, DefaultRootWindow(m_Display), fromX, fromY, &x, &y, &child);
+        XTestFakeMotionEvent(m_Display, -1, x, y, CurrentTime);
+        XFlush(m_Display);
+        Settle(200);
+        XTestFakeButtonEvent(m_Display, button, True, CurrentTime);
+        XFlush(m_Display);
+        Settle(200);
+        for (int step = 1; step <= 10; ++step) {
+            XTestFakeMotionEvent(m_Display, -1, x + (toX - fromX) * step / 10, y + (toY - fromY) * step / 10, CurrentTime);
+            XFlush(m_Display);
+            Settle(100);
+        }
+        XTestFakeButtonEvent(m_Display, button, False, CurrentTime);
+        XFlush(m_Display);
+        Settle(500);
+    }
     // Opens the frame's menu with a click on its title in the menu bar
     // (its centre, frame coordinates), goes with the arrow keys to the item
     // and chooses it with Return.  False when no menu showed.
@@ -248,9 +270,11 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     const fs::path maps = fs::path(::testing::TempDir()) / ("editor-dialog-maps-" + std::to_string(getpid()));
     fs::remove_all(maps);
     fs::create_directories(maps / "saved");
+    fs::create_directories(maps / "saved-undone");
     fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
-    TwEditorTest::SProgramHome run("editor-dialogs", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
-                                                      "TW_DIALOG_SAVE=" + (maps / "saved").string()});
+    TwEditorTest::SProgramHome run("editor-dialogs",
+                                   {"TW_DIALOG_MAP=" + (maps / "sample").string(),
+                                    "TW_DIALOG_SAVE=" + (maps / "saved").string() + ";" + (maps / "saved-undone").string()});
     // A development machine, whose menu opens and saves map folders and
     // shows Map Info.
     fs::create_directories(run.Home / "machine/tw-registry");
@@ -306,13 +330,21 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     user.Keep("MapEditorDialogQuests.png");
     user.Click("337/1");
 
-    // The selected rock's properties, from a double click in the 3D view
-    // (low on its right, clear of the tool dialog): its script name, the
+    // The properties of the entity under the mouse, from a double click in
+    // the middle of the 3D view (the tool dialog dragged aside first, below
+    // the frame, as a user would; the first click selects what is under the
+    // mouse): its script name, the
     // second row after the category Properties (PlayerID, Script name),
     // clicked in its value column, typed over and taken with Return.
     const SPlace view = ViewPlace(program.Output());
     ASSERT_GT(view.Width, 0) << program.Output();
-    user.ClickAt(frame, view.X + view.Width * 3 / 4, view.Y + view.Height * 3 / 5, 2);
+    const TwX11Test::SPlace framePlace = TwX11Test::PlaceOf(display, frame);
+    const Window toolDialog = TwX11Test::FindNamed(display, DefaultRootWindow(display), "Select entities");
+    ASSERT_NE(toolDialog, 0u) << program.Output();
+    XMoveWindow(display, toolDialog, framePlace.X, framePlace.Y + framePlace.Height + 8);
+    XFlush(display);
+    user.Settle(500);
+    user.ClickAt(frame, view.X + view.Width / 2, view.Y + view.Height / 2, 2);
     ASSERT_NE(user.WaitForDialog(223, "Properties"), 0u) << program.Output();
     const std::vector<std::pair<int, int>> categories = user.CategoryRows("223/1009");
     ASSERT_EQ(categories.size(), 2u) << "the list shows no Options and Properties";
@@ -324,11 +356,26 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     user.Keep("MapEditorDialogProperties.png");
     user.Click("223/1");
 
+    // The renamed entity, still selected, dragged with the right button in
+    // the view: the selection tool puts it where the mouse lets go.
+    user.Drag(frame, view.X + view.Width / 2, view.Y + view.Height / 2, view.X + view.Width * 3 / 4,
+              view.Y + view.Height * 3 / 4, 3);
+
     // Save Folder, the Internal menu's second item; its chooser answers
     // with the folder "saved".
     ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
     const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(maps / "saved/MapData.xml") && std::chrono::steady_clock::now() < saved && program.Wait(100)) {
+    }
+    user.Settle(1000);
+
+    // Ctrl+Z undoes the rock's move; the second chooser answers
+    // "saved-undone".
+    user.Key(XK_z, true);
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    const auto undoneSaved = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(maps / "saved-undone/MapData.xml") && std::chrono::steady_clock::now() < undoneSaved &&
+           program.Wait(100)) {
     }
     user.Settle(1000);
     TwX11Test::CloseLikeWindowManager(display, frame);
@@ -345,7 +392,16 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     EXPECT_NE(quests.find("<QuestTime>77</QuestTime>"), std::string::npos) << quests;
     const std::string entities = ReadFile(maps / "saved/MapData.xml");
     EXPECT_NE(entities.find("ScreenRock"), std::string::npos) << entities;
-    EXPECT_EQ(entities.find("SampleRock"), std::string::npos) << entities;
+    // Moved away from where it stood, and back after the undo.
+    const auto placeOf = [](const std::string& data) {
+        const size_t at = data.find("N=\"ScreenRock\"");
+        const size_t p = at == std::string::npos ? at : data.find("<P X=", at);
+        return p == std::string::npos ? std::string() : data.substr(p, data.find("/>", p) - p);
+    };
+    const std::string undone = ReadFile(maps / "saved-undone/MapData.xml");
+    ASSERT_FALSE(placeOf(undone).empty()) << undone;
+    EXPECT_NE(placeOf(entities), placeOf(undone)) << entities;
+    EXPECT_NE(ReadFile(maps / "sample/MapData.xml").find(placeOf(undone)), std::string::npos) << undone;
     XCloseDisplay(display);
     std::error_code ignored;
     fs::remove_all(maps, ignored);

@@ -110,7 +110,10 @@ TEST(EditorToolWindow, TheShortcutsPickTheToolsAndTheirDialogsFollow) {
     std::string message;
     EXPECT_TRUE(TwEditorTest::KeepPicture(shot, TW_ARTEFACT_DIR, "MapEditorToolDialog.png", &message)) << message;
 
-    // The water vectors tool has no dialog: the last one goes and none comes.
+    // The water vectors tool has no dialog: the last one goes and none comes
+    // (the placer's dialog took the keyboard when it showed: a click into
+    // the view gives it back, placing nothing while no type is chosen).
+    ClickInto(display, frame);
     TypeKey(display, XK_0, true);
     EXPECT_TRUE(WaitShown(program, display, "Place entities", false)) << "Place entities stayed";
     for (const char* dialog : {"Select entities", "Clutter", "Water vectors"}) {

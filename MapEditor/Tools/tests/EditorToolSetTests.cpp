@@ -144,7 +144,7 @@ TEST_F(EditorToolSet, ToolsNotBuiltYetLetEveryEventGoOn) {
     const Tw::CMouseEvent click(Tw::EventMouseButtonDown, Tw::kMouseButtonLeft, 1, 40, 40, 0);
     const Tw::CKeyEvent key(Tw::EventKeyDown, 0x08);
     for (const SToolRow& row : kTools) {
-        if (row.Id == 4) continue;  // the terrain height tool is built
+        if (row.Id <= 2 || row.Id == 4) continue;  // the entity tools and the terrain height tool are built
         ITool* tool = Manager->GetTool(row.Id);
         EXPECT_FALSE(tool->HandleInput(click)) << row.Name;
         EXPECT_FALSE(tool->HandleInput(key)) << row.Name;
