@@ -18,6 +18,7 @@
 #include "EDisplay/Services/Feedback/Auras.h"
 #include "EDisplay/Services/Overlays/DiagnosticGrid.h"
 #include "EDisplay/Services/Overlays/RoadRegions.h"
+#include "EDisplay/Services/Overlays/SelectionDecalSource.h"
 #include "EDisplay/Services/Overlays/TerrainDecals.h"
 #include "EDisplay/Services/Overlays/TerritoryBorders.h"
 #include "EDisplay/Services/Feedback/CommandAcknowledgments.h"
@@ -433,6 +434,12 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     Lap(6);
     // 9: effect attachments and selection decals.
     GetEffectAttachments().Update(turn, time);
+    if (m_Globals->SelectionDecals != nullptr) {
+        const CDisplaySelectionSource source(m_Globals->VisibleEntities.get(), m_Globals->GameLogic != nullptr
+                                                                                   ? m_Globals->GameLogic->GetEntitiesDisplay()
+                                                                                   : nullptr);
+        m_Globals->SelectionDecals->Update(source, m_Globals->SelectionLists[0].get(), m_Globals->SelectionLists[1].get());
+    }
     Trace("AttachmentsSelectionDecals");
     Lap(7);
     // 10

@@ -23,6 +23,7 @@
 #include "EDisplay/Services/Landscape/TerrainCache.h"
 #include "EDisplay/Services/Overlays/DiagnosticGrid.h"
 #include "EDisplay/Services/Overlays/RoadRegions.h"
+#include "EDisplay/Services/Overlays/SelectionDecals.h"
 #include "EDisplay/Services/Overlays/TerrainDecals.h"
 #include "EDisplay/Services/Overlays/TerritoryBorders.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
@@ -450,7 +451,14 @@ constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
          g.LandscapeParts.reset();
      }},
     {MakeTerrainDecals, [](CGlobalsLogicEx& g) { g.TerrainDecals.reset(); }},
-    {LogicNothing, LogicNothing},
+    // The selection rings, on the terrain decals, with the auras of the
+    // base globals.
+    {[](CGlobalsLogicEx& g) {
+         g.SelectionDecals = std::make_unique<CSelectionDecalList>(
+             g.TerrainDecals.get(), g_GlobalsBase != nullptr ? g_GlobalsBase->Auras.get() : nullptr,
+             Platform::Kit::Texture::Read("Selection_Hero", nullptr), Platform::Kit::Texture::Read("B_BuildAidArea", nullptr));
+     },
+     [](CGlobalsLogicEx& g) { g.SelectionDecals.reset(); }},
     {[](CGlobalsLogicEx& g) { g.SelectionLists[0] = std::make_unique<CSelectionList>(); },
      [](CGlobalsLogicEx& g) { g.SelectionLists[0].reset(); }},
     {[](CGlobalsLogicEx& g) { g.SelectionLists[1] = std::make_unique<CSelectionList>(); },

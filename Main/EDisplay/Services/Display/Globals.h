@@ -60,6 +60,7 @@ class CDiagnosticGrid;
 class IRoadRegions;
 class ITerritories;
 class ITerrainDecals;
+class CSelectionDecalList;
 
 enum class EGlobalsLayer { Base, Logic };
 // item: the table number (1-based); create: true when made, false when
@@ -169,6 +170,7 @@ public:
     std::unique_ptr<IRoadRegions> RoadRegions[2];
     std::unique_ptr<ITerritories> Territories;                    // 21
     std::unique_ptr<ITerrainDecals> TerrainDecals;                // 9
+    std::unique_ptr<CSelectionDecalList> SelectionDecals;         // 10
 
     // Parts whose objects come from their own code; null until they are
     // there.

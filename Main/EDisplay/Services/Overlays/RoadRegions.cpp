@@ -8,6 +8,7 @@
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
 #include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
+#include "EDisplay/Services/Overlays/OverlayBuffers.h"
 #include "EGameLogic/Roads/Road.h"
 #include "EGameLogic/Roads/RoadsDisplay.h"
 #include "Platform/Gfx/Types.h"
@@ -36,28 +37,12 @@ constexpr uint32_t kRoadVertexBytes = sizeof(SRoadVertex);
 // Managed-pool buffers holding the lists; false (nothing kept) when either
 // cannot be created or filled.
 bool UploadRoadMesh(const std::vector<SRoadVertex>& vertices, const std::vector<uint16_t>& indices, SRoadMesh& mesh) {
-    Gfx::IDevice* device = Kit::Engine::GetDevice();
-    if (device == nullptr || vertices.empty() || indices.empty()) return false;
-    const uint32_t vertexBytes = static_cast<uint32_t>(vertices.size() * kRoadVertexBytes);
-    const uint32_t indexBytes = static_cast<uint32_t>(indices.size() * sizeof(uint16_t));
-    void* data = nullptr;
-    if (!Platform::Succeeded(device->CreateVertexBuffer(vertexBytes, Gfx::USAGE_WRITEONLY, kRoadVertexFormat,
-                                                        Gfx::POOL_MANAGED, mesh.Vertices.ReleaseAndGetAddressOf())) ||
-        !mesh.Vertices || !Platform::Succeeded(mesh.Vertices->Lock(0, 0, &data, 0)) || data == nullptr) {
+    if (vertices.empty() || indices.empty() ||
+        !CreateOverlayMesh(vertices.data(), static_cast<uint32_t>(vertices.size() * kRoadVertexBytes), kRoadVertexFormat,
+                           indices.data(), static_cast<uint32_t>(indices.size()), mesh.Vertices, mesh.Indices)) {
         mesh = SRoadMesh();
         return false;
     }
-    std::memcpy(data, vertices.data(), vertexBytes);
-    mesh.Vertices->Unlock();
-    data = nullptr;
-    if (!Platform::Succeeded(device->CreateIndexBuffer(indexBytes, Gfx::USAGE_WRITEONLY, Gfx::FMT_INDEX16,
-                                                       Gfx::POOL_MANAGED, mesh.Indices.ReleaseAndGetAddressOf())) ||
-        !mesh.Indices || !Platform::Succeeded(mesh.Indices->Lock(0, 0, &data, 0)) || data == nullptr) {
-        mesh = SRoadMesh();
-        return false;
-    }
-    std::memcpy(data, indices.data(), indexBytes);
-    mesh.Indices->Unlock();
     mesh.VertexCount = static_cast<uint32_t>(vertices.size());
     mesh.TriangleCount = static_cast<uint32_t>(indices.size() / 3);
     return true;
@@ -74,13 +59,6 @@ void SetRoadBaseColor(TwRw::CEffectParameterHandle& handle, TwRw::CEffect* effec
         colour[0] = invalid.R / 255.0f, colour[1] = invalid.G / 255.0f, colour[2] = invalid.B / 255.0f;
     }
     TwRw::SetEffectVectorByName(handle, effect, "g_BaseColor", colour);
-}
-
-void BindRoadTexture(TwRw::CEffect* effect, int handle, Kit::Texture* texture) {
-    TwRw::Fx::IEffect* fx = effect->GetD3DXEffect();
-    if (fx == nullptr || effect->m_Handles[handle] == nullptr) return;
-    Kit::Raster* raster = texture != nullptr ? texture->GetRaster() : nullptr;
-    fx->SetTexture(effect->m_Handles[handle], raster != nullptr ? raster->GetD3DTexture() : nullptr);
 }
 
 }  // namespace
@@ -323,9 +301,9 @@ void CRoadRegions::Render() {
     const CGlobalsLogicEx* logic = GetGlobalsLogic();
     ILandscapeFogOfWar* fog = logic != nullptr ? logic->FogOfWar : nullptr;
     for (uint32_t set = 0; set < RoadTextureSets; ++set) {
-        BindRoadTexture(effect, TwRw::EffectHandle_Diffuse0, m_Textures[RoadTextureDiffuse][set]);
-        BindRoadTexture(effect, TwRw::EffectHandle_Diffuse1, m_Textures[RoadTextureMask][set]);
-        BindRoadTexture(effect, TwRw::EffectHandle_Diffuse2, m_Textures[RoadTextureNormal][set]);
+        BindOverlayTexture(effect, TwRw::EffectHandle_Diffuse0, m_Textures[RoadTextureDiffuse][set]);
+        BindOverlayTexture(effect, TwRw::EffectHandle_Diffuse1, m_Textures[RoadTextureMask][set]);
+        BindOverlayTexture(effect, TwRw::EffectHandle_Diffuse2, m_Textures[RoadTextureNormal][set]);
         if (fog != nullptr) fog->SetupEffect(effect);
         effect->CommitChanges();
         for (const auto& [key, region] : m_Regions) {

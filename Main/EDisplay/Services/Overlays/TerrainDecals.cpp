@@ -8,6 +8,7 @@
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Feedback/PlayerColors.h"
 #include "EDisplay/Services/Landscape/LandscapeRegionBase.h"
+#include "EDisplay/Services/Overlays/OverlayBuffers.h"
 #include "Platform/Gfx/Types.h"
 #include "Platform/Gfx/VertexFormat.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -402,10 +403,7 @@ bool CTerrainDecals::WriteOnRegion(TwRw::CEffect* effect, STerrainDecalPart& par
         const Gfx::Vec4 value{color[0], color[1], color[2], color[3]};
         fx->SetVector(effect->m_Handles[TwRw::EffectHandle_PlayerColor], &value);
     }
-    if (fx != nullptr && effect->m_Handles[TwRw::EffectHandle_Diffuse0] != nullptr) {
-        Kit::Raster* raster = part.Decal->GetTexture() != nullptr ? part.Decal->GetTexture()->GetRaster() : nullptr;
-        fx->SetTexture(effect->m_Handles[TwRw::EffectHandle_Diffuse0], raster != nullptr ? raster->GetD3DTexture() : nullptr);
-    }
+    BindOverlayTexture(effect, TwRw::EffectHandle_Diffuse0, part.Decal->GetTexture());
     effect->CommitChanges();
     ring->SetIndices();
     Kit::D3D9::SetStreamSource(0, buffer, 0, sizeof(SSurfaceVertex));
@@ -435,14 +433,15 @@ void CTerrainDecals::RenderDoodads(const CVisibleCellSet& cells) {
     if (!BeginKind(TerrainDecalDoodad)) return;
     TwRw::CEffect* effect = m_Current;
     TwRw::Fx::IEffect* fx = effect->GetD3DXEffect();
-    if (fx != nullptr && effect->m_Handles[TwRw::EffectHandle_Diffuse0] != nullptr) {
-        Kit::Raster* raster = m_Params.DoodadTexture != nullptr ? m_Params.DoodadTexture->GetRaster() : nullptr;
-        fx->SetTexture(effect->m_Handles[TwRw::EffectHandle_Diffuse0], raster != nullptr ? raster->GetD3DTexture() : nullptr);
-    }
+    BindOverlayTexture(effect, TwRw::EffectHandle_Diffuse0, m_Params.DoodadTexture);
     if (fx != nullptr && effect->m_Handles[TwRw::EffectHandle_PlayerColor] != nullptr) {
         const Gfx::Vec4 white{1.0f, 1.0f, 1.0f, 1.0f};
         fx->SetVector(effect->m_Handles[TwRw::EffectHandle_PlayerColor], &white);
     }
+    // Ground decals take their texture coordinates as they are.
+    Gfx::Matrix identity{};
+    for (int k = 0; k < 4; ++k) identity.m[k][k] = 1.0f;
+    TwRw::SetEffectMatrixByName(m_TextureTransform, effect, "TextureTransform0", identity);
     effect->CommitChanges();
     // The visible cells' doodad parts, in the cells' order.
     std::vector<std::pair<STerrainDecalPart*, const ILandscapeRegionBase*>> parts;

@@ -10,6 +10,7 @@
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Feedback/PlayerColors.h"
+#include "EDisplay/Services/Overlays/OverlayBuffers.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "Platform/Gfx/Types.h"
 #include "Platform/Gfx/VertexFormat.h"
@@ -182,28 +183,12 @@ bool CTerritories::BuildPinGeometry() {
     SInstancedGeometry geometry;
     if (!BuildInstancedGeometry(clump, vertices, indices, kBorderPinVertexLimit, kBorderPinCopies, false, geometry))
         return false;
-    Gfx::IDevice* device = Kit::Engine::GetDevice();
-    if (device == nullptr || vertices.empty() || indices.empty()) return false;
-    void* data = nullptr;
-    const auto vertexBytes = static_cast<uint32_t>(vertices.size() * sizeof(SInstanceVertex));
-    const auto indexBytes = static_cast<uint32_t>(indices.size() * sizeof(uint16_t));
     Platform::ComPtr<Gfx::IVertexBuffer> vb;
     Platform::ComPtr<Gfx::IIndexBuffer> ib;
-    if (!Platform::Succeeded(device->CreateVertexBuffer(vertexBytes, Gfx::USAGE_WRITEONLY, kBorderPinVertexFormat,
-                                                        Gfx::POOL_MANAGED, vb.ReleaseAndGetAddressOf())) ||
-        !vb || !Platform::Succeeded(vb->Lock(0, 0, &data, 0)) || data == nullptr) {
+    if (!CreateOverlayMesh(vertices.data(), static_cast<uint32_t>(vertices.size() * sizeof(SInstanceVertex)),
+                           kBorderPinVertexFormat, indices.data(), static_cast<uint32_t>(indices.size()), vb, ib)) {
         return false;
     }
-    std::memcpy(data, vertices.data(), vertexBytes);
-    vb->Unlock();
-    data = nullptr;
-    if (!Platform::Succeeded(device->CreateIndexBuffer(indexBytes, Gfx::USAGE_WRITEONLY, Gfx::FMT_INDEX16,
-                                                       Gfx::POOL_MANAGED, ib.ReleaseAndGetAddressOf())) ||
-        !ib || !Platform::Succeeded(ib->Lock(0, 0, &data, 0)) || data == nullptr) {
-        return false;
-    }
-    std::memcpy(data, indices.data(), indexBytes);
-    ib->Unlock();
     m_Vertices = vb;
     m_Indices = ib;
     m_Geometry = geometry;
@@ -226,10 +211,7 @@ void CTerritories::Render() {
     Gfx::IDevice* device = Kit::Engine::GetDevice();
     if (effect == nullptr || !effect->IsDrawable() || device == nullptr) return;
     if (base != nullptr && base->ShadowMap != nullptr) base->ShadowMap->ApplyToEffect(effect);
-    if (TwRw::Fx::IEffect* fx = effect->GetD3DXEffect(); fx != nullptr && effect->m_Handles[TwRw::EffectHandle_Diffuse0]) {
-        Kit::Raster* raster = m_Geometry.Texture != nullptr ? m_Geometry.Texture->GetRaster() : nullptr;
-        fx->SetTexture(effect->m_Handles[TwRw::EffectHandle_Diffuse0], raster != nullptr ? raster->GetD3DTexture() : nullptr);
-    }
+    BindOverlayTexture(effect, TwRw::EffectHandle_Diffuse0, m_Geometry.Texture);
     if (!effect->BeginFirstPass()) return;
     Kit::D3D9::SetFVF(kBorderPinVertexFormat);
     Kit::D3D9::SetStreamSource(0, m_Vertices.Get(), 0, sizeof(SInstanceVertex));

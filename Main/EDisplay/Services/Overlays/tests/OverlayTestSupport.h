@@ -11,7 +11,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "EDisplay/Services/Culling/VisibleCellSet.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "TwLib/Errors/Exception.h"
@@ -29,6 +31,14 @@ inline std::string TrivialEffect(const std::string& declarations) {
     return "// tw-effect 1\n#include \"Common.fxh\"\n" + declarations +
            "\ntexture Diffuse0 : Diffuse0;\ntexture Diffuse1 : Diffuse1;\ntexture Diffuse2 : Diffuse2;\n"
            "technique T { pass P0 { } }\n";
+}
+
+// A frame's visible cells, in the order given.
+inline ED::CVisibleCellSet VisibleCells(std::initializer_list<std::pair<int, int>> cells) {
+    ED::CVisibleCellSet set;
+    set.BeginFrame();
+    for (const auto& [column, row] : cells) set.Mark(column, row, {32 * column, 32 * row, 32 * column + 31, 32 * row + 31}, 1);
+    return set;
 }
 
 class CRecordingEngineTest : public ::testing::Test {

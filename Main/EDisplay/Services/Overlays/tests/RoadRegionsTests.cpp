@@ -87,12 +87,6 @@ public:
     mutable int StampQueries = 0;
 };
 
-ED::CVisibleCellSet Visible(std::initializer_list<std::pair<int, int>> cells) {
-    ED::CVisibleCellSet set;
-    set.BeginFrame();
-    for (const auto& [column, row] : cells) set.Mark(column, row, {32 * column, 32 * row, 32 * column + 31, 32 * row + 31}, 1);
-    return set;
-}
 
 class RoadRegionsTest : public OverlayTest::CRecordingEngineTest {
 protected:
@@ -125,7 +119,7 @@ protected:
 TEST_F(RoadRegionsTest, ACellWithOnlyTheOtherKindOfRoadsIsEmpty) {
     m_Roads.Add(0, 0, 500, 500, 2500, 500, true);
     auto roads = Make(false), trails = Make(true);
-    const ED::CVisibleCellSet cells = Visible({{0, 0}});
+    const ED::CVisibleCellSet cells = OverlayTest::VisibleCells({{0, 0}});
     roads->UpdateVisibleRegions(cells);
     trails->UpdateVisibleRegions(cells);
     const ED::SRoadRegion* empty = roads->FindRegion(0, 0);
@@ -151,21 +145,21 @@ TEST_F(RoadRegionsTest, OnlyVisibleCellsWhoseStampChangedAreRebuilt) {
     m_Roads.Add(1, 0, 3500, 500, 5500, 500, false);
     m_Roads.Add(2, 0, 6900, 500, 8900, 500, false);
     auto roads = Make(false);
-    roads->UpdateVisibleRegions(Visible({{0, 0}, {1, 0}}));
-    roads->UpdateVisibleRegions(Visible({{0, 0}, {1, 0}}));
+    roads->UpdateVisibleRegions(OverlayTest::VisibleCells({{0, 0}, {1, 0}}));
+    roads->UpdateVisibleRegions(OverlayTest::VisibleCells({{0, 0}, {1, 0}}));
     EXPECT_EQ(roads->FindRegion(0, 0)->Builds, 1u);
     EXPECT_EQ(roads->FindRegion(1, 0)->Builds, 1u);
     EXPECT_EQ(roads->FindRegion(2, 0), nullptr);
 
     m_Roads.Add(1, 0, 3500, 900, 5500, 900, false);  // moves the stamp of cell (1, 0)
     m_Roads.Add(2, 0, 6900, 900, 8900, 900, false);
-    roads->UpdateVisibleRegions(Visible({{0, 0}, {1, 0}}));
+    roads->UpdateVisibleRegions(OverlayTest::VisibleCells({{0, 0}, {1, 0}}));
     EXPECT_EQ(roads->FindRegion(0, 0)->Builds, 1u);
     EXPECT_EQ(roads->FindRegion(1, 0)->Builds, 2u);
     EXPECT_EQ(roads->FindRegion(1, 0)->Segments.size(), 2u);
     EXPECT_EQ(roads->FindRegion(2, 0), nullptr);
 
-    roads->UpdateVisibleRegions(Visible({{2, 0}}));
+    roads->UpdateVisibleRegions(OverlayTest::VisibleCells({{2, 0}}));
     EXPECT_EQ(roads->FindRegion(2, 0)->Builds, 1u);
     EXPECT_EQ(roads->FindRegion(2, 0)->Segments.size(), 2u);
     EXPECT_FALSE(roads->FindRegion(0, 0)->Visible);

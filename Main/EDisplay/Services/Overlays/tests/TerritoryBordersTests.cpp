@@ -62,12 +62,6 @@ private:
     std::vector<EGL::C2DVector> m_None;
 };
 
-ED::CVisibleCellSet BorderCells(std::initializer_list<std::pair<int, int>> cells) {
-    ED::CVisibleCellSet set;
-    set.BeginFrame();
-    for (const auto& [column, row] : cells) set.Mark(column, row, {32 * column, 32 * row, 32 * column + 31, 32 * row + 31}, 1);
-    return set;
-}
 
 // A pin of `quads` squares side by side, each with its own corners (the
 // shared corners of neighbouring squares weld).
@@ -147,7 +141,7 @@ TEST_F(TerritoryBordersTest, PinsAreBucketedByOwnerAndCell) {
     m_Territories.Territories[3] = {2, {{3199.9f, 500}, {3200, 500}, {500, 6500}}};
     m_Territories.Territories[4] = {0, {{7000, 7000}}};
     ED::CTerritories borders = Make();
-    borders.Update(&m_Territories, BorderCells({{0, 0}}));
+    borders.Update(&m_Territories, OverlayTest::VisibleCells({{0, 0}}));
     const auto& map = borders.GetBorderMap();
     ASSERT_EQ(map.size(), 2u);
     const ED::CTerritories::TCellPins& three = map.at((3u << 16) | 2u);
@@ -159,14 +153,14 @@ TEST_F(TerritoryBordersTest, PinsAreBucketedByOwnerAndCell) {
     EXPECT_EQ(map.at(4u << 16).at((2u << 16) | 2u).size(), 1u);
 
     EXPECT_EQ(borders.CollectPins(2).size(), 1u);  // only cell (0, 0) is in view
-    borders.Update(&m_Territories, BorderCells({{0, 0}, {1, 0}, {0, 2}}));
+    borders.Update(&m_Territories, OverlayTest::VisibleCells({{0, 0}, {1, 0}, {0, 2}}));
     EXPECT_EQ(borders.CollectPins(2).size(), 3u);
 
     m_Territories.Territories[3].Owner = 5;  // without a counter change nothing moves
-    borders.Update(&m_Territories, BorderCells({{0, 0}}));
+    borders.Update(&m_Territories, OverlayTest::VisibleCells({{0, 0}}));
     EXPECT_EQ(borders.CollectPins(5).size(), 0u);
     m_Territories.Counter++;
-    borders.Update(&m_Territories, BorderCells({{0, 0}}));
+    borders.Update(&m_Territories, OverlayTest::VisibleCells({{0, 0}}));
     EXPECT_EQ(borders.CollectPins(2).size(), 0u);
     EXPECT_EQ(borders.CollectPins(5).size(), 1u);
 }
@@ -179,7 +173,7 @@ TEST_F(TerritoryBordersTest, PinsAreDrawnSixtyAtATimeInTheirOwnersColour) {
     for (int k = 0; k < 61; ++k) pins.push_back({100.0f + 40.0f * float(k), 300.0f});
     m_Territories.Territories[7] = {0, {{5000, 5000}}};  // neutral, out of view
     ED::CTerritories borders = Make();
-    borders.Update(&m_Territories, BorderCells({{0, 0}}));
+    borders.Update(&m_Territories, OverlayTest::VisibleCells({{0, 0}}));
     uint64_t since = Device()->DrawCount();
     Frame([&] { borders.Render(); });
     EXPECT_TRUE(DrawnCopies(since).empty());
@@ -188,7 +182,7 @@ TEST_F(TerritoryBordersTest, PinsAreDrawnSixtyAtATimeInTheirOwnersColour) {
     m_Territories.Territories[3] = {2, pins};
     m_Territories.Territories[7].Pins = {{500, 500}};
     m_Territories.Counter++;
-    borders.Update(&m_Territories, BorderCells({{0, 0}}));
+    borders.Update(&m_Territories, OverlayTest::VisibleCells({{0, 0}}));
     since = Device()->DrawCount();
     Frame([&] { borders.Render(); });
     EXPECT_EQ(DrawnCopies(since), (std::vector<uint32_t>{1, 60, 1}));  // the neutral pin, then player 2
@@ -202,7 +196,7 @@ TEST_F(TerritoryBordersTest, PinsAreDrawnSixtyAtATimeInTheirOwnersColour) {
 
     m_Territories.Territories.erase(3);
     m_Territories.Counter++;
-    borders.Update(&m_Territories, BorderCells({{0, 0}}));
+    borders.Update(&m_Territories, OverlayTest::VisibleCells({{0, 0}}));
     Frame([&] { borders.Render(); });
     const Platform::Gfx::Vec4 neutral = EffectVector("BorderPins", "PlayerColor");
     EXPECT_FLOAT_EQ(neutral.x, 0.2f);
@@ -223,7 +217,7 @@ TEST_F(TerritoryBordersTest, WithoutAPinModelNothingIsDrawnUntilThereIsOne) {
         return model;
     };
     ED::CTerritories borders(params);
-    borders.Update(&m_Territories, BorderCells({{0, 0}}));
+    borders.Update(&m_Territories, OverlayTest::VisibleCells({{0, 0}}));
     const uint64_t since = Device()->DrawCount();
     Frame([&] { borders.Render(); });
     Frame([&] { borders.Render(); });
