@@ -179,7 +179,8 @@ Image EtShoreFoam() {
 }
 
 // The road textures' mask: the upper half (v 0 .. 0.5) is the body across
-// the road, the same all along u; the lower half holds the caps, rounded
+// the road, the same all along u (the visible road about as wide as the
+// band the logic clears, well inside the strip drawn); the lower half holds the caps, rounded
 // ends about the segment's end point (u 0.125, v 0.75): the start cap in u
 // 0 .. 0.125, the end cap in u 0.125 .. 0.25.  `inner` and `outer` are
 // the band's distances from the middle (0 .. 1 of the half width); a
@@ -252,12 +253,12 @@ void MakeEngineTextures(CAssetSet& set) {
     AddTexture(set, "Sun", EtSun(), FMT_A8R8G8B8);
     // The roads and trails of the climate zones: the body and border sets.
     AddTexture(set, "R_Road", EtRoadColour(Rgba8{112, 100, 88, 255}, Rgba8{178, 168, 150, 255}, 16, 71), FMT_DXT1);
-    AddTexture(set, "R_Road_Mask", EtRoadMask(0.0f, 0.8f, false), FMT_A8R8G8B8);
+    AddTexture(set, "R_Road_Mask", EtRoadMask(0.0f, 0.4f, false), FMT_A8R8G8B8);
     AddTexture(set, "R_RoadBorder", EtRoadColour(Rgba8{70, 62, 52, 255}, Rgba8{120, 110, 96, 255}, 8, 73), FMT_DXT1);
-    AddTexture(set, "R_RoadBorder_Mask", EtRoadMask(0.7f, 0.95f, true), FMT_A8R8G8B8);
+    AddTexture(set, "R_RoadBorder_Mask", EtRoadMask(0.34f, 0.46f, true), FMT_A8R8G8B8);
     AddTexture(set, "R_Trail", EtRoadColour(Rgba8{120, 92, 60, 255}, Rgba8{160, 128, 88, 255}, 4, 79), FMT_DXT1);
-    AddTexture(set, "R_Trail_Mask", EtRoadMask(0.0f, 0.55f, false), FMT_A8R8G8B8);
-    AddTexture(set, "R_TrailBorder_Mask", EtRoadMask(0.45f, 0.7f, true), FMT_A8R8G8B8);
+    AddTexture(set, "R_Trail_Mask", EtRoadMask(0.0f, 0.3f, false), FMT_A8R8G8B8);
+    AddTexture(set, "R_TrailBorder_Mask", EtRoadMask(0.25f, 0.36f, true), FMT_A8R8G8B8);
     AddTexture(set, "R_Road_Normal", Canvas(4, 4, Rgba8{128, 128, 255, 255}), FMT_A8R8G8B8);
     AddTexture(set, "XD_BorderPin", NoiseCanvas(16, 16, Rgba8{200, 200, 200, 255}, Rgba8{255, 255, 255, 255}, 4, 4, 83, 2),
                FMT_A8R8G8B8);

@@ -19,6 +19,7 @@
 #include "EDisplay/Services/Feedback/CommandAcknowledgments.h"
 #include "EDisplay/Services/Feedback/PlayerColors.h"
 #include "EDisplay/Services/Landscape/Landscape.h"
+#include "EDisplay/Services/Models/LoadedModel.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "EDisplay/Services/Landscape/TerrainCache.h"
 #include "EDisplay/Services/Overlays/DiagnosticGrid.h"
@@ -371,11 +372,15 @@ void MakeTerritories(CGlobalsLogicEx& g) {
     if (IDisplayLandscape* landscape = g.Landscape) {
         params.SurfaceHeight = [landscape](float x, float y) { return landscape->GetSurfaceHeight(x, y); };
     }
+    // From the resource manager, else from the entity display's models.
     params.PinModel = []() -> Platform::Kit::Clump* {
         CGlobalsBaseEx* base = g_GlobalsBase;
-        if (base == nullptr || base->ResourceManager == nullptr || base->DisplayProps == nullptr) return nullptr;
-        const uint32_t model = base->DisplayProps->BorderPinModel;
-        return model != 0 ? base->ResourceManager->GetModelClump(model) : nullptr;
+        const uint32_t model = base != nullptr && base->DisplayProps != nullptr ? base->DisplayProps->BorderPinModel : 0;
+        if (model == 0) return nullptr;
+        if (base->ResourceManager != nullptr) return base->ResourceManager->GetModelClump(model);
+        const SEffectContext& models = GetEffectContext();
+        const CLoadedModel* loaded = models.GetModel ? models.GetModel(model) : nullptr;
+        return loaded != nullptr ? loaded->GetClump() : nullptr;
     };
     g.Territories = std::make_unique<CTerritories>(params);
 }

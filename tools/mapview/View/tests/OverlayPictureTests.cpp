@@ -2,10 +2,10 @@
 // strategy camera, with the ground overlays the real logic gives it: the
 // cobbled road along y 1000 west of the border, the long road along y 3000
 // and the border pins of the west territory (player 1) along x 2000, in
-// the player's colour.  A second picture shows the diagnostic grid over the
+// the player's colour (dark: mapview has no player colour table).  A second picture shows the diagnostic grid over the
 // blocking squares (the editor's grid toggle).  Probes: the road's stones
 // on the road and green beside it (a mirrored picture puts grass where the
-// road was), the pins' colour on the border line, the grid's blue lines
+// road was), the pins' balls where the pins stand, the grid's blue lines
 // only with the grid on; neither black nor one colour.
 
 #include <gtest/gtest.h>
@@ -56,15 +56,16 @@ bool IsRoadStone(const uint8_t* p) {
     return p[0] + 8 >= p[1] && p[0] >= p[2] && std::abs(int(p[0]) - int(p[1])) < 40 && p[0] > 60;
 }
 bool IsGrass(const uint8_t* p) { return p[1] > p[0] + 8 && p[1] > p[2] + 8; }
-// Player 1's colour on the pins: blue over red and green.
-bool IsPinBlue(const uint8_t* p) { return p[2] > p[0] + 30 && p[2] > p[1] + 10; }
+// The pins' balls: mapview's display has no player colour table, so they
+// show dark, darker than the ground, the stones and the road.
+bool IsPinDark(const uint8_t* p) { return p[0] + p[1] + p[2] < 120; }
 // The grid's lines: the default colour's blue, added to the ground.
 bool IsGridBlue(const uint8_t* p) { return p[2] > p[1] + 40 && p[2] > p[0] + 40; }
 
 struct SOverlaySpots {
     SOverlaySpot Road{1000, 1000, 2};
     SOverlaySpot Grass{1000, 1700, 0};
-    SOverlaySpot Pins{2000, 1600, 100};
+    std::vector<SOverlaySpot> Pins;  // the balls of player 1's visible pins on the picture
 };
 
 std::vector<std::string> OverlayProbeFailures(const MapView::SPicture& picture, const SOverlaySpots& s) {
@@ -74,7 +75,9 @@ std::vector<std::string> OverlayProbeFailures(const MapView::SPicture& picture, 
     };
     check(OverlayCountAround(picture, s.Road, 2, IsRoadStone) > 15, "the road");
     check(OverlayCountAround(picture, s.Grass, 2, IsGrass) > 15, "the grass beside it");
-    check(OverlayCountAround(picture, s.Pins, 6, IsPinBlue) > 4, "the border pins");
+    const auto shown = std::count_if(s.Pins.begin(), s.Pins.end(),
+                                     [&](const SOverlaySpot& pin) { return OverlayCountAround(picture, pin, 2, IsPinDark) >= 3; });
+    check(s.Pins.size() >= 3 && size_t(shown) * 4 >= s.Pins.size() * 3, "the border pins");
     std::set<uint32_t> colours;
     for (size_t i = 0; i + 3 < picture.Rgba.size(); i += 4) {
         colours.insert(picture.Rgba[i] | picture.Rgba[i + 1] << 8 | picture.Rgba[i + 2] << 16);
@@ -83,9 +86,10 @@ std::vector<std::string> OverlayProbeFailures(const MapView::SPicture& picture, 
     return failed;
 }
 
+// The grid's pixels on the ground (the lower half, below the sky).
 int GridPixels(const MapView::SPicture& picture) {
     int count = 0;
-    for (size_t i = 0; i + 3 < picture.Rgba.size(); i += 4) count += IsGridBlue(&picture.Rgba[i]) ? 1 : 0;
+    for (size_t i = picture.Rgba.size() / 2; i + 3 < picture.Rgba.size(); i += 4) count += IsGridBlue(&picture.Rgba[i]) ? 1 : 0;
     return count;
 }
 
@@ -103,27 +107,34 @@ TEST(MapViewOverlays, TheSampleMapsRoadsBorderPinsAndDiagnosticGrid) {
     view.Rotation = 0.0f;
     session.PlaceStrategyCamera(view);
     SOverlaySpots spots;
+    MapView::SPicture picture;
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    ASSERT_NE(logic, nullptr);
+    const auto* borders = dynamic_cast<const ED::CTerritories*>(logic->Territories.get());
+    ASSERT_NE(borders, nullptr);
     const auto project = [&](Platform::Kit::Camera&) {
-        for (SOverlaySpot* spot : {&spots.Road, &spots.Grass, &spots.Pins}) {
+        for (SOverlaySpot* spot : {&spots.Road, &spots.Grass}) {
             const float z = ECam::GetCameraCallbacks()->GetTerrainHeight(spot->X, spot->Y) + spot->Z;
             EXPECT_TRUE(ECam::GetCameraManager()->WorldToScreen(spot->X, spot->Y, z, spot->Sx, spot->Sy));
         }
+        for (const Platform::Gfx::Vec4& pin : borders->CollectPins(1)) {
+            SOverlaySpot ball{pin.x, pin.y, 125.0f};
+            if (ECam::GetCameraManager()->WorldToScreen(pin.x, pin.y, pin.z + ball.Z, ball.Sx, ball.Sy) && ball.Sx >= 3 &&
+                ball.Sy >= 3 && ball.Sx < kOverlayPictureSize - 3 && ball.Sy < kOverlayPictureSize - 3) {
+                spots.Pins.push_back(ball);
+            }
+        }
     };
-    MapView::SPicture picture;
-    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
     ASSERT_TRUE(session.Frame(picture, error, project)) << error.Reason;
 
     // The real logic's roads reached the roads display, its territories the
     // border pins.
-    ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
-    ASSERT_NE(logic, nullptr);
     const auto* roads = dynamic_cast<const ED::CRoadRegions*>(logic->RoadRegions[0].get());
     ASSERT_NE(roads, nullptr);
     const ED::SRoadRegion* west = roads->FindRegion(0, 0);
     ASSERT_NE(west, nullptr);
     EXPECT_FALSE(west->Meshes.empty());
-    const auto* borders = dynamic_cast<const ED::CTerritories*>(logic->Territories.get());
-    ASSERT_NE(borders, nullptr);
     EXPECT_FALSE(borders->CollectPins(1).empty());
 
     EXPECT_EQ(OverlayProbeFailures(picture, spots), std::vector<std::string>{});
@@ -160,7 +171,7 @@ TEST(MapViewOverlays, TheSampleMapsRoadsBorderPinsAndDiagnosticGrid) {
     base->DiagnosticGrid->SetMode(ED::DiagnosticGridBlocking);
     MapView::SPicture grid;
     ASSERT_TRUE(session.Frame(grid, error)) << error.Reason;
-    EXPECT_GT(GridPixels(grid), int(grid.Width * grid.Height / 20));
+    EXPECT_GT(GridPixels(grid), int(grid.Width * grid.Height / 40));
     EXPECT_FALSE(base->DiagnosticGrid->GetRegions().empty());
     image.pixels = grid.Rgba;
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_overlays_grid", image);
