@@ -441,7 +441,8 @@ double WorstTileDifference(const SViewPicture& smallView, const SViewPicture& la
 
 // The editor as a user drives it, with its main loop running: every menu
 // of the main frame opened by a click and closed, then again after check
-// marks changed (a tool chosen with Ctrl+2, the grid with Ctrl+G); Ctrl+O
+// marks changed (a tool chosen with Ctrl+2, the grid with Ctrl+G, and
+// switched off again after); Ctrl+O
 // cancelled and then a plain x, which types nothing (the Ctrl let go in
 // the chooser is not held any more); the map saved as an archive and a
 // copy of it opened through the File menu's choosers, the view drawing the
@@ -521,6 +522,12 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
     for (size_t i = 0; i < titles.size(); ++i) {
         ASSERT_TRUE(openAndClose(i)) << "menu " << i << " after the marks changed\n" << program.Output();
     }
+    // The grid off again: the view draws it, and its one-pixel lines do not
+    // scale with the view, whose pictures at other sizes are compared below.
+    focusFrame();
+    user.Key(XK_Control_L, true);
+    user.Press(XK_g);
+    user.Key(XK_Control_L, false);
 
     // Ctrl+O with the keys let go in the chooser, Cancel, then x.
     focusFrame();

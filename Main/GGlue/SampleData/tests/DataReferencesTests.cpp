@@ -181,6 +181,20 @@ const SReferenceRule kReferenceRules[] = {
     {"AuraTexture", "free"},
     {"TextureName", "free"},  // a swarm effect's agent texture
     {"EnvironmentTexture", "free"},
+    // The climate zones' road texture sets and the border pins' model.
+    {"RoadTextureSetRoad1/Diffuse", "free"},
+    {"RoadTextureSetRoad1/Mask", "free"},
+    {"RoadTextureSetRoad1/Normal", "free"},
+    {"RoadTextureSetRoadBorder1/Diffuse", "free"},
+    {"RoadTextureSetRoadBorder1/Mask", "free"},
+    {"RoadTextureSetRoadBorder1/Normal", "free"},
+    {"RoadTextureSetRoad2/Diffuse", "free"},
+    {"RoadTextureSetRoad2/Mask", "free"},
+    {"RoadTextureSetRoad2/Normal", "free"},
+    {"RoadTextureSetRoadBorder2/Diffuse", "free"},
+    {"RoadTextureSetRoadBorder2/Mask", "free"},
+    {"RoadTextureSetRoadBorder2/Normal", "free"},
+    {"BorderPinModel", "free"},
     // The player logos and patterns of the editor's player colours (textures).
     {"PlayerLogos/Logo", "free"},
     {"PlayerPatterns/Pattern", "free"},
