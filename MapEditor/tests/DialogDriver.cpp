@@ -20,7 +20,8 @@
 //
 //   MapEditor_dialog_driver <the editor's arguments>
 //   TW_DIALOG_MAP   the copy of the sample map folder to open
-//   TW_DIALOG_SAVE  the folder to save the map to
+//   TW_DIALOG_SAVE  the folder to save the map to (for several saves, the
+//                   folders in turn, separated by ";")
 //
 // The first line starting "MapEditor dialogs:" says what was done; the exit
 // code is the editor's, or 3 when the scenario failed.
@@ -161,8 +162,14 @@ void RunScenario(Editor::CMainFrame& frame) {
     }
     g_User.Folders.push_back(Tw::Utf8ToUtf16(map));
     PickMenuItem(frame, Editor::CmdOpenFolder);
-    // The folder chooser of the menu's Save Folder.
-    g_User.Folders.push_back(Tw::Utf8ToUtf16(save));
+    // The folder choosers of the menu's Save Folder, one a save: the
+    // folders of TW_DIALOG_SAVE, separated by ";".
+    for (std::string folders = save;;) {
+        const size_t end = folders.find(';');
+        g_User.Folders.push_back(Tw::Utf8ToUtf16(folders.substr(0, end)));
+        if (end == std::string::npos) break;
+        folders.erase(0, end + 1);
+    }
     // Every kind may be selected, as the selection tool's filter "All".
     CSupport_SelectionMark& selection = GetSelectionMark();
     selection.SetCategoryFilter(0xBFFFEu);

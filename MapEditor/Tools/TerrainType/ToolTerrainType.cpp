@@ -137,15 +137,15 @@ bool CTool_TerrainType::HandleInput(const Tw::CInputEvent& event) {
     switch (event.GetEventId()) {
         case Tw::EventMouseButtonDown:
             if ((mouse->m_KeyData & Tw::kMouseButtonLeft) != 0) {
-                m_DirtyMinX = m_DirtyMaxX = TerrainPick.LowResX;
-                m_DirtyMinY = m_DirtyMaxY = TerrainPick.LowResY;
+                m_DirtyMinX = m_DirtyMaxX = SurfacePick.LowResX;
+                m_DirtyMinY = m_DirtyMaxY = SurfacePick.LowResY;
                 BeginUndoGroup();
                 m_Painting = true;
                 Paint();
                 return true;
             }
             if ((mouse->m_KeyData & Tw::kMouseButtonRight) != 0) {
-                m_Dialog.SelectType(GetTerrainType(TerrainPick.LowResX, TerrainPick.LowResY));
+                m_Dialog.SelectType(GetTerrainType(SurfacePick.LowResX, SurfacePick.LowResY));
                 return true;
             }
             return false;
