@@ -6,6 +6,7 @@
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Shell/ShellServices.h"
+#include "MapEditor/Tools/Editing/BrushCells.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/MapSurfaceData.h"
@@ -168,13 +169,10 @@ void CTool_TerrainType::Paint() {
     const uint32_t type = m_Dialog.GetSelectedType();
     if (type == 0) return;
     std::vector<SBrushCell> cells;
-    Brush().CollectCellsInCircle(cells);
-    const bool wrap = GetConfigManager().Get(ConfigWrapBrush) != 0;
-    const SGridSize size = GetLowResGridSize();
+    CollectPaintCells(Brush(), cells);
     bool changed = false;
-    for (SBrushCell cell : cells) {
-        if (wrap) WrapIntoGrid(cell.X, cell.Y, size);
-        if (!size.Contains(cell.X, cell.Y) || GetTerrainType(cell.X, cell.Y) == type) continue;
+    for (const SBrushCell& cell : cells) {
+        if (GetTerrainType(cell.X, cell.Y) == type) continue;
         m_DirtyMinX = std::min(m_DirtyMinX, cell.X);
         m_DirtyMinY = std::min(m_DirtyMinY, cell.Y);
         m_DirtyMaxX = std::max(m_DirtyMaxX, cell.X);

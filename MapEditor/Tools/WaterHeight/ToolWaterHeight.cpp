@@ -130,35 +130,26 @@ void CTool_WaterHeight::Step() {
 }
 
 uint32_t CTool_WaterHeight::LevelFill(int32_t x, int32_t y, int32_t level, int32_t type) {
+    return Fill(x, y, level, type, false);
+}
+
+uint32_t CTool_WaterHeight::FloodFill(int32_t x, int32_t y, int32_t level) { return Fill(x, y, level, 0, true); }
+
+uint32_t CTool_WaterHeight::Fill(int32_t x, int32_t y, int32_t level, int32_t type, bool flood) {
     const SGridSize size = GetLowResGridSize();
     uint32_t changed = 0;
     std::deque<SWaterFillCell> queue{{x, y}};
     while (!queue.empty()) {
         const SWaterFillCell cell = queue.front();
         queue.pop_front();
-        if (!size.Contains(cell.X, cell.Y) || GetWaterType(cell.X, cell.Y) != type ||
+        if (!size.Contains(cell.X, cell.Y) || (!flood && GetWaterType(cell.X, cell.Y) != type) ||
             GetWaterHeight(cell.X, cell.Y) == level) {
             continue;
         }
         if (!WaterSetLevel(cell.X, cell.Y, level)) continue;
         ++changed;
-        WaterFillNeighbours(queue, cell);
-    }
-    return changed;
-}
-
-uint32_t CTool_WaterHeight::FloodFill(int32_t x, int32_t y, int32_t level) {
-    const SGridSize size = GetLowResGridSize();
-    uint32_t changed = 0;
-    std::deque<SWaterFillCell> queue{{x, y}};
-    while (!queue.empty()) {
-        const SWaterFillCell cell = queue.front();
-        queue.pop_front();
-        if (!size.Contains(cell.X, cell.Y) || GetWaterHeight(cell.X, cell.Y) == level) continue;
-        if (!WaterSetLevel(cell.X, cell.Y, level)) continue;
-        ++changed;
-        // The rim: higher ground takes the level but holds the water back.
-        if (level < WaterCornerHeight(cell.X, cell.Y)) continue;
+        // A flood's rim: higher ground takes the level but holds the water back.
+        if (flood && level < WaterCornerHeight(cell.X, cell.Y)) continue;
         WaterFillNeighbours(queue, cell);
     }
     return changed;

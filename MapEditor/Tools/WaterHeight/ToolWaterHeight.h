@@ -61,6 +61,8 @@ public:
     static uint32_t FloodFill(int32_t x, int32_t y, int32_t level);
 
 private:
+    // The level fill, or without regard to types the flood fill.
+    static uint32_t Fill(int32_t x, int32_t y, int32_t level, int32_t type, bool flood);
     CSupport_TerrainBrush& Brush() const;
     void Step();
 

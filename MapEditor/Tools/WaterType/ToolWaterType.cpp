@@ -4,6 +4,7 @@
 
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Settings/ConfigManager.h"
+#include "MapEditor/Tools/Editing/BrushCells.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
 #include "MapEditor/Tools/SupportMouse.h"
@@ -116,13 +117,10 @@ void CTool_WaterType::Paint() {
     const uint32_t type = m_Dialog.GetSelectedType();
     if (type == 0) return;
     std::vector<SBrushCell> cells;
-    Brush().CollectCellsInCircle(cells);
-    const bool wrap = GetConfigManager().Get(ConfigWrapBrush) != 0;
-    const SGridSize size = GetLowResGridSize();
+    CollectPaintCells(Brush(), cells);
     bool changed = false;
-    for (SBrushCell cell : cells) {
-        if (wrap) WrapIntoGrid(cell.X, cell.Y, size);
-        if (!size.Contains(cell.X, cell.Y) || GetWaterType(cell.X, cell.Y) == static_cast<int32_t>(type)) continue;
+    for (const SBrushCell& cell : cells) {
+        if (GetWaterType(cell.X, cell.Y) == static_cast<int32_t>(type)) continue;
         SetWaterTypeWithUndo(cell.X, cell.Y, type);
         changed = true;
     }

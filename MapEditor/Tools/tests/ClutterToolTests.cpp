@@ -45,33 +45,23 @@ TEST(ClutterTypes, AreOfferedByTheirClimatesCode) {
     EXPECT_FALSE(CTool_ClutterDialog::IsOfferedIn("A", "Asia"));
 }
 
-class ClutterTool : public SurfaceToolTest::CSurfaceToolTest {
+class ClutterTool : public SurfaceToolTest::CSurfaceToolWithDialog<CTool_Clutter> {
 protected:
     void SetUp() override {
-        CSurfaceToolTest::SetUp();
+        SetMapClimateSource([this] { return m_Climate; });
+        CSurfaceToolWithDialog::SetUp();
+        m_Climate = GetGenericClimateZoneID();
         // Types of two climates beside the data's.
         Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kClutterIDManagerKey);
         ASSERT_NE(types, nullptr);
         for (const char* name : {"ME_TestFern", "AS_TestBamboo"}) {
             if (types->GetIDByName(name) == 0) types->RegisterID(name);
         }
-        SetMapClimateSource([this] { return m_Climate; });
-        m_Climate = GetGenericClimateZoneID();
-        m_Session = std::make_unique<W::Drive::Session>();
-        m_Owner = W::CreateWindowEx(0, "TwWindow", u"view", W::WS_POPUP | W::WS_VISIBLE, 0, 0, 800, 600, nullptr);
-        m_Tool = std::make_unique<CTool_Clutter>(&m_Brush);
-        ASSERT_TRUE(m_Tool->GetClutterDialog().CreateWindowFor(m_Owner));
-        m_Tool->GetClutterDialog().Show(true);
-        m_Tool->Activate();
     }
     void TearDown() override {
-        m_Tool.reset();
-        W::DestroyWindow(m_Owner);
-        m_Session.reset();
+        CSurfaceToolWithDialog::TearDown();
         SetMapClimateSource(nullptr);
-        CSurfaceToolTest::TearDown();
     }
-    W::Drive::Target Control(int id) const { return W::Drive::Control(m_Tool->GetClutterDialog().m_hWnd, id); }
     std::vector<std::u16string> ListedTypes() const {
         const W::CComboBox list(Control(CTool_ClutterDialog::kTypeControl).window);
         std::vector<std::u16string> names;
@@ -96,10 +86,6 @@ protected:
     }
 
     uint32_t m_Climate = 0;
-    std::unique_ptr<W::Drive::Session> m_Session;
-    W::HWND m_Owner = nullptr;
-    CSupport_TerrainBrush m_Brush;
-    std::unique_ptr<CTool_Clutter> m_Tool;
 };
 
 TEST_F(ClutterTool, TheSampleDataNamesClutterTypesOfEveryClimate) {

@@ -1,12 +1,13 @@
 #pragma once
 // The surface tools' tests over the sample map: the mouse placed over a
 // low-res cell, scripted presses, moves and releases, the ground and water
-// laid out unrecorded, and the undo groups counted.
+// laid out unrecorded, the undo groups counted, and a tool with its dialog.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,9 +15,13 @@
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
 #include "MapEditor/Tools/SupportMouse.h"
+#include "MapEditor/Tools/SupportTerrainBrush.h"
 #include "MapEditor/Tools/Tool.h"
+#include "MapEditor/Tools/ToolDialogWindow.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "MapEditor/Tools/Undo/tests/UndoMapTest.h"
+#include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/Ui/Window.h"
 #include "TwLib/Events/InputEvents.h"
 #include "TwRwExt/Engine/AtomData.h"
 
@@ -105,6 +110,40 @@ private:
     SMousePick m_SavedPick;
     SMousePick m_SavedTerrainPick;
     uint32_t m_SavedWrap = 0;
+};
+
+// A tool of the class on its own brush, with its dialog's window shown on
+// the window system's headless backend, and the tool made current.
+template <class Tool>
+class CSurfaceToolWithDialog : public CSurfaceToolTest {
+protected:
+    void SetUp() override {
+        CSurfaceToolTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_Session = std::make_unique<Platform::Win::Drive::Session>();
+        m_Owner = Platform::Win::CreateWindowEx(0, "TwWindow", u"view", Platform::Win::WS_POPUP | Platform::Win::WS_VISIBLE,
+                                                0, 0, 800, 600, nullptr);
+        m_Tool = std::make_unique<Tool>(&m_Brush);
+        ASSERT_TRUE(m_Tool->GetDialog()->CreateWindowFor(m_Owner));
+        m_Tool->GetDialog()->Show(true);
+        m_Tool->Activate();
+    }
+    void TearDown() override {
+        m_Tool.reset();
+        Platform::Win::DestroyWindow(m_Owner);
+        m_Session.reset();
+        CSurfaceToolTest::TearDown();
+    }
+    Platform::Win::Drive::Target Control(int id) const {
+        return Platform::Win::Drive::Control(static_cast<CToolDialogWindow*>(m_Tool->GetDialog())->m_hWnd, id);
+    }
+
+    CSupport_TerrainBrush m_Brush;
+    std::unique_ptr<Tool> m_Tool;
+
+private:
+    std::unique_ptr<Platform::Win::Drive::Session> m_Session;
+    Platform::Win::HWND m_Owner = nullptr;
 };
 
 }  // namespace SurfaceToolTest

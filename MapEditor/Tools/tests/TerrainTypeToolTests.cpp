@@ -94,31 +94,23 @@ TEST(TerrainTypeTree, FoldersAreSharedAndEqualNamesGiveTwoLeaves) {
     EXPECT_EQ(root.Children[1]->Type, 6u);
 }
 
-class TerrainTypeTool : public SurfaceToolTest::CSurfaceToolTest {
+class TerrainTypeTool : public SurfaceToolTest::CSurfaceToolWithDialog<CTool_TerrainType> {
 protected:
     void SetUp() override {
-        CSurfaceToolTest::SetUp();
+        // The tree is filled for the map's climate when the dialog is made.
         SetToolTerrainProps(TypeDataProps().GetTerrainPropsMgr());
         SetMapClimateSource([this] { return m_Climate; });
+        CSurfaceToolWithDialog::SetUp();
+        if (HasFatalFailure()) return;
         m_Climate = GetGenericClimateZoneID();
-        m_Session = std::make_unique<W::Drive::Session>();
-        m_Owner = W::CreateWindowEx(0, "TwWindow", u"view", W::WS_POPUP | W::WS_VISIBLE, 0, 0, 800, 600, nullptr);
-        m_Tool = std::make_unique<CTool_TerrainType>(&m_Brush);
-        ASSERT_TRUE(m_Tool->GetTypeDialog().CreateWindowFor(m_Owner));
-        m_Tool->GetTypeDialog().Show(true);
-        m_Tool->Activate();
+        m_Tool->OnMapChanged();
     }
     void TearDown() override {
-        m_Tool.reset();
-        W::DestroyWindow(m_Owner);
-        m_Session.reset();
+        CSurfaceToolWithDialog::TearDown();
         SetMapClimateSource(nullptr);
         SetToolTerrainProps(nullptr);
-        CSurfaceToolTest::TearDown();
     }
-    W::Drive::Target Tree() const {
-        return W::Drive::Control(m_Tool->GetTypeDialog().m_hWnd, CTool_TerrainTypeDialog::kTreeControl);
-    }
+    W::Drive::Target Tree() const { return Control(CTool_TerrainTypeDialog::kTreeControl); }
     static uint32_t TerrainTypeNamed(const char* name) {
         const Tw::CIDManager* types = GGlue::GetTerrainTypeIDManager();
         return types != nullptr ? types->GetIDByName(name) : 0;
@@ -140,10 +132,6 @@ protected:
     }
 
     uint32_t m_Climate = 0;
-    std::unique_ptr<W::Drive::Session> m_Session;
-    W::HWND m_Owner = nullptr;
-    CSupport_TerrainBrush m_Brush;
-    std::unique_ptr<CTool_TerrainType> m_Tool;
 };
 
 TEST_F(TerrainTypeTool, TheTreeListsTheTypesOfTheMapsClimate) {

@@ -27,31 +27,9 @@ uint32_t WaterTypeNamed(const char* name) {
     return types != nullptr ? types->GetIDByName(name) : 0;
 }
 
-class WaterTypeTool : public SurfaceToolTest::CSurfaceToolTest {
+class WaterTypeTool : public SurfaceToolTest::CSurfaceToolWithDialog<CTool_WaterType> {
 protected:
-    void SetUp() override {
-        CSurfaceToolTest::SetUp();
-        m_Session = std::make_unique<W::Drive::Session>();
-        m_Owner = W::CreateWindowEx(0, "TwWindow", u"view", W::WS_POPUP | W::WS_VISIBLE, 0, 0, 800, 600, nullptr);
-        m_Tool = std::make_unique<CTool_WaterType>(&m_Brush);
-        ASSERT_TRUE(m_Tool->GetTypeDialog().CreateWindowFor(m_Owner));
-        m_Tool->GetTypeDialog().Show(true);
-        m_Tool->Activate();
-    }
-    void TearDown() override {
-        m_Tool.reset();
-        W::DestroyWindow(m_Owner);
-        m_Session.reset();
-        CSurfaceToolTest::TearDown();
-    }
-    W::Drive::Target Tree() const {
-        return W::Drive::Control(m_Tool->GetTypeDialog().m_hWnd, CTool_WaterTypeDialog::kTreeControl);
-    }
-
-    std::unique_ptr<W::Drive::Session> m_Session;
-    W::HWND m_Owner = nullptr;
-    CSupport_TerrainBrush m_Brush;
-    std::unique_ptr<CTool_WaterType> m_Tool;
+    W::Drive::Target Tree() const { return Control(CTool_WaterTypeDialog::kTreeControl); }
 };
 
 TEST_F(WaterTypeTool, TheChosenTypeIsPaintedWithinTheBrushOneGroupAStroke) {
