@@ -36,6 +36,7 @@
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
+#include "MapEditor/Tools/SupportTerrainSelection.h"
 #include "MapEditor/Tools/Clutter/ClutterTypeNames.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/MapSurfaceData.h"
@@ -348,6 +349,7 @@ struct SEditorDisplay {
         Engine = TwRw::CreateEngine(&options);
         if (Engine == nullptr) throw Tw::CException("the 3D engine does not start", __FILE__, __LINE__);
         Landscape.Terrain = typeData.GetTerrainPropsMgr()->GetDisplayTerrainProps();
+        if (GGlue::IGlueWaterPropsMgr* water = typeData.GetWaterPropsMgr()) Landscape.Water = water->GetDisplayWaterProps();
         ED::InstallDisplayLandscape(&Landscape);
         // The display reads the decal bias and the camera mode from the
         // editor's camera manager.
@@ -396,6 +398,7 @@ struct SEditorDisplay {
         Display->SetToolRender([] {
             if (CToolManager* manager = GetToolManager()) manager->RenderCurrentTool();
             GetTerrainBrush().Render();
+            GetTerrainSelection().RenderOverlay();
         });
         Display->SetBeforeRender([] { GetSelectionMark().UpdateSelectionDisplay(); });
     }
@@ -680,9 +683,10 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         frame.CenterWindow();
         frame.SetWindowText(u"Kelmarsh Map Editor");
         // The tools on the view: the mouse support first in their chain,
-        // then the current tool and the camera.
+        // then the brush and the terrain selection, then the current tool
+        // and the camera.
         CToolManager* tools = RegisterTools(frame.GetView().m_hWnd, input);
-        tools->SetSupports({&host.Mouse, &statusFollower, &GetTerrainBrush()});
+        tools->SetSupports({&host.Mouse, &statusFollower, &GetTerrainBrush(), &GetTerrainSelection()});
         // The tools' changes mark the map as modified.
         SetMapModifiedMarker([&document] {
             if (document != nullptr) document->SetModified(true);

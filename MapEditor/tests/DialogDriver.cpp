@@ -6,8 +6,11 @@
 // that would do it is not built).  Then the person at the screen (the
 // test, with XTest) opens the map dialogs from the frame's menus and the
 // rock's property dialog with a double click in the 3D view, fills them
-// in, saves the map folder from the menu and ends the program.  The
-// scripted user answers the folder choosers only.
+// in, saves the map folder from the menu and ends the program (the
+// terrain height test strokes the ground with the mouse instead and saves
+// before, after and after Undo).  The scripted user answers the folder
+// choosers only: under the test the choosers and boxes never show on the
+// screen, so no key typed there reaches them.
 //
 // When the frame is ready, the 3D view's place relative to the frame is
 // printed:
@@ -20,8 +23,8 @@
 //
 //   MapEditor_dialog_driver <the editor's arguments>
 //   TW_DIALOG_MAP   the copy of the sample map folder to open
-//   TW_DIALOG_SAVE  the folder to save the map to (for several saves, the
-//                   folders in turn, separated by ";")
+//   TW_DIALOG_SAVE  the folder to save the map to; several, separated by
+//                   ';', answer the saves one after the other
 //
 // The first line starting "MapEditor dialogs:" says what was done; the exit
 // code is the editor's, or 3 when the scenario failed.
@@ -162,13 +165,12 @@ void RunScenario(Editor::CMainFrame& frame) {
     }
     g_User.Folders.push_back(Tw::Utf8ToUtf16(map));
     PickMenuItem(frame, Editor::CmdOpenFolder);
-    // The folder choosers of the menu's Save Folder, one a save: the
-    // folders of TW_DIALOG_SAVE, separated by ";".
-    for (std::string folders = save;;) {
-        const size_t end = folders.find(';');
-        g_User.Folders.push_back(Tw::Utf8ToUtf16(folders.substr(0, end)));
+    // The folder choosers of the menu's Save Folder.
+    for (std::string rest = save;;) {
+        const size_t end = rest.find(';');
+        g_User.Folders.push_back(Tw::Utf8ToUtf16(rest.substr(0, end)));
         if (end == std::string::npos) break;
-        folders.erase(0, end + 1);
+        rest.erase(0, end + 1);
     }
     // Every kind may be selected, as the selection tool's filter "All".
     CSupport_SelectionMark& selection = GetSelectionMark();

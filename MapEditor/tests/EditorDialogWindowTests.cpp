@@ -352,3 +352,149 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels that differ between two pictures of one window, within the
+// square of the given half side about a point.
+int ChangedAround(const TwX11Test::SShot& a, const TwX11Test::SShot& b, int x, int y, int half) {
+    if (a.Width != b.Width || a.Height != b.Height) return -1;
+    int changed = 0;
+    for (int row = std::max(0, y - half); row < std::min(static_cast<int>(a.Height), y + half); ++row) {
+        for (int column = std::max(0, x - half); column < std::min(static_cast<int>(a.Width), x + half); ++column) {
+            const size_t at = (static_cast<size_t>(row) * a.Width + static_cast<size_t>(column)) * 4;
+            if (a.Rgba[at] != b.Rgba[at] || a.Rgba[at + 1] != b.Rgba[at + 1] || a.Rgba[at + 2] != b.Rgba[at + 2]) {
+                ++changed;
+            }
+        }
+    }
+    return changed;
+}
+
+// The pointer to the frame's point, as a hand moves it: in small steps.
+void GlideTo(CScreenUser& user, Display* display, Window frame, int fromX, int fromY, int toX, int toY, int steps) {
+    for (int step = 1; step <= steps; ++step) {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(display, frame, DefaultRootWindow(display), fromX + (toX - fromX) * step / steps,
+                              fromY + (toY - fromY) * step / steps, &x, &y, &child);
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XFlush(display);
+        user.Settle(60);
+    }
+}
+
+// Waits up to a minute until the folder holds the saved map.
+bool WaitSaved(TwX11Test::CProgram& program, const fs::path& folder) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(folder / "MapData.xml") && std::chrono::steady_clock::now() < deadline && program.Wait(100)) {
+    }
+    return fs::exists(folder / "MapData.xml");
+}
+
+// The terrain height tool on the screen: the map maker picks it from the
+// Tools menu, its brush follows the mouse over the 3D view, a stroke with
+// the left button raises the ground; the map saved from the menu holds the
+// raised ground, and after Undo from the menu the ground saved before the
+// stroke.  A picture of the brush on the ground is kept in the build tree
+// (artefacts/MapEditorTerrainBrush.png).
+TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesItBack) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
+    XSetErrorHandler(IgnoreVanishedWindows);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    const fs::path maps = fs::path(::testing::TempDir()) / ("editor-height-maps-" + std::to_string(getpid()));
+    fs::remove_all(maps);
+    for (const char* folder : {"before", "stroked", "undone"}) fs::create_directories(maps / folder);
+    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
+    TwEditorTest::SProgramHome run(
+        "editor-height", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
+                          "TW_DIALOG_SAVE=" + (maps / "before").string() + ";" + (maps / "stroked").string() + ";" +
+                              (maps / "undone").string()});
+    fs::create_directories(run.Home / "machine/tw-registry");
+    std::ofstream(run.Home / "machine/tw-registry/LocalMachine.reg")
+        << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+    TwX11Test::CProgram program(display);
+    ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
+    const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
+    ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
+    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
+           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
+    }
+    ASSERT_NE(program.Output().find("MapEditor dialogs: map"), std::string::npos) << program.Output();
+    CScreenUser user(display, program);
+    std::vector<std::pair<int, int>> titles;
+    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
+        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
+        if (titles.size() != 8 && !program.Wait(100)) break;
+    }
+    ASSERT_EQ(titles.size(), 8u) << "the menu bar shows no eight menus\n" << program.Output();
+    const std::pair<int, int> toolsMenu = titles[1], internalMenu = titles.back();
+    const SPlace view = ViewPlace(program.Output());
+    ASSERT_GT(view.Width, 0) << program.Output();
+
+    // The map as it was opened, then the height tool, the fourth of the
+    // Tools menu.
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "before")) << program.Output();
+    ASSERT_TRUE(user.ChooseFromMenu(frame, toolsMenu, XK_Down, 4)) << program.Output();
+    Window toolDialog = 0;
+    for (int attempt = 0; attempt < 600 && toolDialog == 0; ++attempt) {
+        toolDialog = TwX11Test::FindNamed(display, DefaultRootWindow(display), "Terrain height");
+        if (toolDialog == 0 && !program.Wait(100)) break;
+    }
+    ASSERT_NE(toolDialog, 0u) << "the height tool's dialog did not show\n" << program.Output();
+
+    // The brush follows the mouse over the view (right of the middle,
+    // clear of the tool's dialog): where it was the ground shows again.
+    const int ax = view.X + view.Width * 9 / 16, ay = view.Y + view.Height / 2;
+    const int bx = view.X + view.Width * 3 / 4, by = view.Y + view.Height / 2;
+    GlideTo(user, display, frame, ax - 40, ay, ax, ay, 4);
+    user.Settle(1500);
+    const TwX11Test::SShot atA = TwX11Test::Shot(display, frame, true);
+    GlideTo(user, display, frame, ax, ay, bx, by, 12);
+    user.Settle(1500);
+    const TwX11Test::SShot atB = TwX11Test::Shot(display, frame, true);
+    const int half = view.Width / 16;
+    EXPECT_GT(ChangedAround(atA, atB, ax, ay, half), half) << "the brush stayed where the mouse was";
+    EXPECT_GT(ChangedAround(atA, atB, bx, by, half), half) << "no brush where the mouse is";
+    std::string message;
+    EXPECT_TRUE(TwEditorTest::KeepPicture(atB, TW_ARTEFACT_DIR, "MapEditorTerrainBrush.png", &message)) << message;
+
+    // A stroke with the left button, a little up and down.
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    user.Settle(200);
+    GlideTo(user, display, frame, bx, by, bx, by - 30, 6);
+    GlideTo(user, display, frame, bx, by - 30, bx, by, 6);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    user.Settle(500);
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "stroked")) << program.Output();
+
+    // Undo, the Tools menu's last but one item.
+    ASSERT_TRUE(user.ChooseFromMenu(frame, toolsMenu, XK_Up, 2)) << program.Output();
+    user.Settle(500);
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "undone")) << program.Output();
+    user.Settle(1000);
+    TwX11Test::CloseLikeWindowManager(display, frame);
+
+    const int status = program.Finish(180);
+    const std::string& output = program.Output();
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
+    const std::string before = ReadFile(maps / "before/TerrainData.bin.gz");
+    ASSERT_FALSE(before.empty());
+    EXPECT_NE(ReadFile(maps / "stroked/TerrainData.bin.gz"), before) << "the stroke changed no ground";
+    EXPECT_EQ(ReadFile(maps / "undone/TerrainData.bin.gz"), before) << "Undo did not give the ground back";
+    XCloseDisplay(display);
+    std::error_code ignored;
+    fs::remove_all(maps, ignored);
+}
+
+}  // namespace

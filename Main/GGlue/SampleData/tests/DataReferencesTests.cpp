@@ -53,6 +53,7 @@ const SReferenceRule kReferenceRules[] = {
     // Entity types.
     {"Entity", "entity-type"},
     {"EntityType", "entity-type"},
+    {"DoodadEntity", "entity-type"},
     {"Worker", "entity-type"},
     {"WorkBuilding", "entity-type"},
     {"TurretType", "entity-type"},
