@@ -37,7 +37,9 @@
 #include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
 #include "MapEditor/Tools/SupportTerrainSelection.h"
+#include "MapEditor/Tools/Clutter/ClutterTypeNames.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/Editing/MapSurfaceData.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/ToolDisplay.h"
 #include "MapEditor/Tools/ToolManager.h"
@@ -597,6 +599,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         CreateEntityTypeEditorData();
         typeData.LoadAll(false);
         typeDataText = DescribeTypeData(typeData);
+        // The clutter tool offers the clutter types by name.
+        Tw::LogPrintf("%u clutter types named.\n", LoadClutterTypeNames(*Tw::GetFileSystemMgr()));
         Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());
         status("Init Tools...");
         EToolsManager::InitToolsManagerClasses();
@@ -687,6 +691,9 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         SetMapModifiedMarker([&document] {
             if (document != nullptr) document->SetModified(true);
         });
+        // The surface tools read the map's climate and the terrain types.
+        SetMapClimateSource([&document] { return document != nullptr ? document->GetMapInfo().ClimateZone : 0u; });
+        SetToolTerrainProps(typeData.GetTerrainPropsMgr());
         tools->SetLandscapeRebuild([&document] {
             EGL::CGameLogic* logic = document != nullptr ? document->GetWorld().GetGameLogic() : nullptr;
             EGL::ILogicLandscape* landscape = logic != nullptr ? logic->GetLandscape() : nullptr;
@@ -789,6 +796,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     // The document's script state goes with it.
     if (sound != nullptr) sound->SetScriptState(nullptr);
     SetMapModifiedMarker(nullptr);
+    SetMapClimateSource(nullptr);
+    SetToolTerrainProps(nullptr);
     document.reset();
     // The tools go after the document, then the input handler.
     GetEntityToolHost() = SEntityToolHost();

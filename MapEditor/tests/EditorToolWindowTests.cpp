@@ -94,6 +94,11 @@ TEST(EditorToolWindow, TheShortcutsPickTheToolsAndTheirDialogsFollow) {
     };
     const SStep steps[] = {{XK_7, "Clutter", "Select entities"}, {XK_2, "Place entities", "Clutter"}};
     for (const SStep& step : steps) {
+        // A dialog with controls takes the keyboard when it shows: the
+        // frame gets it back, as a click on its title gives it.
+        XSetInputFocus(display, frame, RevertToParent, CurrentTime);
+        XFlush(display);
+        program.Wait(300);
         TypeKey(display, step.Key, true);
         EXPECT_TRUE(WaitShown(program, display, step.Shows, true)) << step.Shows << " did not show";
         EXPECT_TRUE(WaitShown(program, display, step.Hides, false)) << step.Hides << " stayed";
@@ -110,10 +115,10 @@ TEST(EditorToolWindow, TheShortcutsPickTheToolsAndTheirDialogsFollow) {
     std::string message;
     EXPECT_TRUE(TwEditorTest::KeepPicture(shot, TW_ARTEFACT_DIR, "MapEditorToolDialog.png", &message)) << message;
 
-    // The water vectors tool has no dialog: the last one goes and none comes
-    // (the placer's dialog took the keyboard when it showed: a click into
-    // the view gives it back, placing nothing while no type is chosen).
-    ClickInto(display, frame);
+    // The water vectors tool has no dialog: the last one goes and none comes.
+    XSetInputFocus(display, frame, RevertToParent, CurrentTime);
+    XFlush(display);
+    program.Wait(300);
     TypeKey(display, XK_0, true);
     EXPECT_TRUE(WaitShown(program, display, "Place entities", false)) << "Place entities stayed";
     for (const char* dialog : {"Select entities", "Clutter", "Water vectors"}) {

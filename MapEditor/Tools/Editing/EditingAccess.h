@@ -31,6 +31,9 @@ struct SGridSize {
 };
 SGridSize GetHiResGridSize();
 SGridSize GetLowResGridSize();
+// Moves a position beyond an edge to the other side's (WrapBrush); nothing
+// for an empty grid.
+void WrapIntoGrid(int32_t& x, int32_t& y, const SGridSize& size);
 
 // The landscape rebuilds its blocking over the rectangle; nothing without a map.
 void RebuildBlocking(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);

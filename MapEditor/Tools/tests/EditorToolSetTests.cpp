@@ -144,21 +144,22 @@ TEST_F(EditorToolSet, ToolsNotBuiltYetLetEveryEventGoOn) {
     const Tw::CMouseEvent click(Tw::EventMouseButtonDown, Tw::kMouseButtonLeft, 1, 40, 40, 0);
     const Tw::CKeyEvent key(Tw::EventKeyDown, 0x08);
     for (const SToolRow& row : kTools) {
-        if (row.Id <= 2 || row.Id == 4) continue;  // the entity tools and the terrain height tool are built
+        // The entity, terrain and water tools, the clutter and water vectors are built.
+        if (row.Id <= 7 || row.Id == 13) continue;
         ITool* tool = Manager->GetTool(row.Id);
         EXPECT_FALSE(tool->HandleInput(click)) << row.Name;
         EXPECT_FALSE(tool->HandleInput(key)) << row.Name;
     }
     // Switching between them changes only which is current.
     GetConfigManager().Set(ConfigToolDialog, 1);
-    Manager->SelectTool(7);
-    EXPECT_TRUE(W::IsWindowVisible(DialogWindow(Manager->GetTool(7))));
+    Manager->SelectTool(9);
+    EXPECT_TRUE(W::IsWindowVisible(DialogWindow(Manager->GetTool(9))));
     EXPECT_EQ(Rebuilds, 1);
-    Manager->SelectTool(7);
+    Manager->SelectTool(9);
     Manager->SelectTool(0);
     EXPECT_EQ(Rebuilds, 1);
     Manager->SelectTool(10);
-    EXPECT_FALSE(W::IsWindowVisible(DialogWindow(Manager->GetTool(7))));
+    EXPECT_FALSE(W::IsWindowVisible(DialogWindow(Manager->GetTool(9))));
     EXPECT_EQ(Manager->GetCurrentToolID(), 10u);
 }
 
