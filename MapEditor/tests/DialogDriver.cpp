@@ -40,7 +40,10 @@
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/tests/ScriptedEditor.h"
+#include "MapEditor/Tools/Editing/EntityPlacement.h"
+#include "MapEditor/Tools/Editing/RecordedEditing.h"
 #include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
+#include "MapEditor/Tools/EntityToolHost.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/ToolManager.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
@@ -156,6 +159,26 @@ uint32_t EntityNamed(const char* name) {
     return 0;
 }
 
+// The pixel of the named entity's foot in the 3D view; false when it is not
+// in sight.
+bool EntityOnScreen(uint32_t id, int& x, int& y) {
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    for (int32_t slot = 1; entities != nullptr && slot <= entities->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity == nullptr || entity->GetID() != id) continue;
+        const SGridPoint square = WorldToGridRounded(entity->Position, 0);
+        float sx = 0.0f, sy = 0.0f;
+        if (!EntityToolWorldToScreen(entity->Position.X, entity->Position.Y,
+                                     static_cast<float>(GetTerrainHeight(square.X, square.Y)), sx, sy)) {
+            return false;
+        }
+        x = static_cast<int>(sx);
+        y = static_cast<int>(sy);
+        return true;
+    }
+    return false;
+}
+
 void RunScenario(Editor::CMainFrame& frame) {
     const char* map = getenv("TW_DIALOG_MAP");
     const char* save = getenv("TW_DIALOG_SAVE");
@@ -189,6 +212,10 @@ void RunScenario(Editor::CMainFrame& frame) {
     printf("MapEditor view %d %d %d %d\n", static_cast<int>(viewRect.left - frameRect.left),
            static_cast<int>(viewRect.top - frameRect.top), static_cast<int>(viewRect.Width()),
            static_cast<int>(viewRect.Height()));
+    // The camera looks at the rock from above and behind it: the rock
+    // stands below the view's middle.
+    int rockX = 0, rockY = 0;
+    if (EntityOnScreen(rock, rockX, rockY)) printf("MapEditor rock at %d %d\n", rockX, rockY);
     Editor::MapEditorDocument* document = Editor::GetDocument();
     printf("MapEditor dialogs: map \"%s\" opened as \"%s\", rock %u selected.\n", map,
            document != nullptr ? document->GetMapPath().c_str() : "", rock);

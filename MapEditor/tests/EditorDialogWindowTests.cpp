@@ -330,8 +330,8 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     user.Keep("MapEditorDialogQuests.png");
     user.Click("337/1");
 
-    // The properties of the entity under the mouse, from a double click in
-    // the middle of the 3D view (the tool dialog dragged aside first, below
+    // The properties of the entity under the mouse, from a double click on
+    // the rock in the 3D view (the tool dialog dragged aside first, below
     // the frame, as a user would; the first click selects what is under the
     // mouse): its script name, the
     // second row after the category Properties (PlayerID, Script name),
@@ -344,7 +344,12 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     XMoveWindow(display, toolDialog, framePlace.X, framePlace.Y + framePlace.Height + 8);
     XFlush(display);
     user.Settle(500);
-    user.ClickAt(frame, view.X + view.Width / 2, view.Y + view.Height / 2, 2);
+    const std::string started = program.Output();
+    const size_t rockLine = started.find("MapEditor rock at ");
+    ASSERT_NE(rockLine, std::string::npos) << "the rock is not in sight:\n" << started;
+    int rockX = 0, rockY = 0;
+    ASSERT_EQ(sscanf(started.c_str() + rockLine, "MapEditor rock at %d %d", &rockX, &rockY), 2) << started;
+    user.ClickAt(frame, view.X + rockX, view.Y + rockY, 2);
     ASSERT_NE(user.WaitForDialog(223, "Properties"), 0u) << program.Output();
     const std::vector<std::pair<int, int>> categories = user.CategoryRows("223/1009");
     ASSERT_EQ(categories.size(), 2u) << "the list shows no Options and Properties";
