@@ -687,6 +687,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         SetMapModifiedMarker([&document] {
             if (document != nullptr) document->SetModified(true);
         });
+        SetToolPlayerSource([&document] { return document != nullptr ? document->GetCurrentPlayer() : 1; });
         tools->SetLandscapeRebuild([&document] {
             EGL::CGameLogic* logic = document != nullptr ? document->GetWorld().GetGameLogic() : nullptr;
             EGL::ILogicLandscape* landscape = logic != nullptr ? logic->GetLandscape() : nullptr;
@@ -778,6 +779,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     // The document's script state goes with it.
     if (sound != nullptr) sound->SetScriptState(nullptr);
     SetMapModifiedMarker(nullptr);
+    SetToolPlayerSource(nullptr);
     document.reset();
     // The tools go after the document, then the input handler.
     CTool_EntitySelection::SetPropertiesOpener(nullptr);
