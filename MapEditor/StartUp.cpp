@@ -31,6 +31,7 @@
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
+#include "MapEditor/Tools/Groups/ToolGroups.h"
 #include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
@@ -593,6 +594,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         mounted = Tw::GetFileSystemMgr()->GetMountCount();
         const uint32_t groups = SeedEntityGroups(EditorPaths().Editor.EntityGroups);
         if (groups > 0) Tw::LogPrintf("%u entity groups copied from the data.\n", groups);
+        CTool_Groups::SetGroupsFolder(Tw::ToDiskPath(EditorPaths().Editor.EntityGroups.View()));
         // The type files' editor blocks go to the tools' table as they are read.
         CreateEntityTypeEditorData();
         typeData.LoadAll(false);

@@ -101,6 +101,9 @@ SGroupNode ReadGroupFile(Tw::CMemoryStream& stream) {
 std::string GetGroupFilePath(const std::string& groupsFolder, const std::string& climateName) {
     if (climateName == "Generic") return std::string();
     std::string path = groupsFolder;
-    if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+    // The folder's own separator: a disk folder's slash, else a backslash.
+    if (path.empty() || (path.back() != '\\' && path.back() != '/')) {
+        path += path.find('/') != std::string::npos ? '/' : '\\';
+    }
     return path + "Group_" + climateName + ".xml";
 }

@@ -48,7 +48,8 @@ void WriteGroupFile(Tw::IStream& stream, const SGroupNode& root);
 // kind or climate, or nests deeper than kMaxGroupDepth.
 SGroupNode ReadGroupFile(Tw::CMemoryStream& stream);
 
-// The group file of a climate: the folder with a trailing backslash, then
+// The group file of a climate: the folder with a trailing backslash (a
+// slash for a folder written with slashes), then
 // "Group_", the climate's name and ".xml"; empty for "Generic", whose
 // groups are not stored.
 std::string GetGroupFilePath(const std::string& groupsFolder, const std::string& climateName);

@@ -94,6 +94,7 @@ TEST(GroupFile, TheGenericClimateHasNoFile) {
     EXPECT_EQ(GetGroupFilePath("C:\\Users\\me\\Groups", "Generic"), "");
     EXPECT_EQ(GetGroupFilePath("C:\\Users\\me\\Groups", "Nordic"), "C:\\Users\\me\\Groups\\Group_Nordic.xml");
     EXPECT_EQ(GetGroupFilePath("C:\\Groups\\", "Asia"), "C:\\Groups\\Group_Asia.xml");
+    EXPECT_EQ(GetGroupFilePath("/home/me/Groups", "Asia"), "/home/me/Groups/Group_Asia.xml");
 }
 
 }  // namespace
