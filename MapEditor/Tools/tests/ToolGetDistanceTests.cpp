@@ -15,7 +15,7 @@
 namespace {
 
 namespace W = Platform::Win;
-constexpr int32_t kLeft = Tw::kMouseButtonLeft;
+constexpr int32_t kDistanceLeft = Tw::kMouseButtonLeft;
 
 std::u16string Fragment(int x, int y) {
     const std::string text = "<BlockingAreas> \n  <BlockingArea> \n    <Blocked1> \n      <X>" + std::to_string(-x) +
@@ -39,7 +39,7 @@ protected:
     }
     bool Release(float x, float y) {
         Over(x, y);
-        return Mouse(m_Tool, Tw::EventMouseButtonUp, kLeft);
+        return Mouse(m_Tool, Tw::EventMouseButtonUp, kDistanceLeft);
     }
 
     W::Drive::Session m_Session;
@@ -79,14 +79,14 @@ TEST_F(GetDistanceTool, AlignedPointsGiveTheSpanAsABlockingArea) {
 TEST_F(GetDistanceTool, UnalignedPointsAreTakenAsTheyAreAndOnlyAReleaseCounts) {
     GetConfigManager().Set(ConfigAlignToGrid, 0);
     Over(1010.0f, 2040.0f);
-    EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseButtonDown, kLeft));
-    EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseMove, kLeft));
+    EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseButtonDown, kDistanceLeft));
+    EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseMove, kDistanceLeft));
     EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseButtonUp, Tw::kMouseButtonRight));
     EXPECT_FALSE(m_Tool.IsStartPlaced());
-    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonUp, kLeft));
+    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonUp, kDistanceLeft));
     // Pressed here, released further on: the release point is measured.
     Over(1100.0f, 2040.0f);
-    EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseButtonDown, kLeft));
+    EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseButtonDown, kDistanceLeft));
     W::Drive::ExpectMessageBox(u"Distance: 300.500000\n(all data is copied to clipboard)", W::IDOK);
     EXPECT_TRUE(Release(1310.5f, 2040.0f));
     EXPECT_EQ(W::Drive::ClipboardText(), u"(1010.00, 2040.00)-(1310.50, 2040.00)  300.50");

@@ -28,7 +28,7 @@
 namespace {
 
 namespace W = Platform::Win;
-constexpr int32_t kLeft = Tw::kMouseButtonLeft;
+constexpr int32_t kGroupsLeft = Tw::kMouseButtonLeft;
 
 uint32_t GroupsTypeOf(uint32_t key, const char* name) { return Tw::GetIDManagerByKey(key)->GetIDByName(name); }
 
@@ -65,9 +65,9 @@ protected:
     // A stroke of the given number of steps: the press and the moves.
     void Stroke(int steps, float x, float y) {
         Over(x, y);
-        EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonDown, kLeft));
-        for (int i = 1; i < steps; ++i) EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseMove, kLeft));
-        EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonUp, kLeft));
+        EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonDown, kGroupsLeft));
+        for (int i = 1; i < steps; ++i) EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseMove, kGroupsLeft));
+        EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonUp, kGroupsLeft));
     }
     SGroupNode OnDisk() const {
         std::ifstream file(m_Path, std::ios::binary);

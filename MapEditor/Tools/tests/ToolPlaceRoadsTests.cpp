@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int32_t kLeft = Tw::kMouseButtonLeft;
-constexpr int32_t kRight = Tw::kMouseButtonRight;
+constexpr int32_t kRoadsLeft = Tw::kMouseButtonLeft;
+constexpr int32_t kRoadsRight = Tw::kMouseButtonRight;
 
 // start, end, player, trail
 using SRoad = std::tuple<float, float, float, float, int32_t, bool>;
@@ -55,12 +55,12 @@ protected:
 TEST_F(PlaceRoadsTool, AChainOfClicksBuildsASegmentFromEachEndOneGroupEach) {
     const std::vector<SRoad> before = Roads();
     const UndoMapTest::SSavedMap saved = Save();
-    EXPECT_TRUE(Click(m_Tool, 400.0f, 2000.0f, kLeft));
+    EXPECT_TRUE(Click(m_Tool, 400.0f, 2000.0f, kRoadsLeft));
     EXPECT_TRUE(m_Tool.IsStartPlaced());
     EXPECT_EQ(Roads(), before);  // a start builds nothing
     EXPECT_EQ(Groups(), 0u);
 
-    EXPECT_TRUE(Click(m_Tool, 1600.0f, 2000.0f, kLeft));
+    EXPECT_TRUE(Click(m_Tool, 1600.0f, 2000.0f, kRoadsLeft));
     const std::vector<SRoad> one = Added(before, Roads());
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0], SRoad(400.0f, 2000.0f, 1600.0f, 2000.0f, 1, false));
@@ -69,7 +69,7 @@ TEST_F(PlaceRoadsTool, AChainOfClicksBuildsASegmentFromEachEndOneGroupEach) {
     EXPECT_TRUE(m_Tool.IsStartPlaced());
     EXPECT_FLOAT_EQ(m_Tool.GetStart().X, 1600.0f);
 
-    EXPECT_TRUE(Click(m_Tool, 1600.0f, 2600.0f, kLeft));
+    EXPECT_TRUE(Click(m_Tool, 1600.0f, 2600.0f, kRoadsLeft));
     const std::vector<SRoad> two = Added(before, Roads());
     ASSERT_EQ(two.size(), 2u);
     EXPECT_NE(std::find(two.begin(), two.end(), SRoad(1600.0f, 2000.0f, 1600.0f, 2600.0f, 1, false)), two.end());
@@ -85,8 +85,8 @@ TEST_F(PlaceRoadsTool, AChainOfClicksBuildsASegmentFromEachEndOneGroupEach) {
 
 TEST_F(PlaceRoadsTool, TheRightButtonEndsAChainAndOnlyThenDeletesTheRoadUnderTheMouse) {
     const std::vector<SRoad> before = Roads();
-    Click(m_Tool, 400.0f, 2000.0f, kLeft);
-    Click(m_Tool, 1600.0f, 2000.0f, kLeft);
+    Click(m_Tool, 400.0f, 2000.0f, kRoadsLeft);
+    Click(m_Tool, 1600.0f, 2000.0f, kRoadsLeft);
     Over(1000.0f, 2000.0f);
     Mouse(m_Tool, Tw::EventMouseMove, 0);
     EXPECT_TRUE(m_Tool.GetPreview().Shown);
@@ -94,13 +94,13 @@ TEST_F(PlaceRoadsTool, TheRightButtonEndsAChainAndOnlyThenDeletesTheRoadUnderThe
     ASSERT_EQ(built.size(), before.size() + 1);
 
     // On the new road: the first right click only ends the chain.
-    EXPECT_TRUE(Click(m_Tool, 1000.0f, 2000.0f, kRight));
+    EXPECT_TRUE(Click(m_Tool, 1000.0f, 2000.0f, kRoadsRight));
     EXPECT_FALSE(m_Tool.IsStartPlaced());
     EXPECT_FALSE(m_Tool.GetPreview().Shown);
     EXPECT_EQ(Roads(), built);
     const size_t groups = Groups();
 
-    EXPECT_TRUE(Click(m_Tool, 1000.0f, 2000.0f, kRight));
+    EXPECT_TRUE(Click(m_Tool, 1000.0f, 2000.0f, kRoadsRight));
     EXPECT_EQ(Roads(), before);
     EXPECT_EQ(Groups(), groups + 1);
     Idle();
@@ -109,10 +109,10 @@ TEST_F(PlaceRoadsTool, TheRightButtonEndsAChainAndOnlyThenDeletesTheRoadUnderThe
     EXPECT_EQ(Roads().size(), built.size());
 
     // Where there is no road a right click deletes nothing.
-    EXPECT_TRUE(Click(m_Tool, 400.0f, 5000.0f, kRight));
+    EXPECT_TRUE(Click(m_Tool, 400.0f, 5000.0f, kRoadsRight));
     EXPECT_EQ(Roads().size(), built.size());
     // Other buttons are not the tool's.
-    EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseButtonDown, kLeft | kRight));
+    EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseButtonDown, kRoadsLeft | kRoadsRight));
     EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseButtonDown, Tw::kMouseButtonMiddle));
 }
 
@@ -121,8 +121,8 @@ TEST_F(PlaceRoadsTool, TheDialogsKindAndPlayerZeroReachTheRoad) {
     m_Tool.GetRoadsDialog().SetUsePlayerZero(true);
     EXPECT_EQ(m_Tool.GetRoadsDialog().GetPlayer(), 0);
     const std::vector<SRoad> before = Roads();
-    Click(m_Tool, 400.0f, 2000.0f, kLeft);
-    Click(m_Tool, 1600.0f, 2000.0f, kLeft);
+    Click(m_Tool, 400.0f, 2000.0f, kRoadsLeft);
+    Click(m_Tool, 1600.0f, 2000.0f, kRoadsLeft);
     const std::vector<SRoad> added = Added(before, Roads());
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(std::get<4>(added[0]), 0);
@@ -132,10 +132,10 @@ TEST_F(PlaceRoadsTool, TheDialogsKindAndPlayerZeroReachTheRoad) {
 TEST_F(PlaceRoadsTool, ASegmentTheLogicRefusesIsShownInvalidAndNotBuilt) {
     const std::vector<SRoad> before = Roads();
     // Outside the map there is no start.
-    EXPECT_TRUE(Click(m_Tool, -500.0f, 2000.0f, kLeft));
+    EXPECT_TRUE(Click(m_Tool, -500.0f, 2000.0f, kRoadsLeft));
     EXPECT_FALSE(m_Tool.IsStartPlaced());
 
-    Click(m_Tool, 400.0f, 2000.0f, kLeft);
+    Click(m_Tool, 400.0f, 2000.0f, kRoadsLeft);
     ASSERT_TRUE(m_Tool.IsStartPlaced());
     // Into the middle strip, which is nobody's territory.
     Over(3000.0f, 2000.0f);
@@ -143,7 +143,7 @@ TEST_F(PlaceRoadsTool, ASegmentTheLogicRefusesIsShownInvalidAndNotBuilt) {
     EXPECT_TRUE(m_Tool.GetPreview().Shown);
     EXPECT_FALSE(m_Tool.GetPreview().Valid);
     EXPECT_FLOAT_EQ(m_Tool.GetPreview().Start.X, 400.0f);
-    Click(m_Tool, 3000.0f, 2000.0f, kLeft);
+    Click(m_Tool, 3000.0f, 2000.0f, kRoadsLeft);
     EXPECT_EQ(Roads(), before);
     EXPECT_EQ(Groups(), 0u);
     EXPECT_EQ(m_Modified, 0);

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int32_t kLeft = Tw::kMouseButtonLeft;
-constexpr int32_t kRight = Tw::kMouseButtonRight;
-constexpr int32_t kShiftBit = Tw::kKeyDataShift;
+constexpr int32_t kWallsLeft = Tw::kMouseButtonLeft;
+constexpr int32_t kWallsRight = Tw::kMouseButtonRight;
+constexpr int32_t kWallsShiftBit = Tw::kKeyDataShift;
 
 // The entity the view's pick finds under the mouse (the display's picker
 // is not there headless).
@@ -89,7 +89,7 @@ TEST_F(PlaceWallsTool, ThreeClicksBuildTwoWallsSharingTheMiddleTurret) {
     const size_t segments = Count(&IsWallSegmentEntity);
     const size_t turrets = Turrets();
 
-    EXPECT_TRUE(Click(m_Tool, 300.0f, 2000.0f, kLeft));
+    EXPECT_TRUE(Click(m_Tool, 300.0f, 2000.0f, kWallsLeft));
     EXPECT_TRUE(m_Tool.IsDrawing());
     EXPECT_EQ(m_Tool.GetPointCount(), 1u);
     EXPECT_EQ(Turrets(), turrets);
@@ -100,7 +100,7 @@ TEST_F(PlaceWallsTool, ThreeClicksBuildTwoWallsSharingTheMiddleTurret) {
     EXPECT_FALSE(m_Tool.GetPreview().Invalid);
     EXPECT_EQ(m_Tool.GetPreview().Models.size(), 2u + m_Tool.GetPlan().GetSegmentCount() * 2u - 1u);
 
-    EXPECT_TRUE(Click(m_Tool, 1500.0f, 2000.0f, kLeft));
+    EXPECT_TRUE(Click(m_Tool, 1500.0f, 2000.0f, kWallsLeft));
     const size_t firstSegments = Count(&IsWallSegmentEntity) - segments;
     ASSERT_GT(firstSegments, 0u);
     EXPECT_EQ(Turrets(), turrets + firstSegments + 1);
@@ -109,7 +109,7 @@ TEST_F(PlaceWallsTool, ThreeClicksBuildTwoWallsSharingTheMiddleTurret) {
     // The next wall starts at the end of the first.
     EXPECT_NEAR(m_Tool.GetPlan().GetPointPosition(0).X, 1500.0f, 1.0f);
 
-    EXPECT_TRUE(Click(m_Tool, 1500.0f, 2700.0f, kLeft));
+    EXPECT_TRUE(Click(m_Tool, 1500.0f, 2700.0f, kWallsLeft));
     const size_t allSegments = Count(&IsWallSegmentEntity) - segments;
     ASSERT_GT(allSegments, firstSegments);
     // One turret a segment and one more: the corner turret is shared.
@@ -125,16 +125,16 @@ TEST_F(PlaceWallsTool, ThreeClicksBuildTwoWallsSharingTheMiddleTurret) {
 }
 
 TEST_F(PlaceWallsTool, ShiftFlipsThePlannedWallAndThePreviewFollows) {
-    Click(m_Tool, 300.0f, 2000.0f, kLeft);
+    Click(m_Tool, 300.0f, 2000.0f, kWallsLeft);
     Over(1500.0f, 2000.0f);
     Mouse(m_Tool, Tw::EventMouseMove, 0);
     ASSERT_GE(m_Tool.GetPreview().Models.size(), 3u);
     const float before = m_Tool.GetPreview().Models[2].Orientation;
-    EXPECT_TRUE(Key(m_Tool, Tw::EventKeyDown, CTool_PlaceWalls::kShiftKey | kShiftBit));
+    EXPECT_TRUE(Key(m_Tool, Tw::EventKeyDown, CTool_PlaceWalls::kShiftKey | kWallsShiftBit));
     EXPECT_TRUE(m_Tool.GetPlan().ForceFliped);
     EXPECT_NEAR(std::fabs(m_Tool.GetPreview().Models[2].Orientation - before), 3.14159265f, 1e-3f);
     // The repeat of a held key changes nothing.
-    EXPECT_FALSE(Key(m_Tool, Tw::EventKeyDown, CTool_PlaceWalls::kShiftKey | kShiftBit));
+    EXPECT_FALSE(Key(m_Tool, Tw::EventKeyDown, CTool_PlaceWalls::kShiftKey | kWallsShiftBit));
     EXPECT_TRUE(Key(m_Tool, Tw::EventKeyUp, CTool_PlaceWalls::kShiftKey));
     EXPECT_FALSE(m_Tool.GetPlan().ForceFliped);
     EXPECT_NEAR(m_Tool.GetPreview().Models[2].Orientation, before, 1e-5f);
@@ -147,9 +147,9 @@ TEST_F(PlaceWallsTool, WithoutATypeNothingIsShownOrBuilt) {
     Over(300.0f, 2000.0f);
     EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseMove, 0));
     EXPECT_TRUE(m_Tool.GetPreview().Models.empty());
-    EXPECT_TRUE(Click(m_Tool, 300.0f, 2000.0f, kLeft));
+    EXPECT_TRUE(Click(m_Tool, 300.0f, 2000.0f, kWallsLeft));
     EXPECT_FALSE(m_Tool.IsDrawing());
-    Click(m_Tool, 1500.0f, 2000.0f, kLeft);
+    Click(m_Tool, 1500.0f, 2000.0f, kWallsLeft);
     EXPECT_EQ(Turrets(), turrets);
     EXPECT_EQ(Groups(), 0u);
 }
@@ -158,27 +158,27 @@ TEST_F(PlaceWallsTool, TheRightButtonCancelsAPlanOrDeletesTheGateOrSegmentUnderT
     const std::vector<uint32_t> gates = Pieces(&IsWallGateEntity);
     ASSERT_EQ(gates.size(), 1u);
     WallsPicked = gates[0];
-    Click(m_Tool, 300.0f, 2000.0f, kLeft);
+    Click(m_Tool, 300.0f, 2000.0f, kWallsLeft);
     ASSERT_TRUE(m_Tool.IsDrawing());
     // While planning the right button only cancels.
-    EXPECT_TRUE(Click(m_Tool, 300.0f, 2000.0f, kRight));
+    EXPECT_TRUE(Click(m_Tool, 300.0f, 2000.0f, kWallsRight));
     EXPECT_FALSE(m_Tool.IsDrawing());
     EXPECT_TRUE(m_Tool.GetPreview().Models.empty());
     EXPECT_TRUE(IsWallGateEntity(gates[0]));
     EXPECT_EQ(Groups(), 0u);
 
     const UndoMapTest::SSavedMap saved = Save();
-    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kRight));
+    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsRight));
     EXPECT_FALSE(IsWallGateEntity(gates[0]));
     EXPECT_GT(m_Modified, 0);
     const std::vector<uint32_t> segments = Pieces(&IsWallSegmentEntity);
     ASSERT_FALSE(segments.empty());
     WallsPicked = segments[0];
-    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kRight));
+    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsRight));
     EXPECT_FALSE(IsWallSegmentEntity(segments[0]));
     // Anything else under the mouse stays.
     WallsPicked = EGL::GetWallManager()->GetTurrets().front();
-    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kRight));
+    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsRight));
     EXPECT_EQ(Groups(), 2u);
 
     Idle();
@@ -200,13 +200,13 @@ protected:
 };
 
 TEST_F(PlaceWallGatesTool, ShiftAndTheWheelTurnTheGateInStepsOfTen) {
-    for (int notch = 0; notch < 11; ++notch) EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseWheel, kShiftBit, -120));
+    for (int notch = 0; notch < 11; ++notch) EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseWheel, kWallsShiftBit, -120));
     EXPECT_EQ(m_Tool.GetRotation(), -110);
     EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseWheel, 0, -120));
     EXPECT_EQ(m_Tool.GetRotation(), -110);
-    for (int notch = 0; notch < 47; ++notch) Mouse(m_Tool, Tw::EventMouseWheel, kShiftBit, 120);
+    for (int notch = 0; notch < 47; ++notch) Mouse(m_Tool, Tw::EventMouseWheel, kWallsShiftBit, 120);
     EXPECT_EQ(m_Tool.GetRotation(), 0);  // 360 wraps
-    Mouse(m_Tool, Tw::EventMouseWheel, kShiftBit, 120);
+    Mouse(m_Tool, Tw::EventMouseWheel, kWallsShiftBit, 120);
     Over(1000.0f, 2400.0f);
     Mouse(m_Tool, Tw::EventMouseMove, 0);
     EXPECT_NEAR(m_Tool.GetPlan().Orientation, 10.0f * 0.017453293f, 1e-5f);
@@ -226,14 +226,14 @@ TEST_F(PlaceWallGatesTool, ALeftClickBuildsAGateAndTheRightButtonDeletesIt) {
     Mouse(m_Tool, Tw::EventMouseMove, 0);
     EXPECT_FALSE(m_Tool.GetPreview().Invalid);
     // The press goes on to the others.
-    EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseButtonDown, kLeft));
+    EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsLeft));
     const std::vector<uint32_t> after = Pieces(&IsWallGateEntity);
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(Groups(), 1u);
     EXPECT_GT(m_Modified, 0);
 
     WallsPicked = after.back();
-    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kRight));
+    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsRight));
     EXPECT_EQ(Pieces(&IsWallGateEntity), before);
     EXPECT_EQ(Groups(), 2u);
     Idle();
@@ -248,7 +248,7 @@ TEST_F(PlaceWallGatesTool, ALeftClickBuildsAGateAndTheRightButtonDeletesIt) {
     m_Tool.GetGatesDialog().Select(-1);
     Mouse(m_Tool, Tw::EventMouseMove, 0);
     EXPECT_TRUE(m_Tool.GetPreview().Models.empty());
-    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kLeft));
+    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsLeft));
     EXPECT_EQ(Pieces(&IsWallGateEntity), before);
 }
 

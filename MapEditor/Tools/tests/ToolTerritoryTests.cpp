@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int32_t kLeft = Tw::kMouseButtonLeft;
-constexpr int32_t kRight = Tw::kMouseButtonRight;
+constexpr int32_t kTerritoryLeft = Tw::kMouseButtonLeft;
+constexpr int32_t kTerritoryRight = Tw::kMouseButtonRight;
 
 class TerritoryTool : public ObjectToolFixture::CObjectToolTest {
 protected:
@@ -44,12 +44,12 @@ protected:
     void OverSquare(int32_t x, int32_t y) { Over(static_cast<float>(x) * 100.0f, static_cast<float>(y) * 100.0f); }
     void Stroke(const std::vector<std::pair<int32_t, int32_t>>& squares) {
         OverSquare(squares.front().first, squares.front().second);
-        EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonDown, kLeft));
+        EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonDown, kTerritoryLeft));
         for (const auto& [x, y] : squares) {
             OverSquare(x, y);
-            EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseMove, kLeft));
+            EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseMove, kTerritoryLeft));
         }
-        EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonUp, kLeft));
+        EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonUp, kTerritoryLeft));
     }
     static const CActionTerritory* NewestAction() {
         const auto& list = GetUndoHistory().GetUndoList();
@@ -73,19 +73,19 @@ TEST_F(TerritoryTool, AStrokeAssignsTheSquaresAsOneActionAddedWhenItEnds) {
     Dialog().SelectTerritory(east);
 
     OverSquare(10, 10);
-    Mouse(*m_Tool, Tw::EventMouseButtonDown, kLeft);
+    Mouse(*m_Tool, Tw::EventMouseButtonDown, kTerritoryLeft);
     EXPECT_TRUE(m_Tool->IsPainting());
     EXPECT_EQ(At(10, 10), west);  // nothing on the press itself
     EXPECT_EQ(NewestAction(), nullptr);
-    Mouse(*m_Tool, Tw::EventMouseMove, kLeft);
+    Mouse(*m_Tool, Tw::EventMouseMove, kTerritoryLeft);
     // The square crossed again, then its neighbour, then one of the east
     // strip's own.
     for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{10, 10}, {11, 10}, {50, 10}}) {
         OverSquare(x, y);
-        Mouse(*m_Tool, Tw::EventMouseMove, kLeft);
+        Mouse(*m_Tool, Tw::EventMouseMove, kTerritoryLeft);
     }
     EXPECT_EQ(NewestAction(), nullptr);  // not in the history before the release
-    EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonUp, kLeft));
+    EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonUp, kTerritoryLeft));
     EXPECT_FALSE(m_Tool->IsPainting());
     EXPECT_EQ(At(10, 10), east);
     EXPECT_EQ(At(11, 10), east);
@@ -120,17 +120,17 @@ TEST_F(TerritoryTool, WithoutASelectedRowAStrokeChangesNothingButIsStillRecorded
     EXPECT_GT(m_Modified, 0);
     // Moves without a stroke and other buttons' releases are not the tool's.
     EXPECT_FALSE(Mouse(*m_Tool, Tw::EventMouseMove, 0));
-    EXPECT_FALSE(Mouse(*m_Tool, Tw::EventMouseButtonUp, kRight));
+    EXPECT_FALSE(Mouse(*m_Tool, Tw::EventMouseButtonUp, kTerritoryRight));
     EXPECT_FALSE(Mouse(*m_Tool, Tw::EventMouseButtonDown, Tw::kMouseButtonMiddle));
 }
 
 TEST_F(TerritoryTool, TheRightButtonPicksTheTerritoryUnderTheMouse) {
     Dialog().SelectTerritory(0xFFFFu);
     OverSquare(50, 30);
-    EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonDown, kRight));
+    EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonDown, kTerritoryRight));
     EXPECT_EQ(Dialog().GetSelectedTerritory(), Of(2));
     OverSquare(5, 30);
-    Mouse(*m_Tool, Tw::EventMouseButtonDown, kRight);
+    Mouse(*m_Tool, Tw::EventMouseButtonDown, kTerritoryRight);
     EXPECT_EQ(Dialog().GetSelectedTerritory(), Of(1));
     EXPECT_EQ(Groups(), 0u);
 }
