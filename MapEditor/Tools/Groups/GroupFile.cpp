@@ -5,6 +5,7 @@
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Serialization/SerializationFlags.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/Strings/WStr.h"
@@ -15,13 +16,14 @@ Tw::CIDManager* GroupClimates() { return Tw::GetIDManagerByKey(EGL::kClimateZone
 
 // An ID by its name; a name the manager does not know is refused rather
 // than registered, so that a file cannot add names to the managers.
-void GroupSerializeID(Tw::ISerializer* serializer, uint32_t& id, Tw::CIDManager* manager, const char* name) {
+void GroupSerializeID(Tw::ISerializer* serializer, uint32_t& id, Tw::CIDManager* manager, const char* name,
+                      uint32_t flags) {
     if (!serializer->IsReading()) {
         serializer->SerializeID(id, manager, name, 0);
         return;
     }
     Tw::CStr text;
-    serializer->SerializeStr(text, name, 0);
+    serializer->SerializeStr(text, name, flags);
     if (text.GetLength() == 0) {
         id = 0;
         return;
@@ -31,12 +33,13 @@ void GroupSerializeID(Tw::ISerializer* serializer, uint32_t& id, Tw::CIDManager*
 }
 
 void GroupSerializeMembers(Tw::ISerializer* serializer, SGroupNode& node) {
-    GroupSerializeID(serializer, node.Kind, &GetTreeTypeManager(), "Type");
+    GroupSerializeID(serializer, node.Kind, &GetTreeTypeManager(), "Type", 0);
     Tw::CWStr name;
     name.assign(node.Name);
     serializer->SerializeWStr(name, "Name", 0);
     node.Name = name;
-    GroupSerializeID(serializer, node.Climate, GroupClimates(), "Climate");
+    // A node without climate is of none.
+    GroupSerializeID(serializer, node.Climate, GroupClimates(), "Climate", Tw::SerializationFlagOptional);
 }
 
 void GroupWriteNode(Tw::ISerializer* serializer, SGroupNode& node) {
@@ -54,7 +57,8 @@ void GroupReadNode(Tw::ISerializer* serializer, SGroupNode& node, uint32_t depth
     if (depth > kMaxGroupDepth) throw Tw::CException("Group file: the groups nest too deep", __FILE__, __LINE__);
     GroupSerializeMembers(serializer, node);
     if (node.Kind == 0) throw Tw::CException("Group file: a node without type", __FILE__, __LINE__);
-    const uint32_t count = serializer->BeginOfCollection("Childs", 0, 0);
+    // A leaf may have no collection at all.
+    const uint32_t count = serializer->BeginOfCollection("Childs", 0, Tw::SerializationFlagOptional);
     for (uint32_t i = 0; i < count; ++i) {
         SGroupNode child;
         serializer->BeginOfBlock("Childs", 1, 1, 0);

@@ -39,7 +39,7 @@ struct SGroupNode {
 Tw::CIDManager& GetTreeTypeManager();
 
 // A file deeper than this is refused.
-inline constexpr uint32_t kMaxGroupDepth = 64;
+inline constexpr uint32_t kMaxGroupDepth = 32;
 
 // Throws Tw::CException when the writer fails.
 void WriteGroupFile(Tw::IStream& stream, const SGroupNode& root);

@@ -43,6 +43,12 @@ std::string& GroupsFolder() {
 
 bool GroupsByName(const SGroupNode& a, const SGroupNode& b) { return a.Name < b.Name; }
 
+// Each level by name, as the tree shows it.
+void GroupsSort(SGroupNode& node) {
+    std::stable_sort(node.Children.begin(), node.Children.end(), GroupsByName);
+    for (SGroupNode& child : node.Children) GroupsSort(child);
+}
+
 void GroupsCollect(const SGroupNode& node, uint32_t kind, const Tw::CIDManager* names, std::vector<uint32_t>& types) {
     if (node.Kind == kind) {
         const uint32_t type = names != nullptr ? names->GetIDByName(Tw::Utf16ToUtf8(node.Name).c_str()) : 0;
@@ -87,6 +93,7 @@ bool CTool_GroupsDialog::Load(const std::string& path) {
         Tw::CMemoryStream bytes;
         ReadSettingsDiskFile(path, kGroupsMaxFileSize, bytes);
         m_Tree = ReadGroupFile(bytes);
+        GroupsSort(m_Tree);
         return true;
     } catch (const Tw::CException& e) {
         Tw::LogPrintf("The group file %s could not be read: %s\n", path.c_str(), e.GetMessage().c_str());

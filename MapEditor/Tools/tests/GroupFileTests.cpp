@@ -60,17 +60,22 @@ TEST(GroupFile, TheSampleFileIsReadIntoItsTreeAndWrittenBackEqual) {
 
 TEST(GroupFile, FilesThatAreNoGroupFilesAreRefused) {
     const uint32_t kinds = GetTreeTypeManager().GetNumberOfIDs();
-    std::string deep = "<root><Type>Group</Type><Name>x</Name>";
-    for (uint32_t i = 0; i <= kMaxGroupDepth; ++i) deep += "<Childs><Type>Group</Type><Name>x</Name>";
-    for (uint32_t i = 0; i <= kMaxGroupDepth; ++i) deep += "</Childs>";
-    deep += "</root>";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    // Nested `levels` deep below the root.
+    const auto nestedFile = [&head](uint32_t levels) {
+        std::string text = head + "<root><Type>Group</Type><Name>x</Name>";
+        for (uint32_t i = 0; i < levels; ++i) text += "<Childs><Childs><Type>Group</Type><Name>x</Name>";
+        for (uint32_t i = 0; i < levels; ++i) text += "</Childs></Childs>";
+        return text + "</root>";
+    };
     const std::string cases[] = {
         "",
         "not a file",
-        "<other><Type>Group</Type></other>",
-        "<root><Type>Village</Type><Name>x</Name></root>",
-        "<root><Type>Group</Type><Name>x</Name><Childs><Type>Hut</Type></Childs></root>",
-        deep,
+        head + "<other><Type>Group</Type></other>",
+        head + "<root><Type>Village</Type><Name>x</Name></root>",
+        head + "<root><Type>Group</Type><Name>x</Name><Childs><Childs><Type>Hut</Type></Childs></Childs></root>",
+        head + "<root><Type>Group</Type><Name>x</Name><Climate>Atlantis</Climate></root>",
+        nestedFile(kMaxGroupDepth + 1),
     };
     for (const std::string& text : cases) {
         Tw::CMemoryStream stream;
@@ -81,12 +86,8 @@ TEST(GroupFile, FilesThatAreNoGroupFilesAreRefused) {
     EXPECT_EQ(GetTreeTypeManager().GetNumberOfIDs(), kinds);
     EXPECT_EQ(GetTreeTypeManager().GetIDByName("Village"), 0u);
     // Just under the limit is read.
-    std::string nested = "<root><Type>Group</Type><Name>x</Name>";
-    for (uint32_t i = 0; i < kMaxGroupDepth; ++i) nested += "<Childs><Type>Group</Type><Name>x</Name>";
-    for (uint32_t i = 0; i < kMaxGroupDepth; ++i) nested += "</Childs>";
-    nested += "</root>";
     Tw::CMemoryStream stream;
-    GroupStream(stream, nested);
+    GroupStream(stream, nestedFile(kMaxGroupDepth));
     EXPECT_NO_THROW(ReadGroupFile(stream));
 }
 

@@ -170,9 +170,11 @@ TEST_F(GroupsTool, TheTreeIsSavedAfterEachChangeAndADeletionAsksOnce) {
     Dialog().Select({0, 1, 0});  // a leaf: inserted beside it
     Dialog().Insert(group);
     ASSERT_EQ(Dialog().GetTree().Children[0].Children[1].Children.size(), 3u);
+    EXPECT_EQ(Dialog().GetTree().Children[0].Children[1].Children[0].Name, u"Bushes");  // sorted in
     EXPECT_EQ(OnDisk(), Dialog().GetTree());
 
     // Only groups are renamed.
+    Dialog().Select({0, 1, 1});  // D_Rock
     EXPECT_FALSE(Dialog().RenameSelected(u"Boulder"));
     Dialog().Select({0, 1});
     EXPECT_FALSE(Dialog().RenameSelected(u""));
@@ -207,7 +209,7 @@ TEST_F(GroupsTool, AFailedSaveIsReportedAndWithoutAFileTheTreeStays) {
     EXPECT_FALSE(Dialog().Save());
 
     // A broken file reads as an empty tree, the error logged.
-    std::ofstream(m_Path, std::ios::binary) << "<root><Type>Village</Type></root>";
+    std::ofstream(m_Path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><Type>Village</Type></root>";
     EXPECT_FALSE(Dialog().Load(m_Path));
     EXPECT_TRUE(Dialog().GetTree().Children.empty());
 }

@@ -137,13 +137,13 @@ TEST_F(PlaceRoadsTool, ASegmentTheLogicRefusesIsShownInvalidAndNotBuilt) {
 
     Click(m_Tool, 400.0f, 2000.0f, kRoadsLeft);
     ASSERT_TRUE(m_Tool.IsStartPlaced());
-    // Into the middle strip, which is nobody's territory.
-    Over(3000.0f, 2000.0f);
+    // A segment too short to be a road.
+    Over(410.0f, 2000.0f);
     EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseMove, 0));
     EXPECT_TRUE(m_Tool.GetPreview().Shown);
     EXPECT_FALSE(m_Tool.GetPreview().Valid);
     EXPECT_FLOAT_EQ(m_Tool.GetPreview().Start.X, 400.0f);
-    Click(m_Tool, 3000.0f, 2000.0f, kRoadsLeft);
+    Click(m_Tool, 410.0f, 2000.0f, kRoadsLeft);
     EXPECT_EQ(Roads(), before);
     EXPECT_EQ(Groups(), 0u);
     EXPECT_EQ(m_Modified, 0);

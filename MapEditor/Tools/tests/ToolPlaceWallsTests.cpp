@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EGameLogic/Walls/WallManager.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/WallEditing.h"
 #include "MapEditor/Tools/Walls/ToolPlaceWallGates.h"
 #include "MapEditor/Tools/Walls/ToolPlaceWalls.h"
@@ -83,37 +84,45 @@ TEST_F(PlaceWallsTool, TheListHoldsTheSegmentTypesOnly) {
     EXPECT_EQ(gates.GetGatesDialog().GetSelectedType(), gates.GetGatesDialog().GetEntries().front().Type);
 }
 
-// In the west strip, player 1's territory.
+// In the east strip, player 2's territory, away from the west strip's
+// wall, onto whose turrets a plan there would snap.
 TEST_F(PlaceWallsTool, ThreeClicksBuildTwoWallsSharingTheMiddleTurret) {
+    SetToolPlayerSource([] { return 2; });
     const UndoMapTest::SSavedMap saved = Save();
     const size_t segments = Count(&IsWallSegmentEntity);
     const size_t turrets = Turrets();
 
-    EXPECT_TRUE(Click(m_Tool, 300.0f, 2000.0f, kWallsLeft));
+    EXPECT_TRUE(Click(m_Tool, 5500.0f, 2800.0f, kWallsLeft));
     EXPECT_TRUE(m_Tool.IsDrawing());
     EXPECT_EQ(m_Tool.GetPointCount(), 1u);
     EXPECT_EQ(Turrets(), turrets);
     // Planning towards the next point: the start turret, the end turret and
     // the segments between.
-    Over(1500.0f, 2000.0f);
+    Over(4600.0f, 4400.0f);
     EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseMove, 0));
     EXPECT_FALSE(m_Tool.GetPreview().Invalid);
     EXPECT_EQ(m_Tool.GetPreview().Models.size(), 2u + m_Tool.GetPlan().GetSegmentCount() * 2u - 1u);
+    EXPECT_EQ(m_Tool.GetPlan().PlayerId, 2);
 
-    EXPECT_TRUE(Click(m_Tool, 1500.0f, 2000.0f, kWallsLeft));
+    const EGL::C2DVector end = m_Tool.GetPlan().GetPointPosition(m_Tool.GetPlan().GetPointCount() - 1);
+    EXPECT_TRUE(Click(m_Tool, 4600.0f, 4400.0f, kWallsLeft));
     const size_t firstSegments = Count(&IsWallSegmentEntity) - segments;
     ASSERT_GT(firstSegments, 0u);
-    EXPECT_EQ(Turrets(), turrets + firstSegments + 1);
+    const size_t firstTurrets = Turrets();
+    EXPECT_EQ(firstTurrets, turrets + firstSegments + 1);
     EXPECT_EQ(Groups(), 1u);
     EXPECT_GT(m_Modified, 0);
     // The next wall starts at the end of the first.
-    EXPECT_NEAR(m_Tool.GetPlan().GetPointPosition(0).X, 1500.0f, 1.0f);
+    EXPECT_TRUE(m_Tool.IsDrawing());
+    EXPECT_EQ(m_Tool.GetPointCount(), 1u);
+    EXPECT_FLOAT_EQ(m_Tool.GetPlan().GetPointPosition(0).X, end.X);
+    EXPECT_FLOAT_EQ(m_Tool.GetPlan().GetPointPosition(0).Y, end.Y);
 
-    EXPECT_TRUE(Click(m_Tool, 1500.0f, 2700.0f, kWallsLeft));
-    const size_t allSegments = Count(&IsWallSegmentEntity) - segments;
-    ASSERT_GT(allSegments, firstSegments);
-    // One turret a segment and one more: the corner turret is shared.
-    EXPECT_EQ(Turrets(), turrets + allSegments + 1);
+    EXPECT_TRUE(Click(m_Tool, 5400.0f, 5600.0f, kWallsLeft));
+    const size_t secondSegments = Count(&IsWallSegmentEntity) - segments - firstSegments;
+    ASSERT_GT(secondSegments, 0u);
+    // One new turret a new segment: the corner turret is the first wall's.
+    EXPECT_EQ(Turrets(), firstTurrets + secondSegments);
     EXPECT_EQ(Groups(), 2u);
 
     Idle();
@@ -122,10 +131,11 @@ TEST_F(PlaceWallsTool, ThreeClicksBuildTwoWallsSharingTheMiddleTurret) {
     Idle();
     EXPECT_EQ(Turrets(), turrets);
     EXPECT_TRUE(Save() == saved) << UndoMapTest::DifferingFiles(Save(), saved);
+    SetToolPlayerSource(nullptr);
 }
 
 TEST_F(PlaceWallsTool, ShiftFlipsThePlannedWallAndThePreviewFollows) {
-    Click(m_Tool, 300.0f, 2000.0f, kWallsLeft);
+    Click(m_Tool, 800.0f, 2000.0f, kWallsLeft);
     Over(1500.0f, 2000.0f);
     Mouse(m_Tool, Tw::EventMouseMove, 0);
     ASSERT_GE(m_Tool.GetPreview().Models.size(), 3u);
@@ -144,10 +154,10 @@ TEST_F(PlaceWallsTool, ShiftFlipsThePlannedWallAndThePreviewFollows) {
 TEST_F(PlaceWallsTool, WithoutATypeNothingIsShownOrBuilt) {
     m_Tool.GetWallsDialog().Select(-1);
     const size_t turrets = Turrets();
-    Over(300.0f, 2000.0f);
+    Over(800.0f, 2000.0f);
     EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseMove, 0));
     EXPECT_TRUE(m_Tool.GetPreview().Models.empty());
-    EXPECT_TRUE(Click(m_Tool, 300.0f, 2000.0f, kWallsLeft));
+    EXPECT_TRUE(Click(m_Tool, 800.0f, 2000.0f, kWallsLeft));
     EXPECT_FALSE(m_Tool.IsDrawing());
     Click(m_Tool, 1500.0f, 2000.0f, kWallsLeft);
     EXPECT_EQ(Turrets(), turrets);
@@ -158,10 +168,10 @@ TEST_F(PlaceWallsTool, TheRightButtonCancelsAPlanOrDeletesTheGateOrSegmentUnderT
     const std::vector<uint32_t> gates = Pieces(&IsWallGateEntity);
     ASSERT_EQ(gates.size(), 1u);
     WallsPicked = gates[0];
-    Click(m_Tool, 300.0f, 2000.0f, kWallsLeft);
+    Click(m_Tool, 800.0f, 2000.0f, kWallsLeft);
     ASSERT_TRUE(m_Tool.IsDrawing());
     // While planning the right button only cancels.
-    EXPECT_TRUE(Click(m_Tool, 300.0f, 2000.0f, kWallsRight));
+    EXPECT_TRUE(Click(m_Tool, 800.0f, 2000.0f, kWallsRight));
     EXPECT_FALSE(m_Tool.IsDrawing());
     EXPECT_TRUE(m_Tool.GetPreview().Models.empty());
     EXPECT_TRUE(IsWallGateEntity(gates[0]));
@@ -171,21 +181,26 @@ TEST_F(PlaceWallsTool, TheRightButtonCancelsAPlanOrDeletesTheGateOrSegmentUnderT
     EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsRight));
     EXPECT_FALSE(IsWallGateEntity(gates[0]));
     EXPECT_GT(m_Modified, 0);
+    EXPECT_EQ(Groups(), 1u);
+    Idle();
+    UndoActionGroup();
+    Idle();
+    EXPECT_TRUE(Save() == saved) << UndoMapTest::DifferingFiles(Save(), saved);
+
     const std::vector<uint32_t> segments = Pieces(&IsWallSegmentEntity);
     ASSERT_FALSE(segments.empty());
     WallsPicked = segments[0];
     EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsRight));
     EXPECT_FALSE(IsWallSegmentEntity(segments[0]));
-    // Anything else under the mouse stays.
-    WallsPicked = EGL::GetWallManager()->GetTurrets().front();
-    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsRight));
-    EXPECT_EQ(Groups(), 2u);
-
     Idle();
-    UndoActionGroup();
     UndoActionGroup();
     Idle();
     EXPECT_TRUE(Save() == saved) << UndoMapTest::DifferingFiles(Save(), saved);
+    // Anything else under the mouse stays.
+    const size_t groups = Groups();
+    WallsPicked = EGL::GetWallManager()->GetTurrets().front();
+    EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsRight));
+    EXPECT_EQ(Groups(), groups);
     EXPECT_FALSE(Mouse(m_Tool, Tw::EventMouseButtonDown, Tw::kMouseButtonMiddle));
 }
 
@@ -207,7 +222,7 @@ TEST_F(PlaceWallGatesTool, ShiftAndTheWheelTurnTheGateInStepsOfTen) {
     for (int notch = 0; notch < 47; ++notch) Mouse(m_Tool, Tw::EventMouseWheel, kWallsShiftBit, 120);
     EXPECT_EQ(m_Tool.GetRotation(), 0);  // 360 wraps
     Mouse(m_Tool, Tw::EventMouseWheel, kWallsShiftBit, 120);
-    Over(1000.0f, 2400.0f);
+    Over(1200.0f, 800.0f);
     Mouse(m_Tool, Tw::EventMouseMove, 0);
     EXPECT_NEAR(m_Tool.GetPlan().Orientation, 10.0f * 0.017453293f, 1e-5f);
     ASSERT_EQ(m_Tool.GetPreview().Models.size(), 3u);
@@ -222,7 +237,7 @@ TEST_F(PlaceWallGatesTool, ShiftAndTheWheelTurnTheGateInStepsOfTen) {
 TEST_F(PlaceWallGatesTool, ALeftClickBuildsAGateAndTheRightButtonDeletesIt) {
     const UndoMapTest::SSavedMap saved = Save();
     const std::vector<uint32_t> before = Pieces(&IsWallGateEntity);
-    Over(1000.0f, 2400.0f);
+    Over(1200.0f, 800.0f);
     Mouse(m_Tool, Tw::EventMouseMove, 0);
     EXPECT_FALSE(m_Tool.GetPreview().Invalid);
     // The press goes on to the others.
