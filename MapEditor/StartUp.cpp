@@ -32,6 +32,7 @@
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
 #include "MapEditor/Tools/EntityToolHost.h"
+#include "MapEditor/Tools/Groups/ToolGroups.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
@@ -595,6 +596,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         mounted = Tw::GetFileSystemMgr()->GetMountCount();
         const uint32_t groups = SeedEntityGroups(EditorPaths().Editor.EntityGroups);
         if (groups > 0) Tw::LogPrintf("%u entity groups copied from the data.\n", groups);
+        CTool_Groups::SetGroupsFolder(Tw::ToDiskPath(EditorPaths().Editor.EntityGroups.View()));
         // The type files' editor blocks go to the tools' table as they are read.
         CreateEntityTypeEditorData();
         typeData.LoadAll(false);
@@ -694,6 +696,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         // The surface tools read the map's climate and the terrain types.
         SetMapClimateSource([&document] { return document != nullptr ? document->GetMapInfo().ClimateZone : 0u; });
         SetToolTerrainProps(typeData.GetTerrainPropsMgr());
+        SetToolPlayerSource([&document] { return document != nullptr ? document->GetCurrentPlayer() : 1; });
         tools->SetLandscapeRebuild([&document] {
             EGL::CGameLogic* logic = document != nullptr ? document->GetWorld().GetGameLogic() : nullptr;
             EGL::ILogicLandscape* landscape = logic != nullptr ? logic->GetLandscape() : nullptr;
@@ -798,6 +801,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     SetMapModifiedMarker(nullptr);
     SetMapClimateSource(nullptr);
     SetToolTerrainProps(nullptr);
+    SetToolPlayerSource(nullptr);
     document.reset();
     // The tools go after the document, then the input handler.
     GetEntityToolHost() = SEntityToolHost();

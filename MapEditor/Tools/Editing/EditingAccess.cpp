@@ -78,3 +78,14 @@ void MarkMapModified() {
 }
 
 void SetMapModifiedMarker(std::function<void()> marker) { MapModifiedMarker() = std::move(marker); }
+
+namespace {
+std::function<int32_t()>& ToolPlayerSource() {
+    static std::function<int32_t()> source;
+    return source;
+}
+}  // namespace
+
+int32_t GetToolPlayer() { return ToolPlayerSource() ? ToolPlayerSource()() : 1; }
+
+void SetToolPlayerSource(std::function<int32_t()> source) { ToolPlayerSource() = std::move(source); }

@@ -42,3 +42,8 @@ void RebuildBlocking(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
 // the marker the editor sets (nothing without one).
 void MarkMapModified();
 void SetMapModifiedMarker(std::function<void()> marker);
+
+// The player the tools build for: the document's current player through
+// the source the editor sets, 1 (the document's first choice) without one.
+int32_t GetToolPlayer();
+void SetToolPlayerSource(std::function<int32_t()> source);

@@ -259,6 +259,12 @@ const SReferenceRule kReferenceRules[] = {
     {"FXSpeech/Name", "free"},
     {"FXAtmoSet/Name", "free"},
     {"PlayListEntry/Type", "free"},
+    // The editor's group files: the tree's own kinds, and names of groups or
+    // of entity and terrain types by the kind beside them.
+    {"root/Type", "free"},
+    {"root/Name", "free"},
+    {"Childs/Type", "free"},
+    {"Childs/Name", "free"},
 };
 
 bool ReferenceEndsWith(const std::string& text, const char* end) {
