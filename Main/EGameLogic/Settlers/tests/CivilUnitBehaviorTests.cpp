@@ -217,7 +217,7 @@ protected:
     std::vector<std::unique_ptr<CGoodProps>> m_GoodProps;
     std::vector<std::unique_ptr<CCivilUnitBehaviorProps>> m_CivilProps;
     CStockBehaviorProps m_StockProps;  // outlives the entities
-    std::map<uint32_t, std::vector<std::pair<uint32_t, C2DVector>>> m_Walks;
+    std::vector<std::unique_ptr<std::vector<std::pair<uint32_t, C2DVector>>>> m_WalkLogs;  // read by recorders
 };
 
 // A fire alarm calls a free worker nearby: it goes back to its framework,
@@ -607,36 +607,35 @@ TEST_F(CivilUnit, SettlersTakeAndGiveUpPlacesAtAWell) {
     auto* well = Make<CWell>(TypeCivilWell, C2DVector(5000, 5000));
     ASSERT_NE(well, nullptr);
     ASSERT_EQ(well->PositionsAtWellAndUsageCounts.size(), 12u);
-    const auto walksOf = [&](CCivilUnitBehavior& civil) -> std::vector<std::pair<uint32_t, C2DVector>>& {
-        auto& walks = m_Walks[civil.GetEntity()->GetID()];
-        for (uint32_t id : {0x20002u, 0x20003u}) civil.GetEntity()->AddEventHandler(id, new CWalkRecorder(walks));
-        return walks;
-    };
-    const auto enter = [&](CCivilUnitBehavior& civil) {
+    // A settler at the position runs TASK_ENTER_WELL for the well linked to
+    // it; the one walk it is sent on.
+    const auto arrive = [&](C2DVector position, CCivilUnitBehavior*& civil) {
+        civil = &Civil(nullptr, position);
+        CEntity* settler = civil->GetEntity();
+        auto& walks = *m_WalkLogs.emplace_back(std::make_unique<std::vector<std::pair<uint32_t, C2DVector>>>());
+        for (uint32_t id : {0x20002u, 0x20003u}) settler->AddEventHandler(id, new CWalkRecorder(walks));
+        settler->AttachEntity(ATTACHMENT_SUPPLIER_DEPOT, well->GetID(), 0, 0);
         CTaskArgsAttachmentType task;
         task.TaskType = TASK_ENTER_WELL;
         task.AttachmentType = ATTACHMENT_SUPPLIER_DEPOT;
-        civil.GetEntity()->AttachEntity(ATTACHMENT_SUPPLIER_DEPOT, well->GetID(), 0, 0);
-        civil.GetEntity()->HandleTask(task);
+        settler->HandleTask(task);
+        EXPECT_EQ(walks.size(), 1u);
+        return walks.empty() ? std::pair<uint32_t, C2DVector>{} : walks.back();
     };
     const auto near = [](const C2DVector& a, const C2DVector& b) {
         return std::fabs(a.X - b.X) < 0.01f && std::fabs(a.Y - b.Y) < 0.01f;
     };
 
     // Two from the east: the place at 0 degrees, then its neighbour at 30.
-    CCivilUnitBehavior& first = Civil(nullptr, C2DVector(5600, 5000));
-    auto& firstWalks = walksOf(first);
-    enter(first);
-    ASSERT_EQ(firstWalks.size(), 1u);
-    EXPECT_EQ(firstWalks[0].first, 0x20002u);
-    EXPECT_TRUE(near(firstWalks[0].second, C2DVector(300, 0)));
-    EXPECT_EQ(first.GetEntity()->GetAttachedEntityOfType(ATTACHMENT_SETTLER_ENTERED_BUILDING), well->GetID());
-    EXPECT_TRUE(first.GetEntity()->ObservesEntity(ATTACHMENT_POSITION_AT_WELL, well->GetID()));
-    CCivilUnitBehavior& second = Civil(nullptr, C2DVector(5600, 5010));
-    auto& secondWalks = walksOf(second);
-    enter(second);
-    ASSERT_EQ(secondWalks.size(), 1u);
-    EXPECT_TRUE(near(secondWalks[0].second, C2DVector(259.8076f, 150.0f)));
+    CCivilUnitBehavior* first = nullptr;
+    auto walk = arrive(C2DVector(5600, 5000), first);
+    EXPECT_EQ(walk.first, 0x20002u);
+    EXPECT_TRUE(near(walk.second, C2DVector(300, 0)));
+    EXPECT_EQ(first->GetEntity()->GetAttachedEntityOfType(ATTACHMENT_SETTLER_ENTERED_BUILDING), well->GetID());
+    EXPECT_TRUE(first->GetEntity()->ObservesEntity(ATTACHMENT_POSITION_AT_WELL, well->GetID()));
+    CCivilUnitBehavior* second = nullptr;
+    walk = arrive(C2DVector(5600, 5010), second);
+    EXPECT_TRUE(near(walk.second, C2DVector(259.8076f, 150.0f)));
     EXPECT_EQ(well->PositionsAtWellAndUsageCounts[0].UseCount, 1u);
     EXPECT_EQ(well->PositionsAtWellAndUsageCounts[1].UseCount, 1u);
 
@@ -644,21 +643,19 @@ TEST_F(CivilUnit, SettlersTakeAndGiveUpPlacesAtAWell) {
     // than two places round the ring: the settler walks there first and
     // nothing is assigned yet.
     for (uint32_t slot : {11u, 2u, 10u}) well->PositionsAtWellAndUsageCounts[slot].UseCount = 1;
-    CCivilUnitBehavior& third = Civil(nullptr, C2DVector(5600, 4995));
-    auto& thirdWalks = walksOf(third);
-    enter(third);
-    ASSERT_EQ(thirdWalks.size(), 1u);
-    EXPECT_EQ(thirdWalks[0].first, 0x20003u);
-    EXPECT_TRUE(near(thirdWalks[0].second, C2DVector(5000, 5300)));
+    CCivilUnitBehavior* third = nullptr;
+    walk = arrive(C2DVector(5600, 4995), third);
+    EXPECT_EQ(walk.first, 0x20003u);
+    EXPECT_TRUE(near(walk.second, C2DVector(5000, 5300)));
     EXPECT_EQ(well->PositionsAtWellAndUsageCounts[3].UseCount, 0u);
-    EXPECT_FALSE(third.GetEntity()->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
+    EXPECT_FALSE(third->GetEntity()->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
     EXPECT_EQ(well->OccupiedPositionsAtWell.size(), 2u);
 
     // Releasing gives the place back; so does a settler that leaves the world.
-    Run(first, TASK_RELEASE_WELL_POSITION);
+    Run(*first, TASK_RELEASE_WELL_POSITION);
     EXPECT_EQ(well->PositionsAtWellAndUsageCounts[0].UseCount, 0u);
-    EXPECT_FALSE(first.GetEntity()->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
-    second.GetEntity()->Delete(false);
+    EXPECT_FALSE(first->GetEntity()->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
+    second->GetEntity()->Delete(false);
     EXPECT_EQ(well->PositionsAtWellAndUsageCounts[1].UseCount, 0u);
     EXPECT_TRUE(well->OccupiedPositionsAtWell.empty());
 
