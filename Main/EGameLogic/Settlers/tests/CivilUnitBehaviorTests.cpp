@@ -668,6 +668,18 @@ TEST_F(CivilUnit, SettlersTakeAndGiveUpPlacesAtAWell) {
     Run(misled, TASK_ENTER_WELL_FOR_RESOURCE);
     EXPECT_EQ(CurrentList(misled), kFramework);
     EXPECT_TRUE(well->OccupiedPositionsAtWell.empty());
+
+    // A shallow-water well puts its users by the entrance, one step against
+    // their facing, and counts nobody.
+    const_cast<CWellProps&>(*well->GetWellProps()).ShallowWaterWell = true;
+    lost.GetEntity()->Orientation = 1.5707964f;
+    const CWell::SAssignedPosition place = well->AssignPosition(lost.GetEntity()->GetID());
+    EXPECT_FALSE(place.WalkFirst);
+    EXPECT_TRUE(near(place.Position, well->GetEntrancePosition() - C2DVector(0, 1)));
+    EXPECT_TRUE(lost.GetEntity()->ObservesEntity(ATTACHMENT_POSITION_AT_WELL, well->GetID()));
+    EXPECT_TRUE(well->OccupiedPositionsAtWell.empty());
+    Run(lost, TASK_RELEASE_WELL_POSITION);
+    EXPECT_FALSE(lost.GetEntity()->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
 }
 
 TEST_F(CivilUnit, OnlyTheProvidersCancellationEndsTheFetch) {
