@@ -235,21 +235,6 @@ private:
     std::map<std::string, SPlace> m_Places;
 };
 
-// Windows come and go while the test looks for one by name: a window that
-// went between the listing and the question is no error.
-int IgnoreVanishedWindows(Display*, XErrorEvent* error) {
-    if (error->error_code != BadWindow && error->error_code != BadMatch && error->error_code != BadDrawable) {
-        ADD_FAILURE() << "X error " << static_cast<int>(error->error_code);
-    }
-    return 0;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The 3D view's place in the frame, as the program printed it.
 SPlace ViewPlace(const std::string& output) {
@@ -264,7 +249,7 @@ SPlace ViewPlace(const std::string& output) {
 TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedMapHasWhatWasTyped) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    XSetErrorHandler(IgnoreVanishedWindows);
+    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
     const fs::path maps = fs::path(::testing::TempDir()) / ("editor-dialog-maps-" + std::to_string(getpid()));
@@ -277,9 +262,7 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
                                     "TW_DIALOG_SAVE=" + (maps / "saved").string() + ";" + (maps / "saved-undone").string()});
     // A development machine, whose menu opens and saves map folders and
     // shows Map Info.
-    fs::create_directories(run.Home / "machine/tw-registry");
-    std::ofstream(run.Home / "machine/tw-registry/LocalMachine.reg")
-        << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+    run.MakeDevelopmentMachine();
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
     const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
@@ -390,12 +373,12 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
-    const std::string info = ReadFile(maps / "saved/Info.xml");
+    const std::string info = TwEditorTest::ReadWholeFile(maps / "saved/Info.xml");
     EXPECT_NE(info.find("<Name>Screen Island</Name>"), std::string::npos) << info;
     EXPECT_NE(info.find("<Desc>Made on the screen</Desc>"), std::string::npos) << info;
-    const std::string quests = ReadFile(maps / "saved/Quests.xml");
+    const std::string quests = TwEditorTest::ReadWholeFile(maps / "saved/Quests.xml");
     EXPECT_NE(quests.find("<QuestTime>77</QuestTime>"), std::string::npos) << quests;
-    const std::string entities = ReadFile(maps / "saved/MapData.xml");
+    const std::string entities = TwEditorTest::ReadWholeFile(maps / "saved/MapData.xml");
     EXPECT_NE(entities.find("ScreenRock"), std::string::npos) << entities;
     // Moved away from where it stood, and back after the undo.
     const auto placeOf = [](const std::string& data) {
@@ -403,10 +386,10 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
         const size_t p = at == std::string::npos ? at : data.find("<P X=", at);
         return p == std::string::npos ? std::string() : data.substr(p, data.find("/>", p) - p);
     };
-    const std::string undone = ReadFile(maps / "saved-undone/MapData.xml");
+    const std::string undone = TwEditorTest::ReadWholeFile(maps / "saved-undone/MapData.xml");
     ASSERT_FALSE(placeOf(undone).empty()) << undone;
     EXPECT_NE(placeOf(entities), placeOf(undone)) << entities;
-    EXPECT_NE(ReadFile(maps / "sample/MapData.xml").find(placeOf(undone)), std::string::npos) << undone;
+    EXPECT_NE(TwEditorTest::ReadWholeFile(maps / "sample/MapData.xml").find(placeOf(undone)), std::string::npos) << undone;
     XCloseDisplay(display);
     std::error_code ignored;
     fs::remove_all(maps, ignored);
@@ -462,7 +445,7 @@ bool WaitSaved(TwX11Test::CProgram& program, const fs::path& folder) {
 TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesItBack) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    XSetErrorHandler(IgnoreVanishedWindows);
+    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
     const fs::path maps = fs::path(::testing::TempDir()) / ("editor-height-maps-" + std::to_string(getpid()));
@@ -473,9 +456,7 @@ TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesIt
         "editor-height", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
                           "TW_DIALOG_SAVE=" + (maps / "before").string() + ";" + (maps / "stroked").string() + ";" +
                               (maps / "undone").string()});
-    fs::create_directories(run.Home / "machine/tw-registry");
-    std::ofstream(run.Home / "machine/tw-registry/LocalMachine.reg")
-        << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+    run.MakeDevelopmentMachine();
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
     const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
@@ -549,10 +530,10 @@ TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesIt
     ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
-    const std::string before = ReadFile(maps / "before/TerrainData.bin.gz");
+    const std::string before = TwEditorTest::ReadWholeFile(maps / "before/TerrainData.bin.gz");
     ASSERT_FALSE(before.empty());
-    EXPECT_NE(ReadFile(maps / "stroked/TerrainData.bin.gz"), before) << "the stroke changed no ground";
-    EXPECT_EQ(ReadFile(maps / "undone/TerrainData.bin.gz"), before) << "Undo did not give the ground back";
+    EXPECT_NE(TwEditorTest::ReadWholeFile(maps / "stroked/TerrainData.bin.gz"), before) << "the stroke changed no ground";
+    EXPECT_EQ(TwEditorTest::ReadWholeFile(maps / "undone/TerrainData.bin.gz"), before) << "Undo did not give the ground back";
     XCloseDisplay(display);
     std::error_code ignored;
     fs::remove_all(maps, ignored);

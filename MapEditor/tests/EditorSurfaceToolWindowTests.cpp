@@ -32,20 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The X server's answers about windows that went meanwhile are no errors.
-int SurfaceIgnoreVanishedWindows(Display*, XErrorEvent* error) {
-    if (error->error_code != BadWindow && error->error_code != BadMatch && error->error_code != BadDrawable) {
-        ADD_FAILURE() << "X error " << static_cast<int>(error->error_code);
-    }
-    return 0;
-}
-
-std::string SurfaceReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
 
 class CSurfaceUser {
 public:
@@ -138,7 +124,7 @@ private:
 TEST(EditorSurfaceToolWindow, AClickFloodsTheGroundInTheSavedMapAndUndoBringsTheOriginalBack) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    XSetErrorHandler(SurfaceIgnoreVanishedWindows);
+    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
     const fs::path maps = fs::path(::testing::TempDir()) / ("editor-surface-maps-" + std::to_string(getpid()));
@@ -150,9 +136,7 @@ TEST(EditorSurfaceToolWindow, AClickFloodsTheGroundInTheSavedMapAndUndoBringsThe
     TwEditorTest::SProgramHome run("editor-surface", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
                                                       "TW_DIALOG_SAVE=" + saves});
     // A development machine, whose Internal menu saves map folders.
-    fs::create_directories(run.Home / "machine/tw-registry");
-    std::ofstream(run.Home / "machine/tw-registry/LocalMachine.reg")
-        << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+    run.MakeDevelopmentMachine();
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
     const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
@@ -203,12 +187,12 @@ TEST(EditorSurfaceToolWindow, AClickFloodsTheGroundInTheSavedMapAndUndoBringsThe
     ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
-    const std::string before = SurfaceReadFile(maps / "before/TerrainData.bin.gz");
+    const std::string before = TwEditorTest::ReadWholeFile(maps / "before/TerrainData.bin.gz");
     ASSERT_FALSE(before.empty());
-    EXPECT_NE(SurfaceReadFile(maps / "raised/TerrainData.bin.gz"), before) << "the click changed no water";
-    EXPECT_EQ(SurfaceReadFile(maps / "undone/TerrainData.bin.gz"), before) << "the undo left the water changed";
+    EXPECT_NE(TwEditorTest::ReadWholeFile(maps / "raised/TerrainData.bin.gz"), before) << "the click changed no water";
+    EXPECT_EQ(TwEditorTest::ReadWholeFile(maps / "undone/TerrainData.bin.gz"), before) << "the undo left the water changed";
     // Nothing else changed with the water.
-    EXPECT_EQ(SurfaceReadFile(maps / "raised/MapData.xml"), SurfaceReadFile(maps / "before/MapData.xml"));
+    EXPECT_EQ(TwEditorTest::ReadWholeFile(maps / "raised/MapData.xml"), TwEditorTest::ReadWholeFile(maps / "before/MapData.xml"));
     XCloseDisplay(display);
     std::error_code ignored;
     fs::remove_all(maps, ignored);

@@ -191,9 +191,7 @@ TEST(EditorInViewDialog, TheScriptMenuOpensTheScatteringDialogWhoseSliderFollows
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
     TwEditorTest::SProgramHome run("editor-inview");
-    fs::create_directories(run.Home / "machine/tw-registry");
-    std::ofstream(run.Home / "machine/tw-registry/LocalMachine.reg")
-        << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+    run.MakeDevelopmentMachine();
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_MAPEDITOR, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
     const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor - maps\\sample (", 120);

@@ -139,9 +139,7 @@ TEST(EditorWindow, SavesTheSampleMapAsAnArchiveThatReopensEqual) {
     const fs::path archive = maps / "Sample Copy.kmmap";
     SProgramHome run("editor-menu", {"TW_MENU_SAMPLE_MAP=" + sample, "TW_MENU_ARCHIVE=" + archive.string()});
     // A development machine, whose menu opens map folders.
-    fs::create_directories(run.Home / "machine/tw-registry");
-    std::ofstream(run.Home / "machine/tw-registry/LocalMachine.reg")
-        << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+    run.MakeDevelopmentMachine();
 
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_MENU_DRIVER, "-data", TW_EDITOR_DATA}, run.Environment.data()));
