@@ -715,7 +715,6 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         };
         // The entity tools place for the document's current player and
         // capture the mouse for the view while a band is drawn.
-        entityTools.CurrentPlayer = [&document] { return document != nullptr ? document->GetCurrentPlayer() : 1; };
         entityTools.CaptureMouse = [](bool capture) { Editor::GetEditorCameraCallbacks().CaptureMouse(capture); };
         Editor::CloseFrameAfterCutscenes(frame.m_hWnd);
         // Undo and Redo of the Edit menu.

@@ -6,6 +6,7 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "MapEditor/Settings/ConfigManager.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Tool.h"
 
@@ -27,10 +28,7 @@ SEntityToolHost& GetEntityToolHost() {
     return host;
 }
 
-int32_t EntityToolCurrentPlayer() {
-    const SEntityToolHost& host = GetEntityToolHost();
-    return host.CurrentPlayer ? host.CurrentPlayer() : 1;
-}
+int32_t EntityToolCurrentPlayer() { return GetToolPlayer(); }
 
 void EntityToolCaptureMouse(bool capture) {
     const SEntityToolHost& host = GetEntityToolHost();

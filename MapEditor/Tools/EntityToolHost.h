@@ -16,8 +16,6 @@ class CEntityProps;
 }
 
 struct SEntityToolHost {
-    // The editor's current player (1 without a hook).
-    std::function<int32_t()> CurrentPlayer;
     // The 3D view takes or lets go of the mouse (nothing without a hook).
     std::function<void(bool capture)> CaptureMouse;
     // The property dialog of one entity, or the common one of several.
@@ -28,6 +26,7 @@ struct SEntityToolHost {
 };
 SEntityToolHost& GetEntityToolHost();
 
+// The editor's current player, as every tool asks it (`GetToolPlayer`).
 int32_t EntityToolCurrentPlayer();
 void EntityToolCaptureMouse(bool capture);
 void EntityToolOpenProperties(const std::vector<uint32_t>& ids);

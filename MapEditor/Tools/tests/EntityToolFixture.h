@@ -47,8 +47,8 @@ protected:
         GetSelectionMark().Clear();
         GetSelectionMark().SetCategoryFilter(0xBFFFE);
         SetMapModifiedMarker([this] { ++m_Modified; });
+        SetToolPlayerSource([] { return 1; });
         SEntityToolHost& host = GetEntityToolHost();
-        host.CurrentPlayer = [] { return 1; };
         host.OpenProperties = [this](const std::vector<uint32_t>& ids) { m_Opened.push_back(ids); };
         host.CaptureMouse = [this](bool capture) { m_Captured = capture; };
         // The camera looks straight down: a pixel is ten map units.
@@ -60,6 +60,7 @@ protected:
     }
     void TearDown() override {
         GetEntityToolHost() = SEntityToolHost();
+        SetToolPlayerSource(nullptr);
         SetMapModifiedMarker(nullptr);
         GetSelectionMark().Clear();
         GetSelectionMark().SetCategoryFilter(m_SavedFilter);
