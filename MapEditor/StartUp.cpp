@@ -31,12 +31,16 @@
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
-#include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
+#include "MapEditor/Tools/EntityToolHost.h"
+#include "MapEditor/Tools/Groups/ToolGroups.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
+#include "MapEditor/Tools/SupportTerrainSelection.h"
+#include "MapEditor/Tools/Clutter/ClutterTypeNames.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/Editing/MapSurfaceData.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/ToolDisplay.h"
 #include "MapEditor/Tools/ToolManager.h"
@@ -346,6 +350,7 @@ struct SEditorDisplay {
         Engine = TwRw::CreateEngine(&options);
         if (Engine == nullptr) throw Tw::CException("the 3D engine does not start", __FILE__, __LINE__);
         Landscape.Terrain = typeData.GetTerrainPropsMgr()->GetDisplayTerrainProps();
+        if (GGlue::IGlueWaterPropsMgr* water = typeData.GetWaterPropsMgr()) Landscape.Water = water->GetDisplayWaterProps();
         ED::InstallDisplayLandscape(&Landscape);
         // The display reads the decal bias and the camera mode from the
         // editor's camera manager.
@@ -394,6 +399,7 @@ struct SEditorDisplay {
         Display->SetToolRender([] {
             if (CToolManager* manager = GetToolManager()) manager->RenderCurrentTool();
             GetTerrainBrush().Render();
+            GetTerrainSelection().RenderOverlay();
         });
         Display->SetBeforeRender([] { GetSelectionMark().UpdateSelectionDisplay(); });
     }
@@ -590,10 +596,13 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         mounted = Tw::GetFileSystemMgr()->GetMountCount();
         const uint32_t groups = SeedEntityGroups(EditorPaths().Editor.EntityGroups);
         if (groups > 0) Tw::LogPrintf("%u entity groups copied from the data.\n", groups);
+        CTool_Groups::SetGroupsFolder(Tw::ToDiskPath(EditorPaths().Editor.EntityGroups.View()));
         // The type files' editor blocks go to the tools' table as they are read.
         CreateEntityTypeEditorData();
         typeData.LoadAll(false);
         typeDataText = DescribeTypeData(typeData);
+        // The clutter tool offers the clutter types by name.
+        Tw::LogPrintf("%u clutter types named.\n", LoadClutterTypeNames(*Tw::GetFileSystemMgr()));
         Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());
         status("Init Tools...");
         EToolsManager::InitToolsManagerClasses();
@@ -676,13 +685,18 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         frame.CenterWindow();
         frame.SetWindowText(u"Kelmarsh Map Editor");
         // The tools on the view: the mouse support first in their chain,
-        // then the current tool and the camera.
+        // then the brush and the terrain selection, then the current tool
+        // and the camera.
         CToolManager* tools = RegisterTools(frame.GetView().m_hWnd, input);
-        tools->SetSupports({&host.Mouse, &statusFollower, &GetTerrainBrush()});
+        tools->SetSupports({&host.Mouse, &statusFollower, &GetTerrainBrush(), &GetTerrainSelection()});
         // The tools' changes mark the map as modified.
         SetMapModifiedMarker([&document] {
             if (document != nullptr) document->SetModified(true);
         });
+        // The surface tools read the map's climate and the terrain types.
+        SetMapClimateSource([&document] { return document != nullptr ? document->GetMapInfo().ClimateZone : 0u; });
+        SetToolTerrainProps(typeData.GetTerrainPropsMgr());
+        SetToolPlayerSource([&document] { return document != nullptr ? document->GetCurrentPlayer() : 1; });
         tools->SetLandscapeRebuild([&document] {
             EGL::CGameLogic* logic = document != nullptr ? document->GetWorld().GetGameLogic() : nullptr;
             EGL::ILogicLandscape* landscape = logic != nullptr ? logic->GetLandscape() : nullptr;
@@ -691,7 +705,17 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         });
         frame.GetView().SetInputHandler(input);
         // The selection's double click opens the entity's property dialog.
-        CTool_EntitySelection::SetPropertiesOpener([](uint32_t entityID) { Editor::OpenEntityProperties(entityID); });
+        SEntityToolHost& entityTools = GetEntityToolHost();
+        entityTools.OpenProperties = [](const std::vector<uint32_t>& ids) {
+            if (ids.size() == 1) {
+                Editor::OpenEntityProperties(ids.front());
+            } else {
+                Editor::OpenEntityPropertiesMulti(ids);
+            }
+        };
+        // The entity tools place for the document's current player and
+        // capture the mouse for the view while a band is drawn.
+        entityTools.CaptureMouse = [](bool capture) { Editor::GetEditorCameraCallbacks().CaptureMouse(capture); };
         Editor::CloseFrameAfterCutscenes(frame.m_hWnd);
         // Undo and Redo of the Edit menu.
         Editor::SetEditHistory(&GetUndoCommands());
@@ -774,9 +798,12 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     // The document's script state goes with it.
     if (sound != nullptr) sound->SetScriptState(nullptr);
     SetMapModifiedMarker(nullptr);
+    SetMapClimateSource(nullptr);
+    SetToolTerrainProps(nullptr);
+    SetToolPlayerSource(nullptr);
     document.reset();
     // The tools go after the document, then the input handler.
-    CTool_EntitySelection::SetPropertiesOpener(nullptr);
+    GetEntityToolHost() = SEntityToolHost();
     ShutdownTools(input);
     ReleaseEntityPicker();
     inputOwner.reset();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "EGameLogic/Core/GameLogicInit.h"
@@ -25,12 +26,12 @@ inline std::string BenchDataRoot(const char* fallback = TW_SOURCE_DIR "/Data") {
 
 // Mounts the sample data's shared folder (BenchDataRoot), loads its types
 // and fills `init` from them.  Null when the folder cannot be mounted.  The
-// loader lives as long as the benchmark.
-inline GGlue::CGluePropsMgr* LoadBenchTypeData(EGL::SGameLogicInit& init,
-                                               const char* fallback = TW_SOURCE_DIR "/Data") {
+// caller keeps the loader as long as it uses `init`.
+inline std::unique_ptr<GGlue::CGluePropsMgr> LoadBenchTypeData(EGL::SGameLogicInit& init,
+                                                               const char* fallback = TW_SOURCE_DIR "/Data") {
     const std::string shared = BenchDataRoot(fallback) + "/base/shr";
     if (!Tw::GetFileSystemMgr()->MountDirectory(Tw::CStr(shared.c_str()), false, {})) return nullptr;
-    auto* loader = new GGlue::CGluePropsMgr();
+    auto loader = std::make_unique<GGlue::CGluePropsMgr>();
     loader->LoadAll(false);
     loader->FillLogicInitRecord(init);
     return loader;

@@ -71,6 +71,7 @@ struct SProbe {
 };
 
 struct SPlacementBenchWorld {
+    std::unique_ptr<GGlue::CGluePropsMgr> TypeData;  // (the last to go)
     EGL::SGameLogicInit Init{};
     std::unique_ptr<CPlacementBenchHost> Host;
     std::unique_ptr<EGL::CRectangleAreaDefinitionCache> Cache;
@@ -85,7 +86,8 @@ struct SPlacementBenchWorld {
 SPlacementBenchWorld& PlacementBenchWorld() {
     static SPlacementBenchWorld world;
     if (world.Ready || world.Failed) return world;
-    if (LoadBenchTypeData(world.Init) == nullptr || world.Init.EntitiesProps == nullptr) {
+    world.TypeData = LoadBenchTypeData(world.Init);
+    if (world.TypeData == nullptr || world.Init.EntitiesProps == nullptr) {
         world.Failed = true;
         return world;
     }

@@ -123,7 +123,7 @@ void BM_EditorIdlePass(benchmark::State& state) {
     constexpr int kPassesPerBlock = 50;
     EGL::SGameLogicInit init{};
     // The sample map is made by the build: its data, not the repository's.
-    std::unique_ptr<GGlue::CGluePropsMgr> types(LoadBenchTypeData(init, TW_DATA_DIR));
+    std::unique_ptr<GGlue::CGluePropsMgr> types = LoadBenchTypeData(init, TW_DATA_DIR);
     const std::string sample = BenchDataRoot(TW_DATA_DIR) + "/base/shr/maps/sample";
     // The world's start-up scripts.
     const fs::path scripts = fs::temp_directory_path() / ("tw-editoridle-" + std::to_string(::getpid()));

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,12 @@ constexpr uint32_t kBenchEntityCount = 20000;
 constexpr float kBenchWorldSize = 50000.0f;
 
 struct SEntityBenchWorld {
-    GGlue::CGluePropsMgr* Loader = nullptr;
+    // The entities go before the types they were made from.
+    ~SEntityBenchWorld() {
+        for (EGL::CEntity* entity : Plain) delete entity;
+    }
+
+    std::unique_ptr<GGlue::CGluePropsMgr> Loader;
     std::vector<EGL::CEntity*> Plain;  // the baseline: the same objects in a vector
     std::vector<uint32_t> Ids;
     bool Ready = false;

@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,12 @@ constexpr int32_t kTurnBenchNodes = 1025;
 
 // The type data, loaded once, and the one logic of the program made over it.
 struct STurnBenchTypes {
-    GGlue::CGluePropsMgr* Loader = nullptr;
+    // The logic goes before the types it was made from.
+    ~STurnBenchTypes() {
+        if (Logic != nullptr) Logic->Destroy();
+    }
+
+    std::unique_ptr<GGlue::CGluePropsMgr> Loader;
     EGL::SGameLogicInit Init{};
     Tw::CMemoryStream IDs;  // the type data's identifiers, restored for every fresh logic
     EGL::CGameLogic* Logic = nullptr;

@@ -100,7 +100,7 @@ private:
 };
 
 struct SStateBenchWorld {
-    GGlue::CGluePropsMgr* Loader = nullptr;
+    std::unique_ptr<GGlue::CGluePropsMgr> Loader;
     EGL::SGameLogicInit Init{};
     EGL::CGameLogic* Logic = nullptr;
     bool Ready = false;

@@ -255,7 +255,17 @@ struct SStartUp {
         const fs::path trace = home / "trace.txt";
         std::vector<std::string> traced = {"strace", "-f", "-qq", "-y", "-e", "trace=open,openat,chdir,fchdir", "-o", trace.string()};
         traced.insert(traced.end(), editor.begin(), editor.end());
-        if (RunProcess(traced, environment) != 0) {
+        // LeakSanitizer cannot work under strace: a sanitized editor checks
+        // no leaks in the traced run.
+        std::vector<std::string> tracedEnvironment = environment;
+        const auto asan = std::find_if(tracedEnvironment.begin(), tracedEnvironment.end(),
+                                       [](const std::string& entry) { return entry.rfind("ASAN_OPTIONS=", 0) == 0; });
+        if (asan != tracedEnvironment.end()) {
+            *asan += ":detect_leaks=0";
+        } else {
+            tracedEnvironment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        }
+        if (RunProcess(traced, tracedEnvironment) != 0) {
             error = "the start-up could not be recorded (is strace installed?)";
             return;
         }

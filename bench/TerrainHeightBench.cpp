@@ -60,7 +60,7 @@ void HeightMouseOver(float x, float y) {
 
 void BM_TerrainHeightDab(benchmark::State& state) {
     EGL::SGameLogicInit init{};
-    std::unique_ptr<GGlue::CGluePropsMgr> types(LoadBenchTypeData(init));
+    std::unique_ptr<GGlue::CGluePropsMgr> types = LoadBenchTypeData(init);
     const fs::path scripts = fs::temp_directory_path() / ("tw-heightbench-" + std::to_string(::getpid()));
     fs::create_directories(scripts / "script" / "global");
     fs::create_directories(scripts / "script" / "local");

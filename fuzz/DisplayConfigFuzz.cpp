@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the display's configuration readers: the first
 // byte picks Config\Display.xml, Config\BuildingEffects.xml,
-// Config\AnimSoundProps.xml, a model-properties record of Config\Models.xml
-// or a float colour of the building props, the rest is the file (any
+// Config\AnimSoundProps.xml, a model-properties record of Config\Models.xml,
+// a float colour of the building props or the out-stock props of an entity
+// type's display behaviours, the rest is the file (any
 // serialized form).  Bad input
 // must end in Tw::CException, never in a crash, a hang or unbounded memory;
 // what reads is written again and, read back, writes the same.  Seeds: the sample data's
@@ -20,6 +21,7 @@
 #include "EDisplay/Props/EffectDisplayProps.h"
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Props/FloatColorRGBA.h"
+#include "EDisplay/Props/OutStockBehaviorProps.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -44,6 +46,11 @@ constexpr SDisplayConfigKind kDisplayConfigKinds[] = {
     {"", "DirtColor",
      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DirtColor><Red>0.5</Red><Green>0.25</Green><Blue>1</Blue>"
      "<Alpha>0.75</Alpha></DirtColor>\n"},
+    {"", "Display",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Display><StockModel>G_Wood_Pile01</StockModel>"
+     "<MaxOutStockDisplayed>8</MaxOutStockDisplayed><FloorValue>false</FloorValue><ClimateZones>"
+     "<OutStock classname=\"ED::CStockModel\"><ClimateZone>North</ClimateZone>"
+     "<StockModel>G_Snow_Pile01</StockModel></OutStock></ClimateZones></Display>\n"},
 };
 
 void DisplayConfigFuzzSeeds() {
@@ -122,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tw::CIDManager sounds{ED::kSoundsIDManagerKey};
     Tw::CIDManager animations{ED::kAnimationsIDManagerKey};
     Tw::CIDManager seasons{ED::kSeasonVisibilityIDManagerKey};
+    Tw::CIDManager zones{0x8D9985CDu};  // the climate zones
     for (const char* name : {"FX_ChimneySmoke", "FXFire", "FXCrushBuildingFloor"}) effects.RegisterID(name);
     for (const char* name : {"Winter", "Spring", "Summer", "Fall"}) seasons.RegisterID(name);
     const uint8_t kind = data[0] % std::size(kDisplayConfigKinds);
@@ -131,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1: RoundTrip<ED::CBuildingEffectsProps>(data + 1, size - 1, root); break;
         case 2: RoundTrip<ED::CAnimationSoundProps>(data + 1, size - 1, root); break;
         case 3: RoundTrip<ED::CModelProperties>(data + 1, size - 1, root); break;
+        case 5: RoundTrip<ED::COutStockBehaviorProps>(data + 1, size - 1, root); break;
         default: RoundTrip<ED::CFloatColorRGBA>(data + 1, size - 1, root); break;
     }
     return 0;

@@ -64,8 +64,10 @@ for target in "${targets[@]}"; do
   echo "== $target${cores:+ (cores $cores)}${TW_BENCH_SMOKE:+ (smoke run)}"
   status=0
   if [ "$target" = WinMirrorBench ]; then
-    # The windowed backend draws on an X server of its own.
-    tw_with_xvfb "${pin[@]}" "$BUILD_DIR/bench/$target" "$@" || status=$?
+    # The windowed backend draws on an X server of its own; a sanitized
+    # build checks its leaks as the on-screen tests do.
+    LSAN_OPTIONS=suppressions=$PWD/Platform/Win/Backends/Wx/tests/lsan.supp:print_suppressions=0 \
+      tw_with_xvfb "${pin[@]}" "$BUILD_DIR/bench/$target" "$@" || status=$?
   else
     "${pin[@]}" "$BUILD_DIR/bench/$target" "$@" || status=$?
   fi

@@ -37,6 +37,7 @@ tw_phase install ./scripts/install-deps.sh &&
   tw_phase build cmake --build "$BUILD_DIR" -j "$JOBS" &&
   tw_phase fuzz env TW_FUZZ_BUILD_DIR="$BUILD_DIR" TW_FUZZ_PREBUILT=1 ./scripts/run-fuzz.sh &&
   tw_phase tests run_tests &&
-  tw_phase bench env ASAN_OPTIONS=detect_leaks=0 TW_BUILD_DIR="$BUILD_DIR" TW_BENCH_PREBUILT=1 ./scripts/run-bench.sh --smoke || status=$?
+  tw_phase bench env ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} TW_BUILD_DIR="$BUILD_DIR" \
+    TW_BENCH_PREBUILT=1 ./scripts/run-bench.sh --smoke || status=$?
 tw_phase_summary
 exit $status

@@ -5,6 +5,7 @@
 
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Overlays/DiagnosticGrid.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "Platform/Kit/Scene/Camera.h"
@@ -41,6 +42,11 @@ void ApplyDrawSettings(const ConfigManager& config, ED::CRenderSettings& setting
     settings.SetFlag(kAlwaysSetBit, true);
 }
 
+void ApplyGridSetting(const ConfigManager& config, ED::CDiagnosticGrid* grid) {
+    if (grid == nullptr) return;
+    grid->SetMode(config.Get(ConfigDrawGrid) != 0 ? ED::DiagnosticGridBlocking : ED::DiagnosticGridOff);
+}
+
 void MarkDrawSettingsChanged() { g_DrawSettingsChanged = true; }
 
 bool AreDrawSettingsChanged() { return g_DrawSettingsChanged; }
@@ -63,6 +69,7 @@ void CMyDisplay::RenderMainView(float time) {
         ED::CGlobalsBaseEx* globals = ED::GetGlobalsBase();
         if (globals != nullptr && globals->RenderSettings != nullptr) {
             ApplyDrawSettings(GetConfigManager(), *globals->RenderSettings);
+            ApplyGridSetting(GetConfigManager(), globals->DiagnosticGrid.get());
             g_DrawSettingsChanged = false;
         }
     }

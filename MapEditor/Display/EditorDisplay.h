@@ -7,7 +7,8 @@
 //   DrawTerrain 9, DrawWater 13, DrawEffects 5 and 22, DrawShadows 3,
 //   DrawClutter 26, DrawRoads 27, DrawFogOfWar 6, DrawEntities 16, 15, 25
 //   and 0; DrawScriptEntities the other way round on bit 28; bit 24 is
-//   always set.
+//   always set.  DrawGrid shows the display's diagnostic grid of the
+//   blocking squares.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 class ConfigManager;
 
 namespace ED {
+class CDiagnosticGrid;
 class CRenderSettings;
 }
 
@@ -24,6 +26,10 @@ namespace Editor {
 
 // Writes the draw settings into the render settings' pass bits.
 void ApplyDrawSettings(const ConfigManager& config, ED::CRenderSettings& settings);
+
+// Shows the diagnostic grid's blocking squares while DrawGrid is on, and
+// hides it otherwise (nothing without a grid).
+void ApplyGridSetting(const ConfigManager& config, ED::CDiagnosticGrid* grid);
 
 // Flags the draw settings as changed (the main frame's draw commands and
 // the tools call it after changing one).

@@ -2,12 +2,15 @@
 // who does only what the test cannot do on the screen.  The program's
 // start-up, main loop and shutdown run on the screen; once the main frame
 // is shown, the user opens a copy of the sample map folder from the
-// frame's menu and selects the sample's rock (the selection tool's click
-// that would do it is not built).  Then the person at the screen (the
+// frame's menu and shows the sample's rock through the selection tool (it
+// becomes the selection, and the camera looks at it).  Then the person at the screen (the
 // test, with XTest) opens the map dialogs from the frame's menus and the
 // rock's property dialog with a double click in the 3D view, fills them
-// in, saves the map folder from the menu and ends the program.  The
-// scripted user answers the folder choosers only.
+// in, saves the map folder from the menu and ends the program (the
+// terrain height test strokes the ground with the mouse instead and saves
+// before, after and after Undo).  The scripted user answers the folder
+// choosers only: under the test the choosers and boxes never show on the
+// screen, so no key typed there reaches them.
 //
 // When the frame is ready, the 3D view's place relative to the frame is
 // printed:
@@ -20,7 +23,8 @@
 //
 //   MapEditor_dialog_driver <the editor's arguments>
 //   TW_DIALOG_MAP   the copy of the sample map folder to open
-//   TW_DIALOG_SAVE  the folder to save the map to
+//   TW_DIALOG_SAVE  the folder to save the map to; several, separated by
+//                   ';', answer the saves one after the other
 //
 // The first line starting "MapEditor dialogs:" says what was done; the exit
 // code is the editor's, or 3 when the scenario failed.
@@ -36,7 +40,12 @@
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/tests/ScriptedEditor.h"
+#include "MapEditor/Tools/Editing/EntityPlacement.h"
+#include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
+#include "MapEditor/Tools/EntityToolHost.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
+#include "MapEditor/Tools/ToolManager.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Dialog.h"
@@ -150,6 +159,26 @@ uint32_t EntityNamed(const char* name) {
     return 0;
 }
 
+// The pixel of the named entity's foot in the 3D view; false when it is not
+// in sight.
+bool EntityOnScreen(uint32_t id, int& x, int& y) {
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    for (int32_t slot = 1; entities != nullptr && slot <= entities->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity == nullptr || entity->GetID() != id) continue;
+        const SGridPoint square = WorldToGridRounded(entity->Position, 0);
+        float sx = 0.0f, sy = 0.0f;
+        if (!EntityToolWorldToScreen(entity->Position.X, entity->Position.Y,
+                                     static_cast<float>(GetTerrainHeight(square.X, square.Y)), sx, sy)) {
+            return false;
+        }
+        x = static_cast<int>(sx);
+        y = static_cast<int>(sy);
+        return true;
+    }
+    return false;
+}
+
 void RunScenario(Editor::CMainFrame& frame) {
     const char* map = getenv("TW_DIALOG_MAP");
     const char* save = getenv("TW_DIALOG_SAVE");
@@ -161,19 +190,32 @@ void RunScenario(Editor::CMainFrame& frame) {
     }
     g_User.Folders.push_back(Tw::Utf8ToUtf16(map));
     PickMenuItem(frame, Editor::CmdOpenFolder);
-    // The folder chooser of the menu's Save Folder.
-    g_User.Folders.push_back(Tw::Utf8ToUtf16(save));
+    // The folder choosers of the menu's Save Folder.
+    for (std::string rest = save;;) {
+        const size_t end = rest.find(';');
+        g_User.Folders.push_back(Tw::Utf8ToUtf16(rest.substr(0, end)));
+        if (end == std::string::npos) break;
+        rest.erase(0, end + 1);
+    }
     // Every kind may be selected, as the selection tool's filter "All".
     CSupport_SelectionMark& selection = GetSelectionMark();
     selection.SetCategoryFilter(0xBFFFEu);
     const uint32_t rock = EntityNamed("CliffRock");
-    if (rock == 0 || !selection.Add(rock)) g_Failures.push_back("the sample map's CliffRock cannot be selected");
+    CToolManager* tools = GetToolManager();
+    auto* selectionTool = tools != nullptr ? dynamic_cast<CTool_EntitySelection*>(tools->GetTool(1)) : nullptr;
+    if (rock == 0 || selectionTool == nullptr || !selectionTool->ShowEntity(rock) || !selection.Contains(rock)) {
+        g_Failures.push_back("the sample map's CliffRock cannot be selected");
+    }
     W::RECT frameRect{}, viewRect{};
     W::GetWindowRect(frame, &frameRect);
     W::GetWindowRect(frame.GetView(), &viewRect);
     printf("MapEditor view %d %d %d %d\n", static_cast<int>(viewRect.left - frameRect.left),
            static_cast<int>(viewRect.top - frameRect.top), static_cast<int>(viewRect.Width()),
            static_cast<int>(viewRect.Height()));
+    // The camera looks at the rock from above and behind it: the rock
+    // stands below the view's middle.
+    int rockX = 0, rockY = 0;
+    if (EntityOnScreen(rock, rockX, rockY)) printf("MapEditor rock at %d %d\n", rockX, rockY);
     Editor::MapEditorDocument* document = Editor::GetDocument();
     printf("MapEditor dialogs: map \"%s\" opened as \"%s\", rock %u selected.\n", map,
            document != nullptr ? document->GetMapPath().c_str() : "", rock);

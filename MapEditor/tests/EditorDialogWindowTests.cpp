@@ -1,14 +1,15 @@
 // The map dialogs on the screen, as a map maker opens and fills them in:
 // the editor runs as a child process on the X server the test command
 // started (with a scripted user who opens a copy of the sample map folder
-// and selects its rock); the test opens Map Info, the Map/Script Wizard and
+// and shows its rock); the test opens Map Info, the Map/Script Wizard and
 // Quests from the frame's menus with XTest (a click on the menu bar, then
-// the arrow keys and Return) and the rock's property dialog with a double
-// click in the 3D view, clicks into each dialog and types, presses OK
-// (Finish in the wizard), saves the map folder from the menu, closes the
-// frame and reads the changes back from the saved map.  A picture of each
-// dialog is kept in the build tree (artefacts/MapEditorDialog*.png).  This
-// test talks X only.
+// the arrow keys and Return) and the property dialog of the entity in the
+// middle of the view with a double click there, clicks into each dialog
+// and types, presses OK (Finish in the wizard), drags that entity aside
+// with the right button, saves the map folder from the menu, undoes the
+// move with Ctrl+Z and saves again, closes the frame and reads the changes
+// back from the saved maps.  A picture of each dialog is kept in the build
+// tree (artefacts/MapEditorDialog*.png).  This test talks X only.
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,27 @@ public:
         XFlush(m_Display);
         Settle(500);
     }
+    // A drag with the button (3 the right one) from one frame point to
+    // another, in steps, as a hand moves.
+    void Drag(Window frame, int fromX, int fromY, int toX, int toY, unsigned button) {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(m_Display, frame, DefaultRootWindow(m_Display), fromX, fromY, &x, &y, &child);
+        XTestFakeMotionEvent(m_Display, -1, x, y, CurrentTime);
+        XFlush(m_Display);
+        Settle(200);
+        XTestFakeButtonEvent(m_Display, button, True, CurrentTime);
+        XFlush(m_Display);
+        Settle(200);
+        for (int step = 1; step <= 10; ++step) {
+            XTestFakeMotionEvent(m_Display, -1, x + (toX - fromX) * step / 10, y + (toY - fromY) * step / 10, CurrentTime);
+            XFlush(m_Display);
+            Settle(100);
+        }
+        XTestFakeButtonEvent(m_Display, button, False, CurrentTime);
+        XFlush(m_Display);
+        Settle(500);
+    }
     // Opens the frame's menu with a click on its title in the menu bar
     // (its centre, frame coordinates), goes with the arrow keys to the item
     // and chooses it with Return.  False when no menu showed.
@@ -213,21 +235,6 @@ private:
     std::map<std::string, SPlace> m_Places;
 };
 
-// Windows come and go while the test looks for one by name: a window that
-// went between the listing and the question is no error.
-int IgnoreVanishedWindows(Display*, XErrorEvent* error) {
-    if (error->error_code != BadWindow && error->error_code != BadMatch && error->error_code != BadDrawable) {
-        ADD_FAILURE() << "X error " << static_cast<int>(error->error_code);
-    }
-    return 0;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The 3D view's place in the frame, as the program printed it.
 SPlace ViewPlace(const std::string& output) {
@@ -242,20 +249,20 @@ SPlace ViewPlace(const std::string& output) {
 TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedMapHasWhatWasTyped) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    XSetErrorHandler(IgnoreVanishedWindows);
+    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
     const fs::path maps = fs::path(::testing::TempDir()) / ("editor-dialog-maps-" + std::to_string(getpid()));
     fs::remove_all(maps);
     fs::create_directories(maps / "saved");
+    fs::create_directories(maps / "saved-undone");
     fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
-    TwEditorTest::SProgramHome run("editor-dialogs", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
-                                                      "TW_DIALOG_SAVE=" + (maps / "saved").string()});
+    TwEditorTest::SProgramHome run("editor-dialogs",
+                                   {"TW_DIALOG_MAP=" + (maps / "sample").string(),
+                                    "TW_DIALOG_SAVE=" + (maps / "saved").string() + ";" + (maps / "saved-undone").string()});
     // A development machine, whose menu opens and saves map folders and
     // shows Map Info.
-    fs::create_directories(run.Home / "machine/tw-registry");
-    std::ofstream(run.Home / "machine/tw-registry/LocalMachine.reg")
-        << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+    run.MakeDevelopmentMachine();
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
     const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
@@ -306,13 +313,26 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     user.Keep("MapEditorDialogQuests.png");
     user.Click("337/1");
 
-    // The selected rock's properties, from a double click in the 3D view
-    // (low on its right, clear of the tool dialog): its script name, the
+    // The properties of the entity under the mouse, from a double click on
+    // the rock in the 3D view (the tool dialog dragged aside first, below
+    // the frame, as a user would; the first click selects what is under the
+    // mouse): its script name, the
     // second row after the category Properties (PlayerID, Script name),
     // clicked in its value column, typed over and taken with Return.
     const SPlace view = ViewPlace(program.Output());
     ASSERT_GT(view.Width, 0) << program.Output();
-    user.ClickAt(frame, view.X + view.Width * 3 / 4, view.Y + view.Height * 3 / 5, 2);
+    const TwX11Test::SPlace framePlace = TwX11Test::PlaceOf(display, frame);
+    const Window toolDialog = TwX11Test::FindNamed(display, DefaultRootWindow(display), "Select entities");
+    ASSERT_NE(toolDialog, 0u) << program.Output();
+    XMoveWindow(display, toolDialog, framePlace.X, framePlace.Y + framePlace.Height + 8);
+    XFlush(display);
+    user.Settle(500);
+    const std::string started = program.Output();
+    const size_t rockLine = started.find("MapEditor rock at ");
+    ASSERT_NE(rockLine, std::string::npos) << "the rock is not in sight:\n" << started;
+    int rockX = 0, rockY = 0;
+    ASSERT_EQ(sscanf(started.c_str() + rockLine, "MapEditor rock at %d %d", &rockX, &rockY), 2) << started;
+    user.ClickAt(frame, view.X + rockX, view.Y + rockY, 2);
     ASSERT_NE(user.WaitForDialog(223, "Properties"), 0u) << program.Output();
     const std::vector<std::pair<int, int>> categories = user.CategoryRows("223/1009");
     ASSERT_EQ(categories.size(), 2u) << "the list shows no Options and Properties";
@@ -324,11 +344,26 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     user.Keep("MapEditorDialogProperties.png");
     user.Click("223/1");
 
+    // The renamed entity, still selected, dragged with the right button in
+    // the view: the selection tool puts it where the mouse lets go.
+    user.Drag(frame, view.X + view.Width / 2, view.Y + view.Height / 2, view.X + view.Width * 3 / 4,
+              view.Y + view.Height * 3 / 4, 3);
+
     // Save Folder, the Internal menu's second item; its chooser answers
     // with the folder "saved".
     ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
     const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(maps / "saved/MapData.xml") && std::chrono::steady_clock::now() < saved && program.Wait(100)) {
+    }
+    user.Settle(1000);
+
+    // Ctrl+Z undoes the rock's move; the second chooser answers
+    // "saved-undone".
+    user.Key(XK_z, true);
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    const auto undoneSaved = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(maps / "saved-undone/MapData.xml") && std::chrono::steady_clock::now() < undoneSaved &&
+           program.Wait(100)) {
     }
     user.Settle(1000);
     TwX11Test::CloseLikeWindowManager(display, frame);
@@ -338,14 +373,168 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
-    const std::string info = ReadFile(maps / "saved/Info.xml");
+    const std::string info = TwEditorTest::ReadWholeFile(maps / "saved/Info.xml");
     EXPECT_NE(info.find("<Name>Screen Island</Name>"), std::string::npos) << info;
     EXPECT_NE(info.find("<Desc>Made on the screen</Desc>"), std::string::npos) << info;
-    const std::string quests = ReadFile(maps / "saved/Quests.xml");
+    const std::string quests = TwEditorTest::ReadWholeFile(maps / "saved/Quests.xml");
     EXPECT_NE(quests.find("<QuestTime>77</QuestTime>"), std::string::npos) << quests;
-    const std::string entities = ReadFile(maps / "saved/MapData.xml");
+    const std::string entities = TwEditorTest::ReadWholeFile(maps / "saved/MapData.xml");
     EXPECT_NE(entities.find("ScreenRock"), std::string::npos) << entities;
     EXPECT_EQ(entities.find("CliffRock"), std::string::npos) << entities;
+    // Moved away from where it stood, and back after the undo.
+    const auto placeOf = [](const std::string& data) {
+        const size_t at = data.find("N=\"ScreenRock\"");
+        const size_t p = at == std::string::npos ? at : data.find("<P X=", at);
+        return p == std::string::npos ? std::string() : data.substr(p, data.find("/>", p) - p);
+    };
+    const std::string undone = TwEditorTest::ReadWholeFile(maps / "saved-undone/MapData.xml");
+    ASSERT_FALSE(placeOf(undone).empty()) << undone;
+    EXPECT_NE(placeOf(entities), placeOf(undone)) << entities;
+    EXPECT_NE(TwEditorTest::ReadWholeFile(maps / "sample/MapData.xml").find(placeOf(undone)), std::string::npos) << undone;
+    XCloseDisplay(display);
+    std::error_code ignored;
+    fs::remove_all(maps, ignored);
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels that differ between two pictures of one window, within the
+// square of the given half side about a point.
+int ChangedAround(const TwX11Test::SShot& a, const TwX11Test::SShot& b, int x, int y, int half) {
+    if (a.Width != b.Width || a.Height != b.Height) return -1;
+    int changed = 0;
+    for (int row = std::max(0, y - half); row < std::min(static_cast<int>(a.Height), y + half); ++row) {
+        for (int column = std::max(0, x - half); column < std::min(static_cast<int>(a.Width), x + half); ++column) {
+            const size_t at = (static_cast<size_t>(row) * a.Width + static_cast<size_t>(column)) * 4;
+            if (a.Rgba[at] != b.Rgba[at] || a.Rgba[at + 1] != b.Rgba[at + 1] || a.Rgba[at + 2] != b.Rgba[at + 2]) {
+                ++changed;
+            }
+        }
+    }
+    return changed;
+}
+
+// The pointer to the frame's point, as a hand moves it: in small steps.
+void GlideTo(CScreenUser& user, Display* display, Window frame, int fromX, int fromY, int toX, int toY, int steps) {
+    for (int step = 1; step <= steps; ++step) {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(display, frame, DefaultRootWindow(display), fromX + (toX - fromX) * step / steps,
+                              fromY + (toY - fromY) * step / steps, &x, &y, &child);
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XFlush(display);
+        user.Settle(60);
+    }
+}
+
+// Waits up to a minute until the folder holds the saved map.
+bool WaitSaved(TwX11Test::CProgram& program, const fs::path& folder) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(folder / "MapData.xml") && std::chrono::steady_clock::now() < deadline && program.Wait(100)) {
+    }
+    return fs::exists(folder / "MapData.xml");
+}
+
+// The terrain height tool on the screen: the map maker picks it from the
+// Tools menu, its brush follows the mouse over the 3D view, a stroke with
+// the left button raises the ground; the map saved from the menu holds the
+// raised ground, and after Undo from the menu the ground saved before the
+// stroke.  A picture of the brush on the ground is kept in the build tree
+// (artefacts/MapEditorTerrainBrush.png).
+TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesItBack) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
+    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    const fs::path maps = fs::path(::testing::TempDir()) / ("editor-height-maps-" + std::to_string(getpid()));
+    fs::remove_all(maps);
+    for (const char* folder : {"before", "stroked", "undone"}) fs::create_directories(maps / folder);
+    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
+    TwEditorTest::SProgramHome run(
+        "editor-height", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
+                          "TW_DIALOG_SAVE=" + (maps / "before").string() + ";" + (maps / "stroked").string() + ";" +
+                              (maps / "undone").string()});
+    run.MakeDevelopmentMachine();
+    TwX11Test::CProgram program(display);
+    ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
+    const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
+    ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
+    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
+           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
+    }
+    ASSERT_NE(program.Output().find("MapEditor dialogs: map"), std::string::npos) << program.Output();
+    CScreenUser user(display, program);
+    std::vector<std::pair<int, int>> titles;
+    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
+        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
+        if (titles.size() != 8 && !program.Wait(100)) break;
+    }
+    ASSERT_EQ(titles.size(), 8u) << "the menu bar shows no eight menus\n" << program.Output();
+    const std::pair<int, int> toolsMenu = titles[1], internalMenu = titles.back();
+    const SPlace view = ViewPlace(program.Output());
+    ASSERT_GT(view.Width, 0) << program.Output();
+
+    // The map as it was opened, then the height tool, the fourth of the
+    // Tools menu.
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "before")) << program.Output();
+    ASSERT_TRUE(user.ChooseFromMenu(frame, toolsMenu, XK_Down, 4)) << program.Output();
+    Window toolDialog = 0;
+    for (int attempt = 0; attempt < 600 && toolDialog == 0; ++attempt) {
+        toolDialog = TwX11Test::FindNamed(display, DefaultRootWindow(display), "Terrain height");
+        if (toolDialog == 0 && !program.Wait(100)) break;
+    }
+    ASSERT_NE(toolDialog, 0u) << "the height tool's dialog did not show\n" << program.Output();
+
+    // The brush follows the mouse over the view (right of the middle,
+    // clear of the tool's dialog): where it was the ground shows again.
+    const int ax = view.X + view.Width * 9 / 16, ay = view.Y + view.Height / 2;
+    const int bx = view.X + view.Width * 3 / 4, by = view.Y + view.Height / 2;
+    GlideTo(user, display, frame, ax - 40, ay, ax, ay, 4);
+    user.Settle(1500);
+    const TwX11Test::SShot atA = TwX11Test::Shot(display, frame, true);
+    GlideTo(user, display, frame, ax, ay, bx, by, 12);
+    user.Settle(1500);
+    const TwX11Test::SShot atB = TwX11Test::Shot(display, frame, true);
+    const int half = view.Width / 16;
+    EXPECT_GT(ChangedAround(atA, atB, ax, ay, half), half) << "the brush stayed where the mouse was";
+    EXPECT_GT(ChangedAround(atA, atB, bx, by, half), half) << "no brush where the mouse is";
+    std::string message;
+    EXPECT_TRUE(TwEditorTest::KeepPicture(atB, TW_ARTEFACT_DIR, "MapEditorTerrainBrush.png", &message)) << message;
+
+    // A stroke with the left button, a little up and down.
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    user.Settle(200);
+    GlideTo(user, display, frame, bx, by, bx, by - 30, 6);
+    GlideTo(user, display, frame, bx, by - 30, bx, by, 6);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    user.Settle(500);
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "stroked")) << program.Output();
+
+    // Undo, the Tools menu's last but one item.
+    ASSERT_TRUE(user.ChooseFromMenu(frame, toolsMenu, XK_Up, 2)) << program.Output();
+    user.Settle(500);
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "undone")) << program.Output();
+    user.Settle(1000);
+    TwX11Test::CloseLikeWindowManager(display, frame);
+
+    const int status = program.Finish(180);
+    const std::string& output = program.Output();
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
+    const std::string before = TwEditorTest::ReadWholeFile(maps / "before/TerrainData.bin.gz");
+    ASSERT_FALSE(before.empty());
+    EXPECT_NE(TwEditorTest::ReadWholeFile(maps / "stroked/TerrainData.bin.gz"), before) << "the stroke changed no ground";
+    EXPECT_EQ(TwEditorTest::ReadWholeFile(maps / "undone/TerrainData.bin.gz"), before) << "Undo did not give the ground back";
     XCloseDisplay(display);
     std::error_code ignored;
     fs::remove_all(maps, ignored);

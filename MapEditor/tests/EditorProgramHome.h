@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,13 @@ struct SProgramHome {
         std::error_code ignored;
         std::filesystem::remove_all(Home, ignored);
     }
+    // The machine of this home is a development machine (its Internal menu
+    // opens and saves map folders).
+    void MakeDevelopmentMachine() const {
+        std::filesystem::create_directories(Home / "machine/tw-registry");
+        std::ofstream(Home / "machine/tw-registry/LocalMachine.reg")
+            << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+    }
     SProgramHome(const SProgramHome&) = delete;
     SProgramHome& operator=(const SProgramHome&) = delete;
 };
@@ -71,6 +79,23 @@ inline bool KeepPicture(const TwX11Test::SShot& shot, const std::string& folder,
     std::ofstream(std::filesystem::path(folder) / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     return true;
+}
+
+// A whole file's bytes; empty when it cannot be read.
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// Windows come and go while a test looks for one by name: a window that
+// went between the listing and the question is no error.
+inline int IgnoreVanishedWindows(Display*, XErrorEvent* error) {
+    if (error->error_code != BadWindow && error->error_code != BadMatch && error->error_code != BadDrawable) {
+        ADD_FAILURE() << "X error " << static_cast<int>(error->error_code);
+    }
+    return 0;
 }
 
 }  // namespace TwEditorTest

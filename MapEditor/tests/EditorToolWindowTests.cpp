@@ -94,6 +94,11 @@ TEST(EditorToolWindow, TheShortcutsPickTheToolsAndTheirDialogsFollow) {
     };
     const SStep steps[] = {{XK_7, "Clutter", "Select entities"}, {XK_2, "Place entities", "Clutter"}};
     for (const SStep& step : steps) {
+        // A dialog with controls takes the keyboard when it shows: the
+        // frame gets it back, as a click on its title gives it.
+        XSetInputFocus(display, frame, RevertToParent, CurrentTime);
+        XFlush(display);
+        program.Wait(300);
         TypeKey(display, step.Key, true);
         EXPECT_TRUE(WaitShown(program, display, step.Shows, true)) << step.Shows << " did not show";
         EXPECT_TRUE(WaitShown(program, display, step.Hides, false)) << step.Hides << " stayed";
@@ -111,6 +116,9 @@ TEST(EditorToolWindow, TheShortcutsPickTheToolsAndTheirDialogsFollow) {
     EXPECT_TRUE(TwEditorTest::KeepPicture(shot, TW_ARTEFACT_DIR, "MapEditorToolDialog.png", &message)) << message;
 
     // The water vectors tool has no dialog: the last one goes and none comes.
+    XSetInputFocus(display, frame, RevertToParent, CurrentTime);
+    XFlush(display);
+    program.Wait(300);
     TypeKey(display, XK_0, true);
     EXPECT_TRUE(WaitShown(program, display, "Place entities", false)) << "Place entities stayed";
     for (const char* dialog : {"Select entities", "Clutter", "Water vectors"}) {
@@ -183,9 +191,7 @@ TEST(EditorInViewDialog, TheScriptMenuOpensTheScatteringDialogWhoseSliderFollows
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
     TwEditorTest::SProgramHome run("editor-inview");
-    fs::create_directories(run.Home / "machine/tw-registry");
-    std::ofstream(run.Home / "machine/tw-registry/LocalMachine.reg")
-        << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+    run.MakeDevelopmentMachine();
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_MAPEDITOR, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
     const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor - maps\\sample (", 120);

@@ -139,9 +139,7 @@ TEST(EditorWindow, SavesTheSampleMapAsAnArchiveThatReopensEqual) {
     const fs::path archive = maps / "Sample Copy.kmmap";
     SProgramHome run("editor-menu", {"TW_MENU_SAMPLE_MAP=" + sample, "TW_MENU_ARCHIVE=" + archive.string()});
     // A development machine, whose menu opens map folders.
-    fs::create_directories(run.Home / "machine/tw-registry");
-    std::ofstream(run.Home / "machine/tw-registry/LocalMachine.reg")
-        << "[Software\\Varnel\\Kelmarsh\\Development]\n\"DevelopmentMachine\"=dword:00000001\n";
+    run.MakeDevelopmentMachine();
 
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_MENU_DRIVER, "-data", TW_EDITOR_DATA}, run.Environment.data()));
@@ -298,6 +296,9 @@ struct SViewPicture {
     TwX11Test::SPlace Canvas;
     std::vector<std::pair<std::string, TwX11Test::SPlace>> Over;
     std::vector<bool> Covered;  // row by row
+    // The pixels seen changing while the view settled (the water's ripples,
+    // the fire's flicker), row by row; empty for none.
+    std::vector<bool> Moving;
     std::vector<std::string> Strangers;
 };
 
@@ -330,15 +331,64 @@ SViewPicture PictureOfView(Display* display, Window frame) {
     return view;
 }
 
-// Two shots of the same size that differ in at most one pixel in 200: the
-// view has settled (the sample map's fire flickers on).
-bool HoldsStill(const TwX11Test::SShot& shot, const TwX11Test::SShot& last) {
-    if (shot.Width != last.Width || shot.Height != last.Height || shot.Rgba.size() != last.Rgba.size()) return false;
-    size_t differing = 0;
-    for (size_t i = 0; i + 3 < shot.Rgba.size(); i += 4) {
-        if (std::memcmp(&shot.Rgba[i], &last.Rgba[i], 3) != 0) ++differing;
+bool IsMoving(const SViewPicture& view, size_t pixel) { return pixel < view.Moving.size() && view.Moving[pixel]; }
+
+// The view once it has settled, from pictures taken every quarter second:
+// the water's ripples and the sample map's fire keep changing some of its
+// pixels, so it never holds still.  A pixel that changed is seen moving
+// for the next four pictures, and so are the pixels around it; the view
+// has settled when five pictures in a row changed at most one pixel in 200
+// that was not seen moving (a view still drawing what changed, such as a
+// map just loaded or a switch of the View menu, changes pixels that held
+// still).  The settled picture carries the pixels seen moving since then
+// (what the view drew for the change is not among them).  A picture
+// without pixels when the view did not settle within a minute.
+SViewPicture SettledView(TwX11Test::CProgram& program, Display* display, Window frame) {
+    constexpr int kRecent = 4, kAround = 2;
+    SViewPicture last;
+    std::vector<int> changedAt;  // the picture in which each pixel last changed
+    int calm = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int picture = 0; std::chrono::steady_clock::now() < deadline && program.Wait(250); ++picture) {
+        SViewPicture view = PictureOfView(display, frame);
+        const int width = static_cast<int>(view.Shot.Width), height = static_cast<int>(view.Shot.Height);
+        const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        if (pixels == 0 || !view.Strangers.empty() || view.Shot.Width != last.Shot.Width ||
+            view.Shot.Height != last.Shot.Height) {
+            changedAt.assign(pixels, -kRecent - 1);
+            calm = 0;
+            last = std::move(view);
+            continue;
+        }
+        std::vector<size_t> changed;
+        size_t stillBefore = 0;
+        for (size_t i = 0; i < pixels; ++i) {
+            if (std::memcmp(&view.Shot.Rgba[i * 4], &last.Shot.Rgba[i * 4], 3) == 0) continue;
+            changed.push_back(i);
+            if (changedAt[i] < picture - kRecent) ++stillBefore;
+        }
+        calm = stillBefore * 200 <= pixels ? calm + 1 : 0;
+        for (const size_t i : changed) {
+            const int x = static_cast<int>(i % static_cast<size_t>(width)), y = static_cast<int>(i / static_cast<size_t>(width));
+            for (int ny = std::max(0, y - kAround); ny <= std::min(height - 1, y + kAround); ++ny) {
+                for (int nx = std::max(0, x - kAround); nx <= std::min(width - 1, x + kAround); ++nx) {
+                    changedAt[static_cast<size_t>(ny) * static_cast<size_t>(width) + static_cast<size_t>(nx)] = picture;
+                }
+            }
+        }
+        last = std::move(view);
+        if (calm > kRecent) {
+            last.Moving.resize(pixels);
+            for (size_t i = 0; i < pixels; ++i) last.Moving[i] = changedAt[i] >= picture - kRecent;
+            return last;
+        }
     }
-    return differing * 200 <= shot.Rgba.size() / 4;
+    return SViewPicture{};
+}
+
+// How many pixels of the view were seen moving.
+size_t MovingPixels(const SViewPicture& view) {
+    return static_cast<size_t>(std::count(view.Moving.begin(), view.Moving.end(), true));
 }
 
 // How far a picture of the view differs from a larger one: the camera
@@ -346,8 +396,8 @@ bool HoldsStill(const TwX11Test::SShot& shot, const TwX11Test::SShot& last) {
 // picture is the large one scaled by the ratio of their widths, about the
 // same middle.  Answers the largest mean difference of a colour channel
 // over a tile of an 8 x 8 grid (0 to 255); the columns left of `skipLeft`
-// (under the tools toolbar) and the pixels other windows cover in either
-// picture are left out, and so is a tile less than a quarter of which is
+// (under the tools toolbar), the pixels other windows cover and those seen
+// moving in either picture are left out, and so is a tile less than a quarter of which is
 // left; less than half of the view left answers 255.  A strip of an old
 // picture the view did not draw again stands out in its tiles.
 double WorstTileDifference(const SViewPicture& smallView, const SViewPicture& largeView, uint32_t skipLeft) {
@@ -370,7 +420,9 @@ double WorstTileDifference(const SViewPicture& smallView, const SViewPicture& la
                     const uint32_t lx = std::min(large.Width - 1, static_cast<uint32_t>((x + 0.5) * scale));
                     const size_t a = static_cast<size_t>(y) * small.Width + x;
                     const size_t b = static_cast<size_t>(ly) * large.Width + lx;
-                    if (smallView.Covered[a] || largeView.Covered[b]) continue;
+                    if (smallView.Covered[a] || largeView.Covered[b] || IsMoving(smallView, a) || IsMoving(largeView, b)) {
+                        continue;
+                    }
                     for (size_t c = 0; c < 3; ++c) {
                         sum += std::abs(int{small.Rgba[a * 4 + c]} - int{large.Rgba[b * 4 + c]});
                     }
@@ -387,11 +439,14 @@ double WorstTileDifference(const SViewPicture& smallView, const SViewPicture& la
 
 // The editor as a user drives it, with its main loop running: every menu
 // of the main frame opened by a click and closed, then again after check
-// marks changed (a tool chosen with Ctrl+2, the grid with Ctrl+G); Ctrl+O
+// marks changed (a tool chosen with Ctrl+2, the grid with Ctrl+G, and
+// switched off again after); Ctrl+O
 // cancelled and then a plain x, which types nothing (the Ctrl let go in
 // the chooser is not held any more); the map saved as an archive and a
 // copy of it opened through the File menu's choosers, the view drawing the
-// opened map on the idle passes after; the frame shrunk and grown, its
+// opened map on the idle passes after (its picture with the lake's water
+// kept in artefacts/MapEditorViewWater.png); the View menu's water switch
+// taking the water out of the view and putting it back; the frame shrunk and grown, its
 // view drawn whole at each size (where the tool's dialog and help tip leave
 // it to be seen) with the help tip at the view's corner; closed, exiting 0.
 TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
@@ -465,6 +520,12 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
     for (size_t i = 0; i < titles.size(); ++i) {
         ASSERT_TRUE(openAndClose(i)) << "menu " << i << " after the marks changed\n" << program.Output();
     }
+    // The grid off again: the view draws it, and its one-pixel lines do not
+    // scale with the view, whose pictures at other sizes are compared below.
+    focusFrame();
+    user.Key(XK_Control_L, true);
+    user.Press(XK_g);
+    user.Key(XK_Control_L, false);
 
     // Ctrl+O with the keys let go in the chooser, Cancel, then x.
     focusFrame();
@@ -547,24 +608,54 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
     ASSERT_TRUE(viewDrawn()) << program.Output();
     ASSERT_TRUE(openAndClose(2)) << "after the load\n" << program.Output();
 
-    // The view's picture once it holds still.
-    SViewPicture fresh;
-    bool still = false;
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         !still && std::chrono::steady_clock::now() < deadline && program.Wait(250);) {
-        SViewPicture view = PictureOfView(display, frame);
-        still = view.Shot.Width > 0 && view.Strangers.empty() && HoldsStill(view.Shot, fresh.Shot);
-        fresh = std::move(view);
+    // The tools toolbar lies over the view's left edge.
+    constexpr uint32_t kToolsColumns = 40;
+    // The view's picture once it has settled, with the lake's water.
+    const SViewPicture fresh = SettledView(program, display, frame);
+    ASSERT_GT(fresh.Shot.Width, 0u) << "the view never settled\n" << program.Output();
+    EXPECT_EQ(KeepPicture(fresh.Shot, "MapEditorViewWater.png"), "");
+
+    // The View menu's water switch (Ctrl+Alt+W) takes the water out of the
+    // view, which then moves far less (the fire flickers on), and puts it
+    // back as it was.
+    const auto switchWater = [&] {
+        focusFrame();
+        user.Key(XK_Control_L, true);
+        user.Key(XK_Alt_L, true);
+        user.Press(XK_w);
+        user.Key(XK_Alt_L, false);
+        user.Key(XK_Control_L, false);
+    };
+    switchWater();
+    SViewPicture dry;
+    // Until the view shows the switch (its first settled picture may be
+    // taken before the frame handled the keys).
+    for (int attempt = 0; attempt < 4 && (dry.Shot.Width == 0 || MovingPixels(dry) * 2 > MovingPixels(fresh)); ++attempt) {
+        dry = SettledView(program, display, frame);
     }
-    ASSERT_TRUE(still) << "the view never held still\n" << program.Output();
+    ASSERT_GT(dry.Shot.Width, 0u) << "the view never settled without its water\n" << program.Output();
+    SViewPicture wholeFresh = fresh;
+    wholeFresh.Moving.clear();
+    const double waterGone = WorstTileDifference(dry, wholeFresh, kToolsColumns);
+    if (waterGone <= 20.0 || MovingPixels(dry) * 2 > MovingPixels(fresh)) KeepPicture(dry.Shot, "MapEditorViewNoWater.png");
+    EXPECT_GT(waterGone, 20.0) << "the view without water looks as it did with it (artefacts/MapEditorViewNoWater.png)";
+    EXPECT_LT(MovingPixels(dry) * 2, MovingPixels(fresh))
+        << "the view moves as much without its water: " << MovingPixels(dry) << " against " << MovingPixels(fresh);
+    switchWater();
+    SViewPicture wet;
+    double waterBack = 255.0;
+    for (int attempt = 0; attempt < 4 && waterBack >= 8.0; ++attempt) {
+        wet = SettledView(program, display, frame);
+        waterBack = WorstTileDifference(wet, fresh, kToolsColumns);
+    }
+    EXPECT_LT(waterBack, 8.0) << "the water did not come back as it was";
+
     const TwX11Test::SPlace full = TwX11Test::PlaceOf(display, frame);
     // The view's right and bottom edges keep their distance to the frame's.
     const auto margins = [](const SViewPicture& view, const TwX11Test::SPlace& place) {
         return std::pair{place.X + place.Width - view.Canvas.X - view.Canvas.Width,
                          place.Y + place.Height - view.Canvas.Y - view.Canvas.Height};
     };
-    // The tools toolbar lies over the view's left edge.
-    constexpr uint32_t kToolsColumns = 40;
     // The tip is placed by the frame's idea of the view's corner, which may
     // lie a few pixels off the canvas on the screen (the frame's borders).
     constexpr int kTipSlack = 16;

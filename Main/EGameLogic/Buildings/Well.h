@@ -37,6 +37,19 @@ public:
         uint32_t Slot = 0;
     };
 
+    // Users of a position are linked to the well under this type; the well
+    // hears the event when one breaks the link and frees its position.
+    static constexpr int32_t kEventUserDetached = 0x2008D;
+
+    // The place the user is given: Position, and WalkFirst when the user is
+    // to walk there first and ask again (nothing is assigned then).
+    struct SAssignedPosition {
+        C2DVector Position;
+        bool WalkFirst = false;
+    };
+
+    CWell();
+
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void InitEntityFromProperties() override;
@@ -60,11 +73,22 @@ public:
     // a shallow-water well).
     void RebuildPositions();
 
+    // Hands the user the ring position nearest its direction (the least
+    // used one when that is taken), linking it to the well; a user far
+    // round the ring from it is sent there first.  A shallow-water well
+    // puts its users at the entrance and counts nothing.
+    SAssignedPosition AssignPosition(uint32_t userId);
+    // Frees the user's position and unlinks it.
+    void ReleasePosition(uint32_t userId);
+    // Every well the entity is linked to frees its position.
+    static void LeaveWell(uint32_t entityId);
+
     std::vector<SPositionAndUseCount> PositionsAtWellAndUsageCounts;
     std::vector<SEntityIDToSlotMapping> OccupiedPositionsAtWell;
 
 private:
     void TakeWellProps();
+    void HandleEventUserDetached(Tw::CEvent& event);
 
     const CWellProps* m_WellProps = nullptr;
 };

@@ -335,8 +335,10 @@ void CStockBehavior::RemoveGoodEntry(uint32_t goodType) {
 }
 
 void CStockBehavior::Clear() {
+    BeginCancellations();
     for (uint32_t i = 0; i < m_Stock.size(); ++i) SetAmountByIndex(i, 0);
-    while (!m_Reservations.empty()) CancelReservationByIndex(static_cast<uint32_t>(m_Reservations.size() - 1));
+    while (!m_Reservations.empty()) TakeReservationByIndex(static_cast<uint32_t>(m_Reservations.size() - 1));
+    EndCancellations();
 }
 
 void CStockBehavior::SetMaxAmountOfGood(uint32_t goodType, uint32_t maximum) {
@@ -350,6 +352,7 @@ void CStockBehavior::ApplyMaximum(bool gold, uint32_t maximum) {
     const uint32_t old = current;
     current = maximum;
     if (maximum >= old) return;
+    BeginCancellations();
     for (uint32_t i = 0; i < m_Stock.size(); ++i) {
         const uint32_t good = m_Stock[i].GoodType;
         const uint32_t stored = m_Stock[i].Amount;
@@ -359,6 +362,7 @@ void CStockBehavior::ApplyMaximum(bool gold, uint32_t maximum) {
         SetAmountByIndex(i, cut);
         if (uncovers) CancelLowerRankedReservations(kHighestRank, good, cut, stored);
     }
+    EndCancellations();
 }
 
 void CStockBehavior::OnAmountChanged(uint32_t goodType, uint32_t newAmount, uint32_t oldAmount) {
@@ -422,32 +426,62 @@ void CStockBehavior::RemoveReservation(int32_t reserver, const CGoodAmount& amou
     }
 }
 
-void CStockBehavior::CancelReservationByIndex(uint32_t index) {
+void CStockBehavior::BeginCancellations() { ++m_CancellationDepth; }
+
+void CStockBehavior::EndCancellations() {
+    if (m_CancellationDepth > 1) {
+        --m_CancellationDepth;
+        return;
+    }
+    // The reservers hear of their cancellations only once the operation has
+    // finished with the reservation list: a handler that reserves anew or
+    // takes goods then meets a consistent stock.  Cancellations its handler
+    // causes queue behind the ones still to be sent, so that every reserver
+    // hears of each cancelled reservation once, in order.
+    for (size_t i = 0; i < m_PendingCancellations.size(); ++i) {
+        const SStockReservation record = m_PendingCancellations[i];
+        CEventReservationCancelled event(static_cast<uint32_t>(record.EventType), EntityID,
+                                         record.GoodAmount.GoodType);
+        if (CEntity* reserver = GetEntityIfValid(static_cast<uint32_t>(record.EntityID))) reserver->HandleEvent(event);
+    }
+    m_PendingCancellations.clear();
+    m_CancellationDepth = 0;
+}
+
+void CStockBehavior::TakeReservationByIndex(uint32_t index) {
     if (index >= m_Reservations.size()) return;
     const SStockReservation record = m_Reservations[index];
-    CEventReservationCancelled event(static_cast<uint32_t>(record.EventType), EntityID, record.GoodAmount.GoodType);
     m_Reservations[index] = m_Reservations.back();
     m_Reservations.pop_back();
     if (IsReserverAttached(record.EntityID)) {
         GetEntityIfValid(static_cast<uint32_t>(record.EntityID))
             ->DetachEntity(GetReservationAttachmentType(), static_cast<uint32_t>(EntityID), false);
     }
-    if (CEntity* reserver = GetEntityIfValid(static_cast<uint32_t>(record.EntityID))) reserver->HandleEvent(event);
+    m_PendingCancellations.push_back(record);
+}
+
+void CStockBehavior::CancelReservationByIndex(uint32_t index) {
+    BeginCancellations();
+    TakeReservationByIndex(index);
+    EndCancellations();
 }
 
 void CStockBehavior::CancelReservationsOfGood(uint32_t goodType) {
+    BeginCancellations();
     size_t i = 0;
     while (i < m_Reservations.size()) {
         if (m_Reservations[i].GoodAmount.GoodType == goodType) {
-            CancelReservationByIndex(static_cast<uint32_t>(i));
+            TakeReservationByIndex(static_cast<uint32_t>(i));
         } else {
             ++i;
         }
     }
+    EndCancellations();
 }
 
 void CStockBehavior::CancelLowerRankedReservations(int32_t rank, uint32_t goodType, uint32_t newLevel,
                                                    uint32_t oldLevel) {
+    BeginCancellations();
     uint64_t high = oldLevel;
     while (high > newLevel) {
         int32_t found = -1;
@@ -456,11 +490,12 @@ void CStockBehavior::CancelLowerRankedReservations(int32_t rank, uint32_t goodTy
             if (r.GoodAmount.GoodType != goodType || r.Rank >= rank) continue;
             if (found < 0 || r.Rank < m_Reservations[static_cast<size_t>(found)].Rank) found = static_cast<int32_t>(i);
         }
-        if (found < 0) return;
+        if (found < 0) break;
         const uint32_t amount = m_Reservations[static_cast<size_t>(found)].GoodAmount.Amount;
         high = high > amount ? high - amount : 0;
-        CancelReservationByIndex(static_cast<uint32_t>(found));
+        TakeReservationByIndex(static_cast<uint32_t>(found));
     }
+    EndCancellations();
 }
 
 void CStockBehavior::DropReservationsOfEntity(int32_t reserver) {

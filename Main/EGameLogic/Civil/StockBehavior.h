@@ -215,6 +215,12 @@ protected:
     void SetAmountByIndex(uint32_t index, uint32_t amount);
     uint32_t GetTotalReservedAmount(uint32_t goodType) const;
     void CancelLowerRankedReservations(int32_t rank, uint32_t goodType, uint32_t newLevel, uint32_t oldLevel);
+    // Cancellations between Begin and the outermost End only remove the
+    // reservations; End sends their events, in the order of removal.
+    void BeginCancellations();
+    void EndCancellations();
+    // Removes the reservation, detaches its reserver and queues its event.
+    void TakeReservationByIndex(uint32_t index);
     void EraseEntry(uint32_t index);
     // The good's entry, appended when missing and allowed (created tells);
     // false when it is missing and may not be made.
@@ -229,6 +235,8 @@ protected:
 
     std::vector<CGoodAmount> m_Stock;
     std::vector<SStockReservation> m_Reservations;
+    std::vector<SStockReservation> m_PendingCancellations;  // removed, their reservers not told yet
+    uint32_t m_CancellationDepth = 0;
     uint32_t m_GoldGoodType = 0;
     bool m_Flag = false;
 };

@@ -197,9 +197,11 @@ void CStockInOutBehavior::SetMaxAmountOfGood(uint32_t /*goodType*/, uint32_t max
             --extra;
         }
     }
+    BeginCancellations();
     for (size_t i = 0; i < m_Stock.size() && i < take.size(); ++i) {
         if (take[i] != 0) RemoveGoodAtRank(kHighestRank, CGoodAmount(m_Stock[i].GoodType, take[i]), false);
     }
+    EndCancellations();
 }
 
 void CStockInOutBehavior::SetMaxAmount(bool /*gold*/, uint32_t maximum) { SetMaxAmountOfGood(0, maximum); }
@@ -211,9 +213,13 @@ int32_t CStockInOutBehavior::GetTotalAmount() const {
 bool CStockInOutBehavior::RemoveGoodAtRank(int32_t rank, const CGoodAmount& amount, bool partial) {
     const uint32_t before = GetStoredAmount(amount.GoodType);
     if (GetIndexOfGoodType(amount.GoodType) < 0) return false;
+    // The total is brought up to date before the reservers hear of what the
+    // removal cancelled.
+    BeginCancellations();
     const bool removed = CStockBehavior::RemoveGoodAtRank(rank, amount, partial);
     const uint32_t after = GetStoredAmount(amount.GoodType);
     if (before > after) Amount -= std::min(Amount, before - after);
+    EndCancellations();
     return removed;
 }
 

@@ -69,6 +69,8 @@ CGameLogicParts g_DefaultGameLogicParts;
 // Where the logic's feedback to the player's interface goes.
 CNetEventPoster g_NetEventPoster;
 CGameLogicParts* g_GameLogicParts = nullptr;
+// The logic whose entities are being deleted as it tears down.
+const CGameLogic* g_TearingDownLogic = nullptr;
 
 // Keys of the ID managers the logic makes and looks up.
 constexpr uint32_t kLogicNeedsKey = 0x2EC2AC65u;
@@ -379,6 +381,7 @@ void CGameLogic::TearDown() {
     if (GetEffectRegionIndex() == m_EffectRegions.get()) SetEffectRegionIndex(nullptr);
     m_EffectRegions.reset();
     if (m_EntityManager != nullptr) {
+        g_TearingDownLogic = this;
         // The map goes as a whole: the entities leaving it clear their cells
         // of the pathfinding grid without mending its tilings cell by cell.
         if (CLandscapeBase* landscape = m_Landscape != nullptr ? m_Landscape->GetLandscapeBase() : nullptr) {
@@ -390,6 +393,7 @@ void CGameLogic::TearDown() {
         DeleteQueuedObjects();
         delete m_EntityManager;
         m_EntityManager = nullptr;
+        g_TearingDownLogic = nullptr;
     }
     m_TerritoryManager.reset();
     m_WallManager.reset();
@@ -490,8 +494,11 @@ void CGameLogic::ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather)
 // --- entities ---------------------------------------------------------------------------
 
 uint32_t CGameLogic::CreateEntity(const CEntityCreator& creator, bool initFromProperties) {
-    // An entity at no number would answer every area query.
-    if (!creator.HasFinitePlacement()) return 0;
+    // An entity at no number would answer every area query.  An entity
+    // leaving a logic that tears down may ask for another (a building that
+    // loses its worker sends for a new one): none is made, since the sweep
+    // of the entities could pass its slot and leave it behind.
+    if (!creator.HasFinitePlacement() || g_TearingDownLogic == this) return 0;
     const CEntitiesProps* all = m_Init.EntitiesProps;
     const CEntityProps* props = all != nullptr && creator.EntityType != 0 ? all->GetProps(creator.EntityType) : nullptr;
     if (props == nullptr) return 0;

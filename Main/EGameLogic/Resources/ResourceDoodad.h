@@ -43,7 +43,17 @@ public:
     virtual uint32_t GetResourceGoodType() const;
 };
 
-class CResourceDoodad : public CDiscoverableResource, public IResourceEntity {
+// What the display reads of a resource doodad (part 0x77EAD554 of the
+// entity display): how much is left of how much it can hold.
+class IResourceDisplay {
+public:
+    static constexpr uint32_t kPartId = 0x77EAD554u;
+    virtual ~IResourceDisplay() = default;
+    virtual uint32_t GetDisplayAmount() const = 0;
+    virtual uint32_t GetDisplayMaxAmount() const = 0;
+};
+
+class CResourceDoodad : public CDiscoverableResource, public IResourceEntity, public IResourceDisplay {
 public:
     static constexpr uint32_t kClassId = 0xB0778F47u;
     // Sent to the doodad itself when it runs empty.
@@ -63,6 +73,12 @@ public:
     // IResourceEntity (the good is the type's, as for every resource).
     uint32_t GetResourceGoodType() const override { return CDiscoverableResource::GetResourceGoodType(); }
     int32_t GetResourceAmount() const override { return static_cast<int32_t>(Amount); }
+    // IResourceDisplay
+    uint32_t GetDisplayAmount() const override { return Amount; }
+    uint32_t GetDisplayMaxAmount() const override { return Capacity; }
+    void* QueryDisplayPart(uint32_t partId) override {
+        return partId == IResourceDisplay::kPartId ? static_cast<IResourceDisplay*>(this) : nullptr;
+    }
 
     // Null when the type's props are no resource doodad props.
     const CResourceDoodadProperties* GetResourceProps() const;

@@ -11,8 +11,21 @@ namespace EGL {
 
 namespace {
 
-// More steps than any radius up to the largest search radius needs.
-constexpr uint32_t kMaxRanges = 4096;
+// The smallest step: one grid cell.  A smaller one, from a setting or a
+// stored state, would need thousands of steps before reaching the largest
+// radius, and a search would crawl through them.
+constexpr float kAdaptiveRangeSmallestStep = 100.0f;
+// Logarithmic intervals stop doubling here; the interval is also bounded
+// by the largest turn count.
+constexpr uint32_t kAdaptiveRangeLargestExponent = 30;
+
+// 0 (no steps) stays 0; anything else lies between one cell and the largest
+// search radius.
+float ClampAdaptiveStep(float radius) {
+    if (!std::isfinite(radius) || !(radius > 0.0f)) return 0.0f;
+    return std::clamp(radius, std::min(kAdaptiveRangeSmallestStep, GetMaxEntitySearchRange()),
+                      GetMaxEntitySearchRange());
+}
 
 }  // namespace
 
@@ -20,24 +33,21 @@ void CAdaptiveSearchRange::Rebuild() {
     m_Ranges.clear();
     if (!(MinRange > 0.0f) || MinSearchFrequency <= 0) return;
     const float largest = GetMaxEntitySearchRange();
-    // A tiny stored step would need more steps than any float counts: the
-    // count is bounded before it becomes a whole number.
     const double steps = std::ceil((static_cast<double>(largest) - MinRange) / MinRange);
-    const uint32_t count =
-        MinRange == largest ? 1u
-                            : static_cast<uint32_t>(std::min<double>(kMaxRanges - 1u, std::max(steps, 0.0))) + 1u;
+    const uint32_t count = MinRange >= largest ? 1u : static_cast<uint32_t>(std::max(steps, 0.0)) + 1u;
     for (uint32_t i = 0; i < count; ++i) {
         SRange range;
         range.Radius = std::min(largest, MinRange * static_cast<float>(i + 1));
         range.SquaredRadius = range.Radius * range.Radius;
-        const int64_t factor = Logarithmic ? (int64_t{1} << std::min<uint32_t>(i, 30)) : int64_t{i} + 1;
+        const int64_t factor =
+            Logarithmic ? (int64_t{1} << std::min(i, kAdaptiveRangeLargestExponent)) : int64_t{i} + 1;
         range.Interval = static_cast<int32_t>(std::min<int64_t>(factor * MinSearchFrequency, INT32_MAX));
         m_Ranges.push_back(range);
     }
 }
 
 void CAdaptiveSearchRange::SetMinRange(float radius) {
-    const float clamped = std::isfinite(radius) ? std::clamp(radius, 0.0f, GetMaxEntitySearchRange()) : 0.0f;
+    const float clamped = ClampAdaptiveStep(radius);
     if (clamped == MinRange) return;
     MinRange = clamped;
     Rebuild();
@@ -124,7 +134,7 @@ void CAdaptiveSearchRange::Serialize(Tw::ISerializer* serializer, uint32_t /*ver
     if (serializer->IsReading()) {
         // Stored values are outside input: the steps follow from clamped
         // settings, and the indices are clamped to them.
-        MinRange = std::isfinite(MinRange) ? std::clamp(MinRange, 0.0f, GetMaxEntitySearchRange()) : 0.0f;
+        MinRange = ClampAdaptiveStep(MinRange);
         if (MinSearchFrequency < 0) MinSearchFrequency = 0;
         Rebuild();
         const uint32_t count = static_cast<uint32_t>(m_Ranges.size());

@@ -27,8 +27,8 @@ public:
         int32_t Interval = 0;
     };
 
-    // Clamped to 0 .. the largest search radius; the steps are rebuilt when
-    // the value changes.
+    // 0 means no steps; any other value is clamped to one grid cell .. the
+    // largest search radius.  The steps are rebuilt when the value changes.
     void SetMinRange(float radius);
     // At least 1; the steps are rebuilt when the value changes.
     void SetMinSearchFrequency(int32_t frequency);

@@ -1,6 +1,7 @@
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/Well.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
@@ -60,6 +61,7 @@ constexpr uint32_t kCivilEventWorkerDetached = 0x16004;
 constexpr uint32_t kCivilEventWalkInto = 0x20002;
 constexpr uint32_t kCivilEventWalkToBuilding = 0x16006;
 constexpr uint32_t kCivilEventWalkToShallowWater = 0x20001;
+constexpr uint32_t kCivilEventWalkTo = 0x20003;
 constexpr uint32_t kCivilEventWorkplaceAnimation = 0x20006;
 // The walking state of a settler's movement.
 constexpr int32_t kCivilTaskStateWalking = 4;
@@ -243,6 +245,9 @@ void CCivilUnitBehavior::AttachToEntity(uint32_t entityId) {
     RegisterTask(*entity, TASK_GO_TO_WORK_BUILDING_IF_NESSARY, &C::HandleTaskGoToWorkBuildingIfNecessary);
     RegisterTask(*entity, TASK_SET_ANIM_AT_WORKPLACE, &C::HandleTaskSetAnimAtWorkplace);
     RegisterTask(*entity, TASK_GO_TO_RESOURCE_BUILDING_OR_TO_SHALLOWWATER, &C::HandleTaskGoToResourceBuilding);
+    RegisterTask(*entity, TASK_ENTER_WELL, &C::HandleTaskEnterWell);
+    RegisterTask(*entity, TASK_ENTER_WELL_FOR_RESOURCE, &C::HandleTaskEnterWellForResource);
+    RegisterTask(*entity, TASK_RELEASE_WELL_POSITION, &C::HandleTaskReleaseWellPosition);
     RegisterTask(*entity, TASK_SET_STATE_DEPENDENT_ANIM, &C::HandleTaskStateDependentAnim);
     RegisterTask(*entity, TASK_SET_STATE_DEPENDENT_RANDOM_ANIM, &C::HandleTaskStateDependentRandomAnim);
     RegisterTask(*entity, TASK_CHECK_WHETHER_TO_START_MOURNING, &C::HandleTaskCheckWhetherToStartMourning);
@@ -767,6 +772,48 @@ void CCivilUnitBehavior::HandleTaskGoToResourceBuilding(CTaskArgs& /*task*/) {
         CEvent1Entity walk(kCivilEventWalkToShallowWater, static_cast<int32_t>(ResourceProviderEntityID));
         entity->HandleEvent(walk);
     }
+}
+
+void CCivilUnitBehavior::GoToWell(uint32_t wellId) {
+    auto* settler = dynamic_cast<CSettler*>(GetEntity());
+    if (settler == nullptr) return;
+    CEntity* target = wellId != 0 ? GetEntityIfValid(wellId) : nullptr;
+    if (target != nullptr && target->GetClassIdentifier() == kCivilShallowWaterClassId) return;
+    auto* well = dynamic_cast<CWell*>(target);
+    if (well == nullptr) {
+        ReturnToFramework();
+        return;
+    }
+    const CWell::SAssignedPosition place = well->AssignPosition(settler->GetID());
+    if (place.WalkFirst) {
+        // This task runs again once the settler stands there.
+        settler->RewindTaskList(1);
+        CEventPosition walk(kCivilEventWalkTo, place.Position);
+        settler->HandleEvent(walk);
+        return;
+    }
+    if (IsInsideBuilding()) return;
+    // The place as the well sees it, unturned.
+    const C2DVector offset = place.Position - well->Position;
+    const float c = std::cos(-well->Orientation);
+    const float s = std::sin(-well->Orientation);
+    settler->SetEnteredBuilding(wellId);
+    CEventPositionAndEntity walk(kCivilEventWalkInto, C2DVector(offset.X * c - offset.Y * s, offset.X * s + offset.Y * c),
+                                 static_cast<int32_t>(wellId));
+    settler->HandleEvent(walk);
+}
+
+void CCivilUnitBehavior::HandleTaskEnterWell(CTaskArgsAttachmentType& task) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    const int32_t type = static_cast<int32_t>(task.AttachmentType);
+    GoToWell(type != 0 ? entity->GetAttachedEntityOfType(type) : 0);
+}
+
+void CCivilUnitBehavior::HandleTaskEnterWellForResource(CTaskArgs& /*task*/) { GoToWell(ResourceProviderEntityID); }
+
+void CCivilUnitBehavior::HandleTaskReleaseWellPosition(CTaskArgs& /*task*/) {
+    if (GetEntity() != nullptr) CWell::LeaveWell(static_cast<uint32_t>(EntityID));
 }
 
 void CCivilUnitBehavior::HandleTaskStateDependentAnim(CTaskArgsDependentAnims& task) {

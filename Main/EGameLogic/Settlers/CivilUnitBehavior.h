@@ -27,6 +27,7 @@ namespace EGL {
 class CBuilding;
 class CEntity;
 class CTaskArgs;
+class CTaskArgsAttachmentType;
 class CTaskArgsGoodAmount;
 class CTaskArgsGenderSpecificTL;
 class CTaskArgsPutResourceIntoHand;
@@ -238,6 +239,12 @@ private:
     void HandleTaskGoToWorkBuildingIfNecessary(CTaskArgsTaskListID& task);
     void HandleTaskSetAnimAtWorkplace(CTaskArgsSubAnim& task);
     void HandleTaskGoToResourceBuilding(CTaskArgs& task);
+    // Takes a place at the well (walking to it first when the well says
+    // so); back to the framework for no well or something that is none.
+    void GoToWell(uint32_t wellId);
+    void HandleTaskEnterWell(CTaskArgsAttachmentType& task);
+    void HandleTaskEnterWellForResource(CTaskArgs& task);
+    void HandleTaskReleaseWellPosition(CTaskArgs& task);
     void HandleTaskStateDependentAnim(CTaskArgsDependentAnims& task);
     void HandleTaskStateDependentRandomAnim(CTaskArgsStateDependentRandomAnimation& task);
     void HandleTaskCheckWhetherToStartMourning(CTaskArgsTaskListID& task);

@@ -1,6 +1,7 @@
 #include "Pathfinding/Grid/GridMaxUnitSizes.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Pathfinding/Grid/CellTests.h"
 #include "Pathfinding/Grid/Grid.h"
@@ -14,6 +15,11 @@ uint8_t MaxUnitSizeOwnValue(uint32_t word) {
     if (IsBlockingCell(word, false)) return 0;
     if (IsWadeableCell(word)) return 1;
     return CGridMaxUnitSizes::kMaxUnitSize;
+}
+
+// One cell farther along a row, held at the largest unit size.
+uint8_t MaxUnitSizeFartherAlong(uint8_t distance) {
+    return static_cast<uint8_t>(std::min(distance + 1, int32_t{CGridMaxUnitSizes::kMaxUnitSize}));
 }
 
 }  // namespace
@@ -61,16 +67,46 @@ void CGridMaxUnitSizes::LowerRings(int32_t x, int32_t y) {
 
 void CGridMaxUnitSizes::RebuildFrom(const CGrid& grid) {
     if (grid.GetSide() != m_Side) Create(grid.GetSide());
+    // A cell that is not free keeps its own value (at most 1, never above
+    // its edge distance).  A free cell takes its edge distance or its
+    // distance to the nearest cell that is not free, in rings (the larger
+    // of the two offsets), whichever is less: the ring distance is the
+    // least over nearby rows of the larger of the row offset and the
+    // distance along that row, and the distances along the rows are found
+    // in two passes over each row.
+    const size_t cells = static_cast<size_t>(m_CellCount);
+    std::vector<uint8_t> own(cells);
+    std::vector<uint8_t> along(cells);
     for (int32_t y = 0; y < m_Side; ++y) {
-        for (int32_t x = 0; x < m_Side; ++x) m_Elements[static_cast<size_t>(x + y * m_Side)] = EdgeDistance(x, y);
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(m_Side);
+        uint8_t distance = kMaxUnitSize;
+        for (int32_t x = 0; x < m_Side; ++x) {
+            own[row + x] = MaxUnitSizeOwnValue(grid.GetCell(x, y));
+            distance = own[row + x] != kMaxUnitSize ? 0 : MaxUnitSizeFartherAlong(distance);
+            along[row + x] = distance;
+        }
+        distance = kMaxUnitSize;
+        for (int32_t x = m_Side - 1; x >= 0; --x) {
+            distance = own[row + x] != kMaxUnitSize ? 0 : MaxUnitSizeFartherAlong(distance);
+            along[row + x] = std::min(along[row + x], distance);
+        }
     }
     for (int32_t y = 0; y < m_Side; ++y) {
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(m_Side);
+        uint8_t* out = m_Elements.data() + row;
+        const int32_t rowEdge = std::min({y + 1, m_Side - y, int32_t{kMaxUnitSize}});
         for (int32_t x = 0; x < m_Side; ++x) {
-            const uint8_t own = MaxUnitSizeOwnValue(grid.GetCell(x, y));
-            if (own == kMaxUnitSize) continue;
-            uint8_t& value = m_Elements[static_cast<size_t>(x + y * m_Side)];
-            value = std::min(value, own);
-            LowerRings(x, y);
+            out[x] = static_cast<uint8_t>(std::min({rowEdge, x + 1, m_Side - x}));
+        }
+        const int32_t firstRow = std::max(y - (kMaxUnitSize - 1), 0);
+        const int32_t lastRow = std::min(y + (kMaxUnitSize - 1), m_Side - 1);
+        for (int32_t ry = firstRow; ry <= lastRow; ++ry) {
+            const uint8_t rows = static_cast<uint8_t>(ry > y ? ry - y : y - ry);
+            const uint8_t* nearby = along.data() + static_cast<size_t>(ry) * static_cast<size_t>(m_Side);
+            for (int32_t x = 0; x < m_Side; ++x) out[x] = std::min(out[x], std::max(rows, nearby[x]));
+        }
+        for (int32_t x = 0; x < m_Side; ++x) {
+            if (own[row + x] != kMaxUnitSize) out[x] = own[row + x];
         }
     }
 }

@@ -82,7 +82,9 @@ protected:
     void SetUp() override {
         KitDeviceTest::SetUp();
         ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
-        ASSERT_GE(TwRw::RegisterAtomDataPlugin(), 0);
+        // Registered once a process, before its first atomic (as the
+        // engine's start does); an earlier test may have done it.
+        if (TwRw::GetAtomDataOffset() < 0) ASSERT_GE(TwRw::RegisterAtomDataPlugin(), 0);
         World = Kit::World::Create(Kit::BBox{{20000, 20000, 5000}, {-20000, -20000, -5000}});
         CameraFrame = Kit::Frame::Create();
         Raster = Kit::Raster::Create(kRasterWidth, kRasterHeight, 32, Kit::RASTER_CAMERA);

@@ -99,8 +99,13 @@ void CXmlSerializationReader::PushLevel(const SXmlNode* element, uint32_t mode, 
     level.useOwnElement = useOwnElement;
     level.next = element != nullptr ? element->firstChild : nullptr;
     level.seenNames = 0;
-    level.childNames = 0;
-    level.childNamesKnown = false;
+    level.indexBegin = m_IndexTop;
+    level.indexMask = 0;
+}
+
+void CXmlSerializationReader::PopLevel() {
+    m_IndexTop = m_Levels[m_Depth].indexBegin;
+    --m_Depth;
 }
 
 namespace {
@@ -113,6 +118,26 @@ inline uint64_t NameBit(const char* name, size_t length) {
     const uint32_t last = length > 0 ? static_cast<uint8_t>(name[length - 1]) : 0u;
     const uint32_t hash = (first * 0x9E3779B1u) ^ (last * 0x85EBCA77u) ^ (static_cast<uint32_t>(length) * 0xC2B2AE3Du);
     return uint64_t{1} << (hash >> 26);
+}
+
+// Elements of at most this many children are searched by name one child
+// after the other; larger ones through an index of their children.
+constexpr uint32_t kLinearSearchChildren = 8;
+
+// The hash of a child's name in the children's index, from its length and
+// its first and last eight bytes: names are looked for many times each, and
+// the names that share all three are told apart by comparing them.
+inline uint32_t ChildNameHash(const char* name, size_t length) {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    if (length >= 8) {
+        memcpy(&head, name, 8);
+        memcpy(&tail, name + length - 8, 8);
+    } else {
+        memcpy(&head, name, length);
+    }
+    const uint64_t hash = head * 0x9E3779B97F4A7C15ull ^ (tail + length) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<uint32_t>(hash >> 32) ^ static_cast<uint32_t>(hash);
 }
 
 // Whether a text of this length holds a NUL byte; values are mostly a few
@@ -150,20 +175,49 @@ inline const SXmlNode* CXmlSerializationReader::FindChildInOrder(SLevel& level, 
 const SXmlNode* CXmlSerializationReader::FindChildPastNext(SLevel& level, const char* name, size_t comparedLength) {
     const SXmlNode* next = level.next;
     const size_t length = comparedLength + strlen(name + comparedLength);
-    const uint64_t bit = NameBit(name, length);
-    if (!level.childNamesKnown) {
-        for (const SXmlNode* child = level.element->firstChild; child != nullptr; child = child->nextSibling) {
-            level.childNames |= NameBit(child->name, strlen(child->name));
-        }
-        level.childNamesKnown = true;
+    const SXmlNode* found;
+    if (level.element->childCount <= kLinearSearchChildren) {
+        found = level.element->FindChild(name);
+    } else {
+        if (level.indexMask == 0) BuildChildIndex(level);
+        found = FindIndexedChild(level, name, length);
     }
-    if ((level.childNames & bit) == 0) return nullptr;  // (optional members that are left out)
-    const SXmlNode* found = level.element->FindChild(name);
     if (found != nullptr && found == next) {
-        level.seenNames |= bit;
+        level.seenNames |= NameBit(name, length);
         level.next = next->nextSibling;
     }
     return found;
+}
+
+void CXmlSerializationReader::BuildChildIndex(SLevel& level) {
+    uint32_t slots = 16;
+    while (slots < 2 * level.element->childCount) slots *= 2;
+    level.indexBegin = m_IndexTop;
+    level.indexMask = slots - 1;
+    m_IndexTop += slots;
+    if (m_Index.size() < m_IndexTop) m_Index.resize(m_IndexTop);
+    SIndexSlot* index = m_Index.data() + level.indexBegin;
+    std::fill(index, index + slots, SIndexSlot{nullptr, 0});
+    for (const SXmlNode* child = level.element->firstChild; child != nullptr; child = child->nextSibling) {
+        const uint32_t hash = ChildNameHash(child->name, strlen(child->name));
+        // Open addressing; a name already there keeps its first child.
+        for (uint32_t i = hash & level.indexMask;; i = (i + 1) & level.indexMask) {
+            if (index[i].node == nullptr) {
+                index[i] = SIndexSlot{child, hash};
+                break;
+            }
+            if (index[i].hash == hash && strcmp(index[i].node->name, child->name) == 0) break;
+        }
+    }
+}
+
+const SXmlNode* CXmlSerializationReader::FindIndexedChild(const SLevel& level, const char* name, size_t length) const {
+    const SIndexSlot* index = m_Index.data() + level.indexBegin;
+    const uint32_t hash = ChildNameHash(name, length);
+    for (uint32_t i = hash & level.indexMask;; i = (i + 1) & level.indexMask) {
+        if (index[i].node == nullptr) return nullptr;
+        if (index[i].hash == hash && strcmp(index[i].node->name, name) == 0) return index[i].node;
+    }
 }
 
 inline const SXmlNode* CXmlSerializationReader::FindElement(const char* name, uint32_t flags) {
@@ -270,7 +324,7 @@ void CXmlSerializationReader::EndOfBlock() {
         --level.baseCounter;
         return;
     }
-    --m_Depth;
+    PopLevel();
 }
 
 uint32_t CXmlSerializationReader::BeginOfCollection(const char* name, uint32_t /*count*/, uint32_t flags) {
@@ -294,7 +348,7 @@ void CXmlSerializationReader::EndOfCollection() {
     if (m_Depth == 0 || m_Levels[m_Depth].mode == LevelBlock) {
         Fail(nullptr, "End of collection without begin of collection mismatch");
     }
-    --m_Depth;
+    PopLevel();
 }
 
 uint32_t CXmlSerializationReader::BeginOfClassFactoryBlock(const char* name, uint32_t& classId, uint32_t version,

@@ -68,10 +68,17 @@ private:
         // the name is clear.
         const SXmlNode* next;
         uint64_t seenNames;
-        // The bits of the names of all children, taken when a name is first
-        // looked for past next: a name whose bit is clear is not there.
-        uint64_t childNames;
-        bool childNamesKnown;
+        // The index of the children by name (indexMask + 1 slots from
+        // m_Index[indexBegin]), built when a name is first looked for past
+        // next in an element of many children; indexMask 0 until then.
+        uint32_t indexBegin;
+        uint32_t indexMask;
+    };
+    // A slot of a children's index: the first child of a name, and the
+    // hash of that name (node null: an empty slot).
+    struct SIndexSlot {
+        const SXmlNode* node;
+        uint32_t hash;
     };
 
     const SXmlNode* FindElement(const char* name, uint32_t flags);
@@ -80,6 +87,12 @@ private:
     // The same when the name is not next's (or next may not be the first of
     // its name); comparedLength bytes of the name are known not to end it.
     const SXmlNode* FindChildPastNext(SLevel& level, const char* name, size_t comparedLength);
+    // Indexes the level element's children by name, in slots above those of
+    // the outer levels.
+    void BuildChildIndex(SLevel& level);
+    const SXmlNode* FindIndexedChild(const SLevel& level, const char* name, size_t length) const;
+    // Leaves the innermost level (its index slots are free again).
+    void PopLevel();
     // The text of a value element, or null when the value is missing.  A
     // text holding a NUL byte is refused: only texts read with their length
     // (FindValueBytes) may hold one.
@@ -109,6 +122,10 @@ private:
     // (their readMark); 0 when not tracking.  Marks are unique per tracking
     // reader, so another reader's marks on a shared document do not count.
     uint32_t m_ReadMark = 0;
+    // The children's indices of the levels, innermost last, and the slots
+    // in use.
+    std::vector<SIndexSlot> m_Index;
+    uint32_t m_IndexTop = 0;
 };
 
 }  // namespace Tw

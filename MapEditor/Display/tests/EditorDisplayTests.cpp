@@ -16,6 +16,7 @@
 #include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
+#include "EDisplay/Services/Overlays/DiagnosticGrid.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
@@ -111,6 +112,28 @@ TEST_F(EditorDisplayTest, TheRealDisplayTakesTheBitsOnlyWhenFlagged) {
     Editor::MarkDrawSettingsChanged();
     display.RenderMainView(0.2f);
     for (uint32_t bit : {0u, 15u, 16u, 25u}) EXPECT_TRUE(settings.IsFlagSet(bit)) << bit;
+}
+
+// The grid toggle shows the display's diagnostic grid of the blocking
+// squares (and hides it), taken with the other draw settings.
+TEST_F(EditorDisplayTest, TheGridToggleShowsTheDiagnosticGrid) {
+    CConfigRestore restore;
+    ConfigManager& config = GetConfigManager();
+    config.Set(ConfigDrawGrid, 0);
+    Editor::CMyDisplay display(Options);
+    ED::CDiagnosticGrid* grid = ED::GetGlobalsBase()->DiagnosticGrid.get();
+    ASSERT_NE(grid, nullptr);
+    display.RenderMainView(0.0f);
+    EXPECT_EQ(grid->GetMode(), ED::DiagnosticGridOff);
+    config.Toggle(ConfigDrawGrid);
+    Editor::MarkDrawSettingsChanged();
+    display.RenderMainView(0.1f);
+    EXPECT_EQ(grid->GetMode(), ED::DiagnosticGridBlocking);
+    config.Toggle(ConfigDrawGrid);
+    Editor::MarkDrawSettingsChanged();
+    display.RenderMainView(0.2f);
+    EXPECT_EQ(grid->GetMode(), ED::DiagnosticGridOff);
+    Editor::ApplyGridSetting(config, nullptr);  // no grid: nothing happens
 }
 
 TEST_F(EditorDisplayTest, TheCurrentToolDrawsAfterTheMapInsideTheMainCamerasUpdate) {

@@ -50,6 +50,16 @@ SGridSize GetLowResGridSize() {
     return grid != nullptr ? SGridSize{grid->GetSizeX(), grid->GetSizeY()} : SGridSize{};
 }
 
+void WrapIntoGrid(int32_t& x, int32_t& y, const SGridSize& size) {
+    const auto wrap = [](int32_t value, int32_t extent) {
+        if (extent <= 0) return value;
+        const int32_t wrapped = value % extent;
+        return wrapped < 0 ? wrapped + extent : wrapped;
+    };
+    x = wrap(x, size.X);
+    y = wrap(y, size.Y);
+}
+
 void RebuildBlocking(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
     if (EGL::CLandscape* landscape = EditedMapLandscape()) {
         landscape->RebuildBlockingInRect(EGL::CGridPosition(minX, minY), EGL::CGridPosition(maxX, maxY));
@@ -68,3 +78,14 @@ void MarkMapModified() {
 }
 
 void SetMapModifiedMarker(std::function<void()> marker) { MapModifiedMarker() = std::move(marker); }
+
+namespace {
+std::function<int32_t()>& ToolPlayerSource() {
+    static std::function<int32_t()> source;
+    return source;
+}
+}  // namespace
+
+int32_t GetToolPlayer() { return ToolPlayerSource() ? ToolPlayerSource()() : 1; }
+
+void SetToolPlayerSource(std::function<int32_t()> source) { ToolPlayerSource() = std::move(source); }

@@ -31,6 +31,9 @@ struct SGridSize {
 };
 SGridSize GetHiResGridSize();
 SGridSize GetLowResGridSize();
+// Moves a position beyond an edge to the other side's (WrapBrush); nothing
+// for an empty grid.
+void WrapIntoGrid(int32_t& x, int32_t& y, const SGridSize& size);
 
 // The landscape rebuilds its blocking over the rectangle; nothing without a map.
 void RebuildBlocking(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
@@ -39,3 +42,8 @@ void RebuildBlocking(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
 // the marker the editor sets (nothing without one).
 void MarkMapModified();
 void SetMapModifiedMarker(std::function<void()> marker);
+
+// The player the tools build for: the document's current player through
+// the source the editor sets, 1 (the document's first choice) without one.
+int32_t GetToolPlayer();
+void SetToolPlayerSource(std::function<int32_t()> source);

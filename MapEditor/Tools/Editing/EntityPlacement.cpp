@@ -16,9 +16,11 @@
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Props/BlockingRect.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Props/EntityPropertiesEx.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Search/EntityIterator.h"
@@ -53,6 +55,7 @@ constexpr double kDegreeTolerance = 1e-3;
 // points, sounds, animal territories and AI markers.
 constexpr uint32_t kEmbeddedCategoriesMask = 768512;
 constexpr float kFootprintNeighbourRadius = 6300.0f;
+constexpr float kDoodadSpacing = 50.0f;
 
 void ShowEntityLimitWarning() {
     Editor::EditorMessageBox(u"You can't place more entites!", u"Error", Platform::Win::MB_OK);
@@ -100,6 +103,21 @@ int32_t Rounded(double value, int32_t mode) {
     double result = mode == 1 ? std::ceil(value) : (mode == 2 ? std::floor(value) : std::floor(value + 0.5));
     if (!std::isfinite(result)) result = 0.0;
     return static_cast<int32_t>(std::clamp(result, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+// Every entity within the radius whose access category is in the mask.
+void ForEachEntityWithin(const EGL::C2DVector& centre, float radius, uint32_t mask,
+                         const std::function<void(const EGL::CEntity&)>& visit) {
+    const EGL::C2DVector reach(radius, radius);
+    EGL::CEntityAreaIterator iterator(centre - reach, centre + reach);
+    while (iterator.Next()) {
+        const EGL::CEntity* entity = iterator.GetCurrentEntity();
+        if (entity == nullptr || entity->IsRemoved()) continue;
+        const float dx = entity->Position.X - centre.X;
+        const float dy = entity->Position.Y - centre.Y;
+        if (dx * dx + dy * dy > radius * radius) continue;
+        if (IsTypeInAccessCategories(entity->EntityType, mask)) visit(*entity);
+    }
 }
 
 }  // namespace
@@ -193,6 +211,13 @@ bool IsEntityInAccessCategories(uint32_t id, uint32_t mask) {
     return entity != nullptr && IsTypeInAccessCategories(entity->EntityType, mask);
 }
 
+bool HasDoodadEntity(uint32_t type) { return EGL::GetDoodadEntityOfType(PropsOf(type)) != 0; }
+
+bool EntityHasDoodadEntity(uint32_t id) {
+    const EGL::CEntity* entity = GetEntity(id);
+    return entity != nullptr && HasDoodadEntity(entity->EntityType);
+}
+
 bool IsMapFileDontSave(uint32_t id) {
     EGL::CEntityCreator creator;
     if (!FillCreatorFromEntity(creator, id)) return true;
@@ -227,6 +252,13 @@ bool CanPlaceEntity(uint32_t type, int32_t player, float x, float y, float orien
     if (!landscape->GetGrid().IsInside(square.X, square.Y)) return false;
     EGL::IGUIInterface* gui = GUI();
     if (gui == nullptr) return false;
+    // Two objects bearing doodads keep their distance.
+    if (HasDoodadEntity(type) && gui->IsPositionInWorld(x, y)) {
+        bool near = false;
+        ForEachEntityWithin(EGL::C2DVector(x, y), kDoodadSpacing, kEmbeddedCategoriesMask,
+                            [&](const EGL::CEntity& entity) { near = near || HasDoodadEntity(entity.EntityType); });
+        if (near) return false;
+    }
     const bool wall = gui->IsWallType(type);
     const EGL::CEntityProps* props = PropsOf(type);
     const bool building = props != nullptr && props->AccessCategory == EGL::AccessCategoryBuilding;
@@ -265,6 +297,40 @@ bool CheckPlacementWithSnap(uint32_t type, int32_t player, EGL::C2DVector& posit
     return CanPlaceEntity(type, player, position.X, position.Y, orientation, placement);
 }
 
+namespace {
+
+constexpr float kOutlineDoorHalfSide = 96.0f;
+
+void AppendOutlineRectangle(const EGL::C2DVector& a, const EGL::C2DVector& b, float orientation,
+                            std::vector<EGL::C2DVector>& out) {
+    for (const EGL::C2DVector& corner : {a, EGL::C2DVector(b.X, a.Y), b, EGL::C2DVector(a.X, b.Y)}) {
+        out.push_back(corner.GetRotated(orientation));
+    }
+}
+
+}  // namespace
+
+void GetBuildingOutlines(const EGL::C2DVector& position, float orientation, uint32_t type, bool skipBlocked,
+                         std::vector<EGL::C2DVector>& outline, std::vector<EGL::C2DVector>& blocked) {
+    EGL::IGUIInterface* gui = GUI();
+    if (gui == nullptr || !gui->IsBuildingType(type)) return;
+    EGL::C2DVector offset;
+    gui->GetBuildingDoorPosition(type, offset);
+    const EGL::C2DVector half(kOutlineDoorHalfSide, kOutlineDoorHalfSide);
+    AppendOutlineRectangle(EGL::C2DVector() - offset - half, half - offset, orientation, outline);
+    std::vector<EGL::CBlockingRect> rectangles;
+    gui->GetBuildingBlockedRects(type, rectangles);
+    for (const EGL::CBlockingRect& rectangle : rectangles) {
+        AppendOutlineRectangle(rectangle.Blocked1, rectangle.Blocked2, orientation, outline);
+    }
+    if (skipBlocked) return;
+    // The logic gives the position less each corner of the ground around
+    // that is taken, four a piece.
+    std::vector<EGL::C2DVector> offsets;
+    gui->CollectPlacementSnapOffsets(position, offsets);
+    for (const EGL::C2DVector& corner : offsets) blocked.push_back(EGL::C2DVector() - corner);
+}
+
 void SetTerrainFlagBits(int32_t x, int32_t y, uint8_t bits, bool set) {
     EGL::ISurfaceEditing* terrain = EditedTerrain();
     if (terrain == nullptr) return;
@@ -277,22 +343,14 @@ namespace {
 // Neighbours whose footprints shared the cleared ground get it back.
 void ReapplyNeighbourFootprints(const EGL::C2DVector& centre) {
     std::vector<EGL::CEntityCreator> neighbours;
-    const EGL::C2DVector reach(kFootprintNeighbourRadius, kFootprintNeighbourRadius);
-    EGL::CEntityAreaIterator iterator(centre - reach, centre + reach);
-    while (iterator.Next()) {
-        const EGL::CEntity* entity = iterator.GetCurrentEntity();
-        if (entity == nullptr || entity->IsRemoved()) continue;
-        const float dx = entity->Position.X - centre.X;
-        const float dy = entity->Position.Y - centre.Y;
-        if (dx * dx + dy * dy > kFootprintNeighbourRadius * kFootprintNeighbourRadius) continue;
-        if (!IsTypeInAccessCategories(entity->EntityType, kEmbeddedCategoriesMask)) continue;
+    ForEachEntityWithin(centre, kFootprintNeighbourRadius, kEmbeddedCategoriesMask, [&](const EGL::CEntity& entity) {
         EGL::CEntityCreator neighbour;
-        neighbour.EntityType = entity->EntityType;
-        neighbour.Position = entity->Position;
-        neighbour.Orientation = entity->Orientation;
-        neighbour.Scale = entity->Scale;
+        neighbour.EntityType = entity.EntityType;
+        neighbour.Position = entity.Position;
+        neighbour.Orientation = entity.Orientation;
+        neighbour.Scale = entity.Scale;
         neighbours.push_back(neighbour);
-    }
+    });
     for (const EGL::CEntityCreator& neighbour : neighbours) ApplyEntityFootprint(neighbour, true);
 }
 
@@ -486,31 +544,24 @@ bool SnapEmbeddedEntity(uint32_t type, const EGL::C2DVector& position, float ori
                                          position + SnapTurned(own.Points[1], orientation)};
     float best = kSnapBestStart;
     bool found = false;
-    const EGL::C2DVector reach(kSnapSearchRadius, kSnapSearchRadius);
-    EGL::CEntityAreaIterator iterator(position - reach, position + reach);
-    while (iterator.Next()) {
-        const EGL::CEntity* entity = iterator.GetCurrentEntity();
-        if (entity == nullptr || entity->IsRemoved()) continue;
-        const float dx = entity->Position.X - position.X, dy = entity->Position.Y - position.Y;
-        if (dx * dx + dy * dy > kSnapSearchRadius * kSnapSearchRadius) continue;
-        if (!IsTypeInAccessCategories(entity->EntityType, kSnapCliffMask)) continue;
+    ForEachEntityWithin(position, kSnapSearchRadius, kSnapCliffMask, [&](const EGL::CEntity& entity) {
         SEmbeddedAttachPoints other;
-        if (!g_AttachPoints->GetAttachPoints(entity->EntityType, other)) continue;
+        if (!g_AttachPoints->GetAttachPoints(entity.EntityType, other)) return;
         // Candidate 1: our first point onto its second; 2: our second onto its first.
         for (int candidate = 0; candidate < 2; ++candidate) {
             const int mine = candidate, theirs = 1 - candidate;
             if (!SnapHasDirection(own.Directions[mine]) || !SnapHasDirection(other.Directions[theirs])) continue;
-            const EGL::C2DVector target = entity->Position + SnapTurned(other.Points[theirs], entity->Orientation);
+            const EGL::C2DVector target = entity.Position + SnapTurned(other.Points[theirs], entity.Orientation);
             const float ex = ownPoints[mine].X - target.X, ey = ownPoints[mine].Y - target.Y;
             const float distance = ex * ex + ey * ey;
             if (distance > best) continue;
             best = distance;
             found = true;
-            snappedOrientation = entity->Orientation +
+            snappedOrientation = entity.Orientation +
                                  std::atan2(other.Directions[theirs].Y, other.Directions[theirs].X) -
                                  std::atan2(own.Directions[mine].Y, own.Directions[mine].X);
             snappedPosition = target - SnapTurned(own.Points[mine], snappedOrientation);
         }
-    }
+    });
     return found;
 }

@@ -90,6 +90,13 @@ bool CheckPlacementWithSnap(uint32_t type, int32_t player, EGL::C2DVector& posit
                             bool placement);
 bool FindBuildingPosition(uint32_t type, int32_t player, EGL::C2DVector& position, float orientation);
 bool CheckUniqueBuilding(uint32_t type, int32_t player);
+// The ground a building type takes at the position, as rectangles of four
+// corners each relative to the entity: a square of 192 about the door
+// position taken through the entity's origin, and its footprint's rectangles, turned by the orientation; unless skipped,
+// the ground that others take around it (not turned).  Nothing for other
+// types.
+void GetBuildingOutlines(const EGL::C2DVector& position, float orientation, uint32_t type, bool skipBlocked,
+                         std::vector<EGL::C2DVector>& outline, std::vector<EGL::C2DVector>& blocked);
 // Orientation down to whole degrees toward zero, then to a multiple of 90;
 // position to the nearest square corner.
 void SnapToGrid(EGL::CEntityCreator& creator);
@@ -114,6 +121,9 @@ SGridPoint HiResToLowRes(const SGridPoint& position, int32_t mode);
 // for an unknown type or entity.
 bool IsTypeInAccessCategories(uint32_t type, uint32_t mask);
 bool IsEntityInAccessCategories(uint32_t id, uint32_t mask);
+// The type's props name a doodad entity; the same for an entity's type.
+bool HasDoodadEntity(uint32_t type);
+bool EntityHasDoodadEntity(uint32_t id);
 // The entity cannot be described, or its type is not saved with the map.
 bool IsMapFileDontSave(uint32_t id);
 uint32_t GetGenericClimateZoneID();

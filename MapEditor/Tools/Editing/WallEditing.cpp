@@ -88,3 +88,9 @@ bool IsWallGateEntity(uint32_t id) {
     if (entity->GetClassIdentifier() == EGL::CWallGate::kClassId) return true;
     return dynamic_cast<const EGL::CWallGateProps*>(entity->GetTypeProps()) != nullptr;
 }
+
+bool DeleteWallPieceWithUndo(uint32_t id) {
+    if (IsWallSegmentEntity(id)) return DeleteWallWithUndo(id);
+    if (IsWallGateEntity(id)) return DeleteWallGateWithUndo(id);
+    return false;
+}

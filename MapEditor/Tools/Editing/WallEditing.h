@@ -26,3 +26,7 @@ bool DeleteWallGateWithUndo(uint32_t gate);
 bool IsWallSegmentEntity(uint32_t id);
 // The entity exists and is a wall gate (by its class, else by its type).
 bool IsWallGateEntity(uint32_t id);
+
+// A wall segment or a gate deleted with undo (as the two above); false for
+// anything else.
+bool DeleteWallPieceWithUndo(uint32_t id);

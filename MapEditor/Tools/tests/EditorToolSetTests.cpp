@@ -144,21 +144,23 @@ TEST_F(EditorToolSet, ToolsNotBuiltYetLetEveryEventGoOn) {
     const Tw::CMouseEvent click(Tw::EventMouseButtonDown, Tw::kMouseButtonLeft, 1, 40, 40, 0);
     const Tw::CKeyEvent key(Tw::EventKeyDown, 0x08);
     for (const SToolRow& row : kTools) {
-        if (row.Id == 4) continue;  // the terrain height tool is built
+        // The entity, terrain and water tools, the clutter, water vectors,
+        // groups, road, wall, wall gate and territory tools are built.
+        if (row.Id <= 7 || row.Id == 9 || row.Id == 11 || row.Id == 13 || row.Id == 14 || row.Id == 15 || row.Id == 16) continue;
         ITool* tool = Manager->GetTool(row.Id);
         EXPECT_FALSE(tool->HandleInput(click)) << row.Name;
         EXPECT_FALSE(tool->HandleInput(key)) << row.Name;
     }
     // Switching between them changes only which is current.
     GetConfigManager().Set(ConfigToolDialog, 1);
-    Manager->SelectTool(7);
-    EXPECT_TRUE(W::IsWindowVisible(DialogWindow(Manager->GetTool(7))));
+    Manager->SelectTool(9);
+    EXPECT_TRUE(W::IsWindowVisible(DialogWindow(Manager->GetTool(9))));
     EXPECT_EQ(Rebuilds, 1);
-    Manager->SelectTool(7);
+    Manager->SelectTool(9);
     Manager->SelectTool(0);
     EXPECT_EQ(Rebuilds, 1);
     Manager->SelectTool(10);
-    EXPECT_FALSE(W::IsWindowVisible(DialogWindow(Manager->GetTool(7))));
+    EXPECT_FALSE(W::IsWindowVisible(DialogWindow(Manager->GetTool(9))));
     EXPECT_EQ(Manager->GetCurrentToolID(), 10u);
 }
 

@@ -23,6 +23,52 @@ HAnimHierarchy* HAnimHierarchy::Create(int numNodes, const uint32_t* nodeFlags, 
     if ((flags & HANIM_NOMATRICES) == 0) h->m_Matrices.assign(static_cast<size_t>(numNodes), identity);
     h->m_Flags = flags;
     h->m_MaxKeyFrameSize = maxKeyFrameSize;
+    h->m_Interpolator = AnimInterpolator(numNodes);
+    return h;
+}
+
+HAnimHierarchy* HAnimHierarchy::CreateFromHierarchy(const HAnimHierarchy& source, uint32_t flags,
+                                                    int maxKeyFrameSize) {
+    std::vector<uint32_t> nodeFlags;
+    std::vector<int32_t> ids;
+    for (const HAnimNodeInfo& n : source.m_Nodes) nodeFlags.push_back(n.flags), ids.push_back(n.nodeID);
+    return Create(source.NumNodes(), nodeFlags.data(), ids.data(), flags, maxKeyFrameSize);
+}
+
+HAnimHierarchy* HAnimHierarchy::CreateSubHierarchy(const HAnimHierarchy& source, int startNode, uint32_t flags,
+                                                   int maxKeyFrameSize) {
+    if (startNode < 0 || startNode >= source.NumNodes()) {
+        SetError(0, ERR_INVALID_ARGUMENT, "the start node is not in the hierarchy");
+        return nullptr;
+    }
+    // Depth below the start node: a node without the pop flag has its
+    // child next; with it, the next node is the sibling of the node that
+    // pushed last.
+    size_t end = static_cast<size_t>(startNode);
+    std::vector<int> pushed;
+    int depth = 0;
+    for (size_t i = static_cast<size_t>(startNode); i < source.m_Nodes.size(); ++i) {
+        end = i + 1;
+        const uint32_t f = source.m_Nodes[i].flags;
+        if ((f & HANIMNODE_PUSH) != 0) pushed.push_back(depth);
+        if ((f & HANIMNODE_POP) != 0) {
+            if (pushed.empty()) break;
+            depth = pushed.back();
+            pushed.pop_back();
+        } else {
+            ++depth;
+        }
+        if (depth <= 0) break;
+    }
+    std::vector<uint32_t> nodeFlags;
+    std::vector<int32_t> ids;
+    for (size_t i = static_cast<size_t>(startNode); i < end; ++i) {
+        nodeFlags.push_back(source.m_Nodes[i].flags), ids.push_back(source.m_Nodes[i].nodeID);
+    }
+    HAnimHierarchy* h = Create(static_cast<int>(ids.size()), nodeFlags.data(), ids.data(), flags, maxKeyFrameSize);
+    if (h == nullptr) return nullptr;
+    for (size_t i = 0; i < ids.size(); ++i) h->m_Nodes[i].frame = source.m_Nodes[static_cast<size_t>(startNode) + i].frame;
+    h->m_ParentFrame = source.m_ParentFrame;
     return h;
 }
 
@@ -60,14 +106,27 @@ HAnimHierarchy* HAnimHierarchy::Attach() {
 }
 
 bool HAnimHierarchy::UpdateMatrices() {
+    const bool posed = m_Interpolator.HasPose() && m_Interpolator.NumNodes() == NumNodes();
+    std::vector<Matrix> local(m_Nodes.size());
+    for (size_t i = 0; i < m_Nodes.size(); ++i) {
+        if (posed) {
+            local[i] = AnimKeyMatrix(m_Interpolator.Frame(static_cast<int>(i)));
+            if (m_Nodes[i].frame != nullptr) {
+                *m_Nodes[i].frame->GetMatrix() = local[i];
+                m_Nodes[i].frame->UpdateObjects();
+            }
+        } else if (m_Nodes[i].frame != nullptr) {
+            local[i] = *m_Nodes[i].frame->GetMatrix();
+        } else {
+            return false;
+        }
+    }
     if ((m_Flags & HANIM_NOMATRICES) != 0 || m_Matrices.size() != m_Nodes.size()) return false;
-    for (const HAnimNodeInfo& n : m_Nodes)
-        if (n.frame == nullptr) return false;
     Matrix parent = MatrixIdentityKit();
     if ((m_Flags & HANIM_LOCALSPACEMATRICES) == 0 && m_ParentFrame != nullptr) parent = *m_ParentFrame->GetLTM();
     std::vector<Matrix> stack;
     for (size_t i = 0; i < m_Nodes.size(); ++i) {
-        const Matrix world = MatrixMultiplyKit(*m_Nodes[i].frame->GetMatrix(), parent);
+        const Matrix world = MatrixMultiplyKit(local[i], parent);
         m_Matrices[i] = ToGfx(world);
         const uint32_t flags = m_Nodes[i].flags;
         if ((flags & HANIMNODE_PUSH) != 0) stack.push_back(parent);

@@ -1,14 +1,15 @@
 #pragma once
 // Hierarchical-animation hierarchies as data: the nodes of a skinned model's
 // skeleton (node id, index, push/pop flags, the frame each node drives), the
-// hierarchy's flags and its matrix array.  The frame that carries a
-// hierarchy (its parent frame) owns it.  Playing animations is not done
-// here.
+// hierarchy's flags, its matrix array and the interpolator that plays a
+// key-frame animation on it.  The frame that carries a hierarchy (its
+// parent frame) owns it.
 
 #include <cstdint>
 #include <vector>
 
 #include "Platform/Gfx/Math/MathTypes.h"
+#include "Platform/Kit/Scene/AnimInterpolator.h"
 
 namespace Platform::Kit {
 
@@ -40,17 +41,29 @@ public:
     static HAnimHierarchy* Create(int numNodes, const uint32_t* nodeFlags, const int32_t* nodeIDs, uint32_t flags,
                                   int maxKeyFrameSize);
     static bool Destroy(HAnimHierarchy* hierarchy);
+    // A hierarchy of the same nodes (ids and flags) without node frames,
+    // with its own flags and key-frame size.
+    static HAnimHierarchy* CreateFromHierarchy(const HAnimHierarchy& source, uint32_t flags, int maxKeyFrameSize);
+    // The nodes of the source from `startNode` through that node's
+    // descendants, sharing their frames; null for an index outside the
+    // source.
+    static HAnimHierarchy* CreateSubHierarchy(const HAnimHierarchy& source, int startNode, uint32_t flags,
+                                              int maxKeyFrameSize);
     // A copy without node frames and parent frame.
     HAnimHierarchy* Clone() const;
 
     // Finds each node's frame by its node id below the parent frame.
     HAnimHierarchy* Attach();
-    // Writes the matrix array from the node frames' current modelling
-    // matrices, walking the push/pop flags: relative to the hierarchy's
-    // root with HANIM_LOCALSPACEMATRICES, else in world space (through the
-    // parent frame).  False with HANIM_NOMATRICES or a node without frame
-    // (call Attach first).
+    // Writes the matrix array, walking the push/pop flags: relative to the
+    // hierarchy's root with HANIM_LOCALSPACEMATRICES, else in world space
+    // (through the parent frame).  Once the interpolator holds a pose, each
+    // node's transform is its key frame, also written into the node frames
+    // that exist; otherwise it is the node frame's modelling matrix.  False
+    // with HANIM_NOMATRICES (after writing the frames of a pose) or, without
+    // a pose, a node without frame (call Attach first).
     bool UpdateMatrices();
+    AnimInterpolator& Interpolator() { return m_Interpolator; }
+    const AnimInterpolator& Interpolator() const { return m_Interpolator; }
     // The index of a node id, -1 when none has it.
     int IDGetIndex(int32_t nodeID) const;
     uint32_t& Flags() { return m_Flags; }
@@ -69,6 +82,7 @@ private:
     uint32_t m_Flags = 0;
     int m_MaxKeyFrameSize = 0;
     Frame* m_ParentFrame = nullptr;
+    AnimInterpolator m_Interpolator;
 };
 
 HAnimHierarchy* HAnimFrameGetHierarchy(Frame* frame);

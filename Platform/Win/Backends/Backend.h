@@ -82,8 +82,8 @@ public:
     // Starts (or records) a program whose description the caller has checked.
     virtual bool LaunchProcess(const ProcessSpec& spec, PROCESS_INFORMATION* info) = 0;
 
-    // Handles one pending native event; false when there is none.  Never
-    // waits.
+    // Handles pending native events; true when one brought a message or a
+    // quit, false when none did (or none was pending).  Never waits.
     virtual bool PumpNativeEvent() = 0;
     // Waits until a native event may be pending; false when none can ever
     // come (headless), so a nested loop must not wait.

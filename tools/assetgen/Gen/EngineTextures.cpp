@@ -1,6 +1,7 @@
 // The static textures the engine's texture manager registers at start-up:
 // the selection rings under units and heroes, the build-aid area and the
-// shore-wave foam; and the sky's clouds and sun.
+// shore-wave foam; the sky's clouds and sun; the road textures of the
+// climate zones and the border pins' texture.
 
 #include <cmath>
 #include <cstdio>
@@ -177,6 +178,56 @@ Image EtShoreFoam() {
     return image;
 }
 
+// The road textures' mask: the upper half (v 0 .. 0.5) is the body across
+// the road, the same all along u (the visible road about as wide as the
+// band the logic clears, well inside the strip drawn); the lower half holds the caps, rounded
+// ends about the segment's end point (u 0.125, v 0.75): the start cap in u
+// 0 .. 0.125, the end cap in u 0.125 .. 0.25.  `inner` and `outer` are
+// the band's distances from the middle (0 .. 1 of the half width); a
+// border mask draws the band's rim, a body mask all of it.
+Image EtRoadMask(float inner, float outer, bool rim) {
+    constexpr uint32_t kSize = 256;
+    Image image = Canvas(kSize, kSize, Rgba8{255, 255, 255, 0});
+    const auto band = [&](float d) {
+        const float in = SmoothStep(outer, outer - 0.08f, d);
+        return rim ? in * SmoothStep(inner - 0.1f, inner, d) : in;
+    };
+    for (uint32_t y = 0; y < kSize; ++y) {
+        const float v = (float(y) + 0.5f) / kSize;
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const float u = (float(x) + 0.5f) / kSize;
+            float d;
+            if (v < 0.5f) {
+                d = std::abs(v * 4.0f - 1.0f);  // 0 in the middle of the road, 1 at its sides
+            } else if (u < 0.25f) {
+                // The cap: half a road width (u 0.125) against the whole width (v 0.5).
+                const float along = (u - 0.125f) / 0.125f, across = (v - 0.75f) * 4.0f;
+                d = std::hypot(along, across);
+            } else {
+                d = 2.0f;
+            }
+            const float alpha = Clamp01(band(d) * (0.85f + 0.15f * Fractal(u * 32, v * 32, 61, 2)));
+            if (alpha > 0) Put(image, x, y, Rgba8{255, 255, 255, uint8_t(alpha * 255.0f + 0.5f)});
+        }
+    }
+    return image;
+}
+
+// Cobbles or packed earth repeating along u.
+Image EtRoadColour(Rgba8 dark, Rgba8 light, float cells, uint32_t seed) {
+    constexpr uint32_t kSize = 256;
+    Image image = Canvas(kSize, kSize, dark);
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const float u = float(x) / kSize, v = float(y) / kSize;
+            const float stones = EtTiledNoise(u * cells, v * cells, int32_t(cells), seed);
+            const float grain = Fractal(u * 64, v * 64, seed + 7, 2);
+            Put(image, x, y, Mix(dark, light, Clamp01(0.65f * stones + 0.35f * grain)));
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 void MakeEngineTextures(CAssetSet& set) {
@@ -200,6 +251,17 @@ void MakeEngineTextures(CAssetSet& set) {
                FMT_DXT1);
     AddTexture(set, "clouds2", EtClouds(), FMT_DXT1);
     AddTexture(set, "Sun", EtSun(), FMT_A8R8G8B8);
+    // The roads and trails of the climate zones: the body and border sets.
+    AddTexture(set, "R_Road", EtRoadColour(Rgba8{112, 100, 88, 255}, Rgba8{178, 168, 150, 255}, 16, 71), FMT_DXT1);
+    AddTexture(set, "R_Road_Mask", EtRoadMask(0.0f, 0.4f, false), FMT_A8R8G8B8);
+    AddTexture(set, "R_RoadBorder", EtRoadColour(Rgba8{70, 62, 52, 255}, Rgba8{120, 110, 96, 255}, 8, 73), FMT_DXT1);
+    AddTexture(set, "R_RoadBorder_Mask", EtRoadMask(0.34f, 0.46f, true), FMT_A8R8G8B8);
+    AddTexture(set, "R_Trail", EtRoadColour(Rgba8{120, 92, 60, 255}, Rgba8{160, 128, 88, 255}, 4, 79), FMT_DXT1);
+    AddTexture(set, "R_Trail_Mask", EtRoadMask(0.0f, 0.3f, false), FMT_A8R8G8B8);
+    AddTexture(set, "R_TrailBorder_Mask", EtRoadMask(0.25f, 0.36f, true), FMT_A8R8G8B8);
+    AddTexture(set, "R_Road_Normal", Canvas(4, 4, Rgba8{128, 128, 255, 255}), FMT_A8R8G8B8);
+    AddTexture(set, "XD_BorderPin", NoiseCanvas(16, 16, Rgba8{200, 200, 200, 255}, Rgba8{255, 255, 255, 255}, 4, 4, 83, 2),
+               FMT_A8R8G8B8);
 }
 
 }  // namespace AssetGen

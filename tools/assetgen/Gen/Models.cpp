@@ -194,6 +194,20 @@ Clump* MdDummyTree() {
     return clump;
 }
 
+// A territory's border pin: a thin post with a ball on top, white so that
+// the owner's colour tints it.
+Clump* MdBorderPin() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("XD_BorderPin", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder pin;
+    const int material = pin.AddMaterial("XD_BorderPin");
+    pin.AddCylinder({0, 0, 0}, 6, 5, 110, 6, SUVRect{}, material);
+    pin.AddSphere({0, 0, 125}, 20, 6, 8, SUVRect{}, material);
+    AddAtomic(clump, root, pin.Build());
+    return clump;
+}
+
 // A boulder: a squat sphere half sunk into the ground.
 Clump* MdRockModel() {
     Clump* clump = Clump::Create();
@@ -368,6 +382,7 @@ void MakeModels(CAssetSet& set) {
     const CModelKit kit;
     AddModel(set, "ZXBox100", MdBox());
     AddModel(set, "ZXDebugSphere", MdDebugSphere());
+    AddModel(set, "XD_BorderPin", MdBorderPin());
     AddModel(set, "XD_DummyTree", MdDummyTree());
     AddModel(set, "D_Rock", MdRockModel());
     AddModel(set, "D_Fence", MdFence());

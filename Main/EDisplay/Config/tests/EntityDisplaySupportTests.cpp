@@ -120,6 +120,33 @@ TEST_F(EntityDisplaySupport, AnimationCachePathNamingADirectoryCountsAsMissing) 
     EXPECT_FALSE(item.IsUpToDate(Tw::CStr("Work"), nullptr));
 }
 
+TEST_F(EntityDisplaySupport, AnimationCacheRecordsMatchOnlyTheirFile) {
+    EDConfigTest::CDataFolder data;
+    ASSERT_TRUE(data.IsMounted());
+    data.Write("Graphics/Animations/Work.anm", "12345");
+    const struct {
+        const char* recordName;
+        const char* askedName;
+        uint64_t timestamp;
+        uint32_t length;
+        bool upToDate;
+    } cases[] = {
+        {"Work", "Work", ~0ull, 5, true},
+        {"Work", "Work", ~0ull, 6, false},  // the same time stamp, another length
+        {"Work", "Work", 0, 5, false},      // the file is newer than the record
+        {"Work", "work", ~0ull, 5, false},  // names compare exactly
+        {"Walk", "Walk", ~0ull, 5, false},  // no file
+    };
+    for (const auto& c : cases) {
+        ED::CAnimCacheItem item;
+        item.FileName = Tw::CStr(c.recordName);
+        item.Timestamp = c.timestamp;
+        item.FileLength = c.length;
+        EXPECT_EQ(item.IsUpToDate(Tw::CStr(c.askedName), &data.Files()), c.upToDate)
+            << c.recordName << " " << c.timestamp << " " << c.length;
+    }
+}
+
 TEST(EntityDisplayTurn, LengthAndProgressFraction) {
     EXPECT_EQ(ED::GetDisplayTurnLength(), 0.1f);
     EXPECT_NEAR(ED::GetTurnProgressFraction(1.25f, 12), 0.5f, 1e-4f);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "EDisplay/Config/AnimationSoundProps.h"
 #include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Config/ModelProperties.h"
 #include "EDisplay/Services/Display/Cameras.h"
@@ -114,6 +115,15 @@ CDisplay::CDisplay(const SDisplayOptions& options) {
             m_BuildingEffects.Load(*options.FileSystem);
         } catch (const Tw::CException& error) {
             Tw::LogPrintf("Error: Config\\BuildingEffects.xml could not be read: %s\n", error.what());
+        }
+    }
+    // The sound events of the animations.
+    if (options.FileSystem != nullptr) {
+        try {
+            GetAnimationSoundProps().Load(*options.FileSystem);
+        } catch (const Tw::CException& error) {
+            GetAnimationSoundProps().Clear();
+            Tw::LogPrintf("Error: the animation sounds could not be read: %s\n", error.what());
         }
     }
     // 6

@@ -16,6 +16,11 @@
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/SmallServices.h"
 #include "EDisplay/Services/Feedback/Auras.h"
+#include "EDisplay/Services/Overlays/DiagnosticGrid.h"
+#include "EDisplay/Services/Overlays/RoadRegions.h"
+#include "EDisplay/Services/Overlays/SelectionDecalSource.h"
+#include "EDisplay/Services/Overlays/TerrainDecals.h"
+#include "EDisplay/Services/Overlays/TerritoryBorders.h"
 #include "EDisplay/Services/Feedback/CommandAcknowledgments.h"
 #include "EDisplay/Services/Feedback/PlayerColors.h"
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
@@ -412,6 +417,16 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     if (m_Globals->PathVisualizer != nullptr) m_Globals->PathVisualizer->SetOwner(turn);
     if (m_Globals->LandscapeRegions != nullptr) m_Globals->LandscapeRegions->SetShoreWaveTime(realTime);
     if (m_Base.Acknowledgments != nullptr) m_Base.Acknowledgments->Update(realTime);
+    if (m_Base.MainVisibleCells != nullptr) {
+        for (const auto& roads : m_Globals->RoadRegions) {
+            if (roads != nullptr) roads->UpdateVisibleRegions(*m_Base.MainVisibleCells);
+        }
+        if (m_Globals->Territories != nullptr) {
+            m_Globals->Territories->Update(
+                m_Globals->GameLogic != nullptr ? m_Globals->GameLogic->GetTerritoryManager() : nullptr,
+                *m_Base.MainVisibleCells);
+        }
+    }
     Trace("RoadsTrailsClutterTerritoriesShoreWavesAcknowledgments");
     Lap(5);
     // 8: trees.
@@ -419,6 +434,12 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     Lap(6);
     // 9: effect attachments and selection decals.
     GetEffectAttachments().Update(turn, time);
+    if (m_Globals->SelectionDecals != nullptr) {
+        const CDisplaySelectionSource source(m_Globals->VisibleEntities.get(), m_Globals->GameLogic != nullptr
+                                                                                   ? m_Globals->GameLogic->GetEntitiesDisplay()
+                                                                                   : nullptr);
+        m_Globals->SelectionDecals->Update(source, m_Globals->SelectionLists[0].get(), m_Globals->SelectionLists[1].get());
+    }
     Trace("AttachmentsSelectionDecals");
     Lap(7);
     // 10
@@ -874,13 +895,27 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         SetState(Gfx::RS_ALPHABLENDENABLE, 1);
         SetState(Gfx::RS_ZWRITEENABLE, 0);
         const bool installed = InstallDecalProjection(camera);
-        if (!Flag(RenderFlagRoads)) Trace("Roads");
+        if (!Flag(RenderFlagRoads)) {
+            Trace("Roads");
+            // The trails first, the roads over them.
+            for (int kind : {1, 0}) {
+                if (m_Globals->RoadRegions[kind] != nullptr) m_Globals->RoadRegions[kind]->Render();
+            }
+        }
         if (!Flag(RenderFlagDecalsAtomics)) {
             Trace("DecalAtomics");
             RenderList(RenderListDecalAtomics, kStencilMarksIgnored);
         }
-        if (option(QualityTerrainQuality) != 0 && !Flag(RenderFlagDecalsDoodads)) Trace("TerrainDecals");
-        if (!Flag(RenderFlagDecalsSelections)) Trace("TerrainSelections");
+        if (option(QualityTerrainQuality) != 0 && !Flag(RenderFlagDecalsDoodads)) {
+            Trace("TerrainDecals");
+            if (m_Globals->TerrainDecals != nullptr && m_Base.MainVisibleCells != nullptr)
+                m_Globals->TerrainDecals->RenderDoodads(*m_Base.MainVisibleCells);
+        }
+        if (!Flag(RenderFlagDecalsSelections)) {
+            Trace("TerrainSelections");
+            if (m_Globals->LandscapeRegions != nullptr && m_Base.MainVisibleCells != nullptr)
+                m_Globals->LandscapeRegions->RenderDecals(*m_Base.MainVisibleCells, TerrainDecalBuildAid);
+        }
         // The planar shadow map lies over the terrain as a decal of its own.
         if (shadowsWanted && m_ShadowMapRendered && m_Base.ShadowMap != nullptr && m_Base.ShadowMap->IsPlanar()) {
             Trace("TerrainShadows");
@@ -899,13 +934,20 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         SetState(Gfx::RS_ALPHABLENDENABLE, 1);
         SetState(Gfx::RS_ZWRITEENABLE, 0);
         const bool installed = InstallDecalProjection(camera);
-        if (!Flag(RenderFlagDecalsSelections)) Trace("SelectionDecals");
+        if (!Flag(RenderFlagDecalsSelections)) {
+            Trace("SelectionDecals");
+            if (m_Globals->LandscapeRegions != nullptr && m_Base.MainVisibleCells != nullptr)
+                m_Globals->LandscapeRegions->RenderDecals(*m_Base.MainVisibleCells, TerrainDecalSelection);
+        }
         SetState(Gfx::RS_ALPHABLENDENABLE, 0);
         SetState(Gfx::RS_ZWRITEENABLE, 1);
         RestoreDecalProjection(installed);
     }
     // 32
-    if (!Flag(RenderFlagBorderPins)) Trace("BorderPins");
+    if (!Flag(RenderFlagBorderPins)) {
+        Trace("BorderPins");
+        if (m_Globals->Territories != nullptr) m_Globals->Territories->Render();
+    }
     // 33: the water, then the frozen water while the weather makes ice.
     if (!Flag(RenderFlagWater) && !Flag(RenderFlagLandscape)) {
         Trace("Water");
@@ -940,6 +982,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         if (option(QualityOcclusionEffect) == 2) m_RenderLists[RenderListOcclusion].RenderOcclusionPass();
         if (option(QualityOcclusionEffect) != 0) Trace("Occlusion");
         Trace("DiagnosticGrid");
+        if (m_Base.DiagnosticGrid != nullptr) m_Base.DiagnosticGrid->Render(camera);
         if (m_Globals->PathVisualizer != nullptr) m_Globals->PathVisualizer->Render();
         Trace("PathVisualizer");
         if (!Flag(RenderFlagParticles)) {

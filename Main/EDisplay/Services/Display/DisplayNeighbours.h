@@ -13,6 +13,8 @@
 
 namespace EGL {
 class IEntitiesDisplay;
+class IRoadsDisplay;
+class ITerritoryManagerDisplay;
 class IRegionInfo;
 class IEffectsDisplay;
 class ISeasonsDisplay;
@@ -81,6 +83,10 @@ public:
         return nullptr;
     }
     virtual const ITerritorySquareRuns* GetTerritoryRuns() const { return nullptr; }
+    // The logic's roads by region cell and its territories (borders,
+    // owners, colours, the territory of a square); null: none.
+    virtual const EGL::IRoadsDisplay* GetRoadsDisplay() const { return nullptr; }
+    virtual const EGL::ITerritoryManagerDisplay* GetTerritoryManager() const { return nullptr; }
     // The player's colour, logo and pattern indices, each negative when not
     // set (all negative without player data).
     virtual void GetPlayerColorIndices(uint32_t player, int32_t& color, int32_t& logo, int32_t& pattern) const {
@@ -195,6 +201,8 @@ public:
     virtual void RenderFogOfWar(const CVisibleCellSet& cells) { (void)cells; }
     // The terrain once more with the planar shadow map's landscape effect.
     virtual void RenderTerrainForShadows(const CVisibleCellSet& cells) { (void)cells; }
+    // The terrain decals of a kind on the visible cells.
+    virtual void RenderDecals(const CVisibleCellSet& cells, uint32_t kind) { (void)cells, (void)kind; }
     // The water: the cells the reflection cameras of the view's water
     // levels see (merged into the reflection's cell set; the number of
     // levels, freezing ones included, for the Water counter); the shore
@@ -217,6 +225,7 @@ public:
     // The signal after the logic's terrain changed (null: none) and, while
     // it runs, whether the terrain under a region cell changed.
     virtual Tw::CSignal0* GetTerrainChangedSignal() { return nullptr; }
+    virtual Tw::CSignal0* GetWaterChangedSignal() { return nullptr; }
     virtual bool IsTerrainChangedAt(int32_t column, int32_t row) const {
         (void)column, (void)row;
         return false;
@@ -225,6 +234,9 @@ public:
 
 // The landscape of one attached logic: its queries and its regions, made
 // with the logic globals and released with them.
+class IDiagnosticGridSource;
+class ILandscapeRegionBase;
+
 class IDisplayLandscapeParts {
 public:
     virtual ~IDisplayLandscapeParts() = default;
@@ -234,6 +246,19 @@ public:
     virtual ILandscapeFogOfWar* GetFogOfWar() { return nullptr; }
     // Reads every loaded terrain texture again.
     virtual void ReloadTerrainTextures() {}
+    // What the diagnostic grid shows of this landscape (null: nothing).
+    virtual const IDiagnosticGridSource* GetDiagnosticSource() const { return nullptr; }
+    // Whether the blocking grid marks the square as water (bit 0x200).
+    virtual bool IsWaterSquare(int32_t x, int32_t y) const {
+        (void)x, (void)y;
+        return false;
+    }
+    // A region cell's terrain region, or its water region while it holds
+    // water, as the decals draw on them (null: none).
+    virtual const ILandscapeRegionBase* GetSurfaceRegion(int32_t column, int32_t row, bool water) const {
+        (void)column, (void)row, (void)water;
+        return nullptr;
+    }
 };
 
 }  // namespace ED

@@ -128,6 +128,11 @@ float CGameLogicDisplay::CExplorationView::GetTerritoryKnowledge(uint32_t territ
     return Handler->GetTerritoryVisibilityFactor(territory);
 }
 
+const EGL::ITerritoryManagerDisplay* CGameLogicDisplay::GetTerritoryManager() const {
+    EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
+    return logic != nullptr ? logic->GetTerritories() : nullptr;
+}
+
 const ITerritorySquareRuns* CGameLogicDisplay::GetTerritoryRuns() const {
     EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
     if (logic == nullptr || logic->GetTerritories() == nullptr) return nullptr;

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "EGameLogic/Roads/RoadsDisplay.h"
+
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
 
@@ -40,6 +42,10 @@ public:
     const ITerritorySquareRuns* GetTerritoryRuns() const override;
     // From the player's status; -1 each for a player the logic has not.
     void GetPlayerColorIndices(uint32_t player, int32_t& color, int32_t& logo, int32_t& pattern) const override;
+    // The process-wide road manager's regions.
+    const EGL::IRoadsDisplay* GetRoadsDisplay() const override { return &m_Roads; }
+    // Null before a map is loaded.
+    const EGL::ITerritoryManagerDisplay* GetTerritoryManager() const override;
 
 private:
     class CExplorationView final : public IExplorationHandler {
@@ -87,6 +93,7 @@ private:
     mutable CWeatherTransition m_Weather{*this};
     mutable CExplorationView m_Exploration;
     mutable CTerritoryRuns m_Territories{*this};
+    EGL::CRoadsDisplay m_Roads;
 };
 
 }  // namespace ED

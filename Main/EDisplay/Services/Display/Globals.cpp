@@ -19,8 +19,14 @@
 #include "EDisplay/Services/Feedback/CommandAcknowledgments.h"
 #include "EDisplay/Services/Feedback/PlayerColors.h"
 #include "EDisplay/Services/Landscape/Landscape.h"
+#include "EDisplay/Services/Models/LoadedModel.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "EDisplay/Services/Landscape/TerrainCache.h"
+#include "EDisplay/Services/Overlays/DiagnosticGrid.h"
+#include "EDisplay/Services/Overlays/RoadRegions.h"
+#include "EDisplay/Services/Overlays/SelectionDecals.h"
+#include "EDisplay/Services/Overlays/TerrainDecals.h"
+#include "EDisplay/Services/Overlays/TerritoryBorders.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
@@ -104,7 +110,7 @@ SPlayerColorLists PlayerColorLists(const CGlobalsBaseEx& g, const SDisplayOption
 }
 
 // The table, in creation order (item n at index n - 1).  Items without a
-// factory yet: 7 the diagnostic grid, 8 the entity preview, 24 the water ice
+// factory yet: 8 the entity preview, 24 the water ice
 // reflections, 26 the main view's texture list (its visible-cell set is made), 27 the
 // landscape resources, 28 the water resources, 29 the shore waves.
 constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
@@ -131,7 +137,9 @@ constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
          g.MainCamera = std::make_unique<CCameraEx>(width, height, o.ViewWidth, o.ViewHeight, depth, g.World.get());
      },
      [](CGlobalsBaseEx& g) { g.MainCamera.reset(); }},
-    {Nothing, NoRelease},
+    // The diagnostic grid, shown over an attached logic's landscape.
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.DiagnosticGrid = std::make_unique<CDiagnosticGrid>(); },
+     [](CGlobalsBaseEx& g) { g.DiagnosticGrid.reset(); }},
     {Nothing, NoRelease},
     {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
          if (Tw::IsDevelopmentMachine()) g.GUIManager = CreateGUIManager(o);
@@ -339,8 +347,60 @@ std::unique_ptr<CVisibleEntityManager> MakeVisibleEntityManager(CGlobalsLogicEx&
 // Items 6 to 8 (the landscape, its fog of war and regions) come together
 // from the landscape factory when one is installed.  Items without a
 // factory yet: 5 the batch manager, 9 the terrain decals, 10
-// the selection decals, 13 the clutter regions, 17 the tree renderer, 18 and 19 the road regions, 21 the
-// territories, 22 the ornamental items.
+// the selection decals, 13 the clutter regions, 17 the tree renderer, 22 the
+// ornamental items.
+// The roads (or trails) display over the logic's roads, on the terrain's
+// heights, with the climate zones' road textures.
+void MakeRoadRegions(CGlobalsLogicEx& g, bool trails) {
+    SRoadRegionsParams params;
+    params.Roads = g.GameLogic != nullptr ? g.GameLogic->GetRoadsDisplay() : nullptr;
+    params.Effects = g_GlobalsBase != nullptr ? g_GlobalsBase->Effects : nullptr;
+    params.ClimateZones = g.ClimateZones.get();
+    if (IDisplayLandscape* landscape = g.Landscape) {
+        params.Height = [landscape](float x, float y) { return landscape->GetTerrainHeight(x, y); };
+    }
+    if (TwRw::CEngine* engine = TwRw::GetEngine()) params.DeviceLost = &engine->m_DeviceLost;
+    params.Trails = trails;
+    g.RoadRegions[trails ? 1 : 0] = std::make_unique<CRoadRegions>(params);
+}
+
+// The territory borders: pins on the surface, the model the display
+// properties name.
+void MakeTerritories(CGlobalsLogicEx& g) {
+    STerritoriesParams params;
+    params.Effects = g_GlobalsBase != nullptr ? g_GlobalsBase->Effects : nullptr;
+    if (IDisplayLandscape* landscape = g.Landscape) {
+        params.SurfaceHeight = [landscape](float x, float y) { return landscape->GetSurfaceHeight(x, y); };
+    }
+    // From the resource manager, else from the entity display's models.
+    params.PinModel = []() -> Platform::Kit::Clump* {
+        CGlobalsBaseEx* base = g_GlobalsBase;
+        const uint32_t model = base != nullptr && base->DisplayProps != nullptr ? base->DisplayProps->BorderPinModel : 0;
+        if (model == 0) return nullptr;
+        if (base->ResourceManager != nullptr) return base->ResourceManager->GetModelClump(model);
+        const SEffectContext& models = GetEffectContext();
+        const CLoadedModel* loaded = models.GetModel ? models.GetModel(model) : nullptr;
+        return loaded != nullptr ? loaded->GetClump() : nullptr;
+    };
+    g.Territories = std::make_unique<CTerritories>(params);
+}
+
+// The terrain decals over the map's size and the landscape's regions.
+void MakeTerrainDecals(CGlobalsLogicEx& g) {
+    STerrainDecalsParams params;
+    int32_t width = 0, height = 0;
+    if (g.GameLogic != nullptr) g.GameLogic->GetTerrainNodeSize(width, height);
+    params.MapWidth = std::max(width - 1, 0);
+    params.MapHeight = std::max(height - 1, 0);
+    params.Effects = g_GlobalsBase != nullptr ? g_GlobalsBase->Effects : nullptr;
+    if (IDisplayLandscapeParts* parts = g.LandscapeParts.get()) {
+        params.IsWaterSquare = [parts](int32_t x, int32_t y) { return parts->IsWaterSquare(x, y); };
+        params.TerrainRegion = [parts](int32_t column, int32_t row) { return parts->GetSurfaceRegion(column, row, false); };
+        params.WaterRegion = [parts](int32_t column, int32_t row) { return parts->GetSurfaceRegion(column, row, true); };
+    }
+    g.TerrainDecals = std::make_unique<CTerrainDecals>(params);
+}
+
 constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
     {[](CGlobalsLogicEx& g) {
          const CGlobalsBaseEx* base = g_GlobalsBase;
@@ -395,8 +455,15 @@ constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
          g.LandscapeRegions = nullptr;
          g.LandscapeParts.reset();
      }},
-    {LogicNothing, LogicNothing},
-    {LogicNothing, LogicNothing},
+    {MakeTerrainDecals, [](CGlobalsLogicEx& g) { g.TerrainDecals.reset(); }},
+    // The selection rings, on the terrain decals, with the auras of the
+    // base globals.
+    {[](CGlobalsLogicEx& g) {
+         g.SelectionDecals = std::make_unique<CSelectionDecalList>(
+             g.TerrainDecals.get(), g_GlobalsBase != nullptr ? g_GlobalsBase->Auras.get() : nullptr,
+             Platform::Kit::Texture::Read("Selection_Hero", nullptr), Platform::Kit::Texture::Read("B_BuildAidArea", nullptr));
+     },
+     [](CGlobalsLogicEx& g) { g.SelectionDecals.reset(); }},
     {[](CGlobalsLogicEx& g) { g.SelectionLists[0] = std::make_unique<CSelectionList>(); },
      [](CGlobalsLogicEx& g) { g.SelectionLists[0].reset(); }},
     {[](CGlobalsLogicEx& g) { g.SelectionLists[1] = std::make_unique<CSelectionList>(); },
@@ -427,11 +494,11 @@ constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
          g.Weather = nullptr;
      }},
     {LogicNothing, LogicNothing},
-    {LogicNothing, LogicNothing},
-    {LogicNothing, LogicNothing},
+    {[](CGlobalsLogicEx& g) { MakeRoadRegions(g, false); }, [](CGlobalsLogicEx& g) { g.RoadRegions[0].reset(); }},
+    {[](CGlobalsLogicEx& g) { MakeRoadRegions(g, true); }, [](CGlobalsLogicEx& g) { g.RoadRegions[1].reset(); }},
     {[](CGlobalsLogicEx& g) { g.PathVisualizer = std::make_unique<CPathVisualizer>(g.Landscape); },
      [](CGlobalsLogicEx& g) { g.PathVisualizer.reset(); }},
-    {LogicNothing, LogicNothing},
+    {MakeTerritories, [](CGlobalsLogicEx& g) { g.Territories.reset(); }},
     {LogicNothing, LogicNothing},
 }};
 
@@ -539,6 +606,12 @@ CGlobalsLogicEx::CGlobalsLogicEx(IDisplayGameLogic* gameLogic) {
         Tw::Connect(cameras->GetCameraModeSignal(), this, &CGlobalsLogicEx::OnCameraModeChanged);
     }
     OnCameraModeChanged();
+    // The diagnostic grid shows this logic's landscape.
+    if (g_GlobalsBase != nullptr && g_GlobalsBase->DiagnosticGrid != nullptr && LandscapeParts != nullptr) {
+        g_GlobalsBase->DiagnosticGrid->SetSource(LandscapeParts->GetDiagnosticSource(),
+                                                 LandscapeRegions != nullptr ? LandscapeRegions->GetTerrainChangedSignal() : nullptr,
+                                                 LandscapeRegions != nullptr ? LandscapeRegions->GetWaterChangedSignal() : nullptr);
+    }
     // The new logic's player colours.
     if (g_GlobalsBase != nullptr && g_GlobalsBase->PlayerColors != nullptr) {
         g_GlobalsBase->PlayerColors->SetGameLogic(gameLogic);
@@ -547,6 +620,8 @@ CGlobalsLogicEx::CGlobalsLogicEx(IDisplayGameLogic* gameLogic) {
 }
 
 CGlobalsLogicEx::~CGlobalsLogicEx() {
+    if (g_GlobalsBase != nullptr && g_GlobalsBase->DiagnosticGrid != nullptr)
+        g_GlobalsBase->DiagnosticGrid->SetSource(nullptr, nullptr, nullptr);
     if (g_GlobalsBase != nullptr && g_GlobalsBase->PlayerColors != nullptr) g_GlobalsBase->PlayerColors->SetGameLogic(nullptr);
     if (IDisplayCameraManager* cameras = GetDisplayCameraManager()) {
         Tw::DisconnectSlotsOf(cameras->GetCameraModeSignal(), this);

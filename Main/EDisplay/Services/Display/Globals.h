@@ -56,6 +56,11 @@ class CPlayerColors;
 class CAuras;
 class CCommandAcknowledgments;
 class CSynchronizer;
+class CDiagnosticGrid;
+class IRoadRegions;
+class ITerritories;
+class ITerrainDecals;
+class CSelectionDecalList;
 
 enum class EGlobalsLayer { Base, Logic };
 // item: the table number (1-based); create: true when made, false when
@@ -103,6 +108,7 @@ public:
     std::unique_ptr<CEntitiesTypeFlags> EntitiesTypeFlags;                // 4
     std::unique_ptr<std::vector<SFacialAnimationEntry>> FacialAnimations; // 5
     std::unique_ptr<CCameraEx> MainCamera;                                // 6
+    std::unique_ptr<CDiagnosticGrid> DiagnosticGrid;                      // 7
     IGUIManager* GUIManager = nullptr;                                    // 9 (owned; development machines)
     std::unique_ptr<CGUIScene> GUIScene;                                  // 10
     std::unique_ptr<CRenderSettingsEx> RenderSettings;                    // 11
@@ -160,6 +166,11 @@ public:
     std::unique_ptr<CVisibleEntityManager> VisibleEntities;       // 14
     std::unique_ptr<std::vector<void*>> VisibleClumps;            // 15
     std::unique_ptr<CPathVisualizer> PathVisualizer;              // 20
+    // The roads display (18) and the trails display (19).
+    std::unique_ptr<IRoadRegions> RoadRegions[2];
+    std::unique_ptr<ITerritories> Territories;                    // 21
+    std::unique_ptr<ITerrainDecals> TerrainDecals;                // 9
+    std::unique_ptr<CSelectionDecalList> SelectionDecals;         // 10
 
     // Parts whose objects come from their own code; null until they are
     // there.

@@ -56,6 +56,16 @@ struct SEntityDisplayContext {
     std::function<bool(float x, float y, Platform::Kit::Matrix& matrix)> TerrainAlignment;
     std::function<bool()> WaterFrozen;
     std::function<bool()> ScreenshotMode;
+    // Where the camera stands; false: no camera.
+    std::function<bool(float& x, float& y, float& z)> CameraPosition;
+    // The logic's current month, 1 .. 12 (0: no logic).
+    std::function<uint32_t()> CurrentMonth;
+    // Whether the logic's seasons have the monsoon now.
+    std::function<bool()> IsMonsoon;
+    // The effective value of a named environment setting (0 without).
+    std::function<float(const char* name)> EnvironmentValue;
+    // The debug switch that shows every settler with its LOD model.
+    std::function<bool()> ForceLod;
     // Registers a ground decal of a kind for the model's doodad at (x, y);
     // null: none registered.
     std::function<std::unique_ptr<IGroundDecal>(uint32_t kind, const CLoadedModel& model, float x, float y)>

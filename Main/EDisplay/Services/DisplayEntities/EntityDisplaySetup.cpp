@@ -18,6 +18,7 @@
 #include "EDisplay/Services/Landscape/LandscapeResources.h"
 #include "EDisplay/Services/Landscape/TerrainTextures.h"
 #include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Services/SeasonsDisplay.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
 #include "EGameLogic/Landscape/TerrainVertexColors.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
@@ -25,6 +26,7 @@
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "Platform/Kit/Scene/Camera.h"
+#include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/PathUtils.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -190,6 +192,22 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
     context.WaterFrozen = [] {
         const CGlobalsLogicEx* logic = GetGlobalsLogic();
         return logic != nullptr && logic->Weather != nullptr && logic->Weather->IsIce();
+    };
+    context.CameraPosition = [](float& x, float& y, float& z) {
+        const CGlobalsBaseEx* globals = GetGlobalsBase();
+        Platform::Kit::Camera* camera =
+            globals != nullptr && globals->MainCamera != nullptr ? globals->MainCamera->GetKitCamera() : nullptr;
+        Platform::Kit::Frame* frame = camera != nullptr ? camera->GetFrame() : nullptr;
+        if (frame == nullptr) return false;
+        const Platform::Kit::Vec3& at = frame->GetLTM()->pos;
+        x = at.x, y = at.y, z = at.z;
+        return true;
+    };
+    context.CurrentMonth = []() -> uint32_t {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        const EGL::ISeasonsDisplay* seasons =
+            logic != nullptr && logic->GameLogic != nullptr ? logic->GameLogic->GetSeasonsDisplay() : nullptr;
+        return seasons != nullptr ? static_cast<uint32_t>(seasons->GetMonth() + 1) : 0u;
     };
     m_Ground = std::make_unique<CSetupEmbeddedGround>();
     context.EmbeddedGround = m_Ground.get();

@@ -16,6 +16,9 @@
 #include "EDisplay/Services/Landscape/LandscapeRegions.h"
 #include "EDisplay/Services/Landscape/LandscapeResources.h"
 #include "EDisplay/Services/Landscape/TerrainCache.h"
+#include "EDisplay/Services/Landscape/TerrainRegion.h"
+#include "EDisplay/Services/Overlays/DiagnosticGrid.h"
+#include "EDisplay/Services/Overlays/TerrainDecals.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EDisplay/Services/Water/DisplayWater.h"
@@ -112,6 +115,17 @@ public:
     }
     float GetIceStrength() const override { return m_Water != nullptr ? m_Water->GetIceStrength() : 0.0f; }
 
+    // The logic globals' terrain decals.
+    bool BeginDecalKind(uint32_t kind) override {
+        return m_Globals.TerrainDecals != nullptr && m_Globals.TerrainDecals->BeginKind(kind);
+    }
+    void DrawDecalCellParts(uint32_t kind, int32_t column, int32_t row) override {
+        if (m_Globals.TerrainDecals != nullptr) m_Globals.TerrainDecals->DrawCellParts(kind, column, row);
+    }
+    void EndDecalKind(uint32_t kind) override {
+        if (m_Globals.TerrainDecals != nullptr) m_Globals.TerrainDecals->EndKind(kind);
+    }
+
 private:
     static IShadowMap* ValidShadowMap() {
         const CGlobalsBaseEx* base = GetGlobalsBase();
@@ -195,9 +209,12 @@ CDisplayLandscape::CDisplayLandscape(CGlobalsLogicEx& globals, const SDisplayLan
     }
     m_Regions = std::make_unique<CLandscapeRegions>(regions);
     if (m_Water != nullptr) m_Water->SetRegions(m_Regions.get());
+    m_Diagnostics = std::make_unique<CLogicDiagnosticGridSource>(
+        logic, globals.GameLogic != nullptr ? globals.GameLogic->GetTerritoryManager() : nullptr, m_Landscape.get());
 }
 
 CDisplayLandscape::~CDisplayLandscape() {
+    m_Diagnostics.reset();
     m_Regions.reset();
     m_Water.reset();
     m_FogOfWar.reset();
@@ -205,6 +222,24 @@ CDisplayLandscape::~CDisplayLandscape() {
 }
 
 Tw::CSignal0* CDisplayLandscape::GetTerrainChangedSignal() { return &m_Regions->OnTerrainChanged; }
+
+Tw::CSignal0* CDisplayLandscape::GetWaterChangedSignal() { return &m_Regions->OnWaterChanged; }
+
+const IDiagnosticGridSource* CDisplayLandscape::GetDiagnosticSource() const { return m_Diagnostics.get(); }
+
+bool CDisplayLandscape::IsWaterSquare(int32_t x, int32_t y) const {
+    return m_Diagnostics->IsInsideBlockingGrid(x, y) && (m_Diagnostics->GetBlockingWord(x, y) & 0x200u) != 0;
+}
+
+const ILandscapeRegionBase* CDisplayLandscape::GetSurfaceRegion(int32_t column, int32_t row, bool water) const {
+    if (column < 0 || row < 0 || column >= m_Regions->GetRegionCountX() || row >= m_Regions->GetRegionCountY())
+        return nullptr;
+    if (!water) return m_Regions->GetTerrainRegion(column, row);
+    IWaterRegion* region = m_Regions->GetWaterRegion(column, row);
+    return region != nullptr && region->HasWater() ? dynamic_cast<const ILandscapeRegionBase*>(region) : nullptr;
+}
+
+void CDisplayLandscape::RenderDecals(const CVisibleCellSet& cells, uint32_t kind) { m_Regions->RenderDecals(cells, kind); }
 
 bool CDisplayLandscape::IsTerrainChangedAt(int32_t column, int32_t row) const {
     return m_Regions->IsTerrainChangedAt(column, row);

@@ -23,6 +23,7 @@ class CLandscape;
 class CLandscapeFogOfWar;
 class CLandscapeRegions;
 class CLandscapeResources;
+class CLogicDiagnosticGridSource;
 class CDisplayWater;
 class CTerrainCache;
 class CTerrainProps;
@@ -51,6 +52,10 @@ public:
     IDisplayLandscapeRegions* GetRegions() override { return this; }
     ILandscapeFogOfWar* GetFogOfWar() override;
     void ReloadTerrainTextures() override;
+    const IDiagnosticGridSource* GetDiagnosticSource() const override;
+    bool IsWaterSquare(int32_t x, int32_t y) const override;
+    const ILandscapeRegionBase* GetSurfaceRegion(int32_t column, int32_t row, bool water) const override;
+    void RenderDecals(const CVisibleCellSet& cells, uint32_t kind) override;
 
     float GetSurfaceHeight(float x, float y) const override;
     bool GetHeight(float x, float y, float& height) const override;
@@ -71,6 +76,7 @@ public:
     void RenderWater(const CVisibleCellSet& cells, void* lists[3], bool batch, float time) override;
     uint32_t RenderIce(const CVisibleCellSet& cells, void* lists[3]) override;
     Tw::CSignal0* GetTerrainChangedSignal() override;
+    Tw::CSignal0* GetWaterChangedSignal() override;
     bool IsTerrainChangedAt(int32_t column, int32_t row) const override;
 
     // The queries over the logic's grids (the editor's mouse picks).
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<CNeighbours> m_Neighbours;
     std::unique_ptr<CLandscapeFogOfWar> m_FogOfWar;
     std::unique_ptr<CLandscapeRegions> m_Regions;
+    std::unique_ptr<CLogicDiagnosticGridSource> m_Diagnostics;
     const CVisibleCellSet* m_Cells = nullptr;
     const SDisplayLandscapeSource* m_Source;
     CGlobalsLogicEx& m_Globals;

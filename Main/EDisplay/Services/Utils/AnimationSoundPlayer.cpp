@@ -10,6 +10,24 @@ namespace ED {
 namespace {
 IDisplaySound* g_DisplaySound = nullptr;
 bool g_AnimationSoundsMuted = false;
+
+// Plays the events of the animation passed between the times `from` and
+// `to` (seconds; both bounds inclusive); from > to means the animation
+// wrapped or restarted in between.
+void AnimSoundPlayPassed(uint32_t animation, float from, float to, float x, float y, float z) {
+    if (g_AnimationSoundsMuted || g_DisplaySound == nullptr || animation == 0) return;
+    const CAnimationSoundProperty* events = GetAnimationSoundProps().Find(animation);
+    if (events == nullptr) return;
+    // In float, as the times are: 1.9 s is 1900 ms.
+    const float fromMs = 1000.0f * from;
+    const float toMs = 1000.0f * to;
+    for (const SAnimationSoundEvent& event : events->Events) {
+        const auto m = static_cast<float>(event.Time);
+        const bool plays = to >= from ? (fromMs <= m && m <= toMs) : (m >= fromMs || m <= toMs);
+        if (plays) g_DisplaySound->PlaySoundAt(event.SoundID, x, y, z);
+    }
+}
+
 }  // namespace
 
 void SetDisplaySound(IDisplaySound* sound) { g_DisplaySound = sound; }
@@ -34,19 +52,23 @@ void CAnimationSoundPlayer::Play(const char* animationName, bool reset, float ti
     if (!g_AnimationSoundsMuted && g_DisplaySound != nullptr) {
         Tw::CIDManager* animations = Tw::GetIDManagerByIndex(Tw::FindIDManagerIndex(kAnimationsIDManagerKey));
         const uint32_t id = animations != nullptr ? animations->GetIDByName(animationName) : 0;
-        const CAnimationSoundProperty* events = id != 0 ? GetAnimationSoundProps().Find(id) : nullptr;
-        if (events != nullptr) {
-            // In float, as the times are: 1.9 s is 1900 ms.
-            const float from = 1000.0f * m_LastTime;
-            const float to = 1000.0f * time;
-            for (const SAnimationSoundEvent& event : events->Events) {
-                const auto m = static_cast<float>(event.Time);
-                const bool plays = time >= m_LastTime ? (from <= m && m <= to) : (m >= from || m <= to);
-                if (plays) g_DisplaySound->PlaySoundAt(event.SoundID, x, y, z);
-            }
-        }
+        AnimSoundPlayPassed(id, m_LastTime, time, x, y, z);
     }
     m_LastTime = time;
+}
+
+void CAnimationSoundTrigger::Fire(uint32_t animation, bool backwards, float time, float x, float y, float z) {
+    if (time == m_Previous && animation == m_Animation) return;
+    if (backwards) {
+        m_Animation = 0;
+        return;
+    }
+    if (animation != m_Animation) {
+        m_Animation = animation;
+        m_Previous = time;
+    }
+    AnimSoundPlayPassed(animation, m_Previous, time, x, y, z);
+    m_Previous = time;
 }
 
 }  // namespace ED

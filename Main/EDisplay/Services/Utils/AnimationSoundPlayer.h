@@ -23,6 +23,25 @@ IDisplaySound* GetDisplaySound();
 void SetAnimationSoundsMuted(bool muted);
 bool AreAnimationSoundsMuted();
 
+// The sound trigger of an animation driver: after each update it plays the
+// events of the driver's animation whose times were passed since the
+// previous call.  A new animation starts its window at its current time, so
+// only an event lying exactly there plays in that call; backwards play is
+// silent.
+class CAnimationSoundTrigger {
+public:
+    // time: the driver's animation time in seconds; x, y, z: where the
+    // animated model stands.
+    void Fire(uint32_t animation, bool backwards, float time, float x, float y, float z);
+
+    uint32_t GetAnimation() const { return m_Animation; }
+    float GetPreviousTime() const { return m_Previous; }
+
+private:
+    uint32_t m_Animation = 0;
+    float m_Previous = 0.0f;
+};
+
 class CAnimationSoundPlayer {
 public:
     // time in seconds; the events come from the process-wide animation

@@ -258,6 +258,45 @@ TEST_F(StockTest, HigherRanksTakeGoodsAndCancelTheLowestRankedFirst) {
     EXPECT_FALSE(stock->AddReservation(Id(low), 0, CGoodAmount(0, 1), kCancelled));
 }
 
+// A reserver that, told of a cancellation, reserves a smaller amount of the
+// same good at once, as a settler going back to its work does.
+class CReserveAgain : public IEventHandler {
+public:
+    CReserveAgain(CStockBehavior& stock, int32_t self, int32_t rank, std::vector<size_t>& seen)
+        : m_Stock(stock), m_Self(self), m_Rank(rank), m_Seen(seen) {}
+    void Handle(Tw::CEvent& /*event*/) override {
+        m_Seen.push_back(m_Stock.GetReservations().size());
+        m_Stock.AddReservation(m_Self, m_Rank, CGoodAmount(Wood, 1), kCancelled);
+    }
+
+private:
+    CStockBehavior& m_Stock;
+    int32_t m_Self;
+    int32_t m_Rank;
+    std::vector<size_t>& m_Seen;
+};
+
+TEST_F(StockTest, ReserversHearOfCancellationsOnceTheStockIsConsistent) {
+    CStockOutBehavior* stock = MakeStock<CStockOutBehavior>();
+    stock->AddGood(CGoodAmount(Wood, 10), true, false, false);
+    CEntity* eager = Create(LogicTest::TypeSettler, C2DVector(700, 700), 1);
+    std::vector<size_t> seen;  // the reservations standing whenever the eager reserver is told
+    eager->AddEventHandler(kCancelled, new CReserveAgain(*stock, Id(eager), 1, seen));
+    CEntity* other = Reserver();
+    ASSERT_TRUE(stock->AddReservation(Id(eager), 1, CGoodAmount(Wood, 2), kCancelled));
+    ASSERT_TRUE(stock->AddReservation(Id(other), 2, CGoodAmount(Wood, 1), kCancelled));
+
+    // Taking 8 releases both; the eager reserver then finds the 2 left free
+    // and holds 1 of them again, without being cancelled over and over.
+    ASSERT_TRUE(stock->RemoveGood(CGoodAmount(Wood, 8), false));
+    EXPECT_EQ(seen, std::vector<size_t>{0});
+    EXPECT_EQ(Heard(other).size(), 1u);
+    ASSERT_EQ(stock->GetReservations().size(), 1u);
+    EXPECT_EQ(stock->GetReservations()[0].EntityID, Id(eager));
+    EXPECT_EQ(stock->GetReservations()[0].GoodAmount.Amount, 1u);
+    EXPECT_TRUE(eager->ObservesEntity(ATTACHMENT_OUTSTOCK_GOOD_RESERVATION, stock->GetEntity()->GetID()));
+}
+
 TEST_F(StockTest, LoweringTheMaximumCutsAmountsAndReportsTheDrops) {
     CStockOutBehavior* stock = MakeStock<CStockOutBehavior>();
     stock->AddGood(CGoodAmount(Wood, 8), true, false, false);

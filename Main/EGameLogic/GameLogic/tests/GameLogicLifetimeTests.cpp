@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -17,6 +18,7 @@
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
+#include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/System/MessageTracer.h"
@@ -27,6 +29,23 @@ namespace GameLogicTest {
 namespace {
 
 using CGameLogicLifetime = CGameLogicTest;
+
+// An entity that makes another one as it leaves the world, as a building
+// that loses its worker sends for a new one.
+class CLifetimeReplacingEntity final : public CLoggedEntity {
+public:
+    static constexpr uint32_t kClassId = 0x7E57101Au;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void RemoveFromWorld(bool keepEffect) override {
+        CLoggedEntity::RemoveFromWorld(keepEffect);
+        EGL::CEntityCreator creator;
+        creator.EntityType = 1;  // (the logged type)
+        const uint32_t made = EGL::GetGameLogic()->CreateEntity(creator, false);
+        if (LoggedEntityLog() != nullptr) LoggedEntityLog()->push_back("made entity " + std::to_string(made));
+    }
+};
+
+TW_REGISTER_CLASS(CLifetimeReplacingEntity, CLifetimeReplacingEntity::kClassId);
 
 TEST_F(CGameLogicLifetime, CreationIsASingletonAndDestroyClearsEveryAccessor) {
     EGL::CGameLogic* logic = Create();
@@ -148,6 +167,26 @@ TEST_F(CGameLogicLifetime, LiveEntitiesAreDeletedBeforeTheEntityManagerGoes) {
                            "delete entity " + std::to_string(second), "delete territories", "delete walls",
                            "delete weather", "delete scripting", "delete roads", "delete meta-formations",
                            "delete task lists", "delete animation sets", "delete seasons"}));
+}
+
+TEST_F(CGameLogicLifetime, NoEntityIsMadeWhileTheLogicTearsDown) {
+    // The first entity's slot is free when the second one leaves: an entity
+    // made then would take it behind the sweep and outlive the logic.
+    m_OtherProps.Class = CLifetimeReplacingEntity::kClassId;
+    Create();
+    EGL::CEntityCreator creator;
+    creator.EntityType = kLoggedType;
+    const uint32_t logged = m_Logic->CreateEntity(creator, false);
+    creator.EntityType = kOtherType;
+    const uint32_t replacing = m_Logic->CreateEntity(creator, false);
+    ASSERT_NE(logged, 0u);
+    ASSERT_NE(replacing, 0u);
+    m_Log.clear();
+    Destroy();
+    ASSERT_GE(m_Log.size(), 4u);
+    const TLog entities(m_Log.begin(), m_Log.begin() + 4);
+    EXPECT_EQ(entities, (TLog{"delete effects", "made entity 0", "delete entity " + std::to_string(logged),
+                              "delete entity " + std::to_string(replacing)}));
 }
 
 TEST_F(CGameLogicLifetime, AddOnConstantsExistOnlyWithExtraNumberOne) {

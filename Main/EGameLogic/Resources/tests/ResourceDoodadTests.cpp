@@ -123,6 +123,13 @@ TEST_F(ResourceDoodadTest, TheTypeFillsANewDoodadAndTheQueriesReadIt) {
     EXPECT_EQ(resource->GetResourceGoodType(), 2u);
     EXPECT_EQ(resource->GetResourceAmount(), 10);
     EXPECT_EQ(GetEntityResourceGoodType(doodad), 2u);
+    // The display reads what is left of the capacity through its part.
+    doodad->SetAmount(4);
+    auto* shown = static_cast<IResourceDisplay*>(doodad->QueryDisplayPart(IResourceDisplay::kPartId));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetDisplayAmount(), 4u);
+    EXPECT_EQ(shown->GetDisplayMaxAmount(), 10u);
+    EXPECT_EQ(doodad->QueryDisplayPart(0x419FE991u), nullptr);
     // The good asked of a resource is its type's, not the stored one.
     doodad->GoodType = 7;
     EXPECT_EQ(doodad->GetResourceGoodType(), 2u);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/Well.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/tests/EntityTestWorld.h"
@@ -31,7 +32,7 @@ namespace SettlerTest {
 namespace CivilUnitTest {
 
 enum ECivilGood : uint32_t { GoodWater = 1, GoodWood = 2, GoodStone = 3, GoodCount };
-enum ECivilType : uint32_t { TypeCivilHouse = 50, TypeCivilStore, TypeLastCivilType };
+enum ECivilType : uint32_t { TypeCivilHouse = 50, TypeCivilStore, TypeCivilWell, TypeLastCivilType };
 constexpr uint32_t kStoreCategory = 21;
 constexpr uint32_t kFramework = 270;
 constexpr uint32_t kFireAlarmTL = 271;
@@ -140,6 +141,9 @@ protected:
         props.AlarmRepairMaterial = GoodStone;
         props.AlarmRepairProvider = kStoreCategory;
         AddType<CBuildingProps>(TypeCivilStore, "B_CivilStore", house);
+        AddType<CWellProps>(TypeCivilWell, "B_CivilWell",
+                            house + "<WellApproachDistances><WellApproachDistance>300</WellApproachDistance>"
+                                    "</WellApproachDistances>");
         SetCategories(TypeCivilStore, {kStoreCategory});
         m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
 
@@ -213,6 +217,7 @@ protected:
     std::vector<std::unique_ptr<CGoodProps>> m_GoodProps;
     std::vector<std::unique_ptr<CCivilUnitBehaviorProps>> m_CivilProps;
     CStockBehaviorProps m_StockProps;  // outlives the entities
+    std::vector<std::unique_ptr<std::vector<std::pair<uint32_t, C2DVector>>>> m_WalkLogs;  // read by recorders
 };
 
 // A fire alarm calls a free worker nearby: it goes back to its framework,
@@ -578,6 +583,105 @@ TEST_F(CivilUnit, WorkplaceWalksAndStateDependentTasks) {
 
 // A cancelled reservation sends the settler back only when it comes from
 // its own provider.
+// Records where the settler is sent and into which entity.
+class CWalkRecorder : public IEventHandler {
+public:
+    explicit CWalkRecorder(std::vector<std::pair<uint32_t, C2DVector>>& walks) : m_Walks(walks) {}
+    void Handle(Tw::CEvent& event) override {
+        if (const auto* into = dynamic_cast<CEventPositionAndEntity*>(&event)) {
+            m_Walks.emplace_back(event.GetEventId(), into->Position);
+        } else if (const auto* to = dynamic_cast<CEventPosition*>(&event)) {
+            m_Walks.emplace_back(event.GetEventId(), to->Position);
+        }
+    }
+
+private:
+    std::vector<std::pair<uint32_t, C2DVector>>& m_Walks;
+};
+
+// Settlers take places on the well's ring of 12 (a radius of 300): each the
+// free one nearest its direction, entering the well there; one whose free
+// place lies far round the ring walks there first.  Releasing, or dying,
+// frees the place.
+TEST_F(CivilUnit, SettlersTakeAndGiveUpPlacesAtAWell) {
+    auto* well = Make<CWell>(TypeCivilWell, C2DVector(5000, 5000));
+    ASSERT_NE(well, nullptr);
+    ASSERT_EQ(well->PositionsAtWellAndUsageCounts.size(), 12u);
+    // A settler at the position runs TASK_ENTER_WELL for the well linked to
+    // it; the one walk it is sent on.
+    const auto arrive = [&](C2DVector position, CCivilUnitBehavior*& civil) {
+        civil = &Civil(nullptr, position);
+        CEntity* settler = civil->GetEntity();
+        auto& walks = *m_WalkLogs.emplace_back(std::make_unique<std::vector<std::pair<uint32_t, C2DVector>>>());
+        for (uint32_t id : {0x20002u, 0x20003u}) settler->AddEventHandler(id, new CWalkRecorder(walks));
+        settler->AttachEntity(ATTACHMENT_SUPPLIER_DEPOT, well->GetID(), 0, 0);
+        CTaskArgsAttachmentType task;
+        task.TaskType = TASK_ENTER_WELL;
+        task.AttachmentType = ATTACHMENT_SUPPLIER_DEPOT;
+        settler->HandleTask(task);
+        EXPECT_EQ(walks.size(), 1u);
+        return walks.empty() ? std::pair<uint32_t, C2DVector>{} : walks.back();
+    };
+    const auto near = [](const C2DVector& a, const C2DVector& b) {
+        return std::fabs(a.X - b.X) < 0.01f && std::fabs(a.Y - b.Y) < 0.01f;
+    };
+
+    // Two from the east: the place at 0 degrees, then its neighbour at 30.
+    CCivilUnitBehavior* first = nullptr;
+    auto walk = arrive(C2DVector(5600, 5000), first);
+    EXPECT_EQ(walk.first, 0x20002u);
+    EXPECT_TRUE(near(walk.second, C2DVector(300, 0)));
+    EXPECT_EQ(first->GetEntity()->GetAttachedEntityOfType(ATTACHMENT_SETTLER_ENTERED_BUILDING), well->GetID());
+    EXPECT_TRUE(first->GetEntity()->ObservesEntity(ATTACHMENT_POSITION_AT_WELL, well->GetID()));
+    CCivilUnitBehavior* second = nullptr;
+    walk = arrive(C2DVector(5600, 5010), second);
+    EXPECT_TRUE(near(walk.second, C2DVector(259.8076f, 150.0f)));
+    EXPECT_EQ(well->PositionsAtWellAndUsageCounts[0].UseCount, 1u);
+    EXPECT_EQ(well->PositionsAtWellAndUsageCounts[1].UseCount, 1u);
+
+    // With 330 to 60 degrees taken, the nearest free place (90) lies more
+    // than two places round the ring: the settler walks there first and
+    // nothing is assigned yet.
+    for (uint32_t slot : {11u, 2u, 10u}) well->PositionsAtWellAndUsageCounts[slot].UseCount = 1;
+    CCivilUnitBehavior* third = nullptr;
+    walk = arrive(C2DVector(5600, 4995), third);
+    EXPECT_EQ(walk.first, 0x20003u);
+    EXPECT_TRUE(near(walk.second, C2DVector(5000, 5300)));
+    EXPECT_EQ(well->PositionsAtWellAndUsageCounts[3].UseCount, 0u);
+    EXPECT_FALSE(third->GetEntity()->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
+    EXPECT_EQ(well->OccupiedPositionsAtWell.size(), 2u);
+
+    // Releasing gives the place back; so does a settler that leaves the world.
+    Run(*first, TASK_RELEASE_WELL_POSITION);
+    EXPECT_EQ(well->PositionsAtWellAndUsageCounts[0].UseCount, 0u);
+    EXPECT_FALSE(first->GetEntity()->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
+    second->GetEntity()->Delete(false);
+    EXPECT_EQ(well->PositionsAtWellAndUsageCounts[1].UseCount, 0u);
+    EXPECT_TRUE(well->OccupiedPositionsAtWell.empty());
+
+    // No well, or a provider that is none: back to the framework.
+    CCivilUnitBehavior& lost = Civil(nullptr, C2DVector(4000, 4000));
+    Run(lost, TASK_ENTER_WELL_FOR_RESOURCE);
+    EXPECT_EQ(CurrentList(lost), kFramework);
+    CCivilUnitBehavior& misled = Civil(nullptr, C2DVector(4000, 4000));
+    misled.ResourceProviderEntityID = CivilHouse(C2DVector(3000, 3000))->GetID();
+    Run(misled, TASK_ENTER_WELL_FOR_RESOURCE);
+    EXPECT_EQ(CurrentList(misled), kFramework);
+    EXPECT_TRUE(well->OccupiedPositionsAtWell.empty());
+
+    // A shallow-water well puts its users by the entrance, one step against
+    // their facing, and counts nobody.
+    const_cast<CWellProps&>(*well->GetWellProps()).ShallowWaterWell = true;
+    lost.GetEntity()->Orientation = 1.5707964f;
+    const CWell::SAssignedPosition place = well->AssignPosition(lost.GetEntity()->GetID());
+    EXPECT_FALSE(place.WalkFirst);
+    EXPECT_TRUE(near(place.Position, well->GetEntrancePosition() - C2DVector(0, 1)));
+    EXPECT_TRUE(lost.GetEntity()->ObservesEntity(ATTACHMENT_POSITION_AT_WELL, well->GetID()));
+    EXPECT_TRUE(well->OccupiedPositionsAtWell.empty());
+    Run(lost, TASK_RELEASE_WELL_POSITION);
+    EXPECT_FALSE(lost.GetEntity()->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
+}
+
 TEST_F(CivilUnit, OnlyTheProvidersCancellationEndsTheFetch) {
     CCivilUnitBehavior& civil = Civil(nullptr);
     civil.ResourceProviderEntityID = 77;

@@ -53,6 +53,7 @@ const SReferenceRule kReferenceRules[] = {
     // Entity types.
     {"Entity", "entity-type"},
     {"EntityType", "entity-type"},
+    {"DoodadEntity", "entity-type"},
     {"Worker", "entity-type"},
     {"WorkBuilding", "entity-type"},
     {"TurretType", "entity-type"},
@@ -180,6 +181,20 @@ const SReferenceRule kReferenceRules[] = {
     {"AuraTexture", "free"},
     {"TextureName", "free"},  // a swarm effect's agent texture
     {"EnvironmentTexture", "free"},
+    // The climate zones' road texture sets and the border pins' model.
+    {"RoadTextureSetRoad1/Diffuse", "free"},
+    {"RoadTextureSetRoad1/Mask", "free"},
+    {"RoadTextureSetRoad1/Normal", "free"},
+    {"RoadTextureSetRoadBorder1/Diffuse", "free"},
+    {"RoadTextureSetRoadBorder1/Mask", "free"},
+    {"RoadTextureSetRoadBorder1/Normal", "free"},
+    {"RoadTextureSetRoad2/Diffuse", "free"},
+    {"RoadTextureSetRoad2/Mask", "free"},
+    {"RoadTextureSetRoad2/Normal", "free"},
+    {"RoadTextureSetRoadBorder2/Diffuse", "free"},
+    {"RoadTextureSetRoadBorder2/Mask", "free"},
+    {"RoadTextureSetRoadBorder2/Normal", "free"},
+    {"BorderPinModel", "free"},
     // The player logos and patterns of the editor's player colours (textures).
     {"PlayerLogos/Logo", "free"},
     {"PlayerPatterns/Pattern", "free"},
@@ -244,6 +259,12 @@ const SReferenceRule kReferenceRules[] = {
     {"FXSpeech/Name", "free"},
     {"FXAtmoSet/Name", "free"},
     {"PlayListEntry/Type", "free"},
+    // The editor's group files: the tree's own kinds, and names of groups or
+    // of entity and terrain types by the kind beside them.
+    {"root/Type", "free"},
+    {"root/Name", "free"},
+    {"Childs/Type", "free"},
+    {"Childs/Name", "free"},
 };
 
 bool ReferenceEndsWith(const std::string& text, const char* end) {

@@ -1,6 +1,7 @@
 // The "Logic" functions over settlers, knights and the players' monthly
-// statistics, on a running logic over the sample data; the knights'
-// behaviors are stubs answering their query events from a table.
+// statistics, on a running logic over the sample data.  No knight behavior
+// of the logic answers the knights' query events yet: stubs answer them
+// from a table.
 
 #include <gtest/gtest.h>
 

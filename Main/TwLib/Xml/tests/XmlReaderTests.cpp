@@ -181,6 +181,61 @@ TEST(XmlReader, DuplicateChildrenBlockFindsFirstCollectionReturnsAll) {
               "Error while reading XML file \"f\"!\nThe error location is <r><v> in line 1.\nCollection size mismatch!");
 }
 
+TEST(XmlReader, ManyChildrenAreFoundByNameInAnyOrder) {
+    // Elements of many children, read out of their order: each name finds
+    // its first child, a missing name none, and an inner element's look-ups
+    // leave the outer one's intact.
+    const auto element = [](const std::string& name, int value) {
+        return "<" + name + ">" + std::to_string(value) + "</" + name + ">";
+    };
+    std::string xml = "<r>";
+    for (int i = 0; i < 30; ++i) {
+        xml += element("c" + std::to_string(i), i);
+        if (i == 12) {
+            xml += "<n>";
+            for (int j = 0; j < 20; ++j) xml += element("d" + std::to_string(j), 100 + j);
+            xml += "</n>";
+        }
+    }
+    // (names that agree in their length and first and last bytes)
+    xml += "<c5>99</c5><SizeOfTheFirstKindOfArea>1</SizeOfTheFirstKindOfArea>";
+    xml += "<SizeOfTheOtherKindOfArea>2</SizeOfTheOtherKindOfArea></r>";
+    auto reader = ReaderFor(xml);
+    reader->BeginOfBlock("r", 1, 1, 0);
+    uint32_t value = 0;
+    reader->SerializeUInt32(value, "c29", 0);
+    EXPECT_EQ(value, 29u);
+    reader->BeginOfBlock("n", 1, 1, 0);
+    for (int j = 19; j >= 0; --j) {
+        reader->SerializeUInt32(value, ("d" + std::to_string(j)).c_str(), 0);
+        EXPECT_EQ(value, static_cast<uint32_t>(100 + j)) << "d" << j;
+    }
+    value = 7;
+    reader->SerializeUInt32(value, "c3", SerializationFlagOptional);  // (an outer name)
+    EXPECT_EQ(value, 7u);
+    reader->EndOfBlock();
+    for (int i = 28; i >= 0; i -= 2) {
+        reader->SerializeUInt32(value, ("c" + std::to_string(i)).c_str(), 0);
+        EXPECT_EQ(value, static_cast<uint32_t>(i)) << "c" << i;
+    }
+    for (int i = 1; i < 30; i += 2) {
+        reader->SerializeUInt32(value, ("c" + std::to_string(i)).c_str(), 0);
+        EXPECT_EQ(value, static_cast<uint32_t>(i)) << "c" << i;
+    }
+    reader->SerializeUInt32(value, "SizeOfTheOtherKindOfArea", 0);
+    EXPECT_EQ(value, 2u);
+    reader->SerializeUInt32(value, "SizeOfTheFirstKindOfArea", 0);
+    EXPECT_EQ(value, 1u);
+    value = 7;
+    reader->SerializeUInt32(value, "SizeOfTheThirdKindOfArea", SerializationFlagOptional);
+    reader->SerializeUInt32(value, "c30", SerializationFlagOptional);
+    reader->SerializeUInt32(value, "d0", SerializationFlagOptional);  // (an inner name)
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(value, "c31", 0); }),
+              "Error while reading XML file \"f\"!\nThe error location is <r><c31> in line 1.\nElement not found: c31!");
+    reader->EndOfBlock();
+}
+
 TEST(XmlReader, ElementWithChildrenReadsAsMissing) {
     auto reader = ReaderFor("<r><v><x/></v><s>kept</s></r>");
     reader->BeginOfBlock("r", 1, 1, 0);

@@ -56,6 +56,9 @@
 namespace Platform::Win::Wx {
 namespace {
 
+// The native events one pump handles at most.
+constexpr int kPumpedEventsPerCall = 64;
+
 
 // The application object wx needs; its loop is never run.
 class CApp final : public wxApp {
@@ -183,23 +186,30 @@ public:
         return GetNullBackend().LaunchProcess(spec, info);
     }
 
-    // Handles one pending native event.  True only when it brought a
-    // message or a quit into our queue: wx's idle work counts as pending for
-    // GTK and may ask for more of itself without end, so an event that
-    // brings nothing lets PeekMessage answer; the loop then comes back
-    // through WaitForNativeEvent.
+    // Handles the native events pending now, until one brings a message or
+    // a quit into our queue (the answer then is true).  All of them, not
+    // one: GDK hands out one event a dispatch and keeps the pointer's
+    // motion until its frame clock has run, at a priority below the
+    // events', so a loop that draws a frame after each single event (and
+    // makes new events with each frame) would starve the clock and see the
+    // mouse move a few times a minute.  A bounded number: wx's idle work
+    // counts as pending for GTK and may ask for more of itself without end;
+    // the loop comes back through WaitForNativeEvent.
     bool PumpNativeEvent() override {
         const SMessageState& state = MessageState();
         const size_t queued = state.queue.size();
         const bool quit = state.quitPosted;
-        if (m_Loop->Pending()) {
-            m_Loop->Dispatch();
-        } else if (wxTheApp != nullptr && wxTheApp->HasPendingEvents()) {
-            wxTheApp->ProcessPendingEvents();
-        } else {
-            return false;
+        for (int event = 0; event < kPumpedEventsPerCall; ++event) {
+            if (m_Loop->Pending()) {
+                m_Loop->Dispatch();
+            } else if (wxTheApp != nullptr && wxTheApp->HasPendingEvents()) {
+                wxTheApp->ProcessPendingEvents();
+            } else {
+                break;
+            }
+            if (state.queue.size() != queued || state.quitPosted != quit) return true;
         }
-        return state.queue.size() != queued || state.quitPosted != quit;
+        return false;
     }
     bool WaitForNativeEvent() override {
         // wx's queued calls and deferred work (window deletion, property-grid

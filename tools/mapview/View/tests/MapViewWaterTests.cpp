@@ -20,6 +20,7 @@
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
+#include "TwRwExt/Effects/Effects.h"
 #include "View/MapView.h"
 
 namespace {
@@ -52,26 +53,24 @@ void MvwSetWaterFlag(bool off) {
     base->RenderSettings->SetFlag(ED::RenderFlagWater, off);
 }
 
-// The lake at the valley's south end, from 12000 above its water: blue
-// water over the basin where the frame without water shows its sandy
-// floor, the river coming in from the north, the meadows round it as they
-// were; its round outline stays where the basin is (a black, one-colour or
-// mirrored picture fails the golden).
-TEST(MapViewSession, TheSampleLakeIsDrawnWithItsWater) {
-    Platform::Profile profile;
-    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
-        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+// The sample map's lake at the valley's south end, from 12000 above its
+// water, with the water and without.
+void MvwLakeFrames(MapView::SPicture& water, MapView::SPicture& dry) {
     MapView::CMapSession session;
     MapView::SError error;
     ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, 256, error)) << error.File << ": " << error.Reason;
     session.PlaceCamera(12800.0f, 5600.0f, 2020.0f + 12000.0f, 0.0f);
-    MapView::SPicture water, dry;
     ASSERT_TRUE(session.Frame(water, error)) << error.Reason;
     ASSERT_TRUE(session.Frame(water, error)) << error.Reason;
     MvwSetWaterFlag(true);
     ASSERT_TRUE(session.Frame(dry, error)) << error.Reason;
     MvwSetWaterFlag(false);
+}
 
+// Blue water over the basin where the frame without water shows its
+// sandy floor, the river coming in from the north, the meadows round it as
+// they were.
+void MvwExpectLake(const MapView::SPicture& water, const MapView::SPicture& dry) {
     // 12000 above with a view window of 0.5: 12000 units across 256
     // pixels; the lake's water (radius 2600) covers the middle 110 pixels.
     const SMvwColour middle = MvwColourAt(water, 128, 128), floor = MvwColourAt(dry, 128, 128);
@@ -89,12 +88,39 @@ TEST(MapViewSession, TheSampleLakeIsDrawnWithItsWater) {
     // The meadows far from the shore are the same with and without water.
     for (const auto& [x, y] : {std::pair{20u, 20u}, std::pair{236u, 20u}, std::pair{20u, 236u}, std::pair{236u, 236u}})
         EXPECT_LT(MvwDifference(MvwColourAt(water, x, y), MvwColourAt(dry, x, y)), 6.0f) << x << ", " << y;
+}
+
+// The lake with its water; its round outline stays where the basin is (a
+// black, one-colour or mirrored picture fails the golden).
+TEST(MapViewSession, TheSampleLakeIsDrawnWithItsWater) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::SPicture water, dry;
+    ASSERT_NO_FATAL_FAILURE(MvwLakeFrames(water, dry));
+    MvwExpectLake(water, dry);
 
     Platform::Gfx::Image image;
     image.width = water.Width;
     image.height = water.Height;
     image.pixels = water.Rgba;
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_water", image);
+}
+
+// On the cards of the reduced (pixel shader 1.3) effect set, which draw
+// no refraction, the water types' effects of that set still lay the water
+// over the lake.
+TEST(MapViewSession, TheSampleLakeIsDrawnWithTheReducedEffects) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    TwRw::SetForcePS13(true);
+    struct SMvwFullEffects {
+        ~SMvwFullEffects() { TwRw::SetForcePS13(false); }
+    } fullEffectsAfter;
+    MapView::SPicture water, dry;
+    ASSERT_NO_FATAL_FAILURE(MvwLakeFrames(water, dry));
+    MvwExpectLake(water, dry);
 }
 
 // As the water tool does: water set on a flat map made through the logic

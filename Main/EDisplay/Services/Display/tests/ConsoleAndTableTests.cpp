@@ -249,8 +249,7 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
     // those: a name here that is registered fails below).
     const std::set<std::string> notBuilt = {
         "DbgSetModelTerrainColorPortions", "DbgToggleForceLod", "DbgDestroyAllOrnamentalItemsRegions",
-        "GetEntityHeight", "ShowBlockingDiagnosticGrid", "ShowTerritoryDiagnosticGrid",
-        "HideDiagnosticGrid", "ToggleDiagnosticGridWireframe", "ActivateOrnamentalItemFading",
+        "GetEntityHeight", "ActivateOrnamentalItemFading",
         "DeactivateOrnamentalItemFading", "ReloadClutterTexture"};
     std::set<std::string> registered;
     for (const EScr::SScriptBindingNode* node = ED::GetDisplayScriptBindingList(); node != nullptr;

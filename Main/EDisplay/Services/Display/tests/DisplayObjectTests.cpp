@@ -6,6 +6,7 @@
 #include "EDisplay/Services/Attachments/EffectAttachments.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
+#include "EDisplay/Services/Overlays/DiagnosticGrid.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/World.h"
@@ -99,6 +100,7 @@ TEST_F(DisplayTest, BuiltItemsExistAndTheOthersAnswerNull) {
     EXPECT_NE(base.Notification, nullptr);
     EXPECT_NE(base.World, nullptr);
     EXPECT_NE(base.MainCamera, nullptr);
+    EXPECT_NE(base.DiagnosticGrid, nullptr);
     EXPECT_NE(base.GUIScene, nullptr);
     EXPECT_NE(base.RenderSettings, nullptr);
     EXPECT_NE(base.QualityOptions, nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "EDisplay/Config/AnimationSoundProps.h"
 #include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Props/EffectDisplayProps.h"
 #include "EDisplay/Services/Display/Cameras.h"
@@ -326,6 +327,13 @@ TEST_F(CDisplayMapTest, TheLogicGlobalsMakeTheWeatherOverTheLogicsSeasons) {
         EXPECT_EQ(clear.R, 90);
         EXPECT_EQ(clear.G, 120);
         EXPECT_EQ(clear.B, 160);
+        // The sample's animation sound events are read at the start.
+        const Tw::CIDManager* animations = Tw::GetIDManagerByKey(ED::kAnimationsIDManagerKey);
+        ASSERT_NE(animations, nullptr);
+        const ED::CAnimationSoundProperty* work =
+            ED::GetAnimationSoundProps().Find(animations->GetIDByName("B_Workshop_Work"));
+        ASSERT_NE(work, nullptr);
+        EXPECT_EQ(work->Events.size(), 2u);
         display.AttachLogic(&logic);
         ASSERT_NE(ED::GetGlobalsLogic(), nullptr);
         ASSERT_NE(ED::GetGlobalsLogic()->ClimateZones, nullptr);

@@ -1,0 +1,7 @@
+// tw-effect 1
+// The water of the water type "River" (Config\Water.xml): the shared water
+// surface of water.fxh.
+#include "Water.fxh"
+
+string EffectProperty_PS13Effect = "Water_River";
+string EffectProperty_FallbackEffect = "";

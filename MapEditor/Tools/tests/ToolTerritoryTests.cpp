@@ -1,0 +1,167 @@
+// The territory tool on the sample map (the west strip is player 1's
+// territory, the east strip player 2's): strokes of the brush assign the
+// squares to the selected territory, one undo action a stroke added when
+// it ends; the right button picks; the dialog lists, creates and deletes.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "EGameLogic/Editing/TerritoryEditing.h"
+#include "MapEditor/Tools/SupportTerrainBrush.h"
+#include "MapEditor/Tools/Territory/ToolTerritory.h"
+#include "MapEditor/Tools/Undo/TerritoryAction.h"
+#include "MapEditor/Tools/tests/ObjectToolFixture.h"
+
+namespace {
+
+constexpr int32_t kTerritoryLeft = Tw::kMouseButtonLeft;
+constexpr int32_t kTerritoryRight = Tw::kMouseButtonRight;
+
+class TerritoryTool : public ObjectToolFixture::CObjectToolTest {
+protected:
+    void SetUp() override {
+        CObjectToolTest::SetUp();
+        m_Brush.SetSize(1);  // the one square under the mouse
+        m_Tool = std::make_unique<CTool_Territory>(&m_Brush);
+        m_Tool->Activate();
+    }
+    void TearDown() override {
+        m_Tool.reset();
+        CObjectToolTest::TearDown();
+    }
+    static uint32_t At(int32_t x, int32_t y) { return EditedTerritories()->GetTerritoryAtGridPosition(x, y); }
+    // The territory of the player's strip.
+    uint32_t Of(int32_t player) {
+        for (const CTool_TerritoryDialog::SRow& row : Dialog().GetRows()) {
+            if (row.Player == player && row.Territory != 0) return row.Territory;
+        }
+        return 0;
+    }
+    CTool_TerritoryDialog& Dialog() { return m_Tool->GetTerritoryDialog(); }
+    void OverSquare(int32_t x, int32_t y) { Over(static_cast<float>(x) * 100.0f, static_cast<float>(y) * 100.0f); }
+    void Stroke(const std::vector<std::pair<int32_t, int32_t>>& squares) {
+        OverSquare(squares.front().first, squares.front().second);
+        EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonDown, kTerritoryLeft));
+        for (const auto& [x, y] : squares) {
+            OverSquare(x, y);
+            EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseMove, kTerritoryLeft));
+        }
+        EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonUp, kTerritoryLeft));
+    }
+    static const CActionTerritory* NewestAction() {
+        const auto& list = GetUndoHistory().GetUndoList();
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            if (*it != nullptr) return dynamic_cast<const CActionTerritory*>(*it);
+        }
+        return nullptr;
+    }
+
+    CSupport_TerrainBrush m_Brush;
+    std::unique_ptr<CTool_Territory> m_Tool;
+};
+
+TEST_F(TerritoryTool, AStrokeAssignsTheSquaresAsOneActionAddedWhenItEnds) {
+    const uint32_t west = Of(1);
+    const uint32_t east = Of(2);
+    ASSERT_NE(west, 0u);
+    ASSERT_NE(east, 0u);
+    ASSERT_EQ(At(10, 10), west);
+    const UndoMapTest::SSavedMap saved = Save();
+    Dialog().SelectTerritory(east);
+
+    OverSquare(10, 10);
+    Mouse(*m_Tool, Tw::EventMouseButtonDown, kTerritoryLeft);
+    EXPECT_TRUE(m_Tool->IsPainting());
+    EXPECT_EQ(At(10, 10), west);  // nothing on the press itself
+    EXPECT_EQ(NewestAction(), nullptr);
+    Mouse(*m_Tool, Tw::EventMouseMove, kTerritoryLeft);
+    // The square crossed again, then its neighbour, then one of the east
+    // strip's own.
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{10, 10}, {11, 10}, {50, 10}}) {
+        OverSquare(x, y);
+        Mouse(*m_Tool, Tw::EventMouseMove, kTerritoryLeft);
+    }
+    EXPECT_EQ(NewestAction(), nullptr);  // not in the history before the release
+    EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonUp, kTerritoryLeft));
+    EXPECT_FALSE(m_Tool->IsPainting());
+    EXPECT_EQ(At(10, 10), east);
+    EXPECT_EQ(At(11, 10), east);
+    EXPECT_EQ(At(12, 10), west);
+    EXPECT_EQ(Groups(), 1u);
+    EXPECT_GT(m_Modified, 0);
+    const CActionTerritory* action = NewestAction();
+    ASSERT_NE(action, nullptr);
+    ASSERT_EQ(action->GetChanges().size(), 2u);  // each square once
+    EXPECT_EQ(action->GetChanges()[0].Old, west);
+    EXPECT_EQ(action->GetChanges()[0].New, east);
+
+    Idle();
+    UndoActionGroup();
+    Idle();
+    EXPECT_EQ(At(10, 10), west);
+    EXPECT_EQ(At(11, 10), west);
+    EXPECT_TRUE(Save() == saved) << UndoMapTest::DifferingFiles(Save(), saved);
+    RedoActionGroup();
+    EXPECT_EQ(At(11, 10), east);
+}
+
+TEST_F(TerritoryTool, WithoutASelectedRowAStrokeChangesNothingButIsStillRecorded) {
+    Dialog().SelectTerritory(0xFFFFu);
+    ASSERT_EQ(Dialog().GetSelectedTerritory(), 0u);
+    const uint32_t before = At(10, 10);
+    Stroke({{10, 10}, {11, 10}});
+    EXPECT_EQ(At(10, 10), before);
+    EXPECT_EQ(Groups(), 1u);
+    ASSERT_NE(NewestAction(), nullptr);
+    EXPECT_TRUE(NewestAction()->GetChanges().empty());
+    EXPECT_GT(m_Modified, 0);
+    // Moves without a stroke and other buttons' releases are not the tool's.
+    EXPECT_FALSE(Mouse(*m_Tool, Tw::EventMouseMove, 0));
+    EXPECT_FALSE(Mouse(*m_Tool, Tw::EventMouseButtonUp, kTerritoryRight));
+    EXPECT_FALSE(Mouse(*m_Tool, Tw::EventMouseButtonDown, Tw::kMouseButtonMiddle));
+}
+
+TEST_F(TerritoryTool, TheRightButtonPicksTheTerritoryUnderTheMouse) {
+    Dialog().SelectTerritory(0xFFFFu);
+    OverSquare(50, 30);
+    EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonDown, kTerritoryRight));
+    EXPECT_EQ(Dialog().GetSelectedTerritory(), Of(2));
+    OverSquare(5, 30);
+    Mouse(*m_Tool, Tw::EventMouseButtonDown, kTerritoryRight);
+    EXPECT_EQ(Dialog().GetSelectedTerritory(), Of(1));
+    EXPECT_EQ(Groups(), 0u);
+}
+
+TEST_F(TerritoryTool, TheDialogCreatesAndDeletesButKeepsTheFirstRow) {
+    const std::vector<CTool_TerritoryDialog::SRow> rows = Dialog().GetRows();
+    ASSERT_GE(rows.size(), 2u);
+    const uint32_t created = Dialog().NewTerritory();
+    ASSERT_EQ(Dialog().GetRows().size(), rows.size() + 1);
+    const CTool_TerritoryDialog::SRow& row = Dialog().GetRows().back();
+    EXPECT_EQ(row.Territory, created);
+    EXPECT_EQ(row.Player, 1);
+    EXPECT_EQ(row.Price, 1);
+    EXPECT_EQ(row.Colour, 0xFFFFFFFFu);
+    EXPECT_TRUE(row.Name.empty());
+
+    Dialog().SelectTerritory(created);
+    Dialog().StoreRow(3, u"North", 4);
+    EXPECT_EQ(Dialog().GetRows().back().Name, u"North");
+    EXPECT_EQ(Dialog().GetRows().back().Player, 3);
+    EXPECT_EQ(Dialog().GetRows().back().Price, 4);
+    EXPECT_EQ(Dialog().GetSelectedTerritory(), created);  // kept through the refill
+    EXPECT_TRUE(Dialog().SetRowColour(Dialog().GetRows().size() - 1, 0x123456u));
+    EXPECT_EQ(Dialog().GetRows().back().Colour, 0xFF123456u);
+    EXPECT_TRUE(Dialog().DeleteSelected());
+    EXPECT_EQ(Dialog().GetRows().size(), rows.size());
+
+    Dialog().SelectTerritory(rows.front().Territory);
+    EXPECT_FALSE(Dialog().DeleteSelected());
+    EXPECT_FALSE(Dialog().SetRowColour(0, 0x123456u));
+    EXPECT_EQ(Dialog().GetRows().size(), rows.size());
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The water type tool on the sample map: its dialog lists the water types,
+// the left button paints the chosen one within the brush, the right
+// button's release picks the type under the mouse.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MapEditor/Tools/SupportTerrainBrush.h"
+#include "MapEditor/Tools/WaterType/ToolWaterType.h"
+#include "MapEditor/Tools/tests/SurfaceToolFixture.h"
+#include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/Ui/Controls.h"
+#include "Platform/Win/Ui/Window.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Strings/Utf.h"
+
+namespace {
+
+namespace W = Platform::Win;
+
+uint32_t WaterTypeNamed(const char* name) {
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0xA24F7C94u);
+    return types != nullptr ? types->GetIDByName(name) : 0;
+}
+
+class WaterTypeTool : public SurfaceToolTest::CSurfaceToolWithDialog<CTool_WaterType> {
+protected:
+    W::Drive::Target Tree() const { return Control(CTool_WaterTypeDialog::kTreeControl); }
+};
+
+TEST_F(WaterTypeTool, TheChosenTypeIsPaintedWithinTheBrushOneGroupAStroke) {
+    // The list: every water type of the data, by name.
+    std::vector<std::u16string> names;
+    const W::CTreeViewCtrl tree(Tree().window);
+    for (W::HTREEITEM item = tree.GetRootItem(); item != nullptr; item = tree.GetNextSiblingItem(item)) {
+        names.push_back(tree.GetItemText(item));
+        EXPECT_EQ(tree.GetChildItem(item), nullptr);
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    for (const char* name : {"Lake", "River", "Sea"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), Tw::Utf8ToUtf16(name)), names.end()) << name;
+    }
+
+    const UndoMapTest::SSavedMap before = Save();
+    m_Brush.SetSize(8);  // the cell under the mouse and its four neighbours
+    // Nothing chosen: nothing painted, the map not marked.
+    Stroke(*m_Tool, kLeft, {{3, 3}});
+    EXPECT_EQ(m_Modified, 0);
+    EXPECT_EQ(Entries(), 1u);
+
+    const uint32_t river = WaterTypeNamed("River");
+    W::Drive::SelectTreeItem(Tree(), {u"River"});
+    EXPECT_EQ(m_Tool->GetTypeDialog().GetSelectedType(), river);
+    Stroke(*m_Tool, kLeft, {{3, 3}, {3, 4}});
+    for (const auto& [x, y] : {std::pair{3, 3}, std::pair{2, 3}, std::pair{4, 3}, std::pair{3, 2}, std::pair{3, 4},
+                               std::pair{3, 5}, std::pair{2, 4}, std::pair{4, 4}}) {
+        EXPECT_EQ(GetWaterType(x, y), static_cast<int32_t>(river)) << x << ", " << y;
+    }
+    EXPECT_NE(GetWaterType(2, 2), static_cast<int32_t>(river));
+    EXPECT_EQ(Entries(), 1u + 8u);  // the empty group's marker serves, a cell each
+    EXPECT_EQ(m_Modified, 2);
+    // Over cells that have the type already: the marker only.
+    m_Modified = 0;
+    Stroke(*m_Tool, kLeft, {{3, 3}});
+    EXPECT_EQ(Entries(), 10u);
+    EXPECT_EQ(m_Modified, 0);
+
+    UndoActionGroup();
+    UndoActionGroup();
+    EXPECT_EQ(Save(), before) << UndoMapTest::DifferingFiles(Save(), before);
+}
+
+TEST_F(WaterTypeTool, TheRightButtonsReleasePicksTheTypeUnderTheMouse) {
+    const uint32_t lake = WaterTypeNamed("Lake");
+    const W::CTreeViewCtrl tree(Tree().window);
+    OverCell(7, 12);  // the sample map's lake
+    EXPECT_FALSE(Send(*m_Tool, Tw::EventMouseButtonDown, kRight));
+    EXPECT_EQ(m_Tool->GetTypeDialog().GetSelectedType(), 0u);
+    EXPECT_TRUE(Send(*m_Tool, Tw::EventMouseButtonUp, kRight));
+    EXPECT_EQ(m_Tool->GetTypeDialog().GetSelectedType(), lake);
+    ASSERT_NE(tree.GetSelectedItem(), nullptr);
+    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), u"Lake");
+
+    // Off the map: the list's choice goes, the type painted stays.
+    OverCell(-3, 2);
+    EXPECT_TRUE(Send(*m_Tool, Tw::EventMouseButtonUp, kRight));
+    EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+    EXPECT_EQ(m_Tool->GetTypeDialog().GetSelectedType(), lake);
+    m_Brush.SetSize(1);
+    Stroke(*m_Tool, kLeft, {{2, 2}});
+    EXPECT_EQ(GetWaterType(2, 2), static_cast<int32_t>(lake));
+}
+
+}  // namespace
