@@ -497,17 +497,20 @@ TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
     // Not one pixel of the ground of the half the player does not see now
     // keeps its light (the fog pass meets the terrain at the same depths);
     // the blurred edge between the halves and the map's rim are left out.
-    // The ground is drawn without its entities for this: the visible-entity
-    // manager keeps what it shows until the next turn.
+    // The ground is drawn without its entities for this (the visible-entity
+    // manager keeps what it shows until the next turn), and without the
+    // territories' border pins, which stand on it.
     ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
     ASSERT_TRUE(base != nullptr && base->RenderSettings != nullptr);
     base->RenderSettings->SetFlag(ED::RenderFlagObjects, true);
+    base->RenderSettings->SetFlag(ED::RenderFlagBorderPins, true);
     MapView::SPicture groundClear, groundFogged;
     session.SetFogOfWar(nullptr, nullptr);
     ASSERT_TRUE(session.Frame(groundClear, error)) << error.Reason;
     session.SetFogOfWar(&exploration, nullptr);
     ASSERT_TRUE(session.Frame(groundFogged, error)) << error.Reason;
     base->RenderSettings->SetFlag(ED::RenderFlagObjects, false);
+    base->RenderSettings->SetFlag(ED::RenderFlagBorderPins, false);
     const auto ratio = [&](uint32_t x, uint32_t y) {
         const size_t at = (size_t(y) * groundFogged.Width + x) * 4;
         const auto lum = [&](const MapView::SPicture& p) {

@@ -101,7 +101,7 @@ TEST(MapViewOverlays, TheSampleMapsRoadsBorderPinsAndDiagnosticGrid) {
     MapView::SError error;
     ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, kOverlayPictureSize, error)) << error.File << ": " << error.Reason;
     MapView::SStrategyView view;
-    view.LookAtX = 10500.0f;
+    view.LookAtX = 9800.0f;
     view.LookAtY = 10281.0f;
     view.Zoom = 0.15f;
     view.Rotation = 0.0f;
