@@ -27,6 +27,7 @@
 #include "EGameLogic/MapLoader/MapProps.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Quests/QuestLoader.h"
+#include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
@@ -344,6 +345,21 @@ TEST_F(SampleMapLoadTest, TheScriptsQuestAndCutsceneAreThere) {
     EXPECT_EQ(cameras, 4);
     EXPECT_EQ(texts, 1);
     EXPECT_GT(flight->GetLastTurn(), 200);
+}
+
+// January in the map's climate: the first weather update freezes the
+// lake, while the river keeps flowing (the view the editor opens on is the
+// river, which a map maker watches move).
+TEST_F(SampleMapLoadTest, JanuaryFreezesTheLakeButNotTheRiver) {
+    EGL::CSeasonsHandler* seasons = m_Logic->GetSeasonsHandler();
+    ASSERT_NE(seasons, nullptr);
+    seasons->LoadClimateZone(static_cast<uint32_t>(m_Info.ClimateZone));
+    for (int32_t turn = 0; turn <= 10 * 10 + 1; ++turn) m_Logic->ExecuteTurn();
+    ASSERT_TRUE(seasons->IsWaterFrozen());
+    const EGL::CLandscape& land = m_Logic->GetMapLandscape()->Get();
+    EXPECT_TRUE(land.IsWaterFrozenAt(EGL::C2DVector(SampleMap::kLakeCentre.X, SampleMap::kLakeCentre.Y)));
+    const SampleMap::SPoint riverMiddle = SampleMap::RiverPoint(3);
+    EXPECT_FALSE(land.IsWaterFrozenAt(EGL::C2DVector(riverMiddle.X, riverMiddle.Y)));
 }
 
 // A road built over the sample map: it marks its band, deletes the flowers
