@@ -11,7 +11,8 @@
 //     the update walk   every entity's own update (ExecuteTurn) called once
 //                       from a plain vector.
 //   Counters: turn_ms (milliseconds per turn, median of the rounds),
-//   ns_per_entity, ratio_to_timer_walk (turn / timer walk, median of the
+//   ns_per_entity, idle_skipped (the entities whose update the last turn
+//   skipped as idle), ratio_to_timer_walk (turn / timer walk, median of the
 //   rounds' ratios; the goal is at most 2 with 20,000 entities) and
 //   ratio_to_update_walk (turn / update walk: what the turn adds to the
 //   entities' updates).
@@ -198,6 +199,7 @@ void BM_LogicTurn(benchmark::State& state) {
     const double turn = rounds.MedianTime(SideLogicTurns) / kTurnBenchTurnsPerRound;
     state.counters["entities"] = static_cast<double>(world.Plain.size());
     state.counters["turn_ms"] = 1e3 * turn;
+    state.counters["idle_skipped"] = static_cast<double>(EGL::GetEntityManager()->GetIdleSkipped());
     state.counters["ns_per_entity"] = 1e9 * turn / static_cast<double>(std::max<size_t>(world.Plain.size(), 1));
     state.counters["ratio_to_timer_walk"] = rounds.TimeOver(SideTimerWalk);
     state.counters["ratio_to_update_walk"] = rounds.TimeOver(SideUpdateWalk);

@@ -345,6 +345,17 @@ void CMovingEntity::ExecuteTurn() {
     CEntity::ExecuteTurn();
 }
 
+int32_t CMovingEntity::GetIdleUntil(int32_t turn) const {
+    int32_t until = GetTaskIdleUntil(turn);
+    // Healing counts every second; drowning is looked at again whenever the
+    // blocking changes (the entity manager wakes every entity then).
+    if ((MovingEntityFlags & kFlagHealingSuspended) == 0 && until > turn + 1) {
+        const int64_t second = (static_cast<int64_t>(turn) / kTurnsPerSecond + 1) * kTurnsPerSecond;
+        until = static_cast<int32_t>(std::min<int64_t>(until, second));
+    }
+    return until;
+}
+
 void CMovingEntity::HealingStep() {
     if ((MovingEntityFlags & kFlagHealingSuspended) != 0) return;
     const ILogicForEntities* logic = GetEntityServices().Logic;

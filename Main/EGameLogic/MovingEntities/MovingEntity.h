@@ -60,6 +60,8 @@ public:
     void InitFromCreator(const CEntityCreator& creator) override;
     void SetPosition(const C2DVector& position) override;
     void ExecuteTurn() override;
+    // Classes derived from it with a turn of their own answer for it.
+    int32_t GetIdleUntil(int32_t turn) const override;
     void SetCurrentTaskState(int32_t state) override;
     bool Hurt(int32_t damage) override;
     CMovingEntity* AsMovingEntity() override { return this; }
