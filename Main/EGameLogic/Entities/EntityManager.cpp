@@ -121,8 +121,9 @@ void CEntityManager::ExecuteTurn() {
                 }
                 WakeAllEntities();
             }
-            // While it runs, waking it changes nothing.
-            idle.ID = 0;
+            // It runs as its skipped idle turns left it; while it runs, waking
+            // it changes nothing.
+            if (idle.ID == id) entity->WakeUp();
         }
         lastSkipped = nullptr;
         entity->ExecuteTurn();
@@ -138,14 +139,14 @@ void CEntityManager::ExecuteTurn() {
     }
 }
 
-bool CEntityManager::WakeEntity(uint32_t id) {
+int32_t CEntityManager::WakeEntity(uint32_t id) {
     const size_t index = id & kItemSlotMask;
-    if (index >= m_IdleSlots.size() || m_IdleSlots[index].ID != id || id == 0) return false;
+    if (index >= m_IdleSlots.size() || m_IdleSlots[index].ID != id || id == 0) return 0;
     SIdleSlot& idle = m_IdleSlots[index];
     // The last pass that reached the slot (a pass under way has not reached
     // the slots from its own on).
     const int32_t reached = m_InPass && static_cast<int32_t>(index) >= m_PassSlot ? m_PassTurn - 1 : m_PassTurn;
-    const bool skipped = reached > idle.Ran;
+    const int32_t skipped = reached > idle.Ran ? reached - idle.Ran : 0;
     idle.ID = 0;
     return skipped;
 }

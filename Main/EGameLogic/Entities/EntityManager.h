@@ -34,9 +34,9 @@ public:
     // entities cost no update.  Turns that do not follow on, and any change
     // of the blocking, wake every entity.
     void ExecuteTurn() override;
-    // Ends an entity's idle stretch: it runs on its next pass.  True when a
-    // pass over it was skipped since its last update.
-    bool WakeEntity(uint32_t id);
+    // Ends an entity's idle stretch: it runs on its next pass.  Answers the
+    // passes over it skipped since its last update.
+    int32_t WakeEntity(uint32_t id);
     // Skipping idle entities on (the default) or off.
     void SetIdleSkipping(bool on);
     // The entities skipped in the last pass.

@@ -493,8 +493,12 @@ int32_t CEntity::GetTaskIdleUntil(int32_t turn) const {
 
 void CEntity::WakeUp() {
     CEntityManager* manager = GetEntityManager();
-    if (manager == nullptr || !manager->WakeEntity(m_EntityID)) return;
-    // The turns skipped were idle ones: what the last of them leaves.
+    const int32_t skipped = manager != nullptr ? manager->WakeEntity(m_EntityID) : 0;
+    if (skipped > 0) CatchUpIdleTurns(skipped);
+}
+
+void CEntity::CatchUpIdleTurns(int32_t /*turns*/) {
+    // What the last idle turn leaves.
     m_StepsLeft = kMaxStepsPerUpdate - 1;
     m_TaskListStalled = false;
 }

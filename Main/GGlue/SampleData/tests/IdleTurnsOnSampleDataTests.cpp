@@ -13,6 +13,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "TwLib/Testing/TestSupport.h"
@@ -63,6 +64,7 @@ TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesS
 
     // The same run from the same start: 300 turns, with moves, hurts and new
     // orders for some entities from outside at turn 120.
+    uint32_t waiting = 0;  // entities in a timed wait at turn 120
     const auto run = [&](bool skipping, const char* name, uint64_t& skipped) {
         Restore(start);
         EGL::CEntityManager* manager = EGL::GetEntityManager();
@@ -71,6 +73,9 @@ TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesS
         for (int turn = 0; turn < 300; ++turn) {
             if (turn == 120) {
                 const std::vector<EGL::CEntity*> entities = IdleTurnsLiveEntities();
+                for (const EGL::CEntity* entity : entities) {
+                    if (entity->CurrentTaskState == EGL::CMovingEntity::kTaskStateWaiting) ++waiting;
+                }
                 for (size_t i = 0; i < entities.size(); i += 7) {
                     EGL::CEntity* entity = entities[i];
                     if (i % 3 == 0) entity->SetPosition(entity->Position + EGL::C2DVector(150.0f, -100.0f));
@@ -98,11 +103,32 @@ TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesS
     for (const std::string& path : {start, on, off}) fs::remove(path, error);
 
     // Idle turns were skipped (most entities of a settlement wait most of
-    // the time), and the outcome is the same.
+    // the time, some of them a given time), and the outcome is the same.
     EXPECT_GT(skippedOn, uint64_t{made} * 300 / 4);
+    EXPECT_GT(waiting, 0u);
     EXPECT_EQ(skippedOff, 0u);
     ASSERT_FALSE(savedOn.empty());
     EXPECT_TRUE(savedOn == savedOff) << "the saved states differ";
+}
+
+// An entity deleted while idle and made again under its old identifier (an
+// undone deletion) is a new entity: it runs its first turn.
+TEST_F(IdleTurnsOnSampleDataTest, AnEntityMadeAgainUnderItsIdentifierRunsItsFirstTurn) {
+    const uint32_t id = Make("U_Baker", 3000, 3000);
+    ASSERT_NE(id, 0u);
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    // Right after a second's healing count the baker sleeps for the rest of
+    // the second.
+    int32_t turns = 0;
+    do {
+        Logic().ExecuteTurn();
+    } while (++turns < 100 && !(manager->GetIdleSkipped() == 1 && Logic().GetCurrentTurn() % 10 == 2));
+    ASSERT_LT(turns, 100) << "the baker never slept";
+    Entity(id)->Delete(false);
+    manager->SetReusedIDs({id});
+    ASSERT_EQ(Make("U_Baker", 4000, 3000), id);
+    Logic().ExecuteTurn();
+    EXPECT_EQ(manager->GetIdleSkipped(), 0u);
 }
 
 }  // namespace
