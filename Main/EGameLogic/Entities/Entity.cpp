@@ -159,10 +159,7 @@ CEntity::~CEntity() {
     if (!IsRemoved() && IsRegistered()) CEntity::RemoveFromWorld(false);
     // An entity read with its removed flag set still holds its slot.
     if (IsRegistered()) {
-        if (CEntityManager* manager = GetEntityManager()) {
-            manager->WakeEntity(m_EntityID);
-            manager->FreeItemSlot(m_EntityID);
-        }
+        if (CEntityManager* manager = GetEntityManager()) manager->FreeItemSlot(m_EntityID);
         m_Registration &= ~kRegisteredBit;
     }
     for (CBehavior* behavior : m_Behaviors) delete behavior;
@@ -427,12 +424,7 @@ void CEntity::RemoveFromWorld(bool keepEffect) {
         services.ScriptTriggers->PostEvent(event);
     }
     CEntityManager* manager = GetEntityManager();
-    if (manager != nullptr && IsRegistered()) {
-        // An entity made again under this identifier (an undone deletion)
-        // starts awake.
-        manager->WakeEntity(m_EntityID);
-        manager->FreeItemSlot(m_EntityID);
-    }
+    if (manager != nullptr && IsRegistered()) manager->FreeItemSlot(m_EntityID);
     m_Registration &= ~kRegisteredBit;
     if (!Name.IsEmpty() && manager != nullptr) manager->UnregisterScriptName(Name, m_EntityID);
 }

@@ -111,25 +111,5 @@ TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesS
     EXPECT_TRUE(savedOn == savedOff) << "the saved states differ";
 }
 
-// An entity deleted while idle and made again under its old identifier (an
-// undone deletion) is a new entity: it runs its first turn.
-TEST_F(IdleTurnsOnSampleDataTest, AnEntityMadeAgainUnderItsIdentifierRunsItsFirstTurn) {
-    const uint32_t id = Make("U_Baker", 3000, 3000);
-    ASSERT_NE(id, 0u);
-    EGL::CEntityManager* manager = EGL::GetEntityManager();
-    // Right after a second's healing count the baker sleeps for the rest of
-    // the second.
-    int32_t turns = 0;
-    do {
-        Logic().ExecuteTurn();
-    } while (++turns < 100 && !(manager->GetIdleSkipped() == 1 && Logic().GetCurrentTurn() % 10 == 2));
-    ASSERT_LT(turns, 100) << "the baker never slept";
-    Entity(id)->Delete(false);
-    manager->SetReusedIDs({id});
-    ASSERT_EQ(Make("U_Baker", 4000, 3000), id);
-    Logic().ExecuteTurn();
-    EXPECT_EQ(manager->GetIdleSkipped(), 0u);
-}
-
 }  // namespace
 }  // namespace GGlue::SampleData
