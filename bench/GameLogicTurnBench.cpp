@@ -11,7 +11,8 @@
 //     the update walk   every entity's own update (ExecuteTurn) called once
 //                       from a plain vector.
 //   Counters: turn_ms (milliseconds per turn, median of the rounds),
-//   ns_per_entity, ratio_to_timer_walk (turn / timer walk, median of the
+//   ns_per_entity, idle_skipped (the entities a turn skips as idle, mean of
+//   the timed turns), ratio_to_timer_walk (turn / timer walk, median of the
 //   rounds' ratios; the goal is at most 2 with 20,000 entities) and
 //   ratio_to_update_walk (turn / update walk: what the turn adds to the
 //   entities' updates).
@@ -156,11 +157,22 @@ STurnBenchWorld& TurnBenchWorld(uint32_t count) {
 // The anchors' sides.
 enum ETurnBenchSide : size_t { SideLogicTurns, SideUpdateWalk, SideTimerWalk, TurnBenchSides };
 
+// The turns timed and the entities they skipped as idle.
+struct STurnBenchSkips {
+    uint64_t Turns = 0;
+    uint64_t Skipped = 0;
+};
+STurnBenchSkips g_TurnBenchSkips;
+
 double TimeTurnBenchSide(size_t side, EGL::CGameLogic& logic, std::vector<EGL::CEntity*>& plain) {
     if (side == SideLogicTurns) {
         const double seconds = TwBench::TimeOnce([&] {
-            for (int turn = 0; turn < kTurnBenchTurnsPerRound; ++turn) logic.ExecuteTurn();
+            for (int turn = 0; turn < kTurnBenchTurnsPerRound; ++turn) {
+                logic.ExecuteTurn();
+                g_TurnBenchSkips.Skipped += EGL::GetEntityManager()->GetIdleSkipped();
+            }
         });
+        g_TurnBenchSkips.Turns += kTurnBenchTurnsPerRound;
         // The walks follow the entities that are still there.
         plain = LiveEntities();
         return seconds;
@@ -193,11 +205,14 @@ void BM_LogicTurn(benchmark::State& state) {
     }
     const auto timeSide = [&](size_t side) { return TimeTurnBenchSide(side, *world.Logic, world.Plain); };
     for (size_t side = 0; side < TurnBenchSides; ++side) timeSide(side);
+    g_TurnBenchSkips = STurnBenchSkips{};
     TwBench::CPairedRounds rounds(TurnBenchSides);
     for (auto _ : state) state.SetIterationTime(rounds.TimedRound(timeSide));
     const double turn = rounds.MedianTime(SideLogicTurns) / kTurnBenchTurnsPerRound;
     state.counters["entities"] = static_cast<double>(world.Plain.size());
     state.counters["turn_ms"] = 1e3 * turn;
+    state.counters["idle_skipped"] =
+        static_cast<double>(g_TurnBenchSkips.Skipped) / static_cast<double>(std::max<uint64_t>(g_TurnBenchSkips.Turns, 1));
     state.counters["ns_per_entity"] = 1e9 * turn / static_cast<double>(std::max<size_t>(world.Plain.size(), 1));
     state.counters["ratio_to_timer_walk"] = rounds.TimeOver(SideTimerWalk);
     state.counters["ratio_to_update_walk"] = rounds.TimeOver(SideUpdateWalk);

@@ -59,6 +59,7 @@ public:
     void InitEntityFromProperties() override;
     void InitEntityAfterLoad() override;
     void ExecuteTurn() override;
+    int32_t GetIdleUntil(int32_t turn) const override { return turn + 1; }
 
     // CMovingEntity
     float GetFleeSpeedModifier() const override;

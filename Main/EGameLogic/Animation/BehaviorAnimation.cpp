@@ -100,6 +100,19 @@ void CBehaviorAnimation::AddToChecksum(uint32_t& crc) {
     AnimationCrcAdd(crc, static_cast<uint32_t>(ThousandsInTurnToWaitFor));
 }
 
+// The wait for an animation: idle until the turn waited for.
+class CBehaviorAnimationWaitState final : public IStateHandler {
+public:
+    explicit CBehaviorAnimationWaitState(CBehaviorAnimation* owner) : m_Owner(owner) {}
+    int32_t Handle(int32_t budget) override { return m_Owner->GetWaitStateResult(budget); }
+    int32_t GetIdleUntil(int32_t turn) const override {
+        return m_Owner->TurnToWaitFor > turn ? m_Owner->TurnToWaitFor : turn + 1;
+    }
+
+private:
+    CBehaviorAnimation* m_Owner;
+};
+
 void CBehaviorAnimation::AttachToEntity(uint32_t entityId) {
     EntityID = static_cast<int32_t>(entityId);
     CEntity* entity = GetEntity();
@@ -113,7 +126,7 @@ void CBehaviorAnimation::AttachToEntity(uint32_t entityId) {
     entity->AddTaskHandler(TASK_SET_RANDOM_ANIM, NewHandler<CTaskArgs>(this, &B::HandleTaskSetRandomAnim));
     entity->AddEventHandler(kEventSetAnimation, NewHandler<Tw::CEvent>(this, &B::HandleEventSetAnimation));
     entity->AddEventHandler(kEventWaitForAnim, NewHandler<Tw::CEvent>(this, &B::HandleEventWaitForAnim));
-    entity->SetStateHandler(kTaskStateWaitForAnim, new TStateHandler<B>(this, &B::GetWaitStateResult));
+    entity->SetStateHandler(kTaskStateWaitForAnim, new CBehaviorAnimationWaitState(this));
 }
 
 void CBehaviorAnimation::CheckProps(CBehaviorProps* props) {
@@ -144,7 +157,16 @@ void CBehaviorAnimation::ExecuteTurn(int32_t turn) {
     }
 }
 
+int32_t CBehaviorAnimation::GetIdleUntil(int32_t turn) const {
+    if (!RepeatinglySetRandomAnimation && AnimCategory == 0) return INT32_MAX;
+    // The animation counts as ended from the turn after its last one.
+    const int64_t ended = static_cast<int64_t>(StartTurn) + Duration + 1;
+    return static_cast<int32_t>(std::clamp<int64_t>(ended, int64_t{turn} + 1, INT32_MAX));
+}
+
 void CBehaviorAnimation::StartAnimation(uint32_t animation, bool playBackwards, bool loop) {
+    // Called from outside the entity's own turn too: its turn ends another time.
+    if (CEntity* entity = GetEntity()) entity->WakeUp();
     SpeedModifier = 1.0f;
     RepeatinglySetRandomAnimation = false;
     Animation = animation;

@@ -58,6 +58,7 @@ public:
     void InitFromProperties(CBehaviorProps* props) override;
     void InitAfterLoad(CBehaviorProps* props) override;
     void ExecuteTurn(int32_t turn) override;
+    int32_t GetIdleUntil(int32_t turn) const override;
 
     // Starts an animation now; its length comes from the animation props.
     virtual void SetAnimation(uint32_t animation, bool playBackwards, uint32_t category, bool loop);
@@ -107,6 +108,7 @@ private:
     void HandleEventSetAnimation(Tw::CEvent& event);
     void HandleEventWaitForAnim(Tw::CEvent& event);
     int32_t GetWaitStateResult(int32_t budget);
+    friend class CBehaviorAnimationWaitState;
 };
 
 }  // namespace EGL

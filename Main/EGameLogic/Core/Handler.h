@@ -58,6 +58,9 @@ class IStateHandler {
 public:
     virtual ~IStateHandler() = default;
     virtual int32_t Handle(int32_t budget) = 0;
+    // The first turn from which Handle may do more than answer -1 and change
+    // nothing; the next turn when the handler cannot tell.
+    virtual int32_t GetIdleUntil(int32_t turn) const { return turn + 1; }
 };
 
 template <class TOwner>

@@ -15,6 +15,8 @@ public:
     uint32_t GetClassIdentifier() const override { return kClassId; }
     // The entity's part as a base-class block.
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    // No turn of its own.
+    int32_t GetIdleUntil(int32_t turn) const override { return GetTaskIdleUntil(turn); }
 };
 
 }  // namespace EGL

@@ -3,6 +3,7 @@
 // logic.  It knows its entity only by identifier and plugs into it by
 // registering event, task and state handlers when it is attached.
 
+#include <climits>
 #include <cstdint>
 
 #include "TwLib/Core/Object.h"
@@ -27,6 +28,9 @@ public:
     virtual void InitFromProperties(CBehaviorProps* props) { m_Props = props; }
     virtual void InitAfterLoad(CBehaviorProps* props) { m_Props = props; }
     virtual void ExecuteTurn(int32_t /*turn*/) {}
+    // The first turn from which ExecuteTurn may do anything; a class with a
+    // turn of its own answers for it (INT32_MAX: never).
+    virtual int32_t GetIdleUntil(int32_t /*turn*/) const { return INT32_MAX; }
     virtual void OnEntityRemoved(bool /*keepEffect*/) {}
 
     // The entity of EntityID, or null when its slot holds another identifier.

@@ -468,6 +468,7 @@ void CEntity::ResetBlocking() {
 }
 
 void CEntity::SetPosition(const C2DVector& position) {
+    WakeUp();
     const SEntityServices& services = GetEntityServices();
     RemoveBlocking();
     const C2DVector oldPosition = Position;
@@ -496,6 +497,7 @@ void CEntity::SetPosition(const C2DVector& position) {
 }
 
 void CEntity::SetOrientation(float radians) {
+    WakeUp();
     RemoveBlocking();
     Orientation = WrapOrientation(radians);
     EntityFlags &= ~kFlagBlockingRemoved;
@@ -667,6 +669,7 @@ uint32_t CEntity::GetAccessCategoryMask() const { return 1u << (GetAccessCategor
 // ---- health and state ------------------------------------------------
 
 void CEntity::SetHealth(int32_t value) {
+    WakeUp();
     const int32_t maximum = GetMaxHealth();
     Health = value < 0 ? 0 : (value > maximum ? maximum : value);
 }
@@ -682,6 +685,7 @@ bool CEntity::Heal(int32_t amount) {
 void CEntity::SetShieldFactor(int32_t value) { ShieldFactor = value < 0 ? 0 : (value > 100 ? 100 : value); }
 
 bool CEntity::Hurt(int32_t damage) {
+    WakeUp();
     if ((EntityFlags & (kFlagInvulnerable | kFlagRemoved)) != 0 || damage < 1) return false;
     const int32_t scaled = static_cast<int32_t>(static_cast<int64_t>(damage) * ShieldFactor / 100);
     IAIInterface* ai = GetEntityServices().AI;
@@ -761,7 +765,7 @@ void CEntity::SetExplorationOff(bool off) {
 }
 
 bool CEntity::IsScheduledTurn(int32_t turn) const {
-    return static_cast<uint32_t>(turn) % 10u == m_EntityID % 10u;
+    return static_cast<uint32_t>(turn) % kTurnsPerEverySecondEvent == m_EntityID % kTurnsPerEverySecondEvent;
 }
 
 void CEntity::PostFeedbackEvent(int32_t type, int32_t reason) {

@@ -120,6 +120,8 @@ public:
     // at once stops after one pass until the next turn.
     static constexpr int32_t kTurnBudget = 1000;
     static constexpr int32_t kMaxStepsPerUpdate = 1000;
+    // The every-second event comes on one turn in this many.
+    static constexpr uint32_t kTurnsPerEverySecondEvent = 10;
     static constexpr uint32_t kMaxBehaviors = 1024;
     static constexpr uint32_t kMaxTaskListStack = 1024;
     // How deeply tasks may start lists and run tasks from within tasks; a
@@ -156,6 +158,14 @@ public:
     virtual int32_t GetPlayerSector(int32_t sectorType, int32_t unitSize) const;
     virtual int32_t GetPlayerSectorFor(int32_t player, int32_t sectorType, int32_t unitSize) const;
     virtual void ExecuteTurn();
+    // The first turn from which ExecuteTurn may do anything but what every
+    // idle turn does (the entity manager skips it until then); the next turn
+    // when the entity cannot tell.  A class with a turn of its own answers
+    // for it: CEntity answers for itself only.
+    virtual int32_t GetIdleUntil(int32_t turn) const;
+    // Said whenever something from outside may end an idle stretch early: the
+    // entity runs its next turn.
+    void WakeUp();
     virtual int32_t HandleTask(CTaskArgs& task);
     virtual bool HandleEvent(Tw::CEvent& event);
     virtual void AddBehavior(CBehavior* behavior);
@@ -262,7 +272,10 @@ public:
     }
 
     // Tasks.
-    void SetCurrentEntityState(int32_t state) { CurrentEntityState = state; }
+    void SetCurrentEntityState(int32_t state) {
+        CurrentEntityState = state;
+        WakeUp();
+    }
     // Answers whether the list was started.
     bool SetTaskList(uint32_t taskListId, bool respectBusy, bool force);
     void SetTaskListDeferred(uint32_t taskListId, bool respectBusy);
@@ -341,6 +354,12 @@ public:
     static float WrapOrientation(float radians);
 
 protected:
+    // GetIdleUntil as far as CEntity's own turn goes: its task machinery,
+    // behaviors and every-second handlers.
+    int32_t GetTaskIdleUntil(int32_t turn) const;
+    // Woken after `turns` idle turns were skipped: the entity becomes what
+    // they would have left.
+    virtual void CatchUpIdleTurns(int32_t turns);
     // Resolves m_TypeProps from EntityType when it is not set yet.
     const CEntityProps* ResolveTypeProps();
     void UpdateSquare();

@@ -6,6 +6,8 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityPredicate.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/LandscapeForEntities.h"
+#include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -83,11 +85,89 @@ CEntityManager::~CEntityManager() {
 }
 
 void CEntityManager::ExecuteTurn() {
+    const SEntityServices& services = GetEntityServices();
+    const int32_t turn = services.Logic != nullptr ? static_cast<int32_t>(services.Logic->GetCurrentTurn()) : 0;
+    const ILandscapeForEntities* landscape = services.Landscape;
+    const auto blocking = [landscape] { return landscape != nullptr ? landscape->GetBlockingChangeCounter() : 0u; };
     const int32_t bound = GetHighestUsedSlot();
+    // Entries hold only from one turn to the next.
+    if (!m_IdleSkipping || m_PassTurn == INT32_MIN || turn != m_PassTurn + 1) {
+        m_IdleSlots.assign(m_IdleSkipping ? static_cast<size_t>(bound) + 1 : 0, SIdleSlot{0, 0, 0});
+        m_BlockingCounter = blocking();
+    } else if (m_IdleSlots.size() <= static_cast<size_t>(bound)) {
+        m_IdleSlots.resize(static_cast<size_t>(bound) + 1, SIdleSlot{0, 0, 0});
+    }
+    m_PassTurn = turn;
+    m_InPass = true;
+    m_IdleSkipped = 0;
+    CEntity* lastSkipped = nullptr;
     for (int32_t i = 1; i <= bound; ++i) {
         const SItemSlot& slot = m_Slots[i];
-        if ((slot.ID & kItemSlotNotExecuted) == 0 && slot.Item != nullptr) slot.Item->ExecuteTurn();
+        m_PassSlot = i;
+        if ((slot.ID & kItemSlotNotExecuted) != 0 || slot.Item == nullptr) {
+            // Run by someone else, if at all: no entry holds for it.
+            if (m_IdleSkipping) m_IdleSlots[static_cast<size_t>(i)].ID = 0;
+            continue;
+        }
+        CEntity* entity = slot.Item;
+        const uint32_t id = slot.ID & kItemIDMask;
+        if (m_IdleSkipping) {
+            SIdleSlot& idle = m_IdleSlots[static_cast<size_t>(i)];
+            if (idle.ID == id && idle.Until > turn) {
+                if (blocking() == m_BlockingCounter) {
+                    ++m_IdleSkipped;
+                    lastSkipped = entity;
+                    continue;
+                }
+                WakeAllEntities();
+            }
+            // It runs as its skipped idle turns left it; while it runs, waking
+            // it changes nothing.
+            if (idle.ID == id) entity->WakeUp();
+        }
+        lastSkipped = nullptr;
+        entity->ExecuteTurn();
+        if (m_IdleSkipping && m_Slots[i].Item == entity && (m_Slots[i].ID & kItemIDMask) == id) {
+            m_IdleSlots[static_cast<size_t>(i)] = SIdleSlot{id, entity->GetIdleUntil(turn), turn};
+        }
     }
+    m_InPass = false;
+    m_PassSlot = 0;
+    // As if the skipped entity had run last.
+    if (lastSkipped != nullptr && services.Logic != nullptr) {
+        services.Logic->SetCurrentEntity(lastSkipped->GetID(), lastSkipped);
+    }
+}
+
+int32_t CEntityManager::WakeEntity(uint32_t id) {
+    const size_t index = id & kItemSlotMask;
+    if (index >= m_IdleSlots.size() || m_IdleSlots[index].ID != id || id == 0) return 0;
+    SIdleSlot& idle = m_IdleSlots[index];
+    // The last pass that reached the slot (a pass under way has not reached
+    // the slots from its own on).
+    const int32_t reached = m_InPass && static_cast<int32_t>(index) >= m_PassSlot ? m_PassTurn - 1 : m_PassTurn;
+    const int32_t skipped = reached > idle.Ran ? reached - idle.Ran : 0;
+    idle.ID = 0;
+    return skipped;
+}
+
+void CEntityManager::WakeAllEntities() {
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    m_BlockingCounter = landscape != nullptr ? landscape->GetBlockingChangeCounter() : 0u;
+    for (size_t i = 1; i < m_IdleSlots.size(); ++i) {
+        if (m_IdleSlots[i].ID == 0) continue;
+        CEntity* entity = LookupEntityByID(m_IdleSlots[i].ID);
+        if (entity != nullptr) {
+            entity->WakeUp();
+        } else {
+            m_IdleSlots[i].ID = 0;
+        }
+    }
+}
+
+void CEntityManager::SetIdleSkipping(bool on) {
+    if (!on) WakeAllEntities();
+    m_IdleSkipping = on;
 }
 
 void CEntityManager::InitEntitiesAfterLoad() {

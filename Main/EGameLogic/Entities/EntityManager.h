@@ -4,6 +4,7 @@
 // One exists per process, created by the game logic and reached through
 // GetEntityManager().
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -28,8 +29,18 @@ public:
     ~CEntityManager() override;
 
     // Every live entity's update, in slot order up to the highest slot used
-    // when the pass began; entities of DoNotExecute types are skipped.
+    // when the pass began; entities of DoNotExecute types are skipped, and so
+    // is an entity while its turns are idle (CEntity::GetIdleUntil): waiting
+    // entities cost no update.  Turns that do not follow on, and any change
+    // of the blocking, wake every entity.
     void ExecuteTurn() override;
+    // Ends an entity's idle stretch: it runs on its next pass.  Answers the
+    // passes over it skipped since its last update.
+    int32_t WakeEntity(uint32_t id);
+    // Skipping idle entities on (the default) or off.
+    void SetIdleSkipping(bool on);
+    // The entities skipped in the last pass.
+    uint32_t GetIdleSkipped() const { return m_IdleSkipped; }
 
     // Calls InitEntityAfterLoad of every entity once the state is read.
     void InitEntitiesAfterLoad();
@@ -75,6 +86,22 @@ private:
     CEntityManager() = default;
 
     uint32_t GetPlayerBuildingOfCategory(int32_t player, uint32_t category) const;
+    void WakeAllEntities();
+
+    // Per slot: the entity that ran in it last, until when it is idle and
+    // the turn it last ran.
+    struct SIdleSlot {
+        uint32_t ID;
+        int32_t Until;
+        int32_t Ran;
+    };
+    std::vector<SIdleSlot> m_IdleSlots;
+    bool m_IdleSkipping = true;
+    bool m_InPass = false;
+    int32_t m_PassTurn = INT32_MIN;
+    int32_t m_PassSlot = 0;
+    uint32_t m_BlockingCounter = 0;
+    uint32_t m_IdleSkipped = 0;
 
     std::map<Tw::CStr, int32_t> m_ScriptNames;
     std::map<uint32_t, std::vector<uint32_t>> m_TypesByCategory;

@@ -2,6 +2,8 @@
 // stack, the per-turn update with its time budget and the behaviors.
 
 #include <algorithm>
+#include <climits>
+#include <typeinfo>
 
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -65,6 +67,7 @@ void CEntity::AddTaskHandler(uint32_t taskId, ITaskHandler* handler, ITaskHandle
 void CEntity::AddEventHandler(uint32_t eventId, IEventHandler* handler) {
     if (handler == nullptr) return;
     if (eventId == EVENT_ENTITY_EVERY_SECOND) {
+        WakeUp();
         m_EverySecondHandlers.push_back(handler);
         return;
     }
@@ -76,12 +79,14 @@ void CEntity::SetStateHandler(int32_t state, IStateHandler* handler) {
         delete handler;
         return;
     }
+    WakeUp();
     if (m_StateHandlers.size() <= static_cast<size_t>(state)) m_StateHandlers.resize(state + 1, nullptr);
     delete m_StateHandlers[state];
     m_StateHandlers[state] = handler;
 }
 
 bool CEntity::HandleEvent(Tw::CEvent& event) {
+    WakeUp();
     const uint32_t id = event.GetEventId();
     if (id == EVENT_ENTITY_EVERY_SECOND) {
         for (size_t i = 0; i < m_EverySecondHandlers.size() && IsRegistered(); ++i) {
@@ -161,6 +166,7 @@ int32_t CEntity::ProcessPendingAbortTasks() {
 }
 
 void CEntity::SetCurrentTaskState(int32_t state) {
+    WakeUp();
     ++StateChangeCounter;
     if (CurrentTaskState == kTaskStateQueued && state != kTaskStateQueued && state != kTaskStateKeepsQueue) {
         CQueuedEvent event(EVENT_QUEUED_TASK_STATE_LEFT, 0);
@@ -257,6 +263,7 @@ void CEntity::StartTaskList(uint32_t taskListId) {
     Tw::CEvent started(EVENT_TASK_LIST_STARTED);
     HandleEvent(started);
     TaskListStart = EntityCurrentTurn();
+    WakeUp();
     m_TaskListStack.push_back(STaskListItem{taskListId, 0, {}});
     const size_t depth = m_TaskListStack.size();
     const CTaskList* list = EntityTaskList(taskListId);
@@ -466,6 +473,45 @@ void CEntity::ExecuteTurn() {
     }
 }
 
+int32_t CEntity::GetIdleUntil(int32_t turn) const {
+    return typeid(*this) == typeid(CEntity) ? GetTaskIdleUntil(turn) : turn + 1;
+}
+
+int32_t CEntity::GetTaskIdleUntil(int32_t turn) const {
+    if (!IsRegistered() || turn >= INT32_MAX - kTurnsPerEverySecondEvent) return turn + 1;
+    int32_t until = INT32_MAX;
+    // The task machinery: a state handler that only answers "wait", or no
+    // handler and no task list.
+    const int32_t state = CurrentTaskState;
+    IStateHandler* handler =
+        state >= 0 && static_cast<size_t>(state) < m_StateHandlers.size() ? m_StateHandlers[state] : nullptr;
+    if (handler != nullptr) {
+        until = handler->GetIdleUntil(turn);
+    } else if (!m_TaskListStack.empty()) {
+        return turn + 1;
+    }
+    if (!m_EverySecondHandlers.empty()) {
+        const uint32_t next = static_cast<uint32_t>(turn) + 1;
+        const uint32_t ahead = (m_EntityID % kTurnsPerEverySecondEvent + kTurnsPerEverySecondEvent -
+                                next % kTurnsPerEverySecondEvent) % kTurnsPerEverySecondEvent;
+        until = std::min(until, static_cast<int32_t>(next + ahead));
+    }
+    for (const CBehavior* behavior : m_Behaviors) until = std::min(until, behavior->GetIdleUntil(turn));
+    return until;
+}
+
+void CEntity::WakeUp() {
+    CEntityManager* manager = GetEntityManager();
+    const int32_t skipped = manager != nullptr ? manager->WakeEntity(m_EntityID) : 0;
+    if (skipped > 0) CatchUpIdleTurns(skipped);
+}
+
+void CEntity::CatchUpIdleTurns(int32_t /*turns*/) {
+    // What the last idle turn leaves.
+    m_StepsLeft = kMaxStepsPerUpdate - 1;
+    m_TaskListStalled = false;
+}
+
 // ---- behaviors -------------------------------------------------------
 
 void CEntity::AddBehavior(CBehavior* behavior) {
@@ -475,6 +521,7 @@ void CEntity::AddBehavior(CBehavior* behavior) {
         delete behavior;
         return;
     }
+    WakeUp();
     m_BehaviorCache.clear();
     m_Behaviors.push_back(behavior);
     behavior->AttachToEntity(m_EntityID);

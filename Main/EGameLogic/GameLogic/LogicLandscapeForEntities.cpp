@@ -263,6 +263,11 @@ bool CLogicLandscapeForEntities::GetBlockingWord(int32_t column, int32_t row, ui
     return true;
 }
 
+uint32_t CLogicLandscapeForEntities::GetBlockingChangeCounter() const {
+    const CLandscape* landscape = Landscape();
+    return landscape != nullptr ? landscape->GetGrid().GetChangeCounter() : 0;
+}
+
 int32_t CLogicLandscapeForEntities::GetPlayerSectorOfSector(int32_t player, int32_t sectorType, int32_t sector,
                                                             int32_t unitSize) const {
     const CLandscape* landscape = Landscape();

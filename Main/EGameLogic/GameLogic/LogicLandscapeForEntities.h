@@ -72,6 +72,7 @@ public:
     float GetMapWidth() const override;
     bool IsInsideMap(const C2DVector& position) const override;
     bool GetBlockingWord(int32_t column, int32_t row, uint32_t& word) const override;
+    uint32_t GetBlockingChangeCounter() const override;
     int32_t GetPlayerSectorOfSector(int32_t player, int32_t sectorType, int32_t sector,
                                     int32_t unitSize) const override;
     C2DVector FindNonRepellingPositionNear(const C2DVector& position, uint32_t entityToIgnore,

@@ -65,6 +65,7 @@ public:
     void Delete(bool keepEffect) override;
     void InitEntityAfterLoad() override;
     void ExecuteTurn() override;
+    int32_t GetIdleUntil(int32_t turn) const override { return turn + 1; }
     float GetExplorationRange() const override { return DerivedExplorationRange; }
     uint32_t GetLeaderSoldierID(uint32_t index) const override;
     uint32_t GetLeaderSoldierCount() const override { return static_cast<uint32_t>(Soldiers.size()); }

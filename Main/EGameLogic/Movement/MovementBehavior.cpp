@@ -220,10 +220,19 @@ const CMovementBehaviorProps* CMovementBehavior::GetPathProps() const {
 
 float CMovementBehavior::GetBaseSpeed() const { return m_MovementProps != nullptr ? m_MovementProps->Speed : 0.0f; }
 
+bool CMovementBehavior::IsStill(const CMovingEntity& entity) const {
+    return !m_Moving && !entity.IsMoving() && !m_Turning && entity.CurrentTaskState != kStateTurning;
+}
+
+int32_t CMovementBehavior::GetIdleUntil(int32_t turn) const {
+    const CMovingEntity* entity = GetMovingEntity();
+    return entity == nullptr || IsStill(*entity) ? INT32_MAX : turn + 1;
+}
+
 void CMovementBehavior::ExecuteTurn(int32_t /*turn*/) {
     CMovingEntity* entity = GetMovingEntity();
     if (entity == nullptr) return;
-    if (!m_Moving && !entity->IsMoving() && !m_Turning && entity->CurrentTaskState != kStateTurning) return;
+    if (IsStill(*entity)) return;
     const float modifier = GetSpeedModifier();
     const float previous = AvailableSpeed;
     AvailableSpeed = modifier * GetBaseSpeed();

@@ -120,6 +120,7 @@ public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
     void ExecuteTurn(int32_t turn) override;
+    int32_t GetIdleUntil(int32_t turn) const override;
 
     // From outside: -1 and -2 answer as a whole turn (1000).
     int32_t Move(int32_t thousandths) override { return WholeTurn(HandleStateMoving(thousandths)); }
@@ -163,6 +164,8 @@ protected:
     bool m_Moving = false;
 
 private:
+    // Neither moving nor turning: the turn has nothing to do.
+    bool IsStill(const CMovingEntity& entity) const;
     void PlaceTowardsWaypoint(float distance);
     void HandleEventMoveToEntity(Tw::CEvent& event);
     void HandleEventMoveRelativeToEntity(Tw::CEvent& event);

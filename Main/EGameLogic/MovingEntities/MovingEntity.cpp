@@ -82,6 +82,21 @@ IMetaFormationManager* MetaFormations() { return GetLogicPointers().MetaFormatio
 
 }  // namespace
 
+// The wait of a given time: idle while more than a turn's budget is left
+// when the turn begins.
+class CMovingEntityWaitState final : public IStateHandler {
+public:
+    explicit CMovingEntityWaitState(CMovingEntity* owner) : m_Owner(owner) {}
+    int32_t Handle(int32_t budget) override { return m_Owner->HandleStateWaiting(budget); }
+    int32_t GetIdleUntil(int32_t turn) const override {
+        const int64_t turns = (static_cast<int64_t>(m_Owner->TimeToWait) + CEntity::kTurnBudget - 1) / CEntity::kTurnBudget;
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{turn} + turns, int64_t{turn} + 1, INT32_MAX));
+    }
+
+private:
+    CMovingEntity* m_Owner;
+};
+
 TW_REGISTER_CLASS(EGL::CMovingEntity, CMovingEntity::kClassId);
 
 float NormalizeAngle(float radians) { return CEntity::WrapOrientation(radians); }
@@ -110,7 +125,7 @@ CMovingEntity::CMovingEntity() {
                     NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventJoinMetaFormation));
     AddEventHandler(kEventLeaveMetaFormation,
                     NewHandler<Tw::CEvent>(this, &CMovingEntity::HandleEventLeaveMetaFormation));
-    SetStateHandler(kTaskStateWaiting, new TStateHandler<CMovingEntity>(this, &CMovingEntity::HandleStateWaiting));
+    SetStateHandler(kTaskStateWaiting, new CMovingEntityWaitState(this));
 }
 
 CMovingEntity::~CMovingEntity() {
@@ -120,6 +135,8 @@ CMovingEntity::~CMovingEntity() {
 }
 
 void CMovingEntity::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    // A wait written out counts the turns skipped as idle.
+    if (!serializer->IsReading()) WakeUp();
     MovingEntityMemberTable().Serialize(serializer, this);
 }
 
@@ -173,11 +190,21 @@ bool CMovingEntity::IsOnDrowningSquare() const {
         return false;
     }
     const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    if (landscape == nullptr) return false;
     int32_t column = 0;
     int32_t row = 0;
     GetSquare(column, row);
+    // The same square under the same blocking is still dry.
+    const uint32_t counter = landscape->GetBlockingChangeCounter();
+    if (counter != 0 && counter == m_DryCounter && column == m_DryX && row == m_DryY) return false;
     uint32_t word = 0;
-    return landscape != nullptr && landscape->GetBlockingWord(column, row, word) && EPath::IsBlockingWaterCell(word);
+    const bool drowning = landscape->GetBlockingWord(column, row, word) && EPath::IsBlockingWaterCell(word);
+    if (!drowning) {
+        m_DryX = column;
+        m_DryY = row;
+        m_DryCounter = counter;
+    }
+    return drowning;
 }
 
 void CMovingEntity::OnDrowned() {
@@ -345,6 +372,25 @@ void CMovingEntity::ExecuteTurn() {
     CEntity::ExecuteTurn();
 }
 
+void CMovingEntity::CatchUpIdleTurns(int32_t turns) {
+    CEntity::CatchUpIdleTurns(turns);
+    if (CurrentTaskState == kTaskStateWaiting) {
+        const int64_t left = static_cast<int64_t>(TimeToWait) - static_cast<int64_t>(turns) * kTurnBudget;
+        TimeToWait = static_cast<int32_t>(std::max<int64_t>(left, INT32_MIN));
+    }
+}
+
+int32_t CMovingEntity::GetIdleUntil(int32_t turn) const {
+    int32_t until = GetTaskIdleUntil(turn);
+    // Healing counts every second; drowning is looked at again whenever the
+    // blocking changes (the entity manager wakes every entity then).
+    if ((MovingEntityFlags & kFlagHealingSuspended) == 0 && until > turn + 1) {
+        const int64_t second = (static_cast<int64_t>(turn) / kTurnsPerSecond + 1) * kTurnsPerSecond;
+        until = static_cast<int32_t>(std::min<int64_t>(until, second));
+    }
+    return until;
+}
+
 void CMovingEntity::HealingStep() {
     if ((MovingEntityFlags & kFlagHealingSuspended) != 0) return;
     const ILogicForEntities* logic = GetEntityServices().Logic;
@@ -472,6 +518,8 @@ bool CMovingEntity::HasReachedTargetOrientation(float tolerance) const {
 }
 
 void CMovingEntity::SetTimeToWait(int32_t milliseconds) {
+    // Skipped idle turns count down the old wait, not the new one.
+    WakeUp();
     const int64_t budget = static_cast<int64_t>(milliseconds) * 1000 / 100;
     TimeToWait = static_cast<int32_t>(std::clamp<int64_t>(budget, INT32_MIN, INT32_MAX));
     SetCurrentTaskState(kTaskStateWaiting);

@@ -60,6 +60,10 @@ public:
     void InitFromCreator(const CEntityCreator& creator) override;
     void SetPosition(const C2DVector& position) override;
     void ExecuteTurn() override;
+    // Classes derived from it with a turn of their own answer for it.
+    int32_t GetIdleUntil(int32_t turn) const override;
+    // The wait counts down by a turn's budget each idle turn.
+    void CatchUpIdleTurns(int32_t turns) override;
     void SetCurrentTaskState(int32_t state) override;
     bool Hurt(int32_t damage) override;
     CMovingEntity* AsMovingEntity() override { return this; }
@@ -181,6 +185,11 @@ private:
     CMovingEntity* m_NextInCell = nullptr;
     int32_t m_OccupationX = 0;  // the square linked at
     int32_t m_OccupationY = 0;
+    // The square last found without drowning water and the blocking change
+    // counter then (the counter 0 keeps nothing).
+    mutable int32_t m_DryX = -1;
+    mutable int32_t m_DryY = -1;
+    mutable uint32_t m_DryCounter = 0;
 };
 
 }  // namespace EGL

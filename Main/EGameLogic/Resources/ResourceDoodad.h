@@ -55,6 +55,8 @@ public:
 
 class CResourceDoodad : public CDiscoverableResource, public IResourceEntity, public IResourceDisplay {
 public:
+    // No turn of its own.
+    int32_t GetIdleUntil(int32_t turn) const override { return GetTaskIdleUntil(turn); }
     static constexpr uint32_t kClassId = 0xB0778F47u;
     // Sent to the doodad itself when it runs empty.
     static constexpr uint32_t kEventResourceEmpty = 0x2011A;

@@ -222,6 +222,11 @@ void CWorkerBehavior::InitAfterLoad(CBehaviorProps* props) {
     CheckProps(props);
 }
 
+int32_t CWorkerBehavior::GetIdleUntil(int32_t turn) const {
+    const int64_t check = static_cast<int64_t>(LastTurnCheckedWhetherWorkCanContinue) + kFitnessCheckInterval + 1;
+    return static_cast<int32_t>(std::clamp<int64_t>(check, int64_t{turn} + 1, INT32_MAX));
+}
+
 void CWorkerBehavior::ExecuteTurn(int32_t turn) {
     if (!(static_cast<int64_t>(LastTurnCheckedWhetherWorkCanContinue) + kFitnessCheckInterval < turn)) return;
     LastTurnCheckedWhetherWorkCanContinue = turn;

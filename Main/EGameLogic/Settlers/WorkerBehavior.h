@@ -81,6 +81,7 @@ public:
     void InitFromProperties(CBehaviorProps* props) override;
     void InitAfterLoad(CBehaviorProps* props) override;
     void ExecuteTurn(int32_t turn) override;
+    int32_t GetIdleUntil(int32_t turn) const override;
     void OnEntityRemoved(bool removed) override;
 
     // CCivilUnitBehavior

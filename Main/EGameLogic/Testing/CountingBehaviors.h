@@ -17,6 +17,7 @@ public:
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
     void ExecuteTurn(int32_t) override { ++Turns; }
+    int32_t GetIdleUntil(int32_t turn) const override { return turn + 1; }
     int32_t Turns = 0;
 };
 

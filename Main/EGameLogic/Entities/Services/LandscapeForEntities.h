@@ -116,6 +116,8 @@ public:
     // The blocking-grid word of a square (the pathfinding cell bits); false
     // outside the grid or without one.
     virtual bool GetBlockingWord(int32_t /*column*/, int32_t /*row*/, uint32_t& /*word*/) const { return false; }
+    // Goes up whenever a blocking word changes.
+    virtual uint32_t GetBlockingChangeCounter() const { return 0; }
     // The player sector of a player and kind that a global sector of the
     // unit size belongs to; 0 for none.
     virtual int32_t GetPlayerSectorOfSector(int32_t /*player*/, int32_t /*sectorType*/, int32_t /*sector*/,

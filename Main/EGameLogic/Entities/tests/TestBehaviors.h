@@ -22,6 +22,7 @@ public:
     void AttachToEntity(uint32_t entityId) override;
     void InitFromProperties(EGL::CBehaviorProps* props) override;
     void ExecuteTurn(int32_t turn) override;
+    int32_t GetIdleUntil(int32_t turn) const override { return turn + 1; }
 
     void HandleEvent(Tw::CEvent& event);
 

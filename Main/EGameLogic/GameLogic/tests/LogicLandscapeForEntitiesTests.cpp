@@ -118,6 +118,15 @@ TEST_F(CEntityLandscapeTest, AUnitDrownsInTheMapsDeepWater) {
     dry->ExecuteTurn();
     EXPECT_EQ(dry->Health, 100);
     EXPECT_EQ(m_Logic->GetDeferredScriptCalls().GetCount(), 1u);
+
+    // Water that comes under a unit standing idle drowns it on the next turn
+    // (not on the next turn it has something to do).
+    for (int turn = 0; turn < 3; ++turn) m_Logic->ExecuteTurn();
+    ASSERT_GT(EGL::GetEntityManager()->GetIdleSkipped(), 0u);
+    ASSERT_EQ(dry->Health, 100);
+    water.Set(20, 20);
+    m_Logic->ExecuteTurn();
+    EXPECT_EQ(dry->Health, 0);
 }
 
 // The nearest square of a player sector: a blocked target gives the next

@@ -186,6 +186,7 @@ public:
     static constexpr uint32_t kClassId = 0x51AB0004u;
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    int32_t GetIdleUntil(int32_t turn) const override { return turn + 1; }
     void ExecuteTurn(int32_t) override {
         auto* leader = dynamic_cast<CMilitaryLeader*>(GetEntity());
         if (leader == nullptr) return;

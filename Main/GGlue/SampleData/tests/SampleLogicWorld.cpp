@@ -97,16 +97,26 @@ void CSampleLogicWorld::Turns(int32_t count) {
 }
 
 void CSampleLogicWorld::Reload() {
+    const std::string snapshot = WriteSnapshot("reload");
+    ASSERT_FALSE(snapshot.empty());
+    Restore(snapshot);
+    std::error_code error;
+    fs::remove(snapshot, error);
+}
+
+std::string CSampleLogicWorld::WriteSnapshot(const char* name) {
     const std::string snapshot =
-        (fs::path(::testing::TempDir()) / ("samplelogic-" + std::to_string(::getpid()) + ".s5x")).string();
-    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, snapshot.c_str())) << TakeLog();
+        (fs::path(::testing::TempDir()) / ("samplelogic-" + std::to_string(::getpid()) + "-" + name + ".s5x")).string();
+    const bool written = EGL::WriteLogicSnapshot(*m_Logic, snapshot.c_str());
+    EXPECT_TRUE(written) << TakeLog();
+    return written ? snapshot : std::string();
+}
+
+void CSampleLogicWorld::Restore(const std::string& snapshot) {
     m_Logic->Destroy();
     m_Logic = EGL::CreateGameLogic(m_TypeData->Init);
     ASSERT_NE(m_Logic, nullptr);
-    const bool loaded = EGL::ReadLogicSnapshot(*m_Logic, snapshot.c_str());
-    std::error_code error;
-    fs::remove(snapshot, error);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, snapshot.c_str()));
 }
 
 std::string CSampleLogicWorld::TakeLog() {

@@ -56,6 +56,11 @@ protected:
     // The logic's state written into a snapshot and read back into a new
     // logic, which takes the old one's place.
     void Reload();
+    // The logic's state written into a snapshot file of the given name in
+    // the test's temporary folder (the caller removes it); empty on failure.
+    std::string WriteSnapshot(const char* name);
+    // A new logic read from a snapshot takes the old one's place.
+    void Restore(const std::string& snapshot);
     // The log written since the last call.
     std::string TakeLog();
 

@@ -1,0 +1,115 @@
+// Idle entities cost no update: the entity manager skips an entity while its
+// turns are idle.  A settlement of every sample type runs to the same saved
+// state, byte for byte, with the skipping on and off, also when entities are
+// moved, hurt and given orders from outside while they wait.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/Props/EntitiesProps.h"
+#include "GGlue/SampleData/tests/SampleLogicWorld.h"
+#include "TwLib/Testing/TestSupport.h"
+
+namespace GGlue::SampleData {
+namespace {
+
+namespace fs = std::filesystem;
+
+using IdleTurnsOnSampleDataTest = CSampleLogicWorld;
+
+uint32_t IdleTurnsNextRandom(uint32_t& seed) {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+}
+
+// The live entities in slot order.
+std::vector<EGL::CEntity*> IdleTurnsLiveEntities() {
+    std::vector<EGL::CEntity*> entities;
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    for (int32_t slot = 1; slot <= manager->GetHighestUsedSlot(); ++slot) {
+        if (EGL::CEntity* entity = manager->GetSlot(slot).Item) entities.push_back(entity);
+    }
+    return entities;
+}
+
+TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesSkipped) {
+    // Two of every type at random places, for two players.
+    const EGL::CEntitiesProps* types = EGL::GetLogicPointers().EntitiesProps;
+    ASSERT_NE(types, nullptr);
+    uint32_t seed = 90;
+    uint32_t made = 0;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (uint32_t type = 1; type < types->GetCount(); ++type) {
+            if (types->GetProps(type) == nullptr) continue;
+            EGL::CEntityCreator creator;
+            creator.EntityType = type;
+            creator.Position = EGL::C2DVector(300.0f + static_cast<float>(IdleTurnsNextRandom(seed) % 9000u),
+                                              300.0f + static_cast<float>(IdleTurnsNextRandom(seed) % 9000u));
+            creator.PlayerID = 1 + copy;
+            if (Logic().CreateEntity(creator, true) != 0) ++made;
+        }
+    }
+    ASSERT_GT(made, 40u);
+    Turns(50);
+    const std::string start = WriteSnapshot("idle-start");
+    ASSERT_FALSE(start.empty());
+
+    // The same run from the same start: 300 turns, with moves, hurts and new
+    // orders for some entities from outside at turn 120.
+    uint32_t waiting = 0;  // entities in a timed wait at turn 120
+    const auto run = [&](bool skipping, const char* name, uint64_t& skipped) {
+        Restore(start);
+        EGL::CEntityManager* manager = EGL::GetEntityManager();
+        manager->SetIdleSkipping(skipping);
+        skipped = 0;
+        for (int turn = 0; turn < 300; ++turn) {
+            if (turn == 120) {
+                const std::vector<EGL::CEntity*> entities = IdleTurnsLiveEntities();
+                for (const EGL::CEntity* entity : entities) {
+                    if (entity->CurrentTaskState == EGL::CMovingEntity::kTaskStateWaiting) ++waiting;
+                }
+                for (size_t i = 0; i < entities.size(); i += 7) {
+                    EGL::CEntity* entity = entities[i];
+                    if (i % 3 == 0) entity->SetPosition(entity->Position + EGL::C2DVector(150.0f, -100.0f));
+                    if (i % 3 == 1) entity->Hurt(1);
+                    const EGL::STaskListItem* list = entity->GetCurrentTaskListItem();
+                    if (i % 3 == 2 && list != nullptr && list->TaskListID != 0) {
+                        entity->SetTaskList(list->TaskListID, false, true);
+                    }
+                }
+            }
+            Logic().ExecuteTurn();
+            skipped += manager->GetIdleSkipped();
+        }
+        return WriteSnapshot(name);
+    };
+    uint64_t skippedOn = 0;
+    uint64_t skippedOff = 0;
+    const std::string on = run(true, "idle-on", skippedOn);
+    const std::string off = run(false, "idle-off", skippedOff);
+    ASSERT_FALSE(on.empty());
+    ASSERT_FALSE(off.empty());
+    const std::string savedOn = Tw::Testing::ReadFileBytes(on);
+    const std::string savedOff = Tw::Testing::ReadFileBytes(off);
+    std::error_code error;
+    for (const std::string& path : {start, on, off}) fs::remove(path, error);
+
+    // Idle turns were skipped (most entities of a settlement wait most of
+    // the time, some of them a given time), and the outcome is the same.
+    EXPECT_GT(skippedOn, uint64_t{made} * 300 / 4);
+    EXPECT_GT(waiting, 0u);
+    EXPECT_EQ(skippedOff, 0u);
+    ASSERT_FALSE(savedOn.empty());
+    EXPECT_TRUE(savedOn == savedOff) << "the saved states differ";
+}
+
+}  // namespace
+}  // namespace GGlue::SampleData
