@@ -3,7 +3,9 @@
 // as closed loops of short lines on the ground (white door, green
 // footprint); where it may not stand the footprint turns red and the
 // ground that its neighbour takes shows in red too; the selection tool's
-// move shows them, its turn does not; other types have none.
+// move shows them, its turn does not; other types have none.  In a kit
+// scene they draw as one list of lines while a camera draws, without
+// writing depth, and give the render states back.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,9 @@
 #include "MapEditor/Tools/EntityToolOutlines.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/tests/EntityToolFixture.h"
+#include "Platform/Common/Trace.h"
+#include "Platform/Kit/D3D9/RenderState.h"
+#include "Tools/Testing/ToolSceneTest.h"
 
 namespace {
 
@@ -142,6 +147,33 @@ TEST_F(EntityToolOutlines, TheSelectionToolsMoveShowsThemAndItsTurnDoesNot) {
     ASSERT_EQ(tool.GetPreviews().size(), 1u);
     EXPECT_TRUE(tool.GetPreviews()[0].Outline.empty());
     tool.HandleInput(Tw::CKeyEvent(Tw::EventKeyUp, 16));
+}
+
+class EntityToolOutlinesScene : public ToolsTest::CToolSceneTest {};
+
+TEST_F(EntityToolOutlinesScene, TheyDrawAsLinesWhileACameraDraws) {
+    namespace Kit = Platform::Kit;
+    SEntityToolPreview preview;
+    preview.X = 2000.0f;
+    preview.Y = 1000.0f;
+    preview.Valid = true;
+    preview.Outline = {{-50, -50}, {50, -50}, {50, 50}, {-50, 50}};
+    CEntityToolOutlines outlines;
+    ASSERT_NE(Camera->BeginUpdate(), nullptr);
+    Kit::RenderStateSet(Kit::RS::ZWriteEnable, 1);
+    DeviceTrace().Clear();
+    EXPECT_TRUE(outlines.Draw({preview}));
+    EXPECT_EQ(Platform::Count(DeviceTrace(), "Draw*"), 1u) << DeviceTrace().Dump();
+    EXPECT_EQ(outlines.GetIndexCount(), 2u * 8u);  // four sides of two pieces
+    EXPECT_TRUE(Platform::ExpectSubsequence(DeviceTrace(), {"SetRenderState(ZWRITEENABLE,0)", "Draw*",
+                                                            "SetRenderState(ZWRITEENABLE,1)"}))
+        << DeviceTrace().Dump();
+    // Nothing to outline: nothing drawn.
+    DeviceTrace().Clear();
+    EXPECT_FALSE(outlines.Draw({}));
+    EXPECT_EQ(Platform::Count(DeviceTrace(), "Draw*"), 0u);
+    Camera->EndUpdate();
+    outlines.Release(true);
 }
 
 }  // namespace
