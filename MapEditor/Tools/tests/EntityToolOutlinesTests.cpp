@@ -52,7 +52,11 @@ protected:
         for (size_t i = 0; i < lines.size(); ++i) {
             const CEntityToolOutlines::SLine& line = lines[i];
             ++colours[line.Colour];
-            EXPECT_LE(std::hypot(line.X1 - line.X0, line.Y1 - line.Y0), 50.01f) << i;
+            // The building's own edges in pieces of at most 50 (an edge of
+            // the ground taken around may be long: at most 64 pieces).
+            if (line.Colour != kOutlineInvalidColour) {
+                EXPECT_LE(std::hypot(line.X1 - line.X0, line.Y1 - line.Y0), 50.01f) << i;
+            }
             // Where a piece starts on a node of the ground, it lies 6 above it.
             if (std::fmod(line.X0, 100.0f) == 0.0f && std::fmod(line.Y0, 100.0f) == 0.0f) {
                 const EGL::CGridPosition node(static_cast<int32_t>(line.X0 / 100), static_cast<int32_t>(line.Y0 / 100));
