@@ -38,6 +38,8 @@
 #include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
 #include "MapEditor/Tools/SupportTerrainSelection.h"
+#include "MapEditor/Tools/TerrainSelectionOverlay.h"
+#include "MapEditor/Tools/EntityToolOutlines.h"
 #include "MapEditor/Tools/Clutter/ClutterTypeNames.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/MapSurfaceData.h"
@@ -401,11 +403,15 @@ struct SEditorDisplay {
             GetTerrainBrush().Render();
             GetTerrainSelection().RenderOverlay();
         });
+        GetTerrainSelection().SetOverlay(&GetTerrainSelectionOverlay());
         Display->SetBeforeRender([] { GetSelectionMark().UpdateSelectionDisplay(); });
     }
     ~SEditorDisplay() {
         ReleaseToolModelPreview();
         ReleaseTerrainBrush();
+        GetTerrainSelection().SetOverlay(nullptr);
+        ReleaseTerrainSelectionOverlay();
+        ReleaseEntityToolOutlines();
         GetToolDisplay() = SToolDisplay{};
         if (ToolWorld != nullptr) Platform::Kit::World::Destroy(ToolWorld);
         Display.reset();

@@ -8,6 +8,7 @@
 #include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
+#include "MapEditor/Tools/EntityToolOutlines.h"
 #include "MapEditor/Tools/Tool.h"
 
 namespace {
@@ -98,4 +99,5 @@ void RenderEntityToolPreviews(const std::vector<SEntityToolPreview>& previews) {
     for (const SEntityToolPreview& preview : previews) {
         ITool::RenderModelPreview(preview.Model, preview.X, preview.Y, preview.Z, preview.Angle, preview.Valid);
     }
+    GetEntityToolOutlines().Draw(previews);
 }

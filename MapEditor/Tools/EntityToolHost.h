@@ -64,5 +64,10 @@ struct SEntityToolPreview {
     float Angle = 0.0f;
     float Scale = 1.0f;
     bool Valid = false;
+    // A building's ground, four corners a rectangle relative to (X, Y): the
+    // square before its door and its footprint; the ground others take
+    // around it (EntityToolOutlines).
+    std::vector<EGL::C2DVector> Outline, Taken;
 };
+// The models, then the buildings' outlines.
 void RenderEntityToolPreviews(const std::vector<SEntityToolPreview>& previews);

@@ -6,6 +6,7 @@
 #include "EDisplay/Services/Landscape/Landscape.h"
 #include "MapEditor/Shell/ShellServices.h"
 #include "MapEditor/Tools/SupportMouse.h"
+#include "MapEditor/Tools/ToolRenderStates.h"
 #include "Platform/Gfx/Image/Bmp.h"
 #include "Platform/Kit/D3D9/RenderState.h"
 #include "Platform/Kit/Scene/Frame.h"
@@ -332,15 +333,11 @@ bool CSupport_TerrainBrush::Render() {
         const float y = std::clamp(centerY + vertices[i].pos.y, 0.0f, height);
         vertices[i].pos.z = GetSurfaceHeight(x, y) + kBrushLift;
     }
-    const Kit::RS states[] = {Kit::RS::VertexAlphaEnable, Kit::RS::SrcBlend, Kit::RS::DestBlend,
-                              Kit::RS::ZTestEnable, Kit::RS::ZWriteEnable, Kit::RS::TextureRaster};
-    const uintptr_t wanted[] = {1, Kit::BLEND_SRCALPHA, Kit::BLEND_INVSRCALPHA, 0, 0, 0};
-    uintptr_t saved[std::size(states)] = {};
-    for (size_t i = 0; i < std::size(states); ++i) {
-        Kit::RenderStateGet(states[i], &saved[i]);
-        Kit::RenderStateSet(states[i], wanted[i]);
-    }
-    const bool drawn = DrawArrays(Kit::PRIM_LINELIST);
-    for (size_t i = 0; i < std::size(states); ++i) Kit::RenderStateSet(states[i], saved[i]);
-    return drawn;
+    const CToolRenderStates states{{Kit::RS::VertexAlphaEnable, 1},
+                                   {Kit::RS::SrcBlend, Kit::BLEND_SRCALPHA},
+                                   {Kit::RS::DestBlend, Kit::BLEND_INVSRCALPHA},
+                                   {Kit::RS::ZTestEnable, 0},
+                                   {Kit::RS::ZWriteEnable, 0},
+                                   {Kit::RS::TextureRaster, 0}};
+    return DrawArrays(Kit::PRIM_LINELIST);
 }

@@ -26,6 +26,10 @@
 //   TW_DIALOG_SAVE  the folder to save the map to; several, separated by
 //                   ';', answer the saves one after the other
 //
+//   TW_DIALOG_SELECTION  when set, the terrain selection is enabled (as
+//                   the copy and paste tool enables it), so a drag of the
+//                   left button in the view spans it
+//
 // The first line starting "MapEditor dialogs:" says what was done; the exit
 // code is the editor's, or 3 when the scenario failed.
 
@@ -47,6 +51,7 @@
 #include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
 #include "MapEditor/Tools/EntityToolHost.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
+#include "MapEditor/Tools/SupportTerrainSelection.h"
 #include "MapEditor/Tools/ToolManager.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Resources/Resources.h"
@@ -207,6 +212,11 @@ void RunScenario(Editor::CMainFrame& frame) {
     auto* selectionTool = tools != nullptr ? dynamic_cast<CTool_EntitySelection*>(tools->GetTool(1)) : nullptr;
     if (rock == 0 || selectionTool == nullptr || !selectionTool->ShowEntity(rock) || !selection.Contains(rock)) {
         g_Failures.push_back("the sample map's CliffRock cannot be selected");
+    }
+    if (getenv("TW_DIALOG_SELECTION") != nullptr) {
+        GetTerrainSelection().Clear();
+        GetTerrainSelection().SetEnabled(1);
+        GetTerrainSelection().SetOverlayOption(true);
     }
     W::RECT frameRect{}, viewRect{};
     W::GetWindowRect(frame, &frameRect);

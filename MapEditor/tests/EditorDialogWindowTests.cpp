@@ -556,3 +556,80 @@ TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesIt
 }
 
 }  // namespace
+
+namespace {
+
+// The terrain selection on the screen, enabled as the copy and paste tool
+// enables it: a drag of the left button over the 3D view shows the
+// selected squares on the ground between where the drag began and the
+// mouse, and they go when the button is let go.  A picture of the
+// selection during the drag is kept in the build tree
+// (artefacts/MapEditorTerrainSelection.png).
+TEST(EditorTerrainSelectionWindow, ADragShowsTheSelectedSquaresOnTheGroundUntilTheButtonIsLetGo) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
+    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    const fs::path maps = fs::path(::testing::TempDir()) / ("editor-selection-maps-" + std::to_string(getpid()));
+    fs::remove_all(maps);
+    fs::create_directories(maps);
+    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
+    TwEditorTest::SProgramHome run("editor-selection", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
+                                                        "TW_DIALOG_SAVE=" + (maps / "unused").string(),
+                                                        "TW_DIALOG_SELECTION=1"});
+    run.MakeDevelopmentMachine();
+    TwX11Test::CProgram program(display);
+    ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
+    const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
+    ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
+    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
+           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
+    }
+    ASSERT_NE(program.Output().find("MapEditor dialogs: map"), std::string::npos) << program.Output();
+    CScreenUser user(display, program);
+    const SPlace view = ViewPlace(program.Output());
+    ASSERT_GT(view.Width, 0) << program.Output();
+    XSetInputFocus(display, frame, RevertToParent, CurrentTime);
+    user.Settle(1000);
+
+    // From left of the middle to right of and below it.
+    const int ax = view.X + view.Width * 3 / 8, ay = view.Y + view.Height * 7 / 16;
+    const int bx = view.X + view.Width * 5 / 8, by = view.Y + view.Height * 5 / 8;
+    const int mx = (ax + bx) / 2, my = (ay + by) / 2, half = view.Width / 24;
+    GlideTo(user, display, frame, ax - 40, ay, ax, ay, 4);
+    user.Settle(1500);
+    const TwX11Test::SShot before = TwX11Test::Shot(display, frame, true);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    user.Settle(200);
+    GlideTo(user, display, frame, ax, ay, bx, by, 12);
+    user.Settle(1500);
+    const TwX11Test::SShot dragging = TwX11Test::Shot(display, frame, true);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    user.Settle(1500);
+    const TwX11Test::SShot after = TwX11Test::Shot(display, frame, true);
+    std::string message;
+    EXPECT_TRUE(TwEditorTest::KeepPicture(dragging, TW_ARTEFACT_DIR, "MapEditorTerrainSelection.png", &message))
+        << message;
+    const int shown = ChangedAround(before, dragging, mx, my, half);
+    const int gone = ChangedAround(before, after, mx, my, half);
+    EXPECT_GT(shown, half * 2) << "no selection on the ground during the drag";
+    EXPECT_LT(gone, shown / 4) << "the selection stayed after the button was let go";
+    // Far from the selection the view stays as it was.
+    EXPECT_LT(ChangedAround(before, dragging, view.X + view.Width / 8, view.Y + view.Height * 7 / 8, half), shown / 4);
+    TwX11Test::CloseLikeWindowManager(display, frame);
+
+    const int status = program.Finish(180);
+    const std::string& output = program.Output();
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
+    XCloseDisplay(display);
+    std::error_code ignored;
+    fs::remove_all(maps, ignored);
+}
+
+}  // namespace

@@ -80,6 +80,11 @@ inline Kit::Atomic* MakeBoxAtomic(const SBox& box, Kit::Frame* frame) {
 class CToolSceneTest : public Kit::Testing::KitDeviceTest {
 protected:
     void SetUp() override {
+        // An earlier test may have made atomics with the kit down, which
+        // locks the plug-ins: a life of the kit starts them anew.
+        if (Kit::Engine::GetState() == Kit::EngineState::Closed && Kit::Engine::Init(nullptr, 0, 16u << 20)) {
+            Kit::Engine::Term();
+        }
         KitDeviceTest::SetUp();
         ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
         // Registered once a process, before its first atomic (as the

@@ -465,10 +465,13 @@ ERwTools::IPicker* EntityPicker() {
     return object != nullptr ? static_cast<ERwTools::IPicker*>(object->CastToIdentifier(ERwTools::kPickerId)) : nullptr;
 }
 
-}  // namespace
+IEntityScreenPickers*& EntityScreenPickers() {
+    static IEntityScreenPickers* pickers = nullptr;
+    return pickers;
+}
 
-uint32_t PickEntityAt(Platform::Kit::Camera* camera, int32_t x, int32_t y) {
-    if (camera == nullptr) return 0;
+// The entity of the first model hit, 0 when none stands for one.
+uint32_t PickEntityModelAt(Platform::Kit::Camera* camera, int32_t x, int32_t y) {
     ERwTools::IPicker* picker = EntityPicker();
     if (picker == nullptr) return 0;
     ERwTools::PickResults results;
@@ -478,6 +481,19 @@ uint32_t PickEntityAt(Platform::Kit::Camera* camera, int32_t x, int32_t y) {
     const ED::IDisplayEntityView* view =
         ED::GetDisplayEntityView(ED::GetClumpDisplayData(results[0]->Atomic->GetClump()));
     return view != nullptr ? view->GetEntityID() : 0;
+}
+
+}  // namespace
+
+void SetEntityScreenPickers(IEntityScreenPickers* pickers) { EntityScreenPickers() = pickers; }
+
+uint32_t PickEntityAt(Platform::Kit::Camera* camera, int32_t x, int32_t y) {
+    if (camera == nullptr) return 0;
+    if (const uint32_t id = PickEntityModelAt(camera, x, y)) return id;
+    IEntityScreenPickers* pickers = EntityScreenPickers();
+    if (pickers == nullptr) return 0;
+    if (const uint32_t id = pickers->PickBuilding(x, y)) return id;
+    return pickers->PickTree(x, y);
 }
 
 uint32_t PickEntityUnderMouse() {

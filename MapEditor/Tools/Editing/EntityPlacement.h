@@ -131,8 +131,20 @@ uint32_t GetGenericClimateZoneID();
 bool ConfirmIrreversibleOperation();
 void SetTerrainFlagBits(int32_t x, int32_t y, uint8_t bits, bool set);
 
-// The entity whose model lies under the screen point of the camera's view
-// (0: none, or no camera); the one under the mouse in the main view.
+// The display's pickers of what its models do not answer for: the
+// building, then the tree at a screen point (0: none).
+class IEntityScreenPickers {
+public:
+    virtual ~IEntityScreenPickers() = default;
+    virtual uint32_t PickBuilding(int32_t x, int32_t y) = 0;
+    virtual uint32_t PickTree(int32_t x, int32_t y) = 0;
+};
+// None by default: only the models are picked then.
+void SetEntityScreenPickers(IEntityScreenPickers* pickers);
+
+// The entity whose model lies under the screen point of the camera's view,
+// else the display's building there, else its tree (0: none, or no
+// camera); the one under the mouse in the main view.
 uint32_t PickEntityAt(Platform::Kit::Camera* camera, int32_t x, int32_t y);
 uint32_t PickEntityUnderMouse();
 // Lets the picker that the picks use go (it is made again when needed).

@@ -15,6 +15,7 @@
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/EntityToolOutlines.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
@@ -246,6 +247,7 @@ void CTool_EntityPlacer::Update(float) {
     preview.Y = m_Position.Y;
     preview.Z = static_cast<float>(GetPlacementHeight(m_PreviewType, m_Position));
     preview.Angle = m_Angle;
+    FillEntityToolOutlines(preview);
     m_Previews.push_back(preview);
 }
 

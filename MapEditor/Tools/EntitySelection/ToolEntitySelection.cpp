@@ -18,6 +18,7 @@
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/EntityToolOutlines.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
@@ -347,6 +348,8 @@ void CTool_EntitySelection::Update(float) {
         preview.X = position.X;
         preview.Y = position.Y;
         preview.Angle = angle;
+        // A move or a clone shows the ground a building would take.
+        if (m_Mode == ModeMoving || m_Mode == ModeCloning) FillEntityToolOutlines(preview);
         m_Previews.push_back(preview);
     }
 }

@@ -252,6 +252,8 @@ void CTool_TerrainHeight::ApplyStep(int32_t keyData) {
     const bool shift = (keyData & Tw::kKeyDataShift) != 0;
     const bool ctrl = (keyData & Tw::kKeyDataCtrl) != 0;
     const bool alt = (keyData & Tw::kKeyDataAlt) != 0;
+    m_StepWrap = HeightWrapBrush();
+    m_StepGrid = GetHiResGridSize();
     uint32_t changed = 0;
     if (left && shift) {
         changed = Smooth();
@@ -274,13 +276,13 @@ void CTool_TerrainHeight::ApplyStep(int32_t keyData) {
 }
 
 int32_t CTool_TerrainHeight::ReadHeight(int32_t x, int32_t y) const {
-    HeightWrapPosition(x, y);
+    if (m_StepWrap) x = HeightWrap(x, m_StepGrid.X), y = HeightWrap(y, m_StepGrid.Y);
     return GetTerrainHeight(x, y);
 }
 
 bool CTool_TerrainHeight::WriteHeight(int32_t x, int32_t y, int32_t height) {
-    HeightWrapPosition(x, y);
-    if (!GetHiResGridSize().Contains(x, y)) return false;
+    if (m_StepWrap) x = HeightWrap(x, m_StepGrid.X), y = HeightWrap(y, m_StepGrid.Y);
+    if (!m_StepGrid.Contains(x, y)) return false;
     SetTerrainHeightWithUndo(x, y, height);
     m_DirtyMinX = std::min(m_DirtyMinX, x);
     m_DirtyMinY = std::min(m_DirtyMinY, y);

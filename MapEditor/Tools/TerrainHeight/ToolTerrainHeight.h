@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/ToolDialogWindow.h"
 
 class CSupport_TerrainBrush;
@@ -98,4 +99,7 @@ private:
     int32_t m_PickedHeight = -1;
     bool m_PickedInside = false;
     int32_t m_DirtyMinX = 0, m_DirtyMinY = 0, m_DirtyMaxX = 0, m_DirtyMaxY = 0;
+    // WrapBrush and the map's size, read once a step.
+    bool m_StepWrap = false;
+    SGridSize m_StepGrid;
 };

@@ -5,6 +5,8 @@
 #include "EGameLogic/Editing/ClutterEditing.h"
 #include "EGameLogic/Editing/SurfaceEditing.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
 
@@ -28,9 +30,12 @@ void CActionHeightRect::Save(int32_t sizeX, int32_t sizeY) {
         return;
     }
     m_Heights.resize(static_cast<size_t>(m_MaxX - m_MinX + 1) * static_cast<size_t>(m_MaxY - m_MinY + 1));
-    size_t index = 0;
+    ReadRect(m_Heights.data());
+}
+
+void CActionHeightRect::ReadRect(int32_t* heights) {
     for (int32_t y = m_MinY; y <= m_MaxY; ++y) {
-        for (int32_t x = m_MinX; x <= m_MaxX; ++x) m_Heights[index++] = Read(x, y);
+        for (int32_t x = m_MinX; x <= m_MaxX; ++x) *heights++ = Read(x, y);
     }
 }
 
@@ -64,6 +69,21 @@ bool CActionTerrainHeight::Covers(int32_t x, int32_t y) const {
 int32_t CActionTerrainHeight::Read(int32_t x, int32_t y) {
     EGL::ISurfaceEditing* terrain = EditedTerrain();
     return terrain != nullptr ? terrain->GetHeight(x, y) : 0;
+}
+
+void CActionTerrainHeight::ReadRect(int32_t* heights) {
+    const EGL::CLandscape* landscape = EditedMapLandscape();
+    const EGL::CTerrainHiRes* hiRes = landscape != nullptr ? landscape->GetTerrainHiRes() : nullptr;
+    if (hiRes == nullptr || !hiRes->IsNodeInside(m_MinX, m_MinY) || !hiRes->IsNodeInside(m_MaxX, m_MaxY)) {
+        CActionHeightRect::ReadRect(heights);
+        return;
+    }
+    // Rows lie together in the grid.
+    const std::vector<uint16_t>& nodes = hiRes->GetNodes();
+    for (int32_t y = m_MinY; y <= m_MaxY; ++y) {
+        const uint16_t* row = nodes.data() + hiRes->GetIndex(m_MinX, y);
+        heights = std::copy(row, row + (m_MaxX - m_MinX + 1), heights);
+    }
 }
 
 void CActionTerrainHeight::Write(int32_t x, int32_t y, int32_t height) {

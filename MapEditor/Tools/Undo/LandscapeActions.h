@@ -72,6 +72,9 @@ protected:
     // Clamps the rectangle to the grid of the given size and reads it.
     void Save(int32_t sizeX, int32_t sizeY);
     virtual int32_t Read(int32_t x, int32_t y) = 0;
+    // The whole rectangle (inside the grid), row by row from the bottom;
+    // by default one Read a position.
+    virtual void ReadRect(int32_t* heights);
     virtual void Write(int32_t x, int32_t y, int32_t height) = 0;
     virtual void Rebuild() = 0;
 
@@ -90,6 +93,9 @@ public:
 
 protected:
     int32_t Read(int32_t x, int32_t y) override;
+    // Straight from the map's hi-res grid: a dab's first height saves a
+    // rectangle of 129 x 129.
+    void ReadRect(int32_t* heights) override;
     void Write(int32_t x, int32_t y, int32_t height) override;
     void Rebuild() override;
 };

@@ -1,7 +1,11 @@
 // In a kit scene: the entity whose model lies under a screen point, picked
-// with the one picker the editor keeps; the height marker's line.
+// with the one picker the editor keeps, else the display's building, else
+// its tree there; the height marker's line.
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "EDisplay/Services/Sorting/DisplayEntityView.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
@@ -57,6 +61,52 @@ TEST_F(EntityPick, TheNearestModelUnderThePointNamesItsEntity) {
     EXPECT_EQ(PickEntityAt(nullptr, static_cast<int32_t>(nearPixel.x), static_cast<int32_t>(nearPixel.y)), 0u);
     // Without a main view there is nothing under the mouse.
     EXPECT_EQ(PickEntityUnderMouse(), 0u);
+}
+
+// The display's pickers, answering fixed entities and noting the points.
+class CScreenPickers final : public IEntityScreenPickers {
+public:
+    uint32_t PickBuilding(int32_t x, int32_t y) override { return Note("building", x, y), Building; }
+    uint32_t PickTree(int32_t x, int32_t y) override { return Note("tree", x, y), Tree; }
+    void Note(const char* what, int32_t x, int32_t y) {
+        Asked.push_back(std::string(what) + " " + std::to_string(x) + "," + std::to_string(y));
+    }
+    uint32_t Building = 0, Tree = 0;
+    std::vector<std::string> Asked;
+};
+
+TEST_F(EntityPick, WhereNoModelNamesAnEntityTheBuildingThenTheTreeThereAre) {
+    CEntityView model(77);
+    AddEntityBox({2000, 1000, 50}, model);
+    const Platform::Kit::Vec2 pixel = PixelOf({2000, 1000, 50});
+    const auto px = static_cast<int32_t>(pixel.x), py = static_cast<int32_t>(pixel.y);
+    CScreenPickers pickers;
+    SetEntityScreenPickers(&pickers);
+    struct SCase {
+        uint32_t Building, Tree;
+        int32_t X, Y;
+        uint32_t Expected;
+        std::vector<std::string> Asked;
+    };
+    const SCase cases[] = {
+        {31, 32, px, py, 77, {}},                                // the model comes first
+        {31, 32, 2, 3, 31, {"building 2,3"}},                    // no model there: the building
+        {0, 32, 2, 3, 32, {"building 2,3", "tree 2,3"}},         // nor a building: the tree
+        {0, 0, 2, 3, 0, {"building 2,3", "tree 2,3"}},           // nothing at all
+    };
+    for (const SCase& c : cases) {
+        pickers.Building = c.Building, pickers.Tree = c.Tree;
+        pickers.Asked.clear();
+        EXPECT_EQ(PickEntityAt(Camera, c.X, c.Y), c.Expected) << c.X << "," << c.Y;
+        EXPECT_EQ(pickers.Asked, c.Asked) << c.X << "," << c.Y;
+    }
+    // Without a camera nobody is asked.
+    pickers.Asked.clear();
+    EXPECT_EQ(PickEntityAt(nullptr, 2, 3), 0u);
+    EXPECT_TRUE(pickers.Asked.empty());
+    SetEntityScreenPickers(nullptr);
+    pickers.Building = 31;
+    EXPECT_EQ(PickEntityAt(Camera, 2, 3), 0u);
 }
 
 TEST_F(EntityPick, TheHeightMarkerRunsFromTheGroundInItsColour) {
