@@ -539,4 +539,178 @@ TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesIt
     fs::remove_all(maps, ignored);
 }
 
+// How often a text holds another.
+size_t CountOf(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+// The columns of a row of a picture (from x0 to x1) that are white, or have
+// a white pixel just above or below: a one-pixel line drawn along the row.
+int WhiteAlongRow(const TwX11Test::SShot& shot, int x0, int x1, int y) {
+    int white = 0;
+    for (int x = x0; x <= x1; ++x) {
+        for (int row = y - 1; row <= y + 1; ++row) {
+            if (x < 0 || row < 0 || x >= static_cast<int>(shot.Width) || row >= static_cast<int>(shot.Height)) continue;
+            const uint8_t* p = &shot.Rgba[(static_cast<size_t>(row) * shot.Width + static_cast<size_t>(x)) * 4];
+            if (std::min({p[0], p[1], p[2]}) >= 235) {
+                ++white;
+                break;
+            }
+        }
+    }
+    return white;
+}
+
+// The entity tools on the screen.  With the placer (Ctrl+2) a right click
+// on the sample's rock chooses its type, the rock then follows the mouse
+// as a preview, and a left click on open ground places one; the map saved
+// from the menu holds one rock more.  With the selection tool (Ctrl+1) a
+// drag of the left button around the new rock draws the rubber band, the
+// rock selected shows its ring, Backspace deletes it, and the map saved
+// again holds the rocks of the sample; after Ctrl+Z the new rock is back in
+// the third save.  Pictures of the preview, the band and the selected rock
+// are kept in the build tree (artefacts/MapEditorPlacerPreview.png,
+// MapEditorSelectionBand.png, MapEditorSelectedRock.png).
+TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUndoBringsItBack) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
+    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    const fs::path maps = fs::path(::testing::TempDir()) / ("editor-entity-maps-" + std::to_string(getpid()));
+    fs::remove_all(maps);
+    for (const char* folder : {"placed", "deleted", "undone"}) fs::create_directories(maps / folder);
+    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
+    TwEditorTest::SProgramHome run(
+        "editor-entity", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
+                          "TW_DIALOG_SAVE=" + (maps / "placed").string() + ";" + (maps / "deleted").string() + ";" +
+                              (maps / "undone").string()});
+    run.MakeDevelopmentMachine();
+    TwX11Test::CProgram program(display);
+    ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
+    const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
+    ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
+    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
+           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
+    }
+    ASSERT_NE(program.Output().find("MapEditor dialogs: map"), std::string::npos) << program.Output();
+    CScreenUser user(display, program);
+    std::vector<std::pair<int, int>> titles;
+    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
+        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
+        if (titles.size() != 8 && !program.Wait(100)) break;
+    }
+    ASSERT_EQ(titles.size(), 8u) << "the menu bar shows no eight menus\n" << program.Output();
+    const std::pair<int, int> internalMenu = titles.back();
+    const SPlace view = ViewPlace(program.Output());
+    ASSERT_GT(view.Width, 0) << program.Output();
+    const std::string started = program.Output();
+    const size_t rockLine = started.find("MapEditor rock at ");
+    ASSERT_NE(rockLine, std::string::npos) << "the rock is not in sight:\n" << started;
+    int rockX = 0, rockY = 0;
+    ASSERT_EQ(sscanf(started.c_str() + rockLine, "MapEditor rock at %d %d", &rockX, &rockY), 2) << started;
+    rockX += view.X;
+    rockY += view.Y;
+    // Open ground a quarter of the view right of the rock, where the new
+    // rock goes.
+    const int groundX = std::min(rockX + view.Width / 4, view.X + view.Width - 80), groundY = rockY;
+    const TwX11Test::SPlace framePlace = TwX11Test::PlaceOf(display, frame);
+    // A tool's dialog is moved below the frame, as a user drags it aside.
+    const auto moveAside = [&](const std::string& name) {
+        Window dialog = 0;
+        for (int attempt = 0; attempt < 600 && dialog == 0; ++attempt) {
+            dialog = TwX11Test::FindNamed(display, DefaultRootWindow(display), name);
+            if (dialog == 0 && !program.Wait(100)) break;
+        }
+        if (dialog == 0) return false;
+        XMoveWindow(display, dialog, framePlace.X, framePlace.Y + framePlace.Height + 8);
+        XFlush(display);
+        user.Settle(500);
+        return true;
+    };
+    ASSERT_TRUE(moveAside("Select entities")) << program.Output();
+
+    // The placer; the view has the keyboard after a click into it.
+    user.ClickAt(frame, groundX, view.Y + view.Height - 40, 1);
+    user.Key(XK_2, true);
+    ASSERT_TRUE(moveAside("Place entities")) << "the placer's dialog did not show\n" << program.Output();
+    GlideTo(user, display, frame, groundX - 30, groundY, groundX, groundY, 3);
+    user.Settle(1000);
+    const TwX11Test::SShot noType = TwX11Test::Shot(display, frame, true);
+    // A right click on the rock chooses its type.
+    GlideTo(user, display, frame, groundX, groundY, rockX, rockY, 6);
+    XTestFakeButtonEvent(display, 3, True, CurrentTime);
+    XTestFakeButtonEvent(display, 3, False, CurrentTime);
+    XFlush(display);
+    user.Settle(500);
+    GlideTo(user, display, frame, rockX, rockY, groundX, groundY, 6);
+    user.Settle(1000);
+    const TwX11Test::SShot preview = TwX11Test::Shot(display, frame, true);
+    const int half = view.Width / 20;
+    EXPECT_GT(ChangedAround(noType, preview, groundX, groundY, half), half) << "no rock follows the mouse";
+    std::string message;
+    EXPECT_TRUE(TwEditorTest::KeepPicture(preview, TW_ARTEFACT_DIR, "MapEditorPlacerPreview.png", &message)) << message;
+    user.ClickAt(frame, groundX, groundY, 1);
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "placed")) << program.Output();
+
+    // The selection tool: the band is dragged around the new rock (the
+    // button held while the picture is taken); it replaces the selection.
+    user.Key(XK_1, true);
+    GlideTo(user, display, frame, groundX, groundY, groundX - 60, groundY - 50, 6);
+    user.Settle(1000);
+    const TwX11Test::SShot unselected = TwX11Test::Shot(display, frame, true);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    user.Settle(200);
+    GlideTo(user, display, frame, groundX - 60, groundY - 50, groundX + 60, groundY + 50, 10);
+    user.Settle(1000);
+    const TwX11Test::SShot band = TwX11Test::Shot(display, frame, true);
+    EXPECT_TRUE(TwEditorTest::KeepPicture(band, TW_ARTEFACT_DIR, "MapEditorSelectionBand.png", &message)) << message;
+    // The band's top and bottom edges are white lines; the ground there
+    // was not.
+    for (const int edge : {groundY - 50, groundY + 50}) {
+        EXPECT_GE(WhiteAlongRow(band, groundX - 50, groundX + 50, edge), 90) << "no band edge at " << edge;
+        EXPECT_LT(WhiteAlongRow(unselected, groundX - 50, groundX + 50, edge), 50) << "white ground at " << edge;
+    }
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    user.Settle(1000);
+    const TwX11Test::SShot selected = TwX11Test::Shot(display, frame, true);
+    EXPECT_TRUE(TwEditorTest::KeepPicture(selected, TW_ARTEFACT_DIR, "MapEditorSelectedRock.png", &message)) << message;
+    EXPECT_LT(WhiteAlongRow(selected, groundX - 50, groundX + 50, groundY - 50), 50) << "the band stayed";
+    EXPECT_GT(ChangedAround(unselected, selected, groundX, groundY, view.Width / 8), half)
+        << "the selected rock shows no ring";
+    user.Key(XK_BackSpace);
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "deleted")) << program.Output();
+    user.Key(XK_z, true);
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "undone")) << program.Output();
+    user.Settle(1000);
+    TwX11Test::CloseLikeWindowManager(display, frame);
+
+    const int status = program.Finish(180);
+    const std::string& output = program.Output();
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
+    const std::string rock = "T=\"D_Rock\"";
+    const size_t rocks = CountOf(TwEditorTest::ReadWholeFile(maps / "sample/MapData.xml"), rock);
+    ASSERT_GT(rocks, 0u);
+    const std::string placed = TwEditorTest::ReadWholeFile(maps / "placed/MapData.xml");
+    EXPECT_EQ(CountOf(placed, rock), rocks + 1) << "no rock was placed";
+    const std::string deleted = TwEditorTest::ReadWholeFile(maps / "deleted/MapData.xml");
+    EXPECT_EQ(CountOf(deleted, rock), rocks) << "the rock was not deleted";
+    EXPECT_NE(deleted.find("N=\"SampleRock\""), std::string::npos) << "the band took the sample's rock too";
+    EXPECT_EQ(CountOf(TwEditorTest::ReadWholeFile(maps / "undone/MapData.xml"), rock), rocks + 1)
+        << "Undo did not bring the rock back";
+    XCloseDisplay(display);
+    std::error_code ignored;
+    fs::remove_all(maps, ignored);
+}
+
 }  // namespace
