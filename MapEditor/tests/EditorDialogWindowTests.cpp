@@ -428,6 +428,27 @@ void GlideTo(CScreenUser& user, Display* display, Window frame, int fromX, int f
     }
 }
 
+// The pointer rests at the frame's point: a few small moves about it, as a
+// hand makes, push the last ones through to the view (on a loaded machine
+// it sees the pointer's moves late).
+void RestAt(CScreenUser& user, Display* display, Window frame, int atX, int atY) {
+    for (int step = 0; step < 6; ++step) {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(display, frame, DefaultRootWindow(display), atX + (step % 2 == 0 ? 1 : 0), atY, &x, &y,
+                              &child);
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XFlush(display);
+        user.Settle(150);
+    }
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(display, frame, DefaultRootWindow(display), atX, atY, &x, &y, &child);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XFlush(display);
+    user.Settle(1000);
+}
+
 // Waits up to a minute until the folder holds the saved map.
 bool WaitSaved(TwX11Test::CProgram& program, const fs::path& folder) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -563,15 +584,30 @@ int WhiteAlongRow(const TwX11Test::SShot& shot, int x0, int x1, int y) {
     return white;
 }
 
+// The grey pixels (the rock's colour, not the grass's) within 20 pixels of
+// a point of a picture.
+int GreyAround(const TwX11Test::SShot& shot, int x, int y) {
+    int grey = 0;
+    for (int row = std::max(0, y - 20); row < std::min(static_cast<int>(shot.Height), y + 20); ++row) {
+        for (int column = std::max(0, x - 20); column < std::min(static_cast<int>(shot.Width), x + 20); ++column) {
+            const uint8_t* p = &shot.Rgba[(static_cast<size_t>(row) * shot.Width + static_cast<size_t>(column)) * 4];
+            const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+            if (high - low <= 16 && low >= 50 && high <= 210) ++grey;
+        }
+    }
+    return grey;
+}
+
 // The entity tools on the screen.  With the placer (Ctrl+2) a right click
 // on the sample's rock chooses its type, the rock then follows the mouse
-// as a preview, and a left click on open ground places one; the map saved
-// from the menu holds one rock more.  With the selection tool (Ctrl+1) a
-// drag of the left button around the new rock draws the rubber band, the
-// rock selected shows its ring, Backspace deletes it, and the map saved
-// again holds the rocks of the sample; after Ctrl+Z the new rock is back in
-// the third save.  Pictures of the preview, the band and the selected rock
-// are kept in the build tree (artefacts/MapEditorPlacerPreview.png,
+// as a preview, and a left click on open ground places one, which shows in
+// the view; the map saved from the menu holds one rock more.  With the
+// selection tool (Ctrl+1) a drag of the left button around the new rock
+// draws the rubber band, the rock selected shows its ring, Backspace
+// deletes it (it leaves the view), and the map saved again holds the rocks
+// of the sample; after Ctrl+Z the new rock is back in the third save.
+// Pictures of the preview, the band and the selected rock are kept in the
+// build tree (artefacts/MapEditorPlacerPreview.png,
 // MapEditorSelectionBand.png, MapEditorSelectedRock.png).
 TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUndoBringsItBack) {
     Display* display = XOpenDisplay(nullptr);
@@ -638,22 +674,33 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     user.Key(XK_2, true);
     ASSERT_TRUE(moveAside("Place entities")) << "the placer's dialog did not show\n" << program.Output();
     GlideTo(user, display, frame, groundX - 30, groundY, groundX, groundY, 3);
-    user.Settle(1000);
+    RestAt(user, display, frame, groundX, groundY);
     const TwX11Test::SShot noType = TwX11Test::Shot(display, frame, true);
-    // A right click on the rock chooses its type.
+    // A right click on the rock chooses its type (once the view has seen
+    // the pointer there: on a loaded machine it sees it a frame late).
     GlideTo(user, display, frame, groundX, groundY, rockX, rockY, 6);
+    RestAt(user, display, frame, rockX, rockY);
     XTestFakeButtonEvent(display, 3, True, CurrentTime);
     XTestFakeButtonEvent(display, 3, False, CurrentTime);
     XFlush(display);
     user.Settle(500);
     GlideTo(user, display, frame, rockX, rockY, groundX, groundY, 6);
-    user.Settle(1000);
+    RestAt(user, display, frame, groundX, groundY);
     const TwX11Test::SShot preview = TwX11Test::Shot(display, frame, true);
     const int half = view.Width / 20;
     EXPECT_GT(ChangedAround(noType, preview, groundX, groundY, half), half) << "no rock follows the mouse";
     std::string message;
     EXPECT_TRUE(TwEditorTest::KeepPicture(preview, TW_ARTEFACT_DIR, "MapEditorPlacerPreview.png", &message)) << message;
-    user.ClickAt(frame, groundX, groundY, 1);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    user.Settle(500);
+    // The new rock stands there once the mouse (and the preview) left.
+    GlideTo(user, display, frame, groundX, groundY, groundX, view.Y + view.Height - 40, 6);
+    RestAt(user, display, frame, groundX, view.Y + view.Height - 40);
+    const int greyGround = GreyAround(noType, groundX, groundY);
+    const int greyRock = GreyAround(TwX11Test::Shot(display, frame, true), groundX, groundY) - greyGround;
+    EXPECT_GT(greyRock, 100) << "the placed rock does not show";
     ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
     ASSERT_TRUE(WaitSaved(program, maps / "placed")) << program.Output();
 
@@ -661,13 +708,13 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     // button held while the picture is taken); it replaces the selection.
     user.Key(XK_1, true);
     GlideTo(user, display, frame, groundX, groundY, groundX - 60, groundY - 50, 6);
-    user.Settle(1000);
+    RestAt(user, display, frame, groundX - 60, groundY - 50);
     const TwX11Test::SShot unselected = TwX11Test::Shot(display, frame, true);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XFlush(display);
     user.Settle(200);
     GlideTo(user, display, frame, groundX - 60, groundY - 50, groundX + 60, groundY + 50, 10);
-    user.Settle(1000);
+    RestAt(user, display, frame, groundX + 60, groundY + 50);
     const TwX11Test::SShot band = TwX11Test::Shot(display, frame, true);
     EXPECT_TRUE(TwEditorTest::KeepPicture(band, TW_ARTEFACT_DIR, "MapEditorSelectionBand.png", &message)) << message;
     // The band's top and bottom edges are white lines; the ground there
@@ -685,6 +732,10 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     EXPECT_GT(ChangedAround(unselected, selected, groundX, groundY, view.Width / 8), half)
         << "the selected rock shows no ring";
     user.Key(XK_BackSpace);
+    user.Settle(1000);
+    // The deleted rock and its ring left the view.
+    EXPECT_LT(GreyAround(TwX11Test::Shot(display, frame, true), groundX, groundY), greyGround + greyRock / 4)
+        << "the deleted rock still shows";
     ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
     ASSERT_TRUE(WaitSaved(program, maps / "deleted")) << program.Output();
     user.Key(XK_z, true);
