@@ -457,6 +457,38 @@ bool WaitSaved(TwX11Test::CProgram& program, const fs::path& folder) {
     return fs::exists(folder / "MapData.xml");
 }
 
+// A fresh folder of the test's name with a copy of the sample map folder
+// ("sample") and the empty folders the saves go to; `saves` becomes their
+// list for TW_DIALOG_SAVE.
+fs::path PrepareMaps(const std::string& name, const std::vector<std::string>& folders, std::string& saves) {
+    const fs::path maps = fs::path(::testing::TempDir()) / (name + "-" + std::to_string(getpid()));
+    fs::remove_all(maps);
+    saves.clear();
+    for (const std::string& folder : folders) {
+        fs::create_directories(maps / folder);
+        saves += (saves.empty() ? "" : ";") + (maps / folder).string();
+    }
+    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
+    return maps;
+}
+
+// Waits up to a minute for the scripted user to open the map, then for
+// the frame's menu bar to show its eight titles; their centres, fewer
+// when either does not come.
+std::vector<std::pair<int, int>> WaitForOpenedMap(Display* display, TwX11Test::CProgram& program, Window frame) {
+    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
+           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
+    }
+    std::vector<std::pair<int, int>> titles;
+    if (program.Output().find("MapEditor dialogs: map") == std::string::npos) return titles;
+    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
+        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
+        if (titles.size() != 8 && !program.Wait(100)) break;
+    }
+    return titles;
+}
+
 // The terrain height tool on the screen: the map maker picks it from the
 // Tools menu, its brush follows the mouse over the 3D view, a stroke with
 // the left button raises the ground; the map saved from the menu holds the
@@ -469,31 +501,18 @@ TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesIt
     XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
-    const fs::path maps = fs::path(::testing::TempDir()) / ("editor-height-maps-" + std::to_string(getpid()));
-    fs::remove_all(maps);
-    for (const char* folder : {"before", "stroked", "undone"}) fs::create_directories(maps / folder);
-    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
-    TwEditorTest::SProgramHome run(
-        "editor-height", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
-                          "TW_DIALOG_SAVE=" + (maps / "before").string() + ";" + (maps / "stroked").string() + ";" +
-                              (maps / "undone").string()});
+    std::string saves;
+    const fs::path maps = PrepareMaps("editor-height-maps", {"before", "stroked", "undone"}, saves);
+    TwEditorTest::SProgramHome run("editor-height",
+                                   {"TW_DIALOG_MAP=" + (maps / "sample").string(), "TW_DIALOG_SAVE=" + saves});
     run.MakeDevelopmentMachine();
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
     const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
     ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
-    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
-           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
-    }
-    ASSERT_NE(program.Output().find("MapEditor dialogs: map"), std::string::npos) << program.Output();
+    const std::vector<std::pair<int, int>> titles = WaitForOpenedMap(display, program, frame);
+    ASSERT_EQ(titles.size(), 8u) << "no map opened, or the menu bar shows no eight menus\n" << program.Output();
     CScreenUser user(display, program);
-    std::vector<std::pair<int, int>> titles;
-    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
-        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
-        if (titles.size() != 8 && !program.Wait(100)) break;
-    }
-    ASSERT_EQ(titles.size(), 8u) << "the menu bar shows no eight menus\n" << program.Output();
     const std::pair<int, int> toolsMenu = titles[1], internalMenu = titles.back();
     const SPlace view = ViewPlace(program.Output());
     ASSERT_GT(view.Width, 0) << program.Output();
@@ -615,31 +634,18 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
-    const fs::path maps = fs::path(::testing::TempDir()) / ("editor-entity-maps-" + std::to_string(getpid()));
-    fs::remove_all(maps);
-    for (const char* folder : {"placed", "deleted", "undone"}) fs::create_directories(maps / folder);
-    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
-    TwEditorTest::SProgramHome run(
-        "editor-entity", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
-                          "TW_DIALOG_SAVE=" + (maps / "placed").string() + ";" + (maps / "deleted").string() + ";" +
-                              (maps / "undone").string()});
+    std::string saves;
+    const fs::path maps = PrepareMaps("editor-entity-maps", {"placed", "deleted", "undone"}, saves);
+    TwEditorTest::SProgramHome run("editor-entity",
+                                   {"TW_DIALOG_MAP=" + (maps / "sample").string(), "TW_DIALOG_SAVE=" + saves});
     run.MakeDevelopmentMachine();
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
     const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
     ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
-    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
-           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
-    }
-    ASSERT_NE(program.Output().find("MapEditor dialogs: map"), std::string::npos) << program.Output();
+    const std::vector<std::pair<int, int>> titles = WaitForOpenedMap(display, program, frame);
+    ASSERT_EQ(titles.size(), 8u) << "no map opened, or the menu bar shows no eight menus\n" << program.Output();
     CScreenUser user(display, program);
-    std::vector<std::pair<int, int>> titles;
-    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
-        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
-        if (titles.size() != 8 && !program.Wait(100)) break;
-    }
-    ASSERT_EQ(titles.size(), 8u) << "the menu bar shows no eight menus\n" << program.Output();
     const std::pair<int, int> internalMenu = titles.back();
     const SPlace view = ViewPlace(program.Output());
     ASSERT_GT(view.Width, 0) << program.Output();
