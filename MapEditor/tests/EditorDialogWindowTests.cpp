@@ -656,9 +656,13 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     ASSERT_EQ(sscanf(started.c_str() + rockLine, "MapEditor rock at %d %d", &rockX, &rockY), 2) << started;
     rockX += view.X;
     rockY += view.Y;
-    // Open ground a quarter of the view right of the rock, where the new
-    // rock goes.
-    const int groundX = std::min(rockX + view.Width / 4, view.X + view.Width - 80), groundY = rockY;
+    // Open ground beside the rock, where the new rock goes.
+    const size_t groundLine = started.find("MapEditor ground at ");
+    ASSERT_NE(groundLine, std::string::npos) << "no open ground beside the rock:\n" << started;
+    int groundX = 0, groundY = 0;
+    ASSERT_EQ(sscanf(started.c_str() + groundLine, "MapEditor ground at %d %d", &groundX, &groundY), 2) << started;
+    groundX += view.X;
+    groundY += view.Y;
     const TwX11Test::SPlace framePlace = TwX11Test::PlaceOf(display, frame);
     // A tool's dialog is moved below the frame, as a user drags it aside.
     const auto moveAside = [&](const std::string& name) {
