@@ -619,15 +619,15 @@ int WhiteAlongRow(const TwX11Test::SShot& shot, int x0, int x1, int y) {
     return white;
 }
 
-// The grey pixels (the rock's colour, not the grass's) within 20 pixels of
-// a point of a picture.
+// The grey pixels (the rock's colour, lit or in shade, not the grass's)
+// within 20 pixels of a point of a picture.
 int GreyAround(const TwX11Test::SShot& shot, int x, int y) {
     int grey = 0;
     for (int row = std::max(0, y - 20); row < std::min(static_cast<int>(shot.Height), y + 20); ++row) {
         for (int column = std::max(0, x - 20); column < std::min(static_cast<int>(shot.Width), x + 20); ++column) {
             const uint8_t* p = &shot.Rgba[(static_cast<size_t>(row) * shot.Width + static_cast<size_t>(column)) * 4];
             const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
-            if (high - low <= 16 && low >= 50 && high <= 210) ++grey;
+            if (high - low <= 10 && high >= 12 && high <= 210) ++grey;
         }
     }
     return grey;
@@ -672,6 +672,9 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     ASSERT_EQ(sscanf(started.c_str() + rockLine, "MapEditor rock at %d %d", &rockX, &rockY), 2) << started;
     rockX += view.X;
     rockY += view.Y;
+    // Where the pointer waits, low in the view's left (the help panel
+    // stands in its lower right corner).
+    const int parkX = view.X + 60, parkY = view.Y + view.Height - 40;
     // Open ground beside the rock, where the new rock goes.
     const size_t groundLine = started.find("MapEditor ground at ");
     ASSERT_NE(groundLine, std::string::npos) << "no open ground beside the rock:\n" << started;
@@ -696,7 +699,7 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     ASSERT_TRUE(moveAside("Select entities")) << program.Output();
 
     // The placer; the view has the keyboard after a click into it.
-    user.ClickAt(frame, groundX, view.Y + view.Height - 40, 1);
+    user.ClickAt(frame, parkX, parkY, 1);
     user.Key(XK_2, true);
     ASSERT_TRUE(moveAside("Place entities")) << "the placer's dialog did not show\n" << program.Output();
     GlideTo(user, display, frame, groundX - 30, groundY, groundX, groundY, 3);
@@ -722,8 +725,8 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     XFlush(display);
     user.Settle(500);
     // The new rock stands there once the mouse (and the preview) left.
-    GlideTo(user, display, frame, groundX, groundY, groundX, view.Y + view.Height - 40, 6);
-    RestAt(user, display, frame, groundX, view.Y + view.Height - 40);
+    GlideTo(user, display, frame, groundX, groundY, parkX, parkY, 6);
+    RestAt(user, display, frame, parkX, parkY);
     const int greyGround = GreyAround(noType, groundX, groundY);
     const int greyRock = GreyAround(TwX11Test::Shot(display, frame, true), groundX, groundY) - greyGround;
     EXPECT_GT(greyRock, 100) << "the placed rock does not show";
@@ -771,7 +774,7 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
     ASSERT_TRUE(WaitSaved(program, maps / "undone")) << program.Output();
     // Banded and deleted again for the last save.
-    GlideTo(user, display, frame, groundX, view.Y + view.Height - 40, groundX - 60, groundY - 50, 6);
+    GlideTo(user, display, frame, parkX, parkY, groundX - 60, groundY - 50, 6);
     RestAt(user, display, frame, groundX - 60, groundY - 50);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XFlush(display);
