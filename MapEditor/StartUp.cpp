@@ -35,6 +35,7 @@
 #include "MapEditor/Tools/Groups/ToolGroups.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
+#include "MapEditor/Tools/SupportEntityDisplay.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
 #include "MapEditor/Tools/SupportTerrainSelection.h"
@@ -404,7 +405,11 @@ struct SEditorDisplay {
             GetTerrainSelection().RenderOverlay();
         });
         GetTerrainSelection().SetOverlay(&GetTerrainSelectionOverlay());
-        Display->SetBeforeRender([] { GetSelectionMark().UpdateSelectionDisplay(); });
+        // The display shows the selection and the entities as edited.
+        Display->SetBeforeRender([] {
+            GetSelectionMark().UpdateSelectionDisplay();
+            GetEntityDisplaySupport().Update();
+        });
     }
     ~SEditorDisplay() {
         ReleaseToolModelPreview();

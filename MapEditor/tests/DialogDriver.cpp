@@ -15,6 +15,10 @@
 // When the frame is ready, the 3D view's place relative to the frame is
 // printed:
 //   MapEditor view <x> <y> <width> <height>
+// and, relative to the view, where the rock stands and open ground beside
+// it where another rock may stand:
+//   MapEditor rock at <x> <y>
+//   MapEditor ground at <x> <y>
 // When a dialog opens, its controls are listed on standard output, one line
 // each, relative to the dialog's client area:
 //   MapEditor dialog <dialog> <template>/<control> <x> <y> <width> <height>
@@ -33,6 +37,7 @@
 // The first line starting "MapEditor dialogs:" says what was done; the exit
 // code is the editor's, or 3 when the scenario failed.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -42,6 +47,7 @@
 #include "Camera/Behaviours/BehaviourRTS.h"
 #include "Camera/Manager/CameraManager.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Frame/MainFrame.h"
@@ -186,6 +192,38 @@ bool EntityOnScreen(uint32_t id, int& x, int& y) {
     return false;
 }
 
+// Open ground beside the entity where another of its type may stand: its
+// pixel in the view, well apart from the entity and clear of the view's
+// edges and of the help panel in its lower right corner.  False when no
+// such place is found.
+bool FreeGroundBeside(uint32_t id, int width, int height, int& x, int& y) {
+    EGL::CEntityCreator entity;
+    int atX = 0, atY = 0;
+    if (!FillCreatorFromEntity(entity, id) || !EntityOnScreen(id, atX, atY)) return false;
+    const float directions[][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    for (const float distance : {1000.0f, 1400.0f, 800.0f, 1800.0f, 2400.0f}) {
+        for (const auto& direction : directions) {
+            const EGL::C2DVector place = entity.Position + EGL::C2DVector(direction[0] * distance, direction[1] * distance);
+            if (!CanPlaceEntity(entity.EntityType, EntityToolCurrentPlayer(), place.X, place.Y, 0.0f, true)) continue;
+            const SGridPoint square = WorldToGridRounded(place, 0);
+            float sx = 0.0f, sy = 0.0f;
+            if (!EntityToolWorldToScreen(place.X, place.Y, static_cast<float>(GetTerrainHeight(square.X, square.Y)), sx,
+                                         sy)) {
+                continue;
+            }
+            const bool inside = sx > 100.0f && sx < static_cast<float>(width - 120) && sy > 100.0f &&
+                                sy < static_cast<float>(height * 3 / 4 - 60);
+            if (!inside || std::abs(sx - static_cast<float>(atX)) + std::abs(sy - static_cast<float>(atY)) < 200.0f) {
+                continue;
+            }
+            x = static_cast<int>(sx);
+            y = static_cast<int>(sy);
+            return true;
+        }
+    }
+    return false;
+}
+
 void RunScenario(Editor::CMainFrame& frame) {
     const char* map = getenv("TW_DIALOG_MAP");
     const char* save = getenv("TW_DIALOG_SAVE");
@@ -236,6 +274,11 @@ void RunScenario(Editor::CMainFrame& frame) {
     }
     int rockX = 0, rockY = 0;
     if (EntityOnScreen(rock, rockX, rockY)) printf("MapEditor rock at %d %d\n", rockX, rockY);
+    int groundX = 0, groundY = 0;
+    if (FreeGroundBeside(rock, static_cast<int>(viewRect.Width()), static_cast<int>(viewRect.Height()), groundX,
+                         groundY)) {
+        printf("MapEditor ground at %d %d\n", groundX, groundY);
+    }
     Editor::MapEditorDocument* document = Editor::GetDocument();
     printf("MapEditor dialogs: map \"%s\" opened as \"%s\", rock %u selected.\n", map,
            document != nullptr ? document->GetMapPath().c_str() : "", rock);

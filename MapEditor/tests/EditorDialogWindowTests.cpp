@@ -437,12 +437,65 @@ void GlideTo(CScreenUser& user, Display* display, Window frame, int fromX, int f
     }
 }
 
+// The pointer rests at the frame's point: a few small moves about it, as a
+// hand makes, push the last ones through to the view (on a loaded machine
+// it sees the pointer's moves late).
+void RestAt(CScreenUser& user, Display* display, Window frame, int atX, int atY) {
+    for (int step = 0; step < 6; ++step) {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(display, frame, DefaultRootWindow(display), atX + (step % 2 == 0 ? 1 : 0), atY, &x, &y,
+                              &child);
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XFlush(display);
+        user.Settle(150);
+    }
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(display, frame, DefaultRootWindow(display), atX, atY, &x, &y, &child);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XFlush(display);
+    user.Settle(1000);
+}
+
 // Waits up to a minute until the folder holds the saved map.
 bool WaitSaved(TwX11Test::CProgram& program, const fs::path& folder) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(folder / "MapData.xml") && std::chrono::steady_clock::now() < deadline && program.Wait(100)) {
     }
     return fs::exists(folder / "MapData.xml");
+}
+
+// A fresh folder of the test's name with a copy of the sample map folder
+// ("sample") and the empty folders the saves go to; `saves` becomes their
+// list for TW_DIALOG_SAVE.
+fs::path PrepareMaps(const std::string& name, const std::vector<std::string>& folders, std::string& saves) {
+    const fs::path maps = fs::path(::testing::TempDir()) / (name + "-" + std::to_string(getpid()));
+    fs::remove_all(maps);
+    saves.clear();
+    for (const std::string& folder : folders) {
+        fs::create_directories(maps / folder);
+        saves += (saves.empty() ? "" : ";") + (maps / folder).string();
+    }
+    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
+    return maps;
+}
+
+// Waits up to a minute for the scripted user to open the map, then for
+// the frame's menu bar to show its eight titles; their centres, fewer
+// when either does not come.
+std::vector<std::pair<int, int>> WaitForOpenedMap(Display* display, TwX11Test::CProgram& program, Window frame) {
+    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
+           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
+    }
+    std::vector<std::pair<int, int>> titles;
+    if (program.Output().find("MapEditor dialogs: map") == std::string::npos) return titles;
+    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
+        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
+        if (titles.size() != 8 && !program.Wait(100)) break;
+    }
+    return titles;
 }
 
 // The terrain height tool on the screen: the map maker picks it from the
@@ -457,31 +510,18 @@ TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesIt
     XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
-    const fs::path maps = fs::path(::testing::TempDir()) / ("editor-height-maps-" + std::to_string(getpid()));
-    fs::remove_all(maps);
-    for (const char* folder : {"before", "stroked", "undone"}) fs::create_directories(maps / folder);
-    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
-    TwEditorTest::SProgramHome run(
-        "editor-height", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
-                          "TW_DIALOG_SAVE=" + (maps / "before").string() + ";" + (maps / "undone").string() + ";" +
-                              (maps / "stroked").string()});
+    std::string saves;
+    const fs::path maps = PrepareMaps("editor-height-maps", {"before", "undone", "stroked"}, saves);
+    TwEditorTest::SProgramHome run("editor-height",
+                                   {"TW_DIALOG_MAP=" + (maps / "sample").string(), "TW_DIALOG_SAVE=" + saves});
     run.MakeDevelopmentMachine();
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
     const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
     ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
-    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
-           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
-    }
-    ASSERT_NE(program.Output().find("MapEditor dialogs: map"), std::string::npos) << program.Output();
+    const std::vector<std::pair<int, int>> titles = WaitForOpenedMap(display, program, frame);
+    ASSERT_EQ(titles.size(), 8u) << "no map opened, or the menu bar shows no eight menus\n" << program.Output();
     CScreenUser user(display, program);
-    std::vector<std::pair<int, int>> titles;
-    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
-        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
-        if (titles.size() != 8 && !program.Wait(100)) break;
-    }
-    ASSERT_EQ(titles.size(), 8u) << "the menu bar shows no eight menus\n" << program.Output();
     const std::pair<int, int> toolsMenu = titles[1], internalMenu = titles.back();
     const SPlace view = ViewPlace(program.Output());
     ASSERT_GT(view.Width, 0) << program.Output();
@@ -550,6 +590,221 @@ TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesIt
     ASSERT_FALSE(before.empty());
     EXPECT_NE(TwEditorTest::ReadWholeFile(maps / "stroked/TerrainData.bin.gz"), before) << "the stroke changed no ground";
     EXPECT_EQ(TwEditorTest::ReadWholeFile(maps / "undone/TerrainData.bin.gz"), before) << "Undo did not give the ground back";
+    XCloseDisplay(display);
+    std::error_code ignored;
+    fs::remove_all(maps, ignored);
+}
+
+// How often a text holds another.
+size_t CountOf(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+// The columns of a row of a picture (from x0 to x1) that are white, or have
+// a white pixel just above or below: a one-pixel line drawn along the row.
+int WhiteAlongRow(const TwX11Test::SShot& shot, int x0, int x1, int y) {
+    int white = 0;
+    for (int x = x0; x <= x1; ++x) {
+        for (int row = y - 1; row <= y + 1; ++row) {
+            if (x < 0 || row < 0 || x >= static_cast<int>(shot.Width) || row >= static_cast<int>(shot.Height)) continue;
+            const uint8_t* p = &shot.Rgba[(static_cast<size_t>(row) * shot.Width + static_cast<size_t>(x)) * 4];
+            if (std::min({p[0], p[1], p[2]}) >= 235) {
+                ++white;
+                break;
+            }
+        }
+    }
+    return white;
+}
+
+// The grey pixels (the rock's colour, lit or in shade, not the grass's)
+// within 20 pixels of a point of a picture.
+int GreyAround(const TwX11Test::SShot& shot, int x, int y) {
+    int grey = 0;
+    for (int row = std::max(0, y - 20); row < std::min(static_cast<int>(shot.Height), y + 20); ++row) {
+        for (int column = std::max(0, x - 20); column < std::min(static_cast<int>(shot.Width), x + 20); ++column) {
+            const uint8_t* p = &shot.Rgba[(static_cast<size_t>(row) * shot.Width + static_cast<size_t>(column)) * 4];
+            const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+            if (high - low <= 10 && high >= 12 && high <= 210) ++grey;
+        }
+    }
+    return grey;
+}
+
+// The entity tools on the screen.  With the placer (Ctrl+2) a right click
+// on the sample's rock chooses its type, the rock then follows the mouse
+// as a preview, and a left click on open ground places one, which shows in
+// the view; the map saved from the menu holds one rock more.  With the
+// selection tool (Ctrl+1) a drag of the left button around the new rock
+// draws the rubber band, the rock selected shows its ring, Backspace
+// deletes it (it leaves the view) and Ctrl+Z brings it back: the second
+// save holds it.  Banded and deleted again, the third save holds the
+// rocks of the sample.  Pictures of the preview, the band and the selected
+// rock are kept in the build tree (artefacts/MapEditorPlacerPreview.png,
+// MapEditorSelectionBand.png, MapEditorSelectedRock.png).
+TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUndoBringsItBack) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
+    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    std::string saves;
+    const fs::path maps = PrepareMaps("editor-entity-maps", {"placed", "undone", "deleted"}, saves);
+    TwEditorTest::SProgramHome run("editor-entity",
+                                   {"TW_DIALOG_MAP=" + (maps / "sample").string(), "TW_DIALOG_SAVE=" + saves});
+    run.MakeDevelopmentMachine();
+    TwX11Test::CProgram program(display);
+    ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
+    const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
+    ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
+    const std::vector<std::pair<int, int>> titles = WaitForOpenedMap(display, program, frame);
+    ASSERT_EQ(titles.size(), 8u) << "no map opened, or the menu bar shows no eight menus\n" << program.Output();
+    CScreenUser user(display, program);
+    const std::pair<int, int> internalMenu = titles.back();
+    const SPlace view = ViewPlace(program.Output());
+    ASSERT_GT(view.Width, 0) << program.Output();
+    const std::string started = program.Output();
+    const size_t rockLine = started.find("MapEditor rock at ");
+    ASSERT_NE(rockLine, std::string::npos) << "the rock is not in sight:\n" << started;
+    int rockX = 0, rockY = 0;
+    ASSERT_EQ(sscanf(started.c_str() + rockLine, "MapEditor rock at %d %d", &rockX, &rockY), 2) << started;
+    rockX += view.X;
+    rockY += view.Y;
+    // Where the pointer waits, low in the view's left (the help panel
+    // stands in its lower right corner).
+    const int parkX = view.X + 60, parkY = view.Y + view.Height - 40;
+    // Open ground beside the rock, where the new rock goes.
+    const size_t groundLine = started.find("MapEditor ground at ");
+    ASSERT_NE(groundLine, std::string::npos) << "no open ground beside the rock:\n" << started;
+    int groundX = 0, groundY = 0;
+    ASSERT_EQ(sscanf(started.c_str() + groundLine, "MapEditor ground at %d %d", &groundX, &groundY), 2) << started;
+    groundX += view.X;
+    groundY += view.Y;
+    const TwX11Test::SPlace framePlace = TwX11Test::PlaceOf(display, frame);
+    // A tool's dialog is moved below the frame, as a user drags it aside.
+    const auto moveAside = [&](const std::string& name) {
+        Window dialog = 0;
+        for (int attempt = 0; attempt < 600 && dialog == 0; ++attempt) {
+            dialog = TwX11Test::FindNamed(display, DefaultRootWindow(display), name);
+            if (dialog == 0 && !program.Wait(100)) break;
+        }
+        if (dialog == 0) return false;
+        XMoveWindow(display, dialog, framePlace.X, framePlace.Y + framePlace.Height + 8);
+        XFlush(display);
+        user.Settle(500);
+        return true;
+    };
+    ASSERT_TRUE(moveAside("Select entities")) << program.Output();
+
+    // The placer; the view has the keyboard after a click into it.
+    user.ClickAt(frame, parkX, parkY, 1);
+    user.Key(XK_2, true);
+    ASSERT_TRUE(moveAside("Place entities")) << "the placer's dialog did not show\n" << program.Output();
+    GlideTo(user, display, frame, groundX - 30, groundY, groundX, groundY, 3);
+    RestAt(user, display, frame, groundX, groundY);
+    const TwX11Test::SShot noType = TwX11Test::Shot(display, frame, true);
+    // A right click on the rock chooses its type (once the view has seen
+    // the pointer there: on a loaded machine it sees it a frame late).
+    GlideTo(user, display, frame, groundX, groundY, rockX, rockY, 6);
+    RestAt(user, display, frame, rockX, rockY);
+    XTestFakeButtonEvent(display, 3, True, CurrentTime);
+    XTestFakeButtonEvent(display, 3, False, CurrentTime);
+    XFlush(display);
+    user.Settle(500);
+    GlideTo(user, display, frame, rockX, rockY, groundX, groundY, 6);
+    RestAt(user, display, frame, groundX, groundY);
+    const TwX11Test::SShot preview = TwX11Test::Shot(display, frame, true);
+    const int half = view.Width / 20;
+    EXPECT_GT(ChangedAround(noType, preview, groundX, groundY, half), half) << "no rock follows the mouse";
+    std::string message;
+    EXPECT_TRUE(TwEditorTest::KeepPicture(preview, TW_ARTEFACT_DIR, "MapEditorPlacerPreview.png", &message)) << message;
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    user.Settle(500);
+    // The new rock stands there once the mouse (and the preview) left.
+    GlideTo(user, display, frame, groundX, groundY, parkX, parkY, 6);
+    RestAt(user, display, frame, parkX, parkY);
+    const int greyGround = GreyAround(noType, groundX, groundY);
+    const int greyRock = GreyAround(TwX11Test::Shot(display, frame, true), groundX, groundY) - greyGround;
+    EXPECT_GT(greyRock, 100) << "the placed rock does not show";
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "placed")) << program.Output();
+
+    // The selection tool: the band is dragged around the new rock (the
+    // button held while the picture is taken); it replaces the selection.
+    user.Key(XK_1, true);
+    GlideTo(user, display, frame, groundX, groundY, groundX - 60, groundY - 50, 6);
+    RestAt(user, display, frame, groundX - 60, groundY - 50);
+    const TwX11Test::SShot unselected = TwX11Test::Shot(display, frame, true);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    user.Settle(200);
+    GlideTo(user, display, frame, groundX - 60, groundY - 50, groundX + 60, groundY + 50, 10);
+    RestAt(user, display, frame, groundX + 60, groundY + 50);
+    const TwX11Test::SShot band = TwX11Test::Shot(display, frame, true);
+    EXPECT_TRUE(TwEditorTest::KeepPicture(band, TW_ARTEFACT_DIR, "MapEditorSelectionBand.png", &message)) << message;
+    // The band's top and bottom edges are white lines; the ground there
+    // was not.
+    for (const int edge : {groundY - 50, groundY + 50}) {
+        EXPECT_GE(WhiteAlongRow(band, groundX - 50, groundX + 50, edge), 90) << "no band edge at " << edge;
+        EXPECT_LT(WhiteAlongRow(unselected, groundX - 50, groundX + 50, edge), 50) << "white ground at " << edge;
+    }
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    user.Settle(1000);
+    const TwX11Test::SShot selected = TwX11Test::Shot(display, frame, true);
+    EXPECT_TRUE(TwEditorTest::KeepPicture(selected, TW_ARTEFACT_DIR, "MapEditorSelectedRock.png", &message)) << message;
+    EXPECT_LT(WhiteAlongRow(selected, groundX - 50, groundX + 50, groundY - 50), 50) << "the band stayed";
+    EXPECT_GT(ChangedAround(unselected, selected, groundX, groundY, view.Width / 8), half)
+        << "the selected rock shows no ring";
+    user.Key(XK_BackSpace);
+    user.Settle(1000);
+    // The deleted rock and its ring left the view; Ctrl+Z brings it back
+    // (before a save: saving a map this large draws its border and clears
+    // the undo history).
+    EXPECT_LT(GreyAround(TwX11Test::Shot(display, frame, true), groundX, groundY), greyGround + greyRock / 4)
+        << "the deleted rock still shows";
+    user.Key(XK_z, true);
+    user.Settle(1000);
+    EXPECT_GT(GreyAround(TwX11Test::Shot(display, frame, true), groundX, groundY), greyGround + greyRock / 2)
+        << "the rock undone does not show";
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "undone")) << program.Output();
+    // Banded and deleted again for the last save.
+    GlideTo(user, display, frame, parkX, parkY, groundX - 60, groundY - 50, 6);
+    RestAt(user, display, frame, groundX - 60, groundY - 50);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    user.Settle(200);
+    GlideTo(user, display, frame, groundX - 60, groundY - 50, groundX + 60, groundY + 50, 10);
+    RestAt(user, display, frame, groundX + 60, groundY + 50);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    user.Settle(1000);
+    user.Key(XK_BackSpace);
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "deleted")) << program.Output();
+    user.Settle(1000);
+    TwX11Test::CloseLikeWindowManager(display, frame);
+
+    const int status = program.Finish(180);
+    const std::string& output = program.Output();
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
+    const std::string rock = "T=\"D_Rock\"";
+    const size_t rocks = CountOf(TwEditorTest::ReadWholeFile(maps / "sample/MapData.xml"), rock);
+    ASSERT_GT(rocks, 0u);
+    const std::string placed = TwEditorTest::ReadWholeFile(maps / "placed/MapData.xml");
+    EXPECT_EQ(CountOf(placed, rock), rocks + 1) << "no rock was placed";
+    const std::string deleted = TwEditorTest::ReadWholeFile(maps / "deleted/MapData.xml");
+    EXPECT_EQ(CountOf(deleted, rock), rocks) << "the rock was not deleted";
+    EXPECT_NE(deleted.find("N=\"CliffRock\""), std::string::npos) << "the band took the sample's rock too";
+    EXPECT_EQ(CountOf(TwEditorTest::ReadWholeFile(maps / "undone/MapData.xml"), rock), rocks + 1)
+        << "Undo did not bring the rock back";
     XCloseDisplay(display);
     std::error_code ignored;
     fs::remove_all(maps, ignored);

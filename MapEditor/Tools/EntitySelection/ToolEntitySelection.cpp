@@ -18,6 +18,7 @@
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/EntitySelection/SelectionBand.h"
 #include "MapEditor/Tools/EntityToolOutlines.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
@@ -355,6 +356,10 @@ void CTool_EntitySelection::Update(float) {
 }
 
 void CTool_EntitySelection::Render() {
+    if (m_Mode == ModeBand) {
+        RenderSelectionBand(m_BandStartX, m_BandStartY, static_cast<float>(MouseScreenPosition.X),
+                            static_cast<float>(MouseScreenPosition.Y));
+    }
     if (m_Mode >= ModeMoving) RenderEntityToolPreviews(m_Previews);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // CTool_EntitySelection: tool 1 ("EntitySelect"), which selects entities
 // and changes them as a group.  A left click or a rubber band selects (Ctrl
-// toggles), a right drag moves, Ctrl + right drag clones, Shift + wheel
-// turns, S + wheel scales, Backspace deletes, the numeric pad's plus and
-// minus change the level of upgradable buildings, and a left double click
-// opens the property dialog of the one selected entity.
+// toggles; the band is drawn while the button is held), a right drag
+// moves, Ctrl + right drag clones, Shift + wheel turns, S + wheel scales,
+// Backspace deletes, the numeric pad's plus and minus change the level of
+// upgradable buildings, and a left double click opens the property dialog
+// of the one selected entity.
 //
 // Every change re-creates the entities: each is described, deleted (but
 // when cloning) and made anew from the changed description with undo, and
