@@ -88,6 +88,8 @@ public:
     Platform::Kit::Texture* GetTexture() const { return m_Texture; }
     uint32_t GetPlayer() const { return m_Player; }
     float GetAlpha() const { return m_Alpha; }
+    // Null once the decals object that made it is gone.
+    const CTerrainDecals* GetOwner() const { return m_Owner; }
     // The part in quadrant 0 (first cell), 1 (next column), 2 (next row),
     // 3 (diagonal); null where the decal has none.
     const STerrainDecalPart* GetPart(int quadrant) const { return m_Parts[static_cast<size_t>(quadrant)].get(); }
