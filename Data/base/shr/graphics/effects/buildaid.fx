@@ -37,7 +37,7 @@ glsl_fragment BuildAidPS {{
 in vec4 vColour;
 in vec2 vUV;
 void main() {
-    tw_FragColor = texture(BuildAidSampler, vUV) * vColour;
+    tw_FragColor = tw_Fragment(texture(BuildAidSampler, vUV) * vColour);
 }
 }}
 
