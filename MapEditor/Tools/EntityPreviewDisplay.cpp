@@ -9,16 +9,10 @@
 
 namespace {
 
-// The types the display's groups show, one a preview (0: a type without
-// display properties, which has no group).
+// The types the display's groups show, group i for preview i.
 std::vector<uint32_t>& PreviewDisplayTypes() {
     static std::vector<uint32_t> types;
     return types;
-}
-// The group of each preview (-1: none).
-std::vector<int32_t>& PreviewDisplayGroups() {
-    static std::vector<int32_t> groups;
-    return groups;
 }
 
 const ED::CEntityProps* PreviewDisplayProps(uint32_t type) {
@@ -43,24 +37,21 @@ bool ShowEntityPreviewsInDisplay(const std::vector<SEntityToolPreview>& previews
     ED::CEntityPreviewManager* manager = ED::FindEntityPreviewManager();
     if (manager == nullptr || !manager->IsReady()) return false;
     std::vector<uint32_t>& types = PreviewDisplayTypes();
-    std::vector<int32_t>& groups = PreviewDisplayGroups();
     std::vector<uint32_t> wanted;
     for (const SEntityToolPreview& preview : previews) wanted.push_back(preview.Type);
     if (wanted != types) {
         manager->ClearPreviews();
-        types = wanted;
-        groups.assign(wanted.size(), -1);
-        for (size_t i = 0; i < wanted.size(); ++i) {
-            const ED::CEntityProps* props = PreviewDisplayProps(wanted[i]);
-            if (props == nullptr) continue;
-            manager->AddPreview(*props, manager->GetGroupCount() > 0);
-            groups[i] = static_cast<int32_t>(manager->GetGroupCount()) - 1;
+        types.clear();
+        // A type the display cannot show leaves all of them to the tool.
+        for (const uint32_t type : wanted) {
+            if (PreviewDisplayProps(type) == nullptr) return false;
         }
+        types = wanted;
+        for (size_t i = 0; i < wanted.size(); ++i) manager->AddPreview(*PreviewDisplayProps(wanted[i]), i > 0);
     }
     for (size_t i = 0; i < previews.size(); ++i) {
-        if (groups[i] < 0) continue;
         const SEntityToolPreview& preview = previews[i];
-        const auto group = static_cast<uint32_t>(groups[i]);
+        const auto group = static_cast<uint32_t>(i);
         manager->SetGroupState(preview.Valid ? ED::kPreviewValid : ED::kPreviewInvalid, group);
         std::vector<EGL::C2DVector> outline, blocked;
         GetBuildingOutlines(EGL::C2DVector(preview.X, preview.Y), preview.Angle, preview.Type, preview.Valid, outline,
@@ -76,6 +67,5 @@ bool ShowEntityPreviewsInDisplay(const std::vector<SEntityToolPreview>& previews
 
 void ClearEntityPreviewsInDisplay() {
     PreviewDisplayTypes().clear();
-    PreviewDisplayGroups().clear();
     if (ED::CEntityPreviewManager* manager = ED::FindEntityPreviewManager()) manager->ClearPreviews();
 }
