@@ -404,6 +404,7 @@ void MakeTerrainDecals(CGlobalsLogicEx& g) {
         params.TerrainRegion = [parts](int32_t column, int32_t row) { return parts->GetSurfaceRegion(column, row, false); };
         params.WaterRegion = [parts](int32_t column, int32_t row) { return parts->GetSurfaceRegion(column, row, true); };
     }
+    params.DoodadTexture = Platform::Kit::Texture::Read("XD_Decals", nullptr);
     g.TerrainDecals = std::make_unique<CTerrainDecals>(params);
 }
 

@@ -146,7 +146,7 @@ struct STerrainDecalsParams {
     // (null: none).
     std::function<const ILandscapeRegionBase*(int32_t column, int32_t row)> TerrainRegion;
     std::function<const ILandscapeRegionBase*(int32_t column, int32_t row)> WaterRegion;
-    // The doodad decals' texture (null: none).
+    // The doodad decals' texture (null: none); the decals release it.
     Platform::Kit::Texture* DoodadTexture = nullptr;
     const CPlayerColors* PlayerColors = nullptr;  // null: the display globals'
 };

@@ -7,10 +7,15 @@
 // same view without them: the model and the build aids change the
 // ground, green in the west, red in the east (a mirrored picture swaps
 // them), the refused road is red; neither black nor one colour.
+//
+// A second picture (display_doodad): a tavern model's ground patch laid on
+// the terrain through the entity display's ground-decal hook, the way a
+// static entity with a doodad registers it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -20,11 +25,16 @@
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
+#include "EDisplay/Services/Models/LoadedModel.h"
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Overlays/TerrainDecals.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Overlays/EntityPreview.h"
 #include "EDisplay/Services/Overlays/RoadRegions.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Caps.h"
+#include "Platform/Gfx/Types.h"
+#include "Platform/Kit/D3D9/Driver.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "View/MapView.h"
@@ -208,6 +218,82 @@ TEST(MapViewOverlays, TheEntityPreviewWithItsBuildAidAndTheRoadToolsSegment) {
     MapView::SPicture cleared;
     ASSERT_TRUE(session.Frame(cleared, error)) << error.Reason;
     EXPECT_FALSE(PreviewProbeFailures(cleared, plain, boxes).empty());
+}
+
+TEST(MapViewOverlays, AModelsDoodadLiesOnTheGroundThroughTheEntityDisplaysHook) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.OpenNew(65, kPreviewPictureSize, error)) << error.File << ": " << error.Reason;
+    MapView::SStrategyView view;
+    view.Zoom = 0.05f;
+    session.PlaceStrategyCamera(view);
+    MapView::SPicture plain, picture;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(session.Frame(plain, error)) << error.Reason;
+
+    auto* factory = dynamic_cast<ED::CDisplayEntityFactory*>(ED::GetDisplayEntityFactory());
+    ASSERT_NE(factory, nullptr);
+    const ED::SEntityDisplayContext& context = factory->GetContext();
+    ASSERT_TRUE(context.RegisterGroundDecal && context.GetModel);
+    const Tw::CIDManager* models = Tw::GetIDManagerByKey(ED::kModelsIDManagerKey);
+    ASSERT_NE(models, nullptr);
+    const ED::CLoadedModel* tavern = context.GetModel(models->GetIDByName("B_Tavern"));
+    ASSERT_TRUE(tavern != nullptr && tavern->HasDoodad);
+    const float cx = session.CentreX(), cy = session.CentreY(), z = session.CentreHeight();
+    std::unique_ptr<ED::IGroundDecal> doodad = context.RegisterGroundDecal(ED::kGroundDecalKindDoodad, *tavern, cx, cy);
+    ASSERT_NE(doodad, nullptr);
+    ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    auto* decals = logic != nullptr ? dynamic_cast<ED::CTerrainDecals*>(logic->TerrainDecals.get()) : nullptr;
+    ASSERT_NE(decals, nullptr);
+    EXPECT_FALSE(decals->GetCellParts(ED::TerrainDecalDoodad, 0, 0).empty());
+    // The frame draws the doodads from terrain quality 1, which the
+    // software renderer's texture budget does not reach: the picture gets
+    // them as the frame's decal stage draws them.
+    const auto drawDoodads = [&] {
+        const ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+        ASSERT_TRUE(base != nullptr && base->MainVisibleCells != nullptr);
+        Platform::Kit::D3D9::SetRenderState(Platform::Gfx::RS_ALPHABLENDENABLE, 1);
+        Platform::Kit::D3D9::SetRenderState(Platform::Gfx::RS_ZWRITEENABLE, 0);
+        decals->RenderDoodads(*base->MainVisibleCells);
+        Platform::Kit::D3D9::SetRenderState(Platform::Gfx::RS_ALPHABLENDENABLE, 0);
+        Platform::Kit::D3D9::SetRenderState(Platform::Gfx::RS_ZWRITEENABLE, 1);
+    };
+
+    // The patch's middle, and ground well beside it.
+    const float half = 50.0f * float(tavern->Doodad.CellsX);
+    SPreviewBoxes boxes{};
+    boxes.West = {cx - half * 0.5f, cy - half * 0.5f, cx + half * 0.5f, cy + half * 0.5f};
+    boxes.Grass = {cx + half + 300, cy - 100, cx + half + 500, cy + 100};
+    const auto project = [&](Platform::Kit::Camera&) {
+        drawDoodads();
+        for (SPreviewBox* box : {&boxes.West, &boxes.Grass}) {
+            box->Left = box->Top = 1e9f;
+            box->Right = box->Bottom = -1e9f;
+            for (const auto& [x, y] : {std::pair{box->X0, box->Y0}, {box->X1, box->Y0}, {box->X0, box->Y1}, {box->X1, box->Y1}}) {
+                float sx = 0, sy = 0;
+                EXPECT_TRUE(ECam::GetCameraManager()->WorldToScreen(x, y, z, sx, sy));
+                box->Left = std::min(box->Left, sx), box->Right = std::max(box->Right, sx);
+                box->Top = std::min(box->Top, sy), box->Bottom = std::max(box->Bottom, sy);
+            }
+        }
+    };
+    ASSERT_TRUE(session.Frame(picture, error, project)) << error.Reason;
+    const int area = int((boxes.West.Right - boxes.West.Left + 1) * (boxes.West.Bottom - boxes.West.Top + 1));
+    EXPECT_GT(PreviewCountIn(picture, plain, boxes.West, IsPreviewChanged), area / 2);
+    EXPECT_EQ(PreviewCountIn(picture, plain, boxes.Grass, IsPreviewChanged), 0);
+
+    Platform::Gfx::Image image;
+    image.width = picture.Width;
+    image.height = picture.Height;
+    image.pixels = picture.Rgba;
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_doodad", image);
+
+    // Released, the patch is gone.
+    doodad.reset();
+    ASSERT_TRUE(session.Frame(picture, error, [&](Platform::Kit::Camera&) { drawDoodads(); })) << error.Reason;
+    EXPECT_EQ(PreviewCountIn(picture, plain, boxes.West, IsPreviewChanged), 0);
 }
 
 }  // namespace
