@@ -154,7 +154,7 @@ int32_t CEntityPreviewManager::FindGroup(const Kit::Clump* clump) const {
     return static_cast<int32_t>(start - m_GroupStarts.begin()) - 1;
 }
 
-void CEntityPreviewManager::PrepareClump(Kit::Clump* clump) {
+void CEntityPreviewManager::PrepareClump(Kit::Clump* clump, Kit::World* world) {
     for (Kit::Atomic* atomic : clump->Atomics()) {
         if (atomic->GetParticleData() != nullptr) Kit::ParticleAtomicSetEmitting(atomic, false);
         atomic->SetFlags(static_cast<uint8_t>((atomic->GetFlags() & kPreviewAtomicKindMask) | kAtomicAlphaBlend));
@@ -163,14 +163,14 @@ void CEntityPreviewManager::PrepareClump(Kit::Clump* clump) {
         data->Flags = static_cast<uint8_t>(data->Flags | kClumpFlagPreview);
         data->DisplayEntity = nullptr;
     }
-    if (Kit::World* world = PreviewWorld()) world->AddClump(clump);
+    if (world != nullptr) world->AddClump(clump);
 }
 
 Kit::Clump* CEntityPreviewManager::MakePreviewClump(uint32_t model, const TwRw::CEffectProxyRef& effect) {
     Kit::Clump* clump = m_Services.MakeClump ? m_Services.MakeClump(model) : nullptr;
     if (clump == nullptr) return nullptr;
     PreviewPutEffect(clump, effect);
-    PrepareClump(clump);
+    PrepareClump(clump, PreviewWorld());
     return clump;
 }
 
@@ -272,15 +272,7 @@ void CEntityPreviewManager::ReplacePreviewModel(uint32_t model, uint32_t clumpIn
     if (tinted) PreviewPutEffect(clump, m_PlacementEffect);
     m_Clumps[clumpIndex] = clump;
     m_ClumpModels[clumpIndex] = model;
-    for (Kit::Atomic* atomic : clump->Atomics()) {
-        if (atomic->GetParticleData() != nullptr) Kit::ParticleAtomicSetEmitting(atomic, false);
-        atomic->SetFlags(static_cast<uint8_t>((atomic->GetFlags() & kPreviewAtomicKindMask) | kAtomicAlphaBlend));
-    }
-    if (SClumpDisplayData* data = GetClumpDisplayData(clump)) {
-        data->Flags = static_cast<uint8_t>(data->Flags | kClumpFlagPreview);
-        data->DisplayEntity = nullptr;
-    }
-    if (world != nullptr) world->AddClump(clump);
+    PrepareClump(clump, world);
     DestroyClump(old);
 }
 

@@ -122,7 +122,8 @@ public:
 
 private:
     Platform::Kit::Clump* MakePreviewClump(uint32_t model, const TwRw::CEffectProxyRef& effect);
-    void PrepareClump(Platform::Kit::Clump* clump);
+    // Particles stopped, alpha-blended, marked as a preview, in the world.
+    void PrepareClump(Platform::Kit::Clump* clump, Platform::Kit::World* world);
     void DestroyClump(Platform::Kit::Clump* clump);
     Platform::Kit::World* PreviewWorld() const;
     uint32_t GroupEnd(uint32_t group) const;
