@@ -9,10 +9,15 @@
 
 namespace {
 
-// The types the display's groups show, group i for preview i.
+// The types the display's groups show, group i for preview i, and the
+// preview manager that shows them (a new display has a new one).
 std::vector<uint32_t>& PreviewDisplayTypes() {
     static std::vector<uint32_t> types;
     return types;
+}
+const ED::CEntityPreviewManager*& PreviewDisplayManager() {
+    static const ED::CEntityPreviewManager* manager = nullptr;
+    return manager;
 }
 
 const ED::CEntityProps* PreviewDisplayProps(uint32_t type) {
@@ -39,9 +44,10 @@ bool ShowEntityPreviewsInDisplay(const std::vector<SEntityToolPreview>& previews
     std::vector<uint32_t>& types = PreviewDisplayTypes();
     std::vector<uint32_t> wanted;
     for (const SEntityToolPreview& preview : previews) wanted.push_back(preview.Type);
-    if (wanted != types) {
+    if (wanted != types || manager != PreviewDisplayManager() || manager->GetGroupCount() != wanted.size()) {
         manager->ClearPreviews();
         types.clear();
+        PreviewDisplayManager() = manager;
         // A type the display cannot show leaves all of them to the tool.
         for (const uint32_t type : wanted) {
             if (PreviewDisplayProps(type) == nullptr) return false;
