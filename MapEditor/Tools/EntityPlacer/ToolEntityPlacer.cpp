@@ -16,6 +16,7 @@
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
 #include "MapEditor/Tools/EntityToolOutlines.h"
+#include "MapEditor/Tools/EntityPreviewDisplay.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
@@ -213,6 +214,7 @@ CTool_EntityPlacer::CTool_EntityPlacer(const IEntityTypeTreeSource* source)
 void CTool_EntityPlacer::Activate() {
     m_Placement = true;
     m_Previews.clear();
+    ClearEntityPreviewsInDisplay();
     GetTerrainBrush().SetVisible(ERwTools::RenderableHidden);
     if (m_Dialog.m_hWnd == nullptr && m_Dialog.GetTree().Children.empty()) m_Dialog.BuildTree();
     m_PreviewType = 0;
@@ -222,6 +224,7 @@ void CTool_EntityPlacer::Activate() {
 void CTool_EntityPlacer::Deactivate() {
     GetTerrainBrush().SetVisible(ERwTools::RenderableHidden);
     m_Previews.clear();
+    ClearEntityPreviewsInDisplay();
 }
 
 void CTool_EntityPlacer::SyncPreview() {
@@ -236,22 +239,28 @@ void CTool_EntityPlacer::SyncPreview() {
 void CTool_EntityPlacer::Update(float) {
     SyncPreview();
     m_Previews.clear();
-    if (m_PreviewType == 0 || !SurfacePick.Hit) return;
-    m_Position = EGL::C2DVector(SurfacePick.X, SurfacePick.Y);
-    m_Angle = m_Rotation * kPlacerRadiansPerDegree;
-    SEntityToolPreview preview;
-    preview.Type = m_PreviewType;
-    preview.Model = EntityTypePreviewModel(m_PreviewType);
-    preview.Valid = FitEntityPlacement(m_PreviewType, EntityToolCurrentPlayer(), m_Position, m_Angle, m_Placement);
-    preview.X = m_Position.X;
-    preview.Y = m_Position.Y;
-    preview.Z = static_cast<float>(GetPlacementHeight(m_PreviewType, m_Position));
-    preview.Angle = m_Angle;
-    FillEntityToolOutlines(preview);
-    m_Previews.push_back(preview);
+    if (m_PreviewType != 0 && SurfacePick.Hit) {
+        m_Position = EGL::C2DVector(SurfacePick.X, SurfacePick.Y);
+        m_Angle = m_Rotation * kPlacerRadiansPerDegree;
+        SEntityToolPreview preview;
+        preview.Type = m_PreviewType;
+        preview.Model = EntityTypePreviewModel(m_PreviewType);
+        preview.Valid = FitEntityPlacement(m_PreviewType, EntityToolCurrentPlayer(), m_Position, m_Angle, m_Placement);
+        preview.X = m_Position.X;
+        preview.Y = m_Position.Y;
+        preview.Z = static_cast<float>(GetPlacementHeight(m_PreviewType, m_Position));
+        preview.Angle = m_Angle;
+        FillEntityToolOutlines(preview);
+        m_Previews.push_back(preview);
+    }
+    // The display shows the preview where it can (the model tinted, the
+    // build aid on the ground); Render draws it otherwise.
+    m_ShownInDisplay = ShowEntityPreviewsInDisplay(m_Previews);
 }
 
-void CTool_EntityPlacer::Render() { RenderEntityToolPreviews(m_Previews); }
+void CTool_EntityPlacer::Render() {
+    if (!m_ShownInDisplay) RenderEntityToolPreviews(m_Previews);
+}
 
 uint32_t CTool_EntityPlacer::Place() {
     const uint32_t type = m_Dialog.GetSelectedType();

@@ -110,6 +110,9 @@ public:
     uint32_t GetPreviewType() const { return m_PreviewType; }
     // The preview of the last update; none without a type or a hit.
     const std::vector<SEntityToolPreview>& GetPreviews() const { return m_Previews; }
+    // Whether the display's entity preview shows them (else Render draws
+    // them as tool models).
+    bool IsShownInDisplay() const { return m_ShownInDisplay; }
     // Places an entity where the last preview stood: its identifier, 0
     // when none was made.
     uint32_t Place();
@@ -124,4 +127,5 @@ private:
     bool m_Placement = true;
     uint32_t m_PreviewType = 0;
     std::vector<SEntityToolPreview> m_Previews;
+    bool m_ShownInDisplay = false;  // the display's entity preview shows m_Previews
 };

@@ -4,6 +4,7 @@
 
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Roads/Road.h"
+#include "EDisplay/Services/Overlays/RoadRegions.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Settings/ConfigManager.h"
@@ -99,6 +100,12 @@ void CTool_PlaceRoads::Activate() {
 void CTool_PlaceRoads::Deactivate() {
     GetTerrainBrush().SetVisible(ERwTools::RenderableHidden);
     m_Preview = SPreview();
+    ShowPreview();
+}
+
+void CTool_PlaceRoads::ShowPreview() const {
+    ED::ShowRoadPreview(m_Preview.Shown, m_Preview.Trail, m_Preview.Start.X, m_Preview.Start.Y, m_Preview.End.X,
+                        m_Preview.End.Y, m_Preview.Valid);
 }
 
 bool CTool_PlaceRoads::GetCandidate(EGL::C2DVector& candidate, bool& valid) const {
@@ -147,6 +154,7 @@ bool CTool_PlaceRoads::HandleInput(const Tw::CInputEvent& event) {
                     CreateRoadWithUndo(m_Dialog.GetPlayer(), m_Start, candidate, m_Dialog.IsTrail());
                     m_Start = candidate;
                     m_Preview.Shown = false;
+                    ShowPreview();
                     MarkMapModified();
                 } else {
                     m_Start = candidate;
@@ -157,6 +165,7 @@ bool CTool_PlaceRoads::HandleInput(const Tw::CInputEvent& event) {
             if (buttons == Tw::kMouseButtonRight) {
                 if (m_StartPlaced) {
                     m_Preview = SPreview();
+                    ShowPreview();
                     m_StartPlaced = false;
                     return true;
                 }
@@ -183,6 +192,7 @@ bool CTool_PlaceRoads::HandleInput(const Tw::CInputEvent& event) {
                 m_Preview.End = candidate;
                 m_Preview.Valid = valid;
             }
+            ShowPreview();
             return true;
         }
         default:

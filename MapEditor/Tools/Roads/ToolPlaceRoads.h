@@ -81,6 +81,8 @@ private:
     // segment towards the mouse, without one a start near it; false when
     // there is none.  `valid` answers whether the logic accepts it.
     bool GetCandidate(EGL::C2DVector& candidate, bool& valid) const;
+    // The display's road and trail previews show m_Preview.
+    void ShowPreview() const;
 
     CTool_PlaceRoadsDialog m_Dialog;
     bool m_StartPlaced = false;

@@ -375,6 +375,8 @@ void MakeModels(CAssetSet& set) {
                MdBuildingAtlas({232, 220, 188, 255}, {96, 62, 34, 255}, {176, 78, 52, 255}, {104, 42, 28, 255}, 67),
                FMT_DXT1);
     AddTexture(set, "B_Ground_Decal", MdGroundDecal(), FMT_DXT5);
+    // The terrain decals draw the models' ground patches from this sheet.
+    AddTexture(set, "XD_Decals", MdGroundDecal(), FMT_DXT5);
     AddTexture(set, "D_Rock", MdRock(), FMT_DXT1);
     AddTexture(set, "D_Flowers", MdFlowerColours(), FMT_DXT1);
     AddTexture(set, "Banner_Cloth", MdBannerCloth(), FMT_DXT1);

@@ -31,6 +31,7 @@
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Environment/Lighting.h"
 #include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
+#include "EDisplay/Services/Overlays/EntityPreview.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
@@ -295,6 +296,9 @@ CDisplayLogic::CDisplayLogic(CGlobalsBaseEx& base, IDisplayGameLogic* gameLogic,
         return height;
     };
     // The players' logos and patterns, from the textures of the resources.
+    m_ListServices.PreviewLook = [](Kit::Clump* clump) {
+        if (CEntityPreviewManager* previews = FindEntityPreviewManager()) previews->ApplyPreviewLook(clump);
+    };
     m_ListServices.PlayerTextures = [this](uint32_t player, Gfx::IBaseTexture*& logo, Gfx::IBaseTexture*& pattern) {
         const CPlayerColors* colours = m_Base.PlayerColors.get();
         IResourceManager* resources = m_Base.ResourceManager;

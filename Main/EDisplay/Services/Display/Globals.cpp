@@ -23,6 +23,7 @@
 #include "Platform/Kit/Raster/Texture.h"
 #include "EDisplay/Services/Landscape/TerrainCache.h"
 #include "EDisplay/Services/Overlays/DiagnosticGrid.h"
+#include "EDisplay/Services/Overlays/EntityPreview.h"
 #include "EDisplay/Services/Overlays/RoadRegions.h"
 #include "EDisplay/Services/Overlays/SelectionDecals.h"
 #include "EDisplay/Services/Overlays/TerrainDecals.h"
@@ -110,7 +111,7 @@ SPlayerColorLists PlayerColorLists(const CGlobalsBaseEx& g, const SDisplayOption
 }
 
 // The table, in creation order (item n at index n - 1).  Items without a
-// factory yet: 8 the entity preview, 24 the water ice
+// factory yet: 24 the water ice
 // reflections, 26 the main view's texture list (its visible-cell set is made), 27 the
 // landscape resources, 28 the water resources, 29 the shore waves.
 constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
@@ -140,7 +141,12 @@ constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
     // The diagnostic grid, shown over an attached logic's landscape.
     {[](CGlobalsBaseEx& g, const SDisplayOptions&) { g.DiagnosticGrid = std::make_unique<CDiagnosticGrid>(); },
      [](CGlobalsBaseEx& g) { g.DiagnosticGrid.reset(); }},
-    {Nothing, NoRelease},
+    // The entity preview (the process's, made on first use): its effects.
+    {[](CGlobalsBaseEx& g, const SDisplayOptions&) { GetEntityPreviewManager().LoadEffects(g.Effects); },
+     [](CGlobalsBaseEx&) {
+         DestroyEntityPreviewManager();
+         CBuildAidDecal::ReleaseSharedTextures();
+     }},
     {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
          if (Tw::IsDevelopmentMachine()) g.GUIManager = CreateGUIManager(o);
      },
@@ -398,6 +404,7 @@ void MakeTerrainDecals(CGlobalsLogicEx& g) {
         params.TerrainRegion = [parts](int32_t column, int32_t row) { return parts->GetSurfaceRegion(column, row, false); };
         params.WaterRegion = [parts](int32_t column, int32_t row) { return parts->GetSurfaceRegion(column, row, true); };
     }
+    params.DoodadTexture = Platform::Kit::Texture::Read("XD_Decals", nullptr);
     g.TerrainDecals = std::make_unique<CTerrainDecals>(params);
 }
 

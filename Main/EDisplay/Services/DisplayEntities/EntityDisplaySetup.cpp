@@ -17,6 +17,7 @@
 #include "EDisplay/Services/Landscape/LandscapeRegions.h"
 #include "EDisplay/Services/Landscape/LandscapeResources.h"
 #include "EDisplay/Services/Landscape/TerrainTextures.h"
+#include "EDisplay/Services/Overlays/TerrainDecals.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Services/SeasonsDisplay.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
@@ -35,6 +36,16 @@
 namespace ED {
 
 namespace {
+
+// A static entity's doodad on the attached logic's terrain decals.
+class CSetupGroundDecal final : public IGroundDecal {
+public:
+    explicit CSetupGroundDecal(CTerrainDecalAligned* decal) : m_Decal(decal) {}
+    const CTerrainDecalAligned* GetDecal() const { return m_Decal.get(); }
+
+private:
+    std::unique_ptr<CTerrainDecalAligned> m_Decal;
+};
 
 // The display landscape of the attached logic (null: none).
 CDisplayLandscape* SetupLandscape() {
@@ -208,6 +219,14 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
         const EGL::ISeasonsDisplay* seasons =
             logic != nullptr && logic->GameLogic != nullptr ? logic->GameLogic->GetSeasonsDisplay() : nullptr;
         return seasons != nullptr ? static_cast<uint32_t>(seasons->GetMonth() + 1) : 0u;
+    };
+    context.RegisterGroundDecal = [](uint32_t kind, const CLoadedModel& model, float x,
+                                     float y) -> std::unique_ptr<IGroundDecal> {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        if (logic == nullptr || logic->TerrainDecals == nullptr) return nullptr;
+        const SModelDoodad& doodad = model.Doodad;
+        const SGroundDecalRecord record{doodad.CellsX, doodad.CellsY, doodad.U0, doodad.V0, doodad.U1, doodad.V1};
+        return std::make_unique<CSetupGroundDecal>(logic->TerrainDecals->CreateAlignedDecal(kind, x, y, record));
     };
     m_Ground = std::make_unique<CSetupEmbeddedGround>();
     context.EmbeddedGround = m_Ground.get();

@@ -327,4 +327,18 @@ void CRoadRegions::Render() {
     effect->End();
 }
 
+void ShowRoadPreview(bool shown, bool trail, float startX, float startY, float endX, float endY, bool valid) {
+    CGlobalsLogicEx* logic = GetGlobalsLogic();
+    if (logic == nullptr) return;
+    for (int kind = 0; kind < 2; ++kind) {
+        IRoadRegions* roads = logic->RoadRegions[kind].get();
+        if (roads == nullptr) continue;
+        if (shown && trail == (kind == 1)) {
+            roads->SetTransientRoad(startX, startY, endX, endY, valid);
+        } else {
+            roads->ClearTransientRoad();
+        }
+    }
+}
+
 }  // namespace ED

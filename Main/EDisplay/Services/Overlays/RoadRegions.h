@@ -186,4 +186,9 @@ private:
     uint32_t m_TextureLoads = 0;
 };
 
+// The road tool's preview in the attached logic's display: the segment on
+// the trails display (trail) or the roads display, the other one cleared;
+// not shown clears both.  Nothing without an attached logic.
+void ShowRoadPreview(bool shown, bool trail, float startX, float startY, float endX, float endY, bool valid);
+
 }  // namespace ED

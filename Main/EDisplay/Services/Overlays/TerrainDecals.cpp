@@ -94,6 +94,7 @@ CTerrainDecals::~CTerrainDecals() {
         RemoveParts(*decal);
         decal->m_Owner = nullptr;
     }
+    if (m_Params.DoodadTexture != nullptr) Platform::Kit::Texture::Destroy(m_Params.DoodadTexture);
 }
 
 void CTerrainDecals::Forget(CTerrainDecalBase& decal) {

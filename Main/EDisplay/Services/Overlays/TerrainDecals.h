@@ -88,6 +88,8 @@ public:
     Platform::Kit::Texture* GetTexture() const { return m_Texture; }
     uint32_t GetPlayer() const { return m_Player; }
     float GetAlpha() const { return m_Alpha; }
+    // Null once the decals object that made it is gone.
+    const CTerrainDecals* GetOwner() const { return m_Owner; }
     // The part in quadrant 0 (first cell), 1 (next column), 2 (next row),
     // 3 (diagonal); null where the decal has none.
     const STerrainDecalPart* GetPart(int quadrant) const { return m_Parts[static_cast<size_t>(quadrant)].get(); }
@@ -144,7 +146,7 @@ struct STerrainDecalsParams {
     // (null: none).
     std::function<const ILandscapeRegionBase*(int32_t column, int32_t row)> TerrainRegion;
     std::function<const ILandscapeRegionBase*(int32_t column, int32_t row)> WaterRegion;
-    // The doodad decals' texture (null: none).
+    // The doodad decals' texture (null: none); the decals release it.
     Platform::Kit::Texture* DoodadTexture = nullptr;
     const CPlayerColors* PlayerColors = nullptr;  // null: the display globals'
 };

@@ -235,6 +235,10 @@ void CEffectRenderList::PrepareAtomicEffect(Kit::Atomic* atomic, TwRw::CEffect* 
     const bool atomicFog = atomData != nullptr && (atomData->PlayerColor & 0x80) != 0;
     bool draw = true;
     if (data != nullptr) {
+        if (pass == RenderPassMain && (data->Flags & kClumpFlagPreview) != 0 && m_Services != nullptr &&
+            m_Services->PreviewLook) {
+            m_Services->PreviewLook(clump);
+        }
         if (pass == RenderPassMain) {
             Kit::D3D9::SetRenderState(Gfx::RS_CULLMODE,
                                       (data->Flags & kClumpCullingOff) != 0 ? kCullNone : kCullClockwise);

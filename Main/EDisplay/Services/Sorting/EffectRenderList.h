@@ -23,7 +23,8 @@ class IBaseTexture;
 }
 namespace Platform::Kit {
 class Atomic;
-}
+class Clump;
+}  // namespace Platform::Kit
 namespace TwRw {
 class CEffect;
 class IEffects;
@@ -59,6 +60,9 @@ struct SRenderListServices {
     // Advances a particle atomic's emitters by seconds (null: the kit's
     // particle update).
     std::function<void(Platform::Kit::Atomic*, float)> AdvanceParticles;
+    // Gives a clump with the preview mark its tint before its atomics are
+    // drawn in the main pass.
+    std::function<void(Platform::Kit::Clump*)> PreviewLook;
 };
 
 class CEffectRenderList final : public IRenderList {

@@ -12,6 +12,7 @@
 #include "EDisplay/Services/Environment/IWeather.h"
 #include "EDisplay/Services/Landscape/LandscapeRegions.h"
 #include "EDisplay/Services/Landscape/LandscapeResources.h"
+#include "EDisplay/Services/Overlays/RoadRegions.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Settings/RenderFlags.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
@@ -168,6 +169,14 @@ void CDisplayWater::RenderLevelRefraction(float level, const std::set<uint32_t>&
         }
     };
     parts.RoadsOff = DwFlag(RenderFlagRoads);
+    // The trails, then the roads over them, on the refracted ground.
+    parts.RenderRoads = [] {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        if (logic == nullptr) return;
+        for (int kind : {1, 0}) {
+            if (logic->RoadRegions[kind] != nullptr) logic->RoadRegions[kind]->Render();
+        }
+    };
     FillReflectionParts(parts.Reflection, lists, cells);
     parts.Regions = this;
     parts.Cells = &cells;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Overlays/RoadRegions.h"
 #include "EDisplay/Services/Settings/RenderFlags.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -162,6 +163,49 @@ TEST(MapViewSession, WaterChangedThroughTheLogicShowsAtOnce) {
         for (int32_t x = 6; x <= 9; ++x) lowRes.SetWaterType({x, y}, 0);
     ASSERT_TRUE(session.Frame(removed, error)) << error.Reason;
     EXPECT_LT(MvwDifference(MvwColourAt(removed, 64, 64), MvwColourAt(before, 64, 64)), 6.0f) << "the water stays";
+}
+
+// The water's refraction shows the roads under the surface: a refused
+// road segment (the road tool's, tinted red) across a pond reddens the
+// pond where it crosses, not beside it.
+TEST(MapViewSession, TheWatersRefractionShowsTheRoadsUnderIt) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.OpenNew(65, 128, error)) << error.File << ": " << error.Reason;
+    EGL::CLandscape& landscape = session.GetLogic()->GetMapLandscape()->Get();
+    EGL::CTerrainLowRes& lowRes = *landscape.GetTerrainLowRes();
+    EGL::CTerrainHiRes& hiRes = *landscape.GetTerrainHiRes();
+    for (int32_t y = 0; y < 65; ++y)
+        for (int32_t x = 0; x < 65; ++x) hiRes.SetHeight(x, y, static_cast<uint16_t>(y >= 22 && y <= 42 && x >= 22 && x <= 42 ? 1700 : 2000));
+    for (int32_t y = 0; y < lowRes.GetSizeY(); ++y) {
+        for (int32_t x = 0; x < lowRes.GetSizeX(); ++x) {
+            const bool pond = x >= 6 && x <= 9 && y >= 6 && y <= 9;
+            lowRes.SetWaterType({x, y}, pond ? 1 : 0);
+            if (pond) lowRes.SetWaterHeight({x, y}, 1900);
+        }
+    }
+    landscape.RebuildAll();
+    session.PlaceCamera(3200.0f, 3200.0f, 2000.0f + 3000.0f, 0.0f);
+    MapView::SPicture plain, road;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(session.Frame(plain, error)) << error.Reason;
+    ED::ShowRoadPreview(true, false, 2000.0f, 3200.0f, 4400.0f, 3200.0f, false);
+    ASSERT_TRUE(session.Frame(road, error)) << error.Reason;
+    ED::ShowRoadPreview(false, false, 0, 0, 0, 0, false);
+
+    // Over the pond, on the road's edge (the transient road shows its
+    // border, a line of a pixel); the pond's middle beside the road keeps
+    // its colour.
+    const auto redder = [&](uint32_t x, uint32_t y) {
+        const SMvwColour a = MvwColourAt(road, x, y, 0), b = MvwColourAt(plain, x, y, 0);
+        return (a.R - b.R) - (a.G - b.G);
+    };
+    float best = 0.0f;
+    for (uint32_t y = 50; y <= 78; ++y) best = std::max(best, redder(64, y));
+    EXPECT_GT(best, 8.0f) << "no road under the water";
+    EXPECT_LT(MvwDifference(MvwColourAt(road, 64, 44), MvwColourAt(plain, 64, 44)), 6.0f);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 //   TW_SKINNED     positions and normals blended from the bone palette
 //   TW_UNTEXTURED  no texture: the material colour alone (for geometry
 //                  without texture coordinates)
+//   TW_PREVIEW     the placement preview: tinted by g_BaseColor, see-through
+//                  unless g_BaseColor's alpha is 1, blended over the scene
 // Two techniques: per-pixel light for shader model 2 cards, light per
 // vertex for the older ones.  Skinned geometry reads the blend weights and
 // indices the effect pipeline adds; other geometry has none, and the
@@ -26,6 +28,10 @@ float4 MultiplyColor : MultiplyColor = {1, 1, 1, 1};
 float Luminance : Luminance = 1;
 float4 g_VisibleInFoW = {1, 0, 0, 0};
 float g_ShadowTransparency = 0;
+#ifdef TW_PREVIEW
+// rgb the tint; alpha 1 draws the model solid, 0 at 60 %.
+float4 g_BaseColor = {1, 1, 1, 0};
+#endif
 
 #ifdef TW_UV_ANIM
 float4x4 TextureTransform0 : TextureTransform0;
@@ -111,7 +117,12 @@ vec3 tw_ObjectLight(vec3 normal) {
 
 vec4 tw_ObjectColour(vec4 texel, vec3 light, float fog) {
     vec3 colour = texel.rgb * light * MultiplyColor.rgb * Luminance;
+#ifdef TW_PREVIEW
+    colour *= g_BaseColor.rgb;
+    return vec4(tw_ApplyFog(colour, fog), texel.a * MaterialDiffuseAmbient.a * mix(0.6, 1.0, g_BaseColor.a));
+#else
     return vec4(tw_ApplyFog(colour, fog), texel.a * MaterialDiffuseAmbient.a);
+#endif
 }
 }}
 
@@ -174,15 +185,27 @@ void main() {
 technique Shader20 requires(vs >= 2.0, ps >= 2.0) {
     pass P0 {
         VertexShader = ObjectVS; PixelShader = ObjectPS;
+#ifdef TW_PREVIEW
+        ZEnable = true; ZWriteEnable = false; CullMode = CW;  // the kit's back faces
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;
+        AlphaTestEnable = true; AlphaFunc = Greater; AlphaRef = 0;
+#else
         ZEnable = true; ZWriteEnable = true; CullMode = CW;  // the kit's back faces
         AlphaTestEnable = true; AlphaFunc = GreaterEqual; AlphaRef = 128;
+#endif
     }
 }
 
 technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
     pass P0 {
         VertexShader = ObjectVSLow; PixelShader = ObjectPSLow;
+#ifdef TW_PREVIEW
+        ZEnable = true; ZWriteEnable = false; CullMode = CW;  // the kit's back faces
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;
+        AlphaTestEnable = true; AlphaFunc = Greater; AlphaRef = 0;
+#else
         ZEnable = true; ZWriteEnable = true; CullMode = CW;  // the kit's back faces
         AlphaTestEnable = true; AlphaFunc = GreaterEqual; AlphaRef = 128;
+#endif
     }
 }

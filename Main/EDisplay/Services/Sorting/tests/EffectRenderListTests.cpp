@@ -266,6 +266,22 @@ TEST_F(EffectRenderListTest, TheMainPassSetsCullingAndTheFogVisibility) {
     data->DisplayEntity = nullptr;
 }
 
+// A clump with the preview mark gets its tint before it is drawn in the
+// main pass; other clumps and passes do not ask for it.
+TEST_F(EffectRenderListTest, PreviewClumpsAreTintedInTheMainPass) {
+    std::vector<Kit::Clump*> tinted;
+    m_Services.PreviewLook = [&](Kit::Clump* clump) { tinted.push_back(clump); };
+    Kit::Clump* preview = MakeClump(0.0f);
+    Kit::Clump* plain = MakeClump(0.0f);
+    Kit::Atomic* a = MakeAtomic("EffA", preview);
+    Kit::Atomic* b = MakeAtomic("EffA", plain);
+    ED::GetClumpDisplayData(preview)->Flags = ED::kClumpFlagPreview;
+    for (Kit::Atomic* atomic : {a, b}) m_List.PrepareAtomicEffect(atomic, Effect("EffA"), ED::RenderPassMain);
+    m_List.PrepareAtomicEffect(a, Effect("EffA"), ED::RenderPassOcclusion);
+    EXPECT_EQ(tinted, std::vector<Kit::Clump*>{preview});
+    EXPECT_EQ(g_Drawn, (std::vector<Kit::Atomic*>{a, b, a}));
+}
+
 TEST_F(EffectRenderListTest, OcclusionAndFogOfWarPassesDrawUnderTheNamedEffects) {
     Kit::Atomic* none = MakeAtomic(nullptr);
     Kit::Atomic* a = MakeAtomic("EffA");  // names Occ
