@@ -25,6 +25,7 @@ namespace ED {
 
 class CEntitiesProps;
 class CLoadedModel;
+class IBuildingParticles;
 class IEmbeddedGroundServices;
 
 // A ground decal registered with the terrain decals for a model's doodad;
@@ -72,6 +73,10 @@ struct SEntityDisplayContext {
         RegisterGroundDecal;
     // Advances the particle emitters of an atomic by a time step (seconds).
     std::function<void(Platform::Kit::Atomic* atomic, float seconds)> AdvanceEmitters;
+    // The particle effects buildings start at their nodes (null: none).
+    IBuildingParticles* BuildingParticles = nullptr;
+    // The landscape's world width and height; false: no landscape.
+    std::function<bool(float& width, float& height)> WorldExtent;
     // The ground that embedded entities close their seams against (null:
     // they build none).
     IEmbeddedGroundServices* EmbeddedGround = nullptr;
