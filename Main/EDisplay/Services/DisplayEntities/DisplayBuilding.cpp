@@ -74,7 +74,12 @@ void CDisplayBuilding::CreateModel(uint32_t modelOverride) {
     if (context == nullptr || !context->WorldExtent || !context->WorldExtent(width, height)) width = height = 0.0f;
     m_NightThreshold = BuildingNightThreshold(placement.X, placement.Y, width, height);
     m_Orientation = placement.Orientation;
-    if (const EGL::IBuildingDisplay* logic = GetLogicBuilding()) {
+    // The display entity is made before the display lists the entity: ask
+    // the logic entity itself.
+    const auto* logic = GetLogic() != nullptr ? static_cast<const EGL::IBuildingDisplay*>(
+                                                    GetLogic()->QueryDisplayPart(EGL::IBuildingDisplay::kPartId))
+                                              : nullptr;
+    if (logic != nullptr) {
         m_NeedTarget = m_NeedShown = m_NeedStart = logic->GetNeedState();
         m_EverConstructed = logic->WasEverFullyConstructed();
         m_NeedAttention = std::min(1.0f, 1.25f * logic->GetNeedAttentionThreshold());

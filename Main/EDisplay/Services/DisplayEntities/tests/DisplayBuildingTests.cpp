@@ -189,8 +189,12 @@ protected:
 TEST_F(DisplayBuildingTest, TheSiteRisesFirstAndTheBuildingOutOfTheGroundAfter) {
     m_Logic.Part.Progress = 0.2f;
     m_Logic.Part.Ever = false;
+    // The display lists the entity only once it is made.
+    bool listed = false;
+    m_Context.IsValidEntity = [&listed](uint32_t) { return listed; };
     auto building = Make();
     ASSERT_NE(building, nullptr);
+    listed = true;
     building->Update(1, 0.1f);
     Kit::Clump* site = building->GetConstructionSiteClump();
     ASSERT_NE(site, nullptr);
