@@ -61,6 +61,8 @@ struct SEntityDisplayContext {
     std::function<bool(float& x, float& y, float& z)> CameraPosition;
     // The logic's current month, 1 .. 12 (0: no logic).
     std::function<uint32_t()> CurrentMonth;
+    // The logic's climate zone (0: none).
+    std::function<uint32_t()> CurrentClimateZone;
     // Whether the logic's seasons have the monsoon now.
     std::function<bool()> IsMonsoon;
     // The effective value of a named environment setting (0 without).

@@ -224,6 +224,12 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
         height = landscape->GetQueries().GetWorldHeight();
         return true;
     };
+    context.CurrentClimateZone = []() -> uint32_t {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        const EGL::ISeasonsDisplay* seasons =
+            logic != nullptr && logic->GameLogic != nullptr ? logic->GameLogic->GetSeasonsDisplay() : nullptr;
+        return seasons != nullptr ? static_cast<uint32_t>(seasons->GetClimateZoneID()) : 0u;
+    };
     m_Ground = std::make_unique<CSetupEmbeddedGround>();
     context.EmbeddedGround = m_Ground.get();
     context.Effects = init.Effects;

@@ -5,7 +5,7 @@
 // to half its height, the building not drawn).  Probes: the finished
 // tavern shows its red roof where the middle one shows the ground behind,
 // the middle one its walls, the eastern one the site's planks and no
-// walls; the finished one lies left (a mirrored picture fails), and the
+// walls, and the finished one its out-stock pile of three barrels' worth; the finished one lies left (a mirrored picture fails), and the
 // picture is neither black nor one colour.
 
 #include <gtest/gtest.h>
@@ -20,8 +20,11 @@
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/DisplayBuilding.h"
+#include "EDisplay/Services/DisplayEntities/OutStockBehavior.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
+#include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -72,6 +75,7 @@ struct SBuildingSpots {
     SBuildingSpot RisingTop{1800, 1540, 440};   // where its roof would be
     SBuildingSpot SiteFloor{2450, 1550, 24};
     SBuildingSpot Ground{1800, 900, 0};
+    SBuildingSpot Pile{1420, 1600, 30};  // the finished tavern's out-stock
 };
 
 std::vector<std::string> BuildingProbeFailures(const MapView::SPicture& picture, const SBuildingSpots& s) {
@@ -85,6 +89,7 @@ std::vector<std::string> BuildingProbeFailures(const MapView::SPicture& picture,
     check(CountNear(picture, s.SiteFloor, 2, IsBuildingWood) > 12 && CountNear(picture, s.SiteFloor, 2, IsBuildingWallGrey) == 0,
           "the site's planks without the tavern at 20 %");
     check(CountNear(picture, s.Ground, 3, IsBuildingGroundGreen) > 40, "the open ground");
+    check(CountNear(picture, s.Pile, 1, IsBuildingWood) > 2, "the finished tavern's out-stock pile");
     std::set<uint32_t> colours;
     for (size_t i = 0; i + 3 < picture.Rgba.size(); i += 4) {
         colours.insert(picture.Rgba[i] | picture.Rgba[i + 1] << 8 | picture.Rgba[i + 2] << 16);
@@ -120,6 +125,14 @@ TEST(MapViewBuildings, BuildingsShowTheirConstruction) {
     const uint32_t rising = place(1800.0f, 0.7f);
     const uint32_t site = place(2450.0f, 0.2f);
     ASSERT_NE(finished, 0u);
+    // Three barrels of beer in the finished tavern's out-stock: the pile of
+    // three at its out-stock node, east of it.
+    EGL::CEntity* tavern = EGL::GetEntityManager()->LookupEntityByID(finished);
+    auto* stock = dynamic_cast<EGL::CStockBehavior*>(tavern->GetBehaviorByClass(EGL::CStockOutBehavior::kClassId));
+    ASSERT_NE(stock, nullptr);
+    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
+    ASSERT_NE(goods, nullptr);
+    ASSERT_TRUE(stock->AddGood(EGL::CGoodAmount(goods->GetIDByName("G_Beer"), 3), true, false, false));
     ASSERT_NE(rising, 0u);
     ASSERT_NE(site, 0u);
 
@@ -130,13 +143,14 @@ TEST(MapViewBuildings, BuildingsShowTheirConstruction) {
     session.PlaceStrategyCamera(view);
     SBuildingSpots spots;
     const auto project = [&](Platform::Kit::Camera&) {
-        for (SBuildingSpot* spot : {&spots.FinishedRoof, &spots.RisingWall, &spots.RisingTop, &spots.SiteFloor, &spots.Ground}) {
+        for (SBuildingSpot* spot : {&spots.FinishedRoof, &spots.RisingWall, &spots.RisingTop, &spots.SiteFloor, &spots.Ground, &spots.Pile}) {
             const float z = ECam::GetCameraCallbacks()->GetTerrainHeight(spot->X, spot->Y) + spot->Z;
             EXPECT_TRUE(ECam::GetCameraManager()->WorldToScreen(spot->X, spot->Y, z, spot->Sx, spot->Sy));
         }
     };
     MapView::SPicture picture;
     ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    session.NextTurn();  // the piles follow the logic's turns
     ASSERT_TRUE(session.Frame(picture, error, project)) << error.Reason;
 
     // The taverns are display buildings showing the logic's progress.
@@ -146,6 +160,13 @@ TEST(MapViewBuildings, BuildingsShowTheirConstruction) {
     ASSERT_NE(display(rising), nullptr);
     ASSERT_NE(display(site), nullptr);
     EXPECT_EQ(display(finished)->GetConstructionSiteClump(), nullptr);
+    const ED::COutStockBehavior* pile = nullptr;
+    for (ED::IBehavior* behaviour : display(finished)->GetBehaviours()) {
+        if (const auto* found = dynamic_cast<const ED::COutStockBehavior*>(behaviour)) pile = found;
+    }
+    ASSERT_NE(pile, nullptr);
+    EXPECT_EQ(pile->GetShownCount(), 3u);
+    EXPECT_NE(pile->GetPile().GetClump(), nullptr);
     EXPECT_FLOAT_EQ(display(rising)->GetConstructionProgress(), 0.7f);
     EXPECT_NE(display(site)->GetConstructionSiteClump(), nullptr);
 

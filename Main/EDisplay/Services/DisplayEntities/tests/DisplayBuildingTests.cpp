@@ -1,7 +1,8 @@
 // The display building over a stand-in of the logic building's display
 // part: the construction site and the building rising with the progress,
 // the night model, fire and damage at the fire nodes, the collapse burst
-// and the emitters that follow the occupancy.
+// and the emitters that follow the occupancy; and the out-stock pile over
+// a stand-in of the logic's out-stock slot.
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,25 @@
 #include <vector>
 
 #include "EDisplay/Props/BuildingProps.h"
+#include "EDisplay/Props/OutStockBehaviorProps.h"
 #include "EDisplay/Services/DisplayEntities/DisplayBuilding.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
+#include "EDisplay/Services/DisplayEntities/OutStockBehavior.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/EntityDisplay.h"
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/World.h"
 #include "Platform/Kit/Testing/KitTest.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwRwExt/Engine/AtomData.h"
 
 namespace {
@@ -54,9 +60,22 @@ public:
     bool KnockDown = false, Ever = true, Inside = false;
 };
 
+// The logic's out-stock slot.
+class COutStockStandIn final : public EGL::COutStockSlot {
+public:
+    void CopyArgs(EGL::SSlotArgsOutStock& args) const override {
+        args.Stock = &Stock;
+        args.GrowFraction = 0.0f;
+        args.CurrentMaxAmountOnStock = 20;
+        args.MaxAmountOnStock = 20;
+        args.ModelIndex = 0;
+    }
+    std::vector<EGL::CGoodAmount> Stock;
+};
+
 class CBuildingLogic final : public EGL::IEntityDisplay {
 public:
-    int32_t GetTypeSlotValue(uint32_t) const override { return 0; }
+    EGL::ISlot* GetTypeSlotValue(uint32_t index) const override { return index == 2 ? Slot : nullptr; }
     void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
         id = 0x10009, type = 4, model = 0, x = X, y = Y;
     }
@@ -72,6 +91,7 @@ public:
     void* QueryDisplayPart(uint32_t part) override { return part == EGL::IBuildingDisplay::kPartId ? &Part : nullptr; }
 
     CBuildingPartStandIn Part;
+    EGL::ISlot* Slot = nullptr;
     float X = 0.0f, Y = 0.0f;
 };
 
@@ -132,6 +152,15 @@ std::unique_ptr<ED::CLoadedModel> MakeBuildingModel(const char* name, float heig
             addAtomic(frame)->SetParticleData(data);
         }
     }
+    if (!nodes.empty()) {
+        // Sibling nodes under the root: each pushes but the last; all pop.
+        std::vector<uint32_t> flags(nodes.size(), Kit::HANIMNODE_PUSH | Kit::HANIMNODE_POP);
+        flags.back() = Kit::HANIMNODE_POP;
+        Kit::HAnimHierarchy* hierarchy = Kit::HAnimHierarchy::Create(int(nodes.size()), flags.data(), nodes.data(),
+                                                                     Kit::HANIM_UPDATEMODELLINGMATRICES, 36);
+        clump->GetFrame()->SetHAnimHierarchy(hierarchy);
+        hierarchy->Attach();
+    }
     model->Clump = clump;
     model->Name = name;
     model->Height = height;
@@ -146,7 +175,7 @@ protected:
         ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
         m_World = Kit::World::Create(Kit::BBox{{1e6f, 1e6f, 1e6f}, {-1e6f, -1e6f, -1e6f}});
         m_Models[kBuildingModel] =
-            MakeBuildingModel("House", 400.0f, {100, 300, 301, 302, 303, 304, 305, 500}, {100, 300, 500});
+            MakeBuildingModel("House", 400.0f, {100, 199, 300, 301, 302, 303, 304, 305, 500}, {100, 300, 500});
         m_Models[kSiteModel] = MakeBuildingModel("Site", 200.0f, {}, {});
         m_Models[kNightModel] = MakeBuildingModel("Night", 400.0f, {}, {});
         m_Context.World = m_World;
@@ -317,6 +346,80 @@ TEST_F(DisplayBuildingTest, EmittersRunWhileASettlerIsInsideExceptAtTheKeptNodes
     EXPECT_FALSE(emitting(500));
 }
 
+TEST_F(DisplayBuildingTest, TheOutStockPileShowsTheVariantOfTheAmountAtItsNode) {
+    Tw::CIDManager models{ED::kModelsIDManagerKey};
+    for (const char* name : {"Pile01", "Pile02", "Pile03", "Pile04"}) {
+        const uint32_t id = models.RegisterID(name);
+        m_Models[id] = MakeBuildingModel(name, 20.0f, {}, {});
+    }
+    COutStockStandIn stock;
+    m_Logic.Slot = &stock;
+    ED::COutStockBehaviorProps pileProps;
+    pileProps.Class = ED::COutStockBehavior::kClassId;
+    pileProps.BehaviorIndex = 2;
+    pileProps.StockModel = models.GetIDByName("Pile01");
+    m_Props.Behaviors.push_back(&pileProps);
+    auto building = Make();
+    m_Props.Behaviors.clear();
+    ASSERT_EQ(building->GetBehaviours().size(), 1u);
+    const auto* behaviour = dynamic_cast<const ED::COutStockBehavior*>(building->GetBehaviours()[0]);
+    ASSERT_NE(behaviour, nullptr);
+    const auto shown = [&]() -> std::string {
+        Kit::Clump* pileClump = behaviour->GetPile().GetClump();
+        const ED::CLoadedModel* model = pileClump != nullptr ? ED::GetLoadedModel(pileClump) : nullptr;
+        return model != nullptr ? model->Name : "";
+    };
+    const auto playerByte = [&] {
+        return TwRw::GetAtomData(behaviour->GetPile().GetClump()->Atomics()[0])->PlayerColor;
+    };
+
+    // Limit 20 and capacity 20: 7 goods are three tenths of the pile.
+    stock.Stock = {EGL::CGoodAmount{1, 7}};
+    building->Update(1, 0.1f);
+    EXPECT_EQ(behaviour->GetShownCount(), 3u);
+    EXPECT_EQ(shown(), "Pile03");
+    // At the out-stock node, on a frame of its own, in the world.
+    Kit::Clump* pileClump = behaviour->GetPile().GetClump();
+    EXPECT_FLOAT_EQ(pileClump->GetFrame()->GetLTM()->pos.x, 199.0f);
+    EXPECT_EQ(pileClump->GetFrame()->GetParent(), nullptr);
+    EXPECT_EQ(pileClump->GetWorld(), m_World);
+    EXPECT_EQ(behaviour->GetPile().GetNodeID(), 199);
+    EXPECT_EQ(playerByte() & 0x7F, 1);
+    // Rounded up without the floor rule.
+    pileProps.FloorValue = false;
+    stock.Stock = {EGL::CGoodAmount{1, 6}};
+    building->Update(2, 0.2f);
+    EXPECT_EQ(shown(), "Pile03");
+    stock.Stock = {EGL::CGoodAmount{1, 7}};
+    building->Update(3, 0.3f);
+    EXPECT_EQ(shown(), "Pile04");
+    // A variant that is not there shows nothing.
+    stock.Stock = {EGL::CGoodAmount{1, 19}};
+    building->Update(4, 0.4f);
+    EXPECT_EQ(behaviour->GetShownCount(), 10u);
+    EXPECT_EQ(shown(), "");
+    // Remembered in the fog: the top bit of the pile's player byte.
+    stock.Stock = {EGL::CGoodAmount{1, 2}};
+    building->Update(5, 0.5f);
+    building->SetRememberedInFog(true);
+    building->Update(5, 0.55f);
+    ASSERT_EQ(shown(), "Pile01");
+    EXPECT_EQ(playerByte() & 0x80, 0x80);
+    // Culled by the close camera for a frame (the building clears the flag
+    // after its behaviours): no pile in that frame, the pile again after.
+    building->SetCameraCulled(true);
+    building->Update(5, 0.6f);
+    EXPECT_EQ(shown(), "");
+    EXPECT_FALSE(building->IsCameraCulled());
+    building->Update(5, 0.7f);
+    EXPECT_EQ(shown(), "Pile01");
+    // An empty stock removes the pile.
+    stock.Stock.clear();
+    building->Update(6, 0.8f);
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(behaviour->GetShownCount(), ED::COutStockBehavior::kNothingShown);
+}
+
 // Without the logic's building part (another entity kind) the building
 // shows its model and nothing else.
 TEST_F(DisplayBuildingTest, WithoutTheLogicsBuildingPartOnlyTheModelShows) {
@@ -326,7 +429,7 @@ TEST_F(DisplayBuildingTest, WithoutTheLogicsBuildingPartOnlyTheModelShows) {
     ASSERT_NE(building->GetDecalClump(), nullptr);
     class CPlainLogic final : public EGL::IEntityDisplay {
     public:
-        int32_t GetTypeSlotValue(uint32_t) const override { return 0; }
+        EGL::ISlot* GetTypeSlotValue(uint32_t) const override { return nullptr; }
         void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
             id = 0x1000A, type = 4, model = 0, x = y = 0;
         }

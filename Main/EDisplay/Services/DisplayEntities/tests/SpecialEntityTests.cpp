@@ -40,7 +40,7 @@ namespace Kit = Platform::Kit;
 
 class CSpecialLogic final : public EGL::IEntityDisplay, public EGL::IResourceDisplay {
 public:
-    int32_t GetTypeSlotValue(uint32_t) const override { return 0; }
+    EGL::ISlot* GetTypeSlotValue(uint32_t) const override { return nullptr; }
     void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
         id = 0x10007, type = 3, model = Model, x = X, y = Y;
     }
