@@ -44,6 +44,7 @@ float ClumpModelHeight(Kit::Clump* clump) {
 CDisplayBuilding::CDisplayBuilding() = default;
 
 CDisplayBuilding::~CDisplayBuilding() {
+    DestroyBehaviours();
     StopAllParticles(false);
     DestroyClump(m_NightClump);
     DestroyClump(m_SiteClump);

@@ -31,6 +31,7 @@
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/World.h"
 #include "Platform/Kit/Testing/KitTest.h"
+#include "EDisplay/Services/DisplayEntities/tests/NodeModel.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwRwExt/Engine/AtomData.h"
 
@@ -125,48 +126,6 @@ private:
 
 constexpr uint32_t kBuildingModel = 5, kSiteModel = 6, kNightModel = 7;
 
-// A model of one triangle under a root with child frames of the nodes;
-// atomics at the nodes listed in `emitters` carry a particle emitter.
-std::unique_ptr<ED::CLoadedModel> MakeBuildingModel(const char* name, float height, const std::vector<int32_t>& nodes,
-                                                   const std::vector<int32_t>& emitters) {
-    auto model = std::make_unique<ED::CLoadedModel>();
-    Kit::Clump* clump = Kit::Clump::Create();
-    clump->SetFrame(Kit::Frame::Create());
-    const auto addAtomic = [clump](Kit::Frame* frame) {
-        Kit::Geometry* g = Kit::Geometry::Create(3, 0, 0, 0);
-        Kit::Atomic* atomic = Kit::Atomic::Create();
-        atomic->SetGeometry(g, 0)->SetFrame(frame);
-        clump->AddAtomic(atomic);
-        Kit::Geometry::Destroy(g);
-        return atomic;
-    };
-    addAtomic(clump->GetFrame());
-    for (const int32_t node : nodes) {
-        Kit::Frame* frame = Kit::Frame::Create();
-        frame->SetHAnimNodeID(node);
-        frame->Translate(Kit::Vec3{float(node), 0.0f, 100.0f}, Kit::Combine::Replace);
-        clump->GetFrame()->AddChild(frame);
-        if (std::find(emitters.begin(), emitters.end(), node) != emitters.end()) {
-            auto* data = new Kit::ParticleData;
-            data->emitters.push_back(std::make_unique<Kit::Emitter>(Kit::EmitterProps{}));
-            addAtomic(frame)->SetParticleData(data);
-        }
-    }
-    if (!nodes.empty()) {
-        // Sibling nodes under the root: each pushes but the last; all pop.
-        std::vector<uint32_t> flags(nodes.size(), Kit::HANIMNODE_PUSH | Kit::HANIMNODE_POP);
-        flags.back() = Kit::HANIMNODE_POP;
-        Kit::HAnimHierarchy* hierarchy = Kit::HAnimHierarchy::Create(int(nodes.size()), flags.data(), nodes.data(),
-                                                                     Kit::HANIM_UPDATEMODELLINGMATRICES, 36);
-        clump->GetFrame()->SetHAnimHierarchy(hierarchy);
-        hierarchy->Attach();
-    }
-    model->Clump = clump;
-    model->Name = name;
-    model->Height = height;
-    return model;
-}
-
 class DisplayBuildingTest : public Kit::Testing::KitDataTest {
 protected:
     void SetUp() override {
@@ -175,9 +134,9 @@ protected:
         ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
         m_World = Kit::World::Create(Kit::BBox{{1e6f, 1e6f, 1e6f}, {-1e6f, -1e6f, -1e6f}});
         m_Models[kBuildingModel] =
-            MakeBuildingModel("House", 400.0f, {100, 199, 300, 301, 302, 303, 304, 305, 500}, {100, 300, 500});
-        m_Models[kSiteModel] = MakeBuildingModel("Site", 200.0f, {}, {});
-        m_Models[kNightModel] = MakeBuildingModel("Night", 400.0f, {}, {});
+            EDEntityTest::MakeNodeModel("House", 400.0f, {100, 199, 300, 301, 302, 303, 304, 305, 500}, {100, 300, 500});
+        m_Models[kSiteModel] = EDEntityTest::MakeNodeModel("Site", 200.0f, {}, {});
+        m_Models[kNightModel] = EDEntityTest::MakeNodeModel("Night", 400.0f, {}, {});
         m_Context.World = m_World;
         m_Context.EntitiesProps = &m_All;
         m_Context.GetModel = [this](uint32_t id) { return m_Models.count(id) != 0 ? m_Models[id].get() : nullptr; };
@@ -350,7 +309,7 @@ TEST_F(DisplayBuildingTest, TheOutStockPileShowsTheVariantOfTheAmountAtItsNode) 
     Tw::CIDManager models{ED::kModelsIDManagerKey};
     for (const char* name : {"Pile01", "Pile02", "Pile03", "Pile04"}) {
         const uint32_t id = models.RegisterID(name);
-        m_Models[id] = MakeBuildingModel(name, 20.0f, {}, {});
+        m_Models[id] = EDEntityTest::MakeNodeModel(name, 20.0f, {}, {});
     }
     COutStockStandIn stock;
     m_Logic.Slot = &stock;
