@@ -1,7 +1,6 @@
 #include "EDisplay/Services/DisplayEntities/AttachedModel.h"
 
-#include <cmath>
-
+#include "EDisplay/Services/Attachments/ModelSlot.h"
 #include "EDisplay/Services/DisplayEntities/DisplayStaticEntity.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
@@ -16,14 +15,6 @@
 namespace Kit = Platform::Kit;
 
 namespace ED {
-namespace {
-
-Kit::Vec3 AttachedUnit(const Kit::Vec3& v) {
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return length > 0.0f ? Kit::Vec3{v.x / length, v.y / length, v.z / length} : v;
-}
-
-}  // namespace
 
 void CAttachedModel::Attach(CDisplayStaticEntity& entity, Kit::Clump* parent, uint32_t model, int32_t node,
                             int32_t player, bool ownFrame) {
@@ -48,14 +39,7 @@ void CAttachedModel::Attach(CDisplayStaticEntity& entity, Kit::Clump* parent, ui
     }
     Kit::Frame* frame = clump->GetFrame();
     if (ownFrame) {
-        const Kit::Matrix& pose = *at->GetLTM();
-        Kit::Matrix* m = frame->GetMatrix();
-        m->right = AttachedUnit(pose.right);
-        m->up = AttachedUnit(pose.up);
-        m->at = AttachedUnit(pose.at);
-        m->pos = pose.pos;
-        m->flags = 0;
-        frame->UpdateObjects();
+        PlaceFrameAtPose(frame, *at->GetLTM());
     } else {
         at->AddChild(frame);
     }
