@@ -16,6 +16,7 @@
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/Core/ClassFactory.h"
+#include "TwLib/IDManager/IDGroups.h"
 #include "TwRwExt/Effects/Effect.h"
 #include "TwRwExt/Engine/AtomData.h"
 
@@ -45,6 +46,7 @@ CDisplayBuilding::CDisplayBuilding() = default;
 
 CDisplayBuilding::~CDisplayBuilding() {
     DestroyBehaviours();
+    m_Attached.Remove();
     StopAllParticles(false);
     DestroyClump(m_NightClump);
     DestroyClump(m_SiteClump);
@@ -430,6 +432,15 @@ void CDisplayBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
         IsHighlighted() ? Platform::Gfx::Vec4{2.0f, 0.5f, 0.5f, 1.0f} : Platform::Gfx::Vec4{1.0f, 1.0f, 1.0f, 1.0f};
     fx->SetVector(factor, &colour);
     effect->CommitChanges();
+}
+
+uint32_t GetBannerState(int32_t count, int32_t maximum) {
+    if (count <= 0) return 1;
+    return count >= maximum ? 3 : 2;
+}
+
+uint32_t GetBannerModel(const Tw::CIDGroupsEx& groups, uint32_t group, uint32_t state) {
+    return groups.GetValue(group, state);
 }
 
 TW_REGISTER_CLASS(ED::CDisplayBuilding, CDisplayBuilding::kClassId);

@@ -18,11 +18,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "EDisplay/Services/DisplayEntities/AttachedModel.h"
 #include "EDisplay/Services/DisplayEntities/BuildingDisplayRules.h"
 #include "EDisplay/Services/DisplayEntities/DisplayStaticWithHierarchy.h"
 
 namespace EGL {
 class IBuildingDisplay;
+}
+namespace Tw {
+class CIDGroupsEx;
 }
 
 namespace ED {
@@ -85,6 +89,12 @@ public:
 
     // An upgrade begins: the model is about to change.
     void StartUpgrade() { m_ModelSwapPending = true; }
+    // Shows the first atomic's model at a node of the clump (the banner
+    // behaviours show their banner so); the earlier one goes.
+    void Attach(Platform::Kit::Clump* clump, uint32_t model, int32_t node, int32_t player, bool ownFrame) {
+        m_Attached.Attach(*this, clump, model, node, player, ownFrame);
+    }
+    const CAttachedModel& GetAttachedModel() const { return m_Attached; }
 
     // --- what the building shows (for subclasses and tests)
     // The logic building's display part; null when the entity is none.
@@ -155,6 +165,13 @@ private:
     Platform::Kit::Clump* m_SiteClump = nullptr;
     Platform::Kit::Clump* m_DecalClump = nullptr;
     const CBuildingProps* m_BuildingProps = nullptr;
+    CAttachedModel m_Attached;
 };
+
+// The banner states: 1 empty (a count of 0 or less), 3 full (the count at
+// its maximum or beyond), 2 between.
+uint32_t GetBannerState(int32_t count, int32_t maximum);
+// The model of the banner group in the state (0 outside the table).
+uint32_t GetBannerModel(const Tw::CIDGroupsEx& groups, uint32_t group, uint32_t state);
 
 }  // namespace ED

@@ -32,6 +32,7 @@
 #include "Platform/Kit/Scene/World.h"
 #include "Platform/Kit/Testing/KitTest.h"
 #include "EDisplay/Services/DisplayEntities/tests/NodeModel.h"
+#include "TwLib/IDManager/IDGroups.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwRwExt/Engine/AtomData.h"
 
@@ -377,6 +378,44 @@ TEST_F(DisplayBuildingTest, TheOutStockPileShowsTheVariantOfTheAmountAtItsNode) 
     building->Update(6, 0.8f);
     EXPECT_EQ(shown(), "");
     EXPECT_EQ(behaviour->GetShownCount(), ED::COutStockBehavior::kNothingShown);
+}
+
+TEST(BuildingBanners, TheStateFollowsTheCountAndTheModelTheTable) {
+    const struct {
+        int32_t count, maximum;
+        uint32_t state;
+    } cases[] = {{0, 3, 1}, {-2, 3, 1}, {1, 3, 2}, {2, 3, 2}, {3, 3, 3}, {4, 3, 3}, {0, 0, 1}, {1, 0, 3}};
+    for (const auto& c : cases) EXPECT_EQ(ED::GetBannerState(c.count, c.maximum), c.state) << c.count << "/" << c.maximum;
+
+    Tw::CIDManager states, models;
+    for (const char* name : {"Empty", "Occupied", "Full"}) states.RegisterID(name);
+    models.RegisterID("Flag_Low");
+    models.RegisterID("Flag_High");
+    Tw::CIDGroupsEx groups(&states, &models);
+    const uint32_t small = groups.AddGroup("Small");
+    groups.AddItem(small, "Full", "Flag_High");
+    EXPECT_EQ(ED::GetBannerModel(groups, small, 3), models.GetIDByName("Flag_High"));
+    EXPECT_EQ(ED::GetBannerModel(groups, small, 1), 0u);       // not given
+    EXPECT_EQ(ED::GetBannerModel(groups, small + 1, 3), 0u);   // no such group
+    EXPECT_EQ(ED::GetBannerModel(groups, small, 9), 0u);       // no such state
+}
+
+TEST_F(DisplayBuildingTest, AnAttachedModelFollowsItsNodeUntilAnotherReplacesIt) {
+    auto building = Make();
+    building->Attach(building->GetMainClump(), kSiteModel, 300, 1, false);
+    Kit::Clump* attached = building->GetAttachedModel().GetClump();
+    ASSERT_NE(attached, nullptr);
+    EXPECT_EQ(attached->GetFrame()->GetParent()->GetHAnimNodeID(), 300);
+    EXPECT_EQ(attached->GetWorld(), m_World);
+    building->Attach(building->GetMainClump(), kSiteModel, 300, 1, false);
+    EXPECT_EQ(building->GetAttachedModel().GetClump(), attached);  // the same: kept
+    building->Attach(building->GetMainClump(), kNightModel, 777, 1, true);  // no such node: the clump's frame
+    ASSERT_NE(building->GetAttachedModel().GetClump(), nullptr);
+    EXPECT_EQ(ED::GetLoadedModel(building->GetAttachedModel().GetClump()), m_Models[kNightModel].get());
+    EXPECT_EQ(building->GetAttachedModel().GetClump()->GetFrame()->GetParent(), nullptr);  // a frame of its own
+    const size_t clumps = m_World->Clumps().size();
+    building.reset();
+    EXPECT_EQ(m_World->Clumps().size(), clumps - 2);  // the building and the attached model
 }
 
 // Without the logic's building part (another entity kind) the building
