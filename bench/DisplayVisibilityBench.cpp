@@ -214,7 +214,7 @@ constexpr int kCells = 8;
 
 class CBenchEntity final : public EGL::IEntityDisplay {
 public:
-    int32_t GetTypeSlotValue(uint32_t) const override { return 0; }
+    EGL::ISlot* GetTypeSlotValue(uint32_t) const override { return nullptr; }
     void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
         id = ID, type = 1, model = 100, x = X, y = Y;
     }

@@ -127,6 +127,16 @@ void CBehaviorAnimation::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(kEventSetAnimation, NewHandler<Tw::CEvent>(this, &B::HandleEventSetAnimation));
     entity->AddEventHandler(kEventWaitForAnim, NewHandler<Tw::CEvent>(this, &B::HandleEventWaitForAnim));
     entity->SetStateHandler(kTaskStateWaitForAnim, new CBehaviorAnimationWaitState(this));
+    entity->SetTypeSlotValue(static_cast<CAnimationSlot*>(this), static_cast<uint32_t>(SlotIndex));
+}
+
+void CBehaviorAnimation::CopyArgs(SSlotArgsAnimation& args) const {
+    args.Animation = Animation;
+    args.StartTurn = StartTurn;
+    args.Duration = Duration;
+    args.SpeedModifier = SpeedModifier;
+    args.PlayBackwards = PlayBackwards ? 1 : 0;
+    args.Loop = Loop ? 1 : 0;
 }
 
 void CBehaviorAnimation::CheckProps(CBehaviorProps* props) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "EGameLogic/Core/Slot.h"
 #include "EGameLogic/Entities/Behavior.h"
 
 namespace Tw {
@@ -23,7 +24,18 @@ class CTaskArgsRandomAnimation;
 class CTaskArgsRandomWaitForAnim;
 class CTaskArgsThousandths;
 
-class CBehaviorAnimation : public CBehavior {
+// What the display reads of the animation an entity plays.
+struct SSlotArgsAnimation {
+    uint32_t Animation = 0;
+    int32_t StartTurn = 0;
+    int32_t Duration = 0;  // turns
+    float SpeedModifier = 1.0f;
+    uint8_t PlayBackwards = 0;
+    uint8_t Loop = 0;
+};
+using CAnimationSlot = TSlot<SSlotArgsAnimation, 796165920>;
+
+class CBehaviorAnimation : public CBehavior, public CAnimationSlot {
 public:
     static constexpr uint32_t kClassId = 0x2B272BC0u;
     // The task state of a wait for the animation.
@@ -59,6 +71,8 @@ public:
     void InitAfterLoad(CBehaviorProps* props) override;
     void ExecuteTurn(int32_t turn) override;
     int32_t GetIdleUntil(int32_t turn) const override;
+    // The display slot: the animation as it plays now.
+    void CopyArgs(SSlotArgsAnimation& args) const override;
 
     // Starts an animation now; its length comes from the animation props.
     virtual void SetAnimation(uint32_t animation, bool playBackwards, uint32_t category, bool loop);

@@ -25,16 +25,47 @@ class CPlayerStatus;
 class CBuildingInhabitantAspect;
 struct SRequiredResource;
 
-// The display part of a building; made on demand and never saved.
+// The display part of a building; made on demand and never saved.  The
+// display reads the building through it, and only reads.
 class IBuildingDisplay {
 public:
     static constexpr uint32_t kPartId = 0x419FE991u;
-    explicit IBuildingDisplay(class CBuilding& building) : m_Building(building) {}
+    explicit IBuildingDisplay(class CBuilding& building) : m_Building(&building) {}
     virtual ~IBuildingDisplay() = default;
-    CBuilding& GetBuilding() const { return m_Building; }
+    CBuilding& GetBuilding() const { return *m_Building; }
+
+    virtual bool IsReady() const { return true; }
+    // 0 .. 1.
+    virtual float GetConstructionProgress() const;
+    // Settlers attached as the building's workers, and the type's limit.
+    virtual uint32_t GetWorkerCount() const;
+    virtual int32_t GetMaxWorkers() const;
+    // Health is 0.
+    virtual bool IsDestroyed() const;
+    // The fire size over the type's floor fire size times the floors (the
+    // upgrade level + 1), the size capped at that; 0 when it is 0.
+    virtual float GetFireRatio() const;
+    // The visible effect bound to the building (its crush effect).
+    virtual int32_t GetCrushEffectID() const;
+    // Need 2 of the inhabitants: its state and thresholds; 0 without
+    // inhabitants.
+    virtual float GetNeedState() const;
+    virtual float GetNeedAttentionThreshold() const;
+    virtual float GetNeedCriticalThreshold() const;
+    virtual bool IsWaitingForKnockDown() const;
+    virtual bool WasEverFullyConstructed() const;
+    // Health (capped at the maximum) over the maximum health.
+    virtual float GetHealthRatio() const;
+    virtual float GetOrientation() const;
+    // A settler has entered the building.
+    virtual bool HasSettlerInside() const;
+
+protected:
+    // For display parts that stand in for a building (no building behind).
+    IBuildingDisplay() = default;
 
 private:
-    CBuilding& m_Building;
+    CBuilding* m_Building = nullptr;
 };
 
 // The building's events.

@@ -91,6 +91,7 @@ void CStockBehavior::AttachToEntity(uint32_t entityId) {
     if (entity == nullptr) return;
     entity->AddEventHandler(kEventEntityDestroyed,
                             NewHandler<Tw::CEvent>(this, &CStockBehavior::HandleEventDestroyed));
+    entity->SetTypeSlotValue(static_cast<COutStockSlot*>(this), static_cast<uint32_t>(SlotIndex));
 }
 
 const CStockBehaviorProps* CStockBehavior::GetStockProps() const {

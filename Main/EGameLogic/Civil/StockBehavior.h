@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "EGameLogic/Buildings/BuildingOutStock.h"
+#include "EGameLogic/Core/Slot.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
@@ -68,7 +69,11 @@ public:
     virtual uint32_t GetMaxAmountOfGood(uint32_t goodType) const = 0;
 };
 
+// The display slot through which the display reads a stock.
+using COutStockSlot = TSlot<SSlotArgsOutStock, -1120573171>;
+
 class CStockBehavior : public CBehavior,
+                       public COutStockSlot,
                        public CStockQueriesPart,
                        public CStockOutStockPart,
                        public IGoodStock,
@@ -169,6 +174,7 @@ public:
 
     // The display slot.
     void FillSlotArgs(SSlotArgsOutStock& args) const;
+    void CopyArgs(SSlotArgsOutStock& args) const override { FillSlotArgs(args); }
     virtual float GetGrowFraction() const { return 0.0f; }
 
     // IGoodStockQueries: the best good of the category at the parameter as

@@ -261,7 +261,7 @@ void CEntity::EnterRegistrationState() {
         services.Players->AddExplorer(PlayerID, *this);
         m_IsExplorer = true;
     }
-    m_TypeSlotValues.assign(props.TypeSlotCount, 0);
+    m_TypeSlotValues.assign(props.TypeSlotCount, nullptr);
 }
 
 void CEntity::InitEntityFromProperties() {
@@ -617,12 +617,12 @@ uint32_t CEntity::GetMilMetaFormationMemberType() const {
 
 // ---- display ---------------------------------------------------------
 
-int32_t CEntity::GetTypeSlotValue(uint32_t index) const {
-    return index < m_TypeSlotValues.size() ? m_TypeSlotValues[index] : 0;
+ISlot* CEntity::GetTypeSlotValue(uint32_t index) const {
+    return index < m_TypeSlotValues.size() ? m_TypeSlotValues[index] : nullptr;
 }
 
-void CEntity::SetTypeSlotValue(int32_t value, uint32_t index) {
-    if (index < m_TypeSlotValues.size()) m_TypeSlotValues[index] = value;
+void CEntity::SetTypeSlotValue(ISlot* slot, uint32_t index) {
+    if (index < m_TypeSlotValues.size()) m_TypeSlotValues[index] = slot;
 }
 
 void CEntity::GetIDs(uint32_t& id, uint32_t& entityType, uint32_t& model, float& x, float& y) const {

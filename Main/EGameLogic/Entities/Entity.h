@@ -169,8 +169,9 @@ public:
     virtual int32_t HandleTask(CTaskArgs& task);
     virtual bool HandleEvent(Tw::CEvent& event);
     virtual void AddBehavior(CBehavior* behavior);
-    // Out-of-range indices are ignored.
-    virtual void SetTypeSlotValue(int32_t value, uint32_t index);
+    // Registers a behaviour's display slot under its entry index;
+    // out-of-range indices are ignored.
+    virtual void SetTypeSlotValue(ISlot* slot, uint32_t index);
     virtual void AddTaskHandler(uint32_t taskId, ITaskHandler* handler, ITaskHandler* abortHandler = nullptr);
     virtual void AddEventHandler(uint32_t eventId, IEventHandler* handler);
     virtual void SetStateHandler(int32_t state, IStateHandler* handler);
@@ -225,7 +226,7 @@ public:
     virtual uint32_t GetMilMetaFormationMemberType() const;
 
     // IEntityDisplay
-    int32_t GetTypeSlotValue(uint32_t index) const override;
+    ISlot* GetTypeSlotValue(uint32_t index) const override;
     void GetIDs(uint32_t& id, uint32_t& entityType, uint32_t& model, float& x, float& y) const override;
     void GetIdentity(uint32_t& entityType, uint32_t& id, int32_t& player, uint32_t& model) const override;
     void GetPlacement(float& x, float& y, float& relativeHeight, float& orientation, float& scale,
@@ -405,7 +406,7 @@ private:
     THandlerTable<ITaskHandler> m_AbortHandlers;
     THandlerTable<IEventHandler> m_EventHandlers;
     std::vector<IEventHandler*> m_EverySecondHandlers;
-    std::vector<int32_t> m_TypeSlotValues;
+    std::vector<ISlot*> m_TypeSlotValues;
     std::map<uint32_t, CBehavior*> m_BehaviorCache;
     int32_t m_SquareX = 0;
     int32_t m_SquareY = 0;

@@ -5,14 +5,17 @@
 
 namespace EGL {
 
+class ISlot;
+
 class IEntityDisplay {
 public:
     virtual ~IEntityDisplay() = default;
 
     virtual bool HasPlayerDependentModel() const { return false; }
     virtual uint32_t GetModelForPlayer(int32_t /*player*/) const { return 0; }
-    // 0 outside the type's slots.
-    virtual int32_t GetTypeSlotValue(uint32_t index) const = 0;
+    // The display slot the entity's behaviour of that entry index
+    // registered; null outside the type's slots and for none.
+    virtual ISlot* GetTypeSlotValue(uint32_t index) const = 0;
     virtual void GetIDs(uint32_t& id, uint32_t& entityType, uint32_t& model, float& x, float& y) const = 0;
     virtual void GetIdentity(uint32_t& entityType, uint32_t& id, int32_t& player, uint32_t& model) const = 0;
     virtual void GetPlacement(float& x, float& y, float& relativeHeight, float& orientation, float& scale,

@@ -70,6 +70,7 @@ void CMovementBehaviorBase::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(0x2000F, NewHandler<Tw::CEvent>(this, &C::HandleEventTurn));
     entity->AddEventHandler(EVENT_INITIALIZATION_COMPLETE,
                             NewHandler<Tw::CEvent>(this, &C::HandleEventInitializationComplete));
+    entity->SetTypeSlotValue(static_cast<CMovingEntitySlot*>(this), static_cast<uint32_t>(SlotIndex));
     if (entity->AsMovingEntity() == nullptr) entity->Delete(false);
 }
 

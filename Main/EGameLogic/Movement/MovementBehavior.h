@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Core/Slot.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/MovingEntities/MovementSpeed.h"
 #include "EGameLogic/Settlers/SettlerMovement.h"
@@ -50,7 +51,9 @@ struct SSlotArgsMovingEntity {
     std::vector<C2DVector> MarkedWaypoints;
 };
 
-class CMovementBehaviorBase : public CBehavior, public CMovementSpeed {
+using CMovingEntitySlot = TSlot<SSlotArgsMovingEntity, 1383452519>;
+
+class CMovementBehaviorBase : public CBehavior, public CMovementSpeed, public CMovingEntitySlot {
 public:
     static constexpr uint32_t kClassId = 0x02AC4765u;
     static constexpr uint32_t kSlotId = 0x5275CF67u;
@@ -85,6 +88,7 @@ public:
     // The slot query: the placement at the turn's start, the debug lists
     // when DbgPrintPaths is set.
     void FillSlotArgs(SSlotArgsMovingEntity& args) const;
+    void CopyArgs(SSlotArgsMovingEntity& args) const override { FillSlotArgs(args); }
 
     CMovingEntity* GetMovingEntity() const;
     const CMovementBehaviorBaseProps* GetMovementProps() const { return m_MovementProps; }

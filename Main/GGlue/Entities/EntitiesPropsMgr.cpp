@@ -319,6 +319,8 @@ void CEntitiesPropsMgr::Attach(CGlueEntityProps& record) {
         }
     }
     record.Logic->BehaviorCount = static_cast<int32_t>(record.Behaviors.size());
+    // One display slot an entry.
+    record.Logic->TypeSlotCount = static_cast<uint32_t>(record.Behaviors.size());
 }
 
 uint32_t CEntitiesPropsMgr::LoadEntityTypeFile(const Tw::CStr& path, const Tw::CStr& name) {

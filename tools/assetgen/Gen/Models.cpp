@@ -274,6 +274,26 @@ Clump* MdTimberPile(const std::string& name, int beams) {
     return clump;
 }
 
+// The construction site a building rises from: a plank floor with four
+// corner posts and a cross beam at each side, in rough wood.
+Clump* MdConstructionSite() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("B_ConstructionSite", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder site;
+    const int wood = site.AddMaterial("XD_DummyTree_Bark");
+    site.AddBox({-230, -190, 0}, {230, 190, 24}, SUVRect{0, 0, 4, 1}, wood, false);
+    for (const float x : {-220.0f, 220.0f}) {
+        for (const float y : {-180.0f, 180.0f}) site.AddBox({x - 10, y - 10, 24}, {x + 10, y + 10, 260}, SUVRect{0, 0, 1, 4}, wood);
+    }
+    site.AddBox({-230, -190, 200}, {230, -170, 220}, SUVRect{0, 0, 4, 0.5f}, wood);
+    site.AddBox({-230, 170, 200}, {230, 190, 220}, SUVRect{0, 0, 4, 0.5f}, wood);
+    site.AddBox({-230, -170, 200}, {-210, 170, 220}, SUVRect{0, 0, 4, 0.5f}, wood);
+    site.AddBox({210, -170, 200}, {230, 170, 220}, SUVRect{0, 0, 4, 0.5f}, wood);
+    AddAtomic(clump, root, site.Build());
+    return clump;
+}
+
 // A building banner: a pole with a cloth whose height shows the state
 // (none when empty, half when occupied, full when full).
 Clump* MdBanner(const std::string& name, float height, float fill) {
@@ -393,6 +413,7 @@ void MakeModels(CAssetSet& set) {
                             {{140, 60, 200}}, {0, -270, 0}, {{-120, -175, 80}}, 320};
     const SMdBuilding tavern{"B_Tavern", {-220, -180, 0}, {220, 180, 320}, 480, true,
                              {{-150, 100, 280}, {150, -100, 280}}, {270, 0, 0}, {{0, -190, 60}}, 340};
+    AddModel(set, "B_ConstructionSite", MdConstructionSite());
     for (const SMdBuilding* building : {&smith, &tavern}) {
         AddModel(set, building->name, MdBuilding(*building));
         AddModel(set, std::string(building->name) + "_lo", MdBuildingLow(*building));

@@ -294,7 +294,7 @@ bool CMapSession::Frame(SPicture& picture, SError& error, const TOverlay& overla
         error = {"display", "no map is open"};
         return false;
     }
-    m_Session->Display->Update(0, m_Time, m_Time, false);
+    m_Session->Display->Update(m_Turn, m_Time, m_Time, false);
     m_Session->Display->RenderMainView(m_Time);
     ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
     Kit::Camera* camera = base != nullptr && base->MainCamera != nullptr ? base->MainCamera->GetKitCamera() : nullptr;

@@ -66,6 +66,9 @@ public:
     // Moves the display's clock on by `seconds` for the frames after
     // (particles and animations move on; the light stays).
     void Advance(float seconds) { m_Time += seconds; }
+    // Moves the display's turn on by one for the frames after (what follows
+    // the logic turn by turn, such as out-stock piles, updates).
+    void NextTurn() { ++m_Turn; }
     // The camera at (x, y, z) looking down, tilted north by `pitch`
     // radians.
     void PlaceCamera(float x, float y, float z, float pitch);
@@ -86,6 +89,7 @@ private:
     std::unique_ptr<SSession> m_Session;
     std::unique_ptr<CStrategyHost> m_Host;  // released before the session
     float m_Time = 0.0f;  // the same for every frame unless advanced
+    uint32_t m_Turn = 0;  // the same for every frame unless moved on
     uint32_t m_Size = 0;  // the picture's side
 };
 

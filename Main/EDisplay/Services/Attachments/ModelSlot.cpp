@@ -28,6 +28,16 @@ Kit::Vec3 Normalized(const Kit::Vec3& v) {
 
 }  // namespace
 
+void PlaceFrameAtPose(Kit::Frame* frame, const Kit::Matrix& pose) {
+    Kit::Matrix* m = frame->GetMatrix();
+    m->right = Normalized(pose.right);
+    m->up = Normalized(pose.up);
+    m->at = Normalized(pose.at);
+    m->pos = pose.pos;
+    m->flags = 0;
+    frame->UpdateObjects();
+}
+
 SModelSlotServices GetDisplayModelSlotServices() {
     SModelSlotServices services;
     if (CGlobalsBaseEx* globals = GetGlobalsBase()) {
@@ -75,14 +85,7 @@ void CModelSlot::Show(Kit::Clump* parent, uint8_t playerColor, bool ownFrame, co
     }
     if (ownFrame) {
         m_OwnFrame = Kit::Frame::Create();
-        const Kit::Matrix& pose = *frame->GetLTM();
-        Kit::Matrix* m = m_OwnFrame->GetMatrix();
-        m->right = Normalized(pose.right);
-        m->up = Normalized(pose.up);
-        m->at = Normalized(pose.at);
-        m->pos = pose.pos;
-        m->flags = 0;
-        m_OwnFrame->UpdateObjects();
+        PlaceFrameAtPose(m_OwnFrame, *frame->GetLTM());
         copy->SetFrame(m_OwnFrame);
         if (IDisplayEntityView* entity = GetDisplayEntityView(parentData); entity != nullptr && atom != nullptr) {
             atom->PlayerColor = static_cast<uint8_t>((atom->PlayerColor & 0x7F) | (entity->IsVisibleInFoW() ? 0x80 : 0));

@@ -8,6 +8,7 @@
 #include <functional>
 
 namespace Platform::Kit {
+struct Matrix;
 class Atomic;
 class Clump;
 class Frame;
@@ -25,6 +26,10 @@ struct SModelSlotServices {
 // The display globals' resource manager and kit world (null where none
 // exist).
 SModelSlotServices GetDisplayModelSlotServices();
+
+// Sets the frame to the pose (its axes made unit length, so that a scaled
+// parent does not scale what stands there) and updates its objects.
+void PlaceFrameAtPose(Platform::Kit::Frame* frame, const Platform::Kit::Matrix& pose);
 
 // The atom-data flag an attached copy carries.
 inline constexpr uint8_t kAtomDisplayAttachedCopy = 0x40;

@@ -59,6 +59,7 @@ void SplitBuildingFireNodes(uint32_t nodeCount, float upper, float lower, std::v
 struct SBuildingParticle {
     uint32_t Handle = 0;
     Platform::Kit::Frame* Frame = nullptr;
+    Platform::Kit::Vec3 Start{0.0f, 0.0f, 0.0f};  // where it was started
 };
 // Starts, stops and finds the building's particle effects.
 class IBuildingParticles {
@@ -67,6 +68,11 @@ public:
     virtual uint32_t Start(Platform::Kit::Frame* frame, uint32_t effect, int32_t kind) = 0;
     virtual void Stop(uint32_t handle, bool fade) = 0;
     virtual bool Exists(uint32_t handle) const = 0;
+    // Moves a particle effect (the collapse smoke drifts).
+    virtual void Move(uint32_t handle, const Platform::Kit::Vec3& position) = 0;
+    // The highest a particle effect may show (the construction dust follows
+    // the rising building; below 0: no limit).
+    virtual void SetHeightLimit(uint32_t handle, float height) = 0;
 };
 void StopBuildingParticles(std::vector<SBuildingParticle>& list, IBuildingParticles& particles, bool fade);
 // Makes the list hold one particle per frame: a list that lost more than

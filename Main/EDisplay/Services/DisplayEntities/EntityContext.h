@@ -25,6 +25,7 @@ namespace ED {
 
 class CEntitiesProps;
 class CLoadedModel;
+class IBuildingParticles;
 class IEmbeddedGroundServices;
 
 // A ground decal registered with the terrain decals for a model's doodad;
@@ -60,6 +61,8 @@ struct SEntityDisplayContext {
     std::function<bool(float& x, float& y, float& z)> CameraPosition;
     // The logic's current month, 1 .. 12 (0: no logic).
     std::function<uint32_t()> CurrentMonth;
+    // The logic's climate zone (0: none).
+    std::function<uint32_t()> CurrentClimateZone;
     // Whether the logic's seasons have the monsoon now.
     std::function<bool()> IsMonsoon;
     // The effective value of a named environment setting (0 without).
@@ -72,6 +75,10 @@ struct SEntityDisplayContext {
         RegisterGroundDecal;
     // Advances the particle emitters of an atomic by a time step (seconds).
     std::function<void(Platform::Kit::Atomic* atomic, float seconds)> AdvanceEmitters;
+    // The particle effects buildings start at their nodes (null: none).
+    IBuildingParticles* BuildingParticles = nullptr;
+    // The landscape's world width and height; false: no landscape.
+    std::function<bool(float& width, float& height)> WorldExtent;
     // The ground that embedded entities close their seams against (null:
     // they build none).
     IEmbeddedGroundServices* EmbeddedGround = nullptr;

@@ -11,6 +11,8 @@
 #include "EDisplay/Services/Effects/Effect.h"
 #include "EDisplay/Services/Effects/ParticleEffectTable.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
+#include "EDisplay/Services/Environment/EnvironmentSettings.h"
+#include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Environment/IWeather.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "EDisplay/Services/Landscape/Landscape.h"
@@ -227,6 +229,25 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
         const SModelDoodad& doodad = model.Doodad;
         const SGroundDecalRecord record{doodad.CellsX, doodad.CellsY, doodad.U0, doodad.V0, doodad.U1, doodad.V1};
         return std::make_unique<CSetupGroundDecal>(logic->TerrainDecals->CreateAlignedDecal(kind, x, y, record));
+    };
+    context.EnvironmentValue = [](const char* name) {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        if (logic == nullptr || logic->EnvironmentSettings == nullptr) return 0.0f;
+        const uint32_t id = GetEnvironmentSettingNames().GetIDByName(name);
+        return id != 0 ? logic->EnvironmentSettings->GetEffectiveEnvironmentSettings().FindFloatByID(id) : 0.0f;
+    };
+    context.WorldExtent = [](float& width, float& height) {
+        const CDisplayLandscape* landscape = SetupLandscape();
+        if (landscape == nullptr) return false;
+        width = landscape->GetQueries().GetWorldWidth();
+        height = landscape->GetQueries().GetWorldHeight();
+        return true;
+    };
+    context.CurrentClimateZone = []() -> uint32_t {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        const EGL::ISeasonsDisplay* seasons =
+            logic != nullptr && logic->GameLogic != nullptr ? logic->GameLogic->GetSeasonsDisplay() : nullptr;
+        return seasons != nullptr ? static_cast<uint32_t>(seasons->GetClimateZoneID()) : 0u;
     };
     m_Ground = std::make_unique<CSetupEmbeddedGround>();
     context.EmbeddedGround = m_Ground.get();

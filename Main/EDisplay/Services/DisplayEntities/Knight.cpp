@@ -12,6 +12,8 @@ namespace Kit = Platform::Kit;
 namespace ED {
 
 CKnight::~CKnight() {
+    // The behaviours may still hold the second model's hierarchy.
+    DestroyBehaviours();
     if (m_Second != nullptr && !m_Second->Atomics().empty()) m_Second->Atomics().front()->SetFrame(nullptr);
     DestroyClump(m_Second);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/tests/BuildingTestWorld.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Events/EntityEvents.h"
@@ -624,6 +625,68 @@ TEST_F(BuildingTest, DisplayPartAnswersOnlyItsOwnID) {
     EXPECT_NE(house->QueryDisplayPart(0x419FE991u), nullptr);
     for (uint32_t id : {0u, 0x419FE990u, 0x419FE992u, 0xFFFFFFFFu}) EXPECT_EQ(house->QueryDisplayPart(id), nullptr);
     EXPECT_EQ(house->CastToBuilding(), house);
+}
+
+// What the display reads of a building through its display part.
+TEST_F(BuildingTest, DisplayPartReadsTheBuilding) {
+    Props(TypeHouse).MaxFloorFireSize = 20.0f;
+    CBuilding* house = Build(TypeHouse);
+    auto* part = static_cast<IBuildingDisplay*>(house->QueryDisplayPart(IBuildingDisplay::kPartId));
+    ASSERT_NE(part, nullptr);
+    house->SetConstructionProgress(0.25f);
+    house->Health = 1500;  // above the maximum of 1000
+    house->FireSize = 30.0f;
+    EXPECT_EQ(part->GetConstructionProgress(), 0.25f);
+    EXPECT_EQ(part->GetHealthRatio(), 1.0f);
+    EXPECT_EQ(part->GetFireRatio(), 1.0f);  // the size capped at the maximum
+    house->Health = 250;
+    house->FireSize = 5.0f;
+    EXPECT_EQ(part->GetHealthRatio(), 0.25f);
+    EXPECT_EQ(part->GetFireRatio(), 0.25f);
+    EXPECT_FALSE(part->IsDestroyed());
+    house->Health = 0;
+    EXPECT_TRUE(part->IsDestroyed());
+    Props(TypeHouse).MaxFloorFireSize = 0.0f;
+    EXPECT_EQ(part->GetFireRatio(), 0.0f);
+
+    // Need 2 of the inhabitants with its thresholds.
+    CBuildingInhabitantAspect* aspect = house->GetInhabitantAspect();
+    ASSERT_NE(aspect, nullptr);
+    aspect->SetNeedState(2, 0.4f);
+    aspect->SetNeedAttentionThreshold(2, 0.7f);
+    aspect->SetNeedCriticalThreshold(2, 0.3f);
+    aspect->SetNeedState(3, 0.9f);
+    EXPECT_EQ(part->GetNeedState(), 0.4f);
+    EXPECT_EQ(part->GetNeedAttentionThreshold(), 0.7f);
+    EXPECT_EQ(part->GetNeedCriticalThreshold(), 0.3f);
+    EXPECT_EQ(part->GetMaxWorkers(), 2);
+
+    // A settler inside; the flags as the building holds them.
+    EXPECT_FALSE(part->HasSettlerInside());
+    CEntity* settler = Settler();
+    settler->AttachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, house->GetID(), 0, 0);
+    EXPECT_TRUE(part->HasSettlerInside());
+    settler->DetachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, house->GetID(), false);
+    EXPECT_FALSE(part->HasSettlerInside());
+    house->WaitingForKnockDown = true;
+    house->CrushBuildingEffectID = 17;
+    house->MarkEverBeenFullyConstructed();
+    house->SetOrientation(1.5f);
+    EXPECT_TRUE(part->IsWaitingForKnockDown());
+    EXPECT_EQ(part->GetCrushEffectID(), 17);
+    EXPECT_TRUE(part->WasEverFullyConstructed());
+    EXPECT_EQ(part->GetOrientation(), house->GetOrientation());
+
+    // A building without inhabitants reports 0 for its need.
+    std::string emptyXml = kHouseXml;
+    emptyXml.replace(emptyXml.find("<MaxWorkers>2"), 13, "<MaxWorkers>0");
+    AddBuildingType(TypeLastBuilding, "B_Empty", emptyXml);
+    CBuilding* empty = Build(TypeLastBuilding, C2DVector(9000, 9000));
+    ASSERT_EQ(empty->GetInhabitantAspect(), nullptr);
+    auto* emptyPart = static_cast<IBuildingDisplay*>(empty->QueryDisplayPart(IBuildingDisplay::kPartId));
+    EXPECT_EQ(emptyPart->GetNeedState(), 0.0f);
+    EXPECT_EQ(emptyPart->GetNeedAttentionThreshold(), 0.0f);
+    EXPECT_EQ(emptyPart->GetNeedCriticalThreshold(), 0.0f);
 }
 
 TEST_F(BuildingTest, SoldiersOfTheBattalionOnTheBuilding) {

@@ -115,6 +115,18 @@ TEST_F(UpgradableBuildingTest, HealthGrowsWithTheLevelAndTheTopLevelCollapses) {
     EXPECT_TRUE(m_Manager->LookupEntityByID(workshop->GetID()) == workshop);
 }
 
+// The display's fire ratio counts one floor fire size a level.
+TEST_F(UpgradableBuildingTest, TheDisplaysFireRatioGrowsWithTheFloors) {
+    static_cast<CUpgradableBuildingProps&>(*m_Props[TypeWorkshop]).MaxFloorFireSize = 20.0f;
+    CUpgradableBuilding* workshop = Workshop();
+    auto* part = static_cast<IBuildingDisplay*>(workshop->QueryDisplayPart(IBuildingDisplay::kPartId));
+    ASSERT_NE(part, nullptr);
+    workshop->FireSize = 30.0f;
+    EXPECT_EQ(part->GetFireRatio(), 1.0f);
+    workshop->SetUpgradeLevel(1);
+    EXPECT_EQ(part->GetFireRatio(), 0.75f);
+}
+
 TEST_F(UpgradableBuildingTest, TwoWorkersBuildAnUpgradeOfTenSecondsInFiftyTurns) {
     CUpgradableBuilding* workshop = Workshop();
     ASSERT_TRUE(workshop->IsUpgradable());

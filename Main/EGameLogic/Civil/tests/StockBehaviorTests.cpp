@@ -603,3 +603,29 @@ TEST_F(StockTest, TheEntityFindsItsStocksThroughTheQueries) {
 }
 
 }  // namespace
+
+// The display reads a stock through the slot it registers under its entry.
+TEST_F(StockTest, EachStockOffersTheDisplayItsSlotUnderItsEntry) {
+    m_Props[LogicTest::TypeBuilding]->TypeSlotCount = 3;
+    for (const bool market : {false, true}) {
+        SCOPED_TRACE(market);
+        m_StockProps.push_back(ReadProps("<MaxAmountOnStock>10</MaxAmountOnStock>"));
+        m_StockProps.back()->Class = market ? CMarketslotBehavior::kClassId : CStockOutBehavior::kClassId;
+        m_StockProps.back()->BehaviorIndex = 2;
+        m_Props[LogicTest::TypeBuilding]->Behaviors = {m_StockProps.back().get()};
+        CEntity* entity = Create(LogicTest::TypeBuilding, C2DVector(500, 500), 1);
+        ASSERT_NE(entity, nullptr);
+        auto* stock = dynamic_cast<CStockBehavior*>(entity->GetBehavior(0));
+        ASSERT_NE(stock, nullptr);
+        stock->AddGood(CGoodAmount(Wood, 4), true, false, false);
+        auto* slot = dynamic_cast<COutStockSlot*>(entity->GetTypeSlotValue(2));
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(entity->GetTypeSlotValue(0), nullptr);
+        SSlotArgsOutStock args;
+        slot->CopyArgs(args);
+        ASSERT_NE(args.Stock, nullptr);
+        ASSERT_EQ(args.Stock->size(), 1u);
+        EXPECT_EQ((*args.Stock)[0].Amount, 4u);
+        EXPECT_EQ(args.MaxAmountOnStock, 10u);
+    }
+}

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "EGameLogic/Core/Slot.h"
 #include "EGameLogic/Entities/tests/EntityTestWorld.h"
 #include "EGameLogic/Entities/tests/TestBehaviors.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
@@ -251,13 +252,17 @@ TEST_F(Entity, APositionOutsideTheMapIsRefusedAndTheEntityStays) {
 }
 
 TEST_F(Entity, TypeSlotValuesAreRangeChecked) {
+    struct CTestSlot final : ISlot {
+        int32_t GetSlotID() const override { return 7; }
+    } first, second;
     CEntity* entity = Create(TypePlain);
-    entity->SetTypeSlotValue(9, 1);
-    entity->SetTypeSlotValue(5, 2);
-    entity->SetTypeSlotValue(5, 0xFFFFFFFFu);
-    EXPECT_EQ(entity->GetTypeSlotValue(1), 9);
-    EXPECT_EQ(entity->GetTypeSlotValue(2), 0);
-    EXPECT_EQ(entity->GetTypeSlotValue(0xFFFFFFFFu), 0);
+    entity->SetTypeSlotValue(&first, 1);
+    entity->SetTypeSlotValue(&second, 2);
+    entity->SetTypeSlotValue(&second, 0xFFFFFFFFu);
+    EXPECT_EQ(entity->GetTypeSlotValue(0), nullptr);
+    EXPECT_EQ(entity->GetTypeSlotValue(1), &first);
+    EXPECT_EQ(entity->GetTypeSlotValue(2), nullptr);
+    EXPECT_EQ(entity->GetTypeSlotValue(0xFFFFFFFFu), nullptr);
 }
 
 std::unique_ptr<Tw::CMemoryStream> WriteEntity(CEntity* entity, uint32_t mode) {

@@ -171,6 +171,8 @@ const SReferenceRule kReferenceRules[] = {
     {"ConstructionModel1", "free"},
     {"ConstructionModel2", "free"},
     {"HiddenModel", "free"},
+    {"StockModel", "free"},
+    {"StockModel2", "free"},
     {"DetectedModel", "free"},
     {"SpeedTree", "free"},
     {"Stocks/BaseModel", "free"},

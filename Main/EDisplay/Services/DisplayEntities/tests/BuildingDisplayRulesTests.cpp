@@ -105,6 +105,8 @@ public:
         EXPECT_TRUE(fade);
     }
     bool Exists(uint32_t handle) const override { return Alive.count(handle) != 0; }
+    void Move(uint32_t, const Kit::Vec3&) override {}
+    void SetHeightLimit(uint32_t, float) override {}
 
     std::map<uint32_t, Kit::Frame*> Alive;
     std::vector<uint32_t> Stopped;

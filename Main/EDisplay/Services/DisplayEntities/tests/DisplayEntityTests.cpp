@@ -37,7 +37,7 @@ namespace Kit = Platform::Kit;
 
 class CLogicEntity final : public EGL::IEntityDisplay {
 public:
-    int32_t GetTypeSlotValue(uint32_t) const override { return 0; }
+    EGL::ISlot* GetTypeSlotValue(uint32_t) const override { return nullptr; }
     void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
         id = ID, type = Type, model = Model, x = Placement.X, y = Placement.Y;
     }

@@ -271,7 +271,7 @@ TEST_F(EmbeddedMapTest, TheFootprintRingsTheSeamWithTileCorners) {
 
 class CEmbeddedLogicEntity final : public EGL::IEntityDisplay {
 public:
-    int32_t GetTypeSlotValue(uint32_t) const override { return 0; }
+    EGL::ISlot* GetTypeSlotValue(uint32_t) const override { return nullptr; }
     void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
         id = ID, type = Type, model = 0, x = X, y = Y;
     }

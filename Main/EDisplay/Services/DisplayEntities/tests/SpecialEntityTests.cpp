@@ -11,6 +11,7 @@
 #include "EDisplay/Props/BehaviorProps.h"
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Props/SeasonEntityProps.h"
+#include "EDisplay/Props/WaterfallAnimationBehaviorProps.h"
 #include "EDisplay/Services/DisplayEntities/CameraDistance.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
 #include "EDisplay/Services/DisplayEntities/DisplaySettler.h"
@@ -18,6 +19,7 @@
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/DisplayEntities/Knight.h"
 #include "EDisplay/Services/DisplayEntities/SwitchEntities.h"
+#include "EDisplay/Services/DisplayEntities/WaterfallAnimationBehavior.h"
 #include "EDisplay/Services/DisplayEntities/WaterResourceDoodad.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
@@ -40,7 +42,7 @@ namespace Kit = Platform::Kit;
 
 class CSpecialLogic final : public EGL::IEntityDisplay, public EGL::IResourceDisplay {
 public:
-    int32_t GetTypeSlotValue(uint32_t) const override { return 0; }
+    EGL::ISlot* GetTypeSlotValue(uint32_t) const override { return nullptr; }
     void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
         id = 0x10007, type = 3, model = Model, x = X, y = Y;
     }
@@ -363,6 +365,31 @@ TEST_F(SpecialEntities, AWaterfallScrollsTheFirstThreeUvTransformMaterials) {
     EXPECT_FLOAT_EQ(base->pos.y, 0.75f);
     EXPECT_FLOAT_EQ(base->right.x, 1.0f);
     fall->ScrollLayer(3, 0.5f);  // no such layer: nothing
+
+    // The animation behaviour scrolls each layer once round in its period.
+    ED::CWaterfallAnimationBehaviorProps animation;
+    animation.Class = ED::CDisplayBehaviorWaterfallAnimation::kClassId;
+    animation.Layer01Speed = 2;
+    animation.Layer02Speed = 4;
+    animation.Layer03Speed = 0;  // never round: the layer stays
+    props.Behaviors = {&animation};
+    auto animated = Make(props, ED::CDisplayWaterfall::kClassId);
+    props.Behaviors.clear();
+    ASSERT_EQ(animated->GetBehaviours().size(), 1u);
+    const auto* behaviour = dynamic_cast<const ED::CDisplayBehaviorWaterfallAnimation*>(animated->GetBehaviours()[0]);
+    ASSERT_NE(behaviour, nullptr);
+    auto* animatedFall = static_cast<ED::CDisplayWaterfall*>(animated.get());
+    const struct {
+        float time, first, second;
+    } steps[] = {{1.0f, 0.0f, 0.0f}, {2.0f, 0.5f, 0.25f}, {3.5f, 0.25f, 0.625f}, {5.0f, 1.0f, 1.0f}};
+    for (const auto& step : steps) {
+        animated->Update(1, step.time);
+        EXPECT_FLOAT_EQ(behaviour->GetPhase(0), step.first) << step.time;
+        EXPECT_FLOAT_EQ(behaviour->GetPhase(1), step.second) << step.time;
+        EXPECT_EQ(behaviour->GetPhase(2), 0.0f);
+    }
+    animatedFall->GetLayer(1)->GetUVTransformMatrices(&base, &dual);
+    EXPECT_FLOAT_EQ(base->pos.y, 0.0f);  // phase 1
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ constexpr float kCell = 3200.0f;
 // A logic entity as the display sees it.
 class CFakeEntity final : public EGL::IEntityDisplay {
 public:
-    int32_t GetTypeSlotValue(uint32_t) const override { return 0; }
+    EGL::ISlot* GetTypeSlotValue(uint32_t) const override { return nullptr; }
     void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
         id = ID, type = Type, model = Model, x = X, y = Y;
     }
