@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -16,10 +18,14 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallProps.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EditingForwards.h"
+#include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/MapOps/tests/RecordingMapHost.h"
 #include "Platform/Win/Drive/Drive.h"
@@ -235,6 +241,128 @@ TEST_F(MapOperationsTest, TheStencilClearsTheOtherPlayersPartsOfTheMap) {
     EXPECT_TRUE(Editor::PrepareSymmetricMap(m_Host, 1));
     EXPECT_FALSE(Exists(lowerLeft));
     EXPECT_TRUE(Exists(left));
+}
+
+// The rocks of the map with their players.
+struct SRock {
+    EGL::C2DVector Position;
+    int32_t Player;
+};
+std::vector<SRock> Rocks() {
+    std::vector<SRock> rocks;
+    const uint32_t rock = EGL::GetLogicPointers().EntityTypes->GetIDByName("D_Rock");
+    for (const uint32_t id : Editor::AllEntities()) {
+        EGL::C2DVector position;
+        float orientation = 0.0f;
+        if (GetEntitiesEditing()->GetEntityType(id) != rock) continue;
+        if (GetEntitiesEditing()->GetPlacement(id, position, orientation)) {
+            rocks.push_back({position, GetEntitiesEditing()->GetPlayerID(id)});
+        }
+    }
+    return rocks;
+}
+bool HasRockAt(const std::vector<SRock>& rocks, float x, float y, int32_t player) {
+    for (const SRock& rock : rocks) {
+        if (std::fabs(rock.Position.X - x) < 1.0f && std::fabs(rock.Position.Y - y) < 1.0f && rock.Player == player) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(MapOperationsTest, AFourPlayerMapTurnsItsFirstQuarterIntoTheOthers) {
+    NewMap(256);
+    // 64 x 64 cells (65 low-res corners a side).
+    ASSERT_EQ(GetLowResGridSize().X / 4, 16);
+    ASSERT_TRUE(PlaceFor("D_Rock", 1000.0f, 2000.0f, 0));
+    {
+        CActionRecordingPause pause;
+        SetTerrainHeightWithUndo(10, 20, 3100);
+    }
+    m_Host.Confirm = false;
+    EXPECT_FALSE(Editor::MakeSymmetricMap(m_Host, 1));
+    EXPECT_EQ(Rocks().size(), 1u);
+
+    m_Host.Confirm = true;
+    ASSERT_TRUE(Editor::MakeSymmetricMap(m_Host, 1));
+    // The copies are centred at the low-res (48, 16), (48, 48) and (16, 48):
+    // the quarter turned about the map's centre (12800, 12800) by 90, 180
+    // and 270 degrees.
+    const std::vector<SRock> rocks = Rocks();
+    EXPECT_EQ(rocks.size(), 4u);
+    EXPECT_TRUE(HasRockAt(rocks, 1000.0f, 2000.0f, 0));
+    EXPECT_TRUE(HasRockAt(rocks, 23600.0f, 1000.0f, 0));
+    EXPECT_TRUE(HasRockAt(rocks, 24600.0f, 23600.0f, 0));
+    EXPECT_TRUE(HasRockAt(rocks, 2000.0f, 24600.0f, 0));
+    EXPECT_EQ(GetTerrainHeight(236, 10), 3100);
+    EXPECT_EQ(GetTerrainHeight(246, 236), 3100);
+    EXPECT_EQ(GetTerrainHeight(20, 246), 3100);
+    EXPECT_EQ(m_Host.Confirmations, 2);
+    EXPECT_EQ(m_Host.HistoryClears, 1);
+    EXPECT_EQ(m_Host.MapChanges, 1);
+    EXPECT_EQ(m_Host.Modified, 1);
+    EXPECT_TRUE(m_Host.Recording);
+    EXPECT_TRUE(IsActionRecordingEnabled());
+}
+
+// Over the sample map of two players: the left half turned into the right,
+// its entities and territories given to player 2.
+TEST_F(MapOperationsTest, ATwoPlayerMapTurnsItsLeftHalfForTheSecondPlayer) {
+    const std::string sample = DataRoot() + "/base/shr/maps/sample";
+    EGL::CMapInfo info;
+    Tw::CStr mapScript, localScript, questScript;
+    ASSERT_TRUE(World().ReadMap(sample.c_str(), info, mapScript, localScript, questScript));
+    const SGridSize grid = GetHiResGridSize();
+    const float far = static_cast<float>((grid.X - 1) * 100);
+    ASSERT_TRUE(PlaceFor("D_Rock", 1000.0f, 2000.0f, 0));
+    const uint32_t west = GetTerritoryAt(2, 30);
+    ASSERT_NE(west, 0u);
+    ASSERT_EQ(GetTerritoryPlayer(west), 1);
+
+    const std::string building = BuildingType();
+    ASSERT_FALSE(building.empty());
+    ASSERT_TRUE(PlaceFor(building.c_str(), 2200.0f, 5600.0f, 1));
+    // Player 1's entities of the left half, which come back for player 2.
+    struct SOwned {
+        uint32_t Type;
+        EGL::C2DVector Position;
+    };
+    std::vector<SOwned> owned;
+    for (const uint32_t id : Editor::AllEntities()) {
+        EGL::C2DVector position;
+        float orientation = 0.0f;
+        if (GetEntitiesEditing()->GetPlayerID(id) != 1 || !GetEntitiesEditing()->GetPlacement(id, position, orientation) ||
+            position.X >= far / 2.0f || GetEntitiesEditing()->GetEntity(id)->IsRemoved()) {
+            continue;
+        }
+        if (dynamic_cast<EGL::CWallBase*>(GetEntitiesEditing()->GetEntity(id)) != nullptr) continue;
+        owned.push_back({GetEntitiesEditing()->GetEntityType(id), position});
+    }
+    ASSERT_FALSE(owned.empty());
+
+    ASSERT_TRUE(Editor::MakeSymmetricMap(m_Host, 0));
+    for (const SOwned& original : owned) {
+        bool found = false;
+        for (const uint32_t id : Editor::AllEntities()) {
+            EGL::C2DVector position;
+            float orientation = 0.0f;
+            if (GetEntitiesEditing()->GetEntityType(id) != original.Type ||
+                !GetEntitiesEditing()->GetPlacement(id, position, orientation)) {
+                continue;
+            }
+            found = found || (std::fabs(position.X - (far - original.Position.X)) < 1.0f &&
+                              std::fabs(position.Y - (far - original.Position.Y)) < 1.0f &&
+                              GetEntitiesEditing()->GetPlayerID(id) == 2);
+        }
+        EXPECT_TRUE(found) << original.Position.X << ", " << original.Position.Y;
+    }
+    EXPECT_TRUE(HasRockAt(Rocks(), far - 1000.0f, far - 2000.0f, 0));
+    EXPECT_TRUE(HasRockAt(Rocks(), 1000.0f, 2000.0f, 0));
+    const uint32_t copy = GetTerritoryAt(grid.X - 1 - 2, grid.Y - 1 - 30);
+    EXPECT_NE(copy, west);
+    EXPECT_EQ(GetTerritoryPlayer(copy), 2);
+    EXPECT_EQ(std::string(GetTerritoryName(copy).c_str()), "West Copy " + std::to_string(copy));
+    EXPECT_EQ(GetTerritoryAt(2, 30), west);
 }
 
 // Every save validates the map: the sample map passes without a question
