@@ -267,7 +267,7 @@ TEST_F(CopyBufferTest, PastedTerritoriesAreMadeAnewExceptNoneAndTheInvalidOne) {
     const uint32_t foreign = 200;  // a number this map does not use
     ASSERT_TRUE(hills != foreign);
     SPatternFile file = SPatternFile::Of(8, 4, 0, 0);
-    file.Territories = {0, 256, hills, hills, foreign, foreign, 0, 0};
+    file.Territories = {0, 256, hills, hills, foreign, foreign, 0x12345678u, 0};
     file.Territories.resize(32, 0);
     CCopyBuffer buffer;
     Load(buffer, file);
@@ -293,6 +293,14 @@ TEST_F(CopyBufferTest, PastedTerritoriesAreMadeAnewExceptNoneAndTheInvalidOne) {
     EXPECT_NE(stranger, copy);
     EXPECT_EQ(GetTerritoryAt(21, 16), stranger);
     EXPECT_EQ(GetTerritoryPlayer(stranger), 0);
+    EXPECT_EQ(std::string(GetTerritoryName(stranger).c_str()), "Territory Copy " + std::to_string(stranger));
+    GetTerritoryColour(colour, stranger);
+    EXPECT_EQ(colour, 0xFFFFFFFFu);
+    // A number no map can have is a stranger too.
+    const uint32_t beyond = GetTerritoryAt(22, 16);
+    EXPECT_LT(beyond, kTerritoryEnd);
+    EXPECT_NE(beyond, stranger);
+    EXPECT_EQ(std::string(GetTerritoryName(beyond).c_str()), "Territory Copy " + std::to_string(beyond));
 
     // With every territory number taken the positions keep theirs.
     while (CreateTerritory(0, "Filler", 0xFFFFFFFFu, 0) < kTerritoryEnd) {
