@@ -7,7 +7,8 @@
 // with Ctrl+Z and saves a third time.  The second saved map's terrain data
 // differs from the first, the third's is the first's again.  A picture of
 // the screen with the tool's dialog and brush is kept in the build tree
-// (artefacts/MapEditorWaterHeight.png).  This test talks X only.
+// (artefacts/MapEditorWaterHeight.png).  The copy and paste tool is tried
+// the same way (artefacts/MapEditorCopyPaste.png).  This test talks X only.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,42 @@ public:
         XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
         XFlush(m_Display);
         Settle(500);
+    }
+    // A drag with the left button from one frame point to another.
+    void DragFromTo(int fromX, int fromY, int toX, int toY) {
+        Window child = 0;
+        int x = 0, y = 0, x2 = 0, y2 = 0;
+        XTranslateCoordinates(m_Display, m_Frame, DefaultRootWindow(m_Display), fromX, fromY, &x, &y, &child);
+        XTranslateCoordinates(m_Display, m_Frame, DefaultRootWindow(m_Display), toX, toY, &x2, &y2, &child);
+        XTestFakeMotionEvent(m_Display, -1, x, y, CurrentTime);
+        XFlush(m_Display);
+        Settle(200);
+        XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
+        XFlush(m_Display);
+        Settle(200);
+        for (int step = 1; step <= 10; ++step) {
+            XTestFakeMotionEvent(m_Display, -1, x + (x2 - x) * step / 10, y + (y2 - y) * step / 10, CurrentTime);
+            XFlush(m_Display);
+            Settle(60);
+        }
+        XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
+        XFlush(m_Display);
+        Settle(500);
+    }
+    // The right button pressed and released at a frame point.
+    void RightClickAt(int atX, int atY) {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(m_Display, m_Frame, DefaultRootWindow(m_Display), atX, atY, &x, &y, &child);
+        XTestFakeMotionEvent(m_Display, -1, x, y, CurrentTime);
+        XFlush(m_Display);
+        Settle(300);
+        XTestFakeButtonEvent(m_Display, 3, True, CurrentTime);
+        XFlush(m_Display);
+        Settle(100);
+        XTestFakeButtonEvent(m_Display, 3, False, CurrentTime);
+        XFlush(m_Display);
+        Settle(800);
     }
     // Opens a menu by its title (frame coordinates), goes down to the item
     // and takes it; false when no menu showed or it stayed.
@@ -193,6 +230,86 @@ TEST(EditorSurfaceToolWindow, AClickFloodsTheGroundInTheSavedMapAndUndoBringsThe
     EXPECT_EQ(TwEditorTest::ReadWholeFile(maps / "undone/TerrainData.bin.gz"), before) << "the undo left the water changed";
     // Nothing else changed with the water.
     EXPECT_EQ(TwEditorTest::ReadWholeFile(maps / "raised/MapData.xml"), TwEditorTest::ReadWholeFile(maps / "before/MapData.xml"));
+    XCloseDisplay(display);
+    std::error_code ignored;
+    fs::remove_all(maps, ignored);
+}
+
+// The copy and paste tool on the screen: Ctrl+F5 picks it, a drag of the
+// left button over the hill in the middle of the view copies it, and a
+// right click on the plain below pastes it there (relative to the plain's
+// height, as the dialog starts); the map saved after differs from the one
+// saved before in its terrain, and the paste leaves no undo behind.
+TEST(EditorSurfaceToolWindow, ADraggedPieceOfTheMapIsPastedWhereTheRightButtonClicks) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
+    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    const fs::path maps = fs::path(::testing::TempDir()) / ("editor-copy-maps-" + std::to_string(getpid()));
+    fs::remove_all(maps);
+    for (const char* folder : {"before", "pasted", "undone"}) fs::create_directories(maps / folder);
+    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
+    const std::string saves = (maps / "before").string() + ";" + (maps / "pasted").string() + ";" +
+                              (maps / "undone").string();
+    TwEditorTest::SProgramHome run("editor-copy", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
+                                                   "TW_DIALOG_SAVE=" + saves});
+    run.MakeDevelopmentMachine();
+    TwX11Test::CProgram program(display);
+    ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
+    const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
+    ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
+    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
+           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
+    }
+    ASSERT_NE(program.Output().find("MapEditor dialogs: map"), std::string::npos) << program.Output();
+    std::vector<std::pair<int, int>> titles;
+    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
+        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
+        if (titles.size() != 8 && !program.Wait(100)) break;
+    }
+    ASSERT_EQ(titles.size(), 8u) << "the menu bar shows no eight menus\n" << program.Output();
+    int viewX = 0, viewY = 0, viewWidth = 0, viewHeight = 0;
+    const size_t at = program.Output().find("MapEditor view ");
+    ASSERT_NE(at, std::string::npos) << program.Output();
+    sscanf(program.Output().c_str() + at, "MapEditor view %d %d %d %d", &viewX, &viewY, &viewWidth, &viewHeight);
+    CSurfaceUser user(display, program, frame);
+
+    ASSERT_TRUE(user.SaveFolder(titles.back(), maps / "before")) << program.Output();
+    user.FocusFrame();
+    user.ControlKey(XK_F5);
+    const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (TwX11Test::FindNamed(display, DefaultRootWindow(display), "Copy / Paste") == 0 &&
+           std::chrono::steady_clock::now() < shown && program.Wait(50)) {
+    }
+    ASSERT_NE(TwX11Test::FindNamed(display, DefaultRootWindow(display), "Copy / Paste"), 0u) << program.Output();
+    const int centreX = viewX + viewWidth / 2;
+    const int centreY = viewY + viewHeight / 2;
+    user.DragFromTo(centreX - viewWidth / 8, centreY - viewHeight / 8, centreX + viewWidth / 8, centreY + viewHeight / 8);
+    user.RightClickAt(centreX, viewY + viewHeight * 7 / 8);
+    user.Settle(3000);
+    std::string message;
+    EXPECT_TRUE(TwEditorTest::KeepPicture(TwX11Test::Shot(display, DefaultRootWindow(display), true), TW_ARTEFACT_DIR,
+                                          "MapEditorCopyPaste.png", &message))
+        << message;
+    ASSERT_TRUE(user.SaveFolder(titles.back(), maps / "pasted")) << program.Output();
+    // A right-click paste forgets the history: Undo changes nothing.
+    user.FocusFrame();
+    user.ControlKey(XK_z);
+    ASSERT_TRUE(user.SaveFolder(titles.back(), maps / "undone")) << program.Output();
+    TwX11Test::CloseLikeWindowManager(display, frame);
+
+    const int status = program.Finish(180);
+    const std::string& output = program.Output();
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
+    const std::string before = TwEditorTest::ReadWholeFile(maps / "before/TerrainData.bin.gz");
+    const std::string pasted = TwEditorTest::ReadWholeFile(maps / "pasted/TerrainData.bin.gz");
+    ASSERT_FALSE(before.empty());
+    EXPECT_NE(pasted, before) << "the paste changed no terrain";
+    EXPECT_EQ(TwEditorTest::ReadWholeFile(maps / "undone/TerrainData.bin.gz"), pasted) << "the paste was undone";
     XCloseDisplay(display);
     std::error_code ignored;
     fs::remove_all(maps, ignored);
