@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EGameLogic/Editing/EntitiesEditing.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "MapEditor/Shell/ShellServices.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
@@ -283,17 +284,20 @@ void CTool_TemplatePainter::PaintEntities(const CCopyBuffer& pattern, float radi
     const float oy = std::fmod(cy, tileY);
     const float r2 = radius * radius;
 
+    EGL::IEntitiesEditing* entities = EditedEntities();
+    if (entities == nullptr) return;
     std::vector<uint32_t> removed;
     for (const uint32_t id : MapEntityIDs()) {
-        EGL::CEntityCreator creator;
-        if (!FillCreatorFromEntity(creator, id)) continue;
-        const float dx = creator.Position.X - cx;
-        const float dy = creator.Position.Y - cy;
+        EGL::C2DVector position;
+        float orientation = 0.0f;
+        if (!entities->GetPlacement(id, position, orientation)) continue;
+        const float dx = position.X - cx;
+        const float dy = position.Y - cy;
         if (dx * dx + dy * dy > r2) continue;
-        const int32_t sx = square(creator.Position.X);
-        const int32_t sy = square(creator.Position.Y);
+        const int32_t sx = square(position.X);
+        const int32_t sy = square(position.Y);
         if (grid.Contains(sx, sy) && Snapshot(sx, sy).EntitiesDone != 0) continue;
-        if (GetEntityTypeEditorData(creator.EntityType).TemplateResistant) continue;
+        if (GetEntityTypeEditorData(entities->GetEntityType(id)).TemplateResistant) continue;
         removed.push_back(id);
     }
     for (const uint32_t id : removed) DeleteEntityWithUndo(id);

@@ -85,8 +85,7 @@ protected:
     void SetUp() override {
         CSurfaceToolTest::SetUp();
         if (HasFatalFailure()) return;
-        CActionRecordingPause pause;
-        for (const uint32_t id : MapEntityIDs()) DeleteEntityWithUndo(id);
+        PatternFixtures::DeleteAllEntities();
         Idle();
     }
     static Tw::CIDManager& TerrainTypes() {
@@ -100,13 +99,7 @@ protected:
         ASSERT_TRUE(TerrainTypes().IsValidID(b));
     }
     static uint32_t Place(const char* type, float x, float y, float orientation = 0.0f, int32_t player = 0) {
-        EGL::CEntityCreator creator;
-        creator.EntityType = Type(type);
-        creator.Position = EGL::C2DVector(x, y);
-        creator.Orientation = orientation;
-        creator.PlayerID = player;
-        CActionRecordingPause pause;
-        return CreateEntityWithUndo(creator, false);
+        return PatternFixtures::PlaceUnrecorded(type, x, y, orientation, player);
     }
     // The entities of the type within the world rectangle.
     static std::vector<EGL::CEntityCreator> EntitiesIn(const char* type, float x0, float y0, float x1, float y1) {

@@ -1,7 +1,7 @@
 #pragma once
 // Pattern files for the tests: a pattern's content with counts free to lie,
-// written in the pattern form, and a folder of data files in memory (the
-// templates of "mapeditor\\").
+// written in the pattern form, a folder of data files in memory (the
+// templates of "mapeditor\\"), and entities placed and cleared unrecorded.
 
 #include <cstdint>
 #include <map>
@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/Editing/EntityPlacement.h"
+#include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "TwLib/FileSystem/FileSystem.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
@@ -78,6 +83,24 @@ struct SPatternFile {
         return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
     }
 };
+
+// An entity of the named type placed unrecorded; its ID, 0 when refused.
+inline uint32_t PlaceUnrecorded(const char* type, float x, float y, float orientation = 0.0f, int32_t player = 0) {
+    EGL::CEntityCreator creator;
+    creator.EntityType = Tw::GetIDManagerByKey(0x68D5322Du)->GetIDByName(type);
+    creator.Position = EGL::C2DVector(x, y);
+    creator.Orientation = orientation;
+    creator.PlayerID = player;
+    CActionRecordingPause pause;
+    return CreateEntityWithUndo(creator, false);
+}
+
+// Every entity of the map deleted unrecorded (the logic deletes them at
+// its next idle pass).
+inline void DeleteAllEntities() {
+    CActionRecordingPause pause;
+    for (const uint32_t id : MapEntityIDs()) DeleteEntityWithUndo(id);
+}
 
 // Files by path (compared without regard to case or slash kind).
 class CMemoryFiles final : public Tw::IFileSystem {

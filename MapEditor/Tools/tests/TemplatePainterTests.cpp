@@ -77,10 +77,7 @@ protected:
     void SetUp() override {
         CSurfaceToolTest::SetUp();
         if (HasFatalFailure()) return;
-        {
-            CActionRecordingPause pause;
-            for (const uint32_t id : MapEntityIDs()) DeleteEntityWithUndo(id);
-        }
+        PatternFixtures::DeleteAllEntities();
         Idle();
         m_Files.Add("mapeditor\\Templates.xml", kTemplatesXml);
         SPatternFile hills = SPatternFile::Of(16, 16, 0, 0);
@@ -135,13 +132,7 @@ protected:
             for (int32_t x = 0; x < grid.X; ++x) SetTerrainHeightWithUndo(x, y, 2000 + 5 * x);
         }
     }
-    static uint32_t Place(const char* type, float x, float y) {
-        EGL::CEntityCreator creator;
-        creator.EntityType = Type(type);
-        creator.Position = EGL::C2DVector(x, y);
-        CActionRecordingPause pause;
-        return CreateEntityWithUndo(creator, false);
-    }
+    static uint32_t Place(const char* type, float x, float y) { return PatternFixtures::PlaceUnrecorded(type, x, y); }
     static size_t CountOf(const char* type) {
         size_t count = 0;
         for (const uint32_t id : MapEntityIDs()) count += GetEntitiesEditing()->GetEntityType(id) == Type(type) ? 1 : 0;
@@ -288,10 +279,7 @@ TEST_F(TemplatePainterTest, EntitiesOfTheTemplateReplaceThoseInTheBrushButTheRes
     Tw::CMemoryStream written;
     rocks.Write(written);
     m_Files.Add("mapeditor\\rocks.bin", BytesOf(written));
-    {
-        CActionRecordingPause pause;
-        for (const uint32_t id : MapEntityIDs()) DeleteEntityWithUndo(id);
-    }
+    PatternFixtures::DeleteAllEntities();
     Idle();
 
     CreateEntityTypeEditorData();

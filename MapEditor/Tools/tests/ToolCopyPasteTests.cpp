@@ -15,6 +15,7 @@
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/SupportTerrainSelection.h"
+#include "MapEditor/Tools/tests/PatternFixtures.h"
 #include "MapEditor/Tools/tests/SurfaceToolFixture.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/Ui/Messages.h"
@@ -53,13 +54,7 @@ protected:
     }
     bool Up(int32_t buttons) { return Send(*m_Tool, Tw::EventMouseButtonUp, buttons); }
     void Escape() { m_Tool->HandleInput(Tw::CKeyEvent(Tw::EventKeyUp, 27)); }
-    static uint32_t Place(const char* type, float x, float y) {
-        EGL::CEntityCreator creator;
-        creator.EntityType = Type(type);
-        creator.Position = EGL::C2DVector(x, y);
-        CActionRecordingPause pause;
-        return CreateEntityWithUndo(creator, false);
-    }
+    static uint32_t Place(const char* type, float x, float y) { return PatternFixtures::PlaceUnrecorded(type, x, y); }
     std::string PathOf(const char* name) const { return (m_Folder / name).string(); }
 
     CSupport_TerrainSelection m_Selection;
