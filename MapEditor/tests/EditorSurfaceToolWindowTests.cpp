@@ -3,9 +3,10 @@
 // a scripted user who opens a copy of the sample map folder and answers the
 // folder choosers); the test saves the map folder from the Internal menu,
 // picks the water height tool with Ctrl+9, clicks into the 3D view (which
-// floods the ground there with water: "Fill" is on), saves again, undoes
-// with Ctrl+Z and saves a third time.  The second saved map's terrain data
-// differs from the first, the third's is the first's again.  A picture of
+// floods the ground there with water: "Fill" is on), undoes with Ctrl+Z and
+// saves again, then clicks there once more and saves a third time (a save
+// of a map this large draws the border, which clears the undo history).
+// The second saved map's terrain data is the first's, the third's differs.  A picture of
 // the screen with the tool's dialog and brush is kept in the build tree
 // (artefacts/MapEditorWaterHeight.png).  The copy and paste tool is tried
 // the same way (artefacts/MapEditorCopyPaste.png).  This test talks X only.
@@ -250,25 +251,29 @@ TEST(EditorSurfaceToolWindow, AClickFloodsTheGroundInTheSavedMapAndUndoBringsThe
     user.ControlKey(XK_9);
     ASSERT_TRUE(run.WaitForDialog("Water height")) << run.Program.Output();
     user.ClickAt(run.ViewX + run.ViewWidth / 2, run.ViewY + run.ViewHeight * 3 / 4);
+    user.Settle(1000);
+    // Undo takes the click back.  The save after it clears the history (the
+    // border of a map this large is drawn at every save, which cannot be
+    // undone), so the same click comes again for the raised map.
+    user.FocusFrame();
+    user.ControlKey(XK_z);
+    ASSERT_TRUE(user.SaveFolder(run.Titles.back(), run.Maps / "second")) << run.Program.Output();
+    user.ClickAt(run.ViewX + run.ViewWidth / 2, run.ViewY + run.ViewHeight * 3 / 4);
     // The tool's dialog has painted itself where the last one was.
     user.Settle(3000);
     std::string message;
     EXPECT_TRUE(TwEditorTest::KeepPicture(TwX11Test::Shot(display, DefaultRootWindow(display), true), TW_ARTEFACT_DIR,
                                           "MapEditorWaterHeight.png", &message))
         << message;
-    ASSERT_TRUE(user.SaveFolder(run.Titles.back(), run.Maps / "second")) << run.Program.Output();
-    // A save leaves the history as it was: Undo takes the click back.
-    user.FocusFrame();
-    user.ControlKey(XK_z);
     ASSERT_TRUE(user.SaveFolder(run.Titles.back(), run.Maps / "third")) << run.Program.Output();
     run.Finish();
 
     const std::string before = run.Saved("first", "TerrainData.bin.gz");
     ASSERT_FALSE(before.empty());
-    EXPECT_NE(run.Saved("second", "TerrainData.bin.gz"), before) << "the click changed no water";
-    EXPECT_EQ(run.Saved("third", "TerrainData.bin.gz"), before) << "the undo left the water changed";
+    EXPECT_NE(run.Saved("third", "TerrainData.bin.gz"), before) << "the click changed no water";
+    EXPECT_EQ(run.Saved("second", "TerrainData.bin.gz"), before) << "the undo left the water changed";
     // Nothing else changed with the water.
-    EXPECT_EQ(run.Saved("second", "MapData.xml"), run.Saved("first", "MapData.xml"));
+    EXPECT_EQ(run.Saved("third", "MapData.xml"), run.Saved("first", "MapData.xml"));
     XCloseDisplay(display);
 }
 

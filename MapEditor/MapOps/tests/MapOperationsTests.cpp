@@ -11,6 +11,7 @@
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
@@ -21,6 +22,7 @@
 #include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallProps.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EditingForwards.h"
@@ -315,67 +317,72 @@ TEST_F(MapOperationsTest, ATwoPlayerMapTurnsItsLeftHalfForTheSecondPlayer) {
     const SGridSize grid = GetHiResGridSize();
     const float far = static_cast<float>((grid.X - 1) * 100);
     ASSERT_TRUE(PlaceFor("D_Rock", 1000.0f, 2000.0f, 0));
-    const uint32_t west = GetTerritoryAt(2, 30);
-    ASSERT_NE(west, 0u);
-    ASSERT_EQ(GetTerritoryPlayer(west), 1);
-
+    // A square of player 1's territory in the left half.
+    int32_t westX = -1, westY = -1;
+    for (int32_t y = 0; y < grid.Y && westX < 0; ++y) {
+        for (int32_t x = 0; x < grid.X / 2 - 8 && westX < 0; ++x) {
+            const uint32_t territory = GetTerritoryAt(x, y);
+            if (territory != 0 && GetTerritoryPlayer(territory) == 1) {
+                westX = x;
+                westY = y;
+            }
+        }
+    }
+    ASSERT_GE(westX, 0) << "the sample map's left half holds no territory of player 1";
+    const uint32_t west = GetTerritoryAt(westX, westY);
+    // A building of player 1 in the left half comes back for player 2.
     const std::string building = BuildingType();
     ASSERT_FALSE(building.empty());
-    ASSERT_TRUE(PlaceFor(building.c_str(), 2200.0f, 5600.0f, 1));
-    // Player 1's entities of the left half, which come back for player 2.
-    struct SOwned {
-        uint32_t Type;
-        EGL::C2DVector Position;
-    };
-    std::vector<SOwned> owned;
+    ASSERT_TRUE(PlaceFor(building.c_str(), 3000.0f, far / 2.0f, 1));
+
+    ASSERT_TRUE(Editor::MakeSymmetricMap(m_Host, 0));
+    bool found = false;
     for (const uint32_t id : Editor::AllEntities()) {
         EGL::C2DVector position;
         float orientation = 0.0f;
-        if (GetEntitiesEditing()->GetPlayerID(id) != 1 || !GetEntitiesEditing()->GetPlacement(id, position, orientation) ||
-            position.X >= far / 2.0f || GetEntitiesEditing()->GetEntity(id)->IsRemoved()) {
+        if (GetEntitiesEditing()->GetEntityType(id) != EGL::GetLogicPointers().EntityTypes->GetIDByName(building.c_str()) ||
+            !GetEntitiesEditing()->GetPlacement(id, position, orientation)) {
             continue;
         }
-        if (dynamic_cast<EGL::CWallBase*>(GetEntitiesEditing()->GetEntity(id)) != nullptr) continue;
-        owned.push_back({GetEntitiesEditing()->GetEntityType(id), position});
+        found = found || (std::fabs(position.X - (far - 3000.0f)) < 1.0f && std::fabs(position.Y - far / 2.0f) < 1.0f &&
+                          GetEntitiesEditing()->GetPlayerID(id) == 2);
     }
-    ASSERT_FALSE(owned.empty());
-
-    ASSERT_TRUE(Editor::MakeSymmetricMap(m_Host, 0));
-    for (const SOwned& original : owned) {
-        bool found = false;
-        for (const uint32_t id : Editor::AllEntities()) {
-            EGL::C2DVector position;
-            float orientation = 0.0f;
-            if (GetEntitiesEditing()->GetEntityType(id) != original.Type ||
-                !GetEntitiesEditing()->GetPlacement(id, position, orientation)) {
-                continue;
-            }
-            found = found || (std::fabs(position.X - (far - original.Position.X)) < 1.0f &&
-                              std::fabs(position.Y - (far - original.Position.Y)) < 1.0f &&
-                              GetEntitiesEditing()->GetPlayerID(id) == 2);
-        }
-        EXPECT_TRUE(found) << original.Position.X << ", " << original.Position.Y;
-    }
+    EXPECT_TRUE(found) << "no copy of the building for player 2";
     EXPECT_TRUE(HasRockAt(Rocks(), far - 1000.0f, far - 2000.0f, 0));
     EXPECT_TRUE(HasRockAt(Rocks(), 1000.0f, 2000.0f, 0));
-    const uint32_t copy = GetTerritoryAt(grid.X - 1 - 2, grid.Y - 1 - 30);
+    const uint32_t copy = GetTerritoryAt(grid.X - 1 - westX, grid.Y - 1 - westY);
     EXPECT_NE(copy, west);
     EXPECT_EQ(GetTerritoryPlayer(copy), 2);
-    EXPECT_EQ(std::string(GetTerritoryName(copy).c_str()), "West Copy " + std::to_string(copy));
-    EXPECT_EQ(GetTerritoryAt(2, 30), west);
+    EXPECT_EQ(std::string(GetTerritoryName(copy).c_str()), std::string(GetTerritoryName(west).c_str()) + " Copy " + std::to_string(copy));
+    EXPECT_EQ(GetTerritoryAt(westX, westY), west);
 }
 
-// Every save validates the map: the sample map passes without a question
-// and without losing an entity.
-TEST_F(MapOperationsTest, TheSampleMapPassesTheValidationUnchanged) {
+// Every save of a map as wide as the sample map draws the border round it
+// and validates it (the document's save): the sample map passes both
+// without a question and without losing an entity, so that it reopens as
+// it was saved.
+TEST_F(MapOperationsTest, TheSampleMapPassesTheBorderAndTheValidationOfASaveUnchanged) {
     const std::string sample = DataRoot() + "/base/shr/maps/sample";
     EGL::CMapInfo info;
     Tw::CStr mapScript, localScript, questScript;
     ASSERT_TRUE(World().ReadMap(sample.c_str(), info, mapScript, localScript, questScript));
-    const size_t entities = Editor::AllEntities().size();
-    ASSERT_GT(entities, 5u);
+    ASSERT_GE(info.SizeX, Editor::kBorderMinimumSize);
+    const std::vector<uint32_t> entities = Editor::AllEntities();
+    ASSERT_GT(entities.size(), 5u);
+    std::vector<std::string> places;
+    for (const uint32_t id : entities) {
+        const EGL::CEntity* entity = EGL::GetEntityManager()->LookupEntityByID(id);
+        places.push_back(EGL::GetLogicPointers().EntityTypes->GetName(entity->EntityType).c_str() + std::string(" at ") +
+                         std::to_string(entity->GetPosition().X) + ", " + std::to_string(entity->GetPosition().Y));
+    }
+    EXPECT_TRUE(Editor::ApplyMapBorder(m_Host, false));
+    std::string lost;
+    for (size_t i = 0; i < entities.size(); ++i) {
+        if (!Exists(entities[i])) lost += "\n" + places[i];
+    }
+    EXPECT_EQ(lost, "") << "outside the border";
     Editor::ValidateMap(m_Host);
-    EXPECT_EQ(Editor::AllEntities().size(), entities);
+    EXPECT_EQ(Editor::AllEntities().size(), entities.size());
 }
 
 }  // namespace

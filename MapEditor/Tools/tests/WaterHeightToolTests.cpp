@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "MapEditor/Tools/SupportTerrainBrush.h"
 #include "MapEditor/Tools/WaterHeight/ToolWaterHeight.h"
@@ -56,19 +58,37 @@ protected:
 TEST_F(WaterHeightTool, RaisingTheSampleLakeIsOneGroupThatUndoes) {
     const UndoMapTest::SSavedMap before = Save();
     m_Tool->GetHeightDialog().SetFillChecked(false);
-    // The lake's nine cells at 1950: a press and a move raise it twice.
-    Stroke(*m_Tool, kLeft, {{7, 12}, {8, 12}});
-    ExpectWater(6, 11, 8, 13, 1970);
-    EXPECT_EQ(GetWaterHeight(5, 12), GetWaterHeight(4, 12));  // the dry land beside it is not the lake's
-    EXPECT_NE(GetWaterHeight(5, 12), 1970);
+    // The lake's cells at 2020 about the cell (32, 14), the river's north
+    // of it: a press and a move raise the whole lake twice, the river and
+    // the dry land (whose water lies under the ground) not.
+    const SGridSize grid = GetLowResGridSize();
+    std::vector<std::pair<int32_t, int32_t>> lake, river;
+    for (int32_t y = 0; y < grid.Y; ++y) {
+        for (int32_t x = 0; x < grid.X; ++x) {
+            if (GetWaterType(x, y) == static_cast<int32_t>(m_Lake) && GetWaterHeight(x, y) == 2020) lake.emplace_back(x, y);
+            if (GetWaterType(x, y) == static_cast<int32_t>(m_River)) river.emplace_back(x, y);
+        }
+    }
+    ASSERT_GT(lake.size(), 100u);
+    ASSERT_FALSE(river.empty());
+    const auto expectLake = [&](int32_t height) {
+        for (const auto& [x, y] : lake) EXPECT_EQ(GetWaterHeight(x, y), height) << x << ", " << y;
+    };
+    const int32_t riverLevel = GetWaterHeight(river.back().first, river.back().second);
+    const int32_t dryLevel = GetWaterHeight(24, 14);  // the meadow west of the lake
+    Stroke(*m_Tool, kLeft, {{32, 14}, {33, 14}});
+    expectLake(2040);
+    EXPECT_EQ(GetWaterHeight(river.back().first, river.back().second), riverLevel);
+    EXPECT_EQ(GetWaterHeight(24, 14), dryLevel);
+    EXPECT_LT(dryLevel, 2020);
     EXPECT_EQ(Groups(), 1u);
     EXPECT_EQ(m_Tool->GetMode(), CTool_WaterHeight::ModeIdle);
     EXPECT_GT(m_Modified, 0);
     UndoActionGroup();
-    ExpectWater(6, 11, 8, 13, 1950);
+    expectLake(2020);
     EXPECT_EQ(Save(), before) << UndoMapTest::DifferingFiles(Save(), before);
     RedoActionGroup();
-    ExpectWater(6, 11, 8, 13, 1970);
+    expectLake(2040);
 }
 
 TEST_F(WaterHeightTool, FillFloodsTheValleyAndOneRimRing) {

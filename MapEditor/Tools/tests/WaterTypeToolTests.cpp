@@ -77,7 +77,7 @@ TEST_F(WaterTypeTool, TheChosenTypeIsPaintedWithinTheBrushOneGroupAStroke) {
 TEST_F(WaterTypeTool, TheRightButtonsReleasePicksTheTypeUnderTheMouse) {
     const uint32_t lake = WaterTypeNamed("Lake");
     const W::CTreeViewCtrl tree(Tree().window);
-    OverCell(7, 12);  // the sample map's lake
+    OverCell(32, 14);  // the sample map's lake
     EXPECT_FALSE(Send(*m_Tool, Tw::EventMouseButtonDown, kRight));
     EXPECT_EQ(m_Tool->GetTypeDialog().GetSelectedType(), 0u);
     EXPECT_TRUE(Send(*m_Tool, Tw::EventMouseButtonUp, kRight));

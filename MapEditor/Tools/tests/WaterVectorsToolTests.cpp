@@ -45,15 +45,15 @@ protected:
 TEST_F(WaterVectorsTool, ADragStoresADirectionAndARightClickRemovesIt) {
     const size_t stored = Directions();
     const UndoMapTest::SSavedMap before = Save();
-    // From the lake's square (30, 50) to 300 east, 100 north of it.
-    OverPoint(3000.0f, 5000.0f);
+    // From the lake's square (120, 50) to 300 east, 100 north of it.
+    OverPoint(12000.0f, 5000.0f);
     EXPECT_TRUE(Send(*m_Tool, Tw::EventMouseButtonDown, kLeft));
     EXPECT_TRUE(m_Tool->IsDragging());
-    OverPoint(3300.0f, 5100.0f);
+    OverPoint(12300.0f, 5100.0f);
     EXPECT_FALSE(Send(*m_Tool, Tw::EventMouseMove, kLeft));
     EXPECT_TRUE(Send(*m_Tool, Tw::EventMouseButtonUp, kLeft));
     EXPECT_FALSE(m_Tool->IsDragging());
-    EXPECT_TRUE(HasDirection(30, 50, 300.0f, 100.0f));
+    EXPECT_TRUE(HasDirection(120, 50, 300.0f, 100.0f));
     EXPECT_EQ(Directions(), stored + 1);
     EXPECT_EQ(Groups(), 1u);
     EXPECT_EQ(m_Modified, 1);
@@ -63,12 +63,12 @@ TEST_F(WaterVectorsTool, ADragStoresADirectionAndARightClickRemovesIt) {
     EXPECT_EQ(Directions(), stored);
     EXPECT_EQ(Save(), before) << UndoMapTest::DifferingFiles(Save(), before);
     RedoActionGroup();
-    EXPECT_TRUE(HasDirection(30, 50, 300.0f, 100.0f));
+    EXPECT_TRUE(HasDirection(120, 50, 300.0f, 100.0f));
     EXPECT_EQ(Save(), added) << UndoMapTest::DifferingFiles(Save(), added);
 
     // A right click on it removes it, one group; where none is stored,
     // nothing is recorded.
-    OverPoint(3000.0f, 5000.0f);
+    OverPoint(12000.0f, 5000.0f);
     EXPECT_FALSE(Send(*m_Tool, Tw::EventMouseButtonDown, kRight));
     EXPECT_TRUE(Send(*m_Tool, Tw::EventMouseButtonUp, kRight));
     EXPECT_EQ(Directions(), stored);
@@ -76,22 +76,22 @@ TEST_F(WaterVectorsTool, ADragStoresADirectionAndARightClickRemovesIt) {
     EXPECT_TRUE(Send(*m_Tool, Tw::EventMouseButtonUp, kRight));
     EXPECT_EQ(Entries(), entries);
     UndoActionGroup();
-    EXPECT_TRUE(HasDirection(30, 50, 300.0f, 100.0f));
+    EXPECT_TRUE(HasDirection(120, 50, 300.0f, 100.0f));
 }
 
 TEST_F(WaterVectorsTool, AReleaseWithoutAPressStartsWhereTheLastDidAndDryLandTakesNone) {
-    OverPoint(2900.0f, 4900.0f);
+    OverPoint(11900.0f, 4900.0f);
     Send(*m_Tool, Tw::EventMouseButtonDown, kLeft);
-    OverPoint(2900.0f, 5200.0f);
+    OverPoint(11900.0f, 5200.0f);
     Send(*m_Tool, Tw::EventMouseButtonUp, kLeft);
-    ASSERT_TRUE(HasDirection(29, 49, 0.0f, 300.0f));
-    // Taken away, then a release without a press: from (29, 49) again.
-    OverPoint(2900.0f, 4900.0f);
+    ASSERT_TRUE(HasDirection(119, 49, 0.0f, 300.0f));
+    // Taken away, then a release without a press: from (119, 49) again.
+    OverPoint(11900.0f, 4900.0f);
     Send(*m_Tool, Tw::EventMouseButtonUp, kRight);
-    ASSERT_FALSE(HasDirection(29, 49, 0.0f, 300.0f));
-    OverPoint(3100.0f, 4900.0f);
+    ASSERT_FALSE(HasDirection(119, 49, 0.0f, 300.0f));
+    OverPoint(12100.0f, 4900.0f);
     EXPECT_TRUE(Send(*m_Tool, Tw::EventMouseButtonUp, kLeft));
-    EXPECT_TRUE(HasDirection(29, 49, 200.0f, 0.0f));
+    EXPECT_TRUE(HasDirection(119, 49, 200.0f, 0.0f));
     const size_t entries = Entries();
     // Dry land takes no direction.
     m_Modified = 0;
