@@ -32,7 +32,9 @@
 #include "MapEditor/Frame/SmallDialogs.h"
 #include "MapEditor/Shell/GameLoop.h"
 #include "MapEditor/Tools/EntityToolHost.h"
+#include "MapEditor/Tools/CopyPaste/ToolCopyPaste.h"
 #include "MapEditor/Tools/Groups/ToolGroups.h"
+#include "MapEditor/Tools/TemplatePainter/TemplateConfig.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportEntityDisplay.h"
@@ -210,7 +212,7 @@ public:
     void RefreshBlocking() override {}
     void SetBrushPickedPosition(int index) override { GetTerrainBrush().SetSurfaceMode(index); }
     void MapStencil(int kind) override { Editor::PrepareSymmetricMap(m_MapOperations, kind); }
-    void MapRotation(int) override {}
+    void MapRotation(int kind) override { Editor::MakeSymmetricMap(m_MapOperations, kind); }
     void SmoothMap(int radius) override { Editor::SmoothMap(m_MapOperations, radius); }
     // Kind 1 (the menu) asks first.
     void MapBorder(int kind) override { Editor::ApplyMapBorder(m_MapOperations, kind != 0); }
@@ -608,6 +610,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         const uint32_t groups = SeedEntityGroups(EditorPaths().Editor.EntityGroups);
         if (groups > 0) Tw::LogPrintf("%u entity groups copied from the data.\n", groups);
         CTool_Groups::SetGroupsFolder(Tw::ToDiskPath(EditorPaths().Editor.EntityGroups.View()));
+        CTool_CopyPasteDialog::SetPatternFolder(Tw::ToDiskPath(EditorPaths().Editor.TextureGroups.View()));
         // The type files' editor blocks go to the tools' table as they are read.
         CreateEntityTypeEditorData();
         typeData.LoadAll(false);
@@ -818,6 +821,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     ShutdownTools(input);
     ReleaseEntityPicker();
     inputOwner.reset();
+    DestroyTemplateConfig();
     DeleteEntityTypeEditorData();
     frame.GetView().SetDisplay(nullptr);
     display.reset();

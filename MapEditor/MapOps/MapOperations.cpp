@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
@@ -20,6 +21,8 @@
 #include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/Shell/ProgressWindow.h"
 #include "MapEditor/Shell/ShellServices.h"
+#include "MapEditor/Tools/CopyPaste/CopyBuffer.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
 #include "MapEditor/Tools/ToolManager.h"
@@ -303,6 +306,61 @@ bool PrepareSymmetricMap(IMapOperationsHost& host, int32_t kind) {
         host.SetMapModified();
     });
     host.NotifyMapChanged();
+    return true;
+}
+
+namespace {
+
+// The layers of a symmetric map's copies: terrain types and heights,
+// entities, clutter and territories, for the copy's player.
+constexpr uint32_t kSymmetricLayers = 0x13F;
+
+struct SSymmetricPaste {
+    int32_t X, Y, Rotation, Player;
+};
+
+// The part copied, then pasted at each place, unrecorded.
+void PasteSymmetric(IMapOperationsHost& host, int32_t partX, int32_t partY,
+                    std::initializer_list<SSymmetricPaste> pastes) {
+    CCopyBuffer part;
+    part.Copy(0, 0, partX, partY);
+    WithoutRecording(host, [&] {
+        // The copy buffer follows the undo history's own switch.
+        CActionRecordingPause pause;
+        for (const SSymmetricPaste& paste : pastes) {
+            part.Paste(paste.X, paste.Y, kSymmetricLayers, CCopyBuffer::HeightAbsolute, paste.Rotation, paste.Player);
+        }
+    });
+    host.NotifyMapChanged();
+}
+
+}  // namespace
+
+void RotateTwoPlayerMap(IMapOperationsHost& host) {
+    const SGridSize cells = GetLowResGridSize();
+    const int32_t w = cells.X;
+    const int32_t h = cells.Y;
+    PasteSymmetric(host, w / 2, h, {{w / 4 + w / 2, h / 2, 2, 2}});
+}
+
+void RotateFourPlayerMap(IMapOperationsHost& host) {
+    const SGridSize cells = GetLowResGridSize();
+    const int32_t w = cells.X;
+    const int32_t h = cells.Y;
+    PasteSymmetric(host, w / 2, h / 2,
+                   {{w / 4 + w / 2, h / 2 - h / 4, 1, 2},
+                    {w / 4 + w / 2, h / 2 + h / 4, 2, 3},
+                    {w / 2 - w / 4, h / 2 + h / 4, 3, 4}});
+}
+
+bool MakeSymmetricMap(IMapOperationsHost& host, int32_t kind) {
+    if (!host.ConfirmIrreversibleOperation()) return false;
+    if (kind == 0) {
+        RotateTwoPlayerMap(host);
+    } else {
+        RotateFourPlayerMap(host);
+    }
+    host.SetMapModified();
     return true;
 }
 

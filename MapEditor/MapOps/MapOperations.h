@@ -95,6 +95,15 @@ void SmoothMap(IMapOperationsHost& host, int32_t radius = 3);
 // also the lower left quarter (four players).  False when not confirmed.
 bool PrepareSymmetricMap(IMapOperationsHost& host, int32_t kind);
 
+// The symmetric map from its first part (the left half for two players,
+// the upper left quarter for four): the part is pasted turned about the
+// map's centre into the others, with its terrain, heights, entities,
+// clutter and territories, each copy's entities and territories for the
+// next player.  Cannot be undone; false when not confirmed.
+bool MakeSymmetricMap(IMapOperationsHost& host, int32_t kind);
+void RotateTwoPlayerMap(IMapOperationsHost& host);
+void RotateFourPlayerMap(IMapOperationsHost& host);
+
 // The elliptic border: entities outside the ellipse 16 squares inside the
 // map's edge are deleted, the terrain there becomes "BlackInternalUseOnly",
 // territories 20 squares inside the edge end and the clutter outside the

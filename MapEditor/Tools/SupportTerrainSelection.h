@@ -58,6 +58,7 @@ public:
 
     // The overlay the selection is drawn by (not owned; null: none).
     void SetOverlay(ITerrainSelectionOverlay* overlay) { m_Overlay = overlay; }
+    ITerrainSelectionOverlay* GetOverlay() const { return m_Overlay; }
 
     // Stores the rectangle between two positions as the overlay holds it:
     // ordered, snapped to cells when asked, (0, 0)-(0, 0) when a corner

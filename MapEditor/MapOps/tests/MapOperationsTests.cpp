@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,15 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallProps.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EditingForwards.h"
+#include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/MapOps/tests/RecordingMapHost.h"
 #include "Platform/Win/Drive/Drive.h"
@@ -238,6 +243,118 @@ TEST_F(MapOperationsTest, TheStencilClearsTheOtherPlayersPartsOfTheMap) {
     EXPECT_TRUE(Editor::PrepareSymmetricMap(m_Host, 1));
     EXPECT_FALSE(Exists(lowerLeft));
     EXPECT_TRUE(Exists(left));
+}
+
+// The rocks of the map with their players.
+struct SRock {
+    EGL::C2DVector Position;
+    int32_t Player;
+};
+std::vector<SRock> Rocks() {
+    std::vector<SRock> rocks;
+    const uint32_t rock = EGL::GetLogicPointers().EntityTypes->GetIDByName("D_Rock");
+    for (const uint32_t id : Editor::AllEntities()) {
+        EGL::C2DVector position;
+        float orientation = 0.0f;
+        if (GetEntitiesEditing()->GetEntityType(id) != rock) continue;
+        if (GetEntitiesEditing()->GetPlacement(id, position, orientation)) {
+            rocks.push_back({position, GetEntitiesEditing()->GetPlayerID(id)});
+        }
+    }
+    return rocks;
+}
+bool HasRockAt(const std::vector<SRock>& rocks, float x, float y, int32_t player) {
+    for (const SRock& rock : rocks) {
+        if (std::fabs(rock.Position.X - x) < 1.0f && std::fabs(rock.Position.Y - y) < 1.0f && rock.Player == player) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(MapOperationsTest, AFourPlayerMapTurnsItsFirstQuarterIntoTheOthers) {
+    NewMap(256);
+    // 64 x 64 cells (65 low-res corners a side).
+    ASSERT_EQ(GetLowResGridSize().X / 4, 16);
+    ASSERT_TRUE(PlaceFor("D_Rock", 1000.0f, 2000.0f, 0));
+    {
+        CActionRecordingPause pause;
+        SetTerrainHeightWithUndo(10, 20, 3100);
+    }
+    m_Host.Confirm = false;
+    EXPECT_FALSE(Editor::MakeSymmetricMap(m_Host, 1));
+    EXPECT_EQ(Rocks().size(), 1u);
+
+    m_Host.Confirm = true;
+    ASSERT_TRUE(Editor::MakeSymmetricMap(m_Host, 1));
+    // The copies are centred at the low-res (48, 16), (48, 48) and (16, 48):
+    // the quarter turned about the map's centre (12800, 12800) by 90, 180
+    // and 270 degrees.
+    const std::vector<SRock> rocks = Rocks();
+    EXPECT_EQ(rocks.size(), 4u);
+    EXPECT_TRUE(HasRockAt(rocks, 1000.0f, 2000.0f, 0));
+    EXPECT_TRUE(HasRockAt(rocks, 23600.0f, 1000.0f, 0));
+    EXPECT_TRUE(HasRockAt(rocks, 24600.0f, 23600.0f, 0));
+    EXPECT_TRUE(HasRockAt(rocks, 2000.0f, 24600.0f, 0));
+    EXPECT_EQ(GetTerrainHeight(236, 10), 3100);
+    EXPECT_EQ(GetTerrainHeight(246, 236), 3100);
+    EXPECT_EQ(GetTerrainHeight(20, 246), 3100);
+    EXPECT_EQ(m_Host.Confirmations, 2);
+    EXPECT_EQ(m_Host.HistoryClears, 1);
+    EXPECT_EQ(m_Host.MapChanges, 1);
+    EXPECT_EQ(m_Host.Modified, 1);
+    EXPECT_TRUE(m_Host.Recording);
+    EXPECT_TRUE(IsActionRecordingEnabled());
+}
+
+// Over the sample map of two players: the left half turned into the right,
+// its entities and territories given to player 2.
+TEST_F(MapOperationsTest, ATwoPlayerMapTurnsItsLeftHalfForTheSecondPlayer) {
+    const std::string sample = DataRoot() + "/base/shr/maps/sample";
+    EGL::CMapInfo info;
+    Tw::CStr mapScript, localScript, questScript;
+    ASSERT_TRUE(World().ReadMap(sample.c_str(), info, mapScript, localScript, questScript));
+    const SGridSize grid = GetHiResGridSize();
+    const float far = static_cast<float>((grid.X - 1) * 100);
+    ASSERT_TRUE(PlaceFor("D_Rock", 1000.0f, 2000.0f, 0));
+    // A square of player 1's territory in the left half.
+    int32_t westX = -1, westY = -1;
+    for (int32_t y = 0; y < grid.Y && westX < 0; ++y) {
+        for (int32_t x = 0; x < grid.X / 2 - 8 && westX < 0; ++x) {
+            const uint32_t territory = GetTerritoryAt(x, y);
+            if (territory != 0 && GetTerritoryPlayer(territory) == 1) {
+                westX = x;
+                westY = y;
+            }
+        }
+    }
+    ASSERT_GE(westX, 0) << "the sample map's left half holds no territory of player 1";
+    const uint32_t west = GetTerritoryAt(westX, westY);
+    // A building of player 1 in the left half comes back for player 2.
+    const std::string building = BuildingType();
+    ASSERT_FALSE(building.empty());
+    ASSERT_TRUE(PlaceFor(building.c_str(), 3000.0f, far / 2.0f, 1));
+
+    ASSERT_TRUE(Editor::MakeSymmetricMap(m_Host, 0));
+    bool found = false;
+    for (const uint32_t id : Editor::AllEntities()) {
+        EGL::C2DVector position;
+        float orientation = 0.0f;
+        if (GetEntitiesEditing()->GetEntityType(id) != EGL::GetLogicPointers().EntityTypes->GetIDByName(building.c_str()) ||
+            !GetEntitiesEditing()->GetPlacement(id, position, orientation)) {
+            continue;
+        }
+        found = found || (std::fabs(position.X - (far - 3000.0f)) < 1.0f && std::fabs(position.Y - far / 2.0f) < 1.0f &&
+                          GetEntitiesEditing()->GetPlayerID(id) == 2);
+    }
+    EXPECT_TRUE(found) << "no copy of the building for player 2";
+    EXPECT_TRUE(HasRockAt(Rocks(), far - 1000.0f, far - 2000.0f, 0));
+    EXPECT_TRUE(HasRockAt(Rocks(), 1000.0f, 2000.0f, 0));
+    const uint32_t copy = GetTerritoryAt(grid.X - 1 - westX, grid.Y - 1 - westY);
+    EXPECT_NE(copy, west);
+    EXPECT_EQ(GetTerritoryPlayer(copy), 2);
+    EXPECT_EQ(std::string(GetTerritoryName(copy).c_str()), std::string(GetTerritoryName(west).c_str()) + " Copy " + std::to_string(copy));
+    EXPECT_EQ(GetTerritoryAt(westX, westY), west);
 }
 
 // Every save of a map as wide as the sample map draws the border round it

@@ -2,6 +2,8 @@
 
 #include "EGameLogic/Editing/EditedLandscape.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
@@ -58,6 +60,17 @@ void WrapIntoGrid(int32_t& x, int32_t& y, const SGridSize& size) {
     };
     x = wrap(x, size.X);
     y = wrap(y, size.Y);
+}
+
+std::vector<uint32_t> MapEntityIDs() {
+    std::vector<uint32_t> ids;
+    const EGL::CEntityManager* entities = EGL::GetEntityManager();
+    if (entities == nullptr) return ids;
+    for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity != nullptr && !entity->IsRemoved()) ids.push_back(entity->GetID());
+    }
+    return ids;
 }
 
 void RebuildBlocking(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace EGL {
 class IEditingInterfaces;
@@ -34,6 +35,9 @@ SGridSize GetLowResGridSize();
 // Moves a position beyond an edge to the other side's (WrapBrush); nothing
 // for an empty grid.
 void WrapIntoGrid(int32_t& x, int32_t& y, const SGridSize& size);
+
+// The IDs of the map's entities (those not being removed), in slot order.
+std::vector<uint32_t> MapEntityIDs();
 
 // The landscape rebuilds its blocking over the rectangle; nothing without a map.
 void RebuildBlocking(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);

@@ -144,9 +144,8 @@ TEST_F(EditorToolSet, ToolsNotBuiltYetLetEveryEventGoOn) {
     const Tw::CMouseEvent click(Tw::EventMouseButtonDown, Tw::kMouseButtonLeft, 1, 40, 40, 0);
     const Tw::CKeyEvent key(Tw::EventKeyDown, 0x08);
     for (const SToolRow& row : kTools) {
-        // The entity, terrain and water tools, the clutter, water vectors,
-        // groups, road, wall, wall gate and territory tools are built.
-        if (row.Id <= 7 || row.Id == 9 || row.Id == 11 || row.Id == 13 || row.Id == 14 || row.Id == 15 || row.Id == 16) continue;
+        // Only the cutscene editor is not built yet.
+        if (row.Id != kCutsceneEditorTool) continue;
         ITool* tool = Manager->GetTool(row.Id);
         EXPECT_FALSE(tool->HandleInput(click)) << row.Name;
         EXPECT_FALSE(tool->HandleInput(key)) << row.Name;

@@ -1,4 +1,5 @@
 #include "SampleMap.h"
+#include "SampleTemplates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -265,6 +266,7 @@ void WriteSampleMap(const std::string& dataRoot, const std::string& folder) {
     EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
     try {
         MakeSampleMap(*logic, folder);
+        MakeSampleTemplates(*logic, dataRoot + "/" + kSampleTemplatesFolder);
     } catch (...) {
         logic->Destroy();
         throw;

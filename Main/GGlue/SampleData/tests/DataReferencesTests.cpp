@@ -267,6 +267,9 @@ const SReferenceRule kReferenceRules[] = {
     {"root/Name", "free"},
     {"Childs/Type", "free"},
     {"Childs/Name", "free"},
+    // The editor's map templates: the names shown for them.
+    {"Template/Name", "free"},
+    {"Properties/Name", "free"},
 };
 
 bool ReferenceEndsWith(const std::string& text, const char* end) {
