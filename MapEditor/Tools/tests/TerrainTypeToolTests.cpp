@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Props/ClimateZoneModels.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "GGlue/Terrain/TerrainMapEditorProps.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
