@@ -1,13 +1,17 @@
-// The water height tool on the screen, as a map maker uses it: the editor
-// runs as a child process on the X server the test command started (with
-// a scripted user who opens a copy of the sample map folder and answers the
-// folder choosers); the test saves the map folder from the Internal menu,
-// picks the water height tool with Ctrl+9, clicks into the 3D view (which
-// floods the ground there with water: "Fill" is on), saves again, undoes
-// with Ctrl+Z and saves a third time.  The second saved map's terrain data
-// differs from the first, the third's is the first's again.  A picture of
-// the screen with the tool's dialog and brush is kept in the build tree
-// (artefacts/MapEditorWaterHeight.png).  This test talks X only.
+// The water tools on the screen, as a map maker uses them: the editor runs
+// as a child process on the X server the test command started (with a
+// scripted user who opens a copy of the sample map folder and answers the
+// folder choosers); the tests save the map folder from the Internal menu.
+// - Water height: the tool picked with Ctrl+9, a click into the 3D view
+//   (which floods the ground there with water: "Fill" is on), a save, Undo
+//   with Ctrl+Z and a third save.  The second saved map's terrain data
+//   differs from the first, the third's is the first's again.
+// - Water vectors: the ground flooded so, the tool picked with Ctrl+0, a
+//   drag across the water, a save, Undo and a third save: the saved flow
+//   directions gain one, and lose it again.
+// Pictures of the screen with the tools' drawing are kept in the build
+// tree (artefacts/MapEditorWaterHeight.png, MapEditorWaterVectors.png).
+// These tests talk X only.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -67,10 +72,11 @@ public:
     }
     // The pointer moves to the frame's point in a few steps, as a hand
     // does, and the left button goes down and up there.
-    void ClickAt(int atX, int atY) {
-        Window child = 0;
-        int x = 0, y = 0;
-        XTranslateCoordinates(m_Display, m_Frame, DefaultRootWindow(m_Display), atX, atY, &x, &y, &child);
+    void ClickAt(int atX, int atY) { DragFromTo(atX, atY, atX, atY); }
+    // The pointer goes to the first point, the left button down there, the
+    // pointer in a few steps to the second point and the button up there.
+    void DragFromTo(int fromX, int fromY, int toX, int toY) {
+        const auto [x, y] = OnRoot(fromX, fromY);
         for (int step = 3; step >= 0; --step) {
             XTestFakeMotionEvent(m_Display, -1, x - 10 * step, y, CurrentTime);
             XFlush(m_Display);
@@ -79,6 +85,12 @@ public:
         XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
         XFlush(m_Display);
         Settle(200);
+        const auto [endX, endY] = OnRoot(toX, toY);
+        for (int step = 1; step <= 4 && (endX != x || endY != y); ++step) {
+            XTestFakeMotionEvent(m_Display, -1, x + (endX - x) * step / 4, y + (endY - y) * step / 4, CurrentTime);
+            XFlush(m_Display);
+            Settle(100);
+        }
         XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
         XFlush(m_Display);
         Settle(500);
@@ -116,86 +128,196 @@ public:
     }
 
 private:
+    std::pair<int, int> OnRoot(int atX, int atY) const {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(m_Display, m_Frame, DefaultRootWindow(m_Display), atX, atY, &x, &y, &child);
+        return {x, y};
+    }
+
     Display* m_Display;
     TwX11Test::CProgram& m_Program;
     Window m_Frame;
 };
 
-TEST(EditorSurfaceToolWindow, AClickFloodsTheGroundInTheSavedMapAndUndoBringsTheOriginalBack) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
-    const fs::path maps = fs::path(::testing::TempDir()) / ("editor-surface-maps-" + std::to_string(getpid()));
-    fs::remove_all(maps);
-    for (const char* folder : {"before", "raised", "undone"}) fs::create_directories(maps / folder);
-    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
-    const std::string saves = (maps / "before").string() + ";" + (maps / "raised").string() + ";" +
-                              (maps / "undone").string();
-    TwEditorTest::SProgramHome run("editor-surface", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
-                                                      "TW_DIALOG_SAVE=" + saves});
-    // A development machine, whose Internal menu saves map folders.
-    run.MakeDevelopmentMachine();
-    TwX11Test::CProgram program(display);
-    ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
-    const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
-    ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
-    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
-           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
+// The editor running on a copy of the sample map, on a development
+// machine, each later Save Folder going into the next of the named folders
+// (made under a fresh folder); the frame shown with its eight menus.
+class CSurfaceSession {
+public:
+    CSurfaceSession(Display* display, const std::string& name, const std::vector<std::string>& saves)
+        : m_Display(display),
+          m_Maps(fs::path(::testing::TempDir()) / (name + "-maps-" + std::to_string(getpid()))),
+          m_Home(name, {"TW_DIALOG_MAP=" + (m_Maps / "sample").string(), "TW_DIALOG_SAVE=" + SaveList(m_Maps, saves)}),
+          m_Program(display) {}
+    ~CSurfaceSession() {
+        std::error_code ignored;
+        fs::remove_all(m_Maps, ignored);
     }
-    ASSERT_NE(program.Output().find("MapEditor dialogs: map"), std::string::npos) << program.Output();
-    std::vector<std::pair<int, int>> titles;
-    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
-        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
-        if (titles.size() != 8 && !program.Wait(100)) break;
-    }
-    ASSERT_EQ(titles.size(), 8u) << "the menu bar shows no eight menus\n" << program.Output();
-    int viewX = 0, viewY = 0, viewWidth = 0, viewHeight = 0;
-    const size_t at = program.Output().find("MapEditor view ");
-    ASSERT_NE(at, std::string::npos) << program.Output();
-    sscanf(program.Output().c_str() + at, "MapEditor view %d %d %d %d", &viewX, &viewY, &viewWidth, &viewHeight);
-    CSurfaceUser user(display, program, frame);
 
-    ASSERT_TRUE(user.SaveFolder(titles.back(), maps / "before")) << program.Output();
+    // Starts the editor and waits for its map and menus; a fatal failure
+    // when it does not show them.
+    void Start() {
+        XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(m_Display, &event, &error, &major, &minor)) << "the X server has no XTest";
+        m_Home.MakeDevelopmentMachine();
+        fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", m_Maps / "sample");
+        ASSERT_TRUE(m_Program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, m_Home.Environment.data()));
+        m_Frame = m_Program.WaitForWindow(DefaultRootWindow(m_Display), "Kelmarsh Map Editor", 120);
+        ASSERT_NE(m_Frame, 0u) << "the editor showed no window:\n" << m_Program.Output();
+        const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_Program.Output().find("MapEditor dialogs: map") == std::string::npos &&
+               std::chrono::steady_clock::now() < opened && m_Program.Wait(100)) {
+        }
+        ASSERT_NE(m_Program.Output().find("MapEditor dialogs: map"), std::string::npos) << m_Program.Output();
+        for (int attempt = 0; attempt < 600 && m_Titles.size() != 8; ++attempt) {
+            m_Titles = TwEditorTest::MenuTitles(TwX11Test::Shot(m_Display, m_Frame, true));
+            if (m_Titles.size() != 8 && !m_Program.Wait(100)) break;
+        }
+        ASSERT_EQ(m_Titles.size(), 8u) << "the menu bar shows no eight menus\n" << m_Program.Output();
+        const size_t at = m_Program.Output().find("MapEditor view ");
+        ASSERT_NE(at, std::string::npos) << m_Program.Output();
+        sscanf(m_Program.Output().c_str() + at, "MapEditor view %d %d %d %d", &ViewX, &ViewY, &ViewWidth, &ViewHeight);
+        m_User = std::make_unique<CSurfaceUser>(m_Display, m_Program, m_Frame);
+    }
+    CSurfaceUser& User() { return *m_User; }
+    TwX11Test::CProgram& Program() { return m_Program; }
+    // Save Folder into the next folder; false when its map did not appear.
+    bool Save(const std::string& folder) { return m_User->SaveFolder(m_Titles.back(), m_Maps / folder); }
+    std::string Read(const std::string& folder, const std::string& file) const {
+        return TwEditorTest::ReadWholeFile(m_Maps / folder / file);
+    }
+    // The tool picked with Ctrl+key, the frame given the keyboard first; a
+    // fatal failure when its dialog (when named) does not show.
+    void PickTool(KeySym key, const char* dialog) {
+        m_User->FocusFrame();
+        m_User->ControlKey(key);
+        if (dialog == nullptr) return;
+        const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (TwX11Test::FindNamed(m_Display, DefaultRootWindow(m_Display), dialog) == 0 &&
+               std::chrono::steady_clock::now() < shown && m_Program.Wait(50)) {
+        }
+        ASSERT_NE(TwX11Test::FindNamed(m_Display, DefaultRootWindow(m_Display), dialog), 0u) << m_Program.Output();
+    }
+    void Undo() {
+        m_User->FocusFrame();
+        m_User->ControlKey(XK_z);
+    }
+    void KeepScreen(const char* name) {
+        std::string message;
+        EXPECT_TRUE(TwEditorTest::KeepPicture(TwX11Test::Shot(m_Display, DefaultRootWindow(m_Display), true),
+                                              TW_ARTEFACT_DIR, name, &message))
+            << message;
+    }
+    // Closes the editor as a window manager does; it must end well.
+    void Finish() {
+        TwX11Test::CloseLikeWindowManager(m_Display, m_Frame);
+        const int status = m_Program.Finish(180);
+        const std::string& output = m_Program.Output();
+        ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+        EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
+    }
+
+    int ViewX = 0, ViewY = 0, ViewWidth = 0, ViewHeight = 0;
+
+private:
+    static std::string SaveList(const fs::path& maps, const std::vector<std::string>& saves) {
+        fs::remove_all(maps);
+        std::string list;
+        for (const std::string& folder : saves) {
+            fs::create_directories(maps / folder);
+            list += (list.empty() ? "" : ";") + (maps / folder).string();
+        }
+        return list;
+    }
+
+    Display* m_Display;
+    fs::path m_Maps;
+    TwEditorTest::SProgramHome m_Home;
+    TwX11Test::CProgram m_Program;
+    Window m_Frame = 0;
+    std::vector<std::pair<int, int>> m_Titles;
+    std::unique_ptr<CSurfaceUser> m_User;
+};
+
+class EditorSurfaceToolWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_Display, nullptr) << "no X server (the test command starts one)";
+    }
+    void TearDown() override {
+        if (m_Display != nullptr) XCloseDisplay(m_Display);
+    }
+
+    Display* m_Display = nullptr;
+};
+
+TEST_F(EditorSurfaceToolWindow, AClickFloodsTheGroundInTheSavedMapAndUndoBringsTheOriginalBack) {
+    CSurfaceSession session(m_Display, "editor-surface", {"before", "raised", "undone"});
+    ASSERT_NO_FATAL_FAILURE(session.Start());
+    ASSERT_TRUE(session.Save("before")) << session.Program().Output();
     // The water height tool, its dialog shown; a click low in the middle of
     // the view, on the sample's plain.
-    user.FocusFrame();
-    user.ControlKey(XK_9);
-    const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (TwX11Test::FindNamed(display, DefaultRootWindow(display), "Water height") == 0 &&
-           std::chrono::steady_clock::now() < shown && program.Wait(50)) {
-    }
-    ASSERT_NE(TwX11Test::FindNamed(display, DefaultRootWindow(display), "Water height"), 0u) << program.Output();
-    user.ClickAt(viewX + viewWidth / 2, viewY + viewHeight * 3 / 4);
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_9, "Water height"));
+    session.User().ClickAt(session.ViewX + session.ViewWidth / 2, session.ViewY + session.ViewHeight * 3 / 4);
     // The tool's dialog has painted itself where the last one was.
-    user.Settle(3000);
-    std::string message;
-    EXPECT_TRUE(TwEditorTest::KeepPicture(TwX11Test::Shot(display, DefaultRootWindow(display), true), TW_ARTEFACT_DIR,
-                                          "MapEditorWaterHeight.png", &message))
-        << message;
-    ASSERT_TRUE(user.SaveFolder(titles.back(), maps / "raised")) << program.Output();
+    session.User().Settle(3000);
+    session.KeepScreen("MapEditorWaterHeight.png");
+    ASSERT_TRUE(session.Save("raised")) << session.Program().Output();
     // A save leaves the history as it was: Undo takes the click back.
-    user.FocusFrame();
-    user.ControlKey(XK_z);
-    ASSERT_TRUE(user.SaveFolder(titles.back(), maps / "undone")) << program.Output();
-    TwX11Test::CloseLikeWindowManager(display, frame);
+    session.Undo();
+    ASSERT_TRUE(session.Save("undone")) << session.Program().Output();
+    ASSERT_NO_FATAL_FAILURE(session.Finish());
 
-    const int status = program.Finish(180);
-    const std::string& output = program.Output();
-    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-    EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
-    const std::string before = TwEditorTest::ReadWholeFile(maps / "before/TerrainData.bin.gz");
+    const std::string before = session.Read("before", "TerrainData.bin.gz");
     ASSERT_FALSE(before.empty());
-    EXPECT_NE(TwEditorTest::ReadWholeFile(maps / "raised/TerrainData.bin.gz"), before) << "the click changed no water";
-    EXPECT_EQ(TwEditorTest::ReadWholeFile(maps / "undone/TerrainData.bin.gz"), before) << "the undo left the water changed";
+    EXPECT_NE(session.Read("raised", "TerrainData.bin.gz"), before) << "the click changed no water";
+    EXPECT_EQ(session.Read("undone", "TerrainData.bin.gz"), before) << "the undo left the water changed";
     // Nothing else changed with the water.
-    EXPECT_EQ(TwEditorTest::ReadWholeFile(maps / "raised/MapData.xml"), TwEditorTest::ReadWholeFile(maps / "before/MapData.xml"));
-    XCloseDisplay(display);
-    std::error_code ignored;
-    fs::remove_all(maps, ignored);
+    EXPECT_EQ(session.Read("raised", "MapData.xml"), session.Read("before", "MapData.xml"));
+}
+
+// How many flow directions a saved "WaterFlowCalculator.xml" holds.
+size_t SavedDirections(const std::string& file) {
+    size_t count = 0;
+    for (size_t at = file.find("<Direction"); at != std::string::npos; at = file.find("<Direction", at + 1)) {
+        if (file.compare(at, 11, "<Directions") != 0) ++count;
+    }
+    return count;
+}
+
+TEST_F(EditorSurfaceToolWindow, ADragAcrossTheWaterStoresAFlowDirectionAndUndoTakesItBack) {
+    CSurfaceSession session(m_Display, "editor-vectors", {"flooded", "directed", "undone"});
+    ASSERT_NO_FATAL_FAILURE(session.Start());
+    // Water where the drag starts, whatever the map: the ground flooded
+    // there and raised a few steps over it.
+    const int x = session.ViewX + session.ViewWidth / 2, y = session.ViewY + session.ViewHeight * 3 / 4;
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_9, "Water height"));
+    for (int click = 0; click < 4; ++click) session.User().ClickAt(x, y);
+    // The water vectors tool has no dialog.
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_0, nullptr));
+    session.User().Settle(1000);
+    ASSERT_TRUE(session.Save("flooded")) << session.Program().Output();
+    session.User().DragFromTo(x, y, x + session.ViewWidth / 8, y - session.ViewHeight / 8);
+    // The flow's arrows over the water, the new direction's red under the
+    // mouse.
+    session.User().Settle(2000);
+    session.KeepScreen("MapEditorWaterVectors.png");
+    ASSERT_TRUE(session.Save("directed")) << session.Program().Output();
+    session.Undo();
+    ASSERT_TRUE(session.Save("undone")) << session.Program().Output();
+    ASSERT_NO_FATAL_FAILURE(session.Finish());
+
+    const std::string flooded = session.Read("flooded", "WaterFlowCalculator.xml");
+    ASSERT_FALSE(flooded.empty());
+    EXPECT_EQ(SavedDirections(session.Read("directed", "WaterFlowCalculator.xml")), SavedDirections(flooded) + 1)
+        << session.Read("directed", "WaterFlowCalculator.xml");
+    EXPECT_EQ(session.Read("undone", "WaterFlowCalculator.xml"), flooded) << "the undo left the direction stored";
+    // The drag changed no water.
+    EXPECT_EQ(session.Read("directed", "TerrainData.bin.gz"), session.Read("flooded", "TerrainData.bin.gz"));
 }
 
 }  // namespace
