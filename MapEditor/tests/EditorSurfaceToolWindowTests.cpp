@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -72,28 +73,27 @@ public:
     }
     // The pointer moves to the frame's point in a few steps, as a hand
     // does, and the left button goes down and up there.
-    void ClickAt(int atX, int atY) { DragFromTo(atX, atY, atX, atY); }
-    // The pointer goes to the first point, the left button down there, the
-    // pointer in a few steps to the second point and the button up there.
-    void DragFromTo(int fromX, int fromY, int toX, int toY) {
-        const auto [x, y] = OnRoot(fromX, fromY);
-        for (int step = 3; step >= 0; --step) {
-            XTestFakeMotionEvent(m_Display, -1, x - 10 * step, y, CurrentTime);
-            XFlush(m_Display);
-            Settle(100);
-        }
-        XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
+    // A click of the button at the frame's point.
+    void ClickAt(int atX, int atY, unsigned button = 1) { DragFromTo(atX, atY, atX, atY, button); }
+    // A click at a point of another window (a tool's dialog).
+    void ClickIn(Window window, int atX, int atY) {
+        const auto [x, y] = OnRoot(window, atX, atY);
+        Press(x, y, x, y, 1);
+    }
+    // The pointer goes to the first point of the frame, the button down
+    // there, the pointer in a few steps to the second point and the button
+    // up there.
+    void DragFromTo(int fromX, int fromY, int toX, int toY, unsigned button = 1) {
+        const auto [x, y] = OnRoot(m_Frame, fromX, fromY);
+        const auto [endX, endY] = OnRoot(m_Frame, toX, toY);
+        Press(x, y, endX, endY, button);
+    }
+    // The pointer alone to the frame's point.
+    void MoveTo(int atX, int atY) {
+        const auto [x, y] = OnRoot(m_Frame, atX, atY);
+        XTestFakeMotionEvent(m_Display, -1, x, y, CurrentTime);
         XFlush(m_Display);
-        Settle(200);
-        const auto [endX, endY] = OnRoot(toX, toY);
-        for (int step = 1; step <= 4 && (endX != x || endY != y); ++step) {
-            XTestFakeMotionEvent(m_Display, -1, x + (endX - x) * step / 4, y + (endY - y) * step / 4, CurrentTime);
-            XFlush(m_Display);
-            Settle(100);
-        }
-        XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
-        XFlush(m_Display);
-        Settle(500);
+        Settle(300);
     }
     // Opens a menu by its title (frame coordinates), goes down to the item
     // and takes it; false when no menu showed or it stayed.
@@ -128,11 +128,32 @@ public:
     }
 
 private:
-    std::pair<int, int> OnRoot(int atX, int atY) const {
+    std::pair<int, int> OnRoot(Window window, int atX, int atY) const {
         Window child = 0;
         int x = 0, y = 0;
-        XTranslateCoordinates(m_Display, m_Frame, DefaultRootWindow(m_Display), atX, atY, &x, &y, &child);
+        XTranslateCoordinates(m_Display, window, DefaultRootWindow(m_Display), atX, atY, &x, &y, &child);
         return {x, y};
+    }
+    // Screen points: as a hand does, the pointer comes from the left to
+    // the first point, the button goes down, the pointer moves on to the
+    // second point and the button goes up.
+    void Press(int x, int y, int endX, int endY, unsigned button) {
+        for (int step = 3; step >= 0; --step) {
+            XTestFakeMotionEvent(m_Display, -1, x - 10 * step, y, CurrentTime);
+            XFlush(m_Display);
+            Settle(100);
+        }
+        XTestFakeButtonEvent(m_Display, button, True, CurrentTime);
+        XFlush(m_Display);
+        Settle(200);
+        for (int step = 1; step <= 4 && (endX != x || endY != y); ++step) {
+            XTestFakeMotionEvent(m_Display, -1, x + (endX - x) * step / 4, y + (endY - y) * step / 4, CurrentTime);
+            XFlush(m_Display);
+            Settle(100);
+        }
+        XTestFakeButtonEvent(m_Display, button, False, CurrentTime);
+        XFlush(m_Display);
+        Settle(500);
     }
 
     Display* m_Display;
@@ -195,11 +216,21 @@ public:
         m_User->ControlKey(key);
         if (dialog == nullptr) return;
         const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (TwX11Test::FindNamed(m_Display, DefaultRootWindow(m_Display), dialog) == 0 &&
-               std::chrono::steady_clock::now() < shown && m_Program.Wait(50)) {
+        while (FindWindow(dialog) == 0 && std::chrono::steady_clock::now() < shown && m_Program.Wait(50)) {
         }
-        ASSERT_NE(TwX11Test::FindNamed(m_Display, DefaultRootWindow(m_Display), dialog), 0u) << m_Program.Output();
+        ASSERT_NE(FindWindow(dialog), 0u) << m_Program.Output();
     }
+    // Moves a window of its own (a tool's dialog) to a point of the frame.
+    void MoveToFramePoint(Window window, int atX, int atY) {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(m_Display, m_Frame, DefaultRootWindow(m_Display), atX, atY, &x, &y, &child);
+        XMoveWindow(m_Display, window, x, y);
+        XFlush(m_Display);
+        m_User->Settle(1000);
+    }
+    Window FindWindow(const char* name) const { return TwX11Test::FindNamed(m_Display, DefaultRootWindow(m_Display), name); }
+    TwX11Test::SShot ShotOfFrame() const { return TwX11Test::Shot(m_Display, m_Frame, true); }
     void Undo() {
         m_User->FocusFrame();
         m_User->ControlKey(XK_z);
@@ -225,6 +256,7 @@ public:
 private:
     static std::string SaveList(const fs::path& maps, const std::vector<std::string>& saves) {
         fs::remove_all(maps);
+        fs::create_directories(maps);
         std::string list;
         for (const std::string& folder : saves) {
             fs::create_directories(maps / folder);
@@ -302,8 +334,9 @@ TEST_F(EditorSurfaceToolWindow, ADragAcrossTheWaterStoresAFlowDirectionAndUndoTa
     session.User().Settle(1000);
     ASSERT_TRUE(session.Save("flooded")) << session.Program().Output();
     session.User().DragFromTo(x, y, x + session.ViewWidth / 8, y - session.ViewHeight / 8);
-    // The flow's arrows over the water, the new direction's red under the
-    // mouse.
+    // The flow's arrows over the water; the pointer back over the drag's
+    // start shows the new direction red.
+    session.User().MoveTo(x, y);
     session.User().Settle(2000);
     session.KeepScreen("MapEditorWaterVectors.png");
     ASSERT_TRUE(session.Save("directed")) << session.Program().Output();
@@ -318,6 +351,45 @@ TEST_F(EditorSurfaceToolWindow, ADragAcrossTheWaterStoresAFlowDirectionAndUndoTa
     EXPECT_EQ(session.Read("undone", "WaterFlowCalculator.xml"), flooded) << "the undo left the direction stored";
     // The drag changed no water.
     EXPECT_EQ(session.Read("directed", "TerrainData.bin.gz"), session.Read("flooded", "TerrainData.bin.gz"));
+}
+
+// The share of the pixels of a square of the frame's picture that differ
+// between two pictures of it.
+double ChangedShare(const TwX11Test::SShot& a, const TwX11Test::SShot& b, int left, int top, int side) {
+    if (a.Width != b.Width || a.Height != b.Height) return 1.0;
+    size_t changed = 0, all = 0;
+    for (int y = top; y < top + side && y < static_cast<int>(a.Height); ++y) {
+        for (int x = left; x < left + side && x < static_cast<int>(a.Width); ++x) {
+            const size_t at = (static_cast<size_t>(y) * a.Width + static_cast<size_t>(x)) * 4;
+            ++all;
+            changed += std::memcmp(&a.Rgba[at], &b.Rgba[at], 3) != 0 ? 1 : 0;
+        }
+    }
+    return all == 0 ? 0.0 : static_cast<double>(changed) / static_cast<double>(all);
+}
+
+// The terrain texture tool: a right click in the view picks the type under
+// the mouse, and checking "Draw Texture Preview" shows its texture in the
+// view's top left corner (pixels 61 to 189).
+TEST_F(EditorSurfaceToolWindow, ThePreviewBoxShowsThePickedTerrainTypesTexture) {
+    CSurfaceSession session(m_Display, "editor-texture", {});
+    ASSERT_NO_FATAL_FAILURE(session.Start());
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_3, "Terrain texture"));
+    // The dialog moved off the view's corner, as a hand drags it away.
+    const Window dialog = session.FindWindow("Terrain texture");
+    ASSERT_NE(dialog, 0u);
+    session.MoveToFramePoint(dialog, session.ViewX + session.ViewWidth / 2, session.ViewY + 20);
+    session.User().ClickAt(session.ViewX + session.ViewWidth / 2, session.ViewY + session.ViewHeight * 3 / 4, 3);
+    session.User().Settle(1500);
+    const TwX11Test::SShot unchecked = session.ShotOfFrame();
+    // The check box heads the dialog.
+    session.User().ClickIn(dialog, 20, 14);
+    session.User().Settle(2000);
+    const TwX11Test::SShot checked = session.ShotOfFrame();
+    session.KeepScreen("MapEditorTerrainTexture.png");
+    // Inside the preview's square the view changed, all but everywhere.
+    EXPECT_GT(ChangedShare(unchecked, checked, session.ViewX + 70, session.ViewY + 70, 110), 0.9);
+    ASSERT_NO_FATAL_FAILURE(session.Finish());
 }
 
 }  // namespace
