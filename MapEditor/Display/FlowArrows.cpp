@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Landscape/Landscape.h"
-#include "Platform/Kit/D3D9/RenderState.h"
+#include "MapEditor/Display/OverlayLineStates.h"
 
 namespace Editor {
 namespace {
@@ -56,14 +55,7 @@ void BuildFlowArrowLines(const SFlowArrow& arrow, float waterHeight, std::vector
 
 bool DrawFlowArrows(const std::vector<SFlowArrow>& arrows, const ED::ILandscape* heights) {
     if (arrows.empty()) return false;
-    const Kit::RS states[] = {Kit::RS::VertexAlphaEnable, Kit::RS::SrcBlend, Kit::RS::DestBlend,
-                              Kit::RS::ZTestEnable,       Kit::RS::ZWriteEnable, Kit::RS::TextureRaster};
-    const uintptr_t wanted[] = {1, Kit::BLEND_SRCALPHA, Kit::BLEND_INVSRCALPHA, 0, 0, 0};
-    uintptr_t saved[std::size(states)] = {};
-    for (size_t i = 0; i < std::size(states); ++i) {
-        Kit::RenderStateGet(states[i], &saved[i]);
-        Kit::RenderStateSet(states[i], wanted[i]);
-    }
+    const COverlayLineStates states;
     bool drawn = false;
     std::vector<Kit::Im3DVertex> lines;
     for (size_t first = 0; first < arrows.size(); first += kFlowArrowsPerDraw) {
@@ -84,7 +76,6 @@ bool DrawFlowArrows(const std::vector<SFlowArrow>& arrows, const ED::ILandscape*
         drawn = Kit::Im3D::RenderPrimitive(Kit::PRIM_LINELIST) || drawn;
         Kit::Im3D::End();
     }
-    for (size_t i = 0; i < std::size(states); ++i) Kit::RenderStateSet(states[i], saved[i]);
     return drawn;
 }
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "EDisplay/Services/Landscape/Landscape.h"
+#include "MapEditor/Display/OverlayLineStates.h"
 #include "MapEditor/Shell/ShellServices.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "Platform/Gfx/Image/Bmp.h"
-#include "Platform/Kit/D3D9/RenderState.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Events/InputEvents.h"
@@ -332,15 +332,6 @@ bool CSupport_TerrainBrush::Render() {
         const float y = std::clamp(centerY + vertices[i].pos.y, 0.0f, height);
         vertices[i].pos.z = GetSurfaceHeight(x, y) + kBrushLift;
     }
-    const Kit::RS states[] = {Kit::RS::VertexAlphaEnable, Kit::RS::SrcBlend, Kit::RS::DestBlend,
-                              Kit::RS::ZTestEnable, Kit::RS::ZWriteEnable, Kit::RS::TextureRaster};
-    const uintptr_t wanted[] = {1, Kit::BLEND_SRCALPHA, Kit::BLEND_INVSRCALPHA, 0, 0, 0};
-    uintptr_t saved[std::size(states)] = {};
-    for (size_t i = 0; i < std::size(states); ++i) {
-        Kit::RenderStateGet(states[i], &saved[i]);
-        Kit::RenderStateSet(states[i], wanted[i]);
-    }
-    const bool drawn = DrawArrays(Kit::PRIM_LINELIST);
-    for (size_t i = 0; i < std::size(states); ++i) Kit::RenderStateSet(states[i], saved[i]);
-    return drawn;
+    const Editor::COverlayLineStates states;
+    return DrawArrays(Kit::PRIM_LINELIST);
 }
