@@ -55,21 +55,28 @@ protected:
 };
 
 TEST_F(WaterHeightTool, RaisingTheSampleLakeIsOneGroupThatUndoes) {
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(FindWaterCell(x, y)) << "the sample map has no water";
+    const int32_t level = GetWaterHeight(x, y);
+    // The nearest cell of the row to the left that is not of the body's type.
+    int32_t dryX = x - 1;
+    while (dryX > 0 && GetWaterType(dryX, y) == GetWaterType(x, y)) --dryX;
+    ASSERT_NE(GetWaterType(dryX, y), GetWaterType(x, y));
+    const int32_t dryLevel = GetWaterHeight(dryX, y);
     const UndoMapTest::SSavedMap before = Save();
     m_Tool->GetHeightDialog().SetFillChecked(false);
-    // The lake's nine cells at 1950: a press and a move raise it twice.
-    Stroke(*m_Tool, kLeft, {{7, 12}, {8, 12}});
-    ExpectWater(6, 11, 8, 13, 1970);
-    EXPECT_EQ(GetWaterHeight(5, 12), GetWaterHeight(4, 12));  // the dry land beside it is not the lake's
-    EXPECT_NE(GetWaterHeight(5, 12), 1970);
+    // A press and a move raise the body twice.
+    Stroke(*m_Tool, kLeft, {{x, y}, {x + 1, y}});
+    ExpectWater(x - 1, y - 1, x + 1, y + 1, level + 20);
+    EXPECT_EQ(GetWaterHeight(dryX, y), dryLevel);  // the cells beside it are not the body's
     EXPECT_EQ(Groups(), 1u);
     EXPECT_EQ(m_Tool->GetMode(), CTool_WaterHeight::ModeIdle);
     EXPECT_GT(m_Modified, 0);
     UndoActionGroup();
-    ExpectWater(6, 11, 8, 13, 1950);
+    EXPECT_EQ(GetWaterHeight(x, y), level);
     EXPECT_EQ(Save(), before) << UndoMapTest::DifferingFiles(Save(), before);
     RedoActionGroup();
-    ExpectWater(6, 11, 8, 13, 1970);
+    ExpectWater(x - 1, y - 1, x + 1, y + 1, level + 20);
 }
 
 TEST_F(WaterHeightTool, FillFloodsTheValleyAndOneRimRing) {

@@ -86,21 +86,29 @@ TEST_F(WaterTypeTool, WhileCurrentTheGridShowsTheWaterTypes) {
 }
 
 TEST_F(WaterTypeTool, TheRightButtonsReleasePicksTheTypeUnderTheMouse) {
-    const uint32_t lake = WaterTypeNamed("Lake");
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(FindWaterCell(x, y)) << "the sample map has no water";
+    const uint32_t lake = static_cast<uint32_t>(GetWaterType(x, y));
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0xA24F7C94u);
+    ASSERT_NE(types, nullptr);
     const W::CTreeViewCtrl tree(Tree().window);
-    OverCell(7, 12);  // the sample map's lake
+    OverCell(x, y);
     EXPECT_FALSE(Send(*m_Tool, Tw::EventMouseButtonDown, kRight));
     EXPECT_EQ(m_Tool->GetTypeDialog().GetSelectedType(), 0u);
     EXPECT_TRUE(Send(*m_Tool, Tw::EventMouseButtonUp, kRight));
     EXPECT_EQ(m_Tool->GetTypeDialog().GetSelectedType(), lake);
     ASSERT_NE(tree.GetSelectedItem(), nullptr);
-    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), u"Lake");
+    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), Tw::Utf8ToUtf16(types->GetName(lake).c_str()));
 
     // Off the map: the list's choice goes, the type painted stays.
     OverCell(-3, 2);
     EXPECT_TRUE(Send(*m_Tool, Tw::EventMouseButtonUp, kRight));
     EXPECT_EQ(tree.GetSelectedItem(), nullptr);
     EXPECT_EQ(m_Tool->GetTypeDialog().GetSelectedType(), lake);
+    {
+        CActionRecordingPause pause;
+        SetWaterTypeWithUndo(2, 2, 0);
+    }
     m_Brush.SetSize(1);
     Stroke(*m_Tool, kLeft, {{2, 2}});
     EXPECT_EQ(GetWaterType(2, 2), static_cast<int32_t>(lake));
