@@ -75,10 +75,14 @@ public:
     // does, and the left button goes down and up there.
     // A click of the button at the frame's point.
     void ClickAt(int atX, int atY, unsigned button = 1) { DragFromTo(atX, atY, atX, atY, button); }
-    // A click at a point of another window (a tool's dialog).
+    // A click at a point of another window (a tool's dialog), which then
+    // has the keyboard.
     void ClickIn(Window window, int atX, int atY) {
         const auto [x, y] = OnRoot(window, atX, atY);
         Press(x, y, x, y, 1);
+        XSetInputFocus(m_Display, window, RevertToParent, CurrentTime);
+        XFlush(m_Display);
+        Settle(200);
     }
     // The pointer goes to the first point of the frame, the button down
     // there, the pointer in a few steps to the second point and the button
@@ -390,6 +394,58 @@ TEST_F(EditorSurfaceToolWindow, ThePreviewBoxShowsThePickedTerrainTypesTexture) 
     // Inside the preview's square the view changed, all but everywhere.
     EXPECT_GT(ChangedShare(unchecked, checked, session.ViewX + 70, session.ViewY + 70, 110), 0.9);
     ASSERT_NO_FATAL_FAILURE(session.Finish());
+}
+
+// The painting tools of the surface, one after the other in one run: the
+// terrain texture tool (the last type of its tree, chosen with the keys),
+// the water texture tool (the first water type of its list) and the clutter
+// tool (the first clutter type, chosen when it opens) each click into the
+// view; a save after each shows what it changed, and three Undos give the
+// map as it was.
+TEST_F(EditorSurfaceToolWindow, TexturesAndClutterArePaintedIntoTheSavedMapAndUndoneAgain) {
+    CSurfaceSession session(m_Display, "editor-paint", {"before", "terrain", "water", "clutter", "undone"});
+    ASSERT_NO_FATAL_FAILURE(session.Start());
+    const int x = session.ViewX + session.ViewWidth / 2, y = session.ViewY + session.ViewHeight * 3 / 4;
+    ASSERT_TRUE(session.Save("before")) << session.Program().Output();
+
+    // The tree's first row, then the last top folder opened all the way
+    // down and its last leaf.
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_3, "Terrain texture"));
+    const Window terrain = session.FindWindow("Terrain texture");
+    session.User().ClickIn(terrain, 90, 43);
+    for (const KeySym key : {XK_End, XK_KP_Multiply, XK_End}) session.User().Key(key);
+    session.User().ClickAt(x, y);
+    session.User().Settle(1500);
+    session.KeepScreen("MapEditorTerrainTexturePainted.png");
+    ASSERT_TRUE(session.Save("terrain")) << session.Program().Output();
+
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_8, "Water texture"));
+    session.User().ClickIn(session.FindWindow("Water texture"), 60, 22);
+    session.User().ClickAt(x, y);
+    session.User().Settle(1500);
+    session.KeepScreen("MapEditorWaterTexture.png");
+    ASSERT_TRUE(session.Save("water")) << session.Program().Output();
+
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_7, "Clutter"));
+    session.User().ClickAt(x, y);
+    session.User().Settle(1500);
+    session.KeepScreen("MapEditorClutter.png");
+    ASSERT_TRUE(session.Save("clutter")) << session.Program().Output();
+    for (int undo = 0; undo < 3; ++undo) session.Undo();
+    ASSERT_TRUE(session.Save("undone")) << session.Program().Output();
+    ASSERT_NO_FATAL_FAILURE(session.Finish());
+
+    const std::string terrainData = "TerrainData.bin.gz", clutterData = "Clutter.bin.gz";
+    const std::string before = session.Read("before", terrainData);
+    ASSERT_FALSE(before.empty());
+    EXPECT_NE(session.Read("terrain", terrainData), before) << "the terrain texture tool painted nothing";
+    EXPECT_NE(session.Read("water", terrainData), session.Read("terrain", terrainData))
+        << "the water texture tool painted nothing";
+    EXPECT_NE(session.Read("clutter", clutterData), session.Read("water", clutterData)) << "no clutter was placed";
+    EXPECT_EQ(session.Read("clutter", terrainData), session.Read("water", terrainData));
+    for (const std::string& file : {terrainData, clutterData, std::string("MapData.xml")}) {
+        EXPECT_EQ(session.Read("undone", file), session.Read("before", file)) << file << " differs after the Undos";
+    }
 }
 
 }  // namespace
