@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "Camera/Behaviours/BehaviourRTS.h"
+#include "Camera/Manager/CameraManager.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "MapEditor/Document/MapEditorDocument.h"
@@ -200,11 +202,11 @@ void RunScenario(Editor::CMainFrame& frame) {
     // Every kind may be selected, as the selection tool's filter "All".
     CSupport_SelectionMark& selection = GetSelectionMark();
     selection.SetCategoryFilter(0xBFFFEu);
-    const uint32_t rock = EntityNamed("SampleRock");
+    const uint32_t rock = EntityNamed("CliffRock");
     CToolManager* tools = GetToolManager();
     auto* selectionTool = tools != nullptr ? dynamic_cast<CTool_EntitySelection*>(tools->GetTool(1)) : nullptr;
     if (rock == 0 || selectionTool == nullptr || !selectionTool->ShowEntity(rock) || !selection.Contains(rock)) {
-        g_Failures.push_back("the sample map's SampleRock cannot be selected");
+        g_Failures.push_back("the sample map's CliffRock cannot be selected");
     }
     W::RECT frameRect{}, viewRect{};
     W::GetWindowRect(frame, &frameRect);
@@ -213,7 +215,15 @@ void RunScenario(Editor::CMainFrame& frame) {
            static_cast<int>(viewRect.top - frameRect.top), static_cast<int>(viewRect.Width()),
            static_cast<int>(viewRect.Height()));
     // The camera looks at the rock from above and behind it: the rock
-    // stands below the view's middle.
+    // stands below the view's middle.  The view follows the camera at its
+    // next frame; the camera's step of that frame is taken now, with no time
+    // passing, so that the rock's pixel is where the view will draw it.
+    if (ECam::CCameraManager* camera = ECam::GetCameraManager()) {
+        if (auto* strategy = dynamic_cast<ECam::CCameraBehaviourRTS*>(camera->GetBehaviour(ECam::SlotStrategy))) {
+            const double now = strategy->State().LastTime;
+            camera->Update(0, static_cast<float>(now), now);
+        }
+    }
     int rockX = 0, rockY = 0;
     if (EntityOnScreen(rock, rockX, rockY)) printf("MapEditor rock at %d %d\n", rockX, rockY);
     Editor::MapEditorDocument* document = Editor::GetDocument();

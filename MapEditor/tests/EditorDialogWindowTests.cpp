@@ -259,7 +259,7 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
     TwEditorTest::SProgramHome run("editor-dialogs",
                                    {"TW_DIALOG_MAP=" + (maps / "sample").string(),
-                                    "TW_DIALOG_SAVE=" + (maps / "saved").string() + ";" + (maps / "saved-undone").string()});
+                                    "TW_DIALOG_SAVE=" + (maps / "saved-undone").string() + ";" + (maps / "saved").string()});
     // A development machine, whose menu opens and saves map folders and
     // shows Map Info.
     run.MakeDevelopmentMachine();
@@ -346,24 +346,32 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
 
     // The renamed entity, still selected, dragged with the right button in
     // the view: the selection tool puts it where the mouse lets go.
-    user.Drag(frame, view.X + view.Width / 2, view.Y + view.Height / 2, view.X + view.Width * 3 / 4,
-              view.Y + view.Height * 3 / 4, 3);
+    const auto drag = [&] {
+        user.Drag(frame, view.X + view.Width / 2, view.Y + view.Height / 2, view.X + view.Width * 3 / 4,
+                  view.Y + view.Height * 3 / 4, 3);
+    };
+    drag();
 
-    // Save Folder, the Internal menu's second item; its chooser answers
-    // with the folder "saved".
-    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
-    const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(maps / "saved/MapData.xml") && std::chrono::steady_clock::now() < saved && program.Wait(100)) {
-    }
-    user.Settle(1000);
-
-    // Ctrl+Z undoes the rock's move; the second chooser answers
-    // "saved-undone".
+    // Ctrl+Z undoes the rock's move; Save Folder, the Internal menu's second
+    // item, whose chooser answers with the folder "saved-undone".  A save of
+    // a map this large draws the border, which clears the undo history: the
+    // undo comes before it.
     user.Key(XK_z, true);
     ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
     const auto undoneSaved = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(maps / "saved-undone/MapData.xml") && std::chrono::steady_clock::now() < undoneSaved &&
            program.Wait(100)) {
+    }
+    user.Settle(1000);
+
+    // The rock, back where it stood, selected again with a band about it
+    // (the undo put it back as a new entity, outside the selection) and the
+    // same drag again, saved in "saved".
+    user.Drag(frame, view.X + rockX - 40, view.Y + rockY - 40, view.X + rockX + 40, view.Y + rockY + 40, 1);
+    drag();
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(maps / "saved/MapData.xml") && std::chrono::steady_clock::now() < saved && program.Wait(100)) {
     }
     user.Settle(1000);
     TwX11Test::CloseLikeWindowManager(display, frame);
@@ -380,6 +388,7 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
     EXPECT_NE(quests.find("<QuestTime>77</QuestTime>"), std::string::npos) << quests;
     const std::string entities = TwEditorTest::ReadWholeFile(maps / "saved/MapData.xml");
     EXPECT_NE(entities.find("ScreenRock"), std::string::npos) << entities;
+    EXPECT_EQ(entities.find("CliffRock"), std::string::npos) << entities;
     // Moved away from where it stood, and back after the undo.
     const auto placeOf = [](const std::string& data) {
         const size_t at = data.find("N=\"ScreenRock\"");
@@ -438,9 +447,9 @@ bool WaitSaved(TwX11Test::CProgram& program, const fs::path& folder) {
 
 // The terrain height tool on the screen: the map maker picks it from the
 // Tools menu, its brush follows the mouse over the 3D view, a stroke with
-// the left button raises the ground; the map saved from the menu holds the
-// raised ground, and after Undo from the menu the ground saved before the
-// stroke.  A picture of the brush on the ground is kept in the build tree
+// the left button raises the ground; after Undo from the menu the map
+// saved from the menu holds the ground saved before the stroke, and after
+// the same stroke again the raised ground.  A picture of the brush on the ground is kept in the build tree
 // (artefacts/MapEditorTerrainBrush.png).
 TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesItBack) {
     Display* display = XOpenDisplay(nullptr);
@@ -454,8 +463,8 @@ TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesIt
     fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
     TwEditorTest::SProgramHome run(
         "editor-height", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
-                          "TW_DIALOG_SAVE=" + (maps / "before").string() + ";" + (maps / "stroked").string() + ";" +
-                              (maps / "undone").string()});
+                          "TW_DIALOG_SAVE=" + (maps / "before").string() + ";" + (maps / "undone").string() + ";" +
+                              (maps / "stroked").string()});
     run.MakeDevelopmentMachine();
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
@@ -506,22 +515,29 @@ TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesIt
     EXPECT_TRUE(TwEditorTest::KeepPicture(atB, TW_ARTEFACT_DIR, "MapEditorTerrainBrush.png", &message)) << message;
 
     // A stroke with the left button, a little up and down.
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XFlush(display);
-    user.Settle(200);
-    GlideTo(user, display, frame, bx, by, bx, by - 30, 6);
-    GlideTo(user, display, frame, bx, by - 30, bx, by, 6);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
-    user.Settle(500);
-    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
-    ASSERT_TRUE(WaitSaved(program, maps / "stroked")) << program.Output();
+    const auto stroke = [&] {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XFlush(display);
+        user.Settle(200);
+        GlideTo(user, display, frame, bx, by, bx, by - 30, 6);
+        GlideTo(user, display, frame, bx, by - 30, bx, by, 6);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+        user.Settle(500);
+    };
+    stroke();
 
-    // Undo, the Tools menu's last but one item.
+    // Undo, the Tools menu's last but one item, then the save.  A save of a
+    // map this large draws the border, which clears the undo history: the
+    // undo comes before it, and the same stroke again for the stroked map.
     ASSERT_TRUE(user.ChooseFromMenu(frame, toolsMenu, XK_Up, 2)) << program.Output();
     user.Settle(500);
     ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
     ASSERT_TRUE(WaitSaved(program, maps / "undone")) << program.Output();
+    GlideTo(user, display, frame, bx - 40, by, bx, by, 4);
+    stroke();
+    ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
+    ASSERT_TRUE(WaitSaved(program, maps / "stroked")) << program.Output();
     user.Settle(1000);
     TwX11Test::CloseLikeWindowManager(display, frame);
 

@@ -1,17 +1,22 @@
-// The water tools on the screen, as a map maker uses them: the editor runs
-// as a child process on the X server the test command started (with a
-// scripted user who opens a copy of the sample map folder and answers the
+// The surface tools on the screen, as a map maker uses them: the editor
+// runs as a child process on the X server the test command started (with
+// a scripted user who opens a copy of the sample map folder and answers the
 // folder choosers); the tests save the map folder from the Internal menu.
-// - Water height: the tool picked with Ctrl+9, a click into the 3D view
-//   (which floods the ground there with water: "Fill" is on), a save, Undo
-//   with Ctrl+Z and a third save.  The second saved map's terrain data
-//   differs from the first, the third's is the first's again.
+// A save of a map this large draws the border, which clears the undo
+// history: so each tool's change is made, undone with Ctrl+Z and saved,
+// then made again and saved.
+// - Water height: picked with Ctrl+9, a click into the 3D view floods the
+//   ground there ("Fill" is on): the terrain data of the undone map is the
+//   first save's, the changed map's differs.
 // - Water vectors: the ground flooded so, the tool picked with Ctrl+0, a
-//   drag across the water, a save, Undo and a third save: the saved flow
-//   directions gain one, and lose it again.
+//   drag across the water: the saved flow directions gain one, and the
+//   undone map has none more.
+// - Terrain texture: a right click picks the type under the mouse, and
+//   "Draw Texture Preview" shows its texture in the view's corner.
+// - Terrain texture, water texture and clutter, one after the other: each
+//   click changes its part of the saved map, and undone it is as before.
 // Pictures of the screen with the tools' drawing are kept in the build
-// tree (artefacts/MapEditorWaterHeight.png, MapEditorWaterVectors.png).
-// These tests talk X only.
+// tree (artefacts/MapEditor*.png).  These tests talk X only.
 
 #include <gtest/gtest.h>
 
@@ -292,20 +297,22 @@ protected:
 };
 
 TEST_F(EditorSurfaceToolWindow, AClickFloodsTheGroundInTheSavedMapAndUndoBringsTheOriginalBack) {
-    CSurfaceSession session(m_Display, "editor-surface", {"before", "raised", "undone"});
+    CSurfaceSession session(m_Display, "editor-surface", {"before", "undone", "raised"});
     ASSERT_NO_FATAL_FAILURE(session.Start());
     ASSERT_TRUE(session.Save("before")) << session.Program().Output();
     // The water height tool, its dialog shown; a click low in the middle of
-    // the view, on the sample's plain.
+    // the view.
     ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_9, "Water height"));
-    session.User().ClickAt(session.ViewX + session.ViewWidth / 2, session.ViewY + session.ViewHeight * 3 / 4);
+    const int x = session.ViewX + session.ViewWidth / 2, y = session.ViewY + session.ViewHeight * 3 / 4;
+    session.User().ClickAt(x, y);
+    session.User().Settle(1000);
+    session.Undo();
+    ASSERT_TRUE(session.Save("undone")) << session.Program().Output();
+    session.User().ClickAt(x, y);
     // The tool's dialog has painted itself where the last one was.
     session.User().Settle(3000);
     session.KeepScreen("MapEditorWaterHeight.png");
     ASSERT_TRUE(session.Save("raised")) << session.Program().Output();
-    // A save leaves the history as it was: Undo takes the click back.
-    session.Undo();
-    ASSERT_TRUE(session.Save("undone")) << session.Program().Output();
     ASSERT_NO_FATAL_FAILURE(session.Finish());
 
     const std::string before = session.Read("before", "TerrainData.bin.gz");
@@ -326,7 +333,7 @@ size_t SavedDirections(const std::string& file) {
 }
 
 TEST_F(EditorSurfaceToolWindow, ADragAcrossTheWaterStoresAFlowDirectionAndUndoTakesItBack) {
-    CSurfaceSession session(m_Display, "editor-vectors", {"flooded", "directed", "undone"});
+    CSurfaceSession session(m_Display, "editor-vectors", {"flooded", "undone", "directed"});
     ASSERT_NO_FATAL_FAILURE(session.Start());
     // Water where the drag starts, whatever the map: the ground flooded
     // there and raised a few steps over it.
@@ -337,15 +344,17 @@ TEST_F(EditorSurfaceToolWindow, ADragAcrossTheWaterStoresAFlowDirectionAndUndoTa
     ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_0, nullptr));
     session.User().Settle(1000);
     ASSERT_TRUE(session.Save("flooded")) << session.Program().Output();
-    session.User().DragFromTo(x, y, x + session.ViewWidth / 8, y - session.ViewHeight / 8);
+    const int toX = x + session.ViewWidth / 8, toY = y - session.ViewHeight / 8;
+    session.User().DragFromTo(x, y, toX, toY);
+    session.Undo();
+    ASSERT_TRUE(session.Save("undone")) << session.Program().Output();
+    session.User().DragFromTo(x, y, toX, toY);
     // The flow's arrows over the water; the pointer back over the drag's
     // start shows the new direction red.
     session.User().MoveTo(x, y);
     session.User().Settle(2000);
     session.KeepScreen("MapEditorWaterVectors.png");
     ASSERT_TRUE(session.Save("directed")) << session.Program().Output();
-    session.Undo();
-    ASSERT_TRUE(session.Save("undone")) << session.Program().Output();
     ASSERT_NO_FATAL_FAILURE(session.Finish());
 
     const std::string flooded = session.Read("flooded", "WaterFlowCalculator.xml");
@@ -400,52 +409,54 @@ TEST_F(EditorSurfaceToolWindow, ThePreviewBoxShowsThePickedTerrainTypesTexture) 
 // terrain texture tool (the last type of its tree, chosen with the keys),
 // the water texture tool (the first water type of its list) and the clutter
 // tool (the first clutter type, chosen when it opens) each click into the
-// view; a save after each shows what it changed, and three Undos give the
-// map as it was.
+// view, Undo, a save, the click again and a save: each click changes its
+// part of the map, and undone the map is as the last save left it.
 TEST_F(EditorSurfaceToolWindow, TexturesAndClutterArePaintedIntoTheSavedMapAndUndoneAgain) {
-    CSurfaceSession session(m_Display, "editor-paint", {"before", "terrain", "water", "clutter", "undone"});
+    CSurfaceSession session(m_Display, "editor-paint",
+                            {"before", "terrain-undone", "terrain", "water-undone", "water", "clutter-undone", "clutter"});
     ASSERT_NO_FATAL_FAILURE(session.Start());
     const int x = session.ViewX + session.ViewWidth / 2, y = session.ViewY + session.ViewHeight * 3 / 4;
     ASSERT_TRUE(session.Save("before")) << session.Program().Output();
+    const auto clickUndoClick = [&](const std::string& folder, const char* picture) {
+        session.User().ClickAt(x, y);
+        session.User().Settle(1000);
+        session.Undo();
+        ASSERT_TRUE(session.Save(folder + "-undone")) << session.Program().Output();
+        session.User().ClickAt(x, y);
+        session.User().Settle(1500);
+        session.KeepScreen(picture);
+        ASSERT_TRUE(session.Save(folder)) << session.Program().Output();
+    };
 
     // The tree's first row, then the last top folder opened all the way
     // down and its last leaf.
     ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_3, "Terrain texture"));
-    const Window terrain = session.FindWindow("Terrain texture");
-    session.User().ClickIn(terrain, 90, 43);
+    session.User().ClickIn(session.FindWindow("Terrain texture"), 90, 43);
     for (const KeySym key : {XK_End, XK_KP_Multiply, XK_End}) session.User().Key(key);
-    session.User().ClickAt(x, y);
-    session.User().Settle(1500);
-    session.KeepScreen("MapEditorTerrainTexturePainted.png");
-    ASSERT_TRUE(session.Save("terrain")) << session.Program().Output();
+    ASSERT_NO_FATAL_FAILURE(clickUndoClick("terrain", "MapEditorTerrainTexturePainted.png"));
 
     ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_8, "Water texture"));
     session.User().ClickIn(session.FindWindow("Water texture"), 60, 22);
-    session.User().ClickAt(x, y);
-    session.User().Settle(1500);
-    session.KeepScreen("MapEditorWaterTexture.png");
-    ASSERT_TRUE(session.Save("water")) << session.Program().Output();
+    ASSERT_NO_FATAL_FAILURE(clickUndoClick("water", "MapEditorWaterTexture.png"));
 
     ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_7, "Clutter"));
-    session.User().ClickAt(x, y);
-    session.User().Settle(1500);
-    session.KeepScreen("MapEditorClutter.png");
-    ASSERT_TRUE(session.Save("clutter")) << session.Program().Output();
-    for (int undo = 0; undo < 3; ++undo) session.Undo();
-    ASSERT_TRUE(session.Save("undone")) << session.Program().Output();
+    ASSERT_NO_FATAL_FAILURE(clickUndoClick("clutter", "MapEditorClutter.png"));
     ASSERT_NO_FATAL_FAILURE(session.Finish());
 
     const std::string terrainData = "TerrainData.bin.gz", clutterData = "Clutter.bin.gz";
-    const std::string before = session.Read("before", terrainData);
-    ASSERT_FALSE(before.empty());
-    EXPECT_NE(session.Read("terrain", terrainData), before) << "the terrain texture tool painted nothing";
-    EXPECT_NE(session.Read("water", terrainData), session.Read("terrain", terrainData))
-        << "the water texture tool painted nothing";
-    EXPECT_NE(session.Read("clutter", clutterData), session.Read("water", clutterData)) << "no clutter was placed";
-    EXPECT_EQ(session.Read("clutter", terrainData), session.Read("water", terrainData));
-    for (const std::string& file : {terrainData, clutterData, std::string("MapData.xml")}) {
-        EXPECT_EQ(session.Read("undone", file), session.Read("before", file)) << file << " differs after the Undos";
+    ASSERT_FALSE(session.Read("before", terrainData).empty());
+    const struct {
+        const char *Before, *Tool, *File;
+    } steps[] = {{"before", "terrain", "TerrainData.bin.gz"},
+                 {"terrain", "water", "TerrainData.bin.gz"},
+                 {"water", "clutter", "Clutter.bin.gz"}};
+    for (const auto& step : steps) {
+        const std::string undone = std::string(step.Tool) + "-undone";
+        EXPECT_EQ(session.Read(undone, step.File), session.Read(step.Before, step.File)) << step.Tool << ": the undo left it";
+        EXPECT_NE(session.Read(step.Tool, step.File), session.Read(step.Before, step.File)) << step.Tool << " changed nothing";
     }
+    EXPECT_EQ(session.Read("clutter", terrainData), session.Read("water", terrainData));
+    EXPECT_EQ(session.Read("clutter", "MapData.xml"), session.Read("before", "MapData.xml"));
 }
 
 }  // namespace

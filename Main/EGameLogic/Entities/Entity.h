@@ -279,6 +279,13 @@ public:
     void RewindTaskList(uint32_t count);
     void RewindToLastGoToTask();
     uint32_t GetTaskListStackDepth() const { return static_cast<uint32_t>(m_TaskListStack.size()); }
+    // Whether a task of the type has a handler on the entity (a list skips
+    // the tasks that have none).
+    bool HasTaskHandler(uint32_t taskType) const;
+    // How often the running bottom list ran to its end and started again in
+    // the current turn (not stored): more than once means the list goes
+    // round without waiting for anything.
+    uint32_t GetListPassesThisTurn() const;
 
     // Behaviors.
     uint32_t GetBehaviorCount() const { return static_cast<uint32_t>(m_Behaviors.size()); }
@@ -389,6 +396,9 @@ private:
     // task, and whether a list made no progress in this update (not stored).
     uint32_t m_PassStateCounter = 0;
     bool m_TaskListStalled = false;
+    // The passes of the bottom list in the turn m_ListPassTurn (not stored).
+    uint32_t m_ListPasses = 0;
+    int32_t m_ListPassTurn = -1;
     // Where the entity has been entered (recomputed after loading, never
     // stored), so that leaving undoes exactly what entering did.
     bool m_InPlayerLists = false;

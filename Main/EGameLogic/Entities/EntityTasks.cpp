@@ -279,7 +279,16 @@ void CEntity::StartTaskList(uint32_t taskListId) {
     }
 }
 
+bool CEntity::HasTaskHandler(uint32_t taskType) const {
+    return m_TaskHandlers.Find(static_cast<int32_t>(taskType)) != nullptr;
+}
+
+uint32_t CEntity::GetListPassesThisTurn() const { return m_ListPassTurn == EntityCurrentTurn() ? m_ListPasses : 0; }
+
 void CEntity::OnListPassEnded(const CTaskList& list) {
+    const int32_t turn = EntityCurrentTurn();
+    m_ListPasses = m_ListPassTurn == turn ? m_ListPasses + 1 : 1;
+    m_ListPassTurn = turn;
     if (StateChangeCounter != m_PassStateCounter || m_TaskListStalled) return;
     m_TaskListStalled = true;
     ITaskListSource* lists = GetEntityServices().TaskLists;

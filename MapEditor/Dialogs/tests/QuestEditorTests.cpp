@@ -130,7 +130,7 @@ TEST_F(QuestEditorTest, ThePropertiesWriteIntoTheShownQuestAndCancelKeepsThem) {
         EXPECT_EQ(CListViewCtrl(GetDlgItem(dialog, Editor::kQuestBehaviorListId)).GetItemCount(), 0);
         Drive::SelectListBox(Drive::Control(dialog, Editor::kQuestListId), u"Q_FindTheRock");
         EXPECT_EQ(GetWindowText(GetDlgItem(dialog, Editor::kQuestTimeId)), u"600");
-        EXPECT_EQ(GetWindowText(GetDlgItem(dialog, Editor::kQuestDescriptionId)), u"Find the rock in the middle of the map.");
+        EXPECT_EQ(GetWindowText(GetDlgItem(dialog, Editor::kQuestDescriptionId)), u"Find the rock at the foot of the cliff in the north.");
         EXPECT_EQ(CComboBox(GetDlgItem(dialog, Editor::kQuestGiverId)).GetCurSel(), 1);
         EXPECT_EQ(CListViewCtrl(GetDlgItem(dialog, Editor::kQuestBehaviorListId)).GetItemCount(), 2);
 
@@ -257,7 +257,7 @@ TEST_F(QuestEditorTest, ADoubleClickEditsABehavioursParametersInPlace) {
         Drive::OnModal(Editor::kQuestBehaviorPropsDialogId, [](HWND props) {
             const Drive::Target list = Drive::Control(props, Editor::kQuestBehaviorPropsListId);
             EXPECT_EQ(CPropertyListCtrl(list).GetItemValue(CPropertyListCtrl(list).FindProperty(u"Entity"), 256),
-                      u"SampleRock");
+                      u"CliffRock");
             Drive::SetProperty(list, u"Player", u"2");
             Drive::Click(Drive::Control(props, IDOK));
         });
@@ -265,7 +265,7 @@ TEST_F(QuestEditorTest, ADoubleClickEditsABehavioursParametersInPlace) {
     });
     const EGL::CQuestBehavior& goal = Quests().FindQuest("Q_FindTheRock")->Behaviors[0];
     ASSERT_EQ(goal.Parameters.size(), 2u);
-    EXPECT_STREQ(goal.Parameters[0].c_str(), "SampleRock");
+    EXPECT_STREQ(goal.Parameters[0].c_str(), "CliffRock");
     EXPECT_STREQ(goal.Parameters[1].c_str(), "2");
 }
 
@@ -320,7 +320,7 @@ TEST_F(QuestEditorTest, EveryParameterTypeOffersItsChoices) {
         EXPECT_EQ(std::count(names.begin(), names.end(), u"12abc"), 0);
         EXPECT_EQ(std::count(names.begin(), names.end(), u"0abc"), 1);
         EXPECT_EQ(std::count(names.begin(), names.end(), u"abc"), 1);
-        EXPECT_EQ(std::count(names.begin(), names.end(), u"SampleRock"), 1);
+        EXPECT_EQ(std::count(names.begin(), names.end(), u"CliffRock"), 1);
         EXPECT_EQ(list.GetItemValue(list.FindProperty(u"Entity"), 256), u"0abc");
         EXPECT_EQ(list.GetItemValue(list.FindProperty(u"Player"), 256), u"") << "there is no player 12";
     });
@@ -345,12 +345,12 @@ TEST_F(QuestEditorTest, EveryParameterTypeOffersItsChoices) {
     EXPECT_EQ(offered[1].second.front(), u"G_Gold");
     EXPECT_EQ(offered[2].second.size(), 38u);
     EXPECT_EQ(offered[2].second.back(), u"B_SheepPasture");
-    EXPECT_EQ(offered[3].second, (std::vector<std::u16string>{u"West", u"East"}));
+    EXPECT_EQ(offered[3].second, (std::vector<std::u16string>{u"West", u"East", u"Valley", u"Highland"}));
     EXPECT_EQ(offered[4].second, (std::vector<std::u16string>{u"Knight", u"Baron", u"Earl"}));
     EXPECT_EQ(offered[5].second, (std::vector<std::u16string>{u"Food", u"Clothes", u"Hygiene"}));
     EXPECT_EQ(offered[6].second.front(), u"Enemy");
     EXPECT_EQ(offered[6].second.size(), 5u);
-    EXPECT_EQ(offered[7].second, (std::vector<std::u16string>{u"West", u"East", u"---"}));
+    EXPECT_EQ(offered[7].second, (std::vector<std::u16string>{u"West", u"East", u"Valley", u"Highland", u"---"}));
     EXPECT_EQ(offered[8].second, (std::vector<std::u16string>{u"U_Thief", u"U_Trader"}));
     EXPECT_EQ(offered[9].second, (std::vector<std::u16string>{u"G_Bread"}));
     EXPECT_EQ(offered[10].second, (std::vector<std::u16string>{u"Option1", u"Option2"}));

@@ -38,6 +38,7 @@
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
+#include "EDisplay/Services/Culling/VisibleCellSet.h"
 #include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
 #include "EDisplay/Services/Landscape/LandscapeResources.h"
 #include "EDisplay/Services/Landscape/TerrainTextures.h"
@@ -787,8 +788,9 @@ TEST_F(MapEditorDocumentTest, TheCameraSourceAnswersForTheDocumentsCurrentMap) {
     EXPECT_FLOAT_EQ(width, static_cast<float>(terrain.GetSizeX() - 1) * 100.0f);
     EXPECT_FLOAT_EQ(height, static_cast<float>(terrain.GetSizeY() - 1) * 100.0f);
     ASSERT_GT(width, 0.0f);
-    // A raised spot, so that heights of 0 everywhere cannot pass.
-    const EGL::C2DVector hill(width * 0.5f, height * 0.25f);
+    // A raised spot on dry ground west of the river, so that heights of 0
+    // everywhere cannot pass.
+    const EGL::C2DVector hill(width * 0.25f, height * 0.5f);
     ASSERT_TRUE(m_Document->GetWorld().GetGameLogic() != nullptr);
     terrain.SetHeightInArea(hill, EGL::C2DVector(-300, -300), EGL::C2DVector(300, 300), 0.0f, 700);
     ASSERT_EQ(LogicHeight(terrain, hill.X, hill.Y), 700.0f);
@@ -838,9 +840,10 @@ namespace MapWorldTest {
 namespace {
 
 // The ground's fog of war is the exploration of the player chosen in the
-// player box: on the sample map player 2 has explored a patch of its east
-// strip (squares there are lit), player 1 has explored nothing (they stay
-// at the never-seen luminance).
+// player box: on the sample map player 2 has explored a patch of its
+// territory in the east (squares there are lit), player 1 has explored
+// nothing (the squares of its territory in the west stay at the never-seen
+// luminance; squares of no territory are black).
 TEST_F(MapEditorDocumentTest, TheFogOfWarShowsTheChosenPlayersExploration) {
     ASSERT_TRUE(Platform::Kit::Testing::StartKit());
     {
@@ -851,16 +854,21 @@ TEST_F(MapEditorDocumentTest, TheFogOfWarShowsTheChosenPlayersExploration) {
         EGL::CPlayerExplorationHandler* second = players->GetExplorationHandler(2);
         ASSERT_NE(second, nullptr);
         ASSERT_NE(players->GetExplorationHandler(1), nullptr);
-        const std::vector<EGL::SExplorationCircle> patch{{50, 30, 3, false}};
+        const std::vector<EGL::SExplorationCircle> patch{{190, 80, 3, false}};
         second->DrawCircleRange(patch, 0, 1);
         second->PublishWorkMap();
-        // The camera high above the map's middle sees all of it.
-        ASSERT_NE(LookDownAt(3200, 3200, 30000), nullptr);
+        // The camera high above the map's middle sees both territories.
+        ASSERT_NE(LookDownAt(12800, 9600, 24000), nullptr);
         auto* parts = dynamic_cast<ED::CDisplayLandscape*>(ED::GetGlobalsLogic()->LandscapeParts.get());
         ASSERT_NE(parts, nullptr);
         auto* fog = dynamic_cast<ED::CLandscapeFogOfWar*>(parts->GetFogOfWar());
         ASSERT_NE(fog, nullptr);
+        // The texel of a square: the texture holds the window of the regions
+        // (32 x 32 squares) in view.
         const auto texel = [&](int32_t x, int32_t y) {
+            const ED::CVisibleCellSet& cells = *ED::GetGlobalsBase()->MainVisibleCells;
+            x -= 32 * cells.MinColumn();
+            y -= 32 * cells.MinRow();
             Platform::Kit::Raster* raster = fog->GetFogTexture(fog->GetSizeIndex());
             Platform::ComPtr<Platform::Gfx::ITexture> texture;
             raster->GetD3DTexture()->QueryInterface(Platform::Gfx::IID_ITexture,
@@ -880,8 +888,8 @@ TEST_F(MapEditorDocumentTest, TheFogOfWarShowsTheChosenPlayersExploration) {
             frame();
             EXPECT_EQ(ED::GetGlobalsLogic()->ViewingPlayer, static_cast<uint32_t>(player));
             EXPECT_EQ(fog->GetFogData(), players->GetExplorationHandler(player)) << player;
-            EXPECT_EQ(texel(50, 30), player == 2 ? 255 : 32) << player;
-            EXPECT_EQ(texel(5, 30), 32) << player << ": the west strip, unexplored by both";
+            EXPECT_EQ(texel(190, 80), player == 2 ? 255 : 32) << player;
+            EXPECT_EQ(texel(50, 100), 32) << player << ": the west, unexplored by both";
         }
     }
     Platform::Kit::Testing::ShutKitDown();

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
@@ -18,6 +20,7 @@
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Walls/WallProps.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/MapOps/MapOperations.h"
@@ -237,17 +240,32 @@ TEST_F(MapOperationsTest, TheStencilClearsTheOtherPlayersPartsOfTheMap) {
     EXPECT_TRUE(Exists(left));
 }
 
-// Every save validates the map: the sample map passes without a question
-// and without losing an entity.
-TEST_F(MapOperationsTest, TheSampleMapPassesTheValidationUnchanged) {
+// Every save of a map as wide as the sample map draws the border round it
+// and validates it (the document's save): the sample map passes both
+// without a question and without losing an entity, so that it reopens as
+// it was saved.
+TEST_F(MapOperationsTest, TheSampleMapPassesTheBorderAndTheValidationOfASaveUnchanged) {
     const std::string sample = DataRoot() + "/base/shr/maps/sample";
     EGL::CMapInfo info;
     Tw::CStr mapScript, localScript, questScript;
     ASSERT_TRUE(World().ReadMap(sample.c_str(), info, mapScript, localScript, questScript));
-    const size_t entities = Editor::AllEntities().size();
-    ASSERT_GT(entities, 5u);
+    ASSERT_GE(info.SizeX, Editor::kBorderMinimumSize);
+    const std::vector<uint32_t> entities = Editor::AllEntities();
+    ASSERT_GT(entities.size(), 5u);
+    std::vector<std::string> places;
+    for (const uint32_t id : entities) {
+        const EGL::CEntity* entity = EGL::GetEntityManager()->LookupEntityByID(id);
+        places.push_back(EGL::GetLogicPointers().EntityTypes->GetName(entity->EntityType).c_str() + std::string(" at ") +
+                         std::to_string(entity->GetPosition().X) + ", " + std::to_string(entity->GetPosition().Y));
+    }
+    EXPECT_TRUE(Editor::ApplyMapBorder(m_Host, false));
+    std::string lost;
+    for (size_t i = 0; i < entities.size(); ++i) {
+        if (!Exists(entities[i])) lost += "\n" + places[i];
+    }
+    EXPECT_EQ(lost, "") << "outside the border";
     Editor::ValidateMap(m_Host);
-    EXPECT_EQ(Editor::AllEntities().size(), entities);
+    EXPECT_EQ(Editor::AllEntities().size(), entities.size());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "EGameLogic/Editing/EntitiesEditing.h"
+#include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallManager.h"
@@ -31,6 +32,30 @@ EGL::CWallPlan AsRebuild(EGL::CWallPlan plan) {
     return plan;
 }
 
+// A piece shorter than a turret's snap radius stood between two turrets
+// that were there before it (the plan snapped to both).  When one of them
+// went with it, the plan alone would end on the turret it starts from, and
+// the builder refuses it: the turrets missing at its ends are put back
+// first, standing alone, as the builder would have made them, and the plan
+// then joins them.
+void PutBackShortPieceTurrets(const EGL::CWallManager& walls, const EGL::CWallPlan& plan,
+                              std::vector<uint32_t>& built) {
+    if (plan.Points.size() != 2) return;
+    const float radius = EGL::CWallManager::GetTurretSnapRadius(plan.TurretType, false);
+    if (!(plan.Points[0].GetDistance(plan.Points[1]) < radius)) return;
+    const float orientation =
+        EGL::CWallManager::GetTurretOrientationForPlanPoint(plan.TurretType, plan.GetOrientation(false));
+    for (const EGL::C2DVector& point : plan.Points) {
+        if (walls.FindTurretNear(point, 1.0f, plan.SegmentType) != 0) continue;
+        EGL::CEntityCreator turret;
+        turret.EntityType = plan.TurretType;
+        turret.Position = point;
+        turret.Orientation = orientation;
+        turret.PlayerID = plan.PlayerId;
+        if (const uint32_t id = EGL::CWallManager::CreateEntity(turret)) built.push_back(id);
+    }
+}
+
 // The pieces the plan builds, each asked back under the identifier of the
 // same place in the list.
 std::vector<uint32_t> RebuildWall(EGL::CWallPlan& plan, const std::vector<uint32_t>& pieces) {
@@ -41,7 +66,13 @@ std::vector<uint32_t> RebuildWall(EGL::CWallPlan& plan, const std::vector<uint32
     plan.StartTurret = 0;
     plan.EndTurret = 0;
     CReusedEntityIDs reuse(EGL::GetEntityManager(), pieces);
-    walls->BuildWallFromPlan(plan, &built);
+    PutBackShortPieceTurrets(*walls, plan, built);
+    const size_t putBack = built.size();
+    if (!walls->BuildWallFromPlan(plan, &built) && putBack > 0 && built.size() == putBack) {
+        // Nothing joined the turrets put back: they go again.
+        for (const uint32_t id : built) DeleteWallPiece(id);
+        built.clear();
+    }
     return built;
 }
 

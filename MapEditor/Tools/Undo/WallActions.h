@@ -9,7 +9,10 @@
 // back under the identifier it had (see EGL::TGLEItemManager::SetReusedIDs),
 // in the order the builder makes them, so that a wall put back stands where
 // it stood in the entity table.  The identifier a rebuild gives is handed
-// to the whole history; a rebuild that fails never hands on "no entity":
+// to the whole history.  A piece shorter than a turret's snap radius, whose
+// plan alone would end on the turret it starts from, gets the turret that
+// went with it put back first.  A rebuild that fails never hands on "no
+// entity":
 //   - a wall that comes back in another number of pieces clears the
 //     history (its actions would name the wrong pieces);
 //   - a segment or gate that does not come back keeps its old identifier,

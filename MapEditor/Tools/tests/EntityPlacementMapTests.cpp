@@ -20,7 +20,7 @@ using EGL::C2DVector;
 class CEntityPlacementMapTest : public UndoMapTest::CUndoMapTest {};
 
 // The sample map's campfire.
-const C2DVector kCampfire(3000.0f, 1300.0f);
+const C2DVector kCampfire(6600.0f, 4300.0f);
 
 TEST_F(CEntityPlacementMapTest, ObjectsBearingDoodadsStayFiftyApart) {
     const uint32_t campfire = Type("D_Campfire");

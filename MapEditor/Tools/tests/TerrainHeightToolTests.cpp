@@ -224,8 +224,8 @@ TEST_F(TerrainHeightTool, AtTheEdgeTheBrushWrapsOnlyWhenAskedTo) {
 }
 
 TEST_F(TerrainHeightTool, TheBlockingFollowsWhenTheStrokeEnds) {
-    // A lake over the squares 16..31, its ground 1000 below 1200 of water.
-    MakeLake(4, 4, 7, 7, 1200);
+    // A lake over the squares 16..31, its water 200 above the plane.
+    MakeLake(4, 4, 7, 7, 200);
     const EGL::CGridPosition middle(24, 24);
     ASSERT_TRUE(Landscape().IsWaterAt(middle));
     m_Brush.SetSize(8);

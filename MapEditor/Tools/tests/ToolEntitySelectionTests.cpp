@@ -39,6 +39,8 @@ protected:
         m_Tool->Activate();
         m_Rocks = OfType("D_Rock");
         ASSERT_GE(m_Rocks.size(), 3u) << "the sample map's rocks";
+        // The first is the rock below the cliff, alone within 400 of it.
+        ASSERT_EQ(m_Rocks.front(), EGL::GetEntityManager()->GetEntityIDByScriptName("CliffRock"));
     }
     void TearDown() override {
         m_Tool.reset();
@@ -90,30 +92,31 @@ protected:
 };
 
 TEST_F(EntitySelectionTool, ABandSelectsWhatItSurroundsAndASmallOneIsAClick) {
-    // The sample's rock at (3200, 3200) lies at the screen's (320, 320).
+    // The sample's rock at (5300, 16900) lies at the screen's (530, 1690).
     const uint32_t rock = m_Rocks.front();
-    ASSERT_FLOAT_EQ(Describe(rock).Position.X, 3200.0f);
-    Band(3000.0f, 3000.0f, 3400.0f, 3400.0f);
+    ASSERT_FLOAT_EQ(Describe(rock).Position.X, 5300.0f);
+    ASSERT_FLOAT_EQ(Describe(rock).Position.Y, 16900.0f);
+    Band(5100.0f, 16700.0f, 5500.0f, 17100.0f);
     EXPECT_EQ(Selected(), std::vector<uint32_t>{rock});
     // 4 x 5 pixels around it: a click on what is under the mouse (the view
     // has no models here, so nothing), not a band.
-    Band(3180.0f, 3180.0f, 3220.0f, 3230.0f);
+    Band(5280.0f, 16880.0f, 5320.0f, 16930.0f);
     EXPECT_TRUE(Selected().empty());
     // Inside means strictly inside.
-    Band(3200.0f, 3000.0f, 3400.0f, 3400.0f);
+    Band(5300.0f, 16700.0f, 5500.0f, 17100.0f);
     EXPECT_TRUE(Selected().empty());
 
     // Ctrl toggles: a band over a selected entity takes it out, over
     // others adds them, and nothing is cleared first.
-    Band(3000.0f, 3000.0f, 3400.0f, 3400.0f);
+    Band(5100.0f, 16700.0f, 5500.0f, 17100.0f);
     GetSelectionMark().Add(m_Rocks[1]);
     EXPECT_TRUE(Key(Tw::EventKeyDown, kSelectionTestCtrl));
-    Band(3000.0f, 3000.0f, 3400.0f, 3400.0f);
+    Band(5100.0f, 16700.0f, 5500.0f, 17100.0f);
     EXPECT_EQ(Selected(), std::vector<uint32_t>{m_Rocks[1]});
-    Band(3000.0f, 3000.0f, 3400.0f, 3400.0f);
+    Band(5100.0f, 16700.0f, 5500.0f, 17100.0f);
     EXPECT_EQ(Selected().size(), 2u);
     EXPECT_TRUE(Key(Tw::EventKeyUp, kSelectionTestCtrl));
-    Band(3000.0f, 3000.0f, 3400.0f, 3400.0f);
+    Band(5100.0f, 16700.0f, 5500.0f, 17100.0f);
     EXPECT_EQ(Selected(), std::vector<uint32_t>{rock});
 }
 
@@ -138,18 +141,18 @@ TEST_F(EntitySelectionTool, ARightDragMovesOneEntityOntoThePickAndSeveralByTheOf
     const uint32_t rock = m_Rocks.front();
     GetSelectionMark().Add(rock);
     // Grabbed beside it, dropped: it lands where the mouse points.
-    Drag(3250.0f, 3150.0f, 4010.0f, 2990.0f, false);
+    Drag(5350.0f, 16850.0f, 6110.0f, 16690.0f, false);
     EXPECT_FALSE(IsValidEntity(rock));
     const std::vector<uint32_t> moved = Selected();
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_FLOAT_EQ(Describe(moved[0]).Position.X, 4010.0f);
-    EXPECT_FLOAT_EQ(Describe(moved[0]).Position.Y, 2990.0f);
+    EXPECT_FLOAT_EQ(Describe(moved[0]).Position.X, 6110.0f);
+    EXPECT_FLOAT_EQ(Describe(moved[0]).Position.Y, 16690.0f);
     EXPECT_GT(m_Modified, 0);
 
     // Two keep their distance.
     const EGL::CEntityCreator a = Describe(moved[0]), b = Describe(m_Rocks[2]);
     GetSelectionMark().Add(m_Rocks[2]);
-    Drag(4000.0f, 3000.0f, 4300.0f, 3200.0f, false);
+    Drag(6100.0f, 16700.0f, 6400.0f, 16900.0f, false);
     const std::vector<uint32_t> both = Selected();
     ASSERT_EQ(both.size(), 2u);
     std::vector<std::pair<float, float>> places;
@@ -204,7 +207,7 @@ TEST_F(EntitySelectionTool, CtrlAndARightDragCloneAndUndoRemovesTheClones) {
     const UndoMapTest::SSavedMap before = Save();
     GetSelectionMark().Add(m_Rocks[0]);
     GetSelectionMark().Add(m_Rocks[1]);
-    Drag(3200.0f, 3200.0f, 3500.0f, 3300.0f, true);
+    Drag(5300.0f, 16900.0f, 5600.0f, 17000.0f, true);
     // The originals stay where they were; the copies are selected.
     EXPECT_TRUE(IsValidEntity(m_Rocks[0]) && IsValidEntity(m_Rocks[1]));
     EXPECT_EQ(OfType("D_Rock").size(), m_Rocks.size() + 2);
@@ -237,12 +240,15 @@ TEST_F(EntitySelectionTool, ShiftAndTheWheelTurnInStepsOfFiveOrThirtyDegrees) {
         UndoActionGroup();
         EXPECT_NEAR(Describe(Only("D_Pit")).Orientation, start, 1e-6);
     }
-    // Two turn about their middle: a half turn swaps their places.
+    // Two turn about their middle: a half turn swaps their places (the
+    // cliff's rock and one beside it, both on the grid).
     GetConfigManager().Set(ConfigAlignToGrid, 1);
-    const EGL::CEntityCreator a = Describe(m_Rocks[0]), b = Describe(m_Rocks[1]);
+    const uint32_t beside = Place("D_Rock", 6300.0f, 16300.0f);
+    ASSERT_NE(beside, 0u);
+    const EGL::CEntityCreator a = Describe(m_Rocks[0]), b = Describe(beside);
     GetSelectionMark().Clear();
     GetSelectionMark().Add(m_Rocks[0]);
-    GetSelectionMark().Add(m_Rocks[1]);
+    GetSelectionMark().Add(beside);
     HoldAndTurn(kSelectionTestShift, 6);
     std::vector<EGL::C2DVector> places;
     for (const uint32_t id : Selected()) places.push_back(Describe(id).Position);
@@ -365,6 +371,16 @@ TEST_F(EntitySelectionTool, TheNumericPadChangesTheLevelOfUpgradableBuildingsAnd
     creator.PlayerID = 1;
     creator.Position = EGL::C2DVector(4400.0f, 3600.0f);
     creator.ScriptCommandLine = "Tavern = 1;";
+    // The towns' taverns stay as they are; the new one is the only other.
+    const std::vector<uint32_t> townTaverns = OfType("B_Tavern");
+    const auto newTavern = [&townTaverns] {
+        std::vector<uint32_t> added;
+        for (const uint32_t id : OfType("B_Tavern")) {
+            if (std::find(townTaverns.begin(), townTaverns.end(), id) == townTaverns.end()) added.push_back(id);
+        }
+        EXPECT_EQ(added.size(), 1u);
+        return added.empty() ? 0 : added.front();
+    };
     uint32_t tavern = 0;
     {
         CActionRecordingPause pause;
@@ -377,14 +393,15 @@ TEST_F(EntitySelectionTool, TheNumericPadChangesTheLevelOfUpgradableBuildingsAnd
     const std::string level = "Logic.SetUpgradableBuildingState(__LOGIC_CREATE_CURRENT_ENTITY_ID,";
     for (const std::string& expected : {level + "1,0);", level + "2,0);", level + "2,0);"}) {
         EXPECT_TRUE(Key(Tw::EventKeyDown, kSelectionTestPlus));
-        const uint32_t now = Only("B_Tavern");
+        const uint32_t now = newTavern();
         EXPECT_EQ(std::string(Describe(now).ScriptCommandLine.c_str()), "Tavern = 1;" + expected);
         EXPECT_TRUE(GetSelectionMark().Contains(now));
     }
     // At the highest level plus changed nothing: its rock was not touched either.
     EXPECT_TRUE(IsValidEntity(m_Rocks[0]));
     EXPECT_TRUE(Key(Tw::EventKeyDown, kSelectionTestMinus));
-    EXPECT_EQ(UpgradeLevelInCommandLine(Describe(Only("B_Tavern")).ScriptCommandLine.c_str()), 1);
+    EXPECT_EQ(UpgradeLevelInCommandLine(Describe(newTavern()).ScriptCommandLine.c_str()), 1);
+    for (const uint32_t id : townTaverns) EXPECT_TRUE(IsValidEntity(id));
     // Every step undoes; the three that changed it lead back to the start.
     for (int i = 0; i < 4; ++i) UndoActionGroup();
     EXPECT_EQ(Save(), before) << UndoMapTest::DifferingFiles(Save(), before);
@@ -442,7 +459,7 @@ TEST_F(EntitySelectionTool, TheDialogListsTheSelectionFiltersSelectsAllAndShowsB
     EXPECT_EQ(dialog.GetCellText(0, 1), u"D_Campfire");
     EXPECT_EQ(dialog.GetCellText(0, 2), Tw::Utf8ToUtf16(std::to_string(Only("D_Campfire"))));
     EXPECT_EQ(dialog.GetCellText(0, 3), u"SampleCampfire");
-    EXPECT_EQ(dialog.GetCellText(0, 4), u"3000.0");
+    EXPECT_EQ(dialog.GetCellText(0, 4), u"6600.0");
 
     // "Show": the number's entity becomes the selection; no entity, no change.
     W::Drive::SetText(W::Drive::Control(dialog.m_hWnd, CTool_EntitySelectionDialog::kEntityIDControl),

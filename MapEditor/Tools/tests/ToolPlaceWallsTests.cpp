@@ -84,28 +84,28 @@ TEST_F(PlaceWallsTool, TheListHoldsTheSegmentTypesOnly) {
     EXPECT_EQ(gates.GetGatesDialog().GetSelectedType(), gates.GetGatesDialog().GetEntries().front().Type);
 }
 
-// In the east strip, player 2's territory, away from the west strip's
-// wall, onto whose turrets a plan there would snap.
+// On the level ground south of the east's town, in player 2's territory,
+// away from the east's wall, onto whose turrets a plan there would snap.
 TEST_F(PlaceWallsTool, ThreeClicksBuildTwoWallsSharingTheMiddleTurret) {
     SetToolPlayerSource([] { return 2; });
     const UndoMapTest::SSavedMap saved = Save();
     const size_t segments = Count(&IsWallSegmentEntity);
     const size_t turrets = Turrets();
 
-    EXPECT_TRUE(Click(m_Tool, 5500.0f, 2800.0f, kWallsLeft));
+    EXPECT_TRUE(Click(m_Tool, 21600.0f, 6900.0f, kWallsLeft));
     EXPECT_TRUE(m_Tool.IsDrawing());
     EXPECT_EQ(m_Tool.GetPointCount(), 1u);
     EXPECT_EQ(Turrets(), turrets);
     // Planning towards the next point: the start turret, the end turret and
     // the segments between.
-    Over(4600.0f, 4400.0f);
+    Over(20200.0f, 7300.0f);
     EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseMove, 0));
     EXPECT_FALSE(m_Tool.GetPreview().Invalid);
     EXPECT_EQ(m_Tool.GetPreview().Models.size(), 2u + m_Tool.GetPlan().GetSegmentCount() * 2u - 1u);
     EXPECT_EQ(m_Tool.GetPlan().PlayerId, 2);
 
     const EGL::C2DVector end = m_Tool.GetPlan().GetPointPosition(m_Tool.GetPlan().GetPointCount() - 1);
-    EXPECT_TRUE(Click(m_Tool, 4600.0f, 4400.0f, kWallsLeft));
+    EXPECT_TRUE(Click(m_Tool, 20200.0f, 7300.0f, kWallsLeft));
     const size_t firstSegments = Count(&IsWallSegmentEntity) - segments;
     ASSERT_GT(firstSegments, 0u);
     const size_t firstTurrets = Turrets();
@@ -118,7 +118,7 @@ TEST_F(PlaceWallsTool, ThreeClicksBuildTwoWallsSharingTheMiddleTurret) {
     EXPECT_FLOAT_EQ(m_Tool.GetPlan().GetPointPosition(0).X, end.X);
     EXPECT_FLOAT_EQ(m_Tool.GetPlan().GetPointPosition(0).Y, end.Y);
 
-    EXPECT_TRUE(Click(m_Tool, 5400.0f, 5600.0f, kWallsLeft));
+    EXPECT_TRUE(Click(m_Tool, 18800.0f, 7000.0f, kWallsLeft));
     const size_t secondSegments = Count(&IsWallSegmentEntity) - segments - firstSegments;
     ASSERT_GT(secondSegments, 0u);
     // One new turret a new segment: the corner turret is the first wall's.
@@ -135,8 +135,8 @@ TEST_F(PlaceWallsTool, ThreeClicksBuildTwoWallsSharingTheMiddleTurret) {
 }
 
 TEST_F(PlaceWallsTool, ShiftFlipsThePlannedWallAndThePreviewFollows) {
-    Click(m_Tool, 800.0f, 2000.0f, kWallsLeft);
-    Over(1500.0f, 2000.0f);
+    Click(m_Tool, 4800.0f, 12000.0f, kWallsLeft);
+    Over(5500.0f, 12000.0f);
     Mouse(m_Tool, Tw::EventMouseMove, 0);
     ASSERT_GE(m_Tool.GetPreview().Models.size(), 3u);
     const float before = m_Tool.GetPreview().Models[2].Orientation;
@@ -154,12 +154,12 @@ TEST_F(PlaceWallsTool, ShiftFlipsThePlannedWallAndThePreviewFollows) {
 TEST_F(PlaceWallsTool, WithoutATypeNothingIsShownOrBuilt) {
     m_Tool.GetWallsDialog().Select(-1);
     const size_t turrets = Turrets();
-    Over(800.0f, 2000.0f);
+    Over(4800.0f, 12000.0f);
     EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseMove, 0));
     EXPECT_TRUE(m_Tool.GetPreview().Models.empty());
-    EXPECT_TRUE(Click(m_Tool, 800.0f, 2000.0f, kWallsLeft));
+    EXPECT_TRUE(Click(m_Tool, 4800.0f, 12000.0f, kWallsLeft));
     EXPECT_FALSE(m_Tool.IsDrawing());
-    Click(m_Tool, 1500.0f, 2000.0f, kWallsLeft);
+    Click(m_Tool, 5500.0f, 12000.0f, kWallsLeft);
     EXPECT_EQ(Turrets(), turrets);
     EXPECT_EQ(Groups(), 0u);
 }
@@ -168,10 +168,10 @@ TEST_F(PlaceWallsTool, TheRightButtonCancelsAPlanOrDeletesTheGateOrSegmentUnderT
     const std::vector<uint32_t> gates = Pieces(&IsWallGateEntity);
     ASSERT_EQ(gates.size(), 1u);
     WallsPicked = gates[0];
-    Click(m_Tool, 800.0f, 2000.0f, kWallsLeft);
+    Click(m_Tool, 4800.0f, 12000.0f, kWallsLeft);
     ASSERT_TRUE(m_Tool.IsDrawing());
     // While planning the right button only cancels.
-    EXPECT_TRUE(Click(m_Tool, 800.0f, 2000.0f, kWallsRight));
+    EXPECT_TRUE(Click(m_Tool, 4800.0f, 12000.0f, kWallsRight));
     EXPECT_FALSE(m_Tool.IsDrawing());
     EXPECT_TRUE(m_Tool.GetPreview().Models.empty());
     EXPECT_TRUE(IsWallGateEntity(gates[0]));
@@ -222,7 +222,7 @@ TEST_F(PlaceWallGatesTool, ShiftAndTheWheelTurnTheGateInStepsOfTen) {
     for (int notch = 0; notch < 47; ++notch) Mouse(m_Tool, Tw::EventMouseWheel, kWallsShiftBit, 120);
     EXPECT_EQ(m_Tool.GetRotation(), 0);  // 360 wraps
     Mouse(m_Tool, Tw::EventMouseWheel, kWallsShiftBit, 120);
-    Over(1200.0f, 800.0f);
+    Over(5600.0f, 12000.0f);
     Mouse(m_Tool, Tw::EventMouseMove, 0);
     EXPECT_NEAR(m_Tool.GetPlan().Orientation, 10.0f * 0.017453293f, 1e-5f);
     ASSERT_EQ(m_Tool.GetPreview().Models.size(), 3u);
@@ -237,7 +237,7 @@ TEST_F(PlaceWallGatesTool, ShiftAndTheWheelTurnTheGateInStepsOfTen) {
 TEST_F(PlaceWallGatesTool, ALeftClickBuildsAGateAndTheRightButtonDeletesIt) {
     const UndoMapTest::SSavedMap saved = Save();
     const std::vector<uint32_t> before = Pieces(&IsWallGateEntity);
-    Over(1200.0f, 800.0f);
+    Over(5600.0f, 12000.0f);
     Mouse(m_Tool, Tw::EventMouseMove, 0);
     EXPECT_FALSE(m_Tool.GetPreview().Invalid);
     // The press goes on to the others.

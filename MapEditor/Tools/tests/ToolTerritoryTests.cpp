@@ -1,5 +1,5 @@
-// The territory tool on the sample map (the west strip is player 1's
-// territory, the east strip player 2's): strokes of the brush assign the
+// The territory tool on the sample map (the west is player 1's
+// territory, the east player 2's): strokes of the brush assign the
 // squares to the selected territory, one undo action a stroke added when
 // it ends; the right button picks; the dialog lists, creates and deletes.
 
@@ -68,28 +68,28 @@ TEST_F(TerritoryTool, AStrokeAssignsTheSquaresAsOneActionAddedWhenItEnds) {
     const uint32_t east = Of(2);
     ASSERT_NE(west, 0u);
     ASSERT_NE(east, 0u);
-    ASSERT_EQ(At(10, 10), west);
+    ASSERT_EQ(At(50, 120), west);
     const UndoMapTest::SSavedMap saved = Save();
     Dialog().SelectTerritory(east);
 
-    OverSquare(10, 10);
+    OverSquare(50, 120);
     Mouse(*m_Tool, Tw::EventMouseButtonDown, kTerritoryLeft);
     EXPECT_TRUE(m_Tool->IsPainting());
-    EXPECT_EQ(At(10, 10), west);  // nothing on the press itself
+    EXPECT_EQ(At(50, 120), west);  // nothing on the press itself
     EXPECT_EQ(NewestAction(), nullptr);
     Mouse(*m_Tool, Tw::EventMouseMove, kTerritoryLeft);
-    // The square crossed again, then its neighbour, then one of the east
-    // strip's own.
-    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{10, 10}, {11, 10}, {50, 10}}) {
+    // The square crossed again, then its neighbour, then one of the east's
+    // own (its town).
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{50, 120}, {51, 120}, {198, 96}}) {
         OverSquare(x, y);
         Mouse(*m_Tool, Tw::EventMouseMove, kTerritoryLeft);
     }
     EXPECT_EQ(NewestAction(), nullptr);  // not in the history before the release
     EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonUp, kTerritoryLeft));
     EXPECT_FALSE(m_Tool->IsPainting());
-    EXPECT_EQ(At(10, 10), east);
-    EXPECT_EQ(At(11, 10), east);
-    EXPECT_EQ(At(12, 10), west);
+    EXPECT_EQ(At(50, 120), east);
+    EXPECT_EQ(At(51, 120), east);
+    EXPECT_EQ(At(52, 120), west);
     EXPECT_EQ(Groups(), 1u);
     EXPECT_GT(m_Modified, 0);
     const CActionTerritory* action = NewestAction();
@@ -101,19 +101,19 @@ TEST_F(TerritoryTool, AStrokeAssignsTheSquaresAsOneActionAddedWhenItEnds) {
     Idle();
     UndoActionGroup();
     Idle();
-    EXPECT_EQ(At(10, 10), west);
-    EXPECT_EQ(At(11, 10), west);
+    EXPECT_EQ(At(50, 120), west);
+    EXPECT_EQ(At(51, 120), west);
     EXPECT_TRUE(Save() == saved) << UndoMapTest::DifferingFiles(Save(), saved);
     RedoActionGroup();
-    EXPECT_EQ(At(11, 10), east);
+    EXPECT_EQ(At(51, 120), east);
 }
 
 TEST_F(TerritoryTool, WithoutASelectedRowAStrokeChangesNothingButIsStillRecorded) {
     Dialog().SelectTerritory(0xFFFFu);
     ASSERT_EQ(Dialog().GetSelectedTerritory(), 0u);
-    const uint32_t before = At(10, 10);
-    Stroke({{10, 10}, {11, 10}});
-    EXPECT_EQ(At(10, 10), before);
+    const uint32_t before = At(50, 120);
+    Stroke({{50, 120}, {51, 120}});
+    EXPECT_EQ(At(50, 120), before);
     EXPECT_EQ(Groups(), 1u);
     ASSERT_NE(NewestAction(), nullptr);
     EXPECT_TRUE(NewestAction()->GetChanges().empty());
@@ -126,10 +126,10 @@ TEST_F(TerritoryTool, WithoutASelectedRowAStrokeChangesNothingButIsStillRecorded
 
 TEST_F(TerritoryTool, TheRightButtonPicksTheTerritoryUnderTheMouse) {
     Dialog().SelectTerritory(0xFFFFu);
-    OverSquare(50, 30);
+    OverSquare(198, 96);  // the east's town
     EXPECT_TRUE(Mouse(*m_Tool, Tw::EventMouseButtonDown, kTerritoryRight));
     EXPECT_EQ(Dialog().GetSelectedTerritory(), Of(2));
-    OverSquare(5, 30);
+    OverSquare(56, 104);  // the west's
     Mouse(*m_Tool, Tw::EventMouseButtonDown, kTerritoryRight);
     EXPECT_EQ(Dialog().GetSelectedTerritory(), Of(1));
     EXPECT_EQ(Groups(), 0u);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
@@ -55,28 +57,39 @@ protected:
 };
 
 TEST_F(WaterHeightTool, RaisingTheSampleLakeIsOneGroupThatUndoes) {
-    int32_t x = 0, y = 0;
-    ASSERT_TRUE(FindWaterCell(x, y)) << "the sample map has no water";
-    const int32_t level = GetWaterHeight(x, y);
-    // The nearest cell of the row to the left that is not of the body's type.
-    int32_t dryX = x - 1;
-    while (dryX > 0 && GetWaterType(dryX, y) == GetWaterType(x, y)) --dryX;
-    ASSERT_NE(GetWaterType(dryX, y), GetWaterType(x, y));
-    const int32_t dryLevel = GetWaterHeight(dryX, y);
     const UndoMapTest::SSavedMap before = Save();
     m_Tool->GetHeightDialog().SetFillChecked(false);
-    // A press and a move raise the body twice.
-    Stroke(*m_Tool, kLeft, {{x, y}, {x + 1, y}});
-    ExpectWater(x - 1, y - 1, x + 1, y + 1, level + 20);
-    EXPECT_EQ(GetWaterHeight(dryX, y), dryLevel);  // the cells beside it are not the body's
+    // The lake's cells at 2020 about the cell (32, 14), the river's north
+    // of it: a press and a move raise the whole lake twice, the river and
+    // the dry land (whose water lies under the ground) not.
+    const SGridSize grid = GetLowResGridSize();
+    std::vector<std::pair<int32_t, int32_t>> lake, river;
+    for (int32_t y = 0; y < grid.Y; ++y) {
+        for (int32_t x = 0; x < grid.X; ++x) {
+            if (GetWaterType(x, y) == static_cast<int32_t>(m_Lake) && GetWaterHeight(x, y) == 2020) lake.emplace_back(x, y);
+            if (GetWaterType(x, y) == static_cast<int32_t>(m_River)) river.emplace_back(x, y);
+        }
+    }
+    ASSERT_GT(lake.size(), 100u);
+    ASSERT_FALSE(river.empty());
+    const auto expectLake = [&](int32_t height) {
+        for (const auto& [x, y] : lake) EXPECT_EQ(GetWaterHeight(x, y), height) << x << ", " << y;
+    };
+    const int32_t riverLevel = GetWaterHeight(river.back().first, river.back().second);
+    const int32_t dryLevel = GetWaterHeight(24, 14);  // the meadow west of the lake
+    Stroke(*m_Tool, kLeft, {{32, 14}, {33, 14}});
+    expectLake(2040);
+    EXPECT_EQ(GetWaterHeight(river.back().first, river.back().second), riverLevel);
+    EXPECT_EQ(GetWaterHeight(24, 14), dryLevel);
+    EXPECT_LT(dryLevel, 2020);
     EXPECT_EQ(Groups(), 1u);
     EXPECT_EQ(m_Tool->GetMode(), CTool_WaterHeight::ModeIdle);
     EXPECT_GT(m_Modified, 0);
     UndoActionGroup();
-    EXPECT_EQ(GetWaterHeight(x, y), level);
+    expectLake(2020);
     EXPECT_EQ(Save(), before) << UndoMapTest::DifferingFiles(Save(), before);
     RedoActionGroup();
-    ExpectWater(x - 1, y - 1, x + 1, y + 1, level + 20);
+    expectLake(2040);
 }
 
 TEST_F(WaterHeightTool, FillFloodsTheValleyAndOneRimRing) {

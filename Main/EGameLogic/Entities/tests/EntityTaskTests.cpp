@@ -268,6 +268,32 @@ TEST_F(Tasks, TheTurnRunsTasksUntilOneWaitsAndStateHandlersSpendTheBudget) {
     EXPECT_EQ(m_Recorder.Budgets, (std::vector<int32_t>{1000, 400}));
 }
 
+// The passes of the running list are counted per turn (a list that comes
+// round more than once in a turn waits for nothing), and the entity tells
+// which task types it has handlers for.
+TEST_F(Tasks, ListPassesAreCountedPerTurn) {
+    EXPECT_TRUE(m_Entity->HasTaskHandler(kTaskCount));
+    EXPECT_FALSE(m_Entity->HasTaskHandler(555));
+    List(1, 1, {kTaskCount, kTaskCount, kTaskWait, kTaskCount});
+    m_Logic.Turn = 1;
+    m_Entity->SetTaskList(1, false, false);
+    EXPECT_EQ(m_Entity->GetListPassesThisTurn(), 0u);
+    // The wait ends twice in this turn: the list comes round twice.
+    m_Recorder.WaitResult = 600;
+    m_Entity->ExecuteTurn();
+    EXPECT_EQ(m_Entity->GetListPassesThisTurn(), 2u);
+    // The next turn counts afresh; a turn spent waiting counts none.
+    m_Logic.Turn = 2;
+    EXPECT_EQ(m_Entity->GetListPassesThisTurn(), 0u);
+    m_Recorder.WaitResult = -1;
+    m_Entity->ExecuteTurn();
+    EXPECT_EQ(m_Entity->GetListPassesThisTurn(), 0u);
+    m_Logic.Turn = 3;
+    m_Recorder.WaitResult = 1000;
+    m_Entity->ExecuteTurn();
+    EXPECT_EQ(m_Entity->GetListPassesThisTurn(), 1u);
+}
+
 // A list that runs through without any task changing the task state makes
 // no progress: the update ends after one pass, and the next turn runs it
 // once more.

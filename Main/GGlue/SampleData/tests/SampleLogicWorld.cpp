@@ -60,7 +60,7 @@ void CSampleLogicWorld::SetUp() {
     }
     m_Logic = EGL::CreateGameLogic(m_TypeData->Init);
     ASSERT_NE(m_Logic, nullptr);
-    m_Logic->CreateNewMap(EGL::SNewMapSize{kMapSide, kMapSide});
+    m_Logic->CreateNewMap(EGL::SNewMapSize{MapSide(), MapSide()});
 }
 
 void CSampleLogicWorld::TearDown() {

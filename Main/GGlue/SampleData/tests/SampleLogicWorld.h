@@ -35,6 +35,8 @@ protected:
     // (as the editor gives it), into which its scripting object registers
     // the script tables.
     virtual bool WithScriptState() const { return false; }
+    // The side of the new map in squares.
+    virtual int32_t MapSide() const { return kMapSide; }
     void SetUp() override;
     void TearDown() override;
 
@@ -57,7 +59,7 @@ protected:
     // The log written since the last call.
     std::string TakeLog();
 
-    // The side of the map in squares.
+    // The side of the map in squares unless MapSide says otherwise.
     static constexpr int32_t kMapSide = 97;
 
 private:

@@ -1,11 +1,13 @@
 #include "MapEditor/Tools/Undo/tests/UndoMapTest.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "MapEditor/Files/MapFileSink.h"
@@ -82,8 +84,14 @@ uint32_t CUndoMapTest::Type(const char* name) {
     return type;
 }
 
-void CUndoMapTest::MakeLake(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, int32_t height) {
+void CUndoMapTest::MakeLake(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, int32_t depth) {
     CActionRecordingPause pause;
+    const EGL::CTerrainHiRes& ground = *Landscape().GetTerrainHiRes();
+    int32_t highest = 0;
+    for (int32_t y = minY * 4; y <= maxY * 4 + 4; ++y) {
+        for (int32_t x = minX * 4; x <= maxX * 4 + 4; ++x) highest = std::max<int32_t>(highest, ground.GetHeight(x, y));
+    }
+    const int32_t height = highest + depth;
     for (int32_t y = minY; y <= maxY; ++y) {
         for (int32_t x = minX; x <= maxX; ++x) SetWaterHeightWithUndo(x, y, height);
     }

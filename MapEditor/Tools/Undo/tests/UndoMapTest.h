@@ -35,9 +35,10 @@ protected:
     // The logic's idle work between two user operations.
     void Idle();
     static uint32_t Type(const char* name);
-    // A lake of the given water height over the low-res rectangle, with
-    // the blocking rebuilt, unrecorded.
-    void MakeLake(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, int32_t height);
+    // A lake over the low-res rectangle whose water stands `depth` above
+    // the highest ground of its cells, with the blocking rebuilt,
+    // unrecorded.
+    void MakeLake(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, int32_t depth);
 };
 
 }  // namespace UndoMapTest

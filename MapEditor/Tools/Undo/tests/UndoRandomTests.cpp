@@ -1,6 +1,7 @@
-// Thousands of random recorded operations of every kind on the sample map,
-// grouped as the tools group them: undoing them all gives back the saved
-// map byte for byte, redoing them all the edited map.
+// Thousands of random recorded operations of every kind on a flat map with
+// two players' territories, grouped as the tools group them: undoing them
+// all gives back the saved map byte for byte, redoing them all the edited
+// map.
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,12 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/WaterFlowCalculator.h"
 #include "EGameLogic/Props/TerrainTypeProps.h"
 #include "EGameLogic/Roads/RoadManager.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallPlan.h"
@@ -44,6 +47,25 @@ constexpr int32_t kLakeMinX = 6, kLakeMinY = 12, kLakeMaxX = 10, kLakeMaxY = 15;
 class CUndoRandomTest : public UndoMapTest::CUndoMapTest {
 protected:
     using Operation = std::function<void()>;
+
+    // A flat map of the editor's default size, the west strip player 1's
+    // territory and the east strip player 2's.  On the sample map's hills,
+    // towns and forests every undone change of the ground rebuilds the
+    // blocking under hundreds of entities, which makes thousands of them
+    // take minutes.
+    void SetUp() override {
+        CUndoMapTest::SetUp();
+        m_World->NewWorld();
+        EGL::CTerritoryManager& territories = *Logic().GetTerritories();
+        const uint32_t west = territories.CreateTerritory(1, "West", 0xFF3050C0u);
+        const uint32_t east = territories.CreateTerritory(2, "East", 0xFFC03030u);
+        for (int32_t row = 0; row < 64; ++row) {
+            for (int32_t column = 0; column < 20; ++column) territories.SetTerritoryIDAt(west, column, row);
+            for (int32_t column = 44; column < 64; ++column) territories.SetTerritoryIDAt(east, column, row);
+        }
+        territories.Rebuild();
+        ClearUndoHistory();
+    }
 
     float Random(float a, float b) { return std::uniform_real_distribution<float>(a, b)(m_Random); }
     int32_t Random(int32_t a, int32_t b) { return std::uniform_int_distribution<int32_t>(a, b)(m_Random); }
@@ -130,10 +152,10 @@ protected:
         const std::vector<EGL::CRoad*> roads = EGL::CRoadManager::Get()->GetRoads();
         if (!roads.empty()) DeleteRoadWithUndo(Pick(roads)->GetRoadID());
     }
-    // Walls and gates of player 2 in the east strip, where there is room:
-    // as a map maker moves the mouse until the plan is valid, a few plans
-    // are tried.
-    C2DVector EastPoint() { return C2DVector(Random(4300.0f, 5900.0f), Random(700.0f, 5700.0f)); }
+    // Walls and gates of player 2 in the east strip: as a map maker moves
+    // the mouse until the plan is valid, a few plans are tried.
+    static constexpr float kEastMinX = 4300.0f, kEastMaxX = 5900.0f, kEastMinY = 700.0f, kEastMaxY = 5700.0f;
+    C2DVector EastPoint() { return C2DVector(Random(kEastMinX, kEastMaxX), Random(kEastMinY, kEastMaxY)); }
     void WallAdd() {
         EGL::CWallPlan plan;
         plan.IgnoreCost = true;
@@ -144,7 +166,7 @@ protected:
             const C2DVector start = EastPoint();
             const float angle = Random(0.0f, 6.28f), length = Random(1500.0f, 3500.0f);
             C2DVector end = start + C2DVector(std::cos(angle) * length, std::sin(angle) * length);
-            end = C2DVector(std::clamp(end.X, 4300.0f, 5900.0f), std::clamp(end.Y, 700.0f, 5700.0f));
+            end = C2DVector(std::clamp(end.X, kEastMinX, kEastMaxX), std::clamp(end.Y, kEastMinY, kEastMaxY));
             plan.SetStartPosition(start);
             plan.SetEndPosition(end);
             plan.RecalculateSegments();
@@ -211,11 +233,13 @@ TEST_F(CUndoRandomTest, EverythingUndoneGivesTheMapBackAndEverythingRedoneTheEdi
     EGL::ITerritoryEditing* territories = EditedTerritories();
     for (uint32_t t = territories->GetFirstTerritoryID(); territories->IsValidTerritoryID(t);
          t = territories->GetNextTerritoryID(t)) {
-        (territories->GetTerritoryPlayerID(t) == 1 ? m_West : m_East) = t;
+        const int32_t player = territories->GetTerritoryPlayerID(t);
+        if (player == 1) m_West = t;
+        if (player == 2) m_East = t;
     }
     ASSERT_NE(m_West, 0u);
     ASSERT_NE(m_East, 0u);
-    MakeLake(kLakeMinX, kLakeMinY, kLakeMaxX, kLakeMaxY, 2300);
+    MakeLake(kLakeMinX, kLakeMinY, kLakeMaxX, kLakeMaxY, 300);
     ASSERT_TRUE(AddFlowDirection(kLakeMinX * 4 + 2, kLakeMinY * 4 + 2, C2DVector(50.0f, 20.0f)));
     RecomputeFlow();
     const SSavedMap original = Save();

@@ -15,6 +15,7 @@
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallPlan.h"
+#include "EGameLogic/Walls/WallTurret.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/WallEditing.h"
 #include "MapEditor/Tools/Editing/WaterFlowEditing.h"
@@ -39,7 +40,8 @@ protected:
         }
         return found;
     }
-    // A wall of player 2 as the walls tool plans it, in the east strip.
+    // A wall of player 2 as the walls tool plans it, south of the east's
+    // town.
     EGL::CWallPlan EastPlan(const C2DVector& start, const C2DVector& end) const {
         EGL::CWallPlan plan;
         plan.IgnoreCost = true;
@@ -74,13 +76,18 @@ TEST_F(CWallUndoTest, PiecesAreToldApart) {
     EXPECT_FALSE(DeleteWallGateWithUndo(0));
 }
 
-// The sample wall's segment runs from the gate's east turret, which stays,
-// to a turret of its own, which goes with it.
+// The sample wall's piece east of the gate runs from the gate's east turret,
+// which stays, to a turret of its own, which goes with it.
 TEST_F(CWallUndoTest, ADeletedSegmentComesBackWhereItStood) {
-    const std::vector<uint32_t> segments = Pieces(&IsWallSegmentEntity);
-    ASSERT_EQ(segments.size(), 1u);
-    const uint32_t segment = segments[0];
-    const std::vector<uint32_t> going = GetWallPiecesGoingWith(segment);
+    uint32_t segment = 0;
+    std::vector<uint32_t> going;
+    for (const uint32_t id : Pieces(&IsWallSegmentEntity)) {
+        if (GetEntity(id)->Position.X > GetEntity(Pieces(&IsWallGateEntity).front())->Position.X) {
+            segment = id;
+            going = GetWallPiecesGoingWith(id);
+        }
+    }
+    ASSERT_NE(segment, 0u);
     ASSERT_EQ(going.size(), 2u);
     EXPECT_EQ(going.back(), segment);
     const size_t turrets = EGL::GetWallManager()->GetTurrets().size();
@@ -123,15 +130,20 @@ TEST_F(CWallUndoTest, ADeletedGateComesBackWithItsTurrets) {
     }
 }
 
-// Two walls of a chain in the east strip share their middle turret:
+// Two walls of a chain south of the east's town share their middle turret:
 // undoing the second leaves the first whole.
 TEST_F(CWallUndoTest, AWallChainIsUndoneAndRedoneWallByWall) {
+    // The rolling ground there levelled first, as too steep for the second
+    // wall.
+    const C2DVector middle(18500.0f, 5800.0f);
+    Landscape().SetHeightInArea(middle, C2DVector(-1400.0f, -1400.0f), C2DVector(1400.0f, 1400.0f), 0.0f,
+                                Landscape().GetHeightAtPosition(middle));
     const SSavedMap before = Save();
-    EGL::CWallPlan first = EastPlan(C2DVector(4500.0f, 3300.0f), C2DVector(4500.0f, 5100.0f));
+    EGL::CWallPlan first = EastPlan(C2DVector(17800.0f, 6800.0f), C2DVector(17800.0f, 5200.0f));
     ASSERT_TRUE(CreateWallWithUndo(first));
     Idle();
     const SSavedMap one = Save();
-    EGL::CWallPlan second = EastPlan(first.Points.back(), C2DVector(5800.0f, 5700.0f));
+    EGL::CWallPlan second = EastPlan(first.Points.back(), C2DVector(19300.0f, 4800.0f));
     ASSERT_TRUE(CreateWallWithUndo(second));
     Idle();
     const SSavedMap two = Save();
@@ -159,10 +171,64 @@ TEST_F(CWallUndoTest, AWallChainIsUndoneAndRedoneWallByWall) {
     EXPECT_EQ(places(), pieces);
 }
 
+// A piece shorter than a turret's snap radius joins the end of one wall to
+// a corner of another (a corner takes no snapping, and the joining plan
+// snaps to both turrets).  Once the first wall is gone, deleting the piece
+// takes that wall's end turret along; undoing the deletion brings the piece
+// and the turret back under their identifiers and keeps the history.
+TEST_F(CWallUndoTest, AShortPieceComesBackWithTheTurretThatWentWithIt) {
+    const C2DVector middle(18000.0f, 6500.0f);
+    Landscape().SetHeightInArea(middle, C2DVector(-2200.0f, -1400.0f), C2DVector(2200.0f, 1400.0f), 0.0f,
+                                Landscape().GetHeightAtPosition(middle));
+    EGL::CWallPlan east = EastPlan(C2DVector(19800.0f, 5700.0f), C2DVector(18800.0f, 7300.0f));
+    ASSERT_TRUE(CreateWallWithUndo(east));
+    EGL::CWallPlan cornered = EastPlan(C2DVector(16200.0f, 7300.0f), C2DVector(17700.0f, 5700.0f));
+    cornered.Points = {C2DVector(16200.0f, 7300.0f), C2DVector(17700.0f, 7300.0f), C2DVector(17700.0f, 5700.0f)};
+    cornered.ForceValid = true;
+    ASSERT_TRUE(CreateWallWithUndo(cornered));
+    Idle();
+    EGL::CWallManager* walls = EGL::GetWallManager();
+    const uint32_t corner = walls->FindTurretNear(cornered.Points[1], 1.0f, 0);
+    const uint32_t eastEnd = walls->FindTurretNear(east.Points.back(), 1.0f, 0);
+    ASSERT_NE(corner, 0u);
+    ASSERT_NE(eastEnd, 0u);
+    const uint32_t eastSegment = EGL::CWallManager::GetWallTurretByID(eastEnd)->GetSegmentID(0);
+    EGL::CWallPlan join = EastPlan(cornered.Points[1], east.Points.back());
+    ASSERT_LT(join.Points.front().GetDistance(join.Points.back()),
+              EGL::CWallManager::GetTurretSnapRadius(join.TurretType, false));
+    ASSERT_TRUE(CreateWallWithUndo(join));
+    ASSERT_EQ(EGL::CWallManager::GetWallTurretByID(eastEnd)->GetSegmentCount(), 2u);
+    const uint32_t piece = EGL::CWallManager::GetWallTurretByID(eastEnd)->GetSegmentID(1);
+    ASSERT_TRUE(IsWallSegmentEntity(piece));
+    ASSERT_TRUE(DeleteWallWithUndo(eastSegment));
+    Idle();
+    const std::vector<uint32_t> going = GetWallPiecesGoingWith(piece);
+    ASSERT_EQ(going, (std::vector<uint32_t>{eastEnd, piece}));
+    const SSavedMap before = Save();
+
+    ASSERT_TRUE(DeleteWallWithUndo(piece));
+    Idle();
+    const size_t entries = Entries();
+    const SSavedMap deleted = Save();
+    ASSERT_NE(deleted, before);
+    for (int round = 0; round < 2; ++round) {
+        UndoActionGroup();
+        Idle();
+        EXPECT_EQ(Entries(), entries);
+        EXPECT_TRUE(IsWallSegmentEntity(piece));
+        EXPECT_EQ(GetWallPiecesGoingWith(piece), going);
+        EXPECT_TRUE(Save() == before) << DifferingFiles(Save(), before);
+        RedoActionGroup();
+        Idle();
+        EXPECT_FALSE(IsWallSegmentEntity(piece));
+        EXPECT_TRUE(Save() == deleted) << DifferingFiles(Save(), deleted);
+    }
+}
+
 TEST_F(CWallUndoTest, AWallThatComesBackInOtherPiecesClearsTheHistory) {
     BeginUndoGroup();
     AddUndoAction(new CActionEntityAdd(Place("D_Rock", 3000.0f, 5000.0f), EGL::CEntityCreator()));
-    const EGL::CWallPlan plan = EastPlan(C2DVector(4500.0f, 3300.0f), C2DVector(4500.0f, 5100.0f));
+    const EGL::CWallPlan plan = EastPlan(C2DVector(17800.0f, 6800.0f), C2DVector(17800.0f, 5200.0f));
     BeginUndoGroup();
     // Recorded with one piece too many: nothing of it stands to be undone.
     AddUndoAction(new CActionWallAdd({0x7FFF0001u}, plan));
@@ -170,8 +236,8 @@ TEST_F(CWallUndoTest, AWallThatComesBackInOtherPiecesClearsTheHistory) {
     EXPECT_EQ(Entries(), 4u);
     RedoActionGroup();
     EXPECT_EQ(Entries(), 0u);
-    // The wall the redo built stays.
-    EXPECT_EQ(Pieces(&IsWallSegmentEntity).size(), 2u);
+    // The wall the redo built stays, beside the sample map's three pieces.
+    EXPECT_EQ(Pieces(&IsWallSegmentEntity).size(), 4u);
 }
 
 // A gate without owner cannot be described as a plan: it is deleted all
@@ -203,7 +269,7 @@ TEST_F(CWallUndoTest, AGateThatDoesNotComeBackKeepsItsIdentifier) {
 // A lake in the south-west corner with three directions; the middle one is
 // removed and put back.
 TEST_F(CWallUndoTest, AFlowDirectionComesBackAtItsPlace) {
-    MakeLake(0, 0, 5, 5, 2600);
+    MakeLake(0, 0, 5, 5, 600);
     EXPECT_FALSE(AddFlowDirectionWithUndo(40, 40, C2DVector(1.0f, 0.0f)));
     EXPECT_EQ(Entries(), 0u);
     ASSERT_TRUE(AddFlowDirectionWithUndo(4, 4, C2DVector(100.0f, 0.0f)));
@@ -226,12 +292,20 @@ TEST_F(CWallUndoTest, AFlowDirectionComesBackAtItsPlace) {
                            [](const auto& a, const auto& b) { return a.X == b.X && a.Y == b.Y; }));
     RedoActionGroup();
     EXPECT_TRUE(Save() == removed) << DifferingFiles(Save(), removed);
-    // The additions, undone newest first, leave the lake still.
+    // The additions, undone newest first, leave the lake still (the river
+    // of the sample map flows on).
     UndoActionGroup();
     UndoActionGroup();
     UndoActionGroup();
     UndoActionGroup();
-    for (const auto& square : flow()) ASSERT_TRUE(square.X == 0.0f && square.Y == 0.0f);
+    const auto still = flow();
+    const int32_t side = Landscape().GetWaterFlow()->GetSide();
+    for (int32_t y = 0; y < 24; ++y) {
+        for (int32_t x = 0; x < 24; ++x) {
+            ASSERT_TRUE(still[x + y * side].X == 0.0f && still[x + y * side].Y == 0.0f) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(std::any_of(still.begin(), still.end(), [](const auto& square) { return square.Y != 0.0f; }));
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ bool IsStoneGrey(const uint8_t* p) {
 }
 
 struct SEffectSpots {
-    SEffectSpot Flames{3000, 1300, 70};
-    SEffectSpot Iron{3200, 2100, 40};
-    SEffectSpot Ground{3300, 1350, 0};
+    SEffectSpot Flames{6600, 4300, 70};
+    SEffectSpot Iron{6800, 5100, 40};
+    SEffectSpot Ground{6900, 4350, 0};
 };
 
 std::vector<std::string> EffectProbeFailures(const MapView::SPicture& picture, const SEffectSpots& s) {
@@ -93,8 +93,8 @@ TEST(MapViewEffects, TheSampleMapsCampfireBurnsWithItsParticleEffect) {
     MapView::SError error;
     ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, kEffectPictureSize, error)) << error.File << ": " << error.Reason;
     MapView::SStrategyView view;
-    view.LookAtX = 3200.0f;
-    view.LookAtY = 1550.0f;
+    view.LookAtX = 6800.0f;
+    view.LookAtY = 4550.0f;
     view.Zoom = 0.1f;
     view.Rotation = 0.0f;
     session.PlaceStrategyCamera(view);

@@ -72,11 +72,11 @@ bool IsGrey(const uint8_t* p) {
 }
 
 struct SEntitySpots {
-    SEntitySpot Pit{4800, 2200, -110};  // the pit's floor
-    SEntitySpot Seam{5060, 2250, 2};    // between the pit's rim and the hole's edge
-    SEntitySpot Iron{3200, 2100, 40};
-    SEntitySpot Deer{4200, 2400, 20};
-    SEntitySpot Ground{3700, 2700, 0};
+    SEntitySpot Pit{8400, 5200, -110};  // the pit's floor
+    SEntitySpot Seam{8660, 5250, 2};    // between the pit's rim and the hole's edge
+    SEntitySpot Iron{6800, 5100, 40};
+    SEntitySpot Deer{7800, 5400, 20};
+    SEntitySpot Ground{7300, 5700, 0};
 };
 
 // The probes that fail on the picture.
@@ -118,8 +118,8 @@ TEST(MapViewEntities, TheSampleMapsStaticAndEmbeddedEntitiesShowTheirModelsAndGr
     MapView::SError error;
     ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, kEntityPictureSize, error)) << error.File << ": " << error.Reason;
     MapView::SStrategyView view;
-    view.LookAtX = 4100.0f;
-    view.LookAtY = 2350.0f;
+    view.LookAtX = 7700.0f;
+    view.LookAtY = 5350.0f;
     view.Zoom = 0.15f;
     view.Rotation = 0.0f;
     session.PlaceStrategyCamera(view);

@@ -213,6 +213,10 @@ TEST_F(MapViewPicture, AMarkerEastOfTheLookAtShowsRightOfTheCentreWhereTheCamera
     float sx = 0, sy = 0, cx = 0, cy = 0;
     MapView::SStrategyView view;
     view.Rotation = 0;
+    // Over the west town's level ground, where the flat marker is seen as
+    // flat.
+    view.LookAtX = 5600.0f;
+    view.LookAtY = 10400.0f;
     ASSERT_GT(Render(view, 2000, 250, sx, sy, cx, cy), 4u);
     EXPECT_GT(cx, 64.0f + 10.0f);
     EXPECT_NEAR(cx, sx, 2.0f);
@@ -220,19 +224,21 @@ TEST_F(MapViewPicture, AMarkerEastOfTheLookAtShowsRightOfTheCentreWhereTheCamera
 }
 
 // The sample map's entities drawn with their models, as in the editor: the
-// rock on the hill in the map's middle shows grey where the camera projects
-// it, the ground beside it green.  The picture stays in the build's
-// test-output folder ("mapview_sample/sample.png").
+// iron mine in the row of static entities in the south-west shows grey
+// where the camera projects it, the ground beside it green.  The picture
+// stays in the build's test-output folder ("mapview_sample/sample.png"),
+// with pictures of the whole map from the strategy camera looking north
+// and looking south and a close view of the east's town and wall.
 TEST_F(MapViewPicture, TheSampleMapsEntitiesShowTheirModels) {
     MapView::SStrategyView view;
-    view.LookAtX = 3200.0f;
-    view.LookAtY = 3200.0f;
+    view.LookAtX = 6800.0f;
+    view.LookAtY = 5100.0f;
     view.Zoom = 0.3f;
     struct SSpot {
         float X, Y;
         float Sx = 0, Sy = 0;
     };
-    SSpot rock{3200, 3200}, ground{3600, 3200};
+    SSpot rock{6800, 5100}, ground{7300, 5700};
     const auto overlay = [&](Platform::Kit::Camera&) {
         for (SSpot* spot : {&rock, &ground}) {
             const float z = ECam::GetCameraCallbacks()->GetTerrainHeight(spot->X, spot->Y) + 40.0f;
@@ -262,6 +268,26 @@ TEST_F(MapViewPicture, TheSampleMapsEntitiesShowTheirModels) {
     };
     EXPECT_GT(notGreen(rock), 10) << rock.Sx << "," << rock.Sy;
     EXPECT_EQ(notGreen(ground), 0) << ground.Sx << "," << ground.Sy;
+
+    struct SView {
+        const char* Name;
+        float X, Y, Zoom, Rotation;
+    };
+    std::vector<std::vector<uint8_t>> shown;
+    for (const SView& v : {SView{"strategy_north", 12800.0f, 12800.0f, 1.0f, 0.0f},
+                           SView{"strategy_south", 12800.0f, 12800.0f, 1.0f, 180.0f},
+                           SView{"close_east_town", 20600.0f, 10400.0f, 0.15f, 20.0f}}) {
+        MapView::SStrategyView side;
+        side.LookAtX = v.X;
+        side.LookAtY = v.Y;
+        side.Zoom = v.Zoom;
+        side.Rotation = v.Rotation;
+        MapView::SPicture drawn;
+        ASSERT_TRUE(MapView::RenderMap(TW_SAMPLE_MAP, 512, side, drawn, error)) << error.File << ": " << error.Reason;
+        EXPECT_TRUE(MapView::WritePicture(drawn, (kept / (std::string(v.Name) + ".png")).string(), reason)) << reason;
+        shown.push_back(drawn.Rgba);
+    }
+    EXPECT_NE(shown[0], shown[1]) << "the map looks the same from the south and the north";
 }
 
 // The sample map's files packed into a map archive, as the editor saves
@@ -339,9 +365,8 @@ TEST_F(MapViewProgram, ArgumentsMapsAndPicturesThatFail) {
 
 namespace {
 
-// The sample map (65 x 65 nodes, 2 x 2 regions) through the display frame:
-// the ground is drawn where the map is and the clear colour beyond it; the
-// first frame bakes every visible region and later frames bake nothing,
+// The sample map (257 x 257 nodes, 8 x 8 regions) through the display
+// frame: the first frame bakes every visible region and later frames bake nothing,
 // whether the camera moves or the sun turns (the first frame sets the
 // environment's sun after its prepass: the second sees it turned).
 TEST(MapViewSession, FramesBakeOnceWhateverTheCameraAndTheSunDo) {
@@ -358,31 +383,31 @@ TEST(MapViewSession, FramesBakeOnceWhateverTheCameraAndTheSunDo) {
     const ED::CTerrainCache* cache = ED::GetTerrainCache();
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache, ED::GetGlobalsBase()->TerrainCache.get());
-    EXPECT_EQ(cache->GetBakeCount(), 4u);
+    // The camera 9000 above the middle sees 4 x 4 of the regions.
+    EXPECT_EQ(cache->GetBakeCount(), 16u);
     auto pixel = [](const MapView::SPicture& p, uint32_t x, uint32_t y) {
         const size_t at = (size_t(y) * p.Width + x) * 4;
         return std::array<int, 3>{p.Rgba[at], p.Rgba[at + 1], p.Rgba[at + 2]};
     };
-    // The map fills the middle; the corners show the clear colour.  (The
-    // rock in the map's middle covers the centre pixel; (56, 72) is ground.)
-    EXPECT_NE(pixel(first, 56, 72), pixel(first, 1, 1));
-    EXPECT_GT(pixel(first, 56, 72)[1], pixel(first, 56, 72)[2]) << "the sample terrain is green";
+    // (28, 72) is the grass west of the river.
+    EXPECT_NE(pixel(first, 28, 72), pixel(first, 1, 1));
+    EXPECT_GT(pixel(first, 28, 72)[1], pixel(first, 28, 72)[2]) << "the sample terrain is green";
     MapView::SPicture next;
     ASSERT_TRUE(session.Frame(next, error)) << error.Reason;
     const uint64_t bakes = cache->GetBakeCount();
-    EXPECT_EQ(bakes, 4u);
+    EXPECT_EQ(bakes, 16u);
 
     // Up by 500: the regions keep their order and levels, and their entries.
     session.PlaceCamera(session.CentreX(), session.CentreY(), session.CentreHeight() + 9500.0f, 0.0f);
     MapView::SPicture moved;
     ASSERT_TRUE(session.Frame(moved, error)) << error.Reason;
     EXPECT_EQ(cache->GetBakeCount(), bakes);
-    EXPECT_GT(pixel(moved, 56, 72)[1], pixel(moved, 56, 72)[2]);
+    EXPECT_GT(pixel(moved, 28, 72)[1], pixel(moved, 28, 72)[2]);
     const size_t visible = ED::GetGlobalsBase()->MainVisibleCells->GetList().size();
     EXPECT_GE(visible, 1u);
-    // The visible entities (the sample map's rocks, fences and flowers) and
-    // the pit, which builds its ground seam again, listen to the terrain's
-    // changes.
+    // The visible entities (the trees, rocks and flowers in view) listen to
+    // the terrain's changes, and so does the pit in view, which builds its
+    // ground seam again.
     ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
     ASSERT_NE(logic, nullptr);
     ASSERT_NE(logic->VisibleEntities, nullptr);
@@ -394,30 +419,35 @@ TEST(MapViewSession, FramesBakeOnceWhateverTheCameraAndTheSunDo) {
 }  // namespace
 
 #include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/Landscape.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
 
 namespace {
 
-// A viewing player who sees the west half of a 64 x 64 map, has seen the
-// north-east quarter and never the south-east one.
+// A viewing player who sees the west half of a map of `side` x `side`
+// squares, has seen the north-east quarter and never the south-east one.
 class CHalfExploration final : public ED::IExplorationHandler {
 public:
-    CHalfExploration() : m_Visible(64 * 8), m_Seen(64 * 8) {
-        for (int y = 0; y < 64; ++y) {
-            for (int x = 0; x < 64; ++x) {
-                if (x < 32) m_Visible[y * 8 + x / 8] |= uint8_t(1u << (x % 8));
-                if (x < 32 || y < 32) m_Seen[y * 8 + x / 8] |= uint8_t(1u << (x % 8));
+    explicit CHalfExploration(int side) : m_Side(side), m_Visible(side * side / 8), m_Seen(side * side / 8) {
+        const int row = side / 8;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                if (x < side / 2) m_Visible[y * row + x / 8] |= uint8_t(1u << (x % 8));
+                if (x < side / 2 || y < side / 2) m_Seen[y * row + x / 8] |= uint8_t(1u << (x % 8));
             }
         }
     }
     const uint8_t* GetVisibleNow() const override { return m_Visible.data(); }
     const uint8_t* GetSeen() const override { return m_Seen.data(); }
-    int32_t GetPlaneWidth() const override { return 64; }
-    int32_t GetPlaneHeight() const override { return 64; }
+    int32_t GetPlaneWidth() const override { return m_Side; }
+    int32_t GetPlaneHeight() const override { return m_Side; }
     float GetTerritoryKnowledge(uint32_t) const override { return 0.0f; }
     const void* GetFogData() const override { return this; }
 
 private:
+    int m_Side;
     std::vector<uint8_t> m_Visible, m_Seen;
 };
 
@@ -432,8 +462,8 @@ float Luminance(const MapView::SPicture& p, uint32_t x, uint32_t y) {
     return sum / 25.0f;
 }
 
-// The display_terrain golden: the sample map with its rocks, fences and
-// flowers from straight above through the display frame, half of it
+// The display_terrain golden: the middle of the sample map (the river
+// valley) from straight above through the display frame, half of the map
 // visible, a quarter explored, a quarter never seen.  Probes: the fog darkens the explored quarter and darkens the
 // unexplored one more, and leaves the visible half as it was.
 TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
@@ -448,7 +478,7 @@ TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
     // The first frame's terrain is lit before the sun is set.
     ASSERT_TRUE(session.Frame(clear, error)) << error.Reason;
     ASSERT_TRUE(session.Frame(clear, error)) << error.Reason;
-    const CHalfExploration exploration;
+    const CHalfExploration exploration(session.GetLogic()->GetMapLandscape()->Get().GetSizeX() - 1);
     session.SetFogOfWar(&exploration, nullptr);
     ASSERT_TRUE(session.Frame(fogged, error)) << error.Reason;
 
@@ -467,17 +497,20 @@ TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
     // Not one pixel of the ground of the half the player does not see now
     // keeps its light (the fog pass meets the terrain at the same depths);
     // the blurred edge between the halves and the map's rim are left out.
-    // The ground is drawn without its entities for this: the visible-entity
-    // manager keeps what it shows until the next turn.
+    // The ground is drawn without its entities for this (the visible-entity
+    // manager keeps what it shows until the next turn), and without the
+    // territories' border pins, which stand on it.
     ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
     ASSERT_TRUE(base != nullptr && base->RenderSettings != nullptr);
     base->RenderSettings->SetFlag(ED::RenderFlagObjects, true);
+    base->RenderSettings->SetFlag(ED::RenderFlagBorderPins, true);
     MapView::SPicture groundClear, groundFogged;
     session.SetFogOfWar(nullptr, nullptr);
     ASSERT_TRUE(session.Frame(groundClear, error)) << error.Reason;
     session.SetFogOfWar(&exploration, nullptr);
     ASSERT_TRUE(session.Frame(groundFogged, error)) << error.Reason;
     base->RenderSettings->SetFlag(ED::RenderFlagObjects, false);
+    base->RenderSettings->SetFlag(ED::RenderFlagBorderPins, false);
     const auto ratio = [&](uint32_t x, uint32_t y) {
         const size_t at = (size_t(y) * groundFogged.Width + x) * 4;
         const auto lum = [&](const MapView::SPicture& p) {
@@ -773,18 +806,32 @@ float Roughness(const MapView::SPicture& p, uint32_t x0, uint32_t y0, uint32_t x
     return n > 0 ? static_cast<float>(sum / static_cast<double>(n)) : 0.0f;
 }
 
-// The display_hill golden: the sample map's hill (a cone rising 600 over
-// 15 squares) seen from the south at a slant, lit by the environment's
-// sun.  Lit by its vertex normals, the flank is shaded smoothly: it looks
-// no rougher than the flat grass beside it (each triangle lit by its own
-// slope would add an edge at every triangle).
-TEST(MapViewSession, TheSampleHillIsShadedSmoothly) {
+// The display_hill golden: a hill (a cone rising 600 over 15 squares in
+// the middle of a plain of 65 x 65 nodes, made through the logic) seen from
+// the south at a slant, lit by the environment's sun.  Lit by its vertex
+// normals, the flank is shaded smoothly: it looks no rougher than the flat
+// grass beside it (each triangle lit by its own slope would add an edge at
+// every triangle).  (The sample map's hills are rough by design.)
+TEST(MapViewSession, AHillIsShadedSmoothly) {
     Platform::Profile profile;
     if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
         GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
     MapView::CMapSession session;
     MapView::SError error;
-    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, 256, error)) << error.File << ": " << error.Reason;
+    ASSERT_TRUE(session.OpenNew(65, 256, error)) << error.File << ": " << error.Reason;
+    EGL::CLandscape& landscape = session.GetLogic()->GetMapLandscape()->Get();
+    for (int32_t y = 0; y < 65; ++y) {
+        for (int32_t x = 0; x < 65; ++x) {
+            const double distance = std::hypot(x - 32.0, y - 32.0);
+            const int32_t rise = std::max(0, 600 - static_cast<int32_t>(distance * 40.0));
+            landscape.GetTerrainHiRes()->SetHeight(x, y, static_cast<uint16_t>(2000 + rise));
+        }
+    }
+    const uint32_t grass = TerrainTypeId("Grass");
+    EGL::CTerrainLowRes& lowRes = *landscape.GetTerrainLowRes();
+    for (int32_t y = 0; y < lowRes.GetSizeY(); ++y)
+        for (int32_t x = 0; x < lowRes.GetSizeX(); ++x) lowRes.SetTerrainType({x, y}, grass);
+    landscape.RebuildAll();
     session.PlaceCamera(3200.0f, -400.0f, 5200.0f, 0.85f);
     MapView::SPicture picture;
     ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;

@@ -53,13 +53,13 @@ void MvwSetWaterFlag(bool off) {
     base->RenderSettings->SetFlag(ED::RenderFlagWater, off);
 }
 
-// The sample map's lake north of the hill, from 4000 above its water, with
-// the water and without.
+// The sample map's lake at the valley's south end, from 12000 above its
+// water, with the water and without.
 void MvwLakeFrames(MapView::SPicture& water, MapView::SPicture& dry) {
     MapView::CMapSession session;
     MapView::SError error;
     ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, 256, error)) << error.File << ": " << error.Reason;
-    session.PlaceCamera(3000.0f, 5000.0f, 1950.0f + 4000.0f, 0.0f);
+    session.PlaceCamera(12800.0f, 5600.0f, 2020.0f + 12000.0f, 0.0f);
     ASSERT_TRUE(session.Frame(water, error)) << error.Reason;
     ASSERT_TRUE(session.Frame(water, error)) << error.Reason;
     MvwSetWaterFlag(true);
@@ -68,10 +68,11 @@ void MvwLakeFrames(MapView::SPicture& water, MapView::SPicture& dry) {
 }
 
 // Blue water over the basin where the frame without water shows its
-// brown-green floor, the plain round it as it was.
+// sandy floor, the river coming in from the north, the meadows round it as
+// they were.
 void MvwExpectLake(const MapView::SPicture& water, const MapView::SPicture& dry) {
-    // 4000 above with a view window of 0.5: 4000 units across 256 pixels;
-    // the lake's water (radius about 400) covers the middle 50 pixels.
+    // 12000 above with a view window of 0.5: 12000 units across 256
+    // pixels; the lake's water (radius 2600) covers the middle 110 pixels.
     const SMvwColour middle = MvwColourAt(water, 128, 128), floor = MvwColourAt(dry, 128, 128);
     EXPECT_GT(MvwDifference(middle, floor), 30.0f) << "no water over the lake's middle";
     EXPECT_GT(middle.B - middle.R, floor.B - floor.R + 10.0f)
@@ -79,12 +80,12 @@ void MvwExpectLake(const MapView::SPicture& water, const MapView::SPicture& dry)
     // Across the lake, north, south, east and west of the middle.
     for (const auto& [x, y] : {std::pair{128u, 108u}, std::pair{128u, 148u}, std::pair{108u, 128u}, std::pair{148u, 128u}})
         EXPECT_GT(MvwDifference(MvwColourAt(water, x, y), MvwColourAt(dry, x, y)), 15.0f) << x << ", " << y;
-    // North is up: the sky beyond the map's north edge shows at the top,
-    // the plain at the bottom (a picture turned upside down fails).
-    const SMvwColour top = MvwColourAt(water, 128, 8), bottom = MvwColourAt(water, 128, 248);
-    EXPECT_GT(top.B, top.G) << "no sky at the top";
-    EXPECT_GT(bottom.G, bottom.B + 20.0f) << "no plain at the bottom";
-    // The plain far from the shore is the same with and without water.
+    // North is up: the river flows in at the top, the meadow lies at the
+    // bottom (a picture turned upside down fails).
+    EXPECT_GT(MvwDifference(MvwColourAt(water, 117, 20), MvwColourAt(dry, 117, 20)), 15.0f) << "no river at the top";
+    const SMvwColour bottom = MvwColourAt(water, 128, 248);
+    EXPECT_GT(bottom.G, bottom.B + 20.0f) << "no meadow at the bottom";
+    // The meadows far from the shore are the same with and without water.
     for (const auto& [x, y] : {std::pair{20u, 20u}, std::pair{236u, 20u}, std::pair{20u, 236u}, std::pair{236u, 236u}})
         EXPECT_LT(MvwDifference(MvwColourAt(water, x, y), MvwColourAt(dry, x, y)), 6.0f) << x << ", " << y;
 }

@@ -1,7 +1,7 @@
-// The display_overlays golden: the sample map's west strip from the
-// strategy camera, with the ground overlays the real logic gives it: the
-// cobbled road along y 1000 west of the border, the long road along y 3000
-// and the border pins of the west territory (player 1) along x 2000, in
+// The display_overlays golden: the sample map's west bank of the river
+// from the strategy camera, with the ground overlays the real logic gives
+// it: the road from the west's town down to the bridge and the border
+// pins of the west's territory (player 1) on the meadow east of it, in
 // the player's colour (dark: mapview has no player colour table).  A second picture shows the diagnostic grid over the
 // blocking squares (the editor's grid toggle).  Probes: the road's stones
 // on the road and green beside it (a mirrored picture puts grass where the
@@ -63,8 +63,8 @@ bool IsPinDark(const uint8_t* p) { return p[0] + p[1] + p[2] < 120; }
 bool IsGridBlue(const uint8_t* p) { return p[2] > p[1] + 40 && p[2] > p[0] + 40; }
 
 struct SOverlaySpots {
-    SOverlaySpot Road{1000, 1000, 2};
-    SOverlaySpot Grass{1000, 1700, 0};
+    SOverlaySpot Road{10000, 9481, 2};
+    SOverlaySpot Grass{10000, 10181, 0};
     std::vector<SOverlaySpot> Pins;  // the balls of player 1's visible pins on the picture
 };
 
@@ -101,8 +101,8 @@ TEST(MapViewOverlays, TheSampleMapsRoadsBorderPinsAndDiagnosticGrid) {
     MapView::SError error;
     ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, kOverlayPictureSize, error)) << error.File << ": " << error.Reason;
     MapView::SStrategyView view;
-    view.LookAtX = 1500.0f;
-    view.LookAtY = 1800.0f;
+    view.LookAtX = 9800.0f;
+    view.LookAtY = 10281.0f;
     view.Zoom = 0.15f;
     view.Rotation = 0.0f;
     session.PlaceStrategyCamera(view);
@@ -132,7 +132,8 @@ TEST(MapViewOverlays, TheSampleMapsRoadsBorderPinsAndDiagnosticGrid) {
     // border pins.
     const auto* roads = dynamic_cast<const ED::CRoadRegions*>(logic->RoadRegions[0].get());
     ASSERT_NE(roads, nullptr);
-    const ED::SRoadRegion* west = roads->FindRegion(0, 0);
+    // The road to the bridge in its region of 3200 x 3200.
+    const ED::SRoadRegion* west = roads->FindRegion(3, 2);
     ASSERT_NE(west, nullptr);
     EXPECT_FALSE(west->Meshes.empty());
     EXPECT_FALSE(borders->CollectPins(1).empty());

@@ -1,6 +1,6 @@
 // The sample map: the build's copy is what the generator makes now, and it
-// loads into a game logic over the sample type data with its entities,
-// players, territories, quest and scripts.
+// loads into a game logic over the sample type data with its land, towns,
+// nature, players, territories, quest, scripts and cutscene.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,13 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "Camera/Cutscene/Cutscene.h"
+#include "Camera/Cutscene/CutsceneManager.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -28,13 +33,19 @@
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallPlan.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "Gen/SampleLand.h"
 #include "Gen/SampleMap.h"
+#include "Gen/SampleWorld.h"
+#include "GGlue/Terrain/TerrainPropsMgr.h"
+#include "GGlue/Water/GlueWaterPropsMgr.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Roads/Road.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
-#include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Landscape/PlacementSnapping.h"
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
@@ -105,164 +116,265 @@ TEST_F(SampleMapTest, TheBuildsCopyIsWhatTheGeneratorMakes) {
     }
     for (const char* name : {"Info.xml", "MapData.xml", "Territory.bin.gz", "TerrainData.bin.gz", "WaterFlow.bin.gz",
                              "Clutter.bin.gz", "WaterFlowCalculator.xml", "Quests.xml", "SoundPoints.xml",
-                             "MapScript.lua", "LocalMapScript.lua"}) {
+                             "MapScript.lua", "LocalMapScript.lua", "SampleFlight.cs"}) {
         EXPECT_EQ(made.count(name), 1u) << name;
     }
     fs::remove_all(fresh);
 }
 
-TEST_F(SampleMapTest, TheSampleMapLoadsWithItsEntitiesPlayersQuestAndScripts) {
-    // The data mounted as the editor mounts it (the generator's run does).
-    const fs::path fresh = fs::path(::testing::TempDir()) / ("samplemap-load-" + std::to_string(::getpid()));
-    fs::remove_all(fresh);
-    SampleMap::WriteSampleMap(SampleMapDataRoot(), fresh.string());
-    fs::remove_all(fresh);
+// The counts of the map's entities by type name.
+std::map<std::string, int> EntityCountsByType() {
+    std::map<std::string, int> counts;
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity != nullptr && !entity->IsRemoved()) ++counts[types->GetName(entity->EntityType).c_str()];
+    }
+    return counts;
+}
 
-    GGlue::CGluePropsMgr typeData;
-    typeData.LoadAll(false);
-    EScr::CLuaState* lua = EScr::CreateLuaState(nullptr, 0);
-    EGL::SGameLogicInit init{};
-    typeData.FillLogicInitRecord(init);
-    init.GlobalScriptState = lua;
-    init.LocalScriptState = lua;
-    EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
-    EGL::CMapInfo info;
-    EXPECT_TRUE(EGL::ReadMapFolder(*logic, SampleMap::kSampleMapPath, info));
-    EXPECT_EQ(info.Name, Tw::CStr("Sample"));
-    EXPECT_EQ(info.MaxPlayers, 2);
-    // The size in nodes, a GUID in its standard form, start positions in
-    // preview coordinates.
-    EXPECT_EQ(info.SizeX, 65);
-    EXPECT_EQ(info.SizeY, 65);
-    EXPECT_EQ(info.Version, 2);
-    EXPECT_EQ(WithoutGuid(info.GUID.GUID.c_str()), "GUID");
-    ASSERT_EQ(info.StartPositions.size(), 2u);
-    for (const EGL::C2DVector& start : info.StartPositions) {
+// A logic over the sample type data with the build's sample map read.
+class SampleMapLoadTest : public SampleMapTest {
+protected:
+    void SetUp() override {
+        SampleMapTest::SetUp();
+        SampleMap::MountSampleData(SampleMapDataRoot());
+        m_TypeData.LoadAll(false);
+        m_Lua = EScr::CreateLuaState(nullptr, 0);
+        EGL::SGameLogicInit init{};
+        m_TypeData.FillLogicInitRecord(init);
+        init.GlobalScriptState = m_Lua;
+        init.LocalScriptState = m_Lua;
+        m_Logic = EGL::CreateGameLogic(init);
+        ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, m_Info));
+    }
+    void TearDown() override {
+        if (m_Logic != nullptr) m_Logic->Destroy();
+        if (m_Lua != nullptr) EScr::CloseLuaState(m_Lua);
+        SampleMapTest::TearDown();
+    }
+    std::string Global(const char* name) {
+        lua_getglobal(m_Lua->GetLua(), name);
+        const char* text = lua_tostring(m_Lua->GetLua(), -1);
+        const std::string value = text != nullptr ? text : "nil";
+        lua_pop(m_Lua->GetLua(), 1);
+        return value;
+    }
+
+    GGlue::CGluePropsMgr m_TypeData;
+    EScr::CLuaState* m_Lua = nullptr;
+    EGL::CGameLogic* m_Logic = nullptr;
+    EGL::CMapInfo m_Info;
+};
+
+// The land: its size, water where the river and the lake are (with the
+// river flowing down to the lake), snow on the mountain, sand by the lake,
+// the cliff's terrain along the highland's edge.
+TEST_F(SampleMapLoadTest, TheLandHasItsValleyRiverLakeMountainAndCliff) {
+    EXPECT_EQ(m_Info.SizeX, SampleMap::kNodes);
+    EXPECT_EQ(m_Info.SizeY, SampleMap::kNodes);
+    EXPECT_EQ(m_Info.Version, 2);
+    EXPECT_EQ(WithoutGuid(m_Info.GUID.GUID.c_str()), "GUID");
+    ASSERT_EQ(m_Info.StartPositions.size(), 2u);
+    for (const EGL::C2DVector& start : m_Info.StartPositions) {
         EXPECT_TRUE(start.X >= 0.0f && start.X <= 1.0f && start.Y >= 0.0f && start.Y <= 1.0f);
     }
-    // Twenty placed entities, the wall (a gate, three turrets, a segment)
-    // and the four shallow-water resources the load places round the lake.
-    EXPECT_EQ(EGL::GetEntityManager()->GetNumberOfItems(), 29);
-    EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SampleRock"), 0u);
-    EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SamplePit"), 0u);
+    EGL::CLandscape& land = m_Logic->GetMapLandscape()->Get();
+    const EGL::CTerrainLowRes& cells = *land.GetTerrainLowRes();
+    const auto cellOf = [](float world) { return static_cast<int32_t>(world / (100.0f * SampleMap::kCellSquares)); };
+    const auto terrainAt = [&](float x, float y) {
+        const Tw::CIDManager* types = Tw::GetIDManagerByKey(GGlue::kTerrainTypesIDManagerKey);
+        return std::string(types->GetName(cells.GetTerrainType(cellOf(x), cellOf(y))).c_str());
+    };
+    const auto waterAt = [&](float x, float y) {
+        const Tw::CIDManager* types = Tw::GetIDManagerByKey(GGlue::kWaterTypesIDManagerKey);
+        const uint32_t type = cells.GetWaterType(cellOf(x), cellOf(y));
+        return type == 0 ? std::string() : std::string(types->GetName(type).c_str());
+    };
+    using SampleMap::kLakeCentre;
+    EXPECT_EQ(waterAt(kLakeCentre.X, kLakeCentre.Y), "Lake");
+    EXPECT_TRUE(land.IsWaterAt(EGL::CGridPosition(static_cast<int32_t>(kLakeCentre.X / 100.0f),
+                                                  static_cast<int32_t>(kLakeCentre.Y / 100.0f))));
+    const SampleMap::SPoint riverMiddle = SampleMap::RiverPoint(3);
+    EXPECT_EQ(waterAt(riverMiddle.X, riverMiddle.Y), "River");
+    EXPECT_TRUE(land.IsWaterAt(EGL::CGridPosition(static_cast<int32_t>(riverMiddle.X / 100.0f),
+                                                  static_cast<int32_t>(riverMiddle.Y / 100.0f))));
+    EXPECT_FALSE(land.IsWaterAt(EGL::CGridPosition(static_cast<int32_t>(SampleMap::kWestHome.X / 100.0f),
+                                                   static_cast<int32_t>(SampleMap::kWestHome.Y / 100.0f))));
+    EXPECT_NE(waterAt(SampleMap::kWestHome.X, SampleMap::kWestHome.Y), "River");
+    EXPECT_NE(waterAt(SampleMap::kWestHome.X, SampleMap::kWestHome.Y), "Lake");
+    // Downstream is south: the flow in the river points that way.
+    const EGL::CTerrainWaterFlow::SFlow* flow =
+        land.GetWaterFlowAt(static_cast<int32_t>(riverMiddle.X / 100.0f), static_cast<int32_t>(riverMiddle.Y / 100.0f));
+    ASSERT_NE(flow, nullptr);
+    EXPECT_LT(flow->Y, -0.5f);
+    EXPECT_EQ(terrainAt(SampleMap::kMountainTop.X, SampleMap::kMountainTop.Y), "Snow");
+    EXPECT_EQ(terrainAt(kLakeCentre.X - SampleMap::kLakeRadius - 500.0f, kLakeCentre.Y), "Sand");
+    EXPECT_EQ(terrainAt(3000.0f, SampleMap::kHighlandSouth), "Cliff");
+    EXPECT_GT(land.GetHeightAtPosition(EGL::C2DVector(3000.0f, SampleMap::kHighlandSouth + 400.0f)),
+              land.GetHeightAtPosition(EGL::C2DVector(3000.0f, SampleMap::kHighlandSouth - 400.0f)) + 800);
+    EXPECT_GT(land.GetHeightAtPosition(EGL::C2DVector(SampleMap::kMountainTop.X, SampleMap::kMountainTop.Y)),
+              static_cast<int32_t>(SampleMap::kSnowLine));
+    std::set<std::string> kinds;
+    for (int32_t y = 0; y < SampleMap::kCells; ++y) {
+        for (int32_t x = 0; x < SampleMap::kCells; ++x) kinds.insert(terrainAt(400.0f * x + 200.0f, 400.0f * y + 200.0f));
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"Cliff", "Grass", "Meadow", "Mud", "Rock", "Sand", "Snow"}));
+}
+
+// The two towns with their buildings and streets, the bridge, the east's
+// wall and gate, the woods, deposits and herds, the players, territories
+// and animal territories.
+TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
+    const std::map<std::string, int> counts = EntityCountsByType();
+    const auto count = [&counts](const char* type) {
+        const auto found = counts.find(type);
+        return found != counts.end() ? found->second : 0;
+    };
+    for (const auto& [type, wanted] : std::map<std::string, int>{
+             {"B_Castle", 2}, {"B_StoreHouse", 2}, {"B_Baths", 2}, {"B_Bakery", 2}, {"B_Tavern", 2}, {"B_Weaver", 2},
+             {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
+             {"R_Herbs", 4}, {"R_ME_DeadDeer01", 1}, {"D_Pit", 1}, {"S_AIHomePosition", 1},
+             {"S_AIAreaDefinition", 1}, {"XS_Ambient", 4}, {"A_Deer", 6}, {"A_Wolf", 3}, {"A_X_Sheep01", 2},
+             {"A_X_Sheep02", 1}, {"A_X_Cow01", 2}}) {
+        EXPECT_EQ(count(type.c_str()), wanted) << type;
+    }
+    EXPECT_GE(count("B_WallTurret_ME"), 4);
+    EXPECT_EQ(count("B_WallSegment_ME"), 3);
+    // The three shoals the map holds, and those the logic puts into the
+    // shallow water when the map is loaded.
+    EXPECT_GE(count("R_Fish"), 3);
+    EXPECT_GT(count("T_Oak"), 150);
+    EXPECT_GT(count("T_Pine"), 150);
+    EXPECT_GE(count("D_Rock"), 15);
+    EXPECT_GE(count("D_Fence"), 20);
+    EXPECT_GE(count("D_AS_RockBarrier_Full"), 4);
+    for (const char* name : {SampleMap::kCliffRockName, SampleMap::kPitName, SampleMap::kAIHomeName}) {
+        EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName(name), 0u) << name;
+    }
     // The campfire brought its decorational fire effect with it.
-    const uint32_t campfire = EGL::GetEntityManager()->GetEntityIDByScriptName("SampleCampfire");
+    const uint32_t campfire = EGL::GetEntityManager()->GetEntityIDByScriptName(SampleMap::kCampfireName);
     ASSERT_NE(campfire, 0u);
     EXPECT_NE(EGL::CBehavior::GetEntityIfValid(campfire)->DecorationalEffectID, 0);
     // The pit's squares are holes in the terrain: the square of its middle
     // and those its rim reaches into, not those beyond.
-    const EGL::CTerrainHiRes* terrain = logic->GetMapLandscape()->Get().GetTerrainHiRes();
-    EXPECT_NE(terrain->GetFlags(48, 22) & EGL::TerrainNodeNoWater, 0);
-    EXPECT_NE(terrain->GetFlags(50, 22) & EGL::TerrainNodeNoWater, 0);
-    EXPECT_NE(terrain->GetFlags(45, 21) & EGL::TerrainNodeNoWater, 0);
-    EXPECT_EQ(terrain->GetFlags(51, 22) & EGL::TerrainNodeNoWater, 0);
-    EXPECT_EQ(terrain->GetFlags(48, 25) & EGL::TerrainNodeNoWater, 0);
-    // The lake north of the hill: its basin under the Lake water at 1950,
-    // the plain beside it above, and no water drawn elsewhere.
-    const EGL::CTerrainLowRes* lowRes = logic->GetMapLandscape()->Get().GetTerrainLowRes();
-    const Tw::CIDManager* waterTypes = Tw::GetIDManagerByKey(0xA24F7C94u);
-    ASSERT_NE(waterTypes, nullptr);
-    EXPECT_EQ(lowRes->GetWaterType(7, 12), waterTypes->GetIDByName("Lake"));
-    EXPECT_EQ(lowRes->GetWaterHeight(7, 12), 1950u);
-    EXPECT_EQ(terrain->GetHeight(30, 50), 1700);
-    EXPECT_GT(terrain->GetHeight(30, 56), 1950);
-    EXPECT_LT(lowRes->GetWaterHeight(2, 2), terrain->GetHeight(8, 8));
-    // The wall reads back as the plans it was written from.
-    auto* walls = dynamic_cast<EGL::CWallManager*>(logic->GetWallManager());
+    const EGL::CTerrainHiRes* terrain = m_Logic->GetMapLandscape()->Get().GetTerrainHiRes();
+    for (const auto& [x, y, hole] : std::vector<std::tuple<int32_t, int32_t, bool>>{
+             {84, 52, true}, {86, 52, true}, {81, 51, true}, {87, 52, false}, {84, 55, false}}) {
+        EXPECT_EQ((terrain->GetFlags(x, y) & EGL::TerrainNodeNoWater) != 0, hole) << x << "," << y;
+    }
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    for (const int32_t player : {1, 2}) {
+        EXPECT_NE(entities->GetHeadquartersID(player), 0u) << player;
+        EXPECT_NE(entities->GetStoreHouseID(player), 0u) << player;
+        EXPECT_TRUE(m_Logic->GetPlayers()->DoesPlayerExist(player));
+    }
+    EXPECT_FALSE(m_Logic->GetPlayers()->DoesPlayerExist(3));
+    EXPECT_EQ(m_Logic->GetMapProps()->NumberOfPlayer, 2);
+
+    // The wall reads back as the plans it was written from: a gate, and
+    // from its turrets the wall west with its corner and the one piece
+    // east.
+    auto* walls = dynamic_cast<EGL::CWallManager*>(m_Logic->GetWallManager());
     ASSERT_NE(walls, nullptr);
     std::vector<EGL::CWallPlan> wallPlans;
     std::vector<EGL::CWallGatePlan> gatePlans;
     walls->ExportWallPlans(wallPlans, gatePlans);
     ASSERT_EQ(gatePlans.size(), 1u);
-    EXPECT_EQ(gatePlans[0].PlayerId, 1);
-    EXPECT_EQ(gatePlans[0].Pivot, EGL::C2DVector(1000, 4200));
-    ASSERT_EQ(wallPlans.size(), 1u);
-    EXPECT_EQ(wallPlans[0].PlayerId, 1);
-    EXPECT_EQ(wallPlans[0].Points, (std::vector<EGL::C2DVector>{{1550, 4200}, {1550, 5800}}));
-    EXPECT_EQ(walls->GetTurrets().size(), 3u);
-    // A built gate is automatic and marks its gateway with its owner.
-    const EGL::CWallGate* anyGate = nullptr;
+    EXPECT_EQ(gatePlans[0].PlayerId, 2);
+    EXPECT_EQ(wallPlans.size(), 3u);
+    const EGL::CWallGate* gate = nullptr;
     for (const uint32_t id : walls->GetSegments()) {
-        if (auto* g = dynamic_cast<const EGL::CWallGate*>(EGL::GetEntityManager()->LookupEntityByID(id))) anyGate = g;
+        if (auto* g = dynamic_cast<const EGL::CWallGate*>(entities->LookupEntityByID(id))) gate = g;
     }
-    ASSERT_NE(anyGate, nullptr);
-    EXPECT_EQ(anyGate->GetGateState(), EGL::CWallGate::GateAutomatic);
-    const EGL::CLandscapeBase* grid = logic->GetLandscape()->GetLandscapeBase();
-    EXPECT_EQ(grid->GetGrid().GetCell(10, 42) & 0xFFu, 1u);
-    EXPECT_EQ(logic->GetMapProps()->NumberOfPlayer, 2);
-    EXPECT_TRUE(logic->GetPlayers()->DoesPlayerExist(2));
-    EXPECT_FALSE(logic->GetPlayers()->DoesPlayerExist(3));
-    EGL::CTerritoryManager* territories = logic->GetTerritories();
-    EXPECT_EQ(territories->GetNumberOfTerritories(), 3u);
-    EXPECT_EQ(territories->GetTerritoryPlayerID(territories->GetTerritoryIDAt(2, 10)), 1);
-    EXPECT_EQ(territories->GetTerritoryPlayerID(territories->GetTerritoryIDAt(60, 10)), 2);
-    // The roads: the one across the map split at both strip borders.  A
-    // piece gets the owner of the territory both its ends lie in; a split
-    // point's cell is the far side's, so only the east piece of the long
-    // road is owned.
-    const std::vector<EGL::CRoad*> roads = EGL::CRoadManager::Get()->GetRoads();
-    EXPECT_EQ(roads.size(), 5u);
-    int owned = 0;
-    for (const EGL::CRoad* road : roads) {
-        if (road->GetStartPoint() == EGL::C2DVector(300, 1000)) EXPECT_EQ(road->PlayerID, 1);
-        if (road->GetStartPoint() == EGL::C2DVector(4600, 1000)) EXPECT_TRUE(road->IsTrail);
-        if (road->GetStartPoint() == EGL::C2DVector(1000, 3000)) EXPECT_EQ(road->GetEndPoint(), EGL::C2DVector(1950, 3000));
-        if (road->GetEndPoint() == EGL::C2DVector(6000, 3000)) EXPECT_EQ(road->PlayerID, 2);
-        owned += road->PlayerID != 0 ? 1 : 0;
-    }
-    EXPECT_EQ(owned, 3);
-    ASSERT_NE(logic->GetQuestLoader()->FindQuest("Q_FindTheRock"), nullptr);
-    EXPECT_EQ(logic->GetQuestLoader()->FindQuest("Q_FindTheRock")->Behaviors.size(), 2u);
-    const auto global = [lua](const char* name) {
-        lua_getglobal(lua->GetLua(), name);
-        const char* text = lua_tostring(lua->GetLua(), -1);
-        const std::string value = text != nullptr ? text : "nil";
-        lua_pop(lua->GetLua(), 1);
-        return value;
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->GetGateState(), EGL::CWallGate::GateAutomatic);
+
+    // Each home in its player's territory, the river in the valley's, the
+    // highland of nobody.
+    EGL::CTerritoryManager* territories = m_Logic->GetTerritories();
+    EXPECT_EQ(territories->GetNumberOfTerritories(), 5u);
+    const auto ownerAt = [territories](float x, float y) {
+        return territories->GetTerritoryPlayerID(
+            territories->GetTerritoryIDAt(static_cast<int32_t>(x / 100.0f), static_cast<int32_t>(y / 100.0f)));
     };
-    EXPECT_EQ(global("SampleMapEvents"), "defaults;new game;");
-    ASSERT_TRUE(lua->RunString("SampleQuests = SampleMap_CountQuests()"));
-    EXPECT_EQ(global("SampleQuests"), "1");
-    EXPECT_EQ(global("SampleMapLocal"), "ready");
-    logic->Destroy();
-    EScr::CloseLuaState(lua);
+    const auto nameAt = [territories](float x, float y) {
+        return std::string(territories
+                               ->GetTerritory(territories->GetTerritoryIDAt(static_cast<int32_t>(x / 100.0f),
+                                                                           static_cast<int32_t>(y / 100.0f)))
+                               .Name.c_str());
+    };
+    EXPECT_EQ(ownerAt(SampleMap::kWestHome.X, SampleMap::kWestHome.Y), 1);
+    EXPECT_EQ(ownerAt(SampleMap::kEastHome.X, SampleMap::kEastHome.Y), 2);
+    EXPECT_EQ(nameAt(SampleMap::RiverPoint(2).X, SampleMap::RiverPoint(2).Y), "Valley");
+    EXPECT_EQ(ownerAt(SampleMap::RiverPoint(2).X, SampleMap::RiverPoint(2).Y), 0);
+    EXPECT_EQ(nameAt(2000.0f, 24000.0f), "Highland");
+    EXPECT_EQ(territories->GetHerbivoreTerritories().size(), 1u);
+    EXPECT_EQ(territories->GetCarnivoreTerritories().size(), 1u);
+
+    // The streets of both towns and the road over the bridge: the streets
+    // belong to their towns, the roads between to nobody.
+    const std::vector<EGL::CRoad*> roads = EGL::CRoadManager::Get()->GetRoads();
+    std::map<int32_t, int> byOwner;
+    for (const EGL::CRoad* road : roads) ++byOwner[road->PlayerID];
+    EXPECT_GE(byOwner[1], 1);
+    EXPECT_GE(byOwner[2], 2);
+    EXPECT_GE(byOwner[0], 2);
+}
+
+TEST_F(SampleMapLoadTest, TheScriptsQuestAndCutsceneAreThere) {
+    EXPECT_EQ(m_Info.Name, Tw::CStr("Sample"));
+    EXPECT_EQ(m_Info.MaxPlayers, 2);
+    ASSERT_NE(m_Logic->GetQuestLoader()->FindQuest("Q_FindTheRock"), nullptr);
+    EXPECT_EQ(m_Logic->GetQuestLoader()->FindQuest("Q_FindTheRock")->Behaviors.size(), 2u);
+    EXPECT_EQ(Global("SampleMapEvents"), "defaults;new game;");
+    ASSERT_TRUE(m_Lua->RunString("SampleQuests = SampleMap_CountQuests()"));
+    EXPECT_EQ(Global("SampleQuests"), "1");
+    EXPECT_EQ(Global("SampleMapLocal"), "ready");
+    ECam::CCutsceneManager cutscenes;
+    cutscenes.LoadCutscenes((fs::path(SampleMapDataRoot()) / SampleMap::kSampleMapFolder).string().c_str());
+    const ECam::CCutscene* flight = cutscenes.FindCutscene(SampleMap::kSampleCutsceneName);
+    ASSERT_NE(flight, nullptr);
+    int cameras = 0, texts = 0;
+    for (uint32_t i = 0; i < flight->GetEventCount(); ++i) {
+        cameras += flight->GetEvent(i)->GetKind() == ECam::EventKindCamera ? 1 : 0;
+        texts += flight->GetEvent(i)->GetKind() == ECam::EventKindText ? 1 : 0;
+    }
+    EXPECT_EQ(cameras, 4);
+    EXPECT_EQ(texts, 1);
+    EXPECT_GT(flight->GetLastTurn(), 200);
 }
 
 // A road built over the sample map: it marks its band, deletes the flowers
 // it is laid over (they give way to buildings and block nothing) but not
 // the rock, and a road removed where two overlap leaves the other's marks.
-TEST_F(SampleMapTest, ARoadOnTheSampleMapMarksTheGridAndClearsItsBand) {
-    const fs::path fresh = fs::path(::testing::TempDir()) / ("samplemap-road-" + std::to_string(::getpid()));
-    fs::remove_all(fresh);
-    SampleMap::WriteSampleMap(SampleMapDataRoot(), fresh.string());
-    fs::remove_all(fresh);
-    GGlue::CGluePropsMgr typeData;
-    typeData.LoadAll(false);
-    EGL::SGameLogicInit init{};
-    typeData.FillLogicInitRecord(init);
-    EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
-    EGL::CMapInfo info;
-    EXPECT_TRUE(EGL::ReadMapFolder(*logic, SampleMap::kSampleMapPath, info));
+TEST_F(SampleMapLoadTest, ARoadOnTheSampleMapMarksTheGridAndClearsItsBand) {
     EGL::CRoadManager* roads = EGL::CRoadManager::Get();
     ASSERT_NE(roads, nullptr);
-    const EGL::CLandscapeBase* grid = logic->GetLandscape()->GetLandscapeBase();
+    const EGL::CLandscapeBase* grid = m_Logic->GetLandscape()->GetLandscapeBase();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(logic->GetQueuedObjectCount(), 0u);
+    EXPECT_EQ(m_Logic->GetQueuedObjectCount(), 0u);
+    using SampleMap::kWestHome;
+    const float street = kWestHome.Y - 750.0f;
 
-    // Planned roads for player 1: in the west strip; into the east strip.
+    // Planned roads for player 1: in the west's territory; into the east's.
     float x = 0;
     float y = 0;
     int32_t code = -1;
     EGL::CRoadRegionArray& regions = roads->GetRegions();
-    EXPECT_TRUE(regions.CheckRoadPlacement(1, false, 1600, 2200, x, y, 500, 2200, -1.0f, code));
+    EXPECT_TRUE(regions.CheckRoadPlacement(1, false, kWestHome.X - 3000.0f, street - 2400.0f, x, y,
+                                           kWestHome.X - 1000.0f, street - 2400.0f, -1.0f, code));
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(regions.CheckRoadPlacement(1, false, 6000, 2200, x, y, 500, 2200, -1.0f, code));
+    EXPECT_FALSE(regions.CheckRoadPlacement(1, false, SampleMap::kEastHome.X, street - 2400.0f, x, y,
+                                            SampleMap::kEastHome.X - 1000.0f, street - 2400.0f, -1.0f, code));
     EXPECT_EQ(code, 8);
-    // The building snapping finds the road of the west strip.
+    // The building snapping finds the west's street.
     EGL::C2DVector point;
     ASSERT_NE(EGL::GetPlacementRoads(), nullptr);
-    EXPECT_TRUE(EGL::GetPlacementRoads()->FindNearestRoadPoint(EGL::C2DVector(1000, 1100), 200.0f, point));
-    EXPECT_EQ(point, EGL::C2DVector(1000, 1000));
+    EXPECT_TRUE(EGL::GetPlacementRoads()->FindNearestRoadPoint(EGL::C2DVector(kWestHome.X - 2000.0f, street + 100.0f),
+                                                               200.0f, point));
+    EXPECT_EQ(point, EGL::C2DVector(kWestHome.X - 2000.0f, street));
 
     const auto make = [roads](float x1, float y1, float x2, float y2) {
         EGL::CRoadCreator creator;
@@ -271,31 +383,42 @@ TEST_F(SampleMapTest, ARoadOnTheSampleMapMarksTheGridAndClearsItsBand) {
         creator.PlayerID = 1;
         return roads->CreateRoad(creator);
     };
-    // Over the five flowers, from (4700, 4200) in steps of (250, 125).
-    ASSERT_NE(make(4600, 4150, 5800, 4750), 0u);
-    EXPECT_EQ(logic->GetQueuedObjectCount(), 5u);
-    // Past the rock in the middle: it stays.
-    ASSERT_NE(make(3000, 3100, 3600, 3100), 0u);
-    EXPECT_EQ(logic->GetQueuedObjectCount(), 5u);
-    EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName("SampleRock"), 0u);
+    // Over one of the flowers: it goes.
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+    const EGL::CEntity* flowers = nullptr;
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot() && flowers == nullptr; ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity != nullptr && entity->EntityType == types->GetIDByName("D_Flowers")) flowers = entity;
+    }
+    ASSERT_NE(flowers, nullptr);
+    ASSERT_NE(make(flowers->Position.X - 300.0f, flowers->Position.Y, flowers->Position.X + 300.0f, flowers->Position.Y), 0u);
+    EXPECT_EQ(m_Logic->GetQueuedObjectCount(), 1u);
+    // Past the rock under the cliff: it stays.
+    const uint32_t rock = entities->GetEntityIDByScriptName(SampleMap::kCliffRockName);
+    const EGL::C2DVector rockAt = entities->LookupEntityByID(rock)->Position;
+    ASSERT_NE(make(rockAt.X - 300.0f, rockAt.Y + 100.0f, rockAt.X + 300.0f, rockAt.Y + 100.0f), 0u);
+    EXPECT_EQ(m_Logic->GetQueuedObjectCount(), 1u);
+    EXPECT_NE(entities->GetEntityIDByScriptName(SampleMap::kCliffRockName), 0u);
 
-    const uint32_t along = make(1000, 5600, 3000, 5600);
-    const uint32_t across = make(2000, 5600, 2000, 6200);
+    const float farY = street - 2400.0f;
+    const float farX = kWestHome.X - 3000.0f;
+    const uint32_t along = make(farX, farY, farX + 2000.0f, farY);
+    const uint32_t across = make(farX + 1000.0f, farY, farX + 1000.0f, farY - 600.0f);
     ASSERT_NE(along, 0u);
     ASSERT_NE(across, 0u);
-    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(2000, 5600), true));
-    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(2000, 6100), true));
+    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(farX + 1000.0f, farY), true));
+    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(farX + 1000.0f, farY - 500.0f), true));
     roads->DeleteRoad(across);
-    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(2000, 5600), true));
-    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(1900, 5600), true));
-    EXPECT_FALSE(grid->HasRoadAt(EGL::C2DVector(2000, 6100), true));
+    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(farX + 1000.0f, farY), true));
+    EXPECT_TRUE(grid->HasRoadAt(EGL::C2DVector(farX + 900.0f, farY), true));
+    EXPECT_FALSE(grid->HasRoadAt(EGL::C2DVector(farX + 1000.0f, farY - 500.0f), true));
 
     // A single road point needs its 400 x 400 area inside the map.
-    EXPECT_FALSE(roads->GetRegions().CheckRoadPoint(1, 100, 2500, code));
+    EXPECT_FALSE(roads->GetRegions().CheckRoadPoint(1, 100, kWestHome.Y, code));
     EXPECT_EQ(code, 1);
-    EXPECT_TRUE(roads->GetRegions().CheckRoadPoint(1, 2500, 2500, code));
+    EXPECT_TRUE(roads->GetRegions().CheckRoadPoint(1, kWestHome.X - 2000.0f, farY, code));
     EXPECT_EQ(code, 0);
-    logic->Destroy();
 }
 
 }  // namespace

@@ -1,0 +1,416 @@
+#include "SampleWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainHiRes.h"
+#include "EGameLogic/Roads/RoadCreator.h"
+#include "EGameLogic/Roads/RoadManager.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
+#include "EGameLogic/Walls/WallManager.h"
+#include "EGameLogic/Walls/WallPlan.h"
+#include "SampleLand.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
+
+namespace SampleMap {
+namespace {
+
+constexpr float kDegree = 3.14159265f / 180.0f;
+
+// The squares the pit's rim (a 24-sided ring of radius 230 around (x, y))
+// reaches into become holes in the terrain (node flag 0): the pit and its
+// ground seam show there.
+void CutPitHole(EGL::CTerrainHiRes& terrain, float x, float y) {
+    constexpr int kSides = 24;
+    constexpr float kRim = 230.0f;
+    std::vector<std::pair<float, float>> rim;
+    for (int i = 0; i < kSides; ++i) {
+        const float a = 2.0f * 3.14159265f * static_cast<float>(i) / kSides;
+        rim.emplace_back(x + kRim * std::cos(a), y + kRim * std::sin(a));
+    }
+    const auto inside = [&rim](float px, float py) {
+        bool in = false;
+        for (size_t i = 0, n = rim.size(); i < n; ++i) {
+            const auto [ax, ay] = rim[i];
+            const auto [bx, by] = rim[(i + 1) % n];
+            if ((ay > py) != (by > py) && px < ax + (py - ay) * (bx - ax) / (by - ay)) in = !in;
+        }
+        return in;
+    };
+    const auto first = [](float v) { return static_cast<int32_t>(std::floor((v - kRim) / 100.0f)) - 1; };
+    for (int32_t ty = first(y); ty <= first(y) + 7; ++ty) {
+        for (int32_t tx = first(x); tx <= first(x) + 7; ++tx) {
+            bool hole = false;
+            for (int j = 0; j < 10 && !hole; ++j) {
+                for (int i = 0; i < 10 && !hole; ++i) hole = inside(100.0f * tx + 5.0f + 10.0f * i, 100.0f * ty + 5.0f + 10.0f * j);
+            }
+            if (hole) terrain.SetFlags(tx, ty, static_cast<uint8_t>(terrain.GetFlags(tx, ty) | EGL::TerrainNodeNoWater));
+        }
+    }
+}
+
+// A fixed sequence of numbers for the scattered things (the same at every
+// run).
+class CWorldRandom {
+public:
+    uint32_t Next() {
+        m_State ^= m_State << 13;
+        m_State ^= m_State >> 17;
+        m_State ^= m_State << 5;
+        return m_State;
+    }
+    // In [low, high).
+    float Between(float low, float high) {
+        return low + (high - low) * static_cast<float>(Next() & 0xFFFFFFu) / 16777216.0f;
+    }
+
+private:
+    uint32_t m_State = 0x2545F491u;
+};
+
+// Ground kept free of trees and scattered things: a disc around a building
+// or a band along a road.
+struct SKeptGround {
+    SPoint A;
+    SPoint B;  // the same as A for a disc
+    float Radius;
+
+    bool Covers(float x, float y) const {
+        const float ex = B.X - A.X, ey = B.Y - A.Y;
+        const float length = ex * ex + ey * ey;
+        const float t = length > 0.0f ? std::clamp(((x - A.X) * ex + (y - A.Y) * ey) / length, 0.0f, 1.0f) : 0.0f;
+        return std::hypot(x - (A.X + ex * t), y - (A.Y + ey * t)) < Radius;
+    }
+};
+
+class CWorldBuilder {
+public:
+    explicit CWorldBuilder(EGL::CGameLogic& logic) : m_Logic(logic) {}
+
+    void Build() {
+        PlaceSettlement(1, kWestHome, kWestCastleName, kWestBathsName);
+        PlaceSettlement(2, kEastHome, kEastCastleName, kEastBathsName);
+        PlaceRiverCrossing();
+        PlaceEastWall();
+        PlaceHerds();
+        PlaceDeposits();
+        PlaceStaticRow();
+        PlaceSoundPoints();
+        PlaceDoodads();
+        PlaceForests();
+    }
+
+private:
+    // An entity that must stand; its ID.
+    uint32_t Place(const char* type, float x, float y, float degrees, int32_t player, const char* name = "",
+                   float scale = 1.0f) {
+        const uint32_t id = TryPlace(type, x, y, degrees, player, name, scale);
+        if (id == 0) Tw::ThrowFormattedError("Sample map: an entity of type %s could not be made at %.0f, %.0f", type, x, y);
+        return id;
+    }
+
+    // Nothing is made where the editor's border would delete it at the
+    // first save.
+    uint32_t TryPlace(const char* type, float x, float y, float degrees, int32_t player, const char* name = "",
+                      float scale = 1.0f) {
+        if (!IsInsideMapBorder(x, y)) return 0;
+        EGL::CEntityCreator creator;
+        creator.EntityType = SampleType(type);
+        creator.Position = EGL::C2DVector(x, y);
+        creator.Orientation = degrees * kDegree;
+        creator.PlayerID = player;
+        creator.Name = name;
+        creator.Scale = scale;
+        return m_Logic.CreateEntity(creator, true);
+    }
+
+    void Keep(SPoint a, SPoint b, float radius) { m_Kept.push_back({a, b, radius}); }
+    void Keep(SPoint a, float radius) { m_Kept.push_back({a, a, radius}); }
+    bool IsKept(float x, float y) const {
+        return std::any_of(m_Kept.begin(), m_Kept.end(), [x, y](const SKeptGround& g) { return g.Covers(x, y); });
+    }
+    bool IsFree(float x, float y) const { return IsOpenGround(x, y) && !IsKept(x, y); }
+
+    void Road(SPoint a, SPoint b, int32_t player, bool trail = false) {
+        EGL::CRoadManager* roads = EGL::CRoadManager::Get();
+        if (roads == nullptr) Tw::ThrowFormattedError("Sample map: the logic has no roads");
+        EGL::CRoadCreator creator;
+        creator.Start = EGL::C2DVector(a.X, a.Y);
+        creator.End = EGL::C2DVector(b.X, b.Y);
+        creator.PlayerID = player;
+        creator.Trail = trail;
+        if (roads->CreateRoad(creator) == 0) {
+            Tw::ThrowFormattedError("Sample map: the road from %.0f, %.0f to %.0f, %.0f could not be made", a.X, a.Y,
+                                    b.X, b.Y);
+        }
+        Keep(a, b, 600.0f);
+    }
+
+    // The town of a player along its street: the headquarters at the home,
+    // the bakery and the baths beside it, the storehouse, the tavern, the
+    // weaver across the street, and the
+    // workers the buildings call from the storehouse.
+    void PlaceSettlement(int32_t player, SPoint home, const char* castle, const char* baths) {
+        const float street = home.Y - 750.0f;
+        const auto north = [&](const char* type, float dx, const char* name = "") {
+            Place(type, home.X + dx, street + 750.0f, 0.0f, player, name);
+            Keep({home.X + dx, street + 750.0f}, 700.0f);
+        };
+        const auto south = [&](const char* type, float dx, float dy = 750.0f) {
+            Place(type, home.X + dx, street - dy, 180.0f, player);
+            Keep({home.X + dx, street - dy}, dy);
+        };
+        north("B_Castle", 0.0f, castle);
+        north("B_Bakery", -1600.0f);
+        north("B_Baths", 1600.0f, baths);
+        south("B_StoreHouse", 1300.0f);
+        south("B_Tavern", -1400.0f);
+        south("B_Weaver", -2700.0f);
+        Road({home.X - 3200.0f, street}, {home.X + 3200.0f, street}, player);
+        Keep(home, 3000.0f);
+    }
+
+    // The road from each town down to the river, and the bridge between.
+    void PlaceRiverCrossing() {
+        constexpr SPoint bridge{12180.0f, 9300.0f};
+        Place("B_Bridge", bridge.X, bridge.Y, 0.0f, 1);
+        Keep(bridge, 900.0f);
+        Road({kWestHome.X + 3200.0f, kWestHome.Y - 750.0f}, {bridge.X - 900.0f, bridge.Y}, 0);
+        Road({bridge.X + 900.0f, bridge.Y}, {kEastHome.X - 3200.0f, kEastHome.Y - 750.0f}, 0);
+    }
+
+    // North of the east town: a stone wall with a gate on the road north,
+    // its ends turned south.
+    void PlaceEastWall() {
+        auto* walls = dynamic_cast<EGL::CWallManager*>(m_Logic.GetWallManager());
+        if (walls == nullptr) Tw::ThrowFormattedError("Sample map: the logic has no walls");
+        constexpr float wallY = 11300.0f;
+        const float gateX = kEastHome.X + 2600.0f;
+        Road({gateX, kEastHome.Y - 750.0f}, {gateX, wallY + 1900.0f}, 2);
+        EGL::CWallGatePlan gate;
+        gate.PlayerId = 2;
+        gate.GateType = SampleType("B_WallGate_ME");
+        gate.Pivot = EGL::C2DVector(gateX, wallY);
+        gate.BuildImmediately = true;
+        gate.IgnoreGateCost = true;
+        if (walls->BuildWallGateFromPlan(gate, nullptr, true) == 0) {
+            Tw::ThrowFormattedError("Sample map: the wall gate could not be built");
+        }
+        EGL::C2DVector west;
+        EGL::C2DVector east;
+        gate.GetTurretPositions(west, east);
+        const auto wall = [&](std::vector<EGL::C2DVector> points) {
+            EGL::CWallPlan plan;
+            plan.PlayerId = 2;
+            plan.SetSegmentType(SampleType("B_WallSegment_ME"));
+            plan.IgnoreCost = true;
+            plan.BuildImmediately = true;
+            plan.ForceValid = true;
+            plan.Points = points;
+            std::vector<uint32_t> created;
+            if (!walls->BuildWallFromPlan(plan, &created)) {
+                std::string made;
+                for (const uint32_t id : created) {
+                    const EGL::CEntity* piece = EGL::GetEntityManager()->LookupEntityByID(id);
+                    made += " " + std::to_string(piece != nullptr ? piece->EntityType : 0u);
+                }
+                Tw::ThrowFormattedError("Sample map: the wall from %.0f, %.0f could not be built (made:%s)",
+                                        points.front().X, points.front().Y, made.c_str());
+            }
+            for (size_t i = 0; i + 1 < points.size(); ++i) {
+                Keep({points[i].X, points[i].Y}, {points[i + 1].X, points[i + 1].Y}, 500.0f);
+            }
+        };
+        // Every piece is longer than a turret's snap radius, so that its end
+        // gets a turret of its own (also when the map is loaded again).
+        wall({west, EGL::C2DVector(kEastHome.X - 3000.0f, wallY), EGL::C2DVector(kEastHome.X - 3000.0f, wallY - 1800.0f)});
+        wall({east, EGL::C2DVector(kEastHome.X + 3400.0f, wallY - 1800.0f)});
+    }
+
+    // Deer and wolves in the territories that the markers give them, sheep
+    // and cows in fenced pastures of the two players.
+    void PlaceHerds() {
+        const auto herd = [&](const char* type, SPoint centre, int count, float spread, int32_t player) {
+            int placed = 0;
+            for (int attempt = 0; attempt < 40 * count && placed < count; ++attempt) {
+                const float a = m_Random.Between(0.0f, 6.2831853f), r = m_Random.Between(0.0f, spread);
+                const float x = centre.X + r * std::cos(a), y = centre.Y + r * std::sin(a);
+                if (!IsFree(x, y)) continue;
+                if (TryPlace(type, x, y, m_Random.Between(0.0f, 360.0f), player) == 0) continue;
+                ++placed;
+                Keep({x, y}, 200.0f);
+            }
+            if (placed < count) Tw::ThrowFormattedError("Sample map: only %d of %d %s found room", placed, count, type);
+        };
+        constexpr SPoint deer{9600.0f, 16400.0f};
+        constexpr SPoint wolves{15000.0f, 19400.0f};
+        // A marker's scale is its territory's radius in thousands.
+        Place("XT_Herbivore", deer.X, deer.Y, 0.0f, 0, "", 2.2f);
+        Place("XT_Carnivore", wolves.X, wolves.Y, 0.0f, 0, "", 2.0f);
+        herd("A_Deer", deer, 6, 1400.0f, 0);
+        herd("A_Wolf", wolves, 3, 1000.0f, 0);
+
+        const auto pasture = [&](SPoint centre, float halfX, float halfY, int32_t player) {
+            for (float x = -halfX; x <= halfX + 1.0f; x += 300.0f) {
+                Place("D_Fence", centre.X + x, centre.Y - halfY, 0.0f, player);
+                Place("D_Fence", centre.X + x, centre.Y + halfY, 0.0f, player);
+            }
+            for (float y = -halfY + 300.0f; y <= halfY - 299.0f; y += 300.0f) {
+                Place("D_Fence", centre.X - halfX, centre.Y + y, 90.0f, player);
+                Place("D_Fence", centre.X + halfX, centre.Y + y, 90.0f, player);
+            }
+            Keep(centre, std::max(halfX, halfY) + 300.0f);
+        };
+        constexpr SPoint sheep{3300.0f, 12700.0f};
+        constexpr SPoint cows{22400.0f, 12800.0f};
+        pasture(sheep, 900.0f, 600.0f, 1);
+        pasture(cows, 900.0f, 600.0f, 2);
+        Place("A_X_Sheep01", sheep.X - 400.0f, sheep.Y, 30.0f, 1);
+        Place("A_X_Sheep01", sheep.X + 100.0f, sheep.Y + 200.0f, 200.0f, 1);
+        Place("A_X_Sheep02", sheep.X + 450.0f, sheep.Y - 150.0f, 120.0f, 1);
+        Place("A_X_Cow01", cows.X - 350.0f, cows.Y + 100.0f, 80.0f, 2);
+        Place("A_X_Cow01", cows.X + 350.0f, cows.Y - 100.0f, 250.0f, 2);
+    }
+
+    // Stone in the west's hills and in the south-east, iron in the east's
+    // hills and on the highland, herbs in the meadows, fish in the lake and
+    // the river.
+    void PlaceDeposits() {
+        const auto deposit = [&](const char* type, float x, float y) {
+            Place(type, x, y, 0.0f, 0);
+            Keep({x, y}, 700.0f);
+        };
+        deposit("R_StoneMine", 4200.0f, 6800.0f);
+        deposit("R_StoneMine", 16000.0f, 2400.0f);
+        deposit("R_IronMine", 22600.0f, 16200.0f);
+        deposit("R_IronMine", 5000.0f, 19800.0f);
+        for (const SPoint herbs : {SPoint{9000.0f, 7800.0f}, SPoint{15600.0f, 12600.0f}, SPoint{6600.0f, 15400.0f}}) {
+            deposit("R_Herbs", herbs.X, herbs.Y);
+        }
+        for (const SPoint fish : {SPoint{12800.0f, 5400.0f}, SPoint{11900.0f, 4400.0f}, SPoint{13600.0f, 6400.0f}}) {
+            Place("R_Fish", fish.X, fish.Y, 0.0f, 0);
+        }
+    }
+
+    // In the south-west, on the open ground below the west's hills, a row of
+    // the static entities in their kinds (a rock barrier, the two mines,
+    // herbs, a dead deer), east of it a pit cut into the ground and below it
+    // a campfire; the east's AI has its home and one area beside its town.
+    void PlaceStaticRow() {
+        Place("D_AS_RockBarrier_Full", 5600.0f, 5200.0f, 20.0f, 0);
+        Place("R_StoneMine", 6200.0f, 5200.0f, 0.0f, 0);
+        Place("R_IronMine", 6800.0f, 5100.0f, 30.0f, 0);
+        Place("R_Herbs", 7400.0f, 5200.0f, 0.0f, 0);
+        Place("R_ME_DeadDeer01", 7800.0f, 5400.0f, 70.0f, 0);
+        CutPitHole(*m_Logic.GetMapLandscape()->Get().GetTerrainHiRes(), 8400.0f, 5200.0f);
+        Place("D_Pit", 8400.0f, 5200.0f, 0.0f, 0, kPitName);
+        Keep({5000.0f, 5200.0f}, {9000.0f, 5200.0f}, 900.0f);
+        // South-west of the iron mine a campfire, whose flames are its
+        // type's decorational particle effect.
+        Place("D_Campfire", 6600.0f, 4300.0f, 0.0f, 0, kCampfireName);
+        Keep({6600.0f, 4300.0f}, 400.0f);
+        Place("S_AIHomePosition", kEastHome.X, kEastHome.Y + 1900.0f, 0.0f, 2, kAIHomeName);
+        Place("S_AIAreaDefinition", kEastHome.X - 1800.0f, kEastHome.Y + 1900.0f, 0.0f, 2);
+    }
+
+    // Ambient sounds: by the river, by the lake and in the woods.
+    void PlaceSoundPoints() {
+        const SPoint points[] = {{RiverPoint(2).X + 700.0f, RiverPoint(2).Y},
+                                 {kLakeCentre.X + kLakeRadius + 300.0f, kLakeCentre.Y},
+                                 {9000.0f, 14400.0f},
+                                 {5400.0f, 20400.0f}};
+        for (const SPoint at : points) {
+            Place("XS_Ambient", at.X, at.Y, 0.0f, 0);
+        }
+    }
+
+    // Rock barriers at the foot of the cliff (one rock there is the
+    // quest's), rocks on the mountain's and the hills' stony ground, flowers
+    // in the towns' meadows.
+    void PlaceDoodads() {
+        for (float x = 2900.0f; x < kHighlandEast - 400.0f; x += 1700.0f) {
+            Place("D_AS_RockBarrier_Full", x, kHighlandSouth - 450.0f, 0.0f, 0);
+            Keep({x, kHighlandSouth - 450.0f}, 500.0f);
+        }
+        Place("D_Rock", 5300.0f, kHighlandSouth - 700.0f, 20.0f, 0, kCliffRockName);
+        Keep({5300.0f, kHighlandSouth - 700.0f}, 400.0f);
+        int rocks = 0;
+        for (int attempt = 0; attempt < 800 && rocks < 30; ++attempt) {
+            const float x = m_Random.Between(1000.0f, kWorldSize - 1000.0f);
+            const float y = m_Random.Between(1000.0f, kWorldSize - 1000.0f);
+            const int32_t cellX = static_cast<int32_t>(x / 400.0f), cellY = static_cast<int32_t>(y / 400.0f);
+            const char* terrain = CellTerrain(cellX, cellY);
+            if (terrain[0] != 'R' || IsKept(x, y)) continue;
+            if (TryPlace("D_Rock", x, y, m_Random.Between(0.0f, 360.0f), 0) != 0) {
+                ++rocks;
+                Keep({x, y}, 300.0f);
+            }
+        }
+        for (const SPoint home : {kWestHome, kEastHome}) {
+            for (int i = 0; i < 10; ++i) {
+                const float a = m_Random.Between(0.0f, 6.2831853f), r = m_Random.Between(3200.0f, 4200.0f);
+                const float x = home.X + r * std::cos(a), y = home.Y + r * std::sin(a);
+                if (IsFree(x, y)) TryPlace("D_Flowers", x, y, m_Random.Between(0.0f, 360.0f), 0);
+            }
+        }
+    }
+
+    // Oaks in the lower woods, pines on the highland and on the mountain's
+    // flanks; none on water, steep ground, roads or near buildings.
+    void PlaceForests() {
+        struct SWood {
+            SPoint Centre;
+            float Radius;
+            bool Pines;
+        };
+        const SWood woods[] = {
+            {{9000.0f, 14400.0f}, 2600.0f, false},  {{8600.0f, 5200.0f}, 2000.0f, false},
+            {{16000.0f, 14200.0f}, 2200.0f, false}, {{14800.0f, 2600.0f}, 1200.0f, false},
+            {{5800.0f, 19600.0f}, 3000.0f, true},   {{14800.0f, 20400.0f}, 2600.0f, true},
+            {{20200.0f, 18800.0f}, 2400.0f, true},  {{2600.0f, 9400.0f}, 1400.0f, false},
+        };
+        for (const SWood& wood : woods) {
+            for (float y = wood.Centre.Y - wood.Radius; y <= wood.Centre.Y + wood.Radius; y += 330.0f) {
+                for (float x = wood.Centre.X - wood.Radius; x <= wood.Centre.X + wood.Radius; x += 330.0f) {
+                    const float tx = x + m_Random.Between(-120.0f, 120.0f), ty = y + m_Random.Between(-120.0f, 120.0f);
+                    const float d = std::hypot(tx - wood.Centre.X, ty - wood.Centre.Y) / wood.Radius;
+                    // Thinner towards the wood's edge.
+                    if (d > 1.0f || m_Random.Between(0.0f, 1.0f) < d * d * 0.8f) continue;
+                    if (!IsFree(tx, ty)) continue;
+                    const char* type = wood.Pines || GroundHeight(tx, ty) > 4200.0f ? "T_Pine" : "T_Oak";
+                    TryPlace(type, tx, ty, m_Random.Between(0.0f, 360.0f), 0);
+                }
+            }
+        }
+    }
+
+    EGL::CGameLogic& m_Logic;
+    CWorldRandom m_Random;
+    std::vector<SKeptGround> m_Kept;
+};
+
+}  // namespace
+
+uint32_t SampleType(const char* name) {
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
+    const uint32_t type = types != nullptr ? types->GetIDByName(name) : 0;
+    if (type == 0) Tw::ThrowFormattedError("Sample map: the type data has no entity type %s", name);
+    return type;
+}
+
+void PlaceSampleWorld(EGL::CGameLogic& logic) {
+    CWorldBuilder builder(logic);
+    builder.Build();
+}
+
+}  // namespace SampleMap

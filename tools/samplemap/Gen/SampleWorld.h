@@ -1,0 +1,38 @@
+#pragma once
+// What stands on the sample map's land (SampleLand.h): a settlement for each
+// player (headquarters, storehouse, the baths with their bath
+// attendant, city buildings) joined by streets and a road over the river,
+// the east's town wall with its turrets and a gate, forests, stone and iron
+// deposits, herbs and fish, rocks, flowers, fences, rock barriers under the
+// cliff, a row of the static entities with a pit cut into the ground, a
+// campfire, the east's AI markers, ambient sound points, and herds of
+// animals in their territories.  Everything is made
+// through the game logic as the editor's tools make it.
+
+#include <cstdint>
+
+namespace EGL {
+class CGameLogic;
+}
+
+namespace SampleMap {
+
+// The number of an entity type of the loaded type data; throws
+// Tw::CException for a name the type data does not know.
+uint32_t SampleType(const char* name);
+
+// The land (heights, types, water, flow) and the territories must be made.
+// Throws Tw::CException when a part that must stand cannot be made.
+void PlaceSampleWorld(EGL::CGameLogic& logic);
+
+// Script names of entities the quest, the cutscene and the tests use.
+constexpr const char* kWestCastleName = "WestCastle";
+constexpr const char* kEastCastleName = "EastCastle";
+constexpr const char* kWestBathsName = "WestBaths";
+constexpr const char* kEastBathsName = "EastBaths";
+constexpr const char* kCliffRockName = "CliffRock";
+constexpr const char* kPitName = "SamplePit";
+constexpr const char* kCampfireName = "SampleCampfire";
+constexpr const char* kAIHomeName = "SampleAIHome";
+
+}  // namespace SampleMap

@@ -1,0 +1,312 @@
+// The sample map's settlements run on the real logic for ten thousand turns
+// from the logic's fixed seed: no entity's task list goes round more than
+// once a turn, no deleted entity stays in a region list, an occupation cell,
+// a player's list or another entity's attachments, a save and load half-way
+// changes nothing of the run, and the baths' attendants fill their baths.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/BuildingOutStock.h"
+#include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicSnapshot.h"
+#include "EGameLogic/MapInfo/MapInfo.h"
+#include "EGameLogic/MapLoader/MapFolder.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/MovingEntities/OccupationGrid.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Regions/EntityRegion.h"
+#include "EGameLogic/Regions/EntityRegionArray.h"
+#include "EGameLogic/Regions/EntityRegionGrids.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Tasks/TaskListMgr.h"
+#include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "Gen/SampleMap.h"
+#include "Gen/SampleWorld.h"
+#include "TwLib/Errors/UserNotify.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/System/CurrentDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kSettlementTurns = 10000;
+
+std::string SettlementDataRoot() {
+    const char* root = std::getenv("TW_DATA_ROOT");
+    return root != nullptr && root[0] != '\0' ? root : std::string(TW_SOURCE_DIR) + "/Data";
+}
+
+struct SSettlementNotify : Tw::IUserNotifySink {
+    void ShowMessageBox(const char*, const char*, uint32_t) override {}
+    void SetClipboardText(const char*) override {}
+    void DebugOutput(const char*) override {}
+};
+
+std::string TypeName(uint32_t type) {
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+    return types != nullptr && types->IsValidID(type) ? types->GetName(type).c_str() : std::to_string(type);
+}
+
+std::string ListName(const EGL::CTaskList* list) {
+    const Tw::CIDManager* names = Tw::GetIDManagerByKey(EGL::CTaskListMgr::kTaskListNamesKey);
+    if (list == nullptr) return "no list";
+    return names != nullptr && names->IsValidID(list->GetNumber()) ? names->GetName(list->GetNumber()).c_str()
+                                                                   : std::to_string(list->GetNumber());
+}
+
+// The live entities by ID.
+std::map<uint32_t, EGL::CEntity*> LiveEntities() {
+    std::map<uint32_t, EGL::CEntity*> live;
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    for (int32_t slot = 1; manager != nullptr && slot <= manager->GetHighestUsedSlot(); ++slot) {
+        EGL::CEntity* entity = manager->GetSlot(slot).Item;
+        if (entity != nullptr && !entity->IsRemoved()) live[entity->GetID()] = entity;
+    }
+    return live;
+}
+
+// What a run must not show, collected turn by turn (the first few of each).
+struct SRunFaults {
+    std::vector<std::string> Stalls;
+    std::vector<std::string> Leftovers;
+    uint32_t Deleted = 0;
+
+    static void Note(std::vector<std::string>& faults, const std::string& what) {
+        if (faults.size() < 10) faults.push_back(what);
+    }
+};
+
+// Every entity a region list, an occupation cell or a player's list holds
+// is alive, and no live entity's attachments name a deleted one.
+void CheckNoLeftovers(EGL::CGameLogic& logic, const std::map<uint32_t, EGL::CEntity*>& live,
+                      const std::set<uint32_t>& deleted, uint32_t turn, SRunFaults& faults) {
+    std::set<const EGL::CEntity*> pointers;
+    for (const auto& [id, entity] : live) pointers.insert(entity);
+    const auto where = [turn](const std::string& place) { return "turn " + std::to_string(turn) + ": " + place; };
+    const auto checkArray = [&](const EGL::CEntityRegionArray* regions, const std::string& name) {
+        if (regions == nullptr) return;
+        for (int32_t index = 0; index < regions->GetRegionCount(); ++index) {
+            const EGL::CEntityRegion* region =
+                const_cast<EGL::CEntityRegionArray*>(regions)->GetRegionByIndex(index);
+            for (uint32_t category = 0; category < EGL::CEntityRegion::kListCount; ++category) {
+                for (const EGL::CEntity* entity : region->GetList(category)) {
+                    if (pointers.count(entity) == 0) {
+                        SRunFaults::Note(faults.Leftovers, where(name + " region " + std::to_string(index) +
+                                                                 " holds an entity that is gone"));
+                    }
+                }
+            }
+        }
+        for (const EGL::CEntity* entity : regions->GetOutsideEntities()) {
+            if (pointers.count(entity) == 0) SRunFaults::Note(faults.Leftovers, where(name + " outside list"));
+        }
+    };
+    checkArray(&logic.GetEntityRegionGrids().GetGlobal(), "the global grid's");
+    for (int32_t player = 0; player <= 8; ++player) {
+        checkArray(logic.GetEntityRegionGrids().GetPlayerGrid(player), "player " + std::to_string(player) + "'s");
+    }
+    EGL::COccupationGrid& occupation = logic.GetOccupationGrid();
+    for (int32_t y = 0; y < occupation.GetSide(); ++y) {
+        for (int32_t x = 0; x < occupation.GetSide(); ++x) {
+            for (const EGL::CMovingEntity* entity = occupation.GetFirstEntity(x, y); entity != nullptr;
+                 entity = entity->GetNextInOccupationCell()) {
+                if (pointers.count(entity) == 0) {
+                    SRunFaults::Note(faults.Leftovers, where("occupation cell " + std::to_string(x) + "," +
+                                                             std::to_string(y) + " holds an entity that is gone"));
+                    break;
+                }
+            }
+        }
+    }
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+    EGL::CPlayerManager* players = logic.GetPlayers();
+    for (int32_t player = 0; player <= 8 && players != nullptr && types != nullptr; ++player) {
+        for (uint32_t type = 1; type <= types->GetNumberOfIDs() + 1; ++type) {
+            const std::vector<uint32_t>* ids = players->GetEntitiesOfType(player, type);
+            if (ids == nullptr) continue;
+            for (const uint32_t id : *ids) {
+                if (live.count(id) == 0) {
+                    SRunFaults::Note(faults.Leftovers, where("player " + std::to_string(player) + "'s list of " +
+                                                             TypeName(type) + " holds " + std::to_string(id)));
+                }
+            }
+        }
+    }
+    for (const auto& [id, entity] : live) {
+        for (const EGL::CAttachmentList* list : {&entity->ObservedEntities, &entity->ObserverEntities}) {
+            for (const EGL::SAttachmentEntry& entry : list->GetEntries()) {
+                for (const EGL::SAttachmentPair& pair : entry.Pairs) {
+                    if (deleted.count(static_cast<uint32_t>(pair.ID)) == 0) continue;
+                    SRunFaults::Note(faults.Leftovers,
+                                     where(TypeName(entity->EntityType) + " " + std::to_string(id) +
+                                           " is still attached (type " + std::to_string(entry.AttachmentType) +
+                                           ") to the deleted " + std::to_string(pair.ID)));
+                }
+            }
+        }
+    }
+}
+
+// One turn with its checks; `live` holds the entities alive before the turn
+// and is given those alive after it.
+void RunCheckedTurn(EGL::CGameLogic& logic, std::vector<std::pair<uint32_t, EGL::CEntity*>>& live,
+                    SRunFaults& faults) {
+    logic.ExecuteTurn();
+    const uint32_t turn = logic.GetCurrentTurn();
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    std::set<uint32_t> deleted;
+    for (const auto& [id, entity] : live) {
+        const EGL::CEntity* now = manager->LookupEntityByID(id);
+        if (now == nullptr || now != entity || now->IsRemoved()) deleted.insert(id);
+    }
+    live.clear();
+    for (int32_t slot = 1; slot <= manager->GetHighestUsedSlot(); ++slot) {
+        EGL::CEntity* entity = manager->GetSlot(slot).Item;
+        if (entity == nullptr || entity->IsRemoved()) continue;
+        live.emplace_back(entity->GetID(), entity);
+        if (entity->GetListPassesThisTurn() > 1) {
+            SRunFaults::Note(faults.Stalls, "turn " + std::to_string(turn) + ": " + TypeName(entity->EntityType) +
+                                                " " + std::to_string(entity->GetID()) + " ran " +
+                                                ListName(entity->GetCurrentTaskList()) + " " +
+                                                std::to_string(entity->GetListPassesThisTurn()) + " times");
+        }
+    }
+    if (deleted.empty()) return;
+    faults.Deleted += static_cast<uint32_t>(deleted.size());
+    CheckNoLeftovers(logic, std::map<uint32_t, EGL::CEntity*>(live.begin(), live.end()), deleted, turn, faults);
+}
+
+// Turns [from, to) of a run with their checks.
+void RunCheckedTurns(EGL::CGameLogic& logic, int32_t from, int32_t to, SRunFaults& faults) {
+    const std::map<uint32_t, EGL::CEntity*> start = LiveEntities();
+    std::vector<std::pair<uint32_t, EGL::CEntity*>> live(start.begin(), start.end());
+    for (int32_t turn = from; turn < to; ++turn) RunCheckedTurn(logic, live, faults);
+}
+
+// What the run leaves: every entity's state that a turn changes, the
+// logic's own checksum and the goods in the stocks of the players'
+// buildings.
+std::map<uint32_t, std::string> Digest(EGL::CGameLogic& logic) {
+    std::map<uint32_t, std::string> digest;
+    uint32_t checksum = 0;
+    logic.ComputeStateChecksum(&checksum);
+    digest[0] = "turn " + std::to_string(logic.GetCurrentTurn()) + ", checksum " + std::to_string(checksum);
+    for (const auto& [id, entity] : LiveEntities()) {
+        std::ostringstream text;
+        text << TypeName(entity->EntityType) << " player " << entity->PlayerID << " at " << entity->Position.X << ","
+             << entity->Position.Y << " facing " << entity->Orientation << " health " << entity->Health << " list "
+             << ListName(entity->GetCurrentTaskList()) << " depth " << entity->GetTaskListStackDepth() << " state "
+             << entity->CurrentTaskState << " observes " << entity->ObservedEntities.GetTotal() << " observed by "
+             << entity->ObserverEntities.GetTotal();
+        if (const EGL::STaskListItem* item = entity->GetCurrentTaskListItem()) text << " task " << item->CurrentTaskIndex;
+        if (const EGL::IBuildingOutStock* stock = EGL::GetBuildingOutStock(*entity)) {
+            const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
+            for (uint32_t good = 1; goods != nullptr && good <= goods->GetNumberOfIDs(); ++good) {
+                if (stock->GetStoredTotal(good) != 0) text << " " << good << "x" << stock->GetStoredTotal(good);
+            }
+        }
+        digest[id] = text.str();
+    }
+    return digest;
+}
+
+class SampleSettlementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_PreviousNotify = Tw::SetUserNotifySink(&m_Notify);
+        m_PreviousFolder = Tw::GetCurrentDir();
+        SampleMap::MountSampleData(SettlementDataRoot());
+        m_TypeData.LoadAll(false);
+        m_TypeData.FillLogicInitRecord(m_Init);
+        m_Snapshot = (fs::path(::testing::TempDir()) / ("settlement-" + std::to_string(::getpid()) + ".s5x")).string();
+    }
+    void TearDown() override {
+        if (m_Logic != nullptr) m_Logic->Destroy();
+        std::error_code error;
+        fs::remove(m_Snapshot, error);
+        Tw::SetCurrentDir(m_PreviousFolder);
+        Tw::SetUserNotifySink(m_PreviousNotify);
+    }
+
+    void NewLogic() {
+        if (m_Logic != nullptr) m_Logic->Destroy();
+        m_Logic = EGL::CreateGameLogic(m_Init);
+        ASSERT_NE(m_Logic, nullptr);
+    }
+
+    SSettlementNotify m_Notify;
+    Tw::IUserNotifySink* m_PreviousNotify = nullptr;
+    Tw::CStr m_PreviousFolder;
+    GGlue::CGluePropsMgr m_TypeData;
+    EGL::SGameLogicInit m_Init{};
+    EGL::CGameLogic* m_Logic = nullptr;
+    std::string m_Snapshot;
+};
+
+TEST_F(SampleSettlementTest, TenThousandTurnsRunCleanAndASaveHalfWayChangesNothing) {
+    NewLogic();
+    EGL::CMapInfo info;
+    ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
+    const size_t atStart = LiveEntities().size();
+    SRunFaults faults;
+    RunCheckedTurns(*m_Logic, 0, kSettlementTurns / 2, faults);
+    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    RunCheckedTurns(*m_Logic, kSettlementTurns / 2, kSettlementTurns, faults);
+    const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
+
+    // The baths' attendants came, drew water and filled their baths.
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
+    ASSERT_NE(goods, nullptr);
+    const uint32_t water = goods->GetIDByName("G_Water");
+    for (const char* name : {SampleMap::kWestBathsName, SampleMap::kEastBathsName}) {
+        auto* baths = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(manager->GetEntityIDByScriptName(name)));
+        ASSERT_NE(baths, nullptr) << name;
+        EXPECT_EQ(baths->GetWorkerCount(), 1u) << name;
+        const EGL::IBuildingOutStock* stock = EGL::GetBuildingOutStock(*baths);
+        ASSERT_NE(stock, nullptr) << name;
+        EXPECT_EQ(stock->GetAvailable(water), stock->GetCapacity(water)) << name << " is not full of water";
+        EXPECT_GT(stock->GetCapacity(water), 0u) << name;
+    }
+    EXPECT_GT(LiveEntities().size(), atStart / 2);
+    for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
+    for (const std::string& leftover : faults.Leftovers) ADD_FAILURE() << leftover;
+
+    // The second half again from the save.
+    NewLogic();
+    ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    SRunFaults again;
+    RunCheckedTurns(*m_Logic, kSettlementTurns / 2, kSettlementTurns, again);
+    const std::map<uint32_t, std::string> reloaded = Digest(*m_Logic);
+    EXPECT_EQ(straight.size(), reloaded.size());
+    int differences = 0;
+    for (const auto& [id, state] : straight) {
+        const auto found = reloaded.find(id);
+        const std::string other = found != reloaded.end() ? found->second : "gone";
+        if (other != state && ++differences <= 10) {
+            ADD_FAILURE() << "entity " << id << " after the straight run: " << state << "\nafter the reload: " << other;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+}  // namespace
