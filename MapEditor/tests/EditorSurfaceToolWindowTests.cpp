@@ -443,7 +443,7 @@ TEST_F(EditorSurfaceToolWindow, TexturesAndClutterArePaintedIntoTheSavedMapAndUn
     ASSERT_NO_FATAL_FAILURE(clickUndoClick("clutter", "MapEditorClutter.png"));
     ASSERT_NO_FATAL_FAILURE(session.Finish());
 
-    const std::string terrainData = "TerrainData.bin.gz", clutterData = "Clutter.bin.gz";
+    const std::string terrainData = "TerrainData.bin.gz";
     ASSERT_FALSE(session.Read("before", terrainData).empty());
     const struct {
         const char *Before, *Tool, *File;
