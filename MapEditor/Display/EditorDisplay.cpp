@@ -16,6 +16,7 @@ namespace Editor {
 namespace {
 
 bool g_DrawSettingsChanged = true;
+int32_t g_GridMode = GridModeBlocking;
 
 struct SDrawSettingPasses {
     EConfigSetting Setting;
@@ -44,8 +45,23 @@ void ApplyDrawSettings(const ConfigManager& config, ED::CRenderSettings& setting
 
 void ApplyGridSetting(const ConfigManager& config, ED::CDiagnosticGrid* grid) {
     if (grid == nullptr) return;
-    grid->SetMode(config.Get(ConfigDrawGrid) != 0 ? ED::DiagnosticGridBlocking : ED::DiagnosticGridOff);
+    if (config.Get(ConfigDrawGrid) == 0) {
+        grid->SetMode(ED::DiagnosticGridOff);
+        return;
+    }
+    switch (g_GridMode) {
+        case GridModeWaterTypes: grid->SetMode(ED::DiagnosticGridWaterTypes); break;
+        case GridModeTerritories: grid->SetMode(ED::DiagnosticGridTerritories); break;
+        default: grid->SetMode(ED::DiagnosticGridBlocking); break;
+    }
 }
+
+void SetGridMode(int32_t mode) {
+    g_GridMode = mode == GridModeWaterTypes || mode == GridModeTerritories ? mode : GridModeBlocking;
+    MarkDrawSettingsChanged();
+}
+
+int32_t GetGridMode() { return g_GridMode; }
 
 void MarkDrawSettingsChanged() { g_DrawSettingsChanged = true; }
 

@@ -7,8 +7,8 @@
 //   DrawTerrain 9, DrawWater 13, DrawEffects 5 and 22, DrawShadows 3,
 //   DrawClutter 26, DrawRoads 27, DrawFogOfWar 6, DrawEntities 16, 15, 25
 //   and 0; DrawScriptEntities the other way round on bit 28; bit 24 is
-//   always set.  DrawGrid shows the display's diagnostic grid of the
-//   blocking squares.
+//   always set.  DrawGrid shows the display's diagnostic grid: of the
+//   blocking squares, or of what the grid mode asks for.
 
 #include <cstdint>
 #include <functional>
@@ -27,9 +27,16 @@ namespace Editor {
 // Writes the draw settings into the render settings' pass bits.
 void ApplyDrawSettings(const ConfigManager& config, ED::CRenderSettings& settings);
 
-// Shows the diagnostic grid's blocking squares while DrawGrid is on, and
-// hides it otherwise (nothing without a grid).
+// Shows the diagnostic grid while DrawGrid is on, of what the grid mode
+// asks for, and hides it otherwise (nothing without a grid).
 void ApplyGridSetting(const ConfigManager& config, ED::CDiagnosticGrid* grid);
+
+// What the grid shows: 0 the blocking squares, 1 the water types (while a
+// water tool is current), 2 the territories; another value counts as 0.
+// A change refreshes the grid with the next frame.
+enum EGridMode : int32_t { GridModeBlocking = 0, GridModeWaterTypes = 1, GridModeTerritories = 2 };
+void SetGridMode(int32_t mode);
+int32_t GetGridMode();
 
 // Flags the draw settings as changed (the main frame's draw commands and
 // the tools call it after changing one).

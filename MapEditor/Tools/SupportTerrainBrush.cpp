@@ -4,11 +4,10 @@
 #include <cmath>
 
 #include "EDisplay/Services/Landscape/Landscape.h"
+#include "MapEditor/Display/OverlayLineStates.h"
 #include "MapEditor/Shell/ShellServices.h"
 #include "MapEditor/Tools/SupportMouse.h"
-#include "MapEditor/Tools/ToolRenderStates.h"
 #include "Platform/Gfx/Image/Bmp.h"
-#include "Platform/Kit/D3D9/RenderState.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Events/InputEvents.h"
@@ -333,11 +332,6 @@ bool CSupport_TerrainBrush::Render() {
         const float y = std::clamp(centerY + vertices[i].pos.y, 0.0f, height);
         vertices[i].pos.z = GetSurfaceHeight(x, y) + kBrushLift;
     }
-    const CToolRenderStates states{{Kit::RS::VertexAlphaEnable, 1},
-                                   {Kit::RS::SrcBlend, Kit::BLEND_SRCALPHA},
-                                   {Kit::RS::DestBlend, Kit::BLEND_INVSRCALPHA},
-                                   {Kit::RS::ZTestEnable, 0},
-                                   {Kit::RS::ZWriteEnable, 0},
-                                   {Kit::RS::TextureRaster, 0}};
+    const Editor::COverlayLineStates states;
     return DrawArrays(Kit::PRIM_LINELIST);
 }

@@ -134,6 +134,28 @@ TEST_F(EditorDisplayTest, TheGridToggleShowsTheDiagnosticGrid) {
     display.RenderMainView(0.2f);
     EXPECT_EQ(grid->GetMode(), ED::DiagnosticGridOff);
     Editor::ApplyGridSetting(config, nullptr);  // no grid: nothing happens
+
+    // The grid mode chooses what the grid shows, with the next frame; an
+    // unknown mode shows the blocking squares.
+    const struct {
+        int32_t Mode;
+        uint32_t DrawGrid;
+        ED::EDiagnosticGridMode Shown;
+    } modes[] = {
+        {Editor::GridModeWaterTypes, 1, ED::DiagnosticGridWaterTypes},
+        {Editor::GridModeTerritories, 1, ED::DiagnosticGridTerritories},
+        {Editor::GridModeWaterTypes, 0, ED::DiagnosticGridOff},
+        {7, 1, ED::DiagnosticGridBlocking},
+        {Editor::GridModeBlocking, 1, ED::DiagnosticGridBlocking},
+    };
+    float time = 0.3f;
+    for (const auto& row : modes) {
+        config.Set(ConfigDrawGrid, row.DrawGrid);
+        Editor::SetGridMode(row.Mode);
+        display.RenderMainView(time += 0.1f);
+        EXPECT_EQ(grid->GetMode(), row.Shown) << row.Mode << " with DrawGrid " << row.DrawGrid;
+    }
+    EXPECT_EQ(Editor::GetGridMode(), Editor::GridModeBlocking);
 }
 
 TEST_F(EditorDisplayTest, TheCurrentToolDrawsAfterTheMapInsideTheMainCamerasUpdate) {

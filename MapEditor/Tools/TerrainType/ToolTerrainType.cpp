@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MapEditor/Display/EditorDisplay.h"
+#include "MapEditor/Display/ScreenRect.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Shell/ShellServices.h"
 #include "MapEditor/Tools/Editing/BrushCells.h"
@@ -126,6 +127,15 @@ void CTool_TerrainType::Deactivate() {
 }
 
 void CTool_TerrainType::OnMapChanged() { m_Dialog.FillTree(); }
+
+void CTool_TerrainType::Render() {
+    const uint32_t type = GetPreviewType();
+    if (type == 0) return;
+    // Nothing to show for a type the display has no texture of.
+    if (Platform::Kit::Texture* texture = Editor::GetTerrainTypeTexture(type)) {
+        Editor::DrawScreenRect(kPreviewLeft, kPreviewTop, kPreviewRight, kPreviewBottom, {255, 255, 255, 255}, texture);
+    }
+}
 
 void CTool_TerrainType::RebuildDirtyBlocking() {
     RebuildBlocking((m_DirtyMinX - kTerrainTypeBlockingMargin) * 4, (m_DirtyMinY - kTerrainTypeBlockingMargin) * 4,

@@ -6,7 +6,8 @@
 // rebuilt round the changed cells when the stroke ends.
 //
 // The dialog's tree lists the terrain types of the map's climate (see
-// TerrainTypeTree.h).
+// TerrainTypeTree.h).  With "Draw Texture Preview" checked, the view shows
+// the chosen type's texture in its top left corner.
 
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,13 @@ public:
     void Deactivate() override;
     bool HandleInput(const Tw::CInputEvent& event) override;
     void OnMapChanged() override;
+    // The chosen type's texture in the view's corner, 128 pixels square.
+    void Render() override;
+
+    static constexpr float kPreviewLeft = 61.0f, kPreviewTop = 61.0f, kPreviewRight = 189.0f, kPreviewBottom = 189.0f;
+    // The type whose texture the view shows (0: none, while the preview is
+    // not checked or no type is chosen).
+    uint32_t GetPreviewType() const { return m_Dialog.IsPreviewChecked() ? m_Dialog.GetSelectedType() : 0; }
 
     CTool_TerrainTypeDialog& GetTypeDialog() { return m_Dialog; }
     bool IsPainting() const { return m_Painting; }

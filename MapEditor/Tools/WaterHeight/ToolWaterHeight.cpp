@@ -68,11 +68,14 @@ void CTool_WaterHeight::Activate() {
     m_Mode = ModeIdle;
     GetConfigManager().Set(ConfigDrawWater, 1);
     Editor::MarkDrawSettingsChanged();
+    // The grid, when shown, shows the water types.
+    Editor::SetGridMode(Editor::GridModeWaterTypes);
     Brush().SetSize(m_SavedSize);
     Brush().SetVisible(ERwTools::RenderableShown);
 }
 
 void CTool_WaterHeight::Deactivate() {
+    Editor::SetGridMode(Editor::GridModeBlocking);
     m_Mode = ModeIdle;
     m_SavedSize = Brush().GetSize();
     Brush().SetVisible(ERwTools::RenderableHidden);

@@ -74,11 +74,14 @@ void CTool_WaterType::Activate() {
     m_Painting = false;
     GetConfigManager().Set(ConfigDrawWater, 1);
     Editor::MarkDrawSettingsChanged();
+    // The grid, when shown, shows the water types.
+    Editor::SetGridMode(Editor::GridModeWaterTypes);
     Brush().SetSize(m_SavedSize);
     Brush().SetVisible(ERwTools::RenderableShown);
 }
 
 void CTool_WaterType::Deactivate() {
+    Editor::SetGridMode(Editor::GridModeBlocking);
     m_Painting = false;
     m_SavedSize = Brush().GetSize();
     Brush().SetVisible(ERwTools::RenderableHidden);

@@ -104,6 +104,33 @@ protected:
         }
     }
 
+    // A low-res cell inside a body of water of the map: it and its eight
+    // neighbours of one water type (not 0), its water above the ground at
+    // its corner; or, when dry is asked for, a cell that with its neighbours
+    // has no water above the ground.  The first so found row by row; false
+    // when the map has none.
+    static bool FindWaterCell(int32_t& cellX, int32_t& cellY, bool dry = false) {
+        const SGridSize grid = GetLowResGridSize();
+        const auto wet = [](int32_t x, int32_t y) { return GetWaterHeight(x, y) > GetTerrainHeight(x * 4, y * 4); };
+        for (int32_t y = 1; y + 1 < grid.Y; ++y) {
+            for (int32_t x = 1; x + 1 < grid.X; ++x) {
+                const int32_t type = GetWaterType(x, y);
+                bool inside = dry || (type > 0 && wet(x, y));
+                for (int32_t dy = -1; dy <= 1 && inside; ++dy) {
+                    for (int32_t dx = -1; dx <= 1 && inside; ++dx) {
+                        inside = dry ? !wet(x + dx, y + dy) : GetWaterType(x + dx, y + dy) == type;
+                    }
+                }
+                if (inside) {
+                    cellX = x;
+                    cellY = y;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     int m_Modified = 0;
 
 private:

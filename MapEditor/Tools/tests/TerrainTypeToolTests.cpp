@@ -1,7 +1,8 @@
 // The terrain type tool: its tree of the terrain types of the map's climate
 // (by territory kind, category path, "_generic" and "_no_territory_"), and
 // on the sample map the left button painting the chosen type within the
-// brush and the right button picking it.
+// brush and the right button picking it; the texture preview the view
+// shows while its box is checked.
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,28 @@ TEST_F(TerrainTypeTool, AtTheEdgeTheBrushWrapsOnlyWhenAskedTo) {
     GetConfigManager().Set(ConfigWrapBrush, 1);
     Stroke(*m_Tool, kLeft, {{0, 5}});
     EXPECT_EQ(GetTerrainType(grid.X - 1, 5), rock);
+}
+
+// The preview starts unchecked; checked, it shows the chosen type (none
+// for a folder); unchecked again, nothing.
+TEST_F(TerrainTypeTool, ThePreviewShowsTheChosenTypeWhileItsBoxIsChecked) {
+    const uint32_t rock = TerrainTypeNamed("Rock");
+    ASSERT_NE(rock, 0u);
+    const W::Drive::Target preview = Control(CTool_TerrainTypeDialog::kPreviewControl);
+    W::Drive::SelectTreeItem(Tree(), {u"Mountain", u"Generic", u"Rock", u"Rock"});
+    EXPECT_FALSE(m_Tool->GetTypeDialog().IsPreviewChecked());
+    EXPECT_EQ(m_Tool->GetPreviewType(), 0u);
+    W::Drive::Click(preview);
+    EXPECT_TRUE(m_Tool->GetTypeDialog().IsPreviewChecked());
+    EXPECT_EQ(m_Tool->GetPreviewType(), rock);
+    W::Drive::SelectTreeItem(Tree(), {u"Mountain", u"Generic"});
+    EXPECT_EQ(m_Tool->GetPreviewType(), 0u);
+    W::Drive::SelectTreeItem(Tree(), {u"Mountain", u"Generic", u"Rock", u"Rock"});
+    W::Drive::Click(preview);
+    EXPECT_EQ(m_Tool->GetPreviewType(), 0u);
+    // Without a display nothing is drawn, and nothing breaks.
+    W::Drive::Click(preview);
+    m_Tool->Render();
 }
 
 }  // namespace

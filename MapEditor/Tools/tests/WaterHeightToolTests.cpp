@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
 #include "MapEditor/Tools/WaterHeight/ToolWaterHeight.h"
 #include "MapEditor/Tools/tests/SurfaceToolFixture.h"
@@ -162,9 +163,11 @@ TEST_F(WaterHeightTool, ClicksOffTheMapAndOtherButtonsChangeNothing) {
 
 TEST_F(WaterHeightTool, ItKeepsItsBrushSizeAndShowsTheWater) {
     EXPECT_NE(m_Brush.IsVisible(), 0u);
+    EXPECT_EQ(Editor::GetGridMode(), Editor::GridModeWaterTypes);
     m_Brush.SetSize(23);
     m_Tool->Deactivate();
     EXPECT_EQ(m_Brush.IsVisible(), 0u);
+    EXPECT_EQ(Editor::GetGridMode(), Editor::GridModeBlocking);
     m_Brush.SetSize(4);
     GetConfigManager().Set(ConfigDrawWater, 0);
     m_Tool->Activate();

@@ -1,6 +1,7 @@
 // The water type tool on the sample map: its dialog lists the water types,
 // the left button paints the chosen one within the brush, the right
-// button's release picks the type under the mouse.
+// button's release picks the type under the mouse; at the map's edges the
+// brush wraps while WrapBrush is on.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
 #include "MapEditor/Tools/WaterType/ToolWaterType.h"
 #include "MapEditor/Tools/tests/SurfaceToolFixture.h"
@@ -74,25 +76,75 @@ TEST_F(WaterTypeTool, TheChosenTypeIsPaintedWithinTheBrushOneGroupAStroke) {
     EXPECT_EQ(Save(), before) << UndoMapTest::DifferingFiles(Save(), before);
 }
 
+// While current, the grid (when shown) shows the water types.
+TEST_F(WaterTypeTool, WhileCurrentTheGridShowsTheWaterTypes) {
+    EXPECT_EQ(Editor::GetGridMode(), Editor::GridModeWaterTypes);
+    m_Tool->Deactivate();
+    EXPECT_EQ(Editor::GetGridMode(), Editor::GridModeBlocking);
+    m_Tool->Activate();
+    EXPECT_EQ(Editor::GetGridMode(), Editor::GridModeWaterTypes);
+}
+
 TEST_F(WaterTypeTool, TheRightButtonsReleasePicksTheTypeUnderTheMouse) {
-    const uint32_t lake = WaterTypeNamed("Lake");
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(FindWaterCell(x, y)) << "the sample map has no water";
+    const uint32_t lake = static_cast<uint32_t>(GetWaterType(x, y));
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0xA24F7C94u);
+    ASSERT_NE(types, nullptr);
     const W::CTreeViewCtrl tree(Tree().window);
-    OverCell(32, 14);  // the sample map's lake
+    OverCell(x, y);
     EXPECT_FALSE(Send(*m_Tool, Tw::EventMouseButtonDown, kRight));
     EXPECT_EQ(m_Tool->GetTypeDialog().GetSelectedType(), 0u);
     EXPECT_TRUE(Send(*m_Tool, Tw::EventMouseButtonUp, kRight));
     EXPECT_EQ(m_Tool->GetTypeDialog().GetSelectedType(), lake);
     ASSERT_NE(tree.GetSelectedItem(), nullptr);
-    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), u"Lake");
+    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), Tw::Utf8ToUtf16(types->GetName(lake).c_str()));
 
     // Off the map: the list's choice goes, the type painted stays.
     OverCell(-3, 2);
     EXPECT_TRUE(Send(*m_Tool, Tw::EventMouseButtonUp, kRight));
     EXPECT_EQ(tree.GetSelectedItem(), nullptr);
     EXPECT_EQ(m_Tool->GetTypeDialog().GetSelectedType(), lake);
+    {
+        CActionRecordingPause pause;
+        SetWaterTypeWithUndo(2, 2, 0);
+    }
     m_Brush.SetSize(1);
     Stroke(*m_Tool, kLeft, {{2, 2}});
     EXPECT_EQ(GetWaterType(2, 2), static_cast<int32_t>(lake));
+}
+
+// Over an edge or a corner the brush reaches the opposite side only while
+// WrapBrush is on.
+TEST_F(WaterTypeTool, AtTheEdgesTheBrushWrapsOnlyWhenAskedTo) {
+    const SGridSize grid = GetLowResGridSize();
+    const int32_t sea = static_cast<int32_t>(WaterTypeNamed("Sea"));
+    W::Drive::SelectTreeItem(Tree(), {u"Sea"});
+    m_Brush.SetSize(8);  // the cell under the mouse and its four neighbours
+    struct SEdge {
+        int32_t X, Y;              // the cell under the mouse
+        int32_t AcrossX, AcrossY;  // a neighbour of it beyond the edge, wrapped
+    };
+    const int32_t midX = grid.X / 2, midY = grid.Y / 2;
+    const SEdge edges[] = {
+        {0, midY, grid.X - 1, midY},           // left
+        {midX, 0, midX, grid.Y - 1},           // bottom
+        {grid.X - 1, midY + 1, 0, midY + 1},   // right
+        {midX + 1, grid.Y - 1, midX + 1, 0},   // top
+    };
+    for (const uint32_t wrap : {0u, 1u}) {
+        GetConfigManager().Set(ConfigWrapBrush, wrap);
+        for (const SEdge& edge : edges) {
+            {
+                CActionRecordingPause pause;
+                SetWaterTypeWithUndo(edge.AcrossX, edge.AcrossY, static_cast<uint32_t>(WaterTypeNamed("Lake")));
+            }
+            Stroke(*m_Tool, kLeft, {{edge.X, edge.Y}});
+            EXPECT_EQ(GetWaterType(edge.X, edge.Y), sea) << edge.X << ", " << edge.Y;
+            EXPECT_EQ(GetWaterType(edge.AcrossX, edge.AcrossY) == sea, wrap == 1)
+                << edge.AcrossX << ", " << edge.AcrossY << " with WrapBrush " << wrap;
+        }
+    }
 }
 
 }  // namespace
