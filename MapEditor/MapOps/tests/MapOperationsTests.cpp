@@ -333,7 +333,9 @@ TEST_F(MapOperationsTest, ATwoPlayerMapTurnsItsLeftHalfForTheSecondPlayer) {
     // A building of player 1 in the left half comes back for player 2.
     const std::string building = BuildingType();
     ASSERT_FALSE(building.empty());
-    ASSERT_TRUE(PlaceFor(building.c_str(), 3000.0f, far / 2.0f, 1));
+    // Open ground in the west whose turned place in the east is open too.
+    constexpr float kBuildingX = 6000.0f, kBuildingY = 12000.0f;
+    ASSERT_TRUE(PlaceFor(building.c_str(), kBuildingX, kBuildingY, 1));
 
     ASSERT_TRUE(Editor::MakeSymmetricMap(m_Host, 0));
     bool found = false;
@@ -344,7 +346,7 @@ TEST_F(MapOperationsTest, ATwoPlayerMapTurnsItsLeftHalfForTheSecondPlayer) {
             !GetEntitiesEditing()->GetPlacement(id, position, orientation)) {
             continue;
         }
-        found = found || (std::fabs(position.X - (far - 3000.0f)) < 1.0f && std::fabs(position.Y - far / 2.0f) < 1.0f &&
+        found = found || (std::fabs(position.X - (far - kBuildingX)) < 1.0f && std::fabs(position.Y - (far - kBuildingY)) < 1.0f &&
                           GetEntitiesEditing()->GetPlayerID(id) == 2);
     }
     EXPECT_TRUE(found) << "no copy of the building for player 2";
