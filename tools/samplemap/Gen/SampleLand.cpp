@@ -18,6 +18,10 @@ constexpr float kValleyFloorRise = 600.0f;
 constexpr float kRiverBelowFloor = 80.0f;
 constexpr float kValleyHalfWidth = 3200.0f;
 constexpr float kRiverHalfWidth = 380.0f;
+// The fall of the river's water from one pool to the next: at most half of
+// it above or below the bed's level, which keeps the water below the banks
+// (60 above that level) and over most of the bed.
+constexpr float kRiverStep = 100.0f;
 
 struct SHill {
     SPoint Centre;
@@ -148,8 +152,12 @@ bool CellWater(int32_t cellX, int32_t cellY, const char** type, float* level) {
     float riverLevel = 0.0f;
     if (RiverDistance(x, y, &riverLevel) < kRiverHalfWidth + size) {
         *type = "River";
-        // Never above the lake's level where the river meets it.
-        *level = std::max(riverLevel, kLakeLevel);
+        // The river falls to the lake in a few steps, each a pool from one
+        // weir to the next: the display draws each level of water in a
+        // pass of its own, so a river whose level changed from cell to
+        // cell would cost a pass for every cell of it in the view.  Never
+        // above the lake's level where the river meets it.
+        *level = kLakeLevel + std::max(0.0f, std::round((riverLevel - kLakeLevel) / kRiverStep) * kRiverStep);
         return true;
     }
     return false;

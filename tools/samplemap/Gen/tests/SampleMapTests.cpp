@@ -210,6 +210,18 @@ TEST_F(SampleMapLoadTest, TheLandHasItsValleyRiverLakeMountainAndCliff) {
         land.GetWaterFlowAt(static_cast<int32_t>(riverMiddle.X / 100.0f), static_cast<int32_t>(riverMiddle.Y / 100.0f));
     ASSERT_NE(flow, nullptr);
     EXPECT_LT(flow->Y, -0.5f);
+    // The river falls in a few pools (the display draws each water level
+    // in a pass of its own; a level for each of its cells made the editor's
+    // view of it crawl).
+    std::set<uint32_t> riverLevels;
+    for (int32_t y = 0; y < cells.GetSizeY(); ++y) {
+        for (int32_t x = 0; x < cells.GetSizeX(); ++x) {
+            if (waterAt(100.0f * SampleMap::kCellSquares * (x + 0.5f), 100.0f * SampleMap::kCellSquares * (y + 0.5f)) == "River")
+                riverLevels.insert(cells.GetWaterHeight(x, y));
+        }
+    }
+    EXPECT_GE(riverLevels.size(), 3u);
+    EXPECT_LE(riverLevels.size(), 8u);
     EXPECT_EQ(terrainAt(SampleMap::kMountainTop.X, SampleMap::kMountainTop.Y), "Snow");
     EXPECT_EQ(terrainAt(kLakeCentre.X - SampleMap::kLakeRadius - 500.0f, kLakeCentre.Y), "Sand");
     EXPECT_EQ(terrainAt(3000.0f, SampleMap::kHighlandSouth), "Cliff");
