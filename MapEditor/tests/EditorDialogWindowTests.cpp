@@ -847,7 +847,8 @@ TEST(EditorTerrainSelectionWindow, ADragShowsTheSelectedSquaresOnTheGroundUntilT
     const SPlace view = ViewPlace(program.Output());
     ASSERT_GT(view.Width, 0) << program.Output();
     XSetInputFocus(display, frame, RevertToParent, CurrentTime);
-    user.Settle(1000);
+    // Past the season's first weather update, which recolours the land.
+    user.Settle(15000);
 
     // From left of the middle to right of and below it.
     const int ax = view.X + view.Width * 3 / 8, ay = view.Y + view.Height * 7 / 16;
@@ -873,8 +874,9 @@ TEST(EditorTerrainSelectionWindow, ADragShowsTheSelectedSquaresOnTheGroundUntilT
     const int gone = ChangedAround(before, after, mx, my, half);
     EXPECT_GT(shown, half * 2) << "no selection on the ground during the drag";
     EXPECT_LT(gone, shown / 4) << "the selection stayed after the button was let go";
-    // Far from the selection the view stays as it was.
-    EXPECT_LT(ChangedAround(before, dragging, view.X + view.Width / 8, view.Y + view.Height * 7 / 8, half), shown / 4);
+    // Far from the selection (on the meadow, away from the moving river)
+    // the view stays as it was.
+    EXPECT_LT(ChangedAround(before, dragging, view.X + view.Width * 7 / 8, view.Y + view.Height / 8, half), shown / 4);
     TwX11Test::CloseLikeWindowManager(display, frame);
 
     const int status = program.Finish(180);

@@ -420,7 +420,7 @@ TEST_F(EditorSurfaceToolWindow, TexturesAndClutterArePaintedIntoTheSavedMapAndUn
     ASSERT_NO_FATAL_FAILURE(session.Start());
     const int x = session.ViewX + session.ViewWidth / 2, y = session.ViewY + session.ViewHeight * 3 / 4;
     ASSERT_TRUE(session.Save("before")) << session.Program().Output();
-    const auto clickUndoClick = [&](const std::string& folder, const char* picture) {
+    const auto clickUndoClick = [&](const std::string& folder, const char* picture, int x, int y) {
         session.User().ClickAt(x, y);
         session.User().Settle(1000);
         session.Undo();
@@ -436,14 +436,16 @@ TEST_F(EditorSurfaceToolWindow, TexturesAndClutterArePaintedIntoTheSavedMapAndUn
     ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_3, "Terrain texture"));
     session.User().ClickIn(session.FindWindow("Terrain texture"), 90, 43);
     for (const KeySym key : {XK_End, XK_KP_Multiply, XK_End}) session.User().Key(key);
-    ASSERT_NO_FATAL_FAILURE(clickUndoClick("terrain", "MapEditorTerrainTexturePainted.png"));
+    ASSERT_NO_FATAL_FAILURE(clickUndoClick("terrain", "MapEditorTerrainTexturePainted.png", x, y));
 
     ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_8, "Water texture"));
     session.User().ClickIn(session.FindWindow("Water texture"), 60, 22);
-    ASSERT_NO_FATAL_FAILURE(clickUndoClick("water", "MapEditorWaterTexture.png"));
+    ASSERT_NO_FATAL_FAILURE(clickUndoClick("water", "MapEditorWaterTexture.png", x, y));
 
     ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_7, "Clutter"));
-    ASSERT_NO_FATAL_FAILURE(clickUndoClick("clutter", "MapEditorClutter.png"));
+    // Clutter grows on dry land only: the meadow right of the river.
+    ASSERT_NO_FATAL_FAILURE(clickUndoClick("clutter", "MapEditorClutter.png", session.ViewX + session.ViewWidth * 3 / 4,
+                                           session.ViewY + session.ViewHeight / 2));
     ASSERT_NO_FATAL_FAILURE(session.Finish());
 
     const std::string terrainData = "TerrainData.bin.gz";
