@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "Platform/Win/Ui/Cursor.h"
+#include "Platform/Win/Ui/Menu.h"
+#include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Window.h"
 
 namespace W = Platform::Win;
@@ -43,3 +46,25 @@ void CToolDialogWindow::MoveTo(const SRect& screen, bool repaint) {
 }
 
 bool CToolDialogWindow::GetOwnerRect(SRect& rect) const { return ScreenRectOf(m_Owner, rect); }
+
+int RunToolPopupMenu(W::HWND owner, int menuResource, int firstCommand, const std::vector<int>& disabled) {
+    const W::HMENU menu = W::LoadMenu(menuResource);
+    if (menu == nullptr) return 0;
+    W::HMENU popup = nullptr;
+    for (int position = 0; position < W::GetMenuItemCount(menu) && popup == nullptr; ++position) {
+        W::HMENU sub = W::GetSubMenu(menu, position);
+        if (sub != nullptr && W::GetMenuItemID(sub, 0) == static_cast<W::UINT>(firstCommand)) popup = sub;
+    }
+    int command = 0;
+    if (popup != nullptr) {
+        for (const int item : disabled) {
+            W::EnableMenuItem(popup, static_cast<W::UINT>(item), W::MF_BYCOMMAND | W::MF_GRAYED);
+        }
+        W::POINT cursor{};
+        W::GetCursorPos(&cursor);
+        command = static_cast<int>(
+            W::TrackPopupMenu(popup, W::TPM_LEFTALIGN | W::TPM_RETURNCMD, cursor.x, cursor.y, 0, owner));
+    }
+    W::DestroyMenu(menu);
+    return command;
+}

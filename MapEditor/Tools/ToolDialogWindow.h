@@ -4,6 +4,8 @@
 // Derived dialogs put their own messages first in their map and chain to
 // this one, which handles only WM_CLOSE (hiding the current tool's dialog).
 
+#include <vector>
+
 #include "MapEditor/Tools/Tool.h"
 #include "Platform/Win/Ui/Dialog.h"
 #include "Platform/Win/Ui/MessageMap.h"
@@ -33,3 +35,9 @@ private:
     }
     Platform::Win::HWND m_Owner = nullptr;
 };
+
+// Shows, at the cursor, the pop-up of the menu resource whose first item is
+// firstCommand, with the given commands disabled; the command chosen, 0
+// when none was (or the menu has no such pop-up).
+int RunToolPopupMenu(Platform::Win::HWND owner, int menuResource, int firstCommand,
+                     const std::vector<int>& disabled = {});

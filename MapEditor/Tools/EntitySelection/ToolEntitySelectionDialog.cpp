@@ -231,20 +231,7 @@ W::LRESULT CTool_EntitySelectionDialog::OnRowDoubleClick(int, W::NMHDR* header, 
 W::LRESULT CTool_EntitySelectionDialog::OnRightClick(int, W::NMHDR* header, W::BOOL&) {
     const auto* click = reinterpret_cast<const W::NMITEMACTIVATE*>(header);
     W::CListViewCtrl list(GetDlgItem(kListControl));
-    const W::HMENU menu = W::LoadMenu(kContextMenu);
-    if (menu == nullptr) return 0;
-    W::HMENU popup = nullptr;
-    for (int position = 0; position < W::GetMenuItemCount(menu) && popup == nullptr; ++position) {
-        W::HMENU sub = W::GetSubMenu(menu, position);
-        if (sub != nullptr && W::GetMenuItemID(sub, 0) == static_cast<W::UINT>(kJumpCommand)) popup = sub;
-    }
-    W::POINT cursor{};
-    W::GetCursorPos(&cursor);
-    const int command =
-        popup != nullptr
-            ? static_cast<int>(W::TrackPopupMenu(popup, W::TPM_LEFTALIGN | W::TPM_RETURNCMD, cursor.x, cursor.y, 0, m_hWnd))
-            : 0;
-    W::DestroyMenu(menu);
+    const int command = RunToolPopupMenu(m_hWnd, kContextMenu, kJumpCommand);
     std::vector<uint32_t> selectedRows, otherRows;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         const uint32_t id = static_cast<uint32_t>(list.GetItemData(row));

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "EGameLogic/Editing/TerritoryEditing.h"
+#include "EGameLogic/Territory/TerritoryRecord.h"
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Shell/ShellServices.h"
@@ -12,7 +13,9 @@
 #include "MapEditor/Tools/SupportTerrainBrush.h"
 #include "MapEditor/Tools/Undo/TerritoryAction.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
+#include "Platform/Win/Ui/CommonDialogs/CommonDialogs.h"
 #include "Platform/Win/Ui/Controls.h"
+#include "Platform/Win/Ui/Gdi/Gdi.h"
 #include "TwLib/Events/InputEvents.h"
 #include "TwLib/Strings/Utf.h"
 
@@ -35,7 +38,14 @@ constexpr STerritoryColumn kTerritoryColumns[] = {{u"ID", 40},    {u"Player ID",
                                                   {u"Price", 100}, {u"Color", 40},     {u"Size", 80}};
 constexpr const char16_t* kTerritoryPrices[] = {u"Low", u"Normal", u"High", u"Expensive", u"Very Expensive"};
 
+constexpr uint32_t kTerritoryMaxPlayer = 8;
+
 std::u16string TerritoryNumber(uint32_t value) { return Tw::Utf8ToUtf16(std::to_string(value)); }
+
+// An ARGB colour in the window system's order.
+W::COLORREF TerritoryColourRef(uint32_t argb) {
+    return W::RGB(static_cast<W::BYTE>(argb >> 16), static_cast<W::BYTE>(argb >> 8), static_cast<W::BYTE>(argb));
+}
 
 }  // namespace
 
@@ -71,24 +81,41 @@ void CTool_TerritoryDialog::Fill() {
 }
 
 void CTool_TerritoryDialog::FillWindow() {
-    if (m_hWnd == nullptr) return;
-    W::CListViewCtrl list(GetDlgItem(kListControl));
-    list.DeleteAllItems();
+    if (m_hWnd == nullptr || m_Grid.m_hWnd == nullptr) return;
+    std::vector<std::u16string> players;
+    for (uint32_t player = 0; player <= kTerritoryMaxPlayer; ++player) players.push_back(TerritoryNumber(player));
+    const std::vector<std::u16string> prices(std::begin(kTerritoryPrices), std::end(kTerritoryPrices));
+    m_Grid.DeleteAllItems();
     for (size_t i = 0; i < m_Rows.size(); ++i) {
         const SRow& row = m_Rows[i];
-        const int item = list.InsertItem(static_cast<int>(i), TerritoryNumber(row.Territory));
-        list.SetItemText(item, 1, TerritoryNumber(static_cast<uint32_t>(row.Player)));
-        list.SetItemText(item, 2, row.Name);
-        list.SetItemText(item, 3, row.Price >= 0 && row.Price <= 4 ? kTerritoryPrices[row.Price] : u"");
-        list.SetItemText(item, 5, TerritoryNumber(row.Size));
+        const int item = m_Grid.InsertItem(static_cast<int>(i), static_cast<W::LPARAM>(row.Territory));
+        m_Grid.SetCell(item, ColumnID, W::PGK_READONLY, TerritoryNumber(row.Territory));
+        m_Grid.SetCell(item, ColumnPlayer, W::PGK_LIST, TerritoryNumber(static_cast<uint32_t>(row.Player)), players);
+        m_Grid.SetCell(item, ColumnName, W::PGK_TEXT, row.Name);
+        m_Grid.SetCell(item, ColumnPrice, W::PGK_LIST,
+                       row.Price >= 0 && row.Price < static_cast<int32_t>(prices.size()) ? prices[row.Price] : u"",
+                       prices);
+        m_Grid.SetCell(item, ColumnColour, W::PGK_READONLY, u"");
+        m_Grid.SetCell(item, ColumnSize, W::PGK_READONLY, TerritoryNumber(row.Size));
+        // The neutral land keeps its identity.
+        if (row.Territory == 0) {
+            m_Grid.EnableCell(item, ColumnID, W::FALSE);
+            m_Grid.EnableCell(item, ColumnName, W::FALSE);
+        }
     }
+    W::CListViewCtrl list(m_Grid.m_hWnd);
     if (m_Selected >= 0) list.SetItemState(m_Selected, W::LVIS_SELECTED, W::LVIS_SELECTED);
 }
 
-uint32_t CTool_TerritoryDialog::GetSelectedTerritory() const {
+int CTool_TerritoryDialog::SelectedRow() const {
     int selected = m_Selected;
     if (m_hWnd != nullptr) selected = W::CListViewCtrl(GetDlgItem(kListControl)).GetNextItem(-1, W::LVNI_SELECTED);
-    return selected >= 0 && selected < static_cast<int>(m_Rows.size()) ? m_Rows[selected].Territory : 0;
+    return selected >= 0 && selected < static_cast<int>(m_Rows.size()) ? selected : -1;
+}
+
+uint32_t CTool_TerritoryDialog::GetSelectedTerritory() const {
+    const int selected = SelectedRow();
+    return selected >= 0 ? m_Rows[static_cast<size_t>(selected)].Territory : EGL::kNoTerritory;
 }
 
 void CTool_TerritoryDialog::SelectTerritory(uint32_t territory) {
@@ -105,7 +132,7 @@ void CTool_TerritoryDialog::SelectTerritory(uint32_t territory) {
 
 uint32_t CTool_TerritoryDialog::NewTerritory() {
     EGL::ITerritoryEditing* territories = EditedTerritories();
-    if (territories == nullptr) return 0;
+    if (territories == nullptr) return EGL::kNoTerritory;
     const uint32_t id = territories->CreateTerritory(kTerritoryNewPlayer, "", kTerritoryNewColour);
     territories->SetTerritoryPrice(id, kTerritoryNormalPrice);
     Fill();
@@ -114,21 +141,22 @@ uint32_t CTool_TerritoryDialog::NewTerritory() {
 
 bool CTool_TerritoryDialog::DeleteSelected() {
     EGL::ITerritoryEditing* territories = EditedTerritories();
-    const uint32_t selected = GetSelectedTerritory();
+    const int selected = SelectedRow();
     // The first row (the neutral land) stays.
-    if (territories == nullptr || selected == 0 || m_Rows.empty() || m_Rows.front().Territory == selected) return false;
-    territories->DeleteTerritory(selected);
+    if (territories == nullptr || selected <= 0) return false;
+    territories->DeleteTerritory(m_Rows[static_cast<size_t>(selected)].Territory);
     Fill();
     return true;
 }
 
 void CTool_TerritoryDialog::StoreRow(int32_t player, const std::u16string& name, int32_t price) {
     EGL::ITerritoryEditing* territories = EditedTerritories();
-    const uint32_t selected = GetSelectedTerritory();
-    if (territories == nullptr || selected == 0) return;
-    territories->SetTerritoryPlayerID(selected, player);
-    territories->SetTerritoryName(selected, Tw::Utf16ToUtf8(name).c_str());
-    territories->SetTerritoryPrice(selected, price);
+    const int selected = SelectedRow();
+    if (territories == nullptr || selected < 0) return;
+    const uint32_t territory = m_Rows[static_cast<size_t>(selected)].Territory;
+    territories->SetTerritoryPlayerID(territory, player);
+    territories->SetTerritoryName(territory, Tw::Utf16ToUtf8(name).c_str());
+    territories->SetTerritoryPrice(territory, price);
     Fill();
 }
 
@@ -141,14 +169,76 @@ bool CTool_TerritoryDialog::SetRowColour(size_t row, uint32_t rgb) {
 }
 
 W::LRESULT CTool_TerritoryDialog::OnInitDialog(W::UINT, W::WPARAM, W::LPARAM, W::BOOL&) {
-    W::CListViewCtrl list(GetDlgItem(kListControl));
+    DlgResize_Init(true, false);
+    m_Grid.SubclassWindow(GetDlgItem(kListControl));
     int column = 0;
-    for (const STerritoryColumn& c : kTerritoryColumns) {
-        list.InsertColumn(column, c.Header, W::LVCFMT_LEFT, c.Width, column);
-        ++column;
-    }
+    for (const STerritoryColumn& c : kTerritoryColumns) m_Grid.InsertColumn(column++, c.Header, c.Width);
     Fill();
     return W::TRUE;
+}
+
+W::LRESULT CTool_TerritoryDialog::OnCustomDraw(int, W::NMHDR* header, W::BOOL&) {
+    auto* draw = reinterpret_cast<W::NMLVCUSTOMDRAW*>(header);
+    switch (draw->nmcd.dwDrawStage) {
+        case W::CDDS_PREPAINT: return W::CDRF_NOTIFYITEMDRAW;
+        case W::CDDS_ITEMPREPAINT: return W::CDRF_NOTIFYSUBITEMDRAW;
+        case W::CDDS_ITEMPREPAINT | W::CDDS_SUBITEM: {
+            const int row = static_cast<int>(draw->nmcd.dwItemSpec);
+            // The dialog draws the selection itself, so that the colour
+            // cell keeps its colour in the selected row.
+            draw->nmcd.uItemState &= ~(W::CDIS_FOCUS | W::CDIS_SELECTED);
+            if (row == SelectedRow()) {
+                draw->clrTextBk = W::GetSysColor(W::COLOR_HIGHLIGHT);
+                draw->clrText = W::GetSysColor(W::COLOR_HIGHLIGHTTEXT);
+            }
+            if (draw->iSubItem == ColumnColour && row >= 0 && row < static_cast<int>(m_Rows.size())) {
+                draw->clrTextBk = TerritoryColourRef(m_Rows[static_cast<size_t>(row)].Colour);
+            }
+            return W::CDRF_DODEFAULT;
+        }
+        default: return W::CDRF_DODEFAULT;
+    }
+}
+
+W::LRESULT CTool_TerritoryDialog::OnCellChanged(int, W::NMHDR* header, W::BOOL&) {
+    const auto* change = reinterpret_cast<const W::NMPROPERTYGRID*>(header);
+    if (change->iItem < 0 || change->iItem != SelectedRow()) return 0;
+    const int player = m_Grid.GetCellChoice(change->iItem, ColumnPlayer);
+    const int price = m_Grid.GetCellChoice(change->iItem, ColumnPrice);
+    const SRow& row = m_Rows[static_cast<size_t>(change->iItem)];
+    StoreRow(player >= 0 ? player : row.Player, m_Grid.GetCellValue(change->iItem, ColumnName),
+             price >= 0 ? price : row.Price);
+    return 0;
+}
+
+W::LRESULT CTool_TerritoryDialog::OnClick(int, W::NMHDR* header, W::BOOL&) {
+    const auto* click = reinterpret_cast<const W::NMITEMACTIVATE*>(header);
+    if (click->iSubItem != ColumnColour || click->iItem <= 0 || click->iItem >= static_cast<int>(m_Rows.size())) {
+        return 0;
+    }
+    const size_t row = static_cast<size_t>(click->iItem);
+    W::CColorDialog dialog(TerritoryColourRef(m_Rows[row].Colour), 0, m_hWnd);
+    if (dialog.DoModal(m_hWnd) != W::IDOK) return 0;
+    const W::COLORREF chosen = dialog.GetColor();
+    SetRowColour(row, ((chosen & 0xFFu) << 16) | (chosen & 0xFF00u) | ((chosen >> 16) & 0xFFu));
+    return 0;
+}
+
+W::LRESULT CTool_TerritoryDialog::OnRightClick(int, W::NMHDR* header, W::BOOL&) {
+    const auto* click = reinterpret_cast<const W::NMITEMACTIVATE*>(header);
+    const bool deletable = click->iItem > 0 && click->iItem < static_cast<int>(m_Rows.size());
+    const std::vector<int> disabled = deletable ? std::vector<int>{} : std::vector<int>{kDeleteCommand};
+    switch (RunToolPopupMenu(m_hWnd, kContextMenu, kNewCommand, disabled)) {
+        case kNewCommand:
+            NewTerritory();
+            break;
+        case kDeleteCommand:
+            DeleteSelected();
+            break;
+        default:
+            break;
+    }
+    return 0;
 }
 
 // ------------------------------------------------------------------ tool
@@ -230,7 +320,7 @@ bool CTool_Territory::HandleInput(const Tw::CInputEvent& event) {
 void CTool_Territory::Paint() {
     EGL::ITerritoryEditing* territories = EditedTerritories();
     const uint32_t territory = m_Dialog.GetSelectedTerritory();
-    if (territories == nullptr || territory == 0 || !territories->IsValidTerritoryID(territory)) return;
+    if (territories == nullptr || !territories->IsValidTerritoryID(territory)) return;
     const bool wrap = GetConfigManager().Get(ConfigWrapBrush) != 0;
     const SGridSize size = GetHiResGridSize();
     std::vector<SWeightedSquare> squares;

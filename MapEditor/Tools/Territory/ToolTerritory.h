@@ -5,8 +5,10 @@
 // action holding every square it changed, added when the stroke ends.
 //
 // Its dialog lists the territories (identifier, player, name, price,
-// colour, size), the selected row giving the territory to paint, and
-// creates and deletes territories.
+// colour, size) in a grid of cells edited in place, the selected row
+// giving the territory to paint; a click on a colour cell chooses the
+// territory's colour, and the list's context menu creates and deletes
+// territories.
 
 #include <cstdint>
 #include <memory>
@@ -14,14 +16,23 @@
 #include <vector>
 
 #include "MapEditor/Tools/ToolDialogWindow.h"
+#include "Platform/Win/Ui/DialogResize.h"
+#include "Platform/Win/Ui/Messages.h"
+#include "Platform/Win/Ui/Notify.h"
+#include "Platform/Win/Ui/PropertyGrid/PropertyGrid.h"
 
 class CActionTerritory;
 class CSupport_TerrainBrush;
 
-class CTool_TerritoryDialog final : public CToolDialogWindow {
+class CTool_TerritoryDialog final : public CToolDialogWindow,
+                                    public Platform::Win::CDialogResize<CTool_TerritoryDialog> {
 public:
     static constexpr int32_t kResource = 236;
     static constexpr int kListControl = 1175;
+    static constexpr int kContextMenu = 180;
+    static constexpr int kNewCommand = 33151;
+    static constexpr int kDeleteCommand = 33152;
+    enum EColumn { ColumnID, ColumnPlayer, ColumnName, ColumnPrice, ColumnColour, ColumnSize };
 
     // One row of the list.
     struct SRow {
@@ -37,14 +48,24 @@ public:
 
     BEGIN_MSG_MAP(CTool_TerritoryDialog)
         MESSAGE_HANDLER(Platform::Win::WM_INITDIALOG, OnInitDialog)
+        NOTIFY_HANDLER(kListControl, Platform::Win::NM_CUSTOMDRAW, OnCustomDraw)
+        NOTIFY_HANDLER(kListControl, Platform::Win::PGN_ITEMCHANGED, OnCellChanged)
+        NOTIFY_HANDLER(kListControl, Platform::Win::NM_CLICK, OnClick)
+        NOTIFY_HANDLER(kListControl, Platform::Win::NM_RCLICK, OnRightClick)
+        CHAIN_MSG_MAP(Platform::Win::CDialogResize<CTool_TerritoryDialog>)
         CHAIN_MSG_MAP(CToolDialogWindow)
     END_MSG_MAP()
+
+    BEGIN_DLGRESIZE_MAP(CTool_TerritoryDialog)
+        DLGRESIZE_CONTROL(kListControl, Platform::Win::DLSZ_SIZE_X | Platform::Win::DLSZ_SIZE_Y)
+    END_DLGRESIZE_MAP()
 
     // The rows of the valid territories in the manager's order; the row of
     // the territory selected before stays selected.
     void Fill();
     const std::vector<SRow>& GetRows() const { return m_Rows; }
-    // The territory of the selected row, 0 without one.
+    // The territory of the selected row; the logic's invalid territory
+    // without one.
     uint32_t GetSelectedTerritory() const;
     // Selects the territory's row; none when it has no row.
     void SelectTerritory(uint32_t territory);
@@ -63,7 +84,14 @@ public:
 private:
     Platform::Win::LRESULT OnInitDialog(Platform::Win::UINT, Platform::Win::WPARAM, Platform::Win::LPARAM,
                                         Platform::Win::BOOL&);
+    Platform::Win::LRESULT OnCustomDraw(int, Platform::Win::NMHDR* header, Platform::Win::BOOL&);
+    Platform::Win::LRESULT OnCellChanged(int, Platform::Win::NMHDR* header, Platform::Win::BOOL&);
+    Platform::Win::LRESULT OnClick(int, Platform::Win::NMHDR* header, Platform::Win::BOOL&);
+    Platform::Win::LRESULT OnRightClick(int, Platform::Win::NMHDR* header, Platform::Win::BOOL&);
     void FillWindow();
+    int SelectedRow() const;
+
+    Platform::Win::CPropertyGridCtrl m_Grid;
 
     std::vector<SRow> m_Rows;
     int m_Selected = -1;

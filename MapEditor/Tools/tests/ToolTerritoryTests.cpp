@@ -10,12 +10,22 @@
 #include <vector>
 
 #include "EGameLogic/Editing/TerritoryEditing.h"
+#include "EGameLogic/Territory/TerritoryRecord.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
 #include "MapEditor/Tools/Territory/ToolTerritory.h"
 #include "MapEditor/Tools/Undo/TerritoryAction.h"
 #include "MapEditor/Tools/tests/ObjectToolFixture.h"
+#include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/System/Record.h"
+#include "Platform/Win/Ui/Gdi/Gdi.h"
+#include "Platform/Win/Ui/Messages.h"
+#include "Platform/Win/Ui/PropertyGrid/PropertyGrid.h"
+#include "Platform/Win/Ui/Window.h"
 
 namespace {
+
+namespace W = Platform::Win;
+using Dlg = CTool_TerritoryDialog;
 
 constexpr int32_t kTerritoryLeft = Tw::kMouseButtonLeft;
 constexpr int32_t kTerritoryRight = Tw::kMouseButtonRight;
@@ -110,7 +120,7 @@ TEST_F(TerritoryTool, AStrokeAssignsTheSquaresAsOneActionAddedWhenItEnds) {
 
 TEST_F(TerritoryTool, WithoutASelectedRowAStrokeChangesNothingButIsStillRecorded) {
     Dialog().SelectTerritory(0xFFFFu);
-    ASSERT_EQ(Dialog().GetSelectedTerritory(), 0u);
+    ASSERT_EQ(Dialog().GetSelectedTerritory(), EGL::kNoTerritory);
     const uint32_t before = At(50, 120);
     Stroke({{50, 120}, {51, 120}});
     EXPECT_EQ(At(50, 120), before);
@@ -162,6 +172,95 @@ TEST_F(TerritoryTool, TheDialogCreatesAndDeletesButKeepsTheFirstRow) {
     EXPECT_FALSE(Dialog().DeleteSelected());
     EXPECT_FALSE(Dialog().SetRowColour(0, 0x123456u));
     EXPECT_EQ(Dialog().GetRows().size(), rows.size());
+}
+
+TEST_F(TerritoryTool, TheFirstRowPaintsTheNeutralLandBack) {
+    const uint32_t neutral = Dialog().GetRows().front().Territory;
+    ASSERT_EQ(At(50, 120), Of(1));
+    Dialog().SelectTerritory(neutral);
+    Stroke({{50, 120}});
+    EXPECT_EQ(At(50, 120), neutral);
+    ASSERT_NE(NewestAction(), nullptr);
+    EXPECT_EQ(NewestAction()->GetChanges().size(), 1u);
+}
+
+// The dialog as the map maker uses it: cells edited in place, the colour
+// column painted in the territory's colour and chosen in the colour dialog,
+// the list's context menu.
+TEST_F(TerritoryTool, TheListIsEditedInPlaceAndColouredAndHasAMenu) {
+    W::Drive::Session session;
+    const W::HWND owner =
+        W::CreateWindowEx(0, "TwWindow", u"view", W::WS_POPUP | W::WS_VISIBLE, 0, 0, 800, 600, nullptr);
+    ASSERT_TRUE(Dialog().CreateWindowFor(owner));
+    Dialog().Show(true);
+    const W::Drive::Target list = W::Drive::Control(Dialog().m_hWnd, Dlg::kListControl);
+    const W::CPropertyGridCtrl grid(list);
+    const size_t count = Dialog().GetRows().size();
+    ASSERT_EQ(grid.GetItemCount(), static_cast<int>(count));
+    EXPECT_FALSE(grid.IsCellEnabled(0, Dlg::ColumnID));
+    EXPECT_FALSE(grid.IsCellEnabled(0, Dlg::ColumnName));
+    EXPECT_TRUE(grid.IsCellEnabled(0, Dlg::ColumnPlayer));
+    EXPECT_TRUE(grid.IsCellEnabled(1, Dlg::ColumnName));
+    EXPECT_EQ(grid.GetCellKind(1, Dlg::ColumnSize), W::PGK_READONLY);
+
+    // In place: the selected row's cells go into its territory.
+    int east = -1;
+    for (size_t i = 0; i < count; ++i) {
+        if (Dialog().GetRows()[i].Territory == Of(2)) east = static_cast<int>(i);
+    }
+    ASSERT_GT(east, 0);
+    const uint32_t eastId = Of(2);
+    W::Drive::ClickListRow(list, east, Dlg::ColumnID);
+    ASSERT_EQ(Dialog().GetSelectedTerritory(), eastId);
+    W::Drive::SetGridCell(list, east, Dlg::ColumnName, u"Eastmarch");
+    W::Drive::SetGridCell(list, east, Dlg::ColumnPlayer, u"5");
+    W::Drive::SetGridCell(list, east, Dlg::ColumnPrice, u"Very Expensive");
+    EGL::ITerritoryEditing& territories = *EditedTerritories();
+    EXPECT_STREQ(territories.GetTerritory(eastId).Name.c_str(), "Eastmarch");
+    EXPECT_EQ(territories.GetTerritoryPlayerID(eastId), 5);
+    EXPECT_EQ(territories.GetTerritoryPrice(eastId), 4);
+    EXPECT_EQ(Dialog().GetSelectedTerritory(), eastId);  // kept through the refill
+
+    // The colour column shows the territory's colour; the selected row the
+    // highlight.
+    territories.SetTerritoryColor(eastId, 0xFF102030u);
+    Dialog().Fill();
+    W::Drive::ClearDcCalls();
+    W::Drive::Repaint(list);
+    bool highlighted = false, coloured = false;
+    for (const W::SDcCall& call : W::Drive::DcCalls(list)) {
+        if (call.op != "ExtTextOut") continue;
+        if (call.text == u"Eastmarch") highlighted = call.state.backColour == W::GetSysColor(W::COLOR_HIGHLIGHT);
+        coloured |= call.state.backColour == W::RGB(0x10, 0x20, 0x30);
+    }
+    EXPECT_TRUE(highlighted);
+    EXPECT_TRUE(coloured);
+
+    // A click on the colour cell: the colour chosen, made opaque.
+    W::Drive::AnswerColour(W::RGB(0x12, 0x34, 0x56));
+    W::Drive::ClickListRow(list, east, Dlg::ColumnColour);
+    EXPECT_EQ(static_cast<uint32_t>(territories.GetTerritoryColor(eastId)), 0xFF123456u);
+    // The first row is not recoloured: no dialog opens.
+    const size_t asked = W::GetRecord().colourDialogs.size();
+    const uint32_t neutralColour = static_cast<uint32_t>(territories.GetTerritoryColor(Dialog().GetRows()[0].Territory));
+    W::Drive::ClickListRow(list, 0, Dlg::ColumnColour);
+    EXPECT_EQ(W::GetRecord().colourDialogs.size(), asked);
+    EXPECT_EQ(static_cast<uint32_t>(territories.GetTerritoryColor(Dialog().GetRows()[0].Territory)), neutralColour);
+
+    // The context menu: New, then Delete of the new row.
+    W::Drive::AnswerPopupMenu(Dlg::kNewCommand);
+    W::Drive::ClickListRow(list, 0, Dlg::ColumnName, false, true);
+    ASSERT_EQ(grid.GetItemCount(), static_cast<int>(count + 1));
+    const CTool_TerritoryDialog::SRow created = Dialog().GetRows().back();
+    EXPECT_EQ(created.Player, 1);
+    EXPECT_EQ(grid.GetCellValue(static_cast<int>(count), Dlg::ColumnPrice), u"Normal");
+    W::Drive::ClickListRow(list, static_cast<int>(count), Dlg::ColumnID);
+    W::Drive::AnswerPopupMenu(Dlg::kDeleteCommand);
+    W::Drive::ClickListRow(list, static_cast<int>(count), Dlg::ColumnID, false, true);
+    EXPECT_EQ(grid.GetItemCount(), static_cast<int>(count));
+    EXPECT_NE(Dialog().GetRows().back().Territory, created.Territory);
+    W::DestroyWindow(Dialog().m_hWnd);
+    W::DestroyWindow(owner);
 }
 
 }  // namespace
