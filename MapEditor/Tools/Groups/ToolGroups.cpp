@@ -16,9 +16,12 @@
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
+#include "MapEditor/Tools/Groups/GroupGenerator.h"
 #include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
+#include "Platform/Win/Ui/Controls.h"
+#include "Platform/Win/Ui/Cursor.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/ReplaceFile.h"
@@ -35,6 +38,16 @@ namespace {
 constexpr uint32_t kGroupsMaxFileSize = 16u << 20;
 constexpr float kGroupsRadiansPerDegree = 0.017453293f;
 constexpr int32_t kGroupsWheelModifiers = Tw::kKeyDataShift | Tw::kKeyDataAlt | Tw::kKeyDataCtrl;
+constexpr int kGroupsStartDensity = 20;
+constexpr int kGroupsImageWidth = 16;
+constexpr W::COLORREF kGroupsImageMask = 0xFF00FF;
+constexpr int kGroupsGroupImage = 0;
+constexpr int kGroupsOpenGroupImage = 1;
+constexpr int kGroupsEntityImage = 2;
+constexpr int kGroupsTerrainImage = 3;
+constexpr W::WORD kGroupsKeyInsert = 0x2D;
+constexpr W::WORD kGroupsKeyDelete = 0x2E;
+constexpr W::WORD kGroupsKeyF2 = 0x71;
 
 std::string& GroupsFolder() {
     static std::string folder;
@@ -42,6 +55,15 @@ std::string& GroupsFolder() {
 }
 
 bool GroupsByName(const SGroupNode& a, const SGroupNode& b) { return a.Name < b.Name; }
+
+// Puts the node among the sorted children, after those of its name; its
+// index.
+size_t GroupsInsertSorted(SGroupNode& parent, const SGroupNode& node) {
+    const auto at = std::upper_bound(parent.Children.begin(), parent.Children.end(), node, GroupsByName);
+    const auto index = static_cast<size_t>(at - parent.Children.begin());
+    parent.Children.insert(at, node);
+    return index;
+}
 
 // Each level by name, as the tree shows it.
 void GroupsSort(SGroupNode& node) {
@@ -78,28 +100,51 @@ std::string GroupsFindFile(const std::string& path) {
 
 // ---------------------------------------------------------------- dialog
 
-void CTool_GroupsDialog::SetDensity(int density) { m_Density = std::clamp(density, kDensityMin, kDensityMax); }
+CTool_GroupsDialog::~CTool_GroupsDialog() {
+    if (!m_Images.IsNull()) m_Images.Destroy();
+}
+
+void CTool_GroupsDialog::SetDensity(int density) {
+    m_Density = std::clamp(density, kDensityMin, kDensityMax);
+    if (m_hWnd != nullptr) W::CTrackBarCtrl(GetDlgItem(kDensityControl)).SetPos(m_Density);
+}
+
+void CTool_GroupsDialog::SetRandomScale(bool on) {
+    m_RandomScale = on;
+    if (m_hWnd != nullptr) CheckDlgButton(kRandomScaleControl, on ? 1 : 0);
+}
+
+void CTool_GroupsDialog::SetPlacingEntities(bool on) {
+    m_PlaceEntities = on;
+    if (m_hWnd != nullptr) CheckDlgButton(kPlaceEntitiesControl, on ? 1 : 0);
+}
+
+void CTool_GroupsDialog::SetApplyingTextures(bool on) {
+    m_ApplyTextures = on;
+    if (m_hWnd != nullptr) CheckDlgButton(kApplyTexturesControl, on ? 1 : 0);
+}
 
 bool CTool_GroupsDialog::Load(const std::string& path) {
     m_Path = path;
     if (path.empty()) return true;
     m_Selected.clear();
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        m_Tree = SGroupNode();
-        return true;
+    bool read = true;
+    m_Tree = SGroupNode();
+    if (std::filesystem::is_regular_file(path, error)) {
+        try {
+            Tw::CMemoryStream bytes;
+            ReadSettingsDiskFile(path, kGroupsMaxFileSize, bytes);
+            m_Tree = ReadGroupFile(bytes);
+            GroupsSort(m_Tree);
+        } catch (const Tw::CException& e) {
+            Tw::LogPrintf("The group file %s could not be read: %s\n", path.c_str(), e.GetMessage().c_str());
+            m_Tree = SGroupNode();
+            read = false;
+        }
     }
-    try {
-        Tw::CMemoryStream bytes;
-        ReadSettingsDiskFile(path, kGroupsMaxFileSize, bytes);
-        m_Tree = ReadGroupFile(bytes);
-        GroupsSort(m_Tree);
-        return true;
-    } catch (const Tw::CException& e) {
-        Tw::LogPrintf("The group file %s could not be read: %s\n", path.c_str(), e.GetMessage().c_str());
-        m_Tree = SGroupNode();
-        return false;
-    }
+    FillTree();
+    return read;
 }
 
 bool CTool_GroupsDialog::Save() {
@@ -131,18 +176,36 @@ const SGroupNode* CTool_GroupsDialog::NodeAt(const SPath& path) const {
     return const_cast<CTool_GroupsDialog*>(this)->NodeAt(path);
 }
 
+void CTool_GroupsDialog::Select(const SPath& path) {
+    m_Selected = NodeAt(path) != nullptr ? path : SPath();
+    if (m_hWnd == nullptr) return;
+    m_Updating = true;
+    W::CTreeViewCtrl(GetDlgItem(kTreeControl)).SelectItem(TreeItemAt(m_Selected));
+    m_Updating = false;
+}
+
 void CTool_GroupsDialog::Insert(const SGroupNode& node) {
     SPath parentPath = m_Selected;
     const SGroupNode* selected = NodeAt(parentPath);
     if (selected == nullptr) {
         parentPath.clear();
+        m_Selected.clear();
     } else if (selected->Kind != GroupNodeGroup) {
         parentPath.pop_back();
     }
-    SGroupNode* parent = NodeAt(parentPath);
-    parent->Children.push_back(node);
-    std::stable_sort(parent->Children.begin(), parent->Children.end(), GroupsByName);
+    const size_t at = GroupsInsertSorted(*NodeAt(parentPath), node);
+    // A selected sibling after the new node moves down by one.
+    if (m_Selected.size() > parentPath.size() && m_Selected[parentPath.size()] >= at) ++m_Selected[parentPath.size()];
+    FillTree();
     Save();
+}
+
+bool CTool_GroupsDialog::InsertFromGenerator() {
+    CTool_Groups_GeneratorDlg generator;
+    if (generator.DoModal(m_hWnd) != W::IDOK) return false;
+    Insert(generator.GetResult());
+    if (m_hWnd != nullptr) W::SetFocus(GetDlgItem(kTreeControl));
+    return true;
 }
 
 bool CTool_GroupsDialog::DeleteSelected() {
@@ -157,6 +220,7 @@ bool CTool_GroupsDialog::DeleteSelected() {
     SGroupNode* parent = NodeAt(parentPath);
     parent->Children.erase(parent->Children.begin() + static_cast<std::ptrdiff_t>(index));
     m_Selected.clear();
+    FillTree();
     Save();
     return true;
 }
@@ -164,7 +228,16 @@ bool CTool_GroupsDialog::DeleteSelected() {
 bool CTool_GroupsDialog::RenameSelected(const std::u16string& name) {
     SGroupNode* node = m_Selected.empty() ? nullptr : NodeAt(m_Selected);
     if (node == nullptr || node->Kind != GroupNodeGroup || name.empty()) return false;
-    node->Name = name;
+    // The level stays sorted; the renamed node stays selected.
+    SGroupNode renamed = *node;
+    renamed.Name = name;
+    SPath parentPath = m_Selected;
+    const size_t index = parentPath.back();
+    parentPath.pop_back();
+    SGroupNode* parent = NodeAt(parentPath);
+    parent->Children.erase(parent->Children.begin() + static_cast<std::ptrdiff_t>(index));
+    m_Selected.back() = GroupsInsertSorted(*parent, renamed);
+    FillTree();
     Save();
     return true;
 }
@@ -176,6 +249,162 @@ std::vector<uint32_t> CTool_GroupsDialog::GetSelectedTypes(uint32_t kind) const 
     const uint32_t key = kind == GroupNodeEntity ? EGL::kEntityTypesIDManagerKey : GGlue::kTerrainTypesIDManagerKey;
     GroupsCollect(*node, kind, Tw::GetIDManagerByKey(key), types);
     return types;
+}
+
+void CTool_GroupsDialog::FillTree() {
+    if (m_hWnd == nullptr) return;
+    W::CTreeViewCtrl tree(GetDlgItem(kTreeControl));
+    m_Updating = true;
+    tree.DeleteAllItems();
+    for (const SGroupNode& child : m_Tree.Children) InsertTreeItems(child, W::TVI_ROOT);
+    if (W::HTREEITEM selected = TreeItemAt(m_Selected)) {
+        tree.SelectItem(selected);
+        tree.EnsureVisible(selected);
+    }
+    m_Updating = false;
+}
+
+void CTool_GroupsDialog::InsertTreeItems(const SGroupNode& node, W::HTREEITEM parent) {
+    W::CTreeViewCtrl tree(GetDlgItem(kTreeControl));
+    int image = kGroupsGroupImage, selectedImage = kGroupsOpenGroupImage;
+    if (node.Kind == GroupNodeEntity) image = selectedImage = kGroupsEntityImage;
+    if (node.Kind == GroupNodeTerrain) image = selectedImage = kGroupsTerrainImage;
+    // The model keeps each level sorted, so the items stand in its order.
+    const W::HTREEITEM item = tree.InsertItem(node.Name, image, selectedImage, parent, W::TVI_LAST);
+    if (item == nullptr) return;
+    tree.SetItemData(item, static_cast<W::LPARAM>(node.Kind));
+    for (const SGroupNode& child : node.Children) InsertTreeItems(child, item);
+}
+
+W::HTREEITEM CTool_GroupsDialog::TreeItemAt(const SPath& path) const {
+    if (path.empty()) return nullptr;
+    W::CTreeViewCtrl tree(GetDlgItem(kTreeControl));
+    W::HTREEITEM item = nullptr;
+    for (const size_t index : path) {
+        item = item == nullptr ? tree.GetRootItem() : tree.GetChildItem(item);
+        for (size_t i = 0; i < index && item != nullptr; ++i) item = tree.GetNextSiblingItem(item);
+        if (item == nullptr) return nullptr;
+    }
+    return item;
+}
+
+CTool_GroupsDialog::SPath CTool_GroupsDialog::PathOf(W::HTREEITEM item) const {
+    SPath path;
+    W::CTreeViewCtrl tree(GetDlgItem(kTreeControl));
+    for (; item != nullptr; item = tree.GetParentItem(item)) {
+        size_t index = 0;
+        for (W::HTREEITEM before = tree.GetPrevSiblingItem(item); before != nullptr;
+             before = tree.GetPrevSiblingItem(before)) {
+            ++index;
+        }
+        path.insert(path.begin(), index);
+    }
+    return path;
+}
+
+W::LRESULT CTool_GroupsDialog::OnInitDialog(W::UINT, W::WPARAM, W::LPARAM, W::BOOL&) {
+    DlgResize_Init(false, false);
+    SetRandomScale(true);
+    SetPlacingEntities(true);
+    SetApplyingTextures(true);
+    W::CTrackBarCtrl(GetDlgItem(kDensityControl)).SetRange(kDensityMin, kDensityMax);
+    SetDensity(kGroupsStartDensity);
+    if (m_Images.IsNull() && m_Images.Create(kGroupsImageWidth, kGroupsImageWidth, W::ILC_COLOR24 | W::ILC_MASK, 4, 0)) {
+        if (W::HBITMAP bitmap = W::LoadBitmap(kTreeImages)) {
+            m_Images.Add(bitmap, kGroupsImageMask);
+            W::DeleteObject(bitmap);
+        }
+    }
+    W::CTreeViewCtrl(GetDlgItem(kTreeControl)).SetImageList(m_Images);
+    FillTree();
+    return W::TRUE;
+}
+
+W::LRESULT CTool_GroupsDialog::OnDensityScroll(W::UINT, W::WPARAM, W::LPARAM lParam, W::BOOL& handled) {
+    const W::HWND bar = GetDlgItem(kDensityControl);
+    if (reinterpret_cast<W::HWND>(lParam) != bar) {
+        handled = W::FALSE;
+        return 0;
+    }
+    m_Density = std::clamp(W::CTrackBarCtrl(bar).GetPos(), kDensityMin, kDensityMax);
+    return 0;
+}
+
+W::LRESULT CTool_GroupsDialog::OnCheckBox(W::WORD, W::WORD id, W::HWND, W::BOOL&) {
+    const bool on = IsDlgButtonChecked(id) != 0;
+    if (id == kRandomScaleControl) m_RandomScale = on;
+    if (id == kPlaceEntitiesControl) m_PlaceEntities = on;
+    if (id == kApplyTexturesControl) m_ApplyTextures = on;
+    return 0;
+}
+
+W::LRESULT CTool_GroupsDialog::OnTreeSelectionChanged(int, W::NMHDR* header, W::BOOL&) {
+    if (!m_Updating) m_Selected = PathOf(reinterpret_cast<const W::NMTREEVIEW*>(header)->itemNew.hItem);
+    return 0;
+}
+
+W::LRESULT CTool_GroupsDialog::OnTreeKey(int, W::NMHDR* header, W::BOOL&) {
+    const W::HTREEITEM item = W::CTreeViewCtrl(GetDlgItem(kTreeControl)).GetSelectedItem();
+    switch (reinterpret_cast<const W::NMTVKEYDOWN*>(header)->wVKey) {
+        case kGroupsKeyInsert:
+            InsertFromGenerator();
+            break;
+        case kGroupsKeyDelete:
+            DeleteSelected();
+            break;
+        case kGroupsKeyF2:
+            if (item != nullptr) W::CTreeViewCtrl(GetDlgItem(kTreeControl)).EditLabel(item);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+W::LRESULT CTool_GroupsDialog::OnTreeRightClick(int, W::NMHDR*, W::BOOL&) {
+    const W::CTreeViewCtrl tree(GetDlgItem(kTreeControl));
+    W::POINT at{};
+    W::GetCursorPos(&at);
+    W::ScreenToClient(tree.m_hWnd, &at);
+    W::UINT flags = 0;
+    RunContextMenu(tree.HitTest(at, &flags));
+    return 0;
+}
+
+void CTool_GroupsDialog::RunContextMenu(W::HTREEITEM item) {
+    W::CTreeViewCtrl tree(GetDlgItem(kTreeControl));
+    const int command = RunToolPopupMenu(m_hWnd, kContextMenu, kInsertCommand);
+    if (command != 0 && command != kUnselectCommand) Select(PathOf(item));
+    switch (command) {
+        case kInsertCommand:
+            InsertFromGenerator();
+            break;
+        case kDeleteCommand:
+            DeleteSelected();
+            break;
+        case kRenameCommand:
+            if (item != nullptr) tree.EditLabel(item);
+            break;
+        case kUnselectCommand:
+            Select({});
+            break;
+        default:
+            break;
+    }
+}
+
+W::LRESULT CTool_GroupsDialog::OnBeginLabelEdit(int, W::NMHDR* header, W::BOOL&) {
+    const auto* edit = reinterpret_cast<const W::NMTVDISPINFO*>(header);
+    const SGroupNode* node = NodeAt(PathOf(edit->item.hItem));
+    // Only groups are renamed: a leaf is named after its type.
+    return node != nullptr && node->Kind == GroupNodeGroup ? W::FALSE : W::TRUE;
+}
+
+W::LRESULT CTool_GroupsDialog::OnEndLabelEdit(int, W::NMHDR* header, W::BOOL&) {
+    const auto* edit = reinterpret_cast<const W::NMTVDISPINFO*>(header);
+    if (edit->item.pszText == nullptr || (edit->item.mask & W::TVIF_TEXT) == 0) return W::FALSE;
+    m_Selected = PathOf(edit->item.hItem);
+    return RenameSelected(edit->item.pszText) ? W::TRUE : W::FALSE;
 }
 
 // ------------------------------------------------------------------ tool

@@ -17,11 +17,14 @@
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/Groups/GroupGenerator.h"
 #include "MapEditor/Tools/Groups/ToolGroups.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
 #include "MapEditor/Tools/tests/ObjectToolFixture.h"
 #include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Messages.h"
+#include "Platform/Win/Ui/Window.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -212,6 +215,91 @@ TEST_F(GroupsTool, AFailedSaveIsReportedAndWithoutAFileTheTreeStays) {
     std::ofstream(m_Path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><Type>Village</Type></root>";
     EXPECT_FALSE(Dialog().Load(m_Path));
     EXPECT_TRUE(Dialog().GetTree().Children.empty());
+}
+
+// The dialog as the map maker uses it: a group chosen in the tree paints,
+// the check boxes and trackbar set the painting, and the tree is edited
+// with its keys, its menu, the group generator and label editing.
+TEST_F(GroupsTool, TheDialogsTreeChoosesAndEditsTheGroups) {
+    using Dlg = CTool_GroupsDialog;
+    using Gen = CTool_Groups_GeneratorDlg;
+    const W::HWND owner =
+        W::CreateWindowEx(0, "TwWindow", u"view", W::WS_POPUP | W::WS_VISIBLE, 0, 0, 800, 600, nullptr);
+    ASSERT_TRUE(Dialog().CreateWindowFor(owner));
+    Dialog().Show(true);
+    const W::HWND dialog = Dialog().m_hWnd;
+    const W::Drive::Target tree = W::Drive::Control(dialog, Dlg::kTreeControl);
+    EXPECT_EQ(W::CTreeViewCtrl(tree).GetCount(), 7u);
+    EXPECT_TRUE(Dialog().IsRandomScale() && Dialog().IsPlacingEntities() && Dialog().IsApplyingTextures());
+    EXPECT_EQ(Dialog().GetDensity(), 20);
+
+    W::Drive::SelectTreeItem(tree, {u"Forest edge", u"Stones"});
+    EXPECT_EQ(Dialog().GetSelected(), (Dlg::SPath{0, 1}));
+    EXPECT_EQ(Dialog().GetSelectedTypes(GroupNodeEntity),
+              (std::vector<uint32_t>{GroupsTypeOf(EGL::kEntityTypesIDManagerKey, "D_Rock")}));
+    W::Drive::Click(W::Drive::Control(dialog, Dlg::kApplyTexturesControl));
+    EXPECT_FALSE(Dialog().IsApplyingTextures());
+    W::Drive::SetTrackbar(W::Drive::Control(dialog, Dlg::kDensityControl), 60);
+    EXPECT_EQ(Dialog().GetDensity(), 60);
+    // The wheel's density shows on the trackbar.
+    Mouse(*m_Tool, Tw::EventMouseWheel, Tw::kKeyDataShift | Tw::kKeyDataCtrl, 120);
+    EXPECT_EQ(W::CTrackBarCtrl(W::Drive::Control(dialog, Dlg::kDensityControl)).GetPos(), 50);
+
+    // Insert on a group: the generator's entity goes into it, sorted, saved.
+    W::Drive::OnModal(Gen::IDD, [](W::HWND generator) {
+        const W::CListBox entities(W::Drive::Control(generator, Gen::kEntityList));
+        EXPECT_GE(entities.FindStringExact(-1, u"D_Flowers"), 0);
+        W::Drive::SelectListBox(W::Drive::Control(generator, Gen::kEntityList), u"D_Flowers");
+        W::Drive::Click(W::Drive::Control(generator, Gen::kAddEntity));
+    });
+    W::Drive::TreeKey(tree, 0x2D);  // Insert
+    ASSERT_EQ(Dialog().GetTree().Children[0].Children[1].Children.size(), 3u);
+    EXPECT_EQ(Dialog().GetTree().Children[0].Children[1].Children[0].Name, u"D_Flowers");
+    EXPECT_EQ(Dialog().GetTree().Children[0].Children[1].Children[0].Kind, uint32_t{GroupNodeEntity});
+    EXPECT_EQ(OnDisk(), Dialog().GetTree());
+    EXPECT_EQ(W::CTreeViewCtrl(tree).GetCount(), 8u);
+    // The generator offers the last choice again; cancelled, nothing changes.
+    W::Drive::OnModal(Gen::IDD, [](W::HWND generator) {
+        const W::CListBox entities(W::Drive::Control(generator, Gen::kEntityList));
+        EXPECT_EQ(entities.GetText(entities.GetCurSel()), u"D_Flowers");
+        W::Drive::Click(W::Drive::Control(generator, W::IDCANCEL));
+    });
+    W::Drive::TreeKey(tree, 0x2D);
+    EXPECT_EQ(Dialog().GetTree().Children[0].Children[1].Children.size(), 3u);
+
+    // The menu's Insert on a leaf puts a new group beside it.
+    W::Drive::OnModal(Gen::IDD, [](W::HWND generator) {
+        W::Drive::SetText(W::Drive::Control(generator, Gen::kGroupName), u"Bushes");
+        W::Drive::Click(W::Drive::Control(generator, Gen::kAddGroup));
+    });
+    W::Drive::AnswerPopupMenu(Dlg::kInsertCommand);
+    W::Drive::RightClickTreeItem(tree, {u"Forest edge", u"Flowers", u"D_Flowers"});
+    ASSERT_EQ(Dialog().GetTree().Children[0].Children[0].Children.size(), 3u);
+    EXPECT_EQ(Dialog().GetTree().Children[0].Children[0].Children[0].Name, u"Bushes");
+
+    // F2 renames groups only; the level stays sorted.
+    W::Drive::SelectTreeItem(tree, {u"Forest edge", u"Flowers", u"Bushes"});
+    W::Drive::TreeKey(tree, 0x71);
+    W::Drive::EditTreeLabel(tree, u"Shrubs");
+    EXPECT_EQ(Dialog().GetTree().Children[0].Children[0].Children[2].Name, u"Shrubs");
+    EXPECT_EQ(OnDisk(), Dialog().GetTree());
+    W::Drive::SelectTreeItem(tree, {u"Forest edge", u"Flowers", u"Meadow"});
+    W::Drive::TreeKey(tree, 0x71);
+    EXPECT_EQ(W::CTreeViewCtrl(tree).GetEditControl(), nullptr);
+
+    // Delete asks, then takes the whole subtree; Unselect All clears.
+    W::Drive::SelectTreeItem(tree, {u"Forest edge", u"Stones"});
+    W::Drive::ExpectMessageBox(u"Do you really want to delete this item?", W::IDYES);
+    W::Drive::TreeKey(tree, 0x2E);
+    ASSERT_EQ(Dialog().GetTree().Children[0].Children.size(), 1u);
+    EXPECT_EQ(OnDisk(), Dialog().GetTree());
+    EXPECT_EQ(W::CTreeViewCtrl(tree).GetCount(), 5u);
+    W::Drive::AnswerPopupMenu(Dlg::kUnselectCommand);
+    W::Drive::RightClickTreeItem(tree, {u"Forest edge"});
+    EXPECT_TRUE(Dialog().GetSelected().empty());
+    EXPECT_EQ(W::CTreeViewCtrl(tree).GetSelectedItem(), nullptr);
+    W::DestroyWindow(dialog);
+    W::DestroyWindow(owner);
 }
 
 }  // namespace
