@@ -87,4 +87,5 @@ void CTool_PlaceWallGates::RefreshPreview() {
     m_Preview.Models = {{m_Plan.GateType, m_Plan.Pivot, orientation},
                         {m_Plan.GetFirstTurretType(), first, orientation},
                         {m_Plan.GetSecondTurretType(), second, orientation}};
+    m_Preview.Show();
 }

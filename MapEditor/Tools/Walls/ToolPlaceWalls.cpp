@@ -133,9 +133,11 @@ void CTool_PlaceWalls::RefreshPreview() {
     m_Preview.Invalid = m_Invalid;
     m_Preview.Models.clear();
     const uint32_t points = m_Plan.GetPointCount();
-    if (points == 0) return;
-    m_Preview.Models.push_back({m_Plan.TurretType, m_Plan.GetPointPosition(0), 0.0f});
-    if (!m_Drawing) return;
+    if (points > 0) m_Preview.Models.push_back({m_Plan.TurretType, m_Plan.GetPointPosition(0), 0.0f});
+    if (points == 0 || !m_Drawing) {
+        m_Preview.Show();
+        return;
+    }
     const uint32_t segments = m_Plan.GetSegmentCount();
     const float orientation = m_Plan.GetOrientation(false);
     m_Preview.Models.push_back({m_Plan.TurretType, m_Plan.GetPointPosition(points - 1), 0.0f});
@@ -145,4 +147,5 @@ void CTool_PlaceWalls::RefreshPreview() {
     for (uint32_t i = 1; i + 1 < points; ++i) {
         m_Preview.Models.push_back({m_Plan.TurretType, m_Plan.GetPointPosition(i), 0.0f});
     }
+    m_Preview.Show();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The wall tools' preview: the models of the planned pieces (entity types
-// at map positions with their orientations), drawn tinted while the plan
-// is invalid, each at the terrain height of its square.
+// at map positions with their orientations), tinted while the plan is
+// invalid, each at the terrain height of its square.  Shown is handed to
+// the display's entity preview where it can show them; Render draws the
+// tool models only where it cannot.
 
 #include <cstdint>
 #include <vector>
@@ -17,8 +19,12 @@ struct SWallPreviewModel {
 struct SWallPreview {
     std::vector<SWallPreviewModel> Models;
     bool Invalid = false;
+    bool ShownInDisplay = false;
 
-    void Clear() { Models.clear(); }
-    // Each model by its type's model.
+    // The models taken away, from the display too.
+    void Clear();
+    // The models as they stand now, to the display.
+    void Show();
+    // Each model by its type's model, unless the display shows them.
     void Render() const;
 };

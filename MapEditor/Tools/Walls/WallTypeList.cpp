@@ -55,6 +55,7 @@ void CWallTypeListDialog::Select(int index) {
 }
 
 W::LRESULT CWallTypeListDialog::OnInitDialog(W::UINT, W::WPARAM, W::LPARAM, W::BOOL&) {
+    if ((GetStyle() & W::WS_THICKFRAME) != 0) DlgResize_Init(false, false);
     Fill();
     return W::TRUE;
 }

@@ -1,14 +1,16 @@
 #pragma once
 // CWallTypeListDialog: the base of the wall tools' dialogs, a list of the
 // wall piece types of the map's climate by name (list box 1088), the first
-// one selected after each filling.  Without a window the list is kept in
-// the dialog alone.
+// one selected after each filling; in a resizable dialog the list follows
+// the dialog's size.  Without a window the list is kept in the dialog alone.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "MapEditor/Tools/ToolDialogWindow.h"
+#include "Platform/Win/Ui/DialogResize.h"
+#include "Platform/Win/Ui/Messages.h"
 
 namespace EGL {
 class CEntityProps;
@@ -20,7 +22,7 @@ struct SWallTypeEntry {
     uint32_t Type = 0;
 };
 
-class CWallTypeListDialog : public CToolDialogWindow {
+class CWallTypeListDialog : public CToolDialogWindow, public Platform::Win::CDialogResize<CWallTypeListDialog> {
 public:
     static constexpr int kListControl = 1088;
     // Whether the type's props are the pieces the list shows.
@@ -30,8 +32,13 @@ public:
 
     BEGIN_MSG_MAP(CWallTypeListDialog)
         MESSAGE_HANDLER(Platform::Win::WM_INITDIALOG, OnInitDialog)
+        CHAIN_MSG_MAP(Platform::Win::CDialogResize<CWallTypeListDialog>)
         CHAIN_MSG_MAP(CToolDialogWindow)
     END_MSG_MAP()
+
+    BEGIN_DLGRESIZE_MAP(CWallTypeListDialog)
+        DLGRESIZE_CONTROL(kListControl, Platform::Win::DLSZ_SIZE_X | Platform::Win::DLSZ_SIZE_Y)
+    END_DLGRESIZE_MAP()
 
     // The types from 1 up whose props pass the test and that have a name,
     // of the map's climate or of "Generic" (all of them on a "Generic" map).

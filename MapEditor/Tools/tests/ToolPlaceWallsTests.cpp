@@ -16,6 +16,9 @@
 #include "MapEditor/Tools/Walls/ToolPlaceWallGates.h"
 #include "MapEditor/Tools/Walls/ToolPlaceWalls.h"
 #include "MapEditor/Tools/tests/ObjectToolFixture.h"
+#include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/Ui/Controls.h"
+#include "Platform/Win/Ui/Window.h"
 
 namespace {
 
@@ -265,6 +268,29 @@ TEST_F(PlaceWallGatesTool, ALeftClickBuildsAGateAndTheRightButtonDeletesIt) {
     EXPECT_TRUE(m_Tool.GetPreview().Models.empty());
     EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsLeft));
     EXPECT_EQ(Pieces(&IsWallGateEntity), before);
+}
+
+// The gate list follows its dialog's size; the walls' dialog keeps its own.
+TEST_F(PlaceWallGatesTool, TheGateListFollowsTheDialogsSize) {
+    namespace W = Platform::Win;
+    W::Drive::Session session;
+    const W::HWND owner =
+        W::CreateWindowEx(0, "TwWindow", u"view", W::WS_POPUP | W::WS_VISIBLE, 0, 0, 800, 600, nullptr);
+    CTool_PlaceWallGatesDialog& dialog = m_Tool.GetGatesDialog();
+    ASSERT_TRUE(dialog.CreateWindowFor(owner));
+    dialog.Show(true);
+    const W::HWND list = W::GetDlgItem(dialog.m_hWnd, CWallTypeListDialog::kListControl);
+    W::RECT before{}, window{};
+    W::GetWindowRect(list, &before);
+    W::GetWindowRect(dialog.m_hWnd, &window);
+    W::Drive::Resize(dialog.m_hWnd, window.Width() + 60, window.Height() + 40);
+    W::RECT after{};
+    W::GetWindowRect(list, &after);
+    EXPECT_EQ(after.Width(), before.Width() + 60);
+    EXPECT_EQ(after.Height(), before.Height() + 40);
+    EXPECT_GT(W::CListBox(list).GetCount(), 0);
+    W::DestroyWindow(dialog.m_hWnd);
+    W::DestroyWindow(owner);
 }
 
 }  // namespace
