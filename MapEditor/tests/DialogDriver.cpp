@@ -16,11 +16,9 @@
 // printed:
 //   MapEditor view <x> <y> <width> <height>
 // and, relative to the view, where the rock stands and open ground beside
-// it where another rock may stand, and the two ends of a road of player 0
-// near it on land of player 0's, away from that ground:
+// it where another rock may stand:
 //   MapEditor rock at <x> <y>
 //   MapEditor ground at <x> <y>
-//   MapEditor road from <x> <y> to <x> <y>
 // When a dialog opens, its controls are listed on standard output, one line
 // each, relative to the dialog's client area:
 //   MapEditor dialog <dialog> <template>/<control> <x> <y> <width> <height>
@@ -50,19 +48,14 @@
 #include "Camera/Manager/CameraManager.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
-#include "EGameLogic/Editing/TerritoryEditing.h"
 #include "EGameLogic/Entities/EntityManager.h"
-#include "EGameLogic/GameLogic/GameLogic.h"
-#include "EGameLogic/Services/GUIInterface.h"
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/tests/ScriptedEditor.h"
-#include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
 #include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
 #include "MapEditor/Tools/EntityToolHost.h"
-#include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Tools/SupportTerrainSelection.h"
 #include "MapEditor/Tools/ToolManager.h"
@@ -203,7 +196,7 @@ bool EntityOnScreen(uint32_t id, int& x, int& y) {
 // pixel in the view, well apart from the entity and clear of the view's
 // edges and of the help panel in its lower right corner.  False when no
 // such place is found.
-bool FreeGroundBeside(uint32_t id, int width, int height, int& x, int& y, EGL::C2DVector* world = nullptr) {
+bool FreeGroundBeside(uint32_t id, int width, int height, int& x, int& y) {
     EGL::CEntityCreator entity;
     int atX = 0, atY = 0;
     if (!FillCreatorFromEntity(entity, id) || !EntityOnScreen(id, atX, atY)) return false;
@@ -225,83 +218,7 @@ bool FreeGroundBeside(uint32_t id, int width, int height, int& x, int& y, EGL::C
             }
             x = static_cast<int>(sx);
             y = static_cast<int>(sy);
-            if (world != nullptr) *world = place;
             return true;
-        }
-    }
-    return false;
-}
-
-// A world point's pixel in the view, clear of its edges and of the help
-// panel in its lower right corner.
-bool DriverPointInView(const EGL::C2DVector& place, int width, int height, int& x, int& y) {
-    const SGridPoint square = WorldToGridRounded(place, 0);
-    float sx = 0.0f, sy = 0.0f;
-    if (!EntityToolWorldToScreen(place.X, place.Y, static_cast<float>(GetTerrainHeight(square.X, square.Y)), sx, sy)) {
-        return false;
-    }
-    x = static_cast<int>(sx);
-    y = static_cast<int>(sy);
-    return sx > 100.0f && sx < static_cast<float>(width - 120) && sy > 100.0f && sy < static_cast<float>(height * 3 / 4 - 60);
-}
-
-// Whether the ground at the point is in a territory of the player's.
-bool DriverOwnsGround(int32_t player, const EGL::C2DVector& place) {
-    EGL::ITerritoryEditing* territories = EditedTerritories();
-    if (territories == nullptr) return false;
-    const SGridPoint square = WorldToGridRounded(place, 0);
-    const uint32_t territory = territories->GetTerritoryAtGridPosition(square.X, square.Y);
-    return territories->IsValidTerritoryID(territory) && territories->GetTerritoryPlayerID(territory) == player;
-}
-
-// Whether a click at the pixel picks the ground near the point (not a
-// cliff or a model in front of it).
-bool DriverPicksBack(int x, int y, const EGL::C2DVector& place) {
-    float px = 0.0f, py = 0.0f;
-    return GetDisplayMousePicker().Pick(x, y, kPickSurface, px, py) && place.GetDistance(EGL::C2DVector(px, py)) < 100.0f;
-}
-
-// A road of player 0 near the entity, as the road tool lays it
-// from a click at its start to a click at its end: the logic takes the
-// whole segment.  Both ends stay farther than `clear` from the point kept
-// free and from the entity.  False when none is found.
-bool RoadBeside(uint32_t id, int width, int height, const EGL::C2DVector& kept, float clear, int (&pixels)[4]) {
-    EGL::CEntityCreator entity;
-    EGL::CGameLogic* logic = EGL::GetGameLogic();
-    EGL::IGUIInterface* gui = logic != nullptr ? logic->GetGUIInterface() : nullptr;
-    if (gui == nullptr || !FillCreatorFromEntity(entity, id)) return false;
-    // Player 0's, as the road tool lays it with "Use player ID 0".
-    const int32_t player = 0;
-    const float directions[][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
-    for (const float distance : {1600.0f, 2400.0f, 1200.0f, 3200.0f, 4000.0f}) {
-        for (const auto& away : directions) {
-            for (const auto& along : directions) {
-                // The click's point, and the start the tool makes of it (a
-                // point near a road snaps onto the road).
-                const EGL::C2DVector click = entity.Position + EGL::C2DVector(away[0] * distance, away[1] * distance);
-                EGL::C2DVector start = click;
-                float x = 0.0f, y = 0.0f;
-                int32_t code = 0;
-                if (gui->FindNearestRoadPosition(player, false, click.X, click.Y, x, y, -1.0f, code)) {
-                    start = EGL::C2DVector(x, y);
-                }
-                const EGL::C2DVector end = start + EGL::C2DVector(along[0] * 1600.0f, along[1] * 1600.0f);
-                // On the player's own land, whose owner the loader gives the
-                // road again.
-                if (!DriverOwnsGround(player, start) || !DriverOwnsGround(player, end)) continue;
-                // Clear of the entity too: a click on it picks its model.
-                if (start.GetDistance(kept) < clear || end.GetDistance(kept) < clear ||
-                    start.GetDistance(entity.Position) < clear / 2 || end.GetDistance(entity.Position) < clear / 2 ||
-                    !gui->CheckRoadPlacement(player, false, end.X, end.Y, x, y, start.X, start.Y, -1.0f, code) ||
-                    std::abs(x - end.X) + std::abs(y - end.Y) > 1.0f) {
-                    continue;
-                }
-                if (DriverPointInView(click, width, height, pixels[0], pixels[1]) &&
-                    DriverPointInView(end, width, height, pixels[2], pixels[3]) &&
-                    DriverPicksBack(pixels[0], pixels[1], click) && DriverPicksBack(pixels[2], pixels[3], end)) {
-                    return true;
-                }
-            }
         }
     }
     return false;
@@ -358,16 +275,9 @@ void RunScenario(Editor::CMainFrame& frame) {
     int rockX = 0, rockY = 0;
     if (EntityOnScreen(rock, rockX, rockY)) printf("MapEditor rock at %d %d\n", rockX, rockY);
     int groundX = 0, groundY = 0;
-    EGL::C2DVector ground;
     if (FreeGroundBeside(rock, static_cast<int>(viewRect.Width()), static_cast<int>(viewRect.Height()), groundX,
-                         groundY, &ground)) {
+                         groundY)) {
         printf("MapEditor ground at %d %d\n", groundX, groundY);
-    }
-    int road[4] = {};
-    // Away from the open ground, which the territory test paints.
-    if (RoadBeside(rock, static_cast<int>(viewRect.Width()), static_cast<int>(viewRect.Height()), ground, 800.0f,
-                   road)) {
-        printf("MapEditor road from %d %d to %d %d\n", road[0], road[1], road[2], road[3]);
     }
     Editor::MapEditorDocument* document = Editor::GetDocument();
     printf("MapEditor dialogs: map \"%s\" opened as \"%s\", rock %u selected.\n", map,

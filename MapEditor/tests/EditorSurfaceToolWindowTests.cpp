@@ -51,18 +51,7 @@ namespace fs = std::filesystem;
 using TwEditorTest::CSurfaceSession;
 using TwEditorTest::CSurfaceUser;
 
-class EditorSurfaceToolWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_Display = XOpenDisplay(nullptr);
-        ASSERT_NE(m_Display, nullptr) << "no X server (the test command starts one)";
-    }
-    void TearDown() override {
-        if (m_Display != nullptr) XCloseDisplay(m_Display);
-    }
-
-    Display* m_Display = nullptr;
-};
+class EditorSurfaceToolWindow : public TwEditorTest::CToolWindowTest {};
 
 TEST_F(EditorSurfaceToolWindow, AClickFloodsTheGroundInTheSavedMapAndUndoBringsTheOriginalBack) {
     CSurfaceSession session(m_Display, "editor-surface", {"before", "undone", "raised"});

@@ -282,4 +282,18 @@ private:
     std::unique_ptr<CSurfaceUser> m_User;
 };
 
+// A test of the editor on the X server the test command started.
+class CToolWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_Display, nullptr) << "no X server (the test command starts one)";
+    }
+    void TearDown() override {
+        if (m_Display != nullptr) XCloseDisplay(m_Display);
+    }
+
+    Display* m_Display = nullptr;
+};
+
 }  // namespace TwEditorTest
