@@ -67,8 +67,9 @@ public:
     // A reader standing where the "root" block is expected.
     void Read(Tw::ISerializer& reader, const char* fileName);
 
-    // Null for a number beyond the table (an item of an unknown type).
-    const SClutterType* Find(uint32_t id) const { return id < m_Types.size() ? &m_Types[id] : nullptr; }
+    // Null for 0 and a number beyond the table (an item of a type the
+    // files do not name).
+    const SClutterType* Find(uint32_t id) const { return id != 0 && id < m_Types.size() ? &m_Types[id] : nullptr; }
     size_t GetCount() const { return m_Types.size(); }
     Tw::CIDManager& GetNames() { return *m_Names; }
 

@@ -50,6 +50,7 @@ TEST_F(ClutterTypesTest, AnElementWithOnlyItsColourKeepsTheOtherDefaultsAndAMiss
     EXPECT_EQ(fern->SeasonVisibility, 3u);
     EXPECT_FLOAT_EQ(fern->Color[0], 1.0f);  // no colour block: the default
     EXPECT_EQ(types.Find(3), nullptr);
+    EXPECT_EQ(types.Find(0), nullptr);  // a map's clutter of a name no file knows
 }
 
 TEST_F(ClutterTypesTest, TheAddOnFileReplacesATypeByNameAndAHighNumberGrowsTheTable) {

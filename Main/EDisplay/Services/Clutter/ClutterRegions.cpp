@@ -112,7 +112,8 @@ void CClutterRegions::Update(const CVisibleCellSet& cells, uint32_t turn) {
         // further regions are not shown.
         if (cell.Column >= kClutterRegionGrid || cell.Row >= kClutterRegionGrid) continue;
         RebuildIfNeeded(cell.Column, cell.Row);
-        if (CClutterRegion* region = m_Regions[ClutterRegionKey(cell.Column, cell.Row)].get()) region->Visible = true;
+        const auto it = m_Regions.find(ClutterRegionKey(cell.Column, cell.Row));
+        if (it != m_Regions.end() && it->second != nullptr) it->second->Visible = true;
     }
 }
 

@@ -159,6 +159,7 @@ TEST_F(ClutterTest, ThinningKeepsEveryFourthItemAndItsCounterCarriesOverARebuild
 TEST_F(ClutterTest, ItemsOfUnknownTypesCoveredItemsAndRegionsBeyondTheGridAreLeftOut) {
     m_Logic.At(1, 0).Items[m_Grass] = ClutterLine(3);
     m_Logic.At(1, 0).Items[m_Grass + 7] = ClutterLine(5, 50);   // no such clutter type
+    m_Logic.At(1, 0).Items[0] = ClutterLine(4, 70);             // a type the map names but no file
     auto covered = ClutterLine(2, 90, 2);                       // under a building
     m_Logic.At(1, 0).Items[m_Grass].insert(m_Logic.At(1, 0).Items[m_Grass].end(), covered.begin(), covered.end());
     auto regions = Make();
