@@ -8,6 +8,7 @@
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"
 #include "SampleLand.h"
+#include "SampleWorld.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -26,10 +27,20 @@ bool ClutterPatchIsOpen(float x, float y, float radius) {
     for (const auto& r : rim) {
         if (!IsOpenGround(x + r[0], y + r[1])) return false;
     }
-    // The towns keep their streets and yards clear.
+    // No cell the patch touches holds water.
+    const float cell = 100.0f * kCellSquares;
+    for (int32_t cy = int32_t((y - radius) / cell); cy <= int32_t((y + radius) / cell); ++cy) {
+        for (int32_t cx = int32_t((x - radius) / cell); cx <= int32_t((x + radius) / cell); ++cx) {
+            const char* type = nullptr;
+            float level = 0.0f;
+            if (CellWater(cx, cy, &type, &level)) return false;
+        }
+    }
+    // The towns keep their streets and yards clear, the pit its floor.
     for (const SPoint& home : {kWestHome, kEastHome}) {
         if (std::hypot(x - home.X, y - home.Y) < 3000.0f) return false;
     }
+    if (std::hypot(x - kPitX, y - kPitY) < 1200.0f + radius) return false;
     return true;
 }
 

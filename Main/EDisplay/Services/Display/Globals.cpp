@@ -466,7 +466,7 @@ void MakeClutterRegions(CGlobalsLogicEx& g) {
     };
     params.PrepareEffect = [&g, base](TwRw::CEffect* effect) {
         if (base != nullptr && base->ShadowMap != nullptr) base->ShadowMap->ApplyToEffect(effect);
-        if (g.FogOfWar != nullptr) g.FogOfWar->BindFogTexture(effect);
+        if (g.FogOfWar != nullptr) g.FogOfWar->SetupEffect(effect);
     };
     params.RenderTime = [] {
         const CDisplay* display = GetDisplay();

@@ -8,7 +8,9 @@
 // transition length, wind on, 0): blades fade out over the transition
 // length before d.  g_SeasonVisibility[mask].x is how much of a mask shows
 // in the current season, g_ColorModifier the climate's clutter tint (0.5
-// leaves the colour as it is).
+// leaves the colour as it is).  The fog of war darkens the blades as it
+// darkens the ground under them (TexFogOfWar stirred by TexFogOfWarCloud,
+// mapped from world x and y by FogOfWarTextureTransform).
 #include "Common.fxh"
 #include "Properties.fxh"
 
@@ -23,11 +25,26 @@ float4 g_BillboardVertices[4];
 float4 g_LODAndWindParameters = {9000, 0.0003, 1, 0};
 float4 g_ColorModifier = {0.5, 0.5, 0.5, 1};
 float4 g_SeasonVisibility[16];
+texture TexFogOfWar : TexFogOfWar;
+texture TexFogOfWarCloud : TexFogOfWarCloud;
+float4x4 FogOfWarTextureTransform : FogOfWarTextureTransform;
 
 sampler2D ClutterSampler {
     Texture = <Diffuse0>;
     MinFilter = Linear; MagFilter = Linear; MipFilter = Linear;
     AddressU = Clamp; AddressV = Clamp;
+}
+
+sampler2D ClutterFogSampler {
+    Texture = <TexFogOfWar>;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = None;
+    AddressU = Clamp; AddressV = Clamp;
+}
+
+sampler2D ClutterCloudSampler {
+    Texture = <TexFogOfWarCloud>;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = None;
+    AddressU = Wrap; AddressV = Wrap;
 }
 
 glsl_vertex ClutterVS {{
@@ -41,6 +58,7 @@ out vec2 vUV;
 out vec3 vColour;
 out float vFade;
 out float vFog;
+out vec2 vFogOfWarUV;
 void main() {
     int corner = clamp(int(inCorner.x + 0.5), 0, 3);
     vec4 offset = g_BillboardVertices[corner];
@@ -57,6 +75,7 @@ void main() {
     vUV = inUV;
     vColour = inColour.rgb * g_ColorModifier.rgb * 2.0 * tw_Lighting(normalize(inNormal));
     vec4 world = vec4(p, 1.0);
+    vFogOfWarUV = (FogOfWarTextureTransform * vec4(inPosition.xyz, 1.0)).xy;
     vFog = tw_FogFactor((View * world).z);
     tw_Output(ViewProjection * world);
 }
@@ -67,11 +86,14 @@ in vec2 vUV;
 in vec3 vColour;
 in float vFade;
 in float vFog;
+in vec2 vFogOfWarUV;
 void main() {
     vec4 texel = texture(ClutterSampler, vUV);
     float alpha = texel.a * vFade;
     if (alpha < 0.5) discard;
-    tw_FragColor = tw_Fragment(vec4(tw_ApplyFog(texel.rgb * vColour, vFog), 1.0));
+    float light = texture(ClutterFogSampler, vFogOfWarUV).r;
+    light = mix(light, 1.0, 1.0 - mix(0.9, 1.0, texture(ClutterCloudSampler, vFogOfWarUV * 8.0).r));
+    tw_FragColor = tw_Fragment(vec4(tw_ApplyFog(texel.rgb * vColour * light, vFog), 1.0));
 }
 }}
 
