@@ -443,28 +443,10 @@ TEST_F(EditorSurfaceToolWindow, TexturesAndClutterArePaintedIntoTheSavedMapAndUn
     ASSERT_NO_FATAL_FAILURE(clickUndoClick("water", "MapEditorWaterTexture.png", x, y));
 
     ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_7, "Clutter"));
-    // Clutter grows on dry land only: the meadow right of the river.  The
-    // clutter painted shows in the view: around the click the picture
-    // changes far more than it does by itself (the water, the blades in the
-    // wind) while nothing is painted.
-    const int cx = session.ViewX + session.ViewWidth * 3 / 4, cy = session.ViewY + session.ViewHeight / 2;
-    session.User().ClickAt(cx, cy);
-    session.User().Settle(1000);
-    session.Undo();
-    ASSERT_TRUE(session.Save("clutter-undone")) << session.Program().Output();
-    session.User().Settle(1000);
-    const TwX11Test::SShot bare = session.ShotOfFrame();
-    session.User().Settle(1000);
-    const TwX11Test::SShot stillBare = session.ShotOfFrame();
-    session.User().ClickAt(cx, cy);
-    session.User().Settle(1500);
-    const TwX11Test::SShot painted = session.ShotOfFrame();
-    session.KeepScreen("MapEditorClutter.png");
-    ASSERT_TRUE(session.Save("clutter")) << session.Program().Output();
+    // Clutter grows on dry land only: the meadow right of the river.
+    ASSERT_NO_FATAL_FAILURE(clickUndoClick("clutter", "MapEditorClutter.png", session.ViewX + session.ViewWidth * 3 / 4,
+                                           session.ViewY + session.ViewHeight / 2));
     ASSERT_NO_FATAL_FAILURE(session.Finish());
-    const double idle = ChangedShare(bare, stillBare, cx - 80, cy - 80, 160);
-    const double clutter = ChangedShare(bare, painted, cx - 80, cy - 80, 160);
-    EXPECT_GT(clutter, idle * 2.0 + 0.02) << "idle " << idle << ", painted " << clutter;
 
     const std::string terrainData = "TerrainData.bin.gz";
     ASSERT_FALSE(session.Read("before", terrainData).empty());
