@@ -4,7 +4,9 @@
 
 #include "GGlue/Loading/TypedListReader.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
@@ -54,6 +56,21 @@ void CTerrainPropsMgr::SerializeMembers(Tw::ISerializer& serializer) {
     table.Serialize(&serializer, this);
 }
 
+// The clutter types' names, in the order of their files, so that a map's
+// clutter (saved by type name) finds its types when it is read; the
+// display's clutter types read the same files into the same numbers.  A
+// broken file is logged: the map then shows the clutter of the types named
+// before it.
+void CTerrainPropsMgr::RegisterClutterTypeNames(Tw::IFileSystem& files) {
+    const STypedListLayout layout{"root", "ClutterVector", "Clutter"};
+    try {
+        for (const char* file : {"Config\\Clutter.xml", "Config\\ClutterEx.xml"})
+            ReadTypedListFileIfExists(files, Tw::CStr(file), *m_ClutterTerrain, layout, STypedListCallbacks{});
+    } catch (const Tw::CException& error) {
+        Tw::LogPrintf("Error: the clutter types' names could not be read: %s\n", error.what());
+    }
+}
+
 void CTerrainPropsMgr::LoadTerrain(const Tw::CStr& path, const Tw::CStr& extensionPath) {
     ReleaseIDManagers();
     m_TerrainTypes = std::make_unique<Tw::CIDManager>(kTerrainTypesIDManagerKey, nullptr);
@@ -83,6 +100,7 @@ void CTerrainPropsMgr::LoadTerrain(const Tw::CStr& path, const Tw::CStr& extensi
     const STypedListLayout layout{"root", "TerrainTypes", "TerrainType"};
     ReadTypedListFile(files, path, *m_TerrainTypes, layout, callbacks);
     ReadTypedListFileIfExists(files, extensionPath, *m_TerrainTypes, layout, callbacks);
+    RegisterClutterTypeNames(files);
 
     const uint32_t count = m_TerrainTypes->GetNumberOfIDs();
     m_LogicProps.GetTerrainTypes().resize(count);

@@ -14,6 +14,7 @@
 
 namespace Tw {
 class CIDManager;
+class IFileSystem;
 class ISerializer;
 }  // namespace Tw
 
@@ -73,6 +74,7 @@ public:
 
 private:
     void ReleaseIDManagers();
+    void RegisterClutterTypeNames(Tw::IFileSystem& files);
 
     std::unique_ptr<Tw::CIDManager> m_TerrainTypes;
     std::unique_ptr<Tw::CIDManager> m_TerrainTextures;

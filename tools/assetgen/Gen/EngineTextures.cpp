@@ -1,7 +1,7 @@
 // The static textures the engine's texture manager registers at start-up:
 // the selection rings under units and heroes, the build-aid area and the
 // shore-wave foam; the sky's clouds and sun; the road textures of the
-// climate zones and the border pins' texture.
+// climate zones, the border pins' texture and the clutter texture.
 
 #include <cmath>
 #include <cstdio>
@@ -228,6 +228,53 @@ Image EtRoadColour(Rgba8 dark, Rgba8 light, float cells, uint32_t seed) {
     return image;
 }
 
+// The clutter's billboards: grass blades growing up from the bottom row in
+// the left half, stalks with blossoms in the right half, on transparent
+// black.  The colours are pale so that the blades' tints show.
+Image EtClutter() {
+    constexpr uint32_t kSize = 256;
+    Image image = Canvas(kSize, kSize, Rgba8{0, 0, 0, 0});
+    const auto blade = [&](float root, float lean, float height, float width, Rgba8 base, Rgba8 tip, uint32_t minX,
+                           uint32_t maxX) {
+        for (uint32_t y = 0; y < kSize; ++y) {
+            const float up = float(kSize - 1 - y) / float(kSize - 1);  // 0 at the bottom row
+            if (up > height) continue;
+            const float t = up / height;
+            const float centre = root + lean * t * t;
+            const float half = width * (1.0f - t) + 0.6f;
+            for (uint32_t x = minX; x < maxX; ++x) {
+                const float d = std::fabs(float(x) - centre);
+                if (d > half) continue;
+                Put(image, x, y, Mix(base, tip, t));
+            }
+        }
+    };
+    for (int i = 0; i < 22; ++i) {
+        const float root = 8.0f + 112.0f * Hash01(i, 1, 91);
+        const float lean = (Hash01(i, 2, 91) - 0.5f) * 60.0f;
+        const float height = 0.55f + 0.43f * Hash01(i, 3, 91);
+        blade(root, lean, height, 2.5f + 2.0f * Hash01(i, 4, 91), Rgba8{150, 190, 120, 255}, Rgba8{225, 240, 190, 255},
+              0, kSize / 2);
+    }
+    for (int i = 0; i < 7; ++i) {
+        const float root = 140.0f + 104.0f * Hash01(i, 5, 93);
+        const float lean = (Hash01(i, 6, 93) - 0.5f) * 30.0f;
+        const float height = 0.5f + 0.35f * Hash01(i, 7, 93);
+        blade(root, lean, height, 1.5f, Rgba8{140, 185, 110, 255}, Rgba8{170, 205, 130, 255}, kSize / 2, kSize);
+        // The blossom at the stalk's top.
+        const float cx = root + lean, cy = float(kSize - 1) - height * float(kSize - 1);
+        for (int dy = -9; dy <= 9; ++dy) {
+            for (int dx = -9; dx <= 9; ++dx) {
+                const float r = std::hypot(float(dx), float(dy));
+                const int32_t x = int32_t(cx) + dx, y = int32_t(cy) + dy;
+                if (r > 8.5f || x < int32_t(kSize / 2) || x >= int32_t(kSize) || y < 0 || y >= int32_t(kSize)) continue;
+                Put(image, uint32_t(x), uint32_t(y), r < 3.0f ? Rgba8{255, 230, 120, 255} : Rgba8{255, 250, 235, 255});
+            }
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 void MakeEngineTextures(CAssetSet& set) {
@@ -260,6 +307,7 @@ void MakeEngineTextures(CAssetSet& set) {
     AddTexture(set, "R_Trail_Mask", EtRoadMask(0.0f, 0.3f, false), FMT_A8R8G8B8);
     AddTexture(set, "R_TrailBorder_Mask", EtRoadMask(0.25f, 0.36f, true), FMT_A8R8G8B8);
     AddTexture(set, "R_Road_Normal", Canvas(4, 4, Rgba8{128, 128, 255, 255}), FMT_A8R8G8B8);
+    AddTexture(set, "Clutter_Generic", EtClutter(), FMT_A8R8G8B8);
     AddTexture(set, "XD_BorderPin", NoiseCanvas(16, 16, Rgba8{200, 200, 200, 255}, Rgba8{255, 255, 255, 255}, 4, 4, 83, 2),
                FMT_A8R8G8B8);
 }

@@ -1,4 +1,5 @@
 #include "SampleMap.h"
+#include "SampleClutter.h"
 #include "SampleTemplates.h"
 
 #include <algorithm>
@@ -208,6 +209,7 @@ void MakeSampleMap(EGL::CGameLogic& logic, const std::string& folder) {
     ShapeSampleLand(logic);
     MakeSampleTerritories(logic);
     PlaceSampleWorld(logic);
+    PlaceSampleClutter(logic);
     MakeSampleQuest(logic);
 
     EGL::CMapInfo info;

@@ -313,7 +313,7 @@ private:
         Place("R_Herbs", 7400.0f, 5200.0f, 0.0f, 0);
         Place("R_ME_DeadDeer01", 7800.0f, 5400.0f, 70.0f, 0);
         CutPitHole(*m_Logic.GetMapLandscape()->Get().GetTerrainHiRes(), 8400.0f, 5200.0f);
-        Place("D_Pit", 8400.0f, 5200.0f, 0.0f, 0, kPitName);
+        Place("D_Pit", kPitX, kPitY, 0.0f, 0, kPitName);
         Keep({5000.0f, 5200.0f}, {9000.0f, 5200.0f}, 900.0f);
         // South-west of the iron mine a campfire, whose flames are its
         // type's decorational particle effect.

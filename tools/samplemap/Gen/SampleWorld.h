@@ -32,6 +32,8 @@ constexpr const char* kWestBathsName = "WestBaths";
 constexpr const char* kEastBathsName = "EastBaths";
 constexpr const char* kCliffRockName = "CliffRock";
 constexpr const char* kPitName = "SamplePit";
+// Where the pit lies.
+constexpr float kPitX = 8400.0f, kPitY = 5200.0f;
 constexpr const char* kCampfireName = "SampleCampfire";
 constexpr const char* kAIHomeName = "SampleAIHome";
 

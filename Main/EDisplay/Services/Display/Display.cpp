@@ -6,6 +6,7 @@
 
 #include "EDisplay/Config/AnimationSoundProps.h"
 #include "EDisplay/Config/DisplayProps.h"
+#include "EDisplay/Config/ClutterTypes.h"
 #include "EDisplay/Config/ModelProperties.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
@@ -69,7 +70,17 @@ int32_t ScreenshotEdge(int32_t sizeIndex) { return 1024 << std::clamp(sizeIndex,
 CDisplayBase::CDisplayBase(const SDisplayOptions& options) : m_ScreenshotMode(options.ScreenshotMode) {
     m_DisplayProps = std::make_unique<CDisplayProps>();
     if (options.FileSystem != nullptr) m_DisplayProps->Load(*options.FileSystem);
-    // The models, stock and clutter properties come with their own code.
+    // The clutter types; a broken file leaves the types read before it.
+    m_ClutterTypes = std::make_unique<CClutterTypes>();
+    if (options.FileSystem != nullptr) {
+        try {
+            m_ClutterTypes->Load(*options.FileSystem);
+        } catch (const Tw::CException& error) {
+            Tw::LogPrintf("Error: the clutter types could not be read: %s\n", error.what());
+        }
+    }
+    SetClutterTypes(m_ClutterTypes.get());
+    // The models and stock properties come with their own code.
     m_Globals = std::make_unique<CGlobalsBaseEx>(options, m_DisplayProps.get());
 }
 
@@ -80,6 +91,8 @@ void CDisplayBase::ReloadTerrainTextures() {
 
 CDisplayBase::~CDisplayBase() {
     m_Globals.reset();
+    SetClutterTypes(nullptr);
+    m_ClutterTypes.reset();
     m_DisplayProps.reset();
 }
 

@@ -25,6 +25,7 @@ class CLuaState;
 namespace ED {
 
 class CDisplayProps;
+class CClutterTypes;
 class CGlobalEffects;
 class CVisibleEffectManager;
 class CGlobalsBaseEx;
@@ -75,9 +76,13 @@ public:
 
     CGlobalsBaseEx& Globals() { return *m_Globals; }
     CDisplayProps* GetDisplayProps() const { return m_DisplayProps.get(); }
+    // The clutter types (process-wide through GetClutterTypes while the
+    // base exists).
+    CClutterTypes* GetClutterTypesTable() const { return m_ClutterTypes.get(); }
 
 private:
     std::unique_ptr<CDisplayProps> m_DisplayProps;
+    std::unique_ptr<CClutterTypes> m_ClutterTypes;
     std::unique_ptr<CGlobalsBaseEx> m_Globals;
     bool m_ScreenshotMode;
 };

@@ -1,3 +1,4 @@
+#include "EDisplay/Services/Clutter/ClutterRegions.h"
 #include "EDisplay/Services/Attachments/EffectAttachments.h"
 #include "EDisplay/Services/Effects/VisibleEffectManager.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
@@ -425,6 +426,7 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
         for (const auto& roads : m_Globals->RoadRegions) {
             if (roads != nullptr) roads->UpdateVisibleRegions(*m_Base.MainVisibleCells);
         }
+        if (m_Globals->ClutterRegions != nullptr) m_Globals->ClutterRegions->Update(*m_Base.MainVisibleCells, turn);
         if (m_Globals->Territories != nullptr) {
             m_Globals->Territories->Update(
                 m_Globals->GameLogic != nullptr ? m_Globals->GameLogic->GetTerritoryManager() : nullptr,
@@ -893,7 +895,11 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     }
     // 28
     m_FrameCamera = camera;
-    if (option(QualityClutter) > 0 && !Flag(RenderFlagClutter)) Trace("Clutter");
+    if (option(QualityClutter) > 0 && !Flag(RenderFlagClutter)) {
+        Trace("Clutter");
+        if (m_Globals->ClutterRegions != nullptr && m_Base.MainVisibleCells != nullptr)
+            m_Globals->ClutterRegions->Render(*m_Base.MainVisibleCells, camera, time);
+    }
     // 29
     if (!Flag(RenderFlagDecals)) {
         SetState(Gfx::RS_ALPHABLENDENABLE, 1);

@@ -16,6 +16,7 @@ class IEntitiesDisplay;
 class IRoadsDisplay;
 class ITerritoryManagerDisplay;
 class IRegionInfo;
+class IClutterRegionsDisplay;
 class IEffectsDisplay;
 class ISeasonsDisplay;
 }
@@ -87,6 +88,8 @@ public:
     // owners, colours, the territory of a square); null: none.
     virtual const EGL::IRoadsDisplay* GetRoadsDisplay() const { return nullptr; }
     virtual const EGL::ITerritoryManagerDisplay* GetTerritoryManager() const { return nullptr; }
+    // The map's clutter regions (null: none).
+    virtual const EGL::IClutterRegionsDisplay* GetClutterRegions() const { return nullptr; }
     // The player's colour, logo and pattern indices, each negative when not
     // set (all negative without player data).
     virtual void GetPlayerColorIndices(uint32_t player, int32_t& color, int32_t& logo, int32_t& pattern) const {

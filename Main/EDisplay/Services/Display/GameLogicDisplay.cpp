@@ -5,6 +5,7 @@
 
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
+#include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Players/Exploration.h"
@@ -131,6 +132,12 @@ float CGameLogicDisplay::CExplorationView::GetTerritoryKnowledge(uint32_t territ
 const EGL::ITerritoryManagerDisplay* CGameLogicDisplay::GetTerritoryManager() const {
     EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
     return logic != nullptr ? logic->GetTerritories() : nullptr;
+}
+
+const EGL::IClutterRegionsDisplay* CGameLogicDisplay::GetClutterRegions() const {
+    EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
+    EGL::IClutterRegionArray* array = logic != nullptr ? logic->GetClutterRegionArray() : nullptr;
+    return array != nullptr ? array->GetRegions() : nullptr;
 }
 
 const ITerritorySquareRuns* CGameLogicDisplay::GetTerritoryRuns() const {

@@ -46,6 +46,8 @@ public:
     const EGL::IRoadsDisplay* GetRoadsDisplay() const override { return &m_Roads; }
     // Null before a map is loaded.
     const EGL::ITerritoryManagerDisplay* GetTerritoryManager() const override;
+    // Null before a map is loaded.
+    const EGL::IClutterRegionsDisplay* GetClutterRegions() const override;
 
 private:
     class CExplorationView final : public IExplorationHandler {

@@ -1,9 +1,13 @@
 #include "EDisplay/Services/Display/Globals.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "EDisplay/Config/ClutterTypes.h"
 #include "EDisplay/Config/DisplayProps.h"
+#include "EDisplay/Services/Clutter/ClutterRegions.h"
 #include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Display/PostEffects.h"
@@ -19,6 +23,7 @@
 #include "EDisplay/Services/Feedback/CommandAcknowledgments.h"
 #include "EDisplay/Services/Feedback/PlayerColors.h"
 #include "EDisplay/Services/Landscape/Landscape.h"
+#include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "EDisplay/Services/Landscape/TerrainCache.h"
@@ -353,8 +358,7 @@ std::unique_ptr<CVisibleEntityManager> MakeVisibleEntityManager(CGlobalsLogicEx&
 // Items 6 to 8 (the landscape, its fog of war and regions) come together
 // from the landscape factory when one is installed.  Items without a
 // factory yet: 5 the batch manager, 9 the terrain decals, 10
-// the selection decals, 13 the clutter regions, 17 the tree renderer, 22 the
-// ornamental items.
+// the selection decals, 17 the tree renderer, 22 the ornamental items.
 // The roads (or trails) display over the logic's roads, on the terrain's
 // heights, with the climate zones' road textures.
 void MakeRoadRegions(CGlobalsLogicEx& g, bool trails) {
@@ -406,6 +410,73 @@ void MakeTerrainDecals(CGlobalsLogicEx& g) {
     }
     params.DoodadTexture = Platform::Kit::Texture::Read("XD_Decals", nullptr);
     g.TerrainDecals = std::make_unique<CTerrainDecals>(params);
+}
+
+// The clutter regions over the logic's clutter, on the terrain's heights,
+// with the climate zone's clutter texture, distances and colour set.
+void MakeClutterRegions(CGlobalsLogicEx& g) {
+    CGlobalsBaseEx* base = g_GlobalsBase;
+    SClutterRegionsParams params;
+    IDisplayGameLogic* logic = g.GameLogic;
+    params.LogicRegions = [logic] { return logic != nullptr ? logic->GetClutterRegions() : nullptr; };
+    params.Types = GetClutterTypes();
+    params.Effects = base != nullptr ? base->Effects : nullptr;
+    if (IDisplayLandscape* landscape = g.Landscape) {
+        params.Height = [landscape](float x, float y) { return landscape->GetTerrainHeight(x, y); };
+        // The ground's normal at a square corner, from the heights of the
+        // neighbouring corners.
+        params.TerrainNormal = [landscape](int32_t x, int32_t y) {
+            const float step = 100.0f, cx = static_cast<float>(x) * step, cy = static_cast<float>(y) * step;
+            const float dx = landscape->GetTerrainHeight(cx + step, cy) - landscape->GetTerrainHeight(cx - step, cy);
+            const float dy = landscape->GetTerrainHeight(cx, cy + step) - landscape->GetTerrainHeight(cx, cy - step);
+            const float nx = -dx, ny = -dy, nz = 2.0f * step;
+            const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+            return Platform::Gfx::Vec3{nx / length, ny / length, nz / length};
+        };
+    }
+    if (base != nullptr && base->QualityOptions != nullptr) {
+        CRenderQualityOptions* quality = base->QualityOptions.get();
+        params.Density = [quality] { return quality->Get(QualityClutter); };
+        params.QualityChanged = &quality->m_Changed;
+    }
+    if (base != nullptr && base->RenderSettings != nullptr) params.ViewingPlayerChanged = &base->RenderSettings->m_ViewingPlayerSignal;
+    CClimateZoneMgr* zones = g.ClimateZones.get();
+    params.TextureName = [zones]() -> const char* {
+        const Tw::CIDManager* names = Tw::GetIDManagerByKey(kDisplayTextureNamesIDManagerKey);
+        if (zones == nullptr || names == nullptr || zones->GetGrassTexture() == 0) return nullptr;
+        return names->GetName(zones->GetGrassTexture()).c_str();
+    };
+    params.Environment = [zones, &g, base] {
+        SClutterEnvironment environment;
+        if (zones != nullptr) {
+            environment.FarDistance = zones->GetClutterFarDistance();
+            environment.TransitionLength = zones->GetClutterTransitionLength();
+            if (base != nullptr && base->ColorSets != nullptr && zones->GetClutterColorSet() != 0) {
+                const SColor4 colour = base->ColorSets->GetCurrentColor(zones->GetClutterColorSet());
+                environment.ColorModifier[0] = colour.R, environment.ColorModifier[1] = colour.G;
+                environment.ColorModifier[2] = colour.B, environment.ColorModifier[3] = colour.A;
+            }
+        }
+        if (const IWeather* weather = g.Weather) {
+            environment.SnowStrength = weather->GetSnowStrength();
+            const SSeasonState state = weather->GetSeasonState();
+            environment.SeasonFactor = [state](uint32_t mask) { return SeasonVisibilityFactor(mask, state); };
+        }
+        return environment;
+    };
+    params.PrepareEffect = [&g, base](TwRw::CEffect* effect) {
+        if (base != nullptr && base->ShadowMap != nullptr) base->ShadowMap->ApplyToEffect(effect);
+        if (g.FogOfWar != nullptr) g.FogOfWar->SetupEffect(effect);
+    };
+    params.RenderTime = [] {
+        const CDisplay* display = GetDisplay();
+        return display != nullptr ? display->GetLastRenderTime() : 0.0f;
+    };
+    if (IDisplayLandscapeRegions* regions = g.LandscapeRegions) {
+        params.TerrainChanged = regions->GetTerrainChangedSignal();
+        params.TerrainChangedAt = [regions](int32_t column, int32_t row) { return regions->IsTerrainChangedAt(column, row); };
+    }
+    g.ClutterRegions = std::make_unique<CClutterRegions>(std::move(params));
 }
 
 constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
@@ -475,7 +546,7 @@ constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
      [](CGlobalsLogicEx& g) { g.SelectionLists[0].reset(); }},
     {[](CGlobalsLogicEx& g) { g.SelectionLists[1] = std::make_unique<CSelectionList>(); },
      [](CGlobalsLogicEx& g) { g.SelectionLists[1].reset(); }},
-    {LogicNothing, LogicNothing},
+    {MakeClutterRegions, [](CGlobalsLogicEx& g) { g.ClutterRegions.reset(); }},
     {[](CGlobalsLogicEx& g) { g.VisibleEntities = MakeVisibleEntityManager(g); },
      [](CGlobalsLogicEx& g) { g.VisibleEntities.reset(); }},
     {[](CGlobalsLogicEx& g) {

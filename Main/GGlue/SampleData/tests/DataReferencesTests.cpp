@@ -184,6 +184,8 @@ const SReferenceRule kReferenceRules[] = {
     {"TextureName", "free"},  // a swarm effect's agent texture
     {"EnvironmentTexture", "free"},
     // The climate zones' road texture sets and the border pins' model.
+    // The climate's clutter texture (one of assetgen's textures).
+    {"GrassTexture", "free"},
     {"RoadTextureSetRoad1/Diffuse", "free"},
     {"RoadTextureSetRoad1/Mask", "free"},
     {"RoadTextureSetRoad1/Normal", "free"},

@@ -406,14 +406,14 @@ TEST(MapViewSession, FramesBakeOnceWhateverTheCameraAndTheSunDo) {
     const size_t visible = ED::GetGlobalsBase()->MainVisibleCells->GetList().size();
     EXPECT_GE(visible, 1u);
     // The visible entities (the trees, rocks and flowers in view) listen to
-    // the terrain's changes, and so does the pit in view, which builds its
-    // ground seam again.
+    // the terrain's changes, and so do the pit in view, which builds its
+    // ground seam again, and the clutter, which takes the new heights.
     ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
     ASSERT_NE(logic, nullptr);
     ASSERT_NE(logic->VisibleEntities, nullptr);
     ASSERT_NE(logic->LandscapeRegions, nullptr);
     ASSERT_NE(logic->LandscapeRegions->GetTerrainChangedSignal(), nullptr);
-    EXPECT_EQ(logic->LandscapeRegions->GetTerrainChangedSignal()->GetSlotCount(), 2u);
+    EXPECT_EQ(logic->LandscapeRegions->GetTerrainChangedSignal()->GetSlotCount(), 3u);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 
 #include "Camera/Cutscene/Cutscene.h"
 #include "Camera/Cutscene/CutsceneManager.h"
+#include "EGameLogic/GameLogic/LogicNeighbours.h"
+#include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -372,6 +374,38 @@ TEST_F(SampleMapLoadTest, JanuaryFreezesTheLakeButNotTheRiver) {
     EXPECT_TRUE(land.IsWaterFrozenAt(EGL::C2DVector(SampleMap::kLakeCentre.X, SampleMap::kLakeCentre.Y)));
     const SampleMap::SPoint riverMiddle = SampleMap::RiverPoint(3);
     EXPECT_FALSE(land.IsWaterFrozenAt(EGL::C2DVector(riverMiddle.X, riverMiddle.Y)));
+}
+
+// The clutter: grass along the lower woods' edges and in the meadows, all
+// of it on dry land (no item stands on the river's or the lake's water).
+TEST_F(SampleMapLoadTest, GrassAndFlowersGrowOnDryLandOnly) {
+    EGL::IClutterRegionArray* array = m_Logic->GetClutterRegionArray();
+    ASSERT_NE(array, nullptr);
+    const EGL::CClutterRegionArray* regions = array->GetRegions();
+    ASSERT_NE(regions, nullptr);
+    std::map<uint32_t, size_t> byType;
+    size_t onWater = 0;
+    for (uint32_t i = 0; i < regions->GetRegionCount(); ++i) {
+        const EGL::CClutterRegion* region = regions->GetRegion(i);
+        for (const auto& [type, items] : region->GetInfoMap()) {
+            for (const EGL::SClutterItem& item : items) {
+                ++byType[type];
+                const float x = region->GetMinCorner().X + item.X, y = region->GetMinCorner().Y + item.Y;
+                const char* water = nullptr;
+                float level = 0.0f;
+                onWater += SampleMap::CellWater(static_cast<int32_t>(x / 400.0f), static_cast<int32_t>(y / 400.0f), &water,
+                                                &level)
+                               ? 1
+                               : 0;
+            }
+        }
+    }
+    const Tw::CIDManager* names = Tw::GetIDManagerByKey(EGL::kClutterIDManagerKey);
+    ASSERT_NE(names, nullptr);
+    EXPECT_GT(byType[names->GetIDByName("ME_Grass")], 5000u);
+    EXPECT_GT(byType[names->GetIDByName("ME_Flowers")], 100u);
+    EXPECT_EQ(byType.size(), 2u);
+    EXPECT_EQ(onWater, 0u);
 }
 
 // A road built over the sample map: it marks its band, deletes the flowers

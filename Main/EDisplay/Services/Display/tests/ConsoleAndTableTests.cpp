@@ -250,7 +250,7 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
     const std::set<std::string> notBuilt = {
         "DbgSetModelTerrainColorPortions", "DbgToggleForceLod", "DbgDestroyAllOrnamentalItemsRegions",
         "GetEntityHeight", "ActivateOrnamentalItemFading",
-        "DeactivateOrnamentalItemFading", "ReloadClutterTexture"};
+        "DeactivateOrnamentalItemFading"};
     std::set<std::string> registered;
     for (const EScr::SScriptBindingNode* node = ED::GetDisplayScriptBindingList(); node != nullptr;
          node = node->m_Next) {
