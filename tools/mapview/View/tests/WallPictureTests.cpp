@@ -25,7 +25,6 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
-#include "EGameLogic/Walls/WallConstructionSiteCreators.h"
 #include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallPlan.h"
@@ -36,6 +35,7 @@
 #include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
 
 namespace {
 
@@ -45,19 +45,9 @@ struct SWallSpot {
     float Sx = 0, Sy = 0;
 };
 
-const uint8_t* WallPixel(const MapView::SPicture& picture, float sx, float sy) {
-    const auto x = static_cast<uint32_t>(std::clamp(sx, 0.0f, float(picture.Width - 1)));
-    const auto y = static_cast<uint32_t>(std::clamp(sy, 0.0f, float(picture.Height - 1)));
-    return &picture.Rgba[(size_t(y) * picture.Width + x) * 4];
-}
-
 template <class F>
 int WallCountNear(const MapView::SPicture& picture, const SWallSpot& spot, int radius, F&& test) {
-    int count = 0;
-    for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) count += test(WallPixel(picture, spot.Sx + dx, spot.Sy + dy)) ? 1 : 0;
-    }
-    return count;
+    return MapViewTest::CountProbe(picture, spot.Sx, spot.Sy, radius, test);
 }
 
 // The ashlar of the wall's shaded south face: grey.
@@ -193,22 +183,8 @@ TEST(MapViewWalls, TheSampleMapsWallIsDrawnThroughTheWallDisplay) {
 
     EXPECT_EQ(WallProbeFailures(picture, spots), std::vector<std::string>{});
     EXPECT_LT(spots.Wall.Sx + 20.0f, spots.Gate.Sx);  // west is left
-    MapView::SPicture mirrored = picture, black = picture, flat = picture;
-    for (uint32_t y = 0; y < picture.Height; ++y) {
-        for (uint32_t x = 0; x < picture.Width; ++x) {
-            const size_t to = (size_t(y) * picture.Width + x) * 4;
-            const size_t from = (size_t(y) * picture.Width + (picture.Width - 1 - x)) * 4;
-            const size_t ground = (size_t(spots.Ground.Sy) * picture.Width + size_t(spots.Ground.Sx)) * 4;
-            for (int c = 0; c < 4; ++c) {
-                mirrored.Rgba[to + c] = picture.Rgba[from + c];
-                black.Rgba[to + c] = c == 3 ? 255 : 0;
-                flat.Rgba[to + c] = c == 3 ? 255 : picture.Rgba[ground + c];
-            }
-        }
-    }
-    EXPECT_FALSE(WallProbeFailures(mirrored, spots).empty());
-    EXPECT_FALSE(WallProbeFailures(black, spots).empty());
-    EXPECT_FALSE(WallProbeFailures(flat, spots).empty());
+    MapViewTest::ExpectProbesRejectFakes(picture, spots.Ground.Sx, spots.Ground.Sy,
+                                         [&spots](const MapView::SPicture& p) { return WallProbeFailures(p, spots); });
 
     Platform::Gfx::Image image;
     image.width = picture.Width;

@@ -5,9 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "EDisplay/Props/WallProps.h"
+#include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
+#include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/DisplayEntities/Wall.h"
+#include "EDisplay/Services/DisplayEntities/tests/NodeModel.h"
+#include "EDisplay/Services/Utils/ClumpDisplayData.h"
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Entities/EntityDisplay.h"
+#include "Platform/Kit/Scene/World.h"
+#include "Platform/Kit/Testing/KitTest.h"
+#include "TwRwExt/Engine/AtomData.h"
 
 namespace {
 
@@ -92,6 +103,118 @@ TEST(WallDoors, ShowOnlyAboveTheThreshold) {
     props.ShowDoorsForLengthGreaterThan = 0;
     EXPECT_FALSE(ED::WallShowsDoors(props, 0.0f));
     EXPECT_TRUE(ED::WallShowsDoors(props, 1.0f));
+}
+
+// A wall piece's building part as the display reads it (no length part:
+// the half length is 1, the doors stay hidden).
+class CWallPartStandIn final : public EGL::IBuildingDisplay {
+public:
+    float GetConstructionProgress() const override { return Progress; }
+    uint32_t GetWorkerCount() const override { return 0; }
+    int32_t GetMaxWorkers() const override { return 0; }
+    bool IsDestroyed() const override { return false; }
+    float GetFireRatio() const override { return 0.0f; }
+    int32_t GetCrushEffectID() const override { return 0; }
+    float GetNeedState() const override { return 1.0f; }
+    float GetNeedAttentionThreshold() const override { return 0.6f; }
+    float GetNeedCriticalThreshold() const override { return 0.3f; }
+    bool IsWaitingForKnockDown() const override { return false; }
+    bool WasEverFullyConstructed() const override { return Progress >= 1.0f; }
+    float GetHealthRatio() const override { return 1.0f; }
+    float GetOrientation() const override { return 0.0f; }
+    bool HasSettlerInside() const override { return false; }
+
+    float Progress = 1.0f;
+};
+
+class CWallLogicStandIn final : public EGL::IEntityDisplay {
+public:
+    EGL::ISlot* GetTypeSlotValue(uint32_t) const override { return nullptr; }
+    void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
+        id = 0x1000A, type = 3, model = 0, x = 500.0f, y = 500.0f;
+    }
+    void GetIdentity(uint32_t& type, uint32_t& id, int32_t& player, uint32_t& model) const override {
+        type = 3, id = 0x1000A, player = 1, model = 0;
+    }
+    void GetPlacement(float& x, float& y, float& height, float& orientation, float& scale, uint8_t& flags) override {
+        x = 500.0f, y = 500.0f, height = 0, orientation = 0, scale = 1, flags = 0;
+    }
+    bool IsDoNotExecute() const override { return false; }
+    uint32_t GetAccessCategoryMask() const override { return 0; }
+    bool IsVisible() const override { return true; }
+    void* QueryDisplayPart(uint32_t part) override { return part == EGL::IBuildingDisplay::kPartId ? &Part : nullptr; }
+
+    CWallPartStandIn Part;
+};
+
+constexpr uint32_t kWallShortModel = 5, kWallSiteModel = 6, kWallDoorModel = 7;
+
+class WallEntityTest : public Platform::Kit::Testing::KitDataTest {
+protected:
+    void SetUp() override {
+        KitDataTest::SetUp();
+        ASSERT_GE(TwRw::RegisterAtomDataPlugin(), 0);
+        ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
+        m_World = Platform::Kit::World::Create(Platform::Kit::BBox{{1e6f, 1e6f, 1e6f}, {-1e6f, -1e6f, -1e6f}});
+        m_Models[kWallShortModel] = EDEntityTest::MakeNodeModel("Wall", 300.0f, {210, 211}, {});
+        m_Models[kWallSiteModel] = EDEntityTest::MakeNodeModel("Site", 200.0f, {}, {});
+        m_Models[kWallDoorModel] = EDEntityTest::MakeNodeModel("Door", 150.0f, {}, {});
+        m_Context.World = m_World;
+        m_Context.EntitiesProps = &m_All;
+        m_Context.GetModel = [this](uint32_t id) { return m_Models.count(id) != 0 ? m_Models[id].get() : nullptr; };
+        m_Props.Model = kWallShortModel;
+        m_Props.ConstructionSite = kWallSiteModel;
+        m_Props.DoorModel = kWallDoorModel;
+        m_Props.Class = ED::CWall::kClassId;
+        m_All.SetProps(3, &m_Props);
+        m_Factory = std::make_unique<ED::CDisplayEntityFactory>(m_Context);
+    }
+    void TearDown() override {
+        m_Factory.reset();
+        m_Models.clear();
+        Platform::Kit::World::Destroy(m_World);
+        KitDataTest::TearDown();
+    }
+    std::unique_ptr<ED::CWall> Make() {
+        std::unique_ptr<ED::IVisibleDisplayEntity> made = m_Factory->CreateDisplayEntity(ED::CWall::kClassId, m_Logic);
+        return std::unique_ptr<ED::CWall>(dynamic_cast<ED::CWall*>(made.release()));
+    }
+
+    Platform::Kit::World* m_World = nullptr;
+    CWallLogicStandIn m_Logic;
+    ED::CWallProps m_Props;
+    ED::CEntitiesProps m_All;
+    std::map<uint32_t, std::unique_ptr<ED::CLoadedModel>> m_Models;
+    ED::SEntityDisplayContext m_Context;
+    std::unique_ptr<ED::CDisplayEntityFactory> m_Factory;
+};
+
+TEST_F(WallEntityTest, TheSiteClipsBelowFortyPercentThenTheWallAndItsDoorsRise) {
+    m_Logic.Part.Progress = 0.2f;
+    auto wall = Make();
+    ASSERT_NE(wall, nullptr);
+    wall->Update(1, 0.1f);
+    Platform::Kit::Clump* site = wall->GetConstructionSiteClump();
+    ASSERT_NE(site, nullptr);
+    ASSERT_NE(wall->GetLeftDoorClump(), nullptr);
+    EXPECT_FALSE(wall->AreDoorsShown());  // two units long
+    EXPECT_EQ(wall->GetLeftDoorClump()->GetWorld(), nullptr);
+    EXPECT_FLOAT_EQ(wall->GetClipHeight(site), 100.0f);  // half the site's 200
+    EXPECT_EQ(wall->GetClipHeight(wall->GetMainClump()), 0.0f);
+    EXPECT_EQ(wall->GetClipHeight(wall->GetLeftDoorClump()), 0.0f);
+
+    m_Logic.Part.Progress = 0.7f;
+    wall->Update(2, 0.3f);
+    ASSERT_EQ(wall->GetConstructionSiteClump(), site);
+    // Half of the way from 40 %: half the wall's 300, the doors with it.
+    EXPECT_NEAR(wall->GetClipHeight(wall->GetMainClump()), 150.0f, 0.01f);
+    EXPECT_NEAR(wall->GetClipHeight(wall->GetRightDoorClump()), 150.0f, 0.01f);
+    EXPECT_EQ(wall->GetClipHeight(site), -1.0f);
+    EXPECT_EQ(wall->GetClipHeight(nullptr), -1.0f);
+
+    m_Logic.Part.Progress = 1.0f;
+    wall->Update(3, 0.4f);
+    EXPECT_EQ(wall->GetClipHeight(wall->GetMainClump()), -1.0f);
 }
 
 }  // namespace
