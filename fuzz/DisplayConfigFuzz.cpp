@@ -55,6 +55,22 @@ constexpr SDisplayConfigKind kDisplayConfigKinds[] = {
      "<MaxOutStockDisplayed>8</MaxOutStockDisplayed><FloorValue>false</FloorValue><ClimateZones>"
      "<OutStock classname=\"ED::CStockModel\"><ClimateZone>North</ClimateZone>"
      "<StockModel>G_Snow_Pile01</StockModel></OutStock></ClimateZones></Display>\n"},
+    {"", "Display",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Display><Model>B_WallSegment_ME</Model>"
+     "<Model3>B_WallSegment_Long_ME</Model3><DoorModel>B_WallDoor_ME</DoorModel><Model6Width>2300</Model6Width>"
+     "<TurretRadius>200</TurretRadius><ShowDoorsForLengthGreaterThan>900</ShowDoorsForLengthGreaterThan>"
+     "<ConstructionSite3>B_WallConstructionSite</ConstructionSite3></Display>\n"},
+    {"", "Display",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Display><Model>B_Post</Model><Upgrade_2>B_Post2</Upgrade_2>"
+     "<Destroyed>B_Ruin</Destroyed><ShowDestroyedModelAt>0.2</ShowDestroyedModelAt><DirtColor><Red>0.5</Red>"
+     "</DirtColor><BannersPerUpgrade><Banner classname=\"ED::CBannerProps\"><Model>Flag</Model>"
+     "<AnimationNormalWind>Wave</AnimationNormalWind></Banner></BannersPerUpgrade><KnightModels>"
+     "<Mapping classname=\"ED::CKnightModelProps\"><Model>B_PostRed</Model><KnightEntity>H_Red</KnightEntity>"
+     "</Mapping></KnightModels></Display>\n"},
+    {"", "Display",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Display><Model>B_Hut</Model><Upgrade1>B_Hut1</Upgrade1>"
+     "<Upgrade2_Site>B_Site2</Upgrade2_Site><FireCountUpgrade1>2</FireCountUpgrade1>"
+     "<MaxDarknessFactor>0.3</MaxDarknessFactor></Display>\n"},
 };
 
 void DisplayConfigFuzzSeeds() {
