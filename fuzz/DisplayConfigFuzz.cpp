@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the display's configuration readers: the first
 // byte picks Config\Display.xml, Config\BuildingEffects.xml,
 // Config\AnimSoundProps.xml, a model-properties record of Config\Models.xml,
-// a float colour of the building props or the out-stock props of an entity
-// type's display behaviours, the rest is the file (any
+// a float colour of the building props, the out-stock props of an entity
+// type's display behaviours, or the display props of a wall, a
+// replace-upgrade or an outer-rim building type; the rest is the file (any
 // serialized form).  Bad input
 // must end in Tw::CException, never in a crash, a hang or unbounded memory;
 // what reads is written again and, read back, writes the same.  Seeds: the sample data's
@@ -21,7 +22,10 @@
 #include "EDisplay/Props/EffectDisplayProps.h"
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Props/FloatColorRGBA.h"
+#include "EDisplay/Props/OuterRimBuildingProps.h"
 #include "EDisplay/Props/OutStockBehaviorProps.h"
+#include "EDisplay/Props/ReplaceUpgradeBuildingProps.h"
+#include "EDisplay/Props/WallProps.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -51,6 +55,22 @@ constexpr SDisplayConfigKind kDisplayConfigKinds[] = {
      "<MaxOutStockDisplayed>8</MaxOutStockDisplayed><FloorValue>false</FloorValue><ClimateZones>"
      "<OutStock classname=\"ED::CStockModel\"><ClimateZone>North</ClimateZone>"
      "<StockModel>G_Snow_Pile01</StockModel></OutStock></ClimateZones></Display>\n"},
+    {"", "Display",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Display><Model>B_WallSegment_ME</Model>"
+     "<Model3>B_WallSegment_Long_ME</Model3><DoorModel>B_WallDoor_ME</DoorModel><Model6Width>2300</Model6Width>"
+     "<TurretRadius>200</TurretRadius><ShowDoorsForLengthGreaterThan>900</ShowDoorsForLengthGreaterThan>"
+     "<ConstructionSite3>B_WallConstructionSite</ConstructionSite3></Display>\n"},
+    {"", "Display",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Display><Model>B_Post</Model><Upgrade_2>B_Post2</Upgrade_2>"
+     "<Destroyed>B_Ruin</Destroyed><ShowDestroyedModelAt>0.2</ShowDestroyedModelAt><DirtColor><Red>0.5</Red>"
+     "</DirtColor><BannersPerUpgrade><Banner classname=\"ED::CBannerProps\"><Model>Flag</Model>"
+     "<AnimationNormalWind>Wave</AnimationNormalWind></Banner></BannersPerUpgrade><KnightModels>"
+     "<Mapping classname=\"ED::CKnightModelProps\"><Model>B_PostRed</Model><KnightEntity>H_Red</KnightEntity>"
+     "</Mapping></KnightModels></Display>\n"},
+    {"", "Display",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Display><Model>B_Hut</Model><Upgrade1>B_Hut1</Upgrade1>"
+     "<Upgrade2_Site>B_Site2</Upgrade2_Site><FireCountUpgrade1>2</FireCountUpgrade1>"
+     "<MaxDarknessFactor>0.3</MaxDarknessFactor></Display>\n"},
 };
 
 void DisplayConfigFuzzSeeds() {
@@ -130,6 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tw::CIDManager animations{ED::kAnimationsIDManagerKey};
     Tw::CIDManager seasons{ED::kSeasonVisibilityIDManagerKey};
     Tw::CIDManager zones{0x8D9985CDu};  // the climate zones
+    Tw::CIDManager trees{ED::kTreeModelsIDManagerKey};
+    Tw::CIDManager colorSets{ED::kSeasonColorSetsIDManagerKey};
+    Tw::CIDManager types{0x68D5322Du};  // the entity types (the knights')
     for (const char* name : {"FX_ChimneySmoke", "FXFire", "FXCrushBuildingFloor"}) effects.RegisterID(name);
     for (const char* name : {"Winter", "Spring", "Summer", "Fall"}) seasons.RegisterID(name);
     const uint8_t kind = data[0] % std::size(kDisplayConfigKinds);
@@ -140,6 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2: RoundTrip<ED::CAnimationSoundProps>(data + 1, size - 1, root); break;
         case 3: RoundTrip<ED::CModelProperties>(data + 1, size - 1, root); break;
         case 5: RoundTrip<ED::COutStockBehaviorProps>(data + 1, size - 1, root); break;
+        case 6: RoundTrip<ED::CWallProps>(data + 1, size - 1, root); break;
+        case 7: RoundTrip<ED::CReplaceUpgradeBuildingProps>(data + 1, size - 1, root); break;
+        case 8: RoundTrip<ED::COuterRimBuildingProps>(data + 1, size - 1, root); break;
         default: RoundTrip<ED::CFloatColorRGBA>(data + 1, size - 1, root); break;
     }
     return 0;

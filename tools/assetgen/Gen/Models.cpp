@@ -430,6 +430,7 @@ void MakeModels(CAssetSet& set) {
             AddModel(set, name, MdBanner(name, height, fill));
         }
     }
+    MakeWallModels(set);
 }
 
 }  // namespace AssetGen

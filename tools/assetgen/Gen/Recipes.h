@@ -29,6 +29,10 @@ void MakeResourceImages(CAssetSet& set);
 // The fallback box, the debug sphere, the editor's stand-in tree and two
 // buildings, with their textures.
 void MakeModels(CAssetSet& set);
+// The town wall's models (segments, door, turret, gate, rubble, the
+// construction site and its end marker), with their texture; run by
+// MakeModels.
+void MakeWallModels(CAssetSet& set);
 // The models of the static entity types (rock barriers, resources in
 // their stages, the editor's and the scripts' markers, the theatre's stage)
 // and the embedded pit, with their textures.

@@ -108,6 +108,9 @@ public:
     bool IsNightModelShown() const { return m_NightClump != nullptr; }
     bool AreEmittersRunning() const { return m_EmittersRunning; }
     bool IsKnockedDown() const { return m_KnockDown; }
+    bool WasEverConstructed() const { return m_EverConstructed; }
+    // The model swap flag itself (also set while knocked down).
+    bool IsModelSwapFlagSet() const { return m_ModelSwapPending; }
     int32_t GetFloorsDestroyed() const { return m_FloorsDestroyed; }
     bool IsCollapseRunning() const { return !m_Smoke.empty(); }
     Platform::Kit::Clump* GetConstructionSiteClump() const { return m_SiteClump; }
@@ -122,6 +125,8 @@ protected:
     // Subclasses that manage the site clump themselves set it.
     void SetKeepConstructionSite(bool keep) { m_KeepSite = keep; }
     Platform::Kit::Clump*& SiteClumpSlot() { return m_SiteClump; }
+    // The model the night clump shows (0: none).
+    void SetNightModelID(uint32_t model) { m_NightModel = model; }
     // The display's building particles (null: none are shown).
     IBuildingParticles* GetParticles() const;
     void StartParticles(std::vector<SBuildingParticle>& list, const FrameList& frames, int32_t kind);

@@ -54,6 +54,7 @@ public:
     bool ShowsModel(uint32_t model, Platform::Kit::Clump* clump) const;
 
     void SetXScale(float scale) { m_XScale = scale; }
+    float GetXScale() const { return m_XScale; }
     bool IsAlignedToTerrain() const { return m_AlignToTerrain; }
     bool IsDestroyed() const { return m_Destroyed; }
     void SetDestroyed(bool destroyed) { m_Destroyed = destroyed; }

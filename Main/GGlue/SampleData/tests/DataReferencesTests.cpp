@@ -163,6 +163,8 @@ const SReferenceRule kReferenceRules[] = {
     {"Model", "free"},
     {"Model1", "free"},
     {"Model2", "free"},
+    {"Model3", "free"},
+    {"DoorModel", "free"},
     {"DepletedModel", "free"},
     {"FertileModel", "free"},
     {"SemiFertileModel", "free"},

@@ -5,6 +5,11 @@
 //   TW_SKINNED     positions and normals blended from the bone palette
 //   TW_UNTEXTURED  no texture: the material colour alone (for geometry
 //                  without texture coordinates)
+//   TW_WALL_SLOPE  a wall stretched between two ends: each vertex raised
+//                  by g_SlopeInfo (the model's start x, the left end's
+//                  height over the centre's, the rise from the left end to
+//                  the right one, one over the model's length) so that the
+//                  wall follows the ground from end to end
 //   TW_PREVIEW     the placement preview: tinted by g_BaseColor, see-through
 //                  unless g_BaseColor's alpha is 1, blended over the scene
 // The reduced set for pixel-shader 1.3 cards (and for anyone who chooses
@@ -31,6 +36,10 @@ float g_ShadowTransparency = 0;
 #ifdef TW_PREVIEW
 // rgb the tint; alpha 1 draws the model solid, 0 at 60 %.
 float4 g_BaseColor = {1, 1, 1, 0};
+#endif
+
+#ifdef TW_WALL_SLOPE
+float4 g_SlopeInfo = {0, 0, 0, 0};
 #endif
 
 #ifdef TW_UV_ANIM
@@ -76,6 +85,9 @@ vec3 tw_BoneTransform(int bone, vec4 v) {
 TwObjectVertex tw_ObjectVertex(vec3 position, vec3 normal, vec2 uv, vec4 weights, vec4 indices) {
     TwObjectVertex v;
     vec4 p = vec4(position, 1.0);
+#ifdef TW_WALL_SLOPE
+    p.z += g_SlopeInfo.y + (position.x - g_SlopeInfo.x) * g_SlopeInfo.z * g_SlopeInfo.w;
+#endif
 #ifdef TW_SKINNED
     vec4 w = weights.zyxw;
     int i0 = int(BoneLodOffset.x);
