@@ -365,7 +365,9 @@ struct SEditorDisplay {
         GGlue::IEntitiesPropsMgr* types = typeData.GetEntitiesPropsMgr();
         ED::SEntityDisplaySetupInit entities{Tw::GetFileSystemMgr(), types->GetModelIDManager(),
                                              types->GetDisplayEntitiesProps(), Engine->m_Effects,
-                                             typeData.GetEffectsPropsMgr()->GetDisplayEffectsProps()};
+                                             typeData.GetEffectsPropsMgr()->GetDisplayEffectsProps(),
+                                             types->GetBuildingBannerGroups(),
+                                             typeData.GetGoodsPropsMgr()->GetDisplayGoodsProps()};
         Entities = std::make_unique<ED::CEntityDisplaySetup>(entities);
         Editor::SDisplayServicesInit services;
         services.DataRoot = Tw::ToDiskPath(Tw::GetCurrentDir().View());

@@ -1,7 +1,7 @@
 #pragma once
 // The facial-animation kit: started once before the first actor is made
-// and shut down when the program no longer needs it.  Actors, animation
-// groups and playback are not part of the stand-in yet.
+// and shut down when the program no longer needs it.  Actors and their
+// instances are in Actor.h and ActorInstance.h.
 
 #include <cstdint>
 

@@ -67,6 +67,7 @@ void CLimitedAttachmentBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(kQueryFreePlaces, NewHandler<Tw::CEvent>(this, &B::HandleFreePlaces));
     entity->AddEventHandler(kEventActivate, NewHandler<Tw::CEvent>(this, &B::HandleActivate));
     entity->AddEventHandler(kEventDeactivate, NewHandler<Tw::CEvent>(this, &B::HandleDeactivate));
+    entity->SetTypeSlotValue(static_cast<CLimitedAttachmentSlot*>(this), static_cast<uint32_t>(SlotIndex));
 }
 
 void CLimitedAttachmentBehavior::InitFromProperties(CBehaviorProps* props) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 
+#include "EGameLogic/Core/Slot.h"
 #include "EGameLogic/Entities/Behavior.h"
 
 namespace Tw {
@@ -31,8 +32,10 @@ struct SSlotArgsLimitedAttachment {
     int32_t Current = 0;
     int32_t Limit = 0;
 };
+using CLimitedAttachmentSlot = TSlot<SSlotArgsLimitedAttachment, 331624813>;
 
-class CLimitedAttachmentBehavior : public CBehavior {
+// Offers its counts to the display (a banner showing how full it is).
+class CLimitedAttachmentBehavior : public CBehavior, public CLimitedAttachmentSlot {
 public:
     static constexpr uint32_t kClassId = 0x02776847u;
     static constexpr uint32_t kSlotId = 0x13C4316Du;
@@ -69,6 +72,7 @@ public:
     int32_t GetCurrent(int32_t type) const;
     bool HasRoom(int32_t type) const;
     void FillSlotArgs(SSlotArgsLimitedAttachment& args) const;
+    void CopyArgs(SSlotArgsLimitedAttachment& args) const override { FillSlotArgs(args); }
 
     const std::map<int32_t, SAttachmentInfo>& GetAttachmentMap() const { return m_AttachmentMap; }
 

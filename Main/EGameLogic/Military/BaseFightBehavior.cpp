@@ -107,6 +107,7 @@ void CBaseFightBehavior::AttachToEntity(uint32_t entityId) {
                             NewHandler<Tw::CEvent>(this, &B::HandleQueryConstructionProgress));
     entity->AddEventHandler(kEventInitializationComplete,
                             NewHandler<Tw::CEvent>(this, &B::HandleEventInitializationComplete));
+    entity->SetTypeSlotValue(static_cast<CSiegeCartSlot*>(this), static_cast<uint32_t>(SlotIndex));
 }
 
 void CBaseFightBehavior::InitFromProperties(CBehaviorProps* props) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Core/Slot.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Fight/Cooldown.h"
 #include "EGameLogic/Fight/FightTimer.h"
@@ -36,8 +37,10 @@ struct SSlotArgsSiegeCart {
     float Progress = 0.0f;
     bool ConstructionDelayRunning = false;
 };
+using CSiegeCartSlot = TSlot<SSlotArgsSiegeCart, -1548086379>;
 
-class CBaseFightBehavior : public CBehavior {
+// Offers the display how far a unit under construction is built.
+class CBaseFightBehavior : public CBehavior, public CSiegeCartSlot {
 public:
     static constexpr uint32_t kClassId = 0x63D81815u;
     static constexpr int32_t kTaskStateFight = 9;
@@ -117,6 +120,7 @@ public:
     bool IsConstructionDelayRunning() const;
     float GetConstructionProgress() const;
     SSlotArgsSiegeCart GetSiegeCartSlotArgs() const;
+    void CopyArgs(SSlotArgsSiegeCart& args) const override { args = GetSiegeCartSlotArgs(); }
 
     // Damage of one hit with the mode (melee: height factor 1).
     int32_t ComputeDamage(const CAttackMode& mode, float heightFactor);

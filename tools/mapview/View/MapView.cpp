@@ -26,6 +26,7 @@
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "GGlue/Effects/EffectsPropsMgr.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
+#include "GGlue/Goods/GoodsPropsMgr.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "MapEditor/Files/MapFileLocation.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
@@ -235,7 +236,8 @@ bool CMapSession::Start(uint32_t size, SError& error, const std::function<bool(E
     // The map's entities are drawn with their models, as in the editor.
     session.Entities = std::make_unique<ED::CEntityDisplaySetup>(ED::SEntityDisplaySetupInit{
         Tw::GetFileSystemMgr(), types->GetModelIDManager(), types->GetDisplayEntitiesProps(), session.Engine->m_Effects,
-        session.TypeData.GetEffectsPropsMgr()->GetDisplayEffectsProps()});
+        session.TypeData.GetEffectsPropsMgr()->GetDisplayEffectsProps(), types->GetBuildingBannerGroups(),
+        session.TypeData.GetGoodsPropsMgr()->GetDisplayGoodsProps()});
     session.Entities->Install();
     session.LogicView = std::make_unique<ED::CGameLogicDisplay>(session.Logic);
     session.Display->AttachLogic(session.LogicView.get());

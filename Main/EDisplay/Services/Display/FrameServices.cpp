@@ -4,6 +4,7 @@
 #include <string>
 
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/FaceFX/FacialActorCache.h"
 #include "TwRwExt/Effects/Effects.h"
 
 namespace ED {
@@ -29,7 +30,13 @@ float GetFaceFxDuration(int32_t entityType, const char* group, const char* anima
             return entry.Duration;
         }
     }
-    return -1.0f;
+    // Else from the actor itself, remembered for the next question.
+    CFacialActorCache& actors = CFacialActorCache::Get();
+    if (entityType < 0) return -1.0f;
+    const float duration =
+        actors.GetAnimationDuration(actors.GetEntityTypes(), static_cast<uint32_t>(entityType), group, lower);
+    if (duration >= 0.0f) globals->FacialAnimations->push_back({static_cast<uint32_t>(entityType), group, lower, duration});
+    return duration;
 }
 
 float FresnelPower(float base, float exponent) {

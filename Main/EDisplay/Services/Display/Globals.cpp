@@ -19,6 +19,7 @@
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
 #include "EDisplay/Services/Environment/Weather.h"
 #include "EDisplay/Services/Effects/Effect.h"
+#include "EDisplay/Services/FaceFX/FacialActorCache.h"
 #include "EDisplay/Services/Feedback/Auras.h"
 #include "EDisplay/Services/Feedback/CommandAcknowledgments.h"
 #include "EDisplay/Services/Feedback/PlayerColors.h"
@@ -136,7 +137,11 @@ constexpr std::array<SBaseItem, kGlobalsBaseItems> kBaseItems = {{
     {[](CGlobalsBaseEx& g, const SDisplayOptions&) {
          g.FacialAnimations = std::make_unique<std::vector<SFacialAnimationEntry>>();
      },
-     [](CGlobalsBaseEx& g) { g.FacialAnimations.reset(); }},
+     [](CGlobalsBaseEx& g) {
+         g.FacialAnimations.reset();
+         // The actors go with the display's global objects.
+         CFacialActorCache::Get().Clear();
+     }},
     {[](CGlobalsBaseEx& g, const SDisplayOptions& o) {
          int32_t width, height, depth;
          ViewSize(o, width, height, depth);

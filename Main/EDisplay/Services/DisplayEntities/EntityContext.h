@@ -17,13 +17,18 @@ class World;
 struct Matrix;
 class Texture;
 }  // namespace Platform::Kit
+namespace Tw {
+class CIDGroupsEx;
+}
 namespace TwRw {
 class IEffects;
 }
 
 namespace ED {
 
+class CEffectsProps;
 class CEntitiesProps;
+class CGoodsProps;
 class CLoadedModel;
 class IBuildingParticles;
 class IEmbeddedGroundServices;
@@ -84,6 +89,10 @@ struct SEntityDisplayContext {
     IEmbeddedGroundServices* EmbeddedGround = nullptr;
     // The effects the ground meshes draw with (null: none set).
     TwRw::IEffects* Effects = nullptr;
+    // The type data the display behaviours read (null: none).
+    const Tw::CIDGroupsEx* BuildingBannerGroups = nullptr;
+    const CGoodsProps* GoodsProps = nullptr;
+    const CEffectsProps* EffectsProps = nullptr;
 };
 
 }  // namespace ED

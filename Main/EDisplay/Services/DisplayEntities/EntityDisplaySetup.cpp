@@ -14,6 +14,7 @@
 #include "EDisplay/Services/Environment/EnvironmentSettings.h"
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Environment/IWeather.h"
+#include "EDisplay/Services/FaceFX/FacialActorCache.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "EDisplay/Services/Landscape/Landscape.h"
 #include "EDisplay/Services/Landscape/LandscapeRegions.h"
@@ -166,6 +167,9 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
 
     SEntityDisplayContext context;
     context.EntitiesProps = init.EntitiesProps;
+    context.BuildingBannerGroups = init.BuildingBannerGroups;
+    context.GoodsProps = init.GoodsProps;
+    context.EffectsProps = init.EffectsProps;
     context.GetModel = [this](uint32_t id) { return GetModel(id); };
     context.IsValidEntity = [](uint32_t id) {
         const CGlobalsLogicEx* logic = GetGlobalsLogic();
@@ -262,6 +266,7 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
 
 CEntityDisplaySetup::~CEntityDisplaySetup() {
     if (GetDisplayEntityFactory() == m_Factory.get()) SetDisplayEntityFactory(nullptr);
+    if (CFacialActorCache::Get().GetEntityTypes() == m_Init.EntitiesProps) CFacialActorCache::Get().SetEntityTypes(nullptr);
     if (GetDisplayEffectFactory() == m_EffectFactory.get()) {
         SetDisplayEffectFactory(nullptr);
         GetEffectContext() = SEffectContext{};
@@ -277,6 +282,8 @@ void CEntityDisplaySetup::Install() {
     m_Factory->GetContext().World = world;
     if (const CGlobalsLogicEx* logic = GetGlobalsLogic()) m_Factory->GetContext().ViewingPlayer = static_cast<int32_t>(logic->ViewingPlayer);
     SetDisplayEntityFactory(m_Factory.get());
+    // The scripts ask the lengths of the types' facial animations.
+    CFacialActorCache::Get().SetEntityTypes(m_Init.EntitiesProps);
 
     SEffectContext& effects = GetEffectContext();
     effects = SEffectContext{};

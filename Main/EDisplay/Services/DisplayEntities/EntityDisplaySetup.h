@@ -21,6 +21,7 @@
 #include "EDisplay/Services/Models/LoadedModel.h"
 
 namespace Tw {
+class CIDGroupsEx;
 class CIDManager;
 class IFileSystem;
 }  // namespace Tw
@@ -33,6 +34,7 @@ namespace ED {
 class CDisplayEffectFactory;
 class CEffectsProps;
 class CEntitiesProps;
+class CGoodsProps;
 class CModelsProps;
 class CStockProps;
 class IEmbeddedGroundServices;
@@ -48,6 +50,8 @@ struct SEntityDisplaySetupInit {
     const CEntitiesProps* EntitiesProps = nullptr;
     TwRw::IEffects* Effects = nullptr;
     const CEffectsProps* EffectsProps = nullptr;  // the effect types' display props
+    const Tw::CIDGroupsEx* BuildingBannerGroups = nullptr;
+    const CGoodsProps* GoodsProps = nullptr;  // the goods' display props
 };
 
 class CEntityDisplaySetup {
