@@ -19,7 +19,11 @@
 #include "Camera/Core/CameraCallbacks.h"
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Config/BuildingEffectsProps.h"
+#include "EDisplay/Services/Attachments/EffectAttachments.h"
+#include "EDisplay/Services/DisplayEntities/BuildingParticles.h"
 #include "EDisplay/Services/DisplayEntities/DisplayBuilding.h"
+#include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/DisplayEntities/OutStockBehavior.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EGameLogic/Buildings/Building.h"
@@ -31,6 +35,7 @@
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
+#include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "View/MapView.h"
 
@@ -194,6 +199,66 @@ TEST(MapViewBuildings, BuildingsShowTheirConstruction) {
     image.height = picture.Height;
     image.pixels = picture.Rgba;
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_buildings", image);
+}
+
+// A burning, damaged tavern: its fire and damage particles are effect
+// attachments of the display, their systems emitting at the tavern's fire
+// nodes.
+TEST(MapViewBuildings, ABurningDamagedBuildingShowsFireAndSmokeAtItsFireNodes) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.OpenNew(33, kBuildingPictureSize, error)) << error.File << ": " << error.Reason;
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
+    ASSERT_NE(types, nullptr);
+    EGL::CEntityCreator creator;
+    creator.EntityType = types->GetIDByName("B_Tavern");
+    creator.Position = EGL::C2DVector(1800.0f, 1600.0f);
+    creator.PlayerID = 1;
+    const uint32_t id = session.GetLogic()->CreateEntity(creator, true);
+    EGL::CEntity* entity = EGL::GetEntityManager()->LookupEntityByID(id);
+    ASSERT_NE(entity, nullptr);
+    EGL::CBuilding* building = entity->CastToBuilding();
+    ASSERT_NE(building, nullptr);
+    MapView::SStrategyView view;
+    view.LookAtX = 1800.0f;
+    view.LookAtY = 1600.0f;
+    view.Zoom = 0.15f;
+    session.PlaceStrategyCamera(view);
+    MapView::SPicture picture;
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+
+    // Of its three fire nodes, half the fire burns at the first, the loss
+    // of 70 % of its health damages the second.
+    building->FireSize = 30.0f;
+    building->Health = building->GetMaxHealth() * 3 / 10;
+    for (int i = 0; i < 6; ++i) {
+        session.NextTurn();
+        session.Advance(0.1f);
+        ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    }
+    auto* display = dynamic_cast<ED::CDisplayBuilding*>(ED::GetGlobalsLogic()->VisibleEntities->GetDisplayEntity(id));
+    ASSERT_NE(display, nullptr);
+    auto* particles = dynamic_cast<ED::CBuildingParticleService*>(display->GetContext()->BuildingParticles);
+    ASSERT_NE(particles, nullptr);
+    const Tw::CIDManager* effects = Tw::GetIDManagerByKey(ED::kEffectTypesIDManagerKey);
+    ASSERT_NE(effects, nullptr);
+    const auto check = [&](const std::vector<ED::SBuildingParticle>& list, int32_t node, std::set<std::string> names) {
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].Frame->GetHAnimNodeID(), node);
+        const ED::SEffectAttachment* attachment = particles->Find(list[0].Handle);
+        ASSERT_NE(attachment, nullptr);
+        EXPECT_EQ(names.count(effects->GetName(attachment->EffectType).c_str()), 1u);
+        ASSERT_NE(attachment->System, nullptr);
+        EXPECT_TRUE(attachment->System->HasLiveParticles());
+        const Platform::Kit::Vec3& at = list[0].Frame->GetLTM()->pos;
+        EXPECT_NEAR(attachment->Current[0], at.x, 0.5f);
+        EXPECT_NEAR(attachment->Current[1], at.y, 0.5f);
+    };
+    check(display->GetFireParticles(), 300, {"FXFire"});
+    check(display->GetDamageParticles(), 301, {"FXFire", "FX_ChimneySmoke"});
 }
 
 }  // namespace
