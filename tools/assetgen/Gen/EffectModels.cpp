@@ -108,26 +108,13 @@ Clump* EmSkinnedChain() {
                       b == 0);
     }
     firstVertex.push_back(column.VertexCount());
-    Geometry* geometry = column.Build();
-    Skin* skin = Skin::Create(geometry->GetNumVertices(), kEmChainBones);
-    if (skin == nullptr) throw CAssetError("the kit refused the chain's skin");
-    std::vector<uint8_t> used;
+    std::vector<uint8_t> boneOfVertex;
+    std::vector<Vec3> positions;
     for (int b = 0; b < kEmChainBones; ++b) {
-        for (int v = firstVertex[b]; v < firstVertex[b + 1]; ++v) {
-            skin->VertexBoneIndicesWritable()[v * 4] = static_cast<uint8_t>(b);
-            skin->VertexBoneWeightsWritable()[v * 4] = 1.0f;
-        }
-        skin->SkinToBoneMatricesWritable()[b].m[3][2] = -b * kEmChainSegment;
-        used.push_back(static_cast<uint8_t>(b));
+        boneOfVertex.resize(firstVertex[b + 1], static_cast<uint8_t>(b));
+        positions.push_back(Vec3{0, 0, b * kEmChainSegment});
     }
-    skin->SetUsedBones(used);
-    skin->SetMaxWeightsPerVertex(1);
-    geometry->SetSkin(skin);
-    Atomic* atomic = Atomic::Create();
-    atomic->SetGeometry(geometry, 0)->SetFrame(root)->SetFlags(ATOMIC_RENDER)->SetPipeline(Pipeline::GetSkinPipeline());
-    atomic->SetHAnimHierarchy(root->GetHAnimHierarchy());
-    clump->AddAtomic(atomic);
-    Geometry::Destroy(geometry);
+    AddSkinnedAtomic(clump, root, column.Build(), boneOfVertex, positions);
     return clump;
 }
 

@@ -12,13 +12,9 @@
 #include "ModelBuilder.h"
 #include "Paint.h"
 #include "Platform/Kit/Scene/Animation.h"
-#include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
-#include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
-#include "Platform/Kit/Scene/Pipeline.h"
-#include "Platform/Kit/Scene/Skin.h"
 #include "Platform/Kit/Writer/AnimationWriter.h"
 #include "Recipes.h"
 
@@ -102,34 +98,17 @@ Clump* SfFigure(const SSfKind& kind) {
     part(SfRightLeg, [&] { mesh.AddBox({4, -7, 0}, {18, 7, h - 8}, SfBand(SfTrousers), material); });
     firstVertex.push_back(mesh.VertexCount());
 
-    Geometry* geometry = mesh.Build();
-    Skin* skin = Skin::Create(geometry->GetNumVertices(), SfBoneCount);
-    if (skin == nullptr) throw CAssetError("the kit refused the figure's skin");
-    for (size_t p = 0; p + 1 < firstVertex.size(); ++p) {
-        for (int v = firstVertex[p]; v < firstVertex[p + 1]; ++v) {
-            skin->VertexBoneIndicesWritable()[v * 4] = static_cast<uint8_t>(boneOf[p]);
-            skin->VertexBoneWeightsWritable()[v * 4] = 1.0f;
-        }
-    }
-    // From the model into each bone's space at rest: the bones are not
-    // turned, so only their positions are taken off.
-    std::vector<uint8_t> used;
+    // The bones are not turned at rest: each stands at its rest offset
+    // from the hips (the hips' from the origin).
+    std::vector<uint8_t> boneOfVertex;
+    for (size_t p = 0; p + 1 < firstVertex.size(); ++p) boneOfVertex.resize(firstVertex[p + 1], static_cast<uint8_t>(boneOf[p]));
+    std::vector<Vec3> positions;
     for (int b = 0; b < SfBoneCount; ++b) {
-        Vec3 at = kSfRest[b];
-        if (b != SfHips) at = Vec3{at.x + kSfRest[SfHips].x, at.y + kSfRest[SfHips].y, at.z + kSfRest[SfHips].z};
-        skin->SkinToBoneMatricesWritable()[b].m[3][0] = -at.x;
-        skin->SkinToBoneMatricesWritable()[b].m[3][1] = -at.y;
-        skin->SkinToBoneMatricesWritable()[b].m[3][2] = -at.z;
-        used.push_back(static_cast<uint8_t>(b));
+        const Vec3& at = kSfRest[b];
+        const Vec3& hips = b == SfHips ? Vec3{0, 0, 0} : kSfRest[SfHips];
+        positions.push_back(Vec3{at.x + hips.x, at.y + hips.y, at.z + hips.z});
     }
-    skin->SetUsedBones(used);
-    skin->SetMaxWeightsPerVertex(1);
-    geometry->SetSkin(skin);
-    Atomic* atomic = Atomic::Create();
-    atomic->SetGeometry(geometry, 0)->SetFrame(root)->SetFlags(ATOMIC_RENDER)->SetPipeline(Pipeline::GetSkinPipeline());
-    atomic->SetHAnimHierarchy(root->GetHAnimHierarchy());
-    clump->AddAtomic(atomic);
-    Geometry::Destroy(geometry);
+    AddSkinnedAtomic(clump, root, mesh.Build(), boneOfVertex, positions);
     return clump;
 }
 

@@ -38,30 +38,14 @@
 #include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
 
 namespace {
 
 constexpr uint32_t kBuildingPictureSize = 256;
 
-struct SBuildingSpot {
-    float X, Y, Z;  // Z above the ground
-    float Sx = 0, Sy = 0;
-};
-
-const uint8_t* BuildingPixel(const MapView::SPicture& picture, float sx, float sy) {
-    const auto x = static_cast<uint32_t>(std::clamp(sx, 0.0f, float(picture.Width - 1)));
-    const auto y = static_cast<uint32_t>(std::clamp(sy, 0.0f, float(picture.Height - 1)));
-    return &picture.Rgba[(size_t(y) * picture.Width + x) * 4];
-}
-
-template <class F>
-int CountNear(const MapView::SPicture& picture, const SBuildingSpot& spot, int radius, F&& test) {
-    int count = 0;
-    for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) count += test(BuildingPixel(picture, spot.Sx + dx, spot.Sy + dy)) ? 1 : 0;
-    }
-    return count;
-}
+using SBuildingSpot = MapViewTest::SPictureSpot;
+using MapViewTest::CountNear;
 
 // The tavern's roof tiles: a strong red.
 bool IsBuildingRoofRed(const uint8_t* p) { return p[0] > p[1] + 50 && p[0] > p[2] + 50; }
@@ -95,11 +79,7 @@ std::vector<std::string> BuildingProbeFailures(const MapView::SPicture& picture,
           "the site's planks without the tavern at 20 %");
     check(CountNear(picture, s.Ground, 3, IsBuildingGroundGreen) > 40, "the open ground");
     check(CountNear(picture, s.Pile, 1, IsBuildingWood) > 2, "the finished tavern's out-stock pile");
-    std::set<uint32_t> colours;
-    for (size_t i = 0; i + 3 < picture.Rgba.size(); i += 4) {
-        colours.insert(picture.Rgba[i] | picture.Rgba[i + 1] << 8 | picture.Rgba[i + 2] << 16);
-    }
-    check(colours.size() > 64, "more than one colour");
+    check(MapViewTest::CountColours(picture) > 64, "more than one colour");
     return failed;
 }
 
@@ -177,22 +157,9 @@ TEST(MapViewBuildings, BuildingsShowTheirConstruction) {
 
     EXPECT_EQ(BuildingProbeFailures(picture, spots), std::vector<std::string>{});
     EXPECT_LT(spots.FinishedRoof.Sx + 60.0f, spots.SiteFloor.Sx);  // west is left
-    MapView::SPicture mirrored = picture, black = picture, flat = picture;
-    for (uint32_t y = 0; y < picture.Height; ++y) {
-        for (uint32_t x = 0; x < picture.Width; ++x) {
-            const size_t to = (size_t(y) * picture.Width + x) * 4;
-            const size_t from = (size_t(y) * picture.Width + (picture.Width - 1 - x)) * 4;
-            const size_t ground = (size_t(spots.Ground.Sy) * picture.Width + size_t(spots.Ground.Sx)) * 4;
-            for (int c = 0; c < 4; ++c) {
-                mirrored.Rgba[to + c] = picture.Rgba[from + c];
-                black.Rgba[to + c] = c == 3 ? 255 : 0;
-                flat.Rgba[to + c] = c == 3 ? 255 : picture.Rgba[ground + c];
-            }
-        }
+    for (const MapView::SPicture& refused : MapViewTest::RefusedPictures(picture, spots.Ground)) {
+        EXPECT_FALSE(BuildingProbeFailures(refused, spots).empty());
     }
-    EXPECT_FALSE(BuildingProbeFailures(mirrored, spots).empty());
-    EXPECT_FALSE(BuildingProbeFailures(black, spots).empty());
-    EXPECT_FALSE(BuildingProbeFailures(flat, spots).empty());
 
     Platform::Gfx::Image image;
     image.width = picture.Width;

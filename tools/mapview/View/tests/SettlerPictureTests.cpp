@@ -30,31 +30,15 @@
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
 #include "Platform/Kit/Scene/HAnim.h"
 
 namespace {
 
 constexpr uint32_t kSettlerPictureSize = 256;
 
-struct SSettlerSpot {
-    float X, Y, Z;  // Z above the ground
-    float Sx = 0, Sy = 0;
-};
-
-const uint8_t* SettlerPixel(const MapView::SPicture& picture, float sx, float sy) {
-    const auto x = static_cast<uint32_t>(std::clamp(sx, 0.0f, float(picture.Width - 1)));
-    const auto y = static_cast<uint32_t>(std::clamp(sy, 0.0f, float(picture.Height - 1)));
-    return &picture.Rgba[(size_t(y) * picture.Width + x) * 4];
-}
-
-template <class F>
-int CountNearSettler(const MapView::SPicture& picture, const SSettlerSpot& spot, int radius, F&& test) {
-    int count = 0;
-    for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) count += test(SettlerPixel(picture, spot.Sx + dx, spot.Sy + dy)) ? 1 : 0;
-    }
-    return count;
-}
+using SSettlerSpot = MapViewTest::SPictureSpot;
+using MapViewTest::CountNear;
 
 // The figures face the camera in their own shade: their colours are dark.
 bool IsSettlerShirtBlue(const uint8_t* p) { return p[2] > p[0] + 30 && p[2] > p[1] + 20; }
@@ -79,15 +63,11 @@ std::vector<std::string> SettlerProbeFailures(const MapView::SPicture& picture, 
     const auto check = [&failed](bool ok, const char* what) {
         if (!ok) failed.emplace_back(what);
     };
-    check(CountNearSettler(picture, s.DairymanBody, 1, IsSettlerShirtBlue) > 4, "the dairyman's shirt");
-    check(CountNearSettler(picture, s.DairymanFace, 1, IsSettlerSkin) > 2, "the dairyman's face where the pose puts it");
-    check(CountNearSettler(picture, s.KnightBody, 1, IsSettlerTabardRed) > 4, "the knight's tabard");
-    check(CountNearSettler(picture, s.Ground, 3, IsSettlerGroundGreen) > 40, "the open ground");
-    std::set<uint32_t> colours;
-    for (size_t i = 0; i + 3 < picture.Rgba.size(); i += 4) {
-        colours.insert(picture.Rgba[i] | picture.Rgba[i + 1] << 8 | picture.Rgba[i + 2] << 16);
-    }
-    check(colours.size() > 64, "more than one colour");
+    check(CountNear(picture, s.DairymanBody, 1, IsSettlerShirtBlue) > 4, "the dairyman's shirt");
+    check(CountNear(picture, s.DairymanFace, 1, IsSettlerSkin) > 2, "the dairyman's face where the pose puts it");
+    check(CountNear(picture, s.KnightBody, 1, IsSettlerTabardRed) > 4, "the knight's tabard");
+    check(CountNear(picture, s.Ground, 3, IsSettlerGroundGreen) > 40, "the open ground");
+    check(MapViewTest::CountColours(picture) > 64, "more than one colour");
     return failed;
 }
 
@@ -152,22 +132,9 @@ TEST(MapViewSettlers, SettlersAndKnightsShowTheirPosedModels) {
 
     EXPECT_EQ(SettlerProbeFailures(picture, spots), std::vector<std::string>{});
     EXPECT_LT(spots.DairymanBody.Sx + 10.0f, spots.KnightBody.Sx);  // west is left
-    MapView::SPicture mirrored = picture, black = picture, flat = picture;
-    for (uint32_t y = 0; y < picture.Height; ++y) {
-        for (uint32_t x = 0; x < picture.Width; ++x) {
-            const size_t to = (size_t(y) * picture.Width + x) * 4;
-            const size_t from = (size_t(y) * picture.Width + (picture.Width - 1 - x)) * 4;
-            const size_t ground = (size_t(spots.Ground.Sy) * picture.Width + size_t(spots.Ground.Sx)) * 4;
-            for (int c = 0; c < 4; ++c) {
-                mirrored.Rgba[to + c] = picture.Rgba[from + c];
-                black.Rgba[to + c] = c == 3 ? 255 : 0;
-                flat.Rgba[to + c] = c == 3 ? 255 : picture.Rgba[ground + c];
-            }
-        }
+    for (const MapView::SPicture& refused : MapViewTest::RefusedPictures(picture, spots.Ground)) {
+        EXPECT_FALSE(SettlerProbeFailures(refused, spots).empty());
     }
-    EXPECT_FALSE(SettlerProbeFailures(mirrored, spots).empty());
-    EXPECT_FALSE(SettlerProbeFailures(black, spots).empty());
-    EXPECT_FALSE(SettlerProbeFailures(flat, spots).empty());
 
     Platform::Gfx::Image image;
     image.width = picture.Width;
