@@ -59,7 +59,7 @@ void CAnimationSoundProps::Serialize(Tw::ISerializer* serializer, uint32_t /*ver
             property->Serialize(serializer, 1);
             serializer->EndOfBlock();
             serializer->EndOfBlock();
-            m_Map.emplace(animation, std::move(property));  // the first entry stays
+            Add(animation, std::move(property));
         }
     } else {
         for (auto& [id, property] : m_Map) {
@@ -79,6 +79,10 @@ void CAnimationSoundProps::Load(Tw::IFileSystem& fileSystem) {
     m_Map.clear();
     LoadDisplayConfigFile(*this, fileSystem, kAnimSoundPropsFile, kAnimSoundPropsRoot);
     LoadDisplayConfigFile(*this, fileSystem, kAnimSoundPropsEx1File, kAnimSoundPropsRoot);
+}
+
+void CAnimationSoundProps::Add(uint32_t animationID, std::unique_ptr<CAnimationSoundProperty> property) {
+    m_Map.emplace(animationID, std::move(property));  // the first entry stays
 }
 
 const CAnimationSoundProperty* CAnimationSoundProps::Find(uint32_t animationID) const {

@@ -49,6 +49,8 @@ public:
     // exists.  An animation listed twice keeps its first entry.
     void Load(Tw::IFileSystem& fileSystem);
     void Clear() { m_Map.clear(); }
+    // The events of an animation not listed yet (a listed one keeps its own).
+    void Add(uint32_t animationID, std::unique_ptr<CAnimationSoundProperty> property);
     const CAnimationSoundProperty* Find(uint32_t animationID) const;
     size_t GetCount() const { return m_Map.size(); }
 

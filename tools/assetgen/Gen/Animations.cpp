@@ -21,8 +21,6 @@ struct SSampleAnimation {
 };
 
 constexpr SSampleAnimation kSampleAnimations[] = {
-    {"U_Knight_Walk", 4, 1.0f, 5, 0.5f},
-    {"U_Knight_Idle", 4, 2.0f, 3, 0.1f},
     {"A_Sheep_Walk", 3, 1.2f, 4, 0.4f},
     {"B_Workshop_Work", 2, 3.0f, 7, 2.0f},
 };

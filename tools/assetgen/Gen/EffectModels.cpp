@@ -2,8 +2,8 @@
 // bones (more than one palette holds, so the display reduces it), a wall
 // with two texture sets whose effect needs tangents, a quad whose texture
 // scrolls by a UV animation (with its dictionary), and a particle atomic
-// with its blend and "flat" property lines; and the particle model of the
-// sample's fire effects (flames rising from a bed of embers).
+// with its blend and "flat" property lines; and the particle models of the
+// sample's fire, smoke and dust effects.
 
 #include <cmath>
 
@@ -108,26 +108,13 @@ Clump* EmSkinnedChain() {
                       b == 0);
     }
     firstVertex.push_back(column.VertexCount());
-    Geometry* geometry = column.Build();
-    Skin* skin = Skin::Create(geometry->GetNumVertices(), kEmChainBones);
-    if (skin == nullptr) throw CAssetError("the kit refused the chain's skin");
-    std::vector<uint8_t> used;
+    std::vector<uint8_t> boneOfVertex;
+    std::vector<Vec3> positions;
     for (int b = 0; b < kEmChainBones; ++b) {
-        for (int v = firstVertex[b]; v < firstVertex[b + 1]; ++v) {
-            skin->VertexBoneIndicesWritable()[v * 4] = static_cast<uint8_t>(b);
-            skin->VertexBoneWeightsWritable()[v * 4] = 1.0f;
-        }
-        skin->SkinToBoneMatricesWritable()[b].m[3][2] = -b * kEmChainSegment;
-        used.push_back(static_cast<uint8_t>(b));
+        boneOfVertex.resize(firstVertex[b + 1], static_cast<uint8_t>(b));
+        positions.push_back(Vec3{0, 0, b * kEmChainSegment});
     }
-    skin->SetUsedBones(used);
-    skin->SetMaxWeightsPerVertex(1);
-    geometry->SetSkin(skin);
-    Atomic* atomic = Atomic::Create();
-    atomic->SetGeometry(geometry, 0)->SetFrame(root)->SetFlags(ATOMIC_RENDER)->SetPipeline(Pipeline::GetSkinPipeline());
-    atomic->SetHAnimHierarchy(root->GetHAnimHierarchy());
-    clump->AddAtomic(atomic);
-    Geometry::Destroy(geometry);
+    AddSkinnedAtomic(clump, root, column.Build(), boneOfVertex, positions);
     return clump;
 }
 
@@ -200,13 +187,15 @@ Clump* EmUVAnimQuad() {
 }
 
 // A particle model of one emitter atomic on a marker quad: `props` says
-// how it emits, "srcblend"/"destblend" lines its additive blend.
-Clump* EmParticleModel(const std::string& name, const EmitterProps& props) {
+// how it emits, "srcblend"/"destblend" lines its blend (added to what is
+// behind, or laid over it).
+Clump* EmParticleModel(const std::string& name, const EmitterProps& props, bool additive = true) {
     Clump* clump = Clump::Create();
     Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
     clump->SetFrame(root);
     Frame* emitterFrame = MakeFrame("Sparks", -1, root, {0, 0, 20});
-    SetUserProperties(emitterFrame, {"srcblend = srcalpha", "destblend=one", "flat=true"});
+    SetUserProperties(emitterFrame,
+                      {"srcblend = srcalpha", additive ? "destblend=one" : "destblend=invsrcalpha", "flat=true"});
     CMeshBuilder marker;
     marker.AddQuad({-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}, SUVRect{}, marker.AddMaterial(props.texture));
     AddAtomic(clump, emitterFrame, marker.Build());
@@ -259,6 +248,59 @@ EmitterProps EmFireProps() {
     return props;
 }
 
+// Smoke: grey puffs rising slowly from a wide base, growing as they thin
+// out (the damage of a burning building).
+EmitterProps EmSmokeProps() {
+    EmitterProps props = EmSparkProps();
+    props.maxParticles = 64;
+    props.extent = {40, 40, 1};
+    props.rate = 12;
+    props.life = 4.0f;
+    props.lifeVariance = 1.0f;
+    props.coneAngle = 20;
+    props.speed = 50;
+    props.speedVariance = 15;
+    props.colourStart = {90, 88, 84, 220};
+    props.colourEnd = {170, 168, 164, 0};
+    props.sizeStart = 40;
+    props.sizeEnd = 110;
+    props.texture = "FX_Puff";
+    props.dstBlend = 6;  // blended over what is behind, not added to it
+    props.randomSeed = 1618;
+    return props;
+}
+
+// Dust: brown clouds close over the ground that spread and settle (the
+// construction site at work and the collapse of a building).
+EmitterProps EmDustProps() {
+    EmitterProps props = EmSmokeProps();
+    props.extent = {60, 60, 1};
+    props.rate = 10;
+    props.life = 2.5f;
+    props.coneAngle = 60;
+    props.speed = 35;
+    props.gravity = {0, 0, -8};
+    props.colourStart = {176, 150, 110, 200};
+    props.colourEnd = {200, 184, 150, 0};
+    props.sizeStart = 50;
+    props.sizeEnd = 120;
+    props.randomSeed = 1414;
+    return props;
+}
+
+// A soft white puff, tinted by the particles' colour.
+Image EmPuff() {
+    Image image = Canvas(32, 32, Rgba8{0, 0, 0, 0});
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float dx = (x + 0.5f) / 16.0f - 1.0f, dy = (y + 0.5f) / 16.0f - 1.0f;
+            const float a = Clamp01(1.0f - std::sqrt(dx * dx + dy * dy)) * (0.7f + 0.3f * Fractal(x / 6.0f, y / 6.0f, 31, 2));
+            Put(image, x, y, WithAlpha(Rgba8{255, 255, 255, 255}, a));
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 std::string UVAnimDictionaryPath(const std::string& name) { return "base/shr/graphics/models/" + Lower(name) + ".uva"; }
@@ -276,6 +318,9 @@ void MakeEffectModels(CAssetSet& set) {
     AddModel(set, "XD_UVAnimQuad", EmUVAnimQuad());
     AddModel(set, "XD_Particles", EmParticleModel("XD_Particles", EmSparkProps()));
     AddModel(set, "FX_Fire", EmParticleModel("FX_Fire", EmFireProps()));
+    AddTexture(set, "FX_Puff", EmPuff(), FMT_DXT5);
+    AddModel(set, "FX_Smoke", EmParticleModel("FX_Smoke", EmSmokeProps(), false));
+    AddModel(set, "FX_Dust", EmParticleModel("FX_Dust", EmDustProps(), false));
     UVAnimDictionary* dictionary = EmScrollDictionary();
     std::vector<uint8_t> bytes = Writer::WriteUVAnimDictionary(*dictionary);
     UVAnimDictionary::Destroy(dictionary);

@@ -11,6 +11,8 @@
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/Pipeline.h"
+#include "Platform/Kit/Scene/Skin.h"
 #include "Platform/Kit/Writer/ModelWriter.h"
 
 namespace AssetGen {
@@ -263,6 +265,33 @@ void AttachHierarchy(Frame* root) {
 void AddAtomic(Clump* clump, Frame* frame, Geometry* geometry) {
     Atomic* atomic = Atomic::Create();
     atomic->SetGeometry(geometry, 0)->SetFrame(frame)->SetFlags(ATOMIC_RENDER | ATOMIC_COLLISIONTEST);
+    clump->AddAtomic(atomic);
+    Geometry::Destroy(geometry);
+}
+
+void AddSkinnedAtomic(Clump* clump, Frame* root, Geometry* geometry, const std::vector<uint8_t>& boneOfVertex,
+                      const std::vector<Vec3>& bonePositions) {
+    const int bones = static_cast<int>(bonePositions.size());
+    Skin* skin = Skin::Create(geometry->GetNumVertices(), bones);
+    if (skin == nullptr) throw CAssetError("the kit refused a skin");
+    for (int v = 0; v < geometry->GetNumVertices() && v < static_cast<int>(boneOfVertex.size()); ++v) {
+        skin->VertexBoneIndicesWritable()[v * 4] = boneOfVertex[static_cast<size_t>(v)];
+        skin->VertexBoneWeightsWritable()[v * 4] = 1.0f;
+    }
+    std::vector<uint8_t> used;
+    for (int b = 0; b < bones; ++b) {
+        const Vec3& at = bonePositions[static_cast<size_t>(b)];
+        skin->SkinToBoneMatricesWritable()[b].m[3][0] = -at.x;
+        skin->SkinToBoneMatricesWritable()[b].m[3][1] = -at.y;
+        skin->SkinToBoneMatricesWritable()[b].m[3][2] = -at.z;
+        used.push_back(static_cast<uint8_t>(b));
+    }
+    skin->SetUsedBones(used);
+    skin->SetMaxWeightsPerVertex(1);
+    geometry->SetSkin(skin);
+    Atomic* atomic = Atomic::Create();
+    atomic->SetGeometry(geometry, 0)->SetFrame(root)->SetFlags(ATOMIC_RENDER)->SetPipeline(Pipeline::GetSkinPipeline());
+    atomic->SetHAnimHierarchy(root->GetHAnimHierarchy());
     clump->AddAtomic(atomic);
     Geometry::Destroy(geometry);
 }

@@ -98,6 +98,13 @@ void AttachHierarchy(Platform::Kit::Frame* root);
 // holds the geometry from then on.
 void AddAtomic(Platform::Kit::Clump* clump, Platform::Kit::Frame* frame, Platform::Kit::Geometry* geometry);
 
+// A skinned atomic of the geometry on the root of a hierarchy, added to
+// the clump (which holds the geometry from then on): each vertex weighted
+// wholly to its bone, the bones unturned at rest at their model-space
+// positions.
+void AddSkinnedAtomic(Platform::Kit::Clump* clump, Platform::Kit::Frame* root, Platform::Kit::Geometry* geometry,
+                      const std::vector<uint8_t>& boneOfVertex, const std::vector<Vec3>& bonePositions);
+
 // Starts the kit for building models and brings it down again, whatever
 // happens; throws CAssetError when it does not start.
 class CModelKit {

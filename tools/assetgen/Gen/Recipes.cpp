@@ -20,6 +20,7 @@ const std::vector<SRecipe>& Recipes() {
         {"models", &MakeModels},
         {"doodadmodels", &MakeDoodadModels},
         {"animations", &MakeAnimations},
+        {"settlermodels", &MakeSettlerModels},
         {"effectmodels", &MakeEffectModels},
         {"sounds", &MakeSounds},
         {"archives", &MakeArchives},

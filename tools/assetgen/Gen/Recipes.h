@@ -39,6 +39,9 @@ void MakeWallModels(CAssetSet& set);
 void MakeDoodadModels(CAssetSet& set);
 // A few key-frame animations and the frames of one animated texture.
 void MakeAnimations(CAssetSet& set);
+// The skinned figures of the sample's settlers and knight, with their
+// textures and the animations that pose them.
+void MakeSettlerModels(CAssetSet& set);
 // The models of the effect pipeline's cases: a 60-bone skinned chain, a
 // wall whose effect needs tangents, a UV-animated quad with its dictionary
 // and a particle atomic, with their textures.

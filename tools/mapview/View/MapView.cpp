@@ -12,6 +12,7 @@
 #include "EDisplay/Services/Display/GameLogicDisplay.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
+#include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "EDisplay/Services/Settings/RenderFlags.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
@@ -79,6 +80,8 @@ struct SSession {
     std::unique_ptr<ED::CDisplay> Display;
     std::unique_ptr<ED::CEntityDisplaySetup> Entities;
     ED::SDisplayLandscapeSource Source;
+    // The display's animations (the settlers' poses), read by ID.
+    ED::SResourceManagerInit Resources;
 
     ~SSession() {
         Display.reset();
@@ -232,12 +235,19 @@ bool CMapSession::Start(uint32_t size, SError& error, const std::function<bool(E
     display.DataRoot = "";
     GGlue::IEntitiesPropsMgr* types = session.TypeData.GetEntitiesPropsMgr();
     display.EntityTypes = ED::MakeEntityTypeDisplayFlags(*types->GetDisplayEntitiesProps());
-    session.Display = std::make_unique<ED::CDisplay>(display);
-    // The map's entities are drawn with their models, as in the editor.
+    // The map's entities are drawn with their models, as in the editor; the
+    // display's resources (the settlers' animations, the border pins) load
+    // through the same models.
     session.Entities = std::make_unique<ED::CEntityDisplaySetup>(ED::SEntityDisplaySetupInit{
         Tw::GetFileSystemMgr(), types->GetModelIDManager(), types->GetDisplayEntitiesProps(), session.Engine->m_Effects,
         session.TypeData.GetEffectsPropsMgr()->GetDisplayEffectsProps(), types->GetBuildingBannerGroups(),
         session.TypeData.GetGoodsPropsMgr()->GetDisplayGoodsProps()});
+    session.Resources.AnimationIDs = types->GetAnimationIDManager();
+    session.Resources.ModelIDs = types->GetModelIDManager();
+    session.Resources.ModelLoader = session.Entities->GetModelLoader();
+    session.Resources.EffectsProps = session.TypeData.GetEffectsPropsMgr()->GetDisplayEffectsProps();
+    display.Resources = &session.Resources;
+    session.Display = std::make_unique<ED::CDisplay>(display);
     session.Entities->Install();
     session.LogicView = std::make_unique<ED::CGameLogicDisplay>(session.Logic);
     session.Display->AttachLogic(session.LogicView.get());

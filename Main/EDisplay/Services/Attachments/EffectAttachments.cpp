@@ -19,6 +19,7 @@ void SEffectAttachment::Update(uint32_t turn, float time, const FLandscapeHeight
 SEffectAttachment* CEffectAttachmentSet::Add(Platform::Kit::Frame* frame, uint32_t effectType) {
     auto attachment = std::make_unique<SEffectAttachment>();
     attachment->EffectType = effectType;
+    attachment->Serial = ++m_LastSerial;
     attachment->PlacementKind = 2;
     if (frame != nullptr) {
         const Platform::Kit::Matrix* ltm = frame->GetLTM();

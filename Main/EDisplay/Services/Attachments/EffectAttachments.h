@@ -32,6 +32,9 @@ using FLandscapeHeight = std::function<float(float x, float y)>;
 
 struct SEffectAttachment {
     uint32_t EffectType = 0;
+    // Told apart from a later attachment at the same address: the set
+    // numbers its attachments from 1.
+    uint32_t Serial = 0;
     int32_t PlacementKind = 2;
     float HeightOffset = 0.0f;
     bool Replace = false;
@@ -72,6 +75,7 @@ private:
     FLandscapeHeight m_Height;
     std::map<const SEffectAttachment*, std::unique_ptr<SEffectAttachment>> m_Attachments;
     uint32_t m_LastTurn = 0;
+    uint32_t m_LastSerial = 0;
 };
 
 // The process-wide set.

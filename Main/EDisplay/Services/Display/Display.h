@@ -140,6 +140,8 @@ public:
     CVisibleEffectManager* GetVisibleEffects() const { return m_VisibleEffects.get(); }
     TwRw::IEffects* GetEffects() const { return m_Effects; }
     CGlobalEffects* GetGlobalEffects() const { return m_GlobalEffects.get(); }
+    // The effects buildings draw their dust, fire and damage from.
+    CBuildingEffectsProps& GetBuildingEffects() { return m_BuildingEffects; }
 
 private:
     bool m_Attached = false;

@@ -70,8 +70,9 @@ public:
     virtual bool Exists(uint32_t handle) const = 0;
     // Moves a particle effect (the collapse smoke drifts).
     virtual void Move(uint32_t handle, const Platform::Kit::Vec3& position) = 0;
-    // The highest a particle effect may show (the construction dust follows
-    // the rising building; below 0: no limit).
+    // The world height a particle effect may not rise above, its start
+    // height being the highest (the construction dust stays on the part of
+    // the building risen so far; infinity: no limit).
     virtual void SetHeightLimit(uint32_t handle, float height) = 0;
 };
 void StopBuildingParticles(std::vector<SBuildingParticle>& list, IBuildingParticles& particles, bool fade);

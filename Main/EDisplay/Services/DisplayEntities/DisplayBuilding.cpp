@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "EDisplay/Props/BuildingProps.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
@@ -19,6 +20,7 @@
 #include "TwLib/IDManager/IDGroups.h"
 #include "TwRwExt/Effects/Effect.h"
 #include "TwRwExt/Engine/AtomData.h"
+#include "TwRwExt/Resources/RasterUtils.h"
 
 namespace Kit = Platform::Kit;
 
@@ -290,6 +292,14 @@ void CDisplayBuilding::UpdateCollapse(uint32_t turn, float time) {
     (void)turn;
     if (m_SmokeStart == 0.0f && !m_Smoke.empty()) m_SmokeStart = time;
     if (m_SmokeStart > 0.0f && time - m_SmokeStart > CBuildingRandom::kCollapseSeconds) StopParticles(m_Smoke, true);
+    // The logic's effect at the building (its crush dust) follows the
+    // shaking or sinking building.
+    const SEntityDisplayContext* context = GetContext();
+    if (m_EffectAtBuilding != 0 && !IsDestroyed() && context != nullptr && context->MoveEffect) {
+        Kit::Vec3 at;
+        GetMainPosition(at);
+        context->MoveEffect(m_EffectAtBuilding, at.x, at.y, at.z);
+    }
     if (m_Smoke.empty()) return;
     float x = 0.0f, y = 0.0f, z = 0.0f;
     if (!GetClumpPosition(x, y, z)) {
@@ -297,7 +307,6 @@ void CDisplayBuilding::UpdateCollapse(uint32_t turn, float time) {
         m_SmokeStart = 0.0f;
         return;
     }
-    const SEntityDisplayContext* context = GetContext();
     const float ground = context != nullptr && context->TerrainHeight ? context->TerrainHeight(x, y) : 0.0f;
     const float t = (time - m_SmokeStart) / CBuildingRandom::kCollapseSeconds;
     IBuildingParticles* particles = GetParticles();
@@ -320,7 +329,11 @@ void CDisplayBuilding::UpdateConstructionDust(uint32_t turn, float time) {
         GetDustFrames(frames);
         StartParticles(m_Dust, frames, kBuildingKindDust);
     }
-    const float limit = GetClipHeight(nullptr);
+    // The dust rises no higher than the part of the building drawn so far.
+    const float clip = GetClipHeight(nullptr);
+    Kit::Vec3 base;
+    GetMainPosition(base);
+    const float limit = clip < 0.0f ? std::numeric_limits<float>::infinity() : base.z + clip;
     size_t gone = 0;
     for (const SBuildingParticle& particle : m_Dust) {
         particles->SetHeightLimit(particle.Handle, limit);
@@ -424,13 +437,33 @@ void CDisplayBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
     TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
     if (atom == nullptr || atom->Effect.IsEmpty()) return;
     TwRw::CEffect* effect = Tw::ResolveResourceProxy(atom->Effect);
-    if (effect == nullptr || (effect->GetFlags() & TwRw::EffectFlag_Decal) != 0) return;
+    if (effect == nullptr) return;
     Platform::Gfx::Fx::IEffect* fx = effect->GetD3DXEffect();
-    const Platform::Gfx::Fx::Handle factor = effect->m_Handles[TwRw::EffectHandle_MultiplyColor];
-    if (fx == nullptr || factor == nullptr) return;
-    const Platform::Gfx::Vec4 colour =
-        IsHighlighted() ? Platform::Gfx::Vec4{2.0f, 0.5f, 0.5f, 1.0f} : Platform::Gfx::Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-    fx->SetVector(factor, &colour);
+    if (fx == nullptr) return;
+    if ((effect->GetFlags() & TwRw::EffectFlag_Decal) != 0) {
+        // The ground decal takes the textures of the roads (its props say
+        // which of the two kinds) so that it joins the roads around it.
+        const SEntityDisplayContext* context = GetContext();
+        const uint32_t kind = m_BuildingProps != nullptr && m_BuildingProps->DecalUseRoadTexture ? 0u : 1u;
+        const auto texture = [&](bool normal) {
+            Kit::Texture* road = context != nullptr && context->RoadTexture ? context->RoadTexture(kind, normal) : nullptr;
+            return road != nullptr ? TwRw::GetD3DTextureOfRwTexture(road) : nullptr;
+        };
+        TwRw::SetEffectTextureByName(m_DecalDiffuse, effect, "g_DiffuseTexture", texture(false));
+        TwRw::SetEffectTextureByName(m_DecalNormals, effect, "g_TexNormals", texture(true));
+        return;
+    }
+    const CEntityProps* props = GetDisplayProps();
+    if (props != nullptr && effect->GetBoolByName("EffectProperty_SnowReciever", false)) {
+        if (const Platform::Gfx::Fx::Handle snow = fx->GetParameterBySemantic(nullptr, "SnowFactor")) {
+            fx->SetFloat(snow, props->SnowFactor);
+        }
+    }
+    if (const Platform::Gfx::Fx::Handle factor = effect->m_Handles[TwRw::EffectHandle_MultiplyColor]) {
+        const Platform::Gfx::Vec4 colour =
+            IsHighlighted() ? Platform::Gfx::Vec4{2.0f, 0.5f, 0.5f, 1.0f} : Platform::Gfx::Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+        fx->SetVector(factor, &colour);
+    }
     effect->CommitChanges();
 }
 

@@ -21,6 +21,7 @@
 #include "EDisplay/Services/DisplayEntities/AttachedModel.h"
 #include "EDisplay/Services/DisplayEntities/BuildingDisplayRules.h"
 #include "EDisplay/Services/DisplayEntities/DisplayStaticWithHierarchy.h"
+#include "TwRwExt/Effects/Effect.h"
 
 namespace EGL {
 class IBuildingDisplay;
@@ -171,6 +172,8 @@ private:
     Platform::Kit::Clump* m_DecalClump = nullptr;
     const CBuildingProps* m_BuildingProps = nullptr;
     CAttachedModel m_Attached;
+    // The decal effect's texture parameters, looked up once.
+    TwRw::CEffectParameterHandle m_DecalDiffuse, m_DecalNormals;
 };
 
 // The banner states: 1 empty (a count of 0 or less), 3 full (the count at

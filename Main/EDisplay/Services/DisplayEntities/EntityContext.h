@@ -82,6 +82,9 @@ struct SEntityDisplayContext {
     std::function<void(Platform::Kit::Atomic* atomic, float seconds)> AdvanceEmitters;
     // The particle effects buildings start at their nodes (null: none).
     IBuildingParticles* BuildingParticles = nullptr;
+    // Moves the display effect of a logic effect (the one that follows a
+    // building) to a world position; nothing for an effect not shown.
+    std::function<void(int32_t effect, float x, float y, float z)> MoveEffect;
     // The landscape's world width and height; false: no landscape.
     std::function<bool(float& width, float& height)> WorldExtent;
     // The ground that embedded entities close their seams against (null:
@@ -93,6 +96,9 @@ struct SEntityDisplayContext {
     const Tw::CIDGroupsEx* BuildingBannerGroups = nullptr;
     const CGoodsProps* GoodsProps = nullptr;
     const CEffectsProps* EffectsProps = nullptr;
+    // The diffuse or normal texture of a road kind (0: roads, 1: trails;
+    // null: none), which building decals draw with.
+    std::function<Platform::Kit::Texture*(uint32_t kind, bool normal)> RoadTexture;
 };
 
 }  // namespace ED

@@ -7,6 +7,7 @@
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/DisplayEntities/BuildingParticles.h"
 #include "EDisplay/Services/DisplayEntities/EmbeddedEntity.h"
 #include "EDisplay/Services/Effects/Effect.h"
 #include "EDisplay/Services/Effects/ParticleEffectTable.h"
@@ -20,6 +21,7 @@
 #include "EDisplay/Services/Landscape/LandscapeRegions.h"
 #include "EDisplay/Services/Landscape/LandscapeResources.h"
 #include "EDisplay/Services/Landscape/TerrainTextures.h"
+#include "EDisplay/Services/Overlays/RoadRegions.h"
 #include "EDisplay/Services/Overlays/TerrainDecals.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Services/SeasonsDisplay.h"
@@ -253,6 +255,23 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
             logic != nullptr && logic->GameLogic != nullptr ? logic->GameLogic->GetSeasonsDisplay() : nullptr;
         return seasons != nullptr ? static_cast<uint32_t>(seasons->GetClimateZoneID()) : 0u;
     };
+    // Buildings start their dust, fire and damage as effect attachments;
+    // the crush effect at a building follows it.
+    m_BuildingParticles = std::make_unique<CBuildingParticleService>(GetEffectAttachments());
+    context.BuildingParticles = m_BuildingParticles.get();
+    context.MoveEffect = [](int32_t id, float x, float y, float z) {
+        CVisibleEffectManager* effects = GetVisibleEffectManager();
+        auto* effect = effects != nullptr ? dynamic_cast<IEffect*>(effects->GetDisplayEffect(id)) : nullptr;
+        if (effect == nullptr) return;
+        effect->SetPosition(x, y, z);
+        effect->SetUsePosition(true);
+    };
+    context.RoadTexture = [](uint32_t kind, bool normal) -> Platform::Kit::Texture* {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        IRoadRegions* roads = logic != nullptr && kind < 2 ? logic->RoadRegions[kind].get() : nullptr;
+        if (roads == nullptr) return nullptr;
+        return normal ? roads->GetBorderNormalTexture() : roads->GetBorderDiffuseTexture();
+    };
     m_Ground = std::make_unique<CSetupEmbeddedGround>();
     context.EmbeddedGround = m_Ground.get();
     context.Effects = init.Effects;
@@ -280,6 +299,7 @@ void CEntityDisplaySetup::Install() {
     const CGlobalsBaseEx* base = GetGlobalsBase();
     Platform::Kit::World* world = base != nullptr && base->World != nullptr ? base->World->GetKitWorld() : nullptr;
     m_Factory->GetContext().World = world;
+    m_BuildingParticles->SetBuildingEffects(GetDisplay() != nullptr ? &GetDisplay()->GetBuildingEffects() : nullptr);
     if (const CGlobalsLogicEx* logic = GetGlobalsLogic()) m_Factory->GetContext().ViewingPlayer = static_cast<int32_t>(logic->ViewingPlayer);
     SetDisplayEntityFactory(m_Factory.get());
     // The scripts ask the lengths of the types' facial animations.

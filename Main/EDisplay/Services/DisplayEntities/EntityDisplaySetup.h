@@ -31,6 +31,7 @@ class IEffects;
 
 namespace ED {
 
+class CBuildingParticleService;
 class CDisplayEffectFactory;
 class CEffectsProps;
 class CEntitiesProps;
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<CModelLoader> m_Loader;
     std::map<uint32_t, std::unique_ptr<CLoadedModel>> m_Models;  // null: tried and failed
     std::unique_ptr<IEmbeddedGroundServices> m_Ground;
+    std::unique_ptr<CBuildingParticleService> m_BuildingParticles;
     std::unique_ptr<CDisplayEntityFactory> m_Factory;
     std::unique_ptr<CDisplayEffectFactory> m_EffectFactory;
 };

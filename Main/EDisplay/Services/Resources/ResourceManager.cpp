@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "EDisplay/Config/AnimationSoundProps.h"
 #include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Config/ModelProperties.h"
 #include "EDisplay/Props/EffectDisplayProps.h"
+#include "EDisplay/Services/Utils/AnimationSoundPlayer.h"
 #include "EDisplay/Services/Utils/ResourceFiles.h"
 #include "Platform/Kit/FS/Stream.h"
 #include "Platform/Kit/Raster/Texture.h"
@@ -42,6 +44,16 @@ bool DestroyTexture(Kit::Texture* texture) { return Kit::Texture::Destroy(textur
 
 bool ValidID(const Tw::CIDManager* ids, uint32_t id) {
     return ids != nullptr && id != 0 && id < ids->GetNumberOfIDs() && !ids->GetName(id).IsEmpty();
+}
+
+// Every sound of the animation's events (not sound 0), loaded ahead.
+void PreloadAnimationSounds(uint32_t animation) {
+    IDisplaySound* sound = GetDisplaySound();
+    const CAnimationSoundProperty* events = GetAnimationSoundProps().Find(animation);
+    if (sound == nullptr || events == nullptr) return;
+    for (const SAnimationSoundEvent& event : events->Events) {
+        if (event.SoundID != 0) sound->PreloadSound(event.SoundID);
+    }
 }
 
 void SortUnique(std::vector<uint32_t>& ids) {
@@ -277,7 +289,10 @@ void CResourceManager::PreloadResources() {
     }
     SortUnique(animations);
     for (size_t i = 0; i < animations.size(); ++i) {
-        if (ValidID(m_Init.AnimationIDs, animations[i])) GetAnimation(animations[i]);
+        if (ValidID(m_Init.AnimationIDs, animations[i])) {
+            GetAnimation(animations[i]);
+            PreloadAnimationSounds(animations[i]);
+        }
         if ((i + 1) % kAnimationCheckpointStep == 0) {
             Tw::InitCheckpoint(kResourceManagerSource, __LINE__, static_cast<int32_t>(i + 1));
         }

@@ -8,11 +8,13 @@
 
 namespace ED {
 
-// The display's sound interface: plays a sound at a world position.
+// The display's sound interface: plays a sound at a world position, and
+// loads a sound ahead of its first play.
 class IDisplaySound {
 public:
     virtual ~IDisplaySound() = default;
     virtual void PlaySoundAt(uint32_t soundID, float x, float y, float z) = 0;
+    virtual void PreloadSound(uint32_t soundID) = 0;
 };
 
 // Borrowed; null: nothing plays.

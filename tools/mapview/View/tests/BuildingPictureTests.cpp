@@ -19,7 +19,11 @@
 #include "Camera/Core/CameraCallbacks.h"
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Config/BuildingEffectsProps.h"
+#include "EDisplay/Services/Attachments/EffectAttachments.h"
+#include "EDisplay/Services/DisplayEntities/BuildingParticles.h"
 #include "EDisplay/Services/DisplayEntities/DisplayBuilding.h"
+#include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/DisplayEntities/OutStockBehavior.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EGameLogic/Buildings/Building.h"
@@ -31,32 +35,17 @@
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
+#include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
 
 namespace {
 
 constexpr uint32_t kBuildingPictureSize = 256;
 
-struct SBuildingSpot {
-    float X, Y, Z;  // Z above the ground
-    float Sx = 0, Sy = 0;
-};
-
-const uint8_t* BuildingPixel(const MapView::SPicture& picture, float sx, float sy) {
-    const auto x = static_cast<uint32_t>(std::clamp(sx, 0.0f, float(picture.Width - 1)));
-    const auto y = static_cast<uint32_t>(std::clamp(sy, 0.0f, float(picture.Height - 1)));
-    return &picture.Rgba[(size_t(y) * picture.Width + x) * 4];
-}
-
-template <class F>
-int CountNear(const MapView::SPicture& picture, const SBuildingSpot& spot, int radius, F&& test) {
-    int count = 0;
-    for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) count += test(BuildingPixel(picture, spot.Sx + dx, spot.Sy + dy)) ? 1 : 0;
-    }
-    return count;
-}
+using SBuildingSpot = MapViewTest::SPictureSpot;
+using MapViewTest::CountNear;
 
 // The tavern's roof tiles: a strong red.
 bool IsBuildingRoofRed(const uint8_t* p) { return p[0] > p[1] + 50 && p[0] > p[2] + 50; }
@@ -90,11 +79,7 @@ std::vector<std::string> BuildingProbeFailures(const MapView::SPicture& picture,
           "the site's planks without the tavern at 20 %");
     check(CountNear(picture, s.Ground, 3, IsBuildingGroundGreen) > 40, "the open ground");
     check(CountNear(picture, s.Pile, 1, IsBuildingWood) > 2, "the finished tavern's out-stock pile");
-    std::set<uint32_t> colours;
-    for (size_t i = 0; i + 3 < picture.Rgba.size(); i += 4) {
-        colours.insert(picture.Rgba[i] | picture.Rgba[i + 1] << 8 | picture.Rgba[i + 2] << 16);
-    }
-    check(colours.size() > 64, "more than one colour");
+    check(MapViewTest::CountColours(picture) > 64, "more than one colour");
     return failed;
 }
 
@@ -172,28 +157,75 @@ TEST(MapViewBuildings, BuildingsShowTheirConstruction) {
 
     EXPECT_EQ(BuildingProbeFailures(picture, spots), std::vector<std::string>{});
     EXPECT_LT(spots.FinishedRoof.Sx + 60.0f, spots.SiteFloor.Sx);  // west is left
-    MapView::SPicture mirrored = picture, black = picture, flat = picture;
-    for (uint32_t y = 0; y < picture.Height; ++y) {
-        for (uint32_t x = 0; x < picture.Width; ++x) {
-            const size_t to = (size_t(y) * picture.Width + x) * 4;
-            const size_t from = (size_t(y) * picture.Width + (picture.Width - 1 - x)) * 4;
-            const size_t ground = (size_t(spots.Ground.Sy) * picture.Width + size_t(spots.Ground.Sx)) * 4;
-            for (int c = 0; c < 4; ++c) {
-                mirrored.Rgba[to + c] = picture.Rgba[from + c];
-                black.Rgba[to + c] = c == 3 ? 255 : 0;
-                flat.Rgba[to + c] = c == 3 ? 255 : picture.Rgba[ground + c];
-            }
-        }
+    for (const MapView::SPicture& refused : MapViewTest::RefusedPictures(picture, spots.Ground)) {
+        EXPECT_FALSE(BuildingProbeFailures(refused, spots).empty());
     }
-    EXPECT_FALSE(BuildingProbeFailures(mirrored, spots).empty());
-    EXPECT_FALSE(BuildingProbeFailures(black, spots).empty());
-    EXPECT_FALSE(BuildingProbeFailures(flat, spots).empty());
 
     Platform::Gfx::Image image;
     image.width = picture.Width;
     image.height = picture.Height;
     image.pixels = picture.Rgba;
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_buildings", image);
+}
+
+// A burning, damaged tavern: its fire and damage particles are effect
+// attachments of the display, their systems emitting at the tavern's fire
+// nodes.
+TEST(MapViewBuildings, ABurningDamagedBuildingShowsFireAndSmokeAtItsFireNodes) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.OpenNew(33, kBuildingPictureSize, error)) << error.File << ": " << error.Reason;
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
+    ASSERT_NE(types, nullptr);
+    EGL::CEntityCreator creator;
+    creator.EntityType = types->GetIDByName("B_Tavern");
+    creator.Position = EGL::C2DVector(1800.0f, 1600.0f);
+    creator.PlayerID = 1;
+    const uint32_t id = session.GetLogic()->CreateEntity(creator, true);
+    EGL::CEntity* entity = EGL::GetEntityManager()->LookupEntityByID(id);
+    ASSERT_NE(entity, nullptr);
+    EGL::CBuilding* building = entity->CastToBuilding();
+    ASSERT_NE(building, nullptr);
+    MapView::SStrategyView view;
+    view.LookAtX = 1800.0f;
+    view.LookAtY = 1600.0f;
+    view.Zoom = 0.15f;
+    session.PlaceStrategyCamera(view);
+    MapView::SPicture picture;
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+
+    // Of its three fire nodes, half the fire burns at the first, the loss
+    // of 70 % of its health damages the second.
+    building->FireSize = 30.0f;
+    building->Health = building->GetMaxHealth() * 3 / 10;
+    for (int i = 0; i < 6; ++i) {
+        session.NextTurn();
+        session.Advance(0.1f);
+        ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    }
+    auto* display = dynamic_cast<ED::CDisplayBuilding*>(ED::GetGlobalsLogic()->VisibleEntities->GetDisplayEntity(id));
+    ASSERT_NE(display, nullptr);
+    auto* particles = dynamic_cast<ED::CBuildingParticleService*>(display->GetContext()->BuildingParticles);
+    ASSERT_NE(particles, nullptr);
+    const Tw::CIDManager* effects = Tw::GetIDManagerByKey(ED::kEffectTypesIDManagerKey);
+    ASSERT_NE(effects, nullptr);
+    const auto check = [&](const std::vector<ED::SBuildingParticle>& list, int32_t node, std::set<std::string> names) {
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].Frame->GetHAnimNodeID(), node);
+        const ED::SEffectAttachment* attachment = particles->Find(list[0].Handle);
+        ASSERT_NE(attachment, nullptr);
+        EXPECT_EQ(names.count(effects->GetName(attachment->EffectType).c_str()), 1u);
+        ASSERT_NE(attachment->System, nullptr);
+        EXPECT_TRUE(attachment->System->HasLiveParticles());
+        const Platform::Kit::Vec3& at = list[0].Frame->GetLTM()->pos;
+        EXPECT_NEAR(attachment->Current[0], at.x, 0.5f);
+        EXPECT_NEAR(attachment->Current[1], at.y, 0.5f);
+    };
+    check(display->GetFireParticles(), 300, {"FXFire"});
+    check(display->GetDamageParticles(), 301, {"FXFire", "FX_ChimneySmoke"});
 }
 
 }  // namespace

@@ -1,45 +1,56 @@
 #pragma once
-// What the map view's picture tests share: pixels by screen position,
-// counts of pixels that pass a test around a spot, and the check that the
-// probes of a picture fail on its mirror image, on a black picture and on
-// a picture of one colour (the ground's), so that they cannot pass on
-// their own.
+// Probes of the goldens' pictures: pixels by screen position or by a world
+// spot projected onto the picture, the pixels around a spot that pass a
+// colour test, the number of colours, and the pictures that a golden's
+// probes must refuse (mirrored left to right, black, and one colour: the
+// ground's at a spot), so that they cannot pass on their own.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "View/MapView.h"
 
 namespace MapViewTest {
 
-inline const uint8_t* ProbePixel(const MapView::SPicture& picture, float sx, float sy) {
+struct SPictureSpot {
+    float X, Y, Z;  // Z above the ground
+    float Sx = 0, Sy = 0;
+};
+
+inline const uint8_t* PicturePixel(const MapView::SPicture& picture, float sx, float sy) {
     const auto x = static_cast<uint32_t>(std::clamp(sx, 0.0f, float(picture.Width - 1)));
     const auto y = static_cast<uint32_t>(std::clamp(sy, 0.0f, float(picture.Height - 1)));
     return &picture.Rgba[(size_t(y) * picture.Width + x) * 4];
 }
 
-// The pixels within `radius` of (sx, sy) that pass the test.
 template <class F>
-int CountProbe(const MapView::SPicture& picture, float sx, float sy, int radius, F&& test) {
+int CountNear(const MapView::SPicture& picture, const SPictureSpot& spot, int radius, F&& test) {
     int count = 0;
     for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) count += test(ProbePixel(picture, sx + dx, sy + dy)) ? 1 : 0;
+        for (int dx = -radius; dx <= radius; ++dx) count += test(PicturePixel(picture, spot.Sx + dx, spot.Sy + dy)) ? 1 : 0;
     }
     return count;
 }
 
-// The probes (the failures they list) fail on the picture's mirror image,
-// on black and on the colour of the ground at (groundX, groundY).
-inline void ExpectProbesRejectFakes(const MapView::SPicture& picture, float groundX, float groundY,
-                                    const std::function<std::vector<std::string>(const MapView::SPicture&)>& probes) {
+inline size_t CountColours(const MapView::SPicture& picture) {
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < picture.Rgba.size(); i += 4) {
+        colours.insert(picture.Rgba[i] | picture.Rgba[i + 1] << 8 | picture.Rgba[i + 2] << 16);
+    }
+    return colours.size();
+}
+
+// The mirrored, the black and the one-coloured picture.
+inline std::vector<MapView::SPicture> RefusedPictures(const MapView::SPicture& picture, const SPictureSpot& ground) {
     MapView::SPicture mirrored = picture, black = picture, flat = picture;
-    const uint8_t* ground = ProbePixel(picture, groundX, groundY);
-    const uint8_t groundColour[4] = {ground[0], ground[1], ground[2], ground[3]};
+    const uint8_t* colour = PicturePixel(picture, ground.Sx, ground.Sy);
     for (uint32_t y = 0; y < picture.Height; ++y) {
         for (uint32_t x = 0; x < picture.Width; ++x) {
             const size_t to = (size_t(y) * picture.Width + x) * 4;
@@ -47,13 +58,37 @@ inline void ExpectProbesRejectFakes(const MapView::SPicture& picture, float grou
             for (int c = 0; c < 4; ++c) {
                 mirrored.Rgba[to + c] = picture.Rgba[from + c];
                 black.Rgba[to + c] = c == 3 ? 255 : 0;
-                flat.Rgba[to + c] = c == 3 ? 255 : groundColour[c];
+                flat.Rgba[to + c] = c == 3 ? 255 : colour[c];
             }
         }
     }
-    EXPECT_FALSE(probes(mirrored).empty()) << "the probes pass on the mirrored picture";
-    EXPECT_FALSE(probes(black).empty()) << "the probes pass on a black picture";
-    EXPECT_FALSE(probes(flat).empty()) << "the probes pass on a picture of one colour";
+    return {mirrored, black, flat};
+}
+
+inline const uint8_t* ProbePixel(const MapView::SPicture& picture, float sx, float sy) {
+    return PicturePixel(picture, sx, sy);
+}
+
+// The pixels within `radius` of (sx, sy) that pass the test.
+template <class F>
+int CountProbe(const MapView::SPicture& picture, float sx, float sy, int radius, F&& test) {
+    SPictureSpot spot{0, 0, 0};
+    spot.Sx = sx;
+    spot.Sy = sy;
+    return CountNear(picture, spot, radius, std::forward<F>(test));
+}
+
+// The probes (the failures they list) fail on the picture's mirror image,
+// on black and on the colour of the ground at (groundX, groundY).
+inline void ExpectProbesRejectFakes(const MapView::SPicture& picture, float groundX, float groundY,
+                                    const std::function<std::vector<std::string>(const MapView::SPicture&)>& probes) {
+    SPictureSpot ground{0, 0, 0};
+    ground.Sx = groundX;
+    ground.Sy = groundY;
+    const std::vector<MapView::SPicture> fakes = RefusedPictures(picture, ground);
+    EXPECT_FALSE(probes(fakes[0]).empty()) << "the probes pass on the mirrored picture";
+    EXPECT_FALSE(probes(fakes[1]).empty()) << "the probes pass on a black picture";
+    EXPECT_FALSE(probes(fakes[2]).empty()) << "the probes pass on a picture of one colour";
 }
 
 }  // namespace MapViewTest

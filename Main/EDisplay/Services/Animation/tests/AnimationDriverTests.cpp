@@ -235,6 +235,7 @@ TEST_F(AnimationDriver, ASubHierarchyDriverPlaysOnlyItsNodes) {
 struct SAnimSoundSpy : ED::IDisplaySound {
     std::vector<std::pair<uint32_t, float>> Played;  // sound, x
     void PlaySoundAt(uint32_t soundID, float x, float, float) override { Played.emplace_back(soundID, x); }
+    void PreloadSound(uint32_t) override { ADD_FAILURE() << "the drivers preload no sound"; }
 };
 
 class AnimationSounds : public AnimationDriver {

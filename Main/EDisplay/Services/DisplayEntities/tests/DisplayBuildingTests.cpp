@@ -48,7 +48,7 @@ public:
     int32_t GetMaxWorkers() const override { return 0; }
     bool IsDestroyed() const override { return Health == 0.0f; }
     float GetFireRatio() const override { return Fire; }
-    int32_t GetCrushEffectID() const override { return 0; }
+    int32_t GetCrushEffectID() const override { return Crush; }
     float GetNeedState() const override { return Need; }
     float GetNeedAttentionThreshold() const override { return 0.6f; }
     float GetNeedCriticalThreshold() const override { return 0.3f; }
@@ -60,6 +60,7 @@ public:
 
     float Progress = 1.0f, Fire = 0.0f, Health = 1.0f, Need = 1.0f;
     bool KnockDown = false, Ever = true, Inside = false;
+    int32_t Crush = 0;
 };
 
 // The logic's out-stock slot.
@@ -107,7 +108,7 @@ public:
     void Stop(uint32_t handle, bool) override { Alive.erase(handle); }
     bool Exists(uint32_t handle) const override { return Alive.count(handle) != 0; }
     void Move(uint32_t handle, const Kit::Vec3& at) override { Moved[handle] = at; }
-    void SetHeightLimit(uint32_t, float) override {}
+    void SetHeightLimit(uint32_t handle, float height) override { Limits[handle] = height; }
 
     // The nodes of the live particles of a kind, in start order.
     std::vector<int32_t> Nodes(int32_t kind) const {
@@ -120,6 +121,7 @@ public:
 
     std::map<uint32_t, std::pair<int32_t, int32_t>> Alive;  // handle -> node, kind
     std::map<uint32_t, Kit::Vec3> Moved;
+    std::map<uint32_t, float> Limits;
 
 private:
     uint32_t m_Next = 0;
@@ -204,6 +206,39 @@ TEST_F(DisplayBuildingTest, TheSiteRisesFirstAndTheBuildingOutOfTheGroundAfter) 
     building->Update(3, 0.3f);
     EXPECT_EQ(building->GetConstructionSiteClump(), nullptr);
     EXPECT_EQ(building->GetClipHeight(building->GetMainClump()), -1.0f);
+}
+
+TEST_F(DisplayBuildingTest, TheDustStaysOnWhatHasRisenAndTheCrushEffectFollowsTheBuilding) {
+    m_Props.ConstructionSite = 0;
+    m_Context.TerrainHeight = [](float, float) { return 50.0f; };
+    std::vector<std::pair<int32_t, Kit::Vec3>> moves;
+    m_Context.MoveEffect = [&moves](int32_t id, float x, float y, float z) { moves.push_back({id, {x, y, z}}); };
+    m_Logic.X = 1000.0f, m_Logic.Y = 2000.0f;
+    m_Logic.Part.Progress = 0.25f;
+    m_Logic.Part.Ever = false;
+    m_Logic.Part.Crush = 77;
+    auto building = Make();
+    const auto limits = [this, &building] {
+        std::vector<float> out;
+        for (const ED::SBuildingParticle& dust : building->GetDustParticles()) out.push_back(m_Particles.Limits.at(dust.Handle));
+        return out;
+    };
+    // A quarter of the 400 high building has risen on the ground at 50.
+    building->Update(1, 0.1f);
+    EXPECT_EQ(limits(), std::vector<float>(4, 150.0f));
+    m_Logic.Part.Progress = 0.5f;
+    building->Update(2, 0.3f);
+    EXPECT_EQ(limits(), std::vector<float>(4, 250.0f));
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves.back().first, 77);
+    EXPECT_FLOAT_EQ(moves.back().second.x, 1000.0f);
+    EXPECT_FLOAT_EQ(moves.back().second.y, 2000.0f);
+    EXPECT_FLOAT_EQ(moves.back().second.z, 50.0f);
+    // Destroyed, it no longer carries the effect.
+    m_Logic.Part.Health = 0.0f;
+    building->Update(3, 0.4f);
+    building->Update(4, 0.5f);
+    EXPECT_EQ(moves.size(), 2u);
 }
 
 TEST_F(DisplayBuildingTest, TheShownProgressClosesOnTheLogicsWithinATurn) {

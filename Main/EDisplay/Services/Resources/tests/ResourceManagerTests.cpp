@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "EDisplay/Config/AnimationSoundProps.h"
 #include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Config/ModelProperties.h"
 #include "EDisplay/Config/ModelsTable.h"
 #include "EDisplay/Props/EffectDisplayProps.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
+#include "EDisplay/Services/Utils/AnimationSoundPlayer.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "EDisplay/Services/Testing/DisplayScriptTest.h"
 #include "EDisplay/Services/Utils/ResourceFiles.h"
@@ -323,6 +325,42 @@ TEST_F(ResourceManagerTest, PreloadResourcesLoadsWhatTheHintsName) {
     EXPECT_EQ(m_Files.Opened(),
               (std::vector<std::string>{"Graphics/Animations/Walk.anm", "Graphics/Animations/Work.anm"}));
     EXPECT_NE(manager.GetAnimation(Animation("Work")), nullptr);
+}
+
+// Records the sounds loaded ahead.
+struct SPreloadSoundSpy : ED::IDisplaySound {
+    std::vector<uint32_t> Preloaded;
+    void PlaySoundAt(uint32_t, float, float, float) override { ADD_FAILURE() << "a preload plays nothing"; }
+    void PreloadSound(uint32_t soundID) override { Preloaded.push_back(soundID); }
+};
+
+TEST_F(ResourceManagerTest, PreloadedAnimationsLoadTheirEventsSoundsAhead) {
+    const auto events = [](std::vector<uint32_t> sounds) {
+        auto property = std::make_unique<ED::CAnimationSoundProperty>();
+        for (const uint32_t sound : sounds) property->Events.push_back({sound, 100});
+        return property;
+    };
+    ED::GetAnimationSoundProps().Add(Animation("Work"), events({7, 0, 9}));
+    ED::GetAnimationSoundProps().Add(Animation("Walk"), events({11}));
+    m_Tables.TypeModels[3] = Model("House_01");
+    m_Tables.TypeAnimations[3] = Animation("Work");
+    m_Hints.Hints.EntityTypes = {3};
+    SPreloadSoundSpy spy;
+    ED::SetDisplaySound(&spy);
+    ED::CResourceManager manager(m_Init);
+    manager.PreloadResources();
+    // Only the preloaded animation's sounds, sound 0 left out; an animation
+    // loaded on request later preloads nothing.
+    EXPECT_EQ(spy.Preloaded, (std::vector<uint32_t>{7, 9}));
+    EXPECT_NE(manager.GetAnimation(Animation("Walk")), nullptr);
+    EXPECT_EQ(spy.Preloaded.size(), 2u);
+    ED::SetDisplaySound(nullptr);
+    ED::GetAnimationSoundProps().Clear();
+    // Without a sound interface the preload still loads the animations.
+    ED::CResourceManager silent(m_Init);
+    m_Files.ClearOpened();
+    silent.PreloadResources();
+    EXPECT_EQ(m_Files.Opened(), std::vector<std::string>{"Graphics/Animations/Work.anm"});
 }
 
 TEST_F(ResourceManagerTest, ReplaceAnimationCopyStoresADeepCopy) {

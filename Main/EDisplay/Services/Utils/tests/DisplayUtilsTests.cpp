@@ -316,6 +316,7 @@ struct SSoundSpy : ED::IDisplaySound {
         Played.push_back(soundID);
         EXPECT_EQ(x, 5.0f);
     }
+    void PreloadSound(uint32_t) override { ADD_FAILURE() << "playing preloads no sound"; }
 };
 
 TEST(DisplayUtils, SoundEventPlayerPlaysPassedEventsAcrossAWrap) {

@@ -1,0 +1,176 @@
+// The display building's main pass over effects compiled on the recording
+// device: a decal takes the textures of the road kind its props name, an
+// effect that receives snow takes the props' snow factor, and every other
+// effect only the colour factor.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "EDisplay/Props/BuildingProps.h"
+#include "EDisplay/Services/DisplayEntities/DisplayBuilding.h"
+#include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
+#include "EDisplay/Services/DisplayEntities/EntityContext.h"
+#include "EDisplay/Services/Models/LoadedModel.h"
+#include "EDisplay/Services/Utils/ClumpDisplayData.h"
+#include "EGameLogic/Entities/EntityDisplay.h"
+#include "Platform/Kit/Raster/Raster.h"
+#include "Platform/Kit/Raster/Texture.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/World.h"
+#include "TwRwExt/Effects/Effects.h"
+#include "TwRwExt/Effects/tests/EffectTestSupport.h"
+#include "TwRwExt/Engine/AtomData.h"
+
+namespace {
+
+namespace Kit = Platform::Kit;
+namespace Fx = Platform::Gfx::Fx;
+
+class CPassLogicEntity final : public EGL::IEntityDisplay {
+public:
+    EGL::ISlot* GetTypeSlotValue(uint32_t) const override { return nullptr; }
+    void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
+        id = 0x10031, type = 4, model = 0, x = 500, y = 500;
+    }
+    void GetIdentity(uint32_t& type, uint32_t& id, int32_t& player, uint32_t& model) const override {
+        type = 4, id = 0x10031, player = 1, model = 0;
+    }
+    void GetPlacement(float& x, float& y, float& height, float& orientation, float& scale, uint8_t& flags) override {
+        x = 500, y = 500, height = 0, orientation = 0, scale = 1, flags = 0;
+    }
+    bool IsDoNotExecute() const override { return false; }
+    uint32_t GetAccessCategoryMask() const override { return 0; }
+    bool IsVisible() const override { return true; }
+};
+
+// Atomics of the model: 0 snow, 1 plain, 2 decal.
+constexpr const char* kPassEffects[] = {"Snowy", "Plain", "Decal"};
+
+class DisplayBuildingPass : public TwRwTest::CEffectsTest {
+protected:
+    void SetUp() override {
+        CEffectsTest::SetUp();
+        const std::string factor = "float4 MultiplyColor : MultiplyColor = {0, 0, 0, 0};\n"
+                                   "float Snow : SnowFactor = 7;\ntechnique T { pass P0 { } }\n";
+        Add("Snowy.fx", "// tw-effect 1\n#include \"Common.fxh\"\nbool EffectProperty_SnowReciever = true;\n" + factor);
+        Add("Plain.fx", "// tw-effect 1\n#include \"Common.fxh\"\n" + factor);
+        Add("Decal.fx", "// tw-effect 1\n#include \"Common.fxh\"\nbool EffectProperty_Decal = true;\n"
+                        "texture g_DiffuseTexture;\ntexture g_TexNormals;\ntechnique T { pass P0 { } }\n");
+        ASSERT_NE(Create(), nullptr);
+        ASSERT_GE(TwRw::RegisterAtomDataPlugin(), 0);
+        ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
+        m_World = Kit::World::Create(Kit::BBox{{10000, 10000, 10000}, {-10000, -10000, -10000}});
+        m_Model.Clump = Kit::Clump::Create();
+        m_Model.Clump->SetFrame(Kit::Frame::Create());
+        for (const char* effect : kPassEffects) {
+            Kit::Geometry* g = Kit::Geometry::Create(3, 0, 0, 0);
+            Kit::Atomic* atomic = Kit::Atomic::Create();
+            atomic->SetGeometry(g, 0)->SetFrame(m_Model.Clump->GetFrame());
+            m_Model.Clump->AddAtomic(atomic);
+            Kit::Geometry::Destroy(g);
+            TwRw::GetAtomData(atomic)->Effect = m_Effects->GetProxyByName(effect);
+        }
+        for (int i = 0; i < 4; ++i) {
+            m_Rasters[i] = Kit::Raster::Create(4, 4, 32, Kit::RASTER_TEXTURE);
+            m_Textures[i] = Kit::Texture::Create(m_Rasters[i]);
+        }
+        m_Props.Model = 9;
+        m_Props.SnowFactor = 0.75f;
+        m_Props.Class = ED::CDisplayBuilding::kClassId;
+        m_All.SetProps(4, &m_Props);
+        m_Context.EntitiesProps = &m_All;
+        m_Context.World = m_World;
+        m_Context.GetModel = [this](uint32_t id) { return id == 9 ? &m_Model : nullptr; };
+        m_Context.Effects = m_Effects;
+        // Kind k's diffuse texture is 2k, its normal texture 2k + 1.
+        m_Context.RoadTexture = [this](uint32_t kind, bool normal) { return m_Textures[kind * 2 + (normal ? 1 : 0)]; };
+    }
+    void TearDown() override {
+        for (Kit::Texture* texture : m_Textures) Kit::Texture::Destroy(texture);
+        if (m_Model.Clump != nullptr) Kit::Clump::Destroy(m_Model.Clump);
+        m_Model.Clump = nullptr;
+        if (m_World != nullptr) Kit::World::Destroy(m_World);
+        CEffectsTest::TearDown();
+    }
+    std::unique_ptr<ED::CDisplayBuilding> Make() {
+        m_Factory = std::make_unique<ED::CDisplayEntityFactory>(m_Context);
+        std::unique_ptr<ED::IVisibleDisplayEntity> made = m_Factory->CreateDisplayEntity(m_Props.Class, m_Logic);
+        return std::unique_ptr<ED::CDisplayBuilding>(dynamic_cast<ED::CDisplayBuilding*>(made.release()));
+    }
+    Fx::IEffect* Compiled(const char* name) {
+        TwRw::CEffect* effect = Load(name);
+        EXPECT_TRUE(effect != nullptr && effect->IsDrawable()) << name;
+        return effect != nullptr ? effect->GetD3DXEffect() : nullptr;
+    }
+    static float FloatOf(Fx::IEffect* fx, const char* name) {
+        float value = -1.0f;
+        fx->GetFloat(fx->GetParameterByName(nullptr, name), &value);
+        return value;
+    }
+    static Platform::Gfx::IBaseTexture* TextureOf(Fx::IEffect* fx, const char* name) {
+        Platform::Gfx::IBaseTexture* texture = nullptr;
+        fx->GetTexture(fx->GetParameterByName(nullptr, name), &texture);
+        if (texture != nullptr) texture->Release();
+        return texture;
+    }
+
+    Kit::World* m_World = nullptr;
+    CPassLogicEntity m_Logic;
+    ED::CBuildingProps m_Props;
+    ED::CEntitiesProps m_All;
+    ED::CLoadedModel m_Model;
+    Kit::Raster* m_Rasters[4] = {};
+    Kit::Texture* m_Textures[4] = {};
+    ED::SEntityDisplayContext m_Context;
+    std::unique_ptr<ED::CDisplayEntityFactory> m_Factory;
+};
+
+TEST_F(DisplayBuildingPass, TheMainPassSetsTheSnowFactorOnSnowReceiversOnly) {
+    auto building = Make();
+    ASSERT_NE(building, nullptr);
+    ASSERT_EQ(building->GetMainClump()->Atomics().size(), 3u);
+    Fx::IEffect* snowy = Compiled("Snowy");
+    Fx::IEffect* plain = Compiled("Plain");
+    ASSERT_TRUE(snowy != nullptr && plain != nullptr);
+    // Not in another pass.
+    for (Kit::Atomic* atomic : building->GetMainClump()->Atomics()) building->PrepareAtomicForPass(atomic, 1);
+    EXPECT_FLOAT_EQ(FloatOf(snowy, "Snow"), 7.0f);
+    for (Kit::Atomic* atomic : building->GetMainClump()->Atomics()) building->PrepareAtomicForPass(atomic, 2);
+    EXPECT_FLOAT_EQ(FloatOf(snowy, "Snow"), 0.75f);
+    EXPECT_FLOAT_EQ(FloatOf(plain, "Snow"), 7.0f);
+    // Both take the colour factor.
+    for (Fx::IEffect* fx : {snowy, plain}) {
+        Platform::Gfx::Vec4 colour{};
+        fx->GetVector(fx->GetParameterByName(nullptr, "MultiplyColor"), &colour);
+        EXPECT_FLOAT_EQ(colour.x, 1.0f);
+        EXPECT_FLOAT_EQ(colour.w, 1.0f);
+    }
+}
+
+TEST_F(DisplayBuildingPass, ADecalTakesTheTexturesOfTheRoadKindItsPropsName) {
+    const struct {
+        bool useRoad;
+        int diffuse, normal;
+    } cases[] = {{true, 0, 1}, {false, 2, 3}};
+    for (const auto& c : cases) {
+        m_Props.DecalUseRoadTexture = c.useRoad;
+        auto building = Make();
+        ASSERT_NE(building, nullptr);
+        Fx::IEffect* decal = Compiled("Decal");
+        ASSERT_NE(decal, nullptr);
+        building->PrepareAtomicForPass(building->GetMainClump()->Atomics()[2], 2);
+        EXPECT_EQ(TextureOf(decal, "g_DiffuseTexture"), m_Rasters[c.diffuse]->GetD3DTexture()) << c.useRoad;
+        EXPECT_EQ(TextureOf(decal, "g_TexNormals"), m_Rasters[c.normal]->GetD3DTexture()) << c.useRoad;
+    }
+    // Without road textures the decal draws without them.
+    m_Context.RoadTexture = nullptr;
+    auto building = Make();
+    building->PrepareAtomicForPass(building->GetMainClump()->Atomics()[2], 2);
+    EXPECT_EQ(TextureOf(Compiled("Decal"), "g_DiffuseTexture"), nullptr);
+}
+
+}  // namespace

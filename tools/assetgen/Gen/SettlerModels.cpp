@@ -1,0 +1,180 @@
+// The sample's settlers and knights: a small skinned figure of four bones
+// (hips, the upper body with head and arms, the two legs) in the clothes of
+// its kind, and the animations that pose it.  Every part of the mesh is
+// weighted wholly to its bone.  The animations key the bones' own rest
+// offsets, as a pose replaces the bones' matrices: idling the upper body
+// leans forward and sways, walking the legs swing and the hips bob.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ModelBuilder.h"
+#include "Paint.h"
+#include "Platform/Kit/Scene/Animation.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/HAnim.h"
+#include "Platform/Kit/Writer/AnimationWriter.h"
+#include "Recipes.h"
+
+namespace AssetGen {
+namespace {
+
+using namespace Platform::Kit;
+using Platform::Gfx::FMT_DXT1;
+
+// The bones in the hierarchy's order, with their node ids and rest offsets
+// from their parents (the hips from the model's origin on the ground).
+enum ESfBone { SfHips, SfBody, SfLeftLeg, SfRightLeg, SfBoneCount };
+constexpr int32_t kSfNodeIds[SfBoneCount] = {1, 2, 3, 4};
+constexpr float kSfHipHeight = 70.0f;
+const Vec3 kSfRest[SfBoneCount] = {{0, 0, kSfHipHeight}, {0, 0, 0}, {-11, 0, 0}, {11, 0, 0}};
+
+// The figure's clothes: four bands of colour down the texture, the v range
+// of each band a part takes.
+enum ESfBand { SfShirt, SfTrousers, SfSkin, SfHair };
+
+struct SSfKind {
+    const char* Name;
+    Rgba8 Bands[4];
+};
+
+// The settlers and the knight of the sample: a worker in a blue shirt, the
+// knight in steel with a red tabard.
+constexpr SSfKind kSfKinds[] = {
+    {"U_Dairyman", {{60, 90, 190, 255}, {110, 80, 50, 255}, {230, 180, 140, 255}, {90, 60, 30, 255}}},
+    {"U_Blacksmith", {{120, 60, 40, 255}, {60, 60, 60, 255}, {220, 170, 130, 255}, {40, 30, 20, 255}}},
+    {"U_Barkeeper", {{230, 230, 210, 255}, {90, 110, 60, 255}, {235, 190, 150, 255}, {160, 110, 50, 255}}},
+    {"H_Knight_Wisdom", {{200, 30, 30, 255}, {150, 150, 160, 255}, {225, 175, 135, 255}, {170, 170, 180, 255}}},
+};
+
+Image SfClothes(const SSfKind& kind) {
+    Image image = Canvas(16, 64, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) Put(image, x, y, kind.Bands[y / 16]);
+    }
+    return image;
+}
+
+SUVRect SfBand(ESfBand band) {
+    const float v0 = (static_cast<float>(band) + 0.25f) / 4.0f, v1 = (static_cast<float>(band) + 0.75f) / 4.0f;
+    return SUVRect{0.25f, v0, 0.75f, v1};
+}
+
+// The figure stands on the model's origin, about 160 high, facing -y.
+Clump* SfFigure(const SSfKind& kind) {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame(kind.Name, -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    Frame* bones[SfBoneCount] = {};
+    bones[SfHips] = MakeFrame("Hips", kSfNodeIds[SfHips], root, kSfRest[SfHips]);
+    bones[SfBody] = MakeFrame("Body", kSfNodeIds[SfBody], bones[SfHips], kSfRest[SfBody]);
+    bones[SfLeftLeg] = MakeFrame("LeftLeg", kSfNodeIds[SfLeftLeg], bones[SfHips], kSfRest[SfLeftLeg]);
+    bones[SfRightLeg] = MakeFrame("RightLeg", kSfNodeIds[SfRightLeg], bones[SfHips], kSfRest[SfRightLeg]);
+    AttachHierarchy(root);
+
+    // Each part in model space, with its bone.
+    CMeshBuilder mesh;
+    const int material = mesh.AddMaterial(kind.Name);
+    std::vector<int> firstVertex, boneOf;
+    const auto part = [&](ESfBone bone, auto&& add) {
+        firstVertex.push_back(mesh.VertexCount());
+        boneOf.push_back(bone);
+        add();
+    };
+    const float h = kSfHipHeight;
+    part(SfHips, [&] { mesh.AddBox({-18, -9, h - 8}, {18, 9, h + 6}, SfBand(SfTrousers), material); });
+    part(SfBody, [&] {
+        mesh.AddBox({-17, -9, h + 6}, {17, 9, h + 60}, SfBand(SfShirt), material);
+        mesh.AddBox({-26, -6, h + 14}, {-17, 6, h + 58}, SfBand(SfShirt), material);
+        mesh.AddBox({17, -6, h + 14}, {26, 6, h + 58}, SfBand(SfShirt), material);
+        mesh.AddBox({-26, -6, h + 2}, {-17, 6, h + 14}, SfBand(SfSkin), material);
+        mesh.AddBox({17, -6, h + 2}, {26, 6, h + 14}, SfBand(SfSkin), material);
+        mesh.AddSphere({0, 0, h + 76}, 13, 6, 8, SfBand(SfSkin), material);
+        mesh.AddBox({-12, -4, h + 82}, {12, 12, h + 92}, SfBand(SfHair), material);
+    });
+    part(SfLeftLeg, [&] { mesh.AddBox({-18, -7, 0}, {-4, 7, h - 8}, SfBand(SfTrousers), material); });
+    part(SfRightLeg, [&] { mesh.AddBox({4, -7, 0}, {18, 7, h - 8}, SfBand(SfTrousers), material); });
+    firstVertex.push_back(mesh.VertexCount());
+
+    // The bones are not turned at rest: each stands at its rest offset
+    // from the hips (the hips' from the origin).
+    std::vector<uint8_t> boneOfVertex;
+    for (size_t p = 0; p + 1 < firstVertex.size(); ++p) boneOfVertex.resize(firstVertex[p + 1], static_cast<uint8_t>(boneOf[p]));
+    std::vector<Vec3> positions;
+    for (int b = 0; b < SfBoneCount; ++b) {
+        const Vec3& at = kSfRest[b];
+        const Vec3& hips = b == SfHips ? Vec3{0, 0, 0} : kSfRest[SfHips];
+        positions.push_back(Vec3{at.x + hips.x, at.y + hips.y, at.z + hips.z});
+    }
+    AddSkinnedAtomic(clump, root, mesh.Build(), boneOfVertex, positions);
+    return clump;
+}
+
+// A turn about the x axis (pitch: forward is -y) and about y (sway).
+void SfTurn(AnimKey& key, float pitch, float sway) {
+    // The product of the two half-angle quaternions, x first.
+    const float cx = std::cos(0.5f * pitch), sx = std::sin(0.5f * pitch);
+    const float cy = std::cos(0.5f * sway), sy = std::sin(0.5f * sway);
+    key.rotation[0] = sx * cy;
+    key.rotation[1] = cx * sy;
+    key.rotation[2] = sx * sy;
+    key.rotation[3] = cx * cy;
+}
+
+struct SSfAnimation {
+    const char* Name;
+    float Duration;
+    float BodyLean, BodySway;  // radians, the sway over the cycle
+    float LegSwing, HipBob;    // radians, units
+};
+
+// The figures' animations; U_Knight_Idle and U_Knight_Walk are the knight's.
+constexpr SSfAnimation kSfAnimations[] = {
+    {"U_Worker_Idle", 3.0f, 0.35f, 0.1f, 0.0f, 0.0f},
+    {"U_Worker_Walk", 1.0f, 0.1f, 0.0f, 0.5f, 3.0f},
+    {"U_Knight_Idle", 2.0f, 0.2f, 0.08f, 0.0f, 0.0f},
+    {"U_Knight_Walk", 1.0f, 0.05f, 0.0f, 0.45f, 3.0f},
+};
+
+Animation SfAnimation(const SSfAnimation& sample) {
+    constexpr int keys = 9;
+    Animation animation;
+    animation.SetDuration(sample.Duration);
+    animation.Nodes().resize(SfBoneCount);
+    for (int b = 0; b < SfBoneCount; ++b) {
+        AnimNodeKeys& node = animation.Nodes()[b];
+        node.keys.resize(keys);
+        for (int k = 0; k < keys; ++k) {
+            AnimKey& key = node.keys[k];
+            const float share = static_cast<float>(k) / (keys - 1);
+            key.time = sample.Duration * share;
+            const float wave = std::sin(6.2831853f * share);
+            key.translation[0] = kSfRest[b].x;
+            key.translation[1] = kSfRest[b].y;
+            key.translation[2] = kSfRest[b].z;
+            if (b == SfHips) key.translation[2] += sample.HipBob * std::fabs(wave);
+            if (b == SfBody) SfTurn(key, sample.BodyLean, sample.BodySway * wave);
+            if (b == SfLeftLeg) SfTurn(key, sample.LegSwing * wave, 0.0f);
+            if (b == SfRightLeg) SfTurn(key, -sample.LegSwing * wave, 0.0f);
+        }
+    }
+    return animation;
+}
+
+}  // namespace
+
+void MakeSettlerModels(CAssetSet& set) {
+    const CModelKit kit;
+    for (const SSfKind& kind : kSfKinds) {
+        AddTexture(set, kind.Name, SfClothes(kind), FMT_DXT1);
+        AddModel(set, kind.Name, SfFigure(kind));
+    }
+    for (const SSfAnimation& sample : kSfAnimations) {
+        set.Add("base/shr/graphics/animations/" + Lower(sample.Name) + ".anm",
+                Platform::Kit::Writer::WriteAnimation(SfAnimation(sample)));
+    }
+}
+
+}  // namespace AssetGen
