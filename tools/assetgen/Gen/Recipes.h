@@ -33,6 +33,8 @@ void MakeModels(CAssetSet& set);
 // their stages, the editor's and the scripts' markers, the theatre's stage)
 // and the embedded pit, with their textures.
 void MakeDoodadModels(CAssetSet& set);
+// The tree kit's models of the sample tree types ("Oak_Tree", "Pine_Tree").
+void MakeTrees(CAssetSet& set);
 // A few key-frame animations and the frames of one animated texture.
 void MakeAnimations(CAssetSet& set);
 // The models of the effect pipeline's cases: a 60-bone skinned chain, a
