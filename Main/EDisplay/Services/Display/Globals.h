@@ -61,6 +61,7 @@ class IRoadRegions;
 class ITerritories;
 class ITerrainDecals;
 class CSelectionDecalList;
+class CSpeedTreeRenderer;
 
 enum class EGlobalsLayer { Base, Logic };
 // item: the table number (1-based); create: true when made, false when
@@ -171,6 +172,7 @@ public:
     std::unique_ptr<ITerritories> Territories;                    // 21
     std::unique_ptr<ITerrainDecals> TerrainDecals;                // 9
     std::unique_ptr<CSelectionDecalList> SelectionDecals;         // 10
+    std::unique_ptr<CSpeedTreeRenderer> Trees;                    // 17
 
     // Parts whose objects come from their own code; null until they are
     // there.
