@@ -94,7 +94,7 @@ private:
 };
 
 constexpr size_t kTreeVertexBytes = 11 * 4 + 1;
-constexpr size_t kTreeLeafBytes = 17 * 4 + 1 + 4;
+constexpr size_t kTreeLeafBytes = 15 * 4 + 1 + 4;
 
 void ReadTreePart(CTreeFileReader& in, STreePart& part, const char* name) {
     const uint32_t vertices = in.Count(kMaxTreeVertices, kTreeVertexBytes, "vertices");

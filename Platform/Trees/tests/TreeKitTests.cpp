@@ -34,6 +34,11 @@ TEST(TreeModelFile, ReadsBackWhatWasWritten) {
     EXPECT_EQ(back.LeafLevels.size(), 2u);
     EXPECT_EQ(back.LeafLevels[0].Leaves.size(), 10u);
     EXPECT_EQ(back.BranchTexture, "XD_DummyTree_Bark.dds");
+    // A crown of many leaves reads back whole too.
+    const std::vector<uint8_t> crown = WriteTreeModel(MakeTreeShape(STreeShape{}));
+    STreeModel full;
+    ASSERT_TRUE(ReadTreeModel(crown.data(), crown.size(), full, error)) << error;
+    EXPECT_EQ(full.LeafLevels[0].Leaves.size(), STreeShape{}.Leaves);
     // Every strip index of the shape lies inside its vertices.
     for (const STreePart* part : {&back.Branches, &back.Fronds}) {
         ASSERT_FALSE(part->Levels.empty());
