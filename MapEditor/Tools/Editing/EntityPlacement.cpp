@@ -7,6 +7,7 @@
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Sorting/DisplayEntityView.h"
+#include "EDisplay/Services/Trees/SpeedTreeRenderer.h"
 #include "EGameLogic/Editing/EntitiesEditing.h"
 #include "EGameLogic/Editing/SurfaceEditing.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -491,7 +492,13 @@ uint32_t PickEntityAt(Platform::Kit::Camera* camera, int32_t x, int32_t y) {
     if (camera == nullptr) return 0;
     if (const uint32_t id = PickEntityModelAt(camera, x, y)) return id;
     IEntityScreenPickers* pickers = EntityScreenPickers();
-    if (pickers == nullptr) return 0;
+    if (pickers == nullptr) {
+        // The display's own: its trees (it has no building picker).
+        const ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+        return logic != nullptr && logic->Trees != nullptr
+                   ? logic->Trees->PickTree(camera, static_cast<float>(x), static_cast<float>(y))
+                   : 0;
+    }
     if (const uint32_t id = pickers->PickBuilding(x, y)) return id;
     return pickers->PickTree(x, y);
 }

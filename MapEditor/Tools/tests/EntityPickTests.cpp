@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Sorting/DisplayEntityView.h"
+#include "EDisplay/Services/Trees/SpeedTreeRenderer.h"
+#include "EGameLogic/Entities/EntityDisplay.h"
+#include "EGameLogic/Search/EntityDisplayIterator.h"
+#include "Platform/Trees/TreeShapes.h"
+#include "TwLib/FileSystem/FileSystem.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "Platform/Common/Trace.h"
 #include "Tools/RwTools/Picker.h"
@@ -107,6 +113,92 @@ TEST_F(EntityPick, WhereNoModelNamesAnEntityTheBuildingThenTheTreeThereAre) {
     SetEntityScreenPickers(nullptr);
     pickers.Building = 31;
     EXPECT_EQ(PickEntityAt(Camera, 2, 3), 0u);
+}
+
+// One tree file in memory.
+class CTreeFiles final : public Tw::IFileSystem {
+public:
+    std::string Name, Bytes;
+    void Enumerate(Tw::FileNameSet&, const Tw::CStr&, uint32_t) override {}
+    Tw::SFileInfo GetFileInfo(const Tw::CStr& path, uint32_t, Tw::CStr*) override {
+        Tw::SFileInfo info;
+        info.Exists = Name == path.c_str();
+        info.Size = info.Exists ? static_cast<uint32_t>(Bytes.size()) : 0;
+        return info;
+    }
+    std::unique_ptr<Tw::IStream> OpenFile(const Tw::CStr&, uint32_t) override { return nullptr; }
+    bool OpenRaw(const Tw::CStr&, Tw::RawFileHandle& handle, uint32_t& size) override {
+        handle = Tw::kInvalidRawFileHandle, size = 0;
+        return false;
+    }
+    bool ReadWholeFile(Tw::CMemoryStream& output, const Tw::CStr& path, uint32_t) override {
+        if (Name != path.c_str()) return false;
+        output.Write(Bytes.data(), static_cast<uint32_t>(Bytes.size()));
+        output.SetPosition(0);
+        return true;
+    }
+};
+
+class CTreeEntity final : public EGL::IEntityDisplay {
+public:
+    EGL::ISlot* GetTypeSlotValue(uint32_t) const override { return nullptr; }
+    void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
+        id = 91, type = 5, model = 0, x = 2000, y = 1800;
+    }
+    void GetIdentity(uint32_t& type, uint32_t& id, int32_t& player, uint32_t& model) const override {
+        type = 5, id = 91, player = 0, model = 0;
+    }
+    void GetPlacement(float& x, float& y, float& z, float& angle, float& scale, uint8_t& flags) override {
+        x = 2000, y = 1800, z = 0, angle = 0, scale = 1, flags = 0;
+    }
+    bool IsDoNotExecute() const override { return false; }
+    uint32_t GetAccessCategoryMask() const override { return 1u << 14; }
+    bool IsVisible() const override { return true; }
+};
+
+class COneTree final : public EGL::IEntityDisplayIterator {
+public:
+    EGL::IEntityDisplay* Current() override { return m_At == 0 ? &m_Tree : nullptr; }
+    bool Next() override { return ++m_At == 0; }
+    void Reset() override { m_At = -1; }
+    void Release() override {}
+
+private:
+    CTreeEntity m_Tree;
+    int m_At = -1;
+};
+
+// Without pickers of its own, the editor asks the display's trees: a
+// click on a tree's trunk or crown selects its entity.
+TEST_F(EntityPick, WhereNoModelStandsTheDisplaysTreeIsPicked) {
+    CTreeFiles files;
+    files.Name = std::string(ED::kTreeModelFolder) + "Oak.spt";
+    const std::vector<uint8_t> oak = Platform::Trees::WriteTreeModel(Platform::Trees::MakeTreeShape({}));
+    files.Bytes.assign(oak.begin(), oak.end());
+    ED::SSpeedTreeRendererParams params;
+    params.FileSystem = &files;
+    params.ModelName = [](uint32_t model) { return std::string(model == 1 ? "Oak" : ""); };
+    params.TypeTree = [](uint32_t type, uint32_t& model, uint32_t& colorSet) {
+        model = type == 5 ? 1 : 0, colorSet = 0;
+        return type == 5;
+    };
+    ED::CGlobalsLogicEx logic(nullptr);
+    logic.Trees = std::make_unique<ED::CSpeedTreeRenderer>(params);
+    COneTree iterator;
+    logic.Trees->FillRegionCell(0, 0, &iterator, 1);
+
+    CEntityView model(77);
+    AddEntityBox({2000, 1000, 50}, model);
+    const Platform::Kit::Vec2 box = PixelOf({2000, 1000, 50});
+    const Platform::Kit::Vec2 trunk = PixelOf({2000, 1800, 100});
+    EXPECT_EQ(PickEntityAt(Camera, static_cast<int32_t>(box.x), static_cast<int32_t>(box.y)), 77u);
+    EXPECT_EQ(PickEntityAt(Camera, static_cast<int32_t>(trunk.x), static_cast<int32_t>(trunk.y)), 91u);
+    EXPECT_EQ(PickEntityAt(Camera, 2, 2), 0u);
+    // Pickers of the editor's own come first.
+    CScreenPickers pickers;
+    SetEntityScreenPickers(&pickers);
+    EXPECT_EQ(PickEntityAt(Camera, static_cast<int32_t>(trunk.x), static_cast<int32_t>(trunk.y)), 0u);
+    SetEntityScreenPickers(nullptr);
 }
 
 TEST_F(EntityPick, TheHeightMarkerRunsFromTheGroundInItsColour) {

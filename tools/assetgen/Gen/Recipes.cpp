@@ -19,6 +19,7 @@ const std::vector<SRecipe>& Recipes() {
         {"resources", &MakeResourceImages},
         {"models", &MakeModels},
         {"doodadmodels", &MakeDoodadModels},
+        {"trees", &MakeTrees},
         {"animations", &MakeAnimations},
         {"settlermodels", &MakeSettlerModels},
         {"effectmodels", &MakeEffectModels},

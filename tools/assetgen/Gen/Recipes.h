@@ -37,6 +37,8 @@ void MakeWallModels(CAssetSet& set);
 // their stages, the editor's and the scripts' markers, the theatre's stage)
 // and the embedded pit, with their textures.
 void MakeDoodadModels(CAssetSet& set);
+// The tree kit's models of the sample tree types ("Oak_Tree", "Pine_Tree").
+void MakeTrees(CAssetSet& set);
 // A few key-frame animations and the frames of one animated texture.
 void MakeAnimations(CAssetSet& set);
 // The skinned figures of the sample's settlers and knight, with their

@@ -38,6 +38,7 @@
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EDisplay/Services/Sky/Scattering.h"
 #include "EDisplay/Services/Sky/SkyDome.h"
+#include "EDisplay/Services/Trees/SpeedTreeRenderer.h"
 #include "Platform/Gfx/Types.h"
 #include "Platform/Kit/D3D9/Driver.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -437,6 +438,8 @@ void CDisplayLogic::Update(uint32_t turn, float time, float realTime) {
     Lap(5);
     // 8: trees.
     Trace("Trees");
+    if (m_Globals->Trees != nullptr && m_Base.MainVisibleCells != nullptr)
+        m_Globals->Trees->Update(*m_Base.MainVisibleCells, realTime, time, turn);
     Lap(6);
     // 9: effect attachments and selection decals.
     GetEffectAttachments().Update(turn, time);
@@ -622,7 +625,13 @@ void CDisplayLogic::Objects(uint32_t occlusion, bool& ornamentalUsable, bool& ba
         Trace(occlusion != 0 ? "AlphaTest mode 0" : "AlphaTest mode 192");
         RenderList(RenderListAlphaTest, mode);
     }
-    if (!Flag(RenderFlagSpeedTrees)) Trace("TreeFrondsLeaves");
+    if (!Flag(RenderFlagSpeedTrees)) {
+        Trace("TreeFrondsLeaves");
+        if (m_Globals->Trees != nullptr) {
+            m_Globals->Trees->RenderFronds(false);
+            m_Globals->Trees->RenderLeaves(false);
+        }
+    }
     SetState(Gfx::RS_ALPHAREF, 0);
     // 4: the opaque pass.
     if (!Flag(RenderFlagObjectsNonAlpha)) {
@@ -646,9 +655,11 @@ bool CDisplayLogic::ShadowPass() {
         map->SetUseOption(false);
         return false;
     }
-    // The casters' bounds (batches and trees add theirs once they exist).
+    // The casters' bounds (batches add theirs once they exist).
     m_ShadowCasterPoints.clear();
     m_RenderLists[RenderListShadowCasters].CollectShadowCasterCorners(m_ShadowCasterPoints);
+    if (m_Globals->Trees != nullptr && m_Base.MainVisibleCells != nullptr && !Flag(RenderFlagSpeedTrees))
+        m_Globals->Trees->AddShadowCasterBounds(*m_Base.MainVisibleCells, m_ShadowCasterPoints);
     if (!map->BeginRender(m_ShadowCasterPoints)) return false;
     if (m_Effects != nullptr) m_Effects->UpdateCameraMatrices();
     SetState(Gfx::RS_ALPHAREF, 75);
@@ -938,6 +949,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     }
     // 30
     bool ornamentalUsable = false, batchingUsable = false;
+    if (m_Globals->Trees != nullptr) m_Globals->Trees->SetCamera(camera);
     Objects(occlusion, ornamentalUsable, batchingUsable);
     // 31
     if (m_PassMode == 0 && !Flag(RenderFlagDecals)) {
@@ -983,7 +995,10 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         m_RenderLists[RenderListFogOfWarEffect].RenderFoWPass();
     }
     // 36
-    if (!Flag(RenderFlagSpeedTrees) && !secondMode) Trace("TreeBranches");
+    if (!Flag(RenderFlagSpeedTrees) && !secondMode) {
+        Trace("TreeBranches");
+        if (m_Globals->Trees != nullptr) m_Globals->Trees->RenderBranches(false);
+    }
     // 37
     AlphaObjects(ornamentalUsable, batchingUsable);
     // 38

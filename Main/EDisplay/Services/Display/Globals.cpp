@@ -13,6 +13,7 @@
 #include "EDisplay/Services/Display/PostEffects.h"
 #include "EDisplay/Services/Display/Synchronizer.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
+#include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Services/Environment/ClimateZoneMgr.h"
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Environment/Lighting.h"
@@ -40,6 +41,8 @@
 #include "EDisplay/Services/Shadows/ShadowMap.h"
 #include "EDisplay/Services/Sky/Scattering.h"
 #include "EDisplay/Services/Sky/SkyDome.h"
+#include "EDisplay/Services/Trees/SpeedTreeRenderer.h"
+#include "EGameLogic/Services/DisplayServices.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Log/LogWriter.h"
@@ -360,10 +363,70 @@ std::unique_ptr<CVisibleEntityManager> MakeVisibleEntityManager(CGlobalsLogicEx&
     return std::make_unique<CVisibleEntityManager>(std::move(sources));
 }
 
+// The tree renderer over the logic's trees, the landscape's heights, the
+// weather's wind and the climate zone's leaves; the visible entities fill
+// its cells.
+void MakeTreeRenderer(CGlobalsLogicEx& g) {
+    const SDisplayOptions* o = BaseOptions();
+    CGlobalsBaseEx* base = g_GlobalsBase;
+    if (o == nullptr || o->FileSystem == nullptr || base == nullptr) return;
+    SSpeedTreeRendererParams params;
+    params.FileSystem = o->FileSystem;
+    params.Effects = base->Effects;
+    params.ModelName = [](uint32_t model) {
+        const Tw::CIDManager* trees = Tw::GetIDManagerByKey(kTreeModelsIDManagerKey);
+        const char* name = trees != nullptr && model != 0 && model < trees->GetNumberOfIDs() ? trees->GetName(model).c_str() : nullptr;
+        return std::string(name != nullptr ? name : "");
+    };
+    params.TypeTree = [](uint32_t type, uint32_t& model, uint32_t& colorSet) {
+        const IDisplayEntityFactory* factory = GetDisplayEntityFactory();
+        return factory != nullptr && factory->GetTypeTree(type, model, colorSet);
+    };
+    // An entity's model names a display model; the tree model of the same
+    // name stands in for it, else the type's tree is drawn.
+    params.EntityModel = [](uint32_t modelID) -> uint32_t {
+        const Tw::CIDManager* models = Tw::GetIDManagerByKey(kModelsIDManagerKey);
+        Tw::CIDManager* trees = Tw::GetIDManagerByKey(kTreeModelsIDManagerKey);
+        if (models == nullptr || trees == nullptr || modelID >= models->GetNumberOfIDs()) return 0;
+        return trees->GetIDByName(models->GetName(modelID).c_str());
+    };
+    params.TerrainHeight = [&g](float x, float y) { return g.Landscape != nullptr ? g.Landscape->GetTerrainHeight(x, y) : 0.0f; };
+    params.WindScaled = [&g](float clock) { return g.Weather != nullptr ? g.Weather->GetWindScaledAt(clock) : 0.0f; };
+    params.FogOfWarOff = [base] {
+        return base->RenderSettings == nullptr || base->RenderSettings->IsFlagSet(RenderFlagFogOfWar);
+    };
+    params.Exploration = [&g](int32_t x, int32_t y) {
+        return g.GameLogic != nullptr ? g.GameLogic->GetExplorationState(g.ViewingPlayer, x, y) : 2;
+    };
+    params.EntityView = [&g](uint32_t id) -> EGL::IEntityDisplay* {
+        EGL::IEntitiesDisplay* entities = g.GameLogic != nullptr ? g.GameLogic->GetEntitiesDisplay() : nullptr;
+        if (entities == nullptr || g.VisibleEntities == nullptr || !g.VisibleEntities->IsValidEntity(id)) return nullptr;
+        return entities->GetEntityDisplay(id);
+    };
+    params.LeafColor = [base](uint32_t colorSet) {
+        if (base->ColorSets == nullptr || colorSet == 0) return Platform::Gfx::Vec4{1, 1, 1, 1};
+        const SColor4 c = base->ColorSets->GetCurrentColorSnowDriven(colorSet);
+        return Platform::Gfx::Vec4{c.R, c.G, c.B, c.A};
+    };
+    params.ClimateZone = [&g] { return g.ClimateZones != nullptr ? g.ClimateZones->GetCurrentZoneIndex() : 0; };
+    params.ReadLeafTexture = [&g]() -> Platform::Kit::Texture* {
+        const Tw::CIDManager* names = Tw::GetIDManagerByKey(kDisplayTextureNamesIDManagerKey);
+        const uint32_t id = g.ClimateZones != nullptr ? g.ClimateZones->GetTreeTexture() : 0;
+        const char* name = names != nullptr && id != 0 && id < names->GetNumberOfIDs() ? names->GetName(id).c_str() : nullptr;
+        return name != nullptr && *name != '\0' ? Platform::Kit::Texture::Read(name, nullptr) : nullptr;
+    };
+    if (TwRw::CEngine* engine = TwRw::GetEngine()) {
+        params.DeviceLost = &engine->m_DeviceLost;
+        params.DeviceRestored = &engine->m_DeviceRestored;
+    }
+    g.Trees = std::make_unique<CSpeedTreeRenderer>(std::move(params));
+    if (g.VisibleEntities != nullptr) g.VisibleEntities->SetTrees(g.Trees.get());
+}
+
 // Items 6 to 8 (the landscape, its fog of war and regions) come together
 // from the landscape factory when one is installed.  Items without a
 // factory yet: 5 the batch manager, 9 the terrain decals, 10
-// the selection decals, 17 the tree renderer, 22 the ornamental items.
+// the selection decals, 22 the ornamental items.
 // The roads (or trails) display over the logic's roads, on the terrain's
 // heights, with the climate zones' road textures.
 void MakeRoadRegions(CGlobalsLogicEx& g, bool trails) {
@@ -576,7 +639,11 @@ constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
          if (g.Weather != nullptr) g.Weather->Release();
          g.Weather = nullptr;
      }},
-    {LogicNothing, LogicNothing},
+    {MakeTreeRenderer,
+     [](CGlobalsLogicEx& g) {
+         if (g.VisibleEntities != nullptr) g.VisibleEntities->SetTrees(nullptr);
+         g.Trees.reset();
+     }},
     {[](CGlobalsLogicEx& g) { MakeRoadRegions(g, false); }, [](CGlobalsLogicEx& g) { g.RoadRegions[0].reset(); }},
     {[](CGlobalsLogicEx& g) { MakeRoadRegions(g, true); }, [](CGlobalsLogicEx& g) { g.RoadRegions[1].reset(); }},
     {[](CGlobalsLogicEx& g) { g.PathVisualizer = std::make_unique<CPathVisualizer>(g.Landscape); },

@@ -62,6 +62,7 @@ class ITerritories;
 class ITerrainDecals;
 class CSelectionDecalList;
 class IClutterRegions;
+class CSpeedTreeRenderer;
 
 enum class EGlobalsLayer { Base, Logic };
 // item: the table number (1-based); create: true when made, false when
@@ -173,6 +174,7 @@ public:
     std::unique_ptr<ITerrainDecals> TerrainDecals;                // 9
     std::unique_ptr<CSelectionDecalList> SelectionDecals;         // 10
     std::unique_ptr<IClutterRegions> ClutterRegions;              // 13
+    std::unique_ptr<CSpeedTreeRenderer> Trees;                    // 17
 
     // Parts whose objects come from their own code; null until they are
     // there.

@@ -36,4 +36,12 @@ bool CDisplayEntityFactory::GetTypeDisplay(uint32_t type, SEntityTypeDisplay& ou
     return true;
 }
 
+bool CDisplayEntityFactory::GetTypeTree(uint32_t type, uint32_t& model, uint32_t& colorSet) const {
+    const CEntityProps* props = m_Context.EntitiesProps != nullptr ? m_Context.EntitiesProps->GetProps(type) : nullptr;
+    if (props == nullptr || props->SpeedTree == 0) return false;
+    model = props->SpeedTree;
+    colorSet = props->SeasonColorSet;
+    return true;
+}
+
 }  // namespace ED

@@ -24,6 +24,7 @@ public:
     // The class and the models of the type's display props; false for a
     // type without props or without a class.
     bool GetTypeDisplay(uint32_t type, SEntityTypeDisplay& out) const override;
+    bool GetTypeTree(uint32_t type, uint32_t& model, uint32_t& colorSet) const override;
 
     SEntityDisplayContext& GetContext() { return m_Context; }
 

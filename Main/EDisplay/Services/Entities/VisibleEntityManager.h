@@ -93,6 +93,12 @@ public:
         (void)type, (void)out;
         return false;
     }
+    // A type's tree model and season colour set; false when the type is
+    // drawn as no tree.
+    virtual bool GetTypeTree(uint32_t type, uint32_t& model, uint32_t& colorSet) const {
+        (void)type, (void)model, (void)colorSet;
+        return false;
+    }
 };
 
 // The factory the display hands new visible-entity managers (borrowed; null
@@ -159,6 +165,8 @@ public:
     void ReleaseOrnamentalRegions();
     void PreloadAllModels();
     void SetViewingPlayer(uint32_t player) { m_Sources.ViewingPlayer = player; }
+    // The tree renderer, made after the manager (null: none).
+    void SetTrees(ITreeCells* trees) { m_Sources.Trees = trees; }
 
     // Checkpoint source and line of the preload.
     static constexpr const char* kCheckpointSource = "Main/EDisplay/Src/ED_VisibleEntityManagerImpl";

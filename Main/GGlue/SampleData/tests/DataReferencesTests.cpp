@@ -226,6 +226,7 @@ const SReferenceRule kReferenceRules[] = {
     {"CloseUp/Snow", "free"},
     {"ClutterColorSet", "free"},
     {"FoWColorSet", "free"},
+    {"TreeTexture", "free"},  // the climate's leaves, a texture
     {"ShortName", "free"},
     {"TreePosition", "free"},
     {"BuildingUpgrade/Category", "free"},

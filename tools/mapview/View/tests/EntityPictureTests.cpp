@@ -22,6 +22,8 @@
 #include "EDisplay/Services/DisplayEntities/EmbeddedEntity.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/DisplayEntities/Entity.h"
+#include "EDisplay/Services/Settings/RenderFlags.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -123,6 +125,11 @@ TEST(MapViewEntities, TheSampleMapsStaticAndEmbeddedEntitiesShowTheirModelsAndGr
     view.Zoom = 0.15f;
     view.Rotation = 0.0f;
     session.PlaceStrategyCamera(view);
+    // The wood in front of the pit is left out: this picture shows the
+    // static entities.
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    ASSERT_TRUE(base != nullptr && base->RenderSettings != nullptr);
+    base->RenderSettings->SetFlag(ED::RenderFlagSpeedTrees, true);
     SEntitySpots spots;
     const auto project = [&](Platform::Kit::Camera&) {
         for (SEntitySpot* spot : {&spots.Pit, &spots.Seam, &spots.Iron, &spots.Deer, &spots.Ground}) {

@@ -499,11 +499,12 @@ TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
     // the blurred edge between the halves and the map's rim are left out.
     // The ground is drawn without its entities for this (the visible-entity
     // manager keeps what it shows until the next turn), and without the
-    // territories' border pins, which stand on it.
+    // territories' border pins and the trees, which stand on it.
     ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
     ASSERT_TRUE(base != nullptr && base->RenderSettings != nullptr);
     base->RenderSettings->SetFlag(ED::RenderFlagObjects, true);
     base->RenderSettings->SetFlag(ED::RenderFlagBorderPins, true);
+    base->RenderSettings->SetFlag(ED::RenderFlagSpeedTrees, true);
     MapView::SPicture groundClear, groundFogged;
     session.SetFogOfWar(nullptr, nullptr);
     ASSERT_TRUE(session.Frame(groundClear, error)) << error.Reason;
@@ -511,6 +512,7 @@ TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
     ASSERT_TRUE(session.Frame(groundFogged, error)) << error.Reason;
     base->RenderSettings->SetFlag(ED::RenderFlagObjects, false);
     base->RenderSettings->SetFlag(ED::RenderFlagBorderPins, false);
+    base->RenderSettings->SetFlag(ED::RenderFlagSpeedTrees, false);
     const auto ratio = [&](uint32_t x, uint32_t y) {
         const size_t at = (size_t(y) * groundFogged.Width + x) * 4;
         const auto lum = [&](const MapView::SPicture& p) {

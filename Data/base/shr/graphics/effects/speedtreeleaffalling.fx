@@ -1,0 +1,81 @@
+// tw-effect 1
+// One falling tree's leaves, turned over by its fall angle.
+// Leaves are cards facing the camera: a vertex is a leaf's centre, its
+// corner's offset comes from g_avLeafClusters (cluster x 4 + corner),
+// scaled by the leaf level's size and rocked by the leaf-angle matrices;
+// the colour is the season's (g_ColorModifier).
+#include "Common.fxh"
+#include "Properties.fxh"
+#include "SpeedTree.fxh"
+
+string EffectProperty_PS13Effect = "";
+string EffectProperty_FallbackEffect = "";
+string EffectProperty_ShadowMapEffect = "";
+string EffectProperty_PlanarShadowEffect = "";
+string EffectProperty_FoWEffect = "";
+
+texture g_texCompositeLeafMap;
+
+sampler2D LeafSampler {
+    Texture = <g_texCompositeLeafMap>;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = Linear;
+    AddressU = Clamp; AddressV = Clamp;
+}
+
+glsl_vertex TreeLeafVS {{
+layout(location = TW_LOC_POSITION) in vec3 inCentre;
+layout(location = TW_LOC_NORMAL) in vec3 inNormal;
+layout(location = TW_LOC_TEXCOORD0) in vec2 inUV;
+layout(location = TW_LOC_TEXCOORD1) in vec2 inWind;
+layout(location = TW_LOC_TEXCOORD2) in vec3 inCorner;
+out vec2 vUV;
+out vec3 vLight;
+out float vFog;
+void main() {
+    vec4 tree = g_vTreePosition[tw_TreeCopy(inCorner.z)];
+    int corner = clamp(int(inCorner.x + 0.5), 0, 47);
+    vec2 offset = g_avLeafClusters[corner].xy * inCorner.y;
+    int angle = (corner / 4) % 4;
+    vec2 rock = g_LeafAngleMatrices[angle * 4].xy;
+    float rockLength = length(rock);
+    if (rockLength > 0.0) offset = mat2(rock.x, rock.y, -rock.y, rock.x) / rockLength * offset;
+    vec3 local = tw_TreeWind(inCentre, inWind.x, inWind.y);
+    vec3 normal = inNormal;
+    local = tw_TreeFall(local, tree.w) * TW_TREE_SCALE;
+    normal = tw_TreeFall(normal, tree.w);
+    vec3 right = vec3(View[0][0], View[1][0], View[2][0]);
+    vec3 up = vec3(View[0][1], View[1][1], View[2][1]);
+    vec4 p = vec4(tree.xyz + local + (offset.x * right + offset.y * up) * TW_TREE_SCALE * 1.0, 1.0);
+    vUV = inUV;
+    vLight = g_vMaterialAmbient.rgb * 0.4 + g_vMaterialDiffuse.rgb * tw_Lighting(normalize(normal));
+    vFog = tw_FogFactor((View * p).z);
+    tw_Output(ViewProjection * p);
+}
+}}
+
+glsl_fragment TreeLeafPS {{
+in vec2 vUV;
+in vec3 vLight;
+in float vFog;
+void main() {
+    vec4 texel = texture(LeafSampler, vUV);
+    vec3 colour = texel.rgb * vLight * g_ColorModifier.rgb;
+    tw_FragColor = tw_Fragment(vec4(tw_ApplyFog(tw_TreeShade(colour), vFog), texel.a));
+}
+}}
+
+technique Shader20 requires(vs >= 2.0, ps >= 2.0) {
+    pass P0 {
+        VertexShader = TreeLeafVS; PixelShader = TreeLeafPS;
+        ZEnable = true; ZWriteEnable = true; CullMode = None;
+        AlphaBlendEnable = false; AlphaTestEnable = true; AlphaFunc = GreaterEqual; AlphaRef = 84;
+    }
+}
+
+technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
+    pass P0 {
+        VertexShader = TreeLeafVS; PixelShader = TreeLeafPS;
+        ZEnable = true; ZWriteEnable = true; CullMode = None;
+        AlphaBlendEnable = false; AlphaTestEnable = true; AlphaFunc = GreaterEqual; AlphaRef = 84;
+    }
+}

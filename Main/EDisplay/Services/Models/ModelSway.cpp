@@ -1,0 +1,116 @@
+#include "EDisplay/Services/Models/ModelSway.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "EDisplay/Services/Environment/IWeather.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/HAnim.h"
+
+namespace Kit = Platform::Kit;
+
+namespace ED {
+
+namespace {
+
+constexpr float kSwayPi = 3.1415927f;
+constexpr uint32_t kSwayPassThrough = 4;
+
+uint32_t SwayNodeFlags(Kit::HAnimHierarchy* hierarchy, const Kit::Frame* frame) {
+    if (hierarchy == nullptr) return 0;
+    const int index = hierarchy->IDGetIndex(frame->GetHAnimNodeID());
+    return index >= 0 ? hierarchy->Nodes()[index].flags : 0;
+}
+
+// Turns the children of `frame` (through pass-through nodes) by `back`
+// then `by` degrees about the axis, before their own transforms.
+void SwayTurnChildren(Kit::HAnimHierarchy* hierarchy, Kit::Frame* frame, const Kit::Vec3& axis, float back, float by,
+                      int depth) {
+    if (depth > Kit::kMaxHAnimNodes) return;
+    for (Kit::Frame* child : frame->Children()) {
+        if ((SwayNodeFlags(hierarchy, child) & kSwayPassThrough) != 0) {
+            SwayTurnChildren(hierarchy, child, axis, back, by, depth + 1);
+            continue;
+        }
+        if (back != 0.0f) child->Rotate(axis, back, Kit::Combine::PreConcat);
+        child->Rotate(axis, by, Kit::Combine::PreConcat);
+    }
+}
+
+void SwayWalk(Kit::HAnimHierarchy* hierarchy, Kit::Frame* frame, float base, float sway, float previous, int depth) {
+    if (depth > Kit::kMaxHAnimNodes) return;
+    for (Kit::Frame* child : frame->Children()) {
+        const int32_t id = child->GetHAnimNodeID();
+        if (id >= 260 && id <= 264) {
+            SwayTurnChildren(hierarchy, child, {1, 0, 0}, -previous, sway, depth + 1);
+        } else if (id >= 266 && id <= 270) {
+            SwayTurnChildren(hierarchy, child, {0, 1, 0}, -previous, sway, depth + 1);
+        } else if (id >= 250 && id <= 259) {
+            const float back = previous != 0.0f ? -(base + 2.0f * previous) : 0.0f;
+            SwayTurnChildren(hierarchy, child, {0, 0, 1}, back, 2.0f * sway + base, depth + 1);
+        } else {
+            SwayWalk(hierarchy, child, base, sway, previous, depth + 1);
+        }
+    }
+}
+
+}  // namespace
+
+float SwayAngle(IWeather* weather, float t) {
+    if (weather == nullptr) return 0.0f;
+    const float a = weather->GetWindScaledAt(t);
+    const float w = weather->GetWindStrength();
+    const float r = w != 0.0f ? a / w : 0.0f;
+    return std::cos(2.0f * kSwayPi * r) * 10.0f * a;
+}
+
+float SwayFrames(IWeather* weather, Kit::HAnimHierarchy* hierarchy, Kit::Frame* root, float base, float t,
+                 float previous) {
+    const float sway = SwayAngle(weather, t);
+    if (root != nullptr) {
+        SwayWalk(hierarchy, root, base, sway, previous, 0);
+        root->UpdateObjects();
+    }
+    return sway;
+}
+
+SDoodadExtent GetDoodadExtent(const Kit::Atomic* atomic) {
+    SDoodadExtent extent;
+    Kit::Geometry* geometry = atomic != nullptr ? atomic->GetGeometry() : nullptr;
+    if (geometry == nullptr || geometry->GetNumVertices() <= 0 || geometry->GetNumTexCoordSets() < 1) return extent;
+    const Kit::MorphTarget* target = geometry->GetMorphTarget(0);
+    const Kit::Vec2* uvs = geometry->GetTexCoords(0);
+    if (target == nullptr || target->positions == nullptr || uvs == nullptr) return extent;
+    float minX = 1000.0f, minY = 1000.0f, maxX = -1000.0f, maxY = -1000.0f;
+    extent.MinU = 1.0f, extent.MaxV = 0.0f, extent.MaxU = 0.0f, extent.MinV = 1.0f;
+    for (int v = 0; v < geometry->GetNumVertices(); ++v) {
+        const Kit::Vec3& p = target->positions[v];
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        extent.MinU = std::min(extent.MinU, uvs[v].x), extent.MaxU = std::max(extent.MaxU, uvs[v].x);
+        extent.MinV = std::min(extent.MinV, uvs[v].y), extent.MaxV = std::max(extent.MaxV, uvs[v].y);
+    }
+    const auto tiles = [](float span) {
+        const float t = std::floor(span / 100.0f);
+        return std::isfinite(t) ? static_cast<int32_t>(std::clamp(t, -1.0e6f, 1.0e6f)) : 0;
+    };
+    extent.TilesX = tiles(maxX - minX);
+    extent.TilesY = tiles(maxY - minY);
+    return extent;
+}
+
+EAtomicRenderCallback ChooseAtomicRenderCallback(uint32_t atomicFlags, int32_t morphTargets) {
+    if ((atomicFlags & kAtomicFlagParticles) != 0) return EAtomicRenderCallback::Particles;
+    if (morphTargets > 1) return EAtomicRenderCallback::Morph;
+    if ((atomicFlags & kAtomicFlagTextureAnimation) != 0) return EAtomicRenderCallback::TextureAnimation;
+    return EAtomicRenderCallback::Default;
+}
+
+bool TakesParticleWind(uint32_t atomicFlags, std::optional<float> wind, bool affectedByEnvironment) {
+    if ((atomicFlags & kAtomicFlagParticles) == 0) return false;
+    return wind.has_value() ? *wind > 0.0f : affectedByEnvironment;
+}
+
+}  // namespace ED

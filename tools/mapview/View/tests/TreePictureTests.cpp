@@ -1,0 +1,162 @@
+// The display_trees golden: the edge of the sample map's lower wood by the
+// lake, from the strategy camera: oaks with their trunks and crowns in
+// front of the water, the meadow below.  Probes: a crown where the tree
+// renderer's tree stands, the lake right of it (a mirrored picture
+// fails), the meadow, and the picture is neither black nor one colour.
+// Switching the trees off leaves the crown's place bare, and a click on
+// the crown picks that tree's entity.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Camera/Core/CameraCallbacks.h"
+#include "Camera/Manager/CameraManager.h"
+#include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Settings/RenderFlags.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
+#include "EDisplay/Services/Trees/SpeedTreeRenderer.h"
+#include "Platform/Gfx/Backends/GL/GLDevice.h"
+#include "Platform/Gfx/Caps.h"
+#include "Platform/Gfx/Testing/GoldenTest.h"
+#include "View/MapView.h"
+
+namespace {
+
+constexpr uint32_t kTreePictureSize = 256;
+
+const uint8_t* TreePixel(const MapView::SPicture& picture, float sx, float sy) {
+    const auto x = static_cast<uint32_t>(std::clamp(sx, 0.0f, float(picture.Width - 1)));
+    const auto y = static_cast<uint32_t>(std::clamp(sy, 0.0f, float(picture.Height - 1)));
+    return &picture.Rgba[(size_t(y) * picture.Width + x) * 4];
+}
+
+template <class F>
+int TreeCountAround(const MapView::SPicture& picture, float sx, float sy, int radius, F&& test) {
+    int count = 0;
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) count += test(TreePixel(picture, sx + dx, sy + dy)) ? 1 : 0;
+    }
+    return count;
+}
+
+// The leaves' deep green, darker than the meadow's.
+bool IsLeaf(const uint8_t* p) { return p[1] > p[0] + 20 && p[1] > p[2] + 20 && p[1] < 140; }
+bool IsMeadow(const uint8_t* p) { return p[1] > p[0] + 20 && p[1] > p[2] + 20 && p[1] >= 110; }
+bool IsWater(const uint8_t* p) { return p[2] > p[0] + 30 && p[2] > p[1]; }
+
+struct STreeSpots {
+    float CrownX = 0, CrownY = 0;
+    float LakeX = 215, LakeY = 110;
+    float MeadowX = 60, MeadowY = 215;
+};
+
+std::vector<std::string> TreeProbeFailures(const MapView::SPicture& picture, const STreeSpots& s) {
+    std::vector<std::string> failed;
+    const auto check = [&failed](bool ok, const char* what) {
+        if (!ok) failed.emplace_back(what);
+    };
+    check(TreeCountAround(picture, s.CrownX, s.CrownY, 4, IsLeaf) > 40, "the crown");
+    check(TreeCountAround(picture, s.LakeX, s.LakeY, 4, IsWater) > 40, "the lake");
+    check(TreeCountAround(picture, s.MeadowX, s.MeadowY, 4, IsMeadow) > 40, "the meadow");
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < picture.Rgba.size(); i += 4) {
+        colours.insert(picture.Rgba[i] | picture.Rgba[i + 1] << 8 | picture.Rgba[i + 2] << 16);
+    }
+    check(colours.size() > 64, "more than one colour");
+    return failed;
+}
+
+TEST(MapViewTrees, TheSampleMapsWoodsStandWithTheirCrownsAndCanBePicked) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, kTreePictureSize, error)) << error.File << ": " << error.Reason;
+    MapView::SStrategyView view;
+    view.LookAtX = 10000.0f;
+    view.LookAtY = 3600.0f;
+    view.Zoom = 0.1f;
+    view.Rotation = 0.0f;
+    session.PlaceStrategyCamera(view);
+    MapView::SPicture picture;
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+
+    // The wood's trees are the renderer's instances; take the one whose
+    // crown shows nearest the picture's upper middle.
+    ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    ASSERT_TRUE(logic != nullptr && logic->Trees != nullptr);
+    ED::CSpeedTreeRenderer& trees = *logic->Trees;
+    STreeSpots spots;
+    uint32_t tree = 0;
+    size_t instances = 0;
+    const auto project = [&](Platform::Kit::Camera&) {
+        float best = 1e9f;
+        for (int32_t column = 0; column < ED::kTreeCellColumns; ++column) {
+            for (int32_t row = 0; row < ED::kTreeCellColumns; ++row) {
+                const ED::CTreeCell* cell = trees.GetCell(column, row);
+                if (cell == nullptr) continue;
+                instances += cell->GetCount();
+                cell->ForEach([&](ED::CSpeedTreeWrapper& instance) {
+                    const float* p = instance.GetPosition();
+                    const float* box = instance.GetBoundingBox();
+                    float sx = 0, sy = 0;
+                    const float crown = p[2] + 20.0f * (box[2] + 0.65f * (box[5] - box[2]));
+                    if (!ECam::GetCameraManager()->WorldToScreen(p[0], p[1], crown, sx, sy)) return;
+                    const float d = std::hypot(sx - 110.0f, sy - 60.0f);
+                    if (d < best) best = d, tree = instance.GetEntityID(), spots.CrownX = sx, spots.CrownY = sy;
+                });
+            }
+        }
+    };
+    ASSERT_TRUE(session.Frame(picture, error, project)) << error.Reason;
+    EXPECT_GT(instances, 20u);
+    ASSERT_NE(tree, 0u);
+    EXPECT_EQ(TreeProbeFailures(picture, spots), std::vector<std::string>{});
+
+    // A click on the crown picks its tree; one on the open meadow none.
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    ASSERT_TRUE(base != nullptr && base->MainCamera != nullptr && base->RenderSettings != nullptr);
+    Platform::Kit::Camera* camera = base->MainCamera->GetKitCamera();
+    EXPECT_EQ(trees.PickTree(camera, spots.CrownX, spots.CrownY), tree);
+    EXPECT_EQ(trees.PickTree(camera, spots.MeadowX, spots.MeadowY), 0u);
+
+    // Without trees the crown's place is bare.
+    base->RenderSettings->SetFlag(ED::RenderFlagSpeedTrees, true);
+    MapView::SPicture bare;
+    ASSERT_TRUE(session.Frame(bare, error)) << error.Reason;
+    base->RenderSettings->SetFlag(ED::RenderFlagSpeedTrees, false);
+    EXPECT_EQ(TreeProbeFailures(bare, spots), std::vector<std::string>{"the crown"});
+
+    // The probes catch a mirrored, a black and a one-colour picture.
+    MapView::SPicture mirrored = picture, black = picture, flat = picture;
+    for (uint32_t y = 0; y < picture.Height; ++y) {
+        for (uint32_t x = 0; x < picture.Width; ++x) {
+            const size_t to = (size_t(y) * picture.Width + x) * 4;
+            const size_t from = (size_t(y) * picture.Width + (picture.Width - 1 - x)) * 4;
+            const size_t crown = (size_t(spots.CrownY) * picture.Width + size_t(spots.CrownX)) * 4;
+            for (int c = 0; c < 4; ++c) {
+                mirrored.Rgba[to + c] = picture.Rgba[from + c];
+                black.Rgba[to + c] = c == 3 ? 255 : 0;
+                flat.Rgba[to + c] = c == 3 ? 255 : picture.Rgba[crown + c];
+            }
+        }
+    }
+    EXPECT_FALSE(TreeProbeFailures(mirrored, spots).empty());
+    EXPECT_FALSE(TreeProbeFailures(black, spots).empty());
+    EXPECT_FALSE(TreeProbeFailures(flat, spots).empty());
+
+    Platform::Gfx::Image image;
+    image.width = picture.Width;
+    image.height = picture.Height;
+    image.pixels = picture.Rgba;
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_trees", image);
+}
+
+}  // namespace
