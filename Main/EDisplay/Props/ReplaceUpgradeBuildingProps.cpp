@@ -12,7 +12,7 @@ constexpr uint32_t kReplaceOptional = Tw::SerializationFlagOptional;
 // The entity types' ID manager (the knights' types).
 constexpr uint32_t kReplaceEntityTypesKey = 0x68D5322Du;
 
-Tw::CMemberTable& BannerPropsTable() {
+Tw::CMemberTable& ReplaceBannerPropsTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CBannerProps, Model), kModelsIDManagerKey, "Model",
                                    kReplaceOptional);
@@ -26,7 +26,7 @@ Tw::CMemberTable& BannerPropsTable() {
     return table;
 }
 
-Tw::CMemberTable& KnightModelPropsTable() {
+Tw::CMemberTable& ReplaceKnightModelPropsTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CKnightModelProps, Model), kModelsIDManagerKey, "Model",
                                    kReplaceOptional);
@@ -113,11 +113,11 @@ uint32_t ReplaceRowEntry(uint32_t levelZero, const uint32_t* row, uint32_t level
 }  // namespace
 
 void CBannerProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
-    BannerPropsTable().Serialize(serializer, this);
+    ReplaceBannerPropsTable().Serialize(serializer, this);
 }
 
 void CKnightModelProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
-    KnightModelPropsTable().Serialize(serializer, this);
+    ReplaceKnightModelPropsTable().Serialize(serializer, this);
 }
 
 CReplaceUpgradeBuildingProps::CReplaceUpgradeBuildingProps() = default;
