@@ -88,6 +88,8 @@ public:
     bool IsRoofHidden() const { return m_RoofHidden; }
     bool IsRiseRunning() const { return m_RiseCounter < kRiseTurns; }
     bool ArePartsDirty() const { return m_PartsDirty; }
+    // The dirt the last drawn part showed (0 clean .. 1).
+    float GetDirtFactor() const { return m_DirtFactor; }
     // The local position of the clump's node 210 (its root without one).
     static Platform::Kit::Vec3 GetAttachmentOffset(Platform::Kit::Clump* clump);
     // The summed attachment heights of the first n floors.
@@ -116,7 +118,7 @@ private:
     uint32_t m_RiseCounter = kRiseTurns;
     uint32_t m_RiseTurn = 0;
     bool m_WasUpgrading = false;
-    bool m_PartEmittersRunning = true;
+    float m_DirtFactor = 0.0f;
     Platform::Kit::HAnimHierarchy* m_FloorHierarchies[3] = {};
 };
 
