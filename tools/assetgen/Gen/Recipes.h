@@ -29,6 +29,9 @@ void MakeResourceImages(CAssetSet& set);
 // The fallback box, the debug sphere, the editor's stand-in tree and two
 // buildings, with their textures.
 void MakeModels(CAssetSet& set);
+// The component models of the sample's city houses (floors, roofs, yards,
+// scaffolds) and the castle's keep levels, depot and treasury.
+void MakeCityModels(CAssetSet& set);
 // The models of the static entity types (rock barriers, resources in
 // their stages, the editor's and the scripts' markers, the theatre's stage)
 // and the embedded pit, with their textures.
