@@ -43,7 +43,10 @@ public:
     // "Treasury".
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void CollectModelIDs(std::set<uint32_t>& models) const override;
-    const CCastleBuildingPartProps& GetPart(uint32_t part) const { return part == PartDepot ? Depot : part == PartTreasury ? Treasury : Keep; }
+    // The keep for any other number.
+    const CCastleBuildingPartProps& GetPart(uint32_t part) const {
+        return part == PartDepot ? Depot : part == PartTreasury ? Treasury : Keep;
+    }
 
     CCastleBuildingPartProps Keep, Depot, Treasury;
 };

@@ -33,6 +33,7 @@
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
 
 namespace {
 
@@ -172,28 +173,12 @@ TEST(MapViewBuildings, BuildingsShowTheirConstruction) {
 
     EXPECT_EQ(BuildingProbeFailures(picture, spots), std::vector<std::string>{});
     EXPECT_LT(spots.FinishedRoof.Sx + 60.0f, spots.SiteFloor.Sx);  // west is left
-    MapView::SPicture mirrored = picture, black = picture, flat = picture;
-    for (uint32_t y = 0; y < picture.Height; ++y) {
-        for (uint32_t x = 0; x < picture.Width; ++x) {
-            const size_t to = (size_t(y) * picture.Width + x) * 4;
-            const size_t from = (size_t(y) * picture.Width + (picture.Width - 1 - x)) * 4;
-            const size_t ground = (size_t(spots.Ground.Sy) * picture.Width + size_t(spots.Ground.Sx)) * 4;
-            for (int c = 0; c < 4; ++c) {
-                mirrored.Rgba[to + c] = picture.Rgba[from + c];
-                black.Rgba[to + c] = c == 3 ? 255 : 0;
-                flat.Rgba[to + c] = c == 3 ? 255 : picture.Rgba[ground + c];
-            }
-        }
-    }
-    EXPECT_FALSE(BuildingProbeFailures(mirrored, spots).empty());
-    EXPECT_FALSE(BuildingProbeFailures(black, spots).empty());
-    EXPECT_FALSE(BuildingProbeFailures(flat, spots).empty());
-
-    Platform::Gfx::Image image;
-    image.width = picture.Width;
-    image.height = picture.Height;
-    image.pixels = picture.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_buildings", image);
+    const MapViewTest::SSpoiltPictures spoilt = MapViewTest::SpoilPicture(
+        picture, static_cast<uint32_t>(spots.Ground.Sx), static_cast<uint32_t>(spots.Ground.Sy));
+    EXPECT_FALSE(BuildingProbeFailures(spoilt.Mirrored, spots).empty());
+    EXPECT_FALSE(BuildingProbeFailures(spoilt.Black, spots).empty());
+    EXPECT_FALSE(BuildingProbeFailures(spoilt.Flat, spots).empty());
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_buildings", MapViewTest::PictureImage(picture));
 }
 
 }  // namespace

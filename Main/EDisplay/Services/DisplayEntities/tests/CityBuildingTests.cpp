@@ -21,6 +21,7 @@
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/DisplayEntities/tests/BuildingStandIns.h"
+#include "EDisplay/Services/DisplayEntities/tests/NodeModel.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
 #include "EDisplay/Services/Effects/ParticleSystemEffect.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
@@ -63,14 +64,7 @@ std::unique_ptr<ED::CLoadedModel> MakeCityModel(const char* name, float height, 
         clump->GetFrame()->AddChild(frame);
         ids.push_back(node.Id);
     }
-    if (!ids.empty()) {
-        std::vector<uint32_t> flags(ids.size(), Kit::HANIMNODE_PUSH | Kit::HANIMNODE_POP);
-        flags.back() = Kit::HANIMNODE_POP;
-        Kit::HAnimHierarchy* hierarchy = Kit::HAnimHierarchy::Create(int(ids.size()), flags.data(), ids.data(),
-                                                                     Kit::HANIM_UPDATEMODELLINGMATRICES, 36);
-        clump->GetFrame()->SetHAnimHierarchy(hierarchy);
-        hierarchy->Attach();
-    }
+    EDEntityTest::AttachSiblingHierarchy(clump, ids);
     model->Clump = clump;
     model->Name = name;
     model->Height = height;
@@ -352,6 +346,31 @@ TEST_F(CityBuildingTest, ARepairedTopRisesOverTenTurns) {
     for (uint32_t turn = 4; turn <= 12; ++turn) house->Update(turn, 0.1f * float(turn));
     EXPECT_FALSE(house->IsRiseRunning());
     EXPECT_EQ(stored(), -1.0f);
+}
+
+// The night model of the level shows when the lights call for it, only on
+// a finished house (or one being upgraded), never on a construction site.
+TEST_F(CityBuildingTest, TheNightModelShowsOnAFinishedHouseWhenTheLightsAreOn) {
+    m_Props.LightFloor[0] = kRuin1;
+    float lights = 0.0f;
+    m_Context.EnvironmentValue = [&lights](const char*) { return lights; };
+    auto house = Make();
+    house->Update(1, 0.1f);
+    EXPECT_EQ(house->GetNightClump(), nullptr);
+    lights = 1.0f;
+    house->Update(2, 0.2f);
+    EXPECT_EQ(Shown(house->GetNightClump()), "Ruin1");
+    lights = 0.0f;
+    house->Update(3, 0.3f);
+    EXPECT_EQ(house->GetNightClump(), nullptr);
+
+    lights = 1.0f;
+    m_Logic.Part.Ever = false;
+    m_Logic.Part.Progress = 0.5f;
+    auto site = Make();
+    site->Update(1, 0.1f);
+    site->Update(2, 0.2f);
+    EXPECT_EQ(site->GetNightClump(), nullptr);
 }
 
 // Knocked down before an upgrade finished: debris flies from the fire
