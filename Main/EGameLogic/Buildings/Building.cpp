@@ -369,6 +369,19 @@ void CBuilding::ExecuteTurn() {
     if (IsRegistered()) CEntity::ExecuteTurn();
 }
 
+int32_t CBuilding::GetIdleUntil(int32_t turn) const {
+    // What ExecuteTurn does before the entity's turn.
+    if (Health == 0 || WaitingForKnockDown || RepairAlarmActive || StillNeedToAdaptTerritoryEntities ||
+        (EverBeenFullyConstructed && Health < GetMaxHealth())) {
+        return turn + 1;
+    }
+    if (const CBuildingInhabitantAspect* aspect = GetInhabitantAspect(); aspect != nullptr && !IsRemoved() &&
+                                                                         aspect->HasTurnWork()) {
+        return turn + 1;
+    }
+    return GetTaskIdleUntil(turn);
+}
+
 void CBuilding::CollapseStep() {
     const float collapse = GetCollapseTime();
     const float step = collapse > 0.0f ? 0.1f / collapse : 1.0f;
@@ -451,7 +464,7 @@ int32_t CBuilding::BookNextAvailableDepartureTurn() {
 void CBuilding::OnConstructionComplete() {
     const uint32_t id = GetID();
     ClaimTerritory();
-    EverBeenFullyConstructed = true;
+    MarkEverBeenFullyConstructed();
     SetHealth(GetMaxHealth());
     if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect()) aspect->MarkWorkersNeedToBeStarted();
     if (ILogicForEntities* logic = GetEntityServices().Logic) {
@@ -672,16 +685,17 @@ void CBuilding::ClaimTerritory() {
     }
     territories.SetTerritoryOwnerAndAcquirer(territory, PlayerID, static_cast<int32_t>(GetID()));
     StillNeedToAdaptTerritoryEntities = true;
+    WakeUp();
     for (int32_t player = 0; player <= 8; ++player) {
         if (player == PlayerID) continue;
         CBuilding* other = CastEntityToBuilding(LookupEntity(static_cast<uint32_t>(territories.GetPlayerBuilding(territory, player))));
         if (other == nullptr || other == this || other->IsRemoved()) continue;
         if (other->EverBeenFullyConstructed) {
-            other->WaitingForKnockDown = true;
+            other->SetWaitingForKnockDown(true);
             other->Hurt(other->Health);
         } else if (other->CanBeKnockedDownByType() && !other->WaitingForKnockDown && other->Health > 0) {
             // Knocked down: by its worker, or at once when its type has none.
-            other->WaitingForKnockDown = true;
+            other->SetWaitingForKnockDown(true);
             if (other->GetWorker() == 0) other->Hurt(other->Health);
         }
     }

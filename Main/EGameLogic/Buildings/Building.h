@@ -115,6 +115,10 @@ public:
     int32_t GetSector() const override;
     int32_t GetPlayerSectorFor(int32_t player, int32_t sectorType, int32_t unitSize) const override;
     void ExecuteTurn() override;
+    // Idle while nothing of the building's own turn is due (no repair,
+    // knock-down, collapse, alarm, territory or inhabitants' work): then its
+    // entity turn decides.  A class with a turn of its own answers for it.
+    int32_t GetIdleUntil(int32_t turn) const override;
     void GetAttackPoints(std::vector<C2DVector>& points) const override;
     // The type's exploration, scaled while under construction and, once
     // built, while it rains or snows.
@@ -379,7 +383,16 @@ public:
     bool IsConstructionComplete() const { return EverBeenFullyConstructed || ConstructionProgress >= 1.0f; }
     bool IsFullyConstructed() const { return EverBeenFullyConstructed && ConstructionProgress == 1.0f; }
     bool WasEverFullyConstructed() const { return EverBeenFullyConstructed; }
-    void MarkEverBeenFullyConstructed() { EverBeenFullyConstructed = true; }
+    void MarkEverBeenFullyConstructed() {
+        EverBeenFullyConstructed = true;
+        WakeUp();
+    }
+    // Every writer of the flag goes through here: a waiting building has a
+    // turn to run.
+    void SetWaitingForKnockDown(bool waiting) {
+        WaitingForKnockDown = waiting;
+        WakeUp();
+    }
     bool SetStopped(bool stopped) {
         const bool changed = IsStopped != stopped;
         IsStopped = stopped;

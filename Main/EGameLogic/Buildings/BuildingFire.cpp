@@ -188,6 +188,7 @@ void CBuilding::StartAlarm(int32_t kind) {
         radius = rules.GetFireAlarmRadius();
     } else {
         RepairAlarmActive = true;
+        WakeUp();
         radius = rules.GetRepairAlarmRadius();
     }
     // The workers (and spouses) of the buildings around answer the alarm
@@ -284,7 +285,7 @@ void CBuilding::KnockDown() {
         }
         return;
     }
-    WaitingForKnockDown = true;
+    SetWaitingForKnockDown(true);
     if (HasWorkers()) {
         CEntity* nearest = nullptr;
         float best = 0.0f;
@@ -370,7 +371,7 @@ void CBuilding::UpdateKnockDown() {
 }
 
 void CBuilding::CancelKnockDown() {
-    WaitingForKnockDown = false;
+    SetWaitingForKnockDown(false);
     if (ConstructionProgress != 1.0f) SetConstructionProgress(1.0f);
     uint32_t worker = static_cast<uint32_t>(ObserverEntities.GetLast(ATTACHMENT_WORKER_BUILDING_TO_KNOCK_DOWN));
     if (worker == 0) worker = static_cast<uint32_t>(ObserverEntities.GetLast(ATTACHMENT_WORKER_WALL_SEGMENT_TO_KNOCK_DOWN));

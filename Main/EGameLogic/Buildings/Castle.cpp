@@ -187,6 +187,15 @@ void CCastle::ExecuteTurn() {
     if (CanStartTaxCollection()) StartTaxCollection();
 }
 
+int32_t CCastle::GetIdleUntil(int32_t turn) const {
+    if (TaxCollectionActive) return turn + 1;
+    const int32_t until = CSpecialUpgradableBuilding::GetIdleUntil(turn);
+    const CLogicProperties& rules = GetLogicPropertiesOrDefaults();
+    if (rules.GetTaxCollectorType() == 0) return until;
+    const int64_t due = static_cast<int64_t>(LastTurnStartedTaxCollection) + rules.GetTaxCollectionFrequency();
+    return due <= static_cast<int64_t>(turn) + 1 ? turn + 1 : static_cast<int32_t>(std::min<int64_t>(until, due));
+}
+
 bool CCastle::CanStartTaxCollection() const {
     if (TaxCollectionActive) return false;
     const CLogicProperties& rules = GetLogicPropertiesOrDefaults();
@@ -201,6 +210,7 @@ void CCastle::StartTaxCollection() {
     CPlayerStatus* status = GetPlayerStatus();
     if (status != nullptr) status->SuspendTaxEstimation();
     TaxCollectionActive = true;
+    WakeUp();
     TaxesCollectedDuringLastCollection = 0;
     AdditionalsTaxesByAbility = 0;
     const uint32_t turn = GetCurrentTurnOfLogic();

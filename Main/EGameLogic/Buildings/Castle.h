@@ -33,6 +33,9 @@ public:
     void InitEntityFromProperties() override;
     void InitEntityAfterLoad() override;
     void ExecuteTurn() override;
+    // Not idle during a tax collection; otherwise idle until the next one
+    // is due.
+    int32_t GetIdleUntil(int32_t turn) const override;
     // The level's MaxHitpoints.
     int32_t GetMaxHealth() const override;
     void GetKnockDownCompensation(CGoodAmounts& out) const override { out.Amounts.clear(); }

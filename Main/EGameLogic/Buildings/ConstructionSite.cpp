@@ -314,7 +314,7 @@ void CConstructionSite::StartConstruction(uint32_t builderId) {
 int32_t CConstructionSite::CancelConstruction() {
     CBuilding* building = GetSiteBuilding();
     if (building == nullptr) return 0;
-    building->WaitingForKnockDown = true;
+    building->SetWaitingForKnockDown(true);
     CEntity* builder = LookupEntity(building->ObserverEntities.GetLast(ATTACHMENT_WORKER_CONSTRUCTION_SITE));
     CWorkerBehavior* worker = builder != nullptr ? builder->GetBehavior<CWorkerBehavior>() : nullptr;
     if (worker == nullptr) {

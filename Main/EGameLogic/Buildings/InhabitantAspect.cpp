@@ -251,6 +251,7 @@ void CBuildingInhabitantAspect::SetWealthGoodState(uint32_t good, float value) {
     float& state = WealthGoodStates[good];
     const float old = state;
     state = std::clamp(value, 0.0f, share);
+    if (state > 0.0f) WakeBuilding();
     if (old <= 0.0f && state > 0.0f) SetNeedState(NeedWealth, GetNeedState(NeedWealth) + share);
     if (old > 0.0f && state <= 0.0f) SetNeedState(NeedWealth, GetNeedState(NeedWealth) - share);
 }
@@ -270,6 +271,16 @@ void CBuildingInhabitantAspect::SetWorkersInMourning(uint32_t count) {
         status->BuildingWithDeceasedWorkers = static_cast<uint32_t>(std::max<int64_t>(0, total));
     }
     WorkersInMourning = count;
+    WakeBuilding();
+}
+
+void CBuildingInhabitantAspect::MarkWorkersNeedToBeStarted() {
+    WorkersNeedToBeStarted = true;
+    WakeBuilding();
+}
+
+void CBuildingInhabitantAspect::WakeBuilding() const {
+    if (m_Building != nullptr) m_Building->WakeUp();
 }
 
 void CBuildingInhabitantAspect::LimitMourningToWorkerLimit() {
@@ -364,6 +375,15 @@ void CBuildingInhabitantAspect::ExecuteTurn() {
         for (const auto& [good, state] : WealthGoodStates) goods.push_back(good);
         for (const uint32_t good : goods) SetWealthGoodState(good, std::max(0.0f, GetWealthGoodState(good) - decay));
     }
+}
+
+bool CBuildingInhabitantAspect::HasTurnWork() const {
+    if (WorkersNeedToBeStarted || WorkerMourningDurationMS > 0) return true;
+    if (!(GetLogicPropertiesOrDefaults().GetWealthGoodDecayPerSecond() / 10.0f > 0.0f)) return false;
+    for (const auto& [good, state] : WealthGoodStates) {
+        if (state > 0.0f) return true;
+    }
+    return false;
 }
 
 bool CBuildingInhabitantAspect::RequestWorker() {

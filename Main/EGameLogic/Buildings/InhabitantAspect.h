@@ -88,7 +88,7 @@ public:
     void SetWorkersInMourning(uint32_t count);
     void LimitMourningToWorkerLimit();
     void EndMourning();
-    void MarkWorkersNeedToBeStarted() { WorkersNeedToBeStarted = true; }
+    void MarkWorkersNeedToBeStarted();
     // The player's storehouse hears 0x16016 for the building; false without
     // a storehouse.
     bool RequestWorker();
@@ -108,6 +108,9 @@ public:
 
     // --- the building's turn, second and removal ------------------------------------------
     void ExecuteTurn();
+    // ExecuteTurn has something to do: workers to start, mourning or wealth
+    // goods to decay.  Whatever starts one of these wakes the building.
+    bool HasTurnWork() const;
     void EverySecond();
     void OnRemoval();
 
@@ -129,6 +132,7 @@ private:
     void CreateHygieneEffects();
     void DestroyHygieneEffects();
     void ChangeDirtyCount(int32_t delta);
+    void WakeBuilding() const;
 
     CBuilding* m_Building = nullptr;
 };

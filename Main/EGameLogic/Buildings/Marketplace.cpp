@@ -165,6 +165,10 @@ void CMarketplace::ExecuteTurn() {
     }
 }
 
+int32_t CMarketplace::GetIdleUntil(int32_t turn) const {
+    return SlotsNotConstructed ? turn + 1 : CWell::GetIdleUntil(turn);
+}
+
 void CMarketplace::CreateMarketSlots() {
     for (uint32_t i = 0; i < kSlotCount; ++i) {
         C2DVector direction = C2DVector(0.0f, 1.0f).GetRotated(static_cast<float>(i) * kMarketTwoPi / 3.0f).GetNormalized();

@@ -58,6 +58,8 @@ public:
     void InitEntityFromProperties() override;
     void InitEntityAfterLoad() override;
     void ExecuteTurn() override;
+    // Not idle until its slots are made.
+    int32_t GetIdleUntil(int32_t turn) const override;
     // Once the map's entities are set up, or the marketplace is placed and
     // paid for: the roads of its ring.
     void OnSetUpCompleted() override { CreateRoads(); }

@@ -237,6 +237,19 @@ void CUpgradableBuilding::ExecuteTurn() {
     if (IsRegistered()) CBuilding::ExecuteTurn();
 }
 
+int32_t CUpgradableBuilding::GetIdleUntil(int32_t turn) const {
+    if (Health != 0 && !WaitingForKnockDown) {
+        // Whether it may upgrade by itself hangs on the player's state too.
+        const CUpgradableBuildingProps* props = GetUpgradableProps();
+        const bool upgradesItself =
+            props != nullptr && props->IsAutomaticallyUpgradable && NumberOfUpgrades < GetMaxUpgradeLevel();
+        if (UpgradeProgress < 1.0f || HandlingUpgradedFloorCollapse || upgradesItself || ShouldCollapseUpgradeLevel()) {
+            return turn + 1;
+        }
+    }
+    return CBuilding::GetIdleUntil(turn);
+}
+
 void CUpgradableBuilding::UpgradeTick() {
     const uint32_t workers = UpgradesWithoutWorkers() ? 1 : CountAttached(ATTACHMENT_WORKER_CONSTRUCTION_SITE);
     if (workers == 0) return;
@@ -318,6 +331,7 @@ void CUpgradableBuilding::StartUpgrade() {
     NotifyStoreHouseOfUpgrade();
     NumberOfUpgrades += 1;
     UpgradeProgress = 0.0f;
+    WakeUp();
     ConstructionProgress = 0.0f;
     LimitFireToLevel(GetUpgradeLevel());
     RefreshAnimations();
@@ -432,6 +446,7 @@ void CUpgradableBuilding::ReleaseWorkersForUpgrade() {
 
 void CUpgradableBuilding::SetUpgradeLevel(int32_t level) {
     NumberOfUpgrades = std::clamp(level, 0, GetMaxUpgradeLevel());
+    WakeUp();
     SetHealth(GetMaxHealth());
     ApplyOutStockCapacity();
 }
@@ -460,6 +475,7 @@ void CUpgradableBuilding::CollapseUpgradeLevel() {
     NrOfFloorsDestroyed += 1;
     IsCancellingUpgrade = false;
     HandlingUpgradedFloorCollapse = true;
+    WakeUp();
     CallScript("GameCallback_OnUpgradeLevelCollapsed", 3, PlayerID, static_cast<int32_t>(id), NumberOfUpgrades, false);
     LimitFireToLevel(GetUpgradeLevel());
     if (CBuildingInhabitantAspect* aspect = GetInhabitantAspect()) aspect->LimitMourningToWorkerLimit();

@@ -67,6 +67,9 @@ public:
     void InitEntityFromProperties() override;
     void InitEntityAfterLoad() override;
     void ExecuteTurn() override;
+    // Not idle while an upgrade or a floor's collapse runs, a floor is due
+    // to collapse, or the type upgrades by itself.
+    int32_t GetIdleUntil(int32_t turn) const override;
     SEntityStateSnapshot* SaveStateSnapshot() const override;
     void RestoreStateSnapshot(const SEntityStateSnapshot* snapshot) override;
     void FreeStateSnapshot(SEntityStateSnapshot* snapshot) const override;

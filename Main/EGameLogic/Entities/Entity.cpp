@@ -675,6 +675,7 @@ void CEntity::SetHealth(int32_t value) {
 }
 
 bool CEntity::Heal(int32_t amount) {
+    WakeUp();
     const int32_t maximum = GetMaxHealth();
     const int64_t healed = static_cast<int64_t>(Health) + amount;
     Health = healed > maximum ? maximum : static_cast<int32_t>(healed);
@@ -706,6 +707,7 @@ bool CEntity::Hurt(int32_t damage) {
 
 void CEntity::RestoreStateSnapshot(const SEntityStateSnapshot* snapshot) {
     if (snapshot == nullptr) return;
+    WakeUp();
     Health = snapshot->Health;
     HeightOffset = snapshot->HeightOffset;
 }

@@ -358,9 +358,9 @@ protected:
     // GetIdleUntil as far as CEntity's own turn goes: its task machinery,
     // behaviors and every-second handlers.
     int32_t GetTaskIdleUntil(int32_t turn) const;
-    // Woken after `turns` idle turns were skipped: the entity becomes what
-    // they would have left.
-    virtual void CatchUpIdleTurns(int32_t turns);
+    // Woken after `turns` idle turns were skipped, up to and including
+    // lastTurn: the entity becomes what they would have left.
+    virtual void CatchUpIdleTurns(int32_t turns, int32_t lastTurn);
     // Resolves m_TypeProps from EntityType when it is not set yet.
     const CEntityProps* ResolveTypeProps();
     void UpdateSquare();

@@ -100,6 +100,9 @@ void CEntityManager::ExecuteTurn() {
     m_PassTurn = turn;
     m_InPass = true;
     m_IdleSkipped = 0;
+    // Only a turn that ran (or the time between passes) changes the
+    // blocking: it is read again after each, not for every skipped entity.
+    if (m_IdleSkipping && blocking() != m_BlockingCounter) WakeAllEntities();
     CEntity* lastSkipped = nullptr;
     for (int32_t i = 1; i <= bound; ++i) {
         const SItemSlot& slot = m_Slots[i];
@@ -114,12 +117,9 @@ void CEntityManager::ExecuteTurn() {
         if (m_IdleSkipping) {
             SIdleSlot& idle = m_IdleSlots[static_cast<size_t>(i)];
             if (idle.ID == id && idle.Until > turn) {
-                if (blocking() == m_BlockingCounter) {
-                    ++m_IdleSkipped;
-                    lastSkipped = entity;
-                    continue;
-                }
-                WakeAllEntities();
+                ++m_IdleSkipped;
+                lastSkipped = entity;
+                continue;
             }
             // It runs as its skipped idle turns left it; while it runs, waking
             // it changes nothing.
@@ -127,8 +127,11 @@ void CEntityManager::ExecuteTurn() {
         }
         lastSkipped = nullptr;
         entity->ExecuteTurn();
-        if (m_IdleSkipping && m_Slots[i].Item == entity && (m_Slots[i].ID & kItemIDMask) == id) {
-            m_IdleSlots[static_cast<size_t>(i)] = SIdleSlot{id, entity->GetIdleUntil(turn), turn};
+        if (m_IdleSkipping) {
+            if (m_Slots[i].Item == entity && (m_Slots[i].ID & kItemIDMask) == id) {
+                m_IdleSlots[static_cast<size_t>(i)] = SIdleSlot{id, entity->GetIdleUntil(turn), turn};
+            }
+            if (blocking() != m_BlockingCounter) WakeAllEntities();
         }
     }
     m_InPass = false;
@@ -139,7 +142,7 @@ void CEntityManager::ExecuteTurn() {
     }
 }
 
-int32_t CEntityManager::WakeEntity(uint32_t id) {
+int32_t CEntityManager::WakeEntity(uint32_t id, int32_t* lastSkipped) {
     const size_t index = id & kItemSlotMask;
     if (index >= m_IdleSlots.size() || m_IdleSlots[index].ID != id || id == 0) return 0;
     SIdleSlot& idle = m_IdleSlots[index];
@@ -148,7 +151,14 @@ int32_t CEntityManager::WakeEntity(uint32_t id) {
     const int32_t reached = m_InPass && static_cast<int32_t>(index) >= m_PassSlot ? m_PassTurn - 1 : m_PassTurn;
     const int32_t skipped = reached > idle.Ran ? reached - idle.Ran : 0;
     idle.ID = 0;
+    if (lastSkipped != nullptr) *lastSkipped = reached;
     return skipped;
+}
+
+bool CEntityManager::IsEntityIdle(uint32_t id) const {
+    const size_t index = id & kItemSlotMask;
+    return m_IdleSkipping && id != 0 && index < m_IdleSlots.size() && m_IdleSlots[index].ID == id &&
+           m_IdleSlots[index].Until > m_PassTurn + 1;
 }
 
 void CEntityManager::WakeAllEntities() {

@@ -35,12 +35,15 @@ public:
     // of the blocking, wake every entity.
     void ExecuteTurn() override;
     // Ends an entity's idle stretch: it runs on its next pass.  Answers the
-    // passes over it skipped since its last update.
-    int32_t WakeEntity(uint32_t id);
+    // passes over it skipped since its last update; the last of them is
+    // stored in lastSkipped when given.
+    int32_t WakeEntity(uint32_t id, int32_t* lastSkipped = nullptr);
     // Skipping idle entities on (the default) or off.
     void SetIdleSkipping(bool on);
     // The entities skipped in the last pass.
     uint32_t GetIdleSkipped() const { return m_IdleSkipped; }
+    // The entity's next pass skips it unless something wakes it first.
+    bool IsEntityIdle(uint32_t id) const;
 
     // Calls InitEntityAfterLoad of every entity once the state is read.
     void InitEntitiesAfterLoad();

@@ -478,7 +478,7 @@ int32_t CEntity::GetIdleUntil(int32_t turn) const {
 }
 
 int32_t CEntity::GetTaskIdleUntil(int32_t turn) const {
-    if (!IsRegistered() || turn >= INT32_MAX - kTurnsPerEverySecondEvent) return turn + 1;
+    if (!IsRegistered() || turn >= INT32_MAX - static_cast<int32_t>(kTurnsPerEverySecondEvent)) return turn + 1;
     int32_t until = INT32_MAX;
     // The task machinery: a state handler that only answers "wait", or no
     // handler and no task list.
@@ -502,11 +502,12 @@ int32_t CEntity::GetTaskIdleUntil(int32_t turn) const {
 
 void CEntity::WakeUp() {
     CEntityManager* manager = GetEntityManager();
-    const int32_t skipped = manager != nullptr ? manager->WakeEntity(m_EntityID) : 0;
-    if (skipped > 0) CatchUpIdleTurns(skipped);
+    int32_t lastTurn = 0;
+    const int32_t skipped = manager != nullptr ? manager->WakeEntity(m_EntityID, &lastTurn) : 0;
+    if (skipped > 0) CatchUpIdleTurns(skipped, lastTurn);
 }
 
-void CEntity::CatchUpIdleTurns(int32_t /*turns*/) {
+void CEntity::CatchUpIdleTurns(int32_t /*turns*/, int32_t /*lastTurn*/) {
     // What the last idle turn leaves.
     m_StepsLeft = kMaxStepsPerUpdate - 1;
     m_TaskListStalled = false;

@@ -372,8 +372,22 @@ void CMovingEntity::ExecuteTurn() {
     CEntity::ExecuteTurn();
 }
 
-void CMovingEntity::CatchUpIdleTurns(int32_t turns) {
-    CEntity::CatchUpIdleTurns(turns);
+void CMovingEntity::CatchUpIdleTurns(int32_t turns, int32_t lastTurn) {
+    CEntity::CatchUpIdleTurns(turns, lastTurn);
+    // The healing counts of the seconds among them: a unit idle over a
+    // second neither wounded nor dead only counts on (GetIdleUntil).
+    const auto secondsUpTo = [](int64_t turn) {
+        return turn >= 0 ? turn / kTurnsPerSecond : -((-turn + kTurnsPerSecond - 1) / kTurnsPerSecond);
+    };
+    const int64_t seconds = secondsUpTo(lastTurn) - secondsUpTo(int64_t{lastTurn} - turns);
+    if ((MovingEntityFlags & kFlagHealingSuspended) == 0 && seconds > 0) {
+        // Only with a count of 0 or more and a healing time of a second or
+        // more (GetIdleUntil): the first second resets a count at or beyond
+        // the healing time, from there the count goes round.
+        const int64_t healing = GetHealingSeconds();
+        const int64_t first = int64_t{SecondsSinceHealthPointRefresh} + 1 >= healing ? 0 : SecondsSinceHealthPointRefresh + 1;
+        SecondsSinceHealthPointRefresh = static_cast<int32_t>((first + seconds - 1) % healing);
+    }
     if (CurrentTaskState == kTaskStateWaiting) {
         const int64_t left = static_cast<int64_t>(TimeToWait) - static_cast<int64_t>(turns) * kTurnBudget;
         TimeToWait = static_cast<int32_t>(std::max<int64_t>(left, INT32_MIN));
@@ -382,9 +396,13 @@ void CMovingEntity::CatchUpIdleTurns(int32_t turns) {
 
 int32_t CMovingEntity::GetIdleUntil(int32_t turn) const {
     int32_t until = GetTaskIdleUntil(turn);
-    // Healing counts every second; drowning is looked at again whenever the
-    // blocking changes (the entity manager wakes every entity then).
-    if ((MovingEntityFlags & kFlagHealingSuspended) == 0 && until > turn + 1) {
+    // Healing heals a wounded unit every few seconds (a unit neither wounded
+    // nor dead only counts, which a wake catches up); drowning is looked at
+    // again whenever the blocking changes (the entity manager wakes every
+    // entity then).
+    const bool countsOnly = (Health <= 0 || Health >= GetMaxHealth()) && SecondsSinceHealthPointRefresh >= 0 &&
+                            GetHealingSeconds() >= 1;
+    if ((MovingEntityFlags & kFlagHealingSuspended) == 0 && until > turn + 1 && !countsOnly) {
         const int64_t second = (static_cast<int64_t>(turn) / kTurnsPerSecond + 1) * kTurnsPerSecond;
         until = static_cast<int32_t>(std::min<int64_t>(until, second));
     }
@@ -414,6 +432,8 @@ void CMovingEntity::SetCurrentTaskState(int32_t state) {
 }
 
 bool CMovingEntity::Hurt(int32_t damage) {
+    // Woken first: the skipped seconds count before the hurt resets.
+    WakeUp();
     SecondsSinceHealthPointRefresh = 0;
     return CEntity::Hurt(damage);
 }

@@ -63,7 +63,7 @@ public:
     // Classes derived from it with a turn of their own answer for it.
     int32_t GetIdleUntil(int32_t turn) const override;
     // The wait counts down by a turn's budget each idle turn.
-    void CatchUpIdleTurns(int32_t turns) override;
+    void CatchUpIdleTurns(int32_t turns, int32_t lastTurn) override;
     void SetCurrentTaskState(int32_t state) override;
     bool Hurt(int32_t damage) override;
     CMovingEntity* AsMovingEntity() override { return this; }

@@ -227,7 +227,7 @@ int32_t CWallConstructionSiteBase::CancelConstruction() {
     CWorkerBehavior* behavior = WorkerBehaviorOf(worker);
     if (behavior == nullptr) {
         for (CBuilding* piece : pieces) {
-            piece->WaitingForKnockDown = true;
+            piece->SetWaitingForKnockDown(true);
             if (IsWallGatePiece(*piece)) piece->Hurt(piece->Health);
         }
         return 1;
@@ -235,7 +235,7 @@ int32_t CWallConstructionSiteBase::CancelConstruction() {
     const uint32_t workerId = worker->GetID();
     CGoodAmounts compensation;
     for (CBuilding* piece : pieces) {
-        piece->WaitingForKnockDown = true;
+        piece->SetWaitingForKnockDown(true);
         if (!worker->ObservesEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, piece->GetID())) {
             worker->AttachEntity(ATTACHMENT_WORKER_CONSTRUCTION_SITE, piece->GetID(),
                                  static_cast<int32_t>(EVENT_BUILDER_DETACHED), static_cast<int32_t>(EVENT_WORKER_REFUSED));

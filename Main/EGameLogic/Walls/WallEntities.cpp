@@ -691,7 +691,7 @@ void CWallSegmentBase::KnockDown() {
         CBuilding::KnockDown();
         return;
     }
-    WaitingForKnockDown = true;
+    SetWaitingForKnockDown(true);
     StartedKnockDownProcess = false;
     CWallTurret* first = CWallManager::GetWallTurretByID(FirstTurret);
     CWallTurret* second = CWallManager::GetWallTurretByID(SecondTurret);

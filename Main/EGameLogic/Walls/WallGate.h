@@ -51,6 +51,7 @@ public:
     void InitEntityFromProperties() override;
     void InitEntityAfterLoad() override;
     void ExecuteTurn() override;
+    int32_t GetIdleUntil(int32_t turn) const override { return turn + 1; }
     void OnConstructionComplete() override;
     void KnockDown() override;
     // The building's: the costs of the type.

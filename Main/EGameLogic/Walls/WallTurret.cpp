@@ -233,7 +233,7 @@ void CWallTurret::OnConstructionComplete() {
         manager->ReplaceTurret(twinId, id);
     } else {
         twin->StartedKnockDownProcess = false;
-        twin->WaitingForKnockDown = false;
+        twin->SetWaitingForKnockDown(false);
         manager->ReplaceTurret(id, twinId);
     }
 }
@@ -360,10 +360,10 @@ bool CWallTurret::CanBeKnockedDown(bool /*feedback*/) {
 
 void CWallTurret::CancelKnockDown() {
     StartedKnockDownProcess = false;
-    WaitingForKnockDown = false;
+    SetWaitingForKnockDown(false);
     if (ConstructionProgress < 1.0f) SetConstructionProgress(1.0f);
     if (CBuilding* piece = GetEndPiece()) {
-        piece->WaitingForKnockDown = false;
+        piece->SetWaitingForKnockDown(false);
     }
 }
 
@@ -397,10 +397,10 @@ void CWallTurret::KnockDown() {
             if (segment != nullptr && !segment->WaitingForKnockDown) return;
         }
         StartedKnockDownProcess = false;
-        WaitingForKnockDown = true;
+        SetWaitingForKnockDown(true);
     }
     if (CBuilding* piece = GetEndPiece()) {
-        piece->WaitingForKnockDown = true;
+        piece->SetWaitingForKnockDown(true);
     }
 }
 

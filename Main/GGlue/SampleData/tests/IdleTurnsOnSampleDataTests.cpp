@@ -1,20 +1,28 @@
 // Idle entities cost no update: the entity manager skips an entity while its
 // turns are idle.  A settlement of every sample type runs to the same saved
 // state, byte for byte, with the skipping on and off, also when entities are
-// moved, hurt and given orders from outside while they wait.
+// moved, hurt and given orders from outside while they wait, and when
+// buildings are knocked down, upgraded, given wealth goods or new workers
+// while they are idle.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
+#include "EGameLogic/Buildings/UpgradableBuilding.h"
+#include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/EntitiesProps.h"
+#include "EGameLogic/Props/LogicProperties.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "TwLib/Testing/TestSupport.h"
 
@@ -38,6 +46,44 @@ std::vector<EGL::CEntity*> IdleTurnsLiveEntities() {
         if (EGL::CEntity* entity = manager->GetSlot(slot).Item) entities.push_back(entity);
     }
     return entities;
+}
+
+// What reaches a building from outside: each kind is one of its writers that
+// must wake it.
+enum EIdleTurnsBuildingChange : size_t {
+    IdleTurnsKnockDown,
+    IdleTurnsUpgrade,
+    IdleTurnsWealthGood,
+    IdleTurnsWorkersToStart,
+    IdleTurnsBuildingChanges
+};
+
+// Applies the change of the kind to the building; false when the building
+// cannot take it.
+bool IdleTurnsChangeBuilding(EGL::CBuilding& building, size_t kind) {
+    EGL::CBuildingInhabitantAspect* aspect = building.GetInhabitantAspect();
+    auto* upgradable = dynamic_cast<EGL::CUpgradableBuilding*>(&building);
+    const std::vector<uint32_t>& wealth = EGL::GetLogicPropertiesOrDefaults().GetWealthGoodTypes();
+    switch (kind) {
+        case IdleTurnsKnockDown:
+            if (!building.CanBeKnockedDown(false)) return false;
+            building.KnockDown();
+            return true;
+        case IdleTurnsUpgrade:
+            if (upgradable == nullptr || !upgradable->IsUpgradable(false)) return false;
+            upgradable->RequestUpgrade();
+            return true;
+        case IdleTurnsWealthGood:
+            if (aspect == nullptr || wealth.empty()) return false;
+            aspect->AddWealthGoodState(wealth.front(), 1.0f);
+            return true;
+        case IdleTurnsWorkersToStart:
+            if (aspect == nullptr) return false;
+            aspect->MarkWorkersNeedToBeStarted();
+            return true;
+        default:
+            return false;
+    }
 }
 
 TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesSkipped) {
@@ -65,6 +111,8 @@ TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesS
     // The same run from the same start: 300 turns, with moves, hurts and new
     // orders for some entities from outside at turn 120.
     uint32_t waiting = 0;  // entities in a timed wait at turn 120
+    // Per kind, the idle buildings it reached at turn 125 (with skipping on).
+    std::array<uint32_t, IdleTurnsBuildingChanges> reached{};
     const auto run = [&](bool skipping, const char* name, uint64_t& skipped) {
         Restore(start);
         EGL::CEntityManager* manager = EGL::GetEntityManager();
@@ -84,6 +132,16 @@ TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesS
                     if (i % 3 == 2 && list != nullptr && list->TaskListID != 0) {
                         entity->SetTaskList(list->TaskListID, false, true);
                     }
+                }
+            }
+            if (turn == 125) {
+                size_t next = 0;
+                for (EGL::CEntity* entity : IdleTurnsLiveEntities()) {
+                    EGL::CBuilding* building = entity->CastToBuilding();
+                    if (building == nullptr || building->IsRemoved()) continue;
+                    const bool idle = manager->IsEntityIdle(building->GetID());
+                    const size_t kind = next++ % IdleTurnsBuildingChanges;
+                    if (IdleTurnsChangeBuilding(*building, kind) && idle) ++reached[kind];
                 }
             }
             Logic().ExecuteTurn();
@@ -106,6 +164,7 @@ TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesS
     // the time, some of them a given time), and the outcome is the same.
     EXPECT_GT(skippedOn, uint64_t{made} * 300 / 4);
     EXPECT_GT(waiting, 0u);
+    for (size_t kind = 0; kind < IdleTurnsBuildingChanges; ++kind) EXPECT_GT(reached[kind], 0u) << "change " << kind;
     EXPECT_EQ(skippedOff, 0u);
     ASSERT_FALSE(savedOn.empty());
     EXPECT_TRUE(savedOn == savedOff) << "the saved states differ";
