@@ -18,6 +18,35 @@
 #include "Recipes.h"
 
 namespace AssetGen {
+
+// A building's atlas: walls on the left half (plaster between timbers over
+// a stone base), roof on the right half (courses of tiles or slates).
+Image BuildingAtlas(Rgba8 plaster, Rgba8 timber, Rgba8 roofLight, Rgba8 roofDark, uint32_t seed) {
+    Image image = Canvas(256, 256, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 256; ++y) {
+        for (uint32_t x = 0; x < 256; ++x) {
+            Rgba8 c;
+            if (x < 128) {
+                const float n = Fractal(float(x) / 8, float(y) / 8, seed, 3);
+                if (y >= 208) {
+                    const bool joint = y % 16 == 0 || (x + (y / 16) * 8) % 32 == 0;
+                    c = joint ? Rgba8{90, 88, 82, 255} : Mix(Rgba8{128, 124, 116, 255}, Rgba8{170, 166, 156, 255}, n);
+                } else {
+                    const bool beam = x % 64 < 6 || y % 104 < 6 || (x % 64 == (y % 104) * 64 / 104 && y % 104 > 6);
+                    c = beam ? Mix(timber, Rgba8{30, 20, 12, 255}, n * 0.4f) : Mix(plaster, Rgba8{255, 250, 235, 255}, n * 0.5f);
+                }
+            } else {
+                const uint32_t row = y / 12;
+                const uint32_t column = (x + (row % 2) * 8) / 16;
+                const float n = Hash01(int32_t(column), int32_t(row), seed + 1);
+                c = y % 12 < 2 ? roofDark : Mix(roofDark, roofLight, 0.5f + 0.5f * n);
+            }
+            Put(image, x, y, c);
+        }
+    }
+    return image;
+}
+
 namespace {
 
 using namespace Platform::Kit;
@@ -63,34 +92,6 @@ Image MdLeaves() {
             const float shade = Fractal(float(x) / 5, float(y) / 5, 53, 2);
             const Rgba8 green = Mix(Rgba8{34, 82, 26, 255}, Rgba8{110, 160, 60, 255}, shade);
             Put(image, x, y, WithAlpha(green, SmoothStep(0.42f, 0.5f, cover)));
-        }
-    }
-    return image;
-}
-
-// A building's atlas: walls on the left half (plaster between timbers over
-// a stone base), roof on the right half (courses of tiles or slates).
-Image MdBuildingAtlas(Rgba8 plaster, Rgba8 timber, Rgba8 roofLight, Rgba8 roofDark, uint32_t seed) {
-    Image image = Canvas(256, 256, Rgba8{0, 0, 0, 255});
-    for (uint32_t y = 0; y < 256; ++y) {
-        for (uint32_t x = 0; x < 256; ++x) {
-            Rgba8 c;
-            if (x < 128) {
-                const float n = Fractal(float(x) / 8, float(y) / 8, seed, 3);
-                if (y >= 208) {
-                    const bool joint = y % 16 == 0 || (x + (y / 16) * 8) % 32 == 0;
-                    c = joint ? Rgba8{90, 88, 82, 255} : Mix(Rgba8{128, 124, 116, 255}, Rgba8{170, 166, 156, 255}, n);
-                } else {
-                    const bool beam = x % 64 < 6 || y % 104 < 6 || (x % 64 == (y % 104) * 64 / 104 && y % 104 > 6);
-                    c = beam ? Mix(timber, Rgba8{30, 20, 12, 255}, n * 0.4f) : Mix(plaster, Rgba8{255, 250, 235, 255}, n * 0.5f);
-                }
-            } else {
-                const uint32_t row = y / 12;
-                const uint32_t column = (x + (row % 2) * 8) / 16;
-                const float n = Hash01(int32_t(column), int32_t(row), seed + 1);
-                c = y % 12 < 2 ? roofDark : Mix(roofDark, roofLight, 0.5f + 0.5f * n);
-            }
-            Put(image, x, y, c);
         }
     }
     return image;
@@ -389,10 +390,10 @@ void MakeModels(CAssetSet& set) {
     AddTexture(set, "XD_DummyTree_Bark", MdBark(), FMT_DXT1);
     AddTexture(set, "XD_DummyTree_Leaves", MdLeaves(), FMT_DXT5);
     AddTexture(set, "B_Blacksmith",
-               MdBuildingAtlas({214, 196, 160, 255}, {84, 58, 36, 255}, {110, 112, 122, 255}, {58, 60, 70, 255}, 61),
+               BuildingAtlas({214, 196, 160, 255}, {84, 58, 36, 255}, {110, 112, 122, 255}, {58, 60, 70, 255}, 61),
                FMT_DXT1);
     AddTexture(set, "B_Tavern",
-               MdBuildingAtlas({232, 220, 188, 255}, {96, 62, 34, 255}, {176, 78, 52, 255}, {104, 42, 28, 255}, 67),
+               BuildingAtlas({232, 220, 188, 255}, {96, 62, 34, 255}, {176, 78, 52, 255}, {104, 42, 28, 255}, 67),
                FMT_DXT1);
     AddTexture(set, "B_Ground_Decal", MdGroundDecal(), FMT_DXT5);
     // The terrain decals draw the models' ground patches from this sheet.

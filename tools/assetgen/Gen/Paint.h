@@ -39,6 +39,10 @@ std::string Lower(std::string text);
 // "base/shr/graphics/textures/<name>.dds" (name lower-cased, '\' as '/').
 std::string TexturePath(const std::string& name);
 // Writes the texture with its full mip chain; throws CAssetError on failure.
+// A building's atlas: walls on the left half (plaster between timbers over
+// a stone base), roof on the right half (courses of tiles or slates).
+Image BuildingAtlas(Rgba8 plaster, Rgba8 timber, Rgba8 roofLight, Rgba8 roofDark, uint32_t seed);
+
 void AddTexture(CAssetSet& set, const std::string& name, const Image& image, Platform::Gfx::Format format);
 void AddPng(CAssetSet& set, const std::string& path, const Image& image);
 void AddBmp(CAssetSet& set, const std::string& path, const Image& image);

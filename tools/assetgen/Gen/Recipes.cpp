@@ -18,6 +18,7 @@ const std::vector<SRecipe>& Recipes() {
         {"brushes", &MakeBrushes},
         {"resources", &MakeResourceImages},
         {"models", &MakeModels},
+        {"citymodels", &MakeCityModels},
         {"doodadmodels", &MakeDoodadModels},
         {"trees", &MakeTrees},
         {"animations", &MakeAnimations},

@@ -33,6 +33,9 @@ void MakeModels(CAssetSet& set);
 // construction site and its end marker), with their texture; run by
 // MakeModels.
 void MakeWallModels(CAssetSet& set);
+// The component models of the sample's city houses (floors, roofs, yards,
+// scaffolds) and the castle's keep levels, depot and treasury.
+void MakeCityModels(CAssetSet& set);
 // The models of the static entity types (rock barriers, resources in
 // their stages, the editor's and the scripts' markers, the theatre's stage)
 // and the embedded pit, with their textures.

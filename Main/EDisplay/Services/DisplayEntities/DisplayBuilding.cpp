@@ -203,9 +203,13 @@ void CDisplayBuilding::UpdateConstruction(float progress, uint32_t turn, float t
     if (progress != m_Construction.LastTurnProgress) m_Construction.LastTurnProgress = m_Progress;
 }
 
-void CDisplayBuilding::SetConstructionProgress(float progress) {
+void CDisplayBuilding::StoreConstructionProgress(float progress) {
     if (m_Progress <= 0.4f && progress > 0.4f) StopParticles(m_Dust, true);
     m_Progress = progress;
+}
+
+void CDisplayBuilding::SetConstructionProgress(float progress) {
+    StoreConstructionProgress(progress);
     if (progress < 1.0f && !IsDestroyed() && !m_KnockDown) {
         SetClipHeight(progress * GetModelHeight());
     } else {
@@ -381,12 +385,13 @@ void CDisplayBuilding::GetFireFrames(FrameList& list, int32_t level) {
     }
 }
 
-void CDisplayBuilding::StartParticles(std::vector<SBuildingParticle>& list, const FrameList& frames, int32_t kind) {
+void CDisplayBuilding::StartParticles(std::vector<SBuildingParticle>& list, const FrameList& frames, int32_t kind,
+                                      uint32_t effect) {
     IBuildingParticles* particles = GetParticles();
     if (particles == nullptr) return;
     for (Kit::Frame* frame : frames) {
         SBuildingParticle particle;
-        particle.Handle = particles->Start(frame, 0, kind);
+        particle.Handle = particles->Start(frame, effect, kind);
         particle.Frame = frame;
         particle.Start = frame->GetLTM()->pos;
         list.push_back(particle);
@@ -420,8 +425,9 @@ void CDisplayBuilding::StartEmitters(bool all) {
     SwitchEmitters(true, all);
 }
 
-void CDisplayBuilding::SwitchEmitters(bool on, bool all) {
-    Kit::Clump* clump = GetMainClump();
+void CDisplayBuilding::SwitchEmitters(bool on, bool all) { SwitchClumpEmitters(GetMainClump(), on, all); }
+
+void SwitchClumpEmitters(Kit::Clump* clump, bool on, bool all) {
     if (clump == nullptr) return;
     for (Kit::Atomic* atomic : clump->Atomics()) {
         if (atomic->GetParticleData() == nullptr) continue;

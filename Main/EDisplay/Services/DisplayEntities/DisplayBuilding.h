@@ -106,6 +106,8 @@ public:
     float GetFireFraction() const { return m_FireFraction; }
     float GetNeedValue() const { return m_NeedShown; }
     float GetNightThreshold() const { return m_NightThreshold; }
+    float GetNeedCriticalLevel() const { return m_NeedCritical; }
+    float GetNeedAttentionLevel() const { return m_NeedAttention; }
     bool IsNightModelShown() const { return m_NightClump != nullptr; }
     bool AreEmittersRunning() const { return m_EmittersRunning; }
     bool IsKnockedDown() const { return m_KnockDown; }
@@ -128,20 +130,34 @@ protected:
     Platform::Kit::Clump*& SiteClumpSlot() { return m_SiteClump; }
     // The model the night clump shows (0: none).
     void SetNightModelID(uint32_t model) { m_NightModel = model; }
+    Platform::Kit::Clump*& NightClumpSlot() { return m_NightClump; }
     // The display's building particles (null: none are shown).
     IBuildingParticles* GetParticles() const;
-    void StartParticles(std::vector<SBuildingParticle>& list, const FrameList& frames, int32_t kind);
+    void StartParticles(std::vector<SBuildingParticle>& list, const FrameList& frames, int32_t kind,
+                        uint32_t effect = 0);
+    void StopParticles(std::vector<SBuildingParticle>& list, bool fade);
+    // The fire and damage particles follow the health and the fire.
+    void UpdateFire();
+    // The smoke bursts from the smoke frames (not in the first update).
+    void StartCollapse();
+    // The model swap flag as it is set, knocked down or not.
+    bool IsModelSwapFlagSet() const { return m_ModelSwapPending; }
+    bool IsFirstUpdate() const { return m_FirstUpdate; }
+    bool IsNightModelWanted() const { return m_NightWanted; }
+    // Stores the progress; crossing 0.4 upwards ends the dust.
+    void StoreConstructionProgress(float progress);
+    void StopFireParticles(bool fade) {
+        StopParticles(m_Fire, fade);
+        StopParticles(m_Damage, fade);
+    }
 
 private:
     void UpdateConstruction(float progress, uint32_t turn, float time);
     void FinishConstruction(uint32_t turn, float time);
     void UpgradeShake(uint32_t turn, float time);
-    void StartCollapse();
     void UpdateCollapse(uint32_t turn, float time);
-    void UpdateFire();
     void UpdateNeedValue(float time);
     void SwitchEmitters(bool on, bool all);
-    void StopParticles(std::vector<SBuildingParticle>& list, bool fade);
 
     std::vector<SBuildingParticle> m_Fire, m_Damage, m_Dust, m_Smoke;
     SBuildingConstruction m_Construction;  // the shown progress and the last turn's
@@ -175,6 +191,10 @@ private:
     // The decal effect's texture parameters, looked up once.
     TwRw::CEffectParameterHandle m_DecalDiffuse, m_DecalNormals;
 };
+
+// Switches the particle emitters of the clump's atomics; unless `all`,
+// emitters at nodes 100 .. 131 and 500 .. 502 keep their state.
+void SwitchClumpEmitters(Platform::Kit::Clump* clump, bool on, bool all);
 
 // The banner states: 1 empty (a count of 0 or less), 3 full (the count at
 // its maximum or beyond), 2 between.

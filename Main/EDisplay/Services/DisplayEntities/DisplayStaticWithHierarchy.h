@@ -28,6 +28,9 @@ public:
 
     bool IsHierarchyChanged() const { return m_HierarchyChanged; }
 
+protected:
+    void SetHierarchy(Platform::Kit::HAnimHierarchy* hierarchy) { m_Hierarchy = hierarchy; }
+
 private:
     Platform::Kit::HAnimHierarchy* m_Hierarchy = nullptr;
     bool m_HierarchyChanged = true;

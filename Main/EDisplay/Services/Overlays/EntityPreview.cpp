@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "EDisplay/Config/DisplayProps.h"
+#include "EDisplay/Props/CityBuildingProps.h"
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
+#include "EDisplay/Services/Effects/ParticleEffectSlot.h"
+#include "EDisplay/Services/Effects/ParticleSystemEffect.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Sorting/SceneSorting.h"
@@ -200,8 +203,10 @@ void CEntityPreviewManager::AddPreview(const CEntityProps& props, bool keepExist
     const bool screenshot = m_Services.ScreenshotMode && m_Services.ScreenshotMode();
     const uint32_t model = props.HasMapEditorModel && screenshot && props.Model2 != 0 ? props.Model2 : props.Model;
     const bool wall = props.Class == kPreviewClassWall;
-    Kit::Clump* clump = MakePreviewClump(model, wall ? m_WallPlacementEffect : m_PlacementEffect);
-    if (clump != nullptr) {
+    const auto* city = props.Class == kPreviewClassCityBuilding ? dynamic_cast<const CCityBuildingProps*>(&props) : nullptr;
+    if (city != nullptr) {
+        BuildCityBuildingPreview(*city);
+    } else if (Kit::Clump* clump = MakePreviewClump(model, wall ? m_WallPlacementEffect : m_PlacementEffect)) {
         m_Clumps.push_back(clump);
         m_ClumpModels.push_back(model);
     }
@@ -220,6 +225,35 @@ void CEntityPreviewManager::AddPreview(const CEntityProps& props, bool keepExist
             break;
         default:
             break;
+    }
+}
+
+void CEntityPreviewManager::BuildCityBuildingPreview(const CCityBuildingProps& props) {
+    // The house at level 0: the first floor carries the yard at its root
+    // and the roof and the gable at its node 210.
+    const uint32_t floorModel = props.GetFloor(0);
+    Kit::Clump* floor = MakePreviewClump(floorModel, m_PlacementEffect);
+    if (floor == nullptr || floor->GetFrame() == nullptr) {
+        DestroyClump(floor);
+        return;
+    }
+    m_Clumps.push_back(floor);
+    m_ClumpModels.push_back(floorModel);
+    Kit::Frame* top = FindNodeFrame(floor, kPreviewCityAttachNode);
+    if (top == nullptr) top = floor->GetFrame();
+    const struct {
+        uint32_t Model;
+        Kit::Frame* Parent;
+    } parts[] = {{props.GetYard(0), floor->GetFrame()}, {props.GetRoof(0, false), top}, {props.GetGable(0), top}};
+    for (const auto& part : parts) {
+        Kit::Clump* clump = part.Model != 0 ? MakePreviewClump(part.Model, m_PlacementEffect) : nullptr;
+        if (clump == nullptr || clump->GetFrame() == nullptr) {
+            DestroyClump(clump);
+            continue;
+        }
+        part.Parent->AddChild(clump->GetFrame());
+        m_Clumps.push_back(clump);
+        m_ClumpModels.push_back(part.Model);
     }
 }
 
@@ -279,7 +313,9 @@ void CEntityPreviewManager::ReplacePreviewModel(uint32_t model, uint32_t clumpIn
 void CEntityPreviewManager::RemoveGroupsFrom(uint32_t group) {
     if (group >= m_Groups.size()) return;
     const uint32_t first = m_GroupStarts[group];
-    for (uint32_t i = first; i < m_Clumps.size(); ++i) DestroyClump(m_Clumps[i]);
+    // The last first: parts that hang on an earlier clump's frames leave
+    // them before that clump goes.
+    for (size_t i = m_Clumps.size(); i-- > first;) DestroyClump(m_Clumps[i]);
     m_Clumps.resize(first);
     m_ClumpModels.resize(first);
     m_GroupStarts.resize(group);

@@ -31,6 +31,7 @@ class IEffects;
 
 namespace ED {
 
+class CCityBuildingProps;
 class CEntityProps;
 
 // Display classes the preview tells apart.
@@ -40,6 +41,8 @@ inline constexpr uint32_t kPreviewClassOuterRimBuilding = 0xB8E19E11u;
 inline constexpr uint32_t kPreviewClassReplaceUpgradeBuilding = 0xF4413B71u;
 inline constexpr uint32_t kPreviewClassWall = 0x2B0AE591u;
 inline constexpr uint32_t kPreviewClassEmbeddedEntity = 0x89D3E884u;
+// The node of a city house's floor where the roof and the gable sit.
+inline constexpr int32_t kPreviewCityAttachNode = 210;
 
 // The tint of a group: 0 valid, 1 invalid (an embedded group shows 2 and 3).
 inline constexpr uint8_t kPreviewValid = 0;
@@ -122,6 +125,9 @@ public:
 
 private:
     Platform::Kit::Clump* MakePreviewClump(uint32_t model, const TwRw::CEffectProxyRef& effect);
+    // The clumps of a city house's level-0 parts, in the order floor, yard,
+    // roof, gable (the parts that are missing left out).
+    void BuildCityBuildingPreview(const CCityBuildingProps& props);
     // Particles stopped, alpha-blended, marked as a preview, in the world.
     void PrepareClump(Platform::Kit::Clump* clump, Platform::Kit::World* world);
     void DestroyClump(Platform::Kit::Clump* clump);

@@ -161,11 +161,7 @@ TEST(MapViewBuildings, BuildingsShowTheirConstruction) {
         EXPECT_FALSE(BuildingProbeFailures(refused, spots).empty());
     }
 
-    Platform::Gfx::Image image;
-    image.width = picture.Width;
-    image.height = picture.Height;
-    image.pixels = picture.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_buildings", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_buildings", MapViewTest::PictureImage(picture));
 }
 
 // A burning, damaged tavern: its fire and damage particles are effect

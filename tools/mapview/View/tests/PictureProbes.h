@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Gfx/Testing/GoldenTest.h"
 #include "View/MapView.h"
 
 namespace MapViewTest {
@@ -89,6 +90,29 @@ inline void ExpectProbesRejectFakes(const MapView::SPicture& picture, float grou
     EXPECT_FALSE(probes(fakes[0]).empty()) << "the probes pass on the mirrored picture";
     EXPECT_FALSE(probes(fakes[1]).empty()) << "the probes pass on a black picture";
     EXPECT_FALSE(probes(fakes[2]).empty()) << "the probes pass on a picture of one colour";
+}
+
+// The refused pictures by name; Flat takes the colour of the picture's
+// pixel at (flatX, flatY).
+struct SSpoiltPictures {
+    MapView::SPicture Mirrored, Black, Flat;
+};
+
+inline SSpoiltPictures SpoilPicture(const MapView::SPicture& picture, uint32_t flatX, uint32_t flatY) {
+    SPictureSpot ground{0, 0, 0};
+    ground.Sx = float(flatX);
+    ground.Sy = float(flatY);
+    std::vector<MapView::SPicture> refused = RefusedPictures(picture, ground);
+    return {std::move(refused[0]), std::move(refused[1]), std::move(refused[2])};
+}
+
+// The picture as a golden image.
+inline Platform::Gfx::Image PictureImage(const MapView::SPicture& picture) {
+    Platform::Gfx::Image image;
+    image.width = picture.Width;
+    image.height = picture.Height;
+    image.pixels = picture.Rgba;
+    return image;
 }
 
 }  // namespace MapViewTest

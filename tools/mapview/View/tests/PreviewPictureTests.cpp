@@ -134,12 +134,8 @@ TEST(MapViewOverlays, TheEntityPreviewWithItsBuildAidAndTheRoadToolsSegment) {
     const ED::CEntityProps* props =
         entities->GetProps(entities->GetEntityTypeIDManager()->GetIDByName("B_Blacksmith"));
     ASSERT_TRUE(props != nullptr && props->Model != 0);
-    // Its display class: the building display does not register its
-    // classes yet, so the props read from the data carry none.
-    ED::CEntityProps building;
-    building.Model = props->Model;
-    building.Class = ED::kPreviewClassDisplayBuilding;
-    const ED::CEntityProps* blacksmith = &building;
+    EXPECT_EQ(props->Class, ED::kPreviewClassDisplayBuilding);
+    const ED::CEntityProps* blacksmith = props;
     ED::CEntityPreviewManager* previews = ED::FindEntityPreviewManager();
     ASSERT_TRUE(previews != nullptr && previews->IsReady());
 
@@ -218,6 +214,30 @@ TEST(MapViewOverlays, TheEntityPreviewWithItsBuildAidAndTheRoadToolsSegment) {
     MapView::SPicture cleared;
     ASSERT_TRUE(session.Frame(cleared, error)) << error.Reason;
     EXPECT_FALSE(PreviewProbeFailures(cleared, plain, boxes).empty());
+
+    // A city house from the data: its first floor with the yard at its
+    // root and the roof on its node 210, one group with a build aid.
+    const ED::CEntityProps* tavern = entities->GetProps(entities->GetEntityTypeIDManager()->GetIDByName("B_Tavern"));
+    ASSERT_NE(tavern, nullptr);
+    EXPECT_EQ(tavern->Class, ED::kPreviewClassCityBuilding);
+    previews->AddPreview(*tavern, false);
+    ASSERT_EQ(previews->GetGroupCount(), 1u);
+    ASSERT_EQ(previews->GetClumpCount(), 3u);
+    const ED::CEntityPreviewManager::SGroup* house = previews->GetGroup(0);
+    ASSERT_TRUE(house != nullptr && house->BuildAid != nullptr);
+    previews->SetGroupTransform({cx, cy, z}, 0.0f, 0);
+    previews->UpdateBuildAid(cx, cy, BlacksmithFootprint(), {}, {}, 0);
+    EXPECT_FALSE(house->BuildAid->GetLastDraws().empty());
+    const auto name = [](Platform::Kit::Clump* clump) {
+        const ED::CLoadedModel* model = ED::GetLoadedModel(clump);
+        return model != nullptr ? model->Name : std::string();
+    };
+    EXPECT_EQ(name(previews->GetClump(0)), "B_Tavern_Floor01");
+    EXPECT_EQ(name(previews->GetClump(1)), "B_Tavern_Yard");
+    EXPECT_EQ(name(previews->GetClump(2)), "B_Tavern_Roof01");
+    // The roof sits on the floor's top, 320 up.
+    EXPECT_NEAR(previews->GetClump(2)->GetFrame()->GetLTM()->pos.z, z + 320.0f, 0.5f);
+    previews->ClearPreviews();
 }
 
 TEST(MapViewOverlays, AModelsDoodadLiesOnTheGroundThroughTheEntityDisplaysHook) {

@@ -18,6 +18,18 @@ namespace EDEntityTest {
 
 namespace Kit = Platform::Kit;
 
+// A hierarchy over the clump's root for its child nodes (siblings under
+// the root: each pushes but the last; all pop); nothing without nodes.
+inline void AttachSiblingHierarchy(Kit::Clump* clump, std::vector<int32_t> nodes) {
+    if (nodes.empty()) return;
+    std::vector<uint32_t> flags(nodes.size(), Kit::HANIMNODE_PUSH | Kit::HANIMNODE_POP);
+    flags.back() = Kit::HANIMNODE_POP;
+    Kit::HAnimHierarchy* hierarchy = Kit::HAnimHierarchy::Create(int(nodes.size()), flags.data(), nodes.data(),
+                                                                 Kit::HANIM_UPDATEMODELLINGMATRICES, 36);
+    clump->GetFrame()->SetHAnimHierarchy(hierarchy);
+    hierarchy->Attach();
+}
+
 // A model of one triangle under a root with child frames of the nodes;
 // atomics at the nodes listed in `emitters` carry a particle emitter.
 inline std::unique_ptr<ED::CLoadedModel> MakeNodeModel(const char* name, float height, const std::vector<int32_t>& nodes,
@@ -45,15 +57,7 @@ inline std::unique_ptr<ED::CLoadedModel> MakeNodeModel(const char* name, float h
             addAtomic(frame)->SetParticleData(data);
         }
     }
-    if (!nodes.empty()) {
-        // Sibling nodes under the root: each pushes but the last; all pop.
-        std::vector<uint32_t> flags(nodes.size(), Kit::HANIMNODE_PUSH | Kit::HANIMNODE_POP);
-        flags.back() = Kit::HANIMNODE_POP;
-        Kit::HAnimHierarchy* hierarchy = Kit::HAnimHierarchy::Create(int(nodes.size()), flags.data(), nodes.data(),
-                                                                     Kit::HANIM_UPDATEMODELLINGMATRICES, 36);
-        clump->GetFrame()->SetHAnimHierarchy(hierarchy);
-        hierarchy->Attach();
-    }
+    AttachSiblingHierarchy(clump, nodes);
     model->Clump = clump;
     model->Name = name;
     model->Height = height;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "EDisplay/Props/CityBuildingProps.h"
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Services/Overlays/EntityPreview.h"
 #include "EDisplay/Services/Overlays/tests/OverlayTestSupport.h"
@@ -30,6 +31,8 @@ namespace {
 namespace Kit = Platform::Kit;
 
 constexpr std::array<uint8_t, 3> kPreviewTestInvalid{200, 40, 20};
+// A city house's first floor: its node 210, where the roof sits, 300 up.
+constexpr uint32_t kPreviewTestFloor = 21;
 
 class EntityPreviewTest : public OverlayTest::CRecordingEngineTest {
 protected:
@@ -76,6 +79,12 @@ protected:
             clump->AddAtomic(atomic);
         }
         TwRw::GetAtomData(clump->Atomics()[2])->Flags = ED::kPreviewSkipDecalCandidate;
+        if (model == kPreviewTestFloor) {
+            Kit::Frame* top = Kit::Frame::Create();
+            top->SetHAnimNodeID(ED::kPreviewCityAttachNode);
+            top->Translate({0, 0, 300}, Kit::Combine::Replace);
+            clump->GetFrame()->AddChild(top);
+        }
         m_Made.push_back(model);
         return clump;
     }
@@ -232,6 +241,39 @@ TEST_F(EntityPreviewTest, ReplacingAModelKeepsTheSlotAndTheTint) {
     EXPECT_NE(ED::GetClumpDisplayData(now)->Flags & ED::kClumpFlagPreview, 0);
     m_Previews->ReplacePreviewModel(13, 4);  // beyond the list
     EXPECT_EQ(m_Made.back(), 12u);
+}
+
+// A city house previews its level-0 parts: the floor, the yard on the
+// floor's root, the roof on its node 210 (no gable in this type), all moved
+// with the floor and taken away with the group.
+TEST_F(EntityPreviewTest, ACityHouseShowsItsFloorYardAndRoofTogether) {
+    ED::CCityBuildingProps props;
+    props.Class = ED::kPreviewClassCityBuilding;
+    props.Floor[0] = kPreviewTestFloor;
+    props.Floor[1] = 22;  // a higher level's floor is not shown
+    props.Yard[0] = 23;
+    props.Roof[0] = 24;
+    m_BuildAids = 0;
+    m_Previews->AddPreview(props, false);
+    ASSERT_EQ(m_Previews->GetClumpCount(), 3u);
+    EXPECT_EQ(m_Made, (std::vector<uint32_t>{kPreviewTestFloor, 23, 24}));
+    EXPECT_EQ(m_BuildAids, 1);
+    Kit::Clump* floor = m_Previews->GetClump(0);
+    Kit::Clump* yard = m_Previews->GetClump(1);
+    Kit::Clump* roof = m_Previews->GetClump(2);
+    EXPECT_EQ(yard->GetFrame()->GetParent(), floor->GetFrame());
+    ASSERT_NE(roof->GetFrame()->GetParent(), nullptr);
+    EXPECT_EQ(roof->GetFrame()->GetParent()->GetHAnimNodeID(), ED::kPreviewCityAttachNode);
+    EXPECT_STREQ(EffectName(roof->Atomics()[0]), "Placement");
+    m_Previews->SetGroupTransform({1000, 2000, 30}, 0.0f, 0, 1.0f);
+    EXPECT_NEAR(roof->GetFrame()->GetLTM()->pos.z, 330.0f, 1e-3);
+    EXPECT_NEAR(yard->GetFrame()->GetLTM()->pos.x, 1000.0f, 1e-3);
+    // A missing floor shows nothing of the house.
+    props.Floor[0] = 0;
+    m_Previews->AddPreview(props, true);
+    EXPECT_EQ(m_Previews->GetClumpCount(), 3u);
+    m_Previews->ClearPreviews();
+    EXPECT_TRUE(m_World->Clumps().empty());
 }
 
 }  // namespace

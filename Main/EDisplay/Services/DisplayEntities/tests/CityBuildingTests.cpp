@@ -1,0 +1,494 @@
+// The city house and the castle over stand-in component models and the
+// upgrade part of a logic upgradable building: the parts walked per state,
+// the floors a level shows (one more while a collapsed floor waits for its
+// swap), the collapse burst of a floor collapse that a cancelled upgrade
+// does not start, the clip heights while it is built, the fire split over
+// the floors and the roof, the colours of the parts, the rise of a
+// repaired top, and the castle's part models, old part and scaffold.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EDisplay/Props/CastleBuildingProps.h"
+#include "EDisplay/Props/CityBuildingProps.h"
+#include "EDisplay/Services/DisplayEntities/CastleBuilding.h"
+#include "EDisplay/Services/DisplayEntities/CityBuilding.h"
+#include "EDisplay/Services/DisplayEntities/CityBuildingColour.h"
+#include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
+#include "EDisplay/Services/DisplayEntities/EntityContext.h"
+#include "EDisplay/Services/DisplayEntities/tests/BuildingStandIns.h"
+#include "EDisplay/Services/DisplayEntities/tests/NodeModel.h"
+#include "EDisplay/Services/Effects/ParticleEffectSlot.h"
+#include "EDisplay/Services/Effects/ParticleSystemEffect.h"
+#include "EDisplay/Services/Models/LoadedModel.h"
+#include "EDisplay/Services/Utils/ClumpDisplayData.h"
+#include "EGameLogic/Buildings/UpgradableBuilding.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/HAnim.h"
+#include "Platform/Kit/Scene/World.h"
+#include "Platform/Kit/Testing/KitTest.h"
+#include "TwRwExt/Engine/AtomData.h"
+
+namespace {
+
+namespace Kit = Platform::Kit;
+
+struct SCityNode {
+    int32_t Id;
+    Kit::Vec3 At;
+};
+
+// A model of one triangle with child frames (and hierarchy nodes) at the
+// given places.
+std::unique_ptr<ED::CLoadedModel> MakeCityModel(const char* name, float height, const std::vector<SCityNode>& nodes) {
+    auto model = std::make_unique<ED::CLoadedModel>();
+    Kit::Clump* clump = Kit::Clump::Create();
+    clump->SetFrame(Kit::Frame::Create());
+    Kit::Geometry* g = Kit::Geometry::Create(3, 0, 0, 0);
+    Kit::Atomic* atomic = Kit::Atomic::Create();
+    atomic->SetGeometry(g, 0)->SetFrame(clump->GetFrame());
+    clump->AddAtomic(atomic);
+    Kit::Geometry::Destroy(g);
+    std::vector<int32_t> ids;
+    for (const SCityNode& node : nodes) {
+        Kit::Frame* frame = Kit::Frame::Create();
+        frame->SetHAnimNodeID(node.Id);
+        frame->Translate(node.At, Kit::Combine::Replace);
+        clump->GetFrame()->AddChild(frame);
+        ids.push_back(node.Id);
+    }
+    EDEntityTest::AttachSiblingHierarchy(clump, ids);
+    model->Clump = clump;
+    model->Name = name;
+    model->Height = height;
+    return model;
+}
+
+enum : uint32_t {
+    kFloor1 = 20, kFloor2, kFloor3, kRoof, kRuin1, kRuin2, kYard, kSite, kScaffold,
+    kKeep1, kKeep2, kDepot, kCastleSite,
+};
+
+// Records the parts a walk visits.
+class CVisitLog final : public ED::CCityBuildingComponentFunctor {
+public:
+    void OnYard() override { Log += "Y "; }
+    void OnFloor(uint32_t i) override { Log += "F" + std::to_string(i) + " "; }
+    void OnMissingFloor(uint32_t i) override { Log += "M" + std::to_string(i) + " "; }
+    void OnGable() override { Log += "G "; }
+    void OnRoof() override { Log += "R "; }
+    void OnRuinedTop() override { Log += "T "; }
+    void OnUpgradeSite() override { Log += "S"; }
+    void OnNoUpgradeSite() override { Log += "-"; }
+    std::string Log;
+};
+
+class CityBuildingTest : public Kit::Testing::KitDataTest {
+protected:
+    void SetUp() override {
+        KitDataTest::SetUp();
+        ASSERT_GE(TwRw::RegisterAtomDataPlugin(), 0);
+        ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
+        m_World = Kit::World::Create(Kit::BBox{{1e6f, 1e6f, 1e6f}, {-1e6f, -1e6f, -1e6f}});
+        m_Models[kFloor1] = MakeCityModel("Floor1", 300, {{210, {0, 0, 300}}, {300, {-50, 0, 150}}, {301, {50, 0, 150}}});
+        m_Models[kFloor2] = MakeCityModel("Floor2", 200, {{210, {0, 0, 200}}, {300, {-40, 0, 100}}, {301, {40, 0, 100}}});
+        m_Models[kFloor3] = MakeCityModel("Floor3", 150, {{210, {0, 0, 150}}, {300, {0, 0, 80}}});
+        m_Models[kRoof] = MakeCityModel("Roof", 100, {{300, {0, 0, 60}}, {301, {0, 30, 60}}});
+        m_Models[kRuin1] = MakeCityModel("Ruin1", 40, {});
+        m_Models[kRuin2] = MakeCityModel("Ruin2", 40, {});
+        m_Models[kYard] = MakeCityModel("Yard", 20, {});
+        m_Models[kSite] = MakeCityModel("Site", 250, {{300, {0, 0, 50}}, {301, {0, 0, 90}}});
+        m_Models[kScaffold] = MakeCityModel("Scaffold", 120, {});
+        m_Models[kKeep1] = MakeCityModel("Keep1", 400, {{1, {0, 0, 0}}});
+        m_Models[kKeep2] = MakeCityModel("Keep2", 500, {{1, {0, 0, 0}}});
+        m_Models[kDepot] = MakeCityModel("Depot", 180, {});
+        m_Models[kCastleSite] = MakeCityModel("CastleSite", 300, {});
+        m_Context.World = m_World;
+        m_Context.EntitiesProps = &m_All;
+        m_Context.GetModel = [this](uint32_t id) { return m_Models.count(id) != 0 ? m_Models[id].get() : nullptr; };
+        m_Context.BuildingParticles = &m_Particles;
+        m_Props.Model = kFloor1;
+        m_Props.ConstructionSite = kSite;
+        m_Props.FireCountConstructionSite = 2;
+        m_Props.Floor[0] = kFloor1, m_Props.Floor[1] = kFloor2, m_Props.Floor[2] = kFloor3;
+        m_Props.Roof[0] = kRoof;
+        m_Props.RoofDestroyed[0] = kRuin1, m_Props.RoofDestroyed[1] = kRuin2;
+        m_Props.Yard[0] = kYard;
+        m_Props.UpgradeSite[0] = kScaffold;
+        m_Props.FireCountFloor[0] = 2, m_Props.FireCountFloor[1] = 2, m_Props.FireCountFloor[2] = 1;
+        m_Props.FireCountRoof = 2;
+        m_Props.Class = ED::CCityBuilding::kClassId;
+        m_All.SetProps(4, &m_Props);
+        m_Logic.Upgrade = &m_UpgradePart;
+    }
+    void TearDown() override {
+        m_Models.clear();
+        Kit::World::Destroy(m_World);
+        KitDataTest::TearDown();
+    }
+    template <class T = ED::CCityBuilding>
+    std::unique_ptr<T> Make() {
+        // One factory: the entities it made keep its context.
+        if (m_Factory == nullptr) m_Factory = std::make_unique<ED::CDisplayEntityFactory>(m_Context);
+        std::unique_ptr<ED::IVisibleDisplayEntity> made = m_Factory->CreateDisplayEntity(T::kClassId, m_Logic);
+        return std::unique_ptr<T>(dynamic_cast<T*>(made.release()));
+    }
+    // The logic's upgrade state: the level and the upgrade's progress.
+    void SetLevel(int32_t level, float upgrade = 1.0f) {
+        m_Upgradable.NumberOfUpgrades = level;
+        m_Upgradable.UpgradeProgress = upgrade;
+        m_Logic.Part.Progress = upgrade;
+    }
+    std::string Visits(ED::CCityBuilding& house) {
+        CVisitLog log;
+        house.ForEachComponent(log);
+        return log.Log;
+    }
+    std::string Shown(Kit::Clump* clump) {
+        const ED::CLoadedModel* model = clump != nullptr ? ED::GetLoadedModel(clump) : nullptr;
+        return model != nullptr ? model->Name : "";
+    }
+
+    Kit::World* m_World = nullptr;
+    EGL::CUpgradableBuilding m_Upgradable;
+    EGL::IUpgradableBuildingDisplay m_UpgradePart{m_Upgradable};
+    EDEntityTest::CBuildingLogic m_Logic;
+    EDEntityTest::CBuildingParticleSpy m_Particles;
+    ED::CCityBuildingProps m_Props;
+    ED::CEntitiesProps m_All;
+    std::map<uint32_t, std::unique_ptr<ED::CLoadedModel>> m_Models;
+    ED::SEntityDisplayContext m_Context;
+    std::unique_ptr<ED::CDisplayEntityFactory> m_Factory;
+};
+
+TEST_F(CityBuildingTest, AFinishedHouseStacksItsFloorsAndPutsTheRoofOnTop) {
+    SetLevel(1);
+    auto house = Make();
+    ASSERT_NE(house, nullptr);
+    house->Update(1, 0.1f);
+    EXPECT_EQ(Visits(*house), "Y F0 F1 M2 G R T -");
+    EXPECT_EQ(house->GetFloorCount(), 2u);
+    EXPECT_EQ(Shown(house->GetYardClump()), "Yard");
+    EXPECT_EQ(Shown(house->GetFloorClump(0)), "Floor1");
+    EXPECT_EQ(Shown(house->GetFloorClump(1)), "Floor2");
+    EXPECT_EQ(house->GetFloorClump(2), nullptr);
+    EXPECT_EQ(Shown(house->GetRoofClump()), "Roof");
+    EXPECT_EQ(house->GetConstructionSiteClump(), nullptr);
+    // Each floor sits on the node 210 of the one below: the roof at 500.
+    EXPECT_FLOAT_EQ(house->GetFloorClump(1)->GetFrame()->GetLTM()->pos.z, 300.0f);
+    EXPECT_FLOAT_EQ(house->GetRoofClump()->GetFrame()->GetLTM()->pos.z, 500.0f);
+    // The height: each floor up to its node 210, then the roof.
+    EXPECT_FLOAT_EQ(house->GetModelHeight(), 600.0f);
+    EXPECT_FLOAT_EQ(house->GetStackedHeight(2), 500.0f);
+
+    // The next upgrade: the scaffold stands on the second floor while the
+    // third is built.
+    SetLevel(2, 0.5f);
+    house->Update(2, 0.3f);
+    EXPECT_TRUE(house->IsUpgrading());
+    EXPECT_EQ(Visits(*house), "Y F0 F1 F2 G R T S");
+    EXPECT_EQ(Shown(house->GetFloorClump(2)), "Floor3");
+    ASSERT_EQ(Shown(house->GetConstructionSiteClump()), "Scaffold");  // level 2 falls back to the first
+    EXPECT_FLOAT_EQ(house->GetConstructionSiteClump()->GetFrame()->GetLTM()->pos.z, 500.0f);
+    // The finished floors are whole, the new one and the roof clip.
+    EXPECT_EQ(house->GetClipHeight(house->GetFloorClump(0)), -1.0f);
+    EXPECT_EQ(house->GetClipHeight(house->GetConstructionSiteClump()), -1.0f);
+    EXPECT_GT(house->GetClipHeight(house->GetFloorClump(2)), 0.0f);
+}
+
+// The roof is placed again only when the parts changed, not every turn.
+TEST_F(CityBuildingTest, TheRoofIsPlacedAgainOnlyWhenThePartsChanged) {
+    SetLevel(1);
+    auto house = Make();
+    house->Update(1, 0.1f);
+    Kit::Frame* roof = house->GetRoofClump()->GetFrame();
+    roof->Translate({0, 0, 50}, Kit::Combine::PostConcat);
+    house->Update(2, 0.2f);
+    EXPECT_FLOAT_EQ(roof->GetLTM()->pos.z, 550.0f);
+    EXPECT_FALSE(house->ArePartsDirty());
+    // A level more: the roof goes on the new top floor.
+    SetLevel(2);
+    house->Update(3, 0.3f);
+    EXPECT_EQ(house->GetRoofClump()->GetFrame(), roof);
+    EXPECT_FLOAT_EQ(roof->GetLTM()->pos.z, 650.0f);
+    EXPECT_FALSE(house->ArePartsDirty());
+}
+
+TEST_F(CityBuildingTest, AFloorCollapseShowsTheFallingFloorUntilTheSwapAndBurstsButACancelDoesNot) {
+    SetLevel(2);
+    auto house = Make();
+    house->Update(1, 0.1f);
+    ASSERT_EQ(house->GetFloorCount(), 3u);
+    // The top floor collapses: the level drops without a cancel, and the
+    // logic runs the collapse down from progress 1.
+    m_Logic.Part.Fire = 0.5f;
+    house->Update(2, 0.2f);
+    EXPECT_EQ(house->GetFireParticles().size(), 3u);  // half of the seven fire nodes
+    SetLevel(1);
+    m_Logic.Part.Progress = 0.9f;
+    m_Upgradable.NrOfFloorsDestroyed = 1;
+    m_Upgradable.HandlingUpgradedFloorCollapse = true;
+    house->Update(3, 0.4f);
+    EXPECT_TRUE(house->IsModelSwapPending());
+    EXPECT_TRUE(house->IsRoofDestroyed());
+    EXPECT_EQ(house->GetFloorCount(), 3u);  // L + 2 while the swap is pending
+    EXPECT_NE(house->GetFloorClump(2), nullptr);
+    EXPECT_TRUE(house->IsCollapseRunning());
+    EXPECT_TRUE(house->GetFireParticles().empty());
+    EXPECT_TRUE(house->GetDamageParticles().empty());
+
+    // A cancelled upgrade drops the level too, but nothing collapses.
+    m_Upgradable.NrOfFloorsDestroyed = 0;
+    m_Upgradable.HandlingUpgradedFloorCollapse = false;
+    SetLevel(2, 0.3f);
+    auto other = Make();
+    other->Update(1, 0.1f);
+    m_Upgradable.IsCancellingUpgradeDisplay = true;
+    m_Upgradable.IsCancellingUpgrade = true;
+    SetLevel(1);
+    other->Update(2, 0.3f);
+    EXPECT_FALSE(other->IsCollapseRunning());
+    EXPECT_FALSE(other->IsRoofDestroyed());
+    EXPECT_EQ(other->GetFloorCount(), 2u);
+    EXPECT_EQ(other->GetFloorClump(2), nullptr);
+}
+
+TEST_F(CityBuildingTest, TheSiteRisesToFortyPercentThenTheHouse) {
+    m_Logic.Part.Ever = false;
+    m_Logic.Part.Progress = 0.2f;
+    auto house = Make();
+    house->Update(1, 0.1f);
+    EXPECT_EQ(Visits(*house), "Y F0 M1 M2 G R T S");
+    Kit::Clump* site = house->GetConstructionSiteClump();
+    ASSERT_EQ(Shown(site), "Site");
+    EXPECT_FLOAT_EQ(house->GetClipHeight(site), 125.0f);  // half of 250 at half of 40 %
+    EXPECT_EQ(house->GetClipHeight(house->GetFloorClump(0)), 0.0f);
+    EXPECT_EQ(house->GetClipHeight(house->GetRoofClump()), 0.0f);
+    EXPECT_EQ(m_Particles.Nodes(1), (std::vector<int32_t>{300, 301}));  // dust at the site's fire nodes
+
+    // At exactly 40 % the site stands whole and its dust goes on.
+    m_Particles.Alive.clear();
+    m_Logic.Part.Progress = 0.4f;
+    auto at40 = Make();
+    at40->Update(1, 0.1f);
+    at40->Update(1, 0.15f);
+    site = at40->GetConstructionSiteClump();
+    EXPECT_FLOAT_EQ(at40->GetClipHeight(site), 250.0f);
+    EXPECT_EQ(at40->GetClipHeight(at40->GetFloorClump(0)), 0.0f);
+    const std::map<uint32_t, std::pair<int32_t, int32_t>> dust = m_Particles.Alive;
+    ASSERT_EQ(dust.size(), 2u);
+    // Past it the site is whole, the house rises and that dust stops.
+    m_Logic.Part.Progress = 0.7f;
+    at40->Update(2, 0.3f);
+    EXPECT_EQ(at40->GetClipHeight(site), -1.0f);
+    EXPECT_NEAR(at40->GetClipHeight(at40->GetFloorClump(0)), 0.5f * at40->GetModelHeight(), 0.01f);
+    for (const auto& [handle, particle] : dust) EXPECT_FALSE(m_Particles.Exists(handle));
+
+    m_Logic.Part.Progress = 1.0f;
+    m_Logic.Part.Ever = true;
+    at40->Update(3, 0.4f);
+    EXPECT_EQ(at40->GetConstructionSiteClump(), nullptr);
+    EXPECT_EQ(at40->GetClipHeight(at40->GetFloorClump(0)), -1.0f);
+}
+
+TEST_F(CityBuildingTest, FireAndDamageSplitOverTheFloorsFromTheTopWithTheRoof) {
+    SetLevel(1);
+    auto house = Make();
+    house->Update(1, 0.1f);
+    const auto frame = [](Kit::Clump* clump, int32_t node) { return ED::FindNodeFrame(clump, node); };
+    Kit::Clump* top = house->GetFloorClump(1);
+    Kit::Clump* roof = house->GetRoofClump();
+    Kit::Clump* bottom = house->GetFloorClump(0);
+    // Six nodes: the top floor's interleaved with the roof's, then the
+    // bottom floor's.  Fire 0.5 takes three, damage up to 0.75 one more.
+    ED::CEntity::FrameList damage, fire;
+    house->SplitFireNodes(0.75f, 0.5f, damage, fire);
+    EXPECT_EQ(fire, (ED::CEntity::FrameList{frame(top, 300), frame(roof, 300), frame(top, 301)}));
+    EXPECT_EQ(damage, (ED::CEntity::FrameList{frame(roof, 301)}));
+    damage.clear(), fire.clear();
+    house->SplitFireNodes(1.0f, 0.0f, damage, fire);
+    EXPECT_TRUE(fire.empty());
+    ASSERT_EQ(damage.size(), 6u);
+    EXPECT_EQ(damage[4], frame(bottom, 300));
+    // Damage below the fire takes nothing more.
+    damage.clear(), fire.clear();
+    house->SplitFireNodes(0.25f, 0.5f, damage, fire);
+    EXPECT_EQ(fire.size(), 3u);
+    EXPECT_TRUE(damage.empty());
+}
+
+TEST_F(CityBuildingTest, ARepairedTopRisesOverTenTurns) {
+    SetLevel(1);
+    m_Upgradable.NrOfFloorsDestroyed = 1;
+    auto house = Make();
+    house->Update(1, 0.1f);
+    EXPECT_TRUE(house->IsRoofDestroyed());
+    EXPECT_EQ(Shown(house->GetRoofClump()), "Ruin2");  // the level's own destroyed roof
+    m_Upgradable.NrOfFloorsDestroyed = 0;
+    house->Update(2, 0.2f);
+    EXPECT_FALSE(house->IsRoofDestroyed());
+    EXPECT_TRUE(house->IsRiseRunning());
+    EXPECT_EQ(Shown(house->GetRoofClump()), "Roof");
+    // Two turns into the rise, half-way through the turn: 15 % of the top
+    // above the floors.
+    house->Update(3, 0.35f);
+    // The clip height the rise stores (a finished house draws whole).
+    const auto stored = [&] { return house->ED::CDisplayStaticEntity::GetClipHeight(nullptr); };
+    const float floors = house->GetStackedHeight(2), height = house->GetModelHeight();
+    EXPECT_NEAR(stored(), floors + (height - floors) * 0.15f, 0.01f);
+    for (uint32_t turn = 4; turn <= 12; ++turn) house->Update(turn, 0.1f * float(turn));
+    EXPECT_FALSE(house->IsRiseRunning());
+    EXPECT_EQ(stored(), -1.0f);
+}
+
+// The night model of the level shows when the lights call for it, only on
+// a finished house (or one being upgraded), never on a construction site.
+TEST_F(CityBuildingTest, TheNightModelShowsOnAFinishedHouseWhenTheLightsAreOn) {
+    m_Props.LightFloor[0] = kRuin1;
+    float lights = 0.0f;
+    m_Context.EnvironmentValue = [&lights](const char*) { return lights; };
+    auto house = Make();
+    house->Update(1, 0.1f);
+    EXPECT_EQ(house->GetNightClump(), nullptr);
+    lights = 1.0f;
+    house->Update(2, 0.2f);
+    EXPECT_EQ(Shown(house->GetNightClump()), "Ruin1");
+    lights = 0.0f;
+    house->Update(3, 0.3f);
+    EXPECT_EQ(house->GetNightClump(), nullptr);
+
+    lights = 1.0f;
+    m_Logic.Part.Ever = false;
+    m_Logic.Part.Progress = 0.5f;
+    auto site = Make();
+    site->Update(1, 0.1f);
+    site->Update(2, 0.2f);
+    EXPECT_EQ(site->GetNightClump(), nullptr);
+}
+
+// Knocked down before an upgrade finished: debris flies from the fire
+// nodes of every level and of the roof for two seconds.
+TEST_F(CityBuildingTest, AHouseKnockedDownUnfinishedThrowsDebrisForTwoSeconds) {
+    constexpr int32_t kDebris = 4;
+    SetLevel(1, 0.5f);
+    auto house = Make();
+    house->Update(1, 0.1f);
+    EXPECT_TRUE(m_Particles.Nodes(kDebris).empty());
+    m_Logic.Part.KnockDown = true;
+    house->Update(2, 0.3f);
+    EXPECT_TRUE(house->IsKnockedDown());
+    EXPECT_EQ(m_Particles.Nodes(kDebris), (std::vector<int32_t>{300, 301, 300, 301, 300, 301}));
+    house->Update(22, 2.3f);
+    EXPECT_TRUE(house->IsDebrisRunning());
+    house->Update(23, 2.35f);
+    EXPECT_FALSE(house->IsDebrisRunning());
+    EXPECT_TRUE(m_Particles.Nodes(kDebris).empty());
+}
+
+TEST(CityBuildingColour, DirtDamageKnockDownAndHighlightTintTheParts) {
+    ED::CCityBuildingProps props;
+    props.RoofColorMultiply = {0.5f, 0.6f, 0.7f, 0.9f};
+    const struct {
+        float need, lo, hi, dirt;
+    } dirt[] = {{0.2f, 0.3f, 0.7f, 1.0f}, {0.3f, 0.3f, 0.7f, 1.0f}, {0.5f, 0.3f, 0.7f, 0.5f}, {0.7f, 0.3f, 0.7f, 0.0f}};
+    for (const auto& d : dirt) EXPECT_FLOAT_EQ(ED::CityBuildingDirt(d.need, d.lo, d.hi), d.dirt) << d.need;
+
+    const auto colour = [&](ED::SCityColourInput in) {
+        const ED::SCityColourOutput out = ED::ComputeCityBuildingColour(props, in);
+        return std::vector<float>(out.Colour, out.Colour + 4);
+    };
+    ED::SCityColourInput roof;
+    roof.IsRoof = true;
+    EXPECT_EQ(colour(roof), (std::vector<float>{0.5f, 0.6f, 0.7f, 0.9f}));
+    roof.RoofDestroyed = true;
+    EXPECT_EQ(colour(roof), (std::vector<float>{1, 1, 1, 1}));
+    ED::SCityColourInput knocked;
+    knocked.KnockedDown = true;
+    EXPECT_EQ(colour(knocked), (std::vector<float>{0.56f, 0.41f, 0.2f, 1}));
+    // Health 0.75 over three floors: 0.75 darkness spread from the top,
+    // the top floor at most 0.5, the middle one 0.75 - 1 < 0: none.
+    ED::SCityColourInput floor;
+    floor.Health = 0.75f;
+    floor.FloorCount = 3;
+    floor.Floor = 2;
+    EXPECT_FLOAT_EQ(colour(floor)[0], 0.5f);
+    floor.Floor = 1;
+    EXPECT_FLOAT_EQ(colour(floor)[0], 1.0f);
+    floor.Health = 0.25f;  // 2.25 spread: the middle floor 1.25, capped at 0.5
+    EXPECT_FLOAT_EQ(colour(floor)[0], 0.5f);
+    floor.Progress = 0.5f;  // a house being built is not darkened
+    EXPECT_FLOAT_EQ(colour(floor)[0], 1.0f);
+    ED::SCityColourInput gable;
+    gable.IsGable = true;
+    gable.Health = 0.9f;
+    gable.FloorCount = 2;
+    EXPECT_FLOAT_EQ(colour(gable)[1], 0.8f);  // 0.2, under the roof's cap 0.4
+    ED::SCityColourInput lit;
+    lit.Highlighted = true;
+    EXPECT_EQ(colour(lit), (std::vector<float>{2, 0.5f, 0.5f, 1}));
+}
+
+class CastleBuildingTest : public CityBuildingTest {
+protected:
+    void SetUp() override {
+        CityBuildingTest::SetUp();
+        m_Castle.Keep.Model1 = kKeep1, m_Castle.Keep.Model2 = kKeep2, m_Castle.Keep.Model3 = kKeep2;
+        m_Castle.Keep.Model4 = kKeep2;
+        m_Castle.Keep.UpgradeSiteModel1 = kCastleSite;
+        m_Castle.Depot.Model1 = kDepot;
+        m_Castle.Class = ED::CCastleBuilding::kClassId;
+        m_All.SetProps(4, &m_Castle);
+    }
+    ED::CCastleBuildingProps m_Castle;
+};
+
+TEST_F(CastleBuildingTest, TheKeepGrowsOutOfItsOldModelInsideTheScaffold) {
+    auto castle = Make<ED::CCastleBuilding>();
+    ASSERT_NE(castle, nullptr);
+    castle->Update(1, 0.1f);
+    EXPECT_EQ(Shown(castle->GetMainClump()), "Keep1");
+    EXPECT_EQ(Shown(castle->GetPartClump(ED::CCastleBuildingProps::PartDepot)), "Depot");
+    EXPECT_EQ(castle->GetPartClump(ED::CCastleBuildingProps::PartTreasury), nullptr);
+    EXPECT_FLOAT_EQ(castle->GetModelHeight(), 400.0f);
+
+    // The keep's first upgrade: the old keep stays, the new one rises in
+    // the scaffold under the clip plane; the depot stays whole.
+    SetLevel(1, 0.25f);
+    castle->Update(2, 0.3f);
+    EXPECT_EQ(Shown(castle->GetOldPartClump()), "Keep1");
+    EXPECT_EQ(Shown(castle->GetMainClump()), "Keep2");
+    EXPECT_EQ(Shown(castle->GetConstructionSiteClump()), "CastleSite");
+    EXPECT_NEAR(castle->GetClipHeight(castle->GetMainClump()), 0.25f * 500.0f, 0.01f);
+    EXPECT_EQ(castle->GetClipHeight(castle->GetOldPartClump()), -1.0f);
+    EXPECT_EQ(castle->GetClipHeight(castle->GetPartClump(ED::CCastleBuildingProps::PartDepot)), -1.0f);
+    EXPECT_FALSE(castle->IsHierarchyRefreshed());
+
+    SetLevel(1, 1.0f);
+    castle->Update(3, 0.4f);
+    EXPECT_EQ(castle->GetOldPartClump(), nullptr);
+    EXPECT_EQ(castle->GetConstructionSiteClump(), nullptr);
+    EXPECT_EQ(Shown(castle->GetMainClump()), "Keep2");
+    EXPECT_TRUE(castle->IsHierarchyRefreshed());
+    EXPECT_EQ(castle->GetClipHeight(castle->GetMainClump()), -1.0f);
+}
+
+TEST_F(CastleBuildingTest, AnUpgradeUnderWayWhenTheCastleIsMadeShowsTheOldKeepAndScaffold) {
+    SetLevel(3, 0.5f);
+    auto castle = Make<ED::CCastleBuilding>();
+    EXPECT_EQ(Shown(castle->GetOldPartClump()), "Keep2");
+    EXPECT_EQ(Shown(castle->GetConstructionSiteClump()), "CastleSite");  // level 3 falls back to the first
+    // Finished at the first update: neither remains.
+    SetLevel(3, 1.0f);
+    castle->Update(1, 0.1f);
+    EXPECT_EQ(castle->GetOldPartClump(), nullptr);
+    EXPECT_EQ(castle->GetConstructionSiteClump(), nullptr);
+}
+
+}  // namespace

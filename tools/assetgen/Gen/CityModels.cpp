@@ -1,0 +1,234 @@
+// The component models of the sample's city houses and of the castle.
+//
+// A city house is stacked at run time: "<house>_Floor01" .. "_Floor03"
+// each carry node 210 at the top where the next floor (or the roof) sits
+// and fire nodes from 300 on; the first floor also has the out-stock node
+// 199 and the ground patch.  "<house>_Roof01" is the intact roof with a
+// chimney (its fire node on top), "<house>_RoofDestroyed" the charred
+// stubs left after a fire, "<house>_Yard" the fenced yard and
+// "<house>_UpgradeSite" the scaffold that stands on the top floor while
+// the next one is built.  The castle's keep grows through
+// "B_Castle_Keep01" .. "04"; its depot and treasury stand beside it (each
+// model placed at the castle's origin) and "B_Castle_UpgradeSite" is the
+// keep's scaffold.
+
+#include <algorithm>
+#include <string>
+
+#include "ModelBuilder.h"
+#include "Paint.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Recipes.h"
+
+namespace AssetGen {
+namespace {
+
+using namespace Platform::Kit;
+using Platform::Gfx::FMT_DXT1;
+
+const SUVRect kCityWalls{0.0f, 0.0f, 0.5f, 0.8f};
+const SUVRect kCityBase{0.0f, 0.8125f, 0.5f, 1.0f};
+const SUVRect kCityRoof{0.5f, 0.0f, 1.0f, 1.0f};
+
+struct SCityHouse {
+    const char* name;
+    float halfX, halfY;  // the walls' half extent
+    float ground;        // the first floor's height
+    float upper;         // each upper floor's height
+    float roof;          // the ridge above the eaves
+    bool ridgeAlongY;
+};
+
+Clump* CityClump(const std::string& name, Frame*& root) {
+    Clump* clump = Clump::Create();
+    root = MakeFrame(name, -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    return clump;
+}
+
+void CityBody(Clump* clump, Frame* root, const CMeshBuilder& mesh) {
+    Frame* body = MakeFrame("Body", 1, root, {0, 0, 0});
+    SetUserProperties(body, {"effect=SimpleObject", "alphablendmode=building"});
+    AddAtomic(clump, body, mesh.Build());
+}
+
+// A floor: walls (over a stone base on the first floor), node 210 on top,
+// two fire nodes at opposite corners.
+Clump* CityFloor(const SCityHouse& h, int floor) {
+    Frame* root = nullptr;
+    const std::string name = std::string(h.name) + "_Floor0" + std::to_string(floor);
+    Clump* clump = CityClump(name, root);
+    const float height = floor == 1 ? h.ground : h.upper;
+    const float grow = floor == 1 ? 0.0f : 8.0f;  // upper floors overhang a little
+    CMeshBuilder walls;
+    const int material = walls.AddMaterial(h.name);
+    float bottom = 0.0f;
+    if (floor == 1) {
+        walls.AddBox({-h.halfX, -h.halfY, 0}, {h.halfX, h.halfY, 40}, kCityBase, material, false);
+        bottom = 40.0f;
+    }
+    walls.AddBox({-h.halfX + 4 - grow, -h.halfY + 4 - grow, bottom}, {h.halfX - 4 + grow, h.halfY - 4 + grow, height},
+                 kCityWalls, material, false);
+    CityBody(clump, root, walls);
+    if (floor == 1) {
+        CMeshBuilder decal;
+        const float d = std::max(h.halfX, h.halfY) + 120.0f;
+        decal.AddQuad({-d, -d, 2}, {d, -d, 2}, {d, d, 2}, {-d, d, 2}, SUVRect{}, decal.AddMaterial("B_Ground_Decal"));
+        Frame* decalFrame = MakeFrame("Decal", -1, root, {0, 0, 0});
+        SetUserProperties(decalFrame, {"decal=doodad", "alphablendmode = onepass", "effect = SimpleObject"});
+        AddAtomic(clump, decalFrame, decal.Build());
+        MakeFrame("Stock", 199, root, {h.halfX + 50, 0, 0});
+    }
+    MakeFrame("Top", 210, root, {0, 0, height});
+    MakeFrame("Fire1", 300, root, {-h.halfX + 40, -h.halfY + 40, height * 0.6f});
+    MakeFrame("Fire2", 301, root, {h.halfX - 40, h.halfY - 40, height * 0.6f});
+    AttachHierarchy(root);
+    return clump;
+}
+
+// The roof from the eaves (z 0) to the ridge, with a chimney whose top is
+// the roof's fire node.
+Clump* CityRoof(const SCityHouse& h) {
+    Frame* root = nullptr;
+    Clump* clump = CityClump(std::string(h.name) + "_Roof01", root);
+    CMeshBuilder roof;
+    const int material = roof.AddMaterial(h.name);
+    roof.AddGableRoof({-h.halfX - 30, -h.halfY - 30, 0}, {h.halfX + 30, h.halfY + 30, 0}, h.roof, h.ridgeAlongY,
+                      kCityRoof, kCityWalls, material);
+    const float cx = h.halfX * 0.45f, cy = h.halfY * 0.3f;
+    roof.AddBox({cx - 20, cy - 20, h.roof * 0.4f}, {cx + 20, cy + 20, h.roof + 50}, kCityBase, material);
+    CityBody(clump, root, roof);
+    MakeFrame("Fire1", 300, root, {cx, cy, h.roof + 52});
+    AttachHierarchy(root);
+    return clump;
+}
+
+// What a fire leaves of the roof: a few charred beams.
+Clump* CityRoofDestroyed(const SCityHouse& h) {
+    Frame* root = nullptr;
+    Clump* clump = CityClump(std::string(h.name) + "_RoofDestroyed", root);
+    CMeshBuilder stubs;
+    const int charred = stubs.AddMaterial("XD_DummyTree_Bark", RGBA{70, 60, 55, 255});
+    for (const float x : {-0.7f, -0.2f, 0.4f, 0.8f}) {
+        const float top = h.roof * (0.25f + 0.3f * (x + 1.0f) * 0.5f);
+        stubs.AddBox({h.halfX * x - 10, -h.halfY, 0}, {h.halfX * x + 10, h.halfY, top}, SUVRect{0, 0, 1, 2}, charred);
+    }
+    CityBody(clump, root, stubs);
+    AttachHierarchy(root);
+    return clump;
+}
+
+// A low fence around the plot with a gate gap to the south.
+Clump* CityYard(const SCityHouse& h) {
+    Frame* root = nullptr;
+    Clump* clump = CityClump(std::string(h.name) + "_Yard", root);
+    CMeshBuilder fence;
+    const int wood = fence.AddMaterial("XD_DummyTree_Bark");
+    const float x = h.halfX + 90, y = h.halfY + 90;
+    fence.AddBox({-x, y - 6, 30}, {x, y + 6, 42}, SUVRect{0, 0, 4, 0.25f}, wood);
+    fence.AddBox({-x - 6, -y, 30}, {-x + 6, y, 42}, SUVRect{0, 0, 4, 0.25f}, wood);
+    fence.AddBox({x - 6, -y, 30}, {x + 6, y, 42}, SUVRect{0, 0, 4, 0.25f}, wood);
+    fence.AddBox({-x, -y - 6, 30}, {-x * 0.3f, -y + 6, 42}, SUVRect{0, 0, 2, 0.25f}, wood);
+    fence.AddBox({x * 0.3f, -y - 6, 30}, {x, -y + 6, 42}, SUVRect{0, 0, 2, 0.25f}, wood);
+    for (const float px : {-x, x}) {
+        for (const float py : {-y, y}) fence.AddBox({px - 8, py - 8, 0}, {px + 8, py + 8, 56}, SUVRect{0, 0, 1, 2}, wood, false);
+    }
+    CityBody(clump, root, fence);
+    AttachHierarchy(root);
+    return clump;
+}
+
+// Poles and planks around the floor being built.
+Clump* CityUpgradeSite(const SCityHouse& h) {
+    Frame* root = nullptr;
+    Clump* clump = CityClump(std::string(h.name) + "_UpgradeSite", root);
+    CMeshBuilder site;
+    const int wood = site.AddMaterial("XD_DummyTree_Bark");
+    const float x = h.halfX + 30, y = h.halfY + 30, top = h.upper + 60;
+    for (const float px : {-x, x}) {
+        for (const float py : {-y, y}) site.AddBox({px - 8, py - 8, 0}, {px + 8, py + 8, top}, SUVRect{0, 0, 1, 4}, wood);
+    }
+    for (const float z : {h.upper * 0.5f, h.upper}) {
+        site.AddBox({-x, -y - 14, z}, {x, -y + 14, z + 10}, SUVRect{0, 0, 4, 0.5f}, wood);
+        site.AddBox({-x, y - 14, z}, {x, y + 14, z + 10}, SUVRect{0, 0, 4, 0.5f}, wood);
+    }
+    CityBody(clump, root, site);
+    AttachHierarchy(root);
+    return clump;
+}
+
+// The castle's keep at a level: a stone block growing by a storey a level,
+// with a tower at each corner from level 2 on.
+Clump* CastleKeep(int level) {
+    Frame* root = nullptr;
+    Clump* clump = CityClump("B_Castle_Keep0" + std::to_string(level + 1), root);
+    CMeshBuilder keep;
+    const int stone = keep.AddMaterial("B_Castle");
+    const float height = 260.0f + 70.0f * float(level);
+    keep.AddBox({-230, -200, 0}, {230, 200, height}, kCityWalls, stone, false);
+    keep.AddGableRoof({-250, -220, height}, {250, 220, 0}, height + 140, false, kCityRoof, kCityWalls, stone);
+    if (level >= 2) {
+        for (const float x : {-230.0f, 230.0f}) {
+            for (const float y : {-200.0f, 200.0f}) keep.AddCylinder({x, y, 0}, 50, 46, height + 100, 8, kCityWalls, stone);
+        }
+    }
+    CityBody(clump, root, keep);
+    AttachHierarchy(root);
+    return clump;
+}
+
+// A low annex of the castle beside the keep (its geometry offset in x).
+Clump* CastleAnnex(const std::string& name, float x, float height) {
+    Frame* root = nullptr;
+    Clump* clump = CityClump(name, root);
+    CMeshBuilder annex;
+    const int stone = annex.AddMaterial("B_Castle");
+    annex.AddBox({x - 110, -150, 0}, {x + 110, 150, height}, kCityWalls, stone, false);
+    annex.AddGableRoof({x - 125, -165, height}, {x + 125, 165, 0}, height + 90, true, kCityRoof, kCityWalls, stone);
+    CityBody(clump, root, annex);
+    AttachHierarchy(root);
+    return clump;
+}
+
+// The keep's scaffold: "B_Castle_UpgradeSite".
+Clump* CastleUpgradeSite() { return CityUpgradeSite(SCityHouse{"B_Castle", 230, 200, 0, 360, 0, false}); }
+
+}  // namespace
+
+void MakeCityModels(CAssetSet& set) {
+    const SCityHouse houses[] = {
+        {"B_Tavern", 220, 180, 320, 150, 160, true},  {"B_Bakery", 200, 160, 260, 140, 150, false},
+        {"B_Baths", 240, 200, 240, 130, 140, false},  {"B_StoreHouse", 260, 200, 280, 150, 170, true},
+        {"B_Weaver", 180, 150, 240, 140, 140, true},
+    };
+    AddTexture(set, "B_Bakery",
+               BuildingAtlas({236, 214, 170, 255}, {110, 70, 40, 255}, {150, 96, 60, 255}, {90, 52, 30, 255}, 83),
+               FMT_DXT1);
+    AddTexture(set, "B_Baths",
+               BuildingAtlas({224, 226, 220, 255}, {90, 84, 80, 255}, {96, 120, 150, 255}, {50, 64, 86, 255}, 89),
+               FMT_DXT1);
+    AddTexture(set, "B_StoreHouse",
+               BuildingAtlas({200, 180, 140, 255}, {80, 54, 30, 255}, {130, 100, 70, 255}, {74, 54, 36, 255}, 97),
+               FMT_DXT1);
+    AddTexture(set, "B_Weaver",
+               BuildingAtlas({240, 230, 200, 255}, {120, 80, 46, 255}, {170, 120, 50, 255}, {110, 70, 26, 255}, 101),
+               FMT_DXT1);
+    AddTexture(set, "B_Castle",
+               BuildingAtlas({176, 172, 164, 255}, {120, 116, 108, 255}, {120, 124, 134, 255}, {66, 70, 80, 255}, 103),
+               FMT_DXT1);
+    for (const SCityHouse& h : houses) {
+        const std::string name = h.name;
+        for (int floor = 1; floor <= 3; ++floor) AddModel(set, name + "_Floor0" + std::to_string(floor), CityFloor(h, floor));
+        AddModel(set, name + "_Roof01", CityRoof(h));
+        AddModel(set, name + "_RoofDestroyed", CityRoofDestroyed(h));
+        AddModel(set, name + "_Yard", CityYard(h));
+        AddModel(set, name + "_UpgradeSite", CityUpgradeSite(h));
+    }
+    for (int level = 0; level < 4; ++level) AddModel(set, "B_Castle_Keep0" + std::to_string(level + 1), CastleKeep(level));
+    AddModel(set, "B_Castle_Depot01", CastleAnnex("B_Castle_Depot01", -380.0f, 180.0f));
+    AddModel(set, "B_Castle_Treasury01", CastleAnnex("B_Castle_Treasury01", 380.0f, 200.0f));
+    AddModel(set, "B_Castle_UpgradeSite", CastleUpgradeSite());
+}
+
+}  // namespace AssetGen
