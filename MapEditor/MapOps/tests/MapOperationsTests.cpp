@@ -397,27 +397,28 @@ TEST_F(MapOperationsTest, TheSampleMapPassesTheBorderAndTheValidationOfASaveUnch
 // heights stay, nothing is recorded, and a template that cannot be read
 // leaves the map as it was.
 TEST_F(MapOperationsTest, ANewMapIsFilledWithItsClimatesDefaultTemplate) {
-    const uint32_t asia = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey)->GetIDByName("Asia");
-    ASSERT_NE(asia, 0u);
+    // The Nordic hills: 32 squares a side, meadow and grass in diagonals.
+    const uint32_t nordic = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey)->GetIDByName("Nordic");
+    ASSERT_NE(nordic, 0u);
     DestroyTemplateConfig();
-    CCopyBuffer dunes;
+    CCopyBuffer hills;
     std::string error;
-    ASSERT_TRUE(dunes.Load(*Tw::GetFileSystemMgr(), "mapeditor\\dunes.bin", &error)) << error;
-    ASSERT_GE(dunes.GetSizeX(), 4u);
+    ASSERT_TRUE(hills.Load(*Tw::GetFileSystemMgr(), "mapeditor\\hills.bin", &error)) << error;
+    ASSERT_GE(hills.GetSizeX(), 4u);
     NewMap(129);
     const uint32_t ground = GetTerrainType(0, 0);
     {
         CActionRecordingPause pause;
         SetTerrainHeightWithUndo(70, 90, 2500);
     }
-    ASSERT_TRUE(Editor::FillWithDefaultTemplate(m_Host, asia));
+    ASSERT_TRUE(Editor::FillWithDefaultTemplate(m_Host, nordic));
     EXPECT_TRUE(IsTemplateConfigLoaded());
     const int32_t cells = (Editor::MapGridWidth() - 1) / 4;
-    ASSERT_GT(cells, static_cast<int32_t>(dunes.GetSizeX() / 4));  // more than one tile a side
+    ASSERT_GT(cells, static_cast<int32_t>(hills.GetSizeX() / 4));  // more than one tile a side
     int32_t differing = 0;
     for (int32_t y = 0; y < cells; ++y) {
         for (int32_t x = 0; x < cells; ++x) {
-            ASSERT_EQ(GetTerrainType(x, y), dunes.GetWrappedTerrainType(x, y)) << x << "," << y;
+            ASSERT_EQ(GetTerrainType(x, y), hills.GetWrappedTerrainType(x, y)) << x << "," << y;
             differing += GetTerrainType(x, y) != ground ? 1 : 0;
         }
     }
@@ -431,13 +432,13 @@ TEST_F(MapOperationsTest, ANewMapIsFilledWithItsClimatesDefaultTemplate) {
     // A default template that is not there: logged, the map unchanged.
     PatternFixtures::CMemoryFiles files;
     files.Add("mapeditor\\Templates.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
-<TemplateConfig><DefaultTemplates><Template><Climate>Asia</Climate>
+<TemplateConfig><DefaultTemplates><Template><Climate>Nordic</Climate>
 <Properties><Name>Gone</Name><Filename>gone.bin</Filename><Description></Description></Properties>
 </Template></DefaultTemplates><ClimateTemplateList></ClimateTemplateList></TemplateConfig>
 )");
     DestroyTemplateConfig();
     NewMap(65);
-    EXPECT_FALSE(Editor::FillWithDefaultTemplate(m_Host, asia, &files));
+    EXPECT_FALSE(Editor::FillWithDefaultTemplate(m_Host, nordic, &files));
     EXPECT_EQ(GetTerrainType(3, 3), ground);
     EXPECT_EQ(m_Host.HistoryClears, 1);
     DestroyTemplateConfig();
