@@ -261,6 +261,9 @@ public:
         if (Frame != nullptr && Frame->m_hWnd != nullptr) Frame->SetWindowText(title.ToUtf16());
     }
     void ApplyEllipticBorder() override { Editor::ApplyMapBorder(MapOperations, false); }
+    void ApplyDefaultTemplate(uint32_t climateZone) override {
+        Editor::FillWithDefaultTemplate(MapOperations, climateZone);
+    }
     void ValidateMap() override { Editor::ValidateMap(MapOperations); }
     // The tools hear that the map was replaced; nothing of the old map
     // can be undone any more.

@@ -177,10 +177,12 @@ Tw::CStr MapEditorDocument::GetClimateZoneName() const {
     return zones->GetName(m_MapInfo.ClimateZone);
 }
 
-bool MapEditorDocument::NewMap(int32_t size) {
+bool MapEditorDocument::NewMap(int32_t size, uint32_t climateZone) {
     const Tw::CIDManager* zones = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey);
+    const uint32_t generic = zones != nullptr ? zones->GetIDByName(kGenericClimate) : 0;
     m_MapInfo = EGL::CMapInfo();
-    if (zones != nullptr && zones->GetIDByName(kGenericClimate) != 0) m_MapInfo.ClimateZone = zones->GetIDByName(kGenericClimate);
+    if (generic != 0) m_MapInfo.ClimateZone = generic;
+    if (climateZone != 0 && zones != nullptr && zones->IsValidID(climateZone)) m_MapInfo.ClimateZone = climateZone;
     m_MapInfo.SizeX = size;
     m_MapInfo.SizeY = size;
     ECam::GetCameraManager()->Reset();
@@ -194,6 +196,7 @@ bool MapEditorDocument::NewMap(int32_t size) {
     m_Host.ClearCutscenes();
     m_Host.ResetMapState();
     UpdateTitle();
+    if (m_MapInfo.ClimateZone != generic) m_Host.ApplyDefaultTemplate(m_MapInfo.ClimateZone);
     if (size > kBorderMinimumSize) m_Host.ApplyEllipticBorder();
     m_MapScript = LoadScriptText(kDefaultMapScript);
     m_LocalMapScript = LoadScriptText(kDefaultLocalMapScript);

@@ -42,6 +42,8 @@ public:
     virtual void SetTitle(const Tw::CStr& title) = 0;
     // The map-wide elliptic border operation (with 0).
     virtual void ApplyEllipticBorder() = 0;
+    // Fills a new map with the default template of its climate zone.
+    virtual void ApplyDefaultTemplate(uint32_t climateZone) = 0;
     virtual void ValidateMap() = 0;
     // The selection mark and the tools' map-dependent state.
     virtual void ResetMapState() = 0;
@@ -79,7 +81,9 @@ public:
     MapEditorDocument& operator=(const MapEditorDocument&) = delete;
 
     // An empty map of size x size squares.
-    bool NewMap(int32_t size = MapWorld::kDefaultMapSize);
+    // A map of the climate zone (0: "Generic"), filled with the zone's
+    // default template unless it is "Generic".
+    bool NewMap(int32_t size = MapWorld::kDefaultMapSize, uint32_t climateZone = 0);
     // False (and a new map) when the map is refused.
     bool LoadMap(const Tw::CStr& path, bool skipCutscenes = false);
     // Saves to the path (the map path when empty); false when the map or

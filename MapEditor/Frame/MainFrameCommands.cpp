@@ -278,7 +278,7 @@ bool CMainFrame::FileCommand(int command) {
                 if (wizard->Run(EMapInfoForm::NewMapWizard, info, m_hWnd)) {
                     // A new map starts from empty information: the wizard's
                     // goes in once the map is made.
-                    document->NewMap(info.SizeX);
+                    document->NewMap(info.SizeX, info.ClimateZone);
                     document->GetMapInfo() = info;
                     document->UpdateTitle();
                     SendMessage(WM_COMMAND, CmdToolSelect);

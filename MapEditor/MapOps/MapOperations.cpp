@@ -25,11 +25,14 @@
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/TemplatePainter/TemplateConfig.h"
 #include "MapEditor/Tools/ToolManager.h"
 #include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Common/Utf16.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/System/Registry.h"
 
 namespace Editor {
@@ -351,6 +354,39 @@ void RotateFourPlayerMap(IMapOperationsHost& host) {
                    {{w / 4 + w / 2, h / 2 - h / 4, 1, 2},
                     {w / 4 + w / 2, h / 2 + h / 4, 2, 3},
                     {w / 2 - w / 4, h / 2 + h / 4, 3, 4}});
+}
+
+bool FillWithDefaultTemplate(IMapOperationsHost& host, uint32_t climateZone, Tw::IFileSystem* files) {
+    if (files == nullptr) files = Tw::GetFileSystemMgr();
+    if (!IsTemplateConfigLoaded()) CreateTemplateConfig(files);
+    const Tw::CWStr name = GetTemplateConfig().GetDefaultTemplateFilename(climateZone);
+    if (name.empty() || files == nullptr) return false;
+    const std::string path = std::string(kTemplateFolder) + name.ToUtf8().c_str();
+    CCopyBuffer pattern;
+    std::string error;
+    if (!pattern.Load(*files, path, &error)) {
+        Tw::LogPrintf("The default template %s could not be read: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    // The tiles follow each other at the pattern's whole cells.
+    const int32_t stepX = static_cast<int32_t>(pattern.GetSizeX() - pattern.GetSizeX() % 4);
+    const int32_t stepY = static_cast<int32_t>(pattern.GetSizeY() - pattern.GetSizeY() % 4);
+    if (stepX < 4 || stepY < 4) {
+        Tw::LogPrintf("The default template %s holds no whole cell.\n", path.c_str());
+        return false;
+    }
+    const int32_t gridX = MapGridWidth();
+    const int32_t gridY = MapGridHeight();
+    WithoutRecording(host, [&] {
+        CActionRecordingPause pause;
+        for (int32_t y = 0; y < gridY; y += stepY) {
+            for (int32_t x = 0; x < gridX; x += stepX) {
+                pattern.Paste(x / 4 + stepX / 8, y / 4 + stepY / 8, CCopyBuffer::kLayerTerrainTypes,
+                              CCopyBuffer::HeightAbsolute, 0, 0);
+            }
+        }
+    });
+    return true;
 }
 
 bool MakeSymmetricMap(IMapOperationsHost& host, int32_t kind) {

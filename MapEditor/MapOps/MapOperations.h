@@ -13,6 +13,10 @@
 
 #include "EGameLogic/Core/2DVector.h"
 
+namespace Tw {
+class IFileSystem;
+}
+
 namespace Editor {
 
 class CGUI_ProgressBar;
@@ -103,6 +107,13 @@ bool PrepareSymmetricMap(IMapOperationsHost& host, int32_t kind);
 bool MakeSymmetricMap(IMapOperationsHost& host, int32_t kind);
 void RotateTwoPlayerMap(IMapOperationsHost& host);
 void RotateFourPlayerMap(IMapOperationsHost& host);
+
+// A new map's terrain types from the default template of the climate zone
+// ("mapeditor\Templates.xml"), repeated across the map from its corner,
+// unrecorded; heights, entities and the rest stay.  False (logged) when
+// there is no default template or it cannot be read.  The files are the
+// process's unless others are given.
+bool FillWithDefaultTemplate(IMapOperationsHost& host, uint32_t climateZone, Tw::IFileSystem* files = nullptr);
 
 // The elliptic border: entities outside the ellipse 16 squares inside the
 // map's edge are deleted, the terrain there becomes "BlackInternalUseOnly",

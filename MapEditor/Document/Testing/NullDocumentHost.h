@@ -11,6 +11,7 @@ class CNullDocumentHost final : public IDocumentHost {
 public:
     void SetTitle(const Tw::CStr&) override {}
     void ApplyEllipticBorder() override {}
+    void ApplyDefaultTemplate(uint32_t) override {}
     void ValidateMap() override {}
     void ResetMapState() override {}
     bool LoadCutscenes(const Tw::CStr&) override { return true; }

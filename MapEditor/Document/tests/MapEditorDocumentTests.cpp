@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +29,8 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Players/Exploration.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Props/ClimateZoneModels.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -76,6 +79,9 @@ class CRecordingHost final : public Editor::IDocumentHost {
 public:
     void SetTitle(const Tw::CStr& title) override { Title = title.c_str(); }
     void ApplyEllipticBorder() override { Calls.push_back("border"); }
+    void ApplyDefaultTemplate(uint32_t climateZone) override {
+        Calls.push_back("template " + std::to_string(climateZone));
+    }
     void ValidateMap() override { Calls.push_back("validate"); }
     void ResetMapState() override { Calls.push_back("reset"); }
     bool LoadCutscenes(const Tw::CStr& path) override {
@@ -158,6 +164,27 @@ TEST_F(MapEditorDocumentTest, NewMapsAreGenericWithTheDefaultScripts) {
     EXPECT_EQ(std::count(m_Host.Calls.begin(), m_Host.Calls.end(), "border"), 0);
     m_Document->NewMap(129);
     EXPECT_EQ(std::count(m_Host.Calls.begin(), m_Host.Calls.end(), "border"), 1);
+    EXPECT_EQ(std::count_if(m_Host.Calls.begin(), m_Host.Calls.end(),
+                            [](const std::string& call) { return call.rfind("template", 0) == 0; }),
+              0);
+}
+
+// A new map of another climate is filled with that climate's default
+// template before its border; an unknown climate makes a "Generic" map.
+TEST_F(MapEditorDocumentTest, NewMapsOfAClimateGetItsDefaultTemplate) {
+    const Tw::CIDManager* zones = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey);
+    const uint32_t asia = zones->GetIDByName("Asia");
+    ASSERT_NE(asia, 0u);
+    ASSERT_TRUE(m_Document->NewMap(129, asia));
+    EXPECT_STREQ(m_Document->GetClimateZoneName().c_str(), "Asia");
+    const auto fill = std::find(m_Host.Calls.begin(), m_Host.Calls.end(), "template " + std::to_string(asia));
+    ASSERT_NE(fill, m_Host.Calls.end());
+    EXPECT_NE(std::find(fill, m_Host.Calls.end(), "border"), m_Host.Calls.end());
+
+    m_Host.Calls.clear();
+    ASSERT_TRUE(m_Document->NewMap(65, zones->GetNameCount() + 7));
+    EXPECT_STREQ(m_Document->GetClimateZoneName().c_str(), "Generic");
+    for (const std::string& call : m_Host.Calls) EXPECT_NE(call.rfind("template", 0), 0u) << call;
 }
 
 TEST_F(MapEditorDocumentTest, SaveBacksUpValidatesAndLoadsBack) {

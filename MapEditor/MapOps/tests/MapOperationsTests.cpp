@@ -15,6 +15,7 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
+#include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/TerrainTypeProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -30,8 +31,12 @@
 #include "MapEditor/Tools/Undo/UndoHistory.h"
 #include "MapEditor/MapOps/MapOperations.h"
 #include "MapEditor/MapOps/tests/RecordingMapHost.h"
+#include "MapEditor/Tools/CopyPaste/CopyBuffer.h"
+#include "MapEditor/Tools/TemplatePainter/TemplateConfig.h"
+#include "MapEditor/Tools/tests/PatternFixtures.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/Ui/Messages.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace MapOpsTest {
@@ -385,6 +390,58 @@ TEST_F(MapOperationsTest, TheSampleMapPassesTheBorderAndTheValidationOfASaveUnch
     EXPECT_EQ(lost, "") << "outside the border";
     Editor::ValidateMap(m_Host);
     EXPECT_EQ(Editor::AllEntities().size(), entities.size());
+}
+
+// A new map of a climate takes the terrain types of the zone's default
+// template of the build's data, repeated from the map's corner; the
+// heights stay, nothing is recorded, and a template that cannot be read
+// leaves the map as it was.
+TEST_F(MapOperationsTest, ANewMapIsFilledWithItsClimatesDefaultTemplate) {
+    // The Nordic hills: 32 squares a side, meadow and grass in diagonals.
+    const uint32_t nordic = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey)->GetIDByName("Nordic");
+    ASSERT_NE(nordic, 0u);
+    DestroyTemplateConfig();
+    CCopyBuffer hills;
+    std::string error;
+    ASSERT_TRUE(hills.Load(*Tw::GetFileSystemMgr(), "mapeditor\\hills.bin", &error)) << error;
+    ASSERT_GE(hills.GetSizeX(), 4u);
+    NewMap(129);
+    const uint32_t ground = GetTerrainType(0, 0);
+    {
+        CActionRecordingPause pause;
+        SetTerrainHeightWithUndo(70, 90, 2500);
+    }
+    ASSERT_TRUE(Editor::FillWithDefaultTemplate(m_Host, nordic));
+    EXPECT_TRUE(IsTemplateConfigLoaded());
+    const int32_t cells = (Editor::MapGridWidth() - 1) / 4;
+    ASSERT_GT(cells, static_cast<int32_t>(hills.GetSizeX() / 4));  // more than one tile a side
+    int32_t differing = 0;
+    for (int32_t y = 0; y < cells; ++y) {
+        for (int32_t x = 0; x < cells; ++x) {
+            ASSERT_EQ(GetTerrainType(x, y), hills.GetWrappedTerrainType(x, y)) << x << "," << y;
+            differing += GetTerrainType(x, y) != ground ? 1 : 0;
+        }
+    }
+    EXPECT_GT(differing, 0);
+    EXPECT_EQ(GetTerrainHeight(70, 90), 2500);
+    EXPECT_FALSE(m_Host.RecordingDuringChange);
+    EXPECT_TRUE(m_Host.Recording);
+    EXPECT_TRUE(IsActionRecordingEnabled());
+    EXPECT_EQ(m_Host.HistoryClears, 1);
+
+    // A default template that is not there: logged, the map unchanged.
+    PatternFixtures::CMemoryFiles files;
+    files.Add("mapeditor\\Templates.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<TemplateConfig><DefaultTemplates><Template><Climate>Nordic</Climate>
+<Properties><Name>Gone</Name><Filename>gone.bin</Filename><Description></Description></Properties>
+</Template></DefaultTemplates><ClimateTemplateList></ClimateTemplateList></TemplateConfig>
+)");
+    DestroyTemplateConfig();
+    NewMap(65);
+    EXPECT_FALSE(Editor::FillWithDefaultTemplate(m_Host, nordic, &files));
+    EXPECT_EQ(GetTerrainType(3, 3), ground);
+    EXPECT_EQ(m_Host.HistoryClears, 1);
+    DestroyTemplateConfig();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "MapEditor/Tools/CopyPaste/ToolCopyPaste.h"
@@ -110,6 +111,60 @@ TEST_F(ToolCopyPasteTest, ARectangleIsCopiedOnReleaseAndPastedAtTheMouse) {
     EXPECT_FALSE(m_Selection.IsValid());
     m_Tool->Deactivate();
     EXPECT_EQ(m_Selection.GetEnabled(), 0);
+}
+
+// The selection's ground overlay, recording what it is asked to draw.
+struct SCopyPasteOverlay final : ITerrainSelectionOverlay {
+    void Draw(const STerrainSelectionRect& rect, uint32_t colour) override {
+        Rects.push_back(rect);
+        Colours.push_back(colour);
+    }
+    std::vector<STerrainSelectionRect> Rects;
+    std::vector<uint32_t> Colours;
+};
+
+// While a copy is held, every frame outlines on the ground the rectangle a
+// paste at the mouse would cover, centred on the mouse's cell, turned with
+// the dialog's rotation and kept inside the map; while selecting the tool
+// draws nothing of its own.
+TEST_F(ToolCopyPasteTest, TheHeldCopyIsOutlinedWhereAPasteWouldGo) {
+    SCopyPasteOverlay overlay;
+    m_Selection.SetOverlay(&overlay);
+    OverCell(10, 10);
+    m_Tool->Render();
+    EXPECT_TRUE(overlay.Rects.empty());
+
+    m_Selection.SetRect(8, 8, 20, 16);  // cells (2, 2) to (5, 4): 12 x 8 squares
+    ASSERT_TRUE(Up(kLeft));
+    ASSERT_EQ(m_Tool->GetBuffer().GetSizeX(), 12u);
+    ASSERT_EQ(m_Tool->GetBuffer().GetSizeY(), 8u);
+    const struct {
+        const char16_t* Rotation;
+        int32_t CellX, CellY;
+        STerrainSelectionRect Expected;
+    } cases[] = {
+        {u"Rotation 0", 10, 10, {34, 36, 46, 44}},
+        {u"Rotation 90", 10, 10, {36, 34, 44, 46}},
+        {u"Rotation 180", 10, 10, {34, 36, 46, 44}},
+        {u"Rotation 0", 0, 0, {0, 0, 6, 4}},  // clamped at the map's corner
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Tw::Utf16ToUtf8(c.Rotation) + " at " + std::to_string(c.CellX));
+        W::Drive::SelectCombo(Control(CTool_CopyPasteDialog::kRotationControl), c.Rotation);
+        OverCell(c.CellX, c.CellY);
+        overlay.Rects.clear();
+        m_Tool->Render();
+        ASSERT_EQ(overlay.Rects.size(), 1u);
+        EXPECT_EQ(overlay.Rects[0], c.Expected);
+        EXPECT_EQ(overlay.Colours.back(), CSupport_TerrainSelection::kOverlayColour);
+    }
+
+    // Back to selecting: the held copy is no longer outlined.
+    Escape();
+    overlay.Rects.clear();
+    m_Tool->Render();
+    EXPECT_TRUE(overlay.Rects.empty());
+    m_Selection.SetOverlay(nullptr);
 }
 
 TEST_F(ToolCopyPasteTest, TheDialogsLayersAndHeightMode) {
