@@ -140,8 +140,6 @@ protected:
     void UpdateFire();
     // The smoke bursts from the smoke frames (not in the first update).
     void StartCollapse();
-    // The model swap flag as it is set, knocked down or not.
-    bool IsModelSwapFlagSet() const { return m_ModelSwapPending; }
     bool IsFirstUpdate() const { return m_FirstUpdate; }
     bool IsNightModelWanted() const { return m_NightWanted; }
     // Stores the progress; crossing 0.4 upwards ends the dust.
