@@ -193,8 +193,9 @@ TEST(MapViewBuildings, ABurningDamagedBuildingShowsFireAndSmokeAtItsFireNodes) {
     MapView::SPicture picture;
     ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
 
-    // Of its three fire nodes, half the fire burns at the first, the loss
-    // of 70 % of its health damages the second.
+    // Half the fire burns at one of its fire nodes, the loss of 70 % of its
+    // health damages another (the tavern is a city house: its fire nodes
+    // are those of its floors and roof).
     building->FireSize = 30.0f;
     building->Health = building->GetMaxHealth() * 3 / 10;
     for (int i = 0; i < 6; ++i) {
@@ -208,9 +209,10 @@ TEST(MapViewBuildings, ABurningDamagedBuildingShowsFireAndSmokeAtItsFireNodes) {
     ASSERT_NE(particles, nullptr);
     const Tw::CIDManager* effects = Tw::GetIDManagerByKey(ED::kEffectTypesIDManagerKey);
     ASSERT_NE(effects, nullptr);
-    const auto check = [&](const std::vector<ED::SBuildingParticle>& list, int32_t node, std::set<std::string> names) {
+    const auto check = [&](const std::vector<ED::SBuildingParticle>& list, std::set<std::string> names) {
         ASSERT_EQ(list.size(), 1u);
-        EXPECT_EQ(list[0].Frame->GetHAnimNodeID(), node);
+        EXPECT_GE(list[0].Frame->GetHAnimNodeID(), 300);
+        EXPECT_LT(list[0].Frame->GetHAnimNodeID(), 310);
         const ED::SEffectAttachment* attachment = particles->Find(list[0].Handle);
         ASSERT_NE(attachment, nullptr);
         EXPECT_EQ(names.count(effects->GetName(attachment->EffectType).c_str()), 1u);
@@ -220,8 +222,11 @@ TEST(MapViewBuildings, ABurningDamagedBuildingShowsFireAndSmokeAtItsFireNodes) {
         EXPECT_NEAR(attachment->Current[0], at.x, 0.5f);
         EXPECT_NEAR(attachment->Current[1], at.y, 0.5f);
     };
-    check(display->GetFireParticles(), 300, {"FXFire"});
-    check(display->GetDamageParticles(), 301, {"FXFire", "FX_ChimneySmoke"});
+    check(display->GetFireParticles(), {"FXFire"});
+    check(display->GetDamageParticles(), {"FXFire", "FX_ChimneySmoke"});
+    ASSERT_FALSE(display->GetFireParticles().empty());
+    ASSERT_FALSE(display->GetDamageParticles().empty());
+    EXPECT_NE(display->GetFireParticles()[0].Frame, display->GetDamageParticles()[0].Frame);
 }
 
 }  // namespace
