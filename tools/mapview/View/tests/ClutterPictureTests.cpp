@@ -27,6 +27,7 @@
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
 
 namespace {
 
@@ -167,11 +168,7 @@ TEST(MapViewClutter, TheSampleMapsMeadowShowsItsClutter) {
     EXPECT_FALSE(ClutterProbeFailures(black, bare, blades, empty).empty());
     EXPECT_FALSE(ClutterProbeFailures(flat, bare, blades, empty).empty());
 
-    Platform::Gfx::Image image;
-    image.width = picture.Width;
-    image.height = picture.Height;
-    image.pixels = picture.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_clutter", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_clutter", MapViewTest::PictureImage(picture));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
 
 namespace {
 
@@ -161,11 +162,7 @@ TEST(MapViewEffects, TheSampleMapsCampfireBurnsWithItsParticleEffect) {
     EXPECT_FALSE(EffectProbeFailures(black, spots).empty());
     EXPECT_FALSE(EffectProbeFailures(flat, spots).empty());
 
-    Platform::Gfx::Image image;
-    image.width = picture.Width;
-    image.height = picture.Height;
-    image.pixels = picture.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_effects", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_effects", MapViewTest::PictureImage(picture));
 }
 
 }  // namespace

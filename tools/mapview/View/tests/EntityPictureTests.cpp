@@ -42,6 +42,7 @@
 #include "Platform/Kit/Scene/Geometry.h"
 #include "TwRwExt/Engine/AtomData.h"
 #include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
 
 namespace {
 
@@ -175,11 +176,7 @@ TEST(MapViewEntities, TheSampleMapsStaticAndEmbeddedEntitiesShowTheirModelsAndGr
     EXPECT_FALSE(EntityProbeFailures(black, spots).empty());
     EXPECT_FALSE(EntityProbeFailures(flat, spots).empty());
 
-    Platform::Gfx::Image image;
-    image.width = picture.Width;
-    image.height = picture.Height;
-    image.pixels = picture.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_static_entities", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_static_entities", MapViewTest::PictureImage(picture));
 }
 
 // On a map made through the logic: a rock (vertex-colour portion 0.5,

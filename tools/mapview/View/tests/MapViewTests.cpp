@@ -32,6 +32,7 @@
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
 
 namespace {
 
@@ -538,11 +539,7 @@ TEST(MapViewSession, TheFogOfWarDarkensWhatThePlayerDoesNotSee) {
     EXPECT_GT(probed, 15000u);
     EXPECT_EQ(unfogged, 0u) << "pixels of the unseen half keep their light";
 
-    Platform::Gfx::Image image;
-    image.width = fogged.Width;
-    image.height = fogged.Height;
-    image.pixels = fogged.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_terrain", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_terrain", MapViewTest::PictureImage(fogged));
 }
 
 }  // namespace
@@ -842,11 +839,7 @@ TEST(MapViewSession, AHillIsShadedSmoothly) {
     const float plain = Roughness(picture, 4, 120, 44, 160);
     EXPECT_LT(flank, plain * 1.25f) << "the flank's roughness " << flank << ", the grass beside it " << plain;
 
-    Platform::Gfx::Image image;
-    image.width = picture.Width;
-    image.height = picture.Height;
-    image.pixels = picture.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_hill", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_hill", MapViewTest::PictureImage(picture));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "TwRwExt/Effects/Effects.h"
 #include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
 
 namespace {
 
@@ -101,11 +102,7 @@ TEST(MapViewSession, TheSampleLakeIsDrawnWithItsWater) {
     ASSERT_NO_FATAL_FAILURE(MvwLakeFrames(water, dry));
     MvwExpectLake(water, dry);
 
-    Platform::Gfx::Image image;
-    image.width = water.Width;
-    image.height = water.Height;
-    image.pixels = water.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_water", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_water", MapViewTest::PictureImage(water));
 }
 
 // On the cards of the reduced (pixel shader 1.3) effect set, which draw

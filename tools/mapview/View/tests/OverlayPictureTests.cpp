@@ -26,6 +26,7 @@
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
 
 namespace {
 
@@ -159,11 +160,7 @@ TEST(MapViewOverlays, TheSampleMapsRoadsBorderPinsAndDiagnosticGrid) {
     EXPECT_FALSE(OverlayProbeFailures(black, spots).empty());
     EXPECT_FALSE(OverlayProbeFailures(flat, spots).empty());
 
-    Platform::Gfx::Image image;
-    image.width = picture.Width;
-    image.height = picture.Height;
-    image.pixels = picture.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_overlays", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_overlays", MapViewTest::PictureImage(picture));
 
     // The grid over the blocking squares, as the editor's grid toggle
     // shows it: blue outlines over the ground.
@@ -174,8 +171,7 @@ TEST(MapViewOverlays, TheSampleMapsRoadsBorderPinsAndDiagnosticGrid) {
     ASSERT_TRUE(session.Frame(grid, error)) << error.Reason;
     EXPECT_GT(GridPixels(grid), int(grid.Width * grid.Height / 40));
     EXPECT_FALSE(base->DiagnosticGrid->GetRegions().empty());
-    image.pixels = grid.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_overlays_grid", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_overlays_grid", MapViewTest::PictureImage(grid));
     base->DiagnosticGrid->SetMode(ED::DiagnosticGridOff);
 }
 

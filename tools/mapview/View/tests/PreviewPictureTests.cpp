@@ -38,6 +38,7 @@
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
 
 namespace {
 
@@ -202,11 +203,7 @@ TEST(MapViewOverlays, TheEntityPreviewWithItsBuildAidAndTheRoadToolsSegment) {
     EXPECT_FALSE(PreviewProbeFailures(black, plain, boxes).empty());
     EXPECT_FALSE(PreviewProbeFailures(flat, plain, boxes).empty());
 
-    Platform::Gfx::Image image;
-    image.width = picture.Width;
-    image.height = picture.Height;
-    image.pixels = picture.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_preview", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_preview", MapViewTest::PictureImage(picture));
 
     // Cleared, the view is the plain one again.
     previews->ClearPreviews();
@@ -304,11 +301,7 @@ TEST(MapViewOverlays, AModelsDoodadLiesOnTheGroundThroughTheEntityDisplaysHook) 
     EXPECT_GT(PreviewCountIn(picture, plain, boxes.West, IsPreviewChanged), area / 2);
     EXPECT_EQ(PreviewCountIn(picture, plain, boxes.Grass, IsPreviewChanged), 0);
 
-    Platform::Gfx::Image image;
-    image.width = picture.Width;
-    image.height = picture.Height;
-    image.pixels = picture.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_doodad", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_doodad", MapViewTest::PictureImage(picture));
 
     // Released, the patch is gone.
     doodad.reset();

@@ -136,11 +136,7 @@ TEST(MapViewSettlers, SettlersAndKnightsShowTheirPosedModels) {
         EXPECT_FALSE(SettlerProbeFailures(refused, spots).empty());
     }
 
-    Platform::Gfx::Image image;
-    image.width = picture.Width;
-    image.height = picture.Height;
-    image.pixels = picture.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_settlers", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_settlers", MapViewTest::PictureImage(picture));
 }
 
 }  // namespace

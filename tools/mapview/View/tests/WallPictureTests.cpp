@@ -186,11 +186,7 @@ TEST(MapViewWalls, TheSampleMapsWallIsDrawnThroughTheWallDisplay) {
     MapViewTest::ExpectProbesRejectFakes(picture, spots.Ground.Sx, spots.Ground.Sy,
                                          [&spots](const MapView::SPicture& p) { return WallProbeFailures(p, spots); });
 
-    Platform::Gfx::Image image;
-    image.width = picture.Width;
-    image.height = picture.Height;
-    image.pixels = picture.Rgba;
-    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_walls", image);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_walls", MapViewTest::PictureImage(picture));
 }
 
 // A wall planned on a flat map: its construction site is stretched along
