@@ -48,25 +48,13 @@ namespace {
 
 constexpr uint32_t kEntityPictureSize = 256;
 
-struct SEntitySpot {
-    float X, Y, Z;  // Z above the ground
-    float Sx = 0, Sy = 0;
-};
-
-const uint8_t* EntityPixel(const MapView::SPicture& picture, float sx, float sy) {
-    const auto x = static_cast<uint32_t>(std::clamp(sx, 0.0f, float(picture.Width - 1)));
-    const auto y = static_cast<uint32_t>(std::clamp(sy, 0.0f, float(picture.Height - 1)));
-    return &picture.Rgba[(size_t(y) * picture.Width + x) * 4];
-}
+using SEntitySpot = MapViewTest::SPictureSpot;
+using MapViewTest::PicturePixel;
 
 // Pixels within `radius` of a spot that satisfy `test`.
 template <class F>
 int CountAround(const MapView::SPicture& picture, const SEntitySpot& spot, int radius, F&& test) {
-    int count = 0;
-    for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) count += test(EntityPixel(picture, spot.Sx + dx, spot.Sy + dy)) ? 1 : 0;
-    }
-    return count;
+    return MapViewTest::CountNear(picture, spot, radius, std::forward<F>(test));
 }
 
 bool IsGreenGround(const uint8_t* p) { return p[1] > p[0] + 10 && p[1] > p[2] + 10; }
@@ -93,7 +81,7 @@ std::vector<std::string> EntityProbeFailures(const MapView::SPicture& picture, c
           "the pit's floor");
     // Between the rim and the hole's edge the seam shows the ground: not
     // the clear colour (the sky's, as in the corner) an open hole shows.
-    const uint8_t* clear = EntityPixel(picture, 1, 1);
+    const uint8_t* clear = PicturePixel(picture, 1, 1);
     const auto isClear = [clear](const uint8_t* p) {
         return std::abs(p[0] - clear[0]) < 8 && std::abs(p[1] - clear[1]) < 8 && std::abs(p[2] - clear[2]) < 8;
     };
@@ -160,21 +148,9 @@ TEST(MapViewEntities, TheSampleMapsStaticAndEmbeddedEntitiesShowTheirModelsAndGr
     EXPECT_EQ(EntityProbeFailures(picture, spots), std::vector<std::string>{});
     EXPECT_LT(spots.Iron.Sx + 100.0f, spots.Pit.Sx);  // west is left
     // The probes catch a mirrored, a black and a one-colour picture.
-    MapView::SPicture mirrored = picture, black = picture, flat = picture;
-    for (uint32_t y = 0; y < picture.Height; ++y) {
-        for (uint32_t x = 0; x < picture.Width; ++x) {
-            const size_t to = (size_t(y) * picture.Width + x) * 4;
-            const size_t from = (size_t(y) * picture.Width + (picture.Width - 1 - x)) * 4;
-            for (int c = 0; c < 4; ++c) {
-                mirrored.Rgba[to + c] = picture.Rgba[from + c];
-                black.Rgba[to + c] = c == 3 ? 255 : 0;
-                flat.Rgba[to + c] = c == 3 ? 255 : picture.Rgba[(size_t(spots.Ground.Sy) * picture.Width + size_t(spots.Ground.Sx)) * 4 + c];
-            }
-        }
+    for (const MapView::SPicture& refused : MapViewTest::RefusedPictures(picture, spots.Ground)) {
+        EXPECT_FALSE(EntityProbeFailures(refused, spots).empty());
     }
-    EXPECT_FALSE(EntityProbeFailures(mirrored, spots).empty());
-    EXPECT_FALSE(EntityProbeFailures(black, spots).empty());
-    EXPECT_FALSE(EntityProbeFailures(flat, spots).empty());
 
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_static_entities", MapViewTest::PictureImage(picture));
 }
