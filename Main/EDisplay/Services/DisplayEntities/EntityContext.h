@@ -27,6 +27,7 @@ class IEffects;
 namespace ED {
 
 class CEffectsProps;
+class CEntity;
 class CEntitiesProps;
 class CGoodsProps;
 class CLoadedModel;
@@ -46,6 +47,9 @@ struct SEntityDisplayContext {
     const CEntitiesProps* EntitiesProps = nullptr;
     // The visible-entity manager's check of an entity identifier.
     std::function<bool(uint32_t id)> IsValidEntity;
+    // The visible-entity manager's display entity of an entity identifier
+    // (null: none shown).
+    std::function<CEntity*(uint32_t id)> DisplayEntity;
     // The player whose view the display shows.
     int32_t ViewingPlayer = 0;
     // The loaded model of a model ID (loading it when needed); null: none.

@@ -9,6 +9,7 @@
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/BuildingParticles.h"
 #include "EDisplay/Services/DisplayEntities/EmbeddedEntity.h"
+#include "EDisplay/Services/DisplayEntities/Entity.h"
 #include "EDisplay/Services/Effects/Effect.h"
 #include "EDisplay/Services/Effects/ParticleEffectTable.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
@@ -176,6 +177,11 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
     context.IsValidEntity = [](uint32_t id) {
         const CGlobalsLogicEx* logic = GetGlobalsLogic();
         return logic != nullptr && logic->VisibleEntities != nullptr && logic->VisibleEntities->IsValidEntity(id);
+    };
+    context.DisplayEntity = [](uint32_t id) -> CEntity* {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        if (logic == nullptr || logic->VisibleEntities == nullptr) return nullptr;
+        return dynamic_cast<CEntity*>(logic->VisibleEntities->GetDisplayEntity(id));
     };
     context.TerrainHeight = [](float x, float y) {
         const CGlobalsLogicEx* logic = GetGlobalsLogic();

@@ -4,7 +4,8 @@
 // swap), the collapse burst of a floor collapse that a cancelled upgrade
 // does not start, the clip heights while it is built, the fire split over
 // the floors and the roof, the colours of the parts, the rise of a
-// repaired top, and the castle's part models, old part and scaffold.
+// repaired top, the castle's part models, old part and scaffold, and the
+// spouses a house shows in its floors.
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,13 @@
 
 #include "EDisplay/Props/CastleBuildingProps.h"
 #include "EDisplay/Props/CityBuildingProps.h"
+#include "EDisplay/Props/EntityProps.h"
+#include "EDisplay/Services/Behaviours/SpouseAnimBehavior.h"
 #include "EDisplay/Services/DisplayEntities/CastleBuilding.h"
 #include "EDisplay/Services/DisplayEntities/CityBuilding.h"
 #include "EDisplay/Services/DisplayEntities/CityBuildingColour.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
+#include "EDisplay/Services/DisplayEntities/DisplaySettler.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/DisplayEntities/tests/BuildingStandIns.h"
 #include "EDisplay/Services/DisplayEntities/tests/NodeModel.h"
@@ -27,6 +31,7 @@
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
+#include "EGameLogic/Entities/DisplaySlots.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
@@ -73,7 +78,7 @@ std::unique_ptr<ED::CLoadedModel> MakeCityModel(const char* name, float height, 
 
 enum : uint32_t {
     kFloor1 = 20, kFloor2, kFloor3, kRoof, kRuin1, kRuin2, kYard, kSite, kScaffold,
-    kKeep1, kKeep2, kDepot, kCastleSite,
+    kKeep1, kKeep2, kDepot, kCastleSite, kSpouseModel,
 };
 
 // Records the parts a walk visits.
@@ -114,6 +119,7 @@ protected:
         m_Context.EntitiesProps = &m_All;
         m_Context.GetModel = [this](uint32_t id) { return m_Models.count(id) != 0 ? m_Models[id].get() : nullptr; };
         m_Context.BuildingParticles = &m_Particles;
+        m_Context.DisplayEntity = [this](uint32_t id) { return id == kSpouseID ? m_Spouse.get() : nullptr; };
         m_Props.Model = kFloor1;
         m_Props.ConstructionSite = kSite;
         m_Props.FireCountConstructionSite = 2;
@@ -166,6 +172,9 @@ protected:
     std::map<uint32_t, std::unique_ptr<ED::CLoadedModel>> m_Models;
     ED::SEntityDisplayContext m_Context;
     std::unique_ptr<ED::CDisplayEntityFactory> m_Factory;
+    // The spouse a house may show (the display entity the context finds).
+    static constexpr uint32_t kSpouseID = 0x20001;
+    std::unique_ptr<ED::CEntity> m_Spouse;
 };
 
 TEST_F(CityBuildingTest, AFinishedHouseStacksItsFloorsAndPutsTheRoofOnTop) {
@@ -492,3 +501,187 @@ TEST_F(CastleBuildingTest, AnUpgradeUnderWayWhenTheCastleIsMadeShowsTheOldKeepAn
 }
 
 }  // namespace
+
+// --- spouses shown in a house's floors
+
+namespace {
+
+// The logic's spouse record as its slot offers it.
+class CSpouseSlotStandIn final : public EGL::CBuildingSpouseAnimsSlot {
+public:
+    void CopyArgs(EGL::SSlotArgsBuildingSpouseAnims& args) const override { args = Record; }
+    EGL::SSlotArgsBuildingSpouseAnims Record;
+};
+
+// A settler standing in the street at (700, 800).
+class CSpouseLogic final : public EGL::IEntityDisplay {
+public:
+    EGL::ISlot* GetTypeSlotValue(uint32_t) const override { return nullptr; }
+    void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
+        id = 0x20001, type = 5, model = 0, x = 700, y = 800;
+    }
+    void GetIdentity(uint32_t& type, uint32_t& id, int32_t& player, uint32_t& model) const override {
+        type = 5, id = 0x20001, player = 1, model = 0;
+    }
+    void GetPlacement(float& x, float& y, float& height, float& orientation, float& scale, uint8_t& flags) override {
+        x = 700, y = 800, height = 0, orientation = 0, scale = 1, flags = 0;
+    }
+    bool IsDoNotExecute() const override { return false; }
+    uint32_t GetAccessCategoryMask() const override { return 0; }
+    bool IsVisible() const override { return true; }
+    void* QueryDisplayPart(uint32_t) override { return nullptr; }
+};
+
+class SpouseAnimTest : public CityBuildingTest {
+protected:
+    void SetUp() override {
+        CityBuildingTest::SetUp();
+        m_Models[kSpouseModel] = MakeCityModel("Spouse", 180, {});
+        m_SpouseProps.Model = kSpouseModel;
+        m_SpouseProps.Class = ED::CDisplaySettler::kClassId;
+        m_All.SetProps(5, &m_SpouseProps);
+        m_Logic.Slot = &m_Slot;
+        m_BehaviorProps.BehaviorIndex = 2;
+    }
+    void TearDown() override {
+        m_Behavior.reset();
+        m_Spouse.reset();
+        m_House.reset();
+        CityBuildingTest::TearDown();
+    }
+    // A level-1 house with the behaviour and the spouse in the street.
+    void MakeHouse(bool withSpouse = true) {
+        SetLevel(1);
+        m_House = Make();
+        ASSERT_NE(m_House, nullptr);
+        m_House->Update(1, 0.1f);
+        if (withSpouse) {
+            std::unique_ptr<ED::IVisibleDisplayEntity> made =
+                m_Factory->CreateDisplayEntity(ED::CDisplaySettler::kClassId, m_SpouseLogic);
+            m_Spouse.reset(dynamic_cast<ED::CEntity*>(made.release()));
+            ASSERT_NE(m_Spouse, nullptr);
+            ASSERT_STREQ(m_Spouse->GetModelName(), "Spouse");
+        }
+        m_Behavior = std::make_unique<ED::CBuildingBehaviorSpouseAnim>();
+        m_Behavior->SetAnimationLookup([](uint32_t) -> Kit::Animation* { return nullptr; });
+        m_Behavior->Init(m_House.get(), &m_BehaviorProps);
+    }
+    void Record(int32_t place, int32_t node, uint32_t spouse = kSpouseID, uint32_t animation = 0) {
+        m_Slot.Record.PlaceIndex = place;
+        m_Slot.Record.NodeID = node;
+        m_Slot.Record.SpouseID = spouse;
+        m_Slot.Record.Animation = animation;
+        m_Slot.Record.StartTurn = 30;
+        m_Slot.Record.Duration = 12;
+    }
+    Kit::Vec3 SpouseAt() const { return m_Spouse->GetMainClump()->GetFrame()->GetMatrix()->pos; }
+    const ED::CBuildingBehaviorSpouseAnim::SPlace& Place(size_t i) const { return m_Behavior->GetPlaces()[i]; }
+
+    ED::CEntityProps m_SpouseProps;
+    CSpouseLogic m_SpouseLogic;
+    CSpouseSlotStandIn m_Slot;
+    ED::CBehaviorProps m_BehaviorProps;
+    std::unique_ptr<ED::CCityBuilding> m_House;
+    std::unique_ptr<ED::CBuildingBehaviorSpouseAnim> m_Behavior;
+};
+
+}  // namespace
+
+TEST_F(SpouseAnimTest, ASpouseIsPlacedAtTheNodeOfItsFloorAnimatedAndHandedBack) {
+    MakeHouse();
+    ASSERT_EQ(m_Behavior->GetPlaces().size(), 3u);
+    EXPECT_FLOAT_EQ(SpouseAt().x, 700.0f);
+
+    // The second floor's node 300: the node's place inside the floor,
+    // then the floor's own place on the house.
+    Record(1, 300);
+    m_Behavior->UpdateNextTurn(2, 0.2f);
+    Kit::Clump* floor = m_House->GetFloorClump(1);
+    const Kit::Vec3 root = floor->GetFrame()->GetMatrix()->pos;
+    EXPECT_EQ(Place(1).SpouseID, kSpouseID);
+    EXPECT_EQ(Place(1).Model, m_Spouse->GetMainClump());
+    ASSERT_NE(Place(1).Driver, nullptr);
+    EXPECT_FLOAT_EQ(SpouseAt().x, root.x - 40.0f);
+    EXPECT_FLOAT_EQ(SpouseAt().z, root.z + 100.0f);
+    // The building places it now: its own placement leaves it there.
+    EXPECT_TRUE(m_Spouse->IsPlacementFrozen());
+    m_Spouse->RefreshPlacement();
+    EXPECT_FLOAT_EQ(SpouseAt().x, root.x - 40.0f);
+
+    // The next record animates it from the turn it names.
+    Record(1, 300, kSpouseID, 77);
+    m_Behavior->UpdateNextTurn(3, 0.3f);
+    EXPECT_EQ(Place(1).Driver->GetPlayState().Animation, 77u);
+    EXPECT_FLOAT_EQ(Place(1).Driver->GetPlayState().StartTime, 3.0f);
+    // Within the turn the node keeps the place it had when the spouse came.
+    Kit::Frame* node = Place(1).Node;
+    ASSERT_NE(node, nullptr);
+    node->Translate(Kit::Vec3{5, 5, 5}, Kit::Combine::Replace);
+    m_Behavior->UpdateWithinTurn(3, 0.35f);
+    EXPECT_FLOAT_EQ(node->GetMatrix()->pos.x, -40.0f);
+    EXPECT_FLOAT_EQ(node->GetMatrix()->pos.z, 100.0f);
+
+    // Node 0 leaves the place: the spouse goes back to its logic placement.
+    Record(1, 0);
+    m_Behavior->UpdateNextTurn(4, 0.4f);
+    EXPECT_EQ(Place(1).SpouseID, 0u);
+    EXPECT_EQ(Place(1).Driver, nullptr);
+    EXPECT_EQ(Place(1).Model, nullptr);
+    EXPECT_FALSE(m_Spouse->IsPlacementFrozen());
+    EXPECT_FLOAT_EQ(SpouseAt().x, 700.0f);
+    EXPECT_FLOAT_EQ(SpouseAt().y, 800.0f);
+}
+
+TEST_F(SpouseAnimTest, AFloorThatGoesReleasesItsSpouse) {
+    MakeHouse();
+    Record(1, 301);
+    m_Behavior->UpdateNextTurn(2, 0.2f);
+    ASSERT_TRUE(m_Spouse->IsPlacementFrozen());
+    // Down to the main floor: the second floor's place lets the spouse go
+    // even though the record still names it (it is beyond the level now).
+    SetLevel(0);
+    m_House->Update(3, 0.3f);
+    ASSERT_EQ(m_House->GetUpgradeLevel(), 0u);
+    m_Behavior->UpdateNextTurn(3, 0.3f);
+    EXPECT_EQ(Place(1).SpouseID, 0u);
+    EXPECT_EQ(Place(1).Driver, nullptr);
+    EXPECT_FALSE(m_Spouse->IsPlacementFrozen());
+    EXPECT_FLOAT_EQ(SpouseAt().x, 700.0f);
+}
+
+TEST_F(SpouseAnimTest, RecordsThatPlaceNobodyLeaveThePlacesFree) {
+    const struct {
+        const char* what;
+        int32_t place, node;
+        uint32_t spouse;
+        bool withSpouse;
+    } cases[] = {
+        {"no spouse in the record", 0, 300, 0, true},
+        {"a place above the house's level", 2, 300, kSpouseID, true},
+        {"a negative place", -1, 300, kSpouseID, true},
+        {"a spouse the display does not show", 0, 300, kSpouseID, false},
+        {"node 0 on a free place", 0, 0, kSpouseID, true},
+    };
+    for (const auto& c : cases) {
+        m_Behavior.reset();
+        m_Spouse.reset();
+        MakeHouse(c.withSpouse);
+        Record(c.place, c.node, c.spouse);
+        m_Behavior->UpdateNextTurn(2, 0.2f);
+        for (const auto& place : m_Behavior->GetPlaces()) {
+            EXPECT_EQ(place.SpouseID, 0u) << c.what;
+            EXPECT_EQ(place.Driver, nullptr) << c.what;
+        }
+        if (m_Spouse != nullptr) EXPECT_FALSE(m_Spouse->IsPlacementFrozen()) << c.what;
+    }
+}
+
+TEST_F(SpouseAnimTest, ANodeTheFloorLacksKeepsTheSpouseAtItsOriginWithoutAnimation) {
+    MakeHouse();
+    Record(0, 999);
+    m_Behavior->UpdateNextTurn(2, 0.2f);
+    EXPECT_EQ(Place(0).SpouseID, kSpouseID);
+    EXPECT_EQ(Place(0).Driver, nullptr);
+    EXPECT_TRUE(m_Spouse->IsPlacementFrozen());
+    EXPECT_TRUE(Kit::MatrixIsIdentityKit(*m_Spouse->GetMainClump()->GetFrame()->GetMatrix()));
+}
