@@ -5,7 +5,7 @@
 // and fire nodes from 300 on; the first floor also has the out-stock node
 // 199 and the ground patch.  "<house>_Roof01" is the intact roof with a
 // chimney (its fire node on top), "<house>_RoofDestroyed" the charred
-// stubs left after a fire, "<house>_Yard" the fenced yard and
+// beams left after a fire, "<house>_Yard" the fenced yard and
 // "<house>_UpgradeSite" the scaffold that stands on the top floor while
 // the next one is built.  The castle's keep grows through
 // "B_Castle_Keep01" .. "04"; its depot and treasury stand beside it (each
@@ -108,13 +108,13 @@ Clump* CityRoof(const SCityHouse& h) {
 Clump* CityRoofDestroyed(const SCityHouse& h) {
     Frame* root = nullptr;
     Clump* clump = CityClump(std::string(h.name) + "_RoofDestroyed", root);
-    CMeshBuilder stubs;
-    const int charred = stubs.AddMaterial("XD_DummyTree_Bark", RGBA{70, 60, 55, 255});
+    CMeshBuilder beams;
+    const int charred = beams.AddMaterial("XD_DummyTree_Bark", RGBA{70, 60, 55, 255});
     for (const float x : {-0.7f, -0.2f, 0.4f, 0.8f}) {
         const float top = h.roof * (0.25f + 0.3f * (x + 1.0f) * 0.5f);
-        stubs.AddBox({h.halfX * x - 10, -h.halfY, 0}, {h.halfX * x + 10, h.halfY, top}, SUVRect{0, 0, 1, 2}, charred);
+        beams.AddBox({h.halfX * x - 10, -h.halfY, 0}, {h.halfX * x + 10, h.halfY, top}, SUVRect{0, 0, 1, 2}, charred);
     }
-    CityBody(clump, root, stubs);
+    CityBody(clump, root, beams);
     AttachHierarchy(root);
     return clump;
 }
