@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "EDisplay/Services/DisplayEntities/BuildingDisplayRules.h"
+#include "EDisplay/Services/Models/LoadedModel.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/EntityDisplay.h"
@@ -17,6 +19,12 @@
 namespace EDEntityTest {
 
 namespace Kit = Platform::Kit;
+
+// The name of the model a clump shows ("" for none).
+inline std::string ShownModelName(Kit::Clump* clump) {
+    const ED::CLoadedModel* model = clump != nullptr ? ED::GetLoadedModel(clump) : nullptr;
+    return model != nullptr ? model->Name : "";
+}
 
 // The logic building as its display part shows it.
 class CBuildingPartStandIn final : public EGL::IBuildingDisplay {

@@ -157,10 +157,7 @@ protected:
         house.ForEachComponent(log);
         return log.Log;
     }
-    std::string Shown(Kit::Clump* clump) {
-        const ED::CLoadedModel* model = clump != nullptr ? ED::GetLoadedModel(clump) : nullptr;
-        return model != nullptr ? model->Name : "";
-    }
+    static std::string Shown(Kit::Clump* clump) { return EDEntityTest::ShownModelName(clump); }
 
     Kit::World* m_World = nullptr;
     EGL::CUpgradableBuilding m_Upgradable;
