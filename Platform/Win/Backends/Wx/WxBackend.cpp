@@ -683,6 +683,13 @@ private:
         for (HWND child : children) MakeTree(child);
     }
 
+    // A drop-down combo's rectangle reaches down over its dropped list; the
+    // closed box is one line high, and the toolkit's list drops by itself.
+    static int ShownHeight(wxWindow* widget, int height) {
+        if (dynamic_cast<wxChoice*>(widget) == nullptr && dynamic_cast<wxComboBox*>(widget) == nullptr) return height;
+        return std::min(height, widget->GetBestSize().y);
+    }
+
     void Place(HWND window, SMirror& mirror) {
         RECT rect{};
         RECT client{};
@@ -703,7 +710,7 @@ private:
             if (mirror.canvas != nullptr) covered = CoveredEdges(window);
             mirror.widget->SetSize(at.x + covered.left, at.y + covered.top,
                                    std::max(0, rect.Width() - covered.left - covered.right),
-                                   std::max(0, rect.Height() - covered.top - covered.bottom));
+                                   ShownHeight(mirror.widget, std::max(0, rect.Height() - covered.top - covered.bottom)));
         }
         // The canvas keeps the client's size and place, under the strips
         // the widget gave up.

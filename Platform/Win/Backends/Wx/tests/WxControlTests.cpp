@@ -11,6 +11,7 @@
 #undef TRUE
 #undef FALSE
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -154,6 +155,22 @@ TEST_F(WxControls, ListsShowItemsAndSelectionAndReportUsersSelection) {
     EXPECT_EQ(box->GetString(2), "beta");
     CComboBox(combo).ResetContent();
     EXPECT_EQ(choice->GetCount(), 0u);
+    // A drop-down's rectangle as templates give it, reaching over its list:
+    // shown one line high, where a list box keeps its whole rectangle.
+    for (const DWORD style : {CBS_DROPDOWNLIST, CBS_DROPDOWN}) {
+        const HWND tall = CWindow().Create(WC_COMBOBOX, parent, RECT{200, 10, 320, 130}, u"",
+                                           WS_CHILD | WS_VISIBLE | style, 0, 9);
+        wxWindow* shown = Wx::MirrorWidget(tall);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetPosition(), wxPoint(200, 10));
+        EXPECT_EQ(shown->GetSize().x, 120);
+        EXPECT_GT(shown->GetSize().y, 0);
+        EXPECT_LT(shown->GetSize().y, 60) << "style " << style;
+        DestroyWindow(tall);
+    }
+    const HWND tallList = CWindow().Create(WC_LISTBOX, parent, RECT{200, 10, 320, 130}, u"", WS_CHILD | WS_VISIBLE, 0, 9);
+    EXPECT_EQ(Wx::MirrorWidget(tallList)->GetSize(), wxSize(120, 120));
+    DestroyWindow(tallList);
     CComboBox(combo).AddString(u"one");
     CComboBox(combo).AddString(u"two");
     CComboBox(combo).SetCurSel(1);
@@ -393,8 +410,16 @@ TEST_F(WxControls, TheEditorsDialogTemplatesOpenAsRealDialogsAndCloseByScript) {
             ScreenToClient(dialog, &at);
             EXPECT_EQ(shown->GetPosition(), wxPoint(at.x, at.y)) << "dialog " << resourceId << " control "
                                                                   << GetDlgCtrlID(child);
-            EXPECT_EQ(shown->GetSize(), wxSize(rect.right - rect.left, rect.bottom - rect.top))
-                << "dialog " << resourceId << " control " << GetDlgCtrlID(child);
+            if (dynamic_cast<wxChoice*>(shown) != nullptr || dynamic_cast<wxComboBox*>(shown) != nullptr) {
+                // A drop-down combo's template reaches over its dropped
+                // list: the closed box covers no control below it.
+                EXPECT_EQ(shown->GetSize().x, rect.right - rect.left);
+                EXPECT_LE(shown->GetSize().y, std::min<int>(rect.bottom - rect.top, shown->GetBestSize().y))
+                    << "dialog " << resourceId << " control " << GetDlgCtrlID(child);
+            } else {
+                EXPECT_EQ(shown->GetSize(), wxSize(rect.right - rect.left, rect.bottom - rect.top))
+                    << "dialog " << resourceId << " control " << GetDlgCtrlID(child);
+            }
             EXPECT_EQ(shown->IsShown(), (GetWindowLongPtr(child, GWL_STYLE) & WS_VISIBLE) != 0);
             // A one-line label fits the room its template gives it.
             if (auto* labelled = dynamic_cast<wxControl*>(shown);
