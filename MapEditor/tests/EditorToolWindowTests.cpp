@@ -95,9 +95,7 @@ TEST(EditorToolWindow, TheShortcutsPickTheToolsAndTheirDialogsFollow) {
     const SStep steps[] = {{XK_7, "Clutter", "Select entities"}, {XK_2, "Place entities", "Clutter"}};
     for (const SStep& step : steps) {
         // A dialog with controls takes the keyboard when it shows: the
-        // frame gets it back, as a click on its title gives it.
-        XSetInputFocus(display, frame, RevertToParent, CurrentTime);
-        XFlush(display);
+        // frame's shortcuts reach the frame from there too.
         program.Wait(300);
         TypeKey(display, step.Key, true);
         EXPECT_TRUE(WaitShown(program, display, step.Shows, true)) << step.Shows << " did not show";

@@ -135,7 +135,22 @@ wxWindow* MakeControlWidget(HWND control, wxWindow* parent) {
     wxWindow* widget = MakePropertyWidget(control, parent);
     if (widget == nullptr) widget = MakeViewWidget(control, parent);
     if (widget == nullptr) widget = MakeBarWidget(control, parent);
+    const bool common = widget == nullptr;
     if (widget == nullptr) widget = MakeCommonWidget(control, parent);
+    if (common && widget != nullptr && !IsTextWidget(widget)) {
+        // A button, slider or list keeps its own keys, but the program's
+        // shortcuts (Ctrl+key, function keys) reach the loop's filters from
+        // it as from any window of the program.
+        for (const wxEventTypeTag<wxKeyEvent>& type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+            widget->Bind(type, [control](wxKeyEvent& event) {
+                const int key = event.GetKeyCode();
+                // The Ctrl key's own release too, or the loop would keep it held.
+                const bool shortcut =
+                    event.ControlDown() || key == WXK_CONTROL || key == WXK_RAW_CONTROL || (key >= WXK_F1 && key <= WXK_F24);
+                if (!shortcut || !OfferTextKey(control, event)) event.Skip();
+            });
+        }
+    }
     if (IsTextWidget(widget)) {
         // Keys go to the loop's filters first; what they leave, the field
         // types.
