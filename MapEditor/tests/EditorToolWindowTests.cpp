@@ -87,6 +87,13 @@ TEST(EditorToolWindow, TheShortcutsPickTheToolsAndTheirDialogsFollow) {
     // Tool 1 is current at start, its dialog shown.
     ASSERT_TRUE(WaitShown(program, display, "Select entities", true)) << program.Output();
     ClickInto(display, frame);
+    // Tab, typed in the view after a click into it, hides the tool's dialog
+    // and shows it again.
+    program.Wait(300);
+    TypeKey(display, XK_Tab, false);
+    EXPECT_TRUE(WaitShown(program, display, "Select entities", false)) << "Tab left the dialog shown";
+    TypeKey(display, XK_Tab, false);
+    EXPECT_TRUE(WaitShown(program, display, "Select entities", true)) << "Tab did not show the dialog again";
     struct SStep {
         KeySym Key;
         const char* Shows;
