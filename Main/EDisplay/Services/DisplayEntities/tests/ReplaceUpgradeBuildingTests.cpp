@@ -128,8 +128,10 @@ TEST_F(ReplaceUpgradeBuildingTest, AnUpgradeShowsTheNewModelUnderItsScaffoldUnti
     EXPECT_EQ(Shown(building->GetMainClump()), "Main1");
     EXPECT_EQ(Shown(building->GetConstructionSiteClump()), "Scaffold1");
     EXPECT_TRUE(building->WasScaffoldShown());
-    // Above level 0 the scaffold stands whole.
+    // Above level 0 the scaffold stands whole; only it is cut from above.
     EXPECT_EQ(building->GetClipHeight(building->GetConstructionSiteClump()), -1.0f);
+    EXPECT_EQ(building->GetDirection(building->GetConstructionSiteClump()).z, 1.0f);
+    EXPECT_EQ(building->GetDirection(building->GetMainClump()).z, -1.0f);
 
     SetLevel(1);
     building->Update(4, 0.4f);
@@ -261,20 +263,6 @@ TEST_F(ReplaceUpgradeBuildingTest, TheBannerOfTheLevelChangesItsAnimationOnlyWhe
     EXPECT_EQ(building->GetBannerClump(), nullptr);
     EXPECT_EQ(building->GetBannerDriver(), nullptr);
     EXPECT_EQ(building->GetBannerAnimation(), 0u);
-}
-
-TEST_F(ReplaceUpgradeBuildingTest, OnlyTheScaffoldOfAnUpgradeIsCutFromAbove) {
-    SetLevel(0);
-    auto building = Make();
-    building->Update(1, 0.1f);
-    SetLevel(1, 0.5f);
-    building->Update(2, 0.25f);
-    building->Update(3, 0.35f);
-    ASSERT_NE(building->GetConstructionSiteClump(), nullptr);
-    const Kit::Vec3 site = building->GetDirection(building->GetConstructionSiteClump());
-    const Kit::Vec3 main = building->GetDirection(building->GetMainClump());
-    EXPECT_EQ(site.z, 1.0f);
-    EXPECT_EQ(main.z, -1.0f);
 }
 
 TEST(ReplaceUpgradeColour, DamageDarkensUpToTheTypesLimitAndKnockDownAndHighlightTint) {
