@@ -11,9 +11,18 @@
 // "B_Castle_Keep01" .. "04"; its depot and treasury stand beside it (each
 // model placed at the castle's origin) and "B_Castle_UpgradeSite" is the
 // keep's scaffold.
+//
+// The cathedral swaps its whole model per level: "B_Cathedral" and
+// "B_Cathedral_Upgrade1" .. "3" raise its tower (from the second upgrade
+// with a spire, at the third with two chapels), "B_Cathedral_UpgradeSite"
+// is the scaffold around it, "B_Cathedral_Destroyed" the ruin, and
+// "B_Cathedral_Banner" the pole with its flag (a hierarchy node on the
+// cloth).  The standards "B_Cathedral_Standard_<knight>" stand at the
+// door in the colour of the owner's knight.
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "ModelBuilder.h"
 #include "Paint.h"
@@ -194,6 +203,86 @@ Clump* CastleAnnex(const std::string& name, float x, float height) {
 // The keep's scaffold: "B_Castle_UpgradeSite".
 Clump* CastleUpgradeSite() { return CityUpgradeSite(SCityHouse{"B_Castle", 230, 200, 0, 360, 0, false}); }
 
+// The cathedral of a level (0: no upgrade): a nave along x with its door
+// to the south, a tower at the west end that grows a storey a level, a
+// spire from level 2 on and two chapels at level 3; fire nodes on the nave.
+Clump* CathedralModel(const std::string& name, int level) {
+    Frame* root = nullptr;
+    Clump* clump = CityClump(name, root);
+    CMeshBuilder church;
+    const int stone = church.AddMaterial("B_Cathedral");
+    church.AddBox({-200, -130, 0}, {230, 130, 280}, kCityWalls, stone, false);
+    church.AddGableRoof({-215, -145, 280}, {245, 145, 0}, 430, false, kCityRoof, kCityWalls, stone);
+    const float tower = 380.0f + 110.0f * float(level);
+    church.AddBox({-300, -70, 0}, {-180, 70, tower}, kCityWalls, stone, false);
+    if (level >= 2) {
+        church.AddCylinder({-240, 0, tower}, 80, 0, 180.0f + 40.0f * float(level), 8, kCityRoof, stone);
+    } else {
+        church.AddGableRoof({-310, -80, tower}, {-170, 80, 0}, tower + 70, true, kCityRoof, kCityWalls, stone);
+    }
+    if (level >= 3) {
+        for (const float y : {-190.0f, 190.0f}) {
+            church.AddBox({60, y - 60, 0}, {180, y + 60, 200}, kCityWalls, stone, false);
+            church.AddGableRoof({50, y - 70, 200}, {190, y + 70, 0}, 290, true, kCityRoof, kCityWalls, stone);
+        }
+    }
+    church.AddBox({-10, -150, 0}, {70, -130, 170}, kCityBase, stone);  // the door
+    CityBody(clump, root, church);
+    MakeFrame("Fire1", 300, root, {0, 0, 300});
+    MakeFrame("Fire2", 301, root, {-240, 0, tower});
+    AttachHierarchy(root);
+    return clump;
+}
+
+// What is left of the cathedral: the stumps of its walls and tower.
+Clump* CathedralRuin() {
+    Frame* root = nullptr;
+    Clump* clump = CityClump("B_Cathedral_Destroyed", root);
+    CMeshBuilder ruin;
+    const int stone = ruin.AddMaterial("B_Cathedral");
+    const int charred = ruin.AddMaterial("XD_DummyTree_Bark", RGBA{70, 60, 55, 255});
+    ruin.AddBox({-200, -130, 0}, {230, -100, 140}, kCityWalls, stone, false);
+    ruin.AddBox({-200, 100, 0}, {120, 130, 90}, kCityWalls, stone, false);
+    ruin.AddBox({200, -130, 0}, {230, 130, 180}, kCityWalls, stone, false);
+    ruin.AddBox({-300, -70, 0}, {-180, 70, 220}, kCityWalls, stone, false);
+    for (const float x : {-120.0f, -20.0f, 90.0f}) ruin.AddBox({x, -120, 0}, {x + 18, 120, 60}, SUVRect{0, 0, 1, 2}, charred);
+    CityBody(clump, root, ruin);
+    MakeFrame("Fire1", 300, root, {0, 0, 60});
+    AttachHierarchy(root);
+    return clump;
+}
+
+// A flag pole at the cathedral's south-east corner; the cloth hangs from
+// node 1 so that an animation can move it.
+Clump* CathedralBanner() {
+    Frame* root = nullptr;
+    Clump* clump = CityClump("B_Cathedral_Banner", root);
+    CMeshBuilder pole;
+    pole.AddCylinder({300, -200, 0}, 6, 4, 520, 6, SUVRect{0, 0, 1, 4}, pole.AddMaterial("XD_DummyTree_Bark"));
+    AddAtomic(clump, root, pole.Build());
+    Frame* flag = MakeFrame("Flag", 1, root, {300, -200, 510});
+    CMeshBuilder cloth;
+    const int material = cloth.AddMaterial("Banner_Cloth");
+    cloth.AddQuad({6, 0, -160}, {130, 0, -160}, {130, 0, 0}, {6, 0, 0}, SUVRect{0, 0, 1, 1}, material);
+    cloth.AddQuad({130, 0, -160}, {6, 0, -160}, {6, 0, 0}, {130, 0, 0}, SUVRect{0, 0, 1, 1}, material);
+    AddAtomic(clump, flag, cloth.Build());
+    AttachHierarchy(root);
+    return clump;
+}
+
+// A knight's standard beside the door, its cloth of the texture in the
+// knight's colour (named as the model).
+Clump* CathedralStandard(const std::string& name) {
+    Frame* root = nullptr;
+    Clump* clump = CityClump(name, root);
+    CMeshBuilder standard;
+    standard.AddCylinder({-120, -235, 0}, 8, 6, 360, 6, SUVRect{0, 0, 1, 4}, standard.AddMaterial("XD_DummyTree_Bark"));
+    standard.AddBox({-160, -241, 170}, {-80, -229, 350}, SUVRect{0, 0, 1, 1}, standard.AddMaterial(name));
+    CityBody(clump, root, standard);
+    AttachHierarchy(root);
+    return clump;
+}
+
 }  // namespace
 
 void MakeCityModels(CAssetSet& set) {
@@ -229,6 +318,22 @@ void MakeCityModels(CAssetSet& set) {
     AddModel(set, "B_Castle_Depot01", CastleAnnex("B_Castle_Depot01", -380.0f, 180.0f));
     AddModel(set, "B_Castle_Treasury01", CastleAnnex("B_Castle_Treasury01", 380.0f, 200.0f));
     AddModel(set, "B_Castle_UpgradeSite", CastleUpgradeSite());
+    AddTexture(set, "B_Cathedral",
+               BuildingAtlas({214, 206, 190, 255}, {140, 130, 118, 255}, {84, 96, 120, 255}, {44, 52, 70, 255}, 107),
+               FMT_DXT1);
+    AddModel(set, "B_Cathedral", CathedralModel("B_Cathedral", 0));
+    for (int level = 1; level <= 3; ++level) {
+        const std::string name = "B_Cathedral_Upgrade" + std::to_string(level);
+        AddModel(set, name, CathedralModel(name, level));
+    }
+    AddModel(set, "B_Cathedral_UpgradeSite", CityUpgradeSite(SCityHouse{"B_Cathedral", 300, 170, 0, 420, 0, false}));
+    AddModel(set, "B_Cathedral_Destroyed", CathedralRuin());
+    AddModel(set, "B_Cathedral_Banner", CathedralBanner());
+    for (const auto& [name, colour] : {std::pair{"B_Cathedral_Standard_Chivalry", Rgba8{50, 80, 220, 255}},
+                                       std::pair{"B_Cathedral_Standard_RedPrince", Rgba8{220, 50, 40, 255}}}) {
+        AddTexture(set, name, Canvas(8, 8, colour), FMT_DXT1);
+        AddModel(set, name, CathedralStandard(name));
+    }
 }
 
 }  // namespace AssetGen

@@ -100,6 +100,8 @@ public:
     void Build() {
         PlaceSettlement(1, kWestHome, kWestCastleName, kWestBathsName);
         PlaceSettlement(2, kEastHome, kEastCastleName, kEastBathsName);
+        PlaceTownsfolk(1, kWestHome);
+        PlaceTownsfolk(2, kEastHome);
         PlaceRiverCrossing();
         PlaceEastWall();
         PlaceHerds();
@@ -178,6 +180,14 @@ private:
         south("B_Weaver", -2700.0f);
         Road({home.X - 3200.0f, street}, {home.X + 3200.0f, street}, player);
         Keep(home, 3000.0f);
+    }
+
+    // Two settlers on the street and the player's knight before the castle.
+    void PlaceTownsfolk(int32_t player, SPoint home) {
+        const float street = home.Y - 750.0f;
+        Place("U_Dairyman", home.X - 500.0f, street - 250.0f, 120.0f, player);
+        Place("U_Blacksmith", home.X + 750.0f, street + 200.0f, 250.0f, player);
+        Place("H_Knight_Wisdom", home.X + 200.0f, street - 300.0f, 90.0f, player);
     }
 
     // The road from each town down to the river, and the bridge between.

@@ -96,6 +96,12 @@ public:
         (void)player;
         color = logo = pattern = -1;
     }
+    // The entity type of the player's knight; 0 for a player the logic has
+    // not (or without player data).
+    virtual uint32_t GetPlayerKnightType(int32_t player) const {
+        (void)player;
+        return 0;
+    }
 };
 
 // The camera manager's values the display reads.

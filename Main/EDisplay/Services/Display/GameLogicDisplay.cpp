@@ -71,6 +71,12 @@ void CGameLogicDisplay::GetPlayerColorIndices(uint32_t player, int32_t& color, i
     pattern = players->GetPlayerPatternIndex(number);
 }
 
+uint32_t CGameLogicDisplay::GetPlayerKnightType(int32_t player) const {
+    EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
+    const EGL::CPlayerManager* players = logic != nullptr ? logic->GetPlayers() : nullptr;
+    return players != nullptr ? players->GetPlayerKnightType(player) : 0u;
+}
+
 const EGL::ISeasonsDisplay* CGameLogicDisplay::GetSeasonsDisplay() const {
     EGL::CGameLogic* logic = m_Logic != nullptr ? m_Logic->GetGameLogic() : nullptr;
     return logic != nullptr ? logic->GetSeasonsDisplay() : nullptr;

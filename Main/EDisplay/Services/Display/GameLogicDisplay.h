@@ -42,6 +42,7 @@ public:
     const ITerritorySquareRuns* GetTerritoryRuns() const override;
     // From the player's status; -1 each for a player the logic has not.
     void GetPlayerColorIndices(uint32_t player, int32_t& color, int32_t& logo, int32_t& pattern) const override;
+    uint32_t GetPlayerKnightType(int32_t player) const override;
     // The process-wide road manager's regions.
     const EGL::IRoadsDisplay* GetRoadsDisplay() const override { return &m_Roads; }
     // Null before a map is loaded.

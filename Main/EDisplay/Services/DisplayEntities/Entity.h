@@ -91,7 +91,7 @@ public:
         return -1.0f;
     }
     bool IsModelSwapPending() const override { return false; }
-    Platform::Kit::Vec3 GetDirection() const override { return {0.0f, 0.0f, -1.0f}; }
+    Platform::Kit::Vec3 GetDirection(Platform::Kit::Clump* /*clump*/) const override { return {0.0f, 0.0f, -1.0f}; }
     virtual bool ConsumeChangeFlag() { return false; }
     virtual bool IsCameraCulled() const { return false; }
     virtual void SetCameraCulled(bool flag) { (void)flag; }

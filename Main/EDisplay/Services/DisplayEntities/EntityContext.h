@@ -76,6 +76,11 @@ struct SEntityDisplayContext {
     std::function<bool()> IsMonsoon;
     // The effective value of a named environment setting (0 without).
     std::function<float(const char* name)> EnvironmentValue;
+    // The wind the weather blows at a display time (0 calm; about 1 for a
+    // strong wind).
+    std::function<float(float time)> WindStrength;
+    // The entity type of a player's knight (0: none or no such player).
+    std::function<uint32_t(int32_t player)> PlayerKnightType;
     // The debug switch that shows every settler with its LOD model.
     std::function<bool()> ForceLod;
     // Registers a ground decal of a kind for the model's doodad at (x, y);

@@ -248,6 +248,14 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
         const uint32_t id = GetEnvironmentSettingNames().GetIDByName(name);
         return id != 0 ? logic->EnvironmentSettings->GetEffectiveEnvironmentSettings().FindFloatByID(id) : 0.0f;
     };
+    context.WindStrength = [](float time) {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        return logic != nullptr && logic->Weather != nullptr ? logic->Weather->GetWindScaledAt(time) : 0.0f;
+    };
+    context.PlayerKnightType = [](int32_t player) -> uint32_t {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        return logic != nullptr && logic->GameLogic != nullptr ? logic->GameLogic->GetPlayerKnightType(player) : 0u;
+    };
     context.WorldExtent = [](float& width, float& height) {
         const CDisplayLandscape* landscape = SetupLandscape();
         if (landscape == nullptr) return false;

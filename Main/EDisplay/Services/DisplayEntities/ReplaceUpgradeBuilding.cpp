@@ -1,10 +1,21 @@
 #include "EDisplay/Services/DisplayEntities/ReplaceUpgradeBuilding.h"
 
+#include <algorithm>
+
 #include "EDisplay/Props/BehaviorProps.h"
 #include "EDisplay/Props/ReplaceUpgradeBuildingProps.h"
+#include "EDisplay/Services/Animation/AnimationDriver.h"
+#include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
+#include "EGameLogic/Entities/EntityDisplay.h"
+#include "Platform/Gfx/Fx/EffectInterfaces.h"
+#include "Platform/Kit/Particles/Particles.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/HAnim.h"
 #include "TwLib/Core/ClassFactory.h"
+#include "TwRwExt/Engine/AtomData.h"
 
 namespace Kit = Platform::Kit;
 
@@ -14,8 +25,32 @@ namespace {
 // Below this share of the first construction only the site is built.
 constexpr float kReplaceSiteShare = 0.4f;
 const Kit::Vec3 kReplaceNoOffset{0.0f, 0.0f, 0.0f};
+// The pass the colours are set for.
+constexpr int32_t kReplaceMainPass = 2;
+// The wind at which a banner's model is checked for an animation at all.
+constexpr float kReplaceBannerProbeWind = 0.5f;
 
 }  // namespace
+
+Platform::Gfx::Vec4 ReplaceUpgradeColour(const SReplaceColourInput& in) {
+    Platform::Gfx::Vec4 colour = in.Highlighted ? Platform::Gfx::Vec4{2.0f, 0.5f, 0.5f, 1.0f}
+                                                : Platform::Gfx::Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+    if (in.KnockedDown) colour.x *= 0.56f, colour.y *= 0.41f, colour.z *= 0.2f;
+    if ((in.Health < 1.0f && in.Progress >= 1.0f) || in.SwapPending) {
+        const float dark = in.SwapPending ? 1.0f : 1.0f - in.Health;
+        const float m = std::clamp(dark, 0.0f, std::max(in.MaxDarkness, 0.0f));
+        colour.x *= 1.0f - m, colour.y *= 1.0f - m, colour.z *= 1.0f - m;
+    }
+    return colour;
+}
+
+CReplaceUpgradeBuilding::CReplaceUpgradeBuilding() = default;
+
+CReplaceUpgradeBuilding::~CReplaceUpgradeBuilding() {
+    StopAllParticles(true);
+    TakeDownBanner();
+    DestroyClump(m_KnightClump);
+}
 
 void CReplaceUpgradeBuilding::Serialize(Tw::ISerializer* /*serializer*/, uint32_t /*version*/) {
     RaiseNotSerializable(kClassId);
@@ -27,30 +62,45 @@ void CReplaceUpgradeBuilding::CreateModel(uint32_t modelOverride) {
     SetNightModelID(0);
     m_Props = dynamic_cast<const CReplaceUpgradeBuildingProps*>(GetTypeProps());
     m_LastHealth = GetHealthFraction();
+    m_KnightModel = 0;
+    const SEntityDisplayContext* context = GetContext();
+    if (m_Props != nullptr && GetLogic() != nullptr && context != nullptr && context->PlayerKnightType) {
+        uint32_t type = 0, id = 0, model = 0;
+        int32_t player = 0;
+        GetLogic()->GetIdentity(type, id, player, model);
+        m_KnightModel = m_Props->GetKnightModel(context->PlayerKnightType(player));
+    }
+}
+
+void CReplaceUpgradeBuilding::Update(uint32_t turn, float time) {
+    CUpgradeableBuilding::Update(turn, time);
+    if (m_BannerDriver == nullptr) return;
+    m_BannerDriver->Advance(time);
+    UpdateBannerHierarchy(time);
 }
 
 void CReplaceUpgradeBuilding::OnConstructionFinished(uint32_t turn, float time) {
-    (void)turn, (void)time;
     if (m_Props == nullptr) return;
     const uint32_t level = GetUpgradeLevel();
     const float health = GetHealthFraction();
     const float previous = m_LastHealth;
     m_LastHealth = health;
+    const float threshold = m_Props->ShowDestroyedModelAt;
     if (GetConstructionProgress() < 1.0f && !IsModelSwapPending()) {
         // An upgrade or the first construction runs.
         SetKeepConstructionSite(true);
-        const uint32_t scaffold = m_Props->GetScaffold(level);
-        if (scaffold == 0) return;
-        ReplaceModelClump(m_Props->GetMainModel(level), MainClumpSlot(), kReplaceNoOffset);
-        if (IsUpgrading() || m_ScaffoldShown || health < 1.0f) {
-            m_ScaffoldShown = m_ScaffoldShown || IsUpgrading();
-            ReplaceModelClump(scaffold, SiteClumpSlot(), kReplaceNoOffset);
+        if (const uint32_t scaffold = m_Props->GetScaffold(level)) {
+            ReplaceModelClump(m_Props->GetMainModel(level), MainClumpSlot(), kReplaceNoOffset);
+            if (IsUpgrading() || m_ScaffoldShown || health < 1.0f) {
+                m_ScaffoldShown = m_ScaffoldShown || IsUpgrading();
+                ReplaceModelClump(scaffold, SiteClumpSlot(), kReplaceNoOffset);
+            }
         }
+        UpdateBanner(turn, time, threshold >= health);
         return;
     }
     m_ScaffoldShown = false;
     SetKeepConstructionSite(false);
-    const float threshold = m_Props->ShowDestroyedModelAt;
     uint32_t model = m_Props->GetMainModel(level);
     if (threshold < health && threshold >= previous) {
         // Repaired above the threshold.
@@ -64,10 +114,77 @@ void CReplaceUpgradeBuilding::OnConstructionFinished(uint32_t turn, float time) 
         }
     }
     ReplaceModelClump(model, MainClumpSlot(), kReplaceNoOffset);
+    if (level >= kKnightModelLevel && m_KnightModel != 0 && level < CReplaceUpgradeBuildingProps::kLevels) {
+        if (m_KnightClump == nullptr) {
+            CreateModelClump(m_KnightModel, m_KnightClump, kReplaceNoOffset);
+        } else {
+            ReplaceModelClump(m_KnightModel, m_KnightClump, kReplaceNoOffset);
+        }
+    } else {
+        DestroyClump(m_KnightClump);
+    }
     const uint32_t night = m_Props->GetNightModel(level);
     SetNightModelID(night);
     if (GetNightClump() != nullptr) ReplaceModelClump(night, NightClumpSlot(), kReplaceNoOffset);
     DestroyClump(SiteClumpSlot());
+    UpdateBanner(turn, time, threshold >= health);
+}
+
+void CReplaceUpgradeBuilding::TakeDownBanner() {
+    m_BannerDriver.reset();
+    m_BannerHierarchy = nullptr;
+    m_BannerAnimation = 0;
+    DestroyClump(m_Banner);
+}
+
+void CReplaceUpgradeBuilding::UpdateBanner(uint32_t turn, float time, bool destroyedShown) {
+    if (destroyedShown) {
+        TakeDownBanner();
+        return;
+    }
+    const uint32_t level = GetUpgradeLevel();
+    const SEntityDisplayContext* context = GetContext();
+    const float wind = context != nullptr && context->WindStrength ? context->WindStrength(time) : 0.0f;
+    if (const uint32_t model = m_Props->GetBannerModel(level)) {
+        bool changed = false;
+        if (m_Banner == nullptr) {
+            CreateModelClump(model, m_Banner, kReplaceNoOffset);
+            changed = m_Banner != nullptr;
+        } else if (!ShowsModel(model, m_Banner)) {
+            // The driver plays on the old clump's frames: it goes first.
+            m_BannerDriver.reset();
+            m_BannerHierarchy = nullptr;
+            changed = ReplaceModelClump(model, m_Banner, kReplaceNoOffset);
+        }
+        if (changed) {
+            // A new banner model: its animation starts again.
+            m_BannerDriver.reset();
+            m_BannerAnimation = 0;
+            m_BannerHierarchy = FindClumpHierarchy(m_Banner);
+            if (m_BannerHierarchy != nullptr && m_Props->GetBannerAnimation(level, kReplaceBannerProbeWind) != 0) {
+                m_BannerDriver = std::make_unique<CAnimationDriver>(m_BannerHierarchy);
+            }
+            UpdateBannerHierarchy(time);
+        }
+    }
+    if (m_BannerDriver == nullptr) return;
+    const uint32_t animation = m_Props->GetBannerAnimation(level, wind);
+    if (animation == m_BannerAnimation) return;
+    SAnimationRecord record;
+    record.Animation = animation;
+    record.StartTurn = static_cast<int32_t>(turn);
+    record.SpeedModifier = 1.0f;
+    record.Loop = 1;
+    m_BannerDriver->SetArguments(time, record);
+    m_BannerAnimation = animation;
+}
+
+void CReplaceUpgradeBuilding::UpdateBannerHierarchy(float time) {
+    if (m_BannerDriver != nullptr) {
+        m_BannerDriver->Advance(time);
+    } else if (m_BannerHierarchy != nullptr) {
+        m_BannerHierarchy->UpdateMatrices();
+    }
 }
 
 float CReplaceUpgradeBuilding::GetClipHeight(Kit::Clump* clump) const {
@@ -80,6 +197,11 @@ float CReplaceUpgradeBuilding::GetClipHeight(Kit::Clump* clump) const {
     if (GetUpgradeLevel() != 0) return isSite ? -1.0f : CDisplayStaticEntity::GetClipHeight(clump);
     if (progress < kReplaceSiteShare) return isSite ? progress / kReplaceSiteShare * GetConstructionSiteHeight() : 0.0f;
     return isSite ? -1.0f : (progress - kReplaceSiteShare) * GetModelHeight() / (1.0f - kReplaceSiteShare);
+}
+
+Kit::Vec3 CReplaceUpgradeBuilding::GetDirection(Kit::Clump* clump) const {
+    if (IsUpgrading() && clump != nullptr && clump == GetConstructionSiteClump()) return {0.0f, 0.0f, 1.0f};
+    return CUpgradeableBuilding::GetDirection(clump);
 }
 
 void CReplaceUpgradeBuilding::GetFireFrames(FrameList& list, int32_t level) {
@@ -102,6 +224,55 @@ void CReplaceUpgradeBuilding::SetUpgradeLevel(uint32_t level) {
         StopFireParticles(true);
     }
     CUpgradeableBuilding::SetUpgradeLevel(level);
+}
+
+void CReplaceUpgradeBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
+    if (pass != kReplaceMainPass || atomic == nullptr || atomic->GetParticleData() != nullptr || m_Props == nullptr) {
+        return;
+    }
+    Kit::Clump* clump = atomic->GetClump();
+    if (clump == nullptr || clump == GetNightClump()) return;
+    TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
+    if (atom == nullptr || atom->Effect.IsEmpty()) return;
+    TwRw::CEffect* effect = Tw::ResolveResourceProxy(atom->Effect);
+    Platform::Gfx::Fx::IEffect* fx = effect != nullptr ? effect->GetD3DXEffect() : nullptr;
+    if (fx == nullptr) return;
+    if ((effect->GetFlags() & TwRw::EffectFlag_Decal) != 0) {
+        if (!effect->GetBoolByName("EffectProperty_ImpactDecal", false)) {
+            // The road textures are the display building's.
+            CUpgradeableBuilding::PrepareAtomicForPass(atomic, pass);
+            return;
+        }
+        const bool damaged = WasEverConstructed() && !IsUpgrading();
+        const float health[4] = {damaged ? GetHealthFraction() : 1.0f, 0.0f, 0.0f, 0.0f};
+        TwRw::SetEffectVectorByName(m_HealthParameter, effect, "g_HealthFraction", health);
+        effect->CommitChanges();
+        return;
+    }
+    SReplaceColourInput in;
+    in.Highlighted = IsHighlighted();
+    in.KnockedDown = IsKnockedDown();
+    in.SwapPending = IsModelSwapPending();
+    in.Health = GetHealthFraction();
+    in.Progress = GetConstructionProgress();
+    in.MaxDarkness = m_Props->MaxDarknessFactor;
+    const Platform::Gfx::Vec4 colour = ReplaceUpgradeColour(in);
+    if (clump != GetConstructionSiteClump()) {
+        // These buildings gather no dirt.
+        if (const Platform::Gfx::Fx::Handle dirt = effect->m_Handles[TwRw::EffectHandle_HygieneValues]) {
+            const Platform::Gfx::Vec4 clean{0.0f, 0.0f, 0.0f, 0.0f};
+            fx->SetVector(dirt, &clean);
+        }
+    }
+    if (const Platform::Gfx::Fx::Handle factor = effect->m_Handles[TwRw::EffectHandle_MultiplyColor]) {
+        fx->SetVector(factor, &colour);
+    }
+    if (effect->GetBoolByName("EffectProperty_SnowReciever", false)) {
+        if (const Platform::Gfx::Fx::Handle snow = fx->GetParameterBySemantic(nullptr, "SnowFactor")) {
+            fx->SetFloat(snow, m_Props->SnowFactor);
+        }
+    }
+    effect->CommitChanges();
 }
 
 TW_REGISTER_CLASS(ED::CReplaceUpgradeBuilding, CReplaceUpgradeBuilding::kClassId);

@@ -58,7 +58,7 @@ public:
     void UpdateFromLogic(uint32_t turn, float time) override;
     void PrepareAtomicForPass(Platform::Kit::Atomic* atomic, int32_t pass) override;
     float GetClipHeight(Platform::Kit::Clump* clump) const override;
-    Platform::Kit::Vec3 GetDirection() const override { return m_Direction; }
+    Platform::Kit::Vec3 GetDirection(Platform::Kit::Clump* /*clump*/) const override { return m_Direction; }
     // The display building's heights plus the height difference of the ends.
     float GetModelHeight() const override;
     float GetConstructionSiteHeight() const override;

@@ -46,8 +46,12 @@ public:
         (void)clump;
         return -1.0f;
     }
-    // The cut plane's normal (turned round while a model swap is pending).
-    virtual Platform::Kit::Vec3 GetDirection() const { return {0.0f, 0.0f, -1.0f}; }
+    // The cut plane's normal for a clump (turned round while a model swap
+    // is pending).
+    virtual Platform::Kit::Vec3 GetDirection(Platform::Kit::Clump* clump) const {
+        (void)clump;
+        return {0.0f, 0.0f, -1.0f};
+    }
     virtual bool IsModelSwapPending() const { return false; }
 };
 

@@ -308,7 +308,7 @@ bool CEffectRenderList::SetupAtomicClipping(Kit::Atomic* atomic, TwRw::CEffect* 
         if (reduced && effect != nullptr) setClipHeight(999999.0f);
         return true;
     }
-    Kit::Vec3 normal = entity->GetDirection();
+    Kit::Vec3 normal = entity->GetDirection(clump);
     if (entity->IsModelSwapPending()) normal = {-normal.x, -normal.y, -normal.z};
     const float ground = data->GroundHeight;
     const float clipHeight = ground - (h <= 0.01f ? 0.5f : 0.0f) + h;

@@ -19,6 +19,7 @@
 #include "EDisplay/Props/EffectDisplayProps.h"
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Props/GoodDisplayProps.h"
+#include "EDisplay/Props/ReplaceUpgradeBuildingProps.h"
 #include "EGameLogic/Effects/Effect.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -68,6 +69,8 @@ const SClassPlace kClassPlaces[] = {
     {"DamageClass", "Logic", true, "damage-class-props"},
     {"Category", "Logic", true, "task-category-props"},
     {"OnScreenIcons", "Icon", true, "icon-props"},
+    {"BannersPerUpgrade", "Banner", true, "banner-props"},
+    {"KnightModels", "Mapping", true, "knight-model-props"},
     {"Tasks", "Task", true, "task-args"},
     {"OnAbort", "Task", true, "task-args"},
 };
@@ -243,6 +246,8 @@ const std::map<std::string, std::function<bool(Tw::IObject*)>>& ClassKindTests()
         {"task-category-props",
          [](Tw::IObject* o) { return dynamic_cast<EGL::CTaskCategoryProps*>(o) != nullptr; }},
         {"icon-props", [](Tw::IObject* o) { return dynamic_cast<GGUI::COnScreenIconProps*>(o) != nullptr; }},
+        {"banner-props", [](Tw::IObject* o) { return dynamic_cast<ED::CBannerProps*>(o) != nullptr; }},
+        {"knight-model-props", [](Tw::IObject* o) { return dynamic_cast<ED::CKnightModelProps*>(o) != nullptr; }},
         {"task-args", [](Tw::IObject* o) { return dynamic_cast<EGL::CTaskArgs*>(o) != nullptr; }},
     };
     return tests;

@@ -145,7 +145,7 @@ TEST(MapViewWalls, TheSampleMapsWallIsDrawnThroughTheWallDisplay) {
         EXPECT_FLOAT_EQ(wall->GetSlopeInfo()[0], loaded->Box.inf.x);
         EXPECT_FLOAT_EQ(wall->GetSlopeInfo()[3], 1.0f / length);
         // Pointing down, tilted by the slope along it.
-        EXPECT_LT(wall->GetDirection().z, -0.9f);
+        EXPECT_LT(wall->GetDirection(wall->GetMainClump()).z, -0.9f);
         // Long pieces stand their doors in the world at both ends.
         const bool doors = 2.0f * half > float(props.ShowDoorsForLengthGreaterThan);
         someDoors = someDoors || doors;
@@ -223,7 +223,7 @@ TEST(MapViewWalls, APlannedWallShowsItsSiteStretchedWithMarkersAtItsEnds) {
     EXPECT_NEAR(site->GetXScale(), 4.0f, 1e-4f);
     EXPECT_EQ(site->GetSlopeInfo()[1], 0.0f);
     EXPECT_EQ(site->GetSlopeInfo()[2], 0.0f);
-    EXPECT_FLOAT_EQ(site->GetDirection().z, -1.0f);
+    EXPECT_FLOAT_EQ(site->GetDirection(site->GetMainClump()).z, -1.0f);
     const float ends[2] = {800.0f, 2400.0f};
     Platform::Kit::Clump* markers[2] = {site->GetFirstMarker(), site->GetLastMarker()};
     for (int i = 0; i < 2; ++i) {

@@ -1,16 +1,19 @@
 // The display building's main pass over effects compiled on the recording
 // device: a decal takes the textures of the road kind its props name, an
 // effect that receives snow takes the props' snow factor, and every other
-// effect only the colour factor.
+// effect only the colour factor.  The replace-upgrade building colours
+// its parts the same way with its own tints; the well sets only the water
+// level, on every pass.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "EDisplay/Props/BuildingProps.h"
+#include "EDisplay/Props/ReplaceUpgradeBuildingProps.h"
 #include "EDisplay/Services/DisplayEntities/DisplayBuilding.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
+#include "EDisplay/Services/DisplayEntities/Well.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "EGameLogic/Entities/EntityDisplay.h"
@@ -58,6 +61,7 @@ protected:
                                    "float Snow : SnowFactor = 7;\ntechnique T { pass P0 { } }\n";
         Add("Snowy.fx", "// tw-effect 1\n#include \"Common.fxh\"\nbool EffectProperty_SnowReciever = true;\n" + factor);
         Add("Plain.fx", "// tw-effect 1\n#include \"Common.fxh\"\n" + factor);
+        Add("Wet.fx", "// tw-effect 1\n#include \"Common.fxh\"\nfloat4 g_WaterLevel = {-1, -1, -1, -1};\n" + factor);
         Add("Decal.fx", "// tw-effect 1\n#include \"Common.fxh\"\nbool EffectProperty_Decal = true;\n"
                         "texture g_DiffuseTexture;\ntexture g_TexNormals;\ntechnique T { pass P0 { } }\n");
         ASSERT_NE(Create(), nullptr);
@@ -120,7 +124,9 @@ protected:
 
     Kit::World* m_World = nullptr;
     CPassLogicEntity m_Logic;
-    ED::CBuildingProps m_Props;
+    // Building props for the display building; the replace-upgrade
+    // building and the well read the rest.
+    ED::CReplaceUpgradeBuildingProps m_Props;
     ED::CEntitiesProps m_All;
     ED::CLoadedModel m_Model;
     Kit::Raster* m_Rasters[4] = {};
@@ -171,6 +177,47 @@ TEST_F(DisplayBuildingPass, ADecalTakesTheTexturesOfTheRoadKindItsPropsName) {
     auto building = Make();
     building->PrepareAtomicForPass(building->GetMainClump()->Atomics()[2], 2);
     EXPECT_EQ(TextureOf(Compiled("Decal"), "g_DiffuseTexture"), nullptr);
+}
+
+TEST_F(DisplayBuildingPass, TheReplaceUpgradeBuildingColoursItsPartsAndTheWellOnlySetsItsWater) {
+    m_Props.Class = ED::CReplaceUpgradeBuilding::kClassId;
+    auto building = Make();
+    ASSERT_NE(dynamic_cast<ED::CReplaceUpgradeBuilding*>(building.get()), nullptr);
+    Fx::IEffect* snowy = Compiled("Snowy");
+    Fx::IEffect* plain = Compiled("Plain");
+    ASSERT_TRUE(snowy != nullptr && plain != nullptr);
+    building->SetHighlighted(true);
+    for (Kit::Atomic* atomic : building->GetMainClump()->Atomics()) building->PrepareAtomicForPass(atomic, 2);
+    EXPECT_FLOAT_EQ(FloatOf(snowy, "Snow"), 0.75f);
+    EXPECT_FLOAT_EQ(FloatOf(plain, "Snow"), 7.0f);
+    Platform::Gfx::Vec4 colour{};
+    plain->GetVector(plain->GetParameterByName(nullptr, "MultiplyColor"), &colour);
+    EXPECT_FLOAT_EQ(colour.x, 2.0f);
+    EXPECT_FLOAT_EQ(colour.y, 0.5f);
+    EXPECT_FLOAT_EQ(colour.z, 0.5f);
+    building.reset();
+
+    // The well: its water level on every pass and every atomic, no colour.
+    m_Props.Class = ED::CWell::kClassId;
+    auto made = Make();
+    auto* well = dynamic_cast<ED::CWell*>(made.get());
+    ASSERT_NE(well, nullptr);
+    Kit::Atomic* atomic = well->GetMainClump()->Atomics()[1];
+    TwRw::GetAtomData(atomic)->Effect = m_Effects->GetProxyByName("Wet");
+    Fx::IEffect* wet = Compiled("Wet");
+    ASSERT_NE(wet, nullptr);
+    well->SetWaterAmount(30.0f);
+    well->SetWaterCapacity(100);
+    well->SetHighlighted(true);
+    well->PrepareAtomicForPass(atomic, 1);
+    Platform::Gfx::Vec4 level{};
+    wet->GetVector(wet->GetParameterByName(nullptr, "g_WaterLevel"), &level);
+    EXPECT_FLOAT_EQ(level.x, 30.0f);
+    EXPECT_FLOAT_EQ(level.y, 100.0f);
+    EXPECT_FLOAT_EQ(level.z, 1.0f);
+    EXPECT_FLOAT_EQ(level.w, 0.1f);
+    wet->GetVector(wet->GetParameterByName(nullptr, "MultiplyColor"), &colour);
+    EXPECT_EQ(colour.x, 0.0f);
 }
 
 }  // namespace

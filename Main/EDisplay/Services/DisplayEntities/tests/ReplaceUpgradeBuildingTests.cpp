@@ -14,6 +14,9 @@
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/DisplayEntities/ReplaceUpgradeBuilding.h"
+#include "EDisplay/Services/Animation/AnimationDriver.h"
+#include "EDisplay/Services/Behaviours/WellBehavior.h"
+#include "EDisplay/Services/DisplayEntities/Well.h"
 #include "EDisplay/Services/DisplayEntities/tests/BuildingStandIns.h"
 #include "EDisplay/Services/DisplayEntities/tests/NodeModel.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
@@ -29,7 +32,12 @@ namespace {
 
 namespace Kit = Platform::Kit;
 
-enum : uint32_t { kReplaceMain0 = 40, kReplaceMain1, kReplaceMain2, kReplaceMain3, kReplaceMain4, kReplaceRuin0, kReplaceScaffold1, kReplaceSite, kReplaceNight1 };
+enum : uint32_t {
+    kReplaceMain0 = 40, kReplaceMain1, kReplaceMain2, kReplaceMain3, kReplaceMain4, kReplaceRuin0, kReplaceScaffold1,
+    kReplaceSite, kReplaceNight1, kReplaceBanner0, kReplaceBanner1, kReplaceKnightA, kReplaceKnightB
+};
+// The owner's knight type.
+constexpr uint32_t kReplaceKnightType = 77;
 
 class ReplaceUpgradeBuildingTest : public Kit::Testing::KitDataTest {
 protected:
@@ -38,14 +46,17 @@ protected:
         ASSERT_GE(TwRw::RegisterAtomDataPlugin(), 0);
         ASSERT_TRUE(ED::RegisterClumpDisplayDataPlugin());
         m_World = Kit::World::Create(Kit::BBox{{1e6f, 1e6f, 1e6f}, {-1e6f, -1e6f, -1e6f}});
-        const char* names[] = {"Main0", "Main1", "Main2", "Main3", "Main4", "Ruin0", "Scaffold1", "Site", "Night1"};
-        for (uint32_t id = kReplaceMain0; id <= kReplaceNight1; ++id) {
+        const char* names[] = {"Main0", "Main1",   "Main2",   "Main3",   "Main4",   "Ruin0",  "Scaffold1",
+                               "Site",  "Night1",  "Banner0", "Banner1", "KnightA", "KnightB"};
+        for (uint32_t id = kReplaceMain0; id <= kReplaceKnightB; ++id) {
             m_Models[id] = EDEntityTest::MakeNodeModel(names[id - kReplaceMain0], 100.0f + float(id - kReplaceMain0), {300, 301}, {});
         }
         m_Context.World = m_World;
         m_Context.EntitiesProps = &m_All;
         m_Context.GetModel = [this](uint32_t id) { return m_Models.count(id) != 0 ? m_Models[id].get() : nullptr; };
         m_Context.BuildingParticles = &m_Particles;
+        m_Context.WindStrength = [this](float) { return m_Wind; };
+        m_Context.PlayerKnightType = [](int32_t player) { return player == 1 ? kReplaceKnightType : 0u; };
         m_Props.Model = kReplaceMain0;
         m_Props.ConstructionSite = kReplaceSite;
         m_Props.FireNodeCount = 2;
@@ -86,6 +97,7 @@ protected:
     std::map<uint32_t, std::unique_ptr<ED::CLoadedModel>> m_Models;
     ED::SEntityDisplayContext m_Context;
     std::unique_ptr<ED::CDisplayEntityFactory> m_Factory;
+    float m_Wind = 0.0f;
 };
 
 TEST_F(ReplaceUpgradeBuildingTest, EachLevelShowsItsOwnModelAndALevelOutOfRangeShowsLevelZero) {
@@ -116,8 +128,10 @@ TEST_F(ReplaceUpgradeBuildingTest, AnUpgradeShowsTheNewModelUnderItsScaffoldUnti
     EXPECT_EQ(Shown(building->GetMainClump()), "Main1");
     EXPECT_EQ(Shown(building->GetConstructionSiteClump()), "Scaffold1");
     EXPECT_TRUE(building->WasScaffoldShown());
-    // Above level 0 the scaffold stands whole.
+    // Above level 0 the scaffold stands whole; only it is cut from above.
     EXPECT_EQ(building->GetClipHeight(building->GetConstructionSiteClump()), -1.0f);
+    EXPECT_EQ(building->GetDirection(building->GetConstructionSiteClump()).z, 1.0f);
+    EXPECT_EQ(building->GetDirection(building->GetMainClump()).z, -1.0f);
 
     SetLevel(1);
     building->Update(4, 0.4f);
@@ -173,6 +187,148 @@ TEST_F(ReplaceUpgradeBuildingTest, TheFirstConstructionClipsTheBuildingFromTwoFi
     ASSERT_LT(progress, 1.0f);
     EXPECT_FLOAT_EQ(building->GetClipHeight(building->GetMainClump()),
                     (progress - 0.4f) * building->GetModelHeight() / 0.6f);
+}
+
+TEST_F(ReplaceUpgradeBuildingTest, TheOwnersKnightChoosesAModelFromTheThirdLevelOn) {
+    auto mapping = [](uint32_t knight, uint32_t model) {
+        auto props = std::make_unique<ED::CKnightModelProps>();
+        props->KnightEntity = knight, props->Model = model;
+        return props;
+    };
+    const struct {
+        int32_t Level;
+        uint32_t FirstKnight;  // the first mapping's knight (the second maps the owner's to KnightB)
+        const char* Shown;
+    } cases[] = {{2, kReplaceKnightType, ""},       {3, kReplaceKnightType, "KnightA"}, {4, kReplaceKnightType, "KnightA"},
+                 {3, 12, "KnightB"},                {5, kReplaceKnightType, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Level);
+        m_Props.KnightModels.clear();
+        m_Props.KnightModels.push_back(mapping(c.FirstKnight, kReplaceKnightA));
+        m_Props.KnightModels.push_back(mapping(kReplaceKnightType, kReplaceKnightB));
+        SetLevel(c.Level);
+        auto building = Make();
+        building->Update(1, 0.1f);
+        EXPECT_EQ(Shown(building->GetKnightClump()), c.Shown);
+        // The level falls below three: the knight's model goes.
+        SetLevel(1);
+        building->Update(2, 0.2f);
+        EXPECT_EQ(building->GetKnightClump(), nullptr);
+    }
+    // No mapping for the owner's knight: none at any level.
+    m_Props.KnightModels.clear();
+    m_Props.KnightModels.push_back(mapping(12, kReplaceKnightA));
+    SetLevel(3);
+    auto building = Make();
+    building->Update(1, 0.1f);
+    EXPECT_EQ(building->GetKnightModel(), 0u);
+    EXPECT_EQ(building->GetKnightClump(), nullptr);
+}
+
+TEST_F(ReplaceUpgradeBuildingTest, TheBannerOfTheLevelChangesItsAnimationOnlyWhenTheWindCrossesAThreshold) {
+    for (const uint32_t model : {kReplaceBanner0, kReplaceBanner1}) {
+        auto banner = std::make_unique<ED::CBannerProps>();
+        banner->Model = model;
+        banner->AnimationNoWind = 501, banner->AnimationNormalWind = 502, banner->AnimationStrongWind = 503;
+        m_Props.Banners.push_back(std::move(banner));
+    }
+    m_Models[kReplaceBanner0] = EDEntityTest::MakeNodeModel("Banner0", 50.0f, {1, 2}, {});
+    m_Models[kReplaceBanner1] = EDEntityTest::MakeNodeModel("Banner1", 50.0f, {1, 2}, {});
+    SetLevel(0);
+    m_Wind = 0.1f;
+    auto building = Make();
+    building->Update(1, 0.1f);
+    ASSERT_EQ(Shown(building->GetBannerClump()), "Banner0");
+    ASSERT_NE(building->GetBannerDriver(), nullptr);
+    EXPECT_EQ(building->GetBannerAnimation(), 501u);
+    const struct {
+        float Wind;
+        uint32_t Animation;
+    } steps[] = {{0.19f, 501}, {0.2f, 502}, {0.5f, 502}, {0.69f, 502}, {0.7f, 503}, {1.5f, 503}, {0.0f, 501}};
+    uint32_t turn = 2;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Wind);
+        m_Wind = step.Wind;
+        building->Update(turn, 0.1f * float(turn));
+        EXPECT_EQ(building->GetBannerAnimation(), step.Animation);
+        EXPECT_EQ(building->GetBannerDriver()->GetPlayState().Animation, step.Animation);
+        ++turn;
+    }
+    // The next level has its own banner; at the destroyed model it is taken down.
+    SetLevel(1);
+    building->Update(turn, 0.1f * float(turn));
+    EXPECT_EQ(Shown(building->GetBannerClump()), "Banner1");
+    m_Logic.Part.Health = m_Props.ShowDestroyedModelAt;
+    building->Update(turn + 1, 0.1f * float(turn + 1));
+    EXPECT_EQ(building->GetBannerClump(), nullptr);
+    EXPECT_EQ(building->GetBannerDriver(), nullptr);
+    EXPECT_EQ(building->GetBannerAnimation(), 0u);
+}
+
+TEST(ReplaceUpgradeColour, DamageDarkensUpToTheTypesLimitAndKnockDownAndHighlightTint) {
+    const struct {
+        bool Highlighted, KnockedDown, Swap;
+        float Health, Progress, MaxDarkness;
+        float R, G, B;
+    } cases[] = {
+        {false, false, false, 1.0f, 1.0f, 0.5f, 1.0f, 1.0f, 1.0f},
+        {false, false, false, 0.75f, 1.0f, 0.5f, 0.75f, 0.75f, 0.75f},
+        {false, false, false, 0.25f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f},      // held at the darkness limit
+        {false, false, false, 0.25f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f},      // under construction: no darkening
+        {false, false, true, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},        // a swap waits: the full limit
+        {true, false, false, 1.0f, 1.0f, 0.5f, 2.0f, 0.5f, 0.5f},
+        {false, true, false, 1.0f, 1.0f, 0.5f, 0.56f, 0.41f, 0.2f},
+        {true, true, false, 0.5f, 1.0f, 0.25f, 0.84f, 0.15375f, 0.075f},
+    };
+    for (const auto& c : cases) {
+        ED::SReplaceColourInput in;
+        in.Highlighted = c.Highlighted, in.KnockedDown = c.KnockedDown, in.SwapPending = c.Swap;
+        in.Health = c.Health, in.Progress = c.Progress, in.MaxDarkness = c.MaxDarkness;
+        const Platform::Gfx::Vec4 colour = ED::ReplaceUpgradeColour(in);
+        SCOPED_TRACE(testing::Message() << c.Highlighted << c.KnockedDown << c.Swap << " " << c.Health);
+        EXPECT_FLOAT_EQ(colour.x, c.R);
+        EXPECT_FLOAT_EQ(colour.y, c.G);
+        EXPECT_FLOAT_EQ(colour.z, c.B);
+        EXPECT_EQ(colour.w, 1.0f);
+    }
+}
+
+class CReplaceWellSlot final : public EGL::CWellSlot {
+public:
+    void CopyArgs(EGL::SSlotArgsWell& args) const override { args = Value; }
+    EGL::SSlotArgsWell Value;
+};
+
+TEST_F(ReplaceUpgradeBuildingTest, AWellBlendsItsShownWaterToEachNewAmountOverFiveSeconds) {
+    CReplaceWellSlot slot;
+    slot.Value = {10, 40};
+    m_Logic.Slot = &slot;
+    ED::CBehaviorProps water;
+    water.Class = ED::CWellBehavior::kClassId;
+    water.BehaviorIndex = 2;
+    m_Props.Behaviors = {&water};
+    m_Props.Class = ED::CWell::kClassId;
+    SetLevel(1);
+    if (m_Factory == nullptr) m_Factory = std::make_unique<ED::CDisplayEntityFactory>(m_Context);
+    std::unique_ptr<ED::IVisibleDisplayEntity> made = m_Factory->CreateDisplayEntity(ED::CWell::kClassId, m_Logic);
+    m_Props.Behaviors.clear();
+    auto* well = dynamic_cast<ED::CWell*>(made.get());
+    ASSERT_NE(well, nullptr);
+    // It is a replace-upgrade building: the level's model.
+    well->Update(1, 10.0f);
+    EXPECT_EQ(Shown(well->GetMainClump()), "Main1");
+    EXPECT_EQ(well->GetWaterAmount(), 10.0f);
+    EXPECT_EQ(well->GetWaterCapacity(), 40u);
+    slot.Value = {20, 50};
+    well->Update(2, 10.0f);
+    EXPECT_EQ(well->GetWaterCapacity(), 50u);
+    EXPECT_FLOAT_EQ(well->GetWaterAmount(), 10.0f);
+    well->Update(2, 12.5f);
+    EXPECT_FLOAT_EQ(well->GetWaterAmount(), 15.0f);
+    well->Update(2, 15.0f);
+    EXPECT_FLOAT_EQ(well->GetWaterAmount(), 20.0f);
+    well->Update(3, 16.0f);
+    EXPECT_FLOAT_EQ(well->GetWaterAmount(), 20.0f);
 }
 
 TEST_F(ReplaceUpgradeBuildingTest, TheBuildingIsNotStoredWithAMap) {

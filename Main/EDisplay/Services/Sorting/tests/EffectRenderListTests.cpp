@@ -46,7 +46,7 @@ public:
     bool IsVisibleInFoW() const override { return Visible; }
     void PrepareAtomicForPass(Kit::Atomic*, int32_t pass) override { Passes.push_back(pass); }
     float GetClipHeight(Kit::Clump*) const override { return ClipHeight; }
-    Kit::Vec3 GetDirection() const override { return Direction; }
+    Kit::Vec3 GetDirection(Kit::Clump* /*clump*/) const override { return Direction; }
     bool IsModelSwapPending() const override { return SwapPending; }
     bool Visible = true;
     float ClipHeight = -1.0f;
