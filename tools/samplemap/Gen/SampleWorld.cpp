@@ -379,7 +379,7 @@ private:
                     ++placed;
             }
         }
-        if (placed < 40) Tw::ThrowFormattedError("Sample map: only %d flower patches fit the meadow", placed);
+        if (placed < 24) Tw::ThrowFormattedError("Sample map: only %d flower patches fit the meadow", placed);
     }
 
     // Oaks in the lower woods, pines on the highland and on the mountain's

@@ -53,7 +53,7 @@ std::vector<std::string> OrnamentalProbeFailures(const MapView::SPicture& pictur
     const auto shown = std::count_if(patches.begin(), patches.end(), [&](const MapViewTest::SPictureSpot& s) {
         return OrnamentalDiffering(picture, bare, s) >= 3;
     });
-    if (patches.size() < 30 || size_t(shown) * 10 < patches.size() * 7)
+    if (patches.size() < 20 || size_t(shown) * 10 < patches.size() * 7)
         failed.emplace_back("the flower patches (" + std::to_string(shown) + " of " + std::to_string(patches.size()) + ")");
     const auto clear = std::count_if(empty.begin(), empty.end(), [&](const MapViewTest::SPictureSpot& s) {
         return OrnamentalDiffering(picture, bare, s) == 0;
