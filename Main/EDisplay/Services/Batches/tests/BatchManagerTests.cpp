@@ -31,21 +31,7 @@ Kit::Clump* MakeBatchedSquare(Kit::Texture* texture) {
         geometry->GetMorphTarget(0)->positions[c] = {(c & 1) ? 10.0f : -10.0f, (c & 2) ? 10.0f : -10.0f, 0.0f};
         geometry->GetTexCoords(0)[c] = {(c & 1) ? 1.0f : 0.0f, (c & 2) ? 1.0f : 0.0f};
     }
-    Kit::Material* material = Kit::Material::Create();
-    material->SetTexture(texture);
-    Kit::Triangle* t = geometry->GetTriangles();
-    geometry->TriangleSetVertexIndices(t, 0, 1, 3);
-    geometry->TriangleSetVertexIndices(t + 1, 0, 3, 2);
-    geometry->TriangleSetMaterial(t, material);
-    geometry->TriangleSetMaterial(t + 1, material);
-    Kit::Material::Destroy(material);
-    Kit::Clump* clump = Kit::Clump::Create();
-    clump->SetFrame(Kit::Frame::Create());
-    Kit::Atomic* atomic = Kit::Atomic::Create();
-    atomic->SetGeometry(geometry, 0)->SetFrame(clump->GetFrame());
-    Kit::Geometry::Destroy(geometry);
-    clump->AddAtomic(atomic);
-    return clump;
+    return OverlayTest::ClumpOfTriangles(geometry, {{0, 1, 3}, {0, 3, 2}}, texture);
 }
 
 class BatchManagerTest : public OverlayTest::CRecordingEngineTest {

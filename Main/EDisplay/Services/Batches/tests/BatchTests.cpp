@@ -35,23 +35,10 @@ Kit::Clump* MakeBatchBox(Kit::Texture* texture, bool textureCoordinates = true) 
         positions[c] = {(c & 1) ? 20.0f : -20.0f, (c & 2) ? 10.0f : -10.0f, (c & 4) ? 10.0f : 0.0f};
         if (textureCoordinates) geometry->GetTexCoords(0)[c] = {(c & 1) ? 1.0f : 0.0f, (c & 2) ? 1.0f : 0.0f};
     }
-    const uint16_t faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                                   {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-    Kit::Material* material = Kit::Material::Create();
-    if (texture != nullptr) material->SetTexture(texture);
-    for (int t = 0; t < 12; ++t) {
-        Kit::Triangle* triangle = geometry->GetTriangles() + t;
-        geometry->TriangleSetVertexIndices(triangle, faces[t][0], faces[t][1], faces[t][2]);
-        geometry->TriangleSetMaterial(triangle, material);
-    }
-    Kit::Material::Destroy(material);
-    Kit::Clump* clump = Kit::Clump::Create();
-    clump->SetFrame(Kit::Frame::Create());
-    Kit::Atomic* atomic = Kit::Atomic::Create();
-    atomic->SetGeometry(geometry, 0)->SetFrame(clump->GetFrame());
-    Kit::Geometry::Destroy(geometry);
-    clump->AddAtomic(atomic);
-    return clump;
+    return OverlayTest::ClumpOfTriangles(geometry,
+                                         {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
+                                          {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}},
+                                         texture);
 }
 
 class BatchTest : public OverlayTest::CRecordingEngineTest {

@@ -26,24 +26,12 @@ using TreeTest::CFakeTreeIterator;
 // A model of one upright square (two triangles, four corners).
 Kit::Clump* MakeOrnamentalModel() {
     Kit::Geometry* geometry = Kit::Geometry::Create(4, 2, Kit::GEO_POSITIONS | Kit::GEO_TEXTURED, 1);
-    Kit::Vec3* positions = geometry->GetMorphTarget(0)->positions;
-    Kit::Vec2* uvs = geometry->GetTexCoords(0);
     const Kit::Vec3 corners[4] = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
-    for (int c = 0; c < 4; ++c) positions[c] = corners[c], uvs[c] = {corners[c].x / 10, corners[c].z / 10};
-    Kit::Material* material = Kit::Material::Create();
-    Kit::Triangle* t = geometry->GetTriangles();
-    geometry->TriangleSetVertexIndices(t, 0, 1, 2);
-    geometry->TriangleSetVertexIndices(t + 1, 0, 2, 3);
-    geometry->TriangleSetMaterial(t, material);
-    geometry->TriangleSetMaterial(t + 1, material);
-    Kit::Material::Destroy(material);
-    Kit::Clump* clump = Kit::Clump::Create();
-    clump->SetFrame(Kit::Frame::Create());
-    Kit::Atomic* atomic = Kit::Atomic::Create();
-    atomic->SetGeometry(geometry, 0)->SetFrame(clump->GetFrame());
-    Kit::Geometry::Destroy(geometry);
-    clump->AddAtomic(atomic);
-    return clump;
+    for (int c = 0; c < 4; ++c) {
+        geometry->GetMorphTarget(0)->positions[c] = corners[c];
+        geometry->GetTexCoords(0)[c] = {corners[c].x / 10, corners[c].z / 10};
+    }
+    return OverlayTest::ClumpOfTriangles(geometry, {{0, 1, 2}, {0, 2, 3}});
 }
 
 std::string OrnamentalEffect(int priority) {
