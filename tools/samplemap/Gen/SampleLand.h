@@ -29,6 +29,9 @@ constexpr SPoint kEastHome{19800.0f, 9600.0f};
 // The radius of each player's territory around its home.
 constexpr float kHomeRadius = 5200.0f;
 
+// The middle of the flower meadow east of the east home.
+constexpr SPoint kFlowerMeadow{21600.0f, 13600.0f};
+
 // The lake at the valley's south end.
 constexpr SPoint kLakeCentre{12800.0f, 5600.0f};
 constexpr float kLakeRadius = 2600.0f;

@@ -110,6 +110,7 @@ public:
         PlaceSoundPoints();
         PlaceDoodads();
         PlaceForests();
+        PlaceFlowerMeadow();
     }
 
 private:
@@ -373,6 +374,22 @@ private:
                 if (IsFree(x, y)) TryPlace("D_Flowers", x, y, m_Random.Between(0.0f, 360.0f), 0);
             }
         }
+    }
+
+    // A meadow of flower patches, 8 x 8 about 110 apart (nudged off the
+    // grid, each turned its own way), where the ground is free.
+    void PlaceFlowerMeadow() {
+        int placed = 0;
+        for (int row = 0; row < 8; ++row) {
+            for (int column = 0; column < 8; ++column) {
+                const float nudge = static_cast<float>((row * 7 + column * 13) % 9 - 4) * 9.0f;
+                const float x = kFlowerMeadow.X + 110.0f * (static_cast<float>(column) - 3.5f) + nudge;
+                const float y = kFlowerMeadow.Y + 110.0f * (static_cast<float>(row) - 3.5f) - nudge;
+                if (IsFree(x, y) && TryPlace("D_Flowers", x, y, 45.0f * static_cast<float>((row + 3 * column) % 8), 0) != 0)
+                    ++placed;
+            }
+        }
+        if (placed < 24) Tw::ThrowFormattedError("Sample map: only %d flower patches fit the meadow", placed);
     }
 
     // Oaks in the lower woods, pines on the highland and on the mountain's

@@ -15,6 +15,7 @@
 #include "EDisplay/Services/Display/PostEffects.h"
 #include "EDisplay/Services/Display/Synchronizer.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Ornamental/OrnamentalItems.h"
 #include "EDisplay/Services/Display/SmallServices.h"
 #include "EDisplay/Services/Feedback/Auras.h"
 #include "EDisplay/Services/Overlays/DiagnosticGrid.h"
@@ -600,13 +601,16 @@ void CDisplayLogic::RestoreDecalProjection(bool installed) {
 
 void CDisplayLogic::Objects(uint32_t occlusion, bool& ornamentalUsable, bool& batchingUsable) {
     CRenderSettingsEx* settings = m_Base.RenderSettings.get();
-    // 1, 2: the ornamental items and the batches are not part of the
-    // display yet, so both turn out unusable.
+    // 1: the ornamental items take the regions of the visible cells; 2:
+    // the batches are not part of the display yet, so they turn out
+    // unusable.
     ornamentalUsable = !Flag(RenderFlagObjects) && !Flag(RenderFlagObjectsOrnamentalItems) &&
                        !Flag(RenderFlagUseOrnamentalItemsSystem);
     if (ornamentalUsable) {
-        ornamentalUsable = false;
-        if (settings != nullptr) settings->SetFlag(RenderFlagUseOrnamentalItemsSystem, true);
+        ornamentalUsable = m_Globals->OrnamentalItems != nullptr && m_Globals->VisibleEntities != nullptr &&
+                           m_Base.MainVisibleCells != nullptr &&
+                           m_Globals->VisibleEntities->HandOrnamentalRegions(*m_Base.MainVisibleCells);
+        if (!ornamentalUsable && settings != nullptr) settings->SetFlag(RenderFlagUseOrnamentalItemsSystem, true);
     }
     batchingUsable = !Flag(RenderFlagObjects) && !Flag(RenderFlagBatches) && !Flag(RenderFlagUseBatching);
     if (batchingUsable) {
@@ -624,6 +628,10 @@ void CDisplayLogic::Objects(uint32_t occlusion, bool& ornamentalUsable, bool& ba
     if (!Flag(RenderFlagObjectsAlphaTestPass)) {
         Trace(occlusion != 0 ? "AlphaTest mode 0" : "AlphaTest mode 192");
         RenderList(RenderListAlphaTest, mode);
+        if (ornamentalUsable) {
+            Trace("OrnamentalItems 32");
+            m_Globals->OrnamentalItems->Render(kOrnamentalAlphaTestPass, OrnamentalCamera(m_FrameCamera));
+        }
     }
     if (!Flag(RenderFlagSpeedTrees)) {
         Trace("TreeFrondsLeaves");
@@ -675,7 +683,7 @@ void CDisplayLogic::RenderList(ERenderList list, uint32_t mode) {
 }
 
 void CDisplayLogic::AlphaObjects(bool ornamentalUsable, bool batchingUsable) {
-    (void)ornamentalUsable, (void)batchingUsable;
+    (void)batchingUsable;
     // 1: depth pre-pass, then the alpha-blend list.
     SetState(Gfx::RS_ZWRITEENABLE, 1);
     SetState(Gfx::RS_COLORWRITEENABLE, 0);
@@ -708,6 +716,10 @@ void CDisplayLogic::AlphaObjects(bool ornamentalUsable, bool batchingUsable) {
         if (twoPass != 1) {
             Trace("SecondAlphaTest");
             RenderList(RenderListAlphaTest, kStencilMarksIgnored);
+            if (ornamentalUsable && m_Globals->OrnamentalItems != nullptr) {
+                Trace("OrnamentalItems 64");
+                m_Globals->OrnamentalItems->Render(kOrnamentalAlphaBlendPass, OrnamentalCamera(m_FrameCamera));
+            }
         }
         if (!Flag(RenderFlagSpeedTrees)) Trace("SecondTreeFrondsLeaves");
     }

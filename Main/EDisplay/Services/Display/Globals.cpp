@@ -42,6 +42,8 @@
 #include "EDisplay/Services/Sky/Scattering.h"
 #include "EDisplay/Services/Sky/SkyDome.h"
 #include "EDisplay/Services/Trees/SpeedTreeRenderer.h"
+#include "EDisplay/Services/Ornamental/OrnamentalItems.h"
+#include "EDisplay/Services/Models/LoadedModel.h"
 #include "EGameLogic/Services/DisplayServices.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -423,10 +425,83 @@ void MakeTreeRenderer(CGlobalsLogicEx& g) {
     if (g.VisibleEntities != nullptr) g.VisibleEntities->SetTrees(g.Trees.get());
 }
 
+// The ornamental items over the entity types whose model is an ornamental
+// item; the visible entities refresh their regions.
+void MakeOrnamentalItems(CGlobalsLogicEx& g) {
+    CGlobalsBaseEx* base = g_GlobalsBase;
+    const IDisplayEntityFactory* factory = GetDisplayEntityFactory();
+    if (base == nullptr || factory == nullptr || base->Effects == nullptr) return;
+    const auto typeModel = [](uint32_t type) -> CLoadedModel* {
+        const IDisplayEntityFactory* f = GetDisplayEntityFactory();
+        uint32_t colorSet = 0;
+        CLoadedModel* model = f != nullptr ? f->GetTypeModel(type, colorSet) : nullptr;
+        return model != nullptr && model->OrnamentalItem ? model : nullptr;
+    };
+    SOrnamentalItemsParams params;
+    params.Effects = base->Effects;
+    params.TypeCount = factory->GetTypeCount();
+    params.TypeEffect = [typeModel](uint32_t type) {
+        const CLoadedModel* model = typeModel(type);
+        return model != nullptr ? model->OrnamentalItemEffect : std::string();
+    };
+    params.TypeModel = [typeModel](uint32_t type, SOrnamentalModel& out) {
+        const CLoadedModel* model = typeModel(type);
+        if (model == nullptr) return false;
+        out.Clump = model->Clump;
+        out.OnSurface = (model->Flags & kModelFlagSurfaceHeight) != 0;
+        out.AlphaBlended = (model->Flags & kModelFlagAlphaBlending) != 0;
+        out.TwoPass = (model->Flags & kModelFlagTwoPass) != 0;
+        out.OnePassDistanceSquared = model->OnePassDistanceSquared;
+        out.VisibilityDistanceSquared = model->VisibilityDistanceSquared;
+        out.SeasonMask = model->SeasonVisibility;
+        out.LightPortion = model->LightPortion;
+        out.VertexPortion = model->VertexPortion;
+        return true;
+    };
+    params.TypeModelKey = [typeModel](uint32_t type) -> const void* { return typeModel(type); };
+    params.EntityModelKey = [typeModel](uint32_t type, uint32_t model) -> const void* {
+        const IDisplayEntityFactory* f = GetDisplayEntityFactory();
+        if (model != 0 && f != nullptr) return f->GetDisplayModel(model);
+        return typeModel(type);
+    };
+    params.TypeColorSet = [](uint32_t type) {
+        const IDisplayEntityFactory* f = GetDisplayEntityFactory();
+        uint32_t colorSet = 0;
+        if (f != nullptr) f->GetTypeModel(type, colorSet);
+        return colorSet;
+    };
+    params.TerrainHeight = [&g](float x, float y) {
+        float height = 0.0f;
+        return g.Landscape != nullptr && g.Landscape->GetHeight(x, y, height) ? height : 0.0f;
+    };
+    params.SurfaceHeight = [&g](float x, float y) { return g.Landscape != nullptr ? g.Landscape->GetSurfaceHeight(x, y) : 0.0f; };
+    params.FogOfWarOff = [base] {
+        return base->RenderSettings == nullptr || base->RenderSettings->IsFlagSet(RenderFlagFogOfWar);
+    };
+    // The exploration carries no change stamp here: a gathering under the
+    // fog of war always looks again.
+    params.ExplorationStamp = [] { return 1u; };
+    params.Explored = [&g](int32_t column, int32_t row) {
+        return g.GameLogic == nullptr || g.GameLogic->GetExplorationState(g.ViewingPlayer, column, row) > 0;
+    };
+    params.SeasonFactor = [&g](uint32_t mask) {
+        return g.Weather != nullptr ? SeasonVisibilityFactor(mask, g.Weather->GetSeasonState()) : 1.0f;
+    };
+    params.SetColour = [base](uint32_t colorSet) {
+        return base->ColorSets != nullptr && colorSet != 0 ? base->ColorSets->GetCurrentColor(colorSet) : SColor4{};
+    };
+    params.PrepareEffect = [&g, base](TwRw::CEffect* effect) {
+        if (base->ShadowMap != nullptr) base->ShadowMap->ApplyToEffect(effect);
+        if (g.FogOfWar != nullptr) g.FogOfWar->SetupEffect(effect);
+    };
+    g.OrnamentalItems = std::make_unique<COrnamentalItems>(std::move(params));
+    if (g.VisibleEntities != nullptr) g.VisibleEntities->SetOrnamental(g.OrnamentalItems.get());
+}
+
 // Items 6 to 8 (the landscape, its fog of war and regions) come together
 // from the landscape factory when one is installed.  Items without a
 // factory yet: 5 the batch manager, 9 the terrain decals, 10
-// the selection decals, 22 the ornamental items.
+// the selection decals.
 // The roads (or trails) display over the logic's roads, on the terrain's
 // heights, with the climate zones' road textures.
 void MakeRoadRegions(CGlobalsLogicEx& g, bool trails) {
@@ -649,7 +724,11 @@ constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
     {[](CGlobalsLogicEx& g) { g.PathVisualizer = std::make_unique<CPathVisualizer>(g.Landscape); },
      [](CGlobalsLogicEx& g) { g.PathVisualizer.reset(); }},
     {MakeTerritories, [](CGlobalsLogicEx& g) { g.Territories.reset(); }},
-    {LogicNothing, LogicNothing},
+    {MakeOrnamentalItems,
+     [](CGlobalsLogicEx& g) {
+         if (g.VisibleEntities != nullptr) g.VisibleEntities->SetOrnamental(nullptr);
+         g.OrnamentalItems.reset();
+     }},
 }};
 
 template <class Table>

@@ -62,6 +62,7 @@ class ITerritories;
 class ITerrainDecals;
 class CSelectionDecalList;
 class IClutterRegions;
+class COrnamentalItems;
 class CSpeedTreeRenderer;
 
 enum class EGlobalsLayer { Base, Logic };
@@ -175,6 +176,7 @@ public:
     std::unique_ptr<CSelectionDecalList> SelectionDecals;         // 10
     std::unique_ptr<IClutterRegions> ClutterRegions;              // 13
     std::unique_ptr<CSpeedTreeRenderer> Trees;                    // 17
+    std::unique_ptr<COrnamentalItems> OrnamentalItems;            // 22
 
     // Parts whose objects come from their own code; null until they are
     // there.

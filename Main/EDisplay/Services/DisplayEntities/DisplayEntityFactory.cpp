@@ -44,4 +44,19 @@ bool CDisplayEntityFactory::GetTypeTree(uint32_t type, uint32_t& model, uint32_t
     return true;
 }
 
+uint32_t CDisplayEntityFactory::GetTypeCount() const {
+    return m_Context.EntitiesProps != nullptr ? m_Context.EntitiesProps->GetCount() : 0;
+}
+
+CLoadedModel* CDisplayEntityFactory::GetTypeModel(uint32_t type, uint32_t& colorSet) const {
+    const CEntityProps* props = m_Context.EntitiesProps != nullptr ? m_Context.EntitiesProps->GetProps(type) : nullptr;
+    if (props == nullptr || props->Model == 0) return nullptr;
+    colorSet = props->SeasonColorSet;
+    return GetDisplayModel(props->Model);
+}
+
+CLoadedModel* CDisplayEntityFactory::GetDisplayModel(uint32_t model) const {
+    return model != 0 && m_Context.GetModel ? m_Context.GetModel(model) : nullptr;
+}
+
 }  // namespace ED

@@ -25,6 +25,9 @@ public:
     // type without props or without a class.
     bool GetTypeDisplay(uint32_t type, SEntityTypeDisplay& out) const override;
     bool GetTypeTree(uint32_t type, uint32_t& model, uint32_t& colorSet) const override;
+    uint32_t GetTypeCount() const override;
+    CLoadedModel* GetTypeModel(uint32_t type, uint32_t& colorSet) const override;
+    CLoadedModel* GetDisplayModel(uint32_t model) const override;
 
     SEntityDisplayContext& GetContext() { return m_Context; }
 

@@ -25,6 +25,8 @@ Kit::Frame* FindNodeFrame(Kit::Clump* clump, int32_t node) {
     return clump != nullptr ? FindNodeBelow(clump->GetFrame(), node) : nullptr;
 }
 
+ParticleEffectSlot::ParticleEffectSlot(bool fixed) : Fixed(fixed ? 1u : 0u) {}
+
 ParticleEffectSlot::~ParticleEffectSlot() { Release(true); }
 
 Kit::Frame* ParticleEffectSlot::Attach(Kit::Frame* node, uint32_t model, const CEffectProps* props) {

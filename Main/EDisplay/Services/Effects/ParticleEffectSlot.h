@@ -20,7 +20,8 @@ class CEffectProps;
 
 class ParticleEffectSlot {
 public:
-    explicit ParticleEffectSlot(bool fixed = false) : Fixed(fixed ? 1u : 0u) {}
+    // Out of line: the owned system's type is complete only there.
+    explicit ParticleEffectSlot(bool fixed = false);
     // Releases the system, detaching its frame.
     ~ParticleEffectSlot();
     ParticleEffectSlot(const ParticleEffectSlot&) = delete;

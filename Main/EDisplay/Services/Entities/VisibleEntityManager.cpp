@@ -324,9 +324,21 @@ void CVisibleEntityManager::Update(uint32_t turn, float time, const CVisibleCell
     // 9. Batches.
     if (batching && m_Sources.BatchUpdate) m_Sources.BatchUpdate(cells, turn, m_IteratorFlags);
 
-    // 10. Ornamental items: their regions come with the ornamental items;
-    // the version is kept for them.
-    if (ornamental && m_Sources.RegionInfo != nullptr) m_OrnamentalVersion = m_Sources.RegionInfo->GetOrnamentalCounter();
+    // 10. Ornamental items: a visible cell not yet updated this turn
+    // rebuilds its region when the logic's counter of the cell moved.
+    if (ornamental && m_Sources.RegionInfo != nullptr) {
+        m_OrnamentalVersion = m_Sources.RegionInfo->GetOrnamentalCounter();
+        if (m_Sources.Ornamental != nullptr) {
+            visibleCells([&](int32_t x, int32_t y, int32_t cell) {
+                if (m_Cells[cell].LastTurn == turnValue) return;
+                const uint32_t counter = m_Sources.RegionInfo->GetRegionOrnamentalCounter(x, y);
+                if (counter == m_Sources.Ornamental->GetRegionCounter(x, y)) return;
+                EGL::IEntityDisplayIterator* iterator = Iterator(x, y, kEntityMaskOrnamental);
+                m_Sources.Ornamental->RefreshRegion(x, y, iterator, counter);
+                if (iterator != nullptr) iterator->Release();
+            });
+        }
+    }
 
     // 11. Update list 1; revalidate what the refill left behind.
     visibleCells([&](int32_t, int32_t, int32_t cell) {
@@ -456,7 +468,16 @@ void CVisibleEntityManager::RefreshChangedCells(const std::function<bool(int32_t
     }
 }
 
-void CVisibleEntityManager::ReleaseOrnamentalRegions() { ResetCells(); }
+void CVisibleEntityManager::ReleaseOrnamentalRegions() {
+    if (m_Sources.Ornamental != nullptr) m_Sources.Ornamental->ReleaseRegions();
+    ResetCells();
+}
+
+bool CVisibleEntityManager::HandOrnamentalRegions(const CVisibleCellSet& cells) {
+    if (m_Sources.Ornamental == nullptr) return false;
+    m_Sources.Ornamental->HandRegions(cells);
+    return true;
+}
 
 void CVisibleEntityManager::PreloadAllModels() {
     if (m_Sources.Entities == nullptr || !m_Sources.TypeDisplay) return;

@@ -22,6 +22,7 @@ class IRegionInfo;
 
 namespace ED {
 
+class CLoadedModel;
 class CRenderSettings;
 class CSelectionList;
 class CVisibleCellSet;
@@ -99,6 +100,18 @@ public:
         (void)type, (void)model, (void)colorSet;
         return false;
     }
+    // The entity types the display props cover (IDs below the count).
+    virtual uint32_t GetTypeCount() const { return 0; }
+    // A type's model (loaded) and season colour set; null without one.
+    virtual CLoadedModel* GetTypeModel(uint32_t type, uint32_t& colorSet) const {
+        (void)type, (void)colorSet;
+        return nullptr;
+    }
+    // A model by ID, loaded (null: none).
+    virtual CLoadedModel* GetDisplayModel(uint32_t model) const {
+        (void)model;
+        return nullptr;
+    }
 };
 
 // The factory the display hands new visible-entity managers (borrowed; null
@@ -116,12 +129,28 @@ public:
                                 uint32_t counter) = 0;
 };
 
+// The ornamental items' per-cell regions.
+class IOrnamentalCells {
+public:
+    virtual ~IOrnamentalCells() = default;
+    // The logic's ornamental counter of the cell's last refresh; UINT32_MAX
+    // while the cell has no region.
+    virtual uint32_t GetRegionCounter(int32_t column, int32_t row) const = 0;
+    // Makes the cell's region when missing and rebuilds it.
+    virtual void RefreshRegion(int32_t column, int32_t row, EGL::IEntityDisplayIterator* iterator,
+                               uint32_t counter) = 0;
+    // Gathers the regions of the visible cells for this frame.
+    virtual void HandRegions(const CVisibleCellSet& cells) = 0;
+    virtual void ReleaseRegions() = 0;
+};
+
 struct SVisibleEntitySources {
     EGL::IEntitiesDisplay* Entities = nullptr;
     IDisplayEntityFactory* Factory = nullptr;
     const CRenderSettings* Settings = nullptr;
     const EGL::IRegionInfo* RegionInfo = nullptr;  // null: no tree refills
     ITreeCells* Trees = nullptr;                   // null: none
+    IOrnamentalCells* Ornamental = nullptr;        // null: none
     CSelectionList* Selection = nullptr;           // the first selection list
     int32_t RegionCountX = 0, RegionCountY = 0;    // held at 32
     uint32_t ViewingPlayer = 0;
@@ -167,6 +196,11 @@ public:
     void SetViewingPlayer(uint32_t player) { m_Sources.ViewingPlayer = player; }
     // The tree renderer, made after the manager (null: none).
     void SetTrees(ITreeCells* trees) { m_Sources.Trees = trees; }
+    // The ornamental items, made after the manager (null: none).
+    void SetOrnamental(IOrnamentalCells* items) { m_Sources.Ornamental = items; }
+    // Hands the regions of the visible cells to the ornamental items; false
+    // without them.
+    bool HandOrnamentalRegions(const CVisibleCellSet& cells);
 
     // Checkpoint source and line of the preload.
     static constexpr const char* kCheckpointSource = "Main/EDisplay/Src/ED_VisibleEntityManagerImpl";

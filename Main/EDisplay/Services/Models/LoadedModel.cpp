@@ -371,6 +371,8 @@ CLoadedModel* CModelLoader::LoadModel(const char* name) {
     model->HighPriorityPick = record.HighPriorityPick;
     model->CloseUpModeCulling = record.CloseUpModeCulling;
     model->NonRemovableBatch = record.NonRemoveableBatch;
+    model->OrnamentalItem = record.OrnamentalItem;
+    model->OrnamentalItemEffect = record.OrnamentalItemEffect.c_str();
     model->ParticlesAffectedByEnvironment = record.ParticlesAffectedByEnvironment;
     if (record.ParticlesAffectedByEnvironment) model->WindAtomics = GetWindParticleAtomics(clump);
     model->RegisterParticles = m_Init.RegisterParticles;

@@ -113,6 +113,9 @@ public:
     bool CloseUpModeCulling = false;
     uint32_t SeasonVisibility = 15;
     bool NonRemovableBatch = true;
+    // The record's OrnamentalItem and its OrnamentalItemEffect.
+    bool OrnamentalItem = false;
+    std::string OrnamentalItemEffect;
     // The ground footprint of an embedded model (null for other models).
     std::unique_ptr<CModelOutline> Footprint;
     // The record's ParticlesAffectedByEnvironment, and the particle atomics

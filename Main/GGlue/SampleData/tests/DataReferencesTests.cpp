@@ -179,6 +179,7 @@ const SReferenceRule kReferenceRules[] = {
     {"SpeedTree", "free"},
     {"Stocks/BaseModel", "free"},
     {"SeasonVisibility", "free"},  // the display's fixed season sets
+    {"OrnamentalItemEffect", "free"},  // the display effect a model's ornamental copies draw with
     {"Texture", "free"},
     {"ApproachPointTexture", "free"},
     {"BuildingAreaTextureId", "free"},

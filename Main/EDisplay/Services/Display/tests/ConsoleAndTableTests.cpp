@@ -248,9 +248,7 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
     // Functions whose own code is not part of the display yet (and only
     // those: a name here that is registered fails below).
     const std::set<std::string> notBuilt = {
-        "DbgSetModelTerrainColorPortions", "DbgToggleForceLod", "DbgDestroyAllOrnamentalItemsRegions",
-        "GetEntityHeight", "ActivateOrnamentalItemFading",
-        "DeactivateOrnamentalItemFading"};
+        "DbgSetModelTerrainColorPortions", "DbgToggleForceLod", "GetEntityHeight"};
     std::set<std::string> registered;
     for (const EScr::SScriptBindingNode* node = ED::GetDisplayScriptBindingList(); node != nullptr;
          node = node->m_Next) {

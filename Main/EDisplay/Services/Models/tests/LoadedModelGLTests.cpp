@@ -155,7 +155,7 @@ TEST_F(SampleModelsOnGL, EveryModelOfTheTableLoadsFromItsOwnFile) {
     ED::CLoadedModel* banner = Load("Banner_Small_Full");
     EXPECT_NEAR(banner->Height, 180.0f, 1e-3f);
     EXPECT_NE(banner->Flags & ED::kModelFlagNoShadow, 0u);
-    EXPECT_EQ(Load("D_Flowers")->SeasonVisibility, 7u);
+    EXPECT_EQ(Load("D_Flowers")->SeasonVisibility, 14u);  // winter, spring and summer
 }
 
 bool NearColour(const uint8_t* p, int r, int g, int b, int tolerance = 3) {

@@ -7,15 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
 #include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 #include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/Material.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwRwExt/Effects/Effect.h"
@@ -39,6 +47,29 @@ inline ED::CVisibleCellSet VisibleCells(std::initializer_list<std::pair<int, int
     set.BeginFrame();
     for (const auto& [column, row] : cells) set.Mark(column, row, {32 * column, 32 * row, 32 * column + 31, 32 * row + 31}, 1);
     return set;
+}
+
+// A clump of one atomic made of the triangles (vertex indices), all of one
+// material with the texture (may be null); the clump keeps the geometry.
+inline Platform::Kit::Clump* ClumpOfTriangles(Platform::Kit::Geometry* geometry,
+                                              const std::vector<std::array<uint16_t, 3>>& triangles,
+                                              Platform::Kit::Texture* texture = nullptr) {
+    namespace Kit = Platform::Kit;
+    Kit::Material* material = Kit::Material::Create();
+    if (texture != nullptr) material->SetTexture(texture);
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        Kit::Triangle* triangle = geometry->GetTriangles() + t;
+        geometry->TriangleSetVertexIndices(triangle, triangles[t][0], triangles[t][1], triangles[t][2]);
+        geometry->TriangleSetMaterial(triangle, material);
+    }
+    Kit::Material::Destroy(material);
+    Kit::Clump* clump = Kit::Clump::Create();
+    clump->SetFrame(Kit::Frame::Create());
+    Kit::Atomic* atomic = Kit::Atomic::Create();
+    atomic->SetGeometry(geometry, 0)->SetFrame(clump->GetFrame());
+    Kit::Geometry::Destroy(geometry);
+    clump->AddAtomic(atomic);
+    return clump;
 }
 
 class CRecordingEngineTest : public ::testing::Test {
