@@ -145,8 +145,10 @@ uint32_t CStoreHouse::TradeWithPlayer(int32_t partner, float priceFactor, uint32
     if (partnerStatus != nullptr && partnerStatus->CanStoreGoodAmount(CGoodAmount(goodType, 0))) {
         // The goods leave from the storehouse or, failing that, the
         // headquarters, whichever has them beyond its reservations.
+        CEntityManager* manager = GetEntityManager();
+        CEntity* headquarters = manager != nullptr ? LookupEntity(manager->GetHeadquartersID(PlayerID)) : nullptr;
         uint32_t source = 0;
-        for (CEntity* building : {static_cast<CEntity*>(this), LookupEntity(GetEntityManager()->GetHeadquartersID(PlayerID))}) {
+        for (CEntity* building : {static_cast<CEntity*>(this), headquarters}) {
             const IBuildingOutStock* stock = building != nullptr ? GetBuildingOutStock(*building) : nullptr;
             if (stock != nullptr && stock->GetAvailable(goodType) >= amount) {
                 source = building->GetID();
@@ -160,8 +162,8 @@ uint32_t CStoreHouse::TradeWithPlayer(int32_t partner, float priceFactor, uint32
             const float k = KnightParameter(PlayerID, CPlayerAbility::KnightParameterTrade);
             const double paid = k > 0.0f ? std::min(std::floor(price * k), 4294967295.0) : price;
             const uint32_t share = paid > price ? static_cast<uint32_t>(paid - price) : 0;
-            services.GoodsCarts->SendGoodsCart(partner, 0, PlayerID, CGoodAmount(GoldGoodType(), static_cast<uint32_t>(paid)),
-                                               share);
+            const CGoodAmount gold(GoldGoodType(), static_cast<uint32_t>(paid));
+            services.GoodsCarts->SendGoodsCart(partner, 0, PlayerID, gold, share);
         }
         return 0;
     }
@@ -191,9 +193,10 @@ uint32_t CStoreHouse::TradeWithPlayer(int32_t partner, float priceFactor, uint32
 void CStoreHouse::SendGoldToPlayer(int32_t player, uint32_t amount) {
     IGoodsCarts* carts = GetEntityServices().GoodsCarts;
     if (carts == nullptr || amount == 0) return;
-    const uint32_t headquarters = GetEntityManager()->GetHeadquartersID(PlayerID);
-    carts->SendGoodsCart(PlayerID, headquarters != 0 ? headquarters : GetID(), player, CGoodAmount(GoldGoodType(), amount),
-                         0);
+    CEntityManager* manager = GetEntityManager();
+    const uint32_t headquarters = manager != nullptr ? manager->GetHeadquartersID(PlayerID) : 0;
+    const uint32_t from = headquarters != 0 ? headquarters : GetID();
+    carts->SendGoodsCart(PlayerID, from, player, CGoodAmount(GoldGoodType(), amount), 0);
 }
 
 uint32_t CStoreHouse::CountTradeGatherers() const { return CountAttached(ATTACHMENT_TRADE_GATHERER); }

@@ -456,14 +456,16 @@ protected:
 TEST_F(StoreHouseTradeTest, APartnerWhoCanStoreTheGoodGetsThemByCartAndPaysThePrice) {
     const std::string store = std::to_string(m_Store->GetID());
     EXPECT_EQ(m_Store->TradeWithPlayer(2, 1.5f, GoodWood, 4), 0u);
-    EXPECT_EQ(m_Carts.Carts, (std::vector<std::string>{"1 from " + store + " to 2: 2x4 share 0", "2 from 0 to 1: 1x6 share 0"}));
+    EXPECT_EQ(m_Carts.Carts,
+              (std::vector<std::string>{"1 from " + store + " to 2: 2x4 share 0", "2 from 0 to 1: 1x6 share 0"}));
 
     // The knight's trade parameter raises the price paid; the raise is his.
     m_Carts.Carts.clear();
     m_PlayerServices.HasKnight = true;
     m_PlayerServices.Knight.Values[CPlayerAbility::KnightParameterTrade - 1] = 1.5f;
     EXPECT_EQ(m_Store->TradeWithPlayer(2, 1.5f, GoodWood, 4), 0u);
-    EXPECT_EQ(m_Carts.Carts, (std::vector<std::string>{"1 from " + store + " to 2: 2x4 share 0", "2 from 0 to 1: 1x9 share 3"}));
+    EXPECT_EQ(m_Carts.Carts,
+              (std::vector<std::string>{"1 from " + store + " to 2: 2x4 share 0", "2 from 0 to 1: 1x9 share 3"}));
 
     // More than the storehouse has: the headquarters' stock, and nothing
     // when neither has it; a price below one gold brings no gold cart.
@@ -472,7 +474,8 @@ TEST_F(StoreHouseTradeTest, APartnerWhoCanStoreTheGoodGetsThemByCartAndPaysThePr
     StockOf(keep)->Stored[GoodWood] = 20;
     EXPECT_EQ(m_Store->TradeWithPlayer(2, 0.05f, GoodWood, 15), 0u);
     EXPECT_EQ(m_Store->TradeWithPlayer(2, 1.0f, GoodWood, 21), 0u);
-    EXPECT_EQ(m_Carts.Carts, (std::vector<std::string>{"1 from " + std::to_string(keep->GetID()) + " to 2: 2x15 share 0"}));
+    const std::string fromKeep = "1 from " + std::to_string(keep->GetID());
+    EXPECT_EQ(m_Carts.Carts, (std::vector<std::string>{fromKeep + " to 2: 2x15 share 0"}));
     EXPECT_EQ(m_Store->CountTradeGatherers(), 0u);
 
     // Gold sent leaves from the headquarters, else from the storehouse.
@@ -480,8 +483,8 @@ TEST_F(StoreHouseTradeTest, APartnerWhoCanStoreTheGoodGetsThemByCartAndPaysThePr
     m_Store->SendGoldToPlayer(3, 10);
     keep->Delete(false);
     m_Store->SendGoldToPlayer(3, 10);
-    EXPECT_EQ(m_Carts.Carts, (std::vector<std::string>{"1 from " + std::to_string(keep->GetID()) + " to 3: 1x10 share 0",
-                                                        "1 from " + store + " to 3: 1x10 share 0"}));
+    EXPECT_EQ(m_Carts.Carts,
+              (std::vector<std::string>{fromKeep + " to 3: 1x10 share 0", "1 from " + store + " to 3: 1x10 share 0"}));
 }
 
 TEST_F(StoreHouseTradeTest, APartnerWhoCannotStoreTheGoodWaitsForATradeGatherer) {

@@ -133,7 +133,8 @@ TEST_F(UpgradableBuildingTest, TheDisplaysFireRatioGrowsWithTheFloors) {
 // type's shape and reach.
 TEST_F(UpgradableBuildingTest, TheDisplayPartsAnswerTheUpgradeStateShapeAndReach) {
     CUpgradableBuilding* workshop = Workshop();
-    auto* part = static_cast<IUpgradableBuildingDisplay*>(workshop->QueryDisplayPart(IUpgradableBuildingDisplay::kPartId));
+    auto* part =
+        static_cast<IUpgradableBuildingDisplay*>(workshop->QueryDisplayPart(IUpgradableBuildingDisplay::kPartId));
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetClassIdentifier(), IUpgradableBuildingDisplay::kPartId);
     EXPECT_EQ(&part->GetBuilding(), workshop);
