@@ -27,12 +27,20 @@ struct SRequiredResource;
 
 // The display part of a building; made on demand and never saved.  The
 // display reads the building through it, and only reads.
-class IBuildingDisplay {
+class IBuildingDisplay : public Tw::IObject {
 public:
     static constexpr uint32_t kPartId = 0x419FE991u;
+    // The positions a gatherer's or farmer's building type covers around a
+    // position for a player (appended); the economy's searches fill it in.
+    using EffectRangeSearch = void (*)(uint32_t type, int32_t player, const C2DVector& position,
+                                       std::vector<C2DVector>& out);
+
     explicit IBuildingDisplay(class CBuilding& building) : m_Building(&building) {}
-    virtual ~IBuildingDisplay() = default;
+    ~IBuildingDisplay() override = default;
     CBuilding& GetBuilding() const { return *m_Building; }
+
+    // Tw::IObject: nothing to save.
+    uint32_t GetClassIdentifier() const override { return kPartId; }
 
     virtual bool IsReady() const { return true; }
     // 0 .. 1.
@@ -59,6 +67,17 @@ public:
     virtual float GetOrientation() const;
     // A settler has entered the building.
     virtual bool HasSettlerInside() const;
+    // Both corners of every build-blocking area of the type, negated
+    // (appended); nothing for a type that is no building type.
+    virtual void GetBlockingCorners(std::vector<C2DVector>& corners) const;
+    // The type's MaxEffectRange for gatherer and farmer buildings, else 0.
+    virtual float GetMaxEffectRange() const;
+    // What the type covers around the building for its player (appended);
+    // nothing while no search is set.
+    virtual void GetEffectRangePositions(std::vector<C2DVector>& positions) const;
+
+    // The search GetEffectRangePositions asks; answers the previous one.
+    static EffectRangeSearch SetEffectRangeSearch(EffectRangeSearch search);
 
 protected:
     // For display parts that stand in for a building (no building behind).

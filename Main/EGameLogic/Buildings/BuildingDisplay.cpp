@@ -2,12 +2,16 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/FarmerGathererBuildingProps.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
+#include "EGameLogic/Props/BlockingRect.h"
 
 namespace EGL {
 namespace {
 
 constexpr int32_t kBuildingDisplayNeed = CBuildingInhabitantAspect::NeedHygiene;
+
+IBuildingDisplay::EffectRangeSearch g_BuildingDisplayEffectRangeSearch = nullptr;
 
 }  // namespace
 
@@ -58,6 +62,35 @@ float IBuildingDisplay::GetOrientation() const { return m_Building->GetOrientati
 
 bool IBuildingDisplay::HasSettlerInside() const {
     return m_Building->ObserverEntities.Count(ATTACHMENT_SETTLER_ENTERED_BUILDING) != 0;
+}
+
+void IBuildingDisplay::GetBlockingCorners(std::vector<C2DVector>& corners) const {
+    const CBuildingProps* props = m_Building != nullptr ? m_Building->GetBuildingProps() : nullptr;
+    if (props == nullptr) return;
+    for (const CBlockingRect& area : props->GetBuildBlockingAreas()) {
+        corners.emplace_back(-area.Blocked1.X, -area.Blocked1.Y);
+        corners.emplace_back(-area.Blocked2.X, -area.Blocked2.Y);
+    }
+}
+
+float IBuildingDisplay::GetMaxEffectRange() const {
+    if (m_Building == nullptr) return 0.0f;
+    if (const CFarmerBuildingProperties* farmer = GetFarmerBuildingProperties(m_Building->EntityType)) {
+        return farmer->MaxEffectRange;
+    }
+    const CGathererBuildingProperties* gatherer = GetGathererBuildingProperties(m_Building->EntityType);
+    return gatherer != nullptr ? gatherer->MaxEffectRange : 0.0f;
+}
+
+void IBuildingDisplay::GetEffectRangePositions(std::vector<C2DVector>& positions) const {
+    if (g_BuildingDisplayEffectRangeSearch == nullptr || m_Building == nullptr) return;
+    g_BuildingDisplayEffectRangeSearch(m_Building->EntityType, m_Building->PlayerID, m_Building->Position, positions);
+}
+
+IBuildingDisplay::EffectRangeSearch IBuildingDisplay::SetEffectRangeSearch(EffectRangeSearch search) {
+    const EffectRangeSearch previous = g_BuildingDisplayEffectRangeSearch;
+    g_BuildingDisplayEffectRangeSearch = search;
+    return previous;
 }
 
 }  // namespace EGL

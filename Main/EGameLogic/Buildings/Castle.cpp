@@ -139,7 +139,10 @@ void CCastle::StoreGold(uint32_t amount) {
     stock->Store(gold, amount, !fits);
 }
 
-void CCastle::AddToTreasury(uint32_t amount) { StoreGold(amount); }
+void CCastle::AddToTreasury(uint32_t amount) {
+    StoreGold(amount);
+    if (CPlayerStatus* status = GetPlayerStatus()) status->AddIncomeToMonthlyLog(amount);
+}
 
 void CCastle::AddCollectedTax(uint32_t amount) {
     const float k = KnightParameter(PlayerID, CPlayerAbility::KnightParameterTax);
@@ -148,6 +151,7 @@ void CCastle::AddCollectedTax(uint32_t amount) {
         collected = static_cast<uint32_t>(std::clamp(std::floor(static_cast<double>(k) * amount), 0.0, 4294967295.0));
     }
     StoreGold(collected);
+    if (CPlayerStatus* status = GetPlayerStatus()) status->AddIncomeToMonthlyLog(collected);
     TaxesCollectedDuringLastCollection += collected;
     // A parameter below 1 takes away: the share of the ability wraps as the
     // stored field does.

@@ -57,9 +57,11 @@ public:
     uint32_t GetSoldierLimit() const;
     bool IsTreasuryFull() const;
     // Stores gold in the treasury (with the overflow marked and the limit
-    // feedback queued when it does not fit).
+    // feedback queued when it does not fit) and books it as the player's
+    // income of the month.
     void AddToTreasury(uint32_t amount);
-    // A tax collector's gold, raised by the knight's tax parameter.
+    // A tax collector's gold, raised by the knight's tax parameter, stored
+    // and booked as AddToTreasury does.
     void AddCollectedTax(uint32_t amount);
     bool CanStartTaxCollection() const;
     void StartTaxCollection();

@@ -162,10 +162,22 @@ void CSpecialUpgradableBuilding::CancelUpgrade() {
         auto* storeHouse = dynamic_cast<CStoreHouse*>(PlayerStoreHouse());
         if (storeHouse != nullptr) {
             auto* headquarters = dynamic_cast<CCastle*>(LookupEntity(manager->GetHeadquartersID(PlayerID)));
+            // What the upgrade took goes back: its gold, which was paid when
+            // it was asked for, and the materials that arrived (the
+            // storehouse's own stock, counted as arrived, never left it).
             const uint32_t gold = GoldGoodType();
             CGoodAmounts costs;
             GetRunningUpgradeCosts(costs);
-            for (CGoodAmount entry : costs.Amounts) {
+            CGoodAmounts returned;
+            for (const CGoodAmount& entry : costs.Amounts) {
+                if (gold != 0 && entry.GoodType == gold) returned.Add(entry);
+            }
+            if (storeHouse != this) {
+                for (const CGoodAmount& entry : ArrivedAtUpgradeSite.Amounts) {
+                    if (gold == 0 || entry.GoodType != gold) returned.Add(entry);
+                }
+            }
+            for (CGoodAmount entry : returned.Amounts) {
                 if (gold != 0 && entry.GoodType == gold) {
                     if (headquarters != nullptr) headquarters->AddToTreasury(entry.Amount);
                     continue;

@@ -1,14 +1,22 @@
 #include "EGameLogic/Buildings/StoreHouse.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "EGameLogic/Buildings/BuildingOutStock.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/GoodsCarts.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/UpgradableBuildingProps.h"
 #include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/LandscapeForEntities.h"
+#include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -22,6 +30,14 @@ using namespace BuildingSupport;
 TW_REGISTER_CLASS(EGL::CStoreHouse, CStoreHouse::kClassId);
 
 CStoreHouse* CastEntityToStoreHouse(CEntity* entity) { return dynamic_cast<CStoreHouse*>(entity); }
+
+ITradeGatherer* GetTradeGathererBehavior(const CEntity& entity) {
+    return dynamic_cast<ITradeGatherer*>(entity.GetBehaviorByClass(ITradeGatherer::kBehaviorClassId));
+}
+
+IResourceMerchantLoad* GetResourceMerchantBehavior(const CEntity& entity) {
+    return dynamic_cast<IResourceMerchantLoad*>(entity.GetBehaviorByClass(IResourceMerchantLoad::kBehaviorClassId));
+}
 
 CStoreHouse* GetPlayerStoreHouse(int32_t player) {
     CEntityManager* manager = GetEntityManager();
@@ -122,6 +138,67 @@ void CStoreHouse::HandleEventBuilderWanted(CEvent1Entity& event) {
 
 // ---- trade gatherers -----------------------------------------------------------------------------
 
+uint32_t CStoreHouse::TradeWithPlayer(int32_t partner, float priceFactor, uint32_t goodType, uint32_t amount) {
+    const SEntityServices& services = GetEntityServices();
+    const CPlayerStatus* partnerStatus =
+        services.Players != nullptr ? services.Players->GetStatusOfPlayer(partner) : nullptr;
+    if (partnerStatus != nullptr && partnerStatus->CanStoreGoodAmount(CGoodAmount(goodType, 0))) {
+        // The goods leave from the storehouse or, failing that, the
+        // headquarters, whichever has them beyond its reservations.
+        CEntityManager* manager = GetEntityManager();
+        CEntity* headquarters = manager != nullptr ? LookupEntity(manager->GetHeadquartersID(PlayerID)) : nullptr;
+        uint32_t source = 0;
+        for (CEntity* building : {static_cast<CEntity*>(this), headquarters}) {
+            const IBuildingOutStock* stock = building != nullptr ? GetBuildingOutStock(*building) : nullptr;
+            if (stock != nullptr && stock->GetAvailable(goodType) >= amount) {
+                source = building->GetID();
+                break;
+            }
+        }
+        if (source == 0 || services.GoodsCarts == nullptr) return 0;
+        services.GoodsCarts->SendGoodsCart(PlayerID, source, partner, CGoodAmount(goodType, amount), 0);
+        const double price = std::floor(static_cast<double>(amount) * priceFactor);
+        if (price >= 1.0 && price <= 4294967295.0) {
+            const float k = KnightParameter(PlayerID, CPlayerAbility::KnightParameterTrade);
+            const double paid = k > 0.0f ? std::min(std::floor(price * k), 4294967295.0) : price;
+            const uint32_t share = paid > price ? static_cast<uint32_t>(paid - price) : 0;
+            const CGoodAmount gold(GoldGoodType(), static_cast<uint32_t>(paid));
+            services.GoodsCarts->SendGoodsCart(partner, 0, PlayerID, gold, share);
+        }
+        return 0;
+    }
+    const CPlayerStatus* status = GetPlayerStatus();
+    const CStoreHouseProperties* props = GetStoreHouseProps();
+    if (status == nullptr || status->GetTotalGoodAmount(goodType) < amount || CountTradeGatherers() >= 2) return 0;
+    if (props == nullptr || props->TradingGoodsGathererType == 0) return 0;
+    CEntityCreator creator;
+    creator.EntityType = props->TradingGoodsGathererType;
+    creator.PlayerID = PlayerID;
+    creator.Orientation = Orientation;
+    const ILandscapeForEntities* landscape = services.Landscape;
+    const C2DVector entrance = GetEntrancePosition();
+    creator.Position = landscape != nullptr ? landscape->FindFreePositionNear(entrance, GetID(), 100.0f) : entrance;
+    CEntity* entity = LookupEntity(CreateEntity(creator));
+    if (entity == nullptr || entity->IsRemoved()) return 0;
+    // Only a settler that gathers for trades is of use; anything else goes.
+    ITradeGatherer* gatherer = dynamic_cast<CSettler*>(entity) != nullptr ? GetTradeGathererBehavior(*entity) : nullptr;
+    if (gatherer == nullptr || !gatherer->StartGathering(partner, priceFactor, goodType, amount)) {
+        entity->Delete(false);
+        return 0;
+    }
+    entity->AttachEntity(ATTACHMENT_TRADE_GATHERER, GetID(), 0, 0);
+    return entity->GetID();
+}
+
+void CStoreHouse::SendGoldToPlayer(int32_t player, uint32_t amount) {
+    IGoodsCarts* carts = GetEntityServices().GoodsCarts;
+    if (carts == nullptr || amount == 0) return;
+    CEntityManager* manager = GetEntityManager();
+    const uint32_t headquarters = manager != nullptr ? manager->GetHeadquartersID(PlayerID) : 0;
+    const uint32_t from = headquarters != 0 ? headquarters : GetID();
+    carts->SendGoodsCart(PlayerID, from, player, CGoodAmount(GoldGoodType(), amount), 0);
+}
+
 uint32_t CStoreHouse::CountTradeGatherers() const { return CountAttached(ATTACHMENT_TRADE_GATHERER); }
 
 uint32_t CStoreHouse::GetAmountToBeGatheredForPlayer(int32_t partner) const {
@@ -129,9 +206,7 @@ uint32_t CStoreHouse::GetAmountToBeGatheredForPlayer(int32_t partner) const {
     if (const SAttachmentEntry* entry = const_cast<CStoreHouse*>(this)->ObserverEntities.FindEntry(ATTACHMENT_TRADE_GATHERER)) {
         for (const SAttachmentPair& pair : entry->Pairs) {
             CEntity* gatherer = LookupEntity(static_cast<uint32_t>(pair.ID));
-            const auto* behavior = gatherer != nullptr ? dynamic_cast<const ITradeGatherer*>(
-                                                             gatherer->GetBehaviorByClass(ITradeGatherer::kBehaviorClassId))
-                                                       : nullptr;
+            const ITradeGatherer* behavior = gatherer != nullptr ? GetTradeGathererBehavior(*gatherer) : nullptr;
             if (behavior != nullptr) sum += behavior->GetAmountToGatherFor(partner);
         }
     }
@@ -153,8 +228,7 @@ uint32_t CStoreHouse::GetIncomingDepotAmount() {
         uint32_t amount = 0;
         if (const CWorkerBehavior* worker = supplier->GetBehavior<CWorkerBehavior>()) {
             amount = worker->GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount;
-        } else if (const auto* merchant = dynamic_cast<const IResourceMerchantLoad*>(
-                       supplier->GetBehaviorByClass(IResourceMerchantLoad::kBehaviorClassId))) {
+        } else if (const IResourceMerchantLoad* merchant = GetResourceMerchantBehavior(*supplier)) {
             amount = merchant->GetGoodAmount().Amount;
         }
         if (amount == 0) {

@@ -23,6 +23,9 @@ class ITradeGatherer {
 public:
     static constexpr uint32_t kBehaviorClassId = 0xFE88F6C5u;
     virtual ~ITradeGatherer() = default;
+    // Starts gathering the amount of the good for a trade with the partner
+    // at the price factor; false when it does not start.
+    virtual bool StartGathering(int32_t partner, float priceFactor, uint32_t goodType, uint32_t amount) = 0;
     // What it still has to gather for the partner player.
     virtual uint32_t GetAmountToGatherFor(int32_t partner) const = 0;
 };
@@ -62,6 +65,17 @@ public:
     // Sends a worker of the building's type: with costs as a builder who
     // brings them, else as a worker of its own.  The worker's ID, 0 for none.
     uint32_t DispatchWorkerToBuilding(uint32_t buildingId, bool withCosts);
+    // A trade of the amount of the good with the partner at the price factor.
+    // When the partner can store the good and the storehouse (or else the
+    // headquarters) has the amount beyond reservations, one cart brings the
+    // goods and one brings the price back (raised by the knight's trade
+    // parameter), and 0 is answered.  Otherwise a trade gatherer (at most
+    // two at a time) goes to gather the goods for it, and its ID is answered;
+    // 0 when none went.
+    uint32_t TradeWithPlayer(int32_t partner, float priceFactor, uint32_t goodType, uint32_t amount);
+    // A cart with the gold leaves for the player, from the headquarters or,
+    // without one, the storehouse.
+    void SendGoldToPlayer(int32_t player, uint32_t amount);
     uint32_t CountTradeGatherers() const;
     uint32_t GetAmountToBeGatheredForPlayer(int32_t partner) const;
     // The goods the suppliers bring to the depot; suppliers that bring
@@ -79,6 +93,11 @@ private:
     void HandleEventBuilderWanted(CEvent1Entity& event);
     bool DepotFits(uint32_t goodType, uint64_t amount);
 };
+
+// The entity's trade gatherer and resource merchant behaviors; null when
+// it has none.
+ITradeGatherer* GetTradeGathererBehavior(const CEntity& entity);
+IResourceMerchantLoad* GetResourceMerchantBehavior(const CEntity& entity);
 
 // Null for null and for entities of other classes.
 CStoreHouse* CastEntityToStoreHouse(CEntity* entity);

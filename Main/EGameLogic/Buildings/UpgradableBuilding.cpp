@@ -549,6 +549,12 @@ void CUpgradableBuilding::OnBurnedDown() {
                true);
 }
 
+void CUpgradableBuilding::UpdateKnockDown() {
+    CBuildingInhabitantAspect* aspect = GetInhabitantAspect();
+    if (aspect != nullptr && aspect->WorkersInMourning != 0) aspect->SetWorkersInMourning(0);
+    CBuilding::UpdateKnockDown();
+}
+
 SEntityStateSnapshot* CUpgradableBuilding::SaveStateSnapshot() const {
     auto* snapshot = new SUpgradableSnapshot();
     snapshot->Base = CBuilding::SaveStateSnapshot();
@@ -571,6 +577,28 @@ void CUpgradableBuilding::FreeStateSnapshot(SEntityStateSnapshot* snapshot) cons
     if (own == nullptr) return;
     CBuilding::FreeStateSnapshot(own->Base);
     delete own;
+}
+
+IUpgradableBuildingDisplay::IUpgradableBuildingDisplay(CUpgradableBuilding& building)
+    : IBuildingDisplay(building), m_Upgradable(building) {}
+
+int32_t IUpgradableBuildingDisplay::GetNumberOfUpgrades() const { return m_Upgradable.NumberOfUpgrades; }
+
+bool IUpgradableBuildingDisplay::IsUpgrading() const { return m_Upgradable.IsBeingUpgraded(); }
+
+uint32_t IUpgradableBuildingDisplay::GetNrOfFloorsDestroyed() const { return m_Upgradable.NrOfFloorsDestroyed; }
+
+bool IUpgradableBuildingDisplay::IsHandlingUpgradedFloorCollapse() const {
+    return m_Upgradable.HandlingUpgradedFloorCollapse;
+}
+
+bool IUpgradableBuildingDisplay::IsCancellingUpgradeDisplay() const { return m_Upgradable.IsCancellingUpgradeDisplay; }
+
+bool IUpgradableBuildingDisplay::AreLightsOn() const {
+    const uint32_t lights = GetLogicPropertiesOrDefaults().GetWealthGoodUsedForBuildingLights();
+    if (lights == 0) return true;
+    const CBuildingInhabitantAspect* aspect = m_Upgradable.GetInhabitantAspect();
+    return aspect != nullptr && aspect->GetWealthGoodState(lights) > 0.0f;
 }
 
 void CUpgradableBuilding::CreateDisplayPart() {

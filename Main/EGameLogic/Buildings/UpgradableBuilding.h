@@ -21,15 +21,25 @@ namespace EGL {
 class CUpgradableBuildingProps;
 
 // The display part of an upgradable building; made on demand, never saved.
-class IUpgradableBuildingDisplay {
+class IUpgradableBuildingDisplay : public IBuildingDisplay {
 public:
     static constexpr uint32_t kPartId = 0xBDCBE2D1u;
-    explicit IUpgradableBuildingDisplay(class CUpgradableBuilding& building) : m_Building(building) {}
-    virtual ~IUpgradableBuildingDisplay() = default;
-    CUpgradableBuilding& GetBuilding() const { return m_Building; }
+    explicit IUpgradableBuildingDisplay(class CUpgradableBuilding& building);
+    uint32_t GetClassIdentifier() const override { return kPartId; }
+    CUpgradableBuilding& GetBuilding() const { return m_Upgradable; }
+
+    int32_t GetNumberOfUpgrades() const;
+    // An upgrade runs and is not being cancelled.
+    bool IsUpgrading() const;
+    uint32_t GetNrOfFloorsDestroyed() const;
+    bool IsHandlingUpgradedFloorCollapse() const;
+    bool IsCancellingUpgradeDisplay() const;
+    // The windows are lit: always without a good for the lights, else while
+    // the inhabitants have some of it.
+    bool AreLightsOn() const;
 
 private:
-    CUpgradableBuilding& m_Building;
+    CUpgradableBuilding& m_Upgradable;
 };
 
 // A fight behavior as an outpost's repair asks it: busy in either of its
@@ -98,6 +108,9 @@ public:
     void OnKnockedDown() override;
     void OnBurnedDown() override;
     void CreateDisplayPart() override;
+    // The mourning of the inhabitants ends (their records go with the
+    // building), then the knock-down goes on.
+    void UpdateKnockDown() override;
 
     // IUpgradableBuilding (the players' upgrade managers): the test ignores
     // the kind; the start requests the upgrade.

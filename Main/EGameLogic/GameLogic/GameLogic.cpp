@@ -6,7 +6,9 @@
 #include "EGameLogic/GameLogic/LogicCommandNeighbours.h"
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
+#include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
+#include "EGameLogic/Services/GUIOperationNeighbours.h"
 #include "EGameLogic/Services/LogicServiceObjects.h"
 #include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/GameLogic/LogicOccupationView.h"
@@ -258,6 +260,7 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         services.EntitiesProps = init.EntitiesProps;
         services.TaskCategories = init.TaskCategoriesProps;
         SetEntityServices(services);
+        IBuildingDisplay::SetEffectRangeSearch(&CollectBuildingWorkTargetPositions);
         InstallPlayerServices();
         GameLogicCheckpoint(7);
 

@@ -10,6 +10,7 @@
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -210,6 +211,17 @@ int32_t CLogicCommandNeighbours::GetSoldierLimit(CEntity& headquarters) {
 void CLogicCommandNeighbours::AddToTreasury(CEntity& headquarters, int32_t gold) {
     CCastle* castle = CastToCastle(&headquarters);
     if (castle != nullptr && gold > 0) castle->AddToTreasury(static_cast<uint32_t>(gold));
+}
+
+void CLogicCommandNeighbours::StartGoodsDelivery(int32_t player, int32_t partner, uint32_t goodType, uint32_t amount,
+                                                 int32_t factor) {
+    if (CStoreHouse* storehouse = GetPlayerStoreHouse(player)) {
+        storehouse->TradeWithPlayer(partner, static_cast<float>(factor), goodType, amount);
+    }
+}
+
+void CLogicCommandNeighbours::SendGold(int32_t player, int32_t receiver, uint32_t amount) {
+    if (CStoreHouse* storehouse = GetPlayerStoreHouse(player)) storehouse->SendGoldToPlayer(receiver, amount);
 }
 
 bool CLogicCommandNeighbours::BuildWallFromPlan(CWallPlan& plan) {

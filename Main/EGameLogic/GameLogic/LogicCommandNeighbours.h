@@ -75,8 +75,10 @@ public:
     IGoodStock* GetOutStock(CEntity& building) override;
     void BookEarnedValue(CEntity&, uint32_t, uint32_t) override {}
     void RemoveFromStock(CEntity& entity, bool inStock, uint32_t goodType, uint32_t amount) override;
-    void StartGoodsDelivery(int32_t, int32_t, uint32_t, uint32_t, int32_t) override {}
-    void SendGold(int32_t, int32_t, uint32_t) override {}
+    // The player's storehouse trades with the partner, and sends the gold.
+    void StartGoodsDelivery(int32_t player, int32_t partner, uint32_t goodType, uint32_t amount,
+                            int32_t factor) override;
+    void SendGold(int32_t player, int32_t receiver, uint32_t amount) override;
 
     void PerformMerchantOffer(CEntity&, int32_t, int32_t) override {}
     void ApplyMerchantItem(CEntity&, int32_t, int32_t, int32_t) override {}

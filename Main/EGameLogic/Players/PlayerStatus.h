@@ -178,6 +178,9 @@ public:
     void ForceTaxEstimation();
     void SuspendTaxEstimation();
     void ResumeTaxEstimation();
+    // Gold paid into the treasury, on the current month's entry of the
+    // monthly log (its taxes, which stop at the largest they can hold).
+    void AddIncomeToMonthlyLog(uint32_t amount);
     // The level, at most the last of the logic's tax levels.
     void SetTaxLevel(uint32_t level);
     uint32_t GetTaxLevel() const { return TaxLevel; }

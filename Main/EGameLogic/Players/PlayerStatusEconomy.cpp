@@ -246,6 +246,14 @@ void CPlayerStatus::ResumeTaxEstimation() {
     ForceTaxEstimation();
 }
 
+void CPlayerStatus::AddIncomeToMonthlyLog(uint32_t amount) {
+    if (amount == 0) return;
+    CMonthlyLog& log = Statistics.MonthlyLog;
+    log.AddTaxes(0);  // the current month's entry is the last now
+    int32_t& taxes = log.Entries.back().Taxes;
+    taxes = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(taxes) + amount, INT32_MAX));
+}
+
 void CPlayerStatus::SetTaxLevel(uint32_t level) {
     const uint32_t levels = GetPlayerServices().GetLogicProperties().GetNumberOfTaxLevels();
     TaxLevel = levels == 0 ? 0 : std::min(level, levels - 1);

@@ -145,4 +145,13 @@ void CollectBuildingWorkTargets(uint32_t type, int32_t player, const C2DVector& 
     }
 }
 
+void CollectBuildingWorkTargetPositions(uint32_t type, int32_t player, const C2DVector& position,
+                                        std::vector<C2DVector>& out) {
+    std::vector<uint32_t> targets;
+    CollectBuildingWorkTargets(type, player, position, targets);
+    for (const uint32_t id : targets) {
+        if (const CEntity* target = Lookup(id)) out.push_back(target->Position);
+    }
+}
+
 }  // namespace EGL

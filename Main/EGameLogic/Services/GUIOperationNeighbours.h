@@ -88,5 +88,9 @@ IBuildingTypeNeighbours* SetBuildingTypeNeighbours(IBuildingTypeNeighbours* neig
 // for a gatherer building, its farm targets for a farmer building.
 void CollectBuildingWorkTargets(uint32_t type, int32_t player, const C2DVector& position,
                                 std::vector<uint32_t>& out);
+// The positions of those work targets (the search the building display
+// parts answer their effect range with).
+void CollectBuildingWorkTargetPositions(uint32_t type, int32_t player, const C2DVector& position,
+                                        std::vector<C2DVector>& out);
 
 }  // namespace EGL

@@ -50,7 +50,7 @@ public:
     static constexpr uint32_t kPartId = 0x388BCBC5u;
 
     IWallConstructionSiteDisplay(CBuilding& site, const CWallPlan& plan) : IBuildingDisplay(site), m_Plan(plan) {}
-    uint32_t GetClassIdentifier() const { return kPartId; }
+    uint32_t GetClassIdentifier() const override { return kPartId; }
     // The sum of the half lengths of the plan's edges.
     float GetPlannedHalfLength() const;
     // The plan's first point (the start turret's position when it starts at

@@ -26,6 +26,7 @@ public:
     static constexpr uint32_t kPartId = 0xC874B714u;
     IWallSegmentDisplay(CBuilding& building, float (*halfLength)(const CBuilding&))
         : IBuildingDisplay(building), m_HalfLength(halfLength) {}
+    uint32_t GetClassIdentifier() const override { return kPartId; }
     float GetHalfLength() const { return m_HalfLength(GetBuilding()); }
 
 private:

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -137,6 +138,17 @@ private:
         return m_Logic.CreateEntity(creator, true);
     }
 
+    // The building stands at the level, and the map keeps the level as the
+    // command line that sets it when the map is loaded.
+    static void SetUpgradeLevel(uint32_t id, int32_t level) {
+        auto* building = EGL::CastEntityToUpgradableBuilding(EGL::GetEntityManager()->LookupEntityByID(id));
+        if (building == nullptr) Tw::ThrowFormattedError("Sample map: entity %u is no upgradable building", id);
+        const std::string line =
+            "Logic.SetUpgradableBuildingState(__LOGIC_CREATE_CURRENT_ENTITY_ID," + std::to_string(level) + ",0);";
+        building->ScriptCommandLine = Tw::CStr(line.c_str());
+        building->SetUpgradeLevel(level);
+    }
+
     void Keep(SPoint a, SPoint b, float radius) { m_Kept.push_back({a, b, radius}); }
     void Keep(SPoint a, float radius) { m_Kept.push_back({a, a, radius}); }
     bool IsKept(float x, float y) const {
@@ -166,18 +178,20 @@ private:
     void PlaceSettlement(int32_t player, SPoint home, const char* castle, const char* baths) {
         const float street = home.Y - 750.0f;
         const auto north = [&](const char* type, float dx, const char* name = "") {
-            Place(type, home.X + dx, street + 750.0f, 0.0f, player, name);
+            const uint32_t id = Place(type, home.X + dx, street + 750.0f, 0.0f, player, name);
             Keep({home.X + dx, street + 750.0f}, 700.0f);
+            return id;
         };
         const auto south = [&](const char* type, float dx, float dy = 750.0f) {
-            Place(type, home.X + dx, street - dy, 180.0f, player);
+            const uint32_t id = Place(type, home.X + dx, street - dy, 180.0f, player);
             Keep({home.X + dx, street - dy}, dy);
+            return id;
         };
         north("B_Castle", 0.0f, castle);
-        north("B_Bakery", -1600.0f);
+        SetUpgradeLevel(north("B_Bakery", -1600.0f), kSampleBakeryLevel);
         north("B_Baths", 1600.0f, baths);
         south("B_StoreHouse", 1300.0f);
-        south("B_Tavern", -1400.0f);
+        SetUpgradeLevel(south("B_Tavern", -1400.0f), kSampleTavernLevel);
         south("B_Weaver", -2700.0f);
         Road({home.X - 3200.0f, street}, {home.X + 3200.0f, street}, player);
         Keep(home, 3000.0f);

@@ -5,9 +5,36 @@
 #include <vector>
 
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/GoodsCarts.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Walls/WallManager.h"
+#include "TwLib/Core/ClassFactory.h"
+
+namespace BuildingTest {
+
+// A trade gatherer's behavior: it starts when Accepts says so and keeps
+// what it was given.
+class CTradeGathererFake final : public CBehavior, public ITradeGatherer {
+public:
+    uint32_t GetClassIdentifier() const override { return kBehaviorClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    bool StartGathering(int32_t partner, float, uint32_t, uint32_t amount) override {
+        Partner = partner;
+        Amount = amount;
+        return Accepts;
+    }
+    uint32_t GetAmountToGatherFor(int32_t partner) const override { return partner == Partner ? Amount : 0; }
+    static inline bool Accepts = true;
+    int32_t Partner = 0;
+    uint32_t Amount = 0;
+};
+
+}  // namespace BuildingTest
+
+TW_REGISTER_CLASS(BuildingTest::CTradeGathererFake, EGL::ITradeGatherer::kBehaviorClassId);
 
 namespace BuildingTest {
 namespace {
@@ -111,19 +138,37 @@ TEST_F(SpecialBuildingTest, AFinishedSpecialUpgradeReleasesItsWorkersAndAddsPres
     EXPECT_EQ(m_Calls.Count("GameCallback_OnBuildingUpgradeFinished(" + Ids(*tower) + ",1)"), 1);
 }
 
-TEST_F(SpecialBuildingTest, DamageCancelsASpecialUpgradeAndReturnsItsCosts) {
+// Damage cancels a special upgrade before it is built: the gold the upgrade
+// cost goes back to the treasury, of the materials only what arrived (no
+// goods are made out of nothing), and the storehouse's own stock, which
+// never left, is not added again.
+TEST_F(SpecialBuildingTest, DamageCancelsASpecialUpgradeAndReturnsWhatItTook) {
     auto* keep = Make<CCastle>(TypeKeep, C2DVector(9000, 9000), true);
     ASSERT_NE(keep, nullptr);
     auto* tower = Make<CSpecialUpgradableBuilding>(TypeTower);
     tower->RequestUpgrade();
     ASSERT_TRUE(tower->IsBeingUpgraded());
-    // No construction worker yet: gold to the treasury, wood to the depot.
     tower->Hurt(1);
     EXPECT_FALSE(tower->IsBeingUpgraded());
     EXPECT_EQ(tower->NumberOfUpgrades, 0);
     EXPECT_EQ(StockOf(keep)->Stored[GoodGold], 100u);
-    EXPECT_EQ(StockOf(m_Store)->Stored[GoodWood], 10u);
+    EXPECT_EQ(StockOf(m_Store)->Stored[GoodWood], 0u);
     EXPECT_FALSE(Status().HasSpecialBuildingUpgrade(static_cast<int32_t>(tower->GetID())));
+
+    tower->SetHealth(tower->GetMaxHealth());
+    tower->RequestUpgrade();
+    ASSERT_TRUE(tower->IsBeingUpgraded());
+    tower->AddArrivedMaterials(CGoodAmounts{{{GoodWood, 4}}});
+    tower->Hurt(1);
+    EXPECT_EQ(StockOf(keep)->Stored[GoodGold], 200u);
+    EXPECT_EQ(StockOf(m_Store)->Stored[GoodWood], 4u);
+
+    StockOf(m_Store)->Stored[GoodWood] = 30;
+    m_Store->RequestUpgrade();
+    ASSERT_TRUE(m_Store->IsBeingUpgraded());
+    m_Store->Hurt(1);
+    EXPECT_FALSE(m_Store->IsBeingUpgraded());
+    EXPECT_EQ(StockOf(m_Store)->Stored[GoodWood], 30u);
 }
 
 TEST_F(SpecialBuildingTest, ADestroyedSpecialBuildingDefeatsItsPlayer) {
@@ -329,6 +374,149 @@ TEST_F(SpecialBuildingTest, TheDepotRoomCountsTheGoodsOnTheirWay) {
     ASSERT_NE(id, 0u);
     EXPECT_EQ(m_Manager->LookupEntityByID(id)->Position, m_Store->Position);
     EXPECT_EQ(m_Store->CreateSettlerAtStoreHouse(0, 0), 0u);
+}
+
+// The treasury books what it takes as the month's income; the knight's tax
+// parameter raises a collector's gold and counts the raise apart.
+TEST_F(SpecialBuildingTest, TreasuryGoldIsTheMonthsIncome) {
+    auto* keep = Make<CCastle>(TypeKeep, C2DVector(9000, 9000), true);
+    const CMonthlyLog& log = Status().GetStatistics().MonthlyLog;
+    keep->AddToTreasury(30);
+    EXPECT_EQ(log.GetTaxesTotal(), 30);
+    m_PlayerServices.HasKnight = true;
+    m_PlayerServices.Knight.Values[CPlayerAbility::KnightParameterTax - 1] = 1.5f;
+    keep->AddCollectedTax(10);
+    EXPECT_EQ(StockOf(keep)->Stored[GoodGold], 45u);
+    EXPECT_EQ(keep->TaxesCollectedDuringLastCollection, 15u);
+    EXPECT_EQ(keep->AdditionalsTaxesByAbility, 5u);
+    EXPECT_EQ(log.GetTaxesTotal(), 45);
+    // Gold beyond the treasury is still stored, and booked.
+    keep->AddToTreasury(2000);
+    EXPECT_EQ(log.GetTaxesTotal(), 2045);
+}
+
+// Carts between the players as the trades send them.
+class CGoodsCartsFake final : public IGoodsCarts {
+public:
+    bool SendGoodsCart(int32_t sender, uint32_t from, int32_t receiver, const CGoodAmount& goods,
+                       uint32_t share) override {
+        Carts.push_back(std::to_string(sender) + " from " + std::to_string(from) + " to " + std::to_string(receiver) +
+                        ": " + std::to_string(goods.GoodType) + "x" + std::to_string(goods.Amount) + " share " +
+                        std::to_string(share));
+        return true;
+    }
+    std::vector<std::string> Carts;
+};
+
+// A partner's stock that takes what Takes says.
+class CPartnerStockFake final : public IGoodStock {
+public:
+    bool HasAvailableAmount(uint32_t, uint32_t) const override { return false; }
+    void RemoveAmount(uint32_t, uint32_t) override {}
+    void AddAmount(uint32_t, uint32_t) override {}
+    bool CanStoreAmount(uint32_t, uint32_t) const override { return Takes; }
+    bool Takes = true;
+};
+
+class StoreHouseTradeTest : public SpecialBuildingTest {
+protected:
+    static constexpr uint32_t kPartnerStore = 0x5002;
+    void SetUp() override {
+        SpecialBuildingTest::SetUp();
+        SEntityServices services = GetEntityServices();
+        services.GoodsCarts = &m_Carts;
+        m_PreviousServices = SetEntityServices(services);
+        auto partner = std::make_unique<CPlayerStatus>();
+        partner->PlayerID = 2;
+        m_PlayersWithStatus.Statuses[2] = std::move(partner);
+        m_PlayerServices.StoreHouses[2] = kPartnerStore;
+        m_PlayerServices.Stocks[kPartnerStore] = &m_PartnerStock;
+        StockOf(m_Store)->Stored[GoodWood] = 10;
+        // The gatherer type: a settler with a trade gatherer behavior.
+        auto& gatherer = AddTyped<CSettlerProps>(TypeLastBuilding, "U_TradeGatherer",
+                                                 "<AccessCategory>AccessCategorySettler</AccessCategory>");
+        gatherer.Class = CSettler::kClassId;
+        m_GathererProps.Class = ITradeGatherer::kBehaviorClassId;
+        gatherer.Behaviors = {&m_GathererProps};
+        static_cast<CStoreHouseProperties&>(*m_Props[TypeStore]).TradingGoodsGathererType = TypeLastBuilding;
+        CTradeGathererFake::Accepts = true;
+    }
+    void TearDown() override {
+        SEntityServices services = GetEntityServices();
+        services.GoodsCarts = m_PreviousServices.GoodsCarts;
+        SetEntityServices(services);
+        SpecialBuildingTest::TearDown();
+    }
+    CGoodsCartsFake m_Carts;
+    CPartnerStockFake m_PartnerStock;
+    CBehaviorProps m_GathererProps;
+    SEntityServices m_PreviousServices;
+};
+
+TEST_F(StoreHouseTradeTest, APartnerWhoCanStoreTheGoodGetsThemByCartAndPaysThePrice) {
+    const std::string store = std::to_string(m_Store->GetID());
+    EXPECT_EQ(m_Store->TradeWithPlayer(2, 1.5f, GoodWood, 4), 0u);
+    EXPECT_EQ(m_Carts.Carts,
+              (std::vector<std::string>{"1 from " + store + " to 2: 2x4 share 0", "2 from 0 to 1: 1x6 share 0"}));
+
+    // The knight's trade parameter raises the price paid; the raise is his.
+    m_Carts.Carts.clear();
+    m_PlayerServices.HasKnight = true;
+    m_PlayerServices.Knight.Values[CPlayerAbility::KnightParameterTrade - 1] = 1.5f;
+    EXPECT_EQ(m_Store->TradeWithPlayer(2, 1.5f, GoodWood, 4), 0u);
+    EXPECT_EQ(m_Carts.Carts,
+              (std::vector<std::string>{"1 from " + store + " to 2: 2x4 share 0", "2 from 0 to 1: 1x9 share 3"}));
+
+    // More than the storehouse has: the headquarters' stock, and nothing
+    // when neither has it; a price below one gold brings no gold cart.
+    m_Carts.Carts.clear();
+    auto* keep = Make<CCastle>(TypeKeep, C2DVector(9000, 9000), true);
+    StockOf(keep)->Stored[GoodWood] = 20;
+    EXPECT_EQ(m_Store->TradeWithPlayer(2, 0.05f, GoodWood, 15), 0u);
+    EXPECT_EQ(m_Store->TradeWithPlayer(2, 1.0f, GoodWood, 21), 0u);
+    const std::string fromKeep = "1 from " + std::to_string(keep->GetID());
+    EXPECT_EQ(m_Carts.Carts, (std::vector<std::string>{fromKeep + " to 2: 2x15 share 0"}));
+    EXPECT_EQ(m_Store->CountTradeGatherers(), 0u);
+
+    // Gold sent leaves from the headquarters, else from the storehouse.
+    m_Carts.Carts.clear();
+    m_Store->SendGoldToPlayer(3, 10);
+    keep->Delete(false);
+    m_Store->SendGoldToPlayer(3, 10);
+    EXPECT_EQ(m_Carts.Carts,
+              (std::vector<std::string>{fromKeep + " to 3: 1x10 share 0", "1 from " + store + " to 3: 1x10 share 0"}));
+}
+
+TEST_F(StoreHouseTradeTest, APartnerWhoCannotStoreTheGoodWaitsForATradeGatherer) {
+    m_PartnerStock.Takes = false;
+    // The player holds too little of the good: nobody goes.
+    EXPECT_EQ(m_Store->TradeWithPlayer(2, 1.0f, GoodWood, 4), 0u);
+    Status().ResourceAddedToPlayerStock(GoodWood, 10);
+    const uint32_t first = m_Store->TradeWithPlayer(2, 1.0f, GoodWood, 4);
+    const uint32_t second = m_Store->TradeWithPlayer(2, 1.0f, GoodWood, 5);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(m_Manager->LookupEntityByID(first)->GetAttachedEntityOfType(ATTACHMENT_TRADE_GATHERER), m_Store->GetID());
+    EXPECT_NE(GetTradeGathererBehavior(*m_Manager->LookupEntityByID(first)), nullptr);
+    EXPECT_EQ(m_Store->CountTradeGatherers(), 2u);
+    EXPECT_EQ(m_Store->GetAmountToBeGatheredForPlayer(2), 9u);
+    EXPECT_EQ(m_Store->GetAmountToBeGatheredForPlayer(3), 0u);
+    // A third is not sent while two are out.
+    const int32_t before = m_Manager->GetHighestUsedSlot();
+    EXPECT_EQ(m_Store->TradeWithPlayer(2, 1.0f, GoodWood, 1), 0u);
+    EXPECT_EQ(m_Manager->GetHighestUsedSlot(), before);
+    EXPECT_TRUE(m_Carts.Carts.empty());
+
+    // A gatherer that does not start is not kept.
+    m_Manager->LookupEntityByID(second)->Delete(false);
+    CTradeGathererFake::Accepts = false;
+    EXPECT_EQ(m_Store->TradeWithPlayer(2, 1.0f, GoodWood, 1), 0u);
+    EXPECT_EQ(m_Store->CountTradeGatherers(), 1u);
+    // Without a gatherer type nobody goes.
+    CTradeGathererFake::Accepts = true;
+    static_cast<CStoreHouseProperties&>(*m_Props[TypeStore]).TradingGoodsGathererType = 0;
+    EXPECT_EQ(m_Store->TradeWithPlayer(2, 1.0f, GoodWood, 1), 0u);
+    EXPECT_EQ(GetResourceMerchantBehavior(*m_Store), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Buildings/FarmerGathererBuildingProps.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Testing/TypePropsFromXml.h"
@@ -125,6 +127,76 @@ TEST_F(UpgradableBuildingTest, TheDisplaysFireRatioGrowsWithTheFloors) {
     EXPECT_EQ(part->GetFireRatio(), 1.0f);
     workshop->SetUpgradeLevel(1);
     EXPECT_EQ(part->GetFireRatio(), 0.75f);
+}
+
+// The upgradable part answers the upgrade state; the building's part the
+// type's shape and reach.
+TEST_F(UpgradableBuildingTest, TheDisplayPartsAnswerTheUpgradeStateShapeAndReach) {
+    CUpgradableBuilding* workshop = Workshop();
+    auto* part =
+        static_cast<IUpgradableBuildingDisplay*>(workshop->QueryDisplayPart(IUpgradableBuildingDisplay::kPartId));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetClassIdentifier(), IUpgradableBuildingDisplay::kPartId);
+    EXPECT_EQ(&part->GetBuilding(), workshop);
+    workshop->RequestUpgrade();
+    EXPECT_TRUE(part->IsUpgrading());
+    EXPECT_EQ(part->GetNumberOfUpgrades(), 1);
+    workshop->CancelUpgradeIfPossible();  // the builder is still on his way: taken back at once
+    EXPECT_TRUE(part->IsCancellingUpgradeDisplay());
+    EXPECT_FALSE(part->IsUpgrading());
+    EXPECT_EQ(part->GetNumberOfUpgrades(), 0);
+    workshop->NrOfFloorsDestroyed = 2;
+    workshop->HandlingUpgradedFloorCollapse = true;
+    EXPECT_EQ(part->GetNrOfFloorsDestroyed(), 2u);
+    EXPECT_TRUE(part->IsHandlingUpgradedFloorCollapse());
+    // Lit without a good for the lights; with one, while the inhabitants have it.
+    EXPECT_TRUE(part->AreLightsOn());
+    LoadRules({{"WealthGoodUsedForBuildingLights", "G_Wood"}});
+    ASSERT_EQ(GetLogicPropertiesOrDefaults().GetWealthGoodUsedForBuildingLights(), static_cast<uint32_t>(GoodWood));
+    EXPECT_FALSE(part->AreLightsOn());
+    workshop->GetInhabitantAspect()->WealthGoodStates[GoodWood] = 0.5f;
+    EXPECT_TRUE(part->AreLightsOn());
+
+    auto* base = static_cast<IBuildingDisplay*>(workshop->QueryDisplayPart(IBuildingDisplay::kPartId));
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->GetClassIdentifier(), IBuildingDisplay::kPartId);
+    std::vector<C2DVector> corners;
+    base->GetBlockingCorners(corners);
+    EXPECT_EQ(corners, (std::vector<C2DVector>{C2DVector(300, 300), C2DVector(-300, -300)}));
+    EXPECT_EQ(base->GetMaxEffectRange(), 0.0f);
+    auto& hunters = AddTyped<CGathererBuildingProperties>(TypeLastBuilding, "B_Hunters", kHouseXml);
+    hunters.Class = CUpgradableBuilding::kClassId;
+    hunters.MaxEffectRange = 2500.0f;
+    auto* lodge = Make<CUpgradableBuilding>(TypeLastBuilding, C2DVector(8000, 8000));
+    ASSERT_NE(lodge, nullptr);
+    auto* lodgePart = static_cast<IBuildingDisplay*>(lodge->QueryDisplayPart(IBuildingDisplay::kPartId));
+    EXPECT_EQ(lodgePart->GetMaxEffectRange(), 2500.0f);
+    // The positions come from the search in force, asked for the building.
+    std::vector<C2DVector> positions;
+    lodgePart->GetEffectRangePositions(positions);
+    const IBuildingDisplay::EffectRangeSearch previous = IBuildingDisplay::SetEffectRangeSearch(
+        [](uint32_t type, int32_t player, const C2DVector& at, std::vector<C2DVector>& out) {
+            out.push_back(C2DVector(static_cast<float>(type), static_cast<float>(player)));
+            out.push_back(at);
+        });
+    lodgePart->GetEffectRangePositions(positions);
+    IBuildingDisplay::SetEffectRangeSearch(previous);
+    EXPECT_EQ(positions, (std::vector<C2DVector>{C2DVector(static_cast<float>(TypeLastBuilding), 1), lodge->Position}));
+}
+
+// A knock-down ends the inhabitants' mourning: the player no longer counts
+// the building's dead workers.
+TEST_F(UpgradableBuildingTest, AKnockDownEndsTheMourning) {
+    CUpgradableBuilding* workshop = Workshop();
+    CBuildingInhabitantAspect* aspect = workshop->GetInhabitantAspect();
+    ASSERT_NE(aspect, nullptr);
+    aspect->WorkerMourningDurationMS = 60000;
+    aspect->SetWorkersInMourning(2);
+    ASSERT_EQ(Status().BuildingWithDeceasedWorkers, 2u);
+    workshop->SetWaitingForKnockDown(true);
+    workshop->ExecuteTurn();
+    EXPECT_EQ(aspect->WorkersInMourning, 0u);
+    EXPECT_EQ(Status().BuildingWithDeceasedWorkers, 0u);
 }
 
 TEST_F(UpgradableBuildingTest, TwoWorkersBuildAnUpgradeOfTenSecondsInFiftyTurns) {

@@ -1,6 +1,7 @@
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
 
 #include "EGameLogic/Buildings/BarracksBuilding.h"
+#include "EGameLogic/Buildings/FarmerGathererBuildingProps.h"
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Testing/TypePropsFromXml.h"
@@ -36,6 +37,8 @@ template CMarketplaceProps& CUpgradeWorld::AddTyped<CMarketplaceProps>(uint32_t,
 template CSettlerProps& CUpgradeWorld::AddTyped<CSettlerProps>(uint32_t, const std::string&, const std::string&);
 template CBarracksBuildingProps& CUpgradeWorld::AddTyped<CBarracksBuildingProps>(uint32_t, const std::string&,
                                                                            const std::string&);
+template CGathererBuildingProperties& CUpgradeWorld::AddTyped<CGathererBuildingProperties>(uint32_t, const std::string&,
+                                                                                     const std::string&);
 
 uint32_t CRulesPlayerServices::GetCurrentTurn() const { return CBuilding::GetCurrentTurnOfLogic(); }
 

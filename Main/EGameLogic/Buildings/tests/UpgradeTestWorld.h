@@ -56,9 +56,12 @@ public:
     int32_t Overflows = 0;
 };
 
-// The players' services with the rules in force and a tax estimate.
+// The players' services with the rules in force, a tax estimate, the
+// knight parameters of player 1's knight (when HasKnight) and the
+// storehouses and stocks of other players the tests give.
 class CRulesPlayerServices final : public IPlayerServices {
 public:
+    static constexpr uint32_t kKnightId = 0x7001;
     const CLogicProperties& GetLogicProperties() const override { return GetLogicPropertiesOrDefaults(); }
     uint32_t GetCurrentTurn() const override;
     uint32_t GetGoldGoodType() const override { return GoodGold; }
@@ -66,8 +69,27 @@ public:
         estimates.assign(levelCount, Tax);
         buildingsToTax = BuildingsToTax;
     }
+    uint32_t GetPrimaryKnightIDOfPlayer(int32_t player) const override {
+        return player == 1 && HasKnight ? kKnightId : 0;
+    }
+    bool GetHeroParameters(uint32_t id, SHeroParameters& parameters) const override {
+        parameters = Knight;
+        return id == kKnightId;
+    }
+    uint32_t GetStoreHouseID(int32_t player) const override {
+        const auto found = StoreHouses.find(player);
+        return found != StoreHouses.end() ? found->second : 0;
+    }
+    IGoodStock* GetOutStock(uint32_t buildingId) const override {
+        const auto found = Stocks.find(buildingId);
+        return found != Stocks.end() ? found->second : nullptr;
+    }
     uint32_t Tax = 0;
     uint32_t BuildingsToTax = 0;
+    bool HasKnight = false;
+    SHeroParameters Knight;
+    std::map<int32_t, uint32_t> StoreHouses;
+    std::map<uint32_t, IGoodStock*> Stocks;
 };
 
 enum EUpgradeType : uint32_t {

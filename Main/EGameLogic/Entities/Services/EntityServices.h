@@ -33,6 +33,7 @@ class ITerritoryForEntities;
 class IAIInterface;
 class IGlobalScriptState;
 class ITaskListSource;
+class IGoodsCarts;
 
 struct SEntityServices {
     ILogicForEntities* Logic = nullptr;
@@ -49,6 +50,7 @@ struct SEntityServices {
     const CEntitiesProps* EntitiesProps = nullptr;
     const CTaskCategoriesProps* TaskCategories = nullptr;
     COccupationGrid* OccupationGrid = nullptr;  // the moving entities by square
+    IGoodsCarts* GoodsCarts = nullptr;          // the carts between players
 };
 
 // The services in force; all null until set.

@@ -20,6 +20,7 @@
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -52,6 +53,7 @@
 #include "EGameLogic/Landscape/PlacementSnapping.h"
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
+#include "MapEditor/Files/MapFiles.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Errors/UserNotify.h"
 #include "TwLib/System/CurrentDir.h"
@@ -359,6 +361,49 @@ TEST_F(SampleMapLoadTest, TheScriptsQuestAndCutsceneAreThere) {
     EXPECT_EQ(cameras, 4);
     EXPECT_EQ(texts, 1);
     EXPECT_GT(flight->GetLastTurn(), 200);
+}
+
+// The towns' bakeries and taverns stand at the levels their command lines
+// set, at full health, and keep them when the map is saved and read again.
+TEST_F(SampleMapLoadTest, TheHousesKeepTheirUpgradeLevelsThroughASaveAndReload) {
+    const auto levels = [] {
+        std::map<std::string, std::vector<int32_t>> found;
+        EGL::CEntityManager* entities = EGL::GetEntityManager();
+        const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+        for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot(); ++slot) {
+            auto* building = EGL::CastEntityToUpgradableBuilding(entities->GetSlot(slot).Item);
+            if (building == nullptr || building->IsRemoved()) continue;
+            const std::string type = types->GetName(building->EntityType).c_str();
+            if (type != "B_Bakery" && type != "B_Tavern" && type != "B_Weaver") continue;
+            EXPECT_EQ(building->Health, building->GetMaxHealth()) << type;
+            found[type].push_back(building->GetUpgradeLevel());
+        }
+        return found;
+    };
+    const std::map<std::string, std::vector<int32_t>> wanted{
+        {"B_Bakery", {SampleMap::kSampleBakeryLevel, SampleMap::kSampleBakeryLevel}},
+        {"B_Tavern", {SampleMap::kSampleTavernLevel, SampleMap::kSampleTavernLevel}},
+        {"B_Weaver", {0, 0}}};
+    ASSERT_EQ(levels(), wanted);
+
+    const fs::path saved = fs::path(::testing::TempDir()) / ("samplemap-levels-" + std::to_string(::getpid()));
+    fs::remove_all(saved);
+    fs::create_directories(saved);
+    EGL::CMapInfo info = m_Info;
+    Tw::CStr path(saved.string().c_str());
+    WriteMap(*m_Logic, path, 0, false, info, {}, SMapScripts{}, nullptr, {});
+    m_Logic->Destroy();
+    m_Logic = nullptr;
+    EGL::SGameLogicInit init{};
+    m_TypeData.FillLogicInitRecord(init);
+    init.GlobalScriptState = m_Lua;
+    init.LocalScriptState = m_Lua;
+    m_Logic = EGL::CreateGameLogic(init);
+    EGL::CMapInfo read;
+    SMapScripts scripts;
+    ASSERT_EQ(ReadMap(*m_Logic, path, 0, {}, read, scripts), EMapReadResult::Read);
+    EXPECT_EQ(levels(), wanted);
+    fs::remove_all(saved);
 }
 
 // January in the map's climate: the first weather update freezes the

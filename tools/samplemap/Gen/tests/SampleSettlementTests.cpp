@@ -3,6 +3,8 @@
 // once a turn, no deleted entity stays in a region list, an occupation cell,
 // a player's list or another entity's attachments, a save and load half-way
 // changes nothing of the run, and the baths' attendants fill their baths.
+// A shorter run follows the buildings' own cycle: upgrades, the
+// storehouse's builders and the castles' tax collections.
 
 #include <gtest/gtest.h>
 
@@ -20,8 +22,12 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingOutStock.h"
+#include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Buildings/StoreHouse.h"
+#include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicSnapshot.h"
@@ -30,6 +36,7 @@
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Regions/EntityRegion.h"
 #include "EGameLogic/Regions/EntityRegionArray.h"
@@ -38,6 +45,7 @@
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "Gen/SampleLand.h"
 #include "Gen/SampleMap.h"
 #include "Gen/SampleWorld.h"
 #include "TwLib/Errors/UserNotify.h"
@@ -218,6 +226,13 @@ std::map<uint32_t, std::string> Digest(EGL::CGameLogic& logic) {
              << entity->CurrentTaskState << " observes " << entity->ObservedEntities.GetTotal() << " observed by "
              << entity->ObserverEntities.GetTotal();
         if (const EGL::STaskListItem* item = entity->GetCurrentTaskListItem()) text << " task " << item->CurrentTaskIndex;
+        if (const auto* upgradable = dynamic_cast<const EGL::CUpgradableBuilding*>(entity)) {
+            text << " upgrades " << upgradable->NumberOfUpgrades << " at " << upgradable->UpgradeProgress;
+        }
+        if (const auto* castle = dynamic_cast<const EGL::CCastle*>(entity)) {
+            text << " taxes from " << castle->LastTurnStartedTaxCollection << " got "
+                 << castle->TaxesCollectedDuringLastCollection << (castle->TaxCollectionActive ? " running" : "");
+        }
         if (const EGL::IBuildingOutStock* stock = EGL::GetBuildingOutStock(*entity)) {
             const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
             for (uint32_t good = 1; goods != nullptr && good <= goods->GetNumberOfIDs(); ++good) {
@@ -227,6 +242,21 @@ std::map<uint32_t, std::string> Digest(EGL::CGameLogic& logic) {
         digest[id] = text.str();
     }
     return digest;
+}
+
+// The run from a save ended as the straight run did (the first few
+// differences reported).
+void ExpectSameRun(const std::map<uint32_t, std::string>& straight, const std::map<uint32_t, std::string>& reloaded) {
+    EXPECT_EQ(straight.size(), reloaded.size());
+    int differences = 0;
+    for (const auto& [id, state] : straight) {
+        const auto found = reloaded.find(id);
+        const std::string other = found != reloaded.end() ? found->second : "gone";
+        if (other != state && ++differences <= 10) {
+            ADD_FAILURE() << "entity " << id << " after the straight run: " << state << "\nafter the reload: " << other;
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 class SampleSettlementTest : public ::testing::Test {
@@ -296,17 +326,79 @@ TEST_F(SampleSettlementTest, TenThousandTurnsRunCleanAndASaveHalfWayChangesNothi
     ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
     SRunFaults again;
     RunCheckedTurns(*m_Logic, kSettlementTurns / 2, kSettlementTurns, again);
-    const std::map<uint32_t, std::string> reloaded = Digest(*m_Logic);
-    EXPECT_EQ(straight.size(), reloaded.size());
-    int differences = 0;
-    for (const auto& [id, state] : straight) {
-        const auto found = reloaded.find(id);
-        const std::string other = found != reloaded.end() ? found->second : "gone";
-        if (other != state && ++differences <= 10) {
-            ADD_FAILURE() << "entity " << id << " after the straight run: " << state << "\nafter the reload: " << other;
+    ExpectSameRun(straight, Digest(*m_Logic));
+}
+
+// The buildings' own cycle: the west's bakery asks for an upgrade and the
+// storehouse sends it a builder from its way point; a marketplace raises
+// itself level by level without workers (the second level is under way at
+// the save); both castles start a tax collection every interval and end
+// it; and a save half-way resumes the same.
+TEST_F(SampleSettlementTest, UpgradesAndTaxCollectionsRunTheirCycleAndASaveHalfWayChangesNothing) {
+    constexpr int32_t kTurns = 3000;
+    NewLogic();
+    EGL::CMapInfo info;
+    ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    EGL::CUpgradableBuilding* bakery = nullptr;
+    for (const auto& [id, entity] : LiveEntities()) {
+        if (entity->PlayerID == 1 && TypeName(entity->EntityType) == "B_Bakery") {
+            bakery = EGL::CastEntityToUpgradableBuilding(entity);
         }
     }
-    EXPECT_EQ(differences, 0);
+    ASSERT_NE(bakery, nullptr);
+    const int32_t level = bakery->GetUpgradeLevel();
+    bakery->RequestUpgrade();
+    ASSERT_TRUE(bakery->IsBeingUpgraded());
+    EXPECT_EQ(bakery->GetUpgradeLevel(), level);
+    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    ASSERT_NE(storehouse, nullptr);
+    EGL::CEntity* builder = manager->LookupEntityByID(
+        static_cast<uint32_t>(bakery->ObserverEntities.GetLast(EGL::ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE)));
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(TypeName(builder->EntityType), "U_Baker");
+    EXPECT_EQ(builder->Position, storehouse->GetWayPoint(2));
+
+    EGL::CEntityCreator creator;
+    creator.EntityType = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey)->GetIDByName("B_Marketplace");
+    creator.PlayerID = 1;
+    creator.Position = EGL::C2DVector(SampleMap::kWestHome.X, SampleMap::kWestHome.Y + 2600.0f);
+    const uint32_t marketplaceId = m_Logic->CreateEntity(creator, true);
+    auto* marketplace = EGL::CastEntityToUpgradableBuilding(manager->LookupEntityByID(marketplaceId));
+    ASSERT_NE(marketplace, nullptr);
+    marketplace->RequestUpgrade();
+    ASSERT_TRUE(marketplace->IsBeingUpgraded());
+
+    SRunFaults faults;
+    RunCheckedTurns(*m_Logic, 0, kTurns / 3, faults);
+    EXPECT_EQ(marketplace->GetUpgradeLevel(), 1);
+    EXPECT_EQ(marketplace->Health, marketplace->GetMaxHealth());
+    marketplace->RequestUpgrade();
+    ASSERT_TRUE(marketplace->IsBeingUpgraded());
+    RunCheckedTurns(*m_Logic, kTurns / 3, kTurns / 2, faults);
+    EXPECT_TRUE(marketplace->IsBeingUpgraded());
+    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    RunCheckedTurns(*m_Logic, kTurns / 2, kTurns, faults);
+    const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
+    for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
+    for (const std::string& leftover : faults.Leftovers) ADD_FAILURE() << leftover;
+
+    EXPECT_EQ(marketplace->GetUpgradeLevel(), 2);
+    EXPECT_FALSE(marketplace->IsBeingUpgraded());
+    const int32_t interval = m_Logic->GetLogicProperties()->GetTaxCollectionFrequency();
+    ASSERT_GT(interval, 0);
+    for (const int32_t player : {1, 2}) {
+        auto* castle = EGL::CastToCastle(manager->LookupEntityByID(manager->GetHeadquartersID(player)));
+        ASSERT_NE(castle, nullptr) << player;
+        EXPECT_EQ(castle->LastTurnStartedTaxCollection, (kTurns - 1) / interval * interval) << player;
+        EXPECT_FALSE(castle->TaxCollectionActive) << player;
+    }
+
+    NewLogic();
+    ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    SRunFaults again;
+    RunCheckedTurns(*m_Logic, kTurns / 2, kTurns, again);
+    ExpectSameRun(straight, Digest(*m_Logic));
 }
 
 }  // namespace
