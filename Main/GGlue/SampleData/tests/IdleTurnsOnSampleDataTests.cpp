@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EGameLogic/Animals/Animal.h"
@@ -57,6 +58,16 @@ std::vector<EGL::CEntity*> IdleTurnsLiveEntities() {
         if (EGL::CEntity* entity = manager->GetSlot(slot).Item) entities.push_back(entity);
     }
     return entities;
+}
+
+// The bytes of the states saved with skipping on and off; the snapshot
+// files are removed.
+std::pair<std::string, std::string> IdleTurnsTakeSaved(const std::string& start, const std::string& on,
+                                                       const std::string& off) {
+    std::pair<std::string, std::string> saved{Tw::Testing::ReadFileBytes(on), Tw::Testing::ReadFileBytes(off)};
+    std::error_code error;
+    for (const std::string& path : {start, on, off}) fs::remove(path, error);
+    return saved;
 }
 
 // What reaches a building from outside: each kind is one of its writers that
@@ -203,10 +214,7 @@ TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesS
     const std::string off = run(false, "idle-off", skippedOff);
     ASSERT_FALSE(on.empty());
     ASSERT_FALSE(off.empty());
-    const std::string savedOn = Tw::Testing::ReadFileBytes(on);
-    const std::string savedOff = Tw::Testing::ReadFileBytes(off);
-    std::error_code error;
-    for (const std::string& path : {start, on, off}) fs::remove(path, error);
+    const auto [savedOn, savedOff] = IdleTurnsTakeSaved(start, on, off);
 
     // Idle turns were skipped (most entities of a settlement wait most of
     // the time, some of them a given time), and the outcome is the same.
@@ -298,10 +306,7 @@ TEST_F(IdleTurnsOnSampleDataTest, SleepingBuildingsTurnTheMonthAndWakeForFireAnd
     const std::string off = run(false, "month-off", skippedOff, turnedOff);
     ASSERT_FALSE(on.empty());
     ASSERT_FALSE(off.empty());
-    const std::string savedOn = Tw::Testing::ReadFileBytes(on);
-    const std::string savedOff = Tw::Testing::ReadFileBytes(off);
-    std::error_code error;
-    for (const std::string& path : {start, on, off}) fs::remove(path, error);
+    const auto [savedOn, savedOff] = IdleTurnsTakeSaved(start, on, off);
 
     EXPECT_GT(skippedOn, 0u);
     EXPECT_GT(burning, 0u);
