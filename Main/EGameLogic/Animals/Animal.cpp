@@ -251,6 +251,38 @@ void CAnimal::ExecuteTurn() {
     }
 }
 
+bool CAnimal::IsHiddenTurn() const {
+    return m_HiddenBySeason && SeasonHandlingEnabled && GetAnimalProps() != nullptr && LogicSeasons() != nullptr &&
+           !IsRemoved();
+}
+
+int32_t CAnimal::GetIdleUntil(int32_t turn) const {
+    const CAnimalProps* props = GetAnimalProps();
+    if (props == nullptr || IsRemoved() || props->IsOnPredefinedPath) return turn + 1;
+    if (UseDefaultTLIfNoTLSet && props->DefaultTaskList != 0) {
+        const STaskListItem* top = GetCurrentTaskListItem();
+        if (top == nullptr || top->TaskListID == 0) return turn + 1;
+    }
+    const auto dueFrom = [turn](int64_t due) {
+        return static_cast<int32_t>(std::clamp<int64_t>(due, int64_t{turn} + 1, INT32_MAX));
+    };
+    int32_t until = INT32_MAX;
+    if (SeasonHandlingEnabled && LogicSeasons() != nullptr) {
+        until = dueFrom(NextSeasonCheckTurn);
+        // Until the check, a hidden animal's turn ends at once.
+        if (m_HiddenBySeason) return until;
+    }
+    if (FleeingEnabled && props->ShyRange != 0.0f && !FleeSearchRange.Searching &&
+        !FleeSearchRange.GetRanges().empty()) {
+        until = std::min(until, FleeSearchRange.ForceSearch ? turn + 1 : dueFrom(FleeSearchRange.GetNextSearchTurn()));
+    }
+    return std::min(until, CMovingEntity::GetIdleUntil(turn));
+}
+
+void CAnimal::CatchUpIdleTurns(int32_t turns, int32_t lastTurn) {
+    if (!IsHiddenTurn()) CMovingEntity::CatchUpIdleTurns(turns, lastTurn);
+}
+
 bool CAnimal::IsFleeing() const {
     const CAnimalProps* props = GetAnimalProps();
     const CTaskList* list = GetCurrentTaskList();

@@ -59,7 +59,11 @@ public:
     void InitEntityFromProperties() override;
     void InitEntityAfterLoad() override;
     void ExecuteTurn() override;
-    int32_t GetIdleUntil(int32_t turn) const override { return turn + 1; }
+    // Idle until its next danger search or season check is due, or its
+    // moving entity's turn does more.
+    int32_t GetIdleUntil(int32_t turn) const override;
+    // Turns hidden by the season run nothing of the animal.
+    void CatchUpIdleTurns(int32_t turns, int32_t lastTurn) override;
 
     // CMovingEntity
     float GetFleeSpeedModifier() const override;
@@ -102,6 +106,8 @@ private:
     // Runs the season check when it is due; true while the season hides the
     // animal (its turn ends).
     bool HandleSeason();
+    // The season hides the animal: its turns end before anything runs.
+    bool IsHiddenTurn() const;
     bool FindWanderTarget(const CAnimalProps& props, uint32_t sector, C2DVector& target);
 
     void HandleTaskWander(CTaskArgs& task);

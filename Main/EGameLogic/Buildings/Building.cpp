@@ -382,6 +382,26 @@ int32_t CBuilding::GetIdleUntil(int32_t turn) const {
     return GetTaskIdleUntil(turn);
 }
 
+void CBuilding::AddObserverEntity(int32_t type, uint32_t id, int32_t eventId) {
+    WakeUp();
+    CEntity::AddObserverEntity(type, id, eventId);
+}
+
+int32_t CBuilding::GetEverySecondIdleUntil(int32_t due) const {
+    if (GetEverySecondHandlerCount() != 1 || FireSize > 0.0f || RealFireSize > 0.0f) return due;
+    if (const CBuildingInhabitantAspect* aspect = GetInhabitantAspect();
+        aspect != nullptr && !aspect->IsEverySecondIdle()) {
+        return due;
+    }
+    const uint32_t length = GetMonthLengthInTurns();
+    if (length == 0) return ProductionCurrentMonth == 0 ? INT32_MAX : due;
+    if (static_cast<int32_t>(static_cast<uint32_t>(due) / length) != ProductionCurrentMonth) return due;
+    // The first second at or after the next month's first turn.
+    const int64_t next = (int64_t{ProductionCurrentMonth} + 1) * length;
+    const int64_t seconds = (next - due + kTurnsPerEverySecondEvent - 1) / kTurnsPerEverySecondEvent;
+    return static_cast<int32_t>(std::min<int64_t>(due + seconds * kTurnsPerEverySecondEvent, INT32_MAX));
+}
+
 void CBuilding::CollapseStep() {
     const float collapse = GetCollapseTime();
     const float step = collapse > 0.0f ? 0.1f / collapse : 1.0f;

@@ -138,6 +138,8 @@ public:
     // knock-down, collapse, alarm, territory or inhabitants' work): then its
     // entity turn decides.  A class with a turn of its own answers for it.
     int32_t GetIdleUntil(int32_t turn) const override;
+    // Anything attached to the building may change what its turn does.
+    void AddObserverEntity(int32_t type, uint32_t id, int32_t eventId) override;
     void GetAttackPoints(std::vector<C2DVector>& points) const override;
     // The type's exploration, scaled while under construction and, once
     // built, while it rains or snows.
@@ -468,6 +470,9 @@ protected:
     void HandleEventTradePostGone(CEvent1Entity& event);
     int32_t HandleStateCollapsing(int32_t budget);
     void CollapseStep();
+    // Only its own every-second event, no fire, its inhabitants' needs
+    // settled: the event does nothing until the production month turns.
+    int32_t GetEverySecondIdleUntil(int32_t due) const override;
     // The entities of the access categories inside the areas at the
     // building's position and orientation, each once.
     void CollectEntitiesInAreas(const std::vector<CBlockingRect>& areas, uint32_t accessMask,

@@ -79,6 +79,7 @@ void CBuilding::HandleEventSetOnFire(Tw::CEvent& event) {
 }
 
 void CBuilding::UpdateFire(float delta) {
+    WakeUp();
     if (ConstructionProgress != 1.0f || !std::isfinite(delta)) return;
     const CBuildingProps* props = GetBuildingProps();
     const float minFloor = props != nullptr ? std::max(0.0f, props->MinFloorFireSize) : 0.0f;

@@ -137,6 +137,7 @@ void CBuildingInhabitantAspect::SetFoundNoGoodForNeed(int32_t need, bool found) 
 
 void CBuildingInhabitantAspect::SetNeedState(int32_t need, float value) {
     if (m_Building == nullptr || !IsNeedNumber(need) || std::isnan(value)) return;
+    m_Building->WakeUp();
     const bool wasCritical = IsNeedCritical(need);
     Needs[static_cast<size_t>(need)].State = std::clamp(value, 0.0f, 1.0f);
     if (need == NeedHygiene && IsNeedActive(need)) {
@@ -426,6 +427,19 @@ void CBuildingInhabitantAspect::EverySecond() {
                                       static_cast<int32_t>(m_Building->GetID()), need, true);
         }
     }
+}
+
+bool CBuildingInhabitantAspect::IsEverySecondIdle() const {
+    if (m_Building == nullptr) return true;
+    if (m_Building->GetFireSize() > 0.0f) return false;
+    const float security = GetNeedState(NeedSecurity);
+    const float raised = security + GetLogicPropertiesOrDefaults().GetSecurityIncreasePerSecond();
+    if (std::isnan(raised) || std::clamp(raised, 0.0f, 1.0f) != security) return false;
+    if (GetEntityServices().Logic == nullptr) return true;
+    for (int32_t need = 1; need < kNeedCount; ++need) {
+        if (IsIdleForNeed(need)) return false;
+    }
+    return true;
 }
 
 void CBuildingInhabitantAspect::OnRemoval() {

@@ -112,6 +112,8 @@ public:
     // goods to decay.  Whatever starts one of these wakes the building.
     bool HasTurnWork() const;
     void EverySecond();
+    // EverySecond changes nothing and calls for nothing.
+    bool IsEverySecondIdle() const;
     void OnRemoval();
 
     int32_t WorkerMourningDurationMS = 0;

@@ -174,6 +174,7 @@ public:
     virtual void SetTypeSlotValue(ISlot* slot, uint32_t index);
     virtual void AddTaskHandler(uint32_t taskId, ITaskHandler* handler, ITaskHandler* abortHandler = nullptr);
     virtual void AddEventHandler(uint32_t eventId, IEventHandler* handler);
+    bool HasEventHandler(uint32_t eventId) const;
     virtual void SetStateHandler(int32_t state, IStateHandler* handler);
     virtual C2DVector GetApproachPos() const;
     virtual float GetApproachR() const;
@@ -289,6 +290,9 @@ public:
     STaskListItem* GetCurrentTaskListItem() {
         return m_TaskListStack.empty() ? nullptr : &m_TaskListStack.back();
     }
+    const STaskListItem* GetCurrentTaskListItem() const {
+        return m_TaskListStack.empty() ? nullptr : &m_TaskListStack.back();
+    }
     const CTaskList* GetCurrentTaskList() const;
     void RewindTaskList(uint32_t count);
     void RewindToLastGoToTask();
@@ -361,6 +365,10 @@ protected:
     // Woken after `turns` idle turns were skipped, up to and including
     // lastTurn: the entity becomes what they would have left.
     virtual void CatchUpIdleTurns(int32_t turns, int32_t lastTurn);
+    // The first every-second turn, from `due` (the next one) on, whose event
+    // may do more than nothing.
+    virtual int32_t GetEverySecondIdleUntil(int32_t due) const { return due; }
+    size_t GetEverySecondHandlerCount() const { return m_EverySecondHandlers.size(); }
     // Resolves m_TypeProps from EntityType when it is not set yet.
     const CEntityProps* ResolveTypeProps();
     void UpdateSquare();

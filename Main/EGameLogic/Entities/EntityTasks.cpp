@@ -74,6 +74,10 @@ void CEntity::AddEventHandler(uint32_t eventId, IEventHandler* handler) {
     m_EventHandlers.Add(static_cast<int32_t>(eventId), handler);
 }
 
+bool CEntity::HasEventHandler(uint32_t eventId) const {
+    return m_EventHandlers.Find(static_cast<int32_t>(eventId)) != nullptr;
+}
+
 void CEntity::SetStateHandler(int32_t state, IStateHandler* handler) {
     if (state < 0 || state >= kEntityMaxStateHandlers) {
         delete handler;
@@ -494,7 +498,7 @@ int32_t CEntity::GetTaskIdleUntil(int32_t turn) const {
         const uint32_t next = static_cast<uint32_t>(turn) + 1;
         const uint32_t ahead = (m_EntityID % kTurnsPerEverySecondEvent + kTurnsPerEverySecondEvent -
                                 next % kTurnsPerEverySecondEvent) % kTurnsPerEverySecondEvent;
-        until = std::min(until, static_cast<int32_t>(next + ahead));
+        until = std::min(until, GetEverySecondIdleUntil(static_cast<int32_t>(next + ahead)));
     }
     for (const CBehavior* behavior : m_Behaviors) until = std::min(until, behavior->GetIdleUntil(turn));
     return until;

@@ -104,6 +104,21 @@ bool FindFreeNear(const C2DVector& position, float radius, C2DVector& found) {
 
 }  // namespace
 
+// The idle state: it starts the type's idle list; a settler whose type has
+// none stays idle until something from outside gives it work.
+class CSettlerIdleState final : public IStateHandler {
+public:
+    explicit CSettlerIdleState(CSettler* owner) : m_Owner(owner) {}
+    int32_t Handle(int32_t budget) override { return m_Owner->HandleStateIdle(budget); }
+    int32_t GetIdleUntil(int32_t turn) const override {
+        const CSettlerProps* props = m_Owner->GetSettlerProps();
+        return props == nullptr || props->IdleTaskList == 0 ? INT32_MAX : turn + 1;
+    }
+
+private:
+    CSettler* m_Owner;
+};
+
 TW_REGISTER_CLASS(EGL::CSettler, CSettler::kClassId);
 
 CSettler::CSettler() {
@@ -141,7 +156,7 @@ CSettler::CSettler() {
     AddEventHandler(kEventGoToBuilding, NewHandler<Tw::CEvent>(this, &CSettler::HandleEventGoToBuilding));
     AddEventHandler(kEventFamiliar, NewHandler<Tw::CEvent>(this, &CSettler::HandleEventFamiliar));
     AddEventHandler(kEventDoesntAlert, NewHandler<Tw::CEvent>(this, &CSettler::HandleEventDoesntAlert));
-    SetStateHandler(kTaskStateIdle, new TStateHandler<CSettler>(this, &CSettler::HandleStateIdle));
+    SetStateHandler(kTaskStateIdle, new CSettlerIdleState(this));
     SetStateHandler(kTaskStateLeavingBuilding, new TStateHandler<CSettler>(this, &CSettler::HandleStateLeavingBuilding));
     SetStateHandler(kTaskStateNearbyConstruction,
                     new TStateHandler<CSettler>(this, &CSettler::HandleStateNearbyConstruction));

@@ -128,6 +128,8 @@ protected:
     void SendPosition(uint32_t eventId, const C2DVector& position);
 
 private:
+    friend class CSettlerIdleState;
+
     void HandleTaskSetPos(CTaskArgsPosAndOrientation& task);
     void HandleTaskGoToHeadquarters(CTaskArgsMoveReason& task);
     void HandleTaskGoToBuilding(CTaskArgsMoveReason& task);

@@ -221,6 +221,23 @@ void CWallGate::ExecuteTurn() {
     CBuilding::ExecuteTurn();
 }
 
+int32_t CWallGate::GetIdleUntil(int32_t turn) const {
+    const int32_t until = CWallSegmentBase::GetIdleUntil(turn);
+    if (GateState != GateAutomatic || !WasEverFullyConstructed()) return until;
+    // Each turn of an automatic gate searches for enemies when the search
+    // is due; with none near it keeps its gate area's search reset and
+    // plays the open animation, which changes nothing while no handler
+    // takes it.
+    if (DbgForcedHasEnemiesNear || HasEnemiesNear || HostilesSearchRange.Searching || HostilesSearchRange.ForceSearch ||
+        !UnitInGateAreaSearchRange.ForceSearch || UnitInGateAreaSearchRange.RangeIndex != 0 ||
+        HasEventHandler(kEventPlayAnimation)) {
+        return turn + 1;
+    }
+    if (HostilesSearchRange.GetRanges().empty()) return until;
+    const int64_t search = std::max<int64_t>(HostilesSearchRange.GetNextSearchTurn(), int64_t{turn} + 1);
+    return static_cast<int32_t>(std::min<int64_t>(until, search));
+}
+
 void CWallGate::OnConstructionComplete() {
     CBuilding::OnConstructionComplete();
     if (GateState == GateAutomatic) {

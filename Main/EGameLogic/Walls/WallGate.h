@@ -51,7 +51,8 @@ public:
     void InitEntityFromProperties() override;
     void InitEntityAfterLoad() override;
     void ExecuteTurn() override;
-    int32_t GetIdleUntil(int32_t turn) const override { return turn + 1; }
+    // An automatic gate with no enemies near waits for its next search.
+    int32_t GetIdleUntil(int32_t turn) const override;
     void OnConstructionComplete() override;
     void KnockDown() override;
     // The building's: the costs of the type.
@@ -66,7 +67,10 @@ public:
     void SuspendGate();
     void ResumeGate();
     int32_t GetGateState() const { return GateState; }
-    void SetDbgForcedHasEnemiesNear(bool forced) { DbgForcedHasEnemiesNear = forced; }
+    void SetDbgForcedHasEnemiesNear(bool forced) {
+        WakeUp();
+        DbgForcedHasEnemiesNear = forced;
+    }
     void SetGateState(int32_t newState, int32_t oldState);
     void ResetToOpen();
     float GetGateAreaExtent() const { return m_GateAreaExtent; }

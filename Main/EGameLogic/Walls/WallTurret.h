@@ -52,7 +52,9 @@ public:
     // A turret rebuilt after a cancelled knock-down grows back at the
     // knock-down rate.
     void ExecuteTurn() override;
-    int32_t GetIdleUntil(int32_t turn) const override { return turn + 1; }
+    int32_t GetIdleUntil(int32_t turn) const override {
+        return IsCancellingKnockDown ? turn + 1 : CWallBase::GetIdleUntil(turn);
+    }
     // The display reads the turret's segments through these.
     uint32_t GetLeaderSoldierID(uint32_t index) const override { return GetSegmentID(index); }
     uint32_t GetLeaderSoldierCount() const override { return GetSegmentCount(); }

@@ -456,6 +456,8 @@ TEST_F(CAnimalOnMap, TheSeasonHidesAnInactiveAnimalUntilTheNextCheck) {
     // Active again at the next check.
     AnimalProps(kDeerType).InactiveSeasons.clear();
     deer->NextSeasonCheckTurn = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+    // The hidden animal sleeps until the check it knew of.
+    deer->WakeUp();
     m_Logic->ExecuteTurn();
     EXPECT_TRUE(deer->IsVisible());
 }

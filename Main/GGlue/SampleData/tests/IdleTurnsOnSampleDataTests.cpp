@@ -3,16 +3,24 @@
 // state, byte for byte, with the skipping on and off, also when entities are
 // moved, hurt and given orders from outside while they wait, and when
 // buildings are knocked down, upgraded, given wealth goods or new workers
-// while they are idle.
+// while they are idle.  A building whose every-second event has nothing to
+// do sleeps until its production month turns, also when it is set on fire
+// or loses security while it sleeps.  Animals between their danger searches, settlers
+// without an idle list, automatic gates between their searches for enemies
+// and turrets are skipped too.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "EGameLogic/Animals/Animal.h"
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
@@ -23,6 +31,10 @@
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/SettlerProps.h"
+#include "EGameLogic/Walls/WallGate.h"
+#include "EGameLogic/Walls/WallTurret.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "TwLib/Testing/TestSupport.h"
 
@@ -46,6 +58,16 @@ std::vector<EGL::CEntity*> IdleTurnsLiveEntities() {
         if (EGL::CEntity* entity = manager->GetSlot(slot).Item) entities.push_back(entity);
     }
     return entities;
+}
+
+// The bytes of the states saved with skipping on and off; the snapshot
+// files are removed.
+std::pair<std::string, std::string> IdleTurnsTakeSaved(const std::string& start, const std::string& on,
+                                                       const std::string& off) {
+    std::pair<std::string, std::string> saved{Tw::Testing::ReadFileBytes(on), Tw::Testing::ReadFileBytes(off)};
+    std::error_code error;
+    for (const std::string& path : {start, on, off}) fs::remove(path, error);
+    return saved;
 }
 
 // What reaches a building from outside: each kind is one of its writers that
@@ -86,6 +108,35 @@ bool IdleTurnsChangeBuilding(EGL::CBuilding& building, size_t kind) {
     }
 }
 
+// The kinds of entity whose idle turns are skipped besides buildings and
+// waiting units: each must be seen idle in the run.
+enum EIdleTurnsKind : size_t {
+    IdleTurnsAnimal,
+    IdleTurnsSettlerWithoutIdleList,
+    IdleTurnsAutomaticGate,
+    IdleTurnsTurret,
+    IdleTurnsKinds
+};
+
+// The kind of the entity, IdleTurnsKinds for none of them.
+size_t IdleTurnsKindOf(EGL::CEntity& entity) {
+    if (dynamic_cast<EGL::CAnimal*>(&entity) != nullptr) return IdleTurnsAnimal;
+    if (auto* settler = dynamic_cast<EGL::CSettler*>(&entity)) {
+        const auto* props = dynamic_cast<const EGL::CSettlerProps*>(settler->GetTypeProps());
+        const bool idleState = settler->CurrentTaskState == EGL::CSettler::kTaskStateIdle &&
+                               settler->GetCurrentTaskListItem() == nullptr;
+        return idleState && props != nullptr && props->IdleTaskList == 0 ? IdleTurnsSettlerWithoutIdleList
+                                                                         : IdleTurnsKinds;
+    }
+    if (auto* gate = dynamic_cast<EGL::CWallGate*>(&entity)) {
+        return gate->GetGateState() == EGL::CWallGate::GateAutomatic && gate->WasEverFullyConstructed()
+                   ? IdleTurnsAutomaticGate
+                   : IdleTurnsKinds;
+    }
+    if (dynamic_cast<EGL::CWallTurret*>(&entity) != nullptr) return IdleTurnsTurret;
+    return IdleTurnsKinds;
+}
+
 TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesSkipped) {
     // Two of every type at random places, for two players.
     const EGL::CEntitiesProps* types = EGL::GetLogicPointers().EntitiesProps;
@@ -113,6 +164,8 @@ TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesS
     uint32_t waiting = 0;  // entities in a timed wait at turn 120
     // Per kind, the idle buildings it reached at turn 125 (with skipping on).
     std::array<uint32_t, IdleTurnsBuildingChanges> reached{};
+    // Per kind, the turns on which an entity of it was idle (skipping on).
+    std::array<uint32_t, IdleTurnsKinds> idleKinds{};
     const auto run = [&](bool skipping, const char* name, uint64_t& skipped) {
         Restore(start);
         EGL::CEntityManager* manager = EGL::GetEntityManager();
@@ -146,6 +199,12 @@ TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesS
             }
             Logic().ExecuteTurn();
             skipped += manager->GetIdleSkipped();
+            if (skipping && turn % 10 == 0) {
+                for (EGL::CEntity* entity : IdleTurnsLiveEntities()) {
+                    const size_t kind = IdleTurnsKindOf(*entity);
+                    if (kind != IdleTurnsKinds && manager->IsEntityIdle(entity->GetID())) ++idleKinds[kind];
+                }
+            }
         }
         return WriteSnapshot(name);
     };
@@ -155,17 +214,105 @@ TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesS
     const std::string off = run(false, "idle-off", skippedOff);
     ASSERT_FALSE(on.empty());
     ASSERT_FALSE(off.empty());
-    const std::string savedOn = Tw::Testing::ReadFileBytes(on);
-    const std::string savedOff = Tw::Testing::ReadFileBytes(off);
-    std::error_code error;
-    for (const std::string& path : {start, on, off}) fs::remove(path, error);
+    const auto [savedOn, savedOff] = IdleTurnsTakeSaved(start, on, off);
 
     // Idle turns were skipped (most entities of a settlement wait most of
     // the time, some of them a given time), and the outcome is the same.
     EXPECT_GT(skippedOn, uint64_t{made} * 300 / 4);
     EXPECT_GT(waiting, 0u);
     for (size_t kind = 0; kind < IdleTurnsBuildingChanges; ++kind) EXPECT_GT(reached[kind], 0u) << "change " << kind;
+    for (size_t kind = 0; kind < IdleTurnsKinds; ++kind) EXPECT_GT(idleKinds[kind], 0u) << "kind " << kind;
     EXPECT_EQ(skippedOff, 0u);
+    ASSERT_FALSE(savedOn.empty());
+    EXPECT_TRUE(savedOn == savedOff) << "the saved states differ";
+}
+
+TEST_F(IdleTurnsOnSampleDataTest, SleepingBuildingsTurnTheMonthAndWakeForFireAndLostSecurity) {
+    // One of every building type, their security full; a month is a few
+    // hundred turns.
+    const EGL::CEntitiesProps* types = EGL::GetLogicPointers().EntitiesProps;
+    ASSERT_NE(types, nullptr);
+    uint32_t seed = 91;
+    for (uint32_t type = 1; type < types->GetCount(); ++type) {
+        if (dynamic_cast<const EGL::CBuildingProps*>(types->GetProps(type)) == nullptr) continue;
+        EGL::CEntityCreator creator;
+        creator.EntityType = type;
+        creator.Position = EGL::C2DVector(300.0f + static_cast<float>(IdleTurnsNextRandom(seed) % 9000u),
+                                          300.0f + static_cast<float>(IdleTurnsNextRandom(seed) % 9000u));
+        creator.PlayerID = 1;
+        Logic().CreateEntity(creator, true);
+    }
+    for (EGL::CEntity* entity : IdleTurnsLiveEntities()) {
+        EGL::CBuilding* building = entity->CastToBuilding();
+        EGL::CBuildingInhabitantAspect* aspect = building != nullptr ? building->GetInhabitantAspect() : nullptr;
+        if (aspect != nullptr) aspect->SetNeedState(EGL::CBuildingInhabitantAspect::NeedSecurity, 1.0f);
+    }
+    Turns(20);
+    const std::string start = WriteSnapshot("month-start");
+    ASSERT_FALSE(start.empty());
+    const int32_t month = static_cast<int32_t>(EGL::CBuilding::GetMonthLengthInTurns());
+    ASSERT_GT(month, 0);
+    // The sleeping buildings set on fire and that lost security (skipping on).
+    uint32_t burning = 0;
+    uint32_t unsafe = 0;
+    const auto run = [&](bool skipping, const char* name, uint64_t& skipped, uint32_t& turned) {
+        Restore(start);
+        EGL::CEntityManager* manager = EGL::GetEntityManager();
+        manager->SetIdleSkipping(skipping);
+        skipped = 0;
+        // Per building, the turns in a row it was skipped before turn 100:
+        // ten or more span a second.
+        std::map<uint32_t, int32_t> asleep;
+        for (int32_t turn = 0; turn < month + 20; ++turn) {
+            if (turn == 100) {
+                bool fire = false;
+                for (EGL::CEntity* entity : IdleTurnsLiveEntities()) {
+                    EGL::CBuilding* building = entity->CastToBuilding();
+                    if (building == nullptr || building->IsRemoved()) continue;
+                    const bool sleeping = asleep[building->GetID()] >= 10;
+                    EGL::CBuildingInhabitantAspect* aspect = building->GetInhabitantAspect();
+                    fire = !fire;
+                    if (fire) {
+                        building->UpdateFire(1.0f);
+                        if (sleeping && building->RealFireSize > 0.0f) ++burning;
+                    } else if (aspect != nullptr) {
+                        aspect->SetNeedState(EGL::CBuildingInhabitantAspect::NeedSecurity, 0.5f);
+                        if (sleeping) ++unsafe;
+                    }
+                }
+            }
+            Logic().ExecuteTurn();
+            skipped += manager->GetIdleSkipped();
+            if (skipping && turn >= 80 && turn < 100) {
+                for (EGL::CEntity* entity : IdleTurnsLiveEntities()) {
+                    if (entity->CastToBuilding() == nullptr) continue;
+                    int32_t& count = asleep[entity->GetID()];
+                    count = manager->IsEntityIdle(entity->GetID()) ? count + 1 : 0;
+                }
+            }
+        }
+        turned = 0;
+        for (EGL::CEntity* entity : IdleTurnsLiveEntities()) {
+            const EGL::CBuilding* building = entity->CastToBuilding();
+            if (building != nullptr && building->ProductionCurrentMonth >= 1) ++turned;
+        }
+        return WriteSnapshot(name);
+    };
+    uint64_t skippedOn = 0;
+    uint64_t skippedOff = 0;
+    uint32_t turnedOn = 0;
+    uint32_t turnedOff = 0;
+    const std::string on = run(true, "month-on", skippedOn, turnedOn);
+    const std::string off = run(false, "month-off", skippedOff, turnedOff);
+    ASSERT_FALSE(on.empty());
+    ASSERT_FALSE(off.empty());
+    const auto [savedOn, savedOff] = IdleTurnsTakeSaved(start, on, off);
+
+    EXPECT_GT(skippedOn, 0u);
+    EXPECT_GT(burning, 0u);
+    EXPECT_GT(unsafe, 0u);
+    EXPECT_GT(turnedOff, 0u);
+    EXPECT_EQ(turnedOn, turnedOff);
     ASSERT_FALSE(savedOn.empty());
     EXPECT_TRUE(savedOn == savedOff) << "the saved states differ";
 }
