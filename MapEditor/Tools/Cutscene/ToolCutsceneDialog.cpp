@@ -143,7 +143,18 @@ CTool_CutsceneDialog::~CTool_CutsceneDialog() {
 void CTool_CutsceneDialog::SetHost(ICutsceneEditorHost* host) { g_CutsceneEditorHost = host; }
 
 void CTool_CutsceneDialog::ShowFor(W::HWND parent) {
-    if (m_hWnd == nullptr || !W::IsWindow(m_hWnd)) Create(parent);
+    if (m_hWnd == nullptr || !W::IsWindow(m_hWnd)) {
+        Create(parent);
+        // The event dialog starts below the editor, where it covers none of
+        // its buttons.
+        CTool_CutsceneEventStandard& events = GetCutsceneEventDialog();
+        W::RECT editor;
+        W::RECT event;
+        if (m_hWnd != nullptr && events.m_hWnd != nullptr && GetWindowRect(&editor) && events.GetWindowRect(&event)) {
+            events.SetWindowPos(nullptr, editor.left, editor.bottom, event.Width(), event.Height(),
+                                W::SWP_NOZORDER | W::SWP_NOACTIVATE);
+        }
+    }
     if (m_hWnd != nullptr) ShowWindow(W::SW_SHOW);
 }
 

@@ -151,6 +151,20 @@ TEST_F(CutsceneDialogTest, OpensOnTheFirstCutsceneWithItsRowsAndLists) {
     EXPECT_EQ(cameras->GetMarks()[1].Label, u"Camera");
     EXPECT_EQ(cameras->GetMode(), Editor::CTimeBarPositionBand::ModeNormal);
     EXPECT_EQ(m_Dialog.GetSelectedEvent(), nullptr);
+    // The event dialog shows with the editor, below it: none of the
+    // editor's buttons is covered.
+    const W::HWND events = Editor::GetCutsceneEventDialog().m_hWnd;
+    ASSERT_NE(events, nullptr);
+    EXPECT_TRUE(W::IsWindowVisible(events));
+    W::RECT editorRect;
+    W::RECT eventRect;
+    W::GetWindowRect(m_Dialog, &editorRect);
+    W::GetWindowRect(events, &eventRect);
+    EXPECT_GE(eventRect.top, editorRect.bottom);
+    m_Dialog.Hide();
+    EXPECT_FALSE(W::IsWindowVisible(events));
+    m_Dialog.ShowFor(nullptr);
+    EXPECT_TRUE(W::IsWindowVisible(events));
 
     // Choosing the other cutscene makes it current for the player too.
     Drive::SelectCombo(Control(Editor::kCutsceneListId), u"Outro");
